@@ -1,0 +1,44 @@
+// Case-folding file wrappers and the console stubs of the portability layer.
+//
+// The deal database stores its files under lower-case names while names reach the engine in any
+// case, so every file opened, tested or removed by name goes through these wrappers, which fold a
+// private copy of the name first. The process-wide switch `ocmo_use_case_sensitive_path` limits
+// the folding to the file-name part for installations with case-sensitive directory names.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// 0 at start; only the value 1 counts as on. Set by ocmo_use_case_sensitive_dir, never cleared.
+extern int32_t ocmo_use_case_sensitive_path;
+
+// The name as the wrappers hand it to the system: folded by the rule of the case switch.
+std::string locase_file_name(const char *name);
+
+FILE *locase_fopen(const char *name, const char *mode);
+int locase_access(const char *name, int mode);
+int locase_stat(const char *name, struct stat *status);
+int locase_remove(const char *name);
+FILE *orvex_fopen(const char *name, const char *mode);
+int orvex_access(const char *name, int mode);
+
+// x to the integer power n by repeated squaring; the reciprocal for negative n; 1.0 for n = 0.
+double orvex_ipow(double x, int32_t n);
+
+// Console hooks of the portability layer: they write nothing to any screen.
+void generic_initialize();
+void generic_shutdown();
+void generic_clear();
+void generic_refresh();
+void generic_move(int row, int column);
+void generic_setrc(int row, int column);
+void generic_getrc();
+void generic_print(const char *text);
+void generic_printc();
+void generic_addstr();
+void generic_addstr_colors();
+void generic_gets();
+int generic_getch();
