@@ -15,9 +15,14 @@
 // 0 at start; only the value 1 counts as on. Set by ocmo_use_case_sensitive_dir, never cleared.
 extern int32_t ocmo_use_case_sensitive_path;
 
-// The name as the wrappers hand it to the system: folded by the rule of the case switch.
+// The name as the wrappers hand it to the system, folded on a copy (the caller's text is not
+// changed). Switch off, or a name without '/': the whole name is lower-cased. Switch on: from the
+// first upper-case "PARTIAL" to the end when the name holds one, else the part after the last
+// '/'. Only the letters A to Z change. An absent name gives an empty one.
 std::string locase_file_name(const char *name);
 
+// fopen, access, stat and unlink of the folded name, with their results. orvex_fopen and
+// orvex_access are the same as locase_fopen and locase_access, kept for the library's callers.
 FILE *locase_fopen(const char *name, const char *mode);
 int locase_access(const char *name, int mode);
 int locase_stat(const char *name, struct stat *status);
@@ -25,7 +30,8 @@ int locase_remove(const char *name);
 FILE *orvex_fopen(const char *name, const char *mode);
 int orvex_access(const char *name, int mode);
 
-// x to the integer power n by repeated squaring; the reciprocal for negative n; 1.0 for n = 0.
+// x to the integer power n by repeated squaring over the bits of |n|; the reciprocal for negative
+// n; 1.0 for n = 0. |n| is taken in 64 bits, so the smallest 32-bit n is defined too.
 double orvex_ipow(double x, int32_t n);
 
 // Console hooks of the portability layer: they write nothing to any screen.
