@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "util/export.h"
+
 // 0 at start; only the value 1 counts as on. Set by ocmo_use_case_sensitive_dir, never cleared.
 extern int32_t ocmo_use_case_sensitive_path;
 
@@ -27,24 +29,24 @@ FILE *locase_fopen(const char *name, const char *mode);
 int locase_access(const char *name, int mode);
 int locase_stat(const char *name, struct stat *status);
 int locase_remove(const char *name);
-FILE *orvex_fopen(const char *name, const char *mode);
-int orvex_access(const char *name, int mode);
+ORVEX_EXPORT FILE *orvex_fopen(const char *name, const char *mode);
+ORVEX_EXPORT int orvex_access(const char *name, int mode);
 
 // x to the integer power n by repeated squaring over the bits of |n|; the reciprocal for negative
 // n; 1.0 for n = 0. |n| is taken in 64 bits, so the smallest 32-bit n is defined too.
 double orvex_ipow(double x, int32_t n);
 
 // Console hooks of the portability layer: they write nothing to any screen.
-void generic_initialize();
-void generic_shutdown();
-void generic_clear();
-void generic_refresh();
-void generic_move(int row, int column);
-void generic_setrc(int row, int column);
-void generic_getrc();
-void generic_print(const char *text);
-void generic_printc();
-void generic_addstr();
-void generic_addstr_colors();
-void generic_gets();
-int generic_getch();
+ORVEX_EXPORT void generic_initialize();
+ORVEX_EXPORT void generic_shutdown();
+ORVEX_EXPORT void generic_clear();
+ORVEX_EXPORT void generic_refresh();
+ORVEX_EXPORT void generic_move(int row, int column);
+ORVEX_EXPORT void generic_setrc(int row, int column);
+ORVEX_EXPORT void generic_getrc();
+ORVEX_EXPORT void generic_print(const char *text);
+ORVEX_EXPORT void generic_printc();
+ORVEX_EXPORT void generic_addstr();
+ORVEX_EXPORT void generic_addstr_colors();
+ORVEX_EXPORT void generic_gets();
+ORVEX_EXPORT int generic_getch();
