@@ -16,7 +16,6 @@
 #include "deal/parse_errors.h"
 #include "deal/thread_access.h"
 
-ocmo_global_errfcn gDeadErrdieFcn = nullptr;
 
 const char *const ocmo_isr_steps_namelist[CMO_ISR_STEP_COUNT] = {
     "dummy",                          // 0
@@ -38,7 +37,6 @@ const char *const ocmo_isr_steps_namelist[CMO_ISR_STEP_COUNT] = {
 
 namespace {
 
-constexpr const char *kQuitFmt = "\n\nOCMO subroutines quitting due to: %s\n";
 constexpr const char *kErrdienoFmt = "%s (%d)";
 constexpr const char *kExtraTextFmt = " %s";
 constexpr const char *kRunTimeCtxFmt = ", (at time %ld, month %d)";
@@ -325,12 +323,3 @@ void cm_errdie_leave(cmop deal, int value) {
   cm_dead_errdie(e->msgbuf);
 }
 
-void cm_dead_errdie(const char *message) {
-  message = or_empty(message);
-  if (gDeadErrdieFcn) gDeadErrdieFcn(message, 0);
-  std::printf(kQuitFmt, message);
-  std::fflush(stdout);
-  std::exit(1);
-}
-
-void errdie(const char *message) { cm_dead_errdie(message); }

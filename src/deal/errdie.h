@@ -12,10 +12,8 @@
 #include "api/ocmo.h"
 #include "deal/deal.h"
 #include "util/error_record.h"
+#include "util/fatal_stop.h"
 
-// The process-wide fatal error function (message, 0), called by the fatal stop before it prints
-// and exits. Set by ocmo_set_global_errfcn.
-extern ocmo_global_errfcn gDeadErrdieFcn;
 
 // The names of the recorded call steps, indexed by step code. Codes below
 // CMO_ISR_FIRST_CALLBACK_STEP are public entry points, the others callbacks.
@@ -49,12 +47,6 @@ void cm_set_error(cmop deal, const char *text);
 // Raises the message that a user callback left with ocmo_raise_errdie as a fatal error.
 int cm_do_user_raised_errdie(cmop deal);
 
-// The fatal stop: gDeadErrdieFcn(message, 0) when set, then
-// "\n\nOCMO subroutines quitting due to: %s\n" on standard output and exit status 1.
-[[noreturn]] void cm_dead_errdie(const char *message);
-
-// The fatal stop for code that has no deal.
-[[noreturn]] void errdie(const char *message);
 
 // Leaves with the error that is in the current message buffer: jumps with `value` to the entry
 // point in progress on the calling thread, or else calls the user error callback with the error
