@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "support/tracking_hook.h"
+
 namespace {
 
 // A plain transcription of lookup2's hash() as published by Bob Jenkins (lookup2.c, 1996; "A
@@ -127,33 +129,10 @@ TEST(Hash, UppercaseHashIgnoresCase) {
       << "only the 26 letters fold";
 }
 
-// Serves every request from the C heap and tracks the live blocks with their sizes.
-struct CountingHook {
-  std::map<void *, int32_t> live;
-  int32_t size_mismatches = 0;
-  static void *fcn(void *arg, void *old_block, int32_t old_size, int32_t new_size, int zero_fill,
-                   int) {
-    auto *self = static_cast<CountingHook *>(arg);
-    if (old_block) {
-      auto it = self->live.find(old_block);
-      if (it == self->live.end() || it->second != old_size) ++self->size_mismatches;
-      if (it != self->live.end()) self->live.erase(it);
-    }
-    if (new_size == 0) {
-      std::free(old_block);
-      return nullptr;
-    }
-    void *block = std::realloc(old_block, static_cast<size_t>(new_size));
-    if (zero_fill && new_size > old_size)
-      std::memset(static_cast<char *>(block) + old_size, 0, static_cast<size_t>(new_size - old_size));
-    self->live[block] = new_size;
-    return block;
-  }
-};
 
 struct HashTableTest : ::testing::TestWithParam<int32_t> {
-  CountingHook hook;
-  orvexsys_hooks hooks{CountingHook::fcn, &hook};
+  TrackingHook hook;
+  orvexsys_hooks hooks{TrackingHook::fcn, &hook};
   orvexsys ctx{nullptr, nullptr, &hooks};
   orvexsys_hash_table *table = nullptr;
   void TearDown() override {

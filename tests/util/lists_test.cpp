@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tracking_hook.h"
+
 namespace {
 
 TEST(Lists, MembershipPositions) {
@@ -120,21 +122,6 @@ TEST(Lists, PointerSets) {
   EXPECT_EQ(set[1], nullptr) << "freed slot cleared";
 }
 
-// A hook that serves every request from the C heap and counts blocks.
-struct CountingHook {
-  int allocations = 0, releases = 0;
-  static void *fcn(void *arg, void *old_block, int32_t, int32_t new_size, int zero_fill, int) {
-    auto *self = static_cast<CountingHook *>(arg);
-    if (new_size == 0) {
-      ++self->releases;
-      std::free(old_block);
-      return nullptr;
-    }
-    ++self->allocations;
-    return zero_fill ? std::calloc(static_cast<size_t>(new_size), 1)
-                     : std::malloc(static_cast<size_t>(new_size));
-  }
-};
 
 TEST(Lists, SortListByReferenceList) {
   struct Case {
@@ -159,8 +146,8 @@ TEST(Lists, SortListByReferenceList) {
       {long_list, long_ref, long_expected, "21 elements: keys from the context"},
   };
   for (const Case &c : cases) {
-    CountingHook hook;
-    orvexsys_hooks hooks{CountingHook::fcn, &hook};
+    TrackingHook hook;
+    orvexsys_hooks hooks{TrackingHook::fcn, &hook};
     orvexsys ctx{nullptr, nullptr, &hooks};
     std::vector<int32_t> list = c.list;
     orvexsys_sort_list1_by_list2(static_cast<int32_t>(list.size()), list.data(),
@@ -195,8 +182,8 @@ TEST(Lists, SplitIntoWords) {
       {" ,", "A B", -4, {}, "a negative max counts as 0"},
   };
   for (const Case &c : cases) {
-    CountingHook hook;
-    orvexsys_hooks hooks{CountingHook::fcn, &hook};
+    TrackingHook hook;
+    orvexsys_hooks hooks{TrackingHook::fcn, &hook};
     orvexsys ctx{nullptr, nullptr, &hooks};
     int32_t count = -1;
     char **vector = orvexsys_split_string2(c.delimiters, c.text, c.max, &count, &ctx);

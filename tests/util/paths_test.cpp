@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tracking_hook.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,27 +35,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// A hook that serves every block itself and tracks what is outstanding, to show that a family of
-// calls allocates and releases only through the context it is given.
-struct TrackingHook {
-  std::map<void *, int32_t> live;
-  int32_t allocations = 0;
-  static void *fcn(void *arg, void *old_block, int32_t old_size, int32_t new_size, int zero_fill,
-                   int) {
-    auto *self = static_cast<TrackingHook *>(arg);
-    if (old_block) self->live.erase(old_block);
-    if (new_size == 0) {
-      std::free(old_block);
-      return nullptr;
-    }
-    void *block = std::realloc(old_block, static_cast<size_t>(new_size));
-    if (zero_fill && new_size > old_size)
-      std::memset(static_cast<char *>(block) + old_size, 0, new_size - old_size);
-    self->live[block] = new_size;
-    ++self->allocations;
-    return block;
-  }
-};
 
 TEST(Paths, MakeFilenameBuildsEveryForm) {
   ASSERT_EQ(ocmo_use_case_sensitive_path, 0);

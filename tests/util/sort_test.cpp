@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tracking_hook.h"
+
 namespace {
 
 struct Item {
@@ -184,31 +186,13 @@ TEST(Qwiksort, EndsAndKeepsEveryElementWithBrokenComparisons) {
   }
 }
 
-// A hook that serves every request from the C heap and counts blocks and bytes.
-struct CountingHook {
-  int allocations = 0, releases = 0;
-  std::vector<int32_t> sizes;
-  static void *fcn(void *arg, void *old_block, int32_t old_size, int32_t new_size, int zero_fill,
-                   int) {
-    auto *self = static_cast<CountingHook *>(arg);
-    if (new_size == 0) {
-      ++self->releases;
-      std::free(old_block);
-      return nullptr;
-    }
-    ++self->allocations;
-    self->sizes.push_back(new_size);
-    return zero_fill ? std::calloc(static_cast<size_t>(new_size), 1)
-                     : std::malloc(static_cast<size_t>(new_size));
-  }
-};
 
 TEST(Qwiksort, WorkAreasComeFromTheContextAndAreReleased) {
   std::vector<int> keys(300);
   for (int i = 0; i < 300; ++i) keys[i] = (i * 7919) % 300;
   for (bool caller_scratch : {false, true}) {
-    CountingHook hook;
-    orvexsys_hooks hooks{CountingHook::fcn, &hook};
+    TrackingHook hook;
+    orvexsys_hooks hooks{TrackingHook::fcn, &hook};
     orvexsys ctx{nullptr, nullptr, &hooks};
     Items t(keys);
     std::vector<void *> scratch(keys.size() + 1);
@@ -281,8 +265,8 @@ TEST(Mergesort, ShortRangesAreOnlyInsertionSorted) {
   for (const Case c : {Case{16, false}, Case{17, true}}) {
     std::vector<int> keys(c.n);
     for (int i = 0; i < c.n; ++i) keys[i] = c.n - i;
-    CountingHook hook;
-    orvexsys_hooks hooks{CountingHook::fcn, &hook};
+    TrackingHook hook;
+    orvexsys_hooks hooks{TrackingHook::fcn, &hook};
     orvexsys ctx{nullptr, nullptr, &hooks};
     Items t(keys);
     orvexsys_mergesort(t.ptrs.data(), nullptr, nullptr, compare_keys, 0, c.n - 1, &ctx, nullptr);

@@ -9,35 +9,14 @@
 #include <cstring>
 #include <map>
 
+#include "support/tracking_hook.h"
+
 namespace {
 
-// Serves every request from the C heap and tracks the live blocks with their sizes.
-struct CountingHook {
-  std::map<void *, int32_t> live;
-  int32_t size_mismatches = 0;
-  static void *fcn(void *arg, void *old_block, int32_t old_size, int32_t new_size, int zero_fill,
-                   int) {
-    auto *self = static_cast<CountingHook *>(arg);
-    if (old_block) {
-      auto it = self->live.find(old_block);
-      if (it == self->live.end() || it->second != old_size) ++self->size_mismatches;
-      if (it != self->live.end()) self->live.erase(it);
-    }
-    if (new_size == 0) {
-      std::free(old_block);
-      return nullptr;
-    }
-    void *block = std::realloc(old_block, static_cast<size_t>(new_size));
-    if (zero_fill && new_size > old_size)
-      std::memset(static_cast<char *>(block) + old_size, 0, static_cast<size_t>(new_size - old_size));
-    self->live[block] = new_size;
-    return block;
-  }
-};
 
 struct StrvTest : ::testing::Test {
-  CountingHook hook;
-  orvexsys_hooks hooks{CountingHook::fcn, &hook};
+  TrackingHook hook;
+  orvexsys_hooks hooks{TrackingHook::fcn, &hook};
   orvexsys ctx{nullptr, nullptr, &hooks};
   void TearDown() override {
     EXPECT_TRUE(hook.live.empty()) << hook.live.size() << " blocks not released";
