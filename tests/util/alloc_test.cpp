@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/error_sink.h"
+
 namespace {
 
 // A hook that records every call and serves nothing unless told to.
@@ -41,16 +43,6 @@ struct RecordingHook {
     return block;
   }
 };
-
-struct ErrorSink {
-  std::vector<std::string> messages;
-  static void fcn(void *arg, const char *msg) {
-    static_cast<ErrorSink *>(arg)->messages.emplace_back(msg);
-  }
-};
-
-std::vector<std::string> plain_messages;
-void plain(const char *msg, int) { plain_messages.emplace_back(msg); }
 
 TEST(Alloc, ExtendVectFollowsTheCapacityRule) {
   RecordingHook hook;

@@ -18,17 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "support/error_sink.h"
+
 namespace {
-
-struct ErrorSink {
-  std::vector<std::string> messages;
-  static void fcn(void *arg, const char *msg) {
-    static_cast<ErrorSink *>(arg)->messages.emplace_back(msg);
-  }
-};
-
-std::vector<std::string> plain_messages;
-void plain(const char *msg, int) { plain_messages.emplace_back(msg); }
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

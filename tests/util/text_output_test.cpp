@@ -9,12 +9,9 @@
 
 #include "util/text.h"
 
-namespace {
+#include "support/error_sink.h"
 
-struct ErrorSink {
-  std::vector<std::string> messages;
-  static void fcn(void *arg, const char *msg) { static_cast<ErrorSink *>(arg)->messages.emplace_back(msg); }
-};
+namespace {
 
 std::string file_text(FILE *fp) {
   std::rewind(fp);
@@ -72,9 +69,6 @@ TEST(TextOutput, FmPrintfCutsAtTheMemoryBoundAndReports) {
       << "memory output without a bound is refused";
   EXPECT_EQ(sink.messages.size(), 3u);
 }
-
-std::vector<std::string> plain_messages;
-void plain(const char *msg, int) { plain_messages.emplace_back(msg); }
 
 TEST(TextOutput, FmPrintfReportsAFailedFileWrite) {
   FILE *full = std::fopen("/dev/full", "w");
