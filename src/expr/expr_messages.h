@@ -82,3 +82,9 @@ inline constexpr const char MSG_NULL_EXPR[] = "NULL expr";
 
 // Analysis.
 inline constexpr const char MSG_LINEAR_BAD_TOKEN[] = "LINEAREXPR: bad token id = %c";
+
+// Second instance: formula writer and balance-order analysis.
+inline constexpr const char MSG_WRITE_TOO_LONG[] =
+    "EXPR_WRITE: formula text does not fit in %d characters";
+inline constexpr const char MSG_POWER_SCALES[] =
+    "both side of ^ operator must not scale with asset balance";
