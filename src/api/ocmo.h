@@ -66,4 +66,7 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 }
 #endif
 
+/* The database status check and the library version check. */
+#include "ocmo_vscan.h"
+
 #endif /* OCMO_H */
