@@ -1,33 +1,40 @@
-// What the error routines ask of a deal's threads: the error record, environment and top deals
-// the calling thread works with, the taking of a thread lock, and the first error of a threaded
-// run. Until worker threads exist these give the deal's own objects.
+// The accessors through which engine code reaches the calling thread's objects of a deal: the
+// error record, the environment, the memory blocks and the top deals. On a thread that has an
+// environment slot of the deal's thread control block bound they give the slot's objects; on any
+// other thread (and for a deal without threads) the deal record's own. Also here: the taking and
+// release of owner locks and the recording of a threaded run's first error.
 #pragma once
 
 #include <cstdint>
 
 #include "deal/deal.h"
+#include "deal/thread_control.h"
 #include "util/error_record.h"
 #include "util/thlock.h"
 
-// The thread control record of a deal run (the part used so far).
-struct cmoth_ctrl {
-  uint8_t threads_active = 0; // the per-worker records are used only while this is set
-  thlock locks[3];            // locks[0] is the global lock, taken around the caller's
-                              // error-message function
-  int32_t errmsg_kind = 0;    // kind of the run's first error: 1 parse, 2 run time; 0 none yet
-  const char *errmsg = nullptr; // the message buffer of that first error
-};
+// The slot bound to the calling thread in the deal's control block, or NULL.
+cmoth_envp cm_thread_bound_slot(cmop deal);
 
 // The error record the calling thread reports into.
 cmoerrp cm_thread_get_cmoerrp(cmop deal);
 // The deal environment the calling thread uses.
 cmoenv *cm_thread_get_cmoenvp(cmop deal);
-// The top deal the calling thread runs for.
+// The top deal the calling thread runs for: the deal record bound to the thread, else the top
+// deal of the tree.
 cmop cm_thread_get_thread_top_cmop(cmop deal);
 // The top deal of the deal's child-deal tree.
 cmop cm_thread_get_matriarch_cmop(cmop deal);
+// The pool and utility memory blocks the calling thread uses; the setter changes the one the
+// getter gives.
+mb *cm_thread_get_pool_mbp(cmop deal);
+void cm_thread_set_pool_mbp(cmop deal, mb *block);
+mb *cm_thread_get_util_mbp(cmop deal);
+// The shifted pool block and student-loan-status block i (0 to 3) the calling thread uses; a
+// slot's are made on first use, as are the top deal's.
+mb *cm_thread_get_shifted_pool_mbp(cmop deal);
+mb *cm_thread_get_stltsf_pool_mbp(cmop deal, int32_t i);
 
-// True while the deal's run has worker threads.
+// True while the deal has a thread control block whose mode is not 0.
 bool cm_thread_threads_active(cmop deal);
 
 // Takes the lock (orvexsys_get_thlock) and returns its result: 1 taken, 0 busy when not waiting.
@@ -36,7 +43,7 @@ int cm_thread_get_thlock(thlock *lock, int wait, orvexsys_thread_t owner);
 // Gives up one hold of the lock; a mutex failure ends the process.
 void cm_thread_release_thlock(thlock *lock);
 
-// Keeps the first error of a threaded run (kind 1 parse, 2 run time) with the address of the
-// calling thread's message buffer; later calls change nothing. Without a thread control record it
-// does nothing.
+// Keeps the first error of a threaded run (kind 1 parse, 2 run time) with a copy of the calling
+// thread's message; later calls change nothing until the next cash-flow run clears the kind.
+// Without a thread control block it does nothing.
 void cm_thread_set_cmoth_ctrl_errmsg(cmop deal, int kind);

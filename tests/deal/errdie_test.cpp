@@ -318,7 +318,7 @@ TEST_F(MsgFcnFixture, DeclinesOnlyPositiveCodes) {
 TEST_F(MsgFcnFixture, RunsUnderTheGlobalLockWhileThreadsAreActive) {
   cmoth_ctrl ctrl;
   for (thlock &l : ctrl.locks) ASSERT_EQ(orvexsys_init_thlock(&l), 0);
-  ctrl.threads_active = 1;
+  ctrl.mode = CMOTH_MODE_CASHFLOW;
   t.deal.thctrl = &ctrl;
   state.lock = &ctrl.locks[0];
   EXPECT_EQ(raise(t, 0, "Broken"), 2);
@@ -326,11 +326,11 @@ TEST_F(MsgFcnFixture, RunsUnderTheGlobalLockWhileThreadsAreActive) {
   EXPECT_EQ(state.lock_owner, orvexsys_thread_self());
   EXPECT_EQ(ctrl.locks[0].count, 0u) << "released after the callback";
   EXPECT_EQ(ctrl.errmsg_kind, CMO_JUMP_RUNTIME) << "the run keeps its first error";
-  EXPECT_EQ(ctrl.errmsg, t.err()->msgbuf);
+  EXPECT_STREQ(ctrl.errmsg, t.err()->msgbuf);
   TestDeal other;
   other.deal.thctrl = &ctrl;
   raise(other, 0, "Second");
-  EXPECT_EQ(ctrl.errmsg, t.err()->msgbuf) << "later errors change nothing";
+  EXPECT_STREQ(ctrl.errmsg, t.err()->msgbuf) << "later errors change nothing";
   for (thlock &l : ctrl.locks) orvexsys_delete_thlock(&l);
 }
 

@@ -1,0 +1,175 @@
+// A block's dates on the deal clock: stage in force, pay days, pay periods, interest pay dates,
+// accrual starts, index-need dates and business-day-adjusted pay dates.
+#include "clock/block_dates.h"
+
+#include "clock/deal_clock.h"
+#include "util/calendar.h"
+#include "util/deal_daycount.h"
+
+namespace {
+
+// Enough periods for any block's schedule (100 years of months).
+constexpr int32_t kMaxPeriodWalk = 1200;
+// An interest-pay-when value at or below this counts as false.
+constexpr double kIntpayWhenEpsilon = 1e-5;
+
+int32_t with_day(int32_t date, int32_t day) {
+  return conv_to_valid_yyyymmdd(date / 100 * 100 + day);
+}
+
+int32_t stage_freq_of(blkp block, stagep s) {
+  if (s->stage_freq > 0) return s->stage_freq;
+  return block->blk_cur_freq > 0 ? block->blk_cur_freq : 1;
+}
+
+// The block's date of a period: the period's month with the block's pay day.
+int32_t block_date_of_period(cmop deal, blkp block, int32_t period) {
+  return with_day(cm_curper_to_deal_paymonth(deal, period), cm_get_block_paydd(deal, block, period));
+}
+
+// The first pay period of a stage: its own, else the block's (set by the block clock set-up),
+// else the period of the base stage's first pay date, else the deal's first pay period.
+int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
+  if (s->stage_first_pay_per != 0) return s->stage_first_pay_per;
+  if (block->b_first_pay_per != 0) return block->b_first_pay_per;
+  if (block->blk_base_stage.stage_nextpay > 0)
+    return cm_deal_paydate_to_curper(deal, block->blk_base_stage.stage_nextpay);
+  return deal->clock.first_pay_per;
+}
+
+} // namespace
+
+stagep cm_block_stage_at(blkp block, int32_t date) {
+  stagep found = &block->blk_base_stage;
+  for (stagep s = found->stage_next; s; s = s->stage_next) {
+    if (s->stage_start_date > date) break;
+    if (!s->stage_when_expr || s->stage_triggered) found = s;
+  }
+  return found;
+}
+
+cm_block_stage_scope::cm_block_stage_scope(blkp block, stagep s)
+    : block_(block), stage_(block->blk_cur_stage), busday_(block->blk_cur_busday),
+      freq_(block->blk_cur_freq) {
+  block->blk_cur_stage = s;
+  block->blk_cur_busday = s->stage_busday;
+  if (s->stage_freq > 0) block->blk_cur_freq = s->stage_freq;
+}
+
+cm_block_stage_scope::~cm_block_stage_scope() {
+  block_->blk_cur_stage = stage_;
+  block_->blk_cur_busday = busday_;
+  block_->blk_cur_freq = freq_;
+}
+
+int32_t cm_get_block_paydd(cmop deal, blkp block, int32_t period) {
+  if (block->blk_pay_at_payrule_dates) return cm_get_deal_paydd(deal, period);
+  cm_block_stage_scope scope(block, cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period)));
+  const int32_t day = block->blk_cur_stage->stage_payday;
+  return day > 0 ? day : cm_get_deal_paydd(deal, period);
+}
+
+int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period) {
+  if (block->blk_pay_at_payrule_dates) return cm_is_payrule_per(deal, period, nullptr);
+  stagep s = cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period));
+  const int32_t first = first_pay_per_of(deal, block, s);
+  if (period < first) return 0;
+  const int32_t freq = stage_freq_of(block, s);
+  if (freq < 2) return 1;
+  const int32_t from = s->stage_anchor_per != 0 ? s->stage_anchor_per : first;
+  const int32_t gap = period - from;
+  return gap % freq == 0 ? 1 : 0;
+}
+
+int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only) {
+  if (cm_is_block_nominal_pay_per(deal, block, period)) return 1;
+  if (nominal_only) return 0;
+  const cmo_clock &c = deal->clock;
+  if (block->blk_intpay_when_expr && period == deal->curper &&
+      block->blk_intpay_when_val > kIntpayWhenEpsilon)
+    return 1;
+  if (c.pay_every_per_date == CMO_ALL_PERIODS_DATE || c.deal_paiddown_date == CMO_ALL_PERIODS_DATE)
+    return 1;
+  if (c.pay_every_per_date > 0 || c.deal_paiddown_date > 0) {
+    const int32_t paydate = cm_curper_to_deal_paydate(deal, period);
+    if (c.pay_every_per_date > 0 && paydate >= c.pay_every_per_date) return 1;
+    if (c.deal_paiddown_date > 0 && paydate >= c.deal_paiddown_date) return 1;
+  }
+  if ((c.terminate_per > 0 && period == c.terminate_per) ||
+      (c.orig_terminate_per > 0 && period == c.orig_terminate_per))
+    return 1;
+  if (c.optredeem_per > 0 && period == c.optredeem_per && (c.optredeem_flags & 2)) return 1;
+  return 0;
+}
+
+int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int32_t nominal_only,
+                                       int32_t, int32_t) {
+  int32_t period = cm_deal_paydate_to_curper(deal, date);
+  for (int32_t step = 0; step < kMaxPeriodWalk; ++step, ++period)
+    if (cm_block_pays_int_in_per(deal, block, period, nominal_only)) break;
+  return block_date_of_period(deal, block, period);
+}
+
+int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydate) {
+  int32_t period = cm_deal_paydate_to_curper(deal, paydate) - 1;
+  const int32_t first = first_pay_per_of(deal, block, cm_block_stage_at(block, paydate));
+  for (int32_t step = 0; step < kMaxPeriodWalk && period >= first; ++step, --period)
+    if (cm_is_block_nominal_pay_per(deal, block, period)) return block_date_of_period(deal, block, period);
+  // Before the first pay period: the first pay date one pay period earlier.
+  stagep base = &block->blk_base_stage;
+  const int32_t first_date = block_date_of_period(deal, block, first);
+  return with_day(addmo_yyyymmdd(first_date, -stage_freq_of(block, base)), first_date % 100);
+}
+
+int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate,
+                                          int32_t bd_adjusted, int32_t with_stage) {
+  const int32_t first_date = block->b_first_paydate ? block->b_first_paydate
+                                                    : block->blk_base_stage.stage_nextpay;
+  if (block->blk_dated_date > 0 && first_date > 0 && paydate <= first_date)
+    return block->blk_dated_date;
+  const int32_t prev = cm_blk_paydate_to_prev_int_paydate(deal, block, paydate);
+  if (block->blk_delay > 0) {
+    const int32_t start = add_yyyymmdd_cal(prev, -block->blk_delay);
+    if (!bd_adjusted || !block->blk_accrual_busday_cur ||
+        block->blk_accrual_busday_cur->convention <= BD_NONE)
+      return start;
+    return cmo_adjust_bday(deal, start, block->blk_accrual_busday_cur, deal->conv.forced_bd.get(),
+                           block->blk_base_stage.stage_daycount, deal->conv.forced_dc.get());
+  }
+  if (!bd_adjusted) return prev;
+  stagep s = with_stage ? cm_block_stage_at(block, prev) : block->blk_cur_stage;
+  cm_block_stage_scope scope(block, s);
+  if (!block->blk_cur_busday || block->blk_cur_busday->convention <= BD_NONE) return prev;
+  return cmo_adjust_bday(deal, prev, block->blk_cur_busday, deal->conv.forced_bd.get(),
+                         s->stage_daycount, deal->conv.forced_dc.get());
+}
+
+int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate,
+                                        int32_t bd_adjusted, int32_t with_stage, int32_t) {
+  const int32_t start =
+      cm_blk_paydate_to_accr_start_date(deal, block, paydate, bd_adjusted, with_stage);
+  const deal_clock_info *seg =
+      cm_get_deal_clock_info(deal, cm_deal_paydate_to_curper(deal, paydate));
+  return addmo_yyyymmdd_valid(start, -(seg->dci_idx_deal_offset - 1));
+}
+
+int32_t cm_blk_curdate_to_idx_need_curper(cmop deal, blkp block) {
+  const cmo_clock &c = deal->clock;
+  if (block->blk_cur_freq < 2 && deal->curper > block->b_first_pay_per &&
+      c.last_payrule_freq < 2) {
+    const int32_t offset = cm_get_deal_clock_info(deal, deal->curper)->dci_idx_deal_offset;
+    return deal->curper - block->blk_reset_offset - offset + 1;
+  }
+  return cm_deal_paydate_to_curper(
+      deal, cm_blk_paydate_to_idx_need_date(deal, block, deal->curdate, 0, 0));
+}
+
+int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date) {
+  const int32_t period = cm_month_to_curper(deal, date);
+  const int32_t paydate = with_day(date, cm_get_block_paydd(deal, block, period));
+  cm_block_stage_scope scope(block, cm_block_stage_at(block, paydate));
+  businessday *rec = block->blk_cur_busday;
+  if ((!rec || rec->convention <= BD_NONE) && paydate % 100 < 29) return paydate;
+  return cmo_adjust_bday(deal, paydate, rec, deal->conv.forced_bd.get(),
+                         block->blk_cur_stage->stage_daycount, deal->conv.forced_dc.get());
+}

@@ -1,0 +1,56 @@
+// The define-variable record of a deal (DEFINE section), with the fields that the sizing of the
+// deal's per-period vectors and the deal teardown use. The DEFINE parsers fill the rest.
+#pragma once
+
+#include <cstdint>
+
+// Kinds, numbered as the names of cmo_definevar_list.
+enum : uint8_t {
+  CMO_DEFVAR_STATIC = 0,
+  CMO_DEFVAR_STANDARDSTATIC = 1,
+  CMO_DEFVAR_COLLAT = 2,
+  CMO_DEFVAR_DYNAMIC = 3,
+  CMO_DEFVAR_CONSTANT = 4,
+  CMO_DEFVAR_EXPORT = 5,
+  CMO_DEFVAR_IMPORT = 6,
+  CMO_DEFVAR_PHASEVAL = 7,
+};
+// Sub-kinds of "COLLAT".
+enum : uint8_t {
+  CMO_COLLAT_SUM = 0,
+  CMO_COLLAT_WT_BY_PREVBAL = 1,
+  CMO_COLLAT_WT_BY_CURBAL = 2,
+  CMO_COLLAT_WT_BY = 3,
+  CMO_COLLAT_AVG = 4,
+  CMO_COLLAT_MIN = 5,
+  CMO_COLLAT_MAX = 6,
+  CMO_COLLAT_LOANVAL = 7,
+  CMO_COLLAT_STSUM = 8,
+};
+// Sub-kinds of "DYNAMIC".
+enum : uint8_t {
+  CMO_DYNAMIC_SLIPPERY = 0,
+  CMO_DYNAMIC_STICKY = 1,
+  CMO_DYNAMIC_PERIOD_STICKY = 2,
+};
+
+// The fixed length of an EXPORT variable's value vector.
+constexpr int32_t CMO_EXPORT_VECT_LEN = 1237;
+
+// A node of a per-period summary-statistics list.
+struct definevar_stsum_node {
+  definevar_stsum_node *next;
+};
+
+struct definevar {
+  definevar *next;
+  uint8_t kind;
+  uint8_t subkind;
+  double *vvals;     // per-period values, or the fixed export vector
+  double *vweights;  // per-period weights
+  int32_t nitems;
+  double **vitems1;  // per item a per-period vector or NULL
+  double **vitems2;
+  definevar_stsum_node **vstsum; // "STSUM": one list head per period
+  int32_t n_stsum;   // entries of vstsum
+};

@@ -1,0 +1,61 @@
+// Formatted and graded error raising.
+#include "deal/graded_errors.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "deal/errdie.h"
+#include "deal/thread_access.h"
+
+namespace {
+
+// Holds the nested manner of a graded raise for a scope.
+class NestedCheck {
+ public:
+  explicit NestedCheck(cmop deal)
+      : e_(cm_thread_get_cmoerrp(deal)), env_(cm_thread_get_cmoenvp(deal)),
+        saved_flag_(env_->errchk_flag) {
+    ++e_->errchk_nesting;
+    env_->errchk_flag = 1;
+  }
+  ~NestedCheck() {
+    if (e_->errchk_nesting > 0) --e_->errchk_nesting;
+    env_->errchk_flag = saved_flag_;
+  }
+  NestedCheck(const NestedCheck &) = delete;
+  NestedCheck &operator=(const NestedCheck &) = delete;
+
+ private:
+  cmoerrp e_;
+  cmoenv *env_;
+  uint8_t saved_flag_;
+};
+
+void vformat(cmop deal, const char *fmt, va_list ap) {
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  std::vsnprintf(e->msgbuf, CMO_MSGBUF_SIZE, fmt, ap);
+}
+
+} // namespace
+
+bool cm_errchk_applies(cmop deal, int32_t grade) {
+  return cm_thread_get_cmoerrp(deal)->errchk_level >= grade;
+}
+
+int cm_errdief(cmop deal, int32_t code, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vformat(deal, fmt, ap);
+  va_end(ap);
+  return cm_errdie(deal, code, nullptr, cm_thread_get_cmoerrp(deal)->msgbuf, "", "");
+}
+
+int cm_graded_errdief(cmop deal, int32_t grade, const char *fmt, ...) {
+  if (!cm_errchk_applies(deal, grade)) return 0;
+  NestedCheck nested(deal);
+  va_list ap;
+  va_start(ap, fmt);
+  vformat(deal, fmt, ap);
+  va_end(ap);
+  return cm_errdie(deal, grade, nullptr, cm_thread_get_cmoerrp(deal)->msgbuf, "", "");
+}

@@ -1,0 +1,350 @@
+// The deal record reader.
+#include "deal/record_reader.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "deal/errdie.h"
+#include "deal/graded_errors.h"
+#include "deal/input_files.h"
+#include "deal/macros.h"
+#include "parser/integers_dates.h"
+#include "parser/keywords.h"
+#include "parser/numbers.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr char kReadError[] = "Read error";
+constexpr char kUnexpectedEof[] = "Unexpected end-of-file";
+constexpr char kEchoFmt[] = "#%4d: %s\n";
+
+// Length of a text, 0 for NULL.
+int32_t text_len(const char *text) {
+  return text ? static_cast<int32_t>(std::strlen(text)) : 0;
+}
+
+// An owned copy of n bytes of text with a terminator, through the deal's context.
+char *copy_n(cmop deal, const char *text, int32_t n) {
+  char *copy = static_cast<char *>(orvexsys_sizemalloc_raw(n + 1, &deal->ctx, nullptr));
+  std::memcpy(copy, text, static_cast<size_t>(n));
+  copy[n] = '\0';
+  return copy;
+}
+
+void free_text(cmop deal, char **slot) {
+  orvexsys_free(*slot, 0, &deal->ctx);
+  *slot = nullptr;
+}
+
+// Makes sure the record buffer exists with its capacity.
+void ensure_rec_buf(cmop deal) {
+  if (deal->rec_maxlen < 1) {
+    deal->rec_maxlen = CMO_REC_MAXLEN;
+    free_text(deal, &deal->rec_buf);
+  }
+  if (!deal->rec_buf)
+    deal->rec_buf =
+        static_cast<char *>(orvexsys_sizemalloc_exact(deal->rec_maxlen + 1, &deal->ctx, nullptr));
+}
+
+// Copies a piece of text to buf + offset, bounded by the record capacity (the "too long" error
+// of the line reader when it does not fit); returns the new length of the text.
+int32_t put_piece(cmop deal, char *buf, int32_t offset, const char *piece) {
+  const int32_t n = text_len(piece);
+  if (offset + n > deal->rec_maxlen - 1)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s record %d is too long.  Exceeds max allowed, %d",
+               deal->rec_fname ? deal->rec_fname : "", deal->rec_no, deal->rec_maxlen - offset);
+  std::memcpy(buf + offset, piece, static_cast<size_t>(n));
+  buf[offset + n] = '\0';
+  return offset + n;
+}
+
+int32_t top_seq(cmop deal) { return deal->block_macro_stack ? deal->block_macro_stack->seq : -1; }
+
+// The next line of the macro contents on top of the stack, or "_" with the entry popped.
+int32_t feed_macro_line(cmop deal, char *buf, int32_t offset) {
+  deal->rec_flags |= 1;
+  cmo_block_macro *top = deal->block_macro_stack;
+  if (top->line_idx < top->content.nlines) {
+    const char *line = top->content.lines[top->line_idx++];
+    return put_piece(deal, buf, offset, line ? line : "");
+  }
+  const int32_t len = put_piece(deal, buf, offset, "_");
+  deal->rec_contin = -1;
+  deal->block_macro_stack = top->next;
+  deal->rec_source = top->saved_source;
+  cm_free_cmo_content(deal, &top->content);
+  orvexsys_free(top, sizeof(cmo_block_macro), &deal->ctx);
+  return len;
+}
+
+void place_cursor(cmop deal, bool skip) {
+  char *c = deal->rec_buf;
+  if (skip)
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+  deal->rec_cursor = c;
+}
+
+// Finishes the record: as-read copy and upper-casing, cursor, script capture, echo.
+void finish_record(cmop deal, int skip_blanks) {
+  char *buf = deal->rec_buf;
+  if ((deal->rec_flags & 1) && deal->rec_upcase) {
+    const int32_t need = deal->rec_maxlen + 1;
+    if (deal->rec_asread_size < need) {
+      deal->rec_asread_buf = static_cast<char *>(orvexsys_realloc(
+          deal->rec_asread_buf, deal->rec_asread_size, need, &deal->ctx, nullptr));
+      deal->rec_asread_size = need;
+    }
+    std::strcpy(deal->rec_asread_buf, buf);
+    deal->rec_asread = deal->rec_asread_buf;
+    fastupcasestr(buf);
+  } else {
+    deal->rec_asread = nullptr;
+  }
+  place_cursor(deal, skip_blanks != 0);
+  if (deal->prepayscript_buffsize > 0) cm_save_prepayscript_buff(deal);
+  if (deal->instruct_out_fp && (deal->rec_source != 0 || deal->rec_in_memory)) {
+    std::fprintf(deal->instruct_out_fp, kEchoFmt, deal->rec_no, buf);
+    std::fflush(deal->instruct_out_fp);
+  }
+}
+
+bool record_continues(cmop deal, const char *buf, int32_t last) {
+  if (last < 0 || buf[last] != '_') return false;
+  const bool final_underscore_is_data =
+      deal->closing_sched_case == 6 || deal->closing_sched_case == 7;
+  return last == 0 || !final_underscore_is_data;
+}
+
+} // namespace
+
+void cm_initialize_rdrec_from_body(cmop deal) {
+  deal->rec_source = 0;
+  deal->rec_init_fname = deal->rec_fname;
+  if (deal->rec_in_memory != 1) {
+    deal->rec_resume_pos = deal->rec_resume_end = CMO_REC_MAXLEN;
+    if (!deal->rec_qbuff) deal->rec_qbuff = cm_alloc_qbuff(deal);
+  } else {
+    deal->rec_resume_pos = 0;
+    deal->rec_resume_end = deal->rec_qbuff ? text_len(deal->rec_qbuff->data) : 0;
+  }
+  deal->rec_data = deal->rec_qbuff ? deal->rec_qbuff->data : nullptr;
+  ensure_rec_buf(deal);
+  deal->rec_pos = deal->rec_resume_pos;
+  deal->rec_end = deal->rec_resume_end;
+}
+
+void cm_initialize_rdrec_from_merge(cmop deal, int mode) {
+  char *text = deal->rec_merge_text;
+  const int32_t len = text_len(text);
+  // Merge text being read (the caller has put the new text over its pointer): rec_data still
+  // holds it.
+  char *active = deal->rec_source == 1 && deal->rec_data && deal->rec_data != text
+                     ? deal->rec_data
+                     : nullptr;
+  deal->rec_merge_pos = 0;
+  if (len == 0) {
+    free_text(deal, &deal->rec_merge_text);
+    deal->rec_merge_text = active;
+    return;
+  }
+  const char *record = nullptr;
+  if (mode == 1) record = deal->rec_buf ? deal->rec_buf : "";
+  if (mode == 2) record = deal->rec_cursor ? deal->rec_cursor : "";
+  const bool saved_pending = deal->rec_source == 2 && deal->rec_saved;
+  if (!active && !saved_pending) {
+    deal->rec_source = 1;
+    if (record) {
+      free_text(deal, &deal->rec_saved);
+      deal->rec_saved = copy_n(deal, record, text_len(record));
+      deal->rec_saved_maxlen = deal->rec_maxlen;
+      deal->rec_saved_no = deal->rec_no;
+      deal->rec_no = 0;
+    }
+    deal->rec_merge_end = len;
+    deal->rec_data = text;
+    deal->rec_resume_pos = deal->rec_pos;
+    deal->rec_resume_end = deal->rec_end;
+    deal->rec_pos = 0;
+    deal->rec_end = len;
+    return;
+  }
+  // An interrupted reading has text of its own still to come: the new text, then the record to
+  // read again, then the unread rest of the interrupted merge text. The saved record of the
+  // interrupted reading stays saved for after all of it.
+  std::string joined(text, static_cast<size_t>(len));
+  auto append_line = [&joined](const char *piece, size_t n) {
+    if (!joined.empty() && joined.back() != '\n') joined += '\n';
+    joined.append(piece, n);
+  };
+  if (record) append_line(record, std::strlen(record));
+  if (active && deal->rec_pos < deal->rec_end)
+    append_line(active + deal->rec_pos, static_cast<size_t>(deal->rec_end - deal->rec_pos));
+  free_text(deal, &deal->rec_merge_text);
+  if (active) free_text(deal, &active);
+  char *merged = copy_n(deal, joined.data(), static_cast<int32_t>(joined.size()));
+  if (!active && saved_pending) {
+    deal->rec_resume_pos = deal->rec_pos;
+    deal->rec_resume_end = deal->rec_end;
+  }
+  deal->rec_source = 1;
+  deal->rec_merge_text = merged;
+  deal->rec_merge_end = static_cast<int32_t>(joined.size());
+  deal->rec_data = merged;
+  deal->rec_pos = 0;
+  deal->rec_end = deal->rec_merge_end;
+  if (record) deal->rec_no = 0;
+}
+
+int32_t cm_rdrec_from_file(cmop deal, char *buf, int32_t offset) {
+  if (++deal->rec_no == 1 && deal->rec_fname != deal->rec_init_fname)
+    cm_initialize_rdrec_from_body(deal);
+  const int32_t n = cmo_fgets(deal, buf + offset, deal->rec_maxlen - offset);
+  if (n < 0) {
+    buf[offset] = '\0';
+    if (deal->rec_in_memory != 1 && deal->rec_file && cmo_orvexfile_ferror(deal, deal->rec_file))
+      cm_graded_errdief(deal, CMO_ERR_READ_FAILURE, "%s", kReadError);
+    return -1;
+  }
+  return truncstr_len(buf, offset + n);
+}
+
+int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capture) {
+  ensure_rec_buf(deal);
+  const int8_t source_at_start = deal->rec_source;
+  const int32_t seq_at_start = top_seq(deal);
+  deal->rec_contin = 0;
+  deal->rec_flags = 0;
+  char *buf = deal->rec_buf;
+  int32_t offset = 0;
+  while (offset >= 0) {
+    int32_t len;
+    if (deal->rec_source == 2 && deal->rec_saved) {
+      deal->rec_source = 0;
+      len = put_piece(deal, buf, offset, deal->rec_saved);
+      deal->rec_maxlen = deal->rec_saved_maxlen;
+      deal->rec_saved_maxlen = 0;
+      free_text(deal, &deal->rec_saved);
+      deal->rec_no = deal->rec_saved_no;
+    } else if (deal->rec_source == 3) {
+      len = feed_macro_line(deal, buf, offset);
+    } else {
+      if (deal->rec_source == 2) deal->rec_source = 0;
+      len = cm_rdrec_from_file(deal, buf, offset);
+      if (len < 0) {
+        deal->rec_asread = nullptr;
+        place_cursor(deal, true);
+        return 1;
+      }
+    }
+    const int32_t last = len - 1;
+    if (record_continues(deal, buf, last)) {
+      deal->rec_contin = deal->rec_contin == -1 ? 0 : 1;
+      offset = last;
+      continue;
+    }
+    offset = -1;
+    if (capture) {
+      const int32_t seq = top_seq(deal);
+      if (deal->rec_source != 3 || (source_at_start == 3 && seq <= seq_at_start))
+        std::strcpy(capture->copy, buf);
+      if (deal->rec_source != 3 || seq <= capture->start_seq) capture->inside = 0;
+    }
+    if (((deal->rec_flags & 2) || deal->rec_source == 3) && deal->macro_list) {
+      if (buf[0] == '!' && buf[1] == '!') {
+        truncstr_len(buf, 0);
+      } else if (macro_flags != 0 &&
+                 cm_macro_expand(deal, buf, nullptr, (macro_flags & 1) == 0) == 1) {
+        offset = text_len(buf) - 1; // the synthetic "_": the next piece goes over it
+      } else {
+        truncstr_len(buf, 0);
+      }
+    }
+  }
+  finish_record(deal, skip_blanks);
+  return 0;
+}
+
+int32_t cm_int_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_longint(deal);
+}
+
+double cm_dbl_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_dbl(deal);
+}
+
+int32_t cm_date_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_date_chk_errlevel(deal, 0);
+}
+
+int32_t cm_true_false_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_true_false(deal);
+}
+
+int32_t cm_imethod_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_imethod(deal);
+}
+
+int32_t cm_freq_rdrec(cmop deal) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return pars_freq_mos(deal, 0);
+}
+
+void skip_comment_recs(cmop deal) {
+  for (;;) {
+    const int end = cm_rdrec_v3(deal, 1, 3, nullptr);
+    const char *c = deal->rec_cursor;
+    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    if (*c != '!') return;
+    if (end == 1) {
+      cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kUnexpectedEof, "", "");
+      return;
+    }
+  }
+}
+
+void cm_save_prepayscript_buff(cmop deal) {
+  const int32_t reclen = text_len(deal->rec_buf);
+  const int32_t have = text_len(deal->prepayscript_buff);
+  if (have + reclen + 2 >= deal->prepayscript_buffsize || !deal->prepayscript_buff) {
+    const int32_t old_size = deal->prepayscript_buffsize;
+    char *grown = static_cast<char *>(
+        orvexsys_sizemalloc_exact(old_size + reclen + 1003, &deal->ctx, nullptr));
+    if (deal->prepayscript_buff) std::memcpy(grown, deal->prepayscript_buff, have + 1);
+    free_text(deal, &deal->prepayscript_buff);
+    deal->prepayscript_buff = grown;
+    deal->prepayscript_buffsize = old_size + reclen + 1000;
+  }
+  char *end = deal->prepayscript_buff + have;
+  std::memcpy(end, deal->rec_buf, static_cast<size_t>(reclen));
+  end[reclen] = '\n';
+  end[reclen + 1] = '\0';
+}
+
+void fastupcasestr(char *text) {
+  // Eight bytes per step: a byte of 'a' to 'z' gets its 0x20 bit cleared; bytes of 128 and
+  // above are excluded by their top bit.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const size_t n = std::strlen(text);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, 8);
+    const uint64_t low7 = w & ~kHigh;
+    const uint64_t ge_a = low7 + kOnes * (0x80 - 'a');
+    const uint64_t gt_z = low7 + kOnes * (0x80 - 'z' - 1);
+    const uint64_t lower = ge_a & ~gt_z & ~w & kHigh;
+    w ^= lower >> 2;
+    std::memcpy(text + i, &w, 8);
+  }
+  for (; i < n; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+}

@@ -1,0 +1,167 @@
+// Tests of macro expansion in the record reader: one-line macros (with rescanning, case-blind
+// names, the self-reference limit, empty contents), multi-line macros fed line by line (with
+// continuations and arguments), arguments and their references, dynamic macros, #VERCOMP and
+// the "!!" records that are never expanded.
+#include "deal/macros.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/reader_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using Records = std::vector<std::string>;
+
+// Defines a macro the way the DEFINE section does: name, kind, argument count, content lines.
+cmo_macro *define(ReaderDeal &r, const char *name, std::vector<const char *> lines,
+                  int32_t nargs = 0, int32_t kind = CMO_MACRO_NORMAL) {
+  cmo_macro *m = cm_get_macro_by_name(&r.deal, name, 1);
+  cmo_setup_macro(&r.deal, m, nargs, kind, 0, 0);
+  cm_set_macro_contents(&r.deal, m, static_cast<int32_t>(lines.size()), lines.data());
+  return m;
+}
+
+Records read_with(const char *text, void (*setup)(ReaderDeal &)) {
+  ReaderDeal r;
+  setup(r);
+  r.load(text);
+  return all_records(r);
+}
+
+TEST(Macros, OneLineSubstitution) {
+  struct Case {
+    const char *text;
+    void (*setup)(ReaderDeal &);
+    Records records;
+    const char *reason;
+  } cases[] = {
+      {"X {#M} Y\n", [](ReaderDeal &r) { define(r, "#M", {"A B"}); }, {"X A B Y"},
+       "substituted in place"},
+      {"X {#N} Y\n", [](ReaderDeal &r) { define(r, "#M", {"A B"}); }, {"X {#N} Y"},
+       "an unknown name stays"},
+      {"x {#m} y\n", [](ReaderDeal &r) { define(r, "#M", {"a b"}); }, {"X A B Y"},
+       "lower-case reference, upper-cased after expansion"},
+      {"{#M}\n",
+       [](ReaderDeal &r) {
+         define(r, "#M", {"{#N}"});
+         define(r, "#N", {"Z"});
+       },
+       {"Z"}, "the substituted text is scanned again"},
+      {"{#E}\nNEXT\n", [](ReaderDeal &r) { define(r, "#E", {""}); }, {"NEXT"},
+       "an empty macro alone on a record joins the next line in its place"},
+      {"!! {#M}\n! {#M}\n", [](ReaderDeal &r) { define(r, "#M", {"A"}); }, {"!! {#M}", "! A"},
+       "a !! record is never expanded, a ! record is"},
+      {"{#P}{1}{TWO}\n", [](ReaderDeal &r) { define(r, "#P", {"<{#2}|{#1}|{#3}>"}, 2); },
+       {"<TWO|1|{#3}>"}, "arguments follow the reference; a third stays"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(read_with(c.text, c.setup), c.records) << c.reason;
+}
+
+TEST(Macros, AsReadCopyKeepsTheExpansionPositions) {
+  ReaderDeal r;
+  define(r, "#M", {"Sub Text"});
+  r.load("lower {#M} end\n");
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(r.rec(), "LOWER SUB TEXT END");
+  EXPECT_EQ(r.asread(), "lower Sub Text end");
+}
+
+TEST(Macros, SelfReferenceEndsTooLong) {
+  ReaderDeal r;
+  define(r, "#M", {"{#M}{#M}"});
+  r.load("{#M}\n");
+  EXPECT_EQ(r.land([&] { r.read(); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(r.msg(), HasSubstr("record 1 is too long. Exceeds max allowed, 16384"));
+}
+
+TEST(Macros, MultiLineMacroFedLineByLine) {
+  ReaderDeal r;
+  define(r, "#B", {"first_", "second", "third {#1}"}, 1);
+  r.load("before\n   {#B}{arg}\nafter\n");
+  EXPECT_EQ(all_records(r), (Records{"BEFORE", "FIRSTSECOND", "THIRD ARG", "AFTER"}));
+  EXPECT_EQ(r.deal.block_macro_stack, nullptr);
+}
+
+TEST(Macros, NestedMultiLineMacros) {
+  ReaderDeal r;
+  define(r, "#INNER", {"I1", "I2"});
+  define(r, "#OUTER", {"O1", "{#INNER}", "O2"});
+  r.load("{#OUTER}\nEND\n");
+  EXPECT_EQ(all_records(r), (Records{"O1", "I1", "I2", "O2", "END"}));
+}
+
+TEST(Macros, MultiLineMacroInsideARecordIsFatal) {
+  ReaderDeal r;
+  define(r, "#B", {"L1", "L2"});
+  r.load("KEY {#B}\n");
+  EXPECT_EQ(r.land([&] { r.read(); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(r.msg(), HasSubstr("BLOCK macro {#B} can't be used inside a record"));
+}
+
+TEST(Macros, MultiLineMacrosSkippedWhenAsked) {
+  ReaderDeal r;
+  define(r, "#B", {"L1", "L2"});
+  r.load("{#B}\n");
+  ASSERT_EQ(r.read(1, 2), 0);
+  EXPECT_EQ(r.rec(), "{#B}");
+}
+
+TEST(Macros, ArgumentErrors) {
+  struct Case {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"{#P}X\n", "\"{\" expected for macro parameter 1"},
+      {"{#P}{open\n", "missing \"}\" for macro parameter 1"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    define(r, "#P", {"<{#1}>"}, 1);
+    r.load(c.text);
+    EXPECT_EQ(r.land([&] { r.read(); }), CMO_JUMP_PARSE) << c.text;
+    EXPECT_THAT(r.msg(), HasSubstr(c.message));
+  }
+}
+
+TEST(Macros, UndefinedArgumentMacroAtLevel10) {
+  ReaderDeal r(10);
+  cmo_macro *b = define(r, "#B", {"L1", "L2 {#1}"}, 1);
+  r.load("{#B}{v}\n");
+  ASSERT_EQ(r.read(), 0);
+  // The argument macro is dropped from the slot and the list, as if it had never been made.
+  cmo_macro *arg = b->args[1];
+  orvexsys_free(arg->name, 0, &r.deal.ctx);
+  arg->name = nullptr;
+  b->args[1] = nullptr;
+  EXPECT_EQ(r.land([&] { r.read(); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(r.msg(), HasSubstr("parameter macro {#1} not defined"));
+}
+
+void define_vercomp(ReaderDeal &r) { define(r, "#VERCOMP", {}, 3, CMO_MACRO_VERCOMP); }
+
+TEST(Macros, VersionComparison) {
+  EXPECT_EQ(read_with("{#VERCOMP}{3.0}{NEW}{OLD}\n", define_vercomp), Records{"NEW"});
+  EXPECT_EQ(read_with("{#VERCOMP}{3.4e_p2}{NEW}{OLD}\n", define_vercomp), Records{"NEW"})
+      << "an equal version is not lower";
+  EXPECT_EQ(read_with("{#VERCOMP}{9.1}{NEW}{OLD}\n", define_vercomp), Records{"OLD"});
+}
+
+TEST(Macros, VersionComparisonWithBlockArguments) {
+  EXPECT_EQ(read_with("{#VERCOMP}{3.0}\n{\nNEW 1\nNEW 2\n}\n{\nOLD\n}\nREST\n", define_vercomp),
+            (Records{"NEW 1", "NEW 2", "REST"}));
+}
+
+TEST(Macros, DynamicMacroIsEvaluated) {
+  ReaderDeal r;
+  define(r, "#D", {"({#1}*2)+1"}, 1, CMO_MACRO_DYNAMIC);
+  r.load("N {#D}{20}\n");
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(r.rec(), "N 41");
+}
+
+} // namespace
