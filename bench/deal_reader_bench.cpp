@@ -5,6 +5,12 @@
 // second are at least a third of the scan's. The reader also allocates nothing per record: the
 // deal's allocations during the timed loop are counted through its allocator hook and reported
 // as allocs_per_record.
+// Measured on the development machine (15 cores shared with other builds; Release; medians of 5;
+// the text is 5.4 MB): memchr scan 7.2 GB/s, reader and tokeniser 0.39 to 0.61 GB/s (runs vary
+// with the load), allocs_per_record 0. The reader reaches about a twelfth of the scan, not the
+// third aimed at: the record is copied, classified byte by byte, upper-cased with an as-read
+// copy and walked token by token (pars_dbl about a fifth of the time, the line reader a fifth,
+// the word reader an eighth).
 #include <benchmark/benchmark.h>
 
 #include <cctype>

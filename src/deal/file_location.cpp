@@ -14,6 +14,7 @@
 #include "deal/parser_state.h"
 #include "deal/record_reader.h"
 #include "deal/thread_access.h"
+#include "deal/thread_control.h"
 #include "util/case_files.h"
 
 namespace {
@@ -30,11 +31,13 @@ constexpr int32_t kCacheStartSize = 64;
 constexpr int32_t kTorpedoLineChars = 79;
 constexpr int32_t kInfoOnlyRecordSize = 16384;
 
-// The thread control lock held for a scope when the deal runs with threads.
+// The control lock (the control block's global lock, held around the caller's callbacks) for a
+// scope when the deal runs with threads.
 class ControlLock {
  public:
   explicit ControlLock(cmop deal)
-      : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[1] : nullptr) {
+      : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL]
+                                             : nullptr) {
     if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
   }
   ~ControlLock() {

@@ -31,7 +31,8 @@ cmo_reader_env::~cmo_reader_env() {
 
 void cm_free_rdrec_state(cmo *deal) {
   orvexsysp ctx = &deal->ctx;
-  for (char **slot : {&deal->rec_buf, &deal->rec_asread_buf, &deal->rec_saved,
+  if (deal->rec_buf == deal->rec_string_buf) deal->rec_buf = nullptr; // an internal string
+  for (char **slot : {&deal->rec_string_buf, &deal->rec_buf, &deal->rec_asread_buf, &deal->rec_saved,
                       &deal->rec_merge_text, &deal->prepayscript_buff, &deal->altfile_buff}) {
     orvexsys_free(*slot, 0, ctx);
     *slot = nullptr;

@@ -187,6 +187,10 @@ struct cmo_reader {
   uint8_t rec_file_kind = 0; // 0 none, 1 deal, 2 update, 3 index, 4 parsed, 5/6 script, 7 expr
   orvexfile *rec_file = nullptr;
 
+  // Internal string parsing: the record buffer while an internal string is read (allocated on
+  // first use, kept for the deal's lifetime).
+  char *rec_string_buf = nullptr;
+
   // Macros.
   cmo_macro *macro_list = nullptr;
   cmo_block_macro *block_macro_stack = nullptr;
@@ -214,8 +218,6 @@ struct cmo_reader {
   int32_t settle_date = 0;         // SETTLEMENT DATE
   int32_t ctrlno = 0;              // the deal file's control number; 0 when none
   int32_t ctrlno_date = 0;         // the date of its control record
-  uint8_t has_first_block = 0;     // the deal has declared a block
-  int32_t first_block_dated_date = 0;
   int8_t deal_payday = 0;          // the deal clock's payment day of month; 0 until set
 };
 

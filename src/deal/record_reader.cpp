@@ -97,7 +97,7 @@ void finish_record(cmop deal, int skip_blanks) {
           deal->rec_asread_buf, deal->rec_asread_size, need, &deal->ctx, nullptr));
       deal->rec_asread_size = need;
     }
-    std::strcpy(deal->rec_asread_buf, buf);
+    std::memcpy(deal->rec_asread_buf, buf, std::strlen(buf) + 1);
     deal->rec_asread = deal->rec_asread_buf;
     fastupcasestr(buf);
   } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "clock/deal_clock.h"
 #include "deal/graded_errors.h"
 #include "deal/thread_access.h"
 #include "parser/expr_wrappers.h"
@@ -239,16 +240,17 @@ int32_t pars_date_chk_errlevel(cmop deal, int32_t level) {
 
 int32_t pars_date_mon_yy(cmop deal, const char *text, int32_t day, int32_t level) {
   if (day == 0) {
-    if (deal->has_first_block && deal->deal_payday > 0) {
-      day = deal->deal_payday;
+    const int32_t payday = deal->clock.blk_list ? cm_get_deal_paydd(deal, deal->curper) : 0;
+    if (payday > 0) {
+      day = payday;
     } else {
       cm_graded_errdief(deal, level, "%s %s", kDatePrefix, text);
       return -1;
     }
   }
-  if (std::strncmp(text, "INIT", 4) == 0 && deal->has_first_block) {
+  if (std::strncmp(text, "INIT", 4) == 0 && deal->clock.blk_list) {
     skip_past_end_of_tkn(deal);
-    return deal->first_block_dated_date;
+    return deal->clock.blk_list->blk_dated_date;
   }
   const int32_t month = month_at(text);
   if (month == 0) {

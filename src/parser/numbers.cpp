@@ -130,6 +130,13 @@ double pars_dbl(cmop deal) {
   int32_t idigits = 0;
   double ipart = 0.0, dpart = 0.0;
   int32_t place = 0, e = 0;
+  // The leading integer digits, the common case, in a loop of their own.
+  for (uint16_t t; (t = ct[static_cast<unsigned char>(*p)]) <= 9 && idigits < 15; ++p) {
+    iexact = iexact * 10 + t;
+    ++idigits;
+    digit = true;
+  }
+  ipart = static_cast<double>(iexact);
   for (;;) {
     const uint16_t t = ct[static_cast<unsigned char>(*p)];
     if (t <= 9) {

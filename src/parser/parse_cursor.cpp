@@ -44,11 +44,6 @@ int32_t begins_with(const char *p, const char *keyword) {
 
 const cm_word_char_table cm_word_chars;
 
-int pars_data_remains(cmop deal) {
-  pars_skip_blanks(deal);
-  const char c = *deal->rec_cursor;
-  return c != '\0' && c != '!';
-}
 
 int pars_peek_char(cmop deal, char c) {
   pars_skip_blanks(deal);

@@ -33,7 +33,11 @@ inline void pars_skip_blanks(cmop deal) {
 }
 
 // 1 if data follows (not NUL or "!").
-int pars_data_remains(cmop deal);
+inline int pars_data_remains(cmop deal) {
+  pars_skip_blanks(deal);
+  const char c = *deal->rec_cursor;
+  return c != '\0' && c != '!';
+}
 // 1 if the next character is c (not consumed).
 int pars_peek_char(cmop deal, char c);
 // 1 if c was next and consumed, else 0.

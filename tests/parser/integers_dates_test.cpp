@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "deal/blocks.h"
 #include "parser/cursor_fixture.h"
 
 namespace {
@@ -132,15 +133,18 @@ TEST(Dates, MonthYearWithoutDay) {
   Cursor r("JAN-05");
   EXPECT_EQ(r.land([&] { pars_date_chk_errlevel(&r.deal, 0); }), CMO_JUMP_PARSE);
   EXPECT_THAT(r.msg(), HasSubstr("Expecting a date value:  JAN-05"));
+  block first;
+  first.blk_dated_date = 19990101;
   Cursor pay("JAN-05");
-  pay.deal.has_first_block = 1;
-  pay.deal.deal_payday = 25;
+  pay.deal.clock.blk_list = &first;
+  pay.deal.clock.curper_anchor_date = 19990125; // the deal pays on the 25th
   EXPECT_EQ(pars_date_chk_errlevel(&pay.deal, 0), 20050125) << "the deal's pay day";
+  pay.deal.clock.blk_list = nullptr;
   Cursor init("INITIAL");
-  init.deal.has_first_block = 1;
-  init.deal.deal_payday = 25;
-  init.deal.first_block_dated_date = 19990101;
+  init.deal.clock.blk_list = &first;
+  init.deal.clock.curper_anchor_date = 19990125;
   EXPECT_EQ(pars_date_chk_errlevel(&init.deal, 0), 19990101) << "the first block's dated date";
+  init.deal.clock.blk_list = nullptr;
 }
 
 TEST(Dates, Y2kCheck) {
