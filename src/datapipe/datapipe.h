@@ -113,7 +113,19 @@ struct dataval {
 };
 using datavals = dataval *;
 
-struct dataidx;
+// One entry of a key index: in a built index the 0-based number of the record among those
+// indexed, in a file-carried index the ordinal of the record that holds this rank; the file
+// offset of the record's first byte (-1 while not known); the record's key value, whose text the
+// entry owns.
+struct dataidx {
+  int32_t ordinal;
+  int64_t position;
+  dataval value;
+};
+// A key index: an array of entry pointers whose length the owner keeps. A built index has one
+// NULL slot after its last entry; a file-carried index has one slot per record, NULL until
+// filled.
+using dataindex = dataidx **;
 
 // The format of one field, read from one field line of the format text.
 struct datafldfmt {
@@ -130,6 +142,13 @@ struct datafldfmt {
   char *dbfldname;   // DBFLDNAME
   char *sposmark;    // SPOSMARK
   char *eposmark;    // EPOSMARK
+  // The marks as the record reader searches them (notation removed, <TAB> a tab), made once
+  // the data is open so that no record pays for decoding them; NULL until then.
+  char *smark;
+  char *emark;
+  int32_t smark_len;
+  int32_t emark_len;
+  int32_t smark_flags; // dp_strip_posmark flags of the start mark
   int32_t hskip;     // header columns to pass over before this one; -1 no column in the file
   dp_expr_t calcexpr; // CALCEXPR
   dp_expr_t qaexpr;   // QAEXPR
@@ -146,7 +165,7 @@ struct datafldfmt {
   char *cl_naval;
   double cl_naval_num;
   char *comments[DP_MAX_COMMENT_ATTRS];
-  dataidx *index;
+  dataindex index;   // key index of the field
   int32_t index_count;
   uint8_t index_sorted;
   int32_t index_position; // 1-based position in =INDEX_FIELD; 0 when not listed
@@ -245,6 +264,8 @@ struct datapipe {
   int32_t classic_calc;  // 0 wait for dependencies; 1 or 2 compute in field order
   int32_t fmt_at_head;   // the format reader handed over the open data stream
   int32_t dep_fldno;     // the field whose dependencies are being recorded
+  int32_t simple_delimited; // every field is found by one-byte marks and read as it stands
+  int32_t last_index_ordinal; // ordinal in the indexdata of the file's last record; 0 until needed
 };
 
 // The datapipe's error exit: the object thrown by dp_errdie and caught by every public
@@ -279,8 +300,45 @@ void dp_set_fld_dblval(dpp dp, int32_t fldno, double value, dp_expr_t expr);
 const char *dp_get_fldfmt_info(dpp dp, int32_t fldno, const char *attr);
 int32_t dp_set_fldfmt_info(dpp dp, int32_t fldno, const char *attr, const char *text);
 void dp_close_datapipe(dpp *slot);
+// Builds the in-memory key index of a field (file order; marked sorted for the =SORT_FIELD
+// field), through which later key searches on that field run without scanning the file.
+void dp_create_seek_index(dpp dp, int32_t fldno);
 // Writes the handle's format text to a new file: 0 on success, 1 after an error.
 int32_t dp_dump_format(dpp dp, const char *name);
+
+// ---- Data-file utilities: 0 done, 1 failure (the message has gone to the message function) ----
+
+// Copies values by field name from one datapipe's current record into another's: inst 0 fills
+// only empty destination values, inst > 0 copies every field (an empty value only when the
+// source has a field NAME.NA of value 1), inst < 0 copies instance -inst (source fields
+// NAME[k]) and returns 3 when that instance has no value.
+int32_t dp_cpy_datavals(dpp src, dpp dst, int32_t inst);
+// Writes the records of a datapipe in the format of a format file (with the format at the head),
+// leaving out those for which the skip expression (or NULL) is above 0.
+int32_t dp_convert_datafile(dpp src, const char *outname, const char *outfmt, const char *skip_expr);
+// Writes each record to the file prefix.VALUE named by the value of the expression.
+int32_t dp_split_datafile(dpp src, const char *prefix, const char *split_expr);
+// Writes a copy of the file sorted on one field (empty values first, ties in file order).
+int32_t dp_sort_datafile(dpp src, const char *outname, int32_t fldno);
+// Merges two datapipes sorted on the first one's sort field into a new file; mode 0 keeps every
+// record (ties from the first), 1 drops keys already written (ties from the second), others drop
+// keys already written (ties from the first).
+int32_t dp_merge_datafile(dpp a, dpp b, int32_t mode, const char *outname);
+// Writes one record per cluster of records by the fields' cluster attributes; with the detail
+// flag the members of cluster c also go to the file outname.c.
+int32_t dp_cluster_datafile(dpp src, const char *outname, const char *outfmt, int32_t detail);
+// Derives the amortisation fractions of the initial balance and of reinvested amounts from a
+// schedule of principal payments (see amort_fractions.cpp).
+int32_t dp_util_calc_amort_frac(dpp src, const char *outname, const char *outfmt);
+
+// The length of the text a field's current value is written as; 0 when it writes none.
+int32_t dp_fldval_len(dpp dp, int32_t fldno);
+// Makes the handle's format text record, once.
+void dp_create_dhp(dpp dp);
+// Sets an environment value from an expression: 0 when set, 1 when the text does not parse.
+int32_t dp_set_envval_expr(dpp dp, const char *name, const char *text);
+// Points *text at the character of a DPV_CHAR value, which reads as a one-character text.
+void dp_convert_chrval_to_strval(dpp dp, dataval *val, char **text);
 
 // Writes the text and a newline to standard output; callers may pass it as the message function.
 void dp_default_msg_fcn(void *arg, const char *text);

@@ -66,11 +66,19 @@ void dp_dblval_to_dataval(dpp dp, dataval *val, double value, dp_expr_t expr);
 int32_t dp_pars_word(dpp dp, const char **cursor, char *out);
 int32_t dp_pars_word_upcase(dpp dp, const char **cursor, char *out);
 double dp_atof(dpp dp, const char *text);
+// A trimmed text [text, end) that is a plain number (sign, digits, a point) read exactly as
+// dp_atof or dp_atoi read it; false for any other text, which those then read.
+bool dp_plain_double(dpp dp, const char *text, const char *end, double *out);
+bool dp_plain_int(dpp dp, const char *text, const char *end, int32_t *out);
+// strtol in base 10 of a text without leading blanks, with the short common case done inline.
+long dp_strtol10(const char *text);
 int32_t dp_atoi(dpp dp, const char *text);
 int32_t dp_cmp_dataval(dpp dp, const dataval *a, const dataval *b);
 const char *dp_cmp_fail_msg(dpp dp, int32_t code);
 // Stores an owned copy of a text into a string value, freeing an owned old text.
 void dp_set_string_dataval(dpp dp, dataval *val, const char *text);
+// The same for the first `len` characters of a text.
+void dp_set_string_dataval_n(dpp dp, dataval *val, const char *text, int32_t len);
 
 // ---- Format reader (format_reader.cpp) ----
 extern const char *const fmt_keyword_list[];
@@ -97,6 +105,9 @@ void dp_word_buff_to_dataval(dpp dp, const datafldfmt *fmt, dataval *val, char *
 int32_t dp_dateval_convert(dpp dp, int32_t reptype, const char *text);
 int32_t dp_next_softfld_epos(dpp dp, int32_t reclen, const char *record, int32_t *cursor,
                              const char *smark, const char *emark, int32_t no_collapse);
+// Decodes every field's marks into the form the record reader searches; run once the marks are
+// final (after the header-name mapping), before the first record is read.
+void dp_prepare_field_marks(dpp dp);
 int32_t dp_has_unset_depflds(dpp dp, int32_t fldno);
 void dp_setval_with_calcexpr(dpp dp, int32_t fldno);
 void dp_cleanup_null_char(dpp dp, char *buffer, int32_t length, int32_t mode);
@@ -173,12 +184,69 @@ void dp_read_dbconn_field(dpp dp, int32_t fldno);
 void dp_write_to_dbconn(dpp dp);
 void dp_close_dbconn(dpp dp);
 
-// ---- Seek and file checks (seek.cpp) ----
+// ---- Keys, indexes and seek (seek.cpp) ----
+// Searches: 0 found (the next record read is the one found), 1 not found (position unchanged).
+// `rule` is the match rule: 0 exact, 5 exact or the first record above, 6 exact or a record
+// below; an exact match sets it to 0.
+int32_t dp_seek_key(dpp dp, int32_t fldno, int32_t *rule, int32_t prefix);
+int32_t dp_seek_seq_key(dpp dp, int32_t fldno, const dataval *key, int32_t *rule);
+int32_t dp_seek_sort_key(dpp dp, int32_t fldno, const dataval *key, int32_t *rule,
+                         dataindex index, int32_t slots, int32_t target);
+int32_t dp_seek_seq_idx_key(dpp dp, dataindex index, int32_t count, const dataval *key,
+                            int32_t *rule);
+int32_t dp_seek_sort_idx_key(dpp dp, int32_t fldno, dataindex index, int32_t count,
+                             const dataval *key, int32_t *rule);
+// Reads the record at pos and compares its value of the field with the key (0 without key);
+// -17 when no record can be read there.
+int32_t dp_read_cmp_keyfld(dpp dp, int32_t fldno, const dataval *key, int64_t pos);
+int32_t dp_read_fill_key_idx(dpp dp, int32_t fldno, dataindex index, int32_t slots, int32_t slot);
+int32_t dp_read_cmp_fill_key_idx(dpp dp, int32_t fldno, int64_t pos, dataindex index,
+                                 int32_t slots, int32_t target, int32_t *upper, int32_t *lower);
+// The record's ordinal of an indexdata text ("[n,r1,r2,...]"), or -1; for a listed field the
+// rank entry goes to *rank.
+int32_t dp_pars_indexdata(dpp dp, const char *text, int32_t fldno, int32_t *rank);
+void dp_create_dataindex_for_indexed_fldno(dpp dp, int32_t fldno);
+int32_t dp_seek_backward(dpp dp, int32_t n);
+// The key index of a field over every record (those the skip expression leaves in), in file
+// order with a NULL slot after the last entry; NULL after a failure (message delivered).
+dataindex dp_create_dataindex_2(dpp dp, int32_t fldno, int32_t *count, dp_expr_t skip);
+void dp_sort_dataindex(dpp dp, int32_t count, dataindex index);
+int dp_qwiksort_cmpval(void *dp, const void *a, const void *b);
+void dp_free_dataindex(dpp dp, dataindex *slot);
+// Frees an index of a known length (all slots, empty ones passed over) or, with no length, up to
+// its first empty slot; clears the pointer and the length.
+void dp_free_dataindex_length(dpp dp, dataindex *slot, int32_t *length);
+void dp_create_indexdata_strval_from_dataidx(dpp dp, int32_t ordinal);
+// Reads the next record: 0 a record, 1 the end of the data; a read error fails through the
+// handle's error exit.
+int32_t dp_chk_read_datapipe(dpp dp);
 void dp_verify_reclen_to_filesize(dpp dp);
-// The backward steps and key searches of dp_seek_datapipe (how 1 and 3 to 7).
-int32_t dp_seek_keyed(dpp dp, int32_t how, int32_t n);
+
+// ---- Merging (merge.cpp) ----
+// Reads an input's next record, or frees its value record at the end (it is then exhausted).
+void dp_merge_readnext(dpp in);
+// With the skip flag, advances the input past records whose key equals the output's last one.
+void dp_merge_skipnext(dpp out, dpp in, int32_t key, int32_t skip);
+// The input that supplies the next record, or NULL when both are exhausted.
+dpp dp_merge_from_dpp(dpp out, dpp a, dpp b, int32_t key, int32_t mode);
+// Returns only when the two formats agree; the first difference fails through a's error exit.
+void dp_validate_same_format(dpp a, dpp b);
+
+// ---- Value clusters of data files (data_clusters.cpp) ----
+double dp_cluster_yyyymmdd_to_mdays(dpp dp, double date);
+double dp_cluster_mdays_to_yyyymmdd(dpp dp, double mdays);
+// Clears each of the handle's field-count values of a value record; NULL does nothing.
+void dp_clear_datavalp(dpp dp, dataval *vals);
+// An upper bound of the number of records: the data size over the minimum record length.
+int64_t dp_max_n_records(dpp dp);
+// Accumulates the member record in the handle's value record into A (running values) and W
+// (weights of members without a date), and finishes a cluster of n members into the handle's
+// value record.
+void dp_accum_dataval(dpp dp, dataval *A, dataval *W, dp_expr_t one, int32_t first, int32_t n);
+void dp_waccum_dataval(dpp dp, dataval *A, dataval *W, dp_expr_t one, int32_t n);
 
 // ---- Header names (header_names.cpp) ----
 void dp_complete_hname_fmt_mapping(dpp dp);
-// Builds the format from the columns of a database table named by the format handle's spec.
-void dp_setup_db_datafmt(dpp dp, dpp fmtdpp);
+// Builds the format from the columns of a database table named by the format handle's spec
+// (database.cpp): one tab-delimited field per column.
+void dp_setup_fmt_from_dbconn(dpp dp, dpp fmtdpp);

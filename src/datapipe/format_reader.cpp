@@ -436,7 +436,24 @@ void dp_setup_datafldfmt_vdepflds(dpp dp, int32_t fldno) {
   if (f.calcexpr) dp_setup_expr_dependencies(dp, fldno);
 }
 
+namespace {
+
+// Fixed records are read one byte longer than their fields reach, for the newline that ends
+// each record of a fixed-record text file. A writer gives its records the same length and puts
+// that newline there (dp_put_in_record), so a file written with a format reads back
+// with the same format.
+void match_fixed_read_length(dpp dp) {
+  if (!dp->write_flag || dp->line_records || dp->reclen_fldno >= 0) return;
+  int32_t end = 0;
+  for (int32_t i = 0; i < dp->nflds; ++i)
+    if (dp->fmts[i].start + dp->fmts[i].length > end) end = dp->fmts[i].start + dp->fmts[i].length;
+  if (dp->max_reclen < end + 1) dp->max_reclen = end + 1;
+}
+
+} // namespace
+
 void dp_validate_datafmt(dpp dp) {
+  match_fixed_read_length(dp);
   if (dp->reclen_fldno >= 0) {
     const datafldfmt &r = dp->fmts[dp->reclen_fldno];
     if (dp->line_records)
@@ -771,7 +788,7 @@ void dp_setup_datafmt(dpp dp) {
   fmtdpp->scratch = static_cast<char *>(dp_malloc(fmtdpp, fmtdpp->scratch_size));
   try {
     if (fmtdpp->db) {
-      dp_setup_db_datafmt(dp, fmtdpp);
+      dp_setup_fmt_from_dbconn(dp, fmtdpp);
     } else {
       dp_pars_datafmt_file(dp, fmtdpp, name, name ? nullptr : lines,
                            dp->fmt_kind == DP_FMT_IN_DATA);

@@ -145,7 +145,13 @@ char *dp_fgets_data(dpp dp, char *buffer, int32_t size) {
   if (!dp->fp || size < 2) return nullptr;
   if (!dp->data_key) {
     char *r = std::fgets(buffer, size, dp->fp);
-    dp->stream_pos = ftello(dp->fp);
+    // A line that ends in its newline, or fills the buffer, holds no NUL byte: its length is
+    // what the read consumed. Anything else asks the stream.
+    const size_t len = r ? std::strlen(buffer) : 0;
+    if (r && (len + 1 == static_cast<size_t>(size) || (len > 0 && buffer[len - 1] == '\n')))
+      dp->stream_pos += static_cast<int64_t>(len);
+    else
+      dp->stream_pos = ftello(dp->fp);
     return r;
   }
   const int64_t pos = ftello(dp->fp);
@@ -198,13 +204,15 @@ void dp_free_datavals(dpp dp, dataval **slot) {
 
 void dp_free_one_datafmt(dpp dp, datafldfmt *f) {
   char **texts[] = {&f->name, &f->lname, &f->hname, &f->subsetno, &f->dbfldname,
-                    &f->sposmark, &f->eposmark, &f->cl_wtby, &f->cl_naval};
+                    &f->sposmark, &f->eposmark, &f->smark, &f->emark,
+                    &f->cl_wtby, &f->cl_naval};
   for (char **t : texts) dp_strfree(dp, t);
   for (char *&c : f->comments) dp_strfree(dp, &c);
   if (f->depflds) dp_free(dp, f->depflds, dp->fmts_cap * static_cast<int32_t>(sizeof(int32_t)));
   f->depflds = nullptr;
   dp_free_expr(dp, &f->calcexpr);
   dp_free_expr(dp, &f->qaexpr);
+  dp_free_dataindex_length(dp, &f->index, &f->index_count);
 }
 
 void dp_free_datafmts(dpp dp, datafldfmt **slot) {

@@ -1,5 +1,5 @@
-// Formats completed outside their text: the mapping of a data file's header record onto the
-// fields of a format with a header-name delimiter, and formats taken from a database table.
+// The mapping of a data file's header record onto the fields of a format with a header-name
+// delimiter. (Formats taken from a database table are built with the database link.)
 //
 // A header-name file lists its column names in its first record, in any order and with any
 // extra columns. Each field names the columns it reads by a wildcard pattern (HNAME); the
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "datapipe/database.h"
 #include "datapipe/dp_internal.h"
 #include "util/text.h"
 
@@ -113,8 +112,3 @@ void dp_complete_hname_fmt_mapping(dpp dp) {
   for (int32_t i = 0; i < dp->nflds; ++i) dp_setup_datafldfmt_vdepflds(dp, i);
 }
 
-// The columns of a table come from its database driver; without one the type is not supported.
-void dp_setup_db_datafmt(dpp dp, dpp fmtdpp) {
-  dp_dbconn_driver(dp, fmtdpp->db);
-  dp_errdie(dp, "ERROR: database tables are not served by this build");
-}

@@ -194,7 +194,15 @@ int32_t dp_seek_datapipe(dpp dp, int32_t how, int32_t n) {
       skip_records(dp, n);
       return 0;
     case 2: skip_records(dp, n); return 0;
-    case 1: case 3: case 4: case 5: case 6: case 7: return dp_seek_keyed(dp, how, n);
+    case 1:
+      dp->next_rec_pos = dp->data_size;
+      return dp_seek_backward(dp, n);
+    case 3: return dp_seek_backward(dp, n);
+    case 4: case 5: case 6: case 7: {
+      if (!dp_fldno_to_fldname(dp, n) || !dp->vals) dp_errdie_fmt(dp, "ERROR: bad key_fldno: %d", n);
+      int32_t rule = how == 5 || how == 6 ? how : 0;
+      return dp_seek_key(dp, n, &rule, how == 7);
+    }
     default: return 0;
     }
   });

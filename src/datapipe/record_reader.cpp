@@ -65,8 +65,10 @@ FILE *dp_fopen(dpp dp, const char *name, int32_t write_flag) {
   return fp;
 }
 
+// The stream position is tracked in the handle by every read, so a record that follows the last
+// one read costs no position query.
 void dp_stream_seek(dpp dp, int64_t pos) {
-  if (ftello(dp->fp) != pos) fseeko(dp->fp, pos, SEEK_SET);
+  if (dp->stream_pos != pos) fseeko(dp->fp, pos, SEEK_SET);
   dp->stream_pos = pos;
 }
 
@@ -128,6 +130,7 @@ void dp_open_datafile(dpp dp) {
     dp_complete_hname_fmt_mapping(dp);
     dp_init_datavals(dp);
   }
+  dp_prepare_field_marks(dp);
   if (dp->data_mode == DP_WRITE_WITH_FMT) dp_write_fmt_info(dp, dp->fp, nullptr);
   dp_rewind_datapipe(dp);
 }
@@ -156,10 +159,12 @@ int32_t dp_read_from_file(dpp dp, char *buf, int64_t pos, int32_t length, int32_
       }
     }
   } else if (dp_fgets_data(dp, buf, length + 1)) {
-    n = static_cast<int32_t>(std::strlen(buf));
-    for (int32_t i = 0; i < n; ++i)
-      if (buf[i] == '\r') buf[i] = ' ';
-    if (char *nl = static_cast<char *>(std::memchr(buf, '\n', static_cast<size_t>(n)))) {
+    const size_t len = std::strlen(buf);
+    n = static_cast<int32_t>(len);
+    for (char *cr = static_cast<char *>(std::memchr(buf, '\r', len)); cr;
+         cr = static_cast<char *>(std::memchr(cr, '\r', len - static_cast<size_t>(cr - buf))))
+      *cr = ' ';
+    if (char *nl = static_cast<char *>(std::memchr(buf, '\n', len))) {
       nl[1] = '\0';
       n = static_cast<int32_t>(nl - buf + 1);
     } else if (n < length) {
@@ -167,7 +172,6 @@ int32_t dp_read_from_file(dpp dp, char *buf, int64_t pos, int32_t length, int32_
       buf[n] = '\0';
     }
   }
-  dp->stream_pos = ftello(dp->fp);
   return n;
 }
 
@@ -320,38 +324,95 @@ int32_t dp_read_one_record(dpp dp) {
 
 // ---- Fields ----
 
-int32_t dp_next_softfld_epos(dpp dp, int32_t reclen, const char *record, int32_t *cursor,
-                             const char *smark, const char *emark, int32_t no_collapse) {
-  char mark[kMarkBuf];
+namespace {
+
+// The first occurrence of a mark of `len` bytes in [from, end); `end` when there is none. A
+// one-byte mark, the usual delimiter, is found with memchr.
+const char *find_mark(const char *from, const char *end, const char *mark, int32_t len) {
+  if (len == 1) {
+    // Fields are short: a plain loop beats a library call here.
+    const char c = mark[0];
+    while (from < end && *from != c) ++from;
+    return from < end ? from : end;
+  }
+  if (from >= end) return end;
+  return std::search(from, end, mark, mark + len);
+}
+
+// The field span search on marks already stripped (see dp_next_softfld_epos).
+int32_t softfld_span(int32_t reclen, const char *record, int32_t *cursor, const char *smark,
+                     int32_t slen, int32_t sflags, const char *emark, int32_t elen,
+                     int32_t no_collapse) {
   const char *end_of_rec = record + reclen;
-  const int32_t sflags = dp_strip_posmark(mark, smark);
-  const auto slen = static_cast<int32_t>(std::strlen(mark));
   int32_t start = *cursor;
+  if (start > reclen) start = reclen;
   if (slen > 0) {
-    const char *f = std::search(record + start, end_of_rec, mark, mark + slen);
+    const char *f = find_mark(record + start, end_of_rec, smark, slen);
     if (f == end_of_rec) {
       start = reclen;
     } else {
       start = static_cast<int32_t>(f - record) + slen;
       if (!(sflags & 1) && !no_collapse)
-        while (start + slen <= reclen && std::memcmp(record + start, mark, static_cast<size_t>(slen)) == 0)
+        while (start + slen <= reclen && std::memcmp(record + start, smark, static_cast<size_t>(slen)) == 0)
           start += slen;
     }
   }
-  dp_strip_posmark(mark, emark);
-  const auto elen = static_cast<int32_t>(std::strlen(mark));
   if ((sflags & 2) && start < reclen && record[start] == '"') {
     ++start;
     char quoted[kMarkBuf + 1];
     quoted[0] = '"';
-    std::memcpy(quoted + 1, mark, static_cast<size_t>(elen) + 1);
+    std::memcpy(quoted + 1, emark, static_cast<size_t>(elen) + 1);
     const char *f = std::search(record + start, end_of_rec, quoted, quoted + elen + 1);
     *cursor = f == end_of_rec ? reclen : static_cast<int32_t>(f - record);
     return start;
   }
-  const char *f = elen > 0 ? std::search(record + start, end_of_rec, mark, mark + elen) : end_of_rec;
+  const char *f = elen > 0 ? find_mark(record + start, end_of_rec, emark, elen) : end_of_rec;
   *cursor = f == end_of_rec ? reclen : static_cast<int32_t>(f - record);
   return start;
+}
+
+} // namespace
+
+int32_t dp_next_softfld_epos([[maybe_unused]] dpp dp, int32_t reclen, const char *record,
+                             int32_t *cursor, const char *smark, const char *emark,
+                             int32_t no_collapse) {
+  char s[kMarkBuf], e[kMarkBuf];
+  const int32_t sflags = dp_strip_posmark(s, smark);
+  dp_strip_posmark(e, emark);
+  return softfld_span(reclen, record, cursor, s, static_cast<int32_t>(std::strlen(s)), sflags, e,
+                      static_cast<int32_t>(std::strlen(e)), no_collapse);
+}
+
+namespace {
+
+// Whether a field is found by a one-byte end mark after an optional one-byte exact start mark,
+// and its text becomes its value with nothing computed or checked: such fields are read by the
+// short path of dp_read_rec_buff.
+bool simple_soft_field(const datafldfmt &f) {
+  return f.length > 0 && f.hskip == 0 && f.smark && !(f.smark_flags & 2) &&
+         (f.smark_len == 0 || (f.smark_len == 1 && (f.smark_flags & 1))) && f.emark_len == 1 &&
+         !f.calcexpr && !f.qaexpr && !f.depflds && !f.subsetno && f.reptype != DP_REP_BIN;
+}
+
+} // namespace
+
+void dp_prepare_field_marks(dpp dp) {
+  char mark[kMarkBuf];
+  for (int32_t i = 0; i < dp->nflds; ++i) {
+    datafldfmt &f = dp->fmts[i];
+    dp_strfree(dp, &f.smark);
+    dp_strfree(dp, &f.emark);
+    if (!f.sposmark || !f.eposmark) continue;
+    f.smark_flags = dp_strip_posmark(mark, f.sposmark);
+    f.smark = dp_strdup(dp, mark);
+    f.smark_len = static_cast<int32_t>(std::strlen(mark));
+    dp_strip_posmark(mark, f.eposmark);
+    f.emark = dp_strdup(dp, mark);
+    f.emark_len = static_cast<int32_t>(std::strlen(mark));
+  }
+  dp->simple_delimited = dp->soft_fldpos && !dp->db && dp->subsetno_fldno < 0 && dp->nflds > 0;
+  for (int32_t i = 0; i < dp->nflds && dp->simple_delimited; ++i)
+    dp->simple_delimited = simple_soft_field(dp->fmts[i]);
 }
 
 namespace {
@@ -409,7 +470,9 @@ int32_t dp_dateval_convert(dpp dp, int32_t reptype, const char *text) {
     digits[o] = '\0';
     return static_cast<int32_t>(std::strtol(digits, nullptr, 10));
   }
-  const auto v = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+  const char *digits = text;
+  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+  const auto v = static_cast<int32_t>(dp_strtol10(digits));
   if (reptype == DP_REP_YYYYMMDD) return v;
   const int32_t layout = layout_of(reptype);
   if (layout == 0) dp_errdie_fmt(dp, "ERROR: DP_DATEVAL_CONVERT: bad reptype - %d", reptype);
@@ -437,6 +500,13 @@ void dp_word_buff_to_dataval(dpp dp, const datafldfmt *fmt, dataval *val, char *
   char *t = text + s;
   t[e - s] = '\0';
   const int32_t n = e - s;
+  // "NA" is the missing value also where a last character would carry a sign: read as an
+  // overpunched 'A' it would become the number 0.
+  if ((fmt->reptype == DP_REP_SINT || fmt->reptype == DP_REP_IDSFLOAT) && n == 2 && t[0] == 'N' &&
+      t[1] == 'A') {
+    dp_clear_dataval_fld(dp, val);
+    return;
+  }
   switch (val->kind) {
   case DPV_CHAR: val->v.c = t[0]; break;
   case DPV_INT: {
@@ -503,14 +573,20 @@ int32_t dp_read_one_field(dpp dp, const char *record, int32_t fldno, int32_t rec
                           int32_t *cursor) {
   const datafldfmt &f = dp->fmts[fldno];
   dataval *val = &dp->vals[fldno];
-  dp_clear_dataval_fld(dp, val);
+  // A text value keeps its block for the new text; it is cleared below when no text comes.
+  const bool keep = val->kind == DPV_STRING && !dp->db;
+  if (keep) val->set = 0;
+  else dp_clear_dataval_fld(dp, val);
   if (dp->db) {
     dp_read_dbconn_field(dp, fldno);
     if (f.calcexpr) dp_dblval_to_dataval(dp, val, dp_eval_expr(dp, f.calcexpr), f.calcexpr);
     val->set = 1;
     return 0;
   }
-  if (f.subsetno && !in_subset(dp, f)) return 0;
+  if (f.subsetno && !in_subset(dp, f)) {
+    if (keep) dp_clear_dataval_fld(dp, val);
+    return 0;
+  }
   const int32_t rl = dp->line_records ? (reclen ? reclen : static_cast<int32_t>(std::strlen(record)))
                                       : dp->cur_reclen;
   if (f.length > 0 && f.hskip >= 0) {
@@ -519,7 +595,9 @@ int32_t dp_read_one_field(dpp dp, const char *record, int32_t fldno, int32_t rec
       if (!f.sposmark || !f.eposmark)
         dp_errdie_fmt(dp, "ERROR: Bad datapipe format. No SPOSMARK/EPOSMARK for field %s", f.name);
       for (int32_t k = 0; k <= f.hskip; ++k)
-        s = dp_next_softfld_epos(dp, rl, record, cursor, f.sposmark, f.eposmark, 0);
+        s = f.smark ? softfld_span(rl, record, cursor, f.smark, f.smark_len, f.smark_flags, f.emark,
+                                   f.emark_len, 0)
+                    : dp_next_softfld_epos(dp, rl, record, cursor, f.sposmark, f.eposmark, 0);
       e = *cursor;
     }
     if (e > rl) e = rl;
@@ -530,6 +608,8 @@ int32_t dp_read_one_field(dpp dp, const char *record, int32_t fldno, int32_t rec
     dp->scratch[n] = '\0';
     dp_word_buff_to_dataval(dp, &f, val, dp->scratch, n);
     *cursor = e;
+  } else if (keep) {
+    dp_clear_dataval_fld(dp, val);
   }
   val->set = 1;
   if (dp_has_unset_depflds(dp, fldno)) {
@@ -564,11 +644,68 @@ void dp_complete_read_all_fields(dpp dp) {
   }
 }
 
+namespace {
+
+// The plain numbers of the commonest representation types, read straight from the record;
+// false leaves the text to dp_word_buff_to_dataval.
+bool read_plain_number(dpp dp, const datafldfmt &f, dataval *val, const char *s, const char *e) {
+  switch (f.reptype) {
+  case DP_REP_FLOAT: return dp_plain_double(dp, s, e, &val->v.d);
+  case DP_REP_INT: return dp_plain_int(dp, s, e, &val->v.i);
+  case DP_REP_YYYYMMDD: return *s != '-' && *s != '+' && dp_plain_int(dp, s, e, &val->v.date);
+  default: return false;
+  }
+}
+
+// The short path of a record whose fields are all simple (simple_soft_field): one pass over the
+// record finds each field between its marks exactly as dp_next_softfld_epos does, and the text,
+// trimmed, becomes the value as dp_word_buff_to_dataval makes it.
+void read_simple_delimited(dpp dp, const char *record) {
+  const auto rl = static_cast<int32_t>(std::strlen(record));
+  const char *end = record + rl;
+  const char *cursor = record;
+  for (int32_t i = 0; i < dp->nflds; ++i) {
+    const datafldfmt &f = dp->fmts[i];
+    dataval *val = &dp->vals[i];
+    const char *s = cursor;
+    if (f.smark_len) {
+      const void *m = std::memchr(s, f.smark[0], static_cast<size_t>(end - s));
+      s = m ? static_cast<const char *>(m) + 1 : end;
+    }
+    const void *m = std::memchr(s, f.emark[0], static_cast<size_t>(end - s));
+    const char *e = m ? static_cast<const char *>(m) : end;
+    cursor = e;
+    while (s < e && is_trim_char(*s)) ++s;
+    while (e > s && is_trim_char(e[-1])) --e;
+    const auto n = static_cast<int32_t>(e - s);
+    if (n == 0) {
+      dp_clear_dataval_fld(dp, val);
+    } else if (val->kind == DPV_STRING) {
+      dp_set_string_dataval_n(dp, val, s, n);
+    } else if (val->kind == DPV_CHAR) {
+      val->v.c = s[0];
+    } else if (!read_plain_number(dp, f, val, s, e)) {
+      std::memcpy(dp->scratch, s, static_cast<size_t>(n));
+      dp->scratch[n] = '\0';
+      dp_word_buff_to_dataval(dp, &f, val, dp->scratch, n);
+    }
+    val->set = 1;
+  }
+}
+
+} // namespace
+
 void dp_read_rec_buff(dpp dp, const char *record) {
+  if (dp->simple_delimited) {
+    read_simple_delimited(dp, record);
+    return;
+  }
   for (int32_t i = 0; i < dp->nflds; ++i) dp->vals[i].set = 0;
   int32_t cursor = 0;
   int32_t waits = 0;
-  for (int32_t i = 0; i < dp->nflds; ++i) waits |= dp_read_one_field(dp, record, i, 0, &cursor);
+  // A line record's length is taken once, not once per field.
+  const int32_t rl = dp->line_records ? static_cast<int32_t>(std::strlen(record)) : 0;
+  for (int32_t i = 0; i < dp->nflds; ++i) waits |= dp_read_one_field(dp, record, i, rl, &cursor);
   if (waits) dp_complete_read_all_fields(dp);
 }
 

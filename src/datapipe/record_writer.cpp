@@ -157,7 +157,15 @@ int32_t dp_put_in_record(dpp dp, char *record) {
     record[extent] = '\0';
     return extent;
   }
-  if (!dp->line_records) return max;
+  if (!dp->line_records) {
+    // The byte after the fields ends the record with a newline, as the reader expects of a
+    // fixed-record file.
+    int32_t end = 0;
+    for (int32_t i = 0; i < dp->nflds; ++i)
+      if (dp->fmts[i].start + dp->fmts[i].length > end) end = dp->fmts[i].start + dp->fmts[i].length;
+    if (max > end) record[max - 1] = '\n';
+    return max;
+  }
   int32_t p = max;
   while (p > 0) {
     char &c = record[p - 1];

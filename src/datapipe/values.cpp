@@ -64,25 +64,32 @@ int32_t sign_cmp(T a, T b) {
   return a > b ? 1 : (a < b ? -1 : 0);
 }
 
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Copies the number text as the readers see it; returns false when the text is marked NA.
 bool copy_number_text(dpp dp, const char *text, char *out, bool drop_commas) {
   const char *p = text;
-  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  while (is_space(*p)) ++p;
   int32_t n = 0;
-  bool na = false;
-  for (int32_t taken = 0; *p && !std::isspace(static_cast<unsigned char>(*p)) &&
-                          taken < kMaxNumberText;
-       ++p, ++taken) {
+  for (int32_t taken = 0; *p && !is_space(*p) && taken < kMaxNumberText; ++p, ++taken) {
     if (drop_commas && *p == ',') continue;
-    if (dp->char_is_na && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '.' &&
-        *p != '-') {
-      na = true;
-      break;
-    }
+    if (dp->char_is_na && !is_digit(*p) && *p != '.' && *p != '-') return false;
     out[n++] = *p;
   }
   out[n] = '\0';
-  return !na && std::strcmp(out, "NA") != 0;
+  return !(n == 2 && out[0] == 'N' && out[1] == 'A');
+}
+
+// Bytes allocated for an owned text value of `len` characters: rounded up to 16, so that the
+// next record's text of a similar length reuses the block instead of a new allocation.
+int32_t valstr_size(size_t len) { return static_cast<int32_t>((len + 16) & ~size_t{15}); }
+
+void free_valstr(dpp dp, dataval *val) {
+  if (val->owns_string && val->v.s) dp_free(dp, val->v.s, valstr_size(std::strlen(val->v.s)));
+  val->v.s = nullptr;
+  val->owns_string = 0;
 }
 
 } // namespace
@@ -131,11 +138,7 @@ void dp_clear_dataval_fld(dpp dp, dataval *val) {
   case DPV_INT: val->v.i = DP_NA_INT; break;
   case DPV_DATE: val->v.date = 0; break;
   case DPV_DOUBLE: val->v.d = DP_NA_DBL; break;
-  case DPV_STRING:
-    if (val->owns_string) dp_strfree(dp, &val->v.s);
-    val->v.s = nullptr;
-    val->owns_string = 0;
-    break;
+  case DPV_STRING: free_valstr(dp, val); break;
   case DPV_BINARY:
     if (val->owns_binary) dp_free(dp, val->v.b, val->binary_length);
     val->v.b = nullptr;
@@ -152,9 +155,23 @@ void dp_clear_datavals(dpp dp) {
 }
 
 void dp_set_string_dataval(dpp dp, dataval *val, const char *text) {
-  if (val->owns_string) dp_strfree(dp, &val->v.s);
-  val->v.s = dp_strdup(dp, text);
-  val->owns_string = val->v.s != nullptr;
+  if (!text) {
+    free_valstr(dp, val);
+    return;
+  }
+  dp_set_string_dataval_n(dp, val, text, static_cast<int32_t>(std::strlen(text)));
+}
+
+void dp_set_string_dataval_n(dpp dp, dataval *val, const char *text, int32_t len) {
+  const auto n = static_cast<size_t>(len);
+  const int32_t size = valstr_size(n);
+  if (!val->owns_string || !val->v.s || valstr_size(std::strlen(val->v.s)) != size) {
+    free_valstr(dp, val);
+    val->v.s = static_cast<char *>(dp_malloc(dp, size));
+    val->owns_string = 1;
+  }
+  std::memmove(val->v.s, text, n);
+  val->v.s[n] = '\0';
 }
 
 double dp_dataval_to_dblval(dpp dp, const dataval *val, dp_expr_t expr) {
@@ -192,10 +209,7 @@ void dp_dblval_to_dataval(dpp dp, dataval *val, double value, dp_expr_t expr) {
   case DPV_DOUBLE: val->v.d = value; break;
   case DPV_STRING: {
     const char *text = !na && expr ? dp_expr_num2str(expr, value) : nullptr;
-    if (val->owns_string) dp_strfree(dp, &val->v.s);
-    val->v.s = nullptr;
-    val->owns_string = 0;
-    if (text) dp_set_string_dataval(dp, val, text);
+    dp_set_string_dataval(dp, val, text);
     break;
   }
   default: break;
@@ -218,16 +232,115 @@ int32_t dp_pars_word_upcase(dpp dp, const char **cursor, char *out) {
   return n;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads a plain decimal text ([sign] digits [. digits], nothing after, up to `end` or the first
+// NUL when `end` is NULL) whose digits form an integer of at most 2^53 and whose fraction has at
+// most 22 digits: the digits and the power of ten are then exact doubles, so one division gives
+// the correctly rounded value, the same one strtod gives. Returns false for any other text,
+// which strtod then reads.
+bool fast_decimal(const char *p, const char *end, double *out) {
+  const bool neg = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  uint64_t m = 0;
+  int32_t digits = 0, frac = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 19) return false;
+      m = m * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++frac;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if ((end ? p != end : *p != '\0') || digits == 0 || m > (uint64_t{1} << 53) || frac > 22)
+    return false;
+  const double v = static_cast<double>(m) / kExactPow10[frac];
+  *out = neg ? -v : v;
+  return true;
+}
+
+// An integer text of up to 18 digits with nothing after it (to `end`, or to the NUL when `end`
+// is NULL), read directly.
+bool fast_int_text(const char *p, const char *end, long *out) {
+  const bool neg = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  long v = 0;
+  int32_t digits = 0;
+  for (; p != end && is_digit(*p); ++p) {
+    if (++digits > 18) return false;
+    v = v * 10 + (*p - '0');
+  }
+  if ((end ? p != end : *p != '\0') || digits == 0) return false;
+  *out = neg ? -v : v;
+  return true;
+}
+
+} // namespace
+
+long dp_strtol10(const char *text) {
+  const char *p = text;
+  const bool neg = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  long v = 0;
+  int32_t digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (++digits > 18) return std::strtol(text, nullptr, 10);
+    else v = v * 10 + (*p - '0');
+  return neg ? -v : v;
+}
+
+namespace {
+
+// Whether the text after leading blanks is a plain number that the copy of the number text
+// would pass unchanged: sign, digits and a point only, no '+' when such texts mean NA.
+const char *plain_number(dpp dp, const char *text) {
+  const char *p = text;
+  while (is_space(*p)) ++p;
+  if (dp->char_is_na && *p == '+') return nullptr;
+  return p;
+}
+
+} // namespace
+
+bool dp_plain_double(dpp dp, const char *text, const char *end, double *out) {
+  return !(dp->char_is_na && text != end && *text == '+') && fast_decimal(text, end, out);
+}
+
+bool dp_plain_int(dpp dp, const char *text, const char *end, int32_t *out) {
+  long v = 0;
+  if ((dp->char_is_na && text != end && *text == '+') || !fast_int_text(text, end, &v)) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+// The common texts (a plain number filling the text) are read in place; any other text goes
+// through the copy that applies the NA rules, the comma removal and the length limit.
 double dp_atof(dpp dp, const char *text) {
+  double v = 0;
+  if (const char *p = plain_number(dp, text); p && fast_decimal(p, nullptr, &v)) return v;
   char buf[kMaxNumberText + 1];
   if (!copy_number_text(dp, text, buf, true)) return DP_NA_DBL;
+  if (fast_decimal(buf, nullptr, &v)) return v;
   return std::strtod(buf, nullptr);
 }
 
 int32_t dp_atoi(dpp dp, const char *text) {
+  long v = 0;
+  if (const char *p = plain_number(dp, text); p && fast_int_text(p, nullptr, &v))
+    return static_cast<int32_t>(v);
   char buf[kMaxNumberText + 1];
   if (!copy_number_text(dp, text, buf, false)) return DP_NA_INT;
-  return static_cast<int32_t>(std::strtol(buf, nullptr, 10));
+  return static_cast<int32_t>(dp_strtol10(buf));
 }
 
 int32_t dp_cmp_dataval(dpp dp, const dataval *a, const dataval *b) {

@@ -176,11 +176,12 @@ void *book_hook(void *arg, void *old_block, int32_t old_size, int32_t new_size, 
     std::free(old_block);
     return nullptr;
   }
-  void *block = std::realloc(old_block, static_cast<size_t>(new_size));
+  // The old block leaves the book before realloc: its address is not to be used after it.
+  const int32_t kept = old_block ? old_size : 0;
   if (old_block) book->live.erase(old_block);
-  if (zero_fill && new_size > old_size)
-    std::memset(static_cast<char *>(block) + (old_block ? old_size : 0), 0,
-                static_cast<size_t>(new_size - (old_block ? old_size : 0)));
+  void *block = std::realloc(old_block, static_cast<size_t>(new_size));
+  if (zero_fill && new_size > kept)
+    std::memset(static_cast<char *>(block) + kept, 0, static_cast<size_t>(new_size - kept));
   book->live[block] = new_size;
   ++book->served;
   return block;

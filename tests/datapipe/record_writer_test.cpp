@@ -77,7 +77,8 @@ TEST(DatapipeWrite, ValueTexts) {
     delete keep;
     if (c.text) {
       EXPECT_EQ(rc, 0) << c.rep << sink.all();
-      EXPECT_EQ(slurp(path), c.text) << c.rep << " " << c.value;
+      // A fixed record ends in the newline the reader expects after its fields.
+      EXPECT_EQ(slurp(path), std::string(c.text) + (c.soft ? "" : "\n")) << c.rep << " " << c.value;
     } else {
       EXPECT_EQ(rc, 1) << c.rep;
       EXPECT_TRUE(sink.has(c.message)) << c.rep << "\n" << sink.all();
@@ -124,7 +125,8 @@ TEST(DatapipeWrite, RecordEnds) {
       {{"=END_WITH_NEWLINE", "=MIN_RECORD_LENGTH 3", "=FORMAT", kHdr, fld("A", "CHAR", "3")},
        {{nullptr}}, "   \n", "never shorter than the minimum"},
       {{"=FORMAT", kHdr, fld("A", "CHAR", "3"), fld("B", "CHAR", "2")},
-       {{"a", "b"}, {"xyz", "uvw"}}, "a  b xyzuv", "fixed records, texts cut to their width"},
+       {{"a", "b"}, {"xyz", "uvw"}}, "a  b \nxyzuv\n",
+       "fixed records, texts cut to their width, each ended by the newline the reader expects"},
       {{"=SOFT_FLDPOS", "=END_WITH_NEWLINE", "=FORMAT", kHdr, fld("A", "CHAR", "3", "", "\"\"", "|"),
         fld("B", "CHAR", "3", "", "|", "|"), fld("C", "CHAR", "3", "", "|", "\"\"")},
        {{"a", "b", "c"}, {nullptr, "b", nullptr}}, "a|b|c\n|b|\n", "one delimiter between fields"},
@@ -200,9 +202,8 @@ TEST(DatapipeWrite, VariableLengthAndBinaryRoundTrip) {
   ASSERT_EQ(dp_write_datapipe(dp), 0) << sink.all();
   b.v.b = nullptr;
   dp_close_datapipe(&dp);
-  EXPECT_EQ(slurp(path), std::string("a\0\n\xffok", 6));
-  // A format read for reading keeps one byte more per fixed record than it writes.
-  std::ofstream(path, std::ios::binary | std::ios::app) << '\n';
+  EXPECT_EQ(slurp(path), std::string("a\0\n\xffok\n", 7));
+  // The record reads back with the format it was written with.
   dp = dp_open_datapipe(path.c_str(), DP_READ, keep->get(), DP_FMT_LINES, MsgSink::fcn, &sink);
   ASSERT_NE(dp, nullptr) << sink.all();
   ASSERT_EQ(dp_read_datapipe(dp), 0);
