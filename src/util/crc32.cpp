@@ -6,13 +6,14 @@
 // sixteen independent look-ups and one dependency chain per block. All sixteen tables are
 // computed at compile time; there is nothing to build at run time and nothing to lock.
 // Crc32XorSum gives the exclusive or of the CRCs of many short strings (the lines of a signed
-// file) for about the cost of exclusive-oring their bytes together.
+// file) for about the cost of exclusive-oring their bytes together, with no per-length tables.
 #include "util/crc32.h"
 
 #include <array>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "util/case_files.h"
 
@@ -59,6 +60,42 @@ uint32_t crc32_sliced(uint32_t reg, const unsigned char *p, size_t count) {
   while (count--) reg = (reg << 8) ^ t[0][(reg >> 24) ^ *p++];
   return reg;
 }
+
+// The register before one zero bit step that gives `reg`: the polynomial's lowest bit is set
+// and a shift leaves the lowest bit clear, so that bit tells whether the polynomial was added.
+constexpr uint32_t unstep_zero_bit(uint32_t reg) {
+  const uint32_t top = reg & 1u;
+  return ((top ? reg ^ kPolynomial : reg) >> 1) | (top << 31);
+}
+
+// Four bytes from which, starting from a register of 0, the CRC reaches the initial register:
+// the initial register taken back through 32 zero bits, most significant byte first. Placed
+// before a string, they let a register started at 0 give the same register as a CRC started
+// from the initial value (see Crc32XorSum::value()).
+constexpr size_t kRegisterBytes = 4;
+
+constexpr uint32_t make_register_word() {
+  uint32_t reg = kInitialRegister;
+  for (int bit = 0; bit < 32; ++bit) reg = unstep_zero_bit(reg);
+  return reg;
+}
+
+constexpr uint32_t kRegisterWord = make_register_word();
+
+constexpr std::array<unsigned char, kRegisterBytes> kRegisterPrefix = {
+    static_cast<unsigned char>(kRegisterWord >> 24),
+    static_cast<unsigned char>(kRegisterWord >> 16),
+    static_cast<unsigned char>(kRegisterWord >> 8),
+    static_cast<unsigned char>(kRegisterWord),
+};
+
+// The four prefix bytes, fed from a register of 0, must give the initial register.
+constexpr bool register_prefix_reaches_initial() {
+  uint32_t reg = 0;
+  for (unsigned char byte : kRegisterPrefix) reg = (reg << 8) ^ kCrcTables[0][(reg >> 24) ^ byte];
+  return reg == kInitialRegister;
+}
+static_assert(register_prefix_reaches_initial());
 
 // The exclusive or of `b` into `a`, eight bytes a step.
 void xor_into(unsigned char *a, const unsigned char *b, size_t count) {
@@ -113,25 +150,31 @@ uint32_t cryp_getcrc_file(const char *path) {
 
 int cryp_get_endian() { return 1; }
 
-Crc32XorSum::Crc32XorSum(size_t max_length) : sum_(max_length), odd_lengths_(max_length + 1) {}
+// The buffer is left uncleared here: add() clears each part the first time a string reaches it.
+Crc32XorSum::Crc32XorSum(size_t max_length)
+    : size_(max_length + kRegisterBytes),
+      sum_(std::make_unique_for_overwrite<unsigned char[]>(size_)) {}
 
 void Crc32XorSum::add(const void *bytes, size_t count) {
-  assert(count < odd_lengths_.size());
-  xor_into(sum_.data() + sum_.size() - count, static_cast<const unsigned char *>(bytes), count);
-  odd_lengths_[count] ^= 1;
+  assert(count + kRegisterBytes <= size_);
+  const size_t span = count + kRegisterBytes;
+  unsigned char *start = sum_.get() + size_ - span;
+  if (span > used_) {
+    std::memset(start, 0, span - used_);
+    used_ = span;
+  }
+  xor_into(start, kRegisterPrefix.data(), kRegisterBytes);
+  xor_into(start + kRegisterBytes, static_cast<const unsigned char *>(bytes), count);
+  odd_count_ = !odd_count_;
 }
 
-// The CRC register is linear: after n bytes it is A^n(start) ^ D(bytes), where A is the step of
-// one zero byte and D, the register the bytes give from 0, does not change under leading zero
-// bytes. So the CRC of a string of n bytes is K(n) ^ D(string), with K(n) = ~A^n(initial), and
-// the exclusive or over all strings is the D of the right-aligned sum, plus K(n) for every
-// length that occurred an odd number of times.
+// The CRC register is linear: after bytes s it is R(s) = A^n(initial) ^ D(s), where A is the step
+// of one zero byte, n the length of s, and D(s) the register that s gives from 0, which leading
+// zero bytes do not change. D of the four prefix bytes is the initial register, so D(prefix, s)
+// = A^n(initial) ^ D(s) = R(s), and the CRC of s is ~D(prefix, s). Over all strings, right-aligned
+// in one buffer, the exclusive or of the CRCs is therefore D(buffer), complemented when the
+// number of strings is odd. The untouched leading part of the buffer is all zeros and is skipped.
 uint32_t Crc32XorSum::value() const {
-  uint32_t result = crc32_sliced(0, sum_.data(), sum_.size());
-  uint32_t reg = kInitialRegister;
-  for (size_t n = 0; n < odd_lengths_.size(); ++n) {
-    if (odd_lengths_[n]) result ^= ~reg;
-    reg = (reg << 8) ^ kCrcTables[0][reg >> 24];
-  }
-  return result;
+  const uint32_t reg = crc32_sliced(0, sum_.get() + size_ - used_, used_);
+  return odd_count_ ? ~reg : reg;
 }

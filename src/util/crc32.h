@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // Fills the caller's 256-entry table (entry i: the register after shifting i, placed in the top
 // byte, eight times through the polynomial) and returns the initial register value 0xFFFFFFFF.
@@ -37,9 +37,13 @@ int cryp_get_endian();
 
 // The exclusive or of the CRC-32s of many byte strings, each of at most `max_length` bytes, as a
 // file signature needs it for every line of a file. Instead of a CRC per string, which costs a
-// start-up and a ragged end per short line, the strings are exclusive-ored into one right-aligned
-// buffer and a single CRC is taken at the end (CRC-32 is linear; see value()). Equal to the
-// exclusive or of gen_crc32 of every string added; 0 when none was added.
+// start-up and a ragged end per short line, each string, preceded by four bytes that stand for
+// the CRC's initial register, is exclusive-ored into one right-aligned buffer, and a single CRC
+// is taken at the end (CRC-32 is linear; see value()). Equal to the exclusive or of gen_crc32 of
+// every string added; 0 when none was added.
+//
+// Only the tail of the buffer that the longest string added has reached is ever cleared or
+// folded, so a sum over a few short strings costs about their bytes, whatever max_length is.
 class Crc32XorSum {
 public:
   explicit Crc32XorSum(size_t max_length);
@@ -48,6 +52,9 @@ public:
   uint32_t value() const;
 
 private:
-  std::vector<unsigned char> sum_;         // the strings, right-aligned, exclusive-ored
-  std::vector<unsigned char> odd_lengths_; // 1 where that length occurred an odd number of times
+  size_t size_;                          // max_length plus the four bytes of the register
+  std::unique_ptr<unsigned char[]> sum_; // the strings, right-aligned, exclusive-ored
+  size_t used_ = 0;        // bytes at the end of sum_ that hold strings or zeros; the rest has
+                           // not been cleared yet
+  bool odd_count_ = false; // an odd number of strings has been added
 };

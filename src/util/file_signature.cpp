@@ -2,11 +2,15 @@
 // (compute, validate).
 #include "util/file_signature.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "util/alloc.h"
 #include "util/case_files.h"
@@ -57,16 +61,21 @@ bool find_after(const char *&p, const char *keyword) {
 // Hands out the lines of a file as the signature defines them: each line's bytes with its line
 // feed, a line longer than ORVEX_FILE_LINE_MAX cut into pieces of that length. Unlike a string
 // read, bytes after a NUL are kept, so every byte of the file is signed.
+//
+// The file is read with read() on the stream's descriptor, past the stream's own buffer (the
+// stream is used for nothing else). Most database files are small: they are read whole into a
+// buffer on the stack, so signing one costs an open, two reads and a close. A file that fills
+// that buffer moves on to a large buffer on the heap, where the per-read cost vanishes.
 class SignatureLineReader {
 public:
-  explicit SignatureLineReader(FILE *fp) : fp_(fp), buffer_(kBufferSize) {}
+  explicit SignatureLineReader(int fd) : fd_(fd) {}
 
   // The next line in [*line, *line + *length); false at the end of the file or on a read error.
   bool next(const unsigned char **line, size_t *length) {
-    if (end_ - pos_ < static_cast<size_t>(ORVEX_FILE_LINE_MAX)) refill();
+    if (end_ - pos_ < kLineMax) refill();
     if (pos_ == end_) return false;
-    const size_t limit = std::min(end_ - pos_, static_cast<size_t>(ORVEX_FILE_LINE_MAX));
-    const unsigned char *start = buffer_.data() + pos_;
+    const size_t limit = std::min(end_ - pos_, kLineMax);
+    const unsigned char *start = data_ + pos_;
     const void *feed = std::memchr(start, '\n', limit);
     *line = start;
     *length = feed ? static_cast<const unsigned char *>(feed) - start + 1 : limit;
@@ -74,33 +83,95 @@ public:
     return true;
   }
 
-  bool failed() const { return std::ferror(fp_) != 0; }
+  bool failed() const { return failed_; }
 
 private:
-  static constexpr size_t kBufferSize = 1 << 18;
+  static constexpr size_t kLineMax = ORVEX_FILE_LINE_MAX;
+  static constexpr size_t kSmallBuffer = 16384;
+  static constexpr size_t kLargeBuffer = 1 << 18;
+  static_assert(kSmallBuffer > kLineMax);
 
   // Keeps the unread bytes and fills the rest of the buffer, so that a whole line of up to
-  // ORVEX_FILE_LINE_MAX bytes is always in one piece.
+  // ORVEX_FILE_LINE_MAX bytes is always in one piece. A refill after the small buffer was filled
+  // means the file is larger than it, so the large buffer takes over.
   void refill() {
     if (eof_) return;
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    if (data_ == small_.data() && end_ > 0) {
+      large_ = std::make_unique_for_overwrite<unsigned char[]>(kLargeBuffer);
+      std::memcpy(large_.get(), data_ + pos_, end_ - pos_);
+      data_ = large_.get();
+      capacity_ = kLargeBuffer;
+    } else {
+      std::memmove(data_, data_ + pos_, end_ - pos_);
+    }
     end_ -= pos_;
     pos_ = 0;
-    while (end_ < buffer_.size()) {
-      const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, fp_);
-      end_ += got;
-      if (got == 0) {
+    while (end_ < capacity_) {
+      const ssize_t got = ::read(fd_, data_ + end_, capacity_ - end_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        failed_ = got < 0;
         eof_ = true;
         break;
       }
+      end_ += static_cast<size_t>(got);
     }
   }
 
-  FILE *fp_;
-  std::vector<unsigned char> buffer_;
+  int fd_;
+  std::array<unsigned char, kSmallBuffer> small_;
+  std::unique_ptr<unsigned char[]> large_;
+  unsigned char *data_ = small_.data();
+  size_t capacity_ = kSmallBuffer;
   size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
+  bool eof_ = false, failed_ = false;
 };
+
+// The signature of the lines summed, 0 standing for none computed.
+uint32_t signature_of(const Crc32XorSum &sum) {
+  const uint32_t value = sum.value();
+  return value ? value : ORVEX_FILE_SIGNATURE_FOR_ZERO;
+}
+
+// The control number of one line of the file as orvex_file_ctrlno2 reads it (the same lines of
+// at most ORVEX_FILE_LINE_MAX bytes, taken as text up to a NUL, trailing blanks removed); fills
+// the record when it is a control record, zeroes it otherwise. The line itself is left as it is,
+// since it may still be signed.
+int32_t parse_file_line(const unsigned char *line, size_t length, orvex_file_ctrlno *record) {
+  char text[ORVEX_FILE_LINE_MAX + 1];
+  std::memcpy(text, line, length);
+  text[length] = '\0';
+  truncstr(text);
+  const int32_t ctrlno = parse_orvex_file_ctrlno_record(text, record);
+  if (ctrlno <= 0) *record = orvex_file_ctrlno{};
+  return ctrlno;
+}
+
+// Validation in one pass over the open file, giving what orvex_file_ctrlno2 followed by
+// orvex_create_file_signature would: the first five lines are looked at for the control record
+// and signed unless they hold it, the file is read no further when the record settles the
+// result, and the rest is signed. Small files are the common case, and opening and reading each
+// twice would cost more than signing it.
+int32_t validate_open_file(FILE *fp, uint32_t expected) {
+  SignatureLineReader reader(fileno(fp));
+  Crc32XorSum sum(ORVEX_FILE_LINE_MAX);
+  orvex_file_ctrlno record{};
+  const unsigned char *line;
+  size_t length;
+  for (int number = 1; number <= kCtrlnoSearchLines && reader.next(&line, &length); ++number) {
+    if (parse_file_line(line, length, &record) > 0) break;
+    sum.add(line, length);
+  }
+  if (record.signature == 0 && expected == 0) return ORVEX_FILE_SIGNATURE_MISSING;
+  if (record.signature != 0) {
+    if (expected == 0) expected = record.signature;
+    if (expected != record.signature) return ORVEX_FILE_SIGNATURE_BAD;
+  }
+  while (reader.next(&line, &length)) sum.add(line, length);
+  // Here something is expected, and it is never 0: a file that cannot be read is never valid.
+  if (reader.failed()) return ORVEX_FILE_SIGNATURE_BAD;
+  return signature_of(sum) == expected ? ORVEX_FILE_SIGNATURE_OK : ORVEX_FILE_SIGNATURE_BAD;
+}
 
 } // namespace
 
@@ -171,7 +242,7 @@ void orvex_create_file_signature(const char *path, orvex_file_ctrlno *record) {
   record->signature = 0;
   FILE *fp = orvexsys_chkfopen(path, "rb", "for read", nullptr, nullptr);
   if (!fp) return;
-  SignatureLineReader reader(fp);
+  SignatureLineReader reader(fileno(fp));
   Crc32XorSum sum(ORVEX_FILE_LINE_MAX);
   const unsigned char *line;
   size_t length;
@@ -179,19 +250,13 @@ void orvex_create_file_signature(const char *path, orvex_file_ctrlno *record) {
     if (number != record->line) sum.add(line, length);
   const bool failed = reader.failed();
   std::fclose(fp);
-  if (failed) return;
-  const uint32_t signature = sum.value();
-  record->signature = signature ? signature : ORVEX_FILE_SIGNATURE_FOR_ZERO;
+  if (!failed) record->signature = signature_of(sum);
 }
 
 int32_t orvex_validate_file_signature(const char *path, uint32_t expected) {
-  orvex_file_ctrlno record{};
-  orvex_file_ctrlno2(path, &record, nullptr);
-  if (record.signature == 0 && expected == 0) return ORVEX_FILE_SIGNATURE_MISSING;
-  if (record.signature != 0) {
-    if (expected == 0) expected = record.signature;
-    if (expected != record.signature) return ORVEX_FILE_SIGNATURE_BAD;
-  }
-  orvex_create_file_signature(path, &record);
-  return record.signature == expected ? ORVEX_FILE_SIGNATURE_OK : ORVEX_FILE_SIGNATURE_BAD;
+  FILE *fp = orvexsys_chkfopen(path, "rb", "for read", nullptr, nullptr);
+  if (!fp) return expected == 0 ? ORVEX_FILE_SIGNATURE_MISSING : ORVEX_FILE_SIGNATURE_BAD;
+  const int32_t result = validate_open_file(fp, expected);
+  std::fclose(fp);
+  return result;
 }

@@ -64,5 +64,6 @@ void orvex_create_file_signature(const char *path, orvex_file_ctrlno *record);
 
 // Checks a file's signature against the expected one (0 for none, then against the signature
 // the file records). ORVEX_FILE_SIGNATURE_OK when right, _BAD when wrong or when the file cannot
-// be read, _MISSING when the file records none and none is expected.
+// be read, _MISSING when the file records none and none is expected. Opens and reads the file
+// once, and reads no further than its first lines when they settle the result.
 int32_t orvex_validate_file_signature(const char *path, uint32_t expected);

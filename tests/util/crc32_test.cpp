@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,12 +17,15 @@
 namespace {
 
 // The CRC straight from its definition, one bit at a time: the reference for the table methods.
+uint32_t bitwise_step(uint32_t reg, unsigned char byte) {
+  reg ^= uint32_t{byte} << 24;
+  for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+  return reg;
+}
+
 uint32_t bitwise_crc32(const unsigned char *p, size_t n) {
   uint32_t reg = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    reg ^= uint32_t{p[i]} << 24;
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
-  }
+  for (size_t i = 0; i < n; ++i) reg = bitwise_step(reg, p[i]);
   return ~reg;
 }
 
@@ -75,6 +79,19 @@ TEST(Crc32, FastMethodMatchesTheDefinition) {
     }
 }
 
+// Every length from 0 to 10,000 (beyond the longest line a file signature takes), against the
+// definition carried along one buffer: the definition's register after n bytes, complemented, is
+// the CRC of the first n bytes.
+TEST(Crc32, FastMethodMatchesTheDefinitionAtEveryLengthTo10000) {
+  const auto data = random_bytes(10000, 6);
+  uint32_t reg = 0xFFFFFFFFu;
+  for (size_t n = 0;; ++n) {
+    ASSERT_EQ(gen_crc32(data.data(), n), ~reg) << "length " << n;
+    if (n == data.size()) break;
+    reg = bitwise_step(reg, data[n]);
+  }
+}
+
 TEST(Crc32, PiecewiseEqualsWhole) {
   const auto data = random_bytes(1000, 2);
   uint32_t table[256];
@@ -114,6 +131,56 @@ TEST(Crc32, XorSumEqualsTheXorOfCrcs) {
       expected ^= bitwise_crc32(data.data() + offset, length);
     }
     EXPECT_EQ(sum.value(), expected) << c.reason;
+  }
+}
+
+// At the size file signatures use, with every length from 0 to the maximum: the strings are
+// the first n bytes of one buffer, so the definition's CRCs come from one pass over it. The
+// orders matter to the buffer that is cleared only as far as the longest string so far:
+// ascending lengths reach further with every string, descending ones reach the end at once,
+// and a shuffle mixes both. Adding every string twice must cancel to 0.
+TEST(Crc32, XorSumAtEveryLengthToTheLongestLine) {
+  constexpr size_t kMax = 9999;
+  const auto data = random_bytes(kMax, 7);
+  std::vector<uint32_t> prefix_crc(kMax + 1);
+  uint32_t reg = 0xFFFFFFFFu;
+  for (size_t n = 0; n <= kMax; ++n) {
+    prefix_crc[n] = ~reg;
+    if (n < kMax) reg = bitwise_step(reg, data[n]);
+  }
+  std::vector<size_t> ascending(kMax + 1);
+  for (size_t n = 0; n <= kMax; ++n) ascending[n] = n;
+  const std::vector<size_t> descending(ascending.rbegin(), ascending.rend());
+  std::vector<size_t> shuffled = ascending;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(8));
+  std::vector<size_t> twice = shuffled;
+  twice.insert(twice.end(), descending.begin(), descending.end());
+  const std::vector<size_t> short_long_short = {3, 0, 40, kMax, 1, 17, kMax - 1, 2};
+  struct Case {
+    const std::vector<size_t> &lengths;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {ascending, "ascending lengths 0 to 9999"},
+      {descending, "descending lengths 9999 to 0"},
+      {shuffled, "every length in random order"},
+      {twice, "every length twice: all cancel"},
+      {short_long_short, "short strings after the longest"},
+  };
+  for (const Case &c : cases) {
+    Crc32XorSum sum(kMax);
+    uint32_t expected = 0;
+    for (size_t n : c.lengths) {
+      sum.add(data.data(), n);
+      expected ^= prefix_crc[n];
+    }
+    EXPECT_EQ(sum.value(), expected) << c.reason;
+  }
+  // Every length on its own, as the signature of a one-line file sees it.
+  for (size_t n = 0; n <= kMax; ++n) {
+    Crc32XorSum sum(kMax);
+    sum.add(data.data(), n);
+    ASSERT_EQ(sum.value(), prefix_crc[n]) << "length " << n;
   }
 }
 

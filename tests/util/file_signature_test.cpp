@@ -6,11 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "util/crc32.h"
 
@@ -193,6 +196,84 @@ TEST_F(FileSignature, SignatureIsTheXorOfLineCrcs) {
   EXPECT_NE(a.signature, b.signature);
 }
 
+// The signature straight from its definition: the file cut after every line feed and every
+// 9999 bytes, the lines numbered from 1, each line's CRC-32 but the skipped one's exclusive-ored.
+// gen_crc32 itself is compared with the bit-by-bit CRC at every length up to 10,000 in the CRC
+// tests.
+uint32_t reference_signature(const std::string &content, int32_t skip_line) {
+  uint32_t sum = 0;
+  int32_t number = 1;
+  for (size_t at = 0; at < content.size(); ++number) {
+    size_t end = std::min(content.size(), at + ORVEX_FILE_LINE_MAX);
+    const size_t feed = content.find('\n', at);
+    if (feed != std::string::npos && feed < end) end = feed + 1;
+    if (number != skip_line) sum ^= gen_crc32(content.data() + at, end - at);
+    at = end;
+  }
+  return sum ? sum : ORVEX_FILE_SIGNATURE_FOR_ZERO;
+}
+
+// Random line bodies of the given lengths, each followed by a line feed: the bodies hold every
+// byte value but the line feed, CRs and NULs included.
+std::string random_lines(const std::vector<size_t> &lengths, unsigned seed) {
+  std::mt19937 gen(seed);
+  size_t total = 0;
+  for (size_t n : lengths) total += n + 1;
+  std::string text(total, '\n');
+  size_t at = 0;
+  for (size_t n : lengths) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < n; ++i, ++at, bits >>= 8) {
+      if (i % 4 == 0) bits = gen();
+      const auto byte = static_cast<char>(bits);
+      text[at] = byte == '\n' ? '\r' : byte;
+    }
+    ++at;
+  }
+  return text;
+}
+
+// Files against the definition: every line length from 0 to 10,000 (those above 9999 bytes
+// with the line feed are cut), with and without a final line feed, sizes about the 16 KB a
+// small file is read in at once and the step to the large buffer, and odd bytes.
+TEST_F(FileSignature, SignatureMatchesTheDefinition) {
+  std::vector<size_t> every_length(10001);
+  for (size_t n = 0; n < every_length.size(); ++n) every_length[n] = n;
+  const std::string all_lengths = random_lines(every_length, 11);
+  const std::string unended = all_lengths.substr(0, all_lengths.size() - 1);
+  // A line that ends on either side of the first read and lines that straddle it.
+  const std::string around_16k_a = random_lines({16382}, 13);
+  const std::string around_16k_b = random_lines({16383}, 14);
+  const std::string around_16k_c = random_lines({16384}, 15);
+  const std::string straddling = random_lines({6000, 9998, 9998, 9998, 200, 9998}, 16);
+  struct Case {
+    std::string content;
+    int32_t skip_line;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {all_lengths, 0, "every line length 0 to 10,000, final line feed"},
+      {unended, 0, "the same without the final line feed"},
+      {all_lengths.substr(all_lengths.size() - 10001, 10000), 1,
+       "one unended line of 10,000 bytes cut at 9999, first piece skipped"},
+      {around_16k_a, 0, "16,383 bytes: fits the first read"},
+      {around_16k_b, 0, "16,384 bytes: fills the first read exactly"},
+      {around_16k_c, 0, "16,385 bytes: one byte more"},
+      {straddling, 3, "long lines across the step to the large buffer"},
+      {"\n\n\n", 0, "empty lines"},
+      {"\r", 0, "a lone CR, no line feed"},
+      {std::string("\0\0\n\0", 4), 0, "NULs, the last unended"},
+      {"\r\n\r\nA\r", 2, "CR line ends are no line ends"},
+  };
+  for (const Case &c : cases) {
+    const std::string path = write("def.cdi", c.content);
+    orvex_file_ctrlno r{};
+    r.line = c.skip_line;
+    orvex_create_file_signature(path.c_str(), &r);
+    EXPECT_EQ(r.signature, reference_signature(c.content, c.skip_line)) << c.reason;
+  }
+}
+
 // A file signed as the database tools sign it: the record carries the signature of the other
 // lines.
 std::string signed_file(const std::string &body, uint32_t *signature) {
@@ -253,6 +334,70 @@ TEST_F(FileSignature, Validation) {
   EXPECT_STREQ(ORVEX_FILE_SIGNATURE_retmsg[ORVEX_FILE_SIGNATURE_BAD], "BAD");
   EXPECT_STREQ(ORVEX_FILE_SIGNATURE_retmsg[ORVEX_FILE_SIGNATURE_MISSING], "MISSING");
   EXPECT_EQ(ORVEX_FILE_SIGNATURE_retmsg[3], nullptr);
+}
+
+// Validation reads a file once; it must give what its definition gives in two steps: the control
+// record from the first five lines, then the signature of the file without the record's line.
+// The record is put among lines long enough to be cut, lines with NULs, a record of control
+// number 0, and on lines 1, 5 and 6; each file is checked with nothing expected, with its true
+// signature and with a wrong one.
+int32_t two_step_validation(const std::string &path, uint32_t expected) {
+  orvex_file_ctrlno r{};
+  orvex_file_ctrlno2(path.c_str(), &r, nullptr);
+  if (r.signature == 0 && expected == 0) return ORVEX_FILE_SIGNATURE_MISSING;
+  if (r.signature != 0) {
+    if (expected == 0) expected = r.signature;
+    if (expected != r.signature) return ORVEX_FILE_SIGNATURE_BAD;
+  }
+  orvex_create_file_signature(path.c_str(), &r);
+  return r.signature == expected ? ORVEX_FILE_SIGNATURE_OK : ORVEX_FILE_SIGNATURE_BAD;
+}
+
+// `before`, a control record that records the signature of the other lines (or `recorded`
+// when given), then `after`; the record's line ends in `record_end`.
+std::string with_record(const std::string &before, const std::string &after,
+                        uint32_t recorded = 0, const std::string &record_end = "\n") {
+  const int32_t line = static_cast<int32_t>(
+      std::count(before.begin(), before.end(), '\n') + 1);
+  orvex_file_ctrlno r{0, 9, 9, 0, 1, 2, recorded};
+  if (recorded == 0) r.signature = reference_signature(before + "record\n" + after, line);
+  return before + formatted(r) + record_end + after;
+}
+
+TEST_F(FileSignature, OnePassValidationAgreesWithTheTwoSteps) {
+  const std::string body = "TRANCHE A\nTRANCHE B\nPOOL 1\n";
+  const std::string long_line = std::string(12000, 'L') + "\n"; // two lines: 9999 and 2002
+  const std::string nul_line = std::string("A\0! CTRLNO: 3\n", 15);
+  struct Case {
+    std::string content;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {with_record("", body), "record on line 1"},
+      {with_record("1\n2\n3\n4\n", body), "record on line 5"},
+      {with_record("1\n2\n3\n4\n5\n", body), "record on line 6 is not looked at"},
+      {with_record(long_line, body), "record after a cut line, on line 3"},
+      {with_record(nul_line + "! CTRLNO: 0\n", body), "no record before a NUL or of number 0"},
+      {with_record("", body, 0, "   \r\n"), "record with trailing blanks and a CR"},
+      {with_record("", body, 0, std::string("\0 junk\n", 7)), "record line with a NUL"},
+      {with_record("", body, 4000000000u), "wrong recorded signature"},
+      {"1\n2\n3\n4\n! CTRLNO: 0 SEQNO: 1 CREATED: 1 MODIFIED: 2 SIGNATURE: 77\n" + body,
+       "a signature on a fifth line of control number 0 is not the file's"},
+      {"! CTRLNO: 4\n" + body, "record without a signature"},
+      {"! CTRLNO: 4", "only an unended record"},
+      {body, "no record"},
+      {"", "empty file"},
+  };
+  for (const Case &c : cases) {
+    const std::string path = write("one.cdi", c.content);
+    orvex_file_ctrlno r{};
+    orvex_create_file_signature(path.c_str(), &r);
+    for (uint32_t expected : {0u, r.signature, r.signature ^ 1u}) {
+      const int32_t want = two_step_validation(path, expected);
+      EXPECT_EQ(orvex_validate_file_signature(path.c_str(), expected), want)
+          << c.reason << ", expected " << expected;
+    }
+  }
 }
 
 } // namespace
