@@ -35,15 +35,20 @@ int ocmo_entry_land(OCMO *handle, int32_t saved_state, int value) {
   cmoerrp e = cm_thread_get_cmoerrp(deal);
   if (deal->noact_saved.saved)
     cmo_reset_assum_no_activity(deal, 0, CMO_NOACT_RESTORE, &deal->noact_saved, 0);
+  // An error can land while the deal has no environment: during set-up before it is made, and
+  // in the teardown after cm_free has released it. The checking flags and the temporary buffers
+  // both live in the environment, so without one there is nothing to clear or give back.
   cmoenv *env = cm_thread_get_cmoenvp(deal);
-  env->errchk_flag = 0;
-  env->errchk_flag2 = 0;
+  if (env) {
+    env->errchk_flag = 0;
+    env->errchk_flag2 = 0;
+  }
   handle->state = saved_state;
 
   if (e->call_depth > 0) cm_errdie_leave(deal, value);
 
   e->error_set = CMO_ERROR_RECORDED;
-  cm_free_active_tmpbuffs(deal);
+  if (env) cm_free_active_tmpbuffs(deal);
   if (e->user_errfcn) e->user_errfcn(handle, ocmo_errinfo(handle));
   if (handle->ocmo_return_if_error) return value;
   cm_dead_errdie(e->msgbuf);

@@ -132,8 +132,14 @@ void free_string_vector(cmop deal, char **&v, int32_t count) {
 
 } // namespace
 
+// The expression language names the failed expression, whose host argument is its deal, except
+// when an evaluation is asked for no expression at all: then it passes its host argument (the
+// deal) itself, with the NULL-expression message. Taking that deal for an expression would read
+// in front of the deal record.
 void cm_expr_errdie(void *where, const char *message) {
-  auto *deal = static_cast<cmop>(parseval_ufcn_sysp(static_cast<exprp>(where)));
+  const bool no_expression = message && std::strcmp(message, MSG_NULL_EXPR) == 0;
+  auto *deal = static_cast<cmop>(no_expression ? where
+                                               : parseval_ufcn_sysp(static_cast<exprp>(where)));
   cm_errdie(deal, 0, nullptr, message, "", "");
 }
 

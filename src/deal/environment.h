@@ -64,7 +64,8 @@ struct xenv {
 };
 
 // The expression error function of the deal language: raises the message through the deal that
-// hosts the expression (`where` is the expression handle).
+// hosts the expression. `where` is the expression handle, or the deal itself when the message is
+// the NULL-expression message (an evaluation asked for no expression).
 void cm_expr_errdie(void *where, const char *message);
 
 // Builds an environment through the deal's allocation context. With `reduced` 0 a full one;

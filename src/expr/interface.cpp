@@ -30,6 +30,27 @@ void keep_text_into(char *kept, const char *text, const char *keep_text, int32_t
   truncstr(kept);
 }
 
+// Owns an expression while it is being parsed: unless the parse succeeded, the header and all it
+// holds (partial tree, strings, messages) are released on the way out, whether the parse failed
+// with the language's own error or an exception from the caller's allocator hooks passes through.
+class parse_guard {
+public:
+  parse_guard(expr_header *hdr, expr_reader *rd) : hdr_(hdr), rd_(rd) {}
+  ~parse_guard() {
+    if (!hdr_) return;
+    orvexsys_errmsg_free(&rd_->errmsg, &hdr_->sys);
+    free_exprp(hdr_);
+  }
+  parse_guard(const parse_guard &) = delete;
+  parse_guard &operator=(const parse_guard &) = delete;
+  // The parse succeeded (so the reader holds no message): the expression is the caller's now.
+  void release() { hdr_ = nullptr; }
+
+private:
+  expr_header *hdr_;
+  expr_reader *rd_;
+};
+
 } // namespace
 
 // ---- Parsing ----
@@ -61,6 +82,7 @@ exprp pars_expr_full(const char *text, const char *const *symnames, const char *
 
   expr_reader rd{};
   rd.hdr = hdr;
+  parse_guard guard(hdr, &rd);
   nxtcharinit(&rd, text);
   rd.symnames = symnames;
   rd.fcnnames = fcnnames;
@@ -71,10 +93,9 @@ exprp pars_expr_full(const char *text, const char *const *symnames, const char *
   } catch (const expr_error &) {
     expr_copy_msg(errmsg, rd.errmsg ? rd.errmsg : MSG_PARSING_ERROR);
     *errpos = rd.cur_pos;
-    orvexsys_errmsg_free(&rd.errmsg, &hdr->sys);
-    free_exprp(hdr);
     return nullptr;
   }
+  guard.release();
   *errpos = rd.read_index == -1 ? -1 : static_cast<int32_t>(rd.token.pos) + 1;
   keep_text_into(expr_handle_of(hdr), text, keep_text, *errpos);
   hdr->n_qwords_kept = hdr->n_qwords;

@@ -138,6 +138,32 @@ TEST_F(EntryFixture, OutermostErrorReturnsWithItsInformationAndCallsTheCallbackO
   std::free(second);
 }
 
+
+// Set-up raises errors before the deal's environment exists and the teardown after cm_free has
+// released it: the landing has no checking flags or temporary buffers to clear then, and still
+// reports and returns the error, outermost or passed on from a nested entry point.
+TEST_F(EntryFixture, ErrorLandsOnADealWithoutAnEnvironment) {
+  ocmo_set_deal_errfcn(&t.handle, recording_errfcn);
+  t.deal.envp = nullptr;
+  t.handle.state = 3;
+  EXPECT_EQ(ocmo_test_entry(&t.handle, [&] {
+              t.handle.state = 9;
+              fail("no environment");
+            }),
+            CMO_JUMP_RUNTIME);
+  EXPECT_EQ(t.handle.state, 3);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.msg, "no environment, (at time 20240125, month 12)");
+  EXPECT_EQ(t.err()->error_set, CMO_ERROR_RECORDED);
+
+  EXPECT_EQ(ocmo_test_entry(&t.handle,
+                            [&] { ocmo_test_entry(&t.handle, [&] { fail("nested"); }); }),
+            CMO_JUMP_RUNTIME);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_EQ(seen.msg, "nested, (at time 20240125, month 12)");
+  EXPECT_EQ(t.err()->call_depth, 0);
+  EXPECT_EQ(t.err()->jmpbuf, nullptr);
+}
 TEST_F(EntryFixture, ChildDealErrorNamesTheDeal) {
   TestDeal top("TOP");
   t.deal.parent = &top.deal;

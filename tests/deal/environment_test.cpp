@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "deal/deal_vectors.h"
 #include "deal/teardown.h"
+#include "expr/expr_messages.h"
 #include "expr/parseval.h"
+#include "expr/second_instance.h"
 #include "opened_deal.h"
 #include "util/hash_table.h"
 
@@ -217,6 +220,65 @@ TEST(CmoAllocCmoenvp, AnErrorWhileBuildingReleasesTheEnvironment) {
     EXPECT_EQ(d.deal->errp->call_depth, 0);
   }
   EXPECT_GT(errors, 30) << "every allocation of the build was failed once";
+}
+
+// What the deal's error trap saw of an error raised through cm_expr_errdie.
+struct TrappedError {
+  cmop deal = nullptr;
+  std::string message;
+  int calls = 0;
+};
+
+int trap_error(cmop deal, void *arg, int32_t, const char *message, int32_t, int32_t) {
+  auto *seen = static_cast<TrappedError *>(arg);
+  seen->deal = deal;
+  seen->message = message;
+  ++seen->calls;
+  return 1; // taken: the evaluation goes on to its failure value
+}
+
+// Every way the expression language calls the deal's error function reaches the error routine of
+// the deal that hosts the evaluation: a failed expression names its host through its handle, an
+// evaluation of no expression passes the host itself. The deals are heap records, so reading an
+// expression header in front of one is an AddressSanitizer report.
+TEST(CmExprErrdie, EveryExpressionErrorReachesTheHostDeal) {
+  OpenedDeal a, b;
+  TrappedError seen;
+  for (cmop deal : {a.deal, b.deal}) {
+    deal->errtrap = trap_error;
+    deal->errtrap_arg = &seen;
+  }
+  const char *const no_names[] = {nullptr};
+  char msg[EXPR_MSG_MAX + 1] = {};
+  int32_t stop = 0;
+  exprp expr = pars_expr_full("SQRT(0-1)", no_names, no_names, msg, &stop, "SQRT(0-1)", nullptr,
+                              &a.deal->ctx);
+  ASSERT_NE(expr, nullptr) << msg;
+  expr_set_info(expr, -1.0, nullptr, cm_expr_errdie);
+  struct Case {
+    cmop host;
+    bool no_expression, balance_order;
+    int32_t pass_handle;
+    const char *message, *reason;
+  } cases[] = {
+      {a.deal, false, false, 0, "SQRT of negative val", "an evaluation error names its host"},
+      {b.deal, false, false, 0, "SQRT of negative val", "the host is the evaluating deal"},
+      {a.deal, false, false, 1, "SQRT of negative val", "callbacks given the handle"},
+      {a.deal, true, false, 0, MSG_NULL_EXPR, "no expression: the argument is the deal"},
+      {b.deal, true, true, 0, MSG_NULL_EXPR, "the same in the balance-order evaluation"},
+  };
+  for (const Case &c : cases) {
+    seen = TrappedError{};
+    exprp handle = c.no_expression ? nullptr : expr;
+    const auto eval = c.balance_order ? EVAL_BO_eval_expr_full : eval_expr_full;
+    const double got =
+        eval(c.host, handle, nullptr, nullptr, c.pass_handle, cm_expr_errdie, msg, -5.0);
+    EXPECT_EQ(got, -5.0) << c.reason;
+    EXPECT_EQ(seen.calls, 1) << c.reason;
+    EXPECT_EQ(seen.deal, c.host) << c.reason;
+    EXPECT_EQ(seen.message, c.message) << c.reason;
+  }
+  free_expr_unlink(expr);
 }
 
 } // namespace

@@ -47,6 +47,11 @@ int raise(TestDeal &t, int32_t code, const char *message, const char *x1 = "",
   return with_landing(t, [&] { cm_errdie(&t.deal, code, choices, message, x1, x2); });
 }
 
+// A file-parsing error prints its report and waits for Return on standard input. The tests that
+// raise one check the recorded texts, not the report, so they hide it: the test program then never
+// waits, whatever its standard input.
+void hide_parse_report(TestDeal &t) { t.err()->hide_errmsgs = 1; }
+
 struct ContextCase {
   uint8_t parse_status;
   const char *filename;
@@ -87,6 +92,7 @@ TEST(CmErrdieContext, CompletesTheMessageWithWhereTheErrorArose) {
   for (const ContextCase &c : cases) {
     TestDeal parent("PARENT");
     TestDeal t("CHILD1");
+    hide_parse_report(t);
     t.deal.parse_status = c.parse_status;
     t.deal.cur_filename = c.filename;
     t.deal.lineno = c.lineno;
@@ -132,6 +138,7 @@ TEST(CmErrdieCurrency, DollarSignsBecomeTheDealCurrency) {
   };
   for (const CurrencyCase &c : cases) {
     TestDeal t;
+    hide_parse_report(t);
     t.deal.currency = std::make_unique<cmo_currency>(cmo_currency{c.code});
     t.deal.parse_status = c.parse_status;
     if (c.parse_status != CMO_PARSED) {
@@ -425,6 +432,7 @@ TEST(CmGetErrinfo, KindFollowsTheParseStatus) {
 
 TEST(CmParsErrdie, FileParsingErrorsLeaveWithTheParseValueAndTheirState) {
   TestDeal t;
+  hide_parse_report(t);
   t.deal.parse_status = CMO_PARSE_UPDATE_FILE;
   t.deal.cur_filename = "x.cdu";
   t.deal.lineno = 3;

@@ -127,20 +127,9 @@ TEST(CmoIfini, UnendedErrorCheckingIsAnInternalError) {
   ASSERT_EQ(d.setup(&s), 0);
   d.deal->errp->errchk_nesting = 1;
   cmop deal = d.deal;
-  // The deal's environment is gone by then, so the error is caught in a frame of the test's own.
-  cmoerrp e = deal->errp;
-  cmo_entry_frame frame;
-  e->jmpbuf = &frame;
-  e->call_depth = 1;
-  int value = 0;
-  try {
-    cmo_ifini(&deal);
-  } catch (const cmo_jump &jump) {
-    value = jump.value;
-  }
-  e->jmpbuf = nullptr;
-  e->call_depth = 0;
-  EXPECT_EQ(value, CMO_JUMP_RUNTIME);
+  // The error is raised after cm_free has released the deal's environment: it lands in the
+  // entry shell all the same.
+  EXPECT_EQ(d.run([&] { cmo_ifini(&deal); }), CMO_JUMP_RUNTIME);
   EXPECT_THAT(d.msg(),
               HasSubstr("Internal error: BEGIN_ERROR_CHECKING without END_ERROR_CHECKING "));
   EXPECT_EQ(deal, d.deal) << "the record stays allocated";
