@@ -135,8 +135,12 @@ double dp_fcnname_fcn(void *cbarg, int32_t fcnno, double *args, int32_t nargs, i
 }
 
 // The language's messages become errors of the handle.
+// The expression language names the failed expression, except when an evaluation is asked for
+// no expression at all: then it passes its host argument (the datapipe) with the NULL-expression
+// message, and reading it as an expression would read in front of the datapipe record.
 void dp_expr_errdie_fcn(void *where, const char *message) {
-  dpp dp = host_of(where);
+  const bool no_expression = message && std::strcmp(message, MSG_NULL_EXPR) == 0;
+  dpp dp = no_expression ? static_cast<dpp>(where) : host_of(where);
   dp_errdie_fmt(dp, "ERROR: %s", message ? message : "");
 }
 

@@ -231,3 +231,16 @@ TEST(DatapipeExpr, CalculationExpressionInfo) {
 }
 
 } // namespace
+
+namespace {
+
+// Evaluating no expression at all reports through the datapipe that asked, not through memory
+// in front of it.
+TEST(DatapipeExpr, EvaluatingNoExpressionIsAnErrorOfTheHandle) {
+  Opened o(fmt_of({fld("A", "1", "FLOAT")}), "1\n");
+  ASSERT_NE(o.dp, nullptr) << o.sink.all();
+  EXPECT_THROW(dp_eval_expr(o.dp, nullptr), dp_jump);
+  EXPECT_TRUE(o.sink.has("ERROR: NULL expr")) << o.sink.all();
+}
+
+} // namespace
