@@ -5,12 +5,15 @@
 // second are at least a third of the scan's. The reader also allocates nothing per record: the
 // deal's allocations during the timed loop are counted through its allocator hook and reported
 // as allocs_per_record.
-// Measured on the development machine (15 cores shared with other builds; Release; medians of 5;
-// the text is 5.4 MB): memchr scan 7.2 GB/s, reader and tokeniser 0.39 to 0.61 GB/s (runs vary
-// with the load), allocs_per_record 0. The reader reaches about a twelfth of the scan, not the
-// third aimed at: the record is copied, classified byte by byte, upper-cased with an as-read
-// copy and walked token by token (pars_dbl about a fifth of the time, the line reader a fifth,
-// the word reader an eighth).
+// Measured on the development machine (15 cores shared with other builds; Release; best of 8
+// alternating runs of 5 against the previous reader; the text is 5.5 MB): memchr scan 0.64 ms
+// (about 8.5 GB/s), reader and tokeniser 6.1 ms (previous reader 8.6 ms), allocs_per_record 0.
+// The reader reaches about a tenth of the scan (the previous one a fourteenth), not the third
+// aimed at. By instruction counts (callgrind, one pass) a record costs about 1450 instructions
+// (previously 1890): pars_dbl a quarter (three numbers a record), the line reader a fifth, the
+// word reader a sixth, this loop's own calls and blank skipping a sixth, the record's assembly
+// a tenth, the as-read copy with upper-casing and the macro expansion the rest. Most of it is
+// the cost of one primitive call per token rather than of any one loop over the bytes.
 #include <benchmark/benchmark.h>
 
 #include <cctype>

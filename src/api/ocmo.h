@@ -253,5 +253,7 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 #include "ocmo_vscan.h"
 /* Dates, business days, day counts and unit conversions. */
 #include "ocmo_dates.h"
+/* Currencies of the deal. */
+#include "ocmo_currency.h"
 
 #endif /* OCMO_H */

@@ -12,6 +12,11 @@
 
 #include "api/entry_shell.h"
 #include "api/forced_conventions.h"
+#include "clock/block_dates.h"
+#include "clock/child_clock.h"
+#include "clock/deal_clock.h"
+#include "clock/tranche_dates.h"
+#include "deal/entity_errors.h"
 #include "deal/errdie.h"
 #include "parser/bd_combinations.h"
 #include "parser/holiday_calendars.h"
@@ -40,9 +45,10 @@ constexpr const char *kDateConvertNeedsPool =
     "OCMO_DATE_CONVERT in mode %d requires pointer to POOL_INFO structure as a last parameter.";
 constexpr const char *kDateConvertUnavailable =
     "OCMO_DATE_CONVERT: conversion %d is not available: the deal clock is not set up";
-constexpr const char *kTrancheDateUnavailable =
-    "%s: tranche months are not available: the deal clock is not set up";
 constexpr const char *kOutsrcNull = "OUTSRC function is null in %s";
+constexpr const char *kNotAChildRump =
+    "OCMO_DATE_CONVERT: for OCMODATE_DEALPAYDATE_PARENT_TO_CHILD deal %.200s is not a child "
+    "\"rump\" ocmo of the deal %.200s ";
 
 // Centre names of 512 characters or more are refused.
 constexpr size_t kMaxCentreName = 511;
@@ -104,14 +110,106 @@ int32_t adjust_by_centre_no(cmop deal, int32_t date, businessday &rec, int32_t c
   return cmo_adjust_bday(deal, date, &rec, nullptr, nullptr, nullptr);
 }
 
+// Code 8: the pay date that ends the interest period around v, for the block's pay day P and
+// v's day d; the accrual start of that period, business-day adjusted.
+int32_t accrual_start_of(cmop deal, blkp blk, int32_t v) {
+  const int32_t d = v % 100;
+  const int32_t p = cm_get_block_paydd(deal, blk, cm_month_to_curper(deal, v));
+  int32_t pay = v;
+  if (d != p) {
+    pay = conv_to_valid_yyyymmdd(v / 100 * 100 + p);
+    if (p >= 26 && d <= 4) {
+      pay = conv_to_valid_yyyymmdd(addmo_yyyymmdd(pay, -1));
+    } else if (p < 5 && d > 25) {
+      pay = conv_to_valid_yyyymmdd(addmo_yyyymmdd(pay, 1));
+    } else if (d < p) {
+      const int32_t prev = conv_to_valid_yyyymmdd(addmo_yyyymmdd(pay, -1));
+      cm_block_stage_scope scope(blk, cm_block_stage_at(blk, prev));
+      businessday *rec = blk->blk_cur_busday;
+      if (rec && rec->convention > BD_NONE &&
+          cmo_adjust_bday(deal, prev, rec, nullptr, nullptr, nullptr) >= v)
+        pay = prev;
+    }
+  }
+  return cm_blk_paydate_to_accr_start_date(deal, blk, pay, 1, 1);
+}
+
+// Code 32: the first deal pay date after v whose period is a payment-rule period; the walk
+// gives up after 100 years of periods.
+constexpr int32_t kMaxPeriodWalk = 1200;
+int32_t next_payrule_paydate(cmop deal, int32_t v) {
+  int32_t period = cm_deal_paydate_to_curper(deal, cm_next_deal_paydate(deal, v));
+  for (int32_t step = 0; step < kMaxPeriodWalk; ++step, ++period)
+    if (cm_is_payrule_per(deal, period, nullptr)) break;
+  return cm_curper_to_deal_paydate(deal, period);
+}
+
+// Code 9: a deal pay date v of the parent (the other handle's deal; this deal itself without one)
+// to the matching deal pay date of this deal, through the parent's period of v shifted to this
+// deal: by nothing for the same deal; for a deal of the parent's tree with this deal's name, by
+// its stored offset to the top deal when it is not a direct child and has one, else by the
+// parent-to-child offset; for a deal outside the tree, by the parent-to-child offset of this deal.
+int32_t parent_to_child(cmop deal, OCMO *other, int32_t v) {
+  cmop parent = other && other->magic == OCMO_HANDLE_MAGIC && other->deal ? other->deal : deal;
+  const int32_t period = cm_deal_paydate_to_curper(parent, v);
+  int32_t shift = 0;
+  if (parent != deal) {
+    cmop found = cm_find_tree_deal(parent, deal->deal_name.c_str());
+    if (!found && deal->parent)
+      raise(deal, kNotAChildRump, deal->deal_name.c_str(), parent->deal_name.c_str());
+    if (!found)
+      shift = cmo_diff_curper_to_child(parent, deal);
+    else if (!cm_is_direct_parent_cmop(parent, found) &&
+             found->clock.top_curper_offset != CMO_UNSET_CURPER_OFFSET)
+      shift = found->clock.top_curper_offset;
+    else
+      shift = cmo_diff_curper_to_child(parent, found);
+  }
+  return cm_curper_to_deal_paydate(deal, period + shift);
+}
+
+// Code 8's block: the first block of the tranche whose number `last` points to, else (no
+// number, or a tranche without blocks) the deal's first block. A number that names no tranche
+// raises the tranche entity error; a deal without blocks the block entity error for block 1.
+blkp accrual_block(cmop deal, const void *last) {
+  blkp blk = deal->clock.blk_list;
+  if (last) {
+    trp tranche = cm_tr_lookup(deal, *static_cast<const int32_t *>(last));
+    if (!tranche) return nullptr;
+    if (blkp first = cm_tr_first_block(deal, tranche)) blk = first;
+    else if (tranche->t_blocks) return nullptr;
+  }
+  if (!blk) cm_block_errdieno(deal, 1);
+  return blk;
+}
+
 // The conversions of ocmo_date_convert that the deal can serve so far; the others stand on the
-// deal clock, its blocks, tranches and pools.
+// tranche names and the pools.
 struct DateConversion {
   int32_t code;
   int32_t (*convert)(cmop deal, int32_t v);
 };
 const DateConversion kConversions[] = {
+    {OCMODATE_NEXT_DEALPAYDATE, cm_next_deal_paydate},
+    {OCMODATE_DEALPAYDATE_TO_CDUDATE, cm_deal_paydate_to_cdu_date},
+    {OCMODATE_CDUDATE_TO_DEALPAYDATE, cm_cdu_date_to_deal_paydate},
+    {OCMODATE_COLLPAYDATE_TO_CDUDATE, cm_coll_paydate_to_cdu_date},
+    {OCMODATE_CDUDATE_TO_COLLPAYDATE, cm_cdu_date_to_coll_paydate},
+    {OCMODATE_DEALPAYDATE_TO_CURPER, cm_deal_paydate_to_curper},
+    {OCMODATE_CURPER_TO_DEALPAYDATE, cm_curper_to_deal_paydate},
+    {OCMODATE_CDUDATE_TO_CURPER, cm_cdu_date_to_curper},
     {OCMODATE_VALID_DATE, [](cmop, int32_t v) { return conv_to_valid_yyyymmdd(v); }},
+    {OCMODATE_LOANPAYDATE_TO_CDUDATE,
+     [](cmop deal, int32_t v) { return cm_coll_paydate_to_cdu_date_on_day(deal, v, v % 100); }},
+    {OCMODATE_DEALPAYDATE_TO_DETERMDATE,
+     [](cmop deal, int32_t v) {
+       const int32_t coll = cm_cdu_date_to_coll_paydate(deal, cm_deal_paydate_to_cdu_date(deal, v));
+       return cm_coll_paydate_to_determdate(deal, coll);
+     }},
+    {OCMODATE_COLLPAYDATE_TO_DETERMDATE, cm_coll_paydate_to_determdate},
+    {OCMODATE_NEXT_PAYRULE_DEALPAYDATE, next_payrule_paydate},
+    {OCMODATE_IS_PAYRULE_CURPER,
+     [](cmop deal, int32_t v) { return cm_is_payrule_per(deal, v, nullptr); }},
 };
 
 bool needs_pool(int32_t code) {
@@ -119,7 +217,7 @@ bool needs_pool(int32_t code) {
          code == OCMODATE_CDUDATE_TO_LOANPAYDATE || code == OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE;
 }
 
-int32_t date_convert(OCMO *handle, int32_t code, int32_t v, void *last) {
+int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
   cmop deal = handle->deal;
   // The provider table of an outsourced handle holds no date conversion.
   if (handle->outsourced) raise(deal, kOutsrcNull, "ocmo_date_convert");
@@ -128,6 +226,11 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, void *last) {
   if (needs_pool(code) && !last) raise(deal, kDateConvertNeedsPool, code);
   for (const DateConversion &c : kConversions)
     if (c.code == code) return c.convert(deal, v);
+  if (code == OCMODATE_DEALPAYDATE_PARENT_TO_CHILD) return parent_to_child(deal, other, v);
+  if (code == OCMODATE_DEALPAYDATE_TO_ACCRUAL_START) {
+    blkp blk = accrual_block(deal, last);
+    return blk ? accrual_start_of(deal, blk, v) : 0;
+  }
   raise(deal, kDateConvertUnavailable, code);
   return 0;
 }
@@ -297,21 +400,33 @@ int32_t ocmo_YyyyMmDd_businessday(OCMO *handle, int32_t date, int32_t convention
   return rc == 0 ? result : 0;
 }
 
-int32_t ocmo_date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *, void *last) {
+int32_t ocmo_date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_date_convert",
-                            [&] { result = date_convert(handle, code, v, last); });
+                            [&] { result = date_convert(handle, code, v, other, last); });
   return rc == 0 ? result : 0;
 }
 
-int32_t ocmo_tr_date2month(OCMO *handle, int32_t, int32_t) {
-  ocmo_entry(handle, "ocmo_tr_date2month",
-             [&] { raise(handle->deal, kTrancheDateUnavailable, "OCMO_TR_DATE2MONTH"); });
-  return 0;
+// The tranche month of a date: month 1 is the tranche's first cash-flow period.
+int32_t ocmo_tr_date2month(OCMO *handle, int32_t tranche, int32_t date) {
+  int32_t result = 0;
+  const int rc = ocmo_entry(handle, "ocmo_tr_date2month", [&] {
+    cmop deal = handle->deal;
+    if (trp t = cm_tr_lookup(deal, tranche))
+      result = cm_deal_paydate_to_curper(deal, date) - t->t_settle_per + 1;
+  });
+  return rc == 0 ? result : 0;
 }
 
-int32_t ocmo_tr_month2date(OCMO *handle, int32_t, int32_t) {
-  ocmo_entry(handle, "ocmo_tr_month2date",
-             [&] { raise(handle->deal, kTrancheDateUnavailable, "OCMO_TR_MONTH2DATE"); });
-  return 0;
+// The tranche's pay date of a tranche month; tranche -1 counts the deal's months. A caller's
+// number that names no tranche is refused rather than counted from settlement, the rule that
+// cm_tr_coupdate keeps for the engine's own callers.
+int32_t ocmo_tr_month2date(OCMO *handle, int32_t tranche, int32_t month) {
+  int32_t result = 0;
+  const int rc = ocmo_entry(handle, "ocmo_tr_month2date", [&] {
+    cmop deal = handle->deal;
+    if (tranche == -1 || cm_tr_lookup(deal, tranche))
+      result = cm_tr_coupdate(deal, tranche, month, 0);
+  });
+  return rc == 0 ? result : 0;
 }

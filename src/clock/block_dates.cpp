@@ -24,7 +24,8 @@ int32_t stage_freq_of(blkp block, stagep s) {
 
 // The block's date of a period: the period's month with the block's pay day.
 int32_t block_date_of_period(cmop deal, blkp block, int32_t period) {
-  return with_day(cm_curper_to_deal_paymonth(deal, period), cm_get_block_paydd(deal, block, period));
+  return with_day(cm_curper_to_deal_paymonth(deal, period),
+                  cm_get_block_paydd(deal, block, period));
 }
 
 // The first pay period of a stage: its own, else the block's (set by the block clock set-up),
@@ -64,7 +65,8 @@ cm_block_stage_scope::~cm_block_stage_scope() {
 
 int32_t cm_get_block_paydd(cmop deal, blkp block, int32_t period) {
   if (block->blk_pay_at_payrule_dates) return cm_get_deal_paydd(deal, period);
-  cm_block_stage_scope scope(block, cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period)));
+  cm_block_stage_scope scope(block,
+                             cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period)));
   const int32_t day = block->blk_cur_stage->stage_payday;
   return day > 0 ? day : cm_get_deal_paydd(deal, period);
 }
@@ -114,7 +116,8 @@ int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydat
   int32_t period = cm_deal_paydate_to_curper(deal, paydate) - 1;
   const int32_t first = first_pay_per_of(deal, block, cm_block_stage_at(block, paydate));
   for (int32_t step = 0; step < kMaxPeriodWalk && period >= first; ++step, --period)
-    if (cm_is_block_nominal_pay_per(deal, block, period)) return block_date_of_period(deal, block, period);
+    if (cm_is_block_nominal_pay_per(deal, block, period))
+      return block_date_of_period(deal, block, period);
   // Before the first pay period: the first pay date one pay period earlier.
   stagep base = &block->blk_base_stage;
   const int32_t first_date = block_date_of_period(deal, block, first);
@@ -123,8 +126,8 @@ int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydat
 
 int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate,
                                           int32_t bd_adjusted, int32_t with_stage) {
-  const int32_t first_date = block->b_first_paydate ? block->b_first_paydate
-                                                    : block->blk_base_stage.stage_nextpay;
+  const int32_t first_date =
+      block->b_first_paydate ? block->b_first_paydate : block->blk_base_stage.stage_nextpay;
   if (block->blk_dated_date > 0 && first_date > 0 && paydate <= first_date)
     return block->blk_dated_date;
   const int32_t prev = cm_blk_paydate_to_prev_int_paydate(deal, block, paydate);
@@ -144,8 +147,8 @@ int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate
                          s->stage_daycount, deal->conv.forced_dc.get());
 }
 
-int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate,
-                                        int32_t bd_adjusted, int32_t with_stage, int32_t) {
+int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate, int32_t bd_adjusted,
+                                        int32_t with_stage, int32_t) {
   const int32_t start =
       cm_blk_paydate_to_accr_start_date(deal, block, paydate, bd_adjusted, with_stage);
   const deal_clock_info *seg =
@@ -155,8 +158,7 @@ int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate,
 
 int32_t cm_blk_curdate_to_idx_need_curper(cmop deal, blkp block) {
   const cmo_clock &c = deal->clock;
-  if (block->blk_cur_freq < 2 && deal->curper > block->b_first_pay_per &&
-      c.last_payrule_freq < 2) {
+  if (block->blk_cur_freq < 2 && deal->curper > block->b_first_pay_per && c.last_payrule_freq < 2) {
     const int32_t offset = cm_get_deal_clock_info(deal, deal->curper)->dci_idx_deal_offset;
     return deal->curper - block->blk_reset_offset - offset + 1;
   }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "deal/blocks.h"
@@ -27,6 +28,9 @@ enum : uint8_t {
   CMO_CLOCK_INFO_NAMED = 2,   // a named DEAL_CLOCK_INFO
   CMO_CLOCK_INFO_DEFAULT = 3, // made by the clock set-up
 };
+
+// A stored period offset that is not set.
+constexpr int32_t CMO_UNSET_CURPER_OFFSET = -1200;
 
 // The date that stands for "every period" in the pay-every-period and paid-down dates.
 constexpr int32_t CMO_ALL_PERIODS_DATE = 99999999;
@@ -66,6 +70,8 @@ struct cmo_clock {
   int32_t collatper = 0;  // collateral period: curper - startper + 1
   int32_t run_per = 0;    // run period counter
   int32_t indexper = 0;   // first period whose index values the run projects
+  int32_t origin_sel = 0; // negative: the debugger's period origin is startper - 1
+  int32_t origin_per = 0; // the debugger's period origin otherwise
 
   // The clock.
   deal_clock_info dci;                 // primary segment; later ones hang behind it
@@ -112,6 +118,7 @@ struct cmo_clock {
   int32_t earliest_cdu_bound = 0; // the earliest update month the deal may use; 0 none
   int32_t cdu_open_mode = 0;     // update-file opening mode
   uint8_t has_cdu_files = 0;     // the latest-update search found a file
+  std::string cdu_filename;      // path of the update file opened last
 
   // Termination, redemption and reinvestment.
   int32_t deal_paiddown_date = 0; // DEAL_PAID_DOWN kept for a closing-case run; 0 none
@@ -125,6 +132,11 @@ struct cmo_clock {
   int32_t optredeem_flags = 0;    // bit value 2: blocks pay interest in that period
   int32_t pay_every_per_date = 0; // every period from this date on pays; 99999999 all
   int32_t reinv_end_date = 0;
+
+  // A child deal's stored period offset to its top deal (its period of a pay date is the top
+  // deal's period + the offset); CMO_UNSET_CURPER_OFFSET when not stored.
+  int32_t top_curper_offset = CMO_UNSET_CURPER_OFFSET;
+  uint8_t cdu_dates_determined = 0; // the update-dates switch: the CDU dates are determined
 
   // The deal's block list (the head; the records belong to the deal's block declarations).
   blkp blk_list = nullptr;

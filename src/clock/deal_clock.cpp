@@ -54,8 +54,10 @@ int32_t paydate_months(cmop deal, int32_t date, int32_t anchor) {
   if (!adjusts_paydates(deal)) return months;
   const int32_t payday = cm_get_deal_paydd(deal, period_of_months(deal, months));
   const int32_t day = date % 100;
-  if (payday >= 26 && day <= 4) --months;
-  else if (payday <= 4 && day >= 26) ++months;
+  if (payday >= 26 && day <= 4)
+    --months;
+  else if (payday <= 4 && day >= 26)
+    ++months;
   return months;
 }
 
@@ -71,11 +73,11 @@ int32_t cdu_offset_of_period(cmop deal, int32_t period) {
   return cm_get_deal_clock_info(deal, period)->dci_cdu_deal_offset;
 }
 
-// The months between a collateral pay month and its CDU month.
-int32_t coll_months_to_cdu(cmop deal) {
-  const cmo_clock &c = deal->clock;
-  return c.coll_month_offset + (c.coll_payday > primary_payday(deal) ? 1 : 0);
+// The months between a collateral pay month and its CDU month, for collateral paying on the day.
+int32_t coll_months_to_cdu(cmop deal, int32_t payday) {
+  return deal->clock.coll_month_offset + (payday > primary_payday(deal) ? 1 : 0);
 }
+int32_t coll_months_to_cdu(cmop deal) { return coll_months_to_cdu(deal, deal->clock.coll_payday); }
 
 bool on_schedule(const deal_clock_info &seg, int32_t period, int32_t first_payrule_per) {
   if (!seg.dci_payrule_pers.empty()) {
@@ -145,8 +147,7 @@ int32_t cm_next_deal_paydate(cmop deal, int32_t date) {
 
 int32_t cm_deal_paydate_to_cdu_date(cmop deal, int32_t paydate) {
   const int32_t anchor = deal->clock.curper_anchor_date;
-  if (anchor == 0)
-    return addmo_yyyymmdd(first_of_month(paydate), -cdu_offset_of_period(deal, 1));
+  if (anchor == 0) return addmo_yyyymmdd(first_of_month(paydate), -cdu_offset_of_period(deal, 1));
   const int32_t period = cm_deal_paydate_to_curper(deal, paydate);
   return addmo_yyyymmdd(cm_curper_to_deal_paymonth(deal, period),
                         -cdu_offset_of_period(deal, period));
@@ -178,16 +179,22 @@ int32_t cm_coll_paydate_to_cdu_date(cmop deal, int32_t coll_paydate) {
   return addmo_yyyymmdd(first_of_month(coll_paydate), coll_months_to_cdu(deal));
 }
 
+int32_t cm_coll_paydate_to_cdu_date_on_day(cmop deal, int32_t paydate, int32_t payday) {
+  return addmo_yyyymmdd(first_of_month(paydate), coll_months_to_cdu(deal, payday));
+}
+
 int32_t cm_cdu_date_to_coll_paydate(cmop deal, int32_t cdu_date) {
   const int32_t day = deal->clock.coll_payday > 0 ? deal->clock.coll_payday : 1;
   return with_day(addmo_yyyymmdd(first_of_month(cdu_date), -coll_months_to_cdu(deal)), day);
 }
 
 int32_t cm_coll_paydate_to_determdate(cmop deal, int32_t coll_paydate) {
-  const int32_t paydate = cm_cdu_date_to_deal_paydate(deal, cm_coll_paydate_to_cdu_date(deal, coll_paydate));
-  deal_clock_info *seg = deal->clock.curper_anchor_date
-                             ? cm_get_deal_clock_info(deal, cm_deal_paydate_to_curper(deal, paydate))
-                             : &deal->clock.dci;
+  const int32_t paydate =
+      cm_cdu_date_to_deal_paydate(deal, cm_coll_paydate_to_cdu_date(deal, coll_paydate));
+  deal_clock_info *seg =
+      deal->clock.curper_anchor_date
+          ? cm_get_deal_clock_info(deal, cm_deal_paydate_to_curper(deal, paydate))
+          : &deal->clock.dci;
   if (seg->dci_collat_determination_day <= 0) return coll_paydate;
   const int32_t month = addmo_yyyymmdd(first_of_month(paydate), -seg->dci_determ_months);
   const int32_t date = with_day(month, seg->dci_collat_determination_day);

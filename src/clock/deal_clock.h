@@ -53,6 +53,9 @@ int32_t cm_is_payrule_cdu_date(cmop deal, int32_t cdu_date);
 // The CDU date of a collateral pay date: its month moved forward by the collateral offset, one
 // month more when the collateral pay day is later in the month than the deal pay day; day 01.
 int32_t cm_coll_paydate_to_cdu_date(cmop deal, int32_t coll_paydate);
+// The same for a pay date on another day of the month (a loan's): its own day stands for the
+// collateral pay day in the comparison with the deal pay day.
+int32_t cm_coll_paydate_to_cdu_date_on_day(cmop deal, int32_t paydate, int32_t payday);
 // The collateral pay date of a CDU date: the collateral pay day (at least 1) in the CDU month
 // moved back by the same months.
 int32_t cm_cdu_date_to_coll_paydate(cmop deal, int32_t cdu_date);

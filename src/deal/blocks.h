@@ -13,8 +13,16 @@
 
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
+#include "deal/item_name.h"
 
 struct tranche;
+
+// The index record of a coupon formula: the index it reads (-1 not yet known, -2 more than one)
+// and the index's sub-name (an owned copy, released with the block).
+struct cmo_coupon_formula {
+  int32_t cf_indextype = -1;
+  char *cf_subname = nullptr;
+};
 
 // A stage: the clock and coupon terms a block applies from a date (or a condition) on. Every
 // block embeds its base stage; NEXTSTAGE stages follow it through `stage_next`.
@@ -61,6 +69,27 @@ struct block {
   double blk_intpay_when_val = 0.0;     // its value in the current period
   uint8_t blk_pseudo = 0;
 
+  // Read by the look-ups, the item names and the argument parser.
+  uint16_t blk_flags = 0;     // bit value 1: excluded from credit support
+  uint8_t blk_bond = 0;       // copied from the tranche: non-zero for an ordinary bond tranche
+  int8_t blk_trkind = 0;      // copied from the tranche (9 = EXCHANGE)
+  int16_t blk_groupno = 0;    // the block's collateral group
+  int8_t blk_kind = 0;        // 3: notional
+  int32_t blk_notional_basis = 0; // 0 when the block is not notional
+  struct cmo_class *blk_class = nullptr; // the class that holds the block
+  int32_t *coupon_ref_blocks = nullptr; // blocks its coupon formula references, each once
+  int32_t n_coupon_ref_blocks = 0;
+  cmo_coupon_formula blk_coupon_formula;   // the block's own coupon formula
+  int32_t *blk_ref_indexes = nullptr;       // indexes its coupon formula references, each once
+  int32_t n_blk_ref_indexes = 0;
+  // Read by the class defaults and the floater clamp.
+  uint8_t blk_po = 0;          // principal-only
+  uint8_t blk_floating = 0;    // the coupon floats
+  double blk_known_coupon = 0.0; // the coupon as known at its reset
+  int8_t blk_xrs = 0;          // XRS code of the block keywords
+  uint8_t blk_real_tranche = 1; // off for blocks of PSEUDO, SYMVAR, SYMVARS, EXCHANGE tranches
+  int32_t blk_n_index_deps = 0; // indexes the coupon depends on
+
   // Set by the block clock set-up.
   int32_t b_first_paydate = 0;   // the block's first pay date
   uint8_t b_payday = 0;          // its day of month
@@ -87,11 +116,15 @@ struct trblk {
 struct tranche {
   tranche *t_next = nullptr;
   int32_t t_no = 0;
-  char t_name[21] = {};
+  cmo_itemname t_name;
   int8_t t_kind = 0;
   int16_t t_nblocks = 0;
   trblk *t_blocks = nullptr;
   int32_t t_legal_maturity = 0; // yyyymmdd; 0 none
+  int32_t t_class_no = 0;       // a class pseudo tranche (kind 3): the class it stands for
+  uint8_t t_real = 1;           // off for PSEUDO, SYMVAR, SYMVARS and EXCHANGE tranches
+  uint8_t t_no_clamp = 0;       // NO_CLAMP
+  double t_ref_bal = 0.0;       // reference balance of factor-form schedules
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

@@ -9,18 +9,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/ocmo.h"
 #include "util/alloc.h"
+#include "util/alt_paths.h"
 #include "util/error_record.h"
 #include "util/hash_table.h"
 #include "deal/thread_fields.h"
 #include "deal/reader_state.h"
 #include "deal/deal_conventions.h"
 #include "clock/clock_fields.h"
+#include "deal/deal_items.h"
+#include "deal/run_fields.h"
+#include "parser/deal_header_fields.h"
 
 struct cmo;
 using cmop = cmo *;
@@ -112,6 +117,8 @@ struct cmoenv {
   double rate_base = 0.0;      // read by the prepayment-rate conversion
   cmo_reader_env rdenv;     // read-ahead buffers, class tables, file-name cache, scratch buffers
   cmo_env_conventions conv; // business centres and combined business-day conventions
+  cmo_traverse_guard traverse; // deal-tree traversal guard (deal/lookups.h)
+  cmo_env_run run;          // currencies, exchange rates, index sub-series (deal/run_fields.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -137,7 +144,10 @@ struct cmo_lasting {
   ocmo_callback_fcn cdi_user_fcn = nullptr;
   ocmo_callback_fcn instruct_fcns[6] = {};    // body, trblk, trblk_updt, sched, collat, index
   ocmo_callback_fcn parse_progress_fcn = nullptr;
+  FILE *instruct_out_fp = nullptr;            // INSTRUCT debug file: the reader's echo of records
   char **alt_path_list = nullptr;             // base update-file directory, then overrides
+  orvexsys_alt_pathsp alt_paths = nullptr;    // alternate-path table built from that list; the
+                                              // file opener tries it when a file is not found
   mb *pool_mbp = nullptr;                     // pool memory block
   mb *util_mbp = nullptr;                     // utility memory block
   mb *shifted_pool_mbp = nullptr;             // second pool memory block, made on first use
@@ -147,6 +157,7 @@ struct cmo_lasting {
   cmop matriarch = nullptr;                   // top deal of the tree (itself for the top deal)
   uint8_t open_mode = 0;
   uint8_t closing_sched_flag = 0;   // the closing-schedule case is 1 or 2
+  int8_t closing_sched_case = 0;    // ocmomisc_closing_sched_case (its low byte)
   uint8_t use_duebill = 0;
   int32_t use_hist = 0;             // ocmomisc_use_hist, adjusted
   int32_t use_hist_as_read = 0;     // after the open-mode adjustment; 999 when negative
@@ -303,4 +314,8 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_reader_teardown rdrec_teardown{this}; // releases the record context before envp and ctx
   cmo_conventions conv; // day-count and business-day settings of the deal
   cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)
+  cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
+  cmo_items items;      // item lists, argument expressions and formula marks (deal/deal_items.h)
+  cmo_items_teardown items_teardown{this}; // releases what `items` owns
+  cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/deal_header_fields.h)
 };

@@ -25,6 +25,7 @@ struct cmo_vindex_info {
   char *name2;
   double init_value; // CMO_NO_INIT_INDEX_VALUE until an initial value is given
   uint8_t builtin;   // 1 for the standard indexes 0 to 21
+  cmi_use use;       // use marks and sub-series (deal/index_subnames.h)
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

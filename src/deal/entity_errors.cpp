@@ -1,5 +1,6 @@
-// The entity-number error wrappers, the currency reporter and the graded-check bracket. All wrappers follow one rule (entity_errdie): write the message, stay silent with a
-// negative error-check level, else raise it as a fatal error inside the bracket.
+// The entity-number error wrappers and the currency reporter. All wrappers follow one rule
+// (entity_errdie): write the message, stay silent with a negative error-check level, else raise
+// it as a fatal error inside the graded-check bracket.
 #include "deal/entity_errors.h"
 
 #include <cstdio>
@@ -87,21 +88,6 @@ int numbered_errdie(cmop deal, const char *fmt, int32_t number) {
 }
 
 } // namespace
-
-cmo_errchk_saved cm_begin_error_checking(cmop deal) {
-  cmo_errchk_saved saved{cm_thread_get_cmoerrp(deal), cm_thread_get_cmoenvp(deal), 0};
-  ++saved.err->errchk_nesting;
-  if (saved.env) {
-    saved.flag = saved.env->errchk_flag;
-    saved.env->errchk_flag = 1;
-  }
-  return saved;
-}
-
-void cm_end_error_checking(const cmo_errchk_saved &saved) {
-  if (saved.env) saved.env->errchk_flag = saved.flag;
-  if (saved.err->errchk_nesting > 0) --saved.err->errchk_nesting;
-}
 
 int cm_tranche_errdieno(cmop deal, int32_t number) {
   return numbered_errdie(deal, kTrancheFmt, number);

@@ -5,31 +5,10 @@
 #include <cstdio>
 
 #include "deal/errdie.h"
+#include "deal/error_checking.h"
 #include "deal/thread_access.h"
 
 namespace {
-
-// Holds the nested manner of a graded raise for a scope.
-class NestedCheck {
- public:
-  explicit NestedCheck(cmop deal)
-      : e_(cm_thread_get_cmoerrp(deal)), env_(cm_thread_get_cmoenvp(deal)),
-        saved_flag_(env_->errchk_flag) {
-    ++e_->errchk_nesting;
-    env_->errchk_flag = 1;
-  }
-  ~NestedCheck() {
-    if (e_->errchk_nesting > 0) --e_->errchk_nesting;
-    env_->errchk_flag = saved_flag_;
-  }
-  NestedCheck(const NestedCheck &) = delete;
-  NestedCheck &operator=(const NestedCheck &) = delete;
-
- private:
-  cmoerrp e_;
-  cmoenv *env_;
-  uint8_t saved_flag_;
-};
 
 void vformat(cmop deal, const char *fmt, va_list ap) {
   cmoerrp e = cm_thread_get_cmoerrp(deal);
@@ -52,7 +31,7 @@ int cm_errdief(cmop deal, int32_t code, const char *fmt, ...) {
 
 int cm_graded_errdief(cmop deal, int32_t grade, const char *fmt, ...) {
   if (!cm_errchk_applies(deal, grade)) return 0;
-  NestedCheck nested(deal);
+  cmo_error_checking_scope bracket(deal);
   va_list ap;
   va_start(ap, fmt);
   vformat(deal, fmt, ap);

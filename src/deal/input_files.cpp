@@ -20,8 +20,54 @@ constexpr char kScriptReadError[] = "Error while reading script";
 
 const char *or_empty(const char *text) { return text ? text : ""; }
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
+// Sixteen bytes as signed lanes, so that one compare with 32 finds both the control bytes and
+// the bytes of 128 and above.
+typedef signed char Lanes __attribute__((vector_size(16)));
+
+Lanes splat(signed char c) { return Lanes{} + c; }
+
+// Index of the first lane set in a compare result (all lanes 0 or -1; at least one set).
+int first_set_lane(Lanes m) {
+  uint64_t half[2];
+  std::memcpy(half, &m, sizeof half);
+  return half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8;
+}
+
+bool any_lane(Lanes m) {
+  uint64_t half[2];
+  std::memcpy(half, &m, sizeof half);
+  return (half[0] | half[1]) != 0;
+}
+
+// Copies the run of bytes that need nothing but a copy (32 to 126: plain, lower-case letters
+// and braces) from s towards se into d, sixteen at a time, while at least sixteen bytes are left;
+// stops at the first byte that needs more (a control byte, 127 or a byte of 128 and above),
+// leaving the rest to the byte loop. Sets the lower-case and brace flags for what it copied.
+// Sixteen bytes may be stored at d whenever sixteen are left to read, since the caller bounds
+// the run by the room of the output as well.
+void copy_plain_run(const unsigned char *&s, const unsigned char *se, char *&d, uint8_t &flags) {
+  const Lanes iota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  Lanes lower{}, brace{};
+  while (se - s >= 16) {
+    Lanes v;
+    std::memcpy(&v, s, 16);
+    std::memcpy(d, &v, 16);
+    const Lanes special = (splat(32) > v) | (v == splat(127));
+    Lanes taken = splat(-1);
+    int k = 16;
+    if (any_lane(special)) {
+      k = first_set_lane(special);
+      taken = iota < splat(static_cast<signed char>(k));
+    }
+    lower |= taken & (v > splat('a' - 1)) & (splat('z' + 1) > v);
+    brace |= taken & (v == splat('{'));
+    s += k;
+    d += k;
+    if (k < 16) break;
+  }
+  if (any_lane(lower)) flags |= 1;
+  if (any_lane(brace)) flags |= 2;
+}
 
 } // namespace
 
@@ -158,21 +204,14 @@ int32_t cmo_fgets(cmop deal, char *buf, int32_t room) {
     const unsigned char *s = data + pos;
     const unsigned char *const se = s + lim;
     char *d = buf + n;
-    // Eight bytes per step while none needs more than a copy: no control byte, none of 127 or
-    // above; lower-case letters and braces only set the flags.
-    while (se - s >= 8) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      const uint64_t low7 = w & ~kHigh;
-      const uint64_t control = (w - kOnes * 32) & ~w & kHigh;
-      const uint64_t high = (w | (low7 + kOnes)) & kHigh;
-      if (control | high) break;
-      if ((low7 + kOnes * (0x80 - 'a')) & ~(low7 + kOnes * (0x80 - 'z' - 1)) & kHigh) flags |= 1;
-      const uint64_t brace = w ^ (kOnes * '{');
-      if ((brace - kOnes) & ~brace & kHigh) flags |= 2;
-      std::memcpy(d, &w, 8);
-      s += 8;
-      d += 8;
+    copy_plain_run(s, se, d, flags);
+    if (s < se && *s == '\n' && d > buf) {
+      // The common line end, taken at once rather than through the byte loop below.
+      n = static_cast<int32_t>(d - buf);
+      pos = static_cast<int32_t>(s - data) + 1;
+      sync();
+      buf[n] = '\0';
+      return n;
     }
     bool stop = false; // leave the copy loop to act on the byte at s outside it
     while (s < se && !stop) {

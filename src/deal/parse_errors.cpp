@@ -183,10 +183,23 @@ void add_choices(Report &report, const char *const *choices) {
   }
 }
 
+// True when the file is the input of an open parser slot: such a slot owns its file and closes
+// it itself (its close, or the release of the slots when the deal is torn down).
+bool owned_by_open_slot(const cmo *deal, const orvexfile *file) {
+  if (!deal->pfiles || !file) return false;
+  for (int32_t i = 0; i < CMO_MAX_PFILE_NUMBER; ++i)
+    if (deal->pfiles[i].kind == CMO_PFILE_OPEN && deal->pfiles[i].rec_file == file) return true;
+  return false;
+}
+
 // Closes the deal's input file before the wait for Return, so that the file is not held open
-// while the user reads the report.
+// while the user reads the report. A nested input read from an open parser slot is left to that
+// slot: closing it here would close it a second time when the slot is released.
 // Stand-in for the parse driver's cm_deal_close until it exists: closes the deal file only.
-void close_deal_input(cmop deal) { cmo_orvexfile_free(deal, &deal->rec_file); }
+void close_deal_input(cmop deal) {
+  if (owned_by_open_slot(deal, deal->rec_file)) return;
+  cmo_orvexfile_free(deal, &deal->rec_file);
+}
 
 // Waits for Return: reads standard input up to a line feed or its end.
 void wait_for_return() {

@@ -16,7 +16,6 @@
 #include <cstdio>
 
 #include "util/alloc.h"
-#include "util/alt_paths.h"
 #include "util/hash_table.h"
 #include "util/lz4_input.h"
 
@@ -197,11 +196,8 @@ struct cmo_reader {
   int32_t block_macro_seq = 0;
   char *prepayscript_buff = nullptr;
   int32_t prepayscript_buffsize = 0; // capture is on while above 0
-  FILE *instruct_out_fp = nullptr;   // the echo file (opened by the deal set-up)
-  int8_t closing_sched_case = 0;
 
-  // File location.
-  orvexsys_alt_pathsp alt_paths = nullptr;
+  // File location (the alternate-path table is the set-up's, in the lasting part).
   altu_altfile_fcn_t altu_altfile_fcn = nullptr;
   void *altu_altfile_userp = nullptr;
   char *altfile_buff = nullptr;
@@ -222,8 +218,10 @@ struct cmo_reader {
 };
 
 // Releases everything the record context owns: buffers, parked slots, macros and the
-// macro-content stack; read-ahead buffers go back to the environment. The echo file and the
-// alternate-path set are the deal set-up's, released by the top deal's teardown.
+// macro-content stack; read-ahead buffers go back to the environment. Safe to run again: every
+// slot it releases is nulled. The echo file and the alternate-path table that the reader uses
+// are the set-up's, in the lasting part of the deal record, released by the top deal's final
+// teardown (cmo_ifini).
 void cm_free_rdrec_state(cmo *deal);
 
 // The last member of the deal record: releases the record context while the deal's environment

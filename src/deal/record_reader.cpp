@@ -12,6 +12,7 @@
 #include "parser/integers_dates.h"
 #include "parser/keywords.h"
 #include "parser/numbers.h"
+#include "parser/parse_cursor.h"
 #include "util/text.h"
 
 namespace {
@@ -83,12 +84,68 @@ int32_t feed_macro_line(cmop deal, char *buf, int32_t offset) {
 void place_cursor(cmop deal, bool skip) {
   char *c = deal->rec_buf;
   if (skip)
-    while (std::isspace(static_cast<unsigned char>(*c))) ++c;
+    while (cm_is_blank(*c)) ++c;
   deal->rec_cursor = c;
 }
 
-// Finishes the record: as-read copy and upper-casing, cursor, script capture, echo.
-void finish_record(cmop deal, int skip_blanks) {
+typedef signed char Lanes __attribute__((vector_size(16)));
+
+// Sixteen bytes upper-cased: "a" to "z" lose their 0x20 bit; every other byte, those of 128 and
+// above included (negative as signed lanes), is unchanged.
+Lanes upcase_lanes(Lanes v) {
+  const Lanes before_a = Lanes{} + ('a' - 1), after_z = Lanes{} + ('z' + 1), bit = Lanes{} + 0x20;
+  return v - ((v > before_a) & (after_z > v) & bit);
+}
+
+char upcase_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Upper-cases n bytes of text in place, sixteen per step; a text of sixteen or more ends with a
+// step over its last sixteen bytes, which may overlap the step before (upper-casing twice
+// changes nothing).
+void upcase_in_place(char *text, size_t n) {
+  if (n < 16) {
+    for (size_t i = 0; i < n; ++i) text[i] = upcase_char(text[i]);
+    return;
+  }
+  Lanes v;
+  for (size_t i = 0; i + 16 <= n; i += 16) {
+    std::memcpy(&v, text + i, 16);
+    v = upcase_lanes(v);
+    std::memcpy(text + i, &v, 16);
+  }
+  std::memcpy(&v, text + n - 16, 16);
+  v = upcase_lanes(v);
+  std::memcpy(text + n - 16, &v, 16);
+}
+
+// Copies the record of n characters with its NUL to asread and upper-cases the record, in one
+// pass of sixteen bytes per step. The last sixteen bytes are loaded before any step stores, so
+// that the last step, which may overlap the one before, still sees them as read.
+void copy_and_upcase(char *record, char *asread, size_t n) {
+  if (n < 16) {
+    for (size_t i = 0; i < n; ++i) {
+      asread[i] = record[i];
+      record[i] = upcase_char(record[i]);
+    }
+  } else {
+    Lanes last, v;
+    std::memcpy(&last, record + n - 16, 16);
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+      std::memcpy(&v, record + i, 16);
+      std::memcpy(asread + i, &v, 16);
+      v = upcase_lanes(v);
+      std::memcpy(record + i, &v, 16);
+    }
+    std::memcpy(asread + n - 16, &last, 16);
+    last = upcase_lanes(last);
+    std::memcpy(record + n - 16, &last, 16);
+  }
+  asread[n] = '\0';
+}
+
+// Finishes the record of len characters: as-read copy and upper-casing, cursor, script
+// capture, echo.
+void finish_record(cmop deal, int skip_blanks, int32_t len) {
   char *buf = deal->rec_buf;
   if ((deal->rec_flags & 1) && deal->rec_upcase) {
     const int32_t need = deal->rec_maxlen + 1;
@@ -97,9 +154,8 @@ void finish_record(cmop deal, int skip_blanks) {
           deal->rec_asread_buf, deal->rec_asread_size, need, &deal->ctx, nullptr));
       deal->rec_asread_size = need;
     }
-    std::memcpy(deal->rec_asread_buf, buf, std::strlen(buf) + 1);
+    copy_and_upcase(buf, deal->rec_asread_buf, static_cast<size_t>(len));
     deal->rec_asread = deal->rec_asread_buf;
-    fastupcasestr(buf);
   } else {
     deal->rec_asread = nullptr;
   }
@@ -219,8 +275,8 @@ int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capt
   deal->rec_flags = 0;
   char *buf = deal->rec_buf;
   int32_t offset = 0;
+  int32_t len = 0; // length of the text gathered: every piece returns it
   while (offset >= 0) {
-    int32_t len;
     if (deal->rec_source == 2 && deal->rec_saved) {
       deal->rec_source = 0;
       len = put_piece(deal, buf, offset, deal->rec_saved);
@@ -254,16 +310,16 @@ int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capt
     }
     if (((deal->rec_flags & 2) || deal->rec_source == 3) && deal->macro_list) {
       if (buf[0] == '!' && buf[1] == '!') {
-        truncstr_len(buf, 0);
+        len = truncstr_len(buf, 0);
       } else if (macro_flags != 0 &&
                  cm_macro_expand(deal, buf, nullptr, (macro_flags & 1) == 0) == 1) {
         offset = text_len(buf) - 1; // the synthetic "_": the next piece goes over it
       } else {
-        truncstr_len(buf, 0);
+        len = truncstr_len(buf, 0);
       }
     }
   }
-  finish_record(deal, skip_blanks);
+  finish_record(deal, skip_blanks, len);
   return 0;
 }
 
@@ -328,23 +384,4 @@ void cm_save_prepayscript_buff(cmop deal) {
   end[reclen + 1] = '\0';
 }
 
-void fastupcasestr(char *text) {
-  // Eight bytes per step: a byte of 'a' to 'z' gets its 0x20 bit cleared; bytes of 128 and
-  // above are excluded by their top bit.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const size_t n = std::strlen(text);
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text + i, 8);
-    const uint64_t low7 = w & ~kHigh;
-    const uint64_t ge_a = low7 + kOnes * (0x80 - 'a');
-    const uint64_t gt_z = low7 + kOnes * (0x80 - 'z' - 1);
-    const uint64_t lower = ge_a & ~gt_z & ~w & kHigh;
-    w ^= lower >> 2;
-    std::memcpy(text + i, &w, 8);
-  }
-  for (; i < n; ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
-}
+void fastupcasestr(char *text) { upcase_in_place(text, std::strlen(text)); }

@@ -8,11 +8,14 @@
 #include <new>
 #include <type_traits>
 
+#include "deal/assumptions.h"
 #include "deal/deal_alloc.h"
 #include "deal/deal_vectors.h"
 #include "deal/definevar.h"
 #include "deal/environment.h"
 #include "deal/errdie.h"
+#include "deal/forex.h"
+#include "deal/index_subnames.h"
 #include "deal/memory_blocks.h"
 #include "deal/thread_access.h"
 #include "deal/thread_control.h"
@@ -103,15 +106,9 @@ void stage_altids(cmop, int32_t) {}
 
 // 10. Saved states and files: the reader's record context with its parse-file slots, buffers,
 // macros and macro stack, released while the environment that lent its read-ahead buffers is
-// still there. The set-up's INSTRUCT echo file and alternate-path table are kept with the record
-// context, inside the deal-specific part; the top deal that opened them releases them here,
-// before that part is reset.
-void stage_saved_states_and_files(cmop deal, int32_t) {
-  cm_free_rdrec_state(deal);
-  if (!is_top(deal)) return;
-  chkfclose(&deal->instruct_out_fp);
-  Orvexsys_alt_path_free(&deal->alt_paths, &deal->ctx);
-}
+// still there. The INSTRUCT echo file and the alternate-path table that the reader uses belong
+// to the lasting part (a child deal reads with its top deal's): cmo_ifini releases them.
+void stage_saved_states_and_files(cmop deal, int32_t) { cm_free_rdrec_state(deal); }
 
 // 11. Results stores and asset expressions.
 void stage_results_stores(cmop deal, int32_t) {
@@ -190,17 +187,25 @@ void stage_files_and_handle(cmop deal, int32_t) {
   deal->isr_filename.clear();
 }
 
-// 30. Remaining parts: the collateral-sum vector and the index table. The Treasury curve belongs
+// 30. Remaining parts: the collateral-sum vector and the index table with its sub-series. The Treasury curve belongs
 // to the environment's rate-curve list.
 void stage_remaining_parts(cmop deal, int32_t) {
   if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
   cmo_release(deal, deal->collat_sum);
+  for (int32_t i = 0; deal->vindex_info && i <= deal->max_index; ++i)
+    if (deal->vindex_info[i]) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
   cm_free_cmo_vindex_info(deal);
   deal->treas_curve = nullptr;
 }
 
-// 31 to 34: update and currency data, loan values, further parts, results buffers: not built.
-void stage_update_and_currency(cmop, int32_t) {}
+// 31. Currency data: the deal's lists of exchange rates from its files, and the run copies of
+// the cash-flow assumptions.
+void stage_update_and_currency(cmop deal, int32_t) {
+  cm_free_forex_deal_lists(deal);
+  cm_cfassum_free(deal, &deal->run.top_cfassump);
+  cm_cfassum_free(deal, &deal->run.adjusted_cfassump);
+}
+// 32 to 34: loan values, further parts, results buffers: not built.
 void stage_loan_values(cmop, int32_t) {}
 void stage_further_parts(cmop, int32_t) {}
 void stage_results_buffers(cmop, int32_t) {}
@@ -218,6 +223,7 @@ void stage_environment(cmop deal, int32_t) {
   if (locked) cm_thread_mutex_lock(deal, mutex);
   if (cmoenv *env = deal->envp) {
     if (--env->use_count <= 0) {
+      cm_free_env_currencies(deal, env);
       cmo_free_cmoenvp(deal, env);
     } else if (env->expr && parseval_ufcn_sysp(env->expr) == deal) {
       orvexsys no_hooks{nullptr, nullptr, nullptr};
@@ -341,8 +347,8 @@ void cmo_clear_deal_specific(cmop deal) {
 }
 
 // After cm_free: the memory blocks, the settings copies of the lasting part, the bond-data
-// record, the alternate paths, the error record and the thread control block (which cm_free
-// still used), then the record. The group-0 block, the prepayment curves and the assumption copy
+// record, the INSTRUCT echo file, the alternate paths, the error record and the thread control
+// block (which cm_free still used), then the record. The group-0 block, the prepayment curves and the assumption copy
 // join these steps when their families are built.
 void cmo_ifini(cmop *slot) {
   if (!slot || !*slot) return;
@@ -359,7 +365,9 @@ void cmo_ifini(cmop *slot) {
     cmo_release(deal, deal->bdp);
   }
   cmo_release(deal, deal->cluster);
+  chkfclose(&deal->instruct_out_fp);
   free_string_list(deal, deal->alt_path_list);
+  Orvexsys_alt_path_free(&deal->alt_paths, &deal->ctx);
   if (deal->errp && deal->errp->errchk_nesting != 0)
     cm_errdie(deal, 0, nullptr, kUnendedErrorCheckingMsg, "", "");
   if (deal->errp) orvexsys_free(deal->errp, 0, nullptr); // made without a context, as the record

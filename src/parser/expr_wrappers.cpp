@@ -1,36 +1,34 @@
-// Formula evaluation at the cursor.
+// Formula evaluation at the cursor and the formula terminator.
 #include "parser/expr_wrappers.h"
 
-#include <cstring>
-
-#include "deal/errdie.h"
-#include "expr/expr_messages.h"
+#include "deal/graded_errors.h"
 #include "expr/parseval.h"
+#include "parser/expr_eval.h"
+#include "parser/expr_prepare.h"
 #include "parser/parse_cursor.h"
+#include "symbols/deal_callbacks.h"
 
 namespace {
 
-const char *const kNoNames[] = {nullptr};
+constexpr char kConstantExpected[] = "Constant expected, however \"%s\" is not a constant expr";
+
+// The parsed formula, freed on every way out.
+struct expr_guard {
+  exprp expr;
+  ~expr_guard() { free_expr_unlink(expr); }
+};
 
 } // namespace
 
 double cm_pars_eval_free_expr(cmop deal) {
-  char msg[EXPR_MSG_MAX + 1] = {};
-  int32_t stop = 0;
-  char *const start = deal->rec_cursor;
-  exprp expr = pars_expr_full(start, kNoNames, kNoNames, msg, &stop, start, nullptr, &deal->ctx);
-  if (!expr) {
-    const size_t len = std::strlen(start);
-    const size_t at = stop > 0 && static_cast<size_t>(stop) < len ? static_cast<size_t>(stop) : 0;
-    cm_errdie_with_syntax_at_msg(deal, start + at, msg);
-    return 0.0;
+  const expr_guard parsed{cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 1)};
+  if (deal->const_expr_mode && cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) {
+    optimize_expr2(deal, parsed.expr, nullptr, cmo_pars_dbl_optimizable_check_userfuncs,
+                   cmo_eval_userfuncs);
+    if (!expr_is_constant(parsed.expr))
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kConstantExpected, parsed.expr);
   }
-  deal->rec_cursor = stop < 0 ? start + std::strlen(start) : start + (stop - 1);
-  msg[0] = '\0';
-  const double value = eval_expr_full(deal, expr, nullptr, nullptr, 0, nullptr, msg, 0.0);
-  free_expr_unlink(expr);
-  if (msg[0]) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-  return value;
+  return cm_eval_expr(deal, parsed.expr);
 }
 
 int cm_pars_end_expr(cmop deal) {

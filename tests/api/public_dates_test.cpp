@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/ocmo_dates.h"
+#include "clock/clock_fixture.h"
 #include "deal/test_deal.h"
 #include "parser/bd_combinations.h"
 #include "parser/holiday_calendars.h"
@@ -228,7 +229,7 @@ TEST(OcmoDealBound, ErrorsComeBackWithTheirMessages) {
     const char *expected;
     const char *reason;
   };
-  int32_t trno = 0;
+  int32_t trno = 5;
   const Case cases[] = {
       {[&](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 1, 0, long_name.c_str()); },
        "ocmo_YyyyMmDd_bd_adj: parameter bd_center_name is too long ", "512 characters"},
@@ -255,17 +256,18 @@ TEST(OcmoDealBound, ErrorsComeBackWithTheirMessages) {
        "parameter.",
        "the bd-adjusted pool pay date needs the pool"},
       {[&](OCMO *h) { return ocmo_date_convert(h, 8, 20050325, nullptr, &trno); },
-       "OCMO_DATE_CONVERT: conversion 8 is not available: the deal clock is not set up",
-       "clock conversions"},
+       "Bad tranche# 5 ", "accrual start of a tranche the deal does not have"},
+      {[](OCMO *h) { return ocmo_date_convert(h, 8, 20050325, nullptr, nullptr); },
+       "Bad block# 1 ", "accrual start of a deal without blocks"},
       {[](OCMO *h) { return ocmo_date_convert(h, 5, 20050325, nullptr, nullptr); },
-       "OCMO_DATE_CONVERT: conversion 5 is not available: the deal clock is not set up",
-       "period conversions"},
-      {[](OCMO *h) { return ocmo_tr_date2month(h, 0, 20050325); },
-       "OCMO_TR_DATE2MONTH: tranche months are not available: the deal clock is not set up",
-       "tranche months"},
-      {[](OCMO *h) { return ocmo_tr_month2date(h, 0, 1); },
-       "OCMO_TR_MONTH2DATE: tranche months are not available: the deal clock is not set up",
-       "tranche dates"},
+       "CM_DEAL_PAYDATE_TO_CURPER: cmo_curper_anchor_date unknown yet",
+       "period conversions need the clock's anchor"},
+      {[](OCMO *h) { return ocmo_tr_date2month(h, 3, 20050325); }, "Bad tranche# 3 ",
+       "tranche month of a tranche the deal does not have"},
+      {[](OCMO *h) { return ocmo_tr_date2month(h, -1, 20050325); }, "Bad tranche# -1 ",
+       "tranche months need a tranche"},
+      {[](OCMO *h) { return ocmo_tr_month2date(h, 4, 1); }, "Bad tranche# 4 ",
+       "pay date of a tranche the deal does not have"},
   };
   for (const Case &c : cases) {
     DatesDeal t;
@@ -283,6 +285,66 @@ TEST(OcmoDateConvert, ValidDateAndOutsourcedHandles) {
   EXPECT_EQ(t.msg(), "OUTSRC function is null in ocmo_date_convert");
 }
 
+// A monthly deal paying on the 25th (2005) whose first block pays on the 25th; tranche 1 starts
+// in period 4 with a block paying on the 30th, rolled FOLLOWING; tranche 2 has no blocks.
+struct TrancheDatesDeal : ClockDeal {
+  block monthly, late;
+  businessday following;
+  tranche t1, t2;
+  trblk link;
+  TrancheDatesDeal() : ClockDeal(20050125) {
+    deal.clock.startper = 3;
+    monthly.blk_no = 1;
+    monthly.blk_base_stage.stage_nextpay = 20050125;
+    cm_setup_block_abs_clock_info(&deal, &monthly);
+    following.convention = BD_FOLLOWING;
+    late.blk_no = 2;
+    late.blk_base_stage.stage_nextpay = 20050130;
+    late.blk_base_stage.stage_busday = &following;
+    late.blk_cur_busday = &following;
+    cm_setup_block_abs_clock_info(&deal, &late);
+    monthly.blk_next = &late;
+    deal.clock.blk_list = &monthly;
+    link.blk_no = 2;
+    t1.t_no = 1;
+    t1.t_settle_per = 4;
+    t1.t_blocks = &link;
+    t1.t_next = &t2;
+    t2.t_no = 2;
+    t2.t_settle_per = 2;
+    deal.items.tranches = &t1;
+    deal.items.n_tranches = 2;
+  }
+};
+
+TEST(OcmoTrancheDates, MonthsAndPayDatesOfTranches) {
+  TrancheDatesDeal t;
+  OCMO *h = &t.handle;
+  int32_t one = 1, two = 2;
+  struct Case {
+    int32_t got, expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {ocmo_tr_date2month(h, 1, 20050425), 1, "tranche 1's month 1 is period 4"},
+      {ocmo_tr_date2month(h, 1, 20050530), 2, "its block's May date is month 2"},
+      {ocmo_tr_date2month(h, 1, 20050325), 0, "before the tranche's first period"},
+      {ocmo_tr_date2month(h, 2, 20050425), 3, "a tranche without blocks counts periods too"},
+      {ocmo_tr_month2date(h, 1, 1), 20050502, "the block's Saturday 30 April, rolled"},
+      {ocmo_tr_month2date(h, 1, 2), 20050530, "Monday 30 May"},
+      {ocmo_tr_month2date(h, 2, 1), 20050225, "no blocks: the deal pay date"},
+      {ocmo_tr_month2date(h, -1, 1), 20050325, "-1: the deal's month 1"},
+      {ocmo_date_convert(h, 8, 20050502, nullptr, &one), 20050330,
+       "tranche 1's block: the April 30th period, from 30 March"},
+      {ocmo_date_convert(h, 8, 20050502, nullptr, nullptr), 20050425,
+       "no tranche: the deal's first block, the May 25th period"},
+      {ocmo_date_convert(h, 8, 20050502, nullptr, &two), 20050425,
+       "a tranche without blocks takes the deal's first block"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.expected) << c.reason;
+  EXPECT_EQ(t.msg(), "") << "no error on the way";
+}
+
 void to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 TEST(OcmoDealBoundDeathTest, BadHandlesStopWithTheFunctionsName) {
@@ -294,6 +356,10 @@ TEST(OcmoDealBoundDeathTest, BadHandlesStopWithTheFunctionsName) {
               ::testing::ExitedWithCode(1), "OCMO_YYYYMMDD_YEAR_FRAC: bad ocmop");
   EXPECT_EXIT((to_stderr(), ocmo_date_convert(&stale, 24, 20050231, nullptr, nullptr)),
               ::testing::ExitedWithCode(1), "OCMO_DATE_CONVERT: bad ocmop");
+  EXPECT_EXIT((to_stderr(), ocmo_tr_date2month(&stale, 1, 20050325)),
+              ::testing::ExitedWithCode(1), "OCMO_TR_DATE2MONTH: bad ocmop");
+  EXPECT_EXIT((to_stderr(), ocmo_tr_month2date(nullptr, 1, 1)), ::testing::ExitedWithCode(1),
+              "OCMO_TR_MONTH2DATE: bad ocmop");
   EXPECT_EXIT((to_stderr(), ocmo_YyyyMmDd_businessday(&stale, 20050702, 1, 0)),
               ::testing::ExitedWithCode(1), "OCMO_YYYYMMDD_BUSINESSDAY: bad ocmop");
   EXPECT_EXIT((to_stderr(), ocmo_YyyyMmDd_businessday_adj(nullptr, 20050702, 0, 1, 0)),

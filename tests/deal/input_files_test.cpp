@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,88 @@ TEST(InputFiles, PlainAndLz4FilesReadAlike) {
   EXPECT_EQ(ra.back(), "POOL 4999 COUPON 5.5");
   std::remove(plain.c_str());
   std::remove(packed.c_str());
+}
+
+// The line reader copies sixteen bytes per step while no byte needs more than a copy. Lines of
+// random length and bytes, so that every kind of byte falls at every place of a step and lines
+// straddle the 64 KB reads of the file, must read as a byte-by-byte model of the rules says
+// (level 0: control bytes become blanks silently).
+TEST(LineReader, LinesMatchAByteByByteModel) {
+  const std::string kinds[] = {"ABCXYZ019 .,;()\"'#_-+", "abcxyz", "{", "\t", "\r", "\a\x01\x1f",
+                               "\x7f", "\x80\xe9\xff", std::string(1, '\0'), "`|}~"};
+  const int weights[] = {60, 20, 2, 3, 2, 1, 1, 2, 1, 2};
+  std::mt19937 gen(4711);
+  std::discrete_distribution<int> kind(std::begin(weights), std::end(weights));
+  struct Line {
+    std::string text;
+    uint8_t flags;
+    int32_t empty_before;
+  };
+  std::vector<Line> want;
+  std::string file;
+  int32_t empties = 0;
+  while (file.size() < 150000) {
+    const int len = static_cast<int>(gen() % 90);
+    std::string raw, stored;
+    uint8_t flags = 0;
+    for (int i = 0; i < len; ++i) {
+      const std::string &k = kinds[kind(gen)];
+      const char c = k[gen() % k.size()];
+      raw += c;
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '\r') continue;
+      if (c == '\t' || u == 0 || u < 32 || u == 127) {
+        stored += ' ';
+        continue;
+      }
+      stored += c;
+      if (c >= 'a' && c <= 'z') flags |= 1;
+      if (c == '{') flags |= 2;
+    }
+    file += raw + (gen() % 8 == 0 ? "\x1a" : "\n");
+    if (stored.empty()) {
+      ++empties;
+    } else {
+      want.push_back({stored, flags, empties});
+      empties = 0;
+    }
+  }
+  const std::string path = write_file("ocmo_reader_model.cdi", file);
+  ReaderDeal r(0);
+  r.open(path);
+  constexpr int32_t kRoom = 100;
+  auto buf = std::make_unique<char[]>(kRoom); // on the heap, so that an overrun is caught
+  size_t i = 0;
+  for (;; ++i) {
+    r.deal.rec_flags = 0;
+    const int32_t no_before = r.deal.rec_no;
+    const int32_t n = cmo_fgets(&r.deal, buf.get(), kRoom);
+    if (n < 0) break;
+    ASSERT_LT(i, want.size());
+    ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(n)), want[i].text) << "line " << i;
+    EXPECT_EQ(buf[static_cast<size_t>(n)], '\0');
+    EXPECT_EQ(r.deal.rec_flags, want[i].flags) << "line " << i;
+    EXPECT_EQ(r.deal.rec_no - no_before, want[i].empty_before) << "line " << i;
+  }
+  EXPECT_EQ(i, want.size());
+  std::remove(path.c_str());
+}
+
+TEST(LineReader, RoomLimitAtEveryLength) {
+  for (int32_t room = 1; room <= 40; ++room) {
+    const std::string fits(static_cast<size_t>(room - 1), 'a');
+    auto buf = std::make_unique<char[]>(static_cast<size_t>(room));
+    ReaderDeal ok;
+    ok.load(fits + "\r\nB\n");
+    if (room > 1) {
+      ASSERT_EQ(cmo_fgets(&ok.deal, buf.get(), room), room - 1) << room;
+      EXPECT_EQ(std::string(buf.get()), fits) << room;
+    }
+    ReaderDeal over;
+    over.load(fits + "a\n");
+    EXPECT_EQ(over.land([&] { cmo_fgets(&over.deal, buf.get(), room); }), CMO_JUMP_PARSE) << room;
+    EXPECT_THAT(over.msg(), HasSubstr("is too long.  Exceeds max allowed, " + std::to_string(room)));
+  }
 }
 
 } // namespace

@@ -98,9 +98,11 @@ TEST(ParserState, FiveNestedIncludesAndTheSixthFails) {
   six.load("TOP\nINCLUDE\nBOTTOM\n");
   EXPECT_EQ(six.land([&] { read_nested(six, paths, 0); }), CMO_JUMP_PARSE);
   EXPECT_THAT(six.msg(), HasSubstr("CMO_MAX_PFILE_NUMBER exceeded"));
-  // The parse error closed the current input, the fifth include of slot 9; the teardown closes
-  // the other inputs still open.
-  six.deal.pfiles[CMO_MAX_PFILE_NUMBER - 1].rec_file = nullptr;
+  // The parse report met the error inside the fifth include, which slot 9 holds open: the report
+  // leaves that file to its slot, and the teardown closes every input still open once (a second
+  // close would be reported by the address checker).
+  EXPECT_EQ(six.deal.pfiles[CMO_MAX_PFILE_NUMBER - 1].kind, CMO_PFILE_OPEN);
+  EXPECT_EQ(six.deal.rec_file, six.deal.pfiles[CMO_MAX_PFILE_NUMBER - 1].rec_file);
   for (const std::string &p : paths) std::remove(p.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,40 @@ TEST(TypedReaders, ReadOneValuePerRecord) {
   EXPECT_EQ(cm_freq_rdrec(&r.deal), 4);
 }
 
+// The as-read copy and the upper-casing run sixteen bytes per step over the record's length as
+// gathered (continuations, trimming, macro expansion): every length from 1 to 40, lower-case
+// letters and high bytes at every place, split by a continuation at a random place and with
+// trailing blanks, must come out as the whole record upper-cased and its copy as read.
+TEST(RecordReader, AsReadCopyAtEveryLength) {
+  const std::string letters = "aBzZ09 _x{y}\x80\xe9~`@[";
+  std::mt19937 gen(99);
+  for (int len = 1; len <= 40; ++len) {
+    for (int round = 0; round < 8; ++round) {
+      std::string rec;
+      for (int i = 0; i < len; ++i) rec += letters[gen() % letters.size()];
+      rec[0] = 'q';                                    // a lower-case letter, so a copy is made
+      if (rec.back() == ' ' || rec.back() == '_') rec.back() = 'e'; // the trim and join rules
+      const size_t cut = gen() % rec.size();
+      std::string text = rec.substr(0, cut) + "_\n" + rec.substr(cut) + "   \n";
+      ReaderDeal r;
+      if (round % 2) cm_get_macro_by_name(&r.deal, "#UNUSED", 1); // braces go through expansion
+      r.load(text);
+      ASSERT_EQ(r.read(), 0) << text;
+      std::string upper = rec;
+      for (char &c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      EXPECT_EQ(r.rec(), upper) << text;
+      EXPECT_EQ(r.asread(), rec) << text;
+    }
+  }
+  ReaderDeal r;
+  cm_get_macro_by_name(&r.deal, "#UNUSED", 1);
+  r.load("!! ab {#UNUSED} cd   \n");
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(r.rec(), "!! AB {#UNUSED} CD") << "a !! record is only trimmed";
+  EXPECT_EQ(r.asread(), "!! ab {#UNUSED} cd");
+}
+
 TEST(FastUpcase, OnlyAsciiLowerCaseChanges) {
   struct Case {
     std::string in, out;
@@ -231,6 +266,16 @@ TEST(FastUpcase, OnlyAsciiLowerCaseChanges) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
   fastupcasestr(all.data());
   EXPECT_EQ(all, want);
+  // Every length around the sixteen-byte steps, with the last step overlapping the one before.
+  for (size_t n = 0; n <= 48; ++n) {
+    std::string text, upper;
+    for (size_t i = 0; i < n; ++i) {
+      text += static_cast<char>("azAZ{\xe1`"[i % 7]);
+      upper += static_cast<char>("AZAZ{\xe1`"[i % 7]);
+    }
+    fastupcasestr(text.data());
+    EXPECT_EQ(text, upper) << n;
+  }
 }
 
 } // namespace

@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <string>
 
 #include "deal/deal_alloc.h"
 #include "deal/environment.h"
+#include "deal/input_files.h"
+#include "deal/macros.h"
 #include "deal/memory_blocks.h"
+#include "deal/parser_state.h"
+#include "deal/test_deal.h"
 #include "opened_deal.h"
 
 using ::testing::HasSubstr;
@@ -104,6 +111,118 @@ TEST(CmFree, ChildDealsAreFreedOnceAndShareTheLastingPart) {
   cm_free(top, 1);
   EXPECT_EQ(top->next_in_tree, nullptr);
   EXPECT_EQ(top->envp, nullptr);
+}
+
+// An include file for the reader-state tests, removed with the fixture.
+struct IncludeFile {
+  std::string path =
+      (std::filesystem::temp_directory_path() / "ocmo_teardown_include.inc").string();
+  IncludeFile() { std::ofstream(path) << "INNER\n"; }
+  ~IncludeFile() { std::filesystem::remove(path); }
+};
+
+// Gives the deal's reader the state of a parse stopped inside an include: the outer input parked
+// in one slot, the include open in another and installed (opening it made the alternate-file
+// buffer), merge text, a saved record, the as-read copy, the capture buffer, a read-ahead buffer,
+// two macros and an entry of the macro-content stack.
+void fill_reader_state(cmop deal, const std::string &include) {
+  orvexsysp ctx = &deal->ctx;
+  if (!deal->rec_buf) {
+    deal->rec_buf = static_cast<char *>(orvexsys_sizemalloc_exact(CMO_RDREC_CHARS + 1, ctx, nullptr));
+    deal->rec_maxlen = CMO_RDREC_CHARS;
+  }
+  deal->rec_qbuff = cm_alloc_qbuff(deal);
+  ASSERT_NE(cm_save_pars_status(deal, nullptr), nullptr);
+  const int32_t slot = cm_pfile_open_input(deal, include.c_str(), 256);
+  ASSERT_GE(slot, 0);
+  cm_restore_pars_status(deal, &deal->pfiles[slot], 0);
+  deal->rec_merge_text = orvexsys_cpymalloc("MERGED TEXT", ctx);
+  deal->rec_saved = orvexsys_cpymalloc("SAVED RECORD", ctx);
+  deal->rec_asread_buf = static_cast<char *>(orvexsys_sizemalloc_exact(64, ctx, nullptr));
+  deal->rec_asread_size = 64;
+  deal->rec_asread = deal->rec_asread_buf;
+  deal->prepayscript_buff = static_cast<char *>(orvexsys_sizemalloc_exact(32, ctx, nullptr));
+  const char *lines[] = {"LINE 1", "LINE 2"};
+  for (const char *name : {"#FIRST", "#SECOND"}) {
+    cmo_macro *mac = cm_get_macro_by_name(deal, name, 1);
+    ASSERT_NE(mac, nullptr);
+    cmo_setup_macro(deal, mac, 1, CMO_MACRO_BLOCK, 0, 0);
+    cm_set_macro_contents(deal, mac, 2, lines);
+  }
+  auto *entry = static_cast<cmo_block_macro *>(
+      orvexsys_sizemalloc_exact(sizeof(cmo_block_macro), ctx, nullptr));
+  entry->mac = deal->macro_list;
+  cm_cpy_content(deal, &entry->content, &deal->macro_list->content);
+  deal->block_macro_stack = entry;
+}
+
+// The reader's parts of the deal-specific part are all released (and the slots nulled).
+void expect_reader_state_released(const cmo *deal, const char *when) {
+  EXPECT_EQ(deal->pfiles, nullptr) << when;
+  EXPECT_EQ(deal->rec_buf, nullptr) << when;
+  EXPECT_EQ(deal->rec_qbuff, nullptr) << when;
+  EXPECT_EQ(deal->rec_merge_text, nullptr) << when;
+  EXPECT_EQ(deal->rec_saved, nullptr) << when;
+  EXPECT_EQ(deal->rec_asread_buf, nullptr) << when;
+  EXPECT_EQ(deal->macro_list, nullptr) << when;
+  EXPECT_EQ(deal->block_macro_stack, nullptr) << when;
+}
+
+// The whole-deal teardown releases the reader state once, in its stage, while the alternate-path
+// table and the INSTRUCT echo file stay with the lasting part, shared by a child deal and
+// released by the top deal's final teardown only (the address checker reports a second release,
+// the leak checker anything left).
+TEST(CmFree, ReleasesTheReaderStateAndLeavesTheSetUpFilesToTheFinalTeardown) {
+  IncludeFile inc;
+  const std::string echo =
+      (std::filesystem::temp_directory_path() / "ocmo_teardown_instruct.out").string();
+  char override_path[] = "A:/abs/path";
+  char *overrides[] = {override_path, nullptr};
+  OCMOMISC s = zero_settings();
+  s.ocmomisc_alteruse.altu_override_cdu_paths = overrides;
+  s.ocmomisc_instruct_out_fn = const_cast<char *>(echo.c_str());
+  s.ocmomisc_closing_sched_case = 6;
+  {
+    OpenedDeal d;
+    ASSERT_EQ(d.setup(&s), 0) << d.msg();
+    cmop top = d.deal;
+    orvexsys_alt_pathsp paths = top->alt_paths;
+    FILE *echo_fp = top->instruct_out_fp;
+    ASSERT_NE(paths, nullptr);
+    ASSERT_NE(echo_fp, nullptr);
+    cmop child = make_child(top);
+    EXPECT_EQ(child->alt_paths, paths) << "a child reads with its top deal's alternate paths";
+    EXPECT_EQ(child->instruct_out_fp, echo_fp);
+    EXPECT_EQ(child->closing_sched_case, 6);
+    fill_reader_state(child, inc.path);
+    fill_reader_state(top, inc.path);
+    cm_free_pi_cmop(top, child, 1);
+    EXPECT_EQ(top->alt_paths, paths) << "the child leaves the shared table alone";
+    cm_free(top, 1);
+    expect_reader_state_released(top, "after cm_free");
+    EXPECT_EQ(top->alt_paths, paths) << "the lasting part keeps the table for the next parse";
+    EXPECT_EQ(top->instruct_out_fp, echo_fp);
+    EXPECT_EQ(top->closing_sched_case, 6);
+    cm_free(top, 1);
+  }
+  std::filesystem::remove(echo);
+}
+
+// Resetting the deal-specific part releases the reader state on the way; the whole-deal teardown
+// run afterwards finds nothing left to release. Every block the deal's context served is given
+// back.
+TEST(CmoClearDealSpecific, ReleasesTheReaderStateAndCmFreeAfterwardsReleasesNothingTwice) {
+  IncludeFile inc;
+  TestDeal t;
+  const size_t served_before = t.served.size();
+  fill_reader_state(&t.deal, inc.path);
+  EXPECT_NE(t.deal.altfile_buff, nullptr);
+  EXPECT_GT(t.served.size(), served_before);
+  cmo_clear_deal_specific(&t.deal);
+  expect_reader_state_released(&t.deal, "after the reset");
+  EXPECT_EQ(t.served.size(), served_before);
+  cm_free(&t.deal, 1);
+  EXPECT_EQ(t.served.size(), served_before);
 }
 
 TEST(CmFreeUnusedChCmops, FreesChildrenNotFoundInTheTree) {

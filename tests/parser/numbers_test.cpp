@@ -6,6 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "parser/cursor_fixture.h"
 
 namespace {
@@ -94,10 +100,10 @@ TEST(Numbers, Errors) {
   }
 }
 
-TEST(Numbers, ExpressionErrorsAreSyntaxErrors) {
+TEST(Numbers, ExpressionErrorsAreParseErrorsWithTheLanguagesMessage) {
   Cursor r("(1+)");
   EXPECT_EQ(r.land([&] { pars_dbl(&r.deal); }), CMO_JUMP_PARSE);
-  EXPECT_THAT(r.msg(), HasSubstr("Incorrect syntax at"));
+  EXPECT_THAT(r.msg(), HasSubstr("Expecting a number, symbolname, or function"));
   EXPECT_EQ(r.deal.const_expr_mode, 0) << "cleared on the error path too";
 }
 
@@ -135,6 +141,103 @@ TEST(Numbers, Variants) {
   pars_remove_pct_sign(&p.deal);
   EXPECT_STREQ(p.deal.rec_buf, "A 5  B ");
   EXPECT_EQ(p.rest(), " 5  B ");
+}
+
+// Plain decimal numbers take a short path of their own; every other notation takes the general
+// reader. An exponent of 0 changes no value but always sends the number down the general
+// reader, so a number read with and without "E0" before its terminator must give the same
+// double bit for bit, the same rest of the record, or the same error.
+struct NumberOutcome {
+  int jump;
+  uint64_t bits;
+  std::string rest;
+  std::string reason; // the message from the reason on, for errors
+};
+
+NumberOutcome read_number_outcome(const std::string &text) {
+  Cursor r(text.c_str(), 1);
+  NumberOutcome out{};
+  double value = 0;
+  out.jump = r.land([&] { value = pars_dbl(&r.deal); });
+  if (out.jump == 0) {
+    out.bits = std::bit_cast<uint64_t>(value);
+    out.rest = r.rest();
+  } else {
+    const std::string msg = r.msg();
+    const size_t at = msg.find("Invalid floating-point number");
+    out.reason = at == std::string::npos ? msg : msg.substr(at);
+  }
+  return out;
+}
+
+void expect_same_as_general_reader(const std::string &number, const std::string &terminator) {
+  const NumberOutcome fast = read_number_outcome(number + terminator);
+  const NumberOutcome general = read_number_outcome(number + "E0" + terminator);
+  const std::string text = "\"" + number + terminator + "\"";
+  ASSERT_EQ(fast.jump, general.jump) << text;
+  EXPECT_EQ(fast.bits, general.bits) << text;
+  EXPECT_EQ(fast.rest, general.rest) << text;
+  EXPECT_EQ(fast.reason, general.reason) << text;
+}
+
+TEST(Numbers, PlainNumbersReadAsTheGeneralReaderReadsThem) {
+  const std::vector<std::string> edges = {
+      "0", "-0", "+0", "0.0", "-0.0", ".5", "-.5", "5.", "0.1", "0.3", "0.7", "2.675", "1.005",
+      "999999999999999", "9999999999999999", "123456789012345.6789", "1,234,567.890123",
+      "1,000", "12,345,678", "0.000000000000000000001", "0.98765", "357", "100.5", "400.125",
+      "4503599627370495.5", "0.1234567890123456789", "1.0000000000000000000001",
+      "$ 12", " $1,234.5", "-1,234.5", "7.50", "7.500000", "1,23", "1,2345", ",123", ".",
+      "-", "+", "-+5", "1.2.3", "1.50X", "12X", "1.0.",
+      "0." + std::string(254, '0') + "1", "0." + std::string(255, '0') + "1",
+      "1." + std::string(300, '7')};
+  const std::vector<std::string> terminators = {"",   " X", "\t1", "%", "% Y", ";", ")", "!",
+                                                ":",  "*",  "/",   "[", "]",   "(2)", ",5"};
+  for (const std::string &n : edges)
+    for (const std::string &t : terminators) expect_same_as_general_reader(n, t);
+
+  // Random numbers: signs, long and short integer parts (with and without thousands
+  // separators), decimal parts with runs of zeros.
+  std::mt19937 gen(20240611);
+  auto pick = [&gen](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+  auto digits = [&](int n, int zero_weight) {
+    std::string d;
+    for (int i = 0; i < n; ++i)
+      d += pick(10) < zero_weight ? '0' : static_cast<char>('0' + pick(10));
+    return d;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string n = std::vector<std::string>{"", "", " ", "$", "-", "+"}[pick(6)];
+    std::string ipart = digits(pick(18), 2);
+    if (pick(4) == 0 && ipart.size() > 3) {
+      std::string grouped;
+      const size_t head = ipart.size() % 3 ? ipart.size() % 3 : 3;
+      grouped = ipart.substr(0, head);
+      for (size_t k = head; k < ipart.size(); k += 3) grouped += "," + ipart.substr(k, 3);
+      ipart = grouped;
+    }
+    n += ipart;
+    // A number needs digits or a point: a bare "(" would start an expression instead.
+    if (ipart.empty() || pick(3) != 0) n += "." + digits(pick(24), pick(10));
+    expect_same_as_general_reader(n, terminators[static_cast<size_t>(pick(15))]);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(Numbers, PlainNumberEnds) {
+  struct Case {
+    const char *text;
+    double value;
+    const char *rest;
+  } cases[] = {
+      {"2+3", 2, "+3"},        {"2.5+3", 2.5, "+3"},  {"1.5,2", 1.5, ",2"},
+      {"7.25% X", 0.0725, " X"}, {"-0", -0.0, ""},     {"12\t34", 12, "34"},
+  };
+  for (const Case &c : cases) {
+    Cursor r(c.text, 1);
+    const double v = pars_dbl(&r.deal);
+    EXPECT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(c.value)) << c.text;
+    EXPECT_EQ(r.rest(), c.rest) << c.text;
+  }
 }
 
 TEST(Numbers, CharTypes) {

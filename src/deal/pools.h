@@ -1,0 +1,97 @@
+// The pool record (`pool`, a pool line of the deal's collateral) and its ARM, servicing and
+// loan-attribute side records, as far as the run-state building blocks read and set them. The
+// collateral parser fills the rest when it is built. A pool's run state (what a period run
+// changes and a snapshot keeps) is its `pool_run` part.
+#pragma once
+
+#include <cstdint>
+
+struct mb_work;
+struct cmo;
+
+// A step record of an ARM or step-up loan (first one: the pool's pi_arm).
+struct pi_arm {
+  pi_arm *arm_next;            // NEXTARM / NEXTSTAGE
+  int32_t arm_start_age;       // loan age at which the step takes effect
+  uint8_t arm_stepup;          // a STEPUP record
+  int32_t arm_index;           // -999 none; -1 a step schedule instead of an index
+  char *arm_subname;
+  int32_t arm_tillreset;       // months till the next rate reset
+  int32_t arm_reset_per;       // rate reset period in months
+  int32_t arm_pay_tillreset;   // months till the next payment reset
+  int32_t arm_pay_reset_per;   // payment reset period in months
+  double arm_margin;
+  double arm_lifecap;
+  double arm_percap;
+  double arm_lifefloor;
+  double arm_perfloor;
+  int32_t arm_nsteps;          // step schedule
+  int32_t *arm_step_months;    // loan ages
+  double *arm_step_coupons;    // coupon increments
+  double *arm_step_servs;      // servicing increments, or NULL
+};
+
+// A servicing stage (payments per year) of a pool.
+struct cmpiserv {
+  cmpiserv *serv_next;
+  int32_t serv_start_age;
+  int32_t serv_pays_per_year;  // payments per year; below 1: monthly
+  uint8_t serv_flags;          // bit value 4: a feature modelled period by period
+  uint8_t serv_special;        // special-servicing field
+};
+constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
+
+// Loan attributes read here.
+struct loanattr {
+  int32_t la_payday;           // the loan's pay day of month; 0 none
+  int32_t la_draw_term;        // DRAW_TERM, months
+  double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
+};
+
+// The loan-feature record (quantity, its multiplier and an adjustment total).
+struct loanfeat {
+  double lf_quantity;
+  double lf_multiplier;
+  double lf_adjust_total;
+};
+
+// The pool's internal block: its own stage list.
+struct pi_internal {
+  cmpiserv *pint_stages;
+};
+
+// Pool categories (pool_category_namelist).
+constexpr int32_t CMO_POOL_CAT_REVENUE = 14;
+
+// What a period run changes of a pool line.
+struct pool_run {
+  double pr_cur_balance;
+  mb_work *pi_workp; // the pool's work record, when made ahead of a run
+};
+
+struct pool {
+  pool *pi_next;
+  int32_t pi_agency;     // 0 GNMA ... 7 GNM2
+  char pi_pnum[32];
+  int32_t pi_remterm;
+  int32_t pi_remterm2;
+  int32_t pi_age1;
+  int32_t pi_age2;
+  int32_t pi_loan_age;   // negative: none
+  double pi_factor;
+  double pi_balance;
+  double pi_actual_factor;
+  double pi_coupon;
+  double pi_origbal;
+  double pi_servrate;
+  int32_t pi_groupno;
+  int32_t pi_category;
+  pi_arm *pi_armp;
+  loanfeat *pi_featp;
+  cmpiserv *pi_servp;
+  loanattr *pi_attrp;
+  pi_internal *pi_internalp;
+  cmo *pi_owner;         // the deal that holds the line
+  cmo *pi_child;         // non-NULL when the line stands for a child deal
+  pool_run run;
+};

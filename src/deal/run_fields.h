@@ -1,0 +1,149 @@
+// The deal-record and environment fields that the run-state building blocks keep: the switches
+// that decide which per-period vectors a memory block carries, the deal's pool list and group
+// table, the run copies of the cash-flow assumptions, the flags the per-period loan callback
+// set-up reads, the currency and exchange-rate state, and the Treasury look-up state.
+//
+// The deal record carries one `cmo_run_fields` (`deal->run`) in its deal-specific part; the
+// environment carries one `cmo_env_run` (`env->run`), released with the environment.
+#pragma once
+
+#include <cstdint>
+
+struct pool;
+struct group;
+struct cfassum;
+struct currency_rec;
+struct forex_table;
+struct forex_data;
+struct forex_deal_node;
+struct currfile;
+struct OCMO;
+
+// Number of public tranche-vector codes that have a selection byte (codes 0 to 140).
+constexpr int32_t CMO_N_OCMOT_CODES = 141;
+
+// The caller's foreign-exchange callback: (public handle, from currency, to currency).
+using ocmo_forex_fcn_t = void (*)(OCMO *handle, currency_rec *from, currency_rec *to);
+
+// One entry of the deal's balloon-extension setting (an all-zero entry by default).
+struct cmo_deal_balloonext {
+  int32_t balloonext_nmonths;
+  int32_t balloonext_matured_nmonths;
+};
+
+struct cmo_run_fields {
+  // ---- Memory-block sizes and switches ----
+  uint8_t cmo_collat_cf_restored = 0;  // an update file restored collateral cash-flow history
+  uint8_t cmo_credit_deal = 0;         // the deal category is a credit category
+  uint8_t cmo_coll_has_balloons = 0;
+  uint8_t cmo_coll_has_cmo = 0;        // the collateral includes deals
+  uint8_t cmo_need_grossint = 0;
+  uint8_t cmo_need_optimalint = 0;     // read on the top deal
+  uint8_t cmo_has_py_basis_formula = 0;
+  uint8_t cmo_has_addlvects = 0;       // some additional vector was selected
+  uint8_t cmo_pi_workp_made = 0;       // a pool's work record was made ahead of a run
+  uint8_t use_unmodified_coupon_for_optint = 0; // DEFINE SETTINGS USE_UNMODIFIED_COUPON_FOR_OPTINT
+  uint8_t pool_to_coll_shift = 0;      // "$_POOL_TO_COLL_SHIFT=YES"
+  uint8_t select_ocmot_vectors[CMO_N_OCMOT_CODES] = {}; // the caller's per-code selection bytes
+  int32_t temp_mb_vect_len = 0;        // entries of each vector of a temporary block
+  uint8_t pmt_rate_fcn_set = 0;        // a payment-by-payment rate function is installed
+  int32_t first_collat_accrual = 0;    // 0 DEFAULT, 1 FULL, 2 FROM_CUTOFF
+
+  // ---- Collateral model ----
+  pool *pools = nullptr;         // the deal's pool lines in order
+  int32_t n_pools = 0;           // the deal's two pool-line counts
+  int32_t n_pools2 = 0;
+  group **vgroup = nullptr;      // group table, 0 to max_groupno; NULL where no group
+  int16_t max_groupno = -1;
+  int32_t deal_category = 0;     // index into the deal category list (WL is 2)
+
+  // ---- Cash-flow assumptions ----
+  cfassum *ocmo_cfassump = nullptr;   // the caller's assumptions of the public handle
+  cfassum *top_cfassump = nullptr;    // the top deal's run copy (owned)
+  uint8_t uses_deal_adjusted_cfassum = 0;
+  cfassum *adjusted_cfassump = nullptr; // the top deal's deal-adjusted copy (owned)
+  int32_t loss_recov_lag = 0;         // top deal: the run's recovery months (cfa_loss_recov_lag)
+  int32_t cfa_n_delinq_rates = 0;     // the run's copy of the delinquency rates
+  double *cfa_vdelinq_rates = nullptr;
+
+  // ---- Prepayment curves ----
+  struct ppc *hpc_ppcp = nullptr;     // top deal of a reverse-mortgage deal: HPC and HDC curves
+  struct ppc *hdc_ppcp = nullptr;
+  uint8_t makecdu_mode = 0;
+  char *alias_dealname = nullptr;     // the first DEALNAME alias (not owned here)
+  char **update_rules = nullptr;      // the UPDATE_RULES table, NULL-terminated (not owned here)
+
+  // ---- Flags the per-period loan callback set-up reads ----
+  uint8_t loanlevel_sym_flags = 0;    // loan-level symbol variables or swap assets
+  cmo_deal_balloonext balloonext{};   // the deal's balloon-extension entry
+  uint8_t matured_balloon = 0;        // a loan is at or past its balloon term
+  uint8_t has_prepay_script = 0;
+  void *govern_loancf_fcn = nullptr;  // the caller's loan cash-flow callback for the run
+  uint8_t uses_noi_dscr = 0;
+  uint8_t payaction_flags = 0;        // bit 1 RECOLLAT, bit 2 BUY_COLLAT
+  uint8_t sell_collat_flag = 0;
+  uint8_t special_servfee = 0;
+  uint8_t has_debug_rules = 0;        // the rules hold PRINT rules
+
+  // ---- Currencies and exchange rates ----
+  currency_rec *deal_currency = nullptr;  // DEAL_CURRENCY
+  currency_rec *first_currency = nullptr; // the first currency the deal referenced
+  uint8_t subset_currency_info_only = 0; // CURRENCY_KEYWORD_ON_SUBSET_GROUP_IS_INFO_ONLY
+  uint8_t currency_set_expected = 0;  // top deal: a forex callback is running
+  forex_deal_node *forex_deal_lists[3] = {}; // deal file, base update date, latest rates
+  ocmo_forex_fcn_t ocmo_forex_fcn = nullptr; // the public handle's foreign-exchange callback
+
+  // ---- Index use ----
+  uint8_t deal_uses_indexes = 0;
+  uint8_t prepay_def_setup = 0;       // the prepayment definition is parsed or set up
+  uint8_t debugger_eval = 0;          // the debugger evaluates the user's expressions
+  const char *cur_eval_item = nullptr; // the coupon, expense, hedge, credit or rule being evaluated
+  const char *cur_coupon_item = nullptr; // the current coupon item's name
+  uint8_t as_of_closing = 0;
+  uint8_t index_hist_state = 0;       // non-zero once an index file or index information is read
+
+  // ---- Child collateral fix-up ----
+  int32_t first_cdu_month = 0;        // the first update month (yyyymm01)
+  uint8_t collat_needs_fix = 0;       // a child backing its parent whose lines need the fix-up
+  int32_t first_pay_cdu_date = 0;     // the child's first-payment update date; 0 none
+  uint8_t stepup_flag = 0;
+  uint8_t pnote_assoc_state = 0;
+  int32_t max_pool_terms[2] = {};     // largest remaining and second terms of the pool lines
+  int32_t parse_error_level = 0;
+  uint8_t parse_flag = 0;             // the parse flag a re-parse may change
+  int32_t settle_date_in_use = 0;
+  int32_t settle_date = 0;
+
+  // ---- Treasury rates and class present values ----
+  uint8_t treas_refs_used = 0;
+  uint8_t treas_lookup = 0;           // a Treasury look-up is running
+  int32_t index_date = 0;             // the date index values are looked up for
+  uint8_t class_pv_needed = 0;
+};
+
+struct cmihist;
+struct cmifcast;
+
+// The use marks and sub-series of one index of a deal (part of its per-index record).
+struct cmi_use {
+  int32_t cmi_used = 0;                 // 0 not used; 1 used; 2 used only as another's proxy
+  uint8_t cmi_referenced_by_flag = 0;   // use bits
+  uint8_t cmi_used_after_parse = 0;
+  int32_t *cmi_proxyp = nullptr;        // the index standing in for this one; -999 none
+  cmihist *cmi_histp = nullptr;         // sub-series in ascending byte order of their names
+  cmifcast *cmi_fcastp = nullptr;       // named forecasts in order of creation
+  int32_t cmi_nhist = 0;                // number of the last sub-series created
+};
+
+// The run-state part of a deal environment: the currency list and foreign-exchange table, and
+// the index knowledge the sub-series registration reads.
+struct cmo_env_run {
+  int32_t n_currencies = 0;       // records visible through this environment
+  currency_rec *currencies = nullptr; // the list head
+  currfile *currfiles = nullptr;  // currency file descriptors
+  forex_table *forex = nullptr;
+  // Per index number, the text list of sub-series the environment knows ("*" all), or NULL.
+  const char *const *index_subname_lists = nullptr;
+  int32_t n_index_subname_lists = 0;
+  uint8_t one_period_info = 0;    // the public one-period information call is evaluating
+};

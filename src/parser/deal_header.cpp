@@ -1,0 +1,269 @@
+// Parsers of the deal-level header records: first line, settlement, CTRLNO, DEAL_CLOCK_INFO, and
+// the prepayment-unit words.
+#include "parser/deal_header.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "deal/errdie.h"
+#include "parser/deal_drive.h"
+#include "parser/integers_dates.h"
+#include "parser/keywords.h"
+#include "parser/parse_cursor.h"
+#include "util/business_days.h"
+
+const char CMO_MSG_MULTIPLE_CUTOFF[] = "For deal %.200s multiple CUTOFF dates";
+const char CMO_MSG_NO_FIRST_LINE[] = "For deal %.200s CDI file has no first line";
+
+// Prefix matching takes the first entry the text begins with, so no entry may be a prefix of a
+// later one that it would hide (CPR/CPB, SMM/ORIGSMM are not).
+const char *const prepay_units_list[] = {
+    "PSA", "CPR", "SMM", "ABS", "MHP", "HEP", "PPC", "CPY", "CPP", "SPR",
+    "CPB", "ORIGSMM", "ORIGCPR", "ORIGSPR", "PSJ", "ORIGAGGSMM", "HPC", "HDC", "SCRIPT", nullptr};
+const int32_t prepay_units_codes[] = {13, 12, 11, 14, 15, 16, 17, 18, 19, 20,
+                                      21, 22, 23, 24, 25, 26, 27, 28, 80};
+
+int32_t cm_pars_prepay_units(cmop deal, int required) {
+  const int32_t i = pars_ith_name_from_list2(deal, prepay_units_list, 0, required, 1, -1);
+  return i < 0 ? -1 : prepay_units_codes[i];
+}
+
+const char *cm_prepay_unit_name(cmop, int32_t code) {
+  for (int32_t i = 0; prepay_units_list[i]; ++i)
+    if (prepay_units_codes[i] == code) return prepay_units_list[i];
+  return "NONE";
+}
+
+namespace {
+
+// First-line keywords besides the categories, by code.
+enum {
+  FL_DEAL_PAID_DOWN, FL_CONTRIBUTED_CF, FL_RESTRICTED_05, FL_RESTRICTED, FL_FHLMC, FL_FHLMG,
+  FL_MASTER_TRUST, FL_CASH, FL_REVISED, FL_ASSET_TYPE, FL_ASSET_BACKED,
+};
+const char *const kFirstLineWords[] = {
+    "DEAL_PAID_DOWN",  // FL_DEAL_PAID_DOWN @ date
+    "CONTRIBUTED_CF",  // FL_CONTRIBUTED_CF
+    "RESTRICTED_05",   // FL_RESTRICTED_05
+    "RESTRICTED",      // FL_RESTRICTED
+    "FHLMC",           // FL_FHLMC: agency series 1
+    "FHLMG",           // FL_FHLMG: agency series 2
+    "MASTER_TRUST",    // FL_MASTER_TRUST
+    "CASH",            // FL_CASH
+    "REVISED",         // FL_REVISED date
+    "ASSET_TYPE",      // FL_ASSET_TYPE (asset types: not built yet)
+    "ASSET_BACKED",    // FL_ASSET_BACKED (asset types: not built yet)
+    nullptr,
+};
+
+// The agency series code of a deal name beginning "FHL": 1 with three characters before the
+// ".", 2 with four and no "G" among the first two of them, 3 with four and a "G"; else 0.
+uint8_t agency_series_of_name(const std::string &name) {
+  if (name.compare(0, 3, "FHL") != 0) return 0;
+  const std::string rest = name.substr(3);
+  if (rest.size() == 3) return 1;
+  if (rest.size() != 4) return 0;
+  return rest[0] == 'G' || rest[1] == 'G' ? 3 : 2;
+}
+
+void pars_first_line_keyword(cmop deal) {
+  cmo_deal_header &h = deal->hdr;
+  const int32_t cat = pars_ith_name_from_list2(deal, cmo_category_list, 0, 0, 2, -1);
+  if (cat >= 0) {
+    deal->deal_category = static_cast<uint8_t>(cat);
+    h.category_given = 1;
+    if (cat == 3) h.source_kind = 1; // MBSPOOL
+    if (cat == 4 || cat == 6) h.swap_debenture_deal = 1;
+    if (cat == CMO_CATEGORY_WL) h.cash_basis = 0;
+    return;
+  }
+  if (std::strncmp(deal->rec_cursor, "#CMOVER_", 8) == 0) {
+    deal->rec_cursor += 8;
+    char buf[64];
+    pars_name_expand(deal, buf, ' ', 1, 63, "#CMOVER_ version");
+    h.lib_version = buf;
+    return;
+  }
+  char *const at = deal->rec_cursor;
+  const int32_t kw = pars_ith_name_from_list2(deal, kFirstLineWords, 0, 1, 2, -1);
+  switch (kw) {
+  case FL_DEAL_PAID_DOWN: {
+    pars_exact_char(deal, '@');
+    pars_skip_blanks(deal);
+    const int32_t date = pars_date_chk_errlevel(deal, 0);
+    h.first_line_paid_down_date = date;
+    deal->paid_down_date = date;
+    // The clock keeps it only for a closing-schedule run (case 1 or 2).
+    deal->clock.deal_paiddown_date = deal->closing_sched_flag ? date : 0;
+    break;
+  }
+  case FL_CONTRIBUTED_CF: h.contributed_cf = 1; break;
+  case FL_RESTRICTED_05: h.restricted_05 = 1; h.restricted = 0; break;
+  case FL_RESTRICTED: if (!h.restricted_05) h.restricted = 1; break;
+  case FL_FHLMC: h.agency_series = 1; break;
+  case FL_FHLMG: h.agency_series = 2; break;
+  case FL_MASTER_TRUST: h.master_trust = 1; break;
+  case FL_CASH: if (deal->deal_category != CMO_CATEGORY_WL) h.cash_basis = 1; break;
+  case FL_REVISED: {
+    pars_skip_blanks(deal);
+    const int32_t date = pars_date_chk_errlevel(deal, 0);
+    if (!h.revised_date || date < h.revised_date) h.revised_date = date;
+    h.revised_flag = 1;
+    break;
+  }
+  default:
+    deal->rec_cursor = at;
+    cm_drive_not_supported(deal, "First-line keyword", kFirstLineWords[kw]);
+  }
+}
+
+} // namespace
+
+void cm_pars_first_line(cmop deal) {
+  cmo_deal_header &h = deal->hdr;
+  if (h.at_end) {
+    char msg[300];
+    std::snprintf(msg, sizeof msg, CMO_MSG_NO_FIRST_LINE, deal->deal_name.c_str());
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+    return;
+  }
+  pars_skip_blanks(deal);
+  pars_exact_char(deal, '!');
+  pars_skip_blanks(deal);
+  char name[256];
+  pars_name_expand(deal, name, ' ', 1, 255, "deal name");
+  char *dot = std::strchr(name, '.');
+  if (dot) *dot = '\0';
+  h.first_line_name = name;
+  h.agency_series = agency_series_of_name(h.first_line_name);
+  // Keywords come after the name rule, so FHLMC and FHLMG override it.
+  while (pars_data_remains(deal)) pars_first_line_keyword(deal);
+}
+
+int cm_pars_settlement(cmop deal, int32_t) {
+  cmo_deal_header &h = deal->hdr;
+  pars_maybe_char(deal, ':');
+  pars_skip_blanks(deal);
+  const int32_t date = pars_date_chk_errlevel(deal, 0);
+  deal->settle_date = date;
+  h.deal_file_settle_date = date;
+  while (pars_data_remains(deal)) {
+    if (pars_maybe_word(deal, "CUTOFF")) {
+      pars_maybe_char(deal, ':');
+      pars_skip_blanks(deal);
+      const int32_t cutoff = pars_date_chk_errlevel(deal, 0);
+      if (h.cutoff_date) {
+        char msg[300];
+        std::snprintf(msg, sizeof msg, CMO_MSG_MULTIPLE_CUTOFF, deal->deal_name.c_str());
+        cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+      }
+      h.cutoff_date = cutoff;
+    } else {
+      pars_exact_word(deal, "TERMINATE");
+      pars_maybe_char(deal, ':');
+      pars_skip_blanks(deal);
+      h.settlement_terminate_date = pars_date_chk_errlevel(deal, 0);
+      // Adjusted as the deal's pay dates are: by the DEAL_FIRSTPAY_DATE business-day rule.
+      deal->clock.terminate_date = cmo_adjust_bday(deal, h.settlement_terminate_date,
+                                                   &deal->clock.dci.dci_firstpay_busday, nullptr,
+                                                   nullptr, nullptr);
+    }
+  }
+  return 0;
+}
+
+int cm_pars_cdiu_ctrlno(cmop deal, int32_t) {
+  pars_maybe_char(deal, ':');
+  pars_skip_blanks(deal);
+  const int32_t number = pars_longint(deal);
+  int32_t date = 0;
+  if (pars_data_remains(deal)) date = pars_date_chk_errlevel(deal, 0);
+  if (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE) {
+    deal->hdr.cdu.ctrlno = number;
+    deal->hdr.cdu.ctrlno_date = date;
+  } else {
+    deal->ctrlno = number;
+    deal->ctrlno_date = date;
+  }
+  return 0;
+}
+
+namespace {
+
+enum {
+  CI_DEAL_FIRSTPAY_DATE, CI_COLLAT_DETERMINATION_DAY, CI_CDU_DEAL_OFFSET, CI_IDX_DEAL_OFFSET,
+  CI_FREQ, CI_DEAL_PAY_FREQ, CI_DEAL_PAYRULE_FREQ, CI_ISSUE_CDU_DATE, CI_USE_CHILD_FIRSTPAY_DATE,
+};
+const char *const kClockWords[] = {
+    "DEAL_FIRSTPAY_DATE",       // CI_DEAL_FIRSTPAY_DATE date [business-day rule]
+    "COLLAT_DETERMINATION_DAY", // CI_COLLAT_DETERMINATION_DAY day
+    "CDU_DEAL_OFFSET",          // CI_CDU_DEAL_OFFSET months
+    "IDX_DEAL_OFFSET",          // CI_IDX_DEAL_OFFSET months
+    "FREQ",                     // CI_FREQ periods between pay-rule periods
+    "DEAL_PAY_FREQ",            // CI_DEAL_PAY_FREQ frequency word (months per period)
+    "DEAL_PAYRULE_FREQ",        // CI_DEAL_PAYRULE_FREQ frequency word
+    "ISSUE_CDU_DATE",           // CI_ISSUE_CDU_DATE date
+    "USE_CHILD_FIRSTPAY_DATE",  // CI_USE_CHILD_FIRSTPAY_DATE
+    nullptr,
+};
+
+// An optional business-day rule after DEAL_FIRSTPAY_DATE: a convention word of the list, with
+// its count for the conventions that take one. COMBINATION is not read here.
+void pars_firstpay_busday(cmop deal, businessday &bd) {
+  char *const at = deal->rec_cursor;
+  const int32_t conv = pars_ith_name_from_list2(deal, blk_businessday_list, 0, 0, 2, -1);
+  if (conv < 0) return;
+  if (conv == BD_COMBINATION) {
+    deal->rec_cursor = at;
+    cm_drive_not_supported(deal, "DEAL_FIRSTPAY_DATE rule", "COMBINATION");
+    return;
+  }
+  bd.convention = static_cast<int8_t>(conv);
+  if (conv == BD_ABSOLUTE || conv == BD_OFFSET || conv == BD_CD_OFFSET ||
+      conv == BD_CD_OFFSET_30360 || conv == BD_FOLLOWING_OFFSET) {
+    pars_skip_blanks(deal);
+    bd.count = pars_longint(deal);
+  }
+}
+
+} // namespace
+
+int cm_pars_deal_clock_info(cmop deal, int32_t) {
+  cmo_clock &c = deal->clock;
+  deal_clock_info &dci = c.dci;
+  c.clock_info_kind = CMO_CLOCK_INFO_PRIMARY;
+  while (pars_data_remains(deal)) {
+    const int32_t kw = pars_ith_name_from_list2(deal, kClockWords, 0, 1, 2, -1);
+    pars_maybe_char(deal, ':');
+    pars_skip_blanks(deal);
+    switch (kw) {
+    case CI_DEAL_FIRSTPAY_DATE: {
+      const int32_t date = pars_date_chk_errlevel(deal, 0);
+      c.clock_first_paydate = date;
+      c.explicit_paydd = 1;
+      dci.dci_paydd = static_cast<uint8_t>(date % 100);
+      deal->deal_payday = static_cast<int8_t>(date % 100);
+      pars_firstpay_busday(deal, dci.dci_firstpay_busday);
+      break;
+    }
+    case CI_COLLAT_DETERMINATION_DAY:
+      dci.dci_collat_determination_day = pars_longint(deal);
+      dci.dci_collat_determination_day_given = 1;
+      break;
+    case CI_CDU_DEAL_OFFSET: dci.dci_cdu_deal_offset = pars_longint(deal); break;
+    case CI_IDX_DEAL_OFFSET: dci.dci_idx_deal_offset = pars_longint(deal); break;
+    case CI_FREQ: {
+      const int32_t n = pars_longint(deal);
+      dci.dci_freq = n < 1 ? 1 : n;
+      break;
+    }
+    case CI_DEAL_PAY_FREQ: c.clock_months = pars_freq_mos(deal, 1); break;
+    case CI_DEAL_PAYRULE_FREQ: c.clock_payrule_freq = pars_freq_mos(deal, 1); break;
+    case CI_ISSUE_CDU_DATE:
+      c.issue_cdu_date = pars_date_chk_errlevel(deal, 0) / 100 * 100 + 1;
+      break;
+    case CI_USE_CHILD_FIRSTPAY_DATE: deal->hdr.use_child_firstpay_date = 1; break;
+    }
+  }
+  return 0;
+}

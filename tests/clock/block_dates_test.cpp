@@ -1,0 +1,213 @@
+// A block's dates on a monthly deal clock paying on the 25th: pay days and nominal pay periods of
+// monthly, quarterly, staged and pay-rule blocks, the periods they pay interest in, next and
+// previous interest pay dates, accrual starts, index-need dates and periods, business-day
+// adjusted pay dates, and the termination period that a later-paying block extends.
+#include <gtest/gtest.h>
+
+#include "clock/block_dates.h"
+#include "clock/deal_clock.h"
+#include "clock_fixture.h"
+
+namespace {
+
+// A block paying every `freq` months from `first` on its day.
+void make_block(ClockDeal &t, block &b, int32_t first, uint8_t freq) {
+  b.blk_base_stage.stage_nextpay = first;
+  b.blk_base_stage.stage_payday = static_cast<uint8_t>(first % 100);
+  b.blk_base_stage.stage_freq = freq;
+  b.blk_cur_freq = freq;
+  cm_setup_block_abs_clock_info(&t.deal, &b);
+}
+
+struct BlockClock : ClockDeal {
+  block monthly, quarterly, staged, payrule;
+  stage june; // staged's second stage: quarterly on the 10th from June 2005
+  BlockClock() : ClockDeal(20050125) {
+    make_block(*this, monthly, 20050125, 1);
+    make_block(*this, quarterly, 20050315, 3);
+    make_block(*this, staged, 20050125, 1);
+    june.stage_start_date = 20050601;
+    june.stage_date = 20050610;
+    june.stage_freq = 3;
+    june.stage_payday = 10;
+    june.stage_first_pay_per = 6;
+    staged.blk_base_stage.stage_next = &june;
+    make_block(*this, payrule, 20050110, 1);
+    payrule.blk_pay_at_payrule_dates = 1;
+  }
+};
+
+TEST(BlockDates, PayDaysRestoreTheCurrentStage) {
+  BlockClock t;
+  struct Case {
+    blkp b;
+    int32_t period, day;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {&t.quarterly, 4, 15, "the block's own day"},
+      {&t.staged, 5, 25, "base stage before June"},
+      {&t.staged, 6, 10, "the June stage is in force"},
+      {&t.payrule, 3, 25, "pays by the deal's rule: the deal's day"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(cm_get_block_paydd(&t.deal, c.b, c.period), c.day) << c.reason;
+    EXPECT_EQ(c.b->blk_cur_stage, &c.b->blk_base_stage) << c.reason << ": stage restored";
+  }
+}
+
+TEST(BlockDates, NominalPayPeriods) {
+  BlockClock t;
+  t.deal.clock.dci.dci_freq = 3; // pay rules quarterly from period 1
+  struct Case {
+    blkp b;
+    int32_t period, expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {&t.quarterly, 2, 0, "before the first pay period"},
+      {&t.quarterly, 3, 1, "first pay period (March)"},
+      {&t.quarterly, 4, 0, "between quarters"},
+      {&t.quarterly, 6, 1, "a quarter on"},
+      {&t.staged, 5, 1, "monthly base stage"},
+      {&t.staged, 6, 1, "first period of the quarterly stage"},
+      {&t.staged, 7, 0, "quarterly stage, between quarters"},
+      {&t.staged, 9, 1, "quarterly stage, a quarter on"},
+      {&t.payrule, 4, 1, "deal pay-rule period"},
+      {&t.payrule, 5, 0, "not a deal pay-rule period"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_is_block_nominal_pay_per(&t.deal, c.b, c.period), c.expected) << c.reason;
+}
+
+TEST(BlockDates, InterestPayDates) {
+  BlockClock t;
+  cmo_clock &c = t.deal.clock;
+  blkp q = &t.quarterly;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050315, 1), 20050315) << "pays then";
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 1), 20050615) << "next quarter";
+  c.pay_every_per_date = 20050425;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
+      << "every period pays from the pay-every-period date";
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 1), 20050615)
+      << "nominal only ignores it";
+  c.pay_every_per_date = 0;
+  c.terminate_per = 5;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050515)
+      << "the termination period pays";
+  c.terminate_per = 0;
+  c.optredeem_per = 4;
+  c.optredeem_flags = 1;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050615)
+      << "redemption period without bit value 2";
+  c.optredeem_flags = 2;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
+      << "redemption period with bit value 2";
+  c.optredeem_per = 0;
+  char condition[] = "X > 0"; // stands for the handle of an INTPAY_WHEN expression
+  q->blk_intpay_when_expr = condition;
+  q->blk_intpay_when_val = 1.0;
+  t.deal.curper = 4;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
+      << "the condition holds this period";
+  q->blk_intpay_when_val = 1e-6;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050615)
+      << "a value of 1e-5 or less is false";
+
+  EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, q, 20050615), 20050315);
+  EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, q, 20050315), 20041215)
+      << "before the first pay date: one pay period earlier";
+  EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, &t.monthly, 20050325), 20050225);
+}
+
+TEST(BlockDates, AccrualStartsAndIndexNeedDates) {
+  BlockClock t;
+  block delayed, dated, rolled;
+  make_block(t, delayed, 20050125, 1);
+  delayed.blk_delay = 24;
+  make_block(t, dated, 20050125, 1);
+  dated.blk_dated_date = 20050101;
+  businessday following;
+  following.convention = BD_FOLLOWING;
+  make_block(t, rolled, 20050125, 1);
+  rolled.blk_base_stage.stage_busday = &following;
+  rolled.blk_cur_busday = &following;
+  struct Case {
+    blkp b;
+    int32_t paydate, bd_adjusted, expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {&t.monthly, 20050325, 0, 20050225, "the previous pay date"},
+      {&dated, 20050125, 0, 20050101, "first period: the dated date"},
+      {&dated, 20050225, 0, 20050125, "later periods: the previous pay date"},
+      {&delayed, 20050325, 0, 20050201, "delay 24: the previous pay date less 24 days"},
+      {&rolled, 20050725, 0, 20050625, "unadjusted"},
+      {&rolled, 20050725, 1, 20050627, "Saturday 25 June adjusted to Monday"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(cm_blk_paydate_to_accr_start_date(&t.deal, c.b, c.paydate, c.bd_adjusted, 1),
+              c.expected)
+        << c.reason;
+  }
+  EXPECT_EQ(cm_blk_paydate_to_idx_need_date(&t.deal, &t.monthly, 20050325, 0, 0), 20050225)
+      << "IDX_DEAL_OFFSET 1: the accrual start";
+  t.deal.clock.dci.dci_idx_deal_offset = 3;
+  EXPECT_EQ(cm_blk_paydate_to_idx_need_date(&t.deal, &t.monthly, 20050325, 0, 0), 20041225)
+      << "IDX_DEAL_OFFSET 3: two months earlier";
+}
+
+TEST(BlockDates, IndexNeedPeriods) {
+  BlockClock t;
+  t.deal.curper = 5;
+  t.deal.curdate = 20050525;
+  EXPECT_EQ(cm_blk_curdate_to_idx_need_curper(&t.deal, &t.monthly), 5);
+  t.deal.clock.dci.dci_idx_deal_offset = 2;
+  EXPECT_EQ(cm_blk_curdate_to_idx_need_curper(&t.deal, &t.monthly), 4);
+  t.monthly.blk_reset_offset = 1;
+  EXPECT_EQ(cm_blk_curdate_to_idx_need_curper(&t.deal, &t.monthly), 3) << "less the offset";
+  t.deal.clock.dci.dci_idx_deal_offset = 1;
+  t.deal.curper = 6;
+  t.deal.curdate = 20050625;
+  EXPECT_EQ(cm_blk_curdate_to_idx_need_curper(&t.deal, &t.quarterly), 3)
+      << "quarterly: the period of the need date (accrual from 15 March)";
+  t.deal.clock.last_payrule_freq = 3;
+  t.monthly.blk_reset_offset = 0;
+  EXPECT_EQ(cm_blk_curdate_to_idx_need_curper(&t.deal, &t.monthly), 5)
+      << "a quarterly deal takes the period of the need date (accrual from 25 May)";
+}
+
+TEST(BlockDates, AdjustedPayDatesAndTerminationPeriods) {
+  BlockClock t;
+  block late;
+  make_block(t, late, 20050130, 1);
+  businessday following;
+  following.convention = BD_FOLLOWING;
+  late.blk_base_stage.stage_busday = &following;
+  late.blk_cur_busday = &following;
+  EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &late, 20050410), 20050502)
+      << "Saturday 30 April to Monday 2 May";
+  EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &late, 20050310), 20050330);
+  EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &t.quarterly, 20050410), 20050415);
+
+  t.deal.clock.blk_list = &t.monthly;
+  t.monthly.blk_next = &late;
+  struct Case {
+    int32_t date, extend, period;
+    uint8_t extension_off;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {20050627, 1, 7, 0, "the late block pays on 30 June, after the 25th and the date"},
+      {20050624, 0, 6, 0, "the date is not beyond the deal pay day"},
+      {20050627, 0, 6, 1, "the deal switches the extension off"},
+      {20050428, 0, 4, 0, "the late block's April date rolled into May"},
+  };
+  for (const Case &c : cases) {
+    t.deal.clock.no_terminate_extension = c.extension_off;
+    EXPECT_EQ(cm_need_extend_deal_terminate_curper(&t.deal, c.date), c.extend) << c.reason;
+    EXPECT_EQ(cm_deal_terminate_date_to_curper(&t.deal, c.date), c.period) << c.reason;
+  }
+}
+
+} // namespace
