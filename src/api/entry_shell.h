@@ -27,6 +27,7 @@
 #include "api/ocmo.h"
 #include "deal/deal.h"
 #include "deal/errdie.h"
+#include "deal/error_frame.h"
 #include "deal/thread_access.h"
 #include "util/error_record.h"
 
@@ -54,25 +55,12 @@ int ocmo_entry(OCMO *handle, const char *name, F &&body) {
   e->error_set = CMO_ERROR_NONE;
   deal->saved_column = 0;
 
-  cmo_entry_frame frame;
-  const int32_t saved_call_depth = e->call_depth;
-  cmo_entry_frame *const saved_jmpbuf = e->jmpbuf;
-  e->call_depth = saved_call_depth + 1;
-  e->jmpbuf = &frame;
-  int value = 0;
-  try {
+  const int value = cm_run_in_frame(e, [&] {
     try {
       std::forward<F>(body)();
     } catch (const std::exception &ex) {
       cm_errdie(deal, 0, nullptr, ex.what(), "", "");
     }
-  } catch (const cmo_jump &jump) {
-    e->jmpbuf = saved_jmpbuf;
-    e->call_depth = saved_call_depth;
-    if (jump.target != &frame) throw;
-    value = jump.value;
-  }
-  e->jmpbuf = saved_jmpbuf;
-  e->call_depth = saved_call_depth;
+  });
   return value == 0 ? 0 : ocmo_entry_land(handle, saved_state, value);
 }

@@ -128,8 +128,7 @@ void sweep(const schedule &s, int32_t k, double b, std::vector<double> &F, std::
 
 int32_t dp_util_calc_amort_frac(dpp src, const char *outname, const char *outfmt) {
   dpp out = nullptr;
-  int32_t rc = 0;
-  try {
+  return dp_protect_writer(out, [&] {
     const double b0 = env_number(src, "INIT_BAL");
     const auto k = static_cast<int32_t>(env_number(src, "REINV_PER"));
     if (k < 1) dp_errdie_fmt(src, kPeriodTooShort, k);
@@ -155,13 +154,6 @@ int32_t dp_util_calc_amort_frac(dpp src, const char *outname, const char *outfmt
       set_double(out, gf, in_range ? G[static_cast<size_t>(m)] : DP_NA_DBL);
       if (dp_write_datapipe(out) != 0) dp_errdie_fmt(src, kWriteFailed, outname);
     }
-  } catch (const dp_jump &j) {
-    if (j.code != 1) {
-      dp_close_datapipe(&out);
-      throw;
-    }
-    rc = 1;
-  }
-  dp_close_datapipe(&out);
-  return rc;
+    return 0;
+  });
 }

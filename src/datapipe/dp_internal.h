@@ -38,6 +38,25 @@ R dp_protect(R fail, F &&work) {
   }
 }
 
+// dp_protect for an operation that writes the datapipe `out`: `work` returns the operation's
+// result (and may open `out`), a code-1 landing gives 1, and `out` is closed on every way out,
+// also before another code passes on.
+template <typename F>
+int32_t dp_protect_writer(dpp &out, F &&work) {
+  int32_t rc = 0;
+  try {
+    rc = work();
+  } catch (const dp_jump &j) {
+    if (j.code != 1) {
+      dp_close_datapipe(&out);
+      throw;
+    }
+    rc = 1;
+  }
+  dp_close_datapipe(&out);
+  return rc;
+}
+
 // ---- Handle (handle.cpp) ----
 dpp dp_init_datapipe(const char *datafn, int32_t data_mode, const void *fmt_source,
                      int32_t fmt_kind, dp_msg_fcn msgfcn, void *msgarg, orvexsysp caller);

@@ -139,8 +139,8 @@ int32_t dp_merge_datafile(dpp a, dpp b, int32_t mode, const char *outname) {
     return 1;
   }
   dpp out = nullptr;
-  int32_t rc = 0;
-  try {
+  return dp_protect_writer(out, [&] {
+    int32_t rc = 0;
     dp_validate_same_format(a, b);
     const int32_t key = a->sort_fldno;
     if (key < 0) dp_errdie(a, kNoSortField);
@@ -159,13 +159,6 @@ int32_t dp_merge_datafile(dpp a, dpp b, int32_t mode, const char *outname) {
       }
       dp_merge_readnext(next);
     }
-  } catch (const dp_jump &j) {
-    if (j.code != 1) {
-      dp_close_datapipe(&out);
-      throw;
-    }
-    rc = 1;
-  }
-  dp_close_datapipe(&out);
-  return rc;
+    return rc;
+  });
 }

@@ -141,6 +141,27 @@ int32_t dp_seek_seq_key(dpp dp, int32_t fldno, const dataval *key, int32_t *rule
 
 namespace {
 
+// The end of a binary search for a key: moves to the equal record (rule set to 0), else under
+// rule "above" to the first record above the key (best; the file size when none), else under rule
+// "below" to the last record below it (last_below; negative when none). Returns 0 when it moved,
+// 1 when no record answers, leaving the position for the caller to put back.
+int32_t settle_search(dpp dp, int32_t *rule, bool found, int64_t best, int64_t last_below) {
+  if (found) {
+    dp->next_rec_pos = best;
+    *rule = 0;
+    return 0;
+  }
+  if (*rule == kRuleAbove && best != dp->data_size) {
+    dp->next_rec_pos = best;
+    return 0;
+  }
+  if (*rule == kRuleBelow && last_below >= 0) {
+    dp->next_rec_pos = last_below;
+    return 0;
+  }
+  return 1;
+}
+
 // Binary search over file positions of a file sorted on field f (see dp_seek_sort_key).
 int32_t sorted_file_search(dpp dp, int32_t fldno, const dataval *key, int32_t *rule) {
   const int64_t p0 = dp->next_rec_pos;
@@ -168,20 +189,7 @@ int32_t sorted_file_search(dpp dp, int32_t fldno, const dataval *key, int32_t *r
     }
     span = hi - lo;
   }
-  if (found) {
-    dp->next_rec_pos = best;
-    *rule = 0;
-    return 0;
-  }
-  if (*rule == kRuleAbove && best != dp->data_size) {
-    dp->next_rec_pos = best;
-    return 0;
-  }
-  if (*rule == kRuleBelow && last_below >= 0) {
-    dp->next_rec_pos = last_below;
-    return 0;
-  }
-  return fail();
+  return settle_search(dp, rule, found, best, last_below) == 0 ? 0 : fail();
 }
 
 // Binary search for the record whose own ordinal is t, through the ordinals of the records'
@@ -314,20 +322,7 @@ int32_t dp_seek_sort_idx_key(dpp dp, int32_t fldno, dataindex index, int32_t cou
     default: dp->next_rec_pos = p0; seek_failed(dp, c);
     }
   }
-  if (found) {
-    dp->next_rec_pos = best;
-    *rule = 0;
-    return 0;
-  }
-  if (*rule == kRuleAbove && best != dp->data_size) {
-    dp->next_rec_pos = best;
-    return 0;
-  }
-  if (*rule == kRuleBelow && last_below >= 0) {
-    dp->next_rec_pos = last_below;
-    return 0;
-  }
-  return fail();
+  return settle_search(dp, rule, found, best, last_below) == 0 ? 0 : fail();
 }
 
 int32_t dp_seek_seq_idx_key(dpp dp, dataindex index, int32_t count, const dataval *key,

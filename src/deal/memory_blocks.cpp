@@ -213,6 +213,20 @@ void copy_ppc(cmop deal, mb *dst, const mb *src) {
         src->mb_ppcp->mbppc_periods, src->mb_ppcp->mbppc_ramp, &deal->ctx);
 }
 
+// The deal's vector lengths at the start of a piece of work that may change them; restore()
+// puts them back, on the normal way out and when an error leaves the work.
+struct kept_vect_lengths {
+  cmop deal;
+  int32_t vect_len;
+  int32_t alloc_vect_len;
+  explicit kept_vect_lengths(cmop d)
+      : deal(d), vect_len(d->vect_len), alloc_vect_len(d->alloc_vect_len) {}
+  void restore() const {
+    deal->vect_len = vect_len;
+    deal->alloc_vect_len = alloc_vect_len;
+  }
+};
+
 } // namespace
 
 void *cmo_realloc_vect_copy_tail(cmop deal, void *v, int32_t old_bytes, int32_t new_bytes,
@@ -236,12 +250,7 @@ mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape) {
   const bool fresh = !block || shape;
   mb *templ = block;
   mb *target = fresh ? cmo_alloc_record<mb>(deal) : block;
-  const int32_t kept_max = deal->vect_len;
-  const int32_t kept_prev = deal->alloc_vect_len;
-  auto restore = [&] {
-    deal->vect_len = kept_max;
-    deal->alloc_vect_len = kept_prev;
-  };
+  const kept_vect_lengths kept(deal);
   cm_with_error_frame(
       deal,
       [&] {
@@ -251,10 +260,10 @@ mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape) {
         target->kind = type;
       },
       [&] {
-        restore();
+        kept.restore();
         if (fresh) cmo_mb_free_record(deal, &target);
       });
-  restore();
+  kept.restore();
   return target;
 }
 
@@ -288,12 +297,7 @@ void cm_alloc_free_mb_addlvects(cmop deal) {
   for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
     if (group *gp = deal->run.vgroup ? deal->run.vgroup[g] : nullptr)
       cmomb_alloc_addlvects(deal, nullptr, &gp->run.gp_mb, 0);
-  const int32_t kept_max = deal->vect_len;
-  const int32_t kept_prev = deal->alloc_vect_len;
-  auto restore = [&] {
-    deal->vect_len = kept_max;
-    deal->alloc_vect_len = kept_prev;
-  };
+  const kept_vect_lengths kept(deal);
   cm_with_error_frame(
       deal,
       [&] {
@@ -320,8 +324,8 @@ void cm_alloc_free_mb_addlvects(cmop deal) {
         }
         cm_thread_free_v_stltsf_pool_mbps(deal, nullptr);
       },
-      restore);
-  restore();
+      [&] { kept.restore(); });
+  kept.restore();
 }
 
 void cmomb_alloc_free_optimalinterest_vects(cmop deal, int on) {

@@ -323,34 +323,33 @@ int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capt
   return 0;
 }
 
+namespace {
+
+// The next record read as the single-value readers read it, then `parse` applied at its start.
+template <class Parse> auto value_record(cmop deal, Parse parse) {
+  cm_rdrec_v3(deal, 1, 3, nullptr);
+  return parse(deal);
+}
+
+} // namespace
+
 int32_t cm_int_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_longint(deal);
+  return value_record(deal, [](cmop d) { return pars_longint(d); });
 }
-
 double cm_dbl_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_dbl(deal);
+  return value_record(deal, [](cmop d) { return pars_dbl(d); });
 }
-
 int32_t cm_date_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_date_chk_errlevel(deal, 0);
+  return value_record(deal, [](cmop d) { return pars_date_chk_errlevel(d, 0); });
 }
-
 int32_t cm_true_false_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_true_false(deal);
+  return value_record(deal, [](cmop d) { return pars_true_false(d); });
 }
-
 int32_t cm_imethod_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_imethod(deal);
+  return value_record(deal, [](cmop d) { return pars_imethod(d); });
 }
-
 int32_t cm_freq_rdrec(cmop deal) {
-  cm_rdrec_v3(deal, 1, 3, nullptr);
-  return pars_freq_mos(deal, 0);
+  return value_record(deal, [](cmop d) { return pars_freq_mos(d, 0); });
 }
 
 void skip_comment_recs(cmop deal) {

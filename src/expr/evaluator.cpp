@@ -192,6 +192,17 @@ double safdiv(double a, double b, double default_value) {
   return default_value;
 }
 
+double expr_eval_binary(expr_evalctx *ctx, char op, double a, double b) {
+  tkn left{}, right{}, node{};
+  left.tkn_id = right.tkn_id = 'N';
+  left.value = a;
+  right.value = b;
+  node.tkn_id = op;
+  node.left = &left;
+  node.right = &right;
+  return eval_node(ctx, &node);
+}
+
 double evalassign(expr_evalctx *ctx, tkn *target, double value) {
   expr_header *hdr = ctx->hdr;
   if (target->tkn_id == 'S') {

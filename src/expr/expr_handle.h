@@ -195,11 +195,23 @@ inline double eval_node(expr_evalctx *ctx, tkn *node) {
   return evaluators[static_cast<unsigned char>(node->tkn_id) & 127](ctx, node);
 }
 double safdiv(double a, double b, double default_value);
+// a op b as plain evaluation computes it, through the main instance's evaluators (so a zero
+// divisor gives 0 as it does when evaluated).
+double expr_eval_binary(expr_evalctx *ctx, char op, double a, double b);
 double evalassign(expr_evalctx *ctx, tkn *target, double value);
 double eval_func(expr_evalctx *ctx, tkn *node);
 // Prepares an evaluation or optimisation start: sysp stored, temporary strings dropped, flags
 // cleared.
 void expr_eval_start(expr_header *hdr, void *sysp);
+// One trapped evaluation of a handle, the body of both instances' eval_expr_full: a NULL handle
+// copies and reports MSG_NULL_EXPR; otherwise `start` prepares the header and `node` evaluates
+// the root under the trap; the language's error copies the message, runs the error handler and
+// gives default_value. The instances differ only in their start and their node evaluator.
+double expr_eval_trapped(void *sysp, exprp handle, expr_sym_callback sym_callback,
+                         expr_fcn_callback fcn_callback, int32_t pass_handle,
+                         expr_err_callback err_callback, char *errmsg, double default_value,
+                         void (*start)(expr_header *, void *),
+                         double (*node)(expr_evalctx *, tkn *));
 
 // ---- Built-in functions ----
 

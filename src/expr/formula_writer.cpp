@@ -200,18 +200,6 @@ constexpr std::array<const char *, 128> make_binary_texts() {
 }
 constexpr std::array<const char *, 128> binary_texts = make_binary_texts();
 
-// a op b as plain evaluation computes it, through the main instance's evaluators.
-double plain_value(expr_evalctx *ctx, char op, double a, double b) {
-  tkn left{}, right{}, node{};
-  left.tkn_id = right.tkn_id = 'N';
-  left.value = a;
-  right.value = b;
-  node.tkn_id = op;
-  node.left = &left;
-  node.right = &right;
-  return ::eval_node(ctx, &node);
-}
-
 // The value of a written binary node. Sums and differences are plain (no string joining, no
 // tolerance snap); AND and OR have evaluated both operands; an assignment stores nothing.
 double binary_value(expr_evalctx *ctx, char op, double a, double b) {
@@ -221,7 +209,7 @@ double binary_value(expr_evalctx *ctx, char op, double a, double b) {
   case '&': return a != 0 && b != 0 ? 1 : 0;
   case '|': return a != 0 || b != 0 ? 1 : 0;
   case '=': return b;
-  default: return plain_value(ctx, op, a, b);
+  default: return expr_eval_binary(ctx, op, a, b);
   }
 }
 

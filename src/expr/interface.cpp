@@ -110,9 +110,11 @@ exprp expr_dummy_parser(const char *keep_text) {
 
 // ---- Evaluating ----
 
-double eval_expr_full(void *sysp, exprp handle, expr_sym_callback sym_callback,
-                      expr_fcn_callback fcn_callback, int32_t pass_handle,
-                      expr_err_callback err_callback, char *errmsg, double default_value) {
+double expr_eval_trapped(void *sysp, exprp handle, expr_sym_callback sym_callback,
+                         expr_fcn_callback fcn_callback, int32_t pass_handle,
+                         expr_err_callback err_callback, char *errmsg, double default_value,
+                         void (*start)(expr_header *, void *),
+                         double (*node)(expr_evalctx *, tkn *)) {
   if (!handle) {
     expr_copy_msg(errmsg, MSG_NULL_EXPR);
     if (err_callback) err_callback(sysp, MSG_NULL_EXPR);
@@ -129,13 +131,20 @@ double eval_expr_full(void *sysp, exprp handle, expr_sym_callback sym_callback,
   if (err_callback) hdr->err_callback = err_callback;
   try {
     expr_trap trap(hdr);
-    expr_eval_start(hdr, sysp);
-    return eval_node(&ctx, hdr->root);
+    start(hdr, sysp);
+    return node(&ctx, hdr->root);
   } catch (const expr_error &) {
     expr_copy_msg(errmsg, hdr->errmsg);
     expr_err_handler(handle, hdr);
     return default_value;
   }
+}
+
+double eval_expr_full(void *sysp, exprp handle, expr_sym_callback sym_callback,
+                      expr_fcn_callback fcn_callback, int32_t pass_handle,
+                      expr_err_callback err_callback, char *errmsg, double default_value) {
+  return expr_eval_trapped(sysp, handle, sym_callback, fcn_callback, pass_handle, err_callback,
+                           errmsg, default_value, expr_eval_start, eval_node);
 }
 
 // ---- Releasing ----

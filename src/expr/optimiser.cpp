@@ -32,18 +32,6 @@ void replace_tkn_with_num(expr_evalctx *ctx, tkn **slot, double value) {
 
 void fold(expr_evalctx *ctx, tkn **slot) { replace_tkn_with_num(ctx, slot, eval_node(ctx, *slot)); }
 
-// a op b computed by the ordinary evaluators, so a zero divisor gives 0 as it does when evaluated.
-double apply(expr_evalctx *ctx, char op, double a, double b) {
-  tkn left{}, right{}, node{};
-  left.tkn_id = right.tkn_id = 'N';
-  left.value = a;
-  right.value = b;
-  node.tkn_id = op;
-  node.left = &left;
-  node.right = &right;
-  return eval_node(ctx, &node);
-}
-
 // The merge of (X lop C1) op C2 into X outer K: {lop, op, outer, K's operator, K's operands
 // swapped (C2 before C1)}.
 struct merge_rule {
@@ -89,8 +77,8 @@ void optimize_arith(expr_evalctx *ctx, tkn **slot) {
   if (is_plain_num(r) && is_plain_num(c1)) {
     for (const merge_rule &m : merge_rules) {
       if (m.lop != lop || m.op != op) continue;
-      r->value = m.swapped ? apply(ctx, m.k_op, r->value, c1->value)
-                           : apply(ctx, m.k_op, c1->value, r->value);
+      r->value = m.swapped ? expr_eval_binary(ctx, m.k_op, r->value, c1->value)
+                           : expr_eval_binary(ctx, m.k_op, c1->value, r->value);
       node->tkn_id = m.outer;
       node->left = l->left;
       l->left = nullptr;

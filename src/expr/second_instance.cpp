@@ -47,29 +47,8 @@ int32_t parseval_expr_write(void *sysp, exprp handle, char *out_text, int32_t ou
 double EVAL_BO_eval_expr_full(void *sysp, exprp handle, expr_sym_callback sym_callback,
                               expr_fcn_callback fcn_callback, int32_t pass_handle,
                               expr_err_callback err_callback, char *errmsg, double default_value) {
-  if (!handle) {
-    expr_copy_msg(errmsg, MSG_NULL_EXPR);
-    if (err_callback) err_callback(sysp, MSG_NULL_EXPR);
-    return default_value;
-  }
-  expr_header *hdr = expr_header_of(handle);
-  expr_evalctx ctx{pass_handle ? static_cast<void *>(handle) : sysp,
-                   hdr,
-                   sym_callback,
-                   fcn_callback,
-                   nullptr,
-                   nullptr,
-                   nullptr};
-  if (err_callback) hdr->err_callback = err_callback;
-  try {
-    expr_trap trap(hdr);
-    eval_bo_start(hdr, sysp);
-    return eval_bo::eval_node(&ctx, hdr->root);
-  } catch (const expr_error &) {
-    expr_copy_msg(errmsg, hdr->errmsg);
-    expr_err_handler(handle, hdr);
-    return default_value;
-  }
+  return expr_eval_trapped(sysp, handle, sym_callback, fcn_callback, pass_handle, err_callback,
+                           errmsg, default_value, eval_bo_start, eval_bo::eval_node);
 }
 
 int32_t EVAL_BO_is_other_symchr(int c) { return is_other_symchr(c); }

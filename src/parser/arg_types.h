@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "deal/deal.h"
 
@@ -20,6 +21,9 @@ struct cmo_arg_case {
 // The cases of each family, terminated by a {0, NULL} entry.
 extern const cmo_arg_case cmo_arg_cases_items[];
 extern const cmo_arg_case cmo_arg_cases_collateral[];
+
+// The message of a group argument that names no group, shared by the item and collateral types.
+constexpr const char *CMO_BAD_GROUP_MSG = "Bad GROUP name in expr";
 
 // Keyword matching modes (parser/keywords.h).
 constexpr int32_t CMO_KW_PREFIX = 0;
@@ -55,3 +59,22 @@ const char *cm_arg_fcn(cmop deal);
 int32_t cm_arg_unavailable(cmop deal, int32_t type, const char *what);
 // Adds a block number to a block's set of blocks its coupon formula references.
 void cm_add_block_ref(cmop deal, blkp blk, int32_t blockno);
+// Reads the number written at `at` without moving the cursor.
+int32_t cm_arg_number_at(cmop deal, char *at);
+// The quoted group name at the cursor (the cursor moves past it): its group number, negative
+// when no group has that name.
+int32_t cm_arg_quoted_group(cmop deal);
+
+// A keyword-only argument type: a quoted keyword of `list` in `mode`, mapped through `map` when
+// given; the type gives `result`, or its own code when `result` is -1.
+struct cmo_keyword_type {
+  int32_t type;
+  const char *const *list;
+  int32_t mode;
+  const int32_t *map;
+  int32_t result;
+};
+// Handles `type` as the entry of `table` for it: its result, or CMO_ARG_FAIL when the keyword
+// does not fit or the table has no entry for the type.
+int32_t cm_arg_keyword_type(cmop deal, int32_t type, int must, char *start,
+                            std::span<const cmo_keyword_type> table);

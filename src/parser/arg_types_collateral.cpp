@@ -34,7 +34,6 @@ constexpr const char *kDelinqMonMsg = "#month delinq can only be from 0,1,2,3,6"
 constexpr const char *kDelayMsg = "#month delay can only be from -1 to 11";
 constexpr const char *kAvgMonMsg = "#month avg can only be from 1 to 12";
 constexpr const char *kAvgPlusDelayMsg = "#month avg plus #month delay must be no more than 12";
-constexpr const char *kBadGroupMsg = "Bad GROUP name in expr";
 constexpr const char *kBadGroupShortMsg = "Bad GROUP name";
 constexpr const char *kLagmonNumberMsg =
     "The ### portion of the LAGMON_### string (\"%s\") contains an invalid number or string.  "
@@ -277,15 +276,6 @@ bool in_list(const char *word, const char *const *list) {
   return false;
 }
 
-// Reads the number written at `at` without moving the cursor.
-int32_t number_at(cmop deal, char *at) {
-  char *const saved = deal->rec_cursor;
-  deal->rec_cursor = at;
-  const int32_t n = pars_longint(deal);
-  deal->rec_cursor = saved;
-  return n;
-}
-
 // Next part of a multi-argument type: requires "," and reads the type.
 int32_t next(cmop deal, int32_t type, int must) {
   pars_exact_char(deal, ',');
@@ -302,10 +292,7 @@ int32_t group_arg(cmop deal) {
   char *const at = deal->rec_cursor;
   int32_t g = -1;
   if (pars_peek_char(deal, '"')) {
-    cmo_itemname f;
-    cm_pars_item_name(deal, &f, 20, CMO_KEEP_COPY, "Group");
-    g = get_group_int_choice(deal, cm_longname(&f));
-    cmo_free_embed_longname(deal, &f);
+    g = cm_arg_quoted_group(deal);
   } else if ((*at >= '0' && *at <= '9') || *at == '-') {
     g = pars_longint(deal);
   }
@@ -419,14 +406,7 @@ int32_t t_states(cmop deal, int32_t type, int, char *) {
 
 // ---- Keyword-only types ----
 
-struct keyword_type {
-  int32_t type;
-  const char *const *list;
-  int32_t mode;
-  const int32_t *map;
-  int32_t result; // -1: the type's own code
-};
-constexpr keyword_type kKeywordTypes[] = {
+constexpr cmo_keyword_type kKeywordTypes[] = {
     {8, cmo_pv_cf_list, CMO_KW_PREFIX, nullptr, -1},
     {9, cmo_pv_cf_sub_list, CMO_KW_PREFIX, nullptr, -1},
     {11, cmo_pv_round_list, CMO_KW_WHOLE, nullptr, -1},
@@ -441,12 +421,7 @@ constexpr keyword_type kKeywordTypes[] = {
 };
 
 int32_t t_keyword(cmop deal, int32_t type, int must, char *start) {
-  for (const keyword_type &k : kKeywordTypes)
-    if (k.type == type) {
-      if (cm_arg_quoted_keyword(deal, must, start, k.list, k.mode, k.map) < 0) return CMO_ARG_FAIL;
-      return k.result < 0 ? type : k.result;
-    }
-  return CMO_ARG_FAIL;
+  return cm_arg_keyword_type(deal, type, must, start, kKeywordTypes);
 }
 
 // ---- Collateral vectors (5, 17 to 20, 24 to 28, 43, 56) ----
@@ -543,7 +518,7 @@ int32_t t_avg_coll(cmop deal, int32_t, int must, char *start) {
   if (delay + months > 12) return cm_arg_fail(deal, must, "%s", kAvgPlusDelayMsg);
   if (!pars_maybe_char(deal, ',')) return 0;
   const int32_t g = group_arg(deal);
-  if (g < 0) return cm_arg_fail(deal, must, "%s", kBadGroupMsg);
+  if (g < 0) return cm_arg_fail(deal, must, "%s", CMO_BAD_GROUP_MSG);
   group *gr = cm_resolve_groupno(deal, g);
   if (gr && pars_maybe_char(deal, ',')) {
     pars_longint(deal);
@@ -680,7 +655,7 @@ int32_t t_unmodified(cmop deal, int32_t type, int must, char *start) {
   int32_t g = 0;
   if (pars_maybe_char(deal, ',')) {
     g = group_arg(deal);
-    if (g < 0) return cm_arg_fail(deal, must, "%s", kBadGroupMsg);
+    if (g < 0) return cm_arg_fail(deal, must, "%s", CMO_BAD_GROUP_MSG);
   }
   if (type == 112 && flags_on) {
     it.coll_need_flags |= 0x80;
@@ -816,7 +791,7 @@ int32_t t_class_forecast(cmop deal, int32_t type, int must, char *start) {
   while (*at == ',' || cm_is_blank(*at)) ++at;
   while (*at && *at != ',') ++at;
   if (*at == ',') ++at;
-  if (number_at(deal, at) == 0) {
+  if (cm_arg_number_at(deal, at) == 0) {
     cm_errdief(deal, 0, "%s", kClassForecastPvMsg);
     return CMO_ARG_FAIL;
   }

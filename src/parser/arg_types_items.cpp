@@ -28,7 +28,6 @@ constexpr const char *kWritedownOnlyLastMsg =
 constexpr const char *kBbalNotionalMsg =
     "BBAL(\"%s\") for a single block notional tranche always returns zero.  Use BBAL(\"%s#1\") "
     "instead.";
-constexpr const char *kBadGroupMsg = "Bad GROUP name in expr";
 constexpr const char *kCreditNotDeclaredMsg = "Credit enhancement: %s not yet declared";
 constexpr const char *kBadCreditNoMsg = "Bad credit_enhancement #";
 constexpr const char *kBadClaimBucketMsg = "bad CLAIM_BUCKET name: \"%s\"";
@@ -86,15 +85,6 @@ const char *const kRecall[] = {"RECALC", nullptr};
 
 bool fcn_is(cmop deal, const char *name) { return std::strcmp(cm_arg_fcn(deal), name) == 0; }
 
-// Reads the number written at `at` without moving the cursor.
-int32_t number_at(cmop deal, char *at) {
-  char *const saved = deal->rec_cursor;
-  deal->rec_cursor = at;
-  const int32_t n = pars_longint(deal);
-  deal->rec_cursor = saved;
-  return n;
-}
-
 // Sets a context field for the length of one child type, also when the child fails or raises.
 template <class T> struct scoped_set {
   T &slot;
@@ -145,11 +135,7 @@ cmo_irr *irr_named(cmop deal, const char *name) {
 // takes this place once the group declarations provide it.
 int32_t read_group(cmop deal) {
   if (pars_peek_char(deal, '"')) {
-    cmo_itemname f;
-    cm_pars_item_name(deal, &f, 20, CMO_KEEP_COPY, "Group");
-    const int32_t g = get_group_int_choice(deal, cm_longname(&f));
-    cmo_free_embed_longname(deal, &f);
-    return g;
+    return cm_arg_quoted_group(deal);
   }
   const char c = *deal->rec_cursor;
   if ((c >= '0' && c <= '9') || c == '-' || c == '(') return pars_longint(deal);
@@ -218,7 +204,7 @@ int32_t t_group(cmop deal, int32_t type, int must, char *start) {
     return type;
   }
   const int32_t g = read_group(deal);
-  if (g < 0) return cm_arg_fail(deal, must, "%s", kBadGroupMsg);
+  if (g < 0) return cm_arg_fail(deal, must, "%s", CMO_BAD_GROUP_MSG);
   if (fcn_is(deal, "SHIFT%"))
     if (group *gr = cm_resolve_groupno(deal, g)) gr->shift_used = 1;
   cm_replace_arg(deal, start, &deal->rec_cursor, g);
@@ -246,7 +232,7 @@ int32_t t_credit_fcn(cmop deal, int32_t, int must, char *start) {
   if (code < 0) return CMO_ARG_FAIL;
   if (code < 5 || code > 7) return 0;
   pars_exact_char(deal, ',');
-  const int32_t n = number_at(deal, start);
+  const int32_t n = cm_arg_number_at(deal, start);
   if (n < 1 || n > deal->items.n_credits) {
     cm_errdieno(deal, kBadCreditNoMsg, n);
     return CMO_ARG_FAIL;
@@ -487,26 +473,15 @@ int32_t t_irr_fcn(cmop deal, int32_t, int must, char *start) {
 
 // ---- Keyword-only types ----
 
-struct keyword_type {
-  int32_t type;
-  const char *const *list;
-  int32_t mode;
-  int32_t result; // -1: the type's own code
-};
-constexpr keyword_type kKeywordTypes[] = {
-    {16, cmo_lookup_symnames, CMO_KW_PREFIX, CMO_ARGS_STOP},
-    {68, cmo_irr_symnames, CMO_KW_PREFIX, -1},
-    {73, cmo_mwa_cftype_old_list, CMO_KW_PREFIX, -1},
-    {84, cmo_hedge_info_list, CMO_KW_PREFIX, -1},
+constexpr cmo_keyword_type kKeywordTypes[] = {
+    {16, cmo_lookup_symnames, CMO_KW_PREFIX, nullptr, CMO_ARGS_STOP},
+    {68, cmo_irr_symnames, CMO_KW_PREFIX, nullptr, -1},
+    {73, cmo_mwa_cftype_old_list, CMO_KW_PREFIX, nullptr, -1},
+    {84, cmo_hedge_info_list, CMO_KW_PREFIX, nullptr, -1},
 };
 
 int32_t t_keyword(cmop deal, int32_t type, int must, char *start) {
-  for (const keyword_type &k : kKeywordTypes)
-    if (k.type == type) {
-      if (cm_arg_quoted_keyword(deal, must, start, k.list, k.mode) < 0) return CMO_ARG_FAIL;
-      return k.result < 0 ? type : k.result;
-    }
-  return CMO_ARG_FAIL;
+  return cm_arg_keyword_type(deal, type, must, start, kKeywordTypes);
 }
 
 // ---- ABS summary WK1 option (33) ----

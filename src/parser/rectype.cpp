@@ -290,8 +290,9 @@ int32_t cm_rectype_resolve(cmop deal) {
       deal->hdr.at_end = 1;
       return -1;
     }
+    // The settlement record belongs to the deal file; elsewhere such a line is a comment.
     const char *after = match_words(skip_blanks(p + 1), "SETTLEMENT DATE");
-    if (!after) return -1;
+    if (!after || deal->rec_file_kind != CMO_PARSE_DEAL_FILE) return -1;
     deal->rec_cursor = const_cast<char *>(after);
     return CMO_RT_SETTLEMENT;
   }

@@ -9,30 +9,12 @@
 
 #include "deal/environment.h"
 #include "deal/errdie.h"
+#include "deal/error_landing.h"
 #include "deal/test_deal.h"
 #include "deal/thread_access.h"
 #include "expr/parseval.h"
 
 namespace {
-
-// Runs `f` with an entry point in progress on the deal's error record and returns the jump value
-// that ended it (0 when it returned).
-template <class F>
-int with_landing(TestDeal &t, F f) {
-  cmoerrp e = t.err();
-  cmo_entry_frame frame;
-  cmo_entry_frame *const saved = e->jmpbuf;
-  e->jmpbuf = &frame;
-  int value = 0;
-  try {
-    f();
-  } catch (const cmo_jump &jump) {
-    EXPECT_EQ(jump.target, &frame);
-    value = jump.value;
-  }
-  e->jmpbuf = saved;
-  return value;
-}
 
 using Wrapper = int (*)(cmop, int32_t);
 

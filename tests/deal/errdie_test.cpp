@@ -17,30 +17,12 @@
 #include <vector>
 
 #include "deal/parse_errors.h"
+#include "deal/error_landing.h"
 #include "deal/test_deal.h"
 #include "deal/thread_access.h"
 #include "util/alloc.h"
 
 namespace {
-
-// Runs `f` with an entry point in progress on the deal's error record and returns the jump value
-// that ended it (0 when it returned).
-template <class F>
-int with_landing(TestDeal &t, F f) {
-  cmoerrp e = t.err();
-  cmo_entry_frame frame;
-  cmo_entry_frame *const saved = e->jmpbuf;
-  e->jmpbuf = &frame;
-  int value = 0;
-  try {
-    f();
-  } catch (const cmo_jump &jump) {
-    EXPECT_EQ(jump.target, &frame);
-    value = jump.value;
-  }
-  e->jmpbuf = saved;
-  return value;
-}
 
 int raise(TestDeal &t, int32_t code, const char *message, const char *x1 = "",
           const char *x2 = "", const char *const *choices = nullptr) {

@@ -31,6 +31,7 @@ TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
     ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
     from_file = records();
     EXPECT_EQ(d.deal.hdr.cda_mode, 0);
+    EXPECT_EQ(d.deal.settle_date, 0) << "a settlement line of an update file is a comment";
   }
   {
     SlotGuard slots;
