@@ -19,19 +19,6 @@ double *copy_vector(cmop deal, const double *v, int32_t alloc, int32_t count) {
   return copy;
 }
 
-loanstat *copy_loanstat(cmop deal, const loanstat *src, int32_t nxrs) {
-  if (!src) return nullptr;
-  auto *ls = cmo_alloc_record<loanstat>(deal);
-  *ls = *src;
-  ls->ls_vbands = nullptr;
-  if (src->ls_vbands) {
-    ls->ls_vbands = cmo_alloc_vector<double *>(deal, CMO_LOANSTAT_NBANDS);
-    for (int32_t b = 0; b < CMO_LOANSTAT_NBANDS; ++b)
-      ls->ls_vbands[b] = copy_vector(deal, src->ls_vbands[b], nxrs + 2, nxrs);
-  }
-  return ls;
-}
-
 // One group copied: the whole record, then its own parts made fresh.
 group *copy_group(cmop deal, const group *src) {
   const int32_t n = deal->vect_len + CMO_VECT_TAIL;
@@ -50,7 +37,7 @@ group *copy_group(cmop deal, const group *src) {
     for (int32_t i = 0; i < 3; ++i) r.gp_vset3[i] = copy_vector(deal, s.gp_vset3[i], n, n);
   }
   for (int32_t i = 0; i < CMO_GP_NLOANSTATS; ++i)
-    r.gp_loanstat[i] = copy_loanstat(deal, s.gp_loanstat[i], s.gp_n_xrs);
+    r.gp_loanstat[i] = cm_copy_loanstat(deal, s.gp_loanstat[i], s.gp_n_xrs);
   if (s.gp_xrs) {
     r.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
     for (int32_t i = 0; i < s.gp_n_xrs && i < CMO_GP_MAX_XRS; ++i) {
@@ -64,6 +51,19 @@ group *copy_group(cmop deal, const group *src) {
 }
 
 } // namespace
+
+loanstat *cm_copy_loanstat(cmop deal, const loanstat *src, int32_t nxrs) {
+  if (!src) return nullptr;
+  auto *ls = cmo_alloc_record<loanstat>(deal);
+  *ls = *src;
+  ls->ls_vbands = nullptr;
+  if (src->ls_vbands) {
+    ls->ls_vbands = cmo_alloc_vector<double *>(deal, CMO_LOANSTAT_NBANDS);
+    for (int32_t b = 0; b < CMO_LOANSTAT_NBANDS; ++b)
+      ls->ls_vbands[b] = copy_vector(deal, src->ls_vbands[b], nxrs + 2, nxrs);
+  }
+  return ls;
+}
 
 void cm_free_loanstatp(cmop deal, loanstat **slot) {
   if (!slot || !*slot) return;

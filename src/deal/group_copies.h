@@ -13,5 +13,8 @@ struct loanstat;
 group **cmogroup_scen_cpyalloc(cmop deal);
 // Releases the group copies of a scenario table (not the table vector itself); NULL is ignored.
 void cmogroup_scen_free(cmop deal, group **table);
+// A copy of a loan-status table with its own band vectors (each nxrs + 2 long, the first nxrs
+// values copied); NULL gives NULL, and an absent band stays absent.
+loanstat *cm_copy_loanstat(cmop deal, const loanstat *src, int32_t nxrs);
 // Frees a loan-status table with its band vectors and nulls the slot.
 void cm_free_loanstatp(cmop deal, loanstat **slot);

@@ -72,22 +72,6 @@ void need_index0(cmop deal) {
   if (!deal->vindex_info || deal->max_index < 0 || !deal->vindex_info[0]) cm_index_errdieno(deal, 0);
 }
 
-loanstat *copy_loanstat(cmop deal, const loanstat *src, int32_t nxrs) {
-  if (!src) return nullptr;
-  auto *ls = cmo_alloc_record<loanstat>(deal);
-  *ls = *src;
-  ls->ls_vbands = nullptr;
-  if (src->ls_vbands) {
-    ls->ls_vbands = cmo_alloc_vector<double *>(deal, CMO_LOANSTAT_NBANDS);
-    for (int32_t b = 0; b < CMO_LOANSTAT_NBANDS; ++b)
-      if (src->ls_vbands[b]) {
-        ls->ls_vbands[b] = cmo_alloc_vector<double>(deal, nxrs + 2);
-        std::memcpy(ls->ls_vbands[b], src->ls_vbands[b], static_cast<size_t>(nxrs) * 8);
-      }
-  }
-  return ls;
-}
-
 double &group0_value(cmop deal) {
   static double none = 0.0;
   group *g0 = group_or_error(deal, 0);
@@ -130,7 +114,7 @@ void freeze_groups(cmop deal, cmcpy_mod *h) {
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gs[g].ls[k]);
-      gs[g].ls[k] = copy_loanstat(deal, gp->run.gp_loanstat[k], gp->run.gp_n_xrs);
+      gs[g].ls[k] = cm_copy_loanstat(deal, gp->run.gp_loanstat[k], gp->run.gp_n_xrs);
     }
   }
 }
@@ -142,7 +126,7 @@ void thaw_groups(cmop deal, cmcpy_mod *h) {
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gp->run.gp_loanstat[k]);
-      gp->run.gp_loanstat[k] = copy_loanstat(deal, gs[g].ls[k], gp->run.gp_n_xrs);
+      gp->run.gp_loanstat[k] = cm_copy_loanstat(deal, gs[g].ls[k], gp->run.gp_n_xrs);
     }
   }
 }

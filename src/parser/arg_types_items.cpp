@@ -364,13 +364,20 @@ int32_t t_trigger_item(cmop deal, int32_t, int must, char *start) {
   return code == 8 || code == 9 ? 86 : 0;
 }
 
-int32_t t_trigger_miscval(cmop deal, int32_t type, int must, char *start) {
+// A quoted miscval name of the item being read (`list`: its miscvals; NULL when no item is
+// current), replaced by the miscval's number; an unknown name fails with `message`.
+int32_t miscval_arg(cmop deal, int32_t type, int must, char *start, cmo_miscval *list,
+                    const char *message) {
   const std::string name = cm_arg_quoted_tmp_name(deal);
-  cmo_trigger *cur = deal->items.cur_trigger;
-  cmo_miscval *m = cur ? miscval_named(cur->trig_miscvals, name.c_str()) : nullptr;
-  if (!m) return cm_arg_fail(deal, must, kBadTrigMiscMsg, name.c_str());
+  cmo_miscval *m = list ? miscval_named(list, name.c_str()) : nullptr;
+  if (!m) return cm_arg_fail(deal, must, message, name.c_str());
   cm_replace_arg(deal, start, &deal->rec_cursor, m->mv_no);
   return type;
+}
+
+int32_t t_trigger_miscval(cmop deal, int32_t type, int must, char *start) {
+  cmo_trigger *cur = deal->items.cur_trigger;
+  return miscval_arg(deal, type, must, start, cur ? cur->trig_miscvals : nullptr, kBadTrigMiscMsg);
 }
 
 int32_t t_trigger_fcn(cmop deal, int32_t, int must, char *start) {
@@ -428,12 +435,8 @@ int32_t t_expense_item(cmop deal, int32_t, int must, char *start) {
 }
 
 int32_t t_expense_miscval(cmop deal, int32_t type, int must, char *start) {
-  const std::string name = cm_arg_quoted_tmp_name(deal);
   cmo_expense *cur = deal->items.cur_expense;
-  cmo_miscval *m = cur ? miscval_named(cur->exp_miscvals, name.c_str()) : nullptr;
-  if (!m) return cm_arg_fail(deal, must, kBadExpMiscMsg, name.c_str());
-  cm_replace_arg(deal, start, &deal->rec_cursor, m->mv_no);
-  return type;
+  return miscval_arg(deal, type, must, start, cur ? cur->exp_miscvals : nullptr, kBadExpMiscMsg);
 }
 
 int32_t t_expense_fcn(cmop deal, int32_t, int must, char *start) {
