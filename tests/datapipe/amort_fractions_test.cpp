@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A schedule with its format at its head; env lines and records as given.
 std::string make_schedule(const std::string &name, const std::vector<std::string> &env,

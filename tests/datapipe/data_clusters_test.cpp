@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const std::string kHdr =
     " SNAME SPOSMARK EPOSMARK LENGTH DECIMALS REPTYPE___ CL_BY_ CL_BUCKET CL_SPREAD CL_GRID_LO"

@@ -2,6 +2,8 @@
 // delivers, and openers for formats given as lines and for data held in memory.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,4 +59,12 @@ inline std::string test_data(const std::string &name) {
 // A scratch file path for one test.
 inline std::string scratch_path(const std::string &name) {
   return std::string(::testing::TempDir()) + "dp_" + name;
+}
+
+// The whole content of a file, bytes as they are.
+inline std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 const std::string kHdr = " SNAME___ SPOS LENGTH DECIMALS REPTYPE_ LNAME______ #TAG";
 

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 dpp open_input(const std::string &name, MsgSink &sink) {
   const std::string path = test_data(name);

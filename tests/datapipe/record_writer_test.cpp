@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 const std::string kHdr = " SNAME REPTYPE___ SPOS LENGTH DECIMALS SPOSMARK EPOSMARK";
 
