@@ -46,8 +46,9 @@ char spec_delimiter(const char *name) {
   return 0;
 }
 
-// Splits the spec at the delimiter and fills the link; the masked spec is built at the same
-// time, so the password never has to be put back into a text meant for a message.
+// Splits the database specification at the delimiter and fills the link; the masked text is
+// built at the same time, so the password never has to be put back into a text meant for a
+// message.
 void fill_link_from_spec(dpp dp, dbconn *db, const char *spec, char delim) {
   char **full[] = {&db->server, &db->user, &db->password, &db->database, &db->table, &db->select};
   char **access[] = {&db->database, &db->table, &db->select};
@@ -118,7 +119,8 @@ dbconn *new_link(dpp dp) {
 
 } // namespace
 
-// Returns 0 when the name is no spec or the link was made, 1 when the spec could not be read.
+// Returns 0 when the name is no database specification or the link was made, 1 when it could
+// not be read.
 int32_t dp_init_dbconn(dpp dp) {
   const char delim = spec_delimiter(dp->datafn);
   if (!delim) return 0;

@@ -15,7 +15,7 @@ struct cfassum;
 struct mb;
 struct pool;
 
-// Prepayment unit codes of a work record (w_prp_type) that the reload of Part 0.17 knows.
+// Prepayment unit codes of a work record (w_prp_type) that the loan calculator's reload knows.
 enum : uint8_t {
   CMO_PRP_SMM = 11, CMO_PRP_CPR = 12, CMO_PRP_PSA = 13, CMO_PRP_ABS = 14, CMO_PRP_MHP = 15,
   CMO_PRP_HEP = 16, CMO_PRP_PPC = 17, CMO_PRP_CPY = 18, CMO_PRP_CPP = 19, CMO_PRP_SPR = 20,
@@ -93,7 +93,7 @@ struct mb_work_fixed {
   uint16_t w_nlag2b;
   int16_t w_nlag3;
   uint8_t w_lag_fullsize;  // lag vectors allocated at full size
-  double w_balance;        // the calculator's loan balance and payment (Part 0.17)
+  double w_balance;        // the calculator's loan balance and payment
   double w_payment;
   int32_t w_sched_n;       // entries of the w_vsched view
 };
