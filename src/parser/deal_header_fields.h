@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct orvexfile;
 
@@ -62,7 +63,20 @@ struct cmo_cdu_frame {
   int8_t variance_kind = CMO_CDU_VARIANCE_OK;
   std::string max_tranche_pct_name; // MAX_TRANCHE_PCT tranche; empty none
   double max_tranche_pct = 0.0;
+  // Two-in-one update files: a second update between "CDU_START: _" (continued by a repeat of
+  // the AS OF line) and "CDU_END:".
+  uint8_t two_in_one_section = 0;  // between CDU_START: and CDU_END:
+  std::vector<std::string> two_in_one_factors; // the section's TRANCHE FACTOR records, as read
 };
+
+// One supplementary update record of a month (CDU_SUP_INFO yymm ctrlno text).
+struct cmo_cdu_sup_info {
+  int32_t cdu_sup_ctrlno = 0;
+  std::string cdu_sup_text; // the rest of the record after the control number, as written
+};
+
+// The months of the CDU_SUP_INFO store (YYMM 0 to 9999).
+constexpr int32_t CMO_CDU_SUP_INFO_MONTHS = 10000;
 
 struct cmo_deal_header {
   // First line of the deal file.
@@ -114,4 +128,8 @@ struct cmo_deal_header {
   int32_t history_date = 0;   // update files before it skip the update-gated records
   int32_t saved_cdu_date = 0; // cmo_saved_cdu_date: older files skip the prepayment history
   cmo_cdu_frame cdu;          // the update file being read
+  int8_t two_in_one_cdu = 0;  // cmo_two_in_one_cdu: 1 in an update file, 2 once CDU_START: met
+  uint8_t two_in_one_pass = 0; // the second pass runs: TRANCHE FACTOR records are mode 3
+  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record.
+  std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
 };

@@ -71,6 +71,7 @@ void dispatch_records(cmop deal) {
         cm_drive_not_supported(deal, "Record", cm_rectype_name(t));
         return;
       }
+      if (t == CMO_RT_TRANCHE_FACTOR) cm_keep_two_in_one_factor(deal);
       pending = h(deal, t);
       if (t != CMO_RT_CDU_VARIANCE && t != CMO_RT_INCLUDE) deal->hdr.cdu.variance_seen = 0;
     }

@@ -149,7 +149,10 @@ const char *skip_blanks(const char *p) {
 }
 
 // Context-sensitive keys, by code.
-enum { K_IFDEF, K_IFNDEF, K_PRICING, K_CLOSING, K_SKIPTO, K_IFEVAL, K_TAX, K_NOT_TAX, K_ENDSKIP };
+enum {
+  K_IFDEF, K_IFNDEF, K_PRICING, K_CLOSING, K_SKIPTO, K_IFEVAL, K_TAX, K_NOT_TAX, K_ENDSKIP,
+  K_CDU_START, K_CDU_END
+};
 const char *const kContextKeys[] = {
     "IFDEF",   // K_IFDEF name
     "IFNDEF",  // K_IFNDEF name
@@ -160,6 +163,8 @@ const char *const kContextKeys[] = {
     "TAX",     // K_TAX (alone)
     "NOT_TAX", // K_NOT_TAX (alone)
     "ENDSKIP", // K_ENDSKIP label
+    "CDU_START:", // K_CDU_START: the second update of a two-in-one update file starts
+    "CDU_END:",   // K_CDU_END: it ends
     nullptr,
 };
 
@@ -179,6 +184,19 @@ int name_defined(cmop deal, const std::string &name, const char *key) {
   return cm_get_macro_by_name(deal, name.c_str(), 0) != nullptr;
 }
 
+// The section marks of a two-in-one update file. "CDU_START: _" continues on the next line,
+// which repeats the update file's AS OF line: that one is checked like the first. Outside update
+// files the marks apply and change nothing; the rest of the record is passed over.
+void two_in_one_mark(cmop deal, bool start) {
+  if (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE) {
+    deal->hdr.cdu.two_in_one_section = start ? 1 : 0;
+    if (start) deal->hdr.two_in_one_cdu = 2;
+    const char *p = skip_blanks(deal->rec_cursor);
+    if (start && match_words(p, "AS OF")) cm_pars_cdu_asof(deal, deal->clock.cdu_date);
+  }
+  deal->rec_cursor += std::strlen(deal->rec_cursor);
+}
+
 } // namespace
 
 int cm_have_context_sens_key(cmop deal, int *skip) {
@@ -192,6 +210,11 @@ int cm_have_context_sens_key(cmop deal, int *skip) {
     return 0;
   }
   deal->rec_cursor += std::strlen(kContextKeys[key]);
+  if (key == K_CDU_START || key == K_CDU_END) {
+    two_in_one_mark(deal, key == K_CDU_START);
+    *skip = 0;
+    return 1;
+  }
   const bool alone = !pars_data_remains(deal);
   const bool standalone_key = key == K_PRICING || key == K_CLOSING || key == K_TAX ||
                               key == K_NOT_TAX;

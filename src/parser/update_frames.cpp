@@ -19,6 +19,7 @@
 #include "parser/integers_dates.h"
 #include "parser/keywords.h"
 #include "parser/numbers.h"
+#include "parser/quoted_strings.h"
 #include "parser/parse_cursor.h"
 #include "parser/rectype.h"
 #include "util/calendar.h"
@@ -83,6 +84,22 @@ struct cdu_file_guard {
     deal->hdr.cda_mode = 0;
   }
 };
+
+// Reads the lines of text as records of the input being read (its file kind and gates), with
+// their own reader, and puts the interrupted reading back however it is left.
+void pars_text_as_records(cmop deal, const std::string &text) {
+  struct intstr_guard {
+    cmop deal;
+    cmo_intstr_state *state = nullptr;
+    ~intstr_guard() {
+      cmo_finish_internal_string_parsing(deal, &state);
+      deal->hdr.at_end = 0;
+    }
+  } guard{deal};
+  cm_start_internal_string_parsing(deal, &guard.state, text.c_str());
+  deal->hdr.at_end = 0;
+  if (!cm_drive_next_record(deal)) cm_pars_cdiu_events(deal, 0, 1);
+}
 
 } // namespace
 
@@ -239,6 +256,7 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
   }
   cmo_deal_header &h = deal->hdr;
   h.cdu = cmo_cdu_frame{};
+  h.two_in_one_cdu = 1;
   orvexfile *file = nullptr;
   bool cda = false;
   if (cm_cdu_file_exists(deal, cdu_date)) {
@@ -280,8 +298,42 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
     raise(deal, msg);
     return;
   }
+  h.cdu.two_in_one_section = 0; // a section left open ends with the file
+  cm_pars_cdu_sup_infos(deal, cdu_date);
+  cm_pars_cdu_two_in_one_addl_pmts(deal);
   cm_drive_stage(deal, CM_STAGE_CDU_END);
   h.at_end = 0;
   deal->rec_file = nullptr;
   cm_restore_pars_status(deal, parked, 1);
+}
+
+void cm_pars_cdu_sup_infos(cmop deal, int32_t cdu_date) {
+  const cmo_deal_header &h = deal->hdr;
+  const int32_t yymm = conv_yyyymmdd_to_yymm(cdu_date);
+  if (h.v_cdu_sup_infos.empty() || yymm < 0 || yymm >= CMO_CDU_SUP_INFO_MONTHS) return;
+  std::string text;
+  for (const cmo_cdu_sup_info &e : h.v_cdu_sup_infos[static_cast<size_t>(yymm)])
+    if (e.cdu_sup_ctrlno > h.cdu.ctrlno) text += e.cdu_sup_text + "\n";
+  if (!text.empty()) pars_text_as_records(deal, text);
+}
+
+void cm_keep_two_in_one_factor(cmop deal) {
+  cmo_deal_header &h = deal->hdr;
+  if (deal->rec_file_kind != CMO_PARSE_UPDATE_FILE || h.two_in_one_pass ||
+      !h.cdu.two_in_one_section)
+    return;
+  h.cdu.two_in_one_factors.emplace_back(deal->rec_asread ? deal->rec_asread : deal->rec_buf);
+}
+
+void cm_pars_cdu_two_in_one_addl_pmts(cmop deal) {
+  cmo_deal_header &h = deal->hdr;
+  if (h.two_in_one_cdu != 2 || h.cdu.two_in_one_factors.empty()) return;
+  std::string text;
+  for (const std::string &record : h.cdu.two_in_one_factors) text += record + "\n";
+  struct pass_guard {
+    uint8_t &flag;
+    ~pass_guard() { flag = 0; }
+  } guard{h.two_in_one_pass};
+  h.two_in_one_pass = 1;
+  pars_text_as_records(deal, text);
 }

@@ -28,8 +28,23 @@ extern const char *const cmo_cdu_variance_kinds[];
 // Reads the deal's update file of the month (yyyymm01): its own file when it exists, else the
 // month's section of the deal's CDA collection. The reader state of the input being read is
 // parked and restored around it. The frame is checked: first line, AS OF month, variance line
-// last. The CDU_START and CDU_END stages run around the records.
+// last. The CDU_START and CDU_END stages run around the records. After the records, the month's
+// CDU_SUP_INFO texts whose control number is above the file's CTRLNO are parsed as records of
+// the file, and a two-in-one file gets its second pass (cm_pars_cdu_two_in_one_addl_pmts).
 void cm_pars_cdu(cmop deal, int32_t cdu_date);
+
+// Parses, as records of the update file being read, the texts of the month's (yyyymmdd)
+// CDU_SUP_INFO entries whose control number is greater than the file's own, in arrival order.
+void cm_pars_cdu_sup_infos(cmop deal, int32_t cdu_date);
+
+// Two-in-one update files carry a second update between "CDU_START: _" and "CDU_END:".
+// cmo_two_in_one_cdu is 1 when an update file starts and 2 once CDU_START: is met. The
+// dispatcher keeps the TRANCHE FACTOR records of that section as read (cm_keep_two_in_one_factor);
+// at the end of the file, when cmo_two_in_one_cdu is still 2, they are read a second time and
+// handed to their slot with two_in_one_pass set: the handler reads them in mode 3 (additional
+// payments of the tranches).
+void cm_keep_two_in_one_factor(cmop deal);
+void cm_pars_cdu_two_in_one_addl_pmts(cmop deal);
 
 // The frame parts (current record): the first line "! NAME.CDU [VERSION n] [PARTIAL FOR g ...
 // GROUPS] [PORTFOLIO]", and "[!] AS OF date [(date)] [DETERMINATION date]", whose date must lie

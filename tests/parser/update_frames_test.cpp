@@ -130,3 +130,107 @@ TEST(UpdateFrames, CdaDatesAndHeader) {
   EXPECT_TRUE(cm_is_cda_header(buf));
   EXPECT_FALSE(cm_is_cda_header("!CDAX 1"));
 }
+
+namespace {
+
+// Logs TRANCHE FACTOR records, the second-pass ones marked "3 ".
+int factor_logger(cmop deal, int32_t rectype) {
+  record_logger(deal, rectype);
+  if (deal->hdr.two_in_one_pass) drive_log().back().insert(0, "3 ");
+  return 0;
+}
+
+// TRANCHE_ADDLPMT_INFO clears cmo_two_in_one_cdu: explicit additional payments replace the
+// derived ones.
+int addlpmt_logger(cmop deal, int32_t rectype) {
+  deal->hdr.two_in_one_cdu = 0;
+  return record_logger(deal, rectype);
+}
+
+void add_sup_info(cmop deal, int32_t yymm, int32_t ctrlno, const char *text) {
+  auto &store = deal->hdr.v_cdu_sup_infos;
+  if (store.empty()) store.resize(CMO_CDU_SUP_INFO_MONTHS);
+  store[static_cast<size_t>(yymm)].push_back({ctrlno, text});
+}
+
+} // namespace
+
+TEST(UpdateFrames, TwoInOneSecondPass) {
+  struct Case {
+    const char *dir;
+    int32_t month;
+    std::vector<std::string> expected;
+    int8_t two_in_one;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"twoinone", 20240301,
+       {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8", "TRANCHE CUSIP B 123",
+        "TRANCHE FACTOR C 0.7", "3 TRANCHE FACTOR B 0.8", "3 TRANCHE FACTOR C 0.7"},
+       2,
+       "the section's factors are read again in mode 3; the one before CDU_START: and the "
+       "CUSIP record are not; the repeated AS OF line is passed over"},
+      {"twoinone", 20240401,
+       {"TRANCHE FACTOR B 0.8", "TRANCHE_ADDLPMT_INFO B 20240425 1.0"},
+       0,
+       "TRANCHE_ADDLPMT_INFO clears the mark: no second pass"},
+      {"cdu", 20240301, {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8"}, 1,
+       "an ordinary update file has no second pass"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    cm_drive_handlers().record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
+    cm_drive_handlers().record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &addlpmt_logger;
+    DriveDeal d(c.dir);
+    ASSERT_EQ(read_cdu(d, c.month), 0) << c.reason << ": " << d.msg();
+    EXPECT_EQ(records(), c.expected) << c.reason;
+    EXPECT_EQ(d.deal.hdr.two_in_one_cdu, c.two_in_one) << c.reason;
+    EXPECT_EQ(d.deal.hdr.two_in_one_pass, 0) << c.reason;
+  }
+}
+
+TEST(UpdateFrames, TwoInOneRepeatedAsOfIsChecked) {
+  SlotGuard slots;
+  DriveDeal d("twoinone");
+  EXPECT_NE(read_cdu(d, 20240501), 0);
+  EXPECT_NE(d.msg().find("CDU/CDA date conflicts with directory 2405"), std::string::npos)
+      << d.msg();
+}
+
+// The month's supplementary records above the file's CTRLNO are parsed as records of the file,
+// after its own records and in arrival order; other months and lower numbers are not.
+TEST(UpdateFrames, CduSupInfoReparse) {
+  struct Case {
+    const char *dir;
+    std::vector<std::string> expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"cdu",
+       {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8", "TRANCHE CUSIP A 999",
+        "TRANCHE FACTOR B 0.5"},
+       "CTRLNO 77: entries 78 and 80 are parsed, 77 and 12 are not"},
+      {"twoinone",
+       {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8", "TRANCHE CUSIP B 123",
+        "TRANCHE FACTOR C 0.7", "TRANCHE CUSIP A 999", "TRANCHE CUSIP A 12",
+        "TRANCHE FACTOR B 0.5", "3 TRANCHE FACTOR B 0.8", "3 TRANCHE FACTOR C 0.7"},
+       "CTRLNO 5: 78, 12 and 80 are parsed, 4 is not; they come before the second pass and are "
+       "not read again in mode 3"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    cm_drive_handlers().record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
+    DriveDeal d(c.dir);
+    add_sup_info(&d.deal, 2403, 77, " TRANCHE CUSIP A 777");
+    add_sup_info(&d.deal, 2403, 78, " TRANCHE CUSIP A 999");
+    add_sup_info(&d.deal, 2403, 12, " TRANCHE CUSIP A 12");
+    add_sup_info(&d.deal, 2403, 80, " tranche factor b 0.5");
+    add_sup_info(&d.deal, 2402, 99, " TRANCHE CUSIP A 402");
+    if (std::string(c.dir) == "twoinone") {
+      d.deal.hdr.v_cdu_sup_infos[2403].erase(d.deal.hdr.v_cdu_sup_infos[2403].begin());
+      add_sup_info(&d.deal, 2403, 4, " TRANCHE CUSIP A 4");
+    }
+    ASSERT_EQ(read_cdu(d, 20240301), 0) << c.reason << ": " << d.msg();
+    EXPECT_EQ(records(), c.expected) << c.reason;
+  }
+}
