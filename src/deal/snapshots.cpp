@@ -176,7 +176,17 @@ void thaw_head(cmop deal, cmcpy_mod *h) {
   deal->run.index_date = dh->index_date;
 }
 
-double &group0_slot(cmcpy_mod *h) { return *reinterpret_cast<double *>(&h->slot[CMCPY_GROUP0_VALUE]); }
+// Group 0's value is kept in the bytes of its slot itself (it is a value, not a buffer), copied in
+// and out bytewise so that no pointer is read as a double.
+static_assert(sizeof(double) <= sizeof(void *) * 2);
+void put_group0_slot(cmcpy_mod *h, double value) {
+  std::memcpy(&h->slot[CMCPY_GROUP0_VALUE], &value, sizeof value);
+}
+double get_group0_slot(const cmcpy_mod *h) {
+  double value;
+  std::memcpy(&value, &h->slot[CMCPY_GROUP0_VALUE], sizeof value);
+  return value;
+}
 
 void alloc_buffers(cmop deal, cmcpy_mod *h) {
   h->shape = shape_of(deal);
@@ -202,7 +212,7 @@ void cmcpy_freeze(cmop deal, cmcpy_mod *h) {
   freeze_pools(deal, h);
   walk_indexes<true>(deal, h);
   freeze_head(deal, h);
-  group0_slot(h) = group0_value(deal);
+  put_group0_slot(h, group0_value(deal));
 }
 
 void cmcpy_thaw(cmop deal, cmcpy_mod *h) {
@@ -211,7 +221,7 @@ void cmcpy_thaw(cmop deal, cmcpy_mod *h) {
     return;
   }
   thaw_head(deal, h);
-  group0_value(deal) = group0_slot(h);
+  group0_value(deal) = get_group0_slot(h);
   thaw_groups(deal, h);
   thaw_pools(deal, h);
   if (h->slot[CMCPY_INDEXES]) {
