@@ -46,7 +46,7 @@ char spec_delimiter(const char *name) {
   return 0;
 }
 
-// Splits the database specification at the delimiter and fills the link; the masked text is
+// Splits the database connection text at the delimiter and fills the link; the masked text is
 // built at the same time, so the password never has to be put back into a text meant for a
 // message.
 void fill_link_from_spec(dpp dp, dbconn *db, const char *spec, char delim) {
@@ -119,7 +119,7 @@ dbconn *new_link(dpp dp) {
 
 } // namespace
 
-// Returns 0 when the name is no database specification or the link was made, 1 when it could
+// Returns 0 when the name is no database connection text or the link was made, 1 when it could
 // not be read.
 int32_t dp_init_dbconn(dpp dp) {
   const char delim = spec_delimiter(dp->datafn);
