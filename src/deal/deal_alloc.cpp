@@ -9,6 +9,7 @@
 #include "deal/errdie.h"
 #include "deal/thread_access.h"
 #include "deal/thread_control.h"
+#include "deal/treasury_rates.h"
 #include "expr/parseval.h"
 #include "parser/numbers.h"
 #include "util/alt_paths.h"
@@ -112,20 +113,6 @@ uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 
 char *copy_text(cmop deal, const char *text) {
   return text ? orvexsys_cpymalloc(text, &deal->ctx) : nullptr;
-}
-
-// U.S. Treasury indexes of a deal: some always, three only when the deal's yield-curve node
-// setting asks for them.
-bool is_us_treas_index(cmop deal, int32_t index) {
-  switch (index) {
-  case 4: case 6: case 8: case 12: case 13: case 15:
-    return true;
-  case 5: return (deal->altu->altu_yldcrv_nodes & 8) != 0;
-  case 7: return (deal->altu->altu_yldcrv_nodes & 4) != 0;
-  case 11: return (deal->altu->altu_yldcrv_nodes & 2) != 0;
-  default:
-    return false;
-  }
 }
 
 // Steps 2 to 4: the environment, shared with an open deal named by the settings when the deal
@@ -324,7 +311,7 @@ void setup_treasury_curve(cmop deal) {
   ratecrv *curve = cmo_alloc_ratecrvp(deal, deal->envp, kNoTreasNodes);
   deal->treas_curve = curve;
   for (int32_t i = 0; i < kNoTreasNodes; ++i) {
-    if (!is_us_treas_index(deal, v_supported_treas_nodes_refs[i])) continue;
+    if (!cmo_is_us_treas_index(deal, v_supported_treas_nodes_refs[i])) continue;
     curve->terms[curve->npoints] = v_supported_treas_nodes_vals[i];
     curve->indexes[curve->npoints] = v_supported_treas_nodes_refs[i];
     ++curve->npoints;

@@ -7,6 +7,7 @@
 #include "deal/deal_alloc.h"
 #include "deal/definevar.h"
 #include "deal/environment.h"
+#include "deal/index_subnames.h"
 #include "deal/memory_blocks.h"
 #include "deal/teardown.h"
 #include "deal/thread_access.h"
@@ -179,6 +180,7 @@ void cm_free_cmo_vindex_info(cmop deal) {
   for (int32_t i = 0; i <= deal->max_index; ++i) {
     cmo_vindex_info *&rec = deal->vindex_info[i];
     if (!rec) continue;
+    cm_free_cmi_use(deal, &rec->use);
     cmo_release(deal, rec->name);
     cmo_release(deal, rec->name2);
     cmo_release(deal, rec);

@@ -15,7 +15,6 @@
 #include "deal/environment.h"
 #include "deal/errdie.h"
 #include "deal/forex.h"
-#include "deal/index_subnames.h"
 #include "deal/memory_blocks.h"
 #include "deal/thread_access.h"
 #include "deal/thread_control.h"
@@ -192,8 +191,6 @@ void stage_files_and_handle(cmop deal, int32_t) {
 void stage_remaining_parts(cmop deal, int32_t) {
   if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
   cmo_release(deal, deal->collat_sum);
-  for (int32_t i = 0; deal->vindex_info && i <= deal->max_index; ++i)
-    if (deal->vindex_info[i]) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
   cm_free_cmo_vindex_info(deal);
   deal->treas_curve = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "deal/definevar.h"
 #include "deal/environment.h"
+#include "deal/index_subnames.h"
 #include "deal/memory_blocks.h"
 #include "opened_deal.h"
 
@@ -147,6 +148,16 @@ TEST_F(VectorsFixture, PerIndexRecords) {
     EXPECT_EQ(rec->builtin, i < 22 ? 1 : 0) << i;
   }
   EXPECT_EQ(d.deal->vindex_info[26], nullptr) << "room for the highest number + 2 entries";
+}
+
+// Making the records again releases what the index uses of the old ones hold (the leak check of
+// the sanitizer build sees the sub-name records otherwise).
+TEST_F(VectorsFixture, PerIndexRecordsMadeAgainReleaseTheirUses) {
+  cm_alloc_cmo_vindex_info(d.deal);
+  ASSERT_NE(cm_set_index_used2(d.deal, 3, "SUB", nullptr, CMI_USE_DEAL, nullptr), nullptr);
+  ASSERT_EQ(cmo_index_has_subname(d.deal, 3, "SUB"), 1);
+  cm_alloc_cmo_vindex_info(d.deal);
+  EXPECT_EQ(cmo_index_has_subname(d.deal, 3, "SUB"), 0);
 }
 
 // The environment's rate-curve list starts with 21 slots; set-ups and DEFINE sections beyond
