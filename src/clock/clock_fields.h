@@ -38,6 +38,7 @@ constexpr int32_t CMO_ALL_PERIODS_DATE = 99999999;
 // One clock segment: the clock rules in force from its start period on.
 struct deal_clock_info {
   std::unique_ptr<deal_clock_info> dci_next; // the next segment, in start-period order
+  std::string dci_name;             // the name of a named segment; empty in the primary
   int32_t dci_start_per = 0;        // first period of the segment; 0 in the primary: period 1
   int32_t dci_first_payrule_per = 0; // first pay-rule period; 0: the deal's first pay period
   int32_t dci_freq = 1;             // FREQ: periods between pay-rule periods (at least 1)

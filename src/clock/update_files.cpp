@@ -34,6 +34,13 @@ int32_t cm_cdu_file_exists(cmop deal, int32_t cdu_date) {
 
 int32_t cm_find_latest_cdu_date(cmop deal) {
   cmo_clock &c = deal->clock;
+  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_UPDT_FCN]) {
+    // The caller gives the update files; there is nothing to search for.
+    const int32_t yymm = deal->instruct_latest_cdu_yymm;
+    c.latest_cdu_date = yymm > 0 ? conv_yymm_to_yyyymmdd(yymm) : 0;
+    c.has_cdu_files = c.latest_cdu_date != 0;
+    return c.latest_cdu_date;
+  }
   int32_t month = c.cdu_limit_date     ? first_of_month(c.cdu_limit_date)
                   : deal->settle_date ? first_of_month(deal->settle_date)
                                       : first_of_month(today_yyyymmdd());

@@ -26,7 +26,9 @@ int32_t cm_cdu_file_exists(cmop deal, int32_t cdu_date);
 // `cdu_limit_date`, else the month of its settlement date, else this month), not past the
 // earliest-update bound or the issue update date, at most CMO_CDU_SEARCH_MONTHS months, and
 // takes the first month whose update file exists. Sets `latest_cdu_date` and `has_cdu_files`
-// and returns the month (yyyymm01), or 0 when no update file was found.
+// and returns the month (yyyymm01), or 0 when no update file was found. When the caller gives
+// the update files through the INSTRUCT tranche-update callback, the latest month is the
+// settings' INSTRUCT latest update month (yymm; 0 none) and no file is looked for.
 int32_t cm_find_latest_cdu_date(cmop deal);
 // Walks back month by month from the month before the date and returns the last month reached
 // whose update file exists, stopping at the first missing month (0 when the month before is

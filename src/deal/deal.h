@@ -24,8 +24,14 @@
 #include "deal/deal_conventions.h"
 #include "clock/clock_fields.h"
 #include "deal/deal_items.h"
+#include "deal/loandata_requests.h"
+#include "deal/rating_agencies.h"
+#include "deal/credit_support.h"
 #include "deal/run_fields.h"
 #include "parser/deal_header_fields.h"
+#include "deal/symvar_table.h"
+#include "parser/front_state_fields.h"
+#include "symbols/symbol_fields.h"
 
 struct cmo;
 using cmop = cmo *;
@@ -119,6 +125,7 @@ struct cmoenv {
   cmo_env_conventions conv; // business centres and combined business-day conventions
   cmo_traverse_guard traverse; // deal-tree traversal guard (deal/lookups.h)
   cmo_env_run run;          // currencies, exchange rates, index sub-series (deal/run_fields.h)
+  cmo_rating_table ratings; // rating agencies and additional rating names (deal/rating_agencies.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -276,6 +283,8 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_vindex_info **vindex_info = nullptr; // per-index records, 0 to max_index
   ratecrv *treas_curve = nullptr;    // reference yield curve (owned by the environment's list)
   orvexsys_hash_table *loandata_names = nullptr; // owns its keys
+  cmo_loandata_table loandata;   // loan-data names and required levels (deal/loandata_requests.h)
+  cmo_credit_model credit_model; // block credit-support records (deal/credit_support.h)
   orvexsys_hash_table *asset_exprs = nullptr;    // owns its keys
   int32_t switch_pair[2] = {};       // both 1 after set-up
   int32_t max_n_addl_items = 0;      // extra tranches plus extra expenses
@@ -295,6 +304,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_collat_sum_vect *collat_sum = nullptr;
   int32_t *stdvar_slots = nullptr;   // per STANDARDIZE type, the deal's variable of that type
   orvexsys_hash_table *symvar_names = nullptr; // keys not owned
+  cmo_symvar_table symtab; // the symbol variables; symvar_names is its hash (deal/symvar_table.h)
   uint8_t *cdotest_flags = nullptr;
   int32_t *cdotest_triggers = nullptr;
   uint8_t child_access = 0;          // 1, 2 or 3 from altu_allow_child_cf_access
@@ -318,4 +328,6 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_items items;      // item lists, argument expressions and formula marks (deal/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/deal_header_fields.h)
+  cmo_front_state front; // formula front-end marks and context (parser/front_state.h)
+  cmo_symbol_fields syms; // used-symbol marks, pool-symbol list tails (symbols/deal_callbacks.h)
 };

@@ -15,6 +15,7 @@
 #include "deal/blocks.h"
 #include "deal/classes.h"
 #include "deal/item_name.h"
+#include "deal/item_records.h"
 
 struct cmo;
 struct definevar;
@@ -168,6 +169,7 @@ struct cmo_items {
   cmo_trigger *cur_trigger = nullptr;
   int32_t cur_trigger_no = 0;
   cmo_expense *cur_expense = nullptr;
+  cmo_item_records records; // optional redemptions, hedges, tables, make-whole, CDO tests
   uint8_t update_files_opened = 0;    // the deal's update files have been opened
   uint8_t in_last_payrules = 0;       // the LAST_PAYRULES section is being parsed
   uint8_t in_debugger = 0;            // the deal debugger evaluates an expression

@@ -53,4 +53,14 @@ struct definevar {
   double **vitems2;
   definevar_stsum_node **vstsum; // "STSUM": one list head per period
   int32_t n_stsum;   // entries of vstsum
+  // Facts of the variable that the formula front end reads or marks (the DEFINE parser sets the
+  // rest).
+  uint8_t eval_kind;     // 0 anywhere; 2 only inside PMT2PMT_EVAL; 3 only inside TIMESERIES_EVAL
+  int32_t n_stsum_keys;  // "STSUM": the keys the definition declares
+  uint8_t symvar_lagged; // named by LAGVAR or LAGVAR_ACCUM
+  uint8_t holds_loan_id; // the variable holds a loan identifier
+  uint8_t is_stdvar;     // a standardized variable
+  char *formula;         // the defining formula's expression handle, or NULL; owned
+  int32_t *ref_blocks;   // blocks that the variable's formula references, each once; owned
+  int32_t n_ref_blocks;
 };

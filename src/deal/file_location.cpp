@@ -195,6 +195,13 @@ dpp cmo_open_datapipe(cmop deal, const char *name) {
   return dp;
 }
 
+const char *cm_mbspool_altpath_fcn(void *deal_arg, const char *path, const char *mode) {
+  cmop deal = static_cast<cmop>(deal_arg);
+  const char *resolved = cmo_maybe_altfile(deal, path, 0, mode);
+  if (resolved) record_open(deal, resolved);
+  return resolved;
+}
+
 int cmo_access(cmop deal, const char *name) {
   return cmo_maybe_altfile(deal, name, 1, nullptr) ? 0 : 1;
 }

@@ -27,6 +27,12 @@ dpp cmo_open_datapipe(cmop deal, const char *name);
 // 0 when the name leads to a usable file that is not withdrawn, 1 otherwise.
 int cmo_access(cmop deal, const char *name);
 
+// The file-path hook of the deal's agency pool-data connection: the connectors call it with the
+// hook argument stored in the connection beside it (the deal), the path of a data file and the
+// open mode, and open what it returns. Resolves like cmo_fopen (withdrawn files not rejected);
+// a resolved path is written to the call recording. NULL when no usable file is found.
+const char *cm_mbspool_altpath_fcn(void *deal, const char *path, const char *mode);
+
 // 1 when the path (lower-cased as by locase_stat) is a file of 100 to 199 bytes whose first line
 // contains "TORPEDO".
 int cm_is_torpedo_file(const char *path);

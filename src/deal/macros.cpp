@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
@@ -11,6 +12,7 @@
 #include "deal/temp_buffers.h"
 #include "parser/expr_wrappers.h"
 #include "parser/parse_cursor.h"
+#include "symbols/thread_strings.h"
 #include "util/text.h"
 
 const char *const CMO_LIBRARY_VERSION = "3.4e_p2";
@@ -25,12 +27,17 @@ constexpr char kExpandTooLongFmt[] = "%s record %d is too long. Exceeds max allo
 constexpr char kBraceExpectedFmt[] = "\"{\" expected for macro parameter %d";
 constexpr char kBraceMissingFmt[] = "missing \"}\" for macro parameter %d";
 constexpr char kAlreadyDeclaredFmt[] = "Macro %s already declared";
-constexpr char kBlockContentsFmt[] = "%s: \"%s\" expected";
+constexpr char kUnexpectedAfterFmt[] = "%s: unexpected info after %s";
+constexpr char kMissingClosingFmt[] = "%s: missing closing %s";
+constexpr char kExpectingFmt[] = "Expecting: \"%s\"";
 constexpr char kBlockParamCaller[] = "CM_PARS_MACRO_PARA";
 // The record length from which a further expansion at the same position is refused (less the
 // number of expansions already made there), and the capacity the message shows.
 constexpr int32_t kExpandLimit = 16380;
 constexpr int32_t kExpandCapacity = 16384;
+// The numbers that stand for string values of the expression language.
+constexpr double kQwordLow = 4.496e-23;
+constexpr double kQwordHigh = 4.49699999e-23;
 // Longest macro name looked up; a longer reference stays as written.
 constexpr int32_t kMaxNameLen = 255;
 
@@ -251,7 +258,12 @@ const char *cm_eval_dynamic_macro_content(cmop deal, cmo_macro *mac, int32_t lin
   } back{deal, deal->rec_cursor};
   deal->rec_cursor = tmp;
   const double value = cm_pars_eval_free_expr(deal);
-  std::snprintf(tmp, CMO_TMPBUFF_SIZE, "%.0f", value);
+  const char *text = value >= kQwordLow && value <= kQwordHigh ? cm_thread_val2str(deal, value)
+                                                                : nullptr;
+  if (text)
+    std::snprintf(tmp, CMO_TMPBUFF_SIZE, "%s", text);
+  else
+    std::snprintf(tmp, CMO_TMPBUFF_SIZE, "%.0f", value);
   return tmp;
 }
 
@@ -411,33 +423,119 @@ void cm_set_macro_contents(cmop deal, cmo_macro *mac, int32_t n, const char *con
   mac->content.nlines = n;
 }
 
-void cm_pars_block_macro_contents(cmop deal, cmo_content *content, int32_t, const char *caller) {
-  // The opening record.
-  if (cm_rdrec_v3(deal, 1, 0, nullptr) == 1 || deal->rec_cursor[0] != '{' ||
-      deal->rec_cursor[1] != '\0') {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, kBlockContentsFmt, caller, "{");
+namespace {
+
+// The brace delimiters of a block body, longest first; a body's level is its index here.
+const char *const macro_delim_start_list[] = {"{{{{{", "{{{{", "{{{", "{{", "{", nullptr};
+const char *const macro_delim_end_list[] = {"}}}}}", "}}}}", "}}}", "}}", "}", nullptr};
+constexpr int32_t kOneBraceLevel = 4;
+// Vectors of a content block grow from this capacity, doubling.
+constexpr int32_t kContentStartSize = 32;
+// A line-number trail is not extended once it would reach this length.
+constexpr size_t kTrailLimit = 32758;
+
+// The level of the opener the text begins with, or -1.
+int32_t opener_level(const char *text) {
+  for (int32_t i = 0; macro_delim_start_list[i]; ++i)
+    if (std::strncmp(text, macro_delim_start_list[i], std::strlen(macro_delim_start_list[i])) == 0)
+      return i;
+  return -1;
+}
+
+// Grows the vector of a content block to hold `count` entries; new entries are zero.
+template <class T>
+T *grown(cmop deal, T *vect, int32_t old_count, int32_t count) {
+  return static_cast<T *>(orvexsys_extend_vect(vect, old_count, count,
+                                               static_cast<int32_t>(sizeof(T)),
+                                               kContentStartSize, &deal->ctx, nullptr));
+}
+
+// Appends the text to the trail, unless the trail would then reach the limit.
+void append_trail(char *buffer, const char *text) {
+  const size_t have = std::strlen(buffer);
+  if (have + std::strlen(text) < kTrailLimit) std::strcat(buffer, text);
+}
+
+} // namespace
+
+void cm_append_linenum_buff_msp(cmop deal, const cmo_block_macro *entry, char *buffer) {
+  if (entry && entry->saved_source == 3 && entry->next) {
+    cm_append_linenum_buff_msp(deal, entry->next, buffer);
+  } else {
+    std::snprintf(buffer, kTrailLimit, "%d", deal->rec_no);
+  }
+  if (!entry || !entry->mac) return;
+  const cmo_content &c = entry->mac->content;
+  const int32_t line = entry->line_idx; // 1-based number of the line being read
+  if (line < 1 || line > c.nlines) return;
+  char part[64];
+  if (c.positions && c.positions[line - 1]) {
+    const std::string trail = std::string("->") + c.positions[line - 1];
+    append_trail(buffer, trail.c_str());
+  } else if (c.line_nos && c.line_nos[line - 1] > 0) {
+    std::snprintf(part, sizeof part, "->%d", c.line_nos[line - 1]);
+    append_trail(buffer, part);
+  }
+}
+
+void cm_add_pars_tknp_to_ccp(cmop deal, cmo_content *block, const char *text) {
+  const int32_t n = block->nlines;
+  block->lines = grown(deal, block->lines, n + 1, n + 2);
+  block->lines[n] = copy_text(deal, text, std::strlen(text));
+  block->lines[n + 1] = nullptr;
+  block->line_nos = grown(deal, block->line_nos, n, n + 1);
+  block->line_nos[n] = deal->rec_no;
+  const bool from_macro = deal->rec_source == 3 && deal->block_macro_stack;
+  if (block->positions || from_macro) {
+    block->positions = block->positions ? grown(deal, block->positions, n, n + 1)
+                                        : grown<char *>(deal, nullptr, 0, n + 1);
+    block->positions[n] = nullptr;
+  }
+  if (from_macro) {
+    char *trail = cm_alloc_tmpbuff(deal);
+    cm_append_linenum_buff_msp(deal, deal->block_macro_stack, trail);
+    block->positions[n] = copy_text(deal, trail, std::strlen(trail));
+    cm_free_tmpbuff(deal, &trail);
+  }
+  block->nlines = n + 1;
+}
+
+void cm_pars_block_macro_contents(cmop deal, cmo_content *content, int32_t expand,
+                                  const char *caller) {
+  constexpr int kExpandAll = 3;
+  if (cm_rdrec_v3(deal, 1, kExpandAll, nullptr) == 1) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, kExpectingFmt, "{");
     return;
   }
+  int32_t level = opener_level(deal->rec_cursor);
+  if (level < 0) {
+    pars_exact_char(deal, '{');
+    level = kOneBraceLevel;
+  } else {
+    deal->rec_cursor += std::strlen(macro_delim_start_list[level]);
+  }
+  if (pars_data_remains(deal))
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kUnexpectedAfterFmt, caller,
+                      macro_delim_start_list[level]);
   cm_free_cmo_content(deal, content);
   *content = cmo_content{};
-  int32_t capacity = 0;
-  int32_t depth = 1;
+  const char *closer = macro_delim_end_list[level];
+  const size_t closer_len = std::strlen(closer);
   for (;;) {
-    if (cm_rdrec_v3(deal, 1, 0, nullptr) == 1) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kBlockContentsFmt, caller, "}");
+    if (cm_rdrec_v3(deal, 0, expand ? kExpandAll : 0, nullptr) == 1) {
+      cm_free_cmo_content(deal, content);
+      *content = cmo_content{};
+      cm_errdief(deal, CMO_ERRCHK_FATAL, kMissingClosingFmt, caller, closer);
       return;
     }
-    const char *rec = deal->rec_cursor;
-    if (std::strcmp(rec, "{") == 0) ++depth;
-    if (std::strcmp(rec, "}") == 0 && --depth == 0) return;
-    if (content->nlines + 1 >= capacity) {
-      const int32_t grown = capacity ? 2 * capacity : 8;
-      content->lines = static_cast<char **>(
-          orvexsys_realloc(content->lines, capacity * static_cast<int32_t>(sizeof(char *)),
-                           grown * static_cast<int32_t>(sizeof(char *)), &deal->ctx, nullptr));
-      capacity = grown;
+    char *first = deal->rec_buf;
+    while (*first && std::isspace(static_cast<unsigned char>(*first))) ++first;
+    if (std::strncmp(first, closer, closer_len) == 0) {
+      deal->rec_cursor = first + closer_len;
+      break;
     }
-    const char *as_read = deal->rec_asread ? deal->rec_asread + (rec - deal->rec_buf) : rec;
-    content->lines[content->nlines++] = copy_text(deal, as_read, std::strlen(as_read));
+    const char *whole = deal->rec_asread ? deal->rec_asread : deal->rec_buf;
+    cm_add_pars_tknp_to_ccp(deal, content, whole);
   }
+  content->extra = level;
 }

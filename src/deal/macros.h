@@ -62,7 +62,18 @@ void cm_free_cmo_pars_block_macro_stack(cmop deal);
 // Frees the old content and stores n owned copies of the lines.
 void cm_set_macro_contents(cmop deal, cmo_macro *mac, int32_t n, const char *const *lines);
 
-// Reads the records between matching brace delimiters (a record "{" opens, a record "}" closes,
-// nested ones counted) into the content record; errors name the caller.
-void cm_pars_block_macro_contents(cmop deal, cmo_content *content, int32_t zero,
+// Reads the brace-delimited body that follows into the content record: the next record must
+// begin with an opener ("{" to "{{{{{", the longest that matches); at SERIOUS, text after it is
+// reported ("%s: unexpected info after %s"); every following record is a line (as read) until
+// one whose first non-blank text begins with the matching closer, where the cursor is left
+// after the closer. The end of the input first is fatal ("%s: missing closing %s"). `expand`
+// turns macro expansion of the body lines on; `caller` names the construct in messages. The
+// opener's level (0 for five braces to 4 for one) is kept in the content's further word.
+void cm_pars_block_macro_contents(cmop deal, cmo_content *content, int32_t expand,
                                   const char *caller);
+// Appends a copy of the text as a line of the content, with the current record number and,
+// when the record comes from macro contents, the line-number trail of the reading position.
+void cm_add_pars_tknp_to_ccp(cmop deal, cmo_content *block, const char *text);
+// Writes the line-number trail of the reading position into buffer: the record number where
+// the outermost macro was used, then "->" and the source line of each macro being fed.
+void cm_append_linenum_buff_msp(cmop deal, const cmo_block_macro *entry, char *buffer);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "deal/blocks.h"
 #include "deal/errdie.h"
 #include "deal/file_location.h"
 #include "deal/input_files.h"
@@ -121,35 +122,70 @@ void cm_restore_pars_status(cmop deal, pfile *slot, int free_flag) {
 
 int32_t cm_pfile_open_input(cmop deal, const char *path, int32_t recsize) {
   const int32_t i = cm_get_open_pfile(deal);
-  if (i < 0) return -1;
-  orvexfile *file = cmo_orvexfile_fopen(deal, path, "r");
-  if (!file) return -1;
+  if (i < 0) return CMO_PFILE_NO_SLOT;
+  orvexfile *file = nullptr;
+  if (path) {
+    file = cmo_orvexfile_fopen(deal, path, "r");
+    if (!file) return CMO_PFILE_NOT_OPENED;
+  }
   pfile &slot = deal->pfiles[i];
   std::memset(&slot, 0, sizeof slot);
   slot.kind = CMO_PFILE_OPEN;
-  slot.rec_fname = orvexsys_cpymalloc(path, &deal->ctx);
+  slot.rec_fname = path ? orvexsys_cpymalloc(path, &deal->ctx) : nullptr;
   slot.rec_file = file;
   slot.rec_maxlen = recsize;
   slot.rec_buf = static_cast<char *>(orvexsys_sizemalloc_exact(recsize + 1, &deal->ctx, nullptr));
-  slot.rec_cursor = slot.rec_buf;
+  // An empty read-ahead buffer: its position at its end, so that the first read fills it.
   slot.rec_qbuff = cm_alloc_qbuff(deal);
   slot.rec_data = slot.rec_qbuff->data;
+  slot.rec_pos = slot.rec_end = CMO_QBUFF_READ_SIZE;
   slot.rec_upcase = 1;
   return i;
 }
 
-void cm_pfile_close_input(cmop deal, int32_t i) {
-  pfile &slot = deal->pfiles[i];
+namespace {
+
+// Releases what the slot holds and frees it. An input the slot opened is closed with its name;
+// a parked state's name and file belong to the reader that was interrupted, and are only
+// forgotten. The deal's reader is left pointing at neither.
+void close_slot(cmop deal, pfile &slot) {
   if (deal->rec_file == slot.rec_file) deal->rec_file = nullptr;
   if (deal->rec_fname == slot.rec_fname) deal->rec_fname = nullptr;
   if (deal->rec_init_fname == slot.rec_fname) deal->rec_init_fname = nullptr;
-  cmo_orvexfile_free(deal, &slot.rec_file);
-  char *name = const_cast<char *>(slot.rec_fname);
-  free_text(deal, &name);
+  if (slot.kind == CMO_PFILE_OPEN) {
+    cmo_orvexfile_free(deal, &slot.rec_file);
+    char *name = const_cast<char *>(slot.rec_fname);
+    free_text(deal, &name);
+  }
+  slot.rec_file = nullptr;
   slot.rec_fname = nullptr;
   free_text(deal, &slot.rec_buf);
   free_text(deal, &slot.rec_merge_text);
   free_text(deal, &slot.rec_saved);
   cm_free_qbuff(deal, &slot.rec_qbuff);
+  slot.rec_data = nullptr;
+  slot.rec_cursor = nullptr;
+  slot.errfcn = nullptr;
   slot.kind = CMO_PFILE_FREE;
+}
+
+} // namespace
+
+void cm_pfile_close_input(cmop deal, int32_t number) {
+  if (!deal->pfiles) return;
+  if (number >= 0) {
+    if (number < CMO_MAX_PFILE_NUMBER && deal->pfiles[number].kind != CMO_PFILE_FREE)
+      close_slot(deal, deal->pfiles[number]);
+    return;
+  }
+  for (int32_t i = 0; i < CMO_MAX_PFILE_NUMBER; ++i)
+    if (deal->pfiles[i].kind != CMO_PFILE_FREE) close_slot(deal, deal->pfiles[i]);
+  orvexsys_free(deal->pfiles, 0, &deal->ctx);
+  deal->pfiles = nullptr;
+}
+
+int cm_name_is_real_tranche(cmop deal, const char *name) {
+  for (const tranche *t = deal->items.tranches; t; t = t->t_next)
+    if (t->t_real && std::strcmp(t->t_name.text, name) == 0) return 1;
+  return 0;
 }

@@ -24,10 +24,24 @@ pfile *cm_save_pars_status(cmop deal, pfile *slot);
 // with free_flag the slot is freed afterwards. The input's file is not closed.
 void cm_restore_pars_status(cmop deal, pfile *slot, int free_flag);
 
-// Opens a deal-language file in a free slot for reading (kind 1: its own record buffer of
-// recsize characters, read-ahead buffer, record number 0, upper-casing on) and returns the slot
-// index; -1 when no slot is free or the file cannot be opened. Stands in for the public parser
-// access's open until that interface exists.
+// Failures of cm_pfile_open_input.
+enum : int32_t {
+  CMO_PFILE_NO_SLOT = -1,    // all ten slots are in use
+  CMO_PFILE_NOT_OPENED = -2, // the file cannot be opened; no slot is taken
+};
+
+// Opens a deal-language file for reading in a free slot and returns the slot's index: kind 1, a
+// copy of the name and the open input (plain or LZ4), a record buffer of recsize characters and
+// its terminator, an empty read-ahead buffer, record number 0, no cursor, upper-casing on, line
+// source and file kind 0. A NULL path opens a slot without a file (for reading caller texts).
+// The engine's inputs of the public parser access go through it.
 int32_t cm_pfile_open_input(cmop deal, const char *path, int32_t recsize);
-// Closes an input opened with cm_pfile_open_input and frees its slot.
-void cm_pfile_close_input(cmop deal, int32_t slot);
+// Closes slot `number` (0 to 9) when it is in use, keeping the table; a negative number closes
+// every slot in use and releases the table. Closing releases the slot's buffers, and for an
+// opened input its file and name; a parked state's name and file are only forgotten. Does
+// nothing without a table or for a number of 10 or more.
+void cm_pfile_close_input(cmop deal, int32_t number);
+
+// 1 when the deal has a real tranche (its real-tranche flag set) whose stored name is exactly the
+// name, byte for byte; else 0. Pseudo tranches of the same name do not count.
+int cm_name_is_real_tranche(cmop deal, const char *name);

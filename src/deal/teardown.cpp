@@ -15,6 +15,7 @@
 #include "deal/environment.h"
 #include "deal/errdie.h"
 #include "deal/forex.h"
+#include "deal/item_records.h"
 #include "deal/memory_blocks.h"
 #include "deal/thread_access.h"
 #include "deal/thread_control.h"
@@ -154,6 +155,7 @@ void stage_waterfall_report(cmop, int32_t) {}
 void stage_blocks_and_rules(cmop, int32_t) {}
 void stage_tranches(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
+  cmo_free_loandata_table(deal);
 }
 void stage_schedules(cmop, int32_t) {}
 void stage_scripts(cmop, int32_t) {}
@@ -164,6 +166,7 @@ void stage_class_tree(cmop, int32_t) {}
 void stage_deal_sections(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
+  cm_free_item_records(deal);
 }
 
 // 23 to 28: UPDATE_RULES lines, more sections, expressions and tolerances, lookup vectors,
@@ -418,6 +421,8 @@ void cm_free_definevarp(cmop deal, definevar **slot) {
   cmo_release(deal, dv->vvals);
   cmo_release(deal, dv->vweights);
   cm_free_definevar_stsump(deal, dv);
+  cmo_release(deal, dv->ref_blocks);
+  free_expr_unlink(dv->formula);
   for (double ***items : {&dv->vitems1, &dv->vitems2}) {
     if (!*items) continue;
     for (int32_t i = 0; i < dv->nitems; ++i) cmo_release(deal, (*items)[i]);

@@ -1,16 +1,23 @@
 // Argument types of collateral attributes, valuation and utility functions: the attributes of
-// LOAN, POOL and ASSET with the need flags they set, collateral vectors and averages, LAGMON
-// arguments, loan-level model items, present values, day counts, evaluation modes and
-// error-check levels. Each type is one case of the dispatch table at the end.
+// LOAN, POOL and ASSET with the need flags they set and the loan-data items they request,
+// collateral vectors and averages, LAGMON arguments, loan-level model items, ratings, present
+// values with the class settings they register, day counts and business days, evaluation modes
+// and error-check levels. Each type is one case of the dispatch table at the end.
 #include <cstring>
 #include <string>
 
+#include "deal/entity_errors.h"
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
+#include "deal/loandata_requests.h"
 #include "deal/lookups.h"
+#include "deal/rating_agencies.h"
+#include "deal/treasury_rates.h"
 #include "expr/parseval.h"
 #include "parser/arg_types.h"
+#include "parser/expr_eval.h"
 #include "parser/function_args.h"
+#include "parser/holiday_calendars.h"
 #include "parser/integers_dates.h"
 #include "parser/item_names.h"
 #include "parser/keywords.h"
@@ -45,11 +52,27 @@ constexpr const char *kAddlBvinfoMsg = "unknown ADDL_BVINFO name";
 constexpr const char *kNotValidKeywordMsg = "Not a valid keyword ";
 constexpr const char *kPvSpreadMsg = "PV_CLASS disc_spread should be numerical";
 constexpr const char *kClassForecastPvMsg = "Function CLASS_FORECAST() type\"PV\" not implemented ";
+constexpr const char *kPvPrepayTypeMsg =
+    "For deal %.200s PV_CLASS allows only NA or PREPAY SCRIPT name as prepay type ";
+constexpr const char *kPvBuildTrancheMsg =
+    "For deal %.200s PV_CLASS function requires BUILD_TRANCHE mode for class \"%s\" ";
+constexpr const char *kForecastBuildTrancheMsg =
+    "For deal %.200s CLASS_FORECAST function requires BUILD_TRANCHE mode for class \"%s\" ";
+constexpr const char *kBdCenterLabel = "Businessday center name";
 
 constexpr int32_t kSerious = 1;
 constexpr int32_t kModerate = 10;
 constexpr int32_t kExtended = 12;
 constexpr int32_t kMaxGroupXrs = 10;
+// Required levels of the loan-data requests made here.
+constexpr int8_t kLoandataLevelAttribute = 3;
+constexpr int8_t kLoandataLevelCdoTable = 2;
+// Rating agencies are rewritten as this plus the agency's index.
+constexpr int32_t kRatingAgencyBase = 10000;
+// The leg ALL of PV_HEDGE.
+constexpr int32_t kAllLegs = 1001;
+// A prepayment unit from this value on names a prepayment script.
+constexpr int32_t kPrepayScriptBase = 10000;
 
 // ---- Keyword lists (index = code) ----
 constexpr const char *cmo_pool_symnames[] = {
@@ -185,9 +208,6 @@ const char *const define_systemvar_features_list[] = {
     "CLASSIC_SUBACCOUNT", "AVG_COLL_ACTBAL", "SSRA_INTSHORT", "COLLAT_ORIGBAL", "PRINC_ALLOC_NEG_OK",
     "LOAN_INTSCHED",  "COVERS_PCOLLECTION", "",            "CDU_DEAL_COMMENT", "PV_HEDGE",
     "COLL_XRS_IO_RATE", nullptr};
-const char *const cmo_pv_cf_list[] = {"WOULDBE_CF",     "REMAIN_CF",     "PREP_CF",
-                                      "REINV",          "WAC_OVER_REINV", "WOULDBE_REINV",
-                                      "WOULDBE_WAC_OVER_REINV", nullptr};
 const char *const cmo_pv_cf_sub_list[] = {"NA", "AMORT", nullptr};
 const char *const cmo_pv_treas_list[] = {"NA",        "TREAS_MATUR",   "TREAS_WAL_INT_WOULDBE_CF",
                                          "TREAS_WAL_WOULDBE_CF", "TREAS_WAL_INT", "TREAS_WAL",
@@ -206,7 +226,6 @@ const char *const cmo_class_forecast_list[] = {"PV", "WAL", "TREAS_WAL", nullptr
 const char *const cmo_bop_eop_list[] = {"BOP", "EOP", nullptr};
 const char *const cmo_daycount_fcn_names[] = {"METHOD", "DENOM", "NAME", "BD_DATE", nullptr};
 const char *const cm_defined_type_list[] = {"none", "MACRO", nullptr};
-const char *const kDefault[] = {"DEFAULT", nullptr};
 
 // Attribute codes of cmo_pool_symnames read by the rules below.
 enum : int32_t {
@@ -284,6 +303,18 @@ int32_t next(cmop deal, int32_t type, int must) {
 
 bool failed(int32_t r) { return r == CMO_ARG_FAIL; }
 
+// The keyword as a whole word at the cursor (after blanks), which the cursor then passes. A word
+// ends at any character that cannot continue it, so that a keyword before a quote, a comma or a
+// parenthesis is found too.
+bool maybe_keyword(cmop deal, const char *keyword) {
+  pars_skip_blanks(deal);
+  const size_t n = std::strlen(keyword);
+  if (std::strncmp(deal->rec_cursor, keyword, n) != 0 || cm_is_word_char(deal->rec_cursor[n]))
+    return false;
+  deal->rec_cursor += n;
+  return true;
+}
+
 cmop top_deal(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 // A group at the cursor by number or quoted name, replaced by its number; negative: none.
@@ -330,12 +361,45 @@ void set_attribute_flags(cmop deal, int32_t a, const char *name) {
   if (a == A_N_UNITS) it.loan_need_flags |= 1;
 }
 
+// A string of the deal's allocation context, released on every way out.
+struct owned_text {
+  cmop deal;
+  char *text;
+  ~owned_text() { orvexsys_free(text, 0, &deal->ctx); }
+};
+
+// The item name of ASSET_INFO and COMMERCIAL_OP: registered as a loan-data request that an
+// attribute reads and rewritten as the request's index; an optional IS_POPULATED becomes 1.
+int32_t asset_info_arguments(cmop deal) {
+  pars_exact_char(deal, ',');
+  pars_skip_blanks(deal);
+  char *const at = deal->rec_cursor;
+  const owned_text name{deal, pars_string2(deal, '"')};
+  if (std::strcmp(name.text, "CUSIP") == 0) cm_graded_errdief(deal, kModerate, "%s", kCusipMsg);
+  const int32_t index = cmo_add_req_loandata(deal, name.text, kLoandataLevelAttribute);
+  if (cmo_loandata_entry *e = cmo_loandata_entry_of(deal, index))
+    e->ld_flags |= CMO_LD_READ_BY_ATTRIBUTE;
+  cm_replace_arg(deal, at, &deal->rec_cursor, index);
+  cmo_items &it = deal->items;
+  if (!it.uses_rating_codes) {
+    cm_load_rating_agency_idl_info_TS(nullptr, deal);
+    int32_t agency = -1;
+    if (cm_get_rating_agencyp_choice_TS(nullptr, deal, name.text, &agency, 0, nullptr, nullptr))
+      it.uses_rating_codes = 1;
+  }
+  if (pars_maybe_char(deal, ',')) {
+    static const int32_t kOne[] = {1};
+    pars_skip_blanks(deal);
+    cm_arg_bare_keyword(deal, 1, deal->rec_cursor, kIsPopulated, CMO_KW_WHOLE, kOne);
+  }
+  return 0;
+}
+
 // The attribute's own further arguments; CMO_ARG_FAIL when one failed.
 int32_t attribute_arguments(cmop deal, int32_t a, const char *name, int must) {
   if (a == A_STATE) return next(deal, 14, must);
   if (a == A_RATING_CODE) return next(deal, 90, must);
-  if (a == A_COMMERCIAL_OP || a == A_ASSET_INFO)
-    return cm_arg_unavailable(deal, 4, "the loan-data requests");
+  if (a == A_COMMERCIAL_OP || a == A_ASSET_INFO) return asset_info_arguments(deal);
   if (starts_with(name, "TREAS_")) {
     deal->items.treas_refs_used = 1;
     return next(deal, 15, must);
@@ -458,7 +522,7 @@ int32_t t_xrs_frac(cmop deal, int32_t, int must, char *start) {
 int32_t t_prepay_unit(cmop deal, int32_t type, int must, char *start) {
   pars_exact_char(deal, '"');
   int32_t code;
-  if (pars_maybe_word(deal, "NA")) {
+  if (maybe_keyword(deal, "NA")) {
     code = 0;
   } else {
     code = pars_ith_name_from_list2(deal, prep_unit_list, 0, must, CMO_KW_PREFIX, -1);
@@ -753,9 +817,77 @@ int32_t t_pv_pool(cmop deal, int32_t, int must, char *start) {
   return 0;
 }
 
-// PV_CLASS and kin: the arguments are rewritten here; registering the class present-value
-// setting needs the class present-value records, not built yet.
-int32_t t_pv_class(cmop deal, int32_t type, int must, char *) {
+// Reads the numbers a call's arguments were rewritten to, from its argument start; the cursor
+// goes back where it was on every way out.
+class read_back {
+public:
+  read_back(cmop deal, char *start) : deal_(deal), saved_(deal->rec_cursor) {
+    deal->rec_cursor = start;
+  }
+  ~read_back() { deal_->rec_cursor = saved_; }
+  read_back(const read_back &) = delete;
+  read_back &operator=(const read_back &) = delete;
+  int32_t first() { return pars_longint(deal_); }
+  int32_t next() {
+    pars_exact_char(deal_, ',');
+    return pars_longint(deal_);
+  }
+
+private:
+  cmop deal_;
+  char *saved_;
+};
+
+// The class of a class argument rewritten as minus its number.
+classp class_read_back(cmop deal, int32_t value) {
+  const int32_t no = -value;
+  if (no < 1 || no > deal->items.n_classes) {
+    cm_class_errdieno(deal, no);
+    return nullptr;
+  }
+  return cmo_classno_p(deal, no);
+}
+
+// Present values of a class are computed from the cash flows of its class tranche, which only a
+// class built as a tranche has.
+void require_class_tranche(cmop deal, classp cls, const char *fmt) {
+  std::string name = cm_longname(&cls->c_name);
+  if (get_tranche_int_choice(deal, name.data()) < 0)
+    cm_errdief(deal, 0, fmt, deal->deal_name.c_str(), cm_longname(&cls->c_name));
+}
+
+// Registers the class present-value settings of a PV_CLASS call whose arguments from `start`
+// are rewritten: the cash-flow type's slot, and for the WOULDBE_CF Treasury choices also slot 0.
+void register_pv_class(cmop deal, int32_t type, char *start, bool prepay) {
+  int32_t cls_value, cftype, treas, unit = 0, speed_index = 0;
+  {
+    read_back r(deal, start);
+    cls_value = r.first();
+    cftype = r.next();
+    treas = r.next();
+    if (prepay) {
+      r.next(); // rounding
+      r.next(); // discount spread
+      unit = r.next();
+      speed_index = r.next();
+    }
+  }
+  classp cls = class_read_back(deal, cls_value);
+  if (!cls) return;
+  if (unit != 0 && unit < kPrepayScriptBase)
+    cm_errdief(deal, 0, kPvPrepayTypeMsg, deal->deal_name.c_str());
+  // Prepayment scripts are the only units besides NA; their records come with the script
+  // language, and a setting without its script would price at the wrong speed.
+  if (unit >= kPrepayScriptBase) cm_arg_unavailable(deal, type, "the prepayment scripts");
+  const double speed = prepay ? cm_eval_expr(deal, deal->items.arg_expr_tab[speed_index]) : 0.0;
+  require_class_tranche(deal, cls, kPvBuildTrancheMsg);
+  cmo_set_class_pvcf(deal, cls, cftype, nullptr, speed);
+  if (treas == 2 || treas == 3) cmo_set_class_pvcf(deal, cls, 0, nullptr, speed);
+}
+
+// PV_CLASS, PV_CLASS_GENERIC, PV_CLASS_PENALTY: class, cash-flow type, Treasury choice,
+// rounding, discount spread and an optional prepayment unit and speed.
+int32_t t_pv_class(cmop deal, int32_t type, int must, char *start) {
   if (failed(cm_pars_args(deal, 1, must)) || failed(next(deal, 8, must)) ||
       failed(next(deal, 10, must)) || failed(next(deal, 11, must)))
     return CMO_ARG_FAIL;
@@ -767,11 +899,14 @@ int32_t t_pv_class(cmop deal, int32_t type, int must, char *) {
     if (failed(cm_pars_args(deal, 12, must))) return CMO_ARG_FAIL;
   }
   if (type == 101) deal->items.uses_pv_class_generic = 1;
+  bool prepay = false;
   if (pars_maybe_char(deal, ',')) {
     if (failed(cm_pars_args(deal, 19, must)) || failed(next(deal, 31, must))) return CMO_ARG_FAIL;
     deal->items.uses_pv_class_prepay = 1;
+    prepay = true;
   }
-  return cm_arg_unavailable(deal, type, "the class present-value settings");
+  register_pv_class(deal, type, start, prepay);
+  return 0;
 }
 
 int32_t t_forecast_kind(cmop deal, int32_t type, int must, char *start) {
@@ -782,20 +917,26 @@ int32_t t_forecast_kind(cmop deal, int32_t type, int must, char *start) {
   return type;
 }
 
-int32_t t_class_forecast(cmop deal, int32_t type, int must, char *start) {
+int32_t t_class_forecast(cmop deal, int32_t, int must, char *start) {
   if (failed(cm_pars_args(deal, 1, must)) || failed(next(deal, 8, must)) ||
       failed(next(deal, 92, must)) || failed(next(deal, 11, must)))
     return CMO_ARG_FAIL;
-  char *at = start;
-  while (*at && *at != ',') ++at;
-  while (*at == ',' || cm_is_blank(*at)) ++at;
-  while (*at && *at != ',') ++at;
-  if (*at == ',') ++at;
-  if (cm_arg_number_at(deal, at) == 0) {
+  int32_t cls_value, cftype, kind;
+  {
+    read_back r(deal, start);
+    cls_value = r.first();
+    cftype = r.next();
+    kind = r.next();
+  }
+  classp cls = class_read_back(deal, cls_value);
+  if (!cls) return CMO_ARG_FAIL;
+  require_class_tranche(deal, cls, kForecastBuildTrancheMsg);
+  if (kind == 0) {
     cm_errdief(deal, 0, "%s", kClassForecastPvMsg);
     return CMO_ARG_FAIL;
   }
-  return cm_arg_unavailable(deal, type, "the class present-value settings");
+  cmo_set_class_pvcf(deal, cls, cftype, nullptr, 0.0);
+  return 0;
 }
 
 int32_t t_treas(cmop deal, int32_t, int must, char *) {
@@ -824,6 +965,114 @@ int32_t t_xirr(cmop deal, int32_t, int must, char *) {
   return CMO_ARGS_STOP;
 }
 
+// ---- Business days of DAYCOUNT and PV_HEDGE ----
+
+// Conventions that take a day count n after them: ABSOLUTE, OFFSET, CD_OFFSET, CD_OFFSET_30360
+// and FOLLOWING_OFFSET.
+bool takes_days(int32_t convention) {
+  return (convention >= 6 && convention <= 9) || convention == 12;
+}
+
+// A bare business-day convention at the cursor, with its day count where it takes one, rewritten
+// as the convention's code or as code * 1000 + n; with `signed_days` an n below 0 gives
+// -(code * 1000 - n) instead, so that the sign survives. The convention's code, or CMO_ARG_FAIL.
+int32_t bd_convention(cmop deal, int must, bool signed_days) {
+  pars_skip_blanks(deal);
+  char *const at = deal->rec_cursor;
+  const int32_t code =
+      pars_ith_name_from_list2(deal, blk_businessday_list, 0, must, CMO_KW_PREFIX, -1);
+  if (code < 0) return CMO_ARG_FAIL;
+  int32_t value = code;
+  if (takes_days(code)) {
+    pars_exact_char(deal, ',');
+    const int32_t n = pars_longint(deal);
+    value = signed_days && n < 0 ? -(code * 1000 - n) : code * 1000 + n;
+  }
+  cm_replace_arg(deal, at, &deal->rec_cursor, value);
+  return code;
+}
+
+// A business-day centre name at the cursor.
+std::string centre_name(cmop deal) {
+  cmo_itemname field;
+  cm_pars_item_name(deal, &field, 20, CMO_KEEP_NONE, kBdCenterLabel);
+  return field.text;
+}
+
+// The centre's calendar, loaded with its holidays when the environment has it not yet.
+bdcalendar *setup_centre(cmop deal, const char *name) {
+  return cm_setup_bdcenter_TS(nullptr, deal, name, SETUP_BDCENTER_ALLOW_NEW);
+}
+
+// The bare word DEFAULT at the cursor, rewritten as `value`; false (nothing read) without it.
+bool maybe_default(cmop deal, int32_t value) {
+  pars_skip_blanks(deal);
+  char *const at = deal->rec_cursor;
+  if (!maybe_keyword(deal, "DEFAULT")) return false;
+  cm_replace_arg(deal, at, &deal->rec_cursor, value);
+  return true;
+}
+
+// The BD_DATE form of DAYCOUNT after its kind: the date, an optional convention and an optional
+// centre (the deal's own without one), which is set up unless the convention is NONE.
+int32_t daycount_bd_date(cmop deal, int must) {
+  if (failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
+  int32_t convention = -1;
+  if (pars_maybe_char(deal, ',')) {
+    convention = bd_convention(deal, must, true);
+    if (failed(convention)) return CMO_ARG_FAIL;
+  }
+  const std::string centre =
+      pars_maybe_char(deal, ',') ? centre_name(deal) : std::string(cm_deal_bdcenter(deal));
+  if (convention != 0) setup_centre(deal, centre.c_str());
+  return 0;
+}
+
+// The optional business-day parts of PV_HEDGE after its expression, each starting with ",":
+// day count, convention, centre and two expressions, each of which may be DEFAULT.
+int32_t pv_hedge_options(cmop deal, int must) {
+  if (!pars_maybe_char(deal, ',')) return 0;
+  if (!maybe_default(deal, -1) &&
+      cm_arg_bare_keyword(deal, must, deal->rec_cursor, blk_daycount_list, CMO_KW_WHOLE) < 0)
+    return CMO_ARG_FAIL;
+  if (!pars_maybe_char(deal, ',')) return 0;
+  if (!maybe_default(deal, -1) && failed(bd_convention(deal, must, false))) return CMO_ARG_FAIL;
+  if (!pars_maybe_char(deal, ',')) return 0;
+  if (maybe_default(deal, 0)) {
+    setup_centre(deal, cm_deal_bdcenter(deal));
+  } else {
+    char *const at = deal->rec_cursor;
+    const std::string centre = centre_name(deal);
+    const bdcalendar *cal = setup_centre(deal, centre.c_str());
+    cm_replace_arg(deal, at, &deal->rec_cursor, cal ? cal->number : 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!pars_maybe_char(deal, ',')) return 0;
+    if (!maybe_default(deal, -1) && failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
+  }
+  return 0;
+}
+
+// PV_HEDGE: cash-flow type, hedge, leg (ALL, a quoted leg of the hedge, or left as written), an
+// expression and the business-day options.
+int32_t t_pv_hedge(cmop deal, int32_t type, int must, char *) {
+  deal->items.uses_pv_hedge = 1;
+  if (failed(cm_pars_args(deal, 8, must)) || failed(next(deal, 83, must))) return CMO_ARG_FAIL;
+  pars_exact_char(deal, ',');
+  pars_skip_blanks(deal);
+  char *const leg = deal->rec_cursor;
+  if (maybe_keyword(deal, "ALL")) {
+    cm_replace_arg(deal, leg, &deal->rec_cursor, kAllLegs);
+  } else if (pars_peek_char(deal, '"')) {
+    if (failed(cm_pars_args(deal, 85, must))) return CMO_ARG_FAIL;
+  } else {
+    skip_past_end_of_tkn(deal);
+  }
+  if (failed(next(deal, 31, must)) || failed(pv_hedge_options(deal, must))) return CMO_ARG_FAIL;
+  deal->items.records.cur_hedge = nullptr;
+  return type;
+}
+
 // ---- Day counts, evaluation modes and other utility functions ----
 
 int32_t t_daycount(cmop deal, int32_t, int must, char *start) {
@@ -849,7 +1098,7 @@ int32_t t_daycount(cmop deal, int32_t, int must, char *start) {
                ? CMO_ARG_FAIL
                : 0;
   }
-  if (kind == 3) return cm_arg_unavailable(deal, 44, "the business-day centres");
+  if (kind == 3) return daycount_bd_date(deal, must);
   return failed(cm_pars_args(deal, 74, must)) ? CMO_ARG_FAIL : 0;
 }
 
@@ -903,22 +1152,64 @@ int32_t t_errchk(cmop deal, int32_t, int must, char *) {
   return CMO_ARGS_STOP;
 }
 
+// ---- Ratings (62, 63, 90) and loan data of CDO tables (70) ----
+
+// The quoted rating agency at the cursor: its index, or -1 when the word names none (a failure
+// without a message whatever `must` is: the agency table is the judge of codes). The agency's
+// code is registered as a loan-data request, whose index goes to *request.
+int32_t quoted_agency(cmop deal, int32_t *request) {
+  pars_exact_char(deal, '"');
+  char code[21];
+  if (cm_pars_word(deal, code, 20, 0) < 0) return -1;
+  int32_t index = -1;
+  if (!cm_get_rating_agencyp_choice_TS(nullptr, deal, code, &index, 0, nullptr, nullptr))
+    return -1;
+  pars_exact_char(deal, '"');
+  *request = cmo_add_req_loandata(deal, code, kLoandataLevelAttribute);
+  return index;
+}
+
+int32_t t_rating_agency(cmop deal, int32_t type, int, char *start) {
+  deal->items.uses_rating_codes = 1;
+  int32_t request = -1;
+  const int32_t index = quoted_agency(deal, &request);
+  if (index < 0) return CMO_ARG_FAIL;
+  cm_replace_arg(deal, start, &deal->rec_cursor, kRatingAgencyBase + index);
+  return type == 63 ? CMO_ARGS_STOP : type;
+}
+
+// The rating of RATING_CODE: an additional rating name or a rating agency, either registered as
+// a loan-data request whose index replaces the quoted text.
+int32_t t_rating_code(cmop deal, int32_t type, int, char *start) {
+  deal->items.uses_rating_codes = 1;
+  pars_exact_char(deal, '"');
+  const char *const *names = cm_rating_addl_copnames(nullptr, deal);
+  const int32_t code = pars_ith_name_from_list2(deal, names, 0, 0, CMO_KW_PREFIX, -1);
+  int32_t request = -1;
+  if (code >= 0) {
+    pars_exact_char(deal, '"');
+    request = cmo_add_req_loandata(deal, names[code], kLoandataLevelAttribute);
+  } else {
+    deal->rec_cursor = start;
+    if (quoted_agency(deal, &request) < 0) return CMO_ARG_FAIL;
+  }
+  cm_replace_arg(deal, start, &deal->rec_cursor, request);
+  return type;
+}
+
+int32_t t_cdotest_wavg(cmop deal, int32_t, int must, char *) {
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) pars_exact_char(deal, ',');
+    const owned_text text{deal, pars_string2(deal, '"')};
+    if (i == 3) cmo_add_req_loandata(deal, text.text, kLoandataLevelCdoTable);
+  }
+  if (failed(cm_arg_optional(deal, 3, must)) || failed(cm_arg_optional(deal, 31, must)))
+    return CMO_ARG_FAIL;
+  return 0;
+}
+
 // ---- Types whose records later parts of the engine build ----
 
-int32_t t_needs_ratings(cmop deal, int32_t type, int, char *) {
-  deal->items.uses_rating_codes = 1;
-  return cm_arg_unavailable(deal, type, "the rating-agency table");
-}
-int32_t t_needs_loandata(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the loan-data requests");
-}
-int32_t t_needs_symvars(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the symbol-variable table");
-}
-int32_t t_needs_hedges(cmop deal, int32_t type, int, char *) {
-  deal->items.uses_pv_hedge = 1;
-  return cm_arg_unavailable(deal, type, "the hedge records");
-}
 
 } // namespace
 
@@ -945,23 +1236,20 @@ const cmo_arg_case cmo_arg_cases_collateral[] = {
     {28, t_coll},             // COLL
     {31, t_expr},             // expression argument
     {38, t_treas},            // TREAS
-    {39, t_needs_symvars},    // AGGINFO
     {43, t_avg_coll},         // AVG_COLL
     {44, t_daycount},         // DAYCOUNT
     {46, t_keyword},          // call-protection result
     {47, t_keyword},          // LOAN_ARREARAGE
     {48, t_loan_student},     // LOAN_STUDENT
     {56, t_lagmon},           // LAGMON argument
-    {62, t_needs_ratings},    // rating agency
-    {63, t_needs_ratings},    // RATING_CODE
-    {70, t_needs_loandata},   // CDOTEST_WAVG_WITH_IDL
-    {71, t_needs_symvars},    // FIND_COLLAT_STSUM
+    {62, t_rating_agency},    // rating agency
+    {63, t_rating_agency},    // RATING_CODE
+    {70, t_cdotest_wavg},     // CDOTEST_WAVG_WITH_IDL
     {75, t_keyword},          // BOP or EOP
     {76, t_xirr},             // XIRR
     {77, t_class_forecast},   // CLASS_FORECAST
     {88, t_feature},          // FEATURE
-    {89, t_needs_symvars},    // STSUM_INFO
-    {90, t_needs_ratings},    // rating code
+    {90, t_rating_code},      // rating code
     {92, t_forecast_kind},    // forecast kind
     {93, t_eval_mode},        // PMT2PMT_EVAL
     {94, t_eval_mode},        // TIMESERIES_EVAL
@@ -977,7 +1265,7 @@ const cmo_arg_case cmo_arg_cases_collateral[] = {
     {106, t_loan_rmtg},       // LOAN_RMTG
     {107, t_coll_rmtg},       // COLL_RMTG
     {108, t_coll_student},    // COLL_STUDENT
-    {109, t_needs_hedges},    // PV_HEDGE
+    {109, t_pv_hedge},        // PV_HEDGE
     {110, t_stl_status},      // student-loan status
     {111, t_unmodified},      // LOAN_UNMODIFIED
     {112, t_unmodified},      // COLL_UNMODIFIED

@@ -1,23 +1,40 @@
 // Argument types of deal items: blocks, tranches, classes, collateral groups, credit
-// enhancements, schedules, triggers, expenses, IRRs, class-tree functions, pay-rule controls and
-// the items whose records later parts of the engine build (optional redemptions, hedges, OC
-// structures, tables, indexes, make-whole definitions, symbol variables, ABS summary items, child
-// deals, currencies, CDO tests). Each type is one case of the dispatch table at the end.
+// enhancements, schedules, triggers, expenses, IRRs, optional redemptions, hedges, OC
+// structures, lookup tables, make-whole definitions, CDO tests, currencies, child deals,
+// class-tree functions and pay-rule controls, with the types whose readers later parts of the
+// engine build (symbol variables, ABS summary items). Each type is one case of the
+// dispatch table at the end.
 #include <cstring>
 #include <string>
 
+#include "deal/cdo_tests.h"
+#include "deal/deal_tables.h"
 #include "deal/entity_errors.h"
+#include "deal/currencies.h"
 #include "deal/errdie.h"
+#include "deal/forex.h"
 #include "deal/graded_errors.h"
+#include "deal/hedges.h"
+#include "deal/index_subnames.h"
 #include "deal/lookups.h"
+#include "deal/make_whole.h"
+#include "deal/oc_structures.h"
+#include "deal/optredeem.h"
 #include "deal/run_fields.h"
 #include "deal/thread_access.h"
 #include "parser/arg_types.h"
+#include "parser/arg_types_symvars.h"
+#include "parser/expr_prepare.h"
 #include "parser/function_args.h"
 #include "parser/integers_dates.h"
 #include "parser/item_names.h"
 #include "parser/keywords.h"
+#include "parser/numbers.h"
+#include "parser/make_whole_default.h"
+#include "parser/name_classes.h"
 #include "parser/parse_cursor.h"
+#include "parser/quoted_strings.h"
+#include "expr/parseval.h"
 
 namespace {
 
@@ -39,6 +56,35 @@ constexpr const char *kOptrFlagMsg =
 constexpr const char *kOptrFlagOnlyMsg =
     "additional_flag in OPTREDEEM(redemption_name,keyword,additional_flag) is only valid when "
     "keyword is set to REDEEMABLE or FIRST_REDEEMABLE_DATE";
+constexpr const char *kBadOptrMsg = "not a valid OPTREDEEM name %s";
+constexpr const char *kBadHedgeMsg = "bad HEDGE name \"%s\"";
+constexpr const char *kBadHedgeLegMsg = "bad HEDGE leg name \"%s\" in HEDGE \"%s\"";
+constexpr const char *kNoOcStructMsg = "OC structure for group %d not defined";
+constexpr const char *kBadOcClassMsg = "bad CLASS name %s";
+constexpr const char *kOcClassAbsentMsg = "CLASS %s not part of OC structure for group %d";
+constexpr const char *kTableQuoteMsg = "table name with quote expected here";
+constexpr const char *kTableUndefinedMsg = "table \"%s\" not defined yet";
+constexpr const char *kBadTblNoMsg = "Bad tbl#";
+constexpr const char *kColumnQuoteMsg = "table column name with quote expected here";
+constexpr const char *kNoCurTableMsg =
+    "Unexpected parsing of table column name, notify the programmers";
+constexpr const char *kBadColumnMsg = "\"%s\" is not defined as a column name in table \"%s\"";
+constexpr const char *kMwaQuoteMsg = "MAKE_WHOLE_AMT name must be in quote";
+constexpr const char *kMwaNameMsg = "MAKE_WHOLE_AMT name expected: \"%s\"";
+constexpr const char *kNoCurrencyAcceptMsg =
+    "Deal contains CURRENCY references. You must set ocmomisc_accept_currency to TRUE before "
+    "parsing";
+constexpr const char *kBadCurrencyCodeMsg = "Invalid currency code";
+constexpr const char *kCurrencyNotFoundMsg = "Currency %s in %s not found in currency file(s).";
+constexpr const char *kRateRequiredMsg =
+    "CURR_EXCHANGE_RATE [%s,%s] required before using EXCHANGE_RATE(%s,%s)";
+constexpr const char *kChildNotFoundMsg = "child deal %.200s not found";
+constexpr const char *kIndexLagMsg = "Negative index lag %d exceeds limit %d";
+constexpr const char *kIndexSubnameLabel = "Index subname";
+constexpr const char *kNoSubname = "NONAME";
+constexpr int32_t kIndexNameMax = 20;
+constexpr int32_t kIndexSubnameBase = 400;
+constexpr int32_t kMinIndexLag = -1200;
 constexpr const char *kBadTriggerMsg = "not a valid TRIGGER name - \"%s\"";
 constexpr const char *kBadTrigMiscMsg = "not a valid TRIGGER miscval name - \"%s\"";
 constexpr const char *kExpenseNameMsg = "EXPENSE name expected: \"%s\"";
@@ -77,6 +123,11 @@ const char *const cmo_expense_symnames[] = {"UNPAID", "CURDUE", "CURPAID", "MISC
 const char *const cmo_irr_symnames[] = {"ORIGBAL", "CURBAL", "ACCRUE", nullptr};
 const char *const cmo_hedge_info_list[] = {"OPTIMAL_PMT", "ACTUAL_PMT", "TERMINATION_DATE",
                                            nullptr};
+const char *const cmo_ocinfo_types[] = {"CLASS_INIT_TARGPCT", "INIT_OCT", "FLOOR_OCT",
+                                        "STEPDOWN_MONTH", nullptr};
+const char *const cmo_occalc_types[] = {"STEPDOWN",   "STEPUP_TRIGGER",   "SPEC_OCT",
+                                        "CUR_ENDOC",  "CLASS_TARG_ALLOC", "CLASS_SEQ_ALLOC",
+                                        nullptr};
 const char *const cmo_lookup_symnames[] = {"STEP", "INTERP", nullptr};
 const char *const cmo_mwa_cftype_old_list[] = {"????", "BULLET_PRINC", "LEVEL_PRINC", nullptr};
 const char *const cmo_payrule_control_symnames[] = {"AUTO_SURPLUS_OFF", "AUTO_WRITEDOWN_OFF",
@@ -181,6 +232,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     if (type == 2) return type;
     const blkp cf = deal->items.coupon_formula_blk;
     if (value >= 0 && cf && value != cf->blk_no) cm_add_block_ref(deal, cf, value);
+    if (value >= 0) cm_add_symvar_ref_block(deal, value);
     char *const saved = deal->rec_cursor;
     if (pars_maybe_char(deal, ',')) {
       if (pars_peek_char(deal, '"') || cm_pars_args(deal, 87, 0) == CMO_ARG_FAIL)
@@ -301,7 +353,23 @@ int32_t t_sched_spread(cmop deal, int32_t type, int must, char *start) {
   return type;
 }
 
-// ---- Optional redemptions (36; 35 and 37 need the redemption records) ----
+// ---- Optional redemptions (35, 36, 37) ----
+
+int32_t t_optr(cmop deal, int32_t type, int must, char *start) {
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const optrp o = cm_name_to_optrp(deal, name.c_str());
+  if (!o) return cm_arg_fail(deal, must, kBadOptrMsg, name.c_str());
+  cm_replace_arg(deal, start, &deal->rec_cursor, o->optr_no);
+  return type;
+}
+
+int32_t t_optredeem(cmop deal, int32_t, int must, char *) {
+  if (cm_pars_args(deal, 35, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  pars_exact_char(deal, ',');
+  if (cm_pars_args(deal, 36, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  deal->items.uses_optredeem = 1;
+  return 0;
+}
 
 int32_t t_optr_keyword(cmop deal, int32_t type, int must, char *start) {
   const int32_t code = cm_arg_quoted_keyword(deal, must, start, cmo_optr_symnames, CMO_KW_PREFIX);
@@ -474,6 +542,357 @@ int32_t t_irr_fcn(cmop deal, int32_t, int must, char *start) {
   return cm_arg_optional(deal, 68, must) == CMO_ARG_FAIL ? CMO_ARG_FAIL : 0;
 }
 
+// ---- Hedges (82, 83, 85) ----
+
+// A hedge name must be quoted: without the quote it is a syntax error with `must`, else a failure.
+bool hedge_quote(cmop deal, int must) {
+  if (pars_peek_char(deal, '"')) return true;
+  if (must) pars_exact_char(deal, '"');
+  return false;
+}
+
+int32_t t_hedge(cmop deal, int32_t type, int must, char *start) {
+  if (!hedge_quote(deal, must)) return CMO_ARG_FAIL;
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const hedgep h = cm_hedge_namep(deal, name.c_str());
+  if (!h) return cm_arg_fail(deal, must, kBadHedgeMsg, name.c_str());
+  cm_replace_arg(deal, start, &deal->rec_cursor, h->hg_number);
+  deal->items.records.cur_hedge = h;
+  return type;
+}
+
+int32_t t_hedge_leg(cmop deal, int32_t type, int must, char *start) {
+  if (!hedge_quote(deal, must)) return CMO_ARG_FAIL;
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const hedgep h = deal->items.records.cur_hedge;
+  const hleg *leg = cm_hedge_leg_namep(deal, h, name.c_str());
+  if (!leg)
+    return cm_arg_fail(deal, must, kBadHedgeLegMsg, name.c_str(),
+                       h && h->hg_name ? h->hg_name : "");
+  cm_replace_arg(deal, start, &deal->rec_cursor, leg->hl_number);
+  return type;
+}
+
+int32_t t_hedge_fcn(cmop deal, int32_t type, int must, char *) {
+  if (cm_pars_args(deal, 83, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  pars_exact_char(deal, ',');
+  if (cm_pars_args(deal, 84, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  while (pars_maybe_char(deal, ','))
+    if (cm_pars_args(deal, 85, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  deal->items.records.cur_hedge = nullptr;
+  return type;
+}
+
+// ---- OC structures (78 to 81) ----
+
+// The bare word at the cursor, as a whole word: the cursor moves past it when it is there.
+bool maybe_bare_word(cmop deal, const char *word) {
+  pars_skip_blanks(deal);
+  const size_t len = std::strlen(word);
+  const char next = deal->rec_cursor[len];
+  if (std::strncmp(deal->rec_cursor, word, len) != 0 || next == '_' ||
+      (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9'))
+    return false;
+  deal->rec_cursor += len;
+  return true;
+}
+
+int32_t t_oc_struct(cmop deal, int32_t type, int, char *start) {
+  int32_t g = 0;
+  if (maybe_bare_word(deal, "GROUP")) {
+    g = read_group(deal);
+    pars_exact_char(deal, ',');
+  }
+  group *gr = cm_resolve_groupno(deal, g);
+  if (!gr) return CMO_ARG_FAIL;
+  if (!gr->g_oc) return cm_errdief(deal, 0, kNoOcStructMsg, g), CMO_ARG_FAIL;
+  char text[16];
+  const int32_t len = std::snprintf(text, sizeof text, "%d,", g);
+  cm_pars_replace_tknp(deal, start, deal->rec_cursor, text, len);
+  deal->rec_cursor = start + len;
+  deal->items.records.cur_oc_struct = gr->g_oc;
+  return type;
+}
+
+int32_t t_oc_class(cmop deal, int32_t type, int must, char *start) {
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const classp c = get_class_classp_choice(deal, name.c_str());
+  if (!c) return cm_arg_fail(deal, must, kBadOcClassMsg, name.c_str());
+  const cmo_oc_struct *oc = deal->items.records.cur_oc_struct;
+  const int32_t pos = oc ? cm_oc_struct_classpos(oc, c) : -1;
+  if (pos < 0)
+    return cm_arg_fail(deal, must, kOcClassAbsentMsg, name.c_str(), oc ? oc->oc_groupno : 0);
+  cm_replace_arg(deal, start, &deal->rec_cursor, pos);
+  return type;
+}
+
+// OC_INFO and OC_CALC: the structure, then an item of `items`. The items that name a class
+// (`class_items`, -1 terminated) read it after a comma; the result of each item is in `results`.
+int32_t oc_item(cmop deal, int must, const char *const *items, const int32_t *class_items,
+                const int32_t *results) {
+  if (cm_pars_args(deal, 80, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  const int32_t code = cm_arg_quoted_keyword(deal, must, deal->rec_cursor, items, CMO_KW_WHOLE);
+  if (code < 0) return CMO_ARG_FAIL;
+  for (const int32_t *c = class_items; *c >= 0; ++c)
+    if (*c == code) {
+      pars_exact_char(deal, ',');
+      if (cm_pars_args(deal, 81, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+    }
+  return results[code];
+}
+
+int32_t t_oc_info(cmop deal, int32_t, int must, char *) {
+  static const int32_t kClassItems[] = {0, -1};
+  static const int32_t kResults[] = {0, 0, 0, 0};
+  return oc_item(deal, must, cmo_ocinfo_types, kClassItems, kResults);
+}
+
+int32_t t_oc_calc(cmop deal, int32_t, int must, char *) {
+  static const int32_t kClassItems[] = {4, 5, -1};
+  static const int32_t kResults[] = {0, 0, CMO_ARGS_STOP, 0, CMO_ARGS_STOP, CMO_ARGS_STOP};
+  return oc_item(deal, must, cmo_occalc_types, kClassItems, kResults);
+}
+
+// ---- Tables (40, 41, 42, 49) ----
+
+// The double-quoted text at the cursor into `out`; false (cursor unmoved) when none follows.
+bool quoted_text(cmop deal, std::string &out) {
+  char *text = pars_maybe_string(deal);
+  if (!text) return false;
+  out = text;
+  orvexsys_free(text, 0, &deal->ctx);
+  return true;
+}
+
+int32_t t_table(cmop deal, int32_t type, int must, char *start) {
+  std::string name;
+  if (!quoted_text(deal, name)) return cm_arg_fail(deal, must, "%s", kTableQuoteMsg);
+  const int32_t no = cm_tblname_to_tblno(deal, name.c_str());
+  if (no < 0) return cm_arg_fail(deal, must, kTableUndefinedMsg, name.c_str());
+  cm_replace_arg(deal, start, &deal->rec_cursor, no);
+  cmo_item_records &r = deal->items.records;
+  if (no >= r.n_tables) return cm_errdieno(deal, kBadTblNoMsg, no), CMO_ARG_FAIL;
+  r.cur_table = r.tables[no];
+  return type;
+}
+
+int32_t t_table_column(cmop deal, int32_t type, int must, char *start) {
+  std::string name;
+  if (!quoted_text(deal, name)) return cm_arg_fail(deal, must, "%s", kColumnQuoteMsg);
+  cmo_table *t = deal->items.records.cur_table;
+  if (!t) return cm_arg_fail(deal, must, "%s", kNoCurTableMsg);
+  const int32_t col = cm_colname_to_colno(deal, t, name.c_str());
+  if (col < 0) return cm_arg_fail(deal, must, kBadColumnMsg, name.c_str(), t->tbl_name);
+  cm_replace_arg(deal, start, &deal->rec_cursor, col);
+  if (type == 49) validate_monotone_tbl_col(deal, t, col);
+  return type;
+}
+
+// LOOKUP_TBL: method, key expression, table, key column, value column.
+int32_t t_lookup_tbl(cmop deal, int32_t, int must, char *) {
+  static const int32_t kParts[] = {16, 31, 41, 49, 42};
+  bool first = true;
+  for (int32_t part : kParts) {
+    if (!first) pars_exact_char(deal, ',');
+    first = false;
+    if (cm_pars_args(deal, part, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  }
+  return 0;
+}
+
+// ---- Make-whole definitions (72, 128) ----
+
+int32_t t_mwa(cmop deal, int32_t, int must, char *start) {
+  static const int32_t kParts[] = {74, 73, 31, 31};
+  bool first = true;
+  for (int32_t part : kParts) {
+    if (!first) pars_exact_char(deal, ',');
+    first = false;
+    if (cm_pars_args(deal, part, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  }
+  cm_derive_info_mwap(deal, start);
+  return 0;
+}
+
+int32_t t_mwa_calc(cmop deal, int32_t, int must, char *start) {
+  if (!pars_peek_char(deal, '"')) return cm_arg_fail(deal, must, "%s", kMwaQuoteMsg);
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const mwap m = cm_name_mwap(deal, name.c_str(), 0, nullptr);
+  if (!m) return cm_arg_fail(deal, must, kMwaNameMsg, name.c_str());
+  if (m->mwa_index >= 0)
+    cm_set_index_used2(deal, m->mwa_index,
+                       cmo_index_no_to_subname(deal, m->mwa_index, m->mwa_subname_no), nullptr,
+                       CMI_USE_DEAL, nullptr);
+  cm_replace_arg(deal, start, &deal->rec_cursor, m->mwa_no);
+  return 0;
+}
+
+// ---- CDO tests (53, 54) ----
+
+int32_t t_cdotest_name(cmop deal, int32_t type, int must, char *start) {
+  cm_init_cdotest_names(deal);
+  const char *const *names = deal->items.records.cdotest_names;
+  if (!names || cm_arg_quoted_keyword(deal, must, start, names, CMO_KW_WHOLE) < 0)
+    return CMO_ARG_FAIL;
+  return type;
+}
+
+// CDOTEST: the test and an optional group, read back as numbers once rewritten; the test is
+// referenced for the group, and the deal keeps the one trigger that references it (-1 for a
+// reference outside triggers or from a second place).
+int32_t t_cdotest(cmop deal, int32_t, int must, char *start) {
+  if (cm_pars_args(deal, 54, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  if (cm_arg_optional(deal, 3, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  char *const end = deal->rec_cursor;
+  deal->rec_cursor = start;
+  const int32_t code = pars_longint(deal);
+  const int32_t g = pars_maybe_char(deal, ',') ? pars_longint(deal) : 0;
+  deal->rec_cursor = end;
+  if (!cm_resolve_groupno(deal, g)) return CMO_ARG_FAIL;
+  cm_set_cdotest_ref(deal, g, code);
+  if (deal->cdotest_triggers) {
+    int32_t &ref = deal->cdotest_triggers[code];
+    const int32_t trigger = deal->items.cur_trigger_no;
+    ref = ref == 0 && trigger >= 1 ? trigger : -1;
+  }
+  return 0;
+}
+
+// ---- Indexes (87) ----
+
+// An index name at the cursor: a name of the environment's index list, or an alternate name;
+// -1 with the cursor back where it was for anything else. The full index reader (the extended
+// index table, MISC_n and defined indexes, zone references) takes this place once it is built.
+int32_t pars_index_name(cmop deal) {
+  pars_skip_blanks(deal);
+  char *const at = deal->rec_cursor;
+  char name[kIndexNameMax + 1] = {};
+  if (cm_pars_word(deal, name, kIndexNameMax, 0) > 0) {
+    const cmoenv *env = cm_thread_get_cmoenvp(deal);
+    if (env && env->index_names)
+      for (int32_t i = 0; i <= env->max_index; ++i)
+        if (env->index_names[i] && std::strcmp(env->index_names[i], name) == 0) return i;
+    for (int32_t i = 0; index2_list[i]; ++i)
+      if (std::strcmp(index2_list[i], name) == 0) return i;
+  }
+  deal->rec_cursor = at;
+  return -1;
+}
+
+// The sub-name the coupon formula being parsed has set, else "NONAME".
+const char *coupon_formula_subname(cmop deal) {
+  const cmo_items &it = deal->items;
+  const cmo_coupon_formula *cf = it.coupon_formula;
+  if (!cf && it.coupon_formula_blk) cf = &it.coupon_formula_blk->blk_coupon_formula;
+  return cf && cf->cf_subname ? cf->cf_subname : kNoSubname;
+}
+
+// INDEX (index, optional sub-name, optional lag), and the index after a block name.
+int32_t t_index(cmop deal, int32_t, int, char *start) {
+  const int32_t index = pars_index_name(deal);
+  if (index < 0) return CMO_ARG_FAIL;
+  cm_replace_arg(deal, start, &deal->rec_cursor, index);
+  cmo_items &it = deal->items;
+  std::string subname = coupon_formula_subname(deal);
+  pars_maybe_char(deal, ',');
+  pars_skip_blanks(deal);
+  if (pars_peek_char(deal, '"')) {
+    char *const sub_start = deal->rec_cursor;
+    cmo_itemname field;
+    cm_pars_item_name(deal, &field, kIndexNameMax, CMO_KEEP_COPY, kIndexSubnameLabel);
+    subname = cm_longname(&field);
+    cmo_free_embed_longname(deal, &field);
+    it.uses_index_subnames = 1;
+    const int32_t no = cmo_index_subname_to_no(deal, index, subname.c_str());
+    cm_replace_arg(deal, sub_start, &deal->rec_cursor, kIndexSubnameBase + no);
+    pars_maybe_char(deal, ',');
+  }
+  pars_skip_blanks(deal);
+  if (!pars_peek_char(deal, ')')) {
+    const int32_t lag = pars_longint(deal);
+    if (index > deal->max_index) return cm_index_errdieno(deal, index), CMO_ARG_FAIL;
+    cm_raise_index_max_lag(deal, index, lag);
+    it.uses_index_lags = 1;
+    if (lag < kMinIndexLag)
+      return cm_errdief(deal, 0, kIndexLagMsg, lag, kMinIndexLag), CMO_ARG_FAIL;
+  }
+  cm_set_index_used2(deal, index, subname.c_str(), deal->run.cur_coupon_item, CMI_USE_DEAL,
+                     nullptr);
+  it.uses_expr_index = 1;
+  if (it.coupon_formula_blk)
+    cm_set_block_coupon_formula_indextype(deal, it.coupon_formula_blk, index, subname.c_str());
+  return 0;
+}
+
+// ---- Currencies (104) ----
+
+// A currency code at the cursor: a word of exactly three characters that the deal's currency
+// data knows. The recording of the deal's own use of currencies belongs to the currency
+// declarations and joins this reader with them.
+currency_rec *pars_currency_code(cmop deal) {
+  if (!deal->accept_currency) return cm_errdief(deal, 0, "%s", kNoCurrencyAcceptMsg), nullptr;
+  char code[5] = {};
+  if (cm_pars_word(deal, code, 4, 0) != 3)
+    return cm_errdief(deal, 0, "%s", kBadCurrencyCodeMsg), nullptr;
+  currency_rec *c = cmo_get_currency(deal, nullptr, code, 1, 1);
+  if (!c) cm_errdief(deal, 0, kCurrencyNotFoundMsg, code, deal->deal_name.c_str());
+  return c;
+}
+
+// A currency, replaced by its index in the environment's list (the key of the currency
+// look-ups at run time).
+currency_rec *currency_arg(cmop deal) {
+  pars_skip_blanks(deal);
+  char *const start = deal->rec_cursor;
+  currency_rec *c = pars_currency_code(deal);
+  if (c) cm_replace_arg(deal, start, &deal->rec_cursor, c->index);
+  return c;
+}
+
+int32_t t_exchange_rate(cmop deal, int32_t, int, char *) {
+  currency_rec *from = currency_arg(deal);
+  if (!from) return CMO_ARG_FAIL;
+  pars_exact_char(deal, ',');
+  currency_rec *to = currency_arg(deal);
+  if (!to) return CMO_ARG_FAIL;
+  if (pars_maybe_char(deal, ',')) {
+    pars_dbl(deal);
+  } else if (from != to && cm_deal_forex_exchange_rate_known(deal, to, from, 4) == 0.0) {
+    cm_errdief(deal, 0, kRateRequiredMsg, from->code, to->code, from->code, to->code);
+    return CMO_ARG_FAIL;
+  }
+  return 0;
+}
+
+// ---- Child deals (91) ----
+
+// A text of the deal's allocation context, released on every way out.
+struct owned_text {
+  cmop deal;
+  char *text;
+  ~owned_text() { orvexsys_free(text, 0, &deal->ctx); }
+};
+
+// DEAL_EVAL: a child deal's name and an expression that is parsed with the child's names and
+// evaluated with the child as its host, but kept in this deal's argument-expression table.
+int32_t t_deal_eval(cmop deal, int32_t, int must, char *start) {
+  char *name = pars_string2(deal, '"');
+  const std::string child_name = name;
+  orvexsys_free(name, 0, &deal->ctx);
+  pars_exact_char(deal, ',');
+  cmop child = deal->matriarch ? deal->matriarch : deal;
+  while (child && child->deal_name != child_name) child = child->next_in_tree;
+  if (!child) return cm_arg_fail(deal, must, kChildNotFoundMsg, child_name.c_str());
+  const owned_text text{deal, cm_pars_expr_as_str(deal)};
+  const exprp expr = cm_pars_expr_str(child, text.text);
+  const int32_t index = cm_add_arg_expr(deal, expr);
+  // The child is the host; the calling deal's table keeps the expression and releases it,
+  // possibly after the child is gone, so the release goes through the calling deal's hooks.
+  parseval_set_sysp(expr, child, &deal->ctx);
+  cm_replace_arg(deal, start, &deal->rec_cursor, index);
+  return 0;
+}
+
 // ---- Keyword-only types ----
 
 constexpr cmo_keyword_type kKeywordTypes[] = {
@@ -560,41 +979,10 @@ int32_t t_prev_tr_intpmt(cmop deal, int32_t, int must, char *start) {
   return 0;
 }
 
-// ---- Types whose records later parts of the engine build ----
+// ---- Types whose readers later parts of the engine build ----
 
-int32_t t_needs_optredeem(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the optional-redemption records");
-}
-int32_t t_needs_hedges(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the hedge records");
-}
-int32_t t_needs_oc(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the OC structures");
-}
-int32_t t_needs_tables(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the deal tables");
-}
-// The index reader is tried quietly after block names: without it that try simply fails.
-int32_t t_needs_index(cmop deal, int32_t type, int must, char *) {
-  return must ? cm_arg_unavailable(deal, type, "the index reader") : CMO_ARG_FAIL;
-}
-int32_t t_needs_mwa(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the make-whole records");
-}
-int32_t t_needs_symvars(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the symbol-variable table");
-}
 int32_t t_needs_abssum(cmop deal, int32_t type, int, char *) {
   return cm_arg_unavailable(deal, type, "the ABS summary identifiers");
-}
-int32_t t_needs_child_deals(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the expression front end of child deals");
-}
-int32_t t_needs_currencies(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the currency reader");
-}
-int32_t t_needs_cdotests(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the CDO test list");
 }
 
 } // namespace
@@ -609,23 +997,20 @@ const cmo_arg_case cmo_arg_cases_items[] = {
     {22, t_credit_fcn},      // PREV_CREDIT_ENHANCEMENT
     {23, t_credit_fcn},      // CREDIT_ENHANCEMENT
     {29, t_sched},           // schedule
-    {32, t_needs_symvars},   // SYMVAR, CONST_SYMVAR
     {33, t_wk1},             // WK1 option
     {34, t_needs_abssum},    // ABS_SUMMARY_INFO
-    {35, t_needs_optredeem}, // optional-redemption name
+    {35, t_optr},           // optional-redemption name
     {36, t_optr_keyword},    // optional-redemption keyword
-    {37, t_needs_optredeem}, // OPTREDEEM
-    {40, t_needs_tables},    // LOOKUP_TBL
-    {41, t_needs_tables},    // table
-    {42, t_needs_tables},    // value column
-    {45, t_needs_symvars},   // PHASEVAL
-    {49, t_needs_tables},    // key column
+    {37, t_optredeem},      // OPTREDEEM
+    {40, t_lookup_tbl},     // LOOKUP_TBL
+    {41, t_table},          // table
+    {42, t_table_column},   // value column
+    {49, t_table_column},   // key column
     {50, t_trigger_fcn},     // TRIGGER
     {51, t_trigger},         // trigger
     {52, t_trigger_item},    // trigger item
-    {53, t_needs_cdotests},  // CDOTEST
-    {54, t_needs_cdotests},  // CDO test name
-    {55, t_needs_symvars},   // LAGVAR, LAGVAR_ACCUM
+    {53, t_cdotest},        // CDOTEST
+    {54, t_cdotest_name},   // CDO test name
     {57, t_class_tree},      // SUB_SHARE
     {58, t_class_tree},      // ENTITLED_PRINCPMT
     {59, t_class_tree},      // SUPPORT_PCT
@@ -637,24 +1022,24 @@ const cmo_arg_case cmo_arg_cases_items[] = {
     {67, t_irr},             // IRR
     {68, t_keyword},         // IRR item
     {69, t_irr_fcn},         // IRR function
-    {72, t_needs_mwa},       // MAKE_WHOLE_AMT
+    {72, t_mwa},            // MAKE_WHOLE_AMT
     {73, t_keyword},         // make-whole cash-flow type
     {74, t_item},            // BLOCKNO, IS_PAYMONTH
-    {78, t_needs_oc},        // OC_INFO
-    {79, t_needs_oc},        // OC_CALC
-    {80, t_needs_oc},        // OC structure
-    {81, t_needs_oc},        // class of an OC structure
-    {82, t_needs_hedges},    // HEDGE
-    {83, t_needs_hedges},    // hedge
+    {78, t_oc_info},        // OC_INFO
+    {79, t_oc_calc},        // OC_CALC
+    {80, t_oc_struct},      // OC structure
+    {81, t_oc_class},       // class of an OC structure
+    {82, t_hedge_fcn},      // HEDGE
+    {83, t_hedge},          // hedge
     {84, t_keyword},         // hedge item
-    {85, t_needs_hedges},    // hedge leg
+    {85, t_hedge_leg},      // hedge leg
     {86, t_trigger_miscval}, // trigger miscellaneous value
-    {87, t_needs_index},     // INDEX
-    {91, t_needs_child_deals}, // DEAL_EVAL
+    {87, t_index},          // INDEX
+    {91, t_deal_eval},      // DEAL_EVAL
     {103, t_sched_amount},   // SCHED_AMOUNT
-    {104, t_needs_currencies}, // EXCHANGE_RATE
+    {104, t_exchange_rate}, // EXCHANGE_RATE
     {116, t_prev_tr_intpmt}, // PREV_TR_INTPMT
     {117, t_expense_miscval}, // expense miscellaneous value
-    {128, t_needs_mwa},      // MAKE_WHOLE_AMT_CALC
+    {128, t_mwa_calc},      // MAKE_WHOLE_AMT_CALC
     {0, nullptr},
 };

@@ -19,6 +19,14 @@
 
 const char CMO_MSG_NOT_SUPPORTED[] = "%s %s is not supported yet";
 const char CMO_MSG_CDI_NOT_OPENED[] = "For deal %.200s CDI file %s cannot be opened";
+const char CMO_MSG_INSTRUCT_NO_TRBLK[] =
+    "If using INSTRUCT_BODY_FCN you are required to provide INSTRUCT_TRBLK_FCN ";
+const char CMO_MSG_INSTRUCT_NO_SCHED[] =
+    "If using INSTRUCT_BODY_FCN you are required to provide INSTRUCT_SCHED_FCN ";
+const char CMO_MSG_INSTRUCT_NO_COLLAT_NEW[] =
+    "If using INSTRUCT_BODY_FCN you are required to provide INSTRUCT_COLLAT_FCN in DEAL_NEW mode";
+const char CMO_MSG_INSTRUCT_TRBLKU_NO_COLLAT[] =
+    "If using INSTRUCT_TRBLKU_FCN  you are required to provide INSTRUCT_COLLAT_FCN ";
 
 int cm_drive_not_supported(cmop deal, const char *what, const char *name) {
   char msg[400];
@@ -105,11 +113,37 @@ void register_vercomp(cmop deal) {
   cmo_setup_macro(deal, mac, 3, CMO_MACRO_VERCOMP, 0, 0);
 }
 
-// Opens the deal file and reads it.
+void raise_fatal(cmop deal, const char *msg) {
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+}
+
+// Reads the deal body that the INSTRUCT body writer makes from the caller's record.
+void read_cdi_body(cmop deal, const std::string &path) {
+  deal->hdr.instruct_body = 1;
+  deal->rec_file = nullptr;
+  deal->rec_in_memory = 1;
+  int (*writer)(cmop) = cm_drive_handlers().wrmem_cdi_body;
+  if (!writer) {
+    cm_drive_not_supported(deal, "Writer", "cm_wrmem_cdi_body");
+    return;
+  }
+  writer(deal);
+  if (!deal->instruct_fcns[CMO_INSTRUCT_TRBLK_FCN]) raise_fatal(deal, CMO_MSG_INSTRUCT_NO_TRBLK);
+  if (!deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN]) raise_fatal(deal, CMO_MSG_INSTRUCT_NO_SCHED);
+  cmo_pars_file_start(deal, path.c_str(), nullptr, CMO_PARSE_DEAL_FILE, nullptr);
+  cm_pars_cdi(deal);
+  cm_pars_file_close(deal, path.c_str());
+}
+
+// Opens the deal file and reads it (or the caller's INSTRUCT body in its place).
 void read_cdi(cmop deal) {
   register_vercomp(deal);
   if (deal->hdr.cdi_filename.empty()) cm_formulate_deal_name(deal, deal->deal_name.c_str());
   const std::string &path = deal->hdr.cdi_filename;
+  if (deal->instruct_fcns[CMO_INSTRUCT_BODY_FCN]) {
+    read_cdi_body(deal, path);
+    return;
+  }
   deal->hdr.cdi_file = cmo_orvexfile_fopen(deal, path.c_str(), "r");
   if (!deal->hdr.cdi_file) {
     char msg[600];

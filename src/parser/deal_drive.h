@@ -12,6 +12,10 @@
 // Message texts.
 extern const char CMO_MSG_NOT_SUPPORTED[];   // "%s %s is not supported yet"
 extern const char CMO_MSG_CDI_NOT_OPENED[];  // "For deal %.200s CDI file %s cannot be opened"
+extern const char CMO_MSG_INSTRUCT_NO_TRBLK[];  // body callback without tranche callback
+extern const char CMO_MSG_INSTRUCT_NO_SCHED[];  // body callback without schedule callback
+extern const char CMO_MSG_INSTRUCT_NO_COLLAT_NEW[]; // ... without pool callback in DEAL_NEW mode
+extern const char CMO_MSG_INSTRUCT_TRBLKU_NO_COLLAT[]; // tranche updates without pool callback
 
 // Raises the fatal "not supported yet" error for an unfilled slot (what: "Record", "Stage", ...;
 // name: the record's keyword or the stage); while a file is read it carries the record window.
@@ -22,8 +26,10 @@ int cm_drive_not_supported(cmop deal, const char *what, const char *name);
 void cm_drive_stage(cmop deal, int32_t stage);
 
 // Parses the deal: 0 when parsed, 1 when the parse stopped early. The deal file is the deal's
-// formulated file name (cm_formulate_deal_name when none was formulated yet). Errors leave
-// through cm_errdie.
+// formulated file name (cm_formulate_deal_name when none was formulated yet). With the caller's
+// INSTRUCT body callback no deal file is opened: the body writer writes the deal text into a
+// memory body, the tranche and schedule callbacks must be there too, and the text is read as
+// the deal file. Errors leave through cm_errdie.
 int32_t cm_deal_drive(cmop deal);
 
 // The parse of the opened deal file: its first line, then every record through the dispatcher.

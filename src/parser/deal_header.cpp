@@ -2,11 +2,16 @@
 // the prepayment-unit words.
 #include "parser/deal_header.h"
 
+#include <cctype>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "deal/errdie.h"
-#include "parser/deal_drive.h"
+#include "parser/bd_combinations.h"
 #include "parser/integers_dates.h"
 #include "parser/keywords.h"
 #include "parser/parse_cursor.h"
@@ -34,7 +39,67 @@ const char *cm_prepay_unit_name(cmop, int32_t code) {
   return "NONE";
 }
 
+const char *const cmo_assetkey_list[] = {
+    "WL",          "CREDITCARD", "AUTOLOAN",        "HOMEEQUITY",  "MANUHOUSE",
+    "FLOORPLAN",   "EQUIPMENT",  "STUDENTLOANS",    "RECEIVABLES", "COMMERCIAL",
+    "AGRICULTURE", "FRANCHISE",  "RV",              "MARINE",      "MOTORCYCLE",
+    "AUTOLEASE",   "AIRPLANE",   "CLO",             "HEALTHRECEIVABLES", "CLN",
+    "CDO",         "SMALLBUSINESS", "CONSUMER",     "TAXLIEN",     "PROJECT",
+    "JPMORTGAGE",  "TIMESHARE",  "STCD",            "REVERSEMORTGAGE", "WHOLEBUSINESS",
+    "ILS",         nullptr};
+
+int32_t cm_deal_asset_type(const cmo *deal) {
+  return deal->hdr.asset_types.empty() ? -1 : deal->hdr.asset_types.front();
+}
+
 namespace {
+
+// Marks a credit-tracking deal whose losses are modelled while its deal file is read.
+void mark_credit_deal(cmop deal) {
+  deal->hdr.credit_deal = 1;
+  deal->losses_flag = 1;
+}
+
+// The asset key at the cursor (whole word), -1 when none follows and it is not required.
+int32_t pars_asset_key(cmop deal, int required) {
+  return pars_ith_name_from_list2(deal, cmo_assetkey_list, 0, required, 2, -1);
+}
+
+} // namespace
+
+void cm_pars_asset_types(cmop deal) {
+  cmo_deal_header &h = deal->hdr;
+  pars_maybe_char(deal, ':');
+  std::vector<int32_t> types{pars_asset_key(deal, 1)};
+  for (;;) {
+    pars_skip_blanks(deal);
+    const bool comma = pars_maybe_char(deal, ',') != 0;
+    const int32_t key = pars_asset_key(deal, comma ? 1 : 0);
+    if (key < 0) break;
+    types.push_back(key);
+  }
+  h.asset_types = std::move(types);
+  h.asset_types_declared = 1;
+  h.extended_reremic_vectors = 1;
+  h.cash_basis = 0; // not for WL deals
+  deal->deal_category = CMO_CATEGORY_WL;
+  mark_credit_deal(deal);
+}
+
+namespace {
+
+// Deal categories of credit-tracking deals (beside ASSET_BACKED and ASSET_TYPE).
+bool is_credit_category(int32_t cat) {
+  switch (cat) {
+  case 7:  // COVERED_BOND
+  case 8:  // AGENCY_CREDIT
+  case 9:  // AGENCY_CREDIT_INSURANCE
+  case 10: // AGENCY_REPERFORMING
+    return true;
+  default:
+    return false;
+  }
+}
 
 // First-line keywords besides the categories, by code.
 enum {
@@ -51,8 +116,8 @@ const char *const kFirstLineWords[] = {
     "MASTER_TRUST",    // FL_MASTER_TRUST
     "CASH",            // FL_CASH
     "REVISED",         // FL_REVISED date
-    "ASSET_TYPE",      // FL_ASSET_TYPE (asset types: not built yet)
-    "ASSET_BACKED",    // FL_ASSET_BACKED (asset types: not built yet)
+    "ASSET_TYPE",      // FL_ASSET_TYPE key [, key ...]
+    "ASSET_BACKED",    // FL_ASSET_BACKED [key]
     nullptr,
 };
 
@@ -75,6 +140,7 @@ void pars_first_line_keyword(cmop deal) {
     if (cat == 3) h.source_kind = 1; // MBSPOOL
     if (cat == 4 || cat == 6) h.swap_debenture_deal = 1;
     if (cat == CMO_CATEGORY_WL) h.cash_basis = 0;
+    if (is_credit_category(cat)) mark_credit_deal(deal);
     return;
   }
   if (std::strncmp(deal->rec_cursor, "#CMOVER_", 8) == 0) {
@@ -84,7 +150,6 @@ void pars_first_line_keyword(cmop deal) {
     h.lib_version = buf;
     return;
   }
-  char *const at = deal->rec_cursor;
   const int32_t kw = pars_ith_name_from_list2(deal, kFirstLineWords, 0, 1, 2, -1);
   switch (kw) {
   case FL_DEAL_PAID_DOWN: {
@@ -111,9 +176,17 @@ void pars_first_line_keyword(cmop deal) {
     h.revised_flag = 1;
     break;
   }
-  default:
-    deal->rec_cursor = at;
-    cm_drive_not_supported(deal, "First-line keyword", kFirstLineWords[kw]);
+  case FL_ASSET_TYPE: cm_pars_asset_types(deal); break;
+  case FL_ASSET_BACKED: {
+    // An asset-backed (whole-loan) credit deal; the key, when given, is its asset type unless
+    // ASSET_TYPE declared a list.
+    deal->deal_category = CMO_CATEGORY_WL;
+    h.cash_basis = 0;
+    mark_credit_deal(deal);
+    const int32_t key = pars_asset_key(deal, 0);
+    if (key >= 0 && !h.asset_types_declared) h.asset_types.assign(1, key);
+    break;
+  }
   }
 }
 
@@ -188,11 +261,22 @@ int cm_pars_cdiu_ctrlno(cmop deal, int32_t) {
   return 0;
 }
 
+const char CMO_MSG_CLOCK_SEGMENT_START[] = "DEAL_CLOCK_INFO \"%s\" needs START_PER 2 or more";
+const char CMO_MSG_CLOCK_SEGMENT_TWICE[] =
+    "DEAL_CLOCK_INFO \"%s\": a clock segment of that name or start period exists";
+const char CMO_MSG_CLOCK_SEGMENT_KEYWORD[] =
+    "DEAL_CLOCK_INFO \"%s\": %s belongs to the deal's own clock";
+const char CMO_MSG_CLOCK_PRIMARY_KEYWORD[] =
+    "DEAL_CLOCK_INFO: %s belongs to a named clock segment";
+const char CMO_MSG_CLOCK_SEGMENT_PERS[] =
+    "DEAL_CLOCK_INFO \"%s\": PAYRULE_PERS must ascend from START_PER";
+
 namespace {
 
 enum {
   CI_DEAL_FIRSTPAY_DATE, CI_COLLAT_DETERMINATION_DAY, CI_CDU_DEAL_OFFSET, CI_IDX_DEAL_OFFSET,
   CI_FREQ, CI_DEAL_PAY_FREQ, CI_DEAL_PAYRULE_FREQ, CI_ISSUE_CDU_DATE, CI_USE_CHILD_FIRSTPAY_DATE,
+  CI_START_PER, CI_FIRST_PAYRULE_PER, CI_PAYRULE_PERS,
 };
 const char *const kClockWords[] = {
     "DEAL_FIRSTPAY_DATE",       // CI_DEAL_FIRSTPAY_DATE date [business-day rule]
@@ -204,66 +288,150 @@ const char *const kClockWords[] = {
     "DEAL_PAYRULE_FREQ",        // CI_DEAL_PAYRULE_FREQ frequency word
     "ISSUE_CDU_DATE",           // CI_ISSUE_CDU_DATE date
     "USE_CHILD_FIRSTPAY_DATE",  // CI_USE_CHILD_FIRSTPAY_DATE
+    "START_PER",                // CI_START_PER period (named segments)
+    "FIRST_PAYRULE_PER",        // CI_FIRST_PAYRULE_PER period (named segments)
+    "PAYRULE_PERS",             // CI_PAYRULE_PERS period ... (named segments)
     nullptr,
 };
 
-// An optional business-day rule after DEAL_FIRSTPAY_DATE: a convention word of the list, with
-// its count for the conventions that take one. COMBINATION is not read here.
-void pars_firstpay_busday(cmop deal, businessday &bd) {
-  char *const at = deal->rec_cursor;
-  const int32_t conv = pars_ith_name_from_list2(deal, blk_businessday_list, 0, 0, 2, -1);
-  if (conv < 0) return;
-  if (conv == BD_COMBINATION) {
-    deal->rec_cursor = at;
-    cm_drive_not_supported(deal, "DEAL_FIRSTPAY_DATE rule", "COMBINATION");
+void raise_segment(cmop deal, const char *fmt, const std::string &name, const char *word) {
+  char msg[400];
+  std::snprintf(msg, sizeof msg, fmt, name.c_str(), word);
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+}
+
+// The keywords both clocks read: the segment's own rules.
+bool pars_segment_keyword(cmop deal, int32_t kw, deal_clock_info &seg) {
+  switch (kw) {
+  case CI_COLLAT_DETERMINATION_DAY:
+    seg.dci_collat_determination_day = pars_longint(deal);
+    seg.dci_collat_determination_day_given = 1;
+    return true;
+  case CI_CDU_DEAL_OFFSET: seg.dci_cdu_deal_offset = pars_longint(deal); return true;
+  case CI_IDX_DEAL_OFFSET: seg.dci_idx_deal_offset = pars_longint(deal); return true;
+  case CI_FREQ: {
+    const int32_t n = pars_longint(deal);
+    seg.dci_freq = n < 1 ? 1 : n;
+    return true;
+  }
+  default: return false;
+  }
+}
+
+// A keyword of the deal's own DEAL_CLOCK_INFO (the primary segment and the deal's clock).
+void pars_primary_keyword(cmop deal, int32_t kw) {
+  cmo_clock &c = deal->clock;
+  deal_clock_info &dci = c.dci;
+  if (pars_segment_keyword(deal, kw, dci)) return;
+  switch (kw) {
+  case CI_DEAL_FIRSTPAY_DATE: {
+    const int32_t date = pars_date_chk_errlevel(deal, 0);
+    c.clock_first_paydate = date;
+    c.explicit_paydd = 1;
+    dci.dci_paydd = static_cast<uint8_t>(date % 100);
+    deal->deal_payday = static_cast<int8_t>(date % 100);
+    cm_pars_bd_rule(deal, &dci.dci_firstpay_busday, 0);
+    break;
+  }
+  case CI_DEAL_PAY_FREQ: c.clock_months = pars_freq_mos(deal, 1); break;
+  case CI_DEAL_PAYRULE_FREQ: c.clock_payrule_freq = pars_freq_mos(deal, 1); break;
+  case CI_ISSUE_CDU_DATE:
+    c.issue_cdu_date = pars_date_chk_errlevel(deal, 0) / 100 * 100 + 1;
+    break;
+  case CI_USE_CHILD_FIRSTPAY_DATE: deal->hdr.use_child_firstpay_date = 1; break;
+  default: { // the keywords of named segments
+    char msg[200];
+    std::snprintf(msg, sizeof msg, CMO_MSG_CLOCK_PRIMARY_KEYWORD, kClockWords[kw]);
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+  }
+  }
+}
+
+// The name in double quotes at the cursor, or empty (cursor unmoved) when none follows.
+std::string pars_segment_name(cmop deal) {
+  pars_skip_blanks(deal);
+  if (*deal->rec_cursor != '"') return {};
+  const char *p = ++deal->rec_cursor;
+  while (*deal->rec_cursor && *deal->rec_cursor != '"') ++deal->rec_cursor;
+  std::string name(p, static_cast<size_t>(deal->rec_cursor - p));
+  pars_exact_char(deal, '"');
+  return name;
+}
+
+// A named segment: it starts as a copy of the primary segment's rules (pay day, offsets,
+// determination rules, FREQ), then its keywords apply; it is linked in start-period order.
+void pars_named_segment(cmop deal, const std::string &name) {
+  cmo_clock &c = deal->clock;
+  auto seg = std::make_unique<deal_clock_info>();
+  seg->dci_name = name;
+  seg->dci_paydd = c.dci.dci_paydd;
+  seg->dci_cdu_deal_offset = c.dci.dci_cdu_deal_offset;
+  seg->dci_idx_deal_offset = c.dci.dci_idx_deal_offset;
+  seg->dci_collat_determination_day = c.dci.dci_collat_determination_day;
+  seg->dci_determ_months = c.dci.dci_determ_months;
+  seg->dci_determ_busday = c.dci.dci_determ_busday;
+  seg->dci_freq = c.dci.dci_freq;
+  while (pars_data_remains(deal)) {
+    char *const at = deal->rec_cursor;
+    const int32_t kw = pars_ith_name_from_list2(deal, kClockWords, 0, 1, 2, -1);
+    pars_maybe_char(deal, ':');
+    pars_skip_blanks(deal);
+    if (pars_segment_keyword(deal, kw, *seg)) continue;
+    switch (kw) {
+    case CI_START_PER: seg->dci_start_per = pars_longint(deal); break;
+    case CI_FIRST_PAYRULE_PER: seg->dci_first_payrule_per = pars_longint(deal); break;
+    case CI_PAYRULE_PERS:
+      while (std::isdigit(static_cast<unsigned char>(*deal->rec_cursor))) {
+        seg->dci_payrule_pers.push_back(pars_longint(deal));
+        pars_skip_blanks(deal);
+      }
+      break;
+    default:
+      deal->rec_cursor = at;
+      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_KEYWORD, name, kClockWords[kw]);
+      return;
+    }
+  }
+  if (seg->dci_start_per < 2) {
+    raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_START, name, "");
     return;
   }
-  bd.convention = static_cast<int8_t>(conv);
-  if (conv == BD_ABSOLUTE || conv == BD_OFFSET || conv == BD_CD_OFFSET ||
-      conv == BD_CD_OFFSET_30360 || conv == BD_FOLLOWING_OFFSET) {
-    pars_skip_blanks(deal);
-    bd.count = pars_longint(deal);
+  // Its FREQ counts from its own start unless it says otherwise.
+  if (seg->dci_first_payrule_per == 0) seg->dci_first_payrule_per = seg->dci_start_per;
+  int32_t prev = seg->dci_start_per - 1;
+  for (int32_t p : seg->dci_payrule_pers) {
+    if (p <= prev) {
+      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_PERS, name, "");
+      return;
+    }
+    prev = p;
   }
+  std::unique_ptr<deal_clock_info> *link = &c.dci.dci_next;
+  for (deal_clock_info *s = &c.dci; s; s = s->dci_next.get())
+    if (s != &c.dci && (s->dci_name == name || s->dci_start_per == seg->dci_start_per)) {
+      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_TWICE, name, "");
+      return;
+    }
+  while (*link && (*link)->dci_start_per < seg->dci_start_per) link = &(*link)->dci_next;
+  seg->dci_next = std::move(*link);
+  *link = std::move(seg);
+  if (c.clock_info_kind == CMO_CLOCK_INFO_UNSET) c.clock_info_kind = CMO_CLOCK_INFO_NAMED;
 }
 
 } // namespace
 
 int cm_pars_deal_clock_info(cmop deal, int32_t) {
-  cmo_clock &c = deal->clock;
-  deal_clock_info &dci = c.dci;
-  c.clock_info_kind = CMO_CLOCK_INFO_PRIMARY;
+  const std::string name = pars_segment_name(deal);
+  if (!name.empty()) {
+    pars_named_segment(deal, name);
+    return 0;
+  }
+  deal->clock.clock_info_kind = CMO_CLOCK_INFO_PRIMARY;
   while (pars_data_remains(deal)) {
     const int32_t kw = pars_ith_name_from_list2(deal, kClockWords, 0, 1, 2, -1);
     pars_maybe_char(deal, ':');
     pars_skip_blanks(deal);
-    switch (kw) {
-    case CI_DEAL_FIRSTPAY_DATE: {
-      const int32_t date = pars_date_chk_errlevel(deal, 0);
-      c.clock_first_paydate = date;
-      c.explicit_paydd = 1;
-      dci.dci_paydd = static_cast<uint8_t>(date % 100);
-      deal->deal_payday = static_cast<int8_t>(date % 100);
-      pars_firstpay_busday(deal, dci.dci_firstpay_busday);
-      break;
-    }
-    case CI_COLLAT_DETERMINATION_DAY:
-      dci.dci_collat_determination_day = pars_longint(deal);
-      dci.dci_collat_determination_day_given = 1;
-      break;
-    case CI_CDU_DEAL_OFFSET: dci.dci_cdu_deal_offset = pars_longint(deal); break;
-    case CI_IDX_DEAL_OFFSET: dci.dci_idx_deal_offset = pars_longint(deal); break;
-    case CI_FREQ: {
-      const int32_t n = pars_longint(deal);
-      dci.dci_freq = n < 1 ? 1 : n;
-      break;
-    }
-    case CI_DEAL_PAY_FREQ: c.clock_months = pars_freq_mos(deal, 1); break;
-    case CI_DEAL_PAYRULE_FREQ: c.clock_payrule_freq = pars_freq_mos(deal, 1); break;
-    case CI_ISSUE_CDU_DATE:
-      c.issue_cdu_date = pars_date_chk_errlevel(deal, 0) / 100 * 100 + 1;
-      break;
-    case CI_USE_CHILD_FIRSTPAY_DATE: deal->hdr.use_child_firstpay_date = 1; break;
-    }
+    pars_primary_keyword(deal, kw);
   }
   return 0;
 }

@@ -14,6 +14,16 @@
 
 struct orvexfile;
 
+// The caller's INSTRUCT callbacks in the deal's `instruct_fcns`, by index.
+enum : int32_t {
+  CMO_INSTRUCT_BODY_FCN = 0,       // the deal body (replaces the deal file)
+  CMO_INSTRUCT_TRBLK_FCN = 1,      // tranches and blocks
+  CMO_INSTRUCT_TRBLK_UPDT_FCN = 2, // tranche updates (replace the update files)
+  CMO_INSTRUCT_SCHED_FCN = 3,      // schedules
+  CMO_INSTRUCT_COLLAT_FCN = 4,     // pools
+  CMO_INSTRUCT_INDEX_FCN = 5,      // index values
+};
+
 // Deal-name kinds (`deal_name_kind`), by the prefix of the requested name.
 enum : uint8_t {
   CMO_NAME_KIND_PLAIN = 0,   // an ordinary deal name
@@ -93,6 +103,11 @@ struct cmo_deal_header {
   int32_t revised_date = 0;    // earliest REVISED date; 0 none
   uint8_t revised_flag = 0;
   std::string lib_version;     // #CMOVER_ version text of the first line; empty none
+  // Asset types (cmo_assetkey_list codes); the first is the primary one. Empty: none.
+  std::vector<int32_t> asset_types;
+  uint8_t asset_types_declared = 0;     // ASSET_TYPE gave the list
+  uint8_t extended_reremic_vectors = 0; // set with ASSET_TYPE: parents keep the full vectors
+  uint8_t credit_deal = 0; // credit-tracking deal: losses and delinquencies are accumulated
   int32_t first_line_paid_down_date = 0; // the DEAL_PAID_DOWN @ date as written; 0 none
 
   // Settlement record.
@@ -116,6 +131,16 @@ struct cmo_deal_header {
 
   // Driver and dispatcher state.
   orvexfile *cdi_file = nullptr; // the deal file, open until cm_deal_close
+  uint8_t instruct_body = 0;  // the deal file is the caller's INSTRUCT body, read from memory
+
+  // The caller's parse control (parser/parse_control.h) and the START_COLLAT record.
+  int32_t parse_control_stage = 0; // the last stage the parse-control function was called for
+  uint8_t requested_mode = 0;      // the mode a parse-control preset asked for; 0 none
+  uint8_t pass_thru_tranche = 0;   // a tranche is declared PASS_THRU (set by the tranche reader)
+  int32_t start_collat_pools = 0;  // START_COLLAT POOL_COUNT n
+  int32_t start_collat_wavg = 0;   // its WAVG m; 0 none
+  int8_t collat_kind = 0;          // 7: the weighted-average collateral of the latest update
+  std::string not_at_trading_accuracy; // why the deal is not at trading accuracy; empty: it is
   int32_t include_depth = 0;  // include files open now
   uint8_t at_end = 0;         // the reader reached the end of the data
   uint8_t skip_pending = 0;   // a context section that does not apply is to be passed over

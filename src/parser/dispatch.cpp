@@ -12,12 +12,15 @@
 #include "parser/deal_drive.h"
 #include "parser/deal_header.h"
 #include "parser/file_start.h"
+#include "parser/integers_dates.h"
+#include "parser/parse_control.h"
 #include "parser/parse_cursor.h"
 #include "parser/rectype.h"
 #include "parser/update_frames.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
 const char CMO_MSG_INCLUDE_NOT_OPENED[] = "INCLUDE file %s cannot be opened";
+const char CMO_MSG_WAVG_PRECALC[] = "WAVG_PRECALC collateral read from CDU.";
 
 namespace {
 
@@ -28,6 +31,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_DEAL_CLOCK_INFO] = &cm_pars_deal_clock_info;
   s.record[CMO_RT_SETTLEMENT] = &cm_pars_settlement;
   s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
+  s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
 }
@@ -42,6 +46,15 @@ bool gated_out(cmop deal, uint8_t flags) {
   if (flags & CMO_RTF_UPDATE_GATED) return h.simulating_paiddown || date < h.history_date;
   if (flags & CMO_RTF_PREPHIST) return h.simulating_paiddown || date < h.saved_cdu_date;
   return false;
+}
+
+// An INSTRUCT body of a new deal (DEAL_NEW, open mode 0) takes its pools from the caller's
+// pool callback, which must then be there.
+void check_instruct_collat(cmop deal) {
+  if (!deal->hdr.instruct_body || deal->rec_file_kind != CMO_PARSE_DEAL_FILE ||
+      deal->open_mode != 0 || deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN])
+    return;
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_INSTRUCT_NO_COLLAT_NEW, "", "");
 }
 
 void run_vects_stage(cmop deal) {
@@ -72,7 +85,11 @@ void dispatch_records(cmop deal) {
         return;
       }
       if (t == CMO_RT_TRANCHE_FACTOR) cm_keep_two_in_one_factor(deal);
+      if (t == CMO_RT_COLLATERAL) check_instruct_collat(deal);
       pending = h(deal, t);
+      // Explicit additional payments replace the ones a two-in-one update file's second
+      // section would give: whatever the handler did, that file gets no second pass.
+      if (t == CMO_RT_TRANCHE_ADDLPMT_INFO) deal->hdr.two_in_one_cdu = 0;
       if (t != CMO_RT_CDU_VARIANCE && t != CMO_RT_INCLUDE) deal->hdr.cdu.variance_seen = 0;
     }
     if (!pending && cm_drive_next_record(deal)) return;
@@ -121,9 +138,9 @@ void cm_pars_cdiu_end(cmop deal, int32_t flag) {
   cm_drive_stage(deal, CM_STAGE_AFTER_LAST_RECORD);
 }
 
-void cm_pars_cdiu_events(cmop deal, int32_t, int32_t flag) {
+void cm_pars_cdiu_events(cmop deal, int32_t mode, int32_t flag) {
   dispatch_records(deal);
-  cm_pars_cdiu_end(deal, flag);
+  if (mode != CMO_CDIU_COLLAT_END) cm_pars_cdiu_end(deal, flag);
 }
 
 int cm_pars_include(cmop deal, int32_t) {
@@ -152,5 +169,28 @@ int cm_pars_include(cmop deal, int32_t) {
   cm_save_pars_status(deal, &input);
   cm_restore_pars_status(deal, parked, 1);
   cm_pfile_close_input(deal, slot);
+  return 0;
+}
+
+int cm_pars_start_collat(cmop deal, int32_t) {
+  cmo_deal_header &h = deal->hdr;
+  if (!pars_data_remains(deal)) return 0;
+  pars_exact_word(deal, "POOL_COUNT");
+  pars_skip_blanks(deal);
+  h.start_collat_pools = pars_longint(deal);
+  h.start_collat_wavg = 0;
+  if (pars_maybe_word(deal, "WAVG")) {
+    pars_skip_blanks(deal);
+    h.start_collat_wavg = pars_longint(deal);
+  }
+  if (deal->rec_file_kind != CMO_PARSE_UPDATE_FILE ||
+      deal->clock.cdu_date != deal->clock.latest_cdu_date)
+    return 0;
+  if (cm_has_parse_control_fcn(deal, 1))
+    cm_call_parse_control_fcn(deal, CMO_PARSE_CONTROL_LATEST_CDU);
+  if (h.start_collat_wavg >= 1 && deal->open_mode == 7) {
+    h.collat_kind = 7;
+    h.not_at_trading_accuracy = CMO_MSG_WAVG_PRECALC;
+  }
   return 0;
 }

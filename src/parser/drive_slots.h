@@ -22,7 +22,7 @@ enum : int32_t {
   CMO_RT_DEFINE = 8,
   CMO_RT_SCHEDULE = 9,
   CMO_RT_GENERATE_SCHEDULE = 10,
-  CMO_RT_COLLATERAL = 11,
+  CMO_RT_COLLATERAL = 11, // its handler hands the record ending its section back (mode 2)
   CMO_RT_TOLERANCE = 12,
   CMO_RT_CLEANUP_TOLERANCE = 13,
   CMO_RT_RESERVE = 14,
@@ -33,7 +33,7 @@ enum : int32_t {
   CMO_RT_CPR = 19,
   CMO_RT_STATE = 20,
   CMO_RT_RATING_AGENCY = 21,
-  CMO_RT_TRANCHE_ADDLPMT_INFO = 22,
+  CMO_RT_TRANCHE_ADDLPMT_INFO = 22, // after its handler the dispatcher sets two_in_one_cdu 0
   CMO_RT_EXCESS = 23,
   CMO_RT_CDU_VARIANCE = 24,
   CMO_RT_HISTORICAL_PREPAYMENT = 25,
@@ -115,8 +115,9 @@ enum cm_drive_stage : int32_t {
   CM_STAGE_END_OF_CDI_RECORDS,     // cm_create_collat_credit_pseudo_tranches at the end of CDI
   CM_STAGE_AFTER_LAST_RECORD,      // cm_bts_ptrs_create after the last record of a file
   CM_STAGE_CDU_START,              // start of every update file: cm_setup_obsolete_groups
-  CM_STAGE_CDU_END,                // end of every update file: cm_remove_obsolete_groups, the
-                                   // two-in-one additional payments, the stage-1 parse callback
+  CM_STAGE_CDU_END,                // end of every update file: cm_remove_obsolete_groups (the
+                                   // driver has run the two-in-one additional payments and the
+                                   // stage-1 parse-control call before it)
   CM_STAGE_LATEST_CDU,             // the latest update file, or a paid-down simulation
   CM_STAGE_CHILD_DEALS,            // child deals parsed and linked
   CM_STAGE_DEAL_TREE_POST,         // top deal: tree post-processing and nesting levels
@@ -170,10 +171,16 @@ struct cm_drive_slots {
   int (*is_defined)(cmop deal, const char *name) = nullptr;
   int (*ifeval)(cmop deal) = nullptr;
   int (*tax_run)(cmop deal) = nullptr;
+  // The INSTRUCT writers: the caller's records as deal text in a memory body
+  // (cm_alloc_body_qbuff). wrmem_cdi_body writes the deal body from the body callback's record;
+  // wrmem_cdu_body the update file of the month being parsed (`clock.cdu_date`) from the
+  // tranche-update callback's records.
+  int (*wrmem_cdi_body)(cmop deal) = nullptr;
+  void (*wrmem_cdu_body)(cmop deal) = nullptr;
 };
 
 // The process's slot table. The built-in records (INCLUDE, CTRLNO, DEAL_CLOCK_INFO, settlement,
-// CDU VARIANCE) and the driver's own stages (latest update file) start filled.
+// CDU VARIANCE, START_COLLAT) and the driver's own stages (latest update file) start filled.
 cm_drive_slots &cm_drive_handlers();
 
 // The name of a record type (its first keyword) or of a stage, for messages.

@@ -16,6 +16,7 @@
 #include "parser/front_state.h"
 #include "parser/function_args.h"
 #include "symbols/deal_callbacks.h"
+#include "symbols/thread_strings.h"
 #include "util/calendar.h"
 #include "util/text.h"
 
@@ -32,12 +33,12 @@ constexpr int32_t kPseudoPoolCategory = 13;
 constexpr double kTrue = 0.5;
 
 // The deal's number for a string result: its entry in the string table that the deals of the
-// environment share (the environment's built-in expression); without one the result stays.
+// environment share (added there, never only to a worker's copy); without one the result stays.
 double deal_string_value(cmop deal, exprp expr, double value) {
   const char *text = parseval_num2qword(expr, value);
   if (!text) return value;
-  cmoenv *env = cm_thread_get_cmoenvp(deal);
-  return env && env->expr ? parseval_qword2num(env->expr, text, 2) : value;
+  const double shared = cm_thread_str2val(deal, text);
+  return shared != 0.0 ? shared : value;
 }
 
 // Clamps a result to the magnitude bound, raising the SERIOUS report first.

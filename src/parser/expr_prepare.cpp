@@ -14,6 +14,7 @@
 #include "deal/temp_buffers.h"
 #include "deal/thread_access.h"
 #include "expr/parseval.h"
+#include "parser/function_args.h"
 #include "parser/name_classes.h"
 #include "parser/parse_cursor.h"
 #include "symbols/deal_callbacks.h"
@@ -146,6 +147,56 @@ void prepare_literal(cmop deal, const char *formula_start, char *unprepared,
   deal->rec_cursor = c + (n + 2 < rest ? n + 2 : rest);
 }
 
+// Makes a deal function the current one for the time of its arguments and puts the previous
+// one back on every way out, so that a call inside an argument does not change its caller's.
+class current_function {
+public:
+  current_function(cmop deal, int32_t no)
+      : deal_(deal), no_(deal->items.cur_fcn_no), name_(deal->items.cur_fcn_name) {
+    const cmo_deal_names &own = cm_deal_names(deal);
+    deal->items.cur_fcn_no = no;
+    deal->items.cur_fcn_name = no >= 0 && no < own.n_fcn_names ? own.fcn_names[no] : nullptr;
+  }
+  ~current_function() {
+    deal_->items.cur_fcn_no = no_;
+    deal_->items.cur_fcn_name = name_;
+  }
+  current_function(const current_function &) = delete;
+  current_function &operator=(const current_function &) = delete;
+
+private:
+  cmop deal_;
+  int32_t no_;
+  const char *name_;
+};
+
+// The call of deal function `no` whose name the cursor has just passed: "(" and then each
+// argument handed to the argument parser with the type the previous one gave, until ")" closes
+// the call (depth change 0) or a type of 30 leaves the remaining arguments to the scan (depth
+// change 1, the "(" still open). A change of the text's length over the arguments is recorded in
+// the token map at the place after the name.
+int32_t prepare_call(cmop deal, int32_t no, const char *formula_start, cmo_tkn_map *map) {
+  current_function current(deal, no);
+  char *const after_name = deal->rec_cursor;
+  const int32_t before = map ? len32(after_name) : 0;
+  int32_t type = cm_get_fcn_family_type(deal, no);
+  pars_exact_char(deal, '(');
+  int32_t depth = 1;
+  while (type != CMO_ARGS_STOP) {
+    type = cm_pars_args(deal, type, 1);
+    if (pars_maybe_char(deal, ')')) {
+      depth = 0;
+      break;
+    }
+    if (type == 0) pars_exact_char(deal, ')');
+    pars_exact_char(deal, ',');
+  }
+  if (map && len32(after_name) != before)
+    cm_updt_tkn_map_strv(map, static_cast<int32_t>(after_name - formula_start),
+                         len32(after_name) - before);
+  return depth;
+}
+
 // One name of the formula at the cursor (see cm_pars_expr_pre_process). Returns the change of
 // bracket depth: 1 when a deal function's "(" was read.
 int32_t prepare_name(cmop deal, const char *const *syms, const char *const *fcns,
@@ -172,12 +223,7 @@ int32_t prepare_name(cmop deal, const char *const *syms, const char *const *fcns
   }
   switch (kind) {
   case CMO_NAME_SYMBOL: return 0;
-  case CMO_NAME_FUNCTION:
-    // The function's arguments are left to the scan and stay as written.
-    deal->items.cur_fcn_no = no;
-    cm_get_fcn_family_type(deal, no);
-    pars_exact_char(deal, '(');
-    return 1;
+  case CMO_NAME_FUNCTION: return prepare_call(deal, no, formula_start, map);
   case CMO_NAME_INDEX:
   case CMO_NAME_INDEX_CALL:
     cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kOldIndexNotConverted, "", "");

@@ -1,8 +1,9 @@
 // The deal's front end to the expression language for formulas in deal text: the preparation of
-// a formula in the record (string literals in their letter case as read, old names rewritten),
-// its parsing against the deal's name lists, the stored text (the formula as written, blanks
-// removed), the terminator check, the deal's error and noise callbacks and the folding of
-// constant sub-expressions.
+// a formula in the record (string literals in their letter case as read, old names rewritten,
+// the arguments of deal functions handed to the function-argument parser), its parsing against
+// the deal's name lists, the stored text (the formula as written, blanks removed), the
+// terminator check, the deal's error and noise callbacks and the folding of constant
+// sub-expressions.
 //
 // The token map ties places of the prepared text to places of the unprepared copy: each entry
 // holds a position in the prepared text (from the start of the formula) and the total length the

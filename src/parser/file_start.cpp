@@ -1,6 +1,9 @@
 // Parse start and close of an input.
 #include "parser/file_start.h"
 
+#include <cstring>
+
+#include "deal/input_files.h"
 #include "deal/record_reader.h"
 
 void cmo_pars_file_start(cmop deal, const char *name, orvexfile *file, uint8_t kind,
@@ -18,4 +21,16 @@ void cm_pars_file_close(cmop deal, const char *restore_name) {
   deal->rec_fname = restore_name;
   deal->rec_file = nullptr;
   deal->rec_file_kind = 0;
+}
+
+qbuff *cm_alloc_body_qbuff(cmop deal) {
+  cm_free_qbuff(deal, &deal->rec_qbuff);
+  orvexsys ctx = cm_env_ctx(deal);
+  auto *q = static_cast<qbuff *>(orvexsys_sizemalloc_exact(sizeof(qbuff), &ctx, nullptr));
+  std::memset(q, 0, sizeof(qbuff));
+  q->state = CMO_QBUFF_FOREIGN;
+  deal->rec_qbuff = q;
+  deal->rec_in_memory = 1;
+  deal->rec_file = nullptr;
+  return q;
 }

@@ -12,6 +12,7 @@
 #include "deal/temp_buffers.h"
 #include "expr/parseval.h"
 #include "parser/arg_types.h"
+#include "parser/arg_types_symvars.h"
 #include "deal/lookups.h"
 #include "parser/item_names.h"
 #include "parser/expr_prepare.h"
@@ -36,11 +37,13 @@ constexpr int32_t kRecordLimit = 16383;
 // The record buffer's span in which replacements are checked and mirrored.
 constexpr int32_t kRecBufSpan = 16384;
 
-// The dispatch table, indexed by argument type, built once from the two families' cases.
+// The dispatch table, indexed by argument type, built once from the families' cases (items,
+// collateral, symbol variables); each type belongs to one family.
 struct arg_table {
   cmo_arg_handler handle[kMaxType + 1] = {};
   arg_table() {
-    for (const cmo_arg_case *list : {cmo_arg_cases_items, cmo_arg_cases_collateral})
+    for (const cmo_arg_case *list :
+         {cmo_arg_cases_items, cmo_arg_cases_collateral, cmo_arg_cases_symvars})
       for (const cmo_arg_case *c = list; c->handle; ++c) handle[c->type] = c->handle;
   }
 };

@@ -5,8 +5,9 @@
 // the formulas will need.
 //
 // Argument types are int codes 1 to 128; the handling of each is a case of one dispatch table
-// (parser/arg_types.h), filled by the deal-item types (arg_types_items.cpp) and the collateral,
-// valuation and utility types (arg_types_collateral.cpp).
+// (parser/arg_types.h), filled by the deal-item types (arg_types_items.cpp), the collateral,
+// valuation and utility types (arg_types_collateral.cpp) and the symbol-variable types
+// (arg_types_symvars.cpp), a later family's entry replacing an earlier one.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Item names: long-name encoding, the name reader, copies, look-ups by name, the tranche#n block
-// notation and the START_GROUP_RULES group check (see parser/item_names.h).
+// notation, the START_GROUP_RULES group check and the class of a tranche (see
+// parser/item_names.h).
 #include "parser/item_names.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <cstring>
 
+#include "deal/credit_support.h"
 #include "deal/entity_errors.h"
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
@@ -392,4 +394,62 @@ int32_t trblkname_trno_blockno(cmop deal, char *name, int32_t kind) {
     return t->t_no;
   }
   return notation_error(deal, quiet, fmt(kQuotedOnlyInBalMsg, dn, name));
+}
+
+namespace {
+
+// Tranche kinds read by the class of a tranche.
+constexpr int8_t kClassTranche = 3;
+constexpr int8_t kExchangeTranche = 9;
+// The block flag that keeps a block out of credit support.
+constexpr uint16_t kCreditSupportExcluded = 1;
+
+classp class_of_class_tranche(cmop deal, trp t) {
+  if (t->t_class_no < 1 || t->t_class_no > deal->items.n_classes) {
+    cm_class_errdieno(deal, t->t_class_no);
+    return nullptr;
+  }
+  return cmo_classno_p(deal, t->t_class_no);
+}
+
+// The first guess: the class the tranche stands for, its least-support block's or its first
+// block's class.
+classp first_guess(cmop deal, trp t) {
+  if (t->t_kind == kClassTranche && t->t_class_no != 0) return class_of_class_tranche(deal, t);
+  if (t->t_nblocks >= 2) {
+    const cmo_credsupp *rec = nullptr;
+    int32_t insured = 0;
+    blkp b = cm_get_credsupp_min_blk(deal, t, 16, 1, &rec, &insured);
+    return b ? b->blk_class : nullptr;
+  }
+  if (t->t_blocks) {
+    blkp b = cm_trblk_block(deal, t->t_blocks);
+    return b ? b->blk_class : nullptr;
+  }
+  return nullptr;
+}
+
+bool counts_for_support(const block &b) {
+  return (b.blk_bond || b.blk_trkind == kExchangeTranche) &&
+         !(b.blk_flags & kCreditSupportExcluded);
+}
+
+} // namespace
+
+classp cm_get_class_of_tranche(cmop deal, trp tranche, int walk_all) {
+  classp result = first_guess(deal, tranche);
+  if (result && !walk_all) return result;
+  for (const trblk *link = tranche->t_blocks; link; link = link->next) {
+    blkp b = cm_trblk_block(deal, link);
+    if (!b || !counts_for_support(*b) || !b->blk_class) continue;
+    if (!result) {
+      result = b->blk_class;
+      if (!walk_all) break;
+    } else if (cm_class_support_entry(deal, b->blk_class, result) == 1) {
+      result = b->blk_class;
+    }
+  }
+  if (result || !tranche->t_blocks) return result;
+  blkp first = cm_trblk_block(deal, tranche->t_blocks);
+  return first ? first->blk_class : nullptr;
 }

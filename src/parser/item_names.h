@@ -1,8 +1,8 @@
 // Item names of the deal language: the encoding of names longer than the 20-character name field
 // (a CRC text and a kept or dropped full copy), the reader of names from the record text with
 // its checks, the copies that keep long copies owned correctly, the look-ups from a name to a
-// tranche, class, credit enhancement, group or schedule, the tranche#n block notation, and the
-// group check of START_GROUP_RULES sections.
+// tranche, class, credit enhancement, group or schedule, the tranche#n block notation, the
+// group check of START_GROUP_RULES sections and the class of a tranche.
 #pragma once
 
 #include <cstdint>
@@ -70,3 +70,11 @@ int32_t trblkname_trno_blockno(cmop deal, char *name, int32_t kind);
 // The group check of START_GROUP_RULES sections for the tranche's blocks (only the position-th
 // when position is above 0).
 void cmo_start_group_rules_qa(cmop deal, trp tranche, int32_t position);
+
+// The class a tranche belongs to: a class tranche's own class, else the class of its least-support
+// block (two or more blocks) or of its first block. With walk_all set the tranche's bond and
+// EXCHANGE blocks that count for credit support are walked, and a block's class replaces the
+// result when the class support matrix says it supports the result's class. Without a guess the
+// first such block's class is taken, and failing all, the first block's class. NULL for a
+// tranche without blocks.
+classp cm_get_class_of_tranche(cmop deal, trp tranche, int walk_all);

@@ -5,15 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "deal/definevar.h"
 #include "deal/environment.h"
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
 #include "deal/thread_access.h"
 #include "parser/front_state.h"
+#include "parser/function_args.h"
 #include "parser/keywords.h"
 #include "parser/parse_cursor.h"
-#include "parser/function_args.h"
 #include "symbols/deal_callbacks.h"
+#include "symbols/symvar_names.h"
 
 const char *const old_sym_list[CMO_N_OLD_SYMS + 1] = {
     "AMB_COLLBAL", "AMB_LIQUIDATE", "AMB_PREPAY", "AMB_RECOVER", "AMB_SCHED", "AVG_BAL_1YR",
@@ -84,9 +86,6 @@ constexpr char kTreasury10yr[] = "TREASURY_10YR";
 constexpr char kCmt10yr[] = "CMT_10YR";
 // Index numbers above this are indexes that deals define; they count only in a child deal.
 constexpr int32_t kLastBuiltinIndex = 25;
-// The built-in symbol variables V0 to V9 take the symbol-variable numbers 0 to 9.
-const char *const kBuiltinSymvars[] = {"V0", "V1", "V2", "V3", "V4", "V5", "V6",
-                                       "V7", "V8", "V9", nullptr};
 
 // First argument types of the general family, parallel to lcl_fcnnames_exp.
 const int32_t lcl_explicit_family_types[CMO_N_FCN_EXP] = {
@@ -156,10 +155,9 @@ int32_t index_kind(cmop deal, int32_t no, int32_t *kind) {
   return no;
 }
 
-// The symbol-variable step: the built-in V0 to V9. Declared variables (the "#" names) are read
-// through the deal's symbol-variable table, which this engine does not carry yet.
+// The symbol-variable step: a name of the deal's symbol-variable table, read as a reference.
 int32_t symvar_step(cmop deal, char *start, int32_t *kind) {
-  const int32_t no = pars_ith_name_from_list2(deal, kBuiltinSymvars, 0, 0, 2, -1);
+  const int32_t no = cm_pars_varname2(deal, 0, CMO_VARNAME_REFERENCE, 0, 0, 0);
   if (no >= 0) {
     *kind = CMO_NAME_SYMVAR;
     return no;
@@ -167,6 +165,18 @@ int32_t symvar_step(cmop deal, char *start, int32_t *kind) {
   deal->rec_cursor = start;
   *kind = CMO_NAME_UNDEFINED;
   return -1;
+}
+
+// The current form of a symbol variable written as a name: CONST_SYMVAR for a constant that no
+// formula defines, else SYMVAR. A variable that holds a loan identifier and is read while another
+// variable's DEFINE record is parsed registers the identifier it is compared with.
+std::string symvar_call(cmop deal, int32_t no) {
+  const symvar *e = cm_symvar_entry(deal, no);
+  const definevar *dv = e ? e->sv_definevar : nullptr;
+  if (dv && dv->holds_loan_id && deal->items.symvar_in_def) cm_add_to_vref_loan_ids(deal);
+  const bool constant =
+      dv && !dv->is_stdvar && dv->kind == CMO_DEFVAR_CONSTANT && !dv->formula;
+  return std::string(constant ? "CONST_SYMVAR(" : "SYMVAR(") + cm_show_varname(deal, no) + ")";
 }
 
 bool begins(const char *text, const char *prefix) {
@@ -212,9 +222,10 @@ int32_t cm_pars_sym_fcn(cmop deal, const char *const *syms, int32_t nsyms,
   if (*s == '#') return symvar_step(deal, s, kind);
   const int32_t mode = sorted ? 3 : 2;
   const cmo_deal_names &names = cm_deal_names(deal);
-  const int32_t sym = syms == names.sym_names && names.sym_hash
-                          ? pars_name_from_hash(deal, names.sym_hash, 0, -1)
+  const bool own = syms == names.sym_names && names.sym_hash;
+  const int32_t sym = own ? pars_name_from_hash(deal, names.sym_hash, 0, -1)
                           : pars_ith_name_from_list2(deal, syms, nsyms, 0, mode, -1);
+  if (own) cm_mark_symbol_used(deal, sym);
   if (sym >= 0) {
     if (!pars_maybe_char(deal, '(')) {
       *kind = CMO_NAME_SYMBOL;
@@ -285,7 +296,7 @@ void cm_set_symbol_flags_and_conv_old_syntax(cmop deal) {
   case CMO_NAME_INDEX_CALL:
     text = std::string("INDEX(") + index_name(deal, no) + (kind == CMO_NAME_INDEX ? ")" : ",");
     break;
-  case CMO_NAME_SYMVAR: text = std::string("SYMVAR(") + kBuiltinSymvars[no] + ")"; break;
+  case CMO_NAME_SYMVAR: text = symvar_call(deal, no); break;
   default: cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kConvUndefined, "", ""); return;
   }
   cm_pars_replace_tknp(deal, s, deal->rec_cursor, text.data(), static_cast<int32_t>(text.size()));

@@ -5,8 +5,8 @@
 //
 // Old names are collateral quantities written as symbols (COLL_BAL), averages with the period in
 // the name (AVG_BAL_3MO), index names written as symbols (1MO_LIBOR) and symbol variables written
-// as names (V3); their current forms are calls of COLL, XRS_FRAC, AVG_COLL, INDEX, SYMVAR and
-// CONST_SYMVAR.
+// as names (V3, #RATE); their current forms are calls of COLL, XRS_FRAC, AVG_COLL, INDEX, SYMVAR
+// and CONST_SYMVAR.
 #pragma once
 
 #include <cstdint>

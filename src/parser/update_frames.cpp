@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "clock/update_files.h"
 #include "deal/errdie.h"
@@ -14,11 +16,13 @@
 #include "deal/record_reader.h"
 #include "deal/thread_access.h"
 #include "parser/deal_drive.h"
+#include "parser/drive_slots.h"
 #include "parser/dispatch.h"
 #include "parser/file_start.h"
 #include "parser/integers_dates.h"
 #include "parser/keywords.h"
 #include "parser/numbers.h"
+#include "parser/parse_control.h"
 #include "parser/quoted_strings.h"
 #include "parser/parse_cursor.h"
 #include "parser/rectype.h"
@@ -244,6 +248,67 @@ int cm_pars_cdu_variance(cmop deal, int32_t) {
   return 0;
 }
 
+namespace {
+
+// Parks the reader state of the input being read, keeping the hide-messages setting.
+pfile *park_reader(cmop deal) {
+  const int32_t hide = cm_thread_get_cmoerrp(deal)->hide_errmsgs;
+  pfile *parked = cm_save_pars_status(deal, nullptr);
+  cm_thread_get_cmoerrp(deal)->hide_errmsgs = hide;
+  deal->hdr.at_end = 0;
+  return parked;
+}
+
+// The update file now open as the input: the CDU_START stage, its frame and records, the
+// variance line check, the supplementary records, the two-in-one pass and the CDU_END stage.
+void pars_cdu_input(cmop deal, int32_t cdu_date) {
+  cmo_deal_header &h = deal->hdr;
+  cm_drive_stage(deal, CM_STAGE_CDU_START);
+  cm_drive_next_record(deal);
+  cm_pars_cdu_first_line(deal);
+  cm_drive_next_record(deal);
+  cm_pars_cdu_asof(deal, cdu_date);
+  if (!cm_drive_next_record(deal)) cm_pars_cdiu_events(deal, 0, 0);
+  else cm_pars_cdiu_end(deal, 0);
+  // The stage-1 parse-control call, when no START_COLLAT record of the file made it.
+  if (cdu_date == deal->clock.latest_cdu_date)
+    cm_call_parse_control_fcn(deal, CMO_PARSE_CONTROL_LATEST_CDU);
+  if (!h.cdu.variance_seen) {
+    char msg[800];
+    std::snprintf(msg, sizeof msg, CMO_MSG_CDU_INCOMPLETE, h.cdu.path.c_str());
+    raise(deal, msg);
+    return;
+  }
+  h.cdu.two_in_one_section = 0; // a section left open ends with the file
+  cm_pars_cdu_sup_infos(deal, cdu_date);
+  cm_pars_cdu_two_in_one_addl_pmts(deal);
+  cm_drive_stage(deal, CM_STAGE_CDU_END);
+  h.at_end = 0;
+}
+
+// The month's update file made by the INSTRUCT update writer from the caller's tranche updates,
+// read from memory in place of the file; the pool callback must be there as well.
+void pars_cdu_body(cmop deal, int32_t cdu_date) {
+  cmo_deal_header &h = deal->hdr;
+  void (*writer)(cmop) = cm_drive_handlers().wrmem_cdu_body;
+  if (!writer) {
+    cm_drive_not_supported(deal, "Writer", "cm_wrmem_cdu_body");
+    return;
+  }
+  h.cdu.path = cm_cdu_filename(deal, cdu_date);
+  pfile *parked = park_reader(deal);
+  deal->rec_in_memory = 1;
+  deal->clock.cdu_date = cdu_date;
+  writer(deal);
+  if (!deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN])
+    raise(deal, CMO_MSG_INSTRUCT_TRBLKU_NO_COLLAT);
+  cmo_pars_file_start(deal, h.cdu.path.c_str(), nullptr, CMO_PARSE_UPDATE_FILE, nullptr);
+  pars_cdu_input(deal, cdu_date);
+  cm_restore_pars_status(deal, parked, 1);
+}
+
+} // namespace
+
 void cm_pars_cdu(cmop deal, int32_t cdu_date) {
   const int32_t month = cdu_date / 100 % 100;
   if (month < 1 || month > 12 || conv_yyyymmdd_to_yymm(cdu_date) < 0 ||
@@ -257,6 +322,10 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
   cmo_deal_header &h = deal->hdr;
   h.cdu = cmo_cdu_frame{};
   h.two_in_one_cdu = 1;
+  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_UPDT_FCN]) {
+    pars_cdu_body(deal, cdu_date);
+    return;
+  }
   orvexfile *file = nullptr;
   bool cda = false;
   if (cm_cdu_file_exists(deal, cdu_date)) {
@@ -276,36 +345,17 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
     return;
   }
   cdu_file_guard guard{deal, file};
-  const int32_t hide = cm_thread_get_cmoerrp(deal)->hide_errmsgs;
-  pfile *parked = cm_save_pars_status(deal, nullptr);
-  cm_thread_get_cmoerrp(deal)->hide_errmsgs = hide;
+  pfile *parked = park_reader(deal);
   deal->rec_in_memory = 0;
-  h.at_end = 0;
   cmo_pars_file_start(deal, h.cdu.path.c_str(), file, CMO_PARSE_UPDATE_FILE, nullptr);
   deal->clock.cdu_date = cdu_date;
   if (cda) cm_position_cda(deal, 0, cdu_date, nullptr);
   h.cda_mode = cda ? 1 : 0;
-  cm_drive_stage(deal, CM_STAGE_CDU_START);
-  cm_drive_next_record(deal);
-  cm_pars_cdu_first_line(deal);
-  cm_drive_next_record(deal);
-  cm_pars_cdu_asof(deal, cdu_date);
-  if (!cm_drive_next_record(deal)) cm_pars_cdiu_events(deal, 0, 0);
-  else cm_pars_cdiu_end(deal, 0);
-  if (!h.cdu.variance_seen) {
-    char msg[800];
-    std::snprintf(msg, sizeof msg, CMO_MSG_CDU_INCOMPLETE, h.cdu.path.c_str());
-    raise(deal, msg);
-    return;
-  }
-  h.cdu.two_in_one_section = 0; // a section left open ends with the file
-  cm_pars_cdu_sup_infos(deal, cdu_date);
-  cm_pars_cdu_two_in_one_addl_pmts(deal);
-  cm_drive_stage(deal, CM_STAGE_CDU_END);
-  h.at_end = 0;
+  pars_cdu_input(deal, cdu_date);
   deal->rec_file = nullptr;
   cm_restore_pars_status(deal, parked, 1);
 }
+
 
 void cm_pars_cdu_sup_infos(cmop deal, int32_t cdu_date) {
   const cmo_deal_header &h = deal->hdr;
@@ -328,8 +378,11 @@ void cm_keep_two_in_one_factor(cmop deal) {
 void cm_pars_cdu_two_in_one_addl_pmts(cmop deal) {
   cmo_deal_header &h = deal->hdr;
   if (h.two_in_one_cdu != 2 || h.cdu.two_in_one_factors.empty()) return;
+  // The pass takes the kept records, so a later call for the same file finds none.
+  const std::vector<std::string> factors = std::move(h.cdu.two_in_one_factors);
+  h.cdu.two_in_one_factors.clear();
   std::string text;
-  for (const std::string &record : h.cdu.two_in_one_factors) text += record + "\n";
+  for (const std::string &record : factors) text += record + "\n";
   struct pass_guard {
     uint8_t &flag;
     ~pass_guard() { flag = 0; }

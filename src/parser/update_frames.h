@@ -42,7 +42,10 @@ void cm_pars_cdu_sup_infos(cmop deal, int32_t cdu_date);
 // dispatcher keeps the TRANCHE FACTOR records of that section as read (cm_keep_two_in_one_factor);
 // at the end of the file, when cmo_two_in_one_cdu is still 2, they are read a second time and
 // handed to their slot with two_in_one_pass set: the handler reads them in mode 3 (additional
-// payments of the tranches).
+// payments of the tranches). The pass uses the kept records up, so it runs once a file: the
+// CDU_END stage that follows finds nothing left to read again. A TRANCHE_ADDLPMT_INFO record
+// sets cmo_two_in_one_cdu to 0 (the dispatcher does it after the record's handler), so a file
+// that gives its additional payments itself gets no second pass.
 void cm_keep_two_in_one_factor(cmop deal);
 void cm_pars_cdu_two_in_one_addl_pmts(cmop deal);
 

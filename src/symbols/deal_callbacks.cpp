@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deal/cdo_tests.h"
+#include "deal/definevar.h"
 #include "deal/entity_errors.h"
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
@@ -16,6 +18,7 @@
 #include "expr/expr_handle.h"
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
+#include "symbols/pool_symbol_lists.h"
 
 const char *const lcl_symnames[CMO_N_SYSTEM_SYMBOLS + 1] = {
     "DBAL", "ORIG_DBAL", "COLL_BV", "BOND_VALUE", "ACCRUAL", "SPREAD", "PDA", "CONSTRAINED",
@@ -98,6 +101,9 @@ const char *const lcl_fcnnames_optimizable[] = {
     "GROUPNO", "FEATURE",  "LOOKUP",    "RATING_CODE", "CONST_SYMVAR", "OPTIMIZER_TEST_CURDATE",
     "TRNO",    "BLOCKNO",  "TR_BLOCKNO", "COLL",       "CONSTANT",     nullptr};
 
+const char *const v0_v9_list[] = {"V0", "V1", "V2", "V3", "V4",
+                                  "V5", "V6", "V7", "V8", "V9", nullptr};
+
 namespace {
 
 constexpr char kCantAssign[] = "CMOSYMBL: symbol \"%s\" can not be assigned";
@@ -111,6 +117,14 @@ constexpr char kSymbolUnavailable[] = "CMOSYMBL: symbol \"%s\" has no value in t
 constexpr char kFunctionUnavailable[] =
     "CMOSYMBL: function \"%s\" has no value in this engine yet";
 constexpr char kUnknownName[] = "???";
+constexpr char kNoCurpmtTail[] = "internal error for poolsym_expr_curpmt_err_list ";
+constexpr char kNoShortTail[] = "internal error for poolsym_expr_short_err_list ";
+// The first arguments of SYMVAR below this are the built-in V0 to V9.
+constexpr int32_t kBuiltinSymvars = 10;
+// Definition kinds that decide the folding of SYMVAR: the ACTIVE_WHEN check refuses the first,
+// the constant-number check accepts only the second.
+constexpr uint8_t kWhenUnfoldableKind = 1;
+constexpr uint8_t kConstantKind = CMO_DEFVAR_CONSTANT;
 // Hash size of the deal's symbol list: 2^9 chains.
 constexpr int32_t kSymHashBits = 9;
 
@@ -194,7 +208,9 @@ const shared_names &shared() {
   return names;
 }
 
-cmop deal_of(void *cbarg) { return static_cast<cmop>(parseval_ufcn_sysp(static_cast<exprp>(cbarg))); }
+cmop deal_of(void *cbarg) {
+  return static_cast<cmop>(parseval_ufcn_sysp(static_cast<exprp>(cbarg)));
+}
 
 int16_t mode_of(void *cbarg) { return expr_header_of(static_cast<exprp>(cbarg))->flags; }
 
@@ -233,9 +249,43 @@ double family_value(cmop deal, int16_t mode, int32_t fcnno) {
   return 0.0;
 }
 
+// The tail of the pool-symbol exclusion list that begins at the name, or NULL.
+const char *const *poolsym_tail(const char *name) {
+  for (const char *const *p = cmo_poolsym_expr_full_err_list; *p; ++p)
+    if (std::strcmp(*p, name) == 0) return p;
+  return nullptr;
+}
+
+// The definition of the symbol variable named by a SYMVAR call's first argument: *known is set
+// when the variable exists.
+const definevar *symvar_definition(cmop deal, double arg, bool *known) {
+  const symvar *e = cm_symvar_entry(deal, static_cast<int32_t>(arg));
+  *known = e != nullptr;
+  return e ? e->sv_definevar : nullptr;
+}
+
 } // namespace
 
 const cmo_deal_names &cm_deal_names(cmop) { return shared().names; }
+
+void cm_init_cmosymbl(cmop deal, int32_t) {
+  for (const char *const *name = v0_v9_list; *name; ++name)
+    if (cm_symvar_lookup(deal, *name) < 0) cm_addnew_symvar(deal, *name, 0.0);
+  const cmo_deal_names &n = cm_deal_names(deal);
+  deal->syms.sym_used.assign(static_cast<size_t>(n.n_sym_names) + 1, 0);
+  cmo_symbol_fields &s = deal->syms;
+  s.poolsym_expr_curpmt_err_list = poolsym_tail("CURPMT");
+  if (!s.poolsym_expr_curpmt_err_list) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoCurpmtTail);
+  s.poolsym_expr_short_err_list = poolsym_tail("PREPAYPENALTY");
+  if (!s.poolsym_expr_short_err_list) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoShortTail);
+  cm_init_cdotest_names(deal);
+}
+
+void cm_mark_symbol_used(cmop deal, int32_t symno) {
+  std::vector<uint8_t> &marks = deal->syms.sym_used;
+  if (symno < 0 || static_cast<size_t>(symno) >= marks.size()) return;
+  if (cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) marks[static_cast<size_t>(symno)] = 1;
+}
 
 double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag) {
   cmop deal = deal_of(cbarg);
@@ -283,13 +333,26 @@ double cmo_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
              : 0;
 }
 
+// A SYMVAR call without its argument, or naming no variable, is never folded: there is nothing
+// whose value could be fixed.
+double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
+                                                   int32_t nargs, int32_t, int32_t) {
+  cmop deal = deal_of(cbarg);
+  if (fcnno != cm_deal_names(deal).fcnno_symvar) return 1;
+  if (nargs < 1) return 0;
+  if (static_cast<int32_t>(args[0]) < kBuiltinSymvars) return 1;
+  bool known = false;
+  const definevar *def = symvar_definition(deal, args[0], &known);
+  if (!known) return 0;
+  return !def || def->kind != kWhenUnfoldableKind ? 1 : 0;
+}
+
 // ORIG_BBAL of blocks and classes folds unless an argument is computed (9632) or a block belongs
 // to a tranche of kind 'c'; ORIG_TBAL always folds; a SYMVAR call folds for the built-in V0 to
-// V9 only, since the definitions of declared variables are not at hand here.
+// V9, for a variable without a definition and for a CONSTANT one.
 double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
                                                 int32_t nargs, int32_t, int32_t) {
   constexpr int32_t kComputedArg = 9632;
-  constexpr int32_t kBuiltinSymvars = 10;
   cmop deal = deal_of(cbarg);
   const cmo_deal_names &n = cm_deal_names(deal);
   if (n.fcn_optimizable[fcnno] && cmo_optimizable_check_userfuncs(cbarg, fcnno, args, nargs, 0, 0))
@@ -308,6 +371,10 @@ double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, doub
     return 1;
   }
   if (fcnno == n.fcn_start_tr) return 1;
-  if (fcnno != n.fcnno_symvar) return 0;
-  return nargs > 0 && static_cast<int32_t>(args[0]) < kBuiltinSymvars ? 1 : 0;
+  if (fcnno != n.fcnno_symvar || nargs < 1) return 0;
+  if (static_cast<int32_t>(args[0]) < kBuiltinSymvars) return 1;
+  bool known = false;
+  const definevar *def = symvar_definition(deal, args[0], &known);
+  if (!known) return 0;
+  return !def || def->kind == kConstantKind ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 // The name tables are static and the numbering is fixed (a system symbol's number is its position
 // in lcl_symnames; the function families follow one another from number 0), so the lists that the
 // parser is handed are built once for the process and shared read-only by every deal and thread.
+// What each deal owns (the used-symbol marks, the tails of the pool-symbol exclusion list, the
+// built-in symbol variables) is set up per deal by cm_init_cmosymbl, in the deal's `syms` record.
 //
 // Every callback receives the expression handle (evaluations are started with the pass-handle
 // option); the deal is the handle's host context. The header's flags word gives the mode: bit
@@ -16,6 +18,7 @@
 #include <cstdint>
 
 #include "deal/deal.h"
+#include "expr/parseval.h"
 #include "util/hash_table.h"
 
 constexpr int32_t CMO_N_SYSTEM_SYMBOLS = 85;
@@ -35,6 +38,7 @@ extern const char *const lcl_fcnnames_grp[CMO_N_FCN_GRP + 1];
 extern const char *const cmo_assign_symnames[];
 extern const char *const cmo_assign_fcnnames[];
 extern const char *const lcl_fcnnames_optimizable[];
+extern const char *const v0_v9_list[];
 
 // Symbol numbers the callbacks treat themselves.
 enum : int32_t {
@@ -65,6 +69,16 @@ struct cmo_deal_names {
 // The name lists of the deal (the same lists for every deal).
 const cmo_deal_names &cm_deal_names(cmop deal);
 
+// The deal's set-up of its names, made once per deal before its text is parsed (the second
+// argument is ignored): the built-in symbol variables V0 to V9, the zeroed used-symbol marks and
+// the two tails of the pool-symbol exclusion list ("CURPMT" on, "PREPAYPENALTY" on), and the
+// built-in CDO test names. A tail that cannot be found is fatal: the static tables disagree.
+void cm_init_cmosymbl(cmop deal, int32_t ignored);
+// Marks a system symbol that a formula names as used (the name classification calls it for names
+// found in the deal's own symbol list), when the deal's error-check level is at least 12 and its
+// marks are set up; numbers outside the marks are ignored.
+void cm_mark_symbol_used(cmop deal, int32_t symno);
+
 // Symbol callback: (expression handle, symbol number, periods back).
 double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag);
 // Function callback: (expression handle, function number, argument values, argument count, 0, 0).
@@ -75,6 +89,11 @@ double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t narg
 // call may be evaluated now and replaced by its value.
 double cmo_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t nargs,
                                        int32_t zero1, int32_t zero2);
+// For the ACTIVE_WHEN expressions of standard variables: every call but SYMVAR folds; SYMVAR
+// folds for V0 to V9, for a variable without a definition, and for one whose definition's kind
+// is not 1.
+double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
+                                                   int32_t nargs, int32_t zero1, int32_t zero2);
 // For expressions written where a number is expected.
 double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
                                                 int32_t nargs, int32_t zero1, int32_t zero2);

@@ -84,23 +84,33 @@ TEST_F(UpdateDatabase, NamesFollowTheNamingRule) {
   }
 }
 
+void a_callback() {}
+
 TEST_F(UpdateDatabase, LatestUpdateMonth) {
   struct Case {
-    int32_t settle, limit, issue, latest;
+    int32_t settle, limit, issue;
+    int32_t instruct_yymm; // -1: update files from disk; else the caller's INSTRUCT month
+    int32_t latest;
     const char *reason;
   };
   const Case cases[] = {
-      {20050615, 0, 0, 20050401, "from the settlement month back to April"},
-      {20050615, 20050310, 0, 20050201, "from the search start: March is missing"},
-      {20050415, 0, 0, 20050401, "the settlement month itself"},
-      {20050615, 0, 20050501, 0, "not before the issue update date"},
-      {20040915, 0, 0, 0, "nothing before October 2004"},
+      {20050615, 0, 0, -1, 20050401, "from the settlement month back to April"},
+      {20050615, 20050310, 0, -1, 20050201, "from the search start: March is missing"},
+      {20050415, 0, 0, -1, 20050401, "the settlement month itself"},
+      {20050615, 0, 20050501, -1, 0, "not before the issue update date"},
+      {20040915, 0, 0, -1, 0, "nothing before October 2004"},
+      {20050615, 0, 0, 612, 20061201, "INSTRUCT updates: the caller's month, no file needed"},
+      {20050615, 0, 0, 0, 0, "INSTRUCT updates without a month: none, files not searched"},
   };
   for (const Case &c : cases) {
     DbDeal t(root_);
     t.deal.settle_date = c.settle;
     t.deal.clock.cdu_limit_date = c.limit;
     t.deal.clock.issue_cdu_date = c.issue;
+    if (c.instruct_yymm >= 0) {
+      t.deal.instruct_fcns[CMO_INSTRUCT_TRBLK_UPDT_FCN] = &a_callback;
+      t.deal.instruct_latest_cdu_yymm = c.instruct_yymm;
+    }
     EXPECT_EQ(cm_find_latest_cdu_date(&t.deal), c.latest) << c.reason;
     EXPECT_EQ(t.deal.clock.latest_cdu_date, c.latest) << c.reason;
     EXPECT_EQ(t.deal.clock.has_cdu_files, c.latest != 0) << c.reason;

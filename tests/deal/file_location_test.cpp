@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "deal/reader_fixture.h"
 
@@ -138,6 +139,80 @@ TEST(FileLocation, InformationOnlyUpdateFiles) {
   }
   ReaderDeal r;
   EXPECT_EQ(cm_is_info_only_cdu(&r.deal, d.path("none.cdu").c_str()), 0);
+}
+
+// The lines of a recording file.
+std::vector<std::string> recorded(const std::string &path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+constexpr char kTable[] = "! Rates by code\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
+                          " SNAME SPOSMARK EPOSMARK REPTYPE\n"
+                          " CODE  \"\"       \",\"      CHAR\n"
+                          " RATE  :\",\"     \",\"      FLOAT\n=END\nUS,1.5\nFR,2.25\n";
+
+TEST(FileLocation, DatapipeReadsItsFormatFromTheFile) {
+  TempDir d("ocmo_floc_datapipe");
+  const std::string table = d.put("rates.idl", kTable);
+  ReaderDeal r;
+  EXPECT_EQ(cmo_open_datapipe(&r.deal, d.path("none.idl").c_str()), nullptr);
+  dpp dp = cmo_open_datapipe(&r.deal, table.c_str());
+  ASSERT_NE(dp, nullptr);
+  const int32_t rate = dp_fldname_to_fldno(dp, "RATE");
+  double rates[2] = {};
+  for (double &v : rates) {
+    ASSERT_EQ(dp_read_datapipe(dp), 0);
+    v = dp_fld_dblval(dp, rate, nullptr);
+  }
+  EXPECT_EQ(dp_read_datapipe(dp), 2) << "the end of the data";
+  EXPECT_DOUBLE_EQ(rates[0], 1.5);
+  EXPECT_DOUBLE_EQ(rates[1], 2.25);
+  dp_close_datapipe(&dp);
+}
+
+// Every open that finds its file, through each of the three openers, is one "OPEN FILE" record
+// of the resolved path in the top deal's recording; a failed open and a suspended recording
+// write nothing.
+TEST(FileLocation, SuccessfulOpensAreRecorded) {
+  TempDir d("ocmo_floc_record");
+  const std::string plain = d.put("plain.cdi", "! PLAIN\n");
+  const std::string table = d.put("rates.idl", kTable);
+  const std::string pool = d.put("pool.dat", "POOL\n");
+  ReaderDeal r;
+  r.deal.isr_filename = d.path("calls.isr");
+  FILE *fp = cmo_fopen(&r.deal, plain.c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  EXPECT_EQ(cmo_fopen(&r.deal, d.path("missing.cdi").c_str(), "r"), nullptr);
+  dpp dp = cmo_open_datapipe(&r.deal, table.c_str());
+  ASSERT_NE(dp, nullptr);
+  dp_close_datapipe(&dp);
+  const char *resolved = cm_mbspool_altpath_fcn(&r.deal, pool.c_str(), "rb");
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_EQ(std::string(resolved), pool);
+  EXPECT_EQ(cm_mbspool_altpath_fcn(&r.deal, d.path("nopool.dat").c_str(), "rb"), nullptr);
+  r.deal.isr_state = 1;
+  fp = cmo_fopen(&r.deal, plain.c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  EXPECT_EQ(recorded(r.deal.isr_filename),
+            (std::vector<std::string>{"\tOPEN FILE\t" + plain, "\tOPEN FILE\t" + table,
+                                      "\tOPEN FILE\t" + pool}));
+}
+
+TEST(FileLocation, PoolDataHookFollowsTheAlternateFileCallback) {
+  TempDir d("ocmo_floc_poolhook");
+  CallbackTarget target{d.put("moved.dat", "POOL\n")};
+  ReaderDeal r;
+  r.deal.altu_altfile_fcn = &redirect;
+  r.deal.altu_altfile_userp = &target;
+  const char *resolved = cm_mbspool_altpath_fcn(&r.deal, d.path("asked.dat").c_str(), "rb");
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_EQ(std::string(resolved), target.path);
+  EXPECT_EQ(target.calls, 1);
 }
 
 } // namespace

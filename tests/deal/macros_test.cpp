@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deal/reader_fixture.h"
+#include "expr/parseval.h"
 
 namespace {
 
@@ -162,6 +163,107 @@ TEST(Macros, DynamicMacroIsEvaluated) {
   r.load("N {#D}{20}\n");
   ASSERT_EQ(r.read(), 0);
   EXPECT_EQ(r.rec(), "N 41");
+}
+
+TEST(Macros, DynamicMacroWithAStringValueGivesTheString) {
+  ReaderDeal r;
+  r.env.expr = expr_dummy_parser("1");
+  define(r, "#S", {"IF {#1} > 1 THEN \"big\" ELSE \"small\""}, 1, CMO_MACRO_DYNAMIC);
+  r.load("A {#S}{5}\nB {#S}{0}\n");
+  EXPECT_EQ(all_records(r), (Records{"A BIG", "B SMALL"}));
+  free_expr_unlink(r.env.expr);
+  r.env.expr = nullptr;
+}
+
+// The lines of a content block, as collected.
+Records lines_of(const cmo_content &c) {
+  Records out;
+  for (int32_t i = 0; i < c.nlines; ++i) out.push_back(c.lines[i]);
+  return out;
+}
+
+TEST(Macros, BlockBodiesEndAtTheCloserOfTheirOwnLevel) {
+  struct Case {
+    const char *text;
+    Records lines;
+    int32_t level;
+    const char *after; // the next record once the body is read
+    const char *reason;
+  } cases[] = {
+      {"{{{\nLine one\n}\n  }} two\n}}} \nREST\n", {"Line one", "}", "  }} two"}, 2, "REST",
+       "shorter closers are body lines, kept as read with their blanks"},
+      {"  {\n{\nX\n}\nNEXT\n", {"{", "X"}, 4, "NEXT", "one brace; an inner opener is a line"},
+      {"{{{{{\n}}}}}\nEND\n", {}, 0, "END", "an empty body of five braces"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    r.load(c.text);
+    cmo_content block;
+    EXPECT_EQ(r.land([&] { cm_pars_block_macro_contents(&r.deal, &block, 0, "TEST BODY"); }), 0)
+        << c.reason << ": " << r.msg();
+    EXPECT_EQ(lines_of(block), c.lines) << c.reason;
+    EXPECT_EQ(block.extra, c.level) << c.reason;
+    ASSERT_EQ(r.read(), 0) << c.reason;
+    EXPECT_EQ(r.rec(), c.after) << c.reason;
+    cm_free_cmo_content(&r.deal, &block);
+  }
+}
+
+TEST(Macros, BlockBodyRecordsItsLineNumbers) {
+  ReaderDeal r;
+  r.load("{\nA\n\nB\n}\n");
+  cmo_content block;
+  cm_pars_block_macro_contents(&r.deal, &block, 0, "TEST BODY");
+  ASSERT_EQ(lines_of(block), (Records{"A", "B"}));
+  EXPECT_EQ(block.line_nos[0], 2);
+  EXPECT_EQ(block.line_nos[1], 4) << "the blank record between is no line";
+  EXPECT_EQ(block.positions, nullptr) << "no line came from macro contents";
+  cm_free_cmo_content(&r.deal, &block);
+}
+
+TEST(Macros, BlockBodyFromMacroContentsKeepsTheTrail) {
+  ReaderDeal r;
+  cmo_macro *m = define(r, "#B", {"{", "IN", "}"});
+  // The macro's lines as the DEFINE section read them, at records 10 to 12 of the deal file.
+  m->content.line_nos = static_cast<int32_t *>(
+      orvexsys_sizemalloc_exact(3 * sizeof(int32_t), &r.deal.ctx, nullptr));
+  for (int32_t i = 0; i < 3; ++i) m->content.line_nos[i] = 10 + i;
+  r.load("START\n{#B}\nEND\n");
+  ASSERT_EQ(r.read(), 0);
+  cmo_content block;
+  cm_pars_block_macro_contents(&r.deal, &block, 0, "TEST BODY");
+  ASSERT_EQ(lines_of(block), Records{"IN"});
+  ASSERT_NE(block.positions, nullptr);
+  EXPECT_STREQ(block.positions[0], "2->11") << "used at record 2, line read at record 11";
+  cm_free_cmo_content(&r.deal, &block);
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(r.rec(), "END");
+}
+
+TEST(Macros, BlockBodyErrors) {
+  struct Case {
+    const char *text;
+    int32_t level;
+    int jump;
+    const char *message;
+  } cases[] = {
+      {"{{{{{{\n}}}}}\n", 1, CMO_JUMP_PARSE, "TEST BODY: unexpected info after {{{{{"},
+      {"{{{{{{\n}}}}}\n", 0, 0, ""},
+      {"{{\nA\n}\n", 0, CMO_JUMP_PARSE, "TEST BODY: missing closing }}"},
+      {"BODY\n", 0, CMO_JUMP_PARSE, "Expecting: \"{\""},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r(c.level);
+    r.load(c.text);
+    cmo_content block;
+    EXPECT_EQ(r.land([&] { cm_pars_block_macro_contents(&r.deal, &block, 0, "TEST BODY"); }),
+              c.jump)
+        << c.text;
+    if (c.jump) {
+      EXPECT_THAT(r.msg(), HasSubstr(c.message)) << c.text;
+    }
+    cm_free_cmo_content(&r.deal, &block);
+  }
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "deal/blocks.h"
 #include "deal/reader_fixture.h"
 
 namespace {
@@ -118,6 +120,76 @@ TEST(ParserState, IncludeInsideMergeTextResumesTheOuterInput) {
   EXPECT_EQ(read_nested(r, {inc}, 0),
             (Records{"M1", "INCLUDE", "INNER", "M2", "ONE", "TWO", "THREE"}));
   std::remove(inc.c_str());
+}
+
+TEST(ParserState, OpenedInputsTakeFreeSlotsAndCloseAllReleasesTheTable) {
+  const std::string inc = write_file("ocmo_pfile_open.inc", "ONE\n");
+  TestDeal t;
+  EXPECT_EQ(cm_pfile_open_input(&t.deal, "/no/such/dir/missing.inc", 256), CMO_PFILE_NOT_OPENED);
+  ASSERT_NE(t.deal.pfiles, nullptr);
+  EXPECT_EQ(t.deal.pfiles[0].kind, CMO_PFILE_FREE) << "a failed open keeps no slot";
+  for (int32_t i = 0; i < CMO_MAX_PFILE_NUMBER; ++i) {
+    const int32_t slot = cm_pfile_open_input(&t.deal, i % 2 ? nullptr : inc.c_str(), 256);
+    ASSERT_EQ(slot, i);
+    const pfile &p = t.deal.pfiles[slot];
+    EXPECT_EQ(p.kind, CMO_PFILE_OPEN);
+    EXPECT_EQ(p.rec_no, 0);
+    EXPECT_EQ(p.rec_maxlen, 256);
+    EXPECT_EQ(p.rec_cursor, nullptr) << "the first record read sets the cursor";
+    EXPECT_EQ(p.rec_upcase, 1);
+    EXPECT_EQ(p.rec_file == nullptr, i % 2 == 1) << "a NULL name opens no file";
+  }
+  EXPECT_EQ(cm_pfile_open_input(&t.deal, inc.c_str(), 256), CMO_PFILE_NO_SLOT);
+  cm_pfile_close_input(&t.deal, 3);
+  EXPECT_EQ(t.deal.pfiles[3].kind, CMO_PFILE_FREE);
+  EXPECT_EQ(cm_pfile_open_input(&t.deal, inc.c_str(), 256), 3) << "the closed slot is reused";
+  cm_pfile_close_input(&t.deal, CMO_MAX_PFILE_NUMBER);
+  EXPECT_NE(t.deal.pfiles, nullptr) << "a number past the table names no slot";
+  cm_pfile_close_input(&t.deal, -999);
+  EXPECT_EQ(t.deal.pfiles, nullptr);
+  cm_pfile_close_input(&t.deal, -999);
+  std::remove(inc.c_str());
+}
+
+// Closing a parked state forgets the interrupted input's name and file, which are not its own.
+TEST(ParserState, ClosingAParkedStateLeavesTheInputToItsOwner) {
+  const std::string path = write_file("ocmo_pfile_parked.cdi", "ONE\nTWO\n");
+  ReaderDeal r;
+  r.open(path);
+  ASSERT_EQ(r.read(), 0);
+  pfile *parked = cm_save_pars_status(&r.deal, nullptr);
+  EXPECT_EQ(parked->rec_file, r.file);
+  cm_pfile_close_input(&r.deal, -999);
+  EXPECT_EQ(r.deal.rec_file, nullptr);
+  // The fixture still owns and closes the file (the address checker reports a second close).
+  EXPECT_NE(r.file, nullptr);
+  std::remove(path.c_str());
+}
+
+TEST(ParserState, RealTrancheNames) {
+  TestDeal t;
+  tranche real, pseudo, other;
+  std::snprintf(real.t_name.text, CMO_ITEMNAME_SIZE, "%s", "A1");
+  std::snprintf(pseudo.t_name.text, CMO_ITEMNAME_SIZE, "%s", "PX");
+  pseudo.t_real = 0;
+  std::snprintf(other.t_name.text, CMO_ITEMNAME_SIZE, "%s", "PX");
+  real.t_next = &pseudo;
+  t.deal.items.tranches = &real;
+  struct Case {
+    const char *name;
+    int expected;
+    const char *reason;
+  } cases[] = {
+      {"A1", 1, "a real tranche"},
+      {"a1", 0, "letter case counts"},
+      {"PX", 0, "a pseudo tranche of that name"},
+      {"A", 0, "a prefix is not the name"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_name_is_real_tranche(&t.deal, c.name), c.expected) << c.reason;
+  pseudo.t_next = &other;
+  EXPECT_EQ(cm_name_is_real_tranche(&t.deal, "PX"), 1) << "a real one later in the list";
+  t.deal.items.tranches = nullptr;
 }
 
 } // namespace

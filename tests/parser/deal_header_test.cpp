@@ -1,9 +1,13 @@
-// The header records: the first line of the deal file, the settlement record, CTRLNO,
-// DEAL_CLOCK_INFO and the prepayment-unit words.
+// The header records: the first line of the deal file (asset types and credit deals
+// included), the settlement record, CTRLNO, DEAL_CLOCK_INFO with its business-day rules and
+// named clock segments, and the prepayment-unit words.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "clock/deal_clock.h"
+#include "parser/bd_combinations.h"
 #include "parser/deal_header.h"
 #include "parser/dispatch.h"
 #include "parser/drive_fixture.h"
@@ -84,13 +88,180 @@ TEST(DealHeader, FirstLineFlagsAndErrors) {
   };
   const Case errors[] = {
       {"! ABC.CDI NONSENSE", "Not a valid keyword"},
-      {"! ABC.CDI ASSET_TYPE CDO", "First-line keyword ASSET_TYPE is not supported yet"},
+      {"! ABC.CDI ASSET_TYPE", "Not a valid keyword"},
+      {"! ABC.CDI ASSET_TYPE CDO, RESTRICTED", "Not a valid keyword"},
       {"ABC.CDI", "Expecting: \"!\""},
   };
   for (const Case &c : errors) {
     ReaderDeal e;
     EXPECT_EQ(first_line(e, c.line), 1) << c.line;
     EXPECT_NE(e.msg().find(c.message), std::string::npos) << e.msg();
+  }
+}
+
+// The asset types of the first line and the deal kinds that track credit (losses and
+// delinquencies). Codes are positions in cmo_assetkey_list.
+TEST(DealHeader, AssetTypesAndCreditDeals) {
+  struct Case {
+    const char *line;
+    std::vector<int32_t> types;
+    int declared;
+    int category;
+    int credit;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"! ABC.CDI ASSET_TYPE CDO", {20}, 1, 2, 1, "one key; the deal becomes WL"},
+      {"! ABC.CDI ASSET_TYPE CLO,CDO COMMERCIAL RESTRICTED", {17, 20, 9}, 1, 2, 1,
+       "commas or blanks between keys; the next first-line keyword ends the list"},
+      {"! ABC.CDI ASSET_TYPE WL", {0}, 1, 2, 1, "WL after ASSET_TYPE is the asset key"},
+      {"! ABC.CDI ASSET_BACKED COMMERCIAL", {9}, 0, 2, 1, "ASSET_BACKED with its key"},
+      {"! ABC.CDI ASSET_BACKED", {}, 0, 2, 1, "ASSET_BACKED alone: no asset type"},
+      {"! ABC.CDI ASSET_TYPE CDO ASSET_BACKED FRANCHISE", {20}, 1, 2, 1,
+       "a declared list is not replaced by ASSET_BACKED's key"},
+      {"! ABC.CDI COVERED_BOND", {}, 0, 7, 1, "covered bonds track credit"},
+      {"! ABC.CDI AGENCY_CREDIT_INSURANCE", {}, 0, 9, 1, "agency credit categories"},
+      {"! ABC.CDI AGENCY_REPERFORMING", {}, 0, 10, 1, "agency credit categories"},
+      {"! ABC.CDI PRIVATE", {}, 0, 1, 0, "an ordinary private deal"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    ASSERT_EQ(first_line(r, c.line), 0) << c.reason << ": " << r.msg();
+    const cmo_deal_header &h = r.deal.hdr;
+    EXPECT_EQ(h.asset_types, c.types) << c.reason;
+    EXPECT_EQ(cm_deal_asset_type(&r.deal), c.types.empty() ? -1 : c.types[0]) << c.reason;
+    EXPECT_EQ(h.asset_types_declared, c.declared) << c.reason;
+    EXPECT_EQ(h.extended_reremic_vectors, c.declared) << c.reason;
+    EXPECT_EQ(r.deal.deal_category, c.category) << c.reason;
+    EXPECT_EQ(h.credit_deal, c.credit) << c.reason;
+    EXPECT_EQ(r.deal.losses_flag, c.credit) << c.reason;
+  }
+  ReaderDeal r;
+  ASSERT_EQ(first_line(r, "! ABC.CDI ASSET_TYPE CDO RESTRICTED"), 0) << r.msg();
+  EXPECT_EQ(r.deal.hdr.restricted, 1) << "keywords after the list are read";
+}
+
+// Business-day rules after DEAL_FIRSTPAY_DATE, combinations included, applied to Saturday
+// 2 March 2024. The combination results are the reference cases of the business-day rules:
+// LATER_OF (PRECEDING, FOLLOWING) of a Saturday is the Monday, EARLIER_OF the Friday, and
+// SEQ (FOLLOWING, OFFSET 1) the Tuesday.
+TEST(DealHeader, FirstPayBusinessDayRules) {
+  struct Case {
+    const char *rule;
+    int convention;
+    size_t components;
+    int32_t adjusted;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"FOLLOWING", BD_FOLLOWING, 0, 20240304, "plain convention"},
+      {"ABSOLUTE 3", BD_ABSOLUTE, 0, 20240305, "with its count: the 3rd business day"},
+      {"LATER_OF (PRECEDING, FOLLOWING)", BD_COMBINATION, 2, 20240304, "later of: Monday"},
+      {"EARLIER_OF (PRECEDING,FOLLOWING)", BD_COMBINATION, 2, 20240301, "earlier of: Friday"},
+      {"COMBINATION SEQ (FOLLOWING, OFFSET 1)", BD_COMBINATION, 2, 20240305,
+       "COMBINATION word first: Monday, then one business day on"},
+      {"SEQ (FOLLOWING, EARLIER_OF (PRECEDING, FOLLOWING), OFFSET -1)", BD_COMBINATION, 3,
+       20240301,
+       "a combination inside: Monday, which the inner one keeps, then one business day back"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    const std::string text =
+        std::string("DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 ") + c.rule + " FREQ 2\n";
+    ASSERT_EQ(dispatch(r, text), 0) << c.reason << ": " << r.msg();
+    businessday &bd = r.deal.clock.dci.dci_firstpay_busday;
+    EXPECT_EQ(bd.convention, c.convention) << c.reason;
+    EXPECT_EQ(bd.components ? bd.components->size() : 0, c.components) << c.reason;
+    EXPECT_EQ(adjust_bday(20240302, &bd, nullptr, -1), c.adjusted) << c.reason;
+    EXPECT_EQ(r.deal.clock.dci.dci_freq, 2) << c.reason << ": the record goes on after the rule";
+    if (c.convention != BD_COMBINATION) continue;
+    // The combination is registered once (nested ones before it) and the record names it.
+    const businessday *kept = cm_findin_env_v_comb_bdp(&r.deal, bd.count);
+    ASSERT_NE(kept, nullptr) << c.reason;
+    EXPECT_EQ(kept->components, bd.components) << c.reason;
+    EXPECT_EQ(bd.count + 1, static_cast<int32_t>(r.env.conv.v_comb_bdp.size())) << c.reason;
+  }
+  SlotGuard slots;
+  ReaderDeal r;
+  EXPECT_EQ(dispatch(r, "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 COMBINATION EARLIER_OF "
+                        "(FOLLOWING)\n"),
+            1);
+  EXPECT_NE(r.msg().find("businessday EARLIER_OF must have 2 or more components"),
+            std::string::npos)
+      << r.msg();
+}
+
+// Named clock segments: each starts from the deal's own clock rules, is linked in start-period
+// order and is in force from its START_PER on.
+TEST(DealHeader, NamedClockSegments) {
+  SlotGuard slots;
+  ReaderDeal r;
+  ASSERT_EQ(dispatch(r, "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225 CDU_DEAL_OFFSET 1 FREQ 1\n"
+                        "DEAL_CLOCK_INFO \"QUARTERLY\" START_PER 13 FIRST_PAYRULE_PER 15 FREQ 3\n"
+                        "DEAL_CLOCK_INFO \"IRREGULAR\" START_PER 7 PAYRULE_PERS 7 9 12 "
+                        "IDX_DEAL_OFFSET 3\n"),
+            0)
+      << r.msg();
+  cmo &deal = r.deal;
+  EXPECT_EQ(deal.clock.clock_info_kind, CMO_CLOCK_INFO_PRIMARY);
+  const deal_clock_info *first = deal.clock.dci.dci_next.get();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->dci_next, nullptr);
+  EXPECT_EQ(first->dci_name, "IRREGULAR") << "start-period order, not declaration order";
+  EXPECT_EQ(first->dci_next->dci_name, "QUARTERLY");
+  EXPECT_EQ(first->dci_cdu_deal_offset, 1) << "taken from the deal's own clock";
+  EXPECT_EQ(first->dci_idx_deal_offset, 3) << "its own keyword";
+  struct Case {
+    int32_t period;
+    const char *segment; // "" the primary
+    int payrule;
+  };
+  const Case cases[] = {
+      {6, "", 1},           {7, "IRREGULAR", 1}, {8, "IRREGULAR", 0}, {9, "IRREGULAR", 1},
+      {12, "IRREGULAR", 1}, {13, "QUARTERLY", 0}, {15, "QUARTERLY", 1}, {16, "QUARTERLY", 0},
+      {18, "QUARTERLY", 1},
+  };
+  for (const Case &c : cases) {
+    deal_clock_info *seg = nullptr;
+    EXPECT_EQ(cm_is_payrule_per(&deal, c.period, &seg), c.payrule) << "period " << c.period;
+    ASSERT_NE(seg, nullptr);
+    EXPECT_EQ(seg->dci_name, c.segment) << "period " << c.period;
+  }
+
+  ReaderDeal plain;
+  ASSERT_EQ(dispatch(plain, "DEAL_CLOCK_INFO \"LATER\" START_PER 4 FREQ 2\n"), 0) << plain.msg();
+  EXPECT_EQ(plain.deal.clock.clock_info_kind, CMO_CLOCK_INFO_NAMED) << "no primary given";
+  EXPECT_EQ(plain.deal.clock.dci.dci_next->dci_first_payrule_per, 4)
+      << "FREQ counts from the segment's start";
+}
+
+TEST(DealHeader, NamedClockSegmentErrors) {
+  struct Case {
+    const char *text;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"DEAL_CLOCK_INFO \"S\" FREQ 2", "DEAL_CLOCK_INFO \"S\" needs START_PER 2 or more"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 1", "DEAL_CLOCK_INFO \"S\" needs START_PER 2 or more"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5\nDEAL_CLOCK_INFO \"T\" START_PER 5",
+       "DEAL_CLOCK_INFO \"T\": a clock segment of that name or start period exists"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5\nDEAL_CLOCK_INFO \"S\" START_PER 9",
+       "DEAL_CLOCK_INFO \"S\": a clock segment of that name or start period exists"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 DEAL_PAY_FREQ QUARTERLY",
+       "DEAL_CLOCK_INFO \"S\": DEAL_PAY_FREQ belongs to the deal's own clock"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 PAYRULE_PERS 4 6",
+       "DEAL_CLOCK_INFO \"S\": PAYRULE_PERS must ascend from START_PER"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 PAYRULE_PERS 6 6",
+       "DEAL_CLOCK_INFO \"S\": PAYRULE_PERS must ascend from START_PER"},
+      {"DEAL_CLOCK_INFO START_PER 5",
+       "DEAL_CLOCK_INFO: START_PER belongs to a named clock segment"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    EXPECT_EQ(dispatch(r, std::string(c.text) + "\n"), 1) << c.text;
+    EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.text << ": " << r.msg();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "deal/symvar_table.h"
 #include "expr/expr_handle.h"
 #include "parser/expr_eval.h"
 #include "parser/front_fixture.h"
@@ -29,7 +30,7 @@ TEST(ExprPrepare, StoredTextAndRecordKeepTheFormulaAsWritten) {
   } cases[] = {
       {"COLL_BAL + 1 ; NEXT", "COLL_BAL+1", "; NEXT", "old name, blanks removed"},
       {"COLL_BAL+COLL_I; X", "COLL_BAL+COLL_I", "; X", "two rewrites that grow the text"},
-      {"AVG_BAL_3MO(2)*SUB_LOCKOUT_RATIO, 4", "AVG_BAL_3MO(2)*SUB_LOCKOUT_RATIO", ", 4",
+      {"COLL_P*SUB_LOCKOUT_RATIO, 4", "COLL_P*SUB_LOCKOUT_RATIO", ", 4",
        "a longer and a padded rewrite"},
       {"1+2, 5", "1+2", ", 5", "a comma at depth 0 ends the formula"},
       {"MAX(1,2)+1;", "MAX(1,2)+1", ";", "inside a call the comma is stepped over"},
@@ -48,14 +49,14 @@ TEST(ExprPrepare, StoredTextAndRecordKeepTheFormulaAsWritten) {
 
 TEST(ExprPrepare, StringLiteralsKeepTheirCaseAsRead) {
   FrontDeal d;
-  d.load("COLL_BAL + LOOKUP_TBL(\"MyTab\", 2) ; rest\n");
+  d.load("COLL_BAL + MAX(\"MyTab\", 2) ; rest\n");
   ASSERT_EQ(d.read(), 0);
   char *const start = d.deal.rec_cursor;
   Parsed p;
   ASSERT_EQ(d.land([&] { p.e = cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }), 0)
       << d.msg();
-  EXPECT_EQ(stored(p.e), "COLL_BAL+LOOKUP_TBL(\"MyTab\",2)");
-  EXPECT_THAT(std::string(start), HasSubstr("LOOKUP_TBL(\"MyTab\", 2)")) << "the prepared text";
+  EXPECT_EQ(stored(p.e), "COLL_BAL+MAX(\"MyTab\",2)");
+  EXPECT_THAT(std::string(start), HasSubstr("MAX(\"MyTab\", 2)")) << "the prepared text";
   EXPECT_EQ(d.rest(), "; REST") << "the record after the formula as it was";
 }
 
@@ -86,7 +87,7 @@ TEST(ExprPrepare, ParseErrorNamesTheMacroAndPutsTheRecordBack) {
 }
 
 TEST(ExprPrepare, UnclosedStringIsFatal) {
-  FrontDeal d("LOOKUP_TBL(\"ABC");
+  FrontDeal d("MAX(\"ABC");
   EXPECT_EQ(d.land([&] { cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }),
             CMO_JUMP_PARSE);
   EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL expression string has no closing '\"' "));
@@ -152,12 +153,55 @@ TEST(ExprPrepare, OtherEntries) {
   orvexsys_free(text, 0, &d.deal.ctx);
   EXPECT_EQ(d.rest(), "; X");
 
-  FrontDeal when("SYMVAR(3)");
+  FrontDeal when("SYMVAR(V3)");
   Parsed w;
   ASSERT_EQ(when.land([&] { w.e = cm_pars_stdvar_active_when_expr(&when.deal); }), 0);
   FrontDeal other("BBAL(1)");
   EXPECT_EQ(other.land([&] { cm_pars_stdvar_active_when_expr(&other.deal); }), CMO_JUMP_PARSE)
       << "only SYMVAR may be called";
+}
+
+TEST(ExprPrepare, ArgumentsOfDealFunctionsAreRewritten) {
+  struct Case {
+    const char *text;
+    const char *prepared; // the record from the formula's start to the cursor after the parse
+    const char *stored;
+    const char *rest;
+    const char *reason;
+  } cases[] = {
+      {"#X + 1 ; NEXT", "SYMVAR(10) + 1 ", "#X+1", "; NEXT",
+       "a variable written as a name is called and its name becomes its slot"},
+      {"V3*SYMVAR(#X), 4", "SYMVAR(3 )*SYMVAR(10)", "V3*SYMVAR(#X)", ", 4",
+       "two calls, the first one brought in by the rewrite"},
+      {"SYMVAR(#X)[1] + 2;", "SYMVAR(10,0,1) + 2", "SYMVAR(#X)[1]+2", ";",
+       "an argument that grows the text keeps the rest of the record in place"},
+      {"MAX(SYMVAR(#X), 2) , 5", "MAX(SYMVAR(10), 2) ", "MAX(SYMVAR(#X),2)", ", 5",
+       "the arguments of a numeric function are scanned, a call inside them rewritten"},
+      {"BBAL(3) + 1", "BBAL(3) + 1", "BBAL(3)+1", "", "a block number stays"},
+      {"#X[0]*2 ;", "SYMVAR(10,0,0)*2 ", "#X[0]*2", ";",
+       "an element written after a name takes the element form of the call"},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d(c.text, CMO_ERRCHK_SERIOUS);
+    ASSERT_EQ(cm_addnew_symvar(&d.deal, "#X", 0.0), 10);
+    d.deal.items.cur_fcn_no = 77;
+    char *const start = d.deal.rec_cursor;
+    Parsed p;
+    EXPECT_EQ(d.land([&] { p.e = cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }), 0)
+        << c.text << ": " << d.msg();
+    EXPECT_EQ(std::string(start, d.deal.rec_cursor), c.prepared) << c.text << ": " << c.reason;
+    EXPECT_EQ(stored(p.e), c.stored) << c.text << ": " << c.reason;
+    EXPECT_EQ(d.rest(), c.rest) << c.text << ": " << c.reason;
+    EXPECT_EQ(d.deal.items.cur_fcn_no, 77) << c.text << ": the caller's function is back";
+  }
+
+  FrontDeal d("1 + SYMVAR(#NOPE)");
+  d.deal.items.cur_fcn_no = 77;
+  EXPECT_EQ(d.land([&] { cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }),
+            CMO_JUMP_PARSE);
+  EXPECT_THAT(d.msg(), HasSubstr("Not a known symbol var name. Expecting V0..V9 or declared var."));
+  EXPECT_EQ(d.deal.items.cur_fcn_no, 77) << "the caller's function is back after an error";
+  EXPECT_EQ(d.deal.items.cur_fcn_name, nullptr);
 }
 
 TEST(ExprPrepare, NoiseCallbackAtExprnoise) {

@@ -9,6 +9,7 @@
 
 #include "deal/item_model.h"
 #include "expr/parseval.h"
+#include "parser/arg_runner.h"
 #include "parser/item_names.h"
 #include "parser/parse_cursor.h"
 
@@ -21,12 +22,7 @@ struct ArgDeal : ItemModel {
   int32_t last = 0;
   std::string args(int32_t type, const char *fcn = "") {
     deal.items.cur_fcn_name = fcn;
-    while (type != CMO_ARGS_STOP) {
-      type = last = cm_pars_args(&deal, type, 1);
-      if (pars_maybe_char(&deal, ')') || type <= 0) break;
-      pars_exact_char(&deal, ',');
-    }
-    return deal.rec_buf;
+    return run_arg_types(&deal, type, &last);
   }
   std::string error_of(int32_t type, const char *fcn = "") {
     if (land([&] { args(type, fcn); }) == 0) return "";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "deal/credit_support.h"
 #include "deal/item_model.h"
 #include "deal/lookups.h"
 
@@ -283,6 +284,107 @@ TEST(ItemNames, StartGroupRulesCheck) {
   m.err()->errchk_level = 1; // below MODERATE: no check
   char out2[] = "OUT";
   EXPECT_EQ(m.land([&] { trblkname_trno_blockno(&m.deal, out2, 2); }), 0);
+}
+
+// A tranche T of three blocks, each held by a class of its own (C1 to C3), with the blocks'
+// group-directed current credit-support records as the class of a tranche reads them.
+struct SupportModel : ItemModel {
+  struct Blk {
+    uint8_t supported;
+    double curbal, support, basis;
+    uint8_t insured;
+    uint8_t bond;
+    uint16_t flags; // bit value 1: excluded from credit support
+    int8_t kind;    // 3: notional
+  };
+  trp t;
+  SupportModel(const std::vector<Blk> &blks, const std::vector<std::pair<int, int>> &supports) {
+    t = add_tranche(1, "T", static_cast<int>(blks.size()));
+    deal.credit_model.blocks.resize(blks.size() + 1);
+    int no = 1;
+    for (const Blk &b : blks) {
+      const std::string cname = "C" + std::to_string(no);
+      add_class(cname.c_str(), {no});
+      cmo_blk_credsupp &part = deal.credit_model.blocks[static_cast<size_t>(no)];
+      part.supported = b.supported;
+      part.curbal = b.curbal;
+      part.grp_directed[CMO_CS_SLOT_CURRENT] = {b.support, b.basis, b.insured};
+      blk(no)->blk_bond = b.bond;
+      blk(no)->blk_flags = b.flags;
+      blk(no)->blk_kind = b.kind;
+      ++no;
+    }
+    const int32_t n = static_cast<int32_t>(blks.size());
+    deal.credit_model.n_class_support = n;
+    deal.credit_model.class_support.assign(static_cast<size_t>(n * n), 0);
+    for (auto [row, col] : supports)
+      deal.credit_model.class_support[static_cast<size_t>((row - 1) * n + col - 1)] = 1;
+  }
+  std::string class_of(int walk_all) {
+    classp c = cm_get_class_of_tranche(&deal, t, walk_all);
+    return c ? c->c_name.text : "(none)";
+  }
+};
+
+TEST(ItemNames, ClassOfATrancheFollowsTheLeastSupportedBlock) {
+  using B = SupportModel::Blk;
+  const B strong{1, 100, 30, 100, 0, 1, 0, 0}; // support ratio 0.3
+  const B weak{1, 100, 10, 100, 0, 1, 0, 0};   // ratio 0.1
+  const B insured{1, 100, 5, 100, 1, 1, 0, 0}; // ratio 0.05 but fully insured
+  const B notional{1, 100, 1, 100, 0, 1, 0, 3};
+  const B tiny{1, 0.0001, 1, 100, 0, 1, 0, 0};
+  const B unsupported{0, 100, 0, 0, 0, 1, 0, 0};
+  const B excluded{0, 100, 0, 0, 0, 1, 1, 0};
+  const B no_bond{0, 100, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    std::vector<B> blocks;
+    std::vector<std::pair<int, int>> supports; // (row, column) entries of the class matrix
+    int walk_all;
+    const char *expect;
+    const char *reason;
+  } cases[] = {
+      {{strong, weak, strong}, {}, 0, "C2", "the least support ratio"},
+      {{weak, insured}, {}, 0, "C2", "a lower ratio wins even when insured"},
+      {{weak, notional, tiny}, {}, 0, "C1", "notional and near-empty blocks do not count"},
+      {{unsupported, unsupported}, {}, 0, "C1", "no supported block: the first bond block"},
+      {{excluded, no_bond, strong}, {}, 0, "C3", "excluded and non-bond blocks are passed"},
+      {{excluded, no_bond}, {}, 0, "C1", "none qualifies: the first block's class"},
+      {{strong, weak, strong}, {{1, 2}}, 1, "C1", "walk-all: C1 supports the guess C2"},
+      {{strong, weak, strong}, {{1, 2}, {3, 1}}, 1, "C3", "and C3 supports C1 in turn"},
+      {{strong, weak, strong}, {{2, 1}}, 1, "C2", "the matrix is read row = block's class"},
+  };
+  for (const Case &c : cases) {
+    SupportModel model(c.blocks, c.supports);
+    EXPECT_EQ(model.class_of(c.walk_all), c.expect) << c.reason;
+  }
+
+  // The verdict: the first block's record, lowered by any uninsured block on the way.
+  SupportModel all_insured({insured, {0, 100, 0, 0, 1, 1, 0, 0}}, {});
+  const cmo_credsupp *rec = nullptr;
+  int32_t verdict = -1;
+  EXPECT_EQ(cm_get_credsupp_min_blk(&all_insured.deal, all_insured.t, 16, 1, &rec, &verdict),
+            all_insured.blk(1));
+  EXPECT_EQ(verdict, 1);
+  EXPECT_EQ(rec, &all_insured.deal.credit_model.blocks[1].grp_directed[CMO_CS_SLOT_CURRENT]);
+  EXPECT_EQ(all_insured.deal.credit_model.min_blk[1], all_insured.blk(1)) << "kept for the tranche";
+  SupportModel mixed({insured, unsupported}, {});
+  cm_get_credsupp_min_blk(&mixed.deal, mixed.t, 16, 1, &rec, &verdict);
+  EXPECT_EQ(verdict, 0);
+}
+
+TEST(ItemNames, ClassOfClassTranchesAndEmptyTranches) {
+  ItemModel m;
+  m.add_tranche(1, "A", 1);
+  m.add_class("CA", {1});
+  m.add_class("CB", {});
+  trp cls = m.add_tranche(2, "CB_TRANCHE", 0);
+  cls->t_kind = 3;
+  cls->t_class_no = 2;
+  EXPECT_EQ(cm_get_class_of_tranche(&m.deal, cls, 0), &m.classes[1]) << "the class it stands for";
+  EXPECT_EQ(cm_get_class_of_tranche(&m.deal, m.add_tranche(3, "EMPTY", 0), 1), nullptr);
+  cls->t_class_no = 9;
+  EXPECT_NE(m.land([&] { cm_get_class_of_tranche(&m.deal, cls, 0); }), 0);
+  EXPECT_NE(m.msg().find("Bad class# 9"), std::string::npos) << m.msg();
 }
 
 } // namespace

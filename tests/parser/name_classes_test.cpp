@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "deal/deal_alloc.h"
+#include "deal/definevar.h"
+#include "deal/teardown.h"
 #include "parser/front_fixture.h"
 #include "parser/parse_cursor.h"
 #include "symbols/deal_callbacks.h"
@@ -40,6 +43,52 @@ TEST(OldSyntax, NamesAreRewrittenInTheRecord) {
     EXPECT_EQ(d.rest(), c.rewritten) << c.text << ": " << c.reason;
     EXPECT_EQ(d.deal.rec_cursor, d.deal.rec_buf) << c.text << ": the cursor is back at the name";
   }
+}
+
+TEST(OldSyntax, DeclaredVariablesBecomeCalls) {
+  struct Case {
+    const char *text;
+    uint8_t kind;      // DEFINE kind of #V, or 255 for a variable without a DEFINE record
+    bool with_formula;
+    bool stdvar;
+    const char *rewritten;
+    const char *reason;
+  } cases[] = {
+      {"#V*2", 255, false, false, "SYMVAR(#V)*2", "a plain variable"},
+      {"#V*2", CMO_DEFVAR_CONSTANT, false, false, "CONST_SYMVAR(#V)*2", "a constant"},
+      {"#V*2", CMO_DEFVAR_CONSTANT, true, false, "SYMVAR(#V)*2", "a constant given by a formula"},
+      {"#V*2", CMO_DEFVAR_CONSTANT, false, true, "SYMVAR(#V)*2", "a standardized constant"},
+      {"#V*2", CMO_DEFVAR_DYNAMIC, false, false, "SYMVAR(#V)*2", "a dynamic variable"},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d(c.text);
+    const int32_t slot = cm_addnew_symvar(&d.deal, "#V", 0.0);
+    if (c.kind != 255) {
+      auto *dv = cmo_alloc_record<definevar>(&d.deal);
+      dv->kind = c.kind;
+      dv->is_stdvar = c.stdvar;
+      dv->formula = c.with_formula ? expr_dummy_parser("1") : nullptr;
+      d.deal.definevars = dv;
+      cm_symvar_entry(&d.deal, slot)->sv_definevar = dv;
+    }
+    cm_set_symbol_flags_and_conv_old_syntax(&d.deal);
+    EXPECT_EQ(d.rest(), c.rewritten) << c.reason;
+    cmo_definevars_free(&d.deal);
+  }
+
+  // A variable that holds a loan identifier, compared while another variable is defined.
+  FrontDeal d("#ID EQ \"L1\"");
+  auto *dv = cmo_alloc_record<definevar>(&d.deal);
+  dv->holds_loan_id = 1;
+  d.deal.definevars = dv;
+  cm_symvar_entry(&d.deal, cm_addnew_symvar(&d.deal, "#ID", 0.0))->sv_definevar = dv;
+  d.deal.items.symvar_in_def = dv;
+  cm_set_symbol_flags_and_conv_old_syntax(&d.deal);
+  EXPECT_EQ(d.rest(), "SYMVAR(#ID) EQ \"L1\"");
+  ASSERT_EQ(d.deal.items.n_vref_loan_ids, 1);
+  EXPECT_STREQ(d.deal.items.vref_loan_ids[0], "L1");
+  d.deal.items.symvar_in_def = nullptr;
+  cmo_definevars_free(&d.deal);
 }
 
 TEST(OldSyntax, RewritingKeepsTheAsReadCopyAligned) {
@@ -125,10 +174,13 @@ TEST(NameClasses, KindsAndNumbers) {
       {"1MO_LIBOR", CMO_NAME_INDEX, 0, "", "alternate index name"},
       {"V7", CMO_NAME_SYMVAR, 7, "", "built-in symbol variable"},
       {"#NOPE", CMO_NAME_UNDEFINED, -1, "#NOPE", "undeclared variable"},
+      {"#K+1", CMO_NAME_SYMVAR, 10, "+1", "declared variable"},
+      {"V10", CMO_NAME_UNDEFINED, -1, "V10", "an ordinary name that is not declared"},
       {"NOTHING", CMO_NAME_UNDEFINED, -1, "NOTHING", "nothing"},
   };
   for (const Case &c : cases) {
     FrontDeal d(c.text);
+    cm_addnew_symvar(&d.deal, "#K", 0.0);
     const cmo_deal_names &n = cm_deal_names(&d.deal);
     int32_t kind = -9;
     EXPECT_EQ(cm_pars_sym_fcn(&d.deal, n.sym_names, 0, n.fcn_names, 0, 0, 0, &kind, 0), c.number)

@@ -140,12 +140,12 @@ int factor_logger(cmop deal, int32_t rectype) {
   return 0;
 }
 
-// TRANCHE_ADDLPMT_INFO clears cmo_two_in_one_cdu: explicit additional payments replace the
-// derived ones.
-int addlpmt_logger(cmop deal, int32_t rectype) {
-  deal->hdr.two_in_one_cdu = 0;
-  return record_logger(deal, rectype);
-}
+// A TRANCHE_ADDLPMT_INFO handler that leaves cmo_two_in_one_cdu alone: the dispatcher clears
+// it, so explicit additional payments still replace the derived ones.
+int addlpmt_logger(cmop deal, int32_t rectype) { return record_logger(deal, rectype); }
+
+// A CDU_END stage that asks for the two-in-one payments once more: they must not run again.
+void cdu_end_repeats_pass(cmop deal) { cm_pars_cdu_two_in_one_addl_pmts(deal); }
 
 void add_sup_info(cmop deal, int32_t yymm, int32_t ctrlno, const char *text) {
   auto &store = deal->hdr.v_cdu_sup_infos;
@@ -168,12 +168,13 @@ TEST(UpdateFrames, TwoInOneSecondPass) {
        {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8", "TRANCHE CUSIP B 123",
         "TRANCHE FACTOR C 0.7", "3 TRANCHE FACTOR B 0.8", "3 TRANCHE FACTOR C 0.7"},
        2,
-       "the section's factors are read again in mode 3; the one before CDU_START: and the "
-       "CUSIP record are not; the repeated AS OF line is passed over"},
+       "the section's factors are read again in mode 3, once although CDU_END asks again; the "
+       "one before CDU_START: and the CUSIP record are not; the repeated AS OF line is passed "
+       "over"},
       {"twoinone", 20240401,
        {"TRANCHE FACTOR B 0.8", "TRANCHE_ADDLPMT_INFO B 20240425 1.0"},
        0,
-       "TRANCHE_ADDLPMT_INFO clears the mark: no second pass"},
+       "TRANCHE_ADDLPMT_INFO clears the mark (the dispatcher, not the handler): no second pass"},
       {"cdu", 20240301, {"TRANCHE FACTOR A 0.9", "TRANCHE FACTOR B 0.8"}, 1,
        "an ordinary update file has no second pass"},
   };
@@ -181,6 +182,7 @@ TEST(UpdateFrames, TwoInOneSecondPass) {
     SlotGuard slots;
     cm_drive_handlers().record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
     cm_drive_handlers().record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &addlpmt_logger;
+    cm_drive_handlers().stage[CM_STAGE_CDU_END] = &cdu_end_repeats_pass;
     DriveDeal d(c.dir);
     ASSERT_EQ(read_cdu(d, c.month), 0) << c.reason << ": " << d.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;

@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "deal/definevar.h"
+#include "deal/item_records.h"
+#include "deal/symvar_table.h"
 #include "expr/second_instance.h"
 #include "parser/expr_eval.h"
 #include "parser/expr_prepare.h"
 #include "parser/front_fixture.h"
+#include "symbols/pool_symbol_lists.h"
 
 namespace {
 
@@ -89,7 +94,7 @@ TEST(DealCallbacks, WritingModeWritesNamesAndArgumentsAsWritten) {
     const char *text;
     const char *written;
   } cases[] = {
-      {"COLL_P_MISC(1, 2)", "COLL_P_MISC(1,2)"},
+      {"COLL_P_MISC(\"SCHEDULED\", 2)", "COLL_P_MISC(0,2)"},
       {"CURMONTH+BBAL(3)", "(CURMONTH + BBAL(3))"},
   };
   for (const Case &c : cases) {
@@ -163,7 +168,7 @@ TEST(DealCallbacks, FoldingChecks) {
       {"ORIG_BBAL", -1, 1, "a class"},
       {"ORIG_TBAL", 1, 1, "tranche balances fold"},
       {"SYMVAR", 3, 1, "a built-in symbol variable"},
-      {"SYMVAR", 12, 0, "a declared symbol variable"},
+      {"SYMVAR", 12, 0, "no variable in that slot"},
       {"BBAL", -1, 0, "any other function"},
       {"GROUPNO", 0, 1, "foldable and allowed by the parse-time check"},
   };
@@ -179,6 +184,108 @@ TEST(DealCallbacks, FoldingChecks) {
   }),
             CMO_JUMP_PARSE);
   EXPECT_THAT(d.msg(), HasSubstr("Bad block# 3"));
+}
+
+// The deal's set-up of its names for a test; the CDO test names it makes go with the deal's item
+// records, which the deal's teardown releases.
+struct NamesSetUp {
+  FrontDeal &d;
+  explicit NamesSetUp(FrontDeal &deal) : d(deal) { cm_init_cmosymbl(&d.deal, 0); }
+  ~NamesSetUp() { cm_free_item_records(&d.deal); }
+};
+
+// The length of a NULL-terminated name list.
+int32_t list_length(const char *const *list) {
+  int32_t n = 0;
+  while (list[n]) ++n;
+  return n;
+}
+
+TEST(DealNames, PerDealSetUp) {
+  FrontDeal d;
+  NamesSetUp names(d);
+  const cmo_symbol_fields &s = d.deal.syms;
+  EXPECT_EQ(s.sym_used, std::vector<uint8_t>(86, 0)) << "a mark per system symbol, and a spare";
+  EXPECT_EQ(d.deal.symtab.n_symvars, 10) << "V0 to V9, each once";
+  EXPECT_EQ(cm_symvar_lookup(&d.deal, "V7"), 7);
+  // The exclusion list has 75 names; its tails from CURPMT and PREPAYPENALTY 60 and 47.
+  EXPECT_EQ(list_length(cmo_poolsym_expr_full_err_list), 75);
+  ASSERT_NE(s.poolsym_expr_curpmt_err_list, nullptr);
+  EXPECT_STREQ(s.poolsym_expr_curpmt_err_list[0], "CURPMT");
+  EXPECT_EQ(list_length(s.poolsym_expr_curpmt_err_list), 60);
+  ASSERT_NE(s.poolsym_expr_short_err_list, nullptr);
+  EXPECT_STREQ(s.poolsym_expr_short_err_list[0], "PREPAYPENALTY");
+  EXPECT_EQ(list_length(s.poolsym_expr_short_err_list), 47);
+  EXPECT_EQ(d.deal.items.records.n_cdotest_names, 10) << "the built-in CDO tests";
+}
+
+// The marks are set while formulas are parsed.
+TEST(DealNames, UsedSymbolsAreMarkedAtExtended) {
+  struct Case {
+    int32_t level;
+    bool marked;
+    const char *reason;
+  } cases[] = {
+      {CMO_ERRCHK_EXTENDED, true, "level 12 marks"},
+      {CMO_ERRCHK_MODERATE, false, "below 12 nothing is marked"},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d("", c.level);
+    NamesSetUp names(d);
+    Formula f(d, "CURMONTH+IF DBAL > 0 THEN BBAL(1) ELSE COLLATPER");
+    std::vector<uint8_t> expected(86, 0);
+    if (c.marked)
+      for (int32_t symno : {int32_t{0}, int32_t{CMO_SYM_CURMONTH}, int32_t{CMO_SYM_COLLATPER}})
+        expected[static_cast<size_t>(symno)] = 1;
+    EXPECT_EQ(d.deal.syms.sym_used, expected) << c.reason;
+  }
+  FrontDeal unset("", CMO_ERRCHK_EXTENDED);
+  Formula f(unset, "DBAL");
+  EXPECT_TRUE(unset.deal.syms.sym_used.empty()) << "no marks before the set-up";
+}
+
+// A SYMVAR call in ACTIVE_WHEN and where a number is expected, by the variable it names.
+TEST(DealCallbacks, SymvarFoldingByDefinition) {
+  FrontDeal d;
+  NamesSetUp names(d);
+  Formula f(d, "1");
+  definevar standard{}, constant{}, dynamic{};
+  standard.kind = CMO_DEFVAR_STANDARDSTATIC;
+  constant.kind = CMO_DEFVAR_CONSTANT;
+  dynamic.kind = CMO_DEFVAR_DYNAMIC;
+  const int32_t plain = cm_addnew_symvar(&d.deal, "#PLAIN", 0);
+  struct Declared {
+    const char *name;
+    definevar *def;
+  } declared[] = {{"#STD", &standard}, {"#CONST", &constant}, {"#DYN", &dynamic}};
+  int32_t slots[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    slots[i] = cm_addnew_symvar(&d.deal, declared[i].name, 0);
+    cm_symvar_entry(&d.deal, slots[i])->sv_definevar = declared[i].def;
+  }
+  const cmo_deal_names &n = cm_deal_names(&d.deal);
+  struct Case {
+    int32_t fcnno;
+    double arg;
+    double when, number;
+    const char *reason;
+  } cases[] = {
+      {n.fcnno_symvar, 3, 1, 1, "V3"},
+      {n.fcnno_symvar, static_cast<double>(plain), 1, 1, "declared without a definition"},
+      {n.fcnno_symvar, static_cast<double>(slots[0]), 0, 0, "a definition of kind 1"},
+      {n.fcnno_symvar, static_cast<double>(slots[1]), 1, 1, "a CONSTANT definition"},
+      {n.fcnno_symvar, static_cast<double>(slots[2]), 1, 0, "a DYNAMIC definition"},
+      {n.fcnno_symvar, 99, 0, 0, "no variable in that slot"},
+      {number_of(n, "BBAL"), 1, 1, 0, "another function"},
+  };
+  for (const Case &c : cases) {
+    double args[] = {c.arg};
+    EXPECT_EQ(cmo_stdvar_when_optimizable_check_userfuncs(f.e, c.fcnno, args, 1, 0, 0), c.when)
+        << "ACTIVE_WHEN: " << c.reason;
+    EXPECT_EQ(cmo_pars_dbl_optimizable_check_userfuncs(f.e, c.fcnno, args, 1, 0, 0), c.number)
+        << "number: " << c.reason;
+  }
+  for (int32_t slot : slots) cm_symvar_entry(&d.deal, slot)->sv_definevar = nullptr;
 }
 
 } // namespace
