@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "deal/item_records.h"
 #include "deal/reader_fixture.h"
 #include "parser/drive_slots.h"
 #include "util/alloc.h"
@@ -29,14 +30,25 @@ inline int record_logger(cmop deal, int32_t rectype) {
   return 0;
 }
 
-template <int S> void stage_logger(cmop) { drive_log().push_back(std::string("@") + cm_stage_name(S)); }
+// The stage handlers that the recording handlers stand in front of.
+inline cm_stage_handler *stage_originals() {
+  static cm_stage_handler originals[CM_STAGE_COUNT] = {};
+  return originals;
+}
+
+// Logs the stage, then runs its own handler when it has one.
+template <int S> void stage_logger(cmop deal) {
+  drive_log().push_back(std::string("@") + cm_stage_name(S));
+  if (cm_stage_handler own = stage_originals()[S]) own(deal);
+}
 
 template <int... S>
 void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
-  ((slots.stage[S] = slots.stage[S] ? slots.stage[S] : &stage_logger<S>), ...);
+  ((stage_originals()[S] = slots.stage[S], slots.stage[S] = &stage_logger<S>), ...);
 }
 
-// Fills every empty slot with a recording handler; restores the table when it goes.
+// Fills every empty record slot with a recording handler and puts a recording handler in front
+// of every stage; restores the table when it goes.
 struct SlotGuard {
   cm_drive_slots saved = cm_drive_handlers();
   explicit SlotGuard(bool fill = true) {
@@ -58,6 +70,7 @@ struct DriveDeal : ReaderDeal {
     deal.cdu_dir = orvexsys_cpymalloc((kDriveDir + cdu_sub).c_str(), &deal.ctx);
   }
   ~DriveDeal() {
+    cm_free_item_records(&deal);
     orvexsys_free(deal.cdi_dir, 0, &deal.ctx);
     orvexsys_free(deal.cdu_dir, 0, &deal.ctx);
     deal.cdi_dir = deal.cdu_dir = nullptr;
