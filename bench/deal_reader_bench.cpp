@@ -5,15 +5,18 @@
 // second are at least a third of the scan's. The reader also allocates nothing per record: the
 // deal's allocations during the timed loop are counted through its allocator hook and reported
 // as allocs_per_record.
-// Measured on the development machine (15 cores shared with other builds; Release; best of 8
-// alternating runs of 5 against the previous reader; the text is 5.5 MB): memchr scan 0.64 ms
-// (about 8.5 GB/s), reader and tokeniser 6.1 ms (previous reader 8.6 ms), allocs_per_record 0.
-// The reader reaches about a tenth of the scan (the previous one a fourteenth), not the third
-// aimed at. By instruction counts (callgrind, one pass) a record costs about 1450 instructions
-// (previously 1890): pars_dbl a quarter (three numbers a record), the line reader a fifth, the
-// word reader a sixth, this loop's own calls and blank skipping a sixth, the record's assembly
-// a tenth, the as-read copy with upper-casing and the macro expansion the rest. Most of it is
-// the cost of one primitive call per token rather than of any one loop over the bytes.
+// Measured on the development machine (15 cores shared with other builds, so single runs vary
+// by half; Release; medians of 5, pinned to one core, memchr in the same run; the text is 5.2
+// MB): memchr scan 0.62 to 0.68 ms, reader and tokeniser 4.3 to 5.4 ms (the previous reader 6.5
+// ms against 0.70 ms), allocs_per_record 0. That is about an eighth of the scan's rate, not the
+// third aimed at. By instruction counts (callgrind, one pass) a record costs about 1025
+// instructions (previously 1330): the three numbers a record about 265, the words, blanks and
+// this loop's dispatch about 300, the line reader about 145 a line, the record's assembly with
+// its as-read copy and upper-casing about 175, the macro expansion of one record in five (with
+// its string searches) about 80, and the stream's copies of the text about 15. The reading is
+// bound by the chain through the cursor: each token's end decides where the next one starts,
+// and the branches that find it predict well, so work taken off that chain pays and work made
+// branch-free but put on it (a vector word scan, a branch-free first blank) was measured slower.
 #include <benchmark/benchmark.h>
 
 #include <cctype>

@@ -4,6 +4,10 @@
 #include <cctype>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
 #include "deal/thread_access.h"
@@ -20,55 +24,50 @@ constexpr char kScriptReadError[] = "Error while reading script";
 
 const char *or_empty(const char *text) { return text ? text : ""; }
 
-// Sixteen bytes as signed lanes, so that one compare with 32 finds both the control bytes and
-// the bytes of 128 and above.
-typedef signed char Lanes __attribute__((vector_size(16)));
-
-Lanes splat(signed char c) { return Lanes{} + c; }
-
-// Index of the first lane set in a compare result (all lanes 0 or -1; at least one set).
-int first_set_lane(Lanes m) {
-  uint64_t half[2];
-  std::memcpy(half, &m, sizeof half);
-  return half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8;
-}
-
-bool any_lane(Lanes m) {
-  uint64_t half[2];
-  std::memcpy(half, &m, sizeof half);
-  return (half[0] | half[1]) != 0;
-}
-
 // Copies the run of bytes that need nothing but a copy (32 to 126: plain, lower-case letters
 // and braces) from s towards se into d, sixteen at a time, while at least sixteen bytes are left;
-// stops at the first byte that needs more (a control byte, 127 or a byte of 128 and above),
-// leaving the rest to the byte loop. Sets the lower-case and brace flags for what it copied.
-// Sixteen bytes may be stored at d whenever sixteen are left to read, since the caller bounds
-// the run by the room of the output as well.
-void copy_plain_run(const unsigned char *&s, const unsigned char *se, char *&d, uint8_t &flags) {
-  const Lanes iota = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  Lanes lower{}, brace{};
+// stops at the first byte that needs more (a control byte such as the line end, 127 or a byte of
+// 128 and above), leaving the rest to the byte loop of cmo_fgets. Sets the lower-case and brace
+// flags for what it copied, as the byte loop would. Sixteen bytes may be stored at d whenever
+// sixteen are left to read, since the caller bounds the run by the room of the output as well.
+// It is only a shortcut: without SSE2 it copies nothing and the byte loop does all the work.
+inline void copy_plain_run(const unsigned char *&s, const unsigned char *se, char *&d,
+                           uint8_t &flags) {
+#ifdef __SSE2__
+  // Bytes as signed lanes: one compare with 32 finds the control bytes and those of 128 and
+  // above together; "a" to "z" shifted by 128 - 'a' are the lanes below -128 + 26.
+  const __m128i blank = _mm_set1_epi8(32), del = _mm_set1_epi8(127), brace = _mm_set1_epi8('{');
+  const __m128i to_lower_base = _mm_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m128i lower_end = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  unsigned lower = 0, braces = 0;
   while (se - s >= 16) {
-    Lanes v;
-    std::memcpy(&v, s, 16);
-    std::memcpy(d, &v, 16);
-    const Lanes special = (splat(32) > v) | (v == splat(127));
-    Lanes taken = splat(-1);
-    int k = 16;
-    if (any_lane(special)) {
-      k = first_set_lane(special);
-      taken = iota < splat(static_cast<signed char>(k));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+    const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(v, blank), _mm_cmpeq_epi8(v, del))));
+    unsigned lo = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmplt_epi8(_mm_add_epi8(v, to_lower_base), lower_end)));
+    unsigned br = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
+    if (special) {
+      const int k = __builtin_ctz(special);
+      const unsigned taken = (1u << k) - 1;
+      lower |= lo & taken;
+      braces |= br & taken;
+      s += k;
+      d += k;
+      break;
     }
-    lower |= taken & (v > splat('a' - 1)) & (splat('z' + 1) > v);
-    brace |= taken & (v == splat('{'));
-    s += k;
-    d += k;
-    if (k < 16) break;
+    lower |= lo;
+    braces |= br;
+    s += 16;
+    d += 16;
   }
-  if (any_lane(lower)) flags |= 1;
-  if (any_lane(brace)) flags |= 2;
+  if (lower) flags |= 1;
+  if (braces) flags |= 2;
+#else
+  (void)s, (void)se, (void)d, (void)flags;
+#endif
 }
-
 } // namespace
 
 orvexsys cm_env_ctx(cmop deal) { return orvexsys{&cmo_orvexsys_errdie, deal, nullptr}; }
@@ -173,10 +172,12 @@ int fill_qbuffer(cmop deal, int32_t *pos, int32_t *len) {
   return 1;
 }
 
-int32_t cmo_fgets(cmop deal, char *buf, int32_t room) {
-  cmo_reader_env &env = cm_reader_env(deal);
-  if (!env.fget_chrs) cm_init_fget_chrs(deal, &env.fget_chrs);
-  const uint8_t *cls = env.fget_chrs;
+namespace {
+
+// The line reader for every case: refills, line-control bytes, bad characters, empty lines,
+// the room limit. cmo_fgets hands it every line that its shortcut does not take, from the start.
+[[gnu::noinline]] int32_t read_line(cmop deal, char *buf, int32_t room) {
+  const uint8_t *cls = nullptr; // the class table, fetched when the byte loop first needs it
   const int32_t cap = room - 1; // characters a line may hold
   int32_t pos = deal->rec_pos, end = deal->rec_end;
   int32_t n = 0;                // characters stored
@@ -212,6 +213,11 @@ int32_t cmo_fgets(cmop deal, char *buf, int32_t room) {
       sync();
       buf[n] = '\0';
       return n;
+    }
+    if (!cls) {
+      cmo_reader_env &env = cm_reader_env(deal);
+      if (!env.fget_chrs) cm_init_fget_chrs(deal, &env.fget_chrs);
+      cls = env.fget_chrs;
     }
     bool stop = false; // leave the copy loop to act on the byte at s outside it
     while (s < se && !stop) {
@@ -269,4 +275,31 @@ int32_t cmo_fgets(cmop deal, char *buf, int32_t room) {
       }
     }
   }
+}
+
+} // namespace
+
+// The common line lies whole in the read-ahead, holds only bytes that need nothing but a copy
+// and ends in LF: it is copied and returned here, with no state kept across a refill. Anything
+// else is read again from the start by read_line (nothing of it has been committed yet: the
+// position and the flags are written only when the line is taken).
+int32_t cmo_fgets(cmop deal, char *buf, int32_t room) {
+  const int32_t pos = deal->rec_pos, end = deal->rec_end;
+  if (pos < end) {
+    const auto *data = reinterpret_cast<const unsigned char *>(deal->rec_data);
+    const int32_t lim = end - pos < room - 1 ? end - pos : room - 1;
+    const unsigned char *s = data + pos;
+    const unsigned char *const se = s + lim;
+    char *d = buf;
+    uint8_t flags = 0;
+    copy_plain_run(s, se, d, flags);
+    if (s < se && *s == '\n' && d > buf) {
+      const auto n = static_cast<int32_t>(d - buf);
+      deal->rec_pos = static_cast<int32_t>(s - data) + 1;
+      deal->rec_flags |= flags;
+      buf[n] = '\0';
+      return n;
+    }
+  }
+  return read_line(deal, buf, room);
 }

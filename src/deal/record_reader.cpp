@@ -144,8 +144,8 @@ void copy_and_upcase(char *record, char *asread, size_t n) {
 }
 
 // Finishes the record of len characters: as-read copy and upper-casing, cursor, script
-// capture, echo.
-void finish_record(cmop deal, int skip_blanks, int32_t len) {
+// capture, echo. Inline in its one caller, once per record.
+[[gnu::always_inline]] inline void finish_record(cmop deal, int skip_blanks, int32_t len) {
   char *buf = deal->rec_buf;
   if ((deal->rec_flags & 1) && deal->rec_upcase) {
     const int32_t need = deal->rec_maxlen + 1;
@@ -254,7 +254,11 @@ void cm_initialize_rdrec_from_merge(cmop deal, int mode) {
   if (record) deal->rec_no = 0;
 }
 
-int32_t cm_rdrec_from_file(cmop deal, char *buf, int32_t offset) {
+namespace {
+
+// The body of cm_rdrec_from_file, inline in the record reader's loop as well: the call would
+// cost as much as the bookkeeping of a line.
+[[gnu::always_inline]] inline int32_t read_input_line(cmop deal, char *buf, int32_t offset) {
   if (++deal->rec_no == 1 && deal->rec_fname != deal->rec_init_fname)
     cm_initialize_rdrec_from_body(deal);
   const int32_t n = cmo_fgets(deal, buf + offset, deal->rec_maxlen - offset);
@@ -264,7 +268,17 @@ int32_t cm_rdrec_from_file(cmop deal, char *buf, int32_t offset) {
       cm_graded_errdief(deal, CMO_ERR_READ_FAILURE, "%s", kReadError);
     return -1;
   }
-  return truncstr_len(buf, offset + n);
+  const int32_t len = offset + n;
+  // A text that ends in a non-blank is what trimming would return; the common line skips the
+  // call.
+  if (buf[0] != '\0' && !orvex_is_blank(buf[len - 1])) return len;
+  return truncstr_len(buf, len);
+}
+
+} // namespace
+
+int32_t cm_rdrec_from_file(cmop deal, char *buf, int32_t offset) {
+  return read_input_line(deal, buf, offset);
 }
 
 int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capture) {
@@ -288,7 +302,7 @@ int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capt
       len = feed_macro_line(deal, buf, offset);
     } else {
       if (deal->rec_source == 2) deal->rec_source = 0;
-      len = cm_rdrec_from_file(deal, buf, offset);
+      len = read_input_line(deal, buf, offset);
       if (len < 0) {
         deal->rec_asread = nullptr;
         place_cursor(deal, true);

@@ -26,24 +26,9 @@ constexpr char kTooMany32nds[] = "Too many 32nds digits";
 constexpr char k32ndsTooLarge[] = "32nds too large";
 constexpr char kIllegalNegative[] = "Illegal negative number";
 constexpr int32_t kMaxExponent = 50;
-constexpr int32_t kMaxDecimalPlace = 255;
+constexpr int32_t kMaxDecimalPlace = CMO_MAX_DECIMAL_PLACE;
 constexpr double kMaxValue = 1e50;
 
-// The class table and 10^-k for the decimal places 0 to 255, built once: their values never
-// change, so every deal and thread shares them (one guard for both, as every number needs both).
-struct NumberTables {
-  uint16_t ct[256];
-  double negpow[kMaxDecimalPlace + 1];
-  NumberTables() {
-    cm_init_char_types(ct);
-    negpow[0] = 1.0;
-    for (int32_t k = 1; k <= kMaxDecimalPlace; ++k) negpow[k] = orvex_ipow(10.0, -k);
-  }
-};
-const NumberTables &number_tables() {
-  static const NumberTables tables;
-  return tables;
-}
 
 // Raises "Invalid floating-point number <reason>" at the start of the number.
 // Returns (0) only when an error trap takes the error.
@@ -93,73 +78,34 @@ double finish_value(cmop deal, char *start, double value, bool pct, bool expo, i
   return minus ? -value : value;
 }
 
-// A number read by the short path, and where it ended.
-struct PlainNumber {
-  double value;
-  char *end; // NULL: not a plain number
-};
-
-// The common shape of a number, read without the general reader's state machine: an optional
-// sign, up to 15 integer digits (with thousands separators), an optional point with decimal
-// digits, ended by a blank, "%", a terminator, NUL, "+", "(" or, after the point, ",". The value
-// is computed exactly as the general reader computes it: the same exact integer part, the same
-// running sum of d x 10^-place in the same order, then percent and sign, so both give the same
-// double bit for bit. Any other shape (exponents, 32nds, long integer parts, errors) gives no
-// end; the general reader then reads the number from the start.
-PlainNumber read_plain_number(char *start, const uint16_t *ct, const double *negpow) {
-  constexpr PlainNumber kNotPlain{0.0, nullptr};
-  const char *p = start;
-  const bool minus = *p == '-';
-  if (minus || *p == '+') ++p;
-  uint64_t iexact = 0;
-  int32_t idigits = 0;
-  for (;;) {
-    const unsigned t = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (t <= 9) {
-      if (++idigits > 15) return kNotPlain;
-      iexact = iexact * 10 + t;
-      ++p;
-    } else if (*p == ',' && idigits > 0 && thousands_group_follows(p)) {
-      ++p;
-    } else {
-      break;
-    }
-  }
-  double dpart = 0.0;
-  bool digit = idigits > 0, point = false;
-  if (*p == '.') {
-    point = true;
-    ++p;
-    int32_t place = 0;
-    for (unsigned t; (t = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
-      if (++place > kMaxDecimalPlace) return kNotPlain;
-      if (t != 0) dpart += t * negpow[place];
-      digit = true;
-    }
-  }
-  if (!digit) return kNotPlain;
-  bool pct = false;
-  switch (ct[static_cast<unsigned char>(*p)]) {
-  case CMO_CT_BLANK: ++p; break;
-  case CMO_CT_PERCENT:
-    pct = true;
-    ++p;
-    break;
-  case CMO_CT_TERMINATOR:
-  case CMO_CT_END:
-  case CMO_CT_PLUS:
-  case CMO_CT_OPEN: break;
-  case CMO_CT_COMMA:
-    if (!point) return kNotPlain;
-    break;
-  default: return kNotPlain;
-  }
-  double v = static_cast<double>(iexact) + dpart;
-  if (pct) v /= 100.0;
-  return {minus ? -v : v, const_cast<char *>(p)};
-}
-
 } // namespace
+
+// Builds the tables; see their record for what each holds and why decimals3 changes no value.
+cm_number_tables_t::cm_number_tables_t() {
+  cm_init_char_types(ct);
+  for (int c = 0; c < 256; ++c) {
+    switch (ct[c]) {
+    case CMO_CT_TERMINATOR: case CMO_CT_END: case CMO_CT_PLUS: case CMO_CT_OPEN:
+      plain_end[c] = CMO_PLAIN_END_AT;
+      break;
+    case CMO_CT_BLANK: plain_end[c] = CMO_PLAIN_END_AFTER; break;
+    case CMO_CT_PERCENT: plain_end[c] = CMO_PLAIN_END_PERCENT; break;
+    case CMO_CT_COMMA: plain_end[c] = CMO_PLAIN_END_AT_IF_POINT; break;
+    default: plain_end[c] = CMO_PLAIN_NOT_END; break;
+    }
+  }
+  negpow[0] = 1.0;
+  for (int32_t k = 1; k <= CMO_MAX_DECIMAL_PLACE; ++k) negpow[k] = orvex_ipow(10.0, -k);
+  for (int32_t v = 0; v < 1000; ++v) {
+    const int32_t digits[3] = {v / 100, v / 10 % 10, v % 10};
+    double dpart = 0.0;
+    for (int32_t place = 1; place <= 3; ++place) {
+      const int32_t d = digits[place - 1];
+      if (d != 0) dpart += d * negpow[place];
+    }
+    decimals3[v] = dpart;
+  }
+}
 
 void cm_init_char_types(uint16_t *t) {
   for (int c = 0; c < 256; ++c) t[c] = CMO_CT_OTHER;
@@ -176,13 +122,11 @@ void cm_init_char_types(uint16_t *t) {
   t[','] = CMO_CT_COMMA;
 }
 
-namespace {
-
 // The general reader, from the start of the number (past the blanks): every notation, every
-// error. Kept out of line so that the common numbers take the short path of pars_dbl.
-[[gnu::noinline]] double read_number(cmop deal, char *const start) {
-  const uint16_t *ct = number_tables().ct;
-  const double *negpow = number_tables().negpow;
+// error. Out of line, so that pars_dbl inlines only the short path of the common numbers.
+double cm_pars_dbl_general(cmop deal, char *const start) {
+  const uint16_t *ct = cm_number_tables().ct;
+  const double *negpow = cm_number_tables().negpow;
   char *p = start;
   bool minus = false, sign = false, digit = false, point = false, expo = false, expneg = false,
        pct = false;
@@ -300,18 +244,6 @@ namespace {
   const double value = finish_value(deal, start, ipart + dpart, pct, expo, e, expneg, minus);
   deal->rec_cursor = p;
   return value;
-}
-
-} // namespace
-
-double pars_dbl(cmop deal) {
-  const NumberTables &tables = number_tables();
-  char *p = deal->rec_cursor;
-  while (tables.ct[static_cast<unsigned char>(*p)] == CMO_CT_BLANK) ++p;
-  const PlainNumber plain = read_plain_number(p, tables.ct, tables.negpow);
-  if (!plain.end) return read_number(deal, p);
-  deal->rec_cursor = plain.end;
-  return plain.value;
 }
 
 double old_pars_dbl(cmop deal) {

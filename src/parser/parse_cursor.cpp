@@ -42,9 +42,6 @@ int32_t begins_with(const char *p, const char *keyword) {
 
 } // namespace
 
-const cm_word_char_table cm_word_chars;
-
-
 int pars_peek_char(cmop deal, char c) {
   pars_skip_blanks(deal);
   return *deal->rec_cursor == c;
@@ -110,14 +107,6 @@ int pars_exact_word(cmop deal, const char *keyword) {
 
 int cm_pars_starting_expr(cmop deal) { return pars_peek_char(deal, '('); }
 
-int32_t cm_scan_word(cmop deal) {
-  const char *c = deal->rec_cursor;
-  if (*c == '\0') return 0;
-  int32_t n = 1;
-  while (cm_is_word_char(c[n])) ++n;
-  return n;
-}
-
 char *cm_pars_word_malloc(cmop deal) {
   const int32_t n = cm_scan_word(deal);
   char *word = static_cast<char *>(orvexsys_sizemalloc_exact(n + 2, &deal->ctx, nullptr));
@@ -126,23 +115,13 @@ char *cm_pars_word_malloc(cmop deal) {
   return word;
 }
 
-int32_t cm_pars_word(cmop deal, char *buf, int32_t max, int err) {
-  pars_skip_blanks(deal);
-  const int32_t n = cm_scan_word(deal);
-  if (n > max) {
-    if (buf) {
-      std::memcpy(buf, deal->rec_cursor, static_cast<size_t>(max));
-      buf[max] = '\0';
-    }
-    if (err) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kWordTooLong, "", "");
-    return -1;
-  }
+int32_t cm_pars_word_too_long(cmop deal, char *buf, int32_t max, int err) {
   if (buf) {
-    std::memcpy(buf, deal->rec_cursor, static_cast<size_t>(n));
-    buf[n] = '\0';
+    std::memcpy(buf, deal->rec_cursor, static_cast<size_t>(max));
+    buf[max] = '\0';
   }
-  deal->rec_cursor += n;
-  return n;
+  if (err) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kWordTooLong, "", "");
+  return -1;
 }
 
 int32_t pars_name_expand(cmop deal, char *buf, char t, int32_t min, int32_t max,

@@ -8,35 +8,51 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "deal/deal.h"
 
-// True for a character of the space class (space, TAB, LF, VT, FF, CR).
-inline bool cm_is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// The word characters by byte value: letters, digits and "#", "$", "%", "@", "_". A table,
-// because the test is made for every character of every word.
-struct cm_word_char_table {
-  bool is[256] = {};
-  constexpr cm_word_char_table() {
-    for (int c = '0'; c <= '9'; ++c) is[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) is[c] = is[c + 32] = true;
-    for (unsigned char c : {'#', '$', '%', '@', '_'}) is[c] = true;
+// The classes of the cursor primitives by byte value: a table, since the tests are made for
+// every character that the cursor passes, and one look-up is cheaper than a chain of compares.
+enum : uint8_t {
+  CM_CC_BLANK = 1, // the space class: space, TAB, LF, VT, FF, CR
+  CM_CC_WORD = 2,  // letters, digits and "#", "$", "%", "@", "_"
+  CM_CC_END = 4,   // the end of the data: NUL, or "!" (the rest of a record is a comment)
+};
+struct cm_cursor_char_table {
+  uint8_t cls[256] = {};
+  constexpr cm_cursor_char_table() {
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) cls[c] = CM_CC_BLANK;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = CM_CC_WORD;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = cls[c + 32] = CM_CC_WORD;
+    for (unsigned char c : {'#', '$', '%', '@', '_'}) cls[c] = CM_CC_WORD;
+    cls[0] = cls[static_cast<unsigned char>('!')] = CM_CC_END;
   }
 };
-extern const cm_word_char_table cm_word_chars;
+inline constexpr cm_cursor_char_table cm_cursor_chars{};
+
+inline uint8_t cm_cursor_class(char c) {
+  return cm_cursor_chars.cls[static_cast<unsigned char>(c)];
+}
+// True for a character of the space class (space, TAB, LF, VT, FF, CR).
+inline bool cm_is_blank(char c) { return cm_cursor_class(c) & CM_CC_BLANK; }
 // True for a word character.
-inline bool cm_is_word_char(char c) { return cm_word_chars.is[static_cast<unsigned char>(c)]; }
+inline bool cm_is_word_char(char c) { return cm_cursor_class(c) & CM_CC_WORD; }
 
 // Moves the cursor past blanks.
 inline void pars_skip_blanks(cmop deal) {
-  while (cm_is_blank(*deal->rec_cursor)) ++deal->rec_cursor;
+  // Walked in a local so that the cursor is stored once, not once per blank. A plain loop on
+  // purpose: the branch predicts well, while stepping over a first blank without one puts a
+  // load on the chain through the cursor, which was measured slower.
+  char *c = deal->rec_cursor;
+  while (cm_is_blank(*c)) ++c;
+  deal->rec_cursor = c;
 }
 
 // 1 if data follows (not NUL or "!").
 inline int pars_data_remains(cmop deal) {
   pars_skip_blanks(deal);
-  const char c = *deal->rec_cursor;
-  return c != '\0' && c != '!';
+  return !(cm_cursor_class(*deal->rec_cursor) & CM_CC_END);
 }
 // 1 if the next character is c (not consumed).
 int pars_peek_char(cmop deal, char c);
@@ -60,14 +76,37 @@ int pars_exact_word(cmop deal, const char *keyword);
 int cm_pars_starting_expr(cmop deal);
 
 // Length of the word at the cursor (the character there, then the run of word characters); no
-// skipping, no move.
-int32_t cm_scan_word(cmop deal);
+// skipping, no move. Inline, like cm_pars_word below: words are read several times in every
+// record, and the call would cost as much as the scan of a short word.
+inline int32_t cm_scan_word(cmop deal) {
+  const char *c = deal->rec_cursor;
+  if (*c == '\0') return 0;
+  const char *e = c + 1;
+#pragma GCC unroll 4
+  while (cm_is_word_char(*e)) ++e;
+  return static_cast<int32_t>(e - c);
+}
 // A new string (the deal's allocation context) holding the word at the cursor; past the word.
 char *cm_pars_word_malloc(cmop deal);
+// The case of cm_pars_word for a word longer than max at the cursor: its first max
+// characters go to buf (when given); with err set the fatal " Exceeded maximum allowed word
+// length " is raised, else -1 is returned with the cursor at the word. Out of line, since it is
+// the rare case and may raise.
+int32_t cm_pars_word_too_long(cmop deal, char *buf, int32_t max, int err);
 // Copies the word (when buf is given) and moves past it; returns its length. A word longer
 // than max: its first max characters go to buf, and with err set the fatal " Exceeded maximum
 // allowed word length " is raised, else -1 is returned with the cursor at the word.
-int32_t cm_pars_word(cmop deal, char *buf, int32_t max, int err);
+inline int32_t cm_pars_word(cmop deal, char *buf, int32_t max, int err) {
+  pars_skip_blanks(deal);
+  const int32_t n = cm_scan_word(deal);
+  if (n > max) return cm_pars_word_too_long(deal, buf, max, err);
+  if (buf) {
+    std::memcpy(buf, deal->rec_cursor, static_cast<size_t>(n));
+    buf[n] = '\0';
+  }
+  deal->rec_cursor += n;
+  return n;
+}
 // Reads a name up to the terminator t (a blank t: up to any blank) into buf; a longer name is
 // cut to max (fatal with a label), a shorter one than min is fatal with a label. The cursor ends
 // at the terminator; returns the characters stored.

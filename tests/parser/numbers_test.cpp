@@ -189,7 +189,13 @@ TEST(Numbers, PlainNumbersReadAsTheGeneralReaderReadsThem) {
       "$ 12", " $1,234.5", "-1,234.5", "7.50", "7.500000", "1,23", "1,2345", ",123", ".",
       "-", "+", "-+5", "1.2.3", "1.50X", "12X", "1.0.",
       "0." + std::string(254, '0') + "1", "0." + std::string(255, '0') + "1",
-      "1." + std::string(300, '7')};
+      "1." + std::string(300, '7'),
+      // The first three decimal places come from a table, the rest from the running sum.
+      "0.001", "0.010", "0.100", "0.0001", "0.0005", "9.999", "9.9999", "0.9995", "5.25",
+      "123.4560", "0.000", "0.0000",
+      // Thousands groups at the limit of the exact integer part and past it.
+      "999,999,999,999,999", "999,999,999,999,999.5", "1,234,567,890,123,456",
+      "12,345,678,901,234,567,890", "1,234,5678", "1,234,", "1,234,.5"};
   const std::vector<std::string> terminators = {"",   " X", "\t1", "%", "% Y", ";", ")", "!",
                                                 ":",  "*",  "/",   "[", "]",   "(2)", ",5"};
   for (const std::string &n : edges)
@@ -231,6 +237,8 @@ TEST(Numbers, PlainNumberEnds) {
   } cases[] = {
       {"2+3", 2, "+3"},        {"2.5+3", 2.5, "+3"},  {"1.5,2", 1.5, ",2"},
       {"7.25% X", 0.0725, " X"}, {"-0", -0.0, ""},     {"12\t34", 12, "34"},
+      // Decimals are summed digit by digit, so 0.3 is 3 x 0.1 and not the double nearest 0.3.
+      {"0.3", 0.30000000000000004, ""}, {"1,000.5 X", 1000.5, "X"},
   };
   for (const Case &c : cases) {
     Cursor r(c.text, 1);

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+
 #include "parser/cursor_fixture.h"
 
 namespace {
@@ -19,6 +22,22 @@ TEST(ParseCursor, DataRemains) {
   for (const Case &c : cases) {
     Cursor r(c.text);
     EXPECT_EQ(pars_data_remains(&r.deal), c.expected) << c.text;
+  }
+}
+
+// The cursor's class table against the definitions in terms of the C library's classes in the
+// default locale, for every byte value: blanks are the space class, word characters are letters,
+// digits and "#", "$", "%", "@", "_", and the data ends at NUL or "!".
+TEST(ParseCursor, CharacterClassesOfEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const bool word = std::isalnum(b) || std::strchr("#$%@_", b) != nullptr;
+    EXPECT_EQ(cm_is_blank(c), std::isspace(b) != 0) << b;
+    EXPECT_EQ(cm_is_word_char(c), word && b != 0) << b;
+    Cursor r;
+    r.deal.rec_buf[0] = c;
+    r.deal.rec_buf[1] = '\0';
+    EXPECT_EQ(pars_data_remains(&r.deal), b != 0 && b != '!' && !std::isspace(b)) << b;
   }
 }
 
