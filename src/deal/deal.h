@@ -15,23 +15,23 @@
 #include <vector>
 
 #include "api/ocmo.h"
+#include "clock/clock_fields.h"
+#include "deal/credit_support.h"
+#include "deal/deal_conventions.h"
+#include "deal/deal_items.h"
+#include "deal/loandata_requests.h"
+#include "deal/rating_agencies.h"
+#include "deal/reader_state.h"
+#include "deal/run_fields.h"
+#include "deal/symvar_table.h"
+#include "deal/thread_fields.h"
+#include "parser/deal_header_fields.h"
+#include "parser/front_state_fields.h"
+#include "symbols/symbol_fields.h"
 #include "util/alloc.h"
 #include "util/alt_paths.h"
 #include "util/error_record.h"
 #include "util/hash_table.h"
-#include "deal/thread_fields.h"
-#include "deal/reader_state.h"
-#include "deal/deal_conventions.h"
-#include "clock/clock_fields.h"
-#include "deal/deal_items.h"
-#include "deal/loandata_requests.h"
-#include "deal/rating_agencies.h"
-#include "deal/credit_support.h"
-#include "deal/run_fields.h"
-#include "parser/deal_header_fields.h"
-#include "deal/symvar_table.h"
-#include "parser/front_state_fields.h"
-#include "symbols/symbol_fields.h"
 
 struct cmo;
 using cmop = cmo *;
@@ -126,6 +126,7 @@ struct cmoenv {
   cmo_traverse_guard traverse; // deal-tree traversal guard (deal/lookups.h)
   cmo_env_run run;          // currencies, exchange rates, index sub-series (deal/run_fields.h)
   cmo_rating_table ratings; // rating agencies and additional rating names (deal/rating_agencies.h)
+  struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/abssum_ids.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -330,4 +331,5 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front_state.h)
   cmo_symbol_fields syms; // used-symbol marks, pool-symbol list tails (symbols/deal_callbacks.h)
+  struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/abssum_records.h)
 };

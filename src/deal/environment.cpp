@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "deal/abssum_ids.h"
 #include "deal/deal_alloc.h"
 #include "deal/deal_vectors.h"
 #include "deal/error_frame.h"
@@ -235,6 +236,7 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   cmo_release(deal, env->ratecrvs);
   env->n_ratecrvs = 0;
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
+  cmo_free_v_abssumid_idl(deal, env);
   if (env->hash_tables) {
     for (int32_t i = 0; i < CMO_ENV_N_HASH_TABLES; ++i)
       Orvexsys_free_hash_table(&env->hash_tables[i], &deal->ctx);

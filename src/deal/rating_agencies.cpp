@@ -42,9 +42,7 @@ constexpr const char *kBuiltinAddlCopnames[] = {"IRATING_DCR",   "IRATING_FITCH"
 
 // Loading and adding happen in the shared environment: a worker's copy is only a view of it.
 cmo_rating_table &shared_table(cmoenv *env, cmop deal) {
-  if (!env) env = cm_thread_get_cmoenvp(deal);
-  if (env->reduced && deal->envp) env = deal->envp;
-  return env->ratings;
+  return cm_thread_shared_cmoenvp(env, deal)->ratings;
 }
 
 void append_agency(cmo_rating_table &t, cmo_rating_agency a) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 
+#include "deal/abssum_records.h"
 #include "deal/assumptions.h"
 #include "deal/deal_alloc.h"
 #include "deal/deal_vectors.h"
@@ -166,6 +167,7 @@ void stage_class_tree(cmop, int32_t) {}
 void stage_deal_sections(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
+  cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
 }
 

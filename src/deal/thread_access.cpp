@@ -31,6 +31,11 @@ cmoenv *cm_thread_get_cmoenvp(cmop deal) {
   return slot ? slot->envp : deal->envp;
 }
 
+cmoenv *cm_thread_shared_cmoenvp(cmoenv *env, cmop deal) {
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  return env->reduced && deal->envp ? deal->envp : env;
+}
+
 cmop cm_thread_get_matriarch_cmop(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 cmop cm_thread_get_thread_top_cmop(cmop deal) {

@@ -19,6 +19,9 @@ cmoth_envp cm_thread_bound_slot(cmop deal);
 cmoerrp cm_thread_get_cmoerrp(cmop deal);
 // The deal environment the calling thread uses.
 cmoenv *cm_thread_get_cmoenvp(cmop deal);
+// The shared environment behind `env` (NULL: the calling thread's): a worker's reduced copy gives
+// the deal's own. Tables that every thread reads in one copy are loaded and kept there.
+cmoenv *cm_thread_shared_cmoenvp(cmoenv *env, cmop deal);
 // The top deal the calling thread runs for: the deal record bound to the thread, else the top
 // deal of the tree.
 cmop cm_thread_get_thread_top_cmop(cmop deal);

@@ -1,12 +1,14 @@
 // Argument types of deal items: blocks, tranches, classes, collateral groups, credit
 // enhancements, schedules, triggers, expenses, IRRs, optional redemptions, hedges, OC
-// structures, lookup tables, make-whole definitions, CDO tests, currencies, child deals,
-// class-tree functions and pay-rule controls, with the types whose readers later parts of the
-// engine build (symbol variables, ABS summary items). Each type is one case of the
-// dispatch table at the end.
+// structures, lookup tables, make-whole definitions, CDO tests, ABS summary items, indexes,
+// currencies, child deals, class-tree functions and pay-rule controls. Each type is one case of
+// the dispatch table at the end.
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "deal/abssum_ids.h"
+#include "deal/abssum_records.h"
 #include "deal/cdo_tests.h"
 #include "deal/deal_tables.h"
 #include "deal/entity_errors.h"
@@ -979,10 +981,37 @@ int32_t t_prev_tr_intpmt(cmop deal, int32_t, int must, char *start) {
   return 0;
 }
 
-// ---- Types whose readers later parts of the engine build ----
+// ---- ABS summary items (34) ----
 
-int32_t t_needs_abssum(cmop deal, int32_t type, int, char *) {
-  return cm_arg_unavailable(deal, type, "the ABS summary identifiers");
+constexpr const char *kUnknownAbsTargetMsg = "CM_PARS_ARGS: unknown OCMOABSITRTYP_xxx";
+// The argument type of the target of an item, by the item kind of its info type (TRANCHE,
+// GROUP, CREDIT, CLASS, SYMVAR); the other kinds take no target.
+constexpr int32_t kAbsTargetTypes[] = {2, 3, 21, 1, 32};
+
+// ABS_SUMMARY_INFO (item, optional target, optional WK1): the quoted info type name becomes its
+// type number; a second argument is WK1 or the target of the type's item kind.
+int32_t t_abs_summary(cmop deal, int32_t, int must, char *start) {
+  pars_exact_char(deal, '"');
+  if (!deal->cmo_v_absi_refs && deal->rec_file_kind == CMO_PARSE_DEAL_FILE)
+    cm_alloc_absi_refs(deal);
+  const cmo_abssumid_table *ids = cm_abssumid_ids(deal);
+  if (!ids || ids->n_abssumid_idl == 0) {
+    cm_load_abssumid_idl(nullptr, deal, 0);
+    ids = cm_abssumid_ids(deal);
+  }
+  const int32_t type = pars_name_from_hash(deal, ids->abssumid_names_hash, must, -1);
+  if (type < 0) return CMO_ARG_FAIL;
+  pars_exact_char(deal, '"');
+  cm_replace_arg(deal, start, &deal->rec_cursor, type);
+  if (pars_maybe_char(deal, ',') && cm_pars_args(deal, 33, 0) == CMO_ARG_FAIL) {
+    const int32_t kind = ids->v_abssumid_idl[type].abssumid_applicable_to;
+    if (kind < 0 || kind >= static_cast<int32_t>(std::size(kAbsTargetTypes)))
+      return cm_arg_fail(deal, must, "%s", kUnknownAbsTargetMsg);
+    if (cm_pars_args(deal, kAbsTargetTypes[kind], must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
+  }
+  if (pars_maybe_char(deal, ',') && cm_pars_args(deal, 33, must) == CMO_ARG_FAIL)
+    return CMO_ARG_FAIL;
+  return 0;
 }
 
 } // namespace
@@ -998,7 +1027,7 @@ const cmo_arg_case cmo_arg_cases_items[] = {
     {23, t_credit_fcn},      // CREDIT_ENHANCEMENT
     {29, t_sched},           // schedule
     {33, t_wk1},             // WK1 option
-    {34, t_needs_abssum},    // ABS_SUMMARY_INFO
+    {34, t_abs_summary},     // ABS_SUMMARY_INFO
     {35, t_optr},           // optional-redemption name
     {36, t_optr_keyword},    // optional-redemption keyword
     {37, t_optredeem},      // OPTREDEEM
