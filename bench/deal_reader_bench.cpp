@@ -6,17 +6,22 @@
 // deal's allocations during the timed loop are counted through its allocator hook and reported
 // as allocs_per_record.
 // Measured on the development machine (15 cores shared with other builds, so single runs vary
-// by half; Release; medians of 5, pinned to one core, memchr in the same run; the text is 5.2
-// MB): memchr scan 0.62 to 0.68 ms, reader and tokeniser 4.3 to 5.4 ms (the previous reader 6.5
-// ms against 0.70 ms), allocs_per_record 0. That is about an eighth of the scan's rate, not the
-// third aimed at. By instruction counts (callgrind, one pass) a record costs about 1025
-// instructions (previously 1330): the three numbers a record about 265, the words, blanks and
-// this loop's dispatch about 300, the line reader about 145 a line, the record's assembly with
-// its as-read copy and upper-casing about 175, the macro expansion of one record in five (with
-// its string searches) about 80, and the stream's copies of the text about 15. The reading is
-// bound by the chain through the cursor: each token's end decides where the next one starts,
-// and the branches that find it predict well, so work taken off that chain pays and work made
-// branch-free but put on it (a vector word scan, a branch-free first blank) was measured slower.
+// by half; Release; medians of 9, pinned to one core, memchr in the same run; the text is 5.2
+// MB): memchr scan 0.68 to 0.70 ms, reader and tokeniser 4.7 to 5.0 ms (5.2 to 5.3 ms before the
+// macro expansion scanned with sixteen-byte steps and compared names in place; 6.5 ms the reader
+// before that), allocs_per_record 0. That is about a seventh of the scan's rate, not the third
+// aimed at. By instruction counts (callgrind, one pass) a record costs about 1020 instructions:
+// the three numbers a record about 265, the words, blanks and this loop's dispatch about 300,
+// the line reader about 145 a line, the record's assembly with its as-read copy and upper-casing
+// about 175, the macro expansion of one record in five about 72 (it was 80; what it saved is
+// mostly time, not instructions: the library's wide scans of a record just stored sixteen bytes
+// at a time waited on those stores). The stream costs no instructions to speak of but about 7%
+// of the time: fmemopen's read is where the text is first brought in from memory, a cost that
+// any input of 5.2 MB pays once (the engine's memory bodies hold at most 64 KB, so the stream
+// stays). The reading is bound by the chain through the cursor: each token's end decides where
+// the next one starts, and the branches that find it predict well, so work taken off that chain
+// pays and work made branch-free but put on it (a vector word scan, a branch-free first blank)
+// was measured slower.
 #include <benchmark/benchmark.h>
 
 #include <cctype>

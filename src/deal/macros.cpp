@@ -1,10 +1,16 @@
-// Macro expansion of the record reader.
+// Macro expansion of the record reader, the macro look-up and the macro records' contents.
+// The scan for references runs on every record that holds a brace, so it works over the
+// record's known length in sixteen-byte steps and compares names in place, without copies.
 #include "deal/macros.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "deal/errdie.h"
 #include "deal/graded_errors.h"
@@ -56,6 +62,9 @@ char *copy_text(cmop deal, const char *text, size_t n) {
 // Names compare without their leading "#".
 const char *without_hash(const char *name) { return name[0] == '#' ? name + 1 : name; }
 
+// Upper case as upcasestr makes it: "a" to "z" only.
+char to_upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 void free_macro(cmop deal, cmo_macro *m) {
   cm_free_cmo_content(deal, &m->content);
   orvexsys_free(m->name, 0, &deal->ctx);
@@ -72,6 +81,58 @@ void set_single_line(cmop deal, cmo_content *content, const char *text, size_t n
       orvexsys_sizemalloc_exact(2 * sizeof(char *), &deal->ctx, nullptr));
   content->lines[0] = copy_text(deal, text, n);
   content->nlines = 1;
+}
+
+// The first "{" in [from, end), or NULL. The record was just stored by the line reader sixteen
+// bytes at a time from its start; loading it in the same sixteen-byte steps lets each load take
+// its bytes from one store, where a library scan's wider loads would wait for several stores to
+// reach the cache. The bytes left under sixteen are tested one by one.
+char *find_open_brace(char *from, char *end) {
+  char *p = from;
+#ifdef __SSE2__
+  const __m128i brace = _mm_set1_epi8('{');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brace)));
+    if (hit) return p + __builtin_ctz(hit);
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '{') return p;
+  return nullptr;
+}
+
+// The next reference opener "{#" in [from, end), or NULL; text[end] is the terminator, so the
+// byte after a "{" can always be read.
+char *next_reference(char *from, char *end) {
+  for (char *p = from; (p = find_open_brace(p, end)) != nullptr; ++p)
+    if (p[1] == '#') return p;
+  return nullptr;
+}
+
+// The "}" that ends a reference's name, or NULL: names are short, so a byte loop is quickest.
+char *find_name_end(char *from, char *end) {
+  for (char *p = from; p < end; ++p)
+    if (*p == '}') return p;
+  return nullptr;
+}
+
+// The macro named by the reference ref[0..n) (its "#" first), as cm_get_macro_by_name finds it
+// for the upper-cased name, without making the upper-cased copy: comparing each stored byte
+// with the reference's byte upper-cased is the test strcmp makes on that copy. A stored name
+// shorter than the reference fails on its terminator, which no byte of the reference equals;
+// one longer fails on the terminator test after the loop.
+cmo_macro *find_named_macro(cmop deal, const char *ref, size_t n) {
+  const char *key = ref + 1;
+  const size_t key_len = n - 1;
+  for (cmo_macro *m = deal->macro_list; m; m = m->next) {
+    if (!m->name || !m->name[0]) continue;
+    const char *stored = without_hash(m->name);
+    size_t i = 0;
+    while (i < key_len && stored[i] == to_upper_ascii(key[i])) ++i;
+    if (i == key_len && stored[i] == '\0') return m;
+  }
+  return nullptr;
 }
 
 bool has_nonblank_before(const char *text, const char *p) {
@@ -271,57 +332,76 @@ int cm_expand_para_macro_only(cmop deal, char *text, cmo_macro *mac) {
   return cm_macro_expand(deal, text, mac, 0);
 }
 
-int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_line) {
+namespace {
+
+// The scan keeps the text's end as it goes (each substitution knows the new length), and
+// measures it again wherever other code may have written the text: after reading arguments
+// (a block argument reads records into the record buffer) and after a content line that came
+// from a temporary buffer (argument expansion or a dynamic macro's evaluation), so that every
+// length used is the one the terminator gives, as a scan by strchr and strlen would find it.
+// len is the text's length on entry; *out_len (when given) receives it after expansion.
+int expand_references(cmop deal, char *text, int32_t len, cmo_macro *arg_ctx,
+                      int skip_multi_line, int32_t *out_len) {
   const bool args_honoured = deal->rec_source == 3 || arg_ctx;
   const bool names_honoured = !arg_ctx;
   char *repeat_at = nullptr; // position of the last substitution, and how many were made there
   int32_t repeats = 0;
+  char *end = text + len;
+  // Set once a content line came from a temporary buffer: the length is then measured again
+  // at the end rather than trusted to the scan's end.
+  bool measure = false;
+  // Every way out reports the text's length after expansion in *out_len.
+  auto leave = [&](int result) {
+    if (out_len)
+      *out_len = result == 1 || measure ? static_cast<int32_t>(std::strlen(text))
+                                        : static_cast<int32_t>(end - text);
+    return result;
+  };
   char *p = text;
-  while ((p = std::strchr(p, '{')) != nullptr) {
-    if (p[1] != '#') {
-      ++p;
-      continue;
-    }
-    char *close = std::strchr(p + 1, '}');
-    if (!close) return 0;
+  while ((p = next_reference(p, end)) != nullptr) {
+    char *close = find_name_end(p + 2, end);
+    if (!close) return leave(0);
     const int32_t name_len = static_cast<int32_t>(close - p - 1);
     if (name_len > kMaxNameLen) {
       ++p;
       continue;
     }
-    char name[kMaxNameLen + 1];
-    std::memcpy(name, p + 1, static_cast<size_t>(name_len));
-    name[name_len] = '\0';
-    upcasestr(name);
     cmo_macro *m = nullptr;
-    if (std::isdigit(static_cast<unsigned char>(name[1]))) {
+    if (std::isdigit(static_cast<unsigned char>(p[2]))) {
+      char name[kMaxNameLen + 1];
+      std::memcpy(name, p + 1, static_cast<size_t>(name_len));
+      name[name_len] = '\0';
+      upcasestr(name);
       cmo_macro *arg = nullptr;
       if (args_honoured && cm_is_associated_para_macro_name(deal, name, arg_ctx, &arg)) {
         if (!arg) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kParamNotDefinedFmt, name);
         m = arg;
       }
     } else if (names_honoured) {
-      m = cm_get_macro_by_name(deal, name, 0);
+      m = find_named_macro(deal, p + 1, static_cast<size_t>(name_len));
     }
     if (!m) {
       ++p;
       continue;
     }
-    const bool in_record = has_nonblank_before(text, p);
+    // Whether the reference stands inside a record is decided on the text as it is now: reading
+    // a block argument replaces the record.
+    bool in_record = m->nargs > 0 && has_nonblank_before(text, p);
     char *span_end = close;
     if (m->nargs > 0) {
-      char *end = close;
+      char *arg_end = close;
       for (int32_t i = 1; i <= m->nargs; ++i) {
-        if (cm_pars_macro_para(deal, m, i, &end) == 1) return 1;
+        if (cm_pars_macro_para(deal, m, i, &arg_end) == 1) return leave(1);
       }
-      if (!end) {
+      if (!arg_end) {
         if (in_record) cm_errdief(deal, CMO_ERRCHK_FATAL, kBlockParamInRecordFmt, m->name);
         std::strcpy(text, "{#}");
         p = text;
         span_end = text + 2;
       } else {
-        span_end = end;
+        span_end = arg_end;
       }
+      end = text + std::strlen(text);
     }
     if (m->kind >= CMO_MACRO_SYSTEM) cm_expand_system_macro_contents(deal, m);
     if (m->content.nlines >= 2) {
@@ -329,6 +409,7 @@ int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_li
         p = span_end + 1;
         continue;
       }
+      if (m->nargs == 0) in_record = has_nonblank_before(text, p);
       if (in_record || span_end[1] != '\0')
         cm_errdief(deal, CMO_ERRCHK_FATAL, kBlockMacroInRecordFmt, m->name);
       push_block_macro(deal, m);
@@ -336,15 +417,19 @@ int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_li
       p[1] = '\0';
       deal->rec_contin = -1;
       deal->rec_flags |= 1;
-      return 1;
+      return leave(1);
     }
     const char *sub = m->content.nlines > 0 ? cm_get_macro_content(deal, m, 0) : nullptr;
     const bool sub_is_tmp = sub && sub != m->content.lines[0];
+    if (sub_is_tmp) {
+      end = span_end + 1 + std::strlen(span_end + 1);
+      measure = true;
+    }
     const size_t sub_len = sub ? std::strlen(sub) : 0;
     const size_t span_len = static_cast<size_t>(span_end - p) + 1;
     repeats = p == repeat_at ? repeats + 1 : 0;
     repeat_at = p;
-    const size_t rest_len = std::strlen(span_end + 1);
+    const size_t rest_len = static_cast<size_t>(end - span_end - 1);
     if (sub_len + 2 > span_len) {
       const size_t new_len = static_cast<size_t>(p - text) + sub_len + rest_len;
       if (new_len >= static_cast<size_t>(kExpandLimit - repeats)) {
@@ -352,11 +437,12 @@ int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_li
         if (sub_is_tmp) cm_free_tmpbuff(deal, &tmp);
         cm_errdief(deal, CMO_ERRCHK_FATAL, kExpandTooLongFmt,
                    deal->rec_fname ? deal->rec_fname : "", deal->rec_no, kExpandCapacity);
-        return 0;
+        return leave(0);
       }
     }
     std::memmove(p + sub_len, span_end + 1, rest_len + 1);
     if (sub_len) std::memcpy(p, sub, sub_len);
+    end = p + sub_len + rest_len;
     if (sub_is_tmp) {
       char *tmp = const_cast<char *>(sub);
       cm_free_tmpbuff(deal, &tmp);
@@ -365,12 +451,22 @@ int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_li
     if (text[0] == '\0') {
       std::strcpy(text, "_");
       deal->rec_contin = -1;
-      return 1;
+      return leave(1);
     }
   }
-  return 0;
+  return leave(0);
 }
 
+} // namespace
+
+int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_line) {
+  return expand_references(deal, text, static_cast<int32_t>(std::strlen(text)), arg_ctx,
+                           skip_multi_line, nullptr);
+}
+
+int cm_macro_expand_record(cmop deal, char *text, int32_t *len, int skip_multi_line) {
+  return expand_references(deal, text, *len, nullptr, skip_multi_line, len);
+}
 void cm_cpy_content(cmop deal, cmo_content *dst, const cmo_content *src) {
   cm_free_cmo_content(deal, dst);
   *dst = cmo_content{};

@@ -31,6 +31,10 @@ void cmo_setup_macro(cmop deal, cmo_macro *mac, int32_t nargs, int32_t kind, int
 // With arg_ctx only argument references of that macro are expanded. Returns 1 when the text
 // was replaced by a synthetic "_" or needs its next line joined, else 0.
 int cm_macro_expand(cmop deal, char *text, cmo_macro *arg_ctx, int skip_multi_line);
+// The reader's expansion of its record: cm_macro_expand with no argument context, for a text
+// whose length the reader already knows (*len, the terminator's position), so that it is not
+// measured again; *len becomes the length after expansion.
+int cm_macro_expand_record(cmop deal, char *text, int32_t *len, int skip_multi_line);
 int cm_expand_para_macro_only(cmop deal, char *text, cmo_macro *mac);
 
 // Content line `line` (from 0) of the macro, or NULL. Lines of macros with arguments and of

@@ -324,12 +324,12 @@ int cm_rdrec_v3(cmop deal, int skip_blanks, int macro_flags, rdrec_capture *capt
     }
     if (((deal->rec_flags & 2) || deal->rec_source == 3) && deal->macro_list) {
       if (buf[0] == '!' && buf[1] == '!') {
-        len = truncstr_len(buf, 0);
+        len = truncstr_len(buf, len);
       } else if (macro_flags != 0 &&
-                 cm_macro_expand(deal, buf, nullptr, (macro_flags & 1) == 0) == 1) {
-        offset = text_len(buf) - 1; // the synthetic "_": the next piece goes over it
+                 cm_macro_expand_record(deal, buf, &len, (macro_flags & 1) == 0) == 1) {
+        offset = len - 1; // the synthetic "_": the next piece goes over it
       } else {
-        len = truncstr_len(buf, 0);
+        len = truncstr_len(buf, len);
       }
     }
   }

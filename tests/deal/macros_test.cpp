@@ -59,8 +59,43 @@ TEST(Macros, OneLineSubstitution) {
        "a !! record is never expanded, a ! record is"},
       {"{#P}{1}{TWO}\n", [](ReaderDeal &r) { define(r, "#P", {"<{#2}|{#1}|{#3}>"}, 2); },
        {"<TWO|1|{#3}>"}, "arguments follow the reference; a third stays"},
+      {"X {#T}\n", [](ReaderDeal &r) { define(r, "#T", {"A   "}); }, {"X A"},
+       "blanks a substitution leaves at the end are trimmed"},
+      {"{#P}{1}\n", [](ReaderDeal &r) { define(r, "#P", {"<{#1}>   "}, 1); }, {"<1>"},
+       "also after a content line with arguments expanded"},
+      {"X {#S} Y\n", [](ReaderDeal &r) { define(r, "#S", {""}); }, {"X  Y"},
+       "an empty substitution inside a record"},
   };
   for (const Case &c : cases) EXPECT_EQ(read_with(c.text, c.setup), c.records) << c.reason;
+}
+
+// Names match whole and case-blind, among macros whose names share beginnings; the scan finds
+// every reference of a record and passes over braces that open none.
+TEST(Macros, NamesMatchWholeAmongSimilarNames) {
+  auto similar = [](ReaderDeal &r) {
+    define(r, "#ID", {"short"});
+    define(r, "#IDX", {"long"});
+    define(r, "#IDXX", {"longer"});
+  };
+  struct Case {
+    const char *text;
+    Records records;
+    const char *reason;
+  } cases[] = {
+      {"{#id} {#Idx} {#IDXX}\n", {"SHORT LONG LONGER"}, "each name finds its own macro"},
+      {"{#I} {#IDXXX} {#IDY}\n", {"{#I} {#IDXXX} {#IDY}"}, "a prefix or extension is no match"},
+      {"{x} {#idx}{ #id} {#}\n", {"{X} LONG{ #ID} {#}"}, "only \"{#\" opens a reference"},
+      {"a {#idx\n", {"A {#IDX"}, "no closing brace: the scan ends"},
+      {"{#idx}{#idx}{#id}\n", {"LONGLONGSHORT"}, "references side by side"},
+      {"{#id\xe9} {#ID}\n", {"{#ID\xe9} SHORT"}, "bytes above 127 are not case-folded"},
+      // The scan for "{" takes sixteen bytes a step, then the rest one by one.
+      {"0123456789abcdef{#id}\n", {"0123456789ABCDEFSHORT"}, "reference opening a second step"},
+      {"0123456789abcd{x{#id}\n", {"0123456789ABCD{XSHORT"}, "a bare brace, then a reference"},
+      {"0123456789a{#id}\n", {"0123456789ASHORT"}, "reference ending a text of sixteen"},
+      {"0123456789abcdef0123456789abcdef0{#ID}\n", {"0123456789ABCDEF0123456789ABCDEF0SHORT"},
+       "reference in the bytes after the last full step"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(read_with(c.text, similar), c.records) << c.reason;
 }
 
 TEST(Macros, AsReadCopyKeepsTheExpansionPositions) {
