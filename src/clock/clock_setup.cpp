@@ -2,6 +2,7 @@
 #include "clock/clock_setup.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
@@ -12,6 +13,9 @@
 const char *const kDealPaysBeforeCollat = "bad DEAL_CLOCK: deal pays before collat pays";
 
 namespace {
+
+// A FREQ whose pay-rule period would not fit the month count.
+constexpr const char *kFreqTooLarge = "bad DEAL_CLOCK: FREQ %d too large";
 
 int32_t with_day(int32_t date, int32_t day) {
   return conv_to_valid_yyyymmdd(date / 100 * 100 + day);
@@ -29,7 +33,12 @@ void setup_payrule_freqs(cmop deal) {
   c.max_clock_months = 0;
   for (deal_clock_info *s = &c.dci; s; s = s->dci_next.get()) {
     if (s->dci_freq < 1) s->dci_freq = 1;
-    const int32_t months = s->dci_freq * c.clock_months;
+    const int64_t wide = static_cast<int64_t>(s->dci_freq) * c.clock_months;
+    if (wide > INT32_MAX) {
+      cm_errdief(deal, 0, kFreqTooLarge, s->dci_freq);
+      return;
+    }
+    const int32_t months = static_cast<int32_t>(wide);
     if (s == &c.dci) c.clock_payrule_freq = months;
     if (s != &c.dci && s->dci_paydd > 0) c.segment_paydd = 1;
     c.last_payrule_freq = months;

@@ -3,6 +3,7 @@
 // collateral vectors and averages, LAGMON arguments, loan-level model items, ratings, present
 // values with the class settings they register, day counts and business days, evaluation modes
 // and error-check levels. Each type is one case of the dispatch table at the end.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,8 @@ constexpr const char *kPvBuildTrancheMsg =
 constexpr const char *kForecastBuildTrancheMsg =
     "For deal %.200s CLASS_FORECAST function requires BUILD_TRANCHE mode for class \"%s\" ";
 constexpr const char *kBdCenterLabel = "Businessday center name";
+constexpr const char *kBdDaysMsg = "Business day count %d out of range (-999 to 999)";
+constexpr int32_t kMaxBdDays = 999;
 
 constexpr int32_t kSerious = 1;
 constexpr int32_t kModerate = 10;
@@ -840,12 +843,13 @@ private:
 
 // The class of a class argument rewritten as minus its number.
 classp class_read_back(cmop deal, int32_t value) {
-  const int32_t no = -value;
-  if (no < 1 || no > deal->items.n_classes) {
-    cm_class_errdieno(deal, no);
+  // A class given as a number stays as written and may be any integer, the smallest included,
+  // whose negation does not exist: it is reported as written.
+  if (value >= 0 || value < -deal->items.n_classes) {
+    cm_class_errdieno(deal, value == INT32_MIN ? value : -value);
     return nullptr;
   }
-  return cmo_classno_p(deal, no);
+  return cmo_classno_p(deal, -value);
 }
 
 // Present values of a class are computed from the cash flows of its class tranche, which only a
@@ -986,6 +990,9 @@ int32_t bd_convention(cmop deal, int must, bool signed_days) {
   if (takes_days(code)) {
     pars_exact_char(deal, ',');
     const int32_t n = pars_longint(deal);
+    // The count shares the value with the convention: beyond three digits it would read back
+    // as another convention (or overflow).
+    if (n < -kMaxBdDays || n > kMaxBdDays) return cm_arg_fail(deal, must, kBdDaysMsg, n);
     value = signed_days && n < 0 ? -(code * 1000 - n) : code * 1000 + n;
   }
   cm_replace_arg(deal, at, &deal->rec_cursor, value);

@@ -3,6 +3,7 @@
 // structures, lookup tables, make-whole definitions, CDO tests, ABS summary items, indexes,
 // currencies, child deals, class-tree functions and pay-rule controls. Each type is one case of
 // the dispatch table at the end.
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -52,6 +53,12 @@ constexpr const char *kBadCreditNoMsg = "Bad credit_enhancement #";
 constexpr const char *kBadClaimBucketMsg = "bad CLAIM_BUCKET name: \"%s\"";
 constexpr const char *kBadSchedMsg = "bad SCHED name %s";
 constexpr const char *kSchExpectedMsg = "SCH_n expected";
+constexpr const char *kLagRangeMsg = "LAGMON_%d: lag out of range (%d to %d)";
+// The lags whose codes (9001 + lag, 9500 - lag) the evaluator reads back as lags: 9001 to 9514.
+constexpr int32_t kMinLagmonLag = -14;
+constexpr int32_t kMaxLagmonLag = 499;
+// SCH_n of a discount spread is written as kSchBase + n.
+constexpr int32_t kSchBase = 30000;
 constexpr const char *kOptrFlagMsg =
     "Unrecognized additional_flag value in: OPTREDEEM(redemption_name,keyword,additional_flag). "
     "Only supported argument for additional_flag is IGNORE_ADDITIONAL_CONDITION";
@@ -329,6 +336,8 @@ int32_t t_sched_amount(cmop deal, int32_t, int must, char *start) {
   if (pars_maybe_char(deal, '"')) {
     if (pars_maybe_len(deal, "LAGMON_")) {
       const int32_t n = pars_longint(deal);
+      if (n < kMinLagmonLag || n > kMaxLagmonLag)
+        return cm_arg_fail(deal, must, kLagRangeMsg, n, kMinLagmonLag, kMaxLagmonLag);
       pars_exact_char(deal, '"');
       cm_replace_arg(deal, start, &deal->rec_cursor, encode_lagmon(n));
       pars_exact_char(deal, ',');
@@ -350,8 +359,9 @@ int32_t t_sched_spread(cmop deal, int32_t type, int must, char *start) {
   pars_exact_char(deal, '"');
   if (!pars_maybe_len(deal, "SCH_")) return cm_arg_fail(deal, must, "%s", kSchExpectedMsg);
   const int32_t n = pars_longint(deal);
+  if (n > INT32_MAX - kSchBase) return cm_arg_fail(deal, must, "%s", kSchExpectedMsg);
   pars_exact_char(deal, '"');
-  cm_replace_arg(deal, start, &deal->rec_cursor, 30000 + n);
+  cm_replace_arg(deal, start, &deal->rec_cursor, kSchBase + n);
   return type;
 }
 

@@ -3,6 +3,7 @@
 #include "parser/deal_header.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "deal/errdie.h"
+#include "deal/graded_errors.h"
 #include "parser/bd_combinations.h"
 #include "parser/integers_dates.h"
 #include "parser/keywords.h"
@@ -294,21 +296,40 @@ const char *const kClockWords[] = {
     nullptr,
 };
 
+constexpr char kClockValueRange[] = "DEAL_CLOCK_INFO: %s %d out of range";
+constexpr int32_t kMaxDay = 31;
+// A hundred years of months.
+constexpr int32_t kMaxOffsetMonths = 1200;
+
 void raise_segment(cmop deal, const char *fmt, const std::string &name, const char *word) {
   char msg[400];
   std::snprintf(msg, sizeof msg, fmt, name.c_str(), word);
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
 }
 
+// The integer of a clock keyword, from `lo` to `hi`: dates and period counts are made from the
+// day, the month offsets and the first pay-rule period, and a value beyond would carry them past
+// the integer range.
+int32_t clock_int(cmop deal, int32_t kw, int32_t lo, int32_t hi) {
+  const int32_t n = pars_longint(deal);
+  if (n < lo || n > hi) cm_errdief(deal, CMO_ERRCHK_FATAL, kClockValueRange, kClockWords[kw], n);
+  return n;
+}
+
 // The keywords both clocks read: the segment's own rules.
 bool pars_segment_keyword(cmop deal, int32_t kw, deal_clock_info &seg) {
   switch (kw) {
   case CI_COLLAT_DETERMINATION_DAY:
-    seg.dci_collat_determination_day = pars_longint(deal);
+    // A day of 0 or below means none.
+    seg.dci_collat_determination_day = clock_int(deal, kw, INT32_MIN, kMaxDay);
     seg.dci_collat_determination_day_given = 1;
     return true;
-  case CI_CDU_DEAL_OFFSET: seg.dci_cdu_deal_offset = pars_longint(deal); return true;
-  case CI_IDX_DEAL_OFFSET: seg.dci_idx_deal_offset = pars_longint(deal); return true;
+  case CI_CDU_DEAL_OFFSET:
+    seg.dci_cdu_deal_offset = clock_int(deal, kw, -kMaxOffsetMonths, kMaxOffsetMonths);
+    return true;
+  case CI_IDX_DEAL_OFFSET:
+    seg.dci_idx_deal_offset = clock_int(deal, kw, -kMaxOffsetMonths, kMaxOffsetMonths);
+    return true;
   case CI_FREQ: {
     const int32_t n = pars_longint(deal);
     seg.dci_freq = n < 1 ? 1 : n;
@@ -379,7 +400,9 @@ void pars_named_segment(cmop deal, const std::string &name) {
     if (pars_segment_keyword(deal, kw, *seg)) continue;
     switch (kw) {
     case CI_START_PER: seg->dci_start_per = pars_longint(deal); break;
-    case CI_FIRST_PAYRULE_PER: seg->dci_first_payrule_per = pars_longint(deal); break;
+    case CI_FIRST_PAYRULE_PER: // periods are counted from it: 0 (its own start) or later
+      seg->dci_first_payrule_per = clock_int(deal, kw, 0, INT32_MAX);
+      break;
     case CI_PAYRULE_PERS:
       while (std::isdigit(static_cast<unsigned char>(*deal->rec_cursor))) {
         seg->dci_payrule_pers.push_back(pars_longint(deal));

@@ -390,17 +390,26 @@ exprp cm_pars_expr_full(cmop deal, const char *const *syms, const char *const *f
   return result;
 }
 
+// The text is read from a temporary buffer that stands in for the record buffer meanwhile
+// (without an as-read copy): the rewrites of the preparation make a formula grow, and only in the
+// record buffer are they held to a record's length, which the buffer has room for.
 exprp cm_pars_expr_str(cmop deal, const char *text) {
   struct restore {
     cmop deal;
     char *cursor;
+    char *rec_buf;
+    char *asread;
     char *buffer;
     ~restore() {
       deal->rec_cursor = cursor;
+      deal->rec_buf = rec_buf;
+      deal->rec_asread = asread;
       cm_free_tmpbuff(deal, &buffer);
     }
-  } saved{deal, deal->rec_cursor, cm_alloc_tmpbuff(deal)};
-  std::snprintf(saved.buffer, CMO_TMPBUFF_SIZE, "%s", text);
+  } saved{deal, deal->rec_cursor, deal->rec_buf, deal->rec_asread, cm_alloc_tmpbuff(deal)};
+  std::snprintf(saved.buffer, CMO_REC_MAXLEN, "%s", text);
+  deal->rec_buf = saved.buffer;
+  deal->rec_asread = nullptr;
   deal->rec_cursor = saved.buffer;
   return cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 1);
 }

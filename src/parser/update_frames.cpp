@@ -58,7 +58,9 @@ int32_t header_month(const char *text, int32_t *kind) {
   while (*p && !cm_is_blank(*p)) ++p; // the deal name
   while (cm_is_blank(*p)) ++p;
   int32_t yymm = 0, digits = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits) yymm = yymm * 10 + (*p - '0');
+  // Only four digits make a month; a longer run is counted, not added up (it would overflow).
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits)
+    if (digits < 4) yymm = yymm * 10 + (*p - '0');
   if (digits != 4) return -1;
   *kind = 0;
   while (cm_is_blank(*p)) ++p;

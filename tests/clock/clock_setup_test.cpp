@@ -44,6 +44,32 @@ TEST(ClockSetup, AbsoluteClockFromTheFirstBlock) {
   EXPECT_EQ(explicit_clock.deal.clock.clock_payrule_freq, 6) << "FREQ 2 of 3-month periods";
 }
 
+// FREQ counts periods and is read as any integer; its length in months must still be a number.
+TEST(ClockSetup, PayRuleFrequencyBeyondTheMonthRange) {
+  struct Case {
+    int32_t months, freq, segment_freq;
+    bool refused;
+    const char *reason;
+  } cases[] = {
+      {12, 178956970, 1, false, "2147483640 months still count"},
+      {12, 178956971, 1, true, "the primary segment's months overflow"},
+      {3, 1, 2147483647, true, "a named segment's months overflow"},
+  };
+  for (const Case &c : cases) {
+    ClockDeal t;
+    t.deal.clock.clock_first_paydate = 20050415;
+    t.deal.clock.clock_months = c.months;
+    t.deal.clock.dci.dci_freq = c.freq;
+    auto seg = std::make_unique<deal_clock_info>();
+    seg->dci_start_per = 7;
+    seg->dci_freq = c.segment_freq;
+    t.deal.clock.dci.dci_next = std::move(seg);
+    const std::string message = t.run([&] { cm_setup_deal_abs_clock_info(&t.deal); });
+    EXPECT_EQ(message.find("bad DEAL_CLOCK: FREQ") != std::string::npos, c.refused)
+        << c.reason << ": " << message;
+  }
+}
+
 TEST(ClockSetup, CollateralClock) {
   ClockDeal t;
   cmo_clock &c = t.deal.clock;

@@ -289,6 +289,8 @@ TEST(PresentValues, RegistrationErrors) {
       {"\"A\", \"REMAIN_CF\", \"PV\", \"NA\")", 77,
        "Function CLASS_FORECAST() type\"PV\" not implemented "},
       {"\"B\", \"REMAIN_CF\", \"NA\", \"NA\", 0.5)", 7, "Bad class# -2"}, // a block, not a class
+      {"1, \"REMAIN_CF\", \"NA\", \"NA\", 0.5)", 7, "Bad class# -1"}, // a number as written
+      {"-2147483648, \"REMAIN_CF\", \"NA\", \"NA\", 0.5)", 7, "Bad class# -2147483648"},
   };
   for (const Case &c : cases) {
     PvDeal d(c.record);
@@ -322,6 +324,31 @@ TEST(BusinessDays, DaycountBdDate) {
     const char *centre = c.centre ? c.centre : "NYC";
     EXPECT_EQ(cm_bdcno_from_bdcname(&d.deal, nullptr, centre), c.centre ? 1 : -1) << c.reason;
   }
+}
+
+// A day count travels as convention * 1000 + n, so only n from -999 to 999 can be told apart
+// from the convention again; a larger one (up to the integer limit) is refused.
+TEST(BusinessDays, DayCountsBeyondTheirField) {
+  struct Case {
+    const char *record;
+    int32_t type;
+    const char *reason;
+  } cases[] = {
+      {"\"BD_DATE\", 20240101, OFFSET, 2147483647)", 44, "the largest integer"},
+      {"\"BD_DATE\", 20240101, OFFSET, -2147483647)", 44, "the smallest, with its sign kept"},
+      {"\"BD_DATE\", 20240101, ABSOLUTE, 1000)", 44, "would read back as another convention"},
+      {"\"REMAIN_CF\", \"H1\", ALL, 0, ACTUAL360, OFFSET, 2147483000)", 109, "PV_HEDGE"},
+  };
+  for (const Case &c : cases) {
+    ValDeal d(c.record);
+    d.deal.conv.idl_dir = kHolidays;
+    cm_add_hedge_leg(&d.deal, cm_add_new_hedge(&d.deal, "H1"), "L1");
+    EXPECT_NE(d.error_of(c.type).find("Business day count"), std::string::npos)
+        << c.reason << ": " << d.msg();
+  }
+  ValDeal d("\"BD_DATE\", 20240101, OFFSET, -999)");
+  d.deal.conv.idl_dir = kHolidays;
+  EXPECT_EQ(squeeze(d.args(44)), "3,1,-7999)") << "the field's last count";
 }
 
 TEST(BusinessDays, PvHedge) {

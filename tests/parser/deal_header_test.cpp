@@ -265,6 +265,42 @@ TEST(DealHeader, NamedClockSegmentErrors) {
   }
 }
 
+// The day and the month offsets of a clock are added to dates and periods are counted from the
+// first pay-rule period: values that would carry them past the integer range are refused, in
+// the deal's own clock and in a named segment.
+TEST(DealHeader, ClockOffsetsAndDayBeyondTheirRange) {
+  struct Case {
+    const char *text;
+    const char *message; // NULL: read without an error
+  };
+  const Case cases[] = {
+      {"DEAL_CLOCK_INFO CDU_DEAL_OFFSET -2147483648",
+       "DEAL_CLOCK_INFO: CDU_DEAL_OFFSET -2147483648 out of range"},
+      {"DEAL_CLOCK_INFO IDX_DEAL_OFFSET 1201",
+       "DEAL_CLOCK_INFO: IDX_DEAL_OFFSET 1201 out of range"},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 IDX_DEAL_OFFSET -2147483648",
+       "DEAL_CLOCK_INFO: IDX_DEAL_OFFSET -2147483648 out of range"},
+      {"DEAL_CLOCK_INFO COLLAT_DETERMINATION_DAY 2147483647",
+       "DEAL_CLOCK_INFO: COLLAT_DETERMINATION_DAY 2147483647 out of range"},
+      {"DEAL_CLOCK_INFO CDU_DEAL_OFFSET -1200 IDX_DEAL_OFFSET 1200 COLLAT_DETERMINATION_DAY 31",
+       nullptr},
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 FIRST_PAYRULE_PER -2147483648",
+       "DEAL_CLOCK_INFO: FIRST_PAYRULE_PER -2147483648 out of range"},
+      {"DEAL_CLOCK_INFO COLLAT_DETERMINATION_DAY -5", nullptr}, // no determination day
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    const int result = dispatch(r, std::string(c.text) + "\n");
+    if (!c.message) {
+      EXPECT_EQ(result, 0) << c.text << ": " << r.msg();
+      continue;
+    }
+    EXPECT_EQ(result, 1) << c.text;
+    EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.text << ": " << r.msg();
+  }
+}
+
 TEST(DealHeader, SettlementCtrlnoAndClock) {
   SlotGuard slots;
   ReaderDeal r;

@@ -219,4 +219,31 @@ TEST(ExprPrepare, NoiseCallbackAtExprnoise) {
   }
 }
 
+
+// A formula handed over as a text grows while it is prepared (V1 becomes SYMVAR(V1)): it is held
+// to a record's length as a formula in a record is, also for a deal whose reading has ended.
+TEST(ExprPrepare, TextFormulaThatOutgrowsARecord) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "V1+";
+  text += "1";
+  FrontDeal d("V1 ; REST");
+  char *const record = d.deal.rec_buf;
+  char *const at = d.deal.rec_cursor;
+  Parsed p;
+  EXPECT_NE(d.land([&] { p.e = cm_pars_expr_str(&d.deal, text.c_str()); }), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("Record too long for expression replacement"));
+  EXPECT_EQ(d.deal.rec_buf, record) << "the record buffer is the deal's again";
+  EXPECT_EQ(d.deal.rec_cursor, at);
+  EXPECT_EQ(d.rest(), "V1 ; REST");
+
+  Parsed fits;
+  ASSERT_EQ(d.land([&] { fits.e = cm_pars_expr_str(&d.deal, "V1+V2"); }), 0) << d.msg();
+  EXPECT_EQ(stored(fits.e), "V1+V2") << "the stored text is the one given";
+
+  d.deal.rec_buf = nullptr; // a deal whose record buffer is gone
+  EXPECT_NE(d.land([&] { p.e = cm_pars_expr_str(&d.deal, text.c_str()); }), 0);
+  EXPECT_EQ(d.deal.rec_buf, nullptr);
+  d.deal.rec_buf = record;
+}
+
 } // namespace

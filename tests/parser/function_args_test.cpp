@@ -172,6 +172,8 @@ TEST(FunctionArgs, KeywordsMustAndFailures) {
       {"\"IN_STATUS\", \"REPAY_EXCLUDE_IBR\", 1)", 48, "30         ,99                  , 1)",
        CMO_ARGS_STOP, "student-loan status"},
       {"\"LAGMON_3\", 0)", 103, "9004      , 0)", 0, "SCHED_AMOUNT with LAGMON returns 0"},
+      {"\"LAGMON_-14\", 0)", 103, "9514        , 0)", 0, "the last negative lag code"},
+      {"\"LAGMON_499\", 0)", 103, "9500        , 0)", 0, "the last positive lag code"},
       {"\"BAL\", 10, 0, 2)", 43, "2    , 10, 0, 2)", 0, "AVG_COLL at the limit"},
   };
   for (const Case &c : cases) {
@@ -195,6 +197,12 @@ TEST(FunctionArgs, TypeMessages) {
       {"\"BAL\", 0, 4, 1)", 43, 0, "#month delinq can only be from 0,1,2,3,6"},
       {"\"XRS_FRAC\", 11)", 4, 0, "XRS ordinal 11 out of range: allowable range is 1 to OCMO_MAX_GROUP_XRS=10"},
       {"\"X\")", 12, 0, "SCH_n expected"},
+      {"\"SCH_2147483647\")", 12, 0, "SCH_n expected"}, // 30000 + n would overflow
+      // Lag codes run from 9001 to 9514: lags of -14 to 499 (beyond that the sum overflows).
+      {"\"LAGMON_500\", 0)", 103, 0, "LAGMON_500: lag out of range (-14 to 499)"},
+      {"\"LAGMON_-15\", 0)", 103, 0, "LAGMON_-15: lag out of range (-14 to 499)"},
+      {"\"LAGMON_2147483647\", 0)", 103, 0, "lag out of range"},
+      {"\"LAGMON_-2147483647\", 0)", 103, 0, "lag out of range"},
       {"\"NOSUCH\")", 29, 0, "bad SCHED name NOSUCH"},
       {"\"LAGMON_-1\")", 56, 10, "\"LAGMON_-1\" is only allowed in TIMESERIES_EVAL function"},
       {"\"LAGMON_13\")", 56, 0, "The ### portion of the LAGMON_### string"},

@@ -1,7 +1,9 @@
 // Update-file frames and CDA collections: a month's update file read from its own file and from
 // the collection give the same records; the frame's checks and messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,28 @@ TEST(UpdateFrames, CdaDatesAndHeader) {
   EXPECT_STREQ(buf, "!CDA DRIVEDEAL 0811");
   EXPECT_TRUE(cm_is_cda_header(buf));
   EXPECT_FALSE(cm_is_cda_header("!CDAX 1"));
+}
+
+// A collection written by hand may carry any digits after the deal name: a header whose month is
+// not four digits is no header, however long the digit run (the month must not overflow).
+TEST(UpdateFrames, CdaHeadersWithLongDigitRunsAreNoHeaders) {
+  const std::string dir = std::string(::testing::TempDir()) + "cda_long_digits/";
+  ::mkdir(dir.c_str(), 0755);
+  ::mkdir((dir + "history").c_str(), 0755);
+  {
+    std::ofstream out(dir + "history/drivedeal.cda");
+    out << "!CDA DRIVEDEAL 2402\n"
+        << "!CDA DRIVEDEAL 99999999999999999999 KIND 1\n"
+        << "!CDA DRIVEDEAL 240300000000000000000000\n"
+        << "!CDA DRIVEDEAL 2403\n";
+  }
+  DriveDeal d("cda");
+  orvexsys_free(d.deal.cdu_dir, 0, &d.deal.ctx);
+  d.deal.cdu_dir = orvexsys_cpymalloc(dir.c_str(), &d.deal.ctx);
+  int32_t latest = -1, earliest = -1;
+  EXPECT_EQ(cm_get_cda_dates(&d.deal, 20240301, &latest, &earliest), 1);
+  EXPECT_EQ(latest, 20240301);
+  EXPECT_EQ(earliest, 20240201);
 }
 
 namespace {
