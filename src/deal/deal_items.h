@@ -83,7 +83,8 @@ struct cmo_trigger {
   int32_t trig_no = 0;
   char *trig_name = nullptr;
   uint8_t trig_used = 0;             // an expression names the trigger
-  cmo_trigger **trig_deps = nullptr; // triggers its own formulas name; (n triggers + 4) slots
+  cmo_trigger **trig_deps = nullptr; // triggers its own formulas name, filled from the start
+  int32_t trig_dep_slots = 0;        // slots of trig_deps: (n triggers + 4) when made, more later
   cmo_miscval *trig_miscvals = nullptr;
 };
 

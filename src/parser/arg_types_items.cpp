@@ -3,6 +3,7 @@
 // structures, lookup tables, make-whole definitions, CDO tests, ABS summary items, indexes,
 // currencies, child deals, class-tree functions and pay-rule controls. Each type is one case of
 // the dispatch table at the end.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -397,19 +398,21 @@ int32_t t_optr_keyword(cmop deal, int32_t type, int must, char *start) {
 
 // ---- Triggers (50, 51, 52, 86) ----
 
+// The list is made with (number of triggers + 4) slots; triggers declared after it was made can
+// fill it, so a full list grows by that many slots again instead of being written past its end.
 void add_trigger_dep(cmop deal, cmo_trigger *cur, cmo_trigger *named) {
-  const int32_t slots = deal->items.n_triggers + 4;
-  if (!cur->trig_deps)
-    cur->trig_deps = static_cast<cmo_trigger **>(
-        orvexsys_sizemalloc_exact(slots * static_cast<int32_t>(sizeof(cmo_trigger *)), &deal->ctx,
-                                  nullptr));
-  for (int32_t i = 0; i < slots; ++i) {
+  constexpr int32_t kSlot = static_cast<int32_t>(sizeof(cmo_trigger *));
+  int32_t i = 0;
+  for (; i < cur->trig_dep_slots && cur->trig_deps[i]; ++i)
     if (cur->trig_deps[i] == named) return;
-    if (!cur->trig_deps[i]) {
-      cur->trig_deps[i] = named;
-      return;
-    }
+  if (i == cur->trig_dep_slots) {
+    const int32_t slots = i + deal->items.n_triggers + 4;
+    cur->trig_deps = static_cast<cmo_trigger **>(
+        orvexsys_realloc(cur->trig_deps, i * kSlot, slots * kSlot, &deal->ctx, nullptr));
+    std::fill(cur->trig_deps + i, cur->trig_deps + slots, nullptr);
+    cur->trig_dep_slots = slots;
   }
+  cur->trig_deps[i] = named;
 }
 
 int32_t t_trigger(cmop deal, int32_t, int must, char *start) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deal/item_model.h"
 #include "expr/parseval.h"
@@ -287,6 +288,29 @@ TEST(FunctionArgs, Triggers) {
   d.set("-1)");
   EXPECT_EQ(cm_pars_args(&d.deal, 51, 1), 9999);
   orvexsys_free(t1.trig_deps, 0, &d.deal.ctx);
+}
+
+// Triggers declared after a trigger's dependency list was made can all be entered in it.
+TEST(FunctionArgs, TriggerDependenciesOutgrowTheirFirstList) {
+  ArgDeal d;
+  std::vector<cmo_trigger> t(12);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < t.size(); ++i) names.push_back("T" + std::to_string(i + 1));
+  for (size_t i = 0; i < t.size(); ++i) {
+    t[i].trig_no = static_cast<int32_t>(i + 1);
+    t[i].trig_name = names[i].data();
+    t[i].trig_next = i + 1 < t.size() ? &t[i + 1] : nullptr;
+  }
+  d.deal.items.triggers = &t[0];
+  d.deal.items.cur_trigger = &t[0];
+  for (int32_t n = 2; n <= 12; ++n) {
+    d.deal.items.n_triggers = n; // one more trigger declared before each reference
+    d.set(("\"" + names[static_cast<size_t>(n - 1)] + "\")").c_str());
+    d.args(50);
+  }
+  for (int32_t n = 2; n <= 12; ++n)
+    EXPECT_EQ(t[0].trig_deps[n - 2], &t[static_cast<size_t>(n - 1)]) << n;
+  orvexsys_free(t[0].trig_deps, 0, &d.deal.ctx);
 }
 
 TEST(FunctionArgs, ClassTreeFunctionsMarkAncestors) {
