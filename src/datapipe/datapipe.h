@@ -300,6 +300,12 @@ void dp_set_fld_dblval(dpp dp, int32_t fldno, double value, dp_expr_t expr);
 const char *dp_get_fldfmt_info(dpp dp, int32_t fldno, const char *attr);
 int32_t dp_set_fldfmt_info(dpp dp, int32_t fldno, const char *attr, const char *text);
 void dp_close_datapipe(dpp *slot);
+// Closes the datapipe it holds (if any) when it goes: a file read by a loader is closed on every
+// way out, errors included.
+struct dp_closer {
+  dpp dp;
+  ~dp_closer() { dp_close_datapipe(&dp); }
+};
 // Builds the in-memory key index of a field (file order; marked sorted for the =SORT_FIELD
 // field), through which later key searches on that field run without scanning the file.
 void dp_create_seek_index(dpp dp, int32_t fldno);

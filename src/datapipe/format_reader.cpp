@@ -139,12 +139,7 @@ int32_t dp_rdrec_fmtfile(fmt_reader &r, char *buf) {
   }
 }
 
-int32_t dp_list_index(const char *const *list, const char *text) {
-  if (!text) return -1;
-  for (int32_t i = 0; list[i]; ++i)
-    if (std::strcmp(list[i], text) == 0) return i;
-  return -1;
-}
+int32_t dp_list_index(const char *const *list, const char *text) { return cmpclist(text, list); }
 
 int32_t dp_add_one_comment_datafmt(dpp dp, dpp fmtdpp, const char *name) {
   if (dp->n_attr_names >= DP_MAX_ATTRS)

@@ -16,6 +16,7 @@
 #include "deal/thread_control.h"
 #include "parser/deal_header.h"
 #include "parser/keywords.h"
+#include "util/text.h"
 
 const char *const abs_info_list[] = {
     // 0 to 9
@@ -190,11 +191,6 @@ constexpr const char *kOverLimitMsg =
     "Number of elements in file %s exceeds max supported number OCMOABSI_N_TYPES= %d";
 constexpr const char *kGetMismatchMsg = "ERROR: DP_GET_DATAVAL: data type mismatch";
 
-constexpr int32_t kFatal = 0;
-constexpr int32_t kSerious = 1;
-constexpr int32_t kModerate = 10;
-constexpr int32_t kExtended = 12;
-
 // The reading of an integer field that holds no integer.
 constexpr int32_t kNoInteger = -32761;
 // QA limits: a DEALTYPES value may name 80 words, a MARKET_CATEGORIES value 49; a table of more
@@ -262,13 +258,6 @@ int32_t field_int(dpp dp, int32_t fldno) {
   return kNoInteger;
 }
 
-// The code of the text in the NULL-terminated list (exact match), or -1.
-int32_t code_in(const char *const *list, const std::string &text) {
-  for (int32_t i = 0; list[i]; ++i)
-    if (text == list[i]) return i;
-  return -1;
-}
-
 // The words of a value separated by blanks and commas, at most `max` of them.
 std::vector<std::string> split_words(const std::string &text, size_t max) {
   std::vector<std::string> words;
@@ -282,11 +271,6 @@ std::vector<std::string> split_words(const std::string &text, size_t max) {
   }
   return words;
 }
-
-struct DpCloser {
-  dpp dp;
-  ~DpCloser() { dp_close_datapipe(&dp); }
-};
 
 // ---- The load ----
 
@@ -334,22 +318,17 @@ void qa_check_deal_types(const load_state &s, const char *name) {
   field_text(s.dp, s.fields[F_DEALTYPES], value);
   const std::vector<std::string> types = split_words(value, kMaxDealtypes + 1);
   if (static_cast<int32_t>(types.size()) > kMaxDealtypes)
-    cm_errdief(s.deal, kFatal, kTooManyDealtypesMsg, kMaxDealtypes, name, s.path.c_str());
+    cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyDealtypesMsg, kMaxDealtypes, name, s.path.c_str());
   const std::string own = own_deal_type(s.deal);
   bool matched = false;
   for (const std::string &w : types) {
     matched = matched || w == own;
-    if (code_in(cmo_category_list, w) < 0 && code_in(cmo_assetkey_list, w) < 0)
-      cm_errdief(s.deal, kFatal, kBadDealtypeMsg, w.c_str(), name, s.path.c_str());
+    if (cmpclist(w.c_str(), cmo_category_list) < 0 && cmpclist(w.c_str(), cmo_assetkey_list) < 0)
+      cm_errdief(s.deal, CMO_ERRCHK_FATAL, kBadDealtypeMsg, w.c_str(), name, s.path.c_str());
   }
   if (matched || !field_text(s.dp, s.fields[F_MARKET_CATEGORIES], value)) return;
   if (static_cast<int32_t>(split_words(value, kMaxMarkets + 1).size()) > kMaxMarkets)
-    cm_errdief(s.deal, kFatal, kTooManyMarketsMsg, kMaxMarkets, name, s.path.c_str());
-}
-
-// Copies a text through the deal's allocation context.
-char *copy_text(cmop deal, const std::string &text) {
-  return orvexsys_cpymalloc(text.c_str(), &deal->ctx);
+    cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyMarketsMsg, kMaxMarkets, name, s.path.c_str());
 }
 
 // Reads row r into entry r. An unknown item kind or datatype is a MODERATE check and reads as
@@ -358,24 +337,24 @@ void read_row(const load_state &s, int32_t r) {
   abssumid_entry &e = s.t->v_abssumid_idl[r];
   std::string name, full, kind, datatype;
   field_text(s.dp, s.fields[F_ABS_NAME], name);
-  e.abssumid_name = copy_text(s.deal, name);
+  e.abssumid_name = cmo_copy_text(s.deal, name.c_str());
   if (!name.empty())
     orvexsys_add_to_hash_table(s.t->abssumid_names_hash, e.abssumid_name, r, &s.deal->ctx);
   field_text(s.dp, s.fields[F_ABS_FULL_NAME], full);
-  e.abssumid_full_name = copy_text(s.deal, full);
+  e.abssumid_full_name = cmo_copy_text(s.deal, full.c_str());
   field_text(s.dp, s.fields[F_APPLICABLE_TO], kind);
-  e.abssumid_applicable_to = code_in(abssumid_applicable_to_list, kind);
+  e.abssumid_applicable_to = cmpclist(kind.c_str(), abssumid_applicable_to_list);
   if (e.abssumid_applicable_to < 0) {
     e.abssumid_applicable_to = OCMOABSITRTYP_TRANCHE;
-    cm_graded_errdief(s.deal, kModerate, kBadApplicableMsg, kind.c_str(), r, name.c_str(),
+    cm_graded_errdief(s.deal, CMO_ERRCHK_MODERATE, kBadApplicableMsg, kind.c_str(), r, name.c_str(),
                       s.path.c_str());
   }
   field_text(s.dp, s.fields[F_DATATYPE], datatype);
-  e.abssumid_datatype = code_in(ocmo_datatype_list, datatype);
+  e.abssumid_datatype = cmpclist(datatype.c_str(), ocmo_datatype_list);
   if (e.abssumid_datatype < 0) {
     e.abssumid_datatype = 0;
-    cm_graded_errdief(s.deal, kModerate, kBadDatatypeMsg, datatype.c_str(), r, name.c_str(),
-                      s.path.c_str());
+    cm_graded_errdief(s.deal, CMO_ERRCHK_MODERATE, kBadDatatypeMsg, datatype.c_str(), r,
+                      name.c_str(), s.path.c_str());
   }
 }
 
@@ -385,17 +364,18 @@ void qa_check_table(const load_state &s) {
   const int32_t n = s.t->n_abssumid_idl;
   const char *path = s.path.c_str();
   if (n < OCMOABSI_N_TYPES_DEFINED)
-    cm_errdief(s.deal, kFatal, kTooFewRowsMsg, n, path, OCMOABSI_N_TYPES_DEFINED);
+    cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooFewRowsMsg, n, path, OCMOABSI_N_TYPES_DEFINED);
   const abssumid_entry *v = s.t->v_abssumid_idl;
   for (int32_t i = 0; i < n; ++i) {
     const char *name = v[i].abssumid_name;
     if (i < OCMOABSI_N_TYPES_DEFINED && std::strcmp(name, abs_info_list[i]) != 0)
-      cm_errdief(s.deal, kFatal, kNameMismatchMsg, i, name, abs_info_list[i], path);
+      cm_errdief(s.deal, CMO_ERRCHK_FATAL, kNameMismatchMsg, i, name, abs_info_list[i], path);
     for (int32_t j = 0; j < i; ++j)
       if (std::strcmp(v[j].abssumid_name, name) == 0)
-        cm_errdief(s.deal, kFatal, kDuplicateNameMsg, i, name, j, path);
+        cm_errdief(s.deal, CMO_ERRCHK_FATAL, kDuplicateNameMsg, i, name, j, path);
   }
-  if (n > kQaRowLimit) cm_errdief(s.deal, kFatal, kNearLimitMsg, n, path, OCMOABSI_N_TYPES);
+  if (n > kQaRowLimit)
+    cm_errdief(s.deal, CMO_ERRCHK_FATAL, kNearLimitMsg, n, path, OCMOABSI_N_TYPES);
 }
 
 // Fills the table from the built-in list: every type with its built-in kind, datatype NA and a
@@ -422,7 +402,8 @@ bool find_fields(load_state &s) {
     if (!needed) continue;
     s.fields[f] = dp_fldname_to_fldno(s.dp, kFieldNames[f]);
     if (s.fields[f] < 0) {
-      cm_graded_errdief(s.deal, kSerious, kMissingFieldMsg, kFieldNames[f], s.path.c_str());
+      cm_graded_errdief(s.deal, CMO_ERRCHK_SERIOUS, kMissingFieldMsg, kFieldNames[f],
+                        s.path.c_str());
       return false;
     }
   }
@@ -435,7 +416,7 @@ void load_file(load_state &s) {
   cmo_abssumid_table *t = s.t;
   for (int32_t r = 0; dp_read_datapipe(s.dp) == 0; ++r) {
     if (s.qa && field_int(s.dp, s.fields[F_ABS_TYPE]) != r)
-      cm_errdief(s.deal, kFatal, kRowNumbersMsg, s.path.c_str());
+      cm_errdief(s.deal, CMO_ERRCHK_FATAL, kRowNumbersMsg, s.path.c_str());
     read_row(s, r);
     t->n_abssumid_idl = static_cast<int16_t>(r + 1);
     if (t->n_abssumid_idl >= OCMOABSI_N_TYPES) break;
@@ -443,7 +424,7 @@ void load_file(load_state &s) {
   }
   if (s.qa) qa_check_table(s);
   if (t->n_abssumid_idl >= OCMOABSI_N_TYPES)
-    cm_graded_errdief(s.deal, kSerious, kOverLimitMsg, s.path.c_str(), OCMOABSI_N_TYPES);
+    cm_graded_errdief(s.deal, CMO_ERRCHK_SERIOUS, kOverLimitMsg, s.path.c_str(), OCMOABSI_N_TYPES);
 }
 
 // Creates the table in the environment first, so that a load ended by an error is not tried
@@ -454,9 +435,9 @@ void load(cmop deal, cmoenv *env, int qa) {
   t->v_abssumid_idl = cmo_alloc_vector<abssumid_entry>(deal, OCMOABSI_N_TYPES);
   orvexsys_make_hash_table(nullptr, -1, kNameHashBits, &deal->ctx, &t->abssumid_names_hash);
   const std::string path = deal->conv.idl_dir + kTableFile;
-  DpCloser file{cmo_open_datapipe(deal, path.c_str())};
+  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
   if (!file.dp) {
-    cm_graded_errdief(deal, kExtended, kMissingFileMsg, path.c_str());
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMissingFileMsg, path.c_str());
     load_builtin(deal, t);
     return;
   }

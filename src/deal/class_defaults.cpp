@@ -11,7 +11,6 @@ constexpr const char *kAutoNotAllowedMsg = "DISTRIB_CLASS AUTO not allowed on cl
 constexpr const char *kCombinedNeedsWdbalMsg =
     "Combined class \"%s\" needs explicit WRITEDOWN_BAL setting";
 
-constexpr int32_t kExtended = 12;
 constexpr int8_t kNotionalKind = 3;
 // Notional marks that mean "not notional on one single basis".
 constexpr int32_t kNotNotional = 0;
@@ -121,13 +120,14 @@ int class_is_pure_po(const cmo_class *c) {
 }
 
 void cm_QA_combined_class_writedown_bal_type(cmop deal, classp combined, classp c) {
-  if (!cm_errchk_applies(deal, kExtended)) return;
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
   classp only = nullptr;
   for (int32_t i = 0; i < c->c_nsub; ++i) {
     const classp s = c->c_vsub[i];
     if (s->c_notional_mark != kNotNotional && s->c_notional_mark != kMixedNotional) continue;
     if (only) {
-      cm_graded_errdief(deal, kExtended, kCombinedNeedsWdbalMsg, cm_longname(&combined->c_name));
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kCombinedNeedsWdbalMsg,
+                        cm_longname(&combined->c_name));
       return;
     }
     only = s;

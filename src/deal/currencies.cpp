@@ -32,15 +32,13 @@ struct builtin_currency {
 };
 constexpr builtin_currency kBuiltin[] = {{"USD", "Dollars", 840, "$", "US$", 1}};
 
-char *copy_text(cmop deal, const char *s) { return s ? orvexsys_cpymalloc(s, &deal->ctx) : nullptr; }
-
 currency_rec *from_builtin(cmop deal, const builtin_currency &b) {
   auto *c = cmo_alloc_record<currency_rec>(deal);
-  c->code = copy_text(deal, b.code);
-  c->name = copy_text(deal, b.name);
+  c->code = cmo_copy_text(deal, b.code);
+  c->name = cmo_copy_text(deal, b.name);
   c->number = b.number;
-  c->symb_local = copy_text(deal, b.local);
-  c->symb_intl = copy_text(deal, b.intl);
+  c->symb_local = cmo_copy_text(deal, b.local);
+  c->symb_intl = cmo_copy_text(deal, b.intl);
   c->symb_precedes = b.precedes;
   return c;
 }
@@ -83,7 +81,7 @@ void cm_init_currdata(cmop deal) {
   auto *f = cmo_alloc_record<currfile>(deal);
   const std::string dir = deal->cdi_dir ? deal->cdi_dir : "";
   const std::string sep = dir.empty() || dir.back() == '/' ? "" : "/";
-  f->fname = copy_text(deal, (dir + sep + "CURRENCY.IDL").c_str());
+  f->fname = cmo_copy_text(deal, (dir + sep + "CURRENCY.IDL").c_str());
   f->f_code = f->f_num = f->f_name = f->f_symb_local = f->f_symb_intl = f->f_symb_precedes = -1;
   env->run.currfiles = f;
 }
@@ -99,10 +97,10 @@ currency_rec *cm_create_currency_from_dp(cmop deal, currfile *file, dpp dp) {
   cm_with_error_frame(
       deal,
       [&] {
-        c->code = copy_text(deal, field_text(dp, file->f_code));
-        c->name = copy_text(deal, field_text(dp, file->f_name));
-        c->symb_local = copy_text(deal, field_text(dp, file->f_symb_local));
-        c->symb_intl = copy_text(deal, field_text(dp, file->f_symb_intl));
+        c->code = cmo_copy_text(deal, field_text(dp, file->f_code));
+        c->name = cmo_copy_text(deal, field_text(dp, file->f_name));
+        c->symb_local = cmo_copy_text(deal, field_text(dp, file->f_symb_local));
+        c->symb_intl = cmo_copy_text(deal, field_text(dp, file->f_symb_intl));
         if (file->f_num >= 0) c->number = dp->vals[file->f_num].v.i;
         if (file->f_symb_precedes >= 0)
           c->symb_precedes = static_cast<int8_t>(dp->vals[file->f_symb_precedes].v.c);

@@ -111,10 +111,6 @@ void release_unfinished(cmop deal) {
 
 uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 
-char *copy_text(cmop deal, const char *text) {
-  return text ? orvexsys_cpymalloc(text, &deal->ctx) : nullptr;
-}
-
 // Steps 2 to 4: the environment, shared with an open deal named by the settings when the deal
 // has no thread control block.
 void setup_environment(cmop deal, OCMOMISC *settings) {
@@ -158,8 +154,8 @@ void setup_history(cmop deal, const OCMOMISC *s, int32_t open_mode, int32_t sett
 
 // Step 9: the plain switches and callbacks.
 void copy_switches(cmop deal, const OCMOMISC *s) {
-  deal->idx_directory = copy_text(deal, s->ocmomisc_idx_directory);
-  deal->idx_filename = copy_text(deal, s->ocmomisc_idx_filename);
+  deal->idx_directory = cmo_copy_text(deal, s->ocmomisc_idx_directory);
+  deal->idx_filename = cmo_copy_text(deal, s->ocmomisc_idx_filename);
   deal->use_duebill = low_byte(s->ocmomisc_use_duebill);
   deal->use_vindex0 = low_byte(s->ocmomisc_use_vindex0);
   deal->newdeal_idx = low_byte(s->ocmomisc_newdeal_idx);
@@ -218,7 +214,7 @@ void copy_blocks(cmop deal, const OCMOMISC *s) {
   *deal->alteropt = s->ocmomisc_alteropt;
   deal->altu = cmo_alloc_record<cmo_altu_settings>(deal);
   static_cast<OCMOMISC_ALTERUSE &>(*deal->altu) = s->ocmomisc_alteruse;
-  deal->altu->altu_ppmdl_dirpath = copy_text(deal, s->ocmomisc_alteruse.altu_ppmdl_dirpath);
+  deal->altu->altu_ppmdl_dirpath = cmo_copy_text(deal, s->ocmomisc_alteruse.altu_ppmdl_dirpath);
   deal->cluster = cmo_alloc_record<OCMOMISC_CLUSTER>(deal);
   *deal->cluster = s->ocmomisc_cluster;
   deal->run_switch = 1;
@@ -277,8 +273,8 @@ void setup_directories(cmop deal) {
     if (!base_cdu) cm_errdie(deal, 0, nullptr, kNeedCduPathMsg, "", "");
     cmo_release(deal, deal->cdi_dir);
     cmo_release(deal, deal->cdu_dir);
-    deal->cdi_dir = copy_text(deal, base_cdi);
-    deal->cdu_dir = copy_text(deal, base_cdu);
+    deal->cdi_dir = cmo_copy_text(deal, base_cdi);
+    deal->cdu_dir = cmo_copy_text(deal, base_cdu);
   } else if (base_cdu) {
     cm_errdie(deal, 0, nullptr, kNeedCdiPathMsg, "", "");
   }
@@ -300,9 +296,9 @@ void setup_alt_paths(cmop deal) {
   int32_t n = 0;
   while (overrides[n]) ++n;
   deal->alt_path_list = cmo_alloc_vector<char *>(deal, n + 4);
-  deal->alt_path_list[0] = copy_text(deal, base.c_str());
+  deal->alt_path_list[0] = cmo_copy_text(deal, base.c_str());
   for (int32_t i = 0; i < n; ++i)
-    deal->alt_path_list[i + 1] = copy_text(deal, resolve_override(base, overrides[i]).c_str());
+    deal->alt_path_list[i + 1] = cmo_copy_text(deal, resolve_override(base, overrides[i]).c_str());
   deal->alt_paths = orvexsys_alt_path_init2(nullptr, deal->alt_path_list[0],
                                             deal->alt_path_list + 1, 1, &deal->ctx);
 }
@@ -359,7 +355,7 @@ void cm_setup_cmop(OCMO *handle, OCMOMISC *settings, int32_t ngrossrates, int32_
   deal->ocmomiscp = settings;
   deal->ocmop = handle;
   deal->deal_name = deal_name ? deal_name : "";
-  deal->dirpair = copy_text(deal, dirpair ? dirpair : "");
+  deal->dirpair = cmo_copy_text(deal, dirpair ? dirpair : "");
   deal->open_mode = low_byte(open_mode);
   setup_history(deal, s, open_mode, settle_date);
   copy_switches(deal, s);
@@ -371,7 +367,7 @@ void cm_setup_cmop(OCMO *handle, OCMOMISC *settings, int32_t ngrossrates, int32_
   deal->onevect2 = static_cast<double *>(orvexsys_extend_vect(nullptr, 0, 1, 8, 1, &deal->ctx, nullptr));
   copy_blocks(deal, s);
   setup_child_access(deal);
-  deal->single_tranche = copy_text(deal, deal->altu->altu_single_tranche_only);
+  deal->single_tranche = cmo_copy_text(deal, deal->altu->altu_single_tranche_only);
   setup_cluster_lists(deal, ngrossrates, nremterms, vgrossrates, vremterms);
   derive_settings(deal, s);
   if (s->ocmomisc_instruct_out_fn)

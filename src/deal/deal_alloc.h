@@ -14,6 +14,11 @@
 // The allocation context of a deal, or NULL (the C heap) for no deal.
 inline orvexsysp cmo_ctx(cmop deal) { return deal ? &deal->ctx : nullptr; }
 
+// A copy of the text through the deal's context; NULL for NULL.
+inline char *cmo_copy_text(cmop deal, const char *text) {
+  return text ? orvexsys_cpymalloc(text, cmo_ctx(deal)) : nullptr;
+}
+
 // A record of type T, zero-filled and constructed, allocated through the deal's context (the C
 // heap for no deal); NULL when the allocation fails and the context returns.
 template <typename T> T *cmo_alloc_record(cmop deal) {

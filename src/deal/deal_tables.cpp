@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char *kNotIncreasingMsg = "CMOSYMBL: LOOKUP tbl's x values not all increasing";
-constexpr int32_t kModerate = 10;
 constexpr int32_t kRememberedCols = 8;
 
 // True when the column's values increase strictly, the last two allowed to be equal.
@@ -94,7 +93,7 @@ void validate_monotone_tbl_col(cmop deal, cmo_table *table, int32_t col) {
   if (remembered && (*checked >> col & 1)) return;
   if (col >= 0 && col < table->tbl_ncols && table->tbl_numcols[col] &&
       !column_increases(table->tbl_numcols[col], table->tbl_nrows))
-    cm_graded_errdief(deal, kModerate, "%s", kNotIncreasingMsg);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", kNotIncreasingMsg);
   if (remembered) *checked = static_cast<uint8_t>(*checked | 1u << col);
 }
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const char *kTooManyHedgesMsg = "OCMO_MAX_N_HEDGES (%d) exceeded";
-constexpr int32_t kExtended = 12;
 
 } // namespace
 
@@ -37,7 +36,7 @@ hedgep cm_add_new_hedge(cmop deal, const char *name) {
   while (*tail) tail = &(*tail)->hg_next;
   *tail = h;
   if (h->hg_number + 1 > OCMO_MAX_N_HEDGES)
-    cm_graded_errdief(deal, kExtended, kTooManyHedgesMsg, OCMO_MAX_N_HEDGES);
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kTooManyHedgesMsg, OCMO_MAX_N_HEDGES);
   return h;
 }
 

@@ -20,7 +20,6 @@ constexpr const char *kMissingFieldsMsg =
     "RAT_AGCY.IDL does not have one of the mandatory fields: \"AGENCY_CODES\", "
     "\"AGENCY_FULLNAME\", \"AGENCY_SHORTNAME\", \"AGENCY_COPNAMES\" or \"AGENCY_ADDL_COPNAMES\"";
 constexpr const char *kMissingFileMsg = "Missing or bad IDL file: \"%s\"";
-constexpr int32_t kExtended = 12;
 
 // The fields of the reference table, in the order of `fields` below.
 constexpr const char *kFieldNames[] = {"AGENCY_CODES", "AGENCY_FULLNAME", "AGENCY_SHORTNAME",
@@ -62,11 +61,6 @@ std::string text_of(dpp dp, int32_t fldno) {
   return v.kind == DPV_STRING && v.v.s ? v.v.s : "";
 }
 
-struct DpCloser {
-  dpp dp;
-  ~DpCloser() { dp_close_datapipe(&dp); }
-};
-
 void load_file(cmop deal, cmo_rating_table &t, dpp dp) {
   int32_t fields[F_COUNT];
   for (int i = 0; i < F_COUNT; ++i) {
@@ -102,11 +96,11 @@ void load_builtin(cmo_rating_table &t) {
 void load(cmop deal, cmo_rating_table &t) {
   if (t.loaded) return;
   const std::string path = deal->conv.idl_dir + kTableFile;
-  DpCloser file{cmo_open_datapipe(deal, path.c_str())};
+  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
   if (file.dp) {
     load_file(deal, t, file.dp);
   } else {
-    cm_graded_errdief(deal, kExtended, kMissingFileMsg, path.c_str());
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMissingFileMsg, path.c_str());
     load_builtin(t);
   }
   finish_addl_list(t);

@@ -14,9 +14,6 @@ orvexsys heap_ctx{nullptr, nullptr, nullptr};
 // Chains of a hash the table makes for itself.
 constexpr int32_t kOwnHashBits = 9;
 
-const char *const kBuiltinNames[CMO_N_BUILTIN_SYMVARS] = {"V0", "V1", "V2", "V3", "V4",
-                                                          "V5", "V6", "V7", "V8", "V9"};
-
 // The hash from name to slot and the context its entries come from.
 orvexsys_hash_table *hash_of(cmop deal, orvexsysp *ctx) {
   if (deal->symvar_names) {
@@ -62,18 +59,21 @@ int32_t append(cmop deal, const char *name, double value) {
   return fill_slot(deal, t.n_symvars++, name, value);
 }
 
-// V0 to V9 take slots 0 to 9 before anything else is added.
-void ensure_builtins(cmop deal) {
-  if (deal->symtab.n_symvars > 0) return;
-  for (const char *name : kBuiltinNames) append(deal, name, 0.0);
-}
-
 } // namespace
+
+const char *const v0_v9_list[] = {"V0", "V1", "V2", "V3", "V4", "V5",
+                                  "V6", "V7", "V8", "V9", nullptr};
+
+void cm_add_builtin_symvars(cmop deal) {
+  if (deal->symtab.n_symvars > 0) return;
+  for (const char *const *name = v0_v9_list; *name; ++name)
+    append(deal, *name, 0.0);
+}
 
 cmo_symvar_table::~cmo_symvar_table() { Orvexsys_free_hash_table(&own_hash, &heap_ctx); }
 
 int32_t cm_addnew_symvar(cmop deal, const char *name, double value) {
-  ensure_builtins(deal);
+  cm_add_builtin_symvars(deal);
   const int32_t slot = free_slot(deal->symtab);
   return slot >= 0 ? fill_slot(deal, slot, name, value) : append(deal, name, value);
 }
@@ -92,13 +92,13 @@ void cm_remove_symvar(cmop deal, int32_t slot) {
 }
 
 int32_t cm_symvar_lookup(cmop deal, const char *name) {
-  ensure_builtins(deal);
+  cm_add_builtin_symvars(deal);
   orvexsysp ctx = nullptr;
   return orvexsys_hash_lookup(name, static_cast<int32_t>(std::strlen(name)), hash_of(deal, &ctx));
 }
 
 symvar *cm_symvar_entry(cmop deal, int32_t slot) {
-  ensure_builtins(deal);
+  cm_add_builtin_symvars(deal);
   const cmo_symvar_table &t = deal->symtab;
   return slot >= 0 && slot < t.n_symvars ? t.entries[static_cast<size_t>(slot)].get() : nullptr;
 }
@@ -109,6 +109,6 @@ const char *cm_show_varname(cmop deal, int32_t slot) {
 }
 
 const char *const *cm_symvar_name_list(cmop deal) {
-  ensure_builtins(deal);
+  cm_add_builtin_symvars(deal);
   return deal->symtab.names.data();
 }

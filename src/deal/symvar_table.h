@@ -36,6 +36,8 @@ enum : uint8_t {
 
 // The number of built-in variables V0 to V9; a slot below it is always one of them.
 constexpr int32_t CMO_N_BUILTIN_SYMVARS = 10;
+// Their names, NULL-terminated.
+extern const char *const v0_v9_list[];
 
 // One symbol variable.
 struct symvar {
@@ -78,6 +80,8 @@ struct cmo_symvar_table {
 // earlier is reused first; the arrays grow to 2 * capacity + 20. A fresh table receives V0 to V9
 // first, so the first declared variable takes slot 10.
 int32_t cm_addnew_symvar(cmo *deal, const char *name, double value);
+// Puts V0 to V9 into slots 0 to 9 of an empty table (every other function does so on first use).
+void cm_add_builtin_symvars(cmo *deal);
 // Frees the slot (its name becomes "?" and leaves the hash); a free slot is left alone.
 void cm_remove_symvar(cmo *deal, int32_t slot);
 // The slot of the name, or -1 (a free slot is not found: its name has left the hash).

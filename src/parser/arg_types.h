@@ -10,6 +10,7 @@
 
 // Result of a handling that does not fit.
 constexpr int32_t CMO_ARG_FAIL = -1;
+inline bool cm_arg_failed(int32_t result) { return result == CMO_ARG_FAIL; }
 
 // One argument type's handling: (deal, type, must, argument start) -> result.
 using cmo_arg_handler = int32_t (*)(cmop deal, int32_t type, int must, char *start);

@@ -24,6 +24,7 @@
 #include "parser/keywords.h"
 #include "parser/parse_cursor.h"
 #include "parser/quoted_strings.h"
+#include "util/text.h"
 
 namespace {
 
@@ -63,9 +64,6 @@ constexpr const char *kBdCenterLabel = "Businessday center name";
 constexpr const char *kBdDaysMsg = "Business day count %d out of range (-999 to 999)";
 constexpr int32_t kMaxBdDays = 999;
 
-constexpr int32_t kSerious = 1;
-constexpr int32_t kModerate = 10;
-constexpr int32_t kExtended = 12;
 constexpr int32_t kMaxGroupXrs = 10;
 // Required levels of the loan-data requests made here.
 constexpr int8_t kLoandataLevelAttribute = 3;
@@ -292,19 +290,11 @@ bool starts_with(const char *s, const char *prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
-bool in_list(const char *word, const char *const *list) {
-  for (const char *const *p = list; *p; ++p)
-    if (std::strcmp(*p, word) == 0) return true;
-  return false;
-}
-
 // Next part of a multi-argument type: requires "," and reads the type.
 int32_t next(cmop deal, int32_t type, int must) {
   pars_exact_char(deal, ',');
   return cm_pars_args(deal, type, must);
 }
-
-bool failed(int32_t r) { return r == CMO_ARG_FAIL; }
 
 // The keyword as a whole word at the cursor (after blanks), which the cursor then passes. A word
 // ends at any character that cannot continue it, so that a keyword before a quote, a comma or a
@@ -378,7 +368,8 @@ int32_t asset_info_arguments(cmop deal) {
   pars_skip_blanks(deal);
   char *const at = deal->rec_cursor;
   const owned_text name{deal, pars_string2(deal, '"')};
-  if (std::strcmp(name.text, "CUSIP") == 0) cm_graded_errdief(deal, kModerate, "%s", kCusipMsg);
+  if (std::strcmp(name.text, "CUSIP") == 0)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", kCusipMsg);
   const int32_t index = cmo_add_req_loandata(deal, name.text, kLoandataLevelAttribute);
   if (cmo_loandata_entry *e = cmo_loandata_entry_of(deal, index))
     e->ld_flags |= CMO_LD_READ_BY_ATTRIBUTE;
@@ -417,8 +408,9 @@ int32_t attribute_arguments(cmop deal, int32_t a, const char *name, int must) {
   if (a == A_FORB_AMT || a == A_FORB_RECOV || a == A_FORB_ACCUM || a == A_PREV_FORB_ACCUM ||
       a == A_FORB_RECOV_FROM_CURPER || a == A_FORB_RESOLVED) {
     deal->items.coll_need_flags |= 0x800;
-    if (failed(cm_arg_optional(deal, 120, must))) return CMO_ARG_FAIL;
-    if ((a == A_FORB_RECOV || a == A_FORB_RESOLVED) && failed(cm_arg_optional(deal, 125, must)))
+    if (cm_arg_failed(cm_arg_optional(deal, 120, must))) return CMO_ARG_FAIL;
+    if ((a == A_FORB_RECOV || a == A_FORB_RESOLVED) &&
+        cm_arg_failed(cm_arg_optional(deal, 125, must)))
       return CMO_ARG_FAIL;
     return 0;
   }
@@ -447,20 +439,20 @@ int32_t t_loan(cmop deal, int32_t, int must, char *start) {
   const int32_t a = cm_arg_quoted_keyword(deal, must, start, cmo_pool_symnames, CMO_KW_WHOLE);
   if (a < 0) return CMO_ARG_FAIL;
   const char *name = cmo_pool_symnames[a];
-  if (cm_errchk_applies(deal, kExtended)) {
-    if (!in_list(name, cmo_poolsym_expr_shift_ok_list)) {
+  if (cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) {
+    if (cmpclist(name, cmo_poolsym_expr_shift_ok_list) < 0) {
       deal->items.shift_bad_attr = a;
       if (deal->items.pool_to_coll_shift_declared)
-        cm_graded_errdief(deal, kExtended, kShiftNotAllowedMsg, name);
+        cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kShiftNotAllowedMsg, name);
     }
-    if (contributed && !in_list(name, cmo_poolsym_expr_foragg_ok_list))
-      cm_graded_errdief(deal, kExtended, kContribNotSupportedMsg, name);
+    if (contributed && cmpclist(name, cmo_poolsym_expr_foragg_ok_list) < 0)
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kContribNotSupportedMsg, name);
   }
   set_attribute_flags(deal, a, name);
-  if (failed(attribute_arguments(deal, a, name, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(attribute_arguments(deal, a, name, must))) return CMO_ARG_FAIL;
   if (pars_peek_char(deal, ',')) {
-    if (failed(cm_arg_optional(deal, 31, must))) return CMO_ARG_FAIL;
-    if (a != A_INDEXNAME) cm_graded_errdief(deal, kExtended, kSecondParamMsg, name);
+    if (cm_arg_failed(cm_arg_optional(deal, 31, must))) return CMO_ARG_FAIL;
+    if (a != A_INDEXNAME) cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kSecondParamMsg, name);
   }
   return 0;
 }
@@ -509,15 +501,15 @@ int32_t t_coll_i(cmop deal, int32_t type, int must, char *start) {
 
 int32_t t_coll_misc(cmop deal, int32_t type, int must, char *start) {
   const int32_t r = type == 18 ? t_coll_p(deal, 17, must, start) : t_coll_i(deal, 26, must, start);
-  if (failed(r) || failed(cm_arg_optional(deal, 3, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(r) || cm_arg_failed(cm_arg_optional(deal, 3, must))) return CMO_ARG_FAIL;
   return 0;
 }
 
 int32_t t_xrs_frac(cmop deal, int32_t, int must, char *start) {
-  if (failed(t_coll_p(deal, 17, must, start))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(t_coll_p(deal, 17, must, start))) return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   pars_longint(deal);
-  return failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
 }
 
 // Without prepayment scripts (their records come with the script language) only NA and the
@@ -537,18 +529,18 @@ int32_t t_prepay_unit(cmop deal, int32_t type, int must, char *start) {
 }
 
 int32_t t_prepay_speed(cmop deal, int32_t, int must, char *start) {
-  if (failed(t_prepay_unit(deal, 19, must, start))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(t_prepay_unit(deal, 19, must, start))) return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   pars_skip_blanks(deal);
   skip_past_end_of_tkn(deal);
-  return failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
 }
 
 int32_t t_avg_item(cmop deal, int32_t type, int must, char *start) {
   const int32_t code = cm_arg_quoted_keyword(deal, must, start, cmo_avg_coll_type_names,
                                              CMO_KW_PREFIX, cmo_avg_coll_type_codes);
   if (code < 0) return CMO_ARG_FAIL;
-  if (code == 5) cm_graded_errdief(deal, kExtended, "%s", kXrsbalMsg);
+  if (code == 5) cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", kXrsbalMsg);
   return type;
 }
 
@@ -574,11 +566,11 @@ int32_t t_delinq_months(cmop deal, int32_t type, int must, char *start) {
 // AVG_COLL: the group's averaged-history marks are set here; the history vectors themselves are
 // sized by the collateral set-up from these marks.
 int32_t t_avg_coll(cmop deal, int32_t, int must, char *start) {
-  if (failed(t_avg_item(deal, 24, must, start))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(t_avg_item(deal, 24, must, start))) return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   const int32_t delay = pars_longint(deal);
   if (delay < -1 || delay > 11) return cm_arg_fail(deal, must, "%s", kDelayMsg);
-  if (failed(next(deal, 25, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(next(deal, 25, must))) return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   const int32_t months = pars_longint(deal);
   if (months < 1 || months > 12) return cm_arg_fail(deal, must, "%s", kAvgMonMsg);
@@ -613,7 +605,7 @@ int32_t t_lagmon(cmop deal, int32_t type, int must, char *start) {
   } else {
     if (deal->items.expr_eval_mode != 2) {
       const std::string written(num, static_cast<size_t>(deal->rec_cursor - num));
-      cm_graded_errdief(deal, kModerate, kLagmonTimeseriesMsg, written.c_str());
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kLagmonTimeseriesMsg, written.c_str());
     }
     lag = -1;
   }
@@ -627,10 +619,10 @@ int32_t t_coll(cmop deal, int32_t, int must, char *start) {
   const int32_t code = cm_arg_quoted_keyword(deal, must, start, cmo_coll_symnames, CMO_KW_WHOLE);
   if (code < 0) return CMO_ARG_FAIL;
   if (pars_maybe_char(deal, ',')) {
-    if (failed(cm_pars_args(deal, 56, 0)) && failed(cm_pars_args(deal, 3, must)))
+    if (cm_arg_failed(cm_pars_args(deal, 56, 0)) && cm_arg_failed(cm_pars_args(deal, 3, must)))
       return CMO_ARG_FAIL;
     while (pars_maybe_char(deal, ','))
-      if (failed(cm_pars_args(deal, 3, must))) return CMO_ARG_FAIL;
+      if (cm_arg_failed(cm_pars_args(deal, 3, must))) return CMO_ARG_FAIL;
   }
   return 0;
 }
@@ -642,7 +634,7 @@ int32_t t_loan_student(cmop deal, int32_t, int must, char *start) {
       cm_arg_quoted_keyword(deal, must, start, cmo_loan_stl_symnames, CMO_KW_WHOLE);
   if (code < 0) return CMO_ARG_FAIL;
   if (code != 30) return 0;
-  if (failed(next(deal, 110, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(next(deal, 110, must))) return CMO_ARG_FAIL;
   return pars_peek_char(deal, ',') ? CMO_ARGS_STOP : 0;
 }
 
@@ -692,16 +684,16 @@ int32_t t_loan_rmtg(cmop deal, int32_t, int must, char *start) {
 int32_t t_coll_rmtg(cmop deal, int32_t, int must, char *start) {
   if (cm_arg_quoted_keyword(deal, must, start, cmo_rml_vect_names, CMO_KW_WHOLE) < 0)
     return CMO_ARG_FAIL;
-  return failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
 }
 
 int32_t t_coll_student(cmop deal, int32_t, int must, char *start) {
   if (cm_arg_quoted_keyword(deal, must, start, cmo_stl_vect_names, CMO_KW_WHOLE) < 0)
     return CMO_ARG_FAIL;
   if (!pars_maybe_char(deal, ',')) return 0;
-  if (!failed(cm_pars_args(deal, 56, 0)))
-    return failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
-  return failed(cm_pars_args(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  if (!cm_arg_failed(cm_pars_args(deal, 56, 0)))
+    return cm_arg_failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_pars_args(deal, 3, must)) ? CMO_ARG_FAIL : 0;
 }
 
 int32_t t_unmodified(cmop deal, int32_t type, int must, char *start) {
@@ -748,7 +740,8 @@ int32_t t_addl_bvinfo_name(cmop deal, int32_t, int must, char *) {
 }
 
 int32_t t_addl_bvinfo(cmop deal, int32_t type, int must, char *start) {
-  if (failed(t_addl_bvinfo_name(deal, 121, must, start)) || failed(next(deal, 122, must)))
+  if (cm_arg_failed(t_addl_bvinfo_name(deal, 121, must, start)) ||
+      cm_arg_failed(next(deal, 122, must)))
     return CMO_ARG_FAIL;
   if (type == 124 && pars_maybe_char(deal, ',') && group_arg(deal) < 0)
     return cm_arg_fail(deal, must, "%s", kBadGroupShortMsg);
@@ -806,15 +799,15 @@ int32_t t_pv_basis(cmop deal, int32_t type, int must, char *start) {
 }
 
 int32_t t_pv_pool(cmop deal, int32_t, int must, char *start) {
-  if (failed(cm_pars_args(deal, 8, must)) || failed(next(deal, 9, must)) ||
-      failed(next(deal, 31, must)) || failed(next(deal, 31, must)))
+  if (cm_arg_failed(cm_pars_args(deal, 8, must)) || cm_arg_failed(next(deal, 9, must)) ||
+      cm_arg_failed(next(deal, 31, must)) || cm_arg_failed(next(deal, 31, must)))
     return CMO_ARG_FAIL;
   (void)start;
   const int32_t parts[][2] = {{13, 0}, {31, 31}, {13, 0}, {31, 0}, {19, 31}};
   for (const auto &p : parts) {
     if (!pars_maybe_char(deal, ',')) break;
-    if (failed(cm_pars_args(deal, p[0], must))) return CMO_ARG_FAIL;
-    if (p[1] && failed(next(deal, p[1], must))) return CMO_ARG_FAIL;
+    if (cm_arg_failed(cm_pars_args(deal, p[0], must))) return CMO_ARG_FAIL;
+    if (p[1] && cm_arg_failed(next(deal, p[1], must))) return CMO_ARG_FAIL;
   }
   deal->items.uses_pv_pool = 1;
   return 0;
@@ -892,20 +885,21 @@ void register_pv_class(cmop deal, int32_t type, char *start, bool prepay) {
 // PV_CLASS, PV_CLASS_GENERIC, PV_CLASS_PENALTY: class, cash-flow type, Treasury choice,
 // rounding, discount spread and an optional prepayment unit and speed.
 int32_t t_pv_class(cmop deal, int32_t type, int must, char *start) {
-  if (failed(cm_pars_args(deal, 1, must)) || failed(next(deal, 8, must)) ||
-      failed(next(deal, 10, must)) || failed(next(deal, 11, must)))
+  if (cm_arg_failed(cm_pars_args(deal, 1, must)) || cm_arg_failed(next(deal, 8, must)) ||
+      cm_arg_failed(next(deal, 10, must)) || cm_arg_failed(next(deal, 11, must)))
     return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   if (!pars_peek_char(deal, '"')) {
-    if (failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
+    if (cm_arg_failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
   } else {
-    if (must) cm_graded_errdief(deal, kSerious, "%s", kPvSpreadMsg);
-    if (failed(cm_pars_args(deal, 12, must))) return CMO_ARG_FAIL;
+    if (must) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", kPvSpreadMsg);
+    if (cm_arg_failed(cm_pars_args(deal, 12, must))) return CMO_ARG_FAIL;
   }
   if (type == 101) deal->items.uses_pv_class_generic = 1;
   bool prepay = false;
   if (pars_maybe_char(deal, ',')) {
-    if (failed(cm_pars_args(deal, 19, must)) || failed(next(deal, 31, must))) return CMO_ARG_FAIL;
+    if (cm_arg_failed(cm_pars_args(deal, 19, must)) || cm_arg_failed(next(deal, 31, must)))
+      return CMO_ARG_FAIL;
     deal->items.uses_pv_class_prepay = 1;
     prepay = true;
   }
@@ -922,8 +916,8 @@ int32_t t_forecast_kind(cmop deal, int32_t type, int must, char *start) {
 }
 
 int32_t t_class_forecast(cmop deal, int32_t, int must, char *start) {
-  if (failed(cm_pars_args(deal, 1, must)) || failed(next(deal, 8, must)) ||
-      failed(next(deal, 92, must)) || failed(next(deal, 11, must)))
+  if (cm_arg_failed(cm_pars_args(deal, 1, must)) || cm_arg_failed(next(deal, 8, must)) ||
+      cm_arg_failed(next(deal, 92, must)) || cm_arg_failed(next(deal, 11, must)))
     return CMO_ARG_FAIL;
   int32_t cls_value, cftype, kind;
   {
@@ -945,7 +939,8 @@ int32_t t_class_forecast(cmop deal, int32_t, int must, char *start) {
 
 int32_t t_treas(cmop deal, int32_t, int must, char *) {
   deal->items.treas_refs_used = 1;
-  if (failed(cm_pars_args(deal, 31, must)) || failed(next(deal, 15, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(cm_pars_args(deal, 31, must)) || cm_arg_failed(next(deal, 15, must)))
+    return CMO_ARG_FAIL;
   return 0;
 }
 
@@ -962,8 +957,8 @@ int32_t t_daycount_or_default(cmop deal, int32_t type, int must, char *start) {
 }
 
 int32_t t_xirr(cmop deal, int32_t, int must, char *) {
-  if (failed(cm_pars_args(deal, 2, must)) || failed(next(deal, 75, must)) ||
-      failed(cm_arg_optional(deal, 115, must)))
+  if (cm_arg_failed(cm_pars_args(deal, 2, must)) || cm_arg_failed(next(deal, 75, must)) ||
+      cm_arg_failed(cm_arg_optional(deal, 115, must)))
     return CMO_ARG_FAIL;
   deal->items.uses_xirr = 1;
   return CMO_ARGS_STOP;
@@ -1023,11 +1018,11 @@ bool maybe_default(cmop deal, int32_t value) {
 // The BD_DATE form of DAYCOUNT after its kind: the date, an optional convention and an optional
 // centre (the deal's own without one), which is set up unless the convention is NONE.
 int32_t daycount_bd_date(cmop deal, int must) {
-  if (failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
   int32_t convention = -1;
   if (pars_maybe_char(deal, ',')) {
     convention = bd_convention(deal, must, true);
-    if (failed(convention)) return CMO_ARG_FAIL;
+    if (cm_arg_failed(convention)) return CMO_ARG_FAIL;
   }
   const std::string centre =
       pars_maybe_char(deal, ',') ? centre_name(deal) : std::string(cm_deal_bdcenter(deal));
@@ -1043,7 +1038,8 @@ int32_t pv_hedge_options(cmop deal, int must) {
       cm_arg_bare_keyword(deal, must, deal->rec_cursor, blk_daycount_list, CMO_KW_WHOLE) < 0)
     return CMO_ARG_FAIL;
   if (!pars_maybe_char(deal, ',')) return 0;
-  if (!maybe_default(deal, -1) && failed(bd_convention(deal, must, false))) return CMO_ARG_FAIL;
+  if (!maybe_default(deal, -1) && cm_arg_failed(bd_convention(deal, must, false)))
+    return CMO_ARG_FAIL;
   if (!pars_maybe_char(deal, ',')) return 0;
   if (maybe_default(deal, 0)) {
     setup_centre(deal, cm_deal_bdcenter(deal));
@@ -1055,7 +1051,8 @@ int32_t pv_hedge_options(cmop deal, int must) {
   }
   for (int i = 0; i < 2; ++i) {
     if (!pars_maybe_char(deal, ',')) return 0;
-    if (!maybe_default(deal, -1) && failed(cm_pars_args(deal, 31, must))) return CMO_ARG_FAIL;
+    if (!maybe_default(deal, -1) && cm_arg_failed(cm_pars_args(deal, 31, must)))
+      return CMO_ARG_FAIL;
   }
   return 0;
 }
@@ -1064,18 +1061,20 @@ int32_t pv_hedge_options(cmop deal, int must) {
 // expression and the business-day options.
 int32_t t_pv_hedge(cmop deal, int32_t type, int must, char *) {
   deal->items.uses_pv_hedge = 1;
-  if (failed(cm_pars_args(deal, 8, must)) || failed(next(deal, 83, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(cm_pars_args(deal, 8, must)) || cm_arg_failed(next(deal, 83, must)))
+    return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   pars_skip_blanks(deal);
   char *const leg = deal->rec_cursor;
   if (maybe_keyword(deal, "ALL")) {
     cm_replace_arg(deal, leg, &deal->rec_cursor, kAllLegs);
   } else if (pars_peek_char(deal, '"')) {
-    if (failed(cm_pars_args(deal, 85, must))) return CMO_ARG_FAIL;
+    if (cm_arg_failed(cm_pars_args(deal, 85, must))) return CMO_ARG_FAIL;
   } else {
     skip_past_end_of_tkn(deal);
   }
-  if (failed(next(deal, 31, must)) || failed(pv_hedge_options(deal, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(next(deal, 31, must)) || cm_arg_failed(pv_hedge_options(deal, must)))
+    return CMO_ARG_FAIL;
   deal->items.records.cur_hedge = nullptr;
   return type;
 }
@@ -1106,7 +1105,7 @@ int32_t t_daycount(cmop deal, int32_t, int must, char *start) {
                : 0;
   }
   if (kind == 3) return daycount_bd_date(deal, must);
-  return failed(cm_pars_args(deal, 74, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_pars_args(deal, 74, must)) ? CMO_ARG_FAIL : 0;
 }
 
 int32_t t_eval_mode(cmop deal, int32_t type, int, char *start) {
@@ -1134,11 +1133,11 @@ int32_t t_dc_days_diff(cmop deal, int32_t, int must, char *start) {
 }
 
 int32_t t_pass_thru_rate(cmop deal, int32_t, int must, char *) {
-  return failed(cm_pars_args(deal, 3, must)) ? CMO_ARG_FAIL : CMO_ARGS_STOP;
+  return cm_arg_failed(cm_pars_args(deal, 3, must)) ? CMO_ARG_FAIL : CMO_ARGS_STOP;
 }
 
 int32_t t_defined(cmop deal, int32_t, int must, char *) {
-  if (failed(cm_pars_args(deal, 98, must))) return CMO_ARG_FAIL;
+  if (cm_arg_failed(cm_pars_args(deal, 98, must))) return CMO_ARG_FAIL;
   pars_exact_char(deal, ',');
   pars_skip_blanks(deal);
   cm_skip_past_end_of_quoted_string(deal);
@@ -1153,8 +1152,8 @@ int32_t t_errchk_level(cmop deal, int32_t type, int must, char *start) {
 }
 
 int32_t t_errchk(cmop deal, int32_t, int must, char *) {
-  if (failed(cm_pars_args(deal, 99, must)) || failed(next(deal, 31, must)) ||
-      failed(next(deal, 31, must)))
+  if (cm_arg_failed(cm_pars_args(deal, 99, must)) || cm_arg_failed(next(deal, 31, must)) ||
+      cm_arg_failed(next(deal, 31, must)))
     return CMO_ARG_FAIL;
   return CMO_ARGS_STOP;
 }
@@ -1210,13 +1209,13 @@ int32_t t_cdotest_wavg(cmop deal, int32_t, int must, char *) {
     const owned_text text{deal, pars_string2(deal, '"')};
     if (i == 3) cmo_add_req_loandata(deal, text.text, kLoandataLevelCdoTable);
   }
-  if (failed(cm_arg_optional(deal, 3, must)) || failed(cm_arg_optional(deal, 31, must)))
+  if (cm_arg_failed(cm_arg_optional(deal, 3, must)) ||
+      cm_arg_failed(cm_arg_optional(deal, 31, must)))
     return CMO_ARG_FAIL;
   return 0;
 }
 
 // ---- Types whose records later parts of the engine build ----
-
 
 } // namespace
 

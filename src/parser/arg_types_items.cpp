@@ -113,8 +113,6 @@ constexpr const char *kAutoSurplusReinvMsg =
 constexpr const char *kPrevTrIntpmtMsg = "2nd arg to PREV_TR_INTPMT() must be >= 1";
 constexpr const char *kWk1Text = "\"WK1\"";
 
-constexpr int32_t kSerious = 1;
-constexpr int32_t kModerate = 10;
 constexpr int8_t kNotionalBlock = 3;
 
 // ---- Keyword lists (index = code) ----
@@ -219,7 +217,7 @@ void type2_writedown_check(cmop deal) {
   if ((fcn_is(deal, "IMPLIED_WRITEDOWN") || fcn_is(deal, "UNREALIZED_WRITEDOWN_ACCUM")) &&
       cm_thread_get_cmoerrp(deal)->callback_depth == 0 && deal->items.update_files_opened &&
       !deal->items.in_last_payrules)
-    cm_graded_errdief(deal, kModerate, "%s", kWritedownOnlyLastMsg);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", kWritedownOnlyLastMsg);
 }
 
 int32_t t_item(cmop deal, int32_t type, int must, char *start) {
@@ -232,7 +230,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
       value = -c->c_no;
       if (c->c_nblocks == 1 && fcn_is(deal, "BBAL") && c->c_vblocks[0] &&
           c->c_vblocks[0]->blk_kind == kNotionalBlock)
-        cm_graded_errdief(deal, kModerate, kBbalNotionalMsg, name.c_str(), name.c_str());
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kBbalNotionalMsg, name.c_str(), name.c_str());
     } else {
       std::string buf = name; // the notation cuts the suffix off its own copy
       value = trblkname_trno_blockno(deal, buf.data(), must ? type : -type);
@@ -943,7 +941,7 @@ int32_t t_class_tree(cmop deal, int32_t type, int must, char *start) {
   const char *fcn = cm_arg_fcn(deal);
   if ((type == 59 || type == 60) && must &&
       (deal->ctrlno == 0 ? deal->settle_date > 19980430 : deal->ctrlno_date > 20060901))
-    cm_graded_errdief(deal, kSerious, kNoLongerSupportedMsg, fcn);
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kNoLongerSupportedMsg, fcn);
   if (!pars_peek_char(deal, '"')) return cm_arg_fail(deal, must, kExpectsClassMsg, fcn);
   cmo_itemname f;
   cm_pars_trname(deal, &f);
@@ -959,7 +957,7 @@ int32_t t_class_tree(cmop deal, int32_t type, int must, char *start) {
         break;
       a = a->c_parent;
     } else {
-      if (a->c_tree_kind != 2) cm_graded_errdief(deal, kModerate, kNonSubordTreeMsg, fcn);
+      if (a->c_tree_kind != 2) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNonSubordTreeMsg, fcn);
       break;
     }
   }
@@ -980,7 +978,7 @@ int32_t t_payrule_control(cmop deal, int32_t type, int must, char *start) {
     if (root && root->c_set.distrib_class == CMO_DISTRIB_ROOTLIST)
       return cm_errdief(deal, 0, "%s", kAutoSurplusRootlistMsg), CMO_ARG_FAIL;
     if (deal->items.cf_reinv_type_set)
-      cm_graded_errdief(deal, kModerate, kAutoSurplusReinvMsg, deal->deal_name.c_str());
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kAutoSurplusReinvMsg, deal->deal_name.c_str());
   }
   pars_exact_char(deal, '"');
   cm_replace_arg(deal, start, &deal->rec_cursor, code);

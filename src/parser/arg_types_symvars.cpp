@@ -53,8 +53,6 @@ const char *const cmo_agginfo_names[] = {"LGST_NONCA_BAL", "LGST_NONCA_ZIPBAL", 
                                          "LOAN_COUNT",     "SUM_PI",            "LGST5_BAL",
                                          nullptr};
 
-bool failed(int32_t r) { return r == CMO_ARG_FAIL; }
-
 const definevar *definition_of(cmop deal, int32_t slot) {
   const symvar *e = cm_symvar_entry(deal, slot);
   return e ? e->sv_definevar : nullptr;
@@ -155,7 +153,7 @@ int32_t t_lagvar(cmop deal, int32_t, int must, char *start) {
   dv->symvar_lagged = 1;
   cm_replace_arg(deal, start, &deal->rec_cursor, no);
   pars_exact_char(deal, ',');
-  return failed(cm_pars_args(deal, 31, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_pars_args(deal, 31, must)) ? CMO_ARG_FAIL : 0;
 }
 
 // ---- FIND_COLLAT_STSUM (71), STSUM_INFO (89) ----
@@ -231,7 +229,7 @@ int32_t t_find_collat_stsum(cmop deal, int32_t, int must, char *start) {
   pars_exact_char(deal, ',');
   stsum_operator(deal);
   pars_exact_char(deal, ',');
-  return failed(cm_pars_args(deal, 31, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_pars_args(deal, 31, must)) ? CMO_ARG_FAIL : 0;
 }
 
 int32_t t_stsum_info(cmop deal, int32_t, int, char *start) {
@@ -239,7 +237,7 @@ int32_t t_stsum_info(cmop deal, int32_t, int, char *start) {
   pars_exact_char(deal, ',');
   pars_skip_blanks(deal);
   char *const item = deal->rec_cursor;
-  if (failed(cm_arg_quoted_keyword(deal, 1, item, cmo_stsum_info_list, CMO_KW_WHOLE)))
+  if (cm_arg_failed(cm_arg_quoted_keyword(deal, 1, item, cmo_stsum_info_list, CMO_KW_WHOLE)))
     return CMO_ARG_FAIL;
   return 0;
 }
@@ -248,9 +246,9 @@ int32_t t_stsum_info(cmop deal, int32_t, int, char *start) {
 
 int32_t t_agginfo(cmop deal, int32_t, int must, char *start) {
   if (cm_symvar_lookup(deal, kMcduAggVar) < 0) return cm_arg_fail(deal, must, "%s", kAggInfoMsg);
-  if (failed(cm_arg_quoted_keyword(deal, must, start, cmo_agginfo_names, CMO_KW_PREFIX)))
+  if (cm_arg_failed(cm_arg_quoted_keyword(deal, must, start, cmo_agginfo_names, CMO_KW_PREFIX)))
     return CMO_ARG_FAIL;
-  return failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
+  return cm_arg_failed(cm_arg_optional(deal, 3, must)) ? CMO_ARG_FAIL : 0;
 }
 
 } // namespace

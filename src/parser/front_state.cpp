@@ -3,8 +3,6 @@
 
 cmo_front_state &cm_front_state(cmop deal) { return deal->front; }
 
-void cm_front_state_forget(cmop deal) { deal->front = cmo_front_state{}; }
-
 void cm_front_sticky_level(cmop deal, int32_t flags) {
   cmo_front_state &s = deal->front;
   if (flags & CMO_STICKY_OPEN) ++s.sticky_depth;

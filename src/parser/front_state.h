@@ -10,8 +10,6 @@
 
 // The front-end state of the deal. Reached by the thread that parses or runs the deal.
 cmo_front_state &cm_front_state(cmop deal);
-// Puts the deal's state back to that of a fresh record (a test that reuses the record).
-void cm_front_state_forget(cmop deal);
 
 // Flags of the define-variables' sticky levels.
 enum : int32_t {

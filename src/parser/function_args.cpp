@@ -30,7 +30,6 @@ constexpr const char *kLoanIdCompareMsg =
 constexpr const char *kUnavailableMsg =
     "CM_PARS_ARGS: argument type %d needs %s, which is not available yet";
 
-constexpr int32_t kExtended = 12;
 constexpr int32_t kMaxType = 128;
 // A replacement may not make a record in the record buffer this long or longer.
 constexpr int32_t kRecordLimit = 16383;
@@ -140,7 +139,7 @@ void cm_add_to_vref_loan_ids(cmop deal) {
   if (!pars_maybe_len(deal, "EQ") && !pars_maybe_len(deal, "NE")) {
     // A symbol variable defined as the identifier itself is marked by its DEFINE parser.
     if (!deal->items.symvar_in_def || pars_data_remains(deal))
-      cm_graded_errdief(deal, kExtended, kLoanIdCompareMsg, deal->deal_name.c_str());
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kLoanIdCompareMsg, deal->deal_name.c_str());
     deal->rec_cursor = saved;
     return;
   }

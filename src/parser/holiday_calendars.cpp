@@ -41,12 +41,6 @@ struct DpMessages {
   static void fcn(void *arg, const char *text) { static_cast<DpMessages *>(arg)->last = text; }
 };
 
-// Closes the holiday file on every way out.
-struct DpCloser {
-  dpp dp;
-  ~DpCloser() { dp_close_datapipe(&dp); }
-};
-
 // Opens the holiday file. Files of a deal come through the deal's allocation context; a
 // data-file cache of the deal's reference tables would slot in here.
 dpp open_holiday_file(cmop deal, const char *path, DpMessages *messages) {
@@ -81,7 +75,7 @@ int32_t refuse(char *msgbuf, int32_t code, const char *fmt, A... args) {
 int32_t cm_pars_hol_idl_file(cmop deal, bdcalendar *calendar, char *msgbuf) {
   const char *path = calendar->filename.c_str();
   DpMessages messages;
-  DpCloser file{open_holiday_file(deal, path, &messages)};
+  dp_closer file{open_holiday_file(deal, path, &messages)};
   if (!file.dp) return refuse(msgbuf, -1, kHolFileNotOpened, path);
   const int32_t holdate = dp_fldname_to_fldno(file.dp, "HOLDATE");
   const int32_t softhol = dp_fldname_to_fldno(file.dp, "SOFTHOL");

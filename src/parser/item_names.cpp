@@ -28,7 +28,7 @@ constexpr const char *kQuoteAfterMsg = "\" expected after name (%s)";
 constexpr const char *kNameMissingMsg = "%s name missing";
 constexpr const char *kBadCharMsg = " incorrect character \"%c\" in %s name \"%s\" ";
 constexpr const char *kTooLongMsg = "%s name, %s, exceeds max length, %d";
-constexpr const char *kBlockSpecText = "Bad block name specification (\"trname#X\")";
+constexpr const char *kBlockNotationText = "Bad block name specification (\"trname#X\")";
 constexpr const char *kNotDeclaredMsg = "For deal %.200s tranche \"%s\" not yet declared. %s";
 constexpr const char *kNoBlocksMsg =
     "For deal %.200s tranche \"%s\" has no dependent blocks - model may need a \"DEFINE TRANCHE "
@@ -52,10 +52,7 @@ constexpr const char *kGroupRulesNoMsg =
 // Characters that the special-character switch turns into "_".
 constexpr const char *kSpecialChars = "\\/:,.";
 
-// Error-check grades used here.
-constexpr int32_t kSerious = 1;
-constexpr int32_t kModerate = 10;
-constexpr int32_t kExtended = 12;
+// A grade above every error-check level: the check is never made.
 constexpr int32_t kNever = 999;
 
 // "@", seven CRC digits, NUL, "@" and room for a native pointer.
@@ -161,10 +158,12 @@ void cm_pars_item_name(cmop deal, cmo_itemname *field, int32_t max, int32_t keep
   char *after = end;
   if (*end == '"') {
     ++after;
-    if (!quoted) cm_graded_errdief(deal, kSerious, kQuoteBeforeMsg, start);
+    if (!quoted) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kQuoteBeforeMsg, start);
   } else if (quoted) {
-    if (*end) cm_graded_errdief(deal, kSerious, kBadQuotedCharMsg, *end, len, start);
-    else cm_graded_errdief(deal, kSerious, kQuoteAfterMsg, start);
+    if (*end)
+      cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kBadQuotedCharMsg, *end, len, start);
+    else
+      cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kQuoteAfterMsg, start);
   }
   deal->rec_cursor = after;
   if (len == 0) {
@@ -174,7 +173,7 @@ void cm_pars_item_name(cmop deal, cmo_itemname *field, int32_t max, int32_t keep
   const int32_t stored = len < max ? len : max;
   const int32_t room = stored < CMO_ITEMNAME_SIZE - 1 ? stored : CMO_ITEMNAME_SIZE - 1;
   std::memcpy(field->text, start, static_cast<size_t>(room));
-  const int32_t level = recent_deal(deal, 20060816) ? kExtended : kNever;
+  const int32_t level = recent_deal(deal, 20060816) ? CMO_ERRCHK_EXTENDED : kNever;
   if (cm_errchk_applies(deal, level)) {
     const int brackets = loanid || symvar_follows(deal);
     if (const char bad = cm_not_allowed_char_in_item_name(field->text, brackets))
@@ -329,11 +328,11 @@ void group_rules_check_block(cmop deal, trp t, blkp b) {
   const std::string who = std::string("\"") + cm_longname(&t->t_name) + "\"";
   const group *gr = cm_resolve_groupno(deal, g);
   if (gr && gr->g_name.text[0])
-    cm_graded_errdief(deal, kModerate, kGroupRulesMsg, deal->deal_name.c_str(), who.c_str(),
-                      cm_longname(&gr->g_name), section);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kGroupRulesMsg, deal->deal_name.c_str(),
+                      who.c_str(), cm_longname(&gr->g_name), section);
   else
-    cm_graded_errdief(deal, kModerate, kGroupRulesNoMsg, deal->deal_name.c_str(), who.c_str(), g,
-                      section);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kGroupRulesNoMsg, deal->deal_name.c_str(),
+                      who.c_str(), g, section);
 }
 
 // Reports a block-notation error, or in quiet mode only answers -1.
@@ -351,7 +350,8 @@ template <class... A> std::string fmt(const char *format, A... args) {
 } // namespace
 
 void cmo_start_group_rules_qa(cmop deal, trp tranche, int32_t position) {
-  if (!cm_errchk_applies(deal, kModerate) || deal->parent || !recent_deal(deal, 20130801)) return;
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || deal->parent || !recent_deal(deal, 20130801))
+    return;
   int32_t k = 0;
   for (trblk *link = tranche->t_blocks; link; link = link->next) {
     ++k;
@@ -374,13 +374,16 @@ int32_t trblkname_trno_blockno(cmop deal, char *name, int32_t kind) {
   const int32_t n = trblkname_ith_bpct(name, 1);
   const char *dn = deal->deal_name.c_str();
   const trp t = get_tranche_trp_choice(deal, name);
-  if (!t) return notation_error(deal, quiet, fmt(kNotDeclaredMsg, dn, name, n >= 1 ? kBlockSpecText : ""));
+  if (!t)
+    return notation_error(deal, quiet,
+                          fmt(kNotDeclaredMsg, dn, name, n >= 1 ? kBlockNotationText : ""));
   const bool in_section = deal->items.start_group_rules_group != 0 && !quiet;
   if (kind == 1 || kind == 74) {
     const int32_t nb = t->t_nblocks;
     if (nb <= 0 || !t->t_blocks) return notation_error(deal, quiet, fmt(kNoBlocksMsg, dn, name));
     if (nb == 1 && n > 1) return notation_error(deal, quiet, fmt(kOneBlockMsg, dn, name, name, n));
-    if (nb > 1 && n == 0) return notation_error(deal, quiet, fmt(kNeedIndexMsg, dn, name, kBlockSpecText));
+    if (nb > 1 && n == 0)
+      return notation_error(deal, quiet, fmt(kNeedIndexMsg, dn, name, kBlockNotationText));
     if (n > nb) return notation_error(deal, quiet, fmt(kTooFewBlocksMsg, dn, name, nb, name, n));
     const int32_t pos = n >= 1 ? n : 1;
     if (in_section) cmo_start_group_rules_qa(deal, t, pos);
@@ -389,7 +392,7 @@ int32_t trblkname_trno_blockno(cmop deal, char *name, int32_t kind) {
     return link->blk ? link->blk->blk_no : link->blk_no;
   }
   if (kind == 2) {
-    if (n != 0) return notation_error(deal, quiet, fmt(kTbalIndexMsg, dn, kBlockSpecText));
+    if (n != 0) return notation_error(deal, quiet, fmt(kTbalIndexMsg, dn, kBlockNotationText));
     if (in_section) cmo_start_group_rules_qa(deal, t, 0);
     return t->t_no;
   }

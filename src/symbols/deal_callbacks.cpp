@@ -19,6 +19,7 @@
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
 #include "symbols/pool_symbol_lists.h"
+#include "util/text.h"
 
 const char *const lcl_symnames[CMO_N_SYSTEM_SYMBOLS + 1] = {
     "DBAL", "ORIG_DBAL", "COLL_BV", "BOND_VALUE", "ACCRUAL", "SPREAD", "PDA", "CONSTRAINED",
@@ -101,9 +102,6 @@ const char *const lcl_fcnnames_optimizable[] = {
     "GROUPNO", "FEATURE",  "LOOKUP",    "RATING_CODE", "CONST_SYMVAR", "OPTIMIZER_TEST_CURDATE",
     "TRNO",    "BLOCKNO",  "TR_BLOCKNO", "COLL",       "CONSTANT",     nullptr};
 
-const char *const v0_v9_list[] = {"V0", "V1", "V2", "V3", "V4",
-                                  "V5", "V6", "V7", "V8", "V9", nullptr};
-
 namespace {
 
 constexpr char kCantAssign[] = "CMOSYMBL: symbol \"%s\" can not be assigned";
@@ -127,12 +125,6 @@ constexpr uint8_t kWhenUnfoldableKind = 1;
 constexpr uint8_t kConstantKind = CMO_DEFVAR_CONSTANT;
 // Hash size of the deal's symbol list: 2^9 chains.
 constexpr int32_t kSymHashBits = 9;
-
-bool in_list(const char *name, const char *const *list) {
-  for (; *list; ++list)
-    if (std::strcmp(name, *list) == 0) return true;
-  return false;
-}
 
 int32_t position_in(const char *const *list, int32_t n, const char *name) {
   for (int32_t i = 0; i < n; ++i)
@@ -269,8 +261,7 @@ const definevar *symvar_definition(cmop deal, double arg, bool *known) {
 const cmo_deal_names &cm_deal_names(cmop) { return shared().names; }
 
 void cm_init_cmosymbl(cmop deal, int32_t) {
-  for (const char *const *name = v0_v9_list; *name; ++name)
-    if (cm_symvar_lookup(deal, *name) < 0) cm_addnew_symvar(deal, *name, 0.0);
+  cm_add_builtin_symvars(deal);
   const cmo_deal_names &n = cm_deal_names(deal);
   deal->syms.sym_used.assign(static_cast<size_t>(n.n_sym_names) + 1, 0);
   cmo_symbol_fields &s = deal->syms;
@@ -292,7 +283,8 @@ double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag) {
   const int16_t mode = mode_of(cbarg);
   if (mode & EXPR_FLAG_BALANCE_ORDER) return 0.0;
   const bool known = symno >= 0 && symno < CMO_N_SYSTEM_SYMBOLS;
-  if ((mode & EXPR_FLAG_ASSIGN) && (!known || !in_list(lcl_symnames[symno], cmo_assign_symnames)))
+  if ((mode & EXPR_FLAG_ASSIGN) &&
+      (!known || cmpclist(lcl_symnames[symno], cmo_assign_symnames) < 0))
     cm_errdief(deal, CMO_ERRCHK_FATAL, kCantAssign, known ? lcl_symnames[symno] : "");
   if (mode == EXPR_FLAGS_WRITING && known) write_host_text(cbarg, lcl_symnames[symno]);
   if (known && deal->const_expr_mode)
@@ -316,7 +308,7 @@ double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *, int32_t nargs, i
     return 0.0;
   }
   const char *name = n.fcn_names[fcnno];
-  if ((mode & EXPR_FLAG_ASSIGN) && !in_list(name, cmo_assign_fcnnames))
+  if ((mode & EXPR_FLAG_ASSIGN) && cmpclist(name, cmo_assign_fcnnames) < 0)
     cm_errdief(deal, CMO_ERRCHK_FATAL, kCantAssign, name);
   if (mode == EXPR_FLAGS_WRITING) write_call_text(cbarg, name, nargs);
   if (fcnno >= n.fcn_start_num && (mode & EXPR_FLAG_BALANCE_ORDER)) return 0.0;

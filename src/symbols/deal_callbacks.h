@@ -38,7 +38,6 @@ extern const char *const lcl_fcnnames_grp[CMO_N_FCN_GRP + 1];
 extern const char *const cmo_assign_symnames[];
 extern const char *const cmo_assign_fcnnames[];
 extern const char *const lcl_fcnnames_optimizable[];
-extern const char *const v0_v9_list[];
 
 // Symbol numbers the callbacks treat themselves.
 enum : int32_t {

@@ -20,10 +20,8 @@ struct FrontDeal : Cursor {
     orvexsys_make_hash_table(index_list, 0, 6, &deal.ctx, &hashes[CMO_ENV_INDEX_HASH_SLOT]);
     env.hash_tables = hashes;
     env.expr = expr_dummy_parser("1");
-    cm_front_state_forget(&deal);
   }
   ~FrontDeal() {
-    cm_front_state_forget(&deal);
     free_expr_unlink(env.expr);
     env.expr = nullptr;
     Orvexsys_free_hash_table(&hashes[CMO_ENV_INDEX_HASH_SLOT], &deal.ctx);
