@@ -5,23 +5,29 @@
 // second are at least a third of the scan's. The reader also allocates nothing per record: the
 // deal's allocations during the timed loop are counted through its allocator hook and reported
 // as allocs_per_record.
+// Two more programs split the time between the two layers: the record reader alone (every
+// record read, its text not walked) and the primitives alone (the same records, read before the
+// timing, walked in place).
 // Measured on the development machine (15 cores shared with other builds, so single runs vary
-// by half; Release; medians of 9, pinned to one core, memchr in the same run; the text is 5.2
-// MB): memchr scan 0.68 to 0.70 ms, reader and tokeniser 4.7 to 5.0 ms (5.2 to 5.3 ms before the
-// macro expansion scanned with sixteen-byte steps and compared names in place; 6.5 ms the reader
-// before that), allocs_per_record 0. That is about a seventh of the scan's rate, not the third
-// aimed at. By instruction counts (callgrind, one pass) a record costs about 1020 instructions:
-// the three numbers a record about 265, the words, blanks and this loop's dispatch about 300,
-// the line reader about 145 a line, the record's assembly with its as-read copy and upper-casing
-// about 175, the macro expansion of one record in five about 72 (it was 80; what it saved is
-// mostly time, not instructions: the library's wide scans of a record just stored sixteen bytes
-// at a time waited on those stores). The stream costs no instructions to speak of but about 7%
-// of the time: fmemopen's read is where the text is first brought in from memory, a cost that
-// any input of 5.2 MB pays once (the engine's memory bodies hold at most 64 KB, so the stream
-// stays). The reading is bound by the chain through the cursor: each token's end decides where
-// the next one starts, and the branches that find it predict well, so work taken off that chain
-// pays and work made branch-free but put on it (a vector word scan, a branch-free first blank)
-// was measured slower.
+// by a tenth or more; Release; medians of 9, pinned to one core; the text is 5.2 MB): memchr
+// scan 0.65 to 0.68 ms, so a third of its rate is 1.96 to 2.04 ms; reader and tokeniser 4.6 to
+// 5.1 ms (about a seventh; 6.5 ms before the line reader's bulk copy, the three-digit decimal
+// table and the in-place macro scan), the reader alone 2.2 to 2.35 ms, the primitives alone 2.5
+// to 2.7 ms, allocs_per_record 0. Each layer alone takes more than the whole time a third of
+// the scan's rate allows, so the target is out of reach of this design: the parsers walk the
+// record with one call per token (skip the blanks, look, read a word or a number), with no
+// token list, and numbers sum their decimals digit by digit. With the numbers merely skipped as
+// words the primitives still take 2.4 ms. Without the as-read copy and upper-casing the reader
+// takes 1.9 ms. By instruction counts (callgrind, one pass) a record costs about 1020
+// instructions: the three numbers a record about 265, the words, blanks and this loop's
+// dispatch about 300, the line reader about 145 a line, the record's assembly with its as-read
+// copy and upper-casing about 175, the macro expansion of one record in five about 72. The
+// stream costs few instructions but about 7% of the time: fmemopen's read is where the text is
+// first brought in from memory, a cost any input of 5.2 MB pays once. The reading is bound by
+// the chain through the cursor: each token's end decides where the next one starts, and the
+// branches that find it predict well, so work taken off that chain pays and work made
+// branch-free but put on it (a vector word scan, a branch-free first blank) was measured
+// slower.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deal/deal.h"
 #include "deal/input_files.h"
@@ -117,56 +124,108 @@ void BM_MemchrLineScan(benchmark::State &state) {
                           static_cast<int64_t>(text.size()));
 }
 
-void BM_DealReaderTokenise(benchmark::State &state) {
-  std::string &text = const_cast<std::string &>(deal_text());
+// A deal reading the deal text from a stream over memory, with the macro #IDX defined; its
+// allocations go through the counting hook.
+struct BenchDeal {
   CountingHook counter;
   orvexsys_hooks hooks{&counting_hook, &counter};
   cmoerr error_record;
-  error_record.errchk_level = 1;
   cmoenv env;
+  cmo deal;
+  orvexfile *file = nullptr;
+  BenchDeal() {
+    error_record.errchk_level = 1;
+    deal.errp = &error_record;
+    deal.envp = &env;
+    deal.matriarch = &deal;
+    deal.ctx = {&cmo_orvexsys_errdie, &deal, &hooks};
+    cmo_macro *m = cm_get_macro_by_name(&deal, "#IDX", 1);
+    const char *content[] = {"libor_1mo + 0.35"};
+    cm_set_macro_contents(&deal, m, 1, content);
+    std::string &text = const_cast<std::string &>(deal_text());
+    file =
+        static_cast<orvexfile *>(orvexsys_sizemalloc_exact(sizeof(orvexfile), &deal.ctx, nullptr));
+    file->fp = fmemopen(text.data(), text.size(), "r");
+    cmo_pars_file_start(&deal, "BENCH.CDI", file, CMO_PARSE_DEAL_FILE, nullptr);
+  }
+  ~BenchDeal() {
+    cmo_orvexfile_free(&deal, &file);
+    deal.rec_file = nullptr;
+  }
+  BenchDeal(const BenchDeal &) = delete;
+  BenchDeal &operator=(const BenchDeal &) = delete;
+};
+
+// Reads every record of the deal text and applies `each` to it; the reading after the first
+// record (which makes the buffers every later record reuses) is timed.
+template <class Each> void read_deal_text(benchmark::State &state, Each each) {
   long records = 0, allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     {
-      cmo deal;
-      deal.errp = &error_record;
-      deal.envp = &env;
-      deal.matriarch = &deal;
-      deal.ctx = {&cmo_orvexsys_errdie, &deal, &hooks};
-      cmo_macro *m = cm_get_macro_by_name(&deal, "#IDX", 1);
-      const char *content[] = {"libor_1mo + 0.35"};
-      cm_set_macro_contents(&deal, m, 1, content);
-      auto *file = static_cast<orvexfile *>(
-          orvexsys_sizemalloc_exact(sizeof(orvexfile), &deal.ctx, nullptr));
-      file->fp = fmemopen(text.data(), text.size(), "r");
-      cmo_pars_file_start(&deal, "BENCH.CDI", file, CMO_PARSE_DEAL_FILE, nullptr);
-      // The first record makes the buffers that every later record reuses.
-      cm_rdrec_v3(&deal, 1, 3, nullptr);
-      tokenise(&deal);
-      const long before = counter.allocations;
+      BenchDeal bench;
+      cmop deal = &bench.deal;
+      cm_rdrec_v3(deal, 1, 3, nullptr);
+      each(deal);
+      const long before = bench.counter.allocations;
       long n = 1;
       state.ResumeTiming();
-      while (cm_rdrec_v3(&deal, 1, 3, nullptr) == 0) {
-        tokenise(&deal);
+      while (cm_rdrec_v3(deal, 1, 3, nullptr) == 0) {
+        each(deal);
         ++n;
       }
       state.PauseTiming();
-      allocations += counter.allocations - before;
+      allocations += bench.counter.allocations - before;
       records += n;
-      cmo_orvexfile_free(&deal, &file);
-      deal.rec_file = nullptr;
     }
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+                          static_cast<int64_t>(deal_text().size()));
   state.counters["records"] = static_cast<double>(records) / static_cast<double>(state.iterations());
   state.counters["allocs_per_record"] =
       records ? static_cast<double>(allocations) / static_cast<double>(records) : 0.0;
 }
 
+// What the target is set for: every record read and every token of it read.
+void BM_DealReaderTokenise(benchmark::State &state) {
+  read_deal_text(state, [](cmop deal) { tokenise(deal); });
+}
+
+// The record reader's share: the records read, their first character looked at.
+void BM_DealReaderOnly(benchmark::State &state) {
+  read_deal_text(state, [](cmop deal) { benchmark::DoNotOptimize(*deal->rec_cursor); });
+}
+
+// The primitives' share: the records read once before the timing, then only tokenised.
+void BM_TokeniseOnly(benchmark::State &state) {
+  std::string records;
+  std::vector<size_t> starts;
+  {
+    BenchDeal bench;
+    while (cm_rdrec_v3(&bench.deal, 1, 3, nullptr) == 0) {
+      starts.push_back(records.size());
+      records += bench.deal.rec_cursor;
+      records += '\0';
+    }
+  }
+  cmoerr error_record;
+  cmo deal;
+  deal.errp = &error_record;
+  for (auto _ : state) {
+    for (size_t start : starts) {
+      deal.rec_cursor = records.data() + start;
+      benchmark::DoNotOptimize(tokenise(&deal));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(deal_text().size()));
+}
+
 BENCHMARK(BM_MemchrLineScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DealReaderTokenise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DealReaderOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokeniseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
