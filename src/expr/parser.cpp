@@ -189,9 +189,9 @@ void validatefuncargs(expr_reader *rd, const tkn *node) {
 // Number, symbol or function-call leaf.
 tkn *parsleaf(expr_reader *rd) {
   if (rd->token.kind == 'N') {
-    tkn *node = treegrow(rd, &rd->token);
-    parsnext(rd);
-    return node;
+    node_guard ng(rd->hdr, treegrow(rd, &rd->token));
+    parsnext(rd); // may fail on the token after the number
+    return ng.release();
   }
   if (rd->token.kind != 'S') pars_expr_err(rd, MSG_EXPECTING_OPERAND);
   const tkn_image word = rd->token;

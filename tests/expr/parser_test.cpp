@@ -79,6 +79,8 @@ TEST(Parser, ErrorMessagesAndPositions) {
       {"3 := A", "Invalid use of assignment op :=, left tkn must be user symbol/function", 2},
       {"A := B := C", "Invalid use of assignment op :=, left tkn must be user symbol/function", 7},
       {"1.2.3 + A", "Bad use of decimal point", 0},
+      // The number before the bad one is already a node: it must be freed with the rest.
+      {"A + 1 2.3.4", "Bad use of decimal point", 6},
   };
   for (const Case &c : cases) {
     std::string msg;
