@@ -74,19 +74,44 @@ bool outer_parens_match(const char *text, size_t last) {
   return false;
 }
 
-// The unprepared copy of the record's rest, released with its owner.
+// The place in the as-read copy that mirrors c, when c lies in the record buffer and the record
+// has an as-read copy; else NULL.
+char *as_read_at(cmop deal, const char *c) {
+  const bool inside =
+      deal->rec_asread && deal->rec_buf && c >= deal->rec_buf && c < deal->rec_buf + CMO_REC_MAXLEN;
+  return inside ? deal->rec_asread + (c - deal->rec_buf) : nullptr;
+}
+
+// The unprepared copy of the record's rest and, when the rest has one, of its as-read copy,
+// released with their owner. The preparation rewrites names in the record and in its as-read
+// copy alike, so putting the rest back as written restores both: the as-read copy keeps lining
+// up with the record for the readers that take letters from it.
 class unprepared_copy {
 public:
-  unprepared_copy(cmop deal, const char *text)
-      : deal_(deal), text_(orvexsys_cpymalloc(text, &deal->ctx)) {}
-  ~unprepared_copy() { orvexsys_free(text_, 0, &deal_->ctx); }
+  unprepared_copy(cmop deal, const char *rest)
+      : deal_(deal), text_(orvexsys_cpymalloc(rest, &deal->ctx)) {
+    if (const char *a = as_read_at(deal, rest)) as_read_text_ = orvexsys_cpymalloc(a, &deal->ctx);
+  }
+  ~unprepared_copy() {
+    orvexsys_free(text_, 0, &deal_->ctx);
+    orvexsys_free(as_read_text_, 0, &deal_->ctx);
+  }
   unprepared_copy(const unprepared_copy &) = delete;
   unprepared_copy &operator=(const unprepared_copy &) = delete;
   char *get() const { return text_; }
+  // Puts the copy back from its offset q at `to` in the record, and at the mirror of `to` in the
+  // as-read copy when one was taken.
+  void put_back(char *to, int32_t q) const {
+    std::memmove(to, text_ + q, std::strlen(text_ + q) + 1);
+    char *const a = as_read_text_ ? as_read_at(deal_, to) : nullptr;
+    const size_t n = a ? std::strlen(as_read_text_) : 0;
+    if (a && static_cast<size_t>(q) <= n) std::memmove(a, as_read_text_ + q, n - q + 1);
+  }
 
 private:
   cmop deal_;
   char *text_;
+  char *as_read_text_ = nullptr;
 };
 
 // An expression handle that is freed unless it is handed to the caller.
@@ -111,10 +136,9 @@ private:
 // The place where a string literal's letters come from: the as-read copy at the cursor's
 // position when the cursor lies in the record buffer, else the text at the cursor.
 const char *literal_source(cmop deal, bool *as_read) {
-  const char *c = deal->rec_cursor;
-  *as_read = deal->rec_asread && deal->rec_buf && c >= deal->rec_buf &&
-             c < deal->rec_buf + CMO_REC_MAXLEN;
-  return *as_read ? deal->rec_asread + (c - deal->rec_buf) : c;
+  const char *a = as_read_at(deal, deal->rec_cursor);
+  *as_read = a != nullptr;
+  return a ? a : deal->rec_cursor;
 }
 
 // A string literal at the cursor: its letters as read go into the prepared text and, at the
@@ -237,12 +261,12 @@ int32_t prepare_name(cmop deal, const char *const *syms, const char *const *fcns
 
 // The parse error of a formula: the macro reference it holds, if any, is named; the record's
 // rest is put back unprepared; the message is raised as a fatal error.
-void raise_parse_error(cmop deal, const char *message, const char *unprepared) {
+void raise_parse_error(cmop deal, const char *message, const unprepared_copy &unprepared) {
   std::string text = message;
-  const char *open = std::strchr(unprepared, '{');
+  const char *open = std::strchr(unprepared.get(), '{');
   const char *close = open && open[1] == '#' ? std::strchr(open, '}') : nullptr;
   if (close) text.append(kMacroNotDefined).append(open, static_cast<size_t>(close - open + 1));
-  std::strcpy(deal->rec_cursor, unprepared);
+  unprepared.put_back(deal->rec_cursor, 0);
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, text.c_str(), "", "");
 }
 
@@ -258,8 +282,10 @@ void check_terminator(cmop deal) {
 
 // Moves the cursor past the parsed formula, puts the record after it back as written and makes
 // the unprepared formula the expression's stored text.
-void finish_text(cmop deal, exprp expr, int32_t stop, char *unprepared, const cmo_tkn_map *map) {
+void finish_text(cmop deal, exprp expr, int32_t stop, const unprepared_copy &copy,
+                 const cmo_tkn_map *map) {
   char *const start = deal->rec_cursor;
+  char *const unprepared = copy.get();
   const int32_t prepared_len = len32(start);
   if (stop < 0) deal->rec_cursor = start + prepared_len;
   if (stop >= 1) deal->rec_cursor = start + (stop - 1);
@@ -267,7 +293,7 @@ void finish_text(cmop deal, exprp expr, int32_t stop, char *unprepared, const cm
     const int32_t lo = len32(unprepared);
     const int32_t q = cm_get_orig_tkn_len(map, prepared_len, lo, stop - 1);
     if (q >= 0 && q <= lo) {
-      std::memmove(deal->rec_cursor, unprepared + q, static_cast<size_t>(lo - q) + 1);
+      copy.put_back(deal->rec_cursor, q);
       unprepared[q] = '\0';
     }
     drop_blanks(unprepared);
@@ -371,10 +397,10 @@ exprp cm_pars_expr_full(cmop deal, const char *const *syms, const char *const *f
                                        unprepared.get(), nullptr, &deal->ctx));
         if (!expr.get()) {
           const std::string message = e->msgbuf;
-          raise_parse_error(deal, message.c_str(), unprepared.get());
+          raise_parse_error(deal, message.c_str(), unprepared);
           return;
         }
-        finish_text(deal, expr.get(), stop, unprepared.get(), mapp);
+        finish_text(deal, expr.get(), stop, unprepared, mapp);
         if (stop >= 1 && terminator && cm_errchk_applies(deal, CMO_ERRCHK_SERIOUS))
           check_terminator(deal);
         cm_normalizes_expr_str(deal, expr.get());

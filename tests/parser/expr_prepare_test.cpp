@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "deal/symvar_table.h"
 #include "expr/expr_handle.h"
 #include "parser/expr_eval.h"
@@ -58,6 +61,36 @@ TEST(ExprPrepare, StringLiteralsKeepTheirCaseAsRead) {
   EXPECT_EQ(stored(p.e), "COLL_BAL+MAX(\"MyTab\",2)");
   EXPECT_THAT(std::string(start), HasSubstr("MAX(\"MyTab\", 2)")) << "the prepared text";
   EXPECT_EQ(d.rest(), "; REST") << "the record after the formula as it was";
+}
+
+// The preparation rewrites old names in the record and its as-read copy alike; the rest of the
+// record put back as written must be put back in both, or letters taken from the as-read copy
+// (a quoted name after the formula) come from the wrong place.
+TEST(ExprPrepare, AsReadCopyOfTheRestIsPutBackToo) {
+  struct Case {
+    const char *line;
+    int32_t level;
+    int jump;
+    const char *rest_as_read;
+    const char *reason;
+  } cases[] = {
+      {"coll_bal x \"Name\" coll_i\n", CMO_ERRCHK_FATAL, 0, "x \"Name\" coll_i",
+       "no terminator check: the formula stops at x, the rest was prepared"},
+      {"coll_bal + {#rate} \"Name\" coll_i\n", CMO_ERRCHK_FATAL, CMO_JUMP_PARSE,
+       "coll_bal + {#rate} \"Name\" coll_i", "a parse error puts the whole text back"},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d("", c.level);
+    d.load(c.line);
+    ASSERT_EQ(d.read(), 0);
+    ASSERT_NE(d.deal.rec_asread, nullptr);
+    Parsed p;
+    EXPECT_EQ(d.land([&] { p.e = cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }), c.jump)
+        << c.reason;
+    EXPECT_EQ(std::strlen(d.deal.rec_asread), std::strlen(d.deal.rec_buf)) << c.reason;
+    EXPECT_EQ(std::string(d.deal.rec_asread + (d.deal.rec_cursor - d.deal.rec_buf)), c.rest_as_read)
+        << c.reason;
+  }
 }
 
 TEST(ExprPrepare, TerminatorIsCheckedFromSerious) {
