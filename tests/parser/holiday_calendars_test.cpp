@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "api/entry_shell.h"
@@ -200,6 +202,49 @@ TEST(CmSetupBdcenterTS, AtMost255Centres) {
   }), CMO_JUMP_RUNTIME);
   EXPECT_EQ(t.msg(), "Can't add business center name C256  - max number(256) exceeded");
   EXPECT_EQ(cm_bdcno_from_bdcname(&t.deal, nullptr, "C255"), 255);
+}
+
+// Mutated holiday files (cut short, bytes changed, lines doubled or dropped): each read is either
+// accepted with a well-formed list or refused with a message, never half stored.
+TEST(CmParsHolIdlFile, MutatedFilesAreAcceptedWholeOrRefused) {
+  std::ifstream in(kDir + "hol_nyc.idl", std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(original.empty());
+  const std::string path = std::string(::testing::TempDir()) + "hol_mutated.idl";
+  const char bytes[] = {'|', '\n', '=', '!', '0', '9', ' ', '"', ':', '\0', '\xff', '-'};
+  std::mt19937 gen(1225);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+  for (int i = 0; i < 1500; ++i) {
+    std::string text = original;
+    for (size_t k = 1 + below(3); k > 0; --k) {
+      const size_t at = below(text.size());
+      switch (below(4)) {
+      case 0: text[at] = bytes[below(sizeof bytes)]; break;
+      case 1: text.erase(at, below(12)); break;
+      case 2: text.insert(at, text.substr(at, below(24))); break;
+      default: text.resize(at); break;
+      }
+      if (text.empty()) break;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    bdcalendar cal;
+    cal.filename = path;
+    char msg[CMO_MSGBUF_SIZE] = "";
+    const int32_t rc = cm_pars_hol_idl_file(nullptr, &cal, msg);
+    // A header the data pipe refuses makes the file one that cannot be opened (-1).
+    ASSERT_TRUE(rc == 0 || rc == -1 || rc == -2) << rc << ": " << text;
+    if (rc != 0) {
+      EXPECT_NE(msg[0], '\0') << text;
+      EXPECT_TRUE(cal.holidays.empty()) << text;
+      continue;
+    }
+    ASSERT_EQ(cal.holidays.size(), static_cast<size_t>(cal.count) + 1) << text;
+    EXPECT_EQ(cal.holidays.back(), 99999999) << text;
+    EXPECT_LE(cal.count, CM_MAX_HOLIDAYS) << text;
+    for (int32_t k = 1; k < cal.count; ++k)
+      ASSERT_LT(cal.holidays[k - 1], cal.holidays[k]) << text;
+  }
+  std::remove(path.c_str());
 }
 
 } // namespace
