@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "deal/macros.h"
 #include "deal/reader_fixture.h"
+#include "parser/quoted_strings.h"
 
 namespace {
 
@@ -145,6 +147,74 @@ TEST(MergeText, Mode2SavesTheRestFromTheCursor) {
   r.deal.rec_merge_text = orvexsys_cpymalloc("M", &r.deal.ctx);
   cm_initialize_rdrec_from_merge(&r.deal, 2);
   EXPECT_EQ(all_records(r), (Records{"M", "REST OF IT", "NEXT"}));
+}
+
+// Random merges (every mode, nested in merge text and in front of a saved record) and internal
+// strings between the reads, against a model: merge text goes in front of everything still to
+// be read, followed by the record saved with it (mode 1 the whole record, mode 2 its rest from
+// the cursor); an internal string is read apart and leaves the reading as it was.
+TEST(MergeText, RandomMergesFollowTheQueueModel) {
+  std::mt19937 gen(8101);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+  auto words = [&](const char *tag, size_t i) {
+    std::string line = tag + std::to_string(i);
+    for (size_t k = below(3); k > 0; --k)
+      line += " W" + std::to_string(below(100));
+    return line;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::deque<std::string> model;
+    std::string input;
+    for (size_t i = 0, n = below(6); i < n; ++i) {
+      model.push_back(words("IN", i));
+      input += model.back() + "\n";
+    }
+    ReaderDeal r;
+    r.load(input);
+    int merges = 0;
+    for (int step = 0; step < 60; ++step) {
+      const int got = r.read();
+      if (model.empty()) {
+        ASSERT_EQ(got, 1) << "round " << round << " step " << step;
+        break;
+      }
+      ASSERT_EQ(got, 0) << "round " << round << " step " << step;
+      ASSERT_EQ(std::string(r.deal.rec_cursor), model.front()) << "round " << round;
+      model.pop_front();
+      const size_t action = below(4);
+      if (action == 0 && merges < 8) {
+        // Merge text without a final line end (one would be reported as an end of data).
+        std::vector<std::string> lines;
+        std::string text;
+        for (size_t i = 0, n = 1 + below(3); i < n; ++i) {
+          lines.push_back(words(("M" + std::to_string(merges) + "_").c_str(), i));
+          text += (i ? "\n" : "") + lines.back();
+        }
+        const int mode = static_cast<int>(below(3));
+        std::string saved = r.deal.rec_cursor;
+        if (mode == 2) {
+          const size_t space = saved.find(' ');
+          if (space != std::string::npos) {
+            r.deal.rec_cursor += space + 1;
+            saved = saved.substr(space + 1);
+          }
+        }
+        if (mode != 0) model.push_front(saved);
+        model.insert(model.begin(), lines.begin(), lines.end());
+        r.deal.rec_merge_text = orvexsys_cpymalloc(text.c_str(), &r.deal.ctx);
+        cm_initialize_rdrec_from_merge(&r.deal, mode);
+        ++merges;
+      } else if (action == 1) {
+        cmo_intstr_state *handle = nullptr;
+        cm_start_internal_string_parsing(&r.deal, &handle, "INNER ONE\nINNER TWO");
+        Records inner;
+        while (r.read() == 0)
+          inner.push_back(r.deal.rec_cursor);
+        cmo_finish_internal_string_parsing(&r.deal, &handle);
+        ASSERT_EQ(inner, (Records{"INNER ONE", "INNER TWO"})) << "round " << round;
+      }
+    }
+  }
 }
 
 TEST(CommentRecords, SkipToTheFirstOther) {
