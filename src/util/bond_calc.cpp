@@ -44,16 +44,26 @@ double rate_from_total(double total, int32_t quote, int32_t f, double days, doub
   }
 }
 
+// The room price_format's callers give.
+constexpr size_t kPriceTextSize = 32;
+
 } // namespace
 
+// The points are kept as a whole double and the ticks per point in 64 bits, so that any price
+// and denominator print without overflow: a price beyond 32-bit points prints its digits, a
+// price that is not a number prints as the C library writes it with "00" ticks, and the text
+// stops at the 31 characters the caller's buffer holds (only prices of 20 digits or more reach
+// that far).
 char *price_format(double price, int32_t denominator, char *text) {
-  int32_t ticks_per_point = denominator >= 1 ? denominator : -2 * denominator;
+  int64_t ticks_per_point = denominator >= 1 ? denominator : -2 * int64_t{denominator};
   if (denominator == 0) ticks_per_point = 1; // no ticks to count: whole points
   const char *suffix = denominator >= 0 ? "" : " ";
-  double half_tick = 0.5 / ticks_per_point;
+  double half_tick = 0.5 / static_cast<double>(ticks_per_point);
   double rounded = price >= 0 ? price + half_tick : price - half_tick;
-  auto points = static_cast<int32_t>(rounded);
-  auto ticks = static_cast<int32_t>((rounded - points) * ticks_per_point);
+  const double points = std::trunc(rounded) + 0.0; // + 0.0: no "-0" points
+  int64_t ticks = 0;
+  if (std::isfinite(rounded))
+    ticks = static_cast<int64_t>((rounded - points) * static_cast<double>(ticks_per_point));
   const char *sign = "";
   if (ticks < 0) {
     ticks = -ticks;
@@ -63,9 +73,8 @@ char *price_format(double price, int32_t denominator, char *text) {
     if (ticks % 2 == 1) suffix = "+";
     ticks /= 2;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s%d-%02d%s", sign, points, ticks, suffix);
-  std::memcpy(text, buffer, std::strlen(buffer) + 1);
+  std::snprintf(text, kPriceTextSize, "%s%.0f-%02lld%s", sign, points,
+                static_cast<long long>(ticks), suffix);
   return text;
 }
 

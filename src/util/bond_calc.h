@@ -19,7 +19,8 @@ enum : int32_t {
 // half a tick away from zero. A denominator of 1 or more is the ticks per point ("99-16" in
 // 32nds). A negative denominator -n counts in halves of 1/n and marks an odd half with "+"
 // ("99-16+"), an even one with a blank. A denominator of 0 would make no ticks at all and is
-// taken as 1: whole points with "00" ticks.
+// taken as 1: whole points with "00" ticks. Points beyond 32 bits keep their digits (the text
+// stops at 31 characters), and a price that is not a number is written "nan-00".
 char *price_format(double price, int32_t denominator, char *text);
 
 // Converts a rate quoted by from_quote under from_basis into to_quote under to_basis over the

@@ -7,6 +7,7 @@
 #include "util/business_days.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "deal/deal.h"
@@ -110,7 +111,8 @@ int32_t check_business_day(int32_t year, int32_t month, int32_t day, const bdcal
   if (!calendar || month < 1 || month > 12 || day < 1 || day > 31 || calendar->holidays.empty())
     return 1;
   if (!(calendar->masks[month][day] & (1u << ((year % 8 + 8) % 8)))) return 1;
-  const int32_t date = year * 10000 + month * 100 + day;
+  // In 64 bits: a day past the largest yyyymmdd integer is no holiday of any list.
+  const int64_t date = int64_t{year} * 10000 + month * 100 + day;
   const std::vector<int32_t> &h = calendar->holidays;
   const int32_t top = static_cast<int32_t>(h.size()) - 1; // the closing 99999999
   int32_t i = *cursor;
@@ -149,7 +151,11 @@ struct Walk {
   const bdcalendar *calendar;
   int32_t *cursor;
 
-  int32_t packed() const { return y * 10000 + m * 100 + d; }
+  // The date as yyyymmdd; 0 (no date) once a walk from the top of the integer range has left it.
+  int32_t packed() const {
+    const int64_t value = int64_t{y} * 10000 + m * 100 + d;
+    return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+  }
   void step(int32_t n) {
     if (thirty) add_yyyymmdd_standard(0, n, 0, 0, &y, &m, &d);
     else add_yyyy_mm_dd_cal(&y, &m, &d, n);

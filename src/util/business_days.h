@@ -119,7 +119,8 @@ int32_t check_business_day(int32_t year, int32_t month, int32_t day, const bdcal
 // `override` -1 means none; 0 to 3 replace FOLLOWING, PRECEDING and MFOLLOWING conventions;
 // OFFSET and FOLLOWING_OFFSET overrides act as 1; for conventions 4 to 12 any override switches
 // the business-day checks off and an override of 1 to 3 is applied to the result afterwards.
-// A month outside 1-12 returns the date unchanged. Days beyond their month are first lowered
+// A month outside 1-12 returns the date unchanged; a walk past the largest yyyymmdd integer
+// gives 0 (no date). Days beyond their month are first lowered
 // (except for CD_OFFSET_30360). Changes only the record's cursor; a convention changed for the
 // call is restored.
 int32_t adjust_bday(int32_t date, businessday *record, const bdcalendar *calendar,

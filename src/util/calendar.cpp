@@ -4,6 +4,7 @@
 #include "util/calendar.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -82,15 +83,27 @@ bool split_layout(int32_t value, int32_t layout, DateParts &p) {
   return true;
 }
 
-// Composes the output layout; 0 for an unknown layout (the serial is not an output layout).
+// Composes the output layout; 0 for an unknown layout (the serial is not an output layout),
+// and 0 (no date) when pieces cut from a value that is no date of its layout compose to more
+// than 32 bits hold.
 int32_t join_layout(const DateParts &p, int32_t layout) {
   if (layout < DATE_MMYYDD || layout > kLastOutputLayout) return 0;
   const Layout &l = kLayouts[layout];
-  int32_t year = l.four_digit_year ? p.century * 100 + p.yy : p.yy;
-  return p.month * l.month.scale + p.day * l.day.scale + year * l.year.scale;
+  const int64_t year = l.four_digit_year ? int64_t{p.century} * 100 + p.yy : p.yy;
+  const int64_t value =
+      int64_t{p.month} * l.month.scale + int64_t{p.day} * l.day.scale + year * l.year.scale;
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
 }
 
 int32_t widen_yy(int32_t yy) { return century_of_yy(yy) * 100 + yy; }
+
+// year x 10000 + month x 100 + day, or 0 (no date) when that does not fit 32 bits: far past
+// the calendar's range a yyyymmdd integer cannot be written, and a wrapped value would pass
+// for some other date.
+int32_t pack_or_zero(int64_t year, int64_t month, int64_t day) {
+  const int64_t value = year * 10000 + month * 100 + day;
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+}
 
 int32_t serial_of(int32_t yyyymmdd) {
   return orvex_mdy2jul(yyyymmdd / 100 % 100, yyyymmdd % 100, yyyymmdd / 10000);
@@ -99,7 +112,7 @@ int32_t serial_of(int32_t yyyymmdd) {
 int32_t yyyymmdd_of(int32_t serial) {
   int32_t m, d, y;
   orvex_jul2mdy(serial, &m, &d, &y);
-  return y * 10000 + m * 100 + d;
+  return pack_or_zero(y, m, d);
 }
 
 // Days of the month; 0 for a month outside 1-12, which the month table does not cover.
@@ -107,7 +120,12 @@ int32_t month_length(int32_t month, int32_t year) {
   return month >= 1 && month <= 12 ? orvex_days_in_month(month, year) : 0;
 }
 
-int32_t next_month(int32_t month) { return month >= 12 ? 1 : month + 1; }
+// Days of 400 Gregorian years, after which weekdays and month lengths repeat.
+constexpr int64_t kCycleDays = 146097;
+
+// A month below 1 goes straight to January: the months between have no days, so walking them
+// one by one would change nothing but take as long as the month is far below 1.
+int32_t next_month(int32_t month) { return month >= 12 || month < 1 ? 1 : month + 1; }
 int32_t prev_month(int32_t month) { return month <= 1 ? 12 : month - 1; }
 
 // The day lowered to the month's last day when it lies beyond it; months outside 1-12 have no
@@ -180,8 +198,8 @@ int32_t conv_yyyymmdd_to_yymm(int32_t yyyymmdd) {
 }
 
 int32_t conv_y_m_d_to_yyyymmdd(int32_t year, int32_t month, int32_t day) {
-  if (year < 100) year = widen_yy(year);
-  return year * 10000 + month * 100 + day;
+  const int64_t wide = year < 100 ? int64_t{century_of_yy(year)} * 100 + year : year;
+  return pack_or_zero(wide, month, day);
 }
 
 int32_t orvexsys_yymm_addmo(int32_t yymm, int32_t months) {
@@ -205,45 +223,63 @@ int32_t yyyymmdd_calc(int32_t yyyymmdd) {
 }
 
 int32_t conv_yyyymmdd(int32_t month_count) {
-  return month_count / 12 * 10000 + (month_count % 12 + 1) * 100 + 1;
+  return pack_or_zero(month_count / 12, month_count % 12 + 1, 1);
 }
 
 int32_t conv_mon_yymm(int32_t month_count) {
-  return (month_count / 12 * 100 + month_count % 12 + 1) % 10000;
+  return static_cast<int32_t>((int64_t{month_count} / 12 * 100 + month_count % 12 + 1) % 10000);
 }
 
+// The month-day digits move by 100 a month; whole years of 1200 are carried at once, in 64
+// bits, so that any count of months is one step.
 int32_t addmo_yyyymmdd(int32_t yyyymmdd, int32_t months) {
-  int32_t year = yyyymmdd / 10000;
-  int32_t month_day = yyyymmdd % 10000 + 100 * months;
-  while (month_day > 1231) {
-    ++year;
-    month_day -= 1200;
+  int64_t year = yyyymmdd / 10000;
+  int64_t month_day = yyyymmdd % 10000 + int64_t{100} * months;
+  if (month_day > 1231) {
+    const int64_t years = (month_day - 1231 + 1199) / 1200;
+    year += years;
+    month_day -= 1200 * years;
   }
-  while (month_day < 100) {
-    --year;
-    month_day += 1200;
+  if (month_day < 100) {
+    const int64_t years = (100 - month_day + 1199) / 1200;
+    year -= years;
+    month_day += 1200 * years;
   }
-  return year * 10000 + month_day;
+  return pack_or_zero(year, 0, month_day);
 }
 
 // On the month-day digits the difference of two dates is 100 per month (8800 across a year
 // end); adding 31 before dividing by 100 keeps a late day of the earlier month from pulling
 // the quotient one month short, and c counts the year ends crossed.
+// The sums are taken in 64 bits, so that values which are no dates cannot overflow them.
 int32_t modiff_yyyymmdd(int32_t a, int32_t b) {
   if (a < b) return -modiff_yyyymmdd(b, a);
-  int32_t t = (a - b + 31) / 100;
-  int32_t c = (t + 12) / 100;
-  return t - 100 * c + 12 * c;
+  const int64_t t = (int64_t{a} - b + 31) / 100;
+  const int64_t c = (t + 12) / 100;
+  return static_cast<int32_t>(t - 100 * c + 12 * c);
 }
 
+// A sum past the 32-bit serials lies far past any yyyymmdd integer: no date.
 int32_t add_yyyymmdd_cal(int32_t yyyymmdd, int32_t days) {
-  return yyyymmdd_of(serial_of(yyyymmdd) + days);
+  const int64_t serial = int64_t{serial_of(yyyymmdd)} + days;
+  if (serial < INT32_MIN || serial > INT32_MAX) return 0;
+  return yyyymmdd_of(static_cast<int32_t>(serial));
 }
 
 // Walks whole months while the day lies beyond the current month; going forward it stops as
-// soon as the day is below 29, which fits every month.
+// soon as the day is below 29, which fits every month. Whole 400-year cycles of 146,097 days,
+// after which the Gregorian calendar repeats, are taken first, so that a count of any size
+// costs at most one cycle's walk.
 void add_yyyy_mm_dd_cal(int32_t *year, int32_t *month, int32_t *day, int32_t days) {
-  int32_t new_day = *day + days;
+  // In 64 bits, so that any count of days can be added; the walk brings it back into a month.
+  int64_t new_day = int64_t{*day} + days;
+  if (*month >= 1 && *month <= 12) {
+    int64_t cycles = 0;
+    if (days >= 0 && new_day > kCycleDays + 31) cycles = (new_day - 31) / kCycleDays;
+    if (days < 0 && new_day < -kCycleDays) cycles = -(-new_day / kCycleDays);
+    new_day -= cycles * kCycleDays;
+    *year = static_cast<int32_t>(*year + cycles * 400);
+  }
   if (days >= 0) {
     while (days != 0 && new_day >= 29 && new_day > month_length(*month, *year)) {
       new_day -= month_length(*month, *year);
@@ -257,7 +293,7 @@ void add_yyyy_mm_dd_cal(int32_t *year, int32_t *month, int32_t *day, int32_t day
       new_day += month_length(*month, *year);
     }
   }
-  *day = new_day;
+  *day = static_cast<int32_t>(new_day);
 }
 
 int32_t days_diff_yyyymmdd(int32_t a, int32_t b) { return serial_of(a) - serial_of(b); }

@@ -6,7 +6,8 @@
 // the two-digit year x 100 + month by which update files are named; a running month count is
 // year x 12 + month - 1. A two-digit year is widened by the century rule: above 70 it is 19xx,
 // any other 20xx (71-99 are 1971-1999, 0-70 are 2000-2070). Nothing here checks a day against
-// its month's length unless the function says so. Nothing keeps state or allocates.
+// its month's length unless the function says so. A result that no 32-bit yyyymmdd integer can
+// hold (values far past any calendar) is 0, no date. Nothing keeps state or allocates.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Coupon-date stepping by payment frequency and business-day rolling against a holiday list.
 #include "util/coupon_dates.h"
 
+#include <cstdint>
+
 #include "util/serial_days.h"
 
 namespace {
@@ -36,24 +38,29 @@ void move_coupon(int32_t *month, int32_t *day, int32_t *year, int32_t frequency,
   if (step->months == 0) {
     int32_t length = orvex_daysmon(*month, *day, *year);
     int32_t days = step->month_parts == 0 ? 1 : length / step->month_parts;
-    orvex_jul2mdy(orvex_mdy2jul(*month, *day, *year) + sign * days, month, day, year);
+    const int64_t serial = int64_t{orvex_mdy2jul(*month, *day, *year)} + sign * days;
+    if (serial < INT32_MIN || serial > INT32_MAX) {
+      *month = *day = *year = 0; // past the last serial: no date
+      return;
+    }
+    orvex_jul2mdy(static_cast<int32_t>(serial), month, day, year);
     return;
   }
   int32_t target = coupon_day >= 1 && coupon_day <= 31 ? coupon_day : *day;
   bool was_month_end = orvex_endmont(*month, *day, *year) != 0;
-  int32_t m = *month + sign * step->months;
-  int32_t y = *year;
-  while (m > 12) {
-    m -= 12;
-    ++y;
+  // Months outside 1-12 carry whole years, at once and in 64 bits, so that fields of any value
+  // step without overflow; a year past the 32-bit range leaves no date.
+  int64_t m = int64_t{*month} + sign * step->months;
+  const int64_t carry = m >= 1 ? (m - 1) / 12 : -((12 - m) / 12);
+  m -= 12 * carry;
+  const int64_t y = int64_t{*year} + carry;
+  if (y < INT32_MIN || y > INT32_MAX) {
+    *month = *day = *year = 0;
+    return;
   }
-  while (m < 1) {
-    m += 12;
-    --y;
-  }
-  int32_t length = orvex_daysmon(m, 1, y);
-  *month = m;
-  *year = y;
+  int32_t length = orvex_daysmon(static_cast<int32_t>(m), 1, static_cast<int32_t>(y));
+  *month = static_cast<int32_t>(m);
+  *year = static_cast<int32_t>(y);
   *day = target > length || (was_month_end && keep_day == 0) ? length : target;
 }
 
@@ -80,11 +87,16 @@ int32_t same_date_years_away(int32_t serial, int32_t years) {
   return orvex_mdy2jul(m, d, y + years);
 }
 
-// Rolls a serial to a business day in the direction `step`, giving up one year away.
+// The first or last serial, past which a step in that direction has nowhere to go.
+int32_t last_serial(int32_t step) { return step > 0 ? INT32_MAX : INT32_MIN; }
+
+// Rolls a serial to a business day in the direction `step`, giving up one year away, or at the
+// end of the serials (a year from there has no serial, and the limit would be wrong).
 int32_t roll(int32_t serial, int32_t step, int32_t holiday_count, const int32_t *holidays,
              int32_t saturday_is_bday) {
   int32_t limit = same_date_years_away(serial, step);
-  while (serial != limit && !is_bday(serial, holiday_count, holidays, saturday_is_bday))
+  while (serial != limit && serial != last_serial(step) &&
+         !is_bday(serial, holiday_count, holidays, saturday_is_bday))
     serial += step;
   return serial;
 }
@@ -117,11 +129,11 @@ int32_t add_n_bdays_date(int32_t month, int32_t day, int32_t year, int32_t n,
   int32_t serial = orvex_mdy2jul(month, day, year);
   if (n >= 1) {
     serial = roll(serial, +1, holiday_count, holidays, saturday_is_bday);
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = 0; i < n && serial != last_serial(+1); ++i)
       serial = roll(serial + 1, +1, holiday_count, holidays, saturday_is_bday);
   } else if (n <= -1) {
     serial = roll(serial, -1, holiday_count, holidays, 1);
-    for (int32_t i = 0; i > n; --i)
+    for (int32_t i = 0; i > n && serial != last_serial(-1); --i)
       serial = roll(serial - 1, -1, holiday_count, holidays, saturday_is_bday);
   }
   return serial;

@@ -12,14 +12,15 @@
 
 // Moves the date one coupon period forward (inc) or back (dec) in place. The target day is the
 // coupon day when it is 1 to 31, else the date's own day; a month-end date stays on month ends
-// unless keep_day is set. An unsupported frequency sets the date to 0, 0, 0.
+// unless keep_day is set. An unsupported frequency, and a step past the 32-bit years or serials,
+// sets the date to 0, 0, 0.
 void orvex_inccoup(int32_t *month, int32_t *day, int32_t *year, int32_t frequency,
                    int32_t keep_day, int32_t coupon_day);
 void orvex_deccoup(int32_t *month, int32_t *day, int32_t *year, int32_t frequency,
                    int32_t keep_day, int32_t coupon_day);
 
 // Serial of the first business day on or after the date; the search gives up at the same date
-// one year later and returns that day.
+// one year later, or at the last 32-bit serial, and returns that day.
 int32_t date_of_next_bday(int32_t month, int32_t day, int32_t year, int32_t holiday_count,
                           const int32_t *holidays, int32_t saturday_is_bday);
 // Serial of the last business day on or before the date; gives up at the same date one year

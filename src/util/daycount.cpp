@@ -3,6 +3,8 @@
 // formula, so each variant is one small adjustment function.
 #include "util/daycount.h"
 
+#include <cmath>
+
 #include "util/serial_days.h"
 
 namespace {
@@ -196,7 +198,9 @@ double mdy_conversion(double value, int32_t from_unit, int32_t basis, int32_t to
   double raw = value;
   if (from_unit == MDY_YEARS) raw = value * year_length;
   else if (from_unit == MDY_MONTHS) raw = value / 12 * year_length;
-  auto days = static_cast<int32_t>(raw + 0.499);
+  // Whole days, truncated toward zero as a conversion to an integer would, but kept in a double
+  // so that a length of more days than 32 bits hold is not undefined.
+  const double days = std::trunc(raw + 0.499);
   if (to_unit == MDY_YEARS) return days / year_length;
   if (to_unit == MDY_MONTHS) return days / year_length * 12;
   return days;

@@ -2,6 +2,9 @@
 // language and the year denominators, actual/actual ones included.
 #include "util/deal_daycount.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "deal/deal.h"
 #include "deal/errdie.h"
 #include "util/calendar.h"
@@ -22,7 +25,11 @@ struct Ymd {
   int32_t y, m, d;
 };
 Ymd split(int32_t date) { return {date / 10000, date / 100 % 100, date % 100}; }
-int32_t join(int32_t y, int32_t m, int32_t d) { return y * 10000 + m * 100 + d; }
+// 0 (no date) when the fields lie past what a yyyymmdd integer holds.
+int32_t join(int32_t y, int32_t m, int32_t d) {
+  const int64_t value = int64_t{y} * 10000 + m * 100 + d;
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+}
 
 // How a method counts days, and its year length (0: by the deal's actual/actual method).
 struct MethodRule {
@@ -96,20 +103,54 @@ void add_standard_fields(int32_t n, int32_t month_end, int32_t *year, int32_t *m
   if (n > 0) {
     if (month_end && m == 2 && d >= (orvex_leapyear(y) ? 29 : 28)) d = 30;
     if (d == 31) d = 30;
-    d += n;
-    while (d > 30) {
-      d -= 30;
+    // The running day in 64 bits, so that any count of days can be added to it. A month below 1
+    // climbs to 1 and whole years of 360 days are taken at once, so that the walk is at most a
+    // year of months whatever the fields.
+    int64_t running = int64_t{d} + n;
+    if (m < 1 && running > 30) {
+      const int64_t months = std::min<int64_t>(int64_t{1} - m, (running - 1) / 30);
+      m = static_cast<int32_t>(m + months);
+      running -= 30 * months;
+    }
+    if (m > 12 && running > 30) { // the walk's first step: into January of the next year
+      running -= 30;
+      m = 1, ++y;
+    }
+    if (m >= 1 && m <= 12 && running > 390) {
+      const int64_t years = (running - 31) / 360;
+      running -= years * 360;
+      y = static_cast<int32_t>(y + years);
+    }
+    while (running > 30) {
+      running -= 30;
       if (++m > 12) m = 1, ++y;
     }
+    d = static_cast<int32_t>(running);
   } else {
     const int32_t start_day = d;
     for (int pass = 0; pass < 2; ++pass) {
       y = *year, m = *month;
-      d = (pass == 0 ? start_day : 30) + n;
-      while (d < 1) {
-        d += 30;
+      int64_t running = int64_t{pass == 0 ? start_day : 30} + n;
+      // A month above 12 comes down to 12 first, as the walk would bring it one month a step.
+      if (m > 12 && running < 1) {
+        const int64_t months = std::min<int64_t>(int64_t{m} - 12, (30 - running) / 30);
+        m = static_cast<int32_t>(m - months);
+        running += 30 * months;
+      }
+      if (m < 1 && running < 1) { // the walk's first step: into December of the last year
+        running += 30;
+        m = 12, --y;
+      }
+      if (m >= 1 && m <= 12 && running < -360) {
+        const int64_t years = -running / 360;
+        running += years * 360;
+        y = static_cast<int32_t>(y - years);
+      }
+      while (running < 1) {
+        running += 30;
         if (--m < 1) m = 12, --y;
       }
+      d = static_cast<int32_t>(running);
       // A 31st has no place on the 30/360 calendar: when it lands on a 30th it is counted again
       // as the 30th, so that the 31st minus one day is the 29th.
       if (!(start_day == 31 && d == 30)) break;

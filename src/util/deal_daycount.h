@@ -66,6 +66,7 @@ int32_t diff_yyyymmdd(int32_t a, int32_t b);
 // Adds n days on the 30/360 calendar, where every month has 30 days and results have a day of 1
 // to 30 (February included). With `packed` the date is taken from and returned as yyyymmdd;
 // without it the three fields are used and updated in place and the date is returned unchanged.
+// A packed result past what a yyyymmdd integer holds is 0 (no date).
 // For n > 0 the start day is first normalised: a 31st becomes the 30th, and with the month-end
 // flag a February end becomes the 30th. For n < 0 only a 31st whose result would be a 30th is
 // taken as the 30th (so the 31st minus one day is the 29th).

@@ -111,15 +111,16 @@ char **orvexsys_split_string2(const char *delimiters, const char *text, int32_t 
   if (!text) return nullptr;
   if (max < 0) max = 0;
   const size_t length = std::strlen(text);
-  auto *token =
-      static_cast<char *>(orvexsys_sizemalloc_raw(static_cast<int32_t>(length + 1), ctx, nullptr));
   const int64_t vector_bytes =
       (static_cast<int64_t>(max) + 1) * static_cast<int64_t>(sizeof(char *));
+  // Refused before anything is allocated, so that nothing is left when the error returns.
   if (vector_bytes > INT32_MAX || length >= INT32_MAX) {
     // Beyond what the 32-bit allocation interface can express.
     orvexsys_errdie(ORVEX_OUT_OF_MEMORY_MSG, ctx, nullptr);
     return nullptr;
   }
+  auto *token =
+      static_cast<char *>(orvexsys_sizemalloc_raw(static_cast<int32_t>(length + 1), ctx, nullptr));
   auto **words = static_cast<char **>(
       orvexsys_sizemalloc_exact(static_cast<int32_t>(vector_bytes), ctx, nullptr));
   int32_t found = 0;

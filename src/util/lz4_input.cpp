@@ -115,12 +115,22 @@ uint32_t lz4_try_to_decompress_buffer(FILE *stream, orvexsys_lz4_state *state, o
   return state->out_len;
 }
 
+// The end of the file can be seen by the read that fills the last input, before the library
+// has taken that input: once the input is used up at the end of the file, a frame still
+// expecting bytes is reported here, so that the read which ends the data carries the report
+// rather than only a later one.
 uint32_t lz4_decompress_buffer(FILE *stream, orvexsys_lz4_state *state, orvexsysp ctx,
                                orvexsys_plain_errfcn plain) {
   if (state->failed) return 0;
   uint32_t produced = lz4_try_to_decompress_buffer(stream, state, ctx, plain);
-  while (produced == 0 && !state->failed && !std::feof(stream) && !std::ferror(stream))
+  while (produced == 0 && !state->failed) {
+    const bool input_left = state->in_pos < state->in_len;
+    if (!input_left && (std::feof(stream) || std::ferror(stream))) {
+      if (state->frame_hint != 0) report_decompress_error(kTruncatedReason, state, ctx, plain);
+      break;
+    }
     produced = lz4_try_to_decompress_buffer(stream, state, ctx, plain);
+  }
   return state->failed ? 0 : produced;
 }
 

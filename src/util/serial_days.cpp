@@ -7,14 +7,29 @@
 #include "util/serial_days.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 // Days at the end of each month of a common year; index 0 is unused.
 constexpr int32_t kZday[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
+// The serial formula in 64 bits. Every serial of 32 bits lies in a year of at most about
+// 5.9 million, where the 32-bit sums of the formula would already overflow; the 64-bit form is
+// exact for any three 32-bit fields.
+int64_t serial64(int64_t month, int64_t day, int64_t year) {
+  int64_t prior = year;
+  int64_t k = 0;
+  if (month < 3) {
+    prior = year - 1;
+  } else {
+    k = (4 * month + 23) / 10;
+  }
+  return 365 * year + 31 * (month - 1) + day + prior / 4 - prior / 100 + prior / 400 - k - 693960;
+}
+
 // Serial number of 1 January of the year.
-int32_t new_year_serial(int32_t year) { return orvex_mdy2jul(1, 1, year); }
+int64_t new_year_serial(int64_t year) { return serial64(1, 1, year); }
 
 // A day beyond its month's length lowered to that length.
 int32_t capped_day(int32_t month, int32_t day, int32_t year) {
@@ -24,32 +39,29 @@ int32_t capped_day(int32_t month, int32_t day, int32_t year) {
 
 } // namespace
 
+// Fields so far out that their serial does not fit 32 bits give the serial's low 32 bits.
 int32_t orvex_mdy2jul(int32_t month, int32_t day, int32_t year) {
-  int32_t prior = year;
-  int32_t k = 0;
-  if (month < 3) {
-    prior = year - 1;
-  } else {
-    k = (4 * month + 23) / 10;
-  }
-  return 365 * year + 31 * (month - 1) + day + prior / 4 - prior / 100 + prior / 400 - k - 693960;
+  return static_cast<int32_t>(serial64(month, day, year));
 }
 
 // The year is first estimated from the mean Gregorian year and then corrected against the serial
 // of its 1 January, so the result is exact for every serial; the month follows from the
 // cumulative month ends of zday with the leap day added from March on.
 void orvex_jul2mdy(int32_t serial, int32_t *month, int32_t *day, int32_t *year) {
-  auto y = static_cast<int32_t>(1900 + std::floor((serial - 1) / 365.2425));
+  auto y = static_cast<int64_t>(1900 + std::floor((int64_t{serial} - 1) / 365.2425));
   while (new_year_serial(y) > serial) --y;
   while (new_year_serial(y + 1) <= serial) ++y;
-  int32_t day_of_year = serial - new_year_serial(y); // 0 for 1 January
-  int32_t leap = orvex_leapyear(y);
+  auto day_of_year = static_cast<int32_t>(serial - new_year_serial(y)); // 0 for 1 January
+  // The leap day is read off the year's length in the formula rather than orvex_leapyear, so
+  // the inverse stays exact before year 1, where the formula's truncating divisions place
+  // leap days of their own.
+  int32_t leap = new_year_serial(y + 1) - new_year_serial(y) == 366 ? 1 : 0;
   int32_t m = 1;
   while (m < 12 && day_of_year >= kZday[m] + (m >= 2 ? leap : 0)) ++m;
   int32_t before = m == 1 ? 0 : kZday[m - 1] + (m - 1 >= 2 ? leap : 0);
   *month = m;
   *day = day_of_year - before + 1;
-  *year = y;
+  *year = static_cast<int32_t>(y);
 }
 
 int32_t zday(int32_t month) { return month >= 1 && month <= 12 ? kZday[month] : 0; }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 // Serial day number of month, day, year; no validation (day 31 of April is 1 May's serial).
+// Computed in 64 bits: fields whose serial passes 32 bits give its low 32 bits.
 int32_t orvex_mdy2jul(int32_t month, int32_t day, int32_t year);
 // The exact inverse of orvex_mdy2jul: sets month, day and four-digit year of the serial.
 void orvex_jul2mdy(int32_t serial, int32_t *month, int32_t *day, int32_t *year);

@@ -184,6 +184,29 @@ TEST(InputFiles, PlainAndLz4FilesReadAlike) {
   std::remove(packed.c_str());
 }
 
+// An LZ4 deal file cut short anywhere inside its frame is an error of the deal, never a deal
+// silently read as far as the cut.
+TEST(InputFiles, Lz4FileCutShortIsAnError) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += "POOL " + std::to_string(i) + " coupon 5.5\n";
+  const std::string frame = lz4_frame(text);
+  const size_t cuts[] = {frame.size() - 1, frame.size() - 4, frame.size() / 2, 40, 12, 7};
+  for (size_t cut : cuts) {
+    const std::string path = write_file("ocmo_reader_cut.cdi", frame.substr(0, cut));
+    ReaderDeal r;
+    r.open(path);
+    std::vector<std::string> records;
+    const int jump = r.land([&] {
+      while (r.read() == 0)
+        records.push_back(r.deal.rec_cursor);
+    });
+    EXPECT_NE(jump, 0) << "cut at " << cut << " of " << frame.size() << ", " << records.size()
+                       << " records read";
+    std::remove(path.c_str());
+  }
+}
+
 // The line reader copies sixteen bytes per step while no byte needs more than a copy. Lines of
 // random length and bytes, so that every kind of byte falls at every place of a step and lines
 // straddle the 64 KB reads of the file, must read as a byte-by-byte model of the rules says

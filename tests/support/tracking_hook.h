@@ -17,13 +17,17 @@ struct TrackingHook {
   int32_t releases = 0;           // requests of size 0
   int32_t size_mismatches = 0;    // an old block handed back with another size than it has
   std::vector<int32_t> sizes;     // the size of every allocation, in order
+  // Set: an old block handed back with size 0 is taken as of unknown size, which the allocation
+  // protocol allows (expression handles are released so), rather than as a mismatch.
+  bool zero_size_is_unknown = false;
 
   static void *fcn(void *arg, void *old_block, int32_t old_size, int32_t new_size, int zero_fill,
                    int) {
     auto *self = static_cast<TrackingHook *>(arg);
     if (old_block) {
       auto it = self->live.find(old_block);
-      if (it == self->live.end() || it->second != old_size) ++self->size_mismatches;
+      const bool unknown = self->zero_size_is_unknown && old_size == 0;
+      if (it == self->live.end() || (!unknown && it->second != old_size)) ++self->size_mismatches;
       if (it != self->live.end()) self->live.erase(it);
     }
     if (new_size == 0) {

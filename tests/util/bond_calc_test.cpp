@@ -28,6 +28,11 @@ TEST(BondCalc, PriceFormat) {
       {99.5, 0, "100-00", "denominator 0 is taken as 1: whole points, rounded"},
       {99.4, 0, "99-00", "denominator 0 is taken as 1"},
       {-99.5, 0, "-100-00", "denominator 0, negative"},
+      {99.5, INT32_MIN, "99-1073741824 ", "halves of 1/2^31: 2^32 ticks a point fit"},
+      {1e10, 32, "10000000000-00", "points beyond 32 bits keep their digits"},
+      {-1e10, -2, "-10000000000-00 ", "and their sign"},
+      {std::nan(""), 32, "nan-00", "not a number has no ticks"},
+      {1e40, 32, "1000000000000000030378602842700", "cut at the 31 characters of the buffer"},
   };
   for (const Case &c : cases) {
     char text[32] = "garbage";

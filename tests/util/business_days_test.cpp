@@ -6,22 +6,11 @@
 #include <initializer_list>
 
 #include "deal/test_deal.h"
+#include "support/holiday_calendar.h"
 #include "util/business_days.h"
 #include "util/serial_days.h"
 
 namespace {
-
-// A calendar holding the given holidays (ascending), built as the holiday reader builds one.
-bdcalendar make_calendar(std::initializer_list<int32_t> dates) {
-  bdcalendar cal;
-  for (int32_t d : dates) {
-    cal.holidays.push_back(d);
-    cal.masks[d / 100 % 100][d % 100] |= static_cast<uint8_t>(1u << (d / 10000 % 8));
-  }
-  cal.count = static_cast<int32_t>(cal.holidays.size());
-  cal.holidays.push_back(99999999);
-  return cal;
-}
 
 // The weekday table must be the Gregorian calendar: every day of its 200 years is compared with
 // the serial day numbers.
@@ -117,6 +106,7 @@ TEST(AdjustBday, Conventions) {
       {BD_OFFSET, 1, 20050715, 2, 20050715, "override 2: a calendar day, then back"},
       {BD_OFFSET, 1, 20050715, 0, 20050716, "override 0: checks off, no roll"},
       {BD_FOLLOWING_OFFSET, 1, 20050715, 1, 20050718, "checks off: Saturday, then followed"},
+      {BD_OFFSET, 1, 2147481231, -1, 0, "a walk past the largest yyyymmdd integer: no date"},
   };
   for (const Case &c : cases) {
     businessday rec;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "util/date_layouts.h"
 #include "util/serial_days.h"
 
 namespace {
@@ -56,6 +59,9 @@ TEST(Calendar, DateConvertLayouts) {
       {20050315, 0, DATE_YYYYMMDD, 0, "input code 0"},
       {20050315, 13, DATE_YYYYMMDD, 0, "input code 13"},
       {20050315, DATE_YYYYMMDD, 0, 0, "output code 0"},
+      // Values that are no dates of their layout.
+      {-2147483647, DATE_MMYYDD, DATE_MMDDYYYY, 0, "pieces compose past 32 bits: no date"},
+      {INT32_MAX, DATE_SERIAL, DATE_YYYYMMDD, 0, "a serial in a year no yyyymmdd holds"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(orvexsys_date_convert(c.value, c.from, c.to), c.expected)
@@ -106,6 +112,10 @@ TEST(Calendar, AddAndDiffMonths) {
       {20050315, 0, 20050315, "no move"},
       {20050315, 120, 20150315, "ten years"},
       {20050331, 1, 20050431, "the 31st into a 30-day month"},
+      {2147481231, 1, 0, "past the largest yyyymmdd integer: no date"},
+      {20050115, 1200000, 1020050115, "100,000 years on"},
+      {20050115, INT32_MAX, 0, "a count of months no yyyymmdd integer reaches: no date"},
+      {20050115, INT32_MIN, 0, "and back"},
   };
   for (const Case &c : add_cases)
     EXPECT_EQ(addmo_yyyymmdd(c.date, c.months), c.expected) << c.reason;
@@ -119,6 +129,8 @@ TEST(Calendar, AddAndDiffMonths) {
       {20041231, 20050101, -1, "negative across the year end"},
       {20070101, 20041231, 25, "several years"},
       {20050101, 20050101, 0, "same date"},
+      {INT32_MAX, INT32_MIN, 5154025, "ends of the type: the formula's sums do not overflow"},
+      {INT32_MIN, INT32_MAX, -5154025, "ends of the type, reversed"},
   };
   for (const DiffCase &c : diff_cases)
     EXPECT_EQ(modiff_yyyymmdd(c.a, c.b), c.expected) << c.reason;
@@ -159,6 +171,28 @@ TEST(Calendar, CalendarDays) {
     add_yyyy_mm_dd_cal(&y, &m, &d, c.days);
     EXPECT_EQ(y * 10000 + m * 100 + d, c.expected) << "month walk: " << c.reason;
   }
+}
+
+// Results that no yyyymmdd integer can hold come back as 0 (no date) rather than a wrapped
+// value that would pass for another date.
+TEST(Calendar, ResultsPastTheLargestDateAreNoDate) {
+  EXPECT_EQ(add_yyyymmdd_cal(20050101, INT32_MAX / 2), 0);
+  EXPECT_EQ(add_yyyymmdd_cal(20050101, 365), 20060101);
+  EXPECT_EQ(add_yyyymmdd_cal(20050131, INT32_MAX), 0) << "the serial sum passes 32 bits";
+  // The month walk takes a count of any size, and agrees with the serial addition.
+  int32_t y = 2004, m = 2, d = 29;
+  add_yyyy_mm_dd_cal(&y, &m, &d, 40000000);
+  EXPECT_EQ(y * 10000 + m * 100 + d, add_yyyymmdd_cal(20040229, 40000000));
+  y = 2005, m = 1, d = 31;
+  add_yyyy_mm_dd_cal(&y, &m, &d, INT32_MAX);
+  EXPECT_TRUE(m >= 1 && m <= 12 && d >= 1 && d <= 31) << "the largest count, no overflow";
+  EXPECT_EQ(conv_julian_to_yyyymmdd(INT32_MIN), 0);
+  EXPECT_EQ(conv_yyyymmdd(INT32_MAX), 0);
+  EXPECT_EQ(conv_yyyymmdd(2005 * 12 + 2), 20050301);
+  EXPECT_EQ(conv_y_m_d_to_yyyymmdd(INT32_MIN, 1, 1), 0);
+  EXPECT_EQ(conv_y_m_d_to_yyyymmdd(5, 3, 1), 20050301);
+  // The update-file month keeps its four digits for any count.
+  EXPECT_EQ(conv_mon_yymm(INT32_MAX), (int64_t{INT32_MAX} / 12 * 100 + INT32_MAX % 12 + 1) % 10000);
 }
 
 // The month walk agrees with the serial-number addition for steps in both directions from

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 #include "util/serial_days.h"
@@ -57,6 +59,8 @@ TEST(CouponDates, StepOnePeriod) {
       {{1, 1, 2005}, 365, 0, 0, false, {12, 31, 2004}, "one day back"},
       {{3, 15, 2005}, 5, 0, 0, true, {0, 0, 0}, "unsupported frequency"},
       {{3, 15, 2005}, 0, 0, 0, false, {0, 0, 0}, "unsupported frequency"},
+      {{INT32_MAX, 15, 2005}, 12, 0, 0, true, {8, 15, 178958975}, "a month past 12 carries years"},
+      {{1, 15, INT32_MAX}, 1, 0, 0, true, {0, 0, 0}, "a year past the 32-bit range: no date"},
   };
   for (const Case &c : cases) {
     Mdy d = c.date;
@@ -155,6 +159,21 @@ TEST_F(BusinessDays, FirstBusinessDayOfMonth) {
 TEST_F(BusinessDays, ListNeedsBothPointerAndCount) {
   EXPECT_EQ(date_of_next_bday(7, 4, 2005, 0, holidays.data(), 0), serial({7, 4, 2005}));
   EXPECT_EQ(date_of_next_bday(7, 4, 2005, 3, nullptr, 0), serial({7, 4, 2005}));
+}
+
+// At the last serial there is no further day: rolls and moves stop there, and a day step past
+// it leaves no date.
+TEST_F(BusinessDays, StopAtTheEndsOfTheSerials) {
+  Mdy last{};
+  orvex_jul2mdy(INT32_MAX, &last.month, &last.day, &last.year);
+  Mdy sunday{};
+  orvex_jul2mdy(INT32_MAX - 1, &sunday.month, &sunday.day, &sunday.year);
+  const int32_t holiday[] = {INT32_MAX};
+  EXPECT_EQ(add_n_bdays_date(sunday.month, sunday.day, sunday.year, 1, 0, nullptr, 0), INT32_MAX);
+  EXPECT_EQ(date_of_next_bday(last.month, last.day, last.year, 1, holiday, 0), INT32_MAX);
+  Mdy next = last;
+  orvex_inccoup(&next.month, &next.day, &next.year, 365, 0, 0);
+  EXPECT_EQ(next, (Mdy{0, 0, 0}));
 }
 
 // With every day of a year a holiday, the search stops at the same date one year on (back).

@@ -308,6 +308,8 @@ TEST(DayCount, MdyConversion) {
       {180, MDY_DAYS, 1, MDY_YEARS, 0.5, "180 / 360"},
       {10.6, 5, 1, 7, 11, "days to days rounds at 0.501"},
       {10.5, MDY_DAYS, 1, MDY_DAYS, 10, "10.999 truncates to 10"},
+      {1e10, MDY_YEARS, 1, MDY_DAYS, 3.6e12, "more days than 32 bits hold, still whole days"},
+      {-3e9, MDY_DAYS, 1, MDY_DAYS, -2999999999, "below the 32-bit range, truncated to zero"},
   };
   for (const Case &c : cases)
     EXPECT_DOUBLE_EQ(mdy_conversion(c.value, c.from, c.basis, c.to), c.expected) << c.reason;

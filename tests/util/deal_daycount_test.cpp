@@ -3,6 +3,8 @@
 // actual methods and their error.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "api/entry_shell.h"
 #include "deal/test_deal.h"
 #include "util/deal_daycount.h"
@@ -44,6 +46,9 @@ TEST(AddYyyymmddStandard, StepsOnThirtyDayMonths) {
       {20051215, 20, 0, 20060105, "December carries into January"},
       {20050105, -10, 0, 20041225, "January borrows from December"},
       {20050115, 0, 0, 20050115, "zero days"},
+      {20050115, 36000000, 0, 1020050115, "100,000 years of 30/360 days"},
+      {20050115, INT32_MAX, 0, 0, "past the largest yyyymmdd integer: no date"},
+      {20050115, INT32_MIN, 0, 0, "before the smallest: no date"},
   };
   for (const Case &c : cases) {
     int32_t y = 0, m = 0, d = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -204,6 +205,24 @@ TEST(Lists, SplitOfAbsentTextAndReleaseOfNothing) {
   Orvexsys_free_vector_of_strings(&none, 3, nullptr);
   Orvexsys_free_vector_of_strings(nullptr, 3, nullptr);
   EXPECT_EQ(none, nullptr);
+}
+
+// A max whose vector the 32-bit allocation cannot hold is refused through the context; when the
+// context's error function returns, nothing is left allocated.
+TEST(Lists, SplitRefusesAVectorTooLargeAndLeavesNothing) {
+  TrackingHook hook;
+  orvexsys_hooks hooks{TrackingHook::fcn, &hook};
+  std::vector<std::string> messages;
+  auto collect = [](void *arg, const char *msg) {
+    static_cast<std::vector<std::string> *>(arg)->emplace_back(msg);
+  };
+  orvexsys ctx{collect, &messages, &hooks};
+  int32_t count = -1;
+  EXPECT_EQ(orvexsys_split_string2(" ", "A B", INT32_MAX, &count, &ctx), nullptr);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], ORVEX_OUT_OF_MEMORY_MSG);
+  EXPECT_TRUE(hook.live.empty());
 }
 
 TEST(Lists, ReleaseFreesOnlyTheCountedWordsAndClearsThem) {

@@ -247,6 +247,38 @@ TEST_F(Lz4Input, DamagedAndTruncatedFramesAreReported) {
   }
 }
 
+// A reader that stops at the first read delivering 0 bytes must have been told of a cut: the
+// report comes with that read, not only with a further one.
+TEST_F(Lz4Input, CutShortIsReportedByTheReadThatEndsTheData) {
+  const std::string text = sample_text(20000, 6);
+  const std::string frame = lz4_cli(text);
+  struct Case {
+    std::string file;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {frame.substr(0, 7), "inside the frame header"},
+      {frame.substr(0, 12), "inside the first block's size"},
+      {frame.substr(0, 40), "inside the first block"},
+      {frame.substr(0, frame.size() / 2), "in the middle"},
+      {frame.substr(0, frame.size() - 4), "before the content checksum"},
+      {"$LINE\n" + frame.substr(0, 9), "in the header, behind a text line"},
+  };
+  for (const Case &c : cases) {
+    ErrorSink sink;
+    FILE *fp = std::fopen(write("c.lz4", c.file).c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    orvexsys_lz4_state *state = nullptr;
+    ASSERT_EQ(orvexsys_lz4_init(fp, &state, &sink.ctx), 1) << c.reason;
+    std::vector<char> buf(65536);
+    while (orvexsys_lz4_fread(buf.data(), 1, buf.size(), fp, state, &sink.ctx, nullptr) > 0) {
+    }
+    EXPECT_EQ(sink.messages.size(), 1u) << c.reason;
+    orvexsys_lz4_free(&state, &sink.ctx);
+    std::fclose(fp);
+  }
+}
+
 TEST_F(Lz4Input, StateComesFromTheContext) {
   struct Hook {
     int allocations = 0, releases = 0;

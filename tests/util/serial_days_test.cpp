@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct Mdy {
@@ -60,6 +62,28 @@ TEST(SerialDays, RoundTripIsExactAndConsecutive) {
             << m << "/" << d << "/" << y;
         ++expected;
       }
+}
+
+// Every 32-bit serial converts to fields that convert back to it, the ends of the type
+// included, where the serial formula's sums pass 32 bits, and before year 1, where the
+// formula's truncating divisions place leap days of their own.
+TEST(SerialDays, EndsOfTheTypeRoundTrip) {
+  struct Case {
+    int32_t serial;
+    const char *reason;
+  } cases[] = {
+      {INT32_MAX, "the largest serial, in a year near 5.9 million"},
+      {INT32_MAX - 400, "a year before the largest"},
+      {INT32_MIN, "the smallest serial"},
+      {-693960, "1 January of year 0 by the formula"},
+      {-694836, "a March of year -3, after the formula's leap day"},
+  };
+  for (const Case &c : cases) {
+    Mdy back{};
+    orvex_jul2mdy(c.serial, &back.month, &back.day, &back.year);
+    EXPECT_EQ(orvex_mdy2jul(back.month, back.day, back.year), c.serial) << c.reason;
+    EXPECT_TRUE(back.month >= 1 && back.month <= 12) << c.reason;
+  }
 }
 
 TEST(SerialDays, ZdayTable) {
