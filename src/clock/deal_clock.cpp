@@ -2,6 +2,9 @@
 // the payment-rule period test and the period of a termination date.
 #include "clock/deal_clock.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "clock/block_dates.h"
 #include "deal/graded_errors.h"
 #include "util/calendar.h"
@@ -13,8 +16,15 @@ const char *const kCurperToDealPaydateNoAnchor =
 
 namespace {
 
+// Months and periods are counted in 64 bits and held to 32: a caller's date or period far
+// outside the calendar gives a far month or period, which the calendar then refuses as no date,
+// rather than wrapping round to an ordinary one.
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // Floor division: periods before the anchor's month count down from 0.
-int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 int32_t months_per_period(cmop deal) {
   return deal->clock.clock_months > 0 ? deal->clock.clock_months : 1;
@@ -23,9 +33,9 @@ int32_t months_per_period(cmop deal) {
 // The first of the month of a date.
 int32_t first_of_month(int32_t date) { return date / 100 * 100 + 1; }
 
-// The date with its day replaced, lowered to the month's length.
+// The date with its day replaced, lowered to the month's length; no date (0) stays no date.
 int32_t with_day(int32_t date, int32_t day) {
-  return conv_to_valid_yyyymmdd(date / 100 * 100 + day);
+  return date == 0 ? 0 : conv_to_valid_yyyymmdd(date / 100 * 100 + day);
 }
 
 // The anchor, or the unknown-anchor report. The report is a fatal graded error: it always
@@ -39,7 +49,7 @@ int32_t anchor_or_report(cmop deal, const char *message) {
 
 // The period whose pay month lies `months` months after the anchor's month.
 int32_t period_of_months(cmop deal, int32_t months) {
-  return floor_div(months, months_per_period(deal)) + 1;
+  return clamp32(floor_div(months, months_per_period(deal)) + 1);
 }
 
 // Whether the deal's pay dates are moved by a business-day rule.
@@ -50,14 +60,12 @@ bool adjusts_paydates(cmop deal) {
 // Months from the anchor's month to the month a pay date belongs to; a date rolled over a month
 // end by the business-day rule belongs to the month it was rolled from.
 int32_t paydate_months(cmop deal, int32_t date, int32_t anchor) {
-  int32_t months = modiff_yyyymmdd(date, anchor);
+  const int32_t months = modiff_yyyymmdd(date, anchor);
   if (!adjusts_paydates(deal)) return months;
   const int32_t payday = cm_get_deal_paydd(deal, period_of_months(deal, months));
   const int32_t day = date % 100;
-  if (payday >= 26 && day <= 4)
-    --months;
-  else if (payday <= 4 && day >= 26)
-    ++months;
+  if (payday >= 26 && day <= 4) return clamp32(int64_t{months} - 1);
+  if (payday <= 4 && day >= 26) return clamp32(int64_t{months} + 1);
   return months;
 }
 
@@ -131,7 +139,8 @@ int32_t cm_curper_to_deal_paydate(cmop deal, int32_t period) {
 
 int32_t cm_curper_to_deal_paymonth(cmop deal, int32_t period) {
   const int32_t anchor = anchor_or_report(deal, kCurperToDealPaydateNoAnchor);
-  return addmo_yyyymmdd(first_of_month(anchor), (period - 1) * months_per_period(deal));
+  return addmo_yyyymmdd(first_of_month(anchor),
+                        clamp32((int64_t{period} - 1) * months_per_period(deal)));
 }
 
 int32_t cm_next_deal_paydate(cmop deal, int32_t date) {
@@ -139,9 +148,15 @@ int32_t cm_next_deal_paydate(cmop deal, int32_t date) {
   const int32_t first = c.first_paydate ? c.first_paydate : cm_curper_to_deal_paydate(deal, 1);
   if (date < first) return first;
   // Start one period early: a pay date rolled forward may still lie after the date.
-  int32_t period = cm_deal_paydate_to_curper(deal, date) - 1;
+  int32_t period = clamp32(int64_t{cm_deal_paydate_to_curper(deal, date)} - 1);
   int32_t paydate = cm_curper_to_deal_paydate(deal, period);
-  while (paydate <= date) paydate = cm_curper_to_deal_paydate(deal, ++period);
+  // Pay dates grow with the period up to the calendar's end; a date at or past the last one
+  // has no next pay date (0).
+  while (paydate <= date) {
+    const int32_t next = period < INT32_MAX ? cm_curper_to_deal_paydate(deal, ++period) : 0;
+    if (next <= paydate) return 0;
+    paydate = next;
+  }
   return paydate;
 }
 

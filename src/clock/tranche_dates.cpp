@@ -1,6 +1,9 @@
 // Tranche pay dates on the deal clock (see clock/tranche_dates.h).
 #include "clock/tranche_dates.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "deal/entity_errors.h"
@@ -78,7 +81,9 @@ int32_t cm_tr_coupdate(cmop deal, int32_t trno, int32_t k, int32_t no_adjust) {
     base = tranche->t_settle_per - 1;
     blk = cm_tr_first_block(deal, tranche);
   }
-  const int32_t period = base + k;
+  // Held to 32 bits: a caller's month far outside the deal's life gives no date, not a wrapped one.
+  const auto period =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{base} + k, INT32_MIN, INT32_MAX));
   const int32_t unadjusted = blk ? block_paydate(deal, blk, period)
                                  : cm_curper_to_deal_paydate(deal, period);
   if (no_adjust) return unadjusted;

@@ -297,8 +297,13 @@ void setup_alt_paths(cmop deal) {
   while (overrides[n]) ++n;
   deal->alt_path_list = cmo_alloc_vector<char *>(deal, n + 4);
   deal->alt_path_list[0] = cmo_copy_text(deal, base.c_str());
-  for (int32_t i = 0; i < n; ++i)
-    deal->alt_path_list[i + 1] = cmo_copy_text(deal, resolve_override(base, overrides[i]).c_str());
+  for (int32_t i = 0; i < n; ++i) {
+    // ":" alone is the alternate-path layer's packed conditional replacement, which reads a
+    // suffix and a directory behind its terminator: a directory of that name goes as "./:".
+    std::string dir = resolve_override(base, overrides[i]);
+    if (dir == ":") dir = "./:";
+    deal->alt_path_list[i + 1] = cmo_copy_text(deal, dir.c_str());
+  }
   deal->alt_paths = orvexsys_alt_path_init2(nullptr, deal->alt_path_list[0],
                                             deal->alt_path_list + 1, 1, &deal->ctx);
 }

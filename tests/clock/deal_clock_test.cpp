@@ -4,7 +4,10 @@
 // pays before its collateral.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "clock/deal_clock.h"
+#include "clock/tranche_dates.h"
 #include "clock_fixture.h"
 
 namespace {
@@ -180,6 +183,29 @@ TEST(DealClock, NextDealPayDate) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(cm_next_deal_paydate(&t.deal, c.date), c.expected) << c.reason;
+}
+
+// Dates and periods a caller may hand in from anywhere in 32 bits: far outside the calendar
+// there is no date (0), never a wrapped one, an endless walk or an overflow.
+TEST(DealClock, ValuesFarOutsideTheCalendar) {
+  for (const bool rolled : {false, true}) {
+    ClockDeal t;
+    t.deal.clock.clock_first_paydate = 20050130;
+    if (rolled) t.deal.clock.dci.dci_firstpay_busday.convention = BD_FOLLOWING;
+    cm_setup_deal_abs_clock_info(&t.deal);
+    const char *const how = rolled ? "with a business-day rule" : "without one";
+    EXPECT_EQ(cm_next_deal_paydate(&t.deal, INT32_MAX), 0) << how << ": no pay date after it";
+    EXPECT_EQ(cm_next_deal_paydate(&t.deal, INT32_MIN), cm_next_deal_paydate(&t.deal, 20000101))
+        << how << ": as any date before the first pay date";
+    for (const int32_t period : {INT32_MIN, INT32_MIN + 1, INT32_MAX, 20050101, -20050101})
+      EXPECT_EQ(cm_curper_to_deal_paydate(&t.deal, period), 0) << how << ", period " << period;
+    for (const int32_t date : {INT32_MIN, INT32_MAX, -1, 0}) {
+      const int32_t period = cm_deal_paydate_to_curper(&t.deal, date);
+      EXPECT_EQ(cm_deal_paydate_to_curper(&t.deal, date), period) << how << ", date " << date;
+    }
+    EXPECT_EQ(cm_tr_coupdate(&t.deal, -1, INT32_MIN, 0), 0) << how;
+    EXPECT_EQ(cm_tr_coupdate(&t.deal, -1, INT32_MAX, 0), 0) << how;
+  }
 }
 
 TEST(DealClock, SegmentsAndPayRulePeriods) {

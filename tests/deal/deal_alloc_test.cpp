@@ -1,5 +1,6 @@
 // Allocation of a deal record and its set-up from the settings record.
 #include "deal/deal_alloc.h"
+#include "util/alt_paths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -274,7 +275,8 @@ TEST(CmSetupCmop, OverrideUpdatePaths) {
   char r[] = "R=sub";
   char r_alone[] = "R";
   char other[] = "X=whatever";
-  char *overrides[] = {a, r, r_alone, other, nullptr};
+  char colon[] = "A=:";
+  char *overrides[] = {a, r, r_alone, other, colon, nullptr};
   OCMOMISC s = zero_settings();
   s.ocmomisc_alteruse.altu_override_cdu_paths = overrides;
   OpenedDeal d;
@@ -287,9 +289,17 @@ TEST(CmSetupCmop, OverrideUpdatePaths) {
   EXPECT_STREQ(list[2], "/data/cdu/sub");
   EXPECT_STREQ(list[3], "/data/cdu") << "R alone resolves to the base";
   EXPECT_STREQ(list[4], "") << "another first letter gives an empty entry";
-  EXPECT_EQ(list[5], nullptr);
+  EXPECT_STREQ(list[5], "./:") << "a directory named \":\" is not the packed conditional form";
+  EXPECT_EQ(list[6], nullptr);
   ASSERT_NE(d.deal->alt_paths, nullptr);
   EXPECT_EQ(d.deal->alt_paths->patterns[0], list[0]);
+  // Every replacement builds its candidate within its own text.
+  const std::string path = list[0] + std::string("/2403/DEAL.CDU");
+  for (int32_t i = 0; i < 5; ++i)
+    EXPECT_NE(
+        orvexsys_alt_path_one(d.deal->alt_paths, path.c_str(), list[0], list + 1, i, &d.deal->ctx),
+        nullptr)
+        << i;
 }
 
 TEST(CmSetupCmop, TreasuryCurveNodes) {
