@@ -293,10 +293,14 @@ double f_stripstr(expr_evalctx *ctx, tkn *, const double *a, int32_t) {
   str_strip_substr(s, list);
   return string_result(ctx, s);
 }
-// A date held well inside the 32-bit range, so that stepping a month past it cannot overflow.
+// A date held where month steps stay orderly: below well inside the 32-bit range, so that
+// stepping a month past it cannot overflow, and above year 10, so that stepping back cannot
+// reach the numbers below zero, on which month stepping runs away from the target instead of
+// towards it.
 int32_t within_step_range(int32_t d) {
-  constexpr int32_t limit = 2000000000;
-  return d > limit ? limit : (d < -limit ? -limit : d);
+  constexpr int32_t high = 2000000000;
+  constexpr int32_t low = 100000;
+  return d > high ? high : (d < low ? low : d);
 }
 
 // The first date of the schedule through `date`, stepping 12 / frequency months, that falls
@@ -352,7 +356,7 @@ double f_level_pmt(expr_evalctx *, tkn *, const double *a, int32_t n) {
   if (a[0] == 0) return balance / periods;
   const double r = a[0] / (per_year * 100.0);
   if (std::fabs(r) >= 1e-10) return balance * r / (1 - orvex_ipow(1 + r, -periods));
-  return (balance / periods) * (((periods + 1) / 2.0) * r + 1);
+  return (balance / periods) * (((periods + 1.0) / 2) * r + 1);
 }
 double f_is_leap_year(expr_evalctx *, tkn *, const double *a, int32_t) {
   const int32_t y = to_int(a[0] / 10000);

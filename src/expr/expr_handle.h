@@ -23,6 +23,12 @@ constexpr double EXPR_DEFAULT_TOL = 1e-12;
 constexpr int32_t EXPR_MAX_NAME = 29;
 // Most arguments a function call can hold.
 constexpr int32_t EXPR_MAX_ARGS = 200;
+// Deepest nesting a formula may have: operands parsed one inside another, and levels of the
+// tree. Parsing, evaluation, the optimiser, the analyses, the writer and the release all recurse
+// once per level, a call level holding its argument values on the stack, so a bound well inside
+// a thread's stack turns a formula nested beyond reason into a parse error instead of a stack
+// overflow.
+constexpr int32_t EXPR_MAX_DEPTH = 1000;
 
 // The header of a parsed expression; the handle points just past it, at the kept text, and both
 // share one zero-filled block. All the memory it owns goes through `sys`.
@@ -67,6 +73,7 @@ struct tkn {
   uint32_t pos;    // 0-based position of the token's first character
   int32_t symno;   // S: index in the host symbol-name list
   int16_t fcnno;   // F: 0..61 built-in, negative: ~index in the host function-name list
+  uint16_t height; // levels of the subtree from this node down, as the parser counted them
   double value;    // N
   tkn *left;       // operators: left operand (the only one of a unary operator)
   tkn *right;      // operators: right operand, NULL when unary
@@ -99,6 +106,7 @@ struct expr_reader {
   const char *const *fcnnames;
   char *errmsg; // copy through the header's sys
   expr_header *hdr;
+  int32_t depth; // operands being parsed one inside another (see EXPR_MAX_DEPTH)
 };
 
 struct expr_evalctx;

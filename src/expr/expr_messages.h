@@ -39,6 +39,7 @@ inline constexpr const char MSG_TOO_MANY_ARGS[] = "Too many function args";
 inline constexpr const char MSG_TOO_FEW_ARGS_OF[] = "PARSFUNC: func %s need at least %d args";
 inline constexpr const char MSG_TOO_MANY_ARGS_OF[] = "PARSFUNC: func %s can have at most %d args";
 inline constexpr const char MSG_UNKNOWN_FUNCTION_NO[] = "PARSFUNC: unknown function %d";
+inline constexpr const char MSG_NESTED_TOO_DEEPLY[] = "Formula nested too deeply (max depth=%d)";
 inline constexpr const char MSG_BAD_ASSIGNMENT[] =
     "Invalid use of assignment op :=, left tkn must be user symbol/function";
 

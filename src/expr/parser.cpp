@@ -3,7 +3,9 @@
 // host's name lists and the built-in table, so that evaluation never looks at a name.
 //
 // Subtrees under construction are held by node_guard until they are attached to their parent, so
-// a parse error anywhere leaves nothing allocated once the partial expression is freed.
+// a parse error anywhere leaves nothing allocated once the partial expression is freed. Nesting,
+// of operands inside operands and of levels of the tree, is bounded by EXPR_MAX_DEPTH, since
+// every later stage recurses once per level.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +69,42 @@ int32_t find_name(const char *name, const char *const *list) {
   pars_expr_err(rd, msg);
 }
 
+[[noreturn]] void too_deep(expr_reader *rd) {
+  char msg[80];
+  std::snprintf(msg, sizeof msg, MSG_NESTED_TOO_DEEPLY, static_cast<int>(EXPR_MAX_DEPTH));
+  pars_expr_err(rd, msg);
+}
+
+// Counts one operand parsed inside another for its lifetime; parsing deeper than EXPR_MAX_DEPTH
+// fails before it can recurse further.
+class nesting_guard {
+public:
+  explicit nesting_guard(expr_reader *rd) : rd_(rd) {
+    if (rd->depth >= EXPR_MAX_DEPTH) too_deep(rd);
+    ++rd->depth;
+  }
+  ~nesting_guard() { --rd_->depth; }
+  nesting_guard(const nesting_guard &) = delete;
+  nesting_guard &operator=(const nesting_guard &) = delete;
+
+private:
+  expr_reader *rd_;
+};
+
+uint16_t height_of(const tkn *node) { return node ? node->height : 0; }
+
+// Sets a new inner node's height from its children's. A long chain of operators grows the tree
+// without nesting the parse, so the tree's height is bounded as well.
+void set_height(expr_reader *rd, tkn *node) {
+  uint16_t h = height_of(node->left);
+  for (const tkn *child : {node->right, node->cond, node->then_part, node->else_part})
+    if (height_of(child) > h) h = height_of(child);
+  for (int32_t i = 0; i < node->nargs; ++i)
+    if (height_of(node->args[i]) > h) h = height_of(node->args[i]);
+  if (h >= EXPR_MAX_DEPTH) too_deep(rd);
+  node->height = static_cast<uint16_t>(h + 1);
+}
+
 bool okasbiop(const tkn_image &t) {
   return t.kind != '\0' && std::strchr("^*/+-<>LGen&|=", t.kind) != nullptr;
 }
@@ -102,14 +140,16 @@ tkn *parsoper(expr_reader *rd, tkn *left) {
     pars_expr_err(rd, MSG_BAD_ASSIGNMENT);
   parsnext(rd);
   node_guard rg(rd->hdr, parsrightexpr(rd, left ? opprecdn(op) : 50));
-  tkn *node = treegrow(rd, &op);
+  node_guard ng(rd->hdr, treegrow(rd, &op));
+  tkn *node = ng.get();
   if (left) {
     node->left = lg.release();
     node->right = rg.release();
   } else {
     node->left = rg.release();
   }
-  return node;
+  set_height(rd, node);
+  return ng.release();
 }
 
 // Symbol node of a word not followed by '('.
@@ -165,11 +205,12 @@ tkn *parsfunc(expr_reader *rd, const tkn_image &word) {
   auto **array = static_cast<tkn **>(orvexsys_sizemalloc_exact(bytes, &rd->hdr->sys, nullptr));
   if (!array) pars_expr_err(rd, MSG_NO_MEMORY_PARSE);
   std::memcpy(array, ag.args, static_cast<size_t>(bytes));
-  tkn *node = ng.release();
+  tkn *node = ng.get();
   node->args = array;
   node->nargs = static_cast<uint16_t>(ag.count);
   ag.count = 0;
-  return node;
+  set_height(rd, node);
+  return ng.release();
 }
 
 // Checks a built-in call's argument count (host calls take 0 to 200 arguments).
@@ -213,14 +254,17 @@ tkn *parsif(expr_reader *rd) {
   if (rd->token.kind != 'I' || rd->token.sub_kind != 2) pars_expr_err(rd, MSG_ELSE_MISSING);
   parsnext(rd);
   node_guard else_part(rd->hdr, parsexpr(rd));
-  tkn *node = treegrow(rd, &image);
+  node_guard ng(rd->hdr, treegrow(rd, &image));
+  tkn *node = ng.get();
   node->cond = cond.release();
   node->then_part = then_part.release();
   node->else_part = else_part.release();
-  return node;
+  set_height(rd, node);
+  return ng.release();
 }
 
 tkn *parsprimary(expr_reader *rd) {
+  nesting_guard nesting(rd);
   switch (rd->token.kind) {
   case '(': {
     parsnext(rd);

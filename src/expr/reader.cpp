@@ -102,8 +102,12 @@ void num2tkn(expr_reader *rd) {
         if (e < 100000) e = 10 * e + d; // beyond 32 the value no longer matters
         if (!esign) esign = 1;
       } else if (point_seen) {
-        f = 10 * f + d;
-        --s;
+        // Fraction digits past the 300th no longer count: f would overflow, and the infinite
+        // f times the vanishing power of ten made the literal NaN.
+        if (f < 1e300) {
+          f = 10 * f + d;
+          --s;
+        }
         digit_seen = true;
       } else {
         m = 10 * m + d;
@@ -257,6 +261,7 @@ void nxtcharinit(expr_reader *rd, const char *text) {
   rd->token.kind = '!';
   rd->text = text;
   rd->errmsg = nullptr;
+  rd->depth = 0;
 }
 
 void parsnext(expr_reader *rd) {
@@ -326,6 +331,7 @@ tkn *treegrow(expr_reader *rd, const tkn_image *image) {
     return node;
   }
   node->tkn_id = image->kind;
+  node->height = 1;
   node->if_kind = image->sub_kind;
   node->pos = image->pos;
   node->value = image->value;

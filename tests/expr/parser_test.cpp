@@ -104,6 +104,46 @@ TEST(Parser, TooManyArgumentsFailBeforeTheTwoHundredAndFirst) {
   EXPECT_EQ(msg, "Too many function args");
 }
 
+// Every stage recurses once per level of nesting, so nesting is bounded at parse time: operands
+// parsed one inside another (brackets, unary operators, IF parts, arguments) and levels of the
+// tree (a long chain of one operator nests the tree but not the parse). Beyond the bound the
+// stack of the parser or the evaluator overflowed.
+TEST(Parser, NestingBeyondTheBound) {
+  auto repeat = [](const char *piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += piece;
+    return s;
+  };
+  const int bound = EXPR_MAX_DEPTH;
+  struct Case {
+    std::string formula;
+    bool parses;
+    int32_t pos; // of the failure
+    const char *reason;
+  } cases[] = {
+      {repeat("(", bound - 1) + "X" + repeat(")", bound - 1), true, 0, "brackets up to the bound"},
+      {repeat("(", bound) + "X" + repeat(")", bound), false, bound, "one bracket more"},
+      {repeat("-", bound) + "X", false, bound, "unary minus: the operand is one level down"},
+      {repeat("ABS(", bound) + "X" + repeat(")", bound), false, 4 * bound, "nested calls"},
+      {"X" + repeat(" + X", bound - 1), true, 0, "a chain whose tree is as deep as the bound"},
+      {"X" + repeat(" + X", bound), false, 4 * bound + 1, "a chain one level deeper"},
+      {repeat("IF X THEN 1 ELSE ", bound) + "2", false, 17 * (bound - 1) + 3,
+       "IFs in ELSE parts: the condition of the last IF is one level too deep"},
+  };
+  for (const Case &c : cases) {
+    std::string msg;
+    int32_t pos = -99;
+    exprp e = parse(c.formula.c_str(), &msg, &pos);
+    EXPECT_EQ(e != nullptr, c.parses) << c.reason << ": " << msg;
+    if (!c.parses) {
+      EXPECT_EQ(msg, "Formula nested too deeply (max depth=1000)") << c.reason;
+      EXPECT_EQ(pos, c.pos) << c.reason;
+    }
+    free_expr_unlink(e);
+  }
+}
+
 TEST(Parser, FunctionLookUpOrder) {
   // MAX begins with M: the built-in wins over the host's MAX. SUM is found in the host list first.
   EXPECT_EQ(run("MAX(1, 5)").value, 5);

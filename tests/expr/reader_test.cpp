@@ -93,6 +93,8 @@ TEST(Reader, TokenPositionsSkipBlanksAndFollowPeekedCharacters) {
 }
 
 TEST(Reader, NumberLiterals) {
+  const std::string long_fraction = "0." + std::string(400, '1');
+  const std::string long_mixed = "2." + std::string(350, '5');
   struct Case {
     const char *text;
     double value;
@@ -113,6 +115,8 @@ TEST(Reader, NumberLiterals) {
       {"10e31", 1e32, "the largest accepted power"},
       {"'A'", 65, "character literal"},
       {"007", 7, "leading zeros"},
+      {long_fraction.c_str(), 1.0 / 9, "400 fraction digits: the fraction overflowed into NaN"},
+      {long_mixed.c_str(), 23.0 / 9, "a whole part and 350 fraction digits"},
   };
   for (const Case &c : cases) {
     const tokens t = tokenize(c.text);

@@ -70,7 +70,7 @@ inline written write(exprp e, expr_test::host *h, int32_t size = EXPR_MSG_MAX + 
   std::vector<char> buffer(static_cast<size_t>(size), '\x7f');
   expr_set_info(e, -1, nullptr, expr_test::err_cb);
   out.result = parseval_expr_write(h, e, buffer.data(), size, sym_cb, fcn_cb);
-  out.text = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  if (!buffer.empty()) out.text = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
   for (const std::string &m : h->errors) out.errors += (out.errors.empty() ? "" : "|") + m;
   return out;
 }
