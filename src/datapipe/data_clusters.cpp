@@ -23,6 +23,10 @@
 namespace {
 
 constexpr const char *kNotSame = "ERROR: Could not cluster field - %s";
+constexpr const char *kGridTooFine = "ERROR: too many grid boundaries for field %s";
+// More grid boundaries than this are no table's clustering, and building them would take the
+// run's memory or never end.
+constexpr double kMaxGridBoundaries = 1 << 24;
 constexpr int32_t kEveryValue = 9999; // CL_BUCKET: every distinct value a cluster of its own
 constexpr double kNudge = 0.999999999999;
 
@@ -95,8 +99,13 @@ std::vector<double> grid_boundaries(dpp dp, const datafldfmt &f, const std::vect
     hi += step;
   }
   if (lo > hi) return b;
+  if ((hi - lo) / step > kMaxGridBoundaries) dp_errdie_fmt(dp, kGridTooFine, f.name);
   b.push_back(lo);
-  while (b.back() < hi - 1.5 * step) b.push_back(b.back() + step);
+  while (b.back() < hi - 1.5 * step) {
+    const double next = b.back() + step;
+    if (next == b.back()) dp_errdie_fmt(dp, kGridTooFine, f.name); // a step below the precision
+    b.push_back(next);
+  }
   b.push_back(hi);
   for (double &x : b) x = x > 0 ? x * kNudge : x < 0 ? x / kNudge : -1e-99;
   return b;

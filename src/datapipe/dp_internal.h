@@ -94,6 +94,8 @@ long dp_strtol10(const char *text);
 int32_t dp_atoi(dpp dp, const char *text);
 int32_t dp_cmp_dataval(dpp dp, const dataval *a, const dataval *b);
 const char *dp_cmp_fail_msg(dpp dp, int32_t code);
+// The size of the block an owned DPV_BINARY value holds: its 16-bit length, at least 1.
+int32_t dp_binary_block_size(const dataval *val);
 // Stores an owned copy of a text into a string value, freeing an owned old text.
 void dp_set_string_dataval(dpp dp, dataval *val, const char *text);
 // The same for the first `len` characters of a text.
@@ -132,8 +134,9 @@ void dp_setval_with_calcexpr(dpp dp, int32_t fldno);
 void dp_cleanup_null_char(dpp dp, char *buffer, int32_t length, int32_t mode);
 // Moves to the data start; values set by SETENV start afresh.
 void dp_rewind_datapipe(dpp dp);
-// Moves the data stream to a file offset when it is not there already.
-void dp_stream_seek(dpp dp, int64_t pos);
+// Moves the data stream to a file offset when it is not there already; false when the stream
+// cannot go there.
+bool dp_stream_seek(dpp dp, int64_t pos);
 
 // ---- Format writer (format_writer.cpp) ----
 void dp_write_fmt_info(dpp dp, FILE *out, dhp record);

@@ -67,6 +67,13 @@ enum : int32_t {
 constexpr int32_t kLineBuf = 2000;    // the format line buffer
 constexpr int32_t kMaxLineText = 1998; // the longest format line before its newline
 constexpr int32_t kDefaultFields = 500;
+// The longest record a format may give: the record buffers hold it with their extra bytes in an
+// int32 size.
+constexpr int64_t kLongestRecord = INT32_MAX - 64;
+constexpr const char *kBadRecordLength = "ERROR: bad record length - %lld";
+constexpr const char *kBadFieldPlace = "ERROR: bad position or length of field %s";
+constexpr const char *kBadFieldCount = "ERROR: bad =N_DATA_FIELDS value - %d";
+constexpr const char *kMinOverMax = "ERROR: min record length (%d) exceeds max record length (%d)";
 
 // State of one pass over a format text.
 struct fmt_reader {
@@ -219,6 +226,9 @@ void dp_pars_format_record(dpp dp, dpp fmtdpp, const char *header) {
   for (int32_t code = 0; code < DP_MAX_ATTRS; ++code)
     if (fmtdpp->vals[code].kind == DPV_CHAR) fmtdpp->vals[code].kind = DPV_STRING;
   if (dp->nflds == 0) dp->nflds = kDefaultFields;
+  // The field list is one block whose size is an int32.
+  if (dp->nflds < 0 || dp->nflds > INT32_MAX / static_cast<int32_t>(sizeof(datafldfmt)))
+    dp_errdie_fmt(dp, kBadFieldCount, dp->nflds);
   dp_free_datafmts(dp, &dp->fmts);
   dp->fmts = static_cast<datafldfmt *>(
       dp_malloc(dp, dp->nflds * static_cast<int32_t>(sizeof(datafldfmt))));
@@ -378,11 +388,15 @@ void dp_fmtdpp_to_dpp_1(dpp dp, dpp fmtdpp, int32_t capacity) {
   } else {
     f.start = fldno == 0 ? 0 : dp->fmts[fldno - 1].start + dp->fmts[fldno - 1].length;
   }
-  update_widths(dp, f);
-  int32_t end = f.start + f.length;
+  int64_t end = static_cast<int64_t>(f.start) + f.length;
   if (dp->line_records) ++end;
   if (!dp->write_flag) ++end;
-  if (end > dp->max_reclen) dp->max_reclen = end;
+  // A field before the record's start would be copied from outside the record buffer, and one
+  // beyond the longest record would carry its overflowing end into the next field.
+  if (f.start < 0 || f.length < 0 || end > kLongestRecord)
+    dp_errdie_fmt(dp, kBadFieldPlace, f.name);
+  update_widths(dp, f);
+  if (end > dp->max_reclen) dp->max_reclen = static_cast<int32_t>(end);
   for (int32_t i = 0; i < fldno; ++i) {
     if (std::strcmp(dp->fmts[i].name, f.name) != 0) continue;
     if (!dp->hname_delim) dp_errdie_fmt(dp, "ERROR: fldname duplicated - %s", f.name);
@@ -448,7 +462,11 @@ void match_fixed_read_length(dpp dp) {
 } // namespace
 
 void dp_validate_datafmt(dpp dp) {
+  // Without its =FORMAT line a format has no fields, whatever =N_DATA_FIELDS announced.
+  if (!dp->fmts) dp->nflds = 0;
   match_fixed_read_length(dp);
+  if (dp->max_reclen < 0 || dp->max_reclen > kLongestRecord)
+    dp_errdie_fmt(dp, kBadRecordLength, static_cast<long long>(dp->max_reclen));
   if (dp->reclen_fldno >= 0) {
     const datafldfmt &r = dp->fmts[dp->reclen_fldno];
     if (dp->line_records)
@@ -457,6 +475,9 @@ void dp_validate_datafmt(dpp dp) {
       dp_errdie(dp, "ERROR: \"=SOFT_FLDPOS\" and \"=VAR_RECLEN_FIELD\" not compatible");
     if (r.reptype != DP_REP_INT) dp_errdie(dp, "ERROR: \"=VAR_RECLEN_FIELD\" field must be INT type");
     if (dp->min_reclen < r.start + r.length) dp->min_reclen = r.start + r.length;
+    // The head of each record, min_reclen bytes, is read into the record buffer.
+    if (dp->min_reclen > dp->max_reclen)
+      dp_errdie_fmt(dp, kMinOverMax, dp->min_reclen, dp->max_reclen);
   }
   for (int32_t i = 0; i < dp->nflds; ++i) {
     datafldfmt &f = dp->fmts[i];

@@ -5,6 +5,7 @@
 // extra columns. Each field names the columns it reads by a wildcard pattern (HNAME); the
 // mapping reorders the fields to the order of their columns, notes how many columns each one
 // passes over, and gives every field the delimiter as its marks.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -99,8 +100,11 @@ void set_marks(dpp dp) {
                     f.hname ? f.hname : "", e.hname ? e.hname : "");
     }
   }
-  for (int32_t code : {DP_ATTR_SPOSMARK, DP_ATTR_EPOSMARK})
-    if (dp->attr_widths[code] < dlen) dp->attr_widths[code] = dlen;
+  // A column is at least as wide as its name, as the format writer lays the columns out.
+  for (int32_t code : {DP_ATTR_SPOSMARK, DP_ATTR_EPOSMARK}) {
+    const auto name_len = static_cast<int32_t>(std::strlen(dp->attr_names[code]));
+    dp->attr_widths[code] = std::max({dp->attr_widths[code], dlen, name_len});
+  }
 }
 
 } // namespace

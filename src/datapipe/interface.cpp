@@ -2,6 +2,8 @@
 // close. Each operation that can fail runs under its own protection: the internal error exit
 // has already delivered its message when it lands here, and the operation returns its failure
 // value with the handle left open and usable.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "datapipe/dp_internal.h"
@@ -15,6 +17,8 @@ const char *const datapipe_reterr_msg[] = {
 };
 
 namespace {
+
+constexpr const char *kTooLargeToLoad = "ERROR: data too large to load in cache - %s";
 
 void bad_fldno(dpp dp, int32_t fldno) {
   if (fldno < 0 || fldno >= dp->nflds || !dp->vals) dp_errdie_fmt(dp, "ERROR: bad fldno - %d", fldno);
@@ -77,12 +81,17 @@ void dp_set_data_cache(dpp dp, int32_t block_size, int32_t block_limit) {
 void dp_set_user_expr_fcn(dpp dp, dp_user_expr_fcn fcn) { dp->userfcn = fcn; }
 
 // Copies borrowed blocks into blocks of the handle's own, reads the rest of the data file into
-// one block and closes the file: later reads are served from memory.
+// one block and closes the file: later reads are served from memory. Blocks read after a jump
+// leave gaps before them, which the rest after the last block would not fill: then the whole
+// data is read again as one block. A rest larger than a block can hold is refused with the file
+// left open.
 int32_t dp_load_all_data_in_cache(dpp dp) {
   return dp_protect<int32_t>(1, [&]() -> int32_t {
-    datacache *last = nullptr;
+    int64_t end = dp->data_start;
+    bool gap = false;
     for (datacache *b = dp->cache_first; b; b = b->next) {
-      last = b;
+      gap |= b->first_pos > end;
+      end = std::max(end, b->end_pos);
       if (!b->borrowed) continue;
       const auto n = static_cast<int32_t>(b->end_pos - b->first_pos);
       auto *own = static_cast<char *>(dp_malloc(dp, n + 1));
@@ -91,14 +100,21 @@ int32_t dp_load_all_data_in_cache(dpp dp) {
       b->capacity = n + 1;
       b->borrowed = 0;
     }
-    int64_t end = last ? last->end_pos : dp->data_start;
-    if (end < dp->data_start) end = dp->data_start;
+    if (gap && dp->fp) {
+      dp_free_all_datacache(dp);
+      end = dp->data_start;
+    }
     if (end < dp->data_size && dp->fp) {
+      if (dp->data_size - end + 10 > INT32_MAX)
+        dp_errdie_fmt(dp, kTooLargeToLoad, dp_masked_datafn(dp));
       dp->cache_block_size = static_cast<int32_t>(dp->data_size - end + 10);
       dp->cache_block_limit = dp->cache_block_count + 1;
       const int64_t pos = dp->next_rec_pos;
       dp->next_rec_pos = end;
-      dp_read_one_record(dp);
+      // One raw byte read through the cache brings in the whole rest as one block. A record
+      // read would take the bytes there for a record: a damaged variable length would fail the
+      // load and leave the position moved.
+      dp_read_raw_record(dp, 1, 0);
       dp->next_rec_pos = pos;
       std::fclose(dp->fp);
       dp->fp = nullptr;

@@ -66,10 +66,15 @@ FILE *dp_fopen(dpp dp, const char *name, int32_t write_flag) {
 }
 
 // The stream position is tracked in the handle by every read, so a record that follows the last
-// one read costs no position query.
-void dp_stream_seek(dpp dp, int64_t pos) {
-  if (dp->stream_pos != pos) fseeko(dp->fp, pos, SEEK_SET);
+// one read costs no position query. A position the stream refuses (beyond what a file can hold)
+// leaves the tracked position unknown, so that the next seek is made again.
+bool dp_stream_seek(dpp dp, int64_t pos) {
+  if (dp->stream_pos != pos && fseeko(dp->fp, pos, SEEK_SET) != 0) {
+    dp->stream_pos = -1;
+    return false;
+  }
   dp->stream_pos = pos;
+  return true;
 }
 
 void dp_setup_memstr_as_datacache(dpp dp, const char *text) {
@@ -141,8 +146,9 @@ namespace {
 
 int32_t dp_read_from_file(dpp dp, char *buf, int64_t pos, int32_t length, int32_t pad,
                           int32_t line) {
-  if (!dp->fp || length <= 0) return 0;
-  dp_stream_seek(dp, pos);
+  // Where the stream cannot go there is nothing to read: a read would take the bytes where the
+  // stream stands instead.
+  if (!dp->fp || length <= 0 || !dp_stream_seek(dp, pos)) return 0;
   int32_t n = 0;
   if (!line) {
     n = dp_fread_data(dp, buf, length);
@@ -159,15 +165,19 @@ int32_t dp_read_from_file(dpp dp, char *buf, int64_t pos, int32_t length, int32_
       }
     }
   } else if (dp_fgets_data(dp, buf, length + 1)) {
-    const size_t len = std::strlen(buf);
-    n = static_cast<int32_t>(len);
-    for (char *cr = static_cast<char *>(std::memchr(buf, '\r', len)); cr;
-         cr = static_cast<char *>(std::memchr(cr, '\r', len - static_cast<size_t>(cr - buf))))
-      *cr = ' ';
-    if (char *nl = static_cast<char *>(std::memchr(buf, '\n', len))) {
-      nl[1] = '\0';
-      n = static_cast<int32_t>(nl - buf + 1);
-    } else if (n < length) {
+    // The bytes the line took, NULs included: a NUL becomes a blank as it does in the cache,
+    // where the text after it would otherwise be lost.
+    n = static_cast<int32_t>(dp->stream_pos - pos);
+    for (int32_t i = 0; i < n; ++i)
+      if (buf[i] == '\r' || buf[i] == '\0') buf[i] = ' ';
+    buf[n] = '\0';
+    const bool whole = n > 0 && buf[n - 1] == '\n';
+    if (!whole && n == length && n > 1) {
+      // A line longer than the record is cut as the cache cuts it: its first n-1 characters and
+      // a newline, the next record starting at the n-th character.
+      buf[n - 1] = '\n';
+      dp_stream_seek(dp, pos + n - 1);
+    } else if (!whole && n < length) {
       buf[n++] = '\n';
       buf[n] = '\0';
     }
@@ -240,16 +250,17 @@ int32_t dp_read_from_cache(dpp dp, char *buf, int64_t pos, int32_t length, int32
       continue;
     }
     for (int32_t i = 0; i < avail; ++i) {
-      if (placed == length - 1) {
-        // A line longer than the record is cut; the rest starts the next record.
-        buf[placed] = '\n';
-        buf[placed + 1] = '\0';
-        return placed;
-      }
       const char c = src[i];
       if (c == '\n') {
         buf[placed++] = '\n';
         buf[placed] = '\0';
+        return placed;
+      }
+      if (placed == length - 1) {
+        // A line longer than the record is cut; the rest starts the next record. A newline in
+        // the last place still belongs to the line (above): a line that fits is not cut.
+        buf[placed] = '\n';
+        buf[placed + 1] = '\0';
         return placed;
       }
       buf[placed++] = (c == '\r' || c == '\0') ? ' ' : c;
@@ -314,6 +325,11 @@ int32_t read_var_length_record(dpp dp) {
 
 int32_t dp_read_one_record(dpp dp) {
   if (dp->db) return dp_read_dbconn_one_record(dp) != 0 ? 1 : 0;
+  // A position before the file's start (set by a caller) holds no record, as one past its end.
+  if (dp->next_rec_pos < 0) {
+    dp->recbuf[0] = '\0';
+    return 1;
+  }
   int64_t d = dp->line_records ? std::max(dp->min_reclen, 1) : dp->max_reclen;
   if (d < 1) d = 1;
   dp->rec_seqnum = static_cast<int32_t>((dp->next_rec_pos - dp->data_start) / d + 1);
@@ -482,11 +498,14 @@ int32_t dp_dateval_convert(dpp dp, int32_t reptype, const char *text) {
 void dp_word_buff_to_dataval(dpp dp, const datafldfmt *fmt, dataval *val, char *text,
                              int32_t length) {
   if (val->kind == DPV_BINARY) {
-    if (val->owns_binary) dp_free(dp, val->v.b, val->binary_length);
-    const int32_t n = fmt->length;
-    val->v.b = static_cast<unsigned char *>(dp_malloc(dp, n > 0 ? n : 1));
-    std::memcpy(val->v.b, text, static_cast<size_t>(std::min(n, length)));
-    val->binary_length = static_cast<uint16_t>(n);
+    if (val->owns_binary) dp_free(dp, val->v.b, dp_binary_block_size(val));
+    // The value keeps its length in 16 bits: the block holds that many bytes, so that it is
+    // given back with the size it was given.
+    val->binary_length = static_cast<uint16_t>(fmt->length);
+    const int32_t n = dp_binary_block_size(val);
+    val->v.b = static_cast<unsigned char *>(dp_malloc(dp, n));
+    std::memcpy(val->v.b, text,
+                static_cast<size_t>(std::min<int32_t>({n, length, val->binary_length})));
     val->owns_binary = 1;
     return;
   }

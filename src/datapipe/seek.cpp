@@ -351,7 +351,13 @@ void dp_create_dataindex_for_indexed_fldno(dpp dp, int32_t fldno) {
     if (dp_seek_datapipe(dp, 1, 1) == 0 && dp_read_cmp_keyfld(dp, k, nullptr, dp->next_rec_pos) != kEndFile) {
       const dataval &v = dp->vals[k];
       const int32_t n = dp_pars_indexdata(dp, v.kind == DPV_STRING ? v.v.s : nullptr, -1, nullptr);
-      if (n > 0) dp->last_index_ordinal = n;
+      // An ordinal no record of this data can have (the text is damaged) gives no index: the
+      // searches on the field then scan the records.
+      if (n > 0 && n < dp_max_n_records(dp) &&
+          n < INT32_MAX / static_cast<int32_t>(sizeof(dataidx *)) - 2)
+        dp->last_index_ordinal = n;
+      else if (n > 0)
+        dp->last_index_ordinal = -1;
     }
     dp->next_rec_pos = saved;
   }
@@ -388,8 +394,9 @@ int32_t dp_seek_key(dpp dp, int32_t fldno, int32_t *rule, int32_t prefix) {
 int32_t dp_seek_backward(dpp dp, int32_t n) {
   if (n <= 0) return 0;
   const int64_t p0 = dp->next_rec_pos;
-  int64_t target = p0 - static_cast<int64_t>(n) * dp->max_reclen;
-  if (target < dp->data_start) target = dp->data_start;
+  // Compared before subtracting: a caller's position may lie anywhere, far below the start too.
+  const int64_t back = static_cast<int64_t>(n) * dp->max_reclen;
+  int64_t target = p0 < dp->data_start + back ? dp->data_start : p0 - back;
   if (!dp->line_records && dp->reclen_fldno < 0) {
     dp->next_rec_pos = target;
     return 0;

@@ -9,6 +9,7 @@
 // Every utility leaves the source open at the position it had, closes every file it opened and
 // returns 0, or 1 after its message has gone to the message function. Outputs are opened with
 // the source's allocator hooks, since index entries built over the source pass to them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,10 +44,11 @@ void copy_value(dpp dst, const datafldfmt &dfmt, dataval *dv, const dataval *sv)
     dv->v.s = nullptr;
     dp_set_string_dataval(dst, dv, sv->v.s);
   } else if (sv->kind == DPV_BINARY && sv->v.b) {
-    const int32_t n = dfmt.length > 0 ? dfmt.length : 1;
+    // The block holds the value's 16-bit length, the size it is given back with.
+    dv->binary_length = static_cast<uint16_t>(dfmt.length > 0 ? dfmt.length : 0);
+    const int32_t n = dp_binary_block_size(dv);
     dv->v.b = static_cast<unsigned char *>(dp_malloc(dst, n));
-    std::memcpy(dv->v.b, sv->v.b, static_cast<size_t>(dfmt.length > 0 ? dfmt.length : 0));
-    dv->binary_length = static_cast<uint16_t>(dfmt.length);
+    std::memcpy(dv->v.b, sv->v.b, std::min<size_t>(dv->binary_length, sv->binary_length));
     dv->owns_binary = 1;
   }
 }
@@ -229,6 +231,9 @@ int32_t dp_split_datafile(dpp src, const char *prefix, const char *split_text) {
           std::snprintf(name.data(), name.size(), "%s.%s", prefix, text);
           for (char *p = name.data() + std::strlen(prefix); *p; ++p)
             if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+          // The value comes from the data: it names a file beside the prefix, never a path
+          // into another directory.
+          if (std::strchr(text, '/')) dp_errdie_fmt(src, kSplitOpen, name.data());
         } else {
           std::snprintf(name.data(), name.size(), "%s.%ld", prefix, static_cast<long>(v));
         }

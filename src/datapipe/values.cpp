@@ -132,6 +132,10 @@ void dp_init_datavals(dpp dp) {
   dp->vals_count = dp->nflds;
 }
 
+int32_t dp_binary_block_size(const dataval *val) {
+  return val->binary_length > 0 ? val->binary_length : 1;
+}
+
 void dp_clear_dataval_fld(dpp dp, dataval *val) {
   switch (val->kind) {
   case DPV_CHAR: val->v.c = '\0'; break;
@@ -140,7 +144,7 @@ void dp_clear_dataval_fld(dpp dp, dataval *val) {
   case DPV_DOUBLE: val->v.d = DP_NA_DBL; break;
   case DPV_STRING: free_valstr(dp, val); break;
   case DPV_BINARY:
-    if (val->owns_binary) dp_free(dp, val->v.b, val->binary_length);
+    if (val->owns_binary) dp_free(dp, val->v.b, dp_binary_block_size(val));
     val->v.b = nullptr;
     val->owns_binary = 0;
     break;

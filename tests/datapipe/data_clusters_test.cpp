@@ -112,6 +112,49 @@ TEST(DatapipeClusters, Dimensions) {
   }
 }
 
+// A grid whose boundaries could not be counted out (far more than any table needs, or a step
+// too small to move a boundary of that size) is refused where building it would never end.
+TEST(DatapipeClusters, GridsThatCannotBeBuilt) {
+  const std::string hdr = " SNAME SPOSMARK EPOSMARK LENGTH REPTYPE CL_BY_ CL_GRID_LO__________"
+                          " CL_GRID_HI__________ CL_GRID_STEP________ CL_ACCUM";
+  struct Case {
+    const char *lo, *hi, *step;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"0", "1e12", "0.001", "a thousand billion boundaries"},
+      {"0", "1e308", "1", "a grid up to the largest double"},
+      {"1e16", "10000000001000000", "0.5", "the step is below the boundaries' precision"}};
+  int n = 0;
+  for (const Case &c : cases) {
+    const std::string src = scratch_path("cl_grid" + std::to_string(n++) + ".idl");
+    std::ofstream(src, std::ios::binary) << "=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
+                                         << hdr << "\n"
+                                         << field_line(hdr, {{"SNAME", "K"},
+                                                             {"SPOSMARK", "\"\""},
+                                                             {"EPOSMARK", "\"|\""},
+                                                             {"LENGTH", "20"},
+                                                             {"REPTYPE", "FLOAT"},
+                                                             {"CL_BY", "GRID"},
+                                                             {"CL_GRID_LO", c.lo},
+                                                             {"CL_GRID_HI", c.hi},
+                                                             {"CL_GRID_STEP", c.step}})
+                                         << "\n"
+                                         << field_line(hdr, {{"SNAME", "N"},
+                                                             {"SPOSMARK", ":\"|\""},
+                                                             {"EPOSMARK", "\"|\""},
+                                                             {"LENGTH", "4"},
+                                                             {"REPTYPE", "INT"},
+                                                             {"CL_ACCUM", "SUM"}})
+                                         << "\n=END\n1|1\n2|1\n";
+    MsgSink sink;
+    int32_t rc = -1;
+    cluster(src, 0, sink, &rc);
+    EXPECT_EQ(rc, 1) << c.reason;
+    EXPECT_TRUE(sink.has("ERROR: too many grid boundaries for field K")) << c.reason << sink.all();
+  }
+}
+
 TEST(DatapipeClusters, AccumulationRules) {
   struct Case {
     const char *accum, *naval, *rep;

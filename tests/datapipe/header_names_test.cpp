@@ -81,4 +81,34 @@ TEST(DatapipeHeaderNames, WrittenHeaderReadsBack) {
   dp_close_datapipe(&r);
 }
 
+// The format written at the head of a header-name file lays its mark columns out as wide as
+// their names, so the columns after them (the representation type here) read back as written.
+TEST(DatapipeHeaderNames, WrittenFormatKeepsTheTypes) {
+  const std::string path = scratch_path("hnames_typed.csv");
+  FmtLines fmt({"=HNAME_DELIM |", "=END_WITH_NEWLINE", "=FORMAT",
+                " SNAME HNAME REPTYPE LENGTH DECIMALS", " N     N     INT     6",
+                " F     F     FLOAT   8      2", "=END"});
+  MsgSink sink;
+  dpp w = dp_open_datapipe(path.c_str(), DP_WRITE_WITH_FMT, fmt.get(), DP_FMT_LINES, MsgSink::fcn,
+                           &sink);
+  ASSERT_NE(w, nullptr) << sink.all();
+  dp_set_fld_dblval(w, 0, 42, nullptr);
+  dp_set_fld_dblval(w, 1, 2.5, nullptr);
+  ASSERT_EQ(dp_write_datapipe(w), 0) << sink.all();
+  dp_close_datapipe(&w);
+  dpp r =
+      dp_open_datapipe(path.c_str(), DP_READ, path.c_str(), DP_FMT_IN_DATA, MsgSink::fcn, &sink);
+  ASSERT_NE(r, nullptr) << sink.all() << slurp(path);
+  ASSERT_EQ(dp_read_datapipe(r), 0) << sink.all() << slurp(path);
+  const int32_t n = dp_fldname_to_fldno(r, "N"), f = dp_fldname_to_fldno(r, "F");
+  ASSERT_GE(n, 0);
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(r->vals[n].kind, DPV_INT) << slurp(path);
+  EXPECT_EQ(dp_fld_dblval(r, n, nullptr), 42);
+  EXPECT_EQ(r->vals[f].kind, DPV_DOUBLE) << slurp(path);
+  EXPECT_EQ(dp_fld_dblval(r, f, nullptr), 2.5);
+  EXPECT_EQ(dp_read_datapipe(r), 2);
+  dp_close_datapipe(&r);
+}
+
 } // namespace

@@ -4,10 +4,13 @@
 // the read operations.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 
 #include "datapipe/dp_test_util.h"
+#include "support/tracking_hook.h"
 #include "util/scramble.h"
 
 namespace {
@@ -68,6 +71,128 @@ TEST(DatapipeRead, FixedRecordsThroughEveryCacheSetting) {
     EXPECT_EQ(render(dp), kFixedRecords[2]) << "the last values stay";
     dp_close_datapipe(&dp);
   }
+}
+
+// Line records read the same through the cache and straight from the file: a line that fits
+// with its newline is one record, a NUL byte is a blank, and a line longer than the record is cut
+// after its first record-length-less-one characters, the rest starting the next record.
+TEST(DatapipeRead, LineRecordsThroughEveryCacheSetting) {
+  struct Case {
+    int32_t block_size, block_limit;
+    const char *reason;
+  };
+  const Case cases[] = {{0, 0, "default cache"},
+                        {0, -1, "cache off: straight from the file"},
+                        {7, 1000, "small blocks: records span blocks"},
+                        {7, 1, "one block: later reads go to the file"}};
+  // The record length is 8: the field's 6, the newline and the reader's one more.
+  const std::string data = std::string("abcdefg\nab\0cd\n123456789XYZ\nlast", 32);
+  const std::string path = scratch_path("lines_cut.dat");
+  std::ofstream(path, std::ios::binary) << data;
+  FmtLines fmt({"=END_WITH_NEWLINE", "=FORMAT", " SNAME SPOS LENGTH REPTYPE",
+                " A     1    6      CHAR", "=END"});
+  const std::vector<std::string> want = {"abcdef", "ab cd", "123456", "89XYZ", "last"};
+  for (const Case &c : cases) {
+    MsgSink sink;
+    dpp dp = dp_open_datapipe(path.c_str(), DP_READ, fmt.get(), DP_FMT_LINES, MsgSink::fcn, &sink);
+    ASSERT_NE(dp, nullptr) << sink.all();
+    if (c.block_limit != 0) dp_set_data_cache(dp, c.block_size, c.block_limit);
+    EXPECT_EQ(read_all(dp), want) << c.reason;
+    dp_close_datapipe(&dp);
+  }
+}
+
+// Loading the rest of the data into the cache takes its bytes as they are: a damaged record
+// where the load starts does not fail the load nor move the position; reading it then fails.
+TEST(DatapipeRead, LoadAllDataInCache) {
+  const std::string path = scratch_path("load_all.dat");
+  std::ofstream(path, std::ios::binary) << "XYZAB1234\n008CDxy\n";
+  const std::string fmt = test_data("varlen.fmt");
+  MsgSink sink;
+  dpp dp = dp_open_datapipe(path.c_str(), DP_READ, fmt.c_str(), DP_FMT_FILE, MsgSink::fcn, &sink);
+  ASSERT_NE(dp, nullptr) << sink.all();
+  dp_set_data_cache(dp, 0, 0); // nothing cached yet: the load starts at the first record
+  EXPECT_EQ(dp_load_all_data_in_cache(dp), 0) << sink.all();
+  EXPECT_EQ(dp_getpos_datapipe(dp), 0);
+  EXPECT_EQ(dp->fp, nullptr) << "the file is closed once loaded";
+  EXPECT_TRUE(sink.msgs.empty()) << sink.all();
+  EXPECT_EQ(dp_read_datapipe(dp), 1);
+  EXPECT_TRUE(sink.has("ERROR: VAR_REC_LEN field \"LEN\" has bad value 0")) << sink.all();
+  dp_setpos_datapipe(dp, 10);
+  ASSERT_EQ(dp_read_datapipe(dp), 0) << "the rest is served from memory" << sink.all();
+  EXPECT_EQ(render(dp), "8,CD,xy");
+  dp_close_datapipe(&dp);
+}
+
+// A binary value keeps its length in 16 bits; its block holds that many bytes and goes back to
+// the caller's hook with that size, also for a field longer than 16 bits can say.
+TEST(DatapipeRead, BinaryValuesThroughTheCallersHooks) {
+  TrackingHook hook;
+  orvexsys_hooks hooks{TrackingHook::fcn, &hook};
+  orvexsys caller{nullptr, nullptr, &hooks};
+  struct Case {
+    int32_t length;
+    uint16_t kept;
+  };
+  const Case cases[] = {{4, 4}, {70000, 70000 - 65536}, {65536, 0}};
+  for (const Case &c : cases) {
+    const std::string len = std::to_string(c.length);
+    FmtLines fmt({"=FORMAT", " SNAME LENGTH REPTYPE",
+                  " B     " + len + std::string(7 - len.size(), ' ') + "BIN", "=END"});
+    const std::string path = scratch_path("binary_hooks.dat");
+    std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(c.length) + 1, 'b');
+    MsgSink sink;
+    dpp dp = dp_open_datapipe_orvexsysp(path.c_str(), DP_READ, fmt.get(), DP_FMT_LINES,
+                                        MsgSink::fcn, &sink, &caller);
+    ASSERT_NE(dp, nullptr) << sink.all();
+    ASSERT_EQ(dp_read_datapipe(dp), 0) << sink.all();
+    EXPECT_EQ(dp->vals[0].binary_length, c.kept) << c.length;
+    dp_close_datapipe(&dp);
+    EXPECT_TRUE(hook.live.empty()) << c.length;
+    EXPECT_EQ(hook.size_mismatches, 0) << c.length;
+  }
+}
+
+// Blocks read after a jump leave a gap before them: the load fills it, so that every record is
+// served from memory afterwards.
+TEST(DatapipeRead, LoadAllDataAfterAJump) {
+  const std::string fmt = test_data("fixed.fmt"), dat = test_data("fixed.dat");
+  MsgSink sink;
+  dpp dp = dp_open_datapipe(dat.c_str(), DP_READ, fmt.c_str(), DP_FMT_FILE, MsgSink::fcn, &sink);
+  ASSERT_NE(dp, nullptr) << sink.all();
+  dp_set_data_cache(dp, 8, 1000);
+  dp_setpos_datapipe(dp, dp->max_reclen); // the second record, with nothing cached before it
+  ASSERT_EQ(dp_read_datapipe(dp), 0) << sink.all();
+  EXPECT_EQ(render(dp), kFixedRecords[1]);
+  EXPECT_EQ(dp_load_all_data_in_cache(dp), 0) << sink.all();
+  EXPECT_EQ(dp->fp, nullptr);
+  dp_seek_datapipe(dp, 0, 0);
+  EXPECT_EQ(read_all(dp), kFixedRecords);
+  dp_close_datapipe(&dp);
+}
+
+// A rest of the data larger than one block can hold is not loaded: the load fails and the file
+// stays open for the reads that follow.
+TEST(DatapipeRead, LoadAllDataTooLargeForABlock) {
+  const std::string path = scratch_path("too_large.dat");
+  {
+    std::ofstream(path, std::ios::binary) << "first\n";
+    ASSERT_EQ(truncate(path.c_str(), (int64_t{1} << 31) + 65536), 0); // sparse: no disk used
+  }
+  FmtLines fmt({"=END_WITH_NEWLINE", "=FORMAT", " SNAME SPOS LENGTH REPTYPE",
+                " A     1    8      CHAR", "=END"});
+  MsgSink sink;
+  dpp dp = dp_open_datapipe(path.c_str(), DP_READ, fmt.get(), DP_FMT_LINES, MsgSink::fcn, &sink);
+  ASSERT_NE(dp, nullptr) << sink.all();
+  ASSERT_EQ(dp_read_datapipe(dp), 0) << sink.all();
+  EXPECT_EQ(dp_load_all_data_in_cache(dp), 1);
+  EXPECT_TRUE(sink.has("ERROR: data too large to load in cache - " + path)) << sink.all();
+  EXPECT_NE(dp->fp, nullptr) << "the file stays open";
+  dp_seek_datapipe(dp, 0, 0);
+  ASSERT_EQ(dp_read_datapipe(dp), 0) << sink.all();
+  EXPECT_EQ(render(dp), "first");
+  dp_close_datapipe(&dp);
+  std::remove(path.c_str());
 }
 
 TEST(DatapipeRead, PositionsSeeksAndSingleFieldReads) {

@@ -288,6 +288,59 @@ TEST(DatapipeSeek, IndexCarriedInTheFile) {
   }
 }
 
+// A last record whose indexdata names an ordinal the file cannot have (damaged text) gives no
+// index: the searches scan the records and still find them.
+TEST(DatapipeSeek, DamagedCarriedIndexIsScanned) {
+  const char *const damaged[] = {"[2147483647,2,1]", "[99,2,1]", "[2147483646,2,1]"};
+  for (const char *last : damaged) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+      char rec[64];
+      std::snprintf(rec, sizeof rec, "%s|%s|%d\n", i == 3 ? last : kCarried[i], kNames[i],
+                    kAmts[i]);
+      text += rec;
+    }
+    const std::string path = write_file("damaged_idx.idl", text);
+    Pipe p(path,
+           {"=END_WITH_NEWLINE", "=SOFT_FLDPOS", "=FORMAT",
+            " SNAME SPOSMARK EPOSMARK LENGTH REPTYPE", " IDX   \"\"       \"|\"      20     CHAR",
+            " NAME  :\"|\"     \"|\"      4      CHAR", " AMT   :\"|\"     \"|\"      4      INT",
+            "=INDEX_FIELD IDX NAME AMT", "=END"});
+    ASSERT_NE(p.dp, nullptr) << p.sink.all();
+    for (int32_t record = 0; record < 4; ++record) {
+      p.start_at(0);
+      dp_set_string_dataval(p.dp, &p.dp->vals[1], kNames[record]);
+      ASSERT_EQ(dp_seek_datapipe(p.dp, 4, 1), 0) << last << " " << kNames[record] << p.sink.all();
+      ASSERT_EQ(dp_read_datapipe(p.dp), 0);
+      EXPECT_EQ(p.dp->vals[2].v.i, kAmts[record]) << last << " " << kNames[record];
+    }
+    EXPECT_EQ(p.dp->fmts[1].index, nullptr) << last;
+  }
+}
+
+// A position a caller sets before the data holds no record, as one past its end; a backward
+// step from there stops at the data start.
+TEST(DatapipeSeek, CallerPositionsOutsideTheData) {
+  const std::string path = write_file("outside.dat", kSorted);
+  for (int32_t cache : {1, 0}) {
+    Pipe p(path, keyed_format("INT", true));
+    ASSERT_NE(p.dp, nullptr) << p.sink.all();
+    if (!cache) dp_set_data_cache(p.dp, 0, 0);
+    const int64_t positions[] = {-1, -9, INT64_MIN};
+    for (int64_t pos : positions) {
+      dp_setpos_datapipe(p.dp, pos);
+      EXPECT_EQ(dp_read_datapipe(p.dp), 2) << pos << " cache " << cache;
+      dp_setpos_datapipe(p.dp, pos);
+      EXPECT_EQ(dp_seek_datapipe(p.dp, 3, 1), 0) << pos;
+      EXPECT_EQ(dp_getpos_datapipe(p.dp), 0) << pos;
+      EXPECT_EQ(p.next_tag(), "a") << pos;
+    }
+    dp_setpos_datapipe(p.dp, INT64_MAX);
+    EXPECT_EQ(dp_read_datapipe(p.dp), 2);
+    EXPECT_TRUE(p.sink.msgs.empty()) << p.sink.all();
+  }
+}
+
 TEST(DatapipeSeek, CheckedRead) {
   const std::string path = write_file("chk.dat", "1    a  \n");
   Pipe p(path, keyed_format("INT", false));

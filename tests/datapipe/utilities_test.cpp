@@ -3,6 +3,8 @@
 // their expected output, and the small public operations.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -136,6 +138,29 @@ TEST(DatapipeUtilities, SplitByAnExpression) {
   EXPECT_EQ(records_of(prefix + ".BOB"), (std::vector<std::string>{"ID=2 NAME=bob KEEP=1 BAL=200 VAL[3]=9.5"}));
   EXPECT_EQ(dp_split_datafile(s.dp, prefix.c_str(), nullptr), 1);
   EXPECT_TRUE(s.sink.has("ERROR: DP_SPLIT_DATAFILE: null split_expr")) << s.sink.all();
+}
+
+// A split value read from the data names a file beside the prefix: one with a path separator
+// in it is refused, and nothing is created in another directory.
+TEST(DatapipeUtilities, SplitValueIsNoPath) {
+  const std::string src = scratch_path("split_path_src.idl");
+  std::ofstream(src, std::ios::binary)
+      << "=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
+         " SNAME SPOSMARK EPOSMARK LENGTH REPTYPE\n"
+         " NAME  \"\"       \"|\"      20     CHAR\n=END\nok\nsub/inner\n";
+  MsgSink sink;
+  dpp dp = dp_open_datapipe(src.c_str(), DP_READ, src.c_str(), DP_FMT_IN_DATA, MsgSink::fcn, &sink);
+  ASSERT_NE(dp, nullptr) << sink.all();
+  const std::string prefix = scratch_path("split_path");
+  EXPECT_EQ(dp_split_datafile(dp, prefix.c_str(), "FLDVAL(\"NAME\")"), 1);
+  EXPECT_TRUE(
+      sink.has("ERROR: DP_SPLIT_DATAFILE: can't open output file - " + prefix + ".SUB/INNER"))
+      << sink.all();
+  struct stat st;
+  for (const char *dir : {".SUB", ".sub"}) // file names may be taken in lower case
+    EXPECT_NE(stat((prefix + dir).c_str(), &st), 0) << "no directory made for the value";
+  EXPECT_EQ(records_of(prefix + ".OK"), (std::vector<std::string>{"NAME=ok"}));
+  dp_close_datapipe(&dp);
 }
 
 TEST(DatapipeUtilities, SortOnOneField) {
