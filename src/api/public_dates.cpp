@@ -4,6 +4,7 @@
 // centres and clock, each inside the standard entry shell.
 #include "api/ocmo_dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,12 @@ constexpr const char *kBdAdjNameTooLong =
     "ocmo_YyyyMmDd_bd_adj: parameter bd_center_name is too long ";
 constexpr const char *kYearFracNameTooLong =
     "ocmo_YyyyMmDd_year_frac: parameter bd_center_name is too long ";
+constexpr const char *kBdAdjCountTooLarge = "ocmo_YyyyMmDd_bd_adj: parameter n is out of range ";
+constexpr const char *kYearFracCountTooLarge =
+    "ocmo_YyyyMmDd_year_frac: parameter n is out of range ";
+constexpr const char *kBusinessdayAdjCountTooLarge =
+    "ocmo_YyyyMmDd_businessday_adj: parameter n is out of range ";
+constexpr const char *kNoEnvironment = "%s: deal %.200s has no business centers set up ";
 constexpr const char *kBusinessdayAdjNullHandle =
     "function ocmo_YyyyMmDd_businessday_adj() with NULL as first parameter is not supported - "
     "please use ocmoutil_YyyyMmDd_bd_adj()";
@@ -52,6 +59,10 @@ constexpr const char *kNotAChildRump =
 
 // Centre names of 512 characters or more are refused.
 constexpr size_t kMaxCentreName = 511;
+
+// No count of days beyond this can end inside the weekday calendar (1975 to 2174) from any date
+// the adjustment moves (1976 to 2174).
+constexpr int32_t kMaxDayCount = 200 * 366;
 
 // The unit conversions of the loan cash-flow calculator, which the public functions expose.
 // (A rate of 100 or more is a full prepayment in any unit.)
@@ -82,13 +93,32 @@ void raise(cmop deal, const char *fmt, A... args) {
   cm_errdie(deal, 0, nullptr, text, "", "");
 }
 
+// The business centres and combinations of a deal live in its environment, which the deal has
+// only from its set-up to its teardown; a caller's callback may still call in before or after
+// (a pool released in the teardown). Without an environment there is no calendar to adjust by,
+// so a call that needs one raises the error of `function` instead.
+void need_environment(cmop deal, const char *function) {
+  if (!cm_thread_get_cmoenvp(deal)) raise(deal, kNoEnvironment, function, deal->deal_name.c_str());
+}
+
+// True for the conventions whose count is a number of days to walk.
+bool counts_days(int32_t convention) {
+  return convention == BD_ABSOLUTE || convention == BD_OFFSET || convention == BD_CD_OFFSET ||
+         convention == BD_CD_OFFSET_30360 || convention == BD_FOLLOWING_OFFSET;
+}
+
 // The convention record of a deal-bound call: COMBINATION takes the components of the deal's
 // combination number n; with `roll_zero` an OFFSET of 0 and an ABSOLUTE below 1, which would
-// leave the date where it is, roll like FOLLOWING.
-businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero) {
+// leave the date where it is, roll like FOLLOWING. A count of days to walk beyond
+// kMaxDayCount raises `too_far`: the walk takes a step a day, so such a count would hold the
+// call for as long as it is large and, far enough, run past the yyyymmdd integers.
+businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero,
+                        const char *too_far) {
   businessday rec;
   rec.convention = static_cast<int8_t>(convention);
   rec.count = n;
+  if (convention > 0 && counts_days(rec.convention) && (n > kMaxDayCount || n < -kMaxDayCount))
+    raise(deal, "%s", too_far);
   if (roll_zero && ((convention == BD_OFFSET && n == 0) || (convention == BD_ABSOLUTE && n < 1)))
     rec.convention = BD_FOLLOWING;
   if (convention == BD_COMBINATION)
@@ -237,12 +267,17 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *l
 
 // The year bounds of ocmoutil_YyyyMmDd_bd_adj, inside which every step of the convention stays
 // within the weekday calendar (1975 to 2174); 230 years of business days is more than n steps.
+// A negative count is divided before it is negated, which gives the same whole years and cannot
+// overflow for the most negative count. ABSOLUTE walks its count of business days from the 1st
+// too, so a count of a year or more tightens its upper bound the same way; below that (every
+// count that names a day of its month) its bounds are those of the other conventions.
 bool year_in_bounds(int32_t year, int32_t convention, int32_t n) {
   switch (convention) {
   case BD_NONE: return year >= 1975 && year <= 2174;
+  case BD_ABSOLUTE: return year >= 1976 && year <= 2173 - std::max(n, 0) / 230;
   case BD_OFFSET: case BD_CD_OFFSET: case BD_CD_OFFSET_30360: case BD_FOLLOWING_OFFSET:
     if (n > 0) return year >= 1975 && year <= 2173 - n / 230;
-    if (n < 0) return year >= 1976 + (-n) / 230 && year <= 2174;
+    if (n < 0) return year >= 1976 - n / 230 && year <= 2174;
     return year >= 1975 && year <= 2174;
   default: return year >= 1976 && year <= 2173;
   }
@@ -341,7 +376,8 @@ double ocmo_YyyyMmDd_year_frac(OCMO *handle, int32_t later, int32_t earlier,
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_year_frac", [&] {
     cmop deal = handle->deal;
     if (convention > 0) {
-      businessday rec = make_record(deal, convention, n, false);
+      need_environment(deal, "ocmo_YyyyMmDd_year_frac");
+      businessday rec = make_record(deal, convention, n, false, kYearFracCountTooLarge);
       const std::string name = centre_name(deal, bd_center_name, kYearFracNameTooLong);
       rec.calendar = cm_setup_bdcenter_TS(nullptr, deal, name.c_str(), SETUP_BDCENTER_MUST_EXIST);
       if (adjust_earlier) earlier = cmo_adjust_bday(deal, earlier, &rec, nullptr, nullptr, nullptr);
@@ -360,7 +396,8 @@ int32_t ocmo_YyyyMmDd_bd_adj(OCMO *handle, int32_t date, int32_t convention, int
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_bd_adj", [&] {
     cmop deal = handle->deal;
-    businessday rec = make_record(deal, convention, n, true);
+    if (convention > 0) need_environment(deal, "ocmo_YyyyMmDd_bd_adj");
+    businessday rec = make_record(deal, convention, n, true, kBdAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
     result = date;
     if (convention < 1) return;
@@ -377,7 +414,8 @@ int32_t ocmo_YyyyMmDd_businessday_adj(OCMO *handle, int32_t date, int32_t n, int
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_businessday_adj", [&] {
     cmop deal = handle->deal;
-    businessday rec = make_record(deal, convention, n, true);
+    if (convention > 0) need_environment(deal, "ocmo_YyyyMmDd_businessday_adj");
+    businessday rec = make_record(deal, convention, n, true, kBusinessdayAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
     result = date;
     if (convention < 1) return;
@@ -393,6 +431,7 @@ int32_t ocmo_YyyyMmDd_businessday(OCMO *handle, int32_t date, int32_t convention
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_businessday", [&] {
     result = date;
     if (convention < 1) return;
+    need_environment(handle->deal, "ocmo_YyyyMmDd_businessday");
     businessday rec;
     rec.convention = static_cast<int8_t>(convention);
     result = adjust_by_centre_no(handle->deal, date, rec, bd_center_no);

@@ -103,6 +103,10 @@ constexpr int64_t kTimeWindowSeconds = 7260;
 constexpr int64_t kTimeToleranceSeconds = 60;
 // QA values are held within this bound so that differences of times cannot overflow.
 constexpr int64_t kQaValueBound = int64_t{1} << 62;
+// Month counts are held within this bound: from any today, a cut-off this far away lies beyond
+// every four-digit year, so a larger count (the command line takes any 32-bit number) checks or
+// skips the same folders, and the date arithmetic stays within 32 bits.
+constexpr int32_t kMonthsBackBound = 12 * 10000;
 // A "." of progress before every this many records.
 constexpr int32_t kProgressEvery = 100;
 
@@ -227,7 +231,9 @@ private:
 
   // Steps 1 to 4: cut-off date, QA list path, open, fields, the list's own signature.
   int32_t open_qa_list() {
-    cutoff_ = addmo_yyyymmdd(today_, -s_->vscan_check_n_months_back) / 100 * 100 + 1;
+    const int32_t months_back =
+        std::clamp(s_->vscan_check_n_months_back, -kMonthsBackBound, kMonthsBackBound);
+    cutoff_ = addmo_yyyymmdd(today_, -months_back) / 100 * 100 + 1;
     qa_path_.set(s_->vscan_qa_path);
     truncstr(qa_path_.get());
     orvexsys_fix_directory(qa_path_.slot(), 1, vscan_ctx());
@@ -277,9 +283,12 @@ private:
   }
 
   // Steps 6 to 8: the report with its header and banner, the screen banner, the version lines.
+  // An empty (or blank) report directory is the current directory, as NULL is: joined as it
+  // stands it would put the report at the root of the file system.
   int32_t open_report() {
-    rpt_dir_.set(s_->vscan_rpt_path ? s_->vscan_rpt_path : ".");
+    rpt_dir_.set(s_->vscan_rpt_path);
     truncstr(rpt_dir_.get());
+    if (rpt_dir_.get()[0] == '\0') rpt_dir_.set(".");
     orvexsys_fix_directory(rpt_dir_.slot(), 0, vscan_ctx());
     rpt_path_.set(rpt_dir_.get(), "/", s_->vscan_rpt_fn);
     report_ = locase_fopen(rpt_path_.get(), "w");

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "api/ocmo_dates.h"
@@ -91,6 +93,11 @@ TEST(OcmoutilBdAdj, ResultCodes) {
       {21730105, 7, 230, kNyc.c_str(), -3, "OFFSET 230 stops a year earlier"},
       {21720105, 7, 230, kNyc.c_str(), 21721120, "... and is allowed up to 2172"},
       {19760105, 7, -460, kNyc.c_str(), -3, "OFFSET -460 starts two years later"},
+      {21740105, 7, INT32_MIN, kNyc.c_str(), -3, "the most negative OFFSET starts past 2174"},
+      {20050702, 6, INT32_MAX, kNyc.c_str(), -3, "ABSOLUTE of a count far past the calendar"},
+      {21730105, 6, 230, kNyc.c_str(), -3, "ABSOLUTE 230 stops a year earlier"},
+      {21720105, 6, 230, kNyc.c_str(), 21721117, "... and is allowed up to 2172"},
+      {20050601, 6, 3, kNyc.c_str(), 20050603, "ABSOLUTE 3: the third business day"},
       {20050702, 1, 0, nullptr, -1, "no file and no cache: no calendar"},
       {20050702, 1, 0, missing.c_str(), -1, "holiday file missing"},
       {20050702, 1, 0, bad.c_str(), -2, "holiday file refused"},
@@ -239,7 +246,9 @@ TEST(OcmoDealBound, ErrorsComeBackWithTheirMessages) {
        "ocmo_YyyyMmDd_year_frac: parameter bd_center_name is too long ", "512 characters"},
       {[](OCMO *h) { return ocmo_YyyyMmDd_year_frac(h, 20050701, 20050101, 1, 1, 0, "TKB", 1, 1); },
        "Business center TKB is not used by deal TESTDEAL ", "the year fraction only looks up"},
-      {[](OCMO *h) { return ocmo_YyyyMmDd_year_frac(h, 20050701, 20050101, 9, 0, 0, nullptr, 0, 0); },
+      {[](OCMO *h) {
+         return ocmo_YyyyMmDd_year_frac(h, 20050701, 20050101, 9, 0, 0, nullptr, 0, 0);
+       },
        "CMO_DAYCOUNT_DENOM: bad daycount_method (9)", "unknown day-count method"},
       {[](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 1, 0, "X/Y"); },
        "Business center name X/Y must not contain a path separator", "no path in a centre name"},
@@ -257,8 +266,8 @@ TEST(OcmoDealBound, ErrorsComeBackWithTheirMessages) {
        "the bd-adjusted pool pay date needs the pool"},
       {[&](OCMO *h) { return ocmo_date_convert(h, 8, 20050325, nullptr, &trno); },
        "Bad tranche# 5 ", "accrual start of a tranche the deal does not have"},
-      {[](OCMO *h) { return ocmo_date_convert(h, 8, 20050325, nullptr, nullptr); },
-       "Bad block# 1 ", "accrual start of a deal without blocks"},
+      {[](OCMO *h) { return ocmo_date_convert(h, 8, 20050325, nullptr, nullptr); }, "Bad block# 1 ",
+       "accrual start of a deal without blocks"},
       {[](OCMO *h) { return ocmo_date_convert(h, 5, 20050325, nullptr, nullptr); },
        "CM_DEAL_PAYDATE_TO_CURPER: cmo_curper_anchor_date unknown yet",
        "period conversions need the clock's anchor"},
@@ -268,12 +277,81 @@ TEST(OcmoDealBound, ErrorsComeBackWithTheirMessages) {
        "tranche months need a tranche"},
       {[](OCMO *h) { return ocmo_tr_month2date(h, 4, 1); }, "Bad tranche# 4 ",
        "pay date of a tranche the deal does not have"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 7, INT32_MIN, nullptr); },
+       "ocmo_YyyyMmDd_bd_adj: parameter n is out of range ",
+       "an OFFSET count far past the calendar"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 6, 73201, nullptr); },
+       "ocmo_YyyyMmDd_bd_adj: parameter n is out of range ", "ABSOLUTE walks its count too"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_businessday_adj(h, 20050702, -100000000, 8, 0); },
+       "ocmo_YyyyMmDd_businessday_adj: parameter n is out of range ",
+       "a calendar-day count far past the calendar"},
+      {[](OCMO *h) {
+         return ocmo_YyyyMmDd_year_frac(h, 20050701, 20050101, 1, 12, 100000000, nullptr, 1, 1);
+       },
+       "ocmo_YyyyMmDd_year_frac: parameter n is out of range ",
+       "FOLLOWING then OFFSET far past the calendar"},
   };
   for (const Case &c : cases) {
     DatesDeal t;
     EXPECT_EQ(c.call(&t.handle), 0.0) << c.reason;
     EXPECT_EQ(t.msg(), c.expected) << c.reason;
   }
+}
+
+// The count limit refuses only walks that cannot end inside the weekday calendar: the limit
+// itself is walked, and a count that is no walk (the index of a combination, a convention that
+// ignores it, or a convention below 1) is taken as it is.
+TEST(OcmoBdAdj, CountsUpToTheLimitAreWalked) {
+  DatesDeal t;
+  ASSERT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, 1, 0, nullptr), 20050705);
+  EXPECT_GT(ocmo_YyyyMmDd_bd_adj(&t.handle, 19760105, 8, 73200, nullptr), 21740000) << t.msg();
+  EXPECT_GT(ocmo_YyyyMmDd_bd_adj(&t.handle, 21741230, 7, -73200, nullptr), 0) << t.msg();
+  EXPECT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, 1, INT32_MAX, nullptr), 20050705)
+      << "FOLLOWING ignores the count";
+  EXPECT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, -249, INT32_MAX, nullptr), 20050702)
+      << "below 1: no walk";
+  EXPECT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, BD_COMBINATION, INT32_MAX, nullptr), 20050702)
+      << "no such combination: no components to apply";
+}
+
+// A deal without an environment (before its set-up, or in its teardown after the environment
+// is released, where a caller's callback may still call in) has no centres to adjust by: the
+// calls that need one return 0 with their error; a convention below 1 needs none.
+TEST(OcmoDealBound, CallsWithoutAnEnvironmentReturnTheirError) {
+  struct Case {
+    std::function<double(OCMO *)> call;
+    const char *expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {[](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 1, 0, nullptr); },
+       "ocmo_YyyyMmDd_bd_adj: deal TESTDEAL has no business centers set up ", "a named centre"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_bd_adj(h, 20050702, 13, 1, nullptr); },
+       "ocmo_YyyyMmDd_bd_adj: deal TESTDEAL has no business centers set up ", "a combination"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_businessday_adj(h, 20050702, 0, 1, 0); },
+       "ocmo_YyyyMmDd_businessday_adj: deal TESTDEAL has no business centers set up ",
+       "a numbered centre"},
+      {[](OCMO *h) { return ocmo_YyyyMmDd_businessday(h, 20050702, 1, 7); },
+       "ocmo_YyyyMmDd_businessday: deal TESTDEAL has no business centers set up ",
+       "the deal's default centre"},
+      {[](OCMO *h) {
+         return ocmo_YyyyMmDd_year_frac(h, 20050701, 20050101, 1, 1, 0, nullptr, 1, 1);
+       },
+       "ocmo_YyyyMmDd_year_frac: deal TESTDEAL has no business centers set up ",
+       "the year fraction with adjustment"},
+  };
+  for (const Case &c : cases) {
+    DatesDeal t;
+    t.deal.envp = nullptr;
+    EXPECT_EQ(c.call(&t.handle), 0.0) << c.reason;
+    EXPECT_EQ(t.msg(), c.expected) << c.reason;
+  }
+  DatesDeal t;
+  t.deal.envp = nullptr;
+  EXPECT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, 0, 0, nullptr), 20050702);
+  EXPECT_DOUBLE_EQ(ocmo_YyyyMmDd_year_frac(&t.handle, 20050701, 20050101, 1, 0, 0, nullptr, 0, 0),
+                   181.0 / 360);
+  EXPECT_EQ(t.msg(), "");
 }
 
 TEST(OcmoDateConvert, ValidDateAndOutsourcedHandles) {

@@ -215,6 +215,32 @@ TEST_F(StatusCheck, MonthFolderCutOff) {
   EXPECT_EQ(s_->vscan_err_file_cnt, examined);
 }
 
+// Month counts of any 32-bit size (the command line takes them as given): beyond every year the
+// cut-off checks every folder, or none for a count as far into the future.
+TEST_F(StatusCheck, MonthCountsBeyondEveryYear) {
+  db_.write_qa({{"file=cmo_cdu/0001/a.cdu", 1, kT},
+                {"file=cmo_cdu/9912/b.cdu", 1, kT},
+                {"file=cmo_cdu/mbspools/2999/p.dat", 1, kT},
+                {"file=END"}});
+  struct Case {
+    int32_t months;
+    int32_t examined;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {INT32_MAX, 3, "the largest count"},
+      {120000, 3, "ten thousand years"},
+      {-120000, 0, "ten thousand years ahead"},
+      {-INT32_MAX, 0, "the most negative count that can be negated"},
+      {INT32_MIN, 0, "the most negative count"},
+  };
+  for (const Case &c : cases) {
+    s_->vscan_check_n_months_back = c.months;
+    ASSERT_EQ(check(20190315), 0) << c.reason;
+    EXPECT_EQ(s_->vscan_err_file_cnt, c.examined) << c.reason;
+  }
+}
+
 TEST_F(StatusCheck, TimeModes) {
   struct Case {
     int32_t mode;
@@ -540,13 +566,19 @@ TEST_F(StatusCheck, TrailingSlashesAndBlanks) {
 
 TEST_F(StatusCheck, NullReportDirectoryMeansCurrentDirectory) {
   db_.write_qa({{"file=END"}});
-  const fs::path before = fs::current_path();
-  fs::current_path(rpt_dir_);
-  s_->vscan_rpt_path = nullptr;
-  const int32_t rc = check();
-  fs::current_path(before);
-  EXPECT_EQ(rc, 0);
-  EXPECT_EQ(report(), head());
+  // An empty or blank directory means the current one too; joined as given it would put the
+  // report at the root of the file system.
+  for (const char *dir : {static_cast<const char *>(nullptr), "", " \t"}) {
+    fs::remove(rpt_dir_ + "/vaultscan.rpt");
+    const fs::path before = fs::current_path();
+    fs::current_path(rpt_dir_);
+    s_->vscan_rpt_path = dir;
+    const int32_t rc = check();
+    fs::current_path(before);
+    const std::string shown = dir ? "\"" + std::string(dir) + "\"" : "NULL";
+    EXPECT_EQ(rc, 0) << shown;
+    EXPECT_EQ(report(), head()) << shown;
+  }
 }
 
 TEST_F(StatusCheck, VersionLinesInTheReport) {
