@@ -243,7 +243,7 @@ bool field_text(dpp dp, int32_t fldno, std::string &out) {
   if (v.kind == DPV_CHAR) {
     char *text = nullptr;
     dp_convert_chrval_to_strval(dp, &v, &text);
-    out.assign(text, 1);
+    out.assign(1, text[0]);
     return true;
   }
   if (dp->msgfcn) dp->msgfcn(dp->msgarg, kGetMismatchMsg);

@@ -85,7 +85,7 @@ void cm_remove_symvar(cmop deal, int32_t slot) {
   e->sv_definevar = nullptr;
   orvexsysp ctx = nullptr;
   orvexsys_delete_from_hash_table(hash_of(deal, &ctx), e->sv_name.c_str(), ctx);
-  e->sv_name = "?";
+  e->sv_name.assign(1, '?');
   deal->symtab.names[static_cast<size_t>(slot)] = e->sv_name.c_str();
   e->sv_state = CMO_SYMVAR_FREE;
   deal->symtab.symvar_free_slot = 1;

@@ -189,7 +189,8 @@ void stsum_keys(cmop deal, const definevar *dv) {
     const int32_t key = cm_pars_varname2(deal, 1, CMO_VARNAME_REFERENCE, 0, 0, 0);
     if (definition_of(deal, key))
       cm_errdief(deal, CMO_ERRCHK_FATAL, kFindStsumKeyMsg, cm_show_varname(deal, key));
-    text += "," + std::to_string(key);
+    text += ',';
+    text += std::to_string(key);
     if (!pars_peek_char(deal, ']')) pars_exact_char(deal, ';');
   }
   if (!closed) pars_exact_char(deal, ']');
