@@ -152,10 +152,7 @@ struct Walk {
   int32_t *cursor;
 
   // The date as yyyymmdd; 0 (no date) once a walk from the top of the integer range has left it.
-  int32_t packed() const {
-    const int64_t value = int64_t{y} * 10000 + m * 100 + d;
-    return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-  }
+  int32_t packed() const { return pack_yyyymmdd(y, m, d); }
   void step(int32_t n) {
     if (thirty) add_yyyymmdd_standard(0, n, 0, 0, &y, &m, &d);
     else add_yyyy_mm_dd_cal(&y, &m, &d, n);

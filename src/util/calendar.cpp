@@ -97,14 +97,6 @@ int32_t join_layout(const DateParts &p, int32_t layout) {
 
 int32_t widen_yy(int32_t yy) { return century_of_yy(yy) * 100 + yy; }
 
-// year x 10000 + month x 100 + day, or 0 (no date) when that does not fit 32 bits: far past
-// the calendar's range a yyyymmdd integer cannot be written, and a wrapped value would pass
-// for some other date.
-int32_t pack_or_zero(int64_t year, int64_t month, int64_t day) {
-  const int64_t value = year * 10000 + month * 100 + day;
-  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-}
-
 int32_t serial_of(int32_t yyyymmdd) {
   return orvex_mdy2jul(yyyymmdd / 100 % 100, yyyymmdd % 100, yyyymmdd / 10000);
 }
@@ -112,7 +104,7 @@ int32_t serial_of(int32_t yyyymmdd) {
 int32_t yyyymmdd_of(int32_t serial) {
   int32_t m, d, y;
   orvex_jul2mdy(serial, &m, &d, &y);
-  return pack_or_zero(y, m, d);
+  return pack_yyyymmdd(y, m, d);
 }
 
 // Days of the month; 0 for a month outside 1-12, which the month table does not cover.
@@ -181,6 +173,11 @@ int32_t parse_cdate(const char *text) {
 
 } // namespace
 
+int32_t pack_yyyymmdd(int64_t year, int64_t month, int64_t day) {
+  const int64_t value = year * 10000 + month * 100 + day;
+  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+}
+
 int32_t century_of_yy(int32_t yy) { return yy > 70 ? 19 : 20; }
 
 int32_t orvexsys_date_convert(int32_t value, int32_t from_layout, int32_t to_layout) {
@@ -199,7 +196,7 @@ int32_t conv_yyyymmdd_to_yymm(int32_t yyyymmdd) {
 
 int32_t conv_y_m_d_to_yyyymmdd(int32_t year, int32_t month, int32_t day) {
   const int64_t wide = year < 100 ? int64_t{century_of_yy(year)} * 100 + year : year;
-  return pack_or_zero(wide, month, day);
+  return pack_yyyymmdd(wide, month, day);
 }
 
 int32_t orvexsys_yymm_addmo(int32_t yymm, int32_t months) {
@@ -223,7 +220,7 @@ int32_t yyyymmdd_calc(int32_t yyyymmdd) {
 }
 
 int32_t conv_yyyymmdd(int32_t month_count) {
-  return pack_or_zero(month_count / 12, month_count % 12 + 1, 1);
+  return pack_yyyymmdd(month_count / 12, month_count % 12 + 1, 1);
 }
 
 int32_t conv_mon_yymm(int32_t month_count) {
@@ -245,7 +242,7 @@ int32_t addmo_yyyymmdd(int32_t yyyymmdd, int32_t months) {
     year -= years;
     month_day += 1200 * years;
   }
-  return pack_or_zero(year, 0, month_day);
+  return pack_yyyymmdd(year, 0, month_day);
 }
 
 // On the month-day digits the difference of two dates is 100 per month (8800 across a year

@@ -43,6 +43,10 @@ int32_t conv_yymm_to_yyyymmdd(int32_t yymm);
 int32_t conv_yyyymmdd_to_yymm(int32_t yyyymmdd);
 // year x 10000 + month x 100 + day, a year below 100 first widened by the century rule.
 int32_t conv_y_m_d_to_yyyymmdd(int32_t year, int32_t month, int32_t day);
+// year x 10000 + month x 100 + day as it stands, or 0 (no date) when that does not fit 32 bits:
+// far past the calendar's range a yyyymmdd integer cannot be written, and a wrapped value would
+// pass for some other date.
+int32_t pack_yyyymmdd(int64_t year, int64_t month, int64_t day);
 // The update-file month n months away.
 int32_t orvexsys_yymm_addmo(int32_t yymm, int32_t months);
 // Months from update-file month b to a.

@@ -25,11 +25,6 @@ struct Ymd {
   int32_t y, m, d;
 };
 Ymd split(int32_t date) { return {date / 10000, date / 100 % 100, date % 100}; }
-// 0 (no date) when the fields lie past what a yyyymmdd integer holds.
-int32_t join(int32_t y, int32_t m, int32_t d) {
-  const int64_t value = int64_t{y} * 10000 + m * 100 + d;
-  return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-}
 
 // How a method counts days, and its year length (0: by the deal's actual/actual method).
 struct MethodRule {
@@ -63,8 +58,8 @@ int32_t year_length(int32_t year) { return orvex_leapyear(year) ? 366 : 365; }
 double wavg_denominator(int32_t start, int32_t end) {
   double day_sum = 0.0, frac_sum = 0.0;
   for (int32_t y = start / 10000; y <= end / 10000; ++y) {
-    const int32_t from = start > join(y, 1, 1) ? start : join(y, 1, 1);
-    const int32_t to = end < join(y + 1, 1, 1) ? end : join(y + 1, 1, 1);
+    const int32_t from = start > pack_yyyymmdd(y, 1, 1) ? start : pack_yyyymmdd(y, 1, 1);
+    const int32_t to = end < pack_yyyymmdd(y + 1, 1, 1) ? end : pack_yyyymmdd(y + 1, 1, 1);
     const int32_t days = days_diff_yyyymmdd(to, from);
     if (days <= 0) continue;
     day_sum += days;
@@ -170,7 +165,7 @@ int32_t add_yyyymmdd_standard(int32_t date, int32_t n, int32_t month_end, int32_
   if (n == 0) return date;
   Ymd f = split(date);
   add_standard_fields(n, month_end, &f.y, &f.m, &f.d);
-  return join(f.y, f.m, f.d);
+  return pack_yyyymmdd(f.y, f.m, f.d);
 }
 
 int32_t add_yyyymmdd_valid(int32_t date, int32_t n) {

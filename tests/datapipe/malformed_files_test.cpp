@@ -1,7 +1,7 @@
 // Malformed input driven through the datapipe's public entry points. Valid small files (format
 // texts given as files, at the head of the data and as a caller's lines; fixed, variable-length,
 // delimited, binary, enciphered and header-name data; files that carry their own key index;
-// lookup tables; database specs) are mutated with fixed seeds: cut at random lengths, bytes
+// lookup tables; database names) are mutated with fixed seeds: cut at random lengths, bytes
 // flipped, NULs and bytes above 127 put in, numbers in headers and records turned huge, negative
 // or off by one, lines doubled, dropped or joined. Each mutant is opened, read to its end,
 // positioned and searched, its format dumped and read back, and sorted, converted, split,
@@ -1025,36 +1025,36 @@ TEST(DatapipeMalformed, LookupTablesAndCopies) {
 
 namespace {
 
-// Database specs in the data file name, mutated: an open with no driver for the type fails with
-// a message, and no message shows the password the spec carries.
-TEST(DatapipeMalformed, DatabaseSpecs) {
+// Database names in the data file name, mutated: an open with no driver for the type fails with
+// a message, and no message shows the password the name carries.
+TEST(DatapipeMalformed, DatabaseNames) {
   const std::string base = "*DB/MYSQL/host/ann/Pw9secret/deals/pools/where id > 3";
   FmtLines fmt({"=FORMAT", " SNAME REPTYPE LENGTH", " A     CHAR    4", "=END"});
   Mutator m(99);
   for (int round = 0; round < 50; ++round) {
-    std::string spec = round == 0 ? base : m.mutate(base);
-    spec = spec.substr(0, spec.find('\0'));
-    const std::string what = "spec round " + std::to_string(round) + " " + shown(spec);
+    std::string db_name = round == 0 ? base : m.mutate(base);
+    db_name = db_name.substr(0, db_name.find('\0'));
+    const std::string what = "database name round " + std::to_string(round) + " " + shown(db_name);
     std::string password;
-    bool is_spec = false;
+    bool is_db_name = false;
     {
       MsgSink sink;
-      dpp dp = dp_init_datapipe(spec.c_str(), DP_READ, nullptr, DP_FMT_FILE, MsgSink::fcn, &sink,
+      dpp dp = dp_init_datapipe(db_name.c_str(), DP_READ, nullptr, DP_FMT_FILE, MsgSink::fcn, &sink,
                                 nullptr);
-      is_spec = dp && dp->db;
-      if (is_spec && dp->db->password) password = dp->db->password;
+      is_db_name = dp && dp->db;
+      if (is_db_name && dp->db->password) password = dp->db->password;
       dp_close_datapipe(&dp);
     }
-    // A name that is no spec is a file name: it is not written, which would create it.
+    // A name that is no database name is a file name: it is not written, which would create it.
     for (int32_t mode : {DP_READ, DP_WRITE, DP_FMT_ONLY}) {
-      if (mode == DP_WRITE && !is_spec) continue;
-      Opened o(spec.c_str(), mode, fmt.get(), DP_FMT_LINES);
+      if (mode == DP_WRITE && !is_db_name) continue;
+      Opened o(db_name.c_str(), mode, fmt.get(), DP_FMT_LINES);
       if (password.size() >= 6) {
         for (const auto &msg : o.sink.msgs)
           EXPECT_EQ(msg.find(password), std::string::npos) << what << ": the password is shown\n"
                                                            << msg;
       }
-      if (mode == DP_READ && spec.rfind("*DB", 0) == 0 && round == 0) {
+      if (mode == DP_READ && db_name.rfind("*DB", 0) == 0 && round == 0) {
         EXPECT_EQ(o.dp, nullptr) << what;
       }
     }

@@ -50,17 +50,19 @@ const std::vector<std::string> kFixedRecords = {
     "ZZ,N,1,-1.5,7,0.01,20210704,19991231",
 };
 
+// The cache settings every reading is checked under (block size and limit 0: the defaults).
+struct CacheSetting {
+  int32_t block_size, block_limit;
+  const char *reason;
+};
+const CacheSetting kCacheSettings[] = {{0, 0, "default cache"},
+                                       {0, -1, "cache off: straight from the file"},
+                                       {7, 1000, "small blocks: records span blocks"},
+                                       {7, 1, "one block: later reads go to the file"}};
+
 TEST(DatapipeRead, FixedRecordsThroughEveryCacheSetting) {
-  struct Case {
-    int32_t block_size, block_limit;
-    const char *reason;
-  };
-  const Case cases[] = {{0, 0, "default cache"},
-                        {0, -1, "cache off: straight from the file"},
-                        {7, 1000, "small blocks: records span blocks"},
-                        {7, 1, "one block: later reads go to the file"}};
   const std::string fmt = test_data("fixed.fmt"), dat = test_data("fixed.dat");
-  for (const Case &c : cases) {
+  for (const CacheSetting &c : kCacheSettings) {
     MsgSink sink;
     dpp dp = dp_open_datapipe(dat.c_str(), DP_READ, fmt.c_str(), DP_FMT_FILE, MsgSink::fcn, &sink);
     ASSERT_NE(dp, nullptr) << sink.all();
@@ -77,14 +79,6 @@ TEST(DatapipeRead, FixedRecordsThroughEveryCacheSetting) {
 // with its newline is one record, a NUL byte is a blank, and a line longer than the record is cut
 // after its first record-length-less-one characters, the rest starting the next record.
 TEST(DatapipeRead, LineRecordsThroughEveryCacheSetting) {
-  struct Case {
-    int32_t block_size, block_limit;
-    const char *reason;
-  };
-  const Case cases[] = {{0, 0, "default cache"},
-                        {0, -1, "cache off: straight from the file"},
-                        {7, 1000, "small blocks: records span blocks"},
-                        {7, 1, "one block: later reads go to the file"}};
   // The record length is 8: the field's 6, the newline and the reader's one more.
   const std::string data = std::string("abcdefg\nab\0cd\n123456789XYZ\nlast", 32);
   const std::string path = scratch_path("lines_cut.dat");
@@ -92,7 +86,7 @@ TEST(DatapipeRead, LineRecordsThroughEveryCacheSetting) {
   FmtLines fmt({"=END_WITH_NEWLINE", "=FORMAT", " SNAME SPOS LENGTH REPTYPE",
                 " A     1    6      CHAR", "=END"});
   const std::vector<std::string> want = {"abcdef", "ab cd", "123456", "89XYZ", "last"};
-  for (const Case &c : cases) {
+  for (const CacheSetting &c : kCacheSettings) {
     MsgSink sink;
     dpp dp = dp_open_datapipe(path.c_str(), DP_READ, fmt.get(), DP_FMT_LINES, MsgSink::fcn, &sink);
     ASSERT_NE(dp, nullptr) << sink.all();

@@ -3,6 +3,7 @@
 // mend for merge text started inside merge text), comment records, the capture, the
 // prepayment-script buffer, the echo, the typed readers and the fast upper-casing.
 #include "deal/record_reader.h"
+#include "support/random_pick.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -154,18 +155,17 @@ TEST(MergeText, Mode2SavesTheRestFromTheCursor) {
 // be read, followed by the record saved with it (mode 1 the whole record, mode 2 its rest from
 // the cursor); an internal string is read apart and leaves the reading as it was.
 TEST(MergeText, RandomMergesFollowTheQueueModel) {
-  std::mt19937 gen(8101);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+  Rng gen(8101);
   auto words = [&](const char *tag, size_t i) {
     std::string line = tag + std::to_string(i);
-    for (size_t k = below(3); k > 0; --k)
-      line += " W" + std::to_string(below(100));
+    for (size_t k = pick(gen, 3); k > 0; --k)
+      line += " W" + std::to_string(pick(gen, 100));
     return line;
   };
   for (int round = 0; round < 300; ++round) {
     std::deque<std::string> model;
     std::string input;
-    for (size_t i = 0, n = below(6); i < n; ++i) {
+    for (size_t i = 0, n = pick(gen, 6); i < n; ++i) {
       model.push_back(words("IN", i));
       input += model.back() + "\n";
     }
@@ -181,16 +181,16 @@ TEST(MergeText, RandomMergesFollowTheQueueModel) {
       ASSERT_EQ(got, 0) << "round " << round << " step " << step;
       ASSERT_EQ(std::string(r.deal.rec_cursor), model.front()) << "round " << round;
       model.pop_front();
-      const size_t action = below(4);
+      const size_t action = pick(gen, 4);
       if (action == 0 && merges < 8) {
         // Merge text without a final line end (one would be reported as an end of data).
         std::vector<std::string> lines;
         std::string text;
-        for (size_t i = 0, n = 1 + below(3); i < n; ++i) {
+        for (size_t i = 0, n = 1 + pick(gen, 3); i < n; ++i) {
           lines.push_back(words(("M" + std::to_string(merges) + "_").c_str(), i));
           text += (i ? "\n" : "") + lines.back();
         }
-        const int mode = static_cast<int>(below(3));
+        const int mode = static_cast<int>(pick(gen, 3));
         std::string saved = r.deal.rec_cursor;
         if (mode == 2) {
           const size_t space = saved.find(' ');
@@ -285,7 +285,7 @@ TEST(TypedReaders, ReadOneValuePerRecord) {
 // trailing blanks, must come out as the whole record upper-cased and its copy as read.
 TEST(RecordReader, AsReadCopyAtEveryLength) {
   const std::string letters = "aBzZ09 _x{y}\x80\xe9~`@[";
-  std::mt19937 gen(99);
+  Rng gen(99);
   for (int len = 1; len <= 40; ++len) {
     for (int round = 0; round < 8; ++round) {
       std::string rec;

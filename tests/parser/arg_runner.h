@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/deal.h"
+#include "deal/item_model.h"
 #include "parser/function_args.h"
 #include "parser/parse_cursor.h"
 
@@ -20,3 +21,19 @@ inline std::string run_arg_types(cmop deal, int32_t type, int32_t *last = nullpt
   }
   return deal->rec_buf;
 }
+
+// A deal with the hand-built item model whose current record is an argument list: `args` runs
+// the types from `type` on for the deal function `fcn` and gives back the rewritten record,
+// `error_of` the message of the error they raise ("" when none).
+struct ArgDeal : ItemModel {
+  explicit ArgDeal(const char *text = "", int32_t level = 0) : ItemModel(text, level) {}
+  int32_t last = 0; // the result of the last type read
+  std::string args(int32_t type, const char *fcn = "") {
+    deal.items.cur_fcn_name = fcn;
+    return run_arg_types(&deal, type, &last);
+  }
+  std::string error_of(int32_t type, const char *fcn = "") {
+    if (land([&] { args(type, fcn); }) == 0) return "";
+    return msg();
+  }
+};

@@ -26,23 +26,13 @@ const std::string kHolidays = std::string(OCMO_TEST_DATA) + "/holidays/";
 
 // A deal whose record is an argument list, run the way the expression front end runs the types
 // (first type, then what each returns). It releases what the types register in the deal.
-struct ValDeal : ItemModel {
-  explicit ValDeal(const char *text = "", int32_t level = 0) : ItemModel(text, level) {}
+struct ValDeal : ArgDeal {
+  explicit ValDeal(const char *text = "", int32_t level = 0) : ArgDeal(text, level) {}
   ~ValDeal() {
     for (auto &c : classes) cm_free_class_pvcfs(&deal, &c);
     cm_free_hedges(&deal);
     cmo_free_loandata_table(&deal);
     Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
-  }
-  int32_t last = 0;
-  std::string args(int32_t type, const char *fcn = "") {
-    deal.items.cur_fcn_name = fcn;
-    return run_arg_types(&deal, type, &last);
-  }
-  // The message of the error the arguments raise; empty when none.
-  std::string error_of(int32_t type, const char *fcn = "") {
-    if (land([&] { args(type, fcn); }) == 0) return "";
-    return msg();
   }
   const cmo_loandata_entry *request(const char *name) {
     cmo_loandata_entry *e = nullptr;

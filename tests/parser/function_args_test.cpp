@@ -16,21 +16,6 @@
 
 namespace {
 
-// A deal whose current record is an argument list; `args` runs the types the way the expression
-// front end does (first type, then what each returns) and gives back the rewritten record.
-struct ArgDeal : ItemModel {
-  explicit ArgDeal(const char *text = "", int32_t level = 0) : ItemModel(text, level) {}
-  int32_t last = 0;
-  std::string args(int32_t type, const char *fcn = "") {
-    deal.items.cur_fcn_name = fcn;
-    return run_arg_types(&deal, type, &last);
-  }
-  std::string error_of(int32_t type, const char *fcn = "") {
-    if (land([&] { args(type, fcn); }) == 0) return "";
-    return msg();
-  }
-};
-
 TEST(FunctionArgs, ReplacementPadsMovesAndMirrorsTheAsReadCopy) {
   ArgDeal d("ABCDEFGH");
   char asread[64] = "abcdefgh";

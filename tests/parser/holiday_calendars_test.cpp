@@ -11,6 +11,7 @@
 #include "api/entry_shell.h"
 #include "deal/test_deal.h"
 #include "parser/holiday_calendars.h"
+#include "support/random_pick.h"
 
 namespace {
 
@@ -212,16 +213,15 @@ TEST(CmParsHolIdlFile, MutatedFilesAreAcceptedWholeOrRefused) {
   ASSERT_FALSE(original.empty());
   const std::string path = std::string(::testing::TempDir()) + "hol_mutated.idl";
   const char bytes[] = {'|', '\n', '=', '!', '0', '9', ' ', '"', ':', '\0', '\xff', '-'};
-  std::mt19937 gen(1225);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+  Rng gen(1225);
   for (int i = 0; i < 1500; ++i) {
     std::string text = original;
-    for (size_t k = 1 + below(3); k > 0; --k) {
-      const size_t at = below(text.size());
-      switch (below(4)) {
-      case 0: text[at] = bytes[below(sizeof bytes)]; break;
-      case 1: text.erase(at, below(12)); break;
-      case 2: text.insert(at, text.substr(at, below(24))); break;
+    for (size_t k = 1 + pick(gen, 3); k > 0; --k) {
+      const size_t at = pick(gen, text.size());
+      switch (pick(gen, 4)) {
+      case 0: text[at] = bytes[pick(gen, sizeof bytes)]; break;
+      case 1: text.erase(at, pick(gen, 12)); break;
+      case 2: text.insert(at, text.substr(at, pick(gen, 24))); break;
       default: text.resize(at); break;
       }
       if (text.empty()) break;

@@ -17,10 +17,10 @@
 #include "deal/cdo_tests.h"
 #include "deal/deal_alloc.h"
 #include "deal/deal_vectors.h"
-#include "deal/item_model.h"
 #include "deal/item_records.h"
 #include "parser/arg_runner.h"
 #include "parser/function_args.h"
+#include "support/random_pick.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ const std::vector<std::string> kArgPieces = {
 
 // The deal of the existing argument tests: tranches A to C with one block each, a class for
 // each, groups 0 and 1 and a schedule.
-struct ArgsDeal : ItemModel {
+struct ArgsDeal : ArgDeal {
   ArgsDeal() {
     add_tranche(1, "A", 1);
     add_tranche(2, "B", 1);
@@ -61,15 +61,14 @@ struct ArgsDeal : ItemModel {
 };
 
 TEST(MalformedArgs, EveryTypeRewritesOrFailsCleanly) {
-  std::mt19937 gen(31337);
-  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(gen); };
+  Rng gen(31337);
   for (int32_t type = 1; type <= 128; ++type) {
     if (type == CMO_ARGS_STOP) continue;
     for (int i = 0; i < 60; ++i) {
       std::string text;
-      for (size_t n = below(7); n > 0; --n)
-        text += kArgPieces[below(kArgPieces.size())];
-      text += below(2) ? ")" : "";
+      for (size_t n = pick(gen, 7); n > 0; --n)
+        text += kArgPieces[pick(gen, kArgPieces.size())];
+      text += pick(gen, 2) ? ")" : "";
       ArgsDeal d;
       d.set(text.c_str());
       // Half the records carry an as-read copy, as records with lower-case letters do.
@@ -77,9 +76,8 @@ TEST(MalformedArgs, EveryTypeRewritesOrFailsCleanly) {
       for (char &c : asread)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
       asread.resize(CMO_REC_MAXLEN + 1, '\0');
-      if (below(2)) d.deal.rec_asread = asread.data();
-      d.deal.items.cur_fcn_name = "FCN";
-      d.land([&] { run_arg_types(&d.deal, type); });
+      if (pick(gen, 2)) d.deal.rec_asread = asread.data();
+      d.land([&] { d.args(type, "FCN"); });
       const char *const buf = d.deal.rec_buf;
       const size_t len = strnlen(buf, CMO_REC_MAXLEN + 1);
       ASSERT_LE(len, static_cast<size_t>(CMO_REC_MAXLEN)) << type << ": " << text;

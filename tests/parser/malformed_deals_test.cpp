@@ -16,6 +16,7 @@
 
 #include "parser/deal_drive.h"
 #include "parser/drive_fixture.h"
+#include "support/random_pick.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ const std::vector<std::string> kPieces = {
 class Mutator {
 public:
   explicit Mutator(uint32_t seed) : gen_(seed) {}
-  uint32_t below(size_t n) {
-    return std::uniform_int_distribution<uint32_t>(0, static_cast<uint32_t>(n) - 1)(gen_);
-  }
+  uint32_t below(size_t n) { return static_cast<uint32_t>(pick(gen_, n)); }
   // A few line and byte mutations of the text.
   std::string mutate(const std::string &text) {
     std::vector<std::string> lines = lines_of(text);

@@ -20,6 +20,7 @@
 #include "parser/numbers.h"
 #include "parser/parse_cursor.h"
 #include "parser/quoted_strings.h"
+#include "support/random_pick.h"
 
 namespace {
 
@@ -30,18 +31,14 @@ public:
       : gen_(seed), pieces_(std::move(pieces)) {}
   std::string make(size_t max_pieces) {
     std::string text;
-    const size_t n = std::uniform_int_distribution<size_t>(0, max_pieces)(gen_);
-    std::uniform_int_distribution<size_t> pick(0, pieces_.size() - 1);
-    for (size_t i = 0; i < n; ++i)
-      text += pieces_[pick(gen_)];
+    for (size_t n = pick(gen_, max_pieces + 1); n > 0; --n)
+      text += pick_of(gen_, pieces_);
     return text;
   }
-  uint32_t number(uint32_t below) {
-    return std::uniform_int_distribution<uint32_t>(0, below - 1)(gen_);
-  }
+  uint32_t number(uint32_t below) { return static_cast<uint32_t>(pick(gen_, below)); }
 
 private:
-  std::mt19937 gen_;
+  Rng gen_;
   std::vector<std::string> pieces_;
 };
 
