@@ -9,12 +9,12 @@
 // variables' sticky level and the front-end state look-ups take most of the difference).
 #include <benchmark/benchmark.h>
 
-#include "deal/deal.h"
-#include "deal/temp_buffers.h"
+#include "deal/record/deal.h"
+#include "deal/input/temp_buffers.h"
 #include "expr/parseval.h"
-#include "parser/expr_eval.h"
-#include "parser/expr_prepare.h"
-#include "symbols/deal_callbacks.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/expr_prepare.h"
+#include "symbols/functions/deal_callbacks.h"
 
 namespace {
 

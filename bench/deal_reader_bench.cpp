@@ -37,13 +37,13 @@
 #include <string>
 #include <vector>
 
-#include "deal/deal.h"
-#include "deal/input_files.h"
-#include "deal/macros.h"
-#include "deal/record_reader.h"
-#include "parser/file_start.h"
-#include "parser/numbers.h"
-#include "parser/parse_cursor.h"
+#include "deal/record/deal.h"
+#include "deal/input/input_files.h"
+#include "deal/input/macros.h"
+#include "deal/input/record_reader.h"
+#include "parser/driver/file_start.h"
+#include "parser/lexer/numbers.h"
+#include "parser/lexer/parse_cursor.h"
 
 namespace {
 

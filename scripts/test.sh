@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), then builds and runs every test twice:
-# once in a normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the build needs (Debian packages), checks the source layout, then builds and
+# runs every test twice: once in a normal build and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+python3 scripts/check_layout.py
 
 jobs=$(nproc)
 run_suite() {

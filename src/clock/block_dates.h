@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 // The stage in force at the date: the last stage of the block's list (the base stage first)
 // that starts in the date's month or before and is dated or in force by trigger; the base stage

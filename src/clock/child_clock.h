@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 // 1 when a is the direct parent of b (b's parent), else 0.
 int32_t cm_is_direct_parent_cmop(cmop a, cmop b);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "deal/blocks.h"
+#include "deal/items/blocks.h"
 #include "util/business_days.h"
 
 // Clock-information kinds of the deal record.

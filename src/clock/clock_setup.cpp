@@ -6,7 +6,7 @@
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
-#include "deal/graded_errors.h"
+#include "deal/errors/graded_errors.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 

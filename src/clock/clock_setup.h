@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 extern const char *const kDealPaysBeforeCollat;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "clock/block_dates.h"
-#include "deal/graded_errors.h"
+#include "deal/errors/graded_errors.h"
 #include "util/calendar.h"
 
 const char *const kDealPaydateToCurperNoAnchor =

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 extern const char *const kDealPaydateToCurperNoAnchor;
 extern const char *const kCurperToDealPaydateNoAnchor;

@@ -6,8 +6,8 @@
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
-#include "deal/entity_errors.h"
-#include "deal/lookups.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/items/lookups.h"
 #include "util/business_days.h"
 #include "util/calendar.h"
 

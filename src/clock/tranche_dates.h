@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 // The tranche of that number, for callers that name a tranche that must exist: a number outside
 // 0 to the deal's last tranche raises the tranche entity error ("Bad tranche# %d "), and the

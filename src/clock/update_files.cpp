@@ -3,7 +3,7 @@
 #include "clock/update_files.h"
 
 #include "clock/clock_setup.h"
-#include "deal/file_location.h"
+#include "deal/input/file_location.h"
 #include "util/alloc.h"
 #include "util/calendar.h"
 #include "util/paths.h"

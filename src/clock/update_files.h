@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 
 // How far the month walks go without a bound: 50 years of months.
 constexpr int32_t CMO_CDU_SEARCH_MONTHS = 600;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "api/ocmo_vscan.h"
-#include "api/version.h"
+#include "api/support/version.h"
 #include "util/calendar.h"
 #include "util/case_files.h"
 #include "util/fatal_stop.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "deal/deal.h"
+#include "deal/record/deal.h"
 #include "util/calendar.h"
 #include "util/serial_days.h"
 

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "deal/deal.h"
-#include "deal/errdie.h"
+#include "deal/errors/errdie.h"
 #include "util/calendar.h"
 #include "util/daycount.h"
 #include "util/serial_days.h"

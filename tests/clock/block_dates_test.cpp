@@ -6,7 +6,7 @@
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
-#include "clock_fixture.h"
+#include "clock/clock_fixture.h"
 
 namespace {
 

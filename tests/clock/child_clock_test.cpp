@@ -7,7 +7,7 @@
 #include "api/ocmo_dates.h"
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
-#include "clock_fixture.h"
+#include "clock/clock_fixture.h"
 
 namespace {
 

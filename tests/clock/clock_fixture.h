@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "api/entry_shell.h"
+#include "api/foundation/entry_shell.h"
 #include "clock/clock_setup.h"
-#include "deal/test_deal.h"
+#include "deal/record/test_deal.h"
 
 struct ClockDeal : TestDeal {
   ClockDeal() { handle.ocmo_return_if_error = 1; }

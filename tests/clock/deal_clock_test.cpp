@@ -8,7 +8,7 @@
 
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
-#include "clock_fixture.h"
+#include "clock/clock_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "clock/tranche_dates.h"
-#include "clock_fixture.h"
+#include "clock/clock_fixture.h"
 
 namespace {
 

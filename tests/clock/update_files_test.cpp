@@ -11,8 +11,8 @@
 #include <string>
 
 #include "clock/update_files.h"
-#include "clock_fixture.h"
-#include "deal/input_files.h"
+#include "clock/clock_fixture.h"
+#include "deal/input/input_files.h"
 #include "util/alloc.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "expr/expr_handle.h"
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
-#include "expr_test_host.h"
-#include "writer_test_host.h"
+#include "expr/expr_test_host.h"
+#include "expr/writer_test_host.h"
 
 namespace {
 

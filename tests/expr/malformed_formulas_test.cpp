@@ -36,9 +36,9 @@
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
-#include "expr_test_host.h"
+#include "expr/expr_test_host.h"
 #include "support/tracking_hook.h"
-#include "writer_test_host.h"
+#include "expr/writer_test_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "expr/expr_handle.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
-#include "expr_test_host.h"
+#include "expr/expr_test_host.h"
 
 namespace {
 

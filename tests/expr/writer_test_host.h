@@ -9,7 +9,7 @@
 
 #include "expr/expr_handle.h"
 #include "expr/second_instance.h"
-#include "expr_test_host.h"
+#include "expr/expr_test_host.h"
 
 namespace writer_test {
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "api/version.h"
+#include "api/support/version.h"
 #include "tool/vscan_fixture.h"
 #include "util/text.h"
 

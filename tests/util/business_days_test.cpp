@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "deal/test_deal.h"
+#include "deal/record/test_deal.h"
 #include "support/holiday_calendar.h"
 #include "util/business_days.h"
 #include "util/serial_days.h"

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "api/entry_shell.h"
-#include "deal/test_deal.h"
+#include "api/foundation/entry_shell.h"
+#include "deal/record/test_deal.h"
 #include "util/deal_daycount.h"
 
 namespace {

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Checks the source tree's layout: every folder of src/ is described in the README's Layout
+section, and no layer includes a header of a layer above it except through the callback
+protocols or the listed exceptions below. Exits 1 with one line per fault."""
+import os
+import re
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+
+# The layers from the lowest up. The clock sits between the deal record it reads and the
+# parser that uses it; pool data is read by the collateral runs; the interface and the
+# command-line program sit on top of everything.
+LAYERS = ['util', 'expr', 'datapipe', 'deal', 'clock', 'parser', 'symbols', 'pooldata',
+          'collateral', 'payment', 'analytics', 'api', 'tool']
+RANK = {name: i for i, name in enumerate(LAYERS)}
+
+# Headers every layer may include: the public C records (settings, error information, dates,
+# currencies) that internal records embed, and the expression-callback protocol through which
+# the parser's formula front end asks the deal's symbol and function families for values.
+OPEN_HEADERS = [
+    (re.compile(r'^api/ocmo[a-z_]*\.h$'), 'the public C records'),
+    (re.compile(r'^symbols/functions/deal_callbacks\.h$'), 'the expression-callback protocol'),
+]
+
+# Includes that still run upward, each with why it is there.
+EXCEPTIONS = {
+    ('util/business_days.cpp', 'deal/record/deal.h'):
+        'the business-day roll of a deal reads its no-roll switch',
+    ('util/deal_daycount.cpp', 'deal/errors/errdie.h'):
+        "a deal's day count reports a bad method through the deal's error routine",
+    ('deal/record/deal.h', 'clock/clock_fields.h'):
+        'the deal record embeds the clock fields by value',
+    ('deal/record/deal.h', 'parser/driver/deal_header_fields.h'):
+        'the deal record embeds the deal-header facts by value',
+    ('deal/record/deal.h', 'parser/front/front_state_fields.h'):
+        "the deal record embeds the formula front end's state by value",
+    ('deal/record/deal.h', 'symbols/functions/symbol_fields.h'):
+        "the deal record embeds its expression name-list marks by value",
+    ('deal/record/deal_alloc.cpp', 'parser/lexer/numbers.h'):
+        "a deal's set-up fills the number reader's character classes once for the process",
+    ('deal/input/record_reader.cpp', 'parser/lexer/parse_cursor.h'):
+        'the value-record readers (a record holding one number, date or keyword) move the cursor',
+    ('deal/input/record_reader.cpp', 'parser/lexer/numbers.h'):
+        'the value-record readers read a number',
+    ('deal/input/record_reader.cpp', 'parser/lexer/integers_dates.h'):
+        'the value-record readers read an integer or a date',
+    ('deal/input/record_reader.cpp', 'parser/lexer/keywords.h'):
+        'the value-record readers read a true/false, interest-method or frequency word',
+    ('deal/input/macros.cpp', 'parser/lexer/parse_cursor.h'):
+        'macro references and their arguments are read with the cursor',
+    ('deal/input/macros.cpp', 'parser/front/expr_wrappers.h'):
+        'a dynamic macro evaluates its formula',
+    ('deal/input/file_location.cpp', 'api/recorder/call_recorder.h'):
+        'every file a deal opens is written to the call recording',
+    ('deal/errors/errdie.cpp', 'api/recorder/call_recorder.h'):
+        'every error is written to the call recording',
+    ('deal/items/abssum_ids.cpp', 'parser/lexer/keywords.h'):
+        'the ABS summary identifier table is read with the keyword reader',
+    ('deal/items/abssum_ids.cpp', 'parser/driver/deal_header.h'):
+        "an identifier's deal types are checked against the deal's category and asset-key words",
+    ('deal/items/item_records.cpp', 'parser/lexer/item_names.h'):
+        'item records take their names through the long-name encoding',
+    ('deal/items/pool_membership.cpp', 'parser/front/expr_eval.h'):
+        "a subset group's membership is a formula evaluated through the deal's one door",
+    ('deal/runstate/cashflow_types.cpp', 'clock/block_dates.h'):
+        "a floater clamp finds the index-need date of the block's next pay date",
+    ('deal/runstate/cashflow_types.cpp', 'clock/deal_clock.h'):
+        "a floater clamp starts from the deal's next pay date",
+    ('deal/runstate/schedule_met.cpp', 'clock/clock_setup.h'):
+        'the schedule-met test steps the deal clock and forward settlement resets it',
+    ('deal/runstate/treasury_rates.cpp', 'clock/deal_clock.h'):
+        "a Treasury look-up reads the deal's pay day of the period",
+}
+
+INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
+
+
+def layout_folders(readme):
+    """The folders named in backticks in the README's Layout section."""
+    text = open(readme, encoding='utf-8').read()
+    section = re.search(r'^## Layout\n(.*?)(?=^## )', text, re.S | re.M)
+    if not section:
+        return None
+    return set(re.findall(r'`(src/[a-z_/]+?)/?`', section.group(1)))
+
+
+def source_folders(src):
+    folders = set()
+    for d, _, files in os.walk(src):
+        if any(f.endswith(('.h', '.cpp', '.c')) for f in files):
+            folders.add(os.path.relpath(d, ROOT))
+    folders.discard('src')
+    return folders
+
+
+def upward_includes(src):
+    faults = []
+    used = set()
+    for d, _, files in os.walk(src):
+        for f in sorted(files):
+            path = os.path.join(d, f)
+            rel = os.path.relpath(path, src)
+            layer = rel.split('/')[0]
+            if layer not in RANK:
+                continue
+            for n, line in enumerate(open(path, encoding='utf-8', errors='replace'), 1):
+                m = INCLUDE.match(line)
+                if not m or m.group(1) not in RANK or RANK[m.group(1)] <= RANK[layer]:
+                    continue
+                header = f'{m.group(1)}/{m.group(2)}'
+                if any(p.match(header) for p, _ in OPEN_HEADERS):
+                    continue
+                if (rel, header) in EXCEPTIONS:
+                    used.add((rel, header))
+                    continue
+                faults.append(f'src/{rel}:{n}: {layer} includes the higher layer\'s {header}')
+    for rel, header in sorted(set(EXCEPTIONS) - used):
+        faults.append(f'stale exception: src/{rel} no longer includes {header}')
+    return faults
+
+
+def main():
+    src = os.path.join(ROOT, 'src')
+    faults = []
+    named = layout_folders(os.path.join(ROOT, 'README.md'))
+    if named is None:
+        faults.append('README.md has no Layout section')
+    else:
+        for folder in sorted(source_folders(src) - named):
+            faults.append(f'README.md Layout does not describe {folder}/')
+        for folder in sorted(n for n in named if not os.path.isdir(os.path.join(ROOT, n))):
+            faults.append(f'README.md Layout names {folder}/, which does not exist')
+    faults += upward_includes(src)
+    for fault in faults:
+        print(fault)
+    if faults:
+        sys.exit(1)
+    print('layout: every folder described, no unlisted upward include')
+
+
+if __name__ == '__main__':
+    main()

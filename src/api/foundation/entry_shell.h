@@ -1,0 +1,66 @@
+// The standard entry shell that every public entry point taking a handle runs its work in.
+//
+// The shell checks the handle, marks an entry point in progress on the deal's current error
+// record (raises `call_depth`, points `jmpbuf` at its own frame), runs the body and puts both back
+// on every way out. An error raised in the body with cm_errdie lands here as a `cmo_jump`:
+//   - value 6 (quiet stop): the shell returns 6 at once;
+//   - inside another entry point (call_depth still above 0 after restoring): the jump goes on to
+//     that entry point, or, when it has no frame, the error ends the process;
+//   - outermost call: the error is recorded, the user error callback runs once, and the shell
+//     returns the jump value when the handle's `ocmo_return_if_error` is set; otherwise the
+//     process ends through the fatal stop.
+// A standard exception escaping the body is raised as a fatal error of the deal with its text, so
+// nothing but a `cmo_jump` to an outer entry point ever leaves the shell.
+//
+// Use in a public function:
+//   int32_t ocmo_example(OCMO *h, int32_t x) {
+//     int32_t result = -1;
+//     if (ocmo_entry(h, "OCMO_EXAMPLE", [&] { result = compute(h->deal, x); }) != 0) return -1;
+//     return result;
+//   }
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "api/ocmo.h"
+#include "deal/record/deal.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
+#include "deal/threads/thread_access.h"
+#include "util/error_record.h"
+
+// The fatal stop for a NULL or invalid handle: "<NAME>: bad ocmop" with the entry point's name in
+// upper case. Never returns.
+[[noreturn]] void ocmo_entry_bad_handle(const char *name);
+
+// Checks the handle and returns its deal; a NULL or invalid handle is the fatal stop.
+cmop ocmo_entry_deal(OCMO *handle, const char *name);
+
+// What the shell does once an error has jumped back to it and `jmpbuf` and `call_depth` are put
+// back: returns the value to give the caller, or jumps on to an outer entry point, or makes the
+// fatal stop.
+int ocmo_entry_land(OCMO *handle, int32_t saved_state, int value);
+
+// Runs `body` (callable without arguments) as the work of the public entry point `name` (its name
+// as the bad-handle message shows it). Returns 0 when the body ended normally, else the jump value
+// that ended it (CMO_JUMP_QUIET_STOP, or with `ocmo_return_if_error` set CMO_JUMP_RUNTIME or
+// CMO_JUMP_PARSE).
+template <class F>
+int ocmo_entry(OCMO *handle, const char *name, F &&body) {
+  cmop deal = ocmo_entry_deal(handle, name);
+  const int32_t saved_state = handle->state;
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  e->error_set = CMO_ERROR_NONE;
+  deal->saved_column = 0;
+
+  const int value = cm_run_in_frame(e, [&] {
+    try {
+      std::forward<F>(body)();
+    } catch (const std::exception &ex) {
+      cm_errdie(deal, 0, nullptr, ex.what(), "", "");
+    }
+  });
+  return value == 0 ? 0 : ocmo_entry_land(handle, saved_state, value);
+}

@@ -1,0 +1,135 @@
+// CDO test names and the groups' test tables: the built-in names, the table made on first need,
+// the marking of a referenced test, release.
+#include "deal/items/cdo_tests.h"
+
+#include <cstring>
+
+#include "deal/record/deal_alloc.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/item_records.h"
+#include "expr/parseval.h"
+
+namespace {
+
+constexpr const char *kTooManyMsg = "too many CDOTEST defined, CDOTEST_MAX_N_TYPES (%d) exceeded.";
+constexpr const char *kNotDefinedMsg = "CDOTEST \"%s\" for group %d not defined yet.";
+constexpr int32_t kMdDiversity = 0;
+constexpr int32_t kMdDiversityNp = 4;
+// The per-test byte of MD_DIVERSITY that makes a reference to MD_DIVERSITY_NP take it along.
+constexpr uint8_t kDiversityWithNp = 2;
+
+// Makes the group-number vector of test tables cover `groupno`.
+bool cover_group(cmop deal, int32_t groupno) {
+  cmo_item_records &r = deal->items.records;
+  if (groupno < r.n_cdotest_tables) return true;
+  cmo_cdotest **grown = cmo_alloc_vector<cmo_cdotest *>(deal, groupno + 1);
+  if (!grown) return false;
+  if (r.n_cdotest_tables)
+    std::memcpy(grown, r.cdotest_tables,
+                sizeof(cmo_cdotest *) * static_cast<size_t>(r.n_cdotest_tables));
+  cmo_release(deal, r.cdotest_tables);
+  r.cdotest_tables = grown;
+  r.n_cdotest_tables = groupno + 1;
+  return true;
+}
+
+cmo_cdotest *make_table(cmop deal) {
+  cmo_cdotest *table = cmo_alloc_vector<cmo_cdotest>(deal, CDOTEST_MAX_N_TYPES);
+  if (!table) return nullptr;
+  char **names = deal->items.records.cdotest_names;
+  for (int32_t i = 0; i < CDOTEST_MAX_N_TYPES; ++i) {
+    table[i] = cmo_cdotest{};
+    if (i < CMO_N_BUILTIN_CDOTESTS) {
+      table[i].cdotest_type = i;
+      table[i].cdotest_name = names ? names[i] : lcl_cdotest_name_list[i];
+    }
+  }
+  return table;
+}
+
+} // namespace
+
+const char *const lcl_cdotest_name_list[CMO_N_BUILTIN_CDOTESTS + 1] = {"MD_DIVERSITY",
+                                                                       "MD_AVG_DEBT_RATING",
+                                                                       "SP_MIN_AVG_REC_RATE",
+                                                                       "AVG_LIFE",
+                                                                       "MD_DIVERSITY_NP",
+                                                                       "MD_AVG_DEBT_RATING_NP",
+                                                                       "SP_MIN_AVG_REC_RATE_NP",
+                                                                       "AVG_LIFE_NP",
+                                                                       "FT_AVG_DEBT_RATING",
+                                                                       "FT_AVG_DEBT_RATING_NP",
+                                                                       nullptr};
+
+void cm_init_cdotest_names(cmop deal) {
+  cmo_item_records &r = deal->items.records;
+  if (r.cdotest_names) return;
+  r.cdotest_names = cmo_alloc_vector<char *>(deal, CMO_CDOTEST_NAME_SLOTS);
+  if (!r.cdotest_names) return;
+  for (int32_t i = 0; i < CMO_N_BUILTIN_CDOTESTS; ++i)
+    r.cdotest_names[i] = orvexsys_cpymalloc(lcl_cdotest_name_list[i], &deal->ctx);
+  r.n_cdotest_names = CMO_N_BUILTIN_CDOTESTS;
+}
+
+int32_t cm_cdotest_name_code(cmop deal, const char *name) {
+  cm_init_cdotest_names(deal);
+  cmo_item_records &r = deal->items.records;
+  if (!r.cdotest_names) return -1;
+  for (int32_t i = 0; i < r.n_cdotest_names; ++i)
+    if (std::strcmp(r.cdotest_names[i], name) == 0) return i;
+  if (r.n_cdotest_names >= CDOTEST_MAX_N_TYPES)
+    return cm_errdief(deal, 0, kTooManyMsg, CDOTEST_MAX_N_TYPES), -1;
+  r.cdotest_names[r.n_cdotest_names] = orvexsys_cpymalloc(name, &deal->ctx);
+  return r.n_cdotest_names++;
+}
+
+cmo_cdotest *cm_group_cdotestp(cmop deal, int32_t groupno, int32_t code, int only_referenced,
+                               int create) {
+  if (groupno < 0 || code < 0 || code >= CDOTEST_MAX_N_TYPES) return nullptr;
+  cmo_item_records &r = deal->items.records;
+  cmo_cdotest *table = groupno < r.n_cdotest_tables ? r.cdotest_tables[groupno] : nullptr;
+  if (!table) {
+    if (!create || !cover_group(deal, groupno)) return nullptr;
+    table = r.cdotest_tables[groupno] = make_table(deal);
+    if (!table) return nullptr;
+  }
+  cmo_cdotest *entry = &table[code];
+  return only_referenced && !entry->cdotest_referenced ? nullptr : entry;
+}
+
+void cm_set_cdotest_ref(cmop deal, int32_t groupno, int32_t code) {
+  cmo_item_records &r = deal->items.records;
+  cmo_cdotest *entry = cm_group_cdotestp(deal, groupno, code, 0, 1);
+  if (!entry || !entry->cdotest_name) {
+    const char *name =
+        r.cdotest_names && code >= 0 && code < r.n_cdotest_names ? r.cdotest_names[code] : "";
+    cm_errdief(deal, 0, kNotDefinedMsg, name, groupno);
+    return;
+  }
+  if (entry->cdotest_referenced) return;
+  entry->cdotest_referenced = 1;
+  r.cdotests_on = 1;
+  if (deal->cdotest_flags && deal->cdotest_flags[code] == 0) deal->cdotest_flags[code] = 1;
+  if (code == kMdDiversityNp && deal->cdotest_flags &&
+      deal->cdotest_flags[kMdDiversity] == kDiversityWithNp)
+    cm_set_cdotest_ref(deal, groupno, kMdDiversity);
+}
+
+void cm_free_cdotests(cmop deal) {
+  cmo_item_records &r = deal->items.records;
+  for (int32_t g = 0; g < r.n_cdotest_tables; ++g) {
+    cmo_cdotest *table = r.cdotest_tables[g];
+    if (!table) continue;
+    for (int32_t i = 0; i < CDOTEST_MAX_N_TYPES; ++i)
+      if (table[i].cdotest_expr) free_expr_unlink(table[i].cdotest_expr);
+    cmo_release(deal, r.cdotest_tables[g]);
+  }
+  cmo_release(deal, r.cdotest_tables);
+  r.n_cdotest_tables = 0;
+  if (r.cdotest_names) {
+    for (int32_t i = 0; i < r.n_cdotest_names; ++i) cmo_release(deal, r.cdotest_names[i]);
+    cmo_release(deal, r.cdotest_names);
+  }
+  r.n_cdotest_names = 0;
+  r.cdotests_on = 0;
+}

@@ -1,0 +1,72 @@
+// The credit-support records of a deal's blocks as the class look-ups read them: per block and
+// per computation slot (original, current, latest) its own record and its group-directed record
+// with the support, the basis and the fully-insured verdict; which blocks are supported blocks
+// and their balances; the class support matrix of the credit model; and the choice of a
+// tranche's block with the least credit support.
+//
+// The credit model fills these records when it computes credit support; the deal record carries
+// them in `credit_model`, and they are released with it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "deal/items/blocks.h"
+#include "deal/items/classes.h"
+
+struct cmo;
+
+// One credit-support record.
+struct cmo_credsupp {
+  double cs_support = 0.0; // amount supporting the block
+  double cs_basis = 0.0;   // the amount the support is measured against
+  uint8_t cs_fully_insured = 0;
+};
+
+// Computation slots: a mode with bit 1 is the original computation, one with bit 4 the latest,
+// any other the current one.
+enum : int32_t {
+  CMO_CS_SLOT_ORIGINAL = 0,
+  CMO_CS_SLOT_CURRENT = 1,
+  CMO_CS_SLOT_LATEST = 2,
+  CMO_CS_N_SLOTS = 3,
+};
+int32_t cmo_credsupp_slot(int32_t mode);
+
+// The credit-support part of a block.
+struct cmo_blk_credsupp {
+  uint8_t supported = 0;  // the block is a supported block
+  double orig_bal = 0.0;  // original balance
+  double curbal = 0.0;    // current balance
+  cmo_credsupp own[CMO_CS_N_SLOTS];
+  cmo_credsupp grp_directed[CMO_CS_N_SLOTS];
+};
+
+// The deal record's part (`credit_model`).
+struct cmo_credit_model {
+  std::vector<cmo_blk_credsupp> blocks; // by block number; entry 0 unused
+  std::vector<blkp> min_blk;            // by tranche number: the last least-support block chosen
+  // The class support matrix, one byte per ordered pair of classes, indexed by class number - 1:
+  // entry [a][b] is 1 when class b supports class a.
+  std::vector<uint8_t> class_support;
+  int32_t n_class_support = 0; // rows (and columns) of the matrix
+};
+
+// The block of a tranche's block link: by pointer, else by number (a number that names no block
+// raises the block error; NULL when that error is taken).
+blkp cm_trblk_block(cmo *deal, const trblk *link);
+// The block's credit-support part, or NULL when the credit model holds none for it.
+cmo_blk_credsupp *cm_blk_credsupp(cmo *deal, blkp block);
+// The class support matrix entry [row][col]; 0 outside the matrix or for a missing class.
+uint8_t cm_class_support_entry(cmo *deal, classp row, classp col);
+
+// The block whose record stands for the tranche in the computation of `mode`: `which` 0 reads
+// the blocks' own records, 1 their group-directed records. Walking the tranche's blocks in
+// order, a supported, non-notional block with a balance of at least 0.0005 is chosen when its
+// support ratio (support over basis, for a basis above 1.0; else the ratio last computed) is
+// below the least so far (starting at 1.0) or it is less insured than the block chosen. NULL
+// when none qualifies, and at once for a class tranche of a ROOTLIST deal's top class with
+// `which` 1. *rec receives the chosen block's record (NULL without one) and *insured the
+// tranche's fully-insured verdict; the choice is kept as the tranche's least-support block.
+blkp cm_get_credsupp_min_blk(cmo *deal, trp tranche, int32_t mode, int32_t which,
+                             const cmo_credsupp **rec, int32_t *insured);

@@ -1,0 +1,224 @@
+// The deal's item lists and the records of its smaller items, as the look-ups, the item-name
+// readers and the function-argument parser read them: tranches, classes, schedules, credit
+// enhancements with their claim buckets, triggers, expenses and IRRs, and the deal fields that
+// formulas mark while they are parsed (the argument-expression table, the loan identifiers that
+// formulas compare with, the need flags).
+//
+// The deal record carries one `cmo_items` (`deal->items`) in its deal-specific part. The item
+// records belong to the declarations that build them and are released by the deal teardown; the
+// pointers here only refer, except the argument-expression table and the loan identifiers, which
+// `cm_free_deal_items` releases.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/blocks.h"
+#include "deal/items/classes.h"
+#include "deal/items/item_name.h"
+#include "deal/items/item_records.h"
+
+struct cmo;
+struct definevar;
+
+// A schedule (DEFINE SCHEDULE): its number, name and kind.
+struct cmo_sched {
+  cmo_sched *s_next = nullptr;
+  int32_t s_no = 0;
+  cmo_itemname s_name;
+  int32_t s_kind = 0;   // 9150 balances, 9151 balances in factor form, 9152 principal amounts
+  int32_t s_lookup = 0; // position of the schedule's last value look-up; 0 from the start
+};
+
+// Payment rules as the schedule-met test walks them: sections hold rules, rules hold pay
+// actions, and a pay action names argument lists by their index in the deal's table.
+struct cmo_pra_item {
+  cmo_pra_item *next = nullptr;
+  int32_t kind = 0; // a block number, or a code from 9601 on
+};
+struct cmo_pra_list {
+  cmo_pra_item *first = nullptr;
+  int32_t sched_no = 0; // the schedule the list names; below 1 none
+};
+struct cmo_pay_action {
+  cmo_pay_action *next = nullptr;
+  int32_t kind = 0;     // index in pay_list: 0 CONSTANT_RATIO, 1 ACCRUE, 2 SEQUENTIAL, ...
+  int32_t n_args = 0;
+  int32_t *args = nullptr; // indexes into the deal's argument lists
+};
+struct cmo_rule {
+  cmo_rule *next = nullptr;
+  cmo_pay_action *actions = nullptr;
+};
+struct cmo_rule_section {
+  cmo_rule_section *next = nullptr;
+  cmo_rule *rules = nullptr;
+};
+using schedp = cmo_sched *;
+
+// A claim bucket of a credit enhancement.
+struct cmo_claim_bucket {
+  cmo_claim_bucket *cb_next = nullptr;
+  int32_t cb_no = 0;
+  char cb_name[CMO_ITEMNAME_SIZE] = {};
+};
+
+// A credit enhancement.
+struct cmo_credit {
+  int32_t cr_no = 0; // 1 and up
+  cmo_itemname cr_name;
+  cmo_claim_bucket *cr_buckets = nullptr;
+};
+using credp = cmo_credit *;
+
+// A miscellaneous value of a trigger or an expense.
+struct cmo_miscval {
+  cmo_miscval *mv_next = nullptr;
+  int32_t mv_no = 0;
+  char *mv_name = nullptr;
+};
+
+// A trigger, as formulas reach it.
+struct cmo_trigger {
+  cmo_trigger *trig_next = nullptr;
+  int32_t trig_no = 0;
+  char *trig_name = nullptr;
+  uint8_t trig_used = 0;             // an expression names the trigger
+  cmo_trigger **trig_deps = nullptr; // triggers its own formulas name, filled from the start
+  int32_t trig_dep_slots = 0;        // slots of trig_deps: (n triggers + 4) when made, more later
+  cmo_miscval *trig_miscvals = nullptr;
+};
+
+// An expense or an IRR pseudo tranche, as formulas reach it.
+struct cmo_expense {
+  cmo_expense *exp_next = nullptr;
+  int32_t exp_no = 0;
+  cmo_itemname exp_name;
+  cmo_miscval *exp_miscvals = nullptr;
+};
+struct cmo_irr {
+  cmo_irr *irr_next = nullptr;
+  int32_t irr_no = 0;
+  cmo_itemname irr_name;
+};
+
+// The deal-tree traversal guard of an environment: walks over a deal and its child deals mark
+// each visited deal with a level's generation; nested walks use the next level. A worker thread's
+// environment copy borrows levels from the deal's own environment so that no two threads use the
+// same level at the same time.
+constexpr int32_t CMO_TRAVERSE_NLEVELS = 8;
+struct cmo_traverse_guard {
+  int32_t gen[CMO_TRAVERSE_NLEVELS] = {};    // generation counter of each level
+  int32_t mark[CMO_TRAVERSE_NLEVELS] = {0, 1, 2, 3, 4, 5, 6, 7}; // deal-side mark pair used
+  uint8_t in_use[CMO_TRAVERSE_NLEVELS] = {}; // lent to a worker's record
+  int32_t depth = 0;                         // current nesting depth
+  int32_t nlevels = CMO_TRAVERSE_NLEVELS;    // levels this record owns
+};
+
+// The item fields of the deal record.
+struct cmo_items {
+  // Tranches (the block list is the clock's, deal->clock.blk_list).
+  trp tranches = nullptr;
+  int32_t n_tranches = 0;
+  blkp *vblocks = nullptr;   // 1-based: entry k is the k-th block of the list; entry 0 NULL
+  int32_t n_vblocks = 0;     // 0 or less when not built
+  // Classes.
+  classp classes = nullptr;
+  int16_t n_classes = 0;
+  classp *vclasses = nullptr; // 1-based; may be NULL
+  classp root_class = nullptr;
+  classp *vtop_classes = nullptr;
+  int32_t n_top_classes = 0;
+  // Schedules, credit enhancements, triggers, expenses, IRRs.
+  schedp schedules = nullptr;
+  int32_t n_schedules = 0;
+  credp *credits = nullptr;   // 0-based array of the deal's credit enhancements
+  int32_t n_credits = 0;
+  cmo_trigger *triggers = nullptr;
+  int32_t n_triggers = 0;
+  cmo_expense *expenses = nullptr;
+  cmo_irr *irrs = nullptr;
+  uint8_t n_subset_groups = 0; // SUBSET groups declared
+  cmo_rule_section *rule_sections = nullptr;
+  cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1
+  int32_t n_arg_lists = 0;
+  // Settlement dates of forward settlement: the deal's own (SETTLEMENT), the one it had at the
+  // end of parsing; the date in use is deal->settle_date.
+  int32_t settle_date_deal = 0;
+  int32_t settle_date_parsed = 0;
+  int8_t deal_name_kind = 0; // 6: a deal named with the prefix "BDC#"
+  blkp cur_blk = nullptr;          // the deal's current block
+  int32_t idx_need_dates[2] = {};  // the two index-need dates of the current block
+
+  // Item names.
+  cmo_itemname tmp_trname;             // scratch name field of the name readers
+  uint8_t convert_special_char = 0;    // "#_CONVERT_SPECIAL_CHAR_IN_TRNAME" was defined
+  int32_t start_group_rules_group = 0; // group of the START_GROUP_RULES section; 0 outside
+
+  // Function arguments.
+  char **arg_expr_tab = nullptr; // expression handles from index 1; owned
+  int32_t arg_expr_n = 0;        // index of the last entry in use
+  int32_t arg_expr_cap = 0;      // capacity in entries
+  int32_t cur_fcn_no = 0;        // function whose arguments are being parsed
+  const char *cur_fcn_name = nullptr; // its name, set with cur_fcn_no
+  uint8_t cf_reinv_type_set = 0; // DEFINE SETTINGS gives CF_REINV_TYPE
+  uint8_t pool_to_coll_shift_declared = 0; // POOL_TO_COLL_SHIFT is declared
+  char **vref_loan_ids = nullptr; // owned copies, in order of first mention
+  int32_t n_vref_loan_ids = 0;
+  definevar *symvar_in_def = nullptr; // symbol variable whose DEFINE record is being parsed
+  blkp coupon_formula_blk = nullptr;  // block whose coupon formula is being parsed
+  cmo_coupon_formula *coupon_formula = nullptr; // formula being parsed, when not the block's own
+  cmo_trigger *cur_trigger = nullptr;
+  int32_t cur_trigger_no = 0;
+  cmo_expense *cur_expense = nullptr;
+  cmo_item_records records; // optional redemptions, hedges, tables, make-whole, CDO tests
+  uint8_t update_files_opened = 0;    // the deal's update files have been opened
+  uint8_t in_last_payrules = 0;       // the LAST_PAYRULES section is being parsed
+  uint8_t in_debugger = 0;            // the deal debugger evaluates an expression
+
+  // Marks and need flags set while formulas are parsed.
+  uint8_t uses_class_support_fn = 0;
+  uint8_t uses_optredeem = 0;
+  uint8_t uses_index_subnames = 0;
+  uint8_t uses_index_lags = 0;
+  uint8_t uses_expr_index = 0;
+  uint32_t coll_need_flags = 0;
+  uint16_t loan_need_flags = 0;
+  uint8_t uses_loan_freq = 0;
+  uint8_t uses_loan_terms = 0;
+  uint8_t uses_loan_balances = 0;
+  uint8_t uses_loan_no_writedown = 0;
+  uint8_t uses_loan_paydate = 0;
+  uint8_t uses_loan_index = 0;
+  uint8_t uses_loan_cdu_loanstat = 0;
+  uint8_t uses_loan_noi_dscr = 0;
+  uint8_t uses_loan_grossint = 0;
+  int32_t shift_bad_attr = 0;
+  uint8_t uses_rating_codes = 0;
+  uint8_t uses_rec_prevloss = 0;
+  uint8_t uses_coll_coupon = 0; // read on the top deal
+  uint8_t uses_coll_um = 0;
+  uint8_t uses_delinq_avg = 0;
+  int32_t max_lagmon = 0;
+  uint8_t uses_pv_pool = 0;
+  uint8_t uses_pv_class_prepay = 0;
+  uint8_t uses_pv_class_generic = 0;
+  uint8_t uses_pv_hedge = 0;
+  uint8_t uses_xirr = 0;
+  uint8_t coll_hist_flags = 0;
+  uint8_t expr_eval_mode = 0; // 0 normal, 1 in PMT2PMT_EVAL, 2 in TIMESERIES_EVAL
+  uint8_t treas_refs_used = 0;
+};
+
+// Releases what `cmo_items` owns (the argument expressions and the loan identifiers) and the
+// scratch name's long copy; clears the pointers and counts.
+void cm_free_deal_items(cmo *deal);
+
+// The member after `items` in the deal record: releases what `items` owns when the record's
+// deal-specific part ends, while the allocation context still exists.
+struct cmo_items_teardown {
+  cmo *deal;
+  explicit cmo_items_teardown(cmo *d) : deal(d) {}
+  ~cmo_items_teardown() { cm_free_deal_items(deal); }
+  cmo_items_teardown(const cmo_items_teardown &) = delete;
+  cmo_items_teardown &operator=(const cmo_items_teardown &) = delete;
+};

@@ -1,0 +1,278 @@
+// Record look-ups by number, the long-name reader and the membership tests over the class and
+// group trees (see deal/items/lookups.h).
+#include "deal/items/lookups.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/errdie.h"
+#include "deal/runstate/run_fields.h"
+#include "deal/threads/thread_control.h"
+
+namespace {
+
+constexpr const char *kSchedMiss = "CMO_SCHEDNO_P: vsched==NULL, sched# not found";
+constexpr const char *kClassMiss = "CMO_CLASSNO_P: vclasses==NULL, class# not found";
+constexpr const char *kBlockMiss = "CMO_BLOCKNO_P: vblocks==NULL, blk# not found";
+constexpr const char *kTrancheMiss = "CMO_TRANCHENO_P: vtranches==NULL, trno not found";
+
+// Tranche kind of EXCHANGE tranches, whose blocks count like bond blocks.
+constexpr int8_t kTrkindExchange = 9;
+
+blkp block_walk(blkp from, int32_t number) {
+  for (blkp b = from; b; b = b->blk_next)
+    if (b->blk_no == number) return b;
+  return nullptr;
+}
+
+} // namespace
+
+schedp cmo_schedno_p(cmop deal, int32_t number) {
+  for (schedp s = deal->items.schedules; s; s = s->s_next)
+    if (s->s_no == number) return s;
+  cm_errdieno(deal, kSchedMiss, number);
+  return nullptr;
+}
+
+classp cmo_classno_p(cmop deal, int32_t number) {
+  for (classp c = deal->items.classes; c; c = c->c_next)
+    if (c->c_no == number) return c;
+  cm_errdieno(deal, kClassMiss, number);
+  return nullptr;
+}
+
+// Numbers inside the vector's length are the callers' business; a number at or beyond its end
+// (a block added after the vector was built) starts its walk at the next-to-last entry, which is
+// usually just before the blocks added later.
+blkp cmo_blockno_p(cmop deal, int32_t number) {
+  const int32_t len = deal->items.n_vblocks;
+  if (len >= 1 && number >= len && deal->items.vblocks) {
+    if (blkp start = deal->items.vblocks[len - 1])
+      if (blkp b = block_walk(start, number)) return b;
+  }
+  if (blkp b = block_walk(deal->clock.blk_list, number)) return b;
+  cm_errdieno(deal, kBlockMiss, number);
+  return nullptr;
+}
+
+// Tranche numbers are 16-bit quantities: the stored number is compared sign-extended.
+trp cmo_trancheno_p(cmop deal, int32_t number) {
+  for (trp t = deal->items.tranches; t; t = t->t_next)
+    if (static_cast<int32_t>(static_cast<int16_t>(t->t_no)) == number) return t;
+  cm_errdieno(deal, kTrancheMiss, number);
+  return nullptr;
+}
+
+const char *cm_longname(const cmo_itemname *field) {
+  const char *text = field->text;
+  if (text[0] != '@') return text;
+  const size_t len = strnlen(text + 1, CMO_ITEMNAME_SIZE - 2);
+  if (len + 2 >= CMO_ITEMNAME_SIZE || text[len + 2] != '@') return text;
+  return field->longname ? field->longname : text;
+}
+
+classp cm_resolve_classno(cmop deal, int32_t number) {
+  if (number < 1 || number > deal->items.n_classes) {
+    cm_class_errdieno(deal, number);
+    return nullptr;
+  }
+  if (deal->items.vclasses) return deal->items.vclasses[number];
+  return cmo_classno_p(deal, number);
+}
+
+group *cm_resolve_groupno(cmop deal, int32_t number) {
+  group *g = nullptr;
+  if (number >= 0 && number <= deal->run.max_groupno && deal->run.vgroup)
+    g = deal->run.vgroup[number];
+  if (!g) cm_group_errdieno(deal, number);
+  return g;
+}
+
+int cm_class_is_in_class(cmop deal, int32_t a, int32_t b) {
+  const classp root = deal->items.root_class;
+  if (root && b == root->c_no) {
+    const classp ca = cm_resolve_classno(deal, a);
+    return ca ? ca->c_in_root_tree : 0;
+  }
+  if (a == b) return 1;
+  const classp cb = cm_resolve_classno(deal, b);
+  if (!cb) return 0;
+  for (int32_t i = 0; i < cb->c_nsub; ++i)
+    if (cm_class_is_in_class(deal, a, cb->c_vsub[i]->c_no)) return 1;
+  return 0;
+}
+
+int cm_block_is_in_class(cmop deal, int32_t blockno, int32_t classno) {
+  const classp c = cm_resolve_classno(deal, classno);
+  if (!c) return 0;
+  for (int32_t i = 0; i < c->c_nblocks; ++i)
+    if (c->c_vblocks[i] && c->c_vblocks[i]->blk_no == blockno) return 1;
+  return 0;
+}
+
+namespace {
+
+// Step 4 of the group test: A is a subset-kind group that B (not a subset group) may hold.
+int subset_a_in_b(cmop deal, const group *ga, const group *gb, int32_t a, int32_t b) {
+  for (int16_t i = 0; i < ga->g_nconst; ++i) {
+    if (cm_group_is_in_groupX(deal, ga->g_vconst[i], b, 0)) continue;
+    if (!ga->g_member_expr) return 0;
+    for (int16_t j = 0; j < gb->g_nconst; ++j) {
+      const int32_t t = gb->g_vconst[j];
+      if (t == a || cm_group_is_in_groupX(deal, a, t, 0)) return 1;
+    }
+    return 0;
+  }
+  return 1;
+}
+
+bool first_note_names_equal(const group *x, const group *y) {
+  return x->g_n_note_names > 0 && y->g_n_note_names > 0 && x->g_note_names &&
+         y->g_note_names && std::strcmp(x->g_note_names[0], y->g_note_names[0]) == 0;
+}
+
+} // namespace
+
+int cm_group_is_in_groupX(cmop deal, int32_t a, int32_t b, int lookthrough) {
+  if (b == 0 || a == b) return 1;
+  const group *gb = cm_resolve_groupno(deal, b);
+  if (!gb) return 0;
+  const group *ga = cm_resolve_groupno(deal, a);
+  if (!ga) return 0;
+  if (gb->g_member_expr) {
+    if (lookthrough)
+      for (int16_t i = 0; i < gb->g_nconst; ++i)
+        if (cm_group_is_in_groupX(deal, a, gb->g_vconst[i], 0)) return 1;
+    return gb->g_subset_kind == CMO_GROUP_PNOTE_MAIN && ga->g_subset_kind == CMO_GROUP_PNOTE &&
+                   first_note_names_equal(gb, ga)
+               ? 1
+               : 0;
+  }
+  if (ga->g_subset_kind != CMO_GROUP_ORDINARY) return subset_a_in_b(deal, ga, gb, a, b);
+  for (int16_t i = 0; i < gb->g_nconst; ++i) {
+    const int32_t t = gb->g_vconst[i];
+    if (t == a || cm_group_is_in_groupX(deal, a, t, lookthrough)) return 1;
+  }
+  return gb->g_assoc && (gb->g_assoc[a] & 2) ? 1 : 0;
+}
+
+namespace {
+
+// Step 3 of the expansion: the tranches of K's own member blocks.
+int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int select) {
+  int32_t last = -1;
+  for (int16_t i = 0; i < k->c_nblocks; ++i) {
+    const blkp b = k->c_vblocks[i];
+    if (!b) continue;
+    if (select && !((b->blk_bond != 0 || b->blk_trkind == kTrkindExchange) && !(b->blk_flags & 1)))
+      continue;
+    if (!b->blk_trp) continue;
+    const int32_t trno = b->blk_trp->t_no;
+    if (trno == last) continue;
+    if (room <= 0) return 1;
+    --room;
+    *(*cursor)++ = trno;
+    last = trno;
+  }
+  return 0;
+}
+
+} // namespace
+
+// A full output inside a sub-class is passed up as a failure, so that a caller never takes a
+// cut list for the whole class; and when the levels run out above a class that still has
+// sub-classes the expansion fails rather than putting that class's number among tranche numbers.
+int cm_expand_class_to_tranches(cmop deal, classp k, int32_t **cursor, int32_t levels,
+                                int32_t room, int select) {
+  if (k->c_nsub > 0) {
+    if (levels <= 0) return 1;
+    const int32_t *const start = *cursor;
+    for (int32_t i = 0; i < k->c_nsub; ++i) {
+      classp s = k->c_vsub[i];
+      if (select && (s->c_flags & 1)) continue;
+      if (s->c_combined && s->c_combine && s->c_combine->c_combine_kind != CMO_COMBINE_PNOTE)
+        s = s->c_combine;
+      const int32_t used = static_cast<int32_t>(*cursor - start);
+      if (cm_expand_class_to_tranches(deal, s, cursor, levels - 1, room - used, select)) return 1;
+    }
+    return 0;
+  }
+  return expand_member_blocks(k, cursor, room, select);
+}
+
+namespace {
+
+constexpr const char *kBadSlotsMsg =
+    "CM_THREAD_GET_TRAVERSE_RECURSION_SLOTS: bad traverse_recursion_nslots_in_use";
+
+bool threaded(cmop deal, const cmo_traverse_guard *guard) {
+  return deal->thctrl && deal->thctrl->mode != CMOTH_MODE_OFF && deal->envp &&
+         guard != &deal->envp->traverse;
+}
+
+int32_t free_levels(const cmo_traverse_guard &own) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS; ++i) n += own.in_use[i] ? 0 : 1;
+  return n;
+}
+
+} // namespace
+
+// The borrowing protocol itself belongs to the thread layer; it is kept here, next to its only
+// callers, until that layer provides it.
+void cm_traverse_get_recursion_slots(cmop deal, cmo_traverse_guard *guard, int32_t n) {
+  if (!threaded(deal, guard)) return;
+  cmoth_ctrl *ctrl = deal->thctrl;
+  cmo_traverse_guard &own = deal->envp->traverse;
+  if (!ctrl->traverse_mutex) {
+    cm_errdie(deal, 0, nullptr, "THREAD_MUTEX_LOCK failed", "", "");
+    return;
+  }
+  if (n > CMO_TRAVERSE_NLEVELS) {
+    cm_errdie(deal, 0, nullptr, kBadSlotsMsg, "", "");
+    return;
+  }
+  std::unique_lock<std::mutex> lock(*ctrl->traverse_mutex);
+  if (ctrl->traverse_cond.ready && ctrl->traverse_cond.cv)
+    ctrl->traverse_cond.cv->wait(lock, [&] { return free_levels(own) >= n; });
+  if (free_levels(own) < n) {
+    lock.unlock();
+    cm_errdie(deal, 0, nullptr, kBadSlotsMsg, "", "");
+    return;
+  }
+  int32_t taken = 0;
+  for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS && taken < n; ++i) {
+    if (own.in_use[i]) continue;
+    own.in_use[i] = 1;
+    guard->mark[taken] = own.mark[i];
+    guard->gen[taken] = own.gen[i];
+    ++taken;
+  }
+  ctrl->traverse_recursion_nslots_in_use += n;
+  guard->nlevels = n;
+  guard->depth = 0;
+}
+
+void cm_traverse_release_recursion_slots(cmop deal, cmo_traverse_guard *guard) {
+  if (!threaded(deal, guard)) return;
+  cmoth_ctrl *ctrl = deal->thctrl;
+  cmo_traverse_guard &own = deal->envp->traverse;
+  if (!ctrl->traverse_mutex) {
+    cm_errdie(deal, 0, nullptr, "THREAD_MUTEX_UNLOCK failed", "", "");
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(*ctrl->traverse_mutex);
+    for (int32_t k = 0; k < guard->nlevels; ++k)
+      for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS; ++i)
+        if (own.in_use[i] && own.mark[i] == guard->mark[k]) {
+          own.gen[i] = guard->gen[k];
+          own.in_use[i] = 0;
+        }
+    ctrl->traverse_recursion_nslots_in_use -= guard->nlevels;
+    guard->nlevels = 0;
+    guard->depth = 0;
+  }
+  if (ctrl->traverse_cond.ready && ctrl->traverse_cond.cv) ctrl->traverse_cond.cv->notify_one();
+}

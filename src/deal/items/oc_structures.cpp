@@ -1,0 +1,34 @@
+// OC structures of collateral groups: attaching, class positions, release.
+#include "deal/items/oc_structures.h"
+
+#include <cstring>
+
+#include "deal/record/deal_alloc.h"
+#include "deal/items/group_record.h"
+
+cmo_oc_struct *cm_add_oc_struct(cmop deal, group *g, const classp *classes, int32_t n) {
+  cmo_oc_struct *oc = cmo_alloc_record<cmo_oc_struct>(deal);
+  if (!oc) return nullptr;
+  oc->oc_groupno = g->g_no;
+  if (n > 0) {
+    oc->oc_classes = cmo_alloc_vector<classp>(deal, n + 1);
+    if (oc->oc_classes) {
+      std::memcpy(oc->oc_classes, classes, sizeof(classp) * static_cast<size_t>(n));
+      oc->oc_nclasses = n;
+    }
+  }
+  g->g_oc = oc;
+  return oc;
+}
+
+int32_t cm_oc_struct_classpos(const cmo_oc_struct *oc, const cmo_class *c) {
+  for (int32_t i = 0; i < oc->oc_nclasses; ++i)
+    if (oc->oc_classes[i] == c) return i;
+  return -1;
+}
+
+void cm_free_oc_struct(cmop deal, cmo_oc_struct **slot) {
+  if (!*slot) return;
+  cmo_release(deal, (*slot)->oc_classes);
+  cmo_free_record(deal, *slot);
+}

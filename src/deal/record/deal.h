@@ -1,0 +1,335 @@
+// The internal deal record `cmop` and the small records it carries: the currency, the
+// alternate-use settings, the deal environment and the saved no-activity settings.
+//
+// The record has two parts: the deal-specific part (the fields of `cmo` and of its base
+// `cmo_reader`), released by `cm_free` and reset so that the record can be parsed into again,
+// and the lasting part (`cmo_lasting`), which a child deal shares with its top deal and which
+// `cmo_ifini` releases. Fields that a teardown function releases through the deal's allocation
+// context are plain pointers; the rest own what they hold.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/ocmo.h"
+#include "clock/clock_fields.h"
+#include "deal/items/credit_support.h"
+#include "deal/record/deal_conventions.h"
+#include "deal/items/deal_items.h"
+#include "deal/items/loandata_requests.h"
+#include "deal/items/rating_agencies.h"
+#include "deal/input/reader_state.h"
+#include "deal/runstate/run_fields.h"
+#include "deal/items/symvar_table.h"
+#include "deal/threads/thread_fields.h"
+#include "parser/driver/deal_header_fields.h"
+#include "parser/front/front_state_fields.h"
+#include "symbols/functions/symbol_fields.h"
+#include "util/alloc.h"
+#include "util/alt_paths.h"
+#include "util/error_record.h"
+#include "util/hash_table.h"
+
+struct cmo;
+using cmop = cmo *;
+struct cmoth_ctrl; // the thread control block of a threaded deal (deal/threads/thread_control.h)
+struct mb;         // memory block of per-period vectors (deal/runstate/memory_blocks.h)
+struct cmobd;      // bond-data work record of a bond master deal (deal/runstate/memory_blocks.h)
+struct ratecrv;    // rate curve (deal/record/deal_vectors.h)
+struct cmo_vindex_info; // per-index record of a deal (deal/record/deal_vectors.h)
+struct indexidl;   // index record of an environment (deal/record/environment.h)
+struct definevar;  // define-variable record (deal/items/definevar.h)
+struct xenv;       // extended environment (deal/record/environment.h)
+
+// The error function of every deal's allocation context (its argument is the deal): raises the
+// message as a fatal error of the deal.
+void cmo_orvexsys_errdie(void *deal, const char *message);
+
+// Parse status of a deal: what is being read now.
+enum : uint8_t {
+  CMO_PARSE_NONE = 0,
+  CMO_PARSE_DEAL_FILE = 1,
+  CMO_PARSE_UPDATE_FILE = 2,
+  CMO_PARSE_INDEX_FILE = 3,
+  CMO_PARSED = 4, // the deal is parsed: run time
+  CMO_PARSE_SCRIPT_TABLE = 5,
+  CMO_PARSE_SCRIPT = 6,
+  CMO_PARSE_INTERFACE_EXPR = 7, // an expression set through the interface
+};
+
+// Information-only state: whether the portfolio string has been decoded, and with which result.
+enum : uint8_t {
+  CMO_INFO_ONLY_UNDECODED = 0,
+  CMO_INFO_ONLY_YES = 1, // decoded with the INFO_ONLY key
+  CMO_INFO_ONLY_NO = 2,  // decoded without it
+};
+
+// The magic number of a valid public handle.
+constexpr int32_t OCMO_HANDLE_MAGIC = 13579;
+
+// The record reader's buffer: up to this many characters of a record and a terminator.
+constexpr int32_t CMO_RDREC_CHARS = 16384;
+
+// A temporary trap that a subsystem installs for the length of an operation (a script run):
+// (deal, argument, code, message, 0, 0). A non-zero result takes the error: cm_errdie returns it.
+using cmo_errtrap_fcn = int (*)(cmop deal, void *arg, int32_t code, const char *message,
+                                int32_t reserved1, int32_t reserved2);
+
+struct cmo_currency {
+  std::string code; // "USD", "EUR", ...; empty when not set
+};
+
+// The deal's copy of the caller's alternate-use block (`ocmomisc_alteruse`); in the copy,
+// `altu_ppmdl_dirpath` is the deal's own copy of the text.
+struct cmo_altu_settings : OCMOMISC_ALTERUSE {
+  cmo_altu_settings() : OCMOMISC_ALTERUSE{} {}
+  // Fault injection of the tests (cmo_random_sample): the gated mode injects nothing while an
+  // expression is set through the interface or a file is parsed; a target deal name restricts
+  // injection to that deal and to its call number random_target_count.
+  int32_t random_gated = 0;
+  std::string random_target_deal;
+  int32_t random_target_count = 0;
+};
+
+// The deal environment that the deals of a tree share (a worker slot holds a reduced copy): the
+// graded-check flags, the parts built by deal/record/environment.h, the reader's and the date
+// conventions' parts.
+struct cmoenv {
+  uint8_t errchk_flag = 0;  // a graded check is reporting
+  uint8_t errchk_flag2 = 0; // the flag beside it, cleared with it when an error lands
+  // Built and released by deal/record/environment.h.
+  xenv *xenvp = nullptr;       // extended environment
+  int32_t xenv_borrowed = 0;   // 1: xenvp is the caller's cross-deal cache, which outlives this
+  int32_t use_count = 0;       // deals set up with this environment
+  char *expr = nullptr;        // built-in expression "1" carrying the shared string values
+  uint8_t reduced = 0;         // a worker slot's copy, filled from the shared environment
+  int32_t max_index = 0;       // highest built-in index number
+  char **index_names = nullptr;            // built-in index names by number
+  indexidl **index_info = nullptr;         // built-in index records by number
+  ratecrv **ratecrvs = nullptr;            // rate curves of the deals and DEFINE sections
+  int32_t n_ratecrvs = 0;
+  int32_t ratecrvs_capacity = 0;
+  char **stdtype_names = nullptr;          // STANDARDIZE variable type names, NULL-ended
+  int32_t n_stdtype_names = 0;
+  orvexsys_hash_table **hash_tables = nullptr; // keyword tables, CMO_ENV_N_HASH_TABLES slots
+  char *workbuf = nullptr;     // text work area of rule display, execution and scripts
+  char short_text[8] = {};
+  int32_t idxfile_marker = 0;  // read by the index-file reader
+  int32_t idxfile_colmap[10] = {};
+  int32_t n_idxfile_colmap = 0;
+  double rate_base = 0.0;      // read by the prepayment-rate conversion
+  cmo_reader_env rdenv;     // read-ahead buffers, class tables, file-name cache, scratch buffers
+  cmo_env_conventions conv; // business centres and combined business-day conventions
+  cmo_traverse_guard traverse; // deal-tree traversal guard (deal/items/lookups.h)
+  cmo_env_run run;          // currencies, exchange rates, index sub-series (deal/runstate/run_fields.h)
+  cmo_rating_table ratings; // rating agencies and additional rating names (deal/items/rating_agencies.h)
+  struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
+};
+
+// Prepayment, default and delinquency settings switched off for a call and saved to be put back.
+struct cmo_noact_settings {
+  uint8_t saved = 0; // set while settings are saved
+};
+
+// The lasting part of the deal record: it survives `cm_free` and is released by `cmo_ifini`
+// (deal/record/teardown.h). A child deal's record carries a copy of its top deal's lasting part and
+// shares everything it points at; only the top deal releases it. Every field is plain (pointers
+// and numbers), so the part can be copied as a whole.
+struct cmo_lasting {
+  OCMOMISC *ocmomiscp = nullptr;              // the caller's settings record (not owned)
+  OCMOMISC_ALTERCOLLAT *altercollat = nullptr; // owned copy of ocmomisc_altercollat
+  cmo_altu_settings *altu = nullptr;          // owned copy of ocmomisc_alteruse; NULL: no
+                                              // error-message function is to be asked
+  char *dirpair = nullptr;                    // owned copy of the directory pair
+  OCMOMISC_CLUSTER *cluster = nullptr;        // owned copy of ocmomisc_cluster
+  cmoerrp errp = nullptr;                     // the deal's error record
+  void *uservals = nullptr;                   // the caller's user values (not copied)
+  int32_t nuservals = 0;
+  char *idx_filename = nullptr;               // owned copy of ocmomisc_idx_filename
+  ocmo_callback_fcn cdi_user_fcn = nullptr;
+  ocmo_callback_fcn instruct_fcns[6] = {};    // body, trblk, trblk_updt, sched, collat, index
+  ocmo_callback_fcn parse_progress_fcn = nullptr;
+  FILE *instruct_out_fp = nullptr;            // INSTRUCT debug file: the reader's echo of records
+  char **alt_path_list = nullptr;             // base update-file directory, then overrides
+  orvexsys_alt_pathsp alt_paths = nullptr;    // alternate-path table built from that list; the
+                                              // file opener tries it when a file is not found
+  mb *pool_mbp = nullptr;                     // pool memory block
+  mb *util_mbp = nullptr;                     // utility memory block
+  mb *shifted_pool_mbp = nullptr;             // second pool memory block, made on first use
+  mb **stltsf_pool_mbps = nullptr;            // four student-loan-status blocks, on first use
+  cmobd *bdp = nullptr;                       // bond-data work record of a bond master deal
+  cmoth_ctrl *thctrl = nullptr;               // thread control block; NULL without threads
+  cmop matriarch = nullptr;                   // top deal of the tree (itself for the top deal)
+  uint8_t open_mode = 0;
+  uint8_t closing_sched_flag = 0;   // the closing-schedule case is 1 or 2
+  int8_t closing_sched_case = 0;    // ocmomisc_closing_sched_case (its low byte)
+  uint8_t use_duebill = 0;
+  int32_t use_hist = 0;             // ocmomisc_use_hist, adjusted
+  int32_t use_hist_as_read = 0;     // after the open-mode adjustment; 999 when negative
+  uint8_t unlimited_hist = 0;       // the history use after the open-mode adjustment was < 0
+  uint8_t use_vindex0 = 0;
+  uint8_t newdeal_idx = 0;
+  uint8_t clamp_floaters = 0;
+  uint8_t explode_pools = 0;
+  uint8_t trading_accuracy_not_required = 0;
+  uint8_t accept_currency = 0;
+  uint8_t accept_extended_index_list = 0;
+  uint8_t make_collat_tranche = 0;
+  uint8_t collat_tranche7 = 0;      // the collateral-tranche mode is 7
+  uint8_t seek_collat_assumption = 0;
+  uint8_t index_forecast_resolution = 0;
+  uint8_t read_whole_idx_file = 0;
+  int32_t instruct_latest_cdu_yymm = 0;
+  int32_t ref_date = 0;             // today moved back 12 months, yyyymmdd
+  int32_t hist_settle_date = 0;     // the settlement date when the history use was 1000
+  orvexsys ctx{nullptr, nullptr, nullptr}; // {cmo_orvexsys_errdie, the record, hooks or NULL}
+};
+
+// Small records of the deal-specific part made at allocation and set-up.
+struct cmo_prdebug_node {
+  cmo_prdebug_node *next;
+  char *expr; // an expression handle
+};
+struct cmo_prdebug { // state of the payment-rule debugger
+  cmo_prdebug_node *expr_list;
+};
+struct cmo_merge_text { // text merged into the deal file: {the caller's text, position, flag}
+  const char *text;
+  int32_t pos;
+  int32_t flag;
+};
+struct cmo_collat_sum_vect { // collateral-sum vector: V + 1 entries of 32 bits
+  int32_t first;
+  int32_t n;
+  int32_t *v;
+};
+// The empty balloon-extension record that loan attributes point at when they have none.
+struct cmo_balloon_extension {
+  int32_t balloonext_nmonths;
+  int32_t balloonext_matured_nmonths;
+};
+extern cmo_balloon_extension global_dummy_balloon_extension;
+
+// The deal record. Everything declared in `cmo` itself and in its base `cmo_reader` (the record
+// context: `rec_*` fields and the reader's neighbours) is the deal-specific part, which `cm_free`
+// releases and `cmo_clear_deal_specific` resets; the base `cmo_lasting` is the lasting part.
+struct cmo : cmo_reader, cmo_lasting {
+  cmo() = default;
+  ~cmo();
+  cmo(const cmo &) = delete;
+  cmo &operator=(const cmo &) = delete;
+
+  int32_t curper = 0;  // current period of the deal clock
+  int32_t curdate = 0; // the current period's deal pay date, yyyymmdd
+  std::string deal_name;
+  OCMO *ocmop = nullptr;   // the owning public handle
+  cmop parent = nullptr;   // set for a child deal
+  cmop next_in_tree = nullptr; // next deal of the tree chain walked from the top deal
+  std::unique_ptr<cmo_currency> currency;
+  int32_t paid_down_date = 0; // DEAL_PAID_DOWN of the deal file's first line; 0 when none
+
+  uint8_t info_only = CMO_INFO_ONLY_UNDECODED;
+  uint8_t no_rules = 0; // the deal has no payment rules
+  std::string portfolio;
+  uint8_t no_skipqa_info_only = 0;
+
+  uint8_t &parse_status = rec_file_kind; // what is being read now (CMO_PARSE_*)
+  const char *&cur_filename = rec_fname; // the file being read; NULL when none
+  int32_t &lineno = rec_no; // record number in the file being read
+  int32_t saved_column = 0; // 1-based column at the last error; 0 when none
+  char *&pars_cursor = rec_cursor; // position of the reader in the record buffer
+  char *&rdrec_buffer = rec_buf;   // the reader's record buffer (CMO_RDREC_CHARS + 1 bytes)
+
+  // Parse-error state; the texts are C-heap copies or the shared out-of-memory text.
+  uint8_t cmo_pars_errkind = 0;
+  char *cmo_pars_errmsg1 = nullptr;
+  char *cmo_pars_errmsg2 = nullptr;
+  char *cmo_pars_errmsg3 = nullptr;
+  char *cmo_pars_errrecord = nullptr;
+  std::unique_ptr<char[]> pars_filename_copy; // owned copy of a file name cur_filename may name
+  uint8_t rdrec_no_display = 0; // the reader shows and keeps no record text in parse reports
+  int32_t n_cdi_schedules = 0;  // schedules parsed from the deal file
+
+  uint8_t synthetic = 0; // built from an instrument description, without a deal file
+
+  cmo_errtrap_fcn errtrap = nullptr;
+  void *errtrap_arg = nullptr;
+  cmo_altu_settings *altu = nullptr; // cleared when no error-message function is to be asked
+  cmo_noact_settings noact_saved;
+
+  std::vector<uint8_t> isr_steps; // open recorded calls, innermost last (ocmo_isr_steps_namelist)
+  std::string isr_filename;       // call recording file; empty when not recording
+  int32_t isr_state = 0;          // the recorder's state word of the deal; 0 while recording
+
+  int32_t random_err_count = 0; // calls of cmo_random_sample for this deal
+
+  // Allocation and set-up (deal/record/deal_alloc.h).
+  int32_t include_prepaypenalty = 0; // altc_include_prepaypenalty of the deal's copy
+  OCMOMISC_ALTEROPT *alteropt = nullptr; // owned copy of ocmomisc_alteropt
+  char *cdi_dir = nullptr;           // deal-file directory
+  char *cdu_dir = nullptr;           // update-file directory
+  char *idx_directory = nullptr;     // copy of ocmomisc_idx_directory
+  uint8_t vect_tail_flag = 0;        // growing a define-variable vector keeps its last 16 values
+  uint8_t pool_copies_flag = 0;      // pools hold per-entry loan-value vectors
+  cmoenv *envp = nullptr;            // the shared environment (use-counted)
+  uint8_t dont_optimize_rules = 0;
+  double unit_value = 0.0;           // 1.0 after set-up
+  int32_t *work_word = nullptr;      // a 4-byte buffer made with the deal's vectors
+  uint8_t settle_with_cdu_date = 0;
+  uint8_t no_settlement = 0;         // opened in a pricing mode (0 or 5)
+  int32_t max_index = 0;             // highest index number of the deal
+  cmo_vindex_info **vindex_info = nullptr; // per-index records, 0 to max_index
+  ratecrv *treas_curve = nullptr;    // reference yield curve (owned by the environment's list)
+  orvexsys_hash_table *loandata_names = nullptr; // owns its keys
+  cmo_loandata_table loandata;   // loan-data names and required levels (deal/items/loandata_requests.h)
+  cmo_credit_model credit_model; // block credit-support records (deal/items/credit_support.h)
+  orvexsys_hash_table *asset_exprs = nullptr;    // owns its keys
+  int32_t switch_pair[2] = {};       // both 1 after set-up
+  int32_t max_n_addl_items = 0;      // extra tranches plus extra expenses
+  int32_t n_onevects = 0;
+  double *onevect1 = nullptr;
+  double *onevect2 = nullptr;
+  int8_t master_kind = 0;            // 0 ordinary; master-pool and bond deals (6: "B#MASTER")
+  uint8_t losses_flag = 0;           // the deal carries loss and delinquency vectors
+  const cmo_balloon_extension *balloonext_refs[2] = {};
+  cmo_prdebug *prdebug = nullptr;
+  int32_t topdeal_only = 0;          // altu_pars_topdeal_only, made positive
+  uint8_t topdeal_only_mark = 0;     // its low byte when it was given negative
+  char *single_tranche = nullptr;    // copy of altu_single_tranche_only
+  cmo_merge_text *merge_text = nullptr;
+  int32_t *sysvar_counts = nullptr;  // one counter per system variable name
+  definevar *definevars = nullptr;   // the deal's define-variables
+  cmo_collat_sum_vect *collat_sum = nullptr;
+  int32_t *stdvar_slots = nullptr;   // per STANDARDIZE type, the deal's variable of that type
+  orvexsys_hash_table *symvar_names = nullptr; // keys not owned
+  cmo_symvar_table symtab; // the symbol variables; symvar_names is its hash (deal/items/symvar_table.h)
+  uint8_t *cdotest_flags = nullptr;
+  int32_t *cdotest_triggers = nullptr;
+  uint8_t child_access = 0;          // 1, 2 or 3 from altu_allow_child_cf_access
+  uint8_t run_switch = 0;
+  uint8_t collat_vect_switch = 0;
+  int32_t vect_len = 0;              // periods the per-period vectors are sized for (+21 entries)
+  int32_t vectsize_override = 0;
+  int32_t vectsize_extra = 0;
+  int32_t max_vectsize_declared = 0; // MAX_CF_VECTSIZE of the deal file; 480 when none
+  int32_t alloc_vect_len = 0;        // vect_len at the last sizing of the vectors
+  // Teardown (deal/record/teardown.h).
+  uint8_t being_freed = 0;           // set while the deal is torn down
+  int32_t sub_level = 0;             // level in the deal tree as last computed; 0 not found
+  cmop recursive_bullets = nullptr;  // child deals taken off the chain, still owned here
+  // Thread objects of this record (deal/threads/thread_control.h).
+  cmo_thread_fields th;
+  cmo_reader_teardown rdrec_teardown{this}; // releases the record context before envp and ctx
+  cmo_conventions conv; // day-count and business-day settings of the deal
+  cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)
+  cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
+  cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
+  cmo_items_teardown items_teardown{this}; // releases what `items` owns
+  cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
+  cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
+  cmo_symbol_fields syms; // used-symbol marks, pool-symbol list tails (symbols/functions/deal_callbacks.h)
+  struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/items/abssum_records.h)
+};

@@ -1,0 +1,444 @@
+// The whole-deal teardown. `cm_free` runs the stages of kStages in order; each stage releases
+// one family of the deal's parts. A family whose records are not built yet has its stage
+// function all the same, so that the order is fixed here once and the family's teardown is
+// added where it belongs.
+#include "deal/record/teardown.h"
+
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "deal/items/abssum_records.h"
+#include "deal/runstate/assumptions.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/items/definevar.h"
+#include "deal/record/environment.h"
+#include "deal/errors/errdie.h"
+#include "deal/runstate/forex.h"
+#include "deal/items/item_records.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+#include "expr/parseval.h"
+#include "util/alt_paths.h"
+
+namespace {
+
+constexpr const char *kUnendedErrorCheckingMsg =
+    "Internal error: BEGIN_ERROR_CHECKING without END_ERROR_CHECKING ";
+constexpr int32_t kStltsfBlocks = CMO_N_STLTSF_POOL_MBPS;
+
+cmop top_of(cmop deal) {
+  return cm_thread_threads_active(deal) ? cm_thread_get_matriarch_cmop(deal)
+                                        : (deal->matriarch ? deal->matriarch : deal);
+}
+
+bool is_top(cmop deal) { return deal->parent == nullptr; }
+
+// Takes a child deal off its top deal's chain, under the control block's child-link lock in a
+// threaded parse (the links in the child's parents go with the child-deal link removal).
+void unlink_from_chain(cmop deal) {
+  cmop top = top_of(deal);
+  if (top == deal) return;
+  thlock *lock = deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE
+                     ? &deal->thctrl->locks[CMOTH_LOCK_CHILD_LINK]
+                     : nullptr;
+  if (lock) cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
+  for (cmop d = top; d; d = d->next_in_tree) {
+    if (d->next_in_tree == deal) {
+      d->next_in_tree = deal->next_in_tree;
+      break;
+    }
+  }
+  deal->next_in_tree = nullptr;
+  if (lock) cm_thread_release_thlock(lock);
+}
+
+void free_string_list(cmop deal, char **&list) {
+  if (!list) return;
+  for (char **p = list; *p; ++p) cmo_release(deal, *p);
+  cmo_release(deal, list);
+}
+
+// ---- The stages of cm_free ----
+
+// 2. Marks: every deal of the chain unmarked, the top deal itself marked.
+void stage_being_freed_marks(cmop deal, int32_t) {
+  if (!is_top(deal)) return;
+  for (cmop d = top_of(deal); d; d = d->next_in_tree) d->being_freed = 0;
+  deal->being_freed = 1;
+}
+
+// 3. The pool workers' deal copies: none are built yet.
+void stage_worker_copies(cmop, int32_t) {}
+
+// 4. A child deal's own cluster settings give way to its top deal's.
+void stage_child_cluster_settings(cmop deal, int32_t) {
+  if (is_top(deal)) return;
+  cmop top = top_of(deal);
+  if (deal->cluster != top->cluster) cmo_release(deal, deal->cluster);
+  deal->cluster = top->cluster;
+}
+
+// 5. Deal references: none are built yet.
+void stage_deal_references(cmop, int32_t) {}
+
+// 6. Child deals: the top deal frees every deal of its chain, then its recursive bullets; a child
+// leaves the chain.
+void stage_child_deals(cmop deal, int32_t) {
+  if (!is_top(deal)) {
+    unlink_from_chain(deal);
+    return;
+  }
+  while (cmop child = deal->next_in_tree) {
+    cm_free_pi_cmop(deal, child, 1);
+    if (deal->next_in_tree == child) deal->next_in_tree = child->next_in_tree;
+  }
+  if (deal->recursive_bullets) cm_free_cmo_recursive_bullet_list(deal);
+}
+
+// 7. Loan phases: not built yet.
+void stage_loan_phases(cmop, int32_t) {}
+// 8. REMIC tax trust list: not built yet.
+void stage_tax_trusts(cmop, int32_t) {}
+// 9. Alternative identifiers and rating-agency vectors: not built yet.
+void stage_altids(cmop, int32_t) {}
+
+// 10. Saved states and files: the reader's record context with its parse-file slots, buffers,
+// macros and macro stack, released while the environment that lent its read-ahead buffers is
+// still there. The INSTRUCT echo file and the alternate-path table that the reader uses belong
+// to the lasting part (a child deal reads with its top deal's): cmo_ifini releases them.
+void stage_saved_states_and_files(cmop deal, int32_t) { cm_free_rdrec_state(deal); }
+
+// 11. Results stores and asset expressions.
+void stage_results_stores(cmop deal, int32_t) {
+  Orvexsys_free_hash_table(&deal->asset_exprs, &deal->ctx);
+}
+
+// 12. Working vectors and buffers.
+void stage_working_vectors(cmop deal, int32_t) {
+  cmo_release(deal, deal->onevect1);
+  cmo_release(deal, deal->onevect2);
+  deal->n_onevects = 0;
+  cmo_release(deal, deal->work_word);
+  cmo_release(deal, deal->cdi_dir);
+  cmo_release(deal, deal->cdu_dir);
+  cmo_release(deal, deal->idx_directory);
+  cmo_release(deal, deal->single_tranche);
+  cmo_release(deal, deal->merge_text);
+  cmo_free_errbuffs(deal);
+}
+
+// 13. Agency pool-data connection: not built yet.
+void stage_pool_data_connection(cmop, int32_t) {}
+
+// 14. Debugging and reader records: the rule debugger's record and the side records.
+void stage_debug_and_reader_records(cmop deal, int32_t) {
+  if (cmo_prdebug *dbg = deal->prdebug) {
+    while (cmo_prdebug_node *node = dbg->expr_list) {
+      dbg->expr_list = node->next;
+      free_expr_unlink(node->expr);
+      cmo_release(deal, node);
+    }
+    cmo_release(deal, deal->prdebug);
+  }
+  cmo_release(deal, deal->rec_buf);
+  cmo_release(deal, deal->sysvar_counts);
+  cmo_release(deal, deal->stdvar_slots);
+  cmo_release(deal, deal->cdotest_flags);
+  cmo_release(deal, deal->cdotest_triggers);
+}
+
+// 15 to 21: waterfall report, blocks and rules, tranches, schedules, scripts, INSTRUCT records
+// and class trees: not built yet, except the loan-data name table of the tranche stage.
+void stage_waterfall_report(cmop, int32_t) {}
+void stage_blocks_and_rules(cmop, int32_t) {}
+void stage_tranches(cmop deal, int32_t) {
+  Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
+  cmo_free_loandata_table(deal);
+}
+void stage_schedules(cmop, int32_t) {}
+void stage_scripts(cmop, int32_t) {}
+void stage_instruct_pending(cmop, int32_t) {}
+void stage_class_tree(cmop, int32_t) {}
+
+// 22. Deal sections: symbol names and define-variables.
+void stage_deal_sections(cmop deal, int32_t) {
+  Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
+  cmo_definevars_free(deal);
+  cmo_abs_summary_info_free(deal);
+  cm_free_item_records(deal);
+}
+
+// 23 to 28: UPDATE_RULES lines, more sections, expressions and tolerances, lookup vectors,
+// assumption overrides, forecasts and amendments: not built yet.
+void stage_update_rules(cmop, int32_t) {}
+void stage_more_sections(cmop, int32_t) {}
+void stage_expressions(cmop, int32_t) {}
+void stage_lookup_vectors(cmop, int32_t) {}
+void stage_assumption_overrides(cmop, int32_t) {}
+void stage_forecasts_and_amendments(cmop, int32_t) {}
+
+// 29. The alternate-option copy; for the top deal also the settings copies it made at set-up and
+// the recording file name (a child shares its top deal's).
+void stage_files_and_handle(cmop deal, int32_t) {
+  cmo_release(deal, deal->alteropt);
+  if (!is_top(deal)) return;
+  cmo_release(deal, deal->altercollat);
+  if (deal->altu) cmo_release(deal, deal->altu->altu_ppmdl_dirpath);
+  cmo_free_record(deal, deal->altu);
+  deal->isr_filename.clear();
+}
+
+// 30. Remaining parts: the collateral-sum vector and the index table with its sub-series. The Treasury curve belongs
+// to the environment's rate-curve list.
+void stage_remaining_parts(cmop deal, int32_t) {
+  if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
+  cmo_release(deal, deal->collat_sum);
+  cm_free_cmo_vindex_info(deal);
+  deal->treas_curve = nullptr;
+}
+
+// 31. Currency data: the deal's lists of exchange rates from its files, and the run copies of
+// the cash-flow assumptions.
+void stage_update_and_currency(cmop deal, int32_t) {
+  cm_free_forex_deal_lists(deal);
+  cm_cfassum_free(deal, &deal->run.top_cfassump);
+  cm_cfassum_free(deal, &deal->run.adjusted_cfassump);
+}
+// 32 to 34: loan values, further parts, results buffers: not built.
+void stage_loan_values(cmop, int32_t) {}
+void stage_further_parts(cmop, int32_t) {}
+void stage_results_buffers(cmop, int32_t) {}
+
+// 35. The record's own thread objects.
+void stage_thread_objects(cmop deal, int32_t) { cm_free_cmop_with_thread(deal); }
+
+// 36. The deal's share of the environment, released with the last share. An environment that
+// outlives the deal no longer names it as the host of its built-in expression (the deal that
+// shares it next points the host at itself), so nothing is left pointing at the freed record.
+void stage_environment(cmop deal, int32_t) {
+  const bool locked = cm_thread_threads_active(deal);
+  std::mutex *mutex =
+      locked ? deal->thctrl->resource_mutexes[CMOTH_MUTEX_ENV_USE_COUNT] : nullptr;
+  if (locked) cm_thread_mutex_lock(deal, mutex);
+  if (cmoenv *env = deal->envp) {
+    if (--env->use_count <= 0) {
+      cm_free_env_currencies(deal, env);
+      cmo_free_cmoenvp(deal, env);
+    } else if (env->expr && parseval_ufcn_sysp(env->expr) == deal) {
+      orvexsys no_hooks{nullptr, nullptr, nullptr};
+      parseval_set_sysp(env->expr, nullptr, &no_hooks);
+    }
+    deal->envp = nullptr;
+  }
+  if (locked) cm_thread_mutex_unlock(deal, mutex);
+}
+
+// 37. The deal-specific part reset.
+void stage_clear_deal_specific(cmop deal, int32_t) { cmo_clear_deal_specific(deal); }
+
+struct cm_free_stage {
+  const char *what;
+  void (*run)(cmop deal, int32_t free_orphans);
+};
+
+// The stages of cm_free in their order (stage 1, a NULL deal, is the test in cm_free). Child
+// deals go before the deal's own parts because they refer to them; the environment goes last.
+constexpr cm_free_stage kStages[] = {
+    {"being-freed marks", stage_being_freed_marks},                // 2
+    {"pool worker copies", stage_worker_copies},                   // 3
+    {"cluster settings of a child", stage_child_cluster_settings}, // 4
+    {"deal references", stage_deal_references},                    // 5
+    {"parent links and child deals", stage_child_deals},           // 6
+    {"loan phases", stage_loan_phases},                            // 7
+    {"REMIC tax trusts", stage_tax_trusts},                        // 8
+    {"alternative identifiers", stage_altids},                     // 9
+    {"saved states and files", stage_saved_states_and_files},      // 10
+    {"results stores", stage_results_stores},                      // 11
+    {"working vectors", stage_working_vectors},                    // 12
+    {"pool-data connection", stage_pool_data_connection},          // 13
+    {"debugging and reader records", stage_debug_and_reader_records}, // 14
+    {"waterfall report and ledgers", stage_waterfall_report},      // 15
+    {"blocks and rules", stage_blocks_and_rules},                  // 16
+    {"tranches", stage_tranches},                                  // 17
+    {"schedules", stage_schedules},                                // 18
+    {"scripts", stage_scripts},                                    // 19
+    {"INSTRUCT pending record", stage_instruct_pending},           // 20
+    {"class tree and name lists", stage_class_tree},               // 21
+    {"deal sections", stage_deal_sections},                        // 22
+    {"UPDATE_RULES lines", stage_update_rules},                    // 23
+    {"more sections", stage_more_sections},                        // 24
+    {"expressions and tolerances", stage_expressions},             // 25
+    {"lookup vectors", stage_lookup_vectors},                      // 26
+    {"assumption overrides", stage_assumption_overrides},          // 27
+    {"forecasts and amendments", stage_forecasts_and_amendments},  // 28
+    {"files and the handle", stage_files_and_handle},              // 29
+    {"remaining parts", stage_remaining_parts},                    // 30
+    {"update and currency data", stage_update_and_currency},       // 31
+    {"loan values", stage_loan_values},                            // 32
+    {"further parts", stage_further_parts},                        // 33
+    {"results buffers", stage_results_buffers},                    // 34
+    {"thread objects", stage_thread_objects},                      // 35
+    {"environment", stage_environment},                            // 36
+    {"deal-specific part", stage_clear_deal_specific},             // 37
+};
+
+} // namespace
+
+void cm_free(cmop deal, int32_t free_orphans) {
+  if (!deal) return;
+  for (const cm_free_stage &stage : kStages) stage.run(deal, free_orphans);
+}
+
+void cm_free_pi_cmop(cmop, cmop child, int32_t free_orphans) {
+  if (!child || child->being_freed) return;
+  child->being_freed = 1;
+  cm_free(child, free_orphans);
+  child->~cmo();
+  orvexsys_free(child, 0, nullptr);
+}
+
+void cm_free_unused_ch__cmops(cmop deal) {
+  cmop top = top_of(deal);
+  if (!top) return;
+  cmop d = top;
+  while (d) {
+    cmop next = d->next_in_tree;
+    if (d != top && d->sub_level == 0) {
+      cm_free_pi_cmop(deal, d, 1);
+      d = deal->next_in_tree;
+      continue;
+    }
+    d = next;
+  }
+}
+
+void cm_free_cmo_recursive_bullet_list(cmop deal) {
+  cmop d = deal->recursive_bullets;
+  deal->recursive_bullets = nullptr;
+  while (d) {
+    cmop next = d->next_in_tree;
+    d->next_in_tree = nullptr;
+    cm_free_pi_cmop(deal, d, 1);
+    d = next;
+  }
+}
+
+void cm_free_cmo_stltsf_v_pool_mbps(cmop deal) {
+  if (!deal->stltsf_pool_mbps) return;
+  if (top_of(deal) != deal) {
+    deal->stltsf_pool_mbps = nullptr;
+    return;
+  }
+  for (int32_t i = 0; i < kStltsfBlocks; ++i) cmo_mb_free_record(deal, &deal->stltsf_pool_mbps[i]);
+  cmo_release(deal, deal->stltsf_pool_mbps);
+}
+
+static_assert(std::is_trivially_copyable_v<cmo_lasting>,
+              "a child deal's record starts as a copy of its parent's lasting part");
+
+// The reset destroys the record and builds it anew in place with the saved lasting part, so that
+// every field of the deal-specific part, whatever its type, starts again from its initial value.
+void cmo_clear_deal_specific(cmop deal) {
+  const cmo_lasting lasting = *deal;
+  deal->~cmo();
+  cmop fresh = new (deal) cmo();
+  static_cast<cmo_lasting &>(*fresh) = lasting;
+}
+
+// After cm_free: the memory blocks, the settings copies of the lasting part, the bond-data
+// record, the INSTRUCT echo file, the alternate paths, the error record and the thread control
+// block (which cm_free still used), then the record. The group-0 block, the prepayment curves and the assumption copy
+// join these steps when their families are built.
+void cmo_ifini(cmop *slot) {
+  if (!slot || !*slot) return;
+  cmop deal = *slot;
+  cm_free(deal, 1);
+  cmo_mb_free_record(deal, &deal->pool_mbp);
+  cmo_mb_free_record(deal, &deal->shifted_pool_mbp);
+  cm_free_cmo_stltsf_v_pool_mbps(deal);
+  cmo_mb_free_record(deal, &deal->util_mbp);
+  cmo_release(deal, deal->idx_filename);
+  cmo_release(deal, deal->dirpair);
+  if (deal->bdp) {
+    cmobd_free(deal, &deal->bdp);
+    cmo_release(deal, deal->bdp);
+  }
+  cmo_release(deal, deal->cluster);
+  chkfclose(&deal->instruct_out_fp);
+  free_string_list(deal, deal->alt_path_list);
+  Orvexsys_alt_path_free(&deal->alt_paths, &deal->ctx);
+  if (deal->errp && deal->errp->errchk_nesting != 0)
+    cm_errdie(deal, 0, nullptr, kUnendedErrorCheckingMsg, "", "");
+  if (deal->errp) orvexsys_free(deal->errp, 0, nullptr); // made without a context, as the record
+  deal->errp = nullptr;
+  cm_thread_free_cmoth_ctrlp(deal);
+  deal->~cmo();
+  orvexsys_free(deal, 0, nullptr);
+  *slot = nullptr;
+}
+
+void cmo_free_embed_longname(cmop deal, char *field) {
+  if (!field || field[0] != '@') return;
+  char *at = nullptr;
+  if (field[1] == '\0' && field[2] == '@')
+    at = field + 2;
+  else if (field[std::strlen(field + 1) + 2] == '@')
+    at = field + std::strlen(field + 1) + 2;
+  if (!at) return;
+  char *longname = nullptr;
+  std::memcpy(&longname, at + 1, sizeof longname);
+  if (!longname) return;
+  cmo_release(deal, longname);
+  const char *const no_address = nullptr;
+  std::memcpy(at + 1, &no_address, sizeof no_address);
+}
+
+// The saved texts are C-heap copies (the parse-error code makes them without the deal's
+// context), so they go back to the C heap.
+void cmo_free_errbuffs(cmop deal) {
+  orvexsys_errmsg_free(&deal->cmo_pars_errmsg1, nullptr);
+  orvexsys_errmsg_free(&deal->cmo_pars_errmsg2, nullptr);
+  orvexsys_errmsg_free(&deal->cmo_pars_errmsg3, nullptr);
+  orvexsys_errmsg_free(&deal->cmo_pars_errrecord, nullptr);
+}
+
+void cm_free_definevar_stsump(cmop deal, definevar *dv) {
+  if (!dv || !dv->vstsum) return;
+  for (int32_t i = 0; i < dv->n_stsum; ++i) {
+    while (definevar_stsum_node *node = dv->vstsum[i]) {
+      dv->vstsum[i] = node->next;
+      cmo_release(deal, node);
+    }
+  }
+  cmo_release(deal, dv->vstsum);
+  dv->n_stsum = 0;
+}
+
+void cm_free_definevarp(cmop deal, definevar **slot) {
+  if (!slot || !*slot) return;
+  definevar *dv = *slot;
+  cmo_release(deal, dv->vvals);
+  cmo_release(deal, dv->vweights);
+  cm_free_definevar_stsump(deal, dv);
+  cmo_release(deal, dv->ref_blocks);
+  free_expr_unlink(dv->formula);
+  for (double ***items : {&dv->vitems1, &dv->vitems2}) {
+    if (!*items) continue;
+    for (int32_t i = 0; i < dv->nitems; ++i) cmo_release(deal, (*items)[i]);
+    cmo_release(deal, *items);
+  }
+  cmo_release(deal, *slot);
+}
+
+void cmo_definevars_free(cmop deal) {
+  definevar *dv = deal->definevars;
+  deal->definevars = nullptr;
+  while (dv) {
+    definevar *next = dv->next;
+    cm_free_definevarp(deal, &dv);
+    dv = next;
+  }
+}

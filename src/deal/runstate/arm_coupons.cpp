@@ -1,0 +1,292 @@
+// ARM reset counters and coupons, and the child collateral fix-up.
+#include "deal/runstate/arm_coupons.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "deal/record/deal_alloc.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/runstate/loan_calc_standins.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/items/pools.h"
+#include "deal/threads/thread_access.h"
+#include "util/calendar.h"
+
+namespace {
+
+constexpr const char *kWavgMsg = "CM_FIX_TAX_COLLAT: Can't run in SEASONED_WAVG mode for TAX";
+constexpr const char *kMismatchFmt =
+    "Number of pools in CDP does not match CDU of deal %.200s which backs %.200s";
+constexpr const char *kLoanFmt = "FIX_TAX_COLLAT: tax loan #(%s) from deal(%s) does not match cdu loan #(%s)";
+constexpr const char *kEarlyMsg = "FIX_TAX_COLLAT: You settled before the deal was issued";
+constexpr const char *kNoCollatFmt = "Child deal %s group %d has FORBEAR repline in CDU, but no collat in CDP";
+constexpr int32_t kNoIndex = -999;
+constexpr int32_t kStepSchedule = -1;
+constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
+
+// ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
+// The index's current value (the interface layer's cmoi_tax_index_val): the deal's initial
+// value of the index, 0 when none is given.
+double cmoi_tax_index_val(cmop deal, int32_t index) {
+  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index]) return 0;
+  const double v = deal->vindex_info[index]->init_value;
+  return v == CMO_NO_INIT_INDEX_VALUE ? 0.0 : v;
+}
+// The pool's static ARM terms into the block's head (the collateral conversion's).
+void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
+  block->hd.mb_arm_tillreset = arm->arm_tillreset;
+  block->hd.mb_arm_reset_per = arm->arm_reset_per;
+  block->hd.mb_arm_margin = arm->arm_margin;
+  block->hd.mb_arm_lifecap = arm->arm_lifecap;
+  block->hd.mb_arm_percap = arm->arm_percap;
+  block->hd.mb_arm_perfloor = arm->arm_perfloor;
+  block->hd.mb_arm_lifefloor = arm->arm_lifefloor;
+}
+// A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop): not
+// available before child deals are built.
+cmop cm_pars_ch__cmop(cmop, const char *) { return nullptr; }
+void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
+  if (!arm) return;
+  cmo_release(deal, arm->arm_subname);
+  cmo_release(deal, arm->arm_step_months);
+  cmo_release(deal, arm->arm_step_coupons);
+  cmo_release(deal, arm->arm_step_servs);
+  cmo_release(deal, arm);
+}
+// ---- End of stand-ins ----
+
+void roll(int32_t &till, int32_t period, int32_t months) {
+  if (period <= 0) return;
+  while (till < 1) till += period;
+  if (months < 0)
+    while (till > period) till -= period;
+}
+
+double orig_times_factor(const pool *p) { return p->pi_origbal * p->pi_factor; }
+
+// A step schedule rolled forward: increments of the steps passed in the window, and the next
+// step turned into a single reset; none left: the pool becomes fixed-rate.
+void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
+  pi_arm *arm = r->pi_armp;
+  const int32_t age = r->pi_loan_age;
+  int32_t next = -1;
+  for (int32_t i = 0; i < arm->arm_nsteps; ++i) {
+    const int32_t month = arm->arm_step_months[i];
+    if (month >= age) {
+      next = i;
+      break;
+    }
+    if (month >= age - months) {
+      r->pi_coupon += arm->arm_step_coupons[i];
+      if (arm->arm_step_servs) r->pi_servrate += arm->arm_step_servs[i];
+    }
+  }
+  if (next < 0) {
+    cmo_free_pi_armp(deal, r->pi_armp);
+    return;
+  }
+  const double inc = arm->arm_step_coupons[next];
+  const int32_t till = arm->arm_step_months[next] - age + 1;
+  arm->arm_index = kStepSchedule;
+  arm->arm_margin = 999.0;
+  arm->arm_lifecap = 100000.0;
+  arm->arm_percap = arm->arm_perfloor = inc;
+  arm->arm_tillreset = arm->arm_pay_tillreset = till;
+  arm->arm_reset_per = arm->arm_pay_reset_per = 9999;
+  child->run.stepup_flag = 1;
+}
+
+} // namespace
+
+void cm_adjust_arm_tillreset(cmop, pi_arm *arm, int32_t months) {
+  if (arm->arm_tillreset > 0) arm->arm_tillreset -= months;
+  if (arm->arm_pay_tillreset > 0) arm->arm_pay_tillreset -= months;
+  if (arm->arm_pay_reset_per < 1) {
+    arm->arm_pay_reset_per = arm->arm_reset_per;
+    arm->arm_pay_tillreset = arm->arm_tillreset;
+  }
+  roll(arm->arm_tillreset, arm->arm_reset_per, months);
+  roll(arm->arm_pay_tillreset, arm->arm_pay_reset_per, months);
+}
+
+void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
+  mb *block = cmo_alloc_record<mb>(deal);
+  cm_with_error_frame(
+      deal,
+      [&] {
+        cmbs__init(block);
+        const int32_t kept = deal->vect_len;
+        deal->vect_len = std::max(deal->vect_len, months + 1);
+        try {
+          cmomb_alloc_realloc(deal, block, CMO_MB_POOL, 0);
+        } catch (const cmo_jump &) {
+          deal->vect_len = kept;
+          throw;
+        }
+        deal->vect_len = kept;
+        block->hd.mb_ready = 1;
+        const pi_arm *arm = pip->pi_armp;
+        cm_pi_to_mbs_arm_static(deal, pip, arm, block);
+        const double index = arm->arm_index < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->arm_index);
+        block->mb_vindexrate[0] = block->mb_vindexrate[1] = index;
+        block->hd.mb_n_vindex = 1;
+        block->hd.mb_coupon = pip->pi_coupon;
+        block->mb_vcoupon[0] = pip->pi_coupon;
+        block->mb_vservrate[0] = block->hd.mb_servrate;
+        block->hd.mb_nproj = months;
+        cmbs__indexarm(block);
+        pip->pi_coupon = block->mb_vcoupon[months];
+      },
+      [&] { cmo_mb_free_record(deal, &block); });
+  cmo_mb_free_record(deal, &block);
+}
+
+void cm_fix_tax_collat_1pool(cmop deal, cmop child, pool *, pool *r, pool *c) {
+  if (std::strcmp(r->pi_pnum, c->pi_pnum) != 0) {
+    cm_errdief(deal, 0, kLoanFmt, r->pi_pnum, r->pi_owner ? r->pi_owner->deal_name.c_str() : "",
+               c->pi_pnum);
+    return;
+  }
+  const cmop top = cm_thread_get_matriarch_cmop(deal);
+  const int32_t m = modiff_yyyymmdd(top->clock.latest_cdu_date, top->run.first_cdu_month);
+  if (m < 0) {
+    cm_errdie(deal, 0, nullptr, kEarlyMsg, "", "");
+    return;
+  }
+  r->pi_remterm = std::max(r->pi_remterm - m, 0);
+  r->pi_remterm2 = std::max(r->pi_remterm2 - m, 0);
+  for (int32_t *age : {&r->pi_age1, &r->pi_age2, &r->pi_loan_age})
+    if (*age >= 0) *age += m;
+  if (pi_arm *arm = r->pi_armp) {
+    if (arm->arm_index != kStepSchedule) {
+      cm_adjust_arm_coupon(top, r, m);
+      cm_adjust_arm_tillreset(deal, arm, m);
+    } else {
+      roll_steps(deal, child, r, m);
+    }
+  }
+  r->pi_balance = orig_times_factor(r);
+  r->pi_factor = c->pi_factor;
+  if (c->pi_agency == kAgencyGnma || c->pi_agency == kAgencyGnm2) r->pi_actual_factor = c->pi_actual_factor;
+  r->pi_origbal = c->pi_origbal;
+  if (loanfeat *lf = r->pi_featp) {
+    const double bal = orig_times_factor(r);
+    if (bal > 0 && bal < lf->lf_quantity * lf->lf_multiplier) {
+      lf->lf_adjust_total += bal / lf->lf_multiplier - lf->lf_quantity;
+      lf->lf_quantity = bal / lf->lf_multiplier;
+    }
+  }
+}
+
+void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t groupno,
+                                    double amount) {
+  if (amount < 0.0005) return;
+  int32_t count = 0;
+  double s1 = 0, s2 = 0;
+  auto member = [groupno](const pool *p) { return p->pi_groupno == groupno && !p->pi_child; };
+  for (pool *p = kept; p; p = p->pi_next)
+    if (member(p)) {
+      ++count;
+      s1 += p->pi_balance;
+      s2 += orig_times_factor(p);
+    }
+  int method = 0;
+  double ratio = 0;
+  if (s1 >= 0.0005) {
+    method = 1;
+    ratio = amount / s1;
+  } else if (s2 >= 0.0005) {
+    method = 2;
+    ratio = amount / s2;
+  } else if (count > 0) {
+    method = 3;
+    ratio = amount / count;
+  } else {
+    cm_errdief(deal, 0, kNoCollatFmt, ref->pi_pnum, groupno);
+    return;
+  }
+  for (pool *p = kept; p; p = p->pi_next) {
+    if (!member(p)) continue;
+    double b = orig_times_factor(p);
+    b += method == 1 ? p->pi_balance * ratio : method == 2 ? b * ratio : ratio;
+    if (p->pi_origbal < 1.0) {
+      p->pi_origbal = b;
+      p->pi_factor = 1.0;
+    } else {
+      p->pi_factor = b / p->pi_origbal;
+    }
+  }
+}
+
+// The re-parse (the child-deal layer) is a stand-in until child deals exist: without a
+// re-parsed child nothing is fixed. The rest runs as it will then.
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
+  const int32_t csc = deal->closing_sched_flag ? 1 : 0;
+  if (csc || !child->run.collat_needs_fix) return;
+  if (child->run.first_pay_cdu_date && child->clock.latest_cdu_date >= child->run.first_pay_cdu_date)
+    return;
+  if (deal->open_mode == 3 || deal->open_mode == 7) {
+    cm_errdie(deal, 0, nullptr, kWavgMsg, "", "");
+    return;
+  }
+  const cmop top = cm_thread_get_matriarch_cmop(deal);
+  const uint8_t mode = deal->open_mode;
+  const int32_t level = deal->run.parse_error_level;
+  const uint8_t flag = deal->run.parse_flag;
+  const uint8_t closing = deal->run.as_of_closing;
+  const int32_t settle = deal->run.settle_date_in_use;
+  const int32_t base = deal->clock.base_cdu_date, latest = deal->clock.latest_cdu_date;
+  deal->open_mode = 1;
+  deal->run.parse_error_level = 2;
+  deal->run.as_of_closing = 1;
+  deal->run.settle_date_in_use = top->run.settle_date;
+  deal->clock.base_cdu_date = deal->clock.latest_cdu_date = top->run.first_cdu_month;
+  cmop reparsed = cm_pars_ch__cmop(deal, child->deal_name.c_str());
+  deal->open_mode = mode;
+  deal->run.parse_error_level = level;
+  deal->run.parse_flag = flag;
+  deal->run.as_of_closing = closing;
+  deal->run.settle_date_in_use = settle;
+  deal->clock.base_cdu_date = base;
+  deal->clock.latest_cdu_date = latest;
+  if (!reparsed) return;
+  // Walk both chains in step.
+  std::vector<pool *> kept, aside;
+  pool *r = reparsed->run.pools, *c = child->run.pools;
+  cmop owner = c ? c->pi_owner : nullptr;
+  while (r && c) {
+    pool *rn = r->pi_next, *cn = c->pi_next;
+    if (!r->pi_child) {
+      cm_fix_tax_collat_1pool(deal, child, ref, r, c);
+      kept.push_back(r);
+      aside.push_back(c);
+    } else {
+      kept.push_back(c);
+      aside.push_back(r);
+    }
+    r = rn;
+    c = cn;
+  }
+  // Forbearance lines of the present are spread over the kept lines of their group.
+  auto link = [](std::vector<pool *> &v) {
+    for (size_t i = 0; i < v.size(); ++i) v[i]->pi_next = i + 1 < v.size() ? v[i + 1] : nullptr;
+    return v.empty() ? nullptr : v[0];
+  };
+  while (c && std::strncmp(c->pi_pnum, "FORBEAR_", 8) == 0) {
+    pool *cn = c->pi_next;
+    cm_fix_tax_collat_forbear_1grp(deal, ref, link(kept), c->pi_groupno, orig_times_factor(c));
+    aside.push_back(c);
+    c = cn;
+  }
+  const bool mismatch = r || c;
+  for (; r; r = r->pi_next) aside.push_back(r);
+  for (; c; c = c->pi_next) kept.push_back(c);
+  for (pool *p : kept) p->pi_owner = owner;
+  child->run.pools = link(kept);
+  reparsed->run.pools = link(aside);
+  if (mismatch) cm_errdief(deal, 0, kMismatchFmt, ref->pi_pnum, deal->deal_name.c_str());
+}

@@ -1,0 +1,19 @@
+// Rolling an adjustable-rate pool forward (its reset counters and its coupon), and the
+// collateral fix-up of a child deal that backs its parent: the child is parsed again as of the
+// top deal's first update month, its pool lines of that time are aged to the present and given
+// the present factors, and forbearance lines are spread over the pools of their group.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct pi_arm;
+struct pool;
+
+void cm_adjust_arm_tillreset(cmop deal, pi_arm *arm, int32_t months);
+void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months);
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref);
+void cm_fix_tax_collat_1pool(cmop deal, cmop child, pool *ref, pool *r, pool *c);
+void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t groupno,
+                                    double amount);

@@ -1,0 +1,276 @@
+// Exchange-rate records, their filling through the caller's callback, rates by date and
+// collateral period, the deal's own rates and the conversions.
+#include "deal/runstate/forex.h"
+
+#include <cstring>
+
+#include "deal/record/deal_alloc.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/group_record.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/threads/thread_access.h"
+#include "util/calendar.h"
+
+namespace {
+
+constexpr const char *kDuplicateFmt =
+    "CURR_EXCHANGE_RATE[%s,%s] or its inverse is already defined.  Remove duplicate definition.";
+constexpr const char *kNoFcnFmt =
+    "CM_FOREX_GET_DATA: Deal requires foreign exchange conversion between %.100s and %.100s, but "
+    "no forex function is registered";
+constexpr const char *kNoSetMsg =
+    "CM_FOREX_GET_DATA: You must call ocmo_currency_set() within your exchange rate forecasting "
+    "function";
+constexpr const char *kEarlyFmt =
+    "CM_FOREX_EXCHANGE_RATE: asof date %ld earlier than any date for which conversion rates are "
+    "provided";
+constexpr const char *kNoRatesMsg = "CM_FOREX_EXCHANGE_RATE: conversion rates not provided in CDI/CDU";
+
+cmop top_of(cmop deal) { return cm_thread_get_matriarch_cmop(deal); }
+
+bool checks_on(cmop deal) { return cm_thread_get_cmoerrp(deal)->errchk_level >= 0; }
+
+// Raises a fatal error bracketed the way the entity reporters bracket theirs.
+template <class... A> void raise(cmop deal, const char *fmt, A... args) {
+  cmo_error_checking_scope scope(deal);
+  cm_errdief(deal, 0, fmt, args...);
+}
+
+forex_data *&entry(forex_table *t, const currency_rec *from, const currency_rec *to) {
+  return t->rows[from->index][to->index];
+}
+
+bool in_table(const forex_table *t, const currency_rec *from, const currency_rec *to) {
+  return t && t->dim > from->index && t->dim > to->index;
+}
+
+void drop_vectors(cmop deal, forex_data *fd) {
+  cmo_release(deal, fd->fd_dates);
+  cmo_release(deal, fd->fd_rates);
+}
+
+// Calls the caller's callback for the pair with the error record set up for a user callback,
+// under the deal's thread lock in thread mode.
+void ask_callback(cmop deal, currency_rec *from, currency_rec *to, bool had_entry) {
+  const cmop top = top_of(deal);
+  top->run.currency_set_expected = 1;
+  const bool threads = cm_thread_threads_active(deal);
+  thlock *lock = threads ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL] : nullptr;
+  if (lock) cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  const int32_t saved_depth = e->call_depth;
+  const int32_t saved_callbacks = e->callback_depth;
+  e->call_depth = 0;
+  e->error_set = CMO_ERROR_NONE;
+  ++e->callback_depth;
+  top->run.ocmo_forex_fcn(deal->ocmop, from, to);
+  e->call_depth = saved_depth;
+  e->callback_depth = saved_callbacks;
+  if (lock) cm_thread_release_thlock(lock);
+  if (e->error_set == CMO_ERROR_USER_RAISED) cm_do_user_raised_errdie(deal);
+  e->error_set = CMO_ERROR_NONE;
+  if (top->run.currency_set_expected && !had_entry && checks_on(deal)) {
+    top->run.currency_set_expected = 0;
+    raise(deal, "%s", kNoSetMsg);
+  }
+  top->run.currency_set_expected = 0;
+}
+
+forex_deal_node *&deal_list(cmop deal, int32_t selector) {
+  const int32_t i = selector == 1 ? 0 : selector == 2 ? 1 : 2;
+  return deal->run.forex_deal_lists[i];
+}
+
+} // namespace
+
+forex_data *cm_alloc_forex_data(cmop deal, currency_rec *from, currency_rec *to) {
+  auto *fd = cmo_alloc_record<forex_data>(deal);
+  fd->fd_from = from;
+  fd->fd_to = to;
+  return fd;
+}
+
+forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to,
+                               int create) {
+  if (from == to) return nullptr;
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  const cmop top = top_of(deal);
+  forex_table *t = env->run.forex;
+  if (in_table(t, from, to)) {
+    forex_data *fd = entry(t, from, to);
+    if (fd && !fd->fd_pending) return fd;
+    if (fd && !top->run.ocmo_forex_fcn) {
+      drop_vectors(deal, fd);
+      fd->fd_pending = 0;
+      return fd;
+    }
+  }
+  // A worker's copy: served on the shared environment (the thread layer would lock and refresh).
+  if (env->reduced) env = deal->envp;
+  if (!env->run.forex || !in_table(env->run.forex, from, to)) cmo_build_forex(deal);
+  t = env->run.forex;
+  forex_data *&slot = entry(t, from, to);
+  const bool had_entry = slot != nullptr;
+  if (create) {
+    if (!slot) {
+      slot = cm_alloc_forex_data(deal, from, to);
+      slot->fd_pending = 1;
+      slot->fd_seq = t->npairs++;
+    } else if (!deal->parent && deal->rec_file_kind == CMO_PARSE_DEAL_FILE && checks_on(deal)) {
+      raise(deal, kDuplicateFmt, from->code, to->code);
+    }
+  }
+  if (!slot || slot->fd_pending) {
+    if (checks_on(deal) && !top->run.ocmo_forex_fcn && !slot)
+      raise(deal, kNoFcnFmt, from->code, to->code);
+    if (top->run.ocmo_forex_fcn) ask_callback(deal, from, to, had_entry || slot);
+  }
+  t = env->run.forex;
+  return in_table(t, from, to) ? entry(t, from, to) : nullptr;
+}
+
+// Halving search keeping dates[high] > date; when the interval cannot shrink any more (mid is
+// the low end) the date lies before the first date.
+int32_t cm_forex_search_date(const int32_t *dates, int32_t n, int32_t date) {
+  if (date >= dates[n]) return n;
+  int32_t low = 0, high = n;
+  for (;;) {
+    const int32_t mid = (low + high) / 2;
+    if (dates[mid] <= date && dates[mid + 1] > date) return mid;
+    if (mid == low) return -1;
+    if (dates[mid] <= date)
+      low = mid;
+    else
+      high = mid;
+  }
+}
+
+double cm_forex_exchange_rate(cmop deal, forex_data *fd, int32_t date, int error_flag) {
+  if (!fd->fd_rates) return cm_forex_exchange_rate_known(deal, fd, error_flag);
+  const int32_t k = cm_forex_search_date(fd->fd_dates, fd->fd_last, date);
+  if (k >= 0) return fd->fd_rates[k];
+  if (error_flag && cm_errchk_applies(deal, 1)) {
+    cmo_error_checking_scope scope(deal);
+    cm_errdief(deal, 1, kEarlyFmt, static_cast<long>(date));
+  }
+  return fd->fd_rates[0];
+}
+
+double cm_forex_exchange_rate_collatper(cmop deal, forex_data *fd, int32_t collatper) {
+  const int32_t date = addmo_yyyymmdd(deal->clock.coll_per1_paydate, collatper - 1);
+  return cm_forex_exchange_rate(deal, fd, date, 1);
+}
+
+double cm_forex_exchange_rate_known(cmop deal, forex_data *fd, int error_flag) {
+  const uint8_t kind = deal->rec_file_kind;
+  if (kind != CMO_PARSE_INTERFACE_EXPR && (!deal->rec_fname || kind == CMO_PARSED) &&
+      fd->fd_deal_date >= 1)
+    return fd->fd_deal_rate;
+  if (kind == CMO_PARSE_INTERFACE_EXPR || (deal->rec_fname && kind != CMO_PARSED)) {
+    const double r = cm_deal_forex_exchange_rate_known(deal, fd->fd_from, fd->fd_to, 4);
+    if (r > 0.0) return r;
+  }
+  if (error_flag) raise(deal, "%s", kNoRatesMsg);
+  return 0.0;
+}
+
+double cm_deal_forex_exchange_rate_known(cmop deal, currency_rec *from, currency_rec *to,
+                                         int32_t selector) {
+  if (forex_data *fd = cm_forex_get_dealdata(deal, from, to, 0, selector))
+    if (fd->fd_deal_date > 0) return fd->fd_deal_rate;
+  if (forex_data *fd = cm_forex_get_dealdata(deal, to, from, 0, selector))
+    if (fd->fd_deal_date > 0) return 1.0 / fd->fd_deal_rate;
+  return 0.0;
+}
+
+double cm_forex_exchange(cmop deal, double amount, currency_rec *from, currency_rec *to,
+                         int32_t date) {
+  forex_data *fd = cmo_forex_get_data(deal, nullptr, from, to, 0);
+  if (!fd) return amount;
+  return amount * cm_forex_exchange_rate(deal, fd, date, 1);
+}
+
+namespace {
+// The currency a group's amounts are in.
+currency_rec *group_currency(cmop deal, const group *g) {
+  currency_rec *own = g->run.gp_currency;
+  if (own && !(deal->run.subset_currency_info_only && g->g_member_expr)) return own;
+  if (deal->run.deal_currency) return deal->run.deal_currency;
+  if (deal->run.first_currency) cm_deal_currency_errdie(deal);
+  return nullptr;
+}
+group *group_of(cmop deal, int32_t g) {
+  group *gp = g >= 0 && g <= deal->run.max_groupno && deal->run.vgroup ? deal->run.vgroup[g] : nullptr;
+  if (!gp) cm_group_errdieno(deal, g);
+  return gp;
+}
+} // namespace
+
+double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
+                                                int32_t collatper) {
+  group *a = group_of(deal, group_a);
+  group *b = group_of(deal, group_b);
+  if (!a || !b) return 1.0;
+  currency_rec *ca = group_currency(deal, a);
+  currency_rec *cb = group_currency(deal, b);
+  if (ca == cb) return 1.0;
+  if (!ca || !cb) return 1.0;
+  forex_data *fd = cmo_forex_get_data(deal, nullptr, ca, cb, 0);
+  if (!fd) return 1.0;
+  return collatper >= 0 ? cm_forex_exchange_rate_collatper(deal, fd, collatper)
+                        : cm_forex_exchange_rate_known(deal, fd, 1);
+}
+
+forex_data *cm_forex_get_dealdata(cmop deal, currency_rec *from, currency_rec *to, int create,
+                                  int32_t selector) {
+  forex_deal_node *&head = deal_list(deal, selector);
+  for (forex_deal_node *n = head; n; n = n->next)
+    if (n->fd->fd_from == from && n->fd->fd_to == to) return n->fd;
+  if (!create) return nullptr;
+  auto *n = cmo_alloc_record<forex_deal_node>(deal);
+  n->fd = cm_alloc_forex_data(deal, from, to);
+  n->next = head;
+  head = n;
+  return n->fd;
+}
+
+void cm_forex_update_data(cmop deal, currency_rec *from, currency_rec *to, int32_t date,
+                          double rate, int32_t weight, int32_t selector) {
+  forex_data *fd = cm_forex_get_dealdata(deal, from, to, 1, selector);
+  fd->fd_deal_rate = rate;
+  fd->fd_deal_weight = weight;
+  fd->fd_deal_date = date;
+  fd->fd_deal_file = !deal->parent && deal->rec_file_kind == CMO_PARSE_DEAL_FILE;
+}
+
+void cm_free_forex_data(cmop deal, forex_data **slot) {
+  if (!slot || !*slot) return;
+  drop_vectors(deal, *slot);
+  cmo_release(deal, *slot);
+}
+
+void cm_free_forex_table(cmop deal, forex_table *table, int free_records) {
+  if (!table || !table->rows) return;
+  for (int32_t i = 0; i < table->dim; ++i) {
+    if (free_records && table->rows[i])
+      for (int32_t j = 0; j < table->dim; ++j) cm_free_forex_data(deal, &table->rows[i][j]);
+    cmo_release(deal, table->rows[i]);
+  }
+  cmo_release(deal, table->rows);
+}
+
+void cm_free_forex(cmop deal, forex_table **slot) {
+  if (!slot || !*slot) return;
+  cm_free_forex_table(deal, *slot, 1);
+  cmo_release(deal, *slot);
+}
+
+void cm_free_forex_deal_lists(cmop deal) {
+  for (forex_deal_node *&head : deal->run.forex_deal_lists)
+    while (forex_deal_node *n = head) {
+      head = n->next;
+      cm_free_forex_data(deal, &n->fd);
+      cmo_release(deal, n);
+    }
+}

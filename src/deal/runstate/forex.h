@@ -1,0 +1,58 @@
+// Exchange rates: one record per ordered currency pair in the environment's foreign-exchange
+// table, filled on demand through the caller's foreign-exchange callback (which answers with
+// ocmo_currency_set), the rate of a pair at a date or a collateral period, the deal's own
+// rates from its deal and update files as the fallback, and the conversion of amounts and of
+// group cash flows.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/runstate/currencies.h"
+#include "deal/record/deal.h"
+
+struct forex_data {
+  int32_t fd_seq;          // creation order in the environment
+  currency_rec *fd_from;
+  currency_rec *fd_to;
+  int32_t fd_pending;      // 1 until rates are supplied
+  int32_t fd_last;         // n: the vectors hold n + 1 entries
+  int32_t *fd_dates;       // ascending; entry 0 holds 0
+  double *fd_rates;        // rates[k] applies from dates[k]
+  int32_t fd_deal_weight;
+  double fd_deal_rate;
+  int32_t fd_deal_date;    // update date of the deal rate; 0 while none is known
+  int32_t fd_deal_file;    // the deal rate came from the top deal's own files
+};
+
+// A node of one of the deal's three lists of rates from its files.
+struct forex_deal_node {
+  forex_deal_node *next;
+  forex_data *fd;
+};
+
+forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to,
+                               int create);
+forex_data *cm_alloc_forex_data(cmop deal, currency_rec *from, currency_rec *to);
+int32_t cm_forex_search_date(const int32_t *dates, int32_t n, int32_t date);
+double cm_forex_exchange_rate(cmop deal, forex_data *fd, int32_t date, int error_flag);
+double cm_forex_exchange_rate_collatper(cmop deal, forex_data *fd, int32_t collatper);
+double cm_forex_exchange_rate_known(cmop deal, forex_data *fd, int error_flag);
+double cm_deal_forex_exchange_rate_known(cmop deal, currency_rec *from, currency_rec *to,
+                                         int32_t selector);
+double cm_forex_exchange(cmop deal, double amount, currency_rec *from, currency_rec *to,
+                         int32_t date);
+double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
+                                                int32_t collatper);
+
+// The deal's rate lists (1 deal file, 2 base update date, other latest): the record of the pair
+// in the chosen list, created when asked; and the recording of a rate read from a file.
+forex_data *cm_forex_get_dealdata(cmop deal, currency_rec *from, currency_rec *to, int create,
+                                  int32_t selector);
+void cm_forex_update_data(cmop deal, currency_rec *from, currency_rec *to, int32_t date,
+                          double rate, int32_t weight, int32_t selector);
+
+void cm_free_forex_data(cmop deal, forex_data **slot);
+void cm_free_forex_table(cmop deal, forex_table *table, int free_records);
+void cm_free_forex(cmop deal, forex_table **slot);
+// Frees the deal's three rate lists.
+void cm_free_forex_deal_lists(cmop deal);

@@ -1,0 +1,64 @@
+// Index sub-names and index use marks: for each index a deal uses, which sub-series (named
+// variants: lookback, delay, proxy, per-bond) it uses and in which ways, the records holding
+// each sub-series' history (`cmihist`) and named forecasts (`cmifcast`), and their look-ups by
+// name and number.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "deal/record/deal_vectors.h"
+
+constexpr int32_t OCMO_MAX_INDEXSUBNAME_CHARS = 29;
+constexpr int32_t CMO_NO_PROXY = -999;
+constexpr int32_t CMO_NO_IDXFILE_COL = -999;
+
+// Use bits.
+enum : uint8_t {
+  CMI_USE_COUPON = 1,
+  CMI_USE_DEAL = 2,
+  CMI_USE_COLLAT = 4,
+  CMI_USE_CHILD = 8,
+  CMI_USE_CHILD_COLLAT = 16,
+  CMI_USE_PREPAY = 32,
+  CMI_USE_CHILD_PREPAY = 64,
+};
+
+// Open modes the missing-history check exempts (the public header's OCMODEAL_ codes).
+constexpr int32_t OCMODEAL_NEW = 1;
+constexpr int32_t OCMODEAL_SEASONED_SCHED = 2;
+
+struct cmihist {
+  cmihist *cmihist_next;
+  char cmihist_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
+  uint32_t cmihist_flags; // bit 0: the environment lists the sub-series for the index
+  double cmihist_init_val;
+  uint8_t cmihist_direct_use;
+  uint8_t cmihist_referenced_by_flag;
+  double *cmihist_vvals;  // history, filled by the update and index-file readers
+  int32_t cmihist_first_date;
+  int32_t cmihist_last_date;
+  int32_t cmihist_nvals;
+  int32_t cmihist_idxfile_col;
+  int32_t cmihist_no;
+  uint8_t cmihist_needs_hist;
+};
+
+// A named forecast: the forecast head (the interface layer's), the link and the name.
+struct cmifcast {
+  int32_t fc_n;
+  double *fc_vrates;
+  cmifcast *cmifcast_next;
+  char cmifcast_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
+};
+
+cmo_vindex_info *cm_set_index_used2(cmop deal, int32_t index, const char *subname,
+                                    const char *coupon_item, uint8_t bits, cmihist **out);
+cmihist *cm_subname_to_cmihist(cmop deal, int32_t index, const char *subname);
+int cm_subname_to_cmihist_errdie(cmop deal, int32_t index, const char *message);
+cmifcast *cm_subname_to_cmifcast(cmop deal, int32_t index, const char *name);
+int cmo_index_has_subname(cmop deal, int32_t index, const char *name);
+int32_t cmo_index_subname_to_no(cmop deal, int32_t index, const char *name);
+const char *cmo_index_no_to_subname(cmop deal, int32_t index, int32_t number);
+// Frees an index's sub-series and forecasts.
+void cm_free_cmi_use(cmop deal, cmi_use *use);

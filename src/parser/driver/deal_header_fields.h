@@ -1,0 +1,160 @@
+// The deal-level facts that the deal file's first line, its settlement record and the update
+// files' frames give, kept in the deal record's `hdr` member, and the state the record
+// dispatcher keeps while a deal or update file is read (include nesting, context sections, the
+// frame of the update file being read).
+//
+// The settlement date, the control number and its date, and the deal category live in the
+// record context (deal/input/reader_state.h) because the lexical readers read them; the paid-down
+// date of the first line lives in the deal record and the clock fields in `deal->clock`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct orvexfile;
+
+// The caller's INSTRUCT callbacks in the deal's `instruct_fcns`, by index.
+enum : int32_t {
+  CMO_INSTRUCT_BODY_FCN = 0,       // the deal body (replaces the deal file)
+  CMO_INSTRUCT_TRBLK_FCN = 1,      // tranches and blocks
+  CMO_INSTRUCT_TRBLK_UPDT_FCN = 2, // tranche updates (replace the update files)
+  CMO_INSTRUCT_SCHED_FCN = 3,      // schedules
+  CMO_INSTRUCT_COLLAT_FCN = 4,     // pools
+  CMO_INSTRUCT_INDEX_FCN = 5,      // index values
+};
+
+// Deal-name kinds (`deal_name_kind`), by the prefix of the requested name.
+enum : uint8_t {
+  CMO_NAME_KIND_PLAIN = 0,   // an ordinary deal name
+  CMO_NAME_KIND_FNMA = 1,    // "FN#" agency pool
+  CMO_NAME_KIND_FHLMC = 2,   // "FH#"
+  CMO_NAME_KIND_GNMA = 3,    // "GN#"
+  CMO_NAME_KIND_GNMA2 = 4,   // "G2#"
+  CMO_NAME_KIND_FNMA_MEGA = 5,  // "FNM#" mega pool
+  CMO_NAME_KIND_FHLMC_GIANT = 6, // "FHG#" giant pool
+  CMO_NAME_KIND_GNMA_MEGA = 7,   // "GNM#" platinum / multi-issuer pool
+  CMO_NAME_KIND_BOND = 8,    // "B#" bond deal
+  CMO_NAME_KIND_BDC = 9,     // "BDC#" bond-data deal
+  CMO_NAME_KIND_USER = 10,   // "USER#" generic debt instrument
+  CMO_NAME_KIND_POOLMASTER = 11, // "PM#" pool master
+  CMO_NAME_KIND_SBA = 12,    // "SBA#"
+};
+
+// Variance kinds of the update file's variance line, in code order.
+enum : int8_t {
+  CMO_CDU_VARIANCE_OK = 0,
+  CMO_CDU_VARIANCE_AUTO = 1,
+  CMO_CDU_VARIANCE_FLASH = 2,
+  CMO_CDU_VARIANCE_NOTIONAL = 3,
+  CMO_CDU_VARIANCE_COLLAT_SCALED = 4,
+  CMO_CDU_VARIANCE_NORULE = 5,
+  CMO_CDU_VARIANCE_EECOL = 6,
+};
+
+// The most groups a PARTIAL update file may name.
+constexpr int32_t CMO_MAX_PARTIAL_CDU_GROUPS = 256;
+
+// The frame of the update file being read (its first line, AS OF line and variance line).
+struct cmo_cdu_frame {
+  std::string path;           // the file read (the update file, or the CDA collection)
+  int32_t version = 0;        // VERSION n of the first line; 0 none
+  uint8_t partial = 0;        // PARTIAL FOR ... GROUPS was given
+  int32_t n_partial_groups = 0;
+  int32_t partial_groups[CMO_MAX_PARTIAL_CDU_GROUPS] = {};
+  uint8_t portfolio = 0;      // PORTFOLIO was given
+  int32_t asof_date = 0;      // AS OF date
+  int32_t asof_date2 = 0;     // the date in parentheses; 0 none
+  int32_t determination_date = 0; // DETERMINATION date; 0 none
+  int32_t ctrlno = 0;         // CTRLNO of the update file; 0 none
+  int32_t ctrlno_date = 0;
+  uint8_t variance_seen = 0;  // the variance line has been read
+  double variance_amount = 0.0;
+  int8_t variance_kind = CMO_CDU_VARIANCE_OK;
+  std::string max_tranche_pct_name; // MAX_TRANCHE_PCT tranche; empty none
+  double max_tranche_pct = 0.0;
+  // Two-in-one update files: a second update between "CDU_START: _" (continued by a repeat of
+  // the AS OF line) and "CDU_END:".
+  uint8_t two_in_one_section = 0;  // between CDU_START: and CDU_END:
+  std::vector<std::string> two_in_one_factors; // the section's TRANCHE FACTOR records, as read
+};
+
+// One supplementary update record of a month (CDU_SUP_INFO yymm ctrlno text).
+struct cmo_cdu_sup_info {
+  int32_t cdu_sup_ctrlno = 0;
+  std::string cdu_sup_text; // the rest of the record after the control number, as written
+};
+
+// The months of the CDU_SUP_INFO store (YYMM 0 to 9999).
+constexpr int32_t CMO_CDU_SUP_INFO_MONTHS = 10000;
+
+struct cmo_deal_header {
+  // First line of the deal file.
+  std::string first_line_name; // the deal-name token as written (without ".CDI")
+  uint8_t category_given = 0;  // a category keyword was on the first line
+  uint8_t agency_series = 0;   // agency series code: 0 none, 1, 2 or 3
+  uint8_t restricted = 0;      // RESTRICTED
+  uint8_t restricted_05 = 0;   // RESTRICTED_05 (clears RESTRICTED)
+  uint8_t contributed_cf = 0;  // CONTRIBUTED_CF
+  uint8_t master_trust = 0;    // MASTER_TRUST
+  uint8_t cash_basis = 0;      // CASH (not for WL deals)
+  uint8_t swap_debenture_deal = 0; // category SWAP or DEBENTURE
+  uint8_t source_kind = 0;     // 1 for an MBSPOOL deal, 6 for an agency pool deal
+  int32_t revised_date = 0;    // earliest REVISED date; 0 none
+  uint8_t revised_flag = 0;
+  std::string lib_version;     // #CMOVER_ version text of the first line; empty none
+  // Asset types (cmo_assetkey_list codes); the first is the primary one. Empty: none.
+  std::vector<int32_t> asset_types;
+  uint8_t asset_types_declared = 0;     // ASSET_TYPE gave the list
+  uint8_t extended_reremic_vectors = 0; // set with ASSET_TYPE: parents keep the full vectors
+  uint8_t credit_deal = 0; // credit-tracking deal: losses and delinquencies are accumulated
+  int32_t first_line_paid_down_date = 0; // the DEAL_PAID_DOWN @ date as written; 0 none
+
+  // Settlement record.
+  int32_t deal_file_settle_date = 0; // the deal file's settlement date
+  int32_t cutoff_date = 0;           // CUTOFF; 0 absent
+  int32_t settlement_terminate_date = 0; // TERMINATE as written (before adjustment)
+
+  uint8_t use_child_firstpay_date = 0; // DEAL_CLOCK_INFO USE_CHILD_FIRSTPAY_DATE
+
+  // Prepayment units of the pricing record (cm_pars_prepay_units codes).
+  int32_t pricing_prepay_unit = -1;
+
+  // Deal-name formulation.
+  uint8_t deal_name_kind = CMO_NAME_KIND_PLAIN;
+  uint8_t family = 0;         // 6 for a "BDC#" deal
+  uint8_t is_mega = 0;        // a mega or giant pool deal
+  uint8_t agency_pool_deal = 0; // cmo_agency_pool_deal
+  std::string requested_deal_name; // the name as requested, for messages
+  std::string cdi_filename;   // the deal file formulated from the name
+  std::string generic_instr_desc; // the description after "USER#"; empty otherwise
+
+  // Driver and dispatcher state.
+  orvexfile *cdi_file = nullptr; // the deal file, open until cm_deal_close
+  uint8_t instruct_body = 0;  // the deal file is the caller's INSTRUCT body, read from memory
+
+  // The caller's parse control (parser/driver/parse_control.h) and the START_COLLAT record.
+  int32_t parse_control_stage = 0; // the last stage the parse-control function was called for
+  uint8_t requested_mode = 0;      // the mode a parse-control preset asked for; 0 none
+  uint8_t pass_thru_tranche = 0;   // a tranche is declared PASS_THRU (set by the tranche reader)
+  int32_t start_collat_pools = 0;  // START_COLLAT POOL_COUNT n
+  int32_t start_collat_wavg = 0;   // its WAVG m; 0 none
+  int8_t collat_kind = 0;          // 7: the weighted-average collateral of the latest update
+  std::string not_at_trading_accuracy; // why the deal is not at trading accuracy; empty: it is
+  int32_t include_depth = 0;  // include files open now
+  uint8_t at_end = 0;         // the reader reached the end of the data
+  uint8_t skip_pending = 0;   // a context section that does not apply is to be passed over
+  std::string skip_label;     // the SKIPTO label of that section; empty: up to the next "!"
+  uint8_t cda_mode = 0;       // the update file is a section of a CDA collection
+  uint8_t vects_done = 0;     // the deal's vectors were made after the header records
+  uint8_t payrules_seen = 0;  // cmo_payrules_seen
+  uint8_t crossover_seen = 0; // cmo_crossover_seen
+  uint8_t simulating_paiddown = 0; // a paid-down update file is being simulated
+  int32_t history_date = 0;   // update files before it skip the update-gated records
+  int32_t saved_cdu_date = 0; // cmo_saved_cdu_date: older files skip the prepayment history
+  cmo_cdu_frame cdu;          // the update file being read
+  int8_t two_in_one_cdu = 0;  // cmo_two_in_one_cdu: 1 in an update file, 2 once CDU_START: met
+  uint8_t two_in_one_pass = 0; // the second pass runs: TRANCHE FACTOR records are mode 3
+  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record.
+  std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
+};

@@ -1,0 +1,198 @@
+// The record dispatcher, the INCLUDE record and the slot table with its built-in handlers.
+#include "parser/driver/dispatch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "deal/errors/errdie.h"
+#include "deal/input/parser_state.h"
+#include "deal/input/record_reader.h"
+#include "deal/threads/thread_access.h"
+#include "parser/driver/deal_drive.h"
+#include "parser/driver/deal_header.h"
+#include "parser/driver/file_start.h"
+#include "parser/lexer/integers_dates.h"
+#include "parser/driver/parse_control.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/driver/rectype.h"
+#include "parser/driver/update_frames.h"
+#include "symbols/functions/deal_callbacks.h"
+
+const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
+const char CMO_MSG_INCLUDE_NOT_OPENED[] = "INCLUDE file %s cannot be opened";
+const char CMO_MSG_WAVG_PRECALC[] = "WAVG_PRECALC collateral read from CDU.";
+
+namespace {
+
+cm_drive_slots make_slots() {
+  cm_drive_slots s;
+  s.record[CMO_RT_INCLUDE] = &cm_pars_include;
+  s.record[CMO_RT_CTRLNO] = &cm_pars_cdiu_ctrlno;
+  s.record[CMO_RT_DEAL_CLOCK_INFO] = &cm_pars_deal_clock_info;
+  s.record[CMO_RT_SETTLEMENT] = &cm_pars_settlement;
+  s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
+  s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
+  s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
+  s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
+  return s;
+}
+
+// The record is one the update-file gates pass over: update-gated records before the history
+// date or while a paid-down update is simulated, prepayment history older than the saved update
+// date or while simulating.
+bool gated_out(cmop deal, uint8_t flags) {
+  if (deal->rec_file_kind != CMO_PARSE_UPDATE_FILE) return false;
+  const cmo_deal_header &h = deal->hdr;
+  const int32_t date = deal->clock.cdu_date;
+  if (flags & CMO_RTF_UPDATE_GATED) return h.simulating_paiddown || date < h.history_date;
+  if (flags & CMO_RTF_PREPHIST) return h.simulating_paiddown || date < h.saved_cdu_date;
+  return false;
+}
+
+// An INSTRUCT body of a new deal (DEAL_NEW, open mode 0) takes its pools from the caller's
+// pool callback, which must then be there.
+void check_instruct_collat(cmop deal) {
+  if (!deal->hdr.instruct_body || deal->rec_file_kind != CMO_PARSE_DEAL_FILE ||
+      deal->open_mode != 0 || deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN])
+    return;
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_INSTRUCT_NO_COLLAT_NEW, "", "");
+}
+
+void run_vects_stage(cmop deal) {
+  if (deal->rec_file_kind != CMO_PARSE_DEAL_FILE || deal->hdr.vects_done) return;
+  deal->hdr.vects_done = 1;
+  cm_drive_stage(deal, CM_STAGE_IMALLOC_VECTS);
+}
+
+// Dispatches records to the end of the input.
+void dispatch_records(cmop deal) {
+  cm_drive_slots &slots = cm_drive_handlers();
+  for (;;) {
+    const int32_t t = cm_rectype(deal);
+    if (t == -1) return;
+    if (t == -5) {
+      if (cm_drive_next_record(deal)) return;
+      continue;
+    }
+    const uint8_t flags = cm_rectype_flags(t);
+    if (!(flags & CMO_RTF_HEADER) && t != CMO_RT_INCLUDE) run_vects_stage(deal);
+    int pending = 0;
+    if (!gated_out(deal, flags)) {
+      if (t == CMO_RT_PAYMENT_RULES) deal->hdr.payrules_seen = 1;
+      if (t == CMO_RT_CROSSOVER) deal->hdr.crossover_seen = 1;
+      cm_record_handler h = slots.record[t];
+      if (!h) {
+        cm_drive_not_supported(deal, "Record", cm_rectype_name(t));
+        return;
+      }
+      if (t == CMO_RT_TRANCHE_FACTOR) cm_keep_two_in_one_factor(deal);
+      if (t == CMO_RT_COLLATERAL) check_instruct_collat(deal);
+      pending = h(deal, t);
+      // Explicit additional payments replace the ones a two-in-one update file's second
+      // section would give: whatever the handler did, that file gets no second pass.
+      if (t == CMO_RT_TRANCHE_ADDLPMT_INFO) deal->hdr.two_in_one_cdu = 0;
+      if (t != CMO_RT_CDU_VARIANCE && t != CMO_RT_INCLUDE) deal->hdr.cdu.variance_seen = 0;
+    }
+    if (!pending && cm_drive_next_record(deal)) return;
+  }
+}
+
+// The include file's path: relative names are taken from the including file's directory.
+std::string include_path(cmop deal, const std::string &name) {
+  if (name.empty() || name[0] == '/' || !deal->rec_fname) return name;
+  const char *slash = std::strrchr(deal->rec_fname, '/');
+  if (!slash) return name;
+  return std::string(deal->rec_fname, static_cast<size_t>(slash - deal->rec_fname + 1)) + name;
+}
+
+// The include name at the cursor in the letter case as written.
+std::string include_name(cmop deal) {
+  pars_skip_blanks(deal);
+  const char *src = deal->rec_cursor;
+  if (deal->rec_asread) src = deal->rec_asread + (deal->rec_cursor - deal->rec_buf);
+  const bool quoted = *src == '"';
+  if (quoted) ++src;
+  std::string name;
+  while (*src && (quoted ? *src != '"' : !cm_is_blank(*src))) name += *src++;
+  return name;
+}
+
+void raise_text(cmop deal, const char *fmt, const char *arg) {
+  char msg[600];
+  std::snprintf(msg, sizeof msg, fmt, arg);
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+}
+
+} // namespace
+
+cm_drive_slots &cm_drive_handlers() {
+  static cm_drive_slots slots = make_slots();
+  return slots;
+}
+
+void cm_pars_cdiu_end(cmop deal, int32_t flag) {
+  if (flag) return;
+  if (deal->rec_file_kind == CMO_PARSE_DEAL_FILE) {
+    run_vects_stage(deal);
+    cm_drive_stage(deal, CM_STAGE_END_OF_CDI_RECORDS);
+  }
+  cm_drive_stage(deal, CM_STAGE_AFTER_LAST_RECORD);
+}
+
+void cm_pars_cdiu_events(cmop deal, int32_t mode, int32_t flag) {
+  dispatch_records(deal);
+  if (mode != CMO_CDIU_COLLAT_END) cm_pars_cdiu_end(deal, flag);
+}
+
+int cm_pars_include(cmop deal, int32_t) {
+  const std::string path = include_path(deal, include_name(deal));
+  const uint8_t kind = deal->rec_file_kind;
+  const int32_t hide = cm_thread_get_cmoerrp(deal)->hide_errmsgs;
+  pfile *parked = cm_save_pars_status(deal, nullptr);
+  if (!parked) return 0;
+  const int32_t free_slot = cm_get_open_pfile(deal);
+  const int32_t slot = free_slot < 0 ? -1 : cm_pfile_open_input(deal, path.c_str(), CMO_REC_MAXLEN);
+  if (slot < 0) {
+    cm_restore_pars_status(deal, parked, 1);
+    if (free_slot < 0) raise_text(deal, "%s", CMO_MSG_OPEN_FILE_LIMIT);
+    else raise_text(deal, CMO_MSG_INCLUDE_NOT_OPENED, path.c_str());
+    return 0;
+  }
+  pfile &input = deal->pfiles[slot];
+  cm_restore_pars_status(deal, &input, 0);
+  cm_thread_get_cmoerrp(deal)->hide_errmsgs = hide;
+  deal->rec_in_memory = 0;
+  cmo_pars_file_start(deal, input.rec_fname, input.rec_file, kind, nullptr);
+  ++deal->hdr.include_depth;
+  if (!cm_drive_next_record(deal)) dispatch_records(deal);
+  --deal->hdr.include_depth;
+  deal->hdr.at_end = 0;
+  cm_save_pars_status(deal, &input);
+  cm_restore_pars_status(deal, parked, 1);
+  cm_pfile_close_input(deal, slot);
+  return 0;
+}
+
+int cm_pars_start_collat(cmop deal, int32_t) {
+  cmo_deal_header &h = deal->hdr;
+  if (!pars_data_remains(deal)) return 0;
+  pars_exact_word(deal, "POOL_COUNT");
+  pars_skip_blanks(deal);
+  h.start_collat_pools = pars_longint(deal);
+  h.start_collat_wavg = 0;
+  if (pars_maybe_word(deal, "WAVG")) {
+    pars_skip_blanks(deal);
+    h.start_collat_wavg = pars_longint(deal);
+  }
+  if (deal->rec_file_kind != CMO_PARSE_UPDATE_FILE ||
+      deal->clock.cdu_date != deal->clock.latest_cdu_date)
+    return 0;
+  if (cm_has_parse_control_fcn(deal, 1))
+    cm_call_parse_control_fcn(deal, CMO_PARSE_CONTROL_LATEST_CDU);
+  if (h.start_collat_wavg >= 1 && deal->open_mode == 7) {
+    h.collat_kind = 7;
+    h.not_at_trading_accuracy = CMO_MSG_WAVG_PRECALC;
+  }
+  return 0;
+}

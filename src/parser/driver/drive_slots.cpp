@@ -1,0 +1,72 @@
+// The handler slots of the parse driver and the dispatcher, and the names of record types and
+// stages for messages.
+#include "parser/driver/drive_slots.h"
+
+#include "parser/driver/rectype.h"
+
+namespace {
+
+// Stage names, in stage order (CM_STAGE_*).
+const char *const kStageNames[CM_STAGE_COUNT] = {
+    "THREAD_DEAL_INIT",       // CM_STAGE_THREAD_DEAL_INIT
+    "INIT_CMOSYMBL",          // CM_STAGE_INIT_CMOSYMBL
+    "TOLERANCE_DEFAULTS",     // CM_STAGE_TOLERANCE_DEFAULTS
+    "DEFINE_SYSTEM_SYMVAR",   // CM_STAGE_DEFINE_SYSTEM_SYMVAR
+    "INIT_CURRDATA",          // CM_STAGE_INIT_CURRDATA
+    "IMALLOC_VECTS",          // CM_STAGE_IMALLOC_VECTS
+    "END_OF_CDI_RECORDS",     // CM_STAGE_END_OF_CDI_RECORDS
+    "AFTER_LAST_RECORD",      // CM_STAGE_AFTER_LAST_RECORD
+    "CDU_START",              // CM_STAGE_CDU_START
+    "CDU_END",                // CM_STAGE_CDU_END
+    "LATEST_CDU",             // CM_STAGE_LATEST_CDU
+    "CHILD_DEALS",            // CM_STAGE_CHILD_DEALS
+    "DEAL_TREE_POST",         // CM_STAGE_DEAL_TREE_POST
+    "REFRESH_CLASS_TREES",    // CM_STAGE_REFRESH_CLASS_TREES
+    "VALIDATE_RULES",         // CM_STAGE_VALIDATE_RULES
+    "VALIDATE_TAXINFO",       // CM_STAGE_VALIDATE_TAXINFO
+    "CHECK_POOLS",            // CM_STAGE_CHECK_POOLS
+    "GENERIC_INSTR_SETUP",    // CM_STAGE_GENERIC_INSTR_SETUP
+    "INDEX_SETUP",            // CM_STAGE_INDEX_SETUP
+    "PORTFOLIO_DECODE",       // CM_STAGE_PORTFOLIO_DECODE
+    "INFO_ONLY_CHECK",        // CM_STAGE_INFO_ONLY_CHECK
+    "PROCESS_COLLAT_INFO",    // CM_STAGE_PROCESS_COLLAT_INFO
+    "PROCESS_CDI_INFO",       // CM_STAGE_PROCESS_CDI_INFO
+    "ORIG_NOTIONAL_BALS",     // CM_STAGE_ORIG_NOTIONAL_BALS
+    "EXCESS_CAPACITY",        // CM_STAGE_EXCESS_CAPACITY
+    "GROUPS_TO_CLASSES",      // CM_STAGE_GROUPS_TO_CLASSES
+    "BLOCK_START_BALANCES",   // CM_STAGE_BLOCK_START_BALANCES
+    "RELEASE_DATE_CHECK",     // CM_STAGE_RELEASE_DATE_CHECK
+    "VALIDATE_CLASS_TREE",    // CM_STAGE_VALIDATE_CLASS_TREE
+    "BLOCK_XRS_GROUPNO",      // CM_STAGE_BLOCK_XRS_GROUPNO
+    "GENERALIZED_EXCHANGES",  // CM_STAGE_GENERALIZED_EXCHANGES
+    "BUILD_CREDIT_MODEL",     // CM_STAGE_BUILD_CREDIT_MODEL
+    "HISTORY_CDUS",           // CM_STAGE_HISTORY_CDUS
+    "PROCESS_DEAL_INFO",      // CM_STAGE_PROCESS_DEAL_INFO
+    "NOWRITEDOWN_REFRESH",    // CM_STAGE_NOWRITEDOWN_REFRESH
+    "VALIDATE_PORTFOLIO",     // CM_STAGE_VALIDATE_PORTFOLIO
+    "CHILD_CHECKS",           // CM_STAGE_CHILD_CHECKS
+    "TOP_CLEANUP",            // CM_STAGE_TOP_CLEANUP
+    "CLOSE_CURRDATA",         // CM_STAGE_CLOSE_CURRDATA
+    "PASS_THRU_REREMIC",      // CM_STAGE_PASS_THRU_REREMIC
+    "DEFAULT_RAMPS",          // CM_STAGE_DEFAULT_RAMPS
+    "TREE_SUBLEVELS",         // CM_STAGE_TREE_SUBLEVELS
+    "SIZE_VECTORS",           // CM_STAGE_SIZE_VECTORS
+    "PAYMENT_INIT",           // CM_STAGE_PAYMENT_INIT
+    "CREDIT_SUPPORT_AT_PARSE", // CM_STAGE_CREDIT_SUPPORT_AT_PARSE
+    "EVAL_CONSTANT_EOP",      // CM_STAGE_EVAL_CONSTANT_EOP
+    "POOLSCF_PARSE",          // CM_STAGE_POOLSCF_PARSE
+    "PPMDL_SETUP_CREDIT",     // CM_STAGE_PPMDL_SETUP_CREDIT
+    "THREAD_DEAL_FINI",       // CM_STAGE_THREAD_DEAL_FINI
+};
+
+} // namespace
+
+const char *cm_stage_name(int32_t stage) {
+  return stage >= 0 && stage < CM_STAGE_COUNT ? kStageNames[stage] : "?";
+}
+
+const char *cm_rectype_name(int32_t rectype) {
+  for (const cmo_rectype_entry *e = cmo_rectype_table; e->words; ++e)
+    if (e->code == rectype) return e->words;
+  return "?";
+}

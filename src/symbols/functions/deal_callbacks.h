@@ -1,0 +1,98 @@
+// The deal's name lists for the expression language and the two callbacks through which every
+// deal expression asks for its values: the system symbols and the deal functions with their five
+// families (general, numeric, tranche, block, group), the symbols and functions that may be
+// assigned, the functions whose calls may be folded while the deal is parsed, and the checks that
+// tell the optimiser which calls it may fold.
+//
+// The name tables are static and the numbering is fixed (a system symbol's number is its position
+// in lcl_symnames; the function families follow one another from number 0), so the lists that the
+// parser is handed are built once for the process and shared read-only by every deal and thread.
+// What each deal owns (the used-symbol marks, the tails of the pool-symbol exclusion list, the
+// built-in symbol variables) is set up per deal by cm_init_cmosymbl, in the deal's `syms` record.
+//
+// Every callback receives the expression handle (evaluations are started with the pass-handle
+// option); the deal is the handle's host context. The header's flags word gives the mode: bit
+// value 1 assignment, bit value 2 dry run (no deal value is wanted), exactly 64 writing.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "expr/parseval.h"
+#include "util/hash_table.h"
+
+constexpr int32_t CMO_N_SYSTEM_SYMBOLS = 85;
+constexpr int32_t CMO_N_FCN_EXP = 83;
+constexpr int32_t CMO_N_FCN_NUM = 11;
+constexpr int32_t CMO_N_FCN_TR = 8;
+constexpr int32_t CMO_N_FCN_BLK = 57;
+constexpr int32_t CMO_N_FCN_GRP = 38;
+
+// The static name tables, NULL-terminated; a name's position is its number within its table.
+extern const char *const lcl_symnames[CMO_N_SYSTEM_SYMBOLS + 1];
+extern const char *const lcl_fcnnames_exp[CMO_N_FCN_EXP + 1];
+extern const char *const lcl_fcnnames_num[CMO_N_FCN_NUM + 1];
+extern const char *const lcl_fcnnames_tr[CMO_N_FCN_TR + 1];
+extern const char *const lcl_fcnnames_blk[CMO_N_FCN_BLK + 1];
+extern const char *const lcl_fcnnames_grp[CMO_N_FCN_GRP + 1];
+extern const char *const cmo_assign_symnames[];
+extern const char *const cmo_assign_fcnnames[];
+extern const char *const lcl_fcnnames_optimizable[];
+
+// Symbol numbers the callbacks treat themselves.
+enum : int32_t {
+  CMO_SYM_CURMONTH = 34,
+  CMO_SYM_COLLATPER = 75,
+};
+// Position of COLL in the general family, and the COLL item whose folding is allowed.
+constexpr int32_t CMO_FCN_EXP_COLL = 2;
+constexpr int32_t CMO_COLL_FACTOR_PAYDATE = 30;
+
+// The deal's name lists as the parser and the callbacks read them.
+struct cmo_deal_names {
+  const char *const *sym_names;       // n_sym_names entries and NULL
+  int32_t n_sym_names;
+  int32_t sys_sym_start;              // number of the first system symbol
+  const orvexsys_hash_table *sym_hash; // value of an entry = its symbol number
+  const char *const *fcn_names;       // n_fcn_names entries and NULL: the five families
+  int32_t n_fcn_names;
+  int32_t fcn_start_exp, fcn_start_num, fcn_start_tr, fcn_start_blk, fcn_start_grp;
+  int32_t n_fcn_exp, n_fcn_num, n_fcn_tr, n_fcn_blk, n_fcn_grp;
+  const char *fcn_optimizable;        // n_fcn_names + 2 bytes; 1 for a foldable function
+  int32_t fcnno_parseval_errchk, fcnno_index, fcnno_symvar; // -1 when absent
+  // ACTIVE_WHEN lists: no symbols; "???" below SYMVAR's number and SYMVAR at it.
+  const char *const *stdvar_when_sym_names;
+  const char *const *stdvar_when_fcn_names;
+};
+
+// The name lists of the deal (the same lists for every deal).
+const cmo_deal_names &cm_deal_names(cmop deal);
+
+// The deal's set-up of its names, made once per deal before its text is parsed (the second
+// argument is ignored): the built-in symbol variables V0 to V9, the zeroed used-symbol marks and
+// the two tails of the pool-symbol exclusion list ("CURPMT" on, "PREPAYPENALTY" on), and the
+// built-in CDO test names. A tail that cannot be found is fatal: the static tables disagree.
+void cm_init_cmosymbl(cmop deal, int32_t ignored);
+// Marks a system symbol that a formula names as used (the name classification calls it for names
+// found in the deal's own symbol list), when the deal's error-check level is at least 12 and its
+// marks are set up; numbers outside the marks are ignored.
+void cm_mark_symbol_used(cmop deal, int32_t symno);
+
+// Symbol callback: (expression handle, symbol number, periods back).
+double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag);
+// Function callback: (expression handle, function number, argument values, argument count, 0, 0).
+double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t nargs, int32_t zero1,
+                          int32_t zero2);
+
+// Folding checks of the optimiser (same arguments as the function callback); non-zero when the
+// call may be evaluated now and replaced by its value.
+double cmo_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t nargs,
+                                       int32_t zero1, int32_t zero2);
+// For the ACTIVE_WHEN expressions of standard variables: every call but SYMVAR folds; SYMVAR
+// folds for V0 to V9, for a variable without a definition, and for one whose definition's kind
+// is not 1.
+double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
+                                                   int32_t nargs, int32_t zero1, int32_t zero2);
+// For expressions written where a number is expected.
+double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
+                                                int32_t nargs, int32_t zero1, int32_t zero2);

@@ -1,0 +1,134 @@
+// A test deal with a small hand-built item model: blocks, tranches with their block links,
+// classes with member blocks and sub-classes, collateral groups and schedules, wired into the
+// deal's lists and vectors the way the declarations leave them. The records live in the fixture
+// (deques keep their addresses), so the deal teardown never sees them.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "deal/items/group_record.h"
+#include "parser/lexer/cursor_fixture.h"
+
+struct ItemModel : Cursor {
+  std::deque<block> blocks;
+  std::deque<tranche> tranches;
+  std::deque<trblk> links;
+  std::deque<cmo_class> classes;
+  std::deque<std::vector<blkp>> class_blocks;
+  std::deque<std::vector<classp>> class_subs;
+  std::deque<group> groups;
+  std::deque<std::vector<int16_t>> group_consts;
+  std::deque<std::vector<uint8_t>> group_assoc;
+  std::vector<group *> vgroup;
+  std::deque<cmo_sched> scheds;
+  std::vector<blkp> vblocks{nullptr};
+  std::vector<classp> vclasses{nullptr};
+
+  explicit ItemModel(const char *text = "", int32_t level = 0) : Cursor(text, level) {}
+  ~ItemModel() {
+    for (auto &t : tranches) cmo_free_embed_longname(&deal, &t.t_name);
+    for (auto &c : classes) cmo_free_embed_longname(&deal, &c.c_name);
+  }
+
+  static void set_name(cmo_itemname &f, const char *name) {
+    std::memset(f.text, 0, sizeof f.text);
+    std::strncpy(f.text, name, sizeof f.text - 1);
+  }
+
+  // A tranche with new blocks numbered after the existing ones; its blocks belong to `groupno`.
+  trp add_tranche(int32_t no, const char *name, int nblocks, int16_t groupno = 0) {
+    tranche &t = tranches.emplace_back();
+    t.t_no = no;
+    set_name(t.t_name, name);
+    trblk **tail = &t.t_blocks;
+    for (int i = 0; i < nblocks; ++i) {
+      block &b = blocks.emplace_back();
+      b.blk_no = static_cast<int32_t>(blocks.size());
+      b.blk_trp = &t;
+      b.blk_bond = 1;
+      b.blk_groupno = groupno;
+      if (!blocks.empty() && blocks.size() > 1) blocks[blocks.size() - 2].blk_next = &b;
+      trblk &l = links.emplace_back();
+      l.blk_no = b.blk_no;
+      l.blk = &b;
+      *tail = &l;
+      tail = &l.next;
+    }
+    t.t_nblocks = static_cast<int16_t>(nblocks);
+    if (tranches.size() > 1) tranches[tranches.size() - 2].t_next = &t;
+    deal.items.tranches = &tranches.front();
+    deal.items.n_tranches = static_cast<int32_t>(tranches.size());
+    deal.clock.blk_list = blocks.empty() ? nullptr : &blocks.front();
+    return &t;
+  }
+  blkp blk(int32_t no) { return &blocks[static_cast<size_t>(no - 1)]; }
+
+  // Builds the block vector over the first n blocks.
+  void build_vblocks(int32_t n) {
+    vblocks.assign(1, nullptr);
+    for (int32_t i = 1; i <= n; ++i) vblocks.push_back(blk(i));
+    deal.items.vblocks = vblocks.data();
+    deal.items.n_vblocks = n;
+  }
+
+  classp add_class(const char *name, std::initializer_list<int32_t> block_nos,
+                   std::initializer_list<classp> subs = {}) {
+    cmo_class &c = classes.emplace_back();
+    c.c_no = static_cast<int32_t>(classes.size());
+    set_name(c.c_name, name);
+    auto &vb = class_blocks.emplace_back();
+    for (int32_t no : block_nos) {
+      vb.push_back(blk(no));
+      blk(no)->blk_class = &c;
+    }
+    c.c_nblocks = static_cast<int16_t>(vb.size());
+    c.c_vblocks = vb.data();
+    auto &vs = class_subs.emplace_back(subs);
+    for (classp s : vs) s->c_parent = &c;
+    c.c_nsub = static_cast<int32_t>(vs.size());
+    c.c_vsub = vs.data();
+    if (classes.size() > 1) classes[classes.size() - 2].c_next = &c;
+    deal.items.classes = &classes.front();
+    deal.items.n_classes = static_cast<int16_t>(classes.size());
+    vclasses.push_back(&c);
+    deal.items.vclasses = vclasses.data();
+    return &c;
+  }
+
+  group *add_group(int32_t no, const char *name = "", int8_t kind = CMO_GROUP_ORDINARY,
+                   std::initializer_list<int16_t> consts = {}) {
+    group &g = groups.emplace_back();
+    g.g_no = no;
+    set_name(g.g_name, name);
+    g.g_subset_kind = kind;
+    auto &vc = group_consts.emplace_back(consts);
+    g.g_nconst = static_cast<int16_t>(vc.size());
+    g.g_vconst = vc.data();
+    if (vgroup.size() <= static_cast<size_t>(no)) vgroup.resize(static_cast<size_t>(no) + 1);
+    vgroup[static_cast<size_t>(no)] = &g;
+    deal.run.vgroup = vgroup.data();
+    deal.run.max_groupno = static_cast<int16_t>(vgroup.size() - 1);
+    return &g;
+  }
+  // Marks group `below` as lying below `above` in the association tables.
+  void assoc_below(group *above, int32_t below) {
+    auto &t = group_assoc.emplace_back(64, 0);
+    if (above->g_assoc) std::memcpy(t.data(), above->g_assoc, 64);
+    t[static_cast<size_t>(below)] |= 2;
+    above->g_assoc = t.data();
+  }
+
+  schedp add_sched(int32_t no, const char *name, int32_t kind = 9152) {
+    cmo_sched &s = scheds.emplace_back();
+    s.s_no = no;
+    set_name(s.s_name, name);
+    s.s_kind = kind;
+    if (scheds.size() > 1) scheds[scheds.size() - 2].s_next = &s;
+    deal.items.schedules = &scheds.front();
+    deal.items.n_schedules = static_cast<int32_t>(scheds.size());
+    return &s;
+  }
+};

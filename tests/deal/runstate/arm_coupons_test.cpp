@@ -1,0 +1,120 @@
+// ARM reset counters and coupons, and the per-line steps of the child collateral fix-up.
+#include "deal/runstate/arm_coupons.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "deal/items/pools.h"
+#include "deal/runstate/run_fixture.h"
+
+namespace {
+
+using ArmCoupons = RunFixture;
+
+TEST_F(ArmCoupons, ResetCounters) {
+  struct Case {
+    int32_t till, per, pay_till, pay_per, months;
+    int32_t want_till, want_pay_till, want_pay_per;
+    const char *reason;
+  } cases[] = {
+      {0, 6, 0, 0, 0, 6, 6, 6, "0 months only normalises; the payment period takes the rate's"},
+      {3, 6, 3, 12, 5, 4, 10, 12, "counters that run out start a new period"},
+      {3, 6, 3, 12, -10, 1, 1, 12, "negative months bring a counter back into 1..period"},
+  };
+  for (const Case &c : cases) {
+    pi_arm arm{};
+    arm.arm_tillreset = c.till;
+    arm.arm_reset_per = c.per;
+    arm.arm_pay_tillreset = c.pay_till;
+    arm.arm_pay_reset_per = c.pay_per;
+    cm_adjust_arm_tillreset(deal, &arm, c.months);
+    EXPECT_EQ(arm.arm_tillreset, c.want_till) << c.reason;
+    EXPECT_EQ(arm.arm_pay_tillreset, c.want_pay_till) << c.reason;
+    EXPECT_EQ(arm.arm_pay_reset_per, c.want_pay_per) << c.reason;
+  }
+}
+
+TEST_F(ArmCoupons, CouponAfterResets) {
+  pi_arm arm{};
+  arm.arm_index = -999; // no index: value 0
+  arm.arm_tillreset = 2;
+  arm.arm_reset_per = 12;
+  arm.arm_margin = 2.5;
+  arm.arm_perfloor = 1.0;
+  pool p{};
+  p.pi_coupon = 5.0;
+  p.pi_armp = &arm;
+  const size_t live = hook.live.size();
+  ASSERT_EQ(d.run([&] { cm_adjust_arm_coupon(deal, &p, 3); }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(p.pi_coupon, 4.0) << "reset at month 2 to 2.5, limited by the periodic floor";
+  EXPECT_EQ(hook.live.size(), live) << "the temporary block is released";
+}
+
+TEST_F(ArmCoupons, ForbearanceSpread) {
+  pool a{}, b{}, other{};
+  a.pi_next = &b;
+  b.pi_next = &other;
+  a.pi_origbal = 100;
+  a.pi_factor = 0.5;
+  a.pi_balance = 50;
+  b.pi_origbal = 0.5; // below 1: takes the new amount with factor 1
+  b.pi_factor = 1;
+  b.pi_balance = 50;
+  a.pi_groupno = b.pi_groupno = 1;
+  other.pi_groupno = 2;
+  pool ref{};
+  std::strcpy(ref.pi_pnum, "CHILD");
+  cm_fix_tax_collat_forbear_1grp(deal, &ref, &a, 1, 0.0004);
+  EXPECT_EQ(a.pi_factor, 0.5) << "an amount below 0.0005 changes nothing";
+  cm_fix_tax_collat_forbear_1grp(deal, &ref, &a, 1, 10.0);
+  EXPECT_DOUBLE_EQ(a.pi_factor, 0.55) << "method 1: 50 + 50 x 0.1 over 100";
+  EXPECT_DOUBLE_EQ(b.pi_origbal, 5.5);
+  EXPECT_EQ(b.pi_factor, 1.0);
+  EXPECT_NE(d.run([&] { cm_fix_tax_collat_forbear_1grp(deal, &ref, &a, 3, 10.0); }), 0);
+  EXPECT_NE(d.msg().find("Child deal CHILD group 3 has FORBEAR repline in CDU, but no collat in CDP"),
+            std::string::npos);
+}
+
+TEST_F(ArmCoupons, OneLineAgedToThePresent) {
+  deal->run.first_cdu_month = 20230101;
+  deal->clock.latest_cdu_date = 20230401;
+  pool r{}, c{};
+  std::strcpy(r.pi_pnum, "L1");
+  std::strcpy(c.pi_pnum, "L1");
+  r.pi_remterm = 2;
+  r.pi_remterm2 = 10;
+  r.pi_loan_age = 5;
+  r.pi_age1 = -1;
+  r.pi_origbal = 200;
+  r.pi_factor = 0.5;
+  c.pi_factor = 0.25;
+  c.pi_origbal = 300;
+  int32_t months[] = {4, 7, 9};
+  double incs[] = {0.25, 0.5, 0.75};
+  pi_arm *arm = cmo_alloc_record<pi_arm>(deal);
+  arm->arm_index = -1;
+  arm->arm_nsteps = 3;
+  arm->arm_step_months = months;
+  arm->arm_step_coupons = incs;
+  r.pi_armp = arm;
+  r.pi_coupon = 5.0;
+  cm_fix_tax_collat_1pool(deal, deal, &r, &r, &c);
+  EXPECT_EQ(r.pi_remterm, 0);
+  EXPECT_EQ(r.pi_remterm2, 7);
+  EXPECT_EQ(r.pi_loan_age, 8);
+  EXPECT_EQ(r.pi_age1, -1);
+  EXPECT_DOUBLE_EQ(r.pi_coupon, 5.5) << "the steps at ages 4 and 7 of the window";
+  EXPECT_EQ(arm->arm_percap, 0.75) << "the step at 9 becomes a single reset";
+  EXPECT_EQ(arm->arm_tillreset, 2);
+  EXPECT_EQ(deal->run.stepup_flag, 1);
+  EXPECT_EQ(r.pi_balance, 100.0);
+  EXPECT_EQ(r.pi_factor, 0.25);
+  EXPECT_EQ(r.pi_origbal, 300.0);
+  cmo_release(deal, arm);
+  std::strcpy(c.pi_pnum, "L2");
+  EXPECT_NE(d.run([&] { cm_fix_tax_collat_1pool(deal, deal, &r, &r, &c); }), 0);
+  EXPECT_NE(d.msg().find("FIX_TAX_COLLAT: tax loan #(L1)"), std::string::npos) << d.msg();
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// Scenario copies of the group table: what is copied fresh, what stays shared, and the release.
+#include "deal/runstate/group_copies.h"
+
+#include <gtest/gtest.h>
+
+#include "deal/items/group_record.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/run_fixture.h"
+
+namespace {
+
+struct GroupCopies : RunFixture {
+  group *table[3] = {};
+  group g0, g2;
+  double shared_band[4] = {};
+  void SetUp() override {
+    RunFixture::SetUp();
+    deal->vect_len = 10;
+    ASSERT_EQ(d.run([&] { cmomb_alloc_realloc(deal, &g0.run.gp_mb, CMO_MB_GROUP, 0); }), 0);
+    g0.run.gp_mb.mb_vbalance[3] = 42.0;
+    g0.run.gp_v[5] = cmo_alloc_vector<double>(deal, 31);
+    g0.run.gp_v[5][30] = 7.0;
+    g0.run.gp_n_xrs = 3;
+    g0.run.gp_loanstat[4] = cmo_alloc_record<loanstat>(deal);
+    g0.run.gp_loanstat[4]->ls_vbands = cmo_alloc_vector<double *>(deal, CMO_LOANSTAT_NBANDS);
+    g0.run.gp_loanstat[4]->ls_vbands[1] = cmo_alloc_vector<double>(deal, 5);
+    g0.run.gp_loanstat[4]->ls_vbands[1][2] = 3.0;
+    g0.run.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
+    g0.run.gp_xrs[0] = cmo_alloc_record<xrs_band>(deal);
+    g0.run.gp_xrs[0]->xb_v[16] = cmo_alloc_vector<double>(deal, 31);
+    g0.run.gp_xrs[0]->xb_vband = shared_band;
+    table[0] = &g0;
+    table[2] = &g2;
+    deal->run.vgroup = table;
+    deal->run.max_groupno = 2;
+  }
+  void TearDown() override {
+    group_run &r = g0.run;
+    cmo_mb_free(deal, &r.gp_mb);
+    cmo_release(deal, r.gp_v[5]);
+    cmo_release(deal, r.gp_loanstat[4]->ls_vbands[1]);
+    cmo_release(deal, r.gp_loanstat[4]->ls_vbands);
+    cmo_release(deal, r.gp_loanstat[4]);
+    cmo_release(deal, r.gp_xrs[0]->xb_v[16]);
+    cmo_release(deal, r.gp_xrs[0]);
+    cmo_release(deal, r.gp_xrs);
+    deal->run.vgroup = nullptr;
+    deal->run.max_groupno = -1;
+  }
+};
+
+TEST_F(GroupCopies, CopiesOwnTheirPartsAndShareTheRest) {
+  const size_t live = hook.live.size();
+  group **copy = nullptr;
+  ASSERT_EQ(d.run([&] { copy = cmogroup_scen_cpyalloc(deal); }), 0) << d.msg();
+  EXPECT_EQ(copy[1], nullptr) << "no group with that number";
+  ASSERT_NE(copy[0], nullptr);
+  group_run &r = copy[0]->run;
+  EXPECT_NE(r.gp_mb.mb_vbalance, g0.run.gp_mb.mb_vbalance);
+  EXPECT_EQ(r.gp_mb.loss, &r.gp_mb) << "the copy's loss set is its own";
+  EXPECT_EQ(r.gp_v[5][30], 7.0);
+  EXPECT_EQ(r.gp_v[4], nullptr);
+  EXPECT_EQ(entries(r.gp_loanstat[4]->ls_vbands[1]), 5) << "XRS count + 2";
+  EXPECT_EQ(r.gp_loanstat[4]->ls_vbands[1][2], 3.0);
+  EXPECT_EQ(r.gp_loanstat[0], nullptr);
+  EXPECT_NE(r.gp_xrs[0], g0.run.gp_xrs[0]);
+  EXPECT_EQ(r.gp_xrs[0]->xb_vband, shared_band);
+  r.gp_mb.mb_vbalance[3] = -1;
+  r.gp_v[5][30] = -1;
+  EXPECT_EQ(g0.run.gp_mb.mb_vbalance[3], 42.0) << "the source is untouched";
+  EXPECT_EQ(g0.run.gp_v[5][30], 7.0);
+  cmogroup_scen_free(deal, copy);
+  cmo_release(deal, copy);
+  EXPECT_EQ(hook.live.size(), live) << "the copy releases what it made and nothing else";
+  EXPECT_EQ(g0.run.gp_xrs[0]->xb_vband, shared_band);
+
+  deal->run.vgroup = nullptr;
+  EXPECT_NE(d.run([&] { cmogroup_scen_cpyalloc(deal); }), 0);
+  EXPECT_NE(d.msg().find("CMOGROUP_SCEN_CPYALLOC:  old_cmo_vgroupp is NULL "), std::string::npos);
+  deal->run.vgroup = table;
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Deal-state snapshots: freeze, run, thaw; refreeze after a change of the deal's structure;
+// freeing with and without the head; the required records.
+#include "deal/runstate/snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include "deal/runstate/group_copies.h"
+#include "deal/items/group_record.h"
+#include "deal/runstate/index_subnames.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/run_fixture.h"
+
+namespace {
+
+struct Snapshots : RunFixture {
+  group g0;
+  group *table[1] = {&g0};
+  pool p1{}, p2{};
+  double v0[40] = {};
+  void SetUp() override {
+    RunFixture::SetUp();
+    deal->run.vgroup = table;
+    deal->run.max_groupno = 0;
+    g0.run.gp_v[0] = v0;
+    p1.pi_next = &p2;
+    deal->run.pools = &p1;
+    deal->run.n_pools = 2;
+    p1.run.pr_cur_balance = 100;
+    p2.run.pr_cur_balance = 200;
+    p1.run.pi_workp = cmo_alloc_record<mb_work>(deal);
+    p1.run.pi_workp->fx.w_smm = 0.01;
+    g0.run.gp_loanstat[2] = cmo_alloc_record<loanstat>(deal);
+    g0.run.gp_loanstat[2]->ls_balance = 5;
+    deal->curper = 7;
+    v0[7] = 1.5;
+  }
+  void TearDown() override {
+    cmombwork_free(deal, &p1.run.pi_workp);
+    for (loanstat *&ls : g0.run.gp_loanstat) cm_free_loanstatp(deal, &ls);
+    deal->run.vgroup = nullptr;
+    deal->run.max_groupno = -1;
+    deal->run.pools = nullptr;
+  }
+};
+
+TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
+  const size_t live = hook.live.size();
+  ASSERT_EQ(d.run([&] { cm_set_index_used2(deal, 1, "1M", nullptr, 2, nullptr); }), 0);
+  cmcpy_mod *snap = nullptr;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  // A period runs.
+  p1.run.pr_cur_balance = 90;
+  p1.run.pi_workp->fx.w_smm = 0.5;
+  g0.run.gp_loanstat[2]->ls_balance = 4;
+  cm_free_loanstatp(deal, &g0.run.gp_loanstat[2]);
+  g0.run.gp_loanstat[3] = cmo_alloc_record<loanstat>(deal);
+  v0[7] = 9;
+  ASSERT_EQ(d.run([&] { cm_set_index_used2(deal, 2, "3M", nullptr, 2, nullptr); }), 0);
+  deal->curper = 8;
+  v0[8] = 3;
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << d.msg();
+  EXPECT_EQ(deal->curper, 7);
+  EXPECT_EQ(v0[7], 1.5);
+  EXPECT_EQ(p1.run.pr_cur_balance, 100);
+  EXPECT_EQ(p2.run.pr_cur_balance, 200);
+  EXPECT_EQ(p1.run.pi_workp->fx.w_smm, 0.01);
+  ASSERT_NE(g0.run.gp_loanstat[2], nullptr);
+  EXPECT_EQ(g0.run.gp_loanstat[2]->ls_balance, 5);
+  EXPECT_EQ(g0.run.gp_loanstat[3], nullptr);
+  EXPECT_EQ(deal->vindex_info[2]->use.cmi_used, 0) << "the index marks are back";
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << "thawing does not consume it";
+
+  cmcpy_free_mod(deal, &snap, 0);
+  ASSERT_NE(snap, nullptr);
+  for (void *s : snap->slot) EXPECT_EQ(s, nullptr);
+  cmcpy_free_mod(deal, &snap, 1);
+  EXPECT_EQ(snap, nullptr);
+  for (int32_t i = 0; i <= deal->max_index; ++i) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
+  cm_free_loanstatp(deal, &g0.run.gp_loanstat[2]);
+  EXPECT_EQ(hook.live.size(), live - 1) << "the loan-status table freed above; nothing of the snapshot";
+}
+
+TEST_F(Snapshots, RefreezeReallocatesAfterAStructureChange) {
+  cmcpy_mod *snap = nullptr;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  void *pools = snap->slot[CMCPY_POOLS];
+  ASSERT_EQ(d.run([&] { cmcpy_refreeze(deal, snap); }), 0);
+  EXPECT_EQ(snap->slot[CMCPY_POOLS], pools) << "same structure: the same buffers";
+  pool p3{};
+  p2.pi_next = &p3;
+  deal->run.n_pools = 3;
+  p3.run.pr_cur_balance = 300;
+  ASSERT_EQ(d.run([&] { cmcpy_refreeze(deal, snap); }), 0);
+  EXPECT_EQ(snap->shape.n_pool_lines, 4);
+  p3.run.pr_cur_balance = 1;
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0);
+  EXPECT_EQ(p3.run.pr_cur_balance, 300) << "the new line is in the refrozen state";
+  cmcpy_free_mod(deal, &snap, 1);
+  p2.pi_next = nullptr;
+}
+
+TEST_F(Snapshots, RequiredRecords) {
+  EXPECT_NE(d.run([&] { cmcpy_freeze(deal, nullptr); }), 0);
+  EXPECT_NE(d.msg().find("CMCPY_FREEZE needs malloc'ed states"), std::string::npos);
+  EXPECT_NE(d.run([&] { cmcpy_thaw(deal, nullptr); }), 0);
+  EXPECT_NE(d.msg().find("CMCPY_THAW needs malloc'ed states"), std::string::npos);
+  table[0] = nullptr;
+  const size_t live = hook.live.size();
+  EXPECT_NE(d.run([&] { cmcpy_malloc_mod(deal, nullptr); }), 0);
+  EXPECT_NE(d.msg().find("can't find GROUP# 0"), std::string::npos) << d.msg();
+  EXPECT_EQ(hook.live.size(), live) << "the partial snapshot is freed";
+  table[0] = &g0;
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Test support for the parse driver: a reader deal whose deal-file and update-file directories
+// point at tests/data/parser/driver, a log that recording handlers write to, and a guard that fills every
+// handler slot with a recording handler and puts the process's slot table back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deal/items/item_records.h"
+#include "deal/input/reader_fixture.h"
+#include "parser/driver/drive_slots.h"
+#include "util/alloc.h"
+
+inline const std::string kDriveDir = std::string(OCMO_TEST_DATA) + "/parser/driver/";
+
+// What the recording handlers saw, in order.
+inline std::vector<std::string> &drive_log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+// Logs the record type and the rest of the record.
+inline int record_logger(cmop deal, int32_t rectype) {
+  std::string rest = deal->rec_cursor ? deal->rec_cursor : "";
+  while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  drive_log().push_back(std::string(cm_rectype_name(rectype)) + (rest.empty() ? "" : " " + rest));
+  return 0;
+}
+
+// The stage handlers that the recording handlers stand in front of.
+inline cm_stage_handler *stage_originals() {
+  static cm_stage_handler originals[CM_STAGE_COUNT] = {};
+  return originals;
+}
+
+// Logs the stage, then runs its own handler when it has one.
+template <int S> void stage_logger(cmop deal) {
+  drive_log().push_back(std::string("@") + cm_stage_name(S));
+  if (cm_stage_handler own = stage_originals()[S]) own(deal);
+}
+
+template <int... S>
+void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
+  ((stage_originals()[S] = slots.stage[S], slots.stage[S] = &stage_logger<S>), ...);
+}
+
+// Fills every empty record slot with a recording handler and puts a recording handler in front
+// of every stage; restores the table when it goes.
+struct SlotGuard {
+  cm_drive_slots saved = cm_drive_handlers();
+  explicit SlotGuard(bool fill = true) {
+    drive_log().clear();
+    if (!fill) return;
+    cm_drive_slots &s = cm_drive_handlers();
+    for (auto &h : s.record)
+      if (!h) h = &record_logger;
+    fill_stages(s, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
+  }
+  ~SlotGuard() { cm_drive_handlers() = saved; }
+};
+
+// A reader deal named DRIVEDEAL with its directories set.
+struct DriveDeal : ReaderDeal {
+  explicit DriveDeal(const std::string &cdu_sub = "cdu", const std::string &cdi = kDriveDir) {
+    deal.deal_name = "DRIVEDEAL";
+    deal.cdi_dir = orvexsys_cpymalloc(cdi.c_str(), &deal.ctx);
+    deal.cdu_dir = orvexsys_cpymalloc((kDriveDir + cdu_sub).c_str(), &deal.ctx);
+  }
+  ~DriveDeal() {
+    cm_free_item_records(&deal);
+    orvexsys_free(deal.cdi_dir, 0, &deal.ctx);
+    orvexsys_free(deal.cdu_dir, 0, &deal.ctx);
+    deal.cdi_dir = deal.cdu_dir = nullptr;
+  }
+};

@@ -1,0 +1,138 @@
+// Malformed deal files through the parse driver: the fixture deal, its include files and its
+// update file, mutated line by line (lines dropped, doubled, swapped, cut short, joined, driver
+// keywords put in at random places) and byte by byte, are driven from start to end. Every text
+// must end either parsed or with an error raised through the deal, and the deal must then be torn
+// down: never a crash, a hang, a read past a buffer or a leak. Records of kinds without a reader
+// of their own are logged, so that the driver's sections, includes, skips, header comments and
+// clock records are what the mutations reach. Seeds are fixed, so a failure repeats.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/driver/deal_drive.h"
+#include "parser/driver/drive_fixture.h"
+#include "support/random_pick.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// Lines and pieces the driver gives a meaning to, put in at random places.
+// clang-format off
+const std::vector<std::string> kDriverLines = {
+    "INCLUDE drive_tranches.inc", "INCLUDE nested.inc", "INCLUDE missing.inc", "INCLUDE",
+    "IFDEF #NOT_DEFINED", "IFDEF", "IFNDEF #X", "ENDIF", "ELSE", "SKIPTO AFTER", "SKIPTO",
+    "ENDSKIP AFTER", "ENDSKIP", "PAYMENT_RULES", "COLLATERAL", "DEAL_CLOCK_INFO", "CTRLNO",
+    "CTRLNO 1 2", "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240231", "DEAL_CLOCK_INFO FREQ 0",
+    "DEAL_CLOCK_INFO FREQ -3 START_PER 99999999", "! DRIVEDEAL.CDI REVISED 99999999",
+    "! Settlement date: 0 CUTOFF", "!", "_", "{#M}", "\"", "TRANCHE", "GROUP", "BLOCK",
+    "END", "XEND"};
+const std::vector<std::string> kPieces = {
+    " ", "_", "\"", "(", ")", "0", "-1", "99999999999", "20240132", "1.5.5", ",", ";", "{#", "!",
+    "\t", "\r", std::string(1, '\0'), "\xff"};
+// clang-format on
+
+class Mutator {
+public:
+  explicit Mutator(uint32_t seed) : gen_(seed) {}
+  uint32_t below(size_t n) { return static_cast<uint32_t>(pick(gen_, n)); }
+  // A few line and byte mutations of the text.
+  std::string mutate(const std::string &text) {
+    std::vector<std::string> lines = lines_of(text);
+    const uint32_t steps = 1 + below(4);
+    for (uint32_t i = 0; i < steps; ++i)
+      mutate_lines(lines);
+    std::string out;
+    for (const std::string &line : lines)
+      out += line + "\n";
+    if (below(4) == 0 && !out.empty()) out.resize(below(out.size())); // cut anywhere
+    if (below(4) == 0 && !out.empty()) out[below(out.size())] = kPieces[below(kPieces.size())][0];
+    return out;
+  }
+
+private:
+  void mutate_lines(std::vector<std::string> &lines) {
+    if (lines.empty()) {
+      lines.push_back(kDriverLines[below(kDriverLines.size())]);
+      return;
+    }
+    const size_t at = below(lines.size());
+    switch (below(7)) {
+    case 0: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+    case 1: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]); break;
+    case 2: std::swap(lines[at], lines[below(lines.size())]); break;
+    case 3: lines[at].resize(below(lines[at].size() + 1)); break;
+    case 4:
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   kDriverLines[below(kDriverLines.size())]);
+      break;
+    case 5: lines[at].insert(below(lines[at].size() + 1), kPieces[below(kPieces.size())]); break;
+    default: lines[at] += " _"; break; // a continuation into the next line
+    }
+  }
+  std::mt19937 gen_;
+};
+
+// A directory of its own holding the deal's files, removed at the end.
+struct DealDir {
+  fs::path dir = fs::temp_directory_path() /
+                 ("ocmo_malformed_deals_" + std::to_string(static_cast<long>(::getpid())));
+  DealDir() { fs::create_directories(dir / "cdu" / "2403"); }
+  ~DealDir() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  void write(const fs::path &name, const std::string &text) const {
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << text;
+  }
+};
+
+TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
+  const fs::path fixture(kDriveDir);
+  const std::string deal = file_text(fixture / "drivedeal.cdi");
+  const std::string tranches = file_text(fixture / "drive_tranches.inc");
+  const std::string nested = file_text(fixture / "nested.inc");
+  const std::string update = file_text(fixture / "cdu" / "2403" / "drivedeal.cdu");
+  ASSERT_FALSE(deal.empty());
+  DealDir files;
+  Mutator m(20261221);
+  SlotGuard slots;
+  for (int i = 0; i < 600; ++i) {
+    // Mostly the deal file is mutated; now and then an include or the update file instead.
+    const uint32_t which = m.below(8);
+    files.write("drivedeal.cdi", which < 5 ? m.mutate(deal) : deal);
+    files.write("drive_tranches.inc", which == 5 ? m.mutate(tranches) : tranches);
+    files.write("nested.inc", which == 6 ? m.mutate(nested) : nested);
+    files.write(fs::path("cdu") / "2403" / "drivedeal.cdu", which == 7 ? m.mutate(update) : update);
+    drive_log().clear();
+    DriveDeal d("cdu", files.dir.string() + "/");
+    orvexsys_free(d.deal.cdu_dir, 0, &d.deal.ctx);
+    d.deal.cdu_dir = orvexsys_cpymalloc((files.dir / "cdu").c_str(), &d.deal.ctx);
+    d.deal.clock.cdu_dates_determined = 1;
+    d.deal.clock.latest_cdu_date = 20240301;
+    d.land([&] { cm_deal_drive(&d.deal); });
+    if (HasFatalFailure()) return;
+  }
+}
+
+} // namespace

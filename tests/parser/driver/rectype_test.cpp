@@ -1,0 +1,161 @@
+// Record classification, the context-sensitive sections, include files and the collateral
+// tests, on small memory bodies and the include fixtures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/input/macros.h"
+#include "deal/input/parser_state.h"
+#include "parser/driver/dispatch.h"
+#include "parser/driver/drive_fixture.h"
+#include "parser/driver/rectype.h"
+
+namespace {
+
+// Dispatches the whole text (as a merge-text call: no end-of-file stages) and returns the jump
+// value; the records seen are in drive_log().
+int dispatch(ReaderDeal &r, const std::string &text) {
+  r.load(text);
+  return r.land([&] {
+    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+  });
+}
+
+std::vector<std::string> records() {
+  std::vector<std::string> out;
+  for (const std::string &s : drive_log())
+    if (s[0] != '@') out.push_back(s);
+  return out;
+}
+
+int tax_on(cmop) { return 1; }
+
+} // namespace
+
+TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"IFDEF #M\nGROUP 1\n! end\nGROUP 2\n", {"GROUP 1", "GROUP 2"}, "a defined macro"},
+      {"IFNDEF #M\nGROUP 1\nGROUP 3\n! end\nGROUP 2\n", {"GROUP 2"}, "runs to the next ! record"},
+      {"IFDEF #UNDEFINED\nGROUP 1\n!\nGROUP 2\n", {"GROUP 2"}, "an undefined macro"},
+      {"PRICING\nGROUP 1\n!\nGROUP 2\n", {"GROUP 2"}, "not opened for pricing"},
+      {"CLOSING\nGROUP 1\n!\nGROUP 2\n", {"GROUP 2"}, "not a closing run"},
+      {"TAX\nGROUP 1\n!\nNOT_TAX\nGROUP 2\n!\nGROUP 3\n", {"GROUP 1", "GROUP 3"}, "a tax run"},
+      {"SKIPTO L1\nGROUP 1\n! a comment does not end it\nENDSKIP L2\nGROUP 2\nENDSKIP L1\nGROUP 3\n",
+       {"GROUP 3"}, "SKIPTO runs to its own ENDSKIP"},
+      {"SKIPTO L1\nGROUP 1\n! COLLAT_CONTEXSEN ENDSKIP L1\nGROUP 3\n", {"GROUP 3"},
+       "ENDSKIP after ! COLLAT_CONTEXSEN"},
+      {"PRICING SPEED 100 PSA\n", {"PRICING SPEED 100 PSA"}, "PRICING SPEED is a record"},
+      {"! comment\n\n   GROUP 1   \n", {"GROUP 1"}, "comments are passed over"},
+      {"TRANCHE CUSIP A 123\nTRANCHE A\nTRANCHE_DISTRIBUTIONS\nCMO\n",
+       {"TRANCHE CUSIP A 123", "TRANCHE A", "TRANCHE_DISTRIBUTIONS", "PAYMENT_RULES"},
+       "two-word records, and CMO as PAYMENT_RULES"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    cm_drive_handlers().tax_run = &tax_on;
+    ReaderDeal r;
+    cm_get_macro_by_name(&r.deal, "#M", 1);
+    ASSERT_EQ(dispatch(r, c.text), 0) << c.reason << ": " << r.msg();
+    EXPECT_EQ(records(), c.expected) << c.reason;
+  }
+}
+
+TEST(Rectype, ErrorsCarryTheirMessages) {
+  struct Case {
+    const char *text;
+    const char *message;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"GROUP 1\n! x\nNOT_A_RECORD 5\n",
+       "Unknown CDI/CDU record. If a comment, start the record with ! Line 3", "unknown record"},
+      {"SKIPTO NOWHERE\nGROUP 1\n", "SKIP label not found: NOWHERE", "no ENDSKIP"},
+      {"IFEVAL (1)\nGROUP 1\n", "Context key IFEVAL is not supported yet", "no IFEVAL slot"},
+      {"TAX\nGROUP 1\n", "Context key TAX is not supported yet", "no TAX slot"},
+      {"IFDEF PLAIN_NAME\nGROUP 1\n", "Context key IFDEF is not supported yet",
+       "only macros without the symbol slot"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    EXPECT_EQ(dispatch(r, c.text), 1) << c.reason;
+    EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.reason << ": " << r.msg();
+  }
+}
+
+TEST(Rectype, UnknownRecordShowsRecordAndCaret) {
+  SlotGuard slots;
+  ReaderDeal r;
+  ASSERT_EQ(dispatch(r, "GROUP 1\n   BOGUS 5\n"), 1);
+  ASSERT_NE(r.deal.cmo_pars_errrecord, nullptr);
+  EXPECT_NE(std::string(r.deal.cmo_pars_errrecord).find("BOGUS 5"), std::string::npos);
+  EXPECT_EQ(r.deal.saved_column, 4) << "the caret stands under the record's first word";
+}
+
+TEST(Rectype, IncludeFileErrorsNameTheFile) {
+  SlotGuard slots;
+  ReaderDeal r;
+  ASSERT_EQ(dispatch(r, "GROUP 1\nINCLUDE " + kDriveDir + "bad_include.inc\nGROUP 2\n"), 1);
+  EXPECT_NE(r.msg().find("Line 2"), std::string::npos) << r.msg();
+  EXPECT_NE(r.msg().find("bad_include.inc"), std::string::npos) << r.msg();
+}
+
+TEST(Rectype, IncludeMissingAndNestingLimits) {
+  struct Case {
+    const char *name;
+    int taken_slots; // saved-state slots in use before the dispatch
+    const char *message;
+  };
+  const Case cases[] = {
+      {"no_such.inc", 0, "INCLUDE file"},
+      {"nested.inc", 0, "CMO_MAX_PFILE_NUMBER exceeded"},
+      {"nested.inc", 1, "OPEN_FILE_LIMIT_EXCEEDED, too many include files"},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    for (int i = 0; i < c.taken_slots; ++i) {
+      const int32_t slot = cm_get_open_pfile(&r.deal);
+      r.deal.pfiles[slot].kind = CMO_PFILE_PARKED;
+    }
+    EXPECT_EQ(dispatch(r, std::string("INCLUDE ") + kDriveDir + c.name + "\n"), 1) << c.message;
+    EXPECT_NE(r.msg().find(c.message), std::string::npos) << r.msg();
+    if (c.taken_slots) r.deal.pfiles[0].kind = CMO_PFILE_FREE;
+  }
+}
+
+TEST(Rectype, CollateralRecordKinds) {
+  struct Case {
+    const char *record;
+    int32_t kind;
+    int end_of_collat;
+  };
+  const Case cases[] = {
+      {"COLLATERAL 1", 11, 1},
+      {"!  COLLATERAL FACTOR DATE: 20240101", 11, 1},
+      {"! COLLAT_CONTEXSEN IFDEF #X _", 58, 0},
+      {"SCHEDULE 1", 9, 0},
+      {"CPR 6", 19, 0},
+      {"STATE CA", 20, 0},
+      {"DEAL_USERSTR ABC", 55, 1},
+      {"! a comment", -1, 0},
+      {"", -1, 0},
+      {"M 1 FNMA 100000 6.5 360", -2, 0},
+      {"TRANCHE A", CMO_RT_TRANCHE, 1},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    r.load(std::string(c.record) + "\n");
+    r.read();
+    const char *const cursor = r.deal.rec_cursor;
+    EXPECT_EQ(cm_test_rectype(&r.deal), c.kind) << c.record;
+    EXPECT_EQ(r.deal.rec_cursor, cursor) << "the cursor does not move";
+    EXPECT_EQ(cmo_test_end_of_collat(&r.deal, c.kind), c.end_of_collat) << c.record;
+  }
+}
