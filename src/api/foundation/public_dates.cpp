@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/foundation/entry_shell.h"
@@ -96,9 +97,12 @@ void raise(cmop deal, const char *fmt, A... args) {
 // The business centres and combinations of a deal live in its environment, which the deal has
 // only from its set-up to its teardown; a caller's callback may still call in before or after
 // (a pool released in the teardown). Without an environment there is no calendar to adjust by,
-// so a call that needs one raises the error of `function` instead.
-void need_environment(cmop deal, const char *function) {
-  if (!cm_thread_get_cmoenvp(deal)) raise(deal, kNoEnvironment, function, deal->deal_name.c_str());
+// so a call that needs one raises the error of `function` instead and, when an error trap takes
+// it, returns false: the call then gives its failure value.
+bool has_environment(cmop deal, const char *function) {
+  if (cm_thread_get_cmoenvp(deal)) return true;
+  raise(deal, kNoEnvironment, function, deal->deal_name.c_str());
+  return false;
 }
 
 // True for the conventions whose count is a number of days to walk.
@@ -111,14 +115,17 @@ bool counts_days(int32_t convention) {
 // combination number n; with `roll_zero` an OFFSET of 0 and an ABSOLUTE below 1, which would
 // leave the date where it is, roll like FOLLOWING. A count of days to walk beyond
 // kMaxDayCount raises `too_far`: the walk takes a step a day, so such a count would hold the
-// call for as long as it is large and, far enough, run past the yyyymmdd integers.
+// call for as long as it is large and, far enough, run past the yyyymmdd integers. When an error
+// trap takes that error the count is held to the bound.
 businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero,
                         const char *too_far) {
   businessday rec;
   rec.convention = static_cast<int8_t>(convention);
   rec.count = n;
-  if (convention > 0 && counts_days(rec.convention) && (n > kMaxDayCount || n < -kMaxDayCount))
+  if (convention > 0 && counts_days(rec.convention) && (n > kMaxDayCount || n < -kMaxDayCount)) {
     raise(deal, "%s", too_far);
+    rec.count = std::clamp(n, -kMaxDayCount, kMaxDayCount);
+  }
   if (roll_zero && ((convention == BD_OFFSET && n == 0) || (convention == BD_ABSOLUTE && n < 1)))
     rec.convention = BD_FOLLOWING;
   if (convention == BD_COMBINATION)
@@ -126,10 +133,11 @@ businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero
   return rec;
 }
 
-// The upper-cased centre name of a call: the given name or the deal's default.
-std::string centre_name(cmop deal, const char *given, const char *too_long) {
+// The upper-cased centre name of a call: the given name or the deal's default. A name longer
+// than kMaxCentreName raises `too_long`; none is given when an error trap takes that error.
+std::optional<std::string> centre_name(cmop deal, const char *given, const char *too_long) {
   std::string name = given ? given : cm_deal_bdcenter(deal);
-  if (name.size() > kMaxCentreName) raise(deal, "%s", too_long);
+  if (name.size() > kMaxCentreName) return raise(deal, "%s", too_long), std::nullopt;
   upcasestr(name.data());
   return name;
 }
@@ -250,10 +258,11 @@ bool needs_pool(int32_t code) {
 int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
   cmop deal = handle->deal;
   // The provider table of an outsourced handle holds no date conversion.
-  if (handle->outsourced) raise(deal, kOutsrcNull, "ocmo_date_convert");
+  // Each refusal gives 0 when an error trap takes its error.
+  if (handle->outsourced) return raise(deal, kOutsrcNull, "ocmo_date_convert"), 0;
   if (code < OCMODATE_NEXT_DEALPAYDATE || code > OCMODATE_IS_PAYRULE_CURPER)
-    raise(deal, "%s", kDateConvertBadChoice);
-  if (needs_pool(code) && !last) raise(deal, kDateConvertNeedsPool, code);
+    return raise(deal, "%s", kDateConvertBadChoice), 0;
+  if (needs_pool(code) && !last) return raise(deal, kDateConvertNeedsPool, code), 0;
   for (const DateConversion &c : kConversions)
     if (c.code == code) return c.convert(deal, v);
   if (code == OCMODATE_DEALPAYDATE_PARENT_TO_CHILD) return parent_to_child(deal, other, v);
@@ -376,10 +385,11 @@ double ocmo_YyyyMmDd_year_frac(OCMO *handle, int32_t later, int32_t earlier,
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_year_frac", [&] {
     cmop deal = handle->deal;
     if (convention > 0) {
-      need_environment(deal, "ocmo_YyyyMmDd_year_frac");
+      if (!has_environment(deal, "ocmo_YyyyMmDd_year_frac")) return;
       businessday rec = make_record(deal, convention, n, false, kYearFracCountTooLarge);
-      const std::string name = centre_name(deal, bd_center_name, kYearFracNameTooLong);
-      rec.calendar = cm_setup_bdcenter_TS(nullptr, deal, name.c_str(), SETUP_BDCENTER_MUST_EXIST);
+      const auto name = centre_name(deal, bd_center_name, kYearFracNameTooLong);
+      if (!name) return;
+      rec.calendar = cm_setup_bdcenter_TS(nullptr, deal, name->c_str(), SETUP_BDCENTER_MUST_EXIST);
       if (adjust_earlier) earlier = cmo_adjust_bday(deal, earlier, &rec, nullptr, nullptr, nullptr);
       if (adjust_later) later = cmo_adjust_bday(deal, later, &rec, nullptr, nullptr, nullptr);
     }
@@ -396,13 +406,16 @@ int32_t ocmo_YyyyMmDd_bd_adj(OCMO *handle, int32_t date, int32_t convention, int
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_bd_adj", [&] {
     cmop deal = handle->deal;
-    if (convention > 0) need_environment(deal, "ocmo_YyyyMmDd_bd_adj");
+    if (convention > 0 && !has_environment(deal, "ocmo_YyyyMmDd_bd_adj")) return;
     businessday rec = make_record(deal, convention, n, true, kBdAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
-    result = date;
-    if (convention < 1) return;
-    const std::string name = centre_name(deal, bd_center_name, kBdAdjNameTooLong);
-    rec.calendar = cm_setup_bdcenter_TS(nullptr, deal, name.c_str(), SETUP_BDCENTER_ALLOW_NEW);
+    if (convention < 1) {
+      result = date;
+      return;
+    }
+    const auto name = centre_name(deal, bd_center_name, kBdAdjNameTooLong);
+    if (!name) return;
+    rec.calendar = cm_setup_bdcenter_TS(nullptr, deal, name->c_str(), SETUP_BDCENTER_ALLOW_NEW);
     result = cmo_adjust_bday(deal, date, &rec, nullptr, nullptr, nullptr);
   });
   return rc == 0 ? result : 0;
@@ -414,7 +427,7 @@ int32_t ocmo_YyyyMmDd_businessday_adj(OCMO *handle, int32_t date, int32_t n, int
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_businessday_adj", [&] {
     cmop deal = handle->deal;
-    if (convention > 0) need_environment(deal, "ocmo_YyyyMmDd_businessday_adj");
+    if (convention > 0 && !has_environment(deal, "ocmo_YyyyMmDd_businessday_adj")) return;
     businessday rec = make_record(deal, convention, n, true, kBusinessdayAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
     result = date;
@@ -429,9 +442,11 @@ int32_t ocmo_YyyyMmDd_businessday(OCMO *handle, int32_t date, int32_t convention
   if (!handle) cm_dead_errdie(kBusinessdayNullHandle);
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_businessday", [&] {
-    result = date;
-    if (convention < 1) return;
-    need_environment(handle->deal, "ocmo_YyyyMmDd_businessday");
+    if (convention < 1) {
+      result = date;
+      return;
+    }
+    if (!has_environment(handle->deal, "ocmo_YyyyMmDd_businessday")) return;
     businessday rec;
     rec.convention = static_cast<int8_t>(convention);
     result = adjust_by_centre_no(handle->deal, date, rec, bd_center_no);

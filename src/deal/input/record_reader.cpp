@@ -51,12 +51,16 @@ void ensure_rec_buf(cmop deal) {
 }
 
 // Copies a piece of text to buf + offset, bounded by the record capacity (the "too long" error
-// of the line reader when it does not fit); returns the new length of the text.
+// of the line reader when it does not fit); returns the new length of the text. When an error
+// trap takes that error the piece is cut at the capacity.
 int32_t put_piece(cmop deal, char *buf, int32_t offset, const char *piece) {
-  const int32_t n = text_len(piece);
-  if (offset + n > deal->rec_maxlen - 1)
+  int32_t n = text_len(piece);
+  const int32_t room = deal->rec_maxlen - 1 - offset;
+  if (n > room) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s record %d is too long.  Exceeds max allowed, %d",
                deal->rec_fname ? deal->rec_fname : "", deal->rec_no, deal->rec_maxlen - offset);
+    n = room > 0 ? room : 0;
+  }
   std::memcpy(buf + offset, piece, static_cast<size_t>(n));
   buf[offset + n] = '\0';
   return offset + n;

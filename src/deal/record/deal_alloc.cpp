@@ -193,6 +193,7 @@ void setup_merge_text(cmop deal, const OCMOMISC *s) {
     char msg[160];
     std::snprintf(msg, sizeof msg, kMergeTextTooLongFmt, static_cast<int>(len), CMO_MAX_MERGE_TEXT);
     cm_errdie(deal, 0, nullptr, msg, "", "");
+    return; // an error trap took it: the deal goes without the text
   }
   deal->merge_text = cmo_alloc_record<cmo_merge_text>(deal);
   *deal->merge_text = {text, 0, 1};
@@ -270,7 +271,10 @@ void setup_directories(cmop deal) {
   const char *base_cdi = deal->altu->altu_base_cdi_path;
   const char *base_cdu = deal->altu->altu_base_cdu_path;
   if (base_cdi) {
-    if (!base_cdu) cm_errdie(deal, 0, nullptr, kNeedCduPathMsg, "", "");
+    if (!base_cdu) { // refused when an error trap takes it: the split directories stay
+      cm_errdie(deal, 0, nullptr, kNeedCduPathMsg, "", "");
+      return;
+    }
     cmo_release(deal, deal->cdi_dir);
     cmo_release(deal, deal->cdu_dir);
     deal->cdi_dir = cmo_copy_text(deal, base_cdi);

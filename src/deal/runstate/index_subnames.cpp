@@ -86,10 +86,13 @@ bool one_period_window(cmop deal) {
   return env && env->run.one_period_info;
 }
 
-void check_length(cmop deal, const std::string &name) {
-  if (static_cast<int32_t>(name.size()) > OCMO_MAX_INDEXSUBNAME_CHARS)
-    cm_errdief(deal, 0, kTooLongFmt, name.c_str(), static_cast<int>(name.size()),
-               OCMO_MAX_INDEXSUBNAME_CHARS);
+// True when the name fits the name fields of the sub-series and forecast records. A longer name
+// is a fatal error; when an error trap takes it, the caller stores nothing.
+bool name_fits(cmop deal, const std::string &name) {
+  if (static_cast<int32_t>(name.size()) <= OCMO_MAX_INDEXSUBNAME_CHARS) return true;
+  cm_errdief(deal, 0, kTooLongFmt, name.c_str(), static_cast<int>(name.size()),
+             OCMO_MAX_INDEXSUBNAME_CHARS);
+  return false;
 }
 
 // Marks `flag` with the use bits (32 while the prepayment definition is set up); inside the
@@ -183,8 +186,8 @@ cmo_vindex_info *set_index_used(cmop deal, int32_t index, const char *subname,
     } else {
       name = kNoName;
     }
-  } else {
-    check_length(deal, name);
+  } else if (!name_fits(deal, name)) {
+    return nullptr;
   }
   const int32_t resolution = deal->index_forecast_resolution;
   if (search && older_update_being_read(deal)) search = false;
@@ -231,10 +234,7 @@ cmo_vindex_info *set_index_used(cmop deal, int32_t index, const char *subname,
     const bool as_is = item.find(':') != std::string::npos || item == "IAC" ||
                        (item.size() >= 6 && item.compare(0, 6, "LOOKBK") == 0);
     const std::string fname = as_is ? item : deal->deal_name + ":" + item;
-    if (!find_fcast(u, fname.c_str())) {
-      check_length(deal, fname);
-      append_fcast(deal, u, fname);
-    }
+    if (!find_fcast(u, fname.c_str()) && name_fits(deal, fname)) append_fcast(deal, u, fname);
   }
   if (out) *out = result;
   return rec;

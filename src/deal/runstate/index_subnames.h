@@ -52,6 +52,10 @@ struct cmifcast {
   char cmifcast_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
 };
 
+// Marks the index and its sub-series as used in the ways of `bits`, making the sub-series (and
+// its named forecast) when new; `out` gets the sub-series. Returns the index record, or NULL
+// when the index number is bad or the sub-name too long (errors that only an error trap returns
+// from; nothing of the name is stored then).
 cmo_vindex_info *cm_set_index_used2(cmop deal, int32_t index, const char *subname,
                                     const char *coupon_item, uint8_t bits, cmihist **out);
 cmihist *cm_subname_to_cmihist(cmop deal, int32_t index, const char *subname);

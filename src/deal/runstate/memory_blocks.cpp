@@ -247,6 +247,10 @@ void *cmo_realloc_vect_copy_tail(cmop deal, void *v, int32_t old_bytes, int32_t 
 }
 
 mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape) {
+  // A block of no known type is neither sized nor built; the caller's block comes back as it was
+  // when an error trap takes the error.
+  if (type < CMO_MB_STANDALONE || type > CMO_MB_UTIL)
+    return cm_errdieno(deal, kBadTypeMsg, type), block;
   const bool fresh = !block || shape;
   mb *templ = block;
   mb *target = fresh ? cmo_alloc_record<mb>(deal) : block;
@@ -254,7 +258,6 @@ mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape) {
   cm_with_error_frame(
       deal,
       [&] {
-        if (type < CMO_MB_STANDALONE || type > CMO_MB_UTIL) cm_errdieno(deal, kBadTypeMsg, type);
         size_block(deal, target, templ, shape && templ, type);
         alloc_vectors(deal, target, templ, type);
         target->kind = type;

@@ -130,7 +130,8 @@ struct mb_vect_row {
 extern const mb_vect_row cmo_mb_vects[CMO_MB_NVECTS];
 
 // Allocates (no block, or `shape` set: a new block shaped after `block`) or grows in place a
-// block of `type`; returns it.
+// block of `type`; returns it. A type outside the known ones is a fatal error, after which (an
+// error trap took it) the given block is returned untouched.
 mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape);
 void cmomb_alloc_realloc_lossvects(cmop deal, mb *block);
 void cmomb_alloc_addlvects(cmop deal, mb *templ, mb *block, int keep, int unused1 = 0,

@@ -68,15 +68,20 @@ group *group_or_error(cmop deal, int32_t g) {
   return gp;
 }
 
-void need_index0(cmop deal) {
-  if (!deal->vindex_info || deal->max_index < 0 || !deal->vindex_info[0]) cm_index_errdieno(deal, 0);
+// True when the deal has index record 0; else the bad-index error, after which (when an error
+// trap takes it) the index walk must not run: it reads the index records.
+bool index0_present(cmop deal) {
+  if (deal->vindex_info && deal->max_index >= 0 && deal->vindex_info[0]) return true;
+  cm_index_errdieno(deal, 0);
+  return false;
 }
 
-double &group0_value(cmop deal) {
-  static double none = 0.0;
+// Group 0's per-period value at the current period, or NULL when group 0 has no per-period
+// vector (or is missing, the bad-group error): there is then no value to freeze or thaw.
+double *group0_cell(cmop deal) {
   group *g0 = group_or_error(deal, 0);
   double *v = g0 ? g0->run.gp_v[0] : nullptr;
-  return v && deal->curper >= 0 ? v[deal->curper] : none;
+  return v && deal->curper >= 0 ? &v[deal->curper] : nullptr;
 }
 
 void freeze_pools(cmop deal, cmcpy_mod *h) {
@@ -177,15 +182,20 @@ void thaw_head(cmop deal, cmcpy_mod *h) {
 }
 
 // Group 0's value is kept in the bytes of its slot itself (it is a value, not a buffer), copied in
-// and out bytewise so that no pointer is read as a double.
-static_assert(sizeof(double) <= sizeof(void *) * 2);
-void put_group0_slot(cmcpy_mod *h, double value) {
+// and out bytewise so that no pointer is read as a double. A double fills one slot here, so the
+// second slot of the pair carries whether a value was captured: a deal whose group 0 has no
+// per-period vector has none, and thawing its snapshot writes none back.
+static_assert(sizeof(double) <= sizeof(void *) && sizeof(uint64_t) <= sizeof(void *));
+void put_group0_slot(cmcpy_mod *h, const double *cell) {
+  const double value = cell ? *cell : 0.0;
+  const uint64_t captured = cell ? 1 : 0;
   std::memcpy(&h->slot[CMCPY_GROUP0_VALUE], &value, sizeof value);
+  std::memcpy(&h->slot[CMCPY_GROUP0_VALUE + 1], &captured, sizeof captured);
 }
-double get_group0_slot(const cmcpy_mod *h) {
-  double value;
-  std::memcpy(&value, &h->slot[CMCPY_GROUP0_VALUE], sizeof value);
-  return value;
+void thaw_group0_slot(const cmcpy_mod *h, double *cell) {
+  uint64_t captured;
+  std::memcpy(&captured, &h->slot[CMCPY_GROUP0_VALUE + 1], sizeof captured);
+  if (cell && captured) std::memcpy(cell, &h->slot[CMCPY_GROUP0_VALUE], sizeof *cell);
 }
 
 void alloc_buffers(cmop deal, cmcpy_mod *h) {
@@ -200,45 +210,51 @@ void alloc_buffers(cmop deal, cmcpy_mod *h) {
   h->slot[CMCPY_DEAL_HEAD] = cmo_alloc_vector<deal_head>(deal, 1);
 }
 
-} // namespace
+// A head whose buffers exist: every snapshot has the deal head's buffer.
+bool has_buffers(const cmcpy_mod *h) { return h && h->slot[CMCPY_DEAL_HEAD]; }
 
-void cmcpy_freeze(cmop deal, cmcpy_mod *h) {
-  if (!deal || !h) {
-    cm_errdie(deal, 0, nullptr, kFreezeMsg, "", "");
-    return;
-  }
-  need_index0(deal);
+// The freeze; false when it was refused (no deal, no head with its buffers, or no index record
+// 0: errors that only an error trap returns from), with nothing frozen.
+bool freeze(cmop deal, cmcpy_mod *h) {
+  if (!deal || !has_buffers(h)) return cm_errdie(deal, 0, nullptr, kFreezeMsg, "", ""), false;
+  if (!index0_present(deal)) return false;
   freeze_groups(deal, h);
   freeze_pools(deal, h);
   walk_indexes<true>(deal, h);
   freeze_head(deal, h);
-  put_group0_slot(h, group0_value(deal));
+  put_group0_slot(h, group0_cell(deal));
+  return true;
 }
 
+} // namespace
+
+void cmcpy_freeze(cmop deal, cmcpy_mod *h) { freeze(deal, h); }
+
 void cmcpy_thaw(cmop deal, cmcpy_mod *h) {
-  if (!deal || !h) {
+  if (!deal || !has_buffers(h)) {
     cm_errdie(deal, 0, nullptr, kThawMsg, "", "");
     return;
   }
   thaw_head(deal, h);
-  group0_value(deal) = get_group0_slot(h);
+  thaw_group0_slot(h, group0_cell(deal));
   thaw_groups(deal, h);
   thaw_pools(deal, h);
-  if (h->slot[CMCPY_INDEXES]) {
-    need_index0(deal);
-    walk_indexes<false>(deal, h);
-  }
+  if (h->slot[CMCPY_INDEXES] && index0_present(deal)) walk_indexes<false>(deal, h);
 }
 
 cmcpy_mod *cmcpy_malloc_mod(cmop deal, cmcpy_mod *head) {
   cmcpy_mod *h = head ? head : cmo_alloc_record<cmcpy_mod>(deal);
+  bool frozen = false;
   cm_with_error_frame(
       deal,
       [&] {
         alloc_buffers(deal, h);
-        cmcpy_freeze(deal, h);
+        frozen = freeze(deal, h);
       },
       [&] { cmcpy_free_mod(deal, &h, 1); });
+  // A refused freeze leaves an empty snapshot, which thawed would reset the deal: its buffers are
+  // freed, and so is the head unless it is the caller's.
+  if (!frozen) cmcpy_free_mod(deal, &h, head ? 0 : 1);
   return h;
 }
 

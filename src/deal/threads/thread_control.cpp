@@ -151,12 +151,18 @@ void cmoth_key_set(const cmoth_key &key, void *value) {
 }
 
 void cm_thread_mutex_lock(cmop deal, std::mutex *mutex) {
-  if (!mutex) cm_errdie(deal, 0, nullptr, kMutexLockFailedMsg, "", "");
+  if (!mutex) {
+    cm_errdie(deal, 0, nullptr, kMutexLockFailedMsg, "", "");
+    return;
+  }
   mutex->lock();
 }
 
 void cm_thread_mutex_unlock(cmop deal, std::mutex *mutex) {
-  if (!mutex) cm_errdie(deal, 0, nullptr, kMutexUnlockFailedMsg, "", "");
+  if (!mutex) {
+    cm_errdie(deal, 0, nullptr, kMutexUnlockFailedMsg, "", "");
+    return;
+  }
   mutex->unlock();
 }
 

@@ -2,6 +2,7 @@
 // the prepayment-unit words.
 #include "parser/driver/deal_header.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -309,11 +310,12 @@ void raise_segment(cmop deal, const char *fmt, const std::string &name, const ch
 
 // The integer of a clock keyword, from `lo` to `hi`: dates and period counts are made from the
 // day, the month offsets and the first pay-rule period, and a value beyond would carry them past
-// the integer range.
+// the integer range. When an error trap takes the error the value is held to the range.
 int32_t clock_int(cmop deal, int32_t kw, int32_t lo, int32_t hi) {
   const int32_t n = pars_longint(deal);
-  if (n < lo || n > hi) cm_errdief(deal, CMO_ERRCHK_FATAL, kClockValueRange, kClockWords[kw], n);
-  return n;
+  if (n >= lo && n <= hi) return n;
+  cm_errdief(deal, CMO_ERRCHK_FATAL, kClockValueRange, kClockWords[kw], n);
+  return std::clamp(n, lo, hi);
 }
 
 // The keywords both clocks read: the segment's own rules.
@@ -395,6 +397,7 @@ void pars_named_segment(cmop deal, const std::string &name) {
   while (pars_data_remains(deal)) {
     char *const at = deal->rec_cursor;
     const int32_t kw = pars_ith_name_from_list2(deal, kClockWords, 0, 1, 2, -1);
+    if (kw < 0) continue; // an unknown word, reported and passed over when a trap took the error
     pars_maybe_char(deal, ':');
     pars_skip_blanks(deal);
     if (pars_segment_keyword(deal, kw, *seg)) continue;
@@ -452,6 +455,7 @@ int cm_pars_deal_clock_info(cmop deal, int32_t) {
   deal->clock.clock_info_kind = CMO_CLOCK_INFO_PRIMARY;
   while (pars_data_remains(deal)) {
     const int32_t kw = pars_ith_name_from_list2(deal, kClockWords, 0, 1, 2, -1);
+    if (kw < 0) continue; // an unknown word, reported and passed over when a trap took the error
     pars_maybe_char(deal, ':');
     pars_skip_blanks(deal);
     pars_primary_keyword(deal, kw);

@@ -70,8 +70,10 @@ int cm_pars_bd_rule(cmop deal, businessday *bd, int required) {
   if (kind < 0) {
     conv = pars_ith_name_from_list2(deal, blk_businessday_list, 0, required, 2, -1);
     if (conv < 0) return 0;
-    if (conv == BD_COMBINATION)
+    if (conv == BD_COMBINATION) {
       kind = pars_ith_name_from_list2(deal, blk_businessday_comb_list, 0, 1, 2, -1);
+      if (kind < 0) return 0; // no combination named: reported, and taken by an error trap
+    }
   }
   if (conv == BD_COMBINATION) {
     pars_combination(deal, static_cast<uint8_t>(kind), bd);

@@ -16,6 +16,7 @@
 #include "deal/record/test_deal.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/reference/holiday_calendars.h"
+#include "support/taking_trap.h"
 #include "util/calendar.h"
 
 namespace {
@@ -345,6 +346,9 @@ TEST(OcmoDealBound, CallsWithoutAnEnvironmentReturnTheirError) {
     t.deal.envp = nullptr;
     EXPECT_EQ(c.call(&t.handle), 0.0) << c.reason;
     EXPECT_EQ(t.msg(), c.expected) << c.reason;
+    TakingTrap trap(&t.deal); // the error comes back: the call still looks for no calendar
+    EXPECT_EQ(c.call(&t.handle), 0.0) << c.reason;
+    EXPECT_TRUE(trap.took(c.expected)) << c.reason;
   }
   DatesDeal t;
   t.deal.envp = nullptr;
@@ -361,6 +365,25 @@ TEST(OcmoDateConvert, ValidDateAndOutsourcedHandles) {
   t.handle.outsourced = 1;
   EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_VALID_DATE, 20050231, nullptr, nullptr), 0);
   EXPECT_EQ(t.msg(), "OUTSRC function is null in ocmo_date_convert");
+  TakingTrap trap(&t.deal);
+  EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_VALID_DATE, 20050231, nullptr, nullptr), 0)
+      << "no conversion after the error came back";
+  EXPECT_TRUE(trap.took("OUTSRC function is null in ocmo_date_convert"));
+}
+
+// The errors of the count and the centre name taken by an error trap: the count is held to the
+// walk's limit (no walk of two billion days), and a too-long name looks up no centre.
+TEST(OcmoBdAdj, RefusedArgumentsTakenByATrap) {
+  DatesDeal t;
+  TakingTrap trap(&t.deal);
+  EXPECT_GT(ocmo_YyyyMmDd_bd_adj(&t.handle, 19760105, 8, INT32_MAX, nullptr), 21740000);
+  EXPECT_TRUE(trap.took("ocmo_YyyyMmDd_bd_adj: parameter n is out of range "));
+  const std::string name(600, 'X');
+  EXPECT_EQ(ocmo_YyyyMmDd_bd_adj(&t.handle, 20050702, 1, 0, name.c_str()), 0);
+  EXPECT_TRUE(trap.took("ocmo_YyyyMmDd_bd_adj: parameter bd_center_name is too long "));
+  EXPECT_EQ(ocmo_YyyyMmDd_year_frac(&t.handle, 20050701, 20050101, 1, 1, 0, name.c_str(), 1, 1),
+            0.0);
+  EXPECT_TRUE(trap.took("ocmo_YyyyMmDd_year_frac: parameter bd_center_name is too long "));
 }
 
 // A monthly deal paying on the 25th (2005) whose first block pays on the 25th; tranche 1 starts

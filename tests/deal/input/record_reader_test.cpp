@@ -17,6 +17,7 @@
 #include "deal/input/macros.h"
 #include "deal/input/reader_fixture.h"
 #include "parser/lexer/quoted_strings.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -95,6 +96,26 @@ TEST(MergeText, SavedRecordAndResume) {
   const std::vector<std::pair<std::string, int32_t>> want = {
       {"M1", 1}, {"M2", 2}, {"TWO", 2}, {"THREE", 3}};
   EXPECT_EQ(got, want);
+}
+
+// A saved record longer than the record buffer is the "too long" error; when an error trap takes
+// it the record is cut at the buffer's capacity instead of being copied past its end.
+TEST(MergeText, OverlongSavedRecordTakenByATrapIsCut) {
+  ReaderDeal r;
+  r.load("NEXT\n");
+  orvexsys_free(r.deal.rec_buf, 0, &r.deal.ctx);
+  r.deal.rec_buf = nullptr;
+  r.deal.rec_maxlen = 16; // the next read makes a buffer of 16 characters and the terminator
+  const std::string saved(100, 'A');
+  r.deal.rec_saved = orvexsys_cpymalloc(saved.c_str(), &r.deal.ctx);
+  r.deal.rec_saved_maxlen = 16;
+  r.deal.rec_source = 2;
+  TakingTrap trap(&r.deal);
+  ASSERT_EQ(r.land([&] { EXPECT_EQ(r.read(), 0); }), 0);
+  EXPECT_TRUE(trap.took("is too long.  Exceeds max allowed, 16"));
+  EXPECT_EQ(r.rec(), std::string(15, 'A'));
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(r.rec(), "NEXT") << "the interrupted input goes on";
 }
 
 TEST(MergeText, FinalLineEndReportsEndOnce) {

@@ -18,6 +18,7 @@
 #include "deal/threads/thread_control.h"
 #include "deal/record/opened_deal.h"
 #include "util/case_files.h"
+#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -254,6 +255,25 @@ TEST(CmSetupCmop, SetupErrors) {
       EXPECT_EQ(rc, 0) << c.reason << ": " << d.msg();
     }
   }
+}
+
+// The same errors taken by an error trap: set-up goes on without what was refused, and keeps
+// nothing the check was there to stop (a too-long merge text, a base deal-file path without its
+// update-file partner, which would leave no update-file directory at all).
+TEST(CmSetupCmop, SetupErrorsTakenByATrap) {
+  std::string exact(16384, 'x');
+  OCMOMISC s = zero_settings();
+  s.ocmomisc_merge_into_cdi = exact.data();
+  s.ocmomisc_alteruse.altu_base_cdi_path = const_cast<char *>("/b");
+  OpenedDeal d;
+  TakingTrap trap(d.deal);
+  ASSERT_EQ(d.setup(&s), 0) << d.msg();
+  EXPECT_TRUE(trap.took("ocmomisc_merge_into_cdi 16384 exceeds allowed maximum 16384"));
+  EXPECT_EQ(d.deal->merge_text, nullptr);
+  EXPECT_TRUE(trap.took("altu_base_cdu_path required when altu_base_cdi_path is used"));
+  ASSERT_NE(d.deal->cdi_dir, nullptr);
+  ASSERT_NE(d.deal->cdu_dir, nullptr);
+  EXPECT_STRNE(d.deal->cdi_dir, "/b") << "the split directories stay";
 }
 
 TEST(CmSetupCmop, ClusterListsAndBasePaths) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/runstate/run_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -90,6 +91,47 @@ TEST_F(IndexSubnames, NameLengthLimit) {
       << d.msg();
   EXPECT_NE(d.run([&] { cm_set_index_used2(deal, -1, "A", nullptr, 2, nullptr); }), 0);
   EXPECT_NE(d.msg().find("CM_SET_INDEX_USED: bad index# (-1)"), std::string::npos) << d.msg();
+}
+
+// A too-long name is a fatal error raised before anything is stored; an error trap that takes it
+// must not make the registration copy the name into the 30-byte name fields (a new sub-series,
+// the renamed placeholder with its forecasts, a per-bond forecast name).
+TEST_F(IndexSubnames, TooLongNameTakenByATrapStoresNothing) {
+  const std::string too_long(200, 'L');
+  deal->deal_name = "D";
+  struct Case {
+    const char *why;
+    int32_t index;
+    int32_t resolution;
+    const char *subname, *item;
+  } cases[] = {
+      {"a new sub-series", 1, 0, too_long.c_str(), nullptr},
+      {"the placeholder renamed, its forecast too", 2, 1, too_long.c_str(), nullptr},
+      {"a per-bond forecast name", 3, 2, "1M", too_long.c_str()},
+  };
+  deal->index_forecast_resolution = 1;
+  reg(2, nullptr, CMI_USE_DEAL); // the placeholder with its forecast
+  deal->index_forecast_resolution = 2;
+  reg(3, "1M", CMI_USE_DEAL); // the sub-series whose per-bond forecast is asked for below
+  for (const Case &c : cases) {
+    deal->index_forecast_resolution = c.resolution;
+    const int32_t nhist = use(c.index).cmi_nhist;
+    TakingTrap trap(deal);
+    cmo_vindex_info *rec = nullptr;
+    ASSERT_EQ(d.run([&] { rec = cm_set_index_used2(deal, c.index, c.subname, c.item, 2, nullptr); }),
+              0)
+        << c.why;
+    EXPECT_TRUE(trap.took("exceeds memory allocated for it")) << c.why;
+    if (!c.item) {
+      EXPECT_EQ(rec, nullptr) << c.why << ": refused";
+    }
+    EXPECT_EQ(use(c.index).cmi_nhist, nhist) << c.why << ": no sub-series made";
+    for (cmihist *h = use(c.index).cmi_histp; h; h = h->cmihist_next)
+      EXPECT_EQ(std::string(h->cmihist_name).find('L'), std::string::npos) << c.why;
+    for (cmifcast *f = use(c.index).cmi_fcastp; f; f = f->cmifcast_next)
+      EXPECT_EQ(std::string(f->cmifcast_name).find('L'), std::string::npos) << c.why;
+  }
+  EXPECT_STREQ(use(2).cmi_histp->cmihist_name, "NONAME") << "the placeholder keeps its name";
 }
 
 TEST_F(IndexSubnames, LookUps) {

@@ -8,6 +8,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/runstate/run_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -197,6 +198,22 @@ TEST_F(MemoryBlocks, ErrorsReleaseWhatTheCallMade) {
   EXPECT_EQ(deal->vect_len, 100);
   EXPECT_NE(d.run([&] { cm_cpymalloc_mbp(deal, nullptr, nullptr); }), 0);
   EXPECT_NE(d.msg().find("CM_CPYMALLOC_MBP:  old_mbp is NULL"), std::string::npos);
+}
+
+// A bad type taken by an error trap builds no block of that type: the caller's block (or none)
+// comes back as it was, and nothing is allocated.
+TEST_F(MemoryBlocks, BadTypeTakenByATrapBuildsNothing) {
+  mb *given = alloc(nullptr, CMO_MB_UTIL);
+  ASSERT_NE(given, nullptr);
+  const int32_t kind = given->kind;
+  const size_t live = hook.live.size();
+  TakingTrap trap(deal);
+  EXPECT_EQ(alloc(nullptr, 4), nullptr);
+  EXPECT_EQ(alloc(given, -1), given);
+  EXPECT_EQ(given->kind, kind);
+  EXPECT_EQ(hook.live.size(), live);
+  EXPECT_TRUE(trap.took("CMOMB_ALLOC_# ? (4)"));
+  free_block(given);
 }
 
 TEST_F(MemoryBlocks, ShiftedBlockIsSharedWithTheTopDeal) {

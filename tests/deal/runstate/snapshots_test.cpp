@@ -10,6 +10,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -111,6 +112,53 @@ TEST_F(Snapshots, RequiredRecords) {
   EXPECT_NE(d.msg().find("can't find GROUP# 0"), std::string::npos) << d.msg();
   EXPECT_EQ(hook.live.size(), live) << "the partial snapshot is freed";
   table[0] = &g0;
+}
+
+// Group 0's value at the current period belongs to the deal's own vector. A group 0 without its
+// per-period vector has no value: its snapshot captures none and gives none back, and no value
+// of one snapshot reaches another through a shared place.
+TEST_F(Snapshots, GroupZeroWithoutItsVectorHasNoValue) {
+  cmcpy_mod *with_value = nullptr, *without = nullptr;
+  ASSERT_EQ(d.run([&] { with_value = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  g0.run.gp_v[0] = nullptr;
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, with_value); }), 0) << d.msg();
+  ASSERT_EQ(d.run([&] { without = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  g0.run.gp_v[0] = v0;
+  v0[7] = 4;
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, without); }), 0) << d.msg();
+  EXPECT_EQ(v0[7], 4) << "nothing was captured, so nothing is written back";
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, with_value); }), 0) << d.msg();
+  EXPECT_EQ(v0[7], 1.5);
+  cmcpy_free_mod(deal, &with_value, 1);
+  cmcpy_free_mod(deal, &without, 1);
+}
+
+// Without index record 0 freeze and thaw raise the bad-index error; when an error trap takes it
+// they must not walk the index records, and an allocation gives no half-made snapshot.
+TEST_F(Snapshots, MissingIndexZeroTakenByATrap) {
+  deal->run.deal_uses_indexes = 1;
+  cmcpy_mod *snap = nullptr;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  cmo_vindex_info **indexes = deal->vindex_info;
+  deal->vindex_info = nullptr;
+  {
+    TakingTrap trap(deal);
+    p1.run.pr_cur_balance = 90;
+    ASSERT_EQ(d.run([&] { cmcpy_freeze(deal, snap); }), 0);
+    EXPECT_TRUE(trap.took("Bad index# 0"));
+    ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0);
+    EXPECT_EQ(p1.run.pr_cur_balance, 100) << "the refused freeze left the earlier state";
+    cmcpy_mod *none = reinterpret_cast<cmcpy_mod *>(1);
+    const size_t live = hook.live.size();
+    ASSERT_EQ(d.run([&] { none = cmcpy_malloc_mod(deal, nullptr); }), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(hook.live.size(), live) << "the refused snapshot is freed";
+    cmcpy_free_mod(deal, &snap, 0);
+    ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << "a head without its buffers";
+    EXPECT_TRUE(trap.took("CMCPY_THAW needs malloc'ed states"));
+  }
+  deal->vindex_info = indexes;
+  cmcpy_free_mod(deal, &snap, 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 #include "deal/record/opened_deal.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -214,6 +215,18 @@ TEST(CmThreadGetCmothCtrlErrmsg, WithoutControlBlock) {
   EXPECT_EQ(cm_thread_get_cmoth_ctrl_errmsg(d.deal, 0), 2);
   cm_thread_raise_errdie(d.deal);
   cm_thread_set_cmoth_ctrl_errmsg(d.deal, CMO_JUMP_RUNTIME);
+}
+
+// A missing mutex is a fatal error; when an error trap takes it nothing is locked or unlocked.
+TEST(CmThreadMutex, MissingMutexTakenByATrap) {
+  OCMOMISC s = zero_settings();
+  OpenedDeal d;
+  ASSERT_EQ(d.setup(&s), 0);
+  TakingTrap trap(d.deal);
+  ASSERT_EQ(d.run([&] { cm_thread_mutex_lock(d.deal, nullptr); }), 0);
+  ASSERT_EQ(d.run([&] { cm_thread_mutex_unlock(d.deal, nullptr); }), 0);
+  EXPECT_TRUE(trap.took("THREAD_MUTEX_LOCK failed"));
+  EXPECT_TRUE(trap.took("THREAD_MUTEX_UNLOCK failed"));
 }
 
 TEST(CmoThreadOcmoDealInit, SingleParseThreadOnlyWhenForced) {

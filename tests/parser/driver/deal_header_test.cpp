@@ -12,6 +12,7 @@
 #include "parser/driver/dispatch.h"
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/rectype.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -298,6 +299,40 @@ TEST(DealHeader, ClockOffsetsAndDayBeyondTheirRange) {
     }
     EXPECT_EQ(result, 1) << c.text;
     EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.text << ": " << r.msg();
+  }
+}
+
+// When an error trap takes the clock's errors, reading goes on safely: a value out of range is
+// held to its range, an unknown word is passed over (it is not a keyword number to look up),
+// and a COMBINATION whose kind is unknown builds no combination.
+TEST(DealHeader, ClockErrorsTakenByATrap) {
+  struct Case {
+    const char *text;
+    const char *message;
+    int32_t cdu_offset, idx_offset, first_payrule_per; // of the deal's clock; the last of "S"
+  };
+  const Case cases[] = {
+      {"DEAL_CLOCK_INFO CDU_DEAL_OFFSET -2147483648 IDX_DEAL_OFFSET 99999",
+       "CDU_DEAL_OFFSET -2147483648 out of range", -1200, 1200, 0},
+      {"DEAL_CLOCK_INFO BOGUS CDU_DEAL_OFFSET 3", "BOGUS", 3, 1, 0},
+      // -7 is held to 0, which counts from the segment's own start.
+      {"DEAL_CLOCK_INFO \"S\" START_PER 5 BOGUS FIRST_PAYRULE_PER -7", "BOGUS", 0, 1, 5},
+      {"DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 COMBINATION BOGUS CDU_DEAL_OFFSET 2", "BOGUS",
+       2, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SlotGuard slots;
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    EXPECT_EQ(dispatch(r, std::string(c.text) + "\n"), 0) << c.text << ": " << r.msg();
+    EXPECT_TRUE(trap.took(c.message)) << c.text;
+    const deal_clock_info &dci = r.deal.clock.dci;
+    EXPECT_EQ(dci.dci_cdu_deal_offset, c.cdu_offset) << c.text;
+    EXPECT_EQ(dci.dci_idx_deal_offset, c.idx_offset) << c.text;
+    EXPECT_EQ(dci.dci_firstpay_busday.components, nullptr) << c.text;
+    if (const deal_clock_info *seg = dci.dci_next.get()) {
+      EXPECT_EQ(seg->dci_first_payrule_per, c.first_payrule_per) << c.text;
+    }
   }
 }
 
