@@ -37,25 +37,10 @@ TEST_F(ArmCoupons, ResetCounters) {
   }
 }
 
-TEST_F(ArmCoupons, CouponAfterResets) {
-  pi_arm arm{};
-  arm.arm_index = -999; // no index: value 0
-  arm.arm_tillreset = 2;
-  arm.arm_reset_per = 12;
-  arm.arm_margin = 2.5;
-  arm.arm_perfloor = 1.0;
-  pool p{};
-  p.pi_coupon = 5.0;
-  p.pi_armp = &arm;
-  const size_t live = hook.live.size();
-  ASSERT_EQ(d.run([&] { cm_adjust_arm_coupon(deal, &p, 3); }), 0) << d.msg();
-  EXPECT_DOUBLE_EQ(p.pi_coupon, 4.0) << "reset at month 2 to 2.5, limited by the periodic floor";
-  EXPECT_EQ(hook.live.size(), live) << "the temporary block is released";
-}
-
-// The index value of a reset is the index's initial value while the index-value service is not
+// The coupon after the resets of the window: index value plus margin within the periodic
+// limits. The index value is the index's initial value while the index-value service is not
 // built; an index it cannot answer stops the roll with that service's "not supported yet".
-TEST_F(ArmCoupons, ResetIndexValues) {
+TEST_F(ArmCoupons, CouponAfterResets) {
   deal->vindex_info[4]->init_value = 3.0;
   deal->vindex_info[6]->init_value = CMO_NO_INIT_INDEX_VALUE;
   const std::string name6 = deal->vindex_info[6]->name;
@@ -65,6 +50,7 @@ TEST_F(ArmCoupons, ResetIndexValues) {
     std::string error;   // expected message, or empty
     const char *reason;
   } cases[] = {
+      {-999, 4.0, "", "no index: 0 + 2.5 at month 2, limited by the periodic floor"},
       {4, 5.5, "", "index 3.0 + margin 2.5 at the reset in month 2"},
       {6, 0, "Tax value of index " + name6 + " without an initial value is not supported yet",
        "no initial value: refused, not taken as 0"},
@@ -79,6 +65,7 @@ TEST_F(ArmCoupons, ResetIndexValues) {
     arm.arm_tillreset = 2;
     arm.arm_reset_per = 12;
     arm.arm_margin = 2.5;
+    arm.arm_perfloor = 1.0;
     pool p{};
     p.pi_coupon = 5.0;
     p.pi_armp = &arm;
