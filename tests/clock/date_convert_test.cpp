@@ -2,6 +2,8 @@
 // paying on the 1st, payment rules every third period and determination on the 15th.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "api/ocmo_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/clock_fixture.h"
@@ -63,9 +65,33 @@ TEST(DateConvertClock, AccrualStartOfAMissingTrancheAndCodesStillWaiting) {
                               nullptr, &tranche_no),
             0);
   EXPECT_EQ(t.msg(), "Bad tranche# 1 ") << "the deal has no tranche 1";
-  EXPECT_EQ(t.convert(OCMODATE_TRMONTH_TO_DATE, 3), 0);
-  EXPECT_EQ(t.msg(),
-            "OCMO_DATE_CONVERT: conversion 27 is not available: the deal clock is not set up");
+}
+
+// The pool and tranche-month conversions are not built: with the clock set up, each says so by
+// its code and name rather than blaming the clock.
+TEST(DateConvertClock, CodesNotBuiltSaySo) {
+  ConvertDeal t;
+  struct Case {
+    int32_t code;
+    const char *name;
+  } cases[] = {
+      {10, "OCMODATE_MONTHS_TO_MATURITY"},      {11, "OCMODATE_MATURITY_TO_MONTHS"},
+      {12, "OCMODATE_MONTHS_TO_BACKDATE"},      {13, "OCMODATE_BACKDATE_TO_MONTHS"},
+      {14, "OCMODATE_MONTHS_TO_ORIG_MATURITY"}, {15, "OCMODATE_ORIG_MATURITY_TO_MONTHS"},
+      {16, "OCMODATE_MONTHS_TO_ISSUE"},         {17, "OCMODATE_ISSUE_TO_MONTHS"},
+      {18, "OCMODATE_MONTHS_TO_DEAL_ISSUE"},    {19, "OCMODATE_DEAL_ISSUE_TO_MONTHS"},
+      {20, "OCMODATE_MONTHS_TO_PMT_RESET"},     {21, "OCMODATE_PMT_RESET_TO_MONTHS"},
+      {22, "OCMODATE_MONTHS_TO_INT_RESET"},     {23, "OCMODATE_INT_RESET_TO_MONTHS"},
+      {26, "OCMODATE_CDUDATE_TO_LOANPAYDATE"},  {27, "OCMODATE_TRMONTH_TO_DATE"},
+      {28, "OCMODATE_DATE_TO_TRMONTH"},         {31, "OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE"},
+  };
+  char pool_or_tranche[16] = "A1";
+  for (const Case &c : cases) {
+    EXPECT_EQ(ocmo_date_convert(&t.handle, c.code, 20050301, nullptr, pool_or_tranche), 0)
+        << c.name;
+    EXPECT_EQ(t.msg(), "OCMO_DATE_CONVERT: conversion " + std::to_string(c.code) + " (" +
+                           c.name + ") is not supported yet");
+  }
 }
 
 TEST(DateConvertClock, UnknownAnchor) {

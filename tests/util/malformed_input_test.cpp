@@ -516,6 +516,14 @@ TEST(MalformedDates, ExtremeSerialsRoundTrip) {
   }
 }
 
+// Days in the month by the Gregorian rules; 0 for a month outside 1-12.
+int32_t model_month_length(int32_t month, int32_t year) {
+  static const int32_t lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  const bool leap = year >= 1 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // Fields at the ends of the type: the serial functions, comparisons and validity checks give an
 // answer for any three integers.
 TEST(MalformedDates, ExtremeFieldsGiveAnAnswer) {
@@ -526,11 +534,20 @@ TEST(MalformedDates, ExtremeFieldsGiveAnAnswer) {
     if (valid) {
       EXPECT_EQ(orvex_mdy2jul(m, d, y), model_serial(y, m, d));
     }
-    (void)orvex_mdy2jul(m, d, y);
-    (void)orvex_endmont(m, d, y);
-    (void)orvex_daysmon(m, d, y);
-    (void)mbs_cmp_date(m, d, y, d, m, y, MBS_CMP_LE);
-    (void)orvexsys_datecmp_LT(m, d, y, y, m, d);
+    // No validation: the serial moves with the day, in the low 32 bits.
+    EXPECT_EQ(static_cast<uint32_t>(orvex_mdy2jul(m, d, y)) -
+                  static_cast<uint32_t>(orvex_mdy2jul(m, 1, y)),
+              static_cast<uint32_t>(d) - 1u)
+        << m << "/" << d << "/" << y;
+    const int32_t length = orvex_daysmon(m, d, y);
+    EXPECT_EQ(length, model_month_length(m, y)) << m << "/" << y;
+    EXPECT_EQ(orvex_endmont(m, d, y), d >= 28 && d == length ? 1 : 0);
+    const int32_t le = mbs_cmp_date(m, d, y, d, m, y, MBS_CMP_LE);
+    EXPECT_TRUE(le == 0 || le == 1);
+    EXPECT_EQ(mbs_cmp_date(m, d, y, m, d, y, MBS_CMP_LE), 1) << "a date is at or before itself";
+    const int32_t lt = orvexsys_datecmp_LT(m, d, y, y, m, d);
+    EXPECT_TRUE(lt == 0 || lt == 1);
+    EXPECT_EQ(orvexsys_datecmp_LT(m, d, y, m, d, y), 0) << "a date is not before itself";
     const int32_t v = edgy_int(gen);
     EXPECT_EQ(valid_yyyymmdd(v) == 1, v % 100 >= 1 && v % 100 <= 31 && v / 100 % 100 >= 1 &&
                                           v / 100 % 100 <= 12 && v / 10000 >= 1970 &&
@@ -539,9 +556,19 @@ TEST(MalformedDates, ExtremeFieldsGiveAnAnswer) {
     if (!valid_yyyymmdd(v)) {
       EXPECT_EQ(conv_yyyymmdd_to_julian(v), 0) << v;
     }
-    (void)valid_yyyymmdd_format(v);
-    (void)valid_yyyymmdd_with_31(v);
-    (void)conv_to_valid_yyyymmdd(v);
+    const int32_t vd = v % 100, vm = v / 100 % 100, vy = v / 10000;
+    EXPECT_EQ(valid_yyyymmdd_format(v) == 1,
+              v == 0 || v == 99999999 ||
+                  (vd >= 1 && vd <= 31 && vm >= 1 && vm <= 12 && vy >= 1900 && vy <= 9999))
+        << v;
+    const bool short_month = vm == 2 || vm == 4 || vm == 6 || vm == 9 || vm == 11;
+    EXPECT_EQ(valid_yyyymmdd_with_31(v) == 1, valid_yyyymmdd(v) == 1 && !(short_month && vd == 31))
+        << v;
+    if (vy >= 1) {
+      const int32_t month_length = model_month_length(vm, vy);
+      const bool lowered = vd >= 29 && month_length > 0 && vd > month_length;
+      EXPECT_EQ(conv_to_valid_yyyymmdd(v), lowered ? v - vd + month_length : v) << v;
+    }
   }
 }
 
@@ -609,24 +636,57 @@ TEST(MalformedDates, ArithmeticOnExtremeValues) {
   for (int trial = 0; trial < 2000; ++trial) {
     const int32_t v = edgy_int(gen), w = edgy_int(gen);
     const int32_t small = pick(gen, -5000, 5000);
-    (void)conv_yymm_to_yyyymmdd(v);
-    (void)conv_yyyymmdd_to_yymm(v);
-    (void)orvexsys_yymm_addmo(v % 10000, small);
-    (void)orvexsys_yymm_diff(v % 10000, w % 10000);
-    (void)month_calc(v);
-    (void)month_calc_yymm(v);
-    (void)month_calc_mmddyy(v);
-    (void)yyyymmdd_calc(v);
-    (void)conv_yyyymmdd(v);
-    (void)conv_mon_yymm(v);
-    (void)addmo_yyyymmdd(v, small);
-    (void)addmo_yyyymmdd(v, w);
-    (void)orvexsys_yymm_addmo(v, w);
-    (void)addmo_yyyymmdd_valid(v, w);
-    (void)add_yyyymmdd_valid(v, w);
-    (void)modiff_yyyymmdd(v, w);
-    (void)add_yyyymmdd_cal(v, small);
-    (void)days_diff_yyyymmdd(v, w);
+    const std::string what = std::to_string(v) + ", " + std::to_string(w);
+    // Any value gives an answer; where the value is a date of its layout (years from 100: below,
+    // a year is read as two digits) the answer is checked against the date's own arithmetic.
+    const int32_t vd = v % 100, vm = v / 100 % 100, vy = v / 10000;
+    const bool real_date = v > 0 && vm >= 1 && vm <= 12 && vd >= 1 &&
+                           vd <= model_month_length(vm, vy) && vy >= 100;
+    const bool real_yymm = v >= 0 && v % 100 >= 1 && v % 100 <= 12;
+    // Update-file months: the first of the month; months between them change sign with order.
+    const int32_t first = conv_yymm_to_yyyymmdd(v % 10000);
+    if (real_yymm) {
+      EXPECT_EQ(first % 10000, v % 100 * 100 + 1) << what << ": " << first;
+      EXPECT_EQ(orvexsys_yymm_diff(orvexsys_yymm_addmo(v % 10000, 1), v % 10000), 1) << what;
+    }
+    EXPECT_EQ(orvexsys_yymm_diff(v % 10000, v % 10000), 0) << what;
+    EXPECT_EQ(orvexsys_yymm_diff(v % 10000, w % 10000), -orvexsys_yymm_diff(w % 10000, v % 10000))
+        << what;
+    const int32_t later = orvexsys_yymm_addmo(v, w);
+    EXPECT_EQ(later, conv_yyyymmdd_to_yymm(addmo_yyyymmdd(conv_yymm_to_yyyymmdd(v), w))) << what;
+    // Running month counts: the three layouts of one month agree, and a count comes back.
+    if (v >= 0) {
+      const int32_t yy = v % 100, mm = v / 100 % 100, dd = v / 10000 % 100;
+      EXPECT_EQ(month_calc(mm * 100 + yy), month_calc_yymm(yy * 100 + mm)) << what;
+      EXPECT_EQ(month_calc_mmddyy(mm * 10000 + dd * 100 + yy), month_calc(mm * 100 + yy)) << what;
+      const int32_t month_start = conv_yyyymmdd(v);
+      if (month_start != 0) {
+        EXPECT_EQ(yyyymmdd_calc(month_start), v) << what;
+        EXPECT_EQ(month_start % 100, 1) << what;
+      }
+      const int32_t yymm = conv_mon_yymm(v);
+      EXPECT_TRUE(yymm >= 0 && yymm < 10000) << what << ": " << yymm;
+      EXPECT_EQ(((month_calc_yymm(yymm) % 12) + 12) % 12, v % 12) << what;
+    }
+    // Months: the day of month stays; the made-valid form keeps the month and lowers the day.
+    const int32_t moved = addmo_yyyymmdd(v, small);
+    if (real_date && moved > 0) {
+      EXPECT_EQ(moved % 100, v % 100) << what;
+      EXPECT_EQ(modiff_yyyymmdd(moved, v), small) << what;
+    }
+    const int32_t moved_far = addmo_yyyymmdd(v, w), valid_far = addmo_yyyymmdd_valid(v, w);
+    EXPECT_EQ(valid_far, conv_to_valid_yyyymmdd(moved_far)) << what;
+    EXPECT_EQ(conv_to_valid_yyyymmdd(valid_far), valid_far) << what << ": made valid once";
+    const int32_t thirty = add_yyyymmdd_valid(v, w);
+    EXPECT_EQ(conv_to_valid_yyyymmdd(thirty), thirty) << what << ": a real day of its month";
+    EXPECT_EQ(modiff_yyyymmdd(v, w), -modiff_yyyymmdd(w, v)) << what;
+    EXPECT_EQ(modiff_yyyymmdd(v, v), 0) << what;
+    // Calendar days: 0 (no date) or a date that far away; differences change sign with order.
+    const int32_t shifted = add_yyyymmdd_cal(v, small);
+    if (real_date && shifted != 0) {
+      EXPECT_EQ(days_diff_yyyymmdd(shifted, v), small) << what << ": " << shifted;
+    }
+    EXPECT_EQ(days_diff_yyyymmdd(v, w), -days_diff_yyyymmdd(w, v)) << what;
     char out[20];
     for (int32_t layout = -1; layout <= 11; ++layout) {
       std::memset(out, 0, sizeof out);
@@ -666,7 +726,8 @@ TEST(MalformedDates, AdditionsOfAnyCount) {
     int32_t fy = y, fm = m, fd = d;
     add_yyyymmdd_standard(0, c.days, 1, 0, &fy, &fm, &fd);
     EXPECT_TRUE(fm >= 1 && fm <= 12 && fd >= 1 && fd <= 30) << c.reason;
-    (void)add_yyyymmdd_valid(c.date, c.days);
+    const int32_t thirty = add_yyyymmdd_valid(c.date, c.days);
+    EXPECT_EQ(conv_to_valid_yyyymmdd(thirty), thirty) << c.reason << ": a real day of its month";
   }
 }
 
@@ -684,10 +745,10 @@ TEST(MalformedDates, ThirtyDayAdditionsOfAnyCount) {
   }
 }
 
-// The two walks restated one step at a time, as plainly as they are specified: the 30/360 walk
-// (forward: a 31st is the 30th, with the month-end flag a February end too; back: a 31st that
-// lands on a 30th counts again as the 30th) and the calendar walk over month lengths, months
-// outside 1-12 having no days.
+// The two walks restated one step at a time, rule by rule: the 30/360 walk (forward: a 31st is
+// the 30th, with the month-end flag a February end too; back: a 31st that lands on a 30th counts
+// again as the 30th) and the calendar walk over month lengths, months outside 1-12 having no
+// days.
 void model_thirty_walk(int64_t n, int32_t month_end, int64_t &y, int64_t &m, int64_t &d) {
   if (n == 0) return;
   if (n > 0) {
@@ -768,12 +829,14 @@ TEST(MalformedDayCounts, BothOrdersEqualDatesOddFrequencies) {
     const int32_t actual = model_serial(b.y, b.m, b.d) - model_serial(a.y, a.m, a.d);
     for (int32_t basis = -1; basis <= 16; ++basis) {
       const int32_t forward = orvex_daydiff(a.m, a.d, a.y, b.m, b.d, b.y, basis);
-      (void)orvex_daydiff(b.m, b.d, b.y, a.m, a.d, a.y, basis);
+      const int32_t backward = orvex_daydiff(b.m, b.d, b.y, a.m, a.d, a.y, basis);
       if (basis == 7 || basis == 8 || basis == 9 || basis == 12 || basis == 14) {
         EXPECT_EQ(forward, actual) << basis;
+        EXPECT_EQ(backward, -actual) << basis;
       }
       if (basis < 1 || basis > 15) {
         EXPECT_EQ(forward, 0) << basis;
+        EXPECT_EQ(backward, 0) << basis;
       }
       if (basis == 11) {
         EXPECT_LE(std::abs(forward), std::abs(actual));
@@ -782,8 +845,11 @@ TEST(MalformedDayCounts, BothOrdersEqualDatesOddFrequencies) {
       const double length =
           std_coup_length(frequency, basis, a.m, a.d, a.y, b.m, b.d, b.y, pick(gen, 0, 1));
       EXPECT_FALSE(std::isnan(length)) << frequency;
-      (void)orvex_fracann(a.m, a.d, a.y, b.m, b.d, b.y, basis);
-      (void)orvex_day31fx(a.m, a.d, a.y, basis);
+      EXPECT_FALSE(std::isnan(orvex_fracann(a.m, a.d, a.y, b.m, b.d, b.y, basis))) << basis;
+      const bool thirty_day_code = (basis >= 1 && basis <= 6) || basis == 10 || basis == 13 ||
+                                   basis == 15;
+      EXPECT_EQ(orvex_day31fx(a.m, a.d, a.y, basis), thirty_day_code && a.d == 31 ? 30 : a.d)
+          << basis;
     }
   }
 }
@@ -824,8 +890,14 @@ TEST(MalformedDayCounts, UnitConversionsOfAnyValue) {
   for (double v : values)
     for (int32_t from = -1; from <= 3; ++from)
       for (int32_t to = -1; to <= 3; ++to)
-        for (int32_t basis : {0, 1, 7, 8, 14, 99})
-          (void)mdy_conversion(v, from, basis, to);
+        for (int32_t basis : {0, 1, 7, 8, 14, 99}) {
+          const double out = mdy_conversion(v, from, basis, to);
+          EXPECT_EQ(std::isnan(out), std::isnan(v)) << v << " " << from << " " << to;
+          // In days the length is a whole number of days.
+          if (to != MDY_YEARS && to != MDY_MONTHS && std::isfinite(out)) {
+            EXPECT_EQ(out, std::trunc(out)) << v << " " << from << " " << to;
+          }
+        }
 }
 
 // Coupon stepping with every frequency and coupon day: a supported frequency steps to a real
@@ -859,6 +931,26 @@ TEST(MalformedDayCounts, CouponStepsWithOddFrequencies) {
 
 // Business-day rolls against holiday lists of any shape: the result is a business day, or the
 // search gave up a year away; an n-day move lands on a business day.
+
+// The rolls and moves of a date whose serial is `start`: the next business day lies on or after
+// it and the previous one on or before it, each within the year's search (or at the end of the
+// serials); a move by n business days goes the way of n, and 0 stays.
+void expect_rolls_from(int32_t start, int32_t m, int32_t d, int32_t y, int32_t count,
+                       const int32_t *list, int32_t saturday, int32_t n) {
+  const std::string what = std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+  const int64_t next = date_of_next_bday(m, d, y, count, list, saturday);
+  EXPECT_TRUE(next >= start && next - start <= 366) << what << ": next " << next;
+  const int64_t prev = date_of_prev_bday(m, d, y, count, list, saturday);
+  EXPECT_TRUE(prev <= start && start - prev <= 366) << what << ": previous " << prev;
+  const int32_t moved = add_n_bdays_date(m, d, y, n, count, list, saturday);
+  if (n == 0) {
+    EXPECT_EQ(moved, start) << what;
+  } else if (n > 0) {
+    EXPECT_TRUE(moved > start || start == INT32_MAX) << what << " + " << n << ": " << moved;
+  } else {
+    EXPECT_TRUE(moved < start || start == INT32_MIN) << what << " " << n << ": " << moved;
+  }
+}
 TEST(MalformedDayCounts, BusinessDaysWithOddHolidayLists) {
   Rng gen(704);
   for (int trial = 0; trial < 600; ++trial) {
@@ -890,12 +982,13 @@ TEST(MalformedDayCounts, BusinessDaysWithOddHolidayLists) {
     if (n < 0) {
       EXPECT_LT(moved, start);
     }
-    (void)first_bday_of_month(a.m, a.y, count, list, saturday);
-    // Fields that are no date, the ends of the type among them, roll without overflow.
+    const int32_t first_day = first_bday_of_month(a.m, a.y, count, list, saturday);
+    EXPECT_TRUE(first_day >= 1 && first_day <= 31) << first_day;
+    // Fields that are no date, the ends of the type among them, roll without overflow, in the
+    // direction asked and no further than the search goes.
     const int32_t om = edgy_int(gen), od = edgy_int(gen), oy = edgy_int(gen);
-    (void)date_of_next_bday(om, od, oy, count, list, saturday);
-    (void)date_of_prev_bday(om, od, oy, count, list, saturday);
-    (void)add_n_bdays_date(om, od, oy, pick(gen, -3, 3), count, list, saturday);
+    expect_rolls_from(orvex_mdy2jul(om, od, oy), om, od, oy, count, list, saturday,
+                      pick(gen, -3, 3));
     // A negative count is no list at all.
     EXPECT_EQ(date_of_next_bday(a.m, a.d, a.y, -count, list, saturday),
               date_of_next_bday(a.m, a.d, a.y, 0, nullptr, saturday));
@@ -960,7 +1053,11 @@ TEST(MalformedDayCounts, AdjustByEveryConvention) {
     if (override != -1 || convention == BD_CD_OFFSET_30360) continue;
     // Any integer, the ends of the type included, is adjusted without overflow.
     const int32_t odd = pick(gen, 0, 1) ? edgy_int(gen) : 2147480000 + pick(gen, 0, 3647);
-    (void)adjust_bday(odd, &record, &cal, override);
+    const int32_t odd_result = adjust_bday(odd, &record, &cal, override);
+    const int32_t om = odd_result / 100 % 100, od = odd_result % 100;
+    EXPECT_TRUE(odd_result <= 0 || odd_result == odd ||
+                (od >= 1 && od <= model_month_length(om, odd_result / 10000)))
+        << odd << " by " << int{convention} << ": " << odd_result;
     const int32_t got = serial_of_packed(result);
     const std::string what = std::to_string(date) + " by " + std::to_string(convention) + " n " +
                              std::to_string(record.count) + ": " + std::to_string(result);
@@ -995,12 +1092,11 @@ TEST(MalformedDayCounts, BusinessDaysAtTheEndsOfTheSerials) {
     orvex_jul2mdy(serial, &m, &d, &y);
     const int32_t holidays[] = {serial};
     for (int32_t n : {-2, -1, 0, 1, 2}) {
-      (void)add_n_bdays_date(m, d, y, n, 1, holidays, 0);
-      (void)add_n_bdays_date(m, d, y, n, 0, nullptr, 1);
+      expect_rolls_from(serial, m, d, y, 1, holidays, 0, n);
+      expect_rolls_from(serial, m, d, y, 0, nullptr, 1, n);
     }
-    (void)date_of_next_bday(m, d, y, 1, holidays, 0);
-    (void)date_of_prev_bday(m, d, y, 1, holidays, 0);
-    (void)first_bday_of_month(m, y, 1, holidays, 0);
+    const int32_t first_day = first_bday_of_month(m, y, 1, holidays, 0);
+    EXPECT_TRUE(first_day >= 1 && first_day <= 31) << serial << ": " << first_day;
   }
 }
 
@@ -1512,7 +1608,15 @@ TEST(MalformedText, InPlaceToolsOnAnyBytes) {
     locasestr(work.data());
     propcasestr(work.data());
     work = buf;
-    (void)truncstr_len(work.data(), pick(gen, -3, 50) % (static_cast<int32_t>(text.size()) + 1));
+    const int32_t from = pick(gen, -3, 50) % (static_cast<int32_t>(text.size()) + 1);
+    const auto whole = static_cast<int32_t>(std::strlen(work.data()));
+    const int32_t span = from < 1 ? whole : from;
+    const int32_t left = truncstr_len(work.data(), from);
+    EXPECT_TRUE(left >= 0 && left <= span) << left << " of " << span;
+    EXPECT_TRUE(left == 0 || !orvex_is_blank(work[left - 1])) << "trailing blanks go";
+    if (left < span) {
+      EXPECT_EQ(static_cast<int32_t>(std::strlen(work.data())), left) << "cut where they went";
+    }
     // Tokens never exceed the text: a buffer of the text's length is always enough.
     const char *position = buf.data();
     std::vector<char> token(text.size() + 1);
@@ -1524,8 +1628,15 @@ TEST(MalformedText, InPlaceToolsOnAnyBytes) {
     }
     int32_t date[3] = {-1, -1, -1};
     buff2date(buf.data(), date);
-    (void)orvexsys_version_cmp(buf.data(), trimmed.c_str());
-    (void)orvexsys_strstr_offset(buf.data(), "a", pick(gen, -3, 3), pick(gen, -1, 2), nullptr);
+    // An order of versions, except that a leading '_' of the second text is passed over.
+    const int32_t order = orvexsys_version_cmp(buf.data(), trimmed.c_str());
+    if (buf[0] != '_') {
+      EXPECT_EQ(order < 0, orvexsys_version_cmp(trimmed.c_str(), buf.data()) > 0) << text;
+      EXPECT_EQ(orvexsys_version_cmp(buf.data(), buf.data()), 0) << text;
+    }
+    const char *hit =
+        orvexsys_strstr_offset(buf.data(), "a", pick(gen, -3, 3), pick(gen, -1, 2), nullptr);
+    EXPECT_TRUE(hit == nullptr || (hit >= buf.data() && *hit == 'a')) << text;
   }
 }
 
@@ -1537,13 +1648,23 @@ TEST(MalformedText, NumberToolsOnAnyValue) {
                            2147483648.0, 123456789.5};
   for (double v : values) {
     for (int32_t decimals : {INT32_MIN, -1, 0, 2, 15, 40, INT32_MAX}) {
-      (void)float_decimals(v, decimals, decimals);
-      (void)float_decimals(v, 0, decimals);
-      (void)truncdbl(v, decimals);
+      const int32_t exact = float_decimals(v, decimals, decimals);
+      EXPECT_TRUE(decimals < 1 ? exact == 0 : exact >= 0 && exact <= decimals)
+          << v << " " << decimals << ": " << exact;
+      const int32_t needed = float_decimals(v, 0, decimals);
+      EXPECT_TRUE(decimals < 1 ? needed == 0 : needed >= 0 && needed <= decimals)
+          << v << " " << decimals << ": " << needed;
+      const double cut = truncdbl(v, decimals);
+      EXPECT_EQ(std::isnan(cut), std::isnan(v)) << v << " " << decimals;
     }
-    for (double step : {0.0, -0.0, 1.0, -0.25, 1e-300, std::nan("")})
-      (void)orvex_ceil(v, step, 1e-9);
-    (void)linappr(0.0, v, 0.0, 1.0, v);
+    for (double step : {0.0, -0.0, 1.0, -0.25, 1e-300, std::nan("")}) {
+      const double rounded = orvex_ceil(v, step, 1e-9);
+      if (std::isnan(v)) {
+        EXPECT_TRUE(std::isnan(rounded)) << step;
+      }
+    }
+    const double line = linappr(0.0, v, 0.0, 1.0, v);
+    EXPECT_TRUE(line == v || (std::isnan(line) && std::isnan(v))) << v << ": x1 == x2 gives y1";
   }
   for (int trial = 0; trial < 1000; ++trial) {
     char text[48];

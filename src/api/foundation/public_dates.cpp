@@ -20,6 +20,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/reference/holiday_calendars.h"
 #include "util/business_days.h"
@@ -51,8 +52,6 @@ constexpr const char *kBusinessdayNullHandle =
 constexpr const char *kDateConvertBadChoice = "OCMO_DATE_CONVERT: bad choice";
 constexpr const char *kDateConvertNeedsPool =
     "OCMO_DATE_CONVERT in mode %d requires pointer to POOL_INFO structure as a last parameter.";
-constexpr const char *kDateConvertUnavailable =
-    "OCMO_DATE_CONVERT: conversion %d is not available: the deal clock is not set up";
 constexpr const char *kOutsrcNull = "OUTSRC function is null in %s";
 constexpr const char *kNotAChildRump =
     "OCMO_DATE_CONVERT: for OCMODATE_DEALPAYDATE_PARENT_TO_CHILD deal %.200s is not a child "
@@ -250,6 +249,53 @@ const DateConversion kConversions[] = {
      [](cmop deal, int32_t v) { return cm_is_payrule_per(deal, v, nullptr); }},
 };
 
+// The names of the conversion codes, index = code: the "not supported yet" error of a code that
+// is not built names it.
+const char *const kConversionNames[] = {
+    "OCMODATE_NEXT_DEALPAYDATE",              // 0
+    "OCMODATE_DEALPAYDATE_TO_CDUDATE",        // 1
+    "OCMODATE_CDUDATE_TO_DEALPAYDATE",        // 2
+    "OCMODATE_COLLPAYDATE_TO_CDUDATE",        // 3
+    "OCMODATE_CDUDATE_TO_COLLPAYDATE",        // 4
+    "OCMODATE_DEALPAYDATE_TO_CURPER",         // 5
+    "OCMODATE_CURPER_TO_DEALPAYDATE",         // 6
+    "OCMODATE_CDUDATE_TO_CURPER",             // 7
+    "OCMODATE_DEALPAYDATE_TO_ACCRUAL_START",  // 8
+    "OCMODATE_DEALPAYDATE_PARENT_TO_CHILD",   // 9
+    "OCMODATE_MONTHS_TO_MATURITY",            // 10
+    "OCMODATE_MATURITY_TO_MONTHS",            // 11
+    "OCMODATE_MONTHS_TO_BACKDATE",            // 12
+    "OCMODATE_BACKDATE_TO_MONTHS",            // 13
+    "OCMODATE_MONTHS_TO_ORIG_MATURITY",       // 14
+    "OCMODATE_ORIG_MATURITY_TO_MONTHS",       // 15
+    "OCMODATE_MONTHS_TO_ISSUE",               // 16
+    "OCMODATE_ISSUE_TO_MONTHS",               // 17
+    "OCMODATE_MONTHS_TO_DEAL_ISSUE",          // 18
+    "OCMODATE_DEAL_ISSUE_TO_MONTHS",          // 19
+    "OCMODATE_MONTHS_TO_PMT_RESET",           // 20
+    "OCMODATE_PMT_RESET_TO_MONTHS",           // 21
+    "OCMODATE_MONTHS_TO_INT_RESET",           // 22
+    "OCMODATE_INT_RESET_TO_MONTHS",           // 23
+    "OCMODATE_VALID_DATE",                    // 24
+    "OCMODATE_LOANPAYDATE_TO_CDUDATE",        // 25
+    "OCMODATE_CDUDATE_TO_LOANPAYDATE",        // 26
+    "OCMODATE_TRMONTH_TO_DATE",               // 27
+    "OCMODATE_DATE_TO_TRMONTH",               // 28
+    "OCMODATE_DEALPAYDATE_TO_DETERMDATE",     // 29
+    "OCMODATE_COLLPAYDATE_TO_DETERMDATE",     // 30
+    "OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE", // 31
+    "OCMODATE_NEXT_PAYRULE_DEALPAYDATE",      // 32
+    "OCMODATE_IS_PAYRULE_CURPER",             // 33
+};
+
+// The conversions on the pool records and the tranche months are not built yet: their code
+// raises "OCMO_DATE_CONVERT: conversion <code> (<name>) is not supported yet".
+void conversion_not_supported(cmop deal, int32_t code) {
+  char name[80];
+  std::snprintf(name, sizeof name, "%d (%s)", code, kConversionNames[code]);
+  cm_not_supported(deal, "OCMO_DATE_CONVERT: conversion", name);
+}
+
 bool needs_pool(int32_t code) {
   return (code >= OCMODATE_MONTHS_TO_MATURITY && code <= OCMODATE_INT_RESET_TO_MONTHS) ||
          code == OCMODATE_CDUDATE_TO_LOANPAYDATE || code == OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE;
@@ -270,7 +316,7 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *l
     blkp blk = accrual_block(deal, last);
     return blk ? accrual_start_of(deal, blk, v) : 0;
   }
-  raise(deal, kDateConvertUnavailable, code);
+  conversion_not_supported(deal, code);
   return 0;
 }
 

@@ -194,10 +194,14 @@ bool owned_by_open_slot(const cmo *deal, const orvexfile *file) {
 
 // Closes the deal's input file before the wait for Return, so that the file is not held open
 // while the user reads the report. A nested input read from an open parser slot is left to that
-// slot: closing it here would close it a second time when the slot is released.
-// Stand-in for the parse driver's cm_deal_close until it exists: closes the deal file only.
+// slot: closing it here would close it a second time when the slot is released. The deal file
+// is also held in the header's slot, which the parse driver's close (cm_deal_close) and its
+// clean-up on an error free: that slot is cleared too. Only the file is closed here; the parse
+// buffers, which cm_deal_close frees as well, go with the driver's close or the deal's
+// teardown.
 void close_deal_input(cmop deal) {
   if (owned_by_open_slot(deal, deal->rec_file)) return;
+  if (deal->hdr.cdi_file == deal->rec_file) deal->hdr.cdi_file = nullptr;
   cmo_orvexfile_free(deal, &deal->rec_file);
 }
 

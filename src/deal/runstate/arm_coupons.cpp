@@ -2,6 +2,7 @@
 #include "deal/runstate/arm_coupons.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
@@ -29,12 +31,24 @@ constexpr int32_t kStepSchedule = -1;
 constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 
 // ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
-// The index's current value (the interface layer's cmoi_tax_index_val): the deal's initial
-// value of the index, 0 when none is given.
+// The index's tax value (the interface layer's cmoi_tax_index_val). Until that layer's index
+// values exist the deal's initial value of the index serves; an index without one, or a number
+// outside the deal's list (which that layer first extends from the environment), is refused
+// rather than answered with 0.
 double cmoi_tax_index_val(cmop deal, int32_t index) {
-  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index]) return 0;
-  const double v = deal->vindex_info[index]->init_value;
-  return v == CMO_NO_INIT_INDEX_VALUE ? 0.0 : v;
+  char what[300];
+  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index]) {
+    std::snprintf(what, sizeof what, "number %d outside the deal's list", index);
+    cm_not_supported(deal, "Tax value of index", what);
+    return 0.0;
+  }
+  const cmo_vindex_info *rec = deal->vindex_info[index];
+  if (rec->init_value == CMO_NO_INIT_INDEX_VALUE) {
+    std::snprintf(what, sizeof what, "%.200s without an initial value", rec->name ? rec->name : "");
+    cm_not_supported(deal, "Tax value of index", what);
+    return 0.0;
+  }
+  return rec->init_value;
 }
 // The pool's static ARM terms into the block's head (the collateral conversion's).
 void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
@@ -46,9 +60,13 @@ void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
   block->hd.mb_arm_perfloor = arm->arm_perfloor;
   block->hd.mb_arm_lifefloor = arm->arm_lifefloor;
 }
-// A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop): not
-// available before child deals are built.
-cmop cm_pars_ch__cmop(cmop, const char *) { return nullptr; }
+// A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
+// deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
+// the fix-up is refused rather than left undone.
+cmop cm_pars_ch__cmop(cmop deal, const char *child_name) {
+  cm_not_supported(deal, "Re-parse of child deal", child_name);
+  return nullptr;
+}
 void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
   if (!arm) return;
   cmo_release(deal, arm->arm_subname);
@@ -99,6 +117,45 @@ void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
   arm->arm_reset_per = arm->arm_pay_reset_per = 9999;
   child->run.stepup_flag = 1;
 }
+
+// The parent's settings while the child is parsed again as of the top deal's first update
+// month (deal mode 1, parse error level 2, as of closing), put back on every way out, an error
+// of the re-parse included.
+class reparse_settings {
+public:
+  explicit reparse_settings(cmop deal)
+      : deal_(deal), mode_(deal->open_mode), level_(deal->run.parse_error_level),
+        flag_(deal->run.parse_flag), closing_(deal->run.as_of_closing),
+        settle_(deal->run.settle_date_in_use), base_(deal->clock.base_cdu_date),
+        latest_(deal->clock.latest_cdu_date) {
+    const cmop top = cm_thread_get_matriarch_cmop(deal);
+    deal->open_mode = 1;
+    deal->run.parse_error_level = 2;
+    deal->run.as_of_closing = 1;
+    deal->run.settle_date_in_use = top->run.settle_date;
+    deal->clock.base_cdu_date = deal->clock.latest_cdu_date = top->run.first_cdu_month;
+  }
+  ~reparse_settings() {
+    deal_->open_mode = mode_;
+    deal_->run.parse_error_level = level_;
+    deal_->run.parse_flag = flag_;
+    deal_->run.as_of_closing = closing_;
+    deal_->run.settle_date_in_use = settle_;
+    deal_->clock.base_cdu_date = base_;
+    deal_->clock.latest_cdu_date = latest_;
+  }
+  reparse_settings(const reparse_settings &) = delete;
+  reparse_settings &operator=(const reparse_settings &) = delete;
+
+private:
+  cmop deal_;
+  uint8_t mode_;
+  int32_t level_;
+  uint8_t flag_;
+  uint8_t closing_;
+  int32_t settle_;
+  int32_t base_, latest_;
+};
 
 } // namespace
 
@@ -222,8 +279,8 @@ void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t gr
   }
 }
 
-// The re-parse (the child-deal layer) is a stand-in until child deals exist: without a
-// re-parsed child nothing is fixed. The rest runs as it will then.
+// The re-parse belongs to the child-deal layer, which is not built yet: a child that needs the
+// fix-up stops with its "not supported yet" error. The rest runs as it will then.
 void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
   const int32_t csc = deal->closing_sched_flag ? 1 : 0;
   if (csc || !child->run.collat_needs_fix) return;
@@ -233,26 +290,11 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
     cm_errdie(deal, 0, nullptr, kWavgMsg, "", "");
     return;
   }
-  const cmop top = cm_thread_get_matriarch_cmop(deal);
-  const uint8_t mode = deal->open_mode;
-  const int32_t level = deal->run.parse_error_level;
-  const uint8_t flag = deal->run.parse_flag;
-  const uint8_t closing = deal->run.as_of_closing;
-  const int32_t settle = deal->run.settle_date_in_use;
-  const int32_t base = deal->clock.base_cdu_date, latest = deal->clock.latest_cdu_date;
-  deal->open_mode = 1;
-  deal->run.parse_error_level = 2;
-  deal->run.as_of_closing = 1;
-  deal->run.settle_date_in_use = top->run.settle_date;
-  deal->clock.base_cdu_date = deal->clock.latest_cdu_date = top->run.first_cdu_month;
-  cmop reparsed = cm_pars_ch__cmop(deal, child->deal_name.c_str());
-  deal->open_mode = mode;
-  deal->run.parse_error_level = level;
-  deal->run.parse_flag = flag;
-  deal->run.as_of_closing = closing;
-  deal->run.settle_date_in_use = settle;
-  deal->clock.base_cdu_date = base;
-  deal->clock.latest_cdu_date = latest;
+  cmop reparsed = nullptr;
+  {
+    const reparse_settings as_of_first_update(deal);
+    reparsed = cm_pars_ch__cmop(deal, child->deal_name.c_str());
+  }
   if (!reparsed) return;
   // Walk both chains in step.
   std::vector<pool *> kept, aside;

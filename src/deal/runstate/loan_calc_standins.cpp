@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
-int cmbs_recalc_calls = 0;
-
 namespace {
 double monthly_from_annual_pct(double pct) { return 1.0 - std::pow(1.0 - pct / 100.0, 1.0 / 12.0); }
+
+// The rate units that the conversion leaves alone: a rate of the caller's function, of a script,
+// and unit 100.
+constexpr uint8_t kPrpUnit100 = 100;
 } // namespace
 
 void cmbs__init(mb *block) {
@@ -19,8 +23,9 @@ void cmbs__init(mb *block) {
   block->hd.mb_ready = 1;
 }
 
-void cmbs_prp_conv(mb_work *w, int32_t) {
-  switch (w->fx.w_prp_type) {
+void cmbs_prp_conv(cmop deal, mb_work *w, int32_t) {
+  const uint8_t unit = w->fx.w_prp_type;
+  switch (unit) {
   case CMO_PRP_SMM:
   case CMO_PRP_ORIGSMM:
     w->fx.w_smm = w->fx.w_prp_speed / 100.0;
@@ -29,14 +34,21 @@ void cmbs_prp_conv(mb_work *w, int32_t) {
   case CMO_PRP_ORIGCPR:
     w->fx.w_smm = monthly_from_annual_pct(w->fx.w_prp_speed);
     break;
+  case CMO_PRP_FCN:
+  case CMO_PRP_SCRIPT:
+  case kPrpUnit100:
+    break;
   default:
+    cm_not_supported(deal, "Prepayment conversion of unit", std::to_string(unit).c_str());
     break;
   }
 }
 
 void cmbs_def_conv(mb_work *w, mb *) { w->fx.w_mdr = monthly_from_annual_pct(w->fx.w_def_rate); }
 
-void cmbs_recalc_pi_at_amort_start_age(mb_work *, int) { ++cmbs_recalc_calls; }
+void cmbs_recalc_pi_at_amort_start_age(cmop deal, mb_work *, int) {
+  cm_not_supported(deal, "Loan calculator", "cmbs_recalc_pi_at_amort_start_age");
+}
 
 void cmbs__indexarm(mb *block) {
   mb_head &h = block->hd;
@@ -59,4 +71,6 @@ void cmbs__indexarm(mb *block) {
   }
 }
 
-void cm_mb_user_1per_fcn(cmop, pool *) {}
+void cm_mb_user_1per_fcn(cmop deal, pool *) {
+  cm_not_supported(deal, "Per-period loan callback", "cm_mb_user_1per_fcn");
+}

@@ -227,7 +227,8 @@ void cm_restore_mbworkp_mode(cmop deal, mb *block) {
   const mb_savemode &s = *w->w_savemp;
   mb_work_fixed &f = w->fx;
   f.w_amort_start_age = static_cast<int16_t>(s.sm_amort_start_age);
-  if (f.w_amort_start_age <= f.w_age + f.w_age_base) cmbs_recalc_pi_at_amort_start_age(w, 0);
+  if (f.w_amort_start_age <= f.w_age + f.w_age_base)
+    cmbs_recalc_pi_at_amort_start_age(deal, w, 0);
   f.w_prp_type = s.sm_prp_type;
   f.w_prp_type0 = s.sm_prp_type0;
   f.w_smm = s.sm_smm;
@@ -252,19 +253,19 @@ void cm_restore_mbwork_prep(cmop deal, mb *block, mb_work *w) {
     const int32_t i = f.w_prp_vidx;
     if (deal->curper >= entry_period(block, i) && block->mb_vprepay) {
       f.w_prp_speed = block->mb_vprepay[i];
-      cmbs_prp_conv(w, deal->curper);
+      cmbs_prp_conv(deal, w, deal->curper);
     }
     break;
   }
   case CMO_PRP_FCN:
     if (deal->run.pmt_rate_fcn_set) {
       f.w_prp_type = 1;
-      cmbs_prp_conv(w, deal->curper);
+      cmbs_prp_conv(deal, w, deal->curper);
       f.w_prp_type = CMO_PRP_FCN;
     }
     break;
   default:
-    cmbs_prp_conv(w, deal->curper);
+    cmbs_prp_conv(deal, w, deal->curper);
     break;
   }
 }

@@ -63,7 +63,7 @@ struct mb_head {
   double mb_servrate;
   int32_t mb_nproj;        // projection length
   int32_t mb_n_vindex;     // index values given in mb_vindexrate
-  // ARM static terms copied from the pool (subsystem 16).
+  // ARM static terms copied from the pool by the collateral conversion.
   int32_t mb_arm_tillreset;
   int32_t mb_arm_reset_per;
   double mb_arm_margin;

@@ -11,6 +11,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
@@ -113,9 +114,16 @@ ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw) {
   return draw ? cm_find_deal_ppcp(deal, groupno, 0) : nullptr;
 }
 
-// A child deal's pool takes the curve of the first top-deal pool it supports; the top deal's
-// pool-support query does not exist yet, so the child's own group answers.
+// A child deal's pool takes the curve of the first top-deal pool it supports, unless the
+// assumptions ask for the pool's own curve (cfa_ppc_curve_use 1). The top deal's pool-support
+// query is not built yet, so such a pool is refused rather than given its own group's curve;
+// every other pool takes its own group's.
 ppc *cm_find_ppcp(cmop deal, pool *pip, int draw) {
+  const cfassum *cfa = cm_active_cfassump(deal);
+  if (deal->parent && (!cfa || cfa->cfa_ppc_curve_use != 1)) {
+    cm_not_supported(deal, "Prepayment curve from the top deal for child-deal pool", pip->pi_pnum);
+    return nullptr;
+  }
   return cm_find_deal_ppcp(deal, pip->pi_groupno, draw);
 }
 

@@ -10,6 +10,8 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/lookups.h"
 #include "util/calendar.h"
@@ -36,8 +38,17 @@ double cm_get_index_val2(cmop deal, int32_t index) {
   if (rec->init_value == CMO_NO_INIT_INDEX_VALUE) cm_errdief(deal, 0, kNoValueFmt, rec->name);
   return rec->init_value;
 }
-// Opens (2) or closes (8) a level of the define-variables' sticky values.
-void cmo_reset_definevar_flags(cmop, int32_t) {}
+// Opens (2) or closes (8) a level of the sticky values of the deal's DYNAMIC define-variables
+// (the define-variable layer's cmo_reset_definevar_flags). Without a DYNAMIC variable there is
+// no level to keep. The levels are not built yet, so a deal that has one is refused rather than
+// read at the moved clock with the values of the period it left.
+void cmo_reset_definevar_flags(cmop deal, int32_t) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_DYNAMIC) {
+      cm_not_supported(deal, "The sticky-value level of", "DYNAMIC define-variables");
+      return;
+    }
+}
 // ---- End of stand-ins ----
 
 double index_value(cmop deal, int32_t index) {
@@ -99,12 +110,21 @@ int32_t cmo_is_deal_treas_index(cmop deal, int32_t index) {
   return c ? int_in_list(index, c->npoints, c->indexes) : 0;
 }
 
-// The tranches' index dependencies belong to the index-dependency layer, which is not built
-// yet: only the index marks are made here.
+// Each Treasury index is marked used and recorded as a dependency of every tranche. The
+// tranches' index dependencies belong to the index-dependency layer, which is not built yet: a
+// deal with tranches is refused at its first Treasury index rather than left without them.
 void cmo_set_treas_refs(cmop deal) {
   deal->run.treas_refs_used = 1;
-  for (int32_t i = 0; i <= deal->max_index; ++i)
-    if (cmo_is_deal_treas_index(deal, i)) cm_set_index_used2(deal, i, "NONAME", nullptr, 4, nullptr);
+  for (int32_t i = 0; i <= deal->max_index; ++i) {
+    if (!cmo_is_deal_treas_index(deal, i)) continue;
+    cm_set_index_used2(deal, i, "NONAME", nullptr, 4, nullptr);
+    if (deal->items.n_tranches > 0) {
+      const cmo_vindex_info *rec = deal->vindex_info ? deal->vindex_info[i] : nullptr;
+      const char *name = rec && rec->name ? rec->name : "";
+      cm_not_supported(deal, "Tranche dependency on Treasury index", name);
+      return;
+    }
+  }
 }
 
 double cmo_get_treas_rate(cmop deal, int32_t period, double term, int32_t round_type,

@@ -6,6 +6,7 @@
 
 #include "clock/update_files.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
 #include "deal/input/file_location.h"
 #include "deal/input/input_files.h"
 #include "deal/input/macros.h"
@@ -17,7 +18,6 @@
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
 
-const char CMO_MSG_NOT_SUPPORTED[] = "%s %s is not supported yet";
 const char CMO_MSG_CDI_NOT_OPENED[] = "For deal %.200s CDI file %s cannot be opened";
 const char CMO_MSG_INSTRUCT_NO_TRBLK[] =
     "If using INSTRUCT_BODY_FCN you are required to provide INSTRUCT_TRBLK_FCN ";
@@ -29,10 +29,7 @@ const char CMO_MSG_INSTRUCT_TRBLKU_NO_COLLAT[] =
     "If using INSTRUCT_TRBLKU_FCN  you are required to provide INSTRUCT_COLLAT_FCN ";
 
 int cm_drive_not_supported(cmop deal, const char *what, const char *name) {
-  char msg[400];
-  std::snprintf(msg, sizeof msg, CMO_MSG_NOT_SUPPORTED, what, name);
-  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-  return 0;
+  return cm_not_supported(deal, what, name);
 }
 
 void cm_drive_stage(cmop deal, int32_t stage) {

@@ -10,7 +10,6 @@
 #include "parser/driver/drive_slots.h"
 
 // Message texts.
-extern const char CMO_MSG_NOT_SUPPORTED[];   // "%s %s is not supported yet"
 extern const char CMO_MSG_CDI_NOT_OPENED[];  // "For deal %.200s CDI file %s cannot be opened"
 extern const char CMO_MSG_INSTRUCT_NO_TRBLK[];  // body callback without tranche callback
 extern const char CMO_MSG_INSTRUCT_NO_SCHED[];  // body callback without schedule callback

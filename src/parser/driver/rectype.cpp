@@ -12,6 +12,8 @@
 #include "parser/driver/deal_drive.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/update_frames.h"
+#include "parser/sections/symvar_names.h"
+#include "parser/sections/system_varnames.h"
 
 const char CMO_MSG_UNKNOWN_RECORD[] =
     "Unknown CDI/CDU record. If a comment, start the record with ! Line %d";
@@ -176,11 +178,22 @@ void key_argument(cmop deal, std::string &out) {
   out.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// 1 when the name is defined: the symbol slot when filled, else a macro of that name.
+// Reads the variable name after IFDEF or IFNDEF with the characters of a symbol-variable name,
+// so that a version test keeps its dots ("#_CMOVER_3.1d1", which a word would end at "3").
+void name_argument(cmop deal, std::string &out) {
+  pars_skip_blanks(deal);
+  const int32_t n = cm_varname_len(deal, deal->rec_cursor);
+  out.assign(deal->rec_cursor, static_cast<size_t>(n));
+  deal->rec_cursor += n;
+}
+
+// 1 when the name is defined: the symbol slot when filled, else a macro of that name. Without
+// the slot a system variable cannot be answered: it is refused rather than taken as undefined.
 int name_defined(cmop deal, const std::string &name, const char *key) {
   cm_drive_slots &slots = cm_drive_handlers();
   if (slots.is_defined) return slots.is_defined(deal, name.c_str());
   if (name[0] != '#') return cm_drive_not_supported(deal, "Context key", key);
+  if (cm_refuse_system_varname(deal, name.c_str())) return 0;
   return cm_get_macro_by_name(deal, name.c_str(), 0) != nullptr;
 }
 
@@ -229,7 +242,7 @@ int cm_have_context_sens_key(cmop deal, int *skip) {
   switch (key) {
   case K_IFDEF:
   case K_IFNDEF:
-    key_argument(deal, arg);
+    name_argument(deal, arg);
     applies = name_defined(deal, arg, kContextKeys[key]) == (key == K_IFDEF ? 1 : 0);
     break;
   case K_PRICING:

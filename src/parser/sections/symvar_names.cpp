@@ -9,6 +9,7 @@
 #include "parser/front/front_state.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/sections/system_varnames.h"
 
 const char *const cmo_definevar_list[] = {"STATIC",   "STANDARDSTATIC", "COLLAT", "DYNAMIC",
                                           "CONSTANT", "EXPORT",         "IMPORT", "PHASEVAL",
@@ -31,11 +32,13 @@ struct name_char_table {
 };
 constexpr name_char_table kNameChars;
 
-// System-variable names (#_CMOVER_..., #_MCDUAGG and the like) are recognised by a reader of
-// their own that this engine does not carry yet; until it does, every name is answered as no
-// system variable: the define flag keeps its value and the value is 0.0.
-int32_t system_variable_kind(cmop, const char *, int32_t *, double *value) {
+// The system-variable question of a name that is not in the table yet. The values of the system
+// variables (#_CMOVER_..., #_MCDUAGG and the like) are not built, so a name of theirs is refused
+// with the "not supported yet" error; any other name is no system variable: the define flag
+// keeps its value and the value is 0.0.
+int32_t system_variable_kind(cmop deal, const char *name, int32_t *, double *value) {
   *value = 0.0;
+  cm_refuse_system_varname(deal, name);
   return CMO_SYSVAR_NONE;
 }
 

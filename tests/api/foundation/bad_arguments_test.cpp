@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -97,18 +98,71 @@ TEST(BadArguments, DealFreeFunctionsNeverFailAndKeepToTheirBuffers) {
     const int32_t small = static_cast<int32_t>(pick(rng, 40)) - 10;
     const int32_t valid = ocmo_YyyyMmDd_valid(a);
     ASSERT_TRUE(valid == 0 || valid == 1) << a;
-    ocmo_YyyyMmDd_add(a, n, 0);
-    ocmo_YyyyMmDd_addmo(a, n);
-    ocmo_YyyyMmDd_add(a, n, 1);
-    ocmo_YyyyMmDd_ddset(a, small);
-    ocmo_YyyyMmDd_diffmo(a, b);
-    ocmo_YyyyMmDd_day(a);
-    ocmo_YyyyMmDd_conv_to_yymm(a);
-    ocmo_YyyyMmDd_conv_from_yymm(b);
-    ocmo_YyyyMmDd_conv_from_y_m_d(any_int(rng), small, small);
-    ocmo_daycount(nullptr, small, a, b);
-    ocmo_convert_prepay_units(small, static_cast<double>(b) / 1e6, small);
-    ocmo_convert_yield_units(small, static_cast<double>(a) / 1e6, small, small);
+    const std::string shown = std::to_string(a) + " " + std::to_string(b) + " n " +
+                              std::to_string(n) + " small " + std::to_string(small);
+    // Any value gives an answer; from a real date the answer is a real date as far as the
+    // calendar of 1900 to 2500 reaches, that far away.
+    auto in_range = [](int32_t date) { return date / 10000 >= 1900 && date / 10000 <= 2500; };
+    const int32_t days_on = ocmo_YyyyMmDd_add(a, n, 0);
+    if (valid && in_range(days_on)) {
+      EXPECT_EQ(ocmo_YyyyMmDd_valid(days_on), 1) << shown;
+      EXPECT_EQ(ocmo_daycount(nullptr, OCMO_DAYCOUNT_ACTUAL360, days_on, a), n) << shown;
+    }
+    const int32_t months_on = ocmo_YyyyMmDd_addmo(a, n);
+    if (valid && in_range(months_on)) {
+      EXPECT_EQ(ocmo_YyyyMmDd_valid(months_on), 1) << shown;
+      EXPECT_EQ(ocmo_YyyyMmDd_diffmo(months_on, a), n) << shown;
+    }
+    const int32_t thirty_on = ocmo_YyyyMmDd_add(a, n, 1);
+    if (valid && in_range(thirty_on)) {
+      EXPECT_EQ(ocmo_YyyyMmDd_valid(thirty_on), 1) << shown;
+    }
+    if (a >= 0 && small >= 0) {
+      const int32_t day_set = ocmo_YyyyMmDd_ddset(a, small);
+      EXPECT_EQ(ocmo_YyyyMmDd_day(day_set), small) << shown;
+      EXPECT_EQ(day_set / 100, a / 100) << shown;
+    }
+    EXPECT_EQ(ocmo_YyyyMmDd_diffmo(a, b), -ocmo_YyyyMmDd_diffmo(b, a)) << shown;
+    if (a >= 0) {
+      EXPECT_EQ(ocmo_YyyyMmDd_day(a), a % 100) << shown;
+    }
+    if (valid) {
+      EXPECT_EQ(ocmo_YyyyMmDd_conv_to_yymm(a), a / 10000 % 100 * 100 + a / 100 % 100) << shown;
+    }
+    if (b >= 0 && b < 10000 && b % 100 >= 1 && b % 100 <= 12) {
+      const int32_t first = ocmo_YyyyMmDd_conv_from_yymm(b);
+      EXPECT_EQ(first % 1000000, b * 100 + 1) << shown;
+      EXPECT_EQ(ocmo_YyyyMmDd_conv_to_yymm(first), b) << shown;
+    }
+    const int32_t year = any_int(rng);
+    const int32_t packed = ocmo_YyyyMmDd_conv_from_y_m_d(year, small, small);
+    if (small >= 1 && small <= 12 && year >= 0 && year < 100) {
+      EXPECT_EQ(packed, ((year > 70 ? 1900 : 2000) + year) * 10000 + small * 101) << shown;
+    } else if (small >= 1 && small <= 12 && year >= 100 && year <= 200000) {
+      EXPECT_EQ(packed, year * 10000 + small * 101) << shown;
+    }
+    const int32_t counted = ocmo_daycount(nullptr, small, a, b);
+    if (small == OCMO_DAYCOUNT_ACTUAL360 || small == OCMO_DAYCOUNT_ACTUAL365) {
+      EXPECT_EQ(counted, -ocmo_daycount(nullptr, small, b, a)) << shown;
+    }
+    const double rate = static_cast<double>(b) / 1e6;
+    const double converted = ocmo_convert_prepay_units(small, rate, small);
+    if (small >= 1 && rate >= 0 && rate <= 100) {
+      EXPECT_TRUE(converted >= 0 && converted <= 100) << shown << ": " << converted;
+      // Rates below 0.00001 count as none, so the way back is checked from 0.01 on.
+      if (rate >= 0.01) {
+        EXPECT_NEAR(ocmo_convert_prepay_units(0, converted, small), rate, 1e-6 * (1 + rate))
+            << shown;
+      }
+    }
+    const double yield = static_cast<double>(a) / 1e6;
+    const double equivalent = ocmo_convert_yield_units(small, yield, small, small);
+    if (small < 1) {
+      EXPECT_EQ(equivalent, 0.0) << shown << ": no frequency, no equivalent";
+    } else if (yield >= 0 && yield <= 100) {
+      EXPECT_GE(equivalent, 0.0) << shown;
+      EXPECT_TRUE(std::isfinite(equivalent)) << shown;
+    }
 
     // The documented sizes: 20 bytes for a formatted date, 5 for the update-file month.
     const auto out = exact_buffer(20);
@@ -118,6 +172,9 @@ TEST(BadArguments, DealFreeFunctionsNeverFailAndKeepToTheirBuffers) {
     const auto seq = exact_buffer(5);
     ASSERT_EQ(ocmo_YyyyMmDd_seqno(a, seq.get()), seq.get());
     ASSERT_LT(strnlen(seq.get(), 5), 5u) << a;
+    if (valid) {
+      EXPECT_EQ(std::atoi(seq.get()), ocmo_YyyyMmDd_conv_to_yymm(a)) << a;
+    }
   }
 }
 
@@ -238,6 +295,17 @@ TEST(BadArguments, DealBoundCallsSucceedOrReturnZeroWithTheirError) {
                               (name ? centre.substr(0, 40) : "NULL");
     if (!error.empty()) {
       EXPECT_EQ(result, 0.0) << "an error reported as success: " << error << " " << shown;
+      EXPECT_NE(error, "(no text)") << "an error without its message: " << shown;
+    } else if (which <= 2 && ocmo_YyyyMmDd_valid(date) && convention >= 1 &&
+               convention <= OCMO_BUSINESSDAY_COMBINATION &&
+               convention != OCMO_BUSINESSDAY_CD_OFFSET_30360 && result / 10000 >= 1900 &&
+               result / 10000 <= 2500) {
+      // A real date adjusted by a convention that rolls ends on a real date (the 30/360 offset
+      // steps on 30-day months; other values leave the date as it came).
+      EXPECT_EQ(ocmo_YyyyMmDd_valid(static_cast<int32_t>(result)), 1)
+          << "an adjusted date that is no date: " << result << " " << shown;
+    } else if (which == 3) {
+      EXPECT_TRUE(std::isfinite(result)) << "a year fraction: " << result << " " << shown;
     }
     ++(error.empty() ? successes : errors);
     EXPECT_EQ(t.err()->call_depth, 0) << shown;
@@ -275,6 +343,13 @@ TEST(BadArguments, DateConversionsOfAClockedDealSucceedOrReturnZeroWithTheirErro
       std::free(info->errfile);
       info->errfile = nullptr;
       EXPECT_EQ(result, 0) << "an error reported as success: " << info->errmsg << " " << shown;
+      EXPECT_TRUE(info->errmsg && *info->errmsg) << "an error without its message: " << shown;
+    } else if (code == OCMODATE_IS_PAYRULE_CURPER) {
+      EXPECT_TRUE(result == 0 || result == 1) << shown << ": " << result;
+    } else if ((code == OCMODATE_DEALPAYDATE_TO_CDUDATE ||
+                code == OCMODATE_COLLPAYDATE_TO_CDUDATE) &&
+               result > 0) {
+      EXPECT_EQ(result % 100, 1) << shown << ": an update-file date is the first of its month";
     }
     ++(info ? errors : successes);
     EXPECT_EQ(t.err()->call_depth, 0) << shown;
@@ -382,6 +457,10 @@ TEST(BadArguments, CallsBeforeTheDealIsSetUp) {
     if (ERRINFO *info = ocmo_errinfo(h)) {
       std::free(info->errfile);
       EXPECT_EQ(result, 0.0) << "call " << i << ": " << info->errmsg;
+      EXPECT_TRUE(info->errmsg && *info->errmsg) << "call " << i << ": an error without its text";
+    } else if (i < 4) {
+      EXPECT_EQ(ocmo_YyyyMmDd_valid(static_cast<int32_t>(result)), 1)
+          << "call " << i << ": an adjusted date that is no date: " << result;
     }
     EXPECT_EQ(cm_thread_get_cmoerrp(d.deal)->call_depth, 0) << "call " << i;
   }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "deal/items/pools.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/runstate/run_fixture.h"
 
 namespace {
@@ -35,20 +37,73 @@ TEST_F(ArmCoupons, ResetCounters) {
   }
 }
 
+// The coupon after the resets of the window: index value plus margin within the periodic
+// limits. The index value is the index's initial value while the index-value service is not
+// built; an index it cannot answer stops the roll with that service's "not supported yet".
 TEST_F(ArmCoupons, CouponAfterResets) {
-  pi_arm arm{};
-  arm.arm_index = -999; // no index: value 0
-  arm.arm_tillreset = 2;
-  arm.arm_reset_per = 12;
-  arm.arm_margin = 2.5;
-  arm.arm_perfloor = 1.0;
-  pool p{};
-  p.pi_coupon = 5.0;
-  p.pi_armp = &arm;
-  const size_t live = hook.live.size();
-  ASSERT_EQ(d.run([&] { cm_adjust_arm_coupon(deal, &p, 3); }), 0) << d.msg();
-  EXPECT_DOUBLE_EQ(p.pi_coupon, 4.0) << "reset at month 2 to 2.5, limited by the periodic floor";
-  EXPECT_EQ(hook.live.size(), live) << "the temporary block is released";
+  deal->vindex_info[4]->init_value = 3.0;
+  deal->vindex_info[6]->init_value = CMO_NO_INIT_INDEX_VALUE;
+  const std::string name6 = deal->vindex_info[6]->name;
+  struct Case {
+    int32_t index;
+    double coupon;       // expected when no error
+    std::string error;   // expected message, or empty
+    const char *reason;
+  } cases[] = {
+      {-999, 4.0, "", "no index: 0 + 2.5 at month 2, limited by the periodic floor"},
+      {4, 5.5, "", "index 3.0 + margin 2.5 at the reset in month 2"},
+      {6, 0, "Tax value of index " + name6 + " without an initial value is not supported yet",
+       "no initial value: refused, not taken as 0"},
+      {deal->max_index + 1, 0,
+       "Tax value of index number " + std::to_string(deal->max_index + 1) +
+           " outside the deal's list is not supported yet",
+       "a number beyond the deal's indexes"},
+  };
+  for (const Case &c : cases) {
+    pi_arm arm{};
+    arm.arm_index = c.index;
+    arm.arm_tillreset = 2;
+    arm.arm_reset_per = 12;
+    arm.arm_margin = 2.5;
+    arm.arm_perfloor = 1.0;
+    pool p{};
+    p.pi_coupon = 5.0;
+    p.pi_armp = &arm;
+    const size_t live = hook.live.size();
+    const int jumped = d.run([&] { cm_adjust_arm_coupon(deal, &p, 3); });
+    EXPECT_EQ(hook.live.size(), live) << c.reason << ": the temporary block is released";
+    if (c.error.empty()) {
+      EXPECT_EQ(jumped, 0) << c.reason << ": " << d.msg();
+      EXPECT_DOUBLE_EQ(p.pi_coupon, c.coupon) << c.reason;
+      continue;
+    }
+    EXPECT_NE(jumped, 0) << c.reason;
+    EXPECT_EQ(d.msg(), c.error) << c.reason;
+    EXPECT_EQ(p.pi_coupon, 5.0) << c.reason << ": the coupon is left as it was";
+  }
+}
+
+// Child deals are not built, so the fix-up of a child's collateral cannot re-parse it: it stops
+// with the error and leaves the parent's settings as they were.
+TEST_F(ArmCoupons, FixUpOfAChildNeedsTheReparse) {
+  deal->run.collat_needs_fix = 1;
+  deal->open_mode = 2;
+  deal->run.parse_error_level = 5;
+  deal->run.as_of_closing = 0;
+  deal->run.settle_date_in_use = 20230315;
+  deal->clock.base_cdu_date = 20230201;
+  deal->clock.latest_cdu_date = 20230401;
+  deal->run.first_cdu_month = 20230101;
+  pool ref{};
+  std::strcpy(ref.pi_pnum, "CHILD");
+  EXPECT_NE(d.run([&] { cm_fix_tax_collat(deal, deal, &ref); }), 0);
+  EXPECT_EQ(d.msg(), "Re-parse of child deal " + deal->deal_name + " is not supported yet");
+  EXPECT_EQ(deal->open_mode, 2);
+  EXPECT_EQ(deal->run.parse_error_level, 5);
+  EXPECT_EQ(deal->run.as_of_closing, 0);
+  EXPECT_EQ(deal->run.settle_date_in_use, 20230315);
+  EXPECT_EQ(deal->clock.base_cdu_date, 20230201);
+  EXPECT_EQ(deal->clock.latest_cdu_date, 20230401);
 }
 
 TEST_F(ArmCoupons, ForbearanceSpread) {

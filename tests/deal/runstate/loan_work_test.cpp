@@ -2,6 +2,7 @@
 // no-activity mode, the saved mode and its restore, the lag resize and the bond record.
 #include "deal/runstate/loan_work.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "deal/runstate/run_fixture.h"
 
 namespace {
+
+using ::testing::StartsWith;
 
 struct LoanWork : RunFixture {
   mb *block = nullptr;
@@ -84,19 +87,58 @@ TEST_F(LoanWork, SaveNoActivityRestore) {
   EXPECT_EQ(f.w_mdr, 0.002);
   cm_save_mbworkp_mode(deal, block);
   cmo_set_mbworkp_noactivity_mode(deal, &w(), 0);
-  deal->curper = 6;
-  const int calls = cmbs_recalc_calls;
-  f.w_age = 30; // the restored start age has been reached
+  deal->curper = 6; // the entry's period: the rates of period 5 are reloaded and converted
   cm_restore_mbworkp_mode(deal, block);
   EXPECT_DOUBLE_EQ(f.w_smm, 0.02);
   EXPECT_DOUBLE_EQ(f.w_mdr, 1.0 - std::pow(0.88, 1.0 / 12.0));
-  EXPECT_EQ(cmbs_recalc_calls, calls + 1);
+  cm_save_mbworkp_mode(deal, block);
+  f.w_age = 30; // the restored start age has been reached: the payment is due again
+  EXPECT_NE(d.run([&] { cm_restore_mbworkp_mode(deal, block); }), 0);
+  EXPECT_THAT(d.msg(),
+              StartsWith("Loan calculator cmbs_recalc_pi_at_amort_start_age is not supported yet"));
 
   mb *other = nullptr;
   ASSERT_EQ(d.run([&] { other = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0); }), 0);
   EXPECT_NE(d.run([&] { cm_restore_mbworkp_mode(deal, other); }), 0);
   EXPECT_NE(d.msg().find("w_savemp is NULL(trying to restore without set)"), std::string::npos);
   cmo_mb_free_record(deal, &other);
+}
+
+// The reload converts the period's prepayment speed in the units the stand-in knows, leaves the
+// function and script rates alone, and refuses the rest rather than keep the old rate.
+TEST_F(LoanWork, PrepaymentReloadByUnit) {
+  struct Case {
+    uint8_t unit;
+    double smm;         // expected w_smm when no error
+    const char *error;  // expected message, or NULL
+    const char *reason;
+  } cases[] = {
+      {CMO_PRP_SMM, 0.02, nullptr, "SMM: a percentage a month"},
+      {CMO_PRP_CPR, 1.0 - std::pow(0.98, 1.0 / 12.0), nullptr, "CPR: an annual percentage"},
+      {CMO_PRP_SCRIPT, 0.5, nullptr, "a script's rate is left alone"},
+      {CMO_PRP_PSA, 0, "Prepayment conversion of unit 13 is not supported yet",
+       "PSA needs the calculator's age ramp"},
+      {CMO_PRP_PPC, 0, "Prepayment conversion of unit 17 is not supported yet",
+       "PPC needs the calculator's curve"},
+      {0, 0, "Prepayment conversion of unit 0 is not supported yet", "no unit"},
+  };
+  for (const Case &c : cases) {
+    mb_work_fixed &f = w().fx;
+    f.w_prp_type = c.unit;
+    f.w_prp_vidx = 1;
+    f.w_smm = 0.5;
+    block->hd.mb_peroffset = 0;
+    block->mb_vprepay[1] = 2.0;
+    deal->curper = 3;
+    const int jumped = d.run([&] { cm_restore_mbwork_prep(deal, block, &w()); });
+    if (c.error) {
+      EXPECT_NE(jumped, 0) << c.reason;
+      EXPECT_THAT(d.msg(), StartsWith(c.error)) << c.reason;
+      continue;
+    }
+    EXPECT_EQ(jumped, 0) << c.reason << ": " << d.msg();
+    EXPECT_DOUBLE_EQ(f.w_smm, c.smm) << c.reason;
+  }
 }
 
 TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {

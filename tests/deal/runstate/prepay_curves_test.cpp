@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/loan_calc_standins.h"
@@ -95,6 +97,36 @@ TEST_F(PrepayCurves, PoolCurvesAndTheirUnits) {
   type = CMO_PRP_HPC;
   EXPECT_NE(d.run([&] { cmo_ppc_to_mbppc(deal, &p, nullptr, &type, &speed, nullptr); }), 0);
   EXPECT_NE(d.msg().find("HPC can only be used on Reverse Mortgage deals"), std::string::npos);
+}
+
+// A child deal's pool takes its curve through the top deal's pools, which cannot be asked yet:
+// refused unless the assumptions ask for the pool's own curve.
+TEST_F(PrepayCurves, ChildDealPoolCurve) {
+  ppc own{3, 1.0, 6.0, 1.0, 0.0, nullptr, nullptr, 12, 0};
+  g1.run.gp_ppcp = &own;
+  pool p{};
+  p.pi_groupno = 1;
+  std::strcpy(p.pi_pnum, "P7");
+  ppc *found = nullptr;
+  ASSERT_EQ(d.run([&] { found = cm_find_ppcp(deal, &p, 0); }), 0) << d.msg();
+  EXPECT_EQ(found, &own) << "a top deal's pool: its own group's curve";
+  deal->parent = deal;
+  EXPECT_NE(d.run([&] { cm_find_ppcp(deal, &p, 0); }), 0);
+  EXPECT_EQ(d.msg(),
+            "Prepayment curve from the top deal for child-deal pool P7 is not supported yet");
+  cfa.cfa_ppc_curve_use = 1;
+  found = nullptr;
+  ASSERT_EQ(d.run([&] { found = cm_find_ppcp(deal, &p, 0); }), 0) << d.msg();
+  EXPECT_EQ(found, &own) << "the assumptions ask for the pool's own curve";
+  deal->parent = nullptr;
+}
+
+// The per-period callback is installed for the calculator to call; its answers belong to the
+// loan-level model, so a call says that it is missing.
+TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
+  pool p{};
+  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p); }), 0);
+  EXPECT_EQ(d.msg(), "Per-period loan callback cm_mb_user_1per_fcn is not supported yet");
 }
 
 TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {

@@ -2,14 +2,22 @@
 // and class present-value settings.
 #include "deal/runstate/treasury_rates.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "deal/items/classes.h"
+#include "deal/items/definevar.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/run_fixture.h"
 
 namespace {
+
+using ::testing::StartsWith;
 
 // Index values of the default curve: 3 months, 6 months, 2, 5, 10 and 30 years.
 struct TreasuryRates : RunFixture {
@@ -72,6 +80,27 @@ TEST_F(TreasuryRates, TheClockIsPutBackAlsoAfterAnError) {
   EXPECT_EQ(deal->run.treas_lookup, 0);
 }
 
+// The clock moves for a look-up at another period; a DYNAMIC define-variable would need its
+// sticky values kept at a level of their own, which is not built: refused, the clock unmoved.
+TEST_F(TreasuryRates, LookUpAtAnotherPeriodWithDynamicVariables) {
+  auto *dv = cmo_alloc_record<definevar>(deal);
+  dv->kind = CMO_DEFVAR_DYNAMIC;
+  deal->definevars = dv;
+  deal->clock.startper = 1;
+  deal->curper = 1;
+  deal->curdate = 20240115;
+  EXPECT_EQ(rate(5, 0, nullptr), 1.6) << "the current period: the clock does not move";
+  EXPECT_NE(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 0, nullptr); }), 0);
+  EXPECT_THAT(d.msg(), StartsWith("The sticky-value level of DYNAMIC define-variables is not "
+                                  "supported yet"));
+  EXPECT_EQ(deal->curper, 1);
+  EXPECT_EQ(deal->curdate, 20240115);
+  dv->kind = CMO_DEFVAR_STATIC;
+  EXPECT_EQ(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 0, nullptr); }), 0)
+      << "no DYNAMIC variable, no level to keep: " << d.msg();
+  cmo_definevars_free(deal);
+}
+
 TEST_F(TreasuryRates, TreasuryTestAndReferences) {
   EXPECT_EQ(cmo_is_us_treas_index(deal, 5), 0);
   deal->altu->altu_yldcrv_nodes = 8;
@@ -83,6 +112,13 @@ TEST_F(TreasuryRates, TreasuryTestAndReferences) {
   EXPECT_EQ(deal->vindex_info[15]->use.cmi_referenced_by_flag, CMI_USE_COLLAT);
   EXPECT_EQ(deal->vindex_info[1]->use.cmi_used, 0);
   EXPECT_EQ(deal->run.treas_refs_used, 1);
+  deal->items.n_tranches = 1;
+  EXPECT_NE(d.run([&] { cmo_set_treas_refs(deal); }), 0);
+  const std::string index4 = deal->vindex_info[4]->name;
+  EXPECT_THAT(d.msg(),
+              StartsWith("Tranche dependency on Treasury index " + index4 + " is not supported yet"))
+      << "the tranches' dependencies are not left out";
+  deal->items.n_tranches = 0;
 }
 
 TEST_F(TreasuryRates, ClassPresentValueSettings) {

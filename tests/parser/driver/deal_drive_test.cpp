@@ -145,6 +145,21 @@ TEST(DealDrive, EmptySlotIsNotSupportedError) {
   }
 }
 
+// With the parse report shown, an error in the deal file closes the file before the wait for
+// Return; the driver's own close afterwards must not close it a second time.
+TEST(DealDrive, ReportedErrorClosesTheDealFileOnce) {
+  SlotGuard slots;
+  cm_drive_handlers().record[CMO_RT_GROUP] = nullptr;
+  Driven d;
+  d.err()->hide_errmsgs = 0;
+  std::FILE *in = std::freopen("/dev/null", "r", stdin); // the wait for Return ends at once
+  ASSERT_NE(in, nullptr);
+  EXPECT_NE(d.drive(), 0);
+  EXPECT_NE(d.msg().find("Record GROUP is not supported yet"), std::string::npos) << d.msg();
+  EXPECT_EQ(d.deal.hdr.cdi_file, nullptr) << "closed, and not left to be closed again";
+  EXPECT_EQ(d.deal.rec_file, nullptr);
+}
+
 TEST(DealDrive, MissingDealFileFails) {
   SlotGuard slots;
   Driven d;

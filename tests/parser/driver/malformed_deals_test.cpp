@@ -117,6 +117,7 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
   DealDir files;
   Mutator m(20261221);
   SlotGuard slots;
+  int parsed = 0, failed = 0;
   for (int i = 0; i < 600; ++i) {
     // Mostly the deal file is mutated; now and then an include or the update file instead.
     const uint32_t which = m.below(8);
@@ -130,9 +131,20 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
     d.deal.cdu_dir = orvexsys_cpymalloc((files.dir / "cdu").c_str(), &d.deal.ctx);
     d.deal.clock.cdu_dates_determined = 1;
     d.deal.clock.latest_cdu_date = 20240301;
-    d.land([&] { cm_deal_drive(&d.deal); });
-    if (HasFatalFailure()) return;
+    int32_t result = -1;
+    const int jumped = d.land([&] { result = cm_deal_drive(&d.deal); });
+    if (jumped) {
+      ++failed;
+      EXPECT_FALSE(d.msg().empty()) << "text " << i << ": an error ends with its message";
+    } else {
+      ++parsed;
+      EXPECT_EQ(result, 0) << "text " << i;
+      EXPECT_EQ(d.deal.rec_file_kind, CMO_PARSED) << "text " << i << ": driven to the close";
+    }
+    if (HasFailure()) return;
   }
+  EXPECT_GT(parsed, 0) << "some mutations leave a deal the driver parses";
+  EXPECT_GT(failed, 0) << "some mutations are refused";
 }
 
 } // namespace

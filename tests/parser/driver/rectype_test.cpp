@@ -80,6 +80,13 @@ TEST(Rectype, ErrorsCarryTheirMessages) {
       {"TAX\nGROUP 1\n", "Context key TAX is not supported yet", "no TAX slot"},
       {"IFDEF PLAIN_NAME\nGROUP 1\n", "Context key IFDEF is not supported yet",
        "only macros without the symbol slot"},
+      {"IFDEF #_CMOVER_3.1D1 _\nGROUP 1\n!\nGROUP 2\n",
+       "System variable #_CMOVER_3.1D1 is not supported yet",
+       "a version test is refused, not taken as undefined"},
+      {"IFNDEF #_MCDUAGG\nGROUP 1\n!\n", "System variable #_MCDUAGG is not supported yet",
+       "IFNDEF likewise"},
+      {"IFDEF #CMOVER_3.2F\nGROUP 1\n!\n", "System variable #CMOVER_3.2F is not supported yet",
+       "the version test without the first underscore"},
   };
   for (const Case &c : cases) {
     SlotGuard slots;

@@ -124,6 +124,16 @@ TEST(SymvarNames, ReadingNamesInEachMode) {
       {"#EXP", 1, 1, 0, 16, "", nullptr, "an EXPORT variable may be stored into"},
       {"V3", 1, 1, 0, 3, "", nullptr, "V0 to V9 may always be stored into"},
       {")", 0, 1, 0, -1, ")", nullptr, "no name: nothing is created"},
+      {"#_LATEST_CDU_DATE+1", 1, 0, 0, 0, "",
+       "System variable #_LATEST_CDU_DATE is not supported yet",
+       "a reference to a system variable is refused, not taken as undeclared"},
+      {"#_CMOVER_3.1d1)", 0, 0, 0, 0, "", "System variable #_CMOVER_3.1d1 is not supported yet",
+       "refused also where an unknown name would only give -1"},
+      {"#_MCDUAGG=1", 1, 1, 0, 0, "", "System variable #_MCDUAGG is not supported yet",
+       "a definition of a system variable's name is refused"},
+      {"#_MINE=1", 1, 1, 0, 22, "=1", nullptr, "a #_ name of no system variable is created"},
+      {"#CDOCOLLAT_USE_CHILD_A)", 0, 0, 0, -1, "#CDOCOLLAT_USE_CHILD_A)", nullptr,
+       "#C and #M names outside the table stay ordinary unknown names"},
   };
   for (const Case &c : cases) {
     SymvarDeal d(c.text);
