@@ -19,6 +19,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/reference/holiday_calendars.h"
 #include "util/business_days.h"
@@ -85,20 +86,12 @@ double cmbs__eqyield(int32_t direction, double yield, int32_t m, int32_t k) {
   return (power(1.0 + yield / (100.0 * k), k / 12.0) - 1.0) * 100.0 * m;
 }
 
-// Raises a formatted fatal error of the deal.
-template <class... A>
-void raise(cmop deal, const char *fmt, A... args) {
-  char text[CMO_MSGBUF_SIZE];
-  std::snprintf(text, sizeof text, fmt, args...);
-  cm_errdie(deal, 0, nullptr, text, "", "");
-}
-
 // The business centres and combinations of a deal live in its environment, which the deal has
 // only from its set-up to its teardown; a caller's callback may still call in before or after
 // (a pool released in the teardown). Without an environment there is no calendar to adjust by,
 // so a call that needs one raises the error of `function` instead.
 void need_environment(cmop deal, const char *function) {
-  if (!cm_thread_get_cmoenvp(deal)) raise(deal, kNoEnvironment, function, deal->deal_name.c_str());
+  if (!cm_thread_get_cmoenvp(deal)) cm_errdief(deal, 0, kNoEnvironment, function, deal->deal_name.c_str());
 }
 
 // True for the conventions whose count is a number of days to walk.
@@ -118,7 +111,7 @@ businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero
   rec.convention = static_cast<int8_t>(convention);
   rec.count = n;
   if (convention > 0 && counts_days(rec.convention) && (n > kMaxDayCount || n < -kMaxDayCount))
-    raise(deal, "%s", too_far);
+    cm_errdief(deal, 0, "%s", too_far);
   if (roll_zero && ((convention == BD_OFFSET && n == 0) || (convention == BD_ABSOLUTE && n < 1)))
     rec.convention = BD_FOLLOWING;
   if (convention == BD_COMBINATION)
@@ -129,7 +122,7 @@ businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero
 // The upper-cased centre name of a call: the given name or the deal's default.
 std::string centre_name(cmop deal, const char *given, const char *too_long) {
   std::string name = given ? given : cm_deal_bdcenter(deal);
-  if (name.size() > kMaxCentreName) raise(deal, "%s", too_long);
+  if (name.size() > kMaxCentreName) cm_errdief(deal, 0, "%s", too_long);
   upcasestr(name.data());
   return name;
 }
@@ -186,7 +179,7 @@ int32_t parent_to_child(cmop deal, OCMO *other, int32_t v) {
   if (parent != deal) {
     cmop found = cm_find_tree_deal(parent, deal->deal_name.c_str());
     if (!found && deal->parent)
-      raise(deal, kNotAChildRump, deal->deal_name.c_str(), parent->deal_name.c_str());
+      cm_errdief(deal, 0, kNotAChildRump, deal->deal_name.c_str(), parent->deal_name.c_str());
     if (!found)
       shift = cmo_diff_curper_to_child(parent, deal);
     else if (!cm_is_direct_parent_cmop(parent, found) &&
@@ -250,10 +243,10 @@ bool needs_pool(int32_t code) {
 int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
   cmop deal = handle->deal;
   // The provider table of an outsourced handle holds no date conversion.
-  if (handle->outsourced) raise(deal, kOutsrcNull, "ocmo_date_convert");
+  if (handle->outsourced) cm_errdief(deal, 0, kOutsrcNull, "ocmo_date_convert");
   if (code < OCMODATE_NEXT_DEALPAYDATE || code > OCMODATE_IS_PAYRULE_CURPER)
-    raise(deal, "%s", kDateConvertBadChoice);
-  if (needs_pool(code) && !last) raise(deal, kDateConvertNeedsPool, code);
+    cm_errdief(deal, 0, "%s", kDateConvertBadChoice);
+  if (needs_pool(code) && !last) cm_errdief(deal, 0, kDateConvertNeedsPool, code);
   for (const DateConversion &c : kConversions)
     if (c.code == code) return c.convert(deal, v);
   if (code == OCMODATE_DEALPAYDATE_PARENT_TO_CHILD) return parent_to_child(deal, other, v);
@@ -261,7 +254,7 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *l
     blkp blk = accrual_block(deal, last);
     return blk ? accrual_start_of(deal, blk, v) : 0;
   }
-  raise(deal, kDateConvertUnavailable, code);
+  cm_errdief(deal, 0, kDateConvertUnavailable, code);
   return 0;
 }
 
