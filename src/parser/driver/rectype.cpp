@@ -178,7 +178,7 @@ void key_argument(cmop deal, std::string &out) {
 
 // 1 when the name is defined: the symbol slot when filled, else a macro of that name.
 int name_defined(cmop deal, const std::string &name, const char *key) {
-  cm_drive_slots &slots = cm_drive_handlers();
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
   if (slots.is_defined) return slots.is_defined(deal, name.c_str());
   if (name[0] != '#') return cm_drive_not_supported(deal, "Context key", key);
   return cm_get_macro_by_name(deal, name.c_str(), 0) != nullptr;
@@ -223,7 +223,7 @@ int cm_have_context_sens_key(cmop deal, int *skip) {
     deal->rec_cursor = start;
     return 0;
   }
-  cm_drive_slots &slots = cm_drive_handlers();
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
   std::string arg;
   int applies = 1;
   switch (key) {

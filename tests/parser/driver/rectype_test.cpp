@@ -57,9 +57,10 @@ TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
        "two-word records, and CMO as PAYMENT_RULES"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    cm_drive_handlers().tax_run = &tax_on;
+    TestSlots slots;
+    slots.table.tax_run = &tax_on;
     ReaderDeal r;
+    slots.attach(r.deal);
     cm_get_macro_by_name(&r.deal, "#M", 1);
     ASSERT_EQ(dispatch(r, c.text), 0) << c.reason << ": " << r.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;
@@ -82,16 +83,18 @@ TEST(Rectype, ErrorsCarryTheirMessages) {
        "only macros without the symbol slot"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     EXPECT_EQ(dispatch(r, c.text), 1) << c.reason;
     EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.reason << ": " << r.msg();
   }
 }
 
 TEST(Rectype, UnknownRecordShowsRecordAndCaret) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "GROUP 1\n   BOGUS 5\n"), 1);
   ASSERT_NE(r.deal.cmo_pars_errrecord, nullptr);
   EXPECT_NE(std::string(r.deal.cmo_pars_errrecord).find("BOGUS 5"), std::string::npos);
@@ -99,8 +102,9 @@ TEST(Rectype, UnknownRecordShowsRecordAndCaret) {
 }
 
 TEST(Rectype, IncludeFileErrorsNameTheFile) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "GROUP 1\nINCLUDE " + kDriveDir + "bad_include.inc\nGROUP 2\n"), 1);
   EXPECT_NE(r.msg().find("Line 2"), std::string::npos) << r.msg();
   EXPECT_NE(r.msg().find("bad_include.inc"), std::string::npos) << r.msg();
@@ -118,8 +122,9 @@ TEST(Rectype, IncludeMissingAndNestingLimits) {
       {"nested.inc", 1, "OPEN_FILE_LIMIT_EXCEEDED, too many include files"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     for (int i = 0; i < c.taken_slots; ++i) {
       const int32_t slot = cm_get_open_pfile(&r.deal);
       r.deal.pfiles[slot].kind = CMO_PFILE_PARKED;
