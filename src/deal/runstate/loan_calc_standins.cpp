@@ -8,7 +8,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
-int cmbs_recalc_calls = 0;
+std::atomic<int> cmbs_recalc_calls{0};
 
 namespace {
 double monthly_from_annual_pct(double pct) { return 1.0 - std::pow(1.0 - pct / 100.0, 1.0 / 12.0); }

@@ -4,6 +4,8 @@
 // projection and the per-period loan callback. Each does the least its callers here rely on.
 #pragma once
 
+#include <atomic>
+
 #include "deal/record/deal.h"
 
 struct mb;
@@ -17,9 +19,10 @@ void cmbs__init(mb *block);
 void cmbs_prp_conv(mb_work *w, int32_t period);
 // w_mdr from w_def_rate as a monthly rate from an annual percentage (1 - (1 - r/100)^(1/12)).
 void cmbs_def_conv(mb_work *w, mb *block);
-// Recomputes the level payment of the remaining balance; counts the calls for the tests.
+// Recomputes the level payment of the remaining balance; counts the calls for the tests (an
+// atomic count: pool workers call it on several threads at once).
 void cmbs_recalc_pi_at_amort_start_age(mb_work *w, int unused);
-extern int cmbs_recalc_calls;
+extern std::atomic<int> cmbs_recalc_calls;
 // Projects mb_vcoupon from period 1 to mb_nproj: at every rate reset (mb_arm_tillreset, then
 // every mb_arm_reset_per months) coupon = index + margin within the periodic and life limits.
 void cmbs__indexarm(mb *block);
