@@ -17,12 +17,6 @@ int vraise(cmop deal, int32_t code, const char *fmt, va_list ap) {
   return cm_errdie(deal, code, nullptr, e->msgbuf, "", "");
 }
 
-// The same in the nested manner, closed also when the error jumps out.
-int vraise_nested(cmop deal, int32_t code, const char *fmt, va_list ap) {
-  cmo_error_checking_scope bracket(deal);
-  return vraise(deal, code, fmt, ap);
-}
-
 } // namespace
 
 bool cm_errchk_applies(cmop deal, int32_t grade) {
@@ -37,19 +31,12 @@ int cm_errdief(cmop deal, int32_t code, const char *fmt, ...) {
   return result;
 }
 
-int cm_nested_errdief(cmop deal, int32_t code, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  const int result = vraise_nested(deal, code, fmt, ap);
-  va_end(ap);
-  return result;
-}
-
 int cm_graded_errdief(cmop deal, int32_t grade, const char *fmt, ...) {
   if (!cm_errchk_applies(deal, grade)) return 0;
+  cmo_error_checking_scope bracket(deal);
   va_list ap;
   va_start(ap, fmt);
-  const int result = vraise_nested(deal, grade, fmt, ap);
+  const int result = vraise(deal, grade, fmt, ap);
   va_end(ap);
   return result;
 }

@@ -20,11 +20,6 @@ bool cm_errchk_applies(cmop deal, int32_t grade);
 __attribute__((format(printf, 3, 4))) int cm_errdief(cmop deal, int32_t code, const char *fmt,
                                                      ...);
 
-// Formats and raises with `code` in the nested manner (the error record's nesting count raised
-// and the environment's checking flag set while the error is reported), whatever the level.
-__attribute__((format(printf, 3, 4))) int cm_nested_errdief(cmop deal, int32_t code,
-                                                            const char *fmt, ...);
-
 // The graded check: when it applies, formats and raises in the nested manner with the grade as
 // code; else does nothing. Returns 0 when nothing was raised or the error was skipped.
 __attribute__((format(printf, 3, 4))) int cm_graded_errdief(cmop deal, int32_t grade,

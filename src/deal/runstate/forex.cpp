@@ -6,6 +6,7 @@
 
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/errors/entity_errors.h"
@@ -31,8 +32,6 @@ constexpr const char *kNoRatesMsg = "CM_FOREX_EXCHANGE_RATE: conversion rates no
 
 cmop top_of(cmop deal) { return cm_thread_get_matriarch_cmop(deal); }
 
-bool checks_on(cmop deal) { return cm_thread_get_cmoerrp(deal)->errchk_level >= 0; }
-
 forex_data *&entry(forex_table *t, const currency_rec *from, const currency_rec *to) {
   return t->rows[from->index][to->index];
 }
@@ -46,17 +45,30 @@ void drop_vectors(cmop deal, forex_data *fd) {
   cmo_release(deal, fd->fd_rates);
 }
 
+// True while the shared table has no rates for the pair.
+bool still_pending(cmop deal, currency_rec *from, currency_rec *to) {
+  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  forex_table *t = deal->envp->run.forex;
+  const forex_data *fd = in_table(t, from, to) ? entry(t, from, to) : nullptr;
+  return !fd || fd->fd_pending;
+}
+
 // Calls the caller's callback for the pair as a user callback; the callback answers through
-// ocmo_currency_set, which must be called.
+// ocmo_currency_set, which must be called. Threads that asked for the same pair at once wait for
+// the global lock of the bracket in turn: a thread finding the rates there already asks no
+// more, so that rates another thread reads are never replaced. The expectation that
+// ocmo_currency_set is called is a flag of the top deal, set and read only inside the bracket.
 void ask_callback(cmop deal, currency_rec *from, currency_rec *to, bool had_entry) {
   const cmop top = top_of(deal);
-  top->run.currency_set_expected = 1;
-  cm_call_user_callback(deal, [&] { top->run.ocmo_forex_fcn(deal->ocmop, from, to); });
-  if (top->run.currency_set_expected && !had_entry && checks_on(deal)) {
+  bool not_set = false;
+  cm_call_user_callback(deal, [&] {
+    if (!still_pending(deal, from, to)) return;
+    top->run.currency_set_expected = 1;
+    top->run.ocmo_forex_fcn(deal->ocmop, from, to);
+    not_set = top->run.currency_set_expected != 0;
     top->run.currency_set_expected = 0;
-    cm_nested_errdief(deal, 0, "%s", kNoSetMsg);
-  }
-  top->run.currency_set_expected = 0;
+  });
+  if (not_set && !had_entry) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoSetMsg);
 }
 
 forex_deal_node *&deal_list(cmop deal, int32_t selector) {
@@ -132,11 +144,11 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
     r = look_up(deal, env, from, to, create);
   }
   if (r.known) return r.known;
-  if (r.duplicate && checks_on(deal)) cm_nested_errdief(deal, 0, kDuplicateFmt, from->code, to->code);
+  if (r.duplicate) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kDuplicateFmt, from->code, to->code);
   if (r.pending) {
     const bool has_fcn = top_of(deal)->run.ocmo_forex_fcn != nullptr;
-    if (checks_on(deal) && !has_fcn && !r.has_record)
-      cm_nested_errdief(deal, 0, kNoFcnFmt, from->code, to->code);
+    if (!has_fcn && !r.has_record)
+      cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kNoFcnFmt, from->code, to->code);
     if (has_fcn) ask_callback(deal, from, to, r.had_entry || r.has_record);
   }
   cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
@@ -182,7 +194,10 @@ double cm_forex_exchange_rate_known(cmop deal, forex_data *fd, int error_flag) {
     const double r = cm_deal_forex_exchange_rate_known(deal, fd->fd_from, fd->fd_to, 4);
     if (r > 0.0) return r;
   }
-  if (error_flag) cm_nested_errdief(deal, 0, "%s", kNoRatesMsg);
+  if (error_flag) {
+    cmo_error_checking_scope scope(deal); // reported as the checks report, whatever the level
+    cm_errdief(deal, 0, "%s", kNoRatesMsg);
+  }
   return 0.0;
 }
 
