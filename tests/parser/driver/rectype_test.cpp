@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deal/input/macros.h"
@@ -30,6 +31,14 @@ std::vector<std::string> records() {
 }
 
 int tax_on(cmop) { return 1; }
+int tax_off(cmop) { return 0; }
+
+// The GROUP records a thread's deals dispatched.
+thread_local int groups_seen = 0;
+int count_group(cmop, int32_t) {
+  ++groups_seen;
+  return 0;
+}
 
 } // namespace
 
@@ -163,4 +172,34 @@ TEST(Rectype, CollateralRecordKinds) {
     EXPECT_EQ(r.deal.rec_cursor, cursor) << "the cursor does not move";
     EXPECT_EQ(cmo_test_end_of_collat(&r.deal, c.kind), c.end_of_collat) << c.record;
   }
+}
+
+// Each deal parses with its own handler table while another deal parses with another one on a
+// second thread; the process's built-in table is read by both and changed by neither.
+TEST(Rectype, DealsParseAtOnceWithTablesOfTheirOwn) {
+  struct Run {
+    int (*tax_run)(cmop);
+    int groups; // GROUP records dispatched by its deal
+  };
+  Run runs[] = {{&tax_on, 0}, {&tax_off, 0}};
+  std::vector<std::thread> threads;
+  for (Run &run : runs)
+    threads.emplace_back([&run] {
+      cm_drive_slots table = cm_drive_builtin_slots();
+      table.tax_run = run.tax_run;
+      table.record[CMO_RT_GROUP] = &count_group;
+      table.stage[CM_STAGE_IMALLOC_VECTS] = [](cmop) {};
+      ReaderDeal r;
+      r.deal.drive_slots = &table;
+      r.load("TAX\nGROUP 1\n!\nGROUP 2\nGROUP 3\n");
+      EXPECT_EQ(r.land([&] {
+        if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+      }), 0) << r.msg();
+      run.groups = groups_seen;
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(runs[0].groups, 3) << "a tax run reads the TAX section";
+  EXPECT_EQ(runs[1].groups, 2) << "the other deal passes over it";
+  EXPECT_EQ(cm_drive_builtin_slots().tax_run, nullptr);
+  EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], nullptr);
 }
