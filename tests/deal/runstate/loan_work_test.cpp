@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/loan_calc_standins.h"
@@ -178,6 +180,19 @@ TEST_F(LoanWork, BondRecordVectors) {
   EXPECT_EQ(entries(bd->v[2], 4), 45) << "the third vector holds integers";
   cmobd_free(deal, &bd);
   cmo_release(deal, bd);
+}
+
+// Pool workers count their payment recalculations on several threads at once: none is lost.
+TEST(LoanCalcStandins, RecalculationsCountedFromSeveralThreads) {
+  constexpr int kEach = 1000;
+  const int before = cmbs_recalc_calls;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t)
+    workers.emplace_back([] {
+      for (int k = 0; k < kEach; ++k) cmbs_recalc_pi_at_amort_start_age(nullptr, 0);
+    });
+  for (std::thread &w : workers) w.join();
+  EXPECT_EQ(cmbs_recalc_calls, before + 3 * kEach);
 }
 
 } // namespace
