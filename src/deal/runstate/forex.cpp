@@ -103,11 +103,13 @@ forex_lookup look_up(cmop deal, cmoenv *env, currency_rec *from, currency_rec *t
   forex_lookup r;
   if (forex_table *t = env->run.forex; in_table(t, from, to)) {
     forex_data *fd = entry(t, from, to);
-    if (fd && !fd->fd_pending) return r.known = fd, r;
-    if (fd && !top->run.ocmo_forex_fcn) {
+    if (fd && !top->run.ocmo_forex_fcn && fd->fd_pending) {
       drop_vectors(deal, fd);
       fd->fd_pending = 0;
-      return r.known = fd, r;
+    }
+    if (fd && !fd->fd_pending) {
+      r.known = fd;
+      return r;
     }
   }
   env = cm_thread_shared_cmoenvp(env, deal);
