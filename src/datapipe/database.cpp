@@ -12,6 +12,7 @@
 // `dp_masked_datafn`, which shows a spec with its password replaced by asterisks.
 #include "datapipe/database.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,17 @@ const char *const dbconn_dbtype_list[] = {
     nullptr,
 };
 
-dbconn_fcn dbconn_fcn_list[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+dbconn_fcn dbconn_fcn_list[DBCONN_N_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+dbconn_fcn dp_dbconn_fcn(int32_t type_code) {
+  if (type_code < 0 || type_code >= DBCONN_N_SLOTS) return nullptr;
+  return std::atomic_ref<dbconn_fcn>(dbconn_fcn_list[type_code]).load();
+}
+
+void dp_set_dbconn_fcn(int32_t type_code, dbconn_fcn fcn) {
+  if (type_code < 0 || type_code >= DBCONN_N_SLOTS) return;
+  std::atomic_ref<dbconn_fcn>(dbconn_fcn_list[type_code]).store(fcn);
+}
 
 namespace {
 
@@ -155,10 +166,11 @@ void dp_handle_dbconn_fmtkey(dpp dp, int32_t code, const char *value, int32_t *f
 }
 
 dbconn_fcn dp_dbconn_driver(dpp dp, const dbconn *db) {
-  if (db->type_code < 0 || db->type_code > 4 || !dbconn_fcn_list[db->type_code])
+  const dbconn_fcn fcn = dp_dbconn_fcn(db->type_code);
+  if (!fcn)
     dp_errdie_fmt(dp, "ERROR: database type \"%s\" not supported",
                   db->type_name ? db->type_name : "NULL");
-  return dbconn_fcn_list[db->type_code];
+  return fcn;
 }
 
 namespace {
@@ -350,8 +362,7 @@ void dp_write_to_dbconn(dpp dp) {
 void dp_close_dbconn(dpp dp) {
   if (!dp->db) return;
   dbconn *db = dp->db;
-  if (db->type_code >= 0 && db->type_code <= 4 && dbconn_fcn_list[db->type_code])
-    dbconn_fcn_list[db->type_code](dp, DBCONN_CLOSE, 0);
+  if (const dbconn_fcn fcn = dp_dbconn_fcn(db->type_code)) fcn(dp, DBCONN_CLOSE, 0);
   free_link(dp, &dp->db);
 }
 

@@ -31,8 +31,17 @@ struct dbconn {
 };
 
 using dbconn_fcn = void (*)(dpp dp, int32_t request, int32_t flag);
-// One slot per type code (the fifth is never used); the host program fills them.
-extern "C" dbconn_fcn dbconn_fcn_list[5];
+// One slot per type code (the fifth is never used); the host program fills them, before it
+// opens database datapipes (a plain C table, so the host may fill it from C).
+constexpr int32_t DBCONN_N_SLOTS = 5;
+extern "C" dbconn_fcn dbconn_fcn_list[DBCONN_N_SLOTS];
+
+// The driver in the slot of a type code (NULL for a code out of range or an empty slot), and the
+// filling of a slot. Both go through atomic accesses of the slot, so that a slot filled while
+// other threads call their drivers is read whole and never stale; the engine reads the table
+// only through dp_dbconn_fcn.
+dbconn_fcn dp_dbconn_fcn(int32_t type_code);
+void dp_set_dbconn_fcn(int32_t type_code, dbconn_fcn fcn);
 
 // The driver of the link's type; "ERROR: database type \"%s\" not supported" without one.
 dbconn_fcn dp_dbconn_driver(dpp dp, const dbconn *db);

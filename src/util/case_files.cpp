@@ -7,7 +7,7 @@
 
 #include "util/text.h"
 
-int32_t ocmo_use_case_sensitive_path = 0;
+std::atomic<int32_t> ocmo_use_case_sensitive_path{0};
 
 std::string locase_file_name(const char *name) {
   std::string folded = name ? name : "";

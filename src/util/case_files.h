@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,8 @@
 #include "util/export.h"
 
 // 0 at start; only the value 1 counts as on. Set by ocmo_use_case_sensitive_dir, never cleared.
-extern int32_t ocmo_use_case_sensitive_path;
+// Atomic: the caller may set it while other threads open files.
+extern std::atomic<int32_t> ocmo_use_case_sensitive_path;
 
 // The name as the wrappers hand it to the system, folded on a copy (the caller's text is not
 // changed). Switch off, or a name without '/': the whole name is lower-cased. Switch on: from the

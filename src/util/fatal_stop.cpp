@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-orvexsys_plain_errfcn gDeadErrdieFcn = nullptr;
+std::atomic<orvexsys_plain_errfcn> gDeadErrdieFcn{nullptr};
 
 void cm_dead_errdie(const char *message) {
   if (!message) message = "";
-  if (gDeadErrdieFcn) gDeadErrdieFcn(message, 0);
+  if (const orvexsys_plain_errfcn fcn = gDeadErrdieFcn.load()) fcn(message, 0);
   std::printf("\n\nOCMO subroutines quitting due to: %s\n", message);
   std::fflush(stdout);
   std::exit(1);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "datapipe/dp_test_util.h"
 #include "datapipe/sqlite_driver.h"
@@ -14,8 +16,8 @@ namespace {
 // Installs a driver in one slot of the driver table for the life of a test.
 struct DriverSlot {
   int32_t slot;
-  DriverSlot(int32_t s, dbconn_fcn fcn) : slot(s) { dbconn_fcn_list[s] = fcn; }
-  ~DriverSlot() { dbconn_fcn_list[slot] = nullptr; }
+  DriverSlot(int32_t s, dbconn_fcn fcn) : slot(s) { dp_set_dbconn_fcn(s, fcn); }
+  ~DriverSlot() { dp_set_dbconn_fcn(slot, nullptr); }
 };
 
 std::string text_or_null(const char *t) { return t ? t : "(null)"; }
@@ -234,6 +236,23 @@ TEST(DatapipeDatabase, RefusedNamesAndTypes) {
                             MsgSink::fcn, &sink);
   EXPECT_NE(dp, nullptr) << sink.all();
   dp_close_datapipe(&dp);
+}
+
+void test_driver(dpp, int32_t, int32_t) {}
+
+// A host fills a driver slot while another thread looks its drivers up: each look-up finds the
+// slot empty or the whole driver; codes out of range find none.
+TEST(DatapipeDatabase, DriverSlotFilledWhileAnotherThreadLooksUp) {
+  std::vector<dbconn_fcn> found(500);
+  std::thread reader([&] {
+    for (dbconn_fcn &f : found) f = dp_dbconn_fcn(DBCONN_MYSQL51);
+  });
+  for (int k = 0; k < 500; ++k) dp_set_dbconn_fcn(DBCONN_MYSQL51, k % 2 ? nullptr : &test_driver);
+  reader.join();
+  dp_set_dbconn_fcn(DBCONN_MYSQL51, nullptr);
+  for (dbconn_fcn f : found) EXPECT_TRUE(f == nullptr || f == &test_driver);
+  EXPECT_EQ(dp_dbconn_fcn(-1), nullptr);
+  EXPECT_EQ(dp_dbconn_fcn(DBCONN_N_SLOTS), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // delivers, and openers for formats given as lines and for data held in memory.
 #pragma once
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,7 +60,8 @@ inline std::string test_data(const std::string &name) {
 
 // A scratch file path for one test.
 inline std::string scratch_path(const std::string &name) {
-  return std::string(::testing::TempDir()) + "dp_" + name;
+  // The process id keeps test programs that run at once (other builds, other checkouts) apart.
+  return std::string(::testing::TempDir()) + "dp_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // The whole content of a file, bytes as they are.

@@ -113,4 +113,15 @@ TEST_F(CaseSensitiveDir, WritingCreatesTheFoldedFileName) {
   EXPECT_EQ(locase_remove(name.c_str()), -1);
 }
 
+// The switch is set while other threads fold names: they read it whole and fold as it says.
+TEST_F(CaseSensitive, SetWhileOtherThreadsFoldNames) {
+  std::vector<std::string> folded(200);
+  std::thread folder([&] {
+    for (std::string &f : folded) f = locase_file_name("Deals/ABC.CDI");
+  });
+  for (int k = 0; k < 200; ++k) ocmo_use_case_sensitive_dir();
+  folder.join();
+  for (const std::string &f : folded) EXPECT_EQ(f, "Deals/abc.cdi");
+}
+
 } // namespace

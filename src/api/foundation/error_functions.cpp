@@ -27,7 +27,7 @@ bool is_parsing_input(const cmo *deal) {
 
 } // namespace
 
-unsigned cmo_random_seed = 0;
+std::atomic<unsigned> cmo_random_seed{0};
 
 ocmo_deal_errfcn ocmo_set_deal_errfcn(OCMO *handle, ocmo_deal_errfcn fcn) {
   cmoerrp e = cm_thread_get_cmoerrp(ocmo_entry_deal(handle, "OCMO_SET_DEAL_ERRFCN"));
@@ -37,9 +37,7 @@ ocmo_deal_errfcn ocmo_set_deal_errfcn(OCMO *handle, ocmo_deal_errfcn fcn) {
 }
 
 ocmo_global_errfcn ocmo_set_global_errfcn(ocmo_global_errfcn fcn) {
-  const ocmo_global_errfcn previous = gDeadErrdieFcn;
-  gDeadErrdieFcn = fcn;
-  return previous;
+  return gDeadErrdieFcn.exchange(fcn);
 }
 
 ERRINFO *ocmo_errinfo(OCMO *handle) {
@@ -90,6 +88,6 @@ int cmo_random_sample(cmop deal, char *buffer, int32_t n) {
   const bool hit = n != 0 ? r % n == 0 : r == 0;
   if (!hit) return 0;
   std::snprintf(buffer, CMO_MSGBUF_SIZE, kRandomErrorFmt, deal->deal_name.c_str(), count,
-                cmo_random_seed);
+                cmo_random_seed.load());
   return 1;
 }

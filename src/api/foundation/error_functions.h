@@ -2,12 +2,14 @@
 // decides whether an error is to be injected into a deal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "deal/record/deal.h"
 
-// The seed in use; 0 (fault injection off) until cmo_set_random_seed is called.
-extern unsigned cmo_random_seed;
+// The seed in use; 0 (fault injection off) until cmo_set_random_seed is called. Atomic: every
+// thread's error routine reads it, and the caller may seed at any time.
+extern std::atomic<unsigned> cmo_random_seed;
 
 // Seeds the C random generator with `seed`, or with the current time when it is 0, keeps the
 // seed in cmo_random_seed and returns it.

@@ -20,6 +20,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/reference/holiday_calendars.h"
@@ -85,14 +86,6 @@ double cmbs__eqyield(int32_t direction, double yield, int32_t m, int32_t k) {
   return (power(1.0 + yield / (100.0 * k), k / 12.0) - 1.0) * 100.0 * m;
 }
 
-// Raises a formatted fatal error of the deal.
-template <class... A>
-void raise(cmop deal, const char *fmt, A... args) {
-  char text[CMO_MSGBUF_SIZE];
-  std::snprintf(text, sizeof text, fmt, args...);
-  cm_errdie(deal, 0, nullptr, text, "", "");
-}
-
 // The business centres and combinations of a deal live in its environment, which the deal has
 // only from its set-up to its teardown; a caller's callback may still call in before or after
 // (a pool released in the teardown). Without an environment there is no calendar to adjust by,
@@ -100,7 +93,7 @@ void raise(cmop deal, const char *fmt, A... args) {
 // it, returns false: the call then gives its failure value.
 bool has_environment(cmop deal, const char *function) {
   if (cm_thread_get_cmoenvp(deal)) return true;
-  raise(deal, kNoEnvironment, function, deal->deal_name.c_str());
+  cm_errdief(deal, 0, kNoEnvironment, function, deal->deal_name.c_str());
   return false;
 }
 
@@ -122,7 +115,7 @@ businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero
   rec.convention = static_cast<int8_t>(convention);
   rec.count = n;
   if (convention > 0 && counts_days(rec.convention) && (n > kMaxDayCount || n < -kMaxDayCount)) {
-    raise(deal, "%s", too_far);
+    cm_errdief(deal, 0, "%s", too_far);
     rec.count = std::clamp(n, -kMaxDayCount, kMaxDayCount);
   }
   if (roll_zero && ((convention == BD_OFFSET && n == 0) || (convention == BD_ABSOLUTE && n < 1)))
@@ -136,7 +129,7 @@ businessday make_record(cmop deal, int32_t convention, int32_t n, bool roll_zero
 // than kMaxCentreName raises `too_long`; none is given when an error trap takes that error.
 std::optional<std::string> centre_name(cmop deal, const char *given, const char *too_long) {
   std::string name = given ? given : cm_deal_bdcenter(deal);
-  if (name.size() > kMaxCentreName) return raise(deal, "%s", too_long), std::nullopt;
+  if (name.size() > kMaxCentreName) return cm_errdief(deal, 0, "%s", too_long), std::nullopt;
   upcasestr(name.data());
   return name;
 }
@@ -193,7 +186,7 @@ int32_t parent_to_child(cmop deal, OCMO *other, int32_t v) {
   if (parent != deal) {
     cmop found = cm_find_tree_deal(parent, deal->deal_name.c_str());
     if (!found && deal->parent)
-      raise(deal, kNotAChildRump, deal->deal_name.c_str(), parent->deal_name.c_str());
+      cm_errdief(deal, 0, kNotAChildRump, deal->deal_name.c_str(), parent->deal_name.c_str());
     if (!found)
       shift = cmo_diff_curper_to_child(parent, deal);
     else if (!cm_is_direct_parent_cmop(parent, found) &&
@@ -305,10 +298,10 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *l
   cmop deal = handle->deal;
   // The provider table of an outsourced handle holds no date conversion.
   // Each refusal gives 0 when an error trap takes its error.
-  if (handle->outsourced) return raise(deal, kOutsrcNull, "ocmo_date_convert"), 0;
+  if (handle->outsourced) return cm_errdief(deal, 0, kOutsrcNull, "ocmo_date_convert"), 0;
   if (code < OCMODATE_NEXT_DEALPAYDATE || code > OCMODATE_IS_PAYRULE_CURPER)
-    return raise(deal, "%s", kDateConvertBadChoice), 0;
-  if (needs_pool(code) && !last) return raise(deal, kDateConvertNeedsPool, code), 0;
+    return cm_errdief(deal, 0, "%s", kDateConvertBadChoice), 0;
+  if (needs_pool(code) && !last) return cm_errdief(deal, 0, kDateConvertNeedsPool, code), 0;
   for (const DateConversion &c : kConversions)
     if (c.code == code) return c.convert(deal, v);
   if (code == OCMODATE_DEALPAYDATE_PARENT_TO_CHILD) return parent_to_child(deal, other, v);

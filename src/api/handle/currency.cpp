@@ -6,6 +6,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/runstate/forex.h"
 #include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void set_rates(cmop deal, currency_rec *from, currency_rec *to, int32_t n, const
     return;
   }
   top->run.currency_set_expected = 0;
+  // The table is shared by every thread of the deal (see cmo_forex_get_data).
+  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
   cmoenv *env = deal->envp;
   if (!env->run.forex || env->run.forex->dim <= from->index || env->run.forex->dim <= to->index)
     cmo_build_forex(deal);

@@ -14,6 +14,7 @@
 #include "api/recorder/call_recorder.h"
 #include "deal/input/deal_utils.h"
 #include "deal/errors/parse_errors.h"
+#include "deal/errors/user_callback.h"
 #include "deal/threads/thread_access.h"
 
 
@@ -120,46 +121,22 @@ void append_context(const cmo *deal, cmoerrp e, bool file) {
     msg_append(e, kRunTimeParsingCtxFmt, deal->lineno, deal->cur_filename);
 }
 
-// Holds the global lock of a threaded run for the length of a scope.
-class GlobalLockHold {
- public:
-  explicit GlobalLockHold(cmop deal)
-      : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[0] : nullptr) {
-    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
-  }
-  ~GlobalLockHold() {
-    if (lock_) cm_thread_release_thlock(lock_);
-  }
-  GlobalLockHold(const GlobalLockHold &) = delete;
-  GlobalLockHold &operator=(const GlobalLockHold &) = delete;
-
- private:
-  thlock *lock_;
-};
-
-// Shows the completed message to the caller's error-message function, as a user callback (no
-// entry point in progress for it, one callback more), under the global lock of a threaded run.
-// Returns its go-on flag, 1 without a function. An error the function raised with
-// ocmo_raise_errdie is reported here.
+// Shows the completed message to the caller's error-message function, as a user callback.
+// Returns its go-on flag, 1 without a function. The function sees an error recorded while a file
+// is parsed or a run-time parse has a file; an error it raised with ocmo_raise_errdie is reported
+// here.
 int ask_errmsg_fcn(cmop deal, cmoerrp e, int32_t code, bool file) {
   const cmo_altu_settings *altu = deal->altu;
   if (!altu || !altu->altu_errmsg_fcn) return 1;
-  int go_on;
-  {
-    GlobalLockHold hold(deal);
-    const int32_t saved_call_depth = e->call_depth;
-    const int32_t saved_callback_depth = e->callback_depth;
-    e->call_depth = 0;
-    e->error_set = CMO_ERROR_NONE;
-    ++e->callback_depth;
-    if (file || (deal->cur_filename && !deal->synthetic)) e->error_set = CMO_ERROR_RECORDED;
-    go_on = altu->altu_errmsg_fcn(altu->altu_errmsg_userp, code, e->msgbuf,
-                                  cm_thread_get_matriarch_cmop(deal)->ocmop, 0, 0);
-    e->callback_depth = saved_callback_depth;
-    e->call_depth = saved_call_depth;
-  }
-  if (e->error_set == CMO_ERROR_USER_RAISED) cm_do_user_raised_errdie(deal);
-  e->error_set = CMO_ERROR_NONE;
+  const bool shows_error = file || (deal->cur_filename && !deal->synthetic);
+  int go_on = 1;
+  cm_call_user_callback(
+      deal,
+      [&] {
+        go_on = altu->altu_errmsg_fcn(altu->altu_errmsg_userp, code, e->msgbuf,
+                                      cm_thread_get_matriarch_cmop(deal)->ocmop, 0, 0);
+      },
+      shows_error ? CMO_ERROR_RECORDED : CMO_ERROR_NONE);
   return go_on;
 }
 

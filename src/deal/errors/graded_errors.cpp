@@ -10,9 +10,11 @@
 
 namespace {
 
-void vformat(cmop deal, const char *fmt, va_list ap) {
+// Formats into the calling thread's message buffer and raises it with `code`.
+int vraise(cmop deal, int32_t code, const char *fmt, va_list ap) {
   cmoerrp e = cm_thread_get_cmoerrp(deal);
   std::vsnprintf(e->msgbuf, CMO_MSGBUF_SIZE, fmt, ap);
+  return cm_errdie(deal, code, nullptr, e->msgbuf, "", "");
 }
 
 } // namespace
@@ -24,9 +26,9 @@ bool cm_errchk_applies(cmop deal, int32_t grade) {
 int cm_errdief(cmop deal, int32_t code, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vformat(deal, fmt, ap);
+  const int result = vraise(deal, code, fmt, ap);
   va_end(ap);
-  return cm_errdie(deal, code, nullptr, cm_thread_get_cmoerrp(deal)->msgbuf, "", "");
+  return result;
 }
 
 int cm_graded_errdief(cmop deal, int32_t grade, const char *fmt, ...) {
@@ -34,7 +36,7 @@ int cm_graded_errdief(cmop deal, int32_t grade, const char *fmt, ...) {
   cmo_error_checking_scope bracket(deal);
   va_list ap;
   va_start(ap, fmt);
-  vformat(deal, fmt, ap);
+  const int result = vraise(deal, grade, fmt, ap);
   va_end(ap);
-  return cm_errdie(deal, grade, nullptr, cm_thread_get_cmoerrp(deal)->msgbuf, "", "");
+  return result;
 }

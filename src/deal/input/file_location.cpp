@@ -10,11 +10,11 @@
 #include "api/recorder/call_recorder.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/user_callback.h"
 #include "deal/input/input_files.h"
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
-#include "deal/threads/thread_control.h"
 #include "util/case_files.h"
 
 namespace {
@@ -31,25 +31,6 @@ constexpr int32_t kCacheStartSize = 64;
 constexpr int32_t kTorpedoLineChars = 79;
 constexpr int32_t kInfoOnlyRecordSize = 16384;
 
-// The control lock (the control block's global lock, held around the caller's callbacks) for a
-// scope when the deal runs with threads.
-class ControlLock {
- public:
-  explicit ControlLock(cmop deal)
-      : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL]
-                                             : nullptr) {
-    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
-  }
-  ~ControlLock() {
-    if (lock_) cm_thread_release_thlock(lock_);
-  }
-  ControlLock(const ControlLock &) = delete;
-  ControlLock &operator=(const ControlLock &) = delete;
-
- private:
-  thlock *lock_;
-};
-
 // Copies the path into the deal's resolved-path buffer; NULL stays NULL.
 const char *to_resolved_buffer(cmop deal, const char *path) {
   if (!path) return nullptr;
@@ -63,16 +44,12 @@ const char *to_resolved_buffer(cmop deal, const char *path) {
   return deal->altfile_buff;
 }
 
-// The caller's alternate-file callback under the user-callback protocol of the error record.
+// The caller's alternate-file callback, as a user callback.
 const char *call_altfile_fcn(cmop deal, const char *candidate, const char *mode) {
-  cmoerrp e = cm_thread_get_cmoerrp(deal);
-  const int32_t saved_call_depth = e->call_depth;
-  e->call_depth = 0;
-  ++e->callback_depth;
-  const char *result = deal->altu_altfile_fcn(deal->altu_altfile_userp, candidate, mode, 0, 0, 0);
-  --e->callback_depth;
-  e->call_depth = saved_call_depth;
-  if (e->error_set == CMO_ERROR_USER_RAISED) cm_do_user_raised_errdie(deal);
+  const char *result = nullptr;
+  cm_call_user_callback(deal, [&] {
+    result = deal->altu_altfile_fcn(deal->altu_altfile_userp, candidate, mode, 0, 0, 0);
+  });
   return result;
 }
 
@@ -127,7 +104,7 @@ const char *cmo_maybe_altfile(cmop deal, const char *name_in, int reject_withdra
   char *cached = nullptr;
   const bool in_cache = get_filename_from_cache(deal, name.c_str(), &cached) == 0;
   if (!mode && in_cache) return to_resolved_buffer(deal, cached);
-  ControlLock lock(deal);
+  cmoth_global_lock_hold lock(deal);
 
   std::string asked = name; // the alternate-path set upper-cases its argument in place
   const char *first = deal->alt_paths ? orvexsys_alt_path_fcn2(deal->alt_paths, asked.data(),

@@ -43,6 +43,7 @@ struct cmo_vindex_info; // per-index record of a deal (deal/record/deal_vectors.
 struct indexidl;   // index record of an environment (deal/record/environment.h)
 struct definevar;  // define-variable record (deal/items/definevar.h)
 struct xenv;       // extended environment (deal/record/environment.h)
+struct cm_drive_slots; // handler table of the parse driver (parser/driver/drive_slots.h)
 
 // The error function of every deal's allocation context (its argument is the deal): raises the
 // message as a fatal error of the deal.
@@ -163,6 +164,9 @@ struct cmo_lasting {
   cmobd *bdp = nullptr;                       // bond-data work record of a bond master deal
   cmoth_ctrl *thctrl = nullptr;               // thread control block; NULL without threads
   cmop matriarch = nullptr;                   // top deal of the tree (itself for the top deal)
+  const cm_drive_slots *drive_slots = nullptr; // the parse driver's handlers for this deal (not
+                                               // owned, never changed while in use); NULL: the
+                                               // top deal's, else the built-in table
   uint8_t open_mode = 0;
   uint8_t closing_sched_flag = 0;   // the closing-schedule case is 1 or 2
   int8_t closing_sched_case = 0;    // ocmomisc_closing_sched_case (its low byte)

@@ -1,6 +1,7 @@
 // Allocation of the deal record and its set-up from the caller's settings record.
 #include "deal/record/deal_alloc.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -52,11 +53,12 @@ constexpr int32_t kDefaultHistLookback = 999;
 constexpr int32_t v_supported_treas_nodes_refs[kNoTreasNodes] = {4, 13, 5, 12, 11, 6, 7, 8, 15};
 constexpr double v_supported_treas_nodes_vals[kNoTreasNodes] = {0.25, 0.5, 1, 2, 3, 5, 7, 10, 30};
 
-cmo_record_allocator g_record_allocator = nullptr;
+// Atomic: a test may change it while deals are made on other threads.
+std::atomic<cmo_record_allocator> g_record_allocator{nullptr};
 
 void *record_alloc(int32_t size) {
-  return g_record_allocator ? g_record_allocator(size)
-                            : orvexsys_sizemalloc_exact(size, nullptr, nullptr);
+  if (const cmo_record_allocator allocator = g_record_allocator.load()) return allocator(size);
+  return orvexsys_sizemalloc_exact(size, nullptr, nullptr);
 }
 
 // The allocator of the side records: the record allocator while the deal has no context yet
@@ -113,7 +115,7 @@ uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 
 // Steps 2 to 4: the environment, shared with an open deal named by the settings when the deal
 // has no thread control block.
-void setup_environment(cmop deal, OCMOMISC *settings) {
+void setup_environment(cmop deal, const OCMOMISC *settings) {
   cmoenv *share = nullptr;
   OCMO **loc = settings->ocmomisc_alteruse.altu_loc_cache_ocmop;
   if (loc && *loc && (*loc)->deal && !deal->thctrl) share = cm_thread_get_cmoenvp((*loc)->deal);
@@ -348,8 +350,8 @@ cmop cmo_allocate_cmop() {
 void cm_setup_cmop(OCMO *handle, OCMOMISC *settings, int32_t ngrossrates, int32_t nremterms,
                    double *vgrossrates, int32_t *vremterms, const char *dirpair,
                    const char *deal_name, int32_t open_mode, int32_t settle_date) {
-  static OCMOMISC zero_settings{};
-  OCMOMISC *s = settings ? settings : &zero_settings;
+  static const OCMOMISC zero_settings{};
+  const OCMOMISC *s = settings ? settings : &zero_settings;
   cmop deal = handle->deal;
   const int32_t *counts = s->ocmomisc_alteruse.altu_v_max_threads;
   const bool recording = s->ocmomisc_isr_fn && s->ocmomisc_isr_fn[0];

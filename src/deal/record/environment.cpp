@@ -46,7 +46,7 @@ const char *index_kind(int32_t i) {
 // Step 2 of the build: the extended environment, borrowed from the caller's cross-deal cache
 // when there is one. A cache taken over from an earlier environment has its cached files marked
 // for a re-check.
-void attach_xenv(cmop deal, OCMOMISC *settings, cmoenv *env) {
+void attach_xenv(cmop deal, const OCMOMISC *settings, cmoenv *env) {
   void **cache = settings && !deal->thctrl ? settings->ocmomisc_alteruse.altu_cross_deals_cachep
                                            : nullptr;
   if (!cache) {
@@ -159,7 +159,7 @@ const char *const *const cmo_hashable_lists[CMO_ENV_N_HASHABLE_LISTS + 1] = {
 
 // The error frame covers the extended environment too: an allocation failure there would
 // otherwise leave the environment record behind.
-cmoenv *cmo_alloc_cmoenvp(cmop deal, OCMOMISC *settings, int reduced) {
+cmoenv *cmo_alloc_cmoenvp(cmop deal, const OCMOMISC *settings, int reduced) {
   cmoenv *env = cmo_alloc_record<cmoenv>(deal);
   if (!env) return nullptr;
   cm_with_error_frame(

@@ -73,7 +73,7 @@ void cm_expr_errdie(void *where, const char *message);
 // record (or NULL) gives the cross-deal cache, which deals with a thread control block ignore.
 // Use count 0. An error raised while it is built releases the half-built environment before it
 // goes on.
-cmoenv *cmo_alloc_cmoenvp(cmop deal, OCMOMISC *settings, int reduced);
+cmoenv *cmo_alloc_cmoenvp(cmop deal, const OCMOMISC *settings, int reduced);
 
 // Releases the environment and everything it owns (a borrowed extended environment stays with
 // the caller's cache); the caller nulls its pointer.

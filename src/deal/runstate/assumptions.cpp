@@ -7,12 +7,12 @@
 #include "deal/runstate/assumptions.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/runstate/loan_work.h"
 
 namespace {
@@ -101,12 +101,6 @@ void release(cmop deal, void *p) {
   if (p && p != CMO_ZEROVECT) orvexsys_free(p, 0, cmo_ctx(deal));
 }
 
-void raise_field(cmop deal, const char *fmt, const char *name) {
-  char msg[160];
-  std::snprintf(msg, sizeof msg, fmt, name);
-  cm_errdie(deal, 0, nullptr, msg, "", "");
-}
-
 // State of one copy call.
 struct copy_call {
   cmop deal;
@@ -167,7 +161,7 @@ void copy_call::copy(const vect_row &row) {
     if (!fresh) mark_alloc(row, n);
   } else if (!earlier) {
     if (!len) {
-      raise_field(deal, kNullDestFmt, row.name);
+      cm_errdief(deal, 0, kNullDestFmt, row.name);
       set_vec(dst, row, nullptr); // the error was declined: the vector is left out
       return;
     }
@@ -175,7 +169,7 @@ void copy_call::copy(const vect_row &row) {
     mark_alloc(row, n);
   } else if (capacity(row) < n) {
     if (!owned()) {
-      raise_field(deal, kShortDestFmt, row.name);
+      cm_errdief(deal, 0, kShortDestFmt, row.name);
       set_vec(dst, row, earlier);
       return; // declined: the caller's vector keeps its entries
     }

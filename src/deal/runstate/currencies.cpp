@@ -12,6 +12,7 @@
 #include "deal/input/file_location.h"
 #include "deal/runstate/forex.h"
 #include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
 #include "util/sort.h"
 
 namespace {
@@ -202,12 +203,11 @@ void cmo_merge_currency_list(cmop deal, currency_rec **head) {
   if (added && env->run.forex) cmo_build_forex(deal);
 }
 
-currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
-                               int builtin) {
-  if (!env) env = cm_thread_get_cmoenvp(deal);
-  // A worker's copy: the request is served on the shared environment (the thread layer would
-  // take the deal's lock and refresh the copy).
-  if (env->reduced) env = deal->envp;
+namespace {
+
+// cmo_get_currency on the shared environment; the caller holds the currency mutex.
+currency_rec *get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
+                           int builtin) {
   if (std::strcmp(code, kGetFirst) == 0) return env->run.currencies;
   const bool set_first = std::strcmp(code, kSetFirstUsd) == 0;
   if (set_first) {
@@ -253,12 +253,24 @@ currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int sea
   if (!found) return nullptr;
   currency_rec *tail = visible_tail(env);
   if (!tail && deal->parent && !set_first && std::strcmp(found->code, "USD") != 0) {
-    cmo_get_currency(deal, env, kSetFirstUsd, 0, 1);
+    get_currency(deal, env, kSetFirstUsd, 0, 1);
     tail = visible_tail(env);
   }
   append(deal, env, tail, found);
   if (env->run.forex) cmo_build_forex(deal);
   return found;
+}
+
+} // namespace
+
+// The list and the foreign-exchange table are shared by every thread of the deal: a worker's
+// request is served on the shared environment, and while threads run the whole request holds
+// the currency mutex, so that two threads asking for the same new currency add it once.
+currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
+                               int builtin) {
+  env = cm_thread_shared_cmoenvp(env, deal);
+  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  return get_currency(deal, env, code, search_files, builtin);
 }
 
 currency_rec *cm_currencyno_p(cmop deal, int32_t index, int error_flag) {

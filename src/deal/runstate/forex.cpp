@@ -6,10 +6,13 @@
 
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/errors/user_callback.h"
 #include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
 #include "util/calendar.h"
 
 namespace {
@@ -29,14 +32,6 @@ constexpr const char *kNoRatesMsg = "CM_FOREX_EXCHANGE_RATE: conversion rates no
 
 cmop top_of(cmop deal) { return cm_thread_get_matriarch_cmop(deal); }
 
-bool checks_on(cmop deal) { return cm_thread_get_cmoerrp(deal)->errchk_level >= 0; }
-
-// Raises a fatal error bracketed the way the entity reporters bracket theirs.
-template <class... A> void raise(cmop deal, const char *fmt, A... args) {
-  cmo_error_checking_scope scope(deal);
-  cm_errdief(deal, 0, fmt, args...);
-}
-
 forex_data *&entry(forex_table *t, const currency_rec *from, const currency_rec *to) {
   return t->rows[from->index][to->index];
 }
@@ -50,31 +45,30 @@ void drop_vectors(cmop deal, forex_data *fd) {
   cmo_release(deal, fd->fd_rates);
 }
 
-// Calls the caller's callback for the pair with the error record set up for a user callback,
-// under the deal's thread lock in thread mode.
+// True while the shared table has no rates for the pair.
+bool still_pending(cmop deal, currency_rec *from, currency_rec *to) {
+  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  forex_table *t = deal->envp->run.forex;
+  const forex_data *fd = in_table(t, from, to) ? entry(t, from, to) : nullptr;
+  return !fd || fd->fd_pending;
+}
+
+// Calls the caller's callback for the pair as a user callback; the callback answers through
+// ocmo_currency_set, which must be called. Threads that asked for the same pair at once wait for
+// the global lock of the bracket in turn: a thread finding the rates there already asks no
+// more, so that rates another thread reads are never replaced. The expectation that
+// ocmo_currency_set is called is a flag of the top deal, set and read only inside the bracket.
 void ask_callback(cmop deal, currency_rec *from, currency_rec *to, bool had_entry) {
   const cmop top = top_of(deal);
-  top->run.currency_set_expected = 1;
-  const bool threads = cm_thread_threads_active(deal);
-  thlock *lock = threads ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL] : nullptr;
-  if (lock) cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
-  cmoerrp e = cm_thread_get_cmoerrp(deal);
-  const int32_t saved_depth = e->call_depth;
-  const int32_t saved_callbacks = e->callback_depth;
-  e->call_depth = 0;
-  e->error_set = CMO_ERROR_NONE;
-  ++e->callback_depth;
-  top->run.ocmo_forex_fcn(deal->ocmop, from, to);
-  e->call_depth = saved_depth;
-  e->callback_depth = saved_callbacks;
-  if (lock) cm_thread_release_thlock(lock);
-  if (e->error_set == CMO_ERROR_USER_RAISED) cm_do_user_raised_errdie(deal);
-  e->error_set = CMO_ERROR_NONE;
-  if (top->run.currency_set_expected && !had_entry && checks_on(deal)) {
+  bool not_set = false;
+  cm_call_user_callback(deal, [&] {
+    if (!still_pending(deal, from, to)) return;
+    top->run.currency_set_expected = 1;
+    top->run.ocmo_forex_fcn(deal->ocmop, from, to);
+    not_set = top->run.currency_set_expected != 0;
     top->run.currency_set_expected = 0;
-    raise(deal, "%s", kNoSetMsg);
-  }
-  top->run.currency_set_expected = 0;
+  });
+  if (not_set && !had_entry) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoSetMsg);
 }
 
 forex_deal_node *&deal_list(cmop deal, int32_t selector) {
@@ -91,42 +85,76 @@ forex_data *cm_alloc_forex_data(cmop deal, currency_rec *from, currency_rec *to)
   return fd;
 }
 
-forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to,
-                               int create) {
-  if (from == to) return nullptr;
-  if (!env) env = cm_thread_get_cmoenvp(deal);
+namespace {
+
+// What the locked part of a look-up left to do outside the lock.
+struct forex_lookup {
+  forex_data *known = nullptr; // the pair's record when its rates are known: nothing left to do
+  bool had_entry = false;      // the shared table had a record before the look-up
+  bool has_record = false;     // it has one now
+  bool pending = false;        // without rates yet: the callback is to be asked
+  bool duplicate = false;      // a deal file defines the pair a second time
+};
+
+// The look-up on the calling thread's table and then on the shared one, where the table is
+// grown and the record created when asked. The caller holds the currency mutex.
+forex_lookup look_up(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to, int create) {
   const cmop top = top_of(deal);
-  forex_table *t = env->run.forex;
-  if (in_table(t, from, to)) {
+  forex_lookup r;
+  if (forex_table *t = env->run.forex; in_table(t, from, to)) {
     forex_data *fd = entry(t, from, to);
-    if (fd && !fd->fd_pending) return fd;
-    if (fd && !top->run.ocmo_forex_fcn) {
+    if (fd && !top->run.ocmo_forex_fcn && fd->fd_pending) {
       drop_vectors(deal, fd);
       fd->fd_pending = 0;
-      return fd;
+    }
+    if (fd && !fd->fd_pending) {
+      r.known = fd;
+      return r;
     }
   }
-  // A worker's copy: served on the shared environment (the thread layer would lock and refresh).
-  if (env->reduced) env = deal->envp;
+  env = cm_thread_shared_cmoenvp(env, deal);
   if (!env->run.forex || !in_table(env->run.forex, from, to)) cmo_build_forex(deal);
-  t = env->run.forex;
+  forex_table *t = env->run.forex;
   forex_data *&slot = entry(t, from, to);
-  const bool had_entry = slot != nullptr;
+  r.had_entry = slot != nullptr;
   if (create) {
     if (!slot) {
       slot = cm_alloc_forex_data(deal, from, to);
       slot->fd_pending = 1;
       slot->fd_seq = t->npairs++;
-    } else if (!deal->parent && deal->rec_file_kind == CMO_PARSE_DEAL_FILE && checks_on(deal)) {
-      raise(deal, kDuplicateFmt, from->code, to->code);
+    } else {
+      r.duplicate = !deal->parent && deal->rec_file_kind == CMO_PARSE_DEAL_FILE;
     }
   }
-  if (!slot || slot->fd_pending) {
-    if (checks_on(deal) && !top->run.ocmo_forex_fcn && !slot)
-      raise(deal, kNoFcnFmt, from->code, to->code);
-    if (top->run.ocmo_forex_fcn) ask_callback(deal, from, to, had_entry || slot);
+  r.has_record = slot != nullptr;
+  r.pending = !slot || slot->fd_pending;
+  return r;
+}
+
+} // namespace
+
+// The tables are shared by every thread of the deal: they are read and changed under the
+// currency mutex while threads run. The caller's callback is asked outside it, since its
+// ocmo_currency_set changes the table under the same mutex.
+forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to,
+                               int create) {
+  if (from == to) return nullptr;
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  forex_lookup r;
+  {
+    cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+    r = look_up(deal, env, from, to, create);
   }
-  t = env->run.forex;
+  if (r.known) return r.known;
+  if (r.duplicate) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kDuplicateFmt, from->code, to->code);
+  if (r.pending) {
+    const bool has_fcn = top_of(deal)->run.ocmo_forex_fcn != nullptr;
+    if (!has_fcn && !r.has_record)
+      cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kNoFcnFmt, from->code, to->code);
+    if (has_fcn) ask_callback(deal, from, to, r.had_entry || r.has_record);
+  }
+  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  forex_table *t = cm_thread_shared_cmoenvp(env, deal)->run.forex;
   return in_table(t, from, to) ? entry(t, from, to) : nullptr;
 }
 
@@ -150,10 +178,7 @@ double cm_forex_exchange_rate(cmop deal, forex_data *fd, int32_t date, int error
   if (!fd->fd_rates) return cm_forex_exchange_rate_known(deal, fd, error_flag);
   const int32_t k = cm_forex_search_date(fd->fd_dates, fd->fd_last, date);
   if (k >= 0) return fd->fd_rates[k];
-  if (error_flag && cm_errchk_applies(deal, 1)) {
-    cmo_error_checking_scope scope(deal);
-    cm_errdief(deal, 1, kEarlyFmt, static_cast<long>(date));
-  }
+  if (error_flag) cm_graded_errdief(deal, 1, kEarlyFmt, static_cast<long>(date));
   return fd->fd_rates[0];
 }
 
@@ -171,7 +196,10 @@ double cm_forex_exchange_rate_known(cmop deal, forex_data *fd, int error_flag) {
     const double r = cm_deal_forex_exchange_rate_known(deal, fd->fd_from, fd->fd_to, 4);
     if (r > 0.0) return r;
   }
-  if (error_flag) raise(deal, "%s", kNoRatesMsg);
+  if (error_flag) {
+    cmo_error_checking_scope scope(deal); // reported as the checks report, whatever the level
+    cm_errdief(deal, 0, "%s", kNoRatesMsg);
+  }
   return 0.0;
 }
 

@@ -27,10 +27,15 @@ exprp copy_table(cmop deal) {
 
 } // namespace
 
+// A thread that reads the shared environment itself works on the shared table directly; while
+// threads run, it takes the string-table mutex for that, as the workers do for their additions.
 double cm_thread_str2val(cmop deal, const char *text) {
   exprp shared = table_of(deal->envp);
   exprp copy = copy_table(deal);
-  if (!copy) return parseval_qword2num(shared, text, kAddAndKeep);
+  if (!copy) {
+    cmoth_resource_guard hold(deal, CMOTH_MUTEX_QWORDS);
+    return parseval_qword2num(shared, text, kAddAndKeep);
+  }
   const double found = parseval_qword2num(copy, text, kLookOnly);
   if (found != 0.0 || !shared) return found;
   cmoth_resource_guard hold(deal, CMOTH_MUTEX_QWORDS);
@@ -41,7 +46,10 @@ double cm_thread_str2val(cmop deal, const char *text) {
 
 const char *cm_thread_val2str(cmop deal, double value) {
   exprp copy = copy_table(deal);
-  if (!copy) return parseval_num2qword(table_of(deal->envp), value);
+  if (!copy) {
+    cmoth_resource_guard hold(deal, CMOTH_MUTEX_QWORDS);
+    return parseval_num2qword(table_of(deal->envp), value);
+  }
   if (const char *text = parseval_num2qword(copy, value)) return text;
   exprp shared = table_of(deal->envp);
   if (!shared) return nullptr;

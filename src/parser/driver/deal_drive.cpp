@@ -33,7 +33,7 @@ int cm_drive_not_supported(cmop deal, const char *what, const char *name) {
 }
 
 void cm_drive_stage(cmop deal, int32_t stage) {
-  cm_stage_handler h = cm_drive_handlers().stage[stage];
+  cm_stage_handler h = cm_drive_handlers(deal).stage[stage];
   if (!h) {
     cm_drive_not_supported(deal, "Stage", cm_stage_name(stage));
     return;
@@ -119,7 +119,7 @@ void read_cdi_body(cmop deal, const std::string &path) {
   deal->hdr.instruct_body = 1;
   deal->rec_file = nullptr;
   deal->rec_in_memory = 1;
-  int (*writer)(cmop) = cm_drive_handlers().wrmem_cdi_body;
+  int (*writer)(cmop) = cm_drive_handlers(deal).wrmem_cdi_body;
   if (!writer) {
     cm_drive_not_supported(deal, "Writer", "cm_wrmem_cdi_body");
     return;

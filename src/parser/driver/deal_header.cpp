@@ -302,12 +302,6 @@ constexpr int32_t kMaxDay = 31;
 // A hundred years of months.
 constexpr int32_t kMaxOffsetMonths = 1200;
 
-void raise_segment(cmop deal, const char *fmt, const std::string &name, const char *word) {
-  char msg[400];
-  std::snprintf(msg, sizeof msg, fmt, name.c_str(), word);
-  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-}
-
 // The integer of a clock keyword, from `lo` to `hi`: dates and period counts are made from the
 // day, the month offsets and the first pay-rule period, and a value beyond would carry them past
 // the integer range. When an error trap takes the error the value is held to the range.
@@ -414,12 +408,13 @@ void pars_named_segment(cmop deal, const std::string &name) {
       break;
     default:
       deal->rec_cursor = at;
-      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_KEYWORD, name, kClockWords[kw]);
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLOCK_SEGMENT_KEYWORD, name.c_str(),
+                 kClockWords[kw]);
       return;
     }
   }
   if (seg->dci_start_per < 2) {
-    raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_START, name, "");
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLOCK_SEGMENT_START, name.c_str());
     return;
   }
   // Its FREQ counts from its own start unless it says otherwise.
@@ -427,7 +422,7 @@ void pars_named_segment(cmop deal, const std::string &name) {
   int32_t prev = seg->dci_start_per - 1;
   for (int32_t p : seg->dci_payrule_pers) {
     if (p <= prev) {
-      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_PERS, name, "");
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLOCK_SEGMENT_PERS, name.c_str());
       return;
     }
     prev = p;
@@ -435,7 +430,7 @@ void pars_named_segment(cmop deal, const std::string &name) {
   std::unique_ptr<deal_clock_info> *link = &c.dci.dci_next;
   for (deal_clock_info *s = &c.dci; s; s = s->dci_next.get())
     if (s != &c.dci && (s->dci_name == name || s->dci_start_per == seg->dci_start_per)) {
-      raise_segment(deal, CMO_MSG_CLOCK_SEGMENT_TWICE, name, "");
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLOCK_SEGMENT_TWICE, name.c_str());
       return;
     }
   while (*link && (*link)->dci_start_per < seg->dci_start_per) link = &(*link)->dci_next;

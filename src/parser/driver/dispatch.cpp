@@ -1,11 +1,11 @@
 // The record dispatcher, the INCLUDE record and the slot table with its built-in handlers.
 #include "parser/driver/dispatch.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
@@ -67,7 +67,7 @@ void run_vects_stage(cmop deal) {
 
 // Dispatches records to the end of the input.
 void dispatch_records(cmop deal) {
-  cm_drive_slots &slots = cm_drive_handlers();
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
   for (;;) {
     const int32_t t = cm_rectype(deal);
     if (t == -1) return;
@@ -118,17 +118,17 @@ std::string include_name(cmop deal) {
   return name;
 }
 
-void raise_text(cmop deal, const char *fmt, const char *arg) {
-  char msg[600];
-  std::snprintf(msg, sizeof msg, fmt, arg);
-  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-}
-
 } // namespace
 
-cm_drive_slots &cm_drive_handlers() {
-  static cm_drive_slots slots = make_slots();
+const cm_drive_slots &cm_drive_builtin_slots() {
+  static const cm_drive_slots slots = make_slots();
   return slots;
+}
+
+const cm_drive_slots &cm_drive_handlers(const cmo *deal) {
+  if (deal->drive_slots) return *deal->drive_slots;
+  if (deal->matriarch && deal->matriarch->drive_slots) return *deal->matriarch->drive_slots;
+  return cm_drive_builtin_slots();
 }
 
 void cm_pars_cdiu_end(cmop deal, int32_t flag) {
@@ -155,8 +155,8 @@ int cm_pars_include(cmop deal, int32_t) {
   const int32_t slot = free_slot < 0 ? -1 : cm_pfile_open_input(deal, path.c_str(), CMO_REC_MAXLEN);
   if (slot < 0) {
     cm_restore_pars_status(deal, parked, 1);
-    if (free_slot < 0) raise_text(deal, "%s", CMO_MSG_OPEN_FILE_LIMIT);
-    else raise_text(deal, CMO_MSG_INCLUDE_NOT_OPENED, path.c_str());
+    if (free_slot < 0) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_OPEN_FILE_LIMIT);
+    else cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_INCLUDE_NOT_OPENED, path.c_str());
     return 0;
   }
   pfile &input = deal->pfiles[slot];

@@ -179,9 +179,18 @@ struct cm_drive_slots {
   void (*wrmem_cdu_body)(cmop deal) = nullptr;
 };
 
-// The process's slot table. The built-in records (INCLUDE, CTRLNO, DEAL_CLOCK_INFO, settlement,
-// CDU VARIANCE, START_COLLAT) and the driver's own stages (latest update file) start filled.
-cm_drive_slots &cm_drive_handlers();
+// The process's table of built-in handlers: the built-in records (INCLUDE, CTRLNO,
+// DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT) and the driver's own stages (latest
+// update file). Built on first use and never changed afterwards, so that deals parsed on
+// several threads at once read it without a lock.
+const cm_drive_slots &cm_drive_builtin_slots();
+
+// The table a deal is parsed with: the deal's own `drive_slots`, else its top deal's, else the
+// built-in table. The handlers of the layers above the parser are not known here: the code that
+// creates a deal with them gives the deal a table of its own (a copy of the built-in table with
+// its slots filled), which must stay unchanged while the deal tree is parsed; the deals of a
+// tree share their top deal's.
+const cm_drive_slots &cm_drive_handlers(const cmo *deal);
 
 // The name of a record type (its first keyword) or of a stage, for messages.
 const char *cm_rectype_name(int32_t rectype);

@@ -2,8 +2,8 @@
 #include "parser/driver/parse_control.h"
 
 #include "deal/errors/errdie.h"
+#include "deal/errors/user_callback.h"
 #include "deal/threads/thread_access.h"
-#include "deal/threads/thread_control.h"
 
 const char CMO_MSG_PARSE_CONTROL_MODE[] =
     "altu_parse_control_fcn cannot set deal mode to OCMODEAL_NEW or OCMODEAL_SEASONED_SCHED";
@@ -19,46 +19,13 @@ ocmo_callback_fcn fcn_of(const cmo *deal) {
   return s ? s->altu_parse_control_fcn : nullptr;
 }
 
-// The global lock of the thread control block, held for a scope while threads run.
-class CallbackLock {
- public:
-  explicit CallbackLock(cmop deal)
-      : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL]
-                                             : nullptr) {
-    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
-  }
-  ~CallbackLock() {
-    if (lock_) cm_thread_release_thlock(lock_);
-  }
-  CallbackLock(const CallbackLock &) = delete;
-  CallbackLock &operator=(const CallbackLock &) = delete;
-
- private:
-  thlock *lock_;
-};
-
-// Calls the function with the error record set up for a user callback: no entry point in
-// progress for the caller's own errors, the checking nesting kept as it was.
+// Calls the function as a user callback.
 int32_t call_user(cmop deal, ocmo_callback_fcn fcn, int32_t stage, int32_t *record) {
   const auto f = reinterpret_cast<cm_parse_control_fcn_t>(fcn);
   const cmo_altu_settings *own = settings_of(deal);
   void *const userp = own ? own->altu_parse_control_userp : nullptr;
-  cmoerrp e = cm_thread_get_cmoerrp(deal);
-  const int32_t saved_depth = e->call_depth;
-  const int32_t saved_callbacks = e->callback_depth;
-  const int32_t saved_nesting = e->errchk_nesting;
   int32_t answer = 0;
-  {
-    CallbackLock lock(deal);
-    e->call_depth = 0;
-    e->error_set = CMO_ERROR_NONE;
-    ++e->callback_depth;
-    answer = f(deal->ocmop, stage, record, userp, 0, 0);
-    e->call_depth = saved_depth;
-    e->callback_depth = saved_callbacks;
-    e->errchk_nesting = saved_nesting;
-  }
-  if (e->error_set == CMO_ERROR_USER_RAISED) cm_do_user_raised_errdie(deal);
+  cm_call_user_callback(deal, [&] { answer = f(deal->ocmop, stage, record, userp, 0, 0); });
   return answer;
 }
 

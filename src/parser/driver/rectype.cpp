@@ -190,7 +190,7 @@ void name_argument(cmop deal, std::string &out) {
 // 1 when the name is defined: the symbol slot when filled, else a macro of that name. Without
 // the slot a system variable cannot be answered: it is refused rather than taken as undefined.
 int name_defined(cmop deal, const std::string &name, const char *key) {
-  cm_drive_slots &slots = cm_drive_handlers();
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
   if (slots.is_defined) return slots.is_defined(deal, name.c_str());
   if (name[0] != '#') return cm_drive_not_supported(deal, "Context key", key);
   if (cm_refuse_system_varname(deal, name.c_str())) return 0;
@@ -236,7 +236,7 @@ int cm_have_context_sens_key(cmop deal, int *skip) {
     deal->rec_cursor = start;
     return 0;
   }
-  cm_drive_slots &slots = cm_drive_handlers();
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
   std::string arg;
   int applies = 1;
   switch (key) {

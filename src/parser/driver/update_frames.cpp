@@ -292,7 +292,7 @@ void pars_cdu_input(cmop deal, int32_t cdu_date) {
 // read from memory in place of the file; the pool callback must be there as well.
 void pars_cdu_body(cmop deal, int32_t cdu_date) {
   cmo_deal_header &h = deal->hdr;
-  void (*writer)(cmop) = cm_drive_handlers().wrmem_cdu_body;
+  void (*writer)(cmop) = cm_drive_handlers(deal).wrmem_cdu_body;
   if (!writer) {
     cm_drive_not_supported(deal, "Writer", "cm_wrmem_cdu_body");
     return;

@@ -12,6 +12,7 @@
 
 #include "datapipe/datapipe.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
 #include "util/text.h"
@@ -108,15 +109,6 @@ int32_t cm_pars_hol_idl_file(cmop deal, bdcalendar *calendar, char *msgbuf) {
 
 namespace {
 
-// Raises a formatted fatal error of the deal; gives no calendar should the error come back.
-template <class... A>
-bdcalendar *raise(cmop deal, const char *fmt, A... args) {
-  char text[CMO_MSGBUF_SIZE];
-  std::snprintf(text, sizeof text, fmt, args...);
-  cm_errdie(deal, 0, nullptr, text, "", "");
-  return nullptr;
-}
-
 int32_t find_centre(const cmo_bdcenter_table &t, const char *name) {
   if (t.names.empty()) return -1;
   for (int32_t i = 0; i <= t.last; ++i)
@@ -143,10 +135,18 @@ bdcalendar *cm_setup_bdcenter_TS(cmoenv *env, cmop deal, const char *name, int32
     t.calendars.resize(CMO_BDCENTER_SLOTS);
   }
   // An error taken by the deal's error trap comes back here: the centre is then not added.
-  if (mode == SETUP_BDCENTER_MUST_EXIST)
-    return raise(deal, kBdcNotUsed, name, deal->deal_name.c_str());
-  if (t.last >= CMO_MAX_BDCENTERS) return raise(deal, kBdcTooMany, name, CMO_MAX_BDCENTERS + 1);
-  if (holds_path_separator(name)) return raise(deal, kBdcPathSeparator, name);
+  if (mode == SETUP_BDCENTER_MUST_EXIST) {
+    cm_errdief(deal, 0, kBdcNotUsed, name, deal->deal_name.c_str());
+    return nullptr;
+  }
+  if (t.last >= CMO_MAX_BDCENTERS) {
+    cm_errdief(deal, 0, kBdcTooMany, name, CMO_MAX_BDCENTERS + 1);
+    return nullptr;
+  }
+  if (holds_path_separator(name)) {
+    cm_errdief(deal, 0, kBdcPathSeparator, name);
+    return nullptr;
+  }
 
   const int32_t number = t.last + 1;
   t.names[number] = name;

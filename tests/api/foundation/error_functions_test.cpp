@@ -13,9 +13,11 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/foundation/entry_shell.h"
 #include "deal/errors/errdie.h"
@@ -440,3 +442,42 @@ TEST(EntryShellDeathTest, BadHandlesMakeTheFatalStop) {
 }
 
 } // namespace
+
+namespace {
+void fcn_a(const char *, int) {}
+void fcn_b(const char *, int) {}
+void fcn_c(const char *, int) {}
+void fcn_d(const char *, int) {}
+} // namespace
+
+// The process-wide fatal error function and the fault-injection seed are set while other
+// threads use them. Each replacement of the function hands back the one it replaced, so over any
+// interleaving every function set comes back exactly once (or is the last one).
+TEST(ProcessWideErrorSettings, SetWhileOtherThreadsUseThem) {
+  constexpr int kRounds = 500;
+  ocmo_global_errfcn sets[2][2] = {{fcn_a, fcn_b}, {fcn_c, fcn_d}};
+  std::vector<ocmo_global_errfcn> returned[2];
+  TestDeal sampled;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kRounds; ++k) returned[t].push_back(ocmo_set_global_errfcn(sets[t][k % 2]));
+    });
+  threads.emplace_back([] {
+    for (unsigned k = 1; k <= kRounds; ++k) cmo_set_random_seed(k);
+  });
+  threads.emplace_back([&] {
+    char buffer[CMO_MSGBUF_SIZE];
+    for (int k = 0; k < kRounds; ++k) cmo_random_sample(&sampled.deal, buffer, 2147483647);
+  });
+  for (std::thread &t : threads) t.join();
+  std::multiset<ocmo_global_errfcn> given{nullptr}, back{ocmo_set_global_errfcn(nullptr)};
+  for (int t = 0; t < 2; ++t) {
+    for (int k = 0; k < kRounds; ++k) given.insert(sets[t][k % 2]);
+    back.insert(returned[t].begin(), returned[t].end());
+  }
+  EXPECT_TRUE(given == back) << "a replaced function was lost or handed back twice";
+  EXPECT_EQ(cmo_random_seed, static_cast<unsigned>(kRounds));
+  cmo_random_seed = 0;
+}
+

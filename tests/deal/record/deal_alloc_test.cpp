@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deal/record/deal_vectors.h"
@@ -30,6 +32,27 @@ int g_calls = 0;
 void *failing_allocator(int32_t size) {
   if (++g_calls == g_fail_at) return nullptr;
   return orvexsys_sizemalloc_exact(size, nullptr, nullptr);
+}
+
+std::atomic<int> g_counted{0};
+void *counting_allocator(int32_t size) {
+  ++g_counted;
+  return orvexsys_sizemalloc_exact(size, nullptr, nullptr);
+}
+
+// The record allocator is changed while another thread makes deals: each deal is made whole by
+// one allocator or the other.
+TEST(CmoAllocateCmop, AllocatorChangedWhileAnotherThreadMakesDeals) {
+  std::thread maker([] {
+    for (int k = 0; k < 100; ++k) {
+      cmop deal = cmo_allocate_cmop();
+      ASSERT_NE(deal, nullptr);
+      cmo_ifini(&deal);
+    }
+  });
+  for (int k = 0; k < 100; ++k) cmo_set_record_allocator(k % 2 ? nullptr : counting_allocator);
+  maker.join();
+  cmo_set_record_allocator(nullptr);
 }
 
 TEST(CmoAllocateCmop, MakesSideRecordsErrorRecordAndContext) {

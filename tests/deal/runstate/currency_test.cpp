@@ -16,11 +16,13 @@
 #include "deal/runstate/forex.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/run_fixture.h"
+#include "deal/threads/worker_threads.h"
 
 namespace {
 
 struct Currencies : RunFixture {
   std::string dir;
+  int32_t threads = 0; // thread count of the deal's settings
   void SetUp() override {
     dir = "/tmp/ocmo_curr_" + std::to_string(::getpid()); // lower case: names are folded
     ::mkdir(dir.c_str(), 0700);
@@ -33,9 +35,12 @@ struct Currencies : RunFixture {
            "=END\n"
            "EUR,Euro,978\nGBP,Pound,826\nJPY,Yen,392\n";
     const std::string dirs = dir + " " + dir;
+    settings.ocmomisc_alteruse.altu_v_max_threads[0] = threads;
     ASSERT_EQ(d.setup(&settings, dirs.c_str()), 0) << d.msg();
     deal = d.deal;
-    deal->ctx.hooks = &hooks;
+    // A threaded deal keeps the control block's allocator hook (the tracking hook is not made
+    // for several threads).
+    if (!threads) deal->ctx.hooks = &hooks;
   }
   void TearDown() override {
     std::remove((dir + "/currency.idl").c_str());
@@ -192,6 +197,54 @@ TEST_F(Currencies, DealRatesAndGroupFactors) {
   EXPECT_EQ(cm_group_currency_convert_frac_collatper(deal, 0, 1, 3), 1.0) << "no currencies";
   deal->run.vgroup = nullptr;
   deal->run.max_groupno = -1;
+}
+
+// The same files on a deal with four threads. The currency list and the exchange table belong to
+// the deal's shared environment; workers reach them through their environment copies.
+struct ThreadedCurrencies : Currencies {
+  void SetUp() override {
+    threads = 4;
+    Currencies::SetUp();
+  }
+};
+
+// Four workers ask at once for the same new currencies, each in its own order, and for the rates
+// of the same pair: every currency is added once (one record, one index) and the caller's
+// callback is asked once for the pair, whose rates every worker then shares.
+TEST_F(ThreadedCurrencies, WorkersAddEachCurrencyOnceAndShareTheRates) {
+  constexpr int kWorkers = 4;
+  const char *const codes[kWorkers] = {"EUR", "GBP", "JPY", "USD"};
+  currency_rec *seen[kWorkers][kWorkers] = {};
+  forex_data *rates[kWorkers] = {};
+  double rate[kWorkers] = {};
+  deal->run.ocmo_forex_fcn = Forecast::fcn;
+  Forecast::calls = 0;
+  run_on_workers(deal, kWorkers, [&](int w) {
+    for (int k = 0; k < kWorkers; ++k) {
+      const int c = (k + w) % kWorkers;
+      seen[w][c] = cmo_get_currency(deal, nullptr, codes[c], 1, 1);
+    }
+    rates[w] = cmo_forex_get_data(deal, nullptr, seen[w][3], seen[w][0], 0);
+    if (rates[w]) rate[w] = cm_forex_exchange_rate(deal, rates[w], 20240615, 1);
+  });
+  deal->run.ocmo_forex_fcn = nullptr;
+  EXPECT_EQ(env()->run.n_currencies, kWorkers);
+  bool index_taken[kWorkers] = {};
+  for (int c = 0; c < kWorkers; ++c) {
+    ASSERT_NE(seen[0][c], nullptr) << codes[c];
+    EXPECT_STREQ(seen[0][c]->code, codes[c]);
+    for (int w = 1; w < kWorkers; ++w) EXPECT_EQ(seen[w][c], seen[0][c]) << codes[c] << " " << w;
+    ASSERT_GE(seen[0][c]->index, 0);
+    ASSERT_LT(seen[0][c]->index, kWorkers);
+    EXPECT_FALSE(index_taken[seen[0][c]->index]) << "one index per currency";
+    index_taken[seen[0][c]->index] = true;
+  }
+  EXPECT_EQ(Forecast::calls, 1) << "the pair's rates are asked for once";
+  for (int w = 0; w < kWorkers; ++w) {
+    ASSERT_NE(rates[w], nullptr) << w;
+    EXPECT_EQ(rates[w], rates[0]) << w;
+    EXPECT_EQ(rate[w], 1.2) << w;
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/loan_calc_standins.h"

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "deal/record/opened_deal.h"
 #include "deal/record/test_deal.h"
 #include "deal/threads/thread_control.h"
+#include "deal/threads/worker_threads.h"
 #include "expr/parseval.h"
 
 namespace {
@@ -88,6 +91,55 @@ TEST(ThreadStrings, WorkerAddsToTheSharedTableAndRefreshesItsCopy) {
   EXPECT_EQ(unknown, nullptr);
   ASSERT_NE(cm_thread_val2str(deal, added), nullptr) << "the string went into the shared table";
   EXPECT_STREQ(cm_thread_val2str(deal, added), "ADDED");
+  if (own_shared) {
+    free_expr_unlink(deal->envp->expr);
+    deal->envp->expr = nullptr;
+  }
+}
+
+// While workers add strings through their copies, a thread without a slot (the caller's, say)
+// adds strings to the shared table directly: it takes the string-table mutex as the workers do,
+// so the table is never changed by two threads at once and every string keeps one number.
+TEST(ThreadStrings, CallerAndWorkersAddAtOnce) {
+  constexpr int kWorkers = 3;
+  constexpr int kStrings = 40;
+  OCMOMISC settings = zero_settings();
+  settings.ocmomisc_alteruse.altu_v_max_threads[0] = kWorkers;
+  OpenedDeal d;
+  ASSERT_EQ(d.setup(&settings), 0) << d.msg();
+  cmop deal = d.deal;
+  const bool own_shared = deal->envp->expr == nullptr;
+  if (own_shared) deal->envp->expr = expr_dummy_parser("1");
+  std::vector<std::vector<double>> numbers(kWorkers + 1, std::vector<double>(kStrings));
+  auto name = [](int who, int k) { return "S" + std::to_string(who) + "_" + std::to_string(k); };
+  deal->thctrl->mode = CMOTH_MODE_CASHFLOW;
+  std::thread caller([&] {
+    for (int k = 0; k < kStrings; ++k)
+      numbers[kWorkers][k] = cm_thread_str2val(deal, name(kWorkers, k).c_str());
+  });
+  run_on_workers(deal, kWorkers, [&](int w) {
+    cmoth_envp slot = cm_thread_bound_slot(deal);
+    exprp own = slot->envp->expr;
+    exprp copy = expr_dummy_parser("1");
+    slot->envp->expr = copy;
+    for (int k = 0; k < kStrings; ++k) numbers[w][k] = cm_thread_str2val(deal, name(w, k).c_str());
+    parseval_copy_qwords(copy, nullptr);
+    free_expr_unlink(copy);
+    slot->envp->expr = own;
+  });
+  caller.join();
+  deal->thctrl->mode = CMOTH_MODE_OFF;
+  std::set<double> distinct;
+  for (int who = 0; who <= kWorkers; ++who)
+    for (int k = 0; k < kStrings; ++k) {
+      const double n = numbers[who][k];
+      EXPECT_NE(n, 0.0) << name(who, k);
+      distinct.insert(n);
+      const char *text = cm_thread_val2str(deal, n);
+      ASSERT_NE(text, nullptr) << name(who, k);
+      EXPECT_EQ(text, name(who, k));
+    }
+  EXPECT_EQ(distinct.size(), static_cast<size_t>((kWorkers + 1) * kStrings)) << "one number each";
   if (own_shared) {
     free_expr_unlink(deal->envp->expr);
     deal->envp->expr = nullptr;

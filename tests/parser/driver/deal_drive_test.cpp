@@ -42,8 +42,9 @@ size_t pos(const std::string &entry) {
 } // namespace
 
 TEST(DealDrive, DispatchesEveryRecordInOrder) {
-  SlotGuard slots;
+  TestSlots slots;
   Driven d;
+  slots.attach(d.deal);
   ASSERT_EQ(d.drive(), 0) << d.msg();
   // The deal file's records (the include file's in place of its record, the skipped sections
   // left out), then the latest update file's.
@@ -56,8 +57,9 @@ TEST(DealDrive, DispatchesEveryRecordInOrder) {
 }
 
 TEST(DealDrive, StagesRunInTheDriversOrder) {
-  SlotGuard slots;
+  TestSlots slots;
   Driven d;
+  slots.attach(d.deal);
   ASSERT_EQ(d.drive(), 0) << d.msg();
   // A top deal: no child checks; the deal-file stages sit between the records.
   const char *const order[] = {
@@ -91,8 +93,9 @@ TEST(DealDrive, StagesRunInTheDriversOrder) {
 }
 
 TEST(DealDrive, FillsHeaderAndClockFields) {
-  SlotGuard slots;
+  TestSlots slots;
   Driven d;
+  slots.attach(d.deal);
   ASSERT_EQ(d.drive(), 0) << d.msg();
   const cmo &deal = d.deal;
   EXPECT_EQ(deal.hdr.first_line_name, "DRIVEDEAL");
@@ -136,10 +139,11 @@ TEST(DealDrive, EmptySlotIsNotSupportedError) {
       {false, CM_STAGE_IMALLOC_VECTS, "Stage IMALLOC_VECTS is not supported yet"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    if (c.record) cm_drive_handlers().record[c.slot] = nullptr;
-    else cm_drive_handlers().stage[c.slot] = nullptr;
+    TestSlots slots;
+    if (c.record) slots.table.record[c.slot] = nullptr;
+    else slots.table.stage[c.slot] = nullptr;
     Driven d;
+    slots.attach(d.deal);
     EXPECT_NE(d.drive(), 0) << c.message;
     EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
   }
@@ -148,9 +152,10 @@ TEST(DealDrive, EmptySlotIsNotSupportedError) {
 // With the parse report shown, an error in the deal file closes the file before the wait for
 // Return; the driver's own close afterwards must not close it a second time.
 TEST(DealDrive, ReportedErrorClosesTheDealFileOnce) {
-  SlotGuard slots;
-  cm_drive_handlers().record[CMO_RT_GROUP] = nullptr;
+  TestSlots slots;
+  slots.table.record[CMO_RT_GROUP] = nullptr;
   Driven d;
+  slots.attach(d.deal);
   d.err()->hide_errmsgs = 0;
   std::FILE *in = std::freopen("/dev/null", "r", stdin); // the wait for Return ends at once
   ASSERT_NE(in, nullptr);
@@ -161,8 +166,9 @@ TEST(DealDrive, ReportedErrorClosesTheDealFileOnce) {
 }
 
 TEST(DealDrive, MissingDealFileFails) {
-  SlotGuard slots;
+  TestSlots slots;
   Driven d;
+  slots.attach(d.deal);
   d.deal.deal_name = "NOSUCHDEAL";
   EXPECT_NE(d.drive(), 0);
   EXPECT_NE(d.msg().find("For deal NOSUCHDEAL CDI file"), std::string::npos) << d.msg();
@@ -243,12 +249,13 @@ TEST(DealDrive, InstructBodies) {
       {"UC", false, 1, {}, "Writer cm_wrmem_cdu_body is not supported yet"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     if (c.writers) {
-      cm_drive_handlers().wrmem_cdi_body = &body_writer;
-      cm_drive_handlers().wrmem_cdu_body = &cdu_writer;
+      slots.table.wrmem_cdi_body = &body_writer;
+      slots.table.wrmem_cdu_body = &cdu_writer;
     }
     Driven d;
+    slots.attach(d.deal);
     d.deal.open_mode = c.open_mode;
     set_instruct(d.deal, c.callbacks);
     const int jumped = d.drive();
@@ -267,9 +274,10 @@ TEST(DealDrive, InstructBodies) {
 
 // Records read from a memory body are echoed into the INSTRUCT debug file.
 TEST(DealDrive, InstructBodyIsEchoed) {
-  SlotGuard slots;
-  cm_drive_handlers().wrmem_cdi_body = &body_writer;
+  TestSlots slots;
+  slots.table.wrmem_cdi_body = &body_writer;
   Driven d;
+  slots.attach(d.deal);
   set_instruct(d.deal, "BTSC");
   FILE *echo = std::tmpfile();
   ASSERT_NE(echo, nullptr);
@@ -326,9 +334,10 @@ TEST(DealDrive, CollateralEndMode) {
        "a section ended by the next section"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    cm_drive_handlers().record[CMO_RT_COLLATERAL] = &collat_section;
+    TestSlots slots;
+    slots.table.record[CMO_RT_COLLATERAL] = &collat_section;
     ReaderDeal r;
+    slots.attach(r.deal);
     r.load(c.text);
     ASSERT_EQ(r.land([&] {
       if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal);
@@ -397,7 +406,7 @@ TEST(DealDrive, ParseControlAtLatestUpdate) {
        "the caller's own error is raised in the deal"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ControlScript run = c.script;
     script = &run;
     cmo_altu_settings settings;
@@ -407,6 +416,7 @@ TEST(DealDrive, ParseControlAtLatestUpdate) {
     OCMOMISC_ALTEROPT opt{};
     opt.alto_ignore_descriptive_info = 4;
     Driven d(c.cdu_dir);
+    slots.attach(d.deal);
     d.deal.cmo_lasting::altu = &settings;
     d.deal.alteropt = &opt;
     d.deal.open_mode = 1;
@@ -437,7 +447,7 @@ TEST(DealDrive, ParseControlAtLatestUpdate) {
 // in the deal's own settings the START_COLLAT record asks nothing, and the call comes after the
 // update file's records: too late for the file's weighted-average collateral.
 TEST(DealDrive, ParseControlOfTheTopDeal) {
-  SlotGuard slots;
+  TestSlots slots;
   ControlScript run;
   run.set_mode = 7;
   script = &run;
@@ -448,6 +458,7 @@ TEST(DealDrive, ParseControlOfTheTopDeal) {
   TestDeal top("TOPDEAL");
   top.deal.cmo_lasting::altu = &top_settings;
   Driven d("startcollat");
+  slots.attach(d.deal);
   d.deal.matriarch = &top.deal;
   d.deal.cmo_lasting::altu = &own_settings;
   d.deal.open_mode = 1;

@@ -166,8 +166,9 @@ TEST(DealHeader, FirstPayBusinessDayRules) {
        "a combination inside: Monday, which the inner one keeps, then one business day back"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     const std::string text =
         std::string("DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 ") + c.rule + " FREQ 2\n";
     ASSERT_EQ(dispatch(r, text), 0) << c.reason << ": " << r.msg();
@@ -183,8 +184,9 @@ TEST(DealHeader, FirstPayBusinessDayRules) {
     EXPECT_EQ(kept->components, bd.components) << c.reason;
     EXPECT_EQ(bd.count + 1, static_cast<int32_t>(r.env.conv.v_comb_bdp.size())) << c.reason;
   }
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   EXPECT_EQ(dispatch(r, "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 COMBINATION EARLIER_OF "
                         "(FOLLOWING)\n"),
             1);
@@ -196,8 +198,9 @@ TEST(DealHeader, FirstPayBusinessDayRules) {
 // Named clock segments: each starts from the deal's own clock rules, is linked in start-period
 // order and is in force from its START_PER on.
 TEST(DealHeader, NamedClockSegments) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225 CDU_DEAL_OFFSET 1 FREQ 1\n"
                         "DEAL_CLOCK_INFO \"QUARTERLY\" START_PER 13 FIRST_PAYRULE_PER 15 FREQ 3\n"
                         "DEAL_CLOCK_INFO \"IRREGULAR\" START_PER 7 PAYRULE_PERS 7 9 12 "
@@ -259,8 +262,9 @@ TEST(DealHeader, NamedClockSegmentErrors) {
        "DEAL_CLOCK_INFO: START_PER belongs to a named clock segment"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     EXPECT_EQ(dispatch(r, std::string(c.text) + "\n"), 1) << c.text;
     EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.text << ": " << r.msg();
   }
@@ -290,8 +294,9 @@ TEST(DealHeader, ClockOffsetsAndDayBeyondTheirRange) {
       {"DEAL_CLOCK_INFO COLLAT_DETERMINATION_DAY -5", nullptr}, // no determination day
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     const int result = dispatch(r, std::string(c.text) + "\n");
     if (!c.message) {
       EXPECT_EQ(result, 0) << c.text << ": " << r.msg();
@@ -321,8 +326,9 @@ TEST(DealHeader, ClockErrorsTakenByATrap) {
        2, 1, 0},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     TakingTrap trap(&r.deal);
     EXPECT_EQ(dispatch(r, std::string(c.text) + "\n"), 0) << c.text << ": " << r.msg();
     EXPECT_TRUE(trap.took(c.message)) << c.text;
@@ -337,8 +343,9 @@ TEST(DealHeader, ClockErrorsTakenByATrap) {
 }
 
 TEST(DealHeader, SettlementCtrlnoAndClock) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "! Settlement date: 01/30/2024 CUTOFF 20240101\n"
                         "CTRLNO: 42\n"
                         "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240226 OFFSET 2 DEAL_PAY_FREQ "
@@ -358,8 +365,9 @@ TEST(DealHeader, SettlementCtrlnoAndClock) {
 }
 
 TEST(DealHeader, MultipleCutoffDates) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   EXPECT_EQ(dispatch(r, "! Settlement date: 20240130 CUTOFF 20240101\n"
                         "! Settlement date: 20240130 CUTOFF 20240102\n"),
             1);

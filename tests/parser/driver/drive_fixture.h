@@ -1,6 +1,6 @@
 // Test support for the parse driver: a reader deal whose deal-file and update-file directories
-// point at tests/data/parser/driver, a log that recording handlers write to, and a guard that fills every
-// handler slot with a recording handler and puts the process's slot table back afterwards.
+// point at tests/data/parser/driver, a log that recording handlers write to, and a handler table
+// of the test's own that fills every handler slot with a recording handler.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,19 +47,19 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
   ((stage_originals()[S] = slots.stage[S], slots.stage[S] = &stage_logger<S>), ...);
 }
 
-// Fills every empty record slot with a recording handler and puts a recording handler in front
-// of every stage; restores the table when it goes.
-struct SlotGuard {
-  cm_drive_slots saved = cm_drive_handlers();
-  explicit SlotGuard(bool fill = true) {
+// A handler table of the test's own: the built-in table with every empty record slot filled
+// with a recording handler and a recording handler in front of every stage. A deal parses with
+// it once attached.
+struct TestSlots {
+  cm_drive_slots table = cm_drive_builtin_slots();
+  explicit TestSlots(bool fill = true) {
     drive_log().clear();
     if (!fill) return;
-    cm_drive_slots &s = cm_drive_handlers();
-    for (auto &h : s.record)
+    for (auto &h : table.record)
       if (!h) h = &record_logger;
-    fill_stages(s, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
+    fill_stages(table, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
   }
-  ~SlotGuard() { cm_drive_handlers() = saved; }
+  void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
 
 // A reader deal named DRIVEDEAL with its directories set.

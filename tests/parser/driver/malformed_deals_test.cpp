@@ -116,7 +116,7 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
   ASSERT_FALSE(deal.empty());
   DealDir files;
   Mutator m(20261221);
-  SlotGuard slots;
+  TestSlots slots;
   int parsed = 0, failed = 0;
   for (int i = 0; i < 600; ++i) {
     // Mostly the deal file is mutated; now and then an include or the update file instead.
@@ -127,6 +127,7 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
     files.write(fs::path("cdu") / "2403" / "drivedeal.cdu", which == 7 ? m.mutate(update) : update);
     drive_log().clear();
     DriveDeal d("cdu", files.dir.string() + "/");
+    slots.attach(d.deal);
     orvexsys_free(d.deal.cdu_dir, 0, &d.deal.ctx);
     d.deal.cdu_dir = orvexsys_cpymalloc((files.dir / "cdu").c_str(), &d.deal.ctx);
     d.deal.clock.cdu_dates_determined = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deal/input/macros.h"
@@ -30,6 +31,14 @@ std::vector<std::string> records() {
 }
 
 int tax_on(cmop) { return 1; }
+int tax_off(cmop) { return 0; }
+
+// The GROUP records a thread's deals dispatched.
+thread_local int groups_seen = 0;
+int count_group(cmop, int32_t) {
+  ++groups_seen;
+  return 0;
+}
 
 } // namespace
 
@@ -57,9 +66,10 @@ TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
        "two-word records, and CMO as PAYMENT_RULES"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    cm_drive_handlers().tax_run = &tax_on;
+    TestSlots slots;
+    slots.table.tax_run = &tax_on;
     ReaderDeal r;
+    slots.attach(r.deal);
     cm_get_macro_by_name(&r.deal, "#M", 1);
     ASSERT_EQ(dispatch(r, c.text), 0) << c.reason << ": " << r.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;
@@ -89,16 +99,18 @@ TEST(Rectype, ErrorsCarryTheirMessages) {
        "the version test without the first underscore"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     EXPECT_EQ(dispatch(r, c.text), 1) << c.reason;
     EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.reason << ": " << r.msg();
   }
 }
 
 TEST(Rectype, UnknownRecordShowsRecordAndCaret) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "GROUP 1\n   BOGUS 5\n"), 1);
   ASSERT_NE(r.deal.cmo_pars_errrecord, nullptr);
   EXPECT_NE(std::string(r.deal.cmo_pars_errrecord).find("BOGUS 5"), std::string::npos);
@@ -106,8 +118,9 @@ TEST(Rectype, UnknownRecordShowsRecordAndCaret) {
 }
 
 TEST(Rectype, IncludeFileErrorsNameTheFile) {
-  SlotGuard slots;
+  TestSlots slots;
   ReaderDeal r;
+  slots.attach(r.deal);
   ASSERT_EQ(dispatch(r, "GROUP 1\nINCLUDE " + kDriveDir + "bad_include.inc\nGROUP 2\n"), 1);
   EXPECT_NE(r.msg().find("Line 2"), std::string::npos) << r.msg();
   EXPECT_NE(r.msg().find("bad_include.inc"), std::string::npos) << r.msg();
@@ -125,8 +138,9 @@ TEST(Rectype, IncludeMissingAndNestingLimits) {
       {"nested.inc", 1, "OPEN_FILE_LIMIT_EXCEEDED, too many include files"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     ReaderDeal r;
+    slots.attach(r.deal);
     for (int i = 0; i < c.taken_slots; ++i) {
       const int32_t slot = cm_get_open_pfile(&r.deal);
       r.deal.pfiles[slot].kind = CMO_PFILE_PARKED;
@@ -165,4 +179,34 @@ TEST(Rectype, CollateralRecordKinds) {
     EXPECT_EQ(r.deal.rec_cursor, cursor) << "the cursor does not move";
     EXPECT_EQ(cmo_test_end_of_collat(&r.deal, c.kind), c.end_of_collat) << c.record;
   }
+}
+
+// Each deal parses with its own handler table while another deal parses with another one on a
+// second thread; the process's built-in table is read by both and changed by neither.
+TEST(Rectype, DealsParseAtOnceWithTablesOfTheirOwn) {
+  struct Run {
+    int (*tax_run)(cmop);
+    int groups; // GROUP records dispatched by its deal
+  };
+  Run runs[] = {{&tax_on, 0}, {&tax_off, 0}};
+  std::vector<std::thread> threads;
+  for (Run &run : runs)
+    threads.emplace_back([&run] {
+      cm_drive_slots table = cm_drive_builtin_slots();
+      table.tax_run = run.tax_run;
+      table.record[CMO_RT_GROUP] = &count_group;
+      table.stage[CM_STAGE_IMALLOC_VECTS] = [](cmop) {};
+      ReaderDeal r;
+      r.deal.drive_slots = &table;
+      r.load("TAX\nGROUP 1\n!\nGROUP 2\nGROUP 3\n");
+      EXPECT_EQ(r.land([&] {
+        if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+      }), 0) << r.msg();
+      run.groups = groups_seen;
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(runs[0].groups, 3) << "a tax run reads the TAX section";
+  EXPECT_EQ(runs[1].groups, 2) << "the other deal passes over it";
+  EXPECT_EQ(cm_drive_builtin_slots().tax_run, nullptr);
+  EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], nullptr);
 }

@@ -28,16 +28,18 @@ std::vector<std::string> records() {
 TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
   std::vector<std::string> from_file, from_cda;
   {
-    SlotGuard slots;
+    TestSlots slots;
     DriveDeal d("cdu");
+    slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
     from_file = records();
     EXPECT_EQ(d.deal.hdr.cda_mode, 0);
     EXPECT_EQ(d.deal.settle_date, 0) << "a settlement line of an update file is a comment";
   }
   {
-    SlotGuard slots;
+    TestSlots slots;
     DriveDeal d("cda");
+    slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
     from_cda = records();
     EXPECT_EQ(d.deal.hdr.cdu.ctrlno, 77);
@@ -47,8 +49,9 @@ TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
   EXPECT_EQ(from_file, expected);
   EXPECT_EQ(from_cda, expected) << "the section ends at the next header or the end";
   {
-    SlotGuard slots;
+    TestSlots slots;
     DriveDeal d("cda");
+    slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, 20240201), 0) << d.msg();
     EXPECT_EQ(records(), std::vector<std::string>{"TRANCHE FACTOR A 0.95"}) << "a middle section";
     EXPECT_EQ(d.deal.hdr.cdu.variance_kind, CMO_CDU_VARIANCE_AUTO);
@@ -56,8 +59,9 @@ TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
 }
 
 TEST(UpdateFrames, FrameFields) {
-  SlotGuard slots;
+  TestSlots slots;
   DriveDeal d("partial");
+  slots.attach(d.deal);
   ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
   const cmo_cdu_frame &f = d.deal.hdr.cdu;
   EXPECT_EQ(f.partial, 1);
@@ -98,8 +102,9 @@ TEST(UpdateFrames, FrameErrors) {
       {"none", 20240301, "For deal DRIVEDEAL CDU file ", "neither file nor collection"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
+    TestSlots slots;
     DriveDeal d(c.dir);
+    slots.attach(d.deal);
     EXPECT_NE(read_cdu(d, c.month), 0) << c.reason;
     EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.reason << ": " << d.msg();
   }
@@ -203,11 +208,12 @@ TEST(UpdateFrames, TwoInOneSecondPass) {
        "an ordinary update file has no second pass"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    cm_drive_handlers().record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
-    cm_drive_handlers().record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &addlpmt_logger;
-    cm_drive_handlers().stage[CM_STAGE_CDU_END] = &cdu_end_repeats_pass;
+    TestSlots slots;
+    slots.table.record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
+    slots.table.record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &addlpmt_logger;
+    slots.table.stage[CM_STAGE_CDU_END] = &cdu_end_repeats_pass;
     DriveDeal d(c.dir);
+    slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, c.month), 0) << c.reason << ": " << d.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;
     EXPECT_EQ(d.deal.hdr.two_in_one_cdu, c.two_in_one) << c.reason;
@@ -216,8 +222,9 @@ TEST(UpdateFrames, TwoInOneSecondPass) {
 }
 
 TEST(UpdateFrames, TwoInOneRepeatedAsOfIsChecked) {
-  SlotGuard slots;
+  TestSlots slots;
   DriveDeal d("twoinone");
+  slots.attach(d.deal);
   EXPECT_NE(read_cdu(d, 20240501), 0);
   EXPECT_NE(d.msg().find("CDU/CDA date conflicts with directory 2405"), std::string::npos)
       << d.msg();
@@ -244,9 +251,10 @@ TEST(UpdateFrames, CduSupInfoReparse) {
        "not read again in mode 3"},
   };
   for (const Case &c : cases) {
-    SlotGuard slots;
-    cm_drive_handlers().record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
+    TestSlots slots;
+    slots.table.record[CMO_RT_TRANCHE_FACTOR] = &factor_logger;
     DriveDeal d(c.dir);
+    slots.attach(d.deal);
     add_sup_info(&d.deal, 2403, 77, " TRANCHE CUSIP A 777");
     add_sup_info(&d.deal, 2403, 78, " TRANCHE CUSIP A 999");
     add_sup_info(&d.deal, 2403, 12, " TRANCHE CUSIP A 12");
