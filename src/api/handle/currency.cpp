@@ -43,7 +43,7 @@ void set_rates(cmop deal, currency_rec *from, currency_rec *to, int32_t n, const
   }
   top->run.currency_set_expected = 0;
   // The table is shared by every thread of the deal (see cmo_forex_get_data).
-  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  cm_currency_hold hold(deal);
   cmoenv *env = deal->envp;
   if (!env->run.forex || env->run.forex->dim <= from->index || env->run.forex->dim <= to->index)
     cmo_build_forex(deal);

@@ -269,7 +269,7 @@ currency_rec *get_currency(cmop deal, cmoenv *env, const char *code, int search_
 currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
                                int builtin) {
   env = cm_thread_shared_cmoenvp(env, deal);
-  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  cm_currency_hold hold(deal);
   return get_currency(deal, env, code, search_files, builtin);
 }
 

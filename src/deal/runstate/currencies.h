@@ -10,6 +10,18 @@
 #include "api/ocmo_currency.h"
 #include "datapipe/datapipe.h"
 #include "deal/record/deal.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+
+// Holds the currency mutex for a scope, the global lock taken first. An error raised while the
+// mutex is held calls the caller's error callback under the global lock, and a foreign-exchange
+// callback, which runs under the global lock, sets its rates under the mutex: taking the two in
+// one order everywhere keeps the threads of a deal from waiting on each other for ever.
+struct cm_currency_hold {
+  explicit cm_currency_hold(cmop deal) : global(deal), mutex(deal, CMOTH_MUTEX_CURRENCY) {}
+  cmoth_global_lock_hold global;
+  cmoth_resource_guard mutex;
+};
 
 struct currency_rec {
   currency_rec *next;

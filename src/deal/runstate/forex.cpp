@@ -47,7 +47,7 @@ void drop_vectors(cmop deal, forex_data *fd) {
 
 // True while the shared table has no rates for the pair.
 bool still_pending(cmop deal, currency_rec *from, currency_rec *to) {
-  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  cm_currency_hold hold(deal);
   forex_table *t = deal->envp->run.forex;
   const forex_data *fd = in_table(t, from, to) ? entry(t, from, to) : nullptr;
   return !fd || fd->fd_pending;
@@ -142,7 +142,7 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
   if (!env) env = cm_thread_get_cmoenvp(deal);
   forex_lookup r;
   {
-    cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+    cm_currency_hold hold(deal);
     r = look_up(deal, env, from, to, create);
   }
   if (r.known) return r.known;
@@ -153,7 +153,7 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
       cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kNoFcnFmt, from->code, to->code);
     if (has_fcn) ask_callback(deal, from, to, r.had_entry || r.has_record);
   }
-  cmoth_resource_guard hold(deal, CMOTH_MUTEX_CURRENCY);
+  cm_currency_hold hold(deal);
   forex_table *t = cm_thread_shared_cmoenvp(env, deal)->run.forex;
   return in_table(t, from, to) ? entry(t, from, to) : nullptr;
 }
