@@ -60,6 +60,9 @@ void ocmo_errdie(const char *message)
 #endif
     ;
 
+/* Running out of memory (or any other failure inside) in the four functions of the status check
+ * ends the process through ocmo_errdie with the failure's text. */
+
 /* A new settings record with the defaults; the two directories are stored as given. */
 OCMO_API OCMOVSCAN *ocmo_vscan_init(const char *cdi_path, const char *cdu_path);
 /* Runs the check and stores both counts; 0 or one of the OCMOVSCAN_* codes. */
@@ -74,7 +77,8 @@ OCMO_API int32_t ocmo_vaultscan(const char *directories, const char *rpt_path, i
                                 int32_t verbose);
 
 /* Returns the library version when it equals the header version; otherwise ends the process
- * with exit code 1. */
+ * with exit code 1. Running out of memory in either version check ends the process the same way
+ * with "OCMO_VERSION_VALIDATE: Unable to allocate memory.". */
 OCMO_API const char *ocmo_version_chk(const char *header_version);
 /* As ocmo_version_chk, and with a directory also reads its version-information file: *status
  * receives 0 current, 1 outdated but supported, 2 unsupported, 3 file missing or stale (also
