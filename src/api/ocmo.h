@@ -250,6 +250,9 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 }
 #endif
 
+/* The public headers include each other by bare name, so that they work both from the source
+ * tree and from an installed include folder that holds them side by side. */
+
 /* The database status check and the library version check. */
 #include "ocmo_vscan.h"
 /* Dates, business days, day counts and unit conversions. */

@@ -9,7 +9,7 @@
 #ifndef OCMO_DATES_H
 #define OCMO_DATES_H
 
-#include "api/ocmo.h"
+#include "ocmo.h"
 
 #ifdef __cplusplus
 extern "C" {
