@@ -3,8 +3,7 @@
  * A host checks a local deal database against the data provider's QA list with
  * ocmo_vscan_init, ocmo_vscan_check and ocmo_vscan_free, or with the one-call ocmo_vaultscan,
  * and checks that it runs with the library its header belongs to with ocmo_version_chk. The
- * status check reports an allocation failure through ocmo_errdie, which the host program itself
- * defines (it is bound when the host is linked, not through a pointer). */
+ * status check reports an allocation failure through ocmo_errdie. */
 #ifndef OCMO_VSCAN_H
 #define OCMO_VSCAN_H
 
@@ -52,9 +51,12 @@ typedef struct OCMOVSCAN {
 #define OCMOVSCAN_NO_RPTFILE (-3) /* the report file cannot be created */
 #define OCMOVSCAN_BAD_QAFILE (-4) /* the QA list is bad or incomplete */
 
-/* Supplied by the host program: reports a fatal error of the status check (out of memory) and
- * ends the process. */
-void ocmo_errdie(const char *message)
+/* Reports a fatal error of the status check (out of memory) and ends the process; it must not
+ * return. The library's own prints "ERROR: ocmo_errdie error: msg=<message>" and a line end on
+ * standard output and exits with status 1. A host that defines ocmo_errdie itself replaces the
+ * library's: the library's is a weak definition, which the host's wins over when the host is
+ * linked with the static library or loads the shared one. */
+OCMO_API void ocmo_errdie(const char *message)
 #if defined(__GNUC__)
     __attribute__((noreturn))
 #endif
