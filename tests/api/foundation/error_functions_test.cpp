@@ -271,6 +271,21 @@ TEST_F(EntryFixture, AnExceptionThatCannotBeReportedLeavesItsBareText) {
   EXPECT_EQ(t.err()->jmpbuf, nullptr);
 }
 
+// Out of memory inside an error frame of engine code: the frame puts the error record back and
+// undoes its own state as for an error, and the entry point reports the failure.
+TEST_F(EntryFixture, AnExceptionThroughAnInnerErrorFrameIsUndoneAndReported) {
+  bool undone = false;
+  int got = -1;
+  EXPECT_NO_THROW(got = ocmo_test_entry(&t.handle, [&] {
+    cm_with_error_frame(&t.deal, [] { throw std::bad_alloc(); }, [&] { undone = true; });
+  }));
+  EXPECT_EQ(got, CMO_JUMP_RUNTIME);
+  EXPECT_TRUE(undone);
+  EXPECT_STREQ(t.err()->msgbuf, "ERROR: Not enough memory to run., (at time 20240125, month 12)");
+  EXPECT_EQ(t.err()->call_depth, 0);
+  EXPECT_EQ(t.err()->jmpbuf, nullptr);
+}
+
 // A caller's error callback written in C++ may throw; the call still returns its failure.
 TEST_F(EntryFixture, ACallbackThatThrowsDoesNotLeaveThroughTheShell) {
   ocmo_set_deal_errfcn(&t.handle, [](OCMO *, ERRINFO *info) {
