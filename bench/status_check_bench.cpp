@@ -29,12 +29,9 @@
 #include "api/ocmo_vscan.h"
 #include "bench_text_file.h"
 #include "tool/status_check.h"
-#include "tool/vaultscan_cmdline.h"
 #include "util/calendar.h"
 #include "util/crc32.h"
 #include "util/file_signature.h"
-
-extern "C" void ocmo_errdie(const char *message) { vaultscan_errdie_exit(message); }
 
 namespace {
 

@@ -235,12 +235,13 @@ typedef void (*ocmo_global_errfcn)(const char *message, int zero);
 /* Limits lower-casing of file names to their file part, for case-sensitive directory names. */
 OCMO_API void ocmo_use_case_sensitive_dir(void);
 
-/* Sets the deal's error callback; returns the previous one. */
+/* Sets the deal's error callback; returns the previous one (NULL should it fail inside). */
 OCMO_API ocmo_deal_errfcn ocmo_set_deal_errfcn(OCMO *handle, ocmo_deal_errfcn fcn);
 /* Sets the fatal error function of the process; returns the previous one. */
 OCMO_API ocmo_global_errfcn ocmo_set_global_errfcn(ocmo_global_errfcn fcn);
-/* The error information of the deal's last error, or NULL when no error is set. Each call makes
- * a new copy of the file name in errfile, which the caller frees with free(). */
+/* The error information of the deal's last error, or NULL when no error is set (or it cannot be
+ * had). Each call makes a new copy of the file name in errfile, which the caller frees with
+ * free(). */
 OCMO_API ERRINFO *ocmo_errinfo(OCMO *handle);
 /* From inside a callback: marks an error of the caller's, reported once the callback returns. */
 OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
@@ -248,6 +249,9 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 #ifdef __cplusplus
 }
 #endif
+
+/* The public headers include each other by bare name, so that they work both from the source
+ * tree and from an installed include folder that holds them side by side. */
 
 /* The database status check and the library version check. */
 #include "ocmo_vscan.h"

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "api/ocmo.h"
+#include "ocmo.h"
 
 #ifdef __cplusplus
 extern "C" {

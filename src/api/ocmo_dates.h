@@ -1,13 +1,15 @@
 /* The public date, business-day and unit functions of the cash-flow engine.
  *
  * Dates are yyyymmdd integers and update-file months yymm integers; a date argument of 0 means
- * today where a function says so. The functions without a deal handle never fail. The functions
- * with a handle report errors through the deal's error functions (ocmo_errinfo) and, when the
- * handle's ocmo_return_if_error is set, return 0 after an error. */
+ * today where a function says so. The functions without a deal handle never fail (should one fail
+ * inside all the same, it returns 0, or its output text emptied). The functions with a handle
+ * report errors through the deal's error functions (ocmo_errinfo) and, when the handle's
+ * ocmo_return_if_error is set, return 0 after an error; running out of memory is such an error,
+ * with the message "ERROR: Not enough memory to run.". */
 #ifndef OCMO_DATES_H
 #define OCMO_DATES_H
 
-#include "api/ocmo.h"
+#include "ocmo.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -120,9 +122,9 @@ OCMO_API double ocmo_convert_yield_units(int32_t direction, double yield, int32_
 /* Adjusts the date (0: today) by convention 0 to 12 with count n against the holiday file.
  * With a cache slot the loaded calendar is kept there for the next call with the same file
  * name; a call with another file name (or none) replaces or frees it, so a caller ends with a
- * call whose file name is NULL to release the cache. Results: the date, or -1 no calendar (or
- * the holiday file cannot be read), -2 bad holiday file, -3 bad date or year out of range,
- * -4 unsupported convention. */
+ * call whose file name is NULL to release the cache. Results: the date, or -1 no calendar (the
+ * holiday file cannot be read, or there is no memory to load it), -2 bad holiday file, -3 bad
+ * date or year out of range, -4 unsupported convention. */
 OCMO_API int32_t ocmoutil_YyyyMmDd_bd_adj(int32_t date, int32_t convention, int32_t n,
                                           const char *holiday_file, struct bdcalendar **cache);
 

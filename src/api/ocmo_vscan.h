@@ -3,8 +3,7 @@
  * A host checks a local deal database against the data provider's QA list with
  * ocmo_vscan_init, ocmo_vscan_check and ocmo_vscan_free, or with the one-call ocmo_vaultscan,
  * and checks that it runs with the library its header belongs to with ocmo_version_chk. The
- * status check reports an allocation failure through ocmo_errdie, which the host program itself
- * defines (it is bound when the host is linked, not through a pointer). */
+ * status check reports an allocation failure through ocmo_errdie. */
 #ifndef OCMO_VSCAN_H
 #define OCMO_VSCAN_H
 
@@ -52,13 +51,19 @@ typedef struct OCMOVSCAN {
 #define OCMOVSCAN_NO_RPTFILE (-3) /* the report file cannot be created */
 #define OCMOVSCAN_BAD_QAFILE (-4) /* the QA list is bad or incomplete */
 
-/* Supplied by the host program: reports a fatal error of the status check (out of memory) and
- * ends the process. */
-void ocmo_errdie(const char *message)
+/* Reports a fatal error of the status check (out of memory) and ends the process; it must not
+ * return. The library's own prints "ERROR: ocmo_errdie error: msg=<message>" and a line end on
+ * standard output and exits with status 1. A host that defines ocmo_errdie itself replaces the
+ * library's: the library's is a weak definition, which the host's wins over when the host is
+ * linked with the static library or loads the shared one. */
+OCMO_API void ocmo_errdie(const char *message)
 #if defined(__GNUC__)
     __attribute__((noreturn))
 #endif
     ;
+
+/* Running out of memory (or any other failure inside) in the four functions of the status check
+ * ends the process through ocmo_errdie with the failure's text. */
 
 /* A new settings record with the defaults; the two directories are stored as given. */
 OCMO_API OCMOVSCAN *ocmo_vscan_init(const char *cdi_path, const char *cdu_path);
@@ -74,7 +79,8 @@ OCMO_API int32_t ocmo_vaultscan(const char *directories, const char *rpt_path, i
                                 int32_t verbose);
 
 /* Returns the library version when it equals the header version; otherwise ends the process
- * with exit code 1. */
+ * with exit code 1. Running out of memory in either version check ends the process the same way
+ * with "OCMO_VERSION_VALIDATE: Unable to allocate memory.". */
 OCMO_API const char *ocmo_version_chk(const char *header_version);
 /* As ocmo_version_chk, and with a directory also reads its version-information file: *status
  * receives 0 current, 1 outdated but supported, 2 unsupported, 3 file missing or stale (also

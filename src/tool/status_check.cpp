@@ -24,6 +24,7 @@
 #include "datapipe/datapipe.h"
 #include "tool/version_check.h"
 #include "util/alloc.h"
+#include "util/c_boundary.h"
 #include "util/calendar.h"
 #include "util/case_files.h"
 #include "util/file_signature.h"
@@ -565,7 +566,14 @@ void vscan_print(FILE *report, int32_t lines_written, const char *entry, int64_t
   if (errtype == VSCAN_ERR_BAD_SIGNATURE) std::fputs(kReportBadSignature, report);
 }
 
-OCMOVSCAN *ocmo_vscan_init(const char *cdi_path, const char *cdu_path) {
+namespace {
+
+// Inside the handler of a failed public call: the end of the process through ocmo_errdie.
+template <class R> [[noreturn]] R vscan_failed() {
+  cmodbinf_errdie(ocmo_current_exception_text());
+}
+
+OCMOVSCAN *vscan_init(const char *cdi_path, const char *cdu_path) {
   auto *s = static_cast<OCMOVSCAN *>(
       orvexsys_sizemalloc_exact(static_cast<int32_t>(sizeof(OCMOVSCAN)), vscan_ctx(), nullptr));
   s->vscan_cdi_path = cdi_path;
@@ -587,30 +595,25 @@ OCMOVSCAN *ocmo_vscan_init(const char *cdi_path, const char *cdu_path) {
   return s;
 }
 
-int32_t ocmo_vscan_check_on(OCMOVSCAN *settings, int32_t today) {
+int32_t vscan_check_on(OCMOVSCAN *settings, int32_t today) {
   if (!settings) return OCMOVSCAN_NO_QAFILE;
   StatusCheck check(settings, today);
   return check.run();
 }
 
-int32_t ocmo_vscan_check(OCMOVSCAN *settings) {
-  return ocmo_vscan_check_on(settings, today_yyyymmdd());
-}
-
-void ocmo_vscan_free(OCMOVSCAN **settings) {
+void vscan_free(OCMOVSCAN **settings) {
   if (!settings || !*settings) return;
   orvexsys_free(*settings, static_cast<int32_t>(sizeof(OCMOVSCAN)), vscan_ctx());
   *settings = nullptr;
 }
 
-int32_t ocmo_vaultscan(const char *directories, const char *rpt_path, int32_t flags,
-                       int32_t verbose) {
+int32_t vaultscan(const char *directories, const char *rpt_path, int32_t flags, int32_t verbose) {
   WorkText dirs;
   dirs.set(directories);
   char *cdi = nullptr;
   char *cdu = nullptr;
   orvexsys_split_directories(directories ? dirs.get() : nullptr, &cdi, &cdu, vscan_ctx());
-  OCMOVSCAN *s = ocmo_vscan_init(cdi, cdu);
+  OCMOVSCAN *s = vscan_init(cdi, cdu);
   s->vscan_rpt_path = rpt_path;
   s->vscan_check_size = (flags & 1) ? 1 : 0;
   s->vscan_check_exact_time = 0;
@@ -620,10 +623,40 @@ int32_t ocmo_vaultscan(const char *directories, const char *rpt_path, int32_t fl
   s->vscan_check_flash = 0;
   s->vscan_check_remove = 0;
   s->vscan_verbose = verbose;
-  int32_t result = ocmo_vscan_check(s);
+  int32_t result = vscan_check_on(s, today_yyyymmdd());
   if (result == 0) result = s->vscan_err_file_cnt;
-  ocmo_vscan_free(&s);
+  vscan_free(&s);
   orvexsys_free(cdi, 0, vscan_ctx());
   orvexsys_free(cdu, 0, vscan_ctx());
   return result;
+}
+
+} // namespace
+
+// The public entry points of the check. Whatever fails inside them (out of memory in a work
+// vector of the datapipe as in the module's own allocations) ends the process through the host's
+// ocmo_errdie with the failure's text, as the module's allocation error function does.
+
+OCMOVSCAN *ocmo_vscan_init(const char *cdi_path, const char *cdu_path) {
+  return ocmo_c_boundary_or([&] { return vscan_init(cdi_path, cdu_path); },
+                            vscan_failed<OCMOVSCAN *>);
+}
+
+int32_t ocmo_vscan_check_on(OCMOVSCAN *settings, int32_t today) {
+  return ocmo_c_boundary_or([&] { return vscan_check_on(settings, today); },
+                            vscan_failed<int32_t>);
+}
+
+int32_t ocmo_vscan_check(OCMOVSCAN *settings) {
+  return ocmo_vscan_check_on(settings, today_yyyymmdd());
+}
+
+void ocmo_vscan_free(OCMOVSCAN **settings) {
+  ocmo_c_boundary_or([&] { vscan_free(settings); }, vscan_failed<void>);
+}
+
+int32_t ocmo_vaultscan(const char *directories, const char *rpt_path, int32_t flags,
+                       int32_t verbose) {
+  return ocmo_c_boundary_or([&] { return vaultscan(directories, rpt_path, flags, verbose); },
+                            vscan_failed<int32_t>);
 }

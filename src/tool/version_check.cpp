@@ -16,6 +16,7 @@
 
 #include "api/ocmo_vscan.h"
 #include "api/support/version.h"
+#include "util/c_boundary.h"
 #include "util/calendar.h"
 #include "util/case_files.h"
 #include "util/fatal_stop.h"
@@ -251,6 +252,32 @@ void read_status_mode(FILE *fp, int32_t *status, char *msgbuf, int32_t today) {
   msg_append(msgbuf, oldest_line);
 }
 
+// The check of ocmo_version_validate.
+const char *version_validate(const char *header_version, const char *directory, int32_t *status,
+                             char *message) {
+  // The library's own buffer when the caller gives none; per thread, as the reader may run on
+  // any thread.
+  thread_local char own_message[OCMO_VERSION_MSG_SIZE];
+  char *msgbuf = message ? message : own_message;
+  msgbuf[0] = '\0';
+  int32_t result = CM_VERINFO_UNKNOWN;
+  const char *library = cmoi_version();
+  if (!header_version || std::strcmp(header_version, library) != 0) {
+    const char *shown = header_version ? header_version : "";
+    std::string text(std::strlen(kMsgMismatch) + std::strlen(shown) + std::strlen(library), '\0');
+    std::snprintf(text.data(), text.size(), kMsgMismatch, shown, library);
+    errdie(text.c_str());
+  }
+  if (directory) {
+    // A path that cannot be allocated ends the check in ocmo_version_validate's out-of-memory
+    // stop.
+    const std::string path = std::string(directory) + "/" + CM_VERINFO_FILE_NAME;
+    cm_pars_version_info_file(path.c_str(), CM_VERINFO_STATUS, 0, &result, msgbuf, nullptr);
+  }
+  if (status) *status = result;
+  return library;
+}
+
 } // namespace
 
 void cm_pars_version_info_file_on(const char *path, int32_t mode, int32_t print, int32_t *status,
@@ -274,34 +301,13 @@ void cm_pars_version_info_file(const char *path, int32_t mode, int32_t print, in
   cm_pars_version_info_file_on(path, mode, print, status, msgbuf, report, today_yyyymmdd());
 }
 
+// Out of memory anywhere in the check (the path to the file, the reader's copy of its name) is
+// the fatal stop with "OCMO_VERSION_VALIDATE: Unable to allocate memory.".
 const char *ocmo_version_validate(const char *header_version, const char *directory,
                                   int32_t *status, char *message) {
-  // The library's own buffer when the caller gives none; per thread, as the reader may run on
-  // any thread.
-  thread_local char own_message[OCMO_VERSION_MSG_SIZE];
-  char *msgbuf = message ? message : own_message;
-  msgbuf[0] = '\0';
-  int32_t result = CM_VERINFO_UNKNOWN;
-  const char *library = cmoi_version();
-  if (!header_version || std::strcmp(header_version, library) != 0) {
-    const char *shown = header_version ? header_version : "";
-    std::string text(std::strlen(kMsgMismatch) + std::strlen(shown) + std::strlen(library), '\0');
-    std::snprintf(text.data(), text.size(), kMsgMismatch, shown, library);
-    errdie(text.c_str());
-  }
-  if (directory) {
-    const size_t length = std::strlen(directory) + 1 + std::strlen(CM_VERINFO_FILE_NAME) + 1;
-    auto *path = static_cast<char *>(
-        length > INT32_MAX
-            ? nullptr
-            : orvexsys_sizemalloc_raw(static_cast<int32_t>(length), nullptr, nullptr));
-    if (!path) errdie(kMsgNoMemory);
-    std::snprintf(path, length, "%s/%s", directory, CM_VERINFO_FILE_NAME);
-    cm_pars_version_info_file(path, CM_VERINFO_STATUS, 0, &result, msgbuf, nullptr);
-    orvexsys_free(path, 0, nullptr);
-  }
-  if (status) *status = result;
-  return library;
+  return ocmo_c_boundary_or(
+      [&] { return version_validate(header_version, directory, status, message); },
+      []() -> const char * { errdie(ocmo_current_exception_text(kMsgNoMemory)); });
 }
 
 const char *ocmo_version_chk(const char *header_version) {

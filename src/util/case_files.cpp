@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "util/c_boundary.h"
 #include "util/text.h"
 
 std::atomic<int32_t> ocmo_use_case_sensitive_path{0};
@@ -38,9 +40,23 @@ int locase_stat(const char *name, struct stat *status) {
 
 int locase_remove(const char *name) { return ::unlink(locase_file_name(name).c_str()); }
 
-FILE *orvex_fopen(const char *name, const char *mode) { return locase_fopen(name, mode); }
+// The folded copy of the name is the wrappers' one allocation: when it cannot be made, the call
+// fails as the system call fails for want of memory.
+FILE *orvex_fopen(const char *name, const char *mode) {
+  return ocmo_c_boundary_or([&] { return locase_fopen(name, mode); },
+                            [] {
+                              errno = ENOMEM;
+                              return static_cast<FILE *>(nullptr);
+                            });
+}
 
-int orvex_access(const char *name, int mode) { return locase_access(name, mode); }
+int orvex_access(const char *name, int mode) {
+  return ocmo_c_boundary_or([&] { return locase_access(name, mode); },
+                            [] {
+                              errno = ENOMEM;
+                              return -1;
+                            });
+}
 
 double orvex_ipow(double x, int32_t n) {
   // The magnitude is taken in 64 bits so that the smallest 32-bit exponent has one.

@@ -26,7 +26,9 @@ extern std::atomic<int32_t> ocmo_use_case_sensitive_path;
 std::string locase_file_name(const char *name);
 
 // fopen, access, stat and unlink of the folded name, with their results. orvex_fopen and
-// orvex_access are the same as locase_fopen and locase_access, kept for the library's callers.
+// orvex_access are the same as locase_fopen and locase_access, kept for the library's callers;
+// as functions of the C interface they throw nothing: when the folded copy cannot be allocated
+// they fail with errno ENOMEM (NULL and -1), where the others throw std::bad_alloc.
 FILE *locase_fopen(const char *name, const char *mode);
 int locase_access(const char *name, int mode);
 int locase_stat(const char *name, struct stat *status);

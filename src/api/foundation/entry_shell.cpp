@@ -13,6 +13,17 @@ constexpr const char *kBadHandleFmt = "%s: bad ocmop";
 // Entry point names are short; a longer one is cut in the message.
 constexpr size_t kBadHandleMsgSize = 128;
 
+// Raises `text` as a fatal error of the deal; see ocmo_entry_raise_escaped.
+void raise_as_error(cmop deal, const char *text) {
+  try {
+    cm_errdie(deal, 0, nullptr, text, "", "");
+  } catch (...) {
+    if (ocmo_c_boundary_passes()) throw;
+    cm_msgbuf_set(cm_thread_get_cmoerrp(deal), text);
+    cm_errdie_leave(deal, CMO_JUMP_RUNTIME);
+  }
+}
+
 } // namespace
 
 void ocmo_entry_bad_handle(const char *name) {
@@ -27,6 +38,11 @@ void ocmo_entry_bad_handle(const char *name) {
 cmop ocmo_entry_deal(OCMO *handle, const char *name) {
   if (!handle || handle->magic != OCMO_HANDLE_MAGIC || !handle->deal) ocmo_entry_bad_handle(name);
   return handle->deal;
+}
+
+void ocmo_entry_raise_escaped(cmop deal) {
+  if (ocmo_c_boundary_passes()) throw;
+  raise_as_error(deal, ocmo_current_exception_text());
 }
 
 int ocmo_entry_land(OCMO *handle, int32_t saved_state, int value) {

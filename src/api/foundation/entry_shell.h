@@ -9,8 +9,11 @@
 //   - outermost call: the error is recorded, the user error callback runs once, and the shell
 //     returns the jump value when the handle's `ocmo_return_if_error` is set; otherwise the
 //     process ends through the fatal stop.
-// A standard exception escaping the body is raised as a fatal error of the deal with its text, so
-// nothing but a `cmo_jump` to an outer entry point ever leaves the shell.
+// Any other exception escaping the body (an allocation failure, a standard exception, anything a
+// caller's callback throws) is raised as a fatal error of the deal with its text, and the shell
+// runs inside the edge of the C interface (util/c_boundary.h): nothing but a `cmo_jump` to an
+// outer entry point ever leaves it. Should the landing itself fail, the shell gives
+// CMO_JUMP_RUNTIME, which the public function turns into its failure value.
 //
 // Use in a public function:
 //   int32_t ocmo_example(OCMO *h, int32_t x) {
@@ -21,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <utility>
 
 #include "api/ocmo.h"
@@ -29,6 +31,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/threads/thread_access.h"
+#include "util/c_boundary.h"
 #include "util/error_record.h"
 
 // The fatal stop for a NULL or invalid handle: "<NAME>: bad ocmop" with the entry point's name in
@@ -43,24 +46,32 @@ cmop ocmo_entry_deal(OCMO *handle, const char *name);
 // fatal stop.
 int ocmo_entry_land(OCMO *handle, int32_t saved_state, int value);
 
+// Inside the shell's handler for an exception that escaped the body: a jump goes on; anything else
+// is raised as a fatal error of the deal with the exception's text, which jumps to the shell's
+// frame. When raising it fails as well (no memory left for the message's context), the bare text
+// becomes the message and the error leaves as a run-time error all the same.
+void ocmo_entry_raise_escaped(cmop deal);
+
 // Runs `body` (callable without arguments) as the work of the public entry point `name` (its name
 // as the bad-handle message shows it). Returns 0 when the body ended normally, else the jump value
 // that ended it (CMO_JUMP_QUIET_STOP, or with `ocmo_return_if_error` set CMO_JUMP_RUNTIME or
 // CMO_JUMP_PARSE).
 template <class F>
 int ocmo_entry(OCMO *handle, const char *name, F &&body) {
-  cmop deal = ocmo_entry_deal(handle, name);
-  const int32_t saved_state = handle->state;
-  cmoerrp e = cm_thread_get_cmoerrp(deal);
-  e->error_set = CMO_ERROR_NONE;
-  deal->saved_column = 0;
+  return ocmo_c_boundary(CMO_JUMP_RUNTIME, [&] {
+    cmop deal = ocmo_entry_deal(handle, name);
+    const int32_t saved_state = handle->state;
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    e->error_set = CMO_ERROR_NONE;
+    deal->saved_column = 0;
 
-  const int value = cm_run_in_frame(e, [&] {
-    try {
-      std::forward<F>(body)();
-    } catch (const std::exception &ex) {
-      cm_errdie(deal, 0, nullptr, ex.what(), "", "");
-    }
+    const int value = cm_run_in_frame(e, [&] {
+      try {
+        std::forward<F>(body)();
+      } catch (...) {
+        ocmo_entry_raise_escaped(deal);
+      }
+    });
+    return value == 0 ? 0 : ocmo_entry_land(handle, saved_state, value);
   });
-  return value == 0 ? 0 : ocmo_entry_land(handle, saved_state, value);
 }

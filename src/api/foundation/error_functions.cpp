@@ -11,6 +11,7 @@
 #include "api/foundation/entry_shell.h"
 #include "deal/errors/errdie.h"
 #include "deal/threads/thread_access.h"
+#include "util/c_boundary.h"
 
 namespace {
 
@@ -30,10 +31,12 @@ bool is_parsing_input(const cmo *deal) {
 std::atomic<unsigned> cmo_random_seed{0};
 
 ocmo_deal_errfcn ocmo_set_deal_errfcn(OCMO *handle, ocmo_deal_errfcn fcn) {
-  cmoerrp e = cm_thread_get_cmoerrp(ocmo_entry_deal(handle, "OCMO_SET_DEAL_ERRFCN"));
-  const ocmo_deal_errfcn previous = e->user_errfcn;
-  e->user_errfcn = fcn;
-  return previous;
+  return ocmo_c_boundary(nullptr, [&] {
+    cmoerrp e = cm_thread_get_cmoerrp(ocmo_entry_deal(handle, "OCMO_SET_DEAL_ERRFCN"));
+    const ocmo_deal_errfcn previous = e->user_errfcn;
+    e->user_errfcn = fcn;
+    return previous;
+  });
 }
 
 ocmo_global_errfcn ocmo_set_global_errfcn(ocmo_global_errfcn fcn) {
@@ -41,7 +44,8 @@ ocmo_global_errfcn ocmo_set_global_errfcn(ocmo_global_errfcn fcn) {
 }
 
 ERRINFO *ocmo_errinfo(OCMO *handle) {
-  return cm_get_errinfo(ocmo_entry_deal(handle, "OCMO_ERRINFO"));
+  return ocmo_c_boundary(nullptr,
+                         [&] { return cm_get_errinfo(ocmo_entry_deal(handle, "OCMO_ERRINFO")); });
 }
 
 // Nothing jumps on success: the engine code that called the callback finds error_set 99 once the

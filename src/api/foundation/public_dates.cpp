@@ -25,6 +25,7 @@
 #include "parser/features/bd_combinations.h"
 #include "parser/reference/holiday_calendars.h"
 #include "util/business_days.h"
+#include "util/c_boundary.h"
 #include "util/calendar.h"
 #include "util/case_files.h"
 #include "util/date_layouts.h"
@@ -58,6 +59,10 @@ constexpr const char *kNotAChildRump =
     "OCMO_DATE_CONVERT: for OCMODATE_DEALPAYDATE_PARENT_TO_CHILD deal %.200s is not a child "
     "\"rump\" ocmo of the deal %.200s ";
 
+// The result of ocmoutil_YyyyMmDd_bd_adj without a calendar to adjust by: none given, or none
+// that could be loaded (its holiday file unreadable, or no memory left to hold it).
+constexpr int32_t kNoCalendar = -1;
+
 // Centre names of 512 characters or more are refused.
 constexpr size_t kMaxCentreName = 511;
 
@@ -84,6 +89,12 @@ double cmbs__eqyield(int32_t direction, double yield, int32_t m, int32_t k) {
   };
   if (direction != 0) return (power(1.0 + yield / (100.0 * m), 12.0 / k) - 1.0) * 100.0 * k;
   return (power(1.0 + yield / (100.0 * k), k / 12.0) - 1.0) * 100.0 * m;
+}
+
+// What a text writer gives when it fails inside: the caller's buffer holding an empty text.
+char *empty_text(char *out) {
+  if (out) out[0] = '\0';
+  return out;
 }
 
 // The business centres and combinations of a deal live in its environment, which the deal has
@@ -331,60 +342,9 @@ bool year_in_bounds(int32_t year, int32_t convention, int32_t n) {
   }
 }
 
-} // namespace
-
-int32_t ocmo_YyyyMmDd_add(int32_t date, int32_t n, int32_t with_30360) {
-  return with_30360 ? add_yyyymmdd_valid(date, n) : add_yyyymmdd_cal(date, n);
-}
-
-int32_t ocmo_YyyyMmDd_addmo(int32_t date, int32_t months) {
-  return addmo_yyyymmdd_valid(date, months);
-}
-
-int32_t ocmo_YyyyMmDd_ddset(int32_t date, int32_t day) { return date / 100 * 100 + day; }
-
-int32_t ocmo_daycount(OCMO *, int32_t method, int32_t later, int32_t earlier) {
-  return cmo_daycount_orig(method, later, earlier);
-}
-
-int32_t ocmo_YyyyMmDd_diffmo(int32_t a, int32_t b) { return modiff_yyyymmdd(a, b); }
-
-int32_t ocmo_YyyyMmDd_day(int32_t date) { return date % 100; }
-
-int32_t ocmo_YyyyMmDd_valid(int32_t date) {
-  return orvex_vaiddat(date / 100 % 100, date % 100, date / 10000);
-}
-
-int32_t ocmo_YyyyMmDd_today(void) { return today_yyyymmdd(); }
-
-char *ocmo_YyyyMmDd_fmt(char *out, int32_t date, int32_t layout) {
-  return fmt_yyyymmdd(out, date, layout);
-}
-
-int32_t ocmo_YyyyMmDd_conv_to_yymm(int32_t date) { return conv_yyyymmdd_to_yymm(date); }
-
-int32_t ocmo_YyyyMmDd_conv_from_yymm(int32_t yymm) { return conv_yymm_to_yyyymmdd(yymm); }
-
-int32_t ocmo_YyyyMmDd_conv_from_y_m_d(int32_t year, int32_t month, int32_t day) {
-  return conv_y_m_d_to_yyyymmdd(year, month, day);
-}
-
-// The update-file month has four digits; a caller's buffer of 5 bytes is never overrun.
-char *ocmo_YyyyMmDd_seqno(int32_t date, char *out) {
-  std::snprintf(out, 5, "%04d", conv_yyyymmdd_to_yymm(date));
-  return out;
-}
-
-double ocmo_convert_prepay_units(int32_t direction, double rate, int32_t n) {
-  return cmbs__eqcpr(direction, rate, n);
-}
-
-double ocmo_convert_yield_units(int32_t direction, double yield, int32_t m, int32_t k) {
-  return cmbs__eqyield(direction, yield, m, k);
-}
-
-int32_t ocmoutil_YyyyMmDd_bd_adj(int32_t date, int32_t convention, int32_t n,
-                                 const char *holiday_file, bdcalendar **cache) {
+// The adjustment of ocmoutil_YyyyMmDd_bd_adj.
+int32_t bd_adj_by_file(int32_t date, int32_t convention, int32_t n, const char *holiday_file,
+                       bdcalendar **cache) {
   if (date == 0) date = today_yyyymmdd();
   if (!valid_yyyymmdd(date)) return -3;
   if (convention < BD_NONE || convention > BD_FOLLOWING_OFFSET) return -4;
@@ -412,8 +372,82 @@ int32_t ocmoutil_YyyyMmDd_bd_adj(int32_t date, int32_t convention, int32_t n,
     if (cache) *cache = loaded.release();
     else temporary = std::move(loaded);
   }
-  if (!cal) return -1;
+  if (!cal) return kNoCalendar;
   return adjust_bday(date, &rec, cal, -1);
+}
+
+} // namespace
+
+int32_t ocmo_YyyyMmDd_add(int32_t date, int32_t n, int32_t with_30360) {
+  return ocmo_c_boundary(0, [&] {
+    return with_30360 ? add_yyyymmdd_valid(date, n) : add_yyyymmdd_cal(date, n);
+  });
+}
+
+int32_t ocmo_YyyyMmDd_addmo(int32_t date, int32_t months) {
+  return ocmo_c_boundary(0, [&] { return addmo_yyyymmdd_valid(date, months); });
+}
+
+int32_t ocmo_YyyyMmDd_ddset(int32_t date, int32_t day) { return date / 100 * 100 + day; }
+
+int32_t ocmo_daycount(OCMO *, int32_t method, int32_t later, int32_t earlier) {
+  return ocmo_c_boundary(0, [&] { return cmo_daycount_orig(method, later, earlier); });
+}
+
+int32_t ocmo_YyyyMmDd_diffmo(int32_t a, int32_t b) {
+  return ocmo_c_boundary(0, [&] { return modiff_yyyymmdd(a, b); });
+}
+
+int32_t ocmo_YyyyMmDd_day(int32_t date) { return date % 100; }
+
+int32_t ocmo_YyyyMmDd_valid(int32_t date) {
+  return ocmo_c_boundary(0,
+                         [&] { return orvex_vaiddat(date / 100 % 100, date % 100, date / 10000); });
+}
+
+int32_t ocmo_YyyyMmDd_today(void) {
+  return ocmo_c_boundary(0, [] { return today_yyyymmdd(); });
+}
+
+char *ocmo_YyyyMmDd_fmt(char *out, int32_t date, int32_t layout) {
+  return ocmo_c_boundary_or([&] { return fmt_yyyymmdd(out, date, layout); },
+                            [&] { return empty_text(out); });
+}
+
+int32_t ocmo_YyyyMmDd_conv_to_yymm(int32_t date) {
+  return ocmo_c_boundary(0, [&] { return conv_yyyymmdd_to_yymm(date); });
+}
+
+int32_t ocmo_YyyyMmDd_conv_from_yymm(int32_t yymm) {
+  return ocmo_c_boundary(0, [&] { return conv_yymm_to_yyyymmdd(yymm); });
+}
+
+int32_t ocmo_YyyyMmDd_conv_from_y_m_d(int32_t year, int32_t month, int32_t day) {
+  return ocmo_c_boundary(0, [&] { return conv_y_m_d_to_yyyymmdd(year, month, day); });
+}
+
+// The update-file month has four digits; a caller's buffer of 5 bytes is never overrun.
+char *ocmo_YyyyMmDd_seqno(int32_t date, char *out) {
+  return ocmo_c_boundary_or(
+      [&] {
+        std::snprintf(out, 5, "%04d", conv_yyyymmdd_to_yymm(date));
+        return out;
+      },
+      [&] { return empty_text(out); });
+}
+
+double ocmo_convert_prepay_units(int32_t direction, double rate, int32_t n) {
+  return ocmo_c_boundary(0.0, [&] { return cmbs__eqcpr(direction, rate, n); });
+}
+
+double ocmo_convert_yield_units(int32_t direction, double yield, int32_t m, int32_t k) {
+  return ocmo_c_boundary(0.0, [&] { return cmbs__eqyield(direction, yield, m, k); });
+}
+
+int32_t ocmoutil_YyyyMmDd_bd_adj(int32_t date, int32_t convention, int32_t n,
+                                 const char *holiday_file, bdcalendar **cache) {
+  return ocmo_c_boundary(kNoCalendar,
+                         [&] { return bd_adj_by_file(date, convention, n, holiday_file, cache); });
 }
 
 double ocmo_YyyyMmDd_year_frac(OCMO *handle, int32_t later, int32_t earlier,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -226,6 +227,79 @@ TEST_F(EntryFixture, QuietStopReturnsAtOnce) {
 TEST_F(EntryFixture, StandardExceptionOfTheBodyIsReportedAsAnError) {
   EXPECT_EQ(ocmo_test_entry(&t.handle, [] { throw std::runtime_error("table full"); }), 2);
   EXPECT_STREQ(t.err()->msgbuf, "table full, (at time 20240125, month 12)");
+}
+
+// Nothing the body throws leaves the shell: an allocation failure and exceptions of any other
+// type are reported as errors of the deal like a standard exception.
+TEST_F(EntryFixture, EveryExceptionOfTheBodyIsReportedAsAnError) {
+  struct NotStandard {};
+  struct Case {
+    std::function<void()> body;
+    const char *expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); },
+       "ERROR: Not enough memory to run., (at time 20240125, month 12)", "out of memory"},
+      {[] { throw NotStandard{}; },
+       "ERROR: Unexpected internal exception., (at time 20240125, month 12)", "not standard"},
+      {[] { throw 7; }, "ERROR: Unexpected internal exception., (at time 20240125, month 12)",
+       "not a class"},
+  };
+  for (const Case &c : cases) {
+    int got = -1;
+    EXPECT_NO_THROW(got = ocmo_test_entry(&t.handle, c.body)) << c.reason;
+    EXPECT_EQ(got, CMO_JUMP_RUNTIME) << c.reason;
+    EXPECT_STREQ(t.err()->msgbuf, c.expected) << c.reason;
+    EXPECT_EQ(t.err()->call_depth, 0) << c.reason;
+    EXPECT_EQ(t.err()->jmpbuf, nullptr) << c.reason;
+  }
+}
+
+// Reporting the exception may fail as well, when memory has run out for the message's context
+// too (here the deal's error trap stands in for it): the bare text is the error all the same.
+TEST_F(EntryFixture, AnExceptionThatCannotBeReportedLeavesItsBareText) {
+  t.deal.errtrap = [](cmop, void *, int32_t, const char *, int32_t, int32_t) -> int {
+    throw std::bad_alloc();
+  };
+  ocmo_set_deal_errfcn(&t.handle, recording_errfcn);
+  int got = -1;
+  EXPECT_NO_THROW(got = ocmo_test_entry(&t.handle, [] { throw std::runtime_error("no room"); }));
+  EXPECT_EQ(got, CMO_JUMP_RUNTIME);
+  EXPECT_STREQ(t.err()->msgbuf, "no room");
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.msg, "no room") << "the caller's callback is told";
+  EXPECT_EQ(t.err()->call_depth, 0);
+  EXPECT_EQ(t.err()->jmpbuf, nullptr);
+}
+
+// Out of memory inside an error frame of engine code: the frame puts the error record back and
+// undoes its own state as for an error, and the entry point reports the failure.
+TEST_F(EntryFixture, AnExceptionThroughAnInnerErrorFrameIsUndoneAndReported) {
+  bool undone = false;
+  int got = -1;
+  EXPECT_NO_THROW(got = ocmo_test_entry(&t.handle, [&] {
+    cm_with_error_frame(&t.deal, [] { throw std::bad_alloc(); }, [&] { undone = true; });
+  }));
+  EXPECT_EQ(got, CMO_JUMP_RUNTIME);
+  EXPECT_TRUE(undone);
+  EXPECT_STREQ(t.err()->msgbuf, "ERROR: Not enough memory to run., (at time 20240125, month 12)");
+  EXPECT_EQ(t.err()->call_depth, 0);
+  EXPECT_EQ(t.err()->jmpbuf, nullptr);
+}
+
+// A caller's error callback written in C++ may throw; the call still returns its failure.
+TEST_F(EntryFixture, ACallbackThatThrowsDoesNotLeaveThroughTheShell) {
+  ocmo_set_deal_errfcn(&t.handle, [](OCMO *, ERRINFO *info) {
+    std::free(info->errfile);
+    throw std::runtime_error("host callback");
+  });
+  int got = -1;
+  EXPECT_NO_THROW(got = ocmo_test_entry(&t.handle, [&] { fail("MUST FAIL"); }));
+  EXPECT_EQ(got, CMO_JUMP_RUNTIME);
+  EXPECT_STREQ(t.err()->msgbuf, "MUST FAIL, (at time 20240125, month 12)");
+  EXPECT_EQ(t.err()->call_depth, 0);
+  EXPECT_EQ(t.err()->jmpbuf, nullptr);
 }
 
 // The caller's error-message function for the callback tests: a public call of its own, or a
