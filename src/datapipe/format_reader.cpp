@@ -801,15 +801,17 @@ void dp_setup_datafmt(dpp dp) {
   fmtdpp->line_records = 1;
   fmtdpp->max_reclen = kLineBuf;
   fmtdpp->scratch_size = kLineBuf + 11;
-  fmtdpp->scratch = static_cast<char *>(dp_malloc(fmtdpp, fmtdpp->scratch_size));
   try {
+    fmtdpp->scratch = static_cast<char *>(dp_malloc(fmtdpp, fmtdpp->scratch_size));
     if (fmtdpp->db) {
       dp_setup_fmt_from_dbconn(dp, fmtdpp);
     } else {
       dp_pars_datafmt_file(dp, fmtdpp, name, name ? nullptr : lines,
                            dp->fmt_kind == DP_FMT_IN_DATA);
     }
-  } catch (const dp_jump &) {
+  } catch (...) {
+    // The format reader's handle goes with any exception: a datapipe error, or one the
+    // caller's message function threw.
     dp_close_datapipe(&fmtdpp);
     throw;
   }

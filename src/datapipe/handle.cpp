@@ -101,7 +101,9 @@ dpp dp_init_datapipe(const char *datafn, int32_t data_mode, const void *fmt_sour
   }
   dp->msgfcn = msgfcn;
   dp->msgarg = msgarg ? msgarg : dp;
-  const bool ok = dp_protect<bool>(false, [&] {
+  // A datapipe error gives NULL below; any other exception (memory running out in a standard
+  // container, a jump to an outer landing) passes on, and the half-built handle goes with it.
+  const auto build = [&] {
     dp->data_mode = data_mode;
     dp->fmt_kind = fmt_kind;
     dp->sort_fldno = -1;
@@ -120,14 +122,20 @@ dpp dp_init_datapipe(const char *datafn, int32_t data_mode, const void *fmt_sour
     dp->read_flag = data_mode == DP_READ || data_mode == DP_READ_MEMSTR;
     dp->write_flag = data_mode == DP_WRITE || data_mode == DP_WRITE_WITH_FMT;
     return true;
-  });
-  if (!ok) {
+  };
+  const auto release = [&] {
     dp_close_dbconn(dp);
     free_names(dp);
     dp_free_handle(dp);
-    return nullptr;
+  };
+  try {
+    if (dp_protect<bool>(false, build)) return dp;
+  } catch (...) {
+    release();
+    throw;
   }
-  return dp;
+  release();
+  return nullptr;
 }
 
 int32_t dp_fread_data(dpp dp, char *buffer, int32_t n) {

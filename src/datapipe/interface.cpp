@@ -38,11 +38,11 @@ void close_stream(dpp dp) {
 
 } // namespace
 
-dpp dp_open_datapipe_orvexsysp(const char *datafn, int32_t data_mode, const void *fmt_source,
-                               int32_t fmt_kind, dp_msg_fcn msgfcn, void *msgarg,
-                               orvexsysp caller) {
-  dpp dp = dp_init_datapipe(datafn, data_mode, fmt_source, fmt_kind, msgfcn, msgarg, caller);
-  if (!dp) return nullptr;
+namespace {
+
+// Reads the format of a new handle and opens its data; a datapipe error on the way closes the
+// handle and gives NULL.
+dpp set_up(dpp &dp) {
   const bool fmt_ok = dp_protect<bool>(false, [&] {
     dp_setup_datafmt(dp);
     return true;
@@ -65,6 +65,23 @@ dpp dp_open_datapipe_orvexsysp(const char *datafn, int32_t data_mode, const void
   });
   if (!ok) dp_close_datapipe(&dp);
   return dp;
+}
+
+} // namespace
+
+dpp dp_open_datapipe_orvexsysp(const char *datafn, int32_t data_mode, const void *fmt_source,
+                               int32_t fmt_kind, dp_msg_fcn msgfcn, void *msgarg,
+                               orvexsysp caller) {
+  dpp dp = dp_init_datapipe(datafn, data_mode, fmt_source, fmt_kind, msgfcn, msgarg, caller);
+  if (!dp) return nullptr;
+  // Any other exception (memory running out in the expression parser's containers, a jump to
+  // an outer landing) closes the handle as it passes.
+  try {
+    return set_up(dp);
+  } catch (...) {
+    dp_close_datapipe(&dp);
+    throw;
+  }
 }
 
 dpp dp_open_datapipe(const char *datafn, int32_t data_mode, const void *fmt_source,
