@@ -96,3 +96,21 @@ double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, d
 // For expressions written where a number is expected.
 double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
                                                 int32_t nargs, int32_t zero1, int32_t zero2);
+
+// ---- Checks of parsed formulas (symbols/functions/expr_checks.cpp) ----
+// The parsers ask them through this protocol header, like the callbacks above.
+
+// Check classes of cm_symbl_check_in_expr.
+enum : int32_t {
+  CMO_CHECK_USES_INDEX = 1,     // INDEX used, directly or through dynamic variables
+  CMO_CHECK_RECORD_INDEXES = 2, // finds nothing; records what the formula's variables name
+};
+// Message text of a class not built yet: "CM_SYMBL_CHECK_IN_EXPR: check class %d is not
+// supported yet" (the classes of pool symbols, loan-level values and scenario dependence).
+extern const char CMO_MSG_CHECK_CLASS_NOT_SUPPORTED[];
+// Walks the formula for what its class looks for and returns 1 when found, else 0 (always 0
+// for a NULL formula and for class 2). A SYMVAR of a dynamic variable walks the variable's
+// formula too (each definition once; one that reaches itself is no find); while a block's
+// coupon formula is parsed, the blocks a named variable's formula refers to are added to the
+// block's coupon block list.
+int32_t cm_symbl_check_in_expr(cmop deal, int32_t check_class, exprp expr);
