@@ -9,6 +9,8 @@
 #include <string>
 
 #include "deal/items/zone_indrefs.h"
+#include "deal/runstate/run_fixture.h"
+#include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
 
 using ::testing::HasSubstr;
@@ -188,6 +190,35 @@ TEST(IndexRefs, RecordedWhileCollecting) {
   IndexDeal off("LIBOR_1MO");
   read(off);
   EXPECT_TRUE(off.deal.cmo_indrefs.empty());
+}
+
+// Formulas parsed while the zone collects record the indexes they name, with the subname mark
+// and the lag of the INDEX() calls; outside a zone they record nothing.
+using FormulaIndexRefs = RunFixture;
+
+TEST_F(FormulaIndexRefs, RecordedWhileCollecting) {
+  const auto parse = [&](const char *text) {
+    exprp e = nullptr;
+    EXPECT_EQ(d.run([&] { e = cm_pars_expr_str(deal, text); }), 0) << text << ": " << d.msg();
+    free_expr_unlink(e);
+  };
+  parse("LIBOR_1MO * 2");
+  EXPECT_TRUE(deal->cmo_indrefs.empty());
+  {
+    cmo_zone_indref_frame zone(deal);
+    parse("2 * LIBOR_3MO + INDEX(PRIME, \"SUB\") + INDEX(CMT_1YR, -3)");
+    ASSERT_EQ(deal->cmo_indrefs.size(), 3u);
+    EXPECT_EQ(deal->cmo_indrefs[0].index, 1);
+    EXPECT_EQ(deal->cmo_indrefs[0].subname_flag, 0);
+    EXPECT_EQ(deal->cmo_indrefs[1].index, 10);
+    EXPECT_EQ(deal->cmo_indrefs[1].subname_flag, 1);
+    EXPECT_EQ(deal->cmo_indrefs[2].index, 5);
+    EXPECT_EQ(deal->cmo_indrefs[2].lag_code, 9997);
+    zone.close();
+  }
+  EXPECT_EQ(deal->cmo_indrefs.size(), 3u) << "closed into the outer list";
+  EXPECT_EQ(deal->cmo_collect_indrefs, 0);
+  cm_free_temp_zone_indrefp(deal);
 }
 
 } // namespace
