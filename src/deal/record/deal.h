@@ -329,6 +329,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
+  cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

@@ -113,8 +113,6 @@ constexpr const char *kAutoSurplusReinvMsg =
 constexpr const char *kPrevTrIntpmtMsg = "2nd arg to PREV_TR_INTPMT() must be >= 1";
 constexpr const char *kWk1Text = "\"WK1\"";
 
-constexpr int8_t kNotionalBlock = 3;
-
 // ---- Keyword lists (index = code) ----
 const char *const cmo_credit_symnames[] = {"BALANCE_CAP",    "BALANCE",         "REINVEST_INCOME_PAYRULE",
                                            "REINVEST_INCOME", "AVAILABLE",      "DEFERCLAIM_NEW",
@@ -229,7 +227,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     if (c) {
       value = -c->c_no;
       if (c->c_nblocks == 1 && fcn_is(deal, "BBAL") && c->c_vblocks[0] &&
-          c->c_vblocks[0]->blk_kind == kNotionalBlock)
+          c->c_vblocks[0]->blk_notional != 0)
         cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kBbalNotionalMsg, name.c_str(), name.c_str());
     } else {
       std::string buf = name; // the notation cuts the suffix off its own copy
