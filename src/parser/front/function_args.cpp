@@ -181,7 +181,7 @@ void cm_set_block_coupon_formula_indextype(cmop deal, blkp blk, int32_t indexno,
     replace_subname(deal, cf, "NONAME");
   }
   if (indexno >= 0)
-    cmo_add_int_to_vector(deal, indexno, &blk->blk_ref_indexes, &blk->n_blk_ref_indexes, 1);
+    cmo_add_int_to_vector(deal, indexno, &blk->blk_index_deps, &blk->blk_nindex_deps, 1);
 }
 
 void cm_add_block_ref(cmop deal, blkp blk, int32_t blockno) {
