@@ -358,9 +358,9 @@ struct cmo_block_fields {
   char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
   char *cmo_bdcenter = nullptr;     // default business centre (owned)
   capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
-  // The parse context of a coupon formula, published to the expression front end.
+  // The parse context of a coupon formula, published to the expression front end (the block is
+  // items.coupon_formula_blk).
   const char *cmo_idx_subseries = nullptr; // index sub-series in force ("RDELAY", "0DELAY")
   const char *cmo_pars_trname = nullptr;   // tranche name in force
-  blkp cmo_pars_blkp = nullptr;
   stagep cmo_pars_stagep = nullptr;
 };

@@ -180,7 +180,7 @@ struct cm_drive_slots {
 };
 
 // The process's slot table. The built-in records (INCLUDE, CTRLNO, DEAL_CLOCK_INFO, settlement,
-// CDU VARIANCE, START_COLLAT) and the driver's own stages (latest update file) start filled.
+// CDU VARIANCE, START_COLLAT, BLOCK) and the driver's own stages (latest update file) start filled.
 cm_drive_slots &cm_drive_handlers();
 
 // The name of a record type (its first keyword) or of a stage, for messages.

@@ -47,14 +47,16 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
   ((stage_originals()[S] = slots.stage[S], slots.stage[S] = &stage_logger<S>), ...);
 }
 
-// Fills every empty record slot with a recording handler and puts a recording handler in front
-// of every stage; restores the table when it goes.
+// Fills every empty record slot, and the BLOCK slot (whose records the order tests write as
+// placeholders), with a recording handler and puts a recording handler in front of every stage;
+// restores the table when it goes.
 struct SlotGuard {
   cm_drive_slots saved = cm_drive_handlers();
   explicit SlotGuard(bool fill = true) {
     drive_log().clear();
     if (!fill) return;
     cm_drive_slots &s = cm_drive_handlers();
+    s.record[CMO_RT_BLOCK] = nullptr;
     for (auto &h : s.record)
       if (!h) h = &record_logger;
     fill_stages(s, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
