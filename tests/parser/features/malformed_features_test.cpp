@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/item_records.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/features/scenario_vectors.h"
@@ -55,6 +56,7 @@ TEST(MalformedFeatures, EveryReaderEndsInAValueOrAMessage) {
       }
       }
     });
+    cm_free_item_records(&d.deal); // the largest lags an index reference raised
     EXPECT_EQ(v.back(), -7.0) << text;
     EXPECT_LE(n, max) << text;
     EXPECT_LT(std::string(subname).size(), static_cast<size_t>(CMO_INDEX_SUBNAME_SIZE)) << text;

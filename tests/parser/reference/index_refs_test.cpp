@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "deal/items/item_records.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/run_fixture.h"
 #include "parser/front/expr_prepare.h"
@@ -28,7 +29,10 @@ struct IndexDeal : FrontDeal {
     }
     env.index_info = info;
   }
-  ~IndexDeal() { env.index_info = nullptr; }
+  ~IndexDeal() {
+    env.index_info = nullptr;
+    cm_free_item_records(&deal); // the largest lags the references raised
+  }
 };
 
 struct Read {
