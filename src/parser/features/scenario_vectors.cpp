@@ -65,11 +65,14 @@ double pars_quantum_value(cmop deal, const char *const *keywords, const int32_t 
 
 // The count after a step word: an integer; with a pool record a date here would be a loan date.
 int32_t pars_step_count(cmop deal, pool *pip) {
-  if (pip && pars_typint(deal) == -9992) {
+  if (!pip) return pars_longint(deal);
+  const int32_t typed = pars_typint(deal); // consumes a plain integer
+  if (typed == CMO_TYPINT_DATE) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_SCEN_LOAN_DATE);
     return 0;
   }
-  return pars_longint(deal);
+  if (typed == CMO_TYPINT_EXPR || typed == CMO_TYPINT_DOUBLE) return pars_longint(deal);
+  return typed;
 }
 
 // The elements a quantum writes itself: a ramp leaves its last one to the next quantum.

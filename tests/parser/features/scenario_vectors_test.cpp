@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deal/errors/errdie.h"
+#include "deal/items/pools.h"
 #include "parser/lexer/cursor_fixture.h"
 #include "util/deal_daycount.h"
 
@@ -169,6 +170,25 @@ TEST(ScenarioVectors, KeywordsStandForValues) {
   EXPECT_EQ(v[1], -44005.0);
   EXPECT_EQ(v[2], -44005.0);
   EXPECT_EQ(v[3], 0.0);
+}
+
+TEST(ScenarioVectors, StepsOfALoanLine) {
+  // With a pool record a count is still a count; a date would reach up to a loan date, which
+  // needs the collateral's loan dates.
+  pool line{};
+  Cursor r("5 FOR 2 6 FOR (1+1) 7");
+  double v[11] = {};
+  int32_t n = 0;
+  EXPECT_EQ(r.land([&] {
+    n = cm_pars_scen_vect_full(&r.deal, 10, v, 0, nullptr, nullptr, &line, 0);
+  }), 0) << r.msg();
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(std::vector<double>(v, v + 6), (std::vector<double>{5, 5, 5, 6, 6, 7}));
+  Cursor dated("5 FOR 20250101 6");
+  EXPECT_NE(dated.land([&] {
+    cm_pars_scen_vect_full(&dated.deal, 10, v, 0, nullptr, nullptr, &line, 0);
+  }), 0);
+  EXPECT_THAT(dated.msg(), HasSubstr("loan dates are not supported yet"));
 }
 
 TEST(ScenarioVectors, AtContinuesOnTheNextRecord) {
