@@ -8,6 +8,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/run_fixture.h"
+#include "deal/threads/thread_access.h"
 #include "parser/front/expr_prepare.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -90,9 +91,42 @@ TEST_F(ExprChecks, VariableBlocksJoinTheCouponBlocks) {
   cmo_release(deal, b.coupon_ref_blocks);
 }
 
+TEST_F(ExprChecks, ScenarioDependence) {
+  define("#RUN", CMO_DEFVAR_DYNAMIC, "DBAL / 2");
+  define("#DATES", CMO_DEFVAR_DYNAMIC, "CURDATE + CURMONTH");
+  cm_addnew_symvar(deal, "#UNSET", 0.0);
+  struct Case {
+    const char *text;
+    const char *found; // NULL: nothing found
+  };
+  const Case cases[] = {
+      {"CURDATE + 1", nullptr},
+      {"DBAL * 2", "DBAL"},
+      {"#DATES * 2", nullptr},
+      {"#RUN + 1", "DBAL"},
+      {"#UNSET + 1", "#UNSET"},
+      {"CURMONTH + INDEX(PRIME)", nullptr},
+  };
+  for (const Case &c : cases) {
+    deal->syms.check_found_name = nullptr;
+    EXPECT_EQ(check(CMO_CHECK_SCENARIO_DEPENDENT, c.text), c.found ? 1 : 0) << c.text;
+    EXPECT_STREQ(deal->syms.check_found_name, c.found) << c.text;
+  }
+  exprp e = parse("DBAL + CURDATE");
+  cm_thread_get_cmoerrp(deal)->errchk_level = 9;
+  EXPECT_EQ(d.run([&] { cm_symbl_check_run_cf_in_expr(deal, e, "HEDGE LEG"); }), 0);
+  cm_thread_get_cmoerrp(deal)->errchk_level = 10;
+  EXPECT_NE(d.run([&] { cm_symbl_check_run_cf_in_expr(deal, e, "HEDGE LEG"); }), 0);
+  EXPECT_THAT(d.msg(),
+              HasSubstr("Scenario-dependent symbol/function \"DBAL\" cannot be referenced in "
+                        "HEDGE LEG"));
+  EXPECT_EQ(deal->syms.check_found_name, nullptr);
+  free_expr_unlink(e);
+}
+
 TEST_F(ExprChecks, ClassesNotBuiltYet) {
   exprp e = parse("CURMONTH");
-  for (int32_t cls : {3, 4, 5, 6}) {
+  for (int32_t cls : {3, 4, 6}) {
     EXPECT_NE(d.run([&] { cm_symbl_check_in_expr(deal, cls, e); }), 0) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("check class")) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("is not supported yet")) << cls;
