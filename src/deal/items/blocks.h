@@ -356,7 +356,6 @@ struct cmo_block_fields {
   uint8_t cmo_pricing_mode = 0;
   uint8_t cmo_eval_cpn_with_cf = 0;
   char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
-  char *cmo_bdcenter = nullptr;     // default business centre (owned)
   capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
   // The parse context of a coupon formula, published to the expression front end (the block is
   // items.coupon_formula_blk).

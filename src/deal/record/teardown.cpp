@@ -155,8 +155,7 @@ void stage_debug_and_reader_records(cmop deal, int32_t) {
 void stage_waterfall_report(cmop, int32_t) {}
 
 // 16. Blocks: every block of the list, its next link read first; the zone list of index
-// references; the deal's block fields that own parts (the default business centre, the shared
-// empty cap/floor schedule). Payment rules are not built yet.
+// references; the shared empty cap/floor schedule of the deal's block fields. Payment rules are not built yet.
 void stage_blocks_and_rules(cmop deal, int32_t) {
   blkp b = deal->items.cmo_blkp_list;
   while (b) {
@@ -167,7 +166,6 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   deal->items.cmo_blkp_list = nullptr;
   deal->items.cmo_nblocks = 0;
   cm_free_temp_zone_indrefp(deal);
-  cmo_release(deal, deal->blocks.cmo_bdcenter);
   cmo_release(deal, deal->blocks.cmo_capflr_none);
 }
 

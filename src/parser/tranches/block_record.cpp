@@ -35,6 +35,7 @@ void set_creation_defaults(cmop deal, blkp b) {
   b->blk_base_stage.stage_index = CMO_INDEX_NONE;
   b->blk_base_stage.stage_ref_index = CMO_INDEX_NONE;
   b->blk_base_stage.stage_index_subname = cmo_copy_text(deal, "NONAME");
+  b->blk_base_stage.stage_ceiling.value = CMO_NO_CEILING; // no ceiling, as every declarer sets
 }
 
 // Line 1: the block number, which must be the next in sequence, and the payment markers.

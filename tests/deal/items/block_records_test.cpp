@@ -155,12 +155,12 @@ TEST(BlockRecords, TheDealTeardownReleasesBlocksStagesAndTranches) {
   b->blk_accrual_busday = std::make_unique<businessday>();
   b->blk_cpncap_daycount = std::make_unique<daycount>();
   b->blk_hist_stages = cmo_alloc_record<stage>(d.deal);
-  d.deal->blocks.cmo_bdcenter = cmo_copy_text(d.deal, "NYC");
+  d.deal->blocks.cmo_capflr_none = cmo_alloc_vector<capflr_entry>(d.deal, 1);
   cm_free(d.deal, 1);
   EXPECT_EQ(d.deal->items.cmo_blkp_list, nullptr);
   EXPECT_EQ(d.deal->items.cmo_trp_list, nullptr);
   EXPECT_EQ(d.deal->items.cmo_nblocks, 0);
-  EXPECT_EQ(d.deal->blocks.cmo_bdcenter, nullptr);
+  EXPECT_EQ(d.deal->blocks.cmo_capflr_none, nullptr);
 }
 
 TEST(BlockRecords, AStageSlotIsNulledAndAnEmptySlotIsLeftAlone) {

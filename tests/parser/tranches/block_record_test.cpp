@@ -36,6 +36,7 @@ TEST(BlockRecord, FixedBlocksTakeTheirLinesInOrder) {
   EXPECT_EQ(b1->blk_index, CMO_INDEX_NONE);
   EXPECT_EQ(b1->blk_first_coupon, -1e20);
   EXPECT_STREQ(b1->blk_base_stage.stage_index_subname, "NONAME");
+  EXPECT_EQ(b1->blk_base_stage.stage_ceiling.value, 9999.0) << "no ceiling, not a ceiling of 0";
   EXPECT_EQ(d.deal.blocks.cmo_all_factors_one, 0) << "0.98 clears the mark";
   EXPECT_EQ(d.deal.blocks.cmo_factor_blockno, 1);
   EXPECT_EQ(b2->blk_base_stage.stage_freq, 3);
