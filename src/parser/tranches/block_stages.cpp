@@ -185,12 +185,15 @@ stagep place_stage(stage_call &c, stagep *prev) {
   return s;
 }
 
-void pars_stage_name(stage_call &c, stagep s, char **name) {
+// The quoted name, held by the stage at once so that an error later in the stage leaves it to
+// the stage's teardown (the copy of a dated stage never touches the name).
+void pars_stage_name(stage_call &c, stagep s) {
   if (!pars_peek_char(c.deal, '"')) return;
-  cm_pars_quoted_string(c.deal, name, 1, 1, "parsing NEXTSTAGE name ", "");
+  cm_pars_quoted_string(c.deal, &s->stage_name, 1, 1, "parsing NEXTSTAGE name ", "");
   for (const stage *o = *c.head; o; o = o->stage_next)
-    if (o != s && o->stage_name && *name && std::strcmp(o->stage_name, *name) == 0) {
-      cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDupName, c.dealname(), c.name().c_str(), *name);
+    if (o != s && o->stage_name && s->stage_name && std::strcmp(o->stage_name, s->stage_name) == 0) {
+      cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDupName, c.dealname(), c.name().c_str(),
+                        s->stage_name);
       break;
     }
 }
@@ -511,14 +514,12 @@ void cmo_pars_blk_stages(cmop deal, blkp b, trp tranche, stagep *head, int32_t m
     stagep prev = nullptr;
     stagep s = place_stage(c, &prev);
     if (!s) return;
-    char *name = nullptr;
-    pars_stage_name(c, s, &name);
+    pars_stage_name(c, s);
     if (!pars_peek_len(deal, "WHEN")) {
       dated_stage(c, s, prev);
     } else {
       c.when_seen = true;
     }
-    s->stage_name = name;
     const stage_end end = stage_keywords(c, *s, prev);
     end_of_stage(*s);
     if (end != stage_end::next_stage) return;
