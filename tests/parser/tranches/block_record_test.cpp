@@ -148,3 +148,26 @@ TEST(BlockRecord, UpdateFileBlocksAreNotSupportedYet) {
 }
 
 } // namespace
+
+namespace {
+
+// The BLOCK record of the deal-language document's example.
+TEST(BlockRecord, TheDocumentedExample) {
+  TrancheDeal d;
+  const char *text = "BLOCK 1 COLLECTION\n5.5\n1000000\n0.98\nF\n1.5 * LIBOR_1MO + 0.25\n12 4\nM\nM Q\n"
+                     "0\n24\n20240101\n20240125\n20240125\n!\n";
+  ASSERT_EQ(d.dispatch(text), 0) << d.msg();
+  blkp b = d.nth(1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->blk_float, 1);
+  EXPECT_EQ(b->blk_base_stage.stage_multiplier, 1.5);
+  EXPECT_DOUBLE_EQ(b->blk_base_stage.stage_margin.value, 0.25);
+  ASSERT_EQ(b->blk_n_capflr, 1);
+  EXPECT_EQ(b->blk_capflr[0].capflr_floor, 4.0);
+  EXPECT_EQ(b->blk_capflr[0].capflr_cap, 12.0);
+  EXPECT_EQ(b->blk_reset_freq, 3);
+  EXPECT_EQ(b->blk_delay, 24);
+  EXPECT_EQ(b->blk_pay_lag_months, 1);
+}
+
+} // namespace

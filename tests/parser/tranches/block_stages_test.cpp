@@ -235,3 +235,29 @@ TEST(KeywordChecks, PermissionAndPayDay) {
 }
 
 } // namespace
+
+namespace {
+
+// The block keywords of the deal-language document's example.
+TEST(BlockStages, TheDocumentedExample) {
+  StageDeal d;
+  d.b->blk_float = 0;
+  d.b->blk_base_stage.stage_index = CMO_INDEX_NONE;
+  d.b->blk_base_stage.stage_multiplier = 0;
+  ASSERT_EQ(d.keys("DELAY 0 FLOAT COUPON_INDEX LIBOR_1MO COUPON_MARGIN 0.5 NEXTSTAGE 20250115 "
+                   "COUPON_MARGIN 0.75 NEXTSTAGE \"STEP\" WHEN (1) COUPON_FIX 7"),
+            0)
+      << d.msg();
+  const stage &base = d.b->blk_base_stage;
+  EXPECT_EQ(base.stage_index, 0);
+  EXPECT_EQ(base.stage_multiplier, 1.0);
+  const std::vector<stagep> stages = d.list();
+  ASSERT_EQ(stages.size(), 2u);
+  EXPECT_EQ(stages[0]->stage_start_date, 20250101);
+  EXPECT_DOUBLE_EQ(stages[0]->stage_margin.value, 0.75);
+  EXPECT_EQ(stages[0]->stage_index, 0);
+  EXPECT_STREQ(stages[1]->stage_name, "STEP");
+  EXPECT_EQ(stages[1]->stage_margin.value, 7.0);
+}
+
+} // namespace
