@@ -85,7 +85,8 @@ void set_pay_freq(blk_keys_call &c, int32_t months) {
 }
 
 void kw_freq(blk_keys_call &c) {
-  if (c.b->blk_pay_at_payrule_dates) cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kFreqWithPayrule, "", "");
+  if (c.b->blk_pay_at_payrule_dates)
+    cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kFreqWithPayrule, "", "");
   if (pars_maybe_word(c.deal, "OFFSET")) pars_longint(c.deal);
   set_pay_freq(c, pars_freq_mos(c.deal, 1));
 }
@@ -101,14 +102,16 @@ void kw_intfreq(blk_keys_call &c) {
     k.clock_months = 1;
     if (k.max_clock_months < 1) k.max_clock_months = 1;
   }
-  if (k.clock_payrule_freq != 1) cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kIntfreqMonthly, "", "");
+  if (k.clock_payrule_freq != 1)
+    cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kIntfreqMonthly, "", "");
   kw_freq(c);
 }
 
 void kw_pay_at_payrule_dates(blk_keys_call &c) {
   cmo_clock &k = c.deal->clock;
   if (!k.abs_clock_set) cm_setup_deal_abs_clock_info(c.deal, 0);
-  if (c.b->blk_intpay_when_expr) cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kPayruleWithIntpay, "", "");
+  if (c.b->blk_intpay_when_expr)
+    cm_errdie(c.deal, CMO_ERRCHK_FATAL, nullptr, kPayruleWithIntpay, "", "");
   blkp b = c.b;
   b->blk_var_freq = 1;
   b->blk_pay_at_payrule_dates = 1;
@@ -126,14 +129,17 @@ void kw_delay(blk_keys_call &c) {
   if (b->blk_base_stage.stage_formula_given && cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
     cm_errdief(deal, CMO_ERRCHK_FATAL, kDelayAfterFormula, c.dealname(), name.c_str());
   if (pars_maybe_word(deal, "ROLL_FROM_ASSETS")) {
-    if (!deal->blocks.cmo_pricing_mode) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kRollFromAssets, "", "");
+    if (!deal->blocks.cmo_pricing_mode)
+      cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kRollFromAssets, "", "");
     b->blk_roll_from_assets = 1;
     deal->blocks.cmo_roll_from_assets = deal->blocks.cmo_roll_from_assets2 = 1;
   } else {
     b->blk_delay = pars_longint(deal);
     if (b->blk_delay != 0 && c.ordinary()) deal->blocks.cmo_has_delayed_blocks = 1;
-    if (b->blk_delay < 0 && c.t && (c.t->t_kind == CMO_TK_ORDINARY || c.t->t_kind == CMO_TK_EXCHANGE))
-      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNegativeDelay, c.dealname(), name.c_str(), b->blk_delay);
+    if (b->blk_delay < 0 && c.t &&
+        (c.t->t_kind == CMO_TK_ORDINARY || c.t->t_kind == CMO_TK_EXCHANGE))
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNegativeDelay, c.dealname(), name.c_str(),
+                        b->blk_delay);
   }
   int found = 0;
   std::unique_ptr<businessday> bd = cmo_pars_businessday(deal, 0, &found);
@@ -146,7 +152,8 @@ void kw_dated(blk_keys_call &c) {
   const int32_t date = pars_date_chk_errlevel(c.deal, 0);
   c.b->blk_dated_date = date;
   if (!date_ok(c, date))
-    cm_graded_errdief(c.deal, CMO_ERRCHK_EXTENDED, kBadDated, c.blockname().c_str(), static_cast<long>(date));
+    cm_graded_errdief(c.deal, CMO_ERRCHK_EXTENDED, kBadDated, c.blockname().c_str(),
+                      static_cast<long>(date));
 }
 
 void kw_next(blk_keys_call &c) {
@@ -163,7 +170,8 @@ void kw_next(blk_keys_call &c) {
   if (date_ok(c, date)) return;
   const std::string name = c.blockname();
   if (date % 100 == 31)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kNextOn31st, name.c_str(), static_cast<long>(date));
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kNextOn31st, name.c_str(),
+                      static_cast<long>(date));
   else
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kBadNext, name.c_str(), static_cast<long>(date));
 }
@@ -173,8 +181,9 @@ void kw_settle(blk_keys_call &c) {
   c.b->blk_settle_date = date;
   const int32_t deal_settle = c.deal->run.settle_date;
   if (date < deal_settle && !c.b->blk_pseudo)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kSettleEarly, c.dealname(), c.blockname().c_str(),
-                      static_cast<long>(date), static_cast<long>(deal_settle));
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kSettleEarly, c.dealname(),
+                      c.blockname().c_str(), static_cast<long>(date),
+                      static_cast<long>(deal_settle));
 }
 
 void kw_creation(blk_keys_call &c) {
@@ -186,7 +195,8 @@ void kw_creation(blk_keys_call &c) {
 void kw_daycount(blk_keys_call &c) {
   stage &base = c.b->blk_base_stage;
   if (base.stage_daycount && static_cast<int8_t>(base.stage_daycount->method) != kPlaceholderMethod)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDaycountTwice, c.dealname(), c.blockname().c_str());
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDaycountTwice, c.dealname(),
+                      c.blockname().c_str());
   cmo_free_daycountp(c.deal, &base.stage_daycount);
   base.stage_daycount = cmo_pars_daycount(c.deal, nullptr, 1, nullptr);
   c.b->blk_daycount_method = base.stage_daycount ? base.stage_daycount->method : 0;
@@ -201,11 +211,13 @@ void kw_business_day(blk_keys_call &c) {
   base.stage_busday = cmo_pars_businessday(deal, 1, nullptr);
   c.b->blk_cur_busday = base.stage_busday.get();
   const int8_t m = base.stage_busday ? base.stage_busday->convention : static_cast<int8_t>(BD_NONE);
-  if (m > BD_NONE) cm_deal_clock_info_deal_paydd_businessdayp_qa(deal, c.b, base.stage_busday.get());
+  if (m > BD_NONE)
+    cm_deal_clock_info_deal_paydd_businessdayp_qa(deal, c.b, base.stage_busday.get());
   const bool offset_kind = m == BD_ABSOLUTE || m == BD_OFFSET || m == BD_CD_OFFSET ||
                            m == BD_CD_OFFSET_30360 || m == BD_FOLLOWING_OFFSET;
   if (c.b->blk_no == 1 && deal->clock.clock_first_paydate <= 0 && offset_kind)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kFirstBlockOffset, c.dealname(), c.blockname().c_str());
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kFirstBlockOffset, c.dealname(),
+                      c.blockname().c_str());
 }
 
 void kw_business_center(blk_keys_call &c) {
@@ -253,13 +265,15 @@ void blk_clock_keyword(blk_keys_call &c, int32_t code) {
 void blk_delayed_busday_check(blk_keys_call &c) {
   const businessday *bd = c.b->blk_base_stage.stage_busday.get();
   if (bd && bd->convention > BD_NONE && c.b->blk_delay != 0 && !c.b->blk_accrual_busday_given)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_SERIOUS, kDelayedBusday, c.dealname(), c.blockname().c_str());
+    cm_graded_errdief(c.deal, CMO_ERRCHK_SERIOUS, kDelayedBusday, c.dealname(),
+                      c.blockname().c_str());
 }
 
 void blk_var_freq_check(blk_keys_call &c) {
   if (!c.b->blk_var_freq) return;
   const std::string name = c.blockname();
-  if (c.reset_given) cm_errdief(c.deal, CMO_ERRCHK_FATAL, kVarFreqReset, c.dealname(), name.c_str());
+  if (c.reset_given)
+    cm_errdief(c.deal, CMO_ERRCHK_FATAL, kVarFreqReset, c.dealname(), name.c_str());
   if (c.deal->hdr.agency_series == kFhlNonGold)
     cm_errdief(c.deal, CMO_ERRCHK_FATAL, kVarFreqFhl, c.dealname(), name.c_str());
 }
@@ -273,7 +287,8 @@ void blk_attach_holiday_centres(blk_keys_call &c) {
     if (bd && bd->convention > BD_NONE)
       bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, centre, SETUP_BDCENTER_ALLOW_NEW);
   };
-  for (stagep s = &c.b->blk_base_stage; s; s = s->stage_next) attach(s->stage_busday.get());
+  for (stagep s = &c.b->blk_base_stage; s; s = s->stage_next)
+    attach(s->stage_busday.get());
   attach(c.b->blk_accrual_busday.get());
   if (c.bdcenter) cm_free_tmpbuff(deal, &c.bdcenter);
 }

@@ -27,20 +27,12 @@
 #include "parser/tranches/block_keyword_call.h"
 #include "parser/tranches/block_keywords.h"
 #include "parser/tranches/block_stages.h"
+#include "parser/tranches/coupon_terms.h"
 #include "parser/validation/schedule_refs.h"
 #include "symbols/functions/deal_callbacks.h"
 
 namespace {
 
-constexpr const char *kNeedsFloat = "For deal %.200s tranche/block %s %s requires block keyword FLOAT ";
-constexpr const char *kNotAfterFormula =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_FORMULA";
-constexpr const char *kFormulaCombination =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_INDEX, "
-    "COUPON_MARGIN, COUPON_MULTIPLIER, COUPON_FIX, COUPON_INDEX_CEILING or COUPON_INDEX_FLOOR";
-constexpr const char *kWithCouponFix =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_FIX ";
-constexpr const char *kDuplicated = "For deal %.200s tranche/block %s %s has duplicated keyword %s";
 constexpr const char *kFloorLimit =
     "Deal %.200s block %s has COUPON_FLOOR %.0f. SHOULD use -9999 for NO LIMIT ";
 constexpr const char *kCpncapNeedsFloat =
@@ -61,17 +53,15 @@ constexpr const char *kFixRewrite = "COUPON_INDEX DUMMY COUPON_MARGIN ";
 
 // Shortfall kinds (index = kind) and compounding modes (index = mode).
 const char *const shortfall_name_list[] = {
-    "INTEREST_LOSS", "INTEREST", "PRINCIPAL_LOSS", "PRINCIPAL", "COUPONCAP", "NSINT_FULLPREPAY",
-    "NSINT_PARTPREPAY", "NSINT_LOSS", "NSINT_SSRA", "NSINT", "ALLOCATION", "WDBALINT", nullptr};
+    "INTEREST_LOSS",    "INTEREST",         "PRINCIPAL_LOSS", "PRINCIPAL",  "COUPONCAP",
+    "NSINT_FULLPREPAY", "NSINT_PARTPREPAY", "NSINT_LOSS",     "NSINT_SSRA", "NSINT",
+    "ALLOCATION",       "WDBALINT",         nullptr};
 const char *const sfc_mode_list[] = {"RATE", "AMT", "RESULT", nullptr};
 
 // The highest block FLOAT PAIR can name: blk_float keeps 100 + n in a signed byte.
 constexpr int32_t kMaxPairBlock = 27;
 constexpr int32_t kPairBase = 100;
-constexpr int32_t kOneMonthLag = CMO_INDEX_LAG_BASE + 1;
 constexpr double kIntshortCapZero = 1.234567e-14;
-
-double explicit_zero(double v) { return v == 0.0 ? CMO_EXPLICIT_ZERO : v; }
 
 // The coupon terms and the checks each runs (the table of the keyword family).
 struct term_rule {
@@ -103,21 +93,24 @@ void term_checks(blk_keys_call &c, int32_t code) {
   const char *kw = blk_keyword_list[code];
   const std::string name = c.blockname();
   const term_rule r = rule_of(code);
-  if (!c.b->blk_float) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNeedsFloat, c.dealname(), name.c_str(), kw);
+  if (!c.b->blk_float)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_NEEDS_FLOAT, c.dealname(),
+                      name.c_str(), kw);
   if (r.not_after_formula && s.stage_formula_given)
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNotAfterFormula, c.dealname(), name.c_str(), "", kw);
-  if (r.combination && (s.stage_index_given || s.stage_margin_given || s.stage_index_ceiling_given ||
-                        s.stage_index_floor_given || s.stage_mult_given))
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kFormulaCombination, c.dealname(), name.c_str(), "", kw);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_NOT_AFTER_FORMULA, c.dealname(),
+                      name.c_str(), "", kw);
+  if (r.combination &&
+      (s.stage_index_given || s.stage_margin_given || s.stage_index_ceiling_given ||
+       s.stage_index_floor_given || s.stage_mult_given))
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_FORMULA_COMBINATION, c.dealname(),
+                      name.c_str(), "", kw);
   if (!r.mark || !(s.*r.mark)) return;
   if (r.fix_form && s.stage_index == CMO_INDEX_DUMMY)
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kWithCouponFix, c.dealname(), name.c_str(), "", kw);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_WITH_COUPON_FIX, c.dealname(),
+                      name.c_str(), "", kw);
   else
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kDuplicated, c.dealname(), name.c_str(), "", kw);
-}
-
-void set_delay_subname(blkp b, char *buffer) {
-  std::strcpy(buffer, b->blk_delay == 0 ? "0DELAY" : "RDELAY");
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_DUPLICATED, c.dealname(),
+                      name.c_str(), "", kw);
 }
 
 // A formula read inside a zone of index references, with the block's sub-series in force: the
@@ -190,65 +183,27 @@ void kw_coupon_index(blk_keys_call &c) {
     s.stage_index = CMO_INDEX_DUMMY;
     s.stage_index_subname = cmo_copy_text(deal, "NONAME");
   } else {
-    char subname[CMO_INDEX_SUBNAME_SIZE];
-    set_delay_subname(b, subname);
-    cmo_zone_indref_frame zone(deal);
-    s.stage_index = cm_pars_index_force(deal, subname, 1, &b->blk_index_lag);
-    if (subname[0]) s.stage_index_subname = cmo_copy_text(deal, subname);
-    cm_set_index_used2(deal, s.stage_index, s.stage_index_subname, c.trname(), 1, nullptr);
-    if (s.stage_index >= 0)
-      cmo_add_int_to_vector(deal, s.stage_index, &b->blk_index_deps, &b->blk_nindex_deps, 4);
-    const int32_t lag = b->blk_index_lag;
-    if (b->blk_calc_cpn || b->blk_delay >= 30 || (lag != CMO_NO_INDEX_LAG && lag > kOneMonthLag))
-      deal->blocks.cmo_needs_index_history = 1;
-    cm_stage_index_dependency_pass(deal, b, &s);
-    zone.close();
+    cm_pars_coupon_index_term(deal, b, &s, c.trname(), &b->blk_index_lag);
+    cm_mark_index_history_need(deal, b);
   }
   if (s.stage_multiplier == 0.0) s.stage_multiplier = 1.0;
 }
 
 void kw_coupon_margin(blk_keys_call &c) {
-  cmop deal = c.deal;
-  stage &s = c.b->blk_base_stage;
-  s.stage_margin_given = 1;
-  if (pars_maybe_word(deal, "SCHEDULE")) {
-    const int32_t n = pars_schedno(deal);
-    free_expr_unlink(s.stage_margin.expr);
-    s.stage_margin = exprdbl{CMO_SCHEDULE_CODE + n, nullptr};
-    return;
-  }
-  cm_pars_exprdbl(deal, &s.stage_margin, 0);
-  if (s.stage_margin.value >= CMO_SCHEDULE_CODE) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_MARGIN_EXCEEDS, c.dealname(), c.blockname().c_str(),
-               s.stage_margin.value, CMO_SCHEDULE_CODE);
-    return;
-  }
-  if (!s.stage_margin.expr) s.stage_margin.value = explicit_zero(s.stage_margin.value);
+  c.b->blk_base_stage.stage_margin_given = 1;
+  cm_pars_coupon_margin_term(c.deal, c.b, &c.b->blk_base_stage);
 }
 
 void kw_coupon_formula(blk_keys_call &c) {
-  cmop deal = c.deal;
-  blkp b = c.b;
-  stage &s = b->blk_base_stage;
+  stage &s = c.b->blk_base_stage;
   s.stage_formula_given = 1;
-  char subname[CMO_INDEX_SUBNAME_SIZE];
-  set_delay_subname(b, subname);
-  cmo_zone_indref_frame zone(deal);
-  cm_pars_coupon_formula(deal, b, &s, c.trname(), subname);
-  cm_stage_index_dependency_pass(deal, b, &s);
-  zone.close();
+  cm_pars_coupon_formula_term(c.deal, c.b, &s, c.trname());
   s.stage_multiplier = 1.0;
 }
 
 void kw_coupon_floor(blk_keys_call &c) {
-  stage &s = c.b->blk_base_stage;
-  s.stage_floor_given = 1;
-  cm_pars_exprdbl(c.deal, &s.stage_floor, 0);
-  if (s.stage_floor.expr) return;
-  const double v = s.stage_floor.value;
-  if (v < -100.0 && v != CMO_NO_FLOOR)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_EXTENDED, kFloorLimit, c.dealname(), c.blockname().c_str(), v);
-  s.stage_floor.value = explicit_zero(s.stage_floor.value);
+  c.b->blk_base_stage.stage_floor_given = 1;
+  cm_pars_coupon_floor_term(c.deal, c.b, &c.b->blk_base_stage, kFloorLimit);
 }
 
 void kw_coupon_index_ceiling(blk_keys_call &c) {
@@ -289,8 +244,8 @@ void kw_couponcap(blk_keys_call &c) {
     if (pars_maybe_word(deal, "AMOUNT")) b->blk_cpncap_amount = 1;
   }
   if (b->blk_cpncap_expr)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMultipleExprs, c.dealname(), c.blockname().c_str(),
-                      "COUPONCAP", "");
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMultipleExprs, c.dealname(),
+                      c.blockname().c_str(), "COUPONCAP", "");
   free_expr_unlink(b->blk_cpncap_expr);
   b->blk_cpncap_expr = nullptr;
   b->blk_cpncap_expr = pars_zone_formula(c);
@@ -301,7 +256,8 @@ void kw_intshort_cap(blk_keys_call &c) {
   free_expr_unlink(b->blk_intshort_cap_expr);
   b->blk_intshort_cap_expr = nullptr;
   b->blk_intshort_cap_expr = cm_pars_num_or_expr(c.deal, &b->blk_intshort_cap);
-  if (!b->blk_intshort_cap_expr && b->blk_intshort_cap == 0.0) b->blk_intshort_cap = kIntshortCapZero;
+  if (!b->blk_intshort_cap_expr && b->blk_intshort_cap == 0.0)
+    b->blk_intshort_cap = kIntshortCapZero;
 }
 
 void kw_shortfall_compound(blk_keys_call &c, int32_t code) {
@@ -321,8 +277,8 @@ void kw_shortfall_compound(blk_keys_call &c, int32_t code) {
   b->blk_sfc_mode[kind] = static_cast<uint8_t>(mode);
   exprp &slot = b->blk_sfc_expr[kind];
   if (slot)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMultipleExprs, c.dealname(), c.blockname().c_str(),
-                      blk_keyword_list[code], shortfall_name_list[kind]);
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMultipleExprs, c.dealname(),
+                      c.blockname().c_str(), blk_keyword_list[code], shortfall_name_list[kind]);
   free_expr_unlink(slot);
   slot = nullptr;
   slot = pars_zone_formula(c);
@@ -335,7 +291,9 @@ void kw_nextstage(blk_keys_call &c) {
   cmo_pars_blk_stages(c.deal, c.b, c.t, &head, 0);
 }
 
-const char *method_name(int32_t m) { return m >= 0 && m <= BD_COMBINATION ? blk_businessday_list[m] : "NONE"; }
+const char *method_name(int32_t m) {
+  return m >= 0 && m <= BD_COMBINATION ? blk_businessday_list[m] : "NONE";
+}
 
 } // namespace
 
@@ -348,7 +306,7 @@ void blk_coupon_keyword(blk_keys_call &c, int32_t code) {
   case BLK_KW_COUPON_INDEX: kw_coupon_index(c); return;
   case BLK_KW_COUPON_MULTIPLIER:
     s.stage_mult_given = 1;
-    s.stage_multiplier = explicit_zero(pars_dbl(deal));
+    s.stage_multiplier = cm_explicit_zero(pars_dbl(deal));
     return;
   case BLK_KW_COUPON_MARGIN: kw_coupon_margin(c); return;
   case BLK_KW_COUPON_FORMULA: kw_coupon_formula(c); return;
@@ -360,7 +318,7 @@ void blk_coupon_keyword(blk_keys_call &c, int32_t code) {
   case BLK_KW_COUPON_INDEX_CEILING: kw_coupon_index_ceiling(c); return;
   case BLK_KW_COUPON_INDEX_FLOOR:
     s.stage_index_floor_given = 1;
-    s.stage_index_floor = explicit_zero(pars_dbl(deal));
+    s.stage_index_floor = cm_explicit_zero(pars_dbl(deal));
     return;
   case BLK_KW_COUPON_FIX: kw_coupon_fix(c); return;
   case BLK_KW_COUPONCAP: kw_couponcap(c); return;

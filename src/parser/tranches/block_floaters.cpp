@@ -23,6 +23,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/reference/index_refs.h"
+#include "parser/tranches/coupon_terms.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_CHAR_EXPECTED[] = "%c expected";
@@ -69,7 +70,6 @@ namespace {
 
 constexpr double kZeroBalance = 0.0005;
 constexpr double kPairTolerance = 1e-5;
-constexpr int32_t kOneMonthLag = CMO_INDEX_LAG_BASE + 1;
 
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
 
@@ -83,25 +83,11 @@ const char *index_text(cmop deal, int32_t index) {
   return "";
 }
 
-double explicit_zero(double v) { return v == 0.0 ? CMO_EXPLICIT_ZERO : v; }
-
-// The sub-series of a block's index: "RDELAY" when it pays with a delay (one not given counts),
-// else "0DELAY".
-void set_delay_subname(blkp b, char *buffer) {
-  std::strcpy(buffer, b->blk_delay == 0 ? "0DELAY" : "RDELAY");
-}
-
-// Registers the index as used with its sub-name and the tranche's name; an index of 0 or more
-// joins the block's dependencies.
-void register_index(cmop deal, blkp b, int32_t index, const char *subname, trp tranche) {
-  cm_set_index_used2(deal, index, subname, tranche ? cm_longname(&tranche->t_name) : nullptr, 1,
-                     nullptr);
-  if (index >= 0) cmo_add_int_to_vector(deal, index, &b->blk_index_deps, &b->blk_nindex_deps, 4);
-}
+const char *tranche_name(trp t) { return t ? cm_longname(&t->t_name) : nullptr; }
 
 // The parse context of a coupon formula for as long as the object lives.
 class coupon_context_scope {
- public:
+public:
   coupon_context_scope(cmop deal, blkp b, stagep s, const char *trname, const char *subname)
       : deal_(deal), f_(deal->blocks), saved_subseries_(f_.cmo_idx_subseries),
         saved_trname_(f_.cmo_pars_trname), saved_blkp_(deal->items.coupon_formula_blk),
@@ -120,7 +106,7 @@ class coupon_context_scope {
   coupon_context_scope(const coupon_context_scope &) = delete;
   coupon_context_scope &operator=(const coupon_context_scope &) = delete;
 
- private:
+private:
   cmop deal_;
   cmo_block_fields &f_;
   const char *saved_subseries_;
@@ -131,7 +117,8 @@ class coupon_context_scope {
 
 // Requires the character next; a missing one is reported at MODERATE and passed over.
 void expect_char(cmop deal, char c) {
-  if (!pars_maybe_char(deal, c)) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_CHAR_EXPECTED, c);
+  if (!pars_maybe_char(deal, c))
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_CHAR_EXPECTED, c);
 }
 
 // The Ax+B coupon line into the base stage.
@@ -162,11 +149,10 @@ void pars_linear_coupon(cmop deal, blkp b, trp tranche, char *subname) {
                  block_name(deal, b).c_str(), margin, CMO_SCHEDULE_CODE);
   }
   base.stage_multiplier = multiplier;
-  base.stage_margin.value = explicit_zero(margin);
-  register_index(deal, b, base.stage_index, subname, tranche);
+  base.stage_margin.value = cm_explicit_zero(margin);
+  cm_register_coupon_index(deal, b, base.stage_index, subname, tranche_name(tranche));
+  cm_mark_index_history_need(deal, b);
   const int32_t lag = b->blk_index_lag;
-  if (b->blk_calc_cpn || b->blk_delay > 29 || (lag != CMO_NO_INDEX_LAG && lag > kOneMonthLag))
-    deal->blocks.cmo_needs_index_history = 1;
   if (base.stage_index == CMO_INDEX_NONE) return;
   cmo_release(deal, base.stage_index_subname);
   if (subname[0]) base.stage_index_subname = cmo_copy_text(deal, subname);
@@ -254,7 +240,8 @@ void store_schedule(cmop deal, blkp b, const std::vector<capflr_entry> &entries)
   if (entries.empty()) return;
   b->blk_capflr = cmo_alloc_vector<capflr_entry>(deal, static_cast<int64_t>(entries.size()));
   if (!b->blk_capflr) return;
-  for (size_t i = 0; i < entries.size(); ++i) b->blk_capflr[i] = entries[i];
+  for (size_t i = 0; i < entries.size(); ++i)
+    b->blk_capflr[i] = entries[i];
   b->blk_n_capflr = static_cast<int32_t>(entries.size());
 }
 
@@ -282,7 +269,8 @@ void pars_capflr_line(cmop deal, blkp b) {
   if (b->blk_uses_prev_cpn) {
     const std::string name = block_name(deal, b);
     if (b->blk_var_freq)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CAPFLR_PREV_VARFREQ, deal_name(deal), name.c_str());
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CAPFLR_PREV_VARFREQ, deal_name(deal),
+                 name.c_str());
     if (b->blk_cur_stage->stage_freq > 1 || b->blk_delay > 0)
       cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_CAPFLR_PREV_MONTHLY, deal_name(deal),
                         name.c_str());
@@ -294,7 +282,9 @@ void pars_capflr_line(cmop deal, blkp b) {
 }
 
 // The balance a pair weighs a block by: the current balance, or the notional one without it.
-double pair_balance(blkp b) { return b->blk_curbal < kZeroBalance ? b->blk_notional_bal : b->blk_curbal; }
+double pair_balance(blkp b) {
+  return b->blk_curbal < kZeroBalance ? b->blk_notional_bal : b->blk_curbal;
+}
 
 // The fatal checks of a paired block's terms, in order.
 void check_pair_terms(cmop deal, blkp inverse, blkp paired) {
@@ -365,14 +355,13 @@ void pars_blk_floater(cmop deal, blkp b, trp tranche) {
     return;
   }
   char subname[CMO_INDEX_SUBNAME_SIZE];
-  set_delay_subname(b, subname);
+  cm_delay_subname(b, subname);
   {
     cmo_zone_indref_frame zone(deal);
     cm_drive_next_record(deal);
     pars_skip_blanks(deal);
     if (*deal->rec_cursor == '(') {
-      cm_pars_coupon_formula(deal, b, &base, tranche ? cm_longname(&tranche->t_name) : nullptr,
-                             subname);
+      cm_pars_coupon_formula(deal, b, &base, tranche_name(tranche), subname);
       if (base.stage_next) base.stage_multiplier = 1.0;
     } else {
       pars_linear_coupon(deal, b, tranche, subname);
@@ -417,7 +406,8 @@ void pair_blk_floater(cmop deal, blkp inverse, blkp paired, trp tranche) {
     cmo_release(deal, inv.stage_index_subname);
     inv.stage_index_subname = cmo_copy_text(deal, p.stage_index_subname);
   }
-  register_index(deal, inverse, inv.stage_index, inv.stage_index_subname, tranche);
+  cm_register_coupon_index(deal, inverse, inv.stage_index, inv.stage_index_subname,
+                           tranche_name(tranche));
   inverse->blk_uses_prev_cpn = paired->blk_uses_prev_cpn;
   check_pair_floater(deal, paired);
   if (paired->blk_n_capflr <= 0 || p.stage_multiplier == 0.0) return;

@@ -40,8 +40,7 @@ void pars_blk_floater(cmop deal, blkp block, trp tranche);
 
 // Parses the formula at the cursor as the stage's coupon formula, with the four parse-context
 // words set to the arguments and put back on every way out.
-void cm_pars_coupon_formula(cmop deal, blkp block, stagep s, const char *trname,
-                            char *subname);
+void cm_pars_coupon_formula(cmop deal, blkp block, stagep s, const char *trname, char *subname);
 
 // After an index or formula was parsed into the stage while a zone of index references was
 // open: the collected indexes join the block's dependencies, and the block's and the stage's

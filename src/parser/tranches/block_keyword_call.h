@@ -11,16 +11,16 @@
 struct blk_keys_call {
   cmop deal;
   blkp b;
-  trp t; // the owning tranche or NULL
-  bool reset_given = false;        // FLOAT RESET was read
+  trp t;                              // the owning tranche or NULL
+  bool reset_given = false;           // FLOAT RESET was read
   bool cpncap_daycount_given = false; // COUPONCAP named a day-count method
-  char *bdcenter = nullptr;        // BUSINESS_CENTER name (a temporary buffer)
-  char *keyword_start = nullptr;   // where the current keyword begins
+  char *bdcenter = nullptr;           // BUSINESS_CENTER name (a temporary buffer)
+  char *keyword_start = nullptr;      // where the current keyword begins
 
   const char *dealname() const { return deal->deal_name.c_str(); }
   std::string blockname() const;
-  const char *trname() const;     // the tranche's name, or NULL
-  bool ordinary() const;          // not pseudo, its tranche ordinary or EXCHANGE
+  const char *trname() const; // the tranche's name, or NULL
+  bool ordinary() const;      // not pseudo, its tranche ordinary or EXCHANGE
 };
 
 // The clock and pay-date keywords and their completion steps.

@@ -81,8 +81,7 @@ const char *const blk_keyword_list[] = {
     nullptr,
 };
 
-const char CMO_MSG_BLK_NOT_A_KEYWORD[] =
-    "For deal %.200s tranche/block %s not a valid keyword %s ";
+const char CMO_MSG_BLK_NOT_A_KEYWORD[] = "For deal %.200s tranche/block %s not a valid keyword %s ";
 const char CMO_MSG_BLK_CONTINUED_LAST[] =
     "For deal %.200s block %s. CONTINUED could be used only as the last keyword on the line";
 const char CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED[] = "Block keyword %s is not supported yet";
@@ -98,24 +97,41 @@ enum class family { clock, coupon, continued, balance };
 
 family family_of(int32_t code) {
   switch (code) {
-  case BLK_KW_FREQ: case BLK_KW_DELAY: case BLK_KW_DATED: case BLK_KW_NEXT: case BLK_KW_INTFREQ:
-  case BLK_KW_DAYCOUNT: case BLK_KW_BUSINESS_DAY: case BLK_KW_BUSINESS_CENTER:
-  case BLK_KW_INTPAY_WHEN: case BLK_KW_SETTLE: case BLK_KW_CREATION:
-  case BLK_KW_PAY_AT_PAYRULE_DATES:
-    return family::clock;
-  case BLK_KW_FLOAT: case BLK_KW_NO_NEG_SPREAD: case BLK_KW_NO_NEG_COLL_I:
-  case BLK_KW_NO_NEG_ACCOUNT: case BLK_KW_NO_INTSHORT_ACCUM_COMPOUND:
-  case BLK_KW_NO_INTSHORT_ACCUM: case BLK_KW_COUPONCAP: case BLK_KW_EVAL_COUPON_WITH_CF:
-  case BLK_KW_INTSHORT_CAP: case BLK_KW_SHORTFALL_COMPOUND_RATE: case BLK_KW_NEXTSTAGE:
-  case BLK_KW_COUPON_INDEX: case BLK_KW_COUPON_MULTIPLIER: case BLK_KW_COUPON_MARGIN:
-  case BLK_KW_COUPON_FORMULA: case BLK_KW_COUPON_CEILING: case BLK_KW_COUPON_FLOOR:
-  case BLK_KW_COUPON_INDEX_CEILING: case BLK_KW_COUPON_FIX: case BLK_KW_SHORTFALL_COMPOUND:
-  case BLK_KW_COUPON_INDEX_FLOOR:
-    return family::coupon;
-  case BLK_KW_CONTINUED:
-    return family::continued;
-  default:
-    return family::balance;
+  case BLK_KW_FREQ:
+  case BLK_KW_DELAY:
+  case BLK_KW_DATED:
+  case BLK_KW_NEXT:
+  case BLK_KW_INTFREQ:
+  case BLK_KW_DAYCOUNT:
+  case BLK_KW_BUSINESS_DAY:
+  case BLK_KW_BUSINESS_CENTER:
+  case BLK_KW_INTPAY_WHEN:
+  case BLK_KW_SETTLE:
+  case BLK_KW_CREATION:
+  case BLK_KW_PAY_AT_PAYRULE_DATES: return family::clock;
+  case BLK_KW_FLOAT:
+  case BLK_KW_NO_NEG_SPREAD:
+  case BLK_KW_NO_NEG_COLL_I:
+  case BLK_KW_NO_NEG_ACCOUNT:
+  case BLK_KW_NO_INTSHORT_ACCUM_COMPOUND:
+  case BLK_KW_NO_INTSHORT_ACCUM:
+  case BLK_KW_COUPONCAP:
+  case BLK_KW_EVAL_COUPON_WITH_CF:
+  case BLK_KW_INTSHORT_CAP:
+  case BLK_KW_SHORTFALL_COMPOUND_RATE:
+  case BLK_KW_NEXTSTAGE:
+  case BLK_KW_COUPON_INDEX:
+  case BLK_KW_COUPON_MULTIPLIER:
+  case BLK_KW_COUPON_MARGIN:
+  case BLK_KW_COUPON_FORMULA:
+  case BLK_KW_COUPON_CEILING:
+  case BLK_KW_COUPON_FLOOR:
+  case BLK_KW_COUPON_INDEX_CEILING:
+  case BLK_KW_COUPON_FIX:
+  case BLK_KW_SHORTFALL_COMPOUND:
+  case BLK_KW_COUPON_INDEX_FLOOR: return family::coupon;
+  case BLK_KW_CONTINUED: return family::continued;
+  default: return family::balance;
   }
 }
 

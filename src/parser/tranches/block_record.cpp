@@ -123,8 +123,8 @@ void set_pay_lag(cmop deal, blkp b) {
   const int32_t next = b->blk_base_stage.stage_nextpay;
   int32_t lag = b->blk_cur_freq;
   if (b->blk_delay != 0)
-    lag += modiff_yyyymmdd(next, add_yyyymmdd_standard(next, -b->blk_delay, 1, 1, nullptr,
-                                                       nullptr, nullptr));
+    lag += modiff_yyyymmdd(
+        next, add_yyyymmdd_standard(next, -b->blk_delay, 1, 1, nullptr, nullptr, nullptr));
   b->blk_pay_lag_months = lag;
   if (deal->blocks.cmo_max_pay_lag_months < lag) deal->blocks.cmo_max_pay_lag_months = lag;
 }

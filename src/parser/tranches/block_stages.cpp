@@ -30,6 +30,7 @@
 #include "parser/reference/holiday_calendars.h"
 #include "parser/reference/index_refs.h"
 #include "parser/tranches/block_floaters.h"
+#include "parser/tranches/coupon_terms.h"
 #include "parser/tranches/keyword_checks.h"
 #include "parser/validation/schedule_refs.h"
 
@@ -58,10 +59,25 @@ const char *const stage_keyword_list[] = {
 namespace {
 
 enum : int32_t {
-  SK_NEXTSTAGE, SK_DAYCOUNT, SK_BUSINESS_DAY, SK_FREQ, SK_COUPON_FORMULA, SK_COUPON_INDEX,
-  SK_COUPON_MULTIPLIER, SK_COUPON_MARGIN, SK_COUPON_CEILING, SK_COUPON_FLOOR,
-  SK_COUPON_INDEX_CEILING, SK_COUPON_INDEX_FLOOR, SK_COUPON_FIX, SK_WHEN, SK_ANCHOR,
-  SK_TRIGGERED_STAGES, SK_NEXT, SK_CONTINUED, SK_COUNT
+  SK_NEXTSTAGE,
+  SK_DAYCOUNT,
+  SK_BUSINESS_DAY,
+  SK_FREQ,
+  SK_COUPON_FORMULA,
+  SK_COUPON_INDEX,
+  SK_COUPON_MULTIPLIER,
+  SK_COUPON_MARGIN,
+  SK_COUPON_CEILING,
+  SK_COUPON_FLOOR,
+  SK_COUPON_INDEX_CEILING,
+  SK_COUPON_INDEX_FLOOR,
+  SK_COUPON_FIX,
+  SK_WHEN,
+  SK_ANCHOR,
+  SK_TRIGGERED_STAGES,
+  SK_NEXT,
+  SK_CONTINUED,
+  SK_COUNT
 };
 
 constexpr const char *kDupName =
@@ -73,15 +89,6 @@ constexpr const char *kNotIncreasing =
     "(previous=%ld)";
 constexpr const char *kBadKeyword =
     "For deal %.200s tranche/block %s not a valid keyword %s  within NEXTSTAGE ";
-constexpr const char *kWithCouponFix =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_FIX ";
-constexpr const char *kDuplicated = "For deal %.200s tranche/block %s %s has duplicated keyword %s";
-constexpr const char *kNeedsFloat = "For deal %.200s tranche/block %s %s requires block keyword FLOAT ";
-constexpr const char *kNotAfterFormula =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_FORMULA";
-constexpr const char *kFormulaCombination =
-    "For deal %.200s tranche/block %s %s %s could not be combined with COUPON_INDEX, "
-    "COUPON_MARGIN, COUPON_MULTIPLIER, COUPON_FIX, COUPON_INDEX_CEILING or COUPON_INDEX_FLOOR";
 constexpr const char *kDelayedBusday =
     "For deal %.200s tranche/block %s NEXTSTAGE with delay: non-standard payment business day "
     "method requires explicit business day method for the accrual period specified after DELAY n";
@@ -91,14 +98,13 @@ constexpr const char *kFloorLimit =
     "Deal %.200s block %s has NEXTSTAGE COUPON_FLOOR %.0f. SHOULD use -9999 for NO LIMIT ";
 constexpr const char *kWhenNeedsName =
     "For deal %.200s tranche/block %s NEXTSTAGE requires \"name\" before WHEN ";
-constexpr const char *kWhenInCdu = "For deal %.200s tranche/block %s NEXTSTAGE WHEN not allowed in CDU ";
+constexpr const char *kWhenInCdu =
+    "For deal %.200s tranche/block %s NEXTSTAGE WHEN not allowed in CDU ";
 constexpr const char *kContinuedLast =
     "For deal %.200s block %s. CONTINUED could be used only as the last keyword on the line";
 constexpr const char *kFixRewrite = "COUPON_INDEX DUMMY COUPON_MARGIN %.12g ";
 
 constexpr int32_t kMaxWord = 100;
-
-double explicit_zero(double v) { return v == 0.0 ? CMO_EXPLICIT_ZERO : v; }
 
 // The state of one stage-list parse.
 struct stage_call {
@@ -115,12 +121,12 @@ struct stage_call {
 
 uint8_t *given(stage &s, int32_t code) {
   uint8_t *marks[SK_COUNT] = {
-      &s.stage_nextstage_given,   &s.stage_daycount_given,      &s.stage_busday_given,
-      &s.stage_freq_given,        &s.stage_formula_given,       &s.stage_index_given,
-      &s.stage_mult_given,        &s.stage_margin_given,        &s.stage_ceiling_given,
-      &s.stage_floor_given,       &s.stage_index_ceiling_given, &s.stage_index_floor_given,
-      &s.stage_fix_given,         &s.stage_when_given,          &s.stage_anchor_given,
-      &s.stage_trigstages_given,  &s.stage_next_given,          &s.stage_continued_given};
+      &s.stage_nextstage_given,  &s.stage_daycount_given,      &s.stage_busday_given,
+      &s.stage_freq_given,       &s.stage_formula_given,       &s.stage_index_given,
+      &s.stage_mult_given,       &s.stage_margin_given,        &s.stage_ceiling_given,
+      &s.stage_floor_given,      &s.stage_index_ceiling_given, &s.stage_index_floor_given,
+      &s.stage_fix_given,        &s.stage_when_given,          &s.stage_anchor_given,
+      &s.stage_trigstages_given, &s.stage_next_given,          &s.stage_continued_given};
   return marks[code];
 }
 
@@ -138,18 +144,14 @@ void floating_conversion(stage_call &c) {
 
 void float_check(stage_call &c, int32_t code) {
   if (!c.b->blk_float)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kNeedsFloat, c.dealname(), c.name().c_str(),
-                      stage_keyword_list[code]);
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_NEEDS_FLOAT, c.dealname(),
+                      c.name().c_str(), stage_keyword_list[code]);
 }
 
 void formula_check(stage_call &c, const stage &s, int32_t code) {
   if (s.stage_formula_given)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kNotAfterFormula, c.dealname(), c.name().c_str(),
-                      "NEXTSTAGE", stage_keyword_list[code]);
-}
-
-void set_delay_subname(blkp b, char *buffer) {
-  std::strcpy(buffer, b->blk_delay == 0 ? "0DELAY" : "RDELAY");
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_NOT_AFTER_FORMULA, c.dealname(),
+                      c.name().c_str(), "NEXTSTAGE", stage_keyword_list[code]);
 }
 
 // Placement of a new stage; returns it and sets *prev to the stage it follows.
@@ -179,7 +181,8 @@ stagep place_stage(stage_call &c, stagep *prev) {
     return s;
   }
   stagep last = *c.head;
-  while (last->stage_next) last = last->stage_next;
+  while (last->stage_next)
+    last = last->stage_next;
   last->stage_next = s;
   *prev = last;
   return s;
@@ -191,7 +194,8 @@ void pars_stage_name(stage_call &c, stagep s) {
   if (!pars_peek_char(c.deal, '"')) return;
   cm_pars_quoted_string(c.deal, &s->stage_name, 1, 1, "parsing NEXTSTAGE name ", "");
   for (const stage *o = *c.head; o; o = o->stage_next)
-    if (o != s && o->stage_name && s->stage_name && std::strcmp(o->stage_name, s->stage_name) == 0) {
+    if (o != s && o->stage_name && s->stage_name &&
+        std::strcmp(o->stage_name, s->stage_name) == 0) {
       cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDupName, c.dealname(), c.name().c_str(),
                         s->stage_name);
       break;
@@ -211,7 +215,8 @@ void dated_stage(stage_call &c, stagep s, stagep prev) {
   s->stage_start_date = first_of_month(s->stage_date);
   if (!copies || s->stage_start_date > prev->stage_start_date) return;
   cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNotIncreasing, c.dealname(), c.name().c_str(),
-                    static_cast<long>(s->stage_start_date), static_cast<long>(prev->stage_start_date));
+                    static_cast<long>(s->stage_start_date),
+                    static_cast<long>(prev->stage_start_date));
   s->stage_start_date = prev->stage_start_date;
   s->stage_date = prev->stage_date;
 }
@@ -220,11 +225,11 @@ void repeat_check(stage_call &c, stage &s, int32_t code) {
   if (code == SK_CONTINUED || !*given(s, code)) return;
   const char *kw = stage_keyword_list[code];
   if (s.stage_index == CMO_INDEX_DUMMY && (code == SK_COUPON_INDEX || code == SK_COUPON_MARGIN))
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kWithCouponFix, c.dealname(), c.name().c_str(),
-                      "NEXTSTAGE", kw);
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_WITH_COUPON_FIX, c.dealname(),
+                      c.name().c_str(), "NEXTSTAGE", kw);
   else
-    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kDuplicated, c.dealname(), c.name().c_str(),
-                      "NEXTSTAGE", kw);
+    cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_DUPLICATED, c.dealname(),
+                      c.name().c_str(), "NEXTSTAGE", kw);
 }
 
 void kw_business_day(stage_call &c, stage &s) {
@@ -237,7 +242,8 @@ void kw_business_day(stage_call &c, stage &s) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, kDelayedBusday, c.dealname(), c.name().c_str());
   cm_deal_clock_info_deal_paydd_businessdayp_qa(deal, c.b, bd);
   if (c.mode != STAGES_UPDATE_FILE) return;
-  bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, cm_deal_bdcenter(deal), SETUP_BDCENTER_ALLOW_NEW);
+  bd->calendar =
+      cm_setup_bdcenter_TS(nullptr, deal, cm_deal_bdcenter(deal), SETUP_BDCENTER_ALLOW_NEW);
   for (const stage *o = &c.b->blk_base_stage; o; o = o->stage_next)
     if (o->stage_busday && o->stage_busday->convention != BD_NONE) {
       bd->calendar = o->stage_busday->calendar;
@@ -263,15 +269,10 @@ void kw_coupon_formula(stage_call &c, stage &s) {
   floating_conversion(c);
   if (s.stage_index_given || s.stage_mult_given || s.stage_margin_given ||
       s.stage_index_ceiling_given || s.stage_index_floor_given)
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kFormulaCombination, c.dealname(), c.name().c_str(),
-                      "NEXTSTAGE", stage_keyword_list[SK_COUPON_FORMULA]);
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_TERM_FORMULA_COMBINATION, c.dealname(),
+                      c.name().c_str(), "NEXTSTAGE", stage_keyword_list[SK_COUPON_FORMULA]);
   c.b->blk_index = s.stage_ref_index = s.stage_index = CMO_INDEX_NONE;
-  char subname[CMO_INDEX_SUBNAME_SIZE];
-  set_delay_subname(c.b, subname);
-  cmo_zone_indref_frame zone(deal);
-  cm_pars_coupon_formula(deal, c.b, &s, c.trname(), subname);
-  cm_stage_index_dependency_pass(deal, c.b, &s);
-  zone.close();
+  cm_pars_coupon_formula_term(deal, c.b, &s, c.trname());
 }
 
 void kw_coupon_index(stage_call &c, stage &s) {
@@ -288,50 +289,21 @@ void kw_coupon_index(stage_call &c, stage &s) {
     s.stage_index_subname = cmo_copy_text(deal, "NONAME");
     return;
   }
-  char subname[CMO_INDEX_SUBNAME_SIZE];
-  set_delay_subname(c.b, subname);
   int32_t lag = CMO_NO_INDEX_LAG;
-  cmo_zone_indref_frame zone(deal);
-  s.stage_index = cm_pars_index_force(deal, subname, 1, &lag);
-  if (lag != CMO_NO_INDEX_LAG) {
+  cm_pars_coupon_index_term(deal, c.b, &s, c.trname(), &lag);
+  if (lag != CMO_NO_INDEX_LAG)
     cm_errdief(deal, CMO_ERRCHK_FATAL, kLagInStage, c.dealname(), c.name().c_str());
-    return;
-  }
-  if (subname[0]) s.stage_index_subname = cmo_copy_text(deal, subname);
-  cm_set_index_used2(deal, s.stage_index, s.stage_index_subname, c.trname(), 1, nullptr);
-  if (s.stage_index >= 0)
-    cmo_add_int_to_vector(deal, s.stage_index, &c.b->blk_index_deps, &c.b->blk_nindex_deps, 4);
-  cm_stage_index_dependency_pass(deal, c.b, &s);
-  zone.close();
 }
 
 void kw_coupon_margin(stage_call &c, stage &s) {
-  cmop deal = c.deal;
   float_check(c, SK_COUPON_MARGIN);
   formula_check(c, s, SK_COUPON_MARGIN);
-  if (pars_maybe_word(deal, "SCHEDULE")) {
-    const int32_t n = pars_schedno(deal);
-    free_expr_unlink(s.stage_margin.expr);
-    s.stage_margin = exprdbl{CMO_SCHEDULE_CODE + n, nullptr};
-    return;
-  }
-  cm_pars_exprdbl(deal, &s.stage_margin, 0);
-  if (s.stage_margin.value >= CMO_SCHEDULE_CODE) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_MARGIN_EXCEEDS, c.dealname(), c.name().c_str(),
-               s.stage_margin.value, CMO_SCHEDULE_CODE);
-    return;
-  }
-  if (!s.stage_margin.expr) s.stage_margin.value = explicit_zero(s.stage_margin.value);
+  cm_pars_coupon_margin_term(c.deal, c.b, &s);
 }
 
 void kw_coupon_floor(stage_call &c, stage &s) {
   float_check(c, SK_COUPON_FLOOR);
-  cm_pars_exprdbl(c.deal, &s.stage_floor, 0);
-  if (s.stage_floor.expr) return;
-  const double v = s.stage_floor.value;
-  if (v < -100.0 && v != CMO_NO_FLOOR)
-    cm_graded_errdief(c.deal, CMO_ERRCHK_EXTENDED, kFloorLimit, c.dealname(), c.name().c_str(), v);
-  s.stage_floor.value = explicit_zero(v);
+  cm_pars_coupon_floor_term(c.deal, c.b, &s, kFloorLimit);
 }
 
 // COUPON_FIX x: the keyword and its number become COUPON_INDEX DUMMY COUPON_MARGIN x in the
@@ -397,7 +369,7 @@ void stage_keyword(stage_call &c, stage &s, stagep prev, int32_t code, char *key
   case SK_COUPON_MULTIPLIER:
     float_check(c, code);
     formula_check(c, s, code);
-    s.stage_multiplier = explicit_zero(pars_dbl(deal));
+    s.stage_multiplier = cm_explicit_zero(pars_dbl(deal));
     return;
   case SK_COUPON_MARGIN: kw_coupon_margin(c, s); return;
   case SK_COUPON_CEILING:
@@ -408,13 +380,13 @@ void stage_keyword(stage_call &c, stage &s, stagep prev, int32_t code, char *key
   case SK_COUPON_INDEX_CEILING:
     float_check(c, code);
     formula_check(c, s, code);
-    s.stage_index_ceiling = pars_maybe_word(deal, "SCHEDULE") ? CMO_SCHEDULE_CODE + pars_schedno(deal)
-                                                              : pars_dbl(deal);
+    s.stage_index_ceiling =
+        pars_maybe_word(deal, "SCHEDULE") ? CMO_SCHEDULE_CODE + pars_schedno(deal) : pars_dbl(deal);
     return;
   case SK_COUPON_INDEX_FLOOR:
     float_check(c, code);
     formula_check(c, s, code);
-    s.stage_index_floor = pars_maybe_word(deal, "NA") ? 0.0 : explicit_zero(pars_dbl(deal));
+    s.stage_index_floor = pars_maybe_word(deal, "NA") ? 0.0 : cm_explicit_zero(pars_dbl(deal));
     return;
   case SK_COUPON_FIX: kw_coupon_fix(c, s, keyword_start); return;
   case SK_WHEN: kw_when(c, s); return;
@@ -550,7 +522,8 @@ void cm_copy_block_stage(cmop deal, stagep t, const stage *s, int32_t mode) {
   if (!full) t->stage_anchor_date = s->stage_anchor_date;
   if (full || mode == STAGE_COPY_UPDATE || s->stage_freq_given) t->stage_freq = s->stage_freq;
   if (full || s->stage_daycount_given)
-    t->stage_daycount = s->stage_daycount ? std::make_unique<daycount>(*s->stage_daycount) : nullptr;
+    t->stage_daycount =
+        s->stage_daycount ? std::make_unique<daycount>(*s->stage_daycount) : nullptr;
   if (full || s->stage_busday_given)
     t->stage_busday = s->stage_busday ? std::make_unique<businessday>(*s->stage_busday) : nullptr;
   // The floating terms of a target that paid a fixed coupon are reset when the source does not.

@@ -4,8 +4,7 @@
 #include "deal/errors/graded_errors.h"
 #include "util/business_days.h"
 
-const char CMO_MSG_KEYWORD_NOT_ALLOWED[] =
-    "For deal %.200s %s %s keyword \"%s\" is not allowed %s";
+const char CMO_MSG_KEYWORD_NOT_ALLOWED[] = "For deal %.200s %s %s keyword \"%s\" is not allowed %s";
 const char CMO_MSG_LOAN_KEYWORD_NOT_SUPPORTED[] =
     "Keyword permission checks of loan lines are not supported yet";
 const char CMO_MSG_PAYDD_BEFORE_LATEST[] =

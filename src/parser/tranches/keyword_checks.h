@@ -12,8 +12,8 @@ struct pool;
 // Message texts.
 extern const char CMO_MSG_KEYWORD_NOT_ALLOWED[]; // deal, "loan" or "", loan name, keyword, suffix
 extern const char CMO_MSG_LOAN_KEYWORD_NOT_SUPPORTED[]; // a pool record given: no loan names yet
-extern const char CMO_MSG_PAYDD_BEFORE_LATEST[]; // "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE ..."
-extern const char CMO_MSG_PAYDD_REQUIRED[];      // the method's name
+extern const char CMO_MSG_PAYDD_BEFORE_LATEST[];        // "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE ..."
+extern const char CMO_MSG_PAYDD_REQUIRED[];             // the method's name
 
 // 0 when the deal's check level is below `level` (no check made) or the code is among the
 // allowed codes (ended by the first negative entry); else 1, after reporting the keyword (with

@@ -104,7 +104,8 @@ TEST(BlockFloaters, CouponFormulasRecordTheIndexesTheyName) {
     EXPECT_EQ(std::vector<int32_t>(b->blk_index_deps, b->blk_index_deps + b->blk_nindex_deps),
               c.deps)
         << c.line;
-    EXPECT_EQ(d.deal.cmo_indrefs.size(), c.deps.size()) << "the zone's references reach the deal's list";
+    EXPECT_EQ(d.deal.cmo_indrefs.size(), c.deps.size())
+        << "the zone's references reach the deal's list";
     EXPECT_EQ(d.deal.cmo_collect_indrefs, 0) << "the collect switch is put back";
     EXPECT_EQ(d.deal.items.coupon_formula_blk, nullptr) << "the parse context is put back";
   }
@@ -141,15 +142,15 @@ std::vector<Entry> schedule(blkp b) {
 }
 
 bool operator==(const Entry &a, const Entry &b) {
-  return a.date == b.date && a.floor == b.floor && a.cap == b.cap &&
-         a.floor_prev == b.floor_prev && a.cap_prev == b.cap_prev &&
-         a.floor_step == b.floor_step && a.cap_step == b.cap_step && a.reset == b.reset;
+  return a.date == b.date && a.floor == b.floor && a.cap == b.cap && a.floor_prev == b.floor_prev &&
+         a.cap_prev == b.cap_prev && a.floor_step == b.floor_step && a.cap_step == b.cap_step &&
+         a.reset == b.reset;
 }
 
 std::ostream &operator<<(std::ostream &os, const Entry &e) {
   return os << "{" << e.date << " " << e.floor << " " << e.cap << " prev " << e.floor_prev
-            << e.cap_prev << " steps " << e.floor_step << " " << e.cap_step << " reset "
-            << e.reset << "}";
+            << e.cap_prev << " steps " << e.floor_step << " " << e.cap_step << " reset " << e.reset
+            << "}";
 }
 
 TEST(BlockFloaters, CapFloorLines) {
@@ -174,7 +175,8 @@ TEST(BlockFloaters, CapFloorLines) {
   };
   for (const Case &c : cases) {
     TrancheDeal d;
-    ASSERT_EQ(d.dispatch(floater("1 * LIBOR_1MO + 0.5", c.lines)), 0) << c.reason << ": " << d.msg();
+    ASSERT_EQ(d.dispatch(floater("1 * LIBOR_1MO + 0.5", c.lines)), 0)
+        << c.reason << ": " << d.msg();
     blkp b = d.nth(1);
     EXPECT_EQ(schedule(b), c.entries) << c.reason;
     EXPECT_EQ(b->blk_uses_prev_cpn, c.uses_prev) << c.reason;
@@ -267,8 +269,9 @@ TEST(BlockFloaters, PairFaults) {
     double inverse_coupon, floater_cap;
     const char *message;
   } cases[] = {
-      {8.1, 7.5, "Expecting original coupon  AT 8.000000 as result of  -4.000000 * LIBOR_1MO + "
-                 "28.000000  calc for block INV"},
+      {8.1, 7.5,
+       "Expecting original coupon  AT 8.000000 as result of  -4.000000 * LIBOR_1MO + "
+       "28.000000  calc for block INV"},
       {8, 8.5, "Calc floor of -4.000000%  and cap of 28.000000%"},
   };
   for (const Case &c : cases) {
@@ -298,7 +301,8 @@ TEST(BlockFloaters, PairedBlocksThatCannotBePaired) {
       {[](PairDeal &d) { d.floater_blk->blk_base_stage.stage_index_floor = 1; },
        "COUPON_INDEX_CEILING and COUPON_INDEX_FLOOR could not be used for PAIR block"},
       {[](PairDeal &d) { d.floater_blk->blk_n_capflr = 0; },
-       "Paired block FLT must refer to the block with explicit coupon Ax+B with explicit floor-cap"},
+       "Paired block FLT must refer to the block with explicit coupon Ax+B with explicit "
+       "floor-cap"},
       {[](PairDeal &d) { d.floater_blk->blk_origcpn = 0; }, "Paired block FLT must not be PO."},
       {[](PairDeal &d) { d.floater_blk->blk_curbal = 0; },
        "Can't calc floater pair. Block FLT has $0 orig balance"},

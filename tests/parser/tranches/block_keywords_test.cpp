@@ -80,7 +80,8 @@ TEST(BlockKeywords, PrefixMatchingBelowExtended) {
     EXPECT_EQ(d.keys("FLOATING") != 0, c.jump != 0) << c.level;
     EXPECT_EQ(d.b->blk_float, c.flt) << c.level;
     if (c.jump) {
-      EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL tranche/block A1 not a valid keyword FLOATING"));
+      EXPECT_THAT(d.msg(),
+                  HasSubstr("For deal TESTDEAL tranche/block A1 not a valid keyword FLOATING"));
     }
   }
   KeyDeal d;
@@ -111,7 +112,8 @@ TEST(BlockKeywords, ContinuedCarriesTheKeywordsToTheNextRecord) {
   EXPECT_EQ(d.b->blk_delay, 24);
   KeyDeal reported(10);
   EXPECT_NE(reported.keys("FREQ Q CONTINUED DELAY 5\nDELAY 24"), 0);
-  EXPECT_THAT(reported.msg(), HasSubstr("CONTINUED could be used only as the last keyword on the line"));
+  EXPECT_THAT(reported.msg(),
+              HasSubstr("CONTINUED could be used only as the last keyword on the line"));
   KeyDeal skipped(10);
   skipped.skip_non_fatal();
   ASSERT_EQ(skipped.keys("FREQ Q CONTINUED DELAY 5\nDELAY 24"), 0) << skipped.msg();
@@ -167,10 +169,8 @@ TEST(BlockKeywords, CouponTerms) {
     const char *text;
     double margin, floor, index_floor, multiplier;
   } cases[] = {
-      {"FLOAT COUPON_MARGIN 0", 1e-20, 0, 0, 0},
-      {"FLOAT COUPON_MULTIPLIER 0", 0, 0, 0, 1e-20},
-      {"FLOAT COUPON_FLOOR -50", 0, -50, 0, 0},
-      {"FLOAT COUPON_FLOOR 0", 0, 1e-20, 0, 0},
+      {"FLOAT COUPON_MARGIN 0", 1e-20, 0, 0, 0},      {"FLOAT COUPON_MULTIPLIER 0", 0, 0, 0, 1e-20},
+      {"FLOAT COUPON_FLOOR -50", 0, -50, 0, 0},       {"FLOAT COUPON_FLOOR 0", 0, 1e-20, 0, 0},
       {"FLOAT COUPON_INDEX_FLOOR 0", 0, 0, 1e-20, 0},
   };
   for (const Case &c : cases) {
@@ -259,8 +259,10 @@ TEST(BlockKeywords, FatalKeywordFaults) {
       {"PAY_AT_PAYRULE_DATES FREQ Q", "FREQ not allowed with PAY_AT_PAYRULE_DATES"},
       {"INTFREQ Q", "INTFREQ must use explicit DEAL_CLOCK_INFO"},
       {"INTPAY_WHEN (1)", "INTPAY_WHEN requires non-monthly FREQ"},
-      {"FREQ Q INTPAY_WHEN (1) PAY_AT_PAYRULE_DATES", "PAY_AT_PAYRULE_DATES not allowed with INTPAY_WHEN"},
-      {"DELAY ROLL_FROM_ASSETS", "DELAY ROLL_FROM_ASSETS allowed only for COLLAT tranche in PRICING mode"},
+      {"FREQ Q INTPAY_WHEN (1) PAY_AT_PAYRULE_DATES",
+       "PAY_AT_PAYRULE_DATES not allowed with INTPAY_WHEN"},
+      {"DELAY ROLL_FROM_ASSETS",
+       "DELAY ROLL_FROM_ASSETS allowed only for COLLAT tranche in PRICING mode"},
       {"FLOAT PAIR B28", "FLOAT PAIR names block 28: only blocks 1 to 27 can be paired"},
       {"NOTIONAL DEAL", "Block keyword NOTIONAL is not supported yet"},
   };

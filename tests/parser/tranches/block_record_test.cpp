@@ -154,8 +154,9 @@ namespace {
 // The BLOCK record of the deal-language document's example.
 TEST(BlockRecord, TheDocumentedExample) {
   TrancheDeal d;
-  const char *text = "BLOCK 1 COLLECTION\n5.5\n1000000\n0.98\nF\n1.5 * LIBOR_1MO + 0.25\n12 4\nM\nM Q\n"
-                     "0\n24\n20240101\n20240125\n20240125\n!\n";
+  const char *text =
+      "BLOCK 1 COLLECTION\n5.5\n1000000\n0.98\nF\n1.5 * LIBOR_1MO + 0.25\n12 4\nM\nM Q\n"
+      "0\n24\n20240101\n20240125\n20240125\n!\n";
   ASSERT_EQ(d.dispatch(text), 0) << d.msg();
   blkp b = d.nth(1);
   ASSERT_TRUE(b);

@@ -53,7 +53,8 @@ struct StageDeal : TrancheDeal {
   }
   std::vector<stagep> list() {
     std::vector<stagep> out;
-    for (stagep s = b->blk_base_stage.stage_next; s; s = s->stage_next) out.push_back(s);
+    for (stagep s = b->blk_base_stage.stage_next; s; s = s->stage_next)
+      out.push_back(s);
     return out;
   }
 };
@@ -140,7 +141,8 @@ TEST(BlockStages, AFixedBlockBecomesAFloaterThroughItsStage) {
 TEST(BlockStages, AnUpdateFileStageIsOneStageOfItsOwnList) {
   StageDeal d;
   stagep head = nullptr;
-  ASSERT_EQ(d.stages("20240301 COUPON_MARGIN 0.6 NEXTSTAGE END_STAGE_INFO", &head, STAGES_UPDATE_FILE), 0)
+  ASSERT_EQ(
+      d.stages("20240301 COUPON_MARGIN 0.6 NEXTSTAGE END_STAGE_INFO", &head, STAGES_UPDATE_FILE), 0)
       << d.msg();
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->stage_next, nullptr) << "NEXTSTAGE has no effect in an update file";
@@ -221,17 +223,27 @@ TEST(KeywordChecks, PermissionAndPayDay) {
     TrancheDeal d(c.level);
     d.skip_non_fatal();
     int r = -1;
-    ASSERT_EQ(d.land([&] { r = cmo_check_keyword_allowed(&d.deal, nullptr, c.code, "K", c.list, 10, 1, nullptr); }), 0);
+    ASSERT_EQ(d.land([&] {
+      r = cmo_check_keyword_allowed(&d.deal, nullptr, c.code, "K", c.list, 10, 1, nullptr);
+    }),
+              0);
     EXPECT_EQ(r, c.expect) << c.level << " " << c.code;
   }
   TrancheDeal deal_clock(12);
   businessday mfeom;
   mfeom.convention = BD_MFEOM;
-  EXPECT_NE(deal_clock.land([&] { cm_deal_clock_info_deal_paydd_businessdayp_qa(&deal_clock.deal, nullptr, &mfeom); }), 0);
-  EXPECT_THAT(deal_clock.msg(), HasSubstr("DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE businessday required for deal with block using MFEOM method"));
+  EXPECT_NE(deal_clock.land([&] {
+    cm_deal_clock_info_deal_paydd_businessdayp_qa(&deal_clock.deal, nullptr, &mfeom);
+  }),
+            0);
+  EXPECT_THAT(deal_clock.msg(), HasSubstr("DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE businessday required "
+                                          "for deal with block using MFEOM method"));
   TrancheDeal with_clock(12);
   with_clock.deal.clock.dci.dci_firstpay_busday.convention = BD_FOLLOWING;
-  EXPECT_EQ(with_clock.land([&] { cm_deal_clock_info_deal_paydd_businessdayp_qa(&with_clock.deal, nullptr, &mfeom); }), 0);
+  EXPECT_EQ(with_clock.land([&] {
+    cm_deal_clock_info_deal_paydd_businessdayp_qa(&with_clock.deal, nullptr, &mfeom);
+  }),
+            0);
 }
 
 } // namespace
