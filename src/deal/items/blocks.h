@@ -358,7 +358,7 @@ struct cmo_block_fields {
   char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
   capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
   // The parse context of a coupon formula, published to the expression front end (the block is
-  // items.coupon_formula_blk).
+  // the fourth word, items.cmo_pars_blkp).
   const char *cmo_idx_subseries = nullptr; // index sub-series in force ("RDELAY", "0DELAY")
   const char *cmo_pars_trname = nullptr;   // tranche name in force
   stagep cmo_pars_stagep = nullptr;

@@ -168,7 +168,7 @@ struct cmo_items {
   char **vref_loan_ids = nullptr; // owned copies, in order of first mention
   int32_t n_vref_loan_ids = 0;
   definevar *symvar_in_def = nullptr; // symbol variable whose DEFINE record is being parsed
-  blkp coupon_formula_blk = nullptr;  // block whose coupon formula is being parsed
+  blkp cmo_pars_blkp = nullptr; // block whose coupon formula is being parsed
   cmo_coupon_formula *coupon_formula = nullptr; // formula being parsed, when not the block's own
   cmo_trigger *cur_trigger = nullptr;
   int32_t cur_trigger_no = 0;

@@ -236,7 +236,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     }
     cm_replace_arg(deal, start, &deal->rec_cursor, value);
     if (type == 2) return type;
-    const blkp cf = deal->items.coupon_formula_blk;
+    const blkp cf = deal->items.cmo_pars_blkp;
     if (value >= 0 && cf && value != cf->blk_no) cm_add_block_ref(deal, cf, value);
     if (value >= 0) cm_add_symvar_ref_block(deal, value);
     char *const saved = deal->rec_cursor;
@@ -779,7 +779,7 @@ int32_t pars_index_name(cmop deal) { return cm_pars_index_force(deal, nullptr, 0
 const char *coupon_formula_subname(cmop deal) {
   const cmo_items &it = deal->items;
   const cmo_coupon_formula *cf = it.coupon_formula;
-  if (!cf && it.coupon_formula_blk) cf = &it.coupon_formula_blk->blk_coupon_formula;
+  if (!cf && it.cmo_pars_blkp) cf = &it.cmo_pars_blkp->blk_coupon_formula;
   return cf && cf->cf_subname ? cf->cf_subname : kNoSubname;
 }
 
@@ -817,8 +817,8 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
   cm_set_index_used2(deal, index, subname.c_str(), deal->run.cur_coupon_item, CMI_USE_DEAL,
                      nullptr);
   it.uses_expr_index = 1;
-  if (it.coupon_formula_blk)
-    cm_set_block_coupon_formula_indextype(deal, it.coupon_formula_blk, index, subname.c_str());
+  if (it.cmo_pars_blkp)
+    cm_set_block_coupon_formula_indextype(deal, it.cmo_pars_blkp, index, subname.c_str());
   return 0;
 }
 

@@ -90,17 +90,17 @@ class coupon_context_scope {
 public:
   coupon_context_scope(cmop deal, blkp b, stagep s, const char *trname, const char *subname)
       : deal_(deal), f_(deal->blocks), saved_subseries_(f_.cmo_idx_subseries),
-        saved_trname_(f_.cmo_pars_trname), saved_blkp_(deal->items.coupon_formula_blk),
+        saved_trname_(f_.cmo_pars_trname), saved_blkp_(deal->items.cmo_pars_blkp),
         saved_stagep_(f_.cmo_pars_stagep) {
     f_.cmo_idx_subseries = subname;
     f_.cmo_pars_trname = trname;
-    deal->items.coupon_formula_blk = b;
+    deal->items.cmo_pars_blkp = b;
     f_.cmo_pars_stagep = s;
   }
   ~coupon_context_scope() {
     f_.cmo_idx_subseries = saved_subseries_;
     f_.cmo_pars_trname = saved_trname_;
-    deal_->items.coupon_formula_blk = saved_blkp_;
+    deal_->items.cmo_pars_blkp = saved_blkp_;
     f_.cmo_pars_stagep = saved_stagep_;
   }
   coupon_context_scope(const coupon_context_scope &) = delete;

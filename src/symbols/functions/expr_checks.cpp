@@ -44,7 +44,7 @@ int32_t check_callback(void *arg, int32_t is_symbol, int32_t number, int32_t nar
 // The blocks the definition's formula names join the coupon's block list while a block's coupon
 // formula is parsed (the block's own number and negative ones left out).
 void add_definition_blocks(cmop deal, const definevar *def) {
-  blkp blk = deal->items.coupon_formula_blk;
+  blkp blk = deal->items.cmo_pars_blkp;
   if (!blk) return;
   for (int32_t i = 0; i < def->n_ref_blocks; ++i) {
     const int32_t no = def->ref_blocks[i];

@@ -113,7 +113,7 @@ TEST(FunctionArgs, CouponFormulaReferences) {
   ArgDeal d("\"ABC\")");
   d.add_tranche(1, "TWO", 2);
   d.add_tranche(3, "ABC", 1);
-  d.deal.items.coupon_formula_blk = d.blk(1);
+  d.deal.items.cmo_pars_blkp = d.blk(1);
   d.args(1, "BBAL");
   ASSERT_EQ(d.blk(1)->n_coupon_ref_blocks, 1);
   EXPECT_EQ(d.blk(1)->coupon_ref_blocks[0], 3);

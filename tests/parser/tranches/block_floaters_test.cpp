@@ -107,7 +107,7 @@ TEST(BlockFloaters, CouponFormulasRecordTheIndexesTheyName) {
     EXPECT_EQ(d.deal.cmo_indrefs.size(), c.deps.size())
         << "the zone's references reach the deal's list";
     EXPECT_EQ(d.deal.cmo_collect_indrefs, 0) << "the collect switch is put back";
-    EXPECT_EQ(d.deal.items.coupon_formula_blk, nullptr) << "the parse context is put back";
+    EXPECT_EQ(d.deal.items.cmo_pars_blkp, nullptr) << "the parse context is put back";
   }
 }
 
@@ -120,7 +120,7 @@ TEST(BlockFloaters, AnErrorInAFormulaPutsTheZoneAndContextBack) {
   EXPECT_EQ(d.deal.cmo_indrefs[0].index, kLibor3);
   EXPECT_EQ(d.deal.cmo_collect_indrefs, 0);
   EXPECT_STREQ(d.deal.blocks.cmo_idx_subseries, "OUTER");
-  EXPECT_EQ(d.deal.items.coupon_formula_blk, nullptr);
+  EXPECT_EQ(d.deal.items.cmo_pars_blkp, nullptr);
   EXPECT_EQ(d.deal.blocks.cmo_pars_stagep, nullptr);
 }
 

@@ -321,7 +321,7 @@ TEST(BlockKeywords, AnErrorInACouponFormulaPutsTheDealBack) {
   EXPECT_EQ(d.deal.cmo_indrefs[0].index, 1);
   EXPECT_EQ(d.deal.cmo_collect_indrefs, 0);
   EXPECT_STREQ(d.deal.blocks.cmo_idx_subseries, "OUTER");
-  EXPECT_EQ(d.deal.items.coupon_formula_blk, nullptr);
+  EXPECT_EQ(d.deal.items.cmo_pars_blkp, nullptr);
   EXPECT_EQ(e->call_depth, depth) << "the nesting count is put back";
   KeyDeal cap;
   cap.deal.blocks.cmo_idx_subseries = "OUTER";

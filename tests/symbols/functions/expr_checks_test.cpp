@@ -81,9 +81,9 @@ TEST_F(ExprChecks, VariableBlocksJoinTheCouponBlocks) {
   v->n_ref_blocks = 2;
   block b;
   b.blk_no = 5;
-  deal->items.coupon_formula_blk = &b;
+  deal->items.cmo_pars_blkp = &b;
   check(CMO_CHECK_RECORD_INDEXES, "#V + 1");
-  deal->items.coupon_formula_blk = nullptr;
+  deal->items.cmo_pars_blkp = nullptr;
   v->ref_blocks = nullptr;
   v->n_ref_blocks = 0;
   ASSERT_EQ(b.n_coupon_ref_blocks, 1) << "the block's own number left out";
