@@ -82,7 +82,10 @@ TEST(BlockRecord, PayLagMonthsOfTheDelay) {
     const char *freq;
     int delay;
     int32_t lag;
-  } cases[] = {{"M", 0, 1}, {"M", 24, 1}, {"M", 45, 2}, {"Q", 0, 3}, {"Q", 45, 4}};
+  } cases[] = {{"M", 0, 1}, {"M", 24, 1}, {"M", 45, 2}, {"Q", 0, 3}, {"Q", 45, 4},
+               // 10000 days back from 20240125 on 30/360 is 19960415: 333 months, plus 12. The
+               // deal's largest lag holds it whole (a byte would wrap it to 89).
+               {"A", 10000, 345}};
   for (const Case &c : cases) {
     TrancheDeal d;
     ASSERT_EQ(d.dispatch(old_block("1", 5, 100, 1, "C", c.freq, c.delay)), 0) << d.msg();
