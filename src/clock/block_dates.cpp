@@ -53,7 +53,7 @@ cm_block_stage_scope::cm_block_stage_scope(blkp block, stagep s)
     : block_(block), stage_(block->blk_cur_stage), busday_(block->blk_cur_busday),
       freq_(block->blk_cur_freq) {
   block->blk_cur_stage = s;
-  block->blk_cur_busday = s->stage_busday;
+  block->blk_cur_busday = s->stage_busday.get();
   if (s->stage_freq > 0) block->blk_cur_freq = s->stage_freq;
 }
 
@@ -137,14 +137,14 @@ int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate
         block->blk_accrual_busday_cur->convention <= BD_NONE)
       return start;
     return cmo_adjust_bday(deal, start, block->blk_accrual_busday_cur, deal->conv.forced_bd.get(),
-                           block->blk_base_stage.stage_daycount, deal->conv.forced_dc.get());
+                           block->blk_base_stage.stage_daycount.get(), deal->conv.forced_dc.get());
   }
   if (!bd_adjusted) return prev;
   stagep s = with_stage ? cm_block_stage_at(block, prev) : block->blk_cur_stage;
   cm_block_stage_scope scope(block, s);
   if (!block->blk_cur_busday || block->blk_cur_busday->convention <= BD_NONE) return prev;
   return cmo_adjust_bday(deal, prev, block->blk_cur_busday, deal->conv.forced_bd.get(),
-                         s->stage_daycount, deal->conv.forced_dc.get());
+                         s->stage_daycount.get(), deal->conv.forced_dc.get());
 }
 
 int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate, int32_t bd_adjusted,
@@ -173,5 +173,5 @@ int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date) {
   businessday *rec = block->blk_cur_busday;
   if ((!rec || rec->convention <= BD_NONE) && paydate % 100 < 29) return paydate;
   return cmo_adjust_bday(deal, paydate, rec, deal->conv.forced_bd.get(),
-                         block->blk_cur_stage->stage_daycount, deal->conv.forced_dc.get());
+                         block->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
 }

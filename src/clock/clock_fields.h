@@ -138,7 +138,4 @@ struct cmo_clock {
   // deal's period + the offset); CMO_UNSET_CURPER_OFFSET when not stored.
   int32_t top_curper_offset = CMO_UNSET_CURPER_OFFSET;
   uint8_t cdu_dates_determined = 0; // the update-dates switch: the CDU dates are determined
-
-  // The deal's block list (the head; the records belong to the deal's block declarations).
-  blkp blk_list = nullptr;
 };

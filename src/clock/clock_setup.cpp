@@ -63,7 +63,7 @@ void setup_collateral_offset(cmop deal) {
 
 blkp find_block(cmop deal, const trblk *link) {
   if (link->blk) return link->blk;
-  for (blkp b = deal->clock.blk_list; b; b = b->blk_next)
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (b->blk_no == link->blk_no) return b;
   return nullptr;
 }
@@ -76,7 +76,8 @@ void cm_setup_deal_abs_clock_info(cmop deal, int32_t) {
   if (c.clock_info_kind == CMO_CLOCK_INFO_UNSET) c.clock_info_kind = CMO_CLOCK_INFO_DEFAULT;
   if (c.clock_first_paydate > 0) c.explicit_paydd = 1;
   int32_t first = c.clock_first_paydate;
-  if (first <= 0 && c.blk_list) first = c.blk_list->blk_base_stage.stage_nextpay;
+  if (first <= 0 && deal->items.cmo_blkp_list)
+    first = deal->items.cmo_blkp_list->blk_base_stage.stage_nextpay;
   if (first <= 0) first = c.first_paydate;
   setup_payrule_freqs(deal);
   c.abs_clock_set = 1;
@@ -139,7 +140,7 @@ void cm_setup_block_settle_clock_info(cmop deal, blkp block, int32_t settle_date
   block->b_days_to_next_pay = days_diff_yyyymmdd(pay, settle_date);
   const int32_t start = cm_blk_paydate_to_accr_start_date(deal, block, pay, 0, 0);
   const int32_t end = block->blk_delay > 0 ? add_yyyymmdd_cal(pay, -block->blk_delay) : pay;
-  const daycount *dc = block->blk_base_stage.stage_daycount;
+  const daycount *dc = block->blk_base_stage.stage_daycount.get();
   const daycount *forced = deal->conv.forced_dc.get();
   block->b_accrual_days = cm_daycount(dc, forced, 0, end, start);
   block->b_days_accrued = settle_date > start ? cm_daycount(dc, forced, 0, settle_date, start) : 0;

@@ -248,7 +248,7 @@ int32_t cm_need_extend_deal_terminate_curper(cmop deal, int32_t terminate_date) 
   const int32_t period = cm_deal_paydate_to_curper(deal, terminate_date);
   const int32_t deal_paydate = cm_curper_to_deal_paydate(deal, period);
   if (terminate_date % 100 <= deal_paydate % 100) return 0;
-  for (blkp b = deal->clock.blk_list; b; b = b->blk_next) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     const int32_t block_paydate = cmo_blk_date_to_bd_adj_paydate(deal, b, terminate_date);
     if (block_paydate / 100 == deal_paydate / 100 && block_paydate > deal_paydate) return 1;
   }

@@ -23,7 +23,7 @@ int32_t month_base(cmop deal) { return deal->clock.startper - 1; }
 int32_t settlement_base(cmop deal) { return deal->clock.settle_per - 1; }
 
 bool is_tranche_number(cmop deal, int32_t trno) {
-  return trno >= 0 && trno <= deal->items.n_tranches;
+  return trno >= 0 && trno <= deal->items.cmo_ntranches;
 }
 
 // The block's pay date in the period: the period's pay month with the block's pay day, or for a
@@ -47,7 +47,7 @@ int32_t adjust_block_paydate(cmop deal, blkp blk, int32_t date) {
   businessday *rec = blk->blk_cur_busday;
   if ((!rec || rec->convention <= BD_NONE) && date % 100 < 29) return date;
   return cmo_adjust_bday(deal, date, rec, deal->conv.forced_bd.get(),
-                         blk->blk_cur_stage->stage_daycount, deal->conv.forced_dc.get());
+                         blk->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
 }
 
 } // namespace
@@ -64,7 +64,7 @@ blkp cm_tr_first_block(cmop deal, trp tranche) {
   const trblk *link = tranche->t_blocks;
   if (!link) return nullptr;
   if (link->blk) return link->blk;
-  for (blkp b = deal->clock.blk_list; b; b = b->blk_next)
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (b->blk_no == link->blk_no) return b;
   cm_block_errdieno(deal, link->blk_no);
   return nullptr;

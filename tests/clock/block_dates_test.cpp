@@ -130,7 +130,7 @@ TEST(BlockDates, AccrualStartsAndIndexNeedDates) {
   businessday following;
   following.convention = BD_FOLLOWING;
   make_block(t, rolled, 20050125, 1);
-  rolled.blk_base_stage.stage_busday = &following;
+  rolled.blk_base_stage.stage_busday = std::make_unique<businessday>(following);
   rolled.blk_cur_busday = &following;
   struct Case {
     blkp b;
@@ -183,14 +183,14 @@ TEST(BlockDates, AdjustedPayDatesAndTerminationPeriods) {
   make_block(t, late, 20050130, 1);
   businessday following;
   following.convention = BD_FOLLOWING;
-  late.blk_base_stage.stage_busday = &following;
+  late.blk_base_stage.stage_busday = std::make_unique<businessday>(following);
   late.blk_cur_busday = &following;
   EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &late, 20050410), 20050502)
       << "Saturday 30 April to Monday 2 May";
   EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &late, 20050310), 20050330);
   EXPECT_EQ(cmo_blk_date_to_bd_adj_paydate(&t.deal, &t.quarterly, 20050410), 20050415);
 
-  t.deal.clock.blk_list = &t.monthly;
+  t.deal.items.cmo_blkp_list = &t.monthly;
   t.monthly.blk_next = &late;
   struct Case {
     int32_t date, extend, period;

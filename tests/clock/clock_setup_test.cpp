@@ -14,7 +14,7 @@ TEST(ClockSetup, AbsoluteClockFromTheFirstBlock) {
   ClockDeal t;
   block b;
   b.blk_base_stage.stage_nextpay = 20050325;
-  t.deal.clock.blk_list = &b;
+  t.deal.items.cmo_blkp_list = &b;
   t.deal.clock.clock_months = 0;
   t.deal.clock.dci.dci_freq = 0;
   auto seg = std::make_unique<deal_clock_info>();
@@ -124,7 +124,7 @@ TEST(ClockSetup, TrancheSettlementClocks) {
   b.blk_no = 1;
   b.blk_base_stage.stage_nextpay = 20050125;
   cm_setup_block_abs_clock_info(&t.deal, &b);
-  t.deal.clock.blk_list = &b;
+  t.deal.items.cmo_blkp_list = &b;
   trblk link;
   link.blk_no = 1; // looked up by number
   tranche with_block;
@@ -211,7 +211,7 @@ TEST(ClockSetup, SettlementFirstAndNextPeriods) {
   ClockDeal kept_day;
   block b;
   b.blk_base_stage.stage_nextpay = 20050131;
-  kept_day.deal.clock.blk_list = &b;
+  kept_day.deal.items.cmo_blkp_list = &b;
   cm_setup_deal_abs_clock_info(&kept_day.deal);
   kept_day.deal.curper = 2;
   kept_day.deal.curdate = 20050228;

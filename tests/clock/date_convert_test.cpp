@@ -17,7 +17,7 @@ struct ConvertDeal : ClockDeal {
     first.blk_base_stage.stage_nextpay = 20050128;
     first.blk_dated_date = 20050101;
     cm_setup_block_abs_clock_info(&deal, &first);
-    deal.clock.blk_list = &first;
+    deal.items.cmo_blkp_list = &first;
   }
   int32_t convert(int32_t code, int32_t v) {
     return ocmo_date_convert(&handle, code, v, nullptr, nullptr);

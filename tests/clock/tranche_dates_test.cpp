@@ -32,11 +32,11 @@ struct TrancheClock : ClockDeal {
     july.stage_date = 20050701;
     july.stage_payday = 30;
     july.stage_freq = 1;
-    july.stage_busday = &preceding;
+    july.stage_busday = std::make_unique<businessday>(preceding);
     late.blk_base_stage.stage_next = &july;
     make_block(tenth, 7, 20050110, nullptr);
     late.blk_next = &tenth;
-    deal.clock.blk_list = &late;
+    deal.items.cmo_blkp_list = &late;
     add_tranche(0, 5, nullptr, 0);
     add_tranche(1, 4, &late, late.blk_no);
     add_tranche(2, 2, nullptr, tenth.blk_no);
@@ -46,15 +46,15 @@ struct TrancheClock : ClockDeal {
     b.blk_no = no;
     b.blk_base_stage.stage_nextpay = first;
     b.blk_base_stage.stage_payday = static_cast<uint8_t>(first % 100);
-    b.blk_base_stage.stage_busday = rule;
-    b.blk_cur_busday = rule;
+    if (rule) b.blk_base_stage.stage_busday = std::make_unique<businessday>(*rule);
+    b.blk_cur_busday = b.blk_base_stage.stage_busday.get();
     cm_setup_block_abs_clock_info(&deal, &b);
   }
 
   // A tranche whose first block link holds `blk` (NULL: only the number; 0: no link at all).
   void add_tranche(int32_t no, int16_t first_per, blkp blk, int32_t blk_no) {
     tranche &t = tranches.emplace_back();
-    t.t_no = no;
+    t.t_trno = no;
     t.t_settle_per = first_per;
     if (blk_no) {
       trblk &l = links.emplace_back();
@@ -63,8 +63,8 @@ struct TrancheClock : ClockDeal {
       t.t_blocks = &l;
     }
     if (tranches.size() > 1) tranches[tranches.size() - 2].t_next = &t;
-    deal.items.tranches = &tranches.front();
-    deal.items.n_tranches = no;
+    deal.items.cmo_trp_list = &tranches.front();
+    deal.items.cmo_ntranches = no;
   }
 
   int32_t coupdate(int32_t trno, int32_t k, int32_t no_adjust = 0) {
@@ -96,7 +96,8 @@ TEST(TrancheDates, PayDatesOfDealAndTrancheMonths) {
   for (const Case &c : cases) {
     EXPECT_EQ(t.coupdate(c.trno, c.k, c.no_adjust), c.expected) << c.reason;
     EXPECT_EQ(t.late.blk_cur_stage, &t.late.blk_base_stage) << c.reason << ": stage restored";
-    EXPECT_EQ(t.late.blk_cur_busday, &t.following) << c.reason << ": rule restored";
+    EXPECT_EQ(t.late.blk_cur_busday, t.late.blk_base_stage.stage_busday.get())
+        << c.reason << ": rule restored";
   }
   int32_t deal_month = 0;
   t.run([&] { deal_month = cmo_coupdate(&t.deal, 2); });

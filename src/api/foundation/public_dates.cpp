@@ -213,7 +213,7 @@ int32_t parent_to_child(cmop deal, OCMO *other, int32_t v) {
 // number, or a tranche without blocks) the deal's first block. A number that names no tranche
 // raises the tranche entity error; a deal without blocks the block entity error for block 1.
 blkp accrual_block(cmop deal, const void *last) {
-  blkp blk = deal->clock.blk_list;
+  blkp blk = deal->items.cmo_blkp_list;
   if (last) {
     trp tranche = cm_tr_lookup(deal, *static_cast<const int32_t *>(last));
     if (!tranche) return nullptr;

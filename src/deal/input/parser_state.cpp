@@ -185,7 +185,7 @@ void cm_pfile_close_input(cmop deal, int32_t number) {
 }
 
 int cm_name_is_real_tranche(cmop deal, const char *name) {
-  for (const tranche *t = deal->items.tranches; t; t = t->t_next)
-    if (t->t_real && std::strcmp(t->t_name.text, name) == 0) return 1;
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_declared && std::strcmp(t->t_name.text, name) == 0) return 1;
   return 0;
 }

@@ -1,38 +1,94 @@
-// The stage, block and tranche records as far as the deal clock reads and sets them: a block's
-// stages with their pay frequency, pay day and first pay date, the block's current-stage
-// pointers, its delay and accrual convention, its pay-at-pay-rule-dates and interest-pay-when
-// marks, the clock fields that the block clock set-up fills, and the tranche's block links and
-// settlement clock fields. The declarations of blocks and tranches fill the rest of these records
-// when they are built.
+// The tranche, stage and block records of a deal: a tranche with its block links, a block with
+// its balances, clock, coupon and notional terms, and the stages that hold a block's coupon and
+// clock terms from a date or a condition on. The declarations (tranche and BLOCK records, the
+// block keyword parser, the pseudo-tranche makers) fill them; every run-time part reads them.
 //
-// Records are plain; stages after the base stage, business-day and day-count records are owned
-// by the deal and released by its teardown, so the pointers here only refer.
+// Records are allocated zero-filled through the deal's allocation context. What a record owns
+// (texts, expressions, stages behind the base stage, vectors) is released by its teardown
+// function (deal/record/teardown.h); day-count and business-day records are held by
+// std::unique_ptr, which the teardown resets; the other pointers only refer.
+//
+// Coupon-term codings: a term written as 0 is stored as 1e-20 (an explicit zero, distinct from a
+// term not given); a margin or index ceiling of 1e7 + n stands for schedule n; index 9999 is
+// DUMMY (the coupon is the margin alone), -1 none, -2 several; a ceiling of 9999 and a floor of
+// -9999 mean no limit; an index lag is 10000 plus months, -999 none.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "deal/items/item_name.h"
+#include "expr/exprdbl.h"
+#include "expr/parseval.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
-#include "deal/items/item_name.h"
 
 struct tranche;
+struct cmo_class;
+struct cmo_irr;
 
-// The index record of a coupon formula: the index it reads (-1 not yet known, -2 more than one)
-// and the index's sub-name (an owned copy, released with the block).
+// Sentinels of the coupon terms.
+constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
+constexpr double CMO_SCHEDULE_CODE = 1e7;      // margin or index ceiling 1e7 + n: schedule n
+constexpr int32_t CMO_INDEX_DUMMY = 9999;      // no index: the coupon is the margin
+constexpr int32_t CMO_INDEX_NONE = -1;
+constexpr int32_t CMO_INDEX_SEVERAL = -2;      // a formula names several indexes
+constexpr double CMO_NO_CEILING = 9999.0;
+constexpr double CMO_NO_FLOOR = -9999.0;
+constexpr int32_t CMO_NO_INDEX_LAG = -999;
+constexpr double CMO_UNSET_AMOUNT = -1e20;     // an amount not set yet
+
+// Shortfall kinds, in order: the kinds of a block's accumulated shortfalls and compounding and
+// of the class SHORTFALL_PAYBACK and SHORTFALL_EARN_INT settings.
+enum : int32_t {
+  CMO_SHORTFALL_INTEREST_LOSS = 0,
+  CMO_SHORTFALL_INTEREST = 1,
+  CMO_SHORTFALL_PRINCIPAL_LOSS = 2,
+  CMO_SHORTFALL_PRINCIPAL = 3,
+  CMO_SHORTFALL_COUPONCAP = 4,
+  CMO_SHORTFALL_NSINT_FULLPREPAY = 5,
+  CMO_SHORTFALL_NSINT_PARTPREPAY = 6,
+  CMO_SHORTFALL_NSINT_LOSS = 7,
+  CMO_SHORTFALL_NSINT_SSRA = 8,
+  CMO_SHORTFALL_NSINT = 9,
+  CMO_SHORTFALL_ALLOCATION = 10,
+  CMO_SHORTFALL_WDBALINT = 11,
+  CMO_N_SHORTFALL_KINDS = 12,
+};
+
+// The index record of a coupon formula as the function-argument parser fills it: the index it
+// reads (-1 not yet known, -2 more than one) and the index's sub-name (an owned copy, released
+// with the block).
 struct cmo_coupon_formula {
   int32_t cf_indextype = -1;
   char *cf_subname = nullptr;
 };
 
+// One entry of a floater's cap/floor schedule.
+struct capflr_entry {
+  int32_t capflr_date = 0;      // yyyymmdd from which the entry applies; 0 undated
+  uint8_t capflr_cap_prev = 0;  // the cap is a PREV form
+  uint8_t capflr_floor_prev = 0; // the floor is a PREV form
+  double capflr_cap = 0.0;      // cap in percent; for PREV the bound after MAX
+  double capflr_cap_step = 0.0; // PREV cap: signed step over the previous coupon
+  double capflr_floor = 0.0;    // floor in percent; for PREV the bound after MIN
+  double capflr_floor_step = 0.0;
+  double capflr_reset = 0.0;    // the optional RESET value (fourth number of a line)
+};
+
 // A stage: the clock and coupon terms a block applies from a date (or a condition) on. Every
-// block embeds its base stage; NEXTSTAGE stages follow it through `stage_next`.
+// block embeds its base stage; NEXTSTAGE stages follow it through `stage_next`. The stage owns
+// its name, sub-name, formula, WHEN condition, the expressions of its limits and its day-count
+// and business-day records.
 struct stage {
   stage *stage_next = nullptr;
   int32_t stage_start_date = 0; // first of the month of stage_date: in force from that month
   int32_t stage_date = 0;       // the date written after NEXTSTAGE
-  char *stage_when_expr = nullptr; // WHEN condition (expression handle); NULL for a dated stage
-  daycount *stage_daycount = nullptr;
-  businessday *stage_busday = nullptr;
+  char *stage_name = nullptr;   // quoted stage name
+  exprp stage_when_expr = nullptr; // WHEN condition; NULL for a dated stage
+  double stage_coupon = 0.0;    // coupon of the stage in force (run time)
+  std::unique_ptr<daycount> stage_daycount;
+  std::unique_ptr<businessday> stage_busday;
   uint8_t stage_freq = 0;          // months per pay period (FREQ)
   int32_t stage_anchor_per = 0;    // period from which the pay frequency counts
   int32_t stage_prev_pay_per = 0;  // last pay period of the previous stage's schedule
@@ -40,55 +96,169 @@ struct stage {
   int32_t stage_anchor_date = 0;   // ANCHOR of a deal file
   int32_t stage_nextpay = 0;       // NEXT pay date
   uint8_t stage_payday = 0;        // day of month of payments
+  int32_t stage_fixed_cpn = 0;     // 1: pays stage_fix_rate; 0: index or formula
+  double stage_fix_rate = 0.0;     // COUPON_FIX
+  int32_t stage_index = CMO_INDEX_NONE;
+  int32_t stage_ref_index = CMO_INDEX_NONE; // first index the coupon terms reference
+  int32_t stage_ref_lag = CMO_INDEX_NONE;   // and its lag
+  exprp stage_formula = nullptr;   // COUPON_FORMULA
+  char *stage_index_subname = nullptr;
+  double stage_multiplier = 0.0;   // A of Ax+B
+  exprdbl stage_margin;            // B of Ax+B
+  exprdbl stage_ceiling;           // 9999 none
+  exprdbl stage_floor;             // -9999 no limit
+  double stage_index_ceiling = 0.0;
+  double stage_index_floor = 0.0;
+  uint8_t stage_inserted = 0;      // inserted by date (a generated forecast stage)
   uint8_t stage_triggered = 0;     // nonzero: the stage is in force by trigger or history
+  uint8_t stage_fired = 0;
+  uint8_t stage_fired_saved = 0;
+  // Which stage keywords appeared in the stage, in keyword-code order; stage_mult_given is 2
+  // when the multiplier was defaulted.
+  uint8_t stage_nextstage_given = 0;
+  uint8_t stage_daycount_given = 0;
+  uint8_t stage_busday_given = 0;
+  uint8_t stage_freq_given = 0;
+  uint8_t stage_formula_given = 0;
+  uint8_t stage_index_given = 0;
+  uint8_t stage_mult_given = 0;
+  uint8_t stage_margin_given = 0;
+  uint8_t stage_ceiling_given = 0;
+  uint8_t stage_floor_given = 0;
+  uint8_t stage_index_ceiling_given = 0;
+  uint8_t stage_index_floor_given = 0;
+  uint8_t stage_fix_given = 0;
+  uint8_t stage_when_given = 0;
+  uint8_t stage_anchor_given = 0;
+  uint8_t stage_trigstages_given = 0;
+  uint8_t stage_next_given = 0;
+  uint8_t stage_continued_given = 0;
+  stage *stage_template = nullptr; // a scenario stage: the stage whose firing produced it
 };
 using stagep = stage *;
 
-// A block: the unit of a tranche that accrues interest and is paid. Only the clock's fields.
+// The reset-date record of FLOAT RESET OFFSET PAYDATE / ANCHOR_DATE.
+struct cmo_reset_dates {
+  int32_t kind = 0; // 1 OFFSET PAYDATE, 0 ANCHOR_DATE
+  int32_t date = 0;
+};
+
+// A block: the unit of a tranche that accrues interest and is paid.
 struct block {
   block *blk_next = nullptr; // next block of the deal
   int32_t blk_no = 0;        // 1-based, in declaration order
-  tranche *blk_trp = nullptr;
-  stage blk_base_stage;                  // terms declared with the block itself
+  tranche *blk_trp = nullptr; // owning tranche
+  int16_t blk_tr_pos = 0;     // position in the tranche's block list, 1-based
+
+  // Balances and coupons.
+  double blk_curbal = 0.0;
+  double blk_notional_bal = 0.0; // used when the current balance is below 0.0005
+  double blk_curcpn = 0.0;
+  double blk_first_coupon = CMO_UNSET_AMOUNT; // coupon of the first period computed
+  double blk_prev_cpn = 0.0;   // reference coupons of PREV cap and floor limits
+  double blk_prev_cpn2 = 0.0;
+  double blk_accum_shortfall[CMO_N_SHORTFALL_KINDS] = {};
+  double blk_origbal = 0.0;
+  double blk_origcpn = 0.0;    // coupon given with AT; 0 when the coupon is calculated
+  double blk_init_cpn = 0.0;   // coupon of the first period as declared
+  double blk_factor = 1.0;
+  double blk_cdi_factor = 1.0; // factor stated while the deal file is read
+  double blk_factor_kw = 1.0;  // factor of the FACTOR keyword
+  double blk_upd_factor = 1.0; // second factor field, set with blk_factor
+  double blk_intshort_cap = 0.0;
+  capflr_entry *blk_capflr = nullptr; // cap/floor schedule of a floater (owned vector)
+  int32_t blk_n_capflr = 0;
+  uint8_t blk_uses_prev_cpn = 0; // the coupon depends on the previous coupon
+  int8_t blk_nonpay_balred = 0;  // 0 default, 1 accrue, 2 pay
+  double blk_known_coupon = 0.0; // the coupon as known at its reset
+
+  // Stages.
+  stage blk_base_stage;                   // terms declared with the block itself
   stage *blk_cur_stage = &blk_base_stage; // stage in force now
+  double *blk_cur_cpn = &blk_base_stage.stage_coupon; // coupon of the current stage
   businessday *blk_cur_busday = nullptr;  // business-day record of the current stage
+  stage *blk_hist_stages = nullptr;       // history stages from update files (owned list)
   uint8_t blk_cur_freq = 1;    // months per pay period of the current stage
-  int32_t blk_reset_freq = 0;  // months between coupon resets
-  int32_t blk_reset_offset = 0; // FLOAT RESET OFFSET n
   uint8_t blk_var_freq = 0;    // the pay frequency varies
-  uint8_t blk_pay_at_payrule_dates = 0; // the block pays at the deal's pay-rule dates
+  uint8_t blk_pay_at_payrule_dates = 0;
+
+  // Clock.
+  int32_t blk_pay_lag_months = 0; // months per period plus the whole months of the delay
   int32_t blk_delay = -1;      // payment delay in days; -1 not given
-  businessday *blk_accrual_busday = nullptr;     // convention written after DELAY n
+  std::unique_ptr<businessday> blk_accrual_busday; // convention after DELAY n
   businessday *blk_accrual_busday_cur = nullptr; // working reference to the same record
   uint8_t blk_accrual_busday_given = 0;
+  uint8_t blk_roll_from_assets = 0; // DELAY ROLL_FROM_ASSETS
   int32_t blk_dated_date = 0;
   int32_t blk_settle_date = 0;
   int32_t blk_creation_date = 0;
+  int32_t blk_cdu_next_paydate = 0;
+  int32_t blk_last_intpay_date = 0;
+  int8_t blk_intbal_delay = 0; // periods by which the interest balance lags
   uint8_t blk_daycount_method = 0;
-  char *blk_intpay_when_expr = nullptr; // INTPAY_WHEN condition (expression handle)
+  int32_t blk_reset_freq = 0;  // months between coupon resets
+  int32_t blk_reset_offset = 0; // FLOAT RESET OFFSET n
+  cmo_reset_dates *blk_reset_dates = nullptr; // owned
+  exprp blk_intpay_when_expr = nullptr; // INTPAY_WHEN condition
   double blk_intpay_when_val = 0.0;     // its value in the current period
-  uint8_t blk_pseudo = 0;
 
-  // Read by the look-ups, the item names and the argument parser.
-  uint16_t blk_flags = 0;     // bit value 1: excluded from credit support
-  uint8_t blk_bond = 0;       // copied from the tranche: non-zero for an ordinary bond tranche
-  int8_t blk_trkind = 0;      // copied from the tranche (9 = EXCHANGE)
-  int16_t blk_groupno = 0;    // the block's collateral group
-  int8_t blk_kind = 0;        // 3: notional
-  int32_t blk_notional_basis = 0; // 0 when the block is not notional
-  struct cmo_class *blk_class = nullptr; // the class that holds the block
+  // Coupon and index terms.
+  int8_t blk_float = 0;   // 0 fixed, 1 floats, 2 floats with reset dates, 100+n FLOAT PAIR n
+  uint8_t blk_calc_cpn = 0;     // the initial coupon is calculated (no AT rate)
+  int32_t blk_index = CMO_INDEX_NONE; // primary coupon index
+  int32_t blk_index_lag = CMO_NO_INDEX_LAG;
+  int32_t *blk_index_deps = nullptr;  // indexes the coupon depends on, each once (owned)
+  int32_t blk_nindex_deps = 0;
+  exprp blk_cpncap_expr = nullptr;      // COUPONCAP formula
+  std::unique_ptr<daycount> blk_cpncap_daycount;
+  int8_t blk_cpncap_busday = -1;        // business-day method of the coupon cap; -1 not given
+  uint8_t blk_cpncap_amount = 0;
+  exprp blk_intshort_cap_expr = nullptr;
+  uint8_t blk_sfc_mode[CMO_N_SHORTFALL_KINDS] = {}; // 0 RATE, 1 AMT, 2 RESULT
+  exprp blk_sfc_expr[CMO_N_SHORTFALL_KINDS] = {};
+  uint8_t blk_eval_cpn_with_cf = 0;
   int32_t *coupon_ref_blocks = nullptr; // blocks its coupon formula references, each once
   int32_t n_coupon_ref_blocks = 0;
-  cmo_coupon_formula blk_coupon_formula;   // the block's own coupon formula
-  int32_t *blk_ref_indexes = nullptr;       // indexes its coupon formula references, each once
-  int32_t n_blk_ref_indexes = 0;
-  // Read by the class defaults and the floater clamp.
-  uint8_t blk_po = 0;          // principal-only
-  uint8_t blk_floating = 0;    // the coupon floats
-  double blk_known_coupon = 0.0; // the coupon as known at its reset
-  int8_t blk_xrs = 0;          // XRS code of the block keywords
-  uint8_t blk_real_tranche = 1; // off for blocks of PSEUDO, SYMVAR, SYMVARS, EXCHANGE tranches
-  int32_t blk_n_index_deps = 0; // indexes the coupon depends on
+  cmo_coupon_formula blk_coupon_formula; // the block's own coupon formula record
+
+  // Notional, balance formulas and the paid-down test.
+  exprp blk_notional_begin = nullptr;
+  exprp blk_notional_end = nullptr;
+  exprp blk_paid_down_when_expr = nullptr; // linked copy of the tranche's PAID_DOWN_WHEN
+  exprp blk_cdu_startbal_expr = nullptr;
+  uint8_t blk_cdu_startbal_override = 0;
+  uint8_t blk_notional = 0;         // notional kind: 0 not, 1 DEAL .. 6 SCHEDULE, 7 + g GROUP g
+  uint8_t blk_cpnbal_notional = 0;  // notional kind of NOTIONAL COUPON_BAL
+  int32_t blk_notional_group = 0;
+  int32_t blk_notional_sched = 0;
+  int32_t *blk_notional_list = nullptr; // tranche or block numbers, ended by -1 (owned)
+  double blk_notional_frac = 1.0;
+
+  // Marks.
+  uint16_t blk_flags = 0;   // bits 0, 1 excluded from credit support; bit 7 created after settle
+  uint8_t blk_pseudo = 0;   // block of a pseudo tranche
+  uint8_t blk_referenced = 0;
+  uint8_t blk_collection = 0;
+  uint8_t blk_declared = 0; // copy of the tranche's declared mark
+  uint8_t blk_fungible = 0;
+  uint8_t blk_nonfungible = 0;
+  uint8_t blk_wac_io = 0;
+  uint8_t blk_no_support_cpn = 0;
+  uint8_t blk_no_support_bal = 0;
+  uint8_t blk_wl_marks[6] = {};
+  uint8_t blk_supplemental = 0;
+  int8_t blk_tr_kind = 0;   // copy of the tranche's t_kind (9 = EXCHANGE)
+  uint8_t blk_no_build_tranche = 0;
+  uint8_t blk_outside_of_deal = 0;
+  uint8_t blk_no_cleanup = 0;
+  int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
+  uint8_t blk_may_resurrect = 0;
+
+  // Groups and classes.
+  int16_t blk_groupno = 0;
+  int16_t blk_xrs_groupno = -999;
+  cmo_class *blk_classp = nullptr; // the class that holds the block
+  cmo_irr *blk_irrp = nullptr;
 
   // Set by the block clock set-up.
   int32_t b_first_paydate = 0;   // the block's first pay date
@@ -102,7 +272,9 @@ struct block {
 };
 using blkp = block *;
 
-// One block link of a tranche.
+// One block link of a tranche: the block (by number, and by record once known), whether it
+// counts negated in a class pseudo tranche, and the tranche's shares of its principal and
+// interest (1.0 the whole).
 struct trblk {
   trblk *next = nullptr;
   int32_t blk_no = 0;
@@ -112,19 +284,44 @@ struct trblk {
   double int_share = 1.0;
 };
 
-// A tranche: only its block links and the settlement clock fields.
+// Tranche kinds (t_kind).
+enum : int8_t {
+  CMO_TK_ORDINARY = 0,
+  CMO_TK_PSEUDO = 1,
+  CMO_TK_CLASS = 3,
+  CMO_TK_COLLATERAL = 4,
+  CMO_TK_SYMVAR = 8,
+  CMO_TK_EXCHANGE = 9,
+  CMO_TK_EXPENSE = 10,
+  CMO_TK_IRR = 11,
+};
+
+// A tranche: a bond class of the deal, or a pseudo tranche standing for another item. Tranche 0
+// is the residual, the head of the deal's list.
 struct tranche {
-  tranche *t_next = nullptr;
-  int32_t t_no = 0;
-  cmo_itemname t_name;
-  int8_t t_kind = 0;
+  double t_bal = 0.0;
+  tranche *t_next = nullptr;  // next tranche of the deal list
+  tranche *t_rnext = nullptr; // next tranche of the ring (cm_make_rtranches)
+  int8_t t_notional_type = 99;
+  int8_t t_kind = CMO_TK_ORDINARY;
+  uint8_t t_no_clamp = 0;     // NO_CLAMP
+  int8_t t_modeling = 0;
+  uint8_t t_pass_thru = 0;
+  uint8_t t_declared = 0;     // 1 declared by a TRANCHE record; 0 pseudo; 'c' ahead by DEFINE
+  int8_t t_xrs_strip = 0;
+  uint8_t t_wl_marks[6] = {}; // whole-loan class markers of the type string
+  int16_t t_trno = 0;         // tranche number
   int16_t t_nblocks = 0;
-  trblk *t_blocks = nullptr;
+  int32_t t_delay = 0;        // payment delay in days
   int32_t t_legal_maturity = 0; // yyyymmdd; 0 none
-  int32_t t_class_no = 0;       // a class pseudo tranche (kind 3): the class it stands for
-  uint8_t t_real = 1;           // off for PSEUDO, SYMVAR, SYMVARS and EXCHANGE tranches
-  uint8_t t_no_clamp = 0;       // NO_CLAMP
-  double t_ref_bal = 0.0;       // reference balance of factor-form schedules
+  double t_origbal = 0.0;
+  double t_coupon = 0.0;
+  int32_t t_class_no = 0;     // a class pseudo tranche (kind 3): the class it stands for
+  trblk *t_blocks = nullptr;  // block links (owned)
+  char *t_type = nullptr;     // owned
+  char *t_full_name = nullptr; // owned
+  cmo_itemname t_name;
+  double t_ref_bal = 0.0;     // reference balance of factor-form schedules
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows
@@ -136,3 +333,33 @@ struct tranche {
   int32_t t_maturity_pers = 0;    // periods to its legal maturity (t_n_cf_pers without one)
 };
 using trp = tranche *;
+
+// The deal fields of the block and tranche declarations (the deal record's `blocks` member).
+struct cmo_block_fields {
+  int32_t cmo_cdu_blocks_read = 0; // 0 in the deal file; 1 as an update file starts, +1 a block
+  uint8_t cmo_all_factors_one = 1; // until a block with a balance has a factor other than 1.0
+  int32_t cmo_factor_blockno = 0;  // the last block that cleared cmo_all_factors_one
+  int32_t cmo_first_block_paydate = 0; // earliest next pay date over the blocks; 0 unset
+  int32_t cmo_first_idx_need_date = 0; // that date moved back by IDX_DEAL_OFFSET months
+  int32_t cmo_max_pay_lag_months = 0;  // largest blk_pay_lag_months
+  int32_t cmo_default_delay = 0;       // DELAY record: default of each tranche's delay
+  int32_t cmo_max_float_delay = 0;     // largest delay of a floating block
+  uint8_t cmo_has_nextstage = 0;
+  uint8_t cmo_has_cpncap = 0;
+  uint8_t cmo_has_reset_anchor = 0;
+  uint8_t cmo_needs_index_history = 0;
+  uint8_t cmo_has_delayed_blocks = 0;
+  uint8_t cmo_has_intpay_when = 0;
+  uint8_t cmo_var_freq_blocks = 0;
+  uint8_t cmo_roll_from_assets = 0;
+  uint8_t cmo_roll_from_assets2 = 0;
+  uint8_t cmo_pricing_mode = 0;
+  uint8_t cmo_eval_cpn_with_cf = 0;
+  char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
+  capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
+  // The parse context of a coupon formula, published to the expression front end (the block is
+  // the fourth word, items.cmo_pars_blkp).
+  const char *cmo_idx_subseries = nullptr; // index sub-series in force ("RDELAY", "0DELAY")
+  const char *cmo_pars_trname = nullptr;   // tranche name in force
+  stagep cmo_pars_stagep = nullptr;
+};

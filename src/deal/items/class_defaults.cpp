@@ -11,7 +11,6 @@ constexpr const char *kAutoNotAllowedMsg = "DISTRIB_CLASS AUTO not allowed on cl
 constexpr const char *kCombinedNeedsWdbalMsg =
     "Combined class \"%s\" needs explicit WRITEDOWN_BAL setting";
 
-constexpr int8_t kNotionalKind = 3;
 // Notional marks that mean "not notional on one single basis".
 constexpr int32_t kNotNotional = 0;
 constexpr int32_t kMixedNotional = 99;
@@ -36,14 +35,14 @@ bool qualifies(const cmo_class *c) {
   if (limit != CMO_WDLIMIT_OPTIMAL && limit != CMO_WDLIMIT_BALANCE) return true;
   const blkp b = c->c_nblocks > 0 ? c->c_vblocks[0] : nullptr;
   if (!b) return true;
-  if (b->blk_xrs == -2 || b->blk_xrs == -1) return false;
-  if (b->blk_xrs == 3 && b->blk_notional_basis != 0) return false;
-  if (!b->blk_floating && b->blk_known_coupon == 0.0 && class_is_pure_po(c)) return false;
+  if (b->blk_xrs_strip == -2 || b->blk_xrs_strip == -1) return false;
+  if (b->blk_xrs_strip == 3 && b->blk_notional != 0) return false;
+  if (!b->blk_float && b->blk_known_coupon == 0.0 && class_is_pure_po(c)) return false;
   return true;
 }
 
 void leaf_defaults(cmo_class_settings &s, const cmo_class *c) {
-  const bool single_real = c->c_nblocks == 1 && c->c_vblocks[0] && c->c_vblocks[0]->blk_real_tranche;
+  const bool single_real = c->c_nblocks == 1 && c->c_vblocks[0] && c->c_vblocks[0]->blk_declared;
   set_if_unset<uint8_t>(s.distrib_class, single_real ? CMO_CS_PRORATA : CMO_CS_RULES);
   set_if_unset<uint8_t>(s.distrib_int, CMO_CS_RULES);
   set_if_unset<uint8_t>(s.distrib_princ, CMO_CS_RULES);
@@ -112,11 +111,11 @@ void inherited_defaults(cmo_class_settings &s, const cmo_class_settings &p) {
 } // namespace
 
 int class_is_pure_notional(const cmo_class *c) {
-  return every_member_block(c, [](const block *b) { return b->blk_kind == kNotionalKind; });
+  return every_member_block(c, [](const block *b) { return b->blk_notional != 0; });
 }
 
 int class_is_pure_po(const cmo_class *c) {
-  return every_member_block(c, [](const block *b) { return b->blk_po != 0; });
+  return every_member_block(c, [](const block *b) { return b->blk_origcpn == 0.0 && !b->blk_float; });
 }
 
 void cm_QA_combined_class_writedown_bal_type(cmop deal, classp combined, classp c) {

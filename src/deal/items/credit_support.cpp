@@ -81,7 +81,7 @@ blkp cm_get_credsupp_min_blk(cmop deal, trp tranche, int32_t mode, int32_t which
       continue;
     }
     const double balance = slot == CMO_CS_SLOT_ORIGINAL ? part->orig_bal : part->curbal;
-    if (balance < kMinBalance || b->blk_kind == 3) continue;
+    if (balance < kMinBalance || b->blk_notional != 0) continue;
     if (!best) {
       best = b;
       best_rec = &r;
@@ -97,8 +97,8 @@ blkp cm_get_credsupp_min_blk(cmop deal, trp tranche, int32_t mode, int32_t which
     }
   }
   std::vector<blkp> &kept = deal->credit_model.min_blk;
-  if (tranche->t_no >= 0) {
-    const auto at = static_cast<size_t>(tranche->t_no);
+  if (tranche->t_trno >= 0) {
+    const auto at = static_cast<size_t>(tranche->t_trno);
     if (kept.size() <= at) kept.resize(at + 1);
     kept[at] = best;
   }

@@ -116,11 +116,14 @@ struct cmo_traverse_guard {
 
 // The item fields of the deal record.
 struct cmo_items {
-  // Tranches (the block list is the clock's, deal->clock.blk_list).
-  trp tranches = nullptr;
-  int32_t n_tranches = 0;
-  blkp *vblocks = nullptr;   // 1-based: entry k is the k-th block of the list; entry 0 NULL
-  int32_t n_vblocks = 0;     // 0 or less when not built
+  // Tranches and blocks.
+  trp cmo_trp_list = nullptr;  // head: the residual, tranche 0
+  int32_t cmo_ntranches = 0;   // tranches numbered 1..n
+  trp cmo_first_trp = nullptr; // tranche 1 (cm_make_rtranches)
+  blkp cmo_blkp_list = nullptr; // head of the block list in declaration order (blk_next)
+  int32_t cmo_nblocks = 0;      // blocks numbered 1..n
+  blkp *cmo_blkp_vect = nullptr; // 1-based: entry k is the k-th block of the list; entry 0 NULL
+  int32_t cmo_nblkp_vect = 0;    // its bound; 0 or less when not built
   // Classes.
   classp classes = nullptr;
   int16_t n_classes = 0;
@@ -165,7 +168,7 @@ struct cmo_items {
   char **vref_loan_ids = nullptr; // owned copies, in order of first mention
   int32_t n_vref_loan_ids = 0;
   definevar *symvar_in_def = nullptr; // symbol variable whose DEFINE record is being parsed
-  blkp coupon_formula_blk = nullptr;  // block whose coupon formula is being parsed
+  blkp cmo_pars_blkp = nullptr; // block whose coupon formula is being parsed
   cmo_coupon_formula *coupon_formula = nullptr; // formula being parsed, when not the block's own
   cmo_trigger *cur_trigger = nullptr;
   int32_t cur_trigger_no = 0;

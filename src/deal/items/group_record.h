@@ -44,6 +44,9 @@ struct group {
   uint8_t shift_used = 0;          // SHIFT% names the group
   uint8_t um_used = 0;             // COLL_UNMODIFIED names the group
   uint8_t avg_hist_used = 0;       // AVG_COLL needs the group's history
+  // The pass-through rate of the group's collateral, when it has one (group_rates.h).
+  uint8_t gp_pass_thru_kind = 0;   // set: gp_pass_thru_rate holds the rate
+  double gp_pass_thru_rate = 0.0;  // percent
   group_run run{};                 // run state (deal/runstate/groups.h)
 };
 

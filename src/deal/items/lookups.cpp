@@ -46,20 +46,20 @@ classp cmo_classno_p(cmop deal, int32_t number) {
 // (a block added after the vector was built) starts its walk at the next-to-last entry, which is
 // usually just before the blocks added later.
 blkp cmo_blockno_p(cmop deal, int32_t number) {
-  const int32_t len = deal->items.n_vblocks;
-  if (len >= 1 && number >= len && deal->items.vblocks) {
-    if (blkp start = deal->items.vblocks[len - 1])
+  const int32_t len = deal->items.cmo_nblkp_vect;
+  if (len >= 1 && number >= len && deal->items.cmo_blkp_vect) {
+    if (blkp start = deal->items.cmo_blkp_vect[len - 1])
       if (blkp b = block_walk(start, number)) return b;
   }
-  if (blkp b = block_walk(deal->clock.blk_list, number)) return b;
+  if (blkp b = block_walk(deal->items.cmo_blkp_list, number)) return b;
   cm_errdieno(deal, kBlockMiss, number);
   return nullptr;
 }
 
 // Tranche numbers are 16-bit quantities: the stored number is compared sign-extended.
 trp cmo_trancheno_p(cmop deal, int32_t number) {
-  for (trp t = deal->items.tranches; t; t = t->t_next)
-    if (static_cast<int32_t>(static_cast<int16_t>(t->t_no)) == number) return t;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (static_cast<int32_t>(static_cast<int16_t>(t->t_trno)) == number) return t;
   cm_errdieno(deal, kTrancheMiss, number);
   return nullptr;
 }
@@ -165,10 +165,10 @@ int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int sel
   for (int16_t i = 0; i < k->c_nblocks; ++i) {
     const blkp b = k->c_vblocks[i];
     if (!b) continue;
-    if (select && !((b->blk_bond != 0 || b->blk_trkind == kTrkindExchange) && !(b->blk_flags & 1)))
+    if (select && !((b->blk_declared != 0 || b->blk_tr_kind == kTrkindExchange) && !(b->blk_flags & 1)))
       continue;
     if (!b->blk_trp) continue;
-    const int32_t trno = b->blk_trp->t_no;
+    const int32_t trno = b->blk_trp->t_trno;
     if (trno == last) continue;
     if (room <= 0) return 1;
     --room;

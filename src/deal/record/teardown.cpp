@@ -17,6 +17,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/runstate/forex.h"
 #include "deal/items/item_records.h"
+#include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -150,14 +151,40 @@ void stage_debug_and_reader_records(cmop deal, int32_t) {
   cmo_release(deal, deal->cdotest_triggers);
 }
 
-// 15 to 21: waterfall report, blocks and rules, tranches, schedules, scripts, INSTRUCT records
-// and class trees: not built yet, except the loan-data name table of the tranche stage.
+// 15. Waterfall report and ledgers: not built yet.
 void stage_waterfall_report(cmop, int32_t) {}
-void stage_blocks_and_rules(cmop, int32_t) {}
+
+// 16. Blocks: every block of the list, its next link read first; the zone list of index
+// references; the shared empty cap/floor schedule of the deal's block fields. Payment rules are not built yet.
+void stage_blocks_and_rules(cmop deal, int32_t) {
+  blkp b = deal->items.cmo_blkp_list;
+  while (b) {
+    blkp next = b->blk_next;
+    cmo_free_blkp(deal, &b);
+    b = next;
+  }
+  deal->items.cmo_blkp_list = nullptr;
+  deal->items.cmo_nblocks = 0;
+  cm_free_temp_zone_indrefp(deal);
+  cmo_release(deal, deal->blocks.cmo_capflr_none);
+}
+
+// 17. Tranches: every tranche of the list, its next link read first; the loan-data name table.
 void stage_tranches(cmop deal, int32_t) {
+  trp t = deal->items.cmo_trp_list;
+  while (t) {
+    trp next = t->t_next;
+    cmo_free_tranche(deal, &t);
+    t = next;
+  }
+  deal->items.cmo_trp_list = nullptr;
+  deal->items.cmo_first_trp = nullptr;
+  deal->items.cmo_ntranches = 0;
   Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
   cmo_free_loandata_table(deal);
 }
+
+// 18 to 21: schedules, scripts, INSTRUCT records and class trees: not built yet.
 void stage_schedules(cmop, int32_t) {}
 void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
@@ -239,14 +266,15 @@ void stage_environment(cmop deal, int32_t) {
 // 37. The deal-specific part reset.
 void stage_clear_deal_specific(cmop deal, int32_t) { cmo_clear_deal_specific(deal); }
 
-struct cm_free_stage {
+// One step of cm_free: what it releases, and the function that does it.
+struct cm_free_step {
   const char *what;
   void (*run)(cmop deal, int32_t free_orphans);
 };
 
 // The stages of cm_free in their order (stage 1, a NULL deal, is the test in cm_free). Child
 // deals go before the deal's own parts because they refer to them; the environment goes last.
-constexpr cm_free_stage kStages[] = {
+constexpr cm_free_step kStages[] = {
     {"being-freed marks", stage_being_freed_marks},                // 2
     {"pool worker copies", stage_worker_copies},                   // 3
     {"cluster settings of a child", stage_child_cluster_settings}, // 4
@@ -289,7 +317,7 @@ constexpr cm_free_stage kStages[] = {
 
 void cm_free(cmop deal, int32_t free_orphans) {
   if (!deal) return;
-  for (const cm_free_stage &stage : kStages) stage.run(deal, free_orphans);
+  for (const cm_free_step &step : kStages) step.run(deal, free_orphans);
 }
 
 void cm_free_pi_cmop(cmop, cmop child, int32_t free_orphans) {
@@ -441,4 +469,103 @@ void cmo_definevars_free(cmop deal) {
     cm_free_definevarp(deal, &dv);
     dv = next;
   }
+}
+
+void cmo_free_daycountp(cmop, std::unique_ptr<daycount> *slot) {
+  if (slot) slot->reset();
+}
+
+void cmo_free_businessdayp(cmop, std::unique_ptr<businessday> *slot) {
+  if (slot) slot->reset();
+}
+
+namespace {
+
+void drop_expr(exprp &expr) {
+  free_expr_unlink(expr);
+  expr = nullptr;
+}
+
+void clear_pair(exprdbl &pair) {
+  free_expr_unlink(pair.expr);
+  pair = exprdbl{};
+}
+
+// The parts a stage owns; the stage record stays (the base stage lives inside its block).
+void free_stage_parts(cmop deal, stage &s) {
+  cmo_release(deal, s.stage_name);
+  cmo_release(deal, s.stage_index_subname);
+  drop_expr(s.stage_formula);
+  clear_pair(s.stage_margin);
+  clear_pair(s.stage_ceiling);
+  clear_pair(s.stage_floor);
+  drop_expr(s.stage_when_expr);
+  cmo_free_daycountp(deal, &s.stage_daycount);
+  cmo_free_businessdayp(deal, &s.stage_busday);
+}
+
+} // namespace
+
+void cm_free_stage(cmop deal, stagep *slot) {
+  if (!slot || !*slot) return;
+  free_stage_parts(deal, **slot);
+  cmo_free_record(deal, *slot);
+}
+
+void cmo_free_stages_list(cmop deal, stagep first) {
+  while (first) {
+    stagep next = first->stage_next;
+    cm_free_stage(deal, &first);
+    first = next;
+  }
+}
+
+void cmo_free_blkp_elements(cmop deal, blkp b) {
+  if (!b) return;
+  drop_expr(b->blk_cpncap_expr);
+  drop_expr(b->blk_intshort_cap_expr);
+  drop_expr(b->blk_notional_begin);
+  drop_expr(b->blk_notional_end);
+  drop_expr(b->blk_intpay_when_expr);
+  drop_expr(b->blk_paid_down_when_expr);
+  drop_expr(b->blk_cdu_startbal_expr);
+  for (exprp &e : b->blk_sfc_expr) drop_expr(e);
+  cmo_release(deal, b->blk_capflr);
+  b->blk_n_capflr = 0;
+  cmo_release(deal, b->blk_index_deps);
+  b->blk_nindex_deps = 0;
+  cmo_release(deal, b->coupon_ref_blocks);
+  b->n_coupon_ref_blocks = 0;
+  cmo_release(deal, b->blk_coupon_formula.cf_subname);
+  cmo_release(deal, b->blk_notional_list);
+  cmo_release(deal, b->blk_reset_dates);
+  cmo_free_daycountp(deal, &b->blk_cpncap_daycount);
+  cmo_free_businessdayp(deal, &b->blk_accrual_busday);
+  b->blk_accrual_busday_cur = nullptr;
+  cmo_free_stages_list(deal, b->blk_base_stage.stage_next);
+  b->blk_base_stage.stage_next = nullptr;
+  free_stage_parts(deal, b->blk_base_stage);
+  cmo_free_stages_list(deal, b->blk_hist_stages);
+  b->blk_hist_stages = nullptr;
+  b->blk_cur_stage = &b->blk_base_stage;
+  b->blk_cur_busday = nullptr;
+}
+
+void cmo_free_blkp(cmop deal, blkp *slot) {
+  if (!slot || !*slot) return;
+  cmo_free_blkp_elements(deal, *slot);
+  cmo_free_record(deal, *slot);
+}
+
+void cmo_free_tranche(cmop deal, trp *slot) {
+  if (!slot || !*slot) return;
+  trp t = *slot;
+  while (trblk *link = t->t_blocks) {
+    t->t_blocks = link->next;
+    cmo_release(deal, link);
+  }
+  cmo_release(deal, t->t_type);
+  cmo_release(deal, t->t_full_name);
+  cmo_free_embed_longname(deal, &t->t_name);
+  cmo_free_record(deal, *slot);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "deal/record/deal.h"
 
@@ -39,6 +40,23 @@ void cmo_clear_deal_specific(cmop deal);
 void cmo_free_embed_longname(cmop deal, char *field);
 // Releases the deal's four saved parse-error message buffers.
 void cmo_free_errbuffs(cmop deal);
+
+// Day-count and business-day records: released, the slot nulled; an empty slot is left alone.
+void cmo_free_daycountp(cmop deal, std::unique_ptr<daycount> *slot);
+void cmo_free_businessdayp(cmop deal, std::unique_ptr<businessday> *slot);
+// A stage: its name, sub-name, formula, WHEN condition, the expressions of its margin, ceiling
+// and floor, its day-count and business-day records, then the record; the slot nulled.
+void cm_free_stage(cmop deal, stagep *slot);
+// A stage list through stage_next, each stage with cm_free_stage.
+void cmo_free_stages_list(cmop deal, stagep first);
+// Everything a block owns: its expressions, cap/floor schedule and vectors, its day-count and
+// business-day records, the parts of its base stage, its NEXTSTAGE and history stage lists. The
+// record itself stays (a block may be embedded in another record).
+void cmo_free_blkp_elements(cmop deal, blkp block);
+// The block's elements, then the block record; the slot nulled.
+void cmo_free_blkp(cmop deal, blkp *slot);
+// A tranche with its block links, type and full-name texts and long name; the slot nulled.
+void cmo_free_tranche(cmop deal, trp *slot);
 
 // Define-variables: every record of the deal's list; one record's per-period summary lists.
 void cmo_definevars_free(cmop deal);

@@ -51,7 +51,7 @@ void clamp_child_block(cmop deal, blkp b) {
         cm_blk_paydate_to_idx_need_date(deal, b, with_payday(ipay, b->b_payday), 0, 1);
   }
   b->blk_known_coupon = cm_get_block_known_coupon(deal, b, d);
-  if (b->blk_n_index_deps >= 1) b->blk_floating = 0;
+  if (b->blk_nindex_deps >= 1) b->blk_float = 0;
 }
 
 constexpr const char *kUnknownTypeMsg =
@@ -168,12 +168,12 @@ void cm_clamp_floaters(cmop deal, int32_t phase) {
   if (!deal->clamp_floaters) return;
   const bool top = deal->parent == nullptr;
   if (phase == 1 && top) {
-    for (blkp b = deal->clock.blk_list; b; b = b->blk_next)
-      if (b->blk_floating && !(b->blk_trp && b->blk_trp->t_no_clamp) && b->blk_n_index_deps >= 1)
-        b->blk_floating = 0;
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+      if (b->blk_float && !(b->blk_trp && b->blk_trp->t_no_clamp) && b->blk_nindex_deps >= 1)
+        b->blk_float = 0;
   } else if (phase == 0 && !top) {
-    for (blkp b = deal->clock.blk_list; b; b = b->blk_next)
-      if (b->blk_floating && !(b->blk_trp && b->blk_trp->t_no_clamp)) clamp_child_block(deal, b);
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+      if (b->blk_float && !(b->blk_trp && b->blk_trp->t_no_clamp)) clamp_child_block(deal, b);
     deal->items.cur_blk = nullptr;
   }
 }

@@ -124,8 +124,8 @@ int32_t check_against_sched(cmop deal, schedp sched, const double *vprincipal, t
 
 int32_t cm_trpac_sched_met(cmop deal, int32_t trno) {
   trp tranche = nullptr;
-  for (trp t = deal->items.tranches; t; t = t->t_next)
-    if (t->t_no == trno) tranche = t;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_trno == trno) tranche = t;
   if (!tranche) {
     cm_tranche_errdieno(deal, trno);
     return 0;

@@ -118,7 +118,7 @@ void cmo_set_treas_refs(cmop deal) {
   for (int32_t i = 0; i <= deal->max_index; ++i) {
     if (!cmo_is_deal_treas_index(deal, i)) continue;
     cm_set_index_used2(deal, i, "NONAME", nullptr, 4, nullptr);
-    if (deal->items.n_tranches > 0) {
+    if (deal->items.cmo_ntranches > 0) {
       const cmo_vindex_info *rec = deal->vindex_info ? deal->vindex_info[i] : nullptr;
       const char *name = rec && rec->name ? rec->name : "";
       cm_not_supported(deal, "Tranche dependency on Treasury index", name);

@@ -335,6 +335,17 @@ bool pars_segment_keyword(cmop deal, int32_t kw, deal_clock_info &seg) {
   }
 }
 
+// The business-day convention that may follow DEAL_FIRSTPAY_DATE replaces the deal's (NONE
+// clears it); the calendar the clock gave the record stays.
+void pars_firstpay_busday(cmop deal, businessday &bd) {
+  int found = 0;
+  std::unique_ptr<businessday> parsed = cmo_pars_businessday(deal, 0, &found);
+  if (!found) return;
+  bdcalendar *const calendar = bd.calendar;
+  bd = parsed ? std::move(*parsed) : businessday{};
+  bd.calendar = calendar;
+}
+
 // A keyword of the deal's own DEAL_CLOCK_INFO (the primary segment and the deal's clock).
 void pars_primary_keyword(cmop deal, int32_t kw) {
   cmo_clock &c = deal->clock;
@@ -347,7 +358,7 @@ void pars_primary_keyword(cmop deal, int32_t kw) {
     c.explicit_paydd = 1;
     dci.dci_paydd = static_cast<uint8_t>(date % 100);
     deal->deal_payday = static_cast<int8_t>(date % 100);
-    cm_pars_bd_rule(deal, &dci.dci_firstpay_busday, 0);
+    pars_firstpay_busday(deal, dci.dci_firstpay_busday);
     break;
   }
   case CI_DEAL_PAY_FREQ: c.clock_months = pars_freq_mos(deal, 1); break;

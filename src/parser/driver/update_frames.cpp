@@ -324,6 +324,7 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
   cmo_deal_header &h = deal->hdr;
   h.cdu = cmo_cdu_frame{};
   h.two_in_one_cdu = 1;
+  deal->blocks.cmo_cdu_blocks_read = 1; // BLOCK records now bring blocks up to date
   if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_UPDT_FCN]) {
     pars_cdu_body(deal, cdu_date);
     return;

@@ -19,6 +19,7 @@
 #include "deal/runstate/forex.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/hedges.h"
+#include "deal/items/zone_indrefs.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/lookups.h"
 #include "deal/items/make_whole.h"
@@ -38,6 +39,7 @@
 #include "parser/front/name_classes.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/reference/index_refs.h"
 #include "expr/parseval.h"
 
 namespace {
@@ -89,12 +91,10 @@ constexpr const char *kCurrencyNotFoundMsg = "Currency %s in %s not found in cur
 constexpr const char *kRateRequiredMsg =
     "CURR_EXCHANGE_RATE [%s,%s] required before using EXCHANGE_RATE(%s,%s)";
 constexpr const char *kChildNotFoundMsg = "child deal %.200s not found";
-constexpr const char *kIndexLagMsg = "Negative index lag %d exceeds limit %d";
 constexpr const char *kIndexSubnameLabel = "Index subname";
 constexpr const char *kNoSubname = "NONAME";
 constexpr int32_t kIndexNameMax = 20;
 constexpr int32_t kIndexSubnameBase = 400;
-constexpr int32_t kMinIndexLag = -1200;
 constexpr const char *kBadTriggerMsg = "not a valid TRIGGER name - \"%s\"";
 constexpr const char *kBadTrigMiscMsg = "not a valid TRIGGER miscval name - \"%s\"";
 constexpr const char *kExpenseNameMsg = "EXPENSE name expected: \"%s\"";
@@ -112,8 +112,6 @@ constexpr const char *kAutoSurplusReinvMsg =
     "PAYRULE_CONTROL(\"AUTO_SURPLUS_OFF\") ";
 constexpr const char *kPrevTrIntpmtMsg = "2nd arg to PREV_TR_INTPMT() must be >= 1";
 constexpr const char *kWk1Text = "\"WK1\"";
-
-constexpr int8_t kNotionalBlock = 3;
 
 // ---- Keyword lists (index = code) ----
 const char *const cmo_credit_symnames[] = {"BALANCE_CAP",    "BALANCE",         "REINVEST_INCOME_PAYRULE",
@@ -229,7 +227,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     if (c) {
       value = -c->c_no;
       if (c->c_nblocks == 1 && fcn_is(deal, "BBAL") && c->c_vblocks[0] &&
-          c->c_vblocks[0]->blk_kind == kNotionalBlock)
+          c->c_vblocks[0]->blk_notional != 0)
         cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kBbalNotionalMsg, name.c_str(), name.c_str());
     } else {
       std::string buf = name; // the notation cuts the suffix off its own copy
@@ -238,7 +236,7 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     }
     cm_replace_arg(deal, start, &deal->rec_cursor, value);
     if (type == 2) return type;
-    const blkp cf = deal->items.coupon_formula_blk;
+    const blkp cf = deal->items.cmo_pars_blkp;
     if (value >= 0 && cf && value != cf->blk_no) cm_add_block_ref(deal, cf, value);
     if (value >= 0) cm_add_symvar_ref_block(deal, value);
     char *const saved = deal->rec_cursor;
@@ -773,30 +771,15 @@ int32_t t_cdotest(cmop deal, int32_t, int must, char *start) {
 
 // ---- Indexes (87) ----
 
-// An index name at the cursor: a name of the environment's index list, or an alternate name;
-// -1 with the cursor back where it was for anything else. The full index reader (the extended
-// index table, MISC_n and defined indexes, zone references) takes this place once it is built.
-int32_t pars_index_name(cmop deal) {
-  pars_skip_blanks(deal);
-  char *const at = deal->rec_cursor;
-  char name[kIndexNameMax + 1] = {};
-  if (cm_pars_word(deal, name, kIndexNameMax, 0) > 0) {
-    const cmoenv *env = cm_thread_get_cmoenvp(deal);
-    if (env && env->index_names)
-      for (int32_t i = 0; i <= env->max_index; ++i)
-        if (env->index_names[i] && std::strcmp(env->index_names[i], name) == 0) return i;
-    for (int32_t i = 0; index2_list[i]; ++i)
-      if (std::strcmp(index2_list[i], name) == 0) return i;
-  }
-  deal->rec_cursor = at;
-  return -1;
-}
+// The index at the cursor, read as an index reference without subname or lag (the argument
+// reads those itself): -1 with the cursor back where it was for a name that is no index.
+int32_t pars_index_name(cmop deal) { return cm_pars_index_force(deal, nullptr, 0, nullptr); }
 
 // The sub-name the coupon formula being parsed has set, else "NONAME".
 const char *coupon_formula_subname(cmop deal) {
   const cmo_items &it = deal->items;
   const cmo_coupon_formula *cf = it.coupon_formula;
-  if (!cf && it.coupon_formula_blk) cf = &it.coupon_formula_blk->blk_coupon_formula;
+  if (!cf && it.cmo_pars_blkp) cf = &it.cmo_pars_blkp->blk_coupon_formula;
   return cf && cf->cf_subname ? cf->cf_subname : kNoSubname;
 }
 
@@ -819,6 +802,7 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
     const int32_t no = cmo_index_subname_to_no(deal, index, subname.c_str());
     cm_replace_arg(deal, sub_start, &deal->rec_cursor, kIndexSubnameBase + no);
     pars_maybe_char(deal, ',');
+    if (deal->cmo_collect_indrefs) cm_set_zone_indref(deal, index, 1, 0);
   }
   pars_skip_blanks(deal);
   if (!pars_peek_char(deal, ')')) {
@@ -826,14 +810,15 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
     if (index > deal->max_index) return cm_index_errdieno(deal, index), CMO_ARG_FAIL;
     cm_raise_index_max_lag(deal, index, lag);
     it.uses_index_lags = 1;
-    if (lag < kMinIndexLag)
-      return cm_errdief(deal, 0, kIndexLagMsg, lag, kMinIndexLag), CMO_ARG_FAIL;
+    if (lag < CMO_INDEX_MIN_LAG)
+      return cm_errdief(deal, 0, CMO_MSG_INDEX_NEGATIVE_LAG, lag, CMO_INDEX_MIN_LAG), CMO_ARG_FAIL;
+    if (deal->cmo_collect_indrefs) cm_set_zone_indref(deal, index, 0, lag + CMO_INDEX_LAG_BASE);
   }
   cm_set_index_used2(deal, index, subname.c_str(), deal->run.cur_coupon_item, CMI_USE_DEAL,
                      nullptr);
   it.uses_expr_index = 1;
-  if (it.coupon_formula_blk)
-    cm_set_block_coupon_formula_indextype(deal, it.coupon_formula_blk, index, subname.c_str());
+  if (it.cmo_pars_blkp)
+    cm_set_block_coupon_formula_indextype(deal, it.cmo_pars_blkp, index, subname.c_str());
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/temp_buffers.h"
+#include "deal/items/int_sets.h"
 #include "expr/parseval.h"
 #include "parser/front/arg_types.h"
 #include "parser/front/arg_types_symvars.h"
@@ -160,14 +161,6 @@ void cm_add_to_vref_loan_ids(cmop deal) {
 
 namespace {
 
-// Adds the value to the int set (each value once), growing it by one entry.
-void add_to_int_set(cmop deal, int32_t value, int32_t **set, int32_t *n) {
-  for (int32_t i = 0; i < *n; ++i)
-    if ((*set)[i] == value) return;
-  *set = static_cast<int32_t *>(orvexsys_realloc(*set, *n * 4, (*n + 1) * 4, &deal->ctx, nullptr));
-  (*set)[(*n)++] = value;
-}
-
 void replace_subname(cmop deal, cmo_coupon_formula *cf, const char *subname) {
   if (cf->cf_subname) orvexsys_free(cf->cf_subname, 0, &deal->ctx);
   cf->cf_subname = orvexsys_cpymalloc(subname, &deal->ctx);
@@ -187,11 +180,12 @@ void cm_set_block_coupon_formula_indextype(cmop deal, blkp blk, int32_t indexno,
     cf->cf_indextype = -2;
     replace_subname(deal, cf, "NONAME");
   }
-  if (indexno >= 0) add_to_int_set(deal, indexno, &blk->blk_ref_indexes, &blk->n_blk_ref_indexes);
+  if (indexno >= 0)
+    cmo_add_int_to_vector(deal, indexno, &blk->blk_index_deps, &blk->blk_nindex_deps, 1);
 }
 
 void cm_add_block_ref(cmop deal, blkp blk, int32_t blockno) {
-  add_to_int_set(deal, blockno, &blk->coupon_ref_blocks, &blk->n_coupon_ref_blocks);
+  cmo_add_int_to_vector(deal, blockno, &blk->coupon_ref_blocks, &blk->n_coupon_ref_blocks, 1);
 }
 
 int32_t cm_add_arg_expr(cmop deal, char *expr) {

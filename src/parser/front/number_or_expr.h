@@ -6,17 +6,11 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "expr/exprdbl.h"
 #include "expr/parseval.h"
 
 // What cm_pars_dbl_or_expr returns for a kept formula without INIT value or evaluation.
 constexpr double CMO_UNSET_VALUE = -1e20;
-
-// A number or a formula: the value, and the formula (NULL for a plain number). The formula is
-// shared by link count: copies add a link, clearing drops one.
-struct exprdbl {
-  double value = 0.0;
-  exprp expr = nullptr;
-};
 
 // Drops the formula *expr holds; reads a number, or a formula in brackets into *expr (with an
 // optional INIT value after it). Returns the number, a constant formula's value (the formula is

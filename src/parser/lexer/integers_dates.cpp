@@ -240,7 +240,7 @@ int32_t pars_date_chk_errlevel(cmop deal, int32_t level) {
 
 int32_t pars_date_mon_yy(cmop deal, const char *text, int32_t day, int32_t level) {
   if (day == 0) {
-    const int32_t payday = deal->clock.blk_list ? cm_get_deal_paydd(deal, deal->curper) : 0;
+    const int32_t payday = deal->items.cmo_blkp_list ? cm_get_deal_paydd(deal, deal->curper) : 0;
     if (payday > 0) {
       day = payday;
     } else {
@@ -248,9 +248,9 @@ int32_t pars_date_mon_yy(cmop deal, const char *text, int32_t day, int32_t level
       return -1;
     }
   }
-  if (std::strncmp(text, "INIT", 4) == 0 && deal->clock.blk_list) {
+  if (std::strncmp(text, "INIT", 4) == 0 && deal->items.cmo_blkp_list) {
     skip_past_end_of_tkn(deal);
-    return deal->clock.blk_list->blk_dated_date;
+    return deal->items.cmo_blkp_list->blk_dated_date;
   }
   const int32_t month = month_at(text);
   if (month == 0) {

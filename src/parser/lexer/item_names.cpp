@@ -231,7 +231,7 @@ void cm_pra_trname_cpy(cmop deal, cmo_pra_name *pra, const cmo_itemname *src) {
 
 trp get_tranche_trp_choice(cmop deal, const char *name) {
   const size_t len = std::strlen(name);
-  for (trp t = deal->items.tranches; t; t = t->t_next)
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
     if (field_matches(t->t_name, name, len)) return t;
   return nullptr;
 }
@@ -280,7 +280,7 @@ int32_t get_tranche_int_choice(cmop deal, char *name) {
   upcasestr(name);
   truncstr_len(name, 0);
   if (*name == '\0') return -1001;
-  if (const trp t = get_tranche_trp_choice(deal, name)) return t->t_no;
+  if (const trp t = get_tranche_trp_choice(deal, name)) return t->t_trno;
   if (std::strlen(name) <= CMO_ITEMNAME_SIZE - 1 && std::strncmp(name, "COLLAT_", 7) == 0) {
     const char *digits = name + 7;
     if (!digitstr(digits)) return -1002;
@@ -394,7 +394,7 @@ int32_t trblkname_trno_blockno(cmop deal, char *name, int32_t kind) {
   if (kind == 2) {
     if (n != 0) return notation_error(deal, quiet, fmt(kTbalIndexMsg, dn, kBlockNotationText));
     if (in_section) cmo_start_group_rules_qa(deal, t, 0);
-    return t->t_no;
+    return t->t_trno;
   }
   return notation_error(deal, quiet, fmt(kQuotedOnlyInBalMsg, dn, name));
 }
@@ -423,17 +423,17 @@ classp first_guess(cmop deal, trp t) {
     const cmo_credsupp *rec = nullptr;
     int32_t insured = 0;
     blkp b = cm_get_credsupp_min_blk(deal, t, 16, 1, &rec, &insured);
-    return b ? b->blk_class : nullptr;
+    return b ? b->blk_classp : nullptr;
   }
   if (t->t_blocks) {
     blkp b = cm_trblk_block(deal, t->t_blocks);
-    return b ? b->blk_class : nullptr;
+    return b ? b->blk_classp : nullptr;
   }
   return nullptr;
 }
 
 bool counts_for_support(const block &b) {
-  return (b.blk_bond || b.blk_trkind == kExchangeTranche) &&
+  return (b.blk_declared || b.blk_tr_kind == kExchangeTranche) &&
          !(b.blk_flags & kCreditSupportExcluded);
 }
 
@@ -444,15 +444,15 @@ classp cm_get_class_of_tranche(cmop deal, trp tranche, int walk_all) {
   if (result && !walk_all) return result;
   for (const trblk *link = tranche->t_blocks; link; link = link->next) {
     blkp b = cm_trblk_block(deal, link);
-    if (!b || !counts_for_support(*b) || !b->blk_class) continue;
+    if (!b || !counts_for_support(*b) || !b->blk_classp) continue;
     if (!result) {
-      result = b->blk_class;
+      result = b->blk_classp;
       if (!walk_all) break;
-    } else if (cm_class_support_entry(deal, b->blk_class, result) == 1) {
-      result = b->blk_class;
+    } else if (cm_class_support_entry(deal, b->blk_classp, result) == 1) {
+      result = b->blk_classp;
     }
   }
   if (result || !tranche->t_blocks) return result;
   blkp first = cm_trblk_block(deal, tranche->t_blocks);
-  return first ? first->blk_class : nullptr;
+  return first ? first->blk_classp : nullptr;
 }

@@ -340,8 +340,8 @@ double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, d
 }
 
 // ORIG_BBAL of blocks and classes folds unless an argument is computed (9632) or a block belongs
-// to a tranche of kind 'c'; ORIG_TBAL always folds; a SYMVAR call folds for the built-in V0 to
-// V9, for a variable without a definition and for a CONSTANT one.
+// to a tranche declared ahead ('c'); ORIG_TBAL always folds; a SYMVAR call folds for the built-in
+// V0 to V9, for a variable without a definition and for a CONSTANT one.
 double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
                                                 int32_t nargs, int32_t, int32_t) {
   constexpr int32_t kComputedArg = 9632;
@@ -354,11 +354,11 @@ double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, doub
       const int32_t no = static_cast<int32_t>(args[i]);
       if (no == kComputedArg) return 0;
       if (no < 0) return 1;
-      if (no < 1 || no > deal->items.n_vblocks || !deal->items.vblocks) {
+      if (no < 1 || no > deal->items.cmo_nblkp_vect || !deal->items.cmo_blkp_vect) {
         cm_block_errdieno(deal, no);
         return 0;
       }
-      if (deal->items.vblocks[no]->blk_trkind == 'c') return 0;
+      if (deal->items.cmo_blkp_vect[no]->blk_declared == 'c') return 0;
     }
     return 1;
   }

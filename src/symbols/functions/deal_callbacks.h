@@ -96,3 +96,31 @@ double cmo_stdvar_when_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, d
 // For expressions written where a number is expected.
 double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, double *args,
                                                 int32_t nargs, int32_t zero1, int32_t zero2);
+
+// ---- Checks of parsed formulas (symbols/functions/expr_checks.cpp) ----
+// The parsers ask them through this protocol header, like the callbacks above.
+
+// Check classes of cm_symbl_check_in_expr.
+enum : int32_t {
+  CMO_CHECK_USES_INDEX = 1,     // INDEX used, directly or through dynamic variables
+  CMO_CHECK_RECORD_INDEXES = 2, // finds nothing; records what the formula's variables name
+  CMO_CHECK_SCENARIO_DEPENDENT = 5, // a symbol, function or variable that depends on the run
+};
+// Message text of a class not built yet: "CM_SYMBL_CHECK_IN_EXPR: check class %d is not
+// supported yet" (the classes of pool symbols and loan-level values).
+extern const char CMO_MSG_CHECK_CLASS_NOT_SUPPORTED[];
+// "Scenario-dependent symbol/function \"%s\" cannot be referenced in %s".
+extern const char CMO_MSG_SCENARIO_DEPENDENT[];
+// The names whose values do not depend on a scenario's cash flows, NULL-terminated.
+extern const char *const cmo_qa_cf_independent_symnames[];
+extern const char *const cmo_qa_cf_independent_fcnnames[];
+// Walks the formula for what its class looks for and returns 1 when found, else 0 (always 0
+// for a NULL formula and for class 2). Class 5 leaves the name it found in
+// `syms.check_found_name`. A SYMVAR of a dynamic variable walks the variable's
+// formula too (each definition once; one that reaches itself is no find); while a block's
+// coupon formula is parsed, the blocks a named variable's formula refers to are added to the
+// block's coupon block list.
+int32_t cm_symbl_check_in_expr(cmop deal, int32_t check_class, exprp expr);
+// At MODERATE and above: a formula used where `where` says that names a scenario-dependent
+// symbol, function or variable raises CMO_MSG_SCENARIO_DEPENDENT at MODERATE.
+void cm_symbl_check_run_cf_in_expr(cmop deal, exprp expr, const char *where);

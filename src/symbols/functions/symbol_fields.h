@@ -14,4 +14,7 @@ struct cmo_symbol_fields {
   // The exclusion list from "CURPMT" on and from "PREPAYPENALTY" on; NULL until the set-up.
   const char *const *poolsym_expr_curpmt_err_list = nullptr;
   const char *const *poolsym_expr_short_err_list = nullptr;
+  // What the last formula check found (a symbol, function or variable name), or NULL
+  // (symbols/functions/expr_checks.cpp).
+  const char *check_found_name = nullptr;
 };

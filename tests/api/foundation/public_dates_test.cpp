@@ -401,20 +401,20 @@ struct TrancheDatesDeal : ClockDeal {
     following.convention = BD_FOLLOWING;
     late.blk_no = 2;
     late.blk_base_stage.stage_nextpay = 20050130;
-    late.blk_base_stage.stage_busday = &following;
+    late.blk_base_stage.stage_busday = std::make_unique<businessday>(following);
     late.blk_cur_busday = &following;
     cm_setup_block_abs_clock_info(&deal, &late);
     monthly.blk_next = &late;
-    deal.clock.blk_list = &monthly;
+    deal.items.cmo_blkp_list = &monthly;
     link.blk_no = 2;
-    t1.t_no = 1;
+    t1.t_trno = 1;
     t1.t_settle_per = 4;
     t1.t_blocks = &link;
     t1.t_next = &t2;
-    t2.t_no = 2;
+    t2.t_trno = 2;
     t2.t_settle_per = 2;
-    deal.items.tranches = &t1;
-    deal.items.n_tranches = 2;
+    deal.items.cmo_trp_list = &t1;
+    deal.items.cmo_ntranches = 2;
   }
 };
 

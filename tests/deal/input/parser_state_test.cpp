@@ -171,10 +171,11 @@ TEST(ParserState, RealTrancheNames) {
   tranche real, pseudo, other;
   std::snprintf(real.t_name.text, CMO_ITEMNAME_SIZE, "%s", "A1");
   std::snprintf(pseudo.t_name.text, CMO_ITEMNAME_SIZE, "%s", "PX");
-  pseudo.t_real = 0;
+  real.t_declared = 1;
+  other.t_declared = 1;
   std::snprintf(other.t_name.text, CMO_ITEMNAME_SIZE, "%s", "PX");
   real.t_next = &pseudo;
-  t.deal.items.tranches = &real;
+  t.deal.items.cmo_trp_list = &real;
   struct Case {
     const char *name;
     int expected;
@@ -189,7 +190,7 @@ TEST(ParserState, RealTrancheNames) {
     EXPECT_EQ(cm_name_is_real_tranche(&t.deal, c.name), c.expected) << c.reason;
   pseudo.t_next = &other;
   EXPECT_EQ(cm_name_is_real_tranche(&t.deal, "PX"), 1) << "a real one later in the list";
-  t.deal.items.tranches = nullptr;
+  t.deal.items.cmo_trp_list = nullptr;
 }
 
 } // namespace

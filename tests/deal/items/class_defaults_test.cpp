@@ -12,7 +12,7 @@ TEST(ClassDefaults, TopGroundAndInheritedSettings) {
   ItemModel m;
   m.add_tranche(1, "A", 1);
   m.add_tranche(2, "P", 1);
-  m.blk(2)->blk_real_tranche = 0; // a PSEUDO tranche's block
+  m.blk(2)->blk_declared = 0; // a PSEUDO tranche's block
   classp real = m.add_class("REAL", {1});
   classp pseudo = m.add_class("PSEUDO", {2});
   pseudo->c_set.waterfall = 2; // SHARE is overridden on a ground class
@@ -48,7 +48,7 @@ TEST(ClassDefaults, SubordinationLinks) {
     m.add_tranche(1, "A", 3);
     classp a = m.add_class("A", {1});
     classp n = m.add_class("N", {2});
-    m.blk(2)->blk_kind = 3; // notional: does not qualify
+    m.blk(2)->blk_notional = 1; // notional with the deal: does not qualify
     classp b = m.add_class("B", {3});
     classp top = m.add_class("TOP", {}, {a, n, b});
     top->c_drf = drf ? 1 : 0;

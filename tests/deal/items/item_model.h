@@ -41,14 +41,15 @@ struct ItemModel : Cursor {
   // A tranche with new blocks numbered after the existing ones; its blocks belong to `groupno`.
   trp add_tranche(int32_t no, const char *name, int nblocks, int16_t groupno = 0) {
     tranche &t = tranches.emplace_back();
-    t.t_no = no;
+    t.t_trno = no;
+    t.t_declared = 1;
     set_name(t.t_name, name);
     trblk **tail = &t.t_blocks;
     for (int i = 0; i < nblocks; ++i) {
       block &b = blocks.emplace_back();
       b.blk_no = static_cast<int32_t>(blocks.size());
       b.blk_trp = &t;
-      b.blk_bond = 1;
+      b.blk_declared = 1;
       b.blk_groupno = groupno;
       if (!blocks.empty() && blocks.size() > 1) blocks[blocks.size() - 2].blk_next = &b;
       trblk &l = links.emplace_back();
@@ -59,9 +60,9 @@ struct ItemModel : Cursor {
     }
     t.t_nblocks = static_cast<int16_t>(nblocks);
     if (tranches.size() > 1) tranches[tranches.size() - 2].t_next = &t;
-    deal.items.tranches = &tranches.front();
-    deal.items.n_tranches = static_cast<int32_t>(tranches.size());
-    deal.clock.blk_list = blocks.empty() ? nullptr : &blocks.front();
+    deal.items.cmo_trp_list = &tranches.front();
+    deal.items.cmo_ntranches = static_cast<int32_t>(tranches.size());
+    deal.items.cmo_blkp_list = blocks.empty() ? nullptr : &blocks.front();
     return &t;
   }
   blkp blk(int32_t no) { return &blocks[static_cast<size_t>(no - 1)]; }
@@ -70,8 +71,8 @@ struct ItemModel : Cursor {
   void build_vblocks(int32_t n) {
     vblocks.assign(1, nullptr);
     for (int32_t i = 1; i <= n; ++i) vblocks.push_back(blk(i));
-    deal.items.vblocks = vblocks.data();
-    deal.items.n_vblocks = n;
+    deal.items.cmo_blkp_vect = vblocks.data();
+    deal.items.cmo_nblkp_vect = n;
   }
 
   classp add_class(const char *name, std::initializer_list<int32_t> block_nos,
@@ -82,7 +83,7 @@ struct ItemModel : Cursor {
     auto &vb = class_blocks.emplace_back();
     for (int32_t no : block_nos) {
       vb.push_back(blk(no));
-      blk(no)->blk_class = &c;
+      blk(no)->blk_classp = &c;
     }
     c.c_nblocks = static_cast<int16_t>(vb.size());
     c.c_vblocks = vb.data();

@@ -19,8 +19,8 @@ TEST(Lookups, NumbersFindTheirRecordsOrEndTheRun) {
   m.add_tranche(7, "SEVEN", 2);
   m.add_sched(4, "S4");
   m.add_class("A", {1});
-  EXPECT_EQ(cmo_trancheno_p(&m.deal, 0)->t_no, 0);
-  EXPECT_EQ(cmo_trancheno_p(&m.deal, -3)->t_no, -3);
+  EXPECT_EQ(cmo_trancheno_p(&m.deal, 0)->t_trno, 0);
+  EXPECT_EQ(cmo_trancheno_p(&m.deal, -3)->t_trno, -3);
   EXPECT_EQ(cmo_schedno_p(&m.deal, 4)->s_no, 4);
   EXPECT_EQ(cmo_classno_p(&m.deal, 1)->c_no, 1);
 

@@ -93,19 +93,19 @@ TEST(CashflowTypes, ClampPhaseOneOnTheTopDealOnly) {
   trp nc = m.add_tranche(2, "NC", 1);
   m.add_tranche(3, "NOIDX", 1);
   nc->t_no_clamp = 1;
-  for (int no : {1, 2, 3}) m.blk(no)->blk_floating = 1;
-  m.blk(1)->blk_n_index_deps = 1;
-  m.blk(2)->blk_n_index_deps = 1;
+  for (int no : {1, 2, 3}) m.blk(no)->blk_float = 1;
+  m.blk(1)->blk_nindex_deps = 1;
+  m.blk(2)->blk_nindex_deps = 1;
   m.deal.clamp_floaters = 0;
   cm_clamp_floaters(&m.deal, 1);
-  EXPECT_EQ(m.blk(1)->blk_floating, 1) << "setting off";
+  EXPECT_EQ(m.blk(1)->blk_float, 1) << "setting off";
   m.deal.clamp_floaters = 1;
   cm_clamp_floaters(&m.deal, 0);
-  EXPECT_EQ(m.blk(1)->blk_floating, 1) << "phase 0 leaves the top deal alone";
+  EXPECT_EQ(m.blk(1)->blk_float, 1) << "phase 0 leaves the top deal alone";
   cm_clamp_floaters(&m.deal, 1);
-  EXPECT_EQ(m.blk(1)->blk_floating, 0);
-  EXPECT_EQ(m.blk(2)->blk_floating, 1) << "NO_CLAMP";
-  EXPECT_EQ(m.blk(3)->blk_floating, 1) << "no index dependency";
+  EXPECT_EQ(m.blk(1)->blk_float, 0);
+  EXPECT_EQ(m.blk(2)->blk_float, 1) << "NO_CLAMP";
+  EXPECT_EQ(m.blk(3)->blk_float, 1) << "no index dependency";
 
   // A child deal: phase 1 leaves it alone; phase 0 needs the known coupon, not built yet.
   m.deal.clock.clock_first_paydate = 20240125;
@@ -115,9 +115,9 @@ TEST(CashflowTypes, ClampPhaseOneOnTheTopDealOnly) {
   m.blk(3)->b_payday = 25;
   cmo parent_record;
   m.deal.parent = &parent_record;
-  m.blk(3)->blk_floating = 1;
+  m.blk(3)->blk_float = 1;
   cm_clamp_floaters(&m.deal, 1);
-  EXPECT_EQ(m.blk(3)->blk_floating, 1);
+  EXPECT_EQ(m.blk(3)->blk_float, 1);
   m.deal.items.idx_need_dates[0] = 11;
   EXPECT_NE(m.land([&] { cm_clamp_floaters(&m.deal, 0); }), 0);
   EXPECT_NE(m.msg().find("CM_GET_BLOCK_KNOWN_COUPON: not available yet"), std::string::npos)

@@ -112,13 +112,13 @@ TEST_F(TreasuryRates, TreasuryTestAndReferences) {
   EXPECT_EQ(deal->vindex_info[15]->use.cmi_referenced_by_flag, CMI_USE_COLLAT);
   EXPECT_EQ(deal->vindex_info[1]->use.cmi_used, 0);
   EXPECT_EQ(deal->run.treas_refs_used, 1);
-  deal->items.n_tranches = 1;
+  deal->items.cmo_ntranches = 1;
   EXPECT_NE(d.run([&] { cmo_set_treas_refs(deal); }), 0);
   const std::string index4 = deal->vindex_info[4]->name;
   EXPECT_THAT(d.msg(),
               StartsWith("Tranche dependency on Treasury index " + index4 + " is not supported yet"))
       << "the tranches' dependencies are not left out";
-  deal->items.n_tranches = 0;
+  deal->items.cmo_ntranches = 0;
 }
 
 TEST_F(TreasuryRates, ClassPresentValueSettings) {

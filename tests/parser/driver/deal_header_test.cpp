@@ -195,6 +195,35 @@ TEST(DealHeader, FirstPayBusinessDayRules) {
       << r.msg();
 }
 
+// A later DEAL_FIRSTPAY_DATE replaces the rule, NONE clears it, and no rule leaves it; the
+// calendar the clock gave the record stays through all three.
+TEST(DealHeader, FirstPayBusinessDayRuleReplaced) {
+  struct Case {
+    const char *rule;
+    int convention;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"PRECEDING", BD_PRECEDING, "replaced"},
+      {"NONE", BD_NONE, "cleared"},
+      {"", BD_FOLLOWING, "left"},
+  };
+  for (const Case &c : cases) {
+    TestSlots slots;
+    ReaderDeal r;
+    slots.attach(r.deal);
+    bdcalendar calendar;
+    r.deal.clock.dci.dci_firstpay_busday.calendar = &calendar;
+    const std::string text = std::string("DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 FOLLOWING\n"
+                                         "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240302 ") +
+                             c.rule + " FREQ 2\n";
+    ASSERT_EQ(dispatch(r, text), 0) << c.reason << ": " << r.msg();
+    const businessday &bd = r.deal.clock.dci.dci_firstpay_busday;
+    EXPECT_EQ(bd.convention, c.convention) << c.reason;
+    EXPECT_EQ(bd.calendar, &calendar) << c.reason;
+  }
+}
+
 // Named clock segments: each starts from the deal's own clock rules, is linked in start-period
 // order and is in force from its START_PER on.
 TEST(DealHeader, NamedClockSegments) {

@@ -471,16 +471,16 @@ TEST_F(IndexArgs, NamesSubnamesAndLags) {
 
 TEST_F(IndexArgs, CouponFormulaIndexes) {
   block b;
-  deal->items.coupon_formula_blk = &b;
+  deal->items.cmo_pars_blkp = &b;
   read("LIBOR_1MO)");
   read("LIBOR_3MO)");
   EXPECT_EQ(b.blk_coupon_formula.cf_indextype, -2) << "two indexes in one coupon formula";
   EXPECT_STREQ(b.blk_coupon_formula.cf_subname, "NONAME");
-  ASSERT_EQ(b.n_blk_ref_indexes, 2);
-  EXPECT_EQ(b.blk_ref_indexes[0], 0);
-  EXPECT_EQ(b.blk_ref_indexes[1], 1);
-  deal->items.coupon_formula_blk = nullptr;
-  cmo_release(deal, b.blk_ref_indexes);
+  ASSERT_EQ(b.blk_nindex_deps, 2);
+  EXPECT_EQ(b.blk_index_deps[0], 0);
+  EXPECT_EQ(b.blk_index_deps[1], 1);
+  deal->items.cmo_pars_blkp = nullptr;
+  cmo_release(deal, b.blk_index_deps);
   cmo_release(deal, b.blk_coupon_formula.cf_subname);
 }
 

@@ -113,7 +113,7 @@ TEST(FunctionArgs, CouponFormulaReferences) {
   ArgDeal d("\"ABC\")");
   d.add_tranche(1, "TWO", 2);
   d.add_tranche(3, "ABC", 1);
-  d.deal.items.coupon_formula_blk = d.blk(1);
+  d.deal.items.cmo_pars_blkp = d.blk(1);
   d.args(1, "BBAL");
   ASSERT_EQ(d.blk(1)->n_coupon_ref_blocks, 1);
   EXPECT_EQ(d.blk(1)->coupon_ref_blocks[0], 3);
@@ -125,11 +125,11 @@ TEST(FunctionArgs, CouponFormulaReferences) {
   cm_set_block_coupon_formula_indextype(&d.deal, b, 6, nullptr);
   EXPECT_EQ(b->blk_coupon_formula.cf_indextype, -2);
   EXPECT_STREQ(b->blk_coupon_formula.cf_subname, "NONAME");
-  ASSERT_EQ(b->n_blk_ref_indexes, 2);
-  EXPECT_EQ(b->blk_ref_indexes[1], 6);
+  ASSERT_EQ(b->blk_nindex_deps, 2);
+  EXPECT_EQ(b->blk_index_deps[1], 6);
   for (blkp x : {d.blk(1), d.blk(2)}) {
     orvexsys_free(x->coupon_ref_blocks, 0, &d.deal.ctx);
-    orvexsys_free(x->blk_ref_indexes, 0, &d.deal.ctx);
+    orvexsys_free(x->blk_index_deps, 0, &d.deal.ctx);
     orvexsys_free(x->blk_coupon_formula.cf_subname, 0, &d.deal.ctx);
   }
 }

@@ -136,15 +136,15 @@ TEST(Dates, MonthYearWithoutDay) {
   block first;
   first.blk_dated_date = 19990101;
   Cursor pay("JAN-05");
-  pay.deal.clock.blk_list = &first;
+  pay.deal.items.cmo_blkp_list = &first;
   pay.deal.clock.curper_anchor_date = 19990125; // the deal pays on the 25th
   EXPECT_EQ(pars_date_chk_errlevel(&pay.deal, 0), 20050125) << "the deal's pay day";
-  pay.deal.clock.blk_list = nullptr;
+  pay.deal.items.cmo_blkp_list = nullptr;
   Cursor init("INITIAL");
-  init.deal.clock.blk_list = &first;
+  init.deal.items.cmo_blkp_list = &first;
   init.deal.clock.curper_anchor_date = 19990125;
   EXPECT_EQ(pars_date_chk_errlevel(&init.deal, 0), 19990101) << "the first block's dated date";
-  init.deal.clock.blk_list = nullptr;
+  init.deal.items.cmo_blkp_list = nullptr;
 }
 
 TEST(Dates, Y2kCheck) {

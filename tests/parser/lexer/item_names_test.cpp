@@ -295,7 +295,7 @@ struct SupportModel : ItemModel {
     uint8_t insured;
     uint8_t bond;
     uint16_t flags; // bit value 1: excluded from credit support
-    int8_t kind;    // 3: notional
+    uint8_t notional; // notional kind: 0 not notional, 1 DEAL
   };
   trp t;
   SupportModel(const std::vector<Blk> &blks, const std::vector<std::pair<int, int>> &supports) {
@@ -309,9 +309,9 @@ struct SupportModel : ItemModel {
       part.supported = b.supported;
       part.curbal = b.curbal;
       part.grp_directed[CMO_CS_SLOT_CURRENT] = {b.support, b.basis, b.insured};
-      blk(no)->blk_bond = b.bond;
+      blk(no)->blk_declared = b.bond;
       blk(no)->blk_flags = b.flags;
-      blk(no)->blk_kind = b.kind;
+      blk(no)->blk_notional = b.notional;
       ++no;
     }
     const int32_t n = static_cast<int32_t>(blks.size());
@@ -331,7 +331,7 @@ TEST(ItemNames, ClassOfATrancheFollowsTheLeastSupportedBlock) {
   const B strong{1, 100, 30, 100, 0, 1, 0, 0}; // support ratio 0.3
   const B weak{1, 100, 10, 100, 0, 1, 0, 0};   // ratio 0.1
   const B insured{1, 100, 5, 100, 1, 1, 0, 0}; // ratio 0.05 but fully insured
-  const B notional{1, 100, 1, 100, 0, 1, 0, 3};
+  const B notional{1, 100, 1, 100, 0, 1, 0, 1};
   const B tiny{1, 0.0001, 1, 100, 0, 1, 0, 0};
   const B unsupported{0, 100, 0, 0, 0, 1, 0, 0};
   const B excluded{0, 100, 0, 0, 0, 1, 1, 0};

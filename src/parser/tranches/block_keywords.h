@@ -1,0 +1,68 @@
+// The block keyword parser: the keywords written after a block's declaration (clock and
+// pay-date keywords, coupon keywords, balance, notional and flag keywords), read in one of three
+// caller modes with an optional list of allowed keywords, and the completion of the block when
+// its keywords end.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+// The block keywords; the index is the keyword's code. A longer keyword stands before a shorter
+// one that begins it, so that the prefix match finds the longer one.
+extern const char *const blk_keyword_list[];
+
+enum : int32_t {
+  BLK_KW_FLOAT = 0,
+  BLK_KW_FREQ = 1,
+  BLK_KW_DELAY = 2,
+  BLK_KW_DATED = 3,
+  BLK_KW_NEXT = 4,
+  BLK_KW_USE = 5,
+  BLK_KW_NOTIONAL = 9,
+  BLK_KW_INTFREQ = 11,
+  BLK_KW_NO_NEG_SPREAD = 13,
+  BLK_KW_NO_NEG_COLL_I = 14,
+  BLK_KW_NO_NEG_ACCOUNT = 16,
+  BLK_KW_NO_INTSHORT_ACCUM_COMPOUND = 17,
+  BLK_KW_NO_INTSHORT_ACCUM = 18,
+  BLK_KW_DAYCOUNT = 20,
+  BLK_KW_BUSINESS_DAY = 21,
+  BLK_KW_BUSINESS_CENTER = 22,
+  BLK_KW_COUPONCAP = 25,
+  BLK_KW_INTPAY_WHEN = 26,
+  BLK_KW_SETTLE = 27,
+  BLK_KW_EVAL_COUPON_WITH_CF = 28,
+  BLK_KW_CREATION = 29,
+  BLK_KW_INTSHORT_CAP = 31,
+  BLK_KW_SHORTFALL_COMPOUND_RATE = 32,
+  BLK_KW_NEXTSTAGE = 36,
+  BLK_KW_COUPON_INDEX = 39,
+  BLK_KW_COUPON_MULTIPLIER = 40,
+  BLK_KW_COUPON_MARGIN = 41,
+  BLK_KW_COUPON_FORMULA = 42,
+  BLK_KW_COUPON_CEILING = 43,
+  BLK_KW_COUPON_FLOOR = 44,
+  BLK_KW_CONTINUED = 46,
+  BLK_KW_COUPON_INDEX_CEILING = 47,
+  BLK_KW_COUPON_FIX = 48,
+  BLK_KW_SHORTFALL_COMPOUND = 52,
+  BLK_KW_COUPON_INDEX_FLOOR = 58,
+  BLK_KW_PAY_AT_PAYRULE_DATES = 60,
+  BLK_KW_COUNT = 61,
+};
+
+// Caller modes: keywords to the end of the record, exactly one keyword, or keywords until a
+// word that is not a block keyword (left at the cursor).
+enum : int32_t { BLK_KEYS_TO_END = 0, BLK_KEYS_ONE = 1, BLK_KEYS_UNTIL_OTHER = 2 };
+
+// Message texts.
+extern const char CMO_MSG_BLK_NOT_A_KEYWORD[];         // deal, block, word
+extern const char CMO_MSG_BLK_CONTINUED_LAST[];        // deal, block
+extern const char CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED[]; // keyword
+
+// Reads the block keywords at the cursor into the block (already set up by its declarer) and
+// completes the block. `allowed` is NULL or a list of keyword codes ended by -1; `tranche` the
+// owning tranche or NULL. The deal's index sub-series, index-reference list, error nesting and
+// jump target are as before on every way out.
+void cmo_pars_blk_keys(cmop deal, blkp block, const int32_t *allowed, trp tranche, int32_t mode);

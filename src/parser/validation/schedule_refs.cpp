@@ -1,0 +1,32 @@
+// Schedule references.
+#include "parser/validation/schedule_refs.h"
+
+#include <string>
+
+#include "deal/errors/graded_errors.h"
+#include "parser/lexer/integers_dates.h"
+#include "parser/lexer/item_names.h"
+#include "parser/lexer/parse_cursor.h"
+
+const char CMO_MSG_SCHEDULE_NOT_DECLARED[] = "Referenced schedule \"%s\" is not declared yet ";
+
+int32_t pars_schedno(cmop deal) {
+  pars_maybe_len(deal, "SCH");
+  pars_skip_blanks(deal);
+  int32_t no = 0;
+  std::string written;
+  if (pars_peek_char(deal, '"')) {
+    cmo_itemname field;
+    cm_pars_trname(deal, &field);
+    written = field.text;
+    no = get_sched_int_choice(deal, field.text);
+  } else {
+    no = pars_longint(deal);
+    written = std::to_string(no);
+  }
+  if (no < 1 || no > deal->items.n_schedules) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHEDULE_NOT_DECLARED, written.c_str());
+    return 0;
+  }
+  return no;
+}

@@ -1,0 +1,14 @@
+// References to the deal's schedules (DEFINE SCHEDULE) in deal text: a schedule number, or a
+// schedule name in double quotes, optionally after SCH.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+// Message text: "Referenced schedule \"%s\" is not declared yet " (the name or number as written).
+extern const char CMO_MSG_SCHEDULE_NOT_DECLARED[];
+
+// Reads the schedule reference at the cursor and returns the schedule's number; a number outside
+// 1 to the deal's schedule count, or a name no schedule has, is fatal.
+int32_t pars_schedno(cmop deal);

@@ -1,0 +1,87 @@
+// A test deal for the tranche and block declarations: the item model's deal with an environment
+// that knows the built-in index names (and their hash) and the deal's per-index records, read
+// through the dispatcher from fixture text. The blocks and tranches the declarations make go
+// through the deal's allocation context and are released when the fixture goes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deal/items/item_model.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/record/environment.h"
+#include "deal/record/teardown.h"
+#include "expr/parseval.h"
+#include "parser/driver/dispatch.h"
+#include "parser/driver/rectype.h"
+#include "util/hash_table.h"
+
+struct TrancheDeal : ItemModel {
+  orvexsys_hash_table *hashes[CMO_ENV_N_HASH_TABLES] = {};
+
+  explicit TrancheDeal(int32_t level = 0) : ItemModel("", level) {
+    env.index_names = const_cast<char **>(index_list);
+    env.max_index = CMO_N_BUILTIN_INDEXES - 1;
+    orvexsys_make_hash_table(index_list, 0, 6, &deal.ctx, &hashes[CMO_ENV_INDEX_HASH_SLOT]);
+    env.hash_tables = hashes;
+    env.expr = expr_dummy_parser("1");
+    cm_alloc_cmo_vindex_info(&deal);
+    deal.hdr.vects_done = 1; // the vector set-up stage is not the declarations' business
+    deal.clock.clock_payrule_freq = 1;
+  }
+  ~TrancheDeal() {
+    // The model's own records live in the fixture; only what the deal allocated is released.
+    deal.items.cmo_trp_list = nullptr;
+    blkp b = made_blocks;
+    while (b) {
+      blkp next = b->blk_next;
+      cmo_free_blkp(&deal, &b);
+      b = next;
+    }
+    cm_free_temp_zone_indrefp(&deal);
+    cmo_release(&deal, deal.blocks.cmo_capflr_none);
+    cm_free_cmo_vindex_info(&deal);
+    free_expr_unlink(env.expr);
+    env.expr = nullptr;
+    Orvexsys_free_hash_table(&hashes[CMO_ENV_INDEX_HASH_SLOT], &deal.ctx);
+    env.hash_tables = nullptr;
+    env.index_names = nullptr;
+  }
+
+  // Runs the dispatcher over the text (records separated by new lines); the jump value, 0 when
+  // it ran through. Blocks made are kept for the teardown.
+  int dispatch(const std::string &text) {
+    load(text);
+    const int value = land([&] {
+      if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 1);
+    });
+    made_blocks = deal.items.cmo_blkp_list;
+    return value;
+  }
+
+  blkp nth(int32_t no) {
+    for (blkp b = deal.items.cmo_blkp_list; b; b = b->blk_next)
+      if (b->blk_no == no) return b;
+    return nullptr;
+  }
+
+  blkp made_blocks = nullptr;
+};
+
+// The lines of an old-form BLOCK record: number line, coupon, balance, factor, coupon type (with
+// its floater lines for F), pay frequency, reset line, an ignored integer, delay, dated date,
+// next pay date, an ignored date; then a "!" line.
+inline std::string old_block(const std::string &number_line, double coupon, double balance,
+                             double factor, const std::string &type_lines, const char *freq,
+                             int delay, int32_t next = 20240125, const char *reset = "M") {
+  auto num = [](double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.10g", v);
+    return std::string(b);
+  };
+  return "BLOCK " + number_line + "\n" + num(coupon) + "\n" + num(balance) + "\n" + num(factor) +
+         "\n" + type_lines + "\n" + freq + "\n" + reset + "\n0\n" + std::to_string(delay) +
+         "\n20240101\n" + std::to_string(next) + "\n20240125\n!\n";
+}
