@@ -164,13 +164,7 @@ mb_work *cmo_cpymalloc_mbworkp(cmop deal, mb_work *dst, const mb_work *src, int 
   dst->fx.w_lag_fullsize = dst_full;
   copy_lags(deal, dst, src, full);
   if (full) dst->fx.w_lag_fullsize = 1;
-  cm_mbppc_free_parts(deal, &dst->w_ppc);
   dst->w_ppc = src->w_ppc;
-  dst->w_ppc.mbppc_name = orvexsys_cpymalloc(src->w_ppc.mbppc_name, &deal->ctx);
-  dst->w_ppc.mbppc_ramp = src->w_ppc.mbppc_ramp
-                              ? orvexsys_cpymalloc_dblvect(src->w_ppc.mbppc_periods,
-                                                           src->w_ppc.mbppc_ramp, &deal->ctx)
-                              : nullptr;
   dst->w_ppcp = src->w_ppcp == &src->w_ppc ? &dst->w_ppc : src->w_ppcp;
   dst->w_vsched = repoint(src->w_vsched, src, dst);
   dst->w_vcoupvec = repoint(src->w_vcoupvec, src, dst);
@@ -316,7 +310,6 @@ void cmombwork_free(cmop deal, mb_work **slot) {
   mb_work *w = *slot;
   for_each_lag(w, [&](double *&v, int) { cmo_release(deal, v); });
   cmo_release(deal, w->w_lagcrv);
-  cm_mbppc_free_parts(deal, &w->w_ppc);
   cm_free_wadp(deal, &w->w_wadp, 0);
   cmo_release(deal, w->w_savemp);
   cmo_mbwork_cfassum_free(deal, w);

@@ -46,6 +46,22 @@ struct wad {
   double wad_orig_rate;
 };
 
+// A work record's prepayment-curve record: a ramp or a curve of the block made readable by
+// age or period (the prepayment conversions fill and read it). `ppc_vec` is a view of values
+// owned by the block's curve; the record owns nothing.
+struct mbs_ppc {
+  int32_t ppc_type;    // the prepayment type it was made from
+  uint8_t ppc_per_age; // 1 or more: the curve is read at w_per
+  uint8_t ppc_unit;    // 2 or 12: a CPR multiple (percent of the curve); else a prepayment type
+  uint8_t ppc_prp_age; // 0: read at the schedule age; 1: at the prepayment age
+  int16_t ppc_n;       // curve length in months
+  double ppc_start;    // value at age 1
+  double ppc_end;      // value from age ppc_n on
+  double ppc_step;     // monthly step
+  double ppc_cap;      // above 0: largest CPR produced
+  const double *ppc_vec; // optional curve values by age
+};
+
 // The mode saved before a loan enters no-activity mode.
 struct mb_savemode {
   int32_t sm_amort_start_age;
@@ -100,8 +116,8 @@ struct mb_work_fixed {
 
 struct mb_work {
   mb_work_fixed fx;
-  mbppc w_ppc;               // the work record's own curve copy
-  mbppc *w_ppcp;             // the curve in use: &w_ppc, the block's mb_ppcp, or NULL
+  mbs_ppc w_ppc;             // the work record's own curve record
+  mbs_ppc *w_ppcp;           // the curve in use: &w_ppc, w_ppc_ext, or NULL
   double *w_vsched;          // view: a schedule of amounts, possibly inside the lag vectors
   double *w_vcoupvec;        // view: a coupon vector, possibly inside the lag vectors
   double *w_vlag1[CMO_N_LAG1_VECTS];

@@ -154,7 +154,7 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   src.w_vsched = src.w_vlag1[2] + 1;      // a view into the source's own data
   double elsewhere[2] = {};
   src.w_vcoupvec = elsewhere;             // a view of data owned elsewhere
-  src.w_ppc.mbppc_name = orvexsys_cpymalloc("PPC", &deal->ctx);
+  src.w_ppc.ppc_n = 30;
   src.w_ppcp = &src.w_ppc;
   src.w_wadp = cmo_alloc_record<wad>(deal);
   src.w_wadp->wad_ratemod_list = cmo_alloc_record<wad_ratemod>(deal);
@@ -166,7 +166,7 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   EXPECT_EQ(entries(copy->w_vlag3[0]), 45) << "max_cf_vectsize + 21";
   EXPECT_EQ(copy->w_vlag1[2][3], 8.5);
   EXPECT_EQ(copy->w_ppcp, &copy->w_ppc) << "the curve view is the copy's own";
-  EXPECT_NE(copy->w_ppc.mbppc_name, src.w_ppc.mbppc_name);
+  EXPECT_EQ(copy->w_ppc.ppc_n, 30);
   EXPECT_EQ(copy->w_vsched, copy->w_vlag1[2] + 1);
   EXPECT_EQ(copy->w_vcoupvec, elsewhere);
   EXPECT_EQ(copy->w_wadp->wad_ratemod_list->rate, 0.75);
