@@ -44,6 +44,7 @@ struct wad {
   double *wad_ventries;
   int32_t wad_nentries;
   double wad_orig_rate;
+  double wad_draw_bal; // the draw balance a model hands back at code 20
 };
 
 // A work record's prepayment-curve record: a ramp or a curve of the block made readable by
