@@ -12,6 +12,7 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "collateral/calculator/block_defaults.h"
 #include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
@@ -52,13 +53,13 @@ double cmoi_tax_index_val(cmop deal, int32_t index) {
 }
 // The pool's static ARM terms into the block's head (the collateral conversion's).
 void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
-  block->hd.mb_arm_tillreset = arm->arm_tillreset;
-  block->hd.mb_arm_reset_per = arm->arm_reset_per;
+  block->hd.mb_arm_first_reset = arm->arm_tillreset;
+  block->hd.mb_arm_reset_int = arm->arm_reset_per;
   block->hd.mb_arm_margin = arm->arm_margin;
-  block->hd.mb_arm_lifecap = arm->arm_lifecap;
-  block->hd.mb_arm_percap = arm->arm_percap;
-  block->hd.mb_arm_perfloor = arm->arm_perfloor;
-  block->hd.mb_arm_lifefloor = arm->arm_lifefloor;
+  block->hd.mb_arm_life_cap = arm->arm_lifecap;
+  block->hd.mb_arm_per_cap = arm->arm_percap;
+  block->hd.mb_arm_per_floor = arm->arm_perfloor;
+  block->hd.mb_arm_life_floor = arm->arm_lifefloor;
 }
 // A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
 // deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
@@ -190,11 +191,11 @@ void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
         cm_pi_to_mbs_arm_static(deal, pip, arm, block);
         const double index = arm->arm_index < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->arm_index);
         block->mb_vindexrate[0] = block->mb_vindexrate[1] = index;
-        block->hd.mb_n_vindex = 1;
+        block->hd.mb_arm_nhist = 1;
         block->hd.mb_coupon = pip->pi_coupon;
         block->mb_vcoupon[0] = pip->pi_coupon;
-        block->mb_vservrate[0] = block->hd.mb_servrate;
-        block->hd.mb_nproj = months;
+        block->mb_vservrate[0] = block->hd.mb_serv_rate;
+        block->hd.mb_arm_nrates = months;
         cmbs__indexarm(block);
         pip->pi_coupon = block->mb_vcoupon[months];
       },

@@ -18,11 +18,6 @@ double monthly_from_annual_pct(double pct) { return 1.0 - std::pow(1.0 - pct / 1
 constexpr uint8_t kPrpUnit100 = 100;
 } // namespace
 
-void cmbs__init(mb *block) {
-  block->hd.mb_servrate = 0.5;
-  block->hd.mb_ready = 1;
-}
-
 void cmbs_prp_conv(cmop deal, mb_work *w, int32_t) {
   const uint8_t unit = w->fx.w_prp_type;
   switch (unit) {
@@ -53,24 +48,20 @@ void cmbs_recalc_pi_at_amort_start_age(cmop deal, mb_work *, int) {
 void cmbs__indexarm(mb *block) {
   mb_head &h = block->hd;
   double coupon = block->mb_vcoupon[0];
-  int32_t till = h.mb_arm_tillreset;
-  for (int32_t p = 1; p <= h.mb_nproj; ++p) {
+  int32_t till = h.mb_arm_first_reset;
+  for (int32_t p = 1; p <= h.mb_arm_nrates; ++p) {
     if (till <= 1) {
-      const double index = block->mb_vindexrate[std::min(p, std::max(h.mb_n_vindex, 1))];
+      const double index = block->mb_vindexrate[std::min(p, std::max<int32_t>(h.mb_arm_nhist, 1))];
       double target = index + h.mb_arm_margin;
-      if (h.mb_arm_percap > 0) target = std::min(target, coupon + h.mb_arm_percap);
-      if (h.mb_arm_perfloor > 0) target = std::max(target, coupon - h.mb_arm_perfloor);
-      if (h.mb_arm_lifecap > 0) target = std::min(target, h.mb_arm_lifecap);
-      target = std::max(target, h.mb_arm_lifefloor);
+      if (h.mb_arm_per_cap > 0) target = std::min(target, coupon + h.mb_arm_per_cap);
+      if (h.mb_arm_per_floor > 0) target = std::max(target, coupon - h.mb_arm_per_floor);
+      if (h.mb_arm_life_cap > 0) target = std::min(target, h.mb_arm_life_cap);
+      target = std::max(target, h.mb_arm_life_floor);
       coupon = target;
-      till = h.mb_arm_reset_per > 0 ? h.mb_arm_reset_per : 9999;
+      till = h.mb_arm_reset_int > 0 ? h.mb_arm_reset_int : 9999;
     } else {
       --till;
     }
     block->mb_vcoupon[p] = coupon;
   }
-}
-
-void cm_mb_user_1per_fcn(cmop deal, pool *) {
-  cm_not_supported(deal, "Per-period loan callback", "cm_mb_user_1per_fcn");
 }
