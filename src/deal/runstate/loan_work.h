@@ -45,7 +45,29 @@ struct wad {
   int32_t wad_nentries;
   double wad_orig_rate;
   double wad_draw_bal; // the draw balance a model hands back at code 20
+  // Read and written by the calculator's payment computation and coupon resets.
+  double wad_amort_rate;      // percent; above 0 it replaces the gross rate in a level payment
+  double wad_adj_pmt;         // adjusted payment of the last payment computation
+  double wad_extra_int;       // extra interest of the last payment computation
+  double wad_opt_spread;      // spread of the optimal rate over the gross rate
+  double wad_alt_rate1;       // base rate of a kind-0 rate modification of value -998
+  double wad_alt_rate2;       // base rate of kind-1 rate modifications
+  double wad_ratemod_total;   // gross rate taken off by the rate modifications
+  double wad_strip_rate;      // rate stripped from the gross rate at a coupon reset
+  double wad_strip_taken;     // the part of it last taken off
+  double wad_reset_weight;    // above 0: blending weight of a partial coupon reset
+  double wad_new_gross_rate;  // the new rates that a partial reset blends towards
+  double wad_new_gross_mrate;
+  uint8_t wad_ratemod_flags;  // WAD_RATEMOD_* bits
+  uint8_t wad_per_flag;       // set by the model for the period: no payment caps
 };
+// Bits of wad_ratemod_flags.
+enum : uint8_t {
+  WAD_RATEMOD_MODIFIED = 1,  // a kind-1 modification applied
+  WAD_RATEMOD_FROM_BASE = 2, // the rate was taken from a base rate (value -998)
+  WAD_RATEMOD_FIRST_BASE = 4, // the first base entry seen
+};
+constexpr uint8_t WAD_RATEMOD_END = 255; // method of the entry that ends a modification list
 
 // An adjustable-rate term entry; the table holds three, the entry of kind k is the k-th.
 struct mb_armterm {
