@@ -111,6 +111,15 @@ struct mbs_ppc {
   const double *ppc_vec; // optional curve values by age
 };
 
+// A coupon rounding specification of an adjustable loan: a rate is rounded to a multiple of
+// `rs_step` in the direction `rs_dir` (1 up, 2 down, 3 to the nearest, half up; other values
+// leave it).
+struct mbs_round_spec {
+  double rs_step;
+  uint8_t rs_flag;
+  uint8_t rs_dir;
+};
+
 // The mode saved before a loan enters no-activity mode.
 struct mb_savemode {
   int32_t sm_amort_start_age;
