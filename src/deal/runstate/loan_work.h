@@ -60,6 +60,10 @@ struct wad {
   double wad_new_gross_mrate;
   uint8_t wad_ratemod_flags;  // WAD_RATEMOD_* bits
   uint8_t wad_per_flag;       // set by the model for the period: no payment caps
+  // Written by the calculator before the hooks that read the period so far.
+  int32_t wad_per_result;     // the period's result code so far (0, or 2 when the loan ends)
+  double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
+  double wad_unsched_prin;    // prepaid principal plus the unscheduled balloon part
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
