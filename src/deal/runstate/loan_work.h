@@ -232,7 +232,7 @@ struct mb_work_fixed {
   double w_smm_cut;                        // fraction taken off the monthly prepayment rate
   double w_mdr_cut;                        // fraction taken off the monthly default rate
   double w_negam_max_bal;                  // negative-amortisation limit as a balance
-  mb_armterm w_arm_round[3];               // coupon rounding table
+  mbs_round_spec w_arm_round[3];           // coupon rounding: index, rate and gross-rate specifications
   uint8_t w_arm_round_type;                // from adjustable loans: mb_arm_round_type
   uint8_t w_negam_hit;                     // the negative-amortisation limit was reached
   int16_t w_negam_action;                  // from adjustable loans: mb_negam_action
