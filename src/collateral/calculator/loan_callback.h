@@ -24,6 +24,7 @@ enum : int32_t {
   CMBS_CB_EXTENSION = 7,    // the balloon was extended
   CMBS_CB_SCRIPT = 8,       // prepayment script
   CMBS_CB_PER_END = 13,     // period end
+  CMBS_CB_PAY_RESET = 23,   // an adjustable or graduated payment resets
   CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
