@@ -75,6 +75,12 @@ EXCEPTIONS = {
         "every new memory block starts from the loan calculator's block defaults",
     ('deal/runstate/arm_coupons.cpp', 'collateral/calculator/block_defaults.h'):
         "the coupon projection's block starts from the loan calculator's block defaults",
+    ('deal/runstate/loan_work.cpp', 'collateral/calculator/amort_start.h'):
+        "restoring a saved mode recomputes the payment when amortisation has started",
+    ('deal/runstate/loan_work.cpp', 'collateral/calculator/conversions.h'):
+        "restoring a saved mode converts the period's prepayment and default rates",
+    ('deal/runstate/arm_coupons.cpp', 'collateral/calculator/arm_resets.h'):
+        "the coupon projection steps the loan calculator's coupon resets",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
 }

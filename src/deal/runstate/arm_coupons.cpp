@@ -12,8 +12,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
-#include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
@@ -26,6 +26,8 @@ constexpr const char *kMismatchFmt =
     "Number of pools in CDP does not match CDU of deal %.200s which backs %.200s";
 constexpr const char *kLoanFmt = "FIX_TAX_COLLAT: tax loan #(%s) from deal(%s) does not match cdu loan #(%s)";
 constexpr const char *kEarlyMsg = "FIX_TAX_COLLAT: You settled before the deal was issued";
+// The coupon projection's block could not be set up for a run (the set-up's result code).
+constexpr const char *kArmSetupFmt = "CM_ADJUST_ARM_COUPON: loan #(%s) cannot be projected (set-up result %d)";
 constexpr const char *kNoCollatFmt = "Child deal %s group %d has FORBEAR repline in CDU, but no collat in CDP";
 constexpr int32_t kNoIndex = -999;
 constexpr int32_t kStepSchedule = -1;
@@ -196,7 +198,10 @@ void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
         block->mb_vcoupon[0] = pip->pi_coupon;
         block->mb_vservrate[0] = block->hd.mb_serv_rate;
         block->hd.mb_arm_nrates = months;
-        cmbs__indexarm(block);
+        if (const int rc = cmbs__indexarm(block)) {
+          cm_errdief(deal, 0, kArmSetupFmt, pip->pi_pnum, rc);
+          return;
+        }
         pip->pi_coupon = block->mb_vcoupon[months];
       },
       [&] { cmo_mb_free_record(deal, &block); });

@@ -146,7 +146,6 @@ struct mb_savemode {
 struct mb_work_fixed {
   uint8_t w_prp_type;
   uint8_t w_prp_type0;
-  double w_prp_speed;
   double w_smm;
   int16_t w_prp_vidx;
   uint8_t w_def_type;

@@ -13,7 +13,6 @@
 #include "deal/errors/error_frame.h"
 #include "deal/items/group_record.h"
 #include "collateral/calculator/block_defaults.h"
-#include "deal/runstate/loan_calc_standins.h"
 #include "deal/input/temp_buffers.h"
 #include "deal/threads/thread_access.h"
 

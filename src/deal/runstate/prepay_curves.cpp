@@ -14,7 +14,6 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "collateral/calculator/loan_callback.h"
-#include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"

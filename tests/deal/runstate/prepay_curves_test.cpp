@@ -10,7 +10,6 @@
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
 #include "collateral/calculator/loan_callback.h"
-#include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
