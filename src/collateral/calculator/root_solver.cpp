@@ -31,55 +31,32 @@ struct objective {
 
 bool same_sign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
 
-// Lower end undefined, upper end defined (g_hi nonzero): halves from the middle towards the
-// lower end until a defined point with the other sign turns up. A defined point of the same
-// sign moves the search below it; an undefined point moves the undefined lower end up, unless a
-// defined point was already found (the function is then undefined on both sides of the root
-// region, and the search gives up). Returns false on failure, else the bracket [*a, hi].
-bool search_up(objective &obj, double lo, double hi, double g_hi, double tol, double *a,
-               double *g_a) {
-  double low = lo; // the current undefined lower end
-  double m = 0.5 * (lo + hi);
+// One end of the bracket undefined, the other (`defined_end`, with g nonzero) defined: halves
+// from the middle towards the undefined end until a defined point with the other sign turns
+// up. A defined point of the same sign moves the search on towards the undefined end (the root
+// lies between them); an undefined point becomes the new undefined end, unless a defined point
+// was already found (the function is then undefined on both sides of the root region, and the
+// search gives up). The search runs the same way up or down, as it uses only midpoints and
+// distances. Returns false on failure, else the point *x with *g of the other sign (or 0).
+bool search_defined(objective &obj, double undefined_end, double defined_end, double g_def,
+                    double tol, double *x, double *g_x) {
+  double far = undefined_end;
+  double m = 0.5 * (undefined_end + defined_end);
   bool found = false;
-  *a = lo;
-  *g_a = g_hi;
-  while (*g_a * g_hi > 0) {
-    if (dabs(m - low) <= tol) return false;
+  *x = defined_end;
+  *g_x = g_def;
+  while (*g_x * g_def > 0) {
+    if (dabs(m - far) <= tol) return false;
     double g;
     if (obj.eval(m, &g)) {
-      *a = m;
-      *g_a = g;
+      *x = m;
+      *g_x = g;
       found = true;
-      m = 0.5 * (m + low);
+      m = 0.5 * (m + far);
     } else {
-      if (obj.spent() || found || dabs(m - hi) <= tol) return false;
-      low = m;
-      m = 0.5 * (low + hi);
-    }
-  }
-  return true;
-}
-
-// The mirror image of search_up: upper end undefined, lower end defined; returns [lo, *b].
-bool search_down(objective &obj, double lo, double hi, double g_lo, double tol, double *b,
-                 double *g_b) {
-  double high = hi; // the current undefined upper end
-  double m = 0.5 * (lo + hi);
-  bool found = false;
-  *b = hi;
-  *g_b = g_lo;
-  while (*g_b * g_lo > 0) {
-    if (dabs(m - high) <= tol) return false;
-    double g;
-    if (obj.eval(m, &g)) {
-      *b = m;
-      *g_b = g;
-      found = true;
-      m = 0.5 * (m + high);
-    } else {
-      if (obj.spent() || found || dabs(m - lo) <= tol) return false;
-      high = m;
-      m = 0.5 * (lo + high);
+      if (obj.spent() || found || dabs(m - defined_end) <= tol) return false;
+      far = m;
+      m = 0.5 * (far + defined_end);
     }
   }
   return true;
@@ -166,10 +143,10 @@ double mbs__newton(void *ctx, mbs_newton_fcn f, double, double target, double lo
   double a = lo, b = hi;
   if (!lo_ok) {
     if (g_hi == 0.0) return hi;
-    if (!search_up(obj, lo, hi, g_hi, tol, &a, &g_lo)) return MBS_NEWTON_FAIL;
+    if (!search_defined(obj, lo, hi, g_hi, tol, &a, &g_lo)) return MBS_NEWTON_FAIL;
   } else if (!hi_ok) {
     if (g_lo == 0.0) return lo;
-    if (!search_down(obj, lo, hi, g_lo, tol, &b, &g_hi)) return MBS_NEWTON_FAIL;
+    if (!search_defined(obj, hi, lo, g_lo, tol, &b, &g_hi)) return MBS_NEWTON_FAIL;
   }
   if (g_lo != 0.0 && g_hi != 0.0 && same_sign(g_lo, g_hi)) return MBS_NEWTON_FAIL;
   return brent(obj, a, g_lo, b, g_hi, tol, eps);
