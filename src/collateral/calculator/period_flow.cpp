@@ -14,6 +14,7 @@
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
+#include "collateral/calculator/period_defaults.h"
 #include "collateral/calculator/period_tests.h"
 #include "collateral/calculator/work_setup.h"
 #include "deal/errors/not_supported.h"
@@ -34,6 +35,11 @@ struct period_amts {
   double s = 0;          // monthly prepayment rate of the period
   double P = 0;          // prepaid principal
   double R = 0;          // principal recovered
+  double D = 0;          // defaulted in the period
+  double D_unsched = 0;  // its part that leaves the balance after scheduled principal
+  double L = 0;          // liquidated in the period
+  double lost_int = 0;   // interest lost on defaulted loans
+  double shortfall = 0;  // interest taken to cover losses above the liquidated principal
   double F = 0;          // servicing fee
   double N = 0;          // net interest paid in cash
   double total = 0;      // total principal
@@ -287,7 +293,7 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
 void prepaid_amount(const mb_work_fixed &f, period_amts &a) {
   switch (f.w_prp_basis) {
   case 1: case 2: case 3:
-    a.P = a.s * (a.B - a.S);
+    a.P = a.s * (a.B - a.D - a.S);
     break;
   case 4:
     a.P = a.s * a.B;
@@ -314,7 +320,7 @@ void prepaid_amount(const mb_work_fixed &f, period_amts &a) {
 // Step 19: total principal and ending balance; a tiny remainder is paid off.
 void close_principal(const mb_work_fixed &f, period_amts &a) {
   a.total = a.S + a.P + a.R;
-  a.end_bal = a.E - a.P;
+  a.end_bal = a.E - a.P - a.D_unsched;
   if (a.end_bal < 1e-5 && (a.end_bal < 0 || f.w_pmt_factor <= 0)) {
     a.total += a.end_bal;
     a.end_bal = 0;
@@ -486,9 +492,16 @@ void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
   if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
-    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = 0;
+    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D;
   }
   if (block->mb_vbalance2) block->mb_vbalance2[p] = a.end_bal;
+  if (cmbs_losses_on(block)) {
+    block->mb_vlossprincipal[p] = a.L;
+    block->mb_vrecovprincipal[p] = a.R;
+    if (block->mb_vlossinterest) block->mb_vlossinterest[p] = a.lost_int;
+    if (block->mb_vintshortfall) block->mb_vintshortfall[p] = a.shortfall;
+    if (block->mb_vpipe_recov) block->mb_vpipe_recov[p] = f.w_pipe_recov;
+  }
   if (block->hd.mb_vgrossrate) block->hd.mb_vgrossrate[p] = f.w_gross_rate;
   if (f.w_rec_coupons) {
     block->mb_vcoupon[p] = f.w_gross_rate - f.w_serv_rate;
@@ -546,6 +559,25 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
   return -1;
 }
 
+// Step 17, the credit side: defaults, liquidations, losses and recoveries of the period.
+int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
+  if (!w->fx.w_def_type) return 0;
+  period_credit c{a.p, a.B, a.X, a.S, a.E, a.s, a.N, a.F, 0, 0, 0, 0, 0, 0};
+  if (const int32_t r = cmbs_period_defaults(block, w, c)) return r;
+  a.S = c.S;
+  a.E = c.E;
+  a.s = c.s;
+  a.N = c.N;
+  a.F = c.F;
+  a.D = c.D;
+  a.D_unsched = c.D_unsched;
+  a.L = c.L;
+  a.R = c.R;
+  a.lost_int = c.lost_int;
+  a.shortfall = c.shortfall;
+  return 0;
+}
+
 // Steps 7 to 28 after the period start.
 int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -558,7 +590,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   balance_after_sched(f, a);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
-  if (f.w_def_type && cmbs_losses_on(block)) return not_built(f, "defaults, losses and recoveries");
+  if (const int32_t r = credit_side(block, w, a)) return r;
   if (block->hd.mb_nppterms > 0) return not_built(f, "prepayment lockouts and penalties");
   prepaid_amount(f, a);
   close_principal(f, a);
