@@ -9,7 +9,6 @@
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/period_tests.h"
-#include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
@@ -17,11 +16,6 @@ namespace {
 
 // Severity kinds (w_def_unit).
 enum : uint32_t { kSevLossAmt = 2, kSevRecovAmt = 3, kSevRecovPerUnit = 4 };
-
-int32_t not_built(const mb_work_fixed &f, const char *what) {
-  if (f.w_user_cmop) cm_not_supported(f.w_user_cmop, "Loan calculator", what);
-  return CMBS_PER_REFUSED;
-}
 
 // The loss of a default of D at the monthly rate d, by the severity kind.
 double loss_of(const mb_work_fixed &f, double D, double d) {
@@ -104,13 +98,14 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   double d = cmbs_calc_def_rate(block, w, c.p, c.B, 0, &sev, &type, &r, &allowed);
   if (f.w_mdr_cut > 0) d *= 1.0 - f.w_mdr_cut;
   if ((f.w_accr_flags & 1) && f.w_per < 2) d *= f.w_first_frac;
-  if (f.w_liq_opts & 2) return not_built(f, "final-period defaults");
-  if (c.B <= 1e-5 && c.X > 1e-5) return not_built(f, "scheduled principal of a pipeline-only loan");
+  if (f.w_liq_opts & 2) return cmbs_not_built(w, "final-period defaults");
+  if (c.B <= 1e-5 && c.X > 1e-5)
+    return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
   const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
   if (!allowed) return 0;
   d = cmbs_origmdr_to_mdr(block, w, type, d, c.B);
   c.D = c.B * d;
-  if (f.w_def_prp_mode) return not_built(f, "defaults taken out of prepayments");
+  if (f.w_def_prp_mode) return cmbs_not_built(w, "defaults taken out of prepayments");
   f.w_pipe_def += c.D;
   book_liquidation(block, f, c.p, r, c.D, loss_of(f, c.D, d));
   const double n = f.w_gross_mrate - f.w_serv_mrate;
@@ -132,8 +127,8 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   c.D = c.D_unsched = c.L = c.R = 0;
   if (!f.w_def_type) return 0;
   if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & (4 | 8)))
-    return not_built(f, "interest-loss splits, recovery spreads and reimbursed advances");
-  if (f.w_nonmonthly) return not_built(f, "defaults of a less than monthly loan");
+    return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
+  if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
   if (const int32_t r = default_of_period(block, w, c)) return r;

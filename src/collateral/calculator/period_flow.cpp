@@ -53,14 +53,7 @@ struct period_amts {
 
 constexpr double kInterestAsked = -9999.0;
 
-bool scaled_first(const mb_work_fixed &f) { return (f.w_accr_flags & 3) && f.w_per < 2; }
-
-// A feature of the period that is not built yet: the run's deal hears which one, and the
-// period is refused so that the run fails instead of going on with amounts left out.
-int32_t not_built(const mb_work_fixed &f, const char *what) {
-  if (f.w_user_cmop) cm_not_supported(f.w_user_cmop, "Loan calculator", what);
-  return CMBS_PER_REFUSED;
-}
+bool scaled_first(const mb_work_fixed &f) { return cmbs_first_frac_on(f); }
 
 // Step 8: the coupon of the period; returns nonzero to refuse the period.
 int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
@@ -87,7 +80,7 @@ int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
     return 0;
   }
   case 3:
-    return not_built(f, "delayed-start coupons");
+    return cmbs_not_built(w, "delayed-start coupons");
   default:
     return CMBS_PER_REFUSED;
   }
@@ -138,7 +131,8 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
     f.w_pmt = cmbs__calc_pi_more(w, kInterestAsked, 0, 0, 0);
     return 0;
   case 15:
-    if (f.w_nonmonthly) return not_built(f, "pass-through payments of a less than monthly loan");
+    if (f.w_nonmonthly)
+      return cmbs_not_built(w, "pass-through payments of a less than monthly loan");
     f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
     return 0;
   case 18:
@@ -148,7 +142,7 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   case 7:
   case 12:
     if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
-    return not_built(f, "payments set by the per-period callback");
+    return cmbs_not_built(w, "payments set by the per-period callback");
   case 2:
   case 3:
   case 4:
@@ -172,14 +166,14 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   const int32_t age = f.w_loan_age + a.p;
-  if (f.w_coupvec_mode == 1) return not_built(f, "payments driven by the coupon schedule");
+  if (f.w_coupvec_mode == 1) return cmbs_not_built(w, "payments driven by the coupon schedule");
   if (f.w_amort_start_age >= 2 && age < f.w_amort_start_age) {
     interest_only_payment(w, a);
   } else {
     if (age == f.w_amort_start_age) cmbs_recalc_pi_at_amort_start_age(w);
     if (const int32_t r = payment_by_type(block, w, a)) return r;
   }
-  if (f.w_deferint.di_kind) return not_built(f, "deferred interest");
+  if (f.w_deferint.di_kind) return cmbs_not_built(w, "deferred interest");
   if (f.w_amort_interval > 0) {
     a.S = f.w_amort_month ? f.w_pmt - a.Ip * f.w_amort_interval : 0.0;
   } else if (f.w_nonmonthly) {
@@ -274,7 +268,7 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
     prp_curve(w, a.p);
     break;
   case 17: case 22: case 23: case 24: case 26: case 'P': case CMBS_PRP_HOST:
-    return not_built(f, "prepayment curves, amounts and scripts in a period");
+    return cmbs_not_built(w, "prepayment curves, amounts and scripts in a period");
   default:
     break;
   }
@@ -337,10 +331,10 @@ int32_t shorten_term(mb *block, mb_work *w, period_amts &a) {
   const bool level = (t >= 1 && t <= 4) || t == 8 || t == 13;
   double n = 0;
   if (level && f.w_prp_basis == 2) {
-    if (f.w_nonmonthly) return not_built(f, "term shortening of a less than monthly loan");
+    if (f.w_nonmonthly) return cmbs_not_built(w, "term shortening of a less than monthly loan");
     n = mbs_calc_remterm(block, a.end_bal, a.B > 0 ? a.Ip / a.B : 0.0, f.w_pmt);
   } else if (t == 10) {
-    if (f.w_nonmonthly) return not_built(f, "term shortening of a less than monthly loan");
+    if (f.w_nonmonthly) return cmbs_not_built(w, "term shortening of a less than monthly loan");
     n = mbs_calc_remterm(block, a.end_bal, 0.0, a.S);
   } else {
     return 0;
@@ -360,7 +354,7 @@ int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
   switch (f.w_prp_basis) {
   case 0: case 4: case 5: case 101:
     f.w_pmt_factor -= a.s;
-    if (f.w_fee_bal != 0) return not_built(f, "carried fee balances");
+    if (f.w_fee_bal != 0) return cmbs_not_built(w, "carried fee balances");
     break;
   case 3:
     f.w_pmt *= 1.0 - a.s;
@@ -582,16 +576,16 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
 int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on))
-    return not_built(f, "per-period advance fractions");
+    return cmbs_not_built(w, "per-period advance fractions");
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
-  if (f.w_rate_frac_on == 1) return not_built(f, "rate fractions by callback");
+  if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
   balance_after_sched(f, a);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
-  if (block->hd.mb_nppterms > 0) return not_built(f, "prepayment lockouts and penalties");
+  if (block->hd.mb_nppterms > 0) return cmbs_not_built(w, "prepayment lockouts and penalties");
   prepaid_amount(f, a);
   close_principal(f, a);
   if (const int32_t r = prepay_effect(block, w, a)) return r;
@@ -599,7 +593,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   exit_fee(f, a);
   carry_between_payments(f, a);
   maturity_payoff(block, f, a);
-  if (f.w_curve_on && block->hd.mb_vcurve) return not_built(f, "delinquency transition");
+  if (f.w_curve_on && block->hd.mb_vcurve) return cmbs_not_built(w, "delinquency transition");
   write_period(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
@@ -609,6 +603,11 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
 }
 
 } // namespace
+
+int32_t cmbs_not_built(const mb_work *w, const char *what) {
+  if (w->fx.w_user_cmop) cm_not_supported(w->fx.w_user_cmop, "Loan calculator", what);
+  return CMBS_PER_REFUSED;
+}
 
 int32_t cmbs_calcflow_one_per(mb *block) {
   mb_work *w = block->mb_workp;

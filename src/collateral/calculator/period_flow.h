@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct mb;
+struct mb_work;
 
 // Results of cmbs_calcflow_one_per besides those of the set-up and of the period-start hook.
 enum : int32_t {
@@ -16,3 +17,8 @@ enum : int32_t {
 
 // Advances `block` by one period (setting its work record up first when mb_ready is set).
 int32_t cmbs_calcflow_one_per(mb *block);
+
+// A feature of the period that is not built yet: the run's deal (when the block has one) hears
+// "Loan calculator <what> is not supported yet", and the period is refused (result 3) so that
+// the run fails instead of going on with amounts left out.
+int32_t cmbs_not_built(const mb_work *w, const char *what);

@@ -28,12 +28,9 @@ enum : uint8_t {
   kAmortSchedNoInt = 9,
 };
 
-// The first projected period accrues a fraction of a month when bit 1 or 2 is set.
-bool first_frac_on(const mb_work_fixed &f) { return (f.w_accr_flags & 3) && f.w_per < 2; }
-
 double monthly(const mb_work_fixed &f, double annual) {
   const double m = annual / 1200.0;
-  return first_frac_on(f) ? m * f.w_first_frac : m;
+  return cmbs_first_frac_on(f) ? m * f.w_first_frac : m;
 }
 
 // The gross rate per month and, for a loan that bears no gross rate while optimal interest is
@@ -442,6 +439,8 @@ void accrue_since_last_payment(mb *block, mb_work *w) {
 }
 
 } // namespace
+
+bool cmbs_first_frac_on(const mb_work_fixed &f) { return (f.w_accr_flags & 3) && f.w_per < 2; }
 
 bool cmbs_losses_on(const mb *block) { return !block->hd.mb_noloss && block->mb_vlossprincipal; }
 

@@ -8,6 +8,7 @@
 
 struct mb;
 struct mb_work;
+struct mb_work_fixed;
 
 // Results of cmbs_init_workp besides 0 and those of the prepayment set-up.
 enum : int32_t {
@@ -26,3 +27,6 @@ void cmbs_init_workp_arm_static(mb *block, mb_work *w, int again);
 void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to);
 // Whether the block runs defaults, losses and recoveries: no-loss switch off and a loss set.
 bool cmbs_losses_on(const mb *block);
+// Whether the current period accrues the first-period fraction of a month (bit 1 or 2 of
+// w_accr_flags in the first projected period).
+bool cmbs_first_frac_on(const mb_work_fixed &f);

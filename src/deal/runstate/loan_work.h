@@ -178,7 +178,7 @@ struct mb_work_fixed {
   int16_t w_rate_reset_per;                // periods to the next coupon reset
   int16_t w_pmt_reset_per;                 // periods to the next payment reset or graduation step
   int16_t w_balloon_per;                   // periods to the balloon; 0 none
-  int16_t w_balloon_ext;                   // months by which the loan-level models extended the balloon
+  int16_t w_balloon_ext; // months by which the loan-level models extended the balloon
   uint8_t w_def_state;                     // default state of the balloon-loss handling
   double w_prp_rate;                       // prepayment rate in the unit of w_prp_type
   double w_gross_rate;                     // gross coupon, percent
@@ -186,7 +186,7 @@ struct mb_work_fixed {
   double w_gross_mrate;                    // gross rate per month, fraction
   double w_perf_frac;                      // performing fraction of the balance
   int16_t w_remterm;                       // remaining term
-  int16_t w_endcoup_per;                   // period before which a loan whose balance is gone may not end
+  int16_t w_endcoup_per; // period before which a loan whose balance is gone may not end
   int16_t w_loan_age;                      // schedule age
   int16_t w_prp_age;                       // prepayment seasoning age
   int16_t w_coupvec_end_age;               // end of the coupon schedule
@@ -196,42 +196,42 @@ struct mb_work_fixed {
   int16_t w_amort_countdown;               // months to the next principal payment
   uint8_t w_amort_month;                   // the period pays principal
   uint8_t w_prp_basis;                     // prepayment basis
-  uint8_t w_coupon_type;                   // 1 fixed, 2 adjustable, 3 stepped to fixed, 4 callback driven, 5 ...
-  uint8_t w_amort_type;                    // 1 level, 2 adjustable level, 3 GPM, 4 TPM, 5 schedule, 6 and 7 ...
-  uint8_t w_no_pmt_caps;                   // a flag cleared at set-up and at each period start and set by the ...
+  uint8_t w_coupon_type; // 1 fixed, 2 adjustable, 3 stepped to fixed, 4 callback driven, 5
+  uint8_t w_amort_type; // 1 level, 2 adjustable level, 3 GPM, 4 TPM, 5 schedule, 6 and 7
+  uint8_t w_no_pmt_caps; // a flag cleared at set-up and at each period start and set by the
   uint8_t w_accr_flags;                    // first-period fraction bits
   uint8_t w_def_type0;                     // default type as set up
   uint8_t w_daycount;                      // from mb_daycount
   uint8_t w_negam_type;                    // negative amortisation allowed
   uint8_t w_draw_mode;                     // draws are taken through the callback (code 3)
   uint8_t w_rec_coupons;                   // from mb_rec_coupons
-  uint8_t w_no_replay;                     // the scheduled-principal replay of the pipeline is skipped
+  uint8_t w_no_replay; // the scheduled-principal replay of the pipeline is skipped
   uint8_t w_no_pipe_init;                  // the pipeline pre-fill of the set-up is skipped
   double w_limit_factor;                   // factor of the negative-amortisation limit in draw mode
   double w_pmt_scale;                      // scale of scheduled amounts
   double w_orig_bal;                       // original balance
   double w_balance0;                       // balance at the start of the run
   double w_pmt_factor;                     // multiplier applied to w_pmt at the next period
-  double w_pmt_factor2;                    // a second multiplier applied to w_pmt at the next period
-  double w_rate_div;                       // divisor from an annual percentage to a rate per payment
+  double w_pmt_factor2; // a second multiplier applied to w_pmt at the next period
+  double w_rate_div; // divisor from an annual percentage to a rate per payment
   double w_def_factor;                     // a default-rate factor
   double w_def_factor2;                    // a second default-rate factor
   double w_prp_div;                        // divisor of the monthly prepayment rate
   double w_curve_div;                      // divisor of the curve rate
   double w_pmt_given;                      // given payment
-  double w_pmt_given2;                     // from mb_pmt; the computed payment when w_resid_bal is above 0
+  double w_pmt_given2; // from mb_pmt; the computed payment when w_resid_bal is above 0
   double w_old_remterm;                    // remaining term before an extension
   double w_resid_bal;                      // balance that is not amortised
   double w_resid_bal0;                     // from mb_resid_bal
   double w_carry_amt;                      // an amount of the one-period cash flow
-  double w_paydown_tol;                    // balance which, times w_perf_frac, an ending balance at maturity ...
-  double w_opt_rate;                       // rate of optimal interest; -1e20: gross rate plus the loan-level spread
+  double w_paydown_tol; // balance which, times w_perf_frac, an ending balance at maturity
+  double w_opt_rate; // rate of optimal interest; -1e20: gross rate plus the loan-level spread
   double w_first_frac;                     // from mb_first_frac
-  double w_floor_mrate;                    // monthly spread to the optimal rate when the gross rate is not above 0
+  double w_floor_mrate; // monthly spread to the optimal rate when the gross rate is not above 0
   double w_smm_cut;                        // fraction taken off the monthly prepayment rate
   double w_mdr_cut;                        // fraction taken off the monthly default rate
   double w_negam_max_bal;                  // negative-amortisation limit as a balance
-  mbs_round_spec w_arm_round[3];           // coupon rounding: index, rate and gross-rate specifications
+  mbs_round_spec w_arm_round[3]; // coupon rounding: index, rate and gross-rate specifications
   uint8_t w_arm_round_type;                // from adjustable loans: mb_arm_round_type
   uint8_t w_negam_hit;                     // the negative-amortisation limit was reached
   int16_t w_negam_action;                  // from adjustable loans: mb_negam_action
@@ -242,11 +242,11 @@ struct mb_work_fixed {
   int16_t w_rate_reset_base;               // reference period of the coupon reset cycle
   int16_t w_pmt_reset_base;                // reference period of the payment reset cycle
   uint8_t w_deal_opt1;                     // from mb_deal_opt1
-  uint8_t w_deal_opt2;                     // the second run option; 0: no defaults in forward or negative seasoning
+  uint8_t w_deal_opt2; // the second run option; 0: no defaults in forward or negative seasoning
   uint8_t w_balloon_mode;                  // from mb_balloon_mode
   uint8_t w_balloon_flags;                 // from mb_balloon_flags
-  uint8_t w_ppen_balloon_only;             // set by the loan-level models: penalties only at the balloon
-  int16_t w_balloon_marker;                // remaining term plus 9999 when the balloon age has passed
+  uint8_t w_ppen_balloon_only; // set by the loan-level models: penalties only at the balloon
+  int16_t w_balloon_marker; // remaining term plus 9999 when the balloon age has passed
   int16_t w_exit_fee_per;                  // period of an exit fee
   int16_t w_exit_fee_opt;                  // exit fee option
   double w_exit_fee_pct;                   // exit fee, percent of balance
@@ -260,13 +260,13 @@ struct mb_work_fixed {
   uint8_t w_ppen_balloon_scale;            // from mb_ppen_balloon_scale
   uint8_t w_ppen_balloon;                  // from mb_ppen_balloon
   uint32_t w_def_unit;                     // severity kind
-  uint32_t w_def_opt2;                     // nonzero: a loss beyond the liquidation proceeds is taken from interest
-  uint32_t w_def_opt3;                     // bit 0x80: advances go into the loss; bit 0x100: forbearance ...
-  uint8_t w_frac_mode;                     // advancing mode; bit 2: advancing in the default period; bit 0x40: ...
+  uint32_t w_def_opt2; // nonzero: a loss beyond the liquidation proceeds is taken from interest
+  uint32_t w_def_opt3; // bit 0x80: advances go into the loss; bit 0x100: forbearance
+  uint8_t w_frac_mode; // advancing mode; bit 2: advancing in the default period; bit 0x40:
   uint8_t w_intloss_on;                    // 2: the interest-loss percentages are in use
   uint8_t w_prp_hold;                      // set by the loan-level models; 1 and 4 stop prepayments
   uint8_t w_def_lockout_cb;                // from mb_def_lockout_cb
-  uint8_t w_liq_opts;                      // bit 1: the run extends to the last liquidation; bit 2: defaults in ...
+  uint8_t w_liq_opts; // bit 1: the run extends to the last liquidation; bit 2: defaults in
   int16_t w_def_vlen;                      // from mb_def_vlen
   int16_t w_sev_vlen;                      // from mb_sev_vlen
   int16_t w_intloss_vlen;                  // from mb_intloss_vlen
@@ -280,51 +280,51 @@ struct mb_work_fixed {
   double w_intloss_pct;                    // fraction applied to lost interest and points
   double w_frac1;                          // principal advance fraction in force
   double w_frac2;                          // interest advance fraction in force
-  double w_frac1_base;                     // the period's principal advance fraction before the mode applies ...
-  double w_frac2_base;                     // the period's interest advance fraction before the mode applies ...
+  double w_frac1_base; // the period's principal advance fraction before the mode applies
+  double w_frac2_base; // the period's interest advance fraction before the mode applies
   double w_pipe_def;                       // defaulted balance awaiting liquidation
   double w_def_amt;                        // amount defaulting in the period
-  double w_pipe_recov;                     // expected principal recovery of the pipeline: the pipeline less the ...
-  uint8_t w_curve_mode;                    // 2: the transition amounts are scaled by the original balance
+  double w_pipe_recov; // expected principal recovery of the pipeline: the pipeline less the
+  uint8_t w_curve_mode; // 2: the transition amounts are scaled by the original balance
   int16_t w_curve_vlen;                    // from mb_curve_vlen
   int16_t w_curve_n;                       // entries of the transition curve in use
-  uint8_t w_curve_on;                      // switch of the delinquency transition and its advancing: 0 off, 1 ...
+  uint8_t w_curve_on; // switch of the delinquency transition and its advancing: 0 off, 1
   double w_pipe_def2;                      // delinquent principal of the delinquency transition
   double w_pipe_def3;                      // delinquent interest of the delinquency transition
   double w_rec_div;                        // divisor of severity kind 4
   double w_curve_adv_int;                  // advanced interest of the delinquency transition
   double w_prin_frac;                      // scale of the period's principal-side amounts
   double w_int_frac;                       // scale of the period's interest-side amounts
-  uint8_t w_partial;                       // the block carries part of the loan; the period's amounts are ...
-  uint8_t w_swap_flag;                     // set by the swap-asset model; no pipeline amounts are reported to ...
+  uint8_t w_partial; // the block carries part of the loan; the period's amounts are
+  uint8_t w_swap_flag; // set by the swap-asset model; no pipeline amounts are reported to
   uint8_t w_sched_variant;                 // variant of amortisation types 16 and 17
-  uint8_t w_coupvec_mode;                  // 1: the schedule gives payment targets; 2: the loan does not end ...
+  uint8_t w_coupvec_mode; // 1: the schedule gives payment targets; 2: the loan does not end
   int16_t w_ncoupvec;                      // from mb_ncoupvec, aligned
   int16_t w_liq_n;                         // from mb_liq_n
-  int16_t w_lagged_n;                      // number of entries of the recovery spread curve mb_vliq2 in use
+  int16_t w_lagged_n; // number of entries of the recovery spread curve mb_vliq2 in use
   double w_pipe_def4;                      // recoveries still to be paid out
   uint8_t w_nonmonthly;                    // the loan pays less often than monthly
   uint8_t w_pay_month;                     // the period is a payment month
   uint8_t w_prp_monthly;                   // from mb_prp_monthly
   uint8_t w_def_monthly;                   // from mb_def_monthly
-  uint8_t w_spec_fee_base;                 // base of the special servicing fee: 0 beginning balance plus ...
+  uint8_t w_spec_fee_base; // base of the special servicing fee: 0 beginning balance plus
   int16_t w_pay_countdown;                 // months to the next payment
   int16_t w_months_per_pay;                // months between payments
   int16_t w_prp_start_per;                 // from mb_prp_start_per
   int16_t w_def_start_per;                 // from mb_def_start_per
-  double w_carry[9];                       // interest, optimal interest (two), servicing, fee strip, unadvanced ...
+  double w_carry[9]; // interest, optimal interest (two), servicing, fee strip, unadvanced
   double w_int_carry;                      // interest carried to the next payment
   mb_deferint_terms w_deferint;            // deferred-interest state
   double w_deferint_per[5];                // deferred-interest amounts of the period
-  double w_fee_bal;                        // fee balance carried with the loan; it prepays and defaults in ...
-  uint8_t w_cb_on[3];                      // forbearance switches; the first also gives the mode (1 or 2), the ...
+  double w_fee_bal; // fee balance carried with the loan; it prepays and defaults in
+  uint8_t w_cb_on[3]; // forbearance switches; the first also gives the mode (1 or 2), the
   uint8_t w_forb_opts[2];                  // two forbearance options
   uint8_t w_optimal;                       // optimal interest is computed
-  double w_cb_amt[3];                      // forbearance amounts: the total balance, the part that stays in the ...
+  double w_cb_amt[3]; // forbearance amounts: the total balance, the part that stays in the
   double w_cb_def[3];                      // the defaulted parts of those amounts
-  int32_t w_cur_date;                      // date of the current period, kept by the loan-level models
-  double w_accr_days;                      // accrual days of the period, set by the loan-level models
-  double w_basis_days;                     // payment-basis days of the period; with both set and differing, the ...
+  int32_t w_cur_date; // date of the current period, kept by the loan-level models
+  double w_accr_days; // accrual days of the period, set by the loan-level models
+  double w_basis_days; // payment-basis days of the period; with both set and differing, the
   double w_serv_mrate;                     // servicing rate per month
   double w_serv_adj;                       // special servicing fee per month
   double w_arm_index;                      // index of the current reset
@@ -336,7 +336,7 @@ struct mb_work_fixed {
   double w_arm_first_cap;                  // from adjustable loans: mb_arm_first_cap
   double w_arm_life_floor;                 // from adjustable loans: mb_arm_life_floor
   double w_arm_per_floor;                  // from adjustable loans: mb_arm_per_floor
-  double w_pmt_cap_up;                     // largest payment rise at a payment reset, fraction; for graduated ...
+  double w_pmt_cap_up; // largest payment rise at a payment reset, fraction; for graduated
   double w_pmt_cap_down;                   // largest payment fall at a payment reset, fraction
   double w_pmt_frac;                       // share of the level payment that is due, fraction
   uint8_t w_cb_flags;                      // callback requests set by the loan-level models

@@ -20,7 +20,9 @@ namespace {
 
 using namespace loan_test;
 
-double level_pmt(double bal, double rate, int n) { return bal * rate / (1 - std::pow(1 + rate, -n)); }
+double level_pmt(double bal, double rate, int n) {
+  return bal * rate / (1 - std::pow(1 + rate, -n));
+}
 double cpr_to_smm(double cpr_pct) { return 1 - std::pow(1 - cpr_pct / 100, 1.0 / 12); }
 double psa_cpr(double speed, int age) { return std::min(age, 30) * 0.2 * speed / 100; }
 
