@@ -251,3 +251,73 @@ TEST(PrepaymentLockout, KindsAndFormula) {
 }
 
 } // namespace
+
+namespace {
+
+// The default-lockout formula of the model: defaults allowed (1.0 kept) only while the rate
+// passed in is below 0.05; the lockout test passes 1.0.
+int32_t lockout_model(cmop, pool *, mb *, int32_t code, double *value, int32_t) {
+  if (code == 18 && *value >= 0.05) *value = 0.0;
+  return 0;
+}
+
+TEST(DefaultLockout, CallbackAnswers) {
+  def_loan l;
+  l.w.fx.w_def_lockout_cb = 1;
+  l.w.fx.w_user_1per_fcn = lockout_model;
+  EXPECT_EQ(cmbs_check_default_lockout(&l.block, &l.w), 1) << "1.0 in, 0.0 back: locked out";
+  l.w.fx.w_mdr = 0.01;
+  EXPECT_EQ(cmbs_calc_def_rate(&l.block, &l.w, 1, 1000, 0, nullptr, nullptr, nullptr, nullptr),
+            0.01)
+      << "the rate that comes back is used";
+  l.w.fx.w_mdr = 0.06;
+  EXPECT_EQ(cmbs_calc_def_rate(&l.block, &l.w, 1, 1000, 0, nullptr, nullptr, nullptr, nullptr),
+            0.0);
+  l.w.fx.w_def_lockout_cb = 0;
+  EXPECT_EQ(cmbs_check_default_lockout(&l.block, &l.w), 0) << "no lockout formula";
+}
+
+TEST(EndOfLoan, WhatHoldsAPaidOffLoanOpen) {
+  struct row {
+    const char *why;
+    int16_t endcoup_per;
+    uint8_t forb;
+    double forb_amt;
+    bool may_end;
+  };
+  const row rows[] = {
+      {"nothing pending", 0, 0, 0, true},
+      {"not after the end-coupon period", 5, 0, 0, false},
+      {"forbearance still outstanding", 0, 1, 5.0, false},
+      {"forbearance below a cent", 0, 1, 0.005, true},
+  };
+  for (const row &r : rows) {
+    def_loan l;
+    l.w.fx.w_endcoup_per = r.endcoup_per;
+    l.w.fx.w_cb_on[0] = r.forb;
+    l.w.fx.w_cb_amt[0] = r.forb_amt;
+    int32_t pending = 1;
+    EXPECT_EQ(mbs_maybe_cf_endcoup(&l.block, &l.w, 5, &pending, nullptr, nullptr, nullptr),
+              r.may_end ? 1 : 0)
+        << r.why;
+    EXPECT_EQ(pending, r.may_end ? 0 : 1) << r.why;
+  }
+  // With advancing and losses on, a loss pending within the recovery lag holds it open when
+  // losses may be taken from interest.
+  def_loan l;
+  double loss[12] = {}, pend[12] = {};
+  l.block.mb_vlossprincipal = loss;
+  l.w.fx.w_frac_mode = 1;
+  l.w.fx.w_rec_lag = 3;
+  pend[7] = 5.0;
+  EXPECT_EQ(mbs_maybe_cf_endcoup(&l.block, &l.w, 5, nullptr, pend, nullptr, nullptr), 1)
+      << "losses not taken from interest";
+  l.w.fx.w_def_opt2 = 0x20;
+  EXPECT_EQ(mbs_maybe_cf_endcoup(&l.block, &l.w, 5, nullptr, pend, nullptr, nullptr), 0);
+  EXPECT_EQ(mbs_maybe_cf_endcoup(&l.block, &l.w, 8, nullptr, pend, nullptr, nullptr), 1)
+      << "the pending loss lies before the period";
+  EXPECT_EQ(mbs_maybe_cf_endcoup(&l.block, &l.w, 5, nullptr, nullptr, pend, nullptr), 0)
+      << "a pending advance the deal asked for";
+}
+
+} // namespace
