@@ -208,3 +208,28 @@ TEST(DeferredInterest, InstalmentsAndScheduleFractions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TieredPayment, FirstPaymentOnTheTierRate) {
+  // A new loan whose first payment is computed on a tier rate of 4% net (4.5% gross with the
+  // servicing) while the note rate is 6%: the level payment of the tier rate over the term,
+  // scaled from the nominal balance after one month at the note rate.
+  mb block{};
+  block.hd.mb_grad_rate = 7.5;
+  block.hd.mb_grad_rate2 = 4.0;
+  loan l;
+  l.w.fx.w_amort_type = 4;
+  l.w.fx.w_serv_rate = 0.5;
+  const double tier = annuity(1e9, 4.5 / 1200, 360);
+  const double after_one = 1e9 - (tier - 1e9 * 0.005);
+  EXPECT_NEAR(mbs_calc_tpm_pi(&block, &l.w), tier * 1e5 / after_one, 1e-7);
+  EXPECT_EQ(l.w.fx.w_gross_rate, 6.0) << "the note rate is restored";
+  EXPECT_DOUBLE_EQ(l.w.fx.w_gross_mrate, 0.005);
+  EXPECT_EQ(l.w.fx.w_remterm, 360);
+  EXPECT_EQ(l.w.fx.w_balance, 1e5);
+  l.w.fx.w_per = 361;
+  EXPECT_EQ(mbs_calc_tpm_pi(&block, &l.w), 0.0) << "no payments left";
+}
+
+} // namespace
