@@ -99,7 +99,9 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   if (f.w_mdr_cut > 0) d *= 1.0 - f.w_mdr_cut;
   if ((f.w_accr_flags & 1) && f.w_per < 2) d *= f.w_first_frac;
   if (f.w_liq_opts & 2) return cmbs_not_built(w, "final-period defaults");
-  if (c.B <= 1e-5 && c.X > 1e-5)
+  // A loan left with only its pipeline defaults nothing once its balance is gone; the
+  // scheduled fraction of a tiny balance's default replays the schedule, not built yet.
+  if (c.B > 0 && c.B <= 1e-5 && c.X > 1e-5)
     return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
   const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
   if (!allowed) return 0;

@@ -98,3 +98,31 @@ TEST(PeriodDefaults, LossAboveTheLiquidatedPrincipal) {
 }
 
 } // namespace
+
+namespace {
+
+// A loan of 12 months whose defaults recover 12 months later: without liquidation option 1 no
+// default is taken whose recovery falls after maturity; with it the run goes on to the last
+// recovery.
+TEST(PeriodDefaults, RecoveriesAfterMaturity) {
+  struct Case {
+    const char *reason;
+    uint8_t liq_opts;
+    int32_t periods;
+    double recovered_at_24;
+  } cases[] = {
+      {"without option 1: no default recovers after maturity", 0, 12, 0.0},
+      {"with option 1: the run extends to the last recovery", 1, 24,
+       1000 * std::pow(0.99, 11) * 0.01 * 0.6},
+  };
+  for (const Case &c : cases) {
+    CreditLoan loan(40.0, 0);
+    loan.block.hd.mb_orig_term = 12;
+    loan.block.hd.mb_liq_opts = c.liq_opts;
+    loan.block.hd.mb_max_per = 40; // the horizon an extension may reach
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 40, 40), c.periods) << c.reason;
+    EXPECT_NEAR(loan.block.mb_vrecovprincipal[24], c.recovered_at_24, 1e-9) << c.reason;
+  }
+}
+
+} // namespace
