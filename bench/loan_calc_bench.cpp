@@ -1,8 +1,8 @@
 // Speed of the loan cash-flow calculator: 1,000 fixed-rate level-pay loans of 360 periods at a
-// constant CPR, each filled into a calculator block and run to pay-off by the multi-period
-// driver, beside a hand-written tight loop that computes the same figures (the test
-// level_pay_portfolio_test checks that both agree to 1e-8). The goal is the calculator within
-// twice the loop's time.
+// constant CPR, each a pool record converted into a calculator block (cm_pi_to_mbs) and run to
+// pay-off by the multi-period driver (cmbs__calcflows_limited), beside a hand-written tight
+// loop that computes the same figures (level_pay_portfolio_test checks that both agree to
+// 1e-8). The goal is the calculator within twice the loop's time.
 #include <benchmark/benchmark.h>
 
 #include "support/level_pay_portfolio.h"
@@ -22,7 +22,7 @@ void BM_LoanCalculator(benchmark::State &state) {
     double total = 0;
     for (const loan &l : loans()) {
       e.run(l);
-      total += e.block.mb_vprincipal[kTerm];
+      total += e.block->mb_vprincipal[kTerm];
     }
     benchmark::DoNotOptimize(total);
   }

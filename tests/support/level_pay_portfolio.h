@@ -1,6 +1,7 @@
 // A portfolio of fixed-rate level-pay loans at a constant CPR, shared by the loan calculator's
 // benchmark and the test that checks it: each loan is projected once by the calculator (its
-// block filled and run to pay-off by the multi-period driver) and once by a tight loop written
+// pool record converted into a block and run to pay-off by the multi-period driver) and once
+// by a tight loop written
 // here from the closed forms (the level annuity on the remaining balance and term, and
 // SMM = 1 - (1 - CPR)^(1/12) on the balance after scheduled principal).
 #pragma once
@@ -9,10 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "collateral/calculator/block_defaults.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
-#include "deal/runstate/loan_work.h"
+#include "collateral/conversion/pool_to_block.h"
+#include "deal/items/pools.h"
+#include "deal/record/opened_deal.h"
+#include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
 
 namespace level_pay {
@@ -62,34 +65,47 @@ inline void hand_loop(const loan &l, flows *out) {
   }
 }
 
-// A calculator block with vectors of its own storage, run for one loan at a time.
+// A deal with one pool block: each loan becomes a pool record, is converted into the block by
+// the collateral conversion and run to pay-off by the multi-period driver.
 struct engine {
-  std::vector<std::vector<double>> store;
-  mb block{};
-  mb_work work{};
+  OCMOMISC settings = zero_settings();
+  OpenedDeal d;
+  cfassum cfa{};
+  pool p{};
+  mb *block = nullptr;
 
   engine() {
-    store.reserve(16);
-    for (double **v : {&block.mb_vinterest, &block.mb_vprincipal, &block.mb_vcashflow,
-                       &block.mb_vbalance, &block.mb_vschedprincipal, &block.mb_vballoon,
-                       &block.mb_vcoupon, &block.mb_vservrate}) {
-      store.emplace_back(kTerm + 40 + CMO_VECT_TAIL, 0.0);
-      *v = store.back().data();
-    }
-    block.mb_workp = &work;
+    if (d.setup(&settings) != 0) return;
+    cmop deal = d.deal;
+    deal->run.ocmo_cfassump = &cfa;
+    deal->run.run_prp_type = CMBS_PRP_CPR;
+    deal->clock.startper = 1;
+    deal->vect_len = kTerm + 40;
+    d.run([&] { block = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0); });
+    p.pi_agency = 1; // FNMA
+    p.pi_origterm = p.pi_remterm = kTerm;
+    p.pi_factor = 1.0;
+    p.pi_int_pct = p.pi_prin_pct = 100.0;
+    p.pi_stated_age = p.pi_wala = 0;
   }
-  // Fills the block's terms for the loan and runs it; returns the driver's result.
+  ~engine() {
+    if (!d.deal) return;
+    d.deal->run.ocmo_cfassump = nullptr;
+    cmo_mb_free_record(d.deal, &block);
+  }
+  engine(const engine &) = delete;
+  engine &operator=(const engine &) = delete;
+
+  // Converts the loan's pool record and runs it; the driver's result, or -100 when the
+  // conversion raised an error (its message in d.msg()).
   int32_t run(const loan &l) {
-    cmbs__init(&block);
-    block.hd.mb_vectsize = kTerm + 40;
-    mb_head &h = block.hd;
-    h.mb_balance = h.mb_orig_bal = l.balance;
-    h.mb_coupon = l.gross - l.serv;
-    h.mb_serv_rate = l.serv;
-    h.mb_orig_term = kTerm;
-    h.mb_prp_type = CMBS_PRP_CPR;
-    h.mb_prp_rate = l.cpr;
-    return cmbs__calcflows_limited(&block, kTerm, kTerm);
+    if (!block) return -100;
+    p.pi_curbal = p.pi_origbal = l.balance;
+    p.pi_netrate = l.gross - l.serv;
+    p.pi_servrate = l.serv;
+    if (d.run([&] { cm_pi_to_mbs(d.deal, &p, block); }) != 0) return -100;
+    block->hd.mb_prp_rate = l.cpr; // the constant speed of the run's assumptions
+    return cmbs__calcflows_limited(block, kTerm, kTerm);
   }
 };
 

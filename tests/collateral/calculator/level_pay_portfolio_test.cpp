@@ -21,10 +21,10 @@ TEST(LevelPayPortfolio, CalculatorAgreesWithTheHandLoop) {
   flows want;
   int bad = 0;
   for (const loan &l : portfolio(1000)) {
-    ASSERT_EQ(e.run(l), kTerm);
+    ASSERT_EQ(e.run(l), kTerm) << e.d.msg();
     hand_loop(l, &want);
     for (int p = 1; p <= kTerm && bad < 5; ++p) {
-      const mb &b = e.block;
+      const mb &b = *e.block;
       if (near(b.mb_vinterest[p], want.interest[p]) && near(b.mb_vprincipal[p], want.principal[p]) &&
           near(b.mb_vbalance[p], want.balance[p]))
         continue;
