@@ -131,6 +131,7 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & (4 | 8)))
     return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
+  if (f.w_frac_mode) return cmbs_not_built(w, "servicer advancing");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
   if (const int32_t r = default_of_period(block, w, c)) return r;

@@ -232,7 +232,7 @@ int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
   h.mb_def_lockout_cb = 0;
   h.mb_deferint.di_kind = 0;
   if (deal->run.pool_rate_formula) {
-    cm_not_supported(deal, "Pool rate", "formulas");
+    cm_not_supported(deal, "Pool rate evaluation", "cm_eval_pool_rate");
     return needed;
   }
   if (cfa->cfa_ratemod.cfaratemod_nrate > 0 || (credit && cfa->cfa_int_reduce_nrate)) {

@@ -126,3 +126,26 @@ TEST(PeriodDefaults, RecoveriesAfterMaturity) {
 }
 
 } // namespace
+
+namespace {
+
+// Credit features that are not built refuse the period and name themselves to the deal's
+// error routine (here: no deal, so only the refusal), and the run fails.
+TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
+  struct Case {
+    const char *reason;
+    uint8_t frac_mode;
+    uint8_t def_prp_mode;
+  } cases[] = {
+      {"servicer advancing (the block default)", 1, 0},
+      {"defaults taken out of prepayments", 0, 1},
+  };
+  for (const Case &c : cases) {
+    CreditLoan loan(40.0, 0);
+    loan.block.hd.mb_frac_mode = c.frac_mode;
+    loan.block.hd.mb_def_prp_mode = c.def_prp_mode;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED) << c.reason;
+  }
+}
+
+} // namespace
