@@ -162,6 +162,21 @@ TEST(CouponReset, FromTheIndexPathAndFromGivenCoupons) {
   EXPECT_DOUBLE_EQ(g.w.fx.w_gross_rate, 4.75 + 0.5);
 }
 
+// An adjustable level loan of 100,000 at a gross rate of 9% over 360 months, first period.
+mb_work nine_percent_loan() {
+  mb_work w{};
+  mb_work_fixed &f = w.fx;
+  f.w_per = 1;
+  f.w_balance = 1e5;
+  f.w_gross_rate = 9;
+  f.w_gross_mrate = 0.0075;
+  f.w_remterm = 360;
+  f.w_amort_type = 2;
+  f.w_pmt_frac = 1;
+  f.w_perf_frac = 1;
+  return w;
+}
+
 TEST(PaymentReset, PaymentCaps) {
   // 100,000 at a new gross rate of 9% over 360 months; the old payment 600.
   const double i = 0.0075;
@@ -180,16 +195,8 @@ TEST(PaymentReset, PaymentCaps) {
       {"mode 2: interest only, no caps", 0.075, 0.075, 600, 2, 750},
   };
   for (const row &r : rows) {
-    mb_work w{};
+    mb_work w = nine_percent_loan();
     mb_work_fixed &f = w.fx;
-    f.w_per = 1;
-    f.w_balance = 1e5;
-    f.w_gross_rate = 9;
-    f.w_gross_mrate = i;
-    f.w_remterm = 360;
-    f.w_amort_type = 2;
-    f.w_pmt_frac = 1;
-    f.w_perf_frac = 1;
     f.w_pmt_cap_up = r.cap_up;
     f.w_pmt_cap_down = r.cap_down;
     f.w_pmt = r.old_pmt;
@@ -203,16 +210,9 @@ TEST(PaymentReset, PaymentCaps) {
 
 TEST(NegativeAmortisation, LimitRecastsThePayment) {
   // 100,000 at 9% paying 600: 150 of interest is added to the balance each month.
-  mb_work w{};
+  mb_work w = nine_percent_loan();
   mb_work_fixed &f = w.fx;
-  f.w_per = 1;
-  f.w_balance = 1e5;
-  f.w_gross_rate = 9;
-  f.w_gross_mrate = 0.0075;
-  f.w_remterm = 360;
-  f.w_amort_type = 2;
   f.w_pmt_frac = 0.5;
-  f.w_perf_frac = 1;
   f.w_pmt = 600;
   f.w_negam_max_bal = 100100; // the balance after the payment (100,150) passes the limit
   mbs_chk_negam_limit(&w);
