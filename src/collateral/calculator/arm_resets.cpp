@@ -220,7 +220,7 @@ int cmbs__indexarm(mb *block) {
   int32_t till = h.mb_arm_first_reset;
   for (int32_t p = 1; p <= n; ++p) {
     if (--till <= 0) {
-      const double index = block->mb_vindexrate[std::min<int32_t>(p, std::max<int32_t>(h.mb_arm_nhist, 1))];
+      const double index = block->mb_vindexrate[std::min<int32_t>(p, std::max<int32_t>(h.mb_arm_nhist, 0))];
       coupon = mbs_index_to_rate(block, coupon, index);
       till = h.mb_arm_reset_int;
     }

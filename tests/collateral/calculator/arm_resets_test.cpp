@@ -9,6 +9,7 @@
 
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
+#include "loan_fixture.h"
 
 namespace {
 
@@ -225,6 +226,27 @@ TEST(NegativeAmortisation, LimitRecastsThePayment) {
   f.w_negam_max_bal = 2e5;
   mbs_chk_negam_limit(&w);
   EXPECT_NEAR(f.w_pmt, 750, 1e-9);
+}
+
+TEST(CouponPath, OneResetAtATimeFromTheIndexPath) {
+  // Coupon 6 now, first reset in period 2, then every 3 months; index + margin 2.5 within a
+  // periodic cap of 1. Index cells beyond the index count repeat the last one.
+  loan_test::Loan l;
+  double index[8] = {0, 3.0, 4.0, 4.5};
+  l.block.mb_vindexrate = index;
+  mb_head &h = l.block.hd;
+  h.mb_arm_nhist = 3;
+  h.mb_arm_nrates = 7;
+  h.mb_arm_first_reset = 2;
+  h.mb_arm_reset_int = 3;
+  h.mb_arm_margin = 2.5;
+  h.mb_arm_per_cap = 1;
+  l.block.mb_vcoupon[0] = 6.0;
+  ASSERT_EQ(cmbs__indexarm(&l.block), 0);
+  const double want[] = {6.0, 6.0, 6.5, 6.5, 6.5, 7.0, 7.0, 7.0};
+  for (int p = 0; p <= 7; ++p) EXPECT_DOUBLE_EQ(l.block.mb_vcoupon[p], want[p]) << p;
+  h.mb_pay_freq = 0;
+  EXPECT_NE(cmbs__indexarm(&l.block), 0) << "the set-up's refusal is passed on";
 }
 
 } // namespace
