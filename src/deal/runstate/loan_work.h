@@ -64,6 +64,11 @@ struct wad {
   int32_t wad_per_result;     // the period's result code so far (0, or 2 when the loan ends)
   double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
   double wad_unsched_prin;    // prepaid principal plus the unscheduled balloon part
+  double wad_beg_bal;         // the period's beginning balance
+  double wad_pipe_bal;        // pipeline, delinquent principal and forbearance out of the balance
+  double wad_forb_amt[3];     // the three forbearance amounts
+  double wad_forb_total;      // a copy of their total
+  double wad_perf_frac;       // the performing fraction of the balance
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
