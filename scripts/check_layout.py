@@ -71,6 +71,18 @@ EXCEPTIONS = {
         'the schedule-met test steps the deal clock and forward settlement resets it',
     ('deal/runstate/treasury_rates.cpp', 'clock/deal_clock.h'):
         "a Treasury look-up reads the deal's pay day of the period",
+    ('deal/runstate/memory_blocks.cpp', 'collateral/calculator/block_defaults.h'):
+        "every new memory block starts from the loan calculator's block defaults",
+    ('deal/runstate/arm_coupons.cpp', 'collateral/calculator/block_defaults.h'):
+        "the coupon projection's block starts from the loan calculator's block defaults",
+    ('deal/runstate/loan_work.cpp', 'collateral/calculator/amort_start.h'):
+        "restoring a saved mode recomputes the payment when amortisation has started",
+    ('deal/runstate/loan_work.cpp', 'collateral/calculator/conversions.h'):
+        "restoring a saved mode converts the period's prepayment and default rates",
+    ('deal/runstate/arm_coupons.cpp', 'collateral/calculator/arm_resets.h'):
+        "the coupon projection steps the loan calculator's coupon resets",
+    ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
+        "the callback set-up installs the loan calculator's per-period callback",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

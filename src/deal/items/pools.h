@@ -60,6 +60,12 @@ struct pi_internal {
   cmpiserv *pint_stages;
 };
 
+// The bond record of a pool line that is a bond.
+struct pi_bond {
+  uint8_t bd_bullet;           // the bond repays in full at maturity
+  int32_t bd_coupons_per_year;
+};
+
 // Pool categories (pool_category_namelist).
 constexpr int32_t CMO_POOL_CAT_REVENUE = 14;
 
@@ -93,5 +99,30 @@ struct pool {
   pi_internal *pi_internalp;
   cmo *pi_owner;         // the deal that holds the line
   cmo *pi_child;         // non-NULL when the line stands for a child deal
+  // The terms the collateral conversion reads.
+  uint8_t pi_balloon_mode;
+  uint8_t pi_io;          // interest only
+  uint8_t pi_amort_type;  // index into pool_amort_namelist
+  uint8_t pi_loan_kind;   // 0 ordinary, 1 GPM, 2 TPM, 4 prefunded
+  int8_t pi_delay;        // payment delay, days
+  int32_t pi_origterm;
+  int32_t pi_bv_remterm;  // remaining term of the bond-value terms
+  int32_t pi_balloon;     // balloon month as an age
+  int32_t pi_noamort_mos; // positive: months before amortisation; negative: -deal schedule
+  int32_t pi_kind_mos;
+  int32_t pi_bv_age;
+  int32_t pi_stated_age;  // -999 not given
+  int32_t pi_wala;
+  double pi_actfactor;    // the GNMA actual factor
+  double pi_netrate;
+  double pi_bv_servrate;
+  double pi_int_pct;
+  double pi_prin_pct;
+  double pi_curbal;
+  double pi_curpmt;
+  double pi_kind_coupon;
+  double pi_kind_rate;
+  double *pi_vmixed_sched; // the MIXED amortisation schedule
+  pi_bond *pi_bondp;       // the bond record, or NULL
   pool_run run;
 };

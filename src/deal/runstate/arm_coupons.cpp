@@ -12,7 +12,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
-#include "deal/runstate/loan_calc_standins.h"
+#include "collateral/calculator/arm_resets.h"
+#include "collateral/calculator/block_defaults.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
@@ -25,6 +26,8 @@ constexpr const char *kMismatchFmt =
     "Number of pools in CDP does not match CDU of deal %.200s which backs %.200s";
 constexpr const char *kLoanFmt = "FIX_TAX_COLLAT: tax loan #(%s) from deal(%s) does not match cdu loan #(%s)";
 constexpr const char *kEarlyMsg = "FIX_TAX_COLLAT: You settled before the deal was issued";
+// The coupon projection's block could not be set up for a run (the set-up's result code).
+constexpr const char *kArmSetupFmt = "CM_ADJUST_ARM_COUPON: loan #(%s) cannot be projected (set-up result %d)";
 constexpr const char *kNoCollatFmt = "Child deal %s group %d has FORBEAR repline in CDU, but no collat in CDP";
 constexpr int32_t kNoIndex = -999;
 constexpr int32_t kStepSchedule = -1;
@@ -52,13 +55,13 @@ double cmoi_tax_index_val(cmop deal, int32_t index) {
 }
 // The pool's static ARM terms into the block's head (the collateral conversion's).
 void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
-  block->hd.mb_arm_tillreset = arm->arm_tillreset;
-  block->hd.mb_arm_reset_per = arm->arm_reset_per;
+  block->hd.mb_arm_first_reset = arm->arm_tillreset;
+  block->hd.mb_arm_reset_int = arm->arm_reset_per;
   block->hd.mb_arm_margin = arm->arm_margin;
-  block->hd.mb_arm_lifecap = arm->arm_lifecap;
-  block->hd.mb_arm_percap = arm->arm_percap;
-  block->hd.mb_arm_perfloor = arm->arm_perfloor;
-  block->hd.mb_arm_lifefloor = arm->arm_lifefloor;
+  block->hd.mb_arm_life_cap = arm->arm_lifecap;
+  block->hd.mb_arm_per_cap = arm->arm_percap;
+  block->hd.mb_arm_per_floor = arm->arm_perfloor;
+  block->hd.mb_arm_life_floor = arm->arm_lifefloor;
 }
 // A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
 // deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
@@ -190,12 +193,15 @@ void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
         cm_pi_to_mbs_arm_static(deal, pip, arm, block);
         const double index = arm->arm_index < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->arm_index);
         block->mb_vindexrate[0] = block->mb_vindexrate[1] = index;
-        block->hd.mb_n_vindex = 1;
+        block->hd.mb_arm_nhist = 1;
         block->hd.mb_coupon = pip->pi_coupon;
         block->mb_vcoupon[0] = pip->pi_coupon;
-        block->mb_vservrate[0] = block->hd.mb_servrate;
-        block->hd.mb_nproj = months;
-        cmbs__indexarm(block);
+        block->mb_vservrate[0] = block->hd.mb_serv_rate;
+        block->hd.mb_arm_nrates = months;
+        if (const int rc = cmbs__indexarm(block)) {
+          cm_errdief(deal, 0, kArmSetupFmt, pip->pi_pnum, rc);
+          return;
+        }
         pip->pi_coupon = block->mb_vcoupon[months];
       },
       [&] { cmo_mb_free_record(deal, &block); });

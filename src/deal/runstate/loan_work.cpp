@@ -10,7 +10,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
-#include "deal/runstate/loan_calc_standins.h"
+#include "collateral/calculator/amort_start.h"
+#include "collateral/calculator/conversions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
@@ -164,13 +165,7 @@ mb_work *cmo_cpymalloc_mbworkp(cmop deal, mb_work *dst, const mb_work *src, int 
   dst->fx.w_lag_fullsize = dst_full;
   copy_lags(deal, dst, src, full);
   if (full) dst->fx.w_lag_fullsize = 1;
-  cm_mbppc_free_parts(deal, &dst->w_ppc);
   dst->w_ppc = src->w_ppc;
-  dst->w_ppc.mbppc_name = orvexsys_cpymalloc(src->w_ppc.mbppc_name, &deal->ctx);
-  dst->w_ppc.mbppc_ramp = src->w_ppc.mbppc_ramp
-                              ? orvexsys_cpymalloc_dblvect(src->w_ppc.mbppc_periods,
-                                                           src->w_ppc.mbppc_ramp, &deal->ctx)
-                              : nullptr;
   dst->w_ppcp = src->w_ppcp == &src->w_ppc ? &dst->w_ppc : src->w_ppcp;
   dst->w_vsched = repoint(src->w_vsched, src, dst);
   dst->w_vcoupvec = repoint(src->w_vcoupvec, src, dst);
@@ -228,7 +223,7 @@ void cm_restore_mbworkp_mode(cmop deal, mb *block) {
   mb_work_fixed &f = w->fx;
   f.w_amort_start_age = static_cast<int16_t>(s.sm_amort_start_age);
   if (f.w_amort_start_age <= f.w_age + f.w_age_base)
-    cmbs_recalc_pi_at_amort_start_age(deal, w, 0);
+    cmbs_recalc_pi_at_amort_start_age(w);
   f.w_prp_type = s.sm_prp_type;
   f.w_prp_type0 = s.sm_prp_type0;
   f.w_smm = s.sm_smm;
@@ -252,20 +247,20 @@ void cm_restore_mbwork_prep(cmop deal, mb *block, mb_work *w) {
   case CMO_PRP_ORIGCPR: case CMO_PRP_ORIGSPR: case CMO_PRP_ORIGAGGSMM: {
     const int32_t i = f.w_prp_vidx;
     if (deal->curper >= entry_period(block, i) && block->mb_vprepay) {
-      f.w_prp_speed = block->mb_vprepay[i];
-      cmbs_prp_conv(deal, w, deal->curper);
+      f.w_prp_rate = block->mb_vprepay[i];
+      cmbs_prp_conv(w, deal->curper);
     }
     break;
   }
   case CMO_PRP_FCN:
     if (deal->run.pmt_rate_fcn_set) {
       f.w_prp_type = 1;
-      cmbs_prp_conv(deal, w, deal->curper);
+      cmbs_prp_conv(w, deal->curper);
       f.w_prp_type = CMO_PRP_FCN;
     }
     break;
   default:
-    cmbs_prp_conv(deal, w, deal->curper);
+    cmbs_prp_conv(w, deal->curper);
     break;
   }
 }
@@ -316,7 +311,6 @@ void cmombwork_free(cmop deal, mb_work **slot) {
   mb_work *w = *slot;
   for_each_lag(w, [&](double *&v, int) { cmo_release(deal, v); });
   cmo_release(deal, w->w_lagcrv);
-  cm_mbppc_free_parts(deal, &w->w_ppc);
   cm_free_wadp(deal, &w->w_wadp, 0);
   cmo_release(deal, w->w_savemp);
   cmo_mbwork_cfassum_free(deal, w);

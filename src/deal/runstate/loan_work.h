@@ -44,6 +44,89 @@ struct wad {
   double *wad_ventries;
   int32_t wad_nentries;
   double wad_orig_rate;
+  double wad_draw_bal; // the draw balance a model hands back at code 20
+  // Read and written by the calculator's payment computation and coupon resets.
+  double wad_amort_rate;      // percent; above 0 it replaces the gross rate in a level payment
+  double wad_adj_pmt;         // adjusted payment of the last payment computation
+  double wad_extra_int;       // extra interest of the last payment computation
+  double wad_opt_spread;      // spread of the optimal rate over the gross rate
+  double wad_alt_rate1;       // base rate of a kind-0 rate modification of value -998
+  double wad_alt_rate2;       // base rate of kind-1 rate modifications
+  double wad_ratemod_total;   // gross rate taken off by the rate modifications
+  double wad_strip_rate;      // rate stripped from the gross rate at a coupon reset
+  double wad_strip_taken;     // the part of it last taken off
+  double wad_reset_weight;    // above 0: blending weight of a partial coupon reset
+  double wad_new_gross_rate;  // the new rates that a partial reset blends towards
+  double wad_new_gross_mrate;
+  uint8_t wad_ratemod_flags;  // WAD_RATEMOD_* bits
+  uint8_t wad_per_flag;       // set by the model for the period: no payment caps
+  // Written by the calculator before the hooks that read the period so far.
+  int32_t wad_per_result;     // the period's result code so far (0, or 2 when the loan ends)
+  double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
+  double wad_unsched_prin;    // prepaid principal plus the unscheduled balloon part
+  double wad_beg_bal;         // the period's beginning balance
+  double wad_pipe_bal;        // pipeline, delinquent principal and forbearance out of the balance
+  double wad_forb_amt[3];     // the three forbearance amounts
+  double wad_forb_total;      // a copy of their total
+  double wad_perf_frac;       // the performing fraction of the balance
+};
+// Bits of wad_ratemod_flags.
+enum : uint8_t {
+  WAD_RATEMOD_MODIFIED = 1,  // a kind-1 modification applied
+  WAD_RATEMOD_FROM_BASE = 2, // the rate was taken from a base rate (value -998)
+  WAD_RATEMOD_FIRST_BASE = 4, // the first base entry seen
+};
+constexpr uint8_t WAD_RATEMOD_END = 255; // method of the entry that ends a modification list
+
+// An adjustable-rate term entry; the table holds three, the entry of kind k is the k-th.
+struct mb_armterm {
+  int32_t at_val1;
+  int32_t at_val2;
+  uint8_t at_kind; // 1 to 3
+  uint8_t at_flag;
+};
+constexpr int32_t CMO_MB_NARMTERMS = 3;
+
+// Deferred-interest terms of a block and the deferred-interest state of a work record.
+struct mb_deferint_terms {
+  int32_t di_kind;      // 0 none, 1 and 2 active
+  int32_t di_method;    // repayment: 1 and 2 even instalments, 3 by schedule
+  int32_t di_nsched;    // entries of di_vsched
+  double *di_vsched;    // repayment schedule, fractions of the deferred balance
+  int32_t di_hold_per;  // no repayment before it
+  int32_t di_accrue;    // 1: the deferred balance bears the gross rate
+  int32_t di_start_age; // repayment start (age in the block, period in the work record)
+  double di_bal;        // deferred balance
+};
+
+// The per-period loan callback: (deal, pool record, block, call code 0 to 30, an in-out value
+// or null, 0). Its result matters where the calling point says so.
+using mb_user_1per_fcn_t = int32_t (*)(cmop deal, pool *pip, mb *block, int32_t code,
+                                       double *value, int32_t zero);
+
+// A work record's prepayment-curve record: a ramp or a curve of the block made readable by
+// age or period (the prepayment conversions fill and read it). `ppc_vec` is a view of values
+// owned by the block's curve; the record owns nothing.
+struct mbs_ppc {
+  int32_t ppc_type;    // the prepayment type it was made from
+  uint8_t ppc_per_age; // 1 or more: the curve is read at w_per
+  uint8_t ppc_unit;    // 2 or 12: a CPR multiple (percent of the curve); else a prepayment type
+  uint8_t ppc_prp_age; // 0: read at the schedule age; 1: at the prepayment age
+  int16_t ppc_n;       // curve length in months
+  double ppc_start;    // value at age 1
+  double ppc_end;      // value from age ppc_n on
+  double ppc_step;     // monthly step
+  double ppc_cap;      // above 0: largest CPR produced
+  const double *ppc_vec; // optional curve values by age
+};
+
+// A coupon rounding specification of an adjustable loan: a rate is rounded to a multiple of
+// `rs_step` in the direction `rs_dir` (1 up, 2 down, 3 to the nearest, half up; other values
+// leave it).
+struct mbs_round_spec {
+  double rs_step;
+  uint8_t rs_flag;
+  uint8_t rs_dir;
 };
 
 // The mode saved before a loan enters no-activity mode.
@@ -68,7 +151,6 @@ struct mb_savemode {
 struct mb_work_fixed {
   uint8_t w_prp_type;
   uint8_t w_prp_type0;
-  double w_prp_speed;
   double w_smm;
   int16_t w_prp_vidx;
   uint8_t w_def_type;
@@ -94,14 +176,194 @@ struct mb_work_fixed {
   int16_t w_nlag3;
   uint8_t w_lag_fullsize;  // lag vectors allocated at full size
   double w_balance;        // the calculator's loan balance and payment
-  double w_payment;
-  int32_t w_sched_n;       // entries of the w_vsched view
+  double w_pmt;
+  int16_t w_nsched;        // entries of the w_vsched view
+  // The calculator's running state of the loan.
+  int16_t w_per;                           // current period; incremented first by each period
+  int16_t w_rate_reset_per;                // periods to the next coupon reset
+  int16_t w_pmt_reset_per;                 // periods to the next payment reset or graduation step
+  int16_t w_balloon_per;                   // periods to the balloon; 0 none
+  int16_t w_balloon_ext; // months by which the loan-level models extended the balloon
+  uint8_t w_def_state;                     // default state of the balloon-loss handling
+  double w_prp_rate;                       // prepayment rate in the unit of w_prp_type
+  double w_gross_rate;                     // gross coupon, percent
+  double w_serv_rate;                      // servicing rate, percent
+  double w_gross_mrate;                    // gross rate per month, fraction
+  double w_perf_frac;                      // performing fraction of the balance
+  int16_t w_remterm;                       // remaining term
+  int16_t w_endcoup_per; // period before which a loan whose balance is gone may not end
+  int16_t w_loan_age;                      // schedule age
+  int16_t w_prp_age;                       // prepayment seasoning age
+  int16_t w_coupvec_end_age;               // end of the coupon schedule
+  int16_t w_nper;                          // projection horizon
+  int16_t w_prp_vlen;                      // entries of the prepayment vector in use
+  int16_t w_amort_interval;                // months between principal payments
+  int16_t w_amort_countdown;               // months to the next principal payment
+  uint8_t w_amort_month;                   // the period pays principal
+  uint8_t w_prp_basis;                     // prepayment basis
+  uint8_t w_coupon_type; // 1 fixed, 2 adjustable, 3 stepped to fixed, 4 callback driven, 5
+  uint8_t w_amort_type; // 1 level, 2 adjustable level, 3 GPM, 4 TPM, 5 schedule, 6 and 7
+  uint8_t w_no_pmt_caps; // a flag cleared at set-up and at each period start and set by the
+  uint8_t w_accr_flags;                    // first-period fraction bits
+  uint8_t w_def_type0;                     // default type as set up
+  uint8_t w_daycount;                      // from mb_daycount
+  uint8_t w_negam_type;                    // negative amortisation allowed
+  uint8_t w_draw_mode;                     // draws are taken through the callback (code 3)
+  uint8_t w_rec_coupons;                   // from mb_rec_coupons
+  uint8_t w_no_replay; // the scheduled-principal replay of the pipeline is skipped
+  uint8_t w_no_pipe_init;                  // the pipeline pre-fill of the set-up is skipped
+  double w_limit_factor;                   // factor of the negative-amortisation limit in draw mode
+  double w_pmt_scale;                      // scale of scheduled amounts
+  double w_orig_bal;                       // original balance
+  double w_balance0;                       // balance at the start of the run
+  double w_pmt_factor;                     // multiplier applied to w_pmt at the next period
+  double w_pmt_factor2; // a second multiplier applied to w_pmt at the next period
+  double w_rate_div; // divisor from an annual percentage to a rate per payment
+  double w_def_factor;                     // a default-rate factor
+  double w_def_factor2;                    // a second default-rate factor
+  double w_prp_div;                        // divisor of the monthly prepayment rate
+  double w_curve_div;                      // divisor of the curve rate
+  double w_pmt_given;                      // given payment
+  double w_pmt_given2; // from mb_pmt; the computed payment when w_resid_bal is above 0
+  double w_old_remterm;                    // remaining term before an extension
+  double w_resid_bal;                      // balance that is not amortised
+  double w_resid_bal0;                     // from mb_resid_bal
+  double w_carry_amt;                      // an amount of the one-period cash flow
+  double w_paydown_tol; // balance which, times w_perf_frac, an ending balance at maturity
+  double w_opt_rate; // rate of optimal interest; -1e20: gross rate plus the loan-level spread
+  double w_first_frac;                     // from mb_first_frac
+  double w_floor_mrate; // monthly spread to the optimal rate when the gross rate is not above 0
+  double w_smm_cut;                        // fraction taken off the monthly prepayment rate
+  double w_mdr_cut;                        // fraction taken off the monthly default rate
+  double w_negam_max_bal;                  // negative-amortisation limit as a balance
+  mbs_round_spec w_arm_round[3]; // coupon rounding: index, rate and gross-rate specifications
+  uint8_t w_arm_round_type;                // from adjustable loans: mb_arm_round_type
+  uint8_t w_negam_hit;                     // the negative-amortisation limit was reached
+  int16_t w_negam_action;                  // from adjustable loans: mb_negam_action
+  int16_t w_recast_int;                    // from adjustable loans: mb_recast_int
+  int16_t w_recast_first_age;              // from adjustable loans: mb_recast_first_age
+  int16_t w_fwd_pers;                      // from mb_fwd_pers
+  int16_t w_age_offset;                    // from mb_age_offset
+  int16_t w_rate_reset_base;               // reference period of the coupon reset cycle
+  int16_t w_pmt_reset_base;                // reference period of the payment reset cycle
+  uint8_t w_deal_opt1;                     // from mb_deal_opt1
+  uint8_t w_deal_opt2; // the second run option; 0: no defaults in forward or negative seasoning
+  uint8_t w_balloon_mode;                  // from mb_balloon_mode
+  uint8_t w_balloon_flags;                 // from mb_balloon_flags
+  uint8_t w_ppen_balloon_only; // set by the loan-level models: penalties only at the balloon
+  int16_t w_balloon_marker; // remaining term plus 9999 when the balloon age has passed
+  int16_t w_exit_fee_per;                  // period of an exit fee
+  int16_t w_exit_fee_opt;                  // exit fee option
+  double w_exit_fee_pct;                   // exit fee, percent of balance
+  double w_exit_fee_amt;                   // exit fee amount
+  int16_t w_ppen_vlen;                     // from mb_ppen_vlen
+  uint8_t w_ppen_cb;                       // from mb_ppen_cb
+  uint8_t w_ignore_lockout;                // from mb_ignore_lockout
+  uint8_t w_ppen_next_code;                // from mb_ppen_next_code
+  uint8_t w_ppen_code4;                    // from mb_ppen_code4
+  uint8_t w_ppen_pick;                     // from mb_ppen_pick
+  uint8_t w_ppen_balloon_scale;            // from mb_ppen_balloon_scale
+  uint8_t w_ppen_balloon;                  // from mb_ppen_balloon
+  uint32_t w_def_unit;                     // severity kind
+  uint32_t w_def_opt2; // nonzero: a loss beyond the liquidation proceeds is taken from interest
+  uint32_t w_def_opt3; // bit 0x80: advances go into the loss; bit 0x100: forbearance
+  uint8_t w_frac_mode; // advancing mode; bit 2: advancing in the default period; bit 0x40:
+  uint8_t w_intloss_on;                    // 2: the interest-loss percentages are in use
+  uint8_t w_prp_hold;                      // set by the loan-level models; 1 and 4 stop prepayments
+  uint8_t w_def_lockout_cb;                // from mb_def_lockout_cb
+  uint8_t w_liq_opts; // bit 1: the run extends to the last liquidation; bit 2: defaults in
+  int16_t w_def_vlen;                      // from mb_def_vlen
+  int16_t w_sev_vlen;                      // from mb_sev_vlen
+  int16_t w_intloss_vlen;                  // from mb_intloss_vlen
+  int16_t w_rec_lag;                       // recovery lag
+  int16_t w_lag_vlen;                      // from mb_lag_vlen
+  int16_t w_lag;                           // lag in force
+  int16_t w_frac_vlen;                     // from mb_frac_vlen
+  uint8_t w_frac_fixed;                    // the fractions were fixed by the mode
+  uint8_t w_def_prp_mode;                  // mode 1 to 5 of the prepayment of defaulted loans
+  double w_def_prp_cap;                    // from mb_def_prp_cap
+  double w_intloss_pct;                    // fraction applied to lost interest and points
+  double w_frac1;                          // principal advance fraction in force
+  double w_frac2;                          // interest advance fraction in force
+  double w_frac1_base; // the period's principal advance fraction before the mode applies
+  double w_frac2_base; // the period's interest advance fraction before the mode applies
+  double w_pipe_def;                       // defaulted balance awaiting liquidation
+  double w_def_amt;                        // amount defaulting in the period
+  double w_pipe_recov; // expected principal recovery of the pipeline: the pipeline less the
+  uint8_t w_curve_mode; // 2: the transition amounts are scaled by the original balance
+  int16_t w_curve_vlen;                    // from mb_curve_vlen
+  int16_t w_curve_n;                       // entries of the transition curve in use
+  uint8_t w_curve_on; // switch of the delinquency transition and its advancing: 0 off, 1
+  double w_pipe_def2;                      // delinquent principal of the delinquency transition
+  double w_pipe_def3;                      // delinquent interest of the delinquency transition
+  double w_rec_div;                        // divisor of severity kind 4
+  double w_curve_adv_int;                  // advanced interest of the delinquency transition
+  double w_prin_frac;                      // scale of the period's principal-side amounts
+  double w_int_frac;                       // scale of the period's interest-side amounts
+  uint8_t w_partial; // the block carries part of the loan; the period's amounts are
+  uint8_t w_swap_flag; // set by the swap-asset model; no pipeline amounts are reported to
+  uint8_t w_sched_variant;                 // variant of amortisation types 16 and 17
+  uint8_t w_coupvec_mode; // 1: the schedule gives payment targets; 2: the loan does not end
+  int16_t w_ncoupvec;                      // from mb_ncoupvec, aligned
+  int16_t w_liq_n;                         // from mb_liq_n
+  int16_t w_lagged_n; // number of entries of the recovery spread curve mb_vliq2 in use
+  double w_pipe_def4;                      // recoveries still to be paid out
+  uint8_t w_nonmonthly;                    // the loan pays less often than monthly
+  uint8_t w_pay_month;                     // the period is a payment month
+  uint8_t w_prp_monthly;                   // from mb_prp_monthly
+  uint8_t w_def_monthly;                   // from mb_def_monthly
+  uint8_t w_spec_fee_base; // base of the special servicing fee: 0 beginning balance plus
+  int16_t w_pay_countdown;                 // months to the next payment
+  int16_t w_months_per_pay;                // months between payments
+  int16_t w_prp_start_per;                 // from mb_prp_start_per
+  int16_t w_def_start_per;                 // from mb_def_start_per
+  double w_carry[9]; // interest, optimal interest (two), servicing, fee strip, unadvanced
+  double w_int_carry;                      // interest carried to the next payment
+  mb_deferint_terms w_deferint;            // deferred-interest state
+  double w_deferint_per[5];                // deferred-interest amounts of the period
+  double w_fee_bal; // fee balance carried with the loan; it prepays and defaults in
+  uint8_t w_cb_on[3]; // forbearance switches; the first also gives the mode (1 or 2), the
+  uint8_t w_forb_opts[2];                  // two forbearance options
+  uint8_t w_optimal;                       // optimal interest is computed
+  double w_cb_amt[3]; // forbearance amounts: the total balance, the part that stays in the
+  double w_cb_def[3];                      // the defaulted parts of those amounts
+  int32_t w_cur_date; // date of the current period, kept by the loan-level models
+  double w_accr_days; // accrual days of the period, set by the loan-level models
+  double w_basis_days; // payment-basis days of the period; with both set and differing, the
+  double w_serv_mrate;                     // servicing rate per month
+  double w_serv_adj;                       // special servicing fee per month
+  double w_arm_index;                      // index of the current reset
+  double w_arm_index_prev;                 // index of the previous reset
+  double w_arm_index_mult;                 // from adjustable loans: mb_arm_index_mult
+  double w_arm_margin;                     // from adjustable loans: mb_arm_margin
+  double w_arm_life_cap;                   // from adjustable loans: mb_arm_life_cap
+  double w_arm_per_cap;                    // from adjustable loans: mb_arm_per_cap
+  double w_arm_first_cap;                  // from adjustable loans: mb_arm_first_cap
+  double w_arm_life_floor;                 // from adjustable loans: mb_arm_life_floor
+  double w_arm_per_floor;                  // from adjustable loans: mb_arm_per_floor
+  double w_pmt_cap_up; // largest payment rise at a payment reset, fraction; for graduated
+  double w_pmt_cap_down;                   // largest payment fall at a payment reset, fraction
+  double w_pmt_frac;                       // share of the level payment that is due, fraction
+  uint8_t w_cb_flags;                      // callback requests set by the loan-level models
+  uint8_t w_arm_first_flag;                // from adjustable loans: mb_arm_first_flag
+  uint8_t w_pay_reset_mode;                // from adjustable loans: mb_pay_reset_mode
+  uint8_t w_force_reset;                   // a coupon reset is forced
+  int16_t w_rate_reset_int;                // from 0; adjustable loans: mb_arm_reset_int
+  int16_t w_pmt_reset_int;                 // from adjustable loans: mb_arm_pay_reset_int
+  double w_rate_frac_amt;                  // value returned by the rate-fraction callback (code 19)
+  double w_rate_frac_bal;                  // capitalised rate-fraction balance
+  double w_rate_frac_def;                  // its defaulted part
+  double w_rate_frac_carry;                // rate-fraction amounts accrued between payments
+  uint8_t w_rate_frac_on;                  // the rate-fraction callback is raised each period
+  mb_user_1per_fcn_t w_user_1per_fcn; // the block's callback triple
+  cmop w_user_cmop;
+  pool *w_user_pip;
 };
 
 struct mb_work {
   mb_work_fixed fx;
-  mbppc w_ppc;               // the work record's own curve copy
-  mbppc *w_ppcp;             // the curve in use: &w_ppc, the block's mb_ppcp, or NULL
+  mbs_ppc w_ppc;             // the work record's own curve record
+  mbs_ppc *w_ppcp;           // the curve in use: &w_ppc, w_ppc_ext, or NULL
   double *w_vsched;          // view: a schedule of amounts, possibly inside the lag vectors
   double *w_vcoupvec;        // view: a coupon vector, possibly inside the lag vectors
   double *w_vlag1[CMO_N_LAG1_VECTS];
@@ -111,6 +373,7 @@ struct mb_work {
   wad *w_wadp;
   mb_savemode *w_savemp;
   cfassum *w_cfassump;
+  mbs_ppc *w_ppc_ext;        // the pool's own prepayment-curve record
 };
 
 // The bond-calculation record: 17 per-period vectors (kinds in record order: 2 reals, 1 int,

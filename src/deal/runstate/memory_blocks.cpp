@@ -12,7 +12,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/items/group_record.h"
-#include "deal/runstate/loan_calc_standins.h"
+#include "collateral/calculator/block_defaults.h"
 #include "deal/input/temp_buffers.h"
 #include "deal/threads/thread_access.h"
 

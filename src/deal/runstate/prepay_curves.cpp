@@ -13,7 +13,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
-#include "deal/runstate/loan_calc_standins.h"
+#include "collateral/calculator/loan_callback.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
@@ -220,13 +220,13 @@ void cm_mbppc_free(cmop deal, mbppc **slot) {
 
 void cm_check_to_setup_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t *needed) {
   if (!*needed && needs_callback(deal, pip)) *needed = 1;
-  block->hd.mb_user_1per_deal = deal;
+  block->hd.mb_user_cmop = deal;
   if (*needed) {
     block->hd.mb_user_1per_fcn = cm_mb_user_1per_fcn;
-    block->hd.mb_user_1per_pool = pip;
+    block->hd.mb_user_pip = pip;
   } else {
     block->hd.mb_user_1per_fcn = nullptr;
-    block->hd.mb_user_1per_pool = nullptr;
+    block->hd.mb_user_pip = nullptr;
   }
 }
 

@@ -48,6 +48,18 @@ struct cmo_run_fields {
   int32_t temp_mb_vect_len = 0;        // entries of each vector of a temporary block
   uint8_t pmt_rate_fcn_set = 0;        // a payment-by-payment rate function is installed
   int32_t first_collat_accrual = 0;    // 0 DEFAULT, 1 FULL, 2 FROM_CUTOFF
+  // What the collateral conversion of a pool reads of the run.
+  uint8_t credit_flag = 0;             // the parse found defaulting collateral
+  uint8_t bondval_terms = 0;           // the caller asked for bond-value collateral terms
+  uint8_t run_prp_type = 0;            // the run's prepayment and default types
+  uint8_t run_def_type = 0;
+  uint8_t run_opts[3] = {};            // three run switches copied when cash flows start
+  int32_t force_loan_amort = 0;        // the run's cfa_force_loan_amort
+  int32_t truncate_first_pmt = 0;      // TRUNCATE_FIRST_PAYMENT date; 99999999 without FROM
+  uint8_t truncate_excl_defaults = 0;  // its EXCLUDE DEFAULTS flag
+  uint8_t class_pv_mode = 0;           // the class-present-value run mode
+  uint8_t pbp_mode = 0;                // payment-by-payment mode
+  uint8_t pool_rate_formula = 0;       // the pool-rate-formula switch
 
   // ---- Collateral model ----
   pool *pools = nullptr;         // the deal's pool lines in order

@@ -65,6 +65,7 @@ TEST_F(ArmCoupons, CouponAfterResets) {
     arm.arm_tillreset = 2;
     arm.arm_reset_per = 12;
     arm.arm_margin = 2.5;
+    arm.arm_percap = 1.0; // a rise of at most 1 (a cap of 0 would allow none)
     arm.arm_perfloor = 1.0;
     pool p{};
     p.pi_coupon = 5.0;

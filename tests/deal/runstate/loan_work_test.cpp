@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "deal/runstate/assumptions.h"
-#include "deal/runstate/loan_calc_standins.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
 
 namespace {
 
-using ::testing::StartsWith;
 
 struct LoanWork : RunFixture {
   mb *block = nullptr;
@@ -94,9 +92,13 @@ TEST_F(LoanWork, SaveNoActivityRestore) {
   EXPECT_DOUBLE_EQ(f.w_mdr, 1.0 - std::pow(0.88, 1.0 / 12.0));
   cm_save_mbworkp_mode(deal, block);
   f.w_age = 30; // the restored start age has been reached: the payment is due again
-  EXPECT_NE(d.run([&] { cm_restore_mbworkp_mode(deal, block); }), 0);
-  EXPECT_THAT(d.msg(),
-              StartsWith("Loan calculator cmbs_recalc_pi_at_amort_start_age is not supported yet"));
+  f.w_amort_type = 1;
+  f.w_coupon_type = 1;
+  f.w_pmt_given = 500.0;
+  f.w_perf_frac = 0.8;
+  f.w_pmt_scale = 1.0;
+  ASSERT_EQ(d.run([&] { cm_restore_mbworkp_mode(deal, block); }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_pmt, 400.0) << "the given payment of the performing part";
 
   mb *other = nullptr;
   ASSERT_EQ(d.run([&] { other = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0); }), 0);
@@ -105,39 +107,34 @@ TEST_F(LoanWork, SaveNoActivityRestore) {
   cmo_mb_free_record(deal, &other);
 }
 
-// The reload converts the period's prepayment speed in the units the stand-in knows, leaves the
-// function and script rates alone, and refuses the rest rather than keep the old rate.
+// The reload converts the period's prepayment speed (2.0, at period 3, prepayment age 3) in
+// its unit and leaves the function and script rates alone.
 TEST_F(LoanWork, PrepaymentReloadByUnit) {
+  const double psa_cpr = 2.0 / 100.0 * (0.2 + 0.2 * 2); // 2% of the PSA ramp at age 3
   struct Case {
     uint8_t unit;
-    double smm;         // expected w_smm when no error
-    const char *error;  // expected message, or NULL
+    double smm;
     const char *reason;
   } cases[] = {
-      {CMO_PRP_SMM, 0.02, nullptr, "SMM: a percentage a month"},
-      {CMO_PRP_CPR, 1.0 - std::pow(0.98, 1.0 / 12.0), nullptr, "CPR: an annual percentage"},
-      {CMO_PRP_SCRIPT, 0.5, nullptr, "a script's rate is left alone"},
-      {CMO_PRP_PSA, 0, "Prepayment conversion of unit 13 is not supported yet",
-       "PSA needs the calculator's age ramp"},
-      {CMO_PRP_PPC, 0, "Prepayment conversion of unit 17 is not supported yet",
-       "PPC needs the calculator's curve"},
-      {0, 0, "Prepayment conversion of unit 0 is not supported yet", "no unit"},
+      {CMO_PRP_SMM, 0.02, "SMM: a percentage a month"},
+      {CMO_PRP_CPR, 1.0 - std::pow(0.98, 1.0 / 12.0), "CPR: an annual percentage"},
+      {CMO_PRP_SCRIPT, 0.5, "a script's rate is left alone"},
+      {CMO_PRP_PSA, 1.0 - std::pow(1.0 - psa_cpr / 100.0, 1.0 / 12.0),
+       "PSA: the ramp at the prepayment age"},
+      {CMO_PRP_PPC, 0.0, "PPC without a curve record"},
+      {0, 0.0, "no prepayment"},
   };
   for (const Case &c : cases) {
     mb_work_fixed &f = w().fx;
     f.w_prp_type = c.unit;
     f.w_prp_vidx = 1;
     f.w_smm = 0.5;
+    f.w_prp_rate = 2.0;
+    w().w_ppcp = nullptr;
     block->hd.mb_peroffset = 0;
     block->mb_vprepay[1] = 2.0;
     deal->curper = 3;
-    const int jumped = d.run([&] { cm_restore_mbwork_prep(deal, block, &w()); });
-    if (c.error) {
-      EXPECT_NE(jumped, 0) << c.reason;
-      EXPECT_THAT(d.msg(), StartsWith(c.error)) << c.reason;
-      continue;
-    }
-    EXPECT_EQ(jumped, 0) << c.reason << ": " << d.msg();
+    ASSERT_EQ(d.run([&] { cm_restore_mbwork_prep(deal, block, &w()); }), 0) << c.reason;
     EXPECT_DOUBLE_EQ(f.w_smm, c.smm) << c.reason;
   }
 }
@@ -154,7 +151,7 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   src.w_vsched = src.w_vlag1[2] + 1;      // a view into the source's own data
   double elsewhere[2] = {};
   src.w_vcoupvec = elsewhere;             // a view of data owned elsewhere
-  src.w_ppc.mbppc_name = orvexsys_cpymalloc("PPC", &deal->ctx);
+  src.w_ppc.ppc_n = 30;
   src.w_ppcp = &src.w_ppc;
   src.w_wadp = cmo_alloc_record<wad>(deal);
   src.w_wadp->wad_ratemod_list = cmo_alloc_record<wad_ratemod>(deal);
@@ -166,7 +163,7 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   EXPECT_EQ(entries(copy->w_vlag3[0]), 45) << "max_cf_vectsize + 21";
   EXPECT_EQ(copy->w_vlag1[2][3], 8.5);
   EXPECT_EQ(copy->w_ppcp, &copy->w_ppc) << "the curve view is the copy's own";
-  EXPECT_NE(copy->w_ppc.mbppc_name, src.w_ppc.mbppc_name);
+  EXPECT_EQ(copy->w_ppc.ppc_n, 30);
   EXPECT_EQ(copy->w_vsched, copy->w_vlag1[2] + 1);
   EXPECT_EQ(copy->w_vcoupvec, elsewhere);
   EXPECT_EQ(copy->w_wadp->wad_ratemod_list->rate, 0.75);

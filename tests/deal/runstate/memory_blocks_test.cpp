@@ -141,7 +141,7 @@ TEST_F(MemoryBlocks, TemporaryBlockLength) {
     EXPECT_EQ(deal->run.temp_mb_vect_len, c.expected);
     EXPECT_EQ(entries(b->mb_vprincipal), c.expected);
     EXPECT_EQ(deal->vect_len, c.size);
-    EXPECT_EQ(b->hd.mb_servrate, 0.5);
+    EXPECT_EQ(b->hd.mb_serv_rate, 0.5);
     free_block(b);
   }
 }

@@ -2,13 +2,14 @@
 // loan queries.
 #include "deal/runstate/prepay_curves.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
-#include "deal/runstate/loan_calc_standins.h"
+#include "collateral/calculator/loan_callback.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
@@ -122,11 +123,14 @@ TEST_F(PrepayCurves, ChildDealPoolCurve) {
 }
 
 // The per-period callback is installed for the calculator to call; its answers belong to the
-// loan-level model, so a call says that it is missing.
+// loan-level model, so a call says that it is missing, with the code and the loan.
 TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
   pool p{};
-  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p); }), 0);
-  EXPECT_EQ(d.msg(), "Per-period loan callback cm_mb_user_1per_fcn is not supported yet");
+  std::snprintf(p.pi_pnum, sizeof p.pi_pnum, "%s", "LN-7");
+  mb block{};
+  double value = 0;
+  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 13, &value, 0); }), 0);
+  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 13, loan LN-7)");
 }
 
 TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {
@@ -136,8 +140,8 @@ TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {
   cm_check_to_setup_mb_user_1per_fcn(deal, &p, &block, &needed);
   EXPECT_EQ(needed, 0);
   EXPECT_EQ(block.hd.mb_user_1per_fcn, nullptr);
-  EXPECT_EQ(block.hd.mb_user_1per_deal, deal);
-  EXPECT_EQ(block.hd.mb_user_1per_pool, nullptr);
+  EXPECT_EQ(block.hd.mb_user_cmop, deal);
+  EXPECT_EQ(block.hd.mb_user_pip, nullptr);
   struct Case {
     void (*set)(cmop, pool &, cfassum &);
     const char *reason;
@@ -155,7 +159,7 @@ TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {
     cm_check_to_setup_mb_user_1per_fcn(deal, &q, &block, &needed);
     EXPECT_EQ(needed, 1) << c.reason;
     EXPECT_EQ(block.hd.mb_user_1per_fcn, cm_mb_user_1per_fcn) << c.reason;
-    EXPECT_EQ(block.hd.mb_user_1per_pool, &q) << c.reason;
+    EXPECT_EQ(block.hd.mb_user_pip, &q) << c.reason;
     cfa = saved;
     deal->clock.terminate_bal_flag = 0;
   }

@@ -1,0 +1,43 @@
+// The per-period loan callback of the calculator: the point through which the loan-level
+// models see and steer a loan while it is projected. A block carries the callback and its two
+// context values (the deal and the pool record); the work record copies them at set-up, and
+// the calculator raises the callback with a call code at fixed points of the set-up and of
+// every period.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct mb_work;
+struct pool;
+
+// The call codes, by where the calculator raises them.
+enum : int32_t {
+  CMBS_CB_SETUP = 0,        // end of the set-up: forbearance and modes of the loan
+  CMBS_CB_PER_START = 1,    // period start; a nonzero result r ends the period with r - 1
+  CMBS_CB_RATES = 2,        // the callback sets the period's rates
+  CMBS_CB_GROSS_RATE = 4,   // the gross rate was set
+  CMBS_CB_SERV_RATE = 5,    // the servicing rate was set
+  CMBS_CB_BALLOON = 6,      // balloon: the extension fraction
+  CMBS_CB_EXTENSION = 7,    // the balloon was extended
+  CMBS_CB_SCRIPT = 8,       // prepayment script
+  CMBS_CB_PER_END = 13,     // period end
+  CMBS_CB_PAY_RESET = 23,   // an adjustable or graduated payment resets
+  CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
+  CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
+};
+
+// The message of the installed callback while the loan-level models are not built.
+extern const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[]; // "Per-period loan callback is not ..."
+
+// The callback the deal installs in a block whose pool needs the loan-level models. Those
+// models are not built yet: every call raises "Per-period loan callback is not supported yet
+// (code <code>, loan <pool number>)" on the deal and returns 0 when an error trap takes it.
+int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, double *value,
+                            int32_t zero);
+
+// Raises the work record's callback with `code` and `value`; returns its result, or 0 when no
+// callback is installed.
+int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value);

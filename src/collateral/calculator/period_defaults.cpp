@@ -1,0 +1,141 @@
+// Defaults, losses and recoveries of a period. A default of period p waits in the pipeline
+// until its recovery period r (or the periods of the liquidation curve); until then the
+// amounts that will be realised at q are held in entry q of the liquidated-principal and
+// loss vectors, and period q turns them into its own figures.
+#include "collateral/calculator/period_defaults.h"
+
+#include <algorithm>
+
+#include "collateral/calculator/conversions.h"
+#include "collateral/calculator/period_flow.h"
+#include "collateral/calculator/period_tests.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+
+namespace {
+
+// Severity kinds (w_def_unit).
+enum : uint32_t { kSevLossAmt = 2, kSevRecovAmt = 3, kSevRecovPerUnit = 4 };
+
+// The loss of a default of D at the monthly rate d, by the severity kind.
+double loss_of(const mb_work_fixed &f, double D, double d) {
+  if (D < 1e-10) return 0.0;
+  switch (f.w_def_unit) {
+  case kSevLossAmt:
+    return std::max(f.w_severity, 0.0);
+  case kSevRecovAmt:
+    return D - std::max(f.w_severity, 0.0);
+  case kSevRecovPerUnit: {
+    double rec = f.w_severity * f.w_perf_frac * d;
+    if (f.w_rec_div > 0) rec /= f.w_rec_div;
+    return D - rec;
+  }
+  default:
+    return D * f.w_severity;
+  }
+}
+
+// Books the liquidation of D (loss Z) defaulted at p: by the liquidation curve in the months
+// before r, the rest at r. Pending amounts stay inside the block's per-period cells.
+void book_liquidation(mb *block, mb_work_fixed &f, int32_t p, int32_t r, double D, double Z) {
+  const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
+  double left = 1.0;
+  const double *curve = block->hd.mb_vliq;
+  auto book = [&](int32_t q, double g) {
+    if (q > last || g <= 0) return;
+    block->mb_vlossprincipal[q] += D * g;
+    block->mb_vrecovprincipal[q] += Z * g;
+  };
+  for (int32_t k = 0; curve && k < f.w_liq_n && p + k < r && left > 0; ++k) {
+    const double g = std::min(curve[k], left);
+    if (g <= 0) continue;
+    book(p + k, g);
+    left -= g;
+  }
+  book(r, left);
+  if ((f.w_liq_opts & 1) && r > f.w_remterm) {
+    if (f.w_old_remterm == 0) f.w_old_remterm = f.w_remterm;
+    f.w_remterm = static_cast<int16_t>(std::min<int32_t>(r, f.w_nper));
+  }
+}
+
+// The liquidations due in period p: principal liquidated, its loss and the recovery.
+void realise(mb *block, mb_work_fixed &f, period_credit &c) {
+  double &L = c.L;
+  L = block->mb_vlossprincipal[c.p];
+  double Z = block->mb_vrecovprincipal[c.p];
+  if (Z < 0 && (f.w_def_unit == kSevRecovAmt || f.w_def_unit == kSevRecovPerUnit ||
+                (f.w_def_opt3 & 256)))
+    Z = 0;
+  if (Z > L) {
+    const bool from_interest = (f.w_def_opt2 & 64) && !(f.w_def_opt2 & 32);
+    if (from_interest) {
+      const double excess = Z - L;
+      c.N -= excess;
+      c.lost_int += excess;
+      c.shortfall += excess;
+    }
+    if (!(f.w_def_opt2 & 32)) Z = L;
+  }
+  c.R = L - Z;
+  f.w_pipe_def -= L;
+  if (f.w_pipe_def < 0) f.w_pipe_def = 0;
+}
+
+// The pipeline less the losses pending in the next w_rec_lag periods.
+void pipeline_recovery(mb *block, mb_work_fixed &f, int32_t p) {
+  double pending = 0;
+  const int32_t to = std::min<int32_t>({p + f.w_rec_lag, f.w_nper, block->hd.mb_vectsize});
+  for (int32_t q = p + 1; q <= to; ++q) pending += block->mb_vrecovprincipal[q];
+  f.w_pipe_recov = std::clamp(f.w_pipe_def - pending, 0.0, f.w_pipe_def);
+}
+
+// The default of the period, its booking and its effect on the performing loan.
+int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
+  mb_work_fixed &f = w->fx;
+  double sev = 0;
+  int32_t type = 0, r = 0, allowed = 0;
+  double d = cmbs_calc_def_rate(block, w, c.p, c.B, 0, &sev, &type, &r, &allowed);
+  if (f.w_mdr_cut > 0) d *= 1.0 - f.w_mdr_cut;
+  if ((f.w_accr_flags & 1) && f.w_per < 2) d *= f.w_first_frac;
+  if (f.w_liq_opts & 2) return cmbs_not_built(w, "final-period defaults");
+  // A loan left with only its pipeline defaults nothing once its balance is gone; the
+  // scheduled fraction of a tiny balance's default replays the schedule, not built yet.
+  if (c.B > 0 && c.B <= 1e-5 && c.X > 1e-5)
+    return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
+  const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
+  if (!allowed) return 0;
+  d = cmbs_origmdr_to_mdr(block, w, type, d, c.B);
+  c.D = c.B * d;
+  if (f.w_def_prp_mode) return cmbs_not_built(w, "defaults taken out of prepayments");
+  f.w_pipe_def += c.D;
+  book_liquidation(block, f, c.p, r, c.D, loss_of(f, c.D, d));
+  const double n = f.w_gross_mrate - f.w_serv_mrate;
+  c.S -= c.D * fs;
+  c.D_unsched = c.D * (1.0 - fs);
+  c.N -= c.D * n;
+  c.lost_int += c.D * n;
+  c.F -= c.D * f.w_serv_mrate;
+  f.w_pmt_factor -= d;
+  if (f.w_prp_basis == 5) c.s *= 1.0 - d;
+  c.s = std::min(c.s, 1.0 - d);
+  return 0;
+}
+
+} // namespace
+
+int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
+  mb_work_fixed &f = w->fx;
+  c.D = c.D_unsched = c.L = c.R = 0;
+  if (!f.w_def_type) return 0;
+  if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & (4 | 8)))
+    return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
+  if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
+  if (f.w_frac_mode) return cmbs_not_built(w, "servicer advancing");
+  // The pipeline at the period start bears no interest to the holder: it is lost.
+  c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
+  if (const int32_t r = default_of_period(block, w, c)) return r;
+  realise(block, f, c);
+  if (block->mb_vpipe_recov) pipeline_recovery(block, f, c.p);
+  return 0;
+}

@@ -1,0 +1,628 @@
+// The one-period loan cash flow. One call computes, in a fixed order: the set-up of a run's
+// first period, the period start and its hook, the coupon, the interest, the scheduled payment
+// and principal, the prepayment rate and amount, the balloon, the exit fee, the carries of a
+// loan paying less often than monthly, the maturity pay-off and the period's vector entries.
+// Every return copies the coupon-recording flag into the block and raises the end hook when
+// the period-start hook asked for it.
+#include "collateral/calculator/period_flow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collateral/calculator/amort_start.h"
+#include "collateral/calculator/arm_resets.h"
+#include "collateral/calculator/conversions.h"
+#include "collateral/calculator/loan_callback.h"
+#include "collateral/calculator/payments.h"
+#include "collateral/calculator/period_defaults.h"
+#include "collateral/calculator/period_tests.h"
+#include "collateral/calculator/work_setup.h"
+#include "deal/errors/not_supported.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+
+namespace {
+
+// Amounts of the period, kept for the call only.
+struct period_amts {
+  int32_t p = 0;         // the period
+  double B = 0;          // beginning balance
+  double X = 0;          // pipeline at entry
+  double Ig = 0;         // gross interest
+  double Ip = 0;         // payment-basis interest
+  double S = 0;          // scheduled principal
+  double E = 0;          // balance after scheduled principal
+  double s = 0;          // monthly prepayment rate of the period
+  double P = 0;          // prepaid principal
+  double R = 0;          // principal recovered
+  double D = 0;          // defaulted in the period
+  double D_unsched = 0;  // its part that leaves the balance after scheduled principal
+  double L = 0;          // liquidated in the period
+  double lost_int = 0;   // interest lost on defaulted loans
+  double shortfall = 0;  // interest taken to cover losses above the liquidated principal
+  double F = 0;          // servicing fee
+  double N = 0;          // net interest paid in cash
+  double total = 0;      // total principal
+  double end_bal = 0;    // ending balance
+  double balloon = 0;    // unscheduled part of the balloon
+  double penalty = 0;    // prepayment penalty (yield maintenance and points)
+  double points = 0;     // its points part
+  double maturity = 0;   // T: the maturity used for the final payment
+  int32_t result = CMBS_PER_OK;
+};
+
+constexpr double kInterestAsked = -9999.0;
+
+bool scaled_first(const mb_work_fixed &f) { return cmbs_first_frac_on(f); }
+
+// Step 8: the coupon of the period; returns nonzero to refuse the period.
+int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  switch (f.w_coupon_type) {
+  case 1:
+    return 0;
+  case 4:
+    if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
+    cmbs_raise_cb(block, w, CMBS_CB_RATES, nullptr);
+    return 0;
+  case 5: {
+    const double amt = (a.p < f.w_ncoupvec && w->w_vcoupvec)
+                           ? w->w_vcoupvec[a.p] * f.w_perf_frac : 0.0;
+    double base = a.B;
+    if (f.w_coupvec_mode == 1 && base < 1e-10) base = 1e-10;
+    f.w_gross_mrate = base > 0 ? amt / base : 0.0;
+    return 0;
+  }
+  case 2: {
+    const int32_t given = block->hd.mb_arm_nrates;
+    if (--f.w_rate_reset_per < 1 || f.w_force_reset == 2)
+      if (a.p <= given || given == 0 || f.w_rec_coupons) mbs_arm_int_reset(block, w);
+    return 0;
+  }
+  case 3:
+    return cmbs_not_built(w, "delayed-start coupons");
+  default:
+    return CMBS_PER_REFUSED;
+  }
+}
+
+// Step 9: gross and payment-basis interest.
+void period_interest(const mb_work_fixed &f, period_amts &a) {
+  a.Ig = a.B * f.w_gross_mrate;
+  a.Ip = a.Ig;
+  if (scaled_first(f) && f.w_first_frac > 0) a.Ip = a.Ig / f.w_first_frac;
+  if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
+    a.Ip = a.Ig * f.w_basis_days / f.w_accr_days;
+}
+
+// The interest of a payment interval of a loan paying less often than monthly.
+double interval_interest(const mb_work_fixed &f, const period_amts &a) {
+  return f.w_int_carry != 0 ? f.w_int_carry : a.Ip * f.w_months_per_pay;
+}
+
+// Step 12, rule 1: an interest-only period.
+void interest_only_payment(mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_amort_interval > 0) f.w_pmt = a.Ip * f.w_amort_interval;
+  else if (f.w_nonmonthly) f.w_pmt = interval_interest(f, a);
+  else f.w_pmt = a.Ip;
+  if (a.p >= a.maturity && f.w_balloon_per != a.maturity) f.w_pmt += a.B;
+  if (f.w_rate_reset_int > 0 && --f.w_pmt_reset_per < 1) {
+    f.w_pmt_reset_per = static_cast<int16_t>(f.w_pmt_reset_per + f.w_rate_reset_int);
+    f.w_pmt_given = 0;
+  }
+}
+
+// Step 12, rule 4: the payment by the amortisation type; nonzero refuses the period.
+int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  switch (f.w_amort_type) {
+  case 1:
+    return 0;
+  case 5:
+  case 9:
+    f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
+    return 0;
+  case 10:
+  case 14:
+    f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
+    return 0;
+  case 13:
+    f.w_pmt = cmbs__calc_pi_more(w, kInterestAsked, 0, 0, 0);
+    return 0;
+  case 15:
+    if (f.w_nonmonthly)
+      return cmbs_not_built(w, "pass-through payments of a less than monthly loan");
+    f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
+    return 0;
+  case 18:
+    f.w_pmt = 0;
+    return 0;
+  case 6:
+  case 7:
+  case 12:
+    if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
+    return cmbs_not_built(w, "payments set by the per-period callback");
+  case 2:
+  case 3:
+  case 4:
+    if (--f.w_pmt_reset_per < 1 || f.w_force_reset) {
+      cmbs_raise_cb(block, w, CMBS_CB_PAY_RESET, nullptr);
+      mbs_arm_pay_reset(w);
+      // Graduated and tiered payments step once a year.
+      if (f.w_amort_type != 2) f.w_pmt_reset_per = 12;
+    }
+    if (f.w_amort_type == 2 && f.w_negam_type) mbs_chk_negam_limit(w);
+    return 0;
+  case 8:
+    mbs_chk_negam_limit(w);
+    return 0;
+  default:
+    return CMBS_PER_REFUSED;
+  }
+}
+
+// Steps 12 and 13: scheduled payment and scheduled principal.
+int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const int32_t age = f.w_loan_age + a.p;
+  if (f.w_coupvec_mode == 1) return cmbs_not_built(w, "payments driven by the coupon schedule");
+  if (f.w_amort_start_age >= 2 && age < f.w_amort_start_age) {
+    interest_only_payment(w, a);
+  } else {
+    if (age == f.w_amort_start_age) cmbs_recalc_pi_at_amort_start_age(w);
+    if (const int32_t r = payment_by_type(block, w, a)) return r;
+  }
+  if (f.w_deferint.di_kind) return cmbs_not_built(w, "deferred interest");
+  if (f.w_amort_interval > 0) {
+    a.S = f.w_amort_month ? f.w_pmt - a.Ip * f.w_amort_interval : 0.0;
+  } else if (f.w_nonmonthly) {
+    a.S = (f.w_pay_month || f.w_sched_variant) ? f.w_pmt - interval_interest(f, a) : 0.0;
+  } else {
+    a.S = f.w_pmt - a.Ip;
+  }
+  if (scaled_first(f)) a.S *= f.w_first_frac;
+  // Rounding noise of a payment that only covers its interest is no principal.
+  if (a.S != 0 && std::fabs(a.S) < 1e-9 &&
+      std::fabs((f.w_pmt + a.S) - f.w_pmt) < 1e-12 * std::fabs(f.w_pmt))
+    a.S = 0;
+  return 0;
+}
+
+// Steps 14 and 15: balance after scheduled principal, servicing and net interest.
+void balance_after_sched(const mb_work_fixed &f, period_amts &a) {
+  a.E = a.B - a.S;
+  if (a.E < 0) {
+    if (f.w_coupvec_mode != 2) a.S += a.E;
+    a.E = 0;
+  }
+  a.F = a.B * f.w_serv_mrate;
+  a.N = a.Ig - a.F;
+  if (a.S < 0 && -a.S > 1e-12 * std::fabs(f.w_pmt)) {
+    a.N += a.S;
+    a.S = 0;
+  }
+}
+
+// The prepayment rate entry of the block's vector for the period; whether p lies in it.
+bool prp_vector_entry(const mb *block, const mb_work_fixed &f, int32_t p, double *rate) {
+  const mb_head &h = block->hd;
+  if (!h.mb_vprprate || p > f.w_prp_vlen - h.mb_vec_base) return false;
+  *rate = h.mb_vprprate[std::max(p + h.mb_vec_base, 1)];
+  return true;
+}
+
+// The scalar types: converted through the leading periods, then once the seasoning age is
+// reached the rate is kept ("F").
+void prp_scalar(mb_work *w, int32_t p) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_fwd_pers > 0 && p <= f.w_fwd_pers + 1) {
+    cmbs_prp_conv(w, p);
+  } else if (f.w_prp_age + p > 0) {
+    cmbs_prp_conv(w, p);
+    f.w_prp_type = 'F';
+  }
+}
+
+// A prepayment curve: a ramp read by age (or by period) converts while it ramps, then keeps
+// its last rate; curves of other kinds convert every period.
+void prp_curve(mb_work *w, int32_t p) {
+  mb_work_fixed &f = w->fx;
+  const mbs_ppc *c = w->w_ppcp;
+  if (!c || c->ppc_unit != 12) {
+    cmbs_prp_conv(w, p);
+    return;
+  }
+  const int32_t at = c->ppc_per_age ? p : f.w_prp_age + p;
+  if (at <= c->ppc_n || (f.w_fwd_pers > 0 && p - 1 <= f.w_fwd_pers)) cmbs_prp_conv(w, p);
+  else f.w_prp_type = 'F';
+}
+
+// The monthly prepayment rate of the period by the prepayment type; nonzero refuses it.
+int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  double rate = 0;
+  switch (f.w_prp_type) {
+  case 0:
+    f.w_smm = 0;
+    break;
+  case 1: case 2: case 8: case 9:
+    prp_scalar(w, a.p);
+    break;
+  case 4:
+    cmbs_prp_conv(w, a.p);
+    break;
+  case 11: case 12: case 18: case 19:
+    if (prp_vector_entry(block, f, a.p, &rate)) {
+      f.w_prp_rate = rate;
+      cmbs_prp_conv(w, a.p);
+    } else {
+      prp_scalar(w, a.p);
+    }
+    break;
+  case 14: case 20: case 21:
+    if (prp_vector_entry(block, f, a.p, &rate)) f.w_prp_rate = rate;
+    cmbs_prp_conv(w, a.p);
+    break;
+  case 7:
+    prp_curve(w, a.p);
+    break;
+  case 17: case 22: case 23: case 24: case 26: case 'P': case CMBS_PRP_HOST:
+    return cmbs_not_built(w, "prepayment curves, amounts and scripts in a period");
+  default:
+    break;
+  }
+  a.s = f.w_smm;
+  if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
+  if (scaled_first(f)) a.s *= f.w_first_frac;
+  if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
+  if (f.w_nonmonthly && !f.w_prp_monthly)
+    a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
+  else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
+    a.s = 0;
+  return 0;
+}
+
+// The prepaid amount by the prepayment basis.
+void prepaid_amount(const mb_work_fixed &f, period_amts &a) {
+  switch (f.w_prp_basis) {
+  case 1: case 2: case 3:
+    a.P = a.s * (a.B - a.D - a.S);
+    break;
+  case 4:
+    a.P = a.s * a.B;
+    if (a.P > a.E * a.s) {
+      const double from_s = std::min(a.P - a.E * a.s, a.S);
+      a.S -= from_s;
+      a.E += from_s;
+    }
+    break;
+  case 100:
+    a.P = std::max(a.s * a.B - a.S, 0.0);
+    break;
+  case 101:
+    a.P = a.s * a.B;
+    a.E += a.S;
+    a.S = 0;
+    break;
+  default:
+    a.P = a.E * a.s;
+    break;
+  }
+}
+
+// Step 19: total principal and ending balance; a tiny remainder is paid off.
+void close_principal(const mb_work_fixed &f, period_amts &a) {
+  a.total = a.S + a.P + a.R;
+  a.end_bal = a.E - a.P - a.D_unsched;
+  if (a.end_bal < 1e-5 && (a.end_bal < 0 || f.w_pmt_factor <= 0)) {
+    a.total += a.end_bal;
+    a.end_bal = 0;
+    if (a.total - a.S - a.R < 0) a.S = a.total - a.R;
+  }
+}
+
+// Step 20, bases 1 and 2: the payment stays and the term shortens to what pays the ending
+// balance off: from the payment for the level kinds (basis 2), from the scheduled principal
+// for straight-line loans.
+int32_t shorten_term(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const uint8_t t = f.w_amort_type;
+  const bool level = (t >= 1 && t <= 4) || t == 8 || t == 13;
+  double n = 0;
+  if (level && f.w_prp_basis == 2) {
+    if (f.w_nonmonthly) return cmbs_not_built(w, "term shortening of a less than monthly loan");
+    n = mbs_calc_remterm(block, a.end_bal, a.B > 0 ? a.Ip / a.B : 0.0, f.w_pmt);
+  } else if (t == 10) {
+    if (f.w_nonmonthly) return cmbs_not_built(w, "term shortening of a less than monthly loan");
+    n = mbs_calc_remterm(block, a.end_bal, 0.0, a.S);
+  } else {
+    return 0;
+  }
+  const int32_t whole = static_cast<int32_t>(n + 0.999);
+  if (whole > 0 && a.p + whole <= f.w_remterm) {
+    f.w_remterm = static_cast<int16_t>(a.p + whole);
+    f.w_old_remterm = t == 10 ? a.p + n : a.p + whole;
+  }
+  return 0;
+}
+
+// Step 20: how the prepayment changes the schedule; nonzero refuses the period.
+int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (a.s == 0) return 0;
+  switch (f.w_prp_basis) {
+  case 0: case 4: case 5: case 101:
+    f.w_pmt_factor -= a.s;
+    if (f.w_fee_bal != 0) return cmbs_not_built(w, "carried fee balances");
+    break;
+  case 3:
+    f.w_pmt *= 1.0 - a.s;
+    f.w_pmt_scale *= 1.0 - a.s;
+    break;
+  case 1: case 2:
+    if (a.end_bal > 0) return shorten_term(block, w, a);
+    break;
+  default:
+    break;
+  }
+  return 0;
+}
+
+// Step 21: the balloon of the period, with the extension fraction the callback may give.
+void balloon(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_balloon_per <= 0 || a.p != f.w_balloon_per) return;
+  double e = 0.0;
+  const int32_t ext = cmbs_raise_cb(block, w, CMBS_CB_BALLOON, &e);
+  const double d = 1.0 - e;
+  const double s_before = a.S;
+  const double end0 = a.end_bal;
+  const double b = (end0 + a.P) * d;
+  a.S += b;
+  a.total += d * end0;
+  a.P = a.total - a.S - a.R;
+  a.end_bal = end0 * e;
+  f.w_pmt_factor *= e;
+  a.E = e * (a.B - a.S);
+  // The part of the balloon the schedule already counts, by the balloon mode.
+  double scheduled = 0;
+  switch (f.w_balloon_mode) {
+  case 1: scheduled = end0 * d - s_before; break;
+  case 2: case 5: scheduled = end0 * d; break;
+  case 3: scheduled = s_before * (e - 1); break;
+  case 4: scheduled = b; break;
+  default: break;
+  }
+  a.balloon = b - scheduled;
+  if (!f.w_ppen_balloon_scale) {
+    a.penalty = a.points = 0;
+  } else {
+    a.penalty *= e;
+    a.points *= e;
+  }
+  if (ext) {
+    cmbs_raise_cb(block, w, CMBS_CB_EXTENSION, nullptr);
+    const int32_t to = f.w_balloon_per + f.w_rec_lag;
+    if (f.w_remterm < to) {
+      if (f.w_old_remterm == 0) f.w_old_remterm = f.w_remterm;
+      f.w_remterm = static_cast<int16_t>(std::min<int32_t>(to, f.w_nper));
+    }
+  }
+}
+
+// Step 22: the exit fee of a loan with a balloon.
+void exit_fee(mb_work_fixed &f, period_amts &a) {
+  if (f.w_balloon_per <= 0) return;
+  f.w_exit_fee_amt = 0;
+  const int32_t due = f.w_exit_fee_opt ? f.w_exit_fee_per : f.w_exit_fee_per + 1;
+  if (f.w_exit_fee_per > 0 && f.w_exit_fee_pct > 0 && a.p == due) {
+    f.w_exit_fee_amt = a.B * f.w_exit_fee_pct / 100.0;
+    a.N += f.w_exit_fee_amt;
+  }
+  a.maturity = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
+}
+
+// Step 23: a loan paying less often than monthly carries its interest and servicing to the
+// payment month; between payments it pays only the share of principal that left the loan.
+void carry_between_payments(mb_work_fixed &f, period_amts &a) {
+  if (!f.w_nonmonthly) return;
+  double &int_carry = f.w_carry[0];
+  double &serv_carry = f.w_carry[3];
+  if (f.w_pay_month) {
+    a.N += int_carry;
+    a.F += serv_carry;
+    int_carry = serv_carry = 0;
+    return;
+  }
+  int_carry += a.N;
+  serv_carry += a.F;
+  double share = 0;
+  if (f.w_prp_basis == 2 || f.w_prp_basis == 3) share = a.s > 0 ? 1.0 : 0.0;
+  else if (a.B <= 0.0001) share = 1.0;
+  else share = std::clamp((a.total - a.R) / a.B, 0.0, 1.0);
+  a.N = share * int_carry;
+  a.F = share * serv_carry;
+  int_carry -= a.N;
+  serv_carry -= a.F;
+}
+
+// Step 25: the loan pays off its balance at maturity; a balance that stays marks the end.
+void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
+  const double T = std::floor(a.maturity + 0.99);
+  if (T > a.p || a.end_bal == 0 || f.w_coupvec_mode == 2 || f.w_coupvec_mode == 3) return;
+  if (a.end_bal < f.w_pmt || f.w_amort_type == 15 || f.w_amort_type == 18 ||
+      a.end_bal < f.w_paydown_tol * f.w_perf_frac || f.w_perf_frac == 0 || f.w_negam_type) {
+    a.total += a.end_bal;
+    a.S += a.end_bal;
+    a.end_bal = a.E = 0;
+    if (f.w_nonmonthly && !f.w_pay_month) {
+      a.N += f.w_carry[0];
+      a.F += f.w_carry[3];
+      f.w_carry[0] = f.w_carry[3] = 0;
+    }
+  }
+  if (a.end_bal > 0.01) {
+    block->hd.mb_end_bal = a.end_bal;
+    a.result = CMBS_PER_ENDED;
+  }
+}
+
+// Step 27: the period's vector entries.
+void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
+  const int32_t p = a.p;
+  const double interest = a.N + a.penalty;
+  block->mb_vinterest[p] = interest;
+  block->mb_vprincipal[p] = a.total;
+  block->mb_vcashflow[p] = interest + a.total;
+  block->mb_vbalance[p] = a.end_bal + f.w_pipe_def + f.w_pipe_def2;
+  if (block->mb_vschedprincipal) block->mb_vschedprincipal[p] = a.S;
+  if (block->mb_vballoon) block->mb_vballoon[p] = a.balloon;
+  const double n = f.w_gross_mrate - f.w_serv_mrate;
+  if (block->mb_voptimalinterest) block->mb_voptimalinterest[p] = a.B * n + a.X * n;
+  if (block->mb_voptinterest2) block->mb_voptinterest2[p] = a.B * n + a.X * n;
+  if (block->mb_vprepaypenalty) block->mb_vprepaypenalty[p] = a.penalty;
+  if (block->mb_vprepaypenalty_points) block->mb_vprepaypenalty_points[p] = a.points;
+  if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
+  if (block->mb_vservfeeamt) {
+    block->mb_vservfeeamt[p] = a.F;
+    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D;
+  }
+  if (block->mb_vbalance2) block->mb_vbalance2[p] = a.end_bal;
+  if (cmbs_losses_on(block)) {
+    block->mb_vlossprincipal[p] = a.L;
+    block->mb_vrecovprincipal[p] = a.R;
+    if (block->mb_vlossinterest) block->mb_vlossinterest[p] = a.lost_int;
+    if (block->mb_vintshortfall) block->mb_vintshortfall[p] = a.shortfall;
+    if (block->mb_vpipe_recov) block->mb_vpipe_recov[p] = f.w_pipe_recov;
+  }
+  if (block->hd.mb_vgrossrate) block->hd.mb_vgrossrate[p] = f.w_gross_rate;
+  if (f.w_rec_coupons) {
+    block->mb_vcoupon[p] = f.w_gross_rate - f.w_serv_rate;
+    block->mb_vservrate[p] = f.w_serv_rate;
+  }
+  if (f.w_partial) {
+    block->mb_vprincipal[p] *= f.w_prin_frac;
+    if (block->mb_vschedprincipal) block->mb_vschedprincipal[p] *= f.w_prin_frac;
+    if (block->mb_vballoon) block->mb_vballoon[p] *= f.w_prin_frac;
+    block->mb_vinterest[p] *= f.w_int_frac;
+    if (block->mb_voptimalinterest) block->mb_voptimalinterest[p] *= f.w_int_frac;
+    if (block->mb_vservfeeamt) block->mb_vservfeeamt[p] *= f.w_int_frac;
+    block->mb_vcashflow[p] = block->mb_vinterest[p] + block->mb_vprincipal[p];
+  }
+}
+
+// The loan has nothing left: no balance, no pipeline, nothing pending.
+bool exhausted(mb *block, mb_work *w, const period_amts &a) {
+  const mb_work_fixed &f = w->fx;
+  return a.B <= 1e-200 && f.w_coupvec_mode != 2 && f.w_pipe_def < 0.005 &&
+         f.w_pipe_def4 < 0.005 && f.w_pipe_def2 < 0.005 && f.w_pipe_def3 < 0.005 &&
+         mbs_maybe_cf_endcoup(block, w, a.p, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Steps 2 to 6: the period start; returns -1 to go on, else the call's result.
+int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
+  mb_work_fixed &f = w->fx;
+  a.p = ++f.w_per;
+  if (f.w_nonmonthly) mbs_is_pmt_month(w);
+  if (f.w_amort_interval > 0) mbs_is_amort_month(w);
+  f.w_pmt *= f.w_pmt_factor;
+  if (f.w_user_1per_fcn) {
+    if (f.w_pmt_factor2 != 1.0) {
+      f.w_pmt *= f.w_pmt_factor2;
+      f.w_pmt_factor2 = 1.0;
+    }
+    double flag = 0;
+    const int32_t r = cmbs_raise_cb(block, w, CMBS_CB_PER_START, &flag);
+    *end_hook = flag != 0;
+    if (r) return r - 1;
+  }
+  if (a.p == 1 && f.w_coupon_type == 1 && (f.w_amort_type == 1 || f.w_amort_type == 8) &&
+      f.w_pmt_given <= 0 && !(f.w_amort_start_age >= 2 && f.w_loan_age + 1 < f.w_amort_start_age))
+    f.w_pmt_given2 = f.w_pmt;
+  a.maturity = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
+  if (a.p > f.w_remterm) return CMBS_PER_ENDED;
+  a.B = f.w_balance;
+  a.X = f.w_pipe_def;
+  if (exhausted(block, w, a)) {
+    f.w_pipe_def4 = 0;
+    f.w_gross_rate = f.w_serv_rate = f.w_gross_mrate = f.w_serv_mrate = 0;
+    f.w_floor_mrate = f.w_serv_adj = 0;
+    a.result = CMBS_PER_ENDED;
+  }
+  return -1;
+}
+
+// Step 17, the credit side: defaults, liquidations, losses and recoveries of the period.
+int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
+  if (!w->fx.w_def_type) return 0;
+  period_credit c{a.p, a.B, a.X, a.S, a.E, a.s, a.N, a.F, 0, 0, 0, 0, 0, 0};
+  if (const int32_t r = cmbs_period_defaults(block, w, c)) return r;
+  a.S = c.S;
+  a.E = c.E;
+  a.s = c.s;
+  a.N = c.N;
+  a.F = c.F;
+  a.D = c.D;
+  a.D_unsched = c.D_unsched;
+  a.L = c.L;
+  a.R = c.R;
+  a.lost_int = c.lost_int;
+  a.shortfall = c.shortfall;
+  return 0;
+}
+
+// Steps 7 to 28 after the period start.
+int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on))
+    return cmbs_not_built(w, "per-period advance fractions");
+  if (const int32_t r = period_coupon(block, w, a)) return r;
+  period_interest(f, a);
+  if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
+  if (const int32_t r = scheduled_payment(block, w, a)) return r;
+  balance_after_sched(f, a);
+  f.w_pmt_factor = 1.0;
+  if (const int32_t r = prepay_rate(block, w, a)) return r;
+  if (const int32_t r = credit_side(block, w, a)) return r;
+  if (block->hd.mb_nppterms > 0) return cmbs_not_built(w, "prepayment lockouts and penalties");
+  prepaid_amount(f, a);
+  close_principal(f, a);
+  if (const int32_t r = prepay_effect(block, w, a)) return r;
+  balloon(block, w, a);
+  exit_fee(f, a);
+  carry_between_payments(f, a);
+  maturity_payoff(block, f, a);
+  if (f.w_curve_on && block->hd.mb_vcurve) return cmbs_not_built(w, "delinquency transition");
+  write_period(block, f, a);
+  f.w_balance = a.end_bal;
+  f.w_perf_frac *= f.w_pmt_factor;
+  double flag = 0;
+  cmbs_raise_cb(block, w, CMBS_CB_PER_END, &flag);
+  return a.result;
+}
+
+} // namespace
+
+int32_t cmbs_not_built(const mb_work *w, const char *what) {
+  if (w->fx.w_user_cmop) cm_not_supported(w->fx.w_user_cmop, "Loan calculator", what);
+  return CMBS_PER_REFUSED;
+}
+
+int32_t cmbs_calcflow_one_per(mb *block) {
+  mb_work *w = block->mb_workp;
+  if (block->hd.mb_ready) {
+    if (const int32_t r = cmbs_init_workp(block, w)) return r;
+    block->hd.mb_ready = 0;
+  }
+  period_amts a;
+  uint8_t end_hook = 0;
+  int32_t r = period_start(block, w, a, &end_hook);
+  if (r < 0) r = compute_period(block, w, a);
+  block->hd.mb_rec_coupons = w->fx.w_rec_coupons;
+  if (end_hook && w->fx.w_user_1per_fcn) {
+    double flag = end_hook;
+    cmbs_raise_cb(block, w, CMBS_CB_END_HOOK, &flag);
+  }
+  return r;
+}

@@ -1,0 +1,32 @@
+// The work-record set-up: the running state of one projection derived from its calculator
+// block at the start of a run (rates per month, remaining term and horizon, coupon and
+// amortisation kinds, first payment, prepayment and default modes, recovery lag and pipeline,
+// adjustable-rate terms, interest already accrued by a loan paying less often than monthly).
+#pragma once
+
+#include <cstdint>
+
+struct mb;
+struct mb_work;
+struct mb_work_fixed;
+
+// Results of cmbs_init_workp besides 0 and those of the prepayment set-up.
+enum : int32_t {
+  CMBS_SETUP_NO_WORK = 1,    // no work record
+  CMBS_SETUP_NEG_TERM = 5,   // the remaining term is negative
+  CMBS_SETUP_NO_PAYFREQ = 6, // mb_pay_freq is 0
+};
+
+// Sets the work record `w` up from `block`; raises the callback with codes 4, 5, 0, 8, 2 and
+// 19 on the way. Returns 0, a result above, or the prepayment set-up's nonzero result.
+int32_t cmbs_init_workp(mb *block, mb_work *w);
+// Copies the adjustable-rate terms; `again` (a loan-level model's new stage) moves both reset
+// counters one period on and keeps the reset bases.
+void cmbs_init_workp_arm_static(mb *block, mb_work *w, int again);
+// Clears the loss-side vectors over periods from..to and the work record's lag buffers.
+void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to);
+// Whether the block runs defaults, losses and recoveries: no-loss switch off and a loss set.
+bool cmbs_losses_on(const mb *block);
+// Whether the current period accrues the first-period fraction of a month (bit 1 or 2 of
+// w_accr_flags in the first projected period).
+bool cmbs_first_frac_on(const mb_work_fixed &f);

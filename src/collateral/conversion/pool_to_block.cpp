@@ -1,0 +1,288 @@
+// The collateral conversion of a pool record. The steps run in a fixed order and a later one
+// overwrites what an earlier one set: terms and ages, balance and factor, plain copies,
+// forced amortisation, the amortisation type, loan kinds, the pay frequency, rate seeding,
+// first-payment truncation, the callback and the pay-down tolerance.
+#include "collateral/conversion/pool_to_block.h"
+
+#include <algorithm>
+
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/assumptions.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
+#include "api/ocmo.h"
+
+const char CMO_MSG_BOND_NO_FREQ[] = "PI_TO_MBS: bond has 0 freq";
+
+namespace {
+
+constexpr int16_t kNever = 9999;
+constexpr int16_t kAgeNotGiven = -999;
+constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
+constexpr int32_t kCatSwap = 8, kCatTermloan = 11, kCatRevolving = 12;
+constexpr uint8_t kKindGpm = 1, kKindTpm = 2, kKindPrefunded = 4;
+// The GNMA actual factor serves from this value up.
+constexpr double kMinActFactor = 0.0005;
+
+// The calculator's amortisation type of each pool-amortisation code, and whether the
+// start-age rule (amortisation starts after pi_noamort_mos months) applies.
+struct amort_row {
+  uint8_t mb_amort_type;
+  uint8_t start_rule;
+};
+const amort_row kAmortTable[] = {
+    {1, 1},  // REGULAR
+    {1, 0},  // xxRULE78
+    {1, 0},  // NONE (its own start rule)
+    {5, 0},  // SCHEDULE
+    {1, 1},  // MINPMT
+    {9, 0},  // PMT_SCHEDULE
+    {10, 1}, // LEVEL_PRINC
+    {1, 0},  // FORMULA
+    {1, 0},  // CONTR_CF
+    {13, 1}, // FULLY_AM
+    {1, 0},  // PCT_PER_ANNUM
+    {15, 1}, // CONSTANT_PMT
+    {18, 1}, // ZEROPMT
+    {1, 1},  // MIXED
+};
+
+int16_t start_after(int32_t months) {
+  return months < 1 ? kNever : static_cast<int16_t>(months + 1);
+}
+
+// Steps 1 and 2: remaining term, ages, balance and factor. Returns the remaining term.
+int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
+  const bool bv = deal->run.bondval_terms;
+  const int32_t R = bv ? pip->pi_bv_remterm : pip->pi_remterm;
+  h.mb_loan_age = static_cast<int16_t>(bv ? pip->pi_bv_age : pip->pi_wala);
+  h.mb_prp_age = static_cast<int16_t>(bv ? pip->pi_bv_age : pip->pi_stated_age);
+  const OCMOMISC_ALTERCOLLAT *alt = deal->altercollat;
+  if (alt && alt->altc_ignore_wala && pip->pi_loan_kind != kKindPrefunded)
+    h.mb_loan_age = h.mb_prp_age = kAgeNotGiven;
+  h.mb_noloss = deal->run.credit_flag ? 0 : 1;
+  h.mb_balance = pip->pi_curbal;
+  h.mb_factor = pip->pi_factor;
+  if ((pip->pi_agency == kAgencyGnma || pip->pi_agency == kAgencyGnm2) &&
+      pip->pi_actfactor >= kMinActFactor) {
+    h.mb_factor = pip->pi_actfactor;
+    h.mb_balance = pip->pi_actfactor * pip->pi_origbal;
+  }
+  h.mb_orig_bal = h.mb_factor > 0 ? h.mb_balance / h.mb_factor : 0.0;
+  h.mb_serv_rate = bv ? pip->pi_bv_servrate : pip->pi_servrate;
+  return R;
+}
+
+// Step 3: the plain copies and the fields every conversion starts from.
+void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa) {
+  mb_head &h = block->hd;
+  const bool credit = deal->run.credit_flag;
+  h.mb_orig_term = static_cast<int16_t>(pip->pi_origterm);
+  h.mb_age = static_cast<int16_t>(pip->pi_origterm - R);
+  h.mb_delay_days = pip->pi_delay;
+  h.mb_coupon = pip->pi_netrate;
+  h.mb_int_pct = pip->pi_int_pct;
+  h.mb_prin_pct = pip->pi_prin_pct;
+  h.mb_pmt = pip->pi_curpmt;
+  h.mb_balloon_age = static_cast<int16_t>(pip->pi_balloon);
+  h.mb_balloon_mode = pip->pi_balloon_mode;
+  h.mb_vfrac1 = pip->pi_vmixed_sched;
+  h.mb_prp_type = deal->run.run_prp_type;
+  h.mb_def_type = credit ? deal->run.run_def_type : 0;
+  h.mb_deal_opt1 = deal->run.run_opts[0];
+  h.mb_deal_opt2 = deal->run.run_opts[1];
+  h.mb_prp_basis = static_cast<uint8_t>(
+      pip->pi_category == kCatRevolving ? cfa->cfa_revprp_method + 100 : cfa->cfa_prepay_method);
+  h.mb_arm_nrates = 0;
+  h.mb_arm_nhist = 0;
+  h.mb_rec_coupons = 0;
+  h.mb_nppterms = 0;
+  h.mb_nsched = 0;
+  h.mb_vsched = nullptr;
+  h.mb_vecs_aligned = 0;
+  h.mb_amort_start_age = 0;
+  h.mb_resid_bal = 0;
+  h.mb_negam_type = 0;
+  h.mb_amort_type = 1;
+  block->mb_ppcp = cmo_ppc_to_mbppc(deal, pip, block->mb_ppcp, &h.mb_prp_type, &h.mb_prp_rate,
+                                    nullptr);
+  // A re-securitised pool replays saved scheduled flows only from a servicing schedule,
+  // which a pool record does not carry yet.
+  h.mb_coupvec_mode = 0;
+  if (pip->pi_io && pip->pi_amort_type != CMO_AMORT_MIXED) pip->pi_amort_type = CMO_AMORT_NONE;
+}
+
+// Steps 5 to 9: forced amortisation, then the amortisation type, schedule and interval.
+void amortisation(cmop deal, pool *pip, mb *block) {
+  mb_head &h = block->hd;
+  const int32_t forced = deal->run.force_loan_amort;
+  if (forced == 2) {
+    h.mb_amort_start_age = kNever;
+  } else if (forced == 9) {
+    h.mb_amort_type = 13;
+  } else if (forced == 97) {
+    h.mb_amort_start_age = kNever;
+    h.mb_balloon_age = 0;
+    h.mb_age = 0;
+  }
+  const bool skip = forced == 2 || forced == 9 || forced == 97;
+  if (!skip) {
+    const uint8_t A = pip->pi_amort_type;
+    if (A < std::size(kAmortTable)) {
+      h.mb_amort_type = kAmortTable[A].mb_amort_type;
+      if (kAmortTable[A].start_rule && pip->pi_noamort_mos > 0)
+        h.mb_amort_start_age = static_cast<int16_t>(pip->pi_noamort_mos + 1);
+    }
+    if (A == CMO_AMORT_NONE) h.mb_amort_start_age = start_after(pip->pi_noamort_mos);
+    if (A == CMO_AMORT_SCHEDULE && pip->pi_category == kCatTermloan) h.mb_amort_type = 16;
+    if (A == CMO_AMORT_MIXED) h.mb_coupvec_mode = 1;
+    if ((A == CMO_AMORT_SCHEDULE || A == CMO_AMORT_PMT_SCHEDULE) && pip->pi_noamort_mos < 0) {
+      const int32_t n = -pip->pi_noamort_mos;
+      if (n > deal->n_cdi_schedules) {
+        cm_sched_errdieno(deal, n);
+        return;
+      }
+      if (pip->pi_stated_age == kAgeNotGiven) pip->pi_stated_age = 0;
+      cm_not_supported(deal, "Pool amortisation from", "deal schedules");
+      return;
+    }
+    h.mb_amort_interval = 0;
+  }
+  h.mb_ncoupvec = 0;
+  h.mb_vcoupvec = nullptr;
+}
+
+// Step 10: graduated, tiered and prefunded loans.
+void loan_kind(const pool *pip, mb_head &h) {
+  h.mb_arm_reset_int = 0;
+  h.mb_grad_type = 0;
+  h.mb_age_offset = 0;
+  h.mb_fwd_pers = 0;
+  switch (pip->pi_loan_kind) {
+  case kKindTpm:
+    h.mb_grad_rate2 = pip->pi_kind_coupon;
+    [[fallthrough]];
+  case kKindGpm:
+    h.mb_grad_type = pip->pi_loan_kind == kKindGpm ? 1 : 2;
+    h.mb_age_offset = static_cast<int16_t>(pip->pi_kind_mos);
+    h.mb_grad_rate = pip->pi_kind_rate;
+    break;
+  case kKindPrefunded:
+    // Prefund months come from the servicing record, which the pool record does not carry:
+    // no leading periods, but the ages move back as the loan kind says.
+    h.mb_loan_age = static_cast<int16_t>(h.mb_loan_age - pip->pi_kind_mos);
+    h.mb_prp_age = static_cast<int16_t>(h.mb_prp_age - pip->pi_kind_mos);
+    if (h.mb_loan_age < 0) h.mb_loan_age = 0;
+    break;
+  default:
+    break;
+  }
+}
+
+// Step 11: the pay frequency, and a bond's coupons.
+void pay_frequency(cmop deal, pool *pip, mb_head &h, int32_t R) {
+  int16_t since = 0, to_pay = 0;
+  h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, R, &since, &to_pay));
+  h.mb_months_to_pay = to_pay;
+  h.mb_months_since_pay = since;
+  const pi_bond *bond = pip->pi_bondp;
+  if (!bond) return;
+  if (bond->bd_bullet) {
+    h.mb_balloon_age = h.mb_orig_term = static_cast<int16_t>(R);
+    h.mb_amort_start_age = kNever;
+    deal->run.balloonext.balloonext_nmonths = deal->run.balloonext.balloonext_matured_nmonths = 0;
+    h.mb_age = h.mb_loan_age = h.mb_prp_age = 0;
+    h.mb_prp_type = h.mb_def_type = 0;
+  }
+  h.mb_pay_freq = static_cast<int16_t>(bond->bd_coupons_per_year);
+  if (h.mb_pay_freq < 1) {
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_BOND_NO_FREQ, "", "");
+    return;
+  }
+  // More than 12 coupons a year still pay at most monthly.
+  const int32_t months = std::max(12 / h.mb_pay_freq, 1);
+  h.mb_months_to_pay = static_cast<int16_t>(R % months == 0 ? months : R % months);
+}
+
+void seed_rates(mb *block) {
+  block->mb_vcoupon[0] = block->hd.mb_coupon;
+  block->mb_vservrate[0] = block->hd.mb_serv_rate;
+  block->hd.mb_rec_coupons = 1;
+}
+
+// Steps 13 to 15: swaps, credit-off clearing, the callback's reasons and rate seeding.
+// Returns whether the callback is needed.
+int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
+  mb_head &h = block->hd;
+  const bool credit = deal->run.credit_flag;
+  int32_t needed = 0;
+  if (pip->pi_category == kCatSwap) h.mb_prp_type = h.mb_def_type = 0;
+  if (!credit) {
+    h.mb_curve_vlen = h.mb_curve_n = 0;
+    h.mb_liq_n = h.mb_lagged_n = 0;
+  }
+  if (deal->run.class_pv_mode == 2 && !deal->run.pbp_mode) needed = 1;
+  if (deal->run.first_collat_accrual == 2 && deal->clock.startper == 1) needed = 1;
+  h.mb_prp_start_per = h.mb_def_start_per = 0;
+  h.mb_ppen_balloon_scale = h.mb_ppen_balloon = 0;
+  h.mb_def_lockout_cb = 0;
+  h.mb_deferint.di_kind = 0;
+  if (deal->run.pool_rate_formula) {
+    cm_not_supported(deal, "Pool rate evaluation", "cm_eval_pool_rate");
+    return needed;
+  }
+  if (cfa->cfa_ratemod.cfaratemod_nrate > 0 || (credit && cfa->cfa_int_reduce_nrate)) {
+    seed_rates(block);
+    needed = 1;
+  }
+  return needed;
+}
+
+// Step 16: a first payment truncated at a date accrues a fraction of its period.
+void truncate_first(cmop deal, pool *pip, mb_head &h) {
+  const int32_t date = deal->run.truncate_first_pmt;
+  if (!date) return;
+  if (deal->clock.startper != 1) {
+    h.mb_accr_flags = 0;
+    h.mb_first_frac = 0;
+    return;
+  }
+  (void)pip;
+  h.mb_accr_flags = deal->run.truncate_excl_defaults ? 2 : 3;
+  h.mb_first_frac = 0;
+  // The fraction of the first period up to the truncation date is the deal utilities'.
+  cm_not_supported(deal, "Collateral accrual", "TRUNCATE_FIRST_PAYMENT");
+}
+
+// Step 18: a balance left at maturity is paid off below half a per cent of the original
+// balance when the deal checks errors at level 12 or above.
+void paydown_tolerance(cmop deal, const pool *pip, mb_head &h) {
+  h.mb_end_bal = 0;
+  h.mb_paydown_tol = 1e29;
+  if (cm_skip_non_fatal_error(deal)) return;
+  if (cm_thread_get_cmoerrp(deal)->errchk_level >= 12) h.mb_paydown_tol = pip->pi_origbal * 0.005;
+}
+
+} // namespace
+
+void cm_pi_to_mbs(cmop deal, pool *pip, mb *block) {
+  const cfassum *cfa = cm_active_cfassump(deal);
+  if (!cfa) {
+    cm_not_supported(deal, "Collateral conversion without", "cash-flow assumptions");
+    return;
+  }
+  mb_head &h = block->hd;
+  const int32_t R = terms_and_balance(deal, pip, h);
+  plain_copies(deal, pip, block, R, cfa);
+  amortisation(deal, pip, block);
+  loan_kind(pip, h);
+  pay_frequency(deal, pip, h, R);
+  int32_t needed = run_modes(deal, pip, block, cfa);
+  truncate_first(deal, pip, h);
+  cm_check_to_setup_mb_user_1per_fcn(deal, pip, block, &needed);
+  paydown_tolerance(deal, pip, h);
+}

@@ -1,0 +1,206 @@
+// The one-period loan cash flow run to pay-off by the multi-period driver, against recursions
+// written here: a level payment on the remaining balance and term, the monthly prepayment
+// rate SMM = 1 - (1 - CPR)^(1/12) on the balance after scheduled principal, the PSA ramp
+// (0.2% CPR a month of age up to 6% at month 30, times the PSA speed), an interest-only
+// start, a balloon and quarterly payments.
+#include "collateral/calculator/period_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "collateral/calculator/calcflows.h"
+#include "collateral/calculator/conversions.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "loan_fixture.h"
+
+namespace {
+
+using namespace loan_test;
+
+double level_pmt(double bal, double rate, int n) {
+  return bal * rate / (1 - std::pow(1 + rate, -n));
+}
+double cpr_to_smm(double cpr_pct) { return 1 - std::pow(1 - cpr_pct / 100, 1.0 / 12); }
+double psa_cpr(double speed, int age) { return std::min(age, 30) * 0.2 * speed / 100; }
+
+// One period of the expected schedule.
+struct Expected {
+  double interest, principal, sched, balance;
+};
+
+struct Case {
+  const char *name;
+  uint8_t prp_type;
+  double prp_rate;
+  int16_t amort_start; // schedule age at which amortisation starts (0: from the start)
+  int16_t balloon_age; // 0: none
+  bool psa;
+};
+
+// The recursion: each payment is the level payment of the remaining balance over the
+// remaining term; prepayments act on the balance after scheduled principal.
+std::vector<Expected> expected_monthly(const Case &c) {
+  std::vector<Expected> out(1);
+  const double r = kGross / 1200;
+  double bal = kBalance;
+  for (int p = 1; p <= kTerm && bal > 0; ++p) {
+    const bool io = c.amort_start >= 2 && p < c.amort_start;
+    const double pmt = io ? bal * r : level_pmt(bal, r, kTerm - p + 1);
+    double sched = pmt - bal * r;
+    const double cpr = c.psa ? psa_cpr(c.prp_rate, p) : c.prp_rate;
+    const double smm = c.prp_type ? cpr_to_smm(cpr) : 0.0;
+    double prepaid = (bal - sched) * smm;
+    // The balloon pays the whole balance as scheduled principal.
+    if (c.balloon_age && p == c.balloon_age) {
+      sched = bal;
+      prepaid = 0;
+    }
+    const double end = bal - sched - prepaid;
+    out.push_back({bal * (kGross - kServ) / 1200, sched + prepaid, sched, end < 1e-6 ? 0 : end});
+    bal = end < 1e-6 ? 0 : end;
+  }
+  return out;
+}
+
+bool near(double got, double want) {
+  return std::fabs(got - want) <= 1e-8 * std::max(std::fabs(want), 1.0);
+}
+
+TEST(PeriodFlow, MonthlyLoansMatchTheirRecursion) {
+  const Case cases[] = {
+      {"CPR 6", CMBS_PRP_CPR, 6, 0, 0, false},
+      {"CPR 0: the level annuity", CMBS_PRP_CPR, 0, 0, 0, false},
+      {"no prepayment type", CMBS_PRP_NONE, 0, 0, 0, false},
+      {"100 PSA", CMBS_PRP_PSA, 100, 0, 0, true},
+      {"200 PSA", CMBS_PRP_PSA, 200, 0, 0, true},
+      {"interest only for 24 months, then level at CPR 6", CMBS_PRP_CPR, 6, 25, 0, false},
+      {"balloon at age 84, CPR 6", CMBS_PRP_CPR, 6, 0, 84, false},
+  };
+  for (const Case &c : cases) {
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    h.mb_prp_type = c.prp_type;
+    h.mb_prp_rate = c.prp_rate;
+    h.mb_amort_start_age = c.amort_start;
+    h.mb_balloon_age = c.balloon_age;
+    const std::vector<Expected> want = expected_monthly(c);
+    const int last = static_cast<int>(want.size()) - 1;
+    const int32_t n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1);
+    ASSERT_EQ(n, last) << c.name;
+    int bad = 0;
+    for (int p = 1; p <= last && bad < 3; ++p) {
+      const mb &b = loan.block;
+      const bool ok = near(b.mb_vinterest[p], want[p].interest) &&
+                      near(b.mb_vprincipal[p], want[p].principal) &&
+                      near(b.mb_vschedprincipal[p], want[p].sched) &&
+                      near(b.mb_vbalance[p], want[p].balance) &&
+                      near(b.mb_vcashflow[p], want[p].interest + want[p].principal);
+      if (!ok) {
+        ++bad;
+        ADD_FAILURE() << c.name << " period " << p << ": interest " << b.mb_vinterest[p] << " vs "
+                      << want[p].interest << ", principal " << b.mb_vprincipal[p] << " vs "
+                      << want[p].principal << ", scheduled " << b.mb_vschedprincipal[p]
+                      << " vs " << want[p].sched << ", balance " << b.mb_vbalance[p] << " vs "
+                      << want[p].balance;
+      }
+    }
+    EXPECT_EQ(loan.block.mb_vbalance[last], 0.0) << c.name << ": paid off in its last period";
+    EXPECT_EQ(loan.block.mb_vprincipal[last + 1], 0.0) << c.name << ": cleared after pay-off";
+    EXPECT_EQ(loan.block.hd.mb_ready, 1) << c.name;
+  }
+}
+
+// Quarterly payments: interest accrues monthly and is paid with principal every third month;
+// the prepayment of a payment month compounds three monthly rates.
+TEST(PeriodFlow, QuarterlyLoanMatchesItsRecursion) {
+  Loan loan;
+  mb_head &h = loan.block.hd;
+  h.mb_pay_freq = 4;
+  h.mb_months_to_pay = 3;
+  h.mb_prp_type = CMBS_PRP_CPR;
+  h.mb_prp_rate = 6;
+  const double rq = 3 * kGross / 1200;
+  const double smm3 = 1 - std::pow(1 - cpr_to_smm(6), 3);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
+  double bal = kBalance;
+  for (int p = 1; p <= kTerm; ++p) {
+    const mb &b = loan.block;
+    if (p % 3) {
+      EXPECT_EQ(b.mb_vprincipal[p], 0.0) << p;
+      EXPECT_EQ(b.mb_vinterest[p], 0.0) << p;
+      EXPECT_TRUE(near(b.mb_vbalance[p], bal)) << p;
+      continue;
+    }
+    const int k = p / 3;
+    const double sched = level_pmt(bal, rq, 120 - k + 1) - bal * rq;
+    const double prepaid = (bal - sched) * smm3;
+    EXPECT_TRUE(near(b.mb_vinterest[p], bal * 3 * (kGross - kServ) / 1200)) << p;
+    EXPECT_TRUE(near(b.mb_vprincipal[p], sched + prepaid)) << p;
+    bal -= sched + prepaid;
+    if (bal < 1e-6) bal = 0;
+    EXPECT_TRUE(near(b.mb_vbalance[p], bal)) << p;
+  }
+}
+
+// The period results at the edges of a run.
+TEST(PeriodFlow, EdgesOfARun) {
+  {
+    Loan loan;
+    loan.block.hd.mb_orig_term = 12;
+    for (int p = 1; p <= 12; ++p) EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), 0) << p;
+    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_ENDED) << "past the term";
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_pay_freq = 0;
+    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), 6) << "no payment frequency";
+    loan.block.hd.mb_ready = 1;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm), CMBS_RUN_FAILED);
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_age = 400;
+    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), 5) << "negative remaining term";
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_ready = 0;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm), CMBS_RUN_NOT_READY);
+  }
+  {
+    Loan loan;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 0), 0) << "limit 0";
+    EXPECT_EQ(loan.block.hd.mb_ready, 1);
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 7), 7) << "limit 7";
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_balance = 0;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm), CMBS_RUN_PAID_AT_ONE);
+  }
+  {
+    // More than 12 payments a year: a payment interval of one month, no division by zero.
+    Loan loan;
+    loan.block.hd.mb_pay_freq = 24;
+    loan.block.hd.mb_months_to_pay = 1;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
+    EXPECT_EQ(loan.block.mb_vbalance[kTerm], 0.0);
+  }
+  {
+    // A horizon above the block's size stays inside its per-period cells: the run ends at
+    // the block's last cell with the balance left, and the history cells keep their values.
+    Loan loan;
+    loan.block.hd.mb_orig_term = 600;
+    loan.block.hd.mb_max_per = 600;
+    for (int i = kSize + 1; i < kSize + CMO_VECT_TAIL; ++i) loan.block.mb_vbalance[i] = -7.0;
+    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 600, 601), kSize - 1);
+    EXPECT_GT(loan.block.hd.mb_end_bal, 0.01);
+    for (int i = kSize + 1; i < kSize + CMO_VECT_TAIL; ++i)
+      EXPECT_EQ(loan.block.mb_vbalance[i], -7.0) << "cell " << i;
+  }
+}
+
+} // namespace

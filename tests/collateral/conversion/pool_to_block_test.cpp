@@ -1,0 +1,160 @@
+// The collateral conversion of a pool record into a calculator block: the GNMA actual factor,
+// the amortisation types' start ages, the interest-only rewrite, deal schedules, bullet
+// bonds, and a fixed-rate pool converted and run to pay-off against its level annuity.
+#include "collateral/conversion/pool_to_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "collateral/calculator/calcflows.h"
+#include "collateral/calculator/conversions.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/assumptions.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/run_fixture.h"
+
+namespace {
+
+struct PoolToBlock : RunFixture {
+  cfassum cfa{};
+  pool p{};
+  mb *block = nullptr;
+
+  void SetUp() override {
+    RunFixture::SetUp();
+    deal->run.ocmo_cfassump = &cfa;
+    deal->clock.startper = 1;
+    deal->vect_len = 400;
+    ASSERT_EQ(d.run([&] { block = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0); }), 0)
+        << d.msg();
+    p.pi_agency = 1; // FNMA
+    p.pi_origterm = p.pi_remterm = 360;
+    p.pi_curbal = p.pi_origbal = 100000.0;
+    p.pi_factor = 1.0;
+    p.pi_netrate = 6.0;
+    p.pi_servrate = 0.5;
+    p.pi_int_pct = p.pi_prin_pct = 100.0;
+    p.pi_stated_age = p.pi_wala = 0;
+  }
+  void TearDown() override {
+    deal->run.ocmo_cfassump = nullptr;
+    cmo_mb_free_record(deal, &block);
+  }
+  int convert() { return d.run([&] { cm_pi_to_mbs(deal, &p, block); }); }
+};
+
+TEST_F(PoolToBlock, GnmaActualFactor) {
+  struct Case {
+    const char *reason;
+    int32_t agency;
+    double actfactor;
+    double balance, factor;
+  } cases[] = {
+      {"GNMA below 0.0005: the pool's factor and balance", 0, 0.0004, 50000.0, 0.5},
+      {"GNMA at 0.0005: the actual factor times the original balance", 0, 0.0005, 50.0, 0.0005},
+      {"GNM2 like GNMA", 7, 0.25, 25000.0, 0.25},
+      {"FNMA never uses the actual factor", 1, 0.25, 50000.0, 0.5},
+  };
+  for (const Case &c : cases) {
+    p.pi_agency = c.agency;
+    p.pi_actfactor = c.actfactor;
+    p.pi_curbal = 50000.0;
+    p.pi_factor = 0.5;
+    ASSERT_EQ(convert(), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(block->hd.mb_balance, c.balance) << c.reason;
+    EXPECT_DOUBLE_EQ(block->hd.mb_factor, c.factor) << c.reason;
+    EXPECT_DOUBLE_EQ(block->hd.mb_orig_bal, c.balance / c.factor) << c.reason;
+  }
+  p.pi_factor = 0;
+  p.pi_agency = 1;
+  ASSERT_EQ(convert(), 0);
+  EXPECT_EQ(block->hd.mb_orig_bal, 0.0) << "a zero factor gives no original balance";
+}
+
+TEST_F(PoolToBlock, AmortisationStart) {
+  struct Case {
+    const char *reason;
+    uint8_t amort;
+    uint8_t io;
+    int32_t noamort;
+    int16_t start;
+    uint8_t mb_type;
+    uint8_t pool_type_after;
+  } cases[] = {
+      {"NONE with 0 months never amortises", CMO_AMORT_NONE, 0, 0, 9999, 1, CMO_AMORT_NONE},
+      {"NONE with 24 months starts at age 25", CMO_AMORT_NONE, 0, 24, 25, 1, CMO_AMORT_NONE},
+      {"REGULAR after 24 months", CMO_AMORT_REGULAR, 0, 24, 25, 1, CMO_AMORT_REGULAR},
+      {"an IO REGULAR pool is rewritten to NONE", CMO_AMORT_REGULAR, 1, 0, 9999, 1,
+       CMO_AMORT_NONE},
+      {"an IO MIXED pool is not", CMO_AMORT_MIXED, 1, 0, 0, 1, CMO_AMORT_MIXED},
+      {"LEVEL_PRINC: straight line", CMO_AMORT_LEVEL_PRINC, 0, 0, 0, 10,
+       CMO_AMORT_LEVEL_PRINC},
+      {"ZEROPMT: no payment", CMO_AMORT_ZEROPMT, 0, 0, 0, 18, CMO_AMORT_ZEROPMT},
+  };
+  for (const Case &c : cases) {
+    p.pi_amort_type = c.amort;
+    p.pi_io = c.io;
+    p.pi_noamort_mos = c.noamort;
+    ASSERT_EQ(convert(), 0) << d.msg();
+    EXPECT_EQ(block->hd.mb_amort_start_age, c.start) << c.reason;
+    EXPECT_EQ(block->hd.mb_amort_type, c.mb_type) << c.reason;
+    EXPECT_EQ(p.pi_amort_type, c.pool_type_after) << c.reason;
+  }
+}
+
+TEST_F(PoolToBlock, DealScheduleNumbers) {
+  p.pi_amort_type = CMO_AMORT_PMT_SCHEDULE;
+  p.pi_noamort_mos = -3;
+  p.pi_stated_age = -999;
+  deal->n_cdi_schedules = 2;
+  EXPECT_NE(convert(), 0) << "schedule 3 of 2";
+  deal->n_cdi_schedules = 3;
+  EXPECT_NE(convert(), 0);
+  EXPECT_EQ(d.msg(), "Pool amortisation from deal schedules is not supported yet");
+  EXPECT_EQ(p.pi_stated_age, 0) << "an age not given is taken as 0 for the schedule";
+}
+
+TEST_F(PoolToBlock, BulletBond) {
+  pi_bond bond{1, 2};
+  p.pi_bondp = &bond;
+  p.pi_remterm = 120;
+  deal->run.run_prp_type = CMBS_PRP_CPR;
+  deal->run.credit_flag = 1;
+  deal->run.run_def_type = CMBS_DEF_CDR;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  EXPECT_EQ(block->hd.mb_prp_type, 0) << "no prepayment";
+  EXPECT_EQ(block->hd.mb_def_type, 0) << "no default";
+  EXPECT_EQ(block->hd.mb_orig_term, 120);
+  EXPECT_EQ(block->hd.mb_balloon_age, 120);
+  EXPECT_EQ(block->hd.mb_amort_start_age, 9999);
+  EXPECT_EQ(block->hd.mb_pay_freq, 2);
+  EXPECT_EQ(block->hd.mb_months_to_pay, 6);
+  bond.bd_coupons_per_year = 0;
+  EXPECT_NE(convert(), 0);
+  EXPECT_EQ(d.msg(), "PI_TO_MBS: bond has 0 freq");
+}
+
+// 100,000 at 6.5% gross and 0.5% servicing over 360 months at CPR 6, converted and run: every
+// period follows the level payment on the remaining balance and term with SMM on the balance
+// after scheduled principal, and the pool installs no callback.
+TEST_F(PoolToBlock, FixedRatePoolRunsToPayOff) {
+  deal->run.run_prp_type = CMBS_PRP_CPR;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  block->hd.mb_prp_rate = 6;
+  EXPECT_EQ(block->hd.mb_user_1per_fcn, nullptr);
+  ASSERT_EQ(cmbs__calcflows_limited(block, 360, 361), 360);
+  const double r = 6.5 / 1200, smm = 1 - std::pow(0.94, 1.0 / 12);
+  double bal = 100000.0;
+  for (int q = 1; q <= 360; ++q) {
+    const double sched = bal * r / (1 - std::pow(1 + r, -(360 - q + 1))) - bal * r;
+    const double prepaid = (bal - sched) * smm;
+    const double interest = bal * 6.0 / 1200;
+    bal -= sched + prepaid;
+    ASSERT_NEAR(block->mb_vinterest[q], interest, 1e-8 * interest) << q;
+    ASSERT_NEAR(block->mb_vprincipal[q], sched + prepaid, 1e-8 * (sched + prepaid)) << q;
+  }
+  EXPECT_EQ(block->mb_vbalance[360], 0.0);
+}
+
+} // namespace
