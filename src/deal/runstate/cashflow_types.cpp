@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char *kKnownCouponMsg = "CM_GET_BLOCK_KNOWN_COUPON: not available yet";
+constexpr const char *kKnownCouponMsg = "CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet";
 constexpr int32_t kAccrueAction = 1;
 
 bool blank_or_quote(char c) { return c == '"' || (c >= 1 && c <= 32) || c == 127; }

@@ -56,5 +56,5 @@ void strcpy_except_quotes(char *target, const char *source);
 int cm_pra_accrues(const cmo_pay_action *action);
 
 // The block's coupon as known at its reset for the pay date: the tranche-interest layer's, which
-// is not built yet; until then it raises "CM_GET_BLOCK_KNOWN_COUPON: not available yet".
+// is not built yet; until then it raises "CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet".
 double cm_get_block_known_coupon(cmop deal, blkp block, int32_t paydate);

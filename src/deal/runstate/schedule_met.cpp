@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char *kInvalidTypeMsg = "CHECK_AGAINST_SCHED: Invalid type";
-constexpr const char *kScheduleValMsg = "CM_SCHEDULE_VAL: not available yet";
-constexpr const char *kBondPriceMsg = "BOND__PRICE: not available yet";
+constexpr const char *kScheduleValMsg = "CM_SCHEDULE_VAL: schedule values are not supported yet";
+constexpr const char *kBondPriceMsg = "BOND__PRICE: bond prices are not supported yet";
 
 constexpr double kEndOfSchedule = 9999999.0;
 constexpr double kTolerance = 25.0;

@@ -35,5 +35,5 @@ int32_t check_against_sched_values(cmop deal, int32_t kind,
 int32_t cmo_forward_settle_date(cmop deal, int32_t date);
 
 // The value of a schedule at a date (9999999.0 past its end): the payment-rule layer's, which is
-// not built yet; until then it raises "CM_SCHEDULE_VAL: not available yet".
+// not built yet; until then it raises "CM_SCHEDULE_VAL: schedule values are not supported yet".
 double cm_schedule_val(cmop deal, schedp sched, int32_t date, int32_t flag);

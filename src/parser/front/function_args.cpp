@@ -29,7 +29,7 @@ constexpr const char *kBadStateMsg =
 constexpr const char *kLoanIdCompareMsg =
     "For deal %.200s LOAN(\"ID\") must be followed by \"EQ\" or \"NE\" ";
 constexpr const char *kUnavailableMsg =
-    "CM_PARS_ARGS: argument type %d needs %s, which is not available yet";
+    "CM_PARS_ARGS: argument type %d needs %s, which is not supported yet";
 
 constexpr int32_t kMaxType = 128;
 // A replacement may not make a record in the record buffer this long or longer.

@@ -111,9 +111,9 @@ constexpr char kSymbolInConstExpr[] = "Symbol \"%s\" should not be used in a con
 constexpr char kNotOptimizable[] = "\"%s\" defined in lcl_fcnnames_optimizable is not in use";
 // The values of most system symbols and of the function families are computed by the symbol and
 // function evaluators of the run; until a value is available it is refused, never made up.
-constexpr char kSymbolUnavailable[] = "CMOSYMBL: symbol \"%s\" has no value in this engine yet";
+constexpr char kSymbolUnavailable[] = "CMOSYMBL: symbol \"%s\" is not supported yet";
 constexpr char kFunctionUnavailable[] =
-    "CMOSYMBL: function \"%s\" has no value in this engine yet";
+    "CMOSYMBL: function \"%s\" is not supported yet";
 constexpr char kUnknownName[] = "???";
 constexpr char kNoCurpmtTail[] = "internal error for poolsym_expr_curpmt_err_list ";
 constexpr char kNoShortTail[] = "internal error for poolsym_expr_short_err_list ";
