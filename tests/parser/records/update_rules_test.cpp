@@ -1,0 +1,62 @@
+// The UPDATE_RULES record: lines kept as written in the order read, the 200-line limit with the
+// table's empty last slot, and the teardown's release of lines and table.
+#include "parser/records/update_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deal/input/reader_fixture.h"
+#include "deal/record/teardown.h"
+#include "parser/driver/dispatch.h"
+#include "parser/driver/rectype.h"
+
+namespace {
+
+// Dispatches the text as records after the deal's header records (its vectors made).
+int dispatch(ReaderDeal &r, const std::string &text) {
+  r.load(text);
+  r.deal.hdr.vects_done = 1;
+  return r.land([&] {
+    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+  });
+}
+
+std::string rules(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "UPDATE_RULES line " + std::to_string(i) + "\n";
+  return text;
+}
+
+} // namespace
+
+TEST(UpdateRules, LinesAsWrittenInOrder) {
+  ReaderDeal r;
+  ASSERT_EQ(dispatch(r, "UPDATE_RULES Tranche \"A\" keeps its Factor\nUPDATE_RULES: second\n"), 0)
+      << r.msg();
+  char **t = r.deal.run.update_rules;
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t[0], "Tranche \"A\" keeps its Factor") << "letter case as written";
+  EXPECT_STREQ(t[1], "second") << "a colon after the keyword is not part of the line";
+  EXPECT_EQ(t[2], nullptr);
+  void *const table = t;
+  void *const line = t[0];
+  cm_free_update_rules(&r.deal);
+  EXPECT_EQ(r.deal.run.update_rules, nullptr);
+  EXPECT_EQ(r.served.count(table), 0u) << "the table released";
+  EXPECT_EQ(r.served.count(line), 0u) << "its lines released";
+}
+
+TEST(UpdateRules, TwoHundredLinesAndNoMore) {
+  ReaderDeal full;
+  ASSERT_EQ(dispatch(full, rules(200)), 0) << full.msg();
+  EXPECT_STREQ(full.deal.run.update_rules[199], "line 200");
+  EXPECT_EQ(full.deal.run.update_rules[200], nullptr);
+
+  ReaderDeal over;
+  EXPECT_NE(dispatch(over, rules(201)), 0);
+  EXPECT_NE(over.msg().find("MAX_UPDATE_RULES exceeded"), std::string::npos) << over.msg();
+  EXPECT_EQ(over.deal.run.update_rules[200], nullptr) << "the end slot stays empty";
+  cm_free_update_rules(&full.deal);
+  cm_free_update_rules(&over.deal);
+}
