@@ -8,9 +8,14 @@
 // date of the first line lives in the deal record and the clock fields in `deal->clock`.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "deal/items/dealstats.h"
+#include "expr/parseval.h"
 
 struct orvexfile;
 
@@ -88,6 +93,15 @@ struct cmo_cdu_sup_info {
 // The months of the CDU_SUP_INFO store (YYMM 0 to 9999).
 constexpr int32_t CMO_CDU_SUP_INFO_MONTHS = 10000;
 
+// An expression handle the header owns.
+struct cmo_expr_free {
+  void operator()(char *e) const { free_expr_unlink(e); }
+};
+using cmo_expr_owner = std::unique_ptr<char, cmo_expr_free>;
+
+// A group's DELINQ_AVAIL_CODE codes: LOANLEVEL, AGGREGATE; -1 not given.
+using cmo_delinq_avail = std::array<int32_t, 2>;
+
 struct cmo_deal_header {
   // First line of the deal file.
   std::string first_line_name; // the deal-name token as written (without ".CDI")
@@ -155,6 +169,24 @@ struct cmo_deal_header {
   cmo_cdu_frame cdu;          // the update file being read
   int8_t two_in_one_cdu = 0;  // cmo_two_in_one_cdu: 1 in an update file, 2 once CDU_START: met
   uint8_t two_in_one_pass = 0; // the second pass runs: TRANCHE FACTOR records are mode 3
+  // Descriptive texts (parser/records/deal_texts.h): FULL_DEALNAME, TRUSTEE_DEAL,
+  // TRUSTEE_INDENTURE, TRUSTEE_OWNER, SERVICER_SUB, SERVICER_MASTER, SERVICER_SPECIAL, COUNTRY;
+  // the parts of PREVIOUS_SERVICER_MASTER, PREVIOUS_SERVICER_SPECIAL, PREVIOUS_TRUSTEE_DEAL,
+  // PREVIOUS_FULL_DEALNAME and MANAGER_COLLATERAL.
+  std::string deal_texts[8];
+  std::vector<std::string> deal_text_parts[5];
+  // Amounts, switches and codes (parser/records/deal_facts.h).
+  double deal_amount = 0.0;         // DEAL amount
+  uint8_t real_collat = 0;          // DEAL ... REAL_COLLAT: update lines alter the pool records
+  uint8_t mega_is_wavg = 0;         // MEGA_IS_WAVG
+  uint8_t child_has_indep_group = 0; // CHILD_HAS_INDEPENDENT_GROUP
+  std::vector<int8_t> servicer_advance;             // by group number: SERVICER_ADVANCE code
+  std::vector<cmo_delinq_avail> delinq_avail_codes; // by group number
+  cmo_expr_owner crossover_when;    // cmo_crossover_when: CROSSOVER_WHEN; NULL none
+  // DEALSTATS: the statistics of each group, by group number (made up to the highest group a
+  // record names), and whether a look-up created one.
+  std::vector<cmo_group_dealstats> dealstats;
+  uint8_t dealstats_created = 0;
   // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record.
   std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
 };

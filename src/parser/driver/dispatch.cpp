@@ -17,6 +17,9 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/deal_facts.h"
+#include "parser/records/deal_texts.h"
+#include "parser/records/dealstats_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/update_rules.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -37,6 +40,14 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
   s.record[CMO_RT_UPDATE_RULES] = &cm_pars_update_rules;
+  s.record[CMO_RT_DEALSTATS] = &cm_pars_dealstats;
+  s.record[CMO_RT_DEAL_TEXT] = &cm_pars_deal_text;
+  s.record[CMO_RT_DEAL] = &cm_pars_deal_amount;
+  s.record[CMO_RT_MEGA_IS_WAVG] = &cm_pars_mega_is_wavg;
+  s.record[CMO_RT_CHILD_HAS_INDEPENDENT_GROUP] = &cm_pars_child_has_indep_group;
+  s.record[CMO_RT_SERVICER_ADVANCE] = &cm_pars_servicer_advance;
+  s.record[CMO_RT_DELINQ_AVAIL_CODE] = &cm_pars_delinq_avail_code;
+  s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;

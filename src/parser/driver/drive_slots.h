@@ -95,7 +95,9 @@ enum : int32_t {
   CMO_RT_CTRLNO = 81,           // built in
   CMO_RT_DEAL_CLOCK_INFO = 82,  // built in
   CMO_RT_SETTLEMENT = 83,       // built in: "! SETTLEMENT DATE: ..."
-  CMO_RT_COUNT = 84,
+  CMO_RT_DEAL_TEXT = 84,        // FULL_DEALNAME, TRUSTEE_*, SERVICER_*, COUNTRY, PREVIOUS_*, ...
+  CMO_RT_DELINQ_AVAIL_CODE = 85,
+  CMO_RT_COUNT = 86,
 };
 
 // A record handler: called with the current record (cursor past the record's keywords); returns

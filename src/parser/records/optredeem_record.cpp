@@ -243,7 +243,7 @@ void check_record(cmop deal, const cmo_optredeem &o) {
 void mark_groups(cmop deal, const cmo_optredeem &o) {
   if (o.target_type != CMO_OPTR_TARGET_GROUP) return;
   for (const int32_t *g = o.targets; *g >= 0; ++g) {
-    if (*g > deal->run.max_groupno || !deal->run.vgroup || !deal->run.vgroup[*g]) {
+    if (!cm_rec_known_group(deal, *g)) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "OPTREDEEM %s: unknown group %d",
                  cm_longname(&o.optr_name), *g);
       return;

@@ -1,7 +1,9 @@
-// Quoted texts and formulas inside deal-level records.
+// Quoted texts, formulas and group references inside deal-level records.
 #include "parser/records/record_words.h"
 
+#include "deal/errors/graded_errors.h"
 #include "parser/front/expr_prepare.h"
+#include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "util/alloc.h"
@@ -27,4 +29,20 @@ char *cm_rec_formula(cmop deal) {
   pars_skip_blanks(deal);
   pars_maybe_char(deal, ';');
   return e;
+}
+
+bool cm_rec_known_group(cmop deal, int32_t g) {
+  return g >= 0 && g <= deal->run.max_groupno && deal->run.vgroup && deal->run.vgroup[g];
+}
+
+int32_t cm_rec_group(cmop deal, const char *record) {
+  pars_skip_blanks(deal);
+  if (!pars_maybe_word(deal, "GROUP")) return 0;
+  pars_skip_blanks(deal);
+  const int32_t g = pars_longint(deal);
+  if (!cm_rec_known_group(deal, g)) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s: unknown group %d", record, g);
+    return 0;
+  }
+  return g;
 }

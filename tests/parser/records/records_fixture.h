@@ -7,6 +7,8 @@
 
 #include "deal/items/item_model.h"
 #include "deal/items/item_records.h"
+#include "parser/driver/dispatch.h"
+#include "parser/driver/rectype.h"
 #include "parser/front/front_fixture.h"
 
 struct RecordDeal : ItemModel {
@@ -14,6 +16,18 @@ struct RecordDeal : ItemModel {
 
   explicit RecordDeal(int32_t level = 0) : ItemModel("", level) {}
   ~RecordDeal() { cm_free_item_records(&deal); }
+
+  // Dispatches the text as records of a deal file (or of an update file when the deal's file kind
+  // is set to one after the load) that come after the header records; returns the jump value
+  // of an error, 0 if none.
+  int dispatch(const std::string &text, uint8_t file_kind = CMO_PARSE_DEAL_FILE) {
+    load(text);
+    deal.rec_file_kind = file_kind;
+    deal.hdr.vects_done = 1;
+    return land([&] {
+      if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 1);
+    });
+  }
 
   // Runs the record handler on the text; returns the jump value of an error, 0 if none.
   int parse(int (*handler)(cmop, int32_t), const std::string &text) {

@@ -6,21 +6,10 @@
 
 #include <string>
 
-#include "deal/input/reader_fixture.h"
 #include "deal/record/teardown.h"
-#include "parser/driver/dispatch.h"
-#include "parser/driver/rectype.h"
+#include "parser/records/records_fixture.h"
 
 namespace {
-
-// Dispatches the text as records after the deal's header records (its vectors made).
-int dispatch(ReaderDeal &r, const std::string &text) {
-  r.load(text);
-  r.deal.hdr.vects_done = 1;
-  return r.land([&] {
-    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
-  });
-}
 
 std::string rules(int n) {
   std::string text;
@@ -31,8 +20,8 @@ std::string rules(int n) {
 } // namespace
 
 TEST(UpdateRules, LinesAsWrittenInOrder) {
-  ReaderDeal r;
-  ASSERT_EQ(dispatch(r, "UPDATE_RULES Tranche \"A\" keeps its Factor\nUPDATE_RULES: second\n"), 0)
+  RecordDeal r;
+  ASSERT_EQ(r.dispatch("UPDATE_RULES Tranche \"A\" keeps its Factor\nUPDATE_RULES: second\n"), 0)
       << r.msg();
   char **t = r.deal.run.update_rules;
   ASSERT_NE(t, nullptr);
@@ -48,13 +37,13 @@ TEST(UpdateRules, LinesAsWrittenInOrder) {
 }
 
 TEST(UpdateRules, TwoHundredLinesAndNoMore) {
-  ReaderDeal full;
-  ASSERT_EQ(dispatch(full, rules(200)), 0) << full.msg();
+  RecordDeal full;
+  ASSERT_EQ(full.dispatch(rules(200)), 0) << full.msg();
   EXPECT_STREQ(full.deal.run.update_rules[199], "line 200");
   EXPECT_EQ(full.deal.run.update_rules[200], nullptr);
 
-  ReaderDeal over;
-  EXPECT_NE(dispatch(over, rules(201)), 0);
+  RecordDeal over;
+  EXPECT_NE(over.dispatch(rules(201)), 0);
   EXPECT_NE(over.msg().find("MAX_UPDATE_RULES exceeded"), std::string::npos) << over.msg();
   EXPECT_EQ(over.deal.run.update_rules[200], nullptr) << "the end slot stays empty";
   cm_free_update_rules(&full.deal);
