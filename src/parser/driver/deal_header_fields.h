@@ -93,6 +93,14 @@ struct cmo_cdu_sup_info {
 // The months of the CDU_SUP_INFO store (YYMM 0 to 9999).
 constexpr int32_t CMO_CDU_SUP_INFO_MONTHS = 10000;
 
+// A group's pricing vector: the unit (cm_pars_prepay_units code, -1 none), the value count n and
+// n + 1 values, position 0 not used.
+struct cmo_pricing_vector {
+  int32_t unit = -1;
+  int32_t n = 0;
+  std::vector<double> values;
+};
+
 // An expression handle the header owns.
 struct cmo_expr_free {
   void operator()(char *e) const { free_expr_unlink(e); }
@@ -133,6 +141,9 @@ struct cmo_deal_header {
 
   // Prepayment units of the pricing record (cm_pars_prepay_units codes).
   int32_t pricing_prepay_unit = -1;
+  // PRICING SPEED and PRICING_DRAW_RATE, by group number (parser/records/pricing_records.h).
+  std::vector<cmo_pricing_vector> pricing_speeds;
+  std::vector<cmo_pricing_vector> pricing_draw_rates;
 
   // Deal-name formulation.
   uint8_t deal_name_kind = CMO_NAME_KIND_PLAIN;

@@ -21,6 +21,7 @@
 #include "parser/records/deal_texts.h"
 #include "parser/records/dealstats_record.h"
 #include "parser/records/optredeem_record.h"
+#include "parser/records/pricing_records.h"
 #include "parser/records/update_rules.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -48,6 +49,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_SERVICER_ADVANCE] = &cm_pars_servicer_advance;
   s.record[CMO_RT_DELINQ_AVAIL_CODE] = &cm_pars_delinq_avail_code;
   s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
+  s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
+  s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
