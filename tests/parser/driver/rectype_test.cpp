@@ -68,6 +68,8 @@ TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
   for (const Case &c : cases) {
     TestSlots slots;
     slots.table.tax_run = &tax_on;
+    // PRICING SPEED has a built-in handler: logged here, as a record and not the PRICING key.
+    slots.table.record[CMO_RT_PRICING_SPEED] = &record_logger;
     ReaderDeal r;
     slots.attach(r.deal);
     cm_get_macro_by_name(&r.deal, "#M", 1);
