@@ -101,6 +101,20 @@ struct cmo_pricing_vector {
   std::vector<double> values;
 };
 
+// The switches that the caller's predefined variables set (parser/driver/predefined_vars.h).
+struct cmo_predefined_vars {
+  uint8_t dbg_on = 0;      // $_DBG_ON: the deal debugger is on
+  uint8_t dbg_meta = 0;    // $_DBG_ON=META: with META lines
+  uint8_t dbg_nostop = 0;  // $_DBG_ON=NOSTOP: without stops
+  uint8_t dbg_lines = 0;   // $_DBG_ON=IO_FCN=: with line numbers, through the caller's function
+  uint64_t dbg_io_fcn = 0; // the address of that function
+  uint8_t shiftint_limit_allow_negative = 0; // #_SHIFTINT_LIMIT_ALLOW_NEGTIVE
+  uint8_t rolling_irrbal_for_makecdu = 0;    // $_ROLLING_IRRBAL_FOR_MAKECDU
+  uint8_t ignore_assetinf_idl = 0;           // #_IGNORE_ASSETINF_IDL
+  uint8_t reremic_order_reverse = 0;         // $_REREMIC_ORDER_REVERSE
+  int8_t pool_to_coll_shift = -1;            // $_POOL_TO_COLL_SHIFT=YES 1, =NO 0; -1 not given
+};
+
 // An expression handle the header owns.
 struct cmo_expr_free {
   void operator()(char *e) const { free_expr_unlink(e); }
@@ -141,6 +155,7 @@ struct cmo_deal_header {
 
   // Prepayment units of the pricing record (cm_pars_prepay_units codes).
   int32_t pricing_prepay_unit = -1;
+  cmo_predefined_vars predefined; // the caller's predefined variables
   // PRICING SPEED and PRICING_DRAW_RATE, by group number (parser/records/pricing_records.h).
   std::vector<cmo_pricing_vector> pricing_speeds;
   std::vector<cmo_pricing_vector> pricing_draw_rates;
