@@ -84,8 +84,7 @@ TEST(DealFacts, Refusals) {
   };
   for (const Case &c : cases) {
     FactsDeal d;
-    EXPECT_NE(d.dispatch(c.records), 0) << c.records;
-    EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.records << d.msg();
+    expect_refused(d, [&] { return d.dispatch(c.records); }, c.message, c.records);
   }
   FactsDeal one;
   ASSERT_EQ(one.dispatch("CROSSOVER_WHEN DBAL < 1000\n"), 0) << one.msg();

@@ -55,7 +55,6 @@ TEST(DealTexts, TooManyParts) {
   };
   for (const Case &c : cases) {
     RecordDeal d;
-    EXPECT_NE(d.dispatch(c.record), 0) << c.record;
-    EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.record << d.msg();
+    expect_refused(d, [&] { return d.dispatch(c.record); }, c.message, c.record);
   }
 }

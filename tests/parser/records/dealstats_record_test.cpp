@@ -77,8 +77,7 @@ TEST(DealstatsRecord, Refusals) {
   };
   for (const Case &c : cases) {
     StatsDeal d;
-    EXPECT_NE(d.record(kLatest, c.record), 0) << c.record;
-    EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.record << ": " << d.msg();
+    expect_refused(d, [&] { return d.record(kLatest, c.record); }, c.message, c.record);
   }
 }
 

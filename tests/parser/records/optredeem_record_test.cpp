@@ -123,8 +123,7 @@ TEST(OptredeemRecord, RefusedCombinations) {
   for (const Case &c : cases) {
     OptrDeal d;
     ASSERT_EQ(d.parse(&cm_pars_optredeem, "\"CLEANUP\" DEAL_FRAC 0.2 PRICE_P 100"), 0);
-    EXPECT_NE(d.parse(&cm_pars_optredeem, c.record), 0) << c.record;
-    EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.record << ": " << d.msg();
+    expect_refused(d, [&] { return d.parse(&cm_pars_optredeem, c.record); }, c.message, c.record);
   }
 }
 

@@ -3,6 +3,8 @@
 // record's text after its keywords is the current record.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "deal/items/item_model.h"
@@ -35,3 +37,11 @@ struct RecordDeal : ItemModel {
     return land([&] { handler(&deal, 0); });
   }
 };
+
+// Expects `run` (a parse or dispatch on the deal) to fail with an error whose message holds
+// `message`.
+template <class Run>
+void expect_refused(RecordDeal &d, Run run, const char *message, const std::string &what) {
+  EXPECT_NE(run(), 0) << what;
+  EXPECT_NE(d.msg().find(message), std::string::npos) << what << ": " << d.msg();
+}
