@@ -9,6 +9,7 @@
 
 #include "deal/items/item_model.h"
 #include "deal/items/item_records.h"
+#include "deal/record/teardown.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/rectype.h"
 #include "parser/front/front_fixture.h"
@@ -17,7 +18,10 @@ struct RecordDeal : ItemModel {
   FormulaEnv formulas{env, &deal.ctx};
 
   explicit RecordDeal(int32_t level = 0) : ItemModel("", level) {}
-  ~RecordDeal() { cm_free_item_records(&deal); }
+  ~RecordDeal() {
+    cm_free_update_rules(&deal);
+    cm_free_item_records(&deal);
+  }
 
   // Dispatches the text as records of a deal file (or of an update file when the deal's file kind
   // is set to one after the load) that come after the header records; returns the jump value
