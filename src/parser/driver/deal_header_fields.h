@@ -213,6 +213,7 @@ struct cmo_deal_header {
   // record names), and whether a look-up created one.
   std::vector<cmo_group_dealstats> dealstats;
   uint8_t dealstats_created = 0;
-  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record.
+  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record
+  // (parser/records/cdu_sup_info.h).
   std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
 };

@@ -17,6 +17,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
 #include "parser/records/dealstats_record.h"
@@ -51,6 +52,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
+  s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
