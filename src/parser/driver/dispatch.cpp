@@ -9,6 +9,7 @@
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
+#include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/deal_header.h"
 #include "parser/driver/file_start.h"
@@ -53,6 +54,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
+  s.ifeval = &cm_drive_ifeval;
+  s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;

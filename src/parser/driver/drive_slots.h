@@ -182,8 +182,9 @@ struct cm_drive_slots {
 };
 
 // The process's table of built-in handlers: the built-in records (INCLUDE, CTRLNO,
-// DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT) and the driver's own stages (latest
-// update file). Built on first use and never changed afterwards, so that deals parsed on
+// DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT, the deal-level records of
+// parser/records/), the IFEVAL and TAX conditions and the driver's own stages (latest update
+// file). Built on first use and never changed afterwards, so that deals parsed on
 // several threads at once read it without a lock.
 const cm_drive_slots &cm_drive_builtin_slots();
 
