@@ -86,6 +86,11 @@ struct cmo_trigger {
   cmo_trigger **trig_deps = nullptr; // triggers its own formulas name, filled from the start
   int32_t trig_dep_slots = 0;        // slots of trig_deps: (n triggers + 4) when made, more later
   cmo_miscval *trig_miscvals = nullptr;
+  // Current values of TESTVAL, TARGETVAL and TRIGVAL; 8888888.0 until evaluated.
+  double trig_testval = 8888888.0;
+  double trig_targetval = 8888888.0;
+  double trig_trigval = 8888888.0;
+  int32_t trig_last_per = -1; // period of the last evaluation; -1: evaluate again
 };
 
 // An expense or an IRR pseudo tranche, as formulas reach it.

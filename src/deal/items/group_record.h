@@ -40,6 +40,7 @@ struct group {
   char **g_note_names = nullptr;   // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
   int32_t g_n_note_names = 0;
   cmo_oc_struct *g_oc = nullptr;   // the group's OC structure, when it has one
+  uint8_t g_optredeem_mark = 0;    // an optional redemption targets it: largest target kind + 1
   // Marks set by formulas.
   uint8_t shift_used = 0;          // SHIFT% names the group
   uint8_t um_used = 0;             // COLL_UNMODIFIED names the group

@@ -1,4 +1,4 @@
-// The deal's make-whole definitions: look-ups by name and by block, creation, release.
+// The deal's make-whole definitions: look-ups by name, number and block, creation, release.
 #include "deal/items/make_whole.h"
 
 #include <cstring>
@@ -24,6 +24,12 @@ mwap cm_name_mwap(cmop deal, const char *name, int create, int *created) {
   *tail = m;
   if (created) *created = 1;
   return m;
+}
+
+mwap cm_mwano_p(cmop deal, int32_t number) {
+  for (mwap m = deal->items.records.mwas; m; m = m->mwa_next)
+    if (m->mwa_no == number) return m;
+  return nullptr;
 }
 
 mwap cm_blockno_mwap(cmop deal, int32_t blockno) {

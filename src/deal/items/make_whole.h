@@ -25,6 +25,8 @@ using mwap = cmo_mwa *;
 // The definition with that name; when there is none and `create` is set, a new one appended with
 // the number after the last one's, and *created set to 1. NULL when missing without `create`.
 mwap cm_name_mwap(cmop deal, const char *name, int create, int *created);
+// The definition with that number (from 1), or NULL.
+mwap cm_mwano_p(cmop deal, int32_t number);
 // The first definition for that block number, or NULL.
 mwap cm_blockno_mwap(cmop deal, int32_t blockno);
 // Releases the deal's make-whole definitions.

@@ -24,6 +24,13 @@
 #include "expr/parseval.h"
 #include "util/alt_paths.h"
 
+void cm_free_update_rules(cmop deal) {
+  char **&table = deal->run.update_rules;
+  if (!table) return;
+  for (char **line = table; *line; ++line) orvexsys_free(*line, 0, cmo_ctx(deal));
+  cmo_release(deal, table);
+}
+
 namespace {
 
 constexpr const char *kUnendedErrorCheckingMsg =
@@ -198,9 +205,10 @@ void stage_deal_sections(cmop deal, int32_t) {
   cm_free_item_records(deal);
 }
 
-// 23 to 28: UPDATE_RULES lines, more sections, expressions and tolerances, lookup vectors,
-// assumption overrides, forecasts and amendments: not built yet.
-void stage_update_rules(cmop, int32_t) {}
+void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
+
+// 24 to 28: more sections, expressions and tolerances, lookup vectors, assumption overrides,
+// forecasts and amendments: not built yet.
 void stage_more_sections(cmop, int32_t) {}
 void stage_expressions(cmop, int32_t) {}
 void stage_lookup_vectors(cmop, int32_t) {}

@@ -35,6 +35,10 @@ void cm_free_cmo_stltsf_v_pool_mbps(cmop deal);
 // values. Parts still owned by the deal-specific part are released on the way.
 void cmo_clear_deal_specific(cmop deal);
 
+// Releases the UPDATE_RULES lines from the first slot up to the first empty one, then the
+// table, and nulls the deal's field (teardown stage 23).
+void cm_free_update_rules(cmop deal);
+
 // Frees the long name that a short name field carries ('@', short text, NUL, '@', address) and
 // zeroes the address; the short text stays.
 void cmo_free_embed_longname(cmop deal, char *field);

@@ -83,7 +83,7 @@ struct cmo_run_fields {
   struct ppc *hdc_ppcp = nullptr;
   uint8_t makecdu_mode = 0;
   char *alias_dealname = nullptr;     // the first DEALNAME alias (not owned here)
-  char **update_rules = nullptr;      // the UPDATE_RULES table, NULL-terminated (not owned here)
+  char **update_rules = nullptr;      // the UPDATE_RULES table, NULL-terminated (deal teardown)
 
   // ---- Flags the per-period loan callback set-up reads ----
   uint8_t loanlevel_sym_flags = 0;    // loan-level symbol variables or swap assets

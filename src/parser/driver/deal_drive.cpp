@@ -15,6 +15,7 @@
 #include "parser/driver/deal_names.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/file_start.h"
+#include "parser/driver/predefined_vars.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
 
@@ -196,6 +197,8 @@ struct cdi_file_guard {
 
 int32_t cm_deal_drive(cmop deal) {
   cdi_file_guard guard{deal};
+  // Before anything is read, so that the deal file's IFDEF sections see the variables.
+  if (deal->altu) cm_setup_predefined_vars(deal, deal->altu->altu_predefined_vars);
   for (const drive_step &s : kSteps) {
     if (!step_applies(deal, s.when)) continue;
     if (s.when == W_READ_CDI) read_cdi(deal);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/ocmo_vscan.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "parser/features/bd_combinations.h"
@@ -19,6 +20,7 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
 #include "util/business_days.h"
+#include "util/text.h"
 
 const char CMO_MSG_MULTIPLE_CUTOFF[] = "For deal %.200s multiple CUTOFF dates";
 const char CMO_MSG_NO_FIRST_LINE[] = "For deal %.200s CDI file has no first line";
@@ -214,6 +216,18 @@ void cm_pars_first_line(cmop deal) {
   h.agency_series = agency_series_of_name(h.first_line_name);
   // Keywords come after the name rule, so FHLMC and FHLMG override it.
   while (pars_data_remains(deal)) pars_first_line_keyword(deal);
+  cm_test_deal_incompatible_with_old_subs(deal, 0);
+}
+
+const char CMO_MSG_NEWER_LIBRARY[] =
+    "Deal %.200s needs library version %s or later; this library is %s";
+
+int cm_test_deal_incompatible_with_old_subs(cmop deal, int32_t) {
+  const std::string &needed = deal->hdr.lib_version;
+  if (needed.empty() || orvexsys_version_cmp(OCMO_VERSION, needed.c_str()) >= 0) return 0;
+  cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_NEWER_LIBRARY, deal->deal_name.c_str(),
+             needed.c_str(), OCMO_VERSION);
+  return 1;
 }
 
 int cm_pars_settlement(cmop deal, int32_t) {

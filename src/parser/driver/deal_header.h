@@ -37,6 +37,12 @@ extern const int32_t prepay_units_codes[];
 // ("NAME.CDI") and the first-line keywords; see docs/deal-language.md.
 void cm_pars_first_line(cmop deal);
 
+// The deal's first line names the library version it needs (#CMOVER_version): a library older
+// than that refuses the deal with "Deal %.200s needs library version %s or later; this library
+// is %s" (fatal). Returns 1 when refused (and the error was taken), else 0.
+extern const char CMO_MSG_NEWER_LIBRARY[];
+int cm_test_deal_incompatible_with_old_subs(cmop deal, int32_t unused = 0);
+
 // Record handlers of the dispatcher (cursor past the record's keywords; return 0).
 int cm_pars_settlement(cmop deal, int32_t rectype);   // "! SETTLEMENT DATE: date [CUTOFF d] ..."
 int cm_pars_cdiu_ctrlno(cmop deal, int32_t rectype);  // "CTRLNO [:] n [date]"

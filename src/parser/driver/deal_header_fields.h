@@ -8,9 +8,14 @@
 // date of the first line lives in the deal record and the clock fields in `deal->clock`.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "deal/items/dealstats.h"
+#include "expr/parseval.h"
 
 struct orvexfile;
 
@@ -88,6 +93,37 @@ struct cmo_cdu_sup_info {
 // The months of the CDU_SUP_INFO store (YYMM 0 to 9999).
 constexpr int32_t CMO_CDU_SUP_INFO_MONTHS = 10000;
 
+// A group's pricing vector: the unit (cm_pars_prepay_units code, -1 none), the value count n and
+// n + 1 values, position 0 not used.
+struct cmo_pricing_vector {
+  int32_t unit = -1;
+  int32_t n = 0;
+  std::vector<double> values;
+};
+
+// The switches that the caller's predefined variables set (parser/driver/predefined_vars.h).
+struct cmo_predefined_vars {
+  uint8_t dbg_on = 0;      // $_DBG_ON: the deal debugger is on
+  uint8_t dbg_meta = 0;    // $_DBG_ON=META: with META lines
+  uint8_t dbg_nostop = 0;  // $_DBG_ON=NOSTOP: without stops
+  uint8_t dbg_lines = 0;   // $_DBG_ON=IO_FCN=: with line numbers, through the caller's function
+  uint64_t dbg_io_fcn = 0; // the address of that function
+  uint8_t shiftint_limit_allow_negative = 0; // #_SHIFTINT_LIMIT_ALLOW_NEGTIVE
+  uint8_t rolling_irrbal_for_makecdu = 0;    // $_ROLLING_IRRBAL_FOR_MAKECDU
+  uint8_t ignore_assetinf_idl = 0;           // #_IGNORE_ASSETINF_IDL
+  uint8_t reremic_order_reverse = 0;         // $_REREMIC_ORDER_REVERSE
+  int8_t pool_to_coll_shift = -1;            // $_POOL_TO_COLL_SHIFT=YES 1, =NO 0; -1 not given
+};
+
+// An expression handle the header owns.
+struct cmo_expr_free {
+  void operator()(char *e) const { free_expr_unlink(e); }
+};
+using cmo_expr_owner = std::unique_ptr<char, cmo_expr_free>;
+
+// A group's DELINQ_AVAIL_CODE codes: LOANLEVEL, AGGREGATE; -1 not given.
+using cmo_delinq_avail = std::array<int32_t, 2>;
+
 struct cmo_deal_header {
   // First line of the deal file.
   std::string first_line_name; // the deal-name token as written (without ".CDI")
@@ -119,6 +155,10 @@ struct cmo_deal_header {
 
   // Prepayment units of the pricing record (cm_pars_prepay_units codes).
   int32_t pricing_prepay_unit = -1;
+  cmo_predefined_vars predefined; // the caller's predefined variables
+  // PRICING SPEED and PRICING_DRAW_RATE, by group number (parser/records/pricing_records.h).
+  std::vector<cmo_pricing_vector> pricing_speeds;
+  std::vector<cmo_pricing_vector> pricing_draw_rates;
 
   // Deal-name formulation.
   uint8_t deal_name_kind = CMO_NAME_KIND_PLAIN;
@@ -155,6 +195,25 @@ struct cmo_deal_header {
   cmo_cdu_frame cdu;          // the update file being read
   int8_t two_in_one_cdu = 0;  // cmo_two_in_one_cdu: 1 in an update file, 2 once CDU_START: met
   uint8_t two_in_one_pass = 0; // the second pass runs: TRANCHE FACTOR records are mode 3
-  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record.
+  // Descriptive texts (parser/records/deal_texts.h): FULL_DEALNAME, TRUSTEE_DEAL,
+  // TRUSTEE_INDENTURE, TRUSTEE_OWNER, SERVICER_SUB, SERVICER_MASTER, SERVICER_SPECIAL, COUNTRY;
+  // the parts of PREVIOUS_SERVICER_MASTER, PREVIOUS_SERVICER_SPECIAL, PREVIOUS_TRUSTEE_DEAL,
+  // PREVIOUS_FULL_DEALNAME and MANAGER_COLLATERAL.
+  std::string deal_texts[8];
+  std::vector<std::string> deal_text_parts[5];
+  // Amounts, switches and codes (parser/records/deal_facts.h).
+  double deal_amount = 0.0;         // DEAL amount
+  uint8_t real_collat = 0;          // DEAL ... REAL_COLLAT: update lines alter the pool records
+  uint8_t mega_is_wavg = 0;         // MEGA_IS_WAVG
+  uint8_t child_has_indep_group = 0; // CHILD_HAS_INDEPENDENT_GROUP
+  std::vector<int8_t> servicer_advance;             // by group number: SERVICER_ADVANCE code
+  std::vector<cmo_delinq_avail> delinq_avail_codes; // by group number
+  cmo_expr_owner crossover_when;    // cmo_crossover_when: CROSSOVER_WHEN; NULL none
+  // DEALSTATS: the statistics of each group, by group number (made up to the highest group a
+  // record names), and whether a look-up created one.
+  std::vector<cmo_group_dealstats> dealstats;
+  uint8_t dealstats_created = 0;
+  // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record
+  // (parser/records/cdu_sup_info.h).
   std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
 };

@@ -9,6 +9,7 @@
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
+#include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/deal_header.h"
 #include "parser/driver/file_start.h"
@@ -17,6 +18,13 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/cdu_sup_info.h"
+#include "parser/records/deal_facts.h"
+#include "parser/records/deal_texts.h"
+#include "parser/records/dealstats_record.h"
+#include "parser/records/optredeem_record.h"
+#include "parser/records/pricing_records.h"
+#include "parser/records/update_rules.h"
 #include "parser/tranches/block_record.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -35,6 +43,21 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
   s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.record[CMO_RT_BLOCK] = &cm_pars_block_record;
+  s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
+  s.record[CMO_RT_UPDATE_RULES] = &cm_pars_update_rules;
+  s.record[CMO_RT_DEALSTATS] = &cm_pars_dealstats;
+  s.record[CMO_RT_DEAL_TEXT] = &cm_pars_deal_text;
+  s.record[CMO_RT_DEAL] = &cm_pars_deal_amount;
+  s.record[CMO_RT_MEGA_IS_WAVG] = &cm_pars_mega_is_wavg;
+  s.record[CMO_RT_CHILD_HAS_INDEPENDENT_GROUP] = &cm_pars_child_has_indep_group;
+  s.record[CMO_RT_SERVICER_ADVANCE] = &cm_pars_servicer_advance;
+  s.record[CMO_RT_DELINQ_AVAIL_CODE] = &cm_pars_delinq_avail_code;
+  s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
+  s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
+  s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
+  s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
+  s.ifeval = &cm_drive_ifeval;
+  s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;

@@ -95,7 +95,9 @@ enum : int32_t {
   CMO_RT_CTRLNO = 81,           // built in
   CMO_RT_DEAL_CLOCK_INFO = 82,  // built in
   CMO_RT_SETTLEMENT = 83,       // built in: "! SETTLEMENT DATE: ..."
-  CMO_RT_COUNT = 84,
+  CMO_RT_DEAL_TEXT = 84,        // FULL_DEALNAME, TRUSTEE_*, SERVICER_*, COUNTRY, PREVIOUS_*, ...
+  CMO_RT_DELINQ_AVAIL_CODE = 85,
+  CMO_RT_COUNT = 86,
 };
 
 // A record handler: called with the current record (cursor past the record's keywords); returns
@@ -180,8 +182,9 @@ struct cm_drive_slots {
 };
 
 // The process's table of built-in handlers: the built-in records (INCLUDE, CTRLNO,
-// DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT, BLOCK) and the driver's own stages
-// (latest update file). Built on first use and never changed afterwards, so that deals parsed on
+// DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT, BLOCK, the deal-level records of
+// parser/records/), the IFEVAL and TAX conditions and the driver's own stages (latest update
+// file). Built on first use and never changed afterwards, so that deals parsed on
 // several threads at once read it without a lock.
 const cm_drive_slots &cm_drive_builtin_slots();
 

@@ -25,6 +25,7 @@
 #include "deal/items/make_whole.h"
 #include "deal/items/oc_structures.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/triggers.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "parser/front/arg_types.h"
@@ -155,16 +156,6 @@ template <class T> struct scoped_set {
 bool name_matches(const cmo_itemname &field, const char *name) {
   return std::strlen(name) <= CMO_ITEMNAME_SIZE - 1 ? std::strcmp(field.text, name) == 0
                                                     : std::strcmp(cm_longname(&field), name) == 0;
-}
-cmo_trigger *trigger_named(cmop deal, const char *name) {
-  for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
-    if (t->trig_name && std::strcmp(t->trig_name, name) == 0) return t;
-  return nullptr;
-}
-cmo_trigger *trigger_numbered(cmop deal, int32_t no) {
-  for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
-    if (t->trig_no == no) return t;
-  return nullptr;
 }
 cmo_miscval *miscval_named(cmo_miscval *list, const char *name) {
   for (cmo_miscval *m = list; m; m = m->mv_next)
@@ -418,10 +409,10 @@ int32_t t_trigger(cmop deal, int32_t, int must, char *start) {
     return 9999;
   }
   const std::string name = cm_arg_quoted_tmp_name(deal);
-  cmo_trigger *t = trigger_named(deal, name.c_str());
+  cmo_trigger *t = cm_trigname_p(deal, name.c_str());
   bool record_dep = true;
   if (!t && name[0] == '*') {
-    t = trigger_named(deal, name.c_str() + 1);
+    t = cm_trigname_p(deal, name.c_str() + 1);
     record_dep = deal->closing_sched_case == 1 || deal->closing_sched_case == 2;
   }
   if (!t) return cm_arg_fail(deal, must, kBadTriggerMsg, name.c_str());
@@ -462,7 +453,7 @@ int32_t t_trigger_miscval(cmop deal, int32_t type, int must, char *start) {
 int32_t t_trigger_fcn(cmop deal, int32_t, int must, char *start) {
   const int32_t r = t_trigger(deal, 51, must, start);
   if (r == CMO_ARG_FAIL) return CMO_ARG_FAIL;
-  cmo_trigger *trig = r == 9999 ? nullptr : trigger_numbered(deal, r);
+  cmo_trigger *trig = r == 9999 ? nullptr : cm_trigno_p(deal, r);
   if (!pars_maybe_char(deal, ',')) return 0;
   const int32_t t = cm_pars_args(deal, 52, must);
   if (t == CMO_ARG_FAIL) return CMO_ARG_FAIL;

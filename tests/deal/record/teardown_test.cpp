@@ -293,3 +293,19 @@ TEST(CmoFreeEmbedLongname, ReleasesTheLongNameOnly) {
 }
 
 } // namespace
+
+// Stage 23 releases the UPDATE_RULES lines up to the first empty slot, then the table: a full
+// table of 200 lines and one whose first slot is empty leave nothing behind (the leak check of
+// the sanitizer build sees any line left).
+TEST(CmFree, UpdateRulesTable) {
+  for (const int lines : {200, 0}) {
+    OCMOMISC s = zero_settings();
+    OpenedDeal d;
+    ASSERT_EQ(d.setup(&s), 0);
+    cmop deal = d.deal;
+    deal->run.update_rules = cmo_alloc_vector<char *>(deal, 201);
+    for (int i = 0; i < lines; ++i) deal->run.update_rules[i] = orvexsys_cpymalloc("RULE", &deal->ctx);
+    cm_free(deal, 1);
+    EXPECT_EQ(deal->run.update_rules, nullptr) << lines;
+  }
+}

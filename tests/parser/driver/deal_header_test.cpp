@@ -65,6 +65,14 @@ TEST(DealHeader, FirstLine) {
   }
 }
 
+// A deal that names the library version it needs parses with this library or an older need.
+TEST(DealHeader, LibraryVersionNeeded) {
+  for (const char *line : {"! ABC.CDI #CMOVER_3.4e_p2", "! ABC.CDI #CMOVER_3.1d1", "! ABC.CDI"}) {
+    ReaderDeal r;
+    EXPECT_EQ(first_line(r, line), 0) << line << ": " << r.msg();
+  }
+}
+
 TEST(DealHeader, FirstLineFlagsAndErrors) {
   ReaderDeal r;
   r.deal.closing_sched_flag = 1;
@@ -92,6 +100,9 @@ TEST(DealHeader, FirstLineFlagsAndErrors) {
       {"! ABC.CDI ASSET_TYPE", "Not a valid keyword"},
       {"! ABC.CDI ASSET_TYPE CDO, RESTRICTED", "Not a valid keyword"},
       {"ABC.CDI", "Expecting: \"!\""},
+      {"! ABC.CDI #CMOVER_3.5a",
+       "needs library version 3.5A or later; this library is 3.4e_p2"},
+      {"! ABC.CDI #CMOVER_3.4f", "needs library version 3.4F or later"},
   };
   for (const Case &c : errors) {
     ReaderDeal e;

@@ -10,6 +10,7 @@
 #include "deal/input/parser_state.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/drive_fixture.h"
+#include "parser/driver/context_conditions.h"
 #include "parser/driver/rectype.h"
 
 namespace {
@@ -68,6 +69,8 @@ TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
   for (const Case &c : cases) {
     TestSlots slots;
     slots.table.tax_run = &tax_on;
+    // PRICING SPEED has a built-in handler: logged here, as a record and not the PRICING key.
+    slots.table.record[CMO_RT_PRICING_SPEED] = &record_logger;
     ReaderDeal r;
     slots.attach(r.deal);
     cm_get_macro_by_name(&r.deal, "#M", 1);
@@ -100,6 +103,9 @@ TEST(Rectype, ErrorsCarryTheirMessages) {
   };
   for (const Case &c : cases) {
     TestSlots slots;
+    // A table without the IFEVAL and TAX conditions refuses those sections.
+    slots.table.ifeval = nullptr;
+    slots.table.tax_run = nullptr;
     ReaderDeal r;
     slots.attach(r.deal);
     EXPECT_EQ(dispatch(r, c.text), 1) << c.reason;
@@ -207,6 +213,6 @@ TEST(Rectype, DealsParseAtOnceWithTablesOfTheirOwn) {
   for (std::thread &t : threads) t.join();
   EXPECT_EQ(runs[0].groups, 3) << "a tax run reads the TAX section";
   EXPECT_EQ(runs[1].groups, 2) << "the other deal passes over it";
-  EXPECT_EQ(cm_drive_builtin_slots().tax_run, nullptr);
+  EXPECT_EQ(cm_drive_builtin_slots().tax_run, &cm_drive_tax_run);
   EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], nullptr);
 }

@@ -242,6 +242,8 @@ TEST(ArgTypesRecords, MakeWholeDefinitions) {
   EXPECT_EQ(cm_name_mwap(&d.deal, "MW1", 1, &created), m1);
   EXPECT_EQ(created, 0) << "an existing name is found, not created";
   EXPECT_EQ(cm_name_mwap(&d.deal, "MW3", 0, &created), nullptr);
+  EXPECT_EQ(cm_mwano_p(&d.deal, 1), m1) << "by number";
+  EXPECT_EQ(cm_mwano_p(&d.deal, 3), nullptr) << "numbers run to the last definition";
   const Case cases[] = {
       {"\"MW2\")", 128, "2    )", false, "a definition's number"},
       {"MW2)", 128, "MAKE_WHOLE_AMT name must be in quote", true, "unquoted"},

@@ -192,7 +192,7 @@ TEST(NameClasses, KindsAndNumbers) {
 
 TEST(NameClasses, DefinedIndexesCountOnlyInAChildDeal) {
   FrontDeal d("MY_INDEX");
-  orvexsys_add_to_hash_table(d.hashes[CMO_ENV_INDEX_HASH_SLOT], "MY_INDEX", 26, &d.deal.ctx);
+  orvexsys_add_to_hash_table(d.formulas.hashes[CMO_ENV_INDEX_HASH_SLOT], "MY_INDEX", 26, &d.deal.ctx);
   const cmo_deal_names &n = cm_deal_names(&d.deal);
   int32_t kind = 0;
   EXPECT_EQ(cm_pars_sym_fcn(&d.deal, n.sym_names, 0, n.fcn_names, 0, 0, 0, &kind, 0), -1);

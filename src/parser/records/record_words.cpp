@@ -1,0 +1,48 @@
+// Quoted texts, formulas and group references inside deal-level records.
+#include "parser/records/record_words.h"
+
+#include "deal/errors/graded_errors.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/lexer/integers_dates.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/quoted_strings.h"
+#include "util/alloc.h"
+
+std::string cm_rec_quoted_text(cmop deal, const char *record, const char *keyword) {
+  pars_skip_blanks(deal);
+  char *text = nullptr;
+  cm_pars_quoted_string(deal, &text, 1, 1, record, keyword);
+  std::string out = text ? text : "";
+  orvexsys_free(text, 0, &deal->ctx);
+  return out;
+}
+
+std::string cm_rec_maybe_quoted_text(cmop deal, const char *record, const char *keyword) {
+  pars_skip_blanks(deal);
+  if (!pars_peek_char(deal, '"')) return std::string();
+  return cm_rec_quoted_text(deal, record, keyword);
+}
+
+char *cm_rec_formula(cmop deal) {
+  pars_skip_blanks(deal);
+  char *e = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1);
+  pars_skip_blanks(deal);
+  pars_maybe_char(deal, ';');
+  return e;
+}
+
+bool cm_rec_known_group(cmop deal, int32_t g) {
+  return g >= 0 && g <= deal->run.max_groupno && deal->run.vgroup && deal->run.vgroup[g];
+}
+
+int32_t cm_rec_group(cmop deal, const char *record) {
+  pars_skip_blanks(deal);
+  if (!pars_maybe_word(deal, "GROUP")) return 0;
+  pars_skip_blanks(deal);
+  const int32_t g = pars_longint(deal);
+  if (!cm_rec_known_group(deal, g)) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s: unknown group %d", record, g);
+    return 0;
+  }
+  return g;
+}

@@ -1,0 +1,52 @@
+// A deal file and an update file that hold each kind of deal-level record, read through the
+// dispatcher: every record reaches its handler and leaves its value.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "deal/items/optredeem.h"
+#include "parser/records/records_fixture.h"
+
+namespace {
+
+std::string file_text(const char *name) {
+  std::ifstream in(std::string(OCMO_TEST_DATA) + "/parser/records/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+} // namespace
+
+TEST(RecordFiles, DealAndUpdateFile) {
+  RecordDeal d;
+  d.add_group(0);
+  d.add_group(1);
+  d.deal.clock.latest_cdu_date = 20250201;
+  ASSERT_EQ(d.dispatch(file_text("records.cdi")), 0) << d.msg();
+  const cmo_deal_header &h = d.deal.hdr;
+  EXPECT_EQ(h.deal_texts[0], "Example Mortgage Trust 2024-1");
+  EXPECT_EQ(h.deal_texts[1], "First Trust Co.");
+  EXPECT_EQ(h.deal_text_parts[4].size(), 2u);
+  EXPECT_EQ(h.real_collat, 1);
+  EXPECT_EQ(h.mega_is_wavg, 1);
+  EXPECT_EQ(h.child_has_indep_group, 1);
+  EXPECT_EQ(h.servicer_advance.at(1), 2) << "NEVER";
+  EXPECT_EQ(h.delinq_avail_codes.at(0)[0], 3);
+  EXPECT_NE(h.crossover_when, nullptr);
+  EXPECT_EQ(h.pricing_speeds.at(0).values.at(1), 150.0);
+  EXPECT_EQ(h.pricing_draw_rates.at(1).values.at(1), 0.5);
+  EXPECT_EQ(h.dealstats.at(0).lists[CMO_DEALSTATS_CDI]->next->value, 999999.0) << "Loss NR";
+  EXPECT_STREQ(d.deal.run.update_rules[0], "Tranche \"A\" keeps its Factor");
+  EXPECT_EQ(d.deal.items.records.n_optredeems, 2);
+
+  d.deal.clock.cdu_date = 20250201;
+  ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
+  EXPECT_EQ(h.deal_amount, 950000.0) << "the positive update amount; 0 does not replace it";
+  EXPECT_EQ(h.dealstats.at(0).lists[CMO_DEALSTATS_LATEST]->value, 5.5);
+  EXPECT_EQ(h.dealstats.at(0).n_advanced, 2);
+  EXPECT_EQ(cm_name_to_optrp(&d.deal, "CLEANUP")->cdu_fst_date, 20250101);
+  EXPECT_EQ(d.deal.items.records.n_optredeems, 2) << "the update file declares none";
+}
