@@ -562,6 +562,9 @@ void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to) {
     clear(block->mb_vinterest);
     clear(block->mb_vprepaypenalty);
     clear(block->mb_vprepaypenalty_points);
+    // The advances and lost interest waiting for their liquidation period are pending too.
+    clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_ADVANCE_ONLIQ));
+    clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_INTLOSS_ONLIQ));
     for (double *v : block->v) clear(v);
   }
   for (double *v : w->w_vlag1)

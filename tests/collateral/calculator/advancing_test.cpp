@@ -129,4 +129,16 @@ TEST(Advancing, NothingDelinquentLeavesTheRunUnchanged) {
   }
 }
 
+// Pending advances and lost interest left in the recovery window by an earlier run are cleared
+// at set-up, like the other pending liquidation amounts.
+TEST(Advancing, SetUpClearsPendingAmounts) {
+  AdvancedLoan loan(1);
+  loan.block.hd.mb_def_rate = 0;
+  loan.block.mb_vaddl[CMBS_ADDL_ACCUM_ADVANCE_ONLIQ][5] = 99.0;
+  loan.block.mb_vaddl[CMBS_ADDL_ACCUM_INTLOSS_ONLIQ][12] = 99.0;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 20, 20), 20);
+  EXPECT_EQ(loan.addl(CMBS_ADDL_ACCUM_ADVANCE_ONLIQ)[5], 0.0);
+  EXPECT_EQ(loan.addl(CMBS_ADDL_ACCUM_INTLOSS_ONLIQ)[12], 0.0);
+}
+
 } // namespace
