@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "collateral/calculator/advancing.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/period_tests.h"
@@ -83,11 +84,79 @@ void realise(mb *block, mb_work_fixed &f, period_credit &c) {
 }
 
 // The pipeline less the losses pending in the next w_rec_lag periods.
-void pipeline_recovery(mb *block, mb_work_fixed &f, int32_t p) {
+void pipeline_recovery(mb *block, mb_work *w, int32_t p) {
+  mb_work_fixed &f = w->fx;
   double pending = 0;
-  const int32_t to = std::min<int32_t>({p + f.w_rec_lag, f.w_nper, block->hd.mb_vectsize});
+  const int32_t to = cmbs_pending_last(block, w, p);
   for (int32_t q = p + 1; q <= to; ++q) pending += block->mb_vrecovprincipal[q];
   f.w_pipe_recov = std::clamp(f.w_pipe_def - pending, 0.0, f.w_pipe_def);
+}
+
+// Default modes of w_def_prp_mode: the defaults are taken out of the period's prepayments.
+enum : uint8_t {
+  kModeCut = 1,
+  kModeAllLost = 2,
+  kModeWithSched = 3,
+  kModeToBalance = 4,
+  kModeOfBeginning = 5
+};
+
+// A rate of D on the balance E; an empty balance has no rate to give.
+double rate_on(double D, double E) { return E > 0 ? D / E : 0.0; }
+
+// The defaults taken out of the prepaid amount z of the period: D, d, s (and S for mode 3) are
+// restated so that the defaults and the prepayments together make z. Returns the period's
+// refusal (mode 2 with a recovery lag) or 0; *all_lost is set when none of D recovers.
+int32_t take_from_prepayments(mb_work *w, period_credit &c, double &d, bool *all_lost) {
+  const mb_work_fixed &f = w->fx;
+  const uint8_t mode = f.w_def_prp_mode;
+  const double E = c.E;
+  const double z = c.s * E + (mode == kModeWithSched ? c.S : 0.0);
+  if (f.w_def_prp_cap > 0) c.D = std::min(c.D, z * f.w_def_prp_cap);
+  if (c.D <= z) {
+    if (E <= 0) {
+      c.s = d = 0;
+    } else if (mode == kModeWithSched) {
+      double excess = c.S + c.D - z;
+      if (excess > 0) {
+        const double from_s = std::min(excess, c.S);
+        c.S -= from_s;
+        c.D -= excess - from_s;
+        c.s = 0;
+      } else {
+        c.s = -excess / E;
+      }
+      d = c.D / E;
+    } else {
+      c.s = (z - c.D) / E;
+      d = mode == kModeOfBeginning ? rate_on(c.D, c.B) : c.D / E;
+    }
+    return 0;
+  }
+  switch (mode) {
+  case kModeCut:
+  case kModeWithSched:
+    c.D = z;
+    if (mode == kModeWithSched) c.S = 0;
+    break;
+  case kModeAllLost:
+    if (f.w_rec_lag > 0) return CMBS_PER_REFUSED_DEF;
+    c.D = std::max(z, 0.0);
+    *all_lost = true;
+    break;
+  case kModeToBalance: {
+    const bool at_maturity = c.p >= static_cast<int32_t>(f.w_remterm);
+    if (E <= 1e-200 || (E < 1e-5 && at_maturity)) c.D = 0;
+    c.D = std::min(c.D, E);
+    break;
+  }
+  default:
+    c.s = 0;
+    return 0;
+  }
+  c.s = 0;
+  d = rate_on(c.D, E);
+  return 0;
 }
 
 // The default of the period, its booking and its effect on the performing loan.
@@ -104,12 +173,16 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   if (c.B > 0 && c.B <= 1e-5 && c.X > 1e-5)
     return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
   const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
+  c.fs = fs;
   if (!allowed) return 0;
   d = cmbs_origmdr_to_mdr(block, w, type, d, c.B);
   c.D = c.B * d;
-  if (f.w_def_prp_mode) return cmbs_not_built(w, "defaults taken out of prepayments");
+  bool all_lost = false;
+  if (f.w_def_prp_mode)
+    if (const int32_t refused = take_from_prepayments(w, c, d, &all_lost)) return refused;
   f.w_pipe_def += c.D;
-  book_liquidation(block, f, c.p, r, c.D, loss_of(f, c.D, d));
+  const bool whole_loss = all_lost && f.w_def_unit <= 1;
+  book_liquidation(block, f, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d));
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   c.S -= c.D * fs;
   c.D_unsched = c.D * (1.0 - fs);
@@ -131,11 +204,12 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & (4 | 8)))
     return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
-  if (f.w_frac_mode) return cmbs_not_built(w, "servicer advancing");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
   if (const int32_t r = default_of_period(block, w, c)) return r;
+  cmbs_book_pending_intloss(block, w, c.p);
+  if (f.w_frac_mode) cmbs_advance_period(block, w, c);
   realise(block, f, c);
-  if (block->mb_vpipe_recov) pipeline_recovery(block, f, c.p);
+  if (block->mb_vpipe_recov) pipeline_recovery(block, w, c.p);
   return 0;
 }

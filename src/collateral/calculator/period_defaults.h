@@ -25,9 +25,12 @@ struct period_credit {
   double R;       // principal recovered
   double lost_int; // interest lost on defaulted loans
   double shortfall; // interest taken to cover losses above the liquidated principal
+  double fs = 0;       // scheduled fraction: the share of a default that was due as principal
+  double adv_prin = 0; // principal advanced on the pipeline, paid now
+  double adv_int = 0;  // interest and servicing advanced on the pipeline and the default
 };
 
 // Defaults of the period and the realisation of the liquidations due in it. Returns 0, or the
-// period's refusal code (a default mode that takes defaults out of prepayments, or a credit
+// period's refusal code (default mode 2 with a recovery lag, CMBS_PER_REFUSED_DEF, or a credit
 // feature that is not built yet, reported on the run's deal).
 int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c);

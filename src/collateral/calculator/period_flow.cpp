@@ -39,6 +39,7 @@ struct period_amts {
   double D_unsched = 0;  // its part that leaves the balance after scheduled principal
   double L = 0;          // liquidated in the period
   double lost_int = 0;   // interest lost on defaulted loans
+  double adv_prin = 0;   // principal advanced on the pipeline
   double shortfall = 0;  // interest taken to cover losses above the liquidated principal
   double F = 0;          // servicing fee
   double N = 0;          // net interest paid in cash
@@ -313,6 +314,9 @@ void prepaid_amount(const mb_work_fixed &f, period_amts &a) {
 
 // Step 19: total principal and ending balance; a tiny remainder is paid off.
 void close_principal(const mb_work_fixed &f, period_amts &a) {
+  // Advanced principal comes out of the pipeline, not the balance: it is paid as scheduled
+  // principal without lowering the balance after scheduled principal.
+  a.S += a.adv_prin;
   a.total = a.S + a.P + a.R;
   a.end_bal = a.E - a.P - a.D_unsched;
   if (a.end_bal < 1e-5 && (a.end_bal < 0 || f.w_pmt_factor <= 0)) {
@@ -568,6 +572,7 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   a.L = c.L;
   a.R = c.R;
   a.lost_int = c.lost_int;
+  a.adv_prin = c.adv_prin;
   a.shortfall = c.shortfall;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collateral/calculator/advancing.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kUnsetRate = -1e20;
 constexpr int16_t kNever = 9999;
-constexpr int32_t kForbTotalVect = 8; // the ninth additional vector holds the forbearance total
 
 // Gross coupon type codes of the work record.
 enum : uint8_t { kCouponFixed = 1, kCouponArm = 2, kCouponVector = 5 };
@@ -376,10 +376,7 @@ int32_t apply_setup_callback(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   if (!f.w_user_1per_fcn) return 0;
   cmbs_raise_cb(block, w, CMBS_CB_SETUP, nullptr);
-  const bool all_addl = block->mb_addlvect_mask == 1023;
-  double *forb_total = (all_addl || (block->mb_addlvect_mask >> kForbTotalVect & 1))
-                           ? block->mb_vaddl[kForbTotalVect]
-                           : nullptr;
+  double *forb_total = cmbs_addl_vect(block, CMBS_ADDL_FORB_ACCUM);
   if (f.w_cb_on[0] && forb_total) forb_total[0] = f.w_cb_amt[0];
   const double out = f.w_cb_amt[2];
   if (f.w_cb_on[2] && out > 0) {
@@ -565,6 +562,9 @@ void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to) {
     clear(block->mb_vinterest);
     clear(block->mb_vprepaypenalty);
     clear(block->mb_vprepaypenalty_points);
+    // The advances and lost interest waiting for their liquidation period are pending too.
+    clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_ADVANCE_ONLIQ));
+    clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_INTLOSS_ONLIQ));
     for (double *v : block->v) clear(v);
   }
   for (double *v : w->w_vlag1)

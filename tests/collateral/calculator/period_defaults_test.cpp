@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "collateral/calculator/advancing.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
 #include "loan_fixture.h"
@@ -22,8 +23,10 @@ constexpr double kNet = (kGross - kServ) / 1200;
 struct CreditLoan : Loan {
   CreditLoan(double severity, uint32_t def_bits) {
     for (double **v : {&block.mb_vlossprincipal, &block.mb_vrecovprincipal,
-                       &block.mb_vlossinterest, &block.mb_vintshortfall})
+                       &block.mb_vlossinterest, &block.mb_vintshortfall, &block.mb_vservfeeamt})
       *v = vect();
+    for (double *&v : block.mb_vaddl) v = vect();
+    block.mb_addlvect_mask = 1023;
     block.loss = &block;
     mb_head &h = block.hd;
     h.mb_balance = h.mb_orig_bal = 1000.0;
@@ -37,27 +40,55 @@ struct CreditLoan : Loan {
   }
 };
 
+// The same defaults with advancing: kept back entirely (both fractions withheld) the figures are
+// those without advancing; with an interest advance of 1 the pipeline and the period's default
+// earn their full net interest and servicing as advanced interest, nothing is lost, and each
+// liquidation reimburses the 13 months advanced on its default (its default month and its 12
+// months in the pipeline).
 TEST(PeriodDefaults, PipelineOfOnePercentADay) {
-  CreditLoan loan(40.0, 0);
-  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 48, 48), 48);
-  const mb &b = loan.block;
-  double perf = 1000.0, pipe = 0;
-  std::vector<double> D(49, 0.0);
-  for (int p = 1; p <= 48; ++p) {
-    D[p] = perf * 0.01;
-    const double L = p > 12 ? D[p - 12] : 0.0;
-    EXPECT_NEAR(b.mb_vinterest[p], (perf - D[p]) * kNet, 1e-9) << p;
-    EXPECT_NEAR(b.mb_vlossprincipal[p], L, 1e-9) << p << ": liquidated";
-    EXPECT_NEAR(b.mb_vrecovprincipal[p], L * 0.6, 1e-9) << p << ": recovered";
-    EXPECT_NEAR(b.mb_vprincipal[p], L * 0.6, 1e-9) << p;
-    EXPECT_NEAR(b.mb_vlossinterest[p], pipe * kNet + D[p] * kNet, 1e-9) << p << ": lost interest";
-    perf -= D[p];
-    pipe += D[p] - L;
-    EXPECT_NEAR(b.mb_vbalance[p], perf + pipe, 1e-9) << p << ": balance with the pipeline";
+  struct Case {
+    const char *reason;
+    uint8_t frac_mode;
+    double withheld; // mb_frac1 and mb_frac2: the shares not advanced
+    double a;        // share of the pipeline's interest advanced
+  } cases[] = {
+      {"advancing off", 0, 0.0, 0.0},
+      {"advancing on, nothing advanced", 1, 1.0, 0.0},
+      {"interest advance 1", 1, 0.0, 1.0},
+  };
+  constexpr double kServM = kServ / 1200;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    CreditLoan loan(40.0, 0);
+    loan.block.hd.mb_frac_mode = c.frac_mode;
+    loan.block.hd.mb_frac1 = loan.block.hd.mb_frac2 = c.withheld;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 48, 48), 48);
+    const mb &b = loan.block;
+    const double *advanced_int = b.mb_vaddl[CMBS_ADDL_ADVANCED_INT];
+    const double *reimbursed = b.mb_vaddl[CMBS_ADDL_ACCUM_ADVANCE_ONLIQ];
+    double perf = 1000.0, pipe = 0;
+    std::vector<double> D(49, 0.0);
+    for (int p = 1; p <= 48; ++p) {
+      D[p] = perf * 0.01;
+      const double L = p > 12 ? D[p - 12] : 0.0;
+      const double adv = c.a * (pipe + D[p]);
+      EXPECT_NEAR(b.mb_vinterest[p], (perf - D[p] + adv) * kNet, 1e-9) << p;
+      EXPECT_NEAR(b.mb_vservfeeamt[p], (perf - D[p] + adv) * kServM, 1e-9) << p;
+      EXPECT_NEAR(b.mb_vlossprincipal[p], L, 1e-9) << p << ": liquidated";
+      EXPECT_NEAR(b.mb_vrecovprincipal[p], L * 0.6, 1e-9) << p << ": recovered";
+      EXPECT_NEAR(b.mb_vprincipal[p], L * 0.6, 1e-9) << p;
+      EXPECT_NEAR(b.mb_vlossinterest[p], (pipe + D[p]) * kNet - adv * kNet, 1e-9)
+          << p << ": lost interest";
+      EXPECT_NEAR(advanced_int[p], adv * (kNet + kServM), 1e-9) << p;
+      EXPECT_NEAR(reimbursed[p], c.a * 13 * L * (kNet + kServM), 1e-9) << p << ": reimbursed";
+      perf -= D[p];
+      pipe += D[p] - L;
+      EXPECT_NEAR(b.mb_vbalance[p], perf + pipe, 1e-9) << p << ": balance with the pipeline";
+    }
+    EXPECT_NEAR(D[1], 10.0, 1e-12);
+    EXPECT_NEAR(b.mb_vlossprincipal[13], 10.0, 1e-9);
+    EXPECT_NEAR(b.mb_vrecovprincipal[13], 6.0, 1e-9);
   }
-  EXPECT_NEAR(D[1], 10.0, 1e-12);
-  EXPECT_NEAR(b.mb_vlossprincipal[13], 10.0, 1e-9);
-  EXPECT_NEAR(b.mb_vrecovprincipal[13], 6.0, 1e-9);
 }
 
 // The balance identity: what leaves the balance vector each period is the principal paid plus
@@ -136,15 +167,54 @@ TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
     const char *reason;
     uint8_t frac_mode;
     uint8_t def_prp_mode;
+    int32_t frac_vlen;
   } cases[] = {
-      {"servicer advancing (the block default)", 1, 0},
-      {"defaults taken out of prepayments", 0, 1},
+      {"per-period advance fractions", 1, 0, 24},
+      {"default mode 2 with a recovery lag: the period returns 1", 0, 2, 0},
   };
   for (const Case &c : cases) {
     CreditLoan loan(40.0, 0);
     loan.block.hd.mb_frac_mode = c.frac_mode;
     loan.block.hd.mb_def_prp_mode = c.def_prp_mode;
+    loan.block.hd.mb_frac_vlen = c.frac_vlen;
     EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED) << c.reason;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Defaults taken out of the prepayments: an interest-only 1000 prepaying 2% a month (z = 20)
+// with defaults recovered in their own month (severity 40%).
+TEST(PeriodDefaults, DefaultModesTakeDefaultsOutOfPrepayments) {
+  struct Case {
+    const char *reason;
+    uint8_t mode;
+    double mdr;        // percent a month
+    double D, P, R;    // defaulted, prepaid and recovered in period 1
+  } cases[] = {
+      {"mode 2, D below z: taken out of it, s = (z - D) / E", 2, 1.0, 10.0, 10.0, 6.0},
+      {"mode 2, D above z: all of z defaults, all of it lost", 2, 3.0, 20.0, 0.0, 0.0},
+      {"mode 1, D above z: cut to z", 1, 3.0, 20.0, 0.0, 12.0},
+      {"mode 5, D above z: nothing prepays, D stays", 5, 3.0, 30.0, 0.0, 18.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    CreditLoan loan(40.0, 0);
+    mb_head &h = loan.block.hd;
+    h.mb_rec_lag = 0;
+    h.mb_def_rate = c.mdr;
+    h.mb_def_prp_mode = c.mode;
+    h.mb_prp_type = CMBS_PRP_SMM;
+    h.mb_prp_rate = 2.0;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 1, 1), 1);
+    const mb &b = loan.block;
+    EXPECT_NEAR(b.mb_vlossprincipal[1], c.D, 1e-9);
+    EXPECT_NEAR(b.mb_vrecovprincipal[1], c.R, 1e-9);
+    EXPECT_NEAR(b.mb_vprincipal[1], c.P + c.R, 1e-9);
+    EXPECT_NEAR(b.mb_vinterest[1], (1000.0 - c.D) * kNet, 1e-9);
+    EXPECT_NEAR(b.mb_vbalance[1], 1000.0 - c.P - c.D, 1e-9);
   }
 }
 

@@ -1,0 +1,119 @@
+// Servicer advancing. The principal a defaulted loan would have paid is
+// advanced out of the pending liquidations (a share a_p of each, the scheduled
+// fraction of the period times the principal advance fraction); the interest
+// and servicing on the pipeline and on the period's default are advanced in the
+// interest advance fraction. Advances wait in the entries of
+// "ACCUM_ADVANCE_ONLIQ" of the periods that will reimburse them.
+#include "collateral/calculator/advancing.h"
+
+#include <algorithm>
+
+#include "collateral/calculator/period_defaults.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+
+namespace {
+
+// Severity kinds (w_def_unit) whose pending loss follows the advanced
+// principal.
+enum : uint32_t { kSevFraction = 1, kSevLossAmt = 2, kSevRecovAmt = 3, kSevRecovPerUnit = 4 };
+
+// Value of w_frac_mode that advances principal in the default period itself;
+// value that charges the servicing fee on the unadvanced interest too.
+constexpr uint8_t kAdvanceInDefaultPeriod = 2;
+constexpr uint8_t kFeeOnUnadvanced = 64;
+
+// The pending loss at q after m of its principal was advanced at the share a_p.
+double loss_after_advance(const mb_work_fixed &f, double loss, double m, double a_p) {
+  switch (f.w_def_unit) {
+  case kSevFraction:
+    return loss * (1.0 - a_p);
+  case kSevRecovAmt:
+  case kSevRecovPerUnit:
+    return loss - m;
+  default:
+    // Fraction 0 and loss amounts stay: the advance is recovered from the
+    // proceeds.
+    return loss;
+  }
+}
+
+// Step 2: the advanced principal of the period and the interest advanced on
+// what is pending.
+void advance_principal(mb *block, mb_work_fixed &f, period_credit &c, int32_t last) {
+  double a_p = c.fs * f.w_frac1;
+  if (f.w_fee_bal != 0 && c.B > 1e-5) a_p += f.w_fee_bal / c.B * f.w_frac1;
+  const double n = f.w_gross_mrate - f.w_serv_mrate;
+  double *pend_adv = cmbs_addl_vect(block, CMBS_ADDL_ACCUM_ADVANCE_ONLIQ);
+  double *pend_intloss = cmbs_addl_vect(block, CMBS_ADDL_ACCUM_INTLOSS_ONLIQ);
+  const int32_t first = (f.w_frac_mode & kAdvanceInDefaultPeriod) ? c.p : c.p + 1;
+  for (int32_t q = c.p; q <= last; ++q) {
+    const double m = block->mb_vlossprincipal[q];
+    if (m == 0) continue;
+    if (pend_adv && f.w_curve_on != 2) pend_adv[q] += m * (n + f.w_serv_mrate) * f.w_frac2;
+    if ((f.w_frac_mode & kFeeOnUnadvanced) && pend_intloss)
+      pend_intloss[q] += m * f.w_serv_mrate * (1.0 - f.w_frac2);
+    if (q < first || a_p <= 0) continue;
+    const double adv = m * a_p;
+    block->mb_vlossprincipal[q] -= adv;
+    block->mb_vrecovprincipal[q] = loss_after_advance(f, block->mb_vrecovprincipal[q], adv, a_p);
+    f.w_pipe_def -= adv;
+    c.adv_prin += adv;
+    if (pend_adv) pend_adv[q] += adv;
+  }
+}
+
+// Step 3: the interest and servicing on the pipeline and the period's default.
+void advance_interest(mb_work_fixed &f, period_credit &c) {
+  const double n = f.w_gross_mrate - f.w_serv_mrate;
+  const double XD = c.X + c.D;
+  const double interest = XD * n * f.w_frac2;
+  const double servicing = XD * f.w_serv_mrate * f.w_frac2;
+  c.N += interest;
+  c.lost_int -= interest;
+  c.F += servicing;
+  c.adv_int = interest + servicing;
+  if (f.w_frac_mode & kFeeOnUnadvanced) {
+    const double u = XD * f.w_serv_mrate * (1.0 - f.w_frac2);
+    c.F += u;
+    c.N -= u;
+    c.lost_int += u;
+  }
+}
+
+// Entry p of the additional vector k, scaled for a block that carries part of
+// the loan.
+void put(mb *block, const mb_work_fixed &f, int32_t k, int32_t p, double v, double scale) {
+  if (double *vect = cmbs_addl_vect(block, k)) vect[p] = f.w_partial ? v * scale : v;
+}
+
+} // namespace
+
+double *cmbs_addl_vect(mb *block, int32_t k) {
+  const bool asked = block->mb_addlvect_mask == 1023 || (block->mb_addlvect_mask >> k & 1);
+  return asked ? block->mb_vaddl[k] : nullptr;
+}
+
+int32_t cmbs_pending_last(const mb *block, const mb_work *w, int32_t p) {
+  return std::min<int32_t>({p + w->fx.w_rec_lag, w->fx.w_nper, block->hd.mb_vectsize});
+}
+
+void cmbs_advance_period(mb *block, mb_work *w, period_credit &c) {
+  mb_work_fixed &f = w->fx;
+  advance_principal(block, f, c, cmbs_pending_last(block, w, c.p));
+  if (f.w_pipe_def < 0) f.w_pipe_def = 0;
+  advance_interest(f, c);
+  put(block, f, CMBS_ADDL_ADVANCED_INT, c.p, c.adv_int, f.w_int_frac);
+  put(block, f, CMBS_ADDL_ADVANCED_PRINC, c.p, c.adv_prin, f.w_prin_frac);
+  put(block, f, CMBS_ADDL_UNADVANCED_INTLOSS, c.p, c.lost_int, f.w_int_frac);
+}
+
+void cmbs_book_pending_intloss(mb *block, mb_work *w, int32_t p) {
+  const mb_work_fixed &f = w->fx;
+  double *pend_intloss = cmbs_addl_vect(block, CMBS_ADDL_ACCUM_INTLOSS_ONLIQ);
+  if (!pend_intloss || f.w_curve_on == 2) return;
+  const double unadvanced = f.w_frac_mode ? 1.0 - f.w_frac2 : 1.0;
+  const double n = (f.w_gross_mrate - f.w_serv_mrate) * unadvanced;
+  const int32_t last = cmbs_pending_last(block, w, p);
+  for (int32_t q = p; q <= last; ++q) pend_intloss[q] += block->mb_vlossprincipal[q] * n;
+}

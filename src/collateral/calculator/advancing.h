@@ -1,0 +1,42 @@
+// Servicer advancing on defaulted loans: the servicer pays the holder the
+// interest, the servicing and the scheduled principal that defaulted loans in
+// the recovery pipeline no longer pay, and is reimbursed out of the liquidation
+// proceeds.
+#pragma once
+
+#include <cstdint>
+
+struct mb;
+struct mb_work;
+struct period_credit;
+
+// The ten additional collateral vectors, by their bit in the block's vector
+// mask.
+enum cmbs_addl_vect : int32_t {
+  CMBS_ADDL_ADVANCED_INT = 0,
+  CMBS_ADDL_ADVANCED_PRINC = 1,
+  CMBS_ADDL_UNADVANCED_INTLOSS = 2,
+  CMBS_ADDL_ACCUM_ADVANCE_ONLIQ = 3,
+  CMBS_ADDL_ACCUM_INTLOSS_ONLIQ = 4,
+  CMBS_ADDL_FORB_ACCUM = 8,
+};
+
+// The additional vector k of the block, or null when the caller did not ask for
+// it.
+double *cmbs_addl_vect(mb *block, int32_t k);
+
+// The period's advances, after its default and before its liquidations: the
+// advanced principal leaves the pending liquidations and the pipeline and is
+// paid now; the advanced interest and servicing on the pipeline and the
+// period's default are paid now; what is advanced is held for reimbursement at
+// each liquidation period.
+void cmbs_advance_period(mb *block, mb_work *w, period_credit &c);
+
+// The interest lost on the principal pending liquidation in each period q of
+// the recovery window (its unadvanced part under advancing), accumulated in
+// entry q of "ACCUM_INTLOSS_ONLIQ" until q liquidates it.
+void cmbs_book_pending_intloss(mb *block, mb_work *w, int32_t p);
+
+// The last period whose pending liquidations the period p can see: p plus the
+// recovery lag, within the horizon and the block's vectors.
+int32_t cmbs_pending_last(const mb *block, const mb_work *w, int32_t p);
