@@ -35,9 +35,9 @@ constexpr int32_t kNoLag = INT32_MIN;
 // The OC structures belong to the groups, whose own teardown has nothing else of theirs to free
 // yet; they go with the other item records.
 void free_group_oc_structs(cmo *deal) {
-  if (!deal->run.vgroup) return;
-  for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
-    if (group *gr = deal->run.vgroup[g]) cm_free_oc_struct(deal, &gr->g_oc);
+  if (!deal->v_groups) return;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (group *gr = deal->v_groups[g]) cm_free_oc_struct(deal, &gr->g_oc);
 }
 
 } // namespace

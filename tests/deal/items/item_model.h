@@ -102,16 +102,16 @@ struct ItemModel : Cursor {
   group *add_group(int32_t no, const char *name = "", int8_t kind = CMO_GROUP_ORDINARY,
                    std::initializer_list<int16_t> consts = {}) {
     group &g = groups.emplace_back();
-    g.g_no = no;
-    set_name(g.g_name, name);
-    g.g_subset_kind = kind;
+    g.gp_no = no;
+    set_name(g.gp_name, name);
+    g.gp_kind = kind;
     auto &vc = group_consts.emplace_back(consts);
-    g.g_nconst = static_cast<int16_t>(vc.size());
-    g.g_vconst = vc.data();
+    g.gp_nsubgroups = static_cast<int16_t>(vc.size());
+    g.gp_vsubgroups = vc.data();
     if (vgroup.size() <= static_cast<size_t>(no)) vgroup.resize(static_cast<size_t>(no) + 1);
     vgroup[static_cast<size_t>(no)] = &g;
-    deal.run.vgroup = vgroup.data();
-    deal.run.max_groupno = static_cast<int16_t>(vgroup.size() - 1);
+    deal.v_groups = vgroup.data();
+    deal.top_groupno = deal.max_groupno = static_cast<int16_t>(vgroup.size() - 1);
     return &g;
   }
   // Marks group `below` as lying below `above` in the association tables.

@@ -121,9 +121,9 @@ TEST(Lookups, GroupMembership) {
   group *note = m.add_group(5, "NOTE", CMO_GROUP_PNOTE, {3});
   group *other_note = m.add_group(6, "NOTE2", CMO_GROUP_PNOTE, {3});
   char expr[] = "1";
-  main->g_member_expr = expr;
-  note->g_member_expr = expr;
-  other_note->g_member_expr = expr;
+  main->gp_formula = expr;
+  note->gp_formula = expr;
+  other_note->gp_formula = expr;
   char a[] = "A", b[] = "B";
   char *names_a[] = {a}, *names_b[] = {b};
   main->g_note_names = names_a;
@@ -235,7 +235,7 @@ TEST(Lookups, PoolInGroup) {
   ItemModel m;
   m.add_group(0);
   group *ground = m.add_group(1, "G1");
-  ground->g_ground = 2;
+  ground->gp_skip = 2;
   m.add_group(2, "G2");
   m.add_group(3, "ORD", CMO_GROUP_ORDINARY, {1});
   group *yes = m.add_group(4, "YES", CMO_GROUP_SUBSET, {1});
@@ -246,9 +246,9 @@ TEST(Lookups, PoolInGroup) {
   int32_t stop = 0;
   char *one = pars_expr_full("1", none, none, msg, &stop, "1", nullptr, &m.deal.ctx);
   char *zero = pars_expr_full("0", none, none, msg, &stop, "0", nullptr, &m.deal.ctx);
-  yes->g_member_expr = one;
-  no->g_member_expr = zero;
-  other->g_member_expr = one;
+  yes->gp_formula = one;
+  no->gp_formula = zero;
+  other->gp_formula = one;
   pool p{};
   p.pi_groupno = 1;
   pool q{};
