@@ -153,6 +153,11 @@ TEST(Lookups, GroupMembership) {
     EXPECT_EQ(cm_group_is_in_groupX(&m.deal, c.a, c.b, c.x), c.expect) << c.reason;
   EXPECT_NE(m.land([&] { cm_group_is_in_groupX(&m.deal, 1, 7, 0); }), 0);
   EXPECT_NE(m.msg().find("can't find GROUP# 7"), std::string::npos) << m.msg();
+  // The formulas and note names are the test's own, not the deal's to release.
+  for (group *g : {main, note, other_note}) {
+    g->gp_formula = nullptr;
+    g->g_note_names = nullptr;
+  }
 }
 
 TEST(Lookups, ExpandClassToTranches) {
@@ -267,8 +272,7 @@ TEST(Lookups, PoolInGroup) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(cm_pool_is_in_group_collatper(&m.deal, c.pip, c.g, -1), c.expect) << c.reason;
-  free_expr_unlink(one);
-  free_expr_unlink(zero);
+  other->gp_formula = nullptr; // it shares yes's formula; the deal releases each formula once
 }
 
 } // namespace
