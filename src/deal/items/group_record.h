@@ -43,6 +43,12 @@ struct group {
   int8_t gp_referenced = 0;           // bit value 1: the deal text refers to the group
   int16_t gp_nsubgroups = 0;          // constituent groups (owned vector)
   int16_t *gp_vsubgroups = nullptr;
+  int16_t gp_nsubsetgroups = 0;       // subset groups that list this group (owned vector)
+  int16_t *gp_vsubsetgroups = nullptr;
+  int16_t gp_nparents = 0;            // ordinary groups that list this group (owned vector)
+  int16_t *gp_vparents = nullptr;
+  uint8_t gp_no_collat_prefix = 0;    // NO_COLLAT_PREFIX
+  uint8_t gp_synthetic = 0;           // SYNTHETIC
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
   uint8_t *g_assoc = nullptr;         // per group number; bit value 2: that group lies below

@@ -481,6 +481,8 @@ void cm_free_group(cmop deal, group **slot) {
   for (loanstat *&ls : g->run.gp_loanstat) cm_free_loanstatp(deal, &ls);
   cm_free_oc_struct(deal, &g->g_oc);
   cmo_release(deal, g->gp_vsubgroups);
+  cmo_release(deal, g->gp_vsubsetgroups);
+  cmo_release(deal, g->gp_vparents);
   cmo_release(deal, g->g_assoc);
   cmo_free_embed_longname(deal, &g->gp_name);
   cmo_free_record(deal, *slot);

@@ -18,6 +18,7 @@
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
 #include "parser/tranches/block_record.h"
+#include "parser/tranches/group_declarations.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -35,6 +36,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
   s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.record[CMO_RT_BLOCK] = &cm_pars_block_record;
+  s.record[CMO_RT_GROUP] = &cm_pars_group_record;
+  s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
