@@ -107,6 +107,8 @@ TEST_F(GroupSetup, VectorsMadeOnceAtTheDealSize) {
   for (int32_t i = 0; i < CMO_GP_NLOANCB_SIZED; ++i) EXPECT_EQ(entries(g->GP_vloancb[i]), 31);
   EXPECT_EQ(g->GP_vloancb[CMO_GP_NLOANCB_SIZED], nullptr) << "the other loan-callback vectors";
   EXPECT_EQ(g->GP_vp_misc[0], nullptr) << "override vectors are made by their setters";
+  // The deal's vectors are now made for its size: the size is unchanged for the next call.
+  deal->alloc_vect_len = deal->vect_len;
   const size_t live = hook.live.size();
   double *first = g->run.gp_v[GP_VBONDVALS];
   setup(1);

@@ -2,8 +2,8 @@
 // classes with member blocks and sub-classes, collateral groups and schedules, wired into the
 // deal's lists and vectors the way the declarations leave them. The records live in the fixture
 // (deques keep their addresses), so the deal teardown never sees them; the groups are the deal's
-// own (made by the group set-up, so that group references may add to the table), released with
-// the fixture.
+// own (made by the group set-up, so that group references may add to the table), released by
+// the reader deal's teardown.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
-#include "deal/record/teardown.h"
 #include "parser/lexer/cursor_fixture.h"
 
 struct ItemModel : Cursor {
@@ -38,7 +37,6 @@ struct ItemModel : Cursor {
 
   explicit ItemModel(const char *text = "", int32_t level = 0) : Cursor(text, level) {}
   ~ItemModel() {
-    cmo_groups_free(&deal);
     for (auto &t : tranches) cmo_free_embed_longname(&deal, &t.t_name);
     for (auto &c : classes) cmo_free_embed_longname(&deal, &c.c_name);
   }
