@@ -17,6 +17,11 @@ const char CMO_MSG_GROUP_TRAILING[] =
     "Unrecognized characters - %.200s - we are not expecting any other keywords";
 const char CMO_MSG_GROUP_REDEFINED[] = "Invalid redefinition of group dependent";
 const char CMO_MSG_GROUP_SELF[] = "Group %s cannot be a subgroup of itself";
+const char CMO_MSG_GROUP_MIXED_KINDS[] =
+    "All constituent groups of group %s must have the same pseudotype";
+const char CMO_MSG_GROUP_SAME_CONSTITUENTS[] =
+    "Group #%d (%s) and #%d (%s) are made up of the same constituent subgroups.  Please remove "
+    "one of them.";
 
 namespace {
 
@@ -38,6 +43,7 @@ const char *const kGroupKeywords[] = {
 };
 constexpr int32_t kNoKeyword = -1;
 constexpr int32_t kVectStart = 4;
+constexpr int32_t kStrictLevel = 12; // EXTENDED: the checks of a group's constituents
 
 // Appends a group number to a counted vector of group numbers.
 void append_groupno(cmop deal, int16_t *&v, int16_t &n, int32_t groupno) {
@@ -64,6 +70,36 @@ int32_t read_properties(cmop deal, group *g) {
 }
 
 group *group_of(cmop deal, int32_t n) { return n >= 0 ? deal->v_groups[n] : nullptr; }
+
+bool lists(const group *g, int16_t groupno) {
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
+    if (g->gp_vsubgroups[i] == groupno) return true;
+  return false;
+}
+
+// A group made of groups takes their pseudotype (that of the first); in strict checking all of
+// them must share it, and no other group may be made of the same groups.
+void check_constituents(cmop deal, group *g) {
+  if (g->gp_skip || g->run.gp_n_xrs > 0 || g->gp_nsubgroups < 1) return;
+  const int8_t first = deal->v_groups[g->gp_vsubgroups[0]]->gp_kind;
+  if (first) g->gp_kind = first;
+  if (!cm_errchk_applies(deal, kStrictLevel)) return;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
+    if (deal->v_groups[g->gp_vsubgroups[i]]->gp_kind != g->gp_kind) {
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_MIXED_KINDS, cm_longname(&g->gp_name));
+      return;
+    }
+  for (int32_t n = 0; g->gp_no != 0 && n <= deal->top_groupno; ++n) {
+    const group *other = deal->v_groups[n];
+    if (!other || other == g || other->gp_nsubgroups != g->gp_nsubgroups) continue;
+    bool same = true;
+    for (int16_t i = 0; same && i < g->gp_nsubgroups; ++i) same = lists(other, g->gp_vsubgroups[i]);
+    if (!same) continue;
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_SAME_CONSTITUENTS, g->gp_no,
+               cm_longname(&g->gp_name), other->gp_no, cm_longname(&other->gp_name));
+    return;
+  }
+}
 
 } // namespace
 
@@ -109,6 +145,7 @@ int32_t pars_group_declaration(cmop deal) {
     if (!sub) break;
     cm_add_subgroup(deal, g, sub);
   }
+  check_constituents(deal, g);
   return g->gp_no;
 }
 

@@ -82,6 +82,37 @@ TEST(GroupDeclarations, Refusals) {
   }
 }
 
+// At error-check level 12 two groups made of the same groups fail, in any order; group 0 is
+// never reported, and below level 12 the check is not made.
+TEST(GroupDeclarations, SameConstituents) {
+  constexpr const char kTwoThree[] = "GROUP 2\nGROUP 3\nGROUP 4 = 2 3\n";
+  struct Case {
+    const char *last;
+    int32_t level;
+    bool fails;
+    const char *why;
+  } cases[] = {
+      {"GROUP 5 = 3 2\n", 12, true, "the same groups in another order"},
+      {"GROUP 5 = 3 2\n", 10, false, "checked from level 12 only"},
+      {"GROUP 5 = 3 1\n", 12, false, "other groups"},
+      {"GROUP 0 = 3 2\n", 12, false, "group 0 is never reported"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    TrancheDeal d(c.level);
+    d.add_group(0);
+    d.add_group(1);
+    const int jump = d.dispatch(std::string(kTwoThree) + c.last);
+    EXPECT_EQ(jump != 0, c.fails) << d.msg();
+    if (c.fails) {
+      EXPECT_NE(d.msg().find("Group #5 () and #4 () are made up of the same constituent "
+                             "subgroups.  Please remove one of them."),
+                std::string::npos)
+          << d.msg();
+    }
+  }
+}
+
 // UNIQUE ends the keywords: a property after it is text the record does not expect.
 TEST(GroupDeclarations, UniqueEndsTheKeywords) {
   TrancheDeal d;
