@@ -1,11 +1,11 @@
-// The collateral group record as far as the look-ups, the membership tests and the argument
-// parser read and mark it: number, name, subset kind, ground flags, constituent groups,
-// membership and exclusion formulas, association table, note association names, and the marks
-// that formulas set. The group declarations and the collateral set-up fill the rest of the record
-// when they are built.
+// The collateral group record: number, name, subset kind, ground flags, constituent groups,
+// membership and exclusion formulas, association table, note association names, the marks that
+// formulas set, the override and loan-callback vectors, and its run state. The group set-up
+// (deal/items/group_setup.h) makes a group and sizes its vectors; the group declarations fill
+// its settings.
 //
-// The record is plain: its vectors and formulas belong to the deal and are released by its
-// teardown, so the pointers here only refer.
+// The record is plain: it is allocated through the deal's context, and everything it points at
+// is released with it by the group teardown (`cm_free_group`, deal/record/teardown.h).
 #pragma once
 
 #include <cstdint>
@@ -27,29 +27,47 @@ enum : int8_t {
   CMO_GROUP_HMBS = 7,
 };
 
+// Cells of the principal-item override vectors (`GP_vp_misc`, principal items 12 to 16).
+constexpr int32_t CMO_GP_NVP_MISC = 5;
+// The per-period loan callback vectors; the group set-up sizes the first three.
+constexpr int32_t CMO_GP_NLOANCB = 7;
+constexpr int32_t CMO_GP_NLOANCB_SIZED = 3;
+// A cell of an override vector that overrides nothing.
+constexpr double CMO_NO_OVERRIDE = -1e20;
+
 struct group {
-  int32_t g_no = 0;                // group number (0: the deal's whole collateral)
-  cmo_itemname g_name;             // empty when the group has no name
-  int8_t g_subset_kind = CMO_GROUP_ORDINARY;
-  int8_t g_ground = 0;             // bit value 1: pools added directly; 2: declared GROUND
-  int16_t g_nconst = 0;            // constituent groups
-  int16_t *g_vconst = nullptr;
-  char *g_member_expr = nullptr;   // SUBSET FORMULA (expression handle); NULL on ordinary groups
-  char *g_exclude_expr = nullptr;  // EXCLUDE_WHEN (expression handle); may be NULL
-  uint8_t *g_assoc = nullptr;      // per group number; bit value 2: that group lies below
-  char **g_note_names = nullptr;   // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
+  int32_t gp_no = 0;                  // group number (0: the deal's whole collateral)
+  cmo_itemname gp_name;               // empty when the group has no name
+  int8_t gp_kind = CMO_GROUP_ORDINARY;
+  int8_t gp_skip = 0;                 // bit value 1: the group has no collateral; 2: declared GROUND
+  int8_t gp_referenced = 0;           // bit value 1: the deal text refers to the group
+  int16_t gp_nsubgroups = 0;          // constituent groups (owned vector)
+  int16_t *gp_vsubgroups = nullptr;
+  int16_t gp_nsubsetgroups = 0;       // subset groups that list this group (owned vector)
+  int16_t *gp_vsubsetgroups = nullptr;
+  int16_t gp_nparents = 0;            // ordinary groups that list this group (owned vector)
+  int16_t *gp_vparents = nullptr;
+  uint8_t gp_no_collat_prefix = 0;    // NO_COLLAT_PREFIX
+  uint8_t gp_synthetic = 0;           // SYNTHETIC
+  char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
+  char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
+  uint8_t *g_assoc = nullptr;         // per group number; bit value 2: that group lies below
+  char **g_note_names = nullptr;      // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
   int32_t g_n_note_names = 0;
-  cmo_oc_struct *g_oc = nullptr;   // the group's OC structure, when it has one
-  uint8_t g_optredeem_mark = 0;    // an optional redemption targets it: largest target kind + 1
+  cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
+  uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // Marks set by formulas.
-  uint8_t shift_used = 0;          // SHIFT% names the group
-  uint8_t um_used = 0;             // COLL_UNMODIFIED names the group
-  uint8_t avg_hist_used = 0;       // AVG_COLL needs the group's history
+  uint8_t shift_used = 0;             // SHIFT% names the group
+  uint8_t um_used = 0;                // COLL_UNMODIFIED names the group
+  uint8_t avg_hist_used = 0;          // AVG_COLL needs the group's history
   // The pass-through rate of the group's collateral, when it has one (group_rates.h).
-  uint8_t gp_pass_thru_kind = 0;   // set: gp_pass_thru_rate holds the rate
-  double gp_pass_thru_rate = 0.0;  // percent
-  group_run run{};                 // run state (deal/runstate/groups.h)
+  uint8_t gp_pass_thru_kind = 0;      // set: gp_pass_thru_rate holds the rate
+  double gp_pass_thru_rate = 0.0;     // percent
+  // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
+  double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
+  double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback
+  group_run run{};                    // run state (deal/runstate/groups.h)
 };
 
 // A group with either ground bit is a ground group.
-inline bool cm_group_is_ground(const group *g) { return (g->g_ground & 3) != 0; }
+inline bool cm_group_is_ground(const group *g) { return (g->gp_skip & 3) != 0; }

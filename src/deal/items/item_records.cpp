@@ -8,7 +8,6 @@
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/deal_tables.h"
-#include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/oc_structures.h"
@@ -31,14 +30,6 @@ namespace {
 
 // The largest lag of an index no formula gave a lag for (below any lag a formula may give).
 constexpr int32_t kNoLag = INT32_MIN;
-
-// The OC structures belong to the groups, whose own teardown has nothing else of theirs to free
-// yet; they go with the other item records.
-void free_group_oc_structs(cmo *deal) {
-  if (!deal->run.vgroup) return;
-  for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
-    if (group *gr = deal->run.vgroup[g]) cm_free_oc_struct(deal, &gr->g_oc);
-}
 
 } // namespace
 
@@ -64,7 +55,6 @@ void cm_free_item_records(cmo *deal) {
   cm_free_tables(deal);
   cm_free_mwas(deal);
   cm_free_cdotests(deal);
-  free_group_oc_structs(deal);
   deal->items.records.cur_oc_struct = nullptr;
   cmo_release(deal, deal->items.records.index_max_lags);
   deal->items.records.n_index_max_lags = 0;

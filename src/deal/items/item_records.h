@@ -45,6 +45,6 @@ struct cmo_item_records {
 void cm_set_record_name(cmo *deal, cmo_itemname *field, const char *name);
 // Raises the largest lag recorded for the index to `lag` when it is larger.
 void cm_raise_index_max_lag(cmo *deal, int32_t index, int32_t lag);
-// Releases every record of `deal->items.records` and the OC structures of the deal's groups, and
-// clears the fields.
+// Releases every record of `deal->items.records` and clears the fields (the OC structures of
+// the groups go with their groups, cm_free_group).
 void cm_free_item_records(cmo *deal);

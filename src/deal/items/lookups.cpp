@@ -83,8 +83,8 @@ classp cm_resolve_classno(cmop deal, int32_t number) {
 
 group *cm_resolve_groupno(cmop deal, int32_t number) {
   group *g = nullptr;
-  if (number >= 0 && number <= deal->run.max_groupno && deal->run.vgroup)
-    g = deal->run.vgroup[number];
+  if (number >= 0 && number <= deal->top_groupno && deal->v_groups)
+    g = deal->v_groups[number];
   if (!g) cm_group_errdieno(deal, number);
   return g;
 }
@@ -115,11 +115,11 @@ namespace {
 
 // Step 4 of the group test: A is a subset-kind group that B (not a subset group) may hold.
 int subset_a_in_b(cmop deal, const group *ga, const group *gb, int32_t a, int32_t b) {
-  for (int16_t i = 0; i < ga->g_nconst; ++i) {
-    if (cm_group_is_in_groupX(deal, ga->g_vconst[i], b, 0)) continue;
-    if (!ga->g_member_expr) return 0;
-    for (int16_t j = 0; j < gb->g_nconst; ++j) {
-      const int32_t t = gb->g_vconst[j];
+  for (int16_t i = 0; i < ga->gp_nsubgroups; ++i) {
+    if (cm_group_is_in_groupX(deal, ga->gp_vsubgroups[i], b, 0)) continue;
+    if (!ga->gp_formula) return 0;
+    for (int16_t j = 0; j < gb->gp_nsubgroups; ++j) {
+      const int32_t t = gb->gp_vsubgroups[j];
       if (t == a || cm_group_is_in_groupX(deal, a, t, 0)) return 1;
     }
     return 0;
@@ -140,18 +140,18 @@ int cm_group_is_in_groupX(cmop deal, int32_t a, int32_t b, int lookthrough) {
   if (!gb) return 0;
   const group *ga = cm_resolve_groupno(deal, a);
   if (!ga) return 0;
-  if (gb->g_member_expr) {
+  if (gb->gp_formula) {
     if (lookthrough)
-      for (int16_t i = 0; i < gb->g_nconst; ++i)
-        if (cm_group_is_in_groupX(deal, a, gb->g_vconst[i], 0)) return 1;
-    return gb->g_subset_kind == CMO_GROUP_PNOTE_MAIN && ga->g_subset_kind == CMO_GROUP_PNOTE &&
+      for (int16_t i = 0; i < gb->gp_nsubgroups; ++i)
+        if (cm_group_is_in_groupX(deal, a, gb->gp_vsubgroups[i], 0)) return 1;
+    return gb->gp_kind == CMO_GROUP_PNOTE_MAIN && ga->gp_kind == CMO_GROUP_PNOTE &&
                    first_note_names_equal(gb, ga)
                ? 1
                : 0;
   }
-  if (ga->g_subset_kind != CMO_GROUP_ORDINARY) return subset_a_in_b(deal, ga, gb, a, b);
-  for (int16_t i = 0; i < gb->g_nconst; ++i) {
-    const int32_t t = gb->g_vconst[i];
+  if (ga->gp_kind != CMO_GROUP_ORDINARY) return subset_a_in_b(deal, ga, gb, a, b);
+  for (int16_t i = 0; i < gb->gp_nsubgroups; ++i) {
+    const int32_t t = gb->gp_vsubgroups[i];
     if (t == a || cm_group_is_in_groupX(deal, a, t, lookthrough)) return 1;
   }
   return gb->g_assoc && (gb->g_assoc[a] & 2) ? 1 : 0;

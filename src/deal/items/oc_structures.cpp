@@ -9,7 +9,7 @@
 cmo_oc_struct *cm_add_oc_struct(cmop deal, group *g, const classp *classes, int32_t n) {
   cmo_oc_struct *oc = cmo_alloc_record<cmo_oc_struct>(deal);
   if (!oc) return nullptr;
-  oc->oc_groupno = g->g_no;
+  oc->oc_groupno = g->gp_no;
   if (n > 0) {
     oc->oc_classes = cmo_alloc_vector<classp>(deal, n + 1);
     if (oc->oc_classes) {

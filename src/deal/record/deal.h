@@ -37,6 +37,7 @@
 struct cmo;
 using cmop = cmo *;
 struct cmoth_ctrl; // the thread control block of a threaded deal (deal/threads/thread_control.h)
+struct group;      // collateral group record (deal/items/group_record.h)
 struct mb;         // memory block of per-period vectors (deal/runstate/memory_blocks.h)
 struct cmobd;      // bond-data work record of a bond master deal (deal/runstate/memory_blocks.h)
 struct ratecrv;    // rate curve (deal/record/deal_vectors.h)
@@ -317,6 +318,12 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t run_switch = 0;
   uint8_t collat_vect_switch = 0;
   int32_t vect_len = 0;              // periods the per-period vectors are sized for (+21 entries)
+  // The collateral group table (deal/items/group_setup.h): v_groups holds max_groupno + 1 slots
+  // indexed by group number; walks run from 0 to top_groupno and skip empty slots.
+  group **v_groups = nullptr;
+  int16_t top_groupno = -1;          // highest group number that has a slot
+  int16_t max_groupno = -1;          // highest group number ever requested; never lowered
+  int8_t groups_final = 0;           // the group tree is final: no new slot may be made
   int32_t vectsize_override = 0;
   int32_t vectsize_extra = 0;
   int32_t max_vectsize_declared = 0; // MAX_CF_VECTSIZE of the deal file; 480 when none

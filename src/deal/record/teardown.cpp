@@ -16,9 +16,13 @@
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
 #include "deal/runstate/forex.h"
+#include "deal/runstate/group_copies.h"
+#include "deal/items/group_record.h"
 #include "deal/items/item_records.h"
+#include "deal/items/oc_structures.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
@@ -197,8 +201,9 @@ void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: symbol names and define-variables.
+// 22. Deal sections: the collateral groups, symbol names and define-variables.
 void stage_deal_sections(cmop deal, int32_t) {
+  cmo_groups_free(deal);
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
   cmo_abs_summary_info_free(deal);
@@ -414,6 +419,92 @@ void cmo_ifini(cmop *slot) {
   deal->~cmo();
   orvexsys_free(deal, 0, nullptr);
   *slot = nullptr;
+}
+
+void cmo_free_prepcurve(cmop deal, ppc **slot) {
+  if (!slot || !*slot) return;
+  cmo_release(deal, (*slot)->ppc_name);
+  cmo_release(deal, (*slot)->ppc_ramp);
+  cmo_release(deal, *slot);
+}
+
+namespace {
+
+// A vector of three per-period vectors: each of them, then the holder.
+void free_vset3(cmop deal, double **&set) {
+  if (!set) return;
+  for (int32_t i = 0; i < 3; ++i) cmo_release(deal, set[i]);
+  cmo_release(deal, set);
+}
+
+void free_group_vectors(cmop deal, group *g) {
+  group_run &r = g->run;
+  for (double *&v : r.gp_v) cmo_release(deal, v);
+  cmo_free_prepcurve(deal, &r.gp_ppcp);
+  cmo_free_prepcurve(deal, &r.gp_draw_ppcp);
+  for (double *&v : g->GP_vp_misc) cmo_release(deal, v);
+  free_vset3(deal, r.gp_vset3);
+  cmo_mb_free(deal, &r.gp_mb);
+  for (double *&v : g->GP_vloancb) cmo_release(deal, v);
+  for (double *&v : r.gp_vopt) cmo_release(deal, v);
+}
+
+// The quoted note names: each name, then the array.
+void free_note_names(cmop deal, group *g) {
+  for (int32_t i = 0; g->g_note_names && i < g->g_n_note_names; ++i)
+    cmo_release(deal, g->g_note_names[i]);
+  cmo_release(deal, g->g_note_names);
+  g->g_n_note_names = 0;
+}
+
+void free_expr_slot(char *&e) {
+  free_expr_unlink(e);
+  e = nullptr;
+}
+
+} // namespace
+
+void cm_xrs_free(cmop deal, xrs_band **slot) {
+  if (!slot || !*slot) return;
+  xrs_band *b = *slot;
+  free_expr_slot(b->xb_expr);
+  for (double *&v : b->xb_v) cmo_release(deal, v);
+  cmo_release(deal, b->xb_vband);
+  free_vset3(deal, b->xb_vset3);
+  cm_free_group(deal, &b->xb_subset);
+  cmo_release(deal, *slot);
+}
+
+void cm_free_group(cmop deal, group **slot) {
+  if (!slot || !*slot) return;
+  group *g = *slot;
+  free_group_vectors(deal, g);
+  free_note_names(deal, g);
+  free_expr_slot(g->gp_formula);
+  free_expr_slot(g->gp_exclude_when);
+  if (xrs_band **bands = g->run.gp_xrs) {
+    for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &bands[i]);
+    cmo_release(deal, g->run.gp_xrs);
+  }
+  for (loanstat *&ls : g->run.gp_loanstat) cm_free_loanstatp(deal, &ls);
+  cm_free_oc_struct(deal, &g->g_oc);
+  cmo_release(deal, g->gp_vsubgroups);
+  cmo_release(deal, g->gp_vsubsetgroups);
+  cmo_release(deal, g->gp_vparents);
+  cmo_release(deal, g->g_assoc);
+  cmo_free_embed_longname(deal, &g->gp_name);
+  cmo_free_record(deal, *slot);
+}
+
+void cmo_groups_free(cmop deal) {
+  if (!deal->v_groups) return;
+  for (int32_t n = 0; n <= deal->top_groupno; ++n) {
+    group *g = deal->v_groups[n];
+    cm_free_group(deal, &g);
+  }
+  orvexsys_extend_vect(deal->v_groups, deal->max_groupno + 1, -1, static_cast<int32_t>(sizeof(group *)),
+                       1, &deal->ctx, nullptr);
+  deal->v_groups = nullptr;
 }
 
 void cmo_free_embed_longname(cmop deal, char *field) {

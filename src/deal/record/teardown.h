@@ -13,6 +13,9 @@
 #include "deal/record/deal.h"
 
 struct definevar;
+struct group;
+struct ppc;
+struct xrs_band;
 
 // Releases everything the deal record owns in its deal-specific part (and, for a top deal, the
 // settings copies set-up made), then resets that part. The record itself stays. A NULL deal does
@@ -38,6 +41,19 @@ void cmo_clear_deal_specific(cmop deal);
 // Releases the UPDATE_RULES lines from the first slot up to the first empty one, then the
 // table, and nulls the deal's field (teardown stage 23).
 void cm_free_update_rules(cmop deal);
+// A prepayment or draw curve: its name and ramp, then the record; the slot nulled.
+void cmo_free_prepcurve(cmop deal, ppc **slot);
+// A collateral group with everything it owns (its per-period vectors and memory block, XRS band
+// records, loan-status tables, OC structure, constituent vector, formulas, association table,
+// note names and long name), then the record; the variable nulled. Its currency is a reference
+// and stays. A NULL variable, or one holding NULL, does nothing.
+void cm_free_group(cmop deal, group **slot);
+// An XRS band record: its expression and vectors, the group it carries, then the record; the
+// variable nulled.
+void cm_xrs_free(cmop deal, xrs_band **slot);
+// Every group of the deal (0 to top_groupno, empty slots skipped), then the group table. A deal
+// without a table is left alone.
+void cmo_groups_free(cmop deal);
 
 // Frees the long name that a short name field carries ('@', short text, NUL, '@', address) and
 // zeroes the address; the short text stays.

@@ -223,13 +223,13 @@ namespace {
 // The currency a group's amounts are in.
 currency_rec *group_currency(cmop deal, const group *g) {
   currency_rec *own = g->run.gp_currency;
-  if (own && !(deal->run.subset_currency_info_only && g->g_member_expr)) return own;
+  if (own && !(deal->run.subset_currency_info_only && g->gp_formula)) return own;
   if (deal->run.deal_currency) return deal->run.deal_currency;
   if (deal->run.first_currency) cm_deal_currency_errdie(deal);
   return nullptr;
 }
 group *group_of(cmop deal, int32_t g) {
-  group *gp = g >= 0 && g <= deal->run.max_groupno && deal->run.vgroup ? deal->run.vgroup[g] : nullptr;
+  group *gp = g >= 0 && g <= deal->top_groupno && deal->v_groups ? deal->v_groups[g] : nullptr;
   if (!gp) cm_group_errdieno(deal, g);
   return gp;
 }

@@ -75,12 +75,12 @@ void cm_free_loanstatp(cmop deal, loanstat **slot) {
 }
 
 group **cmogroup_scen_cpyalloc(cmop deal) {
-  group *const *old = deal->run.vgroup;
+  group *const *old = deal->v_groups;
   if (!old) {
     cm_errdie(deal, 0, nullptr, kNoTableMsg, "", "");
     return nullptr;
   }
-  const int32_t count = deal->run.max_groupno + 1;
+  const int32_t count = deal->top_groupno + 1;
   auto **table = static_cast<group **>(orvexsys_extend_vect(
       nullptr, 0, count, static_cast<int32_t>(sizeof(group *)), count > 0 ? count : 1,
       &deal->ctx, nullptr));
@@ -91,7 +91,7 @@ group **cmogroup_scen_cpyalloc(cmop deal) {
 
 void cmogroup_scen_free(cmop deal, group **table) {
   if (!table) return;
-  for (int32_t gno = 0; gno <= deal->run.max_groupno; ++gno) {
+  for (int32_t gno = 0; gno <= deal->top_groupno; ++gno) {
     group *&g = table[gno];
     if (!g) continue;
     group_run &r = g->run;

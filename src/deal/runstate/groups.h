@@ -11,6 +11,27 @@ struct currency_rec;
 struct ppc;
 
 constexpr int32_t CMO_GP_NVECTS = 16;     // single per-period vectors
+// The single per-period vectors (`gp_v`) that the group set-up makes with the group's memory
+// block.
+enum : int32_t {
+  GP_VEXCESSINTCASH = 0,  // excess interest cash
+  GP_VBONDVALS,           // bond values (COLL BV and PREV_BV)
+  GP_VNETRATE_AMT,        // rate-weighted amount of rate kind 0
+  GP_VUNMOD_NETRATE_AMT,  // rate kind 4 (unmodified net rate)
+  GP_VNETRATE_MTGDUE_AMT, // COLL_NETRATE_MTGDUE amount
+  GP_VNETRATE_DUE_AMT,    // rate kind 1 (the margin amount)
+  GP_VSERVCASH,           // servicing fee cash (COLL SERVFEE)
+  GP_VNEGAM,              // negative amortisation
+  GP_VDRAWS,              // draws
+  GP_VLOANCB1,            // value written by the per-period loan callback
+  GP_VREINV,              // reinvestment value
+  GP_VCASH_REDUCTION,     // CASH_REDUCTION
+  GP_VINT_REDUCTION,      // INT_REDUCTION
+  GP_VSALE_GAINS,         // SALE_GAINS
+  GP_VDEFEASEDBAL,        // defeased balance
+  GP_VBLNEXT_FEE,         // balloon extension fee (BLNEXTFEE)
+};
+static_assert(GP_VBLNEXT_FEE + 1 == CMO_GP_NVECTS, "one named slot per single vector");
 constexpr int32_t CMO_GP_NOPTVECTS = 4;   // optional per-period vectors
 constexpr int32_t CMO_GP_NLOANSTATS = 13;
 constexpr int32_t CMO_LOANSTAT_NBANDS = 14;

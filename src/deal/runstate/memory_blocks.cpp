@@ -77,11 +77,9 @@ bool keeps_history(double *mb::*field) {
 
 double *alloc_doubles(cmop deal, int32_t entries) { return cmo_alloc_vector<double>(deal, entries); }
 
-// Grow-or-allocate of one vector with N = max_cf_vectsize + 21 and O = prev_cf_vectsize + 21
-// (0 when prev is 0): a missing vector gets N zeros; a present one grows from O to N (keeping
-// the history at the end when the deal restored history and the vector keeps it); a present
-// one with O above N stays as it is.
-void grow_or_alloc(cmop deal, double *&v, bool history) {
+} // namespace
+
+void cmo_size_vect(cmop deal, double *&v, bool history) {
   const int32_t n = deal->vect_len + CMO_VECT_TAIL;
   const int32_t o = deal->alloc_vect_len ? deal->alloc_vect_len + CMO_VECT_TAIL : 0;
   if (!v) {
@@ -95,8 +93,10 @@ void grow_or_alloc(cmop deal, double *&v, bool history) {
     v = static_cast<double *>(orvexsys_realloc(v, o * 8, n * 8, &deal->ctx, nullptr));
 }
 
+namespace {
+
 void grow_field(cmop deal, mb *block, double *mb::*field) {
-  grow_or_alloc(deal, block->*field, keeps_history(field));
+  cmo_size_vect(deal, block->*field, keeps_history(field));
 }
 
 bool is_child(cmop deal) { return deal->parent != nullptr; }
@@ -272,7 +272,7 @@ mb *cmomb_alloc_realloc(cmop deal, mb *block, int32_t type, int shape) {
 
 void cmomb_alloc_realloc_lossvects(cmop deal, mb *block) {
   if (!block) return;
-  for (double *&v : block->v) grow_or_alloc(deal, v, true);
+  for (double *&v : block->v) cmo_size_vect(deal, v, true);
   block->loss = block;
 }
 
@@ -287,7 +287,7 @@ void cmomb_alloc_addlvects(cmop deal, mb *templ, mb *block, int keep, int, int) 
       }
       continue;
     }
-    grow_or_alloc(deal, block->mb_vaddl[i], true);
+    cmo_size_vect(deal, block->mb_vaddl[i], true);
     block->mb_addlvect_mask |= 1u << i;
     if (!selected) continue;
     deal->run.cmo_has_addlvects = 1;
@@ -297,8 +297,8 @@ void cmomb_alloc_addlvects(cmop deal, mb *templ, mb *block, int keep, int, int) 
 }
 
 void cm_alloc_free_mb_addlvects(cmop deal) {
-  for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
-    if (group *gp = deal->run.vgroup ? deal->run.vgroup[g] : nullptr)
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (group *gp = deal->v_groups ? deal->v_groups[g] : nullptr)
       cmomb_alloc_addlvects(deal, nullptr, &gp->run.gp_mb, 0);
   const kept_vect_lengths kept(deal);
   cm_with_error_frame(
@@ -346,8 +346,8 @@ void cmomb_alloc_free_optimalinterest_vects(cmop deal, int on) {
       block->mb_voptimalinterest_premod = alloc_doubles(deal, n);
   };
   apply(cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp);
-  for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
-    if (group *gp = deal->run.vgroup ? deal->run.vgroup[g] : nullptr) apply(&gp->run.gp_mb);
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (group *gp = deal->v_groups ? deal->v_groups[g] : nullptr) apply(&gp->run.gp_mb);
 }
 
 mb *cmo_temp_mb_alloc(cmop deal) {

@@ -276,6 +276,11 @@ void cmomb_alloc_addlvects(cmop deal, mb *templ, mb *block, int keep, int unused
                            int unused2 = 0);
 void cm_alloc_free_mb_addlvects(cmop deal);
 void cmomb_alloc_free_optimalinterest_vects(cmop deal, int on);
+// Sizes one per-period vector to N = max_cf_vectsize + 21 entries from O = prev_cf_vectsize + 21
+// (0 when prev is 0): a missing vector gets N zeros; a present one grows from O to N (keeping
+// the 16 history entries at the end when the deal restored history and `history` is set); a
+// present one with O above N stays as it is.
+void cmo_size_vect(cmop deal, double *&v, bool history);
 // Resizes `v` from `old_bytes` to `new_bytes` keeping its last `tail_bytes` at the new end.
 void *cmo_realloc_vect_copy_tail(cmop deal, void *v, int32_t old_bytes, int32_t new_bytes,
                                  int32_t tail_bytes);

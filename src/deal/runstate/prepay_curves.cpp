@@ -102,8 +102,8 @@ cfassum *cm_active_cfassump(cmop deal) {
 int8_t cm_deal_has_debug_rules(cmop deal) { return static_cast<int8_t>(deal->run.has_debug_rules); }
 
 ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw) {
-  group *const *v = deal->run.vgroup;
-  group *g = groupno >= 0 && groupno <= deal->run.max_groupno && v ? v[groupno] : nullptr;
+  group *const *v = deal->v_groups;
+  group *g = groupno >= 0 && groupno <= deal->top_groupno && v ? v[groupno] : nullptr;
   if (!g) {
     cm_group_errdieno(deal, groupno);
     return nullptr;

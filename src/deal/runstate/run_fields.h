@@ -1,7 +1,7 @@
 // The deal-record and environment fields that the run-state building blocks keep: the switches
-// that decide which per-period vectors a memory block carries, the deal's pool list and group
-// table, the run copies of the cash-flow assumptions, the flags the per-period loan callback
-// set-up reads, the currency and exchange-rate state, and the Treasury look-up state.
+// that decide which per-period vectors a memory block carries, the deal's pool list, the run
+// copies of the cash-flow assumptions, the flags the per-period loan callback set-up reads, the
+// currency and exchange-rate state, and the Treasury look-up state.
 //
 // The deal record carries one `cmo_run_fields` (`deal->run`) in its deal-specific part; the
 // environment carries one `cmo_env_run` (`env->run`), released with the environment.
@@ -10,7 +10,6 @@
 #include <cstdint>
 
 struct pool;
-struct group;
 struct cfassum;
 struct currency_rec;
 struct forex_table;
@@ -65,8 +64,6 @@ struct cmo_run_fields {
   pool *pools = nullptr;         // the deal's pool lines in order
   int32_t n_pools = 0;           // the deal's two pool-line counts
   int32_t n_pools2 = 0;
-  group **vgroup = nullptr;      // group table, 0 to max_groupno; NULL where no group
-  int16_t max_groupno = -1;
   int32_t deal_category = 0;     // index into the deal category list (WL is 2)
 
   // ---- Cash-flow assumptions ----

@@ -53,7 +53,7 @@ template <class T> T *slot_of(cmcpy_mod *h, int32_t s) { return static_cast<T *>
 cmcpy_shape shape_of(cmop deal) {
   cmcpy_shape s{};
   s.n_pool_lines = deal->run.n_pools + deal->run.n_pools2 + 1;
-  s.max_groupno = deal->run.max_groupno;
+  s.max_groupno = deal->top_groupno;
   s.max_index = deal->max_index;
   for (int32_t i = 0; deal->vindex_info && i <= deal->max_index; ++i)
     if (deal->vindex_info[i])
@@ -63,7 +63,7 @@ cmcpy_shape shape_of(cmop deal) {
 }
 
 group *group_or_error(cmop deal, int32_t g) {
-  group *gp = deal->run.vgroup && g >= 0 && g <= deal->run.max_groupno ? deal->run.vgroup[g] : nullptr;
+  group *gp = deal->v_groups && g >= 0 && g <= deal->top_groupno ? deal->v_groups[g] : nullptr;
   if (!gp) cm_group_errdieno(deal, g);
   return gp;
 }

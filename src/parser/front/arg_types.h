@@ -62,9 +62,6 @@ int32_t cm_arg_unavailable(cmop deal, int32_t type, const char *what);
 void cm_add_block_ref(cmop deal, blkp blk, int32_t blockno);
 // Reads the number written at `at` without moving the cursor.
 int32_t cm_arg_number_at(cmop deal, char *at);
-// The quoted group name at the cursor (the cursor moves past it): its group number, negative
-// when no group has that name.
-int32_t cm_arg_quoted_group(cmop deal);
 
 // A keyword-only argument type: a quoted keyword of `list` in `mode`, mapped through `map` when
 // given; the type gives `result`, or its own code when `result` is -1.

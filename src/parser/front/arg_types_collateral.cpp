@@ -24,6 +24,7 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/sections/group_refs.h"
 #include "util/text.h"
 
 namespace {
@@ -314,12 +315,7 @@ cmop top_deal(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 int32_t group_arg(cmop deal) {
   pars_skip_blanks(deal);
   char *const at = deal->rec_cursor;
-  int32_t g = -1;
-  if (pars_peek_char(deal, '"')) {
-    g = cm_arg_quoted_group(deal);
-  } else if ((*at >= '0' && *at <= '9') || *at == '-') {
-    g = pars_longint(deal);
-  }
+  const int32_t g = cm_pars_group_if_any(deal);
   if (g >= 0) cm_replace_arg(deal, at, &deal->rec_cursor, g);
   return g;
 }

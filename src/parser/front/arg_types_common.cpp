@@ -13,14 +13,6 @@ int32_t cm_arg_number_at(cmop deal, char *at) {
   return n;
 }
 
-int32_t cm_arg_quoted_group(cmop deal) {
-  cmo_itemname f;
-  cm_pars_item_name(deal, &f, 20, CMO_KEEP_COPY, "Group");
-  const int32_t g = get_group_int_choice(deal, cm_longname(&f));
-  cmo_free_embed_longname(deal, &f);
-  return g;
-}
-
 int32_t cm_arg_keyword_type(cmop deal, int32_t type, int must, char *start,
                             std::span<const cmo_keyword_type> table) {
   for (const cmo_keyword_type &k : table)

@@ -40,6 +40,7 @@
 #include "parser/front/name_classes.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/sections/group_refs.h"
 #include "parser/reference/index_refs.h"
 #include "expr/parseval.h"
 
@@ -178,17 +179,6 @@ cmo_irr *irr_named(cmop deal, const char *name) {
   return nullptr;
 }
 
-// A group at the cursor: a quoted group name or a number; negative when it is neither. The
-// group section's own reader (XRS_ subset names and the rules of quoted and numbered access)
-// takes this place once the group declarations provide it.
-int32_t read_group(cmop deal) {
-  if (pars_peek_char(deal, '"')) {
-    return cm_arg_quoted_group(deal);
-  }
-  const char c = *deal->rec_cursor;
-  if ((c >= '0' && c <= '9') || c == '-' || c == '(') return pars_longint(deal);
-  return -1;
-}
 
 // A credit enhancement at the cursor: a quoted name or a number; an undeclared name is fatal.
 int32_t read_credit(cmop deal) {
@@ -252,7 +242,7 @@ int32_t t_group(cmop deal, int32_t type, int must, char *start) {
     cm_arg_paren_form(deal, start);
     return type;
   }
-  const int32_t g = read_group(deal);
+  const int32_t g = cm_pars_group_if_any(deal);
   if (g < 0) return cm_arg_fail(deal, must, "%s", CMO_BAD_GROUP_MSG);
   if (fcn_is(deal, "SHIFT%"))
     if (group *gr = cm_resolve_groupno(deal, g)) gr->shift_used = 1;
@@ -602,7 +592,7 @@ bool maybe_bare_word(cmop deal, const char *word) {
 int32_t t_oc_struct(cmop deal, int32_t type, int, char *start) {
   int32_t g = 0;
   if (maybe_bare_word(deal, "GROUP")) {
-    g = read_group(deal);
+    g = cm_pars_group_if_any(deal);
     pars_exact_char(deal, ',');
   }
   group *gr = cm_resolve_groupno(deal, g);

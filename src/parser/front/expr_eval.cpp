@@ -157,13 +157,13 @@ int32_t cm_eval_subset_group_exclude(cmop deal, pool *pip, group *grp, int32_t c
                                      int32_t prev_code) {
   if (pip->pi_category == kPseudoPoolCategory) return 1;
   // A group without an exclusion formula never leaves a pool out.
-  if (!grp->g_exclude_expr) return 1;
+  if (!grp->gp_exclude_when) return 1;
   const bool now =
-      cm_eval_pool_expr_collatper(deal, pip, nullptr, grp->g_exclude_expr, collatper) >= kTrue;
+      cm_eval_pool_expr_collatper(deal, pip, nullptr, grp->gp_exclude_when, collatper) >= kTrue;
   bool before = now;
   if (collatper >= 1 && prev_code >= 0) before = prev_code == 0 || prev_code == 2;
   if (collatper >= 1 && prev_code < 0)
-    before = cm_eval_pool_expr_collatper(deal, pip, nullptr, grp->g_exclude_expr,
+    before = cm_eval_pool_expr_collatper(deal, pip, nullptr, grp->gp_exclude_when,
                                          collatper - 1) >= kTrue;
   if (now) return before ? 0 : 2;
   return before ? 3 : 1;

@@ -252,9 +252,9 @@ classp get_class_classp_choice(cmop deal, const char *name) {
 
 int32_t get_group_int_choice(cmop deal, const char *name) {
   const size_t len = std::strlen(name);
-  if (!deal->run.vgroup) return -1;
-  for (int32_t g = 0; g <= deal->run.max_groupno; ++g)
-    if (const group *gr = deal->run.vgroup[g]; gr && field_matches(gr->g_name, name, len))
+  if (!deal->v_groups) return -1;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (const group *gr = deal->v_groups[g]; gr && field_matches(gr->gp_name, name, len))
       return g;
   return -1;
 }
@@ -286,9 +286,9 @@ int32_t get_tranche_int_choice(cmop deal, char *name) {
     if (!digitstr(digits)) return -1002;
     const int32_t g = std::atoi(digits);
     const group *gr =
-        deal->run.vgroup && g >= 0 && g <= deal->run.max_groupno ? deal->run.vgroup[g] : nullptr;
-    if (gr && gr->g_name.text[0] && !digitstr(cm_longname(&gr->g_name))) {
-      std::string other = std::string("COLLAT_") + cm_longname(&gr->g_name);
+        deal->v_groups && g >= 0 && g <= deal->top_groupno ? deal->v_groups[g] : nullptr;
+    if (gr && gr->gp_name.text[0] && !digitstr(cm_longname(&gr->gp_name))) {
+      std::string other = std::string("COLLAT_") + cm_longname(&gr->gp_name);
       if (other != name) return get_tranche_int_choice(deal, other.data());
     }
   }
@@ -327,9 +327,9 @@ void group_rules_check_block(cmop deal, trp t, blkp b) {
     return;
   const std::string who = std::string("\"") + cm_longname(&t->t_name) + "\"";
   const group *gr = cm_resolve_groupno(deal, g);
-  if (gr && gr->g_name.text[0])
+  if (gr && gr->gp_name.text[0])
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kGroupRulesMsg, deal->deal_name.c_str(),
-                      who.c_str(), cm_longname(&gr->g_name), section);
+                      who.c_str(), cm_longname(&gr->gp_name), section);
   else
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kGroupRulesNoMsg, deal->deal_name.c_str(),
                       who.c_str(), g, section);

@@ -248,7 +248,7 @@ void mark_groups(cmop deal, const cmo_optredeem &o) {
                  cm_longname(&o.optr_name), *g);
       return;
     }
-    uint8_t &mark = deal->run.vgroup[*g]->g_optredeem_mark;
+    uint8_t &mark = deal->v_groups[*g]->g_optredeem_mark;
     mark = std::max<uint8_t>(mark, static_cast<uint8_t>(o.target_type + 1));
   }
 }

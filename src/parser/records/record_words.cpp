@@ -32,7 +32,7 @@ char *cm_rec_formula(cmop deal) {
 }
 
 bool cm_rec_known_group(cmop deal, int32_t g) {
-  return g >= 0 && g <= deal->run.max_groupno && deal->run.vgroup && deal->run.vgroup[g];
+  return g >= 0 && g <= deal->top_groupno && deal->v_groups && deal->v_groups[g];
 }
 
 int32_t cm_rec_group(cmop deal, const char *record) {

@@ -11,6 +11,7 @@
 #include "deal/input/input_files.h"
 #include "deal/input/record_reader.h"
 #include "deal/input/temp_buffers.h"
+#include "deal/record/teardown.h"
 #include "deal/record/test_deal.h"
 #include "parser/driver/file_start.h"
 
@@ -23,6 +24,7 @@ struct ReaderDeal : TestDeal {
     err()->hide_errmsgs = 1; // no parse report on the console
   }
   ~ReaderDeal() {
+    cmo_groups_free(&deal); // groups that group references made
     cmo_orvexfile_free(&deal, &file);
     deal.rec_file = nullptr;
     cm_free_rdrec_state(&deal); // TestDeal takes the record buffer away before the teardown

@@ -1,15 +1,20 @@
 // A test deal with a small hand-built item model: blocks, tranches with their block links,
 // classes with member blocks and sub-classes, collateral groups and schedules, wired into the
 // deal's lists and vectors the way the declarations leave them. The records live in the fixture
-// (deques keep their addresses), so the deal teardown never sees them.
+// (deques keep their addresses), so the deal teardown never sees them; the groups are the deal's
+// own (made by the group set-up, so that group references may add to the table), released by
+// the reader deal's teardown.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <vector>
 
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/lexer/cursor_fixture.h"
 
 struct ItemModel : Cursor {
@@ -19,10 +24,13 @@ struct ItemModel : Cursor {
   std::deque<cmo_class> classes;
   std::deque<std::vector<blkp>> class_blocks;
   std::deque<std::vector<classp>> class_subs;
-  std::deque<group> groups;
-  std::deque<std::vector<int16_t>> group_consts;
-  std::deque<std::vector<uint8_t>> group_assoc;
-  std::vector<group *> vgroup;
+  // The groups the test added, in the order it added them.
+  struct added_groups {
+    cmo *deal;
+    std::vector<int32_t> numbers;
+    group &operator[](size_t i) { return *deal->v_groups[numbers[i]]; }
+    group &front() { return (*this)[0]; }
+  } groups{&deal, {}};
   std::deque<cmo_sched> scheds;
   std::vector<blkp> vblocks{nullptr};
   std::vector<classp> vclasses{nullptr};
@@ -101,25 +109,21 @@ struct ItemModel : Cursor {
 
   group *add_group(int32_t no, const char *name = "", int8_t kind = CMO_GROUP_ORDINARY,
                    std::initializer_list<int16_t> consts = {}) {
-    group &g = groups.emplace_back();
-    g.g_no = no;
-    set_name(g.g_name, name);
-    g.g_subset_kind = kind;
-    auto &vc = group_consts.emplace_back(consts);
-    g.g_nconst = static_cast<int16_t>(vc.size());
-    g.g_vconst = vc.data();
-    if (vgroup.size() <= static_cast<size_t>(no)) vgroup.resize(static_cast<size_t>(no) + 1);
-    vgroup[static_cast<size_t>(no)] = &g;
-    deal.run.vgroup = vgroup.data();
-    deal.run.max_groupno = static_cast<int16_t>(vgroup.size() - 1);
-    return &g;
+    group *g = cm_setup_group(&deal, no);
+    groups.numbers.push_back(no);
+    set_name(g->gp_name, name);
+    g->gp_kind = kind;
+    g->gp_nsubgroups = static_cast<int16_t>(consts.size());
+    if (consts.size()) {
+      g->gp_vsubgroups = cmo_alloc_vector<int16_t>(&deal, static_cast<int64_t>(consts.size()));
+      std::copy(consts.begin(), consts.end(), g->gp_vsubgroups);
+    }
+    return g;
   }
   // Marks group `below` as lying below `above` in the association tables.
   void assoc_below(group *above, int32_t below) {
-    auto &t = group_assoc.emplace_back(64, 0);
-    if (above->g_assoc) std::memcpy(t.data(), above->g_assoc, 64);
-    t[static_cast<size_t>(below)] |= 2;
-    above->g_assoc = t.data();
+    if (!above->g_assoc) above->g_assoc = cmo_alloc_vector<uint8_t>(&deal, 64);
+    above->g_assoc[below] |= 2;
   }
 
   schedp add_sched(int32_t no, const char *name, int32_t kind = 9152) {

@@ -121,9 +121,9 @@ TEST(Lookups, GroupMembership) {
   group *note = m.add_group(5, "NOTE", CMO_GROUP_PNOTE, {3});
   group *other_note = m.add_group(6, "NOTE2", CMO_GROUP_PNOTE, {3});
   char expr[] = "1";
-  main->g_member_expr = expr;
-  note->g_member_expr = expr;
-  other_note->g_member_expr = expr;
+  main->gp_formula = expr;
+  note->gp_formula = expr;
+  other_note->gp_formula = expr;
   char a[] = "A", b[] = "B";
   char *names_a[] = {a}, *names_b[] = {b};
   main->g_note_names = names_a;
@@ -153,6 +153,11 @@ TEST(Lookups, GroupMembership) {
     EXPECT_EQ(cm_group_is_in_groupX(&m.deal, c.a, c.b, c.x), c.expect) << c.reason;
   EXPECT_NE(m.land([&] { cm_group_is_in_groupX(&m.deal, 1, 7, 0); }), 0);
   EXPECT_NE(m.msg().find("can't find GROUP# 7"), std::string::npos) << m.msg();
+  // The formulas and note names are the test's own, not the deal's to release.
+  for (group *g : {main, note, other_note}) {
+    g->gp_formula = nullptr;
+    g->g_note_names = nullptr;
+  }
 }
 
 TEST(Lookups, ExpandClassToTranches) {
@@ -235,7 +240,7 @@ TEST(Lookups, PoolInGroup) {
   ItemModel m;
   m.add_group(0);
   group *ground = m.add_group(1, "G1");
-  ground->g_ground = 2;
+  ground->gp_skip = 2;
   m.add_group(2, "G2");
   m.add_group(3, "ORD", CMO_GROUP_ORDINARY, {1});
   group *yes = m.add_group(4, "YES", CMO_GROUP_SUBSET, {1});
@@ -246,9 +251,9 @@ TEST(Lookups, PoolInGroup) {
   int32_t stop = 0;
   char *one = pars_expr_full("1", none, none, msg, &stop, "1", nullptr, &m.deal.ctx);
   char *zero = pars_expr_full("0", none, none, msg, &stop, "0", nullptr, &m.deal.ctx);
-  yes->g_member_expr = one;
-  no->g_member_expr = zero;
-  other->g_member_expr = one;
+  yes->gp_formula = one;
+  no->gp_formula = zero;
+  other->gp_formula = one;
   pool p{};
   p.pi_groupno = 1;
   pool q{};
@@ -267,8 +272,7 @@ TEST(Lookups, PoolInGroup) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(cm_pool_is_in_group_collatper(&m.deal, c.pip, c.g, -1), c.expect) << c.reason;
-  free_expr_unlink(one);
-  free_expr_unlink(zero);
+  other->gp_formula = nullptr; // it shares yes's formula; the deal releases each formula once
 }
 
 } // namespace

@@ -192,11 +192,11 @@ TEST_F(Currencies, DealRatesAndGroupFactors) {
 
   group a{}, b{};
   group *table[2] = {&a, &b};
-  deal->run.vgroup = table;
-  deal->run.max_groupno = 1;
+  deal->v_groups = table;
+  deal->top_groupno = deal->max_groupno = 1;
   EXPECT_EQ(cm_group_currency_convert_frac_collatper(deal, 0, 1, 3), 1.0) << "no currencies";
-  deal->run.vgroup = nullptr;
-  deal->run.max_groupno = -1;
+  deal->v_groups = nullptr;
+  deal->top_groupno = deal->max_groupno = -1;
 }
 
 // The same files on a deal with four threads. The currency list and the exchange table belong to

@@ -31,8 +31,8 @@ struct GroupCopies : RunFixture {
     g0.run.gp_xrs[0]->xb_vband = shared_band;
     table[0] = &g0;
     table[2] = &g2;
-    deal->run.vgroup = table;
-    deal->run.max_groupno = 2;
+    deal->v_groups = table;
+    deal->top_groupno = deal->max_groupno = 2;
   }
   void TearDown() override {
     group_run &r = g0.run;
@@ -44,8 +44,8 @@ struct GroupCopies : RunFixture {
     cmo_release(deal, r.gp_xrs[0]->xb_v[16]);
     cmo_release(deal, r.gp_xrs[0]);
     cmo_release(deal, r.gp_xrs);
-    deal->run.vgroup = nullptr;
-    deal->run.max_groupno = -1;
+    deal->v_groups = nullptr;
+    deal->top_groupno = deal->max_groupno = -1;
   }
 };
 
@@ -74,10 +74,10 @@ TEST_F(GroupCopies, CopiesOwnTheirPartsAndShareTheRest) {
   EXPECT_EQ(hook.live.size(), live) << "the copy releases what it made and nothing else";
   EXPECT_EQ(g0.run.gp_xrs[0]->xb_vband, shared_band);
 
-  deal->run.vgroup = nullptr;
+  deal->v_groups = nullptr;
   EXPECT_NE(d.run([&] { cmogroup_scen_cpyalloc(deal); }), 0);
   EXPECT_NE(d.msg().find("CMOGROUP_SCEN_CPYALLOC:  old_cmo_vgroupp is NULL "), std::string::npos);
-  deal->run.vgroup = table;
+  deal->v_groups = table;
 }
 
 } // namespace

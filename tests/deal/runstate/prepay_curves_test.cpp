@@ -22,13 +22,13 @@ struct PrepayCurves : RunFixture {
   cfassum cfa{};
   void SetUp() override {
     RunFixture::SetUp();
-    deal->run.vgroup = table;
-    deal->run.max_groupno = 1;
+    deal->v_groups = table;
+    deal->top_groupno = deal->max_groupno = 1;
     deal->run.ocmo_cfassump = &cfa;
   }
   void TearDown() override {
-    deal->run.vgroup = nullptr;
-    deal->run.max_groupno = -1;
+    deal->v_groups = nullptr;
+    deal->top_groupno = deal->max_groupno = -1;
     deal->run.ocmo_cfassump = nullptr;
   }
 };

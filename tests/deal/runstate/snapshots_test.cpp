@@ -21,8 +21,8 @@ struct Snapshots : RunFixture {
   double v0[40] = {};
   void SetUp() override {
     RunFixture::SetUp();
-    deal->run.vgroup = table;
-    deal->run.max_groupno = 0;
+    deal->v_groups = table;
+    deal->top_groupno = deal->max_groupno = 0;
     g0.run.gp_v[0] = v0;
     p1.pi_next = &p2;
     deal->run.pools = &p1;
@@ -39,8 +39,8 @@ struct Snapshots : RunFixture {
   void TearDown() override {
     cmombwork_free(deal, &p1.run.pi_workp);
     for (loanstat *&ls : g0.run.gp_loanstat) cm_free_loanstatp(deal, &ls);
-    deal->run.vgroup = nullptr;
-    deal->run.max_groupno = -1;
+    deal->v_groups = nullptr;
+    deal->top_groupno = deal->max_groupno = -1;
     deal->run.pools = nullptr;
   }
 };

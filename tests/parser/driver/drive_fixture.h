@@ -48,14 +48,14 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
 }
 
 // A handler table of the test's own: the built-in table with every empty record slot, and the
-// BLOCK slot (whose records the order tests write as placeholders), filled with a recording
-// handler and a recording handler in front of every stage. A deal parses with it once attached.
+// BLOCK, GROUP and GROUP_MISCINFO slots (whose records the order tests write as placeholders),
+// filled with a recording handler and a recording handler in front of every stage. A deal parses with it once attached.
 struct TestSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   explicit TestSlots(bool fill = true) {
     drive_log().clear();
     if (!fill) return;
-    table.record[CMO_RT_BLOCK] = nullptr;
+    for (int32_t t : {CMO_RT_BLOCK, CMO_RT_GROUP, CMO_RT_GROUP_MISCINFO}) table.record[t] = nullptr;
     for (auto &h : table.record)
       if (!h) h = &record_logger;
     fill_stages(table, std::make_integer_sequence<int, CM_STAGE_COUNT>{});

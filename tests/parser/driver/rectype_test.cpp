@@ -12,6 +12,7 @@
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/rectype.h"
+#include "parser/tranches/group_declarations.h"
 
 namespace {
 
@@ -214,5 +215,5 @@ TEST(Rectype, DealsParseAtOnceWithTablesOfTheirOwn) {
   EXPECT_EQ(runs[0].groups, 3) << "a tax run reads the TAX section";
   EXPECT_EQ(runs[1].groups, 2) << "the other deal passes over it";
   EXPECT_EQ(cm_drive_builtin_slots().tax_run, &cm_drive_tax_run);
-  EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], nullptr);
+  EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], &cm_pars_group_record);
 }

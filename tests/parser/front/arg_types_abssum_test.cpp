@@ -405,7 +405,8 @@ TEST(AbsSummaryInfoArgs, TypeNamesAndTargets) {
       {"\"1MO_TRIG_TESTVAL\", \"T1\")", "", "CM_PARS_ARGS: unknown OCMOABSITRTYP_xxx",
        "trigger types take no target"},
       {"\"1MO_COUPON\", \"A\", \"WK2\")", "", "WK1", "only WK1 may come third"},
-      {"\"1MO_CPR\", \"NOGROUP\")", "", "Bad GROUP name in expr", "the target is a group"},
+      {"\"1MO_CPR\", NOGROUP)", "", "Bad GROUP name in expr",
+       "the target is a group number or a quoted group name"},
       {"\"1MO_CPRX\")", "", "Not a valid keyword", "an unknown type name"},
       {"1MO_CPR)", "", "", "the name must be quoted"},
   };

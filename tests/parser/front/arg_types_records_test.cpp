@@ -288,7 +288,8 @@ TEST(ArgTypesRecords, CdoTests) {
       {"\"AVG_LIFE\", 1)", 53, "3         ,1 )", false, "a built-in test of group 1"},
       {"\"MD_AVG_DEBT_RATING\")", 53, "1                   )", false, "group 0 without one"},
       {"\"AVG\")", 53, "Not a valid keyword", true, "test names are whole words"},
-      {"\"AVG_LIFE\", 5)", 53, "can't find GROUP# 5", true, "an unknown group"},
+      {"\"AVG_LIFE\", 300)", 53, "Group no 300 exceeds max possible # of GROUPS - 256", true,
+       "a group number above the deal file's limit"},
   };
   run_cases(d, std::begin(cases), std::end(cases));
   EXPECT_STREQ(d.deal.items.records.cdotest_names[9], "FT_AVG_DEBT_RATING_NP");

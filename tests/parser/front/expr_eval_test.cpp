@@ -132,7 +132,7 @@ TEST(EvalWrappers, SubsetGroupExclusionCodes) {
   ClockDeal d;
   Parsed formula(d, "CURMONTH >= 5");
   group grp;
-  grp.g_exclude_expr = formula.e;
+  grp.gp_exclude_when = formula.e;
   pool pip{};
   // Collateral period c stands for period c + 2: excluded from collateral period 3 on.
   EXPECT_EQ(cm_eval_subset_group_exclude(&d.deal, &pip, &grp, 4, -1), 0) << "both excluded";

@@ -58,8 +58,8 @@ TEST(OptredeemRecord, FieldsOfEachKeyword) {
   EXPECT_EQ(g->price_p, nullptr) << "a termination is priced by its termination value";
   EXPECT_EQ(g->distr_p, CMO_OPTR_DISTR_WATERFALL);
   EXPECT_EQ(g->distr_i, 2) << "set with the waterfall distributions";
-  EXPECT_EQ(d.vgroup[1]->g_optredeem_mark, 2) << "GROUP kind 1, plus one";
-  EXPECT_EQ(d.vgroup[0]->g_optredeem_mark, 0) << "not targeted";
+  EXPECT_EQ(d.deal.v_groups[1]->g_optredeem_mark, 2) << "GROUP kind 1, plus one";
+  EXPECT_EQ(d.deal.v_groups[0]->g_optredeem_mark, 0) << "not targeted";
 
   const optrp t = cm_name_to_optrp(&d.deal, "T");
   EXPECT_EQ((std::vector<int32_t>(t->targets, t->targets + 4)),

@@ -1,0 +1,28 @@
+// Creation, sizing and removal of the deal's collateral groups. The deal reaches every group by
+// its number through `v_groups`; `cm_setup_group` makes a group when its number is first met and
+// brings its per-period vectors to the deal's current vector size, `cm_remove_group` drops one.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct group;
+
+// Group numbers of a deal file go up to 255, those of any other source up to 383.
+constexpr int32_t CMO_GROUP_LIMIT_DEAL_FILE = 256;
+constexpr int32_t CMO_GROUP_LIMIT = 384;
+
+extern const char CMO_MSG_GROUP_NO_LIMIT[];   // "Group no %d exceeds max possible # of GROUPS - %d"
+extern const char CMO_MSG_GROUP_AFTER_PARSE[]; // "For deal %.200s new group %d could not be ..."
+
+// Returns group n, creating it (and the table's slots up to n) when its slot is empty, and makes
+// every per-period vector of the group exist at the deal's current size. A number above the
+// limit, or a number that would grow the table once the group tree is final, is a fatal error;
+// when an error trap takes it, NULL is returned and nothing changed.
+group *cm_setup_group(cmop deal, int32_t n);
+
+// Frees group n (1 to top_groupno; group 0 is never removed) and lowers top_groupno past the
+// empty slots below a removed highest group. A number out of range, no table or an empty slot
+// does nothing. max_groupno stays, so the table keeps its size.
+void cm_remove_group(cmop deal, int32_t n);
