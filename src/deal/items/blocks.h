@@ -143,6 +143,19 @@ struct cmo_reset_dates {
   int32_t date = 0;
 };
 
+// One entry of a block's ORIGBAL_REDUCED_TO schedule, in pay-date order. The head entry carries
+// the declared original balance one month before the first pay date with ratio 1.0; each later
+// entry the balance the original balance is reduced to from its pay date on.
+struct pbbr {
+  pbbr *pbbr_next = nullptr;    // next entry (owned by the list)
+  int32_t pbbr_paydate = 0;     // yyyymmdd, the ON date
+  int32_t pbbr_effect_date = 0; // yyyymmdd, the EFFECT date; 0 none
+  double pbbr_balance = 0.0;    // the reduced-to balance
+  double pbbr_ratio = 1.0;      // balance over the block's declared original balance
+  int32_t pbbr_timing = 0;      // 0 BEFORE_PMT, 1 AFTER_PMT
+};
+using pbbrp = pbbr *;
+
 // A block: the unit of a tranche that accrues interest and is paid.
 struct block {
   block *blk_next = nullptr; // next block of the deal
@@ -234,6 +247,13 @@ struct block {
   int32_t *blk_notional_list = nullptr; // tranche or block numbers, ended by -1 (owned)
   double blk_notional_frac = 1.0;
 
+  // ORIGBAL_REDUCED_TO: the schedule (owned list, released by cm_free_pbbr_list) and the entries
+  // of it that the update dates have put in force (references into the list).
+  pbbrp b_pbbr_list = nullptr;
+  pbbrp b_pbbr_cdu = nullptr;      // in force at the deal pay date of the update date applied
+  pbbrp b_pbbr_cdu_prev = nullptr; // in force one month before that pay date
+  pbbrp b_pbbr_applied = nullptr;  // the entry whose balance became the original balance
+
   // Marks.
   uint16_t blk_flags = 0;   // bits 0, 1 excluded from credit support; bit 7 created after settle
   uint8_t blk_pseudo = 0;   // block of a pseudo tranche
@@ -322,6 +342,7 @@ struct tranche {
   char *t_full_name = nullptr; // owned
   cmo_itemname t_name;
   double t_ref_bal = 0.0;     // reference balance of factor-form schedules
+  int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

@@ -619,6 +619,14 @@ void cmo_free_stages_list(cmop deal, stagep first) {
   }
 }
 
+void cm_free_pbbr_list(cmop deal, pbbrp *slot) {
+  if (!slot) return;
+  while (pbbrp entry = *slot) {
+    *slot = entry->pbbr_next;
+    cmo_free_record(deal, entry);
+  }
+}
+
 void cmo_free_blkp_elements(cmop deal, blkp b) {
   if (!b) return;
   drop_expr(b->blk_cpncap_expr);
@@ -648,6 +656,8 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   b->blk_hist_stages = nullptr;
   b->blk_cur_stage = &b->blk_base_stage;
   b->blk_cur_busday = nullptr;
+  b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
+  cm_free_pbbr_list(deal, &b->b_pbbr_list);
 }
 
 void cmo_free_blkp(cmop deal, blkp *slot) {

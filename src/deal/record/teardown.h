@@ -69,9 +69,11 @@ void cmo_free_businessdayp(cmop deal, std::unique_ptr<businessday> *slot);
 void cm_free_stage(cmop deal, stagep *slot);
 // A stage list through stage_next, each stage with cm_free_stage.
 void cmo_free_stages_list(cmop deal, stagep first);
+// An ORIGBAL_REDUCED_TO schedule, entry by entry; the slot nulled.
+void cm_free_pbbr_list(cmop deal, pbbrp *slot);
 // Everything a block owns: its expressions, cap/floor schedule and vectors, its day-count and
-// business-day records, the parts of its base stage, its NEXTSTAGE and history stage lists. The
-// record itself stays (a block may be embedded in another record).
+// business-day records, the parts of its base stage, its NEXTSTAGE and history stage lists, its
+// ORIGBAL_REDUCED_TO schedule (with the references into it). The record itself stays (a block may be embedded in another record).
 void cmo_free_blkp_elements(cmop deal, blkp block);
 // The block's elements, then the block record; the slot nulled.
 void cmo_free_blkp(cmop deal, blkp *slot);

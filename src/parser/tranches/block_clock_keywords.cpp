@@ -159,6 +159,11 @@ void kw_dated(blk_keys_call &c) {
 void kw_next(blk_keys_call &c) {
   cmop deal = c.deal;
   blkp b = c.b;
+  // The schedule's head and pay day stand on the first pay date: it cannot move under them.
+  if (b->b_pbbr_list) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_NEXT_AFTER_PBBR);
+    return;
+  }
   const int32_t date = pars_date_chk_errlevel(deal, 0);
   b->blk_base_stage.stage_nextpay = date;
   b->blk_base_stage.stage_payday = static_cast<uint8_t>(date % 100);

@@ -85,6 +85,8 @@ const char CMO_MSG_BLK_NOT_A_KEYWORD[] = "For deal %.200s tranche/block %s not a
 const char CMO_MSG_BLK_CONTINUED_LAST[] =
     "For deal %.200s block %s. CONTINUED could be used only as the last keyword on the line";
 const char CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED[] = "Block keyword %s is not supported yet";
+const char CMO_MSG_BLK_NEXT_AFTER_PBBR[] =
+    "NEXT keyword must be used before ORIGBAL_REDUCED_TO keyword";
 
 namespace {
 
@@ -93,7 +95,7 @@ constexpr int32_t kWholeWord = 2;
 constexpr int32_t kPrefixToken = 1;
 
 // Which family a code belongs to.
-enum class family { clock, coupon, continued, balance };
+enum class family { clock, coupon, continued, schedule, balance };
 
 family family_of(int32_t code) {
   switch (code) {
@@ -131,6 +133,8 @@ family family_of(int32_t code) {
   case BLK_KW_SHORTFALL_COMPOUND:
   case BLK_KW_COUPON_INDEX_FLOOR: return family::coupon;
   case BLK_KW_CONTINUED: return family::continued;
+  case BLK_KW_ORIGBAL_REDUCED_TO:
+  case BLK_KW_ORIGBAL_CHANGED_TO: return family::schedule;
   default: return family::balance;
   }
 }
@@ -167,6 +171,7 @@ void dispatch(blk_keys_call &c, int32_t code) {
   case family::clock: blk_clock_keyword(c, code); return;
   case family::coupon: blk_coupon_keyword(c, code); return;
   case family::continued: continued(c); return;
+  case family::schedule: cm_pars_block_origbal_reduced_to(c, code); return;
   case family::balance:
     cm_errdief(c.deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED, blk_keyword_list[code]);
     return;

@@ -47,6 +47,8 @@ enum : int32_t {
   BLK_KW_COUPON_INDEX_CEILING = 47,
   BLK_KW_COUPON_FIX = 48,
   BLK_KW_SHORTFALL_COMPOUND = 52,
+  BLK_KW_ORIGBAL_REDUCED_TO = 55,
+  BLK_KW_ORIGBAL_CHANGED_TO = 56,
   BLK_KW_COUPON_INDEX_FLOOR = 58,
   BLK_KW_PAY_AT_PAYRULE_DATES = 60,
   BLK_KW_COUNT = 61,
@@ -60,6 +62,26 @@ enum : int32_t { BLK_KEYS_TO_END = 0, BLK_KEYS_ONE = 1, BLK_KEYS_UNTIL_OTHER = 2
 extern const char CMO_MSG_BLK_NOT_A_KEYWORD[];         // deal, block, word
 extern const char CMO_MSG_BLK_CONTINUED_LAST[];        // deal, block
 extern const char CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED[]; // keyword
+extern const char CMO_MSG_BLK_NEXT_AFTER_PBBR[];
+// The ORIGBAL_REDUCED_TO schedule messages.
+extern const char CMO_MSG_PBBR_TWICE[];            // deal, block
+extern const char CMO_MSG_PBBR_BAD_KEY[];
+extern const char CMO_MSG_PBBR_NEXT_FIRST[];       // keyword
+extern const char CMO_MSG_PBBR_ZERO_ORIGBAL[];     // keyword
+extern const char CMO_MSG_PBBR_PAYDD[];            // keyword, pay day
+extern const char CMO_MSG_PBBR_AFTER_FIRST[];      // keyword, first pay date
+extern const char CMO_MSG_PBBR_NOT_BEFORE_FIRST[]; // keyword, first pay date
+extern const char CMO_MSG_PBBR_INCREASE[];         // keyword
+extern const char CMO_MSG_PBBR_DECREASE[];
+extern const char CMO_MSG_PBBR_TR_PAYDATES[];  // deal, tranche, block position
+extern const char CMO_MSG_PBBR_TR_RATES[];     // deal, tranche, block position
+extern const char CMO_MSG_PBBR_TR_STRUCTURE[]; // deal, tranche, block position
+
+// After a tranche record: whether the tranche's blocks share one ORIGBAL_REDUCED_TO schedule.
+// Sets t_pbbr_kind (0 no schedule on the first block, 1 shared, 2 differing); differing
+// schedules are fatal unless the tranche is a component pseudo tranche (kind 2), of kind 15, or
+// a PSEUDO tranche of type "COMBO".
+void cm_validate_tr_pb_pbbr_list(cmop deal, trp tranche);
 
 // Reads the block keywords at the cursor into the block (already set up by its declarer) and
 // completes the block. `allowed` is NULL or a list of keyword codes ended by -1; `tranche` the

@@ -1,0 +1,29 @@
+// The ORIGBAL_REDUCED_TO entries in force at a date and at an update date.
+#include "clock/origbal_schedule.h"
+
+#include "clock/deal_clock.h"
+#include "util/calendar.h"
+
+pbbrp cm_get_pbbrp(cmop, blkp block, int32_t date) {
+  pbbrp found = nullptr;
+  if (!block) return found;
+  // The entries are in increasing pay-date order (the parser refuses any other).
+  for (pbbrp e = block->b_pbbr_list; e && e->pbbr_paydate <= date; e = e->pbbr_next) found = e;
+  return found;
+}
+
+void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode) {
+  const int32_t paydate = cm_cdu_date_to_deal_paydate(deal, cdu_date);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (!b->b_pbbr_list) continue;
+    if (mode & CMO_PBBR_SET_CDU) {
+      b->b_pbbr_cdu = cm_get_pbbrp(deal, b, paydate);
+      b->b_pbbr_cdu_prev = cm_get_pbbrp(deal, b, addmo_yyyymmdd(paydate, -1));
+    }
+    if ((mode & CMO_PBBR_SET_ORIGBAL) && !b->b_pbbr_applied) {
+      b->b_pbbr_applied = cm_get_pbbrp(deal, b, paydate);
+      if (b->b_pbbr_applied && b->b_pbbr_applied->pbbr_balance > 0.0)
+        b->blk_origbal = b->b_pbbr_applied->pbbr_balance;
+    }
+  }
+}

@@ -1,0 +1,25 @@
+// The entries of the blocks' ORIGBAL_REDUCED_TO schedules in force at a date, and the update
+// step that puts them in force: the entries the update-file readers and the history restatement
+// divide by, and the reduced original balance of a block.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+// Mode bits of cm_apply_block_origbal_reduced_to.
+enum : int32_t {
+  CMO_PBBR_SET_CDU = 1,     // set b_pbbr_cdu and b_pbbr_cdu_prev
+  CMO_PBBR_SET_ORIGBAL = 2, // once per block: b_pbbr_applied and the original balance
+};
+
+// The block's entry in force at the date: the last entry whose pay date is not after it; NULL
+// when the block has no schedule or its first entry is later than the date.
+pbbrp cm_get_pbbrp(cmop deal, blkp block, int32_t date);
+
+// For every block of the deal with a schedule, as of the deal pay date d of the update date:
+// bit 1 sets b_pbbr_cdu to the entry in force at d and b_pbbr_cdu_prev to the entry in force one
+// month before d; bit 2, once per block (while b_pbbr_applied is NULL), sets b_pbbr_applied to
+// the entry in force at d and, when that entry's balance is positive, the block's original
+// balance to it.
+void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode);

@@ -1,0 +1,116 @@
+// The ORIGBAL_REDUCED_TO entries in force: the entry of a date, and the update step in its two
+// modes, on a block of 1000 with the schedule 20231225/1000, 20240125/900, 20240325/800 and a
+// deal clock paying on the 25th from 20240125 (update month m pays on the 25th of month m).
+#include <gtest/gtest.h>
+
+#include "clock/clock_fixture.h"
+#include "clock/origbal_schedule.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
+
+namespace {
+
+struct ScheduleClock : ClockDeal {
+  block b;
+  pbbrp head = nullptr, at_jan = nullptr, at_mar = nullptr;
+
+  ScheduleClock() : ClockDeal(20240125) {
+    b.blk_no = 1;
+    b.blk_origbal = 1000.0;
+    head = add(20231225, 1000.0);
+    at_jan = add(20240125, 900.0);
+    at_mar = add(20240325, 800.0);
+    deal.items.cmo_blkp_list = &b;
+  }
+  ~ScheduleClock() {
+    deal.items.cmo_blkp_list = nullptr;
+    cmo_free_blkp_elements(&deal, &b);
+  }
+  pbbrp add(int32_t date, double balance) {
+    pbbrp e = cmo_alloc_record<pbbr>(&deal);
+    e->pbbr_paydate = date;
+    e->pbbr_balance = balance;
+    e->pbbr_ratio = balance / 1000.0;
+    pbbrp *slot = &b.b_pbbr_list;
+    while (*slot) slot = &(*slot)->pbbr_next;
+    *slot = e;
+    return e;
+  }
+};
+
+TEST(OrigbalSchedule, EntryInForceAtADate) {
+  ScheduleClock d;
+  struct Case {
+    int32_t date;
+    pbbrp ScheduleClock::*expected; // nullptr: no entry
+    const char *why;
+  } cases[] = {
+      {20231224, nullptr, "before the head"},
+      {20231225, &ScheduleClock::head, "on the head"},
+      {20240124, &ScheduleClock::head, "the day before the first reduction"},
+      {20240125, &ScheduleClock::at_jan, "on an entry"},
+      {20240225, &ScheduleClock::at_jan, "between entries"},
+      {20240324, &ScheduleClock::at_jan, "the day before the last"},
+      {20240325, &ScheduleClock::at_mar, "on the last"},
+      {20991231, &ScheduleClock::at_mar, "long after the last"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_get_pbbrp(&d.deal, &d.b, c.date), c.expected ? d.*c.expected : nullptr) << c.why;
+  block none;
+  EXPECT_EQ(cm_get_pbbrp(&d.deal, &none, 20240125), nullptr) << "a block without a schedule";
+}
+
+TEST(OrigbalSchedule, UpdateDatePointers) {
+  struct Case {
+    int32_t cdu_date;
+    pbbrp ScheduleClock::*cdu;
+    pbbrp ScheduleClock::*prev;
+    const char *why;
+  } cases[] = {
+      {20231201, &ScheduleClock::head, nullptr, "pays 20231225; a month before: no entry"},
+      {20240101, &ScheduleClock::at_jan, &ScheduleClock::head, "the reduction month"},
+      {20240201, &ScheduleClock::at_jan, &ScheduleClock::at_jan, "between reductions"},
+      {20240301, &ScheduleClock::at_mar, &ScheduleClock::at_jan, "the second reduction"},
+  };
+  for (const Case &c : cases) {
+    ScheduleClock d;
+    cm_apply_block_origbal_reduced_to(&d.deal, c.cdu_date, CMO_PBBR_SET_CDU);
+    EXPECT_EQ(d.b.b_pbbr_cdu, c.cdu ? d.*c.cdu : nullptr) << c.why;
+    EXPECT_EQ(d.b.b_pbbr_cdu_prev, c.prev ? d.*c.prev : nullptr) << c.why;
+    EXPECT_EQ(d.b.b_pbbr_applied, nullptr) << c.why << ": bit 1 alone applies nothing";
+    EXPECT_DOUBLE_EQ(d.b.blk_origbal, 1000.0) << c.why;
+  }
+}
+
+TEST(OrigbalSchedule, OriginalBalanceOncePerBlock) {
+  struct Case {
+    int32_t first_cdu, second_cdu;
+    double origbal;
+    const char *why;
+  } cases[] = {
+      {20240201, 20240301, 900.0, "the first application holds; the second changes nothing"},
+      {20240301, 20240101, 800.0, "an earlier update date afterwards changes nothing either"},
+      {20231201, 20240301, 1000.0, "the head entry keeps the declared balance"},
+  };
+  for (const Case &c : cases) {
+    ScheduleClock d;
+    cm_apply_block_origbal_reduced_to(&d.deal, c.first_cdu, CMO_PBBR_SET_ORIGBAL);
+    const pbbrp applied = d.b.b_pbbr_applied;
+    cm_apply_block_origbal_reduced_to(&d.deal, c.second_cdu, CMO_PBBR_SET_ORIGBAL);
+    EXPECT_EQ(d.b.b_pbbr_applied, applied) << c.why;
+    EXPECT_DOUBLE_EQ(d.b.blk_origbal, c.origbal) << c.why;
+    EXPECT_EQ(d.b.b_pbbr_cdu, nullptr) << c.why << ": bit 2 alone sets no update pointers";
+  }
+}
+
+TEST(OrigbalSchedule, ZeroBalanceEntryKeepsTheOriginalBalance) {
+  ScheduleClock d;
+  pbbrp zero = d.add(20240425, 0.0);
+  cm_apply_block_origbal_reduced_to(&d.deal, 20240401, CMO_PBBR_SET_CDU | CMO_PBBR_SET_ORIGBAL);
+  EXPECT_EQ(d.b.b_pbbr_applied, zero);
+  EXPECT_EQ(d.b.b_pbbr_cdu, zero);
+  EXPECT_EQ(d.b.b_pbbr_cdu_prev, d.at_mar);
+  EXPECT_DOUBLE_EQ(d.b.blk_origbal, 1000.0) << "only a positive balance replaces it";
+}
+
+} // namespace
