@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kUnsetRate = -1e20;
 
-// Rounding kind 4: the index, the rate and the gross rate each by a specification.
+// Rounding kind 4: the index, the rate and the gross rate each by its own rounding rule.
 constexpr int kRoundByTable = 4;
 
 // Value -999 leaves a rate modification out; -998 takes its base rate itself.

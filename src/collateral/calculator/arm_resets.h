@@ -11,7 +11,7 @@ struct mbs_round_spec;
 // Rounds `rate` by method 1 (nearest eighth), 2 (nearest thousandth) or 3 (up to an eighth);
 // other methods return it unchanged.
 double cmbs_round_coupon(double rate, int method);
-// Rounds `rate` to a multiple of the specification's step in its direction.
+// Rounds `rate` to a multiple of the rounding rule's step in its direction.
 double mbs_round_rate(double rate, const mbs_round_spec &spec);
 // The new net rate at a reset from the current net rate `current` and the index value; moves
 // the work record's index fields on and clears w_arm_first_flag.

@@ -81,10 +81,13 @@ classp cm_resolve_classno(cmop deal, int32_t number) {
   return cmo_classno_p(deal, number);
 }
 
+group *cm_group_at(const cmo *deal, int32_t number) {
+  if (number < 0 || number > deal->top_groupno || !deal->v_groups) return nullptr;
+  return deal->v_groups[number];
+}
+
 group *cm_resolve_groupno(cmop deal, int32_t number) {
-  group *g = nullptr;
-  if (number >= 0 && number <= deal->top_groupno && deal->v_groups)
-    g = deal->v_groups[number];
+  group *g = cm_group_at(deal, number);
   if (!g) cm_group_errdieno(deal, number);
   return g;
 }

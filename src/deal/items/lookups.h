@@ -26,6 +26,8 @@ const char *cm_longname(const cmo_itemname *field);
 // The class of that number through the class vector when it exists, else the list; a number
 // outside 1 to the class count goes to the class error reporter (NULL when it returns).
 classp cm_resolve_classno(cmop deal, int32_t number);
+// The group of that number, or NULL outside 0 to the highest group number or without a record.
+group *cm_group_at(const cmo *deal, int32_t number);
 // The group of that number; outside 0 to the highest group number, or without a record, the
 // group error reporter (NULL when it returns).
 group *cm_resolve_groupno(cmop deal, int32_t number);

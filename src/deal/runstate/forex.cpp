@@ -10,6 +10,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/items/lookups.h"
 #include "deal/errors/user_callback.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -228,17 +229,12 @@ currency_rec *group_currency(cmop deal, const group *g) {
   if (deal->run.first_currency) cm_deal_currency_errdie(deal);
   return nullptr;
 }
-group *group_of(cmop deal, int32_t g) {
-  group *gp = g >= 0 && g <= deal->top_groupno && deal->v_groups ? deal->v_groups[g] : nullptr;
-  if (!gp) cm_group_errdieno(deal, g);
-  return gp;
-}
 } // namespace
 
 double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
                                                 int32_t collatper) {
-  group *a = group_of(deal, group_a);
-  group *b = group_of(deal, group_b);
+  group *a = cm_resolve_groupno(deal, group_a);
+  group *b = cm_resolve_groupno(deal, group_b);
   if (!a || !b) return 1.0;
   currency_rec *ca = group_currency(deal, a);
   currency_rec *cb = group_currency(deal, b);

@@ -120,7 +120,7 @@ struct mbs_ppc {
   const double *ppc_vec; // optional curve values by age
 };
 
-// A coupon rounding specification of an adjustable loan: a rate is rounded to a multiple of
+// A coupon rounding rule of an adjustable loan: a rate is rounded to a multiple of
 // `rs_step` in the direction `rs_dir` (1 up, 2 down, 3 to the nearest, half up; other values
 // leave it).
 struct mbs_round_spec {
@@ -236,7 +236,7 @@ struct mb_work_fixed {
   double w_smm_cut;                        // fraction taken off the monthly prepayment rate
   double w_mdr_cut;                        // fraction taken off the monthly default rate
   double w_negam_max_bal;                  // negative-amortisation limit as a balance
-  mbs_round_spec w_arm_round[3]; // coupon rounding: index, rate and gross-rate specifications
+  mbs_round_spec w_arm_round[3]; // coupon rounding: index, rate and gross-rate rules
   uint8_t w_arm_round_type;                // from adjustable loans: mb_arm_round_type
   uint8_t w_negam_hit;                     // the negative-amortisation limit was reached
   int16_t w_negam_action;                  // from adjustable loans: mb_negam_action

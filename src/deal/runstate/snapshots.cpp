@@ -12,6 +12,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/items/lookups.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/errdie.h"
 #include "deal/runstate/group_copies.h"
@@ -62,12 +63,6 @@ cmcpy_shape shape_of(cmop deal) {
   return s;
 }
 
-group *group_or_error(cmop deal, int32_t g) {
-  group *gp = deal->v_groups && g >= 0 && g <= deal->top_groupno ? deal->v_groups[g] : nullptr;
-  if (!gp) cm_group_errdieno(deal, g);
-  return gp;
-}
-
 // True when the deal has index record 0; else the bad-index error, after which (when an error
 // trap takes it) the index walk must not run: it reads the index records.
 bool index0_present(cmop deal) {
@@ -79,7 +74,7 @@ bool index0_present(cmop deal) {
 // Group 0's per-period value at the current period, or NULL when group 0 has no per-period
 // vector (or is missing, the bad-group error): there is then no value to freeze or thaw.
 double *group0_cell(cmop deal) {
-  group *g0 = group_or_error(deal, 0);
+  group *g0 = cm_resolve_groupno(deal, 0);
   double *v = g0 ? g0->run.gp_v[0] : nullptr;
   return v && deal->curper >= 0 ? &v[deal->curper] : nullptr;
 }
@@ -115,7 +110,7 @@ void thaw_pools(cmop deal, cmcpy_mod *h) {
 void freeze_groups(cmop deal, cmcpy_mod *h) {
   auto *gs = slot_of<group_state>(h, CMCPY_GROUPS);
   for (int32_t g = 0; g <= h->shape.max_groupno; ++g) {
-    group *gp = group_or_error(deal, g);
+    group *gp = cm_resolve_groupno(deal, g);
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gs[g].ls[k]);
@@ -127,7 +122,7 @@ void freeze_groups(cmop deal, cmcpy_mod *h) {
 void thaw_groups(cmop deal, cmcpy_mod *h) {
   auto *gs = slot_of<group_state>(h, CMCPY_GROUPS);
   for (int32_t g = 0; g <= h->shape.max_groupno; ++g) {
-    group *gp = group_or_error(deal, g);
+    group *gp = cm_resolve_groupno(deal, g);
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gp->run.gp_loanstat[k]);

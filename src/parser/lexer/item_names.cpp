@@ -285,8 +285,7 @@ int32_t get_tranche_int_choice(cmop deal, char *name) {
     const char *digits = name + 7;
     if (!digitstr(digits)) return -1002;
     const int32_t g = std::atoi(digits);
-    const group *gr =
-        deal->v_groups && g >= 0 && g <= deal->top_groupno ? deal->v_groups[g] : nullptr;
+    const group *gr = cm_group_at(deal, g);
     if (gr && gr->gp_name.text[0] && !digitstr(cm_longname(&gr->gp_name))) {
       std::string other = std::string("COLLAT_") + cm_longname(&gr->gp_name);
       if (other != name) return get_tranche_int_choice(deal, other.data());

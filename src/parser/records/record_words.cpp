@@ -2,6 +2,7 @@
 #include "parser/records/record_words.h"
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/lookups.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
@@ -32,7 +33,7 @@ char *cm_rec_formula(cmop deal) {
 }
 
 bool cm_rec_known_group(cmop deal, int32_t g) {
-  return g >= 0 && g <= deal->top_groupno && deal->v_groups && deal->v_groups[g];
+  return cm_group_at(deal, g) != nullptr;
 }
 
 int32_t cm_rec_group(cmop deal, const char *record) {

@@ -1,4 +1,4 @@
-// Tests of the adjustable-rate resets: coupon rounding, rounding specifications, index to rate
+// Tests of the adjustable-rate resets: coupon rounding, rounding rules, index to rate
 // with periodic, first and lifetime limits, the coupon reset from the index path and from
 // given coupons, the payment reset within payment caps, and the negative-amortisation limit.
 #include "collateral/calculator/arm_resets.h"
@@ -32,7 +32,7 @@ TEST(CouponRounding, Methods) {
   for (const row &r : rows) EXPECT_DOUBLE_EQ(cmbs_round_coupon(r.rate, r.method), r.expect) << r.why;
 }
 
-TEST(CouponRounding, Specifications) {
+TEST(CouponRounding, RoundingRules) {
   struct row {
     double rate, step;
     uint8_t dir;
@@ -122,7 +122,7 @@ TEST(IndexToRate, MultiplierAndRoundingTables) {
   f.w_arm_round_type = 1;
   EXPECT_DOUBLE_EQ(mbs_index_to_rate(&l.block, 5, 4.56), 7.0) << "7.06 to the nearest eighth";
   EXPECT_DOUBLE_EQ(mbs_index_to_rate(&l.block, 5, 4.57), 7.125) << "7.07 to the nearest eighth";
-  // Type 4: index and rate specifications leave 5.10; the gross-rate specification rounds
+  // Type 4: the index and rate rules leave 5.10; the gross-rate rule rounds
   // 5.10 + 0.375 up to an eighth: 5.5, less the servicing: 5.125.
   f.w_arm_round_type = 4;
   f.w_serv_rate = 0.375;

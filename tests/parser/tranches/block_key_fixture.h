@@ -16,15 +16,8 @@ struct KeyDeal : TrancheDeal {
   explicit KeyDeal(int32_t level = 0) : TrancheDeal(level) {
     deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/holidays/";
     t = add_tranche(1, "A1", 0);
-    b = cmo_append_block(&deal);
-    b->blk_no = 1;
+    b = add_tranche_block(t, 1);
     b->blk_base_stage.stage_ceiling.value = CMO_NO_CEILING;
-    made_blocks = deal.items.cmo_blkp_list;
-    trblk &l = links.emplace_back();
-    l.blk_no = 1;
-    l.blk = b;
-    t->t_blocks = &l;
-    t->t_nblocks = 1;
     b->blk_trp = t;
     deal.items.cmo_trp_list = t;
   }

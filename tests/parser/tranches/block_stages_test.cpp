@@ -22,14 +22,7 @@ struct StageDeal : TrancheDeal {
   blkp b = nullptr;
   explicit StageDeal(int32_t level = 0) : TrancheDeal(level) {
     trp t = add_tranche(1, "A1", 0);
-    b = cmo_append_block(&deal);
-    b->blk_no = 1;
-    made_blocks = deal.items.cmo_blkp_list;
-    trblk &l = links.emplace_back();
-    l.blk_no = 1;
-    l.blk = b;
-    t->t_blocks = &l;
-    t->t_nblocks = 1;
+    b = add_tranche_block(t, 1);
     deal.items.cmo_trp_list = t;
     b->blk_delay = 0;
     b->blk_float = 1;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "deal/items/block_records.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -59,6 +60,20 @@ struct TrancheDeal : ItemModel {
     });
     made_blocks = deal.items.cmo_blkp_list;
     return value;
+  }
+
+  // Appends block `no` to the deal as the only block of tranche `t`; it is released with the
+  // deal's blocks.
+  blkp add_tranche_block(trp t, int32_t no) {
+    blkp b = cmo_append_block(&deal);
+    b->blk_no = no;
+    made_blocks = deal.items.cmo_blkp_list;
+    trblk &l = links.emplace_back();
+    l.blk_no = no;
+    l.blk = b;
+    t->t_blocks = &l;
+    t->t_nblocks = 1;
+    return b;
   }
 
   blkp nth(int32_t no) {
