@@ -356,20 +356,20 @@ void reown_members(cmop deal, classp c) {
 
 // Step 2 of the header: the class of that name, a new one, or the placeholder of the explicit
 // number. NULL when an error came back.
-classp find_or_make(cmop deal, const char *name, int32_t explicit_no) {
+classp find_or_make(cmop deal, const char *name, bool numbered, int32_t explicit_no) {
   classp c = get_class_classp_choice(deal, name);
   if (c) {
     if (c->class_vblocks) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLASS_DUPLICATED, name);
       return nullptr;
     }
-    if (explicit_no && explicit_no != c->class_no) {
+    if (numbered && explicit_no != c->class_no) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLASS_NO_MISMATCH, explicit_no, name, c->class_no);
       return nullptr;
     }
     return c;
   }
-  if (!explicit_no) return cm_append_class(deal);
+  if (!numbered) return cm_append_class(deal);
   if (explicit_no < 1 || explicit_no > kMaxClassNo) {
     cm_class_errdieno(deal, explicit_no);
     return nullptr;
@@ -466,6 +466,7 @@ classp pars_class(cmop deal, const char *name, int32_t nnames, const char *const
   }
   const int16_t count = deal->items.cmo_nclasses;
   int32_t explicit_no = 0;
+  bool numbered = false;
   name_field field(deal);
   if (name) {
     std::string kept;
@@ -473,10 +474,11 @@ classp pars_class(cmop deal, const char *name, int32_t nnames, const char *const
       if (*p != '"' && !cm_is_blank(*p)) kept += *p;
     cm_glue_itemname(deal, &field.f, kNameMax, CMO_KEEP_COPY, "", kept.c_str());
   } else {
-    if (pars_maybe_char(deal, '#')) explicit_no = pars_longint(deal);
+    numbered = pars_maybe_char(deal, '#') != 0;
+    if (numbered) explicit_no = pars_longint(deal);
     cm_pars_item_name(deal, &field.f, kNameMax, CMO_KEEP_COPY, "Class");
   }
-  classp c = find_or_make(deal, field.text(), explicit_no);
+  classp c = find_or_make(deal, field.text(), numbered, explicit_no);
   if (!c) return nullptr;
   cmo_items &it = deal->items;
   if (it.cmo_nclasses != count) {
