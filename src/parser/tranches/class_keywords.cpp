@@ -99,9 +99,11 @@ uint8_t value_of(cmop deal, const char *const *list, int32_t mode = kPrefixToken
   return static_cast<uint8_t>(code < 0 ? 0 : code);
 }
 
+// The expressions of class keywords are followed by further keywords or by "=", so the
+// formula terminator is not asked for.
 exprp read_expr(cmop deal, exprp old) {
   if (old) free_expr_unlink(old);
-  return cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1);
+  return cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0);
 }
 
 // The kinds a setting of `kind` applies to: NSINT spreads to the four NSINT kinds.
@@ -129,7 +131,7 @@ void shortfall_payback(cmop deal, classp c) {
   c->class_shortfalls_payback_set[kind] = 1;
   for_kinds(kind, [&](int32_t k) { c->class_shortfalls_payback[k] = flag; });
   if (flag == CMO_PORTION_CODE) {
-    const int32_t pos = cm_add_arg_expr(deal, cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1));
+    const int32_t pos = cm_add_arg_expr(deal, cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0));
     for_kinds(kind, [&](int32_t k) { c->class_shortfalls_portion_expr[k] = pos; });
   }
   const int32_t earn =

@@ -134,7 +134,7 @@ void set_negated(declaration &d, uint8_t *&v, int32_t pos, uint8_t value) {
 // The percentage in front of a member: "(value) [PCT] [OF]"; -1 when none is given.
 double member_pct(cmop deal) {
   if (!pars_maybe_char(deal, '(')) return -1.0;
-  exprp e = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1);
+  exprp e = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0);
   const double value = cm_eval_expr(deal, e);
   free_expr_unlink(e);
   pars_exact_char(deal, ')');

@@ -93,6 +93,7 @@ void check_xrs_po(cmop deal, classp c) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kXrsPoMsg, cname(c));
 }
 
+// Support expressions are followed by ORIG, so the formula terminator is not asked for.
 // "ORIG" and its number; `literal_zero` tells whether it was written as 0 or (0).
 double orig_value(cmop deal, bool *literal_zero) {
   pars_exact(deal, "ORIG");
@@ -213,7 +214,7 @@ void pars_support_balance(cmop deal, classp c, int super) {
   pars_exact_char(deal, '=');
   exprp &slot = super ? c->class_super_support_bal_expr : c->class_support_bal_expr;
   if (slot) free_expr_unlink(slot);
-  slot = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1);
+  slot = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0);
   cm_expr_force_eval_float_sticky(deal, &slot);
   c->class_flags |= (super ? CMO_CLF_SUPER_SUPPORT_BAL : CMO_CLF_SUPPORT_BAL) | CMO_CLF_GROUP_EXCEPT;
   bool literal_zero = false;
@@ -229,7 +230,7 @@ void pars_support_basis(cmop deal, classp c) {
   pars_exact_char(deal, '=');
   if (!pars_maybe_word(deal, "GROUP")) {
     if (c->class_support_basis_expr) free_expr_unlink(c->class_support_basis_expr);
-    c->class_support_basis_expr = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 1);
+    c->class_support_basis_expr = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0);
     c->class_flags |= CMO_CLF_BASIS_EXPR;
     bool literal_zero = false;
     c->class_orig_support_basis = orig_value(deal, &literal_zero);
