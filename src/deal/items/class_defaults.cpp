@@ -33,7 +33,8 @@ bool qualifies(const cmo_class *c) {
 }
 
 void leaf_defaults(cmo_class &s, const cmo_class *c) {
-  const bool single_real = c->class_nblocks == 1 && c->class_vblocks[0] && c->class_vblocks[0]->blk_declared;
+  const bool single_real =
+      c->class_nblocks == 1 && c->class_vblocks[0] && c->class_vblocks[0]->blk_declared;
   set_if_unset<uint8_t>(s.class_distrib_class, single_real ? CMO_CS_PRORATA : CMO_CS_RULES);
   set_if_unset<uint8_t>(s.class_distrib_int, CMO_CS_RULES);
   set_if_unset<uint8_t>(s.class_distrib_princ, CMO_CS_RULES);
@@ -62,7 +63,8 @@ void top_defaults(cmop deal, cmo_class *c) {
   if (s.class_credit_support_pct_rounding < 0.0) s.class_credit_support_pct_rounding = 0.0;
   for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k) {
     const bool paid_back = k == CMO_SHORTFALL_INTEREST || k == CMO_SHORTFALL_COUPONCAP;
-    set_if_unset<uint8_t>(s.class_shortfalls_payback[k], paid_back ? CMO_TRUE_CODE : CMO_FALSE_CODE);
+    set_if_unset<uint8_t>(s.class_shortfalls_payback[k],
+                          paid_back ? CMO_TRUE_CODE : CMO_FALSE_CODE);
     set_if_unset<uint8_t>(s.class_shortfalls_earn_int[k], CMO_FALSE_CODE);
   }
   set_if_unset<uint8_t>(s.class_writedown_prorata_basis, 1); // CURBAL
@@ -87,7 +89,8 @@ void inherited_defaults(cmo_class &s, const cmo_class &p) {
     s.class_credit_support_pct_rounding = p.class_credit_support_pct_rounding;
   for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k) {
     set_if_unset(s.class_shortfalls_payback[k], p.class_shortfalls_payback[k]);
-    if (s.class_shortfalls_payback[k] == CMO_PORTION_CODE && s.class_shortfalls_portion_expr[k] == 0)
+    if (s.class_shortfalls_payback[k] == CMO_PORTION_CODE &&
+        s.class_shortfalls_portion_expr[k] == 0)
       s.class_shortfalls_portion_expr[k] = p.class_shortfalls_portion_expr[k];
     set_if_unset(s.class_shortfalls_earn_int[k], p.class_shortfalls_earn_int[k]);
   }
@@ -106,7 +109,9 @@ void cm_QA_combined_class_writedown_bal_type(cmop deal, classp combined, classp 
   classp only = nullptr;
   for (int32_t i = 0; i < c->class_nsub; ++i) {
     const classp s = c->class_vsub[i];
-    if (s->class_notional_kind != kNotNotional && s->class_notional_kind != CMO_CLASS_MIXED_NOTIONAL) continue;
+    if (s->class_notional_kind != kNotNotional &&
+        s->class_notional_kind != CMO_CLASS_MIXED_NOTIONAL)
+      continue;
     if (only) {
       cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kCombinedNeedsWdbalMsg,
                         cm_longname(&combined->class_name));
@@ -114,7 +119,8 @@ void cm_QA_combined_class_writedown_bal_type(cmop deal, classp combined, classp 
     }
     only = s;
   }
-  if (only && !only->class_writedown_bal) cm_QA_combined_class_writedown_bal_type(deal, combined, only);
+  if (only && !only->class_writedown_bal)
+    cm_QA_combined_class_writedown_bal_type(deal, combined, only);
 }
 
 void cmo_setdef_class(cmop deal, classp c) {
@@ -158,6 +164,7 @@ void cmo_setdef_all_classes(cmop deal) {
   if (!it.cmo_vclasses) return;
   for (int32_t i = 1; i <= it.cmo_nclasses && it.cmo_vclasses[i]; ++i) {
     const classp c = it.cmo_vclasses[i];
-    if (!c->class_parent || c->class_parent->class_pseudo_kind != CMO_CLASS_PSEUDO_DRF) cmo_setdef_tree(deal, c);
+    if (!c->class_parent || c->class_parent->class_pseudo_kind != CMO_CLASS_PSEUDO_DRF)
+      cmo_setdef_tree(deal, c);
   }
 }

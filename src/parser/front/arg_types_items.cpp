@@ -923,7 +923,8 @@ int32_t t_class_tree(cmop deal, int32_t type, int must, char *start) {
         break;
       a = a->class_parent;
     } else {
-      if (a->class_tree_kind != 2) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNonSubordTreeMsg, fcn);
+      if (a->class_tree_kind != 2)
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNonSubordTreeMsg, fcn);
       break;
     }
   }

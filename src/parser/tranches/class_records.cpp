@@ -45,7 +45,8 @@ constexpr const char *kMixMsg = "Can't mix block/subclass dependencies for class
 constexpr const char *kTooManyBlocksMsg = "With block, too many blocks underly class %s %s";
 constexpr const char *kBlockOwnedMsg = "Block already attached to a class %s %s";
 constexpr const char *kPseudoBlockMsg = "class can't be backed by a non-notional pseudo block. %s";
-constexpr const char *kNotBlockNorClassMsg = "Not a block nor an already-declared class name: %s %s";
+constexpr const char *kNotBlockNorClassMsg =
+    "Not a block nor an already-declared class name: %s %s";
 constexpr const char *kMisspelledHint = "(Likely a misspelled block name.)";
 constexpr const char *kDefineBeforeMsg = "class \"%s\" must be defined before class \"%s\"";
 constexpr const char *kTooManySubsMsg = "too many subclasses under class %s";
@@ -337,8 +338,8 @@ void reown_members(cmop deal, classp c) {
     blkp b = c->class_vblocks[i];
     if (!b->blk_classp || b->blk_classp == c) continue;
     if (!is_macr_combine(b->blk_classp)) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kReownBlockMsg, dbgname_from_blockno(deal, b->blk_no).c_str(),
-                 cname(b->blk_classp));
+      cm_errdief(deal, CMO_ERRCHK_FATAL, kReownBlockMsg,
+                 dbgname_from_blockno(deal, b->blk_no).c_str(), cname(b->blk_classp));
       return;
     }
     b->blk_classp = c;

@@ -4,6 +4,7 @@
 #include "parser/tranches/class_support.h"
 
 #include <cstring>
+#include <string>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -67,12 +68,18 @@ bool list_goes_on(cmop deal) {
   return pars_data_remains(deal) && !pars_peek_char(deal, ',');
 }
 
-// A class named in a list: it must have been declared. NULL (after the error) otherwise.
-classp declared_class(cmop deal, classp c) {
+// The next name of a list, in full.
+std::string list_name(cmop deal) {
   cmo_itemname f;
   cm_pars_Xtrname(deal, &f);
-  const std::string name = cm_longname(&f);
+  std::string name = cm_longname(&f);
   cmo_free_embed_longname(deal, &f);
+  return name;
+}
+
+// A class named in a list: it must have been declared. NULL (after the error) otherwise.
+classp declared_class(cmop deal, classp c) {
+  const std::string name = list_name(deal);
   classp named = get_class_classp_choice(deal, name.c_str());
   if (!named || !named->class_vblocks) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, kUndeclaredMsg, cname(c), name.c_str());
@@ -178,10 +185,7 @@ void pars_support_credits(cmop deal, classp c) {
       !(c->class_vsupport_credits = cmo_alloc_vector<credp>(deal, size)))
     return;
   while (list_goes_on(deal)) {
-    cmo_itemname f;
-    cm_pars_Xtrname(deal, &f);
-    const std::string name = cm_longname(&f);
-    cmo_free_embed_longname(deal, &f);
+    const std::string name = list_name(deal);
     credp cr = get_credit_credp_choice(deal, name.c_str());
     if (!cr) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, kCreditMsg, name.c_str(), kNotYetDeclared);
@@ -216,7 +220,8 @@ void pars_support_balance(cmop deal, classp c, int super) {
   if (slot) free_expr_unlink(slot);
   slot = cm_pars_expr_full(deal, nullptr, nullptr, 1, 1, 0);
   cm_expr_force_eval_float_sticky(deal, &slot);
-  c->class_flags |= (super ? CMO_CLF_SUPER_SUPPORT_BAL : CMO_CLF_SUPPORT_BAL) | CMO_CLF_GROUP_EXCEPT;
+  c->class_flags |=
+      (super ? CMO_CLF_SUPER_SUPPORT_BAL : CMO_CLF_SUPPORT_BAL) | CMO_CLF_GROUP_EXCEPT;
   bool literal_zero = false;
   const double orig = orig_value(deal, &literal_zero);
   (super ? c->class_orig_super_support_bal : c->class_orig_support_bal) = orig;

@@ -177,7 +177,9 @@ TEST(ClassRecords, KeywordsSetTheirFields) {
       {"PSEUDO INFO ", [](auto &c) { return c.class_pseudo_kind * 10 + c.class_role_bits; }, 22},
       {"PSEUDO DRF ", [](auto &c) { return c.class_pseudo_kind * 10 + c.class_role_bits; }, 30},
       {"SHORTFALL_EARN_INT NSINT AS_BALANCE",
-       [](auto &c) { return c.class_shortfalls_earn_int[5] * 10 + c.class_shortfalls_earn_int_set[8]; },
+       [](auto &c) {
+         return c.class_shortfalls_earn_int[5] * 10 + c.class_shortfalls_earn_int_set[8];
+       },
        41},
       {"SHORTFALL_PAYBACK PRINCIPAL_LOSS AS_INTEREST",
        [](auto &c) { return c.class_shortfalls_payback[CMO_SHORTFALL_PRINCIPAL_LOSS]; }, 4},
@@ -342,7 +344,8 @@ TEST(ClassRecords, MemberRefusals) {
     const char *records;
     const char *message;
   } cases[] = {
-      {"CLASS \"A\" = A\nCLASS \"K\" = \"A\" B\n", "Can't mix block/subclass dependencies for class K B"},
+      {"CLASS \"A\" = A\nCLASS \"K\" = \"A\" B\n",
+       "Can't mix block/subclass dependencies for class K B"},
       {"CLASS \"K\" = A Z\n", "Undeclared tree element for class K Z"},
       {"CLASS \"K\" = A\nCLASS \"L\" = A\n", "Block already attached to a class A K"},
       {"CLASS \"K\" = Q\n", "class \"Q\" must be defined before class \"K\""},
@@ -402,7 +405,8 @@ TEST(ClassRecords, PortionPositionBeyondAByte) {
   ClassDeal d;
   d.abc();
   for (int i = 0; i < 299; ++i) cm_add_arg_expr(&d.deal, nullptr);
-  ASSERT_EQ(d.dispatch("CLASS \"K\" SHORTFALL_PAYBACK INTEREST PORTION (0.25) = A\n"), 0) << d.msg();
+  ASSERT_EQ(d.dispatch("CLASS \"K\" SHORTFALL_PAYBACK INTEREST PORTION (0.25) = A\n"), 0)
+      << d.msg();
   EXPECT_EQ(d.cls("K")->class_shortfalls_portion_expr[CMO_SHORTFALL_INTEREST], 300);
 }
 

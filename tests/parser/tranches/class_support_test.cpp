@@ -82,7 +82,8 @@ TEST(ClassSupport, SupportBalanceOrigValues) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.orig);
     SupportDeal d(c.level);
-    const int value = d.run(std::string("CLASS \"K\" = IO , SUPPORT_BALANCE = (1000) ORIG ") + c.orig);
+    const int value =
+        d.run(std::string("CLASS \"K\" = IO , SUPPORT_BALANCE = (1000) ORIG ") + c.orig);
     EXPECT_EQ(value != 0, c.error) << d.msg();
     if (c.error)
       EXPECT_NE(d.msg().find("Nontrivial orig support balance expression evaluates to zero"),
@@ -189,7 +190,8 @@ TEST(ClassSupport, Refusals) {
        "EXCHANGE tranche pct are allowed only with COMBINE_CLASSES .. MACR"},
       {0, "CLASS \"K\" = IO , COMBINE_CLASSES MACR = 150 PCT \"A\"",
        "EXCHANGE tranche pct can't exceed 100%"},
-      {0, "CLASS \"K\" = IO , COMBINE_CLASSES MACR = 0 \"A\"", "EXCHANGE tranche pct must be positive"},
+      {0, "CLASS \"K\" = IO , COMBINE_CLASSES MACR = 0 \"A\"",
+       "EXCHANGE tranche pct must be positive"},
       {0, "CLASS \"K\" = IO , COMBINE_CLASSES = \"Z\"", "Undeclared tree element for class K Z"},
       {0, "CLASS \"K\" = IO , COMBINE_CLASSES = \"A\"\nCLASS \"L\" = , COMBINE_CLASSES = \"A\"",
        "class \"A\" can't be combined into multiple non-MACR classes \"K\" and \"L\""},
