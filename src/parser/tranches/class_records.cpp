@@ -332,9 +332,11 @@ void check_member_pcts(cmop deal, classp c) {
 }
 
 // A member owned by a MACR combine class moves to this class; any other owner is an error.
+// The blocks of a parent class are its subclasses' own, so only a class of blocks has its blocks
+// looked at.
 void reown_members(cmop deal, classp c) {
   if (is_macr_combine(c)) return;
-  for (int16_t i = 0; i < c->class_nblocks; ++i) {
+  for (int16_t i = 0; c->class_nsub == 0 && i < c->class_nblocks; ++i) {
     blkp b = c->class_vblocks[i];
     if (!b->blk_classp || b->blk_classp == c) continue;
     if (!is_macr_combine(b->blk_classp)) {

@@ -385,6 +385,41 @@ TEST(ClassRecords, MemberRefusals) {
       << d.msg();
 }
 
+// A member that a MACR combine class holds moves to the class that names it next (an EXCHANGE
+// block, a subclass); another owner is an error.
+TEST(ClassRecords, MembersMoveFromMacrCombineClasses) {
+  struct Case {
+    const char *records;
+    const char *message; // empty: accepted
+  } cases[] = {
+      {"CLASS \"M\" = X , COMBINE_CLASSES MACR = \"A\"\nCLASS \"N\" = X\n", ""},
+      {"CLASS \"M\" = X , COMBINE_CLASSES FIXFLT = \"A\"\nCLASS \"N\" = X\n",
+       "X already attached to a class M"},
+      {"CLASS \"M\" = \"S\" , COMBINE_CLASSES MACR = \"A\"\nCLASS \"N\" = \"S\"\n", ""},
+      {"CLASS \"M\" = \"S\"\nCLASS \"N\" = \"S\"\n",
+       "class can only be used as backing non-MACR class once. S"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records);
+    ClassDeal d;
+    d.abc();
+    d.blocks({{5, 100}});
+    d.tranche("X", {5});
+    d.nth(5)->blk_tr_kind = CMO_TK_EXCHANGE;
+    const int value = d.dispatch(std::string("CLASS \"A\" = A\nCLASS \"S\" = B\n") + c.records);
+    if (*c.message) {
+      EXPECT_NE(value, 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+      continue;
+    }
+    ASSERT_EQ(value, 0) << d.msg();
+    const bool moved_block = std::string(c.records).find("= X") != std::string::npos;
+    if (moved_block) EXPECT_EQ(d.nth(5)->blk_classp, d.cls("N"));
+    else EXPECT_EQ(d.cls("S")->class_parent, d.cls("N"));
+    EXPECT_EQ(d.nth(2)->blk_classp, d.cls("S")) << "a subclass keeps its own blocks";
+  }
+}
+
 // Member percentages of a MACR combine class made of blocks: 1.0 where a member has none.
 TEST(ClassRecords, MemberPercentagesWithMacr) {
   ClassDeal d;
