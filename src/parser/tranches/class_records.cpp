@@ -266,8 +266,9 @@ void record_members(declaration &d) {
     std::string member;
     bool negated = false;
     double pct = -1.0;
+    blkp next = nullptr;
     if (!range_end.empty()) {
-      const blkp next = d.prev_block ? d.prev_block->blk_next : nullptr;
+      next = d.prev_block ? d.prev_block->blk_next : nullptr;
       if (!next) {
         cm_errdief(deal, CMO_ERRCHK_FATAL, kRangeMsg, range_end.c_str(), kRangeHint);
         return;
@@ -296,6 +297,9 @@ void record_members(declaration &d) {
       if (member.empty()) return;
     }
     if (!add_member(d, member, negated, pos, pct) || d.ground) return;
+    // A range walks on from the block it generated, whatever its name resolved to, so that it
+    // always reaches the end of the block list.
+    if (next) d.prev_block = next;
   }
 }
 
