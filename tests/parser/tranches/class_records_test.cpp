@@ -420,6 +420,31 @@ TEST(ClassRecords, MembersMoveFromMacrCombineClasses) {
   }
 }
 
+// Member look-up: a name that is a class and a block gives the class unless the block is
+// preferred; nothing found is an error only when asked for.
+TEST(ClassRecords, ClassOrBlockLookUp) {
+  ClassDeal d;
+  d.abc();
+  ASSERT_EQ(d.dispatch("CLASS \"A\" = A\n"), 0) << d.msg();
+  struct Case {
+    const char *name;
+    int prefer_block;
+    int32_t result;
+  } cases[] = {{"A", 0, 3}, {"A", 1, 2}, {"B", 0, 2}, {"Z", 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    classp k = nullptr;
+    blkp b = nullptr;
+    EXPECT_EQ(get_classblk(&d.deal, c.name, &k, &b, c.prefer_block, 0), c.result);
+    EXPECT_EQ(k != nullptr, c.result == 3);
+    EXPECT_EQ(b != nullptr, c.result == 2);
+  }
+  classp k = nullptr;
+  blkp b = nullptr;
+  EXPECT_NE(d.land([&] { get_classblk(&d.deal, "Z", &k, &b, 0, 1); }), 0);
+  EXPECT_NE(d.msg().find("Not a previously declared Class or Block: Z"), std::string::npos);
+}
+
 // Member percentages of a MACR combine class made of blocks: 1.0 where a member has none.
 TEST(ClassRecords, MemberPercentagesWithMacr) {
   ClassDeal d;
