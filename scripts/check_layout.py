@@ -59,6 +59,8 @@ EXCEPTIONS = {
         'the ABS summary identifier table is read with the keyword reader',
     ('deal/items/abssum_ids.cpp', 'parser/driver/deal_header.h'):
         "an identifier's deal types are checked against the deal's category and asset-key words",
+    ('deal/items/record_vectors.cpp', 'parser/tranches/class_records.h'):
+        'the automatic class tree is made by the class builder, as the CLASS record makes classes',
     ('deal/items/item_records.cpp', 'parser/lexer/item_names.h'):
         'item records take their names through the long-name encoding',
     ('deal/items/pool_membership.cpp', 'parser/front/expr_eval.h'):

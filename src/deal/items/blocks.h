@@ -277,6 +277,7 @@ struct block {
   // Groups and classes.
   int16_t blk_groupno = 0;
   int16_t blk_xrs_groupno = -999;
+  int16_t blk_support_basis_group = 0; // SUPPORT_BASIS GROUP of the block's class
   cmo_class *blk_classp = nullptr; // the class that holds the block
   cmo_irr *blk_irrp = nullptr;
 

@@ -17,8 +17,3 @@ void cmo_setdef_class(cmop deal, classp c);
 // At error-check level 12 and above: a combined class whose tree holds two sub-classes that are
 // not notional on one basis needs an explicit WRITEDOWN_BAL (a non-fatal level-12 error).
 void cm_QA_combined_class_writedown_bal_type(cmop deal, classp combined, classp c);
-
-// 1 when every member block of the class (and of its sub-classes) is notional, or principal-only;
-// a class without members is neither.
-int class_is_pure_notional(const cmo_class *c);
-int class_is_pure_po(const cmo_class *c);

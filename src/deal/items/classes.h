@@ -1,10 +1,13 @@
-// The class record (`classp`): a node of the deal's class trees with its member blocks and
-// sub-classes, the links the class parser and COMBINE_CLASSES make, the marks the validation and
-// the argument parser set, and the class settings that the CLASS keywords store and the default
-// filler completes (deal/items/class_defaults.h).
+// The class record (`classp`): a node of the deal's class trees. A ground class holds blocks, a
+// parent class holds other classes; the record carries the settings by which writedowns,
+// writeups, distributions, shortfalls and credit support are applied to the tree, the support
+// and combination relations of the CLASS record, the marks derived from the members, and the
+// fields the class-tree validation and the credit model fill after parsing.
 //
-// The record is plain: its vectors and the records it points at belong to the deal (the class
-// declarations allocate them and the deal teardown releases them), so the pointers only refer.
+// Records are allocated zero-filled through the deal's allocation context and linked into the
+// deal's class list (`cmo_classp_list`); the vectors and expressions a class holds belong to it
+// and are released by `cm_free_classes`. The classes, blocks and credit enhancements its vectors
+// point at only are referred to. Member vectors hold `cm_get_max_class_vectsize` entries.
 #pragma once
 
 #include <cstdint>
@@ -12,86 +15,187 @@
 #include "deal/items/blocks.h"
 #include "deal/items/item_name.h"
 
+struct cmo;
 struct cmo_class;
+struct cmo_credit;
 using classp = cmo_class *;
 
-// Combination kinds of COMBINE_CLASSES, counted from 1 ("MACR" 1 ... "UNCAPPING" 10).
-constexpr int8_t CMO_COMBINE_PNOTE = 6;
+// Bits of class_role_bits.
+constexpr uint8_t CMO_CLASS_DUMMY = 1;  // a dummy class
+constexpr uint8_t CMO_CLASS_PSEUDO = 2; // a pseudo class (PSEUDO, PSEUDO INFO)
+
+// class_pseudo_kind.
+enum : uint8_t {
+  CMO_CLASS_NOT_PSEUDO = 0,
+  CMO_CLASS_PSEUDO_PLAIN = 1, // PSEUDO
+  CMO_CLASS_PSEUDO_INFO = 2,  // PSEUDO INFO
+  CMO_CLASS_PSEUDO_DRF = 3,   // PSEUDO DRF
+};
+
+// class_combine_type: the exchange type of COMBINE_CLASSES, counted from 1.
+constexpr uint8_t CMO_COMBINE_MACR = 1;
+constexpr uint8_t CMO_COMBINE_PNOTE = 6;
+
+// class_notional_kind of a class whose members are notional of different kinds (or unknown).
+constexpr int8_t CMO_CLASS_MIXED_NOTIONAL = 99;
 
 // Root kind of a ROOTLIST deal (the root class's DISTRIB_CLASS code).
 constexpr uint8_t CMO_DISTRIB_ROOTLIST = 4;
 
-// The settings of a class: 8-bit codes, 0 where the deal file gave none.
-struct cmo_class_settings {
-  uint8_t distrib_class = 0;   // 1 PRORATA, 2 SUBORD, 3 RULES, 4 ROOTLIST, 5 AUTO
-  uint8_t distrib_int = 0;     // as DISTRIB_CLASS
-  uint8_t distrib_princ = 0;   // as DISTRIB_CLASS
-  uint8_t writedown_bal = 0;   // 1 PRORATA, 2 SUBORD, 4 ROOTLIST, 10 RULES, 17 PRORATA_BY_GROUP,
-                               // 33 PRORATA_BY_RULES
-  uint8_t writedown_limit = 0; // 1 NONE, 2 OPTIMAL, 3 BALANCE
-  uint8_t prorata_intshort_base = 0; // 1 BALANCE, 2 ACCRUAL, 3 EXPLICIT
-  uint8_t waterfall = 0;       // 1 SUBORD, 2 SHARE, 3 UP, 4 RULES, 5 ROOTLIST, 6 PRORATA
-  uint8_t distrib_waterfall = 0; // 1 PRINCIPAL, 2 BALANCE
-  uint8_t writeup_bal = 0;     // 1 TRUE, 2 FALSE
-  uint8_t pshort_alloc = 0;    // 1 UNSCHED, 2 PRORATA
-  uint8_t writedown_prorata_basis = 0; // 1 CURBAL, 2 BEGBAL, 3 MIN_CURBAL_ORIGBAL,
-                                       // 4 MIN_BEGBAL_ORIGBAL
-  uint8_t balpay_prorata_basis = 0;    // as WRITEDOWN_PRORATA_BASIS
-  uint8_t propagate_sched_unsched = 0; // 1 TRUE, 2 FALSE
-  uint8_t propagate_payment = 0;       // 1 TRUE, 2 FALSE, 3 CLASSIC
-  uint8_t calc_wdbalint = 0;           // a flag
-  uint8_t shortfall_payback[CMO_N_SHORTFALL_KINDS] = {}; // 1 TRUE, 2 FALSE, 3 PORTION,
-                                                         // 4 AS_INTEREST
-  double shortfall_payback_portion[CMO_N_SHORTFALL_KINDS] = {}; // PORTION parameter; 0 none
-  uint8_t shortfall_earn_int[CMO_N_SHORTFALL_KINDS] = {}; // 1 TRUE, 2 FALSE, 3 NO_ACCUM,
-                                                          // 4 AS_BALANCE
-  double credit_support_pct_rounding = -1.0; // negative: not given
-};
-
-// Setting codes used by the default filler.
+// Setting codes, 0 where the deal file gave none.
 enum : uint8_t {
-  CMO_CS_PRORATA = 1,
+  CMO_CS_PRORATA = 1, // DISTRIB_CLASS, DISTRIB_INT, DISTRIB_PRINC
   CMO_CS_SUBORD = 2,
   CMO_CS_RULES = 3,
   CMO_CS_AUTO = 5,
-  CMO_WDBAL_PRORATA = 1,
-  CMO_WDBAL_SUBORD = 2,
+  CMO_WDBAL_PRORATA = 1, // WRITEDOWN_BAL (bit patterns: RULES carries the SUBORD bit, the two
+  CMO_WDBAL_SUBORD = 2,  // BY codes the PRORATA bit)
+  CMO_WDBAL_ROOTLIST = 4,
+  CMO_WDBAL_RULES = 10,
   CMO_WDBAL_PRORATA_BY_GROUP = 17,
-  CMO_WDLIMIT_NONE = 1,
+  CMO_WDBAL_PRORATA_BY_RULES = 33,
+  CMO_WDLIMIT_NONE = 1, // WRITEDOWN_LIMIT
   CMO_WDLIMIT_OPTIMAL = 2,
   CMO_WDLIMIT_BALANCE = 3,
-  CMO_WATERFALL_SUBORD = 1,
+  CMO_WATERFALL_SUBORD = 1, // WATERFALL: 2 SHARE, 3 UP (also written PRORATA)
+  CMO_WATERFALL_UP = 3,
   CMO_WATERFALL_RULES = 4,
-  CMO_TRUE_CODE = 1,
+  CMO_WATERFALL_ROOTLIST = 5,
+  CMO_TRUE_CODE = 1, // TRUE/FALSE settings; SHORTFALL_PAYBACK also 3 PORTION, 4 AS_INTEREST
   CMO_FALSE_CODE = 2,
   CMO_PORTION_CODE = 3,
+  CMO_AS_INTEREST_CODE = 4,
+};
+
+// Bits of class_flags.
+enum : uint16_t {
+  CMO_CLF_NO_SUPPORT = 0x0001,       // every block under the class is excluded from support
+  CMO_CLF_SUPPORT_BAL = 0x0004,      // SUPPORT_BALANCE given
+  CMO_CLF_SUPER_SUPPORT_BAL = 0x0008, // SUPER_SUPPORT_BALANCE given
+  CMO_CLF_BASIS_EXPR = 0x0010,       // SUPPORT_BASIS given as an expression
+  CMO_CLF_BASIS_GROUP = 0x0020,      // SUPPORT_BASIS GROUP given
+  CMO_CLF_AFTER_SETTLE = 0x0080,     // some block under the class was made after settlement
+  CMO_CLF_SUPPORT_CLASSES = 0x0200,  // SUPPORT_CLASSES given
+  CMO_CLF_PLAIN_SUPPORT_BAL = 0x0800, // SUPPORT_BALANCE without _OVERRIDE
+  CMO_CLF_GROUP_EXCEPT = 0x1000,     // PRORATA_BY_GROUP EXCEPT, or a support balance given
 };
 
 // A class present-value settings record (filled by the class present-value set-up).
 struct class_pvcf;
 
 struct cmo_class {
-  cmo_class *c_next = nullptr;     // next class of the deal's list
-  int32_t c_no = 0;                // 1-based class number
-  cmo_itemname c_name;
-  cmo_class *c_parent = nullptr;
-  int32_t c_nsub = 0;              // sub-classes
-  cmo_class **c_vsub = nullptr;
-  int16_t c_nblocks = 0;           // member blocks
-  blkp *c_vblocks = nullptr;
-  int8_t c_in_root_tree = 0;       // 1 under the root class, 0 under other top classes
-  uint16_t c_flags = 0;            // bit value 1: every member block is excluded from support
-  uint8_t c_combined = 0;          // the class carries a combination link
-  cmo_class *c_combine = nullptr;  // the combination class COMBINE_CLASSES made
-  int8_t c_combine_kind = 0;       // on a combination class: 1 MACR ... 6 PNOTE ... 10 UNCAPPING
-  uint8_t c_is_combined = 0;       // the class is a combined class
-  cmo_class **c_combine_list = nullptr; // the classes it combines
-  int32_t c_n_combine = 0;
-  int8_t c_tree_kind = 0;          // 0 SUBORD tree walks on, 2 ends the walk, others not meaningful
-  uint8_t support_fn_used = 0;     // a class-tree function walked through this class
-  uint8_t c_drf = 0;               // declared with DRF
-  cmo_class *c_next_subord = nullptr; // the next subordinate sibling (writedown subordination)
-  int32_t c_notional_mark = 99;    // 0, the members' common notional basis code, or 99
-  cmo_class_settings c_set;
+  double class_orig_support_basis = 0.0; // ORIG value after a SUPPORT_BASIS expression
+  double class_origbal = 0.0;     // non-notional member blocks plus the member subclasses
+  cmo_itemname class_name;
+  uint8_t class_role_bits = 0;    // CMO_CLASS_DUMMY, CMO_CLASS_PSEUDO
+  int32_t class_no = 0;           // 1-based
+  cmo_class *class_parent = nullptr; // the class that lists this class as a member
+  int32_t class_nsub = 0;
+  cmo_class **class_vsub = nullptr;  // member subclasses in record order (owned)
+  cmo_class *class_next_junior = nullptr; // the class that absorbs losses right after this one
+  double class_carried_shortfalls[CMO_N_SHORTFALL_KINDS] = {};
+  int32_t class_tree_entry = 0;   // depth-first number in the class tree
+  int8_t class_notional_kind = 0; // 0 non-notional, the members' common blk_notional, 99 mixed
+  uint8_t class_writedown_bal = 0; // CMO_WDBAL_*
+  uint8_t class_writedown_bal_ancestor_types = 0;
+  uint8_t class_writedown_limit = 0; // CMO_WDLIMIT_*
+  uint8_t class_writedown_prorata_basis = 0; // 1 CURBAL, 2 BEGBAL, 3 MIN_CURBAL_ORIGBAL,
+                                             // 4 MIN_BEGBAL_ORIGBAL
+  uint8_t class_balpay_prorata_basis = 0;    // same codes
+  int16_t class_nblocks = 0;      // blocks under the class, through every level
+  blkp *class_vblocks = nullptr;  // owned; non-null marks a declared class
+  cmo_class *class_next = nullptr; // next class of the deal's list
+  cmo_class *class_prorata_head = nullptr;
+  cmo_class *class_po_related_senior = nullptr;
+  cmo_class **class_vrelated_po = nullptr; // owned
+  int16_t class_nrelated_po = 0;
+  int16_t class_groupno = 0;
+  int16_t class_ncombine = 0;     // COMBINE_CLASSES
+  cmo_class **class_vcombine = nullptr; // owned
+  double *class_vcombine_pct = nullptr; // owned; NULL when no entry had a percentage
+  double *class_vmember_pct = nullptr;  // owned; NULL when no member had a percentage
+  cmo_class **class_vsupport_classes = nullptr; // owned
+  int16_t class_nsupport_classes = 0;
+  int16_t class_nsupport_credits = 0;
+  cmo_credit **class_vsupport_credits = nullptr; // owned
+  exprp class_support_bal_expr = nullptr;        // owned expressions
+  exprp class_super_support_bal_expr = nullptr;
+  exprp class_support_basis_expr = nullptr;
+  uint8_t *class_credit_enhanced = nullptr; // owned; by credit number: 3 covered
+  int16_t class_support_basis_group = 0;
+  int16_t class_support_groupno = 0;
+  uint8_t class_is_support_class = 0; // named in another class's SUPPORT_CLASSES
+  cmo_class *class_tree_top = nullptr;
+  uint8_t class_combine_type = 0; // exchange type of COMBINE_CLASSES (CMO_COMBINE_*)
+  uint8_t class_is_macr = 0;
+  int32_t class_wrapped = 0;      // WRAPPED: 0 NONE, 1 INT, 2 PRINC, 3 CF
+  double class_balance_ratio = 0.0;
+  double class_orig_support_bal = 0.0;
+  double class_orig_super_support_bal = 0.0;
+  double class_credit_support_pct_rounding = -1.0; // -1.0 not given
+  uint8_t *class_vsub_negated = nullptr; // owned; subclasses written with a leading minus
+  uint8_t *class_vblk_negated = nullptr; // owned; blocks under the class that count negated
+  exprp class_writedown_limit_expr = nullptr;
+  exprp class_writedown_target_bal_expr = nullptr;
+  exprp class_intshort_base_expr = nullptr;
+  uint16_t class_flags = 0;        // CMO_CLF_*
+  uint8_t class_ns_intshort_base = 0; // PRORATA_INTSHORT_BASE: 1 BALANCE, 2 ACCRUAL, 3 EXPLICIT
+  uint8_t class_writeup_bal = 0;      // 1 TRUE, 2 FALSE
+  uint8_t class_distrib_class = 0;    // CMO_CS_*: 1 PRORATA, 2 SUBORD, 3 RULES, 4 ROOTLIST, 5 AUTO
+  uint8_t class_distrib_int = 0;
+  uint8_t class_distrib_princ = 0;
+  uint8_t class_waterfall = 0;        // CMO_WATERFALL_*: 2 SHARE
+  uint8_t class_distrib_waterfall = 0; // 1 PRINCIPAL, 2 BALANCE
+  uint8_t class_princ_short_alloc = 0; // PSHORT_ALLOC: 1 UNSCHED, 2 PRORATA
+  uint8_t class_propagate_sched_unsched = 0; // 1 TRUE, 2 FALSE
+  uint8_t class_propagate_payment = 0;       // 1 TRUE, 2 FALSE, 3 CLASSIC
+  uint8_t class_no_excess_sub = 0;
+  uint8_t class_calc_wdbalint = 0;
+  uint8_t class_shortfalls_payback[CMO_N_SHORTFALL_KINDS] = {};  // 1 TRUE .. 4 AS_INTEREST
+  uint8_t class_shortfalls_earn_int[CMO_N_SHORTFALL_KINDS] = {}; // 1 TRUE, 2 FALSE, 3 NO_ACCUM,
+                                                                  // 4 AS_BALANCE
+  uint8_t class_shortfalls_payback_set[CMO_N_SHORTFALL_KINDS] = {};
+  uint8_t class_shortfalls_earn_int_set[CMO_N_SHORTFALL_KINDS] = {};
+  // Position of the kind's PORTION expression in the deal's argument-expression table; 0 none.
+  // 32 bits wide, so that a table of any size can be referred to.
+  int32_t class_shortfalls_portion_expr[CMO_N_SHORTFALL_KINDS] = {};
+  uint8_t class_dummy_subs_done = 0;
+  uint8_t class_is_subordinate = 0;
+  uint8_t class_single_group = 0;
+  uint8_t class_no_build_tranche = 0;
+  uint8_t class_only_special_tranches = 0;
+  uint8_t class_non_modeling_for_cs = 0;
+  uint8_t class_pseudo_kind = 0;      // CMO_CLASS_PSEUDO_*
+  cmo_class *class_combined_into = nullptr; // the class whose COMBINE_CLASSES lists this class
+
+  // Marks of the class-tree look-ups and the function-argument parser.
+  int8_t class_in_root_tree = 0; // 1 under the root class, 0 under other top classes
+  int8_t class_tree_kind = 0;    // 0 SUBORD tree walks on, 2 ends the walk, others not meaningful
+  uint8_t support_fn_used = 0;   // a class-tree function walked through this class
   class_pvcf *class_pvcfp[7] = {}; // present-value settings by cash-flow type
 };
+
+// The size of class vectors: the deal's class limit (200 unless DEFINE SETTINGS
+// MAX_CLASS_VECTSIZE gave one; asking fixes it) plus the number of tranches.
+int32_t cm_get_max_class_vectsize(cmo *deal);
+
+// Appends a new zero-filled class to the end of the deal's class list and counts it; its number
+// is the new count. NULL when the allocation fails and the context returns.
+classp cm_append_class(cmo *deal);
+
+// Releases every class of the list with what it owns (vectors, expressions, present-value
+// records, long name) and nulls the head.
+void cm_free_classes(cmo *deal, classp *head);
+
+// Releases the deal's class look-up vectors: the class vector, the pseudo-class vector and the
+// list of support-basis groups.
+void cm_free_class_vectors(cmo *deal);
+
+// Principal-only: 1 when every block under the class has coupon 0 (blk_origcpn) and does not
+// float; notional: 1 when every block under the class is notional. Both 1 for a class without
+// blocks.
+int class_is_pure_po(const cmo_class *c);
+int class_is_pure_notional(const cmo_class *c);
+
+// Makes a class that is not dummy yet dummy, and then, depth first, its subclasses.
+void cm_set_class_is_dummy(cmo *deal, classp c);

@@ -18,10 +18,10 @@ constexpr double kRatioTolerance = 1e-12;
 const cmo_credsupp kNoRecord{};
 
 bool root_list_top_class(cmop deal, const tranche *t) {
-  classp root = deal->items.root_class;
-  if (!root || root->c_set.distrib_class != CMO_DISTRIB_ROOTLIST) return false;
-  for (classp c = deal->items.classes; c; c = c->c_next)
-    if (c->c_no == t->t_class_no) return c->c_parent == root;
+  classp root = deal->items.cmo_root_classp;
+  if (!root || root->class_distrib_class != CMO_DISTRIB_ROOTLIST) return false;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+    if (c->class_no == t->t_class_no) return c->class_parent == root;
   return false;
 }
 
@@ -49,8 +49,8 @@ cmo_blk_credsupp *cm_blk_credsupp(cmop deal, blkp block) {
 uint8_t cm_class_support_entry(cmop deal, classp row, classp col) {
   const cmo_credit_model &m = deal->credit_model;
   if (!row || !col) return 0;
-  const int32_t r = row->c_no - 1;
-  const int32_t c = col->c_no - 1;
+  const int32_t r = row->class_no - 1;
+  const int32_t c = col->class_no - 1;
   if (r < 0 || c < 0 || r >= m.n_class_support || c >= m.n_class_support) return 0;
   return m.class_support[static_cast<size_t>(r * m.n_class_support + c)];
 }

@@ -67,6 +67,7 @@ struct cmo_credit {
   int32_t cr_no = 0; // 1 and up
   cmo_itemname cr_name;
   cmo_claim_bucket *cr_buckets = nullptr;
+  uint8_t cred_supports_class = 0; // named in a class's SUPPORT_CREDITS list
 };
 using credp = cmo_credit *;
 
@@ -130,12 +131,25 @@ struct cmo_items {
   blkp *cmo_blkp_vect = nullptr; // 1-based: entry k is the k-th block of the list; entry 0 NULL
   int32_t cmo_nblkp_vect = 0;    // its bound; 0 or less when not built
   // Classes.
-  classp classes = nullptr;
-  int16_t n_classes = 0;
-  classp *vclasses = nullptr; // 1-based; may be NULL
-  classp root_class = nullptr;
-  classp *vtop_classes = nullptr;
-  int32_t n_top_classes = 0;
+  classp cmo_classp_list = nullptr; // head of the class list, declaration order
+  int16_t cmo_nclasses = 0;
+  classp *cmo_vclasses = nullptr;   // 1-based by class number (make_vclasses); may be NULL
+  int16_t cmo_nvclasses = 0;        // the class count it was built for
+  classp cmo_root_classp = nullptr; // the last declared class neither pseudo nor PSEUDO DRF
+  classp *cmo_vtop_classes = nullptr;
+  int32_t cmo_ntop_classes = 0;
+  classp *cmo_vpseudo_classes = nullptr; // PSEUDO and PSEUDO INFO classes, owned
+  int16_t cmo_npseudo_classes = 0;
+  uint8_t cmo_auto_class_tree = 0;  // the SENIOR/SUB/ROOT tree was made automatically
+  int32_t cmo_class_limit = 0;      // DEFINE SETTINGS MAX_CLASS_VECTSIZE; 0 until fixed
+  uint8_t cmo_whole_loan = 0;       // whole-loan deal
+  uint8_t cmo_negated_members_ok = 0; // SWAP and DEBENTURE deals: members may be negated
+  uint8_t cmo_shortfall_as_interest = 0; // a class pays PRINCIPAL_LOSS back AS_INTEREST
+  int16_t *cmo_support_basis_groups = nullptr; // SUPPORT_BASIS GROUP numbers, once each, owned
+  int16_t cmo_nsupport_basis_groups = 0;
+  // Whole-loan SEN and MEZ/JUN blocks, counted by the tranche declarations.
+  int32_t cmo_n_senior_blocks = 0;
+  int32_t cmo_n_subord_blocks = 0;
   // Schedules, credit enhancements, triggers, expenses, IRRs.
   schedp schedules = nullptr;
   int32_t n_schedules = 0;

@@ -36,8 +36,8 @@ schedp cmo_schedno_p(cmop deal, int32_t number) {
 }
 
 classp cmo_classno_p(cmop deal, int32_t number) {
-  for (classp c = deal->items.classes; c; c = c->c_next)
-    if (c->c_no == number) return c;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+    if (c->class_no == number) return c;
   cm_errdieno(deal, kClassMiss, number);
   return nullptr;
 }
@@ -73,11 +73,12 @@ const char *cm_longname(const cmo_itemname *field) {
 }
 
 classp cm_resolve_classno(cmop deal, int32_t number) {
-  if (number < 1 || number > deal->items.n_classes) {
+  if (number < 1 || number > deal->items.cmo_nclasses) {
     cm_class_errdieno(deal, number);
     return nullptr;
   }
-  if (deal->items.vclasses) return deal->items.vclasses[number];
+  if (deal->items.cmo_vclasses && number <= deal->items.cmo_nvclasses)
+    return deal->items.cmo_vclasses[number];
   return cmo_classno_p(deal, number);
 }
 
@@ -93,24 +94,24 @@ group *cm_resolve_groupno(cmop deal, int32_t number) {
 }
 
 int cm_class_is_in_class(cmop deal, int32_t a, int32_t b) {
-  const classp root = deal->items.root_class;
-  if (root && b == root->c_no) {
+  const classp root = deal->items.cmo_root_classp;
+  if (root && b == root->class_no) {
     const classp ca = cm_resolve_classno(deal, a);
-    return ca ? ca->c_in_root_tree : 0;
+    return ca ? ca->class_in_root_tree : 0;
   }
   if (a == b) return 1;
   const classp cb = cm_resolve_classno(deal, b);
   if (!cb) return 0;
-  for (int32_t i = 0; i < cb->c_nsub; ++i)
-    if (cm_class_is_in_class(deal, a, cb->c_vsub[i]->c_no)) return 1;
+  for (int32_t i = 0; i < cb->class_nsub; ++i)
+    if (cm_class_is_in_class(deal, a, cb->class_vsub[i]->class_no)) return 1;
   return 0;
 }
 
 int cm_block_is_in_class(cmop deal, int32_t blockno, int32_t classno) {
   const classp c = cm_resolve_classno(deal, classno);
   if (!c) return 0;
-  for (int32_t i = 0; i < c->c_nblocks; ++i)
-    if (c->c_vblocks[i] && c->c_vblocks[i]->blk_no == blockno) return 1;
+  for (int32_t i = 0; i < c->class_nblocks; ++i)
+    if (c->class_vblocks[i] && c->class_vblocks[i]->blk_no == blockno) return 1;
   return 0;
 }
 
@@ -165,8 +166,8 @@ namespace {
 // Step 3 of the expansion: the tranches of K's own member blocks.
 int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int select) {
   int32_t last = -1;
-  for (int16_t i = 0; i < k->c_nblocks; ++i) {
-    const blkp b = k->c_vblocks[i];
+  for (int16_t i = 0; i < k->class_nblocks; ++i) {
+    const blkp b = k->class_vblocks[i];
     if (!b) continue;
     if (select && !((b->blk_declared != 0 || b->blk_tr_kind == kTrkindExchange) && !(b->blk_flags & 1)))
       continue;
@@ -188,14 +189,14 @@ int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int sel
 // sub-classes the expansion fails rather than putting that class's number among tranche numbers.
 int cm_expand_class_to_tranches(cmop deal, classp k, int32_t **cursor, int32_t levels,
                                 int32_t room, int select) {
-  if (k->c_nsub > 0) {
+  if (k->class_nsub > 0) {
     if (levels <= 0) return 1;
     const int32_t *const start = *cursor;
-    for (int32_t i = 0; i < k->c_nsub; ++i) {
-      classp s = k->c_vsub[i];
-      if (select && (s->c_flags & 1)) continue;
-      if (s->c_combined && s->c_combine && s->c_combine->c_combine_kind != CMO_COMBINE_PNOTE)
-        s = s->c_combine;
+    for (int32_t i = 0; i < k->class_nsub; ++i) {
+      classp s = k->class_vsub[i];
+      if (select && (s->class_flags & 1)) continue;
+      if (s->class_combined_into && s->class_combined_into->class_combine_type != CMO_COMBINE_PNOTE)
+        s = s->class_combined_into;
       const int32_t used = static_cast<int32_t>(*cursor - start);
       if (cm_expand_class_to_tranches(deal, s, cursor, levels - 1, room - used, select)) return 1;
     }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "deal/items/abssum_records.h"
+#include "deal/items/classes.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -201,22 +202,23 @@ void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: the collateral groups, symbol names and define-variables.
+// 22. Deal sections: the collateral groups, symbol names, define-variables and classes.
 void stage_deal_sections(cmop deal, int32_t) {
   cmo_groups_free(deal);
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
+  cm_free_classes(deal, &deal->items.cmo_classp_list);
   cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
 }
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
-// 24 to 28: more sections, expressions and tolerances, lookup vectors, assumption overrides,
-// forecasts and amendments: not built yet.
+// 24 to 28: more sections, expressions and tolerances, assumption overrides, forecasts and
+// amendments: not built yet. 26: the lookup vectors (so far those of the classes).
 void stage_more_sections(cmop, int32_t) {}
 void stage_expressions(cmop, int32_t) {}
-void stage_lookup_vectors(cmop, int32_t) {}
+void stage_lookup_vectors(cmop deal, int32_t) { cm_free_class_vectors(deal); }
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}
 

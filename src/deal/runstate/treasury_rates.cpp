@@ -190,7 +190,7 @@ void cmo_set_class_pvcf(cmop deal, cmo_class *cls, int32_t slot, const void *scr
   if (!rec) {
     rec = cmo_alloc_record<class_pvcf>(deal);
   } else if (rec->pv_script != script || rec->pv_spread != spread) {
-    cm_errdief(deal, 0, kMultipleFmt, deal->deal_name.c_str(), cm_longname(&cls->c_name),
+    cm_errdief(deal, 0, kMultipleFmt, deal->deal_name.c_str(), cm_longname(&cls->class_name),
                cmo_pv_cf_list[slot]);
     return;
   }

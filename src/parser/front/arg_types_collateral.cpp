@@ -834,7 +834,7 @@ private:
 classp class_read_back(cmop deal, int32_t value) {
   // A class given as a number stays as written and may be any integer, the smallest included,
   // whose negation does not exist: it is reported as written.
-  if (value >= 0 || value < -deal->items.n_classes) {
+  if (value >= 0 || value < -deal->items.cmo_nclasses) {
     cm_class_errdieno(deal, value == INT32_MIN ? value : -value);
     return nullptr;
   }
@@ -844,9 +844,9 @@ classp class_read_back(cmop deal, int32_t value) {
 // Present values of a class are computed from the cash flows of its class tranche, which only a
 // class built as a tranche has.
 void require_class_tranche(cmop deal, classp cls, const char *fmt) {
-  std::string name = cm_longname(&cls->c_name);
+  std::string name = cm_longname(&cls->class_name);
   if (get_tranche_int_choice(deal, name.data()) < 0)
-    cm_errdief(deal, 0, fmt, deal->deal_name.c_str(), cm_longname(&cls->c_name));
+    cm_errdief(deal, 0, fmt, deal->deal_name.c_str(), cm_longname(&cls->class_name));
 }
 
 // Registers the class present-value settings of a PV_CLASS call whose arguments from `start`

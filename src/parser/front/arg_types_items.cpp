@@ -206,9 +206,9 @@ int32_t t_item(cmop deal, int32_t type, int must, char *start) {
     int32_t value;
     const classp c = type == 1 ? get_class_classp_choice(deal, name.c_str()) : nullptr;
     if (c) {
-      value = -c->c_no;
-      if (c->c_nblocks == 1 && fcn_is(deal, "BBAL") && c->c_vblocks[0] &&
-          c->c_vblocks[0]->blk_notional != 0)
+      value = -c->class_no;
+      if (c->class_nblocks == 1 && fcn_is(deal, "BBAL") && c->class_vblocks[0] &&
+          c->class_vblocks[0]->blk_notional != 0)
         cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kBbalNotionalMsg, name.c_str(), name.c_str());
     } else {
       std::string buf = name; // the notation cuts the suffix off its own copy
@@ -914,20 +914,21 @@ int32_t t_class_tree(cmop deal, int32_t type, int must, char *start) {
   const classp c = get_class_classp_choice(deal, f.text);
   if (!c) return cm_arg_fail(deal, must, kExpectsClassMsg, fcn);
   const bool parsing = deal_being_parsed(deal);
-  const classp root = deal->items.root_class;
-  for (classp a = c->c_parent; a;) {
+  const classp root = deal->items.cmo_root_classp;
+  for (classp a = c->class_parent; a;) {
     if (parsing) a->support_fn_used = 1;
-    if (a->c_tree_kind == 0) {
-      if (!a->c_parent ||
-          (a->c_parent == root && root->c_set.distrib_class == CMO_DISTRIB_ROOTLIST))
+    if (a->class_tree_kind == 0) {
+      if (!a->class_parent ||
+          (a->class_parent == root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST))
         break;
-      a = a->c_parent;
+      a = a->class_parent;
     } else {
-      if (a->c_tree_kind != 2) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNonSubordTreeMsg, fcn);
+      if (a->class_tree_kind != 2)
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kNonSubordTreeMsg, fcn);
       break;
     }
   }
-  cm_replace_arg(deal, start, &deal->rec_cursor, -c->c_no);
+  cm_replace_arg(deal, start, &deal->rec_cursor, -c->class_no);
   if (parsing) deal->items.uses_class_support_fn = 1;
   return type;
 }
@@ -940,8 +941,8 @@ int32_t t_payrule_control(cmop deal, int32_t type, int must, char *start) {
       pars_ith_name_from_list2(deal, cmo_payrule_control_symnames, 0, must, CMO_KW_PREFIX, -1);
   if (code < 0) return CMO_ARG_FAIL;
   if (code == 0) {
-    const classp root = deal->items.root_class;
-    if (root && root->c_set.distrib_class == CMO_DISTRIB_ROOTLIST)
+    const classp root = deal->items.cmo_root_classp;
+    if (root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST)
       return cm_errdief(deal, 0, "%s", kAutoSurplusRootlistMsg), CMO_ARG_FAIL;
     if (deal->items.cf_reinv_type_set)
       cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kAutoSurplusReinvMsg, deal->deal_name.c_str());

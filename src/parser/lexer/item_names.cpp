@@ -245,8 +245,8 @@ credp get_credit_credp_choice(cmop deal, const char *name) {
 
 classp get_class_classp_choice(cmop deal, const char *name) {
   const size_t len = std::strlen(name);
-  for (classp c = deal->items.classes; c; c = c->c_next)
-    if (field_matches(c->c_name, name, len)) return c;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+    if (field_matches(c->class_name, name, len)) return c;
   return nullptr;
 }
 
@@ -407,7 +407,7 @@ constexpr int8_t kExchangeTranche = 9;
 constexpr uint16_t kCreditSupportExcluded = 1;
 
 classp class_of_class_tranche(cmop deal, trp t) {
-  if (t->t_class_no < 1 || t->t_class_no > deal->items.n_classes) {
+  if (t->t_class_no < 1 || t->t_class_no > deal->items.cmo_nclasses) {
     cm_class_errdieno(deal, t->t_class_no);
     return nullptr;
   }

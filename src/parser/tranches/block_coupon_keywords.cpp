@@ -31,6 +31,12 @@
 #include "parser/validation/schedule_refs.h"
 #include "symbols/functions/deal_callbacks.h"
 
+// The shortfall kinds (index = kind).
+const char *const shortfall_name_list[] = {
+    "INTEREST_LOSS",    "INTEREST",         "PRINCIPAL_LOSS", "PRINCIPAL",  "COUPONCAP",
+    "NSINT_FULLPREPAY", "NSINT_PARTPREPAY", "NSINT_LOSS",     "NSINT_SSRA", "NSINT",
+    "ALLOCATION",       "WDBALINT",         nullptr};
+
 namespace {
 
 constexpr const char *kFloorLimit =
@@ -51,11 +57,7 @@ constexpr const char *kCpncapAccrualBusday =
     "same as block's accrual period businessday method specified after DELAY n (%s)";
 constexpr const char *kFixRewrite = "COUPON_INDEX DUMMY COUPON_MARGIN ";
 
-// Shortfall kinds (index = kind) and compounding modes (index = mode).
-const char *const shortfall_name_list[] = {
-    "INTEREST_LOSS",    "INTEREST",         "PRINCIPAL_LOSS", "PRINCIPAL",  "COUPONCAP",
-    "NSINT_FULLPREPAY", "NSINT_PARTPREPAY", "NSINT_LOSS",     "NSINT_SSRA", "NSINT",
-    "ALLOCATION",       "WDBALINT",         nullptr};
+// The compounding modes (index = mode).
 const char *const sfc_mode_list[] = {"RATE", "AMT", "RESULT", nullptr};
 
 // The highest block FLOAT PAIR can name: blk_float keeps 100 + n in a signed byte.

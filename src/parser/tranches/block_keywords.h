@@ -11,6 +11,9 @@
 // The block keywords; the index is the keyword's code. A longer keyword stands before a shorter
 // one that begins it, so that the prefix match finds the longer one.
 extern const char *const blk_keyword_list[];
+// The shortfall kinds in kind order (CMO_SHORTFALL_*), shared by the block shortfall keywords
+// and the class SHORTFALL_PAYBACK and SHORTFALL_EARN_INT settings.
+extern const char *const shortfall_name_list[];
 
 enum : int32_t {
   BLK_KW_FLOAT = 0,

@@ -15,31 +15,31 @@ TEST(ClassDefaults, TopGroundAndInheritedSettings) {
   m.blk(2)->blk_declared = 0; // a PSEUDO tranche's block
   classp real = m.add_class("REAL", {1});
   classp pseudo = m.add_class("PSEUDO", {2});
-  pseudo->c_set.waterfall = 2; // SHARE is overridden on a ground class
+  pseudo->class_waterfall = 2; // SHARE is overridden on a ground class
   classp top = m.add_class("TOP", {}, {real, pseudo});
-  top->c_set.writedown_limit = CMO_WDLIMIT_OPTIMAL;
-  top->c_set.writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
-  top->c_set.calc_wdbalint = 1;
+  top->class_writedown_limit = CMO_WDLIMIT_OPTIMAL;
+  top->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+  top->class_calc_wdbalint = 1;
   cmo_setdef_all_classes(&m.deal);
 
-  const cmo_class_settings &t = top->c_set;
-  EXPECT_EQ(t.distrib_class, CMO_CS_SUBORD);
-  EXPECT_EQ(t.waterfall, CMO_WATERFALL_SUBORD);
+  const cmo_class &t = *top;
+  EXPECT_EQ(t.class_distrib_class, CMO_CS_SUBORD);
+  EXPECT_EQ(t.class_waterfall, CMO_WATERFALL_SUBORD);
   for (int k = 0; k < CMO_N_SHORTFALL_KINDS; ++k) {
     const bool paid = k == CMO_SHORTFALL_INTEREST || k == CMO_SHORTFALL_COUPONCAP;
-    EXPECT_EQ(t.shortfall_payback[k], paid ? CMO_TRUE_CODE : CMO_FALSE_CODE) << k;
-    EXPECT_EQ(t.shortfall_earn_int[k], CMO_FALSE_CODE) << k;
+    EXPECT_EQ(t.class_shortfalls_payback[k], paid ? CMO_TRUE_CODE : CMO_FALSE_CODE) << k;
+    EXPECT_EQ(t.class_shortfalls_earn_int[k], CMO_FALSE_CODE) << k;
   }
-  EXPECT_EQ(t.credit_support_pct_rounding, 0.0);
-  EXPECT_EQ(t.propagate_payment, 3);
+  EXPECT_EQ(t.class_credit_support_pct_rounding, 0.0);
+  EXPECT_EQ(t.class_propagate_payment, 3);
 
-  EXPECT_EQ(real->c_set.distrib_class, CMO_CS_PRORATA) << "one block of a real tranche";
-  EXPECT_EQ(pseudo->c_set.distrib_class, CMO_CS_RULES) << "one block of a PSEUDO tranche";
-  EXPECT_EQ(pseudo->c_set.waterfall, CMO_WATERFALL_RULES) << "WATERFALL SHARE becomes RULES";
-  EXPECT_EQ(real->c_set.writedown_limit, CMO_WDLIMIT_NONE) << "OPTIMAL is not inherited";
-  EXPECT_EQ(real->c_set.writedown_bal, CMO_WDBAL_PRORATA) << "leaf default before inheritance";
-  EXPECT_EQ(real->c_set.pshort_alloc, 1) << "inherited from the top class";
-  EXPECT_EQ(real->c_set.calc_wdbalint, 1);
+  EXPECT_EQ(real->class_distrib_class, CMO_CS_PRORATA) << "one block of a real tranche";
+  EXPECT_EQ(pseudo->class_distrib_class, CMO_CS_RULES) << "one block of a PSEUDO tranche";
+  EXPECT_EQ(pseudo->class_waterfall, CMO_WATERFALL_RULES) << "WATERFALL SHARE becomes RULES";
+  EXPECT_EQ(real->class_writedown_limit, CMO_WDLIMIT_NONE) << "OPTIMAL is not inherited";
+  EXPECT_EQ(real->class_writedown_bal, CMO_WDBAL_PRORATA) << "leaf default before inheritance";
+  EXPECT_EQ(real->class_princ_short_alloc, 1) << "inherited from the top class";
+  EXPECT_EQ(real->class_calc_wdbalint, 1);
 }
 
 TEST(ClassDefaults, SubordinationLinks) {
@@ -51,11 +51,11 @@ TEST(ClassDefaults, SubordinationLinks) {
     m.blk(2)->blk_notional = 1; // notional with the deal: does not qualify
     classp b = m.add_class("B", {3});
     classp top = m.add_class("TOP", {}, {a, n, b});
-    top->c_drf = drf ? 1 : 0;
+    top->class_pseudo_kind = drf ? CMO_CLASS_PSEUDO_DRF : CMO_CLASS_NOT_PSEUDO;
     cmo_setdef_tree(&m.deal, top);
-    EXPECT_EQ(a->c_next_subord, drf ? nullptr : b) << "drf " << drf;
-    EXPECT_EQ(n->c_next_subord, nullptr);
-    EXPECT_EQ(b->c_next_subord, nullptr);
+    EXPECT_EQ(a->class_next_junior, drf ? nullptr : b) << "drf " << drf;
+    EXPECT_EQ(n->class_next_junior, nullptr);
+    EXPECT_EQ(b->class_next_junior, nullptr);
   }
 }
 
@@ -76,12 +76,12 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
     classp s1 = m.add_class("S1", {1});
     classp s2 = m.add_class("S2", {2});
     classp s3 = m.add_class("S3", {3});
-    s1->c_notional_mark = c.marks[0];
-    s2->c_notional_mark = c.marks[1];
-    s3->c_notional_mark = c.marks[2];
+    s1->class_notional_kind = c.marks[0];
+    s2->class_notional_kind = c.marks[1];
+    s3->class_notional_kind = c.marks[2];
     classp comb = m.add_class("COMB", {}, {s1, s2, s3});
-    comb->c_is_combined = 1;
-    comb->c_combine_kind = 1;
+    comb->class_ncombine = 1; // COMBINE_CLASSES MACR
+    comb->class_combine_type = CMO_COMBINE_MACR;
     const int value = m.land([&] { cmo_setdef_all_classes(&m.deal); });
     EXPECT_EQ(value != 0, c.error) << c.reason << ": " << m.msg();
     if (c.error) {
@@ -92,7 +92,7 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
   ItemModel m;
   m.add_tranche(1, "A", 2);
   classp c = m.add_class("TWO", {1, 2});
-  c->c_set.distrib_class = CMO_CS_AUTO;
+  c->class_distrib_class = CMO_CS_AUTO;
   EXPECT_NE(m.land([&] { cmo_setdef_class(&m.deal, c); }), 0);
   EXPECT_NE(m.msg().find("DISTRIB_CLASS AUTO not allowed on class TWO"), std::string::npos);
 }

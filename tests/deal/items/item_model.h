@@ -38,7 +38,7 @@ struct ItemModel : Cursor {
   explicit ItemModel(const char *text = "", int32_t level = 0) : Cursor(text, level) {}
   ~ItemModel() {
     for (auto &t : tranches) cmo_free_embed_longname(&deal, &t.t_name);
-    for (auto &c : classes) cmo_free_embed_longname(&deal, &c.c_name);
+    for (auto &c : classes) cmo_free_embed_longname(&deal, &c.class_name);
   }
 
   static void set_name(cmo_itemname &f, const char *name) {
@@ -86,24 +86,25 @@ struct ItemModel : Cursor {
   classp add_class(const char *name, std::initializer_list<int32_t> block_nos,
                    std::initializer_list<classp> subs = {}) {
     cmo_class &c = classes.emplace_back();
-    c.c_no = static_cast<int32_t>(classes.size());
-    set_name(c.c_name, name);
+    c.class_no = static_cast<int32_t>(classes.size());
+    set_name(c.class_name, name);
     auto &vb = class_blocks.emplace_back();
     for (int32_t no : block_nos) {
       vb.push_back(blk(no));
       blk(no)->blk_classp = &c;
     }
-    c.c_nblocks = static_cast<int16_t>(vb.size());
-    c.c_vblocks = vb.data();
+    c.class_nblocks = static_cast<int16_t>(vb.size());
+    c.class_vblocks = vb.data();
     auto &vs = class_subs.emplace_back(subs);
-    for (classp s : vs) s->c_parent = &c;
-    c.c_nsub = static_cast<int32_t>(vs.size());
-    c.c_vsub = vs.data();
-    if (classes.size() > 1) classes[classes.size() - 2].c_next = &c;
-    deal.items.classes = &classes.front();
-    deal.items.n_classes = static_cast<int16_t>(classes.size());
+    for (classp s : vs) s->class_parent = &c;
+    c.class_nsub = static_cast<int32_t>(vs.size());
+    c.class_vsub = vs.data();
+    if (classes.size() > 1) classes[classes.size() - 2].class_next = &c;
+    deal.items.cmo_classp_list = &classes.front();
+    deal.items.cmo_nclasses = static_cast<int16_t>(classes.size());
     vclasses.push_back(&c);
-    deal.items.vclasses = vclasses.data();
+    deal.items.cmo_vclasses = vclasses.data();
+    deal.items.cmo_nvclasses = deal.items.cmo_nclasses;
     return &c;
   }
 

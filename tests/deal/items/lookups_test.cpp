@@ -22,7 +22,7 @@ TEST(Lookups, NumbersFindTheirRecordsOrEndTheRun) {
   EXPECT_EQ(cmo_trancheno_p(&m.deal, 0)->t_trno, 0);
   EXPECT_EQ(cmo_trancheno_p(&m.deal, -3)->t_trno, -3);
   EXPECT_EQ(cmo_schedno_p(&m.deal, 4)->s_no, 4);
-  EXPECT_EQ(cmo_classno_p(&m.deal, 1)->c_no, 1);
+  EXPECT_EQ(cmo_classno_p(&m.deal, 1)->class_no, 1);
 
   struct Case {
     int32_t kind, number;
@@ -92,23 +92,23 @@ TEST(Lookups, ClassMembership) {
   classp mid = m.add_class("MID", {2}, {leaf});
   classp root = m.add_class("ROOT", {1}, {mid});
   classp other = m.add_class("OTHER", {});
-  m.deal.items.root_class = root;
-  leaf->c_in_root_tree = 1;
-  mid->c_in_root_tree = 1;
-  root->c_in_root_tree = 0; // the root's own flag answers for root in root
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->c_no, root->c_no), 1);
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, root->c_no, root->c_no), 0);
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->c_no, mid->c_no), 1);
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, mid->c_no, leaf->c_no), 0);
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, other->c_no, other->c_no), 1);
+  m.deal.items.cmo_root_classp = root;
+  leaf->class_in_root_tree = 1;
+  mid->class_in_root_tree = 1;
+  root->class_in_root_tree = 0; // the root's own flag answers for root in root
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->class_no, root->class_no), 1);
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, root->class_no, root->class_no), 0);
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->class_no, mid->class_no), 1);
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, mid->class_no, leaf->class_no), 0);
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, other->class_no, other->class_no), 1);
   // Direct members only.
-  EXPECT_EQ(cm_block_is_in_class(&m.deal, 2, mid->c_no), 1);
-  EXPECT_EQ(cm_block_is_in_class(&m.deal, 3, mid->c_no), 0);
+  EXPECT_EQ(cm_block_is_in_class(&m.deal, 2, mid->class_no), 1);
+  EXPECT_EQ(cm_block_is_in_class(&m.deal, 3, mid->class_no), 0);
   // Class 0 ends the run through the class reporter; with a negative level it answers 0.
-  EXPECT_NE(m.land([&] { cm_class_is_in_class(&m.deal, leaf->c_no, 0); }), 0);
+  EXPECT_NE(m.land([&] { cm_class_is_in_class(&m.deal, leaf->class_no, 0); }), 0);
   EXPECT_NE(m.msg().find("Bad class# 0"), std::string::npos) << m.msg();
   m.err()->errchk_level = -1;
-  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->c_no, 0), 0);
+  EXPECT_EQ(cm_class_is_in_class(&m.deal, leaf->class_no, 0), 0);
 }
 
 TEST(Lookups, GroupMembership) {
@@ -167,7 +167,7 @@ TEST(Lookups, ExpandClassToTranches) {
   m.add_tranche(13, "T13", 1); // block 4
   classp both = m.add_class("BOTH", {1, 2, 3});
   classp excluded = m.add_class("EXCL", {4});
-  excluded->c_flags = 1;
+  excluded->class_flags = 1;
   classp top = m.add_class("TOP", {}, {both, excluded});
   classp deep = m.add_class("DEEP", {}, {top});
 

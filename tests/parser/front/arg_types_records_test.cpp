@@ -53,7 +53,7 @@ struct RecordDeal : ItemModel {
   }
   classp cls(const char *name) {
     for (cmo_class &c : classes)
-      if (std::strcmp(c.c_name.text, name) == 0) return &c;
+      if (std::strcmp(c.class_name.text, name) == 0) return &c;
     return nullptr;
   }
   std::string args(int32_t type, const char *record) {

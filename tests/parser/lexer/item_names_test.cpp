@@ -322,7 +322,7 @@ struct SupportModel : ItemModel {
   }
   std::string class_of(int walk_all) {
     classp c = cm_get_class_of_tranche(&deal, t, walk_all);
-    return c ? c->c_name.text : "(none)";
+    return c ? c->class_name.text : "(none)";
   }
 };
 

@@ -1,0 +1,32 @@
+// The vectors that map a number to a deal item (tranches, blocks, classes, schedules), built or
+// rebuilt after declarations change; readers use a vector when it exists and covers the
+// number, and the list look-ups otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "deal/record/deal.h"
+
+// ---- Classes ----
+
+extern const char CMO_MSG_AUTO_TREE_NO_SUB[];
+extern const char CMO_MSG_CLASS_NOT_FILLED[]; // position from 1
+
+// Builds the class vector (class count + 2 slots, filled from slot 1 in list order) unless the
+// one there was built for the current class count. With `default_tree` set and no class
+// declared, first builds the automatic tree: SENIOR over the senior blocks, SUB over one-block
+// ground classes of the subordinate blocks, ROOT over the two (or the one that exists); a deal
+// with neither kind of block gets no vector. A class never declared (an explicit-number
+// placeholder) is the fatal "Explicit Class not filled #%d".
+void make_vclasses(cmop deal, int default_tree);
+
+// Writes to `out` the numbers of the notional blocks that depend on the block (NOTIONAL WITH
+// TRANCHE of its one-block tranche, NOTIONAL WITH BLOCK of the block) and returns their count;
+// `out` holds one entry per block of the deal.
+int32_t find_ntl_dep_blocks(cmop deal, blkp block, int32_t *out);
+
+// Creates a ground class named by the block's printable name holding that block, and appends
+// the class's name to `names`.
+void add_sub_groundclass(cmop deal, blkp block, std::vector<std::string> &names);
