@@ -26,6 +26,7 @@
 struct tranche;
 struct cmo_class;
 struct cmo_irr;
+struct xrs_band;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -277,6 +278,8 @@ struct block {
   // Groups and classes.
   int16_t blk_groupno = 0;
   int16_t blk_xrs_groupno = -999;
+  xrs_band **blk_xrs_bands = nullptr; // the group bands the block's XRS keyword links (owned vector)
+  int32_t blk_nxrs_bands = 0;
   cmo_class *blk_classp = nullptr; // the class that holds the block
   cmo_irr *blk_irrp = nullptr;
 
