@@ -26,6 +26,9 @@ struct cmo_group_fields {
   uint8_t cmo_has_fully_associated = 0; // some PNOTE group is FULLY_ASSOCIATED
   uint8_t cmo_xrs_flags = 0;            // CMO_XRS_* bits
   uint8_t cmo_note_group_mode = 0;      // 1 once a PNOTE group is declared
+  // Set by the collateral reader and the pool clustering, read when pool amounts go into groups.
+  uint8_t cmo_pool_participation = 0;   // pools count with their participation sign and fraction
+  uint8_t cmo_cluster_mode = 0;         // clustering mode; 3 lets pools leave unused subset groups
   // Obsolete group names: names the deal no longer declares that update-file history records
   // may still name. While an update file is read each has a group of its own.
   std::vector<std::string> cmo_obsolete_group_names;
