@@ -63,8 +63,9 @@ struct group {
   int8_t gp_pure_io = 0;              // CMO_GP_PURE_IO_WACIO for an XRS WACIO strip
   group *grp_xrs_io_group = nullptr;  // the WACIO strip group declared over this group
   uint8_t *g_assoc = nullptr;         // per group number; bit value 2: that group lies below
-  char **g_note_names = nullptr;      // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
-  int32_t g_n_note_names = 0;
+  char **gp_pnote_names = nullptr;    // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
+  int32_t gp_npnote_names = 0;
+  const char *gp_pnote_first = nullptr; // the first of them (a reference into gp_pnote_names)
   cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // Marks set by formulas.

@@ -451,10 +451,10 @@ void free_group_vectors(cmop deal, group *g) {
 
 // The quoted note names: each name, then the array.
 void free_note_names(cmop deal, group *g) {
-  for (int32_t i = 0; g->g_note_names && i < g->g_n_note_names; ++i)
-    cmo_release(deal, g->g_note_names[i]);
-  cmo_release(deal, g->g_note_names);
-  g->g_n_note_names = 0;
+  for (int32_t i = 0; g->gp_pnote_names && i < g->gp_npnote_names; ++i)
+    cmo_release(deal, g->gp_pnote_names[i]);
+  cmo_release(deal, g->gp_pnote_names);
+  g->gp_npnote_names = 0;
 }
 
 void free_expr_slot(char *&e) {

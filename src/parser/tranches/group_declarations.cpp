@@ -1,6 +1,10 @@
 // GROUP and GROUP_MISCINFO records. The properties are whole-word keywords read until a word
 // matches none; a GROUP record may then give "=" and its constituent groups, separated by
-// blanks, to the end of the record. Constituent vectors start with room for 4 and double.
+// blanks, to the end of the record ("=" is required after ROOT, ROOT_LIST and SUBSET).
+// Constituent vectors start with room for 4 and double. SUBSET is a whole-loan feature: a
+// membership formula (or every pool, for HMBS groups, XRS strips and note groups), an optional
+// EXCLUDE_WHEN formula, and the kinds that the deal keeps one of (the root, the HMBS group,
+// the PNOTE_MAIN and PNOTE_TRUST groups).
 #include "parser/tranches/group_declarations.h"
 
 #include "deal/errors/graded_errors.h"
@@ -162,12 +166,13 @@ void note_names(cmop deal, group *g) {
     pars_skip_blanks(deal);
     if (!pars_peek_char(deal, '"')) break;
     char *name = pars_string2(deal, '"');
-    g->g_note_names = static_cast<char **>(orvexsys_extend_vect(
-        g->g_note_names, g->g_n_note_names, g->g_n_note_names + 1,
+    g->gp_pnote_names = static_cast<char **>(orvexsys_extend_vect(
+        g->gp_pnote_names, g->gp_npnote_names, g->gp_npnote_names + 1,
         static_cast<int32_t>(sizeof(char *)), kNoteNamesStart, &deal->ctx, nullptr));
-    if (!g->g_note_names) return cmo_release(deal, name);
-    g->g_note_names[g->g_n_note_names++] = name;
+    if (!g->gp_pnote_names) return cmo_release(deal, name);
+    g->gp_pnote_names[g->gp_npnote_names++] = name;
   } while (pars_maybe_char(deal, ','));
+  g->gp_pnote_first = g->gp_npnote_names > 0 ? g->gp_pnote_names[0] : nullptr;
 }
 
 void subset(cmop deal, group *g, properties &p) {
@@ -367,9 +372,13 @@ void cm_add_subgroup(cmop deal, group *g, group *sub) {
   }
   append_groupno(deal, g->gp_vsubgroups, g->gp_nsubgroups, sub->gp_no);
   if (g->gp_formula)
-    append_groupno(deal, sub->gp_vsubsetgroups, sub->gp_nsubsetgroups, g->gp_no);
+    cm_addto_vsubsetgroups(deal, sub, g->gp_no);
   else
     append_groupno(deal, sub->gp_vparents, sub->gp_nparents, g->gp_no);
+}
+
+void cm_addto_vsubsetgroups(cmop deal, group *g, int32_t subsetno) {
+  append_groupno(deal, g->gp_vsubsetgroups, g->gp_nsubsetgroups, subsetno);
 }
 
 int32_t pars_group_declaration(cmop deal) {

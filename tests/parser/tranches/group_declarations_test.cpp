@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "deal/items/lookups.h"
+#include "deal/runstate/currencies.h"
+#include "deal/runstate/forex.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/tranches/tranche_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -125,7 +128,6 @@ TEST(GroupDeclarations, UniqueEndsTheKeywords) {
   EXPECT_EQ(d.deal.v_groups[1]->gp_skip, 0);
 }
 
-} // namespace
 
 // The deal-language document's example of root, subset, HMBS and note groups in a whole-loan
 // deal.
@@ -175,9 +177,9 @@ TEST(GroupDeclarations, WholeLoanFixture) {
   EXPECT_STREQ(reverse->gp_formula, "1");
   // The note group: kind, names, association, target; the deal's note-group mode.
   EXPECT_EQ(notes->gp_kind, CMO_GROUP_PNOTE_TRUST);
-  ASSERT_EQ(notes->g_n_note_names, 2);
-  EXPECT_STREQ(notes->g_note_names[0], "NOTE-A");
-  EXPECT_STREQ(notes->g_note_names[1], "NOTE-B");
+  ASSERT_EQ(notes->gp_npnote_names, 2);
+  EXPECT_STREQ(notes->gp_pnote_names[0], "NOTE-A");
+  EXPECT_STREQ(notes->gp_pnote_names[1], "NOTE-B");
   EXPECT_EQ(notes->gp_pnote_assoc_mode, 999);
   EXPECT_STREQ(notes->gp_balance_target, "5000000");
   EXPECT_STREQ(notes->gp_formula, "1");
@@ -265,3 +267,68 @@ TEST(GroupDeclarations, NumberOfNamedGroupInUpdateFile) {
   EXPECT_EQ(d.deal.top_groupno, 1);
   EXPECT_EQ(d.deal.v_groups[1]->gp_skip, 2);
 }
+
+// Taken errors come back and the record goes on safely.
+TEST(GroupDeclarations, TakenErrorsComeBackSafely) {
+  struct Case {
+    const char *text;
+    const char *message;
+    const char *why;
+  } cases[] = {
+      {"GROUP \"A\" ROOT = 0\nGROUP \"B\" ROOT = 0\n", "Root GROUP already defined", "a second root"},
+      {"GROUP \"R1\" SUBSET HMBS = 0\nGROUP \"R2\" SUBSET HMBS = 0\n",
+       "Deal can have only one HMBS group", "a second HMBS group"},
+      {"GROUP \"A\" ROOT\n", "Expecting: \"=\"", "no = after ROOT"},
+      {"GROUP \"S\" SUBSET LIBOR_1MO > 5 = 0\nGROUP_MISCINFO \"S\" SUBSET LIBOR_1MO > 6\n",
+       "Redefinition of SUBSET Group", "a second membership formula"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    WholeLoanDeal d;
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(d.dispatch(c.text), 0) << d.msg();
+    EXPECT_TRUE(trap.took(c.message));
+  }
+  TrancheDeal d;
+  d.add_group(0);
+  TakingTrap trap(&d.deal);
+  EXPECT_EQ(d.dispatch("GROUP \"A\" SUBSET LIBOR_1MO > 5 = 0\n"), 0) << d.msg();
+  EXPECT_TRUE(trap.took("SUBSET Group allowed only for whole loan deals"));
+  EXPECT_TRUE(trap.took("Unrecognized characters - LIBOR_1MO > 5 = 0"))
+      << "the refused subset's text is left to the record's end check";
+}
+
+// A deal that knows the US dollar and the euro: a group's currency, and a second one reported
+// at level 10.
+struct CurrencyGroups : TrancheDeal {
+  explicit CurrencyGroups(int32_t level) : TrancheDeal(level) {
+    deal.accept_currency = 1;
+    cmo_get_currency(&deal, nullptr, "USD", 0, 1);
+    currency_rec *head = cmo_alloc_vector<currency_rec>(&deal, 1);
+    head->code = orvexsys_cpymalloc("EUR", &deal.ctx);
+    cmo_merge_currency_list(&deal, &head);
+    add_group(0);
+  }
+  ~CurrencyGroups() {
+    cm_free_forex_deal_lists(&deal);
+    cm_free_env_currencies(&deal, &env);
+  }
+};
+
+TEST(GroupDeclarations, Currency) {
+  {
+    CurrencyGroups d(9);
+    ASSERT_EQ(d.dispatch("GROUP_MISCINFO \"A\" CURRENCY USD CURRENCY EUR\n"), 0) << d.msg();
+    ASSERT_NE(d.deal.v_groups[1]->run.gp_currency, nullptr);
+    EXPECT_STREQ(d.deal.v_groups[1]->run.gp_currency->code, "EUR") << "the later one below 10";
+  }
+  CurrencyGroups d(10);
+  EXPECT_NE(d.dispatch("GROUP_MISCINFO \"A\" CURRENCY EUR CURRENCY USD\n"), 0);
+  EXPECT_NE(d.msg().find("Group A already has currency defined as EUR"), std::string::npos)
+      << d.msg();
+  CurrencyGroups e(0);
+  EXPECT_NE(e.dispatch("GROUP_MISCINFO \"A\" CURRENCY EURO\n"), 0);
+  EXPECT_NE(e.msg().find("Invalid currency code"), std::string::npos) << e.msg();
+}
+
+} // namespace

@@ -44,12 +44,12 @@ struct AmountDeal : TrancheDeal {
     internal.pint_subset_groups = &list;
   }
   // The pool's list: the groups with their codes.
-  void member_of(std::vector<int16_t> groups, std::vector<int8_t> in) {
+  void member_of(std::vector<int16_t> of, std::vector<int8_t> in) {
     numbers = {0};
-    numbers.insert(numbers.end(), groups.begin(), groups.end());
+    numbers.insert(numbers.end(), of.begin(), of.end());
     codes = {0};
     codes.insert(codes.end(), in.begin(), in.end());
-    list.sl_count = static_cast<int16_t>(groups.size());
+    list.sl_count = static_cast<int16_t>(of.size());
     list.sl_groupnos = numbers.data();
     list.sl_codes = codes.data();
   }

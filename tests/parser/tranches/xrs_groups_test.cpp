@@ -13,6 +13,7 @@
 #include "parser/lexer/keywords.h"
 #include "parser/tranches/block_key_fixture.h"
 #include "parser/tranches/group_declarations.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -227,6 +228,44 @@ TEST(XrsGroups, BalanceFromBlocks) {
     d.b->blk_notional = p.notional;
   }
   EXPECT_DOUBLE_EQ(cm_xrsbal_from_blks(&d.deal, band), 700.0);
+}
+
+} // namespace
+
+namespace {
+
+// When an error trap takes the fatal errors, the declarations and links come back safely: no
+// index past a missing constituent, band or link is used, and parsing goes on.
+TEST(XrsGroups, TakenErrorsComeBackSafely) {
+  struct Case {
+    const char *text;
+    int nbands;
+    const char *message;
+    const char *why;
+  } cases[] = {
+      {"GROUP \"S\" SUBSET XRS 1 =\n", 2,
+       "XRS pseudo group S must be defined relative to exactly one real group", "no constituent"},
+      {"GROUP \"S\" SUBSET XRS 1 = \"R\"\n", 0,
+       "XRS pseudogroup cannot be declared before PASS_THRU_RATE statement", "no bands"},
+      {"GROUP \"S\" SUBSET XRS 7 = \"R\"\n", 2,
+       "XRS pseudogroup declaration references non-existent pass-thru band", "band 7"},
+      {"GROUP \"H\" SUBSET HMBS =\n", 2, "Illegal group list in declaration of HMBS group",
+       "an HMBS group without constituents"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    BandDeal d(0, c.nbands);
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(d.dispatch(c.text), 0) << d.msg();
+    EXPECT_TRUE(trap.took(c.message));
+  }
+  XrsKeyDeal d;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.keys("XRS (XRS 1 OF GROUP 7 & XRS 5 OF GROUP 3)"), 0) << d.msg();
+  EXPECT_TRUE(trap.took("cm_setup_default_xrs_1grp for group 7 is not supported yet"));
+  EXPECT_TRUE(trap.took("XRS 1 for group 7 does not exist"));
+  EXPECT_TRUE(trap.took("XRS 5 for group 3 does not exist"));
+  EXPECT_EQ(d.b->blk_nxrs_bands, 0);
 }
 
 } // namespace
