@@ -32,6 +32,7 @@ struct BandDeal : TrancheDeal {
   }
 };
 
+// The deal-language document's strip example.
 TEST(XrsGroups, StripGroupsOverBands) {
   BandDeal d;
   ASSERT_EQ(d.dispatch("GROUP \"S2\" SUBSET XRS 2 = \"R\"\n"
