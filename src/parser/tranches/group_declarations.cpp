@@ -88,9 +88,7 @@ constexpr int32_t kPnoteTrust = 3;
 
 // Appends a group number to a counted vector of group numbers.
 void append_groupno(cmop deal, int16_t *&v, int16_t &n, int32_t groupno) {
-  v = static_cast<int16_t *>(orvexsys_extend_vect(v, n, n + 1, static_cast<int32_t>(sizeof(int16_t)),
-                                                  kVectStart, &deal->ctx, nullptr));
-  if (v) v[n++] = static_cast<int16_t>(groupno);
+  cmo_append_vect(deal, v, n, static_cast<int16_t>(groupno), kVectStart);
 }
 
 // What one record's keywords gave: ROOT, ROOT_LIST or SUBSET, and a note kind.
@@ -166,11 +164,8 @@ void note_names(cmop deal, group *g) {
     pars_skip_blanks(deal);
     if (!pars_peek_char(deal, '"')) break;
     char *name = pars_string2(deal, '"');
-    g->gp_pnote_names = static_cast<char **>(orvexsys_extend_vect(
-        g->gp_pnote_names, g->gp_npnote_names, g->gp_npnote_names + 1,
-        static_cast<int32_t>(sizeof(char *)), kNoteNamesStart, &deal->ctx, nullptr));
-    if (!g->gp_pnote_names) return cmo_release(deal, name);
-    g->gp_pnote_names[g->gp_npnote_names++] = name;
+    if (!cmo_append_vect(deal, g->gp_pnote_names, g->gp_npnote_names, name, kNoteNamesStart))
+      return cmo_release(deal, name);
   } while (pars_maybe_char(deal, ','));
   g->gp_pnote_first = g->gp_npnote_names > 0 ? g->gp_pnote_names[0] : nullptr;
 }
@@ -236,12 +231,10 @@ void credit_ocy_groups(cmop deal, group *g) {
   g->gp_ncredit_ocy_groups = 0;
   do {
     group *ref = cm_group_at(deal, cm_pars_group(deal));
-    if (!ref) return;
-    g->gp_credit_ocy_groups = static_cast<group **>(orvexsys_extend_vect(
-        g->gp_credit_ocy_groups, g->gp_ncredit_ocy_groups, g->gp_ncredit_ocy_groups + 1,
-        static_cast<int32_t>(sizeof(group *)), kOcyGroupsStart, &deal->ctx, nullptr));
-    if (!g->gp_credit_ocy_groups) return;
-    g->gp_credit_ocy_groups[g->gp_ncredit_ocy_groups++] = ref;
+    if (!ref ||
+        !cmo_append_vect(deal, g->gp_credit_ocy_groups, g->gp_ncredit_ocy_groups, ref,
+                         kOcyGroupsStart))
+      return;
   } while (pars_maybe_char(deal, ','));
 }
 

@@ -23,12 +23,6 @@ namespace {
 constexpr int32_t kLinksStart = 2;
 constexpr int8_t kSeveralBands = -3;
 
-void link_band(cmop deal, blkp b, xrs_band *band) {
-  b->blk_xrs_bands = static_cast<xrs_band **>(
-      orvexsys_extend_vect(b->blk_xrs_bands, b->blk_nxrs_bands, b->blk_nxrs_bands + 1,
-                           static_cast<int32_t>(sizeof(xrs_band *)), kLinksStart, &deal->ctx, nullptr));
-  if (b->blk_xrs_bands) b->blk_xrs_bands[b->blk_nxrs_bands++] = band;
-}
 
 // One item of the parenthesised form: XRS n [OF GROUP g].
 void xrs_list_item(cmop deal, blkp b) {
@@ -87,7 +81,7 @@ void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_XRS_NO_BAND, n, g->gp_no);
     return;
   }
-  link_band(deal, b, g->run.gp_xrs[n - 1]);
+  cmo_append_vect(deal, b->blk_xrs_bands, b->blk_nxrs_bands, g->run.gp_xrs[n - 1], kLinksStart);
 }
 
 void cm_setup_delayed_blk_vxrsp(cmop deal) {

@@ -147,17 +147,13 @@ struct WholeLoanDeal : TrancheDeal {
     deal.deal_category = CMO_CATEGORY_WL;
     add_group(0);
   }
-  group *named(const char *name) {
-    const int32_t n = get_group_int_choice(&deal, name);
-    return n >= 0 ? deal.v_groups[n] : nullptr;
-  }
 };
 
 TEST(GroupDeclarations, WholeLoanFixture) {
   WholeLoanDeal d;
   ASSERT_EQ(d.dispatch(kWholeLoanGroups), 0) << d.msg();
-  group *fixed = d.named("FIXED"), *arm = d.named("ARM"), *all = d.named("ALL");
-  group *high = d.named("HIGH"), *reverse = d.named("REVERSE"), *notes = d.named("NOTES");
+  group *fixed = d.named_group("FIXED"), *arm = d.named_group("ARM"), *all = d.named_group("ALL");
+  group *high = d.named_group("HIGH"), *reverse = d.named_group("REVERSE"), *notes = d.named_group("NOTES");
   ASSERT_TRUE(fixed && arm && all && high && reverse && notes);
   const cmo_group_fields &f = d.deal.grp;
   // ROOT
@@ -200,7 +196,7 @@ TEST(GroupDeclarations, RootListAndNoNotes) {
   WholeLoanDeal d;
   ASSERT_EQ(d.dispatch("GROUP \"A\" GROUND\nGROUP \"TOP\" ROOT_LIST = \"A\"\n"), 0) << d.msg();
   EXPECT_EQ(d.deal.grp.cmo_root_kind, CMO_ROOT_KIND_ROOT_LIST);
-  EXPECT_EQ(d.deal.grp.cmo_root_group, d.named("TOP"));
+  EXPECT_EQ(d.deal.grp.cmo_root_group, d.named_group("TOP"));
   EXPECT_EQ(d.deal.grp.cmo_note_group_mode, 0);
 }
 
@@ -247,8 +243,8 @@ TEST(GroupDeclarations, GradedReportsBelowTheirLevel) {
                        "GROUP \"P\" SUBSET PNOTE \"N\" = 0\n"),
             0)
       << d.msg();
-  EXPECT_STREQ(d.named("A")->gp_fullname, "Y");
-  EXPECT_EQ(d.named("P")->gp_kind, CMO_GROUP_PNOTE);
+  EXPECT_STREQ(d.named_group("A")->gp_fullname, "Y");
+  EXPECT_EQ(d.named_group("P")->gp_kind, CMO_GROUP_PNOTE);
   EXPECT_EQ(d.deal.grp.cmo_note_group_mode, 1);
   EXPECT_EQ(d.deal.grp.cmo_pnote_kinds, 0) << "only MAIN and TRUST have bits";
 }

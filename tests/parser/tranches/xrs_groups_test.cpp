@@ -26,10 +26,6 @@ struct BandDeal : TrancheDeal {
     real = add_group(1, "R");
     for (int i = 0; i < nbands; ++i) cm_add_group_band(&deal, real, 5.0 + i);
   }
-  group *named(const char *name) {
-    const int32_t n = get_group_int_choice(&deal, name);
-    return n >= 0 ? deal.v_groups[n] : nullptr;
-  }
 };
 
 // The deal-language document's strip example.
@@ -39,7 +35,7 @@ TEST(XrsGroups, StripGroupsOverBands) {
                        "GROUP \"IO\" SUBSET XRS WACIO = \"R\"\n"),
             0)
       << d.msg();
-  group *s2 = d.named("S2"), *io = d.named("IO");
+  group *s2 = d.named_group("S2"), *io = d.named_group("IO");
   ASSERT_TRUE(s2 && io);
   EXPECT_EQ(d.deal.grp.cmo_xrs_flags & CMO_XRS_SUBSET_GROUP, CMO_XRS_SUBSET_GROUP);
   // Band 2's strip: its own band names the real group, band 2 and band 2's rate.
@@ -105,8 +101,8 @@ TEST(XrsGroups, SecondStripReplacesBelowLevel10) {
                        "GROUP \"A\" SUBSET XRS WACIO = \"R\"\nGROUP \"B\" SUBSET XRS WACIO = \"R\"\n"),
             0)
       << d.msg();
-  EXPECT_EQ(d.real->run.gp_xrs[0]->xrs_subgroupno, d.named("T")->gp_no);
-  EXPECT_EQ(d.real->grp_xrs_io_group, d.named("B"));
+  EXPECT_EQ(d.real->run.gp_xrs[0]->xrs_subgroupno, d.named_group("T")->gp_no);
+  EXPECT_EQ(d.real->grp_xrs_io_group, d.named_group("B"));
 }
 
 // Groups for the block keyword: 3 with two bands, 4 with one, 5 made of 3 and 4, 6 a subset of
