@@ -177,7 +177,9 @@ void subset(cmop deal, group *g, properties &p) {
     return;
   }
   g->gp_kind = CMO_GROUP_SUBSET;
-  ++f.cmo_nsubset_groups;
+  // The count is a byte: it stays at 255 rather than wrap to 0, which would read as a deal
+  // without subset groups.
+  if (f.cmo_nsubset_groups < UINT8_MAX) ++f.cmo_nsubset_groups;
   if (pars_maybe_word(deal, "XRS"))
     xrs_strip(deal, g);
   else if (pars_maybe_word(deal, "HMBS"))

@@ -17,12 +17,14 @@
 #include "util/error_record.h"
 
 const char CMO_MSG_XRS_NO_BAND[] = "XRS %d for group %d does not exist";
+const char CMO_MSG_GROUP_OWN_CONSTITUENT[] = "%.200s is dependent directly/indirectly on itself";
 
 namespace {
 
 constexpr int32_t kLinksStart = 2;
 constexpr int8_t kSeveralBands = -3;
 
+void link_group(cmop deal, blkp b, int32_t n, group *g, int32_t depth);
 
 // One item of the parenthesised form: XRS n [OF GROUP g].
 void xrs_list_item(cmop deal, blkp b) {
@@ -69,11 +71,23 @@ void cm_pars_blkkey_xrs(cmop deal, blkp b) {
   if (b->blk_nxrs_bands > 1) b->blk_xrs_strip = kSeveralBands;
 }
 
-void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g) {
+void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g) { link_group(deal, b, n, g, 0); }
+
+namespace {
+
+// The walk down the constituents; a walk deeper than the deal has groups has met a group made
+// of itself, which would never end.
+void link_group(cmop deal, blkp b, int32_t n, group *g, int32_t depth) {
+  if (depth > deal->top_groupno) {
+    const std::string name =
+        g->gp_name.text[0] ? cm_longname(&g->gp_name) : std::to_string(g->gp_no);
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_OWN_CONSTITUENT, name.c_str());
+    return;
+  }
   if (g->gp_nsubgroups > 0) {
     if (g->gp_formula) return; // a subset group's pools stand on their own groups' bands
     for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
-      if (group *sub = cm_group_at(deal, g->gp_vsubgroups[i])) cm_add_blk_xrs_group(deal, b, n, sub);
+      if (group *sub = cm_group_at(deal, g->gp_vsubgroups[i])) link_group(deal, b, n, sub, depth + 1);
     return;
   }
   if (g->run.gp_n_xrs < 1) cm_setup_default_xrs_1grp(deal, g);
@@ -83,6 +97,8 @@ void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g) {
   }
   cmo_append_vect(deal, b->blk_xrs_bands, b->blk_nxrs_bands, g->run.gp_xrs[n - 1], kLinksStart);
 }
+
+} // namespace
 
 void cm_setup_delayed_blk_vxrsp(cmop deal) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {

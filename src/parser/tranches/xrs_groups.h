@@ -11,6 +11,7 @@ struct group;
 struct xrs_band;
 
 extern const char CMO_MSG_XRS_NO_BAND[]; // "XRS %d for group %d does not exist"
+extern const char CMO_MSG_GROUP_OWN_CONSTITUENT[]; // "%.200s is dependent directly/indirectly ..."
 
 // Appends a band of the given rate to the group: number gp_n_xrs + 1, owned by the group, its
 // vectors made at the deal's size. NULL (nothing changed) when the group has its 10 bands.
@@ -24,7 +25,9 @@ xrs_band *cm_add_group_band(cmop deal, group *g, double rate);
 // linked to several bands gets blk_xrs_strip -3.
 void cm_pars_blkkey_xrs(cmop deal, blkp b);
 // Links the block to band n of the group. A group made of groups passes the link to each of
-// them (a subset group to none); a group without bands first gets its default single band.
+// them (a subset group to none); a group without bands first gets its default single band. A
+// group that its own constituents contain is refused ("... is dependent directly/indirectly on
+// itself") rather than walked for ever.
 void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g);
 // After the deal file: each block that named a band of its own group before the group had bands
 // and has no link yet is linked to it.

@@ -294,6 +294,18 @@ TEST(GroupDeclarations, TakenErrorsComeBackSafely) {
       << "the refused subset's text is left to the record's end check";
 }
 
+// The count of SUBSET declarations stops at 255 instead of wrapping to 0, which would read as
+// a deal without subset groups (refused redeclarations count too).
+TEST(GroupDeclarations, SubsetCountSaturates) {
+  WholeLoanDeal d;
+  TakingTrap trap(&d.deal);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "GROUP_MISCINFO \"S\" SUBSET HMBS\n";
+  EXPECT_EQ(d.dispatch(text), 0) << d.msg();
+  EXPECT_TRUE(trap.took("Redefinition of SUBSET Group"));
+  EXPECT_EQ(d.deal.grp.cmo_nsubset_groups, 255);
+}
+
 // A deal that knows the US dollar and the euro: a group's currency, and a second one reported
 // at level 10.
 struct CurrencyGroups : TrancheDeal {

@@ -106,7 +106,7 @@ TEST(XrsGroups, SecondStripReplacesBelowLevel10) {
 }
 
 // Groups for the block keyword: 3 with two bands, 4 with one, 5 made of 3 and 4, 6 a subset of
-// 3, 7 without bands.
+// 3, 7 without bands, 8 and 9 made of each other.
 struct XrsKeyDeal : KeyDeal {
   XrsKeyDeal() {
     add_group(0);
@@ -117,6 +117,8 @@ struct XrsKeyDeal : KeyDeal {
     group *s = add_group(6, "", CMO_GROUP_SUBSET, {3});
     s->gp_formula = expr_dummy_parser("1");
     add_group(7);
+    add_group(8, "LOOP", CMO_GROUP_ORDINARY, {9});
+    add_group(9, "", CMO_GROUP_ORDINARY, {8});
   }
   const xrs_band *band(int32_t g, int32_t n) { return deal.v_groups[g]->run.gp_xrs[n - 1]; }
   std::vector<const xrs_band *> links() {
@@ -162,6 +164,8 @@ TEST(XrsGroups, BlockKeywordRefusals) {
       {"XRS (XRS 1 OF GROUP 7)", "cm_setup_default_xrs_1grp for group 7 is not supported yet",
        "a group without bands needs its default band"},
       {"XRS (XRS 1 OF GROUP 4", "Expecting: \")\"", "an open list"},
+      {"XRS (XRS 1 OF GROUP \"LOOP\")", "LOOP is dependent directly/indirectly on itself",
+       "groups made of each other"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
