@@ -45,6 +45,7 @@ void xrs_list_item(cmop deal, blkp b) {
 
 xrs_band *cm_add_group_band(cmop deal, group *g, double rate) {
   group_run &r = g->run;
+  if (r.gp_n_xrs < 1) r.gp_n_xrs = 0; // a count below 1 (the -999 "asked for" mark) is none
   if (r.gp_n_xrs >= CMO_GP_MAX_XRS) return nullptr;
   if (!r.gp_xrs) r.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
   xrs_band *band = r.gp_xrs[r.gp_n_xrs] = cmo_alloc_record<xrs_band>(deal);

@@ -94,6 +94,23 @@ TEST(XrsGroups, StripRefusals) {
   }
 }
 
+// A group's bands are numbered from 1; a count below 1 (the mark a request for bands leaves
+// before any exist) counts as none; the 11th band is refused.
+TEST(XrsGroups, GroupBands) {
+  TrancheDeal d;
+  group *g = d.add_group(0);
+  g->run.gp_n_xrs = -999;
+  for (int i = 0; i < CMO_GP_MAX_XRS; ++i) {
+    const xrs_band *b = cm_add_group_band(&d.deal, g, 4.0 + i);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->xrs_bandno, i + 1);
+    EXPECT_EQ(b->xrs_groupno, 0);
+  }
+  EXPECT_EQ(g->run.gp_n_xrs, CMO_GP_MAX_XRS);
+  EXPECT_EQ(cm_add_group_band(&d.deal, g, 20.0), nullptr);
+  EXPECT_DOUBLE_EQ(g->run.gp_xrs[9]->xb_rate, 13.0);
+}
+
 // Below level 10 a second strip of the same band (or WACIO strip) replaces the first.
 TEST(XrsGroups, SecondStripReplacesBelowLevel10) {
   BandDeal d(9);
