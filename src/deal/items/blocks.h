@@ -26,6 +26,7 @@
 struct tranche;
 struct cmo_class;
 struct cmo_irr;
+struct xrs_band;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -278,6 +279,8 @@ struct block {
   int16_t blk_groupno = 0;
   int16_t blk_xrs_groupno = -999;
   int16_t blk_support_basis_group = 0; // SUPPORT_BASIS GROUP of the block's class
+  xrs_band **blk_xrs_bands = nullptr; // the group bands the block's XRS keyword links (owned vector)
+  int32_t blk_nxrs_bands = 0;
   cmo_class *blk_classp = nullptr; // the class that holds the block
   cmo_irr *blk_irrp = nullptr;
 

@@ -159,7 +159,6 @@ struct cmo_items {
   int32_t n_triggers = 0;
   cmo_expense *expenses = nullptr;
   cmo_irr *irrs = nullptr;
-  uint8_t n_subset_groups = 0; // SUBSET groups declared
   cmo_rule_section *rule_sections = nullptr;
   cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1
   int32_t n_arg_lists = 0;

@@ -32,6 +32,10 @@ constexpr int32_t CMO_GP_NVP_MISC = 5;
 // The per-period loan callback vectors; the group set-up sizes the first three.
 constexpr int32_t CMO_GP_NLOANCB = 7;
 constexpr int32_t CMO_GP_NLOANCB_SIZED = 3;
+// The note association mode of a FULLY_ASSOCIATED PNOTE group, and the interest-only mark of an
+// XRS WACIO strip.
+constexpr int32_t CMO_PNOTE_FULLY_ASSOCIATED = 999;
+constexpr int8_t CMO_GP_PURE_IO_WACIO = 2;
 // A cell of an override vector that overrides nothing.
 constexpr double CMO_NO_OVERRIDE = -1e20;
 
@@ -51,9 +55,17 @@ struct group {
   uint8_t gp_synthetic = 0;           // SYNTHETIC
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
+  char *gp_balance_target = nullptr;  // BALANCE_TARGET (expression handle); may be NULL
+  char *gp_fullname = nullptr;        // FULLNAME (owned text); may be NULL
+  group **gp_credit_ocy_groups = nullptr; // CREDIT_OCY_GROUPS (owned vector of references)
+  int32_t gp_ncredit_ocy_groups = 0;
+  int32_t gp_pnote_assoc_mode = 0;    // CMO_PNOTE_FULLY_ASSOCIATED after FULLY_ASSOCIATED
+  int8_t gp_pure_io = 0;              // CMO_GP_PURE_IO_WACIO for an XRS WACIO strip
+  group *grp_xrs_io_group = nullptr;  // the WACIO strip group declared over this group
   uint8_t *g_assoc = nullptr;         // per group number; bit value 2: that group lies below
-  char **g_note_names = nullptr;      // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
-  int32_t g_n_note_names = 0;
+  char **gp_pnote_names = nullptr;    // quoted names after PNOTE, PNOTE_MAIN or PNOTE_TRUST
+  int32_t gp_npnote_names = 0;
+  const char *gp_pnote_first = nullptr; // the first of them (a reference into gp_pnote_names)
   cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // Marks set by formulas.

@@ -132,8 +132,8 @@ int subset_a_in_b(cmop deal, const group *ga, const group *gb, int32_t a, int32_
 }
 
 bool first_note_names_equal(const group *x, const group *y) {
-  return x->g_n_note_names > 0 && y->g_n_note_names > 0 && x->g_note_names &&
-         y->g_note_names && std::strcmp(x->g_note_names[0], y->g_note_names[0]) == 0;
+  return x->gp_npnote_names > 0 && y->gp_npnote_names > 0 && x->gp_pnote_names &&
+         y->gp_pnote_names && std::strcmp(x->gp_pnote_names[0], y->gp_pnote_names[0]) == 0;
 }
 
 } // namespace

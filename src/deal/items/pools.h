@@ -55,9 +55,29 @@ struct loanfeat {
   double lf_adjust_total;
 };
 
-// The pool's internal block: its own stage list.
+// The subset groups a pool belongs to: entries 1 to sl_count of the group numbers and their
+// membership codes (nonzero: the pool is in the group); entry 0 of the numbers is the list's
+// state word (-1 while exclusion codes are being refreshed). A negative count asks for the
+// list to be built again.
+struct pi_subset_list {
+  int16_t sl_count;
+  int16_t *sl_groupnos;
+  int8_t *sl_codes;
+};
+
+// The pool's internal block: its own stage list and its subset-group list.
 struct pi_internal {
   cmpiserv *pint_stages;
+  pi_subset_list *pint_subset_groups;
+};
+
+// How a pool line takes part in the deal's amounts when the deal weighs pools by their
+// participation: code 0 none (counts whole), 2 counts negated, any other code not at all; the
+// fraction, when given, scales it.
+struct pi_participation {
+  int8_t part_code;
+  uint8_t part_has_fraction;
+  double part_fraction;
 };
 
 // The bond record of a pool line that is a bond.
@@ -123,6 +143,8 @@ struct pool {
   double pi_kind_coupon;
   double pi_kind_rate;
   double *pi_vmixed_sched; // the MIXED amortisation schedule
+  double *pi_xrs_frac;     // share of each pass-through rate band of its group, or NULL
+  pi_participation pi_part;
   pi_bond *pi_bondp;       // the bond record, or NULL
   pool_run run;
 };

@@ -51,6 +51,19 @@ template <typename T> T *cmo_alloc_vector(cmop deal, int64_t count) {
       orvexsys_sizemalloc_exact(static_cast<int32_t>(bytes), cmo_ctx(deal), nullptr));
 }
 
+// Appends `value` to the vector `v` of `n` entries, grown through the deal's context (room for
+// `start` entries at first, doubling when full); false, with nothing appended, when the growth
+// fails and the context returns.
+template <typename T, typename N>
+bool cmo_append_vect(cmop deal, T *&v, N &n, T value, int32_t start) {
+  void *grown = orvexsys_extend_vect(v, static_cast<int32_t>(n), static_cast<int32_t>(n) + 1,
+                                     static_cast<int32_t>(sizeof(T)), start, cmo_ctx(deal), nullptr);
+  if (!grown) return false;
+  v = static_cast<T *>(grown);
+  v[n++] = value;
+  return true;
+}
+
 // Sizes of the deal's side records.
 constexpr int32_t CMO_N_SYSVAR_COUNTS = 34;     // one per system variable name and the terminator
 constexpr int32_t CMO_N_STDVAR_SLOTS = 58;      // one per STANDARDIZE type and the terminator

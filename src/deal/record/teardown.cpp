@@ -453,10 +453,10 @@ void free_group_vectors(cmop deal, group *g) {
 
 // The quoted note names: each name, then the array.
 void free_note_names(cmop deal, group *g) {
-  for (int32_t i = 0; g->g_note_names && i < g->g_n_note_names; ++i)
-    cmo_release(deal, g->g_note_names[i]);
-  cmo_release(deal, g->g_note_names);
-  g->g_n_note_names = 0;
+  for (int32_t i = 0; g->gp_pnote_names && i < g->gp_npnote_names; ++i)
+    cmo_release(deal, g->gp_pnote_names[i]);
+  cmo_release(deal, g->gp_pnote_names);
+  g->gp_npnote_names = 0;
 }
 
 void free_expr_slot(char *&e) {
@@ -484,6 +484,9 @@ void cm_free_group(cmop deal, group **slot) {
   free_note_names(deal, g);
   free_expr_slot(g->gp_formula);
   free_expr_slot(g->gp_exclude_when);
+  free_expr_slot(g->gp_balance_target);
+  cmo_release(deal, g->gp_fullname);
+  cmo_release(deal, g->gp_credit_ocy_groups);
   if (xrs_band **bands = g->run.gp_xrs) {
     for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &bands[i]);
     cmo_release(deal, g->run.gp_xrs);
@@ -647,6 +650,8 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   b->n_coupon_ref_blocks = 0;
   cmo_release(deal, b->blk_coupon_formula.cf_subname);
   cmo_release(deal, b->blk_notional_list);
+  cmo_release(deal, b->blk_xrs_bands);
+  b->blk_nxrs_bands = 0;
   cmo_release(deal, b->blk_reset_dates);
   cmo_free_daycountp(deal, &b->blk_cpncap_daycount);
   cmo_free_businessdayp(deal, &b->blk_accrual_busday);

@@ -54,7 +54,12 @@ struct xrs_band {
   double **xb_vset3;    // shared
   struct group *xb_subset; // shared
   double xb_rate;
+  int32_t xrs_groupno;    // the owning group; for a pseudo group's band, the real group
+  int32_t xrs_bandno;     // band number from 1; -1 until set; CMO_XRS_IO_BANDNO for a WACIO strip
+  int32_t xrs_subgroupno; // the XRS pseudo group declared for the band; 0 when none
 };
+// The band number of an interest-only (WACIO) strip's band.
+constexpr int32_t CMO_XRS_IO_BANDNO = 99999;
 
 struct group_run {
   currency_rec *gp_currency;

@@ -206,6 +206,9 @@ void cm_pars_first_line(cmop deal) {
     return;
   }
   pars_skip_blanks(deal);
+  // A first line written ":! name ..." marks a deal file of colon records, which changes how
+  // its age is judged.
+  h.cmo_colon_deal_file = pars_maybe_char(deal, ':') ? 1 : 0;
   pars_exact_char(deal, '!');
   pars_skip_blanks(deal);
   char name[256];

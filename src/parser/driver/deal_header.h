@@ -33,8 +33,9 @@ void cm_pars_asset_types(cmop deal);
 extern const char *const prepay_units_list[];
 extern const int32_t prepay_units_codes[];
 
-// Reads the first line of the deal file (the current record): "!", the deal-name token
-// ("NAME.CDI") and the first-line keywords; see docs/deal-language.md.
+// Reads the first line of the deal file (the current record): "!" (after a ":" that marks a
+// deal file of colon records, hdr.cmo_colon_deal_file), the deal-name token ("NAME.CDI") and the
+// first-line keywords; see docs/deal-language.md.
 void cm_pars_first_line(cmop deal);
 
 // The deal's first line names the library version it needs (#CMOVER_version): a library older

@@ -145,6 +145,7 @@ struct cmo_deal_header {
   uint8_t extended_reremic_vectors = 0; // set with ASSET_TYPE: parents keep the full vectors
   uint8_t credit_deal = 0; // credit-tracking deal: losses and delinquencies are accumulated
   int32_t first_line_paid_down_date = 0; // the DEAL_PAID_DOWN @ date as written; 0 none
+  uint8_t cmo_colon_deal_file = 0; // the deal file's first line began with ":" (colon records)
 
   // Settlement record.
   int32_t deal_file_settle_date = 0; // the deal file's settlement date

@@ -25,6 +25,7 @@
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
 #include "parser/records/update_rules.h"
+#include "parser/sections/obsolete_groups.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/group_declarations.h"
@@ -65,6 +66,8 @@ cm_drive_slots make_slots() {
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
+  s.stage[CM_STAGE_CDU_START] = &cm_obsolete_groups_cdu_start;
+  s.stage[CM_STAGE_CDU_END] = &cm_obsolete_groups_cdu_end;
   return s;
 }
 

@@ -32,6 +32,7 @@
 #include "parser/front/arg_types_symvars.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/function_args.h"
+#include "parser/lexer/deal_age.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
@@ -805,6 +806,8 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
 
 // ---- Currencies (104) ----
 
+} // namespace
+
 // A currency code at the cursor: a word of exactly three characters that the deal's currency
 // data knows. The recording of the deal's own use of currencies belongs to the currency
 // declarations and joins this reader with them.
@@ -817,6 +820,8 @@ currency_rec *pars_currency_code(cmop deal) {
   if (!c) cm_errdief(deal, 0, kCurrencyNotFoundMsg, code, deal->deal_name.c_str());
   return c;
 }
+
+namespace {
 
 // A currency, replaced by its index in the environment's list (the key of the currency
 // look-ups at run time).
@@ -906,7 +911,7 @@ bool deal_being_parsed(cmop deal) {
 int32_t t_class_tree(cmop deal, int32_t type, int must, char *start) {
   const char *fcn = cm_arg_fcn(deal);
   if ((type == 59 || type == 60) && must &&
-      (deal->ctrlno == 0 ? deal->settle_date > 19980430 : deal->ctrlno_date > 20060901))
+      cm_recent_deal(deal, 20060901))
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, kNoLongerSupportedMsg, fcn);
   if (!pars_peek_char(deal, '"')) return cm_arg_fail(deal, must, kExpectsClassMsg, fcn);
   cmo_itemname f;

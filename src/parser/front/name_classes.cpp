@@ -13,6 +13,7 @@
 #include "parser/front/front_state.h"
 #include "parser/front/function_args.h"
 #include "parser/lexer/keywords.h"
+#include "parser/lexer/deal_age.h"
 #include "parser/lexer/parse_cursor.h"
 #include "symbols/functions/deal_callbacks.h"
 #include "parser/sections/symvar_names.h"
@@ -195,11 +196,8 @@ void collateral_marks(cmop deal, const char *s) {
 }
 
 // A deal file of the newer generation: its control record is dated 20040402 or later, or it
-// has no control number and settles after 19980430.
-bool new_deal_file(cmop deal) {
-  if (deal->ctrlno) return deal->ctrlno_date >= 20040402;
-  return deal->settle_date > 19980430;
-}
+// has no control record and is recent by its settlement date.
+bool new_deal_file(cmop deal) { return cm_recent_deal(deal, 20040401); }
 
 // TBAL("SENIOR") before any class exists stands for the senior balance, BBAL(-1). The class
 // declarations do not exist in this engine yet, so no class is ever current.

@@ -10,6 +10,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/front/expr_wrappers.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/deal_age.h"
 #include "util/calendar.h"
 
 const char *const cm_errchk_level_names[] = {"FATAL",    "SERIOUS", "SCRIPT",    "MODERATE",
@@ -274,7 +275,5 @@ int32_t pars_date_mon_yy(cmop deal, const char *text, int32_t day, int32_t level
 
 void cm_pars_validate_yyyy(cmop deal, int32_t year) {
   if (level_of(deal) < CMO_ERRCHK_SERIOUS || year >= 1900) return;
-  const bool recent =
-      deal->ctrlno != 0 ? deal->ctrlno_date > 19990414 : deal->settle_date > 19980430;
-  if (recent) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", kY2k);
+  if (cm_recent_deal(deal, 19990414)) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", kY2k);
 }

@@ -15,6 +15,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/run_fields.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/deal_age.h"
 #include "util/crc32.h"
 #include "util/text.h"
 
@@ -69,12 +70,6 @@ bool allowed_name_char(unsigned char c, int brackets_ok) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   if (std::strchr("#$%@_-./&*+", c) && c != '\0') return true;
   return brackets_ok && (c == '[' || c == ']');
-}
-
-// A deal file newer than the given dates: no control number and settled after 19980430, or a
-// control record dated after `ctrl_date`.
-bool recent_deal(cmop deal, int32_t ctrl_date) {
-  return deal->ctrlno == 0 ? deal->settle_date > 19980430 : deal->ctrlno_date > ctrl_date;
 }
 
 // Looking ahead without moving: the text after the name reads SYMVAR, perhaps after PSEUDO.
@@ -173,7 +168,7 @@ void cm_pars_item_name(cmop deal, cmo_itemname *field, int32_t max, int32_t keep
   const int32_t stored = len < max ? len : max;
   const int32_t room = stored < CMO_ITEMNAME_SIZE - 1 ? stored : CMO_ITEMNAME_SIZE - 1;
   std::memcpy(field->text, start, static_cast<size_t>(room));
-  const int32_t level = recent_deal(deal, 20060816) ? CMO_ERRCHK_EXTENDED : kNever;
+  const int32_t level = cm_recent_deal(deal, 20060816) ? CMO_ERRCHK_EXTENDED : kNever;
   if (cm_errchk_applies(deal, level)) {
     const int brackets = loanid || symvar_follows(deal);
     if (const char bad = cm_not_allowed_char_in_item_name(field->text, brackets))
@@ -349,7 +344,7 @@ template <class... A> std::string fmt(const char *format, A... args) {
 } // namespace
 
 void cmo_start_group_rules_qa(cmop deal, trp tranche, int32_t position) {
-  if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || deal->parent || !recent_deal(deal, 20130801))
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || deal->parent || !cm_recent_deal(deal, 20130801))
     return;
   int32_t k = 0;
   for (trblk *link = tranche->t_blocks; link; link = link->next) {

@@ -4,14 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/integers_dates.h"
+#include "parser/lexer/deal_age.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/sections/obsolete_groups.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_GROUP_NOT_QUOTED[] = "Group name must be quoted by \"\"\"";
@@ -21,13 +24,17 @@ const char CMO_MSG_GROUP_BY_NUMBER[] =
     "Group with name (\"%s\") may not be accessed by group number (%d)";
 const char CMO_MSG_GROUP_BY_QUOTED_NUMBER[] =
     "Group with number (%d) may not be accessed by quoted group name (\"%s\")";
+const char CMO_MSG_GROUP_OBSOLETE[] = "Group name \"%s\" is obsolete and can't be used";
 
 namespace {
 
-constexpr int32_t kNewDealLevel = 10;
-constexpr int32_t kOldDealLevel = 999;
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// GROUP or else CLASS introduces an optional reference.
+bool reference_keyword(cmop deal) {
+  pars_skip_blanks(deal);
+  return pars_maybe_len(deal, "GROUP") || pars_maybe_len(deal, "CLASS");
+}
 
 // In a deal file a group that has a name is reached by its name only. The rate-band groups that
 // pass-through declarations name "XRS_..." get a message of their own, since the fix there is
@@ -63,7 +70,8 @@ struct read_name {
   explicit read_name(cmop d) : deal(d) {
     cm_pars_item_name(deal, &field, CMO_ITEMNAME_SIZE - 1, CMO_KEEP_COPY, "Group");
   }
-  ~read_name() { cmo_free_embed_longname(deal, &field); }
+  ~read_name() { release(); }
+  void release() { cmo_free_embed_longname(deal, &field); }
   read_name(const read_name &) = delete;
   read_name &operator=(const read_name &) = delete;
 };
@@ -74,6 +82,13 @@ int32_t by_name(cmop deal) {
   const int32_t found = get_group_int_choice(deal, name);
   if (found >= 0) return found;
   check_digits_name(deal, name);
+  if (cm_is_obsolete_group_name(deal, name)) {
+    // The message needs the name after the long copy is gone: it is copied first.
+    const std::string text = name;
+    read.release();
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_OBSOLETE, text.c_str());
+    return -1;
+  }
   const int32_t n = deal->max_groupno + 1;
   group *g = cm_setup_group(deal, n);
   if (!g) return -1;
@@ -82,11 +97,6 @@ int32_t by_name(cmop deal) {
 }
 
 } // namespace
-
-int32_t cm_new_deal_check_level(cmop deal) {
-  if (deal->ctrlno) return deal->ctrlno_date > 20030101 ? kNewDealLevel : kOldDealLevel;
-  return deal->settle_date > 19980430 ? kNewDealLevel : kOldDealLevel;
-}
 
 int32_t cm_pars_group(cmop deal) {
   pars_skip_blanks(deal);
@@ -105,4 +115,38 @@ int32_t cm_pars_group_if_any(cmop deal) {
   pars_skip_blanks(deal);
   if (!is_digit(*deal->rec_cursor) && *deal->rec_cursor != '"') return -1;
   return cm_pars_group(deal);
+}
+
+int32_t cm_pars_maybe_group(cmop deal) {
+  if (!reference_keyword(deal)) return 0;
+  return cm_pars_group(deal);
+}
+
+int32_t cm_pars_maybe_obsolete_group(cmop deal, int32_t record) {
+  if (!reference_keyword(deal)) return 0;
+  pars_skip_blanks(deal);
+  if (is_digit(*deal->rec_cursor)) return cm_pars_group(deal);
+  if (*deal->rec_cursor != '"') {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_GROUP_NOT_QUOTED);
+    return -1;
+  }
+  read_name read(deal);
+  const char *name = cm_longname(&read.field);
+  int32_t found = get_group_int_choice(deal, name);
+  if (found < 0 && record) {
+    cm_add_obsolete_group_name(deal, name);
+    if (deal->grp.cmo_obsolete_groups_set_up) {
+      int8_t saved = 0;
+      cm_setup_obsolete_groups(deal, &saved);
+    }
+    found = get_group_int_choice(deal, name);
+  }
+  return found;
+}
+
+int32_t pars_block_separator(cmop deal) {
+  pars_skip_blanks(deal);
+  for (char c : {'+', ',', '&'})
+    if (pars_maybe_char(deal, c)) return 1;
+  return 0;
 }

@@ -11,10 +11,7 @@ extern const char CMO_MSG_GROUP_NOT_QUOTED[];    // "Group name must be quoted b
 extern const char CMO_MSG_GROUP_XRS_BY_NUMBER[]; // "... before any PASS_THRU_RATE declaration"
 extern const char CMO_MSG_GROUP_BY_NUMBER[];     // "Group with name ("%s") may not be accessed ..."
 extern const char CMO_MSG_GROUP_BY_QUOTED_NUMBER[]; // "Group with number (%d) may not be ..."
-
-// The grade of the checks made only for deals judged new: 10 for a deal whose control record is
-// dated after 20030101, or, without one, that settles after 19980430; else 999.
-int32_t cm_new_deal_check_level(cmop deal);
+extern const char CMO_MSG_GROUP_OBSOLETE[];         // "Group name "%s" is obsolete and can't be used"
 
 // Reads a group reference at the cursor and returns the group's number (>= 0); the group exists
 // afterwards. A number names group n (made when new); in a deal file a named group may not be
@@ -27,3 +24,19 @@ int32_t cm_pars_group(cmop deal);
 // cm_pars_group; -1 and nothing consumed otherwise. Function arguments that may hold other forms
 // ask this way first.
 int32_t cm_pars_group_if_any(cmop deal);
+
+// An optional group reference after the keyword GROUP (or CLASS), matched as a prefix: the
+// group's number, or 0 with nothing consumed when neither keyword starts the text (so a missing
+// reference reads as group 0).
+int32_t cm_pars_maybe_group(cmop deal);
+
+// The optional group reference of the prepayment-history records, which may name a group the
+// deal no longer has: 0 without GROUP or CLASS, a number as cm_pars_group reads it, else the
+// number of the group bearing the quoted name, or -1 when none does. With `record` set an
+// unknown name joins the deal's obsolete names, and while an update file is read it gets a
+// group at once. No used mark, no new-deal or obsolete-name check on the name path.
+int32_t cm_pars_maybe_obsolete_group(cmop deal, int32_t record);
+
+// The separator between the items of a list of blocks, tranches or accounts: 1 and consumed
+// when the next non-blank character is "+", "," or "&", else 0 and nothing consumed.
+int32_t pars_block_separator(cmop deal);

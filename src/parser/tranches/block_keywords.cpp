@@ -15,6 +15,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/tranches/block_keyword_call.h"
 #include "parser/tranches/keyword_checks.h"
+#include "parser/tranches/xrs_groups.h"
 
 const char *const blk_keyword_list[] = {
     "FLOAT",                      // 0
@@ -167,6 +168,7 @@ void continued(blk_keys_call &c) {
 }
 
 void dispatch(blk_keys_call &c, int32_t code) {
+  if (code == BLK_KW_XRS) return cm_pars_blkkey_xrs(c.deal, c.b);
   switch (family_of(code)) {
   case family::clock: blk_clock_keyword(c, code); return;
   case family::coupon: blk_coupon_keyword(c, code); return;

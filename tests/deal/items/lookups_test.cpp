@@ -126,12 +126,12 @@ TEST(Lookups, GroupMembership) {
   other_note->gp_formula = expr;
   char a[] = "A", b[] = "B";
   char *names_a[] = {a}, *names_b[] = {b};
-  main->g_note_names = names_a;
-  main->g_n_note_names = 1;
-  note->g_note_names = names_a;
-  note->g_n_note_names = 1;
-  other_note->g_note_names = names_b;
-  other_note->g_n_note_names = 1;
+  main->gp_pnote_names = names_a;
+  main->gp_npnote_names = 1;
+  note->gp_pnote_names = names_a;
+  note->gp_npnote_names = 1;
+  other_note->gp_pnote_names = names_b;
+  other_note->gp_npnote_names = 1;
   m.assoc_below(g1, 3);
 
   struct Case {
@@ -156,7 +156,7 @@ TEST(Lookups, GroupMembership) {
   // The formulas and note names are the test's own, not the deal's to release.
   for (group *g : {main, note, other_note}) {
     g->gp_formula = nullptr;
-    g->g_note_names = nullptr;
+    g->gp_pnote_names = nullptr;
   }
 }
 

@@ -1,11 +1,13 @@
 // Group references: numbers and quoted names, the rule that a named group is reached by name in
 // deal files (by number in update files), new groups from new names, the number-as-name check
-// of new deals, the referred-to mark, long names, and bad input.
+// of new deals, the referred-to mark, long names, obsolete names, bad input; the optional
+// references after GROUP or CLASS and the separators of block lists.
 #include "parser/sections/group_refs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "deal/items/item_model.h"
 #include "deal/items/lookups.h"
@@ -110,6 +112,104 @@ TEST(GroupRefs, RateBandGroupByNumber) {
                          "declaration"),
             std::string::npos)
       << d.msg();
+}
+
+} // namespace
+
+namespace {
+
+// GROUP or CLASS before a reference, matched as a prefix; without either, group 0 and nothing
+// read.
+TEST(GroupRefs, MaybeGroup) {
+  struct Case {
+    const char *record;
+    int32_t expect;
+    const char *rest;
+    const char *why;
+  } cases[] = {
+      {"GROUP 2 X", 2, " X", "a number after GROUP"},
+      {"CLASS \"G1\"", 1, "", "CLASS stands for GROUP"},
+      {"  FOO", 0, "FOO", "no keyword: 0, the word stays"},
+      {"GROUP\"G1\"", 1, "", "a prefix match needs no blank"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    RefDeal d(c.record);
+    d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
+    int32_t n = -2;
+    ASSERT_EQ(d.land([&] { n = cm_pars_maybe_group(&d.deal); }), 0) << d.msg();
+    EXPECT_EQ(n, c.expect);
+    EXPECT_EQ(d.rest(), c.rest);
+  }
+  RefDeal d("GROUPS");
+  EXPECT_NE(d.land([&] { cm_pars_maybe_group(&d.deal); }), 0);
+  EXPECT_NE(d.msg().find("Group name must be quoted by \"\"\""), std::string::npos)
+      << "GROUP matches GROUPS and leaves S as the reference";
+}
+
+// A quoted name that was declared obsolete may not make a new group.
+TEST(GroupRefs, ObsoleteNameRefused) {
+  RefDeal d("\"OLD\"");
+  d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
+  d.deal.grp.cmo_obsolete_group_names = {"OLD"};
+  int jump = 0;
+  EXPECT_EQ(d.read(&jump), -2);
+  EXPECT_NE(jump, 0);
+  EXPECT_NE(d.msg().find("Group name \"OLD\" is obsolete and can't be used"), std::string::npos)
+      << d.msg();
+  EXPECT_EQ(d.deal.top_groupno, 2) << "no group was made";
+}
+
+// The history records' variant: unknown names are recorded (when asked) and, while the obsolete
+// groups are set up, get a group at once.
+TEST(GroupRefs, MaybeObsoleteGroup) {
+  struct Case {
+    const char *record;
+    int32_t record_flag;
+    uint8_t set_up;
+    int32_t expect;
+    std::vector<std::string> names_after;
+    const char *why;
+  } cases[] = {
+      {"GROUP \"G1\"", 1, 0, 1, {}, "a name a group bears"},
+      {"GROUP 2", 1, 0, 2, {}, "a number"},
+      {"X", 1, 0, 0, {}, "no keyword"},
+      {"GROUP \"GONE\"", 1, 0, -1, {"GONE"}, "a deal file: recorded, not found"},
+      {"GROUP \"GONE\"", 0, 0, -1, {}, "not recorded without the flag"},
+      {"CLASS \"GONE\"", 1, 1, 3, {"GONE"}, "an update file: the name gets group 3 at once"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    RefDeal d(c.record);
+    d.deal.rec_file_kind = c.set_up ? CMO_PARSE_UPDATE_FILE : CMO_PARSE_DEAL_FILE;
+    d.deal.grp.cmo_obsolete_groups_set_up = c.set_up;
+    int32_t n = -2;
+    ASSERT_EQ(d.land([&] { n = cm_pars_maybe_obsolete_group(&d.deal, c.record_flag); }), 0)
+        << d.msg();
+    EXPECT_EQ(n, c.expect);
+    EXPECT_EQ(d.deal.grp.cmo_obsolete_group_names, c.names_after);
+    if (n > 2) {
+      EXPECT_STREQ(cm_longname(&d.deal.v_groups[n]->gp_name), "GONE");
+      EXPECT_EQ(d.deal.v_groups[n]->gp_referenced, 0) << "no used mark on the name path";
+    }
+  }
+}
+
+TEST(GroupRefs, BlockSeparator) {
+  struct Case {
+    const char *record;
+    int32_t expect;
+    const char *rest;
+  } cases[] = {
+      {"  + 2", 1, " 2"}, {", 2", 1, " 2"}, {"&2", 1, "2"},
+      {"A", 0, "A"},      {"; 2", 0, "; 2"}, {"/ 2", 0, "/ 2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.record);
+    RefDeal d(c.record);
+    EXPECT_EQ(pars_block_separator(&d.deal), c.expect);
+    EXPECT_EQ(d.rest(), c.rest);
+  }
 }
 
 } // namespace

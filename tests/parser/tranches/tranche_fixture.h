@@ -17,6 +17,7 @@
 #include "expr/parseval.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/rectype.h"
+#include "parser/lexer/item_names.h"
 #include "util/hash_table.h"
 
 struct TrancheDeal : ItemModel {
@@ -80,6 +81,12 @@ struct TrancheDeal : ItemModel {
     for (blkp b = deal.items.cmo_blkp_list; b; b = b->blk_next)
       if (b->blk_no == no) return b;
     return nullptr;
+  }
+
+  // The group that bears the name, or NULL.
+  group *named_group(const char *name) {
+    const int32_t n = get_group_int_choice(&deal, name);
+    return n >= 0 ? deal.v_groups[n] : nullptr;
   }
 
   blkp made_blocks = nullptr;

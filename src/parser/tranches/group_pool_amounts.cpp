@@ -1,0 +1,132 @@
+// Pool amounts into groups. The accumulator cells are the last two of the vector's period
+// cells, so that the balance computation that calls this reads them where no period's value
+// lives.
+#include "parser/tranches/group_pool_amounts.h"
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/front/expr_eval.h"
+#include "util/error_record.h"
+
+const char CMO_MSG_GROUP_NO_BALANCES[] =
+    "cm_coll_groupno_updates0: group %d has no balance vector for %d periods";
+
+namespace {
+
+constexpr int8_t kNegativeParticipation = 2;
+constexpr int32_t kPseudoPool = 13; // pool category of a pseudo pool
+// Bits of the settings' alto_ignore_descriptive_info word read here.
+constexpr int32_t kRemoveFromUnusedSubsets = 8;
+constexpr int32_t kIgnoreUnusedStrips = 16;
+constexpr uint8_t kRemovingClusterMode = 3;
+constexpr int16_t kRefreshing = -1;
+
+// The pool's weight: 1, or with participation weighting its sign times its fraction.
+double scale_of(cmop deal, const pool *pip) {
+  if (!deal->grp.cmo_pool_participation) return 1.0;
+  const pi_participation &p = pip->pi_part;
+  const double sign = p.part_code == 0 ? 1.0 : p.part_code == kNegativeParticipation ? -1.0 : 0.0;
+  return sign * (p.part_has_fraction ? p.part_fraction : 1.0);
+}
+
+int32_t option_flags(cmop deal) {
+  return deal->alteropt ? deal->alteropt->alto_ignore_descriptive_info : 0;
+}
+
+void add_amounts(cmop deal, group *g, double x, double y) {
+  const int32_t n = deal->vect_len;
+  double *v = g->run.gp_mb.mb_vbalance;
+  if (!v || n < 1) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_NO_BALANCES, g->gp_no, n);
+    return;
+  }
+  v[n - 1] += x;
+  v[n] += y;
+}
+
+// The pool's share of a strip group's band: its band fraction for a band strip (none without
+// fractions), and for a WACIO strip the part of its rate above the band's rate.
+double strip_share(cmop deal, pool *pip, const group *strip) {
+  const xrs_band *band = strip->run.gp_n_xrs > 0 ? strip->run.gp_xrs[0] : nullptr;
+  if (!band) return 0.0;
+  if (strip->gp_kind == CMO_GROUP_XRS) {
+    const int32_t i = band->xrs_bandno - 1;
+    return pip->pi_xrs_frac && i >= 0 && i < CMO_GP_MAX_XRS ? pip->pi_xrs_frac[i] : 0.0;
+  }
+  const double rate = cm_eval_pool_rate(deal, pip, 0, 0, 0, 0);
+  return rate <= band->xb_rate ? 0.0 : (rate - band->xb_rate) / band->xb_rate;
+}
+
+void free_list(cmop deal, pi_subset_list *&list) {
+  cmo_release(deal, list->sl_groupnos);
+  cmo_release(deal, list->sl_codes);
+  cmo_release(deal, list);
+}
+
+// Entry i of the list: the membership code, refreshed from the exclusion formula while the
+// list's state asks for it, then the amounts. Returns 1 when the pool left the group (the entry
+// now holds the next one).
+int add_to_subset(cmop deal, pool *pip, pi_subset_list &list, int32_t i, double x, double y) {
+  group *g = cm_resolve_groupno(deal, list.sl_groupnos[i]);
+  if (!g) return 0;
+  int16_t &state = list.sl_groupnos[0];
+  int8_t &code = list.sl_codes[i];
+  if (g->gp_exclude_when && state != 0) {
+    const int32_t prev = state == kRefreshing ? code : -1;
+    state = kRefreshing;
+    code = static_cast<int8_t>(
+        cm_eval_subset_group_exclude(deal, pip, g, deal->clock.collatper, prev));
+  }
+  if (!code) return 0;
+  const int32_t flags = option_flags(deal);
+  if (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO) {
+    if (pip->pi_category != kPseudoPool && (g->gp_referenced || !(flags & kIgnoreUnusedStrips))) {
+      const double f = strip_share(deal, pip, g);
+      add_amounts(deal, g, x * f, y * f);
+    }
+    return 0;
+  }
+  add_amounts(deal, g, x, y);
+  return g->gp_kind == CMO_GROUP_SUBSET && !g->gp_referenced &&
+         (flags & kRemoveFromUnusedSubsets) && deal->grp.cmo_cluster_mode == kRemovingClusterMode &&
+         cm_remove_pip_from_subset_group(deal, pip, g);
+}
+
+} // namespace
+
+void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second) {
+  const double s = scale_of(deal, pip);
+  const double x = s * (deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? first : second);
+  const double y = s * first;
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!own) return;
+  add_amounts(deal, own, x, y);
+  if (deal->grp.cmo_nsubset_groups == 0) return;
+  pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
+  const bool temporary = list == nullptr;
+  if (!list || list->sl_count < 0) list = cmo_setup_pip_subset_groups(deal, own, pip, temporary, 0);
+  if (!list) return;
+  for (int32_t i = 1; i <= list->sl_count; ++i)
+    if (add_to_subset(deal, pip, *list, i, x, y)) --i; // the entry now holds the next group
+  if (list->sl_count >= 1) list->sl_groupnos[0] = 0;
+  if (temporary) free_list(deal, list);
+}
+
+pi_subset_list *cmo_setup_pip_subset_groups(cmop deal, group *, pool *pip, int, int) {
+  cm_not_supported(deal, "cmo_setup_pip_subset_groups for pool", pip->pi_pnum);
+  return nullptr;
+}
+
+double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int) {
+  cm_not_supported(deal, "cm_eval_pool_rate for pool", pip->pi_pnum);
+  return 0.0;
+}
+
+int cm_remove_pip_from_subset_group(cmop deal, pool *pip, group *) {
+  cm_not_supported(deal, "cm_remove_pip_from_subset_group for pool", pip->pi_pnum);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// A pool's amounts added into its collateral group and into the subset groups it belongs to
+// while the deal's balances are computed. Subset membership may change with a group's
+// exclusion formula; XRS strip groups take the pool's share of their band.
+#pragma once
+
+#include "deal/record/deal.h"
+
+struct group;
+struct pool;
+struct pi_subset_list;
+
+// Adds the pool's amounts into the two accumulator cells (N - 1 and N, N the deal's vector
+// size) of its group's balance vector and of each subset group its list marks it in: the first
+// amount into cell N, and into cell N - 1 the first amount for a deal-file record, else the
+// second. With participation weighting both are scaled by the pool's sign and fraction.
+void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second);
+
+// The pool calls the additions rely on, not built yet: each raises "<name> is not supported
+// yet" and answers as if nothing were there (no list, rate 0, nothing removed).
+pi_subset_list *cmo_setup_pip_subset_groups(cmop deal, group *g, pool *pip, int temporary, int);
+double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int rate_kind);
+int cm_remove_pip_from_subset_group(cmop deal, pool *pip, group *g);

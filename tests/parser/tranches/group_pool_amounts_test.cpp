@@ -1,0 +1,179 @@
+// Pool amounts into groups: the pool's own group, the subset groups of its list, XRS strips by
+// their band share, participation weighting, the update-file amount, exclusion codes, and the
+// pool calls that are not built yet.
+#include "parser/tranches/group_pool_amounts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/items/pools.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/tranches/tranche_fixture.h"
+#include "parser/tranches/xrs_groups.h"
+
+namespace {
+
+constexpr int32_t kPeriods = 12; // cells 11 and 12 are the accumulators
+
+// Group 1 the pool's own group; 2 a used subset group; 3 an unused subset group; 4 a strip of
+// band 2 of group 1 (bands at 5 and 6 percent); 5 a WACIO strip of group 1.
+struct AmountDeal : TrancheDeal {
+  pool pip{};
+  pi_internal internal{};
+  pi_subset_list list{};
+  std::vector<int16_t> numbers;
+  std::vector<int8_t> codes;
+  AmountDeal() {
+    deal.vect_len = kPeriods;
+    add_group(0);
+    group *own = add_group(1);
+    cm_add_group_band(&deal, own, 5.0);
+    cm_add_group_band(&deal, own, 6.0);
+    add_group(2, "", CMO_GROUP_SUBSET)->gp_referenced = 1;
+    add_group(3, "", CMO_GROUP_SUBSET);
+    group *strip = add_group(4, "", CMO_GROUP_XRS);
+    cm_add_group_band(&deal, strip, 6.0)->xrs_bandno = 2;
+    group *io = add_group(5, "", CMO_GROUP_XRS_WACIO);
+    cm_add_group_band(&deal, io, 6.0)->xrs_bandno = CMO_XRS_IO_BANDNO;
+    deal.grp.cmo_nsubset_groups = 4;
+    std::snprintf(pip.pi_pnum, sizeof pip.pi_pnum, "LOAN7");
+    pip.pi_groupno = 1;
+    pip.pi_internalp = &internal;
+    internal.pint_subset_groups = &list;
+  }
+  // The pool's list: the groups with their codes.
+  void member_of(std::vector<int16_t> of, std::vector<int8_t> in) {
+    numbers = {0};
+    numbers.insert(numbers.end(), of.begin(), of.end());
+    codes = {0};
+    codes.insert(codes.end(), in.begin(), in.end());
+    list.sl_count = static_cast<int16_t>(of.size());
+    list.sl_groupnos = numbers.data();
+    list.sl_codes = codes.data();
+  }
+  std::pair<double, double> cells(int32_t g) {
+    const double *v = deal.v_groups[g]->run.gp_mb.mb_vbalance;
+    return {v[kPeriods - 1], v[kPeriods]};
+  }
+  int add(double first, double second) {
+    return land([&] { cm_coll_groupno_updates0(&deal, &pip, first, second); });
+  }
+};
+
+using Cells = std::pair<double, double>;
+
+TEST(GroupPoolAmounts, IntoGroupAndSubsets) {
+  struct Case {
+    uint8_t file_kind;
+    uint8_t participation;
+    int8_t part_code;
+    double fraction; // 0: none given
+    Cells own;
+    const char *why;
+  } cases[] = {
+      {CMO_PARSE_DEAL_FILE, 0, 0, 0, {100, 100}, "a deal file: the first amount in both cells"},
+      {CMO_PARSE_UPDATE_FILE, 0, 0, 0, {40, 100}, "an update file: the second amount in cell N-1"},
+      {CMO_PARSE_DEAL_FILE, 1, 0, 0.25, {25, 25}, "participation: a quarter"},
+      {CMO_PARSE_DEAL_FILE, 1, 2, 0, {-100, -100}, "participation code 2 subtracts"},
+      {CMO_PARSE_DEAL_FILE, 1, 1, 0.5, {0, 0}, "any other code counts nothing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    AmountDeal d;
+    d.member_of({2, 3}, {1, 1});
+    d.deal.rec_file_kind = c.file_kind;
+    d.deal.grp.cmo_pool_participation = c.participation;
+    d.pip.pi_part = {c.part_code, static_cast<uint8_t>(c.fraction != 0), c.fraction};
+    ASSERT_EQ(d.add(100, 40), 0) << d.msg();
+    EXPECT_EQ(d.cells(1), c.own);
+    EXPECT_EQ(d.cells(2), c.own) << "a subset group the pool is in";
+    EXPECT_EQ(d.cells(3), c.own) << "unused subset groups count too";
+    EXPECT_EQ(d.list.sl_groupnos[0], 0) << "the list's state word after a pass";
+  }
+}
+
+// Strip groups take the pool's share of their band; a pseudo pool and, when the settings say
+// so, an unused strip take nothing; a pool left out by its code adds nothing.
+TEST(GroupPoolAmounts, StripsAndCodes) {
+  double fractions[CMO_GP_MAX_XRS] = {0.75, 0.25};
+  struct Case {
+    int8_t code;
+    int32_t category;
+    uint8_t referenced;
+    int32_t ignore_flags;
+    Cells strip;
+    const char *why;
+  } cases[] = {
+      {1, 0, 0, 0, {25, 25}, "band 2's share of 100"},
+      {0, 0, 0, 0, {0, 0}, "not a member"},
+      {1, 13, 1, 0, {0, 0}, "a pseudo pool"},
+      {1, 0, 0, 16, {0, 0}, "an unused strip when unused strips are ignored"},
+      {1, 0, 1, 16, {25, 25}, "a used strip all the same"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    AmountDeal d;
+    OCMOMISC_ALTEROPT opt{};
+    opt.alto_ignore_descriptive_info = c.ignore_flags;
+    d.deal.alteropt = &opt;
+    d.member_of({4}, {c.code});
+    d.pip.pi_xrs_frac = fractions;
+    d.pip.pi_category = c.category;
+    d.deal.v_groups[4]->gp_referenced = c.referenced;
+    ASSERT_EQ(d.add(100, 100), 0) << d.msg();
+    EXPECT_EQ(d.cells(4), c.strip);
+    EXPECT_EQ(d.cells(1), Cells(100, 100));
+    d.deal.alteropt = nullptr;
+  }
+}
+
+// The pool calls that are not built yet stop with their names.
+TEST(GroupPoolAmounts, PoolCallsNotBuilt) {
+  struct Case {
+    const char *message;
+    const char *why;
+  } cases[] = {
+      {"cm_eval_pool_rate for pool LOAN7 is not supported yet", "a WACIO strip's pool rate"},
+      {"cmo_setup_pip_subset_groups for pool LOAN7 is not supported yet", "a pool without list"},
+      {"cm_remove_pip_from_subset_group for pool LOAN7 is not supported yet",
+       "clustering takes a pool out of an unused subset group"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].why);
+    AmountDeal d;
+    OCMOMISC_ALTEROPT opt{};
+    if (i == 0) d.member_of({5}, {1});
+    if (i == 1) d.internal.pint_subset_groups = nullptr;
+    if (i == 2) {
+      d.member_of({3}, {1});
+      opt.alto_ignore_descriptive_info = 8;
+      d.deal.alteropt = &opt;
+      d.deal.grp.cmo_cluster_mode = 3;
+    }
+    EXPECT_NE(d.add(100, 100), 0);
+    EXPECT_NE(d.msg().find(cases[i].message), std::string::npos) << d.msg();
+    d.deal.alteropt = nullptr;
+  }
+}
+
+// An exclusion formula refreshes the code while the list's state asks for it: a formula that
+// holds leaves the pool out.
+TEST(GroupPoolAmounts, ExclusionRefreshesTheCode) {
+  AmountDeal d;
+  d.deal.clock.collatper = -1;
+  d.member_of({2, 3}, {1, 1});
+  d.list.sl_groupnos[0] = 1; // codes to be refreshed
+  ASSERT_EQ(d.land([&] { d.deal.v_groups[2]->gp_exclude_when = cm_pars_expr_str(&d.deal, "1"); }),
+            0)
+      << d.msg();
+  ASSERT_EQ(d.add(100, 100), 0) << d.msg();
+  EXPECT_EQ(d.codes[1], 0) << "excluded";
+  EXPECT_EQ(d.cells(2), Cells(0, 0));
+  EXPECT_EQ(d.codes[2], 1) << "no formula: the code stays";
+  EXPECT_EQ(d.cells(3), Cells(100, 100));
+  EXPECT_EQ(d.list.sl_groupnos[0], 0);
+}
+
+} // namespace
