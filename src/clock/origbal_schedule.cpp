@@ -2,6 +2,8 @@
 #include "clock/origbal_schedule.h"
 
 #include "clock/deal_clock.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
 #include "util/calendar.h"
 
 pbbrp cm_get_pbbrp(cmop, blkp block, int32_t date) {
@@ -26,4 +28,15 @@ void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode
         b->blk_origbal = b->b_pbbr_applied->pbbr_balance;
     }
   }
+}
+
+pbbrp cm_tr_pbbr_list(cmop deal, trp t) {
+  if (t->t_pbbr_list) return t->t_pbbr_list;
+  if (t->t_pbbr_kind != 1 || !t->t_blocks) return nullptr;
+  const trblk &first = *t->t_blocks;
+  const blkp b = first.blk ? first.blk : cmo_blockno_p(deal, first.blk_no);
+  if (!b || !b->b_pbbr_list) return nullptr;
+  cm_not_supported(deal, "The tranche-level ORIGBAL_REDUCED_TO schedule of",
+                   cm_longname(&t->t_name));
+  return nullptr;
 }

@@ -27,3 +27,12 @@ int32_t cm_pars_group(cmop deal);
 // cm_pars_group; -1 and nothing consumed otherwise. Function arguments that may hold other forms
 // ask this way first.
 int32_t cm_pars_group_if_any(cmop deal);
+
+// An optional group reference introduced by GROUP, or else CLASS (prefix matches): the result of
+// cm_pars_group after the keyword; 0 and nothing consumed without the keyword, so a missing
+// reference reads as group 0.
+int32_t cm_pars_maybe_group(cmop deal);
+
+// The separator between the items of a list of blocks, tranches or accounts: 1 when the next
+// non-blank character is "+", "," or "&" (consumed), else 0 with nothing consumed.
+int pars_block_separator(cmop deal);

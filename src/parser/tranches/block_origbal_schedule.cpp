@@ -1,5 +1,5 @@
-// The ORIGBAL_REDUCED_TO block keyword: a schedule of (balance, pay date) entries that reduce the
-// block's original balance from those pay dates on. The schedule starts with a head entry one
+// The ORIGBAL_REDUCED_TO and ORIGBAL_CHANGED_TO block keywords: a schedule of (balance, pay
+// date) entries that reduce (or change) the block's original balance from those pay dates on. The schedule starts with a head entry one
 // month before the block's first pay date that carries the declared original balance.
 #include <cmath>
 #include <cstring>
@@ -79,8 +79,9 @@ bool entry_ok(blk_keys_call &c, const char *kw, const pbbr &e, const pbbr &prev,
 }
 
 // Reads one "balance ON date [EFFECT date]" entry into a new entry after `prev`; NULL when it
-// was refused.
-pbbrp read_entry(blk_keys_call &c, const char *kw, pbbrp prev, int32_t timing, int32_t payday) {
+// was refused. ORIGBAL_REDUCED_TO balances must not increase; ORIGBAL_CHANGED_TO ones may.
+pbbrp read_entry(blk_keys_call &c, const char *kw, pbbrp prev, int32_t timing, int32_t payday,
+                 bool must_decrease) {
   cmop deal = c.deal;
   pbbr e;
   e.pbbr_balance = pars_dbl(deal);
@@ -90,7 +91,7 @@ pbbrp read_entry(blk_keys_call &c, const char *kw, pbbrp prev, int32_t timing, i
   if (!entry_ok(c, kw, e, *prev, payday)) return nullptr;
   if (pars_maybe_len(deal, "EFFECT ")) e.pbbr_effect_date = pars_date_chk_errlevel(deal, 0);
   // An equal balance keeps the original balance where it was, which is no increase.
-  if (e.pbbr_balance > prev->pbbr_balance) {
+  if (must_decrease && e.pbbr_balance > prev->pbbr_balance) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_DECREASE);
     return nullptr;
   }
@@ -152,12 +153,7 @@ void cm_validate_tr_pb_pbbr_list(cmop deal, trp t) {
 void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key) {
   cmop deal = c.deal;
   blkp b = c.b;
-  if (blk_key == BLK_KW_ORIGBAL_CHANGED_TO) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED,
-               blk_keyword_list[blk_key]);
-    return;
-  }
-  if (blk_key != BLK_KW_ORIGBAL_REDUCED_TO) {
+  if (blk_key != BLK_KW_ORIGBAL_REDUCED_TO && blk_key != BLK_KW_ORIGBAL_CHANGED_TO) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_BAD_KEY);
     return;
   }
@@ -168,7 +164,10 @@ void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key) {
     b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
     cm_free_pbbr_list(deal, &b->b_pbbr_list);
   }
-  const int32_t timing = pars_ith_name_from_list2(deal, pbbr_timing_list, 0, 0, kWholeWord, 0);
+  // ORIGBAL_CHANGED_TO must say when its changes count; ORIGBAL_REDUCED_TO defaults to before.
+  const bool changed = blk_key == BLK_KW_ORIGBAL_CHANGED_TO;
+  const int32_t timing =
+      pars_ith_name_from_list2(deal, pbbr_timing_list, 0, changed ? 1 : 0, kWholeWord, 0);
   const int32_t first = b->blk_base_stage.stage_nextpay;
   if (first <= 0) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_NEXT_FIRST, kw);
@@ -185,6 +184,6 @@ void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key) {
   tail->pbbr_timing = timing;
   const int32_t payday = tail->pbbr_paydate % 100;
   do {
-    tail = read_entry(c, kw, tail, timing, payday);
+    tail = read_entry(c, kw, tail, timing, payday, !changed);
   } while (tail && pars_maybe_word(deal, "THEN"));
 }

@@ -50,6 +50,12 @@ TEST(OrigbalReducedTo, AcceptedSchedules) {
       {"NEXT 20240125 ORIGBAL_REDUCED_TO 0 ON 20240225",
        {{20231225, 1000, 1.0, 0}, {20240225, 0, 0.0, 0}},
        "reduced to zero"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240125 THEN 1100 ON 20240225",
+       {{20231225, 1000, 1.0, 1}, {20240125, 900, 0.9, 1}, {20240225, 1100, 1.1, 1}},
+       "ORIGBAL_CHANGED_TO may raise the balance"},
+      {"NEXT 20240131 ORIGBAL_REDUCED_TO 500 ON 20240331",
+       {{20231231, 1000, 1.0, 0}, {20240331, 500, 0.5, 0}},
+       "a pay day of 31 is not clamped"},
   };
   for (const Case &c : cases) {
     ScheduleDeal d;
@@ -100,8 +106,11 @@ TEST(OrigbalReducedTo, RefusedSchedules) {
       {"NEXT 20240125 ORIGBAL_REDUCED_TO 900 20240325", 1000, "Expecting: \"ON\""},
       {"NEXT 20240125 ORIGBAL_REDUCED_TO AFTER_PMT 900 ON 20240125 NEXT 20240225", 1000,
        "NEXT keyword must be used before ORIGBAL_REDUCED_TO keyword"},
-      {"NEXT 20240125 ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240225", 1000,
-       "Block keyword ORIGBAL_CHANGED_TO is not supported yet"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO 900 ON 20240225", 1000, "Not a valid keyword"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO BEFORE_PMT 900 ON 20240126", 1000,
+       "ORIGBAL_CHANGED_TO paydate DD must match pay_dd (25)"},
+      {"ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240325", 1000,
+       "NEXT keyword expected before ORIGBAL_CHANGED_TO"},
   };
   for (const Case &c : cases) {
     ScheduleDeal d(0, c.origbal);
