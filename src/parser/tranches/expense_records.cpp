@@ -364,7 +364,9 @@ void complete_named(exp_call &c) {
 
 // ---- The record forms ----
 
-expp named_record(cmop deal) {
+// A record that names its expense: in a deal file the expense is found or made and completed
+// at the end; in an update file an expense the deal does not have ends the record unread.
+expp named_record(cmop deal, bool update) {
   pars_skip_blanks(deal);
   if (!pars_peek_char(deal, '"')) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_EXP_NAME_EXPECTED);
@@ -372,31 +374,13 @@ expp named_record(cmop deal) {
   }
   expp e = nullptr;
   {
-    read_name name(deal, true);
-    e = cm_name_expp(deal, name.text(), 1, nullptr);
+    read_name name(deal, !update);
+    e = cm_name_expp(deal, name.text(), update ? 0 : 1, nullptr);
   }
   if (!e) return nullptr;
-  exp_call c{deal, e, false};
+  exp_call c{deal, e, update};
   read_keywords(c);
-  complete_named(c);
-  return e;
-}
-
-expp update_record(cmop deal) {
-  pars_skip_blanks(deal);
-  if (!pars_peek_char(deal, '"')) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_EXP_NAME_EXPECTED);
-    return nullptr;
-  }
-  expp e = nullptr;
-  {
-    read_name name(deal, false);
-    e = cm_name_expp(deal, name.text(), 0, nullptr);
-  }
-  // An expense the deal does not have: the rest of the record is not read.
-  if (!e) return nullptr;
-  exp_call c{deal, e, true};
-  read_keywords(c);
+  if (!update) complete_named(c);
   return e;
 }
 
@@ -509,8 +493,7 @@ expp cm_pars_expense(cmop deal, int32_t old_syntax, int32_t update_mode) {
   cm_with_error_frame(
       deal,
       [&] {
-        if (update_mode) e = update_record(deal);
-        else if (!old_syntax) e = named_record(deal);
+        if (update_mode || !old_syntax) e = named_record(deal, update_mode != 0);
         else if (pars_data_remains(deal)) e = old_record(deal);
         else e = very_old_record(deal);
       },
