@@ -149,7 +149,7 @@ struct cmo_reset_dates {
 // entry the balance the original balance is reduced to from its pay date on.
 struct pbbr {
   pbbr *pbbr_next = nullptr;    // next entry (owned by the list)
-  int32_t pbbr_paydate = 0;     // yyyymmdd, the ON date
+  int32_t pbbr_date = 0;     // yyyymmdd, the ON date
   int32_t pbbr_effect_date = 0; // yyyymmdd, the EFFECT date; 0 none
   double pbbr_balance = 0.0;    // the reduced-to balance
   double pbbr_ratio = 1.0;      // balance over the block's declared original balance
@@ -262,7 +262,7 @@ struct block {
 
   // ORIGBAL_REDUCED_TO: the schedule (owned list, released by cm_free_pbbr_list) and the entries
   // of it that the update dates have put in force (references into the list).
-  pbbrp b_pbbr_list = nullptr;
+  pbbrp blk_pbbr_list = nullptr;
   pbbrp b_pbbr_cdu = nullptr;      // in force at the deal pay date of the update date applied
   pbbrp b_pbbr_cdu_prev = nullptr; // in force one month before that pay date
   pbbrp b_pbbr_applied = nullptr;  // the entry whose balance became the original balance

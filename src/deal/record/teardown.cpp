@@ -663,7 +663,7 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   b->blk_cur_stage = &b->blk_base_stage;
   b->blk_cur_busday = nullptr;
   b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
-  cm_free_pbbr_list(deal, &b->b_pbbr_list);
+  cm_free_pbbr_list(deal, &b->blk_pbbr_list);
   cmo_free_record(deal, b->blk_intrinsic_balratio);
 }
 

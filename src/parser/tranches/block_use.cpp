@@ -18,6 +18,8 @@ const char CMO_MSG_USE_NO_EXPENSE[] = "EXPENSE \"%s\" not defined yet";
 const char CMO_MSG_USE_NO_ECE[] = "ECE \"%s\" not defined yet";
 const char CMO_MSG_USE_NOTIONAL_AMT[] =
     "Can't use notional original balance for BLOCK USE $amt syntax. Try BLOCK USE PCT .. ..";
+const char CMO_MSG_USE_NO_TRANCHE[] =
+    "For deal %.200s block %s: USE needs the tranche that links the block";
 const char CMO_MSG_USE_ZERO_AMT[] =
     "Can't use $0 original balance for BLOCK USE $amt syntax. Try BLOCK USE PCT .. ..";
 
@@ -127,6 +129,17 @@ void pars_blk_use(cmop deal, trblk *link, int32_t with_of) {
     link->blk_no = no;
   }
   if (amount > 0.0) scale_by_amount(deal, *link, amount);
+}
+
+void cm_pars_blk_keyword_use(cmop deal, blkp block, trp tranche) {
+  trblk *link = tranche ? tranche->t_blocks : nullptr;
+  while (link && link->blk_no != block->blk_no) link = link->next;
+  if (!link) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_USE_NO_TRANCHE, deal->deal_name.c_str(),
+               dbgname_from_blockno(deal, block->blk_no).c_str());
+    return;
+  }
+  pars_blk_use(deal, link, 0);
 }
 
 blkp cm_build_expense_blkp(cmop deal, cmo_expense *e) {

@@ -19,6 +19,13 @@ extern const char CMO_MSG_USE_ZERO_AMT[];       // "Can't use $0 original balanc
 // pointer is not set here.
 void pars_blk_use(cmop deal, trblk *link, int32_t with_of);
 
+// The block keyword USE: the clause goes into the owning tranche's link of the block (the link
+// whose block number is the block's), read without OF. A block without tranche, or one its
+// tranche does not link, has no link to take the clause: refused with
+// "For deal %.200s block %s: USE needs the tranche that links the block".
+extern const char CMO_MSG_USE_NO_TRANCHE[]; // deal, block
+void cm_pars_blk_keyword_use(cmop deal, blkp block, trp tranche);
+
 // The expense's block: a new block at the tail of the deal's list with the clock of the first
 // block of its reference tranche (block 1 without one), delay 0, the expense's group and tranche
 // kind 10. The expense records it.

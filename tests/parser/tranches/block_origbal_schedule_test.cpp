@@ -20,8 +20,8 @@ struct Entry {
 
 std::vector<Entry> entries(blkp b) {
   std::vector<Entry> out;
-  for (pbbrp e = b->b_pbbr_list; e; e = e->pbbr_next)
-    out.push_back({e->pbbr_paydate, e->pbbr_balance, e->pbbr_ratio, e->pbbr_timing});
+  for (pbbrp e = b->blk_pbbr_list; e; e = e->pbbr_next)
+    out.push_back({e->pbbr_date, e->pbbr_balance, e->pbbr_ratio, e->pbbr_timing});
   return out;
 }
 
@@ -75,9 +75,9 @@ TEST(OrigbalReducedTo, EffectDate) {
   ScheduleDeal d;
   ASSERT_EQ(d.keys("NEXT 20240125 ORIGBAL_REDUCED_TO 900 ON 20240225 EFFECT 20240210"), 0)
       << d.msg();
-  ASSERT_NE(d.b->b_pbbr_list->pbbr_next, nullptr);
-  EXPECT_EQ(d.b->b_pbbr_list->pbbr_effect_date, 0) << "the head has none";
-  EXPECT_EQ(d.b->b_pbbr_list->pbbr_next->pbbr_effect_date, 20240210);
+  ASSERT_NE(d.b->blk_pbbr_list->pbbr_next, nullptr);
+  EXPECT_EQ(d.b->blk_pbbr_list->pbbr_effect_date, 0) << "the head has none";
+  EXPECT_EQ(d.b->blk_pbbr_list->pbbr_next->pbbr_effect_date, 20240210);
 }
 
 TEST(OrigbalReducedTo, RefusedSchedules) {

@@ -37,15 +37,20 @@ TEST(BlockUse, Shares) {
   }
 }
 
-// The block keyword's form reads no source: the link keeps its block.
-TEST(BlockUse, WithoutOf) {
+// The block keyword's form reads no source: the tranche's link of the block takes the clause.
+// Without a tranche that links the block there is no link to take it.
+TEST(BlockUse, BlockKeyword) {
   ExpenseDeal d;
-  trblk link;
-  link.blk_no = 1;
-  ASSERT_EQ(d.on("100000 IO", [&] { pars_blk_use(&d.deal, &link, 0); }), 0) << d.msg();
+  ASSERT_EQ(d.on("100000 IO", [&] { cm_pars_blk_keyword_use(&d.deal, d.b, d.t); }), 0) << d.msg();
+  const trblk &link = *d.t->t_blocks;
   EXPECT_EQ(link.blk_no, 1);
   EXPECT_DOUBLE_EQ(link.prin_share, 0.0);
   EXPECT_DOUBLE_EQ(link.int_share, 0.1);
+  for (trp owner : {static_cast<trp>(nullptr), d.add_model_tranche(2, "OTHER")}) {
+    EXPECT_NE(d.on("ALL", [&] { cm_pars_blk_keyword_use(&d.deal, d.b, owner); }), 0);
+    EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL block A1: USE needs the tranche that links "
+                                   "the block"));
+  }
 }
 
 TEST(BlockUse, Refusals) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "parser/driver/drive_slots.h"
 #include "parser/tranches/expense_fixture.h"
 #include "support/taking_trap.h"
 
@@ -255,6 +256,15 @@ TEST(ExpenseRecords, UpdateFiles) {
   EXPECT_THAT(d.msg(), HasSubstr("EXPENSE \"PAY_BY\" is not a valid keyword in CDU"));
   EXPECT_NE(d.update("TRUSTEE UNPAID_AMT 1"), 0);
   EXPECT_THAT(d.msg(), HasSubstr("expense name expected"));
+  // The dispatcher's handler reads both record words of an update file in the update syntax.
+  d.deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
+  ASSERT_EQ(d.on("\"TRUSTEE\" UNPAID_AMT 20",
+                 [&] { cm_pars_expense_record(&d.deal, CMO_RT_EXPENSES); }),
+            0)
+      << d.msg();
+  EXPECT_DOUBLE_EQ(e->exp_unpaid, 20.0);
+  EXPECT_EQ(d.deal.items.cmo_max_expno, 1) << "no EXP_NONAME";
+  d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
 }
 
 TEST(ExpenseRecords, UpdateStartMiscval) {
