@@ -8,6 +8,7 @@
 
 #include "deal/items/expenses.h"
 #include "deal/items/lookups.h"
+#include "deal/runstate/currencies.h"
 #include "parser/tranches/block_key_fixture.h"
 
 struct ExpenseDeal : KeyDeal {
@@ -21,6 +22,7 @@ struct ExpenseDeal : KeyDeal {
     cm_free_expenses(&deal, &deal.items.cmo_expenses);
     for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
     cmo_release(&deal, deal.items.cmo_vschedules);
+    cm_free_env_currencies(&deal, &env);
   }
   // A tranche of the item model; the deal's own block list stays as it was.
   trp add_model_tranche(int32_t no, const char *name) {

@@ -226,10 +226,20 @@ TEST(CurrencyCodes, DealCurrencies) {
   EXPECT_EQ(d.deal.run.cmo_single_currency, usd->index);
   EXPECT_EQ(d.deal.run.cmo_ncurrencies[0], 1);
   EXPECT_EQ(d.deal.run.cmo_ncurrencies[1], 1);
-  // A second currency makes the deal one of several currencies, whichever index the first had.
-  d.deal.run.cmo_single_currency = usd->index + 1;
-  ASSERT_EQ(d.on("USD", [&] { cm_pars_currency(&d.deal); }), 0);
+  // A second currency (the euro, as a currency file would add it) makes the deal one of several
+  // currencies; the lists hold each currency once.
+  currency_rec *head = cmo_alloc_vector<currency_rec>(&d.deal, 1);
+  head->code = orvexsys_cpymalloc("EUR", &d.deal.ctx);
+  cmo_merge_currency_list(&d.deal, &head);
+  ASSERT_EQ(d.on("EUR USD", [&] {
+              cm_pars_currency(&d.deal);
+              cm_pars_currency(&d.deal);
+            }),
+            0)
+      << d.msg();
   EXPECT_EQ(d.deal.run.cmo_single_currency, -1);
+  EXPECT_EQ(d.deal.run.cmo_ncurrencies[0], 2);
+  EXPECT_EQ(d.deal.run.cmo_ncurrencies[1], 2);
 }
 
 } // namespace
