@@ -19,7 +19,7 @@ namespace {
 constexpr const char kExpenses[] =
     "EXPENSE \"TRUSTEE\" PAY_BY MONTHLY_RULES GROUP 1 UNPAID_AMT 250 = 1000 * 0.0001\n"
     "EXPENSE \"SERVICER\" FULL_NAME \"Master servicer\" NO_BUILD_TRANCHE = INTPMT \"A1\"\n"
-    "EXPENSE \"TRUSTEE\" MISCVAL \"Rate\" 0.5 MISCVAL \"RATE\" 0.25\n"
+    "EXPENSE \"TRUSTEE\" MISCVAL \"Rate\" FULLNAME \"Fee rate\" 0.5 MISCVAL \"RATE\" 0.25\n"
     "EXPENSES FIRST GROUP 1 250\n";
 
 TEST(ExpenseRecords, FixtureDeal) {
@@ -46,6 +46,8 @@ TEST(ExpenseRecords, FixtureDeal) {
   EXPECT_EQ(upper->emv_no, 2);
   EXPECT_EQ(trustee->exp_nmiscvals, 2);
   EXPECT_NE(rate->emv_formula, nullptr);
+  EXPECT_STREQ(rate->emv_full_name, "Fee rate");
+  EXPECT_EQ(upper->emv_full_name, nullptr);
   EXPECT_DOUBLE_EQ(rate->emv_start, CMO_EMV_UNSET);
   EXPECT_EQ(servicer->exp_no, 2);
   EXPECT_STREQ(servicer->exp_full_name, "Master servicer");

@@ -11,6 +11,7 @@
 #include "deal/runstate/currencies.h"
 #include "parser/lexer/currency_codes.h"
 #include "parser/tranches/expense_fixture.h"
+#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -72,6 +73,27 @@ TEST(NotionalLists, LongestList) {
   EXPECT_THAT(l.msg(), HasSubstr("For deal TESTDEAL tranche/block A1 NOTIONAL WITH list has more "
                                  "than 99 names"));
   EXPECT_EQ(l.b->blk_notional_list, nullptr);
+}
+
+// Under an error trap that takes fatal errors a refused list or ratio leaves the block as it was.
+TEST(NotionalLists, TakenErrorsLeaveTheBlock) {
+  std::string names = "\"A2\"";
+  for (int i = 1; i < 100; ++i) names += " + \"A3\"";
+  NotionalDeal d;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.list(names.c_str(), CMO_NOTIONAL_LIST_BLOCKS), 0);
+  EXPECT_TRUE(trap.took("NOTIONAL WITH list has more than 99 names"));
+  EXPECT_EQ(d.b->blk_notional_list, nullptr);
+  ASSERT_EQ(d.list("\"A1\"", CMO_NOTIONAL_LIST_BLOCKS), 0);
+  EXPECT_TRUE(trap.took("is not allowed to be NOTIONAL WITH itself"));
+  ASSERT_EQ(d.on("CONSTANT 0.5", [&] { cm_pars_intrinsic_balratio(&d.deal, d.b); }), 0);
+  ASSERT_EQ(d.on("CONSTANT 2", [&] { cm_pars_intrinsic_balratio(&d.deal, d.b); }), 0);
+  EXPECT_TRUE(trap.took("INTRINSIC_BALANCE_RATIO already defined for block 1"));
+  EXPECT_DOUBLE_EQ(d.b->blk_intrinsic_balratio->ibr_constant, 0.5) << "the first one stays";
+  ASSERT_EQ(d.on("EXCHANGE_RATE [USD,USD]", [&] { cm_pars_intrinsic_balratio(&d.deal, d.nth(2)); }),
+            0);
+  EXPECT_TRUE(trap.took("Deal contains CURRENCY references"));
+  EXPECT_EQ(d.nth(2)->blk_intrinsic_balratio, nullptr) << "no ratio without its currencies";
 }
 
 TEST(NotionalLists, NotWithItself) {
