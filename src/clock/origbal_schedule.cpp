@@ -2,20 +2,22 @@
 #include "clock/origbal_schedule.h"
 
 #include "clock/deal_clock.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
 #include "util/calendar.h"
 
 pbbrp cm_get_pbbrp(cmop, blkp block, int32_t date) {
   pbbrp found = nullptr;
   if (!block) return found;
   // The entries are in increasing pay-date order (the parser refuses any other).
-  for (pbbrp e = block->b_pbbr_list; e && e->pbbr_paydate <= date; e = e->pbbr_next) found = e;
+  for (pbbrp e = block->blk_pbbr_list; e && e->pbbr_date <= date; e = e->pbbr_next) found = e;
   return found;
 }
 
 void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode) {
   const int32_t paydate = cm_cdu_date_to_deal_paydate(deal, cdu_date);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    if (!b->b_pbbr_list) continue;
+    if (!b->blk_pbbr_list) continue;
     if (mode & CMO_PBBR_SET_CDU) {
       b->b_pbbr_cdu = cm_get_pbbrp(deal, b, paydate);
       b->b_pbbr_cdu_prev = cm_get_pbbrp(deal, b, addmo_yyyymmdd(paydate, -1));
@@ -26,4 +28,15 @@ void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode
         b->blk_origbal = b->b_pbbr_applied->pbbr_balance;
     }
   }
+}
+
+pbbrp cm_tr_pbbr_list(cmop deal, trp t) {
+  if (t->t_pbbr_list) return t->t_pbbr_list;
+  if (t->t_pbbr_kind != 1 || !t->t_blocks) return nullptr;
+  const trblk &first = *t->t_blocks;
+  const blkp b = first.blk ? first.blk : cmo_blockno_p(deal, first.blk_no);
+  if (!b || !b->blk_pbbr_list) return nullptr;
+  cm_not_supported(deal, "The tranche-level ORIGBAL_REDUCED_TO schedule of",
+                   cm_longname(&t->t_name));
+  return nullptr;
 }

@@ -23,3 +23,10 @@ pbbrp cm_get_pbbrp(cmop deal, blkp block, int32_t date);
 // the entry in force at d and, when that entry's balance is positive, the block's original
 // balance to it.
 void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode);
+
+// The tranche-level copy of the schedule its blocks share (t_pbbr_kind 1): kept in t_pbbr_list
+// once built. NULL unless the blocks share one schedule, and for a tranche without blocks or
+// whose first block has none. The copy's balances follow the tranche's original balance at the
+// update date of the head's pay date, which needs the tranche original-balance computation: until
+// that exists, building the copy raises "... is not supported yet" and gives NULL.
+pbbrp cm_tr_pbbr_list(cmop deal, trp tranche);

@@ -28,10 +28,10 @@ struct ScheduleClock : ClockDeal {
   }
   pbbrp add(int32_t date, double balance) {
     pbbrp e = cmo_alloc_record<pbbr>(&deal);
-    e->pbbr_paydate = date;
+    e->pbbr_date = date;
     e->pbbr_balance = balance;
     e->pbbr_ratio = balance / 1000.0;
-    pbbrp *slot = &b.b_pbbr_list;
+    pbbrp *slot = &b.blk_pbbr_list;
     while (*slot) slot = &(*slot)->pbbr_next;
     *slot = e;
     return e;

@@ -27,6 +27,7 @@ struct tranche;
 struct cmo_class;
 struct cmo_irr;
 struct xrs_band;
+struct cmo_expense;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -149,13 +150,25 @@ struct cmo_reset_dates {
 // entry the balance the original balance is reduced to from its pay date on.
 struct pbbr {
   pbbr *pbbr_next = nullptr;    // next entry (owned by the list)
-  int32_t pbbr_paydate = 0;     // yyyymmdd, the ON date
+  int32_t pbbr_date = 0;     // yyyymmdd, the ON date
   int32_t pbbr_effect_date = 0; // yyyymmdd, the EFFECT date; 0 none
   double pbbr_balance = 0.0;    // the reduced-to balance
   double pbbr_ratio = 1.0;      // balance over the block's declared original balance
   int32_t pbbr_timing = 0;      // 0 BEFORE_PMT, 1 AFTER_PMT
 };
 using pbbrp = pbbr *;
+
+struct currency_rec;
+// INTRINSIC_BALANCE_RATIO of a block: a constant ratio applied to its balance, or the exchange
+// rate between two currencies; the balance computation caches the ratio of the four moments it
+// evaluates.
+struct cmo_intrinsic_balratio {
+  int32_t ibr_kind = 0; // 1 CONSTANT, 2 EXCHANGE_RATE
+  double ibr_constant = 0.0;
+  currency_rec *ibr_from_currency = nullptr; // environment records, not owned
+  currency_rec *ibr_to_currency = nullptr;
+  double ibr_ratios[4] = {};
+};
 
 // A block: the unit of a tranche that accrues interest and is paid.
 struct block {
@@ -250,10 +263,11 @@ struct block {
 
   // ORIGBAL_REDUCED_TO: the schedule (owned list, released by cm_free_pbbr_list) and the entries
   // of it that the update dates have put in force (references into the list).
-  pbbrp b_pbbr_list = nullptr;
+  pbbrp blk_pbbr_list = nullptr;
   pbbrp b_pbbr_cdu = nullptr;      // in force at the deal pay date of the update date applied
   pbbrp b_pbbr_cdu_prev = nullptr; // in force one month before that pay date
   pbbrp b_pbbr_applied = nullptr;  // the entry whose balance became the original balance
+  cmo_intrinsic_balratio *blk_intrinsic_balratio = nullptr; // owned; NULL none
 
   // Marks.
   uint16_t blk_flags = 0;   // bits 0, 1 excluded from credit support; bit 7 created after settle
@@ -347,6 +361,10 @@ struct tranche {
   cmo_itemname t_name;
   double t_ref_bal = 0.0;     // reference balance of factor-form schedules
   int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
+  pbbrp t_pbbr_list = nullptr; // the shared schedule at tranche level, built on request (owned)
+  cmo_expense *t_expp = nullptr; // the expense an expense pseudo tranche stands for
+  uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE
+  double t_pmt_date = 0.0;       // that date, yyyymmdd
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

@@ -14,6 +14,7 @@
 
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
+#include "deal/items/expenses.h"
 #include "deal/items/item_name.h"
 #include "deal/items/item_records.h"
 
@@ -27,6 +28,7 @@ struct cmo_sched {
   cmo_itemname s_name;
   int32_t s_kind = 0;   // 9150 balances, 9151 balances in factor form, 9152 principal amounts
   int32_t s_lookup = 0; // position of the schedule's last value look-up; 0 from the start
+  uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
 };
 
 // Payment rules as the schedule-met test walks them: sections hold rules, rules hold pay
@@ -68,10 +70,12 @@ struct cmo_credit {
   cmo_itemname cr_name;
   cmo_claim_bucket *cr_buckets = nullptr;
   uint8_t cred_supports_class = 0; // named in a class's SUPPORT_CREDITS list
+  int8_t cr_kind = 0;          // 0 reserve fund, 1 letter of credit, 2 financial guaranty
+  block *cr_blkp = nullptr;    // the credit's block, built on first use; a deal block
 };
 using credp = cmo_credit *;
 
-// A miscellaneous value of a trigger or an expense.
+// A miscellaneous value of a trigger.
 struct cmo_miscval {
   cmo_miscval *mv_next = nullptr;
   int32_t mv_no = 0;
@@ -94,13 +98,7 @@ struct cmo_trigger {
   int32_t trig_last_per = -1; // period of the last evaluation; -1: evaluate again
 };
 
-// An expense or an IRR pseudo tranche, as formulas reach it.
-struct cmo_expense {
-  cmo_expense *exp_next = nullptr;
-  int32_t exp_no = 0;
-  cmo_itemname exp_name;
-  cmo_miscval *exp_miscvals = nullptr;
-};
+// An IRR pseudo tranche, as formulas reach it.
 struct cmo_irr {
   cmo_irr *irr_next = nullptr;
   int32_t irr_no = 0;
@@ -153,11 +151,21 @@ struct cmo_items {
   // Schedules, credit enhancements, triggers, expenses, IRRs.
   schedp schedules = nullptr;
   int32_t n_schedules = 0;
+  schedp *cmo_vschedules = nullptr; // 1-based: entry k is schedule k (make_vschedules); may be NULL
   credp *credits = nullptr;   // 0-based array of the deal's credit enhancements
   int32_t n_credits = 0;
   cmo_trigger *triggers = nullptr;
   int32_t n_triggers = 0;
-  cmo_expense *expenses = nullptr;
+  // Expenses (deal/items/expenses.h): the list in order of creation, the highest number, the
+  // mark that the deal file declares expenses, and the four values of the very old EXPENSES
+  // syntax (fixed amount and rate per pay-rule period, each with its yearly growth factor).
+  cmo_expense *cmo_expenses = nullptr;
+  int32_t cmo_max_expno = 0;
+  uint8_t cmo_has_expenses = 0;
+  double cmo_old_exp_fixed = 0.0;
+  double cmo_old_exp_fixed_growth = 0.0;
+  double cmo_old_exp_rate = 0.0;
+  double cmo_old_exp_rate_growth = 0.0;
   cmo_irr *irrs = nullptr;
   cmo_rule_section *rule_sections = nullptr;
   cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1

@@ -30,3 +30,9 @@ int32_t find_ntl_dep_blocks(cmop deal, blkp block, int32_t *out);
 // Creates a ground class named by the block's printable name holding that block, and appends
 // the class's name to `names`.
 void add_sub_groundclass(cmop deal, blkp block, std::vector<std::string> &names);
+
+// ---- Schedules ----
+
+// The schedule vector: any old vector released, then one of the schedule count + 1 slots filled
+// from slot 1 with the schedules in list order (slot 0 stays empty). Rebuilt on every call.
+void make_vschedules(cmop deal);

@@ -14,6 +14,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
+#include "deal/items/expenses.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
 #include "deal/runstate/forex.h"
@@ -214,11 +215,18 @@ void stage_deal_sections(cmop deal, int32_t) {
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
-// 24 to 28: more sections, expressions and tolerances, assumption overrides, forecasts and
-// amendments: not built yet. 26: the lookup vectors (so far those of the classes).
-void stage_more_sections(cmop, int32_t) {}
+// 24. More sections: the expenses. 26. Lookup vectors: those of the classes and schedules. 25,
+// 27 and 28: expressions and tolerances, assumption overrides, forecasts and amendments: not
+// built yet.
+void stage_more_sections(cmop deal, int32_t) {
+  cm_free_expenses(deal, &deal->items.cmo_expenses);
+  deal->items.cmo_max_expno = 0;
+}
 void stage_expressions(cmop, int32_t) {}
-void stage_lookup_vectors(cmop deal, int32_t) { cm_free_class_vectors(deal); }
+void stage_lookup_vectors(cmop deal, int32_t) {
+  cm_free_class_vectors(deal);
+  cmo_release(deal, deal->items.cmo_vschedules);
+}
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}
 
@@ -246,6 +254,8 @@ void stage_remaining_parts(cmop deal, int32_t) {
 // the cash-flow assumptions.
 void stage_update_and_currency(cmop deal, int32_t) {
   cm_free_forex_deal_lists(deal);
+  for (int32_t *&v : deal->run.cmo_vcurrencies) cmo_release(deal, v);
+  for (int32_t &n : deal->run.cmo_ncurrencies) n = 0;
   cm_cfassum_free(deal, &deal->run.top_cfassump);
   cm_cfassum_free(deal, &deal->run.adjusted_cfassump);
 }
@@ -664,7 +674,8 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   b->blk_cur_stage = &b->blk_base_stage;
   b->blk_cur_busday = nullptr;
   b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
-  cm_free_pbbr_list(deal, &b->b_pbbr_list);
+  cm_free_pbbr_list(deal, &b->blk_pbbr_list);
+  cmo_free_record(deal, b->blk_intrinsic_balratio);
 }
 
 void cmo_free_blkp(cmop deal, blkp *slot) {
@@ -683,5 +694,6 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
   cmo_free_embed_longname(deal, &t->t_name);
+  cm_free_pbbr_list(deal, &t->t_pbbr_list);
   cmo_free_record(deal, *slot);
 }

@@ -97,6 +97,12 @@ struct cmo_run_fields {
   // ---- Currencies and exchange rates ----
   currency_rec *deal_currency = nullptr;  // DEAL_CURRENCY
   currency_rec *first_currency = nullptr; // the first currency the deal referenced
+  // The currencies the deal's text names (cm_pars_currency): the one currency's index, -1 when
+  // it names several (meaningful once cmo_ncurrencies[0] is above 0), and two lists holding
+  // each index once.
+  int32_t cmo_single_currency = 0;
+  int32_t *cmo_vcurrencies[2] = {};
+  int32_t cmo_ncurrencies[2] = {};
   uint8_t subset_currency_info_only = 0; // CURRENCY_KEYWORD_ON_SUBSET_GROUP_IS_INFO_ONLY
   uint8_t currency_set_expected = 0;  // top deal: a forex callback is running
   forex_deal_node *forex_deal_lists[3] = {}; // deal file, base update date, latest rates

@@ -28,6 +28,7 @@
 #include "parser/sections/obsolete_groups.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/class_records.h"
+#include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -49,6 +50,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_GROUP] = &cm_pars_group_record;
   s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
   s.record[CMO_RT_CLASS] = &cm_pars_class_record;
+  s.record[CMO_RT_EXPENSES] = &cm_pars_expense_record;
+  s.record[CMO_RT_EXPENSE] = &cm_pars_expense_record;
   s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
   s.record[CMO_RT_UPDATE_RULES] = &cm_pars_update_rules;
   s.record[CMO_RT_DEALSTATS] = &cm_pars_dealstats;

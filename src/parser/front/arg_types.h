@@ -26,11 +26,6 @@ extern const cmo_arg_case cmo_arg_cases_collateral[];
 // The message of a group argument that names no group, shared by the item and collateral types.
 constexpr const char *CMO_BAD_GROUP_MSG = "Bad GROUP name in expr";
 
-// A currency code at the cursor (three letters the deal's currency data knows); NULL when an
-// error trap took the error. The GROUP record's CURRENCY reads its code here too.
-struct currency_rec;
-currency_rec *pars_currency_code(cmop deal);
-
 // Keyword matching modes (parser/lexer/keywords.h).
 constexpr int32_t CMO_KW_PREFIX = 0;
 constexpr int32_t CMO_KW_WHOLE = 2;

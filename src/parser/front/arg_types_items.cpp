@@ -32,6 +32,7 @@
 #include "parser/front/arg_types_symvars.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/function_args.h"
+#include "parser/lexer/currency_codes.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
@@ -42,6 +43,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "parser/sections/group_refs.h"
+#include "parser/tranches/expense_records.h"
 #include "parser/reference/index_refs.h"
 #include "expr/parseval.h"
 
@@ -86,11 +88,6 @@ constexpr const char *kNoCurTableMsg =
 constexpr const char *kBadColumnMsg = "\"%s\" is not defined as a column name in table \"%s\"";
 constexpr const char *kMwaQuoteMsg = "MAKE_WHOLE_AMT name must be in quote";
 constexpr const char *kMwaNameMsg = "MAKE_WHOLE_AMT name expected: \"%s\"";
-constexpr const char *kNoCurrencyAcceptMsg =
-    "Deal contains CURRENCY references. You must set ocmomisc_accept_currency to TRUE before "
-    "parsing";
-constexpr const char *kBadCurrencyCodeMsg = "Invalid currency code";
-constexpr const char *kCurrencyNotFoundMsg = "Currency %s in %s not found in currency file(s).";
 constexpr const char *kRateRequiredMsg =
     "CURR_EXCHANGE_RATE [%s,%s] required before using EXCHANGE_RATE(%s,%s)";
 constexpr const char *kChildNotFoundMsg = "child deal %.200s not found";
@@ -162,16 +159,6 @@ bool name_matches(const cmo_itemname &field, const char *name) {
 cmo_miscval *miscval_named(cmo_miscval *list, const char *name) {
   for (cmo_miscval *m = list; m; m = m->mv_next)
     if (m->mv_name && std::strcmp(m->mv_name, name) == 0) return m;
-  return nullptr;
-}
-cmo_expense *expense_named(cmop deal, const char *name) {
-  for (cmo_expense *e = deal->items.expenses; e; e = e->exp_next)
-    if (name_matches(e->exp_name, name)) return e;
-  return nullptr;
-}
-cmo_expense *expense_numbered(cmop deal, int32_t no) {
-  for (cmo_expense *e = deal->items.expenses; e; e = e->exp_next)
-    if (e->exp_no == no) return e;
   return nullptr;
 }
 cmo_irr *irr_named(cmop deal, const char *name) {
@@ -473,7 +460,7 @@ int32_t t_trigger_fcn(cmop deal, int32_t, int must, char *start) {
 int32_t t_expense(cmop deal, int32_t, int must, char *start) {
   if (pars_peek_char(deal, '"')) {
     const std::string name = cm_arg_quoted_tmp_name(deal);
-    const cmo_expense *e = expense_named(deal, name.c_str());
+    const cmo_expense *e = cm_name_expp(deal, name.c_str(), 0, nullptr);
     if (!e) return cm_arg_fail(deal, must, kExpenseNameMsg, name.c_str());
     cm_replace_arg(deal, start, &deal->rec_cursor, e->exp_no);
     return e->exp_no;
@@ -496,14 +483,17 @@ int32_t t_expense_item(cmop deal, int32_t, int must, char *start) {
 }
 
 int32_t t_expense_miscval(cmop deal, int32_t type, int must, char *start) {
-  cmo_expense *cur = deal->items.cur_expense;
-  return miscval_arg(deal, type, must, start, cur ? cur->exp_miscvals : nullptr, kBadExpMiscMsg);
+  const std::string name = cm_arg_quoted_tmp_name(deal);
+  const cmo_exp_miscval *m = cm_expmiscvalp(deal, deal->items.cur_expense, name.c_str(), 0);
+  if (!m) return cm_arg_fail(deal, must, kBadExpMiscMsg, name.c_str());
+  cm_replace_arg(deal, start, &deal->rec_cursor, m->emv_no);
+  return type;
 }
 
 int32_t t_expense_fcn(cmop deal, int32_t, int must, char *start) {
   const int32_t r = t_expense(deal, 64, must, start);
   if (r == CMO_ARG_FAIL) return CMO_ARG_FAIL;
-  cmo_expense *e = r == 9999 ? nullptr : expense_numbered(deal, r);
+  cmo_expense *e = r == 9999 ? nullptr : cm_expno_expp(deal, r, 0);
   if (!pars_maybe_char(deal, ',')) return 0;
   const int32_t t = cm_pars_args(deal, 65, must);
   if (t == CMO_ARG_FAIL) return CMO_ARG_FAIL;
@@ -806,29 +796,12 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
 
 // ---- Currencies (104) ----
 
-} // namespace
-
-// A currency code at the cursor: a word of exactly three characters that the deal's currency
-// data knows. The recording of the deal's own use of currencies belongs to the currency
-// declarations and joins this reader with them.
-currency_rec *pars_currency_code(cmop deal) {
-  if (!deal->accept_currency) return cm_errdief(deal, 0, "%s", kNoCurrencyAcceptMsg), nullptr;
-  char code[5] = {};
-  if (cm_pars_word(deal, code, 4, 0) != 3)
-    return cm_errdief(deal, 0, "%s", kBadCurrencyCodeMsg), nullptr;
-  currency_rec *c = cmo_get_currency(deal, nullptr, code, 1, 1);
-  if (!c) cm_errdief(deal, 0, kCurrencyNotFoundMsg, code, deal->deal_name.c_str());
-  return c;
-}
-
-namespace {
-
 // A currency, replaced by its index in the environment's list (the key of the currency
 // look-ups at run time).
 currency_rec *currency_arg(cmop deal) {
   pars_skip_blanks(deal);
   char *const start = deal->rec_cursor;
-  currency_rec *c = pars_currency_code(deal);
+  currency_rec *c = cm_pars_currency(deal);
   if (c) cm_replace_arg(deal, start, &deal->rec_cursor, c->index);
   return c;
 }

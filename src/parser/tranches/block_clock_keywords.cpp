@@ -160,7 +160,7 @@ void kw_next(blk_keys_call &c) {
   cmop deal = c.deal;
   blkp b = c.b;
   // The schedule's head and pay day stand on the first pay date: it cannot move under them.
-  if (b->b_pbbr_list) {
+  if (b->blk_pbbr_list) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_NEXT_AFTER_PBBR);
     return;
   }

@@ -30,7 +30,8 @@ void blk_var_freq_check(blk_keys_call &c);
 void blk_attach_holiday_centres(blk_keys_call &c);
 void blk_max_float_delay(blk_keys_call &c);
 
-// ORIGBAL_REDUCED_TO (code 55): the block's schedule of reduced original balances.
+// ORIGBAL_REDUCED_TO and ORIGBAL_CHANGED_TO (codes 55, 56): the block's schedule of reduced
+// or changed original balances.
 void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key);
 
 // The coupon keywords and their completion steps.

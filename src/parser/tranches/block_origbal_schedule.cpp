@@ -1,5 +1,5 @@
-// The ORIGBAL_REDUCED_TO block keyword: a schedule of (balance, pay date) entries that reduce the
-// block's original balance from those pay dates on. The schedule starts with a head entry one
+// The ORIGBAL_REDUCED_TO and ORIGBAL_CHANGED_TO block keywords: a schedule of (balance, pay
+// date) entries that reduce (or change) the block's original balance from those pay dates on. The schedule starts with a head entry one
 // month before the block's first pay date that carries the declared original balance.
 #include <cmath>
 #include <cstring>
@@ -51,7 +51,7 @@ constexpr int32_t kWholeWord = 2;
 pbbrp append_entry(blk_keys_call &c, pbbrp tail) {
   pbbrp e = cmo_alloc_record<pbbr>(c.deal);
   if (!e) return nullptr;
-  (tail ? tail->pbbr_next : c.b->b_pbbr_list) = e;
+  (tail ? tail->pbbr_next : c.b->blk_pbbr_list) = e;
   return e;
 }
 
@@ -61,17 +61,17 @@ bool entry_ok(blk_keys_call &c, const char *kw, const pbbr &e, const pbbr &prev,
   cmop deal = c.deal;
   const int32_t first = c.b->blk_base_stage.stage_nextpay;
   const char *fault = nullptr;
-  if (e.pbbr_paydate % 100 != payday) {
+  if (e.pbbr_date % 100 != payday) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_PAYDD, kw, payday);
     return false;
   }
-  if (e.pbbr_timing == 0 && e.pbbr_paydate <= first) fault = CMO_MSG_PBBR_AFTER_FIRST;
-  if (e.pbbr_timing != 0 && e.pbbr_paydate < first) fault = CMO_MSG_PBBR_NOT_BEFORE_FIRST;
+  if (e.pbbr_timing == 0 && e.pbbr_date <= first) fault = CMO_MSG_PBBR_AFTER_FIRST;
+  if (e.pbbr_timing != 0 && e.pbbr_date < first) fault = CMO_MSG_PBBR_NOT_BEFORE_FIRST;
   if (fault) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, fault, kw, static_cast<long>(first));
     return false;
   }
-  if (e.pbbr_paydate <= prev.pbbr_paydate) {
+  if (e.pbbr_date <= prev.pbbr_date) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_INCREASE, kw);
     return false;
   }
@@ -79,18 +79,19 @@ bool entry_ok(blk_keys_call &c, const char *kw, const pbbr &e, const pbbr &prev,
 }
 
 // Reads one "balance ON date [EFFECT date]" entry into a new entry after `prev`; NULL when it
-// was refused.
-pbbrp read_entry(blk_keys_call &c, const char *kw, pbbrp prev, int32_t timing, int32_t payday) {
+// was refused. ORIGBAL_REDUCED_TO balances must not increase; ORIGBAL_CHANGED_TO ones may.
+pbbrp read_entry(blk_keys_call &c, const char *kw, pbbrp prev, int32_t timing, int32_t payday,
+                 bool must_decrease) {
   cmop deal = c.deal;
   pbbr e;
   e.pbbr_balance = pars_dbl(deal);
   pars_exact(deal, "ON");
-  e.pbbr_paydate = pars_date_chk_errlevel(deal, 0);
+  e.pbbr_date = pars_date_chk_errlevel(deal, 0);
   e.pbbr_timing = timing;
   if (!entry_ok(c, kw, e, *prev, payday)) return nullptr;
   if (pars_maybe_len(deal, "EFFECT ")) e.pbbr_effect_date = pars_date_chk_errlevel(deal, 0);
   // An equal balance keeps the original balance where it was, which is no increase.
-  if (e.pbbr_balance > prev->pbbr_balance) {
+  if (must_decrease && e.pbbr_balance > prev->pbbr_balance) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_DECREASE);
     return nullptr;
   }
@@ -116,9 +117,9 @@ blkp link_block(cmop deal, const trblk &link) {
 // The message that block b (position i) earns against the first block f, or NULL when they
 // agree: the entries are compared pairwise from the heads.
 const char *schedule_fault(const block &f, const block &b) {
-  pbbrp e1 = f.b_pbbr_list, ei = b.b_pbbr_list;
+  pbbrp e1 = f.blk_pbbr_list, ei = b.blk_pbbr_list;
   for (; e1 && ei; e1 = e1->pbbr_next, ei = ei->pbbr_next) {
-    if (ei->pbbr_paydate != e1->pbbr_paydate) return CMO_MSG_PBBR_TR_PAYDATES;
+    if (ei->pbbr_date != e1->pbbr_date) return CMO_MSG_PBBR_TR_PAYDATES;
     // The rates differ by more than a cent of the two blocks' balances together.
     if (std::fabs(ei->pbbr_ratio - e1->pbbr_ratio) * (b.blk_origbal + f.blk_origbal) >
         kRateTolerance)
@@ -134,7 +135,7 @@ void cm_validate_tr_pb_pbbr_list(cmop deal, trp t) {
   const trblk *first_link = t->t_blocks;
   const blkp first = first_link ? link_block(deal, *first_link) : nullptr;
   if (!first) return;
-  if (first->b_pbbr_list) t->t_pbbr_kind = 1;
+  if (first->blk_pbbr_list) t->t_pbbr_kind = 1;
   int32_t i = 1;
   for (const trblk *l = first_link->next; l; l = l->next) {
     ++i;
@@ -152,23 +153,21 @@ void cm_validate_tr_pb_pbbr_list(cmop deal, trp t) {
 void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key) {
   cmop deal = c.deal;
   blkp b = c.b;
-  if (blk_key == BLK_KW_ORIGBAL_CHANGED_TO) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED,
-               blk_keyword_list[blk_key]);
-    return;
-  }
-  if (blk_key != BLK_KW_ORIGBAL_REDUCED_TO) {
+  if (blk_key != BLK_KW_ORIGBAL_REDUCED_TO && blk_key != BLK_KW_ORIGBAL_CHANGED_TO) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_BAD_KEY);
     return;
   }
   const char *kw = blk_keyword_list[blk_key];
-  if (b->b_pbbr_list) {
+  if (b->blk_pbbr_list) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PBBR_TWICE, c.dealname(),
                       c.blockname().c_str());
     b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
-    cm_free_pbbr_list(deal, &b->b_pbbr_list);
+    cm_free_pbbr_list(deal, &b->blk_pbbr_list);
   }
-  const int32_t timing = pars_ith_name_from_list2(deal, pbbr_timing_list, 0, 0, kWholeWord, 0);
+  // ORIGBAL_CHANGED_TO must say when its changes count; ORIGBAL_REDUCED_TO defaults to before.
+  const bool changed = blk_key == BLK_KW_ORIGBAL_CHANGED_TO;
+  const int32_t timing =
+      pars_ith_name_from_list2(deal, pbbr_timing_list, 0, changed ? 1 : 0, kWholeWord, 0);
   const int32_t first = b->blk_base_stage.stage_nextpay;
   if (first <= 0) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PBBR_NEXT_FIRST, kw);
@@ -180,11 +179,11 @@ void cm_pars_block_origbal_reduced_to(blk_keys_call &c, int32_t blk_key) {
   }
   pbbrp tail = append_entry(c, nullptr);
   if (!tail) return;
-  tail->pbbr_paydate = addmo_yyyymmdd(first, -1);
+  tail->pbbr_date = addmo_yyyymmdd(first, -1);
   tail->pbbr_balance = b->blk_origbal;
   tail->pbbr_timing = timing;
-  const int32_t payday = tail->pbbr_paydate % 100;
+  const int32_t payday = tail->pbbr_date % 100;
   do {
-    tail = read_entry(c, kw, tail, timing, payday);
+    tail = read_entry(c, kw, tail, timing, payday, !changed);
   } while (tail && pars_maybe_word(deal, "THEN"));
 }

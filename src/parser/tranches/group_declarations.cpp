@@ -17,6 +17,7 @@
 #include "parser/front/arg_types.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
+#include "parser/lexer/currency_codes.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
@@ -224,7 +225,7 @@ void currency(cmop deal, group *g) {
   if (const currency_rec *old = g->run.gp_currency)
     cm_graded_errdief(deal, kModerateLevel, CMO_MSG_GROUP_CURRENCY_TWICE, cm_longname(&g->gp_name),
                       old->name ? old->name : old->code);
-  if (currency_rec *c = pars_currency_code(deal)) g->run.gp_currency = c;
+  if (currency_rec *c = cm_pars_currency(deal)) g->run.gp_currency = c;
 }
 
 // Group references separated by commas; the list replaces an earlier one.

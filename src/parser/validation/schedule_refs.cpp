@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/record_vectors.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
@@ -28,5 +29,8 @@ int32_t pars_schedno(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHEDULE_NOT_DECLARED, written.c_str());
     return 0;
   }
+  make_vschedules(deal);
+  if (schedp s = deal->items.cmo_vschedules ? deal->items.cmo_vschedules[no] : nullptr)
+    s->s_referenced = 1;
   return no;
 }

@@ -10,5 +10,6 @@
 extern const char CMO_MSG_SCHEDULE_NOT_DECLARED[];
 
 // Reads the schedule reference at the cursor and returns the schedule's number; a number outside
-// 1 to the deal's schedule count, or a name no schedule has, is fatal.
+// 1 to the deal's schedule count, or a name no schedule has, is fatal (0 when the error routine
+// comes back). The schedule vector is rebuilt and the schedule marked as referenced.
 int32_t pars_schedno(cmop deal);

@@ -359,6 +359,7 @@ struct CurrencyDeal : RecordDeal {
     cmo_merge_currency_list(&deal, &head);
   }
   ~CurrencyDeal() {
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
     cm_free_forex_deal_lists(&deal);
     cm_free_env_currencies(&deal, &env);
   }

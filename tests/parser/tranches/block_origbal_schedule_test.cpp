@@ -20,8 +20,8 @@ struct Entry {
 
 std::vector<Entry> entries(blkp b) {
   std::vector<Entry> out;
-  for (pbbrp e = b->b_pbbr_list; e; e = e->pbbr_next)
-    out.push_back({e->pbbr_paydate, e->pbbr_balance, e->pbbr_ratio, e->pbbr_timing});
+  for (pbbrp e = b->blk_pbbr_list; e; e = e->pbbr_next)
+    out.push_back({e->pbbr_date, e->pbbr_balance, e->pbbr_ratio, e->pbbr_timing});
   return out;
 }
 
@@ -50,6 +50,12 @@ TEST(OrigbalReducedTo, AcceptedSchedules) {
       {"NEXT 20240125 ORIGBAL_REDUCED_TO 0 ON 20240225",
        {{20231225, 1000, 1.0, 0}, {20240225, 0, 0.0, 0}},
        "reduced to zero"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240125 THEN 1100 ON 20240225",
+       {{20231225, 1000, 1.0, 1}, {20240125, 900, 0.9, 1}, {20240225, 1100, 1.1, 1}},
+       "ORIGBAL_CHANGED_TO may raise the balance"},
+      {"NEXT 20240131 ORIGBAL_REDUCED_TO 500 ON 20240331",
+       {{20231231, 1000, 1.0, 0}, {20240331, 500, 0.5, 0}},
+       "a pay day of 31 is not clamped"},
   };
   for (const Case &c : cases) {
     ScheduleDeal d;
@@ -69,9 +75,9 @@ TEST(OrigbalReducedTo, EffectDate) {
   ScheduleDeal d;
   ASSERT_EQ(d.keys("NEXT 20240125 ORIGBAL_REDUCED_TO 900 ON 20240225 EFFECT 20240210"), 0)
       << d.msg();
-  ASSERT_NE(d.b->b_pbbr_list->pbbr_next, nullptr);
-  EXPECT_EQ(d.b->b_pbbr_list->pbbr_effect_date, 0) << "the head has none";
-  EXPECT_EQ(d.b->b_pbbr_list->pbbr_next->pbbr_effect_date, 20240210);
+  ASSERT_NE(d.b->blk_pbbr_list->pbbr_next, nullptr);
+  EXPECT_EQ(d.b->blk_pbbr_list->pbbr_effect_date, 0) << "the head has none";
+  EXPECT_EQ(d.b->blk_pbbr_list->pbbr_next->pbbr_effect_date, 20240210);
 }
 
 TEST(OrigbalReducedTo, RefusedSchedules) {
@@ -100,8 +106,11 @@ TEST(OrigbalReducedTo, RefusedSchedules) {
       {"NEXT 20240125 ORIGBAL_REDUCED_TO 900 20240325", 1000, "Expecting: \"ON\""},
       {"NEXT 20240125 ORIGBAL_REDUCED_TO AFTER_PMT 900 ON 20240125 NEXT 20240225", 1000,
        "NEXT keyword must be used before ORIGBAL_REDUCED_TO keyword"},
-      {"NEXT 20240125 ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240225", 1000,
-       "Block keyword ORIGBAL_CHANGED_TO is not supported yet"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO 900 ON 20240225", 1000, "Not a valid keyword"},
+      {"NEXT 20240125 ORIGBAL_CHANGED_TO BEFORE_PMT 900 ON 20240126", 1000,
+       "ORIGBAL_CHANGED_TO paydate DD must match pay_dd (25)"},
+      {"ORIGBAL_CHANGED_TO AFTER_PMT 900 ON 20240325", 1000,
+       "NEXT keyword expected before ORIGBAL_CHANGED_TO"},
   };
   for (const Case &c : cases) {
     ScheduleDeal d(0, c.origbal);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "deal/items/item_model.h"
+#include "deal/record/deal_alloc.h"
 
 using ::testing::HasSubstr;
 
@@ -16,6 +17,7 @@ struct SchedDeal : ItemModel {
     add_sched(1, "AMORT_A");
     add_sched(2, "PAC");
   }
+  ~SchedDeal() { cmo_release(&deal, deal.items.cmo_vschedules); }
 };
 
 TEST(ScheduleRefs, DeclaredSchedules) {
@@ -36,6 +38,13 @@ TEST(ScheduleRefs, DeclaredSchedules) {
     ASSERT_EQ(d.land([&] { no = pars_schedno(&d.deal); }), 0) << c.text << ": " << d.msg();
     EXPECT_EQ(no, c.no) << c.text;
     EXPECT_EQ(d.rest(), c.rest) << c.text;
+    // The reference rebuilt the schedule vector and marked only the schedule it named.
+    ASSERT_NE(d.deal.items.cmo_vschedules, nullptr) << c.text;
+    EXPECT_EQ(d.deal.items.cmo_vschedules[0], nullptr);
+    for (int32_t k = 1; k <= 2; ++k) {
+      EXPECT_EQ(d.deal.items.cmo_vschedules[k], &d.scheds[static_cast<size_t>(k - 1)]);
+      EXPECT_EQ(d.scheds[static_cast<size_t>(k - 1)].s_referenced, k == c.no ? 1 : 0) << c.text;
+    }
   }
 }
 
@@ -55,6 +64,7 @@ TEST(ScheduleRefs, UndeclaredSchedules) {
     SchedDeal d(c.text);
     EXPECT_NE(d.land([&] { pars_schedno(&d.deal); }), 0) << c.text;
     EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.text;
+    EXPECT_EQ(d.scheds[0].s_referenced + d.scheds[1].s_referenced, 0) << c.text;
   }
 }
 
