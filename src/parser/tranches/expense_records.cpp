@@ -16,6 +16,7 @@
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
+#include "parser/lexer/deal_age.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
@@ -208,8 +209,7 @@ void unpaid_rate(exp_call &c) {
 // The level of the duplicate full-name check: the new-deal rule, with control records counting
 // as new from a later date on; never made for other deals.
 int32_t dup_name_level(cmop deal) {
-  if (deal->ctrlno) return deal->ctrlno_date > kDupNameCtrlDate ? kDupNameLevel : kNeverLevel;
-  return cm_new_deal_check_level(deal) < kNeverLevel ? kDupNameLevel : kNeverLevel;
+  return cm_recent_deal(deal, kDupNameCtrlDate) ? kDupNameLevel : kNeverLevel;
 }
 
 void check_duplicate_full_name(exp_call &c) {
