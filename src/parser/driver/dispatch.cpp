@@ -25,6 +25,8 @@
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
 #include "parser/records/update_rules.h"
+#include "parser/sections/symvar_names.h"
+#include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/group_declarations.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -63,6 +65,8 @@ cm_drive_slots make_slots() {
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
+  s.is_defined = &cm_symvar_is_defined;
+  s.stage[CM_STAGE_DEFINE_SYSTEM_SYMVAR] = &cm_define_system_symvar;
   return s;
 }
 
