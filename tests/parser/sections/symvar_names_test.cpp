@@ -233,4 +233,20 @@ TEST(SymvarNames, IfdefAsksVariablesMacrosAndSystemVariables) {
   }
 }
 
+// The system-variable example of the deal-language document.
+TEST(SymvarNames, TheDocumentedExample) {
+  const char *text = "IFDEF #_CMOVER_3.1d1\nGROUP 1\n! applies: 3.1d1 is older than the library\n"
+                     "IFDEF #_CMOVER_3.4f\nGROUP 2\n! skipped: 3.4f is later\n"
+                     "IFNDEF #_FEATURE_\"TERMLOAN\"\nGROUP 3\n! skipped: the feature exists\n"
+                     "IFDEF #_OCMOMISC_ERROR_CHECKING_LEVEL\nGROUP 4\n! skipped: the setting is 0\n"
+                     "IFDEF #_PARSING_CDI\nGROUP 5\n! applies: always defined (its value is 1 here)\n";
+  TestSlots slots;
+  ReaderDeal r;
+  slots.attach(r.deal);
+  OCMOMISC settings{};
+  r.deal.ocmomiscp = &settings;
+  ASSERT_EQ(dispatch(r, text), 0) << r.msg();
+  EXPECT_EQ(records(), (std::vector<std::string>{"GROUP 1", "GROUP 5"}));
+}
+
 } // namespace
