@@ -16,21 +16,8 @@
 
 namespace {
 
-// Dispatches the whole text (as a merge-text call: no end-of-file stages) and returns the jump
-// value; the records seen are in drive_log().
-int dispatch(ReaderDeal &r, const std::string &text) {
-  r.load(text);
-  return r.land([&] {
-    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
-  });
-}
-
-std::vector<std::string> records() {
-  std::vector<std::string> out;
-  for (const std::string &s : drive_log())
-    if (s[0] != '@') out.push_back(s);
-  return out;
-}
+int dispatch(ReaderDeal &r, const std::string &text) { return dispatch_text(r, text); }
+std::vector<std::string> records() { return logged_records(); }
 
 int tax_on(cmop) { return 1; }
 int tax_off(cmop) { return 0; }

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "deal/input/macros.h"
-#include "parser/driver/dispatch.h"
 #include "parser/driver/drive_fixture.h"
-#include "parser/driver/rectype.h"
 #include "parser/front/front_fixture.h"
 #include "support/taking_trap.h"
 
@@ -165,19 +163,6 @@ TEST(SymvarNames, DefinitionsWithAnIndexFormula) {
 }
 
 // IFDEF and IFNDEF through the dispatcher, with the built-in symbol condition.
-int dispatch(ReaderDeal &r, const std::string &text) {
-  r.load(text);
-  return r.land([&] {
-    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
-  });
-}
-
-std::vector<std::string> records() {
-  std::vector<std::string> out;
-  for (const std::string &s : drive_log())
-    if (s[0] != '@') out.push_back(s);
-  return out;
-}
 
 TEST(SymvarNames, IfdefAsksVariablesMacrosAndSystemVariables) {
   struct Case {
@@ -222,14 +207,14 @@ TEST(SymvarNames, IfdefAsksVariablesMacrosAndSystemVariables) {
     cm_get_macro_by_name(&r.deal, "#_PREDEFINED", 1);
     cm_addnew_symvar(&r.deal, "#A", 0.0);
     cm_symvar_entry(&r.deal, cm_addnew_symvar(&r.deal, "#HID", 0.0))->sv_state = 1;
-    const int jumped = dispatch(r, c.text);
+    const int jumped = dispatch_text(r, c.text);
     if (c.message) {
       EXPECT_NE(jumped, 0) << c.reason;
       EXPECT_NE(r.msg().find(c.message), std::string::npos) << c.reason << ": " << r.msg();
       continue;
     }
     ASSERT_EQ(jumped, 0) << c.reason << ": " << r.msg();
-    EXPECT_EQ(records(), c.expected) << c.reason;
+    EXPECT_EQ(logged_records(), c.expected) << c.reason;
   }
 }
 
@@ -245,8 +230,8 @@ TEST(SymvarNames, TheDocumentedExample) {
   slots.attach(r.deal);
   OCMOMISC settings{};
   r.deal.ocmomiscp = &settings;
-  ASSERT_EQ(dispatch(r, text), 0) << r.msg();
-  EXPECT_EQ(records(), (std::vector<std::string>{"GROUP 1", "GROUP 5"}));
+  ASSERT_EQ(dispatch_text(r, text), 0) << r.msg();
+  EXPECT_EQ(logged_records(), (std::vector<std::string>{"GROUP 1", "GROUP 5"}));
 }
 
 } // namespace

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "parser/driver/deal_drive.h"
-#include "parser/driver/dispatch.h"
 #include "parser/driver/drive_fixture.h"
-#include "parser/driver/rectype.h"
 #include "parser/front/front_fixture.h"
 
 namespace {
@@ -75,10 +73,7 @@ TEST(SystemSymvars, TheDealFileFindsThemDefined) {
     if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
   });
   ASSERT_EQ(jumped, 0) << r.msg();
-  std::vector<std::string> groups;
-  for (const std::string &s : drive_log())
-    if (s[0] != '@') groups.push_back(s);
-  EXPECT_EQ(groups, (std::vector<std::string>{"GROUP 1", "GROUP 3"}))
+  EXPECT_EQ(logged_records(), (std::vector<std::string>{"GROUP 1", "GROUP 3"}))
       << "case 2 makes #_MCDUAGG; the remittance form belongs to case 5";
 }
 
