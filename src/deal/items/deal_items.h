@@ -93,18 +93,14 @@ struct cmo_trigger {
   int32_t trig_last_per = -1; // period of the last evaluation; -1: evaluate again
 };
 
-// An expense or an IRR pseudo tranche, as formulas reach it.
+// An expense, as formulas reach it.
 struct cmo_expense {
   cmo_expense *exp_next = nullptr;
   int32_t exp_no = 0;
   cmo_itemname exp_name;
   cmo_miscval *exp_miscvals = nullptr;
 };
-struct cmo_irr {
-  cmo_irr *irr_next = nullptr;
-  int32_t irr_no = 0;
-  cmo_itemname irr_name;
-};
+struct cmo_irr; // deal/items/irr_records.h
 
 // The deal-tree traversal guard of an environment: walks over a deal and its child deals mark
 // each visited deal with a level's generation; nested walks use the next level. A worker thread's
@@ -144,7 +140,7 @@ struct cmo_items {
   cmo_trigger *triggers = nullptr;
   int32_t n_triggers = 0;
   cmo_expense *expenses = nullptr;
-  cmo_irr *irrs = nullptr;
+  cmo_irr *irrs = nullptr;     // order of creation (deal/items/irr_records.h)
   uint8_t n_subset_groups = 0; // SUBSET groups declared
   cmo_rule_section *rule_sections = nullptr;
   cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1
