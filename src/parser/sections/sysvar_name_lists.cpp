@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
@@ -86,23 +87,28 @@ bool leaves_directory(const char *name) {
 
 char **cm_pars_make_systemvar_names_list(cmop deal, const char *name, const char *entry,
                                          int32_t max_parts, int32_t *count) {
-  char **parts = orvexsys_split_string2("\"", name + std::strlen(entry), max_parts, count,
-                                        &deal->ctx);
-  bool bad = false;
+  // The parts are released when an error leaves, or comes back; handed out otherwise.
+  struct held_parts {
+    cmop deal;
+    int32_t *count;
+    char **parts;
+    ~held_parts() {
+      if (!parts) return;
+      Orvexsys_free_vector_of_strings(&parts, *count, &deal->ctx);
+      *count = 0;
+    }
+  } held{deal, count,
+         orvexsys_split_string2("\"", name + std::strlen(entry), max_parts, count, &deal->ctx)};
   if (*count >= max_parts) {
-    bad = true;
     cm_errdief(deal, CMO_ERRCHK_FATAL, kTooManyMsg, deal->deal_name.c_str(), name, max_parts / 2);
+    return nullptr;
   }
-  for (int32_t i = 1; !bad && i < *count; i += 2) {
-    if (std::strcmp(parts[i], "_") == 0) continue;
-    bad = true;
+  for (int32_t i = 1; i < *count; i += 2) {
+    if (std::strcmp(held.parts[i], "_") == 0) continue;
     cm_errdief(deal, CMO_ERRCHK_FATAL, kSeparatorMsg, deal->deal_name.c_str(), name);
+    return nullptr;
   }
-  if (bad) {
-    Orvexsys_free_vector_of_strings(&parts, *count, &deal->ctx);
-    *count = 0;
-  }
-  return parts;
+  return std::exchange(held.parts, nullptr);
 }
 
 bool cm_sysvar_parse_only_for_tranches(cmop deal, const char *name, const char *entry) {
