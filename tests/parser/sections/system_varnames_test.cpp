@@ -445,6 +445,18 @@ TEST(SystemVarnames, SingleIndependentGroupNeedsTheChildDealServices) {
             std::string::npos)
       << child.msg();
   child.deal.single_tranche = nullptr;
+
+  // When those errors come back, the variables stay undefined.
+  for (const char *name :
+       {"#_PARSE_ONLY_FOR_TRANCHES_\"A1\"", "#_PARSE_ONLY_FOR_SINGLE_INDEPENDENT_GROUP"}) {
+    SysvarDeal taken;
+    TakingTrap trap(&taken.deal);
+    taken.deal.parent = &parent.deal;
+    taken.deal.single_tranche = request.data();
+    EXPECT_EQ(taken.ask(name).define, 0) << name;
+    EXPECT_TRUE(trap.took("is not supported yet")) << name;
+    taken.deal.single_tranche = nullptr;
+  }
 }
 
 // The missing-deal test looks in the deal-file directory, and only there.
