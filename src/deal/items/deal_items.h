@@ -98,12 +98,7 @@ struct cmo_trigger {
   int32_t trig_last_per = -1; // period of the last evaluation; -1: evaluate again
 };
 
-// An IRR pseudo tranche, as formulas reach it.
-struct cmo_irr {
-  cmo_irr *irr_next = nullptr;
-  int32_t irr_no = 0;
-  cmo_itemname irr_name;
-};
+struct cmo_irr; // deal/items/irr_records.h
 
 // The deal-tree traversal guard of an environment: walks over a deal and its child deals mark
 // each visited deal with a level's generation; nested walks use the next level. A worker thread's
@@ -166,7 +161,7 @@ struct cmo_items {
   double cmo_old_exp_fixed_growth = 0.0;
   double cmo_old_exp_rate = 0.0;
   double cmo_old_exp_rate_growth = 0.0;
-  cmo_irr *irrs = nullptr;
+  cmo_irr *irrs = nullptr; // order of creation (deal/items/irr_records.h)
   cmo_rule_section *rule_sections = nullptr;
   cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1
   int32_t n_arg_lists = 0;

@@ -308,6 +308,11 @@ struct cmo : cmo_reader, cmo_lasting {
   char *single_tranche = nullptr;    // copy of altu_single_tranche_only
   cmo_merge_text *merge_text = nullptr;
   int32_t *sysvar_counts = nullptr;  // one counter per system variable name
+  // Facts the system variables read (parser/sections/system_varnames.h).
+  cmop creator = nullptr;              // the deal that made this record to parse for it; or NULL
+  int32_t bond_settle_date = 0;        // the settlement date given at open; 0 in pricing modes
+  uint8_t pars_skip_collat = 0;        // collateral-skipping state of the parse (1 skipping)
+  uint8_t parse_only_for_tranches = 0; // a partial-parse system variable turned out defined
   definevar *definevars = nullptr;   // the deal's define-variables
   cmo_collat_sum_vect *collat_sum = nullptr;
   int32_t *stdvar_slots = nullptr;   // per STANDARDIZE type, the deal's variable of that type

@@ -140,6 +140,7 @@ void setup_history(cmop deal, const OCMOMISC *s, int32_t open_mode, int32_t sett
     deal->no_settlement = 1;
   } else {
     deal->settle_date = settle_date;
+    deal->bond_settle_date = settle_date;
     if (hist == kHistKeepSettle) {
       hist = 0;
       deal->hist_settle_date = settle_date;

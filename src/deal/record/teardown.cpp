@@ -20,6 +20,7 @@
 #include "deal/runstate/forex.h"
 #include "deal/runstate/group_copies.h"
 #include "deal/items/group_record.h"
+#include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
 #include "deal/items/zone_indrefs.h"
@@ -211,6 +212,7 @@ void stage_deal_sections(cmop deal, int32_t) {
   cm_free_classes(deal, &deal->items.cmo_classp_list);
   cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
+  cm_free_irrs(deal);
 }
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }

@@ -26,6 +26,8 @@
 #include "parser/records/pricing_records.h"
 #include "parser/records/update_rules.h"
 #include "parser/sections/obsolete_groups.h"
+#include "parser/sections/symvar_names.h"
+#include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/expense_records.h"
@@ -71,6 +73,8 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   s.stage[CM_STAGE_CDU_START] = &cm_obsolete_groups_cdu_start;
   s.stage[CM_STAGE_CDU_END] = &cm_obsolete_groups_cdu_end;
+  s.is_defined = &cm_symvar_is_defined;
+  s.stage[CM_STAGE_DEFINE_SYSTEM_SYMVAR] = &cm_define_system_symvar;
   return s;
 }
 

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "deal/errors/errdie.h"
-#include "deal/input/macros.h"
 #include "deal/input/record_reader.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/update_frames.h"
 #include "parser/sections/symvar_names.h"
-#include "parser/sections/system_varnames.h"
 
 const char CMO_MSG_UNKNOWN_RECORD[] =
     "Unknown CDI/CDU record. If a comment, start the record with ! Line %d";
@@ -201,14 +199,13 @@ void name_argument(cmop deal, std::string &out) {
   deal->rec_cursor += n;
 }
 
-// 1 when the name is defined: the symbol slot when filled, else a macro of that name. Without
-// the slot a system variable cannot be answered: it is refused rather than taken as undefined.
+// 1 when the name is defined, as the table's symbol slot answers. Without the slot neither a
+// symbol variable nor a system variable can be answered: the key is refused rather than the
+// name taken as undefined.
 int name_defined(cmop deal, const std::string &name, const char *key) {
   const cm_drive_slots &slots = cm_drive_handlers(deal);
-  if (slots.is_defined) return slots.is_defined(deal, name.c_str());
-  if (name[0] != '#') return cm_drive_not_supported(deal, "Context key", key);
-  if (cm_refuse_system_varname(deal, name.c_str())) return 0;
-  return cm_get_macro_by_name(deal, name.c_str(), 0) != nullptr;
+  if (!slots.is_defined) return cm_drive_not_supported(deal, "Context key", key);
+  return slots.is_defined(deal, name.c_str());
 }
 
 // The section marks of a two-in-one update file. "CDU_START: _" continues on the next line,

@@ -19,6 +19,7 @@
 #include "deal/runstate/forex.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/hedges.h"
+#include "deal/items/irr_records.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/lookups.h"
@@ -161,12 +162,6 @@ cmo_miscval *miscval_named(cmo_miscval *list, const char *name) {
     if (m->mv_name && std::strcmp(m->mv_name, name) == 0) return m;
   return nullptr;
 }
-cmo_irr *irr_named(cmop deal, const char *name) {
-  for (cmo_irr *r = deal->items.irrs; r; r = r->irr_next)
-    if (name_matches(r->irr_name, name)) return r;
-  return nullptr;
-}
-
 
 // A credit enhancement at the cursor: a quoted name or a number; an undeclared name is fatal.
 int32_t read_credit(cmop deal) {
@@ -509,7 +504,7 @@ int32_t t_irr(cmop deal, int32_t type, int must, char *start) {
   int32_t n;
   if (pars_peek_char(deal, '"')) {
     const std::string name = cm_arg_quoted_tmp_name(deal);
-    const cmo_irr *r = irr_named(deal, name.c_str());
+    const cmo_irr *r = cm_name_irrp(deal, name.c_str(), 0, nullptr);
     if (!r) return cm_arg_fail(deal, must, kIrrNameMsg, name.c_str());
     n = r->irr_no;
   } else {

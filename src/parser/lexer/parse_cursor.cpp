@@ -153,9 +153,20 @@ int32_t pars_name_expand(cmop deal, char *buf, char t, int32_t min, int32_t max,
 
 void skip_past_end_of_tkn(cmop deal) {
   char *c = deal->rec_cursor;
-  if (*c == ' ' || *c == '\0') return;
+  if (cm_is_blank(*c) || *c == '\0') return;
   ++c;
   while (!is_token_end(*c)) ++c;
+  deal->rec_cursor = c;
+}
+
+void skip_next_name_tkn(cmop deal) {
+  pars_skip_blanks(deal);
+  char *c = deal->rec_cursor;
+  // The first character belongs to the name whatever it is, but the end of the record is not
+  // passed: the scan would run on into whatever follows the record in its buffer.
+  if (*c == '\0') return;
+  ++c;
+  while (*c != '\0' && *c != ';' && !cm_is_blank(*c)) ++c;
   deal->rec_cursor = c;
 }
 

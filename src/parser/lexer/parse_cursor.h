@@ -112,9 +112,12 @@ inline int32_t cm_pars_word(cmop deal, char *buf, int32_t max, int err) {
 // at the terminator; returns the characters stored.
 int32_t pars_name_expand(cmop deal, char *buf, char t, int32_t min, int32_t max,
                          const char *label);
-// Moves past the rest of the token at the cursor (unless at a space or NUL): to the first NUL,
+// Moves past the rest of the token at the cursor (unless at a blank or NUL): to the first NUL,
 // TAB, space, "(", ")", "+", ",", ":" or ";" after the current character.
 void skip_past_end_of_tkn(cmop deal);
+// Skips blanks, then one name: the character there (whatever it is) and on up to the first
+// blank, ";" or the end of the record. At the end of the record the cursor stays there.
+void skip_next_name_tkn(cmop deal);
 // The token-end rule, then blanks.
 void pars_on_to_next_tkn(cmop deal);
 // 1 if the next blank-delimited token is not empty and holds no letter; the cursor stays.

@@ -2,10 +2,14 @@
 #include "parser/sections/symvar_names.h"
 
 #include <cctype>
+#include <cstring>
+#include <utility>
 
 #include "deal/items/definevar.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/input/macros.h"
+#include "parser/front/expr_prepare.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr char kUnknownName[] = "Not a known symbol var name. Expecting V0..V9 or declared var.";
 constexpr char kBadIndex[] = "bad array index value";
 constexpr char kStoreIntoDefine[] = "Attempt to store into a #var that is already DEFINE %s %s";
+constexpr char kNotAnArray[] = "\"%s\" is not defined as an array";
 
 // The characters of a name besides letters and digits, by byte value.
 struct name_char_table {
@@ -31,16 +36,6 @@ struct name_char_table {
   }
 };
 constexpr name_char_table kNameChars;
-
-// The system-variable question of a name that is not in the table yet. The values of the system
-// variables (#_CMOVER_..., #_MCDUAGG and the like) are not built, so a name of theirs is refused
-// with the "not supported yet" error; any other name is no system variable: the define flag
-// keeps its value and the value is 0.0.
-int32_t system_variable_kind(cmop deal, const char *name, int32_t *, double *value) {
-  *value = 0.0;
-  cm_refuse_system_varname(deal, name);
-  return CMO_SYSVAR_NONE;
-}
 
 // Ends the name in the record while it is handled and puts the character after it back on every
 // way out, an error included.
@@ -64,13 +59,14 @@ int32_t slot_of(cmop deal, const char *name, int32_t len) {
   return cm_symvar_lookup(deal, name);
 }
 
-// Creates a variable that a definition names (steps for an absent name): the system-variable
-// question first, unless the mode forbids it; the mode may come back changed. -1 when nothing
-// was created.
+// Creates the variable that a definition, or a reference to a defined system variable, names:
+// the system-variable question first, unless the mode forbids it; the mode comes back 1 for a
+// defined system variable. -1 when nothing was created.
 int32_t create_named(cmop deal, const char *name, int32_t len, int32_t *mode) {
   double value = 0.0;
   int32_t kind = CMO_SYSVAR_NONE;
-  if (*mode != CMO_VARNAME_DEFINE_PLAIN) kind = system_variable_kind(deal, name, mode, &value);
+  if (*mode != CMO_VARNAME_DEFINE_PLAIN)
+    kind = cm_handle_possible_system_varname(deal, name, name + len, mode, &value);
   if (len == 0 || *mode == CMO_VARNAME_REFERENCE) return -1;
   const int32_t slot = cm_addnew_symvar(deal, name, value);
   symvar *e = cm_symvar_entry(deal, slot);
@@ -80,18 +76,32 @@ int32_t create_named(cmop deal, const char *name, int32_t len, int32_t *mode) {
   return slot;
 }
 
-// A variable found by a reference or definition: marked used, and a dynamic system variable
-// takes its current value.
-void mark_found(cmop deal, symvar *e) {
+// A variable found by a reference or definition is marked used; a dynamic system variable that
+// was there already takes its current value (one just created has it).
+void mark_found(cmop deal, symvar *e, bool created) {
   e->sv_used = 1;
   if (cm_front_state(deal).cur_pip) deal->symtab.collat_ctx_symvar_used = 1;
-  if (e->sv_sys_kind == CMO_SYSVAR_DYNAMIC) {
-    int32_t reference = CMO_VARNAME_REFERENCE;
-    double value = e->sv_value;
-    system_variable_kind(deal, e->sv_name.c_str(), &reference, &value);
-    e->sv_value = e->sv_init_value = value;
-  }
+  if (created || e->sv_sys_kind != CMO_SYSVAR_DYNAMIC) return;
+  int32_t reference = CMO_VARNAME_REFERENCE;
+  double value = e->sv_value;
+  const char *name = e->sv_name.c_str();
+  cm_handle_possible_system_varname(deal, name, name + e->sv_name.size(), &reference, &value);
+  e->sv_value = e->sv_init_value = value;
 }
+
+// The live variable of the name, or -1.
+int32_t live_slot(cmop deal, const char *name, int32_t len) {
+  const int32_t slot = slot_of(deal, name, len);
+  const symvar *e = cm_symvar_entry(deal, slot);
+  return e && e->sv_state == CMO_SYMVAR_LIVE ? slot : -1;
+}
+
+// Owns a formula until it is handed to the caller.
+struct held_formula {
+  exprp e = nullptr;
+  ~held_formula() { free_expr_unlink(e); }
+  exprp release() { return std::exchange(e, nullptr); }
+};
 
 // The "[n]" after a found variable: the slot of element n.
 int32_t element_slot(cmop deal, int32_t slot) {
@@ -139,8 +149,9 @@ int32_t cm_pars_varname2(cmop deal, int must, int32_t mode, int index_ok, int32_
       if (mode != CMO_VARNAME_REFERENCE) e->sv_state = CMO_SYMVAR_LIVE;
       else slot = -1;
     }
-    if (slot < 0) slot = create_named(deal, name, len, &mode);
-    if (slot >= 0) mark_found(deal, cm_symvar_entry(deal, slot));
+    const bool created = slot < 0;
+    if (created) slot = create_named(deal, name, len, &mode);
+    if (slot >= 0) mark_found(deal, cm_symvar_entry(deal, slot), created);
     if (len == 0 || slot < 0) {
       end.restore();
       if (must) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kUnknownName, "", "");
@@ -151,4 +162,36 @@ int32_t cm_pars_varname2(cmop deal, int must, int32_t mode, int index_ok, int32_
   if (index_ok && pars_maybe_char(deal, '[')) slot = element_slot(deal, slot);
   if (mode != CMO_VARNAME_REFERENCE) guard_store(deal, slot);
   return slot;
+}
+
+void cm_pars_varname_with_array_index(cmop deal, int32_t *slot, exprp *index) {
+  *index = nullptr;
+  *slot = cm_pars_varname2(deal, 1, CMO_VARNAME_DEFINE, 0, 0, 0);
+  char *const after_name = deal->rec_cursor;
+  if (!pars_maybe_char(deal, '[')) {
+    deal->rec_cursor = after_name;
+    return;
+  }
+  held_formula formula;
+  formula.e = cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 0);
+  pars_exact_char(deal, ']');
+  const symvar *e = cm_symvar_entry(deal, *slot);
+  if (!e) return;
+  if (e->sv_array_len == 0) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, kNotAnArray, cm_show_varname(deal, *slot));
+    return;
+  }
+  *index = formula.release();
+}
+
+int cm_symvar_is_defined(cmop deal, const char *name) {
+  const int32_t len = static_cast<int32_t>(std::strlen(name));
+  if (live_slot(deal, name, len) >= 0) return 1;
+  // Macros first: the caller's predefined "#_" names are macros, and must not draw the
+  // reserved-name report of the system-variable question.
+  if (cm_get_macro_by_name(deal, name, 0)) return 1;
+  int32_t define = CMO_VARNAME_REFERENCE;
+  double value = 0.0;
+  cm_handle_possible_system_varname(deal, name, name + len, &define, &value);
+  return define == 1;
 }

@@ -1,12 +1,14 @@
 // Reading a symbol-variable name at the parse cursor and turning it into the variable's slot in
 // the deal's symbol-variable table: the name syntax, the look-up, creation when a definition
-// names a new variable, the optional [index] of an array variable, and the guard against storing
-// into a variable whose DEFINE kind forbids it.
+// names a new variable (or a reference names a defined system variable), the optional [index]
+// of an array variable, and the guard against storing into a variable whose DEFINE kind forbids
+// it; also the IFDEF question of whether a name is defined.
 #pragma once
 
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "expr/parseval.h"
 
 struct symvar;
 
@@ -33,5 +35,20 @@ int32_t cm_varname_len(cmop deal, const char *text);
 // the name. In a definition mode a variable of slot 10 or above whose DEFINE kind is not STATIC,
 // STANDARDSTATIC or EXPORT is the fatal "Attempt to store into a #var that is already DEFINE %s
 // %s". The last two integers are not used.
+//
+// A name that is no variable yet goes to the system-variable question first (not in mode 2): a
+// defined system variable is then created, also by a reference, and one whose value changes
+// during the parse is asked again at every reference.
 int32_t cm_pars_varname2(cmop deal, int must, int32_t mode, int index_ok, int32_t unused1,
                          int32_t unused2);
+
+// Reads a name as a definition that must name a variable (cm_pars_varname2 with the error flag,
+// mode 1, no index) into *slot, then an optional "[" formula "]" into *index (NULL without
+// brackets; the caller owns the formula). A bracket after a variable that is no array is the
+// fatal "\"%s\" is not defined as an array".
+void cm_pars_varname_with_array_index(cmop deal, int32_t *slot, exprp *index);
+
+// The IFDEF / IFNDEF question: 1 when the name is a live symbol variable, a macro or a defined
+// system variable, else 0. A deal file's reference to a "#_" name of no system variable is
+// reported (SERIOUS), as in formulas.
+int cm_symvar_is_defined(cmop deal, const char *name);

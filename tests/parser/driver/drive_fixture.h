@@ -11,7 +11,9 @@
 
 #include "deal/items/item_records.h"
 #include "deal/input/reader_fixture.h"
+#include "parser/driver/dispatch.h"
 #include "parser/driver/drive_slots.h"
+#include "parser/driver/rectype.h"
 #include "util/alloc.h"
 
 inline const std::string kDriveDir = std::string(OCMO_TEST_DATA) + "/parser/driver/";
@@ -62,6 +64,23 @@ struct TestSlots {
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
+
+// Dispatches the whole text (as a merge-text call: no end-of-file stages) and returns the jump
+// value; the records seen are in drive_log().
+inline int dispatch_text(ReaderDeal &r, const std::string &text) {
+  r.load(text);
+  return r.land([&] {
+    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+  });
+}
+
+// The records of drive_log(), without the stages.
+inline std::vector<std::string> logged_records() {
+  std::vector<std::string> out;
+  for (const std::string &s : drive_log())
+    if (s[0] != '@') out.push_back(s);
+  return out;
+}
 
 // A reader deal named DRIVEDEAL with its directories set.
 struct DriveDeal : ReaderDeal {

@@ -16,21 +16,8 @@
 
 namespace {
 
-// Dispatches the whole text (as a merge-text call: no end-of-file stages) and returns the jump
-// value; the records seen are in drive_log().
-int dispatch(ReaderDeal &r, const std::string &text) {
-  r.load(text);
-  return r.land([&] {
-    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
-  });
-}
-
-std::vector<std::string> records() {
-  std::vector<std::string> out;
-  for (const std::string &s : drive_log())
-    if (s[0] != '@') out.push_back(s);
-  return out;
-}
+int dispatch(ReaderDeal &r, const std::string &text) { return dispatch_text(r, text); }
+std::vector<std::string> records() { return logged_records(); }
 
 int tax_on(cmop) { return 1; }
 int tax_off(cmop) { return 0; }
@@ -93,20 +80,14 @@ TEST(Rectype, ErrorsCarryTheirMessages) {
       {"IFEVAL (1)\nGROUP 1\n", "Context key IFEVAL is not supported yet", "no IFEVAL slot"},
       {"TAX\nGROUP 1\n", "Context key TAX is not supported yet", "no TAX slot"},
       {"IFDEF PLAIN_NAME\nGROUP 1\n", "Context key IFDEF is not supported yet",
-       "only macros without the symbol slot"},
-      {"IFDEF #_CMOVER_3.1D1 _\nGROUP 1\n!\nGROUP 2\n",
-       "System variable #_CMOVER_3.1D1 is not supported yet",
-       "a version test is refused, not taken as undefined"},
-      {"IFNDEF #_MCDUAGG\nGROUP 1\n!\n", "System variable #_MCDUAGG is not supported yet",
-       "IFNDEF likewise"},
-      {"IFDEF #CMOVER_3.2F\nGROUP 1\n!\n", "System variable #CMOVER_3.2F is not supported yet",
-       "the version test without the first underscore"},
+       "no symbol slot: not even a macro is answered"},
   };
   for (const Case &c : cases) {
     TestSlots slots;
-    // A table without the IFEVAL and TAX conditions refuses those sections.
+    // A table without the IFEVAL, TAX and symbol conditions refuses those sections.
     slots.table.ifeval = nullptr;
     slots.table.tax_run = nullptr;
+    slots.table.is_defined = nullptr;
     ReaderDeal r;
     slots.attach(r.deal);
     EXPECT_EQ(dispatch(r, c.text), 1) << c.reason;

@@ -160,6 +160,7 @@ TEST(ParseCursor, TokenEnds) {
     const char *rest;
   } cases[] = {
       {"TRUEX,Y", ",Y"}, {"A-B*C(D", "(D"}, {" X", " X"}, {"AB!CD", ""}, {"AB\tC", "\tC"},
+      {"ABC,DEF", ",DEF"}, {"\tX Y", "\tX Y"}, // on a blank of any kind nothing moves
   };
   for (const Case &c : cases) {
     Cursor r(c.text);
@@ -169,6 +170,30 @@ TEST(ParseCursor, TokenEnds) {
   Cursor r("AB+  C");
   pars_on_to_next_tkn(&r.deal);
   EXPECT_EQ(r.rest(), "+  C");
+}
+
+TEST(ParseCursor, NameTokens) {
+  struct Case {
+    const char *text;
+    const char *rest;
+    const char *reason;
+  } cases[] = {
+      {"  NAME;X", ";X", "blanks, then the name up to the semicolon"},
+      {"NAME X", " X", "up to a blank"},
+      {"\t#A.B(1)\tX", "\tX", "any character but a blank or ; belongs to the name"},
+      {";X Y", " Y", "the first character is taken whatever it is"},
+      {"", "", "nothing to skip"},
+  };
+  for (const Case &c : cases) {
+    Cursor r(c.text);
+    skip_next_name_tkn(&r.deal);
+    EXPECT_EQ(r.rest(), c.rest) << c.reason;
+  }
+  // Only blanks are left: the cursor stops at the record's end, not on the text behind it.
+  Cursor r("   ");
+  std::memcpy(r.deal.rec_buf + 4, "JUNK", 5);
+  skip_next_name_tkn(&r.deal);
+  EXPECT_EQ(r.deal.rec_cursor, r.deal.rec_buf + 3);
 }
 
 TEST(ParseCursor, AbsiTokenIsNumberOrExpression) {
