@@ -151,12 +151,8 @@ template <class T> struct scoped_set {
   ~scoped_set() { slot = saved; }
 };
 
-// ---- Record look-ups whose owners are the trigger, expense and credit declarations ----
+// ---- Record look-ups whose owners are the trigger and credit declarations ----
 
-bool name_matches(const cmo_itemname &field, const char *name) {
-  return std::strlen(name) <= CMO_ITEMNAME_SIZE - 1 ? std::strcmp(field.text, name) == 0
-                                                    : std::strcmp(cm_longname(&field), name) == 0;
-}
 cmo_miscval *miscval_named(cmo_miscval *list, const char *name) {
   for (cmo_miscval *m = list; m; m = m->mv_next)
     if (m->mv_name && std::strcmp(m->mv_name, name) == 0) return m;
