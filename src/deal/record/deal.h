@@ -185,6 +185,8 @@ struct cmo_lasting {
   uint8_t trading_accuracy_not_required = 0;
   uint8_t accept_currency = 0;
   uint8_t cmo_accept_extended_index_list = 0;
+  uint32_t cmo_coll_value_flags = 0; // collateral values a run keeps; 0x10 excess interest
+  char cmo_country_code[8] = {};     // the deal's country code; empty for the USA
   uint8_t make_collat_tranche = 0;
   uint8_t collat_tranche7 = 0;      // the collateral-tranche mode is 7
   uint8_t seek_collat_assumption = 0;

@@ -106,3 +106,9 @@ int32_t cm_pars_group_if_any(cmop deal) {
   if (!is_digit(*deal->rec_cursor) && *deal->rec_cursor != '"') return -1;
   return cm_pars_group(deal);
 }
+
+int32_t cm_pars_maybe_group(cmop deal) {
+  pars_skip_blanks(deal);
+  if (!pars_maybe_len(deal, "GROUP") && !pars_maybe_len(deal, "CLASS")) return 0;
+  return cm_pars_group(deal);
+}

@@ -27,3 +27,8 @@ int32_t cm_pars_group(cmop deal);
 // cm_pars_group; -1 and nothing consumed otherwise. Function arguments that may hold other forms
 // ask this way first.
 int32_t cm_pars_group_if_any(cmop deal);
+
+// An optional group reference introduced by GROUP (or its synonym CLASS), read by
+// cm_pars_group; 0 and nothing consumed without the keyword, so that no reference and a
+// reference to group 0 both mean group 0.
+int32_t cm_pars_maybe_group(cmop deal);

@@ -54,7 +54,7 @@ TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
     slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, 20240201), 0) << d.msg();
     EXPECT_EQ(records(), std::vector<std::string>{"TRANCHE FACTOR A 0.95"}) << "a middle section";
-    EXPECT_EQ(d.deal.hdr.cdu.variance_kind, CMO_CDU_VARIANCE_AUTO);
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance_kind, CMO_CDU_VARIANCE_AUTO);
   }
 }
 
@@ -72,8 +72,8 @@ TEST(UpdateFrames, FrameFields) {
   EXPECT_EQ(f.asof_date, 20240325);
   EXPECT_EQ(f.asof_date2, 20240320);
   EXPECT_EQ(f.determination_date, 20240315);
-  EXPECT_DOUBLE_EQ(f.variance_amount, 12.5);
-  EXPECT_EQ(f.variance_kind, CMO_CDU_VARIANCE_FLASH);
+  EXPECT_DOUBLE_EQ(f.cmo_cdu_variance, 12.5);
+  EXPECT_EQ(f.cmo_cdu_variance_kind, CMO_CDU_VARIANCE_FLASH);
   EXPECT_EQ(f.max_tranche_pct_name, "A");
   EXPECT_DOUBLE_EQ(f.max_tranche_pct, 0.25);
   EXPECT_EQ(d.deal.clock.cdu_date, 20240301);
