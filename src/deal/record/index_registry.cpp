@@ -53,6 +53,7 @@ indexidl *definition_for(cmop deal, const char *name, const char *name2, indexid
     return def;
   }
   indexidl *made = cmo_alloc_record<indexidl>(deal);
+  if (!made) return nullptr;
   made->name = orvexsys_cpymalloc(name, &deal->ctx);
   made->name2 = orvexsys_cpymalloc(name2 ? name2 : name, &deal->ctx);
   made->kind = orvexsys_cpymalloc(kDefinedKind, &deal->ctx);
@@ -69,8 +70,16 @@ int32_t add_to_shared(cmoenv *env, cmop deal, const char *name, const char *name
   const int32_t n = env->env_nindexes + 1;
   indexidl *made = definition_for(deal, name, name2, def);
   const int32_t old_entries = registry_entries(env->env_nindexes);
-  env->env_vindex_names = grow(deal, env->env_vindex_names, old_entries, registry_entries(n));
-  env->env_vindex_defs = grow(deal, env->env_vindex_defs, old_entries, registry_entries(n));
+  // A vector that cannot grow (an error trap took the allocation failure) stays as it was.
+  char **names = grow(deal, env->env_vindex_names, old_entries, registry_entries(n));
+  if (names) env->env_vindex_names = names;
+  indexidl **defs = names ? grow(deal, env->env_vindex_defs, old_entries, registry_entries(n))
+                          : nullptr;
+  if (defs) env->env_vindex_defs = defs;
+  if (!made || !defs) {
+    cm_free_indexidlp(deal, &made);
+    return -1;
+  }
   env->env_vindex_names[n] = orvexsys_cpymalloc(name, &deal->ctx);
   env->env_vindex_defs[n] = made;
   env->env_nindexes = n;
@@ -121,6 +130,7 @@ int32_t cm_thread_add_index_to_env(cmoenv *copy, cmop deal, const char *name, co
 
 cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k) {
   auto *rec = cmo_alloc_record<cmo_vindex_info>(deal);
+  if (!rec) return nullptr;
   const indexidl *def = env->env_vindex_defs ? env->env_vindex_defs[k] : nullptr;
   rec->cmi_name = orvexsys_cpymalloc(env->env_vindex_names[k], &deal->ctx);
   rec->cmi_name2 = orvexsys_cpymalloc(def && def->name2 ? def->name2 : rec->cmi_name, &deal->ctx);
@@ -137,9 +147,13 @@ void cm_fill_deal_extended_index_info(cmop deal) {
       deal->cmo_nindex_info >= env->env_nindexes || !deal->vindex_info)
     return;
   const int32_t target = env->env_nindexes;
-  deal->vindex_info = grow(deal, deal->vindex_info, deal->cmo_nindex_info + 2, target + 2);
+  cmo_vindex_info **grown = grow(deal, deal->vindex_info, deal->cmo_nindex_info + 2, target + 2);
+  if (!grown) return;
+  deal->vindex_info = grown;
   for (int32_t k = deal->cmo_nindex_info + 1; k <= target; ++k) {
-    deal->vindex_info[k] = cm_make_cmip(deal, env, k);
+    cmo_vindex_info *rec = cm_make_cmip(deal, env, k);
+    if (!rec) return;
+    deal->vindex_info[k] = rec;
     deal->cmo_nindex_info = k;
   }
 }
