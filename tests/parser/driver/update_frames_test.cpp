@@ -9,6 +9,7 @@
 
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/records_fixture.h"
 
 namespace {
 
@@ -266,5 +267,28 @@ TEST(UpdateFrames, CduSupInfoReparse) {
     }
     ASSERT_EQ(read_cdu(d, 20240301), 0) << c.reason << ": " << d.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;
+  }
+}
+
+// CDU VARIANCE by itself: the amount, a kind given as a whole word, or the kind kept.
+TEST(UpdateFrames, VarianceRecord) {
+  struct Case {
+    const char *text;
+    double amount;
+    int8_t kind;
+    const char *reason;
+  } cases[] = {
+      {" 0", 0.0, CMO_CDU_VARIANCE_FLASH, "no kind: the previous kind stays"},
+      {" 12.5 FLASH", 12.5, CMO_CDU_VARIANCE_FLASH, "FLASH is kind 2"},
+      {" 3 NOTIONAL", 3.0, CMO_CDU_VARIANCE_NOTIONAL, "NOTIONAL is kind 3"},
+      {" 1 EECOL", 1.0, CMO_CDU_VARIANCE_EECOL, "the last kind"},
+      {" 1 NOTIONALS", 1.0, CMO_CDU_VARIANCE_FLASH, "a longer word is no kind"},
+  };
+  for (const Case &c : cases) {
+    RecordDeal d;
+    d.deal.hdr.cdu.cmo_cdu_variance_kind = CMO_CDU_VARIANCE_FLASH;
+    ASSERT_EQ(d.parse(&cm_pars_cdu_variance, c.text), 0) << c.reason << ": " << d.msg();
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance, c.amount) << c.reason;
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance_kind, c.kind) << c.reason;
   }
 }
