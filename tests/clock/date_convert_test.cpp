@@ -58,7 +58,7 @@ TEST(DateConvertClock, ClockCodes) {
   EXPECT_EQ(t.msg(), "") << "no error on the way";
 }
 
-TEST(DateConvertClock, AccrualStartOfAMissingTrancheAndCodesStillWaiting) {
+TEST(DateConvertClock, AccrualStartOfAMissingTranche) {
   ConvertDeal t;
   int32_t tranche_no = 1;
   EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_DEALPAYDATE_TO_ACCRUAL_START, 20050325,
@@ -67,7 +67,7 @@ TEST(DateConvertClock, AccrualStartOfAMissingTrancheAndCodesStillWaiting) {
   EXPECT_EQ(t.msg(), "Bad tranche# 1 ") << "the deal has no tranche 1";
 }
 
-// The pool and tranche-month conversions are not built: with the clock set up, each says so by
+// The pool conversions are not built: with the clock set up, each says so by
 // its code and name rather than blaming the clock.
 TEST(DateConvertClock, CodesNotBuiltSaySo) {
   ConvertDeal t;
@@ -82,8 +82,7 @@ TEST(DateConvertClock, CodesNotBuiltSaySo) {
       {18, "OCMODATE_MONTHS_TO_DEAL_ISSUE"},    {19, "OCMODATE_DEAL_ISSUE_TO_MONTHS"},
       {20, "OCMODATE_MONTHS_TO_PMT_RESET"},     {21, "OCMODATE_PMT_RESET_TO_MONTHS"},
       {22, "OCMODATE_MONTHS_TO_INT_RESET"},     {23, "OCMODATE_INT_RESET_TO_MONTHS"},
-      {26, "OCMODATE_CDUDATE_TO_LOANPAYDATE"},  {27, "OCMODATE_TRMONTH_TO_DATE"},
-      {28, "OCMODATE_DATE_TO_TRMONTH"},         {31, "OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE"},
+      {26, "OCMODATE_CDUDATE_TO_LOANPAYDATE"},  {31, "OCMODATE_CDUDATE_TO_BD_ADJ_POOLPAYDATE"},
   };
   char pool_or_tranche[16] = "A1";
   for (const Case &c : cases) {

@@ -23,6 +23,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "parser/features/bd_combinations.h"
+#include "parser/lexer/item_names.h"
 #include "parser/reference/holiday_calendars.h"
 #include "util/business_days.h"
 #include "util/c_boundary.h"
@@ -54,6 +55,8 @@ constexpr const char *kBusinessdayNullHandle =
 constexpr const char *kDateConvertBadChoice = "OCMO_DATE_CONVERT: bad choice";
 constexpr const char *kDateConvertNeedsPool =
     "OCMO_DATE_CONVERT in mode %d requires pointer to POOL_INFO structure as a last parameter.";
+constexpr const char *kIncorrectTrancheName = "OCMO_DATE_CONVERT: incorrect tranche name \"%s\" ";
+constexpr const char *kTrancheWithoutBlocks = "OCMO_DATE_CONVERT: tranche \"%s\" has no blocks ";
 constexpr const char *kOutsrcNull = "OUTSRC function is null in %s";
 constexpr const char *kNotAChildRump =
     "OCMO_DATE_CONVERT: for OCMODATE_DEALPAYDATE_PARENT_TO_CHILD deal %.200s is not a child "
@@ -224,8 +227,50 @@ blkp accrual_block(cmop deal, const void *last) {
   return blk;
 }
 
-// The conversions of ocmo_date_convert that the deal can serve so far; the others stand on the
-// tranche names and the pools.
+// The tranche month that asks code 27 for the starting date of the tranche's first block.
+constexpr int32_t kTrancheStartMonth = -99999999;
+
+// The tranche month of a date: month 1 is the tranche's first cash-flow period; 0 for a number
+// that names no tranche (its entity error raised).
+int32_t tranche_month_of(cmop deal, int32_t trno, int32_t date) {
+  const trp t = cm_tr_lookup(deal, trno);
+  return t ? cm_deal_paydate_to_curper(deal, date) - t->t_settle_per + 1 : 0;
+}
+
+// The tranche number of codes 27 and 28 from the caller's name (the name is upper-cased and cut
+// in a copy of its own, never in the caller's text); -1 after the error of a name that names no
+// tranche, when an error trap takes it.
+int32_t named_tranche(cmop deal, const void *last) {
+  std::string name = last ? static_cast<const char *>(last) : "";
+  const int32_t trno = get_tranche_int_choice(deal, name.data());
+  if (trno >= 0) return trno;
+  cm_errdief(deal, 0, kIncorrectTrancheName, last ? static_cast<const char *>(last) : "");
+  return -1;
+}
+
+// Code 27: the pay date of tranche month v; the month kTrancheStartMonth gives the dated date of
+// the tranche's first block, the date from which the block accrues and below which it never
+// settles. A tranche without blocks has no such date: that is refused rather than answered 0.
+int32_t trmonth_to_date(cmop deal, const void *last, int32_t v) {
+  const int32_t trno = named_tranche(deal, last);
+  if (trno < 0) return 0;
+  if (v != kTrancheStartMonth) return cm_tr_coupdate(deal, trno, v, 0);
+  const trp tranche = cm_tr_lookup(deal, trno);
+  if (!tranche) return 0;
+  if (const blkp first = cm_tr_first_block(deal, tranche)) return first->blk_dated_date;
+  if (!tranche->t_blocks)
+    cm_errdief(deal, 0, kTrancheWithoutBlocks, static_cast<const char *>(last));
+  return 0;
+}
+
+// Code 28: the tranche month of date v.
+int32_t date_to_trmonth(cmop deal, const void *last, int32_t v) {
+  const int32_t trno = named_tranche(deal, last);
+  return trno < 0 ? 0 : tranche_month_of(deal, trno, v);
+}
+
+// The conversions of ocmo_date_convert that need nothing but the deal and v; the others take
+// the other handle, a tranche or the pools.
 struct DateConversion {
   int32_t code;
   int32_t (*convert)(cmop deal, int32_t v);
@@ -292,7 +337,7 @@ const char *const kConversionNames[] = {
     "OCMODATE_IS_PAYRULE_CURPER",             // 33
 };
 
-// The conversions on the pool records and the tranche months are not built yet: their code
+// The conversions on the pool records are not built yet: their code
 // raises "OCMO_DATE_CONVERT: conversion <code> (<name>) is not supported yet".
 void conversion_not_supported(cmop deal, int32_t code) {
   char name[80];
@@ -316,6 +361,8 @@ int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *l
   for (const DateConversion &c : kConversions)
     if (c.code == code) return c.convert(deal, v);
   if (code == OCMODATE_DEALPAYDATE_PARENT_TO_CHILD) return parent_to_child(deal, other, v);
+  if (code == OCMODATE_TRMONTH_TO_DATE) return trmonth_to_date(deal, last, v);
+  if (code == OCMODATE_DATE_TO_TRMONTH) return date_to_trmonth(deal, last, v);
   if (code == OCMODATE_DEALPAYDATE_TO_ACCRUAL_START) {
     blkp blk = accrual_block(deal, last);
     return blk ? accrual_start_of(deal, blk, v) : 0;
@@ -538,9 +585,7 @@ int32_t ocmo_date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, vo
 int32_t ocmo_tr_date2month(OCMO *handle, int32_t tranche, int32_t date) {
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_tr_date2month", [&] {
-    cmop deal = handle->deal;
-    if (trp t = cm_tr_lookup(deal, tranche))
-      result = cm_deal_paydate_to_curper(deal, date) - t->t_settle_per + 1;
+    result = tranche_month_of(handle->deal, tranche, date);
   });
   return rc == 0 ? result : 0;
 }

@@ -366,6 +366,11 @@ struct tranche {
   uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE
   double t_pmt_date = 0.0;       // that date, yyyymmdd
 
+  // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).
+  int32_t *t_idx_deps = nullptr; // each index once, in the order met (owned)
+  int32_t t_nidx_deps = 0;
+  char t_idx_subname[30] = {};   // the sub-series of its one dependency; empty with several
+
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows
   int16_t t_days_to_next_pay = 0; // days from settlement to its next payment

@@ -68,6 +68,10 @@ struct group {
   const char *gp_pnote_first = nullptr; // the first of them (a reference into gp_pnote_names)
   cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
+  // EXCESS: how the group's excess interest is figured.
+  uint8_t grp_excess_method = 0;      // index in the excess-interest method list
+  uint8_t grp_excess_wt_by_curbal = 0; // WT_BY_CURBAL
+  double grp_excess_val = 0.0;
   // Marks set by formulas.
   uint8_t shift_used = 0;             // SHIFT% names the group
   uint8_t um_used = 0;                // COLL_UNMODIFIED names the group

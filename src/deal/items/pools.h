@@ -8,6 +8,7 @@
 
 struct mb_work;
 struct cmo;
+struct pool;
 
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
@@ -38,7 +39,12 @@ struct cmpiserv {
   int32_t serv_pays_per_year;  // payments per year; below 1: monthly
   uint8_t serv_flags;          // bit value 4: a feature modelled period by period
   uint8_t serv_special;        // special-servicing field
+  uint32_t cmpiserv_flags;     // bit value 0x20000: SEASONED
+  uint32_t cmpiserv_flags2;    // bit value 0x80: the record was made by a SEASONED WALA
+  pool *serv_phase_loan;       // a phase of a PHASE loan: the loan's own pool record; else NULL
 };
+constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
+constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
 constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
 
 // Loan attributes read here.
@@ -46,6 +52,9 @@ struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
   int32_t la_draw_term;        // DRAW_TERM, months
   double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
+  char *la_comm_address;       // the commercial address after STATE, as written (owned)
+  char *la_address;            // ADDRESS (owned)
+  char *la_city;               // CITY (owned)
 };
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).
@@ -98,7 +107,9 @@ struct pool_run {
 struct pool {
   pool *pi_next;
   int32_t pi_agency;     // 0 GNMA ... 7 GNM2
-  char pi_pnum[32];
+  char pi_pnum[32];      // the loan's name (its pool number), as messages give it
+  char pi_state[3];      // STATE: two letters
+  char pi_zip[6];        // STATE ... ZIP code: five characters
   int32_t pi_remterm;
   int32_t pi_remterm2;
   int32_t pi_age1;

@@ -110,9 +110,11 @@ struct cmoenv {
   int32_t use_count = 0;       // deals set up with this environment
   char *expr = nullptr;        // built-in expression "1" carrying the shared string values
   uint8_t reduced = 0;         // a worker slot's copy, filled from the shared environment
-  int32_t max_index = 0;       // highest built-in index number
-  char **index_names = nullptr;            // built-in index names by number
-  indexidl **index_info = nullptr;         // built-in index records by number
+  // The index registry (deal/record/index_registry.h): the built-in indexes, then the extended
+  // ones registered while deals are parsed.
+  int32_t env_nindexes = 0;               // highest index number known
+  char **env_vindex_names = nullptr;      // index names by number
+  indexidl **env_vindex_defs = nullptr;   // index definition records by number
   ratecrv **ratecrvs = nullptr;            // rate curves of the deals and DEFINE sections
   int32_t n_ratecrvs = 0;
   int32_t ratecrvs_capacity = 0;
@@ -183,7 +185,9 @@ struct cmo_lasting {
   uint8_t explode_pools = 0;
   uint8_t trading_accuracy_not_required = 0;
   uint8_t accept_currency = 0;
-  uint8_t accept_extended_index_list = 0;
+  uint8_t cmo_accept_extended_index_list = 0;
+  uint32_t cmo_coll_value_flags = 0; // collateral values a run keeps; 0x10 excess interest
+  char cmo_country_code[8] = {};     // the deal's country code; empty for the USA
   uint8_t make_collat_tranche = 0;
   uint8_t collat_tranche7 = 0;      // the collateral-tranche mode is 7
   uint8_t seek_collat_assumption = 0;
@@ -287,8 +291,8 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t *work_word = nullptr;      // a 4-byte buffer made with the deal's vectors
   uint8_t settle_with_cdu_date = 0;
   uint8_t no_settlement = 0;         // opened in a pricing mode (0 or 5)
-  int32_t max_index = 0;             // highest index number of the deal
-  cmo_vindex_info **vindex_info = nullptr; // per-index records, 0 to max_index
+  int32_t cmo_nindex_info = 0;       // highest index number of the deal
+  cmo_vindex_info **vindex_info = nullptr; // per-index records, 0 to cmo_nindex_info
   ratecrv *treas_curve = nullptr;    // reference yield curve (owned by the environment's list)
   orvexsys_hash_table *loandata_names = nullptr; // owns its keys
   cmo_loandata_table loandata;   // loan-data names and required levels (deal/items/loandata_requests.h)

@@ -169,7 +169,7 @@ void copy_switches(cmop deal, const OCMOMISC *s) {
   deal->errp->errchk_level = static_cast<int8_t>(low_byte(s->ocmomisc_error_checking_level));
   deal->trading_accuracy_not_required = low_byte(s->ocmomisc_trading_accuracy_not_required);
   deal->accept_currency = low_byte(s->ocmomisc_accept_currency);
-  deal->accept_extended_index_list = low_byte(s->ocmomisc_accept_extended_index_list);
+  deal->cmo_accept_extended_index_list = low_byte(s->ocmomisc_accept_extended_index_list);
   deal->make_collat_tranche = low_byte(s->ocmomisc_make_collat_tranche);
   deal->closing_sched_case = static_cast<int8_t>(low_byte(s->ocmomisc_closing_sched_case));
   deal->closing_sched_flag = deal->closing_sched_case == 1 || deal->closing_sched_case == 2;

@@ -7,6 +7,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/items/definevar.h"
 #include "deal/record/environment.h"
+#include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/record/teardown.h"
@@ -158,31 +159,25 @@ void cmo_imalloc_realloc_addl_vects(cmop deal) {
 
 void cm_alloc_cmo_vindex_info(cmop deal) {
   cmoenv *env = cm_vectors_envp(deal);
-  const int32_t h = env ? env->max_index : -1;
+  const int32_t h = env ? env->env_nindexes : -1;
   cm_free_cmo_vindex_info(deal);
   // Entries are pointers: sized with the pointer's width.
   deal->vindex_info = static_cast<cmo_vindex_info **>(orvexsys_extend_vect(
       nullptr, 0, h + 2, static_cast<int32_t>(sizeof(cmo_vindex_info *)), CMO_VINDEX_START_SIZE,
       &deal->ctx, nullptr));
-  deal->max_index = h;
-  if (h < 0 || !env->index_names) return;
-  for (int32_t i = 0; i <= h; ++i) {
-    cmo_vindex_info *rec = deal->vindex_info[i] = cmo_alloc_record<cmo_vindex_info>(deal);
-    rec->name = orvexsys_cpymalloc(env->index_names[i], &deal->ctx);
-    rec->name2 = orvexsys_cpymalloc(rec->name, &deal->ctx);
-    rec->init_value = CMO_NO_INIT_INDEX_VALUE;
-    rec->builtin = i < CMO_N_STANDARD_INDEXES ? 1 : 0;
-  }
+  deal->cmo_nindex_info = h;
+  if (h < 0 || !env->env_vindex_names) return;
+  for (int32_t i = 0; i <= h; ++i) deal->vindex_info[i] = cm_make_cmip(deal, env, i);
 }
 
 void cm_free_cmo_vindex_info(cmop deal) {
   if (!deal->vindex_info) return;
-  for (int32_t i = 0; i <= deal->max_index; ++i) {
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
     cmo_vindex_info *&rec = deal->vindex_info[i];
     if (!rec) continue;
     cm_free_cmi_use(deal, &rec->use);
-    cmo_release(deal, rec->name);
-    cmo_release(deal, rec->name2);
+    cmo_release(deal, rec->cmi_name);
+    cmo_release(deal, rec->cmi_name2);
     cmo_release(deal, rec);
   }
   cmo_release(deal, deal->vindex_info);

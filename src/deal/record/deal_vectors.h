@@ -21,11 +21,15 @@ struct ratecrv {
 
 // The per-index record of a deal.
 struct cmo_vindex_info {
-  char *name;
-  char *name2;
-  double init_value; // CMO_NO_INIT_INDEX_VALUE until an initial value is given
-  uint8_t builtin;   // 1 for the standard indexes 0 to 21
-  cmi_use use;       // use marks and sub-series (deal/runstate/index_subnames.h)
+  char *cmi_name;
+  char *cmi_name2;          // the definition's second name, else a copy of the name
+  double cmi_init_value;    // CMO_NO_INIT_INDEX_VALUE until an initial value is given
+  uint8_t builtin;          // 1 for the standard indexes 0 to 21
+  uint8_t cmi_init_from_trigger; // INITIAL INDEX ... TRIGGER
+  uint8_t cmi_inherit_requested; // the initial value of UNKNOWN was asked for
+  int32_t cmi_init_given;   // 1 once INITIAL INDEX or inheritance gave an initial value
+  double cmi_tax_value;     // the TAX_INDEX value
+  cmi_use use;              // use marks and sub-series (deal/runstate/index_subnames.h)
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

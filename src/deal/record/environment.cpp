@@ -90,12 +90,12 @@ void make_index_record(cmop deal, indexidl *&slot, int32_t i) {
 }
 
 void build_full(cmop deal, cmoenv *env) {
-  env->max_index = CMO_N_BUILTIN_INDEXES - 1;
-  env->index_names = cmo_alloc_vector<char *>(deal, CMO_ENV_INDEX_CAPACITY);
-  env->index_info = cmo_alloc_vector<indexidl *>(deal, CMO_ENV_INDEX_CAPACITY);
-  for (int32_t i = 0; i <= env->max_index; ++i) {
-    env->index_names[i] = orvexsys_cpymalloc(index_list[i], &deal->ctx);
-    make_index_record(deal, env->index_info[i], i);
+  env->env_nindexes = CMO_N_BUILTIN_INDEXES - 1;
+  env->env_vindex_names = cmo_alloc_vector<char *>(deal, CMO_ENV_INDEX_CAPACITY);
+  env->env_vindex_defs = cmo_alloc_vector<indexidl *>(deal, CMO_ENV_INDEX_CAPACITY);
+  for (int32_t i = 0; i <= env->env_nindexes; ++i) {
+    env->env_vindex_names[i] = orvexsys_cpymalloc(index_list[i], &deal->ctx);
+    make_index_record(deal, env->env_vindex_defs[i], i);
   }
   for (int32_t i = 0; i < kIdxColumns; ++i) env->idxfile_colmap[i] = i;
   env->n_idxfile_colmap = kIdxColumns;
@@ -227,10 +227,10 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   if (!env) return;
   free_expr_unlink(env->expr);
   env->expr = nullptr;
-  if (env->index_info)
-    for (int32_t i = 0; i <= env->max_index; ++i) cm_free_indexidlp(deal, &env->index_info[i]);
-  if (env->index_names) free_string_vector(deal, env->index_names, env->max_index + 1);
-  cmo_release(deal, env->index_info);
+  if (env->env_vindex_defs)
+    for (int32_t i = 0; i <= env->env_nindexes; ++i) cm_free_indexidlp(deal, &env->env_vindex_defs[i]);
+  if (env->env_vindex_names) free_string_vector(deal, env->env_vindex_names, env->env_nindexes + 1);
+  cmo_release(deal, env->env_vindex_defs);
   if (env->ratecrvs)
     for (int32_t i = 0; i < env->n_ratecrvs; ++i) cmo_free_ratecrvp(deal, &env->ratecrvs[i]);
   cmo_release(deal, env->ratecrvs);

@@ -34,6 +34,7 @@ struct indexidl {
   char *kind;          // "S", "DEFINED" or "UNKNOWN"
   int32_t start_date;  // yyyymmdd; 0 when none
   uint8_t taken_over;  // an INDEXES record added to the built-in list (released with it)
+  uint8_t idxdef_extended; // a caller's own definition, registered as an extended index
 };
 
 // An opened index-rate file kept in the extended environment.

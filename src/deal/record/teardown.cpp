@@ -695,6 +695,7 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   }
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
+  cmo_release(deal, t->t_idx_deps);
   cmo_free_embed_longname(deal, &t->t_name);
   cm_free_pbbr_list(deal, &t->t_pbbr_list);
   cmo_free_record(deal, *slot);

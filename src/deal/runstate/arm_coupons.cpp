@@ -8,6 +8,7 @@
 
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
@@ -34,25 +35,6 @@ constexpr int32_t kStepSchedule = -1;
 constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 
 // ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
-// The index's tax value (the interface layer's cmoi_tax_index_val). Until that layer's index
-// values exist the deal's initial value of the index serves; an index without one, or a number
-// outside the deal's list (which that layer first extends from the environment), is refused
-// rather than answered with 0.
-double cmoi_tax_index_val(cmop deal, int32_t index) {
-  char what[300];
-  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index]) {
-    std::snprintf(what, sizeof what, "number %d outside the deal's list", index);
-    cm_not_supported(deal, "Tax value of index", what);
-    return 0.0;
-  }
-  const cmo_vindex_info *rec = deal->vindex_info[index];
-  if (rec->init_value == CMO_NO_INIT_INDEX_VALUE) {
-    std::snprintf(what, sizeof what, "%.200s without an initial value", rec->name ? rec->name : "");
-    cm_not_supported(deal, "Tax value of index", what);
-    return 0.0;
-  }
-  return rec->init_value;
-}
 // The pool's static ARM terms into the block's head (the collateral conversion's).
 void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
   block->hd.mb_arm_first_reset = arm->arm_tillreset;

@@ -103,8 +103,8 @@ int32_t arm_type(cmop deal, const cmo_cftype_pool &p, char *detail, size_t size)
     std::snprintf(detail, size, "ARM index = #%d ", idx);
     return -1;
   }
-  if (idx <= deal->max_index && deal->vindex_info && deal->vindex_info[idx] &&
-      deal->vindex_info[idx]->name && std::strcmp(deal->vindex_info[idx]->name, "MTA_1YR") == 0)
+  if (idx <= deal->cmo_nindex_info && deal->vindex_info && deal->vindex_info[idx] &&
+      deal->vindex_info[idx]->cmi_name && std::strcmp(deal->vindex_info[idx]->cmi_name, "MTA_1YR") == 0)
     return CMO_CF_ARM_MTA_1YR;
   return CMO_CF_ARM_UNDEFINED;
 }

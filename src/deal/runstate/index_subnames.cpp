@@ -46,11 +46,11 @@ bool no_name(const char *s) { return !s || !*s || std::strcmp(s, kNoName) == 0; 
 
 const char *index_name(cmop deal, int32_t index) {
   cmo_vindex_info *rec = deal->vindex_info[index];
-  return rec && rec->name ? rec->name : "";
+  return rec && rec->cmi_name ? rec->cmi_name : "";
 }
 
 cmo_vindex_info *record(cmop deal, int32_t index) {
-  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index])
+  if (index < 0 || index > deal->cmo_nindex_info || !deal->vindex_info || !deal->vindex_info[index])
     return nullptr;
   return deal->vindex_info[index];
 }

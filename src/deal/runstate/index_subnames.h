@@ -32,7 +32,8 @@ struct cmihist {
   cmihist *cmihist_next;
   char cmihist_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
   uint32_t cmihist_flags; // bit 0: the environment lists the sub-series for the index
-  double cmihist_init_val;
+  double cmihist_init_val; // INITIAL INDEX value of the sub-series; CMO_NO_INIT_INDEX_VALUE none
+  double cmihist_tax_val;  // TAX_INDEX value of the sub-series
   uint8_t cmihist_direct_use;
   uint8_t cmihist_referenced_by_flag;
   double *cmihist_vvals;  // history, filled by the update and index-file readers

@@ -55,8 +55,8 @@ cmcpy_shape shape_of(cmop deal) {
   cmcpy_shape s{};
   s.n_pool_lines = deal->run.n_pools + deal->run.n_pools2 + 1;
   s.max_groupno = deal->top_groupno;
-  s.max_index = deal->max_index;
-  for (int32_t i = 0; deal->vindex_info && i <= deal->max_index; ++i)
+  s.max_index = deal->cmo_nindex_info;
+  for (int32_t i = 0; deal->vindex_info && i <= deal->cmo_nindex_info; ++i)
     if (deal->vindex_info[i])
       for (cmifcast *f = deal->vindex_info[i]->use.cmi_fcastp; f; f = f->cmifcast_next) ++s.n_fcasts;
   s.has_children = deal->run.cmo_coll_has_cmo;
@@ -66,7 +66,7 @@ cmcpy_shape shape_of(cmop deal) {
 // True when the deal has index record 0; else the bad-index error, after which (when an error
 // trap takes it) the index walk must not run: it reads the index records.
 bool index0_present(cmop deal) {
-  if (deal->vindex_info && deal->max_index >= 0 && deal->vindex_info[0]) return true;
+  if (deal->vindex_info && deal->cmo_nindex_info >= 0 && deal->vindex_info[0]) return true;
   cm_index_errdieno(deal, 0);
   return false;
 }
@@ -137,7 +137,7 @@ template <bool Freeze> void walk_indexes(cmop deal, cmcpy_mod *h) {
   if (!is) return;
   auto *counts = reinterpret_cast<int32_t *>(is + h->shape.max_index + 1);
   int32_t f = 0;
-  for (int32_t i = 0; i <= h->shape.max_index && i <= deal->max_index; ++i) {
+  for (int32_t i = 0; i <= h->shape.max_index && i <= deal->cmo_nindex_info; ++i) {
     cmo_vindex_info *rec = deal->vindex_info[i];
     if (!rec) continue;
     cmi_use &u = rec->use;

@@ -35,8 +35,8 @@ constexpr const char *kNoValueFmt = "CM_GET_INDEX_VAL: index %s has no value";
 // the index, which must be given.
 double cm_get_index_val2(cmop deal, int32_t index) {
   const cmo_vindex_info *rec = deal->vindex_info[index];
-  if (rec->init_value == CMO_NO_INIT_INDEX_VALUE) cm_errdief(deal, 0, kNoValueFmt, rec->name);
-  return rec->init_value;
+  if (rec->cmi_init_value == CMO_NO_INIT_INDEX_VALUE) cm_errdief(deal, 0, kNoValueFmt, rec->cmi_name);
+  return rec->cmi_init_value;
 }
 // Opens (2) or closes (8) a level of the sticky values of the deal's DYNAMIC define-variables
 // (the define-variable layer's cmo_reset_definevar_flags). Without a DYNAMIC variable there is
@@ -52,7 +52,7 @@ void cmo_reset_definevar_flags(cmop deal, int32_t) {
 // ---- End of stand-ins ----
 
 double index_value(cmop deal, int32_t index) {
-  if (index < 0 || index > deal->max_index || !deal->vindex_info || !deal->vindex_info[index]) {
+  if (index < 0 || index > deal->cmo_nindex_info || !deal->vindex_info || !deal->vindex_info[index]) {
     cm_errdieno(deal, kBadIndexMsg, index);
     return 0.0;
   }
@@ -115,12 +115,12 @@ int32_t cmo_is_deal_treas_index(cmop deal, int32_t index) {
 // deal with tranches is refused at its first Treasury index rather than left without them.
 void cmo_set_treas_refs(cmop deal) {
   deal->run.treas_refs_used = 1;
-  for (int32_t i = 0; i <= deal->max_index; ++i) {
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
     if (!cmo_is_deal_treas_index(deal, i)) continue;
     cm_set_index_used2(deal, i, "NONAME", nullptr, 4, nullptr);
     if (deal->items.cmo_ntranches > 0) {
       const cmo_vindex_info *rec = deal->vindex_info ? deal->vindex_info[i] : nullptr;
-      const char *name = rec && rec->name ? rec->name : "";
+      const char *name = rec && rec->cmi_name ? rec->cmi_name : "";
       cm_not_supported(deal, "Tranche dependency on Treasury index", name);
       return;
     }

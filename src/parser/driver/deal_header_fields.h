@@ -74,8 +74,8 @@ struct cmo_cdu_frame {
   int32_t ctrlno = 0;         // CTRLNO of the update file; 0 none
   int32_t ctrlno_date = 0;
   uint8_t variance_seen = 0;  // the variance line has been read
-  double variance_amount = 0.0;
-  int8_t variance_kind = CMO_CDU_VARIANCE_OK;
+  double cmo_cdu_variance = 0.0;
+  int8_t cmo_cdu_variance_kind = CMO_CDU_VARIANCE_OK;
   std::string max_tranche_pct_name; // MAX_TRANCHE_PCT tranche; empty none
   double max_tranche_pct = 0.0;
   // Two-in-one update files: a second update between "CDU_START: _" (continued by a repeat of

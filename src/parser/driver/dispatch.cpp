@@ -21,6 +21,8 @@
 #include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
+#include "parser/records/excess_record.h"
+#include "parser/records/index_records.h"
 #include "parser/records/dealstats_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
@@ -67,6 +69,9 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
+  s.record[CMO_RT_INITIAL] = &cm_pars_initindex;
+  s.record[CMO_RT_TAX_INDEX] = &cm_pars_taxindex;
+  s.record[CMO_RT_EXCESS] = &cm_pars_excessint;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

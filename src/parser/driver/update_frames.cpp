@@ -234,10 +234,10 @@ void cm_pars_cdu_asof(cmop deal, int32_t cdu_date) {
 int cm_pars_cdu_variance(cmop deal, int32_t) {
   cmo_cdu_frame &f = deal->hdr.cdu;
   pars_skip_blanks(deal);
-  f.variance_amount = pars_dbl(deal);
+  f.cmo_cdu_variance = pars_dbl(deal);
   pars_skip_blanks(deal);
   const int32_t kind = pars_ith_name_from_list2(deal, cmo_cdu_variance_kinds, 0, 0, 2, -1);
-  if (kind >= 0) f.variance_kind = static_cast<int8_t>(kind);
+  if (kind >= 0) f.cmo_cdu_variance_kind = static_cast<int8_t>(kind);
   if (pars_maybe_word(deal, "MAX_TRANCHE_PCT")) {
     pars_skip_blanks(deal);
     char name[256];

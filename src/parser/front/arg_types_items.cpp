@@ -43,6 +43,7 @@
 #include "parser/front/name_classes.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/records/credit_refs.h"
 #include "parser/sections/group_refs.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/reference/index_refs.h"
@@ -57,7 +58,6 @@ constexpr const char *kWritedownOnlyLastMsg =
 constexpr const char *kBbalNotionalMsg =
     "BBAL(\"%s\") for a single block notional tranche always returns zero.  Use BBAL(\"%s#1\") "
     "instead.";
-constexpr const char *kCreditNotDeclaredMsg = "Credit enhancement: %s not yet declared";
 constexpr const char *kBadCreditNoMsg = "Bad credit_enhancement #";
 constexpr const char *kBadClaimBucketMsg = "bad CLAIM_BUCKET name: \"%s\"";
 constexpr const char *kBadSchedMsg = "bad SCHED name %s";
@@ -159,16 +159,6 @@ cmo_miscval *miscval_named(cmo_miscval *list, const char *name) {
   return nullptr;
 }
 
-// A credit enhancement at the cursor: a quoted name or a number; an undeclared name is fatal.
-int32_t read_credit(cmop deal) {
-  if (pars_peek_char(deal, '"')) {
-    const char *name = cm_arg_quoted_tmp_name(deal);
-    if (credp c = get_credit_credp_choice(deal, name)) return c->cr_no;
-    return cm_errdief(deal, 0, kCreditNotDeclaredMsg, name), -1;
-  }
-  return pars_longint(deal);
-}
-
 // ---- Blocks, tranches and classes (1, 2, 74) ----
 
 void type2_writedown_check(cmop deal) {
@@ -236,7 +226,7 @@ int32_t t_credit(cmop deal, int32_t type, int, char *start) {
     cm_arg_paren_form(deal, start);
     return type;
   }
-  const int32_t n = read_credit(deal);
+  const int32_t n = cm_pars_creditno(deal);
   if (n < 1) return CMO_ARG_FAIL;
   cm_replace_arg(deal, start, &deal->rec_cursor, n);
   return type;
@@ -770,7 +760,7 @@ int32_t t_index(cmop deal, int32_t, int, char *start) {
   pars_skip_blanks(deal);
   if (!pars_peek_char(deal, ')')) {
     const int32_t lag = pars_longint(deal);
-    if (index > deal->max_index) return cm_index_errdieno(deal, index), CMO_ARG_FAIL;
+    if (index > deal->cmo_nindex_info) return cm_index_errdieno(deal, index), CMO_ARG_FAIL;
     cm_raise_index_max_lag(deal, index, lag);
     it.uses_index_lags = 1;
     if (lag < CMO_INDEX_MIN_LAG)

@@ -122,7 +122,7 @@ const orvexsys_hash_table *index_hash(cmop deal) {
 
 const char *index_name(cmop deal, int32_t no) {
   cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (env && env->index_names && no >= 0 && no <= env->max_index) return env->index_names[no];
+  if (env && env->env_vindex_names && no >= 0 && no <= env->env_nindexes) return env->env_vindex_names[no];
   return no >= 0 && no < CMO_N_BUILTIN_INDEXES ? index_list[no] : "";
 }
 
@@ -144,7 +144,7 @@ int32_t index_from_hash(cmop deal) {
 int32_t treasury_10yr_index(cmop deal) {
   if (!pars_maybe_len(deal, kTreasury10yr)) return -1;
   cmoenv *env = cm_thread_get_cmoenvp(deal);
-  const int32_t last = env && env->index_names ? env->max_index : CMO_N_BUILTIN_INDEXES - 1;
+  const int32_t last = env && env->env_vindex_names ? env->env_nindexes : CMO_N_BUILTIN_INDEXES - 1;
   for (int32_t i = 0; i <= last; ++i)
     if (std::strcmp(index_name(deal, i), kCmt10yr) == 0) return i;
   return -1;

@@ -47,33 +47,49 @@ int32_t find_in(const char *const *list, int32_t last, const char *name) {
   return -1;
 }
 
-// The index number of the name, or -1. MISC_n names beyond the placeholders, and the rows of
-// INDEXES.IDL, would register extended indexes, which the environment does not hold yet: they
-// stay unresolved.
+// True for the names of the spare slots 22 to 24 of the built-in list.
+bool spare_misc_name(const char *name) {
+  return find_in(index_list + CMO_FIRST_MISC_INDEX, CMO_LAST_MISC_INDEX - CMO_FIRST_MISC_INDEX,
+                 name) >= 0;
+}
+
+// A MISC_ name that nothing else resolved: reported at EXTENDED; MISC_1 to MISC_3, whose slot a
+// definition has given another name, become an extended index of their own that takes the
+// deal's initial value of UNKNOWN. The rows of INDEXES.IDL are not looked up yet: any other
+// name stays unresolved.
+int32_t resolve_misc(cmop deal, const char *name) {
+  if (name[0] == '_' || std::strncmp(name, kMiscPrefix, sizeof kMiscPrefix - 1) != 0) return -1;
+  cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", CMO_MSG_INDEX_MISC);
+  if (!spare_misc_name(name)) return -1;
+  const int32_t n = cm_add_new_extended_index(deal, name, nullptr, nullptr);
+  if (n >= 0) cm_inherit_unknown_initial_index(deal, n);
+  return n;
+}
+
+// The index number of the name, or -1.
 int32_t resolve(cmop deal, const char *name) {
-  const cmoenv *env = cm_thread_get_cmoenvp(deal);
+  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
   int32_t n = -1;
-  if (env && env->index_names) n = find_in(env->index_names, env->max_index, name);
+  if (env && env->env_vindex_names) n = find_in(env->env_vindex_names, env->env_nindexes, name);
   if (n < 0) n = find_in(index2_list, CMO_N_INDEX2 - 1, name);
   if (n < 0 && old_update_file(deal)) n = find_in(index_list, CMO_N_BUILTIN_INDEXES - 1, name);
-  if (n < 0 && name[0] != '_' && std::strncmp(name, kMiscPrefix, sizeof kMiscPrefix - 1) == 0)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", CMO_MSG_INDEX_MISC);
+  if (n < 0) n = resolve_misc(deal, name);
   return n;
 }
 
 // The type of index n in the environment's description ("S", "DEFINED", "UNKNOWN").
 const char *index_kind(cmop deal, int32_t n) {
-  const cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (!env || !env->index_info || n > env->max_index || !env->index_info[n]) return "";
-  return env->index_info[n]->kind ? env->index_info[n]->kind : "";
+  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
+  if (!env || !env->env_vindex_defs || n > env->env_nindexes || !env->env_vindex_defs[n]) return "";
+  return env->env_vindex_defs[n]->kind ? env->env_vindex_defs[n]->kind : "";
 }
 
 // The unknown name with force: raised at its level with the index list as the valid choices.
 int32_t unknown_name(cmop deal, const char *name) {
   const int32_t level = old_update_file(deal) ? CMO_ERRCHK_LIGHT : CMO_ERRCHK_FATAL;
   if (!cm_errchk_applies(deal, level)) return CMO_INDEX_UNKNOWN;
-  const cmoenv *env = cm_thread_get_cmoenvp(deal);
-  const char *const *choices = env && env->index_names ? env->index_names : index_list;
+  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
+  const char *const *choices = env && env->env_vindex_names ? env->env_vindex_names : index_list;
   char msg[200];
   std::snprintf(msg, sizeof msg, CMO_MSG_INDEX_UNKNOWN, name);
   if (level == CMO_ERRCHK_FATAL) {
@@ -90,9 +106,10 @@ int32_t unknown_name(cmop deal, const char *name) {
 // it, while a file is parsed or an expression is set on an opened deal. No DEFINE INDEX exists
 // yet to define one, so such a reference is UNKNOWN then.
 int32_t checked_number(cmop deal, int32_t n) {
-  if (!deal->accept_extended_index_list && n > CMO_INDEX_UNKNOWN) return CMO_INDEX_UNKNOWN;
+  if (!deal->cmo_accept_extended_index_list && n > CMO_INDEX_UNKNOWN) return CMO_INDEX_UNKNOWN;
   const bool parsing = deal->parse_status != CMO_PARSED && deal->parse_status != CMO_PARSE_NONE;
   if (parsing && std::strcmp(index_kind(deal, n), kDefinedKind) == 0) return CMO_INDEX_UNKNOWN;
+  cm_fill_deal_extended_index_info(deal);
   return n;
 }
 

@@ -4,18 +4,19 @@
 //   NAME   NAME("subname")   NAME("subname", lag)          (a lag only where the caller takes one)
 //   INDEX(NAME)   INDEX(NAME, "subname")   INDEX(NAME, lag)   INDEX(NAME, "subname", lag)
 // A name resolves by the environment's index list, then the alias list index2_list, then, while
-// an update file older than the deal's cut-off is read, by the built-in list itself. Lags are at
+// an update file older than the deal's cut-off is read, by the built-in list itself; a spare
+// name MISC_1 to MISC_3 whose slot was given another name registers an extended index of its
+// own. Every unknown or refused reference resolves to CMO_INDEX_UNKNOWN. Lags are at
 // least -1200 months and are handed back as lag + 10000.
 #pragma once
 
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "deal/record/index_registry.h"
 
 // Room of a subname buffer: the longest subname (29 characters) and its terminator.
 constexpr int32_t CMO_INDEX_SUBNAME_SIZE = 30;
-// The number every unknown or refused reference resolves to ("UNKNOWN").
-constexpr int32_t CMO_INDEX_UNKNOWN = 25;
 // The lowest lag, in months.
 constexpr int32_t CMO_INDEX_MIN_LAG = -1200;
 

@@ -78,8 +78,8 @@ std::string block_name(cmop deal, blkp b) { return dbgname_from_blockno(deal, b-
 // The index's name for messages: the environment's name of the number, else empty.
 const char *index_text(cmop deal, int32_t index) {
   cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (env && env->index_names && index >= 0 && index <= env->max_index)
-    return env->index_names[index];
+  if (env && env->env_vindex_names && index >= 0 && index <= env->env_nindexes)
+    return env->env_vindex_names[index];
   return "";
 }
 

@@ -229,6 +229,15 @@ struct DatesDeal : TestDeal {
   }
 };
 
+// The last argument of ocmo_date_convert: a tranche name for the tranche-month codes 27 and 28,
+// else a tranche number by address.
+void *last_argument(int32_t code, int32_t *trno, const std::string &name) {
+  if (code == OCMODATE_TRMONTH_TO_DATE || code == OCMODATE_DATE_TO_TRMONTH)
+    return const_cast<char *>(name.c_str());
+  return trno;
+}
+const char *const kTrancheNames[] = {"A1", "ZZ", "", " ", "RESID", "COLLAT_1", "a1  "};
+
 std::string any_centre(Rng &rng) {
   static const std::vector<std::string> names = {"NYC",
                                                  "lon",
@@ -280,11 +289,13 @@ TEST(BadArguments, DealBoundCallsSucceedOrReturnZeroWithTheirError) {
                                        static_cast<int32_t>(pick(rng, 2)),
                                        static_cast<int32_t>(pick(rng, 2)));
       break;
-    case 4:
-      result = ocmo_date_convert(
-          h, chance(rng, 80) ? static_cast<int32_t>(pick(rng, 38)) - 2 : any_int(rng), date,
-          nullptr, chance(rng, 50) ? &trno : nullptr);
+    case 4: {
+      const int32_t code =
+          chance(rng, 80) ? static_cast<int32_t>(pick(rng, 38)) - 2 : any_int(rng);
+      result = ocmo_date_convert(h, code, date, nullptr,
+                                 chance(rng, 50) ? last_argument(code, &trno, centre) : nullptr);
       break;
+    }
     case 5: result = ocmo_tr_date2month(h, number, date); break;
     default: result = ocmo_tr_month2date(h, number, n); break;
     }
@@ -335,8 +346,10 @@ TEST(BadArguments, DateConversionsOfAClockedDealSucceedOrReturnZeroWithTheirErro
                       : chance(rng, 30) ? static_cast<int32_t>(pick(rng, 2000)) - 1000
                                         : 19000101 + static_cast<int32_t>(pick(rng, 6000000));
     int32_t trno = static_cast<int32_t>(pick(rng, 4)) - 1;
-    const int32_t result = ocmo_date_convert(h, code, v, chance(rng, 20) ? h : nullptr,
-                                             chance(rng, 30) ? &trno : nullptr);
+    const std::string name = kTrancheNames[pick(rng, std::size(kTrancheNames))];
+    const int32_t result =
+        ocmo_date_convert(h, code, v, chance(rng, 20) ? h : nullptr,
+                          chance(rng, 30) ? last_argument(code, &trno, name) : nullptr);
     ERRINFO *info = ocmo_errinfo(h);
     const std::string shown = "code " + std::to_string(code) + " v " + std::to_string(v);
     if (info) {

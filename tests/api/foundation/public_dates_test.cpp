@@ -407,7 +407,10 @@ struct TrancheDatesDeal : ClockDeal {
     monthly.blk_next = &late;
     deal.items.cmo_blkp_list = &monthly;
     link.blk_no = 2;
+    late.blk_dated_date = 20050330;
     t1.t_trno = 1;
+    std::strcpy(t1.t_name.text, "A1");
+    std::strcpy(t2.t_name.text, "B");
     t1.t_settle_per = 4;
     t1.t_blocks = &link;
     t1.t_next = &t2;
@@ -444,6 +447,68 @@ TEST(OcmoTrancheDates, MonthsAndPayDatesOfTranches) {
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected) << c.reason;
   EXPECT_EQ(t.msg(), "") << "no error on the way";
+}
+
+// Codes 27 and 28 name their tranche by text (any case, blanks after it cut) and count the
+// tranche's months as ocmo_tr_month2date and ocmo_tr_date2month do; the month -99999999 asks
+// for the dated date of the tranche's first block.
+TEST(OcmoTrancheDates, TrancheMonthCodesNameTheirTranche) {
+  TrancheDatesDeal t;
+  OCMO *h = &t.handle;
+  struct Case {
+    int32_t code, v;
+    const char *name;
+    int32_t expected;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {OCMODATE_TRMONTH_TO_DATE, 1, "A1", 20050502, "month 1: the block's 30 April, rolled"},
+      {OCMODATE_TRMONTH_TO_DATE, 2, "a1  ", 20050530, "lower case, trailing blanks"},
+      {OCMODATE_TRMONTH_TO_DATE, 1, "B", 20050225, "no blocks: the deal pay date of period 2"},
+      {OCMODATE_TRMONTH_TO_DATE, -99999999, "A1", 20050330, "the first block's dated date"},
+      {OCMODATE_DATE_TO_TRMONTH, 20050530, "A1", 2, "May is tranche A1's month 2"},
+      {OCMODATE_DATE_TO_TRMONTH, 20050325, "A1", 0, "before its first period"},
+      {OCMODATE_DATE_TO_TRMONTH, 20050425, "B", 3, "tranche B starts in period 2"},
+  };
+  for (const Case &c : cases) {
+    char name[16];
+    std::strcpy(name, c.name);
+    EXPECT_EQ(ocmo_date_convert(h, c.code, c.v, nullptr, name), c.expected) << c.reason;
+    EXPECT_STREQ(name, c.name) << "the caller's text is left as given";
+  }
+  EXPECT_EQ(t.msg(), "") << "no error on the way";
+}
+
+TEST(OcmoTrancheDates, TrancheMonthCodesRefuseWhatNamesNoTranche) {
+  TrancheDatesDeal t;
+  OCMO *h = &t.handle;
+  struct Case {
+    int32_t code, v;
+    const char *name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {OCMODATE_TRMONTH_TO_DATE, 1, "ZZ", "OCMO_DATE_CONVERT: incorrect tranche name \"ZZ\" "},
+      {OCMODATE_DATE_TO_TRMONTH, 20050425, "", "OCMO_DATE_CONVERT: incorrect tranche name \"\" "},
+      {OCMODATE_DATE_TO_TRMONTH, 20050425, nullptr,
+       "OCMO_DATE_CONVERT: incorrect tranche name \"\" "},
+      {OCMODATE_TRMONTH_TO_DATE, -99999999, "B", "OCMO_DATE_CONVERT: tranche \"B\" has no blocks "},
+  };
+  for (const Case &c : cases) {
+    std::string name = c.name ? c.name : "";
+    EXPECT_EQ(ocmo_date_convert(h, c.code, c.v, nullptr, c.name ? name.data() : nullptr), 0)
+        << c.message;
+    EXPECT_EQ(t.msg(), c.message);
+  }
+}
+
+// Under a trap that takes the error, a refused name gives 0 and nothing is counted for it.
+TEST(OcmoTrancheDates, RefusedTrancheNameTakenByATrap) {
+  TrancheDatesDeal t;
+  TakingTrap trap(&t.deal);
+  char name[] = "ZZ";
+  EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_DATE_TO_TRMONTH, 20050425, nullptr, name), 0);
+  EXPECT_TRUE(trap.took("OCMO_DATE_CONVERT: incorrect tranche name \"ZZ\" "));
 }
 
 void to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }

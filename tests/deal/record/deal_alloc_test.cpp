@@ -370,7 +370,7 @@ TEST(CmSetupCmop, TreasuryCurveNodes) {
       EXPECT_EQ(curve->terms[i], c.terms[i]) << c.yldcrv_nodes << " point " << i;
     }
     EXPECT_EQ(d.deal->envp->ratecrvs[0], curve) << "the curve sits in the environment's list";
-    EXPECT_EQ(d.deal->max_index, 25);
+    EXPECT_EQ(d.deal->cmo_nindex_info, 25);
   }
 }
 

@@ -137,14 +137,14 @@ TEST_F(VectorsFixture, CollateralSumVectorFollowsBothWays) {
 
 TEST_F(VectorsFixture, PerIndexRecords) {
   cm_alloc_cmo_vindex_info(d.deal);
-  ASSERT_EQ(d.deal->max_index, 25);
+  ASSERT_EQ(d.deal->cmo_nindex_info, 25);
   for (int32_t i = 0; i <= 25; ++i) {
     const cmo_vindex_info *rec = d.deal->vindex_info[i];
     ASSERT_NE(rec, nullptr);
-    EXPECT_STREQ(rec->name, index_list[i]);
-    EXPECT_STREQ(rec->name2, index_list[i]);
-    EXPECT_NE(rec->name, rec->name2);
-    EXPECT_EQ(rec->init_value, -1007.0);
+    EXPECT_STREQ(rec->cmi_name, index_list[i]);
+    EXPECT_STREQ(rec->cmi_name2, index_list[i]);
+    EXPECT_NE(rec->cmi_name, rec->cmi_name2);
+    EXPECT_EQ(rec->cmi_init_value, -1007.0);
     EXPECT_EQ(rec->builtin, i < 22 ? 1 : 0) << i;
   }
   EXPECT_EQ(d.deal->vindex_info[26], nullptr) << "room for the highest number + 2 entries";

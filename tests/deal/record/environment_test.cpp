@@ -31,7 +31,7 @@ TEST(CmoAllocCmoenvp, FullEnvironment) {
   EXPECT_EQ(env->xenv_borrowed, 0);
   EXPECT_NE(env->xenvp, nullptr);
   EXPECT_NE(env->expr, nullptr);
-  EXPECT_EQ(env->max_index, 25);
+  EXPECT_EQ(env->env_nindexes, 25);
   EXPECT_EQ(env->rate_base, 100.0);
   EXPECT_EQ(env->idxfile_marker, -1);
   EXPECT_EQ(env->n_idxfile_colmap, 10);
@@ -51,13 +51,13 @@ TEST(CmoAllocCmoenvp, FullEnvironment) {
       {25, "UNKNOWN", "UNKNOWN", 0},
   };
   for (const Case &c : cases) {
-    const indexidl *rec = env->index_info[c.number];
+    const indexidl *rec = env->env_vindex_defs[c.number];
     ASSERT_NE(rec, nullptr) << c.number;
     EXPECT_STREQ(rec->name, c.name);
     EXPECT_STREQ(rec->name2, c.name);
     EXPECT_STREQ(rec->kind, c.kind) << c.name;
     EXPECT_EQ(rec->start_date, c.start) << c.name;
-    EXPECT_STREQ(env->index_names[c.number], c.name);
+    EXPECT_STREQ(env->env_vindex_names[c.number], c.name);
     EXPECT_EQ(orvexsys_hash_lookup(c.name, static_cast<int32_t>(std::strlen(c.name)),
                                    env->hash_tables[CMO_ENV_INDEX_HASH_SLOT]),
               c.number)
@@ -77,8 +77,8 @@ TEST(CmoAllocCmoenvp, ReducedEnvironment) {
   EXPECT_EQ(env->reduced, 1);
   EXPECT_NE(env->hash_tables[CMO_ENV_INDEX_HASH_SLOT], nullptr);
   EXPECT_EQ(env->hash_tables[0], nullptr);
-  EXPECT_EQ(env->index_names, nullptr);
-  EXPECT_EQ(env->index_info, nullptr);
+  EXPECT_EQ(env->env_vindex_names, nullptr);
+  EXPECT_EQ(env->env_vindex_defs, nullptr);
   EXPECT_EQ(env->stdtype_names, nullptr);
   EXPECT_NE(env->workbuf, nullptr);
   EXPECT_EQ(env->idxfile_marker, -1);
@@ -149,7 +149,7 @@ TEST(CmoAllocCmoenvp, SharedEnvironmentIsReleasedByTheLastDeal) {
     if (first_freed_first) {
       first.reset();
       EXPECT_EQ(env->use_count, 1);
-      EXPECT_EQ(env->index_info[15]->start_date, 19800101) << "still intact";
+      EXPECT_EQ(env->env_vindex_defs[15]->start_date, 19800101) << "still intact";
       second.reset();
     } else {
       second.reset();

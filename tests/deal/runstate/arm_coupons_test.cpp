@@ -37,13 +37,12 @@ TEST_F(ArmCoupons, ResetCounters) {
   }
 }
 
-// The coupon after the resets of the window: index value plus margin within the periodic
-// limits. The index value is the index's initial value while the index-value service is not
-// built; an index it cannot answer stops the roll with that service's "not supported yet".
+// The coupon after the resets of the window: the index's tax value plus margin within the
+// periodic limits. An index without a TAX_INDEX value counts 0; a number the deal's records do
+// not cover stops the roll with the index entity error.
 TEST_F(ArmCoupons, CouponAfterResets) {
-  deal->vindex_info[4]->init_value = 3.0;
-  deal->vindex_info[6]->init_value = CMO_NO_INIT_INDEX_VALUE;
-  const std::string name6 = deal->vindex_info[6]->name;
+  deal->vindex_info[4]->cmi_tax_value = 3.0;
+  deal->vindex_info[4]->cmi_init_value = 7.0;
   struct Case {
     int32_t index;
     double coupon;       // expected when no error
@@ -51,12 +50,9 @@ TEST_F(ArmCoupons, CouponAfterResets) {
     const char *reason;
   } cases[] = {
       {-999, 4.0, "", "no index: 0 + 2.5 at month 2, limited by the periodic floor"},
-      {4, 5.5, "", "index 3.0 + margin 2.5 at the reset in month 2"},
-      {6, 0, "Tax value of index " + name6 + " without an initial value is not supported yet",
-       "no initial value: refused, not taken as 0"},
-      {deal->max_index + 1, 0,
-       "Tax value of index number " + std::to_string(deal->max_index + 1) +
-           " outside the deal's list is not supported yet",
+      {4, 5.5, "", "tax value 3.0 (not the initial 7.0) + margin 2.5 at the reset in month 2"},
+      {6, 4.0, "", "no TAX_INDEX value: 0, as without an index"},
+      {deal->cmo_nindex_info + 1, 0, "Bad index# " + std::to_string(deal->cmo_nindex_info + 1) + " ",
        "a number beyond the deal's indexes"},
   };
   for (const Case &c : cases) {

@@ -14,7 +14,7 @@ namespace {
 struct IndexSubnames : RunFixture {
   void SetUp() override {
     RunFixture::SetUp();
-    ASSERT_GT(deal->max_index, 5);
+    ASSERT_GT(deal->cmo_nindex_info, 5);
   }
   cmi_use &use(int32_t i) { return deal->vindex_info[i]->use; }
   cmihist *reg(int32_t i, const char *name, uint8_t bits, const char *item = nullptr) {

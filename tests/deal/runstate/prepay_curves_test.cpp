@@ -181,7 +181,8 @@ TEST_F(PrepayCurves, PaymentFrequency) {
       {0, 3, 10, 0, 12, 0, 0},
   };
   for (const Case &c : cases) {
-    cmpiserv stage{nullptr, 0, c.per_year, 0, 0};
+    cmpiserv stage{};
+    stage.serv_pays_per_year = c.per_year;
     pool p{};
     p.pi_servp = &stage;
     deal->clock.startper = c.startper;

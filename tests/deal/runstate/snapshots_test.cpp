@@ -77,7 +77,7 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   for (void *s : snap->slot) EXPECT_EQ(s, nullptr);
   cmcpy_free_mod(deal, &snap, 1);
   EXPECT_EQ(snap, nullptr);
-  for (int32_t i = 0; i <= deal->max_index; ++i) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
   cm_free_loanstatp(deal, &g0.run.gp_loanstat[2]);
   EXPECT_EQ(hook.live.size(), live - 1) << "the loan-status table freed above; nothing of the snapshot";
 }

@@ -28,7 +28,7 @@ struct TreasuryRates : RunFixture {
       int32_t index;
       double value;
     } values[] = {{4, 1.0}, {13, 1.6}, {12, 2.0}, {6, 3.0}, {8, 4.0}, {15, 5.0}};
-    for (const auto &v : values) deal->vindex_info[v.index]->init_value = v.value;
+    for (const auto &v : values) deal->vindex_info[v.index]->cmi_init_value = v.value;
   }
   double rate(double term, int32_t type, int32_t *used) {
     double r = 0;
@@ -72,7 +72,7 @@ TEST_F(TreasuryRates, TheClockIsPutBackAlsoAfterAnError) {
   deal->curdate = 20240315;
   deal->run.index_date = 20240301;
   rate(5, 0, nullptr);
-  deal->vindex_info[13]->init_value = CMO_NO_INIT_INDEX_VALUE;
+  deal->vindex_info[13]->cmi_init_value = CMO_NO_INIT_INDEX_VALUE;
   EXPECT_NE(d.run([&] { cmo_get_treas_rate(deal, 6, 5, 1, nullptr); }), 0);
   EXPECT_EQ(deal->curper, 3);
   EXPECT_EQ(deal->curdate, 20240315);
@@ -114,7 +114,7 @@ TEST_F(TreasuryRates, TreasuryTestAndReferences) {
   EXPECT_EQ(deal->run.treas_refs_used, 1);
   deal->items.cmo_ntranches = 1;
   EXPECT_NE(d.run([&] { cmo_set_treas_refs(deal); }), 0);
-  const std::string index4 = deal->vindex_info[4]->name;
+  const std::string index4 = deal->vindex_info[4]->cmi_name;
   EXPECT_THAT(d.msg(),
               StartsWith("Tranche dependency on Treasury index " + index4 + " is not supported yet"))
       << "the tranches' dependencies are not left out";

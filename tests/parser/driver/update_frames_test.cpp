@@ -9,6 +9,7 @@
 
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/records_fixture.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(UpdateFrames, CdaSectionGivesTheSameRecordsAsTheFile) {
     slots.attach(d.deal);
     ASSERT_EQ(read_cdu(d, 20240201), 0) << d.msg();
     EXPECT_EQ(records(), std::vector<std::string>{"TRANCHE FACTOR A 0.95"}) << "a middle section";
-    EXPECT_EQ(d.deal.hdr.cdu.variance_kind, CMO_CDU_VARIANCE_AUTO);
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance_kind, CMO_CDU_VARIANCE_AUTO);
   }
 }
 
@@ -72,8 +73,8 @@ TEST(UpdateFrames, FrameFields) {
   EXPECT_EQ(f.asof_date, 20240325);
   EXPECT_EQ(f.asof_date2, 20240320);
   EXPECT_EQ(f.determination_date, 20240315);
-  EXPECT_DOUBLE_EQ(f.variance_amount, 12.5);
-  EXPECT_EQ(f.variance_kind, CMO_CDU_VARIANCE_FLASH);
+  EXPECT_DOUBLE_EQ(f.cmo_cdu_variance, 12.5);
+  EXPECT_EQ(f.cmo_cdu_variance_kind, CMO_CDU_VARIANCE_FLASH);
   EXPECT_EQ(f.max_tranche_pct_name, "A");
   EXPECT_DOUBLE_EQ(f.max_tranche_pct, 0.25);
   EXPECT_EQ(d.deal.clock.cdu_date, 20240301);
@@ -266,5 +267,28 @@ TEST(UpdateFrames, CduSupInfoReparse) {
     }
     ASSERT_EQ(read_cdu(d, 20240301), 0) << c.reason << ": " << d.msg();
     EXPECT_EQ(records(), c.expected) << c.reason;
+  }
+}
+
+// CDU VARIANCE by itself: the amount, a kind given as a whole word, or the kind kept.
+TEST(UpdateFrames, VarianceRecord) {
+  struct Case {
+    const char *text;
+    double amount;
+    int8_t kind;
+    const char *reason;
+  } cases[] = {
+      {" 0", 0.0, CMO_CDU_VARIANCE_FLASH, "no kind: the previous kind stays"},
+      {" 12.5 FLASH", 12.5, CMO_CDU_VARIANCE_FLASH, "FLASH is kind 2"},
+      {" 3 NOTIONAL", 3.0, CMO_CDU_VARIANCE_NOTIONAL, "NOTIONAL is kind 3"},
+      {" 1 EECOL", 1.0, CMO_CDU_VARIANCE_EECOL, "the last kind"},
+      {" 1 NOTIONALS", 1.0, CMO_CDU_VARIANCE_FLASH, "a longer word is no kind"},
+  };
+  for (const Case &c : cases) {
+    RecordDeal d;
+    d.deal.hdr.cdu.cmo_cdu_variance_kind = CMO_CDU_VARIANCE_FLASH;
+    ASSERT_EQ(d.parse(&cm_pars_cdu_variance, c.text), 0) << c.reason << ": " << d.msg();
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance, c.amount) << c.reason;
+    EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance_kind, c.kind) << c.reason;
   }
 }

@@ -415,7 +415,7 @@ TEST(ArgTypesRecords, ChildDealExpressions) {
 struct RecordsOfOpenedDeal : RunFixture {};
 
 TEST_F(RecordsOfOpenedDeal, IndexMarksAndTeardown) {
-  ASSERT_GT(deal->max_index, 3);
+  ASSERT_GT(deal->cmo_nindex_info, 3);
   mwap m = cm_name_mwap(deal, "MW1", 1, nullptr);
   m->mwa_index = 3;
   cm_add_optredeem(deal, kLongName);

@@ -18,8 +18,8 @@ struct FormulaEnv {
   orvexsysp ctx;
   orvexsys_hash_table *hashes[CMO_ENV_N_HASH_TABLES] = {};
   FormulaEnv(cmoenv &e, orvexsysp c) : env(e), ctx(c) {
-    env.index_names = const_cast<char **>(index_list);
-    env.max_index = CMO_N_BUILTIN_INDEXES - 1;
+    env.env_vindex_names = const_cast<char **>(index_list);
+    env.env_nindexes = CMO_N_BUILTIN_INDEXES - 1;
     orvexsys_make_hash_table(index_list, 0, 6, ctx, &hashes[CMO_ENV_INDEX_HASH_SLOT]);
     env.hash_tables = hashes;
     env.expr = expr_dummy_parser("1");
@@ -29,7 +29,7 @@ struct FormulaEnv {
     env.expr = nullptr;
     Orvexsys_free_hash_table(&hashes[CMO_ENV_INDEX_HASH_SLOT], ctx);
     env.hash_tables = nullptr;
-    env.index_names = nullptr;
+    env.env_vindex_names = nullptr;
   }
   FormulaEnv(const FormulaEnv &) = delete;
   FormulaEnv &operator=(const FormulaEnv &) = delete;

@@ -27,10 +27,10 @@ struct IndexDeal : FrontDeal {
       records[i].kind = const_cast<char *>(i < 22 ? "S" : i < 25 ? "DEFINED" : "UNKNOWN");
       info[i] = &records[i];
     }
-    env.index_info = info;
+    env.env_vindex_defs = info;
   }
   ~IndexDeal() {
-    env.index_info = nullptr;
+    env.env_vindex_defs = nullptr;
     cm_free_item_records(&deal); // the largest lags the references raised
   }
 };

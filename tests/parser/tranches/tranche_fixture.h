@@ -24,8 +24,8 @@ struct TrancheDeal : ItemModel {
   orvexsys_hash_table *hashes[CMO_ENV_N_HASH_TABLES] = {};
 
   explicit TrancheDeal(int32_t level = 0) : ItemModel("", level) {
-    env.index_names = const_cast<char **>(index_list);
-    env.max_index = CMO_N_BUILTIN_INDEXES - 1;
+    env.env_vindex_names = const_cast<char **>(index_list);
+    env.env_nindexes = CMO_N_BUILTIN_INDEXES - 1;
     orvexsys_make_hash_table(index_list, 0, 6, &deal.ctx, &hashes[CMO_ENV_INDEX_HASH_SLOT]);
     env.hash_tables = hashes;
     env.expr = expr_dummy_parser("1");
@@ -49,7 +49,7 @@ struct TrancheDeal : ItemModel {
     env.expr = nullptr;
     Orvexsys_free_hash_table(&hashes[CMO_ENV_INDEX_HASH_SLOT], &deal.ctx);
     env.hash_tables = nullptr;
-    env.index_names = nullptr;
+    env.env_vindex_names = nullptr;
   }
 
   // Runs the dispatcher over the text (records separated by new lines); the jump value, 0 when
