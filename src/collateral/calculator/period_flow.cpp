@@ -23,33 +23,35 @@
 
 namespace {
 
-// Amounts of the period, kept for the call only.
+// Amounts of the period, kept for the call only. The record has no initialisers of its own: the
+// general steps start from a zeroed record (`period_amts a{}`), the plain level-pay period sets
+// each field itself, so that no period pays for clearing the whole record twice.
 struct period_amts {
-  int32_t p = 0;         // the period
-  double B = 0;          // beginning balance
-  double X = 0;          // pipeline at entry
-  double Ig = 0;         // gross interest
-  double Ip = 0;         // payment-basis interest
-  double S = 0;          // scheduled principal
-  double E = 0;          // balance after scheduled principal
-  double s = 0;          // monthly prepayment rate of the period
-  double P = 0;          // prepaid principal
-  double R = 0;          // principal recovered
-  double D = 0;          // defaulted in the period
-  double D_unsched = 0;  // its part that leaves the balance after scheduled principal
-  double L = 0;          // liquidated in the period
-  double lost_int = 0;   // interest lost on defaulted loans
-  double adv_prin = 0;   // principal advanced on the pipeline
-  double shortfall = 0;  // interest taken to cover losses above the liquidated principal
-  double F = 0;          // servicing fee
-  double N = 0;          // net interest paid in cash
-  double total = 0;      // total principal
-  double end_bal = 0;    // ending balance
-  double balloon = 0;    // unscheduled part of the balloon
-  double penalty = 0;    // prepayment penalty (yield maintenance and points)
-  double points = 0;     // its points part
-  double maturity = 0;   // T: the maturity used for the final payment
-  int32_t result = CMBS_PER_OK;
+  int32_t p;         // the period
+  double B;          // beginning balance
+  double X;          // pipeline at entry
+  double Ig;         // gross interest
+  double Ip;         // payment-basis interest
+  double S;          // scheduled principal
+  double E;          // balance after scheduled principal
+  double s;          // monthly prepayment rate of the period
+  double P;          // prepaid principal
+  double R;          // principal recovered
+  double D;          // defaulted in the period
+  double D_unsched;  // its part that leaves the balance after scheduled principal
+  double L;          // liquidated in the period
+  double lost_int;   // interest lost on defaulted loans
+  double adv_prin;   // principal advanced on the pipeline
+  double shortfall;  // interest taken to cover losses above the liquidated principal
+  double F;          // servicing fee
+  double N;          // net interest paid in cash
+  double total;      // total principal
+  double end_bal;    // ending balance
+  double balloon;    // unscheduled part of the balloon
+  double penalty;    // prepayment penalty (yield maintenance and points)
+  double points;     // its points part
+  double maturity;   // T: the maturity used for the final payment
+  int32_t result;
 };
 
 constexpr double kInterestAsked = -9999.0;
@@ -163,6 +165,13 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   }
 }
 
+// Rounding noise of a payment that only covers its interest is no principal.
+void drop_rounding_noise(const mb_work_fixed &f, period_amts &a) {
+  if (a.S != 0 && std::fabs(a.S) < 1e-9 &&
+      std::fabs((f.w_pmt + a.S) - f.w_pmt) < 1e-12 * std::fabs(f.w_pmt))
+    a.S = 0;
+}
+
 // Steps 12 and 13: scheduled payment and scheduled principal.
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -183,10 +192,7 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
     a.S = f.w_pmt - a.Ip;
   }
   if (scaled_first(f)) a.S *= f.w_first_frac;
-  // Rounding noise of a payment that only covers its interest is no principal.
-  if (a.S != 0 && std::fabs(a.S) < 1e-9 &&
-      std::fabs((f.w_pmt + a.S) - f.w_pmt) < 1e-12 * std::fabs(f.w_pmt))
-    a.S = 0;
+  drop_rounding_noise(f, a);
   return 0;
 }
 
@@ -239,6 +245,19 @@ void prp_curve(mb_work *w, int32_t p) {
   else f.w_prp_type = 'F';
 }
 
+// The period's prepayment rate s from w_smm: the cut, the first-period scale, the hold, and the
+// payment months of a loan paying less often than monthly.
+[[gnu::always_inline]] inline void scale_prepay_rate(const mb_work_fixed &f, period_amts &a) {
+  a.s = f.w_smm;
+  if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
+  if (scaled_first(f)) a.s *= f.w_first_frac;
+  if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
+  if (f.w_nonmonthly && !f.w_prp_monthly)
+    a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
+  else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
+    a.s = 0;
+}
+
 // The monthly prepayment rate of the period by the prepayment type; nonzero refuses it.
 int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -273,14 +292,7 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
   default:
     break;
   }
-  a.s = f.w_smm;
-  if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
-  if (scaled_first(f)) a.s *= f.w_first_frac;
-  if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
-  if (f.w_nonmonthly && !f.w_prp_monthly)
-    a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
-  else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
-    a.s = 0;
+  scale_prepay_rate(f, a);
   return 0;
 }
 
@@ -452,7 +464,9 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
 }
 
 // Step 25: the loan pays off its balance at maturity; a balance that stays marks the end.
-void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
+[[gnu::always_inline]] inline void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
+  // A maturity a whole period or more away is not reached (this spares the rounding).
+  if (a.maturity >= a.p + 1) return;
   const double T = std::floor(a.maturity + 0.99);
   if (T > a.p || a.end_bal == 0 || f.w_coupvec_mode == 2 || f.w_coupvec_mode == 3) return;
   if (a.end_bal < f.w_pmt || f.w_amort_type == 15 || f.w_amort_type == 18 ||
@@ -473,7 +487,7 @@ void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
 }
 
 // Step 27: the period's vector entries.
-void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
+[[gnu::always_inline]] inline void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
   const int32_t p = a.p;
   const double interest = a.N + a.penalty;
   block->mb_vinterest[p] = interest;
@@ -607,6 +621,57 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   return a.result;
 }
 
+// The plain level-pay period: a fixed-rate level loan paying monthly, with no callback, no
+// credit side, no balloon, penalty schedule, interest-only or first-period fraction in this
+// period, and a prepayment rate that is kept or none. Most periods of an ordinary pool are of
+// this kind; the general steps would test every feature of the period on them one by one.
+bool plain_level_pay(const mb *block, const mb_work_fixed &f) {
+  const int32_t next = f.w_per + 1;
+  return !f.w_user_1per_fcn && f.w_coupon_type == 1 && f.w_amort_type == 1 &&
+         f.w_def_type == 0 && !f.w_nonmonthly && f.w_amort_interval <= 0 &&
+         f.w_coupvec_mode == 0 && f.w_deferint.di_kind == 0 && f.w_rate_frac_on != 1 &&
+         f.w_frac_vlen <= 0 && !(f.w_curve_on && block->hd.mb_vcurve) &&
+         f.w_balloon_per <= 0 && f.w_fee_bal == 0 &&
+         (f.w_prp_type == CMO_PRP_FCN || f.w_prp_type == 0) &&
+         (f.w_prp_basis == 0 || f.w_prp_basis == 5) && block->hd.mb_nppterms <= 0 &&
+         f.w_accr_days <= 0 && ((f.w_accr_flags & 3) == 0 || next >= 2) &&
+         f.w_loan_age + next > f.w_amort_start_age && f.w_balance > 1e-200;
+}
+
+// The plain level-pay period, the general steps reduced to those that act on it (the same
+// operations in the same order, so that its results are those of the general steps, bit for
+// bit): the payment scaled by the survival, interest, scheduled principal, the kept
+// prepayment rate on the balance after scheduled principal, the shrink of the next payment,
+// the maturity pay-off and the period's vector entries.
+int32_t plain_level_period(mb *block, mb_work_fixed &f) {
+  period_amts a;
+  a.p = ++f.w_per;
+  a.X = f.w_pipe_def;
+  a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
+  a.balloon = a.penalty = a.points = 0;
+  a.result = CMBS_PER_OK;
+  f.w_pmt *= f.w_pmt_factor;
+  if (a.p == 1 && f.w_pmt_given <= 0) f.w_pmt_given2 = f.w_pmt;
+  a.maturity = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
+  if (a.p > f.w_remterm) return CMBS_PER_ENDED;
+  a.B = f.w_balance;
+  a.Ig = a.Ip = a.B * f.w_gross_mrate;
+  a.S = f.w_pmt - a.Ip;
+  drop_rounding_noise(f, a);
+  balance_after_sched(f, a);
+  f.w_pmt_factor = 1.0;
+  if (f.w_prp_type == 0) f.w_smm = 0;
+  scale_prepay_rate(f, a);
+  a.P = a.E * a.s;
+  close_principal(f, a);
+  if (a.s != 0) f.w_pmt_factor -= a.s;
+  maturity_payoff(block, f, a);
+  write_period(block, f, a);
+  f.w_balance = a.end_bal;
+  f.w_perf_frac *= f.w_pmt_factor;
+  return a.result;
+}
+
 } // namespace
 
 int32_t cmbs_not_built(const mb_work *w, const char *what) {
@@ -620,7 +685,11 @@ int32_t cmbs_calcflow_one_per(mb *block) {
     if (const int32_t r = cmbs_init_workp(block, w)) return r;
     block->hd.mb_ready = 0;
   }
-  period_amts a;
+  if (plain_level_pay(block, w->fx)) {
+    block->hd.mb_rec_coupons = w->fx.w_rec_coupons;
+    return plain_level_period(block, w->fx);
+  }
+  period_amts a{};
   uint8_t end_hook = 0;
   int32_t r = period_start(block, w, a, &end_hook);
   if (r < 0) r = compute_period(block, w, a);

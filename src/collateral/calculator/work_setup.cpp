@@ -437,10 +437,6 @@ void accrue_since_last_payment(mb *block, mb_work *w) {
 
 } // namespace
 
-bool cmbs_first_frac_on(const mb_work_fixed &f) { return (f.w_accr_flags & 3) && f.w_per < 2; }
-
-bool cmbs_losses_on(const mb *block) { return !block->hd.mb_noloss && block->mb_vlossprincipal; }
-
 int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (!w) return CMBS_SETUP_NO_WORK;
   mb_work_fixed &f = w->fx;

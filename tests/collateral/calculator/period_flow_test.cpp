@@ -145,6 +145,66 @@ TEST(PeriodFlow, QuarterlyLoanMatchesItsRecursion) {
   }
 }
 
+int32_t do_nothing(cmop, pool *, mb *, int32_t, double *, int32_t) { return 0; }
+
+// Plain level-pay periods take a short road of their own; a do-nothing callback keeps every
+// period on the general steps. Both must give the same results, bit for bit, in every vector
+// and in the work record the run leaves.
+TEST(PeriodFlow, PlainLevelPayEqualsTheGeneralStepsBitForBit) {
+  struct Plain {
+    const char *name;
+    uint8_t prp_type;
+    double prp_rate;
+    int16_t amort_start;
+    int16_t age;
+    uint8_t prp_basis;
+    uint8_t accr_flags;
+    double first_frac;
+    double prin_pct;
+  };
+  const Plain cases[] = {
+      {"CPR 6", CMBS_PRP_CPR, 6, 0, 0, 0, 0, 0, 100},
+      {"CPR 0", CMBS_PRP_CPR, 0, 0, 0, 0, 0, 0, 100},
+      {"no prepayment type", CMBS_PRP_NONE, 0, 0, 0, 0, 0, 0, 100},
+      {"200 PSA: a ramp, then a kept rate", CMBS_PRP_PSA, 200, 0, 0, 0, 0, 0, 100},
+      {"interest only for 24 months, then level", CMBS_PRP_CPR, 6, 25, 0, 0, 0, 0, 100},
+      {"seasoned 100 months", CMBS_PRP_CPR, 9, 0, 100, 0, 0, 0, 100},
+      {"prepayment basis 5", CMBS_PRP_CPR, 6, 0, 0, 5, 0, 0, 100},
+      {"half a first month", CMBS_PRP_CPR, 6, 0, 0, 0, 3, 0.5, 100},
+      {"a 40% share of the loan", CMBS_PRP_CPR, 6, 0, 0, 0, 0, 0, 40},
+  };
+  for (const Plain &c : cases) {
+    Loan plain, general;
+    for (Loan *l : {&plain, &general}) {
+      mb_head &h = l->block.hd;
+      h.mb_prp_type = c.prp_type;
+      h.mb_prp_rate = c.prp_rate;
+      h.mb_amort_start_age = c.amort_start;
+      h.mb_age = c.age;
+      h.mb_prp_basis = c.prp_basis;
+      h.mb_accr_flags = c.accr_flags;
+      h.mb_first_frac = c.first_frac;
+      h.mb_prin_pct = c.prin_pct;
+    }
+    general.block.hd.mb_user_1per_fcn = do_nothing;
+    const int32_t n = cmbs__calcflows_limited(&plain.block, kTerm, kTerm + 1);
+    ASSERT_EQ(cmbs__calcflows_limited(&general.block, kTerm, kTerm + 1), n) << c.name;
+    ASSERT_GT(n, 0) << c.name;
+    for (size_t v = 0; v < plain.store.size(); ++v)
+      for (int p = 0; p <= kTerm + 1; ++p)
+        ASSERT_EQ(plain.store[v][p], general.store[v][p]) << c.name << ", vector " << v << ", "
+                                                           << p;
+    const mb_work_fixed &a = plain.work.fx, &b = general.work.fx;
+    EXPECT_EQ(a.w_balance, b.w_balance) << c.name;
+    EXPECT_EQ(a.w_pmt, b.w_pmt) << c.name;
+    EXPECT_EQ(a.w_pmt_factor, b.w_pmt_factor) << c.name;
+    EXPECT_EQ(a.w_perf_frac, b.w_perf_frac) << c.name;
+    EXPECT_EQ(a.w_pmt_given2, b.w_pmt_given2) << c.name;
+    EXPECT_EQ(a.w_smm, b.w_smm) << c.name;
+    EXPECT_EQ(a.w_per, b.w_per) << c.name;
+  }
+}
+
 // The period results at the edges of a run.
 TEST(PeriodFlow, EdgesOfARun) {
   {
