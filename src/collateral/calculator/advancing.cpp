@@ -73,6 +73,7 @@ void advance_interest(mb_work_fixed &f, period_credit &c) {
   c.lost_int -= interest;
   c.F += servicing;
   c.adv_int = interest + servicing;
+  c.adv_serv = servicing;
   if (f.w_frac_mode & kFeeOnUnadvanced) {
     const double u = XD * f.w_serv_mrate * (1.0 - f.w_frac2);
     c.F += u;

@@ -26,6 +26,8 @@ enum : int32_t {
   CMBS_CB_PER_END = 13,     // period end
   CMBS_CB_PAY_RESET = 23,   // an adjustable or graduated payment resets
   CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
+  CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known
+  CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
 

@@ -12,6 +12,7 @@
 #include "collateral/calculator/amort_start.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/delinquency.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/period_defaults.h"
@@ -42,6 +43,9 @@ struct period_amts {
   double L;          // liquidated in the period
   double lost_int;   // interest lost on defaulted loans
   double adv_prin;   // principal advanced on the pipeline
+  double adv_int;    // interest advanced on the pipeline and the default
+  double adv_serv;   // servicing advanced on them
+  double trans_def;  // defaults of the delinquency transition
   double shortfall;  // interest taken to cover losses above the liquidated principal
   double F;          // servicing fee
   double N;          // net interest paid in cash
@@ -504,7 +508,7 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
-    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D;
+    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D + a.trans_def;
   }
   if (block->mb_vbalance2) block->mb_vbalance2[p] = a.end_bal;
   if (cmbs_losses_on(block)) {
@@ -587,8 +591,25 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   a.R = c.R;
   a.lost_int = c.lost_int;
   a.adv_prin = c.adv_prin;
+  a.adv_int = c.adv_int - c.adv_serv;
+  a.adv_serv = c.adv_serv;
   a.shortfall = c.shortfall;
   return 0;
+}
+
+// Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
+void transition(mb *block, mb_work *w, period_amts &a) {
+  period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
+                      a.L, a.lost_int, a.adv_prin, a.adv_int, a.adv_serv};
+  cmbs_delinquency_transition(block, w, t);
+  a.S = t.S;
+  a.N = t.N;
+  a.F = t.F;
+  a.total = t.total;
+  a.end_bal = t.end_bal;
+  a.L = t.L;
+  a.lost_int = t.lost_int;
+  a.trans_def = t.defaults;
 }
 
 // Steps 7 to 28 after the period start.
@@ -612,7 +633,11 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   exit_fee(f, a);
   carry_between_payments(f, a);
   maturity_payoff(block, f, a);
-  if (f.w_curve_on && block->hd.mb_vcurve) return cmbs_not_built(w, "delinquency transition");
+  if (cmbs_transition_on(block, f)) {
+    if (f.w_nonmonthly)
+      return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
+    transition(block, w, a);
+  }
   write_period(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
@@ -630,7 +655,7 @@ bool plain_level_pay(const mb *block, const mb_work_fixed &f) {
   return !f.w_user_1per_fcn && f.w_coupon_type == 1 && f.w_amort_type == 1 &&
          f.w_def_type == 0 && !f.w_nonmonthly && f.w_amort_interval <= 0 &&
          f.w_coupvec_mode == 0 && f.w_deferint.di_kind == 0 && f.w_rate_frac_on != 1 &&
-         f.w_frac_vlen <= 0 && !(f.w_curve_on && block->hd.mb_vcurve) &&
+         f.w_frac_vlen <= 0 && !cmbs_transition_on(block, f) &&
          f.w_balloon_per <= 0 && f.w_fee_bal == 0 &&
          (f.w_prp_type == CMO_PRP_FCN || f.w_prp_type == 0) &&
          (f.w_prp_basis == 0 || f.w_prp_basis == 5) && block->hd.mb_nppterms <= 0 &&
@@ -648,6 +673,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   a.p = ++f.w_per;
   a.X = f.w_pipe_def;
   a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
+  a.adv_int = a.adv_serv = a.trans_def = 0;
   a.balloon = a.penalty = a.points = 0;
   a.result = CMBS_PER_OK;
   f.w_pmt *= f.w_pmt_factor;

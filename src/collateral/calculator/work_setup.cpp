@@ -360,15 +360,27 @@ void set_lagged(mb *block, mb_work *w) {
     return;
   }
   cmbs_init_lagged_vects(block, w, 0, f.w_rec_lag);
-  if ((f.w_lagged_n != h.mb_lagged_n || f.w_curve_n != h.mb_curve_n) && f.w_user_cmop)
+  const bool resize = f.w_lagged_n != h.mb_lagged_n || f.w_curve_n != h.mb_curve_n ||
+                      f.w_lagged_n > f.w_nlag2 || f.w_curve_n > f.w_nlag3;
+  if (resize && f.w_user_cmop) {
     cm_realloc_wp_vects(f.w_user_cmop, block, w);
+  } else if (!f.w_user_cmop) {
+    // Without a deal to allocate from, buffers the record already holds serve when they are
+    // large enough for the curves; otherwise the curves are not run.
+    const bool spread = h.mb_lagged_n > 0 && w->w_vlag2 && f.w_nlag2 >= h.mb_lagged_n;
+    const bool buckets =
+        h.mb_curve_n > 0 && w->w_vlag3[CMO_N_LAG3_VECTS - 1] && f.w_nlag3 >= h.mb_curve_n;
+    f.w_lagged_n = spread ? h.mb_lagged_n : 0;
+    f.w_curve_n = static_cast<int16_t>(buckets ? h.mb_curve_n : 0);
+  }
   if (double *spread = w->w_vlag2) {
     if (f.w_old_remterm == 0) f.w_old_remterm = f.w_remterm;
     f.w_remterm = static_cast<int16_t>(f.w_remterm + f.w_lagged_n);
     std::fill(spread, spread + f.w_lagged_n + 1, 0.0);
   }
+  // Month 0 too: it holds what comes back in the period being computed.
   for (double *bucket : w->w_vlag3)
-    if (bucket && f.w_curve_n > 0) std::fill(bucket + 1, bucket + f.w_curve_n + 1, 0.0);
+    if (bucket && f.w_curve_n > 0) std::fill(bucket, bucket + f.w_curve_n + 1, 0.0);
 }
 
 // Step 37: code 0, then the forbearance the loan-level model switched on.
