@@ -23,7 +23,11 @@ enum : int32_t {
   CMBS_CB_BALLOON = 6,      // balloon: the extension fraction
   CMBS_CB_EXTENSION = 7,    // the balloon was extended
   CMBS_CB_SCRIPT = 8,       // prepayment script
+  CMBS_CB_PRP_LIMIT = 11,   // prepayment limits: a floor of the balance, then a cap
   CMBS_CB_PER_END = 13,     // period end
+  CMBS_CB_CURPMT = 15,      // amortisation type 6: the callback sets the payment
+  CMBS_CB_AMORT = 16,       // amortisation type 7: the callback sets the principal payment
+  CMBS_CB_REVERSE_PMT = 24, // amortisation type 12: the callback sets the payment
   CMBS_CB_PAY_RESET = 23,   // an adjustable or graduated payment resets
   CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
   CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known

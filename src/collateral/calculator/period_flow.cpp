@@ -55,6 +55,8 @@ struct period_amts {
   double penalty;    // prepayment penalty (yield maintenance and points)
   double points;     // its points part
   double maturity;   // T: the maturity used for the final payment
+  int32_t ppen_kind; // penalty kind of the period (0 without a penalty schedule)
+  int32_t ppen_age;  // penalty age of the period
   int32_t result;
 };
 
@@ -87,7 +89,17 @@ int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
     return 0;
   }
   case 3:
-    return cmbs_not_built(w, "delayed-start coupons");
+    // A rate that starts after a delay: none until the countdown runs out, then the loan
+    // is a fixed-rate one.
+    if (--f.w_rate_reset_per >= 1) {
+      f.w_gross_mrate = f.w_serv_mrate = 0;
+      return 0;
+    }
+    f.w_coupon_type = 1;
+    cmbs_set_gross_mrate(block, w);
+    f.w_serv_mrate = cmbs_monthly_rate(f, f.w_serv_rate);
+    cmbs_raise_cb(block, w, CMBS_CB_SERV_RATE, nullptr);
+    return 0;
   default:
     return CMBS_PER_REFUSED;
   }
@@ -120,6 +132,29 @@ void interest_only_payment(mb_work *w, period_amts &a) {
   }
 }
 
+// Amortisation types 6, 7 and 12: the loan-level model sets the payment (code 15, on the
+// payment-basis interest; code 24, a reverse mortgage) or its principal part (code 16).
+int32_t payment_by_callback(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
+  if (f.w_nonmonthly)
+    return cmbs_not_built(w, "payments set by the per-period callback for a less than monthly loan");
+  switch (f.w_amort_type) {
+  case 6:
+    cmbs_raise_cb(block, w, CMBS_CB_CURPMT, nullptr);
+    if (a.Ig != a.Ip) f.w_pmt += a.Ip - a.Ig;
+    break;
+  case 7:
+    cmbs_raise_cb(block, w, CMBS_CB_AMORT, nullptr);
+    f.w_pmt += a.Ip;
+    break;
+  default:
+    cmbs_raise_cb(block, w, CMBS_CB_REVERSE_PMT, nullptr);
+    break;
+  }
+  return 0;
+}
+
 // Step 12, rule 4: the payment by the amortisation type; nonzero refuses the period.
 int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -148,8 +183,7 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   case 6:
   case 7:
   case 12:
-    if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
-    return cmbs_not_built(w, "payments set by the per-period callback");
+    return payment_by_callback(block, w, a);
   case 2:
   case 3:
   case 4:
@@ -342,6 +376,53 @@ void close_principal(const mb_work_fixed &f, period_amts &a) {
   }
 }
 
+// The prepayment limits of code 11: a floor of the balance after prepayment (io 0 in), then
+// a cap on the prepaid amount (io 1 in). A result of 0 leaves the prepayment as it is.
+void prepayment_limits(mb *block, mb_work *w, period_amts &a) {
+  double limit = 0.0;
+  if (cmbs_raise_cb(block, w, CMBS_CB_PRP_LIMIT, &limit)) {
+    if (a.E <= limit) a.s = 0;
+    else if (a.E * (1.0 - a.s) < limit) a.s = (a.E - limit) / a.E;
+  }
+  limit = 1.0;
+  if (a.s > 0 && cmbs_raise_cb(block, w, CMBS_CB_PRP_LIMIT, &limit))
+    if (a.E > 0 && a.E * a.s > limit) a.s = std::max(limit, 0.0) / a.E;
+}
+
+// Whether a prepayment type bound to the penalty kinds may prepay in a period of kind k:
+// types 8 and 18 only in open and points periods, types 9 and 19 only in open ones. The rate
+// those types keep after their first periods ("F") stays bound: the binding is the type's, not
+// its first periods'.
+bool type_allows(const mb_work_fixed &f, int32_t k) {
+  const uint8_t t = f.w_prp_type == CMO_PRP_FCN ? f.w_prp_type0 : f.w_prp_type;
+  if (t == 18 || t == CMBS_PRP_CPY)
+    return k == CMBS_PPEN_OPEN || k == CMBS_PPEN_POINTS || k == CMBS_PPEN_ORIGBAL;
+  if (t == 19 || t == CMBS_PRP_CPP) return k == CMBS_PPEN_OPEN;
+  return true;
+}
+
+// Step 18 with a penalty schedule: the lockout of the penalty age, the type-bound lockouts,
+// the callback's limits, and the penalties of the prepaid amount E x s (per unit of prepayment
+// when the block only records them).
+void lockouts_and_penalties(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  a.ppen_age = f.w_loan_age + a.p - f.w_age_offset;
+  a.ppen_kind = 0;
+  bool locked = false;
+  if (a.ppen_age >= 1) locked = cmbs_check_prepay_lockout(block, w, a.ppen_age, &a.ppen_kind);
+  if (locked) a.s = 0;
+  else if (!f.w_ignore_lockout && !type_allows(f, a.ppen_kind)) a.s = 0;
+  else if (!f.w_ignore_lockout && f.w_user_1per_fcn && a.s > 0) prepayment_limits(block, w, a);
+  const bool per_unit = block->hd.mb_ppen_record_only != 0;
+  const double s_pen = per_unit ? 1.0 : a.s;
+  if (per_unit) a.s = 0;
+  double ym = 0, points = 0;
+  mbs_calc_prepaypenalty(block, w, a.ppen_kind, a.E * s_pen, a.E, a.ppen_age, a.p, &ym, &points);
+  if (f.w_ppen_balloon_only && !f.w_ppen_balloon_scale && a.p != f.w_balloon_per) ym = points = 0;
+  a.penalty = ym + points;
+  a.points = points;
+}
+
 // Step 20, bases 1 and 2: the payment stays and the term shortens to what pays the ending
 // balance off: from the payment for the level kinds (basis 2), from the scheduled principal
 // for straight-line loans.
@@ -420,6 +501,13 @@ void balloon(mb *block, mb_work *w, period_amts &a) {
   } else {
     a.penalty *= e;
     a.points *= e;
+  }
+  if (f.w_ppen_balloon && a.ppen_age > 0) {
+    double ym = 0, points = 0;
+    mbs_calc_prepaypenalty(block, w, a.ppen_kind, b, a.B - s_before, a.ppen_age, a.p, &ym,
+                           &points);
+    a.penalty += ym + points;
+    a.points += points;
   }
   if (ext) {
     cmbs_raise_cb(block, w, CMBS_CB_EXTENSION, nullptr);
@@ -617,6 +705,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on))
     return cmbs_not_built(w, "per-period advance fractions");
+  if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
   if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
@@ -625,7 +714,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
-  if (block->hd.mb_nppterms > 0) return cmbs_not_built(w, "prepayment lockouts and penalties");
+  if (block->hd.mb_nppterms > 0) lockouts_and_penalties(block, w, a);
   prepaid_amount(f, a);
   close_principal(f, a);
   if (const int32_t r = prepay_effect(block, w, a)) return r;
@@ -674,6 +763,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   a.X = f.w_pipe_def;
   a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
   a.adv_int = a.adv_serv = a.trans_def = 0;
+  a.ppen_kind = a.ppen_age = 0;
   a.balloon = a.penalty = a.points = 0;
   a.result = CMBS_PER_OK;
   f.w_pmt *= f.w_pmt_factor;

@@ -28,14 +28,16 @@ enum : uint8_t {
   kAmortSchedNoInt = 9,
 };
 
-double monthly(const mb_work_fixed &f, double annual) {
+double monthly(const mb_work_fixed &f, double annual) { return cmbs_monthly_rate(f, annual); }
+
+} // namespace
+
+double cmbs_monthly_rate(const mb_work_fixed &f, double annual) {
   const double m = annual / 1200.0;
   return cmbs_first_frac_on(f) ? m * f.w_first_frac : m;
 }
 
-// The gross rate per month and, for a loan that bears no gross rate while optimal interest is
-// computed, the monthly spread to the optimal rate; then code 4.
-void set_gross_mrate(mb *block, mb_work *w) {
+void cmbs_set_gross_mrate(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   f.w_gross_mrate = monthly(f, f.w_gross_rate);
   if (f.w_optimal && f.w_gross_rate <= 0) {
@@ -44,6 +46,8 @@ void set_gross_mrate(mb *block, mb_work *w) {
   }
   cmbs_raise_cb(block, w, CMBS_CB_GROSS_RATE, nullptr);
 }
+
+namespace {
 
 void copy_callback(const mb_head &h, mb_work_fixed &f) {
   f.w_user_1per_fcn = h.mb_user_1per_fcn;
@@ -459,7 +463,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (h.mb_pay_freq == 0) return CMBS_SETUP_NO_PAYFREQ;
   clear_run_state(h, w);
   f.w_gross_rate = h.mb_coupon + h.mb_serv_rate;
-  set_gross_mrate(block, w);
+  cmbs_set_gross_mrate(block, w);
   f.w_serv_rate = h.mb_serv_rate;
   f.w_serv_mrate = monthly(f, f.w_serv_rate);
   f.w_serv_adj = 0;
@@ -477,7 +481,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   set_amort_kind(h, f);
   if (f.w_coupon_type == kCouponArm) {
     f.w_gross_rate = block->mb_vcoupon[0] + f.w_serv_rate;
-    set_gross_mrate(block, w);
+    cmbs_set_gross_mrate(block, w);
     cmbs_init_workp_arm_static(block, w, 0);
   }
   if (const int32_t r = cmbs_init_prp_type(block, w)) return r;

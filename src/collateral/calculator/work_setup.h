@@ -24,6 +24,12 @@ int32_t cmbs_init_workp(mb *block, mb_work *w);
 void cmbs_init_workp_arm_static(mb *block, mb_work *w, int again);
 // Clears the loss-side vectors over periods from..to and the work record's lag buffers.
 void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to);
+// An annual percentage as a monthly rate, scaled by the first-period fraction in a scaled
+// first period.
+double cmbs_monthly_rate(const mb_work_fixed &f, double annual);
+// The gross rate per month and, for a loan that bears no gross rate while optimal interest is
+// computed, the monthly spread to the optimal rate; then code 4.
+void cmbs_set_gross_mrate(mb *block, mb_work *w);
 // Whether the block runs defaults, losses and recoveries: no-loss switch off and a loss set.
 inline bool cmbs_losses_on(const mb *block) {
   return !block->hd.mb_noloss && block->mb_vlossprincipal;

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/period_flow.h"
+#include "collateral/calculator/work_setup.h"
+#include "deal/record/opened_deal.h"
 #include "loan_fixture.h"
 
 namespace {
@@ -116,6 +119,110 @@ TEST(LoanCallback, EndFlagBringsCode27OnEveryReturn) {
     ASSERT_FALSE(got.empty()) << p;
     EXPECT_EQ(got.back(), CMBS_CB_END_HOOK) << "period " << p << ", the ending one included";
   }
+}
+
+// A loan-level model of a test: at set-up it gives the loan a delayed coupon or a
+// model-driven amortisation type; each period it answers the payment codes.
+struct Model {
+  uint8_t coupon_type = 0;  // 0: keep the loan's
+  int16_t delay = 0;        // periods of the delayed coupon
+  uint8_t amort_type = 0;   // 0: keep the loan's
+  double pmt = 0;           // the payment (codes 15 and 24) or principal part (code 16) it sets
+  bool forbearance = false; // switches forbearance on
+  std::vector<std::pair<int, int>> calls;
+};
+
+int32_t model(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *m = reinterpret_cast<Model *>(deal);
+  mb_work_fixed &f = block->mb_workp->fx;
+  m->calls.emplace_back(f.w_per, code);
+  if (code == CMBS_CB_SETUP) {
+    if (m->coupon_type) f.w_coupon_type = m->coupon_type;
+    if (m->delay) f.w_rate_reset_per = m->delay;
+    if (m->amort_type) f.w_amort_type = m->amort_type;
+    if (m->forbearance) f.w_cb_on[0] = 1;
+  }
+  if (code == CMBS_CB_CURPMT || code == CMBS_CB_AMORT || code == CMBS_CB_REVERSE_PMT)
+    f.w_pmt = m->pmt;
+  return 0;
+}
+
+// The model's coupon and payment codes against the figures by hand: a coupon delayed by 4
+// periods pays no interest in periods 1 to 3, so the whole level payment of the set-up is
+// principal; then the fixed rate starts (codes 4 and 5 in period 4). Types 6 and 12 pay the
+// model's payment, type 7 the model's principal plus the interest. Without a callback the
+// model-driven types refuse the period.
+TEST(LoanCallback, ModelDrivenCouponsAndPayments) {
+  const double r = kGross / 1200, net = (kGross - kServ) / 1200;
+  const double pmt0 = kBalance * r / (1 - std::pow(1 + r, -kTerm));
+  {
+    Loan loan;
+    Model m;
+    m.coupon_type = 3;
+    m.delay = 4;
+    loan.block.hd.mb_user_1per_fcn = model;
+    loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 6), 6);
+    double bal = kBalance;
+    for (int p = 1; p <= 6; ++p) {
+      const bool rated = p >= 4;
+      const double S = pmt0 - (rated ? bal * r : 0.0);
+      EXPECT_NEAR(loan.block.mb_vinterest[p], rated ? bal * net : 0.0, 1e-8) << p;
+      EXPECT_NEAR(loan.block.mb_vprincipal[p], S, 1e-8) << p;
+      bal -= S;
+    }
+    std::vector<int> at4;
+    for (const auto &c : m.calls)
+      if (c.first == 4) at4.push_back(c.second);
+    EXPECT_EQ(at4, (std::vector<int>{CMBS_CB_PER_START, CMBS_CB_GROSS_RATE, CMBS_CB_SERV_RATE,
+                                     CMBS_CB_PER_END}));
+  }
+  const struct {
+    uint8_t type;
+    double pmt;
+    bool plus_interest; // the model gave the principal part
+  } types[] = {{6, 900.0, false}, {7, 200.0, true}, {12, 700.0, false}};
+  for (const auto &t : types) {
+    Loan loan;
+    Model m;
+    m.amort_type = t.type;
+    m.pmt = t.pmt;
+    loan.block.hd.mb_user_1per_fcn = model;
+    loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3) << int(t.type);
+    double bal = kBalance;
+    for (int p = 1; p <= 3; ++p) {
+      const double S = t.plus_interest ? t.pmt : t.pmt - bal * r;
+      EXPECT_NEAR(loan.block.mb_vprincipal[p], S, 1e-8) << int(t.type) << " period " << p;
+      bal -= S;
+    }
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_ready = 0;
+    cmbs_init_workp(&loan.block, &loan.work);
+    loan.work.fx.w_amort_type = 7;
+    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_REFUSED) << "type 7 without callback";
+  }
+}
+
+int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
+  return 0;
+}
+
+// Forbearance switched on by a model stops the run with a message instead of a projection
+// that leaves the forborne amounts out.
+TEST(LoanCallback, ForbearanceIsRefused) {
+  OCMOMISC settings = zero_settings();
+  OpenedDeal d;
+  ASSERT_EQ(d.setup(&settings), 0) << d.msg();
+  Loan loan;
+  loan.block.hd.mb_user_1per_fcn = forbearing;
+  loan.block.hd.mb_user_cmop = d.deal;
+  int32_t n = 0;
+  EXPECT_NE(d.run([&] { n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm); }), 0);
+  EXPECT_EQ(d.msg(), "Loan calculator forbearance is not supported yet");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/period_tests.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "loan_fixture.h"
@@ -202,6 +203,118 @@ TEST(PeriodFlow, PlainLevelPayEqualsTheGeneralStepsBitForBit) {
     EXPECT_EQ(a.w_pmt_given2, b.w_pmt_given2) << c.name;
     EXPECT_EQ(a.w_smm, b.w_smm) << c.name;
     EXPECT_EQ(a.w_per, b.w_per) << c.name;
+  }
+}
+
+// Answers code 11: a floor on the balance after prepayment, then a cap on the prepaid amount
+// (0: that limit is not given).
+struct Limits {
+  double floor = 0, cap = 0;
+};
+int32_t limits(cmop deal, pool *, mb *, int32_t code, double *value, int32_t) {
+  const auto *l = reinterpret_cast<const Limits *>(deal);
+  if (code != 11 || !value) return 0;
+  const double given = *value == 0.0 ? l->floor : l->cap;
+  if (given == 0) return 0;
+  *value = given;
+  return 1;
+}
+
+// A penalty schedule by loan age: locked out for 12 months, 3 points for the next 12, open
+// afterwards. Expected figures: the level payment on the remaining balance and term at CPR 6
+// (a CPR-kind type), no prepayment where the period may not prepay, and 3% of the prepaid
+// amount paid with the interest in the points months.
+TEST(PeriodFlow, LockoutsAndPenaltiesOfThePeriod) {
+  struct PenaltyCase {
+    const char *reason;
+    uint8_t prp_type;
+    uint8_t ignore_lockout;
+    Limits lim;
+    bool prepay_locked;   // prepays in months 1 to 12
+    bool prepay_points;   // prepays in months 13 to 24
+  } cases[] = {
+      {"CPR: locked, then points", CMBS_PRP_CPR, 0, {}, false, true},
+      {"lockout ignored: prepays from the start", CMBS_PRP_CPR, 1, {}, true, true},
+      {"CPY: bound to open and points months", CMBS_PRP_CPY, 0, {}, false, true},
+      {"CPP: bound to open months, also with its kept rate", CMBS_PRP_CPP, 0, {}, false, false},
+      {"a floor above every balance stops prepayments", CMBS_PRP_CPR, 0, {1e9, 0}, false, false},
+  };
+  const double r = kGross / 1200, s = cpr_to_smm(6);
+  for (const PenaltyCase &c : cases) {
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    std::vector<int32_t> codes(kTerm + 1, CMBS_PPEN_OPEN);
+    std::vector<double> points(kTerm + 1, 0.0);
+    for (int a = 1; a <= 12; ++a) codes[a] = CMBS_PPEN_LOCKOUT;
+    for (int a = 13; a <= 24; ++a) {
+      codes[a] = CMBS_PPEN_POINTS;
+      points[a] = 0.03;
+    }
+    h.mb_nppterms = kTerm;
+    h.mb_vppcodes = codes.data();
+    h.mb_vpppoints = points.data();
+    h.mb_ppen_cb = 2;
+    loan.block.mb_vprepaypenalty = loan.vect();
+    h.mb_prp_type = c.prp_type;
+    h.mb_prp_rate = 6;
+    h.mb_ignore_lockout = c.ignore_lockout;
+    if (c.lim.floor != 0 || c.lim.cap != 0) {
+      h.mb_user_1per_fcn = limits;
+      h.mb_user_cmop = reinterpret_cast<cmop>(const_cast<Limits *>(&c.lim));
+    }
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm) << c.reason;
+    double bal = kBalance;
+    for (int p = 1; p <= 36; ++p) {
+      const double S = level_pmt(bal, r, kTerm - p + 1) - bal * r;
+      const bool may = p <= 12 ? c.prepay_locked : p <= 24 ? c.prepay_points : !c.lim.floor;
+      const double P = may ? (bal - S) * s : 0.0;
+      const double pen = p > 12 && p <= 24 ? 0.03 * P : 0.0;
+      const mb &b = loan.block;
+      ASSERT_TRUE(near(b.mb_vprincipal[p], S + P))
+          << c.reason << ", period " << p << ": " << b.mb_vprincipal[p] << " vs " << S + P;
+      ASSERT_TRUE(near(b.mb_vprepaypenalty[p], pen)) << c.reason << ", period " << p;
+      ASSERT_TRUE(near(b.mb_vinterest[p], bal * (kGross - kServ) / 1200 + pen))
+          << c.reason << ", period " << p;
+      bal -= S + P;
+    }
+  }
+}
+
+// A cap on the prepaid amount, and the per-unit mode that prices the penalty apart and
+// prepays nothing in the cash flow.
+TEST(PeriodFlow, PrepaymentCapAndPerUnitPenalties) {
+  std::vector<int32_t> codes(kTerm + 1, CMBS_PPEN_POINTS);
+  std::vector<double> points(kTerm + 1, 0.02);
+  const double r = kGross / 1200;
+  {
+    Loan loan;
+    Limits lim{0, 100.0};
+    mb_head &h = loan.block.hd;
+    h.mb_nppterms = kTerm;
+    h.mb_vppcodes = codes.data();
+    h.mb_vpppoints = points.data();
+    h.mb_prp_type = CMBS_PRP_CPR;
+    h.mb_prp_rate = 6;
+    h.mb_user_1per_fcn = limits;
+    h.mb_user_cmop = reinterpret_cast<cmop>(&lim);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 2), 2);
+    const double S = level_pmt(kBalance, r, kTerm) - kBalance * r;
+    EXPECT_TRUE(near(loan.block.mb_vprincipal[1], S + 100.0)) << "the prepaid amount is capped";
+  }
+  {
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    h.mb_nppterms = kTerm;
+    h.mb_vppcodes = codes.data();
+    h.mb_vpppoints = points.data();
+    h.mb_ppen_record_only = 1;
+    h.mb_prp_type = CMBS_PRP_CPR;
+    h.mb_prp_rate = 6;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 2), 2);
+    const double S = level_pmt(kBalance, r, kTerm) - kBalance * r;
+    EXPECT_TRUE(near(loan.block.mb_vprincipal[1], S)) << "nothing prepaid in per-unit mode";
+    EXPECT_TRUE(near(loan.block.mb_vinterest[1], kBalance * (kGross - kServ) / 1200))
+        << "no penalty paid";
   }
 }
 
