@@ -271,22 +271,32 @@ void prp_scalar(mb_work *w, int32_t p) {
 
 // A prepayment curve: a ramp read by age (or by period) converts while it ramps, then keeps
 // its last rate; curves of other kinds convert every period.
-void prp_curve(mb_work *w, int32_t p) {
+int32_t prp_curve(mb_work *w, int32_t p) {
   mb_work_fixed &f = w->fx;
   const mbs_ppc *c = w->w_ppcp;
+  if (c && c->ppc_unit == CMO_PRP_ORIGAGGSMM)
+    return cmbs_not_built(w, "prepayment curves of the beginning balance");
   if (!c || c->ppc_unit != 12) {
     cmbs_prp_conv(w, p);
-    return;
+    return 0;
   }
   const int32_t at = c->ppc_per_age ? p : f.w_prp_age + p;
   if (at <= c->ppc_n || (f.w_fwd_pers > 0 && p - 1 <= f.w_fwd_pers)) cmbs_prp_conv(w, p);
   else f.w_prp_type = 'F';
+  return 0;
 }
 
-// The period's prepayment rate s from w_smm: the cut, the first-period scale, the hold, and the
-// payment months of a loan paying less often than monthly.
-[[gnu::always_inline]] inline void scale_prepay_rate(const mb_work_fixed &f, period_amts &a) {
-  a.s = f.w_smm;
+// Whether the rate of the period is a rate of the original balance: the types of the
+// original balance, and curves in those units.
+bool rate_of_original(const mb_work *w) {
+  const uint8_t t = w->fx.w_prp_type;
+  const uint8_t unit = t == CMBS_PRP_PPC && w->w_ppcp ? w->w_ppcp->ppc_unit : t;
+  return unit == CMO_PRP_ORIGSMM || unit == CMO_PRP_ORIGCPR || unit == CMO_PRP_ORIGSPR;
+}
+
+// The scaling of the period's prepayment rate s: the cut, the first-period scale, the hold,
+// and the payment months of a loan paying less often than monthly.
+[[gnu::always_inline]] inline void scale_rate(const mb_work_fixed &f, period_amts &a) {
   if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
   if (scaled_first(f)) a.s *= f.w_first_frac;
   if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
@@ -294,6 +304,46 @@ void prp_curve(mb_work *w, int32_t p) {
     a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
   else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
     a.s = 0;
+}
+
+// The period's prepayment rate s from w_smm, scaled.
+[[gnu::always_inline]] inline void scale_prepay_rate(const mb_work_fixed &f, period_amts &a) {
+  a.s = f.w_smm;
+  scale_rate(f, a);
+}
+
+// A rate of the original balance prepays that share of it: as a rate of the balance after
+// scheduled principal it is larger, at most 1.
+void rate_on_original(const mb_work *w, period_amts &a) {
+  if (a.E != 0 && rate_of_original(w))
+    a.s = std::min(a.s * w->fx.w_orig_bal / a.E, 1.0);
+}
+
+// Moves up to m of the scheduled principal into the balance that prepays.
+void sched_into_prepayment(period_amts &a, double m) {
+  m = std::min(m, a.S);
+  a.S -= m;
+  a.E += m;
+}
+
+// Type 26: the rate is a share of the beginning balance (net of the period's defaults) that
+// prepays; when the balance after scheduled principal cannot give that amount, scheduled
+// principal turns into prepayment until it can, and the prepayment and default rates never
+// pass 1 together.
+void prepay_of_beginning_balance(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_prp_div <= 0) return;
+  cmbs_prp_conv(w, a.p);
+  const double kept = 1.0 - f.w_mdr;
+  a.s = f.w_smm / f.w_prp_div;
+  const double d = cmbs_calc_def_rate(block, w, a.p, a.B, 1, nullptr, nullptr, nullptr, nullptr);
+  const double target = a.B * (1.0 - d) * a.s;
+  if (a.E < target || a.E == 0) sched_into_prepayment(a, kept > 0 ? (target - a.E) / kept : a.S);
+  if (a.E > 0) a.s = target / a.E;
+  if (f.w_mdr + a.s > 1) {
+    sched_into_prepayment(a, kept > 0 ? (f.w_mdr + a.s - 1) * a.E / kept : a.S);
+    a.s = kept;
+  }
 }
 
 // The monthly prepayment rate of the period by the prepayment type; nonzero refuses it.
@@ -323,14 +373,37 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
     cmbs_prp_conv(w, a.p);
     break;
   case 7:
-    prp_curve(w, a.p);
+    if (const int32_t r = prp_curve(w, a.p)) return r;
     break;
-  case 17: case 22: case 23: case 24: case 26: case 'P': case CMBS_PRP_HOST:
-    return cmbs_not_built(w, "prepayment curves, amounts and scripts in a period");
+  case 17:
+    // A vector while it lasts, then the pool's curve for the rest of the run.
+    if (prp_vector_entry(block, f, a.p, &rate)) {
+      f.w_prp_rate = rate;
+      cmbs_prp_conv(w, a.p);
+    } else {
+      f.w_prp_type = CMBS_PRP_PPC;
+      if (const int32_t r = prp_curve(w, a.p)) return r;
+    }
+    break;
+  case CMO_PRP_ORIGSMM: case CMO_PRP_ORIGCPR: case CMO_PRP_ORIGSPR:
+    if (prp_vector_entry(block, f, a.p, &rate)) {
+      f.w_prp_rate = rate;
+      cmbs_prp_conv(w, a.p);
+    }
+    break;
+  case CMO_PRP_ORIGAGGSMM:
+    f.w_prp_rate = prp_vector_entry(block, f, a.p, &rate) ? rate : 0.0;
+    a.s = f.w_smm;
+    prepay_of_beginning_balance(block, w, a);
+    scale_rate(f, a);
+    return 0;
+  case 'P': case CMBS_PRP_HOST:
+    return cmbs_not_built(w, "prepayment scripts and host-governed prepayments in a period");
   default:
     break;
   }
   scale_prepay_rate(f, a);
+  rate_on_original(w, a);
   return 0;
 }
 

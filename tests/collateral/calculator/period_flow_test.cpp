@@ -318,6 +318,50 @@ TEST(PeriodFlow, PrepaymentCapAndPerUnitPenalties) {
   }
 }
 
+// Rates of the original balance (type 22: an SMM of the original balance) prepay that share of
+// the original balance each period; rates of the beginning balance (type 26) that share of
+// the beginning balance, and a rate of 100% prepays it whole in place of its scheduled
+// principal. Figures by hand from the level payment on the remaining balance and term.
+TEST(PeriodFlow, PrepaymentsOfTheOriginalAndBeginningBalance) {
+  const struct {
+    const char *reason;
+    uint8_t type;
+    double pct;
+    bool of_original;
+  } cases[] = {
+      {"1% of the original balance", CMO_PRP_ORIGSMM, 1.0, true},
+      {"2% of the beginning balance", CMO_PRP_ORIGAGGSMM, 2.0, false},
+      {"100% of the beginning balance", CMO_PRP_ORIGAGGSMM, 100.0, false},
+  };
+  const double r = kGross / 1200;
+  for (const auto &c : cases) {
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    std::vector<double> rates(kTerm + 1, c.pct);
+    h.mb_prp_type = c.type;
+    h.mb_vprprate = rates.data();
+    h.mb_prp_vlen = kTerm;
+    const int32_t n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1);
+    double bal = kBalance;
+    for (int p = 1; p <= 24 && bal > 0; ++p) {
+      const double S = level_pmt(bal, r, kTerm - p + 1) - bal * r;
+      const double P = c.of_original ? std::min(c.pct / 100 * kBalance, bal - S)
+                                     : c.pct / 100 * bal;
+      const double paid = c.pct == 100.0 ? bal : S + P;
+      ASSERT_TRUE(near(loan.block.mb_vprincipal[p], paid))
+          << c.reason << ", period " << p << ": " << loan.block.mb_vprincipal[p] << " vs "
+          << paid;
+      if (c.pct == 100.0) {
+        EXPECT_EQ(loan.block.mb_vschedprincipal[p], 0.0) << "scheduled principal prepays";
+      }
+      bal -= paid;
+    }
+    if (c.pct == 100.0) {
+      EXPECT_EQ(n, 1) << c.reason;
+    }
+  }
+}
+
 // The period results at the edges of a run.
 TEST(PeriodFlow, EdgesOfARun) {
   {
