@@ -210,16 +210,59 @@ void drop_rounding_noise(const mb_work_fixed &f, period_amts &a) {
     a.S = 0;
 }
 
+// The schedule's entry for the loan age. Past its end the last entry serves, except that a
+// last entry of 0 to 9999 (a payment count, not a marker) counts as -1: nothing to recompute.
+double schedule_entry(const mb_work *w, int32_t age) {
+  const int32_t n = w->fx.w_ncoupvec;
+  if (!w->w_vcoupvec || n < 1) return -1.0;
+  if (age < n) return w->w_vcoupvec[std::max(age, 0)];
+  const double last = w->w_vcoupvec[n - 1];
+  return last >= 0 && last < 10000 ? -1.0 : last;
+}
+
+// Coded schedule entries: a marked interest-only period, and the magnitudes from which an entry
+// selects the period's amortisation type (no payment, percent of the original balance,
+// straight line, type 13).
+constexpr double kSchedInterestOnly = 9999999.0;
+constexpr double kSchedNoPayment = 50000, kSchedPctOrig = 40000, kSchedStraight = 30000,
+                 kSchedType13 = 20000, kSchedPaymentFrac = 10000;
+
+// Step 12, rule 3: the schedule vector drives the payment; its entry decides the period's
+// kind, and a payment count makes the payment be recomputed, before the kind's rule applies.
+int32_t payment_by_schedule(mb *block, mb_work *w, period_amts &a, int32_t age) {
+  mb_work_fixed &f = w->fx;
+  const double v = schedule_entry(w, age);
+  if (v == kSchedInterestOnly) {
+    interest_only_payment(w, a);
+    return 0;
+  }
+  const double m = std::fabs(v);
+  uint8_t type = f.w_amort_type;
+  if (m >= kSchedNoPayment) type = 18;
+  else if (m >= kSchedPctOrig) type = 14;
+  else if (m >= kSchedStraight) type = 10;
+  else if (m >= kSchedType13) type = 13;
+  else if (v > 0 && f.w_amort_start_age < age &&
+           (a.p != 1 || f.w_pmt_given <= 0 || v >= kSchedPaymentFrac))
+    f.w_pmt = cmbs__calc_pi_more(w, kInterestAsked, 0, 0, 0);
+  const uint8_t kept = f.w_amort_type;
+  f.w_amort_type = type;
+  const int32_t r = payment_by_type(block, w, a);
+  f.w_amort_type = kept;
+  return r;
+}
+
 // Steps 12 and 13: scheduled payment and scheduled principal.
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   const int32_t age = f.w_loan_age + a.p;
-  if (f.w_coupvec_mode == 1) return cmbs_not_built(w, "payments driven by the coupon schedule");
   if (f.w_amort_start_age >= 2 && age < f.w_amort_start_age) {
     interest_only_payment(w, a);
   } else {
     if (age == f.w_amort_start_age) cmbs_recalc_pi_at_amort_start_age(w);
-    if (const int32_t r = payment_by_type(block, w, a)) return r;
+    const int32_t r = f.w_coupvec_mode == 1 ? payment_by_schedule(block, w, a, age)
+                                            : payment_by_type(block, w, a);
+    if (r) return r;
   }
   if (f.w_deferint.di_kind) return cmbs_not_built(w, "deferred interest");
   if (f.w_amort_interval > 0) {

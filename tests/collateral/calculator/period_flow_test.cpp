@@ -362,6 +362,31 @@ TEST(PeriodFlow, PrepaymentsOfTheOriginalAndBeginningBalance) {
   }
 }
 
+// A coupon schedule by loan age drives the payment: interest only where it holds 9999999
+// (ages 1 to 12), then a payment count of 360 that recomputes the level payment over the
+// 348 payments left; past the schedule's end (age 25 on) its last entry, a count, is not
+// recomputed again and the level payment runs on. CPR 0; figures by hand.
+TEST(PeriodFlow, CouponScheduleDrivesThePayment) {
+  Loan loan;
+  std::vector<double> sched(25, 360.0);
+  for (int age = 0; age <= 12; ++age) sched[age] = 9999999.0;
+  mb_head &h = loan.block.hd;
+  h.mb_coupvec_mode = 1;
+  h.mb_vcoupvec = sched.data();
+  h.mb_ncoupvec = static_cast<int16_t>(sched.size());
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
+  const double r = kGross / 1200;
+  double bal = kBalance;
+  for (int p = 1; p <= kTerm; ++p) {
+    const double S = p <= 12 ? 0.0 : level_pmt(bal, r, kTerm - p + 1) - bal * r;
+    ASSERT_TRUE(near(loan.block.mb_vprincipal[p], S))
+        << "period " << p << ": " << loan.block.mb_vprincipal[p] << " vs " << S;
+    ASSERT_TRUE(near(loan.block.mb_vinterest[p], bal * (kGross - kServ) / 1200)) << p;
+    bal -= S;
+  }
+  EXPECT_EQ(loan.block.mb_vbalance[kTerm], 0.0);
+}
+
 // The period results at the edges of a run.
 TEST(PeriodFlow, EdgesOfARun) {
   {
