@@ -44,6 +44,13 @@ extern const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[]; // "Per-period loan callback 
 int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, double *value,
                             int32_t zero);
 
+// Hands the loan's state to its loan-level model record (w_wadp; nothing without one), at
+// set-up and before each period's start: the balance, the pipeline with the transition's
+// delinquent principal and the forbearance taken out of the balance (0 for a swap asset), the
+// forbearance amounts of the parts switched on and their total, the performing fraction, and
+// whether the first coupon reset of an adjustable loan falls in the coming period.
+void cmbs_hand_state_to_model(mb_work *w);
+
 // Raises the work record's callback with `code` and `value`; returns its result, or 0 when no
 // callback is installed.
 int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value);

@@ -754,6 +754,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
   if (f.w_amort_interval > 0) mbs_is_amort_month(w);
   f.w_pmt *= f.w_pmt_factor;
   if (f.w_user_1per_fcn) {
+    cmbs_hand_state_to_model(w);
     if (f.w_pmt_factor2 != 1.0) {
       f.w_pmt *= f.w_pmt_factor2;
       f.w_pmt_factor2 = 1.0;

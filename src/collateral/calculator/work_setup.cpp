@@ -511,6 +511,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (f.w_deferint.di_kind == 2 && block->mb_vdeferbal)
     block->mb_vdeferbal[0] = f.w_deferint.di_bal;
   prefill_pipeline(block, f);
+  cmbs_hand_state_to_model(w);
   accrue_since_last_payment(block, w);
   f.w_carry[1] = f.w_carry[2] = f.w_carry[0];
   if (f.w_nper < f.w_remterm) f.w_remterm = f.w_nper;

@@ -69,6 +69,7 @@ struct wad {
   double wad_forb_amt[3];     // the three forbearance amounts
   double wad_forb_total;      // a copy of their total
   double wad_perf_frac;       // the performing fraction of the balance
+  uint8_t wad_first_reset;    // the first coupon reset of an adjustable loan comes next period
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {

@@ -206,6 +206,46 @@ TEST(LoanCallback, ModelDrivenCouponsAndPayments) {
   }
 }
 
+// What the model record held at each period start (code 1).
+struct Seen {
+  std::vector<double> beg_bal, perf_frac, pipe;
+};
+int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *s = reinterpret_cast<Seen *>(deal);
+  const wad *m = block->mb_workp->w_wadp;
+  if (code == CMBS_CB_PER_START) {
+    s->beg_bal.push_back(m->wad_beg_bal);
+    s->perf_frac.push_back(m->wad_perf_frac);
+    s->pipe.push_back(m->wad_pipe_bal);
+  }
+  return 0;
+}
+
+// The model record hears the loan's state at set-up and at each period start: the balance
+// at the start of the period and the performing fraction (1 - SMM)^(p - 1) of a level loan
+// at CPR 6, no pipeline.
+TEST(LoanCallback, ModelRecordHearsTheLoanState) {
+  Loan loan;
+  wad record{};
+  Seen seen;
+  loan.work.w_wadp = &record;
+  loan.block.hd.mb_prp_type = CMBS_PRP_CPR;
+  loan.block.hd.mb_prp_rate = 6;
+  ASSERT_EQ(cmbs_init_workp(&loan.block, &loan.work), 0);
+  EXPECT_EQ(record.wad_beg_bal, kBalance) << "set-up";
+  EXPECT_EQ(record.wad_perf_frac, 1.0) << "set-up";
+  loan.block.hd.mb_user_1per_fcn = seeing;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&seen);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 24), 24);
+  const double smm = 1 - std::pow(0.94, 1.0 / 12);
+  ASSERT_EQ(seen.beg_bal.size(), 24u);
+  for (int p = 1; p <= 24; ++p) {
+    EXPECT_EQ(seen.beg_bal[p - 1], loan.block.mb_vbalance[p - 1]) << p;
+    EXPECT_NEAR(seen.perf_frac[p - 1], std::pow(1 - smm, p - 1), 1e-12) << p;
+    EXPECT_EQ(seen.pipe[p - 1], 0.0) << p;
+  }
+}
+
 int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
   if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
   return 0;
