@@ -162,11 +162,6 @@ void settle_month0(mb_work *w, period_transition &t, delinquent &dq) {
   }
 }
 
-// Entry p of the additional vector k, scaled for a block that carries part of the loan.
-void put(mb *block, const mb_work_fixed &f, int32_t k, int32_t p, double v, double scale) {
-  if (double *vect = cmbs_addl_vect(block, k)) vect[p] = f.w_partial ? v * scale : v;
-}
-
 } // namespace
 
 bool cmbs_transition_on(const mb *block, const mb_work_fixed &f) {
@@ -193,9 +188,9 @@ void cmbs_delinquency_transition(mb *block, mb_work *w, period_transition &t) {
   t.S -= dq.P;
   t.L += t.defaults;
   if (f.w_curve_on) {
-    put(block, f, CMBS_ADDL_ADVANCED_INT, t.p, t.adv_int + t.adv_serv + t.adv_int_dq,
+    cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_INT, t.p, t.adv_int + t.adv_serv + t.adv_int_dq,
         f.w_int_frac);
-    put(block, f, CMBS_ADDL_ADVANCED_PRINC, t.p, t.adv_prin + t.adv_prin_dq, f.w_prin_frac);
+    cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_PRINC, t.p, t.adv_prin + t.adv_prin_dq, f.w_prin_frac);
   }
   cmbs_raise_cb(block, w, CMBS_CB_TRANSITION_DONE, nullptr);
 }
