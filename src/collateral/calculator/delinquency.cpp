@@ -190,7 +190,8 @@ void cmbs_delinquency_transition(mb *block, mb_work *w, period_transition &t) {
   if (f.w_curve_on) {
     cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_INT, t.p, t.adv_int + t.adv_serv + t.adv_int_dq,
         f.w_int_frac);
-    cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_PRINC, t.p, t.adv_prin + t.adv_prin_dq, f.w_prin_frac);
+    cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_PRINC, t.p, t.adv_prin + t.adv_prin_dq,
+                  f.w_prin_frac);
   }
   cmbs_raise_cb(block, w, CMBS_CB_TRANSITION_DONE, nullptr);
 }

@@ -4,7 +4,8 @@
 // with the marker -2, prepays at the period's rate and is capitalised (defaulting at
 // maturity). Expected figures come from the level annuity at CPR 6 written here, with the
 // delinquent amounts booked by hand; every period the balance vector falls by the principal
-// paid and the principal lost.
+// paid and the principal lost. A servicer that advances half of the delinquent principal and
+// interest (and keeps its fee on half the servicing) leaves half of each delinquent.
 #include "collateral/calculator/delinquency.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "collateral/calculator/advancing.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/loan_callback.h"
@@ -72,9 +74,9 @@ struct Expected {
 // after scheduled principal, and the delinquent amounts booked by the period they went
 // delinquent. With `capitalise` the 60% the curve does not bring back prepays at SMM and the
 // rest joins the balance (in the last period it defaults); otherwise all of it defaults.
-std::vector<Expected> by_hand(bool capitalise) {
+std::vector<Expected> by_hand(bool capitalise, double withheld = 1.0) {
   const double r = kGross / 1200, net = (kGross - kServ) / 1200, serv = kServ / 1200;
-  const double v = kRate / 100, s = smm();
+  const double v = kRate / 100 * withheld, s = smm();
   std::vector<double> dp(kTerm + kBack + 2), di(dp.size()), ds(dp.size());
   std::vector<Expected> out(1, Expected{0, 0, 0, 0, kBalance});
   double bal = kBalance;
@@ -138,15 +140,31 @@ TEST(DelinquencyTransition, CurveSummingToFourTenths) {
     const char *reason;
     double marker;
     bool capitalise;
+    double withheld; // share of the delinquent amounts the servicer does not advance
   } cases[] = {
-      {"no marker: the 60% not brought back defaults at once", 0, false},
-      {"marker -2: the 60% prepays at SMM, the rest is capitalised", -2, true},
+      {"no marker: the 60% not brought back defaults at once", 0, false, 1.0},
+      {"marker -2: the 60% prepays at SMM, the rest is capitalised", -2, true, 1.0},
+      {"half advanced, no marker", 0, false, 0.5},
   };
   for (const Case &c : cases) {
     TransitionLoan loan(c.marker);
+    if (c.withheld < 1) {
+      loan.block.hd.mb_frac_mode = 1;
+      loan.block.hd.mb_frac1 = loan.block.hd.mb_frac2 = c.withheld;
+      for (int k : {CMBS_ADDL_ADVANCED_INT, CMBS_ADDL_ADVANCED_PRINC})
+        loan.block.mb_vaddl[k] = loan.vect();
+      loan.block.mb_addlvect_mask = 1 << CMBS_ADDL_ADVANCED_INT | 1 << CMBS_ADDL_ADVANCED_PRINC;
+    }
     ASSERT_EQ(run_on_a_deal(loan), kTerm + kBack)
         << c.reason << ": the delinquencies of the last period come back after the term";
-    const std::vector<Expected> want = by_hand(c.capitalise);
+    const std::vector<Expected> want = by_hand(c.capitalise, c.withheld);
+    if (c.withheld < 1) {
+      const double r = kGross / 1200, net = (kGross - kServ) / 1200;
+      const double adv = kRate / 100 * (1 - c.withheld);
+      const double S1 = level_pmt(kBalance, r, kTerm) - kBalance * r;
+      EXPECT_TRUE(near(loan.block.mb_vaddl[CMBS_ADDL_ADVANCED_PRINC][1], adv * S1));
+      EXPECT_TRUE(near(loan.block.mb_vaddl[CMBS_ADDL_ADVANCED_INT][1], adv * kBalance * net));
+    }
     const mb &b = loan.block;
     int bad = 0;
     for (int p = 1; p <= kTerm + kBack && bad < 3; ++p) {
