@@ -802,6 +802,21 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
+// Step 7: the advance fractions of the period from the block's fraction vectors (the entry
+// for p, at least the first, at most the last): the principal fraction within 0..1, the
+// interest fraction at most 1 and not below 0. Fractions the advancing mode fixed stay.
+void period_fractions(const mb *block, mb_work_fixed &f, int32_t p) {
+  const int32_t i = std::clamp<int32_t>(p + block->hd.mb_vec_base, 1, f.w_frac_vlen);
+  if (const double *v1 = block->hd.mb_vfrac1) {
+    f.w_frac1_base = std::clamp(v1[i], 0.0, 1.0);
+    if (!f.w_frac_fixed) f.w_frac1 = f.w_frac1_base;
+  }
+  if (const double *v2 = block->hd.mb_vfrac2) {
+    f.w_frac2_base = std::max(std::min(v2[i], 1.0), 0.0);
+    if (!f.w_frac_fixed) f.w_frac2 = f.w_frac2_base;
+  }
+}
+
 // Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
 void transition(mb *block, mb_work *w, period_amts &a) {
   period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
@@ -820,8 +835,7 @@ void transition(mb *block, mb_work *w, period_amts &a) {
 // Steps 7 to 28 after the period start.
 int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
-  if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on))
-    return cmbs_not_built(w, "per-period advance fractions");
+  if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);
   if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);

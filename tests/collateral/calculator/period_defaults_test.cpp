@@ -165,18 +165,16 @@ namespace {
 TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
   struct Case {
     const char *reason;
-    uint8_t frac_mode;
+    uint8_t liq_opts;
     uint8_t def_prp_mode;
-    int32_t frac_vlen;
   } cases[] = {
-      {"per-period advance fractions", 1, 0, 24},
-      {"default mode 2 with a recovery lag: the period returns 1", 0, 2, 0},
+      {"final-period defaults", 2, 0},
+      {"default mode 2 with a recovery lag: the period returns 1", 0, 2},
   };
   for (const Case &c : cases) {
     CreditLoan loan(40.0, 0);
-    loan.block.hd.mb_frac_mode = c.frac_mode;
+    loan.block.hd.mb_liq_opts = c.liq_opts;
     loan.block.hd.mb_def_prp_mode = c.def_prp_mode;
-    loan.block.hd.mb_frac_vlen = c.frac_vlen;
     EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED) << c.reason;
   }
 }
