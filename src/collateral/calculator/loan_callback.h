@@ -32,6 +32,7 @@ enum : int32_t {
   CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
   CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known
   CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
+  CMBS_CB_DEFAULT_RATE = 29, // the period's default rate in and out (w_cb_flags bit 8)
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
 

@@ -183,6 +183,34 @@ TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
 
 namespace {
 
+// A model that asks for code 29 and doubles the default rate it is handed.
+struct RateModel {
+  double seen = -1;
+};
+int32_t doubling(cmop deal, pool *, mb *block, int32_t code, double *value, int32_t) {
+  auto *m = reinterpret_cast<RateModel *>(deal);
+  if (code == 0) block->mb_workp->fx.w_cb_flags = 8;
+  if (code == 29 && value) {
+    m->seen = *value;
+    *value *= 2;
+  }
+  return 0;
+}
+
+// Code 29 hands the model the period's default rate; the rate it returns drives the
+// proportional steps (the performing fraction falls by 2%), while the defaulted amount stays
+// the 1% of 1000 pending at the recovery period.
+TEST(PeriodDefaults, ModelRestatesTheDefaultRate) {
+  CreditLoan loan(40.0, 0);
+  RateModel m;
+  loan.block.hd.mb_user_1per_fcn = doubling;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(m.seen, 0.01, 1e-15);
+  EXPECT_NEAR(loan.work.fx.w_perf_frac, 0.98, 1e-15);
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[13], 10.0, 1e-12);
+}
+
 // Defaults taken out of the prepayments: an interest-only 1000 prepaying 2% a month (z = 20)
 // with defaults recovered in their own month (severity 40%).
 TEST(PeriodDefaults, DefaultModesTakeDefaultsOutOfPrepayments) {
