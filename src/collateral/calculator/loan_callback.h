@@ -30,7 +30,10 @@ enum : int32_t {
   CMBS_CB_REVERSE_PMT = 24, // amortisation type 12: the callback sets the payment
   CMBS_CB_PAY_RESET = 23,   // an adjustable or graduated payment resets
   CMBS_CB_RATE_FRAC = 19,   // rate fraction of the period
+  CMBS_CB_AFTER_SCHED = 20, // after scheduled principal: amounts that leave the balance
+  CMBS_CB_ADDL_PMT = 21,    // after the prepayment rate: an additional payment
   CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known
+  CMBS_CB_REVISE = 25,      // after the prepaid amount of a defaulting loan: revised amounts
   CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
   CMBS_CB_DEFAULT_RATE = 29, // the period's default rate in and out (w_cb_flags bit 8)
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return

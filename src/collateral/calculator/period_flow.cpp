@@ -46,6 +46,7 @@ struct period_amts {
   double adv_int;    // interest advanced on the pipeline and the default
   double adv_serv;   // servicing advanced on them
   double trans_def;  // defaults of the delinquency transition
+  double liq_add;    // the model's amount that left the balance (code 20), liquidated
   double shortfall;  // interest taken to cover losses above the liquidated principal
   double F;          // servicing fee
   double N;          // net interest paid in cash
@@ -817,6 +818,73 @@ void period_fractions(const mb *block, mb_work_fixed &f, int32_t p) {
   }
 }
 
+// The hand-back flags (w_cb_flags) of the loan-level model: amounts after scheduled principal
+// (bits 1 and 4), an additional payment (bit 2).
+constexpr uint8_t kCbAfterSched = 1 | 4, kCbAddlPmt = 2;
+
+// The model record, when the model asked for hand-backs and a callback is there to make them.
+wad *hand_back_record(const mb_work *w) {
+  const mb_work_fixed &f = w->fx;
+  return f.w_cb_flags && f.w_user_1per_fcn ? w->w_wadp : nullptr;
+}
+
+// Step 14, code 20: the model takes an amount out of the balance after scheduled principal
+// (it is reported as liquidated) and may shrink the next payment.
+void after_sched_hand_back(mb *block, mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m || !(w->fx.w_cb_flags & kCbAfterSched)) return;
+  m->wad_per_result = a.result;
+  m->wad_sched_prin = a.S;
+  m->wad_unsched_prin = 0;
+  m->wad_sched_bal = a.E;
+  m->wad_liq_add = m->wad_pmt_cut = 0;
+  cmbs_raise_cb(block, w, CMBS_CB_AFTER_SCHED, nullptr);
+  a.liq_add = std::clamp(m->wad_liq_add, 0.0, a.E);
+  a.E -= a.liq_add;
+  if (m->wad_pmt_cut > 0 && a.E + m->wad_pmt_cut > 0)
+    w->fx.w_pmt_factor2 *= 1.0 - m->wad_pmt_cut / (a.E + m->wad_pmt_cut);
+}
+
+// Code 21: the model's additional payment of the period.
+void addl_pmt_hand_back(mb *block, mb_work *w, const period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m) return;
+  m->wad_addl_pmt = 0;
+  if ((w->fx.w_cb_flags & kCbAddlPmt) && a.result != CMBS_PER_ENDED)
+    cmbs_raise_cb(block, w, CMBS_CB_ADDL_PMT, nullptr);
+}
+
+// Code 25, for a defaulting loan: the model sees the balance left after prepayments and
+// defaults (with its code-20 amount) and may revise that amount; the ending balance moves by
+// the change.
+void revise_hand_back(mb *block, mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m || a.D == 0) return;
+  const double before = a.liq_add;
+  double left = a.end_bal + before;
+  m->wad_liq_add = before;
+  cmbs_raise_cb(block, w, CMBS_CB_REVISE, &left);
+  a.liq_add = std::clamp(m->wad_liq_add, 0.0, a.end_bal + before);
+  a.end_bal -= a.liq_add - before;
+}
+
+// Step 24: the period-end hand-backs: the code-20 amount is liquidated, the additional
+// payment joins the interest, and a curtailment (at most the ending balance) is prepaid and
+// shrinks the next payment.
+void period_end_hand_backs(mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m) return;
+  a.L += a.liq_add;
+  a.N += m->wad_addl_pmt;
+  const double c = std::min(m->wad_curtail, a.end_bal);
+  m->wad_curtail = 0;
+  if (c <= 0) return;
+  a.P += c;
+  a.total += c;
+  w->fx.w_pmt_factor2 *= 1.0 - c / a.end_bal;
+  a.end_bal -= c;
+}
+
 // Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
 void transition(mb *block, mb_work *w, period_amts &a) {
   period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
@@ -842,16 +910,20 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
   balance_after_sched(f, a);
+  after_sched_hand_back(block, w, a);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
   if (block->hd.mb_nppterms > 0) lockouts_and_penalties(block, w, a);
+  addl_pmt_hand_back(block, w, a);
   prepaid_amount(f, a);
   close_principal(f, a);
+  revise_hand_back(block, w, a);
   if (const int32_t r = prepay_effect(block, w, a)) return r;
   balloon(block, w, a);
   exit_fee(f, a);
   carry_between_payments(f, a);
+  period_end_hand_backs(w, a);
   maturity_payoff(block, f, a);
   if (cmbs_transition_on(block, f)) {
     if (f.w_nonmonthly)
@@ -893,7 +965,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   a.p = ++f.w_per;
   a.X = f.w_pipe_def;
   a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
-  a.adv_int = a.adv_serv = a.trans_def = 0;
+  a.adv_int = a.adv_serv = a.trans_def = a.liq_add = 0;
   a.ppen_kind = a.ppen_age = 0;
   a.balloon = a.penalty = a.points = 0;
   a.result = CMBS_PER_OK;

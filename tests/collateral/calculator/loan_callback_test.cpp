@@ -246,6 +246,50 @@ TEST(LoanCallback, ModelRecordHearsTheLoanState) {
   }
 }
 
+// A model that hands amounts back: 100 out of the balance in period 1 (code 20), an additional
+// payment of 5 every period (code 21), and a curtailment of 50 in period 2.
+int32_t handing_back(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  mb_work *w = block->mb_workp;
+  if (code == CMBS_CB_SETUP) w->fx.w_cb_flags = 1 | 2;
+  if (code == CMBS_CB_AFTER_SCHED && w->fx.w_per == 1) w->w_wadp->wad_liq_add = 100.0;
+  if (code == CMBS_CB_ADDL_PMT) {
+    w->w_wadp->wad_addl_pmt = 5.0;
+    if (w->fx.w_per == 2) w->w_wadp->wad_curtail = 50.0;
+  }
+  return 0;
+}
+
+// The hand-backs by hand on the level loan at CPR 0: the 100 leaves the balance as liquidated
+// principal (the payment stays), the additional payment joins the interest, the curtailment
+// is prepaid and shrinks the next payment by its share of the balance it came out of.
+TEST(LoanCallback, ModelHandBacks) {
+  Loan loan;
+  wad record{};
+  loan.work.w_wadp = &record;
+  loan.block.mb_vlossprincipal = loan.vect();
+  loan.block.mb_vrecovprincipal = loan.vect();
+  loan.block.loss = &loan.block;
+  loan.block.hd.mb_user_1per_fcn = handing_back;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3);
+  const double r = kGross / 1200, net = (kGross - kServ) / 1200;
+  const double pmt = kBalance * r / (1 - std::pow(1 + r, -kTerm));
+  const mb &b = loan.block;
+  double bal = kBalance;
+  const double S1 = pmt - bal * r;
+  EXPECT_NEAR(b.mb_vprincipal[1], S1, 1e-8);
+  EXPECT_NEAR(b.mb_vinterest[1], bal * net + 5, 1e-8);
+  EXPECT_NEAR(b.mb_vlossprincipal[1], 100.0, 1e-12);
+  bal -= S1 + 100;
+  EXPECT_NEAR(b.mb_vbalance[1], bal, 1e-8);
+  const double S2 = pmt - bal * r, E2 = bal - S2;
+  EXPECT_NEAR(b.mb_vprincipal[2], S2 + 50, 1e-8);
+  EXPECT_NEAR(b.mb_vlossprincipal[2], 0.0, 1e-12);
+  bal = E2 - 50;
+  const double S3 = pmt * (1 - 50 / E2) - bal * r;
+  EXPECT_NEAR(b.mb_vprincipal[3], S3, 1e-8);
+  EXPECT_NEAR(b.mb_vinterest[3], bal * net + 5, 1e-8);
+}
+
 int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
   if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
   return 0;
