@@ -211,6 +211,36 @@ TEST(PeriodDefaults, ModelRestatesTheDefaultRate) {
   EXPECT_NEAR(loan.block.mb_vlossprincipal[13], 10.0, 1e-12);
 }
 
+// Code 25 on a defaulting loan: the model sees the balance left after prepayments and
+// defaults (990 of the interest-only 1000 after its 1% default) and raises its code-20 amount
+// from 0 to 20: the ending balance falls by 20 and the 20 is liquidated in the period.
+struct Revision {
+  double seen = -1;
+};
+int32_t revising(cmop deal, pool *, mb *block, int32_t code, double *value, int32_t) {
+  auto *r = reinterpret_cast<Revision *>(deal);
+  mb_work *w = block->mb_workp;
+  if (code == 0) w->fx.w_cb_flags = 1;
+  if (code == 25 && value) {
+    r->seen = *value;
+    w->w_wadp->wad_liq_add = 20.0;
+  }
+  return 0;
+}
+
+TEST(PeriodDefaults, ModelRevisesItsAmountForADefaultingLoan) {
+  CreditLoan loan(40.0, 0);
+  wad record{};
+  Revision r;
+  loan.work.w_wadp = &record;
+  loan.block.hd.mb_user_1per_fcn = revising;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&r);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(r.seen, 990.0, 1e-9);
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[1], 20.0, 1e-9);
+  EXPECT_NEAR(loan.block.mb_vbalance[1], 970.0 + 10.0, 1e-9) << "ending balance and pipeline";
+}
+
 // Defaults taken out of the prepayments: an interest-only 1000 prepaying 2% a month (z = 20)
 // with defaults recovered in their own month (severity 40%).
 TEST(PeriodDefaults, DefaultModesTakeDefaultsOutOfPrepayments) {
