@@ -114,6 +114,25 @@ TEST(PeriodFlow, MonthlyLoansMatchTheirRecursion) {
   }
 }
 
+// Type 17: a vector of curve speeds while it lasts, then the pool's curve (here the PSA ramp
+// of a pool without a curve of its own) at the last speed for the rest of the run. A vector of
+// twelve months at 200% of the curve therefore projects exactly as 200 PSA.
+TEST(PeriodFlow, CurveSpeedVectorThenTheCurve) {
+  Loan loan;
+  std::vector<double> speeds(13, 200.0);
+  mb_head &h = loan.block.hd;
+  h.mb_prp_type = CMO_PRP_PPC;
+  h.mb_vprprate = speeds.data();
+  h.mb_prp_vlen = 12;
+  const std::vector<Expected> want =
+      expected_monthly(Case{"200 PSA", CMBS_PRP_PSA, 200, 0, 0, true});
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
+  for (int p = 1; p <= kTerm; ++p)
+    ASSERT_TRUE(near(loan.block.mb_vprincipal[p], want[p].principal))
+        << "period " << p << ": " << loan.block.mb_vprincipal[p] << " vs " << want[p].principal;
+  EXPECT_EQ(loan.work.fx.w_prp_type, CMO_PRP_FCN) << "past the ramp the rate is kept";
+}
+
 // Quarterly payments: interest accrues monthly and is paid with principal every third month;
 // the prepayment of a payment month compounds three monthly rates.
 TEST(PeriodFlow, QuarterlyLoanMatchesItsRecursion) {
