@@ -16,6 +16,7 @@ struct pool;
 // The call codes, by where the calculator raises them.
 enum : int32_t {
   CMBS_CB_SETUP = 0,        // end of the set-up: forbearance and modes of the loan
+  CMBS_CB_DRAW = 3,         // draw mode: the gross prepayment rate and the draw rate
   CMBS_CB_PER_START = 1,    // period start; a nonzero result r ends the period with r - 1
   CMBS_CB_RATES = 2,        // the callback sets the period's rates
   CMBS_CB_GROSS_RATE = 4,   // the gross rate was set

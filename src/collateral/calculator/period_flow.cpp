@@ -47,6 +47,7 @@ struct period_amts {
   double adv_serv;   // servicing advanced on them
   double trans_def;  // defaults of the delinquency transition
   double liq_add;    // the model's amount that left the balance (code 20), liquidated
+  double draws;      // draws of the period (draw mode)
   double shortfall;  // interest taken to cover losses above the liquidated principal
   double F;          // servicing fee
   double N;          // net interest paid in cash
@@ -711,6 +712,7 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   if (block->mb_vprepaypenalty) block->mb_vprepaypenalty[p] = a.penalty;
   if (block->mb_vprepaypenalty_points) block->mb_vprepaypenalty_points[p] = a.points;
   if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
+  if (block->mb_vdraws) block->mb_vdraws[p] = a.draws;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
     if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D + a.trans_def;
@@ -885,6 +887,42 @@ void period_end_hand_backs(mb_work *w, period_amts &a) {
   a.end_bal -= c;
 }
 
+// Draw mode: after the leading periods the model gives, at code 3 with the balance after
+// scheduled principal, the gross prepayment rate (in w_smm, preset to the period's rate and
+// restored after) and a draw rate; the period prepays the difference, a negative rate drawing
+// on the loan. A negative-amortisation limit (times the draw limit's factor, which shrinks
+// with defaults) prepays what the balance would hold above it. The draws are what was drawn
+// less that forced prepayment, not below 0.
+void draws(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const double d = a.B > 0 ? a.D / a.B : 0.0;
+  f.w_limit_factor *= 1.0 - d;
+  const bool started = f.w_fwd_pers < 1 || a.p > f.w_fwd_pers;
+  if (!started) return;
+  double draw_rate = 0;
+  if (f.w_user_1per_fcn) {
+    const double kept = f.w_smm;
+    f.w_smm = a.s;
+    draw_rate = a.E;
+    cmbs_raise_cb(block, w, CMBS_CB_DRAW, &draw_rate);
+    a.s = f.w_smm - draw_rate;
+    f.w_smm = kept;
+    if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
+    if (scaled_first(f)) a.s *= f.w_first_frac;
+  }
+  double forced = 0;
+  if (f.w_negam_max_bal > 0) {
+    const double left = a.E * (1.0 - a.s) - a.D_unsched;
+    const double limit = f.w_negam_max_bal * f.w_limit_factor;
+    if (left > limit) {
+      forced = left - limit;
+      if (a.E != 0) a.s = (a.E * a.s + forced) / a.E;
+    }
+  }
+  const double drawn = a.E * draw_rate;
+  a.draws = std::max(drawn > 0 && forced > 0 ? drawn - forced : drawn, 0.0);
+}
+
 // Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
 void transition(mb *block, mb_work *w, period_amts &a) {
   period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
@@ -916,6 +954,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   if (const int32_t r = credit_side(block, w, a)) return r;
   if (block->hd.mb_nppterms > 0) lockouts_and_penalties(block, w, a);
   addl_pmt_hand_back(block, w, a);
+  if (f.w_draw_mode) draws(block, w, a);
   prepaid_amount(f, a);
   close_principal(f, a);
   revise_hand_back(block, w, a);
@@ -965,7 +1004,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   a.p = ++f.w_per;
   a.X = f.w_pipe_def;
   a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
-  a.adv_int = a.adv_serv = a.trans_def = a.liq_add = 0;
+  a.adv_int = a.adv_serv = a.trans_def = a.liq_add = a.draws = 0;
   a.ppen_kind = a.ppen_age = 0;
   a.balloon = a.penalty = a.points = 0;
   a.result = CMBS_PER_OK;

@@ -290,6 +290,43 @@ TEST(LoanCallback, ModelHandBacks) {
   EXPECT_NEAR(b.mb_vinterest[3], bal * net + 5, 1e-8);
 }
 
+// A model in draw mode: no prepayment, a draw of 1% of the balance each period, under a
+// balance limit of 1015.
+int32_t drawing(cmop, pool *, mb *block, int32_t code, double *value, int32_t) {
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_SETUP) {
+    f.w_draw_mode = 1;
+    f.w_negam_max_bal = 1015.0;
+  }
+  if (code == CMBS_CB_DRAW) {
+    f.w_smm = 0;
+    *value = 0.01;
+  }
+  return 0;
+}
+
+// Draws by hand on an interest-only 1000: period 1 draws 10 (balance 1010); period 2 would
+// draw 10.10, but the limit of 1015 prepays 5.10 of it, so 5 is drawn; period 3 draws 10.15,
+// all of it prepaid again.
+TEST(LoanCallback, DrawModeUnderItsLimit) {
+  Loan loan;
+  mb_head &h = loan.block.hd;
+  h.mb_balance = h.mb_orig_bal = loan.block.mb_vbalance[0] = 1000.0;
+  h.mb_amort_start_age = 9999;
+  loan.block.mb_vdraws = loan.vect();
+  h.mb_user_1per_fcn = drawing;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3);
+  const mb &b = loan.block;
+  const double want_draws[] = {0, 10.0, 5.0, 0.0};
+  const double want_bal[] = {1000, 1010, 1015, 1015};
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_NEAR(b.mb_vdraws[p], want_draws[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vbalance[p], want_bal[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vprincipal[p], want_bal[p - 1] - want_bal[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vinterest[p], want_bal[p - 1] * (kGross - kServ) / 1200, 1e-9) << p;
+  }
+}
+
 int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
   if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
   return 0;
