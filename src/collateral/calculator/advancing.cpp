@@ -73,6 +73,7 @@ void advance_interest(mb_work_fixed &f, period_credit &c) {
   c.lost_int -= interest;
   c.F += servicing;
   c.adv_int = interest + servicing;
+  c.adv_serv = servicing;
   if (f.w_frac_mode & kFeeOnUnadvanced) {
     const double u = XD * f.w_serv_mrate * (1.0 - f.w_frac2);
     c.F += u;
@@ -81,13 +82,12 @@ void advance_interest(mb_work_fixed &f, period_credit &c) {
   }
 }
 
-// Entry p of the additional vector k, scaled for a block that carries part of
-// the loan.
-void put(mb *block, const mb_work_fixed &f, int32_t k, int32_t p, double v, double scale) {
+} // namespace
+
+void cmbs_put_addl(mb *block, const mb_work_fixed &f, int32_t k, int32_t p, double v,
+                   double scale) {
   if (double *vect = cmbs_addl_vect(block, k)) vect[p] = f.w_partial ? v * scale : v;
 }
-
-} // namespace
 
 double *cmbs_addl_vect(mb *block, int32_t k) {
   const bool asked = block->mb_addlvect_mask == 1023 || (block->mb_addlvect_mask >> k & 1);
@@ -103,9 +103,9 @@ void cmbs_advance_period(mb *block, mb_work *w, period_credit &c) {
   advance_principal(block, f, c, cmbs_pending_last(block, w, c.p));
   if (f.w_pipe_def < 0) f.w_pipe_def = 0;
   advance_interest(f, c);
-  put(block, f, CMBS_ADDL_ADVANCED_INT, c.p, c.adv_int, f.w_int_frac);
-  put(block, f, CMBS_ADDL_ADVANCED_PRINC, c.p, c.adv_prin, f.w_prin_frac);
-  put(block, f, CMBS_ADDL_UNADVANCED_INTLOSS, c.p, c.lost_int, f.w_int_frac);
+  cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_INT, c.p, c.adv_int, f.w_int_frac);
+  cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_PRINC, c.p, c.adv_prin, f.w_prin_frac);
+  cmbs_put_addl(block, f, CMBS_ADDL_UNADVANCED_INTLOSS, c.p, c.lost_int, f.w_int_frac);
 }
 
 void cmbs_book_pending_intloss(mb *block, mb_work *w, int32_t p) {

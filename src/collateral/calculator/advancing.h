@@ -8,6 +8,7 @@
 
 struct mb;
 struct mb_work;
+struct mb_work_fixed;
 struct period_credit;
 
 // The ten additional collateral vectors, by their bit in the block's vector
@@ -24,6 +25,10 @@ enum cmbs_addl_vect : int32_t {
 // The additional vector k of the block, or null when the caller did not ask for
 // it.
 double *cmbs_addl_vect(mb *block, int32_t k);
+// Writes v to entry p of the additional vector k (when asked for), scaled by `scale` for a
+// block that carries part of the loan.
+void cmbs_put_addl(mb *block, const mb_work_fixed &f, int32_t k, int32_t p, double v,
+                   double scale);
 
 // The period's advances, after its default and before its liquidations: the
 // advanced principal leaves the pending liquidations and the pipeline and is

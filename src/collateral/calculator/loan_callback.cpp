@@ -23,3 +23,18 @@ int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value) 
   if (!w->fx.w_user_1per_fcn) return 0;
   return w->fx.w_user_1per_fcn(w->fx.w_user_cmop, w->fx.w_user_pip, block, code, value, 0);
 }
+
+void cmbs_hand_state_to_model(mb_work *w) {
+  wad *m = w->w_wadp;
+  if (!m) return;
+  const mb_work_fixed &f = w->fx;
+  const bool forb_out = f.w_cb_on[2] != 0;
+  m->wad_beg_bal = f.w_balance;
+  m->wad_pipe_bal = f.w_swap_flag == 1 ? 0.0
+                                        : f.w_pipe_def + f.w_pipe_def2 +
+                                              (forb_out ? f.w_cb_amt[2] + f.w_cb_def[2] : 0.0);
+  for (int k = 0; k < 3; ++k) m->wad_forb_amt[k] = f.w_cb_on[k] ? f.w_cb_amt[k] : 0.0;
+  m->wad_forb_total = m->wad_forb_amt[0];
+  m->wad_perf_frac = f.w_perf_frac;
+  m->wad_first_reset = f.w_rate_reset_per == 1 && f.w_arm_first_flag ? 1 : 0;
+}

@@ -166,7 +166,8 @@ double cmbs__calc_pi_more(mb_work *w, double interest, double extra, int io_flag
   double v = 0; // the decoded coupon-schedule value of a stepped loan
   // 1. The count of remaining payments.
   if (f.w_coupvec_mode == 1 && w->w_vcoupvec && f.w_ncoupvec > 0) {
-    v = std::fabs(w->w_vcoupvec[std::clamp(a, 0, static_cast<int32_t>(f.w_ncoupvec))]);
+    // Past the schedule's end its last entry serves (entry w_ncoupvec is not the schedule's).
+    v = std::fabs(w->w_vcoupvec[std::clamp(a, 0, f.w_ncoupvec - 1)]);
     if (v == 9999999.0) {
       io = true;
       n = 1;

@@ -8,12 +8,16 @@
 
 #include "collateral/calculator/advancing.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/period_tests.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
 namespace {
+
+// The hand-back flag (w_cb_flags) that lets the model restate the period's default rate.
+constexpr uint8_t kCbDefaultRate = 8;
 
 // Severity kinds (w_def_unit).
 enum : uint32_t { kSevLossAmt = 2, kSevRecovAmt = 3, kSevRecovPerUnit = 4 };
@@ -174,12 +178,18 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
     return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
   const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
   c.fs = fs;
-  if (!allowed) return 0;
+  if (!allowed) {
+    double none = 0;
+    if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &none);
+    return 0;
+  }
   d = cmbs_origmdr_to_mdr(block, w, type, d, c.B);
   c.D = c.B * d;
   bool all_lost = false;
   if (f.w_def_prp_mode)
     if (const int32_t refused = take_from_prepayments(w, c, d, &all_lost)) return refused;
+  // The model may restate the rate that drives the proportional steps; the amount stays.
+  if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &d);
   f.w_pipe_def += c.D;
   const bool whole_loss = all_lost && f.w_def_unit <= 1;
   book_liquidation(block, f, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d));
@@ -201,7 +211,7 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   mb_work_fixed &f = w->fx;
   c.D = c.D_unsched = c.L = c.R = 0;
   if (!f.w_def_type) return 0;
-  if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & (4 | 8)))
+  if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & 4))
     return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
   // The pipeline at the period start bears no interest to the holder: it is lost.

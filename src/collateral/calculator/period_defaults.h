@@ -28,6 +28,7 @@ struct period_credit {
   double fs = 0;       // scheduled fraction: the share of a default that was due as principal
   double adv_prin = 0; // principal advanced on the pipeline, paid now
   double adv_int = 0;  // interest and servicing advanced on the pipeline and the default
+  double adv_serv = 0; // the servicing part of adv_int
 };
 
 // Defaults of the period and the realisation of the liquidations due in it. Returns 0, or the

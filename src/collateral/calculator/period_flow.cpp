@@ -12,6 +12,7 @@
 #include "collateral/calculator/amort_start.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/delinquency.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/period_defaults.h"
@@ -23,33 +24,42 @@
 
 namespace {
 
-// Amounts of the period, kept for the call only.
+// Amounts of the period, kept for the call only. The record has no initialisers of its own: the
+// general steps start from a zeroed record (`period_amts a{}`), the plain level-pay period sets
+// each field itself, so that no period pays for clearing the whole record twice.
 struct period_amts {
-  int32_t p = 0;         // the period
-  double B = 0;          // beginning balance
-  double X = 0;          // pipeline at entry
-  double Ig = 0;         // gross interest
-  double Ip = 0;         // payment-basis interest
-  double S = 0;          // scheduled principal
-  double E = 0;          // balance after scheduled principal
-  double s = 0;          // monthly prepayment rate of the period
-  double P = 0;          // prepaid principal
-  double R = 0;          // principal recovered
-  double D = 0;          // defaulted in the period
-  double D_unsched = 0;  // its part that leaves the balance after scheduled principal
-  double L = 0;          // liquidated in the period
-  double lost_int = 0;   // interest lost on defaulted loans
-  double adv_prin = 0;   // principal advanced on the pipeline
-  double shortfall = 0;  // interest taken to cover losses above the liquidated principal
-  double F = 0;          // servicing fee
-  double N = 0;          // net interest paid in cash
-  double total = 0;      // total principal
-  double end_bal = 0;    // ending balance
-  double balloon = 0;    // unscheduled part of the balloon
-  double penalty = 0;    // prepayment penalty (yield maintenance and points)
-  double points = 0;     // its points part
-  double maturity = 0;   // T: the maturity used for the final payment
-  int32_t result = CMBS_PER_OK;
+  int32_t p;         // the period
+  double B;          // beginning balance
+  double X;          // pipeline at entry
+  double Ig;         // gross interest
+  double Ip;         // payment-basis interest
+  double S;          // scheduled principal
+  double E;          // balance after scheduled principal
+  double s;          // monthly prepayment rate of the period
+  double P;          // prepaid principal
+  double R;          // principal recovered
+  double D;          // defaulted in the period
+  double D_unsched;  // its part that leaves the balance after scheduled principal
+  double L;          // liquidated in the period
+  double lost_int;   // interest lost on defaulted loans
+  double adv_prin;   // principal advanced on the pipeline
+  double adv_int;    // interest advanced on the pipeline and the default
+  double adv_serv;   // servicing advanced on them
+  double trans_def;  // defaults of the delinquency transition
+  double liq_add;    // the model's amount that left the balance (code 20), liquidated
+  double draws;      // draws of the period (draw mode)
+  double shortfall;  // interest taken to cover losses above the liquidated principal
+  double F;          // servicing fee
+  double N;          // net interest paid in cash
+  double total;      // total principal
+  double end_bal;    // ending balance
+  double balloon;    // unscheduled part of the balloon
+  double penalty;    // prepayment penalty (yield maintenance and points)
+  double points;     // its points part
+  double maturity;   // T: the maturity used for the final payment
+  int32_t ppen_kind; // penalty kind of the period (0 without a penalty schedule)
+  int32_t ppen_age;  // penalty age of the period
+  int32_t result;
 };
 
 constexpr double kInterestAsked = -9999.0;
@@ -81,7 +91,17 @@ int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
     return 0;
   }
   case 3:
-    return cmbs_not_built(w, "delayed-start coupons");
+    // A rate that starts after a delay: none until the countdown runs out, then the loan
+    // is a fixed-rate one.
+    if (--f.w_rate_reset_per >= 1) {
+      f.w_gross_mrate = f.w_serv_mrate = 0;
+      return 0;
+    }
+    f.w_coupon_type = 1;
+    cmbs_set_gross_mrate(block, w);
+    f.w_serv_mrate = cmbs_monthly_rate(f, f.w_serv_rate);
+    cmbs_raise_cb(block, w, CMBS_CB_SERV_RATE, nullptr);
+    return 0;
   default:
     return CMBS_PER_REFUSED;
   }
@@ -114,6 +134,29 @@ void interest_only_payment(mb_work *w, period_amts &a) {
   }
 }
 
+// Amortisation types 6, 7 and 12: the loan-level model sets the payment (code 15, on the
+// payment-basis interest; code 24, a reverse mortgage) or its principal part (code 16).
+int32_t payment_by_callback(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
+  if (f.w_nonmonthly)
+    return cmbs_not_built(w, "payments set by the per-period callback for a less than monthly loan");
+  switch (f.w_amort_type) {
+  case 6:
+    cmbs_raise_cb(block, w, CMBS_CB_CURPMT, nullptr);
+    if (a.Ig != a.Ip) f.w_pmt += a.Ip - a.Ig;
+    break;
+  case 7:
+    cmbs_raise_cb(block, w, CMBS_CB_AMORT, nullptr);
+    f.w_pmt += a.Ip;
+    break;
+  default:
+    cmbs_raise_cb(block, w, CMBS_CB_REVERSE_PMT, nullptr);
+    break;
+  }
+  return 0;
+}
+
 // Step 12, rule 4: the payment by the amortisation type; nonzero refuses the period.
 int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -142,8 +185,7 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   case 6:
   case 7:
   case 12:
-    if (!f.w_user_1per_fcn) return CMBS_PER_REFUSED;
-    return cmbs_not_built(w, "payments set by the per-period callback");
+    return payment_by_callback(block, w, a);
   case 2:
   case 3:
   case 4:
@@ -163,16 +205,66 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   }
 }
 
+// Rounding noise of a payment that only covers its interest is no principal.
+void drop_rounding_noise(const mb_work_fixed &f, period_amts &a) {
+  if (a.S != 0 && std::fabs(a.S) < 1e-9 &&
+      std::fabs((f.w_pmt + a.S) - f.w_pmt) < 1e-12 * std::fabs(f.w_pmt))
+    a.S = 0;
+}
+
+// The schedule's entry for the loan age. Past its end the last entry serves, except that a
+// last entry of 0 to 9999 (a payment count, not a marker) counts as -1: nothing to recompute.
+double schedule_entry(const mb_work *w, int32_t age) {
+  const int32_t n = w->fx.w_ncoupvec;
+  if (!w->w_vcoupvec || n < 1) return -1.0;
+  if (age < n) return w->w_vcoupvec[std::max(age, 0)];
+  const double last = w->w_vcoupvec[n - 1];
+  return last >= 0 && last < 10000 ? -1.0 : last;
+}
+
+// Coded schedule entries: a marked interest-only period, and the magnitudes from which an entry
+// selects the period's amortisation type (no payment, percent of the original balance,
+// straight line, type 13).
+constexpr double kSchedInterestOnly = 9999999.0;
+constexpr double kSchedNoPayment = 50000, kSchedPctOrig = 40000, kSchedStraight = 30000,
+                 kSchedType13 = 20000, kSchedPaymentFrac = 10000;
+
+// Step 12, rule 3: the schedule vector drives the payment; its entry decides the period's
+// kind, and a payment count makes the payment be recomputed, before the kind's rule applies.
+int32_t payment_by_schedule(mb *block, mb_work *w, period_amts &a, int32_t age) {
+  mb_work_fixed &f = w->fx;
+  const double v = schedule_entry(w, age);
+  if (v == kSchedInterestOnly) {
+    interest_only_payment(w, a);
+    return 0;
+  }
+  const double m = std::fabs(v);
+  uint8_t type = f.w_amort_type;
+  if (m >= kSchedNoPayment) type = 18;
+  else if (m >= kSchedPctOrig) type = 14;
+  else if (m >= kSchedStraight) type = 10;
+  else if (m >= kSchedType13) type = 13;
+  else if (v > 0 && f.w_amort_start_age < age &&
+           (a.p != 1 || f.w_pmt_given <= 0 || v >= kSchedPaymentFrac))
+    f.w_pmt = cmbs__calc_pi_more(w, kInterestAsked, 0, 0, 0);
+  const uint8_t kept = f.w_amort_type;
+  f.w_amort_type = type;
+  const int32_t r = payment_by_type(block, w, a);
+  f.w_amort_type = kept;
+  return r;
+}
+
 // Steps 12 and 13: scheduled payment and scheduled principal.
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   const int32_t age = f.w_loan_age + a.p;
-  if (f.w_coupvec_mode == 1) return cmbs_not_built(w, "payments driven by the coupon schedule");
   if (f.w_amort_start_age >= 2 && age < f.w_amort_start_age) {
     interest_only_payment(w, a);
   } else {
     if (age == f.w_amort_start_age) cmbs_recalc_pi_at_amort_start_age(w);
-    if (const int32_t r = payment_by_type(block, w, a)) return r;
+    const int32_t r = f.w_coupvec_mode == 1 ? payment_by_schedule(block, w, a, age)
+                                            : payment_by_type(block, w, a);
+    if (r) return r;
   }
   if (f.w_deferint.di_kind) return cmbs_not_built(w, "deferred interest");
   if (f.w_amort_interval > 0) {
@@ -183,10 +275,7 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
     a.S = f.w_pmt - a.Ip;
   }
   if (scaled_first(f)) a.S *= f.w_first_frac;
-  // Rounding noise of a payment that only covers its interest is no principal.
-  if (a.S != 0 && std::fabs(a.S) < 1e-9 &&
-      std::fabs((f.w_pmt + a.S) - f.w_pmt) < 1e-12 * std::fabs(f.w_pmt))
-    a.S = 0;
+  drop_rounding_noise(f, a);
   return 0;
 }
 
@@ -227,16 +316,79 @@ void prp_scalar(mb_work *w, int32_t p) {
 
 // A prepayment curve: a ramp read by age (or by period) converts while it ramps, then keeps
 // its last rate; curves of other kinds convert every period.
-void prp_curve(mb_work *w, int32_t p) {
+int32_t prp_curve(mb_work *w, int32_t p) {
   mb_work_fixed &f = w->fx;
   const mbs_ppc *c = w->w_ppcp;
+  if (c && c->ppc_unit == CMO_PRP_ORIGAGGSMM)
+    return cmbs_not_built(w, "prepayment curves of the beginning balance");
   if (!c || c->ppc_unit != 12) {
     cmbs_prp_conv(w, p);
-    return;
+    return 0;
   }
   const int32_t at = c->ppc_per_age ? p : f.w_prp_age + p;
   if (at <= c->ppc_n || (f.w_fwd_pers > 0 && p - 1 <= f.w_fwd_pers)) cmbs_prp_conv(w, p);
   else f.w_prp_type = 'F';
+  return 0;
+}
+
+// Whether the rate of the period is a rate of the original balance: the types of the
+// original balance, and curves in those units.
+bool rate_of_original(const mb_work *w) {
+  const uint8_t t = w->fx.w_prp_type;
+  const uint8_t unit = t == CMBS_PRP_PPC && w->w_ppcp ? w->w_ppcp->ppc_unit : t;
+  return unit == CMO_PRP_ORIGSMM || unit == CMO_PRP_ORIGCPR || unit == CMO_PRP_ORIGSPR;
+}
+
+// The scaling of the period's prepayment rate s: the cut, the first-period scale, the hold,
+// and the payment months of a loan paying less often than monthly.
+[[gnu::always_inline]] inline void scale_rate(const mb_work_fixed &f, period_amts &a) {
+  if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
+  if (scaled_first(f)) a.s *= f.w_first_frac;
+  if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
+  if (f.w_nonmonthly && !f.w_prp_monthly)
+    a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
+  else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
+    a.s = 0;
+}
+
+// The period's prepayment rate s from w_smm, scaled.
+[[gnu::always_inline]] inline void scale_prepay_rate(const mb_work_fixed &f, period_amts &a) {
+  a.s = f.w_smm;
+  scale_rate(f, a);
+}
+
+// A rate of the original balance prepays that share of it: as a rate of the balance after
+// scheduled principal it is larger, at most 1.
+void rate_on_original(const mb_work *w, period_amts &a) {
+  if (a.E != 0 && rate_of_original(w))
+    a.s = std::min(a.s * w->fx.w_orig_bal / a.E, 1.0);
+}
+
+// Moves up to m of the scheduled principal into the balance that prepays.
+void sched_into_prepayment(period_amts &a, double m) {
+  m = std::min(m, a.S);
+  a.S -= m;
+  a.E += m;
+}
+
+// Type 26: the rate is a share of the beginning balance (net of the period's defaults) that
+// prepays; when the balance after scheduled principal cannot give that amount, scheduled
+// principal turns into prepayment until it can, and the prepayment and default rates never
+// pass 1 together.
+void prepay_of_beginning_balance(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_prp_div <= 0) return;
+  cmbs_prp_conv(w, a.p);
+  const double kept = 1.0 - f.w_mdr;
+  a.s = f.w_smm / f.w_prp_div;
+  const double d = cmbs_calc_def_rate(block, w, a.p, a.B, 1, nullptr, nullptr, nullptr, nullptr);
+  const double target = a.B * (1.0 - d) * a.s;
+  if (a.E < target || a.E == 0) sched_into_prepayment(a, kept > 0 ? (target - a.E) / kept : a.S);
+  if (a.E > 0) a.s = target / a.E;
+  if (f.w_mdr + a.s > 1) {
+    sched_into_prepayment(a, kept > 0 ? (f.w_mdr + a.s - 1) * a.E / kept : a.S);
+    a.s = kept;
+  }
 }
 
 // The monthly prepayment rate of the period by the prepayment type; nonzero refuses it.
@@ -266,21 +418,37 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
     cmbs_prp_conv(w, a.p);
     break;
   case 7:
-    prp_curve(w, a.p);
+    if (const int32_t r = prp_curve(w, a.p)) return r;
     break;
-  case 17: case 22: case 23: case 24: case 26: case 'P': case CMBS_PRP_HOST:
-    return cmbs_not_built(w, "prepayment curves, amounts and scripts in a period");
+  case 17:
+    // A vector while it lasts, then the pool's curve for the rest of the run.
+    if (prp_vector_entry(block, f, a.p, &rate)) {
+      f.w_prp_rate = rate;
+      cmbs_prp_conv(w, a.p);
+    } else {
+      f.w_prp_type = CMBS_PRP_PPC;
+      if (const int32_t r = prp_curve(w, a.p)) return r;
+    }
+    break;
+  case CMO_PRP_ORIGSMM: case CMO_PRP_ORIGCPR: case CMO_PRP_ORIGSPR:
+    if (prp_vector_entry(block, f, a.p, &rate)) {
+      f.w_prp_rate = rate;
+      cmbs_prp_conv(w, a.p);
+    }
+    break;
+  case CMO_PRP_ORIGAGGSMM:
+    f.w_prp_rate = prp_vector_entry(block, f, a.p, &rate) ? rate : 0.0;
+    a.s = f.w_smm;
+    prepay_of_beginning_balance(block, w, a);
+    scale_rate(f, a);
+    return 0;
+  case 'P': case CMBS_PRP_HOST:
+    return cmbs_not_built(w, "prepayment scripts and host-governed prepayments in a period");
   default:
     break;
   }
-  a.s = f.w_smm;
-  if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
-  if (scaled_first(f)) a.s *= f.w_first_frac;
-  if (f.w_prp_hold == 1 || f.w_prp_hold == 4) a.s = 0;
-  if (f.w_nonmonthly && !f.w_prp_monthly)
-    a.s = f.w_pay_month ? 1.0 - std::pow(1.0 - a.s, f.w_months_per_pay) : 0.0;
-  else if (f.w_prp_monthly && a.p < f.w_prp_start_per)
-    a.s = 0;
+  scale_prepay_rate(f, a);
+  rate_on_original(w, a);
   return 0;
 }
 
@@ -324,6 +492,53 @@ void close_principal(const mb_work_fixed &f, period_amts &a) {
     a.end_bal = 0;
     if (a.total - a.S - a.R < 0) a.S = a.total - a.R;
   }
+}
+
+// The prepayment limits of code 11: a floor of the balance after prepayment (io 0 in), then
+// a cap on the prepaid amount (io 1 in). A result of 0 leaves the prepayment as it is.
+void prepayment_limits(mb *block, mb_work *w, period_amts &a) {
+  double limit = 0.0;
+  if (cmbs_raise_cb(block, w, CMBS_CB_PRP_LIMIT, &limit)) {
+    if (a.E <= limit) a.s = 0;
+    else if (a.E * (1.0 - a.s) < limit) a.s = (a.E - limit) / a.E;
+  }
+  limit = 1.0;
+  if (a.s > 0 && cmbs_raise_cb(block, w, CMBS_CB_PRP_LIMIT, &limit))
+    if (a.E > 0 && a.E * a.s > limit) a.s = std::max(limit, 0.0) / a.E;
+}
+
+// Whether a prepayment type bound to the penalty kinds may prepay in a period of kind k:
+// types 8 and 18 only in open and points periods, types 9 and 19 only in open ones. The rate
+// those types keep after their first periods ("F") stays bound: the binding is the type's, not
+// its first periods'.
+bool type_allows(const mb_work_fixed &f, int32_t k) {
+  const uint8_t t = f.w_prp_type == CMO_PRP_FCN ? f.w_prp_type0 : f.w_prp_type;
+  if (t == 18 || t == CMBS_PRP_CPY)
+    return k == CMBS_PPEN_OPEN || k == CMBS_PPEN_POINTS || k == CMBS_PPEN_ORIGBAL;
+  if (t == 19 || t == CMBS_PRP_CPP) return k == CMBS_PPEN_OPEN;
+  return true;
+}
+
+// Step 18 with a penalty schedule: the lockout of the penalty age, the type-bound lockouts,
+// the callback's limits, and the penalties of the prepaid amount E x s (per unit of prepayment
+// when the block only records them).
+void lockouts_and_penalties(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  a.ppen_age = f.w_loan_age + a.p - f.w_age_offset;
+  a.ppen_kind = 0;
+  bool locked = false;
+  if (a.ppen_age >= 1) locked = cmbs_check_prepay_lockout(block, w, a.ppen_age, &a.ppen_kind);
+  if (locked) a.s = 0;
+  else if (!f.w_ignore_lockout && !type_allows(f, a.ppen_kind)) a.s = 0;
+  else if (!f.w_ignore_lockout && f.w_user_1per_fcn && a.s > 0) prepayment_limits(block, w, a);
+  const bool per_unit = block->hd.mb_ppen_record_only != 0;
+  const double s_pen = per_unit ? 1.0 : a.s;
+  if (per_unit) a.s = 0;
+  double ym = 0, points = 0;
+  mbs_calc_prepaypenalty(block, w, a.ppen_kind, a.E * s_pen, a.E, a.ppen_age, a.p, &ym, &points);
+  if (f.w_ppen_balloon_only && !f.w_ppen_balloon_scale && a.p != f.w_balloon_per) ym = points = 0;
+  a.penalty = ym + points;
+  a.points = points;
 }
 
 // Step 20, bases 1 and 2: the payment stays and the term shortens to what pays the ending
@@ -405,6 +620,13 @@ void balloon(mb *block, mb_work *w, period_amts &a) {
     a.penalty *= e;
     a.points *= e;
   }
+  if (f.w_ppen_balloon && a.ppen_age > 0) {
+    double ym = 0, points = 0;
+    mbs_calc_prepaypenalty(block, w, a.ppen_kind, b, a.B - s_before, a.ppen_age, a.p, &ym,
+                           &points);
+    a.penalty += ym + points;
+    a.points += points;
+  }
   if (ext) {
     cmbs_raise_cb(block, w, CMBS_CB_EXTENSION, nullptr);
     const int32_t to = f.w_balloon_per + f.w_rec_lag;
@@ -452,7 +674,9 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
 }
 
 // Step 25: the loan pays off its balance at maturity; a balance that stays marks the end.
-void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
+[[gnu::always_inline]] inline void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
+  // A maturity a whole period or more away is not reached (this spares the rounding).
+  if (a.maturity >= a.p + 1) return;
   const double T = std::floor(a.maturity + 0.99);
   if (T > a.p || a.end_bal == 0 || f.w_coupvec_mode == 2 || f.w_coupvec_mode == 3) return;
   if (a.end_bal < f.w_pmt || f.w_amort_type == 15 || f.w_amort_type == 18 ||
@@ -473,7 +697,7 @@ void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
 }
 
 // Step 27: the period's vector entries.
-void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
+[[gnu::always_inline]] inline void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
   const int32_t p = a.p;
   const double interest = a.N + a.penalty;
   block->mb_vinterest[p] = interest;
@@ -488,9 +712,10 @@ void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
   if (block->mb_vprepaypenalty) block->mb_vprepaypenalty[p] = a.penalty;
   if (block->mb_vprepaypenalty_points) block->mb_vprepaypenalty_points[p] = a.points;
   if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
+  if (block->mb_vdraws) block->mb_vdraws[p] = a.draws;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
-    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D;
+    if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D + a.trans_def;
   }
   if (block->mb_vbalance2) block->mb_vbalance2[p] = a.end_bal;
   if (cmbs_losses_on(block)) {
@@ -532,6 +757,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
   if (f.w_amort_interval > 0) mbs_is_amort_month(w);
   f.w_pmt *= f.w_pmt_factor;
   if (f.w_user_1per_fcn) {
+    cmbs_hand_state_to_model(w);
     if (f.w_pmt_factor2 != 1.0) {
       f.w_pmt *= f.w_pmt_factor2;
       f.w_pmt_factor2 = 1.0;
@@ -573,37 +799,234 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   a.R = c.R;
   a.lost_int = c.lost_int;
   a.adv_prin = c.adv_prin;
+  a.adv_int = c.adv_int - c.adv_serv;
+  a.adv_serv = c.adv_serv;
   a.shortfall = c.shortfall;
   return 0;
+}
+
+// Step 7: the advance fractions of the period from the block's fraction vectors (the entry
+// for p, at least the first, at most the last): the principal fraction within 0..1, the
+// interest fraction at most 1 and not below 0. Fractions the advancing mode fixed stay.
+void period_fractions(const mb *block, mb_work_fixed &f, int32_t p) {
+  const int32_t i = std::clamp<int32_t>(p + block->hd.mb_vec_base, 1, f.w_frac_vlen);
+  if (const double *v1 = block->hd.mb_vfrac1) {
+    f.w_frac1_base = std::clamp(v1[i], 0.0, 1.0);
+    if (!f.w_frac_fixed) f.w_frac1 = f.w_frac1_base;
+  }
+  if (const double *v2 = block->hd.mb_vfrac2) {
+    f.w_frac2_base = std::max(std::min(v2[i], 1.0), 0.0);
+    if (!f.w_frac_fixed) f.w_frac2 = f.w_frac2_base;
+  }
+}
+
+// The hand-back flags (w_cb_flags) of the loan-level model: amounts after scheduled principal
+// (bits 1 and 4), an additional payment (bit 2).
+constexpr uint8_t kCbAfterSched = 1 | 4, kCbAddlPmt = 2;
+
+// The model record, when the model asked for hand-backs and a callback is there to make them.
+wad *hand_back_record(const mb_work *w) {
+  const mb_work_fixed &f = w->fx;
+  return f.w_cb_flags && f.w_user_1per_fcn ? w->w_wadp : nullptr;
+}
+
+// Step 14, code 20: the model takes an amount out of the balance after scheduled principal
+// (it is reported as liquidated) and may shrink the next payment.
+void after_sched_hand_back(mb *block, mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m || !(w->fx.w_cb_flags & kCbAfterSched)) return;
+  m->wad_per_result = a.result;
+  m->wad_sched_prin = a.S;
+  m->wad_unsched_prin = 0;
+  m->wad_sched_bal = a.E;
+  m->wad_liq_add = m->wad_pmt_cut = 0;
+  cmbs_raise_cb(block, w, CMBS_CB_AFTER_SCHED, nullptr);
+  a.liq_add = std::clamp(m->wad_liq_add, 0.0, a.E);
+  a.E -= a.liq_add;
+  if (m->wad_pmt_cut > 0 && a.E + m->wad_pmt_cut > 0)
+    w->fx.w_pmt_factor2 *= 1.0 - m->wad_pmt_cut / (a.E + m->wad_pmt_cut);
+}
+
+// Code 21: the model's additional payment of the period.
+void addl_pmt_hand_back(mb *block, mb_work *w, const period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m) return;
+  m->wad_addl_pmt = 0;
+  if ((w->fx.w_cb_flags & kCbAddlPmt) && a.result != CMBS_PER_ENDED)
+    cmbs_raise_cb(block, w, CMBS_CB_ADDL_PMT, nullptr);
+}
+
+// Code 25, for a defaulting loan: the model sees the balance left after prepayments and
+// defaults (with its code-20 amount) and may revise that amount; the ending balance moves by
+// the change.
+void revise_hand_back(mb *block, mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m || a.D == 0) return;
+  const double before = a.liq_add;
+  double left = a.end_bal + before;
+  m->wad_liq_add = before;
+  cmbs_raise_cb(block, w, CMBS_CB_REVISE, &left);
+  a.liq_add = std::clamp(m->wad_liq_add, 0.0, a.end_bal + before);
+  a.end_bal -= a.liq_add - before;
+}
+
+// Step 24: the period-end hand-backs: the code-20 amount is liquidated, the additional
+// payment joins the interest, and a curtailment (at most the ending balance) is prepaid and
+// shrinks the next payment.
+void period_end_hand_backs(mb_work *w, period_amts &a) {
+  wad *m = hand_back_record(w);
+  if (!m) return;
+  a.L += a.liq_add;
+  a.N += m->wad_addl_pmt;
+  const double c = std::min(m->wad_curtail, a.end_bal);
+  m->wad_curtail = 0;
+  if (c <= 0) return;
+  a.P += c;
+  a.total += c;
+  w->fx.w_pmt_factor2 *= 1.0 - c / a.end_bal;
+  a.end_bal -= c;
+}
+
+// Draw mode: after the leading periods the model gives, at code 3 with the balance after
+// scheduled principal, the gross prepayment rate (in w_smm, preset to the period's rate and
+// restored after) and a draw rate; the period prepays the difference, a negative rate drawing
+// on the loan. A negative-amortisation limit (times the draw limit's factor, which shrinks
+// with defaults) prepays what the balance would hold above it. The draws are what was drawn
+// less that forced prepayment, not below 0.
+void draws(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const double d = a.B > 0 ? a.D / a.B : 0.0;
+  f.w_limit_factor *= 1.0 - d;
+  const bool started = f.w_fwd_pers < 1 || a.p > f.w_fwd_pers;
+  if (!started) return;
+  double draw_rate = 0;
+  if (f.w_user_1per_fcn) {
+    const double kept = f.w_smm;
+    f.w_smm = a.s;
+    draw_rate = a.E;
+    cmbs_raise_cb(block, w, CMBS_CB_DRAW, &draw_rate);
+    a.s = f.w_smm - draw_rate;
+    f.w_smm = kept;
+    if (f.w_smm_cut > 0) a.s *= 1.0 - f.w_smm_cut;
+    if (scaled_first(f)) a.s *= f.w_first_frac;
+  }
+  double forced = 0;
+  if (f.w_negam_max_bal > 0) {
+    const double left = a.E * (1.0 - a.s) - a.D_unsched;
+    const double limit = f.w_negam_max_bal * f.w_limit_factor;
+    if (left > limit) {
+      forced = left - limit;
+      if (a.E != 0) a.s = (a.E * a.s + forced) / a.E;
+    }
+  }
+  const double drawn = a.E * draw_rate;
+  a.draws = std::max(drawn > 0 && forced > 0 ? drawn - forced : drawn, 0.0);
+}
+
+// Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
+void transition(mb *block, mb_work *w, period_amts &a) {
+  period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
+                      a.L, a.lost_int, a.adv_prin, a.adv_int, a.adv_serv};
+  cmbs_delinquency_transition(block, w, t);
+  a.S = t.S;
+  a.N = t.N;
+  a.F = t.F;
+  a.total = t.total;
+  a.end_bal = t.end_bal;
+  a.L = t.L;
+  a.lost_int = t.lost_int;
+  a.trans_def = t.defaults;
 }
 
 // Steps 7 to 28 after the period start.
 int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
-  if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on))
-    return cmbs_not_built(w, "per-period advance fractions");
+  if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);
+  if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
   if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
   balance_after_sched(f, a);
+  after_sched_hand_back(block, w, a);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
-  if (block->hd.mb_nppterms > 0) return cmbs_not_built(w, "prepayment lockouts and penalties");
+  if (block->hd.mb_nppterms > 0) lockouts_and_penalties(block, w, a);
+  addl_pmt_hand_back(block, w, a);
+  if (f.w_draw_mode) draws(block, w, a);
   prepaid_amount(f, a);
   close_principal(f, a);
+  revise_hand_back(block, w, a);
   if (const int32_t r = prepay_effect(block, w, a)) return r;
   balloon(block, w, a);
   exit_fee(f, a);
   carry_between_payments(f, a);
+  period_end_hand_backs(w, a);
   maturity_payoff(block, f, a);
-  if (f.w_curve_on && block->hd.mb_vcurve) return cmbs_not_built(w, "delinquency transition");
+  if (cmbs_transition_on(block, f)) {
+    if (f.w_nonmonthly)
+      return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
+    transition(block, w, a);
+  }
   write_period(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
   double flag = 0;
   cmbs_raise_cb(block, w, CMBS_CB_PER_END, &flag);
+  return a.result;
+}
+
+// The plain level-pay period: a fixed-rate level loan paying monthly, with no callback, no
+// credit side, no balloon, penalty schedule, interest-only or first-period fraction in this
+// period, and a prepayment rate that is kept or none. Most periods of an ordinary pool are of
+// this kind; the general steps would test every feature of the period on them one by one.
+bool plain_level_pay(const mb *block, const mb_work_fixed &f) {
+  const int32_t next = f.w_per + 1;
+  return !f.w_user_1per_fcn && f.w_coupon_type == 1 && f.w_amort_type == 1 &&
+         f.w_def_type == 0 && !f.w_nonmonthly && f.w_amort_interval <= 0 &&
+         f.w_coupvec_mode == 0 && f.w_deferint.di_kind == 0 && f.w_rate_frac_on != 1 &&
+         f.w_frac_vlen <= 0 && !cmbs_transition_on(block, f) &&
+         f.w_balloon_per <= 0 && f.w_fee_bal == 0 &&
+         (f.w_prp_type == CMO_PRP_FCN || f.w_prp_type == 0) &&
+         (f.w_prp_basis == 0 || f.w_prp_basis == 5) && block->hd.mb_nppterms <= 0 &&
+         f.w_accr_days <= 0 && ((f.w_accr_flags & 3) == 0 || next >= 2) &&
+         f.w_loan_age + next > f.w_amort_start_age && f.w_balance > 1e-200;
+}
+
+// The plain level-pay period, the general steps reduced to those that act on it (the same
+// operations in the same order, so that its results are those of the general steps, bit for
+// bit): the payment scaled by the survival, interest, scheduled principal, the kept
+// prepayment rate on the balance after scheduled principal, the shrink of the next payment,
+// the maturity pay-off and the period's vector entries.
+int32_t plain_level_period(mb *block, mb_work_fixed &f) {
+  period_amts a;
+  a.p = ++f.w_per;
+  a.X = f.w_pipe_def;
+  a.R = a.D = a.D_unsched = a.L = a.lost_int = a.adv_prin = a.shortfall = 0;
+  a.adv_int = a.adv_serv = a.trans_def = a.liq_add = a.draws = 0;
+  a.ppen_kind = a.ppen_age = 0;
+  a.balloon = a.penalty = a.points = 0;
+  a.result = CMBS_PER_OK;
+  f.w_pmt *= f.w_pmt_factor;
+  if (a.p == 1 && f.w_pmt_given <= 0) f.w_pmt_given2 = f.w_pmt;
+  a.maturity = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
+  if (a.p > f.w_remterm) return CMBS_PER_ENDED;
+  a.B = f.w_balance;
+  a.Ig = a.Ip = a.B * f.w_gross_mrate;
+  a.S = f.w_pmt - a.Ip;
+  drop_rounding_noise(f, a);
+  balance_after_sched(f, a);
+  f.w_pmt_factor = 1.0;
+  if (f.w_prp_type == 0) f.w_smm = 0;
+  scale_prepay_rate(f, a);
+  a.P = a.E * a.s;
+  close_principal(f, a);
+  if (a.s != 0) f.w_pmt_factor -= a.s;
+  maturity_payoff(block, f, a);
+  write_period(block, f, a);
+  f.w_balance = a.end_bal;
+  f.w_perf_frac *= f.w_pmt_factor;
   return a.result;
 }
 
@@ -620,7 +1043,11 @@ int32_t cmbs_calcflow_one_per(mb *block) {
     if (const int32_t r = cmbs_init_workp(block, w)) return r;
     block->hd.mb_ready = 0;
   }
-  period_amts a;
+  if (plain_level_pay(block, w->fx)) {
+    block->hd.mb_rec_coupons = w->fx.w_rec_coupons;
+    return plain_level_period(block, w->fx);
+  }
+  period_amts a{};
   uint8_t end_hook = 0;
   int32_t r = period_start(block, w, a, &end_hook);
   if (r < 0) r = compute_period(block, w, a);

@@ -28,14 +28,16 @@ enum : uint8_t {
   kAmortSchedNoInt = 9,
 };
 
-double monthly(const mb_work_fixed &f, double annual) {
+double monthly(const mb_work_fixed &f, double annual) { return cmbs_monthly_rate(f, annual); }
+
+} // namespace
+
+double cmbs_monthly_rate(const mb_work_fixed &f, double annual) {
   const double m = annual / 1200.0;
   return cmbs_first_frac_on(f) ? m * f.w_first_frac : m;
 }
 
-// The gross rate per month and, for a loan that bears no gross rate while optimal interest is
-// computed, the monthly spread to the optimal rate; then code 4.
-void set_gross_mrate(mb *block, mb_work *w) {
+void cmbs_set_gross_mrate(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   f.w_gross_mrate = monthly(f, f.w_gross_rate);
   if (f.w_optimal && f.w_gross_rate <= 0) {
@@ -44,6 +46,8 @@ void set_gross_mrate(mb *block, mb_work *w) {
   }
   cmbs_raise_cb(block, w, CMBS_CB_GROSS_RATE, nullptr);
 }
+
+namespace {
 
 void copy_callback(const mb_head &h, mb_work_fixed &f) {
   f.w_user_1per_fcn = h.mb_user_1per_fcn;
@@ -360,15 +364,27 @@ void set_lagged(mb *block, mb_work *w) {
     return;
   }
   cmbs_init_lagged_vects(block, w, 0, f.w_rec_lag);
-  if ((f.w_lagged_n != h.mb_lagged_n || f.w_curve_n != h.mb_curve_n) && f.w_user_cmop)
+  const bool resize = f.w_lagged_n != h.mb_lagged_n || f.w_curve_n != h.mb_curve_n ||
+                      f.w_lagged_n > f.w_nlag2 || f.w_curve_n > f.w_nlag3;
+  if (resize && f.w_user_cmop) {
     cm_realloc_wp_vects(f.w_user_cmop, block, w);
+  } else if (!f.w_user_cmop) {
+    // Without a deal to allocate from, buffers the record already holds serve when they are
+    // large enough for the curves; otherwise the curves are not run.
+    const bool spread = h.mb_lagged_n > 0 && w->w_vlag2 && f.w_nlag2 >= h.mb_lagged_n;
+    const bool buckets =
+        h.mb_curve_n > 0 && w->w_vlag3[CMO_N_LAG3_VECTS - 1] && f.w_nlag3 >= h.mb_curve_n;
+    f.w_lagged_n = spread ? h.mb_lagged_n : 0;
+    f.w_curve_n = static_cast<int16_t>(buckets ? h.mb_curve_n : 0);
+  }
   if (double *spread = w->w_vlag2) {
     if (f.w_old_remterm == 0) f.w_old_remterm = f.w_remterm;
     f.w_remterm = static_cast<int16_t>(f.w_remterm + f.w_lagged_n);
     std::fill(spread, spread + f.w_lagged_n + 1, 0.0);
   }
+  // Month 0 too: it holds what comes back in the period being computed.
   for (double *bucket : w->w_vlag3)
-    if (bucket && f.w_curve_n > 0) std::fill(bucket + 1, bucket + f.w_curve_n + 1, 0.0);
+    if (bucket && f.w_curve_n > 0) std::fill(bucket, bucket + f.w_curve_n + 1, 0.0);
 }
 
 // Step 37: code 0, then the forbearance the loan-level model switched on.
@@ -437,10 +453,6 @@ void accrue_since_last_payment(mb *block, mb_work *w) {
 
 } // namespace
 
-bool cmbs_first_frac_on(const mb_work_fixed &f) { return (f.w_accr_flags & 3) && f.w_per < 2; }
-
-bool cmbs_losses_on(const mb *block) { return !block->hd.mb_noloss && block->mb_vlossprincipal; }
-
 int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (!w) return CMBS_SETUP_NO_WORK;
   mb_work_fixed &f = w->fx;
@@ -451,7 +463,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (h.mb_pay_freq == 0) return CMBS_SETUP_NO_PAYFREQ;
   clear_run_state(h, w);
   f.w_gross_rate = h.mb_coupon + h.mb_serv_rate;
-  set_gross_mrate(block, w);
+  cmbs_set_gross_mrate(block, w);
   f.w_serv_rate = h.mb_serv_rate;
   f.w_serv_mrate = monthly(f, f.w_serv_rate);
   f.w_serv_adj = 0;
@@ -469,7 +481,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   set_amort_kind(h, f);
   if (f.w_coupon_type == kCouponArm) {
     f.w_gross_rate = block->mb_vcoupon[0] + f.w_serv_rate;
-    set_gross_mrate(block, w);
+    cmbs_set_gross_mrate(block, w);
     cmbs_init_workp_arm_static(block, w, 0);
   }
   if (const int32_t r = cmbs_init_prp_type(block, w)) return r;
@@ -499,6 +511,7 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
   if (f.w_deferint.di_kind == 2 && block->mb_vdeferbal)
     block->mb_vdeferbal[0] = f.w_deferint.di_bal;
   prefill_pipeline(block, f);
+  cmbs_hand_state_to_model(w);
   accrue_since_last_payment(block, w);
   f.w_carry[1] = f.w_carry[2] = f.w_carry[0];
   if (f.w_nper < f.w_remterm) f.w_remterm = f.w_nper;

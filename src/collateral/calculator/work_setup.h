@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-struct mb;
-struct mb_work;
-struct mb_work_fixed;
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
 
 // Results of cmbs_init_workp besides 0 and those of the prepayment set-up.
 enum : int32_t {
@@ -25,8 +24,18 @@ int32_t cmbs_init_workp(mb *block, mb_work *w);
 void cmbs_init_workp_arm_static(mb *block, mb_work *w, int again);
 // Clears the loss-side vectors over periods from..to and the work record's lag buffers.
 void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to);
+// An annual percentage as a monthly rate, scaled by the first-period fraction in a scaled
+// first period.
+double cmbs_monthly_rate(const mb_work_fixed &f, double annual);
+// The gross rate per month and, for a loan that bears no gross rate while optimal interest is
+// computed, the monthly spread to the optimal rate; then code 4.
+void cmbs_set_gross_mrate(mb *block, mb_work *w);
 // Whether the block runs defaults, losses and recoveries: no-loss switch off and a loss set.
-bool cmbs_losses_on(const mb *block);
+inline bool cmbs_losses_on(const mb *block) {
+  return !block->hd.mb_noloss && block->mb_vlossprincipal;
+}
 // Whether the current period accrues the first-period fraction of a month (bit 1 or 2 of
 // w_accr_flags in the first projected period).
-bool cmbs_first_frac_on(const mb_work_fixed &f);
+inline bool cmbs_first_frac_on(const mb_work_fixed &f) {
+  return (f.w_accr_flags & 3) && f.w_per < 2;
+}

@@ -282,15 +282,24 @@ void cm_restore_mbwork_loss(cmop deal, mb *block, mb_work *w) {
   if (applies(f.w_pct_vidx, block->hd.mb_vpct)) f.w_pct_val = block->hd.mb_vpct[f.w_pct_vidx] / 100.0;
 }
 
+// The second family is the loan calculator's recovery spread buffer and the third its four
+// month buckets of the delinquency transition: a block asking for a spread curve
+// (mb_lagged_n) or a transition curve (mb_curve_n) sizes them by that curve, else by its own
+// counts. The calculator's counts (w_lagged_n, w_curve_n) never exceed what was allocated.
 void cm_realloc_wp_vects(cmop deal, mb *block, mb_work *w) {
-  if (w->fx.w_nlag2 != block->hd.mb_nlag2) {
-    w->fx.w_nlag2 = block->hd.mb_nlag2;
+  const mb_head &h = block->hd;
+  const int32_t want2 = h.mb_lagged_n > 0 ? h.mb_lagged_n : h.mb_nlag2;
+  if (w->fx.w_nlag2 != want2) {
+    w->fx.w_nlag2 = static_cast<int16_t>(want2);
     alloc_family(deal, &w->w_vlag2, 1, w->fx.w_nlag2);
   }
-  if (w->fx.w_nlag3 != block->hd.mb_nlag3) {
-    w->fx.w_nlag3 = static_cast<int16_t>(block->hd.mb_nlag3);
+  const int32_t want3 = h.mb_curve_n > 0 ? h.mb_curve_n : h.mb_nlag3;
+  if (w->fx.w_nlag3 != want3) {
+    w->fx.w_nlag3 = static_cast<int16_t>(want3);
     alloc_family(deal, w->w_vlag3, CMO_N_LAG3_VECTS, w->fx.w_nlag3);
   }
+  w->fx.w_lagged_n = h.mb_lagged_n > 0 && w->w_vlag2 ? w->fx.w_nlag2 : 0;
+  w->fx.w_curve_n = h.mb_curve_n > 0 && w->w_vlag3[CMO_N_LAG3_VECTS - 1] ? w->fx.w_nlag3 : 0;
 }
 
 void cm_free_wadp(cmop deal, wad **slot, int keep) {

@@ -69,6 +69,13 @@ struct wad {
   double wad_forb_amt[3];     // the three forbearance amounts
   double wad_forb_total;      // a copy of their total
   double wad_perf_frac;       // the performing fraction of the balance
+  uint8_t wad_first_reset;    // the first coupon reset of an adjustable loan comes next period
+  double wad_sched_bal;       // the balance after scheduled principal (before code 20)
+  // Handed back by the model and read by the calculator.
+  double wad_liq_add;         // code 20: leaves the balance, reported as liquidated
+  double wad_pmt_cut;         // code 20: the amount by which the next payment shrinks
+  double wad_addl_pmt;        // code 21: an additional payment, paid with the interest
+  double wad_curtail;         // a curtailment the period prepays at its end
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
@@ -127,6 +128,26 @@ TEST(Advancing, NothingDelinquentLeavesTheRunUnchanged) {
     EXPECT_EQ(plain.block.mb_vprincipal[p], advanced.block.mb_vprincipal[p]) << p;
     EXPECT_EQ(plain.block.mb_vbalance[p], advanced.block.mb_vbalance[p]) << p;
   }
+}
+
+// Advance fractions by period: fraction vectors of 1 advance everything although the block's
+// own fractions keep everything back. The interest and servicing advanced in a period are
+// those of the pipeline and the period's default at the gross rate, (X + D) x 6.5% / 12, on an
+// interest-only 1000 defaulting 1% a month.
+TEST(Advancing, FractionsByPeriod) {
+  AdvancedLoan loan(1);
+  mb_head &h = loan.block.hd;
+  h.mb_balance = h.mb_orig_bal = loan.block.mb_vbalance[0] = 1000.0;
+  h.mb_amort_start_age = 9999;
+  h.mb_frac1 = h.mb_frac2 = 1.0;
+  std::vector<double> all(3, 1.0);
+  h.mb_vfrac1 = h.mb_vfrac2 = all.data();
+  h.mb_frac_vlen = 2;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 3, 3), 3);
+  const double g = kGross / 1200;
+  EXPECT_NEAR(loan.addl(CMBS_ADDL_ADVANCED_INT)[1], 10.0 * g, 1e-12);
+  EXPECT_NEAR(loan.addl(CMBS_ADDL_ADVANCED_INT)[2], (10.0 + 9.9) * g, 1e-12);
+  EXPECT_NEAR(loan.block.mb_vlossinterest[2], 0.0, 1e-12) << "nothing lost";
 }
 
 // Pending advances and lost interest left in the recovery window by an earlier run are cleared

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/period_flow.h"
+#include "collateral/calculator/work_setup.h"
+#include "deal/record/opened_deal.h"
 #include "loan_fixture.h"
 
 namespace {
@@ -116,6 +119,231 @@ TEST(LoanCallback, EndFlagBringsCode27OnEveryReturn) {
     ASSERT_FALSE(got.empty()) << p;
     EXPECT_EQ(got.back(), CMBS_CB_END_HOOK) << "period " << p << ", the ending one included";
   }
+}
+
+// A loan-level model of a test: at set-up it gives the loan a delayed coupon or a
+// model-driven amortisation type; each period it answers the payment codes.
+struct Model {
+  uint8_t coupon_type = 0;  // 0: keep the loan's
+  int16_t delay = 0;        // periods of the delayed coupon
+  uint8_t amort_type = 0;   // 0: keep the loan's
+  double pmt = 0;           // the payment (codes 15 and 24) or principal part (code 16) it sets
+  bool forbearance = false; // switches forbearance on
+  std::vector<std::pair<int, int>> calls;
+};
+
+int32_t model(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *m = reinterpret_cast<Model *>(deal);
+  mb_work_fixed &f = block->mb_workp->fx;
+  m->calls.emplace_back(f.w_per, code);
+  if (code == CMBS_CB_SETUP) {
+    if (m->coupon_type) f.w_coupon_type = m->coupon_type;
+    if (m->delay) f.w_rate_reset_per = m->delay;
+    if (m->amort_type) f.w_amort_type = m->amort_type;
+    if (m->forbearance) f.w_cb_on[0] = 1;
+  }
+  if (code == CMBS_CB_CURPMT || code == CMBS_CB_AMORT || code == CMBS_CB_REVERSE_PMT)
+    f.w_pmt = m->pmt;
+  return 0;
+}
+
+// The model's coupon and payment codes against the figures by hand: a coupon delayed by 4
+// periods pays no interest in periods 1 to 3, so the whole level payment of the set-up is
+// principal; then the fixed rate starts (codes 4 and 5 in period 4). Types 6 and 12 pay the
+// model's payment, type 7 the model's principal plus the interest. Without a callback the
+// model-driven types refuse the period.
+TEST(LoanCallback, ModelDrivenCouponsAndPayments) {
+  const double r = kGross / 1200, net = (kGross - kServ) / 1200;
+  const double pmt0 = kBalance * r / (1 - std::pow(1 + r, -kTerm));
+  {
+    Loan loan;
+    Model m;
+    m.coupon_type = 3;
+    m.delay = 4;
+    loan.block.hd.mb_user_1per_fcn = model;
+    loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 6), 6);
+    double bal = kBalance;
+    for (int p = 1; p <= 6; ++p) {
+      const bool rated = p >= 4;
+      const double S = pmt0 - (rated ? bal * r : 0.0);
+      EXPECT_NEAR(loan.block.mb_vinterest[p], rated ? bal * net : 0.0, 1e-8) << p;
+      EXPECT_NEAR(loan.block.mb_vprincipal[p], S, 1e-8) << p;
+      bal -= S;
+    }
+    std::vector<int> at4;
+    for (const auto &c : m.calls)
+      if (c.first == 4) at4.push_back(c.second);
+    EXPECT_EQ(at4, (std::vector<int>{CMBS_CB_PER_START, CMBS_CB_GROSS_RATE, CMBS_CB_SERV_RATE,
+                                     CMBS_CB_PER_END}));
+  }
+  const struct {
+    uint8_t type;
+    double pmt;
+    bool plus_interest; // the model gave the principal part
+  } types[] = {{6, 900.0, false}, {7, 200.0, true}, {12, 700.0, false}};
+  for (const auto &t : types) {
+    Loan loan;
+    Model m;
+    m.amort_type = t.type;
+    m.pmt = t.pmt;
+    loan.block.hd.mb_user_1per_fcn = model;
+    loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3) << int(t.type);
+    double bal = kBalance;
+    for (int p = 1; p <= 3; ++p) {
+      const double S = t.plus_interest ? t.pmt : t.pmt - bal * r;
+      EXPECT_NEAR(loan.block.mb_vprincipal[p], S, 1e-8) << int(t.type) << " period " << p;
+      bal -= S;
+    }
+  }
+  {
+    Loan loan;
+    loan.block.hd.mb_ready = 0;
+    cmbs_init_workp(&loan.block, &loan.work);
+    loan.work.fx.w_amort_type = 7;
+    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_REFUSED) << "type 7 without callback";
+  }
+}
+
+// What the model record held at each period start (code 1).
+struct Seen {
+  std::vector<double> beg_bal, perf_frac, pipe;
+};
+int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *s = reinterpret_cast<Seen *>(deal);
+  const wad *m = block->mb_workp->w_wadp;
+  if (code == CMBS_CB_PER_START) {
+    s->beg_bal.push_back(m->wad_beg_bal);
+    s->perf_frac.push_back(m->wad_perf_frac);
+    s->pipe.push_back(m->wad_pipe_bal);
+  }
+  return 0;
+}
+
+// The model record hears the loan's state at set-up and at each period start: the balance
+// at the start of the period and the performing fraction (1 - SMM)^(p - 1) of a level loan
+// at CPR 6, no pipeline.
+TEST(LoanCallback, ModelRecordHearsTheLoanState) {
+  Loan loan;
+  wad record{};
+  Seen seen;
+  loan.work.w_wadp = &record;
+  loan.block.hd.mb_prp_type = CMBS_PRP_CPR;
+  loan.block.hd.mb_prp_rate = 6;
+  ASSERT_EQ(cmbs_init_workp(&loan.block, &loan.work), 0);
+  EXPECT_EQ(record.wad_beg_bal, kBalance) << "set-up";
+  EXPECT_EQ(record.wad_perf_frac, 1.0) << "set-up";
+  loan.block.hd.mb_user_1per_fcn = seeing;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&seen);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 24), 24);
+  const double smm = 1 - std::pow(0.94, 1.0 / 12);
+  ASSERT_EQ(seen.beg_bal.size(), 24u);
+  for (int p = 1; p <= 24; ++p) {
+    EXPECT_EQ(seen.beg_bal[p - 1], loan.block.mb_vbalance[p - 1]) << p;
+    EXPECT_NEAR(seen.perf_frac[p - 1], std::pow(1 - smm, p - 1), 1e-12) << p;
+    EXPECT_EQ(seen.pipe[p - 1], 0.0) << p;
+  }
+}
+
+// A model that hands amounts back: 100 out of the balance in period 1 (code 20), an additional
+// payment of 5 every period (code 21), and a curtailment of 50 in period 2.
+int32_t handing_back(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  mb_work *w = block->mb_workp;
+  if (code == CMBS_CB_SETUP) w->fx.w_cb_flags = 1 | 2;
+  if (code == CMBS_CB_AFTER_SCHED && w->fx.w_per == 1) w->w_wadp->wad_liq_add = 100.0;
+  if (code == CMBS_CB_ADDL_PMT) {
+    w->w_wadp->wad_addl_pmt = 5.0;
+    if (w->fx.w_per == 2) w->w_wadp->wad_curtail = 50.0;
+  }
+  return 0;
+}
+
+// The hand-backs by hand on the level loan at CPR 0: the 100 leaves the balance as liquidated
+// principal (the payment stays), the additional payment joins the interest, the curtailment
+// is prepaid and shrinks the next payment by its share of the balance it came out of.
+TEST(LoanCallback, ModelHandBacks) {
+  Loan loan;
+  wad record{};
+  loan.work.w_wadp = &record;
+  loan.block.mb_vlossprincipal = loan.vect();
+  loan.block.mb_vrecovprincipal = loan.vect();
+  loan.block.loss = &loan.block;
+  loan.block.hd.mb_user_1per_fcn = handing_back;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3);
+  const double r = kGross / 1200, net = (kGross - kServ) / 1200;
+  const double pmt = kBalance * r / (1 - std::pow(1 + r, -kTerm));
+  const mb &b = loan.block;
+  double bal = kBalance;
+  const double S1 = pmt - bal * r;
+  EXPECT_NEAR(b.mb_vprincipal[1], S1, 1e-8);
+  EXPECT_NEAR(b.mb_vinterest[1], bal * net + 5, 1e-8);
+  EXPECT_NEAR(b.mb_vlossprincipal[1], 100.0, 1e-12);
+  bal -= S1 + 100;
+  EXPECT_NEAR(b.mb_vbalance[1], bal, 1e-8);
+  const double S2 = pmt - bal * r, E2 = bal - S2;
+  EXPECT_NEAR(b.mb_vprincipal[2], S2 + 50, 1e-8);
+  EXPECT_NEAR(b.mb_vlossprincipal[2], 0.0, 1e-12);
+  bal = E2 - 50;
+  const double S3 = pmt * (1 - 50 / E2) - bal * r;
+  EXPECT_NEAR(b.mb_vprincipal[3], S3, 1e-8);
+  EXPECT_NEAR(b.mb_vinterest[3], bal * net + 5, 1e-8);
+}
+
+// A model in draw mode: no prepayment, a draw of 1% of the balance each period, under a
+// balance limit of 1015.
+int32_t drawing(cmop, pool *, mb *block, int32_t code, double *value, int32_t) {
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_SETUP) {
+    f.w_draw_mode = 1;
+    f.w_negam_max_bal = 1015.0;
+  }
+  if (code == CMBS_CB_DRAW) {
+    f.w_smm = 0;
+    *value = 0.01;
+  }
+  return 0;
+}
+
+// Draws by hand on an interest-only 1000: period 1 draws 10 (balance 1010); period 2 would
+// draw 10.10, but the limit of 1015 prepays 5.10 of it, so 5 is drawn; period 3 draws 10.15,
+// all of it prepaid again.
+TEST(LoanCallback, DrawModeUnderItsLimit) {
+  Loan loan;
+  mb_head &h = loan.block.hd;
+  h.mb_balance = h.mb_orig_bal = loan.block.mb_vbalance[0] = 1000.0;
+  h.mb_amort_start_age = 9999;
+  loan.block.mb_vdraws = loan.vect();
+  h.mb_user_1per_fcn = drawing;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 3), 3);
+  const mb &b = loan.block;
+  const double want_draws[] = {0, 10.0, 5.0, 0.0};
+  const double want_bal[] = {1000, 1010, 1015, 1015};
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_NEAR(b.mb_vdraws[p], want_draws[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vbalance[p], want_bal[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vprincipal[p], want_bal[p - 1] - want_bal[p], 1e-9) << p;
+    EXPECT_NEAR(b.mb_vinterest[p], want_bal[p - 1] * (kGross - kServ) / 1200, 1e-9) << p;
+  }
+}
+
+int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
+  return 0;
+}
+
+// Forbearance switched on by a model stops the run with a message instead of a projection
+// that leaves the forborne amounts out.
+TEST(LoanCallback, ForbearanceIsRefused) {
+  OCMOMISC settings = zero_settings();
+  OpenedDeal d;
+  ASSERT_EQ(d.setup(&settings), 0) << d.msg();
+  Loan loan;
+  loan.block.hd.mb_user_1per_fcn = forbearing;
+  loan.block.hd.mb_user_cmop = d.deal;
+  int32_t n = 0;
+  EXPECT_NE(d.run([&] { n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm); }), 0);
+  EXPECT_EQ(d.msg(), "Loan calculator forbearance is not supported yet");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -51,6 +52,26 @@ struct loan {
     f.w_pmt_frac = 1;
   }
 };
+
+// A coupon schedule read past its end serves its last entry: the schedule's own last one,
+// never the cell after it. A schedule of 25 entries (a payment count of 360 from age 13) read
+// at age 40 gives the level payment over the 321 payments left, like a longer schedule
+// holding the same count.
+TEST(ScheduledPayment, CouponScheduleReadPastItsEnd) {
+  std::vector<double> exact(25, 360.0), longer(60, 360.0);
+  double got[2];
+  int i = 0;
+  for (std::vector<double> *v : {&exact, &longer}) {
+    loan l;
+    l.w.fx.w_coupvec_mode = 1;
+    l.w.w_vcoupvec = v->data();
+    l.w.fx.w_ncoupvec = static_cast<int16_t>(v->size());
+    l.w.fx.w_per = 40;
+    got[i++] = cmbs__calc_pi_more(&l.w, CMBS_CALC_INTEREST, 0, 0, 0);
+  }
+  EXPECT_NEAR(got[1], annuity(1e5, 0.005, 321), 1e-8);
+  EXPECT_EQ(got[0], got[1]);
+}
 
 TEST(ScheduledPayment, AmortisationKinds) {
   {

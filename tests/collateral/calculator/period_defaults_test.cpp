@@ -165,18 +165,16 @@ namespace {
 TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
   struct Case {
     const char *reason;
-    uint8_t frac_mode;
+    uint8_t liq_opts;
     uint8_t def_prp_mode;
-    int32_t frac_vlen;
   } cases[] = {
-      {"per-period advance fractions", 1, 0, 24},
-      {"default mode 2 with a recovery lag: the period returns 1", 0, 2, 0},
+      {"final-period defaults", 2, 0},
+      {"default mode 2 with a recovery lag: the period returns 1", 0, 2},
   };
   for (const Case &c : cases) {
     CreditLoan loan(40.0, 0);
-    loan.block.hd.mb_frac_mode = c.frac_mode;
+    loan.block.hd.mb_liq_opts = c.liq_opts;
     loan.block.hd.mb_def_prp_mode = c.def_prp_mode;
-    loan.block.hd.mb_frac_vlen = c.frac_vlen;
     EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED) << c.reason;
   }
 }
@@ -184,6 +182,64 @@ TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
 } // namespace
 
 namespace {
+
+// A model that asks for code 29 and doubles the default rate it is handed.
+struct RateModel {
+  double seen = -1;
+};
+int32_t doubling(cmop deal, pool *, mb *block, int32_t code, double *value, int32_t) {
+  auto *m = reinterpret_cast<RateModel *>(deal);
+  if (code == 0) block->mb_workp->fx.w_cb_flags = 8;
+  if (code == 29 && value) {
+    m->seen = *value;
+    *value *= 2;
+  }
+  return 0;
+}
+
+// Code 29 hands the model the period's default rate; the rate it returns drives the
+// proportional steps (the performing fraction falls by 2%), while the defaulted amount stays
+// the 1% of 1000 pending at the recovery period.
+TEST(PeriodDefaults, ModelRestatesTheDefaultRate) {
+  CreditLoan loan(40.0, 0);
+  RateModel m;
+  loan.block.hd.mb_user_1per_fcn = doubling;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&m);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(m.seen, 0.01, 1e-15);
+  EXPECT_NEAR(loan.work.fx.w_perf_frac, 0.98, 1e-15);
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[13], 10.0, 1e-12);
+}
+
+// Code 25 on a defaulting loan: the model sees the balance left after prepayments and
+// defaults (990 of the interest-only 1000 after its 1% default) and raises its code-20 amount
+// from 0 to 20: the ending balance falls by 20 and the 20 is liquidated in the period.
+struct Revision {
+  double seen = -1;
+};
+int32_t revising(cmop deal, pool *, mb *block, int32_t code, double *value, int32_t) {
+  auto *r = reinterpret_cast<Revision *>(deal);
+  mb_work *w = block->mb_workp;
+  if (code == 0) w->fx.w_cb_flags = 1;
+  if (code == 25 && value) {
+    r->seen = *value;
+    w->w_wadp->wad_liq_add = 20.0;
+  }
+  return 0;
+}
+
+TEST(PeriodDefaults, ModelRevisesItsAmountForADefaultingLoan) {
+  CreditLoan loan(40.0, 0);
+  wad record{};
+  Revision r;
+  loan.work.w_wadp = &record;
+  loan.block.hd.mb_user_1per_fcn = revising;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&r);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(r.seen, 990.0, 1e-9);
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[1], 20.0, 1e-9);
+  EXPECT_NEAR(loan.block.mb_vbalance[1], 970.0 + 10.0, 1e-9) << "ending balance and pipeline";
+}
 
 // Defaults taken out of the prepayments: an interest-only 1000 prepaying 2% a month (z = 20)
 // with defaults recovered in their own month (severity 40%).
