@@ -328,8 +328,47 @@ struct tranche {
   int8_t t_modeling = 0;
   uint8_t t_pass_thru = 0;
   uint8_t t_declared = 0;     // 1 declared by a TRANCHE record; 0 pseudo; 'c' ahead by DEFINE
-  int8_t t_xrs_strip = 0;
-  uint8_t t_wl_marks[6] = {}; // whole-loan class markers of the type string
+  int8_t t_xrs_strip = 0;     // -1 an XRS_ type naming PO, -2 one naming IO (whole-loan deals)
+  // Whole-loan class markers of the type string, in this order (copied into each block's
+  // blk_wl_marks): SPR, SEN, MEZ, JUN, MEZ-or-JUN, NPR/RES/the residual.
+  uint8_t t_wl_spread = 0;
+  uint8_t t_wl_senior = 0;
+  uint8_t t_wl_mezz = 0;
+  uint8_t t_wl_junior = 0;
+  uint8_t t_wl_subord = 0;
+  uint8_t t_wl_nonpart = 0;
+  int8_t t_collar_speed_type = 0; // prepayment unit of the alternative collar bands
+  uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
+  uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
+  uint8_t t_wac_io = 0;           // the type contains "WAC_IO"
+  uint8_t t_component = 0;        // COMPONENT
+  int8_t t_no_writedown = 0;      // 2: NO_WRITEDOWN
+  uint8_t t_type_marks = 0;       // bits: 1 OC type, 2 penalty type, 4 NIM type
+  uint16_t t_cs_flags = 0;        // bits 0, 1 excluded from credit support; bit 7 from the blocks
+  // Price/yield basis: kind 0 none yet, 1 PRINC_BAL, 2 NOTIONAL_BAL, 5 FORMULA; source 3
+  // GROUP_BAL, 4 TRANCHE_BAL, 5 FORMULA; the group or tranche it refers to; the formula (owned).
+  int8_t t_py_basis_kind = 0;
+  int8_t t_py_basis_source = 0;
+  int16_t t_py_basis_ref = 0;
+  uint8_t t_orig_py_bal_set = 0;
+  double t_orig_py_bal = 0.0;
+  double t_py_basis = 0.0;
+  exprp t_py_formula = nullptr;
+  exprp t_paid_down_when = nullptr; // own (owned), or the deal's default formula (not owned)
+  double t_paydown_tolerance = 0.0; // PAYDOWN_TOLERANCE
+  double t_balance_keyword = 0.0;   // BALANCE
+  double t_cab_basis = 0.0;         // CAB_BASIS; -1.0 a CAB type still waiting for it
+  double t_stat_a = 0.0;
+  double t_stat_b = 0.0;
+  double t_alt_factor = 0.0;
+  // Values reported by update files (interest paid, principal paid, writedown, interest
+  // shortfall, coupon-cap shortfall); 8888888.0 not reported.
+  double t_reported[5] = {};
+  double t_pmt_date = 0.0;          // explicit payment date reported, yyyymmdd; 0.0 none
+  double t_collars[4] = {};         // collar bands; 8888888.0 not given
+  int32_t t_symvar_bucket = 0;      // symbol-variable slot of a SYMVAR tranche; -1 none
+  int32_t t_dm_index = 0;           // SUGGESTED_DISC_MARGIN_INDEX; -1 none
+  char t_agent[21] = {};            // AGENT
   int16_t t_trno = 0;         // tranche number
   int16_t t_nblocks = 0;
   int32_t t_delay = 0;        // payment delay in days
@@ -378,6 +417,34 @@ struct cmo_block_fields {
   uint8_t cmo_eval_cpn_with_cf = 0;
   char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
   capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
+  // The balance, notional and flag keywords.
+  uint8_t cmo_has_deal_notional = 0;       // a block is NOTIONAL WITH DEAL (or plain NOTIONAL)
+  uint8_t cmo_surplus_at_deal_paydown = 0; // SURPLUS AT_DEAL_PAYDOWN
+  uint8_t cmo_has_cdu_startbal = 0;        // a block has CDU_STARTBAL
+  int8_t cmo_resurrect_by_rpl = 0;         // 1 DEFINE RPL_METHOD; 2 MAY_RESURRECT_BY_RPL
+  // The links after the last record.
+  uint8_t cmo_py_formula_used = 0;       // some price/yield formula exists
+  uint8_t cmo_py_notional_used = 0;      // some tranche has the basis NOTIONAL_BAL
+  uint8_t cmo_no_paying_tranche = 0;     // no declared tranche is paid principal (see links)
+  uint8_t cmo_only_outside_tranches = 0; // every paying tranche is wholly OUTSIDE_OF_DEAL
+  int32_t cmo_months_per_period = 0;
+  // The tranche declarations.
+  uint8_t cmo_tranche_seen = 0;      // a TRANCHE record has been parsed
+  uint8_t cmo_residual_declared = 0; // a TRANCHE record declared the residual "R"
+  uint8_t cmo_xrs_flags = 0;         // bit 0 XRS_ tranche; bit 1 a block marked its group XRS
+  uint8_t cmo_has_pass_thru = 0;
+  uint8_t cmo_has_exchange = 0;
+  uint8_t cmo_notional_eval = 0;     // bit 0 while notional bases of new blocks are computed
+  int32_t cmo_no_writedown = 0;      // bit 0: a tranche has NO_WRITEDOWN
+  int32_t cmo_n_senior_blocks = 0;   // whole-loan SEN blocks
+  int32_t cmo_n_subord_blocks = 0;   // whole-loan MEZ and JUN blocks
+  int32_t cmo_surplus_blkno = 0;     // the SURPLUS block; 0 none
+  int32_t cmo_surplus_trno = 0;      // its tranche
+  exprp cmo_default_paid_down_when = nullptr; // the deal's default PAID_DOWN_WHEN (owned)
+  // Tranche numbers in display order (owned; capacity grows by 30 entries).
+  int32_t *cmo_vtranches_display_order = nullptr;
+  int32_t ntranches_display_order = 0;
+  int32_t cmo_display_order_capacity = 0;
   // The parse context of a coupon formula, published to the expression front end (the block is
   // the fourth word, items.cmo_pars_blkp).
   const char *cmo_idx_subseries = nullptr; // index sub-series in force ("RDELAY", "0DELAY")

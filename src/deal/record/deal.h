@@ -116,6 +116,9 @@ struct cmoenv {
   int32_t n_ratecrvs = 0;
   int32_t ratecrvs_capacity = 0;
   char **stdtype_names = nullptr;          // STANDARDIZE variable type names, NULL-ended
+  // The tranche-type table (TYPENAME of each record of TRTYPES.IDL), loaded on first use.
+  std::vector<std::string> valid_tranche_types;
+  uint8_t trtypes_loaded = 0;
   int32_t n_stdtype_names = 0;
   orvexsys_hash_table **hash_tables = nullptr; // keyword tables, CMO_ENV_N_HASH_TABLES slots
   char *workbuf = nullptr;     // text work area of rule display, execution and scripts

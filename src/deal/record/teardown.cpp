@@ -176,6 +176,8 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   }
   deal->items.cmo_blkp_list = nullptr;
   deal->items.cmo_nblocks = 0;
+  cmo_release(deal, deal->items.cmo_blkp_vect);
+  deal->items.cmo_nblkp_vect = 0;
   cm_free_temp_zone_indrefp(deal);
   cmo_release(deal, deal->blocks.cmo_capflr_none);
 }
@@ -191,6 +193,13 @@ void stage_tranches(cmop deal, int32_t) {
   deal->items.cmo_trp_list = nullptr;
   deal->items.cmo_first_trp = nullptr;
   deal->items.cmo_ntranches = 0;
+  cmo_release(deal, deal->items.cmo_vtranches);
+  deal->items.cmo_nvtranches = 0;
+  cmo_block_fields &f = deal->blocks;
+  cmo_release(deal, f.cmo_vtranches_display_order);
+  f.ntranches_display_order = f.cmo_display_order_capacity = 0;
+  free_expr_unlink(f.cmo_default_paid_down_when);
+  f.cmo_default_paid_down_when = nullptr;
   Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
   cmo_free_loandata_table(deal);
 }
@@ -675,6 +684,12 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   }
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
+  free_expr_unlink(t->t_py_formula);
+  t->t_py_formula = nullptr;
+  // A linked default formula belongs to the deal.
+  if (t->t_paid_down_when != deal->blocks.cmo_default_paid_down_when)
+    free_expr_unlink(t->t_paid_down_when);
+  t->t_paid_down_when = nullptr;
   cmo_free_embed_longname(deal, &t->t_name);
   cmo_free_record(deal, *slot);
 }

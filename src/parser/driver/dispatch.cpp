@@ -27,6 +27,7 @@
 #include "parser/records/update_rules.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/group_declarations.h"
+#include "parser/tranches/tranche_declarations.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -44,6 +45,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
   s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.record[CMO_RT_BLOCK] = &cm_pars_block_record;
+  s.record[CMO_RT_TRANCHE] = &cm_pars_tranche_record;
   s.record[CMO_RT_GROUP] = &cm_pars_group_record;
   s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
   s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
