@@ -380,3 +380,40 @@ TEST(TrancheRecords, DisplayOrderGrowsPastItsStep) {
 }
 
 } // namespace
+
+namespace {
+
+// The example of the deal-language document, at error-check level 12.
+TEST(TrancheRecords, DocumentExample) {
+  DeclDeal d(12);
+  ASSERT_EQ(d.dispatch("TRANCHE \"A1\" SEN_PAC\n"
+                       "BLOCK 6000000 AT 5.25 DELAY 24 NEXT 20240125\n"
+                       "TRANCHE \"A2\" JUN_SUP NO_WRITEDOWN\n"
+                       "BLOCK 3000000 AT 6\n"
+                       "BLOCK 1000000 AT 6.5\n"
+                       "TRANCHE \"IO\" IO\n"
+                       "BLOCK USE IO OF \"A1\"\n"
+                       "TRANCHE \"R\" RES\n"
+                       "BLOCK 0 AT 0\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.deal.items.cmo_ntranches, 3);
+  EXPECT_EQ(d.deal.items.cmo_nblocks, 4);
+  EXPECT_EQ(d.tr("A1")->t_trno, 1);
+  EXPECT_EQ(d.tr("A2")->t_nblocks, 2);
+  EXPECT_EQ(d.tr("A2")->t_no_writedown, 2);
+  const auto io = DeclDeal::links_of(d.tr("IO"));
+  ASSERT_EQ(io.size(), 1u);
+  EXPECT_EQ(io[0].blk_no, 1);
+  EXPECT_DOUBLE_EQ(io[0].prin, 0.0);
+  EXPECT_DOUBLE_EQ(io[0].interest, 1.0);
+  trp r = d.deal.items.cmo_trp_list;
+  EXPECT_STREQ(r->t_name.text, "R");
+  ASSERT_EQ(r->t_nblocks, 1);
+  EXPECT_EQ(r->t_blocks->blk_no, 4);
+  EXPECT_DOUBLE_EQ(d.nth(3)->blk_origcpn, 6.5);
+  EXPECT_EQ(d.nth(3)->blk_delay, 24);
+  EXPECT_THAT(d.display_order(), ElementsAre(1, 2, 3, 0));
+}
+
+} // namespace
