@@ -10,6 +10,7 @@
 #include "parser/tranches/tranche_decl_fixture.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tranche_types.h"
+#include "support/taking_trap.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -414,6 +415,39 @@ TEST(TrancheRecords, DocumentExample) {
   EXPECT_DOUBLE_EQ(d.nth(3)->blk_origcpn, 6.5);
   EXPECT_EQ(d.nth(3)->blk_delay, 24);
   EXPECT_THAT(d.display_order(), ElementsAre(1, 2, 3, 0));
+}
+
+} // namespace
+
+namespace {
+
+// When an error trap takes a fault, the record goes on or ends without touching what the check
+// guarded; the deal stays whole for its teardown.
+TEST(TrancheRecords, FaultsThatComeBack) {
+  struct Case {
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {kFirst + "TRANCHE \"A1\"\nBLOCK 5 AT 5\n", "Tranche declared twice: A1"},
+      {"TRANCHE REPLACE \"B\"\nBLOCK 5 AT 5 DELAY 0\n", "Can't REPLACE unknown tranche: B"},
+      {"TRANCHE REPLACE 3\nB\n", "Can't REPLACE a tranche declared without a quoted name"},
+      {"TRANCHE \"A1\" BLOCK_BALANCE 5 BLOCK_COUPON 4\nBLOCK 1 AT 5 DELAY 0\n",
+       "Can't REPLACE tranche BLOCK_xxx if multiple blocks: A1"},
+      {kFirst + "TRANCHE REPLACE \"A1\"\nBLOCK 1 AT 1 DELAY 0\nBLOCK 2 AT 2\n",
+       "Can't REPLACE more blocks than in original tranche: A1"},
+      {kFirst + "TRANCHE \"U\"\nBLOCK USE ALL OF EXPENSE \"E1\"\n",
+       "BLOCK USE OF EXPENSE is not supported yet"},
+      {kFirst + "TRANCHE \"U\" PSEUDO COMPONENT\nBLOCK USE ALL OF ECE \"C1\"\n",
+       "BLOCK USE OF ECE is not supported yet"},
+      {"TRANCHE \"A1\"\nBLOCK 1000 AT 5 FLOAT PAIR \"A1\"\n", "First block needs explicit DELAY"},
+      {"TRANCHE 1\nA1\n20240101\n100\n0\n1 100 100\n", "EOF in block% list"},
+  };
+  for (const Case &c : cases) {
+    DeclDeal d(12, kTrancheDataDir + "missing/");
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(d.dispatch(c.text), 0) << c.message;
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
 }
 
 } // namespace
