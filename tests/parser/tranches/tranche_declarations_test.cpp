@@ -217,7 +217,8 @@ TEST(TrancheRecords, KeywordValues) {
   DeclDeal d(1);
   ASSERT_EQ(d.dispatch("TRANCHE \"A1\" NO_WRITEDOWN AGENT \"BANK\" SEN BALANCE 5 "
                        "PAYDOWN_TOLERANCE 2 NO_CLAMP NO_CUSIP_OK NO_INT_REWRITE PASS_THRU "
-                       "COMPONENT\nBLOCK 1000 AT 5 DELAY 0\n"
+                       "COMPONENT SUGGESTED_DISC_MARGIN_INDEX LIBOR_1MO\n"
+                       "BLOCK 1000 AT 5 DELAY 0\n"
                        "TRANCHE \"Z\" CAB_Z CAB_BASIS 1000\nBLOCK 10 AT 0\n"),
             0)
       << d.msg();
@@ -236,6 +237,7 @@ TEST(TrancheRecords, KeywordValues) {
   EXPECT_EQ(d.deal.hdr.pass_thru_tranche, 1) << "the tranche reader tells the driver";
   EXPECT_EQ(t->t_component, 1);
   EXPECT_EQ(t->t_kind, CMO_TK_ORDINARY) << "COMPONENT of a declared tranche keeps its kind";
+  EXPECT_EQ(t->t_dm_index, 0) << "LIBOR_1MO is index 0";
   trp z = d.tr("Z");
   ASSERT_TRUE(z);
   EXPECT_DOUBLE_EQ(z->t_cab_basis, 1000);
