@@ -26,6 +26,7 @@
 struct tranche;
 struct cmo_class;
 struct cmo_irr;
+struct cmo_tolerance;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -382,6 +383,7 @@ struct tranche {
   cmo_itemname t_name;
   double t_ref_bal = 0.0;     // reference balance of factor-form schedules
   int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
+  cmo_tolerance *t_writedown_0loss_tol = nullptr; // TOLERANCE TRANCHE_WRITEDOWN_0LOSS (owned)
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

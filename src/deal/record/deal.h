@@ -24,6 +24,7 @@
 #include "deal/input/reader_state.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/threads/thread_fields.h"
 #include "parser/driver/deal_header_fields.h"
@@ -344,6 +345,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
+  cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

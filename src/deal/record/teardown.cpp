@@ -20,6 +20,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
+#include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -221,10 +222,10 @@ void stage_deal_sections(cmop deal, int32_t) {
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
-// 24 to 28: more sections, expressions and tolerances, lookup vectors, assumption overrides,
-// forecasts and amendments: not built yet.
+// 24 to 28: more sections, lookup vectors, assumption overrides, forecasts and amendments: not
+// built yet. Of the expressions and tolerances, the tolerance records are.
 void stage_more_sections(cmop, int32_t) {}
-void stage_expressions(cmop, int32_t) {}
+void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop, int32_t) {}
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}
@@ -690,6 +691,7 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   if (t->t_paid_down_when != deal->blocks.cmo_default_paid_down_when)
     free_expr_unlink(t->t_paid_down_when);
   t->t_paid_down_when = nullptr;
+  cm_free_toleracep(deal, &t->t_writedown_0loss_tol);
   cmo_free_embed_longname(deal, &t->t_name);
   cmo_free_record(deal, *slot);
 }

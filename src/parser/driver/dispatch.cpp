@@ -8,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/tolerances.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
@@ -28,6 +29,7 @@
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/tranche_declarations.h"
+#include "parser/tranches/tolerance_records.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -48,6 +50,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRANCHE] = &cm_pars_tranche_record;
   s.record[CMO_RT_GROUP] = &cm_pars_group_record;
   s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
+  s.record[CMO_RT_TOLERANCE] = &cm_pars_tolerance_record;
+  s.record[CMO_RT_CLEANUP_TOLERANCE] = &cm_pars_tolerance_record;
   s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
   s.record[CMO_RT_UPDATE_RULES] = &cm_pars_update_rules;
   s.record[CMO_RT_DEALSTATS] = &cm_pars_dealstats;
@@ -64,6 +68,7 @@ cm_drive_slots make_slots() {
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
+  s.stage[CM_STAGE_TOLERANCE_DEFAULTS] = &cm_set_tolerance_defaults;
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
 }
