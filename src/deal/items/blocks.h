@@ -245,8 +245,10 @@ struct block {
   uint8_t blk_cpnbal_notional = 0;  // notional kind of NOTIONAL COUPON_BAL
   int32_t blk_notional_group = 0;
   int32_t blk_notional_sched = 0;
+  uint8_t blk_notional_sched_begin = 0; // NOTIONAL WITH SCHEDULE BEGIN
   int32_t *blk_notional_list = nullptr; // tranche or block numbers, ended by -1 (owned)
   double blk_notional_frac = 1.0;
+  double blk_accr_bal = 0.0; // the notional balance last computed (cm_notional_blkbal2)
 
   // ORIGBAL_REDUCED_TO: the schedule (owned list, released by cm_free_pbbr_list) and the entries
   // of it that the update dates have put in force (references into the list).
