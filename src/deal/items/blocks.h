@@ -276,6 +276,11 @@ struct block {
   uint8_t blk_no_cleanup = 0;
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
   uint8_t blk_may_resurrect = 0;
+  // Set by the links after the last record: the sums of the principal and interest shares
+  // that tranches take from the block, and its paydown tolerance amount.
+  float blk_prin_alloc = 0.0f;
+  float blk_int_alloc = 0.0f;
+  double blk_paydown_tol = 0.0;
 
   // Groups and classes.
   int16_t blk_groupno = 0;
@@ -330,6 +335,10 @@ struct tranche {
   uint8_t t_no_clamp = 0;     // NO_CLAMP
   int8_t t_modeling = 0;
   uint8_t t_pass_thru = 0;
+  // Derived from the blocks after the last record: some block is OUTSIDE_OF_DEAL; no link
+  // gives a principal share above 1e-5.
+  uint8_t t_outside_of_deal = 0;
+  uint8_t t_no_principal = 0;
   uint8_t t_declared = 0;     // 1 declared by a TRANCHE record; 0 pseudo; 'c' ahead by DEFINE
   int8_t t_xrs_strip = 0;     // -1 an XRS_ type naming PO, -2 one naming IO (whole-loan deals)
   // Whole-loan class markers of the type string, in this order (copied into each block's

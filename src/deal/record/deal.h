@@ -242,7 +242,7 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t paid_down_date = 0; // DEAL_PAID_DOWN of the deal file's first line; 0 when none
 
   uint8_t info_only = CMO_INFO_ONLY_UNDECODED;
-  uint8_t no_rules = 0; // the deal has no payment rules
+  uint8_t cmo_no_payrules = 0; // the deal has no payment rules
   std::string portfolio;
   uint8_t no_skipqa_info_only = 0;
 

@@ -30,6 +30,7 @@
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tolerance_records.h"
+#include "parser/tranches/tranche_links.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -69,6 +70,7 @@ cm_drive_slots make_slots() {
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_TOLERANCE_DEFAULTS] = &cm_set_tolerance_defaults;
+  s.stage[CM_STAGE_AFTER_LAST_RECORD] = [](cmop deal) { cm_bts_ptrs_create(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   return s;
 }

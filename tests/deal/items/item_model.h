@@ -41,6 +41,7 @@ struct ItemModel : Cursor {
     for (auto &t : tranches) {
       cmo_free_embed_longname(&deal, &t.t_name);
       cm_free_toleracep(&deal, &t.t_writedown_0loss_tol);
+      free_expr_unlink(t.t_py_formula);
     }
     for (auto &c : classes) cmo_free_embed_longname(&deal, &c.c_name);
   }
