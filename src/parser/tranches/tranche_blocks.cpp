@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/tranche_balances.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -185,11 +186,23 @@ void fold_tranche_flags(trp t, const trblk *link, uint16_t bits) {
   else t->t_cs_flags &= bits;
 }
 
+// The block's notional base as a coupon-balance notional of its NOTIONAL WITH kind, with no
+// period; the block's own coupon-balance kind is put back however the call is left.
+double notional_base(cmop deal, blkp b) {
+  struct restore {
+    blkp b;
+    uint8_t kind;
+    ~restore() { b->blk_cpnbal_notional = kind; }
+  } guard{b, b->blk_cpnbal_notional};
+  b->blk_cpnbal_notional = b->blk_notional;
+  return cm_notional_blkbal2(deal, b, 0, 0, 0, -1);
+}
+
 // PCT: the amount is a percentage of the block's notional base.
 void apply_pct(cmop deal, blkp b) {
   if (!b->blk_notional) return fatal(deal, CMO_MSG_PCT_NEEDS_NOTIONAL);
   if (b->blk_cpnbal_notional) return fatal(deal, CMO_MSG_PCT_COUPON_BAL);
-  cm_not_supported(deal, "Notional base", "of BLOCK PCT (cm_notional_blkbal2)");
+  b->blk_curbal = b->blk_origbal = b->blk_origbal * notional_base(deal, b) * 0.01;
 }
 
 // The coupon-cap day count and business-day method default to the block's own.
@@ -321,17 +334,42 @@ int read_old_form(cmop deal, trp t) {
 }
 
 // Coupon-balance notionals of no balance: when every block of the tranche is one, the tranche
-// becomes a notional tranche on their computed bases, which needs the notional balance of a
-// block; that is not built yet.
+// becomes a notional tranche whose blocks carry their notional bases as balances.
+bool zero_balance_cpnbal(const blkp b) {
+  return b && b->blk_cpnbal_notional && b->blk_origbal < kZeroBalance;
+}
+
+void make_notional_blocks(cmop deal, trp t) {
+  cmo_block_fields &f = deal->blocks;
+  f.cmo_notional_eval |= 1;
+  struct clear_eval {
+    cmo_block_fields &f;
+    ~clear_eval() { f.cmo_notional_eval &= static_cast<uint8_t>(~1u); }
+  } guard{f};
+  for (trblk *link = t->t_blocks; link; link = link->next) {
+    blkp b = block_of(deal, link);
+    if (!zero_balance_cpnbal(b)) continue;
+    b->blk_origbal = cm_notional_blkbal2(deal, b, 0, 0, 0, -1);
+    if (!b->blk_notional) {
+      b->blk_flags |= 1;
+      fold_tranche_flags(t, link, b->blk_flags & 1);
+    }
+    b->blk_notional = b->blk_cpnbal_notional;
+    b->blk_cpnbal_notional = 0;
+    b->blk_cdi_factor = b->blk_upd_factor = b->blk_factor = 1.0;
+  }
+}
+
 void zero_balance_cpnbal_notionals(cmop deal, trp t, blkp last_made) {
   if (!last_made || !last_made->blk_cpnbal_notional) return;
   int32_t count = 0;
-  for (trblk *link = t->t_blocks; link; link = link->next) {
-    const blkp b = block_of(deal, link);
-    if (b && b->blk_cpnbal_notional && b->blk_origbal < kZeroBalance) ++count;
+  if (t->t_nblocks == 1) {
+    count = zero_balance_cpnbal(last_made) ? 1 : 0;
+  } else {
+    for (trblk *link = t->t_blocks; link; link = link->next)
+      if (zero_balance_cpnbal(block_of(deal, link))) ++count;
   }
-  if (count > 0 && count == t->t_nblocks)
-    cm_not_supported(deal, "Notional base", "of a zero-balance NOTIONAL COUPON_BAL tranche");
+  if (count > 0 && count == t->t_nblocks) make_notional_blocks(deal, t);
 }
 
 } // namespace

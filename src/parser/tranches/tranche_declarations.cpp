@@ -25,6 +25,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/reference/index_refs.h"
 #include "parser/tranches/block_keywords.h"
+#include "parser/tranches/py_basis.h"
 #include "parser/tranches/tranche_blocks.h"
 #include "parser/tranches/tranche_types.h"
 
@@ -208,19 +209,6 @@ void apply_keyword(cmop deal, trp t, int32_t code) {
   case TK_SUGGESTED_DISC_MARGIN_INDEX: t->t_dm_index = cm_pars_index_force(deal, nullptr, 1, nullptr); return;
   default: return;
   }
-}
-
-// The price/yield basis keywords are read by the price/yield basis parser, which is not built
-// yet: they are refused by name. 1 when the word at the cursor is one of them.
-bool py_basis_keyword(cmop deal) {
-  for (const char *word : {"PY_BASIS", "ORIG_PY_BAL"}) {
-    if (pars_peek_len(deal, word) && !cm_is_word_char(deal->rec_cursor[std::strlen(word)])) {
-      cm_not_supported(deal, "Tranche keyword", word);
-      skip_past_end_of_tkn(deal);
-      return true;
-    }
-  }
-  return false;
 }
 
 // The code of the keyword at the cursor, or -1 with the cursor unmoved when the word is none.
@@ -458,7 +446,7 @@ int pars_any_tranche_keywords(cmop deal, trp t, int, int after_type) {
       after_bang = true;
       continue;
     }
-    if (py_basis_keyword(deal)) continue;
+    if (cm_pars_maybe_py_basis_info(deal, t, 0)) continue;
     const int32_t code = match_keyword(deal);
     if (code >= 0) {
       apply_keyword(deal, t, code);

@@ -147,8 +147,6 @@ TEST(TrancheRecords, Faults) {
        "Can't REPLACE tranche BLOCK_xxx if multiple blocks: A1", "a new tranche has no block"},
       {"TRANCHE \"A1\" INDEX_DEPS LIBOR_1MO\n", "Tranche keyword INDEX_DEPS is not supported yet",
        "index dependencies of tranches"},
-      {"TRANCHE \"A1\" PY_BASIS PRINC_BAL\n", "Tranche keyword PY_BASIS is not supported yet",
-       "price/yield basis"},
       {"TRANCHE \"A1\"\nBLOCK 1000 AT PASS_THRU DELAY 0\n", "can't find GROUP# 0",
        "no group to take a rate from"},
   };
@@ -449,6 +447,46 @@ TEST(TrancheRecords, FaultsThatComeBack) {
     TakingTrap trap(&d.deal);
     EXPECT_EQ(d.dispatch(c.text), 0) << c.message;
     EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The price/yield basis at the end of a TRANCHE record: FORMULA needs ORIG_PY_BAL (checked at
+// EXTENDED), a positive CAB_BASIS makes it the principal balance and drops a PY_BASIS formula.
+TEST(TrancheRecords, PriceYieldBasisAtTheEnd) {
+  struct Case {
+    int32_t level;
+    const char *record;
+    int8_t kind;
+    double basis;
+    bool formula;
+    const char *message; // NULL: accepted
+  } cases[] = {
+      {12, "ORIG_PY_BAL 100 PY_BASIS FORMULA 5", 5, 100, true, nullptr},
+      {11, "PY_BASIS FORMULA 5", 5, 0, true, nullptr},
+      {12, "PY_BASIS FORMULA 5", 0, 0, false,
+       "For deal TESTDEAL tranche \"A1\" ORIG_PY_BAL is required when the PY_BASIS is FORMULA"},
+      {11, "PY_BASIS FORMULA 5 ! CAB_Z CAB_BASIS 1000", 1, 0, false, nullptr},
+      {12, "PY_BASIS PRINC_BAL CAB_Z CAB_BASIS 1000", 0, 0, false,
+       "Incompatible tranche keywords: PY_BASIS and CAB_BASIS for deal TESTDEAL tranche A1"},
+  };
+  for (const Case &c : cases) {
+    DeclDeal d(c.level);
+    const int jump = d.dispatch(std::string("TRANCHE \"A1\" ") + c.record +
+                                "\nBLOCK 1000 AT 5 DELAY 0\n");
+    if (c.message) {
+      EXPECT_NE(jump, 0) << c.record;
+      EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.record;
+      continue;
+    }
+    ASSERT_EQ(jump, 0) << c.record << ": " << d.msg();
+    trp t = d.tr("A1");
+    EXPECT_EQ(t->t_py_basis_kind, c.kind) << c.record;
+    EXPECT_DOUBLE_EQ(t->t_py_basis, c.basis) << c.record;
+    EXPECT_EQ(t->t_py_formula != nullptr, c.formula) << c.record;
   }
 }
 
