@@ -153,6 +153,23 @@ TEST(BlockBalanceKeywords, NotionalTargetsAndTheirBalance) {
   }
 }
 
+// The example of the deal-language document's section on these keywords, with its notional
+// balance: 50 x (80 + 30) / (100 + 100).
+TEST(BlockBalanceKeywords, DocumentExample) {
+  NotionalDeal d;
+  ASSERT_EQ(d.keys("FACTOR 0.5 INTBAL_DELAY -1 GROUP 3 SURPLUS AT_DEAL_PAYDOWN NOTIONAL WITH "
+                   "TRANCHE A2 + A3 FRAC 0.5 INCLUDE_IN_CREDSUPP"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.b->blk_notional, 2);
+  EXPECT_EQ(d.b->blk_notional_group, -1);
+  EXPECT_DOUBLE_EQ(d.b->blk_notional_frac, 0.5);
+  EXPECT_EQ(d.b->blk_flags & 3, 0);
+  EXPECT_DOUBLE_EQ(d.b->blk_factor, 0.5);
+  cmo_calc_bals(&d.deal, 10, 1, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.b, 1, 1, 0, -1), 27.5);
+}
+
 TEST(BlockBalanceKeywords, NotionalSchedules) {
   KeyDeal d;
   schedp s = d.add_sched(1, "S1", 0);

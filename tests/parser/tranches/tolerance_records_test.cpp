@@ -127,3 +127,26 @@ TEST(ToleranceRecords, TakenUnknownTranche) {
 }
 
 } // namespace
+
+namespace {
+
+// The example of the deal-language document's Tolerances section.
+constexpr const char kDocumentExample[] =
+    "TOLERANCE 1e-6\n"
+    "TOLERANCE INTEREST 0.1 NEGAM 3\n"
+    "TOLERANCE TRANCHE_WRITEDOWN_0LOSS A1 0.25\n"
+    "TOLERANCE SUB_SHARE (1-3)\n";
+
+TEST(ToleranceRecords, DocumentExample) {
+  TrancheDeal d;
+  cm_set_tolerance_defaults(&d.deal);
+  trp a1 = d.add_tranche(1, "A1", 0);
+  ASSERT_EQ(d.dispatch(kDocumentExample), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(cm_deal_tolerance(&d.deal, CMO_TOL_CLEANUP), 1e-6);
+  EXPECT_DOUBLE_EQ(cm_deal_tolerance(&d.deal, CMO_TOL_INTEREST), 0.1);
+  EXPECT_DOUBLE_EQ(cm_deal_tolerance(&d.deal, CMO_TOL_NEGAM), 3.0);
+  EXPECT_DOUBLE_EQ(cm_tranche_writedown_0loss_tol(&d.deal, a1), 0.25);
+  EXPECT_DOUBLE_EQ(cm_deal_tolerance(&d.deal, CMO_TOL_SUB_SHARE), 0.0);
+}
+
+} // namespace
