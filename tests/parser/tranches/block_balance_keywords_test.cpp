@@ -215,6 +215,29 @@ TEST(BlockBalanceKeywords, Refusals) {
   }
 }
 
+// A list holds 99 names at most: the 100th is refused; when a trap takes the error the list
+// keeps its 99 names and its end mark.
+TEST(BlockBalanceKeywords, NotionalListOfAHundredNames) {
+  std::string text = "NOTIONAL WITH BLOCK A2";
+  for (int i = 1; i < 100; ++i) text += " + A2";
+  const std::string ninety_nine = text.substr(0, text.size() - 5);
+  {
+    NotionalDeal d;
+    ASSERT_EQ(d.keys(ninety_nine), 0) << d.msg();
+    EXPECT_EQ(d.b->blk_notional_list[98], 2);
+    EXPECT_EQ(d.b->blk_notional_list[99], -1);
+  }
+  NotionalDeal d;
+  EXPECT_NE(d.keys(text), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL tranche/block A1 NOTIONAL WITH list names "
+                                 "more than 99 tranches or blocks"));
+  NotionalDeal e;
+  TakingTrap trap(&e.deal);
+  e.keys(text);
+  EXPECT_TRUE(trap.took("NOTIONAL WITH list names more than 99"));
+  EXPECT_EQ(e.b->blk_notional_list[99], -1);
+}
+
 TEST(BlockBalanceKeywords, SecondSurplusBlock) {
   KeyDeal d;
   d.deal.blocks.cmo_surplus_blkno = 2;

@@ -13,24 +13,31 @@
 #include "deal/items/group_record.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/tranches/py_basis.h"
-#include "parser/tranches/tranche_fixture.h"
+#include "parser/tranches/tranche_decl_fixture.h"
 
 using ::testing::HasSubstr;
 
 namespace {
 
-// A deal whose tranches link blocks made by the test; the dispatcher runs with the built-in
-// handlers, the end of the deal file's records (pseudo tranches, not this subsystem's) empty.
-struct LinkDeal : TrancheDeal {
+// A deal whose tranches are declared by TRANCHE records, or made by the test to link blocks it
+// makes; the dispatcher runs with the built-in handlers, the end of the deal file's records
+// (pseudo tranches, not this subsystem's) empty.
+struct LinkDeal : DeclDeal {
   cm_drive_slots slots = cm_drive_builtin_slots();
-  explicit LinkDeal(int32_t level = 0) : TrancheDeal(level) {
+  bool model_tranches = false; // the tranches are the model's, not the deal's
+  explicit LinkDeal(int32_t level = 0) : DeclDeal(level) {
     slots.stage[CM_STAGE_END_OF_CDI_RECORDS] = [](cmop) {};
     deal.drive_slots = &slots;
     cm_set_tolerance_defaults(&deal);
   }
+  ~LinkDeal() {
+    if (model_tranches) deal.items.cmo_trp_list = nullptr;
+    cmo_release(&deal, deal.items.cmo_blkp_vect);
+  }
   // The residual and the named tranches, numbered from 1. Tranches first: the model's tranche
   // maker resets the deal's block list.
   std::vector<trp> tranches_named(std::initializer_list<const char *> names) {
+    model_tranches = true;
     add_tranche(0, "", 0)->t_declared = 0;
     std::vector<trp> out;
     int16_t no = 1;
@@ -253,6 +260,92 @@ TEST(TrancheLinks, PriceYieldBases) {
       EXPECT_NE(u[0]->t_py_formula, nullptr);
     }
   }
+}
+
+// Through TRANCHE records: a block split by USE between two tranches, 60/40 and 60/30, and the
+// paydown tolerance of a block of 100, after the deal file and after two update files.
+TEST(TrancheLinks, TrancheRecords) {
+  struct Case {
+    const char *b_share;
+    const char *message;
+  } cases[] = {
+      {"40 40", nullptr},
+      {"30 30",
+       "Bad allocation of blocks to tranches. Total Principal distributed from Block 1 = 90.0 %"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.b_share);
+    LinkDeal d;
+    const std::string text = std::string("TOLERANCE 1e-6\n"
+                                         "TRANCHE \"A\" SEN\n"
+                                         "BLOCK 100 AT 5 DELAY 24 NEXT 20240125 USE PCT 60 60\n"
+                                         "TRANCHE \"B\" SEN\n"
+                                         "BLOCK USE PCT ") +
+                             c.b_share + " OF \"A\"\n";
+    const int value = d.run(text);
+    if (c.message) {
+      EXPECT_NE(value, 0);
+      EXPECT_THAT(d.msg(), HasSubstr(c.message));
+      continue;
+    }
+    ASSERT_EQ(value, 0) << d.msg();
+    blkp b = d.nth(1);
+    EXPECT_DOUBLE_EQ(b->blk_paydown_tol, 0.0051);
+    EXPECT_DOUBLE_EQ(d.tr("A")->t_origbal, 60);
+    EXPECT_DOUBLE_EQ(d.tr("B")->t_origbal, 40);
+    for (const char *update : {"TOLERANCE CLEANUP 1e-3\n", ""}) {
+      ASSERT_EQ(d.run(update, CMO_PARSE_UPDATE_FILE), 0) << d.msg();
+      EXPECT_FLOAT_EQ(b->blk_prin_alloc, 1.0f) << "the sums start again after each file";
+    }
+    EXPECT_DOUBLE_EQ(b->blk_paydown_tol, 0.1) << "the update file's CLEANUP tolerance";
+  }
+}
+
+// The EXTENDED checks: OC tranches of recent deals, and NOTIONAL FORMULA blocks of one tranche
+// that give an END formula only in part.
+TEST(TrancheLinks, ExtendedChecks) {
+  struct Case {
+    const char *type;
+    uint8_t marks;
+    std::vector<std::pair<uint8_t, bool>> blocks; // notional kind, with an END formula
+    const char *message;
+  } cases[] = {
+      {"OC", 1, {{1, false}}, "For deal TESTDEAL \"OC\" tranche \"T\" has type \"OC\" and is purely notional"},
+      {"SEN_OC", 1, {{0, false}}, "For deal TESTDEAL tranche \"T\" has \"OC\" type but no PAID_DOWN_WHEN syntax"},
+      {"SEN", 0, {{5, true}, {5, false}},
+       "Deal TESTDEAL tranche \"T\" with NOTIONAL FORMULA BEGIN but without NOTIONAL FORMULA END "
+       "requires all NOTIONAL FORMULA blocks with the same notation"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    LinkDeal d(12);
+    d.deal.settle_date = 20240101;
+    auto t = d.tranches_named({"T"});
+    std::string type = c.type;
+    t[0]->t_type = type.data();
+    t[0]->t_type_marks = c.marks;
+    for (auto [kind, end] : c.blocks) {
+      blkp b = d.new_block(100);
+      b->blk_notional = kind;
+      if (end) b->blk_notional_end = expr_dummy_parser("1");
+      d.link(t[0], b, 1.0 / static_cast<double>(c.blocks.size()),
+             1.0 / static_cast<double>(c.blocks.size()));
+    }
+    t[0]->t_py_basis_kind = 1; // the OC default basis is not under test here
+    EXPECT_NE(d.run(""), 0);
+    EXPECT_THAT(d.msg(), HasSubstr(c.message));
+    t[0]->t_type = nullptr;
+  }
+}
+
+// A TRANCHE record that declared the residual gives tranche 0 its name after the last record.
+TEST(TrancheLinks, ResidualName) {
+  LinkDeal d;
+  auto t = d.tranches_named({"A"});
+  d.link(t[0], d.new_block(100), 1, 1);
+  d.deal.blocks.cmo_residual_declared = 1;
+  ASSERT_EQ(d.run(""), 0) << d.msg();
+  EXPECT_STREQ(cm_longname(&d.deal.items.cmo_trp_list->t_name), "R");
 }
 
 } // namespace
