@@ -180,7 +180,7 @@ void check_block(cmop deal, blkp b, double cleanup) {
   const double prin = b->blk_prin_alloc, interest = b->blk_int_alloc;
   if (prin < kAllocLow || prin > kAllocHigh)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_PRIN_ALLOCATION, b->blk_no, prin * 100.0);
-  else if (interest < kAllocLow || interest > kAllocHigh)
+  if (interest < kAllocLow || interest > kAllocHigh)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_INT_ALLOCATION, b->blk_no, interest * 100.0);
 }
 

@@ -14,6 +14,7 @@
 #include "parser/driver/drive_slots.h"
 #include "parser/tranches/py_basis.h"
 #include "parser/tranches/tranche_decl_fixture.h"
+#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -336,6 +337,24 @@ TEST(TrancheLinks, ExtendedChecks) {
     EXPECT_THAT(d.msg(), HasSubstr(c.message));
     t[0]->t_type = nullptr;
   }
+}
+
+// When a trap takes the block errors, the pass goes on over every block: both sums of a block
+// are reported, and a later block still gets its tolerance.
+TEST(TrancheLinks, TakenBlockErrors) {
+  LinkDeal d;
+  auto t = d.tranches_named({"A"});
+  blkp bad = d.new_block(100), lone = d.new_block(100), last = d.new_block(1e6);
+  d.link(t[0], bad, 0.5, 0.5);
+  d.link(t[0], last, 1, 1);
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.run("TOLERANCE 1e-6\n"), 0) << d.msg();
+  ASSERT_EQ(trap.messages.size(), 3u);
+  EXPECT_THAT(trap.messages[0], HasSubstr("Total Principal distributed from Block 1 = 50.0 %"));
+  EXPECT_THAT(trap.messages[1], HasSubstr("Total Interest distributed from Block 1 = 50.0 %"));
+  EXPECT_THAT(trap.messages[2], HasSubstr("Block 2 never referenced by any tranche "));
+  EXPECT_DOUBLE_EQ(lone->blk_paydown_tol, 0.0051);
+  EXPECT_DOUBLE_EQ(last->blk_paydown_tol, 1.0);
 }
 
 // A TRANCHE record that declared the residual gives tranche 0 its name after the last record.
