@@ -12,6 +12,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/group_rates.h"
+#include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
@@ -215,13 +216,22 @@ void default_cpncap_conventions(cmop deal, blkp b) {
   b->blk_cpncap_busday = static_cast<int8_t>(own ? own->convention : 0);
 }
 
-// The whole-loan and XRS effects on the block's collateral group.
+// The whole-loan and XRS effects on the block's collateral group: the first fixed MEZ or JUN
+// block gives the group its subordinate coupon; an XRS strip block (no block has its own band
+// list yet) marks a group without bands as waiting for them.
 void group_effects(cmop deal, blkp b) {
-  if ((b->blk_wl_marks[2] || b->blk_wl_marks[3]) && !b->blk_float)
-    return static_cast<void>(
-        cm_not_supported(deal, "Group record field", "subordinate coupon of whole-loan blocks"));
-  if (b->blk_xrs_strip)
-    cm_not_supported(deal, "Group record field", "XRS band count of XRS strip blocks");
+  const bool subordinate = (b->blk_wl_marks[2] || b->blk_wl_marks[3]) && !b->blk_float;
+  if (!subordinate && !b->blk_xrs_strip) return;
+  group *g = cm_resolve_groupno(deal, b->blk_groupno);
+  if (!g) return;
+  if (subordinate && !g->grp_sub_cpn_set) {
+    g->grp_sub_cpn_set = 1;
+    g->grp_sub_cpn = b->blk_origcpn;
+  }
+  if (b->blk_xrs_strip) {
+    if (g->gp_nxrs == 0) g->gp_nxrs = -999;
+    deal->blocks.cmo_xrs_flags |= 2;
+  }
 }
 
 // The deal facts a finished block gives (after its keywords and floater lines).

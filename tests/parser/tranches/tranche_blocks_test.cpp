@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "parser/lexer/keywords.h"
 #include "parser/tranches/block_keywords.h"
 #include "parser/tranches/tranche_decl_fixture.h"
 
@@ -294,6 +295,33 @@ TEST(TrancheBlocks, ZeroBalanceCouponBalanceNotional) {
   EXPECT_EQ(d.tr("N")->t_cs_flags & 1, 1);
   EXPECT_DOUBLE_EQ(b->blk_factor, 1.0);
   EXPECT_EQ(d.deal.blocks.cmo_notional_eval, 0) << "cleared again";
+}
+
+} // namespace
+
+namespace {
+
+// Whole-loan blocks and their group: the first fixed MEZ or JUN block's coupon is the group's
+// subordinate coupon; an XRS strip block marks the group's band count as waiting (-999).
+TEST(TrancheBlocks, WholeLoanGroupEffects) {
+  DeclDeal d;
+  d.deal.deal_category = CMO_CATEGORY_WL;
+  group *g0 = d.add_group(0);
+  ASSERT_EQ(d.dispatch("TRANCHE \"A1\" FIX_SEN\nBLOCK 1000 AT 5 DELAY 0\n"
+                       "TRANCHE \"M1\" FIX_MEZ\nBLOCK 100 AT 6.5\n"
+                       "TRANCHE \"J1\" FIX_JUN\nBLOCK 50 AT 7\n"
+                       "TRANCHE \"X\" XRS_IO_SEN\nBLOCK 10 AT 1\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(g0->grp_sub_cpn_set, 1);
+  EXPECT_DOUBLE_EQ(g0->grp_sub_cpn, 6.5) << "the first such block wins";
+  EXPECT_EQ(g0->gp_nxrs, -999);
+  EXPECT_EQ(d.deal.blocks.cmo_xrs_flags, 1 | 2);
+  EXPECT_EQ(d.deal.blocks.cmo_n_senior_blocks, 2);
+  EXPECT_EQ(d.deal.blocks.cmo_n_subord_blocks, 2);
+  EXPECT_EQ(d.nth(4)->blk_xrs_strip, -2);
+  EXPECT_EQ(d.nth(2)->blk_wl_marks[2], 1) << "MEZ";
+  EXPECT_EQ(d.nth(2)->blk_wl_marks[4], 1) << "subordinate";
 }
 
 } // namespace
