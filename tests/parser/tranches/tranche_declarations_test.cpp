@@ -491,3 +491,82 @@ TEST(TrancheRecords, PriceYieldBasisAtTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// A tranche made ahead (by DEFINE TRANCHE, marked 'c', or as a symbol variable), put in the
+// deal's list the way its maker leaves it.
+trp made_ahead(DeclDeal &d, const char *name, uint8_t declared, int8_t kind) {
+  trp r = cm_make_residual_tranche(&d.deal);
+  trp t = cmo_alloc_record<tranche>(&d.deal);
+  if (!r || !t) {
+    ADD_FAILURE() << "no memory";
+    return nullptr;
+  }
+  ItemModel::set_name(t->t_name, name);
+  t->t_declared = declared;
+  t->t_kind = kind;
+  t->t_trno = static_cast<int16_t>(++d.deal.items.cmo_ntranches);
+  trp last = r;
+  while (last->t_next) last = last->t_next;
+  last->t_next = t;
+  return t;
+}
+
+// A block of the tranche made ahead, linked by number as its maker links it.
+blkp block_made_ahead(DeclDeal &d, trp t) {
+  blkp b = cmo_append_block(&d.deal);
+  b->blk_no = d.deal.items.cmo_nblocks;
+  b->blk_declared = t->t_declared;
+  b->blk_trp = t;
+  trblk *link = cmo_alloc_record<trblk>(&d.deal);
+  link->blk_no = b->blk_no;
+  t->t_blocks = link;
+  t->t_nblocks = 1;
+  return b;
+}
+
+TEST(TrancheRecords, TranchesMadeAhead) {
+  {
+    DeclDeal d;
+    trp c = made_ahead(d, "C1", 'c', CMO_TK_ORDINARY);
+    ASSERT_TRUE(c);
+    blkp b = block_made_ahead(d, c);
+    ASSERT_EQ(d.dispatch("TRANCHE \"C1\" SEN\nBLOCK 100 AT 5 DELAY 0\n"), 0) << d.msg();
+    EXPECT_EQ(d.tr("C1"), c) << "the record completes the tranche made ahead";
+    EXPECT_EQ(c->t_declared, 1);
+    EXPECT_EQ(d.deal.items.cmo_ntranches, 1);
+    EXPECT_EQ(d.deal.items.cmo_nblocks, 1) << "its block is declared in place";
+    EXPECT_EQ(b->blk_declared, 1);
+    EXPECT_DOUBLE_EQ(b->blk_origbal, 100);
+  }
+  {
+    DeclDeal d;
+    trp s = made_ahead(d, "S1", 0, CMO_TK_SYMVAR);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(d.dispatch("TRANCHE \"S1\" PSEUDO SYMVAR\nTRANCHE \"A1\"\nBLOCK 1 AT 1 DELAY 0\n"), 0)
+        << d.msg();
+    EXPECT_EQ(d.tr("S1"), s);
+    EXPECT_EQ(s->t_kind, CMO_TK_SYMVAR);
+    EXPECT_EQ(s->t_declared, 0);
+    EXPECT_EQ(s->t_nblocks, 0) << "a symbol-variable tranche reads no blocks";
+    EXPECT_EQ(d.tr("A1")->t_trno, 2);
+  }
+  {
+    DeclDeal d;
+    made_ahead(d, "S1", 0, CMO_TK_SYMVAR);
+    EXPECT_NE(d.dispatch("TRANCHE \"S1\" SEN\nBLOCK 1 AT 1 DELAY 0\n"), 0);
+    EXPECT_THAT(d.msg(), HasSubstr("Tranche declared twice: S1"));
+  }
+  {
+    // The deal's first block belongs to a tranche made ahead and not declared yet.
+    DeclDeal d;
+    trp c = made_ahead(d, "C1", 'c', CMO_TK_ORDINARY);
+    ASSERT_TRUE(c);
+    block_made_ahead(d, c);
+    EXPECT_NE(d.dispatch("TRANCHE \"A1\"\nBLOCK 1 AT 1\n"), 0);
+    EXPECT_THAT(d.msg(), HasSubstr("Tranche defined first must also be declared first"));
+  }
+}
+
+} // namespace
