@@ -430,8 +430,8 @@ void cm_pars_blkpct_list(cmop deal, trp t) {
 int cm_pars_tranche_blocks(cmop deal, trp t, int replace) {
   const uint16_t tranche_flags = t->t_cs_flags & 3;
   if (cm_drive_next_record(deal)) {
-    if (replace) return 1;
-    fatal(deal, CMO_MSG_NO_BLOCK_DEPS);
+    if (!replace) fatal(deal, CMO_MSG_NO_BLOCK_DEPS);
+    else if (t->t_blocks) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REPLACE_TOO_FEW, trname(t));
     return 1;
   }
   if (!begins_with_block(deal)) return read_old_form(deal, t);
@@ -442,14 +442,15 @@ int cm_pars_tranche_blocks(cmop deal, trp t, int replace) {
     if (replace) {
       link = next_replaced;
       if (!link) {
+        // When the error comes back the line is passed over: the dispatcher reads on.
         cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REPLACE_TOO_MANY, trname(t));
-        return 1;
+        return 0;
       }
       next_replaced = link->next;
     } else {
       link = append_link(deal, t);
     }
-    if (!link || !read_block_line(deal, t, link, replace, tranche_flags, &last_made)) return 1;
+    if (!link || !read_block_line(deal, t, link, replace, tranche_flags, &last_made)) return 0;
   } while (!cm_drive_next_record(deal) && begins_with_block(deal));
   if (replace && next_replaced)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REPLACE_TOO_FEW, trname(t));

@@ -27,7 +27,8 @@ extern const char CMO_MSG_USE_ZERO_AMOUNT[];        // USE $amt of a block witho
 
 // Reads the BLOCK lines after the current TRANCHE record into the tranche (`replace` 1 for a
 // REPLACE). Returns 1 when the record after the lines is read and waits for the dispatcher, 0
-// after the old form (nothing pending).
+// after the old form (nothing pending) and after a line that an error trap let go (it is
+// passed over).
 int cm_pars_tranche_blocks(cmop deal, trp tranche, int replace);
 
 // The old block% list: records of a block number and two percentages (principal, interest)

@@ -162,8 +162,8 @@ void modelling_option(trp t, const char *type, bool modeling) {
 } // namespace
 
 int32_t cm_load_trtypes_idl(cmoenv *env, cmop deal) {
+  // The mark is read under the lock too: a worker may be loading the table for all.
   cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
-  if (shared->trtypes_loaded) return 0;
   cmoth_resource_guard lock(deal, CMOTH_MUTEX_TRTYPES);
   return load(deal, *shared);
 }

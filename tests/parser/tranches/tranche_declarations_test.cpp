@@ -134,6 +134,9 @@ TEST(TrancheRecords, Faults) {
       {"TRANCHE \"A1\"\nBLOCK 1 AT 5 DELAY 0\nBLOCK 2 AT 5\nTRANCHE REPLACE \"A1\"\n"
        "BLOCK 1 AT 1 DELAY 0\n",
        "Didn't REPLACE enough blocks of tranche A1", "one block too few"},
+      {kFirst + "TRANCHE REPLACE \"A1\"\n", "Didn't REPLACE enough blocks of tranche A1",
+       "no block at the end of the file"},
+      {"TRANCHE \"A1\"\n", "No block dependencies for tranche", "no block at all"},
       {"TRANCHE \"A1\"\nBLOCK 1000 DELAY 0\n",
        "Block must FLOAT for calculated initial coupon. Otherwise specify AT explicit rate.",
        "no AT and no FLOAT"},
