@@ -61,6 +61,9 @@ struct TestSlots {
     for (auto &h : table.record)
       if (!h) h = &record_logger;
     fill_stages(table, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
+    // The links after the last record need the declarations the placeholders stand for: the
+    // order tests only record the stage.
+    stage_originals()[CM_STAGE_AFTER_LAST_RECORD] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
@@ -74,6 +77,11 @@ struct DriveDeal : ReaderDeal {
   }
   ~DriveDeal() {
     cm_free_item_records(&deal);
+    // The number-to-record vectors that the links after the last record make.
+    orvexsys_free(deal.items.cmo_vtranches, 0, &deal.ctx);
+    orvexsys_free(deal.items.cmo_blkp_vect, 0, &deal.ctx);
+    deal.items.cmo_vtranches = nullptr;
+    deal.items.cmo_blkp_vect = nullptr;
     orvexsys_free(deal.cdi_dir, 0, &deal.ctx);
     orvexsys_free(deal.cdu_dir, 0, &deal.ctx);
     deal.cdi_dir = deal.cdu_dir = nullptr;
