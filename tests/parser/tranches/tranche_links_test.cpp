@@ -67,10 +67,12 @@ struct LinkDeal : DeclDeal {
   int run(const std::string &text, uint8_t kind = CMO_PARSE_DEAL_FILE) {
     load(text);
     deal.rec_file_kind = kind;
-    return land([&] {
+    const int value = land([&] {
       if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 0);
       else cm_pars_cdiu_end(&deal, 0);
     });
+    made_blocks = deal.items.cmo_blkp_list; // the blocks the records made go with the deal
+    return value;
   }
 };
 
