@@ -19,12 +19,6 @@ blkp link_block(cmop deal, int32_t no) {
   return cmo_blockno_p(deal, no);
 }
 
-// The link's block record, found and kept in the link when it has none.
-blkp resolve_link(cmop deal, trblk *link) {
-  if (!link->blk) link->blk = link_block(deal, link->blk_no);
-  return link->blk;
-}
-
 // The tranche of that number, through the tranche vector when it covers the number.
 trp tranche_at(cmop deal, int32_t trno) {
   const cmo_items &it = deal->items;
@@ -33,6 +27,11 @@ trp tranche_at(cmop deal, int32_t trno) {
 }
 
 } // namespace
+
+blkp cmo_link_blockp(cmop deal, trblk *link) {
+  if (!link->blk) link->blk = link_block(deal, link->blk_no);
+  return link->blk;
+}
 
 void make_vtranches(cmop deal) {
   cmo_items &it = deal->items;
@@ -60,7 +59,7 @@ void make_vblocks(cmop deal) {
       it.cmo_blkp_vect[k++] = b;
   }
   for (trp t = it.cmo_trp_list; t; t = t->t_next)
-    for (trblk *link = t->t_blocks; link; link = link->next) resolve_link(deal, link);
+    for (trblk *link = t->t_blocks; link; link = link->next) cmo_link_blockp(deal, link);
 }
 
 int32_t cm_tranche_groupno(cmop deal, int32_t trno) {
@@ -72,7 +71,7 @@ int32_t cm_tranche_groupno(cmop deal, int32_t trno) {
   if (!t) return 0;
   int32_t ref = -1;
   for (trblk *link = t->t_blocks; link; link = link->next) {
-    const blkp b = resolve_link(deal, link);
+    const blkp b = cmo_link_blockp(deal, link);
     if (!b) return 0;
     if (ref < 0) ref = b->blk_groupno;
     else if (b->blk_groupno != ref) return -999;

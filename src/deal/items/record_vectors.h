@@ -19,6 +19,11 @@ void make_vtranches(cmop deal);
 // "Bad block# %d ".
 void make_vblocks(cmop deal);
 
+// The block of a tranche's link: its record, else the block of its number (kept in the link),
+// through the block vector below its bound, else the list; a number outside 1 to the block
+// count raises "Bad block# %d " (NULL when the error comes back).
+blkp cmo_link_blockp(cmop deal, trblk *link);
+
 // The common collateral group of the tranche's blocks: 0 for a tranche without blocks, -999
 // when its blocks lie in different groups. A tranche number outside 0 to the tranche count
 // raises "Bad tranche# %d "; links without a block record are resolved as make_vblocks does.

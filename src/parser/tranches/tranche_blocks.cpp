@@ -14,6 +14,7 @@
 #include "deal/items/group_rates.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "parser/driver/rectype.h"
@@ -67,13 +68,6 @@ bool begins_with_block(cmop deal) {
   return pars_maybe_word(deal, "BLOCK") != 0;
 }
 
-// The link's block, by number; NULL after "Bad block# %d " (when a trap takes it).
-blkp block_of(cmop deal, const trblk *link) {
-  if (link->blk) return link->blk;
-  if (link->blk_no < 1 || link->blk_no > deal->items.cmo_nblocks) return nullptr;
-  return cmo_blockno_p(deal, link->blk_no);
-}
-
 trblk *append_link(cmop deal, trp t) {
   trblk **tail = &t->t_blocks;
   while (*tail) tail = &(*tail)->next;
@@ -100,11 +94,7 @@ int32_t use_source_blockno(cmop deal) {
 
 // The used amount as a share of the block's original balance.
 void scale_use_shares(cmop deal, trblk *link, double amount) {
-  if (link->blk_no < 1 || link->blk_no > deal->items.cmo_nblocks) {
-    cm_block_errdieno(deal, link->blk_no);
-    return;
-  }
-  const blkp b = cmo_blockno_p(deal, link->blk_no);
+  const blkp b = cmo_link_blockp(deal, link);
   if (!b) return;
   if (b->blk_notional || b->blk_cpnbal_notional) return fatal(deal, CMO_MSG_USE_NOTIONAL_AMOUNT);
   if (b->blk_origbal < kZeroBalance) return fatal(deal, CMO_MSG_USE_ZERO_AMOUNT);
@@ -283,7 +273,7 @@ void read_use_line(cmop deal, trp t, trblk *link) {
   pars_blk_use(deal, link, 1);
   if (pars_data_remains(deal)) return fatal(deal, CMO_MSG_USE_WITH_KEYWORD);
   if (t->t_kind != 2) return;
-  const blkp used = block_of(deal, link);
+  const blkp used = cmo_link_blockp(deal, link);
   if (!used) return;
   uint8_t *marks[5] = {&t->t_wl_spread, &t->t_wl_senior, &t->t_wl_mezz, &t->t_wl_junior,
                        &t->t_wl_subord};
@@ -295,11 +285,8 @@ void read_use_line(cmop deal, trp t, trblk *link) {
 // else a new block at the tail of the deal's list, linked to the tranche.
 blkp line_block(cmop deal, trp t, trblk *link, bool replace) {
   if (replace) {
-    blkp b = block_of(deal, link);
-    if (!b) {
-      cm_block_errdieno(deal, link->blk_no);
-      return nullptr;
-    }
+    blkp b = cmo_link_blockp(deal, link);
+    if (!b) return nullptr;
     cmo_free_blkp_elements(deal, b);
     return b;
   }
@@ -357,7 +344,7 @@ void make_notional_blocks(cmop deal, trp t) {
     ~clear_eval() { f.cmo_notional_eval &= static_cast<uint8_t>(~1u); }
   } guard{f};
   for (trblk *link = t->t_blocks; link; link = link->next) {
-    blkp b = block_of(deal, link);
+    blkp b = cmo_link_blockp(deal, link);
     if (!zero_balance_cpnbal(b)) continue;
     b->blk_origbal = cm_notional_blkbal2(deal, b, 0, 0, 0, -1);
     if (!b->blk_notional) {
@@ -377,7 +364,7 @@ void zero_balance_cpnbal_notionals(cmop deal, trp t, blkp last_made) {
     count = zero_balance_cpnbal(last_made) ? 1 : 0;
   } else {
     for (trblk *link = t->t_blocks; link; link = link->next)
-      if (zero_balance_cpnbal(block_of(deal, link))) ++count;
+      if (zero_balance_cpnbal(cmo_link_blockp(deal, link))) ++count;
   }
   if (count > 0 && count == t->t_nblocks) make_notional_blocks(deal, t);
 }

@@ -10,6 +10,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
@@ -125,7 +126,7 @@ blkp single_block(cmop deal, trp t) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLOCK_KW_MULTIPLE, trname(t));
     return nullptr;
   }
-  return t->t_blocks->blk ? t->t_blocks->blk : cmo_blockno_p(deal, t->t_blocks->blk_no);
+  return cmo_link_blockp(deal, t->t_blocks);
 }
 
 void kw_block_balance(cmop deal, trp t) {
@@ -233,9 +234,9 @@ int32_t match_keyword(cmop deal) {
 // What the reference-table look-up of an index use calls the use: the tranche's coupon timing.
 const char *dm_index_use(cmop deal, trp t) {
   if (!t->t_blocks) return "IAC";
-  const trblk *last = t->t_blocks;
+  trblk *last = t->t_blocks;
   while (last->next) last = last->next;
-  const blkp b = last->blk ? last->blk : cmo_blockno_p(deal, last->blk_no);
+  const blkp b = cmo_link_blockp(deal, last);
   return b && b->blk_delay == 0 ? "0DELAY" : "RDELAY";
 }
 
@@ -380,7 +381,7 @@ trp read_old_form_name(cmop deal, trp t) {
 // Blocks of a whole-loan REV tranche take no part in credit support.
 void clear_rev_block_flags(cmop deal, trp t) {
   for (trblk *link = t->t_blocks; link; link = link->next) {
-    blkp b = link->blk ? link->blk : cmo_blockno_p(deal, link->blk_no);
+    blkp b = cmo_link_blockp(deal, link);
     if (b) b->blk_flags &= static_cast<uint16_t>(~3u);
   }
 }
