@@ -7,6 +7,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
 
 namespace {
 
@@ -14,9 +15,6 @@ enum : int32_t { NK_NO = 0, NK_TRANCHE = 2, NK_BLOCK = 3, NK_RULES = 4 };
 constexpr int32_t kWholeNotional = 2;  // t_notional_type: every block NOTIONAL WITH
 constexpr int32_t kPartNotional = 1;
 constexpr uint8_t kScheduleKind = 6;   // NOTIONAL WITH SCHEDULE
-
-// The block of a link: its record, else the block of that number.
-blkp link_block(cmop deal, const trblk *l) { return l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no); }
 
 // A referenced balance and its original, the two a prorated share is made of.
 struct balance_pair {
@@ -43,9 +41,9 @@ balance_pair tranche_pair(cmop deal, int32_t no) {
 }
 
 // Every block of the tranche follows a schedule.
-bool all_blocks_scheduled(cmop deal, const tranche *t) {
-  for (const trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+bool all_blocks_scheduled(cmop deal, tranche *t) {
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
     if (!b || b->blk_notional != kScheduleKind) return false;
   }
   return true;
@@ -84,10 +82,10 @@ double referenced_balance(cmop deal, blkp b, int32_t kind, bool with, bool prora
 
 } // namespace
 
-double cm_tr_curbal(cmop deal, const tranche *t, int current, int skip_notional) {
+double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional) {
   double sum = 0.0;
-  for (const trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
     if (skip_notional && b->blk_notional && t->t_notional_type == kPartNotional) continue;
     sum += (current ? b->blk_curbal : b->blk_origbal) * l->prin_share;
@@ -95,11 +93,11 @@ double cm_tr_curbal(cmop deal, const tranche *t, int current, int skip_notional)
   return sum;
 }
 
-double cm_get_tr_orig_bal(cmop deal, const tranche *t, int32_t, int32_t date, int32_t,
+double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t, int32_t date, int32_t,
                           double *cur) {
   double orig = 0.0, now = 0.0;
-  for (const trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
     const pbbrp entry = date > 0 ? cm_get_pbbrp(deal, b, date) : nullptr;
     orig += (entry ? entry->pbbr_balance : b->blk_origbal) * l->prin_share;

@@ -11,12 +11,12 @@
 // positive `date`, the balance of its ORIGBAL_REDUCED_TO entry in force then) times the link's
 // principal share. `cur` (optional) gets the current balance the same way. `mode` and the
 // second date are not told apart yet.
-double cm_get_tr_orig_bal(cmop deal, const tranche *t, int32_t mode, int32_t date, int32_t date2,
+double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t mode, int32_t date, int32_t date2,
                           double *cur);
 // The tranche's current (`current` 1) or original balance over its block links with their
 // principal shares; with `skip_notional` the NOTIONAL WITH blocks of a partly notional tranche
 // are left out.
-double cm_tr_curbal(cmop deal, const tranche *t, int current, int skip_notional);
+double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional);
 
 // The balance totals of the deal. Of the modes, 10 with basis 1 (issue) is built: every
 // tranche's t_origbal becomes its original balance; the result is their sum over the declared

@@ -52,11 +52,6 @@ constexpr int32_t kMixedGroups = -999;
 const char *name_of(const tranche *t) { return cm_longname(&t->t_name); }
 const char *type_of(const tranche *t) { return t->t_type ? t->t_type : ""; }
 
-blkp link_block(cmop deal, trblk *l) {
-  if (!l->blk) l->blk = cmo_blockno_p(deal, l->blk_no);
-  return l->blk;
-}
-
 // A deal recent enough for the OC checks: with a control record, dated on or after `ctrl_from`;
 // without, settled after 19980430.
 bool recent_for_oc(cmop deal, int32_t ctrl_from) {
@@ -89,7 +84,7 @@ void link_tranche(cmop deal, trp t) {
   }
   bool all_outside = t->t_blocks != nullptr;
   for (trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+    blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
     b->blk_referenced = 1;
     if (b->blk_outside_of_deal) {
@@ -139,7 +134,7 @@ void notional_formula_check(cmop deal, trp t) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
   int32_t formulas = 0, without_end = 0;
   for (trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+    blkp b = cmo_link_blockp(deal, l);
     if (!b || (b->blk_notional != kNotionalFormula && b->blk_cpnbal_notional != kNotionalFormula))
       continue;
     ++formulas;
@@ -156,7 +151,7 @@ void allocate_tranche(cmop deal, trp t) {
   default_py_basis(deal, t);
   if (t->t_declared != 1) return;
   for (trblk *l = t->t_blocks; l; l = l->next) {
-    blkp b = link_block(deal, l);
+    blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
     b->blk_prin_alloc += static_cast<float>(l->prin_share);
     b->blk_int_alloc += static_cast<float>(l->int_share);
