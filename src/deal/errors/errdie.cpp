@@ -199,7 +199,7 @@ void cm_msgbuf_set(cmoerrp e, const char *text) {
 int cm_skip_non_fatal_error(cmop deal) {
   if (deal->paid_down_date != 0) return 1;
   const bool info_only =
-      deal->info_only == CMO_INFO_ONLY_YES || deal->no_rules ||
+      deal->info_only == CMO_INFO_ONLY_YES || deal->cmo_no_payrules ||
       (deal->info_only == CMO_INFO_ONLY_UNDECODED && deal->portfolio.starts_with(kInfoOnlyKey));
   if (!info_only) return 0;
   if (!deal->no_skipqa_info_only) return 1;

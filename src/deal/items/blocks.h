@@ -28,6 +28,7 @@ struct cmo_class;
 struct cmo_irr;
 struct xrs_band;
 struct cmo_expense;
+struct cmo_tolerance;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -258,8 +259,10 @@ struct block {
   uint8_t blk_cpnbal_notional = 0;  // notional kind of NOTIONAL COUPON_BAL
   int32_t blk_notional_group = 0;
   int32_t blk_notional_sched = 0;
+  uint8_t blk_notional_sched_begin = 0; // NOTIONAL WITH SCHEDULE BEGIN
   int32_t *blk_notional_list = nullptr; // tranche or block numbers, ended by -1 (owned)
   double blk_notional_frac = 1.0;
+  double blk_accr_bal = 0.0; // the notional balance last computed (cm_notional_blkbal2)
 
   // ORIGBAL_REDUCED_TO: the schedule (owned list, released by cm_free_pbbr_list) and the entries
   // of it that the update dates have put in force (references into the list).
@@ -288,6 +291,11 @@ struct block {
   uint8_t blk_no_cleanup = 0;
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
   uint8_t blk_may_resurrect = 0;
+  // Set by the links after the last record: the sums of the principal and interest shares
+  // that tranches take from the block, and its paydown tolerance amount.
+  float blk_prin_alloc = 0.0f;
+  float blk_int_alloc = 0.0f;
+  double blk_paydown_tol = 0.0;
 
   // Groups and classes.
   int16_t blk_groupno = 0;
@@ -345,9 +353,52 @@ struct tranche {
   uint8_t t_no_clamp = 0;     // NO_CLAMP
   int8_t t_modeling = 0;
   uint8_t t_pass_thru = 0;
+  // Derived from the blocks after the last record: some block is OUTSIDE_OF_DEAL; no link
+  // gives a principal share above 1e-5.
+  uint8_t t_outside_of_deal = 0;
+  uint8_t t_no_principal = 0;
   uint8_t t_declared = 0;     // 1 declared by a TRANCHE record; 0 pseudo; 'c' ahead by DEFINE
-  int8_t t_xrs_strip = 0;
-  uint8_t t_wl_marks[6] = {}; // whole-loan class markers of the type string
+  int8_t t_xrs_strip = 0;     // -1 an XRS_ type naming PO, -2 one naming IO (whole-loan deals)
+  // Whole-loan class markers of the type string, in this order (copied into each block's
+  // blk_wl_marks): SPR, SEN, MEZ, JUN, MEZ-or-JUN, NPR/RES/the residual.
+  uint8_t t_wl_spread = 0;
+  uint8_t t_wl_senior = 0;
+  uint8_t t_wl_mezz = 0;
+  uint8_t t_wl_junior = 0;
+  uint8_t t_wl_subord = 0;
+  uint8_t t_wl_nonpart = 0;
+  int8_t t_collar_speed_type = 0; // prepayment unit of the alternative collar bands
+  uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
+  uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
+  uint8_t t_wac_io = 0;           // the type contains "WAC_IO"
+  uint8_t t_component = 0;        // COMPONENT
+  int8_t t_no_writedown = 0;      // 2: NO_WRITEDOWN
+  uint8_t t_type_marks = 0;       // bits: 1 OC type, 2 penalty type, 4 NIM type
+  uint16_t t_cs_flags = 0;        // bits 0, 1 excluded from credit support; bit 7 from the blocks
+  // Price/yield basis: kind 0 none yet, 1 PRINC_BAL, 2 NOTIONAL_BAL, 5 FORMULA; source 3
+  // GROUP_BAL, 4 TRANCHE_BAL, 5 FORMULA; the group or tranche it refers to; the formula (owned).
+  int8_t t_py_basis_kind = 0;
+  int8_t t_py_basis_source = 0;
+  int16_t t_py_basis_ref = 0;
+  uint8_t t_orig_py_bal_set = 0;
+  double t_orig_py_bal = 0.0;
+  double t_py_basis = 0.0;
+  exprp t_py_formula = nullptr;
+  exprp t_paid_down_when = nullptr; // own (owned), or the deal's default formula (not owned)
+  double t_paydown_tolerance = 0.0; // PAYDOWN_TOLERANCE
+  double t_balance_keyword = 0.0;   // BALANCE
+  double t_cab_basis = 0.0;         // CAB_BASIS; -1.0 a CAB type still waiting for it
+  double t_stat_a = 0.0;
+  double t_stat_b = 0.0;
+  double t_alt_factor = 0.0;
+  // Values reported by update files (interest paid, principal paid, writedown, interest
+  // shortfall, coupon-cap shortfall); 8888888.0 not reported.
+  double t_reported[5] = {};
+  double t_pmt_date = 0.0;          // explicit payment date reported, yyyymmdd; 0.0 none
+  double t_collars[4] = {};         // collar bands; 8888888.0 not given
+  int32_t t_symvar_bucket = 0;      // symbol-variable slot of a SYMVAR tranche; -1 none
+  int32_t t_dm_index = 0;           // SUGGESTED_DISC_MARGIN_INDEX; -1 none
+  char t_agent[21] = {};            // AGENT
   int16_t t_trno = 0;         // tranche number
   int16_t t_nblocks = 0;
   int32_t t_delay = 0;        // payment delay in days
@@ -363,13 +414,13 @@ struct tranche {
   int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
   pbbrp t_pbbr_list = nullptr; // the shared schedule at tranche level, built on request (owned)
   cmo_expense *t_expp = nullptr; // the expense an expense pseudo tranche stands for
-  uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE
-  double t_pmt_date = 0.0;       // that date, yyyymmdd
+  uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE (t_pmt_date)
 
   // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).
   int32_t *t_idx_deps = nullptr; // each index once, in the order met (owned)
   int32_t t_nidx_deps = 0;
   char t_idx_subname[30] = {};   // the sub-series of its one dependency; empty with several
+  cmo_tolerance *t_writedown_0loss_tol = nullptr; // TOLERANCE TRANCHE_WRITEDOWN_0LOSS (owned)
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows
@@ -405,6 +456,34 @@ struct cmo_block_fields {
   uint8_t cmo_eval_cpn_with_cf = 0;
   char cmo_no_neg_mode = 0;         // 'S', 'I' or 'A'
   capflr_entry *cmo_capflr_none = nullptr; // shared empty schedule of keyword floaters (owned)
+  // The balance, notional and flag keywords.
+  uint8_t cmo_has_deal_notional = 0;       // a block is NOTIONAL WITH DEAL (or plain NOTIONAL)
+  uint8_t cmo_surplus_at_deal_paydown = 0; // SURPLUS AT_DEAL_PAYDOWN
+  uint8_t cmo_has_cdu_startbal = 0;        // a block has CDU_STARTBAL
+  int8_t cmo_resurrect_by_rpl = 0;         // 1 DEFINE RPL_METHOD; 2 MAY_RESURRECT_BY_RPL
+  // The links after the last record.
+  uint8_t cmo_py_formula_used = 0;       // some price/yield formula exists
+  uint8_t cmo_py_notional_used = 0;      // some tranche has the basis NOTIONAL_BAL
+  uint8_t cmo_no_paying_tranche = 0;     // no declared tranche is paid principal (see links)
+  uint8_t cmo_only_outside_tranches = 0; // every paying tranche is wholly OUTSIDE_OF_DEAL
+  int32_t cmo_months_per_period = 0;
+  // The tranche declarations.
+  uint8_t cmo_tranche_seen = 0;      // a TRANCHE record has been parsed
+  uint8_t cmo_residual_declared = 0; // a TRANCHE record declared the residual "R"
+  uint8_t cmo_xrs_flags = 0;         // bit 0 XRS_ tranche; bit 1 a block marked its group XRS
+  uint8_t cmo_has_pass_thru = 0;
+  uint8_t cmo_has_exchange = 0;
+  uint8_t cmo_notional_eval = 0;     // bit 0 while notional bases of new blocks are computed
+  int32_t cmo_no_writedown = 0;      // bit 0: a tranche has NO_WRITEDOWN
+  int32_t cmo_n_senior_blocks = 0;   // whole-loan SEN blocks
+  int32_t cmo_n_subord_blocks = 0;   // whole-loan MEZ and JUN blocks
+  int32_t cmo_surplus_blkno = 0;     // the SURPLUS block; 0 none
+  int32_t cmo_surplus_trno = 0;      // its tranche
+  exprp cmo_default_paid_down_when = nullptr; // the deal's default PAID_DOWN_WHEN (owned)
+  // Tranche numbers in display order (owned; capacity grows by 30 entries).
+  int32_t *cmo_vtranches_display_order = nullptr;
+  int32_t ntranches_display_order = 0;
+  int32_t cmo_display_order_capacity = 0;
   // The parse context of a coupon formula, published to the expression front end (the block is
   // the fourth word, items.cmo_pars_blkp).
   const char *cmo_idx_subseries = nullptr; // index sub-series in force ("RDELAY", "0DELAY")

@@ -123,6 +123,8 @@ struct cmo_items {
   int32_t cmo_nblocks = 0;      // blocks numbered 1..n
   blkp *cmo_blkp_vect = nullptr; // 1-based: entry k is the k-th block of the list; entry 0 NULL
   int32_t cmo_nblkp_vect = 0;    // its bound; 0 or less when not built
+  trp *cmo_vtranches = nullptr;  // entry k is tranche k, from the residual at 0 (owned)
+  int32_t cmo_nvtranches = 0;    // the tranche count it was built for
   // Classes.
   classp cmo_classp_list = nullptr; // head of the class list, declaration order
   int16_t cmo_nclasses = 0;

@@ -79,6 +79,11 @@ struct group {
   // The pass-through rate of the group's collateral, when it has one (group_rates.h).
   uint8_t gp_pass_thru_kind = 0;      // set: gp_pass_thru_rate holds the rate
   double gp_pass_thru_rate = 0.0;     // percent
+  // Set by the tranche blocks: the coupon of the group's first fixed whole-loan MEZ or JUN block
+  // (with its mark), and the XRS band count, -999 while an XRS strip block waits for bands.
+  uint8_t grp_sub_cpn_set = 0;
+  double grp_sub_cpn = 0.0;
+  int32_t gp_nxrs = 0;
   // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
   double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback

@@ -25,6 +25,7 @@
 #include "deal/input/reader_state.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/threads/thread_fields.h"
 #include "parser/driver/deal_header_fields.h"
@@ -119,6 +120,9 @@ struct cmoenv {
   int32_t n_ratecrvs = 0;
   int32_t ratecrvs_capacity = 0;
   char **stdtype_names = nullptr;          // STANDARDIZE variable type names, NULL-ended
+  // The tranche-type table (TYPENAME of each record of TRTYPES.IDL), loaded on first use.
+  std::vector<std::string> valid_tranche_types;
+  uint8_t trtypes_loaded = 0;
   int32_t n_stdtype_names = 0;
   orvexsys_hash_table **hash_tables = nullptr; // keyword tables, CMO_ENV_N_HASH_TABLES slots
   char *workbuf = nullptr;     // text work area of rule display, execution and scripts
@@ -243,7 +247,7 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t paid_down_date = 0; // DEAL_PAID_DOWN of the deal file's first line; 0 when none
 
   uint8_t info_only = CMO_INFO_ONLY_UNDECODED;
-  uint8_t no_rules = 0; // the deal has no payment rules
+  uint8_t cmo_no_payrules = 0; // the deal has no payment rules
   std::string portfolio;
   uint8_t no_skipqa_info_only = 0;
 
@@ -352,6 +356,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
+  cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

@@ -23,6 +23,7 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
+#include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -179,6 +180,8 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   }
   deal->items.cmo_blkp_list = nullptr;
   deal->items.cmo_nblocks = 0;
+  cmo_release(deal, deal->items.cmo_blkp_vect);
+  deal->items.cmo_nblkp_vect = 0;
   cm_free_temp_zone_indrefp(deal);
   cmo_release(deal, deal->blocks.cmo_capflr_none);
 }
@@ -194,6 +197,13 @@ void stage_tranches(cmop deal, int32_t) {
   deal->items.cmo_trp_list = nullptr;
   deal->items.cmo_first_trp = nullptr;
   deal->items.cmo_ntranches = 0;
+  cmo_release(deal, deal->items.cmo_vtranches);
+  deal->items.cmo_nvtranches = 0;
+  cmo_block_fields &f = deal->blocks;
+  cmo_release(deal, f.cmo_vtranches_display_order);
+  f.ntranches_display_order = f.cmo_display_order_capacity = 0;
+  free_expr_unlink(f.cmo_default_paid_down_when);
+  f.cmo_default_paid_down_when = nullptr;
   Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
   cmo_free_loandata_table(deal);
 }
@@ -217,14 +227,14 @@ void stage_deal_sections(cmop deal, int32_t) {
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
-// 24. More sections: the expenses. 26. Lookup vectors: those of the classes and schedules. 25,
-// 27 and 28: expressions and tolerances, assumption overrides, forecasts and amendments: not
-// built yet.
+// 24. More sections: the expenses. 25. Expressions and tolerances: the tolerance records.
+// 26. Lookup vectors: those of the classes and schedules. 27 and 28: assumption overrides,
+// forecasts and amendments: not built yet.
 void stage_more_sections(cmop deal, int32_t) {
   cm_free_expenses(deal, &deal->items.cmo_expenses);
   deal->items.cmo_max_expno = 0;
 }
-void stage_expressions(cmop, int32_t) {}
+void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_class_vectors(deal);
   cmo_release(deal, deal->items.cmo_vschedules);
@@ -696,6 +706,13 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
   cmo_release(deal, t->t_idx_deps);
+  free_expr_unlink(t->t_py_formula);
+  t->t_py_formula = nullptr;
+  // A linked default formula belongs to the deal.
+  if (t->t_paid_down_when != deal->blocks.cmo_default_paid_down_when)
+    free_expr_unlink(t->t_paid_down_when);
+  t->t_paid_down_when = nullptr;
+  cm_free_toleracep(deal, &t->t_writedown_0loss_tol);
   cmo_free_embed_longname(deal, &t->t_name);
   cm_free_pbbr_list(deal, &t->t_pbbr_list);
   cmo_free_record(deal, *slot);

@@ -182,6 +182,10 @@ struct cmo_deal_header {
   int32_t start_collat_wavg = 0;   // its WAVG m; 0 none
   int8_t collat_kind = 0;          // 7: the weighted-average collateral of the latest update
   std::string not_at_trading_accuracy; // why the deal is not at trading accuracy; empty: it is
+  // The trading-accuracy mark: 0 at trading accuracy, 1 not, 2 not but allowed by the setting;
+  // its source bits: 1 the deal file, 2 the latest update file.
+  uint8_t not_at_trading_accuracy_mark = 0;
+  uint8_t not_at_trading_accuracy_source = 0;
   int32_t include_depth = 0;  // include files open now
   uint8_t at_end = 0;         // the reader reached the end of the data
   uint8_t skip_pending = 0;   // a context section that does not apply is to be passed over

@@ -8,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/tolerances.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
@@ -34,6 +35,9 @@
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
+#include "parser/tranches/tranche_declarations.h"
+#include "parser/tranches/tolerance_records.h"
+#include "parser/tranches/tranche_links.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -51,11 +55,14 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CDU_VARIANCE] = &cm_pars_cdu_variance;
   s.record[CMO_RT_START_COLLAT] = &cm_pars_start_collat;
   s.record[CMO_RT_BLOCK] = &cm_pars_block_record;
+  s.record[CMO_RT_TRANCHE] = &cm_pars_tranche_record;
   s.record[CMO_RT_GROUP] = &cm_pars_group_record;
   s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
   s.record[CMO_RT_CLASS] = &cm_pars_class_record;
   s.record[CMO_RT_EXPENSES] = &cm_pars_expense_record;
   s.record[CMO_RT_EXPENSE] = &cm_pars_expense_record;
+  s.record[CMO_RT_TOLERANCE] = &cm_pars_tolerance_record;
+  s.record[CMO_RT_CLEANUP_TOLERANCE] = &cm_pars_tolerance_record;
   s.record[CMO_RT_OPTREDEEM] = &cm_pars_optredeem;
   s.record[CMO_RT_UPDATE_RULES] = &cm_pars_update_rules;
   s.record[CMO_RT_DEALSTATS] = &cm_pars_dealstats;
@@ -75,6 +82,8 @@ cm_drive_slots make_slots() {
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
+  s.stage[CM_STAGE_TOLERANCE_DEFAULTS] = &cm_set_tolerance_defaults;
+  s.stage[CM_STAGE_AFTER_LAST_RECORD] = [](cmop deal) { cm_bts_ptrs_create(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
   s.stage[CM_STAGE_CDU_START] = &cm_obsolete_groups_cdu_start;
   s.stage[CM_STAGE_CDU_END] = &cm_obsolete_groups_cdu_end;

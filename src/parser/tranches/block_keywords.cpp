@@ -174,9 +174,7 @@ void dispatch(blk_keys_call &c, int32_t code) {
   case family::coupon: blk_coupon_keyword(c, code); return;
   case family::continued: continued(c); return;
   case family::schedule: cm_pars_block_origbal_reduced_to(c, code); return;
-  case family::balance:
-    cm_errdief(c.deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED, blk_keyword_list[code]);
-    return;
+  case family::balance: blk_balance_keyword(c, code); return;
   }
 }
 
@@ -198,12 +196,15 @@ void read_keywords(blk_keys_call &c, const int32_t *allowed, int32_t mode) {
 void complete(blk_keys_call &c, const char *entry_subseries) {
   blk_cpncap_daycount_completion(c);
   blk_delayed_busday_check(c);
+  blk_intbal_delay_check(c);
   blk_cpncap_busday_check(c);
   blk_var_freq_check(c);
   blk_multiplier_default(&c.b->blk_base_stage);
   blk_attach_holiday_centres(c);
   c.deal->blocks.cmo_idx_subseries = entry_subseries;
+  blk_credit_support_bits(c);
   blk_max_float_delay(c);
+  blk_supplemental_check(c);
 }
 
 } // namespace

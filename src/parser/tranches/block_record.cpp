@@ -110,6 +110,12 @@ void pars_date_lines(cmop deal, blkp b) {
   b->blk_base_stage.stage_nextpay = next;
   next_line(deal);
   pars_date_chk_errlevel(deal, 0);
+  cm_note_block_paydate(deal, next);
+}
+
+} // namespace
+
+void cm_note_block_paydate(cmop deal, int32_t next) {
   cmo_block_fields &f = deal->blocks;
   if (f.cmo_first_block_paydate == 0 || f.cmo_first_block_paydate > next) {
     f.cmo_first_block_paydate = next;
@@ -118,8 +124,7 @@ void pars_date_lines(cmop deal, blkp b) {
   }
 }
 
-// The months from the start of the delayed accrual to the pay date, added to the pay period.
-void set_pay_lag(cmop deal, blkp b) {
+void cm_set_block_pay_lag(cmop deal, blkp b) {
   const int32_t next = b->blk_base_stage.stage_nextpay;
   int32_t lag = b->blk_cur_freq;
   if (b->blk_delay != 0)
@@ -128,8 +133,6 @@ void set_pay_lag(cmop deal, blkp b) {
   b->blk_pay_lag_months = lag;
   if (deal->blocks.cmo_max_pay_lag_months < lag) deal->blocks.cmo_max_pay_lag_months = lag;
 }
-
-} // namespace
 
 void cm_pars_block(cmop deal, int32_t) {
   blkp b = cmo_append_block(deal);
@@ -140,7 +143,7 @@ void cm_pars_block(cmop deal, int32_t) {
   pars_coupon_type(deal, b);
   pars_frequency_lines(deal, b);
   pars_date_lines(deal, b);
-  set_pay_lag(deal, b);
+  cm_set_block_pay_lag(deal, b);
   cm_pars_start_blockpay(deal, b);
 }
 

@@ -19,6 +19,15 @@ void cm_pars_block(cmop deal, int32_t unused);
 // and reads one more record. The block is not read.
 void cm_pars_start_blockpay(cmop deal, blkp block);
 
+// The block's next pay date joins the deal's earliest one (cmo_first_block_paydate, 0 unset);
+// when it moves earlier and the deal clock has no explicit first pay date, the first date index
+// values are needed from is that date moved back by the clock's IDX_DEAL_OFFSET months.
+void cm_note_block_paydate(cmop deal, int32_t next);
+
+// The block's pay lag: its months per period plus the whole months between its next pay date
+// and the date its delay lies before it; the deal keeps the largest.
+void cm_set_block_pay_lag(cmop deal, blkp block);
+
 // The dispatcher's BLOCK handler: the deal-file form while no update file has begun
 // (cmo_cdu_blocks_read 0); the update-file form is not supported yet. Returns 1: the record
 // after the block is pending.

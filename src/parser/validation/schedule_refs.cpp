@@ -5,11 +5,13 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/record_vectors.h"
+#include "deal/items/lookups.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
 
 const char CMO_MSG_SCHEDULE_NOT_DECLARED[] = "Referenced schedule \"%s\" is not declared yet ";
+const char CMO_MSG_SCHEDULE_CONTEXTS[] = "Schedule # %s used in different rule contexts.";
 
 int32_t pars_schedno(cmop deal) {
   pars_maybe_len(deal, "SCH");
@@ -33,4 +35,14 @@ int32_t pars_schedno(cmop deal) {
   if (schedp s = deal->items.cmo_vschedules ? deal->items.cmo_vschedules[no] : nullptr)
     s->s_referenced = 1;
   return no;
+}
+
+void valid_schedtype(cmop deal, cmo_sched *sched, int32_t kind) {
+  if (sched->s_kind == 0) sched->s_kind = kind;
+  if (sched->s_kind == kind) return;
+  // The reference as deal text writes it: SCH"name", or the number of an unnamed schedule.
+  const char *name = cm_longname(&sched->s_name);
+  const std::string printed =
+      *name ? "SCH\"" + std::string(name) + "\"" : std::to_string(sched->s_no);
+  cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHEDULE_CONTEXTS, printed.c_str());
 }

@@ -163,7 +163,7 @@ TEST(CmSkipNonFatalError, FollowsThePaidDownAndInformationOnlyRule) {
     TestDeal t;
     t.deal.paid_down_date = c.paid_down;
     t.deal.info_only = c.info_only;
-    t.deal.no_rules = c.no_rules;
+    t.deal.cmo_no_payrules = c.no_rules;
     t.deal.portfolio = c.portfolio;
     t.deal.no_skipqa_info_only = c.no_skipqa;
     t.deal.parse_status = c.parse_status;

@@ -14,6 +14,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/tolerances.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/cursor_fixture.h"
 
@@ -37,7 +38,11 @@ struct ItemModel : Cursor {
 
   explicit ItemModel(const char *text = "", int32_t level = 0) : Cursor(text, level) {}
   ~ItemModel() {
-    for (auto &t : tranches) cmo_free_embed_longname(&deal, &t.t_name);
+    for (auto &t : tranches) {
+      cmo_free_embed_longname(&deal, &t.t_name);
+      cm_free_toleracep(&deal, &t.t_writedown_0loss_tol);
+      free_expr_unlink(t.t_py_formula);
+    }
     for (auto &c : classes) cmo_free_embed_longname(&deal, &c.class_name);
   }
 

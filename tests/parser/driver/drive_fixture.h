@@ -50,17 +50,22 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
 }
 
 // A handler table of the test's own: the built-in table with every empty record slot, and the
-// BLOCK, GROUP and GROUP_MISCINFO slots (whose records the order tests write as placeholders),
-// filled with a recording handler and a recording handler in front of every stage. A deal parses with it once attached.
+// BLOCK, GROUP, GROUP_MISCINFO and TRANCHE slots (whose records the order tests write as
+// placeholders), filled with a recording handler and a recording handler in front of every
+// stage. A deal parses with it once attached.
 struct TestSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   explicit TestSlots(bool fill = true) {
     drive_log().clear();
     if (!fill) return;
-    for (int32_t t : {CMO_RT_BLOCK, CMO_RT_GROUP, CMO_RT_GROUP_MISCINFO}) table.record[t] = nullptr;
+    for (int32_t t : {CMO_RT_BLOCK, CMO_RT_GROUP, CMO_RT_GROUP_MISCINFO, CMO_RT_TRANCHE})
+      table.record[t] = nullptr;
     for (auto &h : table.record)
       if (!h) h = &record_logger;
     fill_stages(table, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
+    // The links after the last record need the declarations the placeholders stand for: the
+    // order tests only record the stage.
+    stage_originals()[CM_STAGE_AFTER_LAST_RECORD] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
@@ -91,6 +96,11 @@ struct DriveDeal : ReaderDeal {
   }
   ~DriveDeal() {
     cm_free_item_records(&deal);
+    // The number-to-record vectors that the links after the last record make.
+    orvexsys_free(deal.items.cmo_vtranches, 0, &deal.ctx);
+    orvexsys_free(deal.items.cmo_blkp_vect, 0, &deal.ctx);
+    deal.items.cmo_vtranches = nullptr;
+    deal.items.cmo_blkp_vect = nullptr;
     orvexsys_free(deal.cdi_dir, 0, &deal.ctx);
     orvexsys_free(deal.cdu_dir, 0, &deal.ctx);
     deal.cdi_dir = deal.cdu_dir = nullptr;

@@ -43,6 +43,7 @@ struct TrancheDeal : ItemModel {
       b = next;
     }
     cm_free_temp_zone_indrefp(&deal);
+    cm_free_tolerances(&deal);
     cmo_release(&deal, deal.blocks.cmo_capflr_none);
     cm_free_cmo_vindex_info(&deal);
     free_expr_unlink(env.expr);

@@ -1,0 +1,141 @@
+// Tranche and notional balances.
+#include "clock/tranche_balances.h"
+
+#include <string>
+
+#include "clock/origbal_schedule.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
+
+namespace {
+
+enum : int32_t { NK_NO = 0, NK_TRANCHE = 2, NK_BLOCK = 3, NK_RULES = 4 };
+constexpr int32_t kWholeNotional = 2;  // t_notional_type: every block NOTIONAL WITH
+constexpr int32_t kPartNotional = 1;
+constexpr uint8_t kScheduleKind = 6;   // NOTIONAL WITH SCHEDULE
+
+// A referenced balance and its original, the two a prorated share is made of.
+struct balance_pair {
+  double bal = 0.0;
+  double orig = 0.0;
+};
+
+balance_pair block_pair(cmop deal, int32_t no) {
+  if (no < 1 || no > deal->items.cmo_nblocks) {
+    cm_block_errdieno(deal, no);
+    return {};
+  }
+  blkp r = cmo_blockno_p(deal, no);
+  return r ? balance_pair{r->blk_curbal, r->blk_origbal} : balance_pair{};
+}
+
+balance_pair tranche_pair(cmop deal, int32_t no) {
+  if (no < 0 || no > deal->items.cmo_ntranches) {
+    cm_tranche_errdieno(deal, no);
+    return {};
+  }
+  trp t = cmo_trancheno_p(deal, no);
+  return t ? balance_pair{cm_tr_curbal(deal, t, 1, 1), t->t_origbal} : balance_pair{};
+}
+
+// Every block of the tranche follows a schedule.
+bool all_blocks_scheduled(cmop deal, tranche *t) {
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
+    if (!b || b->blk_notional != kScheduleKind) return false;
+  }
+  return true;
+}
+
+// The referenced balance prorated to the notional block: its original balance times balance
+// over original. Without an original, only a schedule-notional reference (a block, or a wholly
+// such tranche) gives its balance as it is.
+double prorated(cmop deal, blkp b, int32_t kind, int32_t no) {
+  const balance_pair p = kind == NK_BLOCK ? block_pair(deal, no) : tranche_pair(deal, no);
+  if (p.orig > 0.0) return b->blk_origbal * p.bal / p.orig;
+  if (kind == NK_BLOCK) {
+    blkp r = no >= 1 && no <= deal->items.cmo_nblocks ? cmo_blockno_p(deal, no) : nullptr;
+    return r && r->blk_notional == kScheduleKind ? p.bal : 0.0;
+  }
+  trp t = no >= 0 && no <= deal->items.cmo_ntranches ? cmo_trancheno_p(deal, no) : nullptr;
+  return t && t->t_notional_type == kWholeNotional && all_blocks_scheduled(deal, t) ? p.bal : 0.0;
+}
+
+// NOTIONAL WITH TRANCHE / BLOCK: one reference, or the sums over the list.
+double referenced_balance(cmop deal, blkp b, int32_t kind, bool with, bool prorate) {
+  auto plain = [&](int32_t no) {
+    return (kind == NK_BLOCK ? block_pair(deal, no) : tranche_pair(deal, no)).bal;
+  };
+  if (b->blk_notional_group >= 0 || !b->blk_notional_list)
+    return with ? prorated(deal, b, kind, b->blk_notional_group) : plain(b->blk_notional_group);
+  balance_pair sum;
+  for (const int32_t *no = b->blk_notional_list; *no >= 0; ++no) {
+    const balance_pair p = kind == NK_BLOCK ? block_pair(deal, *no) : tranche_pair(deal, *no);
+    sum.bal += p.bal;
+    sum.orig += p.orig;
+  }
+  if (!(with && prorate)) return sum.bal;
+  return sum.orig > 0.0 ? b->blk_origbal * sum.bal / sum.orig : 0.0;
+}
+
+} // namespace
+
+double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional) {
+  double sum = 0.0;
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
+    if (!b) continue;
+    if (skip_notional && b->blk_notional && t->t_notional_type == kPartNotional) continue;
+    sum += (current ? b->blk_curbal : b->blk_origbal) * l->prin_share;
+  }
+  return sum;
+}
+
+double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t, int32_t date, int32_t,
+                          double *cur) {
+  double orig = 0.0, now = 0.0;
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
+    if (!b) continue;
+    const pbbrp entry = date > 0 ? cm_get_pbbrp(deal, b, date) : nullptr;
+    orig += (entry ? entry->pbbr_balance : b->blk_origbal) * l->prin_share;
+    now += b->blk_curbal * l->prin_share;
+  }
+  if (cur) *cur = now;
+  return orig;
+}
+
+double cmo_calc_bals(cmop deal, int32_t mode, int32_t basis, int32_t *, double *) {
+  if (mode != 10 || basis != 1) {
+    const std::string what = "mode " + std::to_string(mode) + " basis " + std::to_string(basis);
+    cm_not_supported(deal, "Balance totals of", what.c_str());
+    return 0.0;
+  }
+  double total = 0.0;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    t->t_origbal = cm_get_tr_orig_bal(deal, t, 0, 0, 0, nullptr);
+    if (t->t_declared == 1) total += t->t_origbal;
+  }
+  return total;
+}
+
+double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t,
+                           int32_t kind) {
+  if (kind < 0) kind = with ? b->blk_notional : b->blk_cpnbal_notional;
+  double value = 0.0;
+  switch (kind) {
+  case NK_NO:
+  case NK_RULES: value = b->blk_curbal; break;
+  case NK_TRANCHE:
+  case NK_BLOCK: value = referenced_balance(deal, b, kind, with != 0, prorate != 0); break;
+  default: {
+    const std::string what = "kind " + std::to_string(kind);
+    cm_not_supported(deal, "Notional balance of", what.c_str());
+    return 0.0;
+  }
+  }
+  b->blk_accr_bal = value;
+  return value;
+}
