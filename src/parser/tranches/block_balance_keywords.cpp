@@ -22,6 +22,7 @@
 #include "parser/tranches/block_keyword_call.h"
 #include "parser/tranches/block_keywords.h"
 #include "parser/tranches/block_use.h"
+#include "parser/tranches/notional_lists.h"
 #include "parser/tranches/tranche_blocks.h"
 #include "parser/validation/schedule_refs.h"
 
@@ -34,10 +35,6 @@ const char CMO_MSG_BLK_NONPAY_BALRED[] =
     "ACCRUE_ON_NONPAY_BALRED and PAY_INT_ON_NONPAY_BALRED can't be used on same block";
 const char CMO_MSG_BLK_INTBAL_COUPON_BAL[] =
     "For deal %.200s tranche/block %s INTBALDELAY block can't be NOTIONAL COUPON_BAL";
-const char CMO_MSG_BLK_NOTIONAL_SELF[] =
-    "For deal %.200s tranche/block %s is not allowed to be NOTIONAL WITH itself";
-const char CMO_MSG_BLK_NOTIONAL_LIST_LONG[] =
-    "For deal %.200s tranche/block %s NOTIONAL WITH list names more than %d tranches or blocks";
 
 namespace {
 
@@ -58,60 +55,10 @@ enum : int32_t {
 constexpr int32_t kMaxNotionalGroupKind = 99;   // kinds from here are reported
 constexpr int32_t kMaxNotionalGroup = 91;       // the largest group the report names
 constexpr int32_t kNotionalKindLimit = 255;     // the largest kind the block's byte holds
-constexpr int32_t kNotionalListRoom = 100;      // numbers of a list, its terminator included
 constexpr int32_t kScheduleBalances = 9150;     // rule context of balance schedules
 constexpr int32_t kScheduleFactorBalances = 9151;
 constexpr int32_t kPrefix = 0;
 constexpr uint16_t kCreditSupportBits = 3; // bits 0 and 1 of blk_flags
-
-const char *dealname(const blk_keys_call &c) { return c.dealname(); }
-
-// The separator between the names of a notional list: "+", "," or "&" after blanks.
-// Stands in for the list-separator reader of group references until the two meet.
-bool list_separator(cmop deal) {
-  pars_skip_blanks(deal);
-  for (char sep : {'+', ',', '&'})
-    if (pars_maybe_char(deal, sep)) return true;
-  return false;
-}
-
-// The tranche (kind 2) or block (kind 3) number of the name at the cursor.
-int32_t notional_target(cmop deal, int32_t kind) {
-  cm_pars_tmp_trname(deal);
-  std::string name = cm_longname(&deal->items.tmp_trname);
-  return trblkname_trno_blockno(deal, name.data(), kind == NK_TRANCHE ? 2 : 1);
-}
-
-// The tranches or blocks whose balance a NOTIONAL WITH TRANCHE / BLOCK block follows: one name
-// into blk_notional_group, or a list (blk_notional_group -1) into blk_notional_list ended by -1.
-// A small reader of the keyword family's own, until the notional-list reader of the balance
-// schedules is merged in.
-void read_notional_targets(blk_keys_call &c, int32_t kind) {
-  cmop deal = c.deal;
-  blkp b = c.b;
-  const int32_t first = notional_target(deal, kind);
-  if (!list_separator(deal)) {
-    b->blk_notional_group = first;
-    if (kind == NK_BLOCK && first == b->blk_no)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_NOTIONAL_SELF, dealname(c),
-                 c.blockname().c_str());
-    return;
-  }
-  cmo_release(deal, b->blk_notional_list);
-  b->blk_notional_group = -1;
-  b->blk_notional_list = cmo_alloc_vector<int32_t>(deal, kNotionalListRoom);
-  int32_t n = 0;
-  b->blk_notional_list[n++] = first;
-  do {
-    if (n == kNotionalListRoom - 1) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_NOTIONAL_LIST_LONG, dealname(c),
-                 c.blockname().c_str(), kNotionalListRoom - 1);
-      break;
-    }
-    b->blk_notional_list[n++] = notional_target(deal, kind);
-  } while (list_separator(deal));
-  b->blk_notional_list[n] = -1;
-}
 
 // A formula at the cursor with its terminator check, into *slot (an earlier one released).
 void read_formula(cmop deal, exprp *slot) {
@@ -119,17 +66,6 @@ void read_formula(cmop deal, exprp *slot) {
   *slot = nullptr;
   *slot = cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 0);
   cm_pars_end_expr(deal);
-}
-
-// The balance formulas of NOTIONAL WITH FORMULA and BALANCE_LIMIT: BEGIN and END formulas, or
-// one formula that is the end formula of a NOTIONAL (`end_default` 1) and the beginning formula
-// of a NOTIONAL COUPON_BAL. A small reader of the keyword family's own, until the balance
-// formula reader of the balance schedules is merged in.
-void read_balance_formula(cmop deal, blkp b, int end_default) {
-  if (pars_maybe_len(deal, "BEGIN")) read_formula(deal, &b->blk_notional_begin);
-  if (pars_maybe_len(deal, "END")) read_formula(deal, &b->blk_notional_end);
-  if (b->blk_notional_begin || b->blk_notional_end) return;
-  read_formula(deal, end_default ? &b->blk_notional_end : &b->blk_notional_begin);
 }
 
 // NOTIONAL WITH SCHEDULE [BEGIN] s.
@@ -175,9 +111,9 @@ void notional(blk_keys_call &c) {
   if (pars_maybe_word(deal, "WITH") || coupon_bal) {
     kind = pars_ith_name_from_list2(deal, kNotionalKinds, 0, 1, kPrefix, -1);
     switch (kind) {
-    case NK_TRANCHE:
-    case NK_BLOCK: read_notional_targets(c, kind); break;
-    case NK_FORMULA: read_balance_formula(deal, b, coupon_bal ? 0 : 1); break;
+    case NK_TRANCHE: cm_pars_notional_list(deal, b, CMO_NOTIONAL_LIST_TRANCHES); break;
+    case NK_BLOCK: cm_pars_notional_list(deal, b, CMO_NOTIONAL_LIST_BLOCKS); break;
+    case NK_FORMULA: cm_pars_blk_notional_balance_formula(deal, b, coupon_bal ? 0 : 1); break;
     case NK_SCHEDULE: read_notional_schedule(c); break;
     case NK_GROUP: kind = read_notional_group(c); break;
     default: break;
@@ -192,7 +128,7 @@ void notional(blk_keys_call &c) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_BLK_BALANCE_LIMIT);
     return;
   }
-  read_balance_formula(deal, b, coupon_bal ? 0 : 1);
+  cm_pars_blk_notional_balance_formula(deal, b, coupon_bal ? 0 : 1);
 }
 
 // FACTOR x: the keyword's factor, the current factors, and the deal file's factor while the
@@ -288,8 +224,8 @@ void blk_balance_keyword(blk_keys_call &c, int32_t code) {
   case BLK_KW_NO_BUILD_TRANCHE: b->blk_no_build_tranche = 1; return;
   case BLK_KW_NO_CLEANUP: b->blk_no_cleanup = 1; return;
   case BLK_KW_MAY_RESURRECT_BY_RPL: may_resurrect(c); return;
+  case BLK_KW_INTRINSIC_BALANCE_RATIO: cm_pars_intrinsic_balratio(c.deal, b); return;
   default:
-    // XRS and INTRINSIC_BALANCE_RATIO: their records are not held yet.
     cm_errdief(c.deal, CMO_ERRCHK_FATAL, CMO_MSG_BLK_KEYWORD_NOT_SUPPORTED,
                blk_keyword_list[code]);
     return;

@@ -97,8 +97,6 @@ extern const char CMO_MSG_BLK_SUPPLEMENTAL[];
 extern const char CMO_MSG_BLK_NOTIONAL_GROUP_MAX[]; // the largest group, 91
 extern const char CMO_MSG_BLK_NONPAY_BALRED[];
 extern const char CMO_MSG_BLK_INTBAL_COUPON_BAL[];  // deal, block
-extern const char CMO_MSG_BLK_NOTIONAL_SELF[];      // deal, block
-extern const char CMO_MSG_BLK_NOTIONAL_LIST_LONG[]; // deal, block, 99
 // The ORIGBAL_REDUCED_TO schedule messages.
 extern const char CMO_MSG_PBBR_TWICE[];            // deal, block
 extern const char CMO_MSG_PBBR_BAD_KEY[];

@@ -215,8 +215,8 @@ TEST(BlockBalanceKeywords, Refusals) {
   }
 }
 
-// A list holds 99 names at most: the 100th is refused; when a trap takes the error the list
-// keeps its 99 names and its end mark.
+// A list holds 99 names at most: the 100th is refused; when a trap takes the error the block
+// keeps no half-read list.
 TEST(BlockBalanceKeywords, NotionalListOfAHundredNames) {
   std::string text = "NOTIONAL WITH BLOCK A2";
   for (int i = 1; i < 100; ++i) text += " + A2";
@@ -229,13 +229,13 @@ TEST(BlockBalanceKeywords, NotionalListOfAHundredNames) {
   }
   NotionalDeal d;
   EXPECT_NE(d.keys(text), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL tranche/block A1 NOTIONAL WITH list names "
-                                 "more than 99 tranches or blocks"));
+  EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL tranche/block A1 NOTIONAL WITH list has "
+                                 "more than 99 names"));
   NotionalDeal e;
   TakingTrap trap(&e.deal);
   e.keys(text);
-  EXPECT_TRUE(trap.took("NOTIONAL WITH list names more than 99"));
-  EXPECT_EQ(e.b->blk_notional_list[99], -1);
+  EXPECT_TRUE(trap.took("NOTIONAL WITH list has more than 99 names"));
+  EXPECT_EQ(e.b->blk_notional_list, nullptr);
 }
 
 TEST(BlockBalanceKeywords, SecondSurplusBlock) {

@@ -234,8 +234,6 @@ TEST(BlockKeywords, FatalKeywordFaults) {
       {"DELAY ROLL_FROM_ASSETS",
        "DELAY ROLL_FROM_ASSETS allowed only for COLLAT tranche in PRICING mode"},
       {"FLOAT PAIR B28", "FLOAT PAIR names block 28: only blocks 1 to 27 can be paired"},
-      {"INTRINSIC_BALANCE_RATIO CONSTANT 2",
-       "Block keyword INTRINSIC_BALANCE_RATIO is not supported yet"},
   };
   for (const Case &c : cases) {
     KeyDeal d;
