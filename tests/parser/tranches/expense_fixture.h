@@ -1,7 +1,6 @@
 // A test deal for expenses, notional lists and USE clauses: the block-keyword deal (tranche A1
 // with block 1, whose original balance is 1000000) that also releases what these declarations
-// make: expenses, the blocks built for expenses and credits, the currency lists and the
-// schedule vector.
+// make: expenses, the blocks built for expenses and credits and the environment's currencies.
 #pragma once
 
 #include <string>
@@ -20,8 +19,6 @@ struct ExpenseDeal : KeyDeal {
   ~ExpenseDeal() {
     made_blocks = deal.items.cmo_blkp_list;
     cm_free_expenses(&deal, &deal.items.cmo_expenses);
-    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
-    cmo_release(&deal, deal.items.cmo_vschedules);
     cm_free_env_currencies(&deal, &env);
   }
   // A tranche of the item model; the deal's own block list stays as it was.

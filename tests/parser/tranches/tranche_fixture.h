@@ -44,6 +44,8 @@ struct TrancheDeal : ItemModel {
     }
     cm_free_temp_zone_indrefp(&deal);
     cm_free_tolerances(&deal);
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
+    cmo_release(&deal, deal.items.cmo_vschedules);
     cmo_release(&deal, deal.blocks.cmo_capflr_none);
     cm_free_cmo_vindex_info(&deal);
     free_expr_unlink(env.expr);
