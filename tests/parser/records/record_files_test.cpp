@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/items/optredeem.h"
+#include "deal/items/triggers.h"
 #include "parser/records/records_fixture.h"
 
 namespace {
@@ -41,6 +42,8 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(h.dealstats.at(0).lists[CMO_DEALSTATS_CDI]->next->value, 999999.0) << "Loss NR";
   EXPECT_STREQ(d.deal.run.update_rules[0], "Tranche \"A\" keeps its Factor");
   EXPECT_EQ(d.deal.items.records.n_optredeems, 2);
+  EXPECT_EQ(d.deal.items.n_triggers, 2);
+  EXPECT_EQ(cm_trigno_p(&d.deal, 2)->trig_sticky_fail, 1) << "DQ";
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
@@ -49,4 +52,7 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(h.dealstats.at(0).n_advanced, 2);
   EXPECT_EQ(cm_name_to_optrp(&d.deal, "CLEANUP")->cdu_fst_date, 20250101);
   EXPECT_EQ(d.deal.items.records.n_optredeems, 2) << "the update file declares none";
+  EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_start_testval, 1.45);
+  EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_miscvals->mv_start, 6.0);
+  EXPECT_EQ(d.deal.items.n_triggers, 2) << "the update file declares none";
 }
