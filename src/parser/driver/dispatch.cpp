@@ -22,6 +22,7 @@
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
 #include "parser/records/dealstats_record.h"
+#include "parser/records/make_whole_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
 #include "parser/records/trigger_record.h"
@@ -69,6 +70,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
   s.record[CMO_RT_TRIGGER] = &cm_pars_trigger;
+  s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "deal/items/make_whole.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/triggers.h"
 #include "parser/records/records_fixture.h"
@@ -44,6 +45,8 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(d.deal.items.records.n_optredeems, 2);
   EXPECT_EQ(d.deal.items.n_triggers, 2);
   EXPECT_EQ(cm_trigno_p(&d.deal, 2)->trig_sticky_fail, 1) << "DQ";
+  ASSERT_NE(cm_mwano_p(&d.deal, 1), nullptr);
+  EXPECT_EQ(cm_mwano_p(&d.deal, 1)->mwa_date, 20300125);
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
@@ -55,4 +58,5 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_start_testval, 1.45);
   EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_miscvals->mv_start, 6.0);
   EXPECT_EQ(d.deal.items.n_triggers, 2) << "the update file declares none";
+  cm_free_mwas(&d.deal);
 }
