@@ -21,6 +21,7 @@
 #include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
+#include "parser/records/exchange_rate_record.h"
 #include "parser/records/dealstats_record.h"
 #include "parser/records/make_whole_record.h"
 #include "parser/records/optredeem_record.h"
@@ -71,6 +72,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
   s.record[CMO_RT_TRIGGER] = &cm_pars_trigger;
   s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;
+  s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

@@ -15,7 +15,6 @@ struct MakeWholeDeal : RecordDeal {
     add_tranche(1, "A", 1);
     add_tranche(2, "B", 1);
   }
-  ~MakeWholeDeal() { cm_free_mwas(&deal); }
 };
 
 } // namespace

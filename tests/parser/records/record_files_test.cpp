@@ -9,6 +9,7 @@
 #include "deal/items/make_whole.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/triggers.h"
+#include "deal/runstate/two_currencies.h"
 #include "parser/records/records_fixture.h"
 
 namespace {
@@ -23,7 +24,8 @@ std::string file_text(const char *name) {
 } // namespace
 
 TEST(RecordFiles, DealAndUpdateFile) {
-  RecordDeal d;
+  TwoCurrencies<RecordDeal> d;
+  d.deal.hdr.deal_file_settle_date = 20240115;
   d.add_group(0);
   d.add_group(1);
   d.deal.clock.latest_cdu_date = 20250201;
@@ -47,6 +49,7 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(cm_trigno_p(&d.deal, 2)->trig_sticky_fail, 1) << "DQ";
   ASSERT_NE(cm_mwano_p(&d.deal, 1), nullptr);
   EXPECT_EQ(cm_mwano_p(&d.deal, 1)->mwa_date, 20300125);
+  EXPECT_DOUBLE_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 1)->fd_deal_rate, 1.08);
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
@@ -58,5 +61,5 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_start_testval, 1.45);
   EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_miscvals->mv_start, 6.0);
   EXPECT_EQ(d.deal.items.n_triggers, 2) << "the update file declares none";
-  cm_free_mwas(&d.deal);
+  EXPECT_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 3)->fd_deal_weight, 2);
 }
