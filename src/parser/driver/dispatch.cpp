@@ -73,6 +73,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRIGGER] = &cm_pars_trigger;
   s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;
   s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
+  s.record[CMO_RT_PORTFOLIO_STRING] = &cm_pars_portfolio_string;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

@@ -50,6 +50,7 @@ TEST(RecordFiles, DealAndUpdateFile) {
   ASSERT_NE(cm_mwano_p(&d.deal, 1), nullptr);
   EXPECT_EQ(cm_mwano_p(&d.deal, 1)->mwa_date, 20300125);
   EXPECT_DOUBLE_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 1)->fd_deal_rate, 1.08);
+  EXPECT_EQ(d.deal.portfolio, "INFO_ONLY Mixed Case|A=1");
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
