@@ -3,6 +3,8 @@
 // environment's currencies and exchange-rate table at the end.
 #pragma once
 
+#include <utility>
+
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
@@ -11,7 +13,8 @@
 template <class Deal> struct TwoCurrencies : Deal {
   currency_rec *usd = nullptr;
   currency_rec *eur = nullptr;
-  TwoCurrencies() {
+  template <class... Args>
+  explicit TwoCurrencies(Args &&...args) : Deal(std::forward<Args>(args)...) {
     this->deal.accept_currency = 1;
     usd = cmo_get_currency(&this->deal, nullptr, "USD", 0, 1);
     currency_rec *head = cmo_alloc_vector<currency_rec>(&this->deal, 1);
