@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
@@ -80,6 +81,13 @@ struct cmo_miscval {
   cmo_miscval *mv_next = nullptr;
   int32_t mv_no = 0;
   char *mv_name = nullptr;
+  double mv_orig = 8888888.0;  // ORIG_MISCVAL
+  double mv_start = 8888888.0; // START_MISCVAL, the update file's as-of value
+  double mv_value = 8888888.0; // current value
+  char *mv_expr = nullptr;     // expression handle, owned; NULL: none
+  // Values by run period counter + 12, so that the 12 periods before the run are held; made
+  // with those 12 preset to 8888888.0 (not set), grown by the run.
+  std::vector<double> mv_history;
 };
 
 // A trigger, as formulas reach it.
@@ -96,6 +104,21 @@ struct cmo_trigger {
   double trig_targetval = 8888888.0;
   double trig_trigval = 8888888.0;
   int32_t trig_last_per = -1; // period of the last evaluation; -1: evaluate again
+  // The TRIGGER record's declaration (deal/items/triggers.h, parser/records/trigger_record.h).
+  int32_t trig_type = 0;     // 99: declared by DEFINE TRIGGER, filled by its TRIGGER record
+  uint8_t trig_declared = 0; // its TRIGGER record has been read
+  int32_t trig_delay_month = 0;
+  double trig_orig_testval = 8888888.0, trig_start_testval = 8888888.0;
+  double trig_orig_targetval = 8888888.0, trig_start_targetval = 8888888.0;
+  double trig_orig_trigval = 8888888.0, trig_start_trigval = 8888888.0;
+  char *trig_testval_expr = nullptr; // expression handles, owned
+  char *trig_targetval_expr = nullptr;
+  char *trig_trigval_expr = nullptr;
+  char *trig_effective_when_expr = nullptr;
+  const char *trig_effective_mark = nullptr; // "FORCECALCEFFECTIVEALLPERS" for ALL_MONTHS
+  int32_t trig_effective = 1;   // effective code of the period
+  int32_t trig_zero_fails = 0;  // TRIGGER_ZEROVAL
+  int32_t trig_sticky_fail = 0; // STICKY_FAIL
 };
 
 struct cmo_irr; // deal/items/irr_records.h
@@ -195,6 +218,7 @@ struct cmo_items {
   cmo_coupon_formula *coupon_formula = nullptr; // formula being parsed, when not the block's own
   cmo_trigger *cur_trigger = nullptr;
   int32_t cur_trigger_no = 0;
+  char *sticky_fail_expr = nullptr; // made with the first STICKY_FAIL trigger; owned
   cmo_expense *cur_expense = nullptr;
   cmo_item_records records; // optional redemptions, hedges, tables, make-whole, CDO tests
   uint8_t update_files_opened = 0;    // the deal's update files have been opened

@@ -42,7 +42,8 @@ void cm_free_mwas(cmop deal) {
   cmo_item_records &r = deal->items.records;
   while (mwap m = r.mwas) {
     r.mwas = m->mwa_next;
-    if (m->mwa_expr) free_expr_unlink(m->mwa_expr);
+    for (char *e : {m->mwa_expr, m->mwa_disc_rate.expr, m->mwa_margin.expr})
+      if (e) free_expr_unlink(e);
     cmo_free_embed_longname(deal, &m->mwa_name);
     cmo_free_record(deal, m);
   }

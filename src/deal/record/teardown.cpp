@@ -24,6 +24,7 @@
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
 #include "deal/items/tolerances.h"
+#include "deal/items/triggers.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -223,6 +224,7 @@ void stage_deal_sections(cmop deal, int32_t) {
   cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
   cm_free_irrs(deal);
+  cm_free_triggers(deal);
 }
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }

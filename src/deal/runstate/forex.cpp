@@ -3,6 +3,7 @@
 #include "deal/runstate/forex.h"
 
 #include <cstring>
+#include <string>
 
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
@@ -16,10 +17,12 @@
 #include "deal/threads/thread_control.h"
 #include "util/calendar.h"
 
+const char CMO_MSG_FOREX_DUPLICATE[] =
+    "CURR_EXCHANGE_RATE[%s,%s] or its inverse is already defined.  Remove duplicate definition.";
+
 namespace {
 
-constexpr const char *kDuplicateFmt =
-    "CURR_EXCHANGE_RATE[%s,%s] or its inverse is already defined.  Remove duplicate definition.";
+
 constexpr const char *kNoFcnFmt =
     "CM_FOREX_GET_DATA: Deal requires foreign exchange conversion between %.100s and %.100s, but "
     "no forex function is registered";
@@ -147,7 +150,7 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
     r = look_up(deal, env, from, to, create);
   }
   if (r.known) return r.known;
-  if (r.duplicate) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, kDuplicateFmt, from->code, to->code);
+  if (r.duplicate) cm_graded_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FOREX_DUPLICATE, from->code, to->code);
   if (r.pending) {
     const bool has_fcn = top_of(deal)->run.ocmo_forex_fcn != nullptr;
     if (!has_fcn && !r.has_record)
@@ -297,4 +300,28 @@ void cm_free_forex_deal_lists(cmop deal) {
       cm_free_forex_data(deal, &n->fd);
       cmo_release(deal, n);
     }
+}
+
+namespace {
+
+// The environment's currency of that code (exact), or NULL; nothing is created.
+currency_rec *known_currency(const cmoenv *env, const std::string &code) {
+  for (currency_rec *c = env->run.currencies; c; c = c->next)
+    if (c->code && code == c->code) return c;
+  return nullptr;
+}
+
+} // namespace
+
+int32_t cm_forexname_no(cmop deal, const char *name) {
+  const char *sep = name ? std::strchr(name, '_') : nullptr;
+  if (!sep) return -1;
+  cmoenv *env = cm_thread_shared_cmoenvp(cm_thread_get_cmoenvp(deal), deal);
+  cm_currency_hold hold(deal);
+  currency_rec *from = known_currency(env, std::string(name, static_cast<size_t>(sep - name)));
+  currency_rec *to = known_currency(env, sep + 1);
+  forex_table *t = env->run.forex;
+  if (!from || !to || !in_table(t, from, to)) return -1;
+  const forex_data *fd = entry(t, from, to);
+  return fd ? fd->fd_seq : -1;
 }

@@ -10,6 +10,10 @@
 #include "deal/runstate/currencies.h"
 #include "deal/record/deal.h"
 
+// A second deal-file rate of a pair or of its inverse: "CURR_EXCHANGE_RATE[%s,%s] or its inverse
+// is already defined.  Remove duplicate definition."
+extern const char CMO_MSG_FOREX_DUPLICATE[];
+
 struct forex_data {
   int32_t fd_seq;          // creation order in the environment
   currency_rec *fd_from;
@@ -56,3 +60,8 @@ void cm_free_forex_table(cmop deal, forex_table *table, int free_records);
 void cm_free_forex(cmop deal, forex_table **slot);
 // Frees the deal's three rate lists.
 void cm_free_forex_deal_lists(cmop deal);
+
+// The number (creation order) of the exchange-rate record of the pair named "FROM_TO" in the
+// environment's table; negative when the table has no record for that pair or the name is not
+// two currency codes joined by "_".
+int32_t cm_forexname_no(cmop deal, const char *name);

@@ -22,11 +22,14 @@
 #include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
-#include "parser/records/excess_record.h"
-#include "parser/records/index_records.h"
 #include "parser/records/dealstats_record.h"
+#include "parser/records/excess_record.h"
+#include "parser/records/exchange_rate_record.h"
+#include "parser/records/index_records.h"
+#include "parser/records/make_whole_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
+#include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
 #include "parser/sections/obsolete_groups.h"
 #include "parser/sections/symvar_names.h"
@@ -79,6 +82,10 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_INITIAL] = &cm_pars_initindex;
   s.record[CMO_RT_TAX_INDEX] = &cm_pars_taxindex;
   s.record[CMO_RT_EXCESS] = &cm_pars_excessint;
+  s.record[CMO_RT_TRIGGER] = &cm_pars_trigger;
+  s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;
+  s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
+  s.record[CMO_RT_PORTFOLIO_STRING] = &cm_pars_portfolio_string;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

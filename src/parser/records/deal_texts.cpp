@@ -9,6 +9,7 @@
 #include "parser/driver/deal_drive.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/records/record_words.h"
 #include "util/alloc.h"
 
 const char CMO_MSG_TOO_MANY_PARTS[] = "%s has more than %d parts";
@@ -92,5 +93,10 @@ int cm_pars_deal_text(cmop deal, int32_t) {
     return 0;
   }
   h.deal_text_parts[list] = std::move(parts);
+  return 0;
+}
+
+int cm_pars_portfolio_string(cmop deal, int32_t) {
+  deal->portfolio = cm_rec_quoted_text(deal, "PORTFOLIO_STRING", "");
   return 0;
 }

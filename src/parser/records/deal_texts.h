@@ -30,3 +30,8 @@ enum : int32_t {
 // "|" into at most 10 and 2 parts, more are refused ("%s has more than %d parts"). A later
 // record replaces an earlier one. Returns 0.
 int cm_pars_deal_text(cmop deal, int32_t rectype);
+
+// "PORTFOLIO_STRING "text"": the deal's portfolio string (`portfolio`), the quoted text as
+// written, which the driver decodes once the deal's indexes are set up; a later record replaces
+// an earlier one. A deal without the record has none (the empty text). Returns 0.
+int cm_pars_portfolio_string(cmop deal, int32_t rectype);

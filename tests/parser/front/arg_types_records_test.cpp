@@ -21,6 +21,7 @@
 #include "deal/items/oc_structures.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/run_fixture.h"
+#include "deal/runstate/two_currencies.h"
 #include "expr/parseval.h"
 #include "parser/front/arg_runner.h"
 #include "parser/front/arg_types.h"
@@ -346,24 +347,8 @@ TEST(ArgTypesRecords, CdoTestTriggerReferences) {
   }
 }
 
-// A deal that knows the US dollar (built in) and the euro (as a currency file would add it).
-struct CurrencyDeal : RecordDeal {
-  currency_rec *usd = nullptr;
-  currency_rec *eur = nullptr;
-  CurrencyDeal() {
-    deal.accept_currency = 1;
-    usd = cmo_get_currency(&deal, nullptr, "USD", 0, 1);
-    currency_rec *head = cmo_alloc_vector<currency_rec>(&deal, 1);
-    head->code = orvexsys_cpymalloc("EUR", &deal.ctx);
-    eur = head;
-    cmo_merge_currency_list(&deal, &head);
-  }
-  ~CurrencyDeal() {
-    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
-    cm_free_forex_deal_lists(&deal);
-    cm_free_env_currencies(&deal, &env);
-  }
-};
+// A deal that knows the US dollar and the euro.
+using CurrencyDeal = TwoCurrencies<RecordDeal>;
 
 TEST(ArgTypesRecords, ExchangeRates) {
   CurrencyDeal d;

@@ -58,3 +58,17 @@ TEST(DealTexts, TooManyParts) {
     expect_refused(d, [&] { return d.dispatch(c.record); }, c.message, c.record);
   }
 }
+
+// The portfolio string keeps its quoted text as written; a later record replaces it, and an
+// unclosed text is refused.
+TEST(DealTexts, PortfolioString) {
+  RecordDeal d;
+  EXPECT_EQ(d.deal.portfolio, "") << "none without the record";
+  ASSERT_EQ(d.dispatch("PORTFOLIO_STRING \"Old\"\nPORTFOLIO_STRING \"INFO_ONLY Mixed Case|A=1\"\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.deal.portfolio, "INFO_ONLY Mixed Case|A=1");
+  RecordDeal open;
+  expect_refused(open, [&] { return open.dispatch("PORTFOLIO_STRING \"no end\n"); },
+                 "PORTFOLIO_STRING", "no closing quote");
+}

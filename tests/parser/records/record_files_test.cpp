@@ -6,7 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "deal/items/make_whole.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/triggers.h"
+#include "deal/runstate/two_currencies.h"
 #include "parser/records/records_fixture.h"
 
 namespace {
@@ -21,7 +24,8 @@ std::string file_text(const char *name) {
 } // namespace
 
 TEST(RecordFiles, DealAndUpdateFile) {
-  RecordDeal d;
+  TwoCurrencies<RecordDeal> d;
+  d.deal.hdr.deal_file_settle_date = 20240115;
   d.add_group(0);
   d.add_group(1);
   d.deal.clock.latest_cdu_date = 20250201;
@@ -41,6 +45,12 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(h.dealstats.at(0).lists[CMO_DEALSTATS_CDI]->next->value, 999999.0) << "Loss NR";
   EXPECT_STREQ(d.deal.run.update_rules[0], "Tranche \"A\" keeps its Factor");
   EXPECT_EQ(d.deal.items.records.n_optredeems, 2);
+  EXPECT_EQ(d.deal.items.n_triggers, 2);
+  EXPECT_EQ(cm_trigno_p(&d.deal, 2)->trig_sticky_fail, 1) << "DQ";
+  ASSERT_NE(cm_mwano_p(&d.deal, 1), nullptr);
+  EXPECT_EQ(cm_mwano_p(&d.deal, 1)->mwa_date, 20300125);
+  EXPECT_DOUBLE_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 1)->fd_deal_rate, 1.08);
+  EXPECT_EQ(d.deal.portfolio, "INFO_ONLY Mixed Case|A=1");
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();
@@ -49,4 +59,8 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(h.dealstats.at(0).n_advanced, 2);
   EXPECT_EQ(cm_name_to_optrp(&d.deal, "CLEANUP")->cdu_fst_date, 20250101);
   EXPECT_EQ(d.deal.items.records.n_optredeems, 2) << "the update file declares none";
+  EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_start_testval, 1.45);
+  EXPECT_EQ(cm_trigname_p(&d.deal, "OC")->trig_miscvals->mv_start, 6.0);
+  EXPECT_EQ(d.deal.items.n_triggers, 2) << "the update file declares none";
+  EXPECT_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 3)->fd_deal_weight, 2);
 }

@@ -9,6 +9,7 @@
 
 #include "deal/items/item_model.h"
 #include "deal/items/item_records.h"
+#include "deal/items/triggers.h"
 #include "deal/record/teardown.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/rectype.h"
@@ -21,6 +22,7 @@ struct RecordDeal : ItemModel {
   ~RecordDeal() {
     cm_free_update_rules(&deal);
     cm_free_item_records(&deal);
+    cm_free_triggers(&deal);
   }
 
   // Dispatches the text as records of a deal file (or of an update file when the deal's file kind

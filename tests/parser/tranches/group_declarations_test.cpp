@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
+#include "deal/runstate/two_currencies.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/tranches/tranche_fixture.h"
@@ -308,19 +309,8 @@ TEST(GroupDeclarations, SubsetCountSaturates) {
 
 // A deal that knows the US dollar and the euro: a group's currency, and a second one reported
 // at level 10.
-struct CurrencyGroups : TrancheDeal {
-  explicit CurrencyGroups(int32_t level) : TrancheDeal(level) {
-    deal.accept_currency = 1;
-    cmo_get_currency(&deal, nullptr, "USD", 0, 1);
-    currency_rec *head = cmo_alloc_vector<currency_rec>(&deal, 1);
-    head->code = orvexsys_cpymalloc("EUR", &deal.ctx);
-    cmo_merge_currency_list(&deal, &head);
-    add_group(0);
-  }
-  ~CurrencyGroups() {
-    cm_free_forex_deal_lists(&deal);
-    cm_free_env_currencies(&deal, &env);
-  }
+struct CurrencyGroups : TwoCurrencies<TrancheDeal> {
+  explicit CurrencyGroups(int32_t level) : TwoCurrencies(level) { add_group(0); }
 };
 
 TEST(GroupDeclarations, Currency) {
