@@ -32,6 +32,7 @@
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
+#include "parser/tranches/irr_records.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -67,6 +68,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
+  s.record[CMO_RT_IRR] = &cm_pars_irr_record;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
