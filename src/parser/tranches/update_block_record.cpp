@@ -290,7 +290,8 @@ void kw_stage_info(cmop deal, blkp b) {
 void kw_accum_shortfall(cmop deal, blkp b) {
   const int32_t kind = pars_ith_name_from_list2(deal, shortfall_name_list, 0, 1, 1, -1);
   const double amount = converted(*b, pars_dbl(deal), false);
-  if (kind >= 0 && kind < CMO_N_SHORTFALL_KINDS) b->blk_accum_shortfall[shortfall_slot(kind)] = amount;
+  if (kind >= 0 && kind < CMO_N_SHORTFALL_KINDS)
+    b->blk_accum_shortfall[shortfall_slot(kind)] = amount;
 }
 
 // One keyword of line 2.

@@ -13,7 +13,7 @@
 #include "deal/record/deal.h"
 
 // Message texts.
-extern const char CMO_MSG_CDU_STARTBAL_WITHOUT_CDI[];  // "For deal %.200s block %d STARTBAL_EXPR ..."
+extern const char CMO_MSG_CDU_STARTBAL_WITHOUT_CDI[];   // "For deal %.200s block %d ..."
 extern const char CMO_MSG_CDU_COUPON_BAL_AMOUNT[];     // "For notional COUPON_BAL block AMOUNT ..."
 extern const char CMO_MSG_CDU_NEGATIVE_FACTOR[];       // "Block %d has negative factor of (%.12f)"
 extern const char CMO_MSG_CDU_FACTOR_AFTER_PAID_DOWN[]; // "Block %d has non-zero CDU factor ..."

@@ -31,23 +31,12 @@ struct IrrDeal : TrancheDeal {
     nth(2)->blk_notional = 1;
     trp a = add_tranche(1, "A", 0), b = add_tranche(2, "B", 0);
     deal.items.cmo_blkp_list = made_blocks; // the model's tranches have no blocks of their own
-    link(a, {1, 2, 3});
-    link(b, {4});
+    link_blocks(a, {1, 2, 3});
+    link_blocks(b, {4});
     for (int32_t no : {4, 1}) class_members.push_back(nth(no));
   }
   ~IrrDeal() { cm_free_irrs(&deal); }
 
-  void link(trp t, std::initializer_list<int32_t> numbers) {
-    trblk **tail = &t->t_blocks;
-    for (int32_t no : numbers) {
-      trblk &l = links.emplace_back();
-      l.blk_no = no;
-      l.blk = nth(no);
-      *tail = &l;
-      tail = &l.next;
-    }
-    t->t_nblocks = static_cast<int16_t>(numbers.size());
-  }
   // Class CL over the members, or without its block vector (not declared yet).
   void add_cl(bool declared) {
     cmo_class &c = classes.emplace_back();
@@ -57,13 +46,6 @@ struct IrrDeal : TrancheDeal {
     c.class_vblocks = declared ? class_members.data() : nullptr;
     deal.items.cmo_classp_list = &c;
     deal.items.cmo_nclasses = 1;
-  }
-  int update(const std::string &text) {
-    load(text);
-    deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
-    return land([&] {
-      if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 1);
-    });
   }
   cmo_irr *irr(const char *name) { return cm_name_irrp(&deal, name, 0, nullptr); }
   static std::vector<int32_t> blocks_of(const cmo_irr &r) {
@@ -203,7 +185,8 @@ TEST(IrrRecord, BlockKeywordsAndStages) {
     dated->stage_freq_given = 1;
     dated->stage_name = cmo_copy_text(&d.deal, "STEP");
     first->blk_base_stage.stage_next = dated;
-    const std::string text = own_freq ? "IRR \"EQ\" OF \"B\" AT 1 FREQ Q\n" : "IRR \"EQ\" OF \"B\" AT 1\n";
+    const std::string text =
+        own_freq ? "IRR \"EQ\" OF \"B\" AT 1 FREQ Q\n" : "IRR \"EQ\" OF \"B\" AT 1\n";
     ASSERT_EQ(d.dispatch(text), 0) << d.msg();
     cmo_irr *r = d.irr("EQ");
     const stage *copy = r->irr_blk.blk_base_stage.stage_next;
@@ -230,7 +213,8 @@ TEST(IrrRecord, RefusalsOfTheDeclaration) {
       {"IRR \"EQ\" OF \"B\" 12\n", "AT"},
       {"IRR \"EQ\" OF \"CL\" AT 1\n", "class \"CL\" not declared yet"},
       {"IRR \"EQ\" OF \"ZZ\" AT 1\n", "ZZ"},
-      {"IRR \"EQ\" OF \"B\" AT 1 BALANCE ASOF_CDU 20240315 4800\n", "ASOF_CDU date must have dd = 01"},
+      {"IRR \"EQ\" OF \"B\" AT 1 BALANCE ASOF_CDU 20240315 4800\n",
+       "ASOF_CDU date must have dd = 01"},
   };
   for (const Case &c : cases) {
     IrrDeal d;
@@ -286,10 +270,11 @@ TEST(IrrRecord, LaterRecordsOfDealAndUpdateFiles) {
   };
   for (const Case &c : cases) {
     IrrDeal d;
-    ASSERT_EQ(d.dispatch("IRR \"EQ\" OF \"B\" AT 1 BALANCE 5000 BALANCE ASOF_CDU 20240301 4800\n"), 0)
+    ASSERT_EQ(
+        d.dispatch("IRR \"EQ\" OF \"B\" AT 1 BALANCE 5000 BALANCE ASOF_CDU 20240301 4800\n"), 0)
         << d.msg();
     d.deal.clock.cdu_date = c.cdu_date;
-    ASSERT_EQ(d.update(c.text), 0) << c.text << d.msg();
+    ASSERT_EQ(d.dispatch_update(c.text), 0) << c.text << d.msg();
     cmo_irr *r = d.irr("EQ");
     EXPECT_EQ(r->irr_cur_balance, c.current) << c.reason;
     EXPECT_EQ(r->irr_blk.blk_curbal, c.current) << c.reason;
@@ -306,7 +291,7 @@ TEST(IrrRecord, LaterRecordsOfDealAndUpdateFiles) {
 TEST(IrrRecord, AnUpdateFileNamingAnUnknownIrr) {
   for (const int32_t level : {0, 20}) {
     IrrDeal d(level);
-    const int value = d.update("IRR \"ZZ\" OF BALANCE 4500\nIRR \"YY\"\n");
+    const int value = d.dispatch_update("IRR \"ZZ\" OF BALANCE 4500\nIRR \"YY\"\n");
     EXPECT_EQ(d.deal.items.irrs, nullptr) << "nothing made";
     if (level < 20) {
       EXPECT_EQ(value, 0) << d.msg();
@@ -330,7 +315,8 @@ TEST(IrrRecord, TheDocumentedExample) {
   EXPECT_EQ(r->irr_compound, 2);
   EXPECT_EQ(r->irr_balance, 5000000.0);
   EXPECT_EQ(r->irr_blk.blk_base_stage.stage_freq, 3);
-  ASSERT_EQ(d.update("IRR \"EQUITY\" OF BALANCE 4800000 ACCRUAL_BASIS 4700000\n"), 0) << d.msg();
+  ASSERT_EQ(d.dispatch_update("IRR \"EQUITY\" OF BALANCE 4800000 ACCRUAL_BASIS 4700000\n"), 0)
+      << d.msg();
   EXPECT_EQ(r->irr_cur_balance, 4800000.0);
   EXPECT_EQ(r->irr_accrual_basis, 4700000.0);
 }

@@ -19,31 +19,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// An error trap that takes the graded reports too (their code is their grade).
-struct GradedTrap {
-  cmop deal;
-  std::vector<std::string> messages;
-  explicit GradedTrap(cmop d) : deal(d) {
-    deal->errtrap = &GradedTrap::take;
-    deal->errtrap_arg = this;
-  }
-  ~GradedTrap() {
-    deal->errtrap = nullptr;
-    deal->errtrap_arg = nullptr;
-  }
-  GradedTrap(const GradedTrap &) = delete;
-  GradedTrap &operator=(const GradedTrap &) = delete;
-  bool took(const std::string &text) const {
-    for (const std::string &m : messages)
-      if (m.find(text) != std::string::npos) return true;
-    return false;
-  }
-  static int take(cmop, void *arg, int32_t, const char *message, int32_t, int32_t) {
-    static_cast<GradedTrap *>(arg)->messages.emplace_back(message ? message : "");
-    return 1;
-  }
-};
-
 // Blocks 1 to 3 of 1000 each from the deal file; tranche B holds block 1, tranche A blocks 2
 // and 3. The update file of February 2024 is the latest; the stale cut-off is a year earlier.
 struct UpdateDeal : TrancheDeal {
@@ -54,43 +29,23 @@ struct UpdateDeal : TrancheDeal {
     EXPECT_EQ(value, 0) << msg();
     trp b = add_tranche(1, "B", 0), a = add_tranche(2, "A", 0);
     deal.items.cmo_blkp_list = made_blocks; // the model's tranches have no blocks of their own
-    link(b, {1});
-    link(a, {2, 3});
+    link_blocks(b, {1});
+    link_blocks(a, {2, 3});
     deal.clock.cdu_date = deal.clock.latest_cdu_date = 20240201;
     deal.ref_date = 20230201;
     deal.blocks.cmo_cdu_blocks_read = 1;
   }
   ~UpdateDeal() { cm_free_irrs(&deal); }
 
-  void link(trp t, std::initializer_list<int32_t> numbers) {
-    trblk **tail = &t->t_blocks;
-    for (int32_t no : numbers) {
-      trblk &l = links.emplace_back();
-      l.blk_no = no;
-      l.blk = nth(no);
-      l.blk->blk_trp = t;
-      *tail = &l;
-      tail = &l.next;
-    }
-    t->t_nblocks = static_cast<int16_t>(numbers.size());
-  }
 
-  // Dispatches the text as an update file.
-  int update(const std::string &text) {
-    load(text);
-    deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
-    return land([&] {
-      if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 1);
-    });
-  }
   int32_t counted() const { return deal.blocks.cmo_cdu_blocks_read - 1; }
 };
 
 // An update record of the written form: the number line, line 2 with its comment, the date line.
 std::string cdu_block(const std::string &number_line, const std::string &line2,
                       const std::string &line3 = "20240201     !  Next payment date") {
-  return "!\n Block " + number_line + "\n" + line2 + "   !  Current and previous factors\n" + line3 +
-         "\n";
+  return "!\n Block " + number_line + "\n" + line2 + "   !  Current and previous factors\n" +
+         line3 + "\n";
 }
 
 TEST(UpdateBlockRecord, AnAmountWithPreviousFactorAndCoupon) {
@@ -101,7 +56,7 @@ TEST(UpdateBlockRecord, AnAmountWithPreviousFactorAndCoupon) {
     for (double &slot : b->blk_accum_shortfall) slot = 7.0; // last month's values
     b->blk_auw = 5.0;
     b->blk_last_intpay_date = 20240125;
-    ASSERT_EQ(d.update(cdu_block("1", "AMT 600 PREV 0 COUPON 0")), 0) << d.msg();
+    ASSERT_EQ(d.dispatch_update(cdu_block("1", "AMT 600 PREV 0 COUPON 0")), 0) << d.msg();
     EXPECT_EQ(b->blk_factor, 0.6);
     EXPECT_EQ(b->blk_upd_factor, 0.6);
     EXPECT_EQ(b->blk_curbal, 600.0);
@@ -146,14 +101,15 @@ TEST(UpdateBlockRecord, KeywordsOfLineTwo) {
   };
   for (const Case &c : cases) {
     UpdateDeal d;
-    ASSERT_EQ(d.update(cdu_block("1", c.line2)), 0) << c.line2 << d.msg();
+    ASSERT_EQ(d.dispatch_update(cdu_block("1", c.line2)), 0) << c.line2 << d.msg();
     EXPECT_DOUBLE_EQ(d.nth(1)->*c.field, c.expect) << c.line2 << ": " << c.reason;
   }
 }
 
 TEST(UpdateBlockRecord, ShortfallsDatesAndUnknownKinds) {
   UpdateDeal d;
-  ASSERT_EQ(d.update(cdu_block("1", "0.5 ACCUM_SHORTFALL NSINT 5 ACCUM_SHORTFALL NSINT_FULLPREPAY 7 "
+  ASSERT_EQ(d.dispatch_update(cdu_block("1", "0.5 ACCUM_SHORTFALL NSINT 5 "
+                                             "ACCUM_SHORTFALL NSINT_FULLPREPAY 7 "
                                     "ACCUM_INTSHORTFALL 4 ACCUM_SHORTFALL WDBALINT 2 "
                                     "ACCUM_NSINTSHORT 9 LAST_INTPAY_DATE 20240125 "
                                     "COUPON 5 IDXDATE 20231215")),
@@ -168,7 +124,7 @@ TEST(UpdateBlockRecord, ShortfallsDatesAndUnknownKinds) {
   EXPECT_EQ(b->blk_cdu_idx_date, 20231215);
 
   UpdateDeal e;
-  EXPECT_NE(e.update(cdu_block("1", "0.5 ACCUM_SHORTFALL SOMETHING 5")), 0);
+  EXPECT_NE(e.dispatch_update(cdu_block("1", "0.5 ACCUM_SHORTFALL SOMETHING 5")), 0);
   EXPECT_THAT(e.msg(), HasSubstr("Not a valid keyword"));
 }
 
@@ -177,8 +133,9 @@ TEST(UpdateBlockRecord, TheSettingsDropIgnoredShortfallKinds) {
   cmo_altu_settings altu;
   altu.altu_ignore_block_accum_shortfalls = 0x4 | 0x100; // INTEREST and the NSINT_ kinds
   d.deal.altu = &altu;
-  const int value = d.update(
-      cdu_block("1", "0.5 ACCUM_INTSHORTFALL 4 ACCUM_SHORTFALL NSINT 5 ACCUM_SHORTFALL PRINCIPAL 6"));
+  const int value = d.dispatch_update(
+      cdu_block("1", "0.5 ACCUM_INTSHORTFALL 4 ACCUM_SHORTFALL NSINT 5 "
+                     "ACCUM_SHORTFALL PRINCIPAL 6"));
   d.deal.altu = nullptr;
   ASSERT_EQ(value, 0) << d.msg();
   EXPECT_EQ(d.nth(1)->blk_accum_shortfall[1], 0.0);
@@ -204,7 +161,7 @@ TEST(UpdateBlockRecord, TheBlockNamedOnLineOne) {
   for (const Case &c : cases) {
     UpdateDeal d;
     const std::string text = cdu_block(c.line1, "0.5") + cdu_block("1", "0.25");
-    ASSERT_EQ(d.update(text), 0) << c.line1 << d.msg();
+    ASSERT_EQ(d.dispatch_update(text), 0) << c.line1 << d.msg();
     for (int32_t no = 2; no <= 3; ++no)
       EXPECT_EQ(d.nth(no)->blk_factor, no == c.updated ? 0.5 : 1.0) << c.line1 << ": " << c.reason;
     EXPECT_EQ(d.nth(1)->blk_factor, 0.25) << c.line1 << ": the next record is read";
@@ -218,12 +175,12 @@ TEST(UpdateBlockRecord, ABadBlockNumber) {
   const std::string text = cdu_block("9", "0.5") + cdu_block("1", "0.25");
   {
     UpdateDeal d;
-    EXPECT_NE(d.update(text), 0);
+    EXPECT_NE(d.dispatch_update(text), 0);
     EXPECT_THAT(d.msg(), HasSubstr("Bad block# 9"));
   }
   {
     UpdateDeal d(-1);
-    ASSERT_EQ(d.update(text), 0) << d.msg();
+    ASSERT_EQ(d.dispatch_update(text), 0) << d.msg();
     EXPECT_EQ(d.nth(1)->blk_factor, 0.25);
     EXPECT_EQ(d.counted(), 1);
     for (int32_t no = 2; no <= 3; ++no) EXPECT_EQ(d.nth(no)->blk_factor, 1.0);
@@ -231,7 +188,7 @@ TEST(UpdateBlockRecord, ABadBlockNumber) {
   {
     UpdateDeal d;
     TakingTrap trap(&d.deal);
-    ASSERT_EQ(d.update(text), 0) << d.msg();
+    ASSERT_EQ(d.dispatch_update(text), 0) << d.msg();
     EXPECT_TRUE(trap.took("Bad block# 9"));
     EXPECT_EQ(d.nth(1)->blk_factor, 0.25);
     EXPECT_EQ(d.counted(), 1);
@@ -250,8 +207,8 @@ TEST(UpdateBlockRecord, ANegativeFactor) {
   for (const Case &c : cases) {
     UpdateDeal d(c.level);
     d.deal.clock.cdu_date = c.cdu_date;
-    GradedTrap trap(&d.deal);
-    ASSERT_EQ(d.update(cdu_block("1", "-0.2")), 0) << d.msg();
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.dispatch_update(cdu_block("1", "-0.2")), 0) << d.msg();
     EXPECT_EQ(trap.took("Block 1 has negative factor of (-0.200000000000)"), c.reported)
         << c.level << " " << c.cdu_date;
     EXPECT_EQ(d.nth(1)->blk_factor, 0.0);
@@ -263,7 +220,7 @@ TEST(UpdateBlockRecord, TheStartBalanceFormula) {
   {
     UpdateDeal d;
     d.nth(1)->blk_cdu_startbal_expr = d.env.expr; // the fixture's expression, not the block's
-    const int value = d.update(cdu_block("1", "STARTBAL_EXPR"));
+    const int value = d.dispatch_update(cdu_block("1", "STARTBAL_EXPR"));
     d.nth(1)->blk_cdu_startbal_expr = nullptr;
     ASSERT_EQ(value, 0) << d.msg();
     EXPECT_EQ(d.nth(1)->blk_factor, CMO_STARTBAL_EXPR_FACTOR);
@@ -272,12 +229,13 @@ TEST(UpdateBlockRecord, TheStartBalanceFormula) {
   {
     UpdateDeal d(1);
     d.deal.deal_name = "D1";
-    EXPECT_NE(d.update(cdu_block("1", "STARTBAL_EXPR")), 0);
-    EXPECT_THAT(d.msg(), HasSubstr("For deal D1 block 1 STARTBAL_EXPR used in CDU while CDI has not"));
+    EXPECT_NE(d.dispatch_update(cdu_block("1", "STARTBAL_EXPR")), 0);
+    EXPECT_THAT(d.msg(),
+                HasSubstr("For deal D1 block 1 STARTBAL_EXPR used in CDU while CDI has not"));
   }
   {
     UpdateDeal d;
-    ASSERT_EQ(d.update(cdu_block("1", "STARTBAL_EXPR")), 0) << d.msg();
+    ASSERT_EQ(d.dispatch_update(cdu_block("1", "STARTBAL_EXPR")), 0) << d.msg();
     EXPECT_EQ(d.nth(1)->blk_factor, 0.0) << "without the formula the factor is 0";
   }
 }
@@ -286,8 +244,8 @@ TEST(UpdateBlockRecord, AnAmountOfANotionalCouponBalanceBlock) {
   UpdateDeal d(1);
   d.deal.deal_name = "D1";
   d.nth(1)->blk_cpnbal_notional = 1;
-  GradedTrap trap(&d.deal);
-  ASSERT_EQ(d.update(cdu_block("1", "AMT 300")), 0) << d.msg();
+  TakingTrap trap(&d.deal, true);
+  ASSERT_EQ(d.dispatch_update(cdu_block("1", "AMT 300")), 0) << d.msg();
   EXPECT_TRUE(trap.took(
       "For notional COUPON_BAL block AMOUNT could not be reported in CDU for deal D1 block 1"));
   EXPECT_EQ(d.nth(1)->blk_factor, 0.3) << "the amount is still used";
@@ -315,7 +273,7 @@ TEST(UpdateBlockRecord, AFactorAfterThePaidDownDate) {
     d.deal.paid_down_date = 20240110;
     d.deal.clock.paiddown_cdu_date = c.paiddown_cdu;
     d.deal.hdr.simulating_paiddown = c.simulating;
-    const int value = d.update(cdu_block("1", "0.5"));
+    const int value = d.dispatch_update(cdu_block("1", "0.5"));
     EXPECT_EQ(value != 0, c.reported) << c.reason;
     if (c.reported) {
       EXPECT_THAT(d.msg(), HasSubstr("Block 1 has non-zero CDU factor of (0.500000000000) for "
@@ -328,8 +286,8 @@ TEST(UpdateBlockRecord, AFactorAfterThePaidDownDate) {
   UpdateDeal d(12);
   d.deal.paid_down_date = 20240110;
   d.deal.clock.paiddown_cdu_date = 20240101;
-  GradedTrap trap(&d.deal);
-  ASSERT_EQ(d.update(cdu_block("1", "0.5")), 0) << d.msg();
+  TakingTrap trap(&d.deal, true);
+  ASSERT_EQ(d.dispatch_update(cdu_block("1", "0.5")), 0) << d.msg();
   EXPECT_TRUE(trap.took("non-zero CDU factor"));
   EXPECT_EQ(d.deal.paid_down_date, 20240110) << "put back after a taken report too";
   EXPECT_EQ(d.nth(1)->blk_factor, 0.5) << "the factor stays as read";
@@ -367,7 +325,7 @@ TEST(UpdateBlockRecord, AmountsOnTheReducedBalance) {
     b->b_pbbr_cdu = c.in_force;
     b->b_pbbr_cdu_prev = c.previous;
     b->b_pbbr_applied = c.first;
-    const int value = d.update(cdu_block("1", c.line2));
+    const int value = d.dispatch_update(cdu_block("1", c.line2));
     const double got = c.field ? b->*c.field : b->blk_accum_shortfall[1];
     b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
     ASSERT_EQ(value, 0) << d.msg();
@@ -391,7 +349,7 @@ TEST(UpdateBlockRecord, TheDateLine) {
   for (const Case &c : cases) {
     UpdateDeal d;
     const std::string text = cdu_block("2", "0.5", c.line3) + cdu_block("1", "0.25");
-    ASSERT_EQ(d.update(text), 0) << c.line3 << d.msg();
+    ASSERT_EQ(d.dispatch_update(text), 0) << c.line3 << d.msg();
     EXPECT_EQ(d.nth(2)->blk_cdu_next_paydate, c.next) << c.line3;
     EXPECT_EQ(d.nth(1)->blk_factor, 0.25) << c.line3;
     EXPECT_EQ(d.counted(), 2) << c.line3;
@@ -413,7 +371,8 @@ struct StageUpdateDeal : UpdateDeal {
   }
   static std::vector<int32_t> history(const block &b) {
     std::vector<int32_t> out;
-    for (const stage *s = b.blk_hist_stages; s; s = s->stage_next) out.push_back(s->stage_start_date);
+    for (const stage *s = b.blk_hist_stages; s; s = s->stage_next)
+      out.push_back(s->stage_start_date);
     return out;
   }
 };
@@ -425,7 +384,7 @@ TEST(UpdateBlockRecord, StageInfoJoinsTheHistory) {
   irr->irr_blocks[0] = d.nth(1);
   irr->irr_nblocks = 1;
   irr->irr_freq = 3;
-  ASSERT_EQ(d.update(cdu_block("1", "0.5 STAGE_INFO ASOF 20240101 COUPON_MARGIN 0.25 "
+  ASSERT_EQ(d.dispatch_update(cdu_block("1", "0.5 STAGE_INFO ASOF 20240101 COUPON_MARGIN 0.25 "
                                     "END_STAGE_INFO COUPON 4")),
             0)
       << d.msg();
@@ -445,7 +404,8 @@ TEST(UpdateBlockRecord, StageInfoOfAnOlderFileAndOfABlockWithoutStages) {
   StageUpdateDeal d;
   d.deal.clock.cdu_date = 20240101;
   const std::string stage_info = "0.5 STAGE_INFO 20231201 COUPON_MARGIN 0.25 END_STAGE_INFO";
-  ASSERT_EQ(d.update(cdu_block("1", stage_info) + cdu_block("2", stage_info)), 0) << d.msg();
+  ASSERT_EQ(d.dispatch_update(cdu_block("1", stage_info) + cdu_block("2", stage_info)), 0)
+      << d.msg();
   EXPECT_EQ(d.nth(1)->blk_cdu_stage_seen, 2) << "an older update file";
   EXPECT_EQ(StageUpdateDeal::history(*d.nth(1)), (std::vector<int32_t>{0, 20230601, 20231201}));
   EXPECT_EQ(d.nth(2)->blk_cdu_stage_seen, 2);
@@ -457,10 +417,11 @@ TEST(UpdateBlockRecord, TheDocumentedExample) {
   UpdateDeal d;
   const char *text = "!\n"
                      " Block 4 \"A#2\"\n"
-                     "AMT 600 PREV 1e-20 COUPON 5.25 IDXDATE 20240101   !  Current and previous factors\n"
+                     "AMT 600 PREV 1e-20 COUPON 5.25 IDXDATE 20240101"
+                     "   !  Current and previous factors\n"
                      "20240201 20240225     !  Next payment date\n"
                      "!\n";
-  ASSERT_EQ(d.update(text), 0) << d.msg();
+  ASSERT_EQ(d.dispatch_update(text), 0) << d.msg();
   blkp b = d.nth(3);
   EXPECT_EQ(b->blk_factor, 0.6);
   EXPECT_EQ(b->blk_cdi_factor, 1e-20);
