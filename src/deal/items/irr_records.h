@@ -40,6 +40,7 @@ struct cmo_irr {
   cmo_irr_bal *irr_addl_bals = nullptr; // the balance schedule, owned; NULL none
   char *irr_full_name = nullptr;       // FULL_NAME, owned
 };
+using irrp = cmo_irr *;
 
 // The IRR of the name (names over 20 characters by their full text). None and `create` set:
 // outside an update file a new record takes the name and the next number, joins the end of the
