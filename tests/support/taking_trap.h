@@ -1,6 +1,7 @@
 // An error trap for the tests that takes every fatal (code 0) error of a deal and keeps its
 // message, so that a test can drive the code that runs when a fatal error routine comes back.
-// Other codes pass on to the usual error path. The deal's earlier trap is put back at the end.
+// Other codes pass on to the usual error path, unless the trap is asked to take the graded
+// reports too (their code is their grade). The deal's earlier trap is put back at the end.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,10 @@ struct TakingTrap {
   cmo_errtrap_fcn saved_fcn;
   void *saved_arg;
   std::vector<std::string> messages;
+  bool graded_too = false;
 
-  explicit TakingTrap(cmop d) : deal(d), saved_fcn(d->errtrap), saved_arg(d->errtrap_arg) {
+  explicit TakingTrap(cmop d, bool take_graded = false)
+      : deal(d), saved_fcn(d->errtrap), saved_arg(d->errtrap_arg), graded_too(take_graded) {
     deal->errtrap = &TakingTrap::take;
     deal->errtrap_arg = this;
   }
@@ -34,8 +37,9 @@ struct TakingTrap {
   }
 
   static int take(cmop, void *arg, int32_t code, const char *message, int32_t, int32_t) {
-    if (code != 0) return 0;
-    static_cast<TakingTrap *>(arg)->messages.emplace_back(message ? message : "");
+    TakingTrap *trap = static_cast<TakingTrap *>(arg);
+    if (code != 0 && !trap->graded_too) return 0;
+    trap->messages.emplace_back(message ? message : "");
     return 1;
   }
 };

@@ -222,6 +222,14 @@ struct block {
   int32_t blk_creation_date = 0;
   int32_t blk_cdu_next_paydate = 0;
   int32_t blk_last_intpay_date = 0;
+  // What the latest update file's BLOCK record reported for the block.
+  double blk_accrete_rate = 0.0;        // ACCRETING rate
+  double blk_accum_int_on_balred = 0.0; // accumulated interest on balance reduction
+  double blk_auw = 0.0;                 // AUW amount (0 reported is 1e-20)
+  double blk_cdu_coupon = 0.0;          // COUPON (0 reported is 1e-20)
+  double blk_cdu_couponcap_rate = 0.0;  // COUPONCAPRATE
+  int32_t blk_cdu_idx_date = 0;         // date of the index behind blk_cdu_coupon
+  uint8_t blk_cdu_stage_seen = 0;       // STAGE_INFO met: 1 in the latest update, 2 in an older
   int8_t blk_intbal_delay = 0; // periods by which the interest balance lags
   uint8_t blk_daycount_method = 0;
   int32_t blk_reset_freq = 0;  // months between coupon resets

@@ -7,6 +7,7 @@
 #include "deal/items/item_records.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ void cm_free_irrs(cmop deal) {
   while (cmo_irr *r = deal->items.irrs) {
     deal->items.irrs = r->irr_next;
     cm_free_irr_addl_bal_list(deal, r);
+    cmo_free_blkp_elements(deal, &r->irr_blk);
+    cmo_release(deal, r->irr_full_name);
     cmo_free_embed_longname(deal, &r->irr_name);
     cmo_free_record(deal, r);
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "deal/items/blocks.h"
 #include "deal/items/item_name.h"
 
 struct cmo;
@@ -19,14 +20,27 @@ struct cmo_irr_bal {
   int32_t ib_effect_date = 0; // yyyymmdd; 0 none
 };
 
+// The most blocks an IRR accrues over.
+constexpr int32_t CMO_IRR_MAX_BLOCKS = 30;
+
 struct cmo_irr {
   cmo_irr *irr_next = nullptr;
   cmo_itemname irr_name;
   int32_t irr_no = 0;                  // 1 for the first IRR, then the last number plus 1
+  int32_t irr_nblocks = 0;             // associated blocks
+  int32_t irr_compound = 0;            // 1 by default, 2 ANNUM, COMPOUND's TRUE 1 / FALSE 0
+  int32_t irr_freq = 0;                // the IRR's own FREQ when its block has stages; 0 none
+  int32_t irr_rate_var = 0;            // symbol-variable slot of the rate; 0 a fixed rate
+  blkp irr_blocks[CMO_IRR_MAX_BLOCKS] = {}; // the associated blocks, in the order named
+  block irr_blk;                       // the IRR's own block (its parts owned)
+  double irr_rate = 0.0;               // the fixed rate after AT
   double irr_balance = 0.0;            // the IRR balance
   double irr_cur_balance = 0.0;        // the balance as of the update being parsed
+  double irr_accrual_basis = 0.0;      // the current balance unless ACCRUAL_BASIS gives it
   cmo_irr_bal *irr_addl_bals = nullptr; // the balance schedule, owned; NULL none
+  char *irr_full_name = nullptr;       // FULL_NAME, owned
 };
+using irrp = cmo_irr *;
 
 // The IRR of the name (names over 20 characters by their full text). None and `create` set:
 // outside an update file a new record takes the name and the next number, joins the end of the
@@ -42,5 +56,6 @@ cmo_irr_bal *cm_get_irrbal_from_addl_bal_list(cmo *deal, cmo_irr *irr, int32_t d
                                               double *balance);
 // Frees the IRR's balance schedule and clears its head.
 void cm_free_irr_addl_bal_list(cmo *deal, cmo_irr *irr);
-// Frees every IRR record of the deal with its name and schedule, and clears the list.
+// Frees every IRR record of the deal with its name, schedule, full name and the parts of its
+// block, and clears the list.
 void cm_free_irrs(cmo *deal);

@@ -38,8 +38,9 @@
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
-#include "parser/tranches/tranche_declarations.h"
+#include "parser/tranches/irr_records.h"
 #include "parser/tranches/tolerance_records.h"
+#include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tranche_links.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -86,6 +87,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;
   s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
   s.record[CMO_RT_PORTFOLIO_STRING] = &cm_pars_portfolio_string;
+  s.record[CMO_RT_IRR] = &cm_pars_irr_record;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

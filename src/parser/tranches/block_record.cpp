@@ -11,6 +11,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/tranches/block_floaters.h"
+#include "parser/tranches/update_block_record.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -157,8 +158,10 @@ void cm_pars_start_blockpay(cmop deal, blkp) {
 }
 
 int cm_pars_block_record(cmop deal, int32_t) {
-  if (deal->blocks.cmo_cdu_blocks_read != 0)
-    return cm_drive_not_supported(deal, "Record", "BLOCK of an update file");
+  if (deal->blocks.cmo_cdu_blocks_read != 0) {
+    if (cm_cdu_pars_block(deal) >= 0) ++deal->blocks.cmo_cdu_blocks_read;
+    return 1;
+  }
   cm_pars_block(deal, 0);
   return 1;
 }

@@ -29,6 +29,6 @@ void cm_note_block_paydate(cmop deal, int32_t next);
 void cm_set_block_pay_lag(cmop deal, blkp block);
 
 // The dispatcher's BLOCK handler: the deal-file form while no update file has begun
-// (cmo_cdu_blocks_read 0); the update-file form is not supported yet. Returns 1: the record
-// after the block is pending.
+// (cmo_cdu_blocks_read 0), else the update-file form, which counts each block it updates in
+// cmo_cdu_blocks_read. Returns 1: the record after the block is pending.
 int cm_pars_block_record(cmop deal, int32_t rectype);

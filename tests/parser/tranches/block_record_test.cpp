@@ -1,7 +1,7 @@
 // The BLOCK record of deal files read through the dispatcher: numbering and markers, factors
 // and the deal's all-factors-one mark, the pay and reset frequencies against the deal clock,
-// the pay lag of a delay, the earliest block pay date, the start-payment line, the coupon type
-// and the update-file form that is not built yet.
+// the pay lag of a delay, the earliest block pay date, the start-payment line and the coupon
+// type.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -139,15 +139,6 @@ TEST(BlockRecord, FaultsOfTheRecord) {
     EXPECT_NE(d.dispatch(c.text), 0) << c.text;
     EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.text;
   }
-}
-
-TEST(BlockRecord, UpdateFileBlocksAreNotSupportedYet) {
-  TrancheDeal d;
-  d.deal.blocks.cmo_cdu_blocks_read = 1;
-  EXPECT_NE(d.dispatch(old_block("1", 5, 100, 1, "C", "M", 0)), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("BLOCK of an update file"));
-  EXPECT_THAT(d.msg(), HasSubstr("not supported yet"));
-  EXPECT_EQ(d.deal.items.cmo_nblocks, 0);
 }
 
 } // namespace

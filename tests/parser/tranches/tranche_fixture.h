@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "deal/items/block_records.h"
@@ -78,6 +79,29 @@ struct TrancheDeal : ItemModel {
     t->t_blocks = &l;
     t->t_nblocks = 1;
     return b;
+  }
+
+  // Links the deal's blocks of these numbers to the tranche, in order.
+  void link_blocks(trp t, std::initializer_list<int32_t> numbers) {
+    trblk **tail = &t->t_blocks;
+    for (int32_t no : numbers) {
+      trblk &l = links.emplace_back();
+      l.blk_no = no;
+      l.blk = nth(no);
+      l.blk->blk_trp = t;
+      *tail = &l;
+      tail = &l.next;
+    }
+    t->t_nblocks = static_cast<int16_t>(numbers.size());
+  }
+
+  // Runs the dispatcher over the text as an update file; the jump value, 0 when it ran through.
+  int dispatch_update(const std::string &text) {
+    load(text);
+    deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
+    return land([&] {
+      if (!cm_drive_next_record(&deal)) cm_pars_cdiu_events(&deal, 0, 1);
+    });
   }
 
   blkp nth(int32_t no) {

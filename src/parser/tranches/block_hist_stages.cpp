@@ -1,0 +1,68 @@
+// The stage history of a block (see parser/tranches/block_hist_stages.h).
+#include "parser/tranches/block_hist_stages.h"
+
+#include "clock/deal_clock.h"
+#include "deal/items/blocks.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
+#include "parser/front/number_or_expr.h"
+#include "parser/tranches/block_stages.h"
+
+namespace {
+
+int32_t month_of(int32_t date) { return date / 100; }
+
+// A full copy of the stage with its own name, not linked anywhere.
+stagep copy_of(cmop deal, const stage *source) {
+  stagep s = cmo_alloc_record<stage>(deal);
+  if (!s) return nullptr;
+  cm_copy_block_stage(deal, s, source, STAGE_COPY_FULL);
+  s->stage_name = cmo_copy_text(deal, source->stage_name);
+  return s;
+}
+
+// A limit the update stage did not give (value 0, no formula) is its predecessor's.
+void inherit_limit(cmop deal, exprdbl *limit, const exprdbl *previous) {
+  if (limit->value == 0.0 && !limit->expr) cm_cpy_exprdbl(deal, limit, previous);
+}
+
+} // namespace
+
+void cm_init_block_hist_stages(cmop deal, blkp b) {
+  if (b->blk_hist_stages) return;
+  const int32_t latest = month_of(cm_cdu_date_to_deal_paydate(deal, deal->clock.latest_cdu_date));
+  stagep *tail = &b->blk_hist_stages;
+  for (const stage *s = &b->blk_base_stage; s; s = s->stage_next) {
+    if (s->stage_when_expr) continue;
+    if (s != &b->blk_base_stage && month_of(s->stage_start_date) > latest) break;
+    stagep copy = copy_of(deal, s);
+    if (!copy) return;
+    if (s == &b->blk_base_stage) copy->stage_start_date = 0; // the head sorts before every date
+    *tail = copy;
+    tail = &copy->stage_next;
+  }
+}
+
+void cm_add_block_hist_stage(cmop deal, blkp b, stagep added) {
+  stagep prev = b->blk_hist_stages;
+  while (prev->stage_next &&
+         month_of(prev->stage_next->stage_start_date) < month_of(added->stage_start_date))
+    prev = prev->stage_next;
+  // The stages after it: those with an ANCHOR of their own stay behind the new one.
+  stagep kept = nullptr, *kept_tail = &kept;
+  for (stagep s = prev->stage_next; s;) {
+    stagep next = s->stage_next;
+    s->stage_next = nullptr;
+    if (s->stage_anchor_given) {
+      *kept_tail = s;
+      kept_tail = &s->stage_next;
+    } else {
+      cm_free_stage(deal, &s);
+    }
+    s = next;
+  }
+  prev->stage_next = added;
+  added->stage_next = kept;
+  inherit_limit(deal, &added->stage_floor, &prev->stage_floor);
+  inherit_limit(deal, &added->stage_ceiling, &prev->stage_ceiling);
+}

@@ -1,0 +1,18 @@
+// The stage history of a block: the stages in force up to the latest update, built once from the
+// block's own stages, and the stages update files report (STAGE_INFO) inserted into it in date
+// order. The run's stage walk reads the history; the history is the block's (blk_hist_stages)
+// and is released with it.
+#pragma once
+
+#include "deal/record/deal.h"
+
+// Builds the block's history once (nothing when it exists): full copies of the base stage and of
+// the dated stages of its list up to the first whose month is after the month of the latest
+// update's deal pay date; WHEN stages are passed over.
+void cm_init_block_hist_stages(cmop deal, blkp block);
+
+// Inserts the update file's stage into the history (which exists), which takes it over: after
+// the last stage that starts in an earlier month; the later stages without an ANCHOR of their
+// own are dropped. A stage without a coupon floor (value 0, no formula) takes its predecessor's,
+// the same for the ceiling.
+void cm_add_block_hist_stage(cmop deal, blkp block, stagep added);
