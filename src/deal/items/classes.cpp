@@ -87,6 +87,8 @@ void cm_free_class_vectors(cmop deal) {
   it.cmo_npseudo_classes = 0;
   cmo_release(deal, it.cmo_support_basis_groups);
   it.cmo_nsupport_basis_groups = 0;
+  cmo_release(deal, it.cmo_vtop_classes);
+  it.cmo_ntop_classes = 0;
 }
 
 int class_is_pure_po(const cmo_class *c) {

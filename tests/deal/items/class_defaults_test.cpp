@@ -72,7 +72,8 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
   };
   for (const Case &c : cases) {
     ItemModel m("", c.level);
-    m.add_tranche(1, "A", 3);
+    m.add_tranche(1, "A", 4);
+    classp x = m.add_class("X", {4}); // the class COMB combines
     classp s1 = m.add_class("S1", {1});
     classp s2 = m.add_class("S2", {2});
     classp s3 = m.add_class("S3", {3});
@@ -80,7 +81,8 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
     s2->class_notional_kind = c.marks[1];
     s3->class_notional_kind = c.marks[2];
     classp comb = m.add_class("COMB", {}, {s1, s2, s3});
-    comb->class_ncombine = 1; // COMBINE_CLASSES MACR
+    comb->class_ncombine = 1; // COMBINE_CLASSES MACR "X"
+    comb->class_vcombine = &x;
     comb->class_combine_type = CMO_COMBINE_MACR;
     const int value = m.land([&] { cmo_setdef_all_classes(&m.deal); });
     EXPECT_EQ(value != 0, c.error) << c.reason << ": " << m.msg();
