@@ -141,7 +141,7 @@ void prorata_by_group(cmop deal, classp c) {
   g->gp_cs_method = method;
   // The group tags of the subclasses are checked against the deal's standard variables, which
   // are not modelled yet.
-  cm_not_supported(deal, "PRORATA_BY_GROUP group tags", name_of(c));
+  cm_not_supported(deal, "PRORATA_BY_GROUP group tags of class", name_of(c));
 }
 
 // Step 9: the support group, and the subordinate mark of a next junior in another group.

@@ -171,7 +171,9 @@ void cm_build_credit_model(cmop deal) {
   for (int16_t i = 0; i < it.cmo_npseudo_classes && it.cmo_vpseudo_classes[i]; ++i)
     cm_build_tree_credit_model(deal, it.cmo_vpseudo_classes[i]);
   if (!deal->parent) check_for_loop_in_class_next_junior(deal);
-  if (it.n_credits > 0) cm_not_supported(deal, "Credit-enhancement marks of the credit model", "");
+  // The credit enhancement records do not carry the blocks and entities they cover yet.
+  if (it.n_credits > 0)
+    cm_not_supported(deal, "Credit-enhancement marks of the credit model for deal", deal->deal_name.c_str());
   promote_po_classes(deal);
   bool crossed_seen = false;
   for (block *b = it.cmo_blkp_list; b; b = b->blk_next) crossed_seen |= model_block(deal, b);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
 #include "parser/tranches/class_fixture.h"
@@ -207,4 +210,54 @@ TEST(CreditModel, GroupBasesWithoutSupportGroups) {
   ASSERT_EQ(d.build(), 0) << d.msg();
   ASSERT_EQ(d.deal.items.cmo_nsupport_basis_groups, 1) << "group 0 alone";
   EXPECT_EQ(d.deal.items.cmo_support_basis_groups[0], 0);
+}
+
+namespace {
+
+std::string fixture(const char *name) {
+  std::ifstream in(std::string(OCMO_TEST_DATA) + "/parser/tranches/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+} // namespace
+
+// The deal-language document's example.
+TEST(CreditModel, DocumentExample) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(fixture("credit_model.cdi")), 0) << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.deal.credit_model.cmo_credit_support_basis, CMO_CSB_DEAL);
+  EXPECT_EQ(d.m("A", "B"), 1);
+  EXPECT_EQ(d.m("B", "A"), 0);
+  EXPECT_EQ(d.cls("A")->class_next_junior, d.cls("B"));
+  EXPECT_EQ(d.cls("PO")->class_next_junior, d.cls("B"));
+  EXPECT_EQ(d.cls("PO")->class_po_related_senior, d.cls("A"));
+  EXPECT_EQ(d.m("PO", "B"), 1);
+  EXPECT_EQ(d.tm(1, 2), 1) << "tranche A over tranche B";
+  EXPECT_EQ(d.tm(3, 2), 1) << "tranche PO over tranche B";
+}
+
+// What the model does not cover yet is refused by name.
+TEST(CreditModel, SeamsAreRefused) {
+  ModelDeal d;
+  d.credit("RF");
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"), 0)
+      << d.msg();
+  EXPECT_NE(d.build(), 0);
+  EXPECT_NE(d.msg().find("Credit-enhancement marks of the credit model for deal CLSDEAL is not "
+                         "supported yet"),
+            std::string::npos)
+      << d.msg();
+
+  ModelDeal p;
+  ASSERT_EQ(p.read(std::string(kGround) +
+                   "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\nCLASS \"ROOT\" = \"PBG\"\n"),
+            0)
+      << p.msg();
+  EXPECT_NE(p.build(), 0);
+  EXPECT_NE(p.msg().find("PRORATA_BY_GROUP group tags of class PBG is not supported yet"),
+            std::string::npos)
+      << p.msg();
 }
