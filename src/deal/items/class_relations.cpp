@@ -11,7 +11,8 @@
 #include "deal/items/support_groups.h"
 #include "deal/record/deal_alloc.h"
 
-const char CMO_MSG_NEXT_JUNIOR_LOOP[] = "Circular reference in class_next_junior chain (at class %s)";
+const char CMO_MSG_NEXT_JUNIOR_LOOP[] =
+    "Circular reference in class_next_junior chain (at class %s)";
 const char CMO_MSG_NO_SENIOR_FOR_PO[] = "Could not find matching senior class for PO class %s";
 const char CMO_MSG_PO_ALREADY_PROMOTED[] =
     "promoting PO class %s to class %s, but it is already promoted to class %s";
@@ -29,11 +30,11 @@ namespace {
 // Position of the SEN mark among a block's whole-loan marks.
 constexpr int32_t kWlSenior = 1;
 
-constexpr uint16_t kNoSupport = CMO_CLF_NO_SUPPORT;           // 0x1
-constexpr uint16_t kSupportBal = CMO_CLF_SUPPORT_BAL;         // 0x4
+constexpr uint16_t kNoSupport = CMO_CLF_NO_SUPPORT;              // 0x1
+constexpr uint16_t kSupportBal = CMO_CLF_SUPPORT_BAL;            // 0x4
 constexpr uint16_t kPlainSupportBal = CMO_CLF_PLAIN_SUPPORT_BAL; // 0x800
-constexpr uint16_t kSupportClasses = CMO_CLF_SUPPORT_CLASSES; // 0x200
-constexpr uint16_t kGroupExcept = CMO_CLF_GROUP_EXCEPT;       // 0x1000
+constexpr uint16_t kSupportClasses = CMO_CLF_SUPPORT_CLASSES;    // 0x200
+constexpr uint16_t kGroupExcept = CMO_CLF_GROUP_EXCEPT;          // 0x1000
 // Credit-support methods of a group or the deal.
 constexpr int8_t kMethodOcy = -3;
 constexpr int8_t kMethodGroupLoss = -4;
@@ -65,7 +66,9 @@ bool rootlist_root(cmop deal, const cmo_class *c) {
   return c && c == deal->items.cmo_root_classp && c->class_distrib_class == CMO_DISTRIB_ROOTLIST;
 }
 
-bool limited_reporting(cmop deal) { return deal->credit_model.cmo_credit_support_reporting_limited; }
+bool limited_reporting(cmop deal) {
+  return deal->credit_model.cmo_credit_support_reporting_limited;
+}
 
 bool po_or_xrs_io(const cmo_class *c) { return cm_class_is_po(c) || cm_class_is_xrs_io(c); }
 
@@ -123,7 +126,8 @@ int8_t group_method(cmop deal, group *g) {
 
 // Step 8 of the subtree model, for a PRORATA_BY_GROUP class.
 void prorata_by_group(cmop deal, classp c) {
-  for (classp k = c, under; (under = cm_class_find_prorata_by_group_class(deal, k)); k = under->class_parent) {
+  for (classp k = c, under; (under = cm_class_find_prorata_by_group_class(deal, k));
+       k = under->class_parent) {
     under->class_parent->class_flags |= kGroupExcept;
     c->class_flags |= kGroupExcept;
   }
@@ -173,7 +177,8 @@ void reporting_marks(classp t) {
   const uint8_t type = t->class_combine_type;
   if (type == 1 || type == 3 || type == 5 || type > 10) return;
   bool sub_special = false, combined_special = false;
-  for (int32_t i = 0; i < t->class_nsub; ++i) sub_special |= t->class_vsub[i]->class_only_special_tranches != 0;
+  for (int32_t i = 0; i < t->class_nsub; ++i)
+    sub_special |= t->class_vsub[i]->class_only_special_tranches != 0;
   for (int16_t i = 0; i < t->class_ncombine; ++i)
     combined_special |= t->class_vcombine[i]->class_only_special_tranches != 0;
   if (type != CMO_COMBINE_PNOTE && (sub_special || !combined_special)) return;
@@ -198,8 +203,10 @@ void combined_junior(classp t) {
       junior = m->class_next_junior;
       first = false;
     } else if (m->class_support_basis_group == source) {
-      if (junior == m) junior = m->class_next_junior;
-      else if (junior != m->class_next_junior) junior = nullptr;
+      if (junior == m)
+        junior = m->class_next_junior;
+      else if (junior != m->class_next_junior)
+        junior = nullptr;
     } else {
       source = -1;
       junior = nullptr;
@@ -314,7 +321,8 @@ classp promotion_candidate(cmop deal, classp p, int32_t g) {
 } // namespace
 
 bool cm_class_is_po(const cmo_class *c) {
-  if (c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL && c->class_writedown_limit != CMO_WDLIMIT_BALANCE)
+  if (c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL &&
+      c->class_writedown_limit != CMO_WDLIMIT_BALANCE)
     return false;
   if (c->class_nblocks < 1) return false;
   const block *b = c->class_vblocks[0];
@@ -322,7 +330,8 @@ bool cm_class_is_po(const cmo_class *c) {
 }
 
 bool cm_class_is_xrs_io(const cmo_class *c) {
-  if (c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL && c->class_writedown_limit != CMO_WDLIMIT_BALANCE)
+  if (c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL &&
+      c->class_writedown_limit != CMO_WDLIMIT_BALANCE)
     return false;
   if (c->class_nblocks < 1) return false;
   const block *b = c->class_vblocks[0];
@@ -334,25 +343,29 @@ bool cm_class_is_regular(const cmo_class *c) {
 }
 
 void set_class_support_matrix_relation(cmop deal, classp a, classp b, int32_t code) {
-  const bool skip =
-      (a->class_parent && rootlist_root(deal, a->class_parent) && b->class_parent == a->class_parent) ||
-      (a->class_flags & kPlainSupportBal) ||
-      (!limited_reporting(deal) && ((a->class_flags & kNoSupport) || (b->class_flags & kNoSupport))) ||
-      (code == CMO_REL_TOGETHER && (b->class_flags & kPlainSupportBal)) ||
-      b->class_notional_kind != 0 || get(deal, a, b) == CMO_REL_SENIOR ||
-      get(deal, b, a) == CMO_REL_SENIOR;
+  const bool skip = (a->class_parent && rootlist_root(deal, a->class_parent) &&
+                     b->class_parent == a->class_parent) ||
+                    (a->class_flags & kPlainSupportBal) ||
+                    (!limited_reporting(deal) &&
+                     ((a->class_flags & kNoSupport) || (b->class_flags & kNoSupport))) ||
+                    (code == CMO_REL_TOGETHER && (b->class_flags & kPlainSupportBal)) ||
+                    b->class_notional_kind != 0 || get(deal, a, b) == CMO_REL_SENIOR ||
+                    get(deal, b, a) == CMO_REL_SENIOR;
   if (!skip) {
     put(deal, a, b, static_cast<uint8_t>(code));
     if (code == CMO_REL_TOGETHER) put(deal, b, a, CMO_REL_TOGETHER);
     if (code == CMO_REL_SENIOR) put(deal, b, a, CMO_REL_NONE);
   }
-  for (int32_t i = 0; i < a->class_nsub; ++i) set_class_support_matrix_relation(deal, a->class_vsub[i], b, code);
-  for (int32_t i = 0; i < b->class_nsub; ++i) set_class_support_matrix_relation(deal, a, b->class_vsub[i], code);
+  for (int32_t i = 0; i < a->class_nsub; ++i)
+    set_class_support_matrix_relation(deal, a->class_vsub[i], b, code);
+  for (int32_t i = 0; i < b->class_nsub; ++i)
+    set_class_support_matrix_relation(deal, a, b->class_vsub[i], code);
 }
 
 void cm_build_subtree_credit_model(cmop deal, classp c) {
   if (rootlist_root(deal, c)) {
-    for (int32_t i = 0; i < c->class_nsub; ++i) cm_build_subtree_credit_model(deal, c->class_vsub[i]);
+    for (int32_t i = 0; i < c->class_nsub; ++i)
+      cm_build_subtree_credit_model(deal, c->class_vsub[i]);
     return;
   }
   for (classp a = c->class_parent; a && a != deal->items.cmo_root_classp; a = a->class_parent)
@@ -364,7 +377,8 @@ void cm_build_subtree_credit_model(cmop deal, classp c) {
   classp running = nullptr;
   for (int32_t i = c->class_nsub - 1; i >= 0; --i) {
     const classp s = c->class_vsub[i];
-    s->class_writedown_bal_ancestor_types |= c->class_writedown_bal | c->class_writedown_bal_ancestor_types;
+    s->class_writedown_bal_ancestor_types |=
+        c->class_writedown_bal | c->class_writedown_bal_ancestor_types;
     together(deal, c, s);
     if (c->class_is_support_class) s->class_is_support_class = c->class_is_support_class;
     s->class_tree_top = c->class_tree_top;
@@ -401,7 +415,8 @@ void set_class_support_matrix_from_combine_class(cmop deal, classp k) {
   }
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
     if (cm_class_is_xrs_io(c) || class_is_pure_notional(c) || c->class_tree_top == k) continue;
-    const classp x = cm_class_is_po(c) && c->class_po_related_senior ? c->class_po_related_senior : c;
+    const classp x =
+        cm_class_is_po(c) && c->class_po_related_senior ? c->class_po_related_senior : c;
     bool first = true;
     uint8_t r1 = 0, r2 = 0;
     for (int16_t i = 0; i < k->class_ncombine; ++i) {
@@ -469,8 +484,8 @@ void check_for_inconsistent_mez_jun_tranche_type(cmop deal) {
     for (int16_t i = 0; i < c->class_nblocks; ++i) {
       const block *b = c->class_vblocks[i];
       if (!b->blk_wl_marks[kWlSenior]) continue;
-      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_MEZ_JUN_AND_SEN, name_of(c), name_of(sub),
-                        dbgname_from_blockno(deal, b->blk_no).c_str());
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_MEZ_JUN_AND_SEN, name_of(c),
+                        name_of(sub), dbgname_from_blockno(deal, b->blk_no).c_str());
       break;
     }
   }
@@ -493,8 +508,8 @@ classp cm_xrs_class_promote_to_class(cmop deal, classp c, int report) {
 
 void cm_set_class_po_related_senior_subtree(cmop deal, classp po, classp senior) {
   if (po->class_po_related_senior)
-    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_PO_ALREADY_PROMOTED, name_of(po), name_of(senior),
-                      name_of(po->class_po_related_senior));
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_PO_ALREADY_PROMOTED, name_of(po),
+                      name_of(senior), name_of(po->class_po_related_senior));
   po->class_po_related_senior = senior;
   for (int32_t i = 0; i < po->class_nsub; ++i)
     cm_set_class_po_related_senior_subtree(deal, po->class_vsub[i], senior);

@@ -12,13 +12,13 @@
 
 #include "deal/record/deal.h"
 
-extern const char CMO_MSG_NEXT_JUNIOR_LOOP[];       // class
-extern const char CMO_MSG_NO_SENIOR_FOR_PO[];       // PO class
-extern const char CMO_MSG_PO_ALREADY_PROMOTED[];    // PO class, senior, earlier senior
-extern const char CMO_MSG_PBG_BASIS[];              // basis code
+extern const char CMO_MSG_NEXT_JUNIOR_LOOP[];    // class
+extern const char CMO_MSG_NO_SENIOR_FOR_PO[];    // PO class
+extern const char CMO_MSG_PO_ALREADY_PROMOTED[]; // PO class, senior, earlier senior
+extern const char CMO_MSG_PBG_BASIS[];           // basis code
 extern const char CMO_MSG_PBG_METHOD[];
-extern const char CMO_MSG_PBG_EXPLICIT_SUPPORT[];   // class
-extern const char CMO_MSG_MEZ_JUN_AND_SEN[];        // class, subordinate subclass, block
+extern const char CMO_MSG_PBG_EXPLICIT_SUPPORT[]; // class
+extern const char CMO_MSG_MEZ_JUN_AND_SEN[];      // class, subordinate subclass, block
 
 // Relation codes.
 enum : uint8_t { CMO_REL_NONE = 0, CMO_REL_SENIOR = 1, CMO_REL_TOGETHER = 2 };

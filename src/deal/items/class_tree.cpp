@@ -92,8 +92,8 @@ int32_t attach_one(cmop deal, classp c) {
     result = found[0];
   } else {
     c->class_single_group = 0;
-    result = cm_find_smallest_supergroup(deal, found.data(), static_cast<int32_t>(found.size()),
-                                         within);
+    result =
+        cm_find_smallest_supergroup(deal, found.data(), static_cast<int32_t>(found.size()), within);
   }
   const cmo_class *root = deal->items.cmo_root_classp;
   if (root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST && result >= 0) {
@@ -151,7 +151,8 @@ int32_t number_class_subtree(classp c, int32_t first, int32_t depth) {
   c->class_tree_entry = first;
   c->class_tree_depth = depth;
   int32_t next = first + 1;
-  for (int32_t i = 0; i < c->class_nsub; ++i) next = number_class_subtree(c->class_vsub[i], next, depth + 1);
+  for (int32_t i = 0; i < c->class_nsub; ++i)
+    next = number_class_subtree(c->class_vsub[i], next, depth + 1);
   c->class_tree_exit = next;
   return next + 1;
 }

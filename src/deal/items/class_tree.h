@@ -7,8 +7,8 @@
 
 #include "deal/record/deal.h"
 
-extern const char CMO_MSG_RECURSIVE_COMBINE[]; // class
-extern const char CMO_MSG_NO_GROUP_FOR_NODE[]; // class
+extern const char CMO_MSG_RECURSIVE_COMBINE[];   // class
+extern const char CMO_MSG_NO_GROUP_FOR_NODE[];   // class
 extern const char CMO_MSG_ROOT_LIST_TOO_SHORT[]; // groups listed, root class, its subclasses
 
 // Replaces the top-class vector by the classes without parent (pseudo classes left out) in

@@ -75,8 +75,8 @@ int32_t class_source_group(cmop deal, classp c, int32_t raw) {
   }
   if (n_support_groups(deal) == 0 || !(m.cmo_credit_support_basis & CMO_CSB_GROUP)) return 0;
   classp k = c;
-  if (k->class_ncombine > 0 &&
-      (!(m.cmo_credit_support_basis & CMO_CSB_CROSSED) || k->class_combine_type == CMO_COMBINE_MACR))
+  if (k->class_ncombine > 0 && (!(m.cmo_credit_support_basis & CMO_CSB_CROSSED) ||
+                                k->class_combine_type == CMO_COMBINE_MACR))
     k = k->class_vcombine[0];
   bool found = false;
   int32_t g = 0;
@@ -173,7 +173,8 @@ int32_t cm_find_smallest_supergroup(cmop deal, const int32_t *groups, int32_t n,
   if (cands.size() == 1) return cands[0];
   std::vector<int32_t> minimal;
   for (int32_t c : cands)
-    if (std::none_of(cands.begin(), cands.end(), [&](int32_t o) { return strictly_contains(deal, c, o); }))
+    if (std::none_of(cands.begin(), cands.end(),
+                     [&](int32_t o) { return strictly_contains(deal, c, o); }))
       minimal.push_back(c);
   if (minimal.size() == 1) return minimal[0];
   const auto listed = [&](int32_t g) { return std::find(groups, groups + n, g) != groups + n; };
@@ -213,6 +214,7 @@ classp cmo_get_support_formula_source_class(cmop deal, classp c, int no_descend)
     if (k->class_support_basis_expr) return k;
   if (no_descend) return nullptr;
   if (c->class_nsub > 0 && c->class_vsub[0]->class_support_basis_expr) return c->class_vsub[0];
-  if (c->class_ncombine > 0) return cmo_get_support_formula_source_class(deal, c->class_vcombine[0], 0);
+  if (c->class_ncombine > 0)
+    return cmo_get_support_formula_source_class(deal, c->class_vcombine[0], 0);
   return nullptr;
 }

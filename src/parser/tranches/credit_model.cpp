@@ -52,14 +52,15 @@ void promote_po_classes(cmop deal) {
     if (!cm_class_is_po(c) && !cm_class_is_xrs_io(c)) continue;
     if (c->class_flags & CMO_CLF_GROUP_EXCEPT)
       for (classp k = deal->items.cmo_classp_list; k; k = k->class_next)
-        if (k->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP) k->class_flags |= CMO_CLF_GROUP_EXCEPT;
+        if (k->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP)
+          k->class_flags |= CMO_CLF_GROUP_EXCEPT;
     const classp p = c->class_parent;
     if (p && (cm_class_is_po(p) || cm_class_is_xrs_io(p))) continue;
     const classp s = cm_xrs_class_promote_to_class(deal, c, 1);
     if (!s) continue;
     if (c->class_tree_entry < s->class_tree_entry && p && (p->class_writedown_bal & 2))
-      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PO_PRECEDES_SENIOR, name_of(c), name_of(s),
-                        name_of(p));
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PO_PRECEDES_SENIOR, name_of(c),
+                        name_of(s), name_of(p));
     c->class_support_basis_group = s->class_support_basis_group;
     c->class_next_junior = s->class_next_junior;
     const int32_t ci = c->class_no, si = s->class_no;
@@ -103,12 +104,15 @@ bool model_block(cmop deal, block *b) {
     crossed = true;
     int8_t method = c && g ? g->gp_cs_method : 0;
     if (method == 0) method = deal->credit_model.cmo_credit_support_method;
-    const bool keep = c && (c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_super_support_bal_expr;
+    const bool keep =
+        c && (c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_super_support_bal_expr;
     if (method != 0 && !keep) set_basis_codes(b, method);
   }
   if (!c) g = cm_group_at(deal, b->blk_support_basis_group);
-  if (g && g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST && g->gp_pnote_assoc_mode < 1)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PNOTE_NOT_SET_UP, cm_longname(&g->gp_name));
+  if (g && g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST &&
+      g->gp_pnote_assoc_mode < 1)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PNOTE_NOT_SET_UP,
+                      cm_longname(&g->gp_name));
   return crossed;
 }
 
@@ -173,7 +177,8 @@ void cm_build_credit_model(cmop deal) {
   if (!deal->parent) check_for_loop_in_class_next_junior(deal);
   // The credit enhancement records do not carry the blocks and entities they cover yet.
   if (it.n_credits > 0)
-    cm_not_supported(deal, "Credit-enhancement marks of the credit model for deal", deal->deal_name.c_str());
+    cm_not_supported(deal, "Credit-enhancement marks of the credit model for deal",
+                     deal->deal_name.c_str());
   promote_po_classes(deal);
   bool crossed_seen = false;
   for (block *b = it.cmo_blkp_list; b; b = b->blk_next) crossed_seen |= model_block(deal, b);

@@ -28,8 +28,9 @@ const char CMO_MSG_CSB_SHARE_COLLBAL[] =
     "CREDIT_SUPPORT_BASIS SHARE_COLLBAL requires class ROOT to be WRITEDOWN_BAL PRORATA";
 
 const char *const cmo_credit_support_basis_names[] = {
-    "AMB",       "AMB_COLLBAL",   "DEAL",          "POOL_REMIC",        "FORMULA",       "FORMULA_WITH_OC",
-    "GROUP_AMB", "GROUP_DEAL",    "GROUP_CROSSED", "GROUP_AMB_CROSSED", "SHARE_COLLBAL", nullptr};
+    "AMB",           "AMB_COLLBAL",       "DEAL",          "POOL_REMIC",
+    "FORMULA",       "FORMULA_WITH_OC",   "GROUP_AMB",     "GROUP_DEAL",
+    "GROUP_CROSSED", "GROUP_AMB_CROSSED", "SHARE_COLLBAL", nullptr};
 const uint16_t cmo_credit_support_basis_codes[] = {5, 5, 1, 16, 32, 160, 6, 2, 10, 14, 64};
 
 namespace {
@@ -111,7 +112,8 @@ void independence(cmop deal, uint16_t code) {
 } // namespace
 
 int cm_pars_credit_support_basis(cmop deal, int32_t) {
-  const int32_t k = pars_ith_name_from_list2(deal, cmo_credit_support_basis_names, 0, 1, kWholeWord, -1);
+  const int32_t k =
+      pars_ith_name_from_list2(deal, cmo_credit_support_basis_names, 0, 1, kWholeWord, -1);
   if (k < 0) return 0;
   cmo_credit_model &m = deal->credit_model;
   m.cmo_credit_support_basis = cmo_credit_support_basis_codes[k];

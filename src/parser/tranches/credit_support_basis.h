@@ -14,7 +14,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_CSB_GROUPS_NOT_DECLARED[];
-extern const char CMO_MSG_CSB_NOT_INDEPENDENT[];   // contained group, containing group
+extern const char CMO_MSG_CSB_NOT_INDEPENDENT[];    // contained group, containing group
 extern const char CMO_MSG_CSB_MULTIPLY_CONTAINED[]; // group number
 extern const char CMO_MSG_CSB_SHARE_COLLBAL[];
 

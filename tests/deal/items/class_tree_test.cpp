@@ -113,8 +113,9 @@ TEST(ClassTree, RootlistChildGroups) {
     std::vector<int32_t> got;
     for (int32_t i = 0; i < 3; ++i) got.push_back(cm_rootlist_child_group(&m.deal, i));
     EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(trap.took("ROOT_LIST root group lists 2 groups, but root class ROOT has 3 subclasses"),
-              c.expected.back() < 0);
+    EXPECT_EQ(
+        trap.took("ROOT_LIST root group lists 2 groups, but root class ROOT has 3 subclasses"),
+        c.expected.back() < 0);
   }
 }
 

@@ -32,12 +32,12 @@ TEST(SupportGroups, SupportBasisGroups) {
     int with_basis;
     std::vector<int32_t> expected;
   } cases[] = {
-      {2, {0, 3, 5}, 0, {0}},    // 5 lies in 3: 5 goes
-      {2, {0, 1, 2}, 0, {0}},    // nothing but 0 removed: 0 alone
+      {2, {0, 3, 5}, 0, {0}}, // 5 lies in 3: 5 goes
+      {2, {0, 1, 2}, 0, {0}}, // nothing but 0 removed: 0 alone
       {2, {5, 3}, 0, {3}},
-      {2, {0, 5, 3}, 0, {3}},    // a group other than 0 went, so 0 does not come back
+      {2, {0, 5, 3}, 0, {3}}, // a group other than 0 went, so 0 does not come back
       {2, {1, 2}, 0, {1, 2}},
-      {5, {3, 5}, 0, {0}},       // no GROUP bit
+      {5, {3, 5}, 0, {0}}, // no GROUP bit
       {5, {0, 3, 5}, 1, {0, 3, 5}},
   };
   for (const Case &c : cases) {

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
 #include "parser/tranches/class_fixture.h"
@@ -73,7 +70,8 @@ TEST(CreditModel, SubordinateRootOrdersItsClasses) {
 // Under a pro rata root the two rank together and share the root's (empty) next junior.
 TEST(CreditModel, ProrataRootRanksTogether) {
   ModelDeal d;
-  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL PRORATA = \"A\" \"B\"\n"), 0)
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL PRORATA = \"A\" \"B\"\n"),
+            0)
       << d.msg();
   ASSERT_EQ(d.build(), 0) << d.msg();
   EXPECT_EQ(d.m("A", "B"), 2);
@@ -187,7 +185,8 @@ TEST(CreditModel, NextJuniorLoopIsReported) {
 // reported; GROUP_CROSSED without crossed blocks is reported, and without a ROOTLIST root once
 // more (the second report seen when the first is taken).
 TEST(CreditModel, GroupBasesWithoutSupportGroups) {
-  const std::string sub = std::string(kGround) + "CLASS \"SUB\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n";
+  const std::string sub =
+      std::string(kGround) + "CLASS \"SUB\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n";
   struct Case {
     const char *records;
     const char *message;
@@ -212,21 +211,10 @@ TEST(CreditModel, GroupBasesWithoutSupportGroups) {
   EXPECT_EQ(d.deal.items.cmo_support_basis_groups[0], 0);
 }
 
-namespace {
-
-std::string fixture(const char *name) {
-  std::ifstream in(std::string(OCMO_TEST_DATA) + "/parser/tranches/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-} // namespace
-
 // The deal-language document's example.
 TEST(CreditModel, DocumentExample) {
   ModelDeal d;
-  ASSERT_EQ(d.read(fixture("credit_model.cdi")), 0) << d.msg();
+  ASSERT_EQ(d.read(tranche_fixture_text("credit_model.cdi")), 0) << d.msg();
   ASSERT_EQ(d.build(), 0) << d.msg();
   EXPECT_EQ(d.deal.credit_model.cmo_credit_support_basis, CMO_CSB_DEAL);
   EXPECT_EQ(d.m("A", "B"), 1);
@@ -252,9 +240,11 @@ TEST(CreditModel, SeamsAreRefused) {
       << d.msg();
 
   ModelDeal p;
-  ASSERT_EQ(p.read(std::string(kGround) +
-                   "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\nCLASS \"ROOT\" = \"PBG\"\n"),
-            0)
+  ASSERT_EQ(
+      p.read(
+          std::string(kGround) +
+          "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\nCLASS \"ROOT\" = \"PBG\"\n"),
+      0)
       << p.msg();
   EXPECT_NE(p.build(), 0);
   EXPECT_NE(p.msg().find("PRORATA_BY_GROUP group tags of class PBG is not supported yet"),

@@ -14,9 +14,15 @@ TEST(CreditSupportBasis, RecordCodes) {
     const char *keyword;
     uint16_t code;
   } cases[] = {
-      {"AMB", 5},          {"AMB_COLLBAL", 5},   {"DEAL", 1},
-      {"POOL_REMIC", 16},  {"GROUP_AMB", 6},     {"GROUP_DEAL", 2},
-      {"GROUP_CROSSED", 10}, {"GROUP_AMB_CROSSED", 14}, {"SHARE_COLLBAL", 64},
+      {"AMB", 5},
+      {"AMB_COLLBAL", 5},
+      {"DEAL", 1},
+      {"POOL_REMIC", 16},
+      {"GROUP_AMB", 6},
+      {"GROUP_DEAL", 2},
+      {"GROUP_CROSSED", 10},
+      {"GROUP_AMB_CROSSED", 14},
+      {"SHARE_COLLBAL", 64},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keyword);
@@ -84,8 +90,9 @@ TEST(CreditSupportBasis, RootlistSupportGroups) {
             0)
       << d.msg();
   EXPECT_NE(d.land([&] { cm_validate_credit_support_basis(&d.deal); }), 0);
-  EXPECT_NE(d.msg().find("ROOT_LIST root group lists 2 groups, but root class ROOT has 3 subclasses"),
-            std::string::npos)
+  EXPECT_NE(
+      d.msg().find("ROOT_LIST root group lists 2 groups, but root class ROOT has 3 subclasses"),
+      std::string::npos)
       << d.msg();
 }
 
@@ -96,8 +103,10 @@ TEST(CreditSupportBasis, IndependentGroups) {
     const char *name;
     const char *message; // "" none
   } cases[] = {
-      {"GROUP_DEAL", "", "Support basis groups must be independent: group 1 is contained in group 3"},
-      {"GROUP_DEAL", "G1", "Support basis groups must be independent: group G1 is contained in group 3"},
+      {"GROUP_DEAL", "",
+       "Support basis groups must be independent: group 1 is contained in group 3"},
+      {"GROUP_DEAL", "G1",
+       "Support basis groups must be independent: group G1 is contained in group 3"},
       {"GROUP_CROSSED", "", ""},
   };
   for (const Case &c : cases) {
@@ -109,9 +118,10 @@ TEST(CreditSupportBasis, IndependentGroups) {
     d.add_group(3, "", CMO_GROUP_ORDINARY, {1});
     d.deal.grp.cmo_root_group = d.add_group(10, "", CMO_GROUP_ORDINARY, {1, 3});
     d.deal.grp.cmo_root_kind = CMO_ROOT_KIND_ROOT_LIST;
-    ASSERT_EQ(d.dispatch(std::string("CREDIT_SUPPORT_BASIS ") + c.basis +
-                         "\nCLASS \"A\" = A\nCLASS \"B\" = B\nCLASS \"ROOT\" ROOT_LIST = \"A\" \"B\"\n"),
-              0)
+    ASSERT_EQ(
+        d.dispatch(std::string("CREDIT_SUPPORT_BASIS ") + c.basis +
+                   "\nCLASS \"A\" = A\nCLASS \"B\" = B\nCLASS \"ROOT\" ROOT_LIST = \"A\" \"B\"\n"),
+        0)
         << d.msg();
     const int value = d.land([&] { cm_validate_credit_support_basis(&d.deal); });
     if (!*c.message) {
