@@ -21,6 +21,7 @@ TEST(ClassDefaults, TopGroundAndInheritedSettings) {
   top->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
   top->class_calc_wdbalint = 1;
   cmo_setdef_all_classes(&m.deal);
+  cmo_release(&m.deal, m.deal.items.cmo_vtop_classes); // the top classes it made
 
   const cmo_class &t = *top;
   EXPECT_EQ(t.class_distrib_class, CMO_CS_SUBORD);
@@ -85,6 +86,7 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
     comb->class_vcombine = &x;
     comb->class_combine_type = CMO_COMBINE_MACR;
     const int value = m.land([&] { cmo_setdef_all_classes(&m.deal); });
+    cmo_release(&m.deal, m.deal.items.cmo_vtop_classes);
     EXPECT_EQ(value != 0, c.error) << c.reason << ": " << m.msg();
     if (c.error) {
       EXPECT_NE(m.msg().find("Combined class \"COMB\" needs explicit WRITEDOWN_BAL setting"),

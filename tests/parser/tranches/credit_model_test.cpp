@@ -251,3 +251,51 @@ TEST(CreditModel, SeamsAreRefused) {
             std::string::npos)
       << p.msg();
 }
+
+// SUPPORT_CLASSES makes the class senior to the classes it lists; its next junior is the last
+// listed class, or the first when the last has no next junior of its own.
+TEST(CreditModel, SupportClassesRelations) {
+  struct Case {
+    const char *list;
+    const char *junior;
+  } cases[] = {{"\"A\" \"B\"", "A"}, {"\"B\" \"A\"", "A"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.list);
+    ModelDeal d;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"S\" = PO , SUPPORT_CLASSES = " + c.list +
+                     "\nCLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"S\" \"A\" \"B\"\n"),
+              0)
+        << d.msg();
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    EXPECT_EQ(d.m("S", "A"), 1);
+    EXPECT_EQ(d.m("S", "B"), 1);
+    EXPECT_EQ(d.m("A", "S"), 0);
+    EXPECT_EQ(d.cls("S")->class_next_junior, d.cls(c.junior));
+    EXPECT_EQ(d.cls("B")->class_next_junior, nullptr);
+  }
+}
+
+// A pro rata class over a subordinate subclass and an uncovered SEN block is reported, except
+// for the one deal the check leaves out.
+TEST(CreditModel, MezJunBesideSen) {
+  for (const char *name : {"CLSDEAL", "HMT05001"}) {
+    SCOPED_TRACE(name);
+    ModelDeal d(CMO_ERRCHK_EXTENDED);
+    d.deal.deal_name = name;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL PRORATA = \"A\" \"B\"\n"),
+              0)
+        << d.msg();
+    d.cls("B")->class_is_subordinate = 1;
+    d.nth(1)->blk_wl_marks[1] = 1; // A's block is SEN
+    const int value = d.build();
+    if (std::string(name) == "HMT05001") {
+      EXPECT_EQ(value, 0) << d.msg();
+      continue;
+    }
+    EXPECT_NE(value, 0);
+    EXPECT_NE(d.msg().find("Prorata class ROOT has both subordinate (\"B\")(MEZ/JUN) and senior "
+                           "subclass tranche types "),
+              std::string::npos)
+        << d.msg();
+  }
+}
