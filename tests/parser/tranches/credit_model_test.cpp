@@ -299,3 +299,21 @@ TEST(CreditModel, MezJunBesideSen) {
         << d.msg();
   }
 }
+
+// A combine class ranks with the class it combines, takes its relations to the other classes
+// and its next junior.
+TEST(CreditModel, CombineClassTakesItsMembersRelations) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n" +
+                   "CLASS \"K\" = PO , COMBINE_CLASSES = \"A\"\n"),
+            0)
+      << d.msg();
+  ASSERT_EQ(d.deal.items.cmo_ntop_classes, 2);
+  EXPECT_EQ(d.deal.items.cmo_vtop_classes[1], d.cls("K")) << "after the tree it combines";
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.m("K", "A"), 2);
+  EXPECT_EQ(d.m("A", "K"), 2);
+  EXPECT_EQ(d.m("K", "B"), 1) << "as A is to B";
+  EXPECT_EQ(d.m("B", "K"), 0);
+  EXPECT_EQ(d.cls("K")->class_next_junior, d.cls("B"));
+}
