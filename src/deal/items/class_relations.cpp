@@ -6,6 +6,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
+#include "deal/items/class_tree.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
@@ -61,10 +62,6 @@ void together(cmop deal, const cmo_class *a, const cmo_class *b) {
 bool prorata(const cmo_class *c) { return (c->class_writedown_bal & 1) != 0; }
 bool subordinate(const cmo_class *c) { return (c->class_writedown_bal & 2) != 0; }
 bool pbg(const cmo_class *c) { return c->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP; }
-
-bool rootlist_root(cmop deal, const cmo_class *c) {
-  return c && c == deal->items.cmo_root_classp && c->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
 
 bool limited_reporting(cmop deal) {
   return deal->credit_model.cmo_credit_support_reporting_limited;
@@ -343,7 +340,7 @@ bool cm_class_is_regular(const cmo_class *c) {
 }
 
 void set_class_support_matrix_relation(cmop deal, classp a, classp b, int32_t code) {
-  const bool skip = (a->class_parent && rootlist_root(deal, a->class_parent) &&
+  const bool skip = (a->class_parent && cm_is_rootlist_root(deal, a->class_parent) &&
                      b->class_parent == a->class_parent) ||
                     (a->class_flags & kPlainSupportBal) ||
                     (!limited_reporting(deal) &&
@@ -363,7 +360,7 @@ void set_class_support_matrix_relation(cmop deal, classp a, classp b, int32_t co
 }
 
 void cm_build_subtree_credit_model(cmop deal, classp c) {
-  if (rootlist_root(deal, c)) {
+  if (cm_is_rootlist_root(deal, c)) {
     for (int32_t i = 0; i < c->class_nsub; ++i)
       cm_build_subtree_credit_model(deal, c->class_vsub[i]);
     return;

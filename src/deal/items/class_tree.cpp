@@ -35,10 +35,6 @@ bool in_vtop(cmop deal, classp c) {
          it.cmo_vtop_classes + it.cmo_ntop_classes;
 }
 
-bool rootlist_root(cmop deal, const cmo_class *c) {
-  return c && c == deal->items.cmo_root_classp && c->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
-
 void collect(std::vector<int32_t> &found, int32_t g) {
   if (found.size() < kMaxCollected && std::find(found.begin(), found.end(), g) == found.end())
     found.push_back(g);
@@ -70,12 +66,6 @@ void parent_groups(cmop deal, classp c, std::vector<int32_t> &found) {
   }
 }
 
-// Under a ROOTLIST root, the class's branch just under the root; elsewhere its top class.
-classp branch_of(cmop deal, classp c) {
-  while (c->class_parent && !rootlist_root(deal, c->class_parent)) c = c->class_parent;
-  return c;
-}
-
 int32_t attach_one(cmop deal, classp c) {
   c->class_single_group = 1;
   std::vector<int32_t> found;
@@ -97,7 +87,7 @@ int32_t attach_one(cmop deal, classp c) {
   }
   const cmo_class *root = deal->items.cmo_root_classp;
   if (root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST && result >= 0) {
-    const classp branch = branch_of(deal, c);
+    const classp branch = cm_class_branch_under_root(deal, c);
     if (!cm_group_is_in_groupX(deal, result, branch->class_groupno, 0))
       result = branch->class_groupno;
   }
@@ -120,6 +110,15 @@ void attach_rootlist(cmop deal, classp root) {
 }
 
 } // namespace
+
+bool cm_is_rootlist_root(cmop deal, const cmo_class *c) {
+  return c && c == deal->items.cmo_root_classp && c->class_distrib_class == CMO_DISTRIB_ROOTLIST;
+}
+
+classp cm_class_branch_under_root(cmop deal, classp c) {
+  while (c->class_parent && !cm_is_rootlist_root(deal, c->class_parent)) c = c->class_parent;
+  return c;
+}
 
 void cm_make_vtop_classes(cmop deal) {
   cmo_items &it = deal->items;
@@ -182,7 +181,7 @@ int32_t cm_attach_groups_to_classes(cmop deal, classp c) {
   for (int32_t i = 0; i < it.cmo_ntop_classes; ++i) it.cmo_vtop_classes[i]->class_groupno = 0;
   for (int32_t i = 0; i < it.cmo_ntop_classes; ++i) {
     const classp top = it.cmo_vtop_classes[i];
-    if (rootlist_root(deal, top))
+    if (cm_is_rootlist_root(deal, top))
       attach_rootlist(deal, top);
     else
       attach_one(deal, top);

@@ -11,6 +11,12 @@ extern const char CMO_MSG_RECURSIVE_COMBINE[];   // class
 extern const char CMO_MSG_NO_GROUP_FOR_NODE[];   // class
 extern const char CMO_MSG_ROOT_LIST_TOO_SHORT[]; // groups listed, root class, its subclasses
 
+// True for the deal's root class when it is a ROOTLIST.
+bool cm_is_rootlist_root(cmop deal, const cmo_class *c);
+// The class's branch just under a ROOTLIST root class (the class itself when it is one), or
+// elsewhere its top class.
+classp cm_class_branch_under_root(cmop deal, classp c);
+
 // Replaces the top-class vector by the classes without parent (pseudo classes left out) in
 // declaration order, each after the top classes of the trees it combines; a combination that
 // leads back to a class in progress is the fatal "Class %s has recursive COMBINE class relation".

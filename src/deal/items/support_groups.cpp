@@ -6,6 +6,7 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/class_tree.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 
@@ -27,16 +28,6 @@ int32_t n_support_groups(cmop deal) { return items(deal).cmo_nsupport_basis_grou
 int32_t support_group(cmop deal, int32_t i) { return items(deal).cmo_support_basis_groups[i]; }
 
 bool in_group(cmop deal, int32_t a, int32_t b) { return cm_group_is_in_groupX(deal, a, b, 0) != 0; }
-
-bool rootlist_root(cmop deal, const cmo_class *c) {
-  return c && c == items(deal).cmo_root_classp && c->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
-
-// The class itself, or its ancestor just under a ROOTLIST root (its top class otherwise).
-classp branch_under_root(cmop deal, classp c) {
-  while (c->class_parent && !rootlist_root(deal, c->class_parent)) c = c->class_parent;
-  return c;
-}
 
 // The support groups as the message lists them: "%d," each, '.' after the last, at most ten,
 // then "...,%d" with the last.
@@ -70,7 +61,7 @@ int32_t class_source_group(cmop deal, classp c, int32_t raw) {
   } else if (raw && c->class_single_group) {
     return c->class_groupno;
   } else {
-    const int32_t g = branch_under_root(deal, c)->class_groupno;
+    const int32_t g = cm_class_branch_under_root(deal, c)->class_groupno;
     if (raw) return g;
   }
   if (n_support_groups(deal) == 0 || !(m.cmo_credit_support_basis & CMO_CSB_GROUP)) return 0;
@@ -193,7 +184,7 @@ classp cm_class_find_prorata_by_group_class(cmop deal, classp c) {
     classp p = k->class_parent;
     if (!p) return nullptr;
     if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP) return k;
-    if (p == items(deal).cmo_root_classp || rootlist_root(deal, p->class_parent)) return nullptr;
+    if (p == items(deal).cmo_root_classp || cm_is_rootlist_root(deal, p->class_parent)) return nullptr;
     k = p;
   }
 }

@@ -37,10 +37,6 @@ namespace {
 
 constexpr int32_t kWholeWord = 2;
 
-bool rootlist_root(const cmo_class *root) {
-  return root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
-
 // A group as the messages write it: its name, else its number.
 std::string group_label(cmop deal, int32_t no) {
   const group *g = cm_group_at(deal, no);
@@ -53,7 +49,7 @@ std::vector<int32_t> basis_groups(cmop deal) {
   const classp root = deal->items.cmo_root_classp;
   const group *rg = deal->grp.cmo_root_group;
   std::vector<int32_t> out;
-  if (rootlist_root(root)) {
+  if (cm_is_rootlist_root(deal, root)) {
     const int32_t nconst = rg ? rg->gp_nsubgroups : 0;
     if (root->class_nsub == nconst || deal->grp.cmo_root_kind != CMO_ROOT_KIND_ROOT) {
       for (int32_t i = 0; i < root->class_nsub; ++i) {
@@ -129,7 +125,7 @@ int cm_pars_credit_support_basis(cmop deal, int32_t) {
 void cm_validate_credit_support_basis(cmop deal) {
   cmo_credit_model &m = deal->credit_model;
   const classp root = deal->items.cmo_root_classp;
-  if (m.cmo_credit_support_basis == 0) m.cmo_credit_support_basis = rootlist_root(root) ? 6 : 5;
+  if (m.cmo_credit_support_basis == 0) m.cmo_credit_support_basis = cm_is_rootlist_root(deal, root) ? 6 : 5;
   const uint16_t code = m.cmo_credit_support_basis;
   if (!m.support_groups_built && (code & CMO_CSB_GROUP)) {
     build_list(deal);
