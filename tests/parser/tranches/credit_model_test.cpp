@@ -317,3 +317,15 @@ TEST(CreditModel, CombineClassTakesItsMembersRelations) {
   EXPECT_EQ(d.m("B", "K"), 0);
   EXPECT_EQ(d.cls("K")->class_next_junior, d.cls("B"));
 }
+
+// The driver runs the class-tree stages and the model in this order, and the dispatcher reads
+// CREDIT_SUPPORT_BASIS records.
+TEST(CreditModel, DriverSlots) {
+  const cm_drive_slots &s = cm_drive_builtin_slots();
+  EXPECT_LT(CM_STAGE_GROUPS_TO_CLASSES, CM_STAGE_VALIDATE_CLASS_TREE);
+  EXPECT_LT(CM_STAGE_VALIDATE_CLASS_TREE, CM_STAGE_BUILD_CREDIT_MODEL);
+  EXPECT_EQ(s.stage[CM_STAGE_GROUPS_TO_CLASSES], &cm_drive_groups_to_classes);
+  EXPECT_EQ(s.stage[CM_STAGE_VALIDATE_CLASS_TREE], &cm_drive_validate_class_tree);
+  EXPECT_EQ(s.stage[CM_STAGE_BUILD_CREDIT_MODEL], &cm_build_credit_model);
+  EXPECT_EQ(s.record[CMO_RT_CREDIT_SUPPORT_BASIS], &cm_pars_credit_support_basis);
+}
