@@ -202,3 +202,7 @@ int class_is_pure_notional(const cmo_class *c);
 
 // Makes a class that is not dummy yet dummy, and then, depth first, its subclasses.
 void cm_set_class_is_dummy(cmo *deal, classp c);
+
+// The dummy-subclass step of the principal allocation rules over the class's dummy subclasses:
+// not built yet, refused with "The dummy-subclass step of class %s is not supported yet".
+void cm_do_dummy_subclasses(cmo *deal, classp c);
