@@ -312,6 +312,12 @@ struct block {
   xrs_band **blk_xrs_bands = nullptr; // the group bands the block's XRS keyword links (owned vector)
   int32_t blk_nxrs_bands = 0;
   cmo_class *blk_classp = nullptr; // the class that holds the block
+  // Set by the class credit model.
+  int16_t blk_support_groupno = 0; // support group, from the block's class
+  int16_t blk_credit_basis_1 = 0;  // credit-basis group code, three copies set together:
+  int16_t blk_credit_basis_2 = 0;  // 0 the source group's, -2 a SUPPORT_BASIS expression,
+  int16_t blk_credit_basis_3 = 0;  // -3 OC-Y, -4 group loss
+  uint8_t blk_cs_flags = 0;        // bit 1: the block's class lies under a RULES class
   cmo_irr *blk_irrp = nullptr;
 
   // Set by the block clock set-up.

@@ -3,6 +3,7 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/class_tree.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 
@@ -151,16 +152,12 @@ void cmo_setdef_tree(cmop deal, classp c) {
   }
 }
 
-// Without a vector of top classes the classes without a parent are the top classes, taken in
-// list order (the order the vector would hold them).
+// The top classes are rebuilt first, so that a combined class takes its defaults after the
+// trees it combines.
 void cmo_setdef_all_classes(cmop deal) {
   cmo_items &it = deal->items;
-  if (it.cmo_vtop_classes) {
-    for (int32_t i = 0; i < it.cmo_ntop_classes; ++i) cmo_setdef_tree(deal, it.cmo_vtop_classes[i]);
-  } else {
-    for (classp c = it.cmo_classp_list; c; c = c->class_next)
-      if (!c->class_parent) cmo_setdef_tree(deal, c);
-  }
+  cm_make_vtop_classes(deal);
+  for (int32_t i = 0; i < it.cmo_ntop_classes; ++i) cmo_setdef_tree(deal, it.cmo_vtop_classes[i]);
   if (!it.cmo_vclasses) return;
   for (int32_t i = 1; i <= it.cmo_nclasses && it.cmo_vclasses[i]; ++i) {
     const classp c = it.cmo_vclasses[i];

@@ -6,8 +6,8 @@
 
 #include "deal/record/deal.h"
 
-// Fills the defaults of every class tree of the deal: the top classes, then every class whose
-// parent is absent or carries no DRF mark.
+// Fills the defaults of every class tree of the deal: the top classes (the top-class vector is
+// rebuilt first), then every class whose parent is absent or carries no DRF mark.
 void cmo_setdef_all_classes(cmop deal);
 // Fills the defaults of the class and its whole sub-tree and sets the subordination links; NULL
 // does nothing.

@@ -3,7 +3,9 @@
 // dummy mark of a subtree.
 #include "deal/items/classes.h"
 
+#include "deal/errors/not_supported.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/lookups.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/treasury_rates.h"
@@ -87,6 +89,8 @@ void cm_free_class_vectors(cmop deal) {
   it.cmo_npseudo_classes = 0;
   cmo_release(deal, it.cmo_support_basis_groups);
   it.cmo_nsupport_basis_groups = 0;
+  cmo_release(deal, it.cmo_vtop_classes);
+  it.cmo_ntop_classes = 0;
 }
 
 int class_is_pure_po(const cmo_class *c) {
@@ -101,4 +105,8 @@ void cm_set_class_is_dummy(cmop deal, classp c) {
   if (c->class_role_bits & CMO_CLASS_DUMMY) return;
   c->class_role_bits |= CMO_CLASS_DUMMY;
   for (int32_t i = 0; i < c->class_nsub; ++i) cm_set_class_is_dummy(deal, c->class_vsub[i]);
+}
+
+void cm_do_dummy_subclasses(cmop deal, classp c) {
+  cm_not_supported(deal, "The dummy-subclass step of class", cm_longname(&c->class_name));
 }

@@ -95,6 +95,9 @@ struct cmo_class {
   cmo_class *class_next_junior = nullptr; // the class that absorbs losses right after this one
   double class_carried_shortfalls[CMO_N_SHORTFALL_KINDS] = {};
   int32_t class_tree_entry = 0;   // depth-first number in the class tree
+  int32_t class_tree_exit = 0;    // the number after the class's last descendant
+  int32_t class_tree_depth = 0;   // 0 for a top class
+  uint8_t class_top_in_progress = 0; // being added to the top-class vector
   int8_t class_notional_kind = 0; // 0 non-notional, the members' common blk_notional, 99 mixed
   uint8_t class_writedown_bal = 0; // CMO_WDBAL_*
   uint8_t class_writedown_bal_ancestor_types = 0;
@@ -187,8 +190,8 @@ classp cm_append_class(cmo *deal);
 // records, long name) and nulls the head.
 void cm_free_classes(cmo *deal, classp *head);
 
-// Releases the deal's class look-up vectors: the class vector, the pseudo-class vector and the
-// list of support-basis groups.
+// Releases the deal's class look-up vectors: the class vector, the pseudo-class vector, the
+// list of support-basis groups and the top-class vector.
 void cm_free_class_vectors(cmo *deal);
 
 // Principal-only: 1 when every block under the class has coupon 0 (blk_origcpn) and does not
@@ -199,3 +202,7 @@ int class_is_pure_notional(const cmo_class *c);
 
 // Makes a class that is not dummy yet dummy, and then, depth first, its subclasses.
 void cm_set_class_is_dummy(cmo *deal, classp c);
+
+// The dummy-subclass step of the principal allocation rules over the class's dummy subclasses:
+// not built yet, refused with "The dummy-subclass step of class %s is not supported yet".
+void cm_do_dummy_subclasses(cmo *deal, classp c);

@@ -1,4 +1,4 @@
-// The credit-support records of blocks, the class support matrix and the choice of a tranche's
+// The credit-support records of blocks, the relation matrices and the choice of a tranche's
 // least-support block (see deal/items/credit_support.h).
 #include "deal/items/credit_support.h"
 
@@ -7,6 +7,7 @@
 #include "deal/record/deal.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/lookups.h"
+#include "expr/parseval.h"
 
 namespace {
 
@@ -46,13 +47,29 @@ cmo_blk_credsupp *cm_blk_credsupp(cmop deal, blkp block) {
   return &v[static_cast<size_t>(block->blk_no)];
 }
 
+void cm_free_credit_model(cmop deal) {
+  cmo_credit_model &m = deal->credit_model;
+  m.cmo_class_relations = {};
+  m.cmo_tranche_relations = {};
+  if (m.cmo_csb_formula) free_expr_unlink(m.cmo_csb_formula);
+  m.cmo_csb_formula = nullptr;
+}
+
+void allocate_matrix(cmop, cmo_relation_matrix *m, int32_t n) {
+  const auto size = static_cast<size_t>(n);
+  m->cells.assign(size * size, 0);
+  m->rows.resize(size);
+  for (size_t i = 0; i < size; ++i) m->rows[i] = m->cells.data() + i * size;
+  m->n = n;
+}
+
 uint8_t cm_class_support_entry(cmop deal, classp row, classp col) {
-  const cmo_credit_model &m = deal->credit_model;
+  cmo_relation_matrix &m = deal->credit_model.cmo_class_relations;
   if (!row || !col) return 0;
-  const int32_t r = row->class_no - 1;
-  const int32_t c = col->class_no - 1;
-  if (r < 0 || c < 0 || r >= m.n_class_support || c >= m.n_class_support) return 0;
-  return m.class_support[static_cast<size_t>(r * m.n_class_support + c)];
+  const int32_t r = row->class_no;
+  const int32_t c = col->class_no;
+  if (r < 0 || c < 0 || r >= m.n || c >= m.n) return 0;
+  return m[r][c];
 }
 
 blkp cm_get_credsupp_min_blk(cmop deal, trp tranche, int32_t mode, int32_t which,

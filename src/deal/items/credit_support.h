@@ -42,22 +42,59 @@ struct cmo_blk_credsupp {
   cmo_credsupp grp_directed[CMO_CS_N_SLOTS];
 };
 
+// A square byte matrix indexed by class or tranche number 0..n-1 (one zero-filled block and a
+// vector of row pointers): cell [a][b] is 1 when a is senior to b (b supports a), 2 when the
+// two rank together, 0 when no relation is known.
+struct cmo_relation_matrix {
+  std::vector<uint8_t> cells;
+  std::vector<uint8_t *> rows;
+  int32_t n = 0; // 0: no matrix
+  uint8_t *operator[](int32_t i) { return rows[static_cast<size_t>(i)]; }
+};
+
+// Codes of cmo_credit_support_basis (bits: 1 DEAL, 2 GROUP, 4 AMB, 8 CROSSED, 16 POOL_REMIC,
+// 32 FORMULA, 64 SHARE_COLLBAL, 128 WITH_OC); 0 no CREDIT_SUPPORT_BASIS record.
+enum : uint16_t {
+  CMO_CSB_DEAL = 1,
+  CMO_CSB_GROUP = 2,
+  CMO_CSB_AMB = 4,
+  CMO_CSB_CROSSED = 8,
+  CMO_CSB_POOL_REMIC = 16,
+  CMO_CSB_FORMULA = 32,
+  CMO_CSB_SHARE_COLLBAL = 64,
+  CMO_CSB_WITH_OC = 128,
+};
+
 // The deal record's part (`credit_model`).
 struct cmo_credit_model {
   std::vector<cmo_blk_credsupp> blocks; // by block number; entry 0 unused
   std::vector<blkp> min_blk;            // by tranche number: the last least-support block chosen
-  // The class support matrix, one byte per ordered pair of classes, indexed by class number - 1:
-  // entry [a][b] is 1 when class b supports class a.
-  std::vector<uint8_t> class_support;
-  int32_t n_class_support = 0; // rows (and columns) of the matrix
+  // The relation matrices of the class credit model, by class and by tranche number; made
+  // only for whole-loan deals.
+  cmo_relation_matrix cmo_class_relations;
+  cmo_relation_matrix cmo_tranche_relations;
+  // CREDIT_SUPPORT_BASIS: the code, and for FORMULA its expression and ORIG value.
+  uint16_t cmo_credit_support_basis = 0;
+  exprp cmo_csb_formula = nullptr; // owned
+  double cmo_csb_orig = 0.0;
+  uint8_t support_groups_built = 0; // the support basis group list is final
+  int8_t cmo_credit_support_method = 0; // DEFINE SETTINGS: -3 OC-Y, -4 group loss, 0 none
+  uint8_t cmo_credit_support_reporting_limited = 0;
 };
+
+// Releases the relation matrices and the CREDIT_SUPPORT_BASIS formula.
+void cm_free_credit_model(cmo *deal);
+
+// A zero-filled n x n matrix.
+void allocate_matrix(cmo *deal, cmo_relation_matrix *m, int32_t n);
 
 // The block of a tranche's block link: by pointer, else by number (a number that names no block
 // raises the block error; NULL when that error is taken).
 blkp cm_trblk_block(cmo *deal, const trblk *link);
 // The block's credit-support part, or NULL when the credit model holds none for it.
 cmo_blk_credsupp *cm_blk_credsupp(cmo *deal, blkp block);
-// The class support matrix entry [row][col]; 0 outside the matrix or for a missing class.
+// The class relation matrix cell [row][col]; 0 without a matrix, outside it or for a missing
+// class.
 uint8_t cm_class_support_entry(cmo *deal, classp row, classp col);
 
 // The block whose record stands for the tranche in the computation of `mode`: `which` 0 reads

@@ -87,6 +87,9 @@ struct group {
   // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
   double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback
+  // Set by the class credit model.
+  uint8_t gp_support_role = 0;        // 1 support basis group, 2 some class's support group
+  int8_t gp_cs_method = 0;            // own credit-support method: -3 OC-Y, -4 group loss, 0 none
   group_run run{};                    // run state (deal/runstate/groups.h)
 };
 

@@ -10,6 +10,7 @@
 
 #include "deal/items/abssum_records.h"
 #include "deal/items/classes.h"
+#include "deal/items/credit_support.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -239,6 +240,7 @@ void stage_more_sections(cmop deal, int32_t) {
 void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_class_vectors(deal);
+  cm_free_credit_model(deal);
   cmo_release(deal, deal->items.cmo_vschedules);
 }
 void stage_assumption_overrides(cmop, int32_t) {}

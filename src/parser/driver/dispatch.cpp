@@ -36,6 +36,8 @@
 #include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/class_records.h"
+#include "parser/tranches/credit_model.h"
+#include "parser/tranches/credit_support_basis.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/irr_records.h"
@@ -98,6 +100,10 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_CDU_END] = &cm_obsolete_groups_cdu_end;
   s.is_defined = &cm_symvar_is_defined;
   s.stage[CM_STAGE_DEFINE_SYSTEM_SYMVAR] = &cm_define_system_symvar;
+  s.record[CMO_RT_CREDIT_SUPPORT_BASIS] = &cm_pars_credit_support_basis;
+  s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
+  s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
+  s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
   return s;
 }
 

@@ -21,6 +21,7 @@ TEST(ClassDefaults, TopGroundAndInheritedSettings) {
   top->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
   top->class_calc_wdbalint = 1;
   cmo_setdef_all_classes(&m.deal);
+  cmo_release(&m.deal, m.deal.items.cmo_vtop_classes); // the top classes it made
 
   const cmo_class &t = *top;
   EXPECT_EQ(t.class_distrib_class, CMO_CS_SUBORD);
@@ -72,7 +73,8 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
   };
   for (const Case &c : cases) {
     ItemModel m("", c.level);
-    m.add_tranche(1, "A", 3);
+    m.add_tranche(1, "A", 4);
+    classp x = m.add_class("X", {4}); // the class COMB combines
     classp s1 = m.add_class("S1", {1});
     classp s2 = m.add_class("S2", {2});
     classp s3 = m.add_class("S3", {3});
@@ -80,9 +82,11 @@ TEST(ClassDefaults, CombinedClassCheckAndAuto) {
     s2->class_notional_kind = c.marks[1];
     s3->class_notional_kind = c.marks[2];
     classp comb = m.add_class("COMB", {}, {s1, s2, s3});
-    comb->class_ncombine = 1; // COMBINE_CLASSES MACR
+    comb->class_ncombine = 1; // COMBINE_CLASSES MACR "X"
+    comb->class_vcombine = &x;
     comb->class_combine_type = CMO_COMBINE_MACR;
     const int value = m.land([&] { cmo_setdef_all_classes(&m.deal); });
+    cmo_release(&m.deal, m.deal.items.cmo_vtop_classes);
     EXPECT_EQ(value != 0, c.error) << c.reason << ": " << m.msg();
     if (c.error) {
       EXPECT_NE(m.msg().find("Combined class \"COMB\" needs explicit WRITEDOWN_BAL setting"),

@@ -71,6 +71,11 @@ TEST(Classes, DummySubtrees) {
   for (const char *name : {"A", "B", "AB", "C"})
     EXPECT_EQ(d.cls(name)->class_role_bits & CMO_CLASS_DUMMY, CMO_CLASS_DUMMY) << name;
   EXPECT_EQ(d.cls("T")->class_role_bits & CMO_CLASS_DUMMY, 0);
+  // The step over dummy subclasses is refused by name.
+  EXPECT_NE(d.land([&] { cm_do_dummy_subclasses(&d.deal, d.cls("T")); }), 0);
+  EXPECT_NE(d.msg().find("The dummy-subclass step of class T is not supported yet"),
+            std::string::npos)
+      << d.msg();
 }
 
 // The deal teardown releases the class list with its vectors, expressions and long names, and

@@ -315,10 +315,9 @@ struct SupportModel : ItemModel {
       ++no;
     }
     const int32_t n = static_cast<int32_t>(blks.size());
-    deal.credit_model.n_class_support = n;
-    deal.credit_model.class_support.assign(static_cast<size_t>(n * n), 0);
-    for (auto [row, col] : supports)
-      deal.credit_model.class_support[static_cast<size_t>((row - 1) * n + col - 1)] = 1;
+    cmo_relation_matrix &m = deal.credit_model.cmo_class_relations;
+    allocate_matrix(&deal, &m, n + 1);
+    for (auto [row, col] : supports) m[row][col] = 1;
   }
   std::string class_of(int walk_all) {
     classp c = cm_get_class_of_tranche(&deal, t, walk_all);

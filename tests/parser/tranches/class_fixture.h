@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,14 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/tranche_fixture.h"
+
+// The text of a fixture file of the tranche tests (tests/data/parser/tranches/).
+inline std::string tranche_fixture_text(const char *name) {
+  std::ifstream in(std::string(OCMO_TEST_DATA) + "/parser/tranches/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 struct ClassDeal : TrancheDeal {
   std::deque<cmo_credit> credit_records;

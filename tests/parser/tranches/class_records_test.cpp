@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "deal/items/record_vectors.h"
 #include "parser/front/function_args.h"
@@ -17,19 +15,12 @@
 
 namespace {
 
-std::string fixture(const char *name) {
-  std::ifstream in(std::string(OCMO_TEST_DATA) + "/parser/tranches/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The deal-language document's example: balances add up the tree, the root is the last
 // ordinary class, the support and shortfall settings land where they belong.
 TEST(ClassRecords, DocumentExample) {
   ClassDeal d;
   d.abc();
-  ASSERT_EQ(d.dispatch(fixture("classes.cdi")), 0) << d.msg();
+  ASSERT_EQ(d.dispatch(tranche_fixture_text("classes.cdi")), 0) << d.msg();
   ASSERT_EQ(d.deal.items.cmo_nclasses, 5);
   classp a = d.cls("A"), b = d.cls("B"), c = d.cls("C"), sub = d.cls("SUB"), root = d.cls("ROOT");
   ASSERT_TRUE(a && b && c && sub && root);

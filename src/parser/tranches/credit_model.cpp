@@ -1,0 +1,192 @@
+// The class credit model (see parser/tranches/credit_model.h).
+#include "parser/tranches/credit_model.h"
+
+#include <vector>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/class_relations.h"
+#include "deal/items/class_tree.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
+#include "deal/items/support_groups.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/lexer/item_names.h"
+#include "parser/tranches/credit_support_basis.h"
+
+const char CMO_MSG_PO_PRECEDES_SENIOR[] =
+    "PO class %s cannot precede its associated senior class %s under parent class %s";
+const char CMO_MSG_PO_SENIOR_SUBORD[] =
+    "Class %s which is associated with PO class %s cannot be WRITEDOWN_BAL SUBORD.  Add a new "
+    "class above class %s which is WRITEDOWN_BAL PRORATA.";
+const char CMO_MSG_PNOTE_NOT_SET_UP[] =
+    "PNOTE group %s is not fully set up, and cannot be used as support basis group";
+const char CMO_MSG_CROSSED_NO_BLOCKS[] =
+    "Deal has GROUP_CROSSED or similar support basis, but no crossed blocks detected.";
+const char CMO_MSG_CROSSED_NO_ROOTLIST[] = "Deal has GROUP_CROSSED %s";
+
+namespace {
+
+// Block flag bits of the model.
+constexpr uint16_t kBlkNotModelled = 0x1;
+constexpr uint16_t kBlkBasisExpr = 0x10;
+constexpr uint16_t kBlkOwnGroups = 0x20;
+// Ancestor-type bits of a RULES class (its WRITEDOWN_BAL code 10).
+constexpr uint8_t kRulesBits = 2 | 8;
+// Support group code of a class whose support comes from a SUPPORT_BASIS expression.
+constexpr int16_t kBasisFromExpr = -2;
+
+const char *name_of(const cmo_class *c) { return cm_longname(&c->class_name); }
+
+void set_basis_codes(block *b, int16_t code) {
+  b->blk_credit_basis_1 = code;
+  b->blk_credit_basis_2 = code;
+  b->blk_credit_basis_3 = code;
+}
+
+// Step 7: each PO or XRS-IO class rides with its senior class.
+void promote_po_classes(cmop deal) {
+  cmo_relation_matrix &m = deal->credit_model.cmo_class_relations;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
+    if (!cm_class_is_po(c) && !cm_class_is_xrs_io(c)) continue;
+    if (c->class_flags & CMO_CLF_GROUP_EXCEPT)
+      for (classp k = deal->items.cmo_classp_list; k; k = k->class_next)
+        if (k->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP)
+          k->class_flags |= CMO_CLF_GROUP_EXCEPT;
+    const classp p = c->class_parent;
+    if (p && (cm_class_is_po(p) || cm_class_is_xrs_io(p))) continue;
+    const classp s = cm_xrs_class_promote_to_class(deal, c, 1);
+    if (!s) continue;
+    if (c->class_tree_entry < s->class_tree_entry && p && (p->class_writedown_bal & 2))
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PO_PRECEDES_SENIOR, name_of(c),
+                        name_of(s), name_of(p));
+    c->class_support_basis_group = s->class_support_basis_group;
+    c->class_next_junior = s->class_next_junior;
+    const int32_t ci = c->class_no, si = s->class_no;
+    if (ci >= 0 && si >= 0 && ci < m.n && si < m.n) {
+      m[ci][si] = m[si][ci] = CMO_REL_TOGETHER;
+      for (int32_t k = 0; k < m.n; ++k) {
+        m[ci][k] = m[si][k];
+        m[k][ci] = m[k][si];
+      }
+    }
+    set_class_support_matrix_relation(deal, c, s, CMO_REL_TOGETHER);
+    if (!deal->parent && (s->class_writedown_bal & 2))
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PO_SENIOR_SUBORD, name_of(s), name_of(c),
+                        name_of(s));
+    cm_set_class_po_related_senior_subtree(deal, c, s);
+    if (!cmo_append_vect(deal, s->class_vrelated_po, s->class_nrelated_po, c, 2)) return;
+    cm_addto_class_writedown_bal_ancestor_types(deal, s, 1);
+  }
+}
+
+// Step 8 for one block: its class marks, source and support groups; true when it is crossed.
+bool model_block(cmop deal, block *b) {
+  const classp c = b->blk_classp;
+  if (!c) {
+    if (b->blk_tr_kind != CMO_TK_EXCHANGE) b->blk_flags |= kBlkNotModelled;
+  } else {
+    if ((c->class_writedown_bal_ancestor_types & kRulesBits) == kRulesBits) b->blk_cs_flags |= 2;
+    if ((c->class_flags & CMO_CLF_BASIS_EXPR) && cmo_get_support_formula_source_class(deal, c, 0)) {
+      set_basis_codes(b, kBasisFromExpr);
+      b->blk_flags |= kBlkBasisExpr;
+    }
+  }
+  bool crossed = false;
+  group *g = nullptr;
+  if (!(b->blk_flags & kBlkOwnGroups) && c) {
+    g = cm_resolve_groupno(deal, c->class_support_basis_group);
+    b->blk_support_basis_group = c->class_support_basis_group;
+    b->blk_support_groupno = c->class_support_groupno;
+  }
+  if (b->blk_support_groupno != 0 && b->blk_support_groupno != b->blk_support_basis_group) {
+    crossed = true;
+    int8_t method = c && g ? g->gp_cs_method : 0;
+    if (method == 0) method = deal->credit_model.cmo_credit_support_method;
+    const bool keep =
+        c && (c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_super_support_bal_expr;
+    if (method != 0 && !keep) set_basis_codes(b, method);
+  }
+  if (!c) g = cm_group_at(deal, b->blk_support_basis_group);
+  if (g && g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST &&
+      g->gp_pnote_assoc_mode < 1)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PNOTE_NOT_SET_UP,
+                      cm_longname(&g->gp_name));
+  return crossed;
+}
+
+// Step 11: the tranche relations follow the relations of the tranches' classes.
+void tranche_relations(cmop deal) {
+  cmo_relation_matrix &tm = deal->credit_model.cmo_tranche_relations;
+  const cmo_relation_matrix &cm = deal->credit_model.cmo_class_relations;
+  std::vector<classp> cls(static_cast<size_t>(tm.n), nullptr);
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_trno < 1 || t->t_trno >= tm.n) continue;
+    if (t->t_kind != CMO_TK_ORDINARY && t->t_kind != CMO_TK_EXCHANGE) continue;
+    classp c = cm_get_class_of_tranche(deal, t, 0);
+    if (c && c->class_no >= 0 && c->class_no < cm.n) cls[static_cast<size_t>(t->t_trno)] = c;
+  }
+  for (int32_t i = 1; i < tm.n; ++i)
+    for (int32_t j = 1; j < tm.n; ++j) {
+      const classp a = cls[static_cast<size_t>(i)], b = cls[static_cast<size_t>(j)];
+      if (i != j && a && b) tm[i][j] = cm.rows[static_cast<size_t>(a->class_no)][b->class_no];
+    }
+}
+
+void crossed_checks(cmop deal, bool crossed_seen) {
+  const uint16_t code = deal->credit_model.cmo_credit_support_basis;
+  if (!(code & CMO_CSB_CROSSED)) return;
+  if (!crossed_seen && !deal->parent && !deal->paid_down_date)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", CMO_MSG_CROSSED_NO_BLOCKS);
+  const classp root = deal->items.cmo_root_classp;
+  if (!root || root->class_distrib_class != CMO_DISTRIB_ROOTLIST)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_CROSSED_NO_ROOTLIST, "NONE");
+}
+
+} // namespace
+
+void cm_drive_groups_to_classes(cmop deal) {
+  if (!deal->items.cmo_root_classp) return;
+  if (!deal->items.cmo_vtop_classes) cm_make_vtop_classes(deal);
+  cm_attach_groups_to_classes(deal, nullptr);
+}
+
+// The class-tree checks themselves belong to the post-parse validation; this stage gives the
+// credit model the vectors and the node numbers it reads.
+void cm_drive_validate_class_tree(cmop deal) {
+  if (!deal->items.cmo_root_classp) return;
+  if (!deal->items.cmo_vclasses) make_vclasses(deal, 0);
+  if (!deal->items.cmo_vtop_classes) cm_make_vtop_classes(deal);
+  create_node_numbering(deal);
+}
+
+void cm_build_credit_model(cmop deal) {
+  cmo_items &it = deal->items;
+  if (!it.cmo_whole_loan) return;
+  cm_validate_credit_support_basis(deal);
+  cmo_credit_model &m = deal->credit_model;
+  if (m.cmo_class_relations.n == 0) {
+    allocate_matrix(deal, &m.cmo_class_relations, it.cmo_nclasses + 1);
+    allocate_matrix(deal, &m.cmo_tranche_relations, it.cmo_ntranches + 1);
+  }
+  for (int32_t i = 0; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i)
+    cm_build_tree_credit_model(deal, it.cmo_vtop_classes[i]);
+  for (int16_t i = 0; i < it.cmo_npseudo_classes && it.cmo_vpseudo_classes[i]; ++i)
+    cm_build_tree_credit_model(deal, it.cmo_vpseudo_classes[i]);
+  if (!deal->parent) check_for_loop_in_class_next_junior(deal);
+  // The credit enhancement records do not carry the blocks and entities they cover yet.
+  if (it.n_credits > 0)
+    cm_not_supported(deal, "Credit-enhancement marks of the credit model for deal",
+                     deal->deal_name.c_str());
+  promote_po_classes(deal);
+  bool crossed_seen = false;
+  for (block *b = it.cmo_blkp_list; b; b = b->blk_next) crossed_seen |= model_block(deal, b);
+  if (!deal->parent && !deal->paid_down_date && cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED))
+    check_for_inconsistent_mez_jun_tranche_type(deal);
+  for (int32_t i = 1; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i)
+    if (it.cmo_vtop_classes[i]->class_combine_type != CMO_COMBINE_PNOTE)
+      set_class_support_matrix_from_combine_class(deal, it.cmo_vtop_classes[i]);
+  tranche_relations(deal);
+  crossed_checks(deal, crossed_seen);
+}

@@ -1,0 +1,21 @@
+// The class credit model of a whole-loan deal, built once after the class tree is validated:
+// the support basis and its groups, the class and tranche relation matrices, the class tree
+// models, the promotion of principal-only classes to their senior class, the support groups of
+// the blocks and the checks of the model. Other deals are left untouched (no matrices).
+#pragma once
+
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_PO_PRECEDES_SENIOR[]; // PO class, senior, parent
+extern const char CMO_MSG_PO_SENIOR_SUBORD[];   // senior, PO class, senior
+extern const char CMO_MSG_PNOTE_NOT_SET_UP[];   // group
+extern const char CMO_MSG_CROSSED_NO_BLOCKS[];
+extern const char CMO_MSG_CROSSED_NO_ROOTLIST[]; // "NONE"
+
+// The driver's stage: builds the model of a whole-loan deal.
+void cm_build_credit_model(cmop deal);
+
+// The class-tree stages of the driver that come before it: the groups attached to the class
+// nodes, and the top classes with the node numbers.
+void cm_drive_groups_to_classes(cmop deal);
+void cm_drive_validate_class_tree(cmop deal);

@@ -1,0 +1,331 @@
+// The class credit model on small whole-loan deals read from CLASS records: the relation
+// matrices, next juniors, the promotion of a PO class to its senior, the deals that get no
+// model, the relation entry rules and the next-junior loop check.
+#include "parser/tranches/credit_model.h"
+
+#include <gtest/gtest.h>
+
+#include "deal/items/class_relations.h"
+#include "deal/items/class_tree.h"
+#include "parser/tranches/class_fixture.h"
+#include "parser/tranches/credit_support_basis.h"
+
+namespace {
+
+// A whole-loan deal with tranches A (5%), B (5.5%) and PO (no coupon) of one block each, group 0,
+// and the CLASS records given; the driver's class-tree stages have run.
+struct ModelDeal : ClassDeal {
+  explicit ModelDeal(int32_t level = 0) : ClassDeal(level) {
+    deal.items.cmo_whole_loan = 1;
+    add_group(0);
+    blocks({{5.0, 1000000}, {5.5, 500000}, {0.0, 100000}});
+    tranche("A", {1}); // FIX_SEN
+    tranche("B", {2}); // FIX_JUN
+    tranche("PO", {3});
+  }
+  // Reads the records and runs the class-tree stages; the jump value of the records.
+  int read(const std::string &records) {
+    const int value = dispatch(records);
+    if (value != 0) return value;
+    return land([&] {
+      cm_drive_groups_to_classes(&deal);
+      cm_drive_validate_class_tree(&deal);
+    });
+  }
+  int build() {
+    return land([&] { cm_build_credit_model(&deal); });
+  }
+  uint8_t m(const char *a, const char *b) {
+    return deal.credit_model.cmo_class_relations[cls(a)->class_no][cls(b)->class_no];
+  }
+  uint8_t tm(int32_t a, int32_t b) { return deal.credit_model.cmo_tranche_relations[a][b]; }
+};
+
+const char kGround[] = "CLASS \"A\" = A\nCLASS \"B\" = B\n";
+const char kPo[] = "CLASS \"PO\" WRITEDOWN_LIMIT OPTIMAL = PO\n";
+
+} // namespace
+
+// Two classes under a SUBORD root: A is senior to B, both rank with themselves, A's next junior
+// is B (marked as a next junior), and the tranches relate as their classes.
+TEST(CreditModel, SubordinateRootOrdersItsClasses) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"), 0)
+      << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.m("A", "B"), 1);
+  EXPECT_EQ(d.m("B", "A"), 0);
+  for (const char *k : {"A", "B", "ROOT"}) EXPECT_EQ(d.m(k, k), 2) << k;
+  EXPECT_EQ(d.m("ROOT", "A"), 2) << "a class ranks with what it holds";
+  EXPECT_EQ(d.cls("A")->class_next_junior, d.cls("B"));
+  EXPECT_EQ(d.cls("B")->class_next_junior, nullptr);
+  EXPECT_TRUE(d.cls("B")->class_flags & CMO_CLF_IS_NEXT_JUNIOR);
+  EXPECT_FALSE(d.cls("A")->class_flags & CMO_CLF_IS_NEXT_JUNIOR);
+  EXPECT_EQ(d.tm(1, 2), 1);
+  EXPECT_EQ(d.tm(2, 1), 0);
+  EXPECT_EQ(d.deal.credit_model.cmo_credit_support_basis, 5) << "AMB without a ROOTLIST root";
+  EXPECT_EQ(d.deal.v_groups[0]->gp_support_role, 1);
+}
+
+// Under a pro rata root the two rank together and share the root's (empty) next junior.
+TEST(CreditModel, ProrataRootRanksTogether) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL PRORATA = \"A\" \"B\"\n"),
+            0)
+      << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.m("A", "B"), 2);
+  EXPECT_EQ(d.m("B", "A"), 2);
+  EXPECT_EQ(d.cls("A")->class_next_junior, nullptr);
+  EXPECT_EQ(d.cls("A")->class_prorata_head, d.cls("ROOT"));
+}
+
+// A PO class after its senior takes the senior's row and column, next junior and source group
+// and is listed with the senior; placed before it, the order is reported.
+TEST(CreditModel, PoClassRidesWithItsSenior) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + kPo +
+                   "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"PO\" \"B\"\n"),
+            0)
+      << d.msg();
+  d.cls("A")->class_support_basis_group = 0;
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  classp po = d.cls("PO"), a = d.cls("A");
+  EXPECT_EQ(po->class_po_related_senior, a);
+  ASSERT_EQ(a->class_nrelated_po, 1);
+  EXPECT_EQ(a->class_vrelated_po[0], po);
+  EXPECT_EQ(po->class_next_junior, d.cls("B"));
+  EXPECT_EQ(po->class_support_basis_group, a->class_support_basis_group);
+  EXPECT_EQ(d.m("PO", "A"), 2);
+  EXPECT_EQ(d.m("A", "PO"), 2);
+  for (const char *k : {"B", "ROOT"}) {
+    EXPECT_EQ(d.m("PO", k), d.m("A", k)) << k;
+    EXPECT_EQ(d.m(k, "PO"), d.m(k, "A")) << k;
+  }
+  EXPECT_EQ(d.m("PO", "B"), 1);
+  EXPECT_TRUE(a->class_writedown_bal_ancestor_types & 1) << "now under a pro rata ancestor";
+
+  ModelDeal before(CMO_ERRCHK_EXTENDED);
+  ASSERT_EQ(before.read(std::string(kGround) + kPo +
+                        "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"PO\" \"A\" \"B\"\n"),
+            0)
+      << before.msg();
+  EXPECT_NE(before.build(), 0);
+  EXPECT_NE(before.msg().find("PO class PO cannot precede its associated senior class A under "
+                              "parent class ROOT"),
+            std::string::npos)
+      << before.msg();
+}
+
+// A senior that is itself SUBORD is reported for the top deal.
+TEST(CreditModel, PoSeniorMustNotBeSubordinate) {
+  ModelDeal d(CMO_ERRCHK_EXTENDED);
+  ASSERT_EQ(d.read("CLASS \"A\" WRITEDOWN_BAL SUBORD = A\nCLASS \"B\" = B\n" + std::string(kPo) +
+                   "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"PO\" \"B\"\n"),
+            0)
+      << d.msg();
+  EXPECT_NE(d.build(), 0);
+  EXPECT_NE(d.msg().find("Class A which is associated with PO class PO cannot be WRITEDOWN_BAL "
+                         "SUBORD.  Add a new class above class A which is WRITEDOWN_BAL PRORATA."),
+            std::string::npos)
+      << d.msg();
+}
+
+// Deals that are not whole-loan deals get no model at all.
+TEST(CreditModel, OtherDealsGetNoMatrices) {
+  ModelDeal d;
+  d.deal.items.cmo_whole_loan = 0;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"), 0)
+      << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.deal.credit_model.cmo_class_relations.n, 0);
+  EXPECT_EQ(d.deal.credit_model.cmo_tranche_relations.n, 0);
+  EXPECT_EQ(d.deal.credit_model.cmo_credit_support_basis, 0);
+  EXPECT_EQ(d.cls("A")->class_next_junior, nullptr);
+}
+
+// The entry rules: a strict relation is never overwritten, and two children of a ROOTLIST root
+// receive none.
+TEST(CreditModel, RelationEntryRules) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" = \"A\" \"B\"\n"), 0) << d.msg();
+  allocate_matrix(&d.deal, &d.deal.credit_model.cmo_class_relations, 4);
+  classp a = d.cls("A"), b = d.cls("B"), root = d.cls("ROOT");
+  set_class_support_matrix_relation(&d.deal, a, b, 1);
+  set_class_support_matrix_relation(&d.deal, b, a, 2);
+  EXPECT_EQ(d.m("A", "B"), 1);
+  EXPECT_EQ(d.m("B", "A"), 0);
+  // The root's relation reaches its subclasses.
+  set_class_support_matrix_relation(&d.deal, root, root, 2);
+  EXPECT_EQ(d.m("ROOT", "A"), 2);
+
+  ModelDeal r;
+  ASSERT_EQ(r.read(std::string(kGround) + "CLASS \"ROOT\" = \"A\" \"B\"\n"), 0) << r.msg();
+  r.cls("ROOT")->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+  allocate_matrix(&r.deal, &r.deal.credit_model.cmo_class_relations, 4);
+  set_class_support_matrix_relation(&r.deal, r.cls("A"), r.cls("B"), 1);
+  EXPECT_EQ(r.m("A", "B"), 0);
+}
+
+// A chain A -> B -> A is reported once for every class that runs into it.
+TEST(CreditModel, NextJuniorLoopIsReported) {
+  ModelDeal d(CMO_ERRCHK_SERIOUS);
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" = \"A\" \"B\"\n"), 0) << d.msg();
+  d.cls("A")->class_next_junior = d.cls("B");
+  d.cls("B")->class_next_junior = d.cls("A");
+  EXPECT_NE(d.land([&] { check_for_loop_in_class_next_junior(&d.deal); }), 0);
+  EXPECT_NE(d.msg().find("Circular reference in class_next_junior chain (at class A)"),
+            std::string::npos)
+      << d.msg();
+  d.cls("B")->class_next_junior = nullptr;
+  EXPECT_EQ(d.land([&] { check_for_loop_in_class_next_junior(&d.deal); }), 0) << d.msg();
+}
+
+// A GROUP basis without declared support groups under a root of several subclasses is
+// reported; GROUP_CROSSED without crossed blocks is reported, and without a ROOTLIST root once
+// more (the second report seen when the first is taken).
+TEST(CreditModel, GroupBasesWithoutSupportGroups) {
+  const std::string sub =
+      std::string(kGround) + "CLASS \"SUB\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n";
+  struct Case {
+    const char *records;
+    const char *message;
+  } cases[] = {
+      {"CREDIT_SUPPORT_BASIS GROUP_DEAL\nCLASS \"C\" = PO\nCLASS \"ROOT\" = \"SUB\" \"C\"\n",
+       "CREDIT_SUPPORT_BASIS is CREDIT_BASIS_GROUP_xxx, but support groups are not declared."},
+      {"CREDIT_SUPPORT_BASIS GROUP_CROSSED\nCLASS \"ROOT\" = \"SUB\"\n",
+       "Deal has GROUP_CROSSED or similar support basis, but no crossed blocks detected."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records);
+    ModelDeal d(CMO_ERRCHK_EXTENDED);
+    ASSERT_EQ(d.read(sub + c.records), 0) << d.msg();
+    EXPECT_NE(d.build(), 0);
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+  }
+  ModelDeal d;
+  ASSERT_EQ(d.read(sub + "CREDIT_SUPPORT_BASIS GROUP_DEAL\nCLASS \"ROOT\" = \"SUB\"\n"), 0)
+      << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  ASSERT_EQ(d.deal.items.cmo_nsupport_basis_groups, 1) << "group 0 alone";
+  EXPECT_EQ(d.deal.items.cmo_support_basis_groups[0], 0);
+}
+
+// The deal-language document's example.
+TEST(CreditModel, DocumentExample) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(tranche_fixture_text("credit_model.cdi")), 0) << d.msg();
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.deal.credit_model.cmo_credit_support_basis, CMO_CSB_DEAL);
+  EXPECT_EQ(d.m("A", "B"), 1);
+  EXPECT_EQ(d.m("B", "A"), 0);
+  EXPECT_EQ(d.cls("A")->class_next_junior, d.cls("B"));
+  EXPECT_EQ(d.cls("PO")->class_next_junior, d.cls("B"));
+  EXPECT_EQ(d.cls("PO")->class_po_related_senior, d.cls("A"));
+  EXPECT_EQ(d.m("PO", "B"), 1);
+  EXPECT_EQ(d.tm(1, 2), 1) << "tranche A over tranche B";
+  EXPECT_EQ(d.tm(3, 2), 1) << "tranche PO over tranche B";
+}
+
+// What the model does not cover yet is refused by name.
+TEST(CreditModel, SeamsAreRefused) {
+  ModelDeal d;
+  d.credit("RF");
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"), 0)
+      << d.msg();
+  EXPECT_NE(d.build(), 0);
+  EXPECT_NE(d.msg().find("Credit-enhancement marks of the credit model for deal CLSDEAL is not "
+                         "supported yet"),
+            std::string::npos)
+      << d.msg();
+
+  ModelDeal p;
+  ASSERT_EQ(
+      p.read(
+          std::string(kGround) +
+          "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\nCLASS \"ROOT\" = \"PBG\"\n"),
+      0)
+      << p.msg();
+  EXPECT_NE(p.build(), 0);
+  EXPECT_NE(p.msg().find("PRORATA_BY_GROUP group tags of class PBG is not supported yet"),
+            std::string::npos)
+      << p.msg();
+}
+
+// SUPPORT_CLASSES makes the class senior to the classes it lists; its next junior is the last
+// listed class, or the first when the last has no next junior of its own.
+TEST(CreditModel, SupportClassesRelations) {
+  struct Case {
+    const char *list;
+    const char *junior;
+  } cases[] = {{"\"A\" \"B\"", "A"}, {"\"B\" \"A\"", "A"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.list);
+    ModelDeal d;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"S\" = PO , SUPPORT_CLASSES = " + c.list +
+                     "\nCLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"S\" \"A\" \"B\"\n"),
+              0)
+        << d.msg();
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    EXPECT_EQ(d.m("S", "A"), 1);
+    EXPECT_EQ(d.m("S", "B"), 1);
+    EXPECT_EQ(d.m("A", "S"), 0);
+    EXPECT_EQ(d.cls("S")->class_next_junior, d.cls(c.junior));
+    EXPECT_EQ(d.cls("B")->class_next_junior, nullptr);
+  }
+}
+
+// A pro rata class over a subordinate subclass and an uncovered SEN block is reported, except
+// for the one deal the check leaves out.
+TEST(CreditModel, MezJunBesideSen) {
+  for (const char *name : {"CLSDEAL", "HMT05001"}) {
+    SCOPED_TRACE(name);
+    ModelDeal d(CMO_ERRCHK_EXTENDED);
+    d.deal.deal_name = name;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL PRORATA = \"A\" \"B\"\n"),
+              0)
+        << d.msg();
+    d.cls("B")->class_is_subordinate = 1;
+    d.nth(1)->blk_wl_marks[1] = 1; // A's block is SEN
+    const int value = d.build();
+    if (std::string(name) == "HMT05001") {
+      EXPECT_EQ(value, 0) << d.msg();
+      continue;
+    }
+    EXPECT_NE(value, 0);
+    EXPECT_NE(d.msg().find("Prorata class ROOT has both subordinate (\"B\")(MEZ/JUN) and senior "
+                           "subclass tranche types "),
+              std::string::npos)
+        << d.msg();
+  }
+}
+
+// A combine class ranks with the class it combines, takes its relations to the other classes
+// and its next junior.
+TEST(CreditModel, CombineClassTakesItsMembersRelations) {
+  ModelDeal d;
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n" +
+                   "CLASS \"K\" = PO , COMBINE_CLASSES = \"A\"\n"),
+            0)
+      << d.msg();
+  ASSERT_EQ(d.deal.items.cmo_ntop_classes, 2);
+  EXPECT_EQ(d.deal.items.cmo_vtop_classes[1], d.cls("K")) << "after the tree it combines";
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  EXPECT_EQ(d.m("K", "A"), 2);
+  EXPECT_EQ(d.m("A", "K"), 2);
+  EXPECT_EQ(d.m("K", "B"), 1) << "as A is to B";
+  EXPECT_EQ(d.m("B", "K"), 0);
+  EXPECT_EQ(d.cls("K")->class_next_junior, d.cls("B"));
+}
+
+// The driver runs the class-tree stages and the model in this order, and the dispatcher reads
+// CREDIT_SUPPORT_BASIS records.
+TEST(CreditModel, DriverSlots) {
+  const cm_drive_slots &s = cm_drive_builtin_slots();
+  EXPECT_LT(CM_STAGE_GROUPS_TO_CLASSES, CM_STAGE_VALIDATE_CLASS_TREE);
+  EXPECT_LT(CM_STAGE_VALIDATE_CLASS_TREE, CM_STAGE_BUILD_CREDIT_MODEL);
+  EXPECT_EQ(s.stage[CM_STAGE_GROUPS_TO_CLASSES], &cm_drive_groups_to_classes);
+  EXPECT_EQ(s.stage[CM_STAGE_VALIDATE_CLASS_TREE], &cm_drive_validate_class_tree);
+  EXPECT_EQ(s.stage[CM_STAGE_BUILD_CREDIT_MODEL], &cm_build_credit_model);
+  EXPECT_EQ(s.record[CMO_RT_CREDIT_SUPPORT_BASIS], &cm_pars_credit_support_basis);
+}
