@@ -12,6 +12,7 @@
 
 #include "deal/runstate/groups.h"
 #include "deal/items/item_name.h"
+#include "deal/items/section_records.h"
 
 struct cmo_oc_struct;
 
@@ -79,6 +80,7 @@ struct group {
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
   double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback
   group_run run{};                    // run state (deal/runstate/groups.h)
+  cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
 };
 
 // A group with either ground bit is a ground group.
