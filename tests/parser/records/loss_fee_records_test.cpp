@@ -198,3 +198,28 @@ TEST(LossFeeRecords, BadLossTypeAndTakenErrors) {
   ASSERT_NE(d.gs(1).grp_vdelinq_hist, nullptr);
   EXPECT_EQ(d.gs(1).grp_vdelinq_hist[1], 2.0);
 }
+
+// The records example of the deal-language document (collars and losses), as an update file.
+TEST(LossFeeRecords, DocumentExample) {
+  LossDeal d;
+  d.add_tranche(1, "A", 1);
+  ASSERT_EQ(d.dispatch("COLLARS AS_OF 20200101 CPR\n"
+                       "COLLARS A PSA 100 300 CPR 6 18\n"
+                       "DELINQUENCY_LOSS GROUP 1 ACCUM 12.5\n"
+                       "DELINQUENCY_LOSS GROUP 1 DELINQ_HIST 1 2 3 4 5 6 7 8 9 10 11 12\n"
+                       "SPECIAL_HAZARD WHEN HAZARD_LOSS_ACCUM >= 250000\n"
+                       "BANKRUPTCY LIMIT NO_LIMIT\n"
+                       "FRAUD GROUP 1 LIMIT 5000\n"
+                       "MASTER_SERVICE_FEE GROUP 1 0.25 ADDL_AMT 100 + 5\n"
+                       "TRUSTEE_FEE 0.01\n",
+                       kUpdateFile),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.tranches[0].t_collars[3], 18.0);
+  EXPECT_EQ(d.gs(1).grp_delinq_accum, 12.5);
+  EXPECT_EQ(d.gs(0).grp_loss[CMO_LOSS_HAZARD].limit, 250000.0);
+  EXPECT_EQ(d.gs(0).grp_loss[CMO_LOSS_BANKRUPT].limit, 1e29);
+  EXPECT_EQ(d.gs(1).grp_loss[CMO_LOSS_FRAUD].limit, 5000.0);
+  EXPECT_EQ(d.gs(1).grp_master_serv.rate, 0.25);
+  EXPECT_EQ(d.gs(0).grp_trustee.rate, 0.01);
+}

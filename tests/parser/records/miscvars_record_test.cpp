@@ -314,3 +314,34 @@ TEST(Miscvars, OptimalInterestVectorMarksTheTopDeal) {
   if (m.mb_voptimalinterest) EXPECT_EQ(m.mb_voptimalinterest[at], 4.0);
   EXPECT_EQ(m.mb_vdraws[at], 3.0) << "the next vector is read on";
 }
+
+// The MISCVARS example of the deal-language document, as an update file.
+TEST(Miscvars, DocumentExample) {
+  MiscDeal d;
+  d.deal.clock.clock_payrule_freq = 3;
+  d.deal.clock.cdu_date = d.deal.clock.latest_cdu_date = 20200301;
+  ASSERT_EQ(d.dispatch("MISCVARS ACCOUNT PRINCIPAL DUE -100\n"
+                       "MISCVARS ACCOUNT GROUP 1 INTEREST 50\n"
+                       "MISCVARS 10 20 30 40 0 7 8\n"
+                       "MISCVARS #X 5\n"
+                       "MISCVARS WDBALINT_SHORTFALL \"SENIOR\" 90\n"
+                       "MISCVARS ALLOC_SHORTFALL SENIOR 12\n"
+                       "MISCVARS PY_BASIS A 101.5 PREV 99\n"
+                       "MISCVARS STL_ACCOUNT SAP GROUP 1 44\n"
+                       "MISCVARS COLLAT_CF GROUP 1 GP_VDRAWS [3] 0 1 2\n",
+                       kUpdateFile),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.deal.sect.cmo_acct[CMO_ACCT_PRINCIPAL], -100.0);
+  EXPECT_EQ(d.gs(1).acct[CMO_ACCT_INTEREST], 50.0);
+  EXPECT_EQ(d.deal.sect.cmo_miscvar4, 40.0);
+  EXPECT_EQ(d.var("#X").sv_value, 5.0);
+  EXPECT_EQ(d.classes[0].class_carried_shortfalls[CMO_SHORTFALL_ALLOCATION], 12.0);
+  EXPECT_EQ(d.blk(1)->blk_wdbalint_shortfall, 45.0);
+  EXPECT_EQ(d.tranches[0].t_py_basis_prev, 99.0);
+  EXPECT_EQ(d.gs(1).stl_acct[CMO_STL_SAP], 44.0);
+  const double *draws = d.deal.v_groups[1]->run.gp_v[GP_VDRAWS];
+  const int32_t at = d.deal.vect_len + CMO_MISCVAR_HIST_OFFSET;
+  EXPECT_EQ(draws[at], 1e-20);
+  EXPECT_EQ(draws[at + 2], 2.0);
+}
