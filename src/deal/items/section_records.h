@@ -86,7 +86,9 @@ constexpr double CMO_NO_LOSS_LIMIT = 1e29;
 // The months of the delinquency and payment-due histories.
 constexpr int32_t CMO_DELINQ_HIST_LEN = 12;
 
-// One kind of loss coverage of a group: grp_hazard_*, grp_bankrupt_*, grp_fraud_*.
+// One kind of loss coverage of a group, `grp_loss` by kind: grp_hazard_limit,
+// grp_hazard_accum, grp_hazard_when; grp_bankrupt_limit, grp_bankrupt_accum, grp_bankrupt_when;
+// grp_fraud_limit, grp_fraud_accum, grp_fraud_when.
 struct cmo_loss_cover {
   double limit = 0.0;  // grp_*_limit
   double accum = 0.0;  // grp_*_accum: loss accumulated so far

@@ -87,6 +87,8 @@ const char *const kCollatCfNames[] = {
 // The group vectors of the GP_ names, in name order.
 const int32_t kGpSlots[] = {GP_VBONDVALS, GP_VEXCESSINTCASH, GP_VSERVCASH, GP_VNEGAM, GP_VDRAWS};
 
+// The file kind being read (cmo_pars_file_kind) and the update dates (cmo_cur_cdu_date,
+// cmo_latest_cdu_date) are the reader's and the deal clock's.
 bool reading_deal_file(cmop deal) { return deal->rec_file_kind == CMO_PARSE_DEAL_FILE; }
 bool at_latest_update(cmop deal) { return deal->clock.cdu_date == deal->clock.latest_cdu_date; }
 
@@ -152,6 +154,7 @@ void account_form(cmop deal) {
   }
   cmo_section_fields &s = deal->sect;
   if (g != 0) {
+    if (!gs) return; // a group reference whose error came back
     gs->acct[type] = v;
     s.cmo_has_group_accounts = 1;
   } else {
@@ -227,6 +230,8 @@ double *collat_cf_target(cmop deal, group *gp, int32_t code, std::string &label)
       return nullptr;
     }
     pars_skip_blanks(deal);
+    // The weighted-average basis vector (dv_wavg_basis) belongs to the DEFINE records, which do
+    // not carry it yet; dv_vvalues is the record's vvals.
     if (pars_maybe_word(deal, "WAVG_BASIS")) {
       cm_not_supported(deal, "COLLAT_CF vector", "WAVG_BASIS");
       return nullptr;
@@ -251,8 +256,9 @@ double *collat_cf_target(cmop deal, group *gp, int32_t code, std::string &label)
   return mb_vects[code - CF_MB_FIRST];
 }
 
-// How many history values a COLLAT_CF vector keeps: the pay-rule frequency, or the look-back
-// plus two when that is more, at most 16.
+// How many history values a COLLAT_CF vector keeps: the pay-rule frequency
+// (cmo_clock_payrule_freq), or the look-back plus two when that is more, at most 16. The history
+// area begins past the vector's periods (cmo_max_cf_vectsize, the deal's vect_len).
 int32_t collat_cf_kept(cmop deal) {
   const int32_t freq = deal->clock.clock_payrule_freq;
   const int32_t lookback = deal->sect.cmo_max_lookback;

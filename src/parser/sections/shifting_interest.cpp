@@ -101,11 +101,11 @@ std::string next_word(cmop deal) {
 classp clause_class(cmop deal) {
   pars_skip_blanks(deal);
   pars_maybe_word(deal, "TRANCHE");
-  std::string name = next_word(deal);
-  if (cm_convert_possible_oldcdi_mezjun_trname(deal, name.c_str()))
-    name = name == "JUNIOR" ? "B" : "M";
-  classp c = get_class_classp_choice(deal, name.c_str());
-  if (!c) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_NOT_WL_CLASS, name.c_str(), kClassHint);
+  const std::string word = next_word(deal);
+  const char *name = word.c_str();
+  if (cm_convert_possible_oldcdi_mezjun_trname(deal, name)) name = word == "JUNIOR" ? "B" : "M";
+  classp c = get_class_classp_choice(deal, name);
+  if (!c) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_NOT_WL_CLASS, name, kClassHint);
   return c;
 }
 
@@ -125,6 +125,7 @@ bool kind_part(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *calc, classp c, int32_
     pars_alloc_calc_principal(deal, rule, calc);
     if (calc->p_items[CMO_COLL_P_SCHEDULED] && !c->class_dummy_subs_done) {
       c->class_dummy_subs_done = 1;
+      // The dummy-subclass step (cm_do_dummy_subclasses) belongs to the rule interpreter.
       if (c->class_nsub > 0 && (c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY))
         return cm_not_supported(deal, "Dummy subclasses of", class_name(c)) != 0;
     }
