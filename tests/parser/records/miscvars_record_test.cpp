@@ -311,7 +311,9 @@ TEST(Miscvars, OptimalInterestVectorMarksTheTopDeal) {
   EXPECT_EQ(d.deal.run.cmo_need_optimalint, 1);
   const mb &m = d.deal.v_groups[1]->run.gp_mb;
   const int32_t at = d.deal.vect_len + CMO_MISCVAR_HIST_OFFSET;
-  if (m.mb_voptimalinterest) EXPECT_EQ(m.mb_voptimalinterest[at], 4.0);
+  if (m.mb_voptimalinterest) {
+    EXPECT_EQ(m.mb_voptimalinterest[at], 4.0);
+  }
   EXPECT_EQ(m.mb_vdraws[at], 3.0) << "the next vector is read on";
 }
 

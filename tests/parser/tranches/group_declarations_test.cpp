@@ -318,6 +318,7 @@ struct CurrencyGroups : TrancheDeal {
     add_group(0);
   }
   ~CurrencyGroups() {
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v); // the deal's currency lists
     cm_free_forex_deal_lists(&deal);
     cm_free_env_currencies(&deal, &env);
   }
