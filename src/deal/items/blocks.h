@@ -186,6 +186,9 @@ struct block {
   double blk_prev_cpn = 0.0;   // reference coupons of PREV cap and floor limits
   double blk_prev_cpn2 = 0.0;
   double blk_accum_shortfall[CMO_N_SHORTFALL_KINDS] = {};
+  double blk_wdbalint_shortfall = 0.0; // its share of its class's carried WDBALINT shortfall
+  uint8_t blk_alloc_flags = 0; // shifting interest: 1 YM or penalty allocated, 4 interest allocated
+  uint8_t blk_alloc_level = 0; // raised to 3 by an interest allocation
   double blk_origbal = 0.0;
   double blk_origcpn = 0.0;    // coupon given with AT; 0 when the coupon is calculated
   double blk_init_cpn = 0.0;   // coupon of the first period as declared
@@ -435,6 +438,13 @@ struct tranche {
   int32_t t_nidx_deps = 0;
   char t_idx_subname[30] = {};   // the sub-series of its one dependency; empty with several
   cmo_tolerance *t_writedown_0loss_tol = nullptr; // TOLERANCE TRANCHE_WRITEDOWN_0LOSS (owned)
+  // COLLARS: lower and upper band in PSA, then in the alternative prepayment unit, and that unit.
+  double t_collars[4] = {};
+  int8_t t_collar_speed_type = 13; // a prepayment-unit code; PSA (13) when there is none
+  // MISCVARS PY_BASIS: the update file's price/yield basis, the basis in force and the previous.
+  double t_py_basis_cdu = 0.0;
+  double t_py_basis = 0.0;
+  double t_py_basis_prev = 0.0;
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

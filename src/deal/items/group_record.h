@@ -12,6 +12,7 @@
 
 #include "deal/runstate/groups.h"
 #include "deal/items/item_name.h"
+#include "deal/items/section_records.h"
 
 struct cmo_oc_struct;
 
@@ -91,6 +92,7 @@ struct group {
   uint8_t gp_support_role = 0;        // 1 support basis group, 2 some class's support group
   int8_t gp_cs_method = 0;            // own credit-support method: -3 OC-Y, -4 group loss, 0 none
   group_run run{};                    // run state (deal/runstate/groups.h)
+  cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
 };
 
 // A group with either ground bit is a ground group.

@@ -22,6 +22,7 @@
 #include "deal/items/group_fields.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/rating_agencies.h"
+#include "deal/items/section_records.h"
 #include "deal/input/reader_state.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/items/symvar_table.h"
@@ -357,6 +358,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
+  cmo_section_fields sect; // values of the small records (deal/items/section_records.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

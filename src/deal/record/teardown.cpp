@@ -511,6 +511,7 @@ void cm_free_group(cmop deal, group **slot) {
   free_expr_slot(g->gp_formula);
   free_expr_slot(g->gp_exclude_when);
   free_expr_slot(g->gp_balance_target);
+  cm_free_group_sections(deal, g->sect);
   cmo_release(deal, g->gp_fullname);
   cmo_release(deal, g->gp_credit_ocy_groups);
   if (xrs_band **bands = g->run.gp_xrs) {

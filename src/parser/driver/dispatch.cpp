@@ -26,9 +26,12 @@
 #include "parser/records/excess_record.h"
 #include "parser/records/exchange_rate_record.h"
 #include "parser/records/index_records.h"
+#include "parser/records/loss_fee_records.h"
 #include "parser/records/make_whole_record.h"
+#include "parser/records/miscvars_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
+#include "parser/records/reserve_records.h"
 #include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
 #include "parser/sections/obsolete_groups.h"
@@ -51,6 +54,12 @@ const char CMO_MSG_INCLUDE_NOT_OPENED[] = "INCLUDE file %s cannot be opened";
 const char CMO_MSG_WAVG_PRECALC[] = "WAVG_PRECALC collateral read from CDU.";
 
 namespace {
+
+// COLLARS of an update file are passed over when the deal switches collars off.
+int cm_drive_collars(cmop deal, int32_t rectype) {
+  if (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE && deal->sect.cmo_collars_off) return 0;
+  return cm_pars_collars(deal, rectype);
+}
 
 cm_drive_slots make_slots() {
   cm_drive_slots s;
@@ -90,6 +99,16 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
   s.record[CMO_RT_PORTFOLIO_STRING] = &cm_pars_portfolio_string;
   s.record[CMO_RT_IRR] = &cm_pars_irr_record;
+  s.record[CMO_RT_MISCVARS] = &cm_pars_miscvars;
+  s.record[CMO_RT_RESERVE] = &cm_pars_resfund;
+  s.record[CMO_RT_COLLARS] = &cm_drive_collars;
+  s.record[CMO_RT_DELINQUENCY_LOSS] = &cm_pars_delinq_record;
+  s.record[CMO_RT_SPECIAL_HAZARD] = &cm_pars_hazbankfraud_record;
+  s.record[CMO_RT_BANKRUPTCY] = &cm_pars_hazbankfraud_record;
+  s.record[CMO_RT_FRAUD] = &cm_pars_hazbankfraud_record;
+  s.record[CMO_RT_INTEREST_SHORTFALL] = &cm_pars_intshort_record;
+  s.record[CMO_RT_MASTER_SERVICE_FEE] = &cm_pars_fee_record;
+  s.record[CMO_RT_TRUSTEE_FEE] = &cm_pars_fee_record;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

@@ -85,19 +85,20 @@ enum : int32_t {
   CMO_RT_CURR_EXCHANGE_RATE = 71,
   CMO_RT_MAKE_WHOLE_AMT = 72,
   CMO_RT_UPDATE_RULES = 73,
-  CMO_RT_MISCVARS = 74,         // update files only
-  CMO_RT_DELINQUENCY = 75,      // update files only
-  CMO_RT_SPECIAL_HAZARD = 76,   // update files only
-  CMO_RT_BANKRUPTCY = 77,       // update files only
-  CMO_RT_FRAUD = 78,            // update files only
-  CMO_RT_COLLARS = 79,          // update files only
+  CMO_RT_MISCVARS = 74,         // gated in update files
+  CMO_RT_DELINQUENCY_LOSS = 75, // gated in update files
+  CMO_RT_SPECIAL_HAZARD = 76,   // gated in update files
+  CMO_RT_BANKRUPTCY = 77,       // gated in update files
+  CMO_RT_FRAUD = 78,            // gated in update files
+  CMO_RT_COLLARS = 79,          // gated in update files
   CMO_RT_INCLUDE = 80,          // built in: an include file
   CMO_RT_CTRLNO = 81,           // built in
   CMO_RT_DEAL_CLOCK_INFO = 82,  // built in
   CMO_RT_SETTLEMENT = 83,       // built in: "! SETTLEMENT DATE: ..."
   CMO_RT_DEAL_TEXT = 84,        // FULL_DEALNAME, TRUSTEE_*, SERVICER_*, COUNTRY, PREVIOUS_*, ...
   CMO_RT_DELINQ_AVAIL_CODE = 85,
-  CMO_RT_COUNT = 86,
+  CMO_RT_INTEREST_SHORTFALL = 86,
+  CMO_RT_COUNT = 87,
 };
 
 // A record handler: called with the current record (cursor past the record's keywords); returns

@@ -198,3 +198,64 @@ TEST(Rectype, DealsParseAtOnceWithTablesOfTheirOwn) {
   EXPECT_EQ(cm_drive_builtin_slots().tax_run, &cm_drive_tax_run);
   EXPECT_EQ(cm_drive_builtin_slots().record[CMO_RT_GROUP], &cm_pars_group_record);
 }
+
+TEST(Rectype, EveryRecordNameResolvesToItsOwnType) {
+  // Each entry of the table, written as a record, resolves to the entry's own type; the
+  // settlement record is written as its "!" line. An earlier entry that took the record
+  // (a shorter name that does not end at a word boundary) would show here.
+  for (const cmo_rectype_entry *e = cmo_rectype_table; e->words; ++e) {
+    ReaderDeal r;
+    const std::string words = e->words;
+    const std::string text = e->code == CMO_RT_SETTLEMENT ? "! " + words + ": 19990101" : words + " 1";
+    r.load(text + "\n");
+    ASSERT_EQ(r.read(), 0) << words;
+    EXPECT_EQ(cm_rectype_resolve(&r.deal), e->code) << words;
+  }
+}
+
+TEST(Rectype, LossAndShortfallRecordsAndTheirGates) {
+  struct Case {
+    const char *text;
+    int32_t code;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {"DELINQUENCY_LOSS GROUP 1 ACCUM 5", CMO_RT_DELINQUENCY_LOSS, CMO_RTF_UPDATE_GATED},
+      {"INTEREST_SHORTFALL FULL_PREPAY", CMO_RT_INTEREST_SHORTFALL, 0},
+      {"MISCVARS 1", CMO_RT_MISCVARS, CMO_RTF_UPDATE_GATED},
+      {"COLLARS WANTED", CMO_RT_COLLARS, CMO_RTF_UPDATE_GATED},
+      {"FRAUD LIMIT 5", CMO_RT_FRAUD, CMO_RTF_UPDATE_GATED},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    r.load(std::string(c.text) + "\n");
+    ASSERT_EQ(r.read(), 0) << c.text;
+    EXPECT_EQ(cm_rectype_resolve(&r.deal), c.code) << c.text;
+    EXPECT_EQ(cm_rectype_flags(c.code), c.flags) << c.text;
+  }
+  // The word DELINQUENCY alone is no record.
+  ReaderDeal r;
+  r.load("DELINQUENCY 5\n");
+  ASSERT_EQ(r.read(), 0);
+  EXPECT_EQ(cm_rectype_resolve(&r.deal), -2);
+}
+
+TEST(Rectype, UpdateGatedRecordsWaitForTheHistoryDate) {
+  // An update file dated before the history date passes the gated records over (the logging
+  // handlers see only the record that is not gated).
+  TestSlots slots;
+  for (int32_t t : {CMO_RT_MISCVARS, CMO_RT_DELINQUENCY_LOSS, CMO_RT_INTEREST_SHORTFALL})
+    slots.table.record[t] = &record_logger;
+  ReaderDeal r;
+  slots.attach(r.deal);
+  r.load("MISCVARS 1\nDELINQUENCY_LOSS ACCUM 2\nINTEREST_SHORTFALL FULL_PREPAY\n");
+  r.deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
+  r.deal.clock.cdu_date = 20200101;
+  r.deal.hdr.history_date = 20200201;
+  ASSERT_EQ(r.land([&] {
+    if (!cm_drive_next_record(&r.deal)) cm_pars_cdiu_events(&r.deal, 0, 1);
+  }),
+            0)
+      << r.msg();
+  EXPECT_EQ(records(), (std::vector<std::string>{"INTEREST_SHORTFALL FULL_PREPAY"}));
+}
