@@ -384,7 +384,7 @@ struct tranche {
   uint8_t t_wl_junior = 0;
   uint8_t t_wl_subord = 0;
   uint8_t t_wl_nonpart = 0;
-  int8_t t_collar_speed_type = 0; // prepayment unit of the alternative collar bands
+  int8_t t_collar_speed_type = 13; // prepayment unit of the alternative collar bands (PSA)
   uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
   uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
   uint8_t t_wac_io = 0;           // the type contains "WAC_IO"
@@ -438,12 +438,9 @@ struct tranche {
   int32_t t_nidx_deps = 0;
   char t_idx_subname[30] = {};   // the sub-series of its one dependency; empty with several
   cmo_tolerance *t_writedown_0loss_tol = nullptr; // TOLERANCE TRANCHE_WRITEDOWN_0LOSS (owned)
-  // COLLARS: lower and upper band in PSA, then in the alternative prepayment unit, and that unit.
-  double t_collars[4] = {};
-  int8_t t_collar_speed_type = 13; // a prepayment-unit code; PSA (13) when there is none
-  // MISCVARS PY_BASIS: the update file's price/yield basis, the basis in force and the previous.
+  // MISCVARS PY_BASIS: the update file's price/yield basis and the previous one (the basis in
+  // force is t_py_basis).
   double t_py_basis_cdu = 0.0;
-  double t_py_basis = 0.0;
   double t_py_basis_prev = 0.0;
 
   // Settlement clock, set by the tranche settlement set-up.
