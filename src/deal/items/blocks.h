@@ -431,6 +431,7 @@ struct tranche {
   int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
   pbbrp t_pbbr_list = nullptr; // the shared schedule at tranche level, built on request (owned)
   cmo_expense *t_expp = nullptr; // the expense an expense pseudo tranche stands for
+  currency_rec *t_currency = nullptr; // CURRENCY: the environment's record, not owned
   uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE (t_pmt_date)
 
   // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).

@@ -7,7 +7,6 @@
 
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
@@ -25,6 +24,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/reference/holiday_calendars.h"
 #include "parser/sections/group_refs.h"
+#include "parser/tranches/tranche_types.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_EXP_NAME_EXPECTED[] = "expense name expected";
@@ -356,9 +356,7 @@ void complete_named(exp_call &c) {
     if (type && *type && std::strcmp(type, "PSEUDO") != 0 && std::strcmp(type, "MODELING") != 0)
       e.exp_type = cmo_copy_text(deal, type);
   }
-  if (e.exp_type)
-    cm_not_supported(deal, "The check of expense types against the tranche-type table for",
-                     e.exp_type);
+  if (e.exp_type) cm_validate_item_type(deal, "expense", c.name(), e.exp_type);
   deal->items.cmo_has_expenses = 1;
 }
 

@@ -12,6 +12,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/tranche_index_deps.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/runstate/index_subnames.h"
@@ -22,6 +23,7 @@
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
+#include "parser/lexer/currency_codes.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/reference/index_refs.h"
@@ -170,6 +172,20 @@ void kw_paid_down_when(cmop deal, trp t) {
   t->t_paid_down_when = formula;
 }
 
+// INDEX_DEPS [ONLY] index ...: each index read until the record ends, a "!" or a word that is no
+// index is marked as used by the tranche and becomes one of its index dependencies.
+void kw_index_deps(cmop deal, trp t) {
+  pars_maybe_word(deal, "ONLY");
+  for (;;) {
+    pars_skip_blanks(deal);
+    if (!pars_data_remains(deal) || *deal->rec_cursor == '!') return;
+    const int32_t index = cm_pars_index_force(deal, nullptr, 0, nullptr);
+    if (index < 0) return;
+    cm_set_index_used2(deal, index, "IAC", trname(t), 2, nullptr);
+    cmo_push_index_dependency(deal, t, index, nullptr);
+  }
+}
+
 // The effect of one keyword.
 void apply_keyword(cmop deal, trp t, int32_t code) {
   cmo_block_fields &f = deal->blocks;
@@ -194,9 +210,9 @@ void apply_keyword(cmop deal, trp t, int32_t code) {
     t->t_declared = 0;
     f.cmo_has_exchange = 1;
     return;
-  case TK_INDEX_DEPS:
+  case TK_INDEX_DEPS: kw_index_deps(deal, t); return;
   case TK_CURRENCY:
-    cm_not_supported(deal, "Tranche keyword", tranche_keyword_list[code]);
+    if (currency_rec *c = cm_pars_currency(deal)) t->t_currency = c;
     return;
   case TK_NO_CUSIP_OK: t->t_no_cusip_ok = 1; return;
   case TK_PAID_DOWN_WHEN: kw_paid_down_when(deal, t); return;

@@ -103,7 +103,6 @@ TEST(ExpenseRecords, Refusals) {
       {"EXPENSES 1\nEXPENSES 2", "can't have nore than 1 EXP_NONAME EXPENSE for group 0"},
       {"EXPENSES GROUP 2 1\nEXPENSES CLASS 2 2",
        "can't have nore than 1 EXP_NONAME EXPENSE for group 2"},
-      {"EXPENSE \"E\" TYPE SEN = 1", "is not supported yet"},
       {"EXPENSE \"E\" BOGUS = 1", "Not a valid keyword"},
   };
   for (const Case &c : cases) {
@@ -111,6 +110,34 @@ TEST(ExpenseRecords, Refusals) {
     EXPECT_NE(d.records(c.text), 0) << c.text;
     EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.text;
     EXPECT_EQ(d.deal.blocks.cmo_idx_subseries, nullptr) << "put back after an error too";
+  }
+}
+
+// An expense's type is checked against the tranche-type table at level 12, part by part, as a
+// tranche's type is; below that level any type is kept.
+TEST(ExpenseRecords, TypesAgainstTheTrancheTypeTable) {
+  struct Case {
+    int32_t level;
+    const char *text;
+    const char *type;    // the type kept
+    const char *message; // nullptr: accepted
+  } cases[] = {
+      {12, "EXPENSE \"E\" TYPE SEN_FIX = 1", "SEN_FIX", nullptr},
+      {12, "EXPENSE \"E\" TYPE SEN_XYZ = 1", nullptr, "expense E has bad expense type XYZ"},
+      {0, "EXPENSE \"E\" TYPE XYZ = 1", "XYZ", nullptr},
+  };
+  for (const Case &c : cases) {
+    ExpenseDeal d(c.level);
+    d.deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/parser/tranches/";
+    const int jump = d.records(c.text);
+    if (!c.message) {
+      EXPECT_EQ(jump, 0) << c.text << ": " << d.msg();
+      ASSERT_NE(d.expense("E"), nullptr);
+      EXPECT_STREQ(d.expense("E")->exp_type, c.type) << c.text;
+    } else {
+      EXPECT_NE(jump, 0) << c.text;
+      EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.text;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "parser/tranches/tranche_decl_fixture.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tranche_types.h"
+#include "deal/runstate/two_currencies.h"
 #include "support/taking_trap.h"
 
 using ::testing::ElementsAre;
@@ -148,8 +149,6 @@ TEST(TrancheRecords, Faults) {
        "Block PCT must be used with NOTIONAL WITH", "PCT of a block that is no notional"},
       {"TRANCHE \"A1\" BLOCK_BALANCE 5\nBLOCK 1 AT 5 DELAY 0\n",
        "Can't REPLACE tranche BLOCK_xxx if multiple blocks: A1", "a new tranche has no block"},
-      {"TRANCHE \"A1\" INDEX_DEPS LIBOR_1MO\n", "Tranche keyword INDEX_DEPS is not supported yet",
-       "index dependencies of tranches"},
       {"TRANCHE \"A1\"\nBLOCK 1000 AT PASS_THRU DELAY 0\n", "can't find GROUP# 0",
        "no group to take a rate from"},
   };
@@ -157,6 +156,30 @@ TEST(TrancheRecords, Faults) {
     DeclDeal d;
     EXPECT_NE(d.dispatch(c.text), 0) << c.why;
     EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.why;
+  }
+}
+
+// INDEX_DEPS lists the indexes a tranche depends on (each once, up to a "!" or a word that is no
+// index); CURRENCY names the tranche's currency. Index numbers are the built-in list's positions.
+TEST(TrancheRecords, IndexDependenciesAndCurrency) {
+  struct Case {
+    const char *keywords;
+    std::vector<int32_t> deps;
+    bool euro;
+  } cases[] = {
+      {"INDEX_DEPS ONLY LIBOR_1MO LIBOR_3MO LIBOR_1MO", {0, 1}, false},
+      {"INDEX_DEPS CMT_1YR ! CURRENCY EUR", {5}, true},
+      {"CURRENCY EUR INDEX_DEPS LIBOR_3MO", {1}, true},
+  };
+  for (const Case &c : cases) {
+    TwoCurrencies<DeclDeal> d;
+    const std::string text = std::string("TRANCHE \"A1\" ") + c.keywords + "\nBLOCK 1000 AT 5 DELAY 0\n";
+    ASSERT_EQ(d.dispatch(text), 0) << c.keywords << ": " << d.msg();
+    const trp t = d.tr("A1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(t->t_idx_deps, t->t_idx_deps + t->t_nidx_deps), c.deps)
+        << c.keywords;
+    EXPECT_EQ(t->t_currency, c.euro ? d.eur : nullptr) << c.keywords;
   }
 }
 
