@@ -40,7 +40,9 @@ constexpr const char *kBuiltinAddlCopnames[] = {"IRATING_DCR",   "IRATING_FITCH"
                                                 "IRATING_S&P",   "CRATING_MOODY", "CRATING_S&P"};
 
 // Loading and adding happen in the shared environment: a worker's copy is only a view of it.
-cmo_rating_table &shared_table(cmop deal) { return cm_thread_shared_cmoenvp(nullptr, deal)->ratings; }
+cmo_rating_table &shared_table(cmop deal) {
+  return cm_thread_shared_cmoenvp(nullptr, deal)->ratings;
+}
 
 void append_agency(cmo_rating_table &t, cmo_rating_agency a) {
   t.env_max_agency_code_len =
