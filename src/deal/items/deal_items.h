@@ -244,6 +244,7 @@ struct cmo_items {
   uint8_t uses_loan_grossint = 0;
   int32_t shift_bad_attr = 0;
   uint8_t uses_rating_codes = 0;
+  uint8_t cmo_uses_copnames = 0; // a RATING_AGENCY record gave COMMERCIAL_OP
   uint8_t uses_rec_prevloss = 0;
   uint8_t uses_coll_coupon = 0; // read on the top deal
   uint8_t uses_coll_um = 0;

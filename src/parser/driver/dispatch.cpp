@@ -31,6 +31,7 @@
 #include "parser/records/miscvars_record.h"
 #include "parser/records/optredeem_record.h"
 #include "parser/records/pricing_records.h"
+#include "parser/records/rating_agency_record.h"
 #include "parser/records/reserve_records.h"
 #include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
@@ -99,6 +100,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_CURR_EXCHANGE_RATE] = &cm_pars_curr_exchange_rate;
   s.record[CMO_RT_PORTFOLIO_STRING] = &cm_pars_portfolio_string;
   s.record[CMO_RT_IRR] = &cm_pars_irr_record;
+  s.record[CMO_RT_RATING_AGENCY] = &cm_pars_rating_agency;
   s.record[CMO_RT_MISCVARS] = &cm_pars_miscvars;
   s.record[CMO_RT_RESERVE] = &cm_pars_resfund;
   s.record[CMO_RT_COLLARS] = &cm_drive_collars;
