@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "deal/items/classes.h"
 #include "deal/items/expenses.h"
 #include "parser/tranches/tranche_fixture.h"
 
@@ -108,6 +109,18 @@ TEST(DistributionSections, ExpenseSectionFillsExpensePseudoTranches) {
   EXPECT_EQ(d.b->t_dist[2], 6.0);
   EXPECT_EQ(d.a->t_dist[1], 0.0); // an ordinary tranche takes no expense record
   d.b->t_expp = nullptr;
+}
+
+TEST(DistributionSections, ClassWithoutAccumulatedCoupcapShortfallReportsNone) {
+  for (const uint8_t earn : {uint8_t{1}, uint8_t{3}}) {
+    DistDeal d;
+    cmo_class c;
+    c.class_shortfalls_earn_int[4] = earn; // 3: NO_ACCUM
+    d.add_tranche_block(d.a, 1)->blk_classp = &c;
+    const std::string text = "TRANCHE_DISTRIBUTIONS VERSION 4\nNAME AccumCoupcapShf\nA 8\n!\n";
+    ASSERT_EQ(d.dispatch_update(text), 0) << d.msg();
+    EXPECT_EQ(d.a->t_dist[24], earn == 3 ? 0.0 : 8.0);
+  }
 }
 
 TEST(DistributionSections, DifferingBalanceSchedulesAreFatal) {
