@@ -187,6 +187,12 @@ void pars_data_records(cmop deal, int32_t kind, int32_t version,
   }
 }
 
+// Reads records up to the one that begins with "!" (left current), or to the end of the data.
+void skip_section(cmop deal) {
+  while (!cm_drive_next_record(deal))
+    if (*deal->rec_cursor == '!') return;
+}
+
 } // namespace
 
 void pars_one_tranche_distribution(cmop deal, trp t, int32_t kind, int32_t version,
@@ -223,6 +229,7 @@ void pars_distribution(cmop deal, int32_t kind) {
                        : kind == CMO_DIST_CREDIT   ? "CREDIT_DISTRIBUTIONS"
                                                    : "HEDGE_DISTRIBUTIONS";
     cm_not_supported(deal, "Distribution section", what);
+    skip_section(deal); // when the report comes back, the data records are not records
     return;
   }
   const std::vector<int32_t> items =

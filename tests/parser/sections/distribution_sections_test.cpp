@@ -11,6 +11,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
 #include "parser/tranches/tranche_fixture.h"
+#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -139,6 +140,13 @@ TEST(DistributionSections, SectionsStillToComeAreRefused) {
     EXPECT_THAT(d.msg(), HasSubstr("not supported yet")) << header;
     EXPECT_THAT(d.msg(), HasSubstr(header));
   }
+  DistDeal taken;
+  TakingTrap trap(&taken.deal);
+  const std::string two = "HEDGE_DISTRIBUTIONS\nH_X 1 2\n!\nTRANCHE_DISTRIBUTIONS\nA 3\n!\n";
+  ASSERT_EQ(taken.dispatch_update(two), 0) << taken.msg();
+  EXPECT_TRUE(trap.took("HEDGE_DISTRIBUTIONS"));
+  EXPECT_EQ(trap.messages.size(), 1u); // the section's data record is not read as a record
+  EXPECT_EQ(taken.a->t_dist[1], 3.0);
   DistDeal shared;
   shared.a->t_pbbr_kind = 1;
   EXPECT_NE(shared.dispatch_update("TRANCHE_DISTRIBUTIONS\nA 1 2\n!\n"), 0);
