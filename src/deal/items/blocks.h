@@ -413,6 +413,12 @@ struct tranche {
   double t_reported[5] = {};
   double t_pmt_date = 0.0;          // explicit payment date reported, yyyymmdd; 0.0 none
   double t_collars[4] = {};         // collar bands; 8888888.0 not given
+  // Distribution items reported by update files, by item number; entry 22 is the price/yield
+  // basis balance. The version of the section that filled them (1 when none was given), and
+  // whether any distribution record was read for the tranche.
+  double t_dist[26] = {};
+  uint8_t t_dist_version = 0;
+  uint8_t t_has_dist = 0;
   int32_t t_symvar_bucket = 0;      // symbol-variable slot of a SYMVAR tranche; -1 none
   int32_t t_dm_index = 0;           // SUGGESTED_DISC_MARGIN_INDEX; -1 none
   char t_agent[21] = {};            // AGENT

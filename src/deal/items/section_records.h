@@ -144,6 +144,7 @@ struct cmo_section_fields {
   uint8_t cmo_has_group_accounts = 0;
   uint8_t cmo_has_stl_accounts = 0;
   uint8_t cmo_has_collat_cf_miscvars = 0;
+  uint8_t cmo_dist_section_seen = 0; // some distribution section was read
   // The largest number of past periods the deal's formulas look back; the argument parser is
   // to keep it, and nothing sets it yet (0: no look-back).
   int32_t cmo_max_lookback = 0;

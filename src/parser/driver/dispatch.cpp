@@ -35,6 +35,7 @@
 #include "parser/records/reserve_records.h"
 #include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
+#include "parser/sections/distribution_sections.h"
 #include "parser/sections/obsolete_groups.h"
 #include "parser/sections/symvar_names.h"
 #include "parser/sections/system_symvars.h"
@@ -111,6 +112,12 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_INTEREST_SHORTFALL] = &cm_pars_intshort_record;
   s.record[CMO_RT_MASTER_SERVICE_FEE] = &cm_pars_fee_record;
   s.record[CMO_RT_TRUSTEE_FEE] = &cm_pars_fee_record;
+  s.record[CMO_RT_TRANCHE_DISTRIBUTION] = &cm_pars_distribution_record;
+  s.record[CMO_RT_TRANCHE_DISTRIBUTIONS] = &cm_pars_distribution_record;
+  s.record[CMO_RT_COLLATERAL_DISTRIBUTIONS] = &cm_pars_distribution_record;
+  s.record[CMO_RT_CREDIT_DISTRIBUTIONS] = &cm_pars_distribution_record;
+  s.record[CMO_RT_EXPENSE_DISTRIBUTIONS] = &cm_pars_distribution_record;
+  s.record[CMO_RT_HEDGE_DISTRIBUTIONS] = &cm_pars_distribution_record;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

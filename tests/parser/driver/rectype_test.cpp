@@ -59,6 +59,8 @@ TEST(Rectype, ContextSectionsApplyOrAreSkipped) {
     slots.table.tax_run = &tax_on;
     // PRICING SPEED has a built-in handler: logged here, as a record and not the PRICING key.
     slots.table.record[CMO_RT_PRICING_SPEED] = &record_logger;
+    // The distribution header stands alone here: recorded, not read as a section.
+    slots.table.record[CMO_RT_TRANCHE_DISTRIBUTIONS] = &record_logger;
     ReaderDeal r;
     slots.attach(r.deal);
     cm_get_macro_by_name(&r.deal, "#M", 1);
