@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "parser/tranches/tranche_fixture.h"
@@ -124,6 +125,39 @@ TEST(TrancheIdentifiers, AllTranchesSkipsTranchesWithoutBlocks) {
   EXPECT_EQ(d.a->t_legal_maturity, 20540125);
   EXPECT_EQ(d.a->t_stat_a, 99.5);
   EXPECT_EQ(d.b->t_legal_maturity, 0);
+}
+
+// The example of the deal-language notes.
+TEST(TrancheIdentifiers, TheDocumentedExample) {
+  IdDeal d;
+  ASSERT_EQ(d.run("TRANCHE CUSIP\n\"A\" 037833100 20240301\n!\nTRANCHE MISCINFO\n"
+                  "ALL_TRANCHES LEGAL_MATURITY 20540125 $ 99.5\n"
+                  "\"A\" RECORD_DATE PREV_MONTH LASTDAY\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_STREQ(d.a->t_cusip, "037833100");
+  EXPECT_EQ(d.a->t_legal_maturity, 20540125);
+  EXPECT_EQ(d.a->t_delay, 24);
+}
+
+// An update file: an unknown name is skipped, a repeated identifier keeps the deal file's, a
+// first identifier is stored after its level-1 report (which level 0 skips).
+TEST(TrancheIdentifiers, UpdateFiles) {
+  {
+    IdDeal d;
+    std::memcpy(d.a->t_cusip, "037833100", 10);
+    ASSERT_EQ(d.dispatch_update("TRANCHE CUSIP\n\"Z\" 037833101\n\"A\" 38259P508\n"
+                                "\"B\" 38259P508\n!\n"),
+              0)
+        << d.msg();
+    d.made_blocks = nullptr;
+    EXPECT_STREQ(d.a->t_cusip, "037833100");
+    EXPECT_STREQ(d.b->t_cusip, "38259P508");
+  }
+  IdDeal d(1);
+  EXPECT_NE(d.dispatch_update("TRANCHE CUSIP\n\"B\" 38259P508\n!\n"), 0);
+  d.made_blocks = nullptr;
+  EXPECT_THAT(d.msg(), HasSubstr("Cusip for tranche \"B\" in CDU, but not in CDI for deal DEAL1"));
 }
 
 } // namespace
