@@ -9,6 +9,7 @@
 #include <string>
 
 #include "parser/tranches/tranche_fixture.h"
+#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -158,6 +159,23 @@ TEST(TrancheIdentifiers, UpdateFiles) {
   EXPECT_NE(d.dispatch_update("TRANCHE CUSIP\n\"B\" 38259P508\n!\n"), 0);
   d.made_blocks = nullptr;
   EXPECT_THAT(d.msg(), HasSubstr("Cusip for tranche \"B\" in CDU, but not in CDI for deal DEAL1"));
+}
+
+// Taken errors: the second identifier leaves the first in place and the section goes on; an
+// unknown deal-file name and a month form without a block leave the record's tranche alone.
+TEST(TrancheIdentifiers, TakenErrorsLeaveTheTranchesSound) {
+  IdDeal d;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.run("TRANCHE CUSIP\n\"A\" 037833100\n\"A\" 38259P508\n\"Z\" 38259P508\n"
+                  "\"B\" 38259P508 RECORD_DATE CUR_MONTH 10\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_TRUE(trap.took("appears twice in CDI"));
+  EXPECT_TRUE(trap.took("Not a tranche name: Z"));
+  EXPECT_TRUE(trap.took("has no block"));
+  EXPECT_STREQ(d.a->t_cusip, "037833100");
+  EXPECT_STREQ(d.b->t_cusip, "38259P508");
+  EXPECT_EQ(d.b->t_delay, 0);
 }
 
 } // namespace
