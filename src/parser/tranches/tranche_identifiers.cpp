@@ -148,6 +148,16 @@ bool pars_keyword(cmop deal, trp t, int32_t code) {
   case 3: t->t_stat_a = pars_dbl(deal); return true;
   case 2:
   case 4: t->t_stat_b = pars_dbl(deal); return true;
+  case 5: t->t_reported[0] = pars_dbl(deal); return true;
+  case 6: t->t_reported[1] = pars_dbl(deal); return true;
+  case 20: t->t_reported[2] = pars_dbl(deal); return true;
+  case 21: t->t_reported[3] = pars_dbl(deal); return true;
+  case 22: t->t_reported[4] = pars_dbl(deal); return true;
+  case 23:
+    pars_skip_blanks(deal);
+    t->t_pmt_date = pars_date_chk_errlevel(deal, 0);
+    t->t_has_pmt_date = 1;
+    return true;
   case 8: cm_pars_tr_record_date(deal, t); return true;
   case 9:
     pars_skip_blanks(deal);

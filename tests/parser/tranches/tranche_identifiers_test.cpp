@@ -178,4 +178,17 @@ TEST(TrancheIdentifiers, TakenErrorsLeaveTheTranchesSound) {
   EXPECT_EQ(d.b->t_delay, 0);
 }
 
+// The reported values in their slots, in the order INTPMT, PRINPMT, WRITEDOWN, INTSHORT,
+// COUPONCAPSHORT; PAYMENT_DATE marks the payment date given.
+TEST(TrancheIdentifiers, ReportedValues) {
+  IdDeal d;
+  ASSERT_EQ(d.run("TRANCHE MISCINFO\n\"A\" COUPONCAPSHORT 5 INTSHORT 4 WRITEDOWN 3 PRINPMT 2 "
+                  "INTPMT 1 PAYMENT_DATE 20240226\n!\n"),
+            0)
+      << d.msg();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(d.a->t_reported[i], i + 1.0) << i;
+  EXPECT_EQ(d.a->t_pmt_date, 20240226.0);
+  EXPECT_EQ(d.a->t_has_pmt_date, 1);
+}
+
 } // namespace
