@@ -422,6 +422,9 @@ struct tranche {
   int32_t t_symvar_bucket = 0;      // symbol-variable slot of a SYMVAR tranche; -1 none
   int32_t t_dm_index = 0;           // SUGGESTED_DISC_MARGIN_INDEX; -1 none
   char t_agent[21] = {};            // AGENT
+  char t_cusip[10] = {};            // the identifier record's nine-character identifier
+  uint8_t t_musip_done = 0;         // 1 once t_cusip holds the internal M-suffixed form
+  int32_t t_factor_date = 0;        // date of the identifier record, yyyymmdd; 0 none
   int16_t t_trno = 0;         // tranche number
   int16_t t_nblocks = 0;
   int32_t t_delay = 0;        // payment delay in days

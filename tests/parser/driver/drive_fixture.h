@@ -50,7 +50,7 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
 }
 
 // A handler table of the test's own: the built-in table with every empty record slot, and the
-// BLOCK, GROUP, GROUP_MISCINFO and TRANCHE slots (whose records the order tests write as
+// BLOCK, GROUP, GROUP_MISCINFO, TRANCHE and tranche identifier slots (whose records the order tests write as
 // placeholders), filled with a recording handler and a recording handler in front of every
 // stage. A deal parses with it once attached.
 struct TestSlots {
@@ -59,6 +59,8 @@ struct TestSlots {
     drive_log().clear();
     if (!fill) return;
     for (int32_t t : {CMO_RT_BLOCK, CMO_RT_GROUP, CMO_RT_GROUP_MISCINFO, CMO_RT_TRANCHE})
+      table.record[t] = nullptr;
+    for (int32_t t : {CMO_RT_TRANCHE_CUSIP, CMO_RT_TRANCHE_FACTOR, CMO_RT_TRANCHE_MISCINFO})
       table.record[t] = nullptr;
     for (auto &h : table.record)
       if (!h) h = &record_logger;
