@@ -1,6 +1,6 @@
 // The special servicing fee: the deal's mark, the rate read into an item's slot with its
 // conventions, and the refusals of a second rate and of a formula.
-#include "parser/records/special_servfee.h"
+#include "parser/records/servfee_rates.h"
 
 #include <gtest/gtest.h>
 

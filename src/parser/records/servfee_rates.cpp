@@ -1,5 +1,5 @@
-// The special servicing fee's deal mark and rate reader.
-#include "parser/records/special_servfee.h"
+// The servicing-fee rates of items: the deal's mark that it has the extra fee, and its rate reader.
+#include "parser/records/servfee_rates.h"
 
 #include "deal/errors/graded_errors.h"
 #include "parser/reference/holiday_calendars.h"
