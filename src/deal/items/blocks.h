@@ -29,6 +29,9 @@ struct cmo_irr;
 struct xrs_band;
 struct cmo_expense;
 struct cmo_tolerance;
+struct cmo_rating_watch;  // deal/items/tranche_id_records.h
+struct cmo_cs_record;
+struct cmo_hist_reported;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -442,6 +445,34 @@ struct tranche {
   cmo_expense *t_expp = nullptr; // the expense an expense pseudo tranche stands for
   currency_rec *t_currency = nullptr; // CURRENCY: the environment's record, not owned
   uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE (t_pmt_date)
+  // Set by the tranche identifier records (deal/items/tranche_id_records.h); the pointers own.
+  double t_rep_coupon = 0.0;        // reported coupon of TRANCHE FACTOR
+  double t_rep_balance = 0.0;       // reported balance of TRANCHE FACTOR ($ or AMT)
+  char **t_alt_cusips = nullptr;    // ALT_CUSIP, ISIN, CINS and CSI identifiers, each once
+  int32_t t_nalt_cusips = 0;
+  char **t_isins = nullptr;
+  int32_t t_nisins = 0;
+  char **t_cinss = nullptr;
+  int32_t t_ncinss = 0;
+  char **t_csis = nullptr;
+  int32_t t_ncsis = 0;
+  char t_used_cusip[10] = {};       // USED
+  char *t_comment = nullptr;        // COMMENT
+  // Ratings by agency index: the deal file's, the update file's and those AT_PAYDATE; the update
+  // file's dates. Every vector present has t_nrating_slots entries.
+  char **t_cdi_ratings = nullptr;
+  char **t_cdu_ratings = nullptr;
+  char **t_paydate_ratings = nullptr;
+  int32_t *t_cdu_rating_dates = nullptr;
+  int32_t t_nrating_slots = 0;
+  cmo_rating_watch *t_rating_watches = nullptr;
+  cmo_cs_record *t_cs_records[6] = {}; // three ordinary, three for crossed blocks
+  uint8_t t_cs_block_flags = 0;     // OR of the credit-bearing blocks' blk_cs_flags
+  int16_t t_cs_src_trancheno = 0;   // the tranche whose credit-support settings it takes; 0 none
+  char *t_csi_dealname = nullptr;   // CORRESPONDING_SERIES_ISSUANCE_TRANCHE deal
+  cmo_itemname t_csi_trname;        // and tranche
+  cmo_hist_reported *t_hist_vreported = nullptr; // reported history by period
+  int32_t t_nhist_vreported = 0;
 
   // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).
   int32_t *t_idx_deps = nullptr; // each index once, in the order met (owned)
@@ -511,6 +542,12 @@ struct cmo_block_fields {
   int32_t cmo_surplus_blkno = 0;     // the SURPLUS block; 0 none
   int32_t cmo_surplus_trno = 0;      // its tranche
   exprp cmo_default_paid_down_when = nullptr; // the deal's default PAID_DOWN_WHEN (owned)
+  // The tranche identifier records.
+  uint8_t cmo_has_ratings = 0;        // the deal file gave RATING or NO_RATING
+  int32_t *cmo_used_agencies = nullptr; // agency indexes of current ratings, each once (owned)
+  int32_t cmo_n_used_agencies = 0;
+  uint8_t cmo_has_cs_from_child = 0;  // CREDIT_SUPPORT_FROM_CHILD_DEAL
+  int32_t cmo_cdu_modified_date = 0;  // modification date of the update file's control record
   // Tranche numbers in display order (owned; capacity grows by 30 entries).
   int32_t *cmo_vtranches_display_order = nullptr;
   int32_t ntranches_display_order = 0;

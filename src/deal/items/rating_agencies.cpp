@@ -120,6 +120,13 @@ void cm_thread_load_rating_agency_idl_info(cmop deal) {
   load(deal, t);
 }
 
+int32_t cm_thread_rating_agency_count(cmop deal) {
+  cmo_rating_table &t = shared_table(deal);
+  cmoth_resource_guard lock(deal, CMOTH_MUTEX_RATING_AGENCIES);
+  load(deal, t);
+  return t.env_nagencies;
+}
+
 cmo_rating_agency *cm_thread_get_rating_agencyp_choice(cmop deal, const char *code,
                                                        int32_t *index, int add,
                                                        const char *full_name,

@@ -65,6 +65,8 @@ cmo_rating_agency *cm_thread_get_rating_agencyp_choice(cmo *deal, const char *co
                                                        const char *full_name,
                                                        const char *cop_name);
 int cm_thread_find_addl_rating_copname(cmo *deal, const char *name, int add);
+// The number of agencies in the table, after loading it.
+int32_t cm_thread_rating_agency_count(cmo *deal);
 
 // Checks through graded reports that some record of the reference table `base` (".IDL" added)
 // has `value` in the field `field`: a missing table at level 20, a missing field or value at 10.

@@ -124,6 +124,11 @@ struct cmo_group_sections {
   uint8_t grp_reduce_when_kind = CMO_REDUCE_SCHEDULE;
   uint8_t grp_reduce_when_failval = CMO_FAILVAL_PRIOREND;
   char *grp_reduce_when_expr = nullptr; // expression handle
+  // COLLATERAL_DISTRIBUTIONS: the original balance (first record only), the current balance of
+  // the latest update file and of the file being read.
+  double grp_dist_origbal = 0.0;
+  double grp_dist_curbal_latest = 0.0;
+  double grp_dist_curbal = 0.0;
 };
 
 // Releases what the group's values point at (through the deal's context) and clears them.
@@ -145,6 +150,7 @@ struct cmo_section_fields {
   uint8_t cmo_has_stl_accounts = 0;
   uint8_t cmo_has_collat_cf_miscvars = 0;
   uint8_t cmo_dist_section_seen = 0; // some distribution section was read
+  uint8_t cmo_forecasted_cdu = 0;    // FORECASTED_CDU: the update file is a forecast
   // The largest number of past periods the deal's formulas look back; the argument parser is
   // to keep it, and nothing sets it yet (0: no look-back).
   int32_t cmo_max_lookback = 0;

@@ -25,6 +25,7 @@
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
 #include "deal/items/tolerances.h"
+#include "deal/items/tranche_id_records.h"
 #include "deal/items/triggers.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
@@ -206,6 +207,8 @@ void stage_tranches(cmop deal, int32_t) {
   f.ntranches_display_order = f.cmo_display_order_capacity = 0;
   free_expr_unlink(f.cmo_default_paid_down_when);
   f.cmo_default_paid_down_when = nullptr;
+  cmo_release(deal, f.cmo_used_agencies);
+  f.cmo_n_used_agencies = 0;
   Orvexsys_free_hash_table(&deal->loandata_names, &deal->ctx);
   cmo_free_loandata_table(deal);
 }
@@ -720,5 +723,6 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cm_free_toleracep(deal, &t->t_writedown_0loss_tol);
   cmo_free_embed_longname(deal, &t->t_name);
   cm_free_pbbr_list(deal, &t->t_pbbr_list);
+  cm_free_tranche_id_records(deal, t);
   cmo_free_record(deal, *slot);
 }

@@ -48,6 +48,7 @@
 #include "parser/tranches/irr_records.h"
 #include "parser/tranches/tolerance_records.h"
 #include "parser/tranches/tranche_declarations.h"
+#include "parser/tranches/tranche_addl_payments.h"
 #include "parser/tranches/tranche_identifiers.h"
 #include "parser/tranches/tranche_links.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -122,6 +123,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRANCHE_CUSIP] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_FACTOR] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_MISCINFO] = &cm_pars_tranche_ids_record;
+  s.record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &cm_pars_tranche_addlpmt_info;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };

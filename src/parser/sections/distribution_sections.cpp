@@ -4,16 +4,23 @@
 
 #include <strings.h>
 
+#include <bitset>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
+#include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/lexer/integers_dates.h"
@@ -29,6 +36,11 @@ const char CMO_MSG_DIST_PBBR_DIFFER[] =
 namespace {
 
 constexpr int32_t kNoItem = -1;
+constexpr int32_t kPrincPaid = 0;
+constexpr int32_t kOrigBal = 4;       // collateral Orig$Bal
+constexpr int32_t kCurBal = 6;        // collateral Cur$Bal
+constexpr int32_t kLossAccum = 16;    // collateral Loss$Accum, not in the layout of versions 1-2
+constexpr double kNotInLayout = -8888888.0;
 constexpr int32_t kAccumCoupcapShf = 24;
 constexpr int32_t kCoupcapShortfallKind = 4;
 constexpr uint8_t kNoAccum = 3;
@@ -135,23 +147,65 @@ bool record_applies(trp t, int32_t kind) {
   const bool hedge = k == kTkHedgeLeg || k == kTkHedge;
   switch (kind) {
   case CMO_DIST_TRANCHE: return !collateral && !credit && !hedge && !t->t_expp;
+  case CMO_DIST_COLLATERAL: return collateral;
+  case CMO_DIST_CREDIT: return credit;
   case CMO_DIST_EXPENSE: return t->t_expp != nullptr;
-  default: return false;
+  default: return hedge;
   }
 }
 
-void read_old_columns(cmop deal, trp t, int32_t ncolumns, const int32_t *items) {
+bool is_collateral_kind(trp t) {
+  return record_applies(t, CMO_DIST_COLLATERAL);
+}
+
+// The items one record gave.
+using item_set = std::bitset<CMO_N_DIST_ITEMS>;
+
+item_set read_old_columns(cmop deal, trp t, int32_t ncolumns, const int32_t *items) {
   const bool long_layout = ncolumns == static_cast<int32_t>(std::size(kLongColumns));
+  item_set read;
   for (int32_t c = 0; c < ncolumns; ++c) {
     const bool plain = c < 2 || (long_layout && c == ncolumns - 1);
     t->t_dist[items[c]] = plain ? pars_dblna(deal) : pars_dblna_collars(deal);
+    read.set(static_cast<size_t>(items[c]));
   }
+  return read;
 }
 
-void read_titled_columns(cmop deal, trp t, int32_t ncolumns, const int32_t *items) {
+item_set read_titled_columns(cmop deal, trp t, int32_t ncolumns, const int32_t *items) {
+  item_set read;
   for (int32_t c = 0; c < ncolumns; ++c) {
     const double value = pars_dblna(deal);
-    if (items[c] != kNoItem) t->t_dist[items[c]] = value;
+    if (items[c] == kNoItem) continue;
+    t->t_dist[items[c]] = value;
+    read.set(static_cast<size_t>(items[c]));
+  }
+  return read;
+}
+
+// The balance items, which a balance schedule restates by its current entry alone.
+bool is_balance_item(int32_t item) {
+  return item == 6 || item == 11 || item == 16 || item == 22 || item == 24;
+}
+
+// Restates the items the record gave through the schedule that the tranche's blocks share: as
+// the first block's entries stand at the update date, back to the original balance's terms.
+// Items 20 and 21 are ratios and stay as read.
+void restate_through_schedule(cmop deal, trp t, const item_set &read) {
+  const trblk *l = t->t_blocks;
+  const blkp b = !l ? nullptr : l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
+  if (!b) return;
+  const pbbrp cur = b->b_pbbr_cdu, prev = b->b_pbbr_cdu_prev, first = b->b_pbbr_applied;
+  for (int32_t i = 0; i < CMO_N_DIST_ITEMS; ++i) {
+    if (i == 20 || i == 21 || !read.test(static_cast<size_t>(i))) continue;
+    double &v = t->t_dist[i];
+    const pbbrp by = is_balance_item(i)         ? cur
+                     : !cur                     ? nullptr
+                     : cur->pbbr_timing == 0    ? cur
+                     : cur->pbbr_timing == 1    ? prev
+                                                : nullptr;
+    if (by && by->pbbr_ratio > 0.0) v /= by->pbbr_ratio;
+    if (first && first->pbbr_balance > 0.0) v *= first->pbbr_ratio;
   }
 }
 
@@ -166,6 +220,70 @@ void drop_unaccumulated_coupcap(trp t) {
   }
 }
 
+// Releases a scratch tranche.
+struct scratch_free {
+  cmop deal;
+  void operator()(tranche *t) const { cmo_free_tranche(deal, &t); }
+};
+
+// A collateral record for a group without a tranche of its own: its first record gives the
+// group's original balance (and, in the latest update file, the current balance); a group that
+// has one ignores later records.
+void pars_group_distribution(cmop deal, const std::string &written, int32_t version,
+                             const std::vector<int32_t> &items) {
+  const int32_t groupno = cm_collat_name_to_groupno(deal, written.c_str());
+  if (groupno < 0) return;
+  group *g = cm_group_at(deal, groupno);
+  if (!g) {
+    cm_group_errdieno(deal, groupno);
+    return;
+  }
+  if (g->sect.grp_dist_origbal != 0.0) return;
+  std::unique_ptr<tranche, scratch_free> scratch(cmo_alloc_record<tranche>(deal),
+                                                 scratch_free{deal});
+  if (!scratch) return;
+  scratch->t_kind = CMO_TK_COLLATERAL;
+  pars_one_tranche_distribution(deal, scratch.get(), CMO_DIST_COLLATERAL, version,
+                                static_cast<int32_t>(items.size()), items.data());
+  g->sect.grp_dist_origbal = scratch->t_dist[kOrigBal];
+  if (deal->clock.cdu_date == deal->clock.latest_cdu_date)
+    g->sect.grp_dist_curbal_latest = scratch->t_dist[kCurBal];
+}
+
+// The tranche name a collateral record stands for: a number n that names no tranche is the
+// collateral pseudo tranche COLLAT_n (COLLAT for 0).
+std::string collateral_tranche_name(cmop deal, const std::string &written) {
+  if (written.empty() || !std::isdigit(static_cast<unsigned char>(written[0])) ||
+      get_tranche_trp_choice(deal, written.c_str()))
+    return written;
+  const long n = std::strtol(written.c_str(), nullptr, 10);
+  return n == 0 ? "COLLAT" : "COLLAT_" + std::to_string(n);
+}
+
+// One data record: into every tranche of the name; a collateral record without a tranche goes
+// to its group.
+void pars_data_record(cmop deal, int32_t kind, int32_t version,
+                      const std::vector<int32_t> &items) {
+  cm_pars_tmp_trname(deal);
+  const std::string written = cm_longname(&deal->items.tmp_trname);
+  const bool collateral = kind == CMO_DIST_COLLATERAL;
+  const std::string name = collateral ? collateral_tranche_name(deal, written) : written;
+  if (collateral && !get_tranche_trp_choice(deal, name.c_str())) {
+    if (!deal->make_collat_tranche) pars_group_distribution(deal, written, version, items);
+    return;
+  }
+  char *const after_name = deal->rec_cursor;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (name != cm_longname(&t->t_name)) continue;
+    deal->rec_cursor = after_name;
+    pars_one_tranche_distribution(deal, t, kind, version, static_cast<int32_t>(items.size()),
+                                  items.data());
+    if (!collateral) continue;
+    if (group *g = cm_group_at(deal, cm_collat_name_to_groupno(deal, written.c_str())))
+      g->sect.grp_dist_curbal = t->t_dist[kCurBal];
+  }
+}
+
 // Reads the data records of the section into the tranches they name.
 void pars_data_records(cmop deal, int32_t kind, int32_t version,
                        const std::vector<int32_t> &items) {
@@ -174,23 +292,9 @@ void pars_data_records(cmop deal, int32_t kind, int32_t version,
     if (cm_drive_next_record(deal)) return;
   } while (*deal->rec_cursor == '!');
   for (;;) {
-    cm_pars_tmp_trname(deal);
-    const std::string name = cm_longname(&deal->items.tmp_trname);
-    char *const after_name = deal->rec_cursor;
-    for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
-      if (name != cm_longname(&t->t_name)) continue;
-      deal->rec_cursor = after_name;
-      pars_one_tranche_distribution(deal, t, kind, version, static_cast<int32_t>(items.size()),
-                                    items.data());
-    }
+    pars_data_record(deal, kind, version, items);
     if (cm_drive_next_record(deal) || *deal->rec_cursor == '!') return;
   }
-}
-
-// Reads records up to the one that begins with "!" (left current), or to the end of the data.
-void skip_section(cmop deal) {
-  while (!cm_drive_next_record(deal))
-    if (*deal->rec_cursor == '!') return;
 }
 
 } // namespace
@@ -199,23 +303,40 @@ void pars_one_tranche_distribution(cmop deal, trp t, int32_t kind, int32_t versi
                                    int32_t ncolumns, const int32_t *items) {
   t->t_has_dist = 1;
   t->t_dist_version = static_cast<uint8_t>(version == 0 ? 1 : version);
+  item_set read;
   if (version < 4) {
-    read_old_columns(deal, t, ncolumns, items);
+    read = read_old_columns(deal, t, ncolumns, items);
+    if (kind == CMO_DIST_COLLATERAL && version < 3) t->t_dist[kLossAccum] = kNotInLayout;
   } else {
     if (!record_applies(t, kind)) return;
-    read_titled_columns(deal, t, ncolumns, items);
+    read = read_titled_columns(deal, t, ncolumns, items);
+    // A forecast reports no principal paid for the collateral up to the search's limit month.
+    if (deal->sect.cmo_forecasted_cdu && deal->clock.cdu_date <= deal->clock.cdu_limit_date &&
+        is_collateral_kind(t))
+      t->t_dist[kPrincPaid] = 0.0;
   }
   if (t->t_pbbr_kind == 2) {
     cm_errdief(deal, 0, CMO_MSG_DIST_PBBR_DIFFER, deal->deal_name.c_str(),
                cm_longname(&t->t_name));
     return;
   }
-  if (t->t_pbbr_kind == 1) {
-    cm_not_supported(deal, "Distribution items restated through a balance schedule of tranche",
-                     cm_longname(&t->t_name));
-    return;
-  }
+  if (t->t_pbbr_kind == 1) restate_through_schedule(deal, t, read);
   if (kind == CMO_DIST_TRANCHE) drop_unaccumulated_coupcap(t);
+}
+
+int32_t cm_collat_name_to_groupno(cmop deal, const char *name) {
+  if (std::strncmp(name, "COLLAT", 6) != 0) return -1;
+  if (name[6] == '\0') return 0;
+  if (name[6] != '_') return -1;
+  const char *rest = name + 7;
+  if (!*rest) return -1; // (an empty name would match an unnamed group)
+  const int32_t named = get_group_int_choice(deal, rest);
+  if (named >= 0) return named;
+  for (const char *c = rest; *c; ++c)
+    if (!std::isdigit(static_cast<unsigned char>(*c))) return -1;
+  const long n = std::strtol(rest, nullptr, 10);
+  if (n < 1 || n > deal->max_groupno || !cm_group_at(deal, static_cast<int32_t>(n))) return -1;
+  return static_cast<int32_t>(n);
 }
 
 void pars_distribution(cmop deal, int32_t kind) {
@@ -224,14 +345,6 @@ void pars_distribution(cmop deal, int32_t kind) {
   pars_skip_blanks(deal);
   int32_t version = 0;
   if (pars_maybe_word(deal, "VERSION")) version = pars_longint(deal);
-  if (kind == CMO_DIST_COLLATERAL || kind == CMO_DIST_CREDIT || kind == CMO_DIST_HEDGE) {
-    const char *what = kind == CMO_DIST_COLLATERAL ? "COLLATERAL_DISTRIBUTIONS"
-                       : kind == CMO_DIST_CREDIT   ? "CREDIT_DISTRIBUTIONS"
-                                                   : "HEDGE_DISTRIBUTIONS";
-    cm_not_supported(deal, "Distribution section", what);
-    skip_section(deal); // when the report comes back, the data records are not records
-    return;
-  }
   const std::vector<int32_t> items =
       version >= 4 ? pars_title_line(deal, kind) : old_columns(kind, version);
   deal->sect.cmo_dist_section_seen = 1;

@@ -27,5 +27,10 @@ void pars_distribution(cmop deal, int32_t kind);
 void pars_one_tranche_distribution(cmop deal, trp t, int32_t kind, int32_t version,
                                    int32_t ncolumns, const int32_t *items);
 
+// The group a collateral name stands for: COLLAT is group 0; COLLAT_<name> the group of that
+// name, else, when the rest is a number n, group n if it exists (1 to the highest group number);
+// -1 for anything else.
+int32_t cm_collat_name_to_groupno(cmop deal, const char *name);
+
 // The dispatcher's handler for the five section headers.
 int cm_pars_distribution_record(cmop deal, int32_t rectype);

@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/support_groups.h"
+#include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/credit_support_basis.h"
@@ -116,6 +117,100 @@ bool model_block(cmop deal, block *b) {
   return crossed;
 }
 
+// Support group code of a tranche without a credit-bearing block, and of one whose blocks differ.
+constexpr int32_t kNoCreditBlock = 999;
+constexpr int32_t kMixed = -1;
+// Tranche flag bits: not credit-modelled; copied from the class; what a tranche takes from its
+// source tranche; the first of the two tranche passes.
+constexpr uint16_t kTrNotModelled = 0x3;
+constexpr uint16_t kTrFromClass = 0x14;
+constexpr uint16_t kTrFromSource = 0x97;
+constexpr uint16_t kTrFirstPass = 0x100;
+// The tranche kinds the pass models: ordinary, component, class pseudo tranche, EXCHANGE.
+constexpr int8_t kTkComponent = 2;
+
+// Allocates the missing records of one set (ordinary 0-2 or crossed 3-5).
+void alloc_cs_records(cmop deal, trp t, int32_t first) {
+  for (int32_t i = first; i < first + 3; ++i)
+    if (!t->t_cs_records[i]) t->t_cs_records[i] = cmo_alloc_record<cmo_cs_record>(deal);
+}
+
+void set_cs_codes(trp t, int32_t first, int32_t code) {
+  for (int32_t i = first; i < first + 3; ++i)
+    if (t->t_cs_records[i]) t->t_cs_records[i]->cs_groupno = code;
+}
+
+// Step 13.2: the code of the tranche's credit-bearing blocks; sets `crossed` when one of them
+// is crossed.
+int32_t tranche_block_code(cmop deal, trp t, bool *crossed) {
+  int32_t code = kNoCreditBlock;
+  int16_t source = 0;
+  bool counted = false;
+  for (const trblk *l = t->t_blocks; l; l = l->next) {
+    const block *b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
+    if (!b || !(b->blk_declared || b->blk_tr_kind == CMO_TK_EXCHANGE) ||
+        (b->blk_flags & kBlkNotModelled))
+      continue;
+    if (b->blk_support_groupno != 0 && b->blk_support_groupno != b->blk_support_basis_group)
+      *crossed = true;
+    t->t_cs_block_flags |= b->blk_cs_flags;
+    if (!counted) {
+      counted = true;
+      code = b->blk_credit_basis_2;
+      source = b->blk_support_basis_group;
+    } else if (b->blk_credit_basis_2 != code ||
+               (code == 0 && b->blk_support_basis_group != source)) {
+      code = kMixed;
+    }
+  }
+  return code;
+}
+
+// Step 13.3: a class pseudo tranche of an OC-Y or group-loss code keeps it only for a class
+// that draws on more than its own single group.
+int32_t class_tranche_code(cmop deal, trp t, int32_t code) {
+  if (t->t_kind != CMO_TK_CLASS || (code != -3 && code != -4)) return code;
+  const cmo_items &it = deal->items;
+  const cmo_class *c = t->t_class_no >= 1 && t->t_class_no <= it.cmo_nclasses
+                           ? cmo_classno_p(deal, t->t_class_no)
+                           : nullptr;
+  if (!c || (c->class_support_basis_group == c->class_support_groupno && c->class_single_group))
+    return 0;
+  return code;
+}
+
+// Step 13.6: the settings a tranche takes from its source tranche.
+void take_from_source(cmop deal, trp t) {
+  if (t->t_cs_src_trancheno == 0) return;
+  const tranche *s = cmo_trancheno_p(deal, t->t_cs_src_trancheno);
+  if (!s) return;
+  t->t_cs_flags |= s->t_cs_flags & kTrFromSource;
+  t->t_cs_block_flags |= s->t_cs_block_flags;
+  if (classp c = cm_get_class_of_tranche(deal, t, 0)) c->class_flags |= t->t_cs_flags;
+  if (s->t_cs_records[4] && !t->t_cs_records[3]) alloc_cs_records(deal, t, 3);
+}
+
+// Step 13 for one tranche.
+void model_tranche(cmop deal, trp t) {
+  const int8_t k = t->t_kind;
+  if (!t->t_blocks || (k != CMO_TK_ORDINARY && k != CMO_TK_CLASS && k != CMO_TK_EXCHANGE &&
+                       k != kTkComponent))
+    return;
+  if (!t->t_cs_records[0] && !t->t_cs_records[1]) alloc_cs_records(deal, t, 0);
+  bool crossed = false;
+  const int32_t code = class_tranche_code(deal, t, tranche_block_code(deal, t, &crossed));
+  set_cs_codes(t, 0, code);
+  if (crossed && !t->t_cs_records[3]) {
+    alloc_cs_records(deal, t, 3);
+    set_cs_codes(t, 3, code);
+  }
+  take_from_source(deal, t);
+  if (const classp c = cm_get_class_of_tranche(deal, t, 0))
+    t->t_cs_flags |= c->class_flags & kTrFromClass;
+  else if (k != CMO_TK_EXCHANGE)
+    t->t_cs_flags |= kTrNotModelled;
+}
+
 // Step 11: the tranche relations follow the relations of the tranches' classes.
 void tranche_relations(cmop deal) {
   cmo_relation_matrix &tm = deal->credit_model.cmo_tranche_relations;
@@ -161,6 +256,12 @@ void cm_drive_validate_class_tree(cmop deal) {
   create_node_numbering(deal);
 }
 
+void cm_credit_model_tranche_pass(cmop deal) {
+  for (const bool first : {true, false})
+    for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+      if (((t->t_cs_flags & kTrFirstPass) != 0) == first) model_tranche(deal, t);
+}
+
 void cm_build_credit_model(cmop deal) {
   cmo_items &it = deal->items;
   if (!it.cmo_whole_loan) return;
@@ -189,4 +290,5 @@ void cm_build_credit_model(cmop deal) {
       set_class_support_matrix_from_combine_class(deal, it.cmo_vtop_classes[i]);
   tranche_relations(deal);
   crossed_checks(deal, crossed_seen);
+  cm_credit_model_tranche_pass(deal);
 }

@@ -12,6 +12,12 @@ extern const char CMO_MSG_PNOTE_NOT_SET_UP[];   // group
 extern const char CMO_MSG_CROSSED_NO_BLOCKS[];
 extern const char CMO_MSG_CROSSED_NO_ROOTLIST[]; // "NONE"
 
+// The tranche pass of the model: each tranche's credit-support records take the support group
+// code of its credit-bearing blocks (999 none, -1 mixed), crossed tranches get their crossed
+// records, a source tranche lends its flags, and a tranche in no class leaves credit support.
+// Tranches with t_cs_flags bit 0x100 go first.
+void cm_credit_model_tranche_pass(cmop deal);
+
 // The driver's stage: builds the model of a whole-loan deal.
 void cm_build_credit_model(cmop deal);
 

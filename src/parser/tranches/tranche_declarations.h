@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "deal/items/tranche_id_records.h" // CMO_NOT_REPORTED
 #include "deal/record/deal.h"
 
 // Message texts.
@@ -20,9 +21,6 @@ extern const char CMO_MSG_ANCIENT_NO_LAST[];        // "Ancient syntax, NULL las
 extern const char CMO_MSG_BLOCK_KW_MULTIPLE[];      // tranche
 extern const char CMO_MSG_BLOCK_COUPON_STEPS[];     // tranche
 extern const char CMO_MSG_PAID_DOWN_WHEN_TWICE[];   // deal, tranche
-
-// Value of the reported values and collar bands that means "not given".
-constexpr double CMO_NOT_REPORTED = 8888888.0;
 
 // The residual tranche, number 0 and head of the deal's tranche list, made when the list is
 // still empty; the head of the list.

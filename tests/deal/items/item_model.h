@@ -15,6 +15,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/tolerances.h"
+#include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/cursor_fixture.h"
 
@@ -42,7 +43,10 @@ struct ItemModel : Cursor {
       cmo_free_embed_longname(&deal, &t.t_name);
       cm_free_toleracep(&deal, &t.t_writedown_0loss_tol);
       free_expr_unlink(t.t_py_formula);
+      cm_free_tranche_id_records(&deal, &t);
+      cmo_release(&deal, t.t_full_name);
     }
+    cmo_release(&deal, deal.blocks.cmo_used_agencies);
     for (auto &c : classes) cmo_free_embed_longname(&deal, &c.class_name);
   }
 

@@ -1,6 +1,6 @@
 // Distribution sections of update files through the dispatcher: the fixed columns of versions
 // 1 to 3, the titled columns of version 4 with NA and unknown titles, the kind filter of version
-// 4, the differing balance schedules and the sections still to come.
+// 4, the collateral, credit and hedge sections, and the balance schedules.
 #include "parser/sections/distribution_sections.h"
 
 #include <gmock/gmock.h>
@@ -11,7 +11,6 @@
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
 #include "parser/tranches/tranche_fixture.h"
-#include "support/taking_trap.h"
 
 using ::testing::HasSubstr;
 
@@ -132,25 +131,156 @@ TEST(DistributionSections, DifferingBalanceSchedulesAreFatal) {
                                  "structure, CDU can't have tranche distribution info"));
 }
 
-TEST(DistributionSections, SectionsStillToComeAreRefused) {
-  for (const char *header :
-       {"COLLATERAL_DISTRIBUTIONS", "CREDIT_DISTRIBUTIONS", "HEDGE_DISTRIBUTIONS"}) {
+// Collateral records: a tranche of the name (a number n standing for COLLAT_n) takes the
+// record, and the group COLLAT_<name> stands for its current balance; without collateral
+// pseudo tranches the first record of a group gives its original balance.
+TEST(DistributionSections, CollateralSections) {
+  // Columns of version 3 (the long layout): Cur$Bal is the seventh, Orig$Bal the fifth.
+  const std::string v3 = "COLLATERAL_DISTRIBUTIONS VERSION 3\n";
+  {
     DistDeal d;
-    EXPECT_NE(d.dispatch_update(std::string(header) + "\nCOLLAT 1 2\n!\n"), 0);
-    EXPECT_THAT(d.msg(), HasSubstr("not supported yet")) << header;
-    EXPECT_THAT(d.msg(), HasSubstr(header));
+    d.add_group(2, "SUB");
+    d.deal.make_collat_tranche = 1;
+    trp c2 = d.add_tranche(3, "COLLAT_2", 0);
+    c2->t_kind = CMO_TK_COLLATERAL;
+    ASSERT_EQ(d.dispatch_update(v3 + "2 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 20 21\n"
+                                "COLLAT_SUB 1 2 3 4 500 6 700\n!\n"),
+              0)
+        << d.msg();
+    EXPECT_EQ(c2->t_dist[1], 1.0) << "2 stands for COLLAT_2";
+    EXPECT_EQ(c2->t_dist[16], 16.0) << "version 3 reads Loss$Accum";
+    EXPECT_EQ(d.named_group("SUB")->sect.grp_dist_curbal, 0.0)
+        << "no tranche COLLAT_SUB: with collateral pseudo tranches the record is skipped";
   }
-  DistDeal taken;
-  TakingTrap trap(&taken.deal);
-  const std::string two = "HEDGE_DISTRIBUTIONS\nH_X 1 2\n!\nTRANCHE_DISTRIBUTIONS\nA 3\n!\n";
-  ASSERT_EQ(taken.dispatch_update(two), 0) << taken.msg();
-  EXPECT_TRUE(trap.took("HEDGE_DISTRIBUTIONS"));
-  EXPECT_EQ(trap.messages.size(), 1u); // the section's data record is not read as a record
-  EXPECT_EQ(taken.a->t_dist[1], 3.0);
-  DistDeal shared;
-  shared.a->t_pbbr_kind = 1;
-  EXPECT_NE(shared.dispatch_update("TRANCHE_DISTRIBUTIONS\nA 1 2\n!\n"), 0);
-  EXPECT_THAT(shared.msg(), HasSubstr("not supported yet"));
+  DistDeal d;
+  group *g2 = d.add_group(2, "G2");
+  d.deal.clock.latest_cdu_date = 20240201;
+  d.deal.clock.cdu_date = 20240201;
+  ASSERT_EQ(d.dispatch_update("COLLATERAL_DISTRIBUTIONS VERSION 2\n"
+                              "COLLAT_2 1 2 3 4 1000 6 900\n2 1 2 3 4 555 6 555\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(g2->sect.grp_dist_origbal, 1000.0) << "COLLAT_2: group number 2 (named G2)";
+  EXPECT_EQ(g2->sect.grp_dist_curbal_latest, 900.0) << "the latest update file";
+  ASSERT_EQ(d.dispatch_update("COLLATERAL_DISTRIBUTIONS VERSION 2\nCOLLAT_G2 1 2 3 4 2000 6 800\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(g2->sect.grp_dist_origbal, 1000.0) << "a group with an original balance keeps it";
+  EXPECT_EQ(g2->sect.grp_dist_curbal_latest, 900.0);
+  DistDeal missing;
+  EXPECT_NE(missing.dispatch_update("COLLATERAL_DISTRIBUTIONS\nCOLLAT 1 2 3 4 5\n!\n"), 0);
+  EXPECT_THAT(missing.msg(), HasSubstr("can't find GROUP# 0 "));
+}
+
+// A version-2 collateral record has no Loss$Accum column: item 16 is marked.
+TEST(DistributionSections, VersionTwoCollateralMarksLossAccum) {
+  DistDeal d;
+  trp c = d.add_tranche(3, "COLLAT", 0);
+  c->t_kind = CMO_TK_COLLATERAL;
+  ASSERT_EQ(d.dispatch_update("COLLATERAL_DISTRIBUTIONS VERSION 2\nCOLLAT 1 2\n!\n"), 0) << d.msg();
+  EXPECT_EQ(c->t_dist[16], -8888888.0);
+  EXPECT_EQ(c->t_dist[1], 1.0);
+}
+
+TEST(DistributionSections, CollateralNames) {
+  DistDeal d;
+  d.add_group(0);
+  d.add_group(2, "2");
+  d.add_group(3, "NORTH");
+  d.add_group(4);
+  struct Case {
+    const char *name;
+    int32_t groupno;
+  } cases[] = {
+      {"COLLAT", 0},    {"COLLAT_2", 2},  {"COLLAT_NORTH", 3}, {"COLLAT_4", 4},
+      {"COLLAT_0", -1}, {"COLLAT_5", -1}, {"COLLATX", -1},     {"NORTH", -1},
+      {"COLLAT_", -1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_collat_name_to_groupno(&d.deal, c.name), c.groupno) << c.name;
+}
+
+// Credit and hedge sections: version 4 fills their pseudo tranches only; the credit layout of
+// versions 1 to 3 has its own columns.
+TEST(DistributionSections, CreditAndHedgeSections) {
+  DistDeal d;
+  d.a->t_kind = 5;  // a credit enhancement
+  d.b->t_kind = 13; // a hedge
+  trp plain = d.add_tranche(3, "C", 0);
+  ASSERT_EQ(d.dispatch_update("CREDIT_DISTRIBUTIONS VERSION 4\nNAME Cur$Bal Init$Bal\n"
+                              "A 50 60\nC 1 2\n!\n"
+                              "HEDGE_DISTRIBUTIONS VERSION 4\nNAME Int$Paid Bal$Ntl\n"
+                              "B 7 8\nA 9 9\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.a->t_dist[5], 50.0);
+  EXPECT_EQ(d.a->t_dist[6], 60.0);
+  EXPECT_EQ(d.a->t_dist[1], 0.0) << "a credit tranche takes no hedge record";
+  EXPECT_EQ(d.b->t_dist[1], 7.0);
+  EXPECT_EQ(d.b->t_dist[6], 8.0);
+  EXPECT_EQ(plain->t_dist[5], 0.0) << "an ordinary tranche takes no credit record";
+  DistDeal old;
+  // Credit columns: items 13, 14, 2, 3, 4, 5, 6, 8, 9, 10.
+  ASSERT_EQ(old.dispatch_update("CREDIT_DISTRIBUTIONS VERSION 2\nA 13 14 2 3 4 5 6 8 9 10\n!\n"),
+            0)
+      << old.msg();
+  EXPECT_EQ(old.a->t_dist[13], 13.0);
+  EXPECT_EQ(old.a->t_dist[14], 14.0);
+  EXPECT_EQ(old.a->t_dist[10], 10.0);
+}
+
+// A forecast update file up to the limit month reports no collateral principal paid.
+TEST(DistributionSections, ForecastsDropCollateralPrincipal) {
+  for (const int32_t limit : {20240201, 20240101}) {
+    DistDeal d;
+    trp c = d.add_tranche(3, "COLLAT", 0);
+    c->t_kind = CMO_TK_COLLATERAL;
+    d.deal.sect.cmo_forecasted_cdu = 1;
+    d.deal.clock.cdu_date = 20240201;
+    d.deal.clock.cdu_limit_date = limit;
+    ASSERT_EQ(d.dispatch_update("COLLATERAL_DISTRIBUTIONS VERSION 4\nNAME Princ$Paid Int$Paid\n"
+                                "COLLAT 100 5\n!\n"),
+              0)
+        << d.msg();
+    EXPECT_EQ(c->t_dist[0], limit == 20240201 ? 0.0 : 100.0) << limit;
+    EXPECT_EQ(c->t_dist[1], 5.0);
+  }
+}
+
+// Blocks sharing one balance schedule: the items given are restated to the original terms.
+// Current entry ratio 0.5 BEFORE_PMT, first entry ratio 0.8 with a positive balance:
+// Princ$Paid 100 becomes 100 / 0.5 * 0.8 = 160; ClassEntitl (21) stays; a balance item is
+// restated by the current entry whatever its timing. With AFTER_PMT the previous month's
+// entry (ratio 0.25) divides the flows: 100 / 0.25 * 0.8 = 320, the balance 50 / 0.5 * 0.8 = 80.
+TEST(DistributionSections, SharedScheduleRestatesTheItems) {
+  struct Case {
+    int32_t timing;
+    double paid, balance;
+  } cases[] = {{0, 160.0, 80.0}, {1, 320.0, 80.0}};
+  for (const Case &c : cases) {
+    DistDeal d;
+    blkp b = d.add_tranche_block(d.a, 1);
+    pbbr cur, prev, first;
+    cur.pbbr_ratio = 0.5;
+    cur.pbbr_timing = c.timing;
+    prev.pbbr_ratio = 0.25;
+    first.pbbr_ratio = 0.8;
+    first.pbbr_balance = 800.0;
+    b->b_pbbr_cdu = &cur;
+    b->b_pbbr_cdu_prev = &prev;
+    b->b_pbbr_applied = &first;
+    d.a->t_pbbr_kind = 1;
+    d.a->t_dist[3] = 7.0; // not given by the record: not restated again
+    ASSERT_EQ(d.dispatch_update("TRANCHE_DISTRIBUTIONS VERSION 4\n"
+                                "NAME Princ$Paid Bal$Ntl ClassEntitl\nA 100 50 0.9\n!\n"),
+              0)
+        << d.msg();
+    EXPECT_DOUBLE_EQ(d.a->t_dist[0], c.paid) << c.timing;
+    EXPECT_DOUBLE_EQ(d.a->t_dist[6], c.balance) << c.timing;
+    EXPECT_DOUBLE_EQ(d.a->t_dist[21], 0.9) << c.timing;
+    EXPECT_EQ(d.a->t_dist[3], 7.0) << c.timing;
+    b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "deal/items/class_tree.h"
 #include "parser/tranches/class_fixture.h"
 #include "parser/tranches/credit_support_basis.h"
+#include "deal/items/tranche_id_records.h"
 
 namespace {
 
@@ -329,3 +330,100 @@ TEST(CreditModel, DriverSlots) {
   EXPECT_EQ(s.stage[CM_STAGE_BUILD_CREDIT_MODEL], &cm_build_credit_model);
   EXPECT_EQ(s.record[CMO_RT_CREDIT_SUPPORT_BASIS], &cm_pars_credit_support_basis);
 }
+
+namespace {
+
+// The tranche pass on one tranche of two blocks: the support group code of the credit-bearing
+// blocks goes to the three ordinary records.
+struct PassDeal : ItemModel {
+  trp t = add_tranche(1, "T", 2);
+  int run() {
+    return land([&] { cm_credit_model_tranche_pass(&deal); });
+  }
+  void block_codes(int16_t c1, int16_t g1, int16_t c2, int16_t g2) {
+    blk(1)->blk_credit_basis_2 = c1;
+    blk(1)->blk_support_basis_group = g1;
+    blk(2)->blk_credit_basis_2 = c2;
+    blk(2)->blk_support_basis_group = g2;
+  }
+};
+
+TEST(CreditModelTranchePass, SupportGroupCodes) {
+  struct Case {
+    int16_t c1, g1, c2, g2;
+    uint16_t flags2; // blk_flags of the second block
+    uint8_t declared2;
+    int32_t code;
+    const char *reason;
+  } cases[] = {
+      {0, 1, 0, 2, 0, 1, -1, "code 0 with different source groups is mixed"},
+      {-3, 1, -3, 2, 0, 1, -3, "the same code -3 whatever the source groups"},
+      {0, 1, 0, 1, 0, 1, 0, "the same source group"},
+      {-3, 1, -4, 1, 0, 1, -1, "different codes"},
+      {-3, 1, -4, 1, 0x1, 1, -3, "a block out of the model does not count"},
+      {-3, 1, -4, 1, 0, 0, -3, "an undeclared block does not count"},
+  };
+  for (const Case &c : cases) {
+    PassDeal d;
+    d.block_codes(c.c1, c.g1, c.c2, c.g2);
+    d.blk(2)->blk_flags = c.flags2;
+    d.blk(2)->blk_declared = c.declared2;
+    ASSERT_EQ(d.run(), 0) << c.reason << d.msg();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(d.t->t_cs_records[i], nullptr) << c.reason;
+      EXPECT_EQ(d.t->t_cs_records[i]->cs_groupno, c.code) << c.reason;
+    }
+    EXPECT_EQ(d.t->t_cs_records[3], nullptr) << c.reason << ": not crossed";
+  }
+  PassDeal none;
+  none.blk(1)->blk_flags = none.blk(2)->blk_flags = 0x1;
+  ASSERT_EQ(none.run(), 0) << none.msg();
+  EXPECT_EQ(none.t->t_cs_records[0]->cs_groupno, 999) << "no credit-bearing block";
+}
+
+// A block whose support group differs from its source group makes the tranche crossed: the
+// crossed records take the same code. A tranche in a class takes the class's 0x14 bits, one in
+// no class leaves credit support.
+TEST(CreditModelTranchePass, CrossedTranchesAndClassFlags) {
+  PassDeal d;
+  d.block_codes(-4, 1, -4, 1);
+  d.blk(2)->blk_support_groupno = 3;
+  classp c = d.add_class("C", {1, 2});
+  c->class_flags = 0x14 | 0x1;
+  ASSERT_EQ(d.run(), 0) << d.msg();
+  for (int i = 3; i < 6; ++i) {
+    ASSERT_NE(d.t->t_cs_records[i], nullptr) << i;
+    EXPECT_EQ(d.t->t_cs_records[i]->cs_groupno, -4) << i;
+  }
+  EXPECT_EQ(d.t->t_cs_flags, 0x14);
+  PassDeal lone;
+  ASSERT_EQ(lone.run(), 0) << lone.msg();
+  EXPECT_EQ(lone.t->t_cs_flags, 0x3);
+}
+
+// A class pseudo tranche keeps an OC-Y or group-loss code only for a class that draws on more
+// than its own single group; a source tranche lends its flags.
+TEST(CreditModelTranchePass, ClassTranchesAndSources) {
+  for (const uint8_t single : {uint8_t{0}, uint8_t{1}}) {
+    PassDeal d;
+    d.block_codes(-3, 1, -3, 1);
+    classp c = d.add_class("C", {1, 2});
+    c->class_support_basis_group = c->class_support_groupno = 1;
+    c->class_single_group = single;
+    d.t->t_kind = CMO_TK_CLASS;
+    d.t->t_class_no = c->class_no;
+    ASSERT_EQ(d.run(), 0) << d.msg();
+    EXPECT_EQ(d.t->t_cs_records[0]->cs_groupno, single ? 0 : -3) << int{single};
+  }
+  PassDeal d;
+  trp src = d.add_tranche(2, "S", 1);
+  src->t_cs_flags = 0x97 | 0x8;
+  d.t->t_cs_src_trancheno = 2;
+  classp c = d.add_class("C", {1, 2, 3});
+  ASSERT_EQ(d.run(), 0) << d.msg();
+  EXPECT_EQ(d.t->t_cs_flags & 0x97, 0x97);
+  EXPECT_EQ(d.t->t_cs_flags & 0x8, 0) << "only the 0x97 bits are lent";
+  EXPECT_EQ(c->class_flags & 0x97, 0x97) << "the class takes the tranche's flags";
+}
+
+} // namespace
