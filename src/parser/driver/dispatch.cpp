@@ -40,12 +40,14 @@
 #include "parser/sections/symvar_names.h"
 #include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
+#include "parser/tranches/class_pseudo_tranches.h"
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/credit_model.h"
 #include "parser/tranches/credit_support_basis.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/irr_records.h"
+#include "parser/tranches/pseudo_tranches.h"
 #include "parser/tranches/tolerance_records.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tranche_identifiers.h"
@@ -136,6 +138,8 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
   s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
+  s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &cm_create_collat_credit_pseudo_tranches;
+  s.record[CMO_RT_CREATE_PSEUDO_TRANCHES] = &cm_pars_create_pseudo_tranches;
   return s;
 }
 
@@ -182,6 +186,8 @@ void dispatch_records(cmop deal) {
     if (!gated_out(deal, flags)) {
       if (t == CMO_RT_PAYMENT_RULES) deal->hdr.payrules_seen = 1;
       if (t == CMO_RT_CROSSOVER) deal->hdr.crossover_seen = 1;
+      // The pay-rule section starts: the classes are complete and get their pseudo tranches.
+      if (t == CMO_RT_PAYMENT_RULES || t == CMO_RT_CROSSOVER) make_class_pseudo_tranches(deal);
       cm_record_handler h = slots.record[t];
       if (!h) {
         cm_drive_not_supported(deal, "Record", cm_rectype_name(t));
