@@ -9,6 +9,7 @@
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/tolerances.h"
+#include "deal/runstate/currencies.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
@@ -37,6 +38,7 @@
 #include "parser/records/update_rules.h"
 #include "parser/sections/distribution_sections.h"
 #include "parser/sections/obsolete_groups.h"
+#include "parser/sections/post_parse_setup.h"
 #include "parser/sections/symvar_names.h"
 #include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
@@ -140,6 +142,14 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
   s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &cm_create_collat_credit_pseudo_tranches;
   s.record[CMO_RT_CREATE_PSEUDO_TRANCHES] = &cm_pars_create_pseudo_tranches;
+  s.stage[CM_STAGE_INIT_CURRDATA] = &cm_init_currdata;
+  s.stage[CM_STAGE_GENERIC_INSTR_SETUP] = &cm_generic_instr_setup;
+  s.stage[CM_STAGE_EXCESS_CAPACITY] = &cm_drive_excess_capacity;
+  s.stage[CM_STAGE_BLOCK_START_BALANCES] = &cm_drive_block_start_balances;
+  s.stage[CM_STAGE_GENERALIZED_EXCHANGES] = &cm_build_generalized_exhanges;
+  s.stage[CM_STAGE_CLOSE_CURRDATA] = &cm_close_currdata;
+  s.stage[CM_STAGE_DEFAULT_RAMPS] = &cm_setup_default_ramps;
+  s.stage[CM_STAGE_EVAL_CONSTANT_EOP] = &cm_drive_eval_constant_eop;
   return s;
 }
 
