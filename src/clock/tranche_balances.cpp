@@ -139,3 +139,12 @@ double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int
   b->blk_accr_bal = value;
   return value;
 }
+
+double cm_calc_tranche_py_factor(cmop, tranche *t) {
+  constexpr double kLeast = 0.0005;
+  double factor = 0.0;
+  if (t->t_origbal >= kLeast) factor = t->t_bal / t->t_origbal;
+  else if (t->t_orig_py_bal >= kLeast) factor = t->t_bal / t->t_orig_py_bal;
+  t->t_factor = factor;
+  return factor;
+}

@@ -18,6 +18,11 @@ double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t mode, int32_t date, int
 // are left out.
 double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional);
 
+// The tranche's price/yield factor, kept in t_factor and returned: current over original
+// balance; below an original balance of 0.0005 over the price/yield original balance (the
+// second balance slot) when that one is not below it; else 0.
+double cm_calc_tranche_py_factor(cmop deal, tranche *t);
+
 // The balance totals of the deal. Of the modes, 10 with basis 1 (issue) is built: every
 // tranche's t_origbal becomes its original balance; the result is their sum over the declared
 // tranches. Other modes and bases raise "not supported yet".

@@ -32,6 +32,9 @@ struct cmo_tolerance;
 struct cmo_rating_watch;  // deal/items/tranche_id_records.h
 struct cmo_cs_record;
 struct cmo_hist_reported;
+struct cmo_credit;
+struct hedge;
+struct hleg;
 
 // Sentinels of the coupon terms.
 constexpr double CMO_EXPLICIT_ZERO = 1e-20;    // a term written as 0
@@ -360,6 +363,20 @@ enum : int8_t {
   CMO_TK_EXCHANGE = 9,
   CMO_TK_EXPENSE = 10,
   CMO_TK_IRR = 11,
+  // Pseudo tranches of the other items: credit enhancements are 5 + their kind (5 reserve fund,
+  // 6 letter of credit, 7 financial guaranty); hedge legs, hedges, XRS band and WACIO groups;
+  // the views of the whole collateral (the plain view is CMO_TK_COLLATERAL).
+  CMO_TK_CREDIT = 5,
+  CMO_TK_HEDGE_LEG = 12,
+  CMO_TK_HEDGE = 13,
+  CMO_TK_XRS_GROUP = 14,
+};
+enum : int32_t {
+  CMO_TK_COLLAT_NET = 100,
+  CMO_TK_COLLAT_GROSS = 101,
+  CMO_TK_COLLAT_SERV = 102,
+  CMO_TK_COLLAT_PO = 103,
+  CMO_TK_COLLAT_IO = 104,
 };
 
 // A tranche: a bond class of the deal, or a pseudo tranche standing for another item. Tranche 0
@@ -443,6 +460,15 @@ struct tranche {
   int8_t t_pbbr_kind = 0;     // ORIGBAL_REDUCED_TO: 0 none, 1 one shared schedule, 2 differing
   pbbrp t_pbbr_list = nullptr; // the shared schedule at tranche level, built on request (owned)
   cmo_expense *t_expp = nullptr; // the expense an expense pseudo tranche stands for
+  // The items the other pseudo tranches stand for (not owned), the update file's balance, the
+  // second coupon slot of an IRR pseudo tranche and the factor of current over original balance.
+  cmo_credit *t_credp = nullptr;
+  cmo_irr *t_irrp = nullptr;
+  hedge *t_hedgep = nullptr;
+  hleg *t_hedge_legp = nullptr;
+  double t_bal_cdu = 0.0;
+  double t_coupon2 = 0.0;
+  double t_factor = 0.0;
   currency_rec *t_currency = nullptr; // CURRENCY: the environment's record, not owned
   uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE (t_pmt_date)
   // Set by the tranche identifier records (deal/items/tranche_id_records.h); the pointers own.

@@ -62,5 +62,7 @@ struct definevar {
   uint8_t is_stdvar;     // a standardized variable
   char *formula;         // the defining formula's expression handle, or NULL; owned
   int32_t *ref_blocks;   // blocks that the variable's formula references, each once; owned
+  double value;          // CONSTANT: the value once the formula has been evaluated
+  int32_t symvar_slot;   // the variable's symbol-variable entry; 0 none
   int32_t n_ref_blocks;
 };

@@ -21,6 +21,7 @@
 #include "deal/items/deal_items.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/pseudo_fields.h"
 #include "deal/items/rating_agencies.h"
 #include "deal/items/section_records.h"
 #include "deal/input/reader_state.h"
@@ -356,6 +357,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
+  cmo_pseudo_fields pseudo; // pseudo tranches and post-parse set-up (deal/items/pseudo_fields.h)
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_section_fields sect; // values of the small records (deal/items/section_records.h)

@@ -145,6 +145,8 @@ void stage_working_vectors(cmop deal, int32_t) {
   cmo_release(deal, deal->cdu_dir);
   cmo_release(deal, deal->idx_directory);
   cmo_release(deal, deal->single_tranche);
+  cmo_release(deal, deal->pseudo.cmo_partial_tranche_list_saved);
+  cmo_release(deal, deal->pseudo.cmo_vexchanges);
   cmo_release(deal, deal->merge_text);
   cmo_free_errbuffs(deal);
 }

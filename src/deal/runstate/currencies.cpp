@@ -74,17 +74,28 @@ const char *field_text(dpp dp, int32_t f) {
   return v.kind == DPV_STRING ? v.v.s : nullptr;
 }
 
+// Appends a currency file of that name, not yet opened, at *tail, which moves past it.
+void append_currfile(cmop deal, currfile **&tail, const char *name) {
+  auto *f = cmo_alloc_record<currfile>(deal);
+  if (!f) return;
+  f->fname = cmo_copy_text(deal, name);
+  f->f_code = f->f_num = f->f_name = f->f_symb_local = f->f_symb_intl = f->f_symb_precedes = -1;
+  *tail = f;
+  tail = &f->next;
+}
+
 } // namespace
 
 void cm_init_currdata(cmop deal) {
   cmoenv *env = deal->envp;
   if (!env || env->run.currfiles) return;
-  auto *f = cmo_alloc_record<currfile>(deal);
   const std::string dir = deal->cdi_dir ? deal->cdi_dir : "";
   const std::string sep = dir.empty() || dir.back() == '/' ? "" : "/";
-  f->fname = cmo_copy_text(deal, (dir + sep + "CURRENCY.IDL").c_str());
-  f->f_code = f->f_num = f->f_name = f->f_symb_local = f->f_symb_intl = f->f_symb_precedes = -1;
-  env->run.currfiles = f;
+  currfile **tail = &env->run.currfiles;
+  append_currfile(deal, tail, (dir + sep + "CURRENCY.IDL").c_str());
+  const auto *more = deal->altu ? static_cast<char *const *>(deal->altu->altu_addl_currency_files)
+                                : nullptr;
+  for (; more && *more; ++more) append_currfile(deal, tail, *more);
 }
 
 void cm_close_currdata(cmop deal) {

@@ -60,7 +60,8 @@ currency_rec *cm_create_currency_from_dp(cmop deal, currfile *file, dpp dp);
 int cm_qwiksort_currencyp(void *context, const void *a, const void *b);
 forex_table *cmo_build_forex(cmop deal);
 // Sets up the environment's currency file descriptors once: the deal-file directory's
-// "CURRENCY.IDL".
+// "CURRENCY.IDL", then each of the caller's additional currency files
+// (altu_addl_currency_files, a NULL-terminated list of names), in list order.
 void cm_init_currdata(cmop deal);
 // Closes the currency files left open.
 void cm_close_currdata(cmop deal);

@@ -9,6 +9,7 @@
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/tolerances.h"
+#include "deal/runstate/currencies.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
@@ -37,15 +38,18 @@
 #include "parser/records/update_rules.h"
 #include "parser/sections/distribution_sections.h"
 #include "parser/sections/obsolete_groups.h"
+#include "parser/sections/post_parse_setup.h"
 #include "parser/sections/symvar_names.h"
 #include "parser/sections/system_symvars.h"
 #include "parser/tranches/block_record.h"
+#include "parser/tranches/class_pseudo_tranches.h"
 #include "parser/tranches/class_records.h"
 #include "parser/tranches/credit_model.h"
 #include "parser/tranches/credit_support_basis.h"
 #include "parser/tranches/expense_records.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/irr_records.h"
+#include "parser/tranches/pseudo_tranches.h"
 #include "parser/tranches/tolerance_records.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "parser/tranches/tranche_addl_payments.h"
@@ -138,6 +142,16 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
   s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
+  s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &cm_create_collat_credit_pseudo_tranches;
+  s.record[CMO_RT_CREATE_PSEUDO_TRANCHES] = &cm_pars_create_pseudo_tranches;
+  s.stage[CM_STAGE_INIT_CURRDATA] = &cm_init_currdata;
+  s.stage[CM_STAGE_GENERIC_INSTR_SETUP] = &cm_generic_instr_setup;
+  s.stage[CM_STAGE_EXCESS_CAPACITY] = &cm_drive_excess_capacity;
+  s.stage[CM_STAGE_BLOCK_START_BALANCES] = &cm_drive_block_start_balances;
+  s.stage[CM_STAGE_GENERALIZED_EXCHANGES] = &cm_build_generalized_exhanges;
+  s.stage[CM_STAGE_CLOSE_CURRDATA] = &cm_close_currdata;
+  s.stage[CM_STAGE_DEFAULT_RAMPS] = &cm_setup_default_ramps;
+  s.stage[CM_STAGE_EVAL_CONSTANT_EOP] = &cm_drive_eval_constant_eop;
   return s;
 }
 
@@ -184,6 +198,8 @@ void dispatch_records(cmop deal) {
     if (!gated_out(deal, flags)) {
       if (t == CMO_RT_PAYMENT_RULES) deal->hdr.payrules_seen = 1;
       if (t == CMO_RT_CROSSOVER) deal->hdr.crossover_seen = 1;
+      // The pay-rule section starts: the classes are complete and get their pseudo tranches.
+      if (t == CMO_RT_PAYMENT_RULES || t == CMO_RT_CROSSOVER) make_class_pseudo_tranches(deal);
       cm_record_handler h = slots.record[t];
       if (!h) {
         cm_drive_not_supported(deal, "Record", cm_rectype_name(t));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "deal/input/own_record.h"
 #include "parser/sections/symvar_names.h"
 #include "parser/sections/system_varnames.h"
 
@@ -12,36 +13,22 @@ namespace {
 // The suffix of the remittance-data form of a make-update run.
 constexpr char kRemitData[] = "_REMITDATA";
 
-// Points the record and the cursor at a buffer of its own while the names are read, and puts
-// them back on every way out, an error included.
+// Reads the names on a record of their own, put back on every way out, an error included.
 class own_record {
 public:
-  explicit own_record(cmop deal)
-      : deal_(deal), buf_(deal->rec_buf), cursor_(deal->rec_cursor), asread_(deal->rec_asread) {
-    deal->rec_buf = text_;
-    deal->rec_asread = nullptr;
-  }
-  ~own_record() {
-    deal_->rec_buf = buf_;
-    deal_->rec_cursor = cursor_;
-    deal_->rec_asread = asread_;
-  }
-  own_record(const own_record &) = delete;
-  own_record &operator=(const own_record &) = delete;
+  explicit own_record(cmop deal) : deal_(deal), record_(deal) {}
 
   // Defines the variable named by the entry and the suffix.
   void define(int32_t code, const char *suffix = "") {
-    std::snprintf(text_, sizeof text_, "%s%s", define_system_varnames_list[code], suffix);
-    deal_->rec_cursor = text_;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%s", define_system_varnames_list[code], suffix);
+    record_.set(text);
     cm_pars_varname2(deal_, 1, CMO_VARNAME_DEFINE_PLAIN, 1, 0, 0);
   }
 
 private:
   cmop deal_;
-  char *buf_;
-  char *cursor_;
-  char *asread_;
-  char text_[64] = {};
+  cm_own_record record_;
 };
 
 } // namespace

@@ -553,3 +553,18 @@ void cm_copy_block_stage(cmop deal, stagep t, const stage *s, int32_t mode) {
   if (full || s->stage_index_ceiling_given) t->stage_index_ceiling = s->stage_index_ceiling;
   if (full || s->stage_index_floor_given) t->stage_index_floor = s->stage_index_floor;
 }
+
+void cm_copy_stage_list(cmop deal, blkp target, const block &source, int32_t mode) {
+  stagep *tail = &target->blk_base_stage.stage_next;
+  while (*tail) tail = &(*tail)->stage_next;
+  for (const stage *s = source.blk_base_stage.stage_next; s; s = s->stage_next) {
+    stagep copy = cmo_alloc_record<stage>(deal);
+    if (!copy) return;
+    *tail = copy;
+    tail = &copy->stage_next;
+    cm_copy_block_stage(deal, copy, s, mode);
+    copy->stage_name = cmo_copy_text(deal, s->stage_name);
+    copy->stage_freq_given = s->stage_freq_given;
+    if (s->stage_when_expr) copy->stage_when_expr = cm_pars_expr_str(deal, s->stage_when_expr);
+  }
+}

@@ -24,6 +24,10 @@ void cmo_pars_blk_stages(cmop deal, blkp block, trp tranche, stagep *head, int32
 
 // Copies the terms of `source` into `target` by the mode.
 void cm_copy_block_stage(cmop deal, stagep target, const stage *source, int32_t mode);
+// Appends to the target block's stages a copy (by the mode) of each NEXTSTAGE stage of the
+// source block: the WHEN condition parsed anew from its text, the name duplicated, the FREQ-given
+// mark kept.
+void cm_copy_stage_list(cmop deal, blkp target, const block &source, int32_t mode);
 
 // Resets a stage's floating terms: multiplier 1, margin, ceiling and floor without formulas and
 // values (ceiling 9999), index ceiling and floor 0.

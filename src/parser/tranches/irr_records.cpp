@@ -114,22 +114,6 @@ bool associate_name(cmop deal, cmo_irr *irr) {
   return b && associate(deal, irr, b);
 }
 
-// The stages of the first block, copied to the IRR's block: the WHEN condition parsed anew from
-// its text, the name duplicated, the FREQ-given mark kept.
-void copy_stages(cmop deal, cmo_irr *irr, const block &first) {
-  stagep *tail = &irr->irr_blk.blk_base_stage.stage_next;
-  for (const stage *s = first.blk_base_stage.stage_next; s; s = s->stage_next) {
-    stagep copy = cmo_alloc_record<stage>(deal);
-    if (!copy) return;
-    *tail = copy;
-    tail = &copy->stage_next;
-    cm_copy_block_stage(deal, copy, s, STAGE_COPY_UPDATE);
-    copy->stage_name = cmo_copy_text(deal, s->stage_name);
-    copy->stage_freq_given = s->stage_freq_given;
-    if (s->stage_when_expr) copy->stage_when_expr = cm_pars_expr_str(deal, s->stage_when_expr);
-  }
-}
-
 // The symbol variable of the slot is the deal's standard variable of type IRR_RATE.
 bool is_irr_rate_stdvar(cmop deal, int32_t slot) {
   const cmoenv *env = deal->envp;
@@ -223,7 +207,7 @@ void declare_irr(cmop deal, cmo_irr *irr) {
   blkp first = irr->irr_blocks[0];
   copy_basic_block_info(deal, &b, first);
   b.blk_var_freq = first->blk_var_freq;
-  copy_stages(deal, irr, *first);
+  cm_copy_stage_list(deal, &irr->irr_blk, *first, STAGE_COPY_UPDATE);
   pars_rate(deal, irr);
   irr->irr_compound = 1;
   irr->irr_balance = irr->irr_cur_balance = b.blk_origbal;

@@ -98,16 +98,6 @@ trp last_tranche(cmop deal) {
   return t;
 }
 
-// A new tranche at the tail of the list, numbered after the others.
-trp append_tranche(cmop deal) {
-  trp t = cmo_alloc_record<tranche>(deal);
-  if (!t) return nullptr;
-  if (trp last = last_tranche(deal)) last->t_next = t;
-  else deal->items.cmo_trp_list = t;
-  t->t_trno = static_cast<int16_t>(++deal->items.cmo_ntranches);
-  return t;
-}
-
 // The values every TRANCHE record starts from, for a new tranche, a REPLACE and the residual.
 void reset_tranche(cmop deal, trp t, bool symvar_replace) {
   t->t_delay = deal->blocks.cmo_default_delay;
@@ -308,7 +298,7 @@ trp quoted_target(cmop deal, bool &replace, bool &symvar) {
     cm_add_to_tranches_display_order(deal, found, 0);
     return found;
   }
-  trp t = append_tranche(deal);
+  trp t = cm_append_tranche(deal);
   if (!t) return nullptr;
   cm_add_to_tranches_display_order(deal, t, 1);
   cm_trname_cpy(deal, &t->t_name, &name, 1);
@@ -430,6 +420,15 @@ void cm_reset_t_reported(cmop, trp t) {
   t->t_pmt_date = 0.0;
 }
 
+trp cm_append_tranche(cmop deal) {
+  trp t = cmo_alloc_record<tranche>(deal);
+  if (!t) return nullptr;
+  if (trp last = last_tranche(deal)) last->t_next = t;
+  else deal->items.cmo_trp_list = t;
+  t->t_trno = static_cast<int16_t>(++deal->items.cmo_ntranches);
+  return t;
+}
+
 void cm_add_to_tranches_display_order(cmop deal, trp t, int force) {
   cmo_block_fields &f = deal->blocks;
   if (!force)
@@ -491,7 +490,7 @@ int cm_pars_tranche(cmop deal, trp *out) {
     return 0;
   }
   bool symvar = false;
-  trp t = quoted ? quoted_target(deal, replace, symvar) : append_tranche(deal);
+  trp t = quoted ? quoted_target(deal, replace, symvar) : cm_append_tranche(deal);
   if (!t) return 0;
   if (!quoted) cm_add_to_tranches_display_order(deal, t, 1);
   if (out) *out = t;

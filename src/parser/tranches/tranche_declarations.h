@@ -40,6 +40,9 @@ int cm_pars_tranche_record(cmop deal, int32_t rectype);
 // the type that word is the type; with `after_type` it is a syntax error). Returns 0.
 int pars_any_tranche_keywords(cmop deal, trp tranche, int replace, int after_type);
 
+// A new zero-filled tranche at the tail of the deal's list, numbered after the others (the
+// tranche count grows by one); NULL when the allocation error comes back.
+trp cm_append_tranche(cmop deal);
 // Appends the tranche's number to the display order; with force 0 only when it is not in it.
 void cm_add_to_tranches_display_order(cmop deal, trp tranche, int force);
 

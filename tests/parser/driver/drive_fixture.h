@@ -11,6 +11,7 @@
 
 #include "deal/items/item_records.h"
 #include "deal/input/reader_fixture.h"
+#include "deal/runstate/currencies.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
@@ -98,6 +99,7 @@ struct DriveDeal : ReaderDeal {
   }
   ~DriveDeal() {
     cm_free_item_records(&deal);
+    cm_free_env_currencies(&deal, &env); // the currency files of the currency-data stage
     // The number-to-record vectors that the links after the last record make.
     orvexsys_free(deal.items.cmo_vtranches, 0, &deal.ctx);
     orvexsys_free(deal.items.cmo_blkp_vect, 0, &deal.ctx);

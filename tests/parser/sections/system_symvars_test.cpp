@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/definevar.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_fixture.h"
 #include "parser/front/front_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -58,6 +60,36 @@ TEST(SystemSymvars, DefinedByTheClosingScheduleCase) {
     }
     EXPECT_EQ(d.deal.rec_buf, buf) << "the record is put back";
     EXPECT_EQ(d.deal.rec_cursor, cursor) << "and the cursor";
+    EXPECT_EQ(d.rec(), "REST OF THE RECORD");
+  }
+}
+
+// A definition that fails (the name is a DYNAMIC variable already) leaves the deal's record and
+// cursor as they were, whether the error jumps out or a trap takes it.
+TEST(SystemSymvars, RecordPutBackAfterAFailure) {
+  for (bool trapped : {false, true}) {
+    SCOPED_TRACE(trapped ? "trapped" : "jumping");
+    FrontDeal d("REST OF THE RECORD", 1);
+    d.deal.closing_sched_case = 3;
+    definevar dynamic{};
+    dynamic.kind = CMO_DEFVAR_DYNAMIC;
+    cm_symvar_entry(&d.deal, cm_addnew_symvar(&d.deal, "#_MKABS_NPREP", 0.0))->sv_definevar =
+        &dynamic;
+    char *const buf = d.deal.rec_buf;
+    char *const cursor = d.deal.rec_cursor + 5;
+    d.deal.rec_cursor = cursor;
+    if (trapped) {
+      TakingTrap trap(&d.deal);
+      EXPECT_EQ(d.land([&] { cm_define_system_symvar(&d.deal); }), 0);
+      EXPECT_TRUE(trap.took("Attempt to store into a #var that is already DEFINE"));
+    } else {
+      EXPECT_NE(d.land([&] { cm_define_system_symvar(&d.deal); }), 0);
+      EXPECT_NE(d.msg().find("Attempt to store into a #var that is already DEFINE"),
+                std::string::npos)
+          << d.msg();
+    }
+    EXPECT_EQ(d.deal.rec_buf, buf);
+    EXPECT_EQ(d.deal.rec_cursor, cursor);
     EXPECT_EQ(d.rec(), "REST OF THE RECORD");
   }
 }
