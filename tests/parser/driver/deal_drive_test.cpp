@@ -163,6 +163,8 @@ TEST(DealDrive, ReportedErrorClosesTheDealFileOnce) {
   EXPECT_NE(d.msg().find("Record GROUP is not supported yet"), std::string::npos) << d.msg();
   EXPECT_EQ(d.deal.hdr.cdi_file, nullptr) << "closed, and not left to be closed again";
   EXPECT_EQ(d.deal.rec_file, nullptr);
+  EXPECT_EQ(d.deal.rec_buf, nullptr) << "the driver's close freed the parse buffers";
+  EXPECT_NE(d.deal.rec_file_kind, CMO_PARSED) << "the deal is not parsed";
 }
 
 TEST(DealDrive, MissingDealFileFails) {
