@@ -7,7 +7,8 @@
 extern const char CMO_MSG_NO_POOLS[]; // "No collateral (pools) information."
 
 // THREAD_DEAL_INIT and THREAD_DEAL_FINI: start and end a threaded parse run (nothing without
-// parse threads).
+// parse threads). A threaded parse is not supported yet: the init ends the run it started and
+// raises "Threaded parse of deal <name> is not supported yet".
 void cm_drive_thread_deal_init(cmop deal);
 void cm_drive_thread_deal_fini(cmop deal);
 // IMALLOC_VECTS: the deal's vectors and memory blocks, once after the header records.

@@ -11,7 +11,6 @@
 #include "deal/input/input_files.h"
 #include "deal/input/macros.h"
 #include "deal/input/record_reader.h"
-#include "deal/threads/thread_control.h"
 #include "parser/driver/deal_header.h"
 #include "parser/driver/deal_names.h"
 #include "parser/driver/dispatch.h"
@@ -203,21 +202,10 @@ void close_after_report(cmop deal) {
   deal->rec_file_kind = kind;
 }
 
-// Ends a threaded parse run that the parse leaves by an error: without it the deal lock and the
-// thread slot taken at THREAD_DEAL_INIT would stay held. After the normal end the fini stage
-// has already cleared the run mark and nothing is done.
-struct thread_run_guard {
-  cmop deal;
-  ~thread_run_guard() {
-    if (deal->th.threaded_run) cmo_thread_ocmo_deal_fini(deal, 0);
-  }
-};
-
 } // namespace
 
 int32_t cm_deal_drive(cmop deal) {
   cdi_file_guard guard{deal};
-  thread_run_guard threads{deal};
   deal->deal_close_hook = &close_after_report;
   deal->bv.reinv_days = -1; // no bond-value reinvestment days until a record gives them
   // Before anything is read, so that the deal file's IFDEF sections see the variables.
