@@ -4,6 +4,7 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
 #include "util/calendar.h"
 
 pbbrp cm_get_pbbrp(cmop, blkp block, int32_t date) {
@@ -14,13 +15,32 @@ pbbrp cm_get_pbbrp(cmop, blkp block, int32_t date) {
   return found;
 }
 
+namespace {
+
+// The deal pay date of the current update, 0 when the deal has none.
+int32_t current_update_paydate(cmop deal) {
+  const int32_t cur = deal->clock.cur_cdu_date;
+  return cur > 0 ? cm_cdu_date_to_deal_paydate(deal, cur) : 0;
+}
+
+// One month before the pay date, but not before the base update's pay date.
+int32_t previous_paydate(cmop deal, int32_t paydate) {
+  const int32_t prev = addmo_yyyymmdd(paydate, -1);
+  const int32_t base = deal->clock.base_cdu_date;
+  if (base <= 0) return prev;
+  const int32_t base_paydate = cm_cdu_date_to_deal_paydate(deal, base);
+  return prev < base_paydate ? base_paydate : prev;
+}
+
+} // namespace
+
 void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode) {
   const int32_t paydate = cm_cdu_date_to_deal_paydate(deal, cdu_date);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (!b->blk_pbbr_list) continue;
     if (mode & CMO_PBBR_SET_CDU) {
       b->b_pbbr_cdu = cm_get_pbbrp(deal, b, paydate);
-      b->b_pbbr_cdu_prev = cm_get_pbbrp(deal, b, addmo_yyyymmdd(paydate, -1));
+      b->b_pbbr_cdu_prev = cm_get_pbbrp(deal, b, previous_paydate(deal, paydate));
     }
     if ((mode & CMO_PBBR_SET_ORIGBAL) && !b->b_pbbr_applied) {
       b->b_pbbr_applied = cm_get_pbbrp(deal, b, paydate);
@@ -39,4 +59,24 @@ pbbrp cm_tr_pbbr_list(cmop deal, trp t) {
   cm_not_supported(deal, "The tranche-level ORIGBAL_REDUCED_TO schedule of",
                    cm_longname(&t->t_name));
   return nullptr;
+}
+
+double cmo_get_blk_orig_bal(cmop deal, blkp b, int32_t reduced_base, int32_t ignore_creation,
+                            int32_t date) {
+  if (!ignore_creation && b->blk_creation_date > date) return 0.0;
+  double base = b->blk_origbal;
+  if (reduced_base) {
+    const int32_t paydate = current_update_paydate(deal);
+    if (const pbbrp e = paydate ? cm_get_pbbrp(deal, b, paydate) : nullptr) base = e->pbbr_balance;
+  }
+  return b->blk_factor_kw != 1.0 ? base * b->blk_factor_kw : base;
+}
+
+int32_t cm_tr_reduced_to_zero_start(cmop deal, trp t) {
+  if (t->t_pbbr_kind != 1 || !t->t_blocks) return 0;
+  const blkp b = cmo_link_blockp(deal, t->t_blocks);
+  const int32_t paydate = current_update_paydate(deal);
+  if (!b || !paydate) return 0;
+  const pbbrp e = cm_get_pbbrp(deal, b, paydate);
+  return e && e->pbbr_balance <= 0.0 ? 1 : 0;
 }

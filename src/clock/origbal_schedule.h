@@ -19,7 +19,8 @@ pbbrp cm_get_pbbrp(cmop deal, blkp block, int32_t date);
 
 // For every block of the deal with a schedule, as of the deal pay date d of the update date:
 // bit 1 sets b_pbbr_cdu to the entry in force at d and b_pbbr_cdu_prev to the entry in force one
-// month before d; bit 2, once per block (while b_pbbr_applied is NULL), sets b_pbbr_applied to
+// month before d, but not before the deal pay date of the deal's base update (when it has one);
+// bit 2, once per block (while b_pbbr_applied is NULL), sets b_pbbr_applied to
 // the entry in force at d and, when that entry's balance is positive, the block's original
 // balance to it.
 void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode);
@@ -30,3 +31,14 @@ void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode
 // update date of the head's pay date, which needs the tranche original-balance computation: until
 // that exists, building the copy raises "... is not supported yet" and gives NULL.
 pbbrp cm_tr_pbbr_list(cmop deal, trp tranche);
+
+// The block's original balance for balance totals: 0 when the creation test is on
+// (`ignore_creation` 0) and the block's CREATION date is after `date`; else its original
+// balance, or with `reduced_base` the ORIGBAL_REDUCED_TO balance in force at the deal's current
+// update (the start of the run), times its FACTOR when that is not 1.
+double cmo_get_blk_orig_bal(cmop deal, blkp block, int32_t reduced_base, int32_t ignore_creation,
+                            int32_t date);
+
+// 1 when the tranche's blocks share one ORIGBAL_REDUCED_TO schedule whose entry in force at the
+// deal's current update (the start of the run) reduces the balance to zero; else 0.
+int32_t cm_tr_reduced_to_zero_start(cmop deal, trp tranche);

@@ -113,4 +113,80 @@ TEST(OrigbalSchedule, ZeroBalanceEntryKeepsTheOriginalBalance) {
   EXPECT_DOUBLE_EQ(d.b.blk_origbal, 1000.0) << "only a positive balance replaces it";
 }
 
+// The entry one month back is never taken from before the base update's pay date.
+TEST(OrigbalSchedule, PreviousEntryNotBeforeTheBase) {
+  struct Case {
+    int32_t base_cdu, cdu_date;
+    pbbrp ScheduleClock::*prev;
+    const char *why;
+  } cases[] = {
+      {20240301, 20240301, &ScheduleClock::at_mar, "a month back is 20240225, before the base"},
+      {20240201, 20240301, &ScheduleClock::at_jan, "a month back is the base's pay date"},
+      {20231201, 20240101, &ScheduleClock::head, "the base lies further back: no limit"},
+  };
+  for (const Case &c : cases) {
+    ScheduleClock d;
+    d.deal.clock.base_cdu_date = c.base_cdu;
+    cm_apply_block_origbal_reduced_to(&d.deal, c.cdu_date, CMO_PBBR_SET_CDU);
+    EXPECT_EQ(d.b.b_pbbr_cdu_prev, d.*c.prev) << c.why;
+  }
+}
+
+// The block's original balance for totals: the creation test, the reduced balance at the
+// current update, and the FACTOR.
+TEST(OrigbalSchedule, BlockOriginalBalance) {
+  struct Case {
+    int32_t creation, cur_cdu;
+    double factor;
+    int32_t reduced, ignore_creation, date;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {0, 20240201, 1.0, 0, 0, 20240125, 1000.0, "the declared balance"},
+      {0, 20240201, 1.0, 1, 0, 20240125, 900.0, "reduced: the entry in force at 20240225"},
+      {0, 20240301, 0.5, 1, 0, 20240125, 400.0, "reduced at 20240325, times FACTOR 0.5"},
+      {0, 0, 1.0, 1, 0, 20240125, 1000.0, "no current update: the declared balance"},
+      {20240301, 20240201, 1.0, 0, 0, 20240125, 0.0, "created after the date"},
+      {20240301, 20240201, 1.0, 0, 1, 20240125, 1000.0, "creation ignored"},
+      {20240125, 20240201, 1.0, 0, 0, 20240125, 1000.0, "created on the date"},
+  };
+  for (const Case &c : cases) {
+    ScheduleClock d;
+    d.b.blk_creation_date = c.creation;
+    d.b.blk_factor_kw = c.factor;
+    d.deal.clock.cur_cdu_date = c.cur_cdu;
+    EXPECT_DOUBLE_EQ(cmo_get_blk_orig_bal(&d.deal, &d.b, c.reduced, c.ignore_creation, c.date),
+                     c.expected)
+        << c.why;
+  }
+}
+
+// A tranche whose blocks share one schedule is reduced to zero at the start of the run when
+// the entry in force at the current update has balance 0.
+TEST(OrigbalSchedule, TrancheReducedToZeroAtStart) {
+  struct Case {
+    int8_t kind; // t_pbbr_kind
+    int32_t cur_cdu;
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {1, 20240401, 1, "the zero entry of 20240425 is in force"},
+      {1, 20240301, 0, "800 is in force"},
+      {2, 20240401, 0, "the blocks' schedules differ"},
+      {1, 0, 0, "no current update"},
+  };
+  for (const Case &c : cases) {
+    ScheduleClock d;
+    d.add(20240425, 0.0);
+    trblk link{};
+    link.blk = &d.b;
+    tranche t;
+    t.t_blocks = &link;
+    t.t_pbbr_kind = c.kind;
+    d.deal.clock.cur_cdu_date = c.cur_cdu;
+    EXPECT_EQ(cm_tr_reduced_to_zero_start(&d.deal, &t), c.expected) << c.why;
+    t.t_blocks = nullptr;
+  }
+}
+
 } // namespace

@@ -192,15 +192,19 @@ bool owned_by_open_slot(const cmo *deal, const orvexfile *file) {
   return false;
 }
 
-// Closes the deal's input file before the wait for Return, so that the file is not held open
-// while the user reads the report. A nested input read from an open parser slot is left to that
-// slot: closing it here would close it a second time when the slot is released. The deal file
-// is also held in the header's slot, which the parse driver's close (cm_deal_close) and its
-// clean-up on an error free: that slot is cleared too. Only the file is closed here; the parse
-// buffers, which cm_deal_close frees as well, go with the driver's close or the deal's
-// teardown.
+// Closes the deal's input before the wait for Return, so that the file is not held open
+// while the user reads the report. A deal read by the parse driver goes through the driver's
+// close (the parse buffers and the deal file), unless an include file is being read: the
+// including files, the deal file among them, are then parked in parser slots, which close them
+// themselves when they are released. A nested input read from an open parser slot is left to
+// that slot: closing it here would close it a second time. Without the driver only the file is
+// closed; the deal file is also held in the header's slot, which is cleared too.
 void close_deal_input(cmop deal) {
   if (owned_by_open_slot(deal, deal->rec_file)) return;
+  if (deal->deal_close_hook && deal->hdr.include_depth == 0) {
+    deal->deal_close_hook(deal);
+    return;
+  }
   if (deal->hdr.cdi_file == deal->rec_file) deal->hdr.cdi_file = nullptr;
   cmo_orvexfile_free(deal, &deal->rec_file);
 }

@@ -15,6 +15,7 @@
 #include "deal/items/section_records.h"
 
 struct cmo_oc_struct;
+struct bvinfo;
 
 // Subset kinds of a group.
 enum : int8_t {
@@ -93,6 +94,8 @@ struct group {
   int8_t gp_cs_method = 0;            // own credit-support method: -3 OC-Y, -4 group loss, 0 none
   group_run run{};                    // run state (deal/runstate/groups.h)
   cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
+  // Bond-value information records, one per scenario (owned; deal/items/bond_values.h).
+  bvinfo *gp_bvip = nullptr;
 };
 
 // A group with either ground bit is a ground group.

@@ -16,6 +16,8 @@
 
 #include "api/ocmo.h"
 #include "clock/clock_fields.h"
+#include "deal/items/benefit_programs.h"
+#include "deal/items/bond_values.h"
 #include "deal/items/credit_support.h"
 #include "deal/record/deal_conventions.h"
 #include "deal/items/deal_items.h"
@@ -267,6 +269,9 @@ struct cmo : cmo_reader, cmo_lasting {
   char *cmo_pars_errmsg3 = nullptr;
   char *cmo_pars_errrecord = nullptr;
   std::unique_ptr<char[]> pars_filename_copy; // owned copy of a file name cur_filename may name
+  // The parse driver's close of the deal's input (parser/driver/deal_drive.h), which the
+  // parse-error report calls; NULL when the deal is not parsed by the driver.
+  void (*deal_close_hook)(cmop deal) = nullptr;
   uint8_t rdrec_no_display = 0; // the reader shows and keeps no record text in parse reports
   int32_t n_cdi_schedules = 0;  // schedules parsed from the deal file
 
@@ -361,6 +366,8 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_section_fields sect; // values of the small records (deal/items/section_records.h)
+  cmo_bond_value_fields bv; // bond-value settings (deal/items/bond_values.h)
+  cmo_benefit_programs benefit_programs; // BENEFIT_PROGRAM records (deal/items/benefit_programs.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

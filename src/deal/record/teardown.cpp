@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "deal/items/abssum_records.h"
+#include "deal/items/bond_values.h"
 #include "deal/items/classes.h"
 #include "deal/items/credit_support.h"
 #include "deal/runstate/assumptions.h"
@@ -517,6 +518,7 @@ void cm_free_group(cmop deal, group **slot) {
   free_expr_slot(g->gp_exclude_when);
   free_expr_slot(g->gp_balance_target);
   cm_free_group_sections(deal, g->sect);
+  cm_free_group_bvinfos(deal, g);
   cmo_release(deal, g->gp_fullname);
   cmo_release(deal, g->gp_credit_ocy_groups);
   if (xrs_band **bands = g->run.gp_xrs) {

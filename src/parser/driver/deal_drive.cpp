@@ -193,10 +193,21 @@ struct cdi_file_guard {
   }
 };
 
+// The parse-error report's close of the deal's input, before it waits for Return: the parse
+// buffers and the deal file go now. The parse status stays: the error is still being raised
+// from the parse, and the landing reports it as a parse error.
+void close_after_report(cmop deal) {
+  const uint8_t kind = deal->rec_file_kind;
+  cm_deal_close(deal);
+  deal->rec_file_kind = kind;
+}
+
 } // namespace
 
 int32_t cm_deal_drive(cmop deal) {
   cdi_file_guard guard{deal};
+  deal->deal_close_hook = &close_after_report;
+  deal->bv.reinv_days = -1; // no bond-value reinvestment days until a record gives them
   // Before anything is read, so that the deal file's IFDEF sections see the variables.
   if (deal->altu) cm_setup_predefined_vars(deal, deal->altu->altu_predefined_vars);
   for (const drive_step &s : kSteps) {

@@ -19,6 +19,7 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/records/contributed_cf.h"
 #include "util/business_days.h"
 #include "util/text.h"
 
@@ -59,6 +60,10 @@ int32_t cm_deal_asset_type(const cmo *deal) {
 
 namespace {
 
+// Asset types (cmo_assetkey_list codes) whose payment rules pay the interest.
+constexpr int32_t kAssetCln = 19;
+constexpr int32_t kAssetCdo = 20;
+
 // Marks a credit-tracking deal whose losses are modelled while its deal file is read.
 void mark_credit_deal(cmop deal) {
   deal->hdr.credit_deal = 1;
@@ -83,6 +88,10 @@ void cm_pars_asset_types(cmop deal) {
     if (key < 0) break;
     types.push_back(key);
   }
+  // The payment rules of credit-linked notes and CDOs pay the interest themselves; the
+  // post-parse step turns the flag into cmo_rules_pay_interest.
+  for (int32_t t : types)
+    if (t == kAssetCln || t == kAssetCdo) h.rules_pay_interest_flag = 1;
   h.asset_types = std::move(types);
   h.asset_types_declared = 1;
   h.extended_reremic_vectors = 1;
@@ -109,7 +118,7 @@ bool is_credit_category(int32_t cat) {
 // First-line keywords besides the categories, by code.
 enum {
   FL_DEAL_PAID_DOWN, FL_CONTRIBUTED_CF, FL_RESTRICTED_05, FL_RESTRICTED, FL_FHLMC, FL_FHLMG,
-  FL_MASTER_TRUST, FL_CASH, FL_REVISED, FL_ASSET_TYPE, FL_ASSET_BACKED,
+  FL_MASTER_TRUST, FL_CASH, FL_REVISED, FL_ASSET_TYPE, FL_ASSET_BACKED, FL_LOAN_MATCHING,
 };
 const char *const kFirstLineWords[] = {
     "DEAL_PAID_DOWN",  // FL_DEAL_PAID_DOWN @ date
@@ -123,6 +132,7 @@ const char *const kFirstLineWords[] = {
     "REVISED",         // FL_REVISED date
     "ASSET_TYPE",      // FL_ASSET_TYPE key [, key ...]
     "ASSET_BACKED",    // FL_ASSET_BACKED [key]
+    "LOAN_MATCHING",   // FL_LOAN_MATCHING: the CDI loan-matching switch
     nullptr,
 };
 
@@ -134,6 +144,14 @@ uint8_t agency_series_of_name(const std::string &name) {
   if (rest.size() == 3) return 1;
   if (rest.size() != 4) return 0;
   return rest[0] == 'G' || rest[1] == 'G' ? 3 : 2;
+}
+
+// The name class of the deal's file name: 2 for an FHLMC giant pool ("FHG#"), whose FHLMC
+// collateral counts as FHLMG; 3 for the other agency pool names; 1 for an ordinary deal.
+uint8_t name_class_of(uint8_t name_kind) {
+  if (name_kind == CMO_NAME_KIND_FHLMC_GIANT) return 2;
+  if (name_kind >= CMO_NAME_KIND_FNMA && name_kind <= CMO_NAME_KIND_GNMA_MEGA) return 3;
+  return 1;
 }
 
 void pars_first_line_keyword(cmop deal) {
@@ -167,7 +185,11 @@ void pars_first_line_keyword(cmop deal) {
     deal->clock.deal_paiddown_date = deal->closing_sched_flag ? date : 0;
     break;
   }
-  case FL_CONTRIBUTED_CF: h.contributed_cf = 1; break;
+  case FL_CONTRIBUTED_CF:
+    h.contributed_cf = 1;
+    h.pool_cf_override = &cm_contribute_pool_cf;
+    break;
+  case FL_LOAN_MATCHING: h.cdi_loan_matching = 1; break;
   case FL_RESTRICTED_05: h.restricted_05 = 1; h.restricted = 0; break;
   case FL_RESTRICTED: if (!h.restricted_05) h.restricted = 1; break;
   case FL_FHLMC: h.agency_series = 1; break;
@@ -217,6 +239,7 @@ void cm_pars_first_line(cmop deal) {
   if (dot) *dot = '\0';
   h.first_line_name = name;
   h.agency_series = agency_series_of_name(h.first_line_name);
+  h.name_class = name_class_of(h.deal_name_kind);
   // Keywords come after the name rule, so FHLMC and FHLMG override it.
   while (pars_data_remains(deal)) pars_first_line_keyword(deal);
   cm_test_deal_incompatible_with_old_subs(deal, 0);

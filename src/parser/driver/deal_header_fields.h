@@ -124,6 +124,30 @@ using cmo_expr_owner = std::unique_ptr<char, cmo_expr_free>;
 // A group's DELINQ_AVAIL_CODE codes: LOANLEVEL, AGGREGATE; -1 not given.
 using cmo_delinq_avail = std::array<int32_t, 2>;
 
+// CASHFLOW REINVESTMENT (parser/records/cashflow_reinvestment.h): the rate (percent per year)
+// or its formula, the amount formulas of the three places (COLLECTION, COLLATERAL, CALL) and
+// the deal's reinvestment setting word.
+struct cmo_cf_reinvestment {
+  uint8_t defined = 0;          // the deal has a reinvestment definition of its own
+  double rate = 0.0;            // cmo_cf_reinv_rate
+  cmo_expr_owner rate_expr;     // its formula; NULL for a plain rate
+  uint8_t rate_assumed = 0;     // written with ASSUMED
+  uint8_t amount_given = 0;     // cmo_cf_reinv_amount_given
+  cmo_expr_owner amount[3];     // cmo_cf_reinv_amount: COLLECTION, COLLATERAL, CALL
+  int32_t setting = 0;          // MODE n; 0 not given
+};
+
+// A pool cash-flow override that the deal installs for its pools (CONTRIBUTED_CF).
+struct cmo;
+using cmo_pool_cf_fcn = int (*)(cmo *deal, void *pool);
+
+// The deal's buffers of text merged into its deal file (parser/driver/merge_buffers.h).
+constexpr int32_t CMO_N_MERGE_BUFFERS = 2;
+struct cmo_merge_buffer {
+  std::string text;
+  uint8_t merged = 0; // the text has been merged: nothing may be added any more
+};
+
 struct cmo_deal_header {
   // First line of the deal file.
   std::string first_line_name; // the deal-name token as written (without ".CDI")
@@ -221,4 +245,17 @@ struct cmo_deal_header {
   // v_cdu_sup_infos: CMO_CDU_SUP_INFO_MONTHS lists in arrival order, made on the first record
   // (parser/records/cdu_sup_info.h).
   std::vector<std::vector<cmo_cdu_sup_info>> v_cdu_sup_infos;
+  // Further deal-level records and first-line facts.
+  uint8_t cmo_crossover_nocheck = 0; // CROSSOVER ... NO_CHECK
+  cmo_cf_reinvestment cf_reinv;      // CASHFLOW REINVESTMENT
+  int8_t cmo_cf_reinv_mode = 0;      // 1 off (CASHFLOW_REINVESTMENT_ALLOWED NO), 5 on; 0 not set
+  std::vector<std::string> deal_userstrs; // DEAL_USERSTR texts in order
+  std::vector<std::string> dealer_refi_names; // DEALER_REFI: names
+  std::vector<int32_t> dealer_refi_dates;     // DEALER_REFI_DATE: of each name; 0 none
+  uint8_t name_class = 0;         // 1 ordinary deal file, 2 FHLMC giant, 3 other agency pool
+  uint8_t cdi_loan_matching = 0;  // LOAN_MATCHING on the first line
+  int8_t collat_section_kind = 0; // UNKNOWN 0 ... SCHEDULE 7 (parser/records/collat_section_kind.h)
+  uint8_t rules_pay_interest_flag = 0; // read by the post-parse step into cmo_rules_pay_interest
+  cmo_pool_cf_fcn pool_cf_override = nullptr; // CONTRIBUTED_CF: cm_contribute_pool_cf
+  cmo_merge_buffer merge_buffers[CMO_N_MERGE_BUFFERS];
 };

@@ -11,15 +11,20 @@
 #include "deal/items/tolerances.h"
 #include "deal/runstate/currencies.h"
 #include "deal/threads/thread_access.h"
+#include "parser/driver/builtin_stages.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/deal_header.h"
 #include "parser/driver/file_start.h"
+#include "parser/driver/merge_buffers.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
+#include "parser/records/benefit_program_record.h"
+#include "parser/records/bond_value_records.h"
+#include "parser/records/cashflow_reinvestment.h"
 #include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
@@ -128,8 +133,21 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRANCHE_FACTOR] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_MISCINFO] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_ADDLPMT_INFO] = &cm_pars_tranche_addlpmt_info;
+  s.record[CMO_RT_BVINFO] = &cm_pars_bvinfo;
+  s.record[CMO_RT_BV_REINV_RATES] = &cm_pars_bv_reinv_rates;
+  s.record[CMO_RT_CASHFLOW_REINVESTMENT] = &cm_pars_cashflow_reinvestment;
+  s.record[CMO_RT_CROSSOVER] = &cm_pars_crossover;
+  s.record[CMO_RT_DEAL_USERSTR] = &cm_pars_deal_userstr;
+  s.record[CMO_RT_BENEFIT_PROGRAM] = &cm_pars_benefit_program;
+  s.record[CMO_RT_STL_BENEFIT_PROGRAM] = &cm_pars_benefit_program;
+  s.record[CMO_RT_DEALER_REFI] = &cm_pars_dealer_refi;
+  s.record[CMO_RT_DEALER_REFI_DATE] = &cm_pars_dealer_refi_date;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
+  s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;
+  s.stage[CM_STAGE_THREAD_DEAL_FINI] = &cm_drive_thread_deal_fini;
+  s.stage[CM_STAGE_IMALLOC_VECTS] = &cm_drive_imalloc_vects;
+  s.stage[CM_STAGE_CHECK_POOLS] = &cm_drive_check_pools;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
   s.stage[CM_STAGE_TOLERANCE_DEFAULTS] = &cm_set_tolerance_defaults;
   s.stage[CM_STAGE_AFTER_LAST_RECORD] = [](cmop deal) { cm_bts_ptrs_create(deal, 0); };
@@ -253,6 +271,7 @@ const cm_drive_slots &cm_drive_handlers(const cmo *deal) {
 void cm_pars_cdiu_end(cmop deal, int32_t flag) {
   if (flag) return;
   if (deal->rec_file_kind == CMO_PARSE_DEAL_FILE) {
+    if (cm_start_cmomerge(deal, 0) && !cm_drive_next_record(deal)) dispatch_records(deal);
     run_vects_stage(deal);
     cm_drive_stage(deal, CM_STAGE_END_OF_CDI_RECORDS);
   }

@@ -98,7 +98,13 @@ enum : int32_t {
   CMO_RT_DEAL_TEXT = 84,        // FULL_DEALNAME, TRUSTEE_*, SERVICER_*, COUNTRY, PREVIOUS_*, ...
   CMO_RT_DELINQ_AVAIL_CODE = 85,
   CMO_RT_INTEREST_SHORTFALL = 86,
-  CMO_RT_COUNT = 87,
+  CMO_RT_BVINFO = 87,
+  CMO_RT_BV_REINV_RATES = 88,
+  CMO_RT_BENEFIT_PROGRAM = 89,
+  CMO_RT_STL_BENEFIT_PROGRAM = 90,
+  CMO_RT_DEALER_REFI = 91,
+  CMO_RT_DEALER_REFI_DATE = 92,
+  CMO_RT_COUNT = 93,
 };
 
 // A record handler: called with the current record (cursor past the record's keywords); returns

@@ -156,6 +156,11 @@ int32_t pars_freq_mos(cmop deal, int months_flag) {
   return months_flag ? 12 / per_year : per_year;
 }
 
+int32_t pars_maybe_freq(cmop deal) {
+  const int32_t code = pars_ith_name_from_list2(deal, kFreqs, 0, 0, kModeWord, -1);
+  return code < 0 ? -1 : kFreqPerYear[code];
+}
+
 int cm_pars_end_of_datelist(cmop deal, int32_t kind) {
   const char *c = deal->rec_cursor;
   if (*c == '!') return 1;

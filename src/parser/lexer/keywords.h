@@ -36,6 +36,9 @@ int32_t pars_true_false(cmop deal); // FALSE 0, TRUE 1 (prefix then token)
 int32_t pars_imethod(cmop deal);    // SIMPLE 0, COMPOUND 1 (prefix then token)
 // Payments per year of a frequency word, or months per period with months_flag set.
 int32_t pars_freq_mos(cmop deal, int months_flag);
+// Payments per year of the frequency word at the cursor when one follows (whole word), else -1
+// with nothing read.
+int32_t pars_maybe_freq(cmop deal);
 // 1 at the end of a list of dates: "!" at the cursor, or "99" (kind 0) or "999" (kind 1).
 int cm_pars_end_of_datelist(cmop deal, int32_t kind);
 // The agency code at the cursor: MTG or USER give 10; a WL deal reads an unknown name as 10.

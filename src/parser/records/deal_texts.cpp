@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/rating_agencies.h"
 #include "parser/driver/deal_drive.h"
+#include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "parser/records/record_words.h"
 #include "util/alloc.h"
 
+const char CMO_MSG_DEALER_REFI_DATE_FIRST[] =
+    "DEALER_REFI_DATE: needs a DEALER_REFI: name before it";
 const char CMO_MSG_TOO_MANY_PARTS[] = "%s has more than %d parts";
 
 static_assert(sizeof(cmo_deal_header::deal_texts) / sizeof(std::string) == CMO_N_DEAL_TEXTS);
@@ -81,6 +85,8 @@ int cm_pars_deal_text(cmop deal, int32_t) {
   const int32_t text = code_of(word, n, kTexts);
   if (text >= 0) {
     h.deal_texts[text] = rest_as_written(deal);
+    if (text == CMO_TEXT_COUNTRY)
+      cmo_qa_with_idl_file(deal, "COUNTRY", "COUNTRY_CODE", h.deal_texts[text].c_str());
     return 0;
   }
   const int32_t list = code_of(word, n, kPartLists);
@@ -98,5 +104,28 @@ int cm_pars_deal_text(cmop deal, int32_t) {
 
 int cm_pars_portfolio_string(cmop deal, int32_t) {
   deal->portfolio = cm_rec_quoted_text(deal, "PORTFOLIO_STRING", "");
+  return 0;
+}
+
+int cm_pars_deal_userstr(cmop deal, int32_t) {
+  deal->hdr.deal_userstrs.push_back(rest_as_written(deal));
+  return 0;
+}
+
+int cm_pars_dealer_refi(cmop deal, int32_t) {
+  deal->hdr.dealer_refi_names.push_back(rest_as_written(deal));
+  deal->hdr.dealer_refi_dates.push_back(0);
+  return 0;
+}
+
+int cm_pars_dealer_refi_date(cmop deal, int32_t) {
+  pars_skip_blanks(deal);
+  const int32_t date = pars_date_chk_errlevel(deal, 0);
+  std::vector<int32_t> &dates = deal->hdr.dealer_refi_dates;
+  if (dates.empty()) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_DEALER_REFI_DATE_FIRST);
+    return 0;
+  }
+  dates.back() = date;
   return 0;
 }

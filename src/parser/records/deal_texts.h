@@ -1,5 +1,6 @@
 // The descriptive texts of a deal: its full name, trustees, servicers and country, the previous
-// names, trustees and servicers, and the collateral managers.
+// names, trustees and servicers, the collateral managers, the deal's user texts and the dealers
+// that refinanced it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_TOO_MANY_PARTS[]; // "%s has more than %d parts"
+extern const char CMO_MSG_DEALER_REFI_DATE_FIRST[]; // "DEALER_REFI_DATE: needs a DEALER_REFI: name before it"
 
 // The most parts of a PREVIOUS_* text and of MANAGER_COLLATERAL.
 constexpr int32_t CMO_MAX_PREVIOUS_PARTS = 10;
@@ -28,10 +30,20 @@ enum : int32_t {
 // "KEYWORD [:] text": the rest of the record as written (without the double quotes around a
 // quoted text) is the keyword's text; the PREVIOUS_* texts and MANAGER_COLLATERAL are split at
 // "|" into at most 10 and 2 parts, more are refused ("%s has more than %d parts"). A later
-// record replaces an earlier one. Returns 0.
+// record replaces an earlier one. The COUNTRY code is checked against the COUNTRY_CODE column of
+// the reference table COUNTRY (a graded check). Returns 0.
 int cm_pars_deal_text(cmop deal, int32_t rectype);
 
 // "PORTFOLIO_STRING "text"": the deal's portfolio string (`portfolio`), the quoted text as
 // written, which the driver decodes once the deal's indexes are set up; a later record replaces
 // an earlier one. A deal without the record has none (the empty text). Returns 0.
 int cm_pars_portfolio_string(cmop deal, int32_t rectype);
+
+// "DEAL_USERSTR text": a user text of the deal (the rest of the record as written), kept in
+// order with the others. Returns 0.
+int cm_pars_deal_userstr(cmop deal, int32_t rectype);
+
+// "DEALER_REFI: name": appends the name (the rest of the record as written) with no date.
+// "DEALER_REFI_DATE: yyyymmdd": the date of the last name; refused before any name. Return 0.
+int cm_pars_dealer_refi(cmop deal, int32_t rectype);
+int cm_pars_dealer_refi_date(cmop deal, int32_t rectype);

@@ -5,6 +5,7 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/dealstats.h"
+#include "deal/items/rating_agencies.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -56,6 +57,7 @@ int cm_pars_dealstats(cmop deal, int32_t) {
   if (!list) return 0;
   while (pars_data_remains(deal)) {
     const std::string name = cm_rec_quoted_text(deal, "DEALSTATS", "");
+    cmo_qa_with_idl_file(deal, "DEALSTAT", "STATS_NAME", name.c_str());
     pars_skip_blanks(deal);
     const double value = pars_maybe_word(deal, "NR") ? CMO_DEALSTAT_NR : pars_dbl(deal);
     cmo_name_to_dealstp(deal, list, name.c_str(), 1)->value = value;

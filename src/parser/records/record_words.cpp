@@ -32,6 +32,13 @@ char *cm_rec_formula(cmop deal) {
   return e;
 }
 
+std::string cm_rec_word_at_cursor(cmop deal) {
+  const char *c = deal->rec_cursor;
+  const char *e = c;
+  while (*e && !cm_is_blank(*e)) ++e;
+  return std::string(c, static_cast<size_t>(e - c));
+}
+
 bool cm_rec_known_group(cmop deal, int32_t g) {
   return cm_group_at(deal, g) != nullptr;
 }

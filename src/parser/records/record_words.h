@@ -18,6 +18,9 @@ std::string cm_rec_maybe_quoted_text(cmop deal, const char *record, const char *
 // record no ";" is needed.
 char *cm_rec_formula(cmop deal);
 
+// The word at the cursor (up to the next blank), for messages; the cursor does not move.
+std::string cm_rec_word_at_cursor(cmop deal);
+
 // Whether the deal has a group of that number.
 bool cm_rec_known_group(cmop deal, int32_t g);
 // "GROUP g" at the cursor when it follows: the group number, which must be a group of the deal

@@ -163,6 +163,23 @@ TEST(DealDrive, ReportedErrorClosesTheDealFileOnce) {
   EXPECT_NE(d.msg().find("Record GROUP is not supported yet"), std::string::npos) << d.msg();
   EXPECT_EQ(d.deal.hdr.cdi_file, nullptr) << "closed, and not left to be closed again";
   EXPECT_EQ(d.deal.rec_file, nullptr);
+  EXPECT_EQ(d.deal.rec_buf, nullptr) << "the driver's close freed the parse buffers";
+  EXPECT_NE(d.deal.rec_file_kind, CMO_PARSED) << "the deal is not parsed";
+}
+
+// An error reported inside an include file closes only that file's input: the deal file, parked
+// in a parser slot meanwhile, is left to its slot and the driver's own clean-up.
+TEST(DealDrive, ReportedErrorInAnIncludeFile) {
+  TestSlots slots;
+  slots.table.record[CMO_RT_BLOCK] = nullptr; // drive_tranches.inc has a BLOCK record
+  Driven d;
+  slots.attach(d.deal);
+  d.err()->hide_errmsgs = 0;
+  std::FILE *in = std::freopen("/dev/null", "r", stdin);
+  ASSERT_NE(in, nullptr);
+  EXPECT_NE(d.drive(), 0);
+  EXPECT_NE(d.msg().find("Record BLOCK is not supported yet"), std::string::npos) << d.msg();
+  EXPECT_EQ(d.deal.hdr.cdi_file, nullptr) << "closed once, by the driver's clean-up";
 }
 
 TEST(DealDrive, MissingDealFileFails) {

@@ -65,6 +65,33 @@ TEST(DealHeader, FirstLine) {
   }
 }
 
+// The name class from the deal's name kind, the CDI loan-matching switch, and the flag that
+// the payment rules pay the interest (credit-linked notes and CDOs).
+TEST(DealHeader, NameClassLoanMatchingRulesPayInterest) {
+  struct Case {
+    uint8_t name_kind;
+    const char *line;
+    int name_class, loan_matching, rules_pay_interest;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {CMO_NAME_KIND_PLAIN, "! ABC.CDI", 1, 0, 0, "an ordinary deal"},
+      {CMO_NAME_KIND_FHLMC_GIANT, "! G1.CDI LOAN_MATCHING", 2, 1, 0, "FHLMC giant"},
+      {CMO_NAME_KIND_FNMA, "! P1.CDI", 3, 0, 0, "another agency pool"},
+      {CMO_NAME_KIND_BOND, "! B1.CDI ASSET_TYPE CLN", 1, 0, 1, "CLN rules pay interest"},
+      {CMO_NAME_KIND_PLAIN, "! C1.CDI ASSET_TYPE CREDITCARD, CDO", 1, 0, 1, "so do CDO rules"},
+      {CMO_NAME_KIND_PLAIN, "! C2.CDI ASSET_TYPE CREDITCARD", 1, 0, 0, "other types do not"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    r.deal.hdr.deal_name_kind = c.name_kind;
+    ASSERT_EQ(first_line(r, c.line), 0) << c.reason << ": " << r.msg();
+    EXPECT_EQ(r.deal.hdr.name_class, c.name_class) << c.reason;
+    EXPECT_EQ(r.deal.hdr.cdi_loan_matching, c.loan_matching) << c.reason;
+    EXPECT_EQ(r.deal.hdr.rules_pay_interest_flag, c.rules_pay_interest) << c.reason;
+  }
+}
+
 // A deal that names the library version it needs parses with this library or an older need.
 TEST(DealHeader, LibraryVersionNeeded) {
   for (const char *line : {"! ABC.CDI #CMOVER_3.4e_p2", "! ABC.CDI #CMOVER_3.1d1", "! ABC.CDI"}) {
@@ -83,6 +110,11 @@ TEST(DealHeader, FirstLineFlagsAndErrors) {
   EXPECT_EQ(r.deal.hdr.restricted, 0) << "RESTRICTED_05 clears RESTRICTED";
   EXPECT_EQ(r.deal.hdr.restricted_05, 1);
   EXPECT_EQ(r.deal.hdr.contributed_cf, 1);
+  ASSERT_NE(r.deal.hdr.pool_cf_override, nullptr) << "CONTRIBUTED_CF installs its override";
+  EXPECT_EQ(r.land([&] { r.deal.hdr.pool_cf_override(&r.deal, nullptr); }), 1);
+  EXPECT_NE(r.msg().find("Pool cash-flow override cm_contribute_pool_cf is not supported yet"),
+            std::string::npos)
+      << r.msg();
   EXPECT_EQ(r.deal.hdr.master_trust, 1);
   EXPECT_EQ(r.deal.hdr.cash_basis, 1);
   EXPECT_EQ(r.deal.clock.deal_paiddown_date, 20230125) << "closing-schedule run";

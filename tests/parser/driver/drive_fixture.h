@@ -69,6 +69,11 @@ struct TestSlots {
     // The links after the last record need the declarations the placeholders stand for: the
     // order tests only record the stage.
     stage_originals()[CM_STAGE_AFTER_LAST_RECORD] = nullptr;
+    // The driver's test deals declare no pools and are not torn down as parsed deals (whose
+    // memory blocks the full teardown releases): the pool check and the first sizing of the
+    // vectors only record their stage.
+    stage_originals()[CM_STAGE_CHECK_POOLS] = nullptr;
+    stage_originals()[CM_STAGE_IMALLOC_VECTS] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };

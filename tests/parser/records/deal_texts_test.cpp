@@ -72,3 +72,44 @@ TEST(DealTexts, PortfolioString) {
   expect_refused(open, [&] { return open.dispatch("PORTFOLIO_STRING \"no end\n"); },
                  "PORTFOLIO_STRING", "no closing quote");
 }
+
+// DEAL_USERSTR texts are kept in order; each DEALER_REFI_DATE: dates the name before it.
+TEST(DealTexts, UserTextsAndDealerRefinancing) {
+  RecordDeal d;
+  ASSERT_EQ(d.dispatch("DEAL_USERSTR Shelf 2024-A\n"
+                       "DEALER_REFI: First Dealer LLC\n"
+                       "DEALER_REFI: Second Dealer\n"
+                       "DEALER_REFI_DATE: 20240315\n"
+                       "DEAL_USERSTR \"Quoted Note\"\n"),
+            0)
+      << d.msg();
+  const cmo_deal_header &h = d.deal.hdr;
+  EXPECT_EQ(h.deal_userstrs, (Parts{"Shelf 2024-A", "Quoted Note"}));
+  EXPECT_EQ(h.dealer_refi_names, (Parts{"First Dealer LLC", "Second Dealer"}));
+  EXPECT_EQ(h.dealer_refi_dates, (std::vector<int32_t>{0, 20240315}));
+
+  RecordDeal early;
+  expect_refused(early, [&] { return early.dispatch("DEALER_REFI_DATE: 20240315\n"); },
+                 "DEALER_REFI_DATE: needs a DEALER_REFI: name before it", "no name yet");
+}
+
+// The COUNTRY code is looked up in the COUNTRY_CODE column of the COUNTRY table; the check is
+// graded, so a deal below its level takes any code.
+TEST(DealTexts, CountryCodeCheck) {
+  const std::string dir = write_idl_table("country_table", "country.idl", "COUNTRY_CODE", {"US", "GB"});
+  struct Case {
+    int32_t level;
+    const char *record;
+    const char *message; // empty: accepted
+  };
+  const Case cases[] = {
+      {10, "COUNTRY GB\n", ""},
+      {10, "COUNTRY XX\n", "Can't find field \"COUNTRY_CODE\" = \"XX\" in file:  \"COUNTRY.IDL\""},
+      {9, "COUNTRY XX\n", ""},
+  };
+  for (const Case &c : cases) {
+    RecordDeal d(c.level);
+    d.deal.conv.idl_dir = dir;
+    expect_outcome(d, [&] { return d.dispatch(c.record); }, c.message, c.record);
+  }
+}

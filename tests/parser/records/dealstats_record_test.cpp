@@ -95,3 +95,26 @@ TEST(DealstatsRecord, LookUpByExactName) {
   cmo_dealstat *second = cmo_name_to_dealstp(&d.deal, &head, "wac", 1);
   EXPECT_EQ(wac->next.get(), second) << "appended at the end";
 }
+
+// Each statistic's name is looked up in the STATS_NAME column of the DEALSTAT table.
+TEST(DealstatsRecord, NamesCheckedAgainstTable) {
+  const std::string dir =
+      write_idl_table("dealstat_table", "dealstat.idl", "STATS_NAME", {"WAC", "CUM_LOSS"});
+  struct Case {
+    int32_t level;
+    const char *record;
+    const char *message; // empty: accepted
+  };
+  const Case cases[] = {
+      {10, "DEALSTATS \"WAC\" 5 \"CUM_LOSS\" 1\n", ""},
+      {10, "DEALSTATS \"WAC\" 5 \"WAM\" 300\n",
+       "Can't find field \"STATS_NAME\" = \"WAM\" in file:  \"DEALSTAT.IDL\""},
+      {9, "DEALSTATS \"WAM\" 300\n", ""},
+  };
+  for (const Case &c : cases) {
+    RecordDeal d(c.level);
+    d.add_group(0);
+    d.deal.conv.idl_dir = dir;
+    expect_outcome(d, [&] { return d.dispatch(c.record); }, c.message, c.record);
+  }
+}

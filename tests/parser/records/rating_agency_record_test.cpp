@@ -4,9 +4,7 @@
 #include "parser/records/rating_agency_record.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 
 #include "deal/items/rating_agencies.h"
@@ -83,18 +81,6 @@ TEST(RatingAgencies, AdditionalRatingNames) {
   EXPECT_EQ(names[7], nullptr);
 }
 
-// A one-field reference table in a directory of its own (file names are found lower-cased).
-std::string write_stat_table(const char *dirname) {
-  const std::string dir = std::string(::testing::TempDir()) + dirname + "/";
-  ::mkdir(dir.c_str(), 0755);
-  std::ofstream out(dir + "dealstat.idl");
-  out << "=MAX_RECORD_LENGTH 200\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-      << " SNAME_______________ SPOSMARK EPOSMARK LENGTH REPTYPE\n"
-      << " STATS_NAME           \"\"        \"|\"          40 CHAR\n=END\n"
-      << "CUM_LOSS|\nDELINQ_60|\n";
-  return dir;
-}
-
 TEST(RatingAgencies, ReferenceTableValueCheck) {
   struct Case {
     int32_t level;
@@ -109,7 +95,8 @@ TEST(RatingAgencies, ReferenceTableValueCheck) {
       {20, "COUNTRY", "COUNTRY_CODE", "US", "Missing or bad IDL file: \"COUNTRY.IDL\""},
       {19, "COUNTRY", "COUNTRY_CODE", "US", ""},
   };
-  const std::string dir = write_stat_table("qa_tables");
+  const std::string dir =
+      write_idl_table("qa_tables", "dealstat.idl", "STATS_NAME", {"CUM_LOSS", "DELINQ_60"});
   for (const Case &c : cases) {
     RecordDeal d(c.level);
     d.deal.conv.idl_dir = dir;

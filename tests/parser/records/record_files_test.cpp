@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "deal/items/benefit_programs.h"
+#include "deal/items/bond_values.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/triggers.h"
@@ -51,6 +53,14 @@ TEST(RecordFiles, DealAndUpdateFile) {
   EXPECT_EQ(cm_mwano_p(&d.deal, 1)->mwa_date, 20300125);
   EXPECT_DOUBLE_EQ(cm_forex_get_dealdata(&d.deal, d.eur, d.usd, 0, 1)->fd_deal_rate, 1.08);
   EXPECT_EQ(d.deal.portfolio, "INFO_ONLY Mixed Case|A=1");
+  ASSERT_NE(cm_get_group_bvip(&d.deal, 0, 0, 0), nullptr);
+  EXPECT_EQ(cm_get_group_bvip(&d.deal, 0, 0, 0)->net_override, CMO_BV_NET_GROSS);
+  EXPECT_EQ(d.deal.bv.reinv_days, 10);
+  EXPECT_EQ(h.cf_reinv.rate, 2.5);
+  EXPECT_EQ(h.cmo_crossover_nocheck, 1);
+  ASSERT_NE(cm_find_cmobpp_from_name(&d.deal, "OnTime48", 0), nullptr);
+  EXPECT_EQ(h.deal_userstrs.at(0), "Shelf 2024-A");
+  EXPECT_EQ(h.dealer_refi_dates.at(0), 20240315);
 
   d.deal.clock.cdu_date = 20250201;
   ASSERT_EQ(d.dispatch(file_text("records.cdu"), CMO_PARSE_UPDATE_FILE), 0) << d.msg();

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "deal/items/item_model.h"
 #include "deal/items/item_records.h"
@@ -50,4 +54,31 @@ template <class Run>
 void expect_refused(RecordDeal &d, Run run, const char *message, const std::string &what) {
   EXPECT_NE(run(), 0) << what;
   EXPECT_NE(d.msg().find(message), std::string::npos) << what << ": " << d.msg();
+}
+
+// Expects `run` to fail with an error whose message holds `message`, or to succeed when the
+// message is empty.
+template <class Run>
+void expect_outcome(RecordDeal &d, Run run, const char *message, const std::string &what) {
+  if (*message) {
+    expect_refused(d, run, message, what);
+  } else {
+    EXPECT_EQ(run(), 0) << what << ": " << d.msg();
+  }
+}
+
+// A one-field reference table `file` (lower-case name, as the engine looks it up) in a
+// directory of its own under the test's temporary directory, holding the values; returns the
+// directory (with its "/"), for the deal's `conv.idl_dir`.
+inline std::string write_idl_table(const char *dirname, const char *file, const char *field,
+                                   const std::vector<std::string> &values) {
+  const std::string dir = std::string(::testing::TempDir()) + dirname + "/";
+  ::mkdir(dir.c_str(), 0755);
+  std::ofstream out(dir + file);
+  out << "=MAX_RECORD_LENGTH 200\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
+      << " SNAME_______________ SPOSMARK EPOSMARK LENGTH REPTYPE\n"
+      << " " << field << std::string(21 - std::string(field).size(), ' ')
+      << "\"\"        \"|\"          40 CHAR\n=END\n";
+  for (const std::string &v : values) out << v << "|\n";
+  return dir;
 }
