@@ -1,7 +1,6 @@
 // DEAL_AMENDED_ON sections, DEAL_RELATED_TO records and the application of amendments.
 #include "parser/credit/amendment_records.h"
 
-#include <cstring>
 #include <string>
 
 #include "clock/clock_setup.h"
@@ -9,6 +8,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/text_sets.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/driver/rectype.h"
 #include "parser/lexer/integers_dates.h"
@@ -41,6 +41,7 @@ namespace {
 
 constexpr int32_t kPrefix = 0;
 constexpr int32_t kRelatedStart = 4;
+constexpr int32_t kNameStep = 4;
 
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
 
@@ -97,13 +98,7 @@ void display_order(cmop deal, cmo_amend_action *act) {
     }
     cmo_itemname f;
     cm_pars_item_name(deal, &f, CMO_ITEMNAME_SIZE - 1, CMO_KEEP_COPY, "Tranche");
-    const char *name = cm_longname(&f);
-    bool known = false;
-    for (int32_t i = 0; i < names.n && !known; ++i) known = std::strcmp(names.items[i], name) == 0;
-    if (!known) {
-      char *copy = cmo_copy_text(deal, name);
-      if (!cmo_append_vect(deal, names.items, names.n, copy, 4)) cmo_release(deal, copy);
-    }
+    cm_add_unique_string_to_vector(deal, &names.items, &names.n, cm_longname(&f), kNameStep);
     cmo_free_embed_longname(deal, &f);
   } while (pars_block_separator(deal));
   cm_add_cmoda_act_param(deal, act, 0, CMO_DAV_INTEGER, names.n, nullptr);
