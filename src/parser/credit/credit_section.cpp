@@ -229,11 +229,12 @@ void pseudo_block(cred_call &r) {
   credp c = r.c;
   pars_exact_char(deal, '[');
   if (!c->cr_pseudo_block) {
-    const blkp first = cmo_blockno_p(deal, 1);
-    if (deal->items.cmo_nblocks < 1 || !first) {
+    if (deal->items.cmo_nblocks < 1) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_CRED_PSEUDO_BLOCK);
       return;
     }
+    const blkp first = cmo_blockno_p(deal, 1);
+    if (!first) return;
     c->cr_pseudo_block = cmo_alloc_record<block>(deal);
     if (!c->cr_pseudo_block) return;
     copy_basic_block_info(deal, c->cr_pseudo_block, first);

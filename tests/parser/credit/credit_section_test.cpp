@@ -294,4 +294,36 @@ TEST(CreditSection, ReinvestmentSettings) {
   EXPECT_EQ(d.deal.items.credit.cmo_has_cred_reinvest_as_collection, 1);
 }
 
+TEST(CreditSection, NamesDeclaredByDefineAreDefinedByTheirFirstRecord) {
+  CreditDeal d;
+  cmo_itemname field;
+  CreditDeal::set_name(field, "RF");
+  credp declared = cm_add_new_credit(&d.deal, &field, CMO_CRED_DECLARED);
+  ASSERT_EQ(d.dispatch("RESERVE_FUND RF COVERS LOSSES"), 0) << d.msg();
+  EXPECT_EQ(d.credit("RF"), declared) << "the declared record is kept";
+  EXPECT_EQ(declared->cr_kind, CMO_CRED_RESERVE_FUND);
+  EXPECT_EQ(d.deal.items.n_credits, 1);
+  EXPECT_NE(d.dispatch("RESERVE_FUND RF"), 0);
+  EXPECT_NE(d.msg().find("Credit_enhancement \"RF\" already declared"), std::string::npos)
+      << d.msg();
+}
+
+TEST(CreditSection, ReinvestmentPseudoBlockNeedsABlockFirst) {
+  {
+    CreditDeal d;
+    ASSERT_EQ(d.dispatch("RESERVE_FUND RF REINVEST_AT PSEUDO_BLOCK [ FREQ Q ] ASSUMED 4.5"), 0)
+        << d.msg();
+    const credp rf = d.credit("RF");
+    ASSERT_NE(rf->cr_pseudo_block, nullptr);
+    EXPECT_EQ(rf->cr_pseudo_block->blk_base_stage.stage_freq, 3);
+    EXPECT_EQ(rf->cr_reinvest_rate->value.value, 4.5);
+  }
+  RecordDeal empty;
+  EXPECT_NE(empty.dispatch("RESERVE_FUND RF REINVEST_AT PSEUDO_BLOCK [ FREQ Q ] 4.5"), 0);
+  EXPECT_NE(empty.msg().find("REINVEST_AT PSEUDO_BLOCK can only be defined after first real "
+                             "tranche declaration"),
+            std::string::npos)
+      << empty.msg();
+}
+
 } // namespace
