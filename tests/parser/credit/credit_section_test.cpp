@@ -85,6 +85,21 @@ TEST(CreditSection, CoveredBlocksAreMarked) {
   EXPECT_EQ(d.deal.items.credit.cmo_has_cred_maturity, 1);
 }
 
+TEST(CreditSection, FundingAndExcessBlocksAreMarked) {
+  CreditDeal d;
+  ASSERT_EQ(d.dispatch("RESERVE_FUND RF FUNDING_FROM PRINCIPAL IO EXCESS_TO A#2\n"
+                       "RESERVE_FUND R2 FUNDING_FROM B REAL"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.blk(5)->blk_fund_paywhat, 1) << "PRINCIPAL (0) plus 1";
+  EXPECT_EQ(d.tranches[3].t_funds_credit, 1) << "IO funds a credit enhancement";
+  EXPECT_EQ(d.blk(2)->blk_special_pay & 2, 2);
+  EXPECT_EQ(d.blk(2)->blk_special_pay_level, 3);
+  EXPECT_EQ(d.deal.items.credit.cmo_has_cred_excess_block, 1);
+  EXPECT_EQ(d.blk(4)->blk_fund_paywhat, 0) << "with REAL neither the check nor the marks";
+  EXPECT_EQ(d.tranches[2].t_funds_credit, 0);
+}
+
 TEST(CreditSection, RoundingTakesItsFundingBlockAsSource) {
   CreditDeal d;
   d.blk(4)->blk_origbal = 0.0;
