@@ -59,6 +59,8 @@ EXCEPTIONS = {
         'the ABS summary identifier table is read with the keyword reader',
     ('deal/items/abssum_ids.cpp', 'parser/driver/deal_header.h'):
         "an identifier's deal types are checked against the deal's category and asset-key words",
+    ('deal/items/credits.cpp', 'parser/features/daycount_rates.h'):
+        'deal-item records release the interest-rate records they own',
     ('deal/items/record_vectors.cpp', 'parser/tranches/class_records.h'):
         'the automatic class tree is made by the class builder, as the CLASS record makes classes',
     ('deal/items/item_records.cpp', 'parser/lexer/item_names.h'):

@@ -338,6 +338,22 @@ struct block {
   int32_t b_days_to_next_pay = 0; // calendar days from settlement to b_settle_paydate
   int32_t b_accrual_days = 0;    // days of the accrual period that ends at b_settle_paydate
   int32_t b_days_accrued = 0;    // days of that period accrued at settlement
+
+  // Balance at settlement (cm_calc_block_settle_bal), summed by cm_get_blkbal kind 2.
+  double blk_settle_bal = 0.0;
+  // Marks of the credit enhancements that cover or use the block (deal/items/credits.h).
+  uint8_t blk_nsint_covered = 0;       // its NSINT shortfalls are covered
+  int16_t blk_rounding_source = 0;     // block funding its ROUNDING cover, or 9890
+  cmo_credit *blk_rounding_cred = nullptr; // on a funding block: the ROUNDING enhancement
+  int32_t blk_maturity_cover = 0;      // 9999 when a maturity coverage covers it
+  uint8_t blk_maturity_cover_bits = 0; // the coverages' maturity bits
+  uint8_t blk_has_claim_bucket = 0;    // named by a claim bucket's FOR list
+  uint8_t blk_special_pay = 0;         // bit value 2: an EXCESS_TO target
+  uint8_t blk_special_pay_level = 0;
+  int8_t blk_fund_paywhat = 0;         // pay-what code + 1 of the enhancement it funds
+  // Blocks of hedges (deal/items/hedges.h): 12 a leg's block, 13 a hedge's balance block.
+  int8_t blk_pseudo_kind = 0;
+  uint8_t blk_tranche_linked = 0;      // belongs to the tranche built for it
 };
 using blkp = block *;
 
@@ -509,6 +525,11 @@ struct tranche {
   // force is t_py_basis).
   double t_py_basis_cdu = 0.0;
   double t_py_basis_prev = 0.0;
+  // Credit enhancements and hedges (deal/items/credits.h, hedges.h).
+  uint8_t t_funds_credit = 0;       // its one notional block funds a credit enhancement
+  struct hedge *t_hedge = nullptr;  // OPTIMAL_INTPMT leg that follows the tranche: its hedge
+  struct hleg *t_hedge_leg = nullptr; // and the leg; on a hedge's tranche, the leg it is built for
+  double t_reported_paid_amt = 0.0; // REPORTED_PAID_AMT of a leg's tranche
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

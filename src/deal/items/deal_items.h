@@ -58,23 +58,25 @@ struct cmo_rule_section {
 };
 using schedp = cmo_sched *;
 
-// A claim bucket of a credit enhancement.
-struct cmo_claim_bucket {
-  cmo_claim_bucket *cb_next = nullptr;
-  int32_t cb_no = 0;
-  char cb_name[CMO_ITEMNAME_SIZE] = {};
+struct cmo_credit;
+using credp = cmo_credit *;
+
+// The credit fields of the deal record (`deal->items.credit`; the records are in
+// deal/items/credits.h); the credit vector itself is `deal->items.credits` with
+// `deal->items.n_credits`.
+struct cmo_credit_fields {
+  // Per enhancement, by cr_number, grown with the credit vector; run time, 0 after parsing:
+  // the current balance of a reserve fund or letter of credit, the amount counted against its
+  // TOTAL_PAYOUT_CAP.
+  double *cmo_vcred_balances = nullptr;
+  double *cmo_vcred_payouts = nullptr;
+  int32_t cmo_n_claim_buckets = 0;  // claim buckets of the whole deal
+  uint8_t cmo_has_cred_rounding = 0; // some enhancement covers ROUNDING
+  uint8_t cmo_has_cred_maturity = 0; // some covers MATURITY_BAL or MATURITY_WRITEDOWNS
+  uint8_t cmo_has_cred_reinvest_as_collection = 0;
+  uint8_t cmo_has_cred_excess_block = 0; // top deal: an enhancement has an EXCESS_TO block
 };
 
-// A credit enhancement.
-struct cmo_credit {
-  int32_t cr_no = 0; // 1 and up
-  cmo_itemname cr_name;
-  cmo_claim_bucket *cr_buckets = nullptr;
-  uint8_t cred_supports_class = 0; // named in a class's SUPPORT_CREDITS list
-  int8_t cr_kind = 0;          // 0 reserve fund, 1 letter of credit, 2 financial guaranty
-  block *cr_blkp = nullptr;    // the credit's block, built on first use; a deal block
-};
-using credp = cmo_credit *;
 
 // A miscellaneous value of a trigger.
 struct cmo_miscval {
@@ -172,8 +174,9 @@ struct cmo_items {
   schedp schedules = nullptr;
   int32_t n_schedules = 0;
   schedp *cmo_vschedules = nullptr; // 1-based: entry k is schedule k (make_vschedules); may be NULL
-  credp *credits = nullptr;   // 0-based array of the deal's credit enhancements
+  credp *credits = nullptr;   // the credit vector, by cr_number (owned)
   int32_t n_credits = 0;
+  cmo_credit_fields credit; // the credit vectors and flags (deal/items/credits.h)
   cmo_trigger *triggers = nullptr;
   int32_t n_triggers = 0;
   // Expenses (deal/items/expenses.h): the list in order of creation, the highest number, the

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstring>
 
+#include "deal/items/amendments.h"
 #include "deal/items/cdo_tests.h"
+#include "deal/items/credits.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/deal_tables.h"
@@ -52,6 +54,8 @@ void cm_raise_index_max_lag(cmo *deal, int32_t index, int32_t lag) {
 void cm_free_item_records(cmo *deal) {
   cm_free_optredeems(deal);
   cm_free_hedges(deal);
+  cm_free_credits(deal);
+  cm_free_amendments(deal);
   cm_free_tables(deal);
   cm_free_mwas(deal);
   cm_free_cdotests(deal);

@@ -17,12 +17,15 @@ struct cmo_oc_struct;
 struct cmo_table;
 struct cmo_mwa;
 struct cmo_cdotest;
+struct cmo_amendments;
 
 struct cmo_item_records {
   cmo_optredeem *optredeems = nullptr; // declaration order
   int32_t n_optredeems = 0;
   hedge *hedges = nullptr;      // order of creation
   int32_t n_hedges = 0;         // the next hedge number
+  int32_t n_hedge_legs = 0;     // legs of all hedges
+  uint8_t has_termination_legs = 0; // a hedge has a TERMINATION_LEG
   cmo_table **tables = nullptr; // by table number, 0 to n_tables - 1
   int32_t n_tables = 0;
   uint8_t *tables_checked = nullptr; // per table: bit c, column c (below 8) passed the check
@@ -34,6 +37,8 @@ struct cmo_item_records {
   uint8_t cdotests_on = 0;                // a test is attached to a group
   int32_t *index_max_lags = nullptr;      // per index number, the largest lag formulas give
   int32_t n_index_max_lags = 0;           // index numbers the vector covers
+  // DEAL_AMENDED_ON and DEAL_RELATED_TO (deal/items/amendments.h); owned, made on first use.
+  cmo_amendments *amends = nullptr;
   // Items the following arguments refer to.
   hedge *cur_hedge = nullptr;
   cmo_oc_struct *cur_oc_struct = nullptr;

@@ -163,6 +163,26 @@ int cm_group_is_in_groupX(cmop deal, int32_t a, int32_t b, int lookthrough) {
 
 namespace {
 
+// The sub-group search of cm_block_is_in_group. `depth` bounds the search by the number of
+// groups, so that groups listed in each other end the search instead of the stack.
+int block_in_group_below(cmop deal, const blkp block, int32_t groupno, int32_t depth) {
+  if (groupno == 0 || block->blk_groupno == groupno) return 1;
+  const group *g = cm_resolve_groupno(deal, groupno);
+  if (!g || depth <= 0) return 0;
+  if (g->gp_kind != CMO_GROUP_ORDINARY || cm_group_is_ground(g)) return 0;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
+    if (block_in_group_below(deal, block, g->gp_vsubgroups[i], depth - 1)) return 1;
+  return 0;
+}
+
+} // namespace
+
+int cm_block_is_in_group(cmop deal, blkp block, int32_t groupno) {
+  return block_in_group_below(deal, block, groupno, deal->top_groupno + 1);
+}
+
+namespace {
+
 // Step 3 of the expansion: the tranches of K's own member blocks.
 int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int select) {
   int32_t last = -1;

@@ -63,3 +63,9 @@ int cm_pool_is_in_group_collatper(cmop deal, pool *pip, int32_t groupno, int32_t
 // nothing without worker threads and for the deal environment's own record.
 void cm_traverse_get_recursion_slots(cmop deal, cmo_traverse_guard *guard, int32_t n);
 void cm_traverse_release_recursion_slots(cmop deal, cmo_traverse_guard *guard);
+
+// 1 when the block belongs to the collateral group: group 0 holds every block, every group the
+// blocks of its own number; a SUBSET or ground group holds nothing more, any other group also the
+// blocks of its sub-groups (searched in list order, depth first). An unknown group number raises
+// "can't find GROUP# %d " (0 when the error comes back).
+int cm_block_is_in_group(cmop deal, blkp block, int32_t groupno);

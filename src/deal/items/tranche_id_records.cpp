@@ -17,15 +17,6 @@ void free_strings(cmo *deal, char **&vector, int32_t count) {
 
 } // namespace
 
-void cm_add_unique_string_to_vector(cmo *deal, char ***vector, int32_t *count, const char *text,
-                                    int32_t step) {
-  for (int32_t i = 0; i < *count; ++i)
-    if (std::strcmp((*vector)[i], text) == 0) return;
-  char *copy = cmo_copy_text(deal, text);
-  if (!copy) return;
-  if (!cmo_append_vect(deal, *vector, *count, copy, step)) cmo_release(deal, copy);
-}
-
 void cm_add_rating_watch(cmo *deal, tranche *t, int32_t agency, int32_t action, int32_t date) {
   cmo_rating_watch *w = cmo_alloc_record<cmo_rating_watch>(deal);
   if (!w) return;

@@ -7,6 +7,8 @@
 // entries, each an earlier payment of the same period (additional payments).
 #pragma once
 
+#include "deal/items/text_sets.h"
+
 #include <cstdint>
 
 struct cmo;
@@ -51,11 +53,6 @@ struct cmo_hist_reported {
   double vals[5] = {};
   double pmt_date = 0.0;
 };
-
-// Grows the vector of `*count` owned strings (room in steps of `step`) and appends a copy of the
-// text, unless an entry equal to it is there. All through the deal's allocation context.
-void cm_add_unique_string_to_vector(cmo *deal, char ***vector, int32_t *count, const char *text,
-                                    int32_t step);
 
 // Appends a rating watch to the tranche's list.
 void cm_add_rating_watch(cmo *deal, tranche *t, int32_t agency, int32_t action, int32_t date);

@@ -20,6 +20,9 @@ struct OCMO;
 
 // Number of public tranche-vector codes that have a selection byte (codes 0 to 140).
 constexpr int32_t CMO_N_OCMOT_CODES = 141;
+// The deal's single currency before any is named: a value no currency index takes (indexes
+// start at 0, and -1 stands for several currencies).
+constexpr int32_t CMO_NO_SINGLE_CURRENCY = -999;
 
 // The caller's foreign-exchange callback: (public handle, from currency, to currency).
 using ocmo_forex_fcn_t = void (*)(OCMO *handle, currency_rec *from, currency_rec *to);
@@ -97,10 +100,10 @@ struct cmo_run_fields {
   // ---- Currencies and exchange rates ----
   currency_rec *deal_currency = nullptr;  // DEAL_CURRENCY
   currency_rec *first_currency = nullptr; // the first currency the deal referenced
-  // The currencies the deal's text names (cm_pars_currency): the one currency's index, -1 when
-  // it names several (meaningful once cmo_ncurrencies[0] is above 0), and two lists holding
+  // The currencies the deal's text names (cm_pars_currency): the one currency's index,
+  // CMO_NO_SINGLE_CURRENCY before the first, -1 when it names several, and two lists holding
   // each index once.
-  int32_t cmo_single_currency = 0;
+  int32_t cmo_single_currency = CMO_NO_SINGLE_CURRENCY;
   int32_t *cmo_vcurrencies[2] = {};
   int32_t cmo_ncurrencies[2] = {};
   uint8_t subset_currency_info_only = 0; // CURRENCY_KEYWORD_ON_SUBSET_GROUP_IS_INFO_ONLY

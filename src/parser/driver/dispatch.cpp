@@ -17,6 +17,8 @@
 #include "parser/driver/deal_header.h"
 #include "parser/driver/file_start.h"
 #include "parser/driver/merge_buffers.h"
+#include "parser/credit/amendment_records.h"
+#include "parser/credit/credit_section.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -157,6 +159,11 @@ cm_drive_slots make_slots() {
   s.is_defined = &cm_symvar_is_defined;
   s.stage[CM_STAGE_DEFINE_SYSTEM_SYMVAR] = &cm_define_system_symvar;
   s.record[CMO_RT_CREDIT_SUPPORT_BASIS] = &cm_pars_credit_support_basis;
+  s.record[CMO_RT_RESERVE_FUND] = &cm_pars_credit_record;
+  s.record[CMO_RT_LETTER_OF_CREDIT] = &cm_pars_credit_record;
+  s.record[CMO_RT_FINANCIAL_GUARANTY] = &cm_pars_credit_record;
+  s.record[CMO_RT_DEAL_AMENDED_ON] = &cm_pars_deal_amended;
+  s.record[CMO_RT_DEAL_RELATED_TO] = &cm_pars_deal_related_record;
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
   s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "deal/items/credits.h"
 #include "deal/items/abssum_ids.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/cdo_tests.h"
@@ -250,11 +251,10 @@ int32_t t_credit_fcn(cmop deal, int32_t, int must, char *start) {
   cmo_itemname f;
   cm_pars_Xtrname(deal, &f);
   const char *name = cm_longname(&f);
-  for (cmo_claim_bucket *b = deal->items.credits[n - 1]->cr_buckets; b; b = b->cb_next)
-    if (std::strcmp(b->cb_name, name) == 0) {
-      cm_replace_arg(deal, name_start, &deal->rec_cursor, b->cb_no);
-      return 0;
-    }
+  if (cbtp b = cm_get_cred_cbtp(deal, deal->items.credits[n - 1], name, 0)) {
+    cm_replace_arg(deal, name_start, &deal->rec_cursor, b->cbt_number);
+    return 0;
+  }
   return cm_arg_fail(deal, must, kBadClaimBucketMsg, name);
 }
 

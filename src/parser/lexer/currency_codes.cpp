@@ -18,12 +18,11 @@ constexpr int32_t kCodeLength = 3;
 constexpr int32_t kWordKept = 4;  // characters of the word kept
 constexpr int32_t kListGrowth = 4;
 
-// The deal's single currency and its two lists take the index. "None yet" is told by the empty
-// list rather than by a 0 in the single-currency field, since 0 is the index of the
-// environment's first currency.
+// The deal's single currency and its two lists take the index: the first currency named
+// becomes the single one, another one makes it -1 (several).
 void record_use(cmop deal, int32_t index) {
   cmo_run_fields &r = deal->run;
-  if (r.cmo_ncurrencies[0] == 0) r.cmo_single_currency = index;
+  if (r.cmo_single_currency == CMO_NO_SINGLE_CURRENCY) r.cmo_single_currency = index;
   else if (r.cmo_single_currency != index) r.cmo_single_currency = -1;
   for (int i = 0; i < 2; ++i)
     cmo_add_int_to_vector(deal, index, &r.cmo_vcurrencies[i], &r.cmo_ncurrencies[i], kListGrowth);

@@ -8,6 +8,7 @@ constexpr int32_t kColonSettledAfter = 20000430;
 constexpr int32_t kNewDealControlDate = 20030101;
 constexpr int32_t kNewDealLevel = 10;
 constexpr int32_t kOldDealLevel = 999;
+constexpr int32_t kVintageLevel = 12; // EXTENDED
 
 } // namespace
 
@@ -19,4 +20,8 @@ bool cm_recent_deal(const cmo *deal, int32_t ctrl_after) {
 
 int32_t cm_new_deal_check_level(const cmo *deal) {
   return cm_recent_deal(deal, kNewDealControlDate) ? kNewDealLevel : kOldDealLevel;
+}
+
+int32_t cm_vintage_check_level(const cmo *deal, int32_t cutoff) {
+  return cm_recent_deal(deal, cutoff) ? kVintageLevel : kOldDealLevel;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <cstring>
 
+#include "deal/items/credits.h"
 #include "deal/items/credit_support.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"

@@ -1,6 +1,7 @@
 // Credit-enhancement references.
 #include "parser/records/credit_refs.h"
 
+#include "deal/items/credits.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/item_name.h"
 #include "deal/items/item_records.h"
@@ -22,7 +23,7 @@ int32_t cm_pars_creditno(cmop deal) {
   cm_pars_item_name(deal, &field, CMO_ITEMNAME_SIZE - 1, CMO_KEEP_COPY, kCreditLabel);
   const std::string name = cm_longname(&field);
   cmo_free_embed_longname(deal, &field);
-  if (credp c = get_credit_credp_choice(deal, name.c_str())) return c->cr_no;
+  if (credp c = get_credit_credp_choice(deal, name.c_str())) return c->cr_number + 1;
   cm_errdief(deal, 0, CMO_MSG_CREDIT_NOT_DECLARED, name.c_str());
   return -1;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "deal/items/credits.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
@@ -74,7 +75,7 @@ int32_t source_blockno(cmop deal) {
     const std::string name = scratch_name(deal);
     credp cr = get_credit_credp_choice(deal, name.c_str());
     if (!cr) return cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_USE_NO_ECE, name.c_str()), 0;
-    blkp b = cr->cr_blkp ? cr->cr_blkp : cm_build_cred_blkp(deal, cr);
+    blkp b = cr->cr_block ? cr->cr_block : cm_build_cred_blkp(deal, cr);
     return b ? b->blk_no : 0;
   }
   std::string name = scratch_name(deal);
@@ -182,6 +183,6 @@ blkp cm_build_cred_blkp(cmop deal, cmo_credit *credit) {
   b->blk_groupno = 0;
   b->blk_tr_kind = static_cast<int8_t>(kCreditKindBase + credit->cr_kind);
   cm_init_current_stagep(deal, b);
-  credit->cr_blkp = b;
+  credit->cr_block = b;
   return b;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "deal/items/credits.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/classes.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/lookups.h"
@@ -24,6 +23,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/reference/holiday_calendars.h"
 #include "parser/sections/group_refs.h"
+#include "parser/tranches/subseries_scope.h"
 #include "parser/tranches/tranche_types.h"
 #include "util/error_record.h"
 
@@ -88,9 +88,6 @@ const char *const kFormulaKinds[] = {"none",     "OPTIMAL_INTPMT", "INTPMT", "PR
 constexpr int32_t kPrefix = 0;
 constexpr int32_t kWholeWord = 2;
 constexpr int32_t kModerate = CMO_ERRCHK_MODERATE;
-constexpr int32_t kDupNameLevel = CMO_ERRCHK_EXTENDED;
-constexpr int32_t kNeverLevel = 999;
-constexpr int32_t kDupNameCtrlDate = 20060616; // control records dated after it: a new deal
 constexpr double kReportedZero = 1e-20;
 constexpr const char kSubname[] = "IAC";
 
@@ -206,10 +203,9 @@ void unpaid_rate(exp_call &c) {
 
 // ---- Texts ----
 
-// The level of the duplicate full-name check: the new-deal rule, with control records counting
-// as new from a later date on; never made for other deals.
+// The level of the duplicate full-name check: the vintage test of full names.
 int32_t dup_name_level(cmop deal) {
-  return cm_recent_deal(deal, kDupNameCtrlDate) ? kDupNameLevel : kNeverLevel;
+  return cm_vintage_check_level(deal, CMO_DUP_FULLNAME_CUTOFF);
 }
 
 void check_duplicate_full_name(exp_call &c) {
@@ -480,22 +476,12 @@ int cm_pars_expense_miscval(cmop deal, expp, cmo_exp_miscval *value) {
 }
 
 expp cm_pars_expense(cmop deal, int32_t old_syntax, int32_t update_mode) {
-  const char *const saved = deal->blocks.cmo_idx_subseries;
-  struct restore {
-    cmop deal;
-    const char *saved;
-    ~restore() { deal->blocks.cmo_idx_subseries = saved; }
-  } guard{deal, saved};
-  deal->blocks.cmo_idx_subseries = kSubname;
   expp e = nullptr;
-  cm_with_error_frame(
-      deal,
-      [&] {
-        if (update_mode || !old_syntax) e = named_record(deal, update_mode != 0);
-        else if (pars_data_remains(deal)) e = old_record(deal);
-        else e = very_old_record(deal);
-      },
-      [&] { deal->blocks.cmo_idx_subseries = saved; });
+  cm_with_idx_subseries(deal, kSubname, [&] {
+    if (update_mode || !old_syntax) e = named_record(deal, update_mode != 0);
+    else if (pars_data_remains(deal)) e = old_record(deal);
+    else e = very_old_record(deal);
+  });
   return e;
 }
 

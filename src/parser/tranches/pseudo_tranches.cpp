@@ -11,6 +11,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
+#include "deal/items/credits.h"
 #include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"

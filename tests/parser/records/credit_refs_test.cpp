@@ -7,6 +7,7 @@
 #include <string>
 
 #include "parser/records/records_fixture.h"
+#include "deal/items/credits.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -15,9 +16,9 @@ struct CreditDeal : RecordDeal {
   cmo_credit first, second;
   credp list[2] = {&first, &second};
   CreditDeal() {
-    first.cr_no = 1;
+    first.cr_number = 0;
     std::strcpy(first.cr_name.text, "RESERVE_A");
-    second.cr_no = 2;
+    second.cr_number = 1;
     std::strcpy(second.cr_name.text, "LOC");
     deal.items.credits = list;
     deal.items.n_credits = 2;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "parser/tranches/expense_fixture.h"
+#include "deal/items/credits.h"
 #include "parser/tranches/expense_records.h"
 
 using ::testing::HasSubstr;
@@ -110,8 +111,8 @@ TEST(BlockUse, ExpenseAndCreditBlocks) {
   trblk third;
   ASSERT_EQ(d.on("ALL OF ECE \"RES\"", [&] { pars_blk_use(&d.deal, &third, 1); }), 0) << d.msg();
   EXPECT_EQ(third.blk_no, 3);
-  ASSERT_NE(reserve.cr_blkp, nullptr);
-  EXPECT_EQ(reserve.cr_blkp->blk_tr_kind, 6) << "5 plus the credit kind";
+  ASSERT_NE(reserve.cr_block, nullptr);
+  EXPECT_EQ(reserve.cr_block->blk_tr_kind, 6) << "5 plus the credit kind";
   d.deal.items.credits = nullptr;
   d.deal.items.n_credits = 0;
 }

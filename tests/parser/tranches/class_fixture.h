@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/credits.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
@@ -35,6 +36,8 @@ struct ClassDeal : TrancheDeal {
   ~ClassDeal() {
     cm_free_classes(&deal, &deal.items.cmo_classp_list);
     cm_free_class_vectors(&deal);
+    deal.items.credits = nullptr; // the records are the fixture's own
+    deal.items.n_credits = 0;
   }
 
   // Reads one old-form BLOCK record per (coupon, balance) pair: blocks 1, 2, ... in order.
@@ -86,7 +89,7 @@ struct ClassDeal : TrancheDeal {
   // A credit enhancement of that name, numbered in order.
   credp credit(const char *name) {
     cmo_credit &c = credit_records.emplace_back();
-    c.cr_no = static_cast<int32_t>(credit_records.size());
+    c.cr_number = static_cast<int32_t>(credit_records.size()) - 1;
     set_name(c.cr_name, name);
     credit_list.push_back(&c);
     deal.items.credits = credit_list.data();

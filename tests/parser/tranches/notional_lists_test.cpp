@@ -238,6 +238,8 @@ TEST(CurrencyCodes, Codes) {
 TEST(CurrencyCodes, DealCurrencies) {
   ExpenseDeal d;
   d.deal.accept_currency = 1;
+  EXPECT_EQ(d.deal.run.cmo_single_currency, CMO_NO_SINGLE_CURRENCY)
+      << "none yet: a value no currency index takes, 0 being the first currency's index";
   currency_rec *usd = nullptr;
   ASSERT_EQ(d.on("USD USD", [&] {
               usd = cm_pars_currency(&d.deal);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/credits.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
@@ -82,7 +83,7 @@ struct PseudoDeal : TrancheDeal {
   credp credit(const char *name, int8_t kind) {
     cmo_credit &c = credit_records.emplace_back();
     set_name(c.cr_name, name);
-    c.cr_no = static_cast<int32_t>(credit_records.size());
+    c.cr_number = static_cast<int32_t>(credit_records.size()) - 1;
     c.cr_kind = kind;
     credit_list.push_back(&c);
     deal.items.credits = credit_list.data();

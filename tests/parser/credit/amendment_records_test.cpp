@@ -1,0 +1,191 @@
+// DEAL_AMENDED_ON sections, DEAL_RELATED_TO records and the application of amendments in force.
+#include "parser/credit/amendment_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/items/item_records.h"
+#include "deal/items/optredeem.h"
+#include "parser/credit/credit_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+struct AmendDeal : CreditDeal {
+  ~AmendDeal() { cmo_release(&deal, deal.blocks.cmo_vtranches_display_order); }
+  cmo_amendments *amends() { return deal.items.records.amends; }
+  // Each amendment as "date/cdu: action,action"; the actions by their keywords.
+  std::string dump() {
+    std::string s;
+    for (const cmo_amendment *m = amends() ? amends()->list : nullptr; m; m = m->da_next) {
+      s += (s.empty() ? "" : " ") + std::to_string(m->da_date) + "/" + std::to_string(m->da_cdu_date) + ": ";
+      for (const cmo_amend_action *a = m->da_actions; a; a = a->dac_next)
+        s += std::string(a == m->da_actions ? "" : ",") + deal_amend_actions_list[a->dac_code];
+    }
+    return s;
+  }
+  // The value of an action's parameter (by position in the amendment list).
+  cmo_amend_param *param(int amendment, int action, int index) {
+    cmo_amendment *m = amends()->list;
+    for (int i = 0; i < amendment; ++i) m = m->da_next;
+    cmo_amend_action *a = m->da_actions;
+    for (int i = 0; i < action; ++i) a = a->dac_next;
+    for (cmo_amend_param *p = a->dac_params; p; p = p->dap_next)
+      if (p->dap_index == index) return p;
+    return nullptr;
+  }
+};
+
+TEST(Amendments, SectionsMergeByDateAndEndAtAnotherRecord) {
+  AmendDeal d;
+  ASSERT_EQ(d.dispatch("DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
+                       "AMENDED_TERMINATE 20301231\n"
+                       "! a comment does not end the section\n"
+                       "AMENDED_COLLAT_BALANCE 5000\n"
+                       "DEAL_AMENDED_ON 20210101 CDU_DATE 20210201\n"
+                       "AMENDED_REINV_END_DATE 20251201\n"
+                       "DEAL_AMENDED_ON 20200101 CDU_DATE 20200301\n"
+                       "AMENDED_TRANCHE_DISPLAY_ORDER \"B\" , \"A\" + \"B\"\n"
+                       "RESERVE_FUND RF\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.dump(), "20200101/20200301: AMENDED_TERMINATE,AMENDED_COLLAT_BALANCE,"
+                      "AMENDED_TRANCHE_DISPLAY_ORDER 20210101/20210201: AMENDED_REINV_END_DATE")
+      << "the same date continues its amendment; the second CDU date wins";
+  EXPECT_NE(d.credit("RF"), nullptr) << "the record after the section is dispatched";
+  EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_int, 20301231);
+  EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_type, CMO_DAV_DATE);
+  EXPECT_EQ(d.param(0, 0, 0)->dap_value, nullptr) << "parameter 0 of a date action has no value";
+  EXPECT_EQ(d.param(0, 1, 1)->dap_value->dav_double, 5000.0);
+  const cmo_amend_value *order = d.param(0, 2, 1)->dap_value;
+  ASSERT_EQ(order->dav_n_names, 2) << "a tranche named twice is kept once";
+  EXPECT_STREQ(order->dav_names[0], "B");
+  EXPECT_STREQ(order->dav_names[1], "A");
+  EXPECT_EQ(d.param(0, 2, 0)->dap_value->dav_int, 2) << "the count";
+}
+
+TEST(Amendments, RelatedDealsGiveTheirPairs) {
+  AmendDeal d;
+  ASSERT_EQ(d.dispatch("DEAL_RELATED_TO REISSUE_OF DEALA | DEALB\n"
+                       "DEAL_RELATED_TO REPLACED_BY DEALC\n"
+                       "DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\n"
+                       "SET_DEAL_REPLACED DEALX\n"),
+            0)
+      << d.msg();
+  struct Pair {
+    std::string name;
+    int32_t type;
+    bool operator==(const Pair &o) const { return name == o.name && type == o.type; }
+  };
+  std::vector<Pair> got;
+  for (int32_t i = 0; i < d.amends()->n_related; ++i)
+    got.push_back({d.amends()->related[i]->rel_name, d.amends()->related[i]->rel_type});
+  EXPECT_EQ(got, (std::vector<Pair>{{"DEALA", CMO_REISSUE_OF}, {"DEALB", CMO_RELATED_TO},
+                                    {"DEALC", CMO_REPLACED_BY}}));
+  const cmo_related_deal *replaced = d.param(0, 0, 1)->dap_value->dav_pair;
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_STREQ(replaced->rel_name, "DEALX");
+  EXPECT_EQ(replaced->rel_type, CMO_REPLACED_BY) << "no relation word in an amendment";
+  d.deal.clock.latest_cdu_date = 20200101;
+  ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << d.msg();
+  ASSERT_EQ(d.amends()->n_replaced_by, 1);
+  EXPECT_EQ(d.amends()->replaced_by[0], replaced);
+}
+
+// The first four records are the deal-language document's example.
+TEST(Amendments, AppliedWhenInForceKeepingThePreviousValues) {
+  AmendDeal d;
+  optrp call = cm_add_optredeem(&d.deal, "CALL1");
+  call->date = 20300101;
+  ASSERT_EQ(d.dispatch("DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
+                       "AMENDED_OPTR_DATE \"CALL1\" 20310101\n"
+                       "AMENDED_TRANCHE_DISPLAY_ORDER \"B\", \"A\"\n"
+                       "DEAL_RELATED_TO REISSUE_OF DEALA | DEALB\n"
+                       "DEAL_AMENDED_ON 20210101 CDU_DATE 20210201\n"
+                       "AMENDED_OPTR_DATE \"CALL1\" 20320101\n"
+                       "DEAL_AMENDED_ON 20220101 CDU_DATE 20220201\n"
+                       "AMENDED_OPTR_DATE \"CALL1\" 20330101\n"),
+            0)
+      << d.msg();
+  d.deal.clock.latest_cdu_date = 20210201;
+  ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << d.msg();
+  EXPECT_EQ(call->date, 20320101) << "applied in file order; the third is not in force yet";
+  EXPECT_EQ(d.param(0, 0, 1)->dap_saved->dav_int, 20300101);
+  EXPECT_EQ(d.param(1, 0, 1)->dap_saved->dav_int, 20310101) << "the first one's date";
+  EXPECT_EQ(d.param(0, 0, 0)->dap_value->dav_type, CMO_DAV_INTEGER) << "the name became";
+  EXPECT_EQ(d.param(0, 0, 0)->dap_value->dav_int, call->optr_no) << "the redemption's number";
+  const cmo_amendment *third = d.amends()->list->da_next->da_next;
+  EXPECT_EQ(third->da_applied, 0);
+  EXPECT_EQ(d.amends()->n_applied, 2);
+  EXPECT_EQ(d.amends()->max_actions, 2);
+  EXPECT_EQ(d.amends()->max_params, 2);
+  ASSERT_EQ(d.deal.blocks.ntranches_display_order, 2);
+  EXPECT_EQ(d.deal.blocks.cmo_vtranches_display_order[0], 2) << "B";
+  EXPECT_EQ(d.deal.blocks.cmo_vtranches_display_order[1], 1) << "A";
+  ASSERT_EQ(d.amends()->n_related, 2) << "a DEAL_RELATED_TO record ends the section";
+}
+
+TEST(Amendments, MessagesAreVerbatim) {
+  struct Case {
+    const char *text;
+    bool apply;
+    const char *message;
+  } cases[] = {
+      {"DEAL_AMENDED_ON 20210101 CDU_DATE 20210101\nDEAL_AMENDED_ON 20200101 CDU_DATE 20200101\n",
+       false,
+       "For deal CREDDEAL DEAL_AMENDED_ON date 20200101 should be same as one of the preceeding "
+       "or later than the latest preeceding DEAL_AMEND date "},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_TERMINATE 20300101\n"
+       "AMENDED_TERMINATE 20310101\n",
+       false,
+       "For deal CREDDEAL \"AMENDED_TERMINATE\" duplicated within the same DEAL_AMENDED_ON "
+       "20200101 "},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_TRANCHE_DISPLAY_ORDER A\n", false,
+       "Tranche name with quote expected"},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nSET_DEAL_REPLACED D1 | D2\n", false,
+       "For deal CREDDEAL DEAL_AMENDED_ON SET_DEAL_REPLACED allows only one referenced deal name "},
+      {"DEAL_AMENDED_ON 20200101 20200101\n", false, "Expecting"},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_OPTR_DATE \"NOCALL\" 20300101\n", true,
+       "For deal CREDDEAL: DEAL_AMENDED_ON 20200101 AMENDED_OPTR_DATE \"NOCALL\" - "
+       "OPTIONAL_REDEMPTION is not defined in the deal "},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_STANDARDIZE #RATE = 5\n", true,
+       "Standardized variable value of #RATE is not supported yet"},
+      {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_TRANCHE_DISPLAY_ORDER \"NOPE\"\n",
+       true, "Tranche NOPE must be declared before use"},
+  };
+  for (const Case &c : cases) {
+    AmendDeal d;
+    int jumped = d.dispatch(c.text);
+    if (c.apply) {
+      ASSERT_EQ(jumped, 0) << c.text << ": " << d.msg();
+      d.deal.clock.latest_cdu_date = 20200101;
+      jumped = d.land([&] { cm_apply_deal_amends(&d.deal); });
+    }
+    EXPECT_NE(jumped, 0) << c.text;
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.text << "\n" << d.msg();
+  }
+}
+
+// With the errors taken, a refused action leaves no half-made value behind.
+TEST(Amendments, TakenErrorsLeaveSoundRecords) {
+  AmendDeal d;
+  TakingTrap trap(&d.deal);
+  d.dispatch("DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\n"
+             "SET_DEAL_REPLACED D1 | D2\n"
+             "AMENDED_TRANCHE_DISPLAY_ORDER \"A\" + B\n"
+             "AMENDED_OPTR_DATE \"NOCALL\" 20300101\n");
+  d.deal.clock.latest_cdu_date = 20200101;
+  d.land([&] { cm_apply_deal_amends(&d.deal); });
+  EXPECT_TRUE(trap.took("allows only one referenced deal name"));
+  EXPECT_TRUE(trap.took("Tranche name with quote expected"));
+  EXPECT_TRUE(trap.took("OPTIONAL_REDEMPTION is not defined in the deal"));
+  EXPECT_TRUE(trap.took("Internal error: For deal CREDDEAL: DEAL_AMENDED_ON 20200101 "
+                        "AMENDED_OPTR_DATE"));
+  EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_pair, nullptr);
+  EXPECT_EQ(d.param(0, 1, 1)->dap_value->dav_names, nullptr);
+  EXPECT_EQ(d.amends()->n_replaced_by, 0);
+}
+
+} // namespace
