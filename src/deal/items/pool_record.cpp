@@ -2,7 +2,9 @@
 // deal/items/pool_record.h).
 #include "deal/items/pool_record.h"
 
+#include "deal/items/dealrefs.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/pool_userdata.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 
@@ -81,9 +83,11 @@ double cm_pool_balance(const pool *pip) {
 void cm_free_pip(cmop deal, pool *&pip) {
   if (!pip) return;
   if (pip->pi_loanattrp && pip->pi_loanattrp->la_note_main_pool == pip) return;
+  if (pip->pi_cmop) cm_dealrefs_drop_pool(deal, pip);
   pip->pi_cmop = nullptr;
   release_block(deal, pip->pi_owned);
   cmo_release(deal, pip->pi_xrs_frac);
+  cm_release_pi_userdata(deal, pip);
   free_private_internal(deal, pip);
   cmombwork_free(deal, &pip->run.pi_workp);
   cm_free_pool_side_records(deal, pip);

@@ -17,6 +17,7 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/collateral/collat_sections.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
 #include "parser/records/cdu_sup_info.h"
@@ -122,6 +123,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRANCHE_CUSIP] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_FACTOR] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_MISCINFO] = &cm_pars_tranche_ids_record;
+  s.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
+  s.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
