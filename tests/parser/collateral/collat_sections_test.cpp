@@ -77,6 +77,21 @@ TEST(CollatSection, RefusedRecordsEndTheParse) {
   }
 }
 
+// Refusals that an error trap takes leave the section reading on: the refused records change
+// nothing and the pool lines around them still make their pools.
+TEST(CollatSection, TakenRefusalsLeaveTheSectionGoing) {
+  CollatDeal d;
+  TakingTrap trap(&d.deal);
+  const std::string text = "COLLATERAL\nGNMA 20200101 1 0\nXYZ 12\n" + line("M L1") +
+                           "{ LOANRULE }\nPARCEL 1\n! COLLAT_CONTEXSEN NOKEY\n" + line("M L2");
+  EXPECT_EQ(d.parse(text), 0) << d.msg();
+  EXPECT_EQ(d.pools().size(), 2u);
+  EXPECT_TRUE(trap.took("Bad collateral record"));
+  EXPECT_TRUE(trap.took("LOANRULE is broken since 3.0d"));
+  EXPECT_TRUE(trap.took("PROPERTY or PNOTE expected"));
+  EXPECT_TRUE(trap.took("Must have context sensitive keyword after COLLAT_CONTEXSEN"));
+}
+
 // Headings, comments, SCHEDULE records and a CPR record before the first pool line are passed
 // over; the section ends at the first record of another kind, which the dispatcher takes next.
 TEST(CollatSection, EndingRecordIsDispatchedNext) {
