@@ -206,8 +206,8 @@ TEST(CollatSection, RealCollatMergeByPosition) {
     CollatDeal d(c.level);
     TakingTrap trap(&d.deal, true);
     d.deal.hdr.real_collat = 1;
-    pool *first = d.add_pool(0, 0.5, 100, "A");
-    pool *second = d.add_pool(0, 0.5, 100, "B");
+    pool *first = d.add_pool(0, 0.5, 100, "L0");
+    pool *second = d.add_pool(0, 0.5, 100, "L1");
     std::string text = "COLLATERAL\n";
     for (int i = 0; i < c.lines; ++i) text += line("M L" + std::to_string(i));
     EXPECT_EQ(d.parse(text, CMO_PARSE_UPDATE_FILE), 0) << c.lines << ": " << d.msg();
@@ -222,6 +222,23 @@ TEST(CollatSection, RealCollatMergeByPosition) {
       for (const std::string &m : trap.messages)
         EXPECT_EQ(m.find("REAL_COLLAT"), std::string::npos) << m;
     }
+  }
+}
+
+// Merged pools count as live in the update file of a REAL_COLLAT deal only.
+TEST(CollatSection, LiveCountOfMergedPools) {
+  for (uint8_t file_kind : {CMO_PARSE_DEAL_FILE, CMO_PARSE_UPDATE_FILE}) {
+    CollatDeal d;
+    NotSupportedTrap lines(&d.deal);
+    d.deal.hdr.real_collat = 1;
+    d.add_pool(0, 0.5, 100, "L1"); // update lines name the pools they update
+    d.add_pool(0, 0.5, 100, "L2");
+    d.load("COLLATERAL\n" + line("M L1") + line("M L2"));
+    d.deal.rec_file_kind = file_kind;
+    d.read(); // the COLLATERAL record
+    d.land([&] { cm_pars_collat(&d.deal, 0); });
+    EXPECT_EQ(d.pools().size(), 2u);
+    EXPECT_EQ(d.deal.coll.n_live_pools, file_kind == CMO_PARSE_UPDATE_FILE ? 2 : 0) << d.msg();
   }
 }
 
