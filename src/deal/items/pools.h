@@ -45,8 +45,14 @@ struct cmpiserv {
   uint32_t cmpiserv_flags;     // bit value 0x20000: SEASONED
   uint32_t cmpiserv_flags2;    // bit value 0x80: the record was made by a SEASONED WALA
   pool *serv_phase_loan;       // a phase of a PHASE loan: the loan's own pool record; else NULL
+  pool *serv_unmodified_pip;   // the loan's terms before modification (UNMODIFIED; owned)
+  int32_t serv_min_origterm;   // MIN_ORIGTERM
+  int32_t serv_maturity_date;  // yyyymmdd, when the remaining term was given as a date
 };
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
+constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
+constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
+constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;    // the loan uses NEXTSTAGE
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
 constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
 
@@ -113,6 +119,7 @@ struct pi_participation {
 struct pi_bond {
   uint8_t bd_bullet;           // the bond repays in full at maturity
   int32_t bd_coupons_per_year;
+  uint8_t bd_initialised;      // set by the B line that made the record
 };
 
 // Records a pool owns whose fields come with the keywords and services that fill them.

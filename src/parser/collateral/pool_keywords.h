@@ -15,6 +15,10 @@ enum : int32_t {
   CMO_PK_MODE_PLAIN = 2,
 };
 
+// The late-or-twice level of a collateral line's once-only checks: SERIOUS while the deal file or
+// a generic instrument's input string is read, LIGHT otherwise.
+int32_t cm_pool_line_late_level(cmop deal);
+
 // Reads keyword items into the pool record in *pipp. `allowed`: the permitted keyword codes
 // ended by -1, or NULL for every keyword; `prev_pip`: the record as it stood before an update
 // line, or NULL; `prefund_kind`: 2 until PREFUND (0) or XPREFUND (1) is seen.
