@@ -118,6 +118,11 @@ TEST(CollateralLines, LineFaults) {
     LineDeal d(c.records, c.level);
     EXPECT_NE(d.parse(), 0) << c.records;
     EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.records << ": " << d.msg();
+    // With the errors taken the line goes on past each report and still ends soundly.
+    LineDeal taken(c.records, c.level);
+    TakingTrap trap(&taken.deal, true);
+    taken.parse();
+    EXPECT_TRUE(trap.took(c.message)) << c.records;
   }
 }
 
