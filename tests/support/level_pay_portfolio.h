@@ -85,8 +85,8 @@ struct engine {
     p.pi_agency = 1; // FNMA
     p.pi_origterm = p.pi_remterm = kTerm;
     p.pi_factor = 1.0;
-    p.pi_int_pct = p.pi_prin_pct = 100.0;
-    p.pi_stated_age = p.pi_wala = 0;
+    p.pi_int_pct = p.pi_pct = 100.0;
+    p.pi_pars_wala = p.pi_wala = 0;
   }
   ~engine() {
     if (!d.deal) return;
@@ -101,8 +101,8 @@ struct engine {
   int32_t run(const loan &l) {
     if (!block) return -100;
     p.pi_curbal = p.pi_origbal = l.balance;
-    p.pi_netrate = l.gross - l.serv;
-    p.pi_servrate = l.serv;
+    p.pi_wac = l.gross - l.serv;
+    p.pi_servfee = l.serv;
     if (d.run([&] { cm_pi_to_mbs(d.deal, &p, block); }) != 0) return -100;
     block->hd.mb_prp_rate = l.cpr; // the constant speed of the run's assumptions
     return cmbs__calcflows_limited(block, kTerm, kTerm);

@@ -59,10 +59,10 @@ int16_t start_after(int32_t months) {
 int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
   const bool bv = deal->run.bondval_terms;
   const int32_t R = bv ? pip->pi_bv_remterm : pip->pi_remterm;
-  h.mb_loan_age = static_cast<int16_t>(bv ? pip->pi_bv_age : pip->pi_wala);
-  h.mb_prp_age = static_cast<int16_t>(bv ? pip->pi_bv_age : pip->pi_stated_age);
+  h.mb_loan_age = static_cast<int16_t>(bv ? pip->pi_bv_wala : pip->pi_wala);
+  h.mb_prp_age = static_cast<int16_t>(bv ? pip->pi_bv_wala : pip->pi_pars_wala);
   const OCMOMISC_ALTERCOLLAT *alt = deal->altercollat;
-  if (alt && alt->altc_ignore_wala && pip->pi_loan_kind != kKindPrefunded)
+  if (alt && alt->altc_ignore_wala && pip->pi_gtpm_kind != kKindPrefunded)
     h.mb_loan_age = h.mb_prp_age = kAgeNotGiven;
   h.mb_noloss = deal->run.credit_flag ? 0 : 1;
   h.mb_balance = pip->pi_curbal;
@@ -73,7 +73,7 @@ int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
     h.mb_balance = pip->pi_actfactor * pip->pi_origbal;
   }
   h.mb_orig_bal = h.mb_factor > 0 ? h.mb_balance / h.mb_factor : 0.0;
-  h.mb_serv_rate = bv ? pip->pi_bv_servrate : pip->pi_servrate;
+  h.mb_serv_rate = bv ? pip->pi_bv_servrate : pip->pi_servfee;
   return R;
 }
 
@@ -83,10 +83,10 @@ void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa
   const bool credit = deal->run.credit_flag;
   h.mb_orig_term = static_cast<int16_t>(pip->pi_origterm);
   h.mb_age = static_cast<int16_t>(pip->pi_origterm - R);
-  h.mb_delay_days = pip->pi_delay;
-  h.mb_coupon = pip->pi_netrate;
+  h.mb_delay_days = pip->pi_delay_days;
+  h.mb_coupon = pip->pi_wac;
   h.mb_int_pct = pip->pi_int_pct;
-  h.mb_prin_pct = pip->pi_prin_pct;
+  h.mb_prin_pct = pip->pi_pct;
   h.mb_pmt = pip->pi_curpmt;
   h.mb_balloon_age = static_cast<int16_t>(pip->pi_balloon);
   h.mb_balloon_mode = pip->pi_balloon_mode;
@@ -146,7 +146,7 @@ void amortisation(cmop deal, pool *pip, mb *block) {
         cm_sched_errdieno(deal, n);
         return;
       }
-      if (pip->pi_stated_age == kAgeNotGiven) pip->pi_stated_age = 0;
+      if (pip->pi_pars_wala == kAgeNotGiven) pip->pi_pars_wala = 0;
       cm_not_supported(deal, "Pool amortisation from", "deal schedules");
       return;
     }
@@ -162,20 +162,20 @@ void loan_kind(const pool *pip, mb_head &h) {
   h.mb_grad_type = 0;
   h.mb_age_offset = 0;
   h.mb_fwd_pers = 0;
-  switch (pip->pi_loan_kind) {
+  switch (pip->pi_gtpm_kind) {
   case kKindTpm:
     h.mb_grad_rate2 = pip->pi_kind_coupon;
     [[fallthrough]];
   case kKindGpm:
-    h.mb_grad_type = pip->pi_loan_kind == kKindGpm ? 1 : 2;
-    h.mb_age_offset = static_cast<int16_t>(pip->pi_kind_mos);
+    h.mb_grad_type = pip->pi_gtpm_kind == kKindGpm ? 1 : 2;
+    h.mb_age_offset = static_cast<int16_t>(pip->pi_prefund_mos);
     h.mb_grad_rate = pip->pi_kind_rate;
     break;
   case kKindPrefunded:
     // Prefund months come from the servicing record, which the pool record does not carry:
     // no leading periods, but the ages move back as the loan kind says.
-    h.mb_loan_age = static_cast<int16_t>(h.mb_loan_age - pip->pi_kind_mos);
-    h.mb_prp_age = static_cast<int16_t>(h.mb_prp_age - pip->pi_kind_mos);
+    h.mb_loan_age = static_cast<int16_t>(h.mb_loan_age - pip->pi_prefund_mos);
+    h.mb_prp_age = static_cast<int16_t>(h.mb_prp_age - pip->pi_prefund_mos);
     if (h.mb_loan_age < 0) h.mb_loan_age = 0;
     break;
   default:

@@ -17,5 +17,11 @@ void cm_malloc_piservp(cmop deal, pool *pip);
 // first use.
 loanattr *cm_pars_make_loanattrp(cmop deal, pool *pip);
 
-// Releases the pool's servicing stages and loan-attribute record with their texts.
+// The loan's record of its terms before modification (UNMODIFIED), hung on its servicing
+// record: made with the unset terms, ages, coupon, balance, factor and fee when `create` is set
+// (the servicing record first when missing); without create NULL when there is none.
+pool *cm_get_unmodified_pip(cmop deal, pool *pip, int create);
+
+// Releases the pool's servicing stages (with the pre-modification record) and loan-attribute
+// record with their texts.
 void cm_free_pool_side_records(cmop deal, pool *pip);

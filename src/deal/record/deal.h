@@ -21,6 +21,7 @@
 #include "deal/items/credit_support.h"
 #include "deal/record/deal_conventions.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/collat_fields.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/pseudo_fields.h"
@@ -364,6 +365,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
   cmo_pseudo_fields pseudo; // pseudo tranches and post-parse set-up (deal/items/pseudo_fields.h)
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
+  cmo_collat_fields coll;  // deal fields of the collateral sections (deal/items/collat_fields.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_section_fields sect; // values of the small records (deal/items/section_records.h)
   cmo_bond_value_fields bv; // bond-value settings (deal/items/bond_values.h)

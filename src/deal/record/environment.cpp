@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "deal/items/abssum_ids.h"
+#include "deal/items/pool_keyword_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/errors/error_frame.h"
@@ -145,7 +146,7 @@ void cm_expr_errdie(void *where, const char *message) {
 }
 
 const char *const *const cmo_hashable_lists[CMO_ENV_N_HASHABLE_LISTS + 1] = {
-    kNoNamesYet, // 0 pi_addl_list
+    pi_addl_list, // 0 pi_addl_list
     kNoNamesYet, // 1 loanattr_list
     kNoNamesYet, // 2 old_rectypes_list
     kNoNamesYet, // 3 old_sym_list

@@ -20,6 +20,7 @@ constexpr int32_t CMO_ENV_INDEX_CAPACITY = 30;
 // Slots of the keyword hash-table vector; slots 0 to 8 are built from cmo_hashable_lists.
 constexpr int32_t CMO_ENV_N_HASH_TABLES = 12;
 constexpr int32_t CMO_ENV_N_HASHABLE_LISTS = 9;
+constexpr int32_t CMO_ENV_POOL_KEYWORD_HASH_SLOT = 0;
 constexpr int32_t CMO_ENV_INDEX_HASH_SLOT = 6;
 // The nine keyword lists the environment hashes, by slot, then NULL.
 extern const char *const *const cmo_hashable_lists[CMO_ENV_N_HASHABLE_LISTS + 1];

@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 
+#include "deal/items/pool_lists.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/bond_values.h"
 #include "deal/items/classes.h"
@@ -222,8 +223,9 @@ void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: the collateral groups, symbol names, define-variables and classes.
+// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables and classes.
 void stage_deal_sections(cmop deal, int32_t) {
+  cm_free_collat_pools(deal);
   cmo_groups_free(deal);
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);

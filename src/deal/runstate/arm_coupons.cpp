@@ -16,6 +16,7 @@
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
@@ -52,14 +53,6 @@ cmop cm_pars_ch__cmop(cmop deal, const char *child_name) {
   cm_not_supported(deal, "Re-parse of child deal", child_name);
   return nullptr;
 }
-void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
-  if (!arm) return;
-  cmo_release(deal, arm->arm_subname);
-  cmo_release(deal, arm->arm_step_months);
-  cmo_release(deal, arm->arm_step_coupons);
-  cmo_release(deal, arm->arm_step_servs);
-  cmo_release(deal, arm);
-}
 // ---- End of stand-ins ----
 
 void roll(int32_t &till, int32_t period, int32_t months) {
@@ -84,8 +77,8 @@ void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
       break;
     }
     if (month >= age - months) {
-      r->pi_coupon += arm->arm_step_coupons[i];
-      if (arm->arm_step_servs) r->pi_servrate += arm->arm_step_servs[i];
+      r->pi_wac += arm->arm_step_coupons[i];
+      if (arm->arm_step_servs) r->pi_servfee += arm->arm_step_servs[i];
     }
   }
   if (next < 0) {
@@ -176,15 +169,15 @@ void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
         const double index = arm->arm_index < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->arm_index);
         block->mb_vindexrate[0] = block->mb_vindexrate[1] = index;
         block->hd.mb_arm_nhist = 1;
-        block->hd.mb_coupon = pip->pi_coupon;
-        block->mb_vcoupon[0] = pip->pi_coupon;
+        block->hd.mb_coupon = pip->pi_wac;
+        block->mb_vcoupon[0] = pip->pi_wac;
         block->mb_vservrate[0] = block->hd.mb_serv_rate;
         block->hd.mb_arm_nrates = months;
         if (const int rc = cmbs__indexarm(block)) {
           cm_errdief(deal, 0, kArmSetupFmt, pip->pi_pnum, rc);
           return;
         }
-        pip->pi_coupon = block->mb_vcoupon[months];
+        pip->pi_wac = block->mb_vcoupon[months];
       },
       [&] { cmo_mb_free_record(deal, &block); });
   cmo_mb_free_record(deal, &block);
@@ -232,7 +225,7 @@ void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t gr
   if (amount < 0.0005) return;
   int32_t count = 0;
   double s1 = 0, s2 = 0;
-  auto member = [groupno](const pool *p) { return p->pi_groupno == groupno && !p->pi_child; };
+  auto member = [groupno](const pool *p) { return p->pi_groupno == groupno && !p->pi_cmop; };
   for (pool *p = kept; p; p = p->pi_next)
     if (member(p)) {
       ++count;
@@ -290,7 +283,7 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
   cmop owner = c ? c->pi_owner : nullptr;
   while (r && c) {
     pool *rn = r->pi_next, *cn = c->pi_next;
-    if (!r->pi_child) {
+    if (!r->pi_cmop) {
       cm_fix_tax_collat_1pool(deal, child, ref, r, c);
       kept.push_back(r);
       aside.push_back(c);

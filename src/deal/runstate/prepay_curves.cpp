@@ -33,7 +33,7 @@ constexpr int32_t kWholeLoanCategory = 2; // WL in the deal category list
 const cmpiserv *current_stage(const pool *pip) {
   const cmpiserv *list = pip->pi_internalp && pip->pi_internalp->pint_stages
                              ? pip->pi_internalp->pint_stages
-                             : pip->pi_servp;
+                             : pip->pi_cmpiservp;
   const int32_t age = pip->pi_loan_age;
   const cmpiserv *found = nullptr;
   for (const cmpiserv *s = list; s; s = s->serv_next)
@@ -60,23 +60,23 @@ bool needs_callback(cmop deal, const pool *pip) {
   const pi_arm *arm = pip->pi_armp;
   return r.loanlevel_sym_flags != 0 ||
          r.pool_to_coll_shift ||
-         (pip->pi_servp && (pip->pi_servp->serv_flags & CMO_SERV_PER_PERIOD_FLAG)) ||
+         (pip->pi_cmpiservp && (pip->pi_cmpiservp->serv_flags & CMO_SERV_PER_PERIOD_FLAG)) ||
          cfa->cfa_apply_contracted_balloon_extensions != 0 ||
          cfa->cfa_vballoon_extensions[0].balloonext_nmonths > 0 ||
          r.balloonext.balloonext_nmonths > 0 ||
          (r.matured_balloon && r.balloonext.balloonext_matured_nmonths > 0) ||
          cfa->cfa_non_performing_n_flags > 0 ||
-         (pip->pi_attrp && pip->pi_attrp->la_draw_term > 0) ||
+         (pip->pi_loanattrp && pip->pi_loanattrp->la_draw_term > 0) ||
          r.has_prepay_script || r.govern_loancf_fcn || r.uses_noi_dscr ||
          (arm && (arm->arm_stepup || (arm->arm_next && arm->arm_next->arm_start_age > 0))) ||
          (pip->pi_internalp && pip->pi_internalp->pint_stages) ||
-         (pip->pi_attrp && pip->pi_attrp->la_firstn_accrual_days > 0.0) ||
+         (pip->pi_loanattrp && pip->pi_loanattrp->la_firstn_accrual_days > 0.0) ||
          (wl && ((r.cfa_vdelinq_rates && r.cfa_n_delinq_rates > 0) ||
                  cfa->cfa_int_reduce_nrate != 0 || cfa->cfa_cash_reduce_nfrac != 0)) ||
          (r.payaction_flags & 3) || r.sell_collat_flag ||
          deal->clock.terminate_bal_flag ||
          (cfa->cfa_spserv_collect_nfrac > 0 &&
-          (r.special_servfee || (pip->pi_servp && pip->pi_servp->serv_special))) ||
+          (r.special_servfee || (pip->pi_cmpiservp && pip->pi_cmpiservp->serv_special))) ||
          pip->pi_category == CMO_POOL_CAT_REVENUE ||
          any_cfadj(deal, cfa);
 }

@@ -87,11 +87,11 @@ void freeze_pools(cmop deal, cmcpy_mod *h) {
     ps[i].cur_balance = p->run.pr_cur_balance;
     cmombwork_free(deal, &ps[i].workp);
     if (p->run.pi_workp) ps[i].workp = cmo_cpymalloc_mbworkp(deal, nullptr, p->run.pi_workp, 1);
-    if (children && p->pi_child) {
+    if (children && p->pi_cmop) {
       if (!children[i])
-        children[i] = cmcpy_malloc_mod(p->pi_child, nullptr);
+        children[i] = cmcpy_malloc_mod(p->pi_cmop, nullptr);
       else
-        cmcpy_freeze(p->pi_child, children[i]);
+        cmcpy_freeze(p->pi_cmop, children[i]);
     }
   }
 }
@@ -103,7 +103,7 @@ void thaw_pools(cmop deal, cmcpy_mod *h) {
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     p->run.pr_cur_balance = ps[i].cur_balance;
     if (ps[i].workp) p->run.pi_workp = cmo_cpymalloc_mbworkp(deal, p->run.pi_workp, ps[i].workp, 1);
-    if (children && p->pi_child && children[i]) cmcpy_thaw(p->pi_child, children[i]);
+    if (children && p->pi_cmop && children[i]) cmcpy_thaw(p->pi_cmop, children[i]);
   }
 }
 
@@ -274,7 +274,7 @@ void cmcpy_free_mod(cmop deal, cmcpy_mod **slot, int free_head) {
   if (auto *children = slot_of<cmcpy_mod *>(h, CMCPY_CHILDREN)) {
     pool *p = deal->run.pools;
     for (int32_t i = 0; i < h->shape.n_pool_lines; ++i, p = p ? p->pi_next : nullptr)
-      if (children[i]) cmcpy_free_mod(p && p->pi_child ? p->pi_child : deal, &children[i], 1);
+      if (children[i]) cmcpy_free_mod(p && p->pi_cmop ? p->pi_cmop : deal, &children[i], 1);
   }
   for (int32_t s = 0; s < CMCPY_NSLOTS; ++s) {
     const bool in_place = s == CMCPY_GROUP0_VALUE || s == CMCPY_GROUP0_VALUE + 1;

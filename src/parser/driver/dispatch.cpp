@@ -22,6 +22,7 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/collateral/collat_sections.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
 #include "parser/records/benefit_program_record.h"
@@ -144,6 +145,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_STL_BENEFIT_PROGRAM] = &cm_pars_benefit_program;
   s.record[CMO_RT_DEALER_REFI] = &cm_pars_dealer_refi;
   s.record[CMO_RT_DEALER_REFI_DATE] = &cm_pars_dealer_refi_date;
+  s.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
+  s.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

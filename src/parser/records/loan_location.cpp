@@ -89,9 +89,9 @@ int32_t cm_pars_wala(cmop deal, pool *pip) {
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "SEASONED")) {
     if (pip) {
-      const bool made = !pip->pi_servp;
+      const bool made = !pip->pi_cmpiservp;
       cm_malloc_piservp(deal, pip);
-      if (cmpiserv *serv = pip->pi_servp) {
+      if (cmpiserv *serv = pip->pi_cmpiservp) {
         if (made) serv->cmpiserv_flags2 |= CMO_SERV_MADE_BY_SEASONED;
         serv->cmpiserv_flags |= CMO_SERV_SEASONED;
       }

@@ -2,11 +2,10 @@
 #include "parser/tranches/keyword_checks.h"
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/pools.h"
 #include "util/business_days.h"
 
 const char CMO_MSG_KEYWORD_NOT_ALLOWED[] = "For deal %.200s %s %s keyword \"%s\" is not allowed %s";
-const char CMO_MSG_LOAN_KEYWORD_NOT_SUPPORTED[] =
-    "Keyword permission checks of loan lines are not supported yet";
 const char CMO_MSG_PAYDD_BEFORE_LATEST[] =
     "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE businessday required before CALC_LATEST_CDU_DATE";
 const char CMO_MSG_PAYDD_REQUIRED[] =
@@ -19,13 +18,8 @@ int cmo_check_keyword_allowed(cmop deal, pool *pip, int32_t code, const char *ke
   for (const int32_t *p = allowed; p && *p >= 0; ++p)
     if (*p == code) return 0;
   if (!report) return 1;
-  // Pool records carry no loan name yet, so a loan line's keyword cannot be named.
-  if (pip) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_LOAN_KEYWORD_NOT_SUPPORTED);
-    return 1;
-  }
-  cm_graded_errdief(deal, level, CMO_MSG_KEYWORD_NOT_ALLOWED, deal->deal_name.c_str(), "", "",
-                    keyword, suffix ? suffix : "");
+  cm_graded_errdief(deal, level, CMO_MSG_KEYWORD_NOT_ALLOWED, deal->deal_name.c_str(),
+                    pip ? "loan" : "", pip ? pip->pi_pnum : "", keyword, suffix ? suffix : "");
   return 1;
 }
 

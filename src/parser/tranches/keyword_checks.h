@@ -11,14 +11,12 @@ struct pool;
 
 // Message texts.
 extern const char CMO_MSG_KEYWORD_NOT_ALLOWED[]; // deal, "loan" or "", loan name, keyword, suffix
-extern const char CMO_MSG_LOAN_KEYWORD_NOT_SUPPORTED[]; // a pool record given: no loan names yet
 extern const char CMO_MSG_PAYDD_BEFORE_LATEST[];        // "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE ..."
 extern const char CMO_MSG_PAYDD_REQUIRED[];             // the method's name
 
 // 0 when the deal's check level is below `level` (no check made) or the code is among the
 // allowed codes (ended by the first negative entry); else 1, after reporting the keyword (with
-// the suffix) when `report` is set. Pool records have no names yet: a pool record given is the
-// fatal "not supported yet" error.
+// the suffix) when `report` is set; a pool record given names the loan ("loan" and its pi_pnum).
 int cmo_check_keyword_allowed(cmop deal, pool *pip, int32_t code, const char *keyword,
                               const int32_t *allowed, int32_t level, int report,
                               const char *suffix);

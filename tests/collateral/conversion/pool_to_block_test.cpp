@@ -32,10 +32,10 @@ struct PoolToBlock : RunFixture {
     p.pi_origterm = p.pi_remterm = 360;
     p.pi_curbal = p.pi_origbal = 100000.0;
     p.pi_factor = 1.0;
-    p.pi_netrate = 6.0;
-    p.pi_servrate = 0.5;
-    p.pi_int_pct = p.pi_prin_pct = 100.0;
-    p.pi_stated_age = p.pi_wala = 0;
+    p.pi_wac = 6.0;
+    p.pi_servfee = 0.5;
+    p.pi_int_pct = p.pi_pct = 100.0;
+    p.pi_pars_wala = p.pi_wala = 0;
   }
   void TearDown() override {
     deal->run.ocmo_cfassump = nullptr;
@@ -106,17 +106,17 @@ TEST_F(PoolToBlock, AmortisationStart) {
 TEST_F(PoolToBlock, DealScheduleNumbers) {
   p.pi_amort_type = CMO_AMORT_PMT_SCHEDULE;
   p.pi_noamort_mos = -3;
-  p.pi_stated_age = -999;
+  p.pi_pars_wala = -999;
   deal->n_cdi_schedules = 2;
   EXPECT_NE(convert(), 0) << "schedule 3 of 2";
   deal->n_cdi_schedules = 3;
   EXPECT_NE(convert(), 0);
   EXPECT_EQ(d.msg(), "Pool amortisation from deal schedules is not supported yet");
-  EXPECT_EQ(p.pi_stated_age, 0) << "an age not given is taken as 0 for the schedule";
+  EXPECT_EQ(p.pi_pars_wala, 0) << "an age not given is taken as 0 for the schedule";
 }
 
 TEST_F(PoolToBlock, BulletBond) {
-  pi_bond bond{1, 2};
+  pi_bond bond{1, 2, 1};
   p.pi_bondp = &bond;
   p.pi_remterm = 120;
   deal->run.run_prp_type = CMBS_PRP_CPR;

@@ -64,19 +64,19 @@ TEST_F(ArmCoupons, CouponAfterResets) {
     arm.arm_percap = 1.0; // a rise of at most 1 (a cap of 0 would allow none)
     arm.arm_perfloor = 1.0;
     pool p{};
-    p.pi_coupon = 5.0;
+    p.pi_wac = 5.0;
     p.pi_armp = &arm;
     const size_t live = hook.live.size();
     const int jumped = d.run([&] { cm_adjust_arm_coupon(deal, &p, 3); });
     EXPECT_EQ(hook.live.size(), live) << c.reason << ": the temporary block is released";
     if (c.error.empty()) {
       EXPECT_EQ(jumped, 0) << c.reason << ": " << d.msg();
-      EXPECT_DOUBLE_EQ(p.pi_coupon, c.coupon) << c.reason;
+      EXPECT_DOUBLE_EQ(p.pi_wac, c.coupon) << c.reason;
       continue;
     }
     EXPECT_NE(jumped, 0) << c.reason;
     EXPECT_EQ(d.msg(), c.error) << c.reason;
-    EXPECT_EQ(p.pi_coupon, 5.0) << c.reason << ": the coupon is left as it was";
+    EXPECT_EQ(p.pi_wac, 5.0) << c.reason << ": the coupon is left as it was";
   }
 }
 
@@ -150,13 +150,13 @@ TEST_F(ArmCoupons, OneLineAgedToThePresent) {
   arm->arm_step_months = months;
   arm->arm_step_coupons = incs;
   r.pi_armp = arm;
-  r.pi_coupon = 5.0;
+  r.pi_wac = 5.0;
   cm_fix_tax_collat_1pool(deal, deal, &r, &r, &c);
   EXPECT_EQ(r.pi_remterm, 0);
   EXPECT_EQ(r.pi_remterm2, 7);
   EXPECT_EQ(r.pi_loan_age, 8);
   EXPECT_EQ(r.pi_age1, -1);
-  EXPECT_DOUBLE_EQ(r.pi_coupon, 5.5) << "the steps at ages 4 and 7 of the window";
+  EXPECT_DOUBLE_EQ(r.pi_wac, 5.5) << "the steps at ages 4 and 7 of the window";
   EXPECT_EQ(arm->arm_percap, 0.75) << "the step at 9 becomes a single reset";
   EXPECT_EQ(arm->arm_tillreset, 2);
   EXPECT_EQ(deal->run.stepup_flag, 1);

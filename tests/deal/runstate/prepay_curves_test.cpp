@@ -184,7 +184,7 @@ TEST_F(PrepayCurves, PaymentFrequency) {
     cmpiserv stage{};
     stage.serv_pays_per_year = c.per_year;
     pool p{};
-    p.pi_servp = &stage;
+    p.pi_cmpiservp = &stage;
     deal->clock.startper = c.startper;
     deal->run.first_collat_accrual = c.accrual;
     int16_t cycle = -1, months = -1;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/pool_lists.h"
+#include "parser/collateral/collat_sections.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_fixture.h"
 #include "support/random_pick.h"
@@ -146,6 +148,34 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
   }
   EXPECT_GT(parsed, 0) << "some mutations leave a deal the driver parses";
   EXPECT_GT(failed, 0) << "some mutations are refused";
+}
+
+// Collateral sections of a deal file, mutated the same way, dispatched with the collateral
+// handlers: every text ends parsed or with its message, and its pools are freed without a leak.
+TEST(MalformedDeals, CollateralSectionsEndParsedOrWithAnError) {
+  const std::string deal =
+      "COLLATERAL\n! comment\nGNMA 20240101 24 23 TRUE\nFNMA HEADING\n"
+      "M 1 GNMA 00 7.5 0.5 1000 0.5 0 360 10\nCPR 1 2 NA 4 5 6 PSA 100 200 300 400 500 600\n"
+      "STATE CA 94105\nS 1 2 3\n! COLLAT_CONTEXSEN IFDEF #NOT_DEFINED M 9 GNMA\n"
+      "W 2 GNMA 00 7.5 1 1000\nREINV_COLLATERAL\nM 3 GNMA 00 7.5 1 100\nD 4 GNMA 00 7 1 10\n"
+      "COLLATERAL\nWL 20240101 1 0\nM 5 WL 00 6 1 100\nTRANCHE A 100\n";
+  Mutator m(20261227);
+  TestSlots slots;
+  slots.table.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
+  slots.table.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
+  for (int i = 0; i < 400; ++i) {
+    drive_log().clear();
+    ReaderDeal r;
+    slots.attach(r.deal);
+    r.deal.hdr.vects_done = 1;
+    r.deal.hdr.real_collat = static_cast<uint8_t>(m.below(2));
+    const int jumped = dispatch_text(r, m.mutate(deal));
+    if (jumped) {
+      EXPECT_FALSE(r.msg().empty()) << "text " << i << ": an error ends with its message";
+    }
+    cm_free_collat_pools(&r.deal);
+    if (HasFailure()) return;
+  }
 }
 
 } // namespace

@@ -32,7 +32,8 @@ struct LoanDeal : RecordDeal {
     return land([&] { pars_state(&deal, p ? p : &loan); });
   }
   std::string comm_address() const {
-    return loan.pi_attrp && loan.pi_attrp->la_comm_address ? loan.pi_attrp->la_comm_address : "";
+    const loanattr *a = loan.pi_loanattrp;
+    return a && a->la_comm_address ? a->la_comm_address : "";
   }
 };
 
@@ -116,7 +117,7 @@ TEST(LoanLocation, DescriptiveItemsIgnored) {
   ASSERT_EQ(d.state(" \"1 Main St\" NYC 7A0 NEXT"), 0) << d.msg();
   EXPECT_STREQ(d.loan.pi_state, "") << "nothing stored";
   EXPECT_STREQ(d.loan.pi_zip, "");
-  EXPECT_EQ(d.loan.pi_attrp, nullptr) << "no loan-attribute record made";
+  EXPECT_EQ(d.loan.pi_loanattrp, nullptr) << "no loan-attribute record made";
   EXPECT_EQ(d.rest(), " NEXT") << "address, state and ZIP code skipped, unchecked";
 }
 
@@ -126,13 +127,13 @@ TEST(LoanLocation, PhasesWriteTheirLoan) {
   pool phase{};
   std::strcpy(phase.pi_pnum, "L1_PHASE2");
   cm_malloc_piservp(&d.deal, &phase);
-  phase.pi_servp->serv_phase_loan = &d.loan;
+  phase.pi_cmpiservp->serv_phase_loan = &d.loan;
   ASSERT_EQ(d.state(" \"1 Main St\" NJ 07001", &phase), 0) << d.msg();
   EXPECT_STREQ(d.loan.pi_state, "NJ");
   EXPECT_STREQ(d.loan.pi_zip, "07001");
   EXPECT_EQ(d.comm_address(), "1 Main St");
   EXPECT_STREQ(phase.pi_state, "");
-  EXPECT_EQ(phase.pi_attrp, nullptr);
+  EXPECT_EQ(phase.pi_loanattrp, nullptr);
   cm_free_pool_side_records(&d.deal, &phase);
 }
 
@@ -159,7 +160,7 @@ TEST(LoanLocation, WalaValues) {
         << c.reason << ": " << d.msg();
     EXPECT_EQ(got, c.expected) << c.reason;
     EXPECT_EQ(d.rest(), c.rest) << c.reason;
-    const cmpiserv *serv = d.loan.pi_servp;
+    const cmpiserv *serv = d.loan.pi_cmpiservp;
     EXPECT_EQ(serv ? serv->cmpiserv_flags : 0u, c.flags) << c.reason;
     EXPECT_EQ(serv ? serv->cmpiserv_flags2 : 0u, c.flags2) << c.reason;
   }
@@ -171,8 +172,8 @@ TEST(LoanLocation, SeasonedOnAnExistingServicingRecord) {
   cm_malloc_piservp(&d.deal, &d.loan);
   d.set(":SEASONED");
   ASSERT_EQ(d.land([&] { cm_pars_wala(&d.deal, &d.loan); }), 0) << d.msg();
-  EXPECT_EQ(d.loan.pi_servp->cmpiserv_flags, CMO_SERV_SEASONED);
-  EXPECT_EQ(d.loan.pi_servp->cmpiserv_flags2, 0u);
+  EXPECT_EQ(d.loan.pi_cmpiservp->cmpiserv_flags, CMO_SERV_SEASONED);
+  EXPECT_EQ(d.loan.pi_cmpiservp->cmpiserv_flags2, 0u);
 }
 
 TEST(LoanLocation, WalaAsALoanDateWaits) {

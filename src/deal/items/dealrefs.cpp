@@ -1,0 +1,61 @@
+// The dealref records of a parent deal.
+#include "deal/items/dealrefs.h"
+
+#include <algorithm>
+
+#include "deal/errors/errdie.h"
+
+const char CMO_MSG_DEALREF_N_TRANCHES[] = "DEALREF_N_TRANCHES exceeded";
+
+cmo_collat_fields::cmo_collat_fields() = default;
+cmo_collat_fields::~cmo_collat_fields() = default;
+
+cmo_dealref *cm_find_dealref(const cmo *deal, const char *name) {
+  for (const auto &r : deal->coll.dealrefs)
+    if (r->dr_name == name) return r.get();
+  return nullptr;
+}
+
+namespace {
+
+// Adds the pool at the first empty slot unless it is there already; a full list keeps its 100.
+void add_pool(cmo_dealref &r, pool *pip) {
+  for (pool *&slot : r.dr_pools) {
+    if (slot == pip) return;
+    if (!slot) {
+      slot = pip;
+      return;
+    }
+  }
+}
+
+} // namespace
+
+cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, pool *pip,
+                              int32_t kind, int32_t) {
+  cmo_dealref *r = cm_find_dealref(deal, name);
+  if (!r) {
+    deal->coll.dealrefs.push_back(std::make_unique<cmo_dealref>());
+    r = deal->coll.dealrefs.back().get();
+    r->dr_name = name;
+  }
+  if (tranche && *tranche &&
+      std::find(r->dr_tranches.begin(), r->dr_tranches.end(), tranche) == r->dr_tranches.end()) {
+    if (static_cast<int32_t>(r->dr_tranches.size()) >= CMO_DEALREF_N_TRANCHES) {
+      cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_DEALREF_N_TRANCHES, "", "");
+      return nullptr;
+    }
+    r->dr_tranches.emplace_back(tranche);
+  }
+  if (pip) add_pool(*r, pip);
+  r->dr_kinds |= kind;
+  return r;
+}
+
+void cm_dealrefs_drop_pool(cmop deal, const pool *pip) {
+  for (const auto &r : deal->coll.dealrefs) {
+    if (r->dr_excluded) continue;
+    pool **end = std::remove(std::begin(r->dr_pools), std::end(r->dr_pools), pip);
+    std::fill(end, std::end(r->dr_pools), nullptr);
+  }
+}

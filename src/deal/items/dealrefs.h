@@ -1,0 +1,41 @@
+// The references through which a parent deal holds its child deals: one record per child deal,
+// with the tranche names of the child that the parent holds, the kinds of reference that were
+// made, whether the link is in use with the fraction it carries, and the parent's pool records
+// that hold the child.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "deal/items/collat_fields.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+// The most tranche names and pool references one record holds.
+constexpr int32_t CMO_DEALREF_N_TRANCHES = 100;
+constexpr int32_t CMO_DEALREF_MAX_POOLS = 100;
+// The reference kind of SAMEAS.
+constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
+
+extern const char CMO_MSG_DEALREF_N_TRANCHES[]; // "DEALREF_N_TRANCHES exceeded"
+
+struct cmo_dealref {
+  std::string dr_name;                 // the child deal's name
+  std::vector<std::string> dr_tranches; // tranche names of the child, each once
+  int32_t dr_kinds = 0;                // bits of the reference kinds made
+  uint8_t dr_in_use = 0;
+  uint8_t dr_excluded = 0;             // passed over when a pool drops its references
+  double dr_frac = 0.0;                // the fraction of the child the link carries
+  pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
+};
+
+// Finds or adds the record of the child deal `name` and adds the tranche name (when given and
+// new), the pool (when given and new) and the reference kind. More than 100 tranche names of one
+// child: "DEALREF_N_TRANCHES exceeded". Returns the record; NULL when that error comes back.
+cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, pool *pip,
+                              int32_t kind, int32_t zero = 0);
+// The record of the child deal `name`, or NULL.
+cmo_dealref *cm_find_dealref(const cmo *deal, const char *name);
+// Every record drops its references to the pool (records marked excluded are passed over).
+void cm_dealrefs_drop_pool(cmop deal, const pool *pip);

@@ -1,0 +1,24 @@
+// Freeing pool lists.
+#include "deal/items/pool_lists.h"
+
+#include "deal/items/pool_record.h"
+
+void cm_free_pool_list(cmop deal, pool *&first) {
+  while (first) {
+    pool *pip = first;
+    first = pip->pi_next;
+    cm_free_pip(deal, pip);
+  }
+}
+
+void cm_free_vpips_reinv_collat(cmop deal) {
+  cmo_collat_fields &c = deal->coll;
+  c.v_reinv.clear();
+  cm_free_pool_list(deal, c.reinv_pools);
+  c.n_reinv = 0;
+}
+
+void cm_free_collat_pools(cmop deal) {
+  cm_free_pool_list(deal, deal->run.pools);
+  cm_free_vpips_reinv_collat(deal);
+}

@@ -1,0 +1,209 @@
+// Collateral lines into pool records (see parser/collateral/collateral_lines.h): the common head
+// of the main kinds (identifier, PRESET keywords, unset terms), the kind's own part, the trailing
+// keywords and the line checks, all inside an error frame that frees the line's private copies
+// and restores the deal's current pool when an error passes through.
+#include "parser/collateral/collateral_lines.h"
+
+#include <cstring>
+#include <string>
+
+#include "deal/errors/error_frame.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/zone_indrefs.h"
+#include "deal/input/record_reader.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/collateral/line_checks.h"
+#include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pool_keyword_lists.h"
+#include "parser/collateral/pool_keywords.h"
+#include "parser/collateral/positional_fields.h"
+#include "parser/front/front_state.h"
+#include "parser/lexer/parse_cursor.h"
+
+const char CMO_MSG_NO_COLLAT_RECORD[] = "unexpected CDI/CDU collat info";
+const char CMO_MSG_BAD_LINE_KIND[] = "For loan (%s) - Incorrect collateral record (%.200s) ";
+const char CMO_MSG_PRESET_NOT_M_OR_D[] =
+    "Only M or D collateral line allowed in OCMOMS_POOL_INFO_CURPER_TBA, buy_collat, "
+    "replace_buy_collat or after PRESET collateral line for deal %.200s ";
+
+namespace {
+
+// What one line holds privately: the snapshot of an update line (with its own copy of the first
+// ARM step record, whose vectors stay the pool's) and the PRESET text.
+struct line_copies {
+  cmop deal;
+  pool *prev_pip = nullptr;
+  std::string preset;
+
+  explicit line_copies(cmop d) : deal(d) {}
+  void snapshot(const pool *pip) {
+    prev_pip = cmo_alloc_record<pool>(deal);
+    if (!prev_pip) return;
+    *prev_pip = *pip;
+    prev_pip->pi_armp = nullptr;
+    if (pip->pi_armp && (prev_pip->pi_armp = cmo_alloc_record<pi_arm>(deal)))
+      *prev_pip->pi_armp = *pip->pi_armp;
+  }
+  void release() {
+    if (prev_pip) cmo_release(deal, prev_pip->pi_armp);
+    cmo_release(deal, prev_pip);
+    preset.clear();
+  }
+};
+
+// The terms, ages, coupon, fee, balance and factor a line starts from.
+void preset_unset(pool *pip) {
+  pip->pi_pars_wala = pip->pi_wala = pip->pi_bv_wala = CMO_PI_UNSET_INT;
+  pip->pi_remterm = pip->pi_origterm = pip->pi_bv_remterm = CMO_PI_UNSET_INT;
+  pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
+  pip->pi_wac = pip->pi_servfee = pip->pi_origbal = pip->pi_factor = CMO_PI_UNSET_DBL;
+}
+
+struct line_call {
+  cmop deal;
+  pool **pipp;
+  int with_phase;
+  int is_new;
+  int32_t kind;
+  pool **tailpp;
+  pool **phasepp;
+  line_copies &copies;
+  int32_t prefund_kind = 2;
+  char *preset_line_at = nullptr; // the line's cursor while the PRESET text is read
+
+  void keywords(const int32_t *allowed, int32_t mode) {
+    cm_pars_pool_keywords(deal, pipp, with_phase, is_new, copies.prev_pip, kind, allowed, tailpp,
+                          phasepp, &prefund_kind, mode);
+  }
+
+  // PRESET: the rest of the line is kept and the next record, an M or D line, is the one read.
+  void preset() {
+    if (kind != 'M' || !pars_maybe_word(deal, "PRESET")) return;
+    pars_skip_blanks(deal);
+    copies.preset = deal->rec_cursor;
+    const bool read = cm_rdrec_v3(deal, 1, 3, nullptr) == 0;
+    const char next = read && deal->rec_buf ? deal->rec_buf[0] : '\0';
+    if (next != 'M' && next != 'D') {
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PRESET_NOT_M_OR_D, deal->deal_name.c_str());
+      return;
+    }
+    kind = next;
+    deal->rec_cursor = deal->rec_buf;
+    skip_past_end_of_tkn(deal);
+  }
+
+  void apply_preset() {
+    if (copies.preset.empty()) return;
+    preset_line_at = deal->rec_cursor;
+    deal->rec_cursor = copies.preset.data();
+    keywords(allowed_collat_keywords_preset_list, CMO_PK_MODE_UNTIL_WORD);
+    deal->rec_cursor = preset_line_at;
+    preset_line_at = nullptr;
+  }
+
+  void checks(bool only_final) {
+    cm_line_check_args a;
+    a.pip = *pipp;
+    a.prev_pip = copies.prev_pip;
+    a.line_kind = kind;
+    a.with_phase = with_phase;
+    a.is_new = is_new;
+    a.tailpp = tailpp;
+    a.phasepp = phasepp;
+    a.tail = with_phase && tailpp ? *tailpp : nullptr;
+    a.phase = with_phase && phasepp ? *phasepp : nullptr;
+    a.only_final = only_final;
+    cm_pars_collat_line_checks(deal, a);
+  }
+
+  // The main kinds: common head, the kind's own part, trailing keywords, checks.
+  void main_kind() {
+    pool *pip = *pipp;
+    ++deal->rec_cursor;
+    if (!is_new) copies.snapshot(pip);
+    if (kind != 'C') {
+      if (is_new) {
+        std::strcpy(pip->pi_pnum, "000000");
+        std::strcpy(pip->pi_pooltype, "MX");
+        pip->pi_agency = CMO_AGENCY_WL;
+      }
+      preset_unset(pip);
+    }
+    preset();
+    pip->pi_pct = pip->pi_int_pct = 100.0;
+    pip->pi_init_percap = 1.0;
+    if (kind != 'U') {
+      cm_pars_loanid(deal, pip, is_new);
+      apply_preset();
+    }
+    if (kind == 'C' || kind == 'D' || kind == 'W') {
+      const char name[2] = {static_cast<char>(kind), '\0'};
+      cm_not_supported(deal, "Collateral line kind", name);
+      return;
+    }
+    if (kind != 'U') {
+      cm_positional_args a;
+      a.pip = pip;
+      a.prev_pip = copies.prev_pip;
+      a.line_kind = kind;
+      a.level = cm_pool_line_late_level(deal);
+      a.with_phase = with_phase;
+      a.is_new = is_new;
+      a.tailpp = tailpp;
+      a.phasepp = phasepp;
+      a.prefund_kind = &prefund_kind;
+      cm_pars_positional_fields(deal, a);
+    }
+    keywords(nullptr, CMO_PK_MODE_FULL);
+    checks(false);
+  }
+
+  void run() {
+    switch (kind) {
+    case 0:
+    case '!': break;
+    case 'S': {
+      cm_not_supported(deal, "Loan schedule line of loan", (*pipp)->pi_pnum);
+      break;
+    }
+    case 'B': case 'C': case 'D': case 'M': case 'R': case 'T': case 'U': case 'W':
+      main_kind();
+      break;
+    default:
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_LINE_KIND, (*pipp)->pi_pnum,
+                 deal->rec_cursor);
+      return;
+    }
+    cm_resolve_groupno(deal, (*pipp)->pi_groupno);
+  }
+};
+
+} // namespace
+
+void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
+                                 int line_kind, pool **tailpp, pool **phasepp) {
+  if (!pipp || !*pipp) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_COLLAT_RECORD);
+    return;
+  }
+  cmo_front_state &front = cm_front_state(deal);
+  pool *const saved_cur = front.cur_pip;
+  front.cur_pip = *pipp;
+  (*pipp)->pi_ocmop = deal->ocmop;
+  line_copies copies(deal);
+  cmo_zone_indref_frame zone(deal);
+  line_call call{deal, pipp, with_phase, is_new, line_kind, tailpp, phasepp, copies};
+  cm_with_error_frame(
+      deal, [&] { call.run(); },
+      [&] {
+        if (call.preset_line_at) deal->rec_cursor = call.preset_line_at;
+        copies.release();
+        front.cur_pip = saved_cur;
+      });
+  zone.close();
+  copies.release();
+  front.cur_pip = saved_cur;
+}

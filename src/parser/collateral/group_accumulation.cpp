@@ -1,0 +1,27 @@
+// Group totals while the collateral is parsed.
+#include "parser/collateral/group_accumulation.h"
+
+#include "deal/items/pool_record.h"
+
+void cm_group_accum_at_parsing(cmop deal, const group *g, const pool *pip) {
+  if (!g || g->gp_no < 0) return;
+  std::vector<cmo_group_parse_totals> &totals = deal->coll.group_totals;
+  const size_t n = static_cast<size_t>(g->gp_no);
+  if (totals.size() <= n) totals.resize(n + 1);
+  cmo_group_parse_totals &t = totals[n];
+  if (!pip) {
+    t = cmo_group_parse_totals{};
+    return;
+  }
+  const double bal = cm_pool_balance(pip);
+  ++t.n_pools;
+  t.balance += bal;
+  t.wac_sum += pip->pi_wac * bal;
+  t.wam_sum += pip->pi_remterm * bal;
+}
+
+cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno) {
+  const std::vector<cmo_group_parse_totals> &totals = deal->coll.group_totals;
+  if (groupno < 0 || static_cast<size_t>(groupno) >= totals.size()) return {};
+  return totals[static_cast<size_t>(groupno)];
+}

@@ -1,0 +1,13 @@
+// The parse-time totals of the collateral groups: each pool line adds its balance and its
+// balance-weighted coupon and remaining term into its group's totals.
+#pragma once
+
+#include "deal/items/group_record.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+// With a pool: adds its balance (pool balance rule) and weighted terms into the group's totals.
+// Without one (NULL): clears the group's totals, as every collateral section does at its start.
+void cm_group_accum_at_parsing(cmop deal, const group *g, const pool *pip);
+// The group's totals (zero for a group never accumulated).
+cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno);

@@ -1,0 +1,137 @@
+// Collateral line checks and deal term maxima.
+#include "parser/collateral/line_checks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/group_setup.h"
+#include "deal/items/pool_record.h"
+#include "deal/threads/thread_access.h"
+#include "parser/collateral/partial_groups.h"
+#include "parser/collateral/pool_line_values.h"
+#include "parser/collateral/pool_liveness.h"
+#include "parser/records/deal_texts.h"
+
+const char CMO_MSG_ZERO_ORIGBAL[] = "Loan %s has zero origbal but non-zero factor";
+const char CMO_MSG_REMTERM_MAX[] =
+    "For deal %.200s loan %s remaining term %d exceeds max limit: %d";
+const char CMO_MSG_REMTERM_ALLOWED[] =
+    "For deal %.200s loan %s remaining term %d exceeds allowed max %d";
+
+namespace {
+
+// Bits of the settings that the checks test.
+constexpr int32_t kClearArmParamsBit = 4096;
+constexpr int32_t kExtendedAgencyDataBit = 16;
+
+// The agencies whose extended data an agency pool-data file gives.
+bool has_extended_agency_data(int32_t agency) {
+  return agency == 0 || agency == 1 || agency == 2 || agency == 7 || agency == 94 || agency == 95;
+}
+
+bool partial_mode_counts(const cmo *deal, int32_t groupno) {
+  return !cm_partial_groups_in_force(deal) || groupno == 0 ||
+         cm_group_in_partial_groups_list(deal, groupno);
+}
+
+// Step 4: live mega pools are counted; mega pools and R lines are offered for conversion into a
+// reference to their underlying deal. Returns true when one was converted.
+bool mega_and_r_lines(cmop deal, const cm_line_check_args &a) {
+  pool *pip = a.pip;
+  const bool mega = pip->pi_mega == 1 && a.with_phase;
+  if (!mega && a.line_kind != 'R') return false;
+  if (mega && cm_pool_live_tail(pip) && partial_mode_counts(deal, pip->pi_groupno)) {
+    ++deal->coll.n_live_megas;
+    cm_thread_get_matriarch_cmop(deal)->coll.has_live_megas = 1;
+  }
+  return cm_convert_mega_to_reremic(deal, pip, a.line_kind, 1) != 0;
+}
+
+// Step 5: the extended agency data of an agency pool, when the settings ask for them.
+void extended_agency_data(cmop deal, const cm_line_check_args &a) {
+  const OCMOMISC_ALTEROPT *o = deal->alteropt;
+  if (!o || !(o->alto_use_mbspool_addl_files & kExtendedAgencyDataBit)) return;
+  const bool real = deal->hdr.real_collat;
+  const bool update_follows =
+      real && deal->rec_file_kind == CMO_PARSE_DEAL_FILE && deal->coll.latest_cdu_found;
+  if (!a.is_new || update_follows) return;
+  if (has_extended_agency_data(a.pip->pi_agency))
+    cm_not_supported(deal, "Extended agency", "data");
+}
+
+// Steps 7 and 8: ARM step records that the settings clear, and the first ARM pool of the deal,
+// which sets the groups up again.
+void arm_records(cmop deal, pool *pip) {
+  const OCMOMISC_ALTERCOLLAT *c = deal->altercollat;
+  if (c && (c->altc_clear_arm_params & kClearArmParamsBit)) cm_free_arm_chain(deal, pip->pi_armp);
+  if (!pip->pi_armp || deal->coll.has_arm_collat) return;
+  deal->coll.has_arm_collat = 1;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (deal->v_groups && deal->v_groups[g]) cm_setup_group(deal, g);
+}
+
+// Step 9: a factor without an original balance is cleared (a C line's USE_ALL is no balance).
+void zero_origbal(cmop deal, const cm_line_check_args &a) {
+  pool *pip = a.pip;
+  if (pip->pi_origbal > 0) return;
+  if (a.line_kind == 'C' && pip->pi_origbal == CMO_USE_ALL_MARK) return;
+  if (pip->pi_factor == 0) return;
+  cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_ZERO_ORIGBAL, pip->pi_pnum);
+  pip->pi_factor = 0;
+}
+
+int32_t set_or_zero(int32_t &term) {
+  if (term == CMO_PI_UNSET_INT) term = 0;
+  return term;
+}
+
+// The deal uses no country code other than USA.
+bool usa_deal(const cmo *deal) {
+  const std::string &country = deal->hdr.deal_texts[CMO_TEXT_COUNTRY];
+  return country.empty() || country == "USA";
+}
+
+// Step 11: the deal-wide maxima of a live pool, then the two limits of the remaining term.
+void term_maxima(cmop deal, pool *pip) {
+  if (!cm_pool_live_final(pip)) return;
+  cmo_collat_fields &c = deal->coll;
+  c.max_origterm = std::max(c.max_origterm, set_or_zero(pip->pi_origterm));
+  c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_remterm));
+  c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_bv_remterm));
+  if (pip->pi_balloon > 0) {
+    c.max_balloon = std::max(c.max_balloon, pip->pi_balloon);
+    const int32_t to_balloon =
+        std::max({1, pip->pi_balloon - pip->pi_wala, pip->pi_balloon - pip->pi_bv_wala});
+    c.max_mos_to_balloon = std::max(c.max_mos_to_balloon, to_balloon);
+  }
+  if (c.max_remterm > CMO_MAX_REMTERM_LIMIT) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REMTERM_MAX, deal->deal_name.c_str(), pip->pi_pnum,
+               c.max_remterm, CMO_MAX_REMTERM_LIMIT);
+    return;
+  }
+  if (pip->pi_remterm > CMO_ALLOWED_REMTERM && usa_deal(deal))
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_REMTERM_ALLOWED, deal->deal_name.c_str(),
+                      pip->pi_pnum, pip->pi_remterm, CMO_ALLOWED_REMTERM);
+}
+
+} // namespace
+
+void cm_pars_collat_line_checks(cmop deal, cm_line_check_args &a) {
+  pool *pip = a.pip;
+  bool converted = false;
+  if (!a.only_final) {
+    converted = mega_and_r_lines(deal, a);
+    if (!converted) extended_agency_data(deal, a);
+  }
+  arm_records(deal, pip);
+  zero_origbal(deal, a);
+  term_maxima(deal, pip);
+  if (pip->pi_cftype != CMO_CFTYPE_CHILD)
+    pip->pi_delay_days = static_cast<uint8_t>(cm_pool_delay_days(deal, pip));
+  cm_calc_static_loanvals(deal, pip);
+  if (!a.with_phase) return;
+  if (a.tailpp) *a.tailpp = a.tail;
+  if (a.phasepp) *a.phasepp = a.phase;
+}

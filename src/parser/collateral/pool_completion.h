@@ -1,0 +1,69 @@
+// The completion of a pool record at the end of a full-mode keyword pass: an update line merged
+// with the pool it updates, the defaults of the basic fields, terms, ages and balance, the four
+// later phases (attributes and balloons, ARM steps, amortisation and payment, closing checks),
+// then the cash-flow type and the reset of a generic instrument's collateral tranche.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_GDI_MISSING[];       // "For Instrument %s: Missing data - %s"
+extern const char CMO_MSG_GDI_PREFUND[];       // "CDU with real collat require explicit ..."
+extern const char CMO_MSG_TERMS_NOT_EQUAL[];   // "WALA/AGE + REMTERM not equal to ORIGTERM."
+extern const char CMO_MSG_SET_TOO_LATE[];      // "in CDU with real collat %s set too late or ..."
+
+// The unset index code of an ARM.
+constexpr int32_t CMO_PI_UNSET_INDEX = 9999;
+// The cash-flow type of T lines.
+constexpr int32_t CMO_CFTYPE_TREASURY = 35;
+
+// What the completion reads of the keyword pass of one line.
+struct cm_pool_completion {
+  pool **pipp = nullptr;
+  pool *prev_pip = nullptr;      // the record before an update line; NULL for a new one
+  int is_new = 1;
+  int32_t line_kind = 0;
+  int with_phase = 0;
+  pool **phasepp = nullptr;
+  pool **tailpp = nullptr;
+  int32_t *prefund_kind = nullptr;
+  int32_t late_level = 1;        // the late-or-twice level of the line
+  int32_t cftype_flags = 0;      // bit value 1: the cash-flow type is derived without its check
+  bool subpool_seen = false;
+  double subpool_frac = 1.0;     // the sub-pool fraction of the line's current ARM step record
+  pi_arm *cur_arm = nullptr;     // the line's current ARM step record
+  // Generic-instrument values of a U line, each at its unset value until its keyword.
+  int32_t gi_remterm = CMO_PI_UNSET_INT;
+  double gi_origbal = CMO_PI_UNSET_DBL;
+  double gi_wac = CMO_PI_UNSET_DBL;
+  int32_t gi_index = CMO_PI_UNSET_INDEX;
+  double gi_margin = CMO_PI_UNSET_DBL;
+  int32_t gi_next_reset = CMO_PI_UNSET_INT;
+  int32_t gi_reset_freq = CMO_PI_UNSET_INT;
+  // Date slots: issue, first-payment and maturity dates; 0 when given as months or absent.
+  int32_t issue_date = 0;
+  int32_t first_pay_date = 0;
+  int32_t maturity_date = 0;
+};
+
+// The later phases of the completion, run in this order between the balance defaults and the
+// cash-flow type: attributes and balloon classification, ARM step completion, amortisation,
+// penalty, group and payment completion, closing checks and accrual start. Each slot is filled
+// by the part that builds its phase; an empty slot has nothing to add yet.
+using cm_completion_phase = void (*)(cmop deal, cm_pool_completion &c);
+struct cm_completion_phases {
+  cm_completion_phase attributes = nullptr;
+  cm_completion_phase arm_steps = nullptr;
+  cm_completion_phase amortisation = nullptr;
+  cm_completion_phase closing = nullptr;
+};
+const cm_completion_phases &cm_pool_completion_phases();
+
+// The deal's collateral age in months: 0 while the deal file or a generic instrument is parsed,
+// else the months from the deal file's settlement to the update being read.
+int32_t cm_collat_deal_age(const cmo *deal);
+
+// The completion, in its order.
+void cm_complete_pool_record(cmop deal, cm_pool_completion &c);

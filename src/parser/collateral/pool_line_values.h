@@ -1,0 +1,21 @@
+// Values a pool line gets at its end that other parts of the engine own: the payment delay of
+// the deal's settlement type, the deal's static loan values, and the offer to turn a mega pool
+// or an R line into a reference to its underlying deal.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_BAD_SETTLTYPE[]; // "CM_POOL_DELAY_DAYS: bad cmo_settltype %d"
+
+// The pool's payment delay in days for the deal's settlement type. The one settlement type known
+// so far (0) pays with the delay the line gave; any other is fatal.
+int32_t cm_pool_delay_days(cmop deal, const pool *pip);
+// Evaluates the deal's static loan values for the pool: the deal defines none until the DEFINE
+// section's loan values come, so there is nothing to evaluate.
+void cm_calc_static_loanvals(cmop deal, pool *pip);
+// Underlying deals of mega pools and R lines are not read yet: reports no conversion (0).
+int cm_convert_mega_to_reremic(cmop deal, pool *pip, int32_t line_kind, int32_t one,
+                               int32_t zero1 = 0, int32_t zero2 = 0);

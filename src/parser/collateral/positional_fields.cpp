@@ -1,0 +1,133 @@
+// Positional fields of M, R, T and B lines (see parser/collateral/positional_fields.h).
+#include "parser/collateral/positional_fields.h"
+
+#include <cstring>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pool_basic_terms.h"
+#include "parser/collateral/pool_keyword_lists.h"
+#include "parser/collateral/pool_keywords.h"
+#include "parser/lexer/keywords.h"
+#include "parser/lexer/numbers.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/records/loan_location.h"
+
+const char CMO_MSG_WAC_AS_POOL_TYPE[] =
+    "For deal %.200s pool %s WAC is not allowed as Pool Type (use 00 for generic)";
+const char CMO_MSG_NEGATIVE_BV_REMTERM[] = "For deal %.200s loan %s has negative BV remterm %d";
+const char CMO_MSG_WALA_RAW[] = "explicit WALA_RAW in form REMTERM:WALA:WALA_RAW is not supported";
+const char CMO_MSG_WALA_IN_ORIGTERM[] =
+    "WALA/AGE used in ORIGTEM formula or ORIGTERM in MM/DD/YYYY date form - require explicit "
+    "WALA set in form REMTERM:WALA";
+const char CMO_MSG_ORIGTERM_ZERO[] = "For deal %.200s  Asset %s Orig.Term = 0  or invalid keyword";
+
+namespace {
+
+constexpr int32_t kBvRemtermKind = 5;
+// pi_coupon_type_list without its entry 0 (none).
+constexpr const char *const kCouponTypes[] = {"WAC", "ADDON", "UP_FRONT_FEE", nullptr};
+
+int32_t or_zero(int32_t v) { return v == CMO_PI_UNSET_INT ? 0 : v; }
+
+// The B line's head: UST 00, a new bond record (2 payments a year or FREQ's).
+void bond_head(cmop deal, pool *pip) {
+  pars_exact_word(deal, "UST");
+  pars_exact_word(deal, "00");
+  pip->pi_agency = CMO_AGENCY_UST;
+  std::strcpy(pip->pi_pooltype, "00");
+  cmo_release(deal, pip->pi_bondp);
+  pip->pi_bondp = cmo_alloc_record<pi_bond>(deal);
+  if (!pip->pi_bondp) return;
+  pip->pi_bondp->bd_coupons_per_year = CMO_BOND_DEFAULT_FREQ;
+  if (pars_maybe_word(deal, "FREQ")) pip->pi_bondp->bd_coupons_per_year = pars_freq_mos(deal, 0);
+  pip->pi_bondp->bd_initialised = 1;
+}
+
+// Agency and pool type of M, R and T lines.
+void agency_and_type(cmop deal, pool *pip) {
+  cm_pars_agency(deal, pip);
+  pars_skip_blanks(deal);
+  if (std::strncmp(deal->rec_cursor, "WAC", 3) == 0) {
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_WAC_AS_POOL_TYPE,
+                      deal->deal_name.c_str(), pip->pi_pnum);
+    deal->rec_cursor += 3;
+  }
+  cm_pars_pool_type(deal, pip);
+}
+
+// The original term, or 360 when no digit or formula follows; the line's WALA stands in
+// pi_pars_wala while a formula or date is read.
+void original_term(cmop deal, cm_positional_args &a, int32_t line_wala) {
+  pool *pip = a.pip;
+  pars_skip_blanks(deal);
+  const char next = *deal->rec_cursor;
+  if (!(next >= '0' && next <= '9') && next != '(') {
+    pip->pi_origterm = CMO_DEFAULT_ORIGTERM;
+    return;
+  }
+  const int32_t kept = pip->pi_pars_wala;
+  pip->pi_pars_wala = line_wala;
+  cm_pars_origterm(deal, pip, nullptr, a.level);
+  if (pip->pi_pars_wala != CMO_PI_UNSET_INT && pip->pi_pars_wala != line_wala)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_WALA_IN_ORIGTERM);
+  pip->pi_pars_wala = kept;
+  if (pip->pi_origterm == 0)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ORIGTERM_ZERO, deal->deal_name.c_str(),
+               pip->pi_pnum);
+}
+
+} // namespace
+
+void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
+  pool *pip = a.pip;
+  if (a.line_kind == 'B') {
+    bond_head(deal, pip);
+  } else {
+    if (a.line_kind != 'R') deal->coll.plain_collat = 1;
+    agency_and_type(deal, pip);
+  }
+  if (pars_peek_len(deal, "PHASE")) cm_not_supported(deal, "PHASE loan", pip->pi_pnum);
+  pip->pi_coupon_type =
+      static_cast<int8_t>(pars_ith_name_from_list2(deal, kCouponTypes, 0, 0, 2, -1) + 1);
+  cm_pars_wac(deal, pip, a.prev_pip, a.level);
+  cm_pars_factor(deal, pip, a.prev_pip, a.level);
+  cm_pars_origbal(deal, pip, a.prev_pip, a.level);
+  if (pip->pi_agency == CMO_AGENCY_CASH) return;
+  cm_pars_servfee(deal, pip, a.prev_pip, a.level);
+  pip->pi_gdi_servfee = pars_dbl(deal);
+  pool *slot = pip;
+  cm_pars_pool_keywords(deal, &slot, a.with_phase, a.is_new, a.prev_pip, a.line_kind,
+                        allowed_collat_keywords_before_remterm_list, a.tailpp, a.phasepp,
+                        a.prefund_kind, CMO_PK_MODE_UNTIL_WORD);
+  cm_pars_remterm(deal, pip, a.prev_pip, nullptr, a.level);
+  int32_t line_wala = cm_pars_wala(deal, pip);
+  if (pars_peek_char(deal, ':')) {
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_WALA_RAW);
+    cm_pars_wala(deal, nullptr);
+  }
+  int32_t line_bv_remterm = 0;
+  pars_int_or_loan_date(deal, pip, kBvRemtermKind, &line_bv_remterm);
+  if (line_bv_remterm < 0) {
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_NEGATIVE_BV_REMTERM,
+                      deal->deal_name.c_str(), pip->pi_pnum, line_bv_remterm);
+    line_bv_remterm = 0;
+  }
+  int32_t line_age = cm_pars_wala(deal, pip);
+  original_term(deal, a, line_wala);
+  cm_set_once_int(deal, pip->pi_bv_remterm, line_bv_remterm, a.level, "BV REMTERM");
+  pip->pi_origterm = or_zero(pip->pi_origterm);
+  pip->pi_remterm = or_zero(pip->pi_remterm);
+  pip->pi_bv_remterm = or_zero(pip->pi_bv_remterm);
+  if (line_wala < 0) line_wala = pip->pi_origterm - pip->pi_remterm;
+  if (line_age < 0) line_age = pip->pi_origterm - pip->pi_bv_remterm;
+  cm_set_once_int(deal, pip->pi_bv_wala, line_age, a.level, "LOAN AGE SINCE ISSUE");
+  cm_set_once_int(deal, pip->pi_pars_wala, line_wala, a.level, "WALA/AGE");
+  pip->pi_wala = pip->pi_pars_wala;
+  if (pip->pi_coupon_type >= 2)
+    cm_not_supported(deal, pip->pi_coupon_type == 2 ? "ADDON coupon of loan"
+                                                    : "UP_FRONT_FEE coupon of loan",
+                     pip->pi_pnum);
+}

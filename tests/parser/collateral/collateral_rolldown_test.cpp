@@ -1,0 +1,46 @@
+// The roll-down of an existing pool's reset counters before an update line is parsed into it.
+#include <gtest/gtest.h>
+
+#include "deal/record/deal_alloc.h"
+#include "parser/collateral/collat_fixture.h"
+#include "parser/collateral/collateral_rolldown.h"
+
+namespace {
+
+// Five months from the deal's issue to the latest update.
+void five_months(CollatDeal &d) {
+  d.deal.hdr.deal_file_settle_date = 20240115;
+  d.deal.clock.latest_cdu_date = 20240601;
+}
+
+TEST(CollateralRolldown, CountersFollowTheirPeriods) {
+  const struct {
+    int32_t counter, period, expected;
+  } cases[] = {
+      {3, 12, 10}, // 3 - 5 = -2, then +12
+      {2, 6, 3},   // 2 - 5 = -3, then +6
+      {8, 12, 3},  // still ahead
+      {2, 0, -3},  // no period: not raised
+  };
+  for (const auto &c : cases) {
+    CollatDeal d;
+    five_months(d);
+    EXPECT_EQ(roll_down_ntill(&d.deal, c.counter, c.period), c.expected) << c.counter;
+  }
+}
+
+TEST(CollateralRolldown, ArmResetCounters) {
+  CollatDeal d;
+  five_months(d);
+  pool *pip = d.add_pool(0, 1, 100);
+  pip->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
+  pip->pi_armp->arm_tillreset = 3;
+  pip->pi_armp->arm_reset_per = 12;
+  pip->pi_armp->arm_pay_tillreset = 1;
+  pip->pi_armp->arm_pay_reset_per = 3;
+  cm_roll_down_real_collat_info(&d.deal, pip);
+  EXPECT_EQ(pip->pi_armp->arm_tillreset, 10);
+  EXPECT_EQ(pip->pi_armp->arm_pay_tillreset, 2); // 1 - 5 = -4, +3 twice
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Paid-down removal: every group keeps at least one pool, a group of paid-down pools keeps its
+// first, no other paid-down pool stays, and the order of what stays is unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/items/group_setup.h"
+#include "parser/collateral/collat_fixture.h"
+#include "parser/collateral/paiddown_removal.h"
+
+namespace {
+
+struct PoolSpec {
+  const char *name;
+  int32_t group;
+  double factor; // original balance 100: live when the factor is at least 0.000005
+};
+
+struct RemovalCase {
+  const char *what;
+  std::vector<PoolSpec> pools;
+  std::vector<std::string> kept;
+};
+
+TEST(PaiddownRemoval, KeepsOnePoolPerGroup) {
+  const RemovalCase cases[] = {
+      {"all live", {{"A", 0, 1}, {"B", 0, 0.5}}, {"A", "B"}},
+      {"all paid down keeps the first", {{"A", 0, 0}, {"B", 0, 0}, {"C", 0, 0}}, {"A"}},
+      {"first paid down, then live", {{"A", 0, 0}, {"B", 0, 0.5}, {"C", 0, 0}}, {"B"}},
+      {"live first", {{"A", 1, 0.5}, {"B", 1, 0}, {"C", 1, 0.2}}, {"A", "C"}},
+      {"kept pools are neighbours",
+       {{"A", 0, 0}, {"B", 1, 0}, {"C", 0, 0.5}, {"D", 1, 0.5}},
+       {"C", "D"}},
+      {"a group of its own keeps its pool",
+       {{"A", 0, 0.5}, {"B", 2, 0}, {"C", 0, 0}},
+       {"A", "B"}},
+      {"balance just below the limit", {{"A", 0, 0.000004}, {"B", 0, 0.5}}, {"B"}},
+  };
+  for (const RemovalCase &c : cases) {
+    CollatDeal d;
+    for (int32_t g = 0; g <= 2; ++g) cm_setup_group(&d.deal, g);
+    for (const PoolSpec &p : c.pools) d.add_pool(p.group, p.factor, 100, p.name);
+    cm_remove_paiddown_collat(&d.deal);
+    EXPECT_EQ(d.pool_names(), c.kept) << c.what;
+  }
+}
+
+// Pools that stay without a balance: USER, CDS, CPS and TRS agencies, EQUITY, cash-flow types
+// 32, 42 and 46.
+TEST(PaiddownRemoval, PoolsThatStayWithoutBalance) {
+  CollatDeal d;
+  cm_setup_group(&d.deal, 0);
+  d.add_pool(0, 0.5, 100, "LIVE");
+  const int32_t agencies[] = {5, 91, 92, 93};
+  for (int32_t a : agencies)
+    d.add_pool(0, 0, 100, ("AG" + std::to_string(a)).c_str())->pi_agency = a;
+  d.add_pool(0, 0, 100, "EQUITY")->pi_category = 10;
+  for (int32_t t : {32, 42, 46})
+    d.add_pool(0, 0, 100, ("CF" + std::to_string(t)).c_str())->pi_cftype = t;
+  d.add_pool(0, 0, 100, "GONE");
+  cm_remove_paiddown_collat(&d.deal);
+  EXPECT_EQ(d.pool_names(), (std::vector<std::string>{"LIVE", "AG5", "AG91", "AG92", "AG93",
+                                                      "EQUITY", "CF32", "CF42", "CF46"}));
+}
+
+// The balance rule: without an original balance the factor is the balance, except for CASH.
+TEST(PaiddownRemoval, BalanceRuleWithoutOriginalBalance) {
+  CollatDeal d;
+  cm_setup_group(&d.deal, 0);
+  d.add_pool(0, 1.0, 100, "LIVE");
+  d.add_pool(0, 0.5, 0, "FACTOR_IS_BALANCE");
+  d.add_pool(0, 0.5, 0, "CASH")->pi_category = 9;
+  cm_remove_paiddown_collat(&d.deal);
+  EXPECT_EQ(d.pool_names(), (std::vector<std::string>{"LIVE", "FACTOR_IS_BALANCE"}));
+}
+
+} // namespace
