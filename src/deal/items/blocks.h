@@ -33,6 +33,7 @@ struct cmo_rating_watch;  // deal/items/tranche_id_records.h
 struct cmo_cs_record;
 struct cmo_hist_reported;
 struct cmo_credit;
+struct cmo_dealref;
 struct hedge;
 struct hleg;
 
@@ -512,6 +513,11 @@ struct tranche {
   uint8_t t_cs_block_flags = 0;     // OR of the credit-bearing blocks' blk_cs_flags
   int16_t t_cs_src_trancheno = 0;   // the tranche whose credit-support settings it takes; 0 none
   char *t_csi_dealname = nullptr;   // CORRESPONDING_SERIES_ISSUANCE_TRANCHE deal
+  // CREDIT_SUPPORT_FROM_CHILD_DEAL: the child-deal reference (the deal's record, not owned), the
+  // child's tranche name (owned) and NO_CHECK.
+  cmo_dealref *t_cs_childref = nullptr;
+  char *t_cs_childref_trname = nullptr;
+  uint8_t t_cs_child_no_check = 0;
   cmo_itemname t_csi_trname;        // and tranche
   cmo_hist_reported *t_hist_vreported = nullptr; // reported history by period
   int32_t t_nhist_vreported = 0;

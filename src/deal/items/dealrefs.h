@@ -17,6 +17,8 @@ constexpr int32_t CMO_DEALREF_N_TRANCHES = 100;
 constexpr int32_t CMO_DEALREF_MAX_POOLS = 100;
 // The reference kind of SAMEAS.
 constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
+// The reference kind of CREDIT_SUPPORT_FROM_CHILD_DEAL.
+constexpr int32_t CMO_DEALREF_KIND_CS_FROM_CHILD = 0x40;
 
 extern const char CMO_MSG_DEALREF_N_TRANCHES[]; // "DEALREF_N_TRANCHES exceeded"
 

@@ -59,6 +59,7 @@ void cm_free_tranche_id_records(cmo *deal, tranche *t) {
   for (cmo_cs_record *&r : t->t_cs_records) cmo_free_record(deal, r);
   cmo_release(deal, t->t_comment);
   cmo_release(deal, t->t_csi_dealname);
+  cmo_release(deal, t->t_cs_childref_trname);
   cmo_free_embed_longname(deal, &t->t_csi_trname);
   cm_free_t_hist_vreported(deal, t);
 }

@@ -12,6 +12,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/driver/drive_slots.h"
@@ -333,17 +334,23 @@ void pars_credit_support(cmop deal, trp t, const record_state &st) {
   }
 }
 
-// CREDIT_SUPPORT_FROM_CHILD_DEAL [NO_CHECK] deal tranche: the child-deal reference it needs is
-// not built yet.
+// CREDIT_SUPPORT_FROM_CHILD_DEAL [NO_CHECK] deal tranche: the tranche takes its credit support
+// from the child deal's tranche, through the child-deal reference of that deal and tranche.
 void pars_cs_from_child(cmop deal, trp t) {
-  pars_skip_blanks(deal);
-  pars_maybe_word(deal, "NO_CHECK");
-  cm_pars_word(deal, nullptr, 200, 1);
-  pars_skip_blanks(deal);
-  cm_pars_tmp_trname(deal);
   t->t_cs_flags |= 0x100;
   deal->blocks.cmo_has_cs_from_child = 1;
-  cm_not_supported(deal, "Child-deal service", "cm_addto_dealref");
+  pars_skip_blanks(deal);
+  if (pars_maybe_word(deal, "NO_CHECK")) t->t_cs_child_no_check = 1;
+  pars_skip_blanks(deal);
+  char child[201];
+  if (cm_pars_word(deal, child, 200, 1) < 0) return;
+  pars_skip_blanks(deal);
+  cm_pars_tmp_trname(deal);
+  const cmo_itemname &name = deal->items.tmp_trname;
+  const char *trname = name.longname ? name.longname : name.text;
+  cmo_release(deal, t->t_cs_childref_trname);
+  t->t_cs_childref_trname = cmo_copy_text(deal, trname);
+  t->t_cs_childref = cm_addto_dealref(deal, child, trname, nullptr, CMO_DEALREF_KIND_CS_FROM_CHILD);
 }
 
 // CORRESPONDING_SERIES_ISSUANCE_TRANCHE deal tranche.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "clock/deal_clock.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/lookups.h"
 #include "deal/items/tranche_id_records.h"
 #include "parser/tranches/tranche_ids_fixture.h"
@@ -198,8 +199,6 @@ TEST(TrancheIdentifiers, RefusedKeywords) {
       {"ALT_CUSIP 03783310", 0, "ALT_CUSIP expected here"},
       {"CORRESPONDING_SERIES_ISSUANCE_TRANCHE SER1 \"A1\"", 1,
        "CORRESPONDING_SERIES_ISSUANCE_TRANCHE requires deal to be tagged as MASTER_TRUST"},
-      {"CREDIT_SUPPORT_FROM_CHILD_DEAL NO_CHECK CHILD1 \"A1\"", 0,
-       "Child-deal service cm_addto_dealref is not supported yet"},
   };
   for (const Case &c : cases) {
     IdDeal d(c.level);
@@ -241,6 +240,27 @@ TEST(TrancheIdentifiers, KeywordValues) {
   EXPECT_EQ(a->t_cs_flags, 0) << "ORIG clears the creation mark";
   EXPECT_STREQ(d.b->t_used_cusip, "ABC123456");
   EXPECT_EQ(d.b->t_cs_flags, 0x3) << "NA: out of credit support";
+}
+
+// CREDIT_SUPPORT_FROM_CHILD_DEAL links the tranche to the child deal's tranche through one
+// child-deal reference of kind 0x40, which a second tranche of the same child shares.
+TEST(TrancheIdentifiers, CreditSupportFromChildDeal) {
+  IdDeal d;
+  ASSERT_EQ(d.run("TRANCHE MISCINFO\n\"A\" CREDIT_SUPPORT_FROM_CHILD_DEAL NO_CHECK CHILD1 \"A1\"\n"
+                  "\"B\" CREDIT_SUPPORT_FROM_CHILD_DEAL CHILD1 \"B2\"\n!\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.a->t_cs_flags & 0x100, 0x100);
+  EXPECT_EQ(d.deal.blocks.cmo_has_cs_from_child, 1);
+  EXPECT_EQ(d.a->t_cs_child_no_check, 1);
+  EXPECT_EQ(d.b->t_cs_child_no_check, 0);
+  EXPECT_STREQ(d.a->t_cs_childref_trname, "A1");
+  EXPECT_STREQ(d.b->t_cs_childref_trname, "B2");
+  ASSERT_NE(d.a->t_cs_childref, nullptr);
+  EXPECT_EQ(d.a->t_cs_childref, d.b->t_cs_childref) << "one reference per child deal";
+  EXPECT_EQ(d.a->t_cs_childref->dr_name, "CHILD1");
+  EXPECT_EQ(d.a->t_cs_childref->dr_kinds, 0x40);
+  EXPECT_EQ(d.a->t_cs_childref->dr_tranches, (std::vector<std::string>{"A1", "B2"}));
 }
 
 // CREDIT_SUPPORT NA marks the tranche's blocks too; an IRR tranche passes the keyword over and
