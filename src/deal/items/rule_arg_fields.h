@@ -1,0 +1,19 @@
+// The deal-level marks that the payment-rule argument readers set while a deal's rules are
+// parsed, kept in the deal's payment-rule state (`deal->items.rules.args`): the SAMEAS marks
+// that the child-deal machinery reads, the mark that rules name rate indexes, and the hedges
+// that the non-payment-month rule section receives from.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Child-deal reference kinds are bits 1 << kind of `dealref_kinds`; SAMEAS adds kind 8.
+constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
+
+struct cmo_rule_arg_fields {
+  uint8_t sameas = 0;              // a PAY SAMEAS rule was read
+  uint32_t dealref_kinds = 0;      // bit 1 << k: child-deal reference kind k is used
+  uint8_t rules_use_indexes = 0;   // a rule argument names a rate index
+  std::vector<int32_t> nonpay_hedges; // hedge numbers of the non-payment-month section's FROM
+                                      // HEDGE rules, in the order read
+};
