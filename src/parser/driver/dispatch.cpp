@@ -35,6 +35,7 @@
 #include "parser/records/reserve_records.h"
 #include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
+#include "parser/rules/payrules_record.h"
 #include "parser/sections/distribution_sections.h"
 #include "parser/sections/obsolete_groups.h"
 #include "parser/sections/symvar_names.h"
@@ -122,6 +123,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_TRANCHE_CUSIP] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_FACTOR] = &cm_pars_tranche_ids_record;
   s.record[CMO_RT_TRANCHE_MISCINFO] = &cm_pars_tranche_ids_record;
+  s.record[CMO_RT_PAYMENT_RULES] = &cm_pars_payment_rules;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_INIT_CMOSYMBL] = [](cmop deal) { cm_init_cmosymbl(deal, 0); };
