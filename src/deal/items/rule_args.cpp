@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
 #include "util/alloc.h"
 
@@ -84,6 +86,14 @@ int32_t cm_add_argsect(cmop deal, argsect *&segs, int32_t &nsegs) {
     return -1;
   }
   return cmo_append_vect<argsect>(deal, segs, nsegs, nullptr, 1) ? nsegs - 1 : -1;
+}
+
+void free_prap_list(cmop deal, prp *rule, int32_t i) {
+  if (i < 0 || i >= rule->pr_nsegs || !rule->pr_segs) {
+    cm_argsect_errdieno(deal, i);
+    return;
+  }
+  cm_free_argsect(deal, rule->pr_segs[i]);
 }
 
 void cm_free_argsects(cmop deal, argsect *&segs, int32_t &nsegs) {

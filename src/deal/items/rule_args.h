@@ -116,6 +116,11 @@ void cm_free_argsect(cmop deal, argsect &head);
 // comes back nothing is added and -1 is returned. Else the index of the new slot.
 int32_t cm_add_argsect(cmop deal, argsect *&segs, int32_t &nsegs);
 
+struct prp;
+// Frees segment i of the rule's segments (each record with its expression and long name); a
+// segment index outside 0 to the rule's count - 1 raises "Bad arg sect# %d " and frees nothing.
+void free_prap_list(cmop deal, prp *rule, int32_t i);
+
 // Frees every segment of the vector and the vector itself; nulls it and zeroes the count.
 void cm_free_argsects(cmop deal, argsect *&segs, int32_t &nsegs);
 

@@ -12,6 +12,16 @@
 struct payrule; // a rule block
 struct prp;     // a payment-rule record
 
+// Keyword tables of the argument readers (NULL-terminated, code = position): comparison words
+// and symbols, jump types, WHEN jump items, the payrule-ok keywords of SUBJECT PAYRULE_OK and
+// the claim-bucket rule keywords of a credit enhancement's claim argument.
+extern const char *const bool_list[];
+extern const char *const bool2_list[];
+extern const char *const jumpt_list[];
+extern const char *const jumps_list[];
+extern const char *const payrule_ok_list[];
+extern const char *const cm_cred_claim_bucket_ruletype_list[];
+
 // Results of pars_rule_arg.
 constexpr int PRA_ARG_DONE = 0;  // the argument is complete; go on only if a comma follows
 constexpr int PRA_ARG_MORE = -1; // another argument must follow (an optional comma is consumed)
