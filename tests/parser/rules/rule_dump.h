@@ -1,7 +1,8 @@
 // The canonical dump of parsed payment-rule sections that the tests compare with texts written
 // by hand. One line per block, then one line per record (two blanks in), list by list in the
 // order WHEN, calculations, FROM, SUBJECT, PAY; a record with argument segments ends in " /n"
-// for its n segments.
+// for its n segments, or, in the full dump, is followed by a line "    [i]" per segment and the
+// segment's arguments (the argument dump, six blanks in).
 //
 //   BLOCK [SECTION=name] [GROUP=n] [LABEL="text"] [FROM="t"] [TO="t"] [WHAT="t"] [AS="t"]
 //         [GOTO=target] [HOLD] [IGNORE_SCHED] [AFTER_IGNORE_SCHED] [WRITEDOWN] [NOTIONAL]
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "deal/items/payrules.h"
+#include "parser/rules/rule_arg_dump.h"
 #include "parser/rules/rule_records.h"
 
 inline std::string dump_text_field(const char *name, const char *text) {
@@ -86,7 +88,17 @@ inline std::string dump_pay_record(const prp *r) {
   return o.str();
 }
 
-inline std::string dump_record(const char *list, const prp *r) {
+inline std::string dump_segments(const prp *r) {
+  std::string out;
+  for (int32_t i = 0; i < r->pr_nsegs; ++i) {
+    out += "    [" + std::to_string(i) + "]\n";
+    std::istringstream lines(dump_prap_list(r->pr_segs[i]));
+    for (std::string line; std::getline(lines, line);) out += "      " + line + "\n";
+  }
+  return out;
+}
+
+inline std::string dump_record(const char *list, const prp *r, bool full) {
   std::string line;
   const std::string what = list;
   if (what == "WHEN")
@@ -99,10 +111,11 @@ inline std::string dump_record(const char *list, const prp *r) {
   else if (what == "SUBJECT")
     line = std::string("SUBJECT") + dump_modifier(r) + " " + subject_list[r->pr_subtype];
   else line = dump_pay_record(r);
+  if (full) return "  " + line + "\n" + dump_segments(r);
   return "  " + line + (r->pr_nsegs ? " /" + std::to_string(r->pr_nsegs) : "") + "\n";
 }
 
-inline std::string dump_block(const payrule *b) {
+inline std::string dump_block(const payrule *b, bool full) {
   std::string out = dump_block_line(b);
   const struct {
     const char *name;
@@ -110,14 +123,15 @@ inline std::string dump_block(const payrule *b) {
   } lists[] = {{"WHEN", b->pb_when}, {"CALC", b->pb_calc}, {"FROM", b->pb_from},
                {"SUBJECT", b->pb_subject}, {"PAY", b->pb_pay}};
   for (const auto &l : lists)
-    for (const prp *r = l.first; r; r = r->pr_next) out += dump_record(l.name, r);
+    for (const prp *r = l.first; r; r = r->pr_next) out += dump_record(l.name, r, full);
   return out;
 }
 
-// Every block of the holder, in order.
-inline std::string dump_paysect(const paysect *holder) {
+// Every block of the holder, in order: the short dump, and the full dump with the arguments.
+inline std::string dump_paysect(const paysect *holder, bool full = false) {
   std::string out;
   for (const payrule *b = holder ? holder->ps_blocks : nullptr; b; b = b->pb_next)
-    out += dump_block(b);
+    out += dump_block(b, full);
   return out;
 }
+inline std::string dump_paysect_args(const paysect *holder) { return dump_paysect(holder, true); }
