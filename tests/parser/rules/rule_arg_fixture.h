@@ -29,6 +29,7 @@ struct ArgDeal : RecordDeal {
   }
   ~ArgDeal() {
     cm_free_argsects(&deal, rule.pr_segs, rule.pr_nsegs);
+    cm_free_deal_payrules(&deal); // the per-segment work vectors the forms grew
     cm_free_temp_zone_indrefp(&deal);
     cm_free_cmo_vindex_info(&deal);
   }
