@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "deal/record/deal_vectors.h"
+#include "deal/record/environment.h"
 #include "parser/rules/payrules_record.h"
 #include "parser/rules/rule_dump.h"
 #include "parser/rules/rule_records.h"
@@ -274,6 +276,32 @@ TEST(RuleSections, PaymentRulesRecordAndHeldSections) {
   // A second, empty PAYMENT_RULES section keeps the blocks of the first.
   ASSERT_EQ(d.rules(""), 0) << d.msg();
   EXPECT_EQ(dump_paysect(d.main()), "BLOCK GOTO=M\nBLOCK SECTION=LAST GOTO=L\n");
+}
+
+} // namespace
+
+namespace {
+
+// The rate indexes that the section's formulas name become dependencies of the
+// deal's ordinary tranches, each index once, with the sub-series IAC; distribution tranches
+// (kind 4) take none.
+TEST(RuleSections, IndexesOfTheSectionBecomeTrancheDependencies) {
+  RuleDeal d;
+  cm_alloc_cmo_vindex_info(&d.deal);
+  d.tranches[1].t_kind = 4;
+  // LIBOR_3MO is index 1 of the built-in list ("LIBOR_1MO" 0, "LIBOR_3MO" 1, ...).
+  ASSERT_STREQ(index_list[1], "LIBOR_3MO");
+  ASSERT_EQ(d.rules("----\nCALCULATE: V1 = LIBOR_3MO + 1\nCALCULATE: V2 = LIBOR_3MO * 2\n"), 0)
+      << d.msg();
+  const trp a = &d.tranches[0];
+  ASSERT_EQ(a->t_nidx_deps, 1);
+  EXPECT_EQ(a->t_idx_deps[0], 1);
+  EXPECT_STREQ(a->t_idx_subname, "IAC");
+  EXPECT_EQ(d.tranches[1].t_nidx_deps, 0);
+  ASSERT_EQ(d.deal.cmo_indrefs.size(), 1u) << "the outer list gets the section's references";
+  EXPECT_EQ(d.deal.cmo_indrefs[0].index, 1);
+  for (tranche &t : d.tranches) cmo_release(&d.deal, t.t_idx_deps);
+  cm_free_cmo_vindex_info(&d.deal);
 }
 
 } // namespace
