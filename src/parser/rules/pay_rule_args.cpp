@@ -12,6 +12,8 @@
 #include "parser/rules/explicit_forms.h"
 #include "parser/rules/rule_arg_forms.h"
 #include "parser/rules/rule_arg_read.h"
+#include "parser/rules/rule_records.h"
+#include "parser/rules/rule_syntax_checks.h"
 #include "util/error_record.h"
 
 namespace {
@@ -38,20 +40,6 @@ enum : int32_t {
   K_BLOCK_BALANCE_TO = 12, K_TRANCHE_OR_BLOCK = 17, K_HOLD_OR_TRANCHE = 18, K_EXPENSE = 21,
   K_CONCURRENT = 22,
 };
-
-// The pay types' keywords (code = position), for the messages that name them.
-const char *const kPayTypeNames[] = {
-    "CONSTANT_RATIO", "ACCRUE",     "SEQUENTIAL",    "RETURN_ACCRUAL", "PRO_RATA",
-    "ORIGINAL_RATIO", "REDUCE",     "COUPON",        "CREDIT_ENHANCEMENT", "CONCURRENT",
-    "RATIO",          "AS_INTEREST", "DECREMENT",    "INCREMENT",      "SERVFEE",
-    "NONSUP_INTSHORT", "SAMEAS",    "CASH_ACCOUNT",  "RECOLLAT",       "NOWHERE",
-    "BUY_COLLAT",     "EXPENSE",    "HEDGE",         "SELL_COLLAT",    "xDRF_ADDLX",
-    "TEST_PAY",
-};
-const char *pay_type_name(int32_t type) {
-  constexpr int32_t n = static_cast<int32_t>(sizeof kPayTypeNames / sizeof kPayTypeNames[0]);
-  return type >= 0 && type < n ? kPayTypeNames[type] : "";
-}
 
 // The modifier REIMBURSE PRO_RATA.
 constexpr int32_t kReimburseProRata = 9511;
@@ -108,7 +96,7 @@ int negam(pra_form &f) {
   const int32_t type = f.rule->pr_subtype;
   if (type != PAY_SEQUENTIAL && type != PAY_PRO_RATA && type != PAY_CONCURRENT &&
       type != PAY_RATIO) {
-    cm_errdief(f.deal, 0, kNegamFmt, pay_type_name(type));
+    cm_errdief(f.deal, 0, kNegamFmt, pay_list[type]);
     return 1;
   }
   if (!pra_form_open(f)) return 1;
@@ -155,7 +143,11 @@ int block_pro_rata(pra_form &f) {
     int more = pra_form_read(f, K_HOLD_OR_TRANCHE);
     const prap *first = f.rule->pr_segs[f.seg];
     if (first && is_hold(first, true)) f.block->pb_hold = 1;
-    while (more == 1) more = pra_form_read(f, K_TRANCHE_OR_BLOCK);
+    for (const prap *pra = first; pra; pra = pra->pra_next) disallow_class_tranche(f.deal, pra);
+    while (more == 1) {
+      more = pra_form_read(f, K_TRANCHE_OR_BLOCK);
+      disallow_class_tranche(f.deal, f.current);
+    }
   } while (pra_form_maybe_segment(f));
   if (!pra_form_close(f)) return 1;
   const prap *only = f.rule->pr_nsegs == 1 ? f.rule->pr_segs[0] : nullptr;
@@ -292,7 +284,7 @@ void source_bond_check(cmop deal, const remembered_block &kept) {
 }
 
 int increment_decrement(pra_form &f) {
-  const char *type_text = pay_type_name(f.rule->pr_subtype);
+  const char *type_text = pay_list[f.rule->pr_subtype];
   if (!pra_form_open(f)) return 1;
   remembered_block kept;
   if (!incdec_item(f, type_text, kept) || !incdec_amount(f, type_text)) return 1;

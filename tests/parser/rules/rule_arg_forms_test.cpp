@@ -326,6 +326,27 @@ TEST(ExplicitForms, GradedChecks) {
   }
 }
 
+// A class tranche named in block PRO_RATA is reported at SERIOUS, first or later in a segment.
+TEST(ExplicitForms, ClassTrancheInBlockProRata) {
+  const char *kClassInProRata =
+      "Class \"C\" used in block PAY: PRO_RATA. Use tranche or block instead";
+  struct Case {
+    int32_t level;
+    const char *text;
+    bool reported;
+  } cases[] = {{CMO_ERRCHK_SERIOUS, "(\"C\")", true},
+               {CMO_ERRCHK_SERIOUS, "(\"B\", \"C\")", true},
+               {CMO_ERRCHK_FATAL, "(\"C\")", false},
+               {CMO_ERRCHK_SERIOUS, "(\"B\")", false}};
+  for (const Case &c : cases) {
+    FormDeal d(c.level);
+    d.tranches[2].t_kind = 3; // C stands for a class
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.run({RT_PAY, P_PRO_RATA, W_INTSHORT, 0, c.text, "", ""}), 0) << c.text;
+    EXPECT_EQ(trap.took(kClassInProRata), c.reported) << c.text << " " << c.level;
+  }
+}
+
 TEST(ExplicitForms, ReimburseProRataRefusesCommas) {
   struct Case {
     int32_t level;
