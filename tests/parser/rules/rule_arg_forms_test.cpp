@@ -32,7 +32,9 @@ struct Form {
   const char *why;
 };
 
-// Expected segments worked out by hand from each form's order of records. The deal: tranche A
+// Expected segments worked out by hand from each form's order of records; the example of the
+// "Rule arguments" section of docs/deal-language.md is among them (FROM BLOCK with INTEREST,
+// block PRO_RATA with a hold variable, CONCURRENT). The deal: tranche A
 // holds blocks 1 and 2, B block 3, C blocks 4 to 6; classes K1 and K2; group 1.
 const Form kForms[] = {
     {RT_FROM, F_ACCRUAL, 0, 0, "(5)", "seg 0:\namount amount=5\n", "amount alone"},
