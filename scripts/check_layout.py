@@ -25,6 +25,8 @@ OPEN_HEADERS = [
 
 # Includes that still run upward, each with why it is there.
 EXCEPTIONS = {
+    ('deal/items/payrules.cpp', 'parser/sections/shifting_interest.h'):
+        "a rule's shifting-interest clause records are released with the rule",
     ('util/business_days.cpp', 'deal/record/deal.h'):
         'the business-day roll of a deal reads its no-roll switch',
     ('util/deal_daycount.cpp', 'deal/errors/errdie.h'):

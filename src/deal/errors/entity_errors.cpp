@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "deal/errors/errdie.h"
+#include "deal/items/rule_args.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -24,46 +24,6 @@ constexpr const char *kGroupFmt = "can't find GROUP# %d ";
 constexpr const char *kCurrencyFmt =
     "Deal %.200s referenced a currency without specifying a DEAL_CURRENCY";
 
-// The payment-rule argument keywords in code order: code 9601 + i names entry i.
-// Stand-in for the payment-rule parser's argkey_list until that table exists.
-constexpr int32_t kArgkeyFirstCode = 9601;
-const char *const argkey_list[] = {
-    "PRIOR",              // 9601
-    "AT",                 // 9602
-    "THEN",               // 9603
-    "INTEREST",           // 9604
-    "OF",                 // 9605
-    "ACCRUAL",            // 9606
-    "BALANCE",            // 9607
-    "PRINCIPAL",          // 9608
-    "BY",                 // 9609
-    "INTPMT",             // 9610
-    "PRINCPMT",           // 9611
-    "MIN",                // 9612
-    "MAX",                // 9613
-    "BOND_VALUE",         // 9614
-    "PLUS",               // 9615
-    "MINUS",              // 9616
-    "HOLD+",              // 9617
-    "HOLD-",              // 9618
-    "HOLD",               // 9619
-    "CROSSOVER",          // 9620
-    "ORIGINAL_RATIO",     // 9621
-    "PRO_RATA",           // 9622
-    "FACTOR",             // 9623
-    "PCT",                // 9624
-    "CLASS",              // 9625
-    "GROUP",              // 9626
-    "CREDIT_ENHANCEMENT", // 9627
-    "NOWHERE",            // 9628
-    "NOLIMIT",            // 9629
-    "CASH_ACCOUNT",       // 9630
-    "SCH",                // 9631
-    "BLK_EXPR",           // 9632
-    "DRF_SCHED",          // 9633
-    nullptr,
-};
-constexpr int32_t kArgkeyCount = static_cast<int32_t>(std::size(argkey_list)) - 1;
 
 // The one rule of the entity wrappers. `write` fills a message buffer of CMO_MSGBUF_SIZE bytes.
 template <class Write>
@@ -94,8 +54,8 @@ int cm_tranche_errdieno(cmop deal, int32_t number) {
 }
 
 int cm_block_errdieno(cmop deal, int32_t number) {
-  const int32_t key = number - kArgkeyFirstCode;
-  if (key < 0 || key >= kArgkeyCount) return numbered_errdie(deal, kBlockFmt, number);
+  const int32_t key = number - PRA_CODE_ARGKEY_FIRST;
+  if (key < 0 || key >= ARGKEY_COUNT) return numbered_errdie(deal, kBlockFmt, number);
   return entity_errdie(deal, [&](char *buf) {
     std::snprintf(buf, CMO_MSGBUF_SIZE, kArgKeywordFmt, argkey_list[key]);
   });

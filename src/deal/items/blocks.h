@@ -305,6 +305,8 @@ struct block {
   uint8_t blk_supplemental = 0;
   int8_t blk_tr_kind = 0;   // copy of the tranche's t_kind (9 = EXCHANGE)
   uint8_t blk_no_build_tranche = 0;
+  uint8_t blk_incdec_rule = 0;      // an INCREMENT or DECREMENT payment rule changes the block
+  uint8_t blk_int_change_level = 0; // how its interest is changed: 2 by such a rule
   uint8_t blk_outside_of_deal = 0;
   uint8_t blk_no_cleanup = 0;
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
@@ -423,6 +425,7 @@ struct tranche {
   uint8_t t_wl_nonpart = 0;
   int8_t t_collar_speed_type = 13; // prepayment unit of the alternative collar bands (PSA)
   uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
+  uint8_t t_paid_sameas = 0;      // a PAY SAMEAS rule pays it as a tranche of another deal
   uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
   uint8_t t_wac_io = 0;           // the type contains "WAC_IO"
   uint8_t t_component = 0;        // COMPONENT

@@ -17,15 +17,6 @@ const char *const cred_covers_list[] = {"LOSSES",     "SHORTFALLS", "ROUNDING",
                                         "MATURITY_BAL", "MATURITY_WRITEDOWNS", "COLLECTION",
                                         "RULES",      "MATURITY_INT", nullptr};
 const char *const miscvar_account_types[] = {"TOTAL", "INTEREST", "PRINCIPAL", nullptr};
-const char *const paywhat_list[] = {
-    "PRINCIPAL",          "BALANCE",           "INTEREST",        "LOSS_INTEREST",
-    "INTSHORT_LOSS",      "INTSHORT_NSINT_FULL", "INTSHORT_NSINT_PART", "INTSHORT_NSINT_xxLOSS",
-    "INTSHORT_NSINT_SSRA", "INTSHORT_NSINT",   "PRINCSHORT_LOSS", "ALLOCSHORT",
-    "ENTIRETY",           "NSINTSHORT",        "WRITEDOWN",       "PREPAYPENALTY",
-    "NEGAM",              "COUPONCAP_SHORT",   "WRITEUP_PRINCSHORT_LOSS", "WRITEUP",
-    "MORE_INTEREST",      "DEFERINT",          "WDBALINT_SHORT",  "WDBALINT",
-    "INTSHORT_COMPOUND",  "INTSHORT",          "NOTIONAL_BALANCE", "UNPIK_BALANCE",
-    "WDBAL_ENTIRETY",     nullptr};
 const char *const cred_subtype_list[] = {
     "unknown",           "AGENCY_WRAP",     "GOVERNMENT_WRAP",   "INSURANCE_WRAP",
     "ISSUER_GUARANTY",   "LIQUIDITY_FACILITY", "POOL_POLICY",    "PRINCIPAL_ACCUMULATION",

@@ -15,6 +15,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/item_name.h"
+#include "deal/items/pay_whats.h"
 #include "deal/items/rate_owner.h"
 #include "expr/parseval.h"
 
@@ -87,7 +88,6 @@ extern const char *const cmo_onlist[];             // "??", COLLAT, BLOCK, CLASS
 extern const char *const loss_name_list[];         // DELINQ, HAZARD, BANKRP, FRAUD
 extern const char *const cred_covers_list[];       // LOSSES ... MATURITY_INT (8)
 extern const char *const miscvar_account_types[];  // TOTAL, INTEREST, PRINCIPAL
-extern const char *const paywhat_list[];           // PRINCIPAL ... WDBAL_ENTIRETY (29)
 extern const char *const cred_subtype_list[];      // unknown, AGENCY_WRAP ... PRINCIPAL_FACILITY
 extern const char *const cred_source_list[];       // COLLAT, EXTERNAL, CASH, RULES
 

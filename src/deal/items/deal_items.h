@@ -1,7 +1,7 @@
 // The deal's item lists and the records of its smaller items, as the look-ups, the item-name
 // readers and the function-argument parser read them: tranches, classes, schedules, credit
-// enhancements with their claim buckets, triggers, expenses and IRRs, and the deal fields that
-// formulas mark while they are parsed (the argument-expression table, the loan identifiers that
+// enhancements with their claim buckets, triggers, expenses and IRRs, the payment-rule state,
+// and the deal fields that formulas mark while they are parsed (the argument-expression table, the loan identifiers that
 // formulas compare with, the need flags).
 //
 // The deal record carries one `cmo_items` (`deal->items`) in its deal-specific part. The item
@@ -18,6 +18,7 @@
 #include "deal/items/expenses.h"
 #include "deal/items/item_name.h"
 #include "deal/items/item_records.h"
+#include "deal/items/payrule_fields.h"
 
 struct cmo;
 struct definevar;
@@ -32,30 +33,6 @@ struct cmo_sched {
   uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
 };
 
-// Payment rules as the schedule-met test walks them: sections hold rules, rules hold pay
-// actions, and a pay action names argument lists by their index in the deal's table.
-struct cmo_pra_item {
-  cmo_pra_item *next = nullptr;
-  int32_t kind = 0; // a block number, or a code from 9601 on
-};
-struct cmo_pra_list {
-  cmo_pra_item *first = nullptr;
-  int32_t sched_no = 0; // the schedule the list names; below 1 none
-};
-struct cmo_pay_action {
-  cmo_pay_action *next = nullptr;
-  int32_t kind = 0;     // index in pay_list: 0 CONSTANT_RATIO, 1 ACCRUE, 2 SEQUENTIAL, ...
-  int32_t n_args = 0;
-  int32_t *args = nullptr; // indexes into the deal's argument lists
-};
-struct cmo_rule {
-  cmo_rule *next = nullptr;
-  cmo_pay_action *actions = nullptr;
-};
-struct cmo_rule_section {
-  cmo_rule_section *next = nullptr;
-  cmo_rule *rules = nullptr;
-};
 using schedp = cmo_sched *;
 
 struct cmo_credit;
@@ -190,9 +167,7 @@ struct cmo_items {
   double cmo_old_exp_rate = 0.0;
   double cmo_old_exp_rate_growth = 0.0;
   cmo_irr *irrs = nullptr; // order of creation (deal/items/irr_records.h)
-  cmo_rule_section *rule_sections = nullptr;
-  cmo_pra_list **arg_lists = nullptr; // argument lists by index, 0 to n_arg_lists - 1
-  int32_t n_arg_lists = 0;
+  cmo_rule_fields rules; // payment-rule holders and marks (deal/items/payrule_fields.h)
   // Settlement dates of forward settlement: the deal's own (SETTLEMENT), the one it had at the
   // end of parsing; the date in use is deal->settle_date.
   int32_t settle_date_deal = 0;

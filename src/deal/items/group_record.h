@@ -56,6 +56,7 @@ struct group {
   uint8_t gp_no_collat_prefix = 0;    // NO_COLLAT_PREFIX
   uint8_t gp_synthetic = 0;           // SYNTHETIC
   uint8_t gp_has_credit = 0;          // named by a credit enhancement's ON COLLAT item
+  uint8_t gp_servfee_rule = 0;        // a PAY SERVFEE rule names the group
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
   char *gp_balance_target = nullptr;  // BALANCE_TARGET (expression handle); may be NULL

@@ -26,6 +26,7 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
+#include "deal/items/payrules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/triggers.h"
@@ -177,7 +178,8 @@ void stage_debug_and_reader_records(cmop deal, int32_t) {
 void stage_waterfall_report(cmop, int32_t) {}
 
 // 16. Blocks: every block of the list, its next link read first; the zone list of index
-// references; the shared empty cap/floor schedule of the deal's block fields. Payment rules are not built yet.
+// references; the shared empty cap/floor schedule of the deal's block fields; the payment-rule
+// holders with their blocks and the per-segment work vectors.
 void stage_blocks_and_rules(cmop deal, int32_t) {
   blkp b = deal->items.cmo_blkp_list;
   while (b) {
@@ -191,6 +193,7 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   deal->items.cmo_nblkp_vect = 0;
   cm_free_temp_zone_indrefp(deal);
   cmo_release(deal, deal->blocks.cmo_capflr_none);
+  cm_free_deal_payrules(deal);
 }
 
 // 17. Tranches: every tranche of the list, its next link read first; the loan-data name table.

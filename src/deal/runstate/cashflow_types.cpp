@@ -187,4 +187,4 @@ void strcpy_except_quotes(char *target, const char *source) {
   target[len] = '\0';
 }
 
-int cm_pra_accrues(const cmo_pay_action *action) { return action->kind == kAccrueAction ? 1 : 0; }
+int cm_pra_accrues(const prp *action) { return action->pr_subtype == kAccrueAction ? 1 : 0; }

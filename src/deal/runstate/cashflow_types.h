@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "deal/items/payrules.h"
 #include "deal/record/deal.h"
 
 // The cash-flow type names; the index is the code (`pi_cftype`), NULL-terminated.
@@ -52,8 +53,8 @@ void cm_clamp_floaters(cmop deal, int32_t phase);
 // Copies the source without its leading and trailing blanks and double quotes; a source of
 // nothing else leaves the target untouched. Source and target may overlap.
 void strcpy_except_quotes(char *target, const char *source);
-// 1 when the pay action is an accrual (its kind is 1), else 0.
-int cm_pra_accrues(const cmo_pay_action *action);
+// 1 when the PAY record is an accrual (its pay type is ACCRUE, 1), else 0.
+int cm_pra_accrues(const prp *action);
 
 // The block's coupon as known at its reset for the pay date: the tranche-interest layer's, which
 // is not built yet; until then it raises "CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet".

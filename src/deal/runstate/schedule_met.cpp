@@ -8,6 +8,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/lookups.h"
+#include "deal/items/payrules.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -20,13 +21,13 @@ constexpr const char *kBondPriceMsg = "BOND__PRICE: bond prices are not supporte
 constexpr double kEndOfSchedule = 9999999.0;
 constexpr double kTolerance = 25.0;
 
-// Argument-list item codes.
+// Argument codes of the walk.
 constexpr int32_t kEndOfGroup = 9603;
 constexpr int32_t kFirstKeywordWithValue = 9617;
 constexpr int32_t kLastKeywordWithValue = 9619;
 constexpr int32_t kSkipA = 9621;
 constexpr int32_t kSkipB = 9622;
-// Pay actions that apply a schedule.
+// Pay types (pay_list codes) that apply a schedule.
 constexpr int32_t kConstantRatio = 0, kAccrue = 1, kSequential = 2;
 
 constexpr int32_t kBdcDealKind = 6;
@@ -64,28 +65,29 @@ double cm_schedule_val(cmop deal, schedp, int32_t, int32_t) {
 }
 
 schedp sch_of_block_in_list(cmop deal, trp tranche, cmo_arg_cursor *cursor) {
-  const cmo_pra_list *list = cursor->list;
-  const cmo_pra_item *item = cursor->item;
+  const prap *list = cursor->list;
+  const prap *item = cursor->item;
   cursor->item = nullptr;
-  if (!list || list->sched_no < 1) return nullptr;
+  const int32_t sched_no = list ? list->pra_code : 0;
+  if (sched_no < 1) return nullptr;
   while (item) {
-    const int32_t kind = item->kind;
+    const int32_t kind = item->pra_code;
     if (kind == kEndOfGroup) {
-      cursor->item = item->next;
+      cursor->item = item->pra_next;
       return nullptr;
     }
     if (kind >= kFirstKeywordWithValue && kind <= kLastKeywordWithValue) {
-      item = item->next ? item->next->next : nullptr;
+      item = item->pra_next ? item->pra_next->pra_next : nullptr;
       continue;
     }
     if (kind != kSkipA && kind != kSkipB && block_of_tranche(tranche, kind)) {
-      if (list->sched_no > deal->items.n_schedules) {
-        cm_sched_errdieno(deal, list->sched_no);
+      if (sched_no > deal->items.n_schedules) {
+        cm_sched_errdieno(deal, sched_no);
         return nullptr;
       }
-      return cmo_schedno_p(deal, list->sched_no);
+      return cmo_schedno_p(deal, sched_no);
     }
-    item = item->next;
+    item = item->pra_next;
   }
   return nullptr;
 }
@@ -130,18 +132,15 @@ int32_t cm_trpac_sched_met(cmop deal, int32_t trno) {
     cm_tranche_errdieno(deal, trno);
     return 0;
   }
-  for (const cmo_rule_section *sec = deal->items.rule_sections; sec; sec = sec->next)
-    for (const cmo_rule *rule = sec->rules; rule; rule = rule->next)
-      for (const cmo_pay_action *act = rule->actions; act; act = act->next) {
-        if (act->kind != kConstantRatio && act->kind != kAccrue && act->kind != kSequential)
+  for (const paysect *sec = deal->items.rules.main; sec; sec = sec->ps_next)
+    for (const payrule *block = sec->ps_blocks; block; block = block->pb_next)
+      for (const prp *pay = block->pb_pay; pay; pay = pay->pr_next) {
+        if (pay->pr_subtype != kConstantRatio && pay->pr_subtype != kAccrue &&
+            pay->pr_subtype != kSequential)
           continue;
-        for (int32_t a = 0; a < act->n_args; ++a) {
-          const int32_t idx = act->args[a];
-          if (idx < 0 || idx >= deal->items.n_arg_lists) {
-            cm_argsect_errdieno(deal, idx);
-            return 0;
-          }
-          cmo_arg_cursor cursor{deal->items.arg_lists[idx], deal->items.arg_lists[idx]->first};
+        for (int32_t a = 0; a < pay->pr_nsegs; ++a) {
+          const prap *head = pay->pr_segs[a];
+          cmo_arg_cursor cursor{head, head ? head->pra_next : nullptr};
           while (cursor.item) {
             if (schedp s = sch_of_block_in_list(deal, tranche, &cursor)) {
               const mb *util = cm_thread_get_util_mbp(deal);

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "deal/items/rule_args.h"
 #include "deal/record/deal.h"
 
-// Where an argument-list walk stands: the list and the next item to look at (NULL: exhausted).
+// Where the walk of an argument segment stands: the segment's first argument, whose code is the
+// schedule's number (below 1: none), and the next argument to look at (NULL: exhausted).
 struct cmo_arg_cursor {
-  const cmo_pra_list *list;
-  const cmo_pra_item *item;
+  const prap *list;
+  const prap *item;
 };
 
 // 0 when no CONSTANT_RATIO, ACCRUE or SEQUENTIAL action applies a schedule to the tranche, else
@@ -19,7 +21,7 @@ struct cmo_arg_cursor {
 // ended), 2 on it up to the last period.
 int32_t cm_trpac_sched_met(cmop deal, int32_t trno);
 // The schedule the argument group at the cursor applies to the tranche, or NULL; the cursor
-// moves to the next group, or is cleared at the end of the list.
+// moves to the next group, or is cleared at the end of the segment.
 schedp sch_of_block_in_list(cmop deal, trp tranche, cmo_arg_cursor *cursor);
 // Compares the principal vector (indexed by the tranche's cash-flow period) with the schedule's
 // amounts over the deal clock; 1 or 2 as above. The deal clock is put back as it was, also when

@@ -44,6 +44,7 @@
 #include "parser/records/reserve_records.h"
 #include "parser/records/trigger_record.h"
 #include "parser/records/update_rules.h"
+#include "parser/rules/payrules_record.h"
 #include "parser/sections/distribution_sections.h"
 #include "parser/sections/obsolete_groups.h"
 #include "parser/sections/post_parse_setup.h"
@@ -147,6 +148,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_DEALER_REFI_DATE] = &cm_pars_dealer_refi_date;
   s.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
   s.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
+  s.record[CMO_RT_PAYMENT_RULES] = &cm_pars_payment_rules;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

@@ -207,6 +207,7 @@ int32_t prepare_call(cmop deal, int32_t no, const char *formula_start, cmo_tkn_m
   pars_exact_char(deal, '(');
   int32_t depth = 1;
   while (type != CMO_ARGS_STOP) {
+    const char *const start = deal->rec_cursor;
     type = cm_pars_args(deal, type, 1);
     if (pars_maybe_char(deal, ')')) {
       depth = 0;
@@ -214,6 +215,9 @@ int32_t prepare_call(cmop deal, int32_t no, const char *formula_start, cmo_tkn_m
     }
     if (type == 0) pars_exact_char(deal, ')');
     pars_exact_char(deal, ',');
+    // A missing separator whose error a trap took leaves the cursor where it was at the end of
+    // the record: nothing more can be read.
+    if (deal->rec_cursor == start) break;
   }
   if (map && len32(after_name) != before)
     cm_updt_tkn_map_strv(map, static_cast<int32_t>(after_name - formula_start),

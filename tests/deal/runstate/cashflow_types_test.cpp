@@ -7,6 +7,7 @@
 
 #include "clock/clock_setup.h"
 #include "deal/items/item_model.h"
+#include "deal/items/payrules.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ TEST(CashflowTypes, StrcpyExceptQuotes) {
   char same[] = "  \"X\"";
   strcpy_except_quotes(same, same);
   EXPECT_STREQ(same, "X") << "source and target overlap";
-  cmo_pay_action accrue{nullptr, 1, 0, nullptr}, other{nullptr, 2, 0, nullptr};
+  prp accrue, other;
+  accrue.pr_subtype = 1;
+  other.pr_subtype = 2;
   EXPECT_EQ(cm_pra_accrues(&accrue), 1);
   EXPECT_EQ(cm_pra_accrues(&other), 0);
 }

@@ -9,6 +9,7 @@
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
 #include "deal/items/item_model.h"
+#include "deal/items/payrules.h"
 
 namespace {
 
@@ -99,32 +100,52 @@ TEST(ScheduleMet, FindingTheScheduleThroughThePayRules) {
   SchedDeal d;
   d.add_tranche(2, "B", 1); // block 3
   schedp pac = d.add_sched(1, "PAC");
-  // Items: block 3 (tranche B), end of group, keyword 9617 with its value 1, block 1 (tranche A).
-  cmo_pra_item i4{nullptr, 1}, i3{&i4, 1}, i2{&i3, 9617}, i1{&i2, 9603}, i0{&i1, 3};
-  cmo_pra_list list{&i0, 1};
-  cmo_arg_cursor cur{&list, list.first};
+  // A segment of schedule 1 and then: block 3 (tranche B), end of group, keyword 9617 with its
+  // value 1, block 1 (tranche A).
+  prap i4, i3, i2, i1, i0, sch;
+  i4.pra_code = 1;
+  i3.pra_code = 1;
+  i3.pra_next = &i4;
+  i2.pra_code = 9617;
+  i2.pra_next = &i3;
+  i1.pra_code = 9603;
+  i1.pra_next = &i2;
+  i0.pra_code = 3;
+  i0.pra_next = &i1;
+  sch.pra_code = 1;
+  sch.pra_next = &i0;
+  cmo_arg_cursor cur{&sch, &i0};
   EXPECT_EQ(sch_of_block_in_list(&d.deal, d.a, &cur), nullptr);
   EXPECT_EQ(cur.item, &i2) << "the cursor moves to the next group";
   EXPECT_EQ(sch_of_block_in_list(&d.deal, d.a, &cur), pac);
+  // A segment whose first argument names no schedule (code below 1) gives none.
+  sch.pra_code = 0;
+  cmo_arg_cursor none{&sch, &i0};
+  EXPECT_EQ(sch_of_block_in_list(&d.deal, d.a, &none), nullptr);
+  EXPECT_EQ(none.item, nullptr);
+  sch.pra_code = 1;
 
-  // No schedule action: 0. A SEQUENTIAL action over the list reaches the schedule's values.
-  cmo_pra_list *lists[] = {&list};
-  d.deal.items.arg_lists = lists;
-  d.deal.items.n_arg_lists = 1;
-  int32_t args[] = {0};
-  cmo_pay_action act{nullptr, 5, 1, args};
-  cmo_rule rule{nullptr, &act};
-  cmo_rule_section sec{nullptr, &rule};
-  d.deal.items.rule_sections = &sec;
+  // No schedule pay type: 0. A SEQUENTIAL pay rule over the segment reaches the schedule's values.
+  argsect segs[] = {&sch};
+  prp pay;
+  pay.pr_subtype = 5;
+  pay.pr_segs = segs;
+  pay.pr_nsegs = 1;
+  payrule block;
+  block.pb_pay = &pay;
+  paysect sec;
+  sec.ps_blocks = &block;
+  d.deal.items.rules.main = &sec;
   EXPECT_EQ(cm_trpac_sched_met(&d.deal, 1), 0);
-  act.kind = 2;
+  pay.pr_subtype = 2;
   EXPECT_NE(d.land([&] { cm_trpac_sched_met(&d.deal, 1); }), 0);
   EXPECT_NE(d.msg().find("CM_SCHEDULE_VAL: schedule values are not supported yet"), std::string::npos);
-  args[0] = 4;
+  sch.pra_code = 4;
   EXPECT_NE(d.land([&] { cm_trpac_sched_met(&d.deal, 1); }), 0);
-  EXPECT_NE(d.msg().find("Bad arg sect# 4"), std::string::npos) << d.msg();
+  EXPECT_NE(d.msg().find("Bad schedule # 4"), std::string::npos) << d.msg();
   EXPECT_NE(d.land([&] { cm_trpac_sched_met(&d.deal, 9); }), 0);
   EXPECT_NE(d.msg().find("Bad tranche# 9"), std::string::npos);
+  d.deal.items.rules.main = nullptr; // the records live in the test
 }
 
 TEST(ScheduleMet, ForwardSettlement) {

@@ -51,9 +51,9 @@ void fill_stages(cm_drive_slots &slots, std::integer_sequence<int, S...>) {
 }
 
 // A handler table of the test's own: the built-in table with every empty record slot, and the
-// BLOCK, GROUP, GROUP_MISCINFO, TRANCHE, tranche identifier and collateral slots (whose records
-// the order tests write as placeholders), filled with a recording handler and a recording
-// handler in front of every stage. A deal parses with it once attached.
+// BLOCK, GROUP, GROUP_MISCINFO, TRANCHE, tranche identifier, collateral and PAYMENT_RULES slots
+// (whose records the order tests write as placeholders), filled with a recording handler and a
+// recording handler in front of every stage. A deal parses with it once attached.
 struct TestSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   explicit TestSlots(bool fill = true) {
@@ -64,6 +64,7 @@ struct TestSlots {
     for (int32_t t : {CMO_RT_TRANCHE_CUSIP, CMO_RT_TRANCHE_FACTOR, CMO_RT_TRANCHE_MISCINFO})
       table.record[t] = nullptr;
     for (int32_t t : {CMO_RT_COLLATERAL, CMO_RT_REINV_COLLATERAL}) table.record[t] = nullptr;
+    table.record[CMO_RT_PAYMENT_RULES] = nullptr; // a placeholder record of the order tests
     for (auto &h : table.record)
       if (!h) h = &record_logger;
     fill_stages(table, std::make_integer_sequence<int, CM_STAGE_COUNT>{});
