@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "clock/reported_history.h"
 #include "clock/tranche_balances.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
@@ -180,13 +181,19 @@ void cm_check_pseudo_name_conflict(cmop deal, const char *kind_word, const char 
              existing->t_declared ? "tranche" : "pseudo tranche");
 }
 
-// The credit record carries its name, number and kind so far: its full name, NO_BUILD_TRANCHE
-// flag, amount and currency are not kept yet, so the tranche starts at a balance of 0 and every
-// credit builds one.
+// The amount of the tranche is the enhancement's STARTING_BALANCE of the deal file; it is also the
+// enhancement's entry in the deal's credit balances. The block comes from USE OF ECE, not here.
 trp cm_make_credit_tranche(cmop deal, cmo_credit *credit) {
-  trp t = make_item_tranche(deal, "Credit_Enhancement", cm_longname(&credit->cr_name), nullptr,
-                            CMO_TK_CREDIT + credit->cr_kind, 0.0);
-  if (t) t->t_credp = credit;
+  if (credit->cr_no_build_tranche) return nullptr;
+  const double amount = credit->cr_starting_balance;
+  trp t = make_item_tranche(deal, "Credit_Enhancement", cm_longname(&credit->cr_name),
+                            credit->cr_full_name, CMO_TK_CREDIT + credit->cr_kind, amount);
+  if (!t) return nullptr;
+  t->t_credp = credit;
+  t->t_currency = credit->cr_currency;
+  if (double *balances = deal->items.credit.cmo_vcred_balances)
+    balances[credit->cr_number] = amount;
+  cm_alloc_hist_pmts(deal, t);
   return t;
 }
 

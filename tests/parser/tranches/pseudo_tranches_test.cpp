@@ -59,6 +59,7 @@ struct PseudoDeal : TrancheDeal {
     cm_free_irrs(&deal);
     cm_free_hedges(&deal);
     for (cmo_expense &e : expense_records) cmo_release(&deal, e.exp_full_name);
+    for (cmo_credit &c : credit_records) cmo_release(&deal, c.cr_full_name);
   }
 
   // Runs the driver; the jump value. Blocks it made go with the deal's blocks.
@@ -309,13 +310,19 @@ TEST(PseudoTranches, UnknownGroup) {
 }
 
 // IRR, credit, expense and hedge tranches in that order before the collateral; a leg X of hedge
-// H is H_X; NO_BUILD_TRANCHE expenses get none; the driver works once.
+// H is H_X; NO_BUILD_TRANCHE expenses and credit enhancements get none; a credit tranche holds
+// the enhancement's starting balance, full name and currency; the driver works once.
 TEST(PseudoTranches, ItemTranchesInOrder) {
   PseudoDeal d;
   d.deal.make_collat_tranche = 1;
   d.irr("IRR \"EQ\" FULL_NAME \"Equity return\" OF \"A\" AT 12\n");
   d.credit("LOC", 1);
-  d.credit("RF", 0);
+  credp rf = d.credit("RF", 0);
+  rf->cr_starting_balance = 5000.0;
+  rf->cr_full_name = cmo_copy_text(&d.deal, "Reserve account");
+  currency_rec euro{};
+  rf->cr_currency = &euro;
+  d.credit("WRAP", 2)->cr_no_build_tranche = 1;
   d.expense("FEE", 250.0)->exp_full_name = cmo_copy_text(&d.deal, "Trustee fee");
   d.expense("SKIP", 0.0)->exp_no_build_tranche = 1;
   hedgep h = nullptr;
@@ -327,7 +334,14 @@ TEST(PseudoTranches, ItemTranchesInOrder) {
                                                         "H_Y", "COLLAT"}));
   EXPECT_EQ(d.tr("LOC")->t_kind, 6) << "5 + a letter of credit's kind";
   EXPECT_EQ(d.tr("LOC")->t_credp, d.credit_list[0]);
-  EXPECT_EQ(d.tr("RF")->t_kind, 5);
+  trp reserve = d.tr("RF");
+  EXPECT_EQ(reserve->t_kind, 5);
+  EXPECT_EQ(reserve->t_origbal, 5000.0);
+  EXPECT_EQ(reserve->t_bal, 5000.0);
+  EXPECT_EQ(reserve->t_bal_cdu, 5000.0);
+  EXPECT_STREQ(reserve->t_full_name, "Reserve account");
+  EXPECT_EQ(reserve->t_currency, &euro);
+  EXPECT_EQ(d.tr("LOC")->t_origbal, 0.0);
   EXPECT_EQ(d.tr("LOC")->t_nblocks, 0) << "a credit's block comes from USE OF ECE";
   EXPECT_EQ(d.tr("H")->t_kind, CMO_TK_HEDGE);
   EXPECT_EQ(d.tr("H")->t_hedgep, h);
