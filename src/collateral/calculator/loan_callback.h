@@ -23,7 +23,8 @@ enum : int32_t {
   CMBS_CB_SERV_RATE = 5,    // the servicing rate was set
   CMBS_CB_BALLOON = 6,      // balloon: the extension fraction
   CMBS_CB_EXTENSION = 7,    // the balloon was extended
-  CMBS_CB_SCRIPT = 8,       // prepayment script
+  CMBS_CB_SCRIPT = 8,       // prepayment script: the model sets the period's rate
+  CMBS_CB_HOST = 9,         // the host governs the period's prepayment
   CMBS_CB_PRP_LIMIT = 11,   // prepayment limits: a floor of the balance, then a cap
   CMBS_CB_PER_END = 13,     // period end
   CMBS_CB_CURPMT = 15,      // amortisation type 6: the callback sets the payment

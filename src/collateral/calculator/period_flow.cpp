@@ -17,6 +17,7 @@
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/period_defaults.h"
 #include "collateral/calculator/period_tests.h"
+#include "collateral/calculator/scenario_vectors.h"
 #include "collateral/calculator/work_setup.h"
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_work.h"
@@ -391,6 +392,25 @@ void prepay_of_beginning_balance(mb *block, mb_work *w, period_amts &a) {
   }
 }
 
+// The period so far as the model record hears it before the hooks that read it: the result,
+// the scheduled principal and the prepaid principal (none yet).
+void hand_period_so_far(wad *m, const period_amts &a) {
+  m->wad_per_result = a.result;
+  m->wad_sched_prin = a.S;
+  m->wad_unsched_prin = 0;
+}
+
+// The prepayment script ("P"): the period's speed is the vector's entry (the last usable
+// entry past its end, 0 without a vector); the model hears the period so far and sets the
+// monthly rate w_smm at code 8.
+void prepay_by_script(mb *block, mb_work *w, const period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const mb_head &h = block->hd;
+  f.w_prp_rate = cmbs_scenario_val(h.mb_vprprate, f.w_prp_vlen, h.mb_vec_base, a.p, 0.0);
+  if (wad *m = w->w_wadp) hand_period_so_far(m, a);
+  cmbs_raise_cb(block, w, CMBS_CB_SCRIPT, nullptr);
+}
+
 // The monthly prepayment rate of the period by the prepayment type; nonzero refuses it.
 int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -442,8 +462,18 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
     prepay_of_beginning_balance(block, w, a);
     scale_rate(f, a);
     return 0;
-  case 'P': case CMBS_PRP_HOST:
-    return cmbs_not_built(w, "prepayment scripts and host-governed prepayments in a period");
+  case CMO_PRP_SCRIPT:
+    prepay_by_script(block, w, a);
+    break;
+  case CMBS_PRP_HOST:
+    cmbs_raise_cb(block, w, CMBS_CB_HOST, nullptr);
+    if (f.w_prp_type == CMO_PRP_FCN) break;
+    // Not kept: the block's own type gives the rate. A block whose own type is host
+    // governance has nothing else to apply and keeps the rate, instead of asking again
+    // without end.
+    f.w_prp_type = f.w_prp_type0;
+    if (f.w_prp_type != CMBS_PRP_HOST) return prepay_rate(block, w, a);
+    break;
   default:
     break;
   }
@@ -835,9 +865,7 @@ wad *hand_back_record(const mb_work *w) {
 void after_sched_hand_back(mb *block, mb_work *w, period_amts &a) {
   wad *m = hand_back_record(w);
   if (!m || !(w->fx.w_cb_flags & kCbAfterSched)) return;
-  m->wad_per_result = a.result;
-  m->wad_sched_prin = a.S;
-  m->wad_unsched_prin = 0;
+  hand_period_so_far(m, a);
   m->wad_sched_bal = a.E;
   m->wad_liq_add = m->wad_pmt_cut = 0;
   cmbs_raise_cb(block, w, CMBS_CB_AFTER_SCHED, nullptr);

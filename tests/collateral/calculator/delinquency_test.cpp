@@ -32,10 +32,7 @@ constexpr double kCurve[] = {0.1, 0.2, 0.1}; // fractions back after 1, 2 and 3 
 constexpr int kBack = 3;
 constexpr double kCpr = 6.0;
 
-double level_pmt(double bal, double rate, int n) {
-  return bal * rate / (1 - std::pow(1 + rate, -n));
-}
-double smm() { return 1 - std::pow(1 - kCpr / 100, 1.0 / 12); }
+double smm() { return smm_of_cpr(kCpr); }
 
 // A level loan at CPR 6 with losses on and no defaults of its own, a transition rate of 10%
 // and the curve, ended by `marker` when it is not 0.
@@ -83,7 +80,7 @@ std::vector<Expected> by_hand(bool capitalise, double withheld = 1.0) {
   for (int p = 1; p <= kTerm + kBack; ++p) {
     double S = 0, P = 0, end = 0, N = 0, F = 0;
     if (p <= kTerm) {
-      S = level_pmt(bal, r, kTerm - p + 1) - bal * r;
+      S = annuity_pmt(bal, r, kTerm - p + 1) - bal * r;
       const double E = bal - S;
       P = E * s;
       end = E - P;
@@ -161,7 +158,7 @@ TEST(DelinquencyTransition, CurveSummingToFourTenths) {
     if (c.withheld < 1) {
       const double r = kGross / 1200, net = (kGross - kServ) / 1200;
       const double adv = kRate / 100 * (1 - c.withheld);
-      const double S1 = level_pmt(kBalance, r, kTerm) - kBalance * r;
+      const double S1 = annuity_pmt(kBalance, r, kTerm) - kBalance * r;
       EXPECT_TRUE(near(loan.block.mb_vaddl[CMBS_ADDL_ADVANCED_PRINC][1], adv * S1));
       EXPECT_TRUE(near(loan.block.mb_vaddl[CMBS_ADDL_ADVANCED_INT][1], adv * kBalance * net));
     }
@@ -238,7 +235,7 @@ TEST(DelinquencyTransition, CallbackCodesAndRefusal) {
     EXPECT_EQ(lost, 0.0);
     const double r = kGross / 1200, bal = kBalance;
     EXPECT_TRUE(near(loan.block.mb_vprincipal[1],
-                     (level_pmt(bal, r, kTerm) - bal * r) * (1 - smm()) + bal * smm()));
+                     (annuity_pmt(bal, r, kTerm) - bal * r) * (1 - smm()) + bal * smm()));
   }
 }
 

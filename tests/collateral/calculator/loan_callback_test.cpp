@@ -347,3 +347,87 @@ TEST(LoanCallback, ForbearanceIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace loan_test;
+
+// A model that governs the prepayments: by script (it turns the type to "P" at set-up and
+// sets the rate from the period's speed at code 8) or as the host (code 9, asked for anew at
+// each period start, and answered "F" with the rate set), or a host that does not answer.
+enum class Governs { Script, Host, SilentHost };
+struct Governor {
+  Governs how;
+  std::vector<int> script_pers, host_pers;
+  std::vector<double> sched_heard;
+};
+
+int32_t governing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *g = reinterpret_cast<Governor *>(deal);
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_SETUP && g->how == Governs::Script) f.w_prp_type = CMO_PRP_SCRIPT;
+  if (code == CMBS_CB_PER_START && g->how == Governs::Host) f.w_prp_type = CMBS_PRP_HOST;
+  if (code == CMBS_CB_SCRIPT && f.w_per > 0) {
+    g->script_pers.push_back(f.w_per);
+    g->sched_heard.push_back(block->mb_workp->w_wadp->wad_sched_prin);
+    f.w_smm = smm_of_cpr(f.w_prp_rate);
+  }
+  if (code == CMBS_CB_HOST) {
+    g->host_pers.push_back(f.w_per);
+    if (g->how == Governs::Host) {
+      f.w_smm = smm_of_cpr(6.0);
+      f.w_prp_type = CMO_PRP_FCN;
+    }
+  }
+  return 0;
+}
+
+// The governed rates against the recursion of a level payment on the remaining balance and
+// term with SMM = 1 - (1 - CPR)^(1/12) on the balance after scheduled principal: a script on a
+// speed vector of 6 for three periods (the last entry holds past its end), a host giving CPR 6
+// each period, and a host that never answers on a block whose own type is host governance
+// (no prepayment, and no endless asking).
+TEST(LoanCallback, ModelGovernedPrepayments) {
+  const struct {
+    const char *name;
+    Governs how;
+    uint8_t block_type;
+    double cpr;
+  } cases[] = {
+      {"script", Governs::Script, CMBS_PRP_CPR, 6.0},
+      {"host", Governs::Host, CMBS_PRP_CPR, 6.0},
+      {"silent host", Governs::SilentHost, CMBS_PRP_HOST, 0.0},
+  };
+  const double r = kGross / 1200;
+  for (const auto &c : cases) {
+    Loan loan;
+    wad model{};
+    loan.work.w_wadp = &model;
+    std::vector<double> speeds(4, 6.0);
+    Governor g{c.how, {}, {}, {}};
+    mb_head &h = loan.block.hd;
+    h.mb_prp_type = c.block_type;
+    h.mb_prp_rate = 99.0; // a script or host that is asked overrides it
+    h.mb_vprprate = speeds.data();
+    h.mb_prp_vlen = 3;
+    h.mb_user_1per_fcn = governing;
+    h.mb_user_cmop = reinterpret_cast<cmop>(&g);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm) << c.name;
+    double bal = kBalance;
+    for (int p = 1; p <= kTerm; ++p) {
+      const double S = annuity_pmt(bal, r, kTerm - p + 1) - bal * r;
+      const double P = (bal - S) * smm_of_cpr(c.cpr);
+      ASSERT_NEAR(loan.block.mb_vprincipal[p], S + P, 1e-8 * std::max(S + P, 1.0))
+          << c.name << ", period " << p;
+      if (c.how == Governs::Script) {
+        ASSERT_NEAR(g.sched_heard[p - 1], S, 1e-8 * S) << "the script hears the period so far";
+      }
+      bal -= S + P;
+    }
+    const std::vector<int> &asked = c.how == Governs::Script ? g.script_pers : g.host_pers;
+    ASSERT_EQ(asked.size(), size_t{kTerm}) << c.name << ": asked once each period";
+    EXPECT_EQ(asked.back(), kTerm) << c.name;
+  }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // own.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "collateral/calculator/block_defaults.h"
@@ -16,6 +17,14 @@ constexpr int kSize = 400;
 constexpr double kGross = 6.5;
 constexpr double kServ = 0.5;
 constexpr double kBalance = 100000.0;
+
+// The level payment that pays `bal` off over `n` periods at the periodic rate `rate`.
+inline double annuity_pmt(double bal, double rate, int n) {
+  return rate == 0 ? bal / n : bal * rate / (1 - std::pow(1 + rate, -n));
+}
+
+// The monthly prepayment rate of an annual rate in percent: 1 - (1 - CPR)^(1/12).
+inline double smm_of_cpr(double cpr_pct) { return 1 - std::pow(1 - cpr_pct / 100, 1.0 / 12); }
 
 // The block, its work record and the storage of its vectors.
 struct Loan {

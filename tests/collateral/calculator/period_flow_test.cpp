@@ -21,10 +21,6 @@ namespace {
 
 using namespace loan_test;
 
-double level_pmt(double bal, double rate, int n) {
-  return bal * rate / (1 - std::pow(1 + rate, -n));
-}
-double cpr_to_smm(double cpr_pct) { return 1 - std::pow(1 - cpr_pct / 100, 1.0 / 12); }
 double psa_cpr(double speed, int age) { return std::min(age, 30) * 0.2 * speed / 100; }
 
 // One period of the expected schedule.
@@ -49,10 +45,10 @@ std::vector<Expected> expected_monthly(const Case &c) {
   double bal = kBalance;
   for (int p = 1; p <= kTerm && bal > 0; ++p) {
     const bool io = c.amort_start >= 2 && p < c.amort_start;
-    const double pmt = io ? bal * r : level_pmt(bal, r, kTerm - p + 1);
+    const double pmt = io ? bal * r : annuity_pmt(bal, r, kTerm - p + 1);
     double sched = pmt - bal * r;
     const double cpr = c.psa ? psa_cpr(c.prp_rate, p) : c.prp_rate;
-    const double smm = c.prp_type ? cpr_to_smm(cpr) : 0.0;
+    const double smm = c.prp_type ? smm_of_cpr(cpr) : 0.0;
     double prepaid = (bal - sched) * smm;
     // The balloon pays the whole balance as scheduled principal.
     if (c.balloon_age && p == c.balloon_age) {
@@ -143,7 +139,7 @@ TEST(PeriodFlow, QuarterlyLoanMatchesItsRecursion) {
   h.mb_prp_type = CMBS_PRP_CPR;
   h.mb_prp_rate = 6;
   const double rq = 3 * kGross / 1200;
-  const double smm3 = 1 - std::pow(1 - cpr_to_smm(6), 3);
+  const double smm3 = 1 - std::pow(1 - smm_of_cpr(6), 3);
   ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
   double bal = kBalance;
   for (int p = 1; p <= kTerm; ++p) {
@@ -155,7 +151,7 @@ TEST(PeriodFlow, QuarterlyLoanMatchesItsRecursion) {
       continue;
     }
     const int k = p / 3;
-    const double sched = level_pmt(bal, rq, 120 - k + 1) - bal * rq;
+    const double sched = annuity_pmt(bal, rq, 120 - k + 1) - bal * rq;
     const double prepaid = (bal - sched) * smm3;
     EXPECT_TRUE(near(b.mb_vinterest[p], bal * 3 * (kGross - kServ) / 1200)) << p;
     EXPECT_TRUE(near(b.mb_vprincipal[p], sched + prepaid)) << p;
@@ -258,7 +254,7 @@ TEST(PeriodFlow, LockoutsAndPenaltiesOfThePeriod) {
       {"CPP: bound to open months, also with its kept rate", CMBS_PRP_CPP, 0, {}, false, false},
       {"a floor above every balance stops prepayments", CMBS_PRP_CPR, 0, {1e9, 0}, false, false},
   };
-  const double r = kGross / 1200, s = cpr_to_smm(6);
+  const double r = kGross / 1200, s = smm_of_cpr(6);
   for (const PenaltyCase &c : cases) {
     Loan loan;
     mb_head &h = loan.block.hd;
@@ -284,7 +280,7 @@ TEST(PeriodFlow, LockoutsAndPenaltiesOfThePeriod) {
     ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm) << c.reason;
     double bal = kBalance;
     for (int p = 1; p <= 36; ++p) {
-      const double S = level_pmt(bal, r, kTerm - p + 1) - bal * r;
+      const double S = annuity_pmt(bal, r, kTerm - p + 1) - bal * r;
       const bool may = p <= 12 ? c.prepay_locked : p <= 24 ? c.prepay_points : !c.lim.floor;
       const double P = may ? (bal - S) * s : 0.0;
       const double pen = p > 12 && p <= 24 ? 0.03 * P : 0.0;
@@ -317,7 +313,7 @@ TEST(PeriodFlow, PrepaymentCapAndPerUnitPenalties) {
     h.mb_user_1per_fcn = limits;
     h.mb_user_cmop = reinterpret_cast<cmop>(&lim);
     ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 2), 2);
-    const double S = level_pmt(kBalance, r, kTerm) - kBalance * r;
+    const double S = annuity_pmt(kBalance, r, kTerm) - kBalance * r;
     EXPECT_TRUE(near(loan.block.mb_vprincipal[1], S + 100.0)) << "the prepaid amount is capped";
   }
   {
@@ -330,7 +326,7 @@ TEST(PeriodFlow, PrepaymentCapAndPerUnitPenalties) {
     h.mb_prp_type = CMBS_PRP_CPR;
     h.mb_prp_rate = 6;
     ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 2), 2);
-    const double S = level_pmt(kBalance, r, kTerm) - kBalance * r;
+    const double S = annuity_pmt(kBalance, r, kTerm) - kBalance * r;
     EXPECT_TRUE(near(loan.block.mb_vprincipal[1], S)) << "nothing prepaid in per-unit mode";
     EXPECT_TRUE(near(loan.block.mb_vinterest[1], kBalance * (kGross - kServ) / 1200))
         << "no penalty paid";
@@ -363,7 +359,7 @@ TEST(PeriodFlow, PrepaymentsOfTheOriginalAndBeginningBalance) {
     const int32_t n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1);
     double bal = kBalance;
     for (int p = 1; p <= 24 && bal > 0; ++p) {
-      const double S = level_pmt(bal, r, kTerm - p + 1) - bal * r;
+      const double S = annuity_pmt(bal, r, kTerm - p + 1) - bal * r;
       const double P = c.of_original ? std::min(c.pct / 100 * kBalance, bal - S)
                                      : c.pct / 100 * bal;
       const double paid = c.pct == 100.0 ? bal : S + P;
@@ -397,7 +393,7 @@ TEST(PeriodFlow, CouponScheduleDrivesThePayment) {
   const double r = kGross / 1200;
   double bal = kBalance;
   for (int p = 1; p <= kTerm; ++p) {
-    const double S = p <= 12 ? 0.0 : level_pmt(bal, r, kTerm - p + 1) - bal * r;
+    const double S = p <= 12 ? 0.0 : annuity_pmt(bal, r, kTerm - p + 1) - bal * r;
     ASSERT_TRUE(near(loan.block.mb_vprincipal[p], S))
         << "period " << p << ": " << loan.block.mb_vprincipal[p] << " vs " << S;
     ASSERT_TRUE(near(loan.block.mb_vinterest[p], bal * (kGross - kServ) / 1200)) << p;
