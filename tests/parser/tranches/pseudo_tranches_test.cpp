@@ -21,7 +21,6 @@
 #include "parser/driver/drive_slots.h"
 #include "deal/items/classes.h"
 #include "deal/items/tolerances.h"
-#include "deal/runstate/currencies.h"
 #include "parser/tranches/pseudo_tail.h"
 #include "parser/tranches/tranche_decl_fixture.h"
 #include "parser/tranches/tranche_fixture.h"
