@@ -48,6 +48,11 @@ struct cmpiserv {
   pool *serv_unmodified_pip;   // the loan's terms before modification (UNMODIFIED; owned)
   int32_t serv_min_origterm;   // MIN_ORIGTERM
   int32_t serv_maturity_date;  // yyyymmdd, when the remaining term was given as a date
+  // Two links to related pools: a paid-down pool stays while the first is set or the second
+  // names the pool itself (references, not owned).
+  pool *serv_link_first;
+  pool *serv_link_second;
+  uint8_t serv_no_remterm_check; // nonzero: the loan is exempt from the 960-month check
 };
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
@@ -65,6 +70,7 @@ struct loanattr {
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
+  uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
 };
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).

@@ -6,7 +6,9 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/partial_groups.h"
@@ -14,6 +16,8 @@
 #include "parser/collateral/pool_liveness.h"
 #include "parser/records/deal_texts.h"
 
+const char CMO_MSG_UNMODIFIED_ARM[] =
+    "For deal %.200s loan %s ARM not allowed for deal that uses UNMODIFIED loan info";
 const char CMO_MSG_ZERO_ORIGBAL[] = "Loan %s has zero origbal but non-zero factor";
 const char CMO_MSG_REMTERM_MAX[] =
     "For deal %.200s loan %s remaining term %d exceeds max limit: %d";
@@ -29,6 +33,20 @@ constexpr int32_t kExtendedAgencyDataBit = 16;
 // The agencies whose extended data an agency pool-data file gives.
 bool has_extended_agency_data(int32_t agency) {
   return agency == 0 || agency == 1 || agency == 2 || agency == 7 || agency == 94 || agency == 95;
+}
+
+// Step 1: a deal whose formulas read the UNMODIFIED loan information of a group takes no indexed
+// ARM loan into that group (the ARM terms of the modification would not be seen there).
+void unmodified_groups(cmop deal, pool *pip) {
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || !deal->items.uses_coll_um) return;
+  if (!pip->pi_armp || pip->pi_armp->arm_index < 0) return;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
+    const group *gr = deal->v_groups ? deal->v_groups[g] : nullptr;
+    if (!gr || !gr->um_used || !cm_pool_is_in_group_collatper(deal, pip, g, -1)) continue;
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_UNMODIFIED_ARM, deal->deal_name.c_str(),
+                      pip->pi_pnum);
+    return;
+  }
 }
 
 bool partial_mode_counts(const cmo *deal, int32_t groupno) {
@@ -72,11 +90,18 @@ void arm_records(cmop deal, pool *pip) {
     if (deal->v_groups && deal->v_groups[g]) cm_setup_group(deal, g);
 }
 
-// Step 9: a factor without an original balance is cleared (a C line's USE_ALL is no balance).
+bool tba_loan(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }
+
+// Step 9: a TBA loan without an original balance gets 1.0; otherwise a factor without an
+// original balance is cleared (a C line's USE_ALL is no balance).
 void zero_origbal(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
   if (pip->pi_origbal > 0) return;
   if (a.line_kind == 'C' && pip->pi_origbal == CMO_USE_ALL_MARK) return;
+  if (tba_loan(pip)) {
+    pip->pi_origbal = 1.0;
+    return;
+  }
   if (pip->pi_factor == 0) return;
   cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_ZERO_ORIGBAL, pip->pi_pnum);
   pip->pi_factor = 0;
@@ -91,6 +116,11 @@ int32_t set_or_zero(int32_t &term) {
 bool usa_deal(const cmo *deal) {
   const std::string &country = deal->hdr.deal_texts[CMO_TEXT_COUNTRY];
   return country.empty() || country == "USA";
+}
+
+// The servicing record exempts the loan from the 960-month check.
+bool remterm_exempt(const pool *pip) {
+  return pip->pi_cmpiservp && pip->pi_cmpiservp->serv_no_remterm_check != 0;
 }
 
 // Step 11: the deal-wide maxima of a live pool, then the two limits of the remaining term.
@@ -111,7 +141,7 @@ void term_maxima(cmop deal, pool *pip) {
                c.max_remterm, CMO_MAX_REMTERM_LIMIT);
     return;
   }
-  if (pip->pi_remterm > CMO_ALLOWED_REMTERM && usa_deal(deal))
+  if (pip->pi_remterm > CMO_ALLOWED_REMTERM && usa_deal(deal) && !remterm_exempt(pip))
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_REMTERM_ALLOWED, deal->deal_name.c_str(),
                       pip->pi_pnum, pip->pi_remterm, CMO_ALLOWED_REMTERM);
 }
@@ -122,6 +152,7 @@ void cm_pars_collat_line_checks(cmop deal, cm_line_check_args &a) {
   pool *pip = a.pip;
   bool converted = false;
   if (!a.only_final) {
+    unmodified_groups(deal, pip);
     converted = mega_and_r_lines(deal, a);
     if (!converted) extended_agency_data(deal, a);
   }

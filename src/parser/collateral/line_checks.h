@@ -8,6 +8,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
+extern const char CMO_MSG_UNMODIFIED_ARM[];  // "... ARM not allowed for deal that uses ..."
 extern const char CMO_MSG_ZERO_ORIGBAL[];    // "Loan %s has zero origbal but non-zero factor"
 extern const char CMO_MSG_REMTERM_MAX[];     // "... remaining term %d exceeds max limit: %d"
 extern const char CMO_MSG_REMTERM_ALLOWED[]; // "... remaining term %d exceeds allowed max %d"

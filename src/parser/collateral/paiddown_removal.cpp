@@ -25,12 +25,18 @@ bool agency_stays(int32_t agency) {
   return agency == 5 || agency == 91 || agency == 92 || agency == 93;
 }
 
+// A servicing record links the pool to another one, or names the pool itself in its second slot.
+bool linked(const pool *pip) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  return serv && (serv->serv_link_first || serv->serv_link_second == pip);
+}
+
 // The pool counts as live for the removal.
 bool stays_live(const pool *pip) {
   if (std::fabs(cm_pool_balance(pip)) >= CMO_PAIDDOWN_BALANCE) return true;
   if (cm_pool_in_draw_period(pip) || pip->pi_category == CMO_POOL_CAT_EQUITY) return true;
   const int32_t t = pip->pi_cftype;
-  return t == 32 || t == 42 || t == 46 || agency_stays(pip->pi_agency);
+  return t == 32 || t == 42 || t == 46 || agency_stays(pip->pi_agency) || linked(pip);
 }
 
 size_t group_slot(const pool *pip, size_t n) {

@@ -1,10 +1,13 @@
-// The closing checks of a collateral line: zero original balance, the deal's term maxima with
-// the 1200 and 960 month limits, the first ARM pool, and the write-back of the section slots.
+// The closing checks of a collateral line: ARM loans in UNMODIFIED groups, zero original balance
+// (TBA loans among them), the deal's term maxima with the 1200 and 960 month limits (and the
+// servicing exemption), the first ARM pool, and the write-back of the section slots.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/line_checks.h"
@@ -35,21 +38,30 @@ TEST(LineChecks, RemainingTermLimits) {
     int32_t remterm;
     int32_t level;
     const char *country;
+    bool exempt; // the servicing record exempts the loan from the 960 check
     const char *message; // "" none
   } cases[] = {
-      {1200, 0, "", ""},
-      {1201, 0, "", "For deal TESTDEAL loan L1 remaining term 1201 exceeds max limit: 1200"},
-      {961, 10, "", "For deal TESTDEAL loan L1 remaining term 961 exceeds allowed max 960"},
-      {961, 10, "USA", "For deal TESTDEAL loan L1 remaining term 961 exceeds allowed max 960"},
-      {961, 10, "GBR", ""},
-      {961, 1, "", ""},
-      {960, 10, "", ""},
+      {1200, 0, "", false, ""},
+      {1201, 0, "", false,
+       "For deal TESTDEAL loan L1 remaining term 1201 exceeds max limit: 1200"},
+      {1201, 0, "", true, "For deal TESTDEAL loan L1 remaining term 1201 exceeds max limit: 1200"},
+      {961, 10, "", false, "For deal TESTDEAL loan L1 remaining term 961 exceeds allowed max 960"},
+      {961, 10, "USA", false,
+       "For deal TESTDEAL loan L1 remaining term 961 exceeds allowed max 960"},
+      {961, 10, "GBR", false, ""},
+      {961, 10, "", true, ""},
+      {961, 1, "", false, ""},
+      {960, 10, "", false, ""},
   };
   for (const auto &c : cases) {
     CollatDeal d(c.level);
     TakingTrap trap(&d.deal, true);
     d.deal.hdr.deal_texts[CMO_TEXT_COUNTRY] = c.country;
     pool *pip = loan(d, c.remterm);
+    if (c.exempt) {
+      cm_malloc_piservp(&d.deal, pip);
+      pip->pi_cmpiservp->serv_no_remterm_check = 1;
+    }
     check(d, pip);
     if (*c.message) {
       ASSERT_EQ(trap.messages.size(), 1u) << c.remterm;
@@ -117,6 +129,20 @@ TEST(LineChecks, ZeroOriginalBalance) {
   EXPECT_EQ(child->pi_factor, 0.5);
 }
 
+// A TBA loan, plain or BOUGHT, without an original balance gets 1.0 and keeps its factor.
+TEST(LineChecks, TbaLoanWithoutOriginalBalance) {
+  for (uint8_t mark : {1, 2}) {
+    CollatDeal d(12);
+    TakingTrap trap(&d.deal, true);
+    pool *pip = loan(d, 100, 0.5, 0);
+    cm_pars_make_loanattrp(&d.deal, pip)->la_tba = mark;
+    check(d, pip);
+    EXPECT_EQ(pip->pi_origbal, 1.0) << int(mark);
+    EXPECT_EQ(pip->pi_factor, 0.5) << int(mark);
+    EXPECT_TRUE(trap.messages.empty()) << int(mark);
+  }
+}
+
 // The first ARM pool marks the deal; the settings' clear bit leaves no ARM record.
 TEST(LineChecks, ArmRecords) {
   CollatDeal d;
@@ -136,6 +162,46 @@ TEST(LineChecks, ArmRecords) {
   EXPECT_EQ(gone->pi_armp, nullptr);
   EXPECT_EQ(cleared.deal.coll.has_arm_collat, 0);
   cleared.deal.altercollat = nullptr;
+}
+
+// An indexed ARM loan in a group whose UNMODIFIED loan information the deal's formulas read is
+// reported at MODERATE, once however many groups are marked; a step-rate loan (index -1), an
+// unmarked group, a deal that reads no UNMODIFIED information and a lower level pass.
+TEST(LineChecks, ArmLoanInUnmodifiedGroup) {
+  const char *kMessage =
+      "For deal TESTDEAL loan L1 ARM not allowed for deal that uses UNMODIFIED loan info";
+  const struct {
+    int32_t level;
+    bool deal_uses;
+    int32_t arm_index;
+    int32_t pool_group;
+    bool mark_1, mark_2;
+    bool reported;
+  } cases[] = {
+      {10, true, 3, 1, true, false, true},
+      {10, true, 3, 1, true, true, true},
+      {10, true, 3, 2, true, false, false},
+      {10, true, -1, 1, true, false, false},
+      {10, false, 3, 1, true, false, false},
+      {1, true, 3, 1, true, false, false},
+  };
+  for (const auto &c : cases) {
+    CollatDeal d(c.level);
+    TakingTrap trap(&d.deal, true);
+    for (int32_t g : {1, 2}) cm_setup_group(&d.deal, g);
+    d.deal.v_groups[1]->um_used = c.mark_1;
+    d.deal.v_groups[2]->um_used = c.mark_2;
+    d.deal.items.uses_coll_um = c.deal_uses;
+    pool *pip = loan(d, 100);
+    pip->pi_groupno = c.pool_group;
+    pip->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
+    pip->pi_armp->arm_index = c.arm_index;
+    check(d, pip);
+    ASSERT_EQ(trap.messages.size(), c.reported ? 1u : 0u) << c.level << " " << c.pool_group;
+    if (c.reported) {
+      EXPECT_EQ(trap.messages[0], kMessage);
+    }
+  }
 }
 
 TEST(LineChecks, SlotsWrittenBackWithinASection) {

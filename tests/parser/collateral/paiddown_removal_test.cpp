@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "deal/items/group_setup.h"
+#include "deal/items/pool_side_records.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/paiddown_removal.h"
 
@@ -62,6 +63,35 @@ TEST(PaiddownRemoval, PoolsThatStayWithoutBalance) {
   cm_remove_paiddown_collat(&d.deal);
   EXPECT_EQ(d.pool_names(), (std::vector<std::string>{"LIVE", "AG5", "AG91", "AG92", "AG93",
                                                       "EQUITY", "CF32", "CF42", "CF46"}));
+}
+
+// A servicing record's links keep a paid-down pool: any first link, or a second link that names
+// the pool itself; a second link to another pool does not.
+TEST(PaiddownRemoval, ServicingLinksKeepAPool) {
+  CollatDeal d;
+  cm_setup_group(&d.deal, 0);
+  pool *live = d.add_pool(0, 0.5, 100, "LIVE");
+  const struct {
+    const char *name;
+    bool first;
+    bool second_self;
+    bool second_other;
+  } cases[] = {
+      {"FIRST", true, false, false},
+      {"SELF", false, true, false},
+      {"OTHER", false, false, true},
+      {"NOLINK", false, false, false},
+  };
+  for (const auto &c : cases) {
+    pool *pip = d.add_pool(0, 0, 100, c.name);
+    cm_malloc_piservp(&d.deal, pip);
+    cmpiserv *serv = pip->pi_cmpiservp;
+    if (c.first) serv->serv_link_first = live;
+    if (c.second_self) serv->serv_link_second = pip;
+    if (c.second_other) serv->serv_link_second = live;
+  }
+  cm_remove_paiddown_collat(&d.deal);
+  EXPECT_EQ(d.pool_names(), (std::vector<std::string>{"LIVE", "FIRST", "SELF"}));
 }
 
 // The balance rule: without an original balance the factor is the balance, except for CASH.
