@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct pool;
@@ -79,6 +80,21 @@ struct cmo_collat_fields {
   uint8_t unmodified_coupon = 0;  // some pool has an UNMODIFIED coupon
   uint8_t plain_collat = 0;       // the deal holds ordinary pool lines (M and T lines)
   int32_t maturity_date = 0;      // the date of the latest REMTERM or MATURITY; 0 for months
+  // Deal facts that the positional fields and the C line read; the deal-level records, the
+  // driver and the structuring and purchase calls set them.
+  uint8_t reads_update_files = 0; // an update file is read after the deal file
+  int32_t update_limit_date = 0;  // the last-update limit date; 0 none
+  int32_t asof_date = 0;          // the deal's as-of date
+  uint8_t reduced_parse = 0;      // the deal is built in a reduced-parse mode (0 full parse)
+  uint8_t fhlmc_agency_type = 0;  // the deal's agency type is FHLMC or FHLMG
+  uint8_t mbs_pool_mode = 0;      // the deal is an MBS-pool deal
+  uint8_t agency_fnm = 0;         // an AGENCY_FNM deal
+  int32_t structuring_mode = 0;   // the structuring call's mode; 2 lets an original term be 0
+  uint8_t collect_errors = 0;     // fatal collateral checks keep a pending message instead
+  std::string pending_msg;        // the first such message; empty none
+  // Loan-data names the deal asks for before its first collateral line, which registers them
+  // and empties the list.
+  std::vector<std::string> req_loandata_names;
 
   cmo_collat_fields();
   ~cmo_collat_fields();

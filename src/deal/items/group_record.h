@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "deal/runstate/groups.h"
 #include "deal/items/item_name.h"
@@ -98,6 +100,13 @@ struct group {
   cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
   // Bond-value information records, one per scenario (owned; deal/items/bond_values.h).
   bvinfo *gp_bvip = nullptr;
+  // Set by the collateral lines: the kinds of line the group holds (bit values 16 re-securitised
+  // tranches, 32 other lines), and the indexes the formulas of its live lines name, each once
+  // (owned), with a sub-series name slot for each, empty until a later stage fills it.
+  uint8_t gp_collat_kinds = 0;
+  int32_t *gp_index_deps = nullptr;
+  int32_t gp_nindex_deps = 0;
+  std::vector<std::string> gp_index_dep_names;
 };
 
 // A group with either ground bit is a ground group.

@@ -536,6 +536,7 @@ void cm_free_group(cmop deal, group **slot) {
   cmo_release(deal, g->gp_vsubsetgroups);
   cmo_release(deal, g->gp_vparents);
   cmo_release(deal, g->g_assoc);
+  cmo_release(deal, g->gp_index_deps);
   cmo_free_embed_longname(deal, &g->gp_name);
   cmo_free_record(deal, *slot);
 }

@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/zone_indrefs.h"
@@ -19,7 +22,9 @@
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/collateral/pool_keywords.h"
+#include "parser/collateral/pool_liveness.h"
 #include "parser/collateral/positional_fields.h"
+#include "parser/collateral/reremic_fields.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -30,6 +35,24 @@ const char CMO_MSG_PRESET_NOT_M_OR_D[] =
     "replace_buy_collat or after PRESET collateral line for deal %.200s ";
 
 namespace {
+
+constexpr uint8_t kGroupHoldsReremics = 16;
+constexpr uint8_t kGroupHoldsOtherLines = 32;
+constexpr int8_t kLineLoandataLevel = 3;
+constexpr uint8_t kFicoFlag = 2;
+
+// The loan-data names the deal asked for are registered on its first collateral line; FICO is
+// marked.
+void register_requested_loandata(cmop deal) {
+  std::vector<std::string> &names = deal->coll.req_loandata_names;
+  for (const std::string &name : names) {
+    const int32_t number = cmo_add_req_loandata(deal, name.c_str(), kLineLoandataLevel);
+    if (name != "FICO") continue;
+    if (cmo_loandata_entry *e = cmo_loandata_entry_of(deal, number)) e->ld_cluster_flag = kFicoFlag;
+  }
+  names.clear();
+  names.shrink_to_fit();
+}
 
 // What one line holds privately: the snapshot of an update line (with its own copy of the first
 // ARM step record, whose vectors stay the pool's) and the PRESET text.
@@ -119,6 +142,15 @@ struct line_call {
     cm_pars_collat_line_checks(deal, a);
   }
 
+  // A C line: agency, tranche and fraction, its own keyword list to the end of the record, then
+  // category, child deal and group; only the final checks follow.
+  void reremic_line() {
+    cm_pars_reremic_head(deal, *pipp);
+    keywords(allowed_reremic_collat_keywords_list, CMO_PK_MODE_PLAIN);
+    cm_finish_reremic_line(deal, *pipp);
+    checks(true);
+  }
+
   // The main kinds: common head, the kind's own part, trailing keywords, checks.
   void main_kind() {
     pool *pip = *pipp;
@@ -139,7 +171,11 @@ struct line_call {
       cm_pars_loanid(deal, pip, is_new);
       apply_preset();
     }
-    if (kind == 'C' || kind == 'D' || kind == 'W') {
+    if (kind == 'C') {
+      reremic_line();
+      return;
+    }
+    if (kind == 'D' || kind == 'W') {
       const char name[2] = {static_cast<char>(kind), '\0'};
       cm_not_supported(deal, "Collateral line kind", name);
       return;
@@ -177,7 +213,18 @@ struct line_call {
                  deal->rec_cursor);
       return;
     }
-    cm_resolve_groupno(deal, (*pipp)->pi_groupno);
+    mark_group();
+  }
+
+  // The group learns the kind of line it holds and, from a live line, the indexes it names.
+  void mark_group() {
+    group *g = cm_resolve_groupno(deal, (*pipp)->pi_groupno);
+    if (!g) return;
+    g->gp_collat_kinds |= kind == 'C' ? kGroupHoldsReremics : kGroupHoldsOtherLines;
+    if (!cm_pool_live_tail(*pipp)) return;
+    cmo_check_zone_index_dependency(deal, &g->gp_index_deps, &g->gp_nindex_deps);
+    if (g->gp_nindex_deps > static_cast<int32_t>(g->gp_index_dep_names.size()))
+      g->gp_index_dep_names.resize(static_cast<size_t>(g->gp_nindex_deps));
   }
 };
 
@@ -193,6 +240,7 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
   pool *const saved_cur = front.cur_pip;
   front.cur_pip = *pipp;
   (*pipp)->pi_ocmop = deal->ocmop;
+  register_requested_loandata(deal);
   line_copies copies(deal);
   cmo_zone_indref_frame zone(deal);
   line_call call{deal, pipp, with_phase, is_new, line_kind, tailpp, phasepp, copies};

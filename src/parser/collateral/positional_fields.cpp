@@ -1,6 +1,7 @@
 // Positional fields of M, R, T and B lines (see parser/collateral/positional_fields.h).
 #include "parser/collateral/positional_fields.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
@@ -27,6 +28,12 @@ const char CMO_MSG_ORIGTERM_ZERO[] = "For deal %.200s  Asset %s Orig.Term = 0  o
 namespace {
 
 constexpr int32_t kBvRemtermKind = 5;
+constexpr int32_t kStructuringKeepsZeroTerm = 2;
+constexpr int32_t kNoPrefundKeyword = 2; // prefund_kind while neither PREFUND nor XPREFUND is seen
+constexpr uint8_t kGtpmPrefunded = 4;   // pi_gtpm_kind of a prefunded loan
+constexpr size_t kPendingMsgChars = 512;   // a deal name of 200 characters and a pool name fit
+
+void origterm_zero(cmop deal, const pool *pip);
 // pi_coupon_type_list without its entry 0 (none).
 constexpr const char *const kCouponTypes[] = {"WAC", "ADDON", "UP_FRONT_FEE", nullptr};
 
@@ -74,9 +81,75 @@ void original_term(cmop deal, cm_positional_args &a, int32_t line_wala) {
   if (pip->pi_pars_wala != CMO_PI_UNSET_INT && pip->pi_pars_wala != line_wala)
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_WALA_IN_ORIGTERM);
   pip->pi_pars_wala = kept;
-  if (pip->pi_origterm == 0)
+  if (pip->pi_origterm == 0 && deal->coll.structuring_mode != kStructuringKeepsZeroTerm)
+    origterm_zero(deal, pip);
+}
+
+// An original term of 0 is fatal; a deal that collects its errors keeps the first such message
+// pending and goes on.
+void origterm_zero(cmop deal, const pool *pip) {
+  if (!deal->coll.collect_errors) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ORIGTERM_ZERO, deal->deal_name.c_str(),
                pip->pi_pnum);
+    return;
+  }
+  if (!deal->coll.pending_msg.empty()) return;
+  char text[kPendingMsgChars];
+  std::snprintf(text, sizeof text, CMO_MSG_ORIGTERM_ZERO, deal->deal_name.c_str(), pip->pi_pnum);
+  deal->coll.pending_msg = text;
+}
+
+// Freddie Mac update files before VERSION 1 state remaining terms a month short.
+bool fhlmc_short_remterm(cmop deal) {
+  const cmo_collat_fields &c = deal->coll;
+  return c.reads_update_files && deal->rec_file_kind == CMO_PARSE_UPDATE_FILE &&
+         deal->hdr.cdu.version < 1 && c.fhlmc_agency_type && !c.mbs_pool_mode;
+}
+
+// Whole months from one yyyymmdd date to a later one; 0 when the second is not later.
+int32_t months_after(int32_t from, int32_t to) {
+  const int32_t months = (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
+  return months > 0 ? months : 0;
+}
+
+// A child of an AGENCY_FNM deal under an AGENCY_FNM top deal ages from its ISSUE_CDU_DATE to the
+// update being read.
+void agency_fnm_child_age(cmop deal, const pool *pip, int32_t &line_age,
+                          int32_t &line_bv_remterm) {
+  const cmop top = deal->matriarch ? deal->matriarch : deal;
+  if (!deal->parent || !deal->parent->coll.agency_fnm || !top->coll.agency_fnm) return;
+  line_age = months_after(deal->clock.issue_cdu_date, deal->clock.cdu_date);
+  line_bv_remterm = or_zero(pip->pi_origterm) - line_age;
+}
+
+// The prefund of an update line that names neither PREFUND nor XPREFUND is the deal file's; the
+// months the snapshot held are what the end-of-loan age rule takes off. 0 for any other line.
+int32_t update_line_prefund(cmop deal, cm_positional_args &a) {
+  pool *pip = a.pip;
+  if (a.is_new || !a.prev_pip || pip->pi_gtpm_kind != kGtpmPrefunded || !a.prefund_kind ||
+      *a.prefund_kind != kNoPrefundKeyword)
+    return 0;
+  *a.prefund_kind = 0;
+  const int32_t months = a.prev_pip->pi_prefund_mos;
+  cm_not_supported(deal, "Prefund of update line of loan", pip->pi_pnum);
+  return months == CMO_PI_UNSET_INT ? 0 : months;
+}
+
+// The line's WALA, or for an update line of a loan at the end of its term the deal file's WALA
+// carried on to the collateral start period (less the prefund months of a prefunded loan).
+void line_wala_into_pool(cmop deal, const cm_positional_args &a, int32_t line_wala,
+                         int32_t line_age, int32_t prefund_mos) {
+  pool *pip = a.pip;
+  const bool at_end =
+      line_wala == pip->pi_origterm && pip->pi_remterm <= 1 && !a.is_new && a.prev_pip;
+  if (!at_end) {
+    cm_set_once_int(deal, pip->pi_pars_wala, line_wala, a.level, "WALA/AGE");
+    return;
+  }
+  int32_t wala = or_zero(a.prev_pip->pi_pars_wala) + deal->clock.startper - 1;
+  if (a.prev_pip->pi_gtpm_kind == kGtpmPrefunded) wala -= prefund_mos;
+  pip->pi_pars_wala = wala;
+  if (line_age == line_wala) pip->pi_bv_wala = wala;
 }
 
 } // namespace
@@ -102,7 +175,9 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
   cm_pars_pool_keywords(deal, &slot, a.with_phase, a.is_new, a.prev_pip, a.line_kind,
                         allowed_collat_keywords_before_remterm_list, a.tailpp, a.phasepp,
                         a.prefund_kind, CMO_PK_MODE_UNTIL_WORD);
+  const int32_t prefund_mos = update_line_prefund(deal, a);
   cm_pars_remterm(deal, pip, a.prev_pip, nullptr, a.level);
+  if (fhlmc_short_remterm(deal)) pip->pi_remterm = or_zero(pip->pi_remterm) + 1;
   int32_t line_wala = cm_pars_wala(deal, pip);
   if (pars_peek_char(deal, ':')) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_WALA_RAW);
@@ -117,6 +192,7 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
   }
   int32_t line_age = cm_pars_wala(deal, pip);
   original_term(deal, a, line_wala);
+  agency_fnm_child_age(deal, pip, line_age, line_bv_remterm);
   cm_set_once_int(deal, pip->pi_bv_remterm, line_bv_remterm, a.level, "BV REMTERM");
   pip->pi_origterm = or_zero(pip->pi_origterm);
   pip->pi_remterm = or_zero(pip->pi_remterm);
@@ -124,7 +200,7 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
   if (line_wala < 0) line_wala = pip->pi_origterm - pip->pi_remterm;
   if (line_age < 0) line_age = pip->pi_origterm - pip->pi_bv_remterm;
   cm_set_once_int(deal, pip->pi_bv_wala, line_age, a.level, "LOAN AGE SINCE ISSUE");
-  cm_set_once_int(deal, pip->pi_pars_wala, line_wala, a.level, "WALA/AGE");
+  line_wala_into_pool(deal, a, line_wala, line_age, prefund_mos);
   pip->pi_wala = pip->pi_pars_wala;
   if (pip->pi_coupon_type >= 2)
     cm_not_supported(deal, pip->pi_coupon_type == 2 ? "ADDON coupon of loan"

@@ -158,7 +158,8 @@ TEST(MalformedDeals, CollateralSectionsEndParsedOrWithAnError) {
       "M 1 GNMA 00 7.5 0.5 1000 0.5 0 360 10\nCPR 1 2 NA 4 5 6 PSA 100 200 300 400 500 600\n"
       "STATE CA 94105\nS 1 2 3\n! COLLAT_CONTEXSEN IFDEF #NOT_DEFINED M 9 GNMA\n"
       "W 2 GNMA 00 7.5 1 1000\nREINV_COLLATERAL\nM 3 GNMA 00 7.5 1 100\nD 4 GNMA 00 7 1 10\n"
-      "COLLATERAL\nWL 20240101 1 0\nM 5 WL 00 6 1 100\nTRANCHE A 100\n";
+      "COLLATERAL\nWL 20240101 1 0\nM 5 WL 00 6 1 100\nC 6 FNMA A1 USE_ALL\nC 7 MTG A2 0.5\n"
+      "TRANCHE A 100\n";
   Mutator m(20261227);
   TestSlots slots;
   slots.table.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
@@ -169,6 +170,7 @@ TEST(MalformedDeals, CollateralSectionsEndParsedOrWithAnError) {
     slots.attach(r.deal);
     r.deal.hdr.vects_done = 1;
     r.deal.hdr.real_collat = static_cast<uint8_t>(m.below(2));
+    r.deal.coll.reduced_parse = static_cast<uint8_t>(m.below(2)); // C lines read no child deal
     const int jumped = dispatch_text(r, m.mutate(deal));
     if (jumped) {
       EXPECT_FALSE(r.msg().empty()) << "text " << i << ": an error ends with its message";
