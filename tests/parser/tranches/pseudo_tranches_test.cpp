@@ -17,6 +17,7 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/currencies.h"
 #include "parser/driver/drive_slots.h"
 #include "deal/items/classes.h"
 #include "deal/items/tolerances.h"
