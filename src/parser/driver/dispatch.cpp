@@ -19,6 +19,7 @@
 #include "parser/driver/merge_buffers.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/credit/credit_section.h"
+#include "parser/credit/hedge_section.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -167,6 +168,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_RESERVE_FUND] = &cm_pars_credit_record;
   s.record[CMO_RT_LETTER_OF_CREDIT] = &cm_pars_credit_record;
   s.record[CMO_RT_FINANCIAL_GUARANTY] = &cm_pars_credit_record;
+  s.record[CMO_RT_HEDGE] = &cm_pars_hedge;
   s.record[CMO_RT_DEAL_AMENDED_ON] = &cm_pars_deal_amended;
   s.record[CMO_RT_DEAL_RELATED_TO] = &cm_pars_deal_related_record;
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
