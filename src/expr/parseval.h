@@ -64,6 +64,11 @@ double eval_expr_full(void *sysp, exprp handle, expr_sym_callback sym_callback,
 
 exprp expr_add_link(exprp handle);
 void free_expr_unlink(exprp handle);
+// Drops the slot's link (NULL is fine) and clears the slot.
+inline void free_expr_slot(exprp &slot) {
+  free_expr_unlink(slot);
+  slot = nullptr;
+}
 void expr_set_origexpr(exprp handle, exprp source);
 exprp expr_get_origexpr(exprp handle);
 

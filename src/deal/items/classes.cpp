@@ -16,11 +16,6 @@ namespace {
 // The class limit used when the deal file does not set one before it is first needed.
 constexpr int32_t kDefaultClassLimit = 200;
 
-void drop_expr(exprp &e) {
-  if (e) free_expr_unlink(e);
-  e = nullptr;
-}
-
 // What one class owns, in the order the record lists it.
 void free_class_parts(cmop deal, classp c) {
   cmo_release(deal, c->class_vsub);
@@ -34,12 +29,12 @@ void free_class_parts(cmop deal, classp c) {
   cmo_release(deal, c->class_credit_enhanced);
   cmo_release(deal, c->class_vsub_negated);
   cmo_release(deal, c->class_vblk_negated);
-  drop_expr(c->class_support_bal_expr);
-  drop_expr(c->class_super_support_bal_expr);
-  drop_expr(c->class_support_basis_expr);
-  drop_expr(c->class_writedown_limit_expr);
-  drop_expr(c->class_writedown_target_bal_expr);
-  drop_expr(c->class_intshort_base_expr);
+  free_expr_slot(c->class_support_bal_expr);
+  free_expr_slot(c->class_super_support_bal_expr);
+  free_expr_slot(c->class_support_basis_expr);
+  free_expr_slot(c->class_writedown_limit_expr);
+  free_expr_slot(c->class_writedown_target_bal_expr);
+  free_expr_slot(c->class_intshort_base_expr);
   cm_free_class_pvcfs(deal, c);
   cmo_free_embed_longname(deal, &c->class_name);
 }

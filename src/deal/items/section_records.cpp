@@ -5,25 +5,16 @@
 #include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
 
-namespace {
-
-void free_expr(char *&e) {
-  free_expr_unlink(e);
-  e = nullptr;
-}
-
-} // namespace
-
 void cm_free_group_sections(cmo *deal, cmo_group_sections &gs) {
   cmo_release(deal, gs.grp_vdelinq_hist);
   cmo_release(deal, gs.grp_vpmtdue_hist);
-  for (cmo_loss_cover &c : gs.grp_loss) free_expr(c.when);
-  free_expr(gs.grp_master_serv.addl_amt);
-  free_expr(gs.grp_trustee.addl_amt);
+  for (cmo_loss_cover &c : gs.grp_loss) free_expr_slot(c.when);
+  free_expr_slot(gs.grp_master_serv.addl_amt);
+  free_expr_slot(gs.grp_trustee.addl_amt);
   for (cmo_intshort_rule *&r : gs.grp_intshort_rules) {
     if (!r) continue;
-    free_expr(r->amount);
+    free_expr_slot(r->amount);
     cmo_release(deal, r);
   }
-  free_expr(gs.grp_reduce_when_expr);
+  free_expr_slot(gs.grp_reduce_when_expr);
 }

@@ -9,15 +9,10 @@
 
 namespace {
 
-void free_expr(char *&e) {
-  if (e) free_expr_unlink(e);
-  e = nullptr;
-}
-
 void free_miscvals(cmop deal, cmo_trigger *t) {
   while (cmo_miscval *m = t->trig_miscvals) {
     t->trig_miscvals = m->mv_next;
-    free_expr(m->mv_expr);
+    free_expr_slot(m->mv_expr);
     cmo_release(deal, m->mv_name);
     cmo_free_record(deal, m);
   }
@@ -75,14 +70,14 @@ void cm_free_triggers(cmop deal) {
   while (cmo_trigger *t = it.triggers) {
     it.triggers = t->trig_next;
     free_miscvals(deal, t);
-    free_expr(t->trig_testval_expr);
-    free_expr(t->trig_targetval_expr);
-    free_expr(t->trig_trigval_expr);
-    free_expr(t->trig_effective_when_expr);
+    free_expr_slot(t->trig_testval_expr);
+    free_expr_slot(t->trig_targetval_expr);
+    free_expr_slot(t->trig_trigval_expr);
+    free_expr_slot(t->trig_effective_when_expr);
     cmo_release(deal, t->trig_deps);
     cmo_release(deal, t->trig_name);
     cmo_free_record(deal, t);
   }
   it.n_triggers = 0;
-  free_expr(it.sticky_fail_expr);
+  free_expr_slot(it.sticky_fail_expr);
 }

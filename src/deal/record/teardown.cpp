@@ -496,11 +496,6 @@ void free_note_names(cmop deal, group *g) {
   g->gp_npnote_names = 0;
 }
 
-void free_expr_slot(char *&e) {
-  free_expr_unlink(e);
-  e = nullptr;
-}
-
 } // namespace
 
 void cm_xrs_free(cmop deal, xrs_band **slot) {

@@ -282,8 +282,8 @@ void by(cred_call &r) {
   cmo_free_embed_longname(deal, &f);
 }
 
+// The quoted text replaces the slot's (the reader frees the old one).
 void quoted_text(cred_call &r, char *&slot, const char *keyword) {
-  cmo_release(r.deal, slot);
   pars_skip_blanks(r.deal);
   cm_pars_quoted_string(r.deal, &slot, 1, 1, "parsing Credit enhancement", keyword);
 }

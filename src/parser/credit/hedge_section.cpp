@@ -307,8 +307,8 @@ void update_file_leg(hedge_call &r) {
   }
 }
 
+// The quoted text replaces the slot's (the reader frees the old one).
 void quoted_text(hedge_call &r, char *&slot, const char *label) {
-  cmo_release(r.deal, slot);
   pars_skip_blanks(r.deal);
   cm_pars_quoted_string(r.deal, &slot, 1, 1, "parsing", label);
 }

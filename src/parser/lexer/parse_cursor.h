@@ -49,6 +49,11 @@ inline void pars_skip_blanks(cmop deal) {
   deal->rec_cursor = c;
 }
 
+// True at the record's end after the blanks ("!" is data here, unlike pars_data_remains).
+inline bool pars_at_record_end(cmop deal) {
+  pars_skip_blanks(deal);
+  return *deal->rec_cursor == '\0';
+}
 // 1 if data follows (not NUL or "!").
 inline int pars_data_remains(cmop deal) {
   pars_skip_blanks(deal);

@@ -215,8 +215,8 @@ void check_duplicate_full_name(exp_call &c) {
                         c.e->exp_full_name, full_name(*o), c.name());
 }
 
+// The quoted text replaces the slot's (the reader frees the old one).
 void quoted_text(exp_call &c, char **slot, const char *keyword) {
-  cmo_release(c.deal, *slot);
   pars_skip_blanks(c.deal);
   cm_pars_quoted_string(c.deal, slot, 1, 1, "parsing EXPENSE", keyword);
 }

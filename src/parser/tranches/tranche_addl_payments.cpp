@@ -59,15 +59,10 @@ struct trap_restore {
   }
 };
 
-bool at_record_end(cmop deal) {
-  pars_skip_blanks(deal);
-  return *deal->rec_cursor == '\0';
-}
-
 // The keywords of a TRANCHE_ADDLPMT_INFO record into the values; false when the matcher's error
 // came back.
 bool pars_addlpmt_keywords(cmop deal, double values[6]) {
-  while (!at_record_end(deal)) {
+  while (!pars_at_record_end(deal)) {
     const int32_t code = pars_ith_name_from_list2(deal, addlpmt_keywords, 0, 1, 2, -1);
     pars_skip_blanks(deal);
     switch (code) {

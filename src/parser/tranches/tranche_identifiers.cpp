@@ -113,11 +113,6 @@ struct record_state {
   bool scratch = false; // the tranche stands in for another (two-in-one additional payments)
 };
 
-bool at_record_end(cmop deal) {
-  pars_skip_blanks(deal);
-  return *deal->rec_cursor == '\0';
-}
-
 bool in_deal_file(cmop deal) { return deal->rec_file_kind == CMO_PARSE_DEAL_FILE; }
 
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
@@ -364,7 +359,7 @@ void pars_series_tranche(cmop deal, trp t) {
   pars_skip_blanks(deal);
   cmo_free_embed_longname(deal, &t->t_csi_trname);
   t->t_csi_trname = cmo_itemname{};
-  if (!at_record_end(deal)) cm_pars_Xtrname(deal, &t->t_csi_trname);
+  if (!pars_at_record_end(deal)) cm_pars_Xtrname(deal, &t->t_csi_trname);
   if (!deal->hdr.master_trust) cm_graded_errdief(deal, 1, "%s", CMO_MSG_CSI_NOT_MASTER_TRUST);
   if (!t->t_csi_dealname || !t->t_csi_dealname[0] || !*cm_longname(&t->t_csi_trname))
     cm_graded_errdief(deal, 1, "%s", CMO_MSG_CSI_EMPTY_NAME);
@@ -517,7 +512,7 @@ void pars_1tr_cusips_etc(cmop deal, trp t, int32_t mode, trp target) {
   }
   record_state st;
   st.scratch = target && target != t;
-  while (!at_record_end(deal)) {
+  while (!pars_at_record_end(deal)) {
     const char *before = deal->rec_cursor;
     const int32_t code = next_code(deal);
     if (code == K_POSITIONAL && mode == CMO_TR_IDS_MISCINFO) {
