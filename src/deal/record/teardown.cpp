@@ -29,6 +29,7 @@
 #include "deal/items/payrules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
+#include "deal/items/transactions.h"
 #include "deal/items/triggers.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/memory_blocks.h"
@@ -228,6 +229,7 @@ void stage_class_tree(cmop, int32_t) {}
 
 // 22. Deal sections: the pools, the collateral groups, symbol names, define-variables and classes.
 void stage_deal_sections(cmop deal, int32_t) {
+  cm_free_collat_transact_sets(deal); // before the pools: its entries refer to them
   cm_free_collat_pools(deal);
   cmo_groups_free(deal);
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
