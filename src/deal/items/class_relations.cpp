@@ -2,11 +2,14 @@
 // deal/items/class_relations.h).
 #include "deal/items/class_relations.h"
 
+#include <vector>
+
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/class_tree.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
@@ -517,4 +520,31 @@ void cm_addto_class_writedown_bal_ancestor_types(cmop deal, classp c, uint8_t bi
   c->class_writedown_bal_ancestor_types |= bits;
   for (int32_t i = 0; i < c->class_nsub; ++i)
     cm_addto_class_writedown_bal_ancestor_types(deal, c->class_vsub[i], bits);
+}
+
+bool cm_credit_modelled_tranche(const tranche *t) {
+  constexpr int8_t kComponent = 2;
+  if (!t || !t->t_blocks) return false;
+  const int8_t k = t->t_kind;
+  return k == CMO_TK_ORDINARY || k == kComponent || k == CMO_TK_CLASS || k == CMO_TK_EXCHANGE;
+}
+
+void set_tranche_support_matrix_from_exchange(cmop deal, const cmo_exchange *x) {
+  cmo_relation_matrix &tm = deal->credit_model.cmo_tranche_relations;
+  if (!x || tm.n == 0) return;
+  std::vector<int32_t> first;
+  for (int32_t no : x->xd_first_tranches)
+    if (no >= 0 && no < tm.n && cm_credit_modelled_tranche(cmo_trancheno_p(deal, no)))
+      first.push_back(no);
+  if (first.empty()) return;
+  const int32_t start = deal->blocks.cmo_residual_declared ? 0 : 1;
+  for (int32_t k = start; k < tm.n; ++k) {
+    const uint8_t r = tm[first.front()][k];
+    if (r == CMO_REL_NONE) continue;
+    bool shared = true;
+    for (int32_t a : first) shared = shared && tm[a][k] == r;
+    if (!shared) continue;
+    for (int32_t j : x->xd_second_tranches)
+      if (j >= 0 && j < tm.n && tm[j][k] == CMO_REL_NONE) tm[j][k] = r;
+  }
 }

@@ -12,6 +12,8 @@
 
 #include "deal/record/deal.h"
 
+struct cmo_exchange;
+
 extern const char CMO_MSG_NEXT_JUNIOR_LOOP[];    // class
 extern const char CMO_MSG_NO_SENIOR_FOR_PO[];    // PO class
 extern const char CMO_MSG_PO_ALREADY_PROMOTED[]; // PO class, senior, earlier senior
@@ -49,6 +51,16 @@ void cm_build_tree_credit_model(cmop deal, classp top);
 // The relations of a combine class with the classes it combines and with every class they
 // relate to.
 void set_class_support_matrix_from_combine_class(cmop deal, classp k);
+
+// A tranche the credit model gives credit-support records: one with blocks that is ordinary, a
+// component, a class pseudo tranche or an EXCHANGE tranche.
+bool cm_credit_modelled_tranche(const tranche *t);
+
+// The tranche relations across an exchange: a tranche k that every modelled tranche (see
+// above) of the first list relates to in the same way (the same non-zero cell) is related so by
+// every tranche of the second list that has no relation with k yet. Only the second list's rows
+// change.
+void set_tranche_support_matrix_from_exchange(cmop deal, const cmo_exchange *x);
 
 // SERIOUS: a next-junior chain longer than the class count is a loop, reported once for each
 // class whose chain runs into it.

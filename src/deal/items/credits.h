@@ -186,6 +186,7 @@ struct cmo_credit {
   uint8_t cr_has_loss_cover = 0;
   uint8_t cred_supports_class = 0; // named in a class's SUPPORT_CREDITS list
   blkp cr_block = nullptr;         // shadow block of the pseudo-tranche builder; a deal block
+  int32_t cr_trancheno = 0;        // number of its pseudo tranche; 0 while it has none
   cbtp cr_claim_buckets = nullptr; // first claim bucket, in order of creation
 };
 

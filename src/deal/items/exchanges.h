@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The kind of a REFI exchange, which the exchange vector of the credit model leaves out.
 constexpr int32_t CMO_EXCHANGE_REFI = 11;
@@ -12,4 +13,8 @@ constexpr int32_t CMO_EXCHANGE_REFI = 11;
 struct cmo_exchange {
   cmo_exchange *xd_next = nullptr;
   int32_t xd_kind = 0;
+  // The tranche numbers of the two sides: the tranches given (first list) and those received
+  // for them (second list).
+  std::vector<int32_t> xd_first_tranches;
+  std::vector<int32_t> xd_second_tranches;
 };

@@ -115,15 +115,12 @@ struct hedge_call {
   int32_t forecast = FORECAST_UNSET;
 };
 
-// A tranche-style name read from the record; its long copy goes on every way out.
+// A tranche-style name read from the record. A long name's copy belongs to the deal's scratch
+// name field, which the field shares: it is freed when the next name is read, not here.
 struct read_name {
-  cmop deal;
   cmo_itemname field;
-  explicit read_name(cmop d) : deal(d) { cm_pars_Xtrname(deal, &field); }
-  ~read_name() { cmo_free_embed_longname(deal, &field); }
+  explicit read_name(cmop deal) { cm_pars_Xtrname(deal, &field); }
   const char *text() const { return cm_longname(&field); }
-  read_name(const read_name &) = delete;
-  read_name &operator=(const read_name &) = delete;
 };
 
 // Reads generated text in place of the record; the record's cursor comes back on every way out.

@@ -1,6 +1,8 @@
 // The class credit model (see parser/tranches/credit_model.h).
 #include "parser/tranches/credit_model.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
@@ -13,6 +15,7 @@
 #include "deal/items/support_groups.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/lexer/deal_age.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/credit_support_basis.h"
 
@@ -26,6 +29,16 @@ const char CMO_MSG_PNOTE_NOT_SET_UP[] =
 const char CMO_MSG_CROSSED_NO_BLOCKS[] =
     "Deal has GROUP_CROSSED or similar support basis, but no crossed blocks detected.";
 const char CMO_MSG_CROSSED_NO_ROOTLIST[] = "Deal has GROUP_CROSSED %s";
+const char CMO_MSG_SUPPORT_GROUP_INCONSISTENT[] =
+    "Support basis group %s for tranche %s is inconsistent with the list of support basis groups, "
+    "probably due to incorrect list of support groups";
+const char CMO_MSG_MACR_ORDER[] = "Exchange classes must be ordered by increasing subordination on "
+                                  "right hand side of MACR exchange defined by class %s.";
+const char CMO_MSG_MACR_UNKNOWN[] = "Unknown relation between classes %s and %s on right hand side "
+                                    "of MACR exchange defined by class %s.";
+const char CMO_MSG_MACR_MIXED[] =
+    "Mixed subordination types on right hand side of MACR exchange defined by class %s.  Remodel "
+    "in terms of higher level classes if necessary. ";
 
 namespace {
 
@@ -126,8 +139,6 @@ constexpr uint16_t kTrNotModelled = 0x3;
 constexpr uint16_t kTrFromClass = 0x14;
 constexpr uint16_t kTrFromSource = 0x97;
 constexpr uint16_t kTrFirstPass = 0x100;
-// The tranche kinds the pass models: ordinary, component, class pseudo tranche, EXCHANGE.
-constexpr int8_t kTkComponent = 2;
 
 // Allocates the missing records of one set (ordinary 0-2 or crossed 3-5).
 void alloc_cs_records(cmop deal, trp t, int32_t first) {
@@ -192,10 +203,8 @@ void take_from_source(cmop deal, trp t) {
 
 // Step 13 for one tranche.
 void model_tranche(cmop deal, trp t) {
+  if (!cm_credit_modelled_tranche(t)) return;
   const int8_t k = t->t_kind;
-  if (!t->t_blocks || (k != CMO_TK_ORDINARY && k != CMO_TK_CLASS && k != CMO_TK_EXCHANGE &&
-                       k != kTkComponent))
-    return;
   if (!t->t_cs_records[0] && !t->t_cs_records[1]) alloc_cs_records(deal, t, 0);
   bool crossed = false;
   const int32_t code = class_tranche_code(deal, t, tranche_block_code(deal, t, &crossed));
@@ -237,6 +246,83 @@ void crossed_checks(cmop deal, bool crossed_seen) {
   const classp root = deal->items.cmo_root_classp;
   if (!root || root->class_distrib_class != CMO_DISTRIB_ROOTLIST)
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_CROSSED_NO_ROOTLIST, "NONE");
+}
+
+// Step 14.1: whether the block's source group has to be one of the support basis groups: a
+// modelled, credit-bearing, non-notional block of a declared tranche in a class that is no PO
+// class and takes its support from neither a balance nor an expression.
+bool support_group_checked(const block *b) {
+  const classp c = b->blk_classp;
+  const tranche *t = b->blk_trp;
+  if (!b->blk_declared || !c || !t) return false;
+  if (b->blk_wl_marks[5] || b->blk_notional || b->blk_no_support_cpn || b->blk_outside_of_deal)
+    return false;
+  if (cm_class_is_po(c) || t->t_modeling != 0) return false;
+  if (c->class_flags & (CMO_CLF_SUPPORT_BAL | CMO_CLF_BASIS_EXPR)) return false;
+  if ((b->blk_flags & kBlkOwnGroups) || (t->t_type_marks & 2)) return false; // 2: PEN
+  return b->blk_origbal > 0.0;
+}
+
+// A group as messages name it: its name, or its number when it has none.
+std::string group_label(cmop deal, int32_t no) {
+  const group *g = cm_group_at(deal, no);
+  if (g && g->gp_name.text[0]) return cm_longname(&g->gp_name);
+  return std::to_string(no);
+}
+
+void check_support_basis_groups(cmop deal) {
+  if (deal->parent || deal->paid_down_date) return;
+  const std::vector<int32_t> listed = cmo_get_support_basis_groups(deal, 0);
+  for (const block *b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (!support_group_checked(b)) continue;
+    if (std::find(listed.begin(), listed.end(), b->blk_support_basis_group) != listed.end())
+      continue;
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_SUPPORT_GROUP_INCONSISTENT,
+                      group_label(deal, b->blk_support_basis_group).c_str(),
+                      cm_longname(&b->blk_trp->t_name));
+  }
+}
+
+// Step 14.2 for one MACR class: its non-notional combined classes, in order, go from the most
+// senior to the most subordinate, with one kind of relation between neighbours.
+void check_macr_order(cmop deal, const cmo_class *macr) {
+  const cmo_relation_matrix &r = deal->credit_model.cmo_class_relations;
+  auto rel = [&](const cmo_class *x, const cmo_class *y) {
+    return r.rows[static_cast<size_t>(x->class_no)][y->class_no];
+  };
+  const int32_t strict = cm_recent_deal(deal, 20180912) ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_LIGHT;
+  const cmo_class *prev = nullptr;
+  int32_t remembered = -1;
+  for (int16_t i = 0; i < macr->class_ncombine; ++i) {
+    const cmo_class *b = macr->class_vcombine[i];
+    if (!b || b->class_notional_kind != 0) continue;
+    const cmo_class *a = prev;
+    prev = b;
+    if (!a || a->class_no < 0 || b->class_no < 0 || a->class_no >= r.n || b->class_no >= r.n)
+      continue;
+    if (rel(b, a) == CMO_REL_SENIOR) {
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_MACR_ORDER, name_of(macr));
+      continue;
+    }
+    const int32_t code = rel(a, b);
+    if (code == 0)
+      cm_graded_errdief(deal, CMO_ERRCHK_LIGHT, CMO_MSG_MACR_UNKNOWN, name_of(a), name_of(b),
+                        name_of(macr));
+    if (remembered < 0) {
+      remembered = code;
+    } else if (code != 0 && remembered != 0 && code != remembered) {
+      cm_graded_errdief(deal, strict, CMO_MSG_MACR_MIXED, name_of(macr));
+    }
+  }
+}
+
+void final_checks(cmop deal) {
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
+  check_support_basis_groups(deal);
+  const cmo_items &it = deal->items;
+  for (int32_t i = 0; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i)
+    if (it.cmo_vtop_classes[i]->class_combine_type == CMO_COMBINE_MACR)
+      check_macr_order(deal, it.cmo_vtop_classes[i]);
 }
 
 } // namespace
@@ -289,6 +375,9 @@ void cm_build_credit_model(cmop deal) {
     if (it.cmo_vtop_classes[i]->class_combine_type != CMO_COMBINE_PNOTE)
       set_class_support_matrix_from_combine_class(deal, it.cmo_vtop_classes[i]);
   tranche_relations(deal);
+  if (cmo_exchange **v = deal->pseudo.cmo_vexchanges)
+    for (; *v; ++v) set_tranche_support_matrix_from_exchange(deal, *v);
   crossed_checks(deal, crossed_seen);
   cm_credit_model_tranche_pass(deal);
+  final_checks(deal);
 }

@@ -1,7 +1,8 @@
 // The class credit model of a whole-loan deal, built once after the class tree is validated:
 // the support basis and its groups, the class and tranche relation matrices, the class tree
 // models, the promotion of principal-only classes to their senior class, the support groups of
-// the blocks and the checks of the model. Other deals are left untouched (no matrices).
+// the blocks and the checks of the model (among them the order of a MACR exchange's classes).
+// Other deals are left untouched (no matrices).
 #pragma once
 
 #include "deal/record/deal.h"
@@ -11,6 +12,10 @@ extern const char CMO_MSG_PO_SENIOR_SUBORD[];   // senior, PO class, senior
 extern const char CMO_MSG_PNOTE_NOT_SET_UP[];   // group
 extern const char CMO_MSG_CROSSED_NO_BLOCKS[];
 extern const char CMO_MSG_CROSSED_NO_ROOTLIST[]; // "NONE"
+extern const char CMO_MSG_SUPPORT_GROUP_INCONSISTENT[]; // group, tranche
+extern const char CMO_MSG_MACR_ORDER[];   // MACR class
+extern const char CMO_MSG_MACR_UNKNOWN[]; // two classes, MACR class
+extern const char CMO_MSG_MACR_MIXED[];   // MACR class
 
 // The tranche pass of the model: each tranche's credit-support records take the support group
 // code of its credit-bearing blocks (999 none, -1 mixed), crossed tranches get their crossed

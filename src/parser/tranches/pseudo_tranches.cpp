@@ -1,6 +1,6 @@
-// The pseudo tranches of IRR records, credit enhancements, expenses and hedges, the common maker
-// and the once-per-deal driver (see parser/tranches/pseudo_tranches.h). The collateral maker is in
-// collat_pseudo_tranches.cpp.
+// The pseudo tranches of IRR records, credit enhancements and expenses, the common maker and the
+// once-per-deal driver (see parser/tranches/pseudo_tranches.h). The collateral maker is in
+// collat_pseudo_tranches.cpp, the hedge makers in hedge_pseudo_tranches.cpp.
 #include "parser/tranches/pseudo_tranches.h"
 
 #include <cctype>
@@ -13,7 +13,6 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
-#include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
@@ -22,6 +21,7 @@
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/block_stages.h"
 #include "parser/tranches/block_use.h"
+#include "parser/tranches/hedge_pseudo_tranches.h"
 #include "parser/tranches/tranche_declarations.h"
 #include "util/text.h"
 
@@ -31,18 +31,6 @@ namespace {
 
 // The highest name length of a short-name field.
 constexpr int32_t kNameSize = 20;
-
-// The pseudo tranche of an item after the name-conflict check, starting at the balance as
-// original, current and update-file balance.
-trp make_item_tranche(cmop deal, const char *kind_word, const char *name, const char *full_name,
-                      int32_t kind, double balance) {
-  cm_check_pseudo_name_conflict(deal, kind_word, name);
-  trp t = cm_make_named_pseudo_tranche(deal, name, full_name, kind);
-  if (!t) return nullptr;
-  t->t_origbal = t->t_bal = t->t_bal_cdu = balance;
-  cm_calc_tranche_py_factor(deal, t);
-  return t;
-}
 
 // The IRR tranche's block: the embedded block's clock, day count, coupon, frequency and stages
 // on a new block at the tail of the deal's list.
@@ -172,6 +160,16 @@ trp cm_make_named_pseudo_tranche(cmop deal, const char *name, const char *full_n
   return t;
 }
 
+trp cm_make_item_tranche(cmop deal, const char *kind_word, const char *name,
+                         const char *full_name, int32_t kind, double balance) {
+  cm_check_pseudo_name_conflict(deal, kind_word, name);
+  trp t = cm_make_named_pseudo_tranche(deal, name, full_name, kind);
+  if (!t) return nullptr;
+  t->t_origbal = t->t_bal = t->t_bal_cdu = balance;
+  cm_calc_tranche_py_factor(deal, t);
+  return t;
+}
+
 void cm_check_pseudo_name_conflict(cmop deal, const char *kind_word, const char *name) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) return;
   const trp existing = cm_find_tranche_named(deal, name);
@@ -186,10 +184,11 @@ void cm_check_pseudo_name_conflict(cmop deal, const char *kind_word, const char 
 trp cm_make_credit_tranche(cmop deal, cmo_credit *credit) {
   if (credit->cr_no_build_tranche) return nullptr;
   const double amount = credit->cr_starting_balance;
-  trp t = make_item_tranche(deal, "Credit_Enhancement", cm_longname(&credit->cr_name),
+  trp t = cm_make_item_tranche(deal, "Credit_Enhancement", cm_longname(&credit->cr_name),
                             credit->cr_full_name, CMO_TK_CREDIT + credit->cr_kind, amount);
   if (!t) return nullptr;
   t->t_credp = credit;
+  credit->cr_trancheno = t->t_trno;
   t->t_currency = credit->cr_currency;
   if (double *balances = deal->items.credit.cmo_vcred_balances)
     balances[credit->cr_number] = amount;
@@ -199,7 +198,7 @@ trp cm_make_credit_tranche(cmop deal, cmo_credit *credit) {
 
 trp cm_make_expense_tranche(cmop deal, cmo_expense *e) {
   if (e->exp_no_build_tranche) return nullptr;
-  trp t = make_item_tranche(deal, "Expense", cm_longname(&e->exp_name), e->exp_full_name,
+  trp t = cm_make_item_tranche(deal, "Expense", cm_longname(&e->exp_name), e->exp_full_name,
                             CMO_TK_EXPENSE, e->exp_unpaid);
   if (!t) return nullptr;
   t->t_expp = e;
@@ -209,7 +208,7 @@ trp cm_make_expense_tranche(cmop deal, cmo_expense *e) {
 }
 
 trp cm_make_irr_tranche(cmop deal, cmo_irr *irr) {
-  trp t = make_item_tranche(deal, "IRR", cm_longname(&irr->irr_name), irr->irr_full_name,
+  trp t = cm_make_item_tranche(deal, "IRR", cm_longname(&irr->irr_name), irr->irr_full_name,
                             CMO_TK_IRR, irr->irr_cur_balance);
   if (!t) return nullptr;
   t->t_irrp = irr;
@@ -221,28 +220,14 @@ trp cm_make_irr_tranche(cmop deal, cmo_irr *irr) {
   return t;
 }
 
-// The hedge record carries its name and legs so far: the tranche link, balance terms, full name
-// and currencies are not kept yet, so no hedge links a block and every leg is made unchecked.
-void cm_make_hedge_pseudo_tranches(cmop deal) {
-  for (hedgep h = deal->items.records.hedges; h; h = h->hg_next) {
-    const char *name = h->hg_name ? h->hg_name : "";
-    trp t = make_item_tranche(deal, "Hedge", name, nullptr, CMO_TK_HEDGE, 0.0);
-    if (!t) return;
-    t->t_hedgep = h;
-    for (hleg *leg = h->hg_legs; leg; leg = leg->hl_next) {
-      const std::string leg_name = std::string(name) + "_" + (leg->hl_name ? leg->hl_name : "");
-      trp lt = make_item_tranche(deal, "HedgeLeg", leg_name.c_str(), nullptr, CMO_TK_HEDGE_LEG, 0.0);
-      if (!lt) return;
-      lt->t_hedge_legp = leg;
-    }
-  }
-}
-
 void cm_create_collat_credit_pseudo_tranches(cmop deal) {
   cmo_pseudo_fields &p = deal->pseudo;
   if (p.cmo_pseudo_tranches_made) return;
   p.cmo_pseudo_tranches_made = 1;
-  if (!pseudo_tranches_wanted(deal)) return;
+  if (!pseudo_tranches_wanted(deal)) {
+    cm_clear_hedge_tranche_links(deal);
+    return;
+  }
   for (cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next) cm_make_irr_tranche(deal, irr);
   for (int32_t i = 0; i < deal->items.n_credits; ++i)
     if (deal->items.credits[i]) cm_make_credit_tranche(deal, deal->items.credits[i]);

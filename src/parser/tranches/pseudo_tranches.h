@@ -1,8 +1,10 @@
 // Pseudo tranches: tranche records of a non-zero kind for the items whose cash flows the engine
 // reports per tranche although they are no bonds (IRR records, credit enhancements, expenses,
 // hedges and their legs, the collateral groups), the common maker they share, and the driver that
-// makes them once per deal after the deal file's records. The class pseudo tranches are in
-// parser/tranches/class_pseudo_tranches.h, the XRS band groups in parser/tranches/xrs_subset_groups.h.
+// makes them once per deal after the deal file's records. The hedge and leg tranches are in
+// parser/tranches/hedge_pseudo_tranches.h, the class pseudo tranches in
+// parser/tranches/class_pseudo_tranches.h, the XRS band groups in
+// parser/tranches/xrs_subset_groups.h.
 //
 // A pseudo tranche is numbered after the declared tranches and belongs to the deal like any
 // tranche; its block, when it gets one of its own, is a new block at the tail of the deal's list.
@@ -11,8 +13,6 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
-
-struct hedge;
 
 extern const char CMO_MSG_PSEUDO_NAME_CONFLICT[];  // kind word, name, "tranche"/"pseudo tranche"
 extern const char CMO_MSG_COLLAT_NAME_TOO_LONG[];  // prefix, part, 20
@@ -41,12 +41,16 @@ trblk *cm_link_pseudo_block(cmop deal, trp t, blkp b, int owns = 1);
 // tranche" or "tranche"); below MODERATE the duplicate is made.
 void cm_check_pseudo_name_conflict(cmop deal, const char *kind_word, const char *name);
 
+// The pseudo tranche of an item after the name-conflict check (kind word as its message names
+// it), starting at the balance as original, current and update-file balance; NULL when an error
+// came back.
+trp cm_make_item_tranche(cmop deal, const char *kind_word, const char *name,
+                         const char *full_name, int32_t kind, double balance);
+
 // The pseudo tranches of the items (NULL when the item builds none).
 trp cm_make_credit_tranche(cmop deal, cmo_credit *credit);
 trp cm_make_expense_tranche(cmop deal, cmo_expense *expense);
 trp cm_make_irr_tranche(cmop deal, cmo_irr *irr);
-// One pseudo tranche per hedge (kind 13) and per leg ("hedge_leg", kind 12), in list order.
-void cm_make_hedge_pseudo_tranches(cmop deal);
 
 // The collateral pseudo tranche of the group and kind (CMO_TK_COLLATERAL, or the views
 // CMO_TK_COLLAT_NET to CMO_TK_COLLAT_IO, which only group 0 names apart), or NULL when the group
@@ -54,7 +58,8 @@ void cm_make_hedge_pseudo_tranches(cmop deal);
 trp cm_make_collat_tranche(cmop deal, int32_t groupno, int32_t kind);
 
 // The pseudo tranches of the deal, made by the first call only: wanted when the deal asks for a
-// collateral tranche or has CDO tests; then the IRR, credit, expense and hedge tranches, then the
+// collateral tranche or has CDO tests (when not, every hedge's and leg's tranche link becomes 0);
+// then the IRR, credit, expense and hedge tranches, then the
 // collateral tranches of every group (group 0 in every view when all views are asked for), and
 // the single-tranche request by full name becomes the tranche's short name.
 void cm_create_collat_credit_pseudo_tranches(cmop deal);

@@ -6,78 +6,12 @@
 
 #include <string>
 
-#include "deal/items/item_records.h"
 #include "deal/items/symvar_table.h"
-#include "deal/record/deal_alloc.h"
+#include "parser/credit/hedge_fixture.h"
 #include "parser/front/expr_prepare.h"
-#include "parser/records/records_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
-
-// Tranches A (blocks 1 to 3) and B (block 4, original balance 4000) declared by hand; the hedge
-// records come after them, so a new block is block 5.
-struct HedgeDeal : RecordDeal {
-  explicit HedgeDeal(int32_t level = 0) : RecordDeal(level) {
-    deal.deal_name = "HEDGEDEAL";
-    add_tranche(0, "R", 0);
-    add_tranche(1, "A", 3);
-    add_tranche(2, "B", 1);
-    for (int i = 1; i <= 4; ++i) blk(i)->blk_origbal = 1000.0 * i;
-    deal.items.cmo_nblocks = 4;
-    deal.items.cmo_ntranches = 2;
-  }
-  ~HedgeDeal() {
-    cm_free_hedges(&deal);
-    // The blocks the records appended belong to the deal.
-    blkp b = blocks.back().blk_next;
-    blocks.back().blk_next = nullptr;
-    while (b) {
-      blkp next = b->blk_next;
-      cmo_release(&deal, b->blk_notional_list);
-      free_expr_unlink(b->blk_notional_begin);
-      free_expr_unlink(b->blk_notional_end);
-      cmo_free_record(&deal, b);
-      b = next;
-    }
-    cmo_release(&deal, deal.items.cmo_blkp_vect);
-    deal.items.cmo_nblkp_vect = 0;
-  }
-
-  hedgep find(const char *name) { return cm_hedge_namep(&deal, name); }
-  blkp block_no(int32_t no) {
-    blkp b = deal.items.cmo_blkp_list;
-    while (b && b->blk_no != no) b = b->blk_next;
-    return b;
-  }
-
-  // The hedge's terms, then each leg as name:number role direction type tranche block flags and
-  // the name of its termination leg.
-  static std::string dump(const hedge *h) {
-    if (!h) return "none";
-    std::string s = "type " + std::to_string(h->hg_type) + " covers " +
-                    std::to_string(h->hg_covers) + " rate " + fmt(h->hg_swaprate) + " dates " +
-                    std::to_string(h->hg_startdate) + "-" + std::to_string(h->hg_enddate) +
-                    " trade " + std::to_string(h->hg_tradedate) + " term " +
-                    std::to_string(h->hg_termination_date) + " balance " +
-                    std::to_string(h->hg_balance_block) + " on";
-    for (int32_t i = 0; i < h->hg_n_on; ++i)
-      s += " " + std::to_string(h->hg_on_types[i]) + ":" + std::to_string(h->hg_on_numbers[i]);
-    for (const hleg *l = h->hg_legs; l; l = l->hl_next) {
-      s += std::string(" | ") + l->hl_name + ":" + std::to_string(l->hl_number) + " " +
-           std::to_string(l->hl_role) + " " + std::to_string(l->hl_direction) + " " +
-           std::to_string(l->hl_type) + " " + std::to_string(l->hl_tranche) + " " +
-           std::to_string(l->hl_block) + " " + std::to_string(l->hl_flags);
-      if (l->hl_termination_leg) s += std::string(" term ") + l->hl_termination_leg->hl_name;
-    }
-    return s;
-  }
-  static std::string fmt(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-  }
-};
 
 // Each record is read alone into a fresh deal; every record is of a hedge that forecasts no
 // termination date (CURRENCY, TRS, CDS, a TERMINATION_DATE), whose variable is not built here.
@@ -185,6 +119,20 @@ TEST(HedgeSection, DefaultBalanceFollowsABeginFormula) {
   b->blk_notional_begin = nullptr;
 }
 
+// Names past 20 characters: every name of a record (hedge, leg) is read in turn, and each
+// reading lets go of the one before it.
+TEST(HedgeSection, LongNames) {
+  HedgeDeal d;
+  ASSERT_EQ(d.dispatch("HEDGE A_HEDGE_OF_21_LETTERS TYPE CDS LEG A_LEG_NAME_OF_22_CHARS "
+                       "DEAL_PAYS FORMULA 1; LEG SECOND_LEG_OF_21_CHARS DEAL_PAYS FORMULA 2;"),
+            0)
+      << d.msg();
+  hedgep h = d.find("A_HEDGE_OF_21_LETTERS");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(cm_hedge_leg_namep(&d.deal, h, "A_LEG_NAME_OF_22_CHARS"), nullptr);
+  EXPECT_NE(cm_hedge_leg_namep(&d.deal, h, "SECOND_LEG_OF_21_CHARS"), nullptr);
+}
+
 TEST(HedgeSection, DeclaredHedgeIsDefinedOnce) {
   HedgeDeal d;
   hedgep declared = cm_add_new_hedge(&d.deal, "SW");
@@ -273,6 +221,30 @@ TEST(HedgeSection, GradedChecksFireOnlyAtTheirLevel) {
                        "DEAL_PAYS FORMULA 1;"),
             0);
   EXPECT_TRUE(u.find("H")->hg_legs->hl_unpaid_int_rate) << "the second rate replaces the first";
+}
+
+// Two hedges of one FULL_NAME: reported at level 12 in a deal new enough for the check (settled
+// after 19980430, no control record), not below that level, never in an older deal.
+TEST(HedgeSection, DuplicateFullNames) {
+  struct Case {
+    int32_t level, settle_date;
+    bool reported;
+  } cases[] = {{12, 20200101, true}, {11, 20200101, false}, {12, 19980101, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.settle_date);
+    HedgeDeal d(c.level);
+    d.deal.settle_date = c.settle_date;
+    const int value = d.dispatch("HEDGE H1 TYPE CDS FULL_NAME \"Swap\" LEG F DEAL_PAYS FORMULA 1;\n"
+                                 "HEDGE H2 TYPE CDS FULL_NAME \"Swap\" LEG F DEAL_PAYS FORMULA 1;");
+    if (!c.reported) {
+      EXPECT_EQ(value, 0) << d.msg();
+      continue;
+    }
+    EXPECT_NE(value, 0);
+    EXPECT_NE(d.msg().find("Duplicated full name \"Swap\" for HEDGEs \"H1\" and \"H2\""),
+              std::string::npos)
+        << d.msg();
+  }
 }
 
 TEST(HedgeSection, LegBeforeTheFirstTrancheGetsNoBlock) {

@@ -7,9 +7,12 @@
 
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
+#include "deal/items/exchanges.h"
 #include "parser/tranches/class_fixture.h"
 #include "parser/tranches/credit_support_basis.h"
 #include "deal/items/tranche_id_records.h"
+#include "deal/record/deal_alloc.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -317,6 +320,122 @@ TEST(CreditModel, CombineClassTakesItsMembersRelations) {
   EXPECT_EQ(d.m("K", "B"), 1) << "as A is to B";
   EXPECT_EQ(d.m("B", "K"), 0);
   EXPECT_EQ(d.cls("K")->class_next_junior, d.cls("B"));
+}
+
+// The MACR exchange checks at level 12: the combined classes go from senior to subordinate with
+// one kind of relation between neighbours; an unknown relation is reported only from level 20.
+TEST(CreditModel, MacrOrdering) {
+  const std::string sub =
+      std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n";
+  const char *kMixed = "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"ROOT\" \"A\" \"B\"\n";
+  const char *kMixedMessage =
+      "Mixed subordination types on right hand side of MACR exchange defined by class K.  Remodel "
+      "in terms of higher level classes if necessary. ";
+  struct Case {
+    std::string records;
+    int32_t level;
+    const char *message; // empty: the model builds
+    int32_t settle_date = 0;
+  } cases[] = {
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\" \"B\"\n", 12, ""},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"B\" \"A\"\n", 12,
+       "Exchange classes must be ordered by increasing subordination on right hand side of MACR "
+       "exchange defined by class K."},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"B\" \"A\"\n", 11, ""},
+      // ROOT holding A is 2, A over B is 1: the strict-age level, LIGHT for an old deal (no
+      // control record, settled before 19980501), EXTENDED for a new one.
+      {sub + kMixed, 20, kMixedMessage},
+      {sub + kMixed, 12, ""},
+      {sub + kMixed, 12, kMixedMessage, 19980501},
+      // C's tree is apart from ROOT's: no relation between A and Z.
+      {sub + "CLASS \"Z\" = C\nCLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\" \"Z\"\n", 20,
+       "Unknown relation between classes A and Z on right hand side of MACR exchange defined by "
+       "class K."},
+      {sub + "CLASS \"Z\" = C\nCLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\" \"Z\"\n", 19, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records + " at " + std::to_string(c.level));
+    ModelDeal d(c.level);
+    d.deal.settle_date = c.settle_date;
+    d.blocks({{6.0, 200000}});
+    d.tranche("C", {4});
+    ASSERT_EQ(d.read(c.records), 0) << d.msg();
+    if (!*c.message) {
+      EXPECT_EQ(d.build(), 0) << d.msg();
+      continue;
+    }
+    EXPECT_NE(d.build(), 0);
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+  }
+}
+
+// At level 12 a credit-bearing block must draw on one of the support basis groups. The list is
+// set to group 1 by hand (as if built); B's block lies in group 1, A's in group 0, which no listed
+// group holds: A is reported (group 0 has no name, so its number), B is not; the report that A's
+// class finds no support group comes first, and a trap takes both.
+TEST(CreditModel, SupportBasisGroupConsistency) {
+  for (int32_t level : {12, 11}) {
+    SCOPED_TRACE(level);
+    ModelDeal d(level);
+    d.add_group(1, "G1");
+    d.nth(2)->blk_groupno = 1;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"),
+              0)
+        << d.msg();
+    cmo_credit_model &m = d.deal.credit_model;
+    m.cmo_credit_support_basis = CMO_CSB_GROUP;
+    m.support_groups_built = 1;
+    cmo_items &it = d.deal.items;
+    it.cmo_support_basis_groups = cmo_alloc_vector<int16_t>(&d.deal, 1);
+    it.cmo_support_basis_groups[0] = 1;
+    it.cmo_nsupport_basis_groups = 1;
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    const bool checked = level >= 12;
+    EXPECT_EQ(trap.took("Support basis group 0 for tranche A is inconsistent with the list of "
+                        "support basis groups, probably due to incorrect list of support groups"),
+              checked);
+    EXPECT_FALSE(trap.took("for tranche B"));
+    cmo_release(&d.deal, it.cmo_support_basis_groups);
+    it.cmo_nsupport_basis_groups = 0;
+  }
+}
+
+// An exchange carries the tranche relations of its first list over to its second list: under a
+// SUBORD root A (1) is senior to B (2) and ranks with PO (3), whose class rides with A's, so a
+// tranche C (4) in no class, received for A, takes A's row where it has no relation; a first
+// list whose tranches disagree carries nothing.
+TEST(CreditModel, ExchangeCarriesTrancheRelations) {
+  struct Case {
+    std::vector<int32_t> first, second;
+    std::vector<uint8_t> row_of_c; // TM[4][0..4]
+  } cases[] = {
+      {{1}, {4}, {0, 0, 1, 2, 0}},
+      {{1, 2}, {4}, {0, 0, 0, 0, 0}},
+      {{}, {4}, {0, 0, 0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    ModelDeal d;
+    d.blocks({{6.0, 200000}});
+    d.tranche("C", {4});
+    ASSERT_EQ(d.read(std::string(kGround) + kPo +
+                     "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"PO\" \"B\"\n"),
+              0)
+        << d.msg();
+    cmo_exchange x;
+    x.xd_first_tranches = c.first;
+    x.xd_second_tranches = c.second;
+    std::vector<cmo_exchange *> v{&x, nullptr};
+    d.deal.pseudo.cmo_vexchanges = v.data();
+    const int value = d.build();
+    d.deal.pseudo.cmo_vexchanges = nullptr;
+    ASSERT_EQ(value, 0) << d.msg();
+    std::vector<uint8_t> row;
+    for (int32_t k = 0; k <= 4; ++k) row.push_back(d.tm(4, k));
+    EXPECT_EQ(row, c.row_of_c);
+    EXPECT_EQ(d.tm(2, 4), 0) << "only the second list's rows change";
+    EXPECT_EQ(d.tm(1, 2), 1);
+  }
 }
 
 // The driver runs the class-tree stages and the model in this order, and the dispatcher reads

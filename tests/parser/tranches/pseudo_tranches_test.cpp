@@ -335,6 +335,9 @@ TEST(PseudoTranches, ItemTranchesInOrder) {
                                                         "H_Y", "COLLAT"}));
   EXPECT_EQ(d.tr("LOC")->t_kind, 6) << "5 + a letter of credit's kind";
   EXPECT_EQ(d.tr("LOC")->t_credp, d.credit_list[0]);
+  EXPECT_EQ(d.credit_list[0]->cr_trancheno, d.tr("LOC")->t_trno) << "the credit knows its tranche";
+  EXPECT_EQ(d.credit_list[1]->cr_trancheno, d.tr("RF")->t_trno);
+  EXPECT_EQ(d.credit_list[2]->cr_trancheno, 0) << "NO_BUILD_TRANCHE: none";
   trp reserve = d.tr("RF");
   EXPECT_EQ(reserve->t_kind, 5);
   EXPECT_EQ(reserve->t_origbal, 5000.0);
