@@ -101,6 +101,25 @@ TEST(ServicingKeywords, DaycountOfALaterStage) {
   EXPECT_EQ(p.text(), "For deal TESTDEAL loan P1 DAYCOUNT vector could not be combined with NEXTSTAGE");
 }
 
+// A stage's DAYCOUNT without a day count: the pool's day count makes the stage conventions
+// count; the business day goes to the stage.
+TEST(ServicingKeywords, StageBusinessDayAlone) {
+  StagedLine l("FOLLOWING");
+  cmpiserv *own = l.pip->pi_cmpiservp;
+  own->cmpiserv_daycount = std::make_unique<daycount>();
+  own->cmpiserv_daycount->method = DC_ACTUAL360;
+  own->cmpiserv_flags2 = CMO_SERV_MADE_BY_SEASONED;
+  ASSERT_EQ(l.daycount(), 0) << l.msg();
+  EXPECT_EQ(own->cmpiserv_flags, CMO_SERV_NEXTSTAGE | CMO_SERV_STAGE_CONVENTIONS | CMO_SERV_INFO);
+  EXPECT_EQ(own->cmpiserv_flags2, 0u);
+  ASSERT_NE(own->cmpiserv_daycount, nullptr) << "the pool keeps its own day count";
+  const cmpiserv *stage = l.stage->piarm_cmpiservp;
+  EXPECT_EQ(stage->cmpiserv_daycount, nullptr);
+  ASSERT_NE(stage->cmpiserv_businessday, nullptr);
+  EXPECT_EQ(stage->cmpiserv_businessday->convention, BD_FOLLOWING);
+  EXPECT_EQ(own->cmpiserv_businessday, nullptr);
+}
+
 // PAY_DAY on a generic instrument: the day (modulo 30 above 31, 1 for 0) and a delay of day - 1
 // from the day as written; a day whose delay the byte cannot hold is refused.
 TEST(ServicingKeywords, PayDayOfAGenericInstrument) {
