@@ -95,6 +95,23 @@ struct cmo_collat_fields {
   // Loan-data names the deal asks for before its first collateral line, which registers them
   // and empties the list.
   std::vector<std::string> req_loandata_names;
+  // Servicing records and loan features of the collateral lines.
+  uint8_t cmo_coll_has_piserv_info = 0; // some loan or stage has a servicing record
+  uint8_t max_freq_months = 0;          // the largest payment interval of a loan, months
+  uint32_t piserv_default_words[3] = {}; // copied into every loan's new servicing record
+  uint8_t has_prepay_penalties = 0;     // a loan's prepayment penalties outlast its age
+  uint8_t has_ym_penalty = 0;           // YM_FLAG, PREPAY_FLAG or YM_FORMULA was given
+  uint8_t has_prepay_lockout_when = 0;  // PREPAY_LOCKOUT_WHEN was given
+  uint8_t needs_period_start_recalc = 0; // a loan formula is recomputed at each period start
+  uint8_t draw_marks = 0;               // bit 1: a loan still draws at set-up; bit 2: a MAX_DRAW formula
+  uint8_t collat_adjust = 0;            // FOR_REF_ONLY or SHORT lines scale their cash flows
+  uint8_t has_addl_formulas = 0;        // ADDL_BALRED or ADDL_PMT was given
+  uint8_t has_default_lockout = 0;      // DEFAULT_LOCKOUT_WHEN was given
+  uint8_t units_word = 0;               // bit 1: N_UNITS was given
+  // Per-line date-conversion marks (bit 1: a loan date was converted on the line; bit 2: an
+  // ARM reset date), set by the loan-date converter and cleared at the start of every line.
+  uint8_t line_date_marks = 0;
+  uint8_t uses_class_forecast = 0;      // the deal's formulas use CLASS_FORECAST() or PV_CLASS()
 
   cmo_collat_fields();
   ~cmo_collat_fields();

@@ -104,6 +104,7 @@ struct group {
   // tranches, 32 other lines), and the indexes the formulas of its live lines name, each once
   // (owned), with a sub-series name slot for each, empty until a later stage fills it.
   uint8_t gp_collat_kinds = 0;
+  int16_t ym_horizon = 0;  // the longest remaining prepayment restriction of its loans, months; 1200: to the end
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;

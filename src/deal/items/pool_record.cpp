@@ -43,6 +43,7 @@ void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
   cmo_release(deal, arm->arm_step_months);
   cmo_release(deal, arm->arm_step_coupons);
   cmo_release(deal, arm->arm_step_servs);
+  cm_free_cmpiserv(deal, arm->piarm_cmpiservp);
   cmo_release(deal, arm);
 }
 
@@ -92,7 +93,6 @@ void cm_free_pip(cmop deal, pool *&pip) {
   cmombwork_free(deal, &pip->run.pi_workp);
   cm_free_pool_side_records(deal, pip);
   cm_free_arm_chain(deal, pip->pi_armp);
-  cmo_release(deal, pip->pi_ymp);
   cmo_release(deal, pip->pi_clusterp);
   release_block(deal, pip->pi_userp);
   cmo_release(deal, pip->pi_bondp);

@@ -1,8 +1,39 @@
-// Servicing and loan-attribute records of pool lines.
+// Servicing, loan-attribute and prepayment-restriction records of pool lines.
 #include "deal/items/pool_side_records.h"
 
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/assumptions.h"
+
+namespace {
+
+constexpr double kMaxDrawUnset = -1e-20;
+
+// A zero-filled record with the defaults every servicing record starts with.
+cmpiserv *new_cmpiserv(cmop deal) {
+  cmpiserv *s = cmo_alloc_record<cmpiserv>(deal);
+  if (!s) return nullptr;
+  s->cmpiserv_pmts_per_year = CMO_SERV_DEFAULT_PMTS;
+  s->cmpiserv_init_surv_factor = 1.0;
+  if (deal) deal->coll.cmo_coll_has_piserv_info = 1;
+  return s;
+}
+
+// Every formula slot of the record, for its release.
+constexpr exprp cmpiserv::*kFormulas[] = {
+    &cmpiserv::cmpiserv_expr_grossrate,    &cmpiserv::cmpiserv_expr_servfee,
+    &cmpiserv::cmpiserv_expr_index_mult,   &cmpiserv::cmpiserv_expr_margin,
+    &cmpiserv::cmpiserv_expr_resetper,     &cmpiserv::cmpiserv_expr_paym_resetper,
+    &cmpiserv::cmpiserv_expr_caplife,      &cmpiserv::cmpiserv_expr_capresetper,
+    &cmpiserv::cmpiserv_expr_flrresetper,  &cmpiserv::cmpiserv_expr_flrlife,
+    &cmpiserv::cmpiserv_expr_pmtcap,       &cmpiserv::cmpiserv_expr_minpmt_pct,
+    &cmpiserv::cmpiserv_expr_curpmt,       &cmpiserv::cmpiserv_expr_amort,
+    &cmpiserv::cmpiserv_expr_addl_balred,  &cmpiserv::cmpiserv_expr_addl_pmt,
+    &cmpiserv::cmpiserv_expr_draw,         &cmpiserv::cmpiserv_expr_intrateswap,
+    &cmpiserv::cmpiserv_expr_default_lockout, &cmpiserv::cmpiserv_expr_draw_lockout,
+};
+
+} // namespace
 
 pool *cm_loan_pip(pool *pip) {
   if (pip && pip->pi_cmpiservp && pip->pi_cmpiservp->serv_phase_loan)
@@ -10,15 +41,76 @@ pool *cm_loan_pip(pool *pip) {
   return pip;
 }
 
-void cm_malloc_piservp(cmop deal, pool *pip) {
-  if (pip->pi_cmpiservp) return;
-  pip->pi_cmpiservp = cmo_alloc_record<cmpiserv>(deal);
+cmpiserv *cm_malloc_piservp(cmop deal, pool *pip) {
+  if (pip && pip->pi_cmpiservp) return nullptr;
+  cmpiserv *s = new_cmpiserv(deal);
+  if (!s) return nullptr;
+  if (deal)
+    for (int i = 0; i < 3; ++i) s->cmpiserv_deal_words[i] = deal->coll.piserv_default_words[i];
+  if (pip) pip->pi_cmpiservp = s;
+  return s;
+}
+
+void cm_malloc_arm_piservp(cmop deal, pi_arm *arm) {
+  if (!arm || arm->piarm_cmpiservp) return;
+  arm->piarm_cmpiservp = new_cmpiserv(deal);
+}
+
+cmpiserv *cm_get_piserv(cmop deal, pool *pip) {
+  cm_malloc_piservp(deal, pip);
+  if (pip->pi_cmpiservp) pip->pi_cmpiservp->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+  return pip->pi_cmpiservp;
+}
+
+cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
+  const pi_arm *list =
+      pip->pi_internalp && pip->pi_internalp->pint_stages ? pip->pi_internalp->pint_stages
+                                                          : pip->pi_armp;
+  cmpiserv *found = pip->pi_cmpiservp;
+  for (const pi_arm *a = list; a; a = a->arm_next)
+    if (a->piarm_cmpiservp && a->arm_start_age <= month) found = a->piarm_cmpiservp;
+  return found;
+}
+
+void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
+  cmpiserv *s = slot;
+  if (!s) return;
+  for (exprp cmpiserv::*f : kFormulas) free_expr_slot(s->*f);
+  cm_free_pip(deal, s->serv_unmodified_pip);
+  cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
+  cmo_release(deal, s->cmpiserv_ref_id);
+  cmo_free_record(deal, slot);
 }
 
 loanattr *cm_pars_make_loanattrp(cmop deal, pool *pip) {
   pool *loan = cm_loan_pip(pip);
-  if (!loan->pi_loanattrp) loan->pi_loanattrp = cmo_alloc_record<loanattr>(deal);
+  if (!loan->pi_loanattrp) {
+    loan->pi_loanattrp = cmo_alloc_record<loanattr>(deal);
+    if (loan->pi_loanattrp) loan->pi_loanattrp->la_max_draw = kMaxDrawUnset;
+  }
   return loan->pi_loanattrp;
+}
+
+ymp *cm_pars_make_ymp(cmop deal, pool *pip) {
+  pool *loan = cm_loan_pip(pip);
+  if (!loan->pi_ymp) {
+    loan->pi_ymp = cmo_alloc_record<ymp>(deal);
+    if (loan->pi_ymp) loan->pi_ymp->ym_penalties = CMO_ZEROVECT;
+  }
+  return loan->pi_ymp;
+}
+
+void cm_free_ymp(cmop deal, ymp *&slot) {
+  ymp *y = slot;
+  if (!y) return;
+  cmo_release(deal, y->ym_flags);
+  if (y->ym_penalties == CMO_ZEROVECT) y->ym_penalties = nullptr;
+  cmo_release(deal, y->ym_penalties);
+  free_expr_slot(y->ym_formula);
+  free_expr_slot(y->lockout_when);
+  free_expr_slot(y->limit_balance);
+  free_expr_slot(y->limit_amount);
+  cmo_release(deal, slot);
 }
 
 pool *cm_get_unmodified_pip(cmop deal, pool *pip, int create) {
@@ -38,15 +130,12 @@ pool *cm_get_unmodified_pip(cmop deal, pool *pip, int create) {
 }
 
 void cm_free_pool_side_records(cmop deal, pool *pip) {
-  while (cmpiserv *s = pip->pi_cmpiservp) {
-    pip->pi_cmpiservp = s->serv_next;
-    cm_free_pip(deal, s->serv_unmodified_pip);
-    cmo_release(deal, s);
-  }
+  cm_free_cmpiserv(deal, pip->pi_cmpiservp);
   if (loanattr *a = pip->pi_loanattrp) {
     cmo_release(deal, a->la_comm_address);
     cmo_release(deal, a->la_address);
     cmo_release(deal, a->la_city);
     cmo_release(deal, pip->pi_loanattrp);
   }
+  cm_free_ymp(deal, pip->pi_ymp);
 }

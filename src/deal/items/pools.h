@@ -6,12 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "deal/items/rate_owner.h"
+#include "expr/parseval.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
 
 struct OCMO;
 
 struct mb_work;
 struct cmo;
 struct pool;
+struct cmpiserv;
+struct pistl; // student-loan record
+struct pirml; // reverse-mortgage record
 
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
@@ -33,33 +42,105 @@ struct pi_arm {
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
+  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
 };
 
-// A servicing stage (payments per year) of a pool.
+// The servicing and feature record of a loan (the pool's pi_cmpiservp), and of a later ARM
+// stage (its piarm_cmpiservp): fees and their day counts, the payment frequency, the loan's
+// formulas and the anchors of its feature records. Made on first use by the keyword that needs
+// it (cm_malloc_piservp, cm_malloc_arm_piservp); owned by the pool or the stage record and freed
+// with everything it owns by cm_free_cmpiserv (deal/items/pool_side_records.h). Formulas are
+// owned expressions (NULL when absent), released there with their links.
 struct cmpiserv {
-  cmpiserv *serv_next;
-  int32_t serv_start_age;
-  int32_t serv_pays_per_year;  // payments per year; below 1: monthly
-  uint8_t serv_flags;          // bit value 4: a feature modelled period by period
-  uint8_t serv_special;        // special-servicing field
-  uint32_t cmpiserv_flags;     // bit value 0x20000: SEASONED
-  uint32_t cmpiserv_flags2;    // bit value 0x80: the record was made by a SEASONED WALA
-  pool *serv_phase_loan;       // a phase of a PHASE loan: the loan's own pool record; else NULL
-  pool *serv_unmodified_pip;   // the loan's terms before modification (UNMODIFIED; owned)
-  int32_t serv_min_origterm;   // MIN_ORIGTERM
-  int32_t serv_maturity_date;  // yyyymmdd, when the remaining term was given as a date
+  double cmpiserv_master_serv;      // MASTER_SERV fee rate
+  double cmpiserv_trustee;          // TRUSTEE fee rate
+  double cmpiserv_ref_pct;          // REF_PCT of a swap asset; 100 when REF_PNUM comes alone
+  exprp cmpiserv_expr_grossrate;    // coupon formula
+  exprp cmpiserv_expr_servfee;
+  exprp cmpiserv_expr_index_mult;
+  exprp cmpiserv_expr_margin;
+  exprp cmpiserv_expr_resetper;
+  exprp cmpiserv_expr_paym_resetper;
+  exprp cmpiserv_expr_caplife;
+  exprp cmpiserv_expr_capresetper;
+  exprp cmpiserv_expr_flrresetper;
+  exprp cmpiserv_expr_flrlife;
+  exprp cmpiserv_expr_pmtcap;
+  exprp cmpiserv_expr_minpmt_pct;
+  exprp cmpiserv_expr_curpmt;
+  exprp cmpiserv_expr_amort;        // AMORT ... FORMULA
+  exprp cmpiserv_expr_addl_balred;  // ADDL_BALRED
+  exprp cmpiserv_expr_addl_pmt;     // ADDL_PMT
+  exprp cmpiserv_expr_draw;         // MAX_DRAW given as a formula
+  int32_t cmpiserv_non_performing;  // NON_PERFORMING: 1 plain, 2 DEFAULTED, 3 DEFERRING; 0 none
+  int32_t cmpiserv_pmts_per_year;   // payments per year; 12 at creation
+  int32_t cmpiserv_prefund_nmos;    // prefunding months
+  char cmpiserv_mast_bdconv;        // business-day convention letter of the master fee; 0 none
+  uint8_t cmpiserv_freqmos;         // months between payments; 0 until FREQ sets it
+  uint32_t cmpiserv_flags;          // feature bits, CMO_SERV_* below
+  uint32_t cmpiserv_flags2;         // second bit word, CMO_SERV2_* below
+  void *cmpiserv_phasep;            // the loan's phases (made by the PHASE parser)
+  pool *serv_phase_loan;            // a phase of a PHASE loan: the loan's own pool record; else NULL
+  std::unique_ptr<daycount> cmpiserv_daycount_mast; // day count of the master servicing fee
+  std::unique_ptr<businessday> cmpiserv_businessday;  // first business-day convention
+  std::unique_ptr<businessday> cmpiserv_businessday2; // second business-day convention
+  std::unique_ptr<daycount> cmpiserv_daycount;        // day count of the loan's interest
+  std::unique_ptr<daycount> cmpiserv_daycount_servfee; // day count of the servicing fee
+  cmo_intrate_owner cmpiserv_intratep; // interest-rate record
+  int32_t cmpiserv_accrual_lag;     // ACCRUAL_LAG
+  int32_t serv_maturity_date;       // yyyymmdd, when the remaining term was given as a date
+  void *cmpiserv_static_loanvalp;   // static LOANVAL values (made by the LOANVAL stores)
+  void *cmpiserv_loanvalp;          // LOANVAL define-variable values (made by the LOANVAL stores)
+  void *cmpiserv_arrearagep;        // arrearage record (made by ARREARAGE)
+  pistl *cmpiserv_pistlp;           // student-loan record (made by STUDENT_LOAN)
+  pirml *cmpiserv_pirmlp;           // reverse-mortgage record (made by REVERSE_MORTGAGE)
+  void *cmpiserv_amortp;            // amortisation information (made by AMORT)
+  void *cmpiserv_bpp;               // benefit-program list (made by BENEFIT_PROGRAM)
+  void *cmpiserv_piwbp;             // whole-business record (made by W lines)
+  exprp cmpiserv_expr_intrateswap;  // INTRATESWAP
+  exprp cmpiserv_expr_default_lockout; // DEFAULT_LOCKOUT_WHEN
+  exprp cmpiserv_expr_draw_lockout; // DRAW_LOCKOUT_WHEN
+  uint32_t cmpiserv_deal_words[3];  // the deal's three servicing defaults, copied at creation
+  void *cmpiserv_pikp;              // payment-in-kind record (made by PIK)
+  double cmpiserv_init_surv_factor; // INIT_SURV_FACTOR; 1.0 at creation
+  double cmpiserv_arm_premod_wac;   // ARM_PREMOD_WAC
+  double cmpiserv_arm_premod_servfee; // ARM_PREMOD_SERVFEE
+  // Features of the servicing keywords of a collateral line.
+  int8_t cmpiserv_ref_kind;         // 0 none, 1 FOR_REF_ONLY, 2 SHORT
+  double *cmpiserv_cash_subaccount_frac; // CASH_SUBACCOUNT_FRAC: [0] INTEREST, [1] PRINCIPAL (owned)
+  cmo_intrate_owner cmpiserv_special_servfee; // SPECIAL_SERVICING_FEE_RATE
+  char *cmpiserv_ref_id;            // REF_ID (owned)
+  double cmpiserv_nonperf_deferint; // NON_PERFORMING ... DEFERINT
+  double cmpiserv_n_units;          // N_UNITS
+  pool *serv_unmodified_pip;        // the loan's terms before modification (UNMODIFIED; owned)
+  int32_t serv_min_origterm;        // MIN_ORIGTERM
   // Two links to related pools: a paid-down pool stays while the first is set or the second
   // names the pool itself (references, not owned).
   pool *serv_link_first;
   pool *serv_link_second;
-  uint8_t serv_no_remterm_check; // nonzero: the loan is exempt from the 960-month check
+  uint8_t serv_no_remterm_check;    // nonzero: the loan is exempt from the 960-month check
 };
+// Bits of cmpiserv_flags.
+constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
+constexpr uint32_t CMO_SERV_INFO = 0x4;             // the record holds servicing information
+constexpr uint32_t CMO_SERV_MIN_ORIGTERM = CMO_SERV_INFO; // MIN_ORIGTERM stores servicing data
+constexpr uint32_t CMO_SERV_VAR_SCHEDCF = 0x8;      // the scheduled cash flow is recomputed
+constexpr uint32_t CMO_SERV_NO_CLUSTER = 0x10;      // kept out of pool clustering
+constexpr uint32_t CMO_SERV_REDEEM_ACCRUEDINT = 0x20;
+constexpr uint32_t CMO_SERV_EXT_PENALTY_PERIOD = 0x40;
+constexpr uint32_t CMO_SERV_PENALTIES_ON_BALLOON = 0x80;
+constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;     // the loan uses NEXTSTAGE
+constexpr uint32_t CMO_SERV_NEXTARM = 0x2000;       // the loan uses NEXTARM
+constexpr uint32_t CMO_SERV_STAGE_CONVENTIONS = 0x8000; // day counts and business days by stage
+constexpr uint32_t CMO_SERV_HAS_FORMULA = 0x10000;  // the record holds a formula
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
-constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
 constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
-constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;    // the loan uses NEXTSTAGE
-constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
-constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
+// Bits of cmpiserv_flags2.
+constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80; // cleared by every keyword that writes
+constexpr uint32_t CMO_SERV2_NON_REVOLVING = 0x2;    // MAX_DRAW NON_REVOLVING
+constexpr uint32_t CMO_SERV2_CLUSTER_INDEPENDENT = 0x200;
+// Payments per year of a record made without FREQ.
+constexpr int32_t CMO_SERV_DEFAULT_PMTS = 12;
 
 // Loan attributes read here.
 struct loanattr {
@@ -71,6 +152,10 @@ struct loanattr {
   char *la_city;               // CITY (owned)
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
   uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
+  uint8_t la_cash_day;         // PAY_DAY ... CASH_DAY
+  int32_t la_int_reset_day;    // PAY_DAY ... INT_RESET_DAY; 0 none
+  double la_max_draw;          // MAX_DRAW; negative: unset (-1e-20 at creation)
+  int32_t la_xlink;            // XLINK cross-link number
 };
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).
@@ -102,7 +187,7 @@ struct pi_asset_info {
 };
 struct pi_internal {
   uint16_t pint_subset_state;     // 0xFFFF: subset groups not set up
-  cmpiserv *pint_stages;
+  pi_arm *pint_stages;            // a stage list walked in place of the pool's pi_arm chain
   pi_subset_list *pint_subset_groups;
   pi_asset_info *pint_asset_info; // owned
   pi_arm *pint_saved_arm;         // an alternative ARM step chain (owned)
@@ -130,8 +215,33 @@ struct pi_bond {
 
 // Records a pool owns whose fields come with the keywords and services that fill them.
 struct pool_loanstat {}; // LOANSTAT
-struct ymp {};        // prepayment penalty (yield maintenance)
 struct pi_cluster {}; // cluster information of a pool that stands for a cluster of loans
+
+// The prepayment restrictions of a loan (yield maintenance; the pool's pi_ymp, made on first use
+// by cm_pars_make_ymp): the restriction code and penalty percentage of each period 0 to ym_n
+// (period 0 repeats period 1), the period from which no active restriction applies, and the
+// penalty, lock-out and limit formulas (owned; NULL when absent).
+struct ymp {
+  int32_t ym_n;             // the last period of the schedule; 0 when none
+  int32_t *ym_flags;        // ym_n + 1 restriction codes, CMO_YM_* (owned), or NULL
+  double *ym_penalties;     // ym_n + 1 percentages (owned), or the shared CMO_ZEROVECT
+  int32_t free_from;        // first period of a free tail; 0 when the last period is restricted
+  exprp ym_formula;         // YM_FORMULA
+  exprp lockout_when;       // PREPAY_LOCKOUT_WHEN
+  exprp limit_balance;      // PREPAY_LIMIT BALANCE
+  exprp limit_amount;       // PREPAY_LIMIT AMOUNT
+};
+// Restriction codes of a period.
+constexpr int32_t CMO_YM_NONE = 0;
+constexpr int32_t CMO_YM_LOCKOUT = 2;
+constexpr int32_t CMO_YM_DEFEASANCE = 3;
+constexpr int32_t CMO_YM_PCT = 4;         // a penalty of p percent
+constexpr int32_t CMO_YM_ORIGBAL_PCT = 5; // p percent of the original balance
+constexpr int32_t CMO_YM_YM = 8;
+constexpr int32_t CMO_YM_NRM = 9;
+constexpr int32_t CMO_YM_MAX_YM_OR = 44;
+constexpr int32_t CMO_YM_MIN_YM_OR = 76;
+constexpr int32_t CMO_YM_RULE78 = 128;
 
 // Pool categories (pool_category_namelist).
 constexpr int8_t CMO_POOL_CAT_POOL = 0;
@@ -227,7 +337,7 @@ struct pool {
   ymp *pi_ymp;                 // prepayment-penalty record (owned)
   pi_arm *pi_armp;             // first ARM step record (owned chain); NULL: not an ARM
   pi_bond *pi_bondp;           // bond record of a B line (owned)
-  cmpiserv *pi_cmpiservp;      // servicing and feature stages (owned chain)
+  cmpiserv *pi_cmpiservp;      // servicing and feature record (owned)
   float pi_ltv;
   float pi_cur_ltv;
   float pi_ltv2;

@@ -15,6 +15,7 @@
 #include "deal/items/group_record.h"
 #include "collateral/calculator/loan_callback.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
@@ -27,19 +28,6 @@ constexpr const char *kHdcDrawMsg = "HDC can only be used as unit for Draw forec
 constexpr const char *kFnmpsMsg =
     "Internal error CMO_PPC_TO_MBPPC: Incorrect usage of FNMPS prepayment type in conv2pmt mode";
 constexpr int32_t kWholeLoanCategory = 2; // WL in the deal category list
-
-// The servicing stage in force at the loan's age: the last stage of the pool's own list (or of
-// its servicing chain) whose start age has been reached.
-const cmpiserv *current_stage(const pool *pip) {
-  const cmpiserv *list = pip->pi_internalp && pip->pi_internalp->pint_stages
-                             ? pip->pi_internalp->pint_stages
-                             : pip->pi_cmpiservp;
-  const int32_t age = pip->pi_loan_age;
-  const cmpiserv *found = nullptr;
-  for (const cmpiserv *s = list; s; s = s->serv_next)
-    if (s->serv_start_age <= age) found = s;
-  return found ? found : list;
-}
 
 bool any_cfadj(cmop deal, const cfassum *cfa) {
   for (int32_t i = 0; i < CMO_N_CFADJ; ++i) {
@@ -60,7 +48,7 @@ bool needs_callback(cmop deal, const pool *pip) {
   const pi_arm *arm = pip->pi_armp;
   return r.loanlevel_sym_flags != 0 ||
          r.pool_to_coll_shift ||
-         (pip->pi_cmpiservp && (pip->pi_cmpiservp->serv_flags & CMO_SERV_PER_PERIOD_FLAG)) ||
+         (pip->pi_cmpiservp && (pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_INFO)) ||
          cfa->cfa_apply_contracted_balloon_extensions != 0 ||
          cfa->cfa_vballoon_extensions[0].balloonext_nmonths > 0 ||
          r.balloonext.balloonext_nmonths > 0 ||
@@ -76,7 +64,7 @@ bool needs_callback(cmop deal, const pool *pip) {
          (r.payaction_flags & 3) || r.sell_collat_flag ||
          deal->clock.terminate_bal_flag ||
          (cfa->cfa_spserv_collect_nfrac > 0 &&
-          (r.special_servfee || (pip->pi_cmpiservp && pip->pi_cmpiservp->serv_special))) ||
+          (r.special_servfee || (pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_special_servfee))) ||
          pip->pi_category == CMO_POOL_CAT_REVENUE ||
          any_cfadj(deal, cfa);
 }
@@ -248,9 +236,9 @@ int32_t cmo_pi_to_freq(cmop deal, pool *pip, int32_t period, int16_t *cycle_pos,
                        int16_t *months_to_pay) {
   *cycle_pos = 0;
   *months_to_pay = 0;
-  const cmpiserv *stage = current_stage(pip);
-  if (!stage || stage->serv_pays_per_year < 1) return 12;
-  const int32_t f = stage->serv_pays_per_year;
+  const cmpiserv *stage = cmo_current_pi_stage_cmpiservp(deal, pip, pip->pi_loan_age);
+  if (!stage || stage->cmpiserv_pmts_per_year < 1) return 12;
+  const int32_t f = stage->cmpiserv_pmts_per_year;
   const int32_t m = std::max(12 / f, 1);
   const int32_t cyc = period % m;
   *cycle_pos = static_cast<int16_t>(cyc == 0 ? m : cyc);

@@ -240,6 +240,7 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
   pool *const saved_cur = front.cur_pip;
   front.cur_pip = *pipp;
   (*pipp)->pi_ocmop = deal->ocmop;
+  deal->coll.line_date_marks = 0; // no date converted on this line yet
   register_requested_loandata(deal);
   line_copies copies(deal);
   cmo_zone_indref_frame zone(deal);

@@ -36,7 +36,6 @@ constexpr int32_t kRemtermDateKind = 5;
 constexpr int32_t kOrigtermDateKind = 7;
 constexpr double kLiveFactor = 0.00005;
 constexpr int32_t kLoanIdMax = 20;
-constexpr uint32_t kServWalaMark = CMO_SERV_MADE_BY_SEASONED; // cleared by fee and term readers
 
 // A number, or a pool formula where the field takes one (not built yet).
 double pars_number_or_formula(cmop deal, bool formula_allowed, const char *field) {
@@ -51,13 +50,6 @@ double pars_number_or_formula(cmop deal, bool formula_allowed, const char *field
 double coupon_tolerance(cmop deal) {
   const cmo_tolerance *tol = deal->tol.cmo_tolerances[CMO_TOL_COLLAT_WAC];
   return tol ? cm_tolerance_val(deal, tol) : deal->tol.cmo_tolerance_defaults[CMO_TOL_COLLAT_WAC];
-}
-
-// The servicing record with the mark of a WALA reader cleared: a fee or term has been written.
-cmpiserv *touched_servicing(cmop deal, pool *pip) {
-  cm_malloc_piservp(deal, pip);
-  if (pip->pi_cmpiservp) pip->pi_cmpiservp->cmpiserv_flags2 &= ~kServWalaMark;
-  return pip->pi_cmpiservp;
 }
 
 // Months of a term (a date is converted by the loan-date reader); negative months are reported
@@ -169,7 +161,7 @@ void cm_pars_servfee(cmop deal, pool *pip, pool *copy, int32_t level) {
 
 void cm_pars_remterm(cmop deal, pool *pip, pool *copy, int32_t *date, int32_t level) {
   const int32_t months = pars_term(deal, pip, kRemtermDateKind, CMO_MSG_NEGATIVE_REMTERM);
-  touched_servicing(deal, pip);
+  cm_get_piserv(deal, pip);
   if (date) *date = 0;
   const double factor = pip->pi_factor;
   if (months == 0 && factor != CMO_PI_UNSET_DBL && !(factor < kLiveFactor) && !deal->parent)

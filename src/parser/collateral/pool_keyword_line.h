@@ -21,6 +21,7 @@ struct cm_pool_kw_line {
   bool stage_added = false;     // raised by NEXTARM and NEXTSTAGE
   bool xrs_old = false;         // XRS_PO / XRS_IO used on the line
   bool xrs_numbered = false;    // XRS_n used on the line
+  bool loandata_list_seen = false; // COMMERCIAL_OP or ASSET_INFO read in this call
 };
 
 // A keyword handler: the keyword consumed, the cursor on its arguments.

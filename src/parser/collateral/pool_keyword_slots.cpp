@@ -4,6 +4,9 @@
 #include "deal/items/pool_keyword_table.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/pool_keyword_line.h"
+#include "parser/collateral/prefund_keywords.h"
+#include "parser/collateral/servicing_features.h"
+#include "parser/collateral/servicing_keywords.h"
 
 namespace {
 
@@ -32,6 +35,50 @@ struct slot_table {
         {CMO_PK_ORIGTERM, cm_kw_origterm},
         {CMO_PK_MIN_ORIGTERM, cm_kw_min_origterm},
         {CMO_PK_CFMAX, cm_kw_cfmax},
+        // Servicing, calendar and penalty keywords.
+        {CMO_PK_YM_FLAG, cm_kw_prepay_penalty},
+        {CMO_PK_PREPAY_FLAG, cm_kw_prepay_penalty},
+        {CMO_PK_YM_FORMULA, cm_kw_prepay_penalty},
+        {CMO_PK_PREPAY_LOCKOUT_WHEN, cm_kw_prepay_penalty},
+        {CMO_PK_PREPAY_LIMIT, cm_kw_prepay_penalty},
+        {CMO_PK_VAR_SCHEDCF, cm_kw_servicing},
+        {CMO_PK_MASTER_SERV, cm_kw_servicing},
+        {CMO_PK_TRUSTEE, cm_kw_servicing},
+        {CMO_PK_ACCRUAL_LAG, cm_kw_servicing},
+        {CMO_PK_LOANVAL, cm_kw_servicing},
+        {CMO_PK_INIT_SURV_FACTOR, cm_kw_servicing},
+        {CMO_PK_FREQ, cm_kw_freq},
+        {CMO_PK_DAYCOUNT, cm_kw_daycount},
+        {CMO_PK_PAY_DAY, cm_kw_pay_day},
+        {CMO_PK_COMMERCIAL_OP, cm_kw_loandata_list},
+        {CMO_PK_ASSET_INFO, cm_kw_loandata_list},
+        // Prefund, draw and TBA keywords.
+        {CMO_PK_PREFUND, cm_kw_prefund},
+        {CMO_PK_DRAW_TERM, cm_kw_draw_term},
+        {CMO_PK_MAX_DRAW, cm_kw_max_draw},
+        {CMO_PK_CUR_DRAW, cm_kw_cur_draw},
+        {CMO_PK_TBA, cm_kw_tba},
+        // Servicing feature keywords.
+        {CMO_PK_XLINK, cm_kw_xlink},
+        {CMO_PK_INTRATESWAP, cm_kw_loan_formula},
+        {CMO_PK_ADDL_BALRED, cm_kw_loan_formula},
+        {CMO_PK_ADDL_PMT, cm_kw_loan_formula},
+        {CMO_PK_DEFAULT_LOCKOUT_WHEN, cm_kw_lockout},
+        {CMO_PK_DRAW_LOCKOUT_WHEN, cm_kw_lockout},
+        {CMO_PK_NON_PERFORMING, cm_kw_non_performing},
+        {CMO_PK_CASH_SUBACCOUNT_FRAC, cm_kw_cash_subaccount_frac},
+        {CMO_PK_FOR_REF_ONLY, cm_kw_reference_kind},
+        {CMO_PK_SHORT, cm_kw_reference_kind},
+        {CMO_PK_REDEEM_WITH_ACCRUEDINT, cm_kw_serv_flag},
+        {CMO_PK_EXTENDED_PENALTY_PERIOD, cm_kw_serv_flag},
+        {CMO_PK_PENALTIES_ON_BALLOON_AMT, cm_kw_serv_flag},
+        {CMO_PK_CLUSTER_INDEPENDENT, cm_kw_serv_flag},
+        {CMO_PK_REF_PNUM, cm_kw_swap_reference},
+        {CMO_PK_REF_ASSET, cm_kw_swap_reference},
+        {CMO_PK_REF_PCT, cm_kw_swap_reference},
+        {CMO_PK_REF_ID, cm_kw_ref_id},
+        {CMO_PK_SPECIAL_SERVICING_FEE_RATE, cm_kw_special_servfee_rate},
+        {CMO_PK_N_UNITS, cm_kw_n_units},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }

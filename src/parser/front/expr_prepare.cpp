@@ -151,6 +151,7 @@ void prepare_literal(cmop deal, const char *formula_start, char *unprepared,
   const char *close = std::strchr(src + 1, '"');
   if (!close) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, kNoClosingQuote, deal->deal_name.c_str());
+    deal->rec_cursor += std::strlen(deal->rec_cursor); // taken: the rest is no formula
     return;
   }
   const int32_t n = static_cast<int32_t>(close - (src + 1));

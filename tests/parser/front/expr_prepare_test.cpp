@@ -14,6 +14,7 @@
 #include "expr/expr_handle.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -124,6 +125,12 @@ TEST(ExprPrepare, UnclosedStringIsFatal) {
   EXPECT_EQ(d.land([&] { cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1); }),
             CMO_JUMP_PARSE);
   EXPECT_THAT(d.msg(), HasSubstr("For deal TESTDEAL expression string has no closing '\"' "));
+
+  // Taken by an error trap, the preparation ends there instead of meeting the quote again.
+  FrontDeal taken("MAX(\"ABC");
+  TakingTrap trap(&taken.deal);
+  taken.land([&] { free_expr_unlink(cm_pars_expr_full(&taken.deal, nullptr, nullptr, 1, 1, 1)); });
+  EXPECT_TRUE(trap.took("expression string has no closing"));
 }
 
 TEST(ExprPrepare, LineFeedIsABlankNotAnOperator) {

@@ -1,0 +1,59 @@
+// Test support for the pool keyword handlers: a deal whose current record is a keyword text and
+// one pool "P1" with its terms unset, as the line parser leaves them before the keywords, in
+// group 0; a run is one dispatcher call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "deal/items/group_setup.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/tolerances.h"
+#include "parser/collateral/pool_keywords.h"
+#include "parser/lexer/cursor_fixture.h"
+#include "support/taking_trap.h"
+
+struct KeywordLine : Cursor {
+  pool *pip = nullptr;
+  int32_t prefund_kind = 2;
+
+  explicit KeywordLine(const char *text, int32_t level = 0,
+                       uint8_t file_kind = CMO_PARSE_DEAL_FILE)
+      : Cursor(text, level) {
+    deal.rec_file_kind = file_kind;
+    cm_set_tolerance_defaults(&deal);
+    cm_setup_group(&deal, 0);
+    pip = cm_new_pip(&deal);
+    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "P1");
+    pip->pi_origterm = pip->pi_remterm = pip->pi_bv_remterm = pip->pi_pars_wala = CMO_PI_UNSET_INT;
+    pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
+    pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
+  }
+  ~KeywordLine() { cm_free_pip(&deal, pip); }
+
+  // Runs one dispatcher call (plain mode by default: the completion is not what most tests look
+  // at); the jump value that ended it, 0 if none.
+  int run(int32_t mode = CMO_PK_MODE_PLAIN, const int32_t *allowed = nullptr, int is_new = 1,
+          pool *prev = nullptr) {
+    return land([&] {
+      cm_pars_pool_keywords(&deal, &pip, 0, is_new, prev, 'M', allowed, nullptr, nullptr,
+                            &prefund_kind, mode);
+    });
+  }
+  // The message of the error that ended the run, without the place the parse adds after it.
+  std::string text() {
+    const std::string m = msg();
+    const size_t at = m.find(", (");
+    return at == std::string::npos ? m : m.substr(0, at);
+  }
+};
+
+// The trap took the expected message (somewhere among its messages), or with none expected took
+// nothing; the failure shows the first message taken.
+inline ::testing::AssertionResult took_as_expected(const TakingTrap &trap, const char *message) {
+  const bool ok = message ? trap.took(message) : trap.messages.empty();
+  if (ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "took: " << (trap.messages.empty() ? "(nothing)" : trap.messages[0]);
+}
