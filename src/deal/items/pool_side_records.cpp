@@ -1,6 +1,7 @@
 // Servicing and loan-attribute records of pool lines.
 #include "deal/items/pool_side_records.h"
 
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 
@@ -41,12 +42,17 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
   while (cmpiserv *s = pip->pi_cmpiservp) {
     pip->pi_cmpiservp = s->serv_next;
     cm_free_pip(deal, s->serv_unmodified_pip);
+    cm_free_amort_info(deal, s->serv_amort_info);
+    cmo_release(deal, s->serv_amort_vect);
+    cmo_release(deal, s->serv_amort_sched);
     cmo_release(deal, s);
   }
   if (loanattr *a = pip->pi_loanattrp) {
     cmo_release(deal, a->la_comm_address);
     cmo_release(deal, a->la_address);
     cmo_release(deal, a->la_city);
+    cmo_release(deal, a->la_userstr);
+    cmo_release(deal, a->la_balloonext);
     cmo_release(deal, pip->pi_loanattrp);
   }
 }

@@ -10,38 +10,11 @@
 #include "deal/items/tolerances.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/pool_keyword_lists.h"
+#include "parser/collateral/keyword_line_fixture.h"
 #include "parser/lexer/cursor_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
-
-// A deal whose current record is the keyword text, with one pool "P1" whose terms are unset as
-// the line parser leaves them before the keywords.
-struct KeywordLine : Cursor {
-  pool *pip = nullptr;
-  int32_t prefund_kind = 2;
-
-  explicit KeywordLine(const char *text, int32_t level = 0,
-                       uint8_t file_kind = CMO_PARSE_DEAL_FILE)
-      : Cursor(text, level) {
-    deal.rec_file_kind = file_kind;
-    cm_set_tolerance_defaults(&deal);
-    pip = cm_new_pip(&deal);
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "P1");
-    pip->pi_origterm = pip->pi_remterm = pip->pi_bv_remterm = pip->pi_pars_wala = CMO_PI_UNSET_INT;
-    pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
-    pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
-  }
-  ~KeywordLine() { cm_free_pip(&deal, pip); }
-
-  // Runs one dispatcher call; the jump value that ended it, 0 if none.
-  int run(int32_t mode, const int32_t *allowed = nullptr, int is_new = 1, pool *prev = nullptr) {
-    return land([&] {
-      cm_pars_pool_keywords(&deal, &pip, 0, is_new, prev, 'M', allowed, nullptr, nullptr,
-                            &prefund_kind, mode);
-    });
-  }
-};
 
 TEST(PoolKeywords, BasicTermsFillTheirFields) {
   KeywordLine l("ID LOAN7 AGENCY FNMA TYPE 00 WAC 6.5 ORIGBAL 1000 FACTOR 0.5 SERVFEE 0.25 "
@@ -128,7 +101,7 @@ TEST(PoolKeywords, ModesAndUnknownWords) {
       {"FACTOR 0.5 BOGUS 1", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
       {"XRS_PO 0.5", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"XRS_PO\" for loan P1", ""},
       {"FACTOR 0.5 BOGUS", CMO_PK_MODE_FULL, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
-      {"BALLOON 60", CMO_PK_MODE_PLAIN, "Pool keyword BALLOON is not supported yet", ""},
+      {"PHASEVAL 60", CMO_PK_MODE_PLAIN, "Pool keyword PHASEVAL is not supported yet", ""},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
@@ -216,7 +189,6 @@ TEST(PoolKeywords, XrsAndFullPrefixes) {
       {"XRS_2 0.3 XRS_PO 0.1", "Expecting an integer", 0, 0},
       {"XRS_11 0.1", "invalid XRS no", 0, 0},
       {"XRS_0 0.1", "invalid XRS no", 0, 0},
-      {"FULL_B", "Pool keyword FULL is not supported yet", 0, 0},
       {"FULL_q", "FULL_ expects a prefix letter between A to Z", 0, 0},
       {"FULL_QX", "FULL_ expects single char prefix letter between A to Z", 0, 0},
       {"FULL_1", "FULL_ expects a prefix letter between A to Z", 0, 0},
