@@ -106,12 +106,7 @@ TEST(IdentityKeywords, PrefixLetters) {
   } cases[] = {{"FULL_B", 'B'}, {"FULL_B MEGA", 0}, {"MEGA FULL_Z", 'Z'}};
   for (const PrefixCase &c : cases) {
     KeywordLine l(c.text);
-    l.pip->pi_factor = 1.0;
-    l.pip->pi_origbal = 100.0;
-    l.pip->pi_wac = 6.0;
-    l.pip->pi_servfee = 0.0;
-    l.pip->pi_remterm = l.pip->pi_bv_remterm = l.pip->pi_origterm = 360;
-    l.pip->pi_pars_wala = l.pip->pi_wala = l.pip->pi_bv_wala = 0;
+    l.complete_terms();
     NotSupportedTrap trap(&l.deal);
     ASSERT_EQ(l.run(CMO_PK_MODE_FULL), 0) << c.text << ": " << l.msg();
     EXPECT_EQ(l.pip->pi_mega_prefix, c.prefix) << c.text;

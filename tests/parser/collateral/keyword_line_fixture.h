@@ -26,6 +26,16 @@ struct KeywordLine : Cursor {
   }
   ~KeywordLine() { cm_free_pip(&deal, pip); }
 
+  // The terms a full-mode pass needs for its completion: a live 360-month loan of 100 at 6.
+  void complete_terms() {
+    pip->pi_factor = 1.0;
+    pip->pi_origbal = 100.0;
+    pip->pi_wac = 6.0;
+    pip->pi_servfee = 0.0;
+    pip->pi_remterm = pip->pi_bv_remterm = pip->pi_origterm = 360;
+    pip->pi_pars_wala = pip->pi_wala = pip->pi_bv_wala = 0;
+  }
+
   // Runs one dispatcher call; the jump value that ended it, 0 if none.
   int run(int32_t mode, const int32_t *allowed = nullptr, int is_new = 1, pool *prev = nullptr,
           int line_kind = 'M') {

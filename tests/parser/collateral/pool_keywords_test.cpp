@@ -195,12 +195,7 @@ TEST(PoolKeywords, XrsAndFullPrefixes) {
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
-    l.pip->pi_factor = 1.0;
-    l.pip->pi_origbal = 100.0;
-    l.pip->pi_wac = 6.0;
-    l.pip->pi_servfee = 0.0;
-    l.pip->pi_remterm = l.pip->pi_bv_remterm = l.pip->pi_origterm = 360;
-    l.pip->pi_pars_wala = l.pip->pi_wala = l.pip->pi_bv_wala = 0;
+    l.complete_terms();
     TakingTrap trap(&l.deal);
     l.run(CMO_PK_MODE_FULL);
     if (c.message) {
