@@ -1,6 +1,8 @@
 // The attributes phase of the pool completion (see parser/collateral/attribute_completion.h).
 #include "parser/collateral/attribute_completion.h"
 
+#include <cstdint>
+
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
@@ -9,7 +11,8 @@
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/default_pool_category.h"
 
-const char CMO_MSG_COMPONENT_NO_SCHEDULE[] = "Asset-backed COMPONENT loan must have an AMORT SCHEDULE";
+const char CMO_MSG_COMPONENT_NO_SCHEDULE[] =
+    "Asset-backed COMPONENT loan must have an AMORT SCHEDULE";
 
 namespace {
 
@@ -46,8 +49,8 @@ void reinvestment_days(cmop deal, pool *pip) {
 
 void current_ltv(pool *pip) {
   if (pip->pi_ltv == 0.0f || !(pip->pi_origbal >= kMinOrigbalForLtv)) return;
-  pip->pi_cur_ltv = static_cast<float>(static_cast<double>(pip->pi_ltv) * pip->pi_curbal /
-                                       pip->pi_origbal);
+  pip->pi_cur_ltv =
+      static_cast<float>(static_cast<double>(pip->pi_ltv) * pip->pi_curbal / pip->pi_origbal);
 }
 
 // From here on pi_wac is net of the servicing fee.
@@ -96,7 +99,7 @@ void classify_balloon(cmop deal, const cm_pool_completion &c, pool *pip) {
 
 int cm_pool_is_balloon_loan(const pool *pip) {
   if (pip->pi_balloon_sched == CMO_BALLOON_NOT_BALLOON) return 0;
-  int32_t month = pip->pi_balloon;
+  int64_t month = pip->pi_balloon; // with the prefund months, past 32 bits for absurd terms
   if (pip->pi_gtpm_kind == kPrefunded && pip->pi_prefund_mos > 0) month += pip->pi_prefund_mos;
   const cmpiserv *s = pip->pi_cmpiservp;
   const cm_amort_info *info = s ? s->serv_amort_info : nullptr;

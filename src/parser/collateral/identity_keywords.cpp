@@ -22,8 +22,8 @@
 #include "parser/sections/group_refs.h"
 
 const char *const pool_category_namelist[] = {
-    "POOL",   "LOAN", "REMIC",  "LEASE",    "TRUST",     "HIYLD",  "RECEIV",  "REF",
-    "SWAP",   "CASH", "EQUITY", "TERMLOAN", "REVOLVING", "pseudo", "REVENUE", nullptr};
+    "POOL", "LOAN", "REMIC",  "LEASE",    "TRUST",     "HIYLD",  "RECEIV",  "REF",
+    "SWAP", "CASH", "EQUITY", "TERMLOAN", "REVOLVING", "pseudo", "REVENUE", nullptr};
 
 const char CMO_MSG_NON_GROUND_AFTER_PARSE[] =
     "Loan %.100s with non-GROUND group (%.100s) could not be added to the collateral after "
@@ -37,7 +37,7 @@ const char CMO_MSG_REINV_DAYS_RANGE[] =
 
 namespace {
 
-constexpr int32_t kExplodePools = 2;     // ocmomisc_explode_pools: mega items are stored
+constexpr int32_t kExplodePools = 2; // ocmomisc_explode_pools: mega items are stored
 constexpr int32_t kMsaMax = 4;
 constexpr int32_t kIgnoreDescriptiveBit = 1;
 constexpr int32_t kWholeWord = 2;

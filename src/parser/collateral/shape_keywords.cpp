@@ -2,14 +2,15 @@
 #include "parser/collateral/shape_keywords.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
-#include "deal/runstate/assumptions.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/assumptions.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/dbl_or_piexpr.h"
 #include "parser/lexer/integers_dates.h"
@@ -46,7 +47,7 @@ void pars_balloon_extensions(cmop deal, pool *pip) {
   cm_balloonext scratch[OCMO_MAX_BALLOON_EXTENSIONS] = {};
   int32_t count = 1;
   cm_pars_loan_balloonext(deal, 0, scratch);
-  int32_t total = scratch[0].be_months;
+  int64_t total = scratch[0].be_months; // ten 32-bit counts cannot overflow it
   while (pars_maybe_word(deal, "NEXT_EXTEND")) {
     if (count == OCMO_MAX_BALLOON_EXTENSIONS) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_MAX_BALLOONEXT, OCMO_MAX_BALLOON_EXTENSIONS);
@@ -55,15 +56,16 @@ void pars_balloon_extensions(cmop deal, pool *pip) {
     cm_pars_loan_balloonext(deal, count, scratch);
     total += scratch[count++].be_months;
   }
-  if (total > CMO_MAX_DEAL_MONTHS)
-    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_BALLOONEXT_MONTHS, pip->pi_pnum, total,
+  const int32_t months = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+  if (months > CMO_MAX_DEAL_MONTHS)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_BALLOONEXT_MONTHS, pip->pi_pnum, months,
                       CMO_MAX_DEAL_MONTHS);
   la->la_balloonext = cmo_alloc_vector<cm_balloonext>(deal, count);
   if (la->la_balloonext) {
     std::copy(scratch, scratch + count, la->la_balloonext);
     la->la_n_balloonext = count;
   }
-  deal->coll.max_balloonext_months = std::max(deal->coll.max_balloonext_months, total);
+  deal->coll.max_balloonext_months = std::max(deal->coll.max_balloonext_months, months);
 }
 
 // The servicing fee a gross GPM/TPM rate is netted by; an unset fee becomes 0 (pool formulas,
@@ -79,7 +81,8 @@ void cm_kw_balloon(cmop deal, cm_pool_kw_line &l, int32_t) {
   pool *pip = l.pip;
   if (pars_maybe_word(deal, "IO")) pip->pi_balloon_io = 1;
   if (pars_maybe_word(deal, "REAL")) l.c.balloon_real = true;
-  const int32_t sched = pars_ith_name_from_list2(deal, balloonsched_list, 0, 0, kPrefixThenToken, -1);
+  const int32_t sched =
+      pars_ith_name_from_list2(deal, balloonsched_list, 0, 0, kPrefixThenToken, -1);
   if (sched >= 0)
     pip->pi_balloon_sched = static_cast<int8_t>(sched);
   else if (l.c.is_new)

@@ -9,10 +9,10 @@
 // Balloon schedules by code (index = pi_balloon_sched), NULL-terminated.
 extern const char *const balloonsched_list[];
 
-extern const char CMO_MSG_BALLOON_SET_ONCE[];    // "BALLOON set too late or twice. ..."
-extern const char CMO_MSG_MAX_BALLOONEXT[];      // "OCMO_MAX_BALLOON_EXTENSIONS (%d) exceeded"
-extern const char CMO_MSG_BALLOONEXT_MONTHS[];   // "asset %s has balloon extension months ..."
-extern const char CMO_MSG_GPM_TERM_SET_ONCE[];   // "GPM/TPM loan can not have a prefund or ..."
+extern const char CMO_MSG_BALLOON_SET_ONCE[];  // "BALLOON set too late or twice. ..."
+extern const char CMO_MSG_MAX_BALLOONEXT[];    // "OCMO_MAX_BALLOON_EXTENSIONS (%d) exceeded"
+extern const char CMO_MSG_BALLOONEXT_MONTHS[]; // "asset %s has balloon extension months ..."
+extern const char CMO_MSG_GPM_TERM_SET_ONCE[]; // "GPM/TPM loan can not have a prefund or ..."
 
 // The longest total of balloon-extension months a loan may have.
 constexpr int32_t CMO_MAX_DEAL_MONTHS = 1200;

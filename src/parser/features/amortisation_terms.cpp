@@ -2,14 +2,16 @@
 // parser/features/amortisation_terms.h).
 #include "parser/features/amortisation_terms.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
-#include "deal/errors/errdie.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
@@ -24,9 +26,9 @@
 #include "parser/validation/schedule_refs.h"
 
 const char *const pool_amort_namelist[] = {
-    "REGULAR",      "xxRULE78", "NONE",     "SCHEDULE",      "MINPMT",
-    "PMT_SCHEDULE", "LEVEL_PRINC", "FORMULA", "CONTR_CF",    "FULLY_AM",
-    "PCT_PER_ANNUM", "CONSTANT_PMT", "ZEROPMT", "MIXED",      nullptr};
+    "REGULAR",       "xxRULE78",     "NONE",    "SCHEDULE", "MINPMT",
+    "PMT_SCHEDULE",  "LEVEL_PRINC",  "FORMULA", "CONTR_CF", "FULLY_AM",
+    "PCT_PER_ANNUM", "CONSTANT_PMT", "ZEROPMT", "MIXED",    nullptr};
 
 const char CMO_MSG_AMORT_PCT_NEGATIVE[] = "PCT_PER_ANNUM pct can't be negative";
 const char CMO_MSG_AMORT_PCT_NOT_ALLOWED[] = "amort type PCT_PER_ANNUM not allowed";
@@ -56,8 +58,7 @@ const char CMO_MSG_AMORT_SCHED_DUPLICATED[] =
     "For deal %.200s loan %s has duplicated AMORT SCHEDULE";
 const char CMO_MSG_AMORT_USER_SCHED_INLINE[] =
     "For USER# instruments: actual schedule must follow after AMORT SCHEDULE ";
-const char CMO_MSG_AMORT_SCHED_TBA[] =
-    "For TBA loan: %s only AMORT SCHEDULE ; format is allowed ";
+const char CMO_MSG_AMORT_SCHED_TBA[] = "For TBA loan: %s only AMORT SCHEDULE ; format is allowed ";
 
 namespace {
 
@@ -142,7 +143,8 @@ void build_vector(cmop deal, cmpiserv *serv, const cm_amort_stage *stages) {
   cmo_release(deal, serv->serv_amort_vect);
   serv->serv_amort_vect_len = 0;
   int32_t n = 0;
-  for (const cm_amort_stage *s = stages; s; s = s->next) n = s->start;
+  for (const cm_amort_stage *s = stages; s; s = s->next)
+    n = s->start;
   double *v = cmo_alloc_vector<double>(deal, static_cast<int64_t>(n) + 2);
   if (!v) return;
   for (const cm_amort_stage *s = stages; s; s = s->next) {
@@ -150,7 +152,8 @@ void build_vector(cmop deal, cmpiserv *serv, const cm_amort_stage *stages) {
     const double code = stage_code(*s);
     const double after = s->type == CMO_AMORT_NONE ? CMO_AMORT_VECT_IO : -code;
     if (s->start >= 1 && s->start <= n) v[s->start] = code;
-    for (int32_t m = s->start + 1; m <= end && m <= n; ++m) v[m] = after;
+    for (int32_t m = s->start + 1; m <= end && m <= n; ++m)
+      v[m] = after;
   }
   serv->serv_amort_vect = v;
   serv->serv_amort_vect_len = n;
@@ -206,7 +209,9 @@ int32_t stage_term(cmop deal, const clause &c, uint8_t type, int32_t start) {
   if (type != CMO_AMORT_PCT_PER_ANNUM && next_is_digit(deal)) {
     const int32_t n = pars_longint(deal);
     c.serv->cmpiserv_flags |= CMO_SERV_AMORT_EXPLICIT_TERM;
-    return c.origterm ? n : n - 1 + start;
+    if (c.origterm) return n;
+    const int64_t term = int64_t{n} - 1 + start; // kept within 32 bits for a very large term
+    return static_cast<int32_t>(std::clamp<int64_t>(term, INT32_MIN, INT32_MAX));
   }
   const int32_t mat = c.info->maturity_term;
   if (type == CMO_AMORT_FULLY_AM && mat >= 1 && mat < CMO_AMORT_MATURITY_PENDING) return mat;
@@ -548,7 +553,8 @@ int cm_is_amort_mix(cmop deal) {
   if (std::isdigit(static_cast<unsigned char>(*at)) || pars_peek_len(deal, "FOR ") ||
       pars_peek_len(deal, "LEVEL_PMT"))
     return 1;
-  const int32_t code = pars_ith_name_from_list2(deal, pool_amort_namelist, 0, 0, kPrefixThenToken, -1);
+  const int32_t code =
+      pars_ith_name_from_list2(deal, pool_amort_namelist, 0, 0, kPrefixThenToken, -1);
   deal->rec_cursor = at;
   return code >= 0 ? 1 : 0;
 }

@@ -39,23 +39,24 @@ constexpr uint8_t LOAN_AMORT_NONE = CMO_AMORT_NONE;
 // The code of an interest-only month in the amortisation vector.
 constexpr double CMO_AMORT_VECT_IO = 9999999.0;
 
-extern const char CMO_MSG_AMORT_PCT_NEGATIVE[];   // "PCT_PER_ANNUM pct can't be negative"
+extern const char CMO_MSG_AMORT_PCT_NEGATIVE[];    // "PCT_PER_ANNUM pct can't be negative"
 extern const char CMO_MSG_AMORT_PCT_NOT_ALLOWED[]; // "amort type PCT_PER_ANNUM not allowed"
-extern const char CMO_MSG_AMORT_FORMULA_FIRST[];  // "For deal %.200s loan %s AMORT FORMULA ..."
-extern const char CMO_MSG_AMORT_SCHEDULE_FIRST[]; // "For deal %.200s loan %s AMORT SCHEDULE ..."
-extern const char CMO_MSG_AMORT_DUPLICATED[];     // "For deal %.200s loan %s has duplicated ..."
-extern const char CMO_MSG_AMORT_MIXED[];          // "For deal %.200s loan %s incorrect syntax ..."
-extern const char CMO_MSG_AMORT_MINPMT_MIX[];     // "For deal %.200s loan %s AMORT vector with ..."
-extern const char CMO_MSG_AMORT_AFTER_NONE[];     // "For deal %.200s loan %s has AMORT vector ..."
-extern const char CMO_MSG_AMORT_BAD_FOR[];        // "For loan %s AMORT with mixed types/terms ..."
-extern const char CMO_MSG_AMORT_STAGE_TYPE[];     // "For loan %s AMORT with mixed types/terms ..."
+extern const char CMO_MSG_AMORT_FORMULA_FIRST[];   // "For deal %.200s loan %s AMORT FORMULA ..."
+extern const char CMO_MSG_AMORT_SCHEDULE_FIRST[];  // "For deal %.200s loan %s AMORT SCHEDULE ..."
+extern const char CMO_MSG_AMORT_DUPLICATED[];      // "For deal %.200s loan %s has duplicated ..."
+extern const char CMO_MSG_AMORT_MIXED[];           // "For deal %.200s loan %s incorrect syntax ..."
+extern const char CMO_MSG_AMORT_MINPMT_MIX[]; // "For deal %.200s loan %s AMORT vector with ..."
+extern const char CMO_MSG_AMORT_AFTER_NONE[]; // "For deal %.200s loan %s has AMORT vector ..."
+extern const char CMO_MSG_AMORT_BAD_FOR[];    // "For loan %s AMORT with mixed types/terms ..."
+extern const char CMO_MSG_AMORT_STAGE_TYPE[]; // "For loan %s AMORT with mixed types/terms ..."
 extern const char CMO_MSG_AMORT_MATURITY_PENDING[]; // "Internal error CM_PARS_LOAN_AMORT ..."
 extern const char CMO_MSG_AMORT_MATURITY_DROPPED[]; // "For loan: %s AMORT TO_MATURITY could ..."
-extern const char CMO_MSG_BALLOONEXT_TYPE[];      // "Not a valid keyword %.200s correct is ..."
-extern const char CMO_MSG_AMORT_PMT_SCHED_TBA[];  // "For TBA loan/USER# instruments: %s ..."
+extern const char CMO_MSG_BALLOONEXT_TYPE[];        // "Not a valid keyword %.200s correct is ..."
+extern const char CMO_MSG_AMORT_PMT_SCHED_TBA[];    // "For TBA loan/USER# instruments: %s ..."
 extern const char CMO_MSG_AMORT_SCHED_TBA[];
-extern const char CMO_MSG_AMORT_SCHED_DUPLICATED[]; // "For deal %.200s loan %s has duplicated ..."
-extern const char CMO_MSG_AMORT_USER_SCHED_INLINE[]; // "For USER# instruments: actual ..."       // "For TBA loan: %s only AMORT SCHEDULE ..."
+extern const char CMO_MSG_AMORT_SCHED_DUPLICATED[];  // "For deal %.200s loan %s has duplicated ..."
+extern const char CMO_MSG_AMORT_USER_SCHED_INLINE[]; // "For USER# instruments: actual ..."       //
+                                                     // "For TBA loan: %s only AMORT SCHEDULE ..."
 
 // The last loan month a stage vector may reach.
 constexpr int32_t CMO_AMORT_MAX_MONTHS = 1200;

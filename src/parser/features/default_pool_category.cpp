@@ -13,22 +13,31 @@ const char CMO_MSG_DEFAULT_CAT_ASSET[] = "CM_ASSIGN_DEFAULT_PI_CATEGORY: unknown
 
 namespace {
 
-enum : int8_t { POOL = 0, LOAN = 1, LEASE = 3, TRUST = 4, HIYLD = 5, RECEIV = 6, REF = 7, SWAP = 8 };
+enum : int8_t {
+  POOL = 0,
+  LOAN = 1,
+  LEASE = 3,
+  TRUST = 4,
+  HIYLD = 5,
+  RECEIV = 6,
+  REF = 7,
+  SWAP = 8
+};
 constexpr int8_t kUnknown = -1;
 
 // By deal category (cmo_category_list order); WL goes to the asset keys.
 constexpr int8_t kByDealCategory[] = {
-    POOL,  // AGENCY
-    POOL,  // PRIVATE
+    POOL,     // AGENCY
+    POOL,     // PRIVATE
     kUnknown, // WL: by asset key
-    POOL,  // MBSPOOL
-    SWAP,  // SWAP
-    HIYLD, // BOND
-    REF,   // DEBENTURE
-    LOAN,  // COVERED_BOND
-    LOAN,  // AGENCY_CREDIT
-    LOAN,  // AGENCY_CREDIT_INSURANCE
-    LOAN,  // AGENCY_REPERFORMING
+    POOL,     // MBSPOOL
+    SWAP,     // SWAP
+    HIYLD,    // BOND
+    REF,      // DEBENTURE
+    LOAN,     // COVERED_BOND
+    LOAN,     // AGENCY_CREDIT
+    LOAN,     // AGENCY_CREDIT_INSURANCE
+    LOAN,     // AGENCY_REPERFORMING
 };
 
 // The asset keys that do not give LOAN.
@@ -37,9 +46,15 @@ struct key_category {
   int8_t category;
 };
 constexpr key_category kByAssetKey[] = {
-    {"CREDITCARD", TRUST}, {"FLOORPLAN", TRUST},         {"EQUIPMENT", LEASE},
-    {"AUTOLEASE", LEASE},  {"AIRPLANE", LEASE},          {"RECEIVABLES", RECEIV},
-    {"HEALTHRECEIVABLES", RECEIV}, {"AGRICULTURE", POOL}, {"CLN", REF},
+    {"CREDITCARD", TRUST},
+    {"FLOORPLAN", TRUST},
+    {"EQUIPMENT", LEASE},
+    {"AUTOLEASE", LEASE},
+    {"AIRPLANE", LEASE},
+    {"RECEIVABLES", RECEIV},
+    {"HEALTHRECEIVABLES", RECEIV},
+    {"AGRICULTURE", POOL},
+    {"CLN", REF},
     {"CDO", HIYLD},
 };
 
@@ -62,7 +77,8 @@ int8_t cm_assgn_default_pi_category(cmop deal) {
   const std::vector<int32_t> &keys = deal->hdr.asset_types;
   const int32_t key = keys.empty() ? 0 : keys.front();
   int32_t n_keys = 0;
-  while (cmo_assetkey_list[n_keys]) ++n_keys;
+  while (cmo_assetkey_list[n_keys])
+    ++n_keys;
   if (key < 0 || key >= n_keys) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_DEFAULT_CAT_ASSET);
     return POOL;

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/input/record_reader.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
-#include "deal/input/record_reader.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
@@ -34,7 +35,8 @@ const char CMO_MSG_SCHED_DEFERINT[] =
 const char CMO_MSG_SCHED_TBA_FRACTION[] = "For TBA loan %s only FRACTION SCHEDULE allowed";
 const char CMO_MSG_SCHED_TWICE[] = "%s SCHEDULE defined twice for loan (%s)";
 const char CMO_MSG_SCHED_NO_VALUES[] = "Asset %s, schedule \"%s\" has no schedule values";
-const char CMO_MSG_SCHED_TOO_LONG[] = "%s SCHEDULE too long, (%d) passed remterm (%d) for loan (%s)";
+const char CMO_MSG_SCHED_TOO_LONG[] =
+    "%s SCHEDULE too long, (%d) passed remterm (%d) for loan (%s)";
 const char CMO_MSG_SCHED_UNEXPECTED[] = "unexpected info in %s SCHEDULE for loan (%s)";
 const char CMO_MSG_SCHED_FRACTION_TOTAL[] =
     "amort FRACTION SCHEDULE total fractions %.6f should be 1.00 for loan (%s)";
@@ -56,6 +58,12 @@ constexpr double kScaleEpsilon = 1e-9;
 
 int32_t or_zero(int32_t v) { return v == CMO_PI_UNSET_INT ? 0 : v; }
 
+// A term plus the months of REMTERM+ or BALLOON+, at least 1 and kept within 32 bits.
+int32_t grown_term(int32_t term, int32_t n) {
+  const int64_t sum = int64_t{or_zero(term)} + n;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, 1, INT32_MAX));
+}
+
 // One block being read.
 struct sched_block {
   pool *pip = nullptr;
@@ -64,12 +72,12 @@ struct sched_block {
   bool balance = false;
   bool fraction = false;
   int32_t excess_target = 0;
-  double closing = 0.0;   // the balance at closing
+  double closing = 0.0; // the balance at closing
   double tolerance = kTolerance;
   bool tba = false;
   int32_t age = 0;
   int32_t remterm = 0;
-  int32_t length = 0;     // months 1 to length
+  int32_t length = 0; // months 1 to length
   int32_t freq = 1;
   int32_t first_pay = 0;
   double *v = nullptr;
@@ -84,8 +92,8 @@ struct sched_block {
 // REMTERM+ n: the loan's terms grow (at least 1 month), and with them the deal's longest term.
 void extend_remterm(cmop deal, sched_block &b, int32_t n) {
   pool *pip = b.pip;
-  pip->pi_remterm = std::max(1, or_zero(pip->pi_remterm) + n);
-  pip->pi_origterm = std::max(1, or_zero(pip->pi_origterm) + n);
+  pip->pi_remterm = grown_term(pip->pi_remterm, n);
+  pip->pi_origterm = grown_term(pip->pi_origterm, n);
   deal->coll.max_remterm = std::max(deal->coll.max_remterm, pip->pi_remterm);
   if (deal->coll.max_remterm > CMO_SCHED_MAX_REMTERM)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_REMTERM_MAX, pip->pi_pnum,
@@ -95,11 +103,11 @@ void extend_remterm(cmop deal, sched_block &b, int32_t n) {
 // BALLOON+ n: the balloon month grows (at least 1), and the deal's balloon maxima follow.
 void extend_balloon(cmop deal, sched_block &b, int32_t n) {
   pool *pip = b.pip;
-  pip->pi_balloon = std::max(1, or_zero(pip->pi_balloon) + n);
+  pip->pi_balloon = grown_term(pip->pi_balloon, n);
   cmo_collat_fields &coll = deal->coll;
   coll.max_balloon = std::max(coll.max_balloon, pip->pi_balloon);
-  const int32_t to_balloon = std::max({1, pip->pi_balloon - or_zero(pip->pi_wala),
-                                       pip->pi_balloon - or_zero(pip->pi_bv_wala)});
+  const int32_t to_balloon = std::max({1, grown_term(pip->pi_balloon, -or_zero(pip->pi_wala)),
+                                       grown_term(pip->pi_balloon, -or_zero(pip->pi_bv_wala))});
   coll.max_mos_to_balloon = std::max(coll.max_mos_to_balloon, to_balloon);
 }
 
@@ -118,7 +126,8 @@ bool pars_header_options(cmop deal, sched_block &b) {
   if (pars_maybe_len(deal, "BALLOON+")) extend_balloon(deal, b, pars_longint(deal));
   if (b.kind == CMO_LOAN_SCHED_AMORT && b.fraction && !b.balance &&
       pars_maybe_word(deal, "EXCESS_TO"))
-    b.excess_target = std::max(0, pars_ith_name_from_list2(deal, kExcessTargets, 0, 1, kWholeWord, 0));
+    b.excess_target =
+        std::max(0, pars_ith_name_from_list2(deal, kExcessTargets, 0, 1, kWholeWord, 0));
   return true;
 }
 
@@ -170,6 +179,13 @@ bool set_up_vector(cmop deal, sched_block &b, int strict) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_TWICE, b.name(), pip->pi_pnum);
   b.age = or_zero(pip->pi_wala);
   b.remterm = or_zero(pip->pi_remterm);
+  // The vector is sized by the loan's months: a term past the deal limit is refused before it
+  // can size one.
+  if (b.remterm > CMO_SCHED_MAX_REMTERM || b.age > CMO_SCHED_MAX_REMTERM) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_REMTERM_MAX, pip->pi_pnum,
+               std::max(b.remterm, b.age), CMO_SCHED_MAX_REMTERM);
+    return false;
+  }
   b.length = std::max(0, b.age + b.remterm);
   cmo_release(deal, slot);
   length_slot(b) = 0;
@@ -224,8 +240,8 @@ bool pars_rows(cmop deal, sched_block &b) {
       return false;
     }
     if (month > b.length && !b.excess_target) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_TOO_LONG, b.name(), month - b.age,
-                 b.remterm, b.pip->pi_pnum);
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_TOO_LONG, b.name(), month - b.age, b.remterm,
+                 b.pip->pi_pnum);
       return false;
     }
     store_value(b, month, pars_dbl(deal));
@@ -240,7 +256,8 @@ bool pars_rows(cmop deal, sched_block &b) {
 
 double sum_from_first_pay(const sched_block &b) {
   double sum = 0.0;
-  for (int32_t m = std::max(1, b.first_pay); m <= b.length; ++m) sum += b.v[m];
+  for (int32_t m = std::max(1, b.first_pay); m <= b.length; ++m)
+    sum += b.v[m];
   return sum;
 }
 
@@ -312,7 +329,8 @@ int32_t cm_pi_freqmos(cmop, const pool *pip, int32_t) {
 }
 
 void cm_scale_vector(cmop, int32_t count, double *vect, double factor) {
-  for (int32_t i = 0; i < count; ++i) vect[i] *= factor;
+  for (int32_t i = 0; i < count; ++i)
+    vect[i] *= factor;
 }
 
 int cm_pip_rdrec(cmop deal, pool *) { return cm_rdrec_v3(deal, 1, 1, nullptr); }

@@ -30,7 +30,8 @@ struct Case {
   const char *why;
 };
 
-void run_cases(const Case *begin, const Case *end, const std::function<void(KeywordLine &)> &prep = {}) {
+void run_cases(const Case *begin, const Case *end,
+               const std::function<void(KeywordLine &)> &prep = {}) {
   for (const Case *c = begin; c != end; ++c) {
     KeywordLine l(c->text, c->level);
     l.skip_non_fatal();
@@ -86,16 +87,14 @@ TEST(IdentityKeywords, SharesAndMegaPools) {
          EXPECT_EQ(l.pip->pi_int_pct, 60.0);
        },
        "both shares; the ignored words change nothing"},
-      {"NO_CHECK", 0, nullptr,
-       [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_gtpm_val2, 0.0); },
+      {"NO_CHECK", 0, nullptr, [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_gtpm_val2, 0.0); },
        "an M line that is no mega pool keeps its third GPM number"},
       {"MEGA NO_CHECK", 0, nullptr,
        [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_gtpm_val2, CMO_PI_NO_CHECK_MARK); },
        "a mega pool takes the NO_CHECK marker"},
   };
-  run_cases(std::begin(cases), std::end(cases), [](KeywordLine &l) {
-    l.pip->pi_pct = l.pip->pi_int_pct = 100.0;
-  });
+  run_cases(std::begin(cases), std::end(cases),
+            [](KeywordLine &l) { l.pip->pi_pct = l.pip->pi_int_pct = 100.0; });
 }
 
 // FULL_ (full mode only) gives its prefix letter; a later mega keyword clears it.
@@ -173,8 +172,7 @@ TEST(IdentityKeywords, Categories) {
        [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_category, 0); },
        "a LOAN replaced by POOL is reported, then replaced"},
       {"CATEGORY POOL CATEGORY LOAN", 1, nullptr,
-       [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_category, 1); },
-       "POOL is replaced silently"},
+       [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_category, 1); }, "POOL is replaced silently"},
       {"CATEGORY LOAN CATEGORY LOAN", 1, nullptr,
        [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_category, 1); }, "the same again"},
       {"CATEGORY LOAN CATEGORY REMIC", 0, nullptr,
@@ -190,16 +188,14 @@ TEST(IdentityKeywords, Categories) {
 // TERMLOAN after a remaining term given as a date: the date's day must be the pay day.
 TEST(IdentityKeywords, TermloanAfterRemtermDate) {
   struct TermCase {
-    int32_t pay_day;   // 0: no loan attributes
-    int32_t maturity;  // the remaining term's date
+    int32_t pay_day;  // 0: no loan attributes
+    int32_t maturity; // the remaining term's date
     int32_t level;
     bool reported;
   } cases[] = {
       {0, 20300101, 10, false}, // no attributes: pay day 1
-      {0, 20300115, 10, true},
-      {15, 20300115, 10, false},
-      {15, 20300101, 10, true},
-      {15, 20300101, 1, false}, // below MODERATE
+      {0, 20300115, 10, true},  {15, 20300115, 10, false},
+      {15, 20300101, 10, true}, {15, 20300101, 1, false}, // below MODERATE
   };
   for (const TermCase &c : cases) {
     KeywordLine l("CATEGORY TERMLOAN ACCRUE_ON_NONPAY_BALRED", c.level);
@@ -232,8 +228,8 @@ TEST(IdentityKeywords, DescriptiveItemsAndAmounts) {
        [](const KeywordLine &l) { EXPECT_STREQ(l.pip->pi_loanattrp->la_userstr, "two"); },
        "a second string replaces the first"},
       {"USERSTR \"open", 0, "has no closing", nullptr, "an unclosed string"},
-      {"MSA 1234 PCT 1 2", 0, nullptr,
-       [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_pct, 1.0); }, "four characters pass"},
+      {"MSA 1234 PCT 1 2", 0, nullptr, [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_pct, 1.0); },
+       "four characters pass"},
       {"MSA 12345", 0, "identifier is too long (max length=4)", nullptr, "five do not"},
       {"LTV 80 90", 0, nullptr,
        [](const KeywordLine &l) {
@@ -250,13 +246,15 @@ TEST(IdentityKeywords, DescriptiveItemsAndAmounts) {
       {"CPR 1.5 2 NA 4 5 6.25", 0, nullptr,
        [](const KeywordLine &l) {
          const float want[] = {1.5f, 2.0f, CMO_PREPHIST_NA, 4.0f, 5.0f, 6.25f};
-         for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(l.pip->pi_cpr_hist[i], want[i]) << i;
+         for (int i = 0; i < 6; ++i)
+           EXPECT_FLOAT_EQ(l.pip->pi_cpr_hist[i], want[i]) << i;
        },
        "CPR history with NA"},
       {"MHP NA 100 150 200 250 300", 0, nullptr,
        [](const KeywordLine &l) {
          const float want[] = {CMO_PREPHIST_NA, 100, 150, 200, 250, 300};
-         for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(l.pip->pi_psa_hist[i], want[i]) << i;
+         for (int i = 0; i < 6; ++i)
+           EXPECT_FLOAT_EQ(l.pip->pi_psa_hist[i], want[i]) << i;
        },
        "MHP fills the PSA history"},
       {"CPR 1 2 3", 0, "Invalid floating-point number", nullptr, "a short history"},
@@ -308,12 +306,9 @@ TEST(IdentityKeywords, ActualFactor) {
     int32_t ignore_bits;
     double record, attribute; // -1: no loan attributes
   } cases[] = {
-      {CMO_AGENCY_GNMA, 0, 0, 0.75, -1},
-      {CMO_AGENCY_GNM2, 0, 0, 0.75, -1},
-      {CMO_AGENCY_GNMA, 1, 0, 0.0, -1},
-      {CMO_AGENCY_FNMA, 1, 0, 0.0, 0.75},
-      {CMO_AGENCY_FNMA, 0, 1, 0.0, -1},
-      {CMO_AGENCY_FNMA, 0, 2, 0.0, 0.75},
+      {CMO_AGENCY_GNMA, 0, 0, 0.75, -1}, {CMO_AGENCY_GNM2, 0, 0, 0.75, -1},
+      {CMO_AGENCY_GNMA, 1, 0, 0.0, -1},  {CMO_AGENCY_FNMA, 1, 0, 0.0, 0.75},
+      {CMO_AGENCY_FNMA, 0, 1, 0.0, -1},  {CMO_AGENCY_FNMA, 0, 2, 0.0, 0.75},
   };
   for (const FactorCase &c : cases) {
     KeywordLine l("ACTFACTOR 0.75");

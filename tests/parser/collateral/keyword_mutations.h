@@ -26,7 +26,8 @@ inline void run_mutated_lines(const std::vector<std::string> &good, unsigned see
   for (int round = 0; round < rounds; ++round) {
     const std::string text = mutate_line(rng, pick_of(rng, good));
     const int32_t level = static_cast<int32_t>(pick(rng, 21));
-    KeywordLine l(text.c_str(), level, chance(rng, 50) ? CMO_PARSE_DEAL_FILE : CMO_PARSE_UPDATE_FILE);
+    KeywordLine l(text.c_str(), level,
+                  chance(rng, 50) ? CMO_PARSE_DEAL_FILE : CMO_PARSE_UPDATE_FILE);
     l.pip->pi_remterm = 360;
     l.pip->pi_wala = 0;
     if (chance(rng, 30)) l.skip_non_fatal();

@@ -27,7 +27,8 @@ struct AmortLine : KeywordLine {
   std::vector<double> vect() const {
     const cmpiserv *s = pip->pi_cmpiservp;
     if (!s || !s->serv_amort_vect) return {};
-    return std::vector<double>(s->serv_amort_vect + 1, s->serv_amort_vect + 1 + s->serv_amort_vect_len);
+    return std::vector<double>(s->serv_amort_vect + 1,
+                               s->serv_amort_vect + 1 + s->serv_amort_vect_len);
   }
 };
 
@@ -36,7 +37,8 @@ std::vector<double> runs(std::initializer_list<std::tuple<int, int, double>> par
   std::vector<double> v;
   for (const auto &[from, to, value] : parts) {
     if (static_cast<int>(v.size()) < to) v.resize(static_cast<size_t>(to), 0.0);
-    for (int m = from; m <= to; ++m) v[static_cast<size_t>(m - 1)] = value;
+    for (int m = from; m <= to; ++m)
+      v[static_cast<size_t>(m - 1)] = value;
   }
   return v;
 }
@@ -57,19 +59,30 @@ TEST(AmortisationTerms, StageVectors) {
        "interest only for a year, then fully amortising over 240 months"},
       {"AMORT NONE", CMO_AMORT_NONE, 0, {}, "interest only for life"},
       {"AMORT NONE FOR 24 REGULAR ;", CMO_AMORT_REGULAR, 24, {}, "a lead-in before REGULAR"},
-      {"AMORT NONE FOR 24 LEVEL_PRINC", CMO_AMORT_LEVEL_PRINC, 24, {}, "a lead-in before LEVEL_PRINC"},
+      {"AMORT NONE FOR 24 LEVEL_PRINC",
+       CMO_AMORT_LEVEL_PRINC,
+       24,
+       {},
+       "a lead-in before LEVEL_PRINC"},
       {"AMORT NONE FOR 18", CMO_AMORT_NONE, 18, {}, "a lead-in and nothing after"},
       {"AMORT LEVEL_PMT", CMO_AMORT_REGULAR, CMO_PI_UNSET_INT, {}, "LEVEL_PMT is REGULAR"},
-      {"AMORT FULLY_AMORTIZING ;", CMO_AMORT_FULLY_AM, CMO_PI_UNSET_INT, {}, "a prefix of the word"},
+      {"AMORT FULLY_AMORTIZING ;",
+       CMO_AMORT_FULLY_AM,
+       CMO_PI_UNSET_INT,
+       {},
+       "a prefix of the word"},
       // the second stage 108 - 1 + 13 = 120 continues the first: one stage.
       {"AMORT FULLY_AM 120 FOR 12 FULLY_AM 108 FOR 12", CMO_AMORT_MIXED, CMO_PI_UNSET_INT,
        runs({{1, 1, 20120}, {2, 24, -20120}, {25, 25, 360}}), "equal stages merge"},
       {"AMORT ORIGTERM NONE FOR 6 FULLY_AM 100", CMO_AMORT_MIXED, 6,
        runs({{1, 6, IO}, {7, 7, 20100}}), "ORIGTERM terms as written, no closing stage"},
-      {"AMORT PCT_PER_ANNUM 5", CMO_AMORT_MIXED, CMO_PI_UNSET_INT, {40005},
+      {"AMORT PCT_PER_ANNUM 5",
+       CMO_AMORT_MIXED,
+       CMO_PI_UNSET_INT,
+       {40005},
        "PCT_PER_ANNUM is always a vector"},
-      {"AMORT NONE NONE NONE REGULAR", CMO_AMORT_MIXED, 3,
-       runs({{1, 3, IO}, {4, 4, 360}}), "one-month NONE stages count up"},
+      {"AMORT NONE NONE NONE REGULAR", CMO_AMORT_MIXED, 3, runs({{1, 3, IO}, {4, 4, 360}}),
+       "one-month NONE stages count up"},
       {"AMORT ZEROPMT FOR 3 MINPMT 200 FOR 3", CMO_AMORT_MIXED, CMO_PI_UNSET_INT,
        runs({{1, 1, 50000}, {2, 3, -50000}, {4, 4, 10203}, {5, 6, -10203}, {7, 7, 360}}),
        "ZEROPMT and MINPMT codes; MINPMT 200 from month 4 has term 203"},
@@ -117,7 +130,8 @@ TEST(AmortisationTerms, Messages) {
        "FORMULA"},
       {"AMORT TO_MATURITY FORMULA (1)", 0, "Pool formula for AMORT is not supported yet"},
       {"AMORT SCHEDULE ; AMORT MINPMT 500 FOR 12", 0,
-       "For deal TESTDEAL loan P1 AMORT vector with AMORT_MIPMT is not compatible with AMORT FORMULA, "
+       "For deal TESTDEAL loan P1 AMORT vector with AMORT_MIPMT is not compatible with AMORT "
+       "FORMULA, "
        "AMORT CURPMT or AMORT SCHEDULE"},
       {"AMORT IO_AMT (LOAN(\"ORIGBAL\")) NONE", 0,
        "Pool formula for AMORT IO_AMT is not supported yet"},
@@ -183,7 +197,8 @@ TEST(AmortisationTerms, ScheduleReference) {
     int32_t noamort;
   } cases[] = {
       {"AMORT SCHEDULE 1", {400000.0, 600000.5}, nullptr, -1},
-      {"AMORT SCHEDULE 1", {400000.0, 600002.0},
+      {"AMORT SCHEDULE 1",
+       {400000.0, 600002.0},
        "AMORT schedule sum mismatch. 1 Sched sum ($1000002.00) doesn't equal loan bal at deal "
        "closing ($1000000.00)  (diff=$2.00)",
        0},

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
-#include "parser/collateral/collat_fixture.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "parser/collateral/collat_fixture.h"
 #include "parser/features/amortisation_terms.h"
+#include "support/random_pick.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ struct ScheduleBlock : ReaderDeal {
   }
   ~ScheduleBlock() { cm_free_pip(&deal, pip); }
 
-  int run(int strict = 1) { return land([&] { cm_pars_loan_schedule(&deal, pip, strict); }); }
+  int run(int strict = 1) {
+    return land([&] { cm_pars_loan_schedule(&deal, pip, strict); });
+  }
   void quarterly() {
     cm_malloc_piservp(&deal, pip);
     pip->pi_cmpiservp->serv_pays_per_year = 4;
@@ -52,7 +55,8 @@ struct ScheduleBlock : ReaderDeal {
 // Months 1 to n of a vector that is zero but for the given months.
 std::vector<double> at(int n, std::initializer_list<std::pair<int, double>> values) {
   std::vector<double> v(static_cast<size_t>(n), 0.0);
-  for (const auto &[m, x] : values) v[static_cast<size_t>(m - 1)] = x;
+  for (const auto &[m, x] : values)
+    v[static_cast<size_t>(m - 1)] = x;
   return v;
 }
 
@@ -65,16 +69,16 @@ TEST(LoanSchedules, RowsAndTheirMonths) {
     const char *why;
   } cases[] = {
       // remaining 10 of a quarterly loan: 10 mod 3 = 1 month to the next payment, at age 21.
-      {"SCHEDULE AMORT\n100\n200\n700\n\n", 20, 10, true,
-       at(27, {{21, 100}, {24, 200}, {27, 700}}), "quarterly rows at 21, 24, 27"},
+      {"SCHEDULE AMORT\n100\n200\n700\n\n", 20, 10, true, at(27, {{21, 100}, {24, 200}, {27, 700}}),
+       "quarterly rows at 21, 24, 27"},
       {"SCHEDULE AMORT\n100\n200\n700\n\n", 0, 12, false, at(3, {{1, 100}, {2, 200}, {3, 700}}),
        "monthly rows from month 1"},
       {"SCHEDULE AMORT BALANCE\n900\n700\n0\n\n", 0, 12, false,
        at(3, {{1, 100}, {2, 200}, {3, 700}}), "balances become repayments"},
       {"SCHEDULE AMORT FRACTION\n0.25\n0.75\n\n", 0, 12, false, at(2, {{1, 250}, {2, 750}}),
        "fractions of the balance at closing"},
-      {"SCHEDULE AMORT\n100\n200\n699.5\n\n", 0, 12, false,
-       at(3, {{1, 100}, {2, 200}, {3, 700}}), "within 1.0 the last entry takes the difference"},
+      {"SCHEDULE AMORT\n100\n200\n699.5\n\n", 0, 12, false, at(3, {{1, 100}, {2, 200}, {3, 700}}),
+       "within 1.0 the last entry takes the difference"},
       {"SCHEDULE AMORT FRACTION EXCESS_TO SCALE_UP\n0.5\n0.25\n0.25\n\n", 0, 2, false,
        at(2, {{1, 500 * 1.0 / 0.75}, {2, 250 * 1.0 / 0.75}}),
        "the excess scales up the rows within the term"},
@@ -87,7 +91,8 @@ TEST(LoanSchedules, RowsAndTheirMonths) {
     ASSERT_EQ(b.run(), 0) << c.why << ": " << b.msg();
     const std::vector<double> got = b.amort();
     ASSERT_EQ(got.size(), c.vect.size()) << c.why;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.vect[i], 1e-9) << c.why << " " << i + 1;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.vect[i], 1e-9) << c.why << " " << i + 1;
   }
 }
 
@@ -97,6 +102,7 @@ TEST(LoanSchedules, Messages) {
     int32_t level;
     uint8_t amort_type;
     const char *message;
+    int32_t remterm = 12;
   } cases[] = {
       {"SCHEDULE AMORT\n100\n200\n600\n\n", 10, CMO_AMORT_SCHEDULE,
        "amort SCHEDULE total $900.00 does not match loan balance $1000.00 for loan (L1)"},
@@ -108,16 +114,20 @@ TEST(LoanSchedules, Messages) {
        "Asset L1, schedule \"amort\" has no schedule values"},
       {"SCHEDULE AMORT\n1000 7\n\n", 10, CMO_AMORT_SCHEDULE,
        "unexpected info in amort SCHEDULE for loan (L1)"},
-      {"SCHEDULE AMORT\n100\n\n", 0, CMO_AMORT_REGULAR, "amort SCHEDULE is not expected for loan (L1)"},
+      {"SCHEDULE AMORT\n100\n\n", 0, CMO_AMORT_REGULAR,
+       "amort SCHEDULE is not expected for loan (L1)"},
       {"SCHEDULE AMORT BALANCE\n100\n\n", 0, CMO_AMORT_PMT_SCHEDULE,
        "For loan L1 SCHEDULE AMORT BALANCE is incompatible with AMORT PMT_SCHEDULE keyword"},
       {"SCHEDULE INTEREST BALANCE\n100\n\n", 0, CMO_AMORT_SCHEDULE,
        "interest SCHEDULE can not be BALANCE schedule"},
       {"SCHEDULE DEFERINT_REPAY FRACTION\n1\n\n", 0, CMO_AMORT_SCHEDULE,
        "DEFERINT_REPAY SCHEDULE only allowed on loans with DEFERINT feature"},
-      {"SCHEDULE DEFERINT_REPAY\n1\n\n", 0, CMO_AMORT_SCHEDULE, "Expecting: whole word of \"FRACTION\""},
+      {"SCHEDULE DEFERINT_REPAY\n1\n\n", 0, CMO_AMORT_SCHEDULE,
+       "Expecting: whole word of \"FRACTION\""},
       {"SCHEDULE AMORT REMTERM+ 1200\n\n", 0, CMO_AMORT_SCHEDULE,
        "For pool L1 remaining term 1212 exceeds max limit: 1200"},
+      {"SCHEDULE AMORT\n100\n\n", 0, CMO_AMORT_SCHEDULE,
+       "For pool L1 remaining term 5000 exceeds max limit: 1200", 5000},
       {"SCHEDULE AMORT\n20300101 5\n\n", 0, CMO_AMORT_SCHEDULE,
        "Dated SCHEDULE rows of loan L1 is not supported yet"},
   };
@@ -125,6 +135,7 @@ TEST(LoanSchedules, Messages) {
     ScheduleBlock b(c.text, c.level);
     b.skip_non_fatal();
     b.pip->pi_amort_type = c.amort_type;
+    b.pip->pi_remterm = c.remterm;
     b.run();
     EXPECT_NE(b.msg().find(c.message), std::string::npos) << c.text << ": " << b.msg();
   }
@@ -195,6 +206,38 @@ TEST(LoanSchedules, BlockInACollateralSection) {
   }
   EXPECT_EQ(rows, (std::vector<double>{400.0, 600.0}));
   EXPECT_DOUBLE_EQ(sum, pools[0]->pi_origbal * pools[0]->pi_factor);
+}
+
+// Random headers and rows: every block ends in a schedule or a message, and the vector is
+// never written past the loan's months (the sanitizer build watches the writes).
+TEST(LoanSchedules, MutatedBlocks) {
+  const std::vector<std::string> headers = {"SCHEDULE AMORT",
+                                            "SCHEDULE AMORT BALANCE",
+                                            "SCHEDULE AMORT FRACTION EXCESS_TO SCALE_UP",
+                                            "SCHEDULE AMORT FRACTION EXCESS_TO BALLOON",
+                                            "SCHEDULE INTEREST",
+                                            "SCHEDULE AMORT REMTERM+ -40",
+                                            "SCHEDULE AMORT BALLOON+ 3",
+                                            "SCHEDULE AMORT BALLOON+ 2147483647",
+                                            "SCHEDULE AMORT REMTERM+ 2147483647",
+                                            "SCHEDULE DEFERINT_REPAY FRACTION",
+                                            "SCHEDULE AMORT EXCESS_TO"};
+  const std::vector<std::string> rows = {"100", "0.5", "-3", "1e300",     "(1)", "20300101 1",
+                                         "x",   "7 7", "",   "M L2 FNMA", "900"};
+  Rng rng(20261229);
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = pick_of(rng, headers) + "\n";
+    for (size_t n = pick(rng, 20); n > 0; --n)
+      text += pick_of(rng, rows) + "\n";
+    ScheduleBlock b(text, chance(rng, 50) ? 12 : 0);
+    if (chance(rng, 50)) b.skip_non_fatal();
+    b.pip->pi_remterm = static_cast<int32_t>(pick(rng, 15));
+    b.pip->pi_wala = static_cast<int32_t>(pick(rng, 5));
+    if (chance(rng, 30)) b.quarterly();
+    if (chance(rng, 20)) b.pip->pi_amort_type = CMO_AMORT_PMT_SCHEDULE;
+    const int value = b.run();
+    EXPECT_TRUE(value == 0 || !b.msg().empty()) << text;
+  }
 }
 
 } // namespace
