@@ -13,6 +13,7 @@
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/driver/deal_header.h"
 #include "parser/features/amortisation_terms.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -155,6 +156,20 @@ TEST(ShapeKeywords, BalloonExtensionLimits) {
     EXPECT_EQ(la ? la->la_n_balloonext : 0, c.count) << c.text;
     EXPECT_EQ(l.deal.coll.max_balloonext_months, c.max_months) << c.text;
   }
+}
+
+// The eleventh entry is refused before it is read: when the refusal comes back nothing is written
+// past the ten entries and the loan keeps no table.
+TEST(ShapeKeywords, EleventhExtensionWithTakenError) {
+  std::string text = "BALLOON 84 EXTEND 1 1 DEFAULT";
+  for (int i = 0; i < 12; ++i) text += " NEXT_EXTEND 1 1 DEFAULT";
+  KeywordLine l(text.c_str());
+  TakingTrap trap(&l.deal);
+  l.run(CMO_PK_MODE_PLAIN);
+  EXPECT_TRUE(trap.took("OCMO_MAX_BALLOON_EXTENSIONS (10) exceeded"));
+  ASSERT_NE(l.pip->pi_loanattrp, nullptr);
+  EXPECT_EQ(l.pip->pi_loanattrp->la_n_balloonext, 0);
+  EXPECT_EQ(l.pip->pi_loanattrp->la_balloonext, nullptr);
 }
 
 TEST(ShapeKeywords, SecondExtensionReplacesTheFirst) {

@@ -14,6 +14,7 @@
 #include "parser/collateral/collat_fixture.h"
 #include "parser/features/amortisation_terms.h"
 #include "support/random_pick.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -139,6 +140,16 @@ TEST(LoanSchedules, Messages) {
     b.run();
     EXPECT_NE(b.msg().find(c.message), std::string::npos) << c.text << ": " << b.msg();
   }
+}
+
+// A row past the loan's months is refused; when the refusal comes back nothing is written past
+// the vector.
+TEST(LoanSchedules, TooLongWithTakenError) {
+  ScheduleBlock b("SCHEDULE AMORT\n1\n2\n3\n4\n\n");
+  b.pip->pi_remterm = 2;
+  TakingTrap trap(&b.deal);
+  b.run();
+  EXPECT_TRUE(trap.took("amort SCHEDULE too long, (3) passed remterm (2) for loan (L1)"));
 }
 
 TEST(LoanSchedules, NoLoan) {
