@@ -112,6 +112,12 @@ struct cmo_collat_fields {
   // ARM reset date), set by the loan-date converter and cleared at the start of every line.
   uint8_t line_date_marks = 0;
   uint8_t uses_class_forecast = 0;      // the deal's formulas use CLASS_FORECAST() or PV_CLASS()
+  // Identity, balloon and payment-shape keywords of the collateral lines.
+  uint8_t has_mega_pools = 0;     // some line is a FULL, MEGA or GIANT pool
+  uint8_t drop_agency_actfactor = 0; // a child deal whose parent drops its GNMA actual factors
+  int8_t default_balloon_sched = 3; // balloonsched_list code of a new pool: SCHED_ZERO, AGENCY SCHED_ALL
+  int32_t max_balloonext_months = 0; // the longest total of a loan's balloon extensions
+  uint8_t balloon_presence = 0;   // bit value 1: a balloon loan; 2: a loan that is none
 
   cmo_collat_fields();
   ~cmo_collat_fields();

@@ -1,6 +1,7 @@
 // Servicing, loan-attribute and prepayment-restriction records of pool lines.
 #include "deal/items/pool_side_records.h"
 
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
@@ -79,6 +80,9 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cm_free_pip(deal, s->serv_unmodified_pip);
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
   cmo_release(deal, s->cmpiserv_ref_id);
+  cm_free_amort_info(deal, s->serv_amort_info);
+  cmo_release(deal, s->serv_amort_vect);
+  cmo_release(deal, s->serv_amort_sched);
   cmo_free_record(deal, slot);
 }
 
@@ -135,6 +139,8 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
     cmo_release(deal, a->la_comm_address);
     cmo_release(deal, a->la_address);
     cmo_release(deal, a->la_city);
+    cmo_release(deal, a->la_userstr);
+    cmo_release(deal, a->la_balloonext);
     cmo_release(deal, pip->pi_loanattrp);
   }
   cm_free_ymp(deal, pip->pi_ymp);

@@ -21,6 +21,7 @@ struct pool;
 struct cmpiserv;
 struct pistl; // student-loan record
 struct pirml; // reverse-mortgage record
+struct cm_amort_info;
 
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
@@ -119,6 +120,14 @@ struct cmpiserv {
   pool *serv_link_first;
   pool *serv_link_second;
   uint8_t serv_no_remterm_check;    // nonzero: the loan is exempt from the 960-month check
+  uint8_t serv_accrual_conv;   // an accrual convention was given for the loan
+  uint8_t serv_accrue_nonpay_balred; // CATEGORY TERMLOAN ACCRUE_ON_NONPAY_BALRED
+  cm_amort_info *serv_amort_info; // the AMORT clause's record (owned), made on first AMORT
+  double *serv_amort_vect;     // the per-month amortisation vector, months 1 to its length (owned)
+  int32_t serv_amort_vect_len;
+  double *serv_amort_sched;    // SCHEDULE AMORT: amounts by loan month (owned)
+  int32_t serv_amort_sched_len;
+  int32_t serv_first_pay_mos;  // months to the first payment when given; 0 none
 };
 // Bits of cmpiserv_flags.
 constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
@@ -141,6 +150,23 @@ constexpr uint32_t CMO_SERV2_NON_REVOLVING = 0x2;    // MAX_DRAW NON_REVOLVING
 constexpr uint32_t CMO_SERV2_CLUSTER_INDEPENDENT = 0x200;
 // Payments per year of a record made without FREQ.
 constexpr int32_t CMO_SERV_DEFAULT_PMTS = 12;
+constexpr uint32_t CMO_SERV_AMORT_EXPLICIT_TERM = 0x100000; // a stage of AMORT gave its term
+constexpr uint32_t CMO_SERV_AMORT_SCHEDULE = 0x200000;      // AMORT SCHEDULE ; with its block
+constexpr uint32_t CMO_SERV_AVERAGED = 0x100;  // in cmpiserv_flags2: an averaged record
+
+// One balloon extension of a loan (BALLOON ... EXTEND): its months, the amortisation type of
+// the extension (99 DEFAULT), a percentage, the extension value, the extension fee percentage,
+// the no-lag mark and a spare word.
+struct cm_balloonext {
+  int32_t be_months;
+  int32_t be_amort_type;
+  double be_pct;
+  double be_value;
+  double be_extfee_pct;
+  int32_t be_nolag;
+  int32_t be_spare;
+};
+constexpr int32_t CMO_BALLOONEXT_DEFAULT_TYPE = 99;
 
 // Loan attributes read here.
 struct loanattr {
@@ -156,6 +182,10 @@ struct loanattr {
   int32_t la_int_reset_day;    // PAY_DAY ... INT_RESET_DAY; 0 none
   double la_max_draw;          // MAX_DRAW; negative: unset (-1e-20 at creation)
   int32_t la_xlink;            // XLINK cross-link number
+  char *la_userstr;            // USERSTR (owned)
+  double la_actfactor;         // ACTFACTOR of a pool that is not GNMA
+  int32_t la_n_balloonext;     // balloon extensions in la_balloonext
+  cm_balloonext *la_balloonext; // the extensions (owned); NULL: none
 };
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).
@@ -249,6 +279,11 @@ constexpr int8_t CMO_POOL_CAT_REMIC = 2;
 constexpr int8_t CMO_POOL_CAT_SWAP = 8;
 constexpr int8_t CMO_POOL_CAT_CASH = 9;
 constexpr int8_t CMO_POOL_CAT_REVENUE = 14;
+
+// Balloon schedules (balloonsched_list), and the code of a loan that is no balloon loan.
+constexpr int8_t CMO_BALLOON_SCHED_ZERO = 3;
+constexpr int8_t CMO_BALLOON_SCHED_ALL = 4;
+constexpr int8_t CMO_BALLOON_NOT_BALLOON = 5;
 
 // Agency codes (index in ocmoagency_name_mbs) that the line parser sets itself.
 constexpr int32_t CMO_AGENCY_GNMA = 0;

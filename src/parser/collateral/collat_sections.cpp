@@ -23,6 +23,7 @@
 #include "parser/collateral/pool_liveness.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/rectype.h"
+#include "parser/features/loan_schedules.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
@@ -172,6 +173,17 @@ int contexsen_record(collat_section &s) {
   }
 }
 
+// A SCHEDULE record naming a loan schedule kind (SCHEDULE AMORT ...): a block of the loan of the
+// line before it, whose rows the schedule reader takes; the cursor stays.
+bool loan_schedule_record(cmop deal) {
+  char *at = deal->rec_cursor;
+  pars_skip_blanks(deal);
+  const bool found = pars_maybe_word(deal, "SCHEDULE") &&
+                     pars_ith_name_from_list2(deal, cmo_loan_sched_kinds, 0, 0, 2, -1) >= 0;
+  deal->rec_cursor = at;
+  return found;
+}
+
 // Step E: a record of a known type. Returns 1 when the next record is already current.
 int keyword_record(collat_section &s, int32_t rectype) {
   cmop deal = s.deal;
@@ -179,6 +191,8 @@ int keyword_record(collat_section &s, int32_t rectype) {
     s.end = s.handover = true;
     return 0;
   }
+  if (rectype == CMO_RT_SCHEDULE && s.cur && loan_schedule_record(deal))
+    return cm_pars_loan_schedule(deal, s.cur, s.new_pool);
   if (rectype == CMO_RT_COLLAT_CONTEXSEN) return contexsen_record(s);
   if (rectype != CMO_RT_CPR && rectype != CMO_RT_STATE) return 0;
   cm_rectype_resolve(deal); // past the record keyword

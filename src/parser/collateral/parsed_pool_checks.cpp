@@ -14,8 +14,11 @@ const char CMO_MSG_MISSING_SCHEDULE[] = "missing amort SCHEDULE for loan (%s)";
 
 namespace {
 
-// Loan-level amortisation schedules come with the servicing feature keywords: none yet.
-bool has_local_schedule(const pool *) { return false; }
+// A loan-level amortisation schedule: a SCHEDULE AMORT block read after the loan's line.
+bool has_local_schedule(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  return s && s->serv_amort_sched;
+}
 
 void check_schedule(cmop deal, const pool *pip) {
   const uint8_t type = pip->pi_amort_type;

@@ -46,6 +46,8 @@ struct cm_pool_completion {
   int32_t issue_date = 0;
   int32_t first_pay_date = 0;
   int32_t maturity_date = 0;
+  bool balloon_real = false;     // BALLOON REAL: a balloon loan whatever its terms
+  double curpmt = CMO_PI_UNSET_DBL; // the line's CURPMT value; unset when not given
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the
@@ -53,8 +55,9 @@ struct cm_pool_completion {
 // penalty, group and payment completion, closing checks and accrual start. Each slot is filled
 // by the part that builds its phase; an empty slot has nothing to add yet.
 using cm_completion_phase = void (*)(cmop deal, cm_pool_completion &c);
+void cm_complete_pool_attributes(cmop deal, cm_pool_completion &c);
 struct cm_completion_phases {
-  cm_completion_phase attributes = nullptr;
+  cm_completion_phase attributes = cm_complete_pool_attributes;
   cm_completion_phase arm_steps = nullptr;
   cm_completion_phase amortisation = nullptr;
   cm_completion_phase closing = nullptr;

@@ -2,7 +2,9 @@
 // keyword families not built yet keep an empty slot, which the dispatcher reports as not
 // supported yet with the keyword's name.
 #include "deal/items/pool_keyword_table.h"
+#include "parser/collateral/identity_keywords.h"
 #include "parser/collateral/pool_basic_terms.h"
+#include "parser/collateral/shape_keywords.h"
 #include "parser/collateral/pool_keyword_line.h"
 #include "parser/collateral/prefund_keywords.h"
 #include "parser/collateral/servicing_features.h"
@@ -79,6 +81,40 @@ struct slot_table {
         {CMO_PK_REF_ID, cm_kw_ref_id},
         {CMO_PK_SPECIAL_SERVICING_FEE_RATE, cm_kw_special_servfee_rate},
         {CMO_PK_N_UNITS, cm_kw_n_units},
+        // identity and sharing
+        {CMO_PK_FULL, cm_kw_mega},
+        {CMO_PK_MEGA, cm_kw_mega},
+        {CMO_PK_GIANT, cm_kw_mega},
+        {CMO_PK_IO, cm_kw_io_po},
+        {CMO_PK_PO, cm_kw_io_po},
+        {CMO_PK_PCT, cm_kw_pct},
+        {CMO_PK_FALSE, cm_kw_ignored},
+        {CMO_PK_TRUE, cm_kw_ignored},
+        {CMO_PK_XEND, cm_kw_ignored},
+        {CMO_PK_CLASS, cm_kw_group},
+        {CMO_PK_GROUP, cm_kw_group},
+        {CMO_PK_NO_CHECK, cm_kw_no_check},
+        {CMO_PK_CATEGORY, cm_kw_category},
+        {CMO_PK_USERSTR, cm_kw_userstr},
+        {CMO_PK_STATE, cm_kw_state},
+        {CMO_PK_MSA, cm_kw_msa},
+        {CMO_PK_LTV, cm_kw_ltv},
+        {CMO_PK_CPR, cm_kw_prepay_history},
+        {CMO_PK_PSA, cm_kw_prepay_history},
+        {CMO_PK_MHP, cm_kw_prepay_history},
+        {CMO_PK_REINV_DAYS, cm_kw_pool_amount},
+        {CMO_PK_INIT_BV, cm_kw_pool_amount},
+        {CMO_PK_BVCAP, cm_kw_pool_amount},
+        {CMO_PK_PREPAY_GROUP, cm_kw_pool_amount},
+        {CMO_PK_ACTFACTOR, cm_kw_actfactor},
+        // balloon and payment shape
+        {CMO_PK_BALLOON, cm_kw_balloon},
+        {CMO_PK_GPM, cm_kw_gpm_tpm},
+        {CMO_PK_TPM, cm_kw_gpm_tpm},
+        {CMO_PK_CURPMT, cm_kw_curpmt},
+        {CMO_PK_LOANSTAT, cm_kw_shape_not_supported},
+        {CMO_PK_AMORT, cm_kw_amort},
+        {CMO_PK_STEPUP, cm_kw_shape_not_supported},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/ocmo_vscan.h"
+#include "deal/items/pools.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "parser/features/bd_combinations.h"
@@ -242,6 +243,9 @@ void cm_pars_first_line(cmop deal) {
   h.name_class = name_class_of(h.deal_name_kind);
   // Keywords come after the name rule, so FHLMC and FHLMG override it.
   while (pars_data_remains(deal)) pars_first_line_keyword(deal);
+  // A BALLOON without a schedule word takes the deal's default: SCHED_ALL in an AGENCY deal.
+  deal->coll.default_balloon_sched =
+      deal->deal_category == CMO_CATEGORY_AGENCY ? CMO_BALLOON_SCHED_ALL : CMO_BALLOON_SCHED_ZERO;
   cm_test_deal_incompatible_with_old_subs(deal, 0);
 }
 

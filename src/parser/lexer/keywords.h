@@ -17,6 +17,7 @@ extern const char *const ocmoagency_name_mbs[];
 constexpr int32_t CMO_AGENCY_CODE_WL = 10;
 // Deal categories (deal_category), NULL-terminated.
 extern const char *const cmo_category_list[];
+constexpr uint8_t CMO_CATEGORY_AGENCY = 0;
 constexpr uint8_t CMO_CATEGORY_WL = 2;
 
 // The code of the keyword at the cursor, or the default (after the blanks) when none matches;

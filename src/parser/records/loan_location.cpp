@@ -87,7 +87,11 @@ int32_t cm_pars_wala(cmop deal, pool *pip) {
   pars_skip_blanks(deal);
   if (!pars_maybe_char(deal, ':')) return CMO_NO_WALA;
   pars_skip_blanks(deal);
-  if (pars_maybe_word(deal, "SEASONED")) {
+  // SEASONED may stand before a closing parenthesis, as in FULL (fee term :SEASONED).
+  char *word = deal->rec_cursor;
+  const bool seasoned = pars_maybe_len(deal, "SEASONED") && !cm_is_word_char(*deal->rec_cursor);
+  if (!seasoned) deal->rec_cursor = word;
+  if (seasoned) {
     if (pip) {
       const bool made = !pip->pi_cmpiservp;
       cm_malloc_piservp(deal, pip);

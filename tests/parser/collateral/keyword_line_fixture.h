@@ -32,12 +32,22 @@ struct KeywordLine : Cursor {
   }
   ~KeywordLine() { cm_free_pip(&deal, pip); }
 
-  // Runs one dispatcher call (plain mode by default: the completion is not what most tests look
-  // at); the jump value that ended it, 0 if none.
+  // The terms a full-mode pass needs for its completion: a live 360-month loan of 100 at 6.
+  void complete_terms() {
+    pip->pi_factor = 1.0;
+    pip->pi_origbal = 100.0;
+    pip->pi_wac = 6.0;
+    pip->pi_servfee = 0.0;
+    pip->pi_remterm = pip->pi_bv_remterm = pip->pi_origterm = 360;
+    pip->pi_pars_wala = pip->pi_wala = pip->pi_bv_wala = 0;
+  }
+
+  // Runs one dispatcher call on a line of the kind (plain mode by default: the completion is not
+  // what most tests look at); the jump value that ended it, 0 if none.
   int run(int32_t mode = CMO_PK_MODE_PLAIN, const int32_t *allowed = nullptr, int is_new = 1,
-          pool *prev = nullptr) {
+          pool *prev = nullptr, int line_kind = 'M') {
     return land([&] {
-      cm_pars_pool_keywords(&deal, &pip, 0, is_new, prev, 'M', allowed, nullptr, nullptr,
+      cm_pars_pool_keywords(&deal, &pip, 0, is_new, prev, line_kind, allowed, nullptr, nullptr,
                             &prefund_kind, mode);
     });
   }

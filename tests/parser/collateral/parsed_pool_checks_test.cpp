@@ -1,6 +1,9 @@
 // The checks of a parsed pool and the caller's pool callback with the user-data word it gives.
 #include <gtest/gtest.h>
 
+#include "deal/record/deal_alloc.h"
+#include "deal/items/pool_side_records.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -176,6 +179,7 @@ TEST(ParsedPoolChecks, AmortisationRules) {
     uint8_t amort;
     int32_t noamort;
     const char *message; // "" passes
+    bool local = false;  // the loan has a SCHEDULE AMORT block
   } cases[] = {
       {1, 0, 0, "CONTRIBUTED_CF deal must use AMORT CONTR_CF for collat"},
       {1, 8, 0, ""},
@@ -183,6 +187,8 @@ TEST(ParsedPoolChecks, AmortisationRules) {
       {0, 5, 0, "missing amort SCHEDULE for loan (L1)"},
       {0, 3, -2, ""},
       {0, 0, 0, ""},
+      {0, 3, 0, "", true},
+      {0, 3, -2, "can't have both global and local amort SCHEDULE for loan (L1)", true},
   };
   for (const auto &c : cases) {
     CollatDeal d;
@@ -190,6 +196,10 @@ TEST(ParsedPoolChecks, AmortisationRules) {
     pool *pip = d.add_pool(0, 1, 100, "L1");
     pip->pi_amort_type = c.amort;
     pip->pi_noamort_mos = c.noamort;
+    if (c.local) {
+      cm_malloc_piservp(&d.deal, pip);
+      pip->pi_cmpiservp->serv_amort_sched = cmo_alloc_vector<double>(&d.deal, 2);
+    }
     const int r = d.land([&] { cm_check_parsed_pip(&d.deal, pip, 1, 0); });
     EXPECT_EQ(r != 0, *c.message != '\0') << int(c.amort);
     if (*c.message) {

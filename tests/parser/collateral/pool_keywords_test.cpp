@@ -11,6 +11,7 @@
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
 #include "parser/collateral/pool_keyword_lists.h"
+#include "parser/lexer/cursor_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(PoolKeywords, ModesAndUnknownWords) {
       {"FACTOR 0.5 BOGUS 1", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
       {"XRS_PO 0.5", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"XRS_PO\" for loan P1", ""},
       {"FACTOR 0.5 BOGUS", CMO_PK_MODE_FULL, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
-      {"BALLOON 60", CMO_PK_MODE_PLAIN, "Pool keyword BALLOON is not supported yet", ""},
+      {"PHASEVAL 60", CMO_PK_MODE_PLAIN, "Pool keyword PHASEVAL is not supported yet", ""},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
@@ -188,19 +189,13 @@ TEST(PoolKeywords, XrsAndFullPrefixes) {
       {"XRS_2 0.3 XRS_PO 0.1", "Expecting an integer", 0, 0},
       {"XRS_11 0.1", "invalid XRS no", 0, 0},
       {"XRS_0 0.1", "invalid XRS no", 0, 0},
-      {"FULL_B", "Pool keyword FULL is not supported yet", 0, 0},
       {"FULL_q", "FULL_ expects a prefix letter between A to Z", 0, 0},
       {"FULL_QX", "FULL_ expects single char prefix letter between A to Z", 0, 0},
       {"FULL_1", "FULL_ expects a prefix letter between A to Z", 0, 0},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
-    l.pip->pi_factor = 1.0;
-    l.pip->pi_origbal = 100.0;
-    l.pip->pi_wac = 6.0;
-    l.pip->pi_servfee = 0.0;
-    l.pip->pi_remterm = l.pip->pi_bv_remterm = l.pip->pi_origterm = 360;
-    l.pip->pi_pars_wala = l.pip->pi_wala = l.pip->pi_bv_wala = 0;
+    l.complete_terms();
     TakingTrap trap(&l.deal);
     l.run(CMO_PK_MODE_FULL);
     if (c.message) {

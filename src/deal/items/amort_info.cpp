@@ -1,0 +1,22 @@
+// Release of a loan's amortisation record and its stage list.
+#include "deal/items/amort_info.h"
+
+#include "deal/record/deal_alloc.h"
+
+void cm_free_loan_amstages_list(cmop deal, cm_amort_stage *&list) {
+  while (cm_amort_stage *s = list) {
+    list = s->next;
+    cmo_release(deal, s);
+  }
+}
+
+void cm_free_amort_info(cmop deal, cm_amort_info *&info) {
+  if (!info) return;
+  cmo_release(deal, info->clause_text);
+  cmo_release(deal, info->formula_text);
+  cmo_release(deal, info->curpmt_text);
+  cmo_release(deal, info->io_formula_text);
+  cmo_release(deal, info->saved_vect);
+  cm_free_loan_amstages_list(deal, info->stages);
+  cmo_release(deal, info);
+}
