@@ -1,8 +1,15 @@
 // Servicing and loan-attribute records of pool lines.
 #include "deal/items/pool_side_records.h"
 
+#include <memory>
+
+#include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/whole_business.h"
 #include "deal/record/deal_alloc.h"
+#include "expr/parseval.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
 
 pool *cm_loan_pip(pool *pip) {
   if (pip && pip->pi_cmpiservp && pip->pi_cmpiservp->serv_phase_loan)
@@ -41,12 +48,23 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
   while (cmpiserv *s = pip->pi_cmpiservp) {
     pip->pi_cmpiservp = s->serv_next;
     cm_free_pip(deal, s->serv_unmodified_pip);
+    free_expr_slot(s->serv_curpmt_expr);
+    free_expr_slot(s->serv_amort_expr);
+    cmo_release(deal, s->serv_amortp);
+    cmo_release(deal, s->serv_cash_frac);
+    // The day-count and business-day records come from their readers as owned C++ objects.
+    std::unique_ptr<daycount>(s->serv_daycountp).reset();
+    for (businessday *&bd : s->serv_bdp) std::unique_ptr<businessday>(bd).reset();
+    cm_free_piwb(deal, s->serv_wbp);
     cmo_release(deal, s);
   }
   if (loanattr *a = pip->pi_loanattrp) {
     cmo_release(deal, a->la_comm_address);
     cmo_release(deal, a->la_address);
     cmo_release(deal, a->la_city);
+    cmo_release(deal, a->la_full_address);
+    cm_free_pi_loandata_chain(deal, a->la_loandata);
+    cm_free_pi_loandata_chain(deal, a->la_attr2);
     cmo_release(deal, pip->pi_loanattrp);
   }
 }

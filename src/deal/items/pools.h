@@ -12,6 +12,10 @@ struct OCMO;
 struct mb_work;
 struct cmo;
 struct pool;
+struct daycount;
+struct businessday;
+struct piwb;
+struct pi_loandata_value;
 
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
@@ -35,6 +39,18 @@ struct pi_arm {
   double *arm_step_servs;      // servicing increments, or NULL
 };
 
+// The amortisation record of a servicing record (AMORT): the constant payment and its term, the
+// interest-only amount or percentage, and the current payment an interest-only period carries
+// with its mark that the payment was given.
+struct pi_amort {
+  double am_const_pmt;         // CONSTANT_PMT payment
+  int32_t am_term;             // CONSTANT_PMT term in months; negative: the completion computes it
+  double am_io_amt;            // AMORT IO_AMT
+  double am_io_pct;            // AMORT IO_PCT
+  double am_curpmt;            // current payment carried through an interest-only period
+  uint8_t am_curpmt_given;     // am_curpmt was given
+};
+
 // A servicing stage (payments per year) of a pool.
 struct cmpiserv {
   cmpiserv *serv_next;
@@ -53,6 +69,18 @@ struct cmpiserv {
   pool *serv_link_first;
   pool *serv_link_second;
   uint8_t serv_no_remterm_check; // nonzero: the loan is exempt from the 960-month check
+  char *serv_curpmt_expr;      // current-payment formula (expression handle, owned), or NULL
+  char *serv_amort_expr;       // amortisation formula (expression handle, owned), or NULL
+  pi_amort *serv_amortp;       // amortisation record (owned), or NULL
+  int32_t serv_pay_interval;   // months between payments; 0 or 1 monthly
+  int8_t serv_nonperf_type;    // non-performing type; 0 a performing asset
+  int32_t serv_next_pay_month; // months to the next payment; 0 none
+  int32_t serv_next_pay_month2; // the second next-payment month; 0 none
+  double *serv_cash_frac;      // CASH_SUBACCOUNT_FRAC: interest, principal (owned), or NULL
+  int8_t serv_businessday;     // servicing business-day method code; 0 NONE
+  daycount *serv_daycountp;    // the loan's day-count record (owned), or NULL: method 0
+  businessday *serv_bdp[2];    // the two business-day convention records (owned), or NULL
+  piwb *serv_wbp;              // the whole-business record of a W line (owned), or NULL
 };
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
@@ -60,6 +88,9 @@ constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
 constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;    // the loan uses NEXTSTAGE
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
 constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
+constexpr uint32_t CMO_SERV_PAY_PHASE_SET = 0x4;   // the payment phase is set
+constexpr uint32_t CMO_SERV_FREQ_BY_STAGE = 0x4000; // the payment frequency varies by stage
+constexpr uint32_t CMO_SERV_DAYCOUNT_BY_STAGE = 0x8000; // the day count varies by stage
 
 // Loan attributes read here.
 struct loanattr {
@@ -71,7 +102,16 @@ struct loanattr {
   char *la_city;               // CITY (owned)
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
   uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
+  int32_t la_orig_balloon;     // ORIG_BALLOON: the balloon before any extension; 0 none
+  int32_t la_nballoon_ext;     // balloon-extension entries
+  char *la_full_address;       // the address and the city joined (owned), or NULL
+  // Accrual days of the first periods: entry 0 the kind of the vector (3 ACCRUAL_START_DATE),
+  // entries 1 to 13 the accrual days of periods 1 to 13.
+  double la_accrual_days[14];
+  pi_loandata_value *la_loandata; // the loan's loan-data values (owned chain), or NULL
+  pi_loandata_value *la_attr2;    // the second attribute list (owned chain), or NULL
 };
+constexpr double CMO_ACCRUAL_DAYS_FROM_START_DATE = 3;
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).
 struct loanfeat {
@@ -253,6 +293,7 @@ struct pool {
   int32_t pi_age1;
   int32_t pi_age2;
   int32_t pi_loan_age;         // negative: none
+  int32_t pi_accrual_start_date; // ACCRUAL_START_DATE (yyyymmdd); 0 unset
   double pi_balance;
   double pi_actual_factor;
   pool_run run;

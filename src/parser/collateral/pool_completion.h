@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -46,6 +47,10 @@ struct cm_pool_completion {
   int32_t issue_date = 0;
   int32_t first_pay_date = 0;
   int32_t maturity_date = 0;
+  double curpmt = CMO_PI_UNSET_DBL; // CURPMT of the line; unset when not given
+  bool minpmt_pct_seen = false;  // MINPMT_PCT was given on the line
+  bool xrs_old = false;          // XRS_PO / XRS_IO used on the line
+  std::string bd_center;         // the line's BUSINESS_CENTER name; empty when not given
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the
@@ -53,11 +58,13 @@ struct cm_pool_completion {
 // penalty, group and payment completion, closing checks and accrual start. Each slot is filled
 // by the part that builds its phase; an empty slot has nothing to add yet.
 using cm_completion_phase = void (*)(cmop deal, cm_pool_completion &c);
+void cm_complete_amortisation(cmop deal, cm_pool_completion &c); // amortisation_completion.h
+void cm_complete_closing(cmop deal, cm_pool_completion &c); // closing_completion.h
 struct cm_completion_phases {
   cm_completion_phase attributes = nullptr;
   cm_completion_phase arm_steps = nullptr;
-  cm_completion_phase amortisation = nullptr;
-  cm_completion_phase closing = nullptr;
+  cm_completion_phase amortisation = cm_complete_amortisation;
+  cm_completion_phase closing = cm_complete_closing;
 };
 const cm_completion_phases &cm_pool_completion_phases();
 
