@@ -14,6 +14,8 @@ struct cmo;
 
 // A parent deal's reference to one child deal (deal/items/dealrefs.h).
 struct cmo_dealref;
+// The agency pool-data connection of a top deal (parser/collateral/extended_agency_data.h).
+struct cmo_mbspool_conn;
 
 // A group's parse-time totals: the balance of its pools and their balance-weighted coupon and
 // remaining term (cm_group_accum_at_parsing).
@@ -92,6 +94,20 @@ struct cmo_collat_fields {
   int32_t structuring_mode = 0;   // the structuring call's mode; 2 lets an original term be 0
   uint8_t collect_errors = 0;     // fatal collateral checks keep a pending message instead
   std::string pending_msg;        // the first such message; empty none
+  int32_t buy_collat_start = 0;   // the period from which collateral is bought; 0 none
+  int32_t cutoff_date = 0;        // the deal's collateral cut-off date (yyyymmdd); 0 none
+  uint8_t has_cash_collat = 0;    // some group holds a CASH pool
+  int32_t collat_mode_word = 0;   // the collateral mode; 2 records no second CASH pool
+  // Exemptions and marks of the closing checks of a pool record.
+  uint8_t term_limit_exempt = 0;  // no 1200-month limits (nor bought-collateral term checks)
+  uint8_t balloon_age_exempt = 0; // a balloon may lie at or before the loan's age
+  uint8_t linked_deal_exempt = 0; // an update file's balloon beyond the original term passes
+  uint8_t balloon_reached = 0;    // some balloon lies at or before its loan's age
+  uint8_t has_balloon = 0;        // some pool has a balloon
+  // DEFINE COMMON_ASSET_VALUES: the template pool of the deal file's assets (owned), or NULL.
+  pool *common_asset_pip = nullptr;
+  // The agency pool-data connection, made on first use on the top deal.
+  std::unique_ptr<cmo_mbspool_conn> mbs_conn;
   // Loan-data names the deal asks for before its first collateral line, which registers them
   // and empties the list.
   std::vector<std::string> req_loandata_names;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "deal/errors/errdie.h"
+#include "deal/items/mbspool_conn.h"
 
 const char CMO_MSG_DEALREF_N_TRANCHES[] = "DEALREF_N_TRANCHES exceeded";
 

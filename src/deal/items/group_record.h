@@ -18,6 +18,7 @@
 
 struct cmo_oc_struct;
 struct bvinfo;
+struct pool;
 
 // Subset kinds of a group.
 enum : int8_t {
@@ -42,6 +43,12 @@ constexpr int32_t CMO_PNOTE_FULLY_ASSOCIATED = 999;
 constexpr int8_t CMO_GP_PURE_IO_WACIO = 2;
 // A cell of an override vector that overrides nothing.
 constexpr double CMO_NO_OVERRIDE = -1e20;
+
+// The CASH record of a group: the group's first and second CASH pools (references).
+struct group_cash {
+  pool *gc_first;
+  pool *gc_second;
+};
 
 struct group {
   int32_t gp_no = 0;                  // group number (0: the deal's whole collateral)
@@ -108,6 +115,7 @@ struct group {
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;
+  group_cash *gp_cashp = nullptr;     // the group's CASH record (owned), made by its first CASH pool
 };
 
 // A group with either ground bit is a ground group.

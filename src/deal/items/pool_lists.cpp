@@ -21,4 +21,5 @@ void cm_free_vpips_reinv_collat(cmop deal) {
 void cm_free_collat_pools(cmop deal) {
   cm_free_pool_list(deal, deal->run.pools);
   cm_free_vpips_reinv_collat(deal);
+  cm_free_pip(deal, deal->coll.common_asset_pip); // the DEFINE COMMON_ASSET_VALUES template
 }

@@ -2,7 +2,9 @@
 #include "deal/items/pool_side_records.h"
 
 #include "deal/items/amort_info.h"
+#include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/whole_business.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
 
@@ -83,6 +85,8 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cm_free_amort_info(deal, s->serv_amort_info);
   cmo_release(deal, s->serv_amort_vect);
   cmo_release(deal, s->serv_amort_sched);
+  cmo_release(deal, s->serv_amortp);
+  cm_free_piwb(deal, s->cmpiserv_piwbp);
   cmo_free_record(deal, slot);
 }
 
@@ -141,6 +145,9 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
     cmo_release(deal, a->la_city);
     cmo_release(deal, a->la_userstr);
     cmo_release(deal, a->la_balloonext);
+    cmo_release(deal, a->la_full_address);
+    cm_free_pi_loandata_chain(deal, a->la_loandata);
+    cm_free_pi_loandata_chain(deal, a->la_attr2);
     cmo_release(deal, pip->pi_loanattrp);
   }
   cm_free_ymp(deal, pip->pi_ymp);

@@ -22,6 +22,10 @@ struct cmpiserv;
 struct pistl; // student-loan record
 struct pirml; // reverse-mortgage record
 struct cm_amort_info;
+struct daycount;
+struct businessday;
+struct piwb;
+struct pi_loandata_value;
 
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
@@ -44,6 +48,18 @@ struct pi_arm {
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
   cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
+};
+
+// The amortisation record of a servicing record (AMORT): the constant payment and its term, the
+// interest-only amount or percentage, and the current payment an interest-only period carries
+// with its mark that the payment was given.
+struct pi_amort {
+  double am_const_pmt;         // CONSTANT_PMT payment
+  int32_t am_term;             // CONSTANT_PMT term in months; negative: the completion computes it
+  double am_io_amt;            // AMORT IO_AMT
+  double am_io_pct;            // AMORT IO_PCT
+  double am_curpmt;            // current payment carried through an interest-only period
+  uint8_t am_curpmt_given;     // am_curpmt was given
 };
 
 // The servicing and feature record of a loan (the pool's pi_cmpiservp), and of a later ARM
@@ -97,7 +113,7 @@ struct cmpiserv {
   pirml *cmpiserv_pirmlp;           // reverse-mortgage record (made by REVERSE_MORTGAGE)
   void *cmpiserv_amortp;            // amortisation information (made by AMORT)
   void *cmpiserv_bpp;               // benefit-program list (made by BENEFIT_PROGRAM)
-  void *cmpiserv_piwbp;             // whole-business record (made by W lines)
+  piwb *cmpiserv_piwbp;             // whole-business record (made by W lines; owned)
   exprp cmpiserv_expr_intrateswap;  // INTRATESWAP
   exprp cmpiserv_expr_default_lockout; // DEFAULT_LOCKOUT_WHEN
   exprp cmpiserv_expr_draw_lockout; // DRAW_LOCKOUT_WHEN
@@ -128,6 +144,10 @@ struct cmpiserv {
   double *serv_amort_sched;    // SCHEDULE AMORT: amounts by loan month (owned)
   int32_t serv_amort_sched_len;
   int32_t serv_first_pay_mos;  // months to the first payment when given; 0 none
+  pi_amort *serv_amortp;       // the completion's amortisation record (owned), or NULL
+  int32_t serv_next_pay_month; // months to the next payment; 0 none
+  int32_t serv_next_pay_month2; // the second next-payment month; 0 none
+  int8_t serv_businessday;     // servicing business-day method code; 0 NONE
 };
 // Bits of cmpiserv_flags.
 constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
@@ -167,6 +187,9 @@ struct cm_balloonext {
   int32_t be_spare;
 };
 constexpr int32_t CMO_BALLOONEXT_DEFAULT_TYPE = 99;
+constexpr uint32_t CMO_SERV_PAY_PHASE_SET = CMO_SERV_INFO; // the payment phase is set
+constexpr uint32_t CMO_SERV_FREQ_BY_STAGE = 0x4000; // the payment frequency varies by stage
+constexpr uint32_t CMO_SERV_DAYCOUNT_BY_STAGE = CMO_SERV_STAGE_CONVENTIONS;
 
 // Loan attributes read here.
 struct loanattr {
@@ -186,7 +209,15 @@ struct loanattr {
   double la_actfactor;         // ACTFACTOR of a pool that is not GNMA
   int32_t la_n_balloonext;     // balloon extensions in la_balloonext
   cm_balloonext *la_balloonext; // the extensions (owned); NULL: none
+  int32_t la_orig_balloon;     // ORIG_BALLOON: the balloon before any extension; 0 none
+  char *la_full_address;       // the address and the city joined (owned), or NULL
+  // Accrual days of the first periods: entry 0 the kind of the vector (3 ACCRUAL_START_DATE),
+  // entries 1 to 13 the accrual days of periods 1 to 13.
+  double la_accrual_days[14];
+  pi_loandata_value *la_loandata; // the loan's loan-data values (owned chain), or NULL
+  pi_loandata_value *la_attr2;    // the second attribute list (owned chain), or NULL
 };
+constexpr double CMO_ACCRUAL_DAYS_FROM_START_DATE = 3;
 
 // The loan-feature record (quantity, its multiplier and an adjustment total).
 struct loanfeat {
@@ -398,6 +429,7 @@ struct pool {
   int32_t pi_age1;
   int32_t pi_age2;
   int32_t pi_loan_age;         // negative: none
+  int32_t pi_accrual_start_date; // ACCRUAL_START_DATE (yyyymmdd); 0 unset
   double pi_balance;
   double pi_actual_factor;
   pool_run run;

@@ -25,6 +25,7 @@
 #include "parser/collateral/pool_liveness.h"
 #include "parser/collateral/positional_fields.h"
 #include "parser/collateral/reremic_fields.h"
+#include "parser/collateral/whole_business_lines.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -175,7 +176,13 @@ struct line_call {
       reremic_line();
       return;
     }
-    if (kind == 'D' || kind == 'W') {
+    if (kind == 'W') {
+      cm_pars_whole_business_asset(deal, pipp, cm_pool_line_late_level(deal), is_new,
+                                   copies.prev_pip);
+      checks(true);
+      return;
+    }
+    if (kind == 'D') {
       const char name[2] = {static_cast<char>(kind), '\0'};
       cm_not_supported(deal, "Collateral line kind", name);
       return;

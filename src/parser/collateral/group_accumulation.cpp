@@ -1,6 +1,7 @@
 // Group totals while the collateral is parsed.
 #include "parser/collateral/group_accumulation.h"
 
+#include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 
 void cm_group_accum_at_parsing(cmop deal, const group *g, const pool *pip) {
@@ -24,4 +25,10 @@ cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno) {
   const std::vector<cmo_group_parse_totals> &totals = deal->coll.group_totals;
   if (groupno < 0 || static_cast<size_t>(groupno) >= totals.size()) return {};
   return totals[static_cast<size_t>(groupno)];
+}
+
+group *cmo_update_group_from_pip(cmop deal, const pool *pip) {
+  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (g) cm_group_accum_at_parsing(deal, g, pip);
+  return g;
 }

@@ -11,3 +11,7 @@
 void cm_group_accum_at_parsing(cmop deal, const group *g, const pool *pip);
 // The group's totals (zero for a group never accumulated).
 cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno);
+
+// Adds the pool's parse-time values into the group it names and returns that group; the group
+// error reporter's result (NULL when it returns) for a number without a group.
+group *cmo_update_group_from_pip(cmop deal, const pool *pip);

@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
+#include "parser/collateral/extended_agency_data.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_line_values.h"
 #include "parser/collateral/pool_liveness.h"
@@ -75,8 +76,7 @@ void extended_agency_data(cmop deal, const cm_line_check_args &a) {
   const bool update_follows =
       real && deal->rec_file_kind == CMO_PARSE_DEAL_FILE && deal->coll.latest_cdu_found;
   if (!a.is_new || update_follows) return;
-  if (has_extended_agency_data(a.pip->pi_agency))
-    cm_not_supported(deal, "Extended agency", "data");
+  if (has_extended_agency_data(a.pip->pi_agency)) cm_pars_extended_agency_data(deal, a.pip);
 }
 
 // Steps 7 and 8: ARM step records that the settings clear, and the first ARM pool of the deal,

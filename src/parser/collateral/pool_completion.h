@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -48,6 +49,9 @@ struct cm_pool_completion {
   int32_t maturity_date = 0;
   bool balloon_real = false;     // BALLOON REAL: a balloon loan whatever its terms
   double curpmt = CMO_PI_UNSET_DBL; // the line's CURPMT value; unset when not given
+  bool minpmt_pct_seen = false;  // MINPMT_PCT was given on the line
+  bool xrs_old = false;          // XRS_PO / XRS_IO used on the line
+  std::string bd_center;         // the line's BUSINESS_CENTER name; empty when not given
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the
@@ -56,11 +60,13 @@ struct cm_pool_completion {
 // by the part that builds its phase; an empty slot has nothing to add yet.
 using cm_completion_phase = void (*)(cmop deal, cm_pool_completion &c);
 void cm_complete_pool_attributes(cmop deal, cm_pool_completion &c);
+void cm_complete_amortisation(cmop deal, cm_pool_completion &c); // amortisation_completion.h
+void cm_complete_closing(cmop deal, cm_pool_completion &c); // closing_completion.h
 struct cm_completion_phases {
   cm_completion_phase attributes = cm_complete_pool_attributes;
   cm_completion_phase arm_steps = nullptr;
-  cm_completion_phase amortisation = nullptr;
-  cm_completion_phase closing = nullptr;
+  cm_completion_phase amortisation = cm_complete_amortisation;
+  cm_completion_phase closing = cm_complete_closing;
 };
 const cm_completion_phases &cm_pool_completion_phases();
 

@@ -199,6 +199,7 @@ void cm_pars_pool_keywords(cmop deal, pool **pipp, int with_phase, int is_new, p
     if (!one_item(deal, l)) break;
   if (mode == CMO_PK_MODE_FULL) {
     *pipp = l.pip;
+    l.c.xrs_old = l.xrs_old;
     cm_complete_pool_record(deal, l.c);
     l.pip = *pipp;
   }

@@ -15,6 +15,7 @@
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
+#include "parser/collateral/common_asset_values.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/dispatch.h"
@@ -322,6 +323,7 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
     return;
   }
   cmo_deal_header &h = deal->hdr;
+  cm_free_common_asset_values(deal); // the template serves the deal file's assets only
   h.cdu = cmo_cdu_frame{};
   h.two_in_one_cdu = 1;
   deal->blocks.cmo_cdu_blocks_read = 1; // BLOCK records now bring blocks up to date

@@ -130,7 +130,7 @@ TEST(CollatSection, PoolLinesAndTheirCprRecords) {
   NotSupportedTrap lines(&d.deal);
   const std::string text = "COLLATERAL\nGNMA 20200101 1 0\n" + line("M L1") +
                            "CPR 1.5 2 NA 4 5 6 PSA 100 200 300 400 500 NA\n" +
-                           line("M L2") + line("W L3");
+                           line("M L2") + "W L3 1 1000 120:0 120\n";
   EXPECT_EQ(d.parse(text), 0) << d.msg();
   const std::vector<pool *> pools = d.pools();
   ASSERT_EQ(pools.size(), 3u);

@@ -204,8 +204,12 @@ TEST(PoolKeywords, XrsAndFullPrefixes) {
     }
     EXPECT_FALSE(trap.took("XRS")) << c.text;
     ASSERT_NE(l.pip->pi_xrs_frac, nullptr) << c.text;
-    for (int s = 1; s <= 10; ++s)
-      EXPECT_DOUBLE_EQ(l.pip->pi_xrs_frac[s - 1], s == c.slot ? c.fraction : 0.0) << c.text;
+    // In the old syntax (PO slot 1, IO slot 3) the completion gives the middle strip the rest.
+    const bool old_syntax = c.slot == 1 || c.slot == 3;
+    for (int s = 1; s <= 10; ++s) {
+      const double middle = old_syntax && s == 2 ? 1.0 - c.fraction : 0.0;
+      EXPECT_DOUBLE_EQ(l.pip->pi_xrs_frac[s - 1], s == c.slot ? c.fraction : middle) << c.text;
+    }
   }
 }
 
