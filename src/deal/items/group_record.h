@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 struct cmo_oc_struct;
 struct bvinfo;
+struct pool;
 
 // Subset kinds of a group.
 enum : int8_t {
@@ -42,6 +44,18 @@ constexpr int32_t CMO_PNOTE_FULLY_ASSOCIATED = 999;
 constexpr int8_t CMO_GP_PURE_IO_WACIO = 2;
 // A cell of an override vector that overrides nothing.
 constexpr double CMO_NO_OVERRIDE = -1e20;
+
+// Doubles of the work area of a group's cash record.
+constexpr int32_t CMO_GROUP_CASH_WORK = 1237;
+
+// A group's cash collateral: its first CASH pool, a second one that a later CASH line tags to
+// the group (which the cash check refuses), and a zeroed work area. The pools are references:
+// they belong to the deal's pool list.
+struct cmo_group_cash {
+  pool *cash_pip = nullptr;
+  pool *cash_pip2 = nullptr;
+  std::vector<double> work = std::vector<double>(CMO_GROUP_CASH_WORK, 0.0);
+};
 
 struct group {
   int32_t gp_no = 0;                  // group number (0: the deal's whole collateral)
@@ -107,6 +121,8 @@ struct group {
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;
+  // The cash record, when the group has cash; shared with the group's scenario copies.
+  std::shared_ptr<cmo_group_cash> gp_cash;
 };
 
 // A group with either ground bit is a ground group.
