@@ -410,3 +410,26 @@ TEST(DefineDispatch, TheDocumentedExample) {
   ASSERT_GT(centre, 0);
   EXPECT_EQ(d.env.conv.bdcenters.calendars[centre]->count, 12);
 }
+
+// An error inside a section's rules leaves the pending holder with the deal (no leak, nothing
+// lost): the blocks read before the error stay, and a later definition adds to them.
+TEST(DefinePayruleSections, AnErrorLeavesThePendingHolderWithTheDeal) {
+  DefineDeal d(kBelowExtended);
+  EXPECT_NE(d.dispatch("DEFINE PAYRULE_SECTION_LAST_PAYRULES \"LAST\" =\n"
+                       "{\n"
+                       "----\n"
+                       "CALCULATE: V1 = 1\n"
+                       "---- SECTION: \"OTHER\"\n"
+                       "}\n"),
+            0);
+  cmo_rule_fields &rf = d.deal.items.rules;
+  EXPECT_EQ(rf.main, nullptr);
+  ASSERT_NE(rf.held, nullptr) << "put back on the way out";
+  EXPECT_EQ(dump_paysect(rf.held), "BLOCK SECTION=LAST\n  CALC var=1 = 1\n");
+  ASSERT_EQ(d.dispatch("DEFINE PAYRULE_SECTION_NON_PAYMONTH \"NPM\" =\n"
+                       "{\n----\nCALCULATE: V2 = 2\n}\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(dump_paysect(rf.held),
+            "BLOCK SECTION=LAST\n  CALC var=1 = 1\nBLOCK SECTION=NPM\n  CALC var=2 = 2\n");
+}
