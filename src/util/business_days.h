@@ -83,6 +83,9 @@ struct bdcalendar {
   std::vector<int32_t> holidays; // ascending yyyymmdd dates, closed by 99999999
   int32_t count = 0;             // holidays before the closing value
   uint8_t new_centre = 0;        // first set up while a top deal read its deal file
+  // A centre a deal file defines (DEFINE BUSINESS_CENTER): its component centres, at most 20
+  // (not owned: the centres' table holds them); empty for a standard centre.
+  std::vector<bdcalendar *> components;
   // Filter by month (1-12) and day (1-31): bit (year mod 8) is set when that day is a holiday
   // in some year with that remainder; only such days are searched in `holidays`.
   uint8_t masks[13][32] = {};

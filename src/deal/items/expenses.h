@@ -92,6 +92,7 @@ struct cmo_expense {
   uint8_t exp_no_build_tranche = 0;
   int8_t exp_pay_by = CMO_EXP_PAY_RULES;
   uint8_t exp_old_syntax = 0;      // declared by an EXPENSES record
+  uint8_t exp_defined = 0;         // an EXPENSE or EXPENSES record of the deal file defined it
   uint8_t exp_unpaid_rate_kind = CMO_EXP_NO_UNPAID_RATE;
   exprp exp_unpaid_rate = nullptr; // the rate's expression (owned); NULL for a plain number
   cmo_exp_rate_spec exp_unpaid_rate_spec;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,16 @@ constexpr int8_t CMO_GP_PURE_IO_WACIO = 2;
 // A cell of an override vector that overrides nothing.
 constexpr double CMO_NO_OVERRIDE = -1e20;
 
-// The CASH record of a group: the group's first and second CASH pools (references).
-struct group_cash {
-  pool *gc_first;
-  pool *gc_second;
+// Doubles of the work area of a group's cash record.
+constexpr int32_t CMO_GROUP_CASH_WORK = 1237;
+
+// A group's cash collateral: its first CASH pool, a second one that a later CASH line tags to
+// the group (which the cash check refuses), and a zeroed work area. The pools are references:
+// they belong to the deal's pool list.
+struct cmo_group_cash {
+  pool *cash_pip = nullptr;
+  pool *cash_pip2 = nullptr;
+  std::vector<double> work = std::vector<double>(CMO_GROUP_CASH_WORK, 0.0);
 };
 
 struct group {
@@ -115,7 +122,8 @@ struct group {
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;
-  group_cash *gp_cashp = nullptr;     // the group's CASH record (owned), made by its first CASH pool
+  // The cash record, when the group has cash; shared with the group's scenario copies.
+  std::shared_ptr<cmo_group_cash> gp_cash;
 };
 
 // A group with either ground bit is a ground group.

@@ -534,7 +534,6 @@ void cm_free_group(cmop deal, group **slot) {
   cmo_release(deal, g->gp_vparents);
   cmo_release(deal, g->g_assoc);
   cmo_release(deal, g->gp_index_deps);
-  cmo_release(deal, g->gp_cashp);
   cmo_free_embed_longname(deal, &g->gp_name);
   cmo_free_record(deal, *slot);
 }

@@ -135,33 +135,32 @@ void book_value_age(cmop deal, pool *pip) {
 }
 
 // A fatal collateral error that a deal collecting its errors keeps as its first pending message.
-void cash_pool_error(cmop deal, const pool *pip, const group_cash *cash) {
+void cash_pool_error(cmop deal, const pool *pip, const cmo_group_cash *cash) {
   if (!deal->coll.collect_errors) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_THIRD_CASH_POOL, pip->pi_pnum, pip->pi_groupno,
-               cash->gc_first->pi_pnum, cash->gc_second->pi_pnum);
+               cash->cash_pip->pi_pnum, cash->cash_pip2->pi_pnum);
     return;
   }
   if (!deal->coll.pending_msg.empty()) return;
   char text[1024];
   std::snprintf(text, sizeof text, CMO_MSG_THIRD_CASH_POOL, pip->pi_pnum, pip->pi_groupno,
-                cash->gc_first->pi_pnum, cash->gc_second->pi_pnum);
+                cash->cash_pip->pi_pnum, cash->cash_pip2->pi_pnum);
   deal->coll.pending_msg = text;
 }
 
 // A group holds at most two CASH pools; the first one gives it its CASH record.
 void cash_group_record(cmop deal, pool *pip, group *g) {
   if (!g || adding_collateral(deal)) return;
-  if (!g->gp_cashp) {
-    g->gp_cashp = cmo_alloc_record<group_cash>(deal);
-    if (!g->gp_cashp) return;
-    g->gp_cashp->gc_first = pip;
+  if (!g->gp_cash) {
+    g->gp_cash = std::make_shared<cmo_group_cash>();
+    g->gp_cash->cash_pip = pip;
     deal->coll.has_cash_collat = 1;
     return;
   }
-  group_cash *cash = g->gp_cashp;
-  if (cash->gc_first == pip || deal->coll.collat_mode_word == kNoSecondCashMode) return;
-  if (!cash->gc_second) cash->gc_second = pip;
-  else if (cash->gc_second != pip) cash_pool_error(deal, pip, cash);
+  cmo_group_cash *cash = g->gp_cash.get();
+  if (cash->cash_pip == pip || deal->coll.collat_mode_word == kNoSecondCashMode) return;
+  if (!cash->cash_pip2) cash->cash_pip2 = pip;
+  else if (cash->cash_pip2 != pip) cash_pool_error(deal, pip, cash);
 }
 
 // The CASH sub-account fractions: principal the complement of interest unless given; the two

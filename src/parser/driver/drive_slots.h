@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "parser/define/define_kinds.h"
 
 // Record types (codes of `cm_rectype`). The fixed codes are those the collateral readers and the
 // payment-rule section test for; the others are this engine's own numbering.
@@ -175,6 +176,9 @@ using cm_stage_handler = void (*)(cmop deal);
 struct cm_drive_slots {
   cm_record_handler record[CMO_RT_COUNT] = {};
   cm_stage_handler stage[CM_STAGE_COUNT] = {};
+  // The DEFINE kinds whose text another parser reads (parser/define/define_kinds.h); an empty
+  // slot is the error "DEFINE <kind> is not supported yet".
+  cm_define_handler define[CMO_DK_COUNT] = {};
   // Context-sensitive keys: IFDEF/IFNDEF ask whether the name is defined (1) or not (0); IFEVAL
   // evaluates the condition at the cursor (1 applies); TAX asks whether the run is a tax run.
   int (*is_defined)(cmop deal, const char *name) = nullptr;

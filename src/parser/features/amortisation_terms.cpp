@@ -22,7 +22,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
-#include "parser/validation/amort_schedule_sum.h"
+#include "parser/validation/schedule_refs.h"
 #include "parser/validation/schedule_refs.h"
 
 const char *const pool_amort_namelist[] = {
@@ -237,7 +237,7 @@ cm_amort_stage *add_stage(cmop deal, cm_amort_stage **tail, cm_amort_stage *last
 // The stage vector from the cursor, whose first stage has the type (and percentage) given.
 void pars_stage_vector(cmop deal, clause &c, int32_t first, double first_pct) {
   pool *pip = c.pip;
-  c.serv->serv_flags |= CMO_SERV_PER_PERIOD_FLAG;
+  c.serv->cmpiserv_flags |= CMO_SERV_INFO;
   if (c.entry_noamort > 0 && deal->rec_file_kind != CMO_PARSE_UPDATE_FILE)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_AMORT_AFTER_NONE, deal_name(deal),
                       pnum(c));
@@ -399,7 +399,7 @@ void pars_schedule(cmop deal, clause &c, int32_t type) {
     }
     if (type == CMO_AMORT_SCHEDULE) {
       c.serv->cmpiserv_flags |= CMO_SERV_AMORT_SCHEDULE;
-      c.serv->serv_flags |= CMO_SERV_PER_PERIOD_FLAG;
+      c.serv->cmpiserv_flags |= CMO_SERV_INFO;
     }
     if (pip->pi_noamort_mos > 0) pip->pi_amort_type = CMO_AMORT_NONE;
     return;

@@ -62,6 +62,9 @@ int32_t cm_arg_unavailable(cmop deal, int32_t type, const char *what);
 void cm_add_block_ref(cmop deal, blkp blk, int32_t blockno);
 // Reads the number written at `at` without moving the cursor.
 int32_t cm_arg_number_at(cmop deal, char *at);
+// The pool-symbol name of an ASSET attribute code (a position in cmo_pool_symnames), or "" for
+// a code outside the list.
+const char *cm_pool_symname(int32_t code);
 
 // A keyword-only argument type: a quoted keyword of `list` in `mode`, mapped through `map` when
 // given; the type gives `result`, or its own code when `result` is -1.

@@ -5,6 +5,7 @@
 // and error-check levels. Each type is one case of the dispatch table at the end.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "deal/errors/entity_errors.h"
@@ -1214,6 +1215,11 @@ int32_t t_cdotest_wavg(cmop deal, int32_t, int must, char *) {
 // ---- Types whose records later parts of the engine build ----
 
 } // namespace
+
+const char *cm_pool_symname(int32_t code) {
+  const int32_t n = static_cast<int32_t>(std::size(cmo_pool_symnames)) - 1; // without the NULL
+  return code >= 0 && code < n ? cmo_pool_symnames[code] : "";
+}
 
 const cmo_arg_case cmo_arg_cases_collateral[] = {
     {4, t_loan},              // LOAN, POOL, ASSET

@@ -482,6 +482,8 @@ expp cm_pars_expense(cmop deal, int32_t old_syntax, int32_t update_mode) {
     else if (pars_data_remains(deal)) e = old_record(deal);
     else e = very_old_record(deal);
   });
+  // A deal-file record defines the expense; a DEFINE or a reference only names it.
+  if (e && !update_mode) e->exp_defined = 1;
   return e;
 }
 

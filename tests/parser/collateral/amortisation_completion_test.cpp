@@ -199,10 +199,10 @@ TEST(AmortisationCompletion, CashPoolsInTheirGroup) {
       p->pi_category = CMO_POOL_CAT_CASH;
       t.run(p);
     }
-    const group_cash *rec = t.d.deal.v_groups[0]->gp_cashp;
+    const cmo_group_cash *rec = t.d.deal.v_groups[0]->gp_cash.get();
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->gc_first, cash[0]);
-    EXPECT_EQ(rec->gc_second, cash[1]);
+    EXPECT_EQ(rec->cash_pip, cash[0]);
+    EXPECT_EQ(rec->cash_pip2, cash[1]);
     EXPECT_EQ(t.d.deal.coll.has_cash_collat, 1);
     if (collect) {
       EXPECT_TRUE(t.trap.messages.empty());
@@ -220,7 +220,7 @@ TEST(AmortisationCompletion, CashPoolsInTheirGroup) {
     p->pi_category = CMO_POOL_CAT_CASH;
     m.run(p);
   }
-  EXPECT_EQ(m.d.deal.v_groups[0]->gp_cashp->gc_second, nullptr);
+  EXPECT_EQ(m.d.deal.v_groups[0]->gp_cash->cash_pip2, nullptr);
   EXPECT_TRUE(m.trap.messages.empty());
 }
 

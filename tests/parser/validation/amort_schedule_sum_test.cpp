@@ -1,6 +1,6 @@
 // The sum check of AMORT schedules: within 1.001 of the balance, bounds included, a schedule
 // passes; past it the message names the schedule, the sums and their difference.
-#include "parser/validation/amort_schedule_sum.h"
+#include "parser/validation/schedule_refs.h"
 
 #include <gtest/gtest.h>
 

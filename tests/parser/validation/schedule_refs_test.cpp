@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
 
@@ -66,6 +68,50 @@ TEST(ScheduleRefs, UndeclaredSchedules) {
     EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.text;
     EXPECT_EQ(d.scheds[0].s_referenced + d.scheds[1].s_referenced, 0) << c.text;
   }
+}
+
+// An AMORT schedule must add up to the balance it amortises, within 1.001 either way.
+TEST(ScheduleRefs, AmortScheduleSums) {
+  struct Case {
+    std::vector<double> values;
+    double balance;
+    const char *message; // "" when accepted
+    const char *reason;
+  };
+  const Case cases[] = {
+      {{400000.0, 600000.50}, 1000000.0, "", "50 cents over: accepted"},
+      {{400000.0, 599999.0}, 1000000.0, "", "a dollar under: accepted"},
+      {{400000.0, 599998.98}, 1000000.0,
+       "AMORT schedule sum mismatch. SCH\"AMORT_A\" Sched sum ($999998.98) doesn't equal "
+       "loan L1 balance ($1000000.00)  (diff=$-1.02)",
+       "1.02 under: past the tolerance"},
+      {{400000.0, 600002.0}, 1000000.0,
+       "AMORT schedule sum mismatch. SCH\"AMORT_A\" Sched sum ($1000002.00) doesn't equal "
+       "loan L1 balance ($1000000.00)  (diff=$2.00)",
+       "2 over: refused, the difference printed"},
+      {{500000.0}, 1000000.0,
+       "AMORT schedule sum mismatch. SCH\"AMORT_A\" Sched sum ($500000.00) doesn't equal "
+       "loan L1 balance ($1000000.00)  (diff=$-500000.00)",
+       "short by half"},
+  };
+  for (const Case &c : cases) {
+    SchedDeal d("");
+    d.scheds[0].s_values = c.values;
+    const int jump =
+        d.land([&] { validate_amort_schedule(&d.deal, 1, "loan L1 balance", c.balance, 1); });
+    if (*c.message) {
+      EXPECT_NE(jump, 0) << c.reason;
+      EXPECT_EQ(d.msg().rfind(c.message, 0), 0u) << c.reason << ": " << d.msg();
+    } else {
+      EXPECT_EQ(jump, 0) << c.reason << ": " << d.msg();
+    }
+  }
+  SchedDeal d("");
+  d.scheds[0].s_values = {1.0};
+  EXPECT_EQ(d.land([&] { validate_amort_schedule(&d.deal, 1, "balance", 5.0, 0); }), 0)
+      << "no check asked for";
+  EXPECT_NE(d.land([&] { validate_amort_schedule(&d.deal, 3, "balance", 5.0, 1); }), 0)
+      << "a schedule number the deal does not have";
 }
 
 } // namespace

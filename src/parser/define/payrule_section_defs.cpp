@@ -1,0 +1,73 @@
+// Payment-rule sections of DEFINE records (see parser/define/payrule_section_defs.h).
+#include "parser/define/payrule_section_defs.h"
+
+#include <string>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/items/payrules.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/driver/rectype.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/rules/rule_sections.h"
+
+const char CMO_MSG_LAST_PAYRULES_OBSOLETE[] =
+    "PAYRULE_SECTION_LAST_PAYRULES name can't be in OBSOLETE_PAYRULE_SECTIONS list";
+const char CMO_MSG_NON_PAYMONTH_OBSOLETE[] =
+    "PAYRULE_SECTION_NON_PAYMONTH name can't be in OBSOLETE_PAYRULE_SECTIONS list";
+
+namespace {
+
+// The holder the rules go into. Before the payment rules exist the pending holder is taken off
+// the deal for the parse and put back by the destructor, so that an error passing through
+// leaves it (and the blocks already read) owned by the deal.
+class section_holder {
+public:
+  explicit section_holder(cmop deal) : rf_(deal->items.rules) {
+    if (rf_.main) {
+      holder_ = rf_.main;
+      return;
+    }
+    holder_ = rf_.held ? rf_.held : cmo_alloc_record<paysect>(deal);
+    rf_.held = nullptr;
+    borrowed_ = true;
+  }
+  ~section_holder() {
+    if (borrowed_) rf_.held = holder_;
+  }
+  section_holder(const section_holder &) = delete;
+  section_holder &operator=(const section_holder &) = delete;
+  paysect *get() const { return holder_; }
+
+private:
+  cmo_rule_fields &rf_;
+  paysect *holder_ = nullptr;
+  bool borrowed_ = false;
+};
+
+} // namespace
+
+void cm_pars_paysect_rules(cmop deal, const char *section) {
+  section_holder holder(deal);
+  if (!holder.get()) return;
+  cm_drive_next_record(deal);
+  pars_skip_blanks(deal);
+  if (!pars_peek_char(deal, '{')) {
+    pars_exact_char(deal, '{'); // the expected-character error; no rules are read after it
+    return;
+  }
+  pars_exact_char(deal, '{');
+  cm_pars_rules(deal, holder.get(), 0, section);
+  pars_skip_blanks(deal);
+  pars_exact_char(deal, '}');
+}
+
+void cm_validate_obsolete_payrule_section_names(cmop deal) {
+  const cmo_rule_fields &rf = deal->items.rules;
+  if (rf.last_payrules_name.empty() && rf.non_paymonth_name.empty()) return;
+  for (const std::string &name : rf.obsolete_sections) {
+    if (!rf.last_payrules_name.empty() && name == rf.last_payrules_name)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_LAST_PAYRULES_OBSOLETE);
+    if (!rf.non_paymonth_name.empty() && name == rf.non_paymonth_name)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NON_PAYMONTH_OBSOLETE);
+  }
+}
