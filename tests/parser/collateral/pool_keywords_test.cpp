@@ -9,6 +9,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/pool_side_records.h"
+#include "parser/collateral/line_pool.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/lexer/cursor_fixture.h"
 #include "support/taking_trap.h"
@@ -26,11 +27,7 @@ struct KeywordLine : Cursor {
       : Cursor(text, level) {
     deal.rec_file_kind = file_kind;
     cm_set_tolerance_defaults(&deal);
-    pip = cm_new_pip(&deal);
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "P1");
-    pip->pi_origterm = pip->pi_remterm = pip->pi_bv_remterm = pip->pi_pars_wala = CMO_PI_UNSET_INT;
-    pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
-    pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
+    pip = new_line_pool(&deal);
   }
   ~KeywordLine() { cm_free_pip(&deal, pip); }
 
