@@ -101,3 +101,8 @@ void cm_remove_group(cmop deal, int32_t n) {
   while (top > 0 && !deal->v_groups[top]) --top;
   deal->top_groupno = static_cast<int16_t>(top);
 }
+
+void cm_setup_existing_groups(cmop deal) {
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (deal->v_groups && deal->v_groups[g]) cm_setup_group(deal, g);
+}

@@ -21,6 +21,8 @@ extern const char CMO_MSG_GROUP_AFTER_PARSE[]; // "For deal %.200s new group %d 
 // limit, or a number that would grow the table once the group tree is final, is a fatal error;
 // when an error trap takes it, NULL is returned and nothing changed.
 group *cm_setup_group(cmop deal, int32_t n);
+// Sets every group that exists up again, in group-number order (the deal's first ARM pool).
+void cm_setup_existing_groups(cmop deal);
 
 // Frees group n (1 to top_groupno; group 0 is never removed) and lowers top_groupno past the
 // empty slots below a removed highest group. A number out of range, no table or an empty slot

@@ -8,7 +8,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 
-const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr,
+const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr};
 const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP = {};
 
@@ -20,8 +20,8 @@ void release_block(cmop deal, void *&slot) {
   slot = nullptr;
 }
 
-// A private internal block with what it owns: the asset information with its names and the
-// saved ARM chain. The user-data word belongs to the caller.
+// A private internal block with what it owns: the asset information with its names, the saved
+// ARM chain and the stages of a loan without ARM terms. The user-data word belongs to the caller.
 void free_private_internal(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
@@ -31,6 +31,7 @@ void free_private_internal(cmop deal, pool *pip) {
     cmo_release(deal, block->pint_asset_info);
   }
   cm_free_arm_chain(deal, block->pint_saved_arm);
+  cm_free_arm_chain(deal, block->pint_arm_stages);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }
@@ -39,7 +40,11 @@ void free_private_internal(cmop deal, pool *pip) {
 
 void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
   if (!arm) return;
-  cmo_release(deal, arm->arm_subname);
+  while (pi_arm_rounding *r = arm->piarm_rounding) {
+    arm->piarm_rounding = r->rnd_next;
+    cmo_release(deal, r);
+  }
+  cmo_release(deal, arm->piarm_cmpiservp);
   cmo_release(deal, arm->arm_step_months);
   cmo_release(deal, arm->arm_step_coupons);
   cmo_release(deal, arm->arm_step_servs);
@@ -49,7 +54,7 @@ void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
 
 void cm_free_arm_chain(cmop deal, pi_arm *&first) {
   while (pi_arm *a = first) {
-    first = a->arm_next;
+    first = a->piarm_next;
     cmo_free_pi_armp(deal, a);
   }
 }

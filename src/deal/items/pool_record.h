@@ -20,7 +20,8 @@ bool cm_pi_internal_is_private(const pool *pip);
 // times pi_origbal.
 double cm_pool_balance(const pool *pip);
 
-// Frees one ARM step record with its vectors and nulls the slot; the chain of steps from `first`.
+// Frees one ARM step record with its rounding rules, step vectors and stage servicing record
+// and nulls the slot; the chain of steps from `first`.
 void cmo_free_pi_armp(cmop deal, pi_arm *&arm);
 void cm_free_arm_chain(cmop deal, pi_arm *&first);
 

@@ -27,23 +27,66 @@ struct businessday;
 struct piwb;
 struct pi_loandata_value;
 
-// A step record of an ARM or step-up loan (first one: the pool's pi_arm).
+// One rounding rule of an ARM step (ROUNDING): what is rounded (1 INDEX, 2 NETRATE, 3 GROSSRATE,
+// the index in arm_rounding_target_list), how (1 CEIL, 2 FLOOR, 3 ROUND, the index in
+// arm_rounding_method_list) and to what precision; rules are kept in the order written.
+struct pi_arm_rounding {
+  double rnd_precision;
+  uint8_t rnd_target;
+  uint8_t rnd_method;
+  pi_arm_rounding *rnd_next;
+};
+
+// An ARM stage record: the adjustable-rate terms of one stage of a loan. The first hangs on the
+// pool's pi_armp; NEXTARM and NEXTSTAGE ARM stages follow it through piarm_next; stages of a
+// loan without ARM terms (NEXTSTAGE alone) hang on the pool's internal block. The record owns
+// its rounding rules, its step schedule and its stage servicing record (deal/items/pool_record.h
+// frees them).
+struct cmpiserv;
 struct pi_arm {
-  pi_arm *arm_next;            // NEXTARM / NEXTSTAGE
-  int32_t arm_start_age;       // loan age at which the step takes effect
+  pi_arm *piarm_next;          // next stage, NULL at the end
+  int32_t piarm_stage_start;   // first month of the stage (months from the loan's issue)
+  int32_t piarm_index_code;    // index number; 9999 unset, -999 DUMMY (no index), -1 step schedule
+  char piarm_index_name[30];   // index sub-name; "NONAME" when none was given
+  char piarm_index_kind;       // index kind letter; 'c' by default
+  int32_t piarm_ntill_intreset;  // months till the next rate reset; -999 unset, -998 with the pay date
+  int32_t piarm_intreset_freq;   // rate reset frequency, months; -999 unset
+  int32_t piarm_ntill_pmtreset;  // months till the next payment reset; -999 unset
+  int32_t piarm_pmtreset_freq;   // payment reset frequency, months; -999 unset
+  int32_t piarm_lookback;        // index look-back, months; -999 unset
+  double piarm_index_mult;     // index multiplier; -1e20 unset
+  double piarm_margin;         // gross margin (net after the completion when the coupon is gross)
+  double piarm_life_cap;       // 99999: no cap
+  double piarm_reset_cap;      // periodic cap; 99999: no cap
+  double piarm_life_floor;
+  double piarm_reset_floor;    // periodic floor; 99999: the periodic cap
+  double piarm_max_negam;      // maximum negative amortisation, percent; 99999: no limit
+  double piarm_minpmt_pct;     // minimum payment percentage; 100: none
+  int32_t piarm_init_resetper; // first rate reset period (INIT_RESETPER); -999 unset
+  double piarm_init_percap;    // initial periodic cap (INIT_PERCAP)
+  uint8_t piarm_convertible;   // CONV
+  uint8_t piarm_teaser;        // TEASER
+  double piarm_next_rate;      // NEXTRATE / NEXT_NETRATE
+  double piarm_orig_rate;      // ORIGRATE / ORIG_GROSSRATE
+  double piarm_pmt_cap;        // PMTCAP
+  double piarm_pmt_floor;      // PMTFLOOR; not positive after the completion: the payment cap
+  int32_t piarm_round_rate;    // ROUNDRATE
+  int32_t piarm_recast;        // RECAST period
+  int32_t piarm_init_recast;   // INIT_RECAST month
+  double piarm_subpool_frac;   // SUBPOOL fraction, coupon and servicing fee
+  double piarm_subpool_wac;
+  double piarm_subpool_servfee;
+  double piarm_index_val1;     // INDEXVAL
+  double piarm_index_val2;
+  uint8_t piarm_stage_amort;   // NEXT_AMORT (index in pool_amort_namelist)
+  uint8_t piarm_negam_limit_action; // 0 RECAST, 1 IO
+  int32_t piarm_rounding_kind; // 4 with ROUNDING rules
+  pi_arm_rounding *piarm_rounding; // ROUNDING rules (owned)
+  int32_t piarm_negam;         // the step can amortise negatively (cm_can_negam)
+  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
+  // The step-up schedule (STEPUP): a step-up record and its steps (owned).
   uint8_t arm_stepup;          // a STEPUP record
-  int32_t arm_index;           // -999 none; -1 a step schedule instead of an index
-  char *arm_subname;
-  int32_t arm_tillreset;       // months till the next rate reset
-  int32_t arm_reset_per;       // rate reset period in months
-  int32_t arm_pay_tillreset;   // months till the next payment reset
-  int32_t arm_pay_reset_per;   // payment reset period in months
-  double arm_margin;
-  double arm_lifecap;
-  double arm_percap;
-  double arm_lifefloor;
-  double arm_perfloor;
-  int32_t arm_nsteps;          // step schedule
+  int32_t arm_nsteps;
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
@@ -252,6 +295,7 @@ struct pi_internal {
   pi_subset_list *pint_subset_groups;
   pi_asset_info *pint_asset_info; // owned
   pi_arm *pint_saved_arm;         // an alternative ARM step chain (owned)
+  pi_arm *pint_arm_stages;        // stages of a loan without ARM terms (NEXTSTAGE; owned chain)
   void *pint_userdata;            // the caller's user-data word of the pool
 };
 constexpr uint16_t CMO_PI_SUBSETS_NOT_SETUP = 0xFFFF;

@@ -38,13 +38,13 @@ constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 // ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
 // The pool's static ARM terms into the block's head (the collateral conversion's).
 void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
-  block->hd.mb_arm_first_reset = arm->arm_tillreset;
-  block->hd.mb_arm_reset_int = arm->arm_reset_per;
-  block->hd.mb_arm_margin = arm->arm_margin;
-  block->hd.mb_arm_life_cap = arm->arm_lifecap;
-  block->hd.mb_arm_per_cap = arm->arm_percap;
-  block->hd.mb_arm_per_floor = arm->arm_perfloor;
-  block->hd.mb_arm_life_floor = arm->arm_lifefloor;
+  block->hd.mb_arm_first_reset = arm->piarm_ntill_intreset;
+  block->hd.mb_arm_reset_int = arm->piarm_intreset_freq;
+  block->hd.mb_arm_margin = arm->piarm_margin;
+  block->hd.mb_arm_life_cap = arm->piarm_life_cap;
+  block->hd.mb_arm_per_cap = arm->piarm_reset_cap;
+  block->hd.mb_arm_per_floor = arm->piarm_reset_floor;
+  block->hd.mb_arm_life_floor = arm->piarm_life_floor;
 }
 // A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
 // deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
@@ -87,12 +87,12 @@ void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
   }
   const double inc = arm->arm_step_coupons[next];
   const int32_t till = arm->arm_step_months[next] - age + 1;
-  arm->arm_index = kStepSchedule;
-  arm->arm_margin = 999.0;
-  arm->arm_lifecap = 100000.0;
-  arm->arm_percap = arm->arm_perfloor = inc;
-  arm->arm_tillreset = arm->arm_pay_tillreset = till;
-  arm->arm_reset_per = arm->arm_pay_reset_per = 9999;
+  arm->piarm_index_code = kStepSchedule;
+  arm->piarm_margin = 999.0;
+  arm->piarm_life_cap = 100000.0;
+  arm->piarm_reset_cap = arm->piarm_reset_floor = inc;
+  arm->piarm_ntill_intreset = arm->piarm_ntill_pmtreset = till;
+  arm->piarm_intreset_freq = arm->piarm_pmtreset_freq = 9999;
   child->run.stepup_flag = 1;
 }
 
@@ -138,14 +138,14 @@ private:
 } // namespace
 
 void cm_adjust_arm_tillreset(cmop, pi_arm *arm, int32_t months) {
-  if (arm->arm_tillreset > 0) arm->arm_tillreset -= months;
-  if (arm->arm_pay_tillreset > 0) arm->arm_pay_tillreset -= months;
-  if (arm->arm_pay_reset_per < 1) {
-    arm->arm_pay_reset_per = arm->arm_reset_per;
-    arm->arm_pay_tillreset = arm->arm_tillreset;
+  if (arm->piarm_ntill_intreset > 0) arm->piarm_ntill_intreset -= months;
+  if (arm->piarm_ntill_pmtreset > 0) arm->piarm_ntill_pmtreset -= months;
+  if (arm->piarm_pmtreset_freq < 1) {
+    arm->piarm_pmtreset_freq = arm->piarm_intreset_freq;
+    arm->piarm_ntill_pmtreset = arm->piarm_ntill_intreset;
   }
-  roll(arm->arm_tillreset, arm->arm_reset_per, months);
-  roll(arm->arm_pay_tillreset, arm->arm_pay_reset_per, months);
+  roll(arm->piarm_ntill_intreset, arm->piarm_intreset_freq, months);
+  roll(arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq, months);
 }
 
 void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
@@ -166,7 +166,7 @@ void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months) {
         block->hd.mb_ready = 1;
         const pi_arm *arm = pip->pi_armp;
         cm_pi_to_mbs_arm_static(deal, pip, arm, block);
-        const double index = arm->arm_index < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->arm_index);
+        const double index = arm->piarm_index_code < 0 ? 0.0 : cmoi_tax_index_val(deal, arm->piarm_index_code);
         block->mb_vindexrate[0] = block->mb_vindexrate[1] = index;
         block->hd.mb_arm_nhist = 1;
         block->hd.mb_coupon = pip->pi_wac;
@@ -200,7 +200,7 @@ void cm_fix_tax_collat_1pool(cmop deal, cmop child, pool *, pool *r, pool *c) {
   for (int32_t *age : {&r->pi_age1, &r->pi_age2, &r->pi_loan_age})
     if (*age >= 0) *age += m;
   if (pi_arm *arm = r->pi_armp) {
-    if (arm->arm_index != kStepSchedule) {
+    if (arm->piarm_index_code != kStepSchedule) {
       cm_adjust_arm_coupon(top, r, m);
       cm_adjust_arm_tillreset(deal, arm, m);
     } else {

@@ -56,7 +56,7 @@ bool needs_callback(cmop deal, const pool *pip) {
          cfa->cfa_non_performing_n_flags > 0 ||
          (pip->pi_loanattrp && pip->pi_loanattrp->la_draw_term > 0) ||
          r.has_prepay_script || r.govern_loancf_fcn || r.uses_noi_dscr ||
-         (arm && (arm->arm_stepup || (arm->arm_next && arm->arm_next->arm_start_age > 0))) ||
+         (arm && (arm->arm_stepup || (arm->piarm_next && arm->piarm_next->piarm_stage_start > 0))) ||
          (pip->pi_internalp && pip->pi_internalp->pint_stages) ||
          (pip->pi_loanattrp && pip->pi_loanattrp->la_firstn_accrual_days > 0.0) ||
          (wl && ((r.cfa_vdelinq_rates && r.cfa_n_delinq_rates > 0) ||

@@ -39,7 +39,7 @@ int32_t stage_freq_mos(const cmpiserv *s) {
 bool cmo_loan_has_var_freq(const pool *pip) {
   const cmpiserv *first = pip->pi_cmpiservp;
   if (!first || !(first->cmpiserv_flags & CMO_SERV_NEXTSTAGE)) return false;
-  for (const pi_arm *a = pip->pi_armp; a; a = a->arm_next)
+  for (const pi_arm *a = pip->pi_armp; a; a = a->piarm_next)
     if (a->piarm_cmpiservp && stage_freq_mos(a->piarm_cmpiservp) != stage_freq_mos(first))
       return true;
   return false;

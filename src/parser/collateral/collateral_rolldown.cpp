@@ -15,6 +15,6 @@ int32_t roll_down_ntill(const cmo *deal, int32_t counter, int32_t period) {
 void cm_roll_down_real_collat_info(cmop deal, pool *pip) {
   pi_arm *arm = pip->pi_armp;
   if (!arm) return;
-  arm->arm_tillreset = roll_down_ntill(deal, arm->arm_tillreset, arm->arm_reset_per);
-  arm->arm_pay_tillreset = roll_down_ntill(deal, arm->arm_pay_tillreset, arm->arm_pay_reset_per);
+  arm->piarm_ntill_intreset = roll_down_ntill(deal, arm->piarm_ntill_intreset, arm->piarm_intreset_freq);
+  arm->piarm_ntill_pmtreset = roll_down_ntill(deal, arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq);
 }

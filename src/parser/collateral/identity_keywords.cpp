@@ -12,6 +12,7 @@
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/reinv_days.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -32,8 +33,6 @@ const char CMO_MSG_TERMLOAN_AFTER_REMTERM[] =
     "For deal %.200s loan %s CATEGORY TERMLOAN must be placed before REMTERM date";
 const char CMO_MSG_MSA_LABEL[] = "Invalid loan MSA";
 const char CMO_MSG_USERSTR_LABEL[] = "Loan's USERSTR";
-const char CMO_MSG_REINV_DAYS_RANGE[] =
-    "For deal %.200s loan %s REINV_DAYS %d is out of range %d to %d";
 
 namespace {
 
@@ -80,15 +79,7 @@ void pars_termloan(cmop deal, pool *pip) {
 }
 
 // REINV_DAYS is kept in one signed byte: a value that does not fit is refused, not wrapped.
-void pars_reinv_days(cmop deal, pool *pip) {
-  const int32_t days = pars_longint(deal);
-  if (days < INT8_MIN || days > INT8_MAX) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REINV_DAYS_RANGE, deal->deal_name.c_str(),
-               pip->pi_pnum, days, INT8_MIN, INT8_MAX);
-    return;
-  }
-  pip->pi_reinv_days = static_cast<int8_t>(days);
-}
+void pars_reinv_days(cmop deal, pool *pip) { cm_set_pi_reinv_days(deal, pip, pars_longint(deal)); }
 
 } // namespace
 

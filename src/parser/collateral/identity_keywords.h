@@ -16,7 +16,6 @@ extern const char CMO_MSG_NON_GROUND_AFTER_PARSE[]; // "Loan %.100s with non-GRO
 extern const char CMO_MSG_TERMLOAN_AFTER_REMTERM[]; // "For deal %.200s loan %s CATEGORY ..."
 extern const char CMO_MSG_MSA_LABEL[];              // "Invalid loan MSA"
 extern const char CMO_MSG_USERSTR_LABEL[];          // "Loan's USERSTR"
-extern const char CMO_MSG_REINV_DAYS_RANGE[];       // "For deal %.200s loan %s REINV_DAYS %d ..."
 
 // The bit of the line's cash-flow-type flags that NO_CHECK raises.
 constexpr int32_t CMO_CFTYPE_FLAG_NO_CHECK = 1;

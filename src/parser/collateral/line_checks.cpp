@@ -40,7 +40,7 @@ bool has_extended_agency_data(int32_t agency) {
 // ARM loan into that group (the ARM terms of the modification would not be seen there).
 void unmodified_groups(cmop deal, pool *pip) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || !deal->items.uses_coll_um) return;
-  if (!pip->pi_armp || pip->pi_armp->arm_index < 0) return;
+  if (!pip->pi_armp || pip->pi_armp->piarm_index_code < 0) return;
   for (int32_t g = 0; g <= deal->top_groupno; ++g) {
     const group *gr = deal->v_groups ? deal->v_groups[g] : nullptr;
     if (!gr || !gr->um_used || !cm_pool_is_in_group_collatper(deal, pip, g, -1)) continue;
@@ -86,8 +86,7 @@ void arm_records(cmop deal, pool *pip) {
   if (c && (c->altc_clear_arm_params & kClearArmParamsBit)) cm_free_arm_chain(deal, pip->pi_armp);
   if (!pip->pi_armp || deal->coll.has_arm_collat) return;
   deal->coll.has_arm_collat = 1;
-  for (int32_t g = 0; g <= deal->top_groupno; ++g)
-    if (deal->v_groups && deal->v_groups[g]) cm_setup_group(deal, g);
+  cm_setup_existing_groups(deal);
 }
 
 bool tba_loan(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }

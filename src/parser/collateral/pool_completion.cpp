@@ -143,7 +143,7 @@ cmo_cftype_pool cftype_facts(const pool *pip) {
   f.orig_term = pip->pi_origterm;
   f.noamort_months = pip->pi_noamort_mos;
   f.has_arm = pip->pi_armp != nullptr;
-  f.arm_index = pip->pi_armp ? pip->pi_armp->arm_index : 0;
+  f.arm_index = pip->pi_armp ? pip->pi_armp->piarm_index_code : 0;
   f.cur_balance = pip->pi_curbal;
   f.whole_business = pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_piwbp;
   return f;

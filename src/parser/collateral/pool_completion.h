@@ -35,6 +35,9 @@ struct cm_pool_completion {
   bool subpool_seen = false;
   double subpool_frac = 1.0;     // the sub-pool fraction of the line's current ARM step record
   pi_arm *cur_arm = nullptr;     // the line's current ARM step record
+  bool nextrate_gross = false;   // the next rate was given gross of the servicing fee
+  bool origrate_net = false;     // the original rate was given net of the servicing fee
+  bool minpmt_seen = false;      // some ARM step has a minimum payment percentage
   // Generic-instrument values of a U line, each at its unset value until its keyword.
   int32_t gi_remterm = CMO_PI_UNSET_INT;
   double gi_origbal = CMO_PI_UNSET_DBL;
@@ -60,11 +63,12 @@ struct cm_pool_completion {
 // by the part that builds its phase; an empty slot has nothing to add yet.
 using cm_completion_phase = void (*)(cmop deal, cm_pool_completion &c);
 void cm_complete_pool_attributes(cmop deal, cm_pool_completion &c);
+void cm_complete_arm_steps(cmop deal, cm_pool_completion &c); // parser/collateral/arm_completion.h
 void cm_complete_amortisation(cmop deal, cm_pool_completion &c); // amortisation_completion.h
 void cm_complete_closing(cmop deal, cm_pool_completion &c); // closing_completion.h
 struct cm_completion_phases {
   cm_completion_phase attributes = cm_complete_pool_attributes;
-  cm_completion_phase arm_steps = nullptr;
+  cm_completion_phase arm_steps = cm_complete_arm_steps;
   cm_completion_phase amortisation = cm_complete_amortisation;
   cm_completion_phase closing = cm_complete_closing;
 };

@@ -3,6 +3,7 @@
 // supported yet with the keyword's name.
 #include "deal/items/pool_keyword_table.h"
 #include "parser/collateral/identity_keywords.h"
+#include "parser/collateral/arm_keywords.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/shape_keywords.h"
 #include "parser/collateral/pool_keyword_line.h"
@@ -115,6 +116,44 @@ struct slot_table {
         {CMO_PK_LOANSTAT, cm_kw_shape_not_supported},
         {CMO_PK_AMORT, cm_kw_amort},
         {CMO_PK_STEPUP, cm_kw_shape_not_supported},
+        // ARM step and term keywords
+        {CMO_PK_ARM, cm_kw_arm},
+        {CMO_PK_NEXTARM, cm_kw_arm_stage},
+        {CMO_PK_NEXTSTAGE, cm_kw_arm_stage},
+        {CMO_PK_CONV, cm_kw_arm_flag},
+        {CMO_PK_TEASER, cm_kw_arm_flag},
+        {CMO_PK_NEXTRATE, cm_kw_arm_rate},
+        {CMO_PK_NEXT_NETRATE, cm_kw_arm_rate},
+        {CMO_PK_ORIGRATE, cm_kw_arm_rate},
+        {CMO_PK_ORIG_GROSSRATE, cm_kw_arm_rate},
+        {CMO_PK_PMTCAP, cm_kw_arm_number},
+        {CMO_PK_PMTFLOOR, cm_kw_arm_number},
+        {CMO_PK_INIT_PERCAP, cm_kw_arm_number},
+        {CMO_PK_MINPMT_PCT, cm_kw_arm_number},
+        {CMO_PK_ROUNDRATE, cm_kw_arm_integer},
+        {CMO_PK_RECAST, cm_kw_arm_integer},
+        {CMO_PK_INIT_RECAST, cm_kw_arm_integer},
+        {CMO_PK_INIT_RESETPER, cm_kw_arm_integer},
+        {CMO_PK_INDEX_NAME, cm_kw_arm_term},
+        {CMO_PK_GROSS_MARGIN, cm_kw_arm_term},
+        {CMO_PK_NEXT_INTRESET, cm_kw_arm_term},
+        {CMO_PK_INTRESET_FREQ, cm_kw_arm_term},
+        {CMO_PK_NEXT_PMTRESET, cm_kw_arm_term},
+        {CMO_PK_PMTRESET_FREQ, cm_kw_arm_term},
+        {CMO_PK_LIFE_CAP, cm_kw_arm_term},
+        {CMO_PK_LIFE_FLOOR, cm_kw_arm_term},
+        {CMO_PK_INTRESET_CAP, cm_kw_arm_term},
+        {CMO_PK_INTRESET_FLOOR, cm_kw_arm_term},
+        {CMO_PK_FLRRESET, cm_kw_arm_term},
+        {CMO_PK_MAX_NEGAM, cm_kw_arm_term},
+        {CMO_PK_LOOKBACK, cm_kw_arm_term},
+        {CMO_PK_SUBPOOL, cm_kw_subpool},
+        {CMO_PK_INDEXVAL, cm_kw_indexval},
+        {CMO_PK_ROUNDING, cm_kw_rounding},
+        {CMO_PK_NEGAM_LIMIT_ACTION, cm_kw_negam_limit_action},
+        {CMO_PK_NEXT_AMORT, cm_kw_next_amort},
+        {CMO_PK_ARM_PREMOD_WAC, cm_kw_arm_premod},
+        {CMO_PK_ARM_PREMOD_SERVFEE, cm_kw_arm_premod},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }

@@ -99,8 +99,8 @@ TEST(PoolRecord, FreeReleasesEverythingItOwns) {
   cm_malloc_piservp(deal, pip);
   cm_pars_make_loanattrp(deal, pip)->la_city = cmo_copy_text(deal, "SPRINGFIELD");
   pip->pi_armp = cmo_alloc_record<pi_arm>(deal);
-  pip->pi_armp->arm_next = cmo_alloc_record<pi_arm>(deal);
-  pip->pi_armp->arm_next->arm_step_months = cmo_alloc_vector<int32_t>(deal, 3);
+  pip->pi_armp->piarm_next = cmo_alloc_record<pi_arm>(deal);
+  pip->pi_armp->piarm_next->arm_step_months = cmo_alloc_vector<int32_t>(deal, 3);
   pip->pi_bondp = cmo_alloc_record<pi_bond>(deal);
   pip->pi_ymp = cmo_alloc_record<ymp>(deal);
   pip->pi_loanstatp = cmo_alloc_record<pool_loanstat>(deal);

@@ -26,14 +26,14 @@ TEST_F(ArmCoupons, ResetCounters) {
   };
   for (const Case &c : cases) {
     pi_arm arm{};
-    arm.arm_tillreset = c.till;
-    arm.arm_reset_per = c.per;
-    arm.arm_pay_tillreset = c.pay_till;
-    arm.arm_pay_reset_per = c.pay_per;
+    arm.piarm_ntill_intreset = c.till;
+    arm.piarm_intreset_freq = c.per;
+    arm.piarm_ntill_pmtreset = c.pay_till;
+    arm.piarm_pmtreset_freq = c.pay_per;
     cm_adjust_arm_tillreset(deal, &arm, c.months);
-    EXPECT_EQ(arm.arm_tillreset, c.want_till) << c.reason;
-    EXPECT_EQ(arm.arm_pay_tillreset, c.want_pay_till) << c.reason;
-    EXPECT_EQ(arm.arm_pay_reset_per, c.want_pay_per) << c.reason;
+    EXPECT_EQ(arm.piarm_ntill_intreset, c.want_till) << c.reason;
+    EXPECT_EQ(arm.piarm_ntill_pmtreset, c.want_pay_till) << c.reason;
+    EXPECT_EQ(arm.piarm_pmtreset_freq, c.want_pay_per) << c.reason;
   }
 }
 
@@ -57,12 +57,12 @@ TEST_F(ArmCoupons, CouponAfterResets) {
   };
   for (const Case &c : cases) {
     pi_arm arm{};
-    arm.arm_index = c.index;
-    arm.arm_tillreset = 2;
-    arm.arm_reset_per = 12;
-    arm.arm_margin = 2.5;
-    arm.arm_percap = 1.0; // a rise of at most 1 (a cap of 0 would allow none)
-    arm.arm_perfloor = 1.0;
+    arm.piarm_index_code = c.index;
+    arm.piarm_ntill_intreset = 2;
+    arm.piarm_intreset_freq = 12;
+    arm.piarm_margin = 2.5;
+    arm.piarm_reset_cap = 1.0; // a rise of at most 1 (a cap of 0 would allow none)
+    arm.piarm_reset_floor = 1.0;
     pool p{};
     p.pi_wac = 5.0;
     p.pi_armp = &arm;
@@ -145,7 +145,7 @@ TEST_F(ArmCoupons, OneLineAgedToThePresent) {
   int32_t months[] = {4, 7, 9};
   double incs[] = {0.25, 0.5, 0.75};
   pi_arm *arm = cmo_alloc_record<pi_arm>(deal);
-  arm->arm_index = -1;
+  arm->piarm_index_code = -1;
   arm->arm_nsteps = 3;
   arm->arm_step_months = months;
   arm->arm_step_coupons = incs;
@@ -157,8 +157,8 @@ TEST_F(ArmCoupons, OneLineAgedToThePresent) {
   EXPECT_EQ(r.pi_loan_age, 8);
   EXPECT_EQ(r.pi_age1, -1);
   EXPECT_DOUBLE_EQ(r.pi_wac, 5.5) << "the steps at ages 4 and 7 of the window";
-  EXPECT_EQ(arm->arm_percap, 0.75) << "the step at 9 becomes a single reset";
-  EXPECT_EQ(arm->arm_tillreset, 2);
+  EXPECT_EQ(arm->piarm_reset_cap, 0.75) << "the step at 9 becomes a single reset";
+  EXPECT_EQ(arm->piarm_ntill_intreset, 2);
   EXPECT_EQ(deal->run.stepup_flag, 1);
   EXPECT_EQ(r.pi_balance, 100.0);
   EXPECT_EQ(r.pi_factor, 0.25);

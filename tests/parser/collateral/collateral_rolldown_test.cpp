@@ -34,13 +34,13 @@ TEST(CollateralRolldown, ArmResetCounters) {
   five_months(d);
   pool *pip = d.add_pool(0, 1, 100);
   pip->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
-  pip->pi_armp->arm_tillreset = 3;
-  pip->pi_armp->arm_reset_per = 12;
-  pip->pi_armp->arm_pay_tillreset = 1;
-  pip->pi_armp->arm_pay_reset_per = 3;
+  pip->pi_armp->piarm_ntill_intreset = 3;
+  pip->pi_armp->piarm_intreset_freq = 12;
+  pip->pi_armp->piarm_ntill_pmtreset = 1;
+  pip->pi_armp->piarm_pmtreset_freq = 3;
   cm_roll_down_real_collat_info(&d.deal, pip);
-  EXPECT_EQ(pip->pi_armp->arm_tillreset, 10);
-  EXPECT_EQ(pip->pi_armp->arm_pay_tillreset, 2); // 1 - 5 = -4, +3 twice
+  EXPECT_EQ(pip->pi_armp->piarm_ntill_intreset, 10);
+  EXPECT_EQ(pip->pi_armp->piarm_ntill_pmtreset, 2); // 1 - 5 = -4, +3 twice
 }
 
 } // namespace

@@ -267,7 +267,7 @@ TEST(IdentityKeywords, DescriptiveItemsAndAmounts) {
        "book-value amounts; PREPAY_GROUP is read and dropped"},
       {"REINV_DAYS 127 PCT 1 2", 0, nullptr,
        [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_reinv_days, 127); }, "the largest byte"},
-      {"REINV_DAYS 200", 0, "For deal TESTDEAL loan P1 REINV_DAYS 200 is out of range -128 to 127",
+      {"REINV_DAYS 200", 0, "For deal TESTDEAL loan P1 REINV_DAYS 200 is outside -128 to 127",
        [](const KeywordLine &l) { EXPECT_EQ(l.pip->pi_reinv_days, 0); },
        "a value that would wrap is refused"},
   };

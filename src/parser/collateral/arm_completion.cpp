@@ -1,0 +1,177 @@
+// The ARM step phase of the pool completion (see parser/collateral/arm_completion.h).
+#include "parser/collateral/arm_completion.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/runstate/index_subnames.h"
+#include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
+#include "parser/collateral/pool_liveness.h"
+#include "parser/features/arm_fields.h"
+#include "parser/features/arm_stages.h"
+
+const char CMO_MSG_ARM_FLOOR_ABOVE_CAP[] = "Loan (%s) ARM life floor higher than life cap";
+const char CMO_MSG_ARM_INDEX_MISMATCH[] =
+    "For REAL_COLLAT deal %.200s loan %s ARM index don't match in CDI(%s) and CDU(%s) ";
+const char CMO_MSG_ARM_SUBNAME_MISMATCH[] =
+    "For REAL_COLLAT deal %.200s loan %s ARM index subname don't match in CDI(%s) and CDU(%s) ";
+
+namespace {
+
+constexpr double kNoMinimumPayment = 100.0;
+constexpr int32_t kXprefund = 1;
+constexpr int32_t kPrefundFloor = 2; // a prefunded loan's first reset is at least in month 2
+
+// The payment interval and next-payment services of the loan come with the payment-date
+// keywords.
+int32_t cm_pi_freqmos(cmop deal, pool *, const void *) {
+  cm_not_supported(deal, "Loan service", "cm_pi_freqmos");
+  return 0;
+}
+int32_t cm_pi_nextpay(cmop deal, pool *, const void *) {
+  cm_not_supported(deal, "Loan service", "cm_pi_nextpay");
+  return 0;
+}
+int32_t cm_pi_nextpay_from_cutoff_date(cmop deal, pool *, int32_t, int) {
+  cm_not_supported(deal, "Loan service", "cm_pi_nextpay_from_cutoff_date");
+  return 0;
+}
+
+// Steps 1 to 4: defaults of the terms left unset.
+void unset_defaults(pi_arm *arm) {
+  const double unset = CMO_PI_UNSET_DBL;
+  if (arm->piarm_index_code == CMO_ARM_UNSET_INDEX) arm->piarm_index_code = CMO_ARM_DUMMY_INDEX;
+  if (arm->piarm_max_negam == unset) arm->piarm_max_negam = CMO_ARM_NO_LIMIT;
+  if (arm->piarm_life_cap == unset) arm->piarm_life_cap = CMO_ARM_NO_LIMIT;
+  if (arm->piarm_life_floor == unset) arm->piarm_life_floor = 0.0;
+  if (arm->piarm_reset_cap == unset) arm->piarm_reset_cap = CMO_ARM_NO_LIMIT;
+  if (arm->piarm_reset_floor == unset) arm->piarm_reset_floor = CMO_ARM_NO_LIMIT;
+  if (arm->piarm_lookback == CMO_PI_UNSET_INT) arm->piarm_lookback = 0;
+  if (arm->piarm_margin == unset) arm->piarm_margin = 0.0;
+  if (arm->piarm_index_mult == unset) arm->piarm_index_mult = 1.0;
+  if (arm->piarm_intreset_freq == CMO_PI_UNSET_INT) arm->piarm_intreset_freq = 0;
+  if (arm->piarm_init_resetper == CMO_PI_UNSET_INT) arm->piarm_init_resetper = 0;
+}
+
+// The lowest month of a reset that follows the pay date: after the servicing record's next
+// payment, else after the first payment from the cut-off date, else none.
+int32_t reset_lower_limit(cmop deal, pool *pip) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  if (serv && serv->serv_next_pay_month >= 1) return serv->serv_next_pay_month + 1;
+  const int32_t cutoff = deal->hdr.cutoff_date;
+  if (cutoff > 0) return cm_pi_nextpay_from_cutoff_date(deal, pip, cutoff, 0) + 1;
+  return 0;
+}
+
+// Step 5: a rate reset that follows the pay date (SYNC_PAYDATE) gets its months and frequency
+// from the loan's payments.
+void derive_reset(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm) {
+  int32_t months = cm_pi_nextpay(deal, pip, nullptr) + 1;
+  const cmpiserv *stage = arm == pip->pi_armp ? nullptr : arm->piarm_cmpiservp;
+  const int32_t freq = stage ? stage->cmpiserv_freqmos : cm_pi_freqmos(deal, pip, nullptr);
+  arm->piarm_intreset_freq = freq;
+  const int32_t limit = reset_lower_limit(deal, pip);
+  if (freq >= 1) {
+    while (months < limit) months += freq;
+    const cmpiserv *serv = pip->pi_cmpiservp;
+    if (c.prefund_kind && *c.prefund_kind == kXprefund && serv && serv->cmpiserv_prefund_nmos > 0) {
+      months -= serv->cmpiserv_prefund_nmos;
+      while (months < kPrefundFloor) months += freq;
+    }
+  }
+  arm->piarm_ntill_intreset = months;
+  if (arm->piarm_ntill_pmtreset == CMO_ARM_SYNC_PAYDATE) {
+    arm->piarm_ntill_pmtreset = months;
+    arm->piarm_pmtreset_freq = freq;
+  }
+}
+
+// Steps 6 to 11.
+void reset_markers_and_limits(cmop deal, cm_pool_completion &c, const pool *pip, pi_arm *arm) {
+  if (arm->piarm_ntill_intreset == CMO_PI_UNSET_INT) arm->piarm_ntill_intreset = 0;
+  if (arm->piarm_ntill_pmtreset == CMO_PI_UNSET_INT) arm->piarm_ntill_pmtreset = arm->piarm_ntill_intreset;
+  if (arm->piarm_pmtreset_freq == CMO_PI_UNSET_INT) arm->piarm_pmtreset_freq = arm->piarm_intreset_freq;
+  if (arm->piarm_life_cap > 0.0 && arm->piarm_life_cap < arm->piarm_life_floor)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_ARM_FLOOR_ABOVE_CAP, pip->pi_pnum);
+  if (arm->piarm_reset_floor == CMO_ARM_NO_LIMIT) arm->piarm_reset_floor = arm->piarm_reset_cap;
+  if (arm->piarm_pmt_floor <= 0.0) arm->piarm_pmt_floor = arm->piarm_pmt_cap;
+  if (arm->piarm_minpmt_pct != kNoMinimumPayment) c.minpmt_seen = true;
+  const OCMOMISC_ALTERCOLLAT *alter = deal->altercollat;
+  if (alter && (alter->altc_clear_arm_params & CMO_CLEAR_ARM_NEGAM_BIT)) arm->piarm_max_negam = 0.0;
+  if (std::strcmp(arm->piarm_index_name, "NONAME") == 0)
+    std::snprintf(arm->piarm_index_name, sizeof arm->piarm_index_name, "LOOKBK%02d",
+                  arm->piarm_lookback);
+}
+
+const char *index_name(cmop deal, int32_t code) {
+  const cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (!env || !env->env_vindex_names || code < 0 || code > env->env_nindexes) return "";
+  const char *name = env->env_vindex_names[code];
+  return name ? name : "";
+}
+
+// An update line of a deal file's pool keeps the deal file's index and sub-name.
+void check_against_deal_file(cmop deal, const cm_pool_completion &c, const pool *pip,
+                             const pi_arm *arm) {
+  const pi_arm *before = c.prev_pip ? c.prev_pip->pi_armp : nullptr;
+  if (!before) return;
+  if (before->piarm_index_code != arm->piarm_index_code)
+    cm_graded_errdief(deal, CMO_ERRCHK_LIGHT, CMO_MSG_ARM_INDEX_MISMATCH, deal->deal_name.c_str(),
+                      pip->pi_pnum, index_name(deal, before->piarm_index_code),
+                      index_name(deal, arm->piarm_index_code));
+  if (std::strcmp(before->piarm_index_name, arm->piarm_index_name) != 0)
+    cm_graded_errdief(deal, CMO_ERRCHK_LIGHT, CMO_MSG_ARM_SUBNAME_MISMATCH, deal->deal_name.c_str(),
+                      pip->pi_pnum, before->piarm_index_name, arm->piarm_index_name);
+}
+
+// Step 12: the step's index is registered with the deal, except while a REAL_COLLAT deal file
+// waits for its update merge, for a paid-down pool that can no longer draw, and when the
+// settings or the deal switch indexes off.
+void register_index(cmop deal, const cm_pool_completion &c, const pool *pip, const pi_arm *arm) {
+  if (deal->hdr.real_collat && deal->rec_file_kind == CMO_PARSE_DEAL_FILE &&
+      deal->coll.latest_cdu_found)
+    return;
+  if (!cm_pool_live_tail(pip)) return;
+  const OCMOMISC_ALTERCOLLAT *alter = deal->altercollat;
+  if (alter && (alter->altc_clear_arm_params & CMO_CLEAR_ARM_INDEX_BIT)) return;
+  const int32_t code = arm->piarm_index_code;
+  if (deal->coll.no_index || code == CMO_ARM_DUMMY_INDEX || code == -1) return;
+  cm_set_index_used2(deal, code, arm->piarm_index_name, nullptr, CMI_USE_COUPON, nullptr);
+  deal->coll.index_used = 1;
+  if (cm_errchk_applies(deal, CMO_ERRCHK_LIGHT)) check_against_deal_file(deal, c, pip, arm);
+}
+
+// Steps 13 and 14: the completion works on net rates; a gross coupon's step has its margin and
+// limits taken net of the servicing fee.
+void net_rates(const cm_pool_completion &c, const pool *pip, pi_arm *arm) {
+  const double fee = pip->pi_servfee == CMO_PI_UNSET_DBL ? 0.0 : pip->pi_servfee;
+  if (pip->pi_coupon_type != 0) {
+    arm->piarm_margin -= fee;
+    if (arm->piarm_life_cap != CMO_ARM_NO_LIMIT) arm->piarm_life_cap -= fee;
+    if (arm->piarm_life_floor != 0.0) arm->piarm_life_floor -= fee;
+    if (arm->piarm_life_floor < 0.0) arm->piarm_life_floor = 0.0;
+    if (arm->piarm_life_cap < 0.0) arm->piarm_life_cap = 0.0;
+  }
+  if (c.nextrate_gross) arm->piarm_next_rate -= fee;
+  if (c.origrate_net) arm->piarm_orig_rate += fee;
+}
+
+} // namespace
+
+void cm_complete_arm_steps(cmop deal, cm_pool_completion &c) {
+  pool *pip = *c.pipp;
+  for (pi_arm *arm = pip->pi_armp; arm; arm = arm->piarm_next) {
+    unset_defaults(arm);
+    if (arm->piarm_ntill_intreset == CMO_ARM_SYNC_PAYDATE) derive_reset(deal, c, pip, arm);
+    reset_markers_and_limits(deal, c, pip, arm);
+    register_index(deal, c, pip, arm);
+    net_rates(c, pip, arm);
+    arm->piarm_negam = cm_can_negam(deal, 0.0, arm->piarm_pmt_cap, arm->piarm_pmt_floor,
+                                    arm->piarm_ntill_pmtreset, arm->piarm_ntill_intreset,
+                                    arm->piarm_pmtreset_freq, arm->piarm_intreset_freq,
+                                    arm->piarm_minpmt_pct, arm->piarm_max_negam);
+  }
+}
