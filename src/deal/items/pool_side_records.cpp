@@ -3,6 +3,7 @@
 
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
+#include "expr/parseval.h"
 
 pool *cm_loan_pip(pool *pip) {
   if (pip && pip->pi_cmpiservp && pip->pi_cmpiservp->serv_phase_loan)
@@ -41,12 +42,25 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
   while (cmpiserv *s = pip->pi_cmpiservp) {
     pip->pi_cmpiservp = s->serv_next;
     cm_free_pip(deal, s->serv_unmodified_pip);
+    cmo_release(deal, s->cmpiserv_arrearagep);
+    if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
+    cmo_release(deal, s->cmpiserv_deferintp);
+    for (char **slot : {&s->cmpiserv_expr_servfee, &s->cmpiserv_expr_margin,
+                        &s->cmpiserv_expr_resetper, &s->cmpiserv_expr_paym_resetper,
+                        &s->cmpiserv_expr_caplife, &s->cmpiserv_expr_capresetper,
+                        &s->cmpiserv_expr_flrresetper, &s->cmpiserv_expr_flrlife,
+                        &s->cmpiserv_expr_pmtcap, &s->cmpiserv_expr_curpmt,
+                        &s->cmpiserv_expr_grossrate, &s->cmpiserv_expr_draw,
+                        &s->cmpiserv_expr_minpmt_pct, &s->cmpiserv_expr_index_mult,
+                        &s->cmpiserv_expr_amort})
+      free_expr_slot(*slot);
     cmo_release(deal, s);
   }
   if (loanattr *a = pip->pi_loanattrp) {
     cmo_release(deal, a->la_comm_address);
     cmo_release(deal, a->la_address);
     cmo_release(deal, a->la_city);
+    cmo_release(deal, a->la_comm_name);
     cmo_release(deal, pip->pi_loanattrp);
   }
 }

@@ -35,6 +35,27 @@ struct pi_arm {
   double *arm_step_servs;      // servicing increments, or NULL
 };
 
+// The arrears of a loan (ARREARAGE): what the line gives; the loan models keep their work on
+// the arrears in their own records.
+struct cmpiserv_arrearage {
+  double arr_curbal;           // CURBAL
+  double arr_curpmt;           // CURPMT
+  double arr_orig_pi;          // ORIG_PI: original payment of principal and interest
+  int32_t arr_remterm;         // REMTERM, months
+};
+
+// Deferred interest of a loan (DEFERINT): interest that accrues now and is repaid later.
+struct cmpiserv_deferint {
+  int32_t di_kind;             // 2 for every DEFERINT
+  int32_t di_repay;            // REPAY: 0 FULL, 1 INSTALLMENT_INC_SACTERM, 2 INSTALLMENT, 3 SCHEDULE
+  int32_t di_repay_nsched;     // months of the repayment schedule; 0 until a schedule block
+  double *di_repay_sched;      // per loan month, the fraction repaid (owned), or NULL
+  int32_t di_next_repay;       // NEXT_REPAY_DATE as a loan month
+  int32_t di_compound;         // COMPOUND: 0 FALSE, 1 TRUE, 2 AMORTTRUE
+  int32_t di_sacterm;          // SACTERM, months; 9999 FULL
+  double di_curamt;            // CURAMT; -1 ROLL_FROM_ISSUE
+};
+
 // A servicing stage (payments per year) of a pool.
 struct cmpiserv {
   cmpiserv *serv_next;
@@ -53,22 +74,52 @@ struct cmpiserv {
   pool *serv_link_first;
   pool *serv_link_second;
   uint8_t serv_no_remterm_check; // nonzero: the loan is exempt from the 960-month check
+  int32_t cmpiserv_prefund_nmos; // prefund months still to come when the deal bought the loan
+  cmpiserv_arrearage *cmpiserv_arrearagep; // ARREARAGE (owned), or NULL
+  cmpiserv_deferint *cmpiserv_deferintp;   // DEFERINT (owned), or NULL
+  uint8_t serv_forb_treatment; // FORBEARANCE_AMOUNT: 0 none, 1 AS_LOSS, 2 AS_NONPBAL, 3 mixed
+  double serv_forb_amount;     // the total forbearance amount
+  double serv_forb_loss;       // the amount treated AS_LOSS
+  double serv_forb_nonpbal;    // the amount treated AS_NONPBAL
+  double serv_forb_factor;     // 1 once an amount is given
+  // Loan values given as formulas (expressions, owned links), evaluated period by period.
+  char *cmpiserv_expr_servfee;
+  char *cmpiserv_expr_margin;
+  char *cmpiserv_expr_resetper;
+  char *cmpiserv_expr_paym_resetper;
+  char *cmpiserv_expr_caplife;
+  char *cmpiserv_expr_capresetper;
+  char *cmpiserv_expr_flrresetper;
+  char *cmpiserv_expr_flrlife;
+  char *cmpiserv_expr_pmtcap;
+  char *cmpiserv_expr_curpmt;
+  char *cmpiserv_expr_grossrate;
+  char *cmpiserv_expr_draw;
+  char *cmpiserv_expr_minpmt_pct;
+  char *cmpiserv_expr_index_mult;
+  char *cmpiserv_expr_amort;   // AMORT FORMULA
 };
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
 constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
 constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;    // the loan uses NEXTSTAGE
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
+constexpr uint32_t CMO_SERV_KEYWORD_FORMULA = 0x4;    // loan-level features given (as MIN_ORIGTERM)
+constexpr uint32_t CMO_SERV_VAR_SCHEDULE = 0x8;       // a kept formula reads run-time symbols
+constexpr uint32_t CMO_SERV_HAS_FORMULA = 0x10000;    // holds a balance or payment formula
+constexpr uint32_t CMO_SERV_DRAW_ADDITIONAL = 0x2;    // the DRAW formula is of kind 12
 constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
 
 // Loan attributes read here.
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
+  int32_t la_intreset_day;     // the loan's interest-reset day of month; below 1 none
   int32_t la_draw_term;        // DRAW_TERM, months
   double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
   char *la_comm_address;       // the commercial address after STATE, as written (owned)
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)
+  char *la_comm_name;          // the loan's commercial name after ID (owned)
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
   uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
 };
@@ -217,6 +268,8 @@ struct pool {
   double pi_init_bv;           // INIT_BV
   double pi_cftype32_val;      // GPM/TPM graduation rate; CFMAX 0: -1e-10
   double pi_gtpm_val2;         // GPM/TPM third number; NO_CHECK marker on C lines, mega pools
+  double pi_prefund_rate;      // PREFUND ... AT rate (net of the servicing fee unless NET)
+  double pi_prefund_net;       // 1e-12 after AT NET, else 0
   void *pi_owned;              // an allocation the pool owns, freed with it
   double *pi_xrs_frac;         // CMO_PI_XRS_SLOTS strip fractions (owned), or NULL
   int32_t pi_groupno;          // collateral group number

@@ -2,6 +2,7 @@
 // keyword families not built yet keep an empty slot, which the dispatcher reports as not
 // supported yet with the keyword's name.
 #include "deal/items/pool_keyword_table.h"
+#include "parser/collateral/loan_field_keywords.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/pool_keyword_line.h"
 
@@ -32,6 +33,11 @@ struct slot_table {
         {CMO_PK_ORIGTERM, cm_kw_origterm},
         {CMO_PK_MIN_ORIGTERM, cm_kw_min_origterm},
         {CMO_PK_CFMAX, cm_kw_cfmax},
+        // loan features: prefunding, arrearage, deferred interest, forbearance
+        {CMO_PK_PREFUND, cm_kw_prefund},
+        {CMO_PK_ARREARAGE, cm_kw_arrearage},
+        {CMO_PK_DEFERINT, cm_kw_deferint},
+        {CMO_PK_FORBEARANCE_AMOUNT, cm_kw_forbearance_amount},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }
