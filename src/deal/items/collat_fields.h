@@ -85,6 +85,20 @@ struct cmo_collat_fields {
   uint8_t unmodified_coupon = 0;  // some pool has an UNMODIFIED coupon
   uint8_t plain_collat = 0;       // the deal holds ordinary pool lines (M and T lines)
   int32_t maturity_date = 0;      // the date of the latest REMTERM or MATURITY; 0 for months
+  uint8_t loan_date_flags = 0;    // CMO_LOAN_DATE_CONVERTED, CMO_LOAN_DATE_HAS_INTRESET
+  int32_t buying_date = 0;        // the date collateral is being bought at; 0 while none is
+  int32_t cdu_start_age = 0;      // the collateral age when update-file parsing began
+  uint8_t has_arrearage = 0;      // some line gave ARREARAGE
+  uint8_t has_component_loans = 0; // some line gave COUPON COMPONENT
+  uint8_t collat_timing = 0;      // component loans or swap assets time the collateral runs
+  // Forbearance: the default treatment (TREAT_FORBEARANCE_AS_REALIZED_LOSS 1,
+  // TREAT_FORBEARANCE_AS_INCLUDED_IN_BALANCE 2, 0 neither), the treatments in use (bit 1 << t),
+  // whether a line gave a non-zero amount, TREAT_FORBEARANCE_RECOVERY_AS RPL and AS_LOSS under it.
+  uint8_t forb_default_treatment = 0;
+  uint8_t forb_treatments = 0;
+  uint8_t has_forbearance = 0;
+  uint8_t forb_recovery_rpl = 0;
+  uint8_t forb_rpl_as_loss = 0;
   // Deal facts that the positional fields and the C line read; the deal-level records, the
   // driver and the structuring and purchase calls set them.
   uint8_t reads_update_files = 0; // an update file is read after the deal file

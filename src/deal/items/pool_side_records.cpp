@@ -87,6 +87,9 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->serv_amort_sched);
   cmo_release(deal, s->serv_amortp);
   cm_free_piwb(deal, s->cmpiserv_piwbp);
+  cmo_release(deal, s->cmpiserv_arrearagep);
+  if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
+  cmo_release(deal, s->cmpiserv_deferintp);
   cmo_free_record(deal, slot);
 }
 
@@ -148,6 +151,7 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
     cmo_release(deal, a->la_full_address);
     cm_free_pi_loandata_chain(deal, a->la_loandata);
     cm_free_pi_loandata_chain(deal, a->la_attr2);
+    cmo_release(deal, a->la_comm_name);
     cmo_release(deal, pip->pi_loanattrp);
   }
   cm_free_ymp(deal, pip->pi_ymp);

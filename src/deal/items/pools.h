@@ -93,6 +93,28 @@ struct pi_arm {
   cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
 };
 
+// The arrears of a loan (ARREARAGE): what the line gives; the loan models keep their work on
+// the arrears in their own records.
+struct cmpiserv_arrearage {
+  double arr_curbal;           // CURBAL
+  double arr_curpmt;           // CURPMT
+  double arr_orig_pi;          // ORIG_PI: original payment of principal and interest
+  int32_t arr_remterm;         // REMTERM, months
+};
+
+// Deferred interest of a loan (DEFERINT): interest that accrues now and is repaid later.
+struct cmpiserv_deferint {
+  int32_t di_kind;             // 2 for every DEFERINT
+  int32_t di_repay;            // REPAY: 0 FULL, 1 INSTALLMENT_INC_SACTERM, 2 INSTALLMENT, 3 SCHEDULE
+  int32_t di_repay_nsched;     // months of the repayment schedule; 0 until a schedule block
+  double *di_repay_sched;      // per loan month, the fraction repaid (owned), or NULL
+  int32_t di_next_repay;       // NEXT_REPAY_DATE as a loan month
+  int32_t di_compound;         // COMPOUND: 0 FALSE, 1 TRUE, 2 AMORTTRUE
+  int32_t di_sacterm;          // SACTERM, months; 9999 FULL
+  double di_curamt;            // CURAMT; -1 ROLL_FROM_ISSUE
+};
+
+
 // The amortisation record of a servicing record (AMORT): the constant payment and its term, the
 // interest-only amount or percentage, and the current payment an interest-only period carries
 // with its mark that the payment was given.
@@ -151,7 +173,8 @@ struct cmpiserv {
   int32_t serv_maturity_date;       // yyyymmdd, when the remaining term was given as a date
   void *cmpiserv_static_loanvalp;   // static LOANVAL values (made by the LOANVAL stores)
   void *cmpiserv_loanvalp;          // LOANVAL define-variable values (made by the LOANVAL stores)
-  void *cmpiserv_arrearagep;        // arrearage record (made by ARREARAGE)
+  cmpiserv_arrearage *cmpiserv_arrearagep; // ARREARAGE (owned), or NULL
+  cmpiserv_deferint *cmpiserv_deferintp;   // DEFERINT (owned), or NULL
   pistl *cmpiserv_pistlp;           // student-loan record (made by STUDENT_LOAN)
   pirml *cmpiserv_pirmlp;           // reverse-mortgage record (made by REVERSE_MORTGAGE)
   void *cmpiserv_amortp;            // amortisation information (made by AMORT)
@@ -191,6 +214,11 @@ struct cmpiserv {
   int32_t serv_next_pay_month; // months to the next payment; 0 none
   int32_t serv_next_pay_month2; // the second next-payment month; 0 none
   int8_t serv_businessday;     // servicing business-day method code; 0 NONE
+  uint8_t serv_forb_treatment; // FORBEARANCE_AMOUNT: 0 none, 1 AS_LOSS, 2 AS_NONPBAL, 3 mixed
+  double serv_forb_amount;     // the total forbearance amount
+  double serv_forb_loss;       // the amount treated AS_LOSS
+  double serv_forb_nonpbal;    // the amount treated AS_NONPBAL
+  double serv_forb_factor;     // 1 once an amount is given
 };
 // Bits of cmpiserv_flags.
 constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
@@ -237,11 +265,13 @@ constexpr uint32_t CMO_SERV_DAYCOUNT_BY_STAGE = CMO_SERV_STAGE_CONVENTIONS;
 // Loan attributes read here.
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
+  int32_t la_intreset_day;     // the loan's interest-reset day of month; below 1 none
   int32_t la_draw_term;        // DRAW_TERM, months
   double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
   char *la_comm_address;       // the commercial address after STATE, as written (owned)
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)
+  char *la_comm_name;          // the loan's commercial name after ID (owned)
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
   uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
   uint8_t la_cash_day;         // PAY_DAY ... CASH_DAY
@@ -437,6 +467,8 @@ struct pool {
   double pi_init_bv;           // INIT_BV
   double pi_cftype32_val;      // GPM/TPM graduation rate; CFMAX 0: -1e-10
   double pi_gtpm_val2;         // GPM/TPM third number; NO_CHECK marker on C lines, mega pools
+  double pi_prefund_rate;      // PREFUND ... AT rate (net of the servicing fee unless NET)
+  double pi_prefund_net;       // 1e-12 after AT NET, else 0
   void *pi_owned;              // an allocation the pool owns, freed with it
   double *pi_xrs_frac;         // CMO_PI_XRS_SLOTS strip fractions (owned), or NULL
   int32_t pi_groupno;          // collateral group number

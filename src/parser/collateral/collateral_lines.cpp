@@ -26,6 +26,7 @@
 #include "parser/collateral/positional_fields.h"
 #include "parser/collateral/reremic_fields.h"
 #include "parser/collateral/whole_business_lines.h"
+#include "parser/features/loan_dates.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -249,6 +250,7 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
   (*pipp)->pi_ocmop = deal->ocmop;
   deal->coll.line_date_marks = 0; // no date converted on this line yet
   register_requested_loandata(deal);
+  deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED; // no date of this line converted yet
   line_copies copies(deal);
   cmo_zone_indref_frame zone(deal);
   line_call call{deal, pipp, with_phase, is_new, line_kind, tailpp, phasepp, copies};
@@ -258,8 +260,10 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
         if (call.preset_line_at) deal->rec_cursor = call.preset_line_at;
         copies.release();
         front.cur_pip = saved_cur;
+        deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED;
       });
   zone.close();
   copies.release();
   front.cur_pip = saved_cur;
+  deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED;
 }

@@ -8,9 +8,6 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-// The counter less the months from the deal's issue to the latest update file; with a positive
-// period, the period is added until the counter is at least 1.
-int32_t roll_down_ntill(const cmo *deal, int32_t counter, int32_t period);
 // Rolls the pool's ARM reset counters down: the interest reset with its frequency, then the
 // payment reset with its.
 void cm_roll_down_real_collat_info(cmop deal, pool *pip);

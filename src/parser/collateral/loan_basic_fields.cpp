@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -13,11 +14,15 @@
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/tolerance_values.h"
+#include "parser/collateral/pool_completion.h"
+#include "parser/features/loan_dates.h"
+#include "parser/features/prefunding.h"
+#include "parser/features/loan_values.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
-#include "parser/records/loan_location.h"
+#include "parser/lexer/quoted_strings.h"
 
 const char CMO_MSG_SET_ONCE[] =
     "%s set too late or twice. If referred in the preceding formula, use INIT there";
@@ -29,6 +34,13 @@ const char CMO_MSG_NEGATIVE_REMTERM[] = "For deal %.200s loan %s has negative re
 const char CMO_MSG_NEGATIVE_ORIGTERM[] = "For deal %.200s loan %s has negative origterm %d";
 const char CMO_MSG_ZERO_REMTERM[] = "Loan %s has zero remterm and non-zero factor %f";
 const char CMO_MSG_CONFLICTING_CATEGORY[] = "conflicting Asset Category";
+const char CMO_MSG_COMPONENT_PV_CLASS[] =
+    "Deal with CLASS_FORECAST()/PV_CLASS() can't use COMPONENT loans.";
+const char CMO_MSG_COMPONENT_NOT_COMMERCIAL[] = "Component loan only works in commercial deals";
+const char CMO_MSG_CUSIP_EXPECTED[] = "CUSIP expected here";
+const char CMO_MSG_CUSIP_CATEGORY[] =
+    "For deal %.200s pool %s CUSIP allowed only for AGENCY_ADMIN or PRIVATE deals ";
+const char CMO_MSG_CUSIP_POOL_LEN[] = "For deal %.200s pool %s CUSIP allowed only for 6 char pool number ";
 
 namespace {
 
@@ -36,33 +48,65 @@ constexpr int32_t kRemtermDateKind = 5;
 constexpr int32_t kOrigtermDateKind = 7;
 constexpr double kLiveFactor = 0.00005;
 constexpr int32_t kLoanIdMax = 20;
+constexpr int32_t kCusipLen = 9;
+constexpr size_t kCusipPoolLen = 6;
+constexpr uint8_t kPrivateCategory = 1; // AGENCY 0 and PRIVATE 1 may give a CUSIP
+constexpr int32_t kAssetCommercial = 9; // cmo_assetkey_list "COMMERCIAL"
+constexpr double kComponentCoupon = 99.0;
+constexpr const char *kCommNameLabel = "Loan's comm'l \"name\"";
 
-// A number, or a pool formula where the field takes one (not built yet).
-double pars_number_or_formula(cmop deal, bool formula_allowed, const char *field) {
-  pars_skip_blanks(deal);
-  if (formula_allowed && cm_pars_starting_expr(deal)) {
-    cm_not_supported(deal, "Pool formula for", field);
-    return 0.0;
-  }
-  return pars_dbl(deal);
-}
-
-double coupon_tolerance(cmop deal) {
-  const cmo_tolerance *tol = deal->tol.cmo_tolerances[CMO_TOL_COLLAT_WAC];
-  return tol ? cm_tolerance_val(deal, tol) : deal->tol.cmo_tolerance_defaults[CMO_TOL_COLLAT_WAC];
-}
-
-// Months of a term (a date is converted by the loan-date reader); negative months are reported
-// and become 0.
-int32_t pars_term(cmop deal, pool *pip, int32_t kind, const char *negative_msg) {
-  int32_t months = 0;
-  pars_int_or_loan_date(deal, pip, kind, &months);
+// Negative months of a term are reported and become 0.
+int32_t non_negative_term(cmop deal, const pool *pip, int32_t months, const char *negative_msg) {
   if (months < 0) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, negative_msg, deal->deal_name.c_str(),
                       pip->pi_pnum, months);
     months = 0;
   }
   return months;
+}
+
+// COUPON COMPONENT: a component loan of a commercial deal, coupon 99 outside the set-once rule.
+void component_coupon(cmop deal, pool *pip) {
+  pip->pi_component = 1;
+  if (deal->items.uses_pv_class_prepay || deal->items.uses_pv_class_generic)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_COMPONENT_PV_CLASS);
+  const std::vector<int32_t> &assets = deal->hdr.asset_types;
+  const bool commercial = deal->deal_category == CMO_CATEGORY_WL && !assets.empty() &&
+                          assets.front() == kAssetCommercial;
+  if (!commercial) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_COMPONENT_NOT_COMMERCIAL);
+  deal->coll.has_component_loans = 1;
+  deal->coll.collat_timing = 1;
+  pip->pi_wac = kComponentCoupon;
+}
+
+// CUSIP and 9 characters after the identifier: packed behind a 6-character pool number of an
+// AGENCY_ADMIN or PRIVATE deal, else reported and dropped.
+void pars_cusip(cmop deal, pool *pip) {
+  char cusip[kCusipLen + 1] = {};
+  pars_skip_blanks(deal);
+  pars_name_expand(deal, cusip, ' ', kCusipLen, kCusipLen, CMO_MSG_CUSIP_EXPECTED);
+  if (deal->deal_category > kPrivateCategory) {
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_CUSIP_CATEGORY, deal->deal_name.c_str(),
+                      pip->pi_pnum);
+    return;
+  }
+  if (pip->pi_pnum_long || std::strlen(pip->pi_pnum) != kCusipPoolLen) {
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_CUSIP_POOL_LEN, deal->deal_name.c_str(),
+                      pip->pi_pnum);
+    return;
+  }
+  pip->pi_pnum[kCusipPoolLen + 1] = '@';
+  std::memcpy(pip->pi_pnum + kCusipPoolLen + 2, cusip, kCusipLen + 1);
+}
+
+// The loan's commercial name in double quotes, into its loan-attribute record.
+void pars_comm_name(cmop deal, pool *pip) {
+  if (deal->alteropt && (deal->alteropt->alto_ignore_descriptive_info & 1)) {
+    cm_skip_past_end_of_quoted_string(deal);
+    return;
+  }
+  loanattr *attr = cm_pars_make_loanattrp(deal, pip);
+  if (attr) cm_pars_quoted_string(deal, &attr->la_comm_name, 1, 1, pip->pi_pnum, kCommNameLabel);
 }
 
 } // namespace
@@ -77,6 +121,11 @@ void set_once(cmop deal, T &field, T value, T unset, int32_t level, const char *
 }
 
 } // namespace
+
+double cm_coupon_tolerance(cmop deal) {
+  const cmo_tolerance *tol = deal->tol.cmo_tolerances[CMO_TOL_COLLAT_WAC];
+  return tol ? cm_tolerance_val(deal, tol) : deal->tol.cmo_tolerance_defaults[CMO_TOL_COLLAT_WAC];
+}
 
 void cm_set_once_int(cmop deal, int32_t &field, int32_t value, int32_t level, const char *name) {
   set_once(deal, field, value, CMO_PI_UNSET_INT, level, name);
@@ -107,8 +156,9 @@ void cm_pars_loanid(cmop deal, pool *pip, int is_new) {
     }
     cmo_free_embed_longname(deal, &id);
   }
-  if (pars_maybe_word(deal, "CUSIP")) cm_not_supported(deal, "CUSIP of loan", pip->pi_pnum);
-  if (pars_peek_char(deal, '"')) cm_not_supported(deal, "Commercial name of loan", pip->pi_pnum);
+  if (pars_maybe_word(deal, "CUSIP")) pars_cusip(deal, pip);
+  pars_skip_blanks(deal);
+  if (pars_peek_char(deal, '"')) pars_comm_name(deal, pip);
 }
 
 void cm_pars_agency(cmop deal, pool *pip) {
@@ -122,13 +172,15 @@ void cm_pars_agency(cmop deal, pool *pip) {
 
 void cm_pars_wac(cmop deal, pool *pip, pool *copy, int32_t level) {
   if (pars_maybe_word(deal, "COMPONENT")) {
-    cm_not_supported(deal, "COMPONENT coupon of loan", pip->pi_pnum);
+    component_coupon(deal, pip);
     return;
   }
-  const double value = pars_number_or_formula(deal, pip->pi_coupon_type != 0, "COUPON");
+  const double value = pip->pi_coupon_type != 0
+                           ? pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_WAC, 0, 0)
+                           : pars_dbl(deal);
   cm_set_once_dbl(deal, pip->pi_wac, value, level, "COUPON");
   if (copy) copy->pi_wac = pip->pi_wac;
-  const double tolerance = coupon_tolerance(deal);
+  const double tolerance = cm_coupon_tolerance(deal);
   if (pip->pi_wac > tolerance)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_COUPON_TOLERANCE, pip->pi_pnum, pip->pi_wac,
                tolerance);
@@ -154,15 +206,27 @@ void cm_pars_servfee(cmop deal, pool *pip, pool *copy, int32_t level) {
   found = 0;
   std::unique_ptr<businessday> bd = cmo_pars_businessday(deal, 0, &found);
   if (found) pip->pi_serv_businessday = bd ? bd->convention : 0;
-  const double value = pars_number_or_formula(deal, true, "SERVFEE");
+  const double value = pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_SERVFEE, 0, 0);
   cm_set_once_dbl(deal, pip->pi_servfee, value, level, "SERVFEE");
   if (copy) copy->pi_servfee = pip->pi_servfee;
 }
 
 void cm_pars_remterm(cmop deal, pool *pip, pool *copy, int32_t *date, int32_t level) {
-  const int32_t months = pars_term(deal, pip, kRemtermDateKind, CMO_MSG_NEGATIVE_REMTERM);
+  int32_t given = 0;
+  int32_t months = pars_int_or_loan_date(deal, pip, kRemtermDateKind, &given);
+  if (given != 0) {
+    // A generic instrument maturing after settlement runs at least one month.
+    if (!deal->hdr.generic_instr_desc.empty() && months < 1 &&
+        given > deal->hdr.deal_file_settle_date)
+      months = 1;
+    if (cmpiserv *serv = cm_get_piserv(deal, pip)) {
+      serv->cmpiserv_flags |= CMO_SERV_MATURITY_DATE;
+      serv->serv_maturity_date = given;
+    }
+  }
+  if (date) *date = given;
+  months = non_negative_term(deal, pip, months, CMO_MSG_NEGATIVE_REMTERM);
   cm_get_piserv(deal, pip);
-  if (date) *date = 0;
   const double factor = pip->pi_factor;
   if (months == 0 && factor != CMO_PI_UNSET_DBL && !(factor < kLiveFactor) && !deal->parent)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_ZERO_REMTERM, pip->pi_pnum, factor);
@@ -171,7 +235,16 @@ void cm_pars_remterm(cmop deal, pool *pip, pool *copy, int32_t *date, int32_t le
 }
 
 void cm_pars_origterm(cmop deal, pool *pip, int32_t *date, int32_t level) {
-  const int32_t months = pars_term(deal, pip, kOrigtermDateKind, CMO_MSG_NEGATIVE_ORIGTERM);
-  if (date) *date = 0;
+  int32_t given = 0;
+  const int32_t months = non_negative_term(
+      deal, pip, pars_int_or_loan_date(deal, pip, kOrigtermDateKind, &given),
+      CMO_MSG_NEGATIVE_ORIGTERM);
+  if (date) *date = given;
   cm_set_once_int(deal, pip->pi_origterm, months, level, "ORIGTERM");
+}
+
+void cm_adjust_gtpm_term(cmop deal, pool *pip) {
+  if (pip->pi_gtpm_kind != CMO_LOAN_KIND_PREFUND) return;
+  const int32_t given = pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_prefund_nmos : 0;
+  pip->pi_prefund_mos = cm_pi_prefund_nmos_pre_exist(deal, pip, cm_collat_deal_age(deal) + given);
 }

@@ -18,6 +18,14 @@ extern const char CMO_MSG_NEGATIVE_REMTERM[];  // "For deal %.200s loan %s has n
 extern const char CMO_MSG_NEGATIVE_ORIGTERM[]; // "For deal %.200s loan %s has negative origterm %d"
 extern const char CMO_MSG_ZERO_REMTERM[];      // "Loan %s has zero remterm and non-zero factor %f"
 extern const char CMO_MSG_CONFLICTING_CATEGORY[]; // "conflicting Asset Category"
+extern const char CMO_MSG_COMPONENT_PV_CLASS[];  // "Deal with CLASS_FORECAST()/PV_CLASS() can't ..."
+extern const char CMO_MSG_COMPONENT_NOT_COMMERCIAL[]; // "Component loan only works in commercial ..."
+extern const char CMO_MSG_CUSIP_EXPECTED[];      // "CUSIP expected here"
+extern const char CMO_MSG_CUSIP_CATEGORY[];      // "For deal %.200s pool %s CUSIP allowed only for ..."
+extern const char CMO_MSG_CUSIP_POOL_LEN[];      // "For deal %.200s pool %s CUSIP allowed only for 6 ..."
+
+// The deal's coupon limit: its COLLAT_WAC tolerance record's value, else the default.
+double cm_coupon_tolerance(cmop deal);
 
 // The set-once rule on one field (names as in the messages: "COUPON", "FACTOR", ...).
 void cm_set_once_int(cmop deal, int32_t &field, int32_t value, int32_t level, const char *name);
@@ -34,3 +42,6 @@ void cm_pars_servfee(cmop deal, pool *pip, pool *copy, int32_t level);
 // Remaining and original term in months; *date (when given) gets the date written, 0 for months.
 void cm_pars_remterm(cmop deal, pool *pip, pool *copy, int32_t *date, int32_t level);
 void cm_pars_origterm(cmop deal, pool *pip, int32_t *date, int32_t level);
+// The prefund months still to run of a prefunding loan after its line: max(0, collateral age +
+// the servicing record's prefund months - max(0, age)); other loans are left alone.
+void cm_adjust_gtpm_term(cmop deal, pool *pip);

@@ -5,6 +5,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/features/loan_dates.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -73,9 +74,7 @@ void cm_kw_remterm(cmop deal, cm_pool_kw_line &l, int32_t) {
 
 void cm_kw_wala(cmop deal, cm_pool_kw_line &l, int32_t) {
   pool *pip = l.pip;
-  int32_t months = 0;
-  pars_int_or_loan_date(deal, pip, kIssueDateKind, &months);
-  l.c.issue_date = 0;
+  const int32_t months = pars_int_or_loan_date(deal, pip, kIssueDateKind, &l.c.issue_date);
   cm_set_once_int(deal, pip->pi_pars_wala, months, l.c.late_level, CMO_MSG_WALA_SET_ONCE_NAME);
   pip->pi_bv_wala = pip->pi_wala = pip->pi_pars_wala;
 }

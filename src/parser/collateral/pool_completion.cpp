@@ -6,6 +6,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/cashflow_types.h"
+#include "parser/collateral/loan_basic_fields.h"
 #include "util/calendar.h"
 
 const char CMO_MSG_GDI_MISSING[] = "For Instrument %s: Missing data - %s";
@@ -125,8 +126,7 @@ void u_line_servicing(cmop deal, cm_pool_completion &c, pool *pip) {
   c.cftype_flags |= 1;
   if (pip->pi_servfee == CMO_PI_UNSET_DBL) pip->pi_servfee = 0.0;
   pip->pi_gdi_servfee = pip->pi_servfee;
-  if (pip->pi_gtpm_kind == kPrefunded)
-    cm_not_supported(deal, "Prefund months of", "prefunded generic instruments");
+  cm_adjust_gtpm_term(deal, pip);
 }
 
 // Step 8: what the cash-flow classification reads of the record.

@@ -4,6 +4,7 @@
 #include "deal/items/pool_keyword_table.h"
 #include "parser/collateral/identity_keywords.h"
 #include "parser/collateral/arm_keywords.h"
+#include "parser/collateral/loan_field_keywords.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/shape_keywords.h"
 #include "parser/collateral/pool_keyword_line.h"
@@ -56,7 +57,6 @@ struct slot_table {
         {CMO_PK_COMMERCIAL_OP, cm_kw_loandata_list},
         {CMO_PK_ASSET_INFO, cm_kw_loandata_list},
         // Prefund, draw and TBA keywords.
-        {CMO_PK_PREFUND, cm_kw_prefund},
         {CMO_PK_DRAW_TERM, cm_kw_draw_term},
         {CMO_PK_MAX_DRAW, cm_kw_max_draw},
         {CMO_PK_CUR_DRAW, cm_kw_cur_draw},
@@ -154,6 +154,11 @@ struct slot_table {
         {CMO_PK_NEXT_AMORT, cm_kw_next_amort},
         {CMO_PK_ARM_PREMOD_WAC, cm_kw_arm_premod},
         {CMO_PK_ARM_PREMOD_SERVFEE, cm_kw_arm_premod},
+        // loan features: prefunding, arrearage, deferred interest, forbearance
+        {CMO_PK_PREFUND, cm_kw_prefund},
+        {CMO_PK_ARREARAGE, cm_kw_arrearage},
+        {CMO_PK_DEFERINT, cm_kw_deferint},
+        {CMO_PK_FORBEARANCE_AMOUNT, cm_kw_forbearance_amount},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }

@@ -14,6 +14,7 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/features/loan_dates.h"
 #include "parser/records/loan_location.h"
 
 const char CMO_MSG_WAC_AS_POOL_TYPE[] =
@@ -183,8 +184,7 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_WALA_RAW);
     cm_pars_wala(deal, nullptr);
   }
-  int32_t line_bv_remterm = 0;
-  pars_int_or_loan_date(deal, pip, kBvRemtermKind, &line_bv_remterm);
+  int32_t line_bv_remterm = pars_int_or_loan_date(deal, pip, kBvRemtermKind, nullptr);
   if (line_bv_remterm < 0) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_NEGATIVE_BV_REMTERM,
                       deal->deal_name.c_str(), pip->pi_pnum, line_bv_remterm);

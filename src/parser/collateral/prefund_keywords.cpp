@@ -23,12 +23,6 @@ namespace {
 constexpr double kNoDrawLimit = 1e20;
 constexpr int32_t kTbaIdMax = 14;
 constexpr int32_t kMonthKind = 0; // loan dates converted to a month count
-constexpr int32_t kPrefundForm = 0; // PREFUND (XPREFUND is form 1)
-
-// The seam of the prefund reader, which the loan-feature parsers build.
-void cm_pars_prefund(cmop deal, pool *, int32_t, int32_t, int32_t) {
-  cm_not_supported(deal, "Prefund reader", "cm_pars_prefund");
-}
 
 // A number, or a per-loan formula for the draw (the loan-attribute reader, not built yet).
 double pars_draw_amount(cmop deal, pool *pip) {
@@ -66,11 +60,6 @@ void raise_tba_maxima(cmop deal, pool *pip) {
 }
 
 } // namespace
-
-void cm_kw_prefund(cmop deal, cm_pool_kw_line &l, int32_t) {
-  if (l.c.prefund_kind) *l.c.prefund_kind = kPrefundForm;
-  cm_pars_prefund(deal, l.pip, kPrefundForm, 1, l.c.late_level);
-}
 
 void cm_kw_draw_term(cmop deal, cm_pool_kw_line &l, int32_t) {
   loanattr *la = cm_pars_make_loanattrp(deal, l.pip);

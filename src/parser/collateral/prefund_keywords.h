@@ -19,7 +19,6 @@ constexpr uint8_t CMO_TBA_BOUGHT = 2;
 constexpr uint8_t CMO_DRAW_AT_SETUP = 1;
 constexpr uint8_t CMO_DRAW_FORMULA = 2;
 
-void cm_kw_prefund(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_draw_term(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_max_draw(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_cur_draw(cmop deal, cm_pool_kw_line &l, int32_t code);

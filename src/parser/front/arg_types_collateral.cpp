@@ -298,17 +298,8 @@ int32_t next(cmop deal, int32_t type, int must) {
   return cm_pars_args(deal, type, must);
 }
 
-// The keyword as a whole word at the cursor (after blanks), which the cursor then passes. A word
-// ends at any character that cannot continue it, so that a keyword before a quote, a comma or a
-// parenthesis is found too.
-bool maybe_keyword(cmop deal, const char *keyword) {
-  pars_skip_blanks(deal);
-  const size_t n = std::strlen(keyword);
-  if (std::strncmp(deal->rec_cursor, keyword, n) != 0 || cm_is_word_char(deal->rec_cursor[n]))
-    return false;
-  deal->rec_cursor += n;
-  return true;
-}
+// The keyword as a whole word at the cursor (see pars_maybe_token).
+bool maybe_keyword(cmop deal, const char *keyword) { return pars_maybe_token(deal, keyword); }
 
 cmop top_deal(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 

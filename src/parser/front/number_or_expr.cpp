@@ -17,10 +17,9 @@ constexpr char kInitMismatch[] =
 // An INIT value matches a constant within this fraction of its magnitude.
 constexpr double kInitTolerance = 1e-4;
 
-// The formula at the cursor with its terminator, and the INIT value after it when one is given.
-// INIT may follow the formula, so the formula's terminator is not required. The formula is freed
-// when the INIT value does not read.
-exprp pars_formula(cmop deal, bool *has_init, double *init) {
+} // namespace
+
+exprp cm_pars_formula_with_init(cmop deal, bool *has_init, double *init) {
   struct guard {
     exprp expr;
     ~guard() { free_expr_unlink(expr); }
@@ -33,15 +32,13 @@ exprp pars_formula(cmop deal, bool *has_init, double *init) {
   return expr;
 }
 
-} // namespace
-
 double cm_pars_dbl_or_expr(cmop deal, exprp *expr, int evaluate) {
   free_expr_unlink(*expr);
   *expr = nullptr;
   if (!cm_pars_starting_expr(deal)) return pars_dbl(deal);
   bool has_init = false;
   double init = 0.0;
-  *expr = pars_formula(deal, &has_init, &init);
+  *expr = cm_pars_formula_with_init(deal, &has_init, &init);
   if (expr_is_constant(*expr)) {
     const double value = cm_eval_expr(deal, *expr);
     if (has_init && std::fabs(value - init) > kInitTolerance * std::fabs(init))
@@ -82,7 +79,7 @@ exprp cm_pars_num_or_expr(cmop deal, double *value) {
   }
   bool has_init = false;
   double init = 0.0;
-  exprp expr = pars_formula(deal, &has_init, &init);
+  exprp expr = cm_pars_formula_with_init(deal, &has_init, &init);
   *value = has_init ? init : 0.0;
   return expr;
 }

@@ -12,6 +12,10 @@
 // What cm_pars_dbl_or_expr returns for a kept formula without INIT value or evaluation.
 constexpr double CMO_UNSET_VALUE = -1e20;
 
+// The formula at the cursor with its terminator, and the INIT value after it when one is given
+// (*has_init set). INIT may follow the formula, so the formula's terminator is not required. The
+// formula is freed when the INIT value does not read.
+exprp cm_pars_formula_with_init(cmop deal, bool *has_init, double *init);
 // Drops the formula *expr holds; reads a number, or a formula in brackets into *expr (with an
 // optional INIT value after it). Returns the number, a constant formula's value (the formula is
 // then dropped), the INIT value, the formula's value when `evaluate` is set, or CMO_UNSET_VALUE.

@@ -96,6 +96,15 @@ int32_t pars_maybe_word(cmop deal, const char *keyword) {
   return n;
 }
 
+bool pars_maybe_token(cmop deal, const char *keyword) {
+  pars_skip_blanks(deal);
+  const size_t n = std::strlen(keyword);
+  if (std::strncmp(deal->rec_cursor, keyword, n) != 0 || cm_is_word_char(deal->rec_cursor[n]))
+    return false;
+  deal->rec_cursor += n;
+  return true;
+}
+
 int pars_exact_word(cmop deal, const char *keyword) {
   char *const at_call = deal->rec_cursor;
   if (pars_maybe_word(deal, keyword)) return 1;

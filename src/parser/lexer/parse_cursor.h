@@ -75,6 +75,10 @@ int pars_exact(cmop deal, const char *keyword);
 // 0, with the cursor back where it was before the call when the keyword matched but something
 // else follows.
 int32_t pars_maybe_word(cmop deal, const char *keyword);
+// The keyword as a whole word at the cursor (after blanks), consumed: a word ends at any
+// character that cannot continue it, so a keyword before a quote, a comma or a parenthesis is
+// found too. False, the cursor after the blanks, otherwise.
+bool pars_maybe_token(cmop deal, const char *keyword);
 // As pars_exact, requiring a whole word: "Expecting: whole word of \"%s\"".
 int pars_exact_word(cmop deal, const char *keyword);
 // 1 if the next character is "(".

@@ -6,6 +6,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
+#include "parser/features/loan_dates.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
@@ -22,8 +23,6 @@ constexpr int32_t kZipLen = 5;
 constexpr const char *kStateLabel = "STATE must be 2 letters";
 constexpr const char *kZipLabel = "Zipcode must be 5 chars";
 constexpr const char *kAddressLabel = "Loan's comm'l \"address\"";
-// The smallest month count that is taken for a yyyymmdd date.
-constexpr int32_t kFirstDate = 10000000;
 
 bool ignore_descriptive(cmop deal) {
   return deal->alteropt && deal->alteropt->alto_ignore_descriptive_info == 1;
@@ -103,15 +102,5 @@ int32_t cm_pars_wala(cmop deal, pool *pip) {
     return CMO_SEASONED_WALA;
   }
   if (!pip) return pars_longint(deal);
-  int32_t months = CMO_NO_WALA;
-  pars_int_or_loan_date(deal, pip, CMO_LOAN_DATE_WALA, &months);
-  return months;
-}
-
-void pars_int_or_loan_date(cmop deal, pool *, int32_t, int32_t *out) {
-  const int32_t value = pars_longint(deal);
-  *out = value;
-  if (value < kFirstDate) return;
-  *out = CMO_NO_WALA;
-  cm_not_supported(deal, "A loan date in", "pars_int_or_loan_date");
+  return pars_int_or_loan_date(deal, pip, CMO_LOAN_DATE_WALA, nullptr);
 }

@@ -13,7 +13,7 @@
 constexpr int32_t CMO_NO_WALA = -999;
 // The age a SEASONED loan is taken to have.
 constexpr int32_t CMO_SEASONED_WALA = 30;
-// The item kind of WALA among the loan dates.
+// The item kind of WALA among the loan dates (an age, counted back from the reference date).
 constexpr int32_t CMO_LOAN_DATE_WALA = 6;
 
 // Message texts.
@@ -29,9 +29,3 @@ void pars_state(cmop deal, pool *pip);
 // The value of a WALA item (the keyword consumed): the months, CMO_SEASONED_WALA for SEASONED
 // (the pool record, when given, marked seasoned), or CMO_NO_WALA without a ":" (nothing read).
 int32_t cm_pars_wala(cmop deal, pool *pip);
-
-// Into *out: a month count, or with a pool record a yyyymmdd date (eight digits) turned into
-// months for the loan by the item kind (6: WALA). Loan dates wait for the collateral core: they
-// raise "A loan date in pars_int_or_loan_date is not supported yet" (*out CMO_NO_WALA when an
-// error trap takes it).
-void pars_int_or_loan_date(cmop deal, pool *pip, int32_t kind, int32_t *out);

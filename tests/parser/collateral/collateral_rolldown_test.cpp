@@ -4,6 +4,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/collateral_rolldown.h"
+#include "parser/features/loan_dates.h"
 
 namespace {
 

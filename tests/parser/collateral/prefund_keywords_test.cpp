@@ -133,11 +133,4 @@ TEST(PrefundKeywords, TbaTermMaxima) {
   }
 }
 
-TEST(PrefundKeywords, PrefundReachesItsReader) {
-  KeywordLine l("PREFUND 6");
-  EXPECT_NE(l.run(), 0);
-  EXPECT_EQ(l.text(), "Prefund reader cm_pars_prefund is not supported yet");
-  EXPECT_EQ(l.prefund_kind, 0);
-}
-
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "deal/items/pool_side_records.h"
 #include "parser/records/records_fixture.h"
-#include "support/taking_trap.h"
 
 namespace {
 
@@ -176,17 +175,16 @@ TEST(LoanLocation, SeasonedOnAnExistingServicingRecord) {
   EXPECT_EQ(d.loan.pi_cmpiservp->cmpiserv_flags2, 0u);
 }
 
-TEST(LoanLocation, WalaAsALoanDateWaits) {
+// A WALA date is an age: the months from it back to the deal's issue (the loan's pay day 1).
+TEST(LoanLocation, WalaAsALoanDate) {
   LoanDeal d;
-  d.set(":20200115");
-  EXPECT_NE(d.land([&] { cm_pars_wala(&d.deal, &d.loan); }), 0);
-  EXPECT_EQ(d.msg().rfind("A loan date in pars_int_or_loan_date is not supported yet", 0), 0u)
-      << d.msg();
-  TakingTrap trap(&d.deal);
-  d.set(":20200115");
+  d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
+  d.deal.hdr.deal_file_settle_date = 20240115;
+  d.set(":20200115 X");
   int32_t got = 0;
-  d.land([&] { got = cm_pars_wala(&d.deal, &d.loan); });
-  EXPECT_EQ(got, -999) << "no made-up age when a trap takes the error";
+  ASSERT_EQ(d.land([&] { got = cm_pars_wala(&d.deal, &d.loan); }), 0) << d.msg();
+  EXPECT_EQ(got, 48);
+  EXPECT_EQ(d.rest(), " X");
 }
 
 } // namespace

@@ -1,0 +1,327 @@
+// Prefunded loans: the PREFUND and XPREFUND terms by file and collateral age, their rate, their
+// refusals, the shift of the loan's terms applied and removed, and the end-of-line finalisation.
+#include "parser/features/prefunding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deal/record/deal_alloc.h"
+#include "parser/collateral/loan_basic_fields.h"
+#include "parser/features/loan_dates.h"
+#include "parser/features/loan_feature_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// An update file two months after the deal's issue: collateral age 2.
+void update_two_months_on(LoanLine &l) {
+  l.deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
+  l.deal.clock.cdu_date = 20240301;
+}
+
+TEST(Prefunding, TermsByFileAndAge) {
+  struct Case {
+    const char *text;
+    bool update;        // an update file with collateral age 2
+    int from_now;       // XPREFUND
+    uint8_t kind;       // pi_gtpm_kind afterwards
+    int32_t serv_nmos;  // cmpiserv_prefund_nmos; -1: no servicing record
+    int32_t still;      // pi_prefund_mos
+    const char *why;
+  };
+  const Case cases[] = {
+      {"3", false, 0, 4, 3, 3, "deal file: all three months to come"},
+      {"3", true, 0, 4, 1, 3, "two of the three months are past"},
+      {"2", true, 0, 0, -1, 0, "the prefunding has ended"},
+      {"3", true, 1, 4, 3, 5, "XPREFUND counts from now: total 5"},
+      {"STAGE 3", false, 0, 4, 3, 3, "STAGE is skipped"},
+      {"20240415", false, 0, 4, 3, 3, "a date: three months from the issue"},
+      {"20240415", true, 1, 4, 1, 3, "a date counts from the issue even after XPREFUND"},
+  };
+  for (const Case &c : cases) {
+    LoanLine l(c.text);
+    if (c.update) update_two_months_on(l);
+    ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, c.from_now, 1, 1); }), 0)
+        << c.why << ": " << l.msg();
+    EXPECT_EQ(l.pip->pi_gtpm_kind, c.kind) << c.why;
+    EXPECT_EQ(l.pip->pi_cmpiservp ? l.pip->pi_cmpiservp->cmpiserv_prefund_nmos : -1, c.serv_nmos)
+        << c.why;
+    EXPECT_EQ(l.pip->pi_prefund_mos, c.still) << c.why;
+  }
+}
+
+// The months to come after a loan age of 2: max(0, total - age).
+TEST(Prefunding, MonthsPreExist) {
+  LoanLine l;
+  l.pip->pi_pars_wala = 2;
+  EXPECT_EQ(cm_pi_prefund_nmos_pre_exist(&l.deal, l.pip, 5), 3);
+  EXPECT_EQ(cm_pi_prefund_nmos_pre_exist(&l.deal, l.pip, 1), 0);
+  l.pip->pi_pars_wala = CMO_PI_UNSET_INT;
+  EXPECT_EQ(cm_pi_prefund_nmos_pre_exist(&l.deal, l.pip, 5), 5);
+}
+
+TEST(Prefunding, Rate) {
+  struct Case {
+    const char *text;
+    int8_t coupon_type;
+    double servfee;
+    double rate, net;
+  };
+  const Case cases[] = {
+      {"3 AT 5.0", 1, 0.25, 4.75, 0.0},
+      {"3 AT NET 5.0", 1, 0.25, 5.0, 1e-12},
+      {"3 AT 5.0", 0, 0.25, 5.0, 0.0},        // no coupon kind: the fee stays in
+      {"3 AT 5.0", 1, CMO_PI_UNSET_DBL, 5.0, 0.0}, // no fee given: 0
+      {"3 AT 0.1", 1, 0.25, 1e-12, 0.0},       // never below 1e-12
+  };
+  for (const Case &c : cases) {
+    LoanLine l(c.text);
+    l.pip->pi_coupon_type = c.coupon_type;
+    l.pip->pi_servfee = c.servfee;
+    ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 1, 1); }), 0) << l.msg();
+    EXPECT_DOUBLE_EQ(l.pip->pi_prefund_rate, c.rate) << c.text;
+    EXPECT_DOUBLE_EQ(l.pip->pi_prefund_net, c.net) << c.text;
+  }
+}
+
+TEST(Prefunding, Refusals) {
+  struct Case {
+    const char *text;
+    int32_t level;
+    void (*setup)(LoanLine &);
+    const char *message;
+  };
+  const Case cases[] = {
+      {"3", 0, [](LoanLine &l) { l.deal.coll.loan_date_flags = CMO_LOAN_DATE_CONVERTED; },
+       "For deal D loan L1 with loan terms in date format PREFUND/XPREFUND set too late. For "
+       "proper date conversion PREFUND/XPREFUND should be set before first date format ( or "
+       "before REMTERM:WALA field)"},
+      {"-2", CMO_ERRCHK_MODERATE, [](LoanLine &) {},
+       "For deal D loan L1 negative PREFUND term "},
+      {"3", 0, [](LoanLine &l) { l.pip->pi_gtpm_kind = CMO_LOAN_KIND_PREFUND; },
+       "PREFUND/XPREFUND keyword repeated for loan L1"},
+      {"3", 0,
+       [](LoanLine &l) {
+         l.pip->pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+         cm_pars_make_loanattrp(&l.deal, l.pip)->la_tba = 1;
+       },
+       "PREFUND/XPREFUND keyword not allowed for TBA loan L1"},
+      {"3", CMO_ERRCHK_SERIOUS, [](LoanLine &l) { l.pip->pi_prefund_mos = 5; },
+       "PREFUND/XPREFUND set too late or twice. If referred in the preceding formula, use INIT "
+       "there"},
+      // An update line of a real-collateral deal dated long before today: LIGHT.
+      {"4", CMO_ERRCHK_LIGHT,
+       [](LoanLine &l) {
+         update_two_months_on(l);
+         l.deal.hdr.real_collat = 1;
+         l.pip->pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+         l.serv().cmpiserv_prefund_nmos = 1;
+       },
+       "PREFUND term redefinition not allowed. (from 1 to 4)"},
+  };
+  for (const Case &c : cases) {
+    LoanLine l(c.text, c.level);
+    c.setup(l);
+    EXPECT_NE(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 1, 1); }), 0) << c.message;
+    EXPECT_EQ(l.head(), c.message);
+  }
+}
+
+// Below their levels the negative term and the redefinition pass: a negative term ends the
+// prefunding, the update line of a real-collateral deal takes the new months.
+TEST(Prefunding, SkippedChecks) {
+  {
+    LoanLine l("-2");
+    ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 1, 1); }), 0) << l.msg();
+    EXPECT_EQ(l.pip->pi_gtpm_kind, 0);
+    EXPECT_EQ(l.pip->pi_prefund_mos, 0);
+  }
+  {
+    LoanLine l("4", CMO_ERRCHK_SERIOUS);
+    update_two_months_on(l);
+    l.deal.hdr.real_collat = 1;
+    l.pip->pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+    l.serv().cmpiserv_prefund_nmos = 1;
+    ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 1, 1); }), 0) << l.msg();
+    EXPECT_EQ(l.pip->pi_cmpiservp->cmpiserv_prefund_nmos, 2);
+  }
+}
+
+// After the line: the collateral age 2 plus the servicing record's 1 month less the age 1.
+TEST(Prefunding, MonthsStillToRunAfterTheLine) {
+  struct Case {
+    uint8_t kind;
+    int32_t age, expected;
+  };
+  const Case cases[] = {{CMO_LOAN_KIND_PREFUND, 1, 2}, {CMO_LOAN_KIND_PREFUND, 5, 0},
+                        {CMO_LOAN_KIND_PREFUND, CMO_PI_UNSET_INT, 3}, {0, 1, 7}};
+  for (const Case &c : cases) {
+    LoanLine l;
+    update_two_months_on(l);
+    l.pip->pi_gtpm_kind = c.kind;
+    l.pip->pi_pars_wala = c.age;
+    l.pip->pi_prefund_mos = 7;
+    l.serv().cmpiserv_prefund_nmos = 1;
+    cm_adjust_gtpm_term(&l.deal, l.pip);
+    EXPECT_EQ(l.pip->pi_prefund_mos, c.expected) << c.age;
+  }
+}
+
+// Without reading, the months come from the servicing record (a rebuilt line).
+TEST(Prefunding, WithoutReading) {
+  LoanLine l("AT 5");
+  l.serv().cmpiserv_prefund_nmos = 4;
+  ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 0, 1); }), 0) << l.msg();
+  EXPECT_EQ(l.pip->pi_gtpm_kind, CMO_LOAN_KIND_PREFUND);
+  EXPECT_EQ(l.pip->pi_prefund_mos, 4);
+  EXPECT_EQ(l.rest(), "AT 5") << "nothing read";
+}
+
+// Applying then removing the shift restores every field; unset fields come back as 0.
+TEST(Prefunding, ShiftAppliedAndRemoved) {
+  struct Case {
+    int32_t p, e; // servicing prefund months, months still to run
+    int32_t remterm, bv_remterm, origterm, pars_wala, wala, bv_wala, till, pay_till;
+  };
+  const int32_t U = CMO_PI_UNSET_INT;
+  const Case cases[] = {
+      {3, 3, 357, 357, 360, 0, 0, 0, 2, 5},
+      {3, 0, 300, 290, 360, 60, 60, 70, 1, 1},
+      {0, 4, 300, 300, 360, 60, 60, 60, 6, 6},
+      {2, 2, U, U, U, U, U, U, U, U},
+  };
+  for (const Case &c : cases) {
+    LoanLine l;
+    pool &p = *l.pip;
+    l.serv().cmpiserv_prefund_nmos = c.p;
+    p.pi_prefund_mos = c.e;
+    p.pi_remterm = c.remterm;
+    p.pi_bv_remterm = c.bv_remterm;
+    p.pi_origterm = c.origterm;
+    p.pi_pars_wala = c.pars_wala;
+    p.pi_wala = c.wala;
+    p.pi_bv_wala = c.bv_wala;
+    p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
+    p.pi_armp->arm_tillreset = c.till;
+    p.pi_armp->arm_pay_tillreset = c.pay_till;
+    cm_adjust_pi_for_prefund(&l.deal, &p, 0);
+    if (c.p >= 1) {
+      EXPECT_EQ(p.pi_remterm, (c.remterm == U ? 0 : c.remterm) + c.p);
+    }
+    cm_adjust_pi_for_prefund(&l.deal, &p, 1);
+    auto back = [&](int32_t v) { return c.p >= 1 || c.e > 0 ? (v == U ? 0 : v) : v; };
+    EXPECT_EQ(p.pi_remterm, c.p >= 1 ? back(c.remterm) : c.remterm);
+    EXPECT_EQ(p.pi_bv_remterm, c.p >= 1 ? back(c.bv_remterm) : c.bv_remterm);
+    EXPECT_EQ(p.pi_origterm, c.e > 0 ? back(c.origterm) : c.origterm);
+    EXPECT_EQ(p.pi_pars_wala, back(c.pars_wala));
+    EXPECT_EQ(p.pi_wala, back(c.wala));
+    EXPECT_EQ(p.pi_bv_wala, back(c.bv_wala));
+    EXPECT_EQ(p.pi_armp->arm_tillreset, c.p >= 1 ? back(c.till) : c.till);
+    EXPECT_EQ(p.pi_armp->arm_pay_tillreset, c.p >= 1 ? back(c.pay_till) : c.pay_till);
+  }
+}
+
+// A loan bought 10 months on: the interest reset due in 2 months with a 6-month frequency falls
+// at 2 - 10 = -8, two periods later at 4 after the purchase, and the shift adds the 10 months
+// back. Months without amortisation drop by the months and the collateral age at update start.
+TEST(Prefunding, FinaliseMovesToThePurchase) {
+  struct Case {
+    int32_t p, start_age;
+    int32_t till, per, pay_till, pay_per;
+    int32_t noamort;
+    int32_t till_after, pay_till_after, noamort_after;
+    uint8_t amort_type_after;
+  };
+  const Case cases[] = {
+      {10, 0, 2, 6, 12, 12, 24, 14, 12, 14, 5},
+      {3, 2, 4, 1, 3, 3, 5, 4, 6, 0, 0},
+      {3, 0, -2000000000, 7, 1, 1, 9999, 9, 4, 9996, 5}, // whole periods at once
+  };
+  for (const Case &c : cases) {
+    LoanLine l;
+    pool &p = *l.pip;
+    l.serv().cmpiserv_prefund_nmos = c.p;
+    l.deal.coll.cdu_start_age = c.start_age;
+    p.pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+    p.pi_prefund_mos = 0;
+    p.pi_remterm = p.pi_bv_remterm = 300;
+    p.pi_pars_wala = p.pi_bv_wala = p.pi_wala = 0;
+    p.pi_factor = 1.0;
+    p.pi_noamort_mos = c.noamort;
+    p.pi_amort_type = 5;
+    p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
+    p.pi_armp->arm_tillreset = c.till;
+    p.pi_armp->arm_reset_per = c.per;
+    p.pi_armp->arm_pay_tillreset = c.pay_till;
+    p.pi_armp->arm_pay_reset_per = c.pay_per;
+    ASSERT_EQ(l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); }), 0) << l.msg();
+    EXPECT_EQ(p.pi_armp->arm_tillreset, c.till_after) << c.till;
+    EXPECT_EQ(p.pi_armp->arm_pay_tillreset, c.pay_till_after) << c.till;
+    EXPECT_EQ(p.pi_noamort_mos, c.noamort_after) << c.till;
+    EXPECT_EQ(p.pi_amort_type, c.amort_type_after) << c.till;
+    EXPECT_EQ(p.pi_remterm, 300 + c.p);
+    EXPECT_EQ(p.pi_pars_wala, -c.p);
+  }
+}
+
+TEST(Prefunding, FinaliseChecks) {
+  struct Case {
+    int32_t bv_remterm, bv_wala, reset_per;
+    uint8_t tba;
+    double factor;
+    const char *message; // nullptr: none
+  };
+  const Case cases[] = {
+      {200, 0, 6, 0, 1.0, "For loan L1 remterm must be equal to bv_remterm  for PREFUND loan "},
+      {300, 5, 6, 0, 1.0, "For loan L1 age_since_issue must be equal to wala   for PREFUND loan "},
+      {300, 0, 0, 0, 1.0,
+       "For loan L1 ARM reset earlier than prefund_end_per and resetper=0  for PREFUND loan "},
+      {200, 0, 6, 1, 1.0,
+       "For loan L1 remterm must be equal to bv_remterm  for TBA loan ( similar to PREFUND ) "},
+      {200, 0, 6, 0, 0.0, nullptr}, // a paid-down loan that is not TBA
+      {200, 0, 6, 1, 0.0,
+       "For loan L1 remterm must be equal to bv_remterm  for TBA loan ( similar to PREFUND ) "},
+  };
+  for (const Case &c : cases) {
+    LoanLine l("", CMO_ERRCHK_SERIOUS);
+    pool &p = *l.pip;
+    l.serv().cmpiserv_prefund_nmos = 3;
+    p.pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+    p.pi_remterm = 300;
+    p.pi_bv_remterm = c.bv_remterm;
+    p.pi_pars_wala = 0;
+    p.pi_bv_wala = c.bv_wala;
+    p.pi_factor = c.factor;
+    cm_pars_make_loanattrp(&l.deal, &p)->la_tba = c.tba;
+    p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
+    p.pi_armp->arm_tillreset = 2;
+    p.pi_armp->arm_reset_per = c.reset_per;
+    p.pi_armp->arm_pay_tillreset = 12;
+    p.pi_armp->arm_pay_reset_per = 12;
+    const int got = l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); });
+    if (!c.message) {
+      EXPECT_EQ(got, 0) << l.msg();
+      continue;
+    }
+    EXPECT_NE(got, 0);
+    EXPECT_EQ(l.head(), c.message);
+  }
+  // A taken reset report leaves the reset at 0, then the shift adds the 3 months.
+  LoanLine l("", CMO_ERRCHK_SERIOUS);
+  TakingTrap trap(&l.deal, true);
+  pool &p = *l.pip;
+  l.serv().cmpiserv_prefund_nmos = 3;
+  p.pi_remterm = p.pi_bv_remterm = 300;
+  p.pi_pars_wala = p.pi_bv_wala = 0;
+  p.pi_factor = 1.0;
+  p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
+  p.pi_armp->arm_tillreset = 2;
+  p.pi_armp->arm_pay_tillreset = 12;
+  p.pi_armp->arm_pay_reset_per = 12;
+  l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); });
+  EXPECT_TRUE(trap.took("ARM reset earlier than prefund_end_per"));
+  EXPECT_EQ(p.pi_armp->arm_tillreset, 3);
+}
+
+} // namespace
