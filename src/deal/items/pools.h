@@ -90,7 +90,6 @@ struct pi_arm {
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
-  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
 };
 
 // The arrears of a loan (ARREARAGE): what the line gives; the loan models keep their work on
