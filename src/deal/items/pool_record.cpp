@@ -9,7 +9,8 @@
 #include "deal/runstate/loan_work.h"
 
 const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr};
+                                                     nullptr, nullptr, nullptr,
+                                                     nullptr};
 const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP = {};
 
 namespace {
@@ -20,8 +21,8 @@ void release_block(cmop deal, void *&slot) {
   slot = nullptr;
 }
 
-// A private internal block with what it owns: the asset information with its names and the
-// saved ARM chain. The user-data word belongs to the caller.
+// A private internal block with what it owns: the asset information with its names, the
+// saved ARM chain and the pricing accrual. The user-data word belongs to the caller.
 void free_private_internal(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
@@ -31,6 +32,7 @@ void free_private_internal(cmop deal, pool *pip) {
     cmo_release(deal, block->pint_asset_info);
   }
   cm_free_arm_chain(deal, block->pint_saved_arm);
+  cmo_release(deal, block->pint_pricing_accrual);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }
@@ -43,6 +45,11 @@ void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
   cmo_release(deal, arm->arm_step_months);
   cmo_release(deal, arm->arm_step_coupons);
   cmo_release(deal, arm->arm_step_servs);
+  if (cmpiserv *serv = arm->piarm_cmpiservp) {
+    cm_free_pip(deal, serv->serv_unmodified_pip);
+    cmo_release(deal, serv->serv_cdsinfo);
+    cmo_release(deal, arm->piarm_cmpiservp);
+  }
   cmo_release(deal, arm);
 }
 

@@ -41,6 +41,7 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
   while (cmpiserv *s = pip->pi_cmpiservp) {
     pip->pi_cmpiservp = s->serv_next;
     cm_free_pip(deal, s->serv_unmodified_pip);
+    cmo_release(deal, s->serv_cdsinfo);
     cmo_release(deal, s);
   }
   if (loanattr *a = pip->pi_loanattrp) {

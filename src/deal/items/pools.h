@@ -13,6 +13,8 @@ struct mb_work;
 struct cmo;
 struct pool;
 
+struct cmpiserv;
+
 // A step record of an ARM or step-up loan (first one: the pool's pi_arm).
 struct pi_arm {
   pi_arm *arm_next;            // NEXTARM / NEXTSTAGE
@@ -33,13 +35,33 @@ struct pi_arm {
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
+  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
+};
+
+// The credit-default terms of a CDS or TRS line.
+struct pi_cdsinfo {
+  uint8_t cds_funded;         // FUNDED
+  uint8_t cds_loss_mode;      // 1 WRITEDOWN (on creation), 2 IMPLIED_WRITEDOWN
+  uint8_t cds_intshort;       // 0 none, 1 INTSHORT, 2 FIXED_CAP, 3 VARIABLE_CAP
+  uint8_t cds_at_liquidation; // LOSS AT_LIQUIDATION
+  uint8_t cds_by_rules;       // LOSS BY_RULES
+  double cds_accum_amt;       // ACCUM_AMT
+  double cds_accum_pmt_amt;   // ACCUM_PMT_AMT
 };
 
 // A servicing stage (payments per year) of a pool.
 struct cmpiserv {
   cmpiserv *serv_next;
   int32_t serv_start_age;
-  int32_t serv_pays_per_year;  // payments per year; below 1: monthly
+  int32_t cmpiserv_pmts_per_year; // payments per year; below 1: monthly
+  int32_t cmpiserv_freqmos;    // the cached payment interval in months; 0 until computed
+  int32_t cmpiserv_prefund_nmos; // prefund months (PREFUND, XPREFUND)
+  int32_t cmpiserv_nextpay_mos;  // months to the next payment set by NEXT_PAYDATE; 0 none
+  int32_t cmpiserv_firstpay_mos; // months to the first payment set by FIRST_PAYDATE; 0 none
+  int32_t cmpiserv_swap_currency; // CURRENCY: the swap currency's index
+  double cmpiserv_swap_rate;     // CURRENCY ... AT: the swap rate
+  int32_t cmpiserv_accreted_remterm; // ACCRETED_FACTOR: the accreted remaining term, months
+  double cmpiserv_accreted_factor;   // ACCRETED_FACTOR: the accreted factor
   uint8_t serv_flags;          // bit value 4: a feature modelled period by period
   uint8_t serv_special;        // special-servicing field
   uint32_t cmpiserv_flags;     // bit value 0x20000: SEASONED
@@ -53,11 +75,24 @@ struct cmpiserv {
   pool *serv_link_first;
   pool *serv_link_second;
   uint8_t serv_no_remterm_check; // nonzero: the loan is exempt from the 960-month check
+  // A derivative line's reference asset (the line itself when it is its own reference; a
+  // reference asset refers to itself), its percentage and credit-default terms (owned).
+  pool *serv_ref_pip;
+  double serv_ref_pct;
+  pi_cdsinfo *serv_cdsinfo;
+  int8_t serv_nonperforming_type; // 0 none; asset_nonperforming_type_list
 };
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = 0x4;     // also: the servicing fee has a day count
 constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
 constexpr uint32_t CMO_SERV_NEXTSTAGE = 0x1000;    // the loan uses NEXTSTAGE
+constexpr uint32_t CMO_SERV_VAR_FREQ = 0x4000;     // the payment frequency changes by stage
+constexpr uint32_t CMO_SERV_OFF_CYCLE = 0x100000;  // payments off the collateral's cycle
+constexpr uint32_t CMO_SERV_SWAP_TERMS = 0x200000; // a derivative line's terms are present
+constexpr uint32_t CMO_SERV_UNFUNDED = 0x400000;   // an unfunded CDS or TRS
+constexpr uint32_t CMO_SERV_REFERENCED = 0x800000; // the asset is a derivative's reference
+constexpr uint32_t CMO_SERV_FEATURES = 0x4;        // loan-level servicing features given
+constexpr uint32_t CMO_SERV_NO_CLUSTER = 0x10;     // kept out of clustering
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80;
 constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
 
@@ -65,7 +100,12 @@ constexpr uint8_t CMO_SERV_PER_PERIOD_FLAG = 4;
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
   int32_t la_draw_term;        // DRAW_TERM, months
-  double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
+  double la_firstn_accrual_days; // accrual kind: 0 none, 1 first accrual days, 2 the same taken
+                                 // from the deal (DEAL), 3 an accrual start date
+  double la_first_accrual_days[13]; // days of the first accrual periods (the first at 0); a
+                                    // given 0 is kept as 1e-20
+  int32_t la_accrual_start_date; // ACCRUAL_START_DATE, yyyymmdd; 0 none
+  int32_t la_orig_balloon;     // ORIG_BALLOON, months
   char *la_comm_address;       // the commercial address after STATE, as written (owned)
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)
@@ -100,6 +140,11 @@ struct pi_asset_info {
   uint8_t ai_reinv;         // the line is reinvestment collateral
   double ai_ref_value;      // -1e-20 at creation
 };
+// The accrued interest of a pool at pricing (FIRST_ACCRUEDINT_DAYS_AT_PRICING).
+struct pi_pricing_accrual {
+  double pa_mark;               // -1e-20 when the record is made
+  double pa_first_accrued_days; // a given 0 is kept as 1e-20
+};
 struct pi_internal {
   uint16_t pint_subset_state;     // 0xFFFF: subset groups not set up
   cmpiserv *pint_stages;
@@ -107,6 +152,7 @@ struct pi_internal {
   pi_asset_info *pint_asset_info; // owned
   pi_arm *pint_saved_arm;         // an alternative ARM step chain (owned)
   void *pint_userdata;            // the caller's user-data word of the pool
+  pi_pricing_accrual *pint_pricing_accrual; // owned, or NULL
 };
 constexpr uint16_t CMO_PI_SUBSETS_NOT_SETUP = 0xFFFF;
 extern const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
@@ -181,6 +227,7 @@ struct pool {
   int8_t pi_balloon_sched;     // index in balloonsched_list; 5: not a balloon loan
   int8_t pi_balloon_io;        // BALLOON IO was given
   uint8_t pi_amort_type;       // index in pool_amort_namelist
+  int8_t pi_hedge_code;        // 6: a derivative line with HEDGE; 0 otherwise
   int8_t pi_coupon_type;       // 0 none, 1 WAC, 2 ADDON, 3 UP_FRONT_FEE
   uint8_t pi_gtpm_kind;        // 0 ordinary, 1 GPM, 2 TPM, 4 prefunded
   int8_t pi_mega;              // a mega or giant pool

@@ -249,8 +249,8 @@ int32_t cmo_pi_to_freq(cmop deal, pool *pip, int32_t period, int16_t *cycle_pos,
   *cycle_pos = 0;
   *months_to_pay = 0;
   const cmpiserv *stage = current_stage(pip);
-  if (!stage || stage->serv_pays_per_year < 1) return 12;
-  const int32_t f = stage->serv_pays_per_year;
+  if (!stage || stage->cmpiserv_pmts_per_year < 1) return 12;
+  const int32_t f = stage->cmpiserv_pmts_per_year;
   const int32_t m = std::max(12 / f, 1);
   const int32_t cyc = period % m;
   *cycle_pos = static_cast<int16_t>(cyc == 0 ? m : cyc);

@@ -46,6 +46,10 @@ struct cm_pool_completion {
   int32_t issue_date = 0;
   int32_t first_pay_date = 0;
   int32_t maturity_date = 0;
+  // NEXT_PAYDATE (1) or FIRST_PAYDATE (2) given, 0 none, and the months it gave.
+  int32_t paydate_flag = 0;
+  int32_t paydate_value = 0;
+  char *business_center = nullptr; // BUSINESS_CENTER's word (a temporary buffer), or NULL
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the

@@ -182,7 +182,7 @@ TEST_F(PrepayCurves, PaymentFrequency) {
   };
   for (const Case &c : cases) {
     cmpiserv stage{};
-    stage.serv_pays_per_year = c.per_year;
+    stage.cmpiserv_pmts_per_year = c.per_year;
     pool p{};
     p.pi_cmpiservp = &stage;
     deal->clock.startper = c.startper;
