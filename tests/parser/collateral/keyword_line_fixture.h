@@ -6,6 +6,8 @@
 
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/currencies.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/lexer/cursor_fixture.h"
 
@@ -26,7 +28,11 @@ struct KeywordLine : Cursor {
     pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
     pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
   }
-  ~KeywordLine() { cm_free_pip(&deal, pip); }
+  ~KeywordLine() {
+    cm_free_pip(&deal, pip);
+    cm_free_env_currencies(&deal, &env); // what CURRENCY looked up
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
+  }
 
   // Runs one dispatcher call; the jump value that ended it, 0 if none.
   int run(int32_t mode, const int32_t *allowed = nullptr, int is_new = 1, pool *prev = nullptr) {
