@@ -99,6 +99,17 @@ struct cmo_collat_fields {
   uint8_t has_forbearance = 0;
   uint8_t forb_recovery_rpl = 0;
   uint8_t forb_rpl_as_loss = 0;
+  uint8_t collat_adjust = 0;      // some pool's cash flow is scaled or converted (CURRENCY)
+  uint8_t update_dates_at_pricing = 0; // FIRST_ACCRUEDINT_DAYS_AT_PRICING applies
+  uint8_t uses_asset_accrual = 0; // formulas use ASSET("ACCRUAL_DAYS") or ASSET("GROSSINT")
+  uint8_t loanattr_need = 0;      // bit value 2: formulas use loan attributes
+  // Derivative lines: the deal holds CDS or TRS lines, CPS lines, an unfunded CDS or TRS, one
+  // covering interest shortfall; it uses reference assets.
+  uint8_t has_cds_trs = 0;
+  uint8_t has_cps = 0;
+  uint8_t has_unfunded_cds = 0;
+  uint8_t has_intshort_cds = 0;
+  uint8_t uses_ref_assets = 0;
   // Deal facts that the positional fields and the C line read; the deal-level records, the
   // driver and the structuring and purchase calls set them.
   uint8_t reads_update_files = 0; // an update file is read after the deal file

@@ -119,6 +119,11 @@ struct group {
   // (owned), with a sub-series name slot for each, empty until a later stage fills it.
   uint8_t gp_collat_kinds = 0;
   int16_t ym_horizon = 0;  // the longest remaining prepayment restriction of its loans, months; 1200: to the end
+  // Derivative lines of the group: CDS or TRS, unfunded, covering interest shortfall, CPS.
+  uint8_t gp_has_cds_trs = 0;
+  uint8_t gp_has_unfunded_cds = 0;
+  uint8_t gp_has_intshort_cds = 0;
+  uint8_t gp_has_cps = 0;
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;

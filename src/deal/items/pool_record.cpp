@@ -9,7 +9,7 @@
 #include "deal/runstate/loan_work.h"
 
 const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr};
+                                                     nullptr, nullptr, nullptr, nullptr};
 const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP = {};
 
 namespace {
@@ -21,7 +21,8 @@ void release_block(cmop deal, void *&slot) {
 }
 
 // A private internal block with what it owns: the asset information with its names, the saved
-// ARM chain and the stages of a loan without ARM terms. The user-data word belongs to the caller.
+// ARM chain, the stages of a loan without ARM terms and the pricing accrual. The user-data word
+// belongs to the caller.
 void free_private_internal(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
@@ -32,6 +33,7 @@ void free_private_internal(cmop deal, pool *pip) {
   }
   cm_free_arm_chain(deal, block->pint_saved_arm);
   cm_free_arm_chain(deal, block->pint_arm_stages);
+  cmo_release(deal, block->pint_pricing_accrual);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }

@@ -70,8 +70,8 @@ cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
       pip->pi_internalp && pip->pi_internalp->pint_stages ? pip->pi_internalp->pint_stages
                                                           : pip->pi_armp;
   cmpiserv *found = pip->pi_cmpiservp;
-  for (const pi_arm *a = list; a; a = a->arm_next)
-    if (a->piarm_cmpiservp && a->arm_start_age <= month) found = a->piarm_cmpiservp;
+  for (const pi_arm *a = list; a; a = a->piarm_next)
+    if (a->piarm_cmpiservp && a->piarm_stage_start <= month) found = a->piarm_cmpiservp;
   return found;
 }
 
@@ -90,6 +90,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->cmpiserv_arrearagep);
   if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
   cmo_release(deal, s->cmpiserv_deferintp);
+  cmo_release(deal, s->serv_cdsinfo);
   cmo_free_record(deal, slot);
 }
 

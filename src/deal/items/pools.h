@@ -90,6 +90,18 @@ struct pi_arm {
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
+  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
+};
+
+// The credit-default terms of a CDS or TRS line.
+struct pi_cdsinfo {
+  uint8_t cds_funded;         // FUNDED
+  uint8_t cds_loss_mode;      // 1 WRITEDOWN (on creation), 2 IMPLIED_WRITEDOWN
+  uint8_t cds_intshort;       // 0 none, 1 INTSHORT, 2 FIXED_CAP, 3 VARIABLE_CAP
+  uint8_t cds_at_liquidation; // LOSS AT_LIQUIDATION
+  uint8_t cds_by_rules;       // LOSS BY_RULES
+  double cds_accum_amt;       // ACCUM_AMT
+  double cds_accum_pmt_amt;   // ACCUM_PMT_AMT
 };
 
 // The arrears of a loan (ARREARAGE): what the line gives; the loan models keep their work on
@@ -196,6 +208,12 @@ struct cmpiserv {
   double cmpiserv_n_units;          // N_UNITS
   pool *serv_unmodified_pip;        // the loan's terms before modification (UNMODIFIED; owned)
   int32_t serv_min_origterm;        // MIN_ORIGTERM
+  int32_t cmpiserv_nextpay_mos;  // months to the next payment set by NEXT_PAYDATE; 0 none
+  int32_t cmpiserv_firstpay_mos; // months to the first payment set by FIRST_PAYDATE; 0 none
+  int32_t cmpiserv_swap_currency; // CURRENCY: the swap currency's index
+  double cmpiserv_swap_rate;     // CURRENCY ... AT: the swap rate
+  int32_t cmpiserv_accreted_remterm; // ACCRETED_FACTOR: the accreted remaining term, months
+  double cmpiserv_accreted_factor;   // ACCRETED_FACTOR: the accreted factor
   // Two links to related pools: a paid-down pool stays while the first is set or the second
   // names the pool itself (references, not owned).
   pool *serv_link_first;
@@ -218,6 +236,10 @@ struct cmpiserv {
   double serv_forb_loss;       // the amount treated AS_LOSS
   double serv_forb_nonpbal;    // the amount treated AS_NONPBAL
   double serv_forb_factor;     // 1 once an amount is given
+  // A derivative line's reference asset (the line itself when it is its own reference; a
+  // reference asset refers to itself) and its credit-default terms (owned).
+  pool *serv_ref_pip;
+  pi_cdsinfo *serv_cdsinfo;
 };
 // Bits of cmpiserv_flags.
 constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
@@ -260,13 +282,24 @@ constexpr int32_t CMO_BALLOONEXT_DEFAULT_TYPE = 99;
 constexpr uint32_t CMO_SERV_PAY_PHASE_SET = CMO_SERV_INFO; // the payment phase is set
 constexpr uint32_t CMO_SERV_FREQ_BY_STAGE = 0x4000; // the payment frequency varies by stage
 constexpr uint32_t CMO_SERV_DAYCOUNT_BY_STAGE = CMO_SERV_STAGE_CONVENTIONS;
+constexpr uint32_t CMO_SERV_VAR_FREQ = CMO_SERV_FREQ_BY_STAGE;
+constexpr uint32_t CMO_SERV_OFF_CYCLE = 0x1000000;  // payments off the collateral's cycle
+constexpr uint32_t CMO_SERV_SWAP_TERMS = 0x2000000; // a derivative line's terms are present
+constexpr uint32_t CMO_SERV_UNFUNDED = 0x4000000;   // an unfunded CDS or TRS
+constexpr uint32_t CMO_SERV_REFERENCED = 0x8000000; // the asset is a derivative's reference
+constexpr uint32_t CMO_SERV_FEATURES = CMO_SERV_INFO; // loan-level servicing features given
 
 // Loan attributes read here.
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
   int32_t la_intreset_day;     // the loan's interest-reset day of month; below 1 none
   int32_t la_draw_term;        // DRAW_TERM, months
-  double la_firstn_accrual_days; // 1 FIRSTN_ACCRUAL_DAYS, 2 FIRSTN_ACCRUAL_DAYS DEAL
+  double la_firstn_accrual_days; // accrual kind: 0 none, 1 first accrual days, 2 the same taken
+                                 // from the deal (DEAL), 3 an accrual start date
+  double la_first_accrual_days[13]; // days of the first accrual periods (the first at 0); a
+                                    // given 0 is kept as 1e-20
+  int32_t la_accrual_start_date; // ACCRUAL_START_DATE, yyyymmdd; 0 none
+  int32_t la_orig_balloon;     // ORIG_BALLOON, months
   char *la_comm_address;       // the commercial address after STATE, as written (owned)
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)
@@ -318,6 +351,11 @@ struct pi_asset_info {
   uint8_t ai_reinv;         // the line is reinvestment collateral
   double ai_ref_value;      // -1e-20 at creation
 };
+// The accrued interest of a pool at pricing (FIRST_ACCRUEDINT_DAYS_AT_PRICING).
+struct pi_pricing_accrual {
+  double pa_mark;               // -1e-20 when the record is made
+  double pa_first_accrued_days; // a given 0 is kept as 1e-20
+};
 struct pi_internal {
   uint16_t pint_subset_state;     // 0xFFFF: subset groups not set up
   pi_arm *pint_stages;            // a stage list walked in place of the pool's pi_arm chain
@@ -326,6 +364,7 @@ struct pi_internal {
   pi_arm *pint_saved_arm;         // an alternative ARM step chain (owned)
   pi_arm *pint_arm_stages;        // stages of a loan without ARM terms (NEXTSTAGE; owned chain)
   void *pint_userdata;            // the caller's user-data word of the pool
+  pi_pricing_accrual *pint_pricing_accrual; // owned, or NULL
 };
 constexpr uint16_t CMO_PI_SUBSETS_NOT_SETUP = 0xFFFF;
 extern const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
@@ -430,6 +469,7 @@ struct pool {
   int8_t pi_balloon_sched;     // index in balloonsched_list; 5: not a balloon loan
   int8_t pi_balloon_io;        // BALLOON IO was given
   uint8_t pi_amort_type;       // index in pool_amort_namelist
+  int8_t pi_hedge_code;        // 6: a derivative line with HEDGE; 0 otherwise
   int8_t pi_coupon_type;       // 0 none, 1 WAC, 2 ADDON, 3 UP_FRONT_FEE
   uint8_t pi_gtpm_kind;        // 0 ordinary, 1 GPM, 2 TPM, 4 prefunded
   int8_t pi_mega;              // a mega or giant pool

@@ -27,6 +27,7 @@
 #include "parser/collateral/reremic_fields.h"
 #include "parser/collateral/whole_business_lines.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/derivative_assets.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -153,6 +154,16 @@ struct line_call {
     checks(true);
   }
 
+  // A D line: swap keywords, the derivative body, swap keywords with the completion, the
+  // validation against the reference asset, then the checks.
+  void swap_line() {
+    keywords(allowed_swap_collat_keywords_list, CMO_PK_MODE_UNTIL_WORD);
+    cm_pars_swap_asset(deal, *pipp);
+    keywords(allowed_swap_collat_keywords_list, CMO_PK_MODE_FULL);
+    cm_validate_parsed_swap_asset(deal, *pipp, 1);
+    checks(false);
+  }
+
   // The main kinds: common head, the kind's own part, trailing keywords, checks.
   void main_kind() {
     pool *pip = *pipp;
@@ -184,8 +195,7 @@ struct line_call {
       return;
     }
     if (kind == 'D') {
-      const char name[2] = {static_cast<char>(kind), '\0'};
-      cm_not_supported(deal, "Collateral line kind", name);
+      swap_line();
       return;
     }
     if (kind != 'U') {

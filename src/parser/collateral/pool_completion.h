@@ -55,6 +55,10 @@ struct cm_pool_completion {
   bool minpmt_pct_seen = false;  // MINPMT_PCT was given on the line
   bool xrs_old = false;          // XRS_PO / XRS_IO used on the line
   std::string bd_center;         // the line's BUSINESS_CENTER name; empty when not given
+  // NEXT_PAYDATE (1) or FIRST_PAYDATE (2) given, 0 none, and the months it gave.
+  int32_t paydate_flag = 0;
+  int32_t paydate_value = 0;
+  char *business_center = nullptr; // BUSINESS_CENTER's word (a temporary buffer), or NULL
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the

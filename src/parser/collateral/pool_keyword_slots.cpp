@@ -7,6 +7,9 @@
 #include "parser/collateral/loan_field_keywords.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/shape_keywords.h"
+#include "parser/collateral/accrual_keywords.h"
+#include "parser/collateral/loan_feature_keywords.h"
+#include "parser/collateral/swap_reference_keywords.h"
 #include "parser/collateral/pool_keyword_line.h"
 #include "parser/collateral/prefund_keywords.h"
 #include "parser/collateral/servicing_features.h"
@@ -76,9 +79,6 @@ struct slot_table {
         {CMO_PK_EXTENDED_PENALTY_PERIOD, cm_kw_serv_flag},
         {CMO_PK_PENALTIES_ON_BALLOON_AMT, cm_kw_serv_flag},
         {CMO_PK_CLUSTER_INDEPENDENT, cm_kw_serv_flag},
-        {CMO_PK_REF_PNUM, cm_kw_swap_reference},
-        {CMO_PK_REF_ASSET, cm_kw_swap_reference},
-        {CMO_PK_REF_PCT, cm_kw_swap_reference},
         {CMO_PK_REF_ID, cm_kw_ref_id},
         {CMO_PK_SPECIAL_SERVICING_FEE_RATE, cm_kw_special_servfee_rate},
         {CMO_PK_N_UNITS, cm_kw_n_units},
@@ -159,6 +159,28 @@ struct slot_table {
         {CMO_PK_ARREARAGE, cm_kw_arrearage},
         {CMO_PK_DEFERINT, cm_kw_deferint},
         {CMO_PK_FORBEARANCE_AMOUNT, cm_kw_forbearance_amount},
+        // Accrual, payment-date and currency keywords.
+        {CMO_PK_FIRST_ACCRUAL_DAYS, cm_kw_first_accrual_days},
+        {CMO_PK_FIRSTN_ACCRUAL_DAYS, cm_kw_firstn_accrual_days},
+        {CMO_PK_ACCRUAL_START_DATE, cm_kw_accrual_start_date},
+        {CMO_PK_FIRST_ACCRUEDINT_DAYS_AT_PRICING, cm_kw_first_accruedint_days_at_pricing},
+        {CMO_PK_NEXT_PAYDATE, cm_kw_next_paydate},
+        {CMO_PK_FIRST_PAYDATE, cm_kw_next_paydate},
+        {CMO_PK_ORIG_BALLOON, cm_kw_orig_balloon},
+        {CMO_PK_BUSINESS_CENTER, cm_kw_business_center},
+        {CMO_PK_CURRENCY, cm_kw_currency},
+        {CMO_PK_ACCRETED_FACTOR, cm_kw_accreted_factor},
+        // Loan feature and descriptive keywords.
+        {CMO_PK_PHASEVAL, cm_kw_phaseval},
+        {CMO_PK_STANDARD_HYPERAM, cm_kw_standard_hyperam},
+        {CMO_PK_ADDRESS, cm_kw_address},
+        {CMO_PK_CITY, cm_kw_city},
+        {CMO_PK_XPREFUND, cm_kw_xprefund},
+        {CMO_PK_LOAN_ATTR, cm_kw_loan_attr},
+        // Reference keywords of derivative lines.
+        {CMO_PK_REF_PNUM, cm_kw_swap_reference},
+        {CMO_PK_REF_ASSET, cm_kw_swap_reference},
+        {CMO_PK_REF_PCT, cm_kw_swap_reference},
     };
     for (const entry &e : built) slots[e.code] = e.handler;
   }

@@ -9,6 +9,7 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/input/temp_buffers.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
@@ -203,6 +204,7 @@ void cm_pars_pool_keywords(cmop deal, pool **pipp, int with_phase, int is_new, p
     cm_complete_pool_record(deal, l.c);
     l.pip = *pipp;
   }
+  cm_free_tmpbuff(deal, &l.c.business_center);
   if (with_phase && phasepp) *phasepp = l.phase;
   *pipp = l.pip;
 }

@@ -11,6 +11,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
+#include "parser/features/loan_dates.h"
 
 const char CMO_MSG_TBA_MUST_BE_BOUGHT[] =
     "TBA loan (%s) in normal collateral section must be labeled: TBA BOUGHT";
@@ -64,7 +65,7 @@ void raise_tba_maxima(cmop deal, pool *pip) {
 void cm_kw_draw_term(cmop deal, cm_pool_kw_line &l, int32_t) {
   loanattr *la = cm_pars_make_loanattrp(deal, l.pip);
   int32_t months = 0;
-  pars_int_or_loan_date(deal, l.pip, kMonthKind, &months);
+  months = pars_int_or_loan_date(deal, l.pip, kMonthKind, nullptr);
   if (!la) return;
   la->la_draw_term = months;
   if (months >= l.pip->pi_bv_wala) deal->coll.draw_marks |= CMO_DRAW_AT_SETUP;

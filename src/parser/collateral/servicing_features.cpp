@@ -113,11 +113,6 @@ void cm_kw_reference_kind(cmop deal, cm_pool_kw_line &l, int32_t code) {
 }
 
 // REF_PNUM, REF_ASSET, REF_PCT: the swap parser's, which is not built yet.
-void cm_kw_swap_reference(cmop deal, cm_pool_kw_line &l, int32_t) {
-  cm_get_piserv(deal, l.pip);
-  cm_not_supported(deal, "Swap reference parser", "cm_pars_swap_addl_keyword");
-}
-
 void cm_kw_xlink(cmop deal, cm_pool_kw_line &l, int32_t) {
   const int32_t xlink = pars_longint(deal);
   if (deal->alteropt && (deal->alteropt->alto_ignore_descriptive_info & kDescriptiveAttrsBit))

@@ -31,8 +31,6 @@ constexpr uint32_t CMO_SERV_FORMULA_USES_INDEX = 0x8;
 void cm_kw_loan_formula(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_lockout(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_serv_flag(cmop deal, cm_pool_kw_line &l, int32_t code);
-void cm_kw_reference_kind(cmop deal, cm_pool_kw_line &l, int32_t code);
-void cm_kw_swap_reference(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_xlink(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_ref_id(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_non_performing(cmop deal, cm_pool_kw_line &l, int32_t code);

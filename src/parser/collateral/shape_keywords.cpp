@@ -18,6 +18,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
+#include "parser/features/loan_dates.h"
 
 const char *const balloonsched_list[] = {"SCHED_AMORT", "SCHED_REMAIN", "SCHED_BOTH",
                                          "SCHED_ZERO",  "SCHED_ALL",    nullptr};
@@ -89,7 +90,7 @@ void cm_kw_balloon(cmop deal, cm_pool_kw_line &l, int32_t) {
     pip->pi_balloon_sched = deal->coll.default_balloon_sched;
   if (pars_maybe_word(deal, "REAL")) l.c.balloon_real = true;
   int32_t month = 0;
-  pars_int_or_loan_date(deal, pip, kMonthCountKind, &month);
+  month = pars_int_or_loan_date(deal, pip, kMonthCountKind, nullptr);
   if (pip->pi_balloon != CMO_PI_UNSET_INT && pip->pi_balloon != month)
     cm_graded_errdief(deal, l.c.late_level, "%s", CMO_MSG_BALLOON_SET_ONCE);
   pip->pi_balloon = month;

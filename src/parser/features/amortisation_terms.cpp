@@ -24,6 +24,7 @@
 #include "parser/records/loan_location.h"
 #include "parser/validation/schedule_refs.h"
 #include "parser/validation/schedule_refs.h"
+#include "parser/features/loan_dates.h"
 
 const char *const pool_amort_namelist[] = {
     "REGULAR",       "xxRULE78",     "NONE",    "SCHEDULE", "MINPMT",
@@ -171,7 +172,7 @@ void check_minpmt(cmop deal, const clause &c) {
 int32_t pars_for_count(cmop deal, const clause &c, int32_t start) {
   const bool is_date = date_follows(deal);
   int32_t n = 0;
-  pars_int_or_loan_date(deal, c.pip, kMonthCountKind, &n);
+  n = pars_int_or_loan_date(deal, c.pip, kMonthCountKind, nullptr);
   if (is_date) n -= start - 1;
   if (n < 0 || static_cast<int64_t>(start) - 1 + n > CMO_AMORT_MAX_MONTHS) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMORT_BAD_FOR, pnum(c));

@@ -19,6 +19,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
 #include "parser/reference/index_refs.h"
+#include "parser/features/loan_dates.h"
 
 const char CMO_MSG_ARM_INDEX_MULT_ZERO[] = "ARM Index Multiplier 0. is not allowed ";
 const char CMO_MSG_ARM_STAGE_RESET_DATE[] =
@@ -72,7 +73,7 @@ int32_t months_or_date(cmop deal, pool *pip, int32_t kind, int32_t *date) {
   deal->rec_cursor = at;
   *date = value >= kFirstDate ? value : 0;
   int32_t months = 0;
-  pars_int_or_loan_date(deal, pip, kind, &months);
+  months = pars_int_or_loan_date(deal, pip, kind, nullptr);
   return months;
 }
 
@@ -259,11 +260,11 @@ void inherit_frequency(cmop deal, pool *pip, pi_arm *prev, pi_arm *arm) {
   const cmpiserv *source = prev && prev != pip->pi_armp ? prev->piarm_cmpiservp : pip->pi_cmpiservp;
   const cmpiserv *loan = pip->pi_cmpiservp;
   if (!source || !loan || !(loan->cmpiserv_flags & CMO_SERV_NEXTSTAGE)) return;
-  if (source->serv_pays_per_year <= 0) return;
+  if (source->cmpiserv_pmts_per_year <= 0) return;
   cm_malloc_arm_piservp(deal, arm);
   if (!arm->piarm_cmpiservp) return;
-  arm->piarm_cmpiservp->serv_pays_per_year = source->serv_pays_per_year;
-  arm->piarm_cmpiservp->cmpiserv_freqmos = static_cast<uint8_t>(12 / source->serv_pays_per_year);
+  arm->piarm_cmpiservp->cmpiserv_pmts_per_year = source->cmpiserv_pmts_per_year;
+  arm->piarm_cmpiservp->cmpiserv_freqmos = static_cast<uint8_t>(12 / source->cmpiserv_pmts_per_year);
 }
 
 // Step 6: the stage's place among the loan's stages; false for NEXTSTAGE without ARM terms,

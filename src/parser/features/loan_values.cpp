@@ -179,6 +179,6 @@ double pars_dbl_or_piexpr(cmop deal, pool *pip, pi_arm *arm, int32_t kind, int32
   // A payment reset period below 0.1 takes the interest reset frequency of the loan's ARM; a
   // loan without an ARM record keeps the number as written.
   if (kind == CMO_PIEXPR_PAYM_RESETPER && value < kLeastPaymResetper && pip->pi_armp)
-    value = pip->pi_armp->arm_reset_per;
+    value = pip->pi_armp->piarm_intreset_freq;
   return value;
 }

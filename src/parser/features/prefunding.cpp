@@ -109,8 +109,8 @@ void roll_reset(int32_t &till, int32_t period, int32_t months) {
 void move_to_purchase(cmop deal, pool *pip, int32_t p) {
   pi_arm *arm = pip->pi_armp;
   if (arm && !arm->arm_stepup) {
-    roll_reset(arm->arm_tillreset, arm->arm_reset_per, p);
-    roll_reset(arm->arm_pay_tillreset, arm->arm_pay_reset_per, p);
+    roll_reset(arm->piarm_ntill_intreset, arm->piarm_intreset_freq, p);
+    roll_reset(arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq, p);
   }
   const int32_t q = p + deal->coll.cdu_start_age;
   if (pip->pi_noamort_mos > 0) {
@@ -133,12 +133,12 @@ void check_shifted(cmop deal, pool *pip) {
   pi_arm *arm = pip->pi_armp;
   if (pip->pi_remterm != pip->pi_bv_remterm) fmt = CMO_MSG_PREFUND_REMTERM;
   else if (pip->pi_pars_wala != pip->pi_bv_wala) fmt = CMO_MSG_PREFUND_AGE;
-  else if (arm && arm->arm_tillreset < 1) {
+  else if (arm && arm->piarm_ntill_intreset < 1) {
     fmt = CMO_MSG_PREFUND_RESET;
-    arm->arm_tillreset = 0;
-  } else if (arm && arm->arm_pay_tillreset < 1) {
+    arm->piarm_ntill_intreset = 0;
+  } else if (arm && arm->piarm_ntill_pmtreset < 1) {
     fmt = CMO_MSG_PREFUND_PAYRESET;
-    arm->arm_pay_tillreset = 0;
+    arm->piarm_ntill_pmtreset = 0;
   }
   if (!fmt) return;
   char text[256];
@@ -196,8 +196,8 @@ void cm_adjust_pi_for_prefund(cmop, pool *pip, int direction) {
     shift(pip->pi_wala, -sign * p);
     shift(pip->pi_bv_wala, -sign * p);
     if (pi_arm *arm = pip->pi_armp) {
-      shift(arm->arm_tillreset, sign * p);
-      shift(arm->arm_pay_tillreset, sign * p);
+      shift(arm->piarm_ntill_intreset, sign * p);
+      shift(arm->piarm_ntill_pmtreset, sign * p);
     }
   }
   const int32_t e = pip->pi_prefund_mos;

@@ -256,7 +256,7 @@ TEST(CollatSection, UpdateFileOfOtherDealsMakesNewPools) {
 TEST(ReinvCollateral, PoolsVectorAndReinvestmentMark) {
   CollatDeal d;
   NotSupportedTrap trap(&d.deal);
-  EXPECT_EQ(d.parse("REINV_COLLATERAL\n" + line("M L1") + "! note\n" + line("D L2") +
+  EXPECT_EQ(d.parse("REINV_COLLATERAL\n" + line("M L1") + "! note\n" + "D L2 CDS ( 1000 2 60 )\n" +
                     "COLLATERAL\nGNMA 20200101 1 0\n"),
             0)
       << d.msg();

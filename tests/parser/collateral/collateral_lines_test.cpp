@@ -16,38 +16,9 @@
 #include "parser/lexer/cursor_fixture.h"
 #include "support/taking_trap.h"
 #include "util/hash_table.h"
+#include "parser/collateral/line_deal_fixture.h"
 
 namespace {
-
-// A deal reading the given records as a deal file, with collateral group 0, and one new pool.
-struct LineDeal : Cursor {
-  pool *pip = nullptr;
-
-  explicit LineDeal(const std::string &records, int32_t level = 0) : Cursor("", level) {
-    deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
-    cm_set_tolerance_defaults(&deal);
-    cm_setup_group(&deal, 0);
-    load(records);
-    read();
-    pip = cm_new_pip(&deal);
-  }
-  ~LineDeal() {
-    cm_free_pip(&deal, pip);
-    cmo_free_loandata_table(&deal); // what a first line registered
-    Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
-  }
-
-  // The deal reads an update file: the pool is the deal file's record named `name`.
-  void as_update_file(const char *name) {
-    deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "%s", name);
-  }
-
-  int parse(int is_new = 1) {
-    const int kind = deal.rec_buf ? deal.rec_buf[0] : 0;
-    return land([&] { cmo_pars_collat_line_to_pip(&deal, &pip, 0, is_new, kind, nullptr, nullptr); });
-  }
-};
 
 TEST(CollateralLines, PositionalFieldsAndTheirReconciliation) {
   struct Case {
@@ -125,13 +96,14 @@ TEST(CollateralLines, LineFaults) {
        "replace_buy_collat or after PRESET collateral line for deal TESTDEAL "},
       {"M PRESET XPREFUND 3\n", 0, "Only M or D collateral line allowed"},
       {"M PRESET XPREFUND 3\nM L9 FNMA 00 6.5 1 1000 0.25 0.25 300 300 360\n", 0,
-       "Pool keyword XPREFUND is not supported yet"},
+       "Prefund reader cm_pars_prefund is not supported yet"},
       {"C CHILD1 FNMA \"A\" 0.5", 0, "Tranche name without quote expected"},
       {"C CHILD1 FNMA TRANCHE_NAME_OF_21_CHR 0.5", 0,
        "Tranche name, TRANCHE_NAME_OF_21_C, exceeds max length, 20"},
       {"C CHILD1 FNMA A 0.5", 0, "Child deal of collateral line CHILD1 is not supported yet"},
       {"C CHILD1 FNMA A 0.5 WAC 5", 10, "keyword \"WAC\" is not allowed"},
-      {"D SWAP1 REF_PCT 50", 0, "Collateral line kind D is not supported yet"},
+      {"D SWAP1 REF_PCT 50", 0, "\"REF_PCT\" can only be used with SWAP asset"},
+      {"W WB1 INCOME 5", 0, "Collateral line kind W is not supported yet"},
   };
   for (const Case &c : cases) {
     LineDeal d(c.records, c.level);

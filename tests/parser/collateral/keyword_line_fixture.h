@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "deal/items/group_setup.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/currencies.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "parser/collateral/pool_keywords.h"
@@ -30,7 +32,11 @@ struct KeywordLine : Cursor {
     pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
     pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
   }
-  ~KeywordLine() { cm_free_pip(&deal, pip); }
+  ~KeywordLine() {
+    cm_free_pip(&deal, pip);
+    cm_free_env_currencies(&deal, &env); // what CURRENCY looked up
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
+  }
 
   // The terms a full-mode pass needs for its completion: a live 360-month loan of 100 at 6.
   void complete_terms() {

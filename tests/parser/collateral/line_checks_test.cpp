@@ -173,7 +173,7 @@ TEST(LineChecks, ArmLoanInUnmodifiedGroup) {
   const struct {
     int32_t level;
     bool deal_uses;
-    int32_t arm_index;
+    int32_t piarm_index_code;
     int32_t pool_group;
     bool mark_1, mark_2;
     bool reported;
@@ -195,7 +195,7 @@ TEST(LineChecks, ArmLoanInUnmodifiedGroup) {
     pool *pip = loan(d, 100);
     pip->pi_groupno = c.pool_group;
     pip->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
-    pip->pi_armp->piarm_index_code = c.arm_index;
+    pip->pi_armp->piarm_index_code = c.piarm_index_code;
     check(d, pip);
     ASSERT_EQ(trap.messages.size(), c.reported ? 1u : 0u) << c.level << " " << c.pool_group;
     if (c.reported) {

@@ -13,6 +13,7 @@
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/lexer/cursor_fixture.h"
 #include "support/taking_trap.h"
+#include "parser/collateral/keyword_line_fixture.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ struct StagedLine : KeywordLine {
   explicit StagedLine(const char *text) : KeywordLine(text) {
     cm_malloc_piservp(&deal, pip)->cmpiserv_flags = CMO_SERV_NEXTSTAGE;
     pip->pi_armp = cmo_alloc_record<pi_arm>(&deal);
-    stage = pip->pi_armp->arm_next = cmo_alloc_record<pi_arm>(&deal);
+    stage = pip->pi_armp->piarm_next = cmo_alloc_record<pi_arm>(&deal);
   }
   int daycount() {
     cm_pool_kw_line line;

@@ -88,18 +88,18 @@ TEST(ArmStatement, NextarmStagesInOrder) {
 TEST(ArmStatement, NextstageWithoutArmTakesTheLoansFrequency) {
   ArmLine l("NEXTSTAGE 24 NEXTSTAGE 36");
   cm_malloc_piservp(&l.deal, l.pip);
-  l.pip->pi_cmpiservp->serv_pays_per_year = 4;
+  l.pip->pi_cmpiservp->cmpiserv_pmts_per_year = 4;
   ASSERT_EQ(l.run(), 0) << l.msg();
   EXPECT_EQ(l.pip->pi_armp, nullptr);
   const pi_arm *stage = l.pip->pi_internalp->pint_arm_stages;
   ASSERT_NE(stage, nullptr);
   EXPECT_EQ(stage->piarm_stage_start, 24);
   ASSERT_NE(stage->piarm_cmpiservp, nullptr);
-  EXPECT_EQ(stage->piarm_cmpiservp->serv_pays_per_year, 4);
+  EXPECT_EQ(stage->piarm_cmpiservp->cmpiserv_pmts_per_year, 4);
   EXPECT_EQ(stage->piarm_cmpiservp->cmpiserv_freqmos, 3);
   ASSERT_NE(stage->piarm_next, nullptr);
   EXPECT_EQ(stage->piarm_next->piarm_stage_start, 36);
-  EXPECT_EQ(stage->piarm_next->piarm_cmpiservp->serv_pays_per_year, 4) << "from the stage before";
+  EXPECT_EQ(stage->piarm_next->piarm_cmpiservp->cmpiserv_pmts_per_year, 4) << "from the stage before";
 }
 
 // The checks of the statement and of its terms, each with its level and exact text.

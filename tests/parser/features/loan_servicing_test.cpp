@@ -49,10 +49,10 @@ TEST(LoanServicing, StageInForce) {
   KeywordLine l("");
   cmpiserv *own = cm_malloc_piservp(&l.deal, l.pip);
   pi_arm *first = l.pip->pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-  pi_arm *second = first->arm_next = cmo_alloc_record<pi_arm>(&l.deal);
-  pi_arm *third = second->arm_next = cmo_alloc_record<pi_arm>(&l.deal);
-  second->arm_start_age = 24;
-  third->arm_start_age = 60;
+  pi_arm *second = first->piarm_next = cmo_alloc_record<pi_arm>(&l.deal);
+  pi_arm *third = second->piarm_next = cmo_alloc_record<pi_arm>(&l.deal);
+  second->piarm_stage_start = 24;
+  third->piarm_stage_start = 60;
   cm_malloc_arm_piservp(&l.deal, second);
   cm_malloc_arm_piservp(&l.deal, third);
   struct Case {
@@ -169,7 +169,7 @@ TEST(LoanServicing, FrequencyOfALaterStage) {
   own->cmpiserv_flags = CMO_SERV_NEXTSTAGE;
   own->cmpiserv_freqmos = 1;
   pi_arm *first = l.pip->pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-  pi_arm *stage = first->arm_next = cmo_alloc_record<pi_arm>(&l.deal);
+  pi_arm *stage = first->piarm_next = cmo_alloc_record<pi_arm>(&l.deal);
   ASSERT_EQ(l.land([&] {
     pars_piserv(&l.deal, l.pip, stage, 1, CMO_PK_FREQ);
     pars_piserv(&l.deal, l.pip, stage, 1, CMO_PK_FREQ);

@@ -70,7 +70,7 @@ TEST(LoanValues, NumbersAndConstants) {
 TEST(LoanValues, PaymentResetFromTheArm) {
   ValueLine l("0");
   l.pip->pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-  l.pip->pi_armp->arm_reset_per = 6;
+  l.pip->pi_armp->piarm_intreset_freq = 6;
   EXPECT_DOUBLE_EQ(l.run(CMO_PIEXPR_PAYM_RESETPER), 6.0);
   l.set("0.1");
   EXPECT_DOUBLE_EQ(l.run(CMO_PIEXPR_PAYM_RESETPER), 0.1);

@@ -203,8 +203,8 @@ TEST(Prefunding, ShiftAppliedAndRemoved) {
     p.pi_wala = c.wala;
     p.pi_bv_wala = c.bv_wala;
     p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-    p.pi_armp->arm_tillreset = c.till;
-    p.pi_armp->arm_pay_tillreset = c.pay_till;
+    p.pi_armp->piarm_ntill_intreset = c.till;
+    p.pi_armp->piarm_ntill_pmtreset = c.pay_till;
     cm_adjust_pi_for_prefund(&l.deal, &p, 0);
     if (c.p >= 1) {
       EXPECT_EQ(p.pi_remterm, (c.remterm == U ? 0 : c.remterm) + c.p);
@@ -217,8 +217,8 @@ TEST(Prefunding, ShiftAppliedAndRemoved) {
     EXPECT_EQ(p.pi_pars_wala, back(c.pars_wala));
     EXPECT_EQ(p.pi_wala, back(c.wala));
     EXPECT_EQ(p.pi_bv_wala, back(c.bv_wala));
-    EXPECT_EQ(p.pi_armp->arm_tillreset, c.p >= 1 ? back(c.till) : c.till);
-    EXPECT_EQ(p.pi_armp->arm_pay_tillreset, c.p >= 1 ? back(c.pay_till) : c.pay_till);
+    EXPECT_EQ(p.pi_armp->piarm_ntill_intreset, c.p >= 1 ? back(c.till) : c.till);
+    EXPECT_EQ(p.pi_armp->piarm_ntill_pmtreset, c.p >= 1 ? back(c.pay_till) : c.pay_till);
   }
 }
 
@@ -251,13 +251,13 @@ TEST(Prefunding, FinaliseMovesToThePurchase) {
     p.pi_noamort_mos = c.noamort;
     p.pi_amort_type = 5;
     p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-    p.pi_armp->arm_tillreset = c.till;
-    p.pi_armp->arm_reset_per = c.per;
-    p.pi_armp->arm_pay_tillreset = c.pay_till;
-    p.pi_armp->arm_pay_reset_per = c.pay_per;
+    p.pi_armp->piarm_ntill_intreset = c.till;
+    p.pi_armp->piarm_intreset_freq = c.per;
+    p.pi_armp->piarm_ntill_pmtreset = c.pay_till;
+    p.pi_armp->piarm_pmtreset_freq = c.pay_per;
     ASSERT_EQ(l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); }), 0) << l.msg();
-    EXPECT_EQ(p.pi_armp->arm_tillreset, c.till_after) << c.till;
-    EXPECT_EQ(p.pi_armp->arm_pay_tillreset, c.pay_till_after) << c.till;
+    EXPECT_EQ(p.pi_armp->piarm_ntill_intreset, c.till_after) << c.till;
+    EXPECT_EQ(p.pi_armp->piarm_ntill_pmtreset, c.pay_till_after) << c.till;
     EXPECT_EQ(p.pi_noamort_mos, c.noamort_after) << c.till;
     EXPECT_EQ(p.pi_amort_type, c.amort_type_after) << c.till;
     EXPECT_EQ(p.pi_remterm, 300 + c.p);
@@ -295,10 +295,10 @@ TEST(Prefunding, FinaliseChecks) {
     p.pi_factor = c.factor;
     cm_pars_make_loanattrp(&l.deal, &p)->la_tba = c.tba;
     p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-    p.pi_armp->arm_tillreset = 2;
-    p.pi_armp->arm_reset_per = c.reset_per;
-    p.pi_armp->arm_pay_tillreset = 12;
-    p.pi_armp->arm_pay_reset_per = 12;
+    p.pi_armp->piarm_ntill_intreset = 2;
+    p.pi_armp->piarm_intreset_freq = c.reset_per;
+    p.pi_armp->piarm_ntill_pmtreset = 12;
+    p.pi_armp->piarm_pmtreset_freq = 12;
     const int got = l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); });
     if (!c.message) {
       EXPECT_EQ(got, 0) << l.msg();
@@ -316,12 +316,12 @@ TEST(Prefunding, FinaliseChecks) {
   p.pi_pars_wala = p.pi_bv_wala = 0;
   p.pi_factor = 1.0;
   p.pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-  p.pi_armp->arm_tillreset = 2;
-  p.pi_armp->arm_pay_tillreset = 12;
-  p.pi_armp->arm_pay_reset_per = 12;
+  p.pi_armp->piarm_ntill_intreset = 2;
+  p.pi_armp->piarm_ntill_pmtreset = 12;
+  p.pi_armp->piarm_pmtreset_freq = 12;
   l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); });
   EXPECT_TRUE(trap.took("ARM reset earlier than prefund_end_per"));
-  EXPECT_EQ(p.pi_armp->arm_tillreset, 3);
+  EXPECT_EQ(p.pi_armp->piarm_ntill_intreset, 3);
 }
 
 } // namespace

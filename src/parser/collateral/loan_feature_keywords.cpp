@@ -1,0 +1,83 @@
+// Loan feature and descriptive keywords (see parser/collateral/loan_feature_keywords.h).
+#include "parser/collateral/loan_feature_keywords.h"
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pool_keyword_table.h"
+#include "deal/items/pool_side_records.h"
+#include "parser/features/loan_attr_list.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/quoted_strings.h"
+
+const char CMO_MSG_PHASED_ONLY[] = "Keyword valid for phased loan only %s";
+const char CMO_MSG_HYPERAM_CDX[] = "STANDARD_HYPERAM is not supported for Transaction in CDX file";
+const char CMO_MSG_ADDRESS_AFTER_STATE[] =
+    "For deal %.200s loan %s improper combination of ADDRESS keyword and address after STATE ";
+const char CMO_MSG_CITY_AFTER_STATE[] =
+    "For deal %.200s loan %s improper combination of CITY keyword and address after STATE ";
+
+namespace {
+
+constexpr int32_t kIgnoreDescriptive = 1;
+constexpr int32_t kXprefundKind = 1;
+
+bool ignore_descriptive(const cmo *deal) {
+  return deal->alteropt && (deal->alteropt->alto_ignore_descriptive_info & kIgnoreDescriptive);
+}
+
+// ADDRESS and CITY: an optional quoted text into the loan attributes.
+void pars_descriptive_text(cmop deal, cm_pool_kw_line &l, char *loanattr::*field,
+                           const char *label, const char *mix_message) {
+  pars_skip_blanks(deal);
+  if (!pars_peek_char(deal, '"')) return;
+  if (ignore_descriptive(deal)) {
+    cm_skip_past_end_of_quoted_string(deal);
+    return;
+  }
+  loanattr *attr = cm_pars_make_loanattrp(deal, l.pip);
+  if (!attr) return;
+  cm_pars_quoted_string(deal, &(attr->*field), 1, 1, l.pip->pi_pnum, label);
+  if (attr->la_comm_address)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, mix_message, deal->deal_name.c_str(),
+                      l.pip->pi_pnum);
+}
+
+// The prefund term comes with the prefunding reader.
+void pars_prefund_seam(cmop deal) { cm_not_supported(deal, "Prefund reader", "cm_pars_prefund"); }
+
+} // namespace
+
+// The phase values are evaluated by the phase-loan parser; outside a phase the keyword is
+// refused before that.
+void cm_kw_phaseval(cmop deal, cm_pool_kw_line &l, int32_t code) {
+  if (!l.c.with_phase || !l.phase) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PHASED_ONLY, pi_addl_list[code]);
+    return;
+  }
+  cm_not_supported(deal, "Pool keyword", pi_addl_list[code]);
+}
+
+// The hyperamortisation's own parser is built with the phase loans; its line guards are here.
+void cm_kw_standard_hyperam(cmop deal, cm_pool_kw_line &l, int32_t code) {
+  if (!l.c.with_phase) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_HYPERAM_CDX);
+    return;
+  }
+  cm_not_supported(deal, "Pool keyword", pi_addl_list[code]);
+}
+
+void cm_kw_address(cmop deal, cm_pool_kw_line &l, int32_t) {
+  pars_descriptive_text(deal, l, &loanattr::la_address, "Loan's \"address\"",
+                        CMO_MSG_ADDRESS_AFTER_STATE);
+}
+
+void cm_kw_city(cmop deal, cm_pool_kw_line &l, int32_t) {
+  pars_descriptive_text(deal, l, &loanattr::la_city, "Loan's \"city\"", CMO_MSG_CITY_AFTER_STATE);
+}
+
+void cm_kw_xprefund(cmop deal, cm_pool_kw_line &l, int32_t) {
+  if (l.c.prefund_kind) *l.c.prefund_kind = kXprefundKind;
+  pars_prefund_seam(deal);
+}
+
+void cm_kw_loan_attr(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loanattr_list(deal, l.pip); }
