@@ -99,7 +99,6 @@ struct cmo_collat_fields {
   uint8_t has_forbearance = 0;
   uint8_t forb_recovery_rpl = 0;
   uint8_t forb_rpl_as_loss = 0;
-  uint8_t collat_adjust = 0;      // some pool's cash flow is scaled or converted (CURRENCY)
   uint8_t update_dates_at_pricing = 0; // FIRST_ACCRUEDINT_DAYS_AT_PRICING applies
   uint8_t uses_asset_accrual = 0; // formulas use ASSET("ACCRUAL_DAYS") or ASSET("GROSSINT")
   uint8_t loanattr_need = 0;      // bit value 2: formulas use loan attributes
@@ -148,7 +147,7 @@ struct cmo_collat_fields {
   uint8_t has_prepay_lockout_when = 0;  // PREPAY_LOCKOUT_WHEN was given
   uint8_t needs_period_start_recalc = 0; // a loan formula is recomputed at each period start
   uint8_t draw_marks = 0;               // bit 1: a loan still draws at set-up; bit 2: a MAX_DRAW formula
-  uint8_t collat_adjust = 0;            // FOR_REF_ONLY or SHORT lines scale their cash flows
+  uint8_t collat_adjust = 0;            // FOR_REF_ONLY, SHORT or CURRENCY lines scale or convert their cash flows
   uint8_t has_addl_formulas = 0;        // ADDL_BALRED or ADDL_PMT was given
   uint8_t has_default_lockout = 0;      // DEFAULT_LOCKOUT_WHEN was given
   uint8_t units_word = 0;               // bit 1: N_UNITS was given

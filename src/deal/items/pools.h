@@ -90,7 +90,6 @@ struct pi_arm {
   int32_t *arm_step_months;    // loan ages
   double *arm_step_coupons;    // coupon increments
   double *arm_step_servs;      // servicing increments, or NULL
-  cmpiserv *piarm_cmpiservp;   // the stage's own servicing record (owned), or NULL
 };
 
 // The credit-default terms of a CDS or TRS line.
@@ -299,7 +298,6 @@ struct loanattr {
   double la_first_accrual_days[13]; // days of the first accrual periods (the first at 0); a
                                     // given 0 is kept as 1e-20
   int32_t la_accrual_start_date; // ACCRUAL_START_DATE, yyyymmdd; 0 none
-  int32_t la_orig_balloon;     // ORIG_BALLOON, months
   char *la_comm_address;       // the commercial address after STATE, as written (owned)
   char *la_address;            // ADDRESS (owned)
   char *la_city;               // CITY (owned)

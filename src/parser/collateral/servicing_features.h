@@ -28,6 +28,7 @@ constexpr int8_t CMO_REF_SHORT = 2;
 // Bit values of the servicing record's flags set by these keywords alone.
 constexpr uint32_t CMO_SERV_FORMULA_USES_INDEX = 0x8;
 
+void cm_kw_reference_kind(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_loan_formula(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_lockout(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_serv_flag(cmop deal, cm_pool_kw_line &l, int32_t code);
