@@ -46,7 +46,6 @@ void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
     arm->piarm_rounding = r->rnd_next;
     cmo_release(deal, r);
   }
-  cmo_release(deal, arm->piarm_cmpiservp);
   cmo_release(deal, arm->arm_step_months);
   cmo_release(deal, arm->arm_step_coupons);
   cmo_release(deal, arm->arm_step_servs);
