@@ -12,6 +12,7 @@
 #include "parser/collateral/pool_liveness.h"
 #include "parser/features/arm_fields.h"
 #include "parser/features/arm_stages.h"
+#include "parser/features/pay_intervals.h"
 
 const char CMO_MSG_ARM_FLOOR_ABOVE_CAP[] = "Loan (%s) ARM life floor higher than life cap";
 const char CMO_MSG_ARM_INDEX_MISMATCH[] =
@@ -25,20 +26,6 @@ constexpr double kNoMinimumPayment = 100.0;
 constexpr int32_t kXprefund = 1;
 constexpr int32_t kPrefundFloor = 2; // a prefunded loan's first reset is at least in month 2
 
-// The payment interval and next-payment services of the loan come with the payment-date
-// keywords.
-int32_t cm_pi_freqmos(cmop deal, pool *, const void *) {
-  cm_not_supported(deal, "Loan service", "cm_pi_freqmos");
-  return 0;
-}
-int32_t cm_pi_nextpay(cmop deal, pool *, const void *) {
-  cm_not_supported(deal, "Loan service", "cm_pi_nextpay");
-  return 0;
-}
-int32_t cm_pi_nextpay_from_cutoff_date(cmop deal, pool *, int32_t, int) {
-  cm_not_supported(deal, "Loan service", "cm_pi_nextpay_from_cutoff_date");
-  return 0;
-}
 
 // Steps 1 to 4: defaults of the terms left unset.
 void unset_defaults(pi_arm *arm) {

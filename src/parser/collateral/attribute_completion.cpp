@@ -9,7 +9,7 @@
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/driver/deal_header.h"
 #include "parser/features/amortisation_terms.h"
-#include "parser/features/default_pool_category.h"
+#include "parser/features/payment_stages.h"
 
 const char CMO_MSG_COMPONENT_NO_SCHEDULE[] =
     "Asset-backed COMPONENT loan must have an AMORT SCHEDULE";
@@ -32,17 +32,6 @@ int32_t primary_asset_key(const cmo *deal) {
 int32_t stage_freq_mos(const cmpiserv *s) {
   if (s->cmpiserv_freqmos >= 1) return s->cmpiserv_freqmos;
   return s->cmpiserv_pmts_per_year >= 1 ? 12 / s->cmpiserv_pmts_per_year : 1;
-}
-
-// The loan has servicing stages (NEXTSTAGE, each later stage's record on its ARM record) whose
-// payment frequencies differ.
-bool cmo_loan_has_var_freq(const pool *pip) {
-  const cmpiserv *first = pip->pi_cmpiservp;
-  if (!first || !(first->cmpiserv_flags & CMO_SERV_NEXTSTAGE)) return false;
-  for (const pi_arm *a = pip->pi_armp; a; a = a->piarm_next)
-    if (a->piarm_cmpiservp && stage_freq_mos(a->piarm_cmpiservp) != stage_freq_mos(first))
-      return true;
-  return false;
 }
 
 void reinvestment_days(cmop deal, pool *pip) {
@@ -68,7 +57,7 @@ void addon_fee(cmop deal, pool *pip) {
 }
 
 void varying_frequency(cmop deal, pool *pip) {
-  if (!cmo_loan_has_var_freq(pip)) return;
+  if (!cmo_loan_has_var_freq(deal, pip)) return;
   cmpiserv *s = pip->pi_cmpiservp;
   s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
   s->cmpiserv_flags |= CMO_SERV_INFO | kServFreqVaries;

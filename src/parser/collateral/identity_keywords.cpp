@@ -21,10 +21,7 @@
 #include "parser/records/loan_location.h"
 #include "parser/records/prepayment_history.h"
 #include "parser/sections/group_refs.h"
-
-const char *const pool_category_namelist[] = {
-    "POOL", "LOAN", "REMIC",  "LEASE",    "TRUST",     "HIYLD",  "RECEIV",  "REF",
-    "SWAP", "CASH", "EQUITY", "TERMLOAN", "REVOLVING", "pseudo", "REVENUE", nullptr};
+#include "parser/features/payment_stages.h"
 
 const char CMO_MSG_NON_GROUND_AFTER_PARSE[] =
     "Loan %.100s with non-GROUND group (%.100s) could not be added to the collateral after "

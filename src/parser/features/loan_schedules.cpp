@@ -17,6 +17,7 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/features/pay_intervals.h"
 
 const char *const cmo_loan_sched_kinds[] = {"AMORT", "INTEREST", "contr_cf", "DEFERINT_REPAY",
                                             nullptr};
@@ -192,7 +193,7 @@ bool set_up_vector(cmop deal, sched_block &b, int strict) {
   slot = cmo_alloc_vector<double>(deal, static_cast<int64_t>(b.length) + 1);
   if (!slot) return false;
   b.v = slot;
-  b.freq = cm_pi_freqmos(deal, pip, 0);
+  b.freq = cm_pi_freqmos(deal, pip, nullptr);
   int32_t offset = b.remterm % b.freq;
   if (offset < 1) offset = b.freq;
   if (b.serv->serv_first_pay_mos) offset = b.serv->serv_first_pay_mos;
@@ -320,13 +321,6 @@ void finish_block(cmop deal, sched_block &b) {
 }
 
 } // namespace
-
-int32_t cm_pi_freqmos(cmop, const pool *pip, int32_t) {
-  const cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return 1;
-  if (s->cmpiserv_freqmos >= 1) return s->cmpiserv_freqmos;
-  return s->cmpiserv_pmts_per_year >= 1 ? std::max(1, 12 / s->cmpiserv_pmts_per_year) : 1;
-}
 
 void cm_scale_vector(cmop, int32_t count, double *vect, double factor) {
   for (int32_t i = 0; i < count; ++i)

@@ -37,8 +37,6 @@ extern const char CMO_MSG_SCHED_TOTAL[];          // "amort SCHEDULE total $%.2f
 // The longest remaining term a schedule may give a loan.
 constexpr int32_t CMO_SCHED_MAX_REMTERM = 1200;
 
-// The months between the loan's payments (from its servicing record; monthly without one).
-int32_t cm_pi_freqmos(cmop deal, const pool *pip, int32_t stage);
 
 // Multiplies `count` entries of the vector by the factor (nothing for a count below 1).
 void cm_scale_vector(cmop deal, int32_t count, double *vect, double factor);

@@ -131,17 +131,6 @@ int8_t category_of_asset_key(cmop deal) {
 
 } // namespace
 
-cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, pool *pip, int32_t period) {
-  bool internal = false;
-  cmpiserv *found = pip->pi_cmpiservp;
-  for (pi_arm *a = stage_chain(pip, &internal); a; a = a->piarm_next) {
-    if (!internal && a == pip->pi_armp) continue;
-    if (a->piarm_stage_start > period) break;
-    found = a->piarm_cmpiservp;
-  }
-  return found;
-}
-
 int cmo_loan_has_var_freq(cmop, const pool *pip) {
   const cmpiserv *own = pip->pi_cmpiservp;
   if (!own || !(own->cmpiserv_flags & CMO_SERV_VAR_FREQ)) return 0;

@@ -9,6 +9,7 @@
 
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+#include "deal/items/pool_side_records.h"
 
 extern const char CMO_MSG_PAYDATE_TBA[];          // "%s is not allowed for TBA loan (%s) "
 extern const char CMO_MSG_NEXT_PAYDATE_RANGE[];   // "NEXT_PAYDATE must be between 1 and %d"
@@ -30,11 +31,6 @@ struct cm_run_term_state {
   bool first_saved = false;
 };
 
-// The servicing record in force at `period`: the loan's own, replaced in chain order by the
-// record of each stage that has started by then (the first stage of the pool's own ARM chain
-// excepted), stopping at the first stage that starts later. The chain is the internal block's
-// when it has one, else the pool's ARM chain. NULL when such a stage has no record.
-cmpiserv *cmo_current_pi_stage_cmpiservp(cmop deal, pool *pip, int32_t period);
 
 // 1 when the loan's payment frequency varies by stage: its own record carries the variable
 // frequency flag and some stage's record has a positive payments-per-year value that differs
