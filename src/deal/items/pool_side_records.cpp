@@ -66,12 +66,19 @@ cmpiserv *cm_get_piserv(cmop deal, pool *pip) {
 }
 
 cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
-  const pi_arm *list =
-      pip->pi_internalp && pip->pi_internalp->pint_stages ? pip->pi_internalp->pint_stages
-                                                          : pip->pi_armp;
+  const pi_internal *in = pip->pi_internalp;
+  const pi_arm *list = pip->pi_armp;
+  bool own_chain = true;
+  if (in && (in->pint_stages || in->pint_saved_arm)) {
+    list = in->pint_stages ? in->pint_stages : in->pint_saved_arm;
+    own_chain = false;
+  }
   cmpiserv *found = pip->pi_cmpiservp;
-  for (const pi_arm *a = list; a; a = a->piarm_next)
-    if (a->piarm_cmpiservp && a->piarm_stage_start <= month) found = a->piarm_cmpiservp;
+  for (const pi_arm *a = list; a; a = a->piarm_next) {
+    if (own_chain && a == pip->pi_armp) continue; // the first stage is the loan itself
+    if (a->piarm_stage_start > month) break;
+    found = a->piarm_cmpiservp; // a started stage without a record of its own gives none
+  }
   return found;
 }
 

@@ -172,11 +172,15 @@ TEST(ArmCompletion, SettingsClearTheNegamLimit) {
   EXPECT_DOUBLE_EQ(l.arm()->piarm_max_negam, 0);
 }
 
-// A reset that follows the pay date needs the loan's payment services.
-TEST(ArmCompletion, ResetWithThePayDateWaitsForThePaymentServices) {
+// A reset that follows the pay date takes the loan's payment interval (monthly without FREQ),
+// and the payment reset follows the rate reset.
+TEST(ArmCompletion, ResetWithThePayDateFollowsThePayments) {
   ArmLine l("ARM LIBOR_6MO 2.75 SYNC_PAYDATE SYNC_INT 12 1 0 0 0");
-  EXPECT_NE(complete(l), 0);
-  EXPECT_EQ(l.text(), "Loan service cm_pi_nextpay is not supported yet");
+  ASSERT_EQ(complete(l), 0) << l.msg();
+  EXPECT_EQ(l.arm()->piarm_intreset_freq, 1);
+  EXPECT_EQ(l.arm()->piarm_pmtreset_freq, 1);
+  EXPECT_EQ(l.arm()->piarm_ntill_pmtreset, l.arm()->piarm_ntill_intreset);
+  EXPECT_GE(l.arm()->piarm_ntill_intreset, 1);
 }
 
 // The index of a live pool is registered; a paid-down pool's only when it is EQUITY; never

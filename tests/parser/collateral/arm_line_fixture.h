@@ -3,6 +3,8 @@
 // the keywords, and one keyword pass over a text of the given line kind.
 #pragma once
 
+#include "deal/items/group_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +31,7 @@ struct ArmLine : FrontDeal {
       : FrontDeal(text, level) {
     deal.rec_file_kind = file_kind;
     cm_set_tolerance_defaults(&deal);
+    cm_setup_group(&deal, 0); // the completion adds the pool to its group
     pip = new_line_pool(&deal);
     cm_alloc_cmo_vindex_info(&deal); // the records that index registration marks
   }

@@ -103,7 +103,6 @@ TEST(CollateralLines, LineFaults) {
       {"C CHILD1 FNMA A 0.5", 0, "Child deal of collateral line CHILD1 is not supported yet"},
       {"C CHILD1 FNMA A 0.5 WAC 5", 10, "keyword \"WAC\" is not allowed"},
       {"D SWAP1 REF_PCT 50", 0, "\"REF_PCT\" can only be used with SWAP asset"},
-      {"W WB1 INCOME 5", 0, "Collateral line kind W is not supported yet"},
   };
   for (const Case &c : cases) {
     LineDeal d(c.records, c.level);

@@ -24,8 +24,8 @@ TEST(LoanFeatureKeywords, Messages) {
       {"STUDENT_LOAN (X)", "Pool keyword STUDENT_LOAN is not supported yet"},
       {"REVERSE_MORTGAGE (X)", "Pool keyword REVERSE_MORTGAGE is not supported yet"},
       {"BENEFIT_PROGRAM (X)", "Pool keyword BENEFIT_PROGRAM is not supported yet"},
-      {"STEPUP (X)", "Pool keyword STEPUP is not supported yet"},
-      {"LOANSTAT (X)", "Pool keyword LOANSTAT is not supported yet"},
+      {"STEPUP (X)", "STEPUP of loan P1 is not supported yet"},
+      {"LOANSTAT (X)", "LOANSTAT of loan P1 is not supported yet"},
       {"PIK (5)", "Pool keyword PIK is not supported yet"},
       {"ADDRESS \"1 MAIN ST", "has no closing '\"'"},
   };

@@ -102,7 +102,7 @@ TEST(PoolKeywords, ModesAndUnknownWords) {
       {"FACTOR 0.5 BOGUS 1", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
       {"XRS_PO 0.5", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"XRS_PO\" for loan P1", ""},
       {"FACTOR 0.5 BOGUS", CMO_PK_MODE_FULL, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
-      {"PHASEVAL 60", CMO_PK_MODE_PLAIN, "Pool keyword PHASEVAL is not supported yet", ""},
+      {"PIK 5", CMO_PK_MODE_PLAIN, "Pool keyword PIK is not supported yet", ""},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);

@@ -173,12 +173,12 @@ TEST(ServicingFeatures, SpecialServicingFeeRate) {
   EXPECT_DOUBLE_EQ(twice.pip->pi_cmpiservp->cmpiserv_special_servfee->value.value, 0.25);
 }
 
-TEST(ServicingFeatures, SwapReferencesReachTheirParser) {
-  for (const char *text : {"REF_PNUM P0", "REF_ASSET P0", "REF_PCT 50"}) {
-    KeywordLine l(text);
+TEST(ServicingFeatures, SwapReferencesNeedASwapAsset) {
+  for (const char *word : {"REF_PNUM", "REF_ASSET", "REF_PCT"}) {
+    const std::string text = std::string(word) + (std::string(word) == "REF_PCT" ? " 50" : " P0");
+    KeywordLine l(text.c_str());
     EXPECT_NE(l.run(), 0) << text;
-    EXPECT_EQ(l.text(), "Swap reference parser cm_pars_swap_addl_keyword is not supported yet")
-        << text;
+    EXPECT_EQ(l.text(), "\"" + std::string(word) + "\" can only be used with SWAP asset") << text;
   }
 }
 

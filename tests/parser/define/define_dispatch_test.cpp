@@ -182,9 +182,9 @@ TEST(DefineDispatch, KindsTable) {
        "the kind itself"},
       {"DEFINE HEDGE \"H1\"\n", kExtended, false, "DEFINE HEDGE is not supported yet", none,
        "an unfilled slot names its kind"},
-      {"DEFINE COMMON_ASSET_VALUES WAC 5\n", kExtended, false, "",
+      {"DEFINE COMMON_ASSET_VALUES FACTOR 0.5\n", kExtended, false, "",
        [](const DefineDeal &d) {
-         return d.deal.coll.common_asset_pip && d.deal.coll.common_asset_pip->pi_wac == 5.0;
+         return d.deal.coll.common_asset_pip && d.deal.coll.common_asset_pip->pi_factor == 0.5;
        },
        "the common asset template"},
       {"DEFINE EXCHANGE \"X\"\n", kExtended, false, "DEFINE EXCHANGE is not supported yet",

@@ -54,7 +54,7 @@ TEST(AmortScheduleSum, Tolerance) {
 TEST(AmortScheduleSum, UnknownSchedule) {
   ReaderDeal d;
   EXPECT_NE(d.land([&] { validate_amort_schedule(&d.deal, 3, " ", 1.0, 1); }), 0);
-  EXPECT_NE(d.msg().find("Bad schedule # 3."), std::string::npos) << d.msg();
+  EXPECT_NE(d.msg().find("sched# not found (3)"), std::string::npos) << d.msg();
 }
 
 } // namespace
