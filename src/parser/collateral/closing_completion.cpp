@@ -121,7 +121,10 @@ template <class T> void align_serv_method(cmop deal, const pool *pip, T &serv_co
 
 // Step 3: the business-day conventions of the servicing record hold the centre's holidays.
 void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
-  const char *centre = c.bd_center.empty() ? cm_deal_bdcenter(deal) : c.bd_center.c_str();
+  // The line's BUSINESS_CENTER word (the keyword keeps it for the line), else the deal's centre.
+  const char *centre = !c.bd_center.empty() ? c.bd_center.c_str()
+                       : c.business_center  ? c.business_center
+                                            : cm_deal_bdcenter(deal);
   cmpiserv *s = pip->pi_cmpiservp;
   if (!s) return;
   for (businessday *bd : {s->cmpiserv_businessday.get(), s->cmpiserv_businessday2.get()})

@@ -11,6 +11,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/input/parser_state.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
@@ -127,7 +129,12 @@ pool *held_loan(cmop deal, int32_t npools, pool **pools, const char *name) {
   return nullptr;
 }
 
+// The group's CASH pool: the first one its cash record holds, else the first CASH pool of the
+// group in the pool list.
 pool *group_cash_pool(cmop deal, int32_t groupno) {
+  const group *g = groupno >= 0 && groupno <= deal->top_groupno ? cm_group_at(deal, groupno) : nullptr;
+  if (g && g->gp_cash && g->gp_cash->cash_pip && g->gp_cash->cash_pip->pi_factor > 0.0)
+    return g->gp_cash->cash_pip;
   for (pool *p = deal->run.pools; p; p = p->pi_next)
     if (p->pi_category == kCashCategory && p->pi_groupno == groupno && p->pi_factor > 0.0)
       return p;

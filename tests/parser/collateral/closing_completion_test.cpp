@@ -133,9 +133,15 @@ TEST(ClosingCompletion, ServicingBusinessdayMethod) {
 // The deal's default centre is "NYC" when it had none; the line's BUSINESS_CENTER, when given,
 // serves the conventions instead.
 TEST(ClosingCompletion, BusinessCentres) {
-  for (const char *line_centre : {"", "LON"}) {
+  for (const char *line_centre : {"", "LON", "KEYWORD"}) {
     Closing t;
-    t.c.bd_center = line_centre;
+    char keyword_word[] = "LON"; // what the BUSINESS_CENTER keyword keeps for the line
+    if (std::string(line_centre) == "KEYWORD") {
+      t.c.business_center = keyword_word;
+      line_centre = "LON";
+    } else {
+      t.c.bd_center = line_centre;
+    }
     t.serv()->cmpiserv_businessday = std::make_unique<businessday>();
     t.serv()->cmpiserv_businessday->convention = BD_MFOLLOWING;
     t.serv()->cmpiserv_businessday2 = std::make_unique<businessday>(); // NONE: no centre

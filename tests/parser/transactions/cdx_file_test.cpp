@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/group_record.h"
 #include "deal/items/transactions.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
@@ -184,6 +185,20 @@ TEST(CdxFile, AnErrorOfTheBoughtLineUndoesTheFile) {
   EXPECT_NE(d.error(), "");
   EXPECT_EQ(d.dump(), before);
   EXPECT_EQ(d.deal.transact.ntransacts, 0);
+}
+
+TEST(CdxFile, TheGroupsCashRecordNamesItsCashPool) {
+  CdxDeal d;
+  pool *second = d.add_pool(0, 1.0, 20000.0, "CASH1");
+  second->pi_category = kCash;
+  second->pi_curbal = 20000.0;
+  d.deal.v_groups[0]->gp_cash = std::make_shared<cmo_group_cash>();
+  d.deal.v_groups[0]->gp_cash->cash_pip = second;
+  ASSERT_EQ(d.apply("TRANS SELL DATE 20250115 AMOUNT 1000 PRICE 100 LOAN_ID L1 REF X\n"),
+            CMO_CDX_APPLIED)
+      << d.error();
+  EXPECT_DOUBLE_EQ(d.balance("CASH1"), 21000.0);
+  EXPECT_DOUBLE_EQ(d.balance("CASH0"), 500000.0) << "the first CASH pool of the list is passed over";
 }
 
 TEST(CdxFile, ReturnCodesOfTheInputs) {
