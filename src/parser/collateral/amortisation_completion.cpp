@@ -13,6 +13,7 @@
 #include "parser/collateral/group_accumulation.h"
 #include "parser/collateral/pool_remterm.h"
 #include "parser/front/expr_eval.h"
+#include "parser/features/prefunding.h"
 
 const char CMO_MSG_CONSTANT_PMT_CURPMT[] =
     "For deal %.200s loan %s: AMORT CONSTANT_PMT can't have CURPMT";
@@ -208,13 +209,13 @@ void next_payment(cmop deal, const pool *pip) {
 
 // Step 11: a prefunded loan is finished after its line, except in a REAL_COLLAT deal file whose
 // update merge is still to come (the cash-flow type is then derived without its check).
-void prefunded_loan(cmop deal, cm_pool_completion &c, const pool *pip) {
+void prefunded_loan(cmop deal, cm_pool_completion &c, pool *pip) {
   if (pip->pi_gtpm_kind != 4) return;
   if (deal_file(deal) && deal->hdr.real_collat && deal->coll.latest_cdu_found) {
     c.cftype_flags |= 1;
     return;
   }
-  cm_not_supported(deal, "Prefund finish of loan", pip->pi_pnum);
+  cm_pars_finalize_prefund(deal, pip, 0);
 }
 
 // An interest-only period is still running at the line.

@@ -16,6 +16,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/tranches/keyword_checks.h"
+#include "parser/features/amortisation_terms.h"
 
 const char CMO_MSG_ARM_ONLY_AFTER_ARM[] = "For deal %.200s loan %s keyword %s only allowed after ARM";
 const char CMO_MSG_ARM_NOT_IN_LIST[] =
@@ -36,12 +37,6 @@ constexpr int32_t kNoWord = -1;
 constexpr int32_t kRoundingRules = 4;
 constexpr uint8_t kAmortNone = 2;     // NONE in pool_amort_namelist
 constexpr uint32_t kServWalaMark = CMO_SERV_MADE_BY_SEASONED;
-
-// The amortisation type word of NEXT_AMORT; its reader comes with the AMORT keyword.
-int32_t cm_pars_amort_type(cmop deal) {
-  cm_not_supported(deal, "Loan service", "cm_pars_amort_type");
-  return kNoWord;
-}
 
 bool wl_deal(const cmo *deal) { return deal->run.deal_category == CMO_CATEGORY_WL; }
 
@@ -229,7 +224,8 @@ void cm_kw_next_amort(cmop deal, cm_pool_kw_line &l, int32_t) {
                pip->pi_pnum);
     return;
   }
-  const int32_t type = cm_pars_amort_type(deal);
+  double pct = 0.0; // a PCT_PER_ANNUM percentage, which NEXT_AMORT does not keep
+  const int32_t type = cm_pars_amort_type(deal, 1, nullptr, &pct);
   if (type < 0) return;
   arm->piarm_stage_amort = static_cast<uint8_t>(type);
   if (type != kAmortNone)

@@ -8,6 +8,7 @@
 #include "parser/features/loan_attr_list.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/features/prefunding.h"
 
 const char CMO_MSG_PHASED_ONLY[] = "Keyword valid for phased loan only %s";
 const char CMO_MSG_HYPERAM_CDX[] = "STANDARD_HYPERAM is not supported for Transaction in CDX file";
@@ -42,9 +43,6 @@ void pars_descriptive_text(cmop deal, cm_pool_kw_line &l, char *loanattr::*field
                       l.pip->pi_pnum);
 }
 
-// The prefund term comes with the prefunding reader.
-void pars_prefund_seam(cmop deal) { cm_not_supported(deal, "Prefund reader", "cm_pars_prefund"); }
-
 } // namespace
 
 // The phase values are evaluated by the phase-loan parser; outside a phase the keyword is
@@ -77,7 +75,7 @@ void cm_kw_city(cmop deal, cm_pool_kw_line &l, int32_t) {
 
 void cm_kw_xprefund(cmop deal, cm_pool_kw_line &l, int32_t) {
   if (l.c.prefund_kind) *l.c.prefund_kind = kXprefundKind;
-  pars_prefund_seam(deal);
+  cm_pars_prefund(deal, l.pip, 1, 1, l.c.late_level);
 }
 
 void cm_kw_loan_attr(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loanattr_list(deal, l.pip); }

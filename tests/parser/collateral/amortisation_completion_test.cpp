@@ -365,7 +365,7 @@ TEST(AmortisationCompletion, NextPaymentPrefundAndPenaltySeams) {
     Phase t;
     t.pip->pi_gtpm_kind = 4;
     t.run();
-    EXPECT_TRUE(t.trap.took("Prefund finish of loan L1 is not supported yet"));
+    EXPECT_FALSE(t.trap.took("Prefund")) << "a prefunded loan is finished by the prefund reader";
   }
   {
     Phase t;

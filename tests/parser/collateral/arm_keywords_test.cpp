@@ -197,7 +197,7 @@ TEST(ArmKeywords, NegamLimitActionAndPlainTerms) {
   EXPECT_NE(bad.msg().find("Not a valid keyword"), std::string::npos) << bad.msg();
 }
 
-// NEXT_AMORT belongs to a later stage; its type word waits for the amortisation reader.
+// NEXT_AMORT belongs to a later stage, where the amortisation reader takes its type word.
 TEST(ArmKeywords, NextAmortOnlyInLaterStages) {
   ArmLine first((std::string(kArm) + "NEXT_AMORT NONE").c_str());
   first.deal.deal_name = "D1";
@@ -206,8 +206,11 @@ TEST(ArmKeywords, NextAmortOnlyInLaterStages) {
             "For deal D1 loan P1 NEXT_AMORT could be used only for NEXTSTAGE with ARM or NEXTARM ");
 
   ArmLine later((std::string(kArm) + "NEXTARM 60 DUMMY 1 1 1 1 1 1 1 1 0 0 NEXT_AMORT NONE").c_str());
-  EXPECT_NE(later.run(), 0);
-  EXPECT_EQ(later.text(), "Loan service cm_pars_amort_type is not supported yet");
+  EXPECT_EQ(later.run(), 0) << later.msg();
+  ArmLine unknown(
+      (std::string(kArm) + "NEXTARM 60 DUMMY 1 1 1 1 1 1 1 1 0 0 NEXT_AMORT BOGUS").c_str());
+  EXPECT_NE(unknown.run(), 0);
+  EXPECT_NE(unknown.msg().find("Not a valid keyword"), std::string::npos) << unknown.msg();
 }
 
 // The once-only rule of the ARM terms: SERIOUS in the deal file, LIGHT in update files; an

@@ -96,7 +96,7 @@ TEST(CollateralLines, LineFaults) {
        "replace_buy_collat or after PRESET collateral line for deal TESTDEAL "},
       {"M PRESET XPREFUND 3\n", 0, "Only M or D collateral line allowed"},
       {"M PRESET XPREFUND 3\nM L9 FNMA 00 6.5 1 1000 0.25 0.25 300 300 360\n", 0,
-       "Prefund reader cm_pars_prefund is not supported yet"},
+       "has an unknown cashflow type (pi_cftype). Original term = 363 months"},
       {"C CHILD1 FNMA \"A\" 0.5", 0, "Tranche name without quote expected"},
       {"C CHILD1 FNMA TRANCHE_NAME_OF_21_CHR 0.5", 0,
        "Tranche name, TRANCHE_NAME_OF_21_C, exceeds max length, 20"},

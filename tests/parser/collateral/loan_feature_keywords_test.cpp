@@ -20,7 +20,6 @@ TEST(LoanFeatureKeywords, Messages) {
   } cases[] = {
       {"PHASEVAL (#V, 1)", "Keyword valid for phased loan only PHASEVAL"},
       {"STANDARD_HYPERAM (1, 2)", "STANDARD_HYPERAM is not supported for Transaction in CDX file"},
-      {"XPREFUND 3", "Prefund reader cm_pars_prefund is not supported yet"},
       {"STUDENT_LOAN (X)", "Pool keyword STUDENT_LOAN is not supported yet"},
       {"REVERSE_MORTGAGE (X)", "Pool keyword REVERSE_MORTGAGE is not supported yet"},
       {"BENEFIT_PROGRAM (X)", "Pool keyword BENEFIT_PROGRAM is not supported yet"},
@@ -36,11 +35,12 @@ TEST(LoanFeatureKeywords, Messages) {
   }
 }
 
-// XPREFUND marks the line's prefund kind before it reads the term.
+// XPREFUND marks the line's prefund kind and reads the term through the prefund reader.
 TEST(LoanFeatureKeywords, XprefundKind) {
   KeywordLine l("XPREFUND 3");
-  EXPECT_NE(l.run(CMO_PK_MODE_PLAIN), 0);
+  EXPECT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << l.msg();
   EXPECT_EQ(l.prefund_kind, 1);
+  EXPECT_EQ(l.pip->pi_prefund_mos, 3);
 }
 
 // A phase line gets past the guard to the phase-value parser, which is not built yet.
