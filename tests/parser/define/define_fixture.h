@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deal/items/loandata_requests.h"
+#include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/rules/rules_fixture.h"
@@ -39,6 +40,7 @@ struct DefineDeal : RuleDeal {
   }
   ~DefineDeal() {
     deal.drive_slots = nullptr;
+    cm_free_common_asset_values(&deal); // the COMMON_ASSET_VALUES template
     cmo_free_loandata_table(&deal); // what ASSET_RATING_INFO registered
     Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
   }
