@@ -225,9 +225,7 @@ struct cmpiserv {
   int32_t serv_amort_vect_len;
   double *serv_amort_sched;    // SCHEDULE AMORT: amounts by loan month (owned)
   int32_t serv_amort_sched_len;
-  int32_t serv_first_pay_mos;  // months to the first payment when given; 0 none
   pi_amort *serv_amortp;       // the completion's amortisation record (owned), or NULL
-  int32_t serv_next_pay_month; // months to the next payment; 0 none
   int32_t serv_next_pay_month2; // the second next-payment month; 0 none
   int8_t serv_businessday;     // servicing business-day method code; 0 NONE
   uint8_t serv_forb_treatment; // FORBEARANCE_AMOUNT: 0 none, 1 AS_LOSS, 2 AS_NONPBAL, 3 mixed

@@ -200,10 +200,10 @@ void xrs_complement(const cm_pool_completion &c, pool *pip) {
 // deal's cut-off date.
 void next_payment(cmop deal, const pool *pip) {
   const cmpiserv *s = pip->pi_cmpiservp;
-  if (s && s->cmpiserv_non_performing && s->serv_next_pay_month)
+  if (s && s->cmpiserv_non_performing && s->cmpiserv_nextpay_mos)
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_NONPERF_NEXT_PAYDATE);
   if (!deal->coll.cutoff_date) return;
-  if (s && (s->cmpiserv_non_performing || s->serv_next_pay_month > 0)) return;
+  if (s && (s->cmpiserv_non_performing || s->cmpiserv_nextpay_mos > 0)) return;
   cm_not_supported(deal, "Next payment from the cut-off date of loan", pip->pi_pnum);
 }
 

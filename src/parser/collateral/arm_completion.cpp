@@ -47,7 +47,7 @@ void unset_defaults(pi_arm *arm) {
 // payment, else after the first payment from the cut-off date, else none.
 int32_t reset_lower_limit(cmop deal, pool *pip) {
   const cmpiserv *serv = pip->pi_cmpiservp;
-  if (serv && serv->serv_next_pay_month >= 1) return serv->serv_next_pay_month + 1;
+  if (serv && serv->cmpiserv_nextpay_mos >= 1) return serv->cmpiserv_nextpay_mos + 1;
   const int32_t cutoff = deal->hdr.cutoff_date;
   if (cutoff > 0) return cm_pi_nextpay_from_cutoff_date(deal, pip, cutoff, 0) + 1;
   return 0;

@@ -172,7 +172,7 @@ void accrual_start(cmop deal, pool *pip) {
   const int32_t f = s && s->cmpiserv_freqmos > 0 ? s->cmpiserv_freqmos : 1;
   int32_t m = set_or_zero(pip->pi_remterm) % f;
   if (m < 1) m += f;
-  if (s && s->serv_next_pay_month > 0) m = s->serv_next_pay_month;
+  if (s && s->cmpiserv_nextpay_mos > 0) m = s->cmpiserv_nextpay_mos;
   const int32_t next = pool_paydate(deal, pip, m);
   if (next < start) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_ACCRUAL_START_AFTER_PAYDATE, pip->pi_pnum,

@@ -16,6 +16,7 @@
 #include "deal/input/record_reader.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/common_asset_values.h"
+#include "parser/collateral/pool_completion.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/dispatch.h"
@@ -306,6 +307,7 @@ void pars_cdu_body(cmop deal, int32_t cdu_date) {
   if (!deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN])
     raise(deal, CMO_MSG_INSTRUCT_TRBLKU_NO_COLLAT);
   cmo_pars_file_start(deal, h.cdu.path.c_str(), nullptr, CMO_PARSE_UPDATE_FILE, nullptr);
+  deal->coll.cdu_start_age = cm_collat_deal_age(deal);
   pars_cdu_input(deal, cdu_date);
   cm_restore_pars_status(deal, parked, 1);
 }
@@ -354,6 +356,7 @@ void cm_pars_cdu(cmop deal, int32_t cdu_date) {
   deal->rec_in_memory = 0;
   cmo_pars_file_start(deal, h.cdu.path.c_str(), file, CMO_PARSE_UPDATE_FILE, nullptr);
   deal->clock.cdu_date = cdu_date;
+  deal->coll.cdu_start_age = cm_collat_deal_age(deal); // what the loan features read in the file
   if (cda) cm_position_cda(deal, 0, cdu_date, nullptr);
   h.cda_mode = cda ? 1 : 0;
   pars_cdu_input(deal, cdu_date);

@@ -196,7 +196,7 @@ bool set_up_vector(cmop deal, sched_block &b, int strict) {
   b.freq = cm_pi_freqmos(deal, pip, nullptr);
   int32_t offset = b.remterm % b.freq;
   if (offset < 1) offset = b.freq;
-  if (b.serv->serv_first_pay_mos) offset = b.serv->serv_first_pay_mos;
+  if (b.serv->cmpiserv_firstpay_mos) offset = b.serv->cmpiserv_firstpay_mos;
   b.first_pay = b.age + offset;
   return true;
 }

@@ -348,7 +348,7 @@ TEST(AmortisationCompletion, NextPaymentPrefundAndPenaltySeams) {
   {
     Phase t(1);
     t.serv()->cmpiserv_non_performing = 1;
-    t.serv()->serv_next_pay_month = 2;
+    t.serv()->cmpiserv_nextpay_mos = 2;
     t.d.deal.coll.cutoff_date = 20240101;
     t.run();
     EXPECT_EQ(t.count("NON_PERFORMING asset can't have advanced NEXT_PAYDATE"), 1u);

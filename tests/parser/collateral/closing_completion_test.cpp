@@ -235,7 +235,7 @@ TEST(ClosingCompletion, AccrualStartDate) {
     a->la_accrual_days[0] = CMO_ACCRUAL_DAYS_FROM_START_DATE;
     cmpiserv *s = t.serv();
     s->cmpiserv_freqmos = k.interval;
-    s->serv_next_pay_month = k.next_month;
+    s->cmpiserv_nextpay_mos = k.next_month;
     if (k.method >= 0) {
       s->cmpiserv_daycount = std::make_unique<daycount>();
       s->cmpiserv_daycount->method = static_cast<uint8_t>(k.method);
@@ -253,7 +253,7 @@ TEST(ClosingCompletion, AccrualStartDate) {
   far.pip->pi_accrual_start_date = 20250215;
   loanattr *a = cm_pars_make_loanattrp(&far.d.deal, far.pip);
   a->la_accrual_days[0] = CMO_ACCRUAL_DAYS_FROM_START_DATE;
-  far.serv()->serv_next_pay_month = 14;
+  far.serv()->cmpiserv_nextpay_mos = 14;
   far.run();
   for (int i = 1; i <= 13; ++i) EXPECT_EQ(a->la_accrual_days[i], none) << i;
   EXPECT_EQ(far.count("For pool: L1 ACCRUAL_START_DATE 20250215 not supported when (calculated) "

@@ -63,7 +63,9 @@ TEST(UpdateFrames, FrameFields) {
   TestSlots slots;
   DriveDeal d("partial");
   slots.attach(d.deal);
+  d.deal.hdr.deal_file_settle_date = 20230915;
   ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
+  EXPECT_EQ(d.deal.coll.cdu_start_age, 6) << "September 2023 to March 2024: the collateral age";
   const cmo_cdu_frame &f = d.deal.hdr.cdu;
   EXPECT_EQ(f.partial, 1);
   ASSERT_EQ(f.n_partial_groups, 2);
