@@ -2,8 +2,8 @@
 // parser/transactions/cdx_file.h for the file's form).
 #include "parser/transactions/cdx_file.h"
 
-#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,7 +28,6 @@ const char CMO_MSG_CDX_NOT_OPENED[] = "CDX file %s cannot be opened";
 
 namespace {
 
-constexpr int8_t kCashCategory = 9;
 constexpr int32_t kNameMax = CMO_PI_NAME_SIZE - 1;
 // A remaining face below this is no face: the sold loan leaves the pool list.
 constexpr double kNoFace = 0.0005;
@@ -136,7 +135,7 @@ pool *group_cash_pool(cmop deal, int32_t groupno) {
   if (g && g->gp_cash && g->gp_cash->cash_pip && g->gp_cash->cash_pip->pi_factor > 0.0)
     return g->gp_cash->cash_pip;
   for (pool *p = deal->run.pools; p; p = p->pi_next)
-    if (p->pi_category == kCashCategory && p->pi_groupno == groupno && p->pi_factor > 0.0)
+    if (p->pi_category == CMO_POOL_CAT_CASH && p->pi_groupno == groupno && p->pi_factor > 0.0)
       return p;
   return nullptr;
 }
@@ -158,17 +157,11 @@ void unlink_pool(cmop deal, pool *pip) {
     }
 }
 
+// Links the pool in at its place in the pool list (from 0); past the end it becomes the last.
 void link_pool_at(cmop deal, pool *pip, int32_t position) {
   pool **slot = &deal->run.pools;
   for (int32_t at = 0; at < position && *slot; ++at) slot = &(*slot)->pi_next;
   pip->pi_next = *slot;
-  *slot = pip;
-}
-
-void append_pool(cmop deal, pool *pip) {
-  pool **slot = &deal->run.pools;
-  while (*slot) slot = &(*slot)->pi_next;
-  pip->pi_next = nullptr;
   *slot = pip;
 }
 
@@ -311,7 +304,7 @@ void apply_buy(const cdx_place &at, const transaction &t) {
   push_entry(at, t, bought.pip, cash);
   set_face(bought.pip, t.amount);
   set_cash(cash, cm_pool_balance(cash) - cost);
-  append_pool(deal, bought.pip);
+  link_pool_at(deal, bought.pip, INT32_MAX);
   bought.pip = nullptr;
 }
 
@@ -399,7 +392,7 @@ int32_t cmo_pars_cdx(cmop deal, const char *name, const char *text, int32_t npoo
                      cmo_transact_set *set) {
   if (!name && !text) return CMO_CDX_NOTHING;
   char message[CMO_MSGBUF_SIZE];
-  if (text || !name) {
+  if (text) {
     std::snprintf(message, sizeof message, CMO_MSG_CDX_FROM_MEMORY, name ? name : "");
     cm_set_error(deal, message);
     return CMO_CDX_FAILED;

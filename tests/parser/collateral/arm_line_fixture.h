@@ -4,6 +4,7 @@
 #pragma once
 
 #include "deal/items/group_setup.h"
+#include "support/message_head.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,7 @@ struct ArmLine : FrontDeal {
     while (a && n-- > 0) a = a->piarm_next;
     return a;
   }
-  std::string text() {
-    const std::string m = msg();
-    const size_t at = m.find(", (");
-    return at == std::string::npos ? m : m.substr(0, at);
-  }
+  std::string text() { return message_head(msg()); }
 };
 
 // The first message the trap took is `expected`; with NULL the trap took none.

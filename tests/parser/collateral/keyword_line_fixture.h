@@ -8,12 +8,14 @@
 #include <cstdio>
 
 #include "deal/items/group_setup.h"
-#include "deal/record/deal_alloc.h"
-#include "deal/runstate/currencies.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/currencies.h"
+#include "parser/collateral/line_pool.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/lexer/cursor_fixture.h"
+#include "support/message_head.h"
 #include "support/taking_trap.h"
 
 struct KeywordLine : Cursor {
@@ -26,11 +28,7 @@ struct KeywordLine : Cursor {
     deal.rec_file_kind = file_kind;
     cm_set_tolerance_defaults(&deal);
     cm_setup_group(&deal, 0);
-    pip = cm_new_pip(&deal);
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "P1");
-    pip->pi_origterm = pip->pi_remterm = pip->pi_bv_remterm = pip->pi_pars_wala = CMO_PI_UNSET_INT;
-    pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
-    pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
+    pip = new_line_pool(&deal);
   }
   ~KeywordLine() {
     cm_free_pip(&deal, pip);
@@ -58,11 +56,7 @@ struct KeywordLine : Cursor {
     });
   }
   // The message of the error that ended the run, without the place the parse adds after it.
-  std::string text() {
-    const std::string m = msg();
-    const size_t at = m.find(", (");
-    return at == std::string::npos ? m : m.substr(0, at);
-  }
+  std::string text() { return message_head(msg()); }
 };
 
 // The trap took the expected message (somewhere among its messages), or with none expected took

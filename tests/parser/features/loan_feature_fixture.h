@@ -8,6 +8,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/tolerances.h"
+#include "parser/collateral/line_pool.h"
 #include "parser/lexer/cursor_fixture.h"
 
 // The message without the position or file the error routine adds after it.
@@ -27,11 +28,7 @@ struct LoanLine : Cursor {
     deal.clock.coll_payday = 25;
     deal.deal_payday = 25;
     cm_set_tolerance_defaults(&deal);
-    pip = cm_new_pip(&deal);
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "L1");
-    pip->pi_origterm = pip->pi_remterm = pip->pi_bv_remterm = pip->pi_pars_wala = CMO_PI_UNSET_INT;
-    pip->pi_wala = pip->pi_bv_wala = pip->pi_balloon = pip->pi_prefund_mos = CMO_PI_UNSET_INT;
-    pip->pi_wac = pip->pi_origbal = pip->pi_factor = pip->pi_servfee = CMO_PI_UNSET_DBL;
+    pip = new_line_pool(&deal, "L1");
   }
   ~LoanLine() { cm_free_pip(&deal, pip); }
   LoanLine(const LoanLine &) = delete;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int8_t kCash = 9;
-
 // What the tests compare of a pool list: names and balances in order.
 struct pool_state {
   std::string name;
@@ -39,7 +37,7 @@ struct CdxDeal : CollatDeal {
 
   CdxDeal() {
     pool *cash = add_pool(0, 1.0, 500000.0, "CASH0");
-    cash->pi_category = kCash;
+    cash->pi_category = CMO_POOL_CAT_CASH;
     cash->pi_curbal = 500000.0;
     add_pool(0, 0.5, 200000.0, "L1")->pi_curbal = 100000.0;
     add_pool(0, 1.0, 80000.0, "L2")->pi_curbal = 80000.0;
@@ -190,7 +188,7 @@ TEST(CdxFile, AnErrorOfTheBoughtLineUndoesTheFile) {
 TEST(CdxFile, TheGroupsCashRecordNamesItsCashPool) {
   CdxDeal d;
   pool *second = d.add_pool(0, 1.0, 20000.0, "CASH1");
-  second->pi_category = kCash;
+  second->pi_category = CMO_POOL_CAT_CASH;
   second->pi_curbal = 20000.0;
   d.deal.v_groups[0]->gp_cash = std::make_shared<cmo_group_cash>();
   d.deal.v_groups[0]->gp_cash->cash_pip = second;
