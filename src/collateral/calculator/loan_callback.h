@@ -38,6 +38,7 @@ enum : int32_t {
   CMBS_CB_REVISE = 25,      // after the prepaid amount of a defaulting loan: revised amounts
   CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
   CMBS_CB_DEFAULT_RATE = 29, // the period's default rate in and out (w_cb_flags bit 8)
+  CMBS_CB_FEE_BAL = 30,     // after the prepayment treatment of a loan with a fee balance
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
 

@@ -57,6 +57,7 @@ struct period_amts {
   double balloon;    // unscheduled part of the balloon
   double penalty;    // prepayment penalty (yield maintenance and points)
   double points;     // its points part
+  double defer_cash; // deferred interest paid in cash
   double maturity;   // T: the maturity used for the final payment
   int32_t ppen_kind; // penalty kind of the period (0 without a penalty schedule)
   int32_t ppen_age;  // penalty age of the period
@@ -255,6 +256,104 @@ int32_t payment_by_schedule(mb *block, mb_work *w, period_amts &a, int32_t age) 
   return r;
 }
 
+// The deferred-interest state: the deferred balance Db and the period's deferred amount a.
+bool repaying_deferred(const mb_deferint_terms &d, int32_t p) {
+  return d.di_start_age <= 0 || p > d.di_start_age;
+}
+
+// Moves up to `amount` of deferred interest out of the deferred balance and the period's
+// deferred amount into the interest the payment covers.
+void repay_deferred(mb_work_fixed &f, period_amts &a, double amount) {
+  a.Ip += amount;
+  f.w_deferint.di_bal -= amount;
+  f.w_deferint_per[0] -= amount;
+}
+
+// Scheduled principal above the beginning balance is cut to it; its excess repays deferred
+// interest, when `capped` at most what is deferred (nothing when nothing is).
+void cut_to_balance(mb_work_fixed &f, period_amts &a, bool capped) {
+  if (a.S <= a.B) return;
+  double excess = a.S - a.B;
+  a.S = a.B;
+  if (capped) excess = std::min(excess, std::max(f.w_deferint.di_bal, 0.0));
+  repay_deferred(f, a, excess);
+}
+
+// Deferred interest of kind 1: the period's deferred amount (the loan-level model's) is
+// interest not paid now; the payment's share of it goes to principal and the deferred
+// balance grows by it.
+void defer_kind1(mb_work_fixed &f, period_amts &a) {
+  const double d = f.w_deferint_per[0];
+  if (d == 0) return;
+  a.Ip = a.Ig - d;
+  a.S += d;
+  f.w_deferint.di_bal += d;
+  a.Ig = a.Ip;
+}
+
+// Deferred interest of kind 2: before the repayment start the interest is deferred (and
+// instalments of earlier deferrals repaid, by method); after it, negative amortisation is
+// deferred and scheduled principal repays deferred interest first.
+void defer_kind2(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  mb_deferint_terms &d = f.w_deferint;
+  double &amt = f.w_deferint_per[0];
+  if (d.di_hold_per > 0 && a.p < d.di_hold_per) {
+    // Before the hold period nothing is deferred: the period pays as it would without, and
+    // what the deferred balance accrued is paid as interest.
+    a.Ip += amt;
+    amt = 0;
+    a.Ig = a.Ip;
+    return;
+  }
+  d.di_bal += amt;
+  if (repaying_deferred(d, a.p)) {
+    if (a.S < 0) {
+      d.di_bal -= a.S;
+      amt -= a.S;
+      a.Ip += a.S;
+      a.S = 0;
+    } else if (a.S > 0 && d.di_bal > 0) {
+      const bool by_method = d.di_method >= 1 && d.di_method <= 3;
+      double r = by_method ? cmbs_calc_deferint_repay_installment(block, w, a.p) : d.di_bal;
+      r = std::min(r, a.S);
+      a.S -= r;
+      repay_deferred(f, a, r);
+      cut_to_balance(f, a, true);
+    }
+  } else if (a.S <= a.B) {
+    a.S += a.Ip;
+    d.di_bal += a.Ip;
+    amt += a.Ip;
+    a.Ip = 0;
+    if (d.di_method == 1 || d.di_method == 3) {
+      const double r = std::min(cmbs_calc_deferint_repay_installment(block, w, a.p), a.S);
+      a.S -= r;
+      repay_deferred(f, a, r);
+    }
+    cut_to_balance(f, a, false);
+  } else {
+    cut_to_balance(f, a, true);
+  }
+  a.Ig = a.Ip;
+}
+
+// Step 10: a deferred balance that bears interest adds it to the period's deferred amount
+// (on the payment basis); at the end of the hold period the payment is recomputed.
+void accrue_deferred(mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  const mb_deferint_terms &d = f.w_deferint;
+  if (d.di_kind != 2) return;
+  if (d.di_accrue == 1 && d.di_bal > 0) {
+    double acc = d.di_bal * f.w_gross_mrate;
+    if (scaled_first(f) && f.w_first_frac > 0) acc /= f.w_first_frac;
+    if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
+      acc = acc * f.w_basis_days / f.w_accr_days;
+    f.w_deferint_per[0] += acc;
+  }
+  if (a.p == d.di_hold_per) f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
+}
+
 // Steps 12 and 13: scheduled payment and scheduled principal.
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -267,15 +366,16 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
                                             : payment_by_type(block, w, a);
     if (r) return r;
   }
-  if (f.w_deferint.di_kind) return cmbs_not_built(w, "deferred interest");
   if (f.w_amort_interval > 0) {
     a.S = f.w_amort_month ? f.w_pmt - a.Ip * f.w_amort_interval : 0.0;
-  } else if (f.w_nonmonthly) {
+  } else if (f.w_nonmonthly && f.w_deferint.di_kind == 0) {
     a.S = (f.w_pay_month || f.w_sched_variant) ? f.w_pmt - interval_interest(f, a) : 0.0;
   } else {
     a.S = f.w_pmt - a.Ip;
   }
   if (scaled_first(f)) a.S *= f.w_first_frac;
+  if (f.w_deferint.di_kind == 1) defer_kind1(f, a);
+  else if (f.w_deferint.di_kind == 2) defer_kind2(block, w, a);
   drop_rounding_noise(f, a);
   return 0;
 }
@@ -457,7 +557,8 @@ int32_t prepay_rate(mb *block, mb_work *w, period_amts &a) {
     }
     break;
   case CMO_PRP_ORIGAGGSMM:
-    f.w_prp_rate = prp_vector_entry(block, f, a.p, &rate) ? rate : 0.0;
+    f.w_prp_rate = cmbs_scenario_val(block->hd.mb_vprprate, f.w_prp_vlen, block->hd.mb_vec_base,
+                                     a.p, 0.0);
     a.s = f.w_smm;
     prepay_of_beginning_balance(block, w, a);
     scale_rate(f, a);
@@ -597,13 +698,36 @@ int32_t shorten_term(mb *block, mb_work *w, period_amts &a) {
 }
 
 // Step 20: how the prepayment changes the schedule; nonzero refuses the period.
+// The deferred balance prepays with the loan; it is paid in cash once its repayment has
+// started (or when it has no start).
+void prepay_deferred(mb_work_fixed &f, period_amts &a) {
+  mb_deferint_terms &d = f.w_deferint;
+  if (d.di_kind == 0 || d.di_bal <= 0) return;
+  const double paid = std::min(d.di_bal * a.s, d.di_bal);
+  d.di_bal -= paid;
+  if (repaying_deferred(d, a.p)) a.defer_cash += paid;
+}
+
+// A fee balance carried with the loan is paid with the prepayment in its share: that part
+// moves from the interest to the principal, and the balance keeps only the share that stays
+// (paying it again with the next prepayment would count it twice).
+void prepay_fee_balance(mb_work_fixed &f, period_amts &a) {
+  if (f.w_fee_bal == 0) return;
+  const double paid = f.w_fee_bal * a.s;
+  a.N -= paid;
+  a.S += paid;
+  a.total += paid;
+  f.w_fee_bal -= paid;
+}
+
 int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   if (a.s == 0) return 0;
   switch (f.w_prp_basis) {
   case 0: case 4: case 5: case 101:
     f.w_pmt_factor -= a.s;
-    if (f.w_fee_bal != 0) return cmbs_not_built(w, "carried fee balances");
+    prepay_deferred(f, a);
+    prepay_fee_balance(f, a);
     break;
   case 3:
     f.w_pmt *= 1.0 - a.s;
@@ -615,6 +739,7 @@ int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
   default:
     break;
   }
+  if (f.w_fee_bal != 0 && f.w_pmt_factor != 1.0) cmbs_raise_cb(block, w, CMBS_CB_FEE_BAL, nullptr);
   return 0;
 }
 
@@ -708,7 +833,14 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   // A maturity a whole period or more away is not reached (this spares the rounding).
   if (a.maturity >= a.p + 1) return;
   const double T = std::floor(a.maturity + 0.99);
-  if (T > a.p || a.end_bal == 0 || f.w_coupvec_mode == 2 || f.w_coupvec_mode == 3) return;
+  if (T > a.p || f.w_coupvec_mode == 2 || f.w_coupvec_mode == 3) return;
+  // Deferred interest left at maturity is paid with the loan's last payment, also when the
+  // schedule itself has paid the balance off.
+  if (f.w_deferint.di_kind && f.w_deferint.di_bal > 0) {
+    a.defer_cash += f.w_deferint.di_bal;
+    f.w_deferint.di_bal = 0;
+  }
+  if (a.end_bal == 0) return;
   if (a.end_bal < f.w_pmt || f.w_amort_type == 15 || f.w_amort_type == 18 ||
       a.end_bal < f.w_paydown_tol * f.w_perf_frac || f.w_perf_frac == 0 || f.w_negam_type) {
     a.total += a.end_bal;
@@ -726,13 +858,20 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   }
 }
 
-// Step 27: the period's vector entries.
+// Step 27: the period's vector entries. The plain level-pay period (`General` false) has no
+// deferred interest.
+template <bool General>
 [[gnu::always_inline]] inline void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
   const int32_t p = a.p;
-  const double interest = a.N + a.penalty;
+  // Deferred interest paid in cash counts as interest for kind 2 and as principal for
+  // kind 1; the cash flow takes it once either way.
+  const int32_t kind = General ? f.w_deferint.di_kind : 0;
+  double interest = a.N + a.penalty;
+  double principal = a.total;
+  if (kind) (kind == 2 ? interest : principal) += a.defer_cash;
   block->mb_vinterest[p] = interest;
-  block->mb_vprincipal[p] = a.total;
-  block->mb_vcashflow[p] = interest + a.total;
+  block->mb_vprincipal[p] = principal;
+  block->mb_vcashflow[p] = interest + principal;
   block->mb_vbalance[p] = a.end_bal + f.w_pipe_def + f.w_pipe_def2;
   if (block->mb_vschedprincipal) block->mb_vschedprincipal[p] = a.S;
   if (block->mb_vballoon) block->mb_vballoon[p] = a.balloon;
@@ -741,7 +880,8 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   if (block->mb_voptinterest2) block->mb_voptinterest2[p] = a.B * n + a.X * n;
   if (block->mb_vprepaypenalty) block->mb_vprepaypenalty[p] = a.penalty;
   if (block->mb_vprepaypenalty_points) block->mb_vprepaypenalty_points[p] = a.points;
-  if (block->mb_vdeferint) block->mb_vdeferint[p] = 0;
+  if (block->mb_vdeferint) block->mb_vdeferint[p] = kind == 2 ? f.w_deferint_per[0] : 0.0;
+  if (block->mb_vdeferbal) block->mb_vdeferbal[p] = kind == 2 ? f.w_deferint.di_bal : 0.0;
   if (block->mb_vdraws) block->mb_vdraws[p] = a.draws;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
@@ -786,6 +926,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
   if (f.w_nonmonthly) mbs_is_pmt_month(w);
   if (f.w_amort_interval > 0) mbs_is_amort_month(w);
   f.w_pmt *= f.w_pmt_factor;
+  f.w_deferint_per[0] = 0;
   if (f.w_user_1per_fcn) {
     cmbs_hand_state_to_model(w);
     if (f.w_pmt_factor2 != 1.0) {
@@ -966,6 +1107,18 @@ void transition(mb *block, mb_work *w, period_amts &a) {
   a.trans_def = t.defaults;
 }
 
+// Deferred interest runs on monthly loans without a credit side; other kinds and
+// combinations refuse the period.
+int32_t deferred_supported(const mb_work *w) {
+  const mb_work_fixed &f = w->fx;
+  const int32_t kind = f.w_deferint.di_kind;
+  if (kind == 0) return 0;
+  if (kind != 1 && kind != 2) return cmbs_not_built(w, "deferred interest of an unknown kind");
+  if (f.w_def_type) return cmbs_not_built(w, "deferred interest of a defaulting loan");
+  if (f.w_nonmonthly) return cmbs_not_built(w, "deferred interest of a less than monthly loan");
+  return 0;
+}
+
 // Steps 7 to 28 after the period start.
 int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -973,6 +1126,8 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
+  if (const int32_t r = deferred_supported(w)) return r;
+  accrue_deferred(w, a);
   if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
   balance_after_sched(f, a);
@@ -997,7 +1152,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
       return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
     transition(block, w, a);
   }
-  write_period(block, f, a);
+  write_period<true>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
   double flag = 0;
@@ -1052,7 +1207,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   close_principal(f, a);
   if (a.s != 0) f.w_pmt_factor -= a.s;
   maturity_payoff(block, f, a);
-  write_period(block, f, a);
+  write_period<false>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
   return a.result;

@@ -336,17 +336,20 @@ TEST(PeriodFlow, PrepaymentCapAndPerUnitPenalties) {
 // Rates of the original balance (type 22: an SMM of the original balance) prepay that share of
 // the original balance each period; rates of the beginning balance (type 26) that share of
 // the beginning balance, and a rate of 100% prepays it whole in place of its scheduled
-// principal. Figures by hand from the level payment on the remaining balance and term.
+// principal; past the end of the vector its last usable entry holds. Figures by hand from the
+// level payment on the remaining balance and term.
 TEST(PeriodFlow, PrepaymentsOfTheOriginalAndBeginningBalance) {
   const struct {
     const char *reason;
     uint8_t type;
     double pct;
     bool of_original;
+    int16_t vlen;
   } cases[] = {
-      {"1% of the original balance", CMO_PRP_ORIGSMM, 1.0, true},
-      {"2% of the beginning balance", CMO_PRP_ORIGAGGSMM, 2.0, false},
-      {"100% of the beginning balance", CMO_PRP_ORIGAGGSMM, 100.0, false},
+      {"1% of the original balance", CMO_PRP_ORIGSMM, 1.0, true, kTerm},
+      {"2% of the beginning balance", CMO_PRP_ORIGAGGSMM, 2.0, false, kTerm},
+      {"2% of the beginning balance from a 3-month vector", CMO_PRP_ORIGAGGSMM, 2.0, false, 3},
+      {"100% of the beginning balance", CMO_PRP_ORIGAGGSMM, 100.0, false, kTerm},
   };
   const double r = kGross / 1200;
   for (const auto &c : cases) {
@@ -355,7 +358,7 @@ TEST(PeriodFlow, PrepaymentsOfTheOriginalAndBeginningBalance) {
     std::vector<double> rates(kTerm + 1, c.pct);
     h.mb_prp_type = c.type;
     h.mb_vprprate = rates.data();
-    h.mb_prp_vlen = kTerm;
+    h.mb_prp_vlen = c.vlen;
     const int32_t n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1);
     double bal = kBalance;
     for (int p = 1; p <= 24 && bal > 0; ++p) {
