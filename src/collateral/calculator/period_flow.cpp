@@ -58,6 +58,8 @@ struct period_amts {
   double penalty;    // prepayment penalty (yield maintenance and points)
   double points;     // its points part
   double defer_cash; // deferred interest paid in cash
+  double rf;         // rate-fraction interest of the period (capitalised)
+  double rf_prin;    // the capitalised rate-fraction amount's share of the period's principal
   double maturity;   // T: the maturity used for the final payment
   int32_t ppen_kind; // penalty kind of the period (0 without a penalty schedule)
   int32_t ppen_age;  // penalty age of the period
@@ -167,7 +169,7 @@ int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
     return 0;
   case 5:
   case 9:
-    f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
+    f.w_pmt = cmbs__calc_pi_more(w, a.Ip + (f.w_rate_frac_on == 1 ? a.rf : 0.0), 0, 0, 0);
     return 0;
   case 10:
   case 14:
@@ -380,9 +382,12 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Steps 14 and 15: balance after scheduled principal, servicing and net interest.
-void balance_after_sched(const mb_work_fixed &f, period_amts &a) {
+// Steps 14 and 15: balance after scheduled principal (with the interest the period
+// capitalises), servicing and net interest.
+[[gnu::always_inline]] inline void balance_after_sched(const mb_work_fixed &f, period_amts &a,
+                                                       double capitalised) {
   a.E = a.B - a.S;
+  if (capitalised != 0) a.E += capitalised;
   if (a.E < 0) {
     if (f.w_coupvec_mode != 2) a.S += a.E;
     a.E = 0;
@@ -828,7 +833,9 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   serv_carry -= a.F;
 }
 
-// Step 25: the loan pays off its balance at maturity; a balance that stays marks the end.
+// Step 25: the loan pays off its balance at maturity; a balance that stays marks the end. The
+// plain level-pay period (`General` false) carries no capitalised rate fraction.
+template <bool General>
 [[gnu::always_inline]] inline void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
   // A maturity a whole period or more away is not reached (this spares the rounding).
   if (a.maturity >= a.p + 1) return;
@@ -846,6 +853,10 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
     a.total += a.end_bal;
     a.S += a.end_bal;
     a.end_bal = a.E = 0;
+    if (General && f.w_rate_frac_on == 1) {
+      a.rf_prin += f.w_rate_frac_bal;
+      f.w_rate_frac_bal = 0;
+    }
     if (f.w_nonmonthly && !f.w_pay_month) {
       a.N += f.w_carry[0];
       a.F += f.w_carry[3];
@@ -856,6 +867,18 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
     block->hd.mb_end_bal = a.end_bal;
     a.result = CMBS_PER_ENDED;
   }
+}
+
+// The rate-fraction vectors that are attached: the capitalised balance with its defaulted
+// part, that part, and (only while the model gives the rate) the period's share of the
+// principal and its interest.
+void write_rate_fraction(mb *block, const mb_work_fixed &f, const period_amts &a) {
+  const int32_t p = a.p;
+  const bool on = f.w_rate_frac_on == 1;
+  if (block->mb_vratefrac_bal) block->mb_vratefrac_bal[p] = f.w_rate_frac_bal + f.w_rate_frac_def;
+  if (block->mb_vratefrac_def) block->mb_vratefrac_def[p] = f.w_rate_frac_def;
+  if (block->mb_vratefrac_prin) block->mb_vratefrac_prin[p] = on ? a.rf_prin : 0.0;
+  if (block->mb_vratefrac_int) block->mb_vratefrac_int[p] = on ? a.rf : 0.0;
 }
 
 // Step 27: the period's vector entries. The plain level-pay period (`General` false) has no
@@ -882,6 +905,7 @@ template <bool General>
   if (block->mb_vprepaypenalty_points) block->mb_vprepaypenalty_points[p] = a.points;
   if (block->mb_vdeferint) block->mb_vdeferint[p] = kind == 2 ? f.w_deferint_per[0] : 0.0;
   if (block->mb_vdeferbal) block->mb_vdeferbal[p] = kind == 2 ? f.w_deferint.di_bal : 0.0;
+  if (General && f.w_rate_frac_on) write_rate_fraction(block, f, a);
   if (block->mb_vdraws) block->mb_vdraws[p] = a.draws;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
@@ -1107,6 +1131,30 @@ void transition(mb *block, mb_work *w, period_amts &a) {
   a.trans_def = t.defaults;
 }
 
+// Step 11: the loan-level model gives a monthly rate (code 19) whose interest on the
+// beginning balance, on the payment basis, the loan capitalises. It runs on monthly loans
+// without a credit side.
+int32_t rate_fraction(mb *block, mb_work *w, period_amts &a) {
+  mb_work_fixed &f = w->fx;
+  if (f.w_def_type) return cmbs_not_built(w, "rate fractions of a defaulting loan");
+  if (f.w_nonmonthly) return cmbs_not_built(w, "rate fractions of a less than monthly loan");
+  cmbs_raise_cb(block, w, CMBS_CB_RATE_FRAC, nullptr);
+  a.rf = a.B * f.w_rate_frac_amt;
+  if (scaled_first(f) && f.w_first_frac > 0) a.rf /= f.w_first_frac;
+  if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
+    a.rf = a.rf * f.w_basis_days / f.w_accr_days;
+  return 0;
+}
+
+// The capitalised rate-fraction amount is part of the balance and leaves it in proportion
+// with the period's scheduled and prepaid principal.
+void rate_fraction_share(mb_work_fixed &f, period_amts &a) {
+  const double base = a.B + a.rf;
+  const double paid = a.S + a.P;
+  a.rf_prin = base > 0 ? f.w_rate_frac_bal * std::min(paid / base, 1.0) : f.w_rate_frac_bal;
+  f.w_rate_frac_bal -= a.rf_prin;
+}
+
 // Deferred interest runs on monthly loans without a credit side; other kinds and
 // combinations refuse the period.
 int32_t deferred_supported(const mb_work *w) {
@@ -1128,9 +1176,12 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   period_interest(f, a);
   if (const int32_t r = deferred_supported(w)) return r;
   accrue_deferred(w, a);
-  if (f.w_rate_frac_on == 1) return cmbs_not_built(w, "rate fractions by callback");
+  if (f.w_rate_frac_on == 1) {
+    if (const int32_t r = rate_fraction(block, w, a)) return r;
+  }
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
-  balance_after_sched(f, a);
+  balance_after_sched(f, a, f.w_rate_frac_on == 1 ? a.rf : 0.0);
+  if (f.w_rate_frac_on == 1) f.w_rate_frac_bal += a.rf;
   after_sched_hand_back(block, w, a);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
@@ -1140,13 +1191,14 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   if (f.w_draw_mode) draws(block, w, a);
   prepaid_amount(f, a);
   close_principal(f, a);
+  if (f.w_rate_frac_on == 1) rate_fraction_share(f, a);
   revise_hand_back(block, w, a);
   if (const int32_t r = prepay_effect(block, w, a)) return r;
   balloon(block, w, a);
   exit_fee(f, a);
   carry_between_payments(f, a);
   period_end_hand_backs(w, a);
-  maturity_payoff(block, f, a);
+  maturity_payoff<true>(block, f, a);
   if (cmbs_transition_on(block, f)) {
     if (f.w_nonmonthly)
       return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
@@ -1168,7 +1220,7 @@ bool plain_level_pay(const mb *block, const mb_work_fixed &f) {
   const int32_t next = f.w_per + 1;
   return !f.w_user_1per_fcn && f.w_coupon_type == 1 && f.w_amort_type == 1 &&
          f.w_def_type == 0 && !f.w_nonmonthly && f.w_amort_interval <= 0 &&
-         f.w_coupvec_mode == 0 && f.w_deferint.di_kind == 0 && f.w_rate_frac_on != 1 &&
+         f.w_coupvec_mode == 0 && f.w_deferint.di_kind == 0 && f.w_rate_frac_on == 0 &&
          f.w_frac_vlen <= 0 && !cmbs_transition_on(block, f) &&
          f.w_balloon_per <= 0 && f.w_fee_bal == 0 &&
          (f.w_prp_type == CMO_PRP_FCN || f.w_prp_type == 0) &&
@@ -1199,14 +1251,14 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   a.Ig = a.Ip = a.B * f.w_gross_mrate;
   a.S = f.w_pmt - a.Ip;
   drop_rounding_noise(f, a);
-  balance_after_sched(f, a);
+  balance_after_sched(f, a, 0.0);
   f.w_pmt_factor = 1.0;
   if (f.w_prp_type == 0) f.w_smm = 0;
   scale_prepay_rate(f, a);
   a.P = a.E * a.s;
   close_principal(f, a);
   if (a.s != 0) f.w_pmt_factor -= a.s;
-  maturity_payoff(block, f, a);
+  maturity_payoff<false>(block, f, a);
   write_period<false>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
