@@ -20,9 +20,8 @@ void release_block(cmop deal, void *&slot) {
   slot = nullptr;
 }
 
-// A private internal block with what it owns: the asset information with its names, the saved
-// ARM chain, the stages of a loan without ARM terms and the pricing accrual. The user-data word
-// belongs to the caller.
+// A private internal block with what it owns: the asset information with its names, the stage
+// chain and the pricing accrual. The user-data word belongs to the caller.
 void free_private_internal(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
@@ -31,8 +30,7 @@ void free_private_internal(cmop deal, pool *pip) {
     cmo_release(deal, ai->ai_saved_tranche);
     cmo_release(deal, block->pint_asset_info);
   }
-  cm_free_arm_chain(deal, block->pint_saved_arm);
-  cm_free_arm_chain(deal, block->pint_arm_stages);
+  cm_free_arm_chain(deal, block->pint_stages);
   cmo_release(deal, block->pint_pricing_accrual);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;

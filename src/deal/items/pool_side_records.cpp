@@ -4,6 +4,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/stage_chain.h"
 #include "deal/items/whole_business.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
@@ -66,18 +67,10 @@ cmpiserv *cm_get_piserv(cmop deal, pool *pip) {
 }
 
 cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
-  const pi_internal *in = pip->pi_internalp;
-  const pi_arm *list = pip->pi_armp;
-  bool own_chain = true;
-  if (in && (in->pint_stages || in->pint_saved_arm)) {
-    list = in->pint_stages ? in->pint_stages : in->pint_saved_arm;
-    own_chain = false;
-  }
   cmpiserv *found = pip->pi_cmpiservp;
-  for (const pi_arm *a = list; a; a = a->piarm_next) {
-    if (own_chain && a == pip->pi_armp) continue; // the first stage is the loan itself
+  for (const pi_arm *a = cm_pi_stage_chain(pip); a; a = a->piarm_next) {
     if (a->piarm_stage_start > month) break;
-    found = a->piarm_cmpiservp; // a started stage without a record of its own gives none
+    found = a->piarm_cmpiservp;
   }
   return found;
 }

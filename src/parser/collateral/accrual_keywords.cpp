@@ -151,9 +151,8 @@ void cm_kw_next_paydate(cmop deal, cm_pool_kw_line &l, int32_t code) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PAYDATE_TWICE, deal->deal_name.c_str(),
                       l.pip->pi_pnum);
   int32_t months = 0;
-  months = pars_int_or_loan_date(deal, l.pip, kPaydateKind, nullptr);
+  months = pars_int_or_loan_date(deal, l.pip, kPaydateKind, &l.c.first_pay_date);
   l.c.paydate_value = months;
-  l.c.first_pay_date = 0; // a month count; a date comes with the loan-date readers
   l.c.paydate_flag = code == CMO_PK_FIRST_PAYDATE ? kPaydateFirst : kPaydateNext;
 }
 

@@ -13,6 +13,7 @@
 #include "parser/features/arm_fields.h"
 #include "parser/features/arm_stages.h"
 #include "parser/features/pay_intervals.h"
+#include "parser/front/expr_eval.h"
 
 const char CMO_MSG_ARM_FLOOR_ABOVE_CAP[] = "Loan (%s) ARM life floor higher than life cap";
 const char CMO_MSG_ARM_INDEX_MISMATCH[] =
@@ -25,10 +26,21 @@ namespace {
 constexpr double kNoMinimumPayment = 100.0;
 constexpr int32_t kXprefund = 1;
 constexpr int32_t kPrefundFloor = 2; // a prefunded loan's first reset is at least in month 2
+constexpr int32_t kCurrentPeriod = -1;
 
+// A formula of the loan's at the deal's current collateral period.
+double formula_now(cmop deal, pool *pip, exprp formula) {
+  return cm_eval_pool_expr_collatper(deal, pip, nullptr, formula, kCurrentPeriod);
+}
 
-// Steps 1 to 4: defaults of the terms left unset.
-void unset_defaults(pi_arm *arm) {
+// Steps 1 to 4: defaults of the terms left unset; an unset margin takes the loan's margin
+// formula when it has one.
+void unset_defaults(cmop deal, pool *pip, pi_arm *arm) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  if (arm->piarm_margin == CMO_PI_UNSET_DBL && serv && serv->cmpiserv_expr_margin) {
+    arm->piarm_margin = 0.0; // a formula that reads the margin sees 0, not the unset marker
+    arm->piarm_margin = formula_now(deal, pip, serv->cmpiserv_expr_margin);
+  }
   const double unset = CMO_PI_UNSET_DBL;
   if (arm->piarm_index_code == CMO_ARM_UNSET_INDEX) arm->piarm_index_code = CMO_ARM_DUMMY_INDEX;
   if (arm->piarm_max_negam == unset) arm->piarm_max_negam = CMO_ARM_NO_LIMIT;
@@ -131,10 +143,23 @@ void register_index(cmop deal, const cm_pool_completion &c, const pool *pip, con
   if (cm_errchk_applies(deal, CMO_ERRCHK_LIGHT)) check_against_deal_file(deal, c, pip, arm);
 }
 
+// The servicing fee the net rates take off: the loan's fee formula at the current period, else
+// its fee (0 when unset).
+double servicing_fee(cmop deal, pool *pip) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  if (serv && serv->cmpiserv_expr_servfee) return formula_now(deal, pip, serv->cmpiserv_expr_servfee);
+  return pip->pi_servfee == CMO_PI_UNSET_DBL ? 0.0 : pip->pi_servfee;
+}
+
+// The step's servicing record: the loan's own for the first step, the stage's for a later one.
+const cmpiserv *step_servicing(const pool *pip, const pi_arm *arm) {
+  return arm == pip->pi_armp ? pip->pi_cmpiservp : arm->piarm_cmpiservp;
+}
+
 // Steps 13 and 14: the completion works on net rates; a gross coupon's step has its margin and
-// limits taken net of the servicing fee.
-void net_rates(const cm_pool_completion &c, const pool *pip, pi_arm *arm) {
-  const double fee = pip->pi_servfee == CMO_PI_UNSET_DBL ? 0.0 : pip->pi_servfee;
+// limits taken net of the servicing fee. A minimum payment formula of the step gives its
+// percentage.
+void net_rates(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm, double fee) {
   if (pip->pi_coupon_type != 0) {
     arm->piarm_margin -= fee;
     if (arm->piarm_life_cap != CMO_ARM_NO_LIMIT) arm->piarm_life_cap -= fee;
@@ -142,6 +167,9 @@ void net_rates(const cm_pool_completion &c, const pool *pip, pi_arm *arm) {
     if (arm->piarm_life_floor < 0.0) arm->piarm_life_floor = 0.0;
     if (arm->piarm_life_cap < 0.0) arm->piarm_life_cap = 0.0;
   }
+  const cmpiserv *serv = step_servicing(pip, arm);
+  if (serv && serv->cmpiserv_expr_minpmt_pct)
+    arm->piarm_minpmt_pct = formula_now(deal, pip, serv->cmpiserv_expr_minpmt_pct);
   if (c.nextrate_gross) arm->piarm_next_rate -= fee;
   if (c.origrate_net) arm->piarm_orig_rate += fee;
 }
@@ -150,12 +178,14 @@ void net_rates(const cm_pool_completion &c, const pool *pip, pi_arm *arm) {
 
 void cm_complete_arm_steps(cmop deal, cm_pool_completion &c) {
   pool *pip = *c.pipp;
+  if (!pip->pi_armp) return;
+  const double fee = servicing_fee(deal, pip);
   for (pi_arm *arm = pip->pi_armp; arm; arm = arm->piarm_next) {
-    unset_defaults(arm);
+    unset_defaults(deal, pip, arm);
     if (arm->piarm_ntill_intreset == CMO_ARM_SYNC_PAYDATE) derive_reset(deal, c, pip, arm);
     reset_markers_and_limits(deal, c, pip, arm);
     register_index(deal, c, pip, arm);
-    net_rates(c, pip, arm);
+    net_rates(deal, c, pip, arm, fee);
     arm->piarm_negam = cm_can_negam(deal, 0.0, arm->piarm_pmt_cap, arm->piarm_pmt_floor,
                                     arm->piarm_ntill_pmtreset, arm->piarm_ntill_intreset,
                                     arm->piarm_pmtreset_freq, arm->piarm_intreset_freq,

@@ -10,7 +10,7 @@
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/features/arm_fields.h"
 #include "parser/features/arm_stages.h"
-#include "parser/features/dbl_or_piexpr.h"
+#include "parser/features/loan_values.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -118,10 +118,13 @@ void cm_kw_arm_rate(cmop deal, cm_pool_kw_line &l, int32_t code) {
 void cm_kw_arm_number(cmop deal, cm_pool_kw_line &l, int32_t code) {
   pi_arm *arm = arm_guard(deal, l, code);
   if (!arm) return;
-  const char *name = pi_addl_list[code];
   switch (code) {
-  case CMO_PK_PMTCAP: arm->piarm_pmt_cap = pars_dbl_or_piexpr(deal, l.pip, name); break;
-  case CMO_PK_MINPMT_PCT: arm->piarm_minpmt_pct = pars_dbl_or_piexpr(deal, l.pip, name); break;
+  case CMO_PK_PMTCAP:
+    arm->piarm_pmt_cap = cm_pars_loan_value(deal, l.pip, arm, CMO_PIEXPR_PMTCAP);
+    break;
+  case CMO_PK_MINPMT_PCT:
+    arm->piarm_minpmt_pct = cm_pars_loan_value(deal, l.pip, arm, CMO_PIEXPR_MINPMT_PCT);
+    break;
   case CMO_PK_PMTFLOOR: arm->piarm_pmt_floor = pars_dbl(deal); break;
   default: // INIT_PERCAP: the step's and the pool's initial periodic cap
     arm->piarm_init_percap = l.pip->pi_init_percap = pars_dbl(deal);

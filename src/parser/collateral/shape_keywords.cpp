@@ -12,7 +12,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
 #include "parser/features/amortisation_terms.h"
-#include "parser/features/dbl_or_piexpr.h"
+#include "parser/features/loan_values.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -112,7 +112,7 @@ void cm_kw_gpm_tpm(cmop deal, cm_pool_kw_line &l, int32_t code) {
 }
 
 void cm_kw_curpmt(cmop deal, cm_pool_kw_line &l, int32_t) {
-  const double value = pars_dbl_or_piexpr(deal, l.pip, "CURPMT");
+  const double value = cm_pars_loan_value(deal, l.pip, nullptr, CMO_PIEXPR_CURPMT);
   if (deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt) return;
   l.c.curpmt = value;
 }

@@ -16,7 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/deal_header_fields.h"
-#include "parser/features/dbl_or_piexpr.h"
+#include "parser/features/loan_values.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -356,7 +356,7 @@ void pars_none(cmop deal, clause &c) {
 void pars_minpmt(cmop deal, clause &c) {
   pars_skip_blanks(deal);
   char *number_at = deal->rec_cursor;
-  c.pip->pi_curpmt = pars_dbl_or_piexpr(deal, c.pip, "CURPMT");
+  c.pip->pi_curpmt = cm_pars_loan_value(deal, c.pip, nullptr, CMO_PIEXPR_CURPMT);
   if (pars_peek_len(deal, "FOR ") > 0) {
     deal->rec_cursor = number_at;
     pars_stage_vector(deal, c, CMO_AMORT_MINPMT, 0.0);

@@ -8,11 +8,12 @@
 #include "deal/input/temp_buffers.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
-#include "deal/items/pool_side_records.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/features/arm_stages.h"
-#include "parser/features/dbl_or_piexpr.h"
+#include "parser/features/bd_combinations.h"
+#include "parser/features/daycount_rates.h"
+#include "parser/features/loan_values.h"
 #include "parser/front/name_classes.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/numbers.h"
@@ -37,6 +38,7 @@ const char CMO_MSG_ARM_START_ORDER[] =
 const char CMO_MSG_ARM_START_AGE[] =
     "For deal %.200s loan %s  NEXTSTAGE or NEXTARM start month (%d) should be greater than loan "
     "age(%d) in CDI ";
+const char CMO_MSG_ARM_GROSSRATE_FORMULA[] = "Couldn't combine ARM with grossrate formula.";
 const char CMO_MSG_ARM_LOOKBACK_CHANGE[] =
     "For deal %.200s loan %s NEXTSTAGE with ARM or NEXTARM lookback (%d) could not change "
     "(previous=%d)";
@@ -48,7 +50,6 @@ namespace {
 constexpr int32_t kDateFromIssue = 0;
 constexpr int32_t kDateRateReset = 1;
 constexpr int32_t kDatePayReset = 2;
-constexpr int32_t kFirstDate = 10000000;      // a whole number from here on is a yyyymmdd date
 constexpr int32_t kLevelVintage = 999;        // checks made only at the most detailed level
 constexpr int32_t kNetLifecapFrom = 20040401; // update files from here check the net life cap
 constexpr double kNetLifecapLimit = 50.0;
@@ -56,25 +57,13 @@ constexpr int32_t kNegamSilentBefore = 19950801;
 constexpr double kNegamLowest = 100.0;
 constexpr double kNegamHighest = 9999.0;
 constexpr uint32_t kServWalaMark = CMO_SERV_MADE_BY_SEASONED;
+constexpr int32_t kMonthsPerYear = 12;
 
 // The once-only rule of the index code, whose unset value is its own.
 void set_once_index(cmop deal, int32_t &field, int32_t value, int32_t level) {
   if (field != CMO_ARM_UNSET_INDEX && field != value)
     cm_graded_errdief(deal, level, CMO_MSG_SET_ONCE, "ARM INDEX");
   field = value;
-}
-
-// A month count or a yyyymmdd date in months for the loan by the date kind; *date gets the
-// date written, 0 for a month count.
-int32_t months_or_date(cmop deal, pool *pip, int32_t kind, int32_t *date) {
-  pars_skip_blanks(deal);
-  char *at = deal->rec_cursor;
-  const int32_t value = pars_longint(deal);
-  deal->rec_cursor = at;
-  *date = value >= kFirstDate ? value : 0;
-  int32_t months = 0;
-  months = pars_int_or_loan_date(deal, pip, kind, nullptr);
-  return months;
 }
 
 // The months till a reset of a later stage, counted from the stage's start when a date was
@@ -92,7 +81,7 @@ int32_t stage_relative(cmop deal, const pool *pip, const pi_arm *arm, int32_t mo
 
 int32_t reset_months(cmop deal, pool *pip, const pi_arm *arm, int32_t first_kind, int32_t *date) {
   const bool first = arm == pip->pi_armp;
-  const int32_t months = months_or_date(deal, pip, first ? first_kind : kDateFromIssue, date);
+  const int32_t months = pars_int_or_loan_date(deal, pip, first ? first_kind : kDateFromIssue, date);
   return first ? months : stage_relative(deal, pip, arm, months, *date);
 }
 
@@ -117,7 +106,7 @@ void cm_pars_arm_index(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
   if (code < 0) {
     const bool formula = cm_pars_starting_expr(deal) != 0;
     if (formula || starts_number(*deal->rec_cursor)) {
-      const double mult = formula ? pars_dbl_or_piexpr(deal, pip, "ARM INDEX MULTIPLIER")
+      const double mult = formula ? cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_INDEX_MULTIPLIER)
                                   : pars_dbl(deal);
       if (formula)
         cm_set_once_dbl(deal, arm->piarm_index_mult, mult, level, "ARM INDEX MULTIPLIER");
@@ -132,8 +121,8 @@ void cm_pars_arm_index(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
 }
 
 void cm_pars_margin(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  cm_set_once_dbl(deal, arm->piarm_margin, pars_dbl_or_piexpr(deal, pip, "ARM MARGIN"), level,
-                  "ARM MARGIN");
+  cm_set_once_dbl(deal, arm->piarm_margin,
+                  cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_NETMARGIN), level, "ARM MARGIN");
 }
 
 void cm_pars_ntillreset(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
@@ -151,12 +140,14 @@ void cm_pars_paym_ntillreset(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
 }
 
 void cm_pars_resetper(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  const auto months = static_cast<int32_t>(pars_dbl_or_piexpr(deal, pip, "ARM INTEREST RESET FREQ"));
+  const auto months =
+      static_cast<int32_t>(cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_RESETPER));
   cm_set_once_int(deal, arm->piarm_intreset_freq, months, level, "ARM INTEREST RESET FREQ");
 }
 
 void cm_pars_paym_resetper(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  const auto months = static_cast<int32_t>(pars_dbl_or_piexpr(deal, pip, "ARM PAYMENT RESET FREQ"));
+  const auto months =
+      static_cast<int32_t>(cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_PAYM_RESETPER));
   cm_set_once_int(deal, arm->piarm_pmtreset_freq, months, level, "ARM PAYMENT RESET FREQ");
 }
 
@@ -164,7 +155,7 @@ void cm_pars_paym_resetper(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
 // (COLL_NET_LIFECAP) refuses caps above 50; update files before April 2004 are checked only at
 // the most detailed level.
 void cm_pars_life_cap(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  double cap = pars_dbl_or_piexpr(deal, pip, "ARM LIFE CAP");
+  double cap = cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_CAPLIFE);
   if (cap <= 0.0) cap = CMO_ARM_NO_LIMIT;
   const int32_t grade = deal->clock.cdu_date < kNetLifecapFrom ? kLevelVintage : CMO_ERRCHK_EXTENDED;
   if ((deal->items.coll_need_flags & CMO_COLL_NEED_NET_LIFECAP) && cap > kNetLifecapLimit)
@@ -173,18 +164,23 @@ void cm_pars_life_cap(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
 }
 
 void cm_pars_reset_cap(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  cm_set_once_dbl(deal, arm->piarm_reset_cap, pars_dbl_or_piexpr(deal, pip, "ARM RESET CAP"),
-                  level, "ARM RESET CAP");
+  cm_set_once_dbl(deal, arm->piarm_reset_cap,
+                  cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_CAPRESETPER), level,
+                  "ARM RESET CAP");
 }
 
+// A floor that follows a reset-floor formula of the loan's own record (the floor a formula reset
+// cap gave) replaces the value without the once-only rule.
 void cm_pars_reset_floor(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  cm_set_once_dbl(deal, arm->piarm_reset_floor, pars_dbl_or_piexpr(deal, pip, "ARM RESET FLOOR"),
-                  level, "ARM RESET FLOOR");
+  const bool after_formula = pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_expr_flrresetper;
+  const double value = cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_FLRRESETPER);
+  if (after_formula) arm->piarm_reset_floor = value;
+  else cm_set_once_dbl(deal, arm->piarm_reset_floor, value, level, "ARM RESET FLOOR");
 }
 
 void cm_pars_life_floor(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
-  cm_set_once_dbl(deal, arm->piarm_life_floor, pars_dbl_or_piexpr(deal, pip, "ARM LIFE FLOOR"),
-                  level, "ARM LIFE FLOOR");
+  cm_set_once_dbl(deal, arm->piarm_life_floor,
+                  cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_FLRLIFE), level, "ARM LIFE FLOOR");
 }
 
 // The limit is a percentage of the original balance: 0 or below (none), 100 to 9999, or 99999.
@@ -222,8 +218,7 @@ int32_t stage_start(cmop deal, pool *pip, int32_t &mode) {
   cm_malloc_piservp(deal, pip);
   cmpiserv *serv = pip->pi_cmpiservp;
   if (serv) serv->cmpiserv_flags2 &= ~kServWalaMark;
-  int32_t date = 0;
-  const int32_t start = months_or_date(deal, pip, kDateFromIssue, &date);
+  const int32_t start = pars_int_or_loan_date(deal, pip, kDateFromIssue, nullptr);
   const bool nextstage = mode == CMO_ARM_MODE_NEXTSTAGE;
   const uint32_t other = nextstage ? CMO_SERV_NEXTARM : CMO_SERV_NEXTSTAGE;
   if (serv && (serv->cmpiserv_flags & other))
@@ -235,10 +230,18 @@ int32_t stage_start(cmop deal, pool *pip, int32_t &mode) {
   return start;
 }
 
+// Step 3: ARM terms cannot follow a gross-rate formula of the loan (NEXTSTAGE without ARM
+// carries none).
+void check_grossrate_formula(cmop deal, const pool *pip, int32_t mode) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  if (mode != CMO_ARM_MODE_NEXTSTAGE && serv && serv->cmpiserv_expr_grossrate)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_ARM_GROSSRATE_FORMULA);
+}
+
 // Step 2: the last stage so far: of the internal block's chain when it has one, else of the
 // pool's ARM chain.
 pi_arm *last_stage(const pool *pip) {
-  pi_arm *last = pip->pi_internalp ? pip->pi_internalp->pint_arm_stages : nullptr;
+  pi_arm *last = pip->pi_internalp ? pip->pi_internalp->pint_stages : nullptr;
   if (!last) last = pip->pi_armp;
   while (last && last->piarm_next) last = last->piarm_next;
   return last;
@@ -254,17 +257,28 @@ int32_t previous_start(pool *pip, pi_arm *prev) {
                                                        : 1;
 }
 
-// A NEXTSTAGE stage pays on the frequency of the stage before it (or of the loan): it gets a
-// servicing record of its own with that frequency.
+// A NEXTSTAGE stage pays on the frequency and the conventions of the stage before it (or of
+// the loan): it gets a servicing record of its own with the payments a year, the day count and
+// both business-day conventions of that source. A source with a day count or a convention but
+// no payments a year leaves the new record's 12 a year (12 / 0 is no interval).
 void inherit_frequency(cmop deal, pool *pip, pi_arm *prev, pi_arm *arm) {
   const cmpiserv *source = prev && prev != pip->pi_armp ? prev->piarm_cmpiservp : pip->pi_cmpiservp;
   const cmpiserv *loan = pip->pi_cmpiservp;
   if (!source || !loan || !(loan->cmpiserv_flags & CMO_SERV_NEXTSTAGE)) return;
-  if (source->cmpiserv_pmts_per_year <= 0) return;
+  const int32_t per_year = source->cmpiserv_pmts_per_year;
+  if (per_year <= 0 && !source->cmpiserv_daycount && !source->cmpiserv_businessday &&
+      !source->cmpiserv_businessday2)
+    return;
   cm_malloc_arm_piservp(deal, arm);
-  if (!arm->piarm_cmpiservp) return;
-  arm->piarm_cmpiservp->cmpiserv_pmts_per_year = source->cmpiserv_pmts_per_year;
-  arm->piarm_cmpiservp->cmpiserv_freqmos = static_cast<uint8_t>(12 / source->cmpiserv_pmts_per_year);
+  cmpiserv *own = arm->piarm_cmpiservp;
+  if (!own) return;
+  if (per_year > 0) {
+    own->cmpiserv_pmts_per_year = per_year;
+    own->cmpiserv_freqmos = static_cast<uint8_t>(kMonthsPerYear / per_year);
+  }
+  own->cmpiserv_daycount = cm_cpymalloc_daycount(deal, source->cmpiserv_daycount.get());
+  own->cmpiserv_businessday = cm_cpymalloc_businessday(deal, source->cmpiserv_businessday.get());
+  own->cmpiserv_businessday2 = cm_cpymalloc_businessday(deal, source->cmpiserv_businessday2.get());
 }
 
 // Step 6: the stage's place among the loan's stages; false for NEXTSTAGE without ARM terms,
@@ -319,7 +333,7 @@ void floor_from_cap_text(cmop deal, pool *pip, pi_arm *arm, char *copy) {
     ~cursor_back() { deal->rec_cursor = saved; }
   } back{deal, deal->rec_cursor};
   deal->rec_cursor = copy;
-  arm->piarm_reset_floor = pars_dbl_or_piexpr(deal, pip, "ARM RESET FLOOR");
+  arm->piarm_reset_floor = cm_pars_loan_value(deal, pip, nullptr, CMO_PIEXPR_FLRRESETPER);
 }
 
 // The copy of the rest of the record that a formula reset cap leaves for the floor, given back
@@ -360,6 +374,7 @@ pi_arm *cm_pars_loan_arm(cmop deal, pool *pip, int section_flag, int32_t mode, i
   const int32_t start = staged ? stage_start(deal, pip, mode) : 0;
   pi_arm *prev = staged ? last_stage(pip) : nullptr;
   const int32_t prev_lookback = prev ? prev->piarm_lookback : CMO_PI_UNSET_INT;
+  check_grossrate_formula(deal, pip, mode);
   pi_arm *arm = cm_malloc_pi_armp(deal, pip, section_flag, mode);
   // A refused record: the terms are read into a scratch record so that the line goes on after
   // them, and nothing is kept.

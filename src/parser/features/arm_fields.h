@@ -18,6 +18,7 @@ extern const char CMO_MSG_ARM_COMBINE_STAGES[];   // "... NEXTARM could not be c
 extern const char CMO_MSG_ARM_START_ORDER[];      // "... start month (%d) is not increasing ..."
 extern const char CMO_MSG_ARM_START_AGE[];        // "... start month (%d) should be greater ..."
 extern const char CMO_MSG_ARM_LOOKBACK_CHANGE[];  // "... lookback (%d) could not change ..."
+extern const char CMO_MSG_ARM_GROSSRATE_FORMULA[]; // "Couldn't combine ARM with grossrate formula."
 
 // Unset and special values of the ARM terms.
 constexpr int32_t CMO_ARM_UNSET_INDEX = 9999;

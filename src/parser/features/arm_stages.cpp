@@ -60,7 +60,7 @@ pi_arm *ordinary_section(cmop deal, pool *pip, int32_t mode) {
       return nullptr;
     }
     pi_internal *block = cm_pi_private_internal(deal, pip);
-    return block ? append_record(deal, block->pint_arm_stages, mode) : nullptr;
+    return block ? append_record(deal, block->pint_stages, mode) : nullptr;
   }
   if (mode == CMO_ARM_MODE_NEXTSTAGE_ARM || mode == CMO_ARM_MODE_NEXTARM) {
     if (!pip->pi_armp) {

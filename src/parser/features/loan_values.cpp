@@ -81,19 +81,17 @@ bool curpmt_ignored(const cmo *deal) {
   return deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt != 0;
 }
 
-// The servicing record of a later ARM stage: the stage records carry none yet.
-cmpiserv *cm_malloc_arm_piservp(cmop deal, pool *pip, pi_arm *) {
-  cm_not_supported(deal, "cm_malloc_arm_piservp: the servicing record of a later ARM stage of loan",
-                   pip->pi_pnum);
-  return nullptr;
-}
-
 // The record that keeps a formula: the loan's own servicing record unless a later ARM stage is
-// current on the line.
+// current on the line, whose own record it is then (made when missing).
 cmpiserv *keeping_record(cmop deal, pool *pip, pi_arm *arm) {
-  if (arm && arm != pip->pi_armp) return cm_malloc_arm_piservp(deal, pip, arm);
-  cm_malloc_piservp(deal, pip);
-  cmpiserv *serv = pip->pi_cmpiservp;
+  cmpiserv *serv = nullptr;
+  if (arm && arm != pip->pi_armp) {
+    cm_malloc_arm_piservp(deal, arm);
+    serv = arm->piarm_cmpiservp;
+  } else {
+    cm_malloc_piservp(deal, pip);
+    serv = pip->pi_cmpiservp;
+  }
   if (!serv) return nullptr;
   serv->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
   serv->cmpiserv_flags |= CMO_SERV_INFO;
@@ -188,5 +186,16 @@ double pars_dbl_or_piexpr(cmop deal, pool *pip, pi_arm *arm, int32_t kind, int32
   // loan without an ARM record keeps the number as written.
   if (kind == CMO_PIEXPR_PAYM_RESETPER && value < kLeastPaymResetper && pip->pi_armp)
     value = pip->pi_armp->piarm_intreset_freq;
+  return value;
+}
+
+double cm_pars_loan_value(cmop deal, pool *pip, pi_arm *arm, int32_t kind) {
+  pars_skip_blanks(deal);
+  const bool n_value = *deal->rec_cursor == 'N';
+  const double value = pars_dbl_or_piexpr(deal, pip, arm, kind, 0, 0);
+  if (n_value) {
+    skip_past_end_of_tkn(deal);
+    pars_skip_blanks(deal);
+  }
   return value;
 }

@@ -46,3 +46,8 @@ const char *cm_piexpr_kind_name(int32_t kind);
 // Reads the value of `kind` at the cursor for the pool (arm: the ARM stage current on the line,
 // or NULL) and returns its starting value; the two trailing arguments are not used.
 double pars_dbl_or_piexpr(cmop deal, pool *pip, pi_arm *arm, int32_t kind, int32_t, int32_t);
+
+// pars_dbl_or_piexpr for a value that stands among other terms of a collateral line: the word
+// that an "N" value leaves under the cursor is passed over, so that the next term or keyword is
+// read after it.
+double cm_pars_loan_value(cmop deal, pool *pip, pi_arm *arm, int32_t kind);

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/runstate/loan_work.h"
+#include "parser/features/loan_dates.h"
 #include "parser/features/payment_stages.h"
 
 const char CMO_MSG_FREQ_TOO_LATE[] = "FREQ too late";
@@ -27,13 +27,6 @@ int32_t loan_month(const pool *pip, const mb_work *work) {
 int32_t interval_of(const cmpiserv *serv) {
   if (serv->cmpiserv_pmts_per_year < 1) return 1;
   return std::max(kMonthsPerYear / serv->cmpiserv_pmts_per_year, 1);
-}
-
-// Converts the loan month into a collateral date (months from the reference date): the loan
-// dates are built with the other loan-date readers.
-int32_t loan_date_convert_seam(cmop deal) {
-  cm_not_supported(deal, "Loan date conversion", "cm_loan_date_convert");
-  return 0;
 }
 
 } // namespace
@@ -77,7 +70,8 @@ int32_t cm_pi_nextpay(cmop deal, pool *pip, const mb_work *work) {
 int32_t cm_pi_nextpay_from_cutoff_date(cmop deal, pool *pip, int32_t limit_date,
                                        int first_month) {
   const int32_t first = first_month ? 1 : cm_pi_nextpay(deal, pip, nullptr);
-  const int32_t date = loan_date_convert_seam(deal);
+  const int32_t date = cm_loan_date_convert(deal, pip, CMO_LOAN_DATE_NO_PREFUND, first, 0, 0, 1,
+                                            CMO_LOAN_DATE_PARSE);
   if (date > limit_date) return 0;
   return first_month ? first + 1 : first + cm_pi_freqmos(deal, pip, nullptr);
 }

@@ -8,12 +8,15 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/stage_chain.h"
 #include "parser/driver/deal_header.h"
+#include "parser/features/loan_dates.h"
 #include "parser/features/pay_intervals.h"
 #include "parser/lexer/keywords.h"
 
 const char CMO_MSG_PAYDATE_TBA[] = "%s is not allowed for TBA loan (%s) ";
 const char CMO_MSG_NEXT_PAYDATE_RANGE[] = "NEXT_PAYDATE must be between 1 and %d";
+const char CMO_MSG_NEXT_PAYDATE_DATES[] = "NEXT_PAYDATE must be between %d and %d";
 const char CMO_MSG_UNKNOWN_ASSETBACK[] = "CM_ASSIGN_DEFAULT_PI_CATEGORY: unknown assetback_type";
 const char CMO_MSG_UNKNOWN_DEAL_CATEGORY[] = "CM_ASSIGN_DEFAULT_PI_CATEGORY: unknown deal_category";
 
@@ -24,13 +27,6 @@ const char *const pool_category_namelist[] = {
 namespace {
 
 constexpr int32_t kMonthsPerYear = 12;
-
-// The stage chain: the internal block's when it has one, else the pool's ARM chain.
-pi_arm *stage_chain(const pool *pip, bool *internal) {
-  const pi_internal *in = pip->pi_internalp;
-  *internal = in && in->pint_saved_arm;
-  return *internal ? in->pint_saved_arm : pip->pi_armp;
-}
 
 // -999 (unset) counts as 0 and is stored so when read.
 int32_t read_term(int32_t &term) {
@@ -69,6 +65,13 @@ void shift_pool_terms(cmop deal, pool *pip, int32_t d, int first_pay) {
 
 bool is_tba(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }
 
+// The date of a month count of NEXT_PAYDATE, the inverse of its reading (months from the
+// reference date, mapped through the collateral pay dates).
+int32_t paydate_of_month(cmop deal, pool *pip, int32_t months) {
+  return cm_loan_date_convert(deal, pip, CMO_LOAN_DATE_NO_PREFUND, months, 0, 0, 1,
+                              CMO_LOAN_DATE_PARSE);
+}
+
 // The NEXT_PAYDATE range check of a loan that is not TBA. A value out of range that the error
 // routine lets pass is still brought into the interval by the shift.
 void check_next_paydate_range(cmop deal, pool *pip, int32_t n, int32_t date, int32_t f) {
@@ -80,9 +83,10 @@ void check_next_paydate_range(cmop deal, pool *pip, int32_t n, int32_t date, int
   }
   if (n >= 1 && n <= limit) return;
   if (date > 0) {
-    // The message names the dates of month 1 and of the limit, which the loan-date
-    // conversion gives.
-    cm_not_supported(deal, "Loan date conversion", "cm_loan_date_convert");
+    // A date names the dates of month 1 and of the limit, converted back the way the date was
+    // read.
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_NEXT_PAYDATE_DATES,
+                      paydate_of_month(deal, pip, 1), paydate_of_month(deal, pip, limit));
     return;
   }
   cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_NEXT_PAYDATE_RANGE, limit);
@@ -136,8 +140,7 @@ int cmo_loan_has_var_freq(cmop, const pool *pip) {
   if (!own || !(own->cmpiserv_flags & CMO_SERV_VAR_FREQ)) return 0;
   const int32_t own_ppy = own->cmpiserv_pmts_per_year > 0 ? own->cmpiserv_pmts_per_year
                                                            : kMonthsPerYear;
-  bool internal = false;
-  for (const pi_arm *a = stage_chain(pip, &internal); a; a = a->piarm_next) {
+  for (const pi_arm *a = cm_pi_stage_chain(pip); a; a = a->piarm_next) {
     const cmpiserv *s = a->piarm_cmpiservp;
     if (s && s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != own_ppy) return 1;
   }

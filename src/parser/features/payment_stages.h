@@ -13,6 +13,7 @@
 
 extern const char CMO_MSG_PAYDATE_TBA[];          // "%s is not allowed for TBA loan (%s) "
 extern const char CMO_MSG_NEXT_PAYDATE_RANGE[];   // "NEXT_PAYDATE must be between 1 and %d"
+extern const char CMO_MSG_NEXT_PAYDATE_DATES[];   // "NEXT_PAYDATE must be between %d and %d"
 extern const char CMO_MSG_UNKNOWN_ASSETBACK[];    // "CM_ASSIGN_DEFAULT_PI_CATEGORY: unknown ..."
 extern const char CMO_MSG_UNKNOWN_DEAL_CATEGORY[];
 

@@ -247,7 +247,9 @@ int32_t prepare_name(cmop deal, const char *const *syms, const char *const *fcns
 
   const int32_t no = cm_pars_sym_fcn(deal, own.sym_names, 0, own.fcn_names, 0, 0, 0, &kind, 0);
   if (no < 0) {
-    cm_pars_word(deal, nullptr, kMaxWord, 1);
+    // A word too long for a name is fatal; when a trap takes the error the word is stepped over
+    // whole, so that the preparation goes on after it instead of meeting it again.
+    if (cm_pars_word(deal, nullptr, kMaxWord, 1) < 0) deal->rec_cursor += cm_scan_word(deal);
     return 0;
   }
   switch (kind) {

@@ -84,7 +84,7 @@ TEST(PoolRecord, BalanceRule) {
 }
 
 // Everything a pool owns goes with it: names, strip fractions, the private block with its asset
-// information and saved ARM chain, servicing stages, loan attributes, the ARM chain, the bond.
+// information and stage chain, servicing stages, loan attributes, the ARM chain, the bond.
 TEST(PoolRecord, FreeReleasesEverythingItOwns) {
   PoolDeal d;
   cmop deal = &d.deal;
@@ -95,7 +95,7 @@ TEST(PoolRecord, FreeReleasesEverythingItOwns) {
   pi_internal *own = cm_pi_private_internal(deal, pip);
   own->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
   own->pint_asset_info->ai_saved_pnum = cmo_copy_text(deal, "P1");
-  own->pint_saved_arm = cmo_alloc_record<pi_arm>(deal);
+  own->pint_stages = cmo_alloc_record<pi_arm>(deal);
   cm_malloc_piservp(deal, pip);
   cm_pars_make_loanattrp(deal, pip)->la_city = cmo_copy_text(deal, "SPRINGFIELD");
   pip->pi_armp = cmo_alloc_record<pi_arm>(deal);

@@ -102,6 +102,38 @@ TEST(ArmCompletion, NetRates) {
   }
 }
 
+// A servicing-fee formula is the fee the net rates take off (the line's SERVFEE formula leaves
+// the pool's fee unset): its value at the current period, 0.5 here.
+TEST(ArmCompletion, NetRatesTakeTheFeeFormula) {
+  ArmLine l("ARM LIBOR_6MO 2.75 3 6 3 6 12 1 0 0 0 WAC 7 SERVFEE (CURMONTH+0.5)");
+  ASSERT_EQ(complete(l), 0) << l.msg();
+  ASSERT_NE(l.pip->pi_cmpiservp, nullptr);
+  ASSERT_NE(l.pip->pi_cmpiservp->cmpiserv_expr_servfee, nullptr) << "the fee is a kept formula";
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 2.25);
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_life_cap, 11.5);
+}
+
+// Formulas of the loan are read again at the completion, at the deal's current period: an unset
+// margin takes the loan's margin formula; each step's minimum payment percentage takes the
+// formula of its own servicing record (the loan's for the first step, the stage's for a later
+// one), after the minimum-payment mark saw the value it had. (A ";" ends the index, so that the
+// bracket after it is the margin and not the index's sub-name.)
+TEST(ArmCompletion, FormulasAtTheCurrentPeriod) {
+  ArmLine l("ARM LIBOR_6MO; (CURMONTH+2.5) 3 6 3 6 12 1 0 0 0 MINPMT_PCT (CURMONTH+95) "
+            "NEXTARM 60 DUMMY 1 3 6 3 6 12 1 0 0 0 MINPMT_PCT (CURMONTH+90)");
+  ASSERT_EQ(l.run(), 0) << l.msg();
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 2.5) << "read at period 0";
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_minpmt_pct, 95);
+  l.arm()->piarm_margin = CMO_PI_UNSET_DBL; // as a line that leaves the margin to the formula
+  l.deal.curper = 2;
+  l.next("");
+  ASSERT_EQ(complete(l), 0) << l.msg();
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 4.5);
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_minpmt_pct, 97);
+  EXPECT_DOUBLE_EQ(l.arm(1)->piarm_margin, 1) << "a margin of its own stays";
+  EXPECT_DOUBLE_EQ(l.arm(1)->piarm_minpmt_pct, 92);
+}
+
 // A next rate given gross loses the fee; an original rate given net gains it.
 TEST(ArmCompletion, RateBasesOfNextAndOriginalRate) {
   struct Case {

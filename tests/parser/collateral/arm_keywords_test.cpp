@@ -197,6 +197,34 @@ TEST(ArmKeywords, NegamLimitActionAndPlainTerms) {
   EXPECT_NE(bad.msg().find("Not a valid keyword"), std::string::npos) << bad.msg();
 }
 
+// PMTCAP and MINPMT_PCT written as formulas: the step takes the value now and the servicing
+// record of the current step keeps the formula (the loan's for the first ARM record, the
+// stage's after NEXTARM); "N" for the payment cap is no cap and is passed over.
+TEST(ArmKeywords, PaymentCapAndMinimumFormulas) {
+  struct Case {
+    std::string text;
+    int stage;
+    double cap, minpmt;
+    bool kept;
+  } cases[] = {
+      {std::string(kArm) + "PMTCAP (CURMONTH+7.5) MINPMT_PCT (CURMONTH+95)", 0, 7.5, 95, true},
+      {std::string(kArm) + "NEXTARM 60 DUMMY 1 1 1 1 1 1 1 1 0 0 PMTCAP (CURMONTH+7.5) "
+                           "MINPMT_PCT (CURMONTH+95)",
+       1, 7.5, 95, true},
+      {std::string(kArm) + "PMTCAP N MINPMT_PCT 95", 0, 999999.0, 95, false},
+  };
+  for (const Case &c : cases) {
+    ArmLine l(c.text.c_str());
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
+    const pi_arm *a = l.arm(c.stage);
+    EXPECT_DOUBLE_EQ(a->piarm_pmt_cap, c.cap) << c.text;
+    EXPECT_DOUBLE_EQ(a->piarm_minpmt_pct, c.minpmt) << c.text;
+    const cmpiserv *holder = c.stage ? a->piarm_cmpiservp : l.pip->pi_cmpiservp;
+    EXPECT_EQ(holder && holder->cmpiserv_expr_pmtcap, c.kept) << c.text;
+    EXPECT_EQ(holder && holder->cmpiserv_expr_minpmt_pct, c.kept) << c.text;
+  }
+}
+
 // NEXT_AMORT belongs to a later stage, where the amortisation reader takes its type word.
 TEST(ArmKeywords, NextAmortOnlyInLaterStages) {
   ArmLine first((std::string(kArm) + "NEXT_AMORT NONE").c_str());

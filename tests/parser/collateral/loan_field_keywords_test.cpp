@@ -14,6 +14,7 @@
 #include "parser/features/loan_feature_fixture.h"
 #include "parser/features/prefunding.h"
 #include "support/random_pick.h"
+#include "support/bounded_trap.h"
 
 namespace {
 
@@ -246,7 +247,12 @@ TEST(LoanFieldKeywords, MutatedLines) {
     for (int n = static_cast<int>(pick(rng, 4)); n > 0 && !text.empty(); --n)
       text[pick(rng, text.size())] = bytes[pick(rng, sizeof bytes - 1)];
     KeywordLine l(text.c_str(), static_cast<int32_t>(pick(rng, 21)));
+    // With the fatal errors taken every reader goes on after its error. An error raised again
+    // and again at the same place would never end; the trap's bound, far above what the
+    // line's characters can give, turns that into a failure.
+    BoundedTrap trap(&l.deal, 4 * text.size() + 16);
     const int got = l.run();
+    EXPECT_FALSE(trap.overran()) << text << ": the same error again and again";
     if (got != 0) {
       EXPECT_FALSE(l.msg().empty()) << text;
     }

@@ -223,6 +223,16 @@ TEST(ShapeKeywords, GraduatedAndTieredPayments) {
   }
 }
 
+// CURPMT as a formula is kept on the loan's servicing record, to be evaluated period by period;
+// the line's value is then the unset marker, as for no CURPMT.
+TEST(ShapeKeywords, CurrentPaymentFormula) {
+  KeywordLine l("CURPMT (CURMONTH*10+600) FACTOR 0.5");
+  ASSERT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << l.msg();
+  ASSERT_NE(l.pip->pi_cmpiservp, nullptr);
+  EXPECT_NE(l.pip->pi_cmpiservp->cmpiserv_expr_curpmt, nullptr);
+  EXPECT_DOUBLE_EQ(l.pip->pi_factor, 0.5) << "the line goes on after the formula";
+}
+
 TEST(ShapeKeywords, ReadersStillToCome) {
   struct Case {
     const char *text;
@@ -230,7 +240,6 @@ TEST(ShapeKeywords, ReadersStillToCome) {
   } cases[] = {
       {"LOANSTAT X", "LOANSTAT of loan P1 is not supported yet"},
       {"STEPUP 1", "STEPUP of loan P1 is not supported yet"},
-      {"CURPMT (LOAN(\"ORIGBAL\") * 0.01)", "Pool formula for CURPMT is not supported yet"},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);

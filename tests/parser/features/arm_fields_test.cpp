@@ -12,6 +12,8 @@
 #include "parser/features/arm_stages.h"
 #include "parser/front/name_classes.h"
 #include "support/taking_trap.h"
+#include "util/business_days.h"
+#include "util/daycount.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST(ArmStatement, NextstageWithoutArmTakesTheLoansFrequency) {
   l.pip->pi_cmpiservp->cmpiserv_pmts_per_year = 4;
   ASSERT_EQ(l.run(), 0) << l.msg();
   EXPECT_EQ(l.pip->pi_armp, nullptr);
-  const pi_arm *stage = l.pip->pi_internalp->pint_arm_stages;
+  const pi_arm *stage = l.pip->pi_internalp->pint_stages;
   ASSERT_NE(stage, nullptr);
   EXPECT_EQ(stage->piarm_stage_start, 24);
   ASSERT_NE(stage->piarm_cmpiservp, nullptr);
@@ -100,6 +102,113 @@ TEST(ArmStatement, NextstageWithoutArmTakesTheLoansFrequency) {
   ASSERT_NE(stage->piarm_next, nullptr);
   EXPECT_EQ(stage->piarm_next->piarm_stage_start, 36);
   EXPECT_EQ(stage->piarm_next->piarm_cmpiservp->cmpiserv_pmts_per_year, 4) << "from the stage before";
+}
+
+// NEXTSTAGE copies the loan's day count and both business-day conventions into the stage's own
+// record, as its own copies (the stage's DAYCOUNT may replace them without touching the loan's).
+TEST(ArmStatement, NextstageCopiesTheConventions) {
+  ArmLine l("FREQ Q DAYCOUNT ACTUAL365 MFOLLOWING PRECEDING NEXTSTAGE 24 NEXTSTAGE 36");
+  ASSERT_EQ(l.run(), 0) << l.msg();
+  const cmpiserv *loan = l.pip->pi_cmpiservp;
+  ASSERT_NE(loan, nullptr);
+  ASSERT_NE(loan->cmpiserv_daycount, nullptr);
+  for (const pi_arm *stage = l.pip->pi_internalp->pint_stages; stage; stage = stage->piarm_next) {
+    const cmpiserv *own = stage->piarm_cmpiservp;
+    ASSERT_NE(own, nullptr) << stage->piarm_stage_start;
+    EXPECT_EQ(own->cmpiserv_pmts_per_year, 4) << stage->piarm_stage_start;
+    ASSERT_NE(own->cmpiserv_daycount, nullptr) << stage->piarm_stage_start;
+    EXPECT_NE(own->cmpiserv_daycount.get(), loan->cmpiserv_daycount.get()) << "a copy";
+    EXPECT_EQ(own->cmpiserv_daycount->method, DC_ACTUAL365) << stage->piarm_stage_start;
+    ASSERT_NE(own->cmpiserv_businessday, nullptr) << stage->piarm_stage_start;
+    EXPECT_EQ(own->cmpiserv_businessday->convention, BD_MFOLLOWING) << stage->piarm_stage_start;
+    ASSERT_NE(own->cmpiserv_businessday2, nullptr) << stage->piarm_stage_start;
+    EXPECT_EQ(own->cmpiserv_businessday2->convention, BD_PRECEDING) << stage->piarm_stage_start;
+  }
+}
+
+// Terms written as formulas keep them in the servicing record of the record being filled: the
+// loan's own for its first ARM record, the stage's own for a NEXTARM stage; the record's field
+// takes the formula's value now (CURMONTH is 0 while the deal file is read). The ";" ends the
+// index: a bracket right after an index name is its sub-name.
+TEST(ArmStatement, FormulaTermsAreKeptWhereTheyBelong) {
+  constexpr const char *kFormulaTerms =
+      "2*LIBOR_6MO; (CURMONTH+2.25) 3 (CURMONTH+6) 3 (CURMONTH+12) (CURMONTH+11) "
+      "(CURMONTH+1):(CURMONTH+0.5) (CURMONTH+4) 0 0";
+  struct Case {
+    std::string text;
+    int stage; // the record filled by the formula terms: 0 the first ARM record, 1 a NEXTARM
+  } cases[] = {
+      {std::string("ARM ") + kFormulaTerms, 0},
+      {std::string("ARM LIBOR_6MO 2 3 6 3 6 12 1 5 0 0 NEXTARM 60 ") + kFormulaTerms, 1},
+  };
+  constexpr char *cmpiserv::*kSlots[] = {
+      &cmpiserv::cmpiserv_expr_margin,     &cmpiserv::cmpiserv_expr_resetper,
+      &cmpiserv::cmpiserv_expr_paym_resetper,
+      &cmpiserv::cmpiserv_expr_caplife,    &cmpiserv::cmpiserv_expr_capresetper,
+      &cmpiserv::cmpiserv_expr_flrresetper, &cmpiserv::cmpiserv_expr_flrlife,
+  };
+  for (const Case &c : cases) {
+    ArmLine l(c.text.c_str());
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
+    const pi_arm *a = l.arm(c.stage);
+    expect_terms(a, {kLibor6mo, 3, 6, 3, 12, 0, 2, 2.25, 11, 1, 0.5, 4, 0}, c.text);
+    const cmpiserv *holder = c.stage ? a->piarm_cmpiservp : l.pip->pi_cmpiservp;
+    ASSERT_NE(holder, nullptr) << c.text;
+    for (char *cmpiserv::*slot : kSlots) EXPECT_NE(holder->*slot, nullptr) << c.text;
+    if (c.stage) {
+      const cmpiserv *loan = l.pip->pi_cmpiservp;
+      ASSERT_NE(loan, nullptr);
+      EXPECT_EQ(loan->cmpiserv_expr_margin, nullptr) << "the loan's record keeps none";
+    }
+  }
+}
+
+// "N" (no limit) stands for a cap or a floor and is passed over: the next term is read after it.
+TEST(ArmStatement, NoLimitWords) {
+  ArmLine l("ARM LIBOR_6MO 2 3 6 3 6 N N N 125 0 FACTOR 0.5");
+  ASSERT_EQ(l.run(), 0) << l.msg();
+  expect_terms(l.arm(), {kLibor6mo, 3, 6, 3, 6, 0, kUnset, 2, 999999.0, 999999.0, kUnset, 0, 125},
+               "N for life cap, reset cap and life floor");
+  EXPECT_DOUBLE_EQ(l.pip->pi_factor, 0.5);
+}
+
+// A reset floor given after the floor a formula reset cap left (a reset-floor formula of the
+// loan) replaces it without the once-only message; after a plain floor the message comes.
+TEST(ArmStatement, ResetFloorAfterAFloorFormula) {
+  struct Case {
+    const char *caps;
+    bool reported;
+  } cases[] = {{"12 (CURMONTH+1) 5 0 0", false}, {"12 1:0.25 5 0 0", true}};
+  for (const Case &c : cases) {
+    const std::string text =
+        std::string("ARM LIBOR_6MO 2 3 6 3 6 ") + c.caps + " INTRESET_FLOOR 0.5";
+    ArmLine l(text.c_str(), CMO_ERRCHK_SERIOUS);
+    TakingTrap trap(&l.deal, true);
+    ASSERT_EQ(l.run(), 0) << text << ": " << l.msg();
+    EXPECT_EQ(trap.took("ARM RESET FLOOR set too late or twice"), c.reported) << text;
+    EXPECT_DOUBLE_EQ(l.arm()->piarm_reset_floor, 0.5) << text;
+  }
+}
+
+// ARM terms cannot follow a gross-rate formula (SERIOUS); NEXTSTAGE without ARM has none.
+TEST(ArmStatement, GrossRateFormulaRefusesArmTerms) {
+  struct Case {
+    const char *text;
+    int32_t level;
+    bool reported;
+  } cases[] = {
+      {"WAC (CURMONTH+5) ARM LIBOR_6MO 2 3 6 3 6 12 1 5 0 0", CMO_ERRCHK_SERIOUS, true},
+      {"WAC (CURMONTH+5) ARM LIBOR_6MO 2 3 6 3 6 12 1 5 0 0", CMO_ERRCHK_FATAL, false},
+      {"WAC (CURMONTH+5) NEXTSTAGE 24", CMO_ERRCHK_SERIOUS, false},
+      {"WAC 5 ARM LIBOR_6MO 2 3 6 3 6 12 1 5 0 0", CMO_ERRCHK_SERIOUS, false},
+  };
+  for (const Case &c : cases) {
+    ArmLine l(c.text, c.level);
+    l.pip->pi_coupon_type = 1; // a gross coupon: WAC may be a formula
+    TakingTrap trap(&l.deal, true);
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
+    EXPECT_EQ(trap.took("Couldn't combine ARM with grossrate formula."), c.reported) << c.text;
+  }
 }
 
 // The checks of the statement and of its terms, each with its level and exact text.

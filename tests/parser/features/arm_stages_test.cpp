@@ -94,7 +94,7 @@ TEST(ArmStages, RecordByFormAndSection) {
     case Result::stage:
       EXPECT_EQ(d.pip->pi_armp, nullptr) << label;
       ASSERT_TRUE(cm_pi_internal_is_private(d.pip)) << label;
-      EXPECT_EQ(d.pip->pi_internalp->pint_arm_stages, got) << label;
+      EXPECT_EQ(d.pip->pi_internalp->pint_stages, got) << label;
       break;
     }
     if (got) {
@@ -124,7 +124,7 @@ TEST(ArmStages, StagesWithoutArmChainInOrder) {
   pi_arm *b = cm_malloc_pi_armp(&d.deal, d.pip, 1, CMO_ARM_MODE_NEXTSTAGE);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->piarm_next, b);
-  EXPECT_EQ(d.pip->pi_internalp->pint_arm_stages, a);
+  EXPECT_EQ(d.pip->pi_internalp->pint_stages, a);
 }
 
 } // namespace

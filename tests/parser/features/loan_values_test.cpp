@@ -215,20 +215,58 @@ TEST(LoanValues, DrawKinds) {
   EXPECT_NE(l.kept(&cmpiserv::cmpiserv_expr_draw), nullptr);
 }
 
+// A formula kept while a later ARM stage is current goes to that stage's own servicing record
+// (made for it); while the loan's first ARM record is current, to the loan's record.
+TEST(LoanValues, StageFormulaLandsInTheStage) {
+  struct Case {
+    bool later;
+    const char *why;
+  } cases[] = {{true, "a NEXTARM stage is current"}, {false, "the first ARM record is current"}};
+  for (const Case &c : cases) {
+    ValueLine l("(CURMONTH+1)");
+    l.pip->pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
+    pi_arm *later = l.pip->pi_armp->piarm_next = cmo_alloc_record<pi_arm>(&l.deal);
+    l.run(CMO_PIEXPR_NETMARGIN, c.later ? later : l.pip->pi_armp);
+    ASSERT_EQ(l.last_jump, 0) << c.why << ": " << l.msg();
+    const cmpiserv *holder = c.later ? later->piarm_cmpiservp : l.pip->pi_cmpiservp;
+    const cmpiserv *other = c.later ? l.pip->pi_cmpiservp : later->piarm_cmpiservp;
+    ASSERT_NE(holder, nullptr) << c.why;
+    EXPECT_NE(holder->cmpiserv_expr_margin, nullptr) << c.why;
+    EXPECT_TRUE(holder->cmpiserv_flags & CMO_SERV_INFO) << c.why;
+    EXPECT_TRUE(holder->cmpiserv_flags & CMO_SERV_HAS_FORMULA) << c.why;
+    EXPECT_TRUE(!other || !other->cmpiserv_expr_margin) << c.why;
+  }
+}
+
+// The line form passes the word an "N" value leaves, and only that word.
+TEST(LoanValues, LineValuePassesTheNWord) {
+  struct Case {
+    const char *text;
+    int32_t kind;
+    double value;
+    const char *rest;
+  } cases[] = {
+      {"N 5", CMO_PIEXPR_CAPLIFE, 999999.0, "5"},
+      {"NA 5", CMO_PIEXPR_FLRLIFE, 0.0, "5"},
+      {"4.5 NEXT", CMO_PIEXPR_CAPLIFE, 4.5, "NEXT"},
+      {"(4.5) NEXT", CMO_PIEXPR_CAPLIFE, 4.5, "NEXT"},
+  };
+  for (const Case &c : cases) {
+    ValueLine l(c.text);
+    double v = 0.0;
+    ASSERT_EQ(l.land([&] { v = cm_pars_loan_value(&l.deal, l.pip, nullptr, c.kind); }), 0)
+        << c.text << ": " << l.msg();
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    EXPECT_EQ(l.rest(), c.rest) << c.text;
+  }
+}
+
 TEST(LoanValues, Refusals) {
   {
     ValueLine l("1");
     l.run(CMO_PIEXPR_NKINDS);
     EXPECT_NE(l.last_jump, 0);
     EXPECT_EQ(l.head(), "For deal D loan L1  Bad PISERV exprtype.");
-  }
-  {
-    ValueLine l("(CURMONTH+1)");
-    l.pip->pi_armp = cmo_alloc_record<pi_arm>(&l.deal);
-    pi_arm later{};
-    l.run(CMO_PIEXPR_NETMARGIN, &later);
-    EXPECT_EQ(l.head(), "cm_malloc_arm_piservp: the servicing record of a later ARM stage of loan L1 is not "
-                        "supported yet");
   }
   {
     ValueLine l("(CURMONTH+1)");

@@ -124,13 +124,36 @@ TEST(PayIntervals, MonthsToNextPayment) {
   for (const Case &c : cases) EXPECT_EQ(cm_months_to_nextpay(c.m, c.f), c.want) << c.m << " " << c.f;
 }
 
-// The cut-off form converts the first payment month into a date, which the loan-date readers
-// do; until then it says so.
+// The cut-off form: the first payment month (1 with the flag, else the next payment) as a date,
+// months from the deal's issue (20240115) through the collateral pay dates (day 25) to the
+// loan's day; a date after the limit gives 0, else the month after the first payment with the
+// flag, or the first payment plus the interval. A quarterly loan with 10 months left pays next
+// in month 1.
 TEST(PayIntervals, NextPayFromCutoffDate) {
-  LoanDeal d(4);
-  EXPECT_NE(d.land([&] { cm_pi_nextpay_from_cutoff_date(&d.deal, d.pip, 20240101, 1); }), 0);
-  EXPECT_NE(d.msg().find("cm_loan_date_convert is not supported yet"), std::string::npos)
-      << d.msg();
+  struct Case {
+    int32_t loan_day, limit;
+    int first_month;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {1, 20240201, 0, 4, "paid 20240201, not after the limit: 1 + 3"},
+      {1, 20240131, 0, 0, "paid 20240201, after the limit"},
+      {1, 20240201, 1, 2, "with the flag: month 1, then 2"},
+      {28, 20240131, 0, 4, "a 28th loan day pays 20240128, in the month before the 25th"},
+  };
+  for (const Case &c : cases) {
+    LoanDeal d(4, 10);
+    d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
+    d.deal.hdr.deal_file_settle_date = 20240115;
+    d.deal.clock.coll_payday = 25;
+    d.deal.deal_payday = 25; // the deal pays on its collateral's day: no month between them
+    cm_pars_make_loanattrp(&d.deal, d.pip)->la_payday = c.loan_day;
+    int32_t got = -1;
+    ASSERT_EQ(d.land([&] {
+      got = cm_pi_nextpay_from_cutoff_date(&d.deal, d.pip, c.limit, c.first_month);
+    }), 0) << d.msg();
+    EXPECT_EQ(got, c.want) << c.why;
+  }
 }
 
 } // namespace

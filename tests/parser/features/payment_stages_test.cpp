@@ -8,6 +8,9 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "parser/features/arm_stages.h"
 #include "parser/lexer/cursor_fixture.h"
 #include "parser/driver/deal_header.h"
 #include "parser/lexer/keywords.h"
@@ -63,7 +66,7 @@ TEST(PaymentStages, ServicingRecordInForce) {
 TEST(PaymentStages, InternalStageChain) {
   LoanDeal d(12, 100);
   pi_internal *block = cm_pi_private_internal(&d.deal, d.pip);
-  pi_arm *stage = d.add_stage(block->pint_saved_arm, 0, 4);
+  pi_arm *stage = d.add_stage(block->pint_stages, 0, 4);
   EXPECT_EQ(cmo_current_pi_stage_cmpiservp(&d.deal, d.pip, 0), stage->piarm_cmpiservp);
 }
 
@@ -161,6 +164,63 @@ TEST(PaymentStages, NextPaydateChecks) {
       EXPECT_EQ(jump, 0) << d.msg();
     }
   }
+}
+
+// A NEXT_PAYDATE written as a date is out of range with the dates of month 1 and of the limit:
+// months from the deal's issue (20240115) mapped through the collateral pay dates (day 25) to
+// the loan's own pay day; a loan day after the 25th pays in the month before.
+TEST(PaymentStages, NextPaydateRangeAsDates) {
+  struct Case {
+    int32_t loan_day;
+    const char *message;
+  } cases[] = {
+      {1, "NEXT_PAYDATE must be between 20240201 and 20240701"},
+      {28, "NEXT_PAYDATE must be between 20240128 and 20240628"},
+  };
+  for (const Case &c : cases) {
+    LoanDeal d(4, 10, CMO_ERRCHK_EXTENDED);
+    d.deal.rec_file_kind = CMO_PARSE_DEAL_FILE;
+    d.deal.hdr.deal_file_settle_date = 20240115;
+    d.deal.clock.coll_payday = 25;
+    d.deal.deal_payday = 25; // the deal pays on its collateral's day: no month between them
+    cm_pars_make_loanattrp(&d.deal, d.pip)->la_payday = c.loan_day;
+    const int jump =
+        d.land([&] { cm_process_parsed_next_paydate(&d.deal, d.pip, 8, 20240901, 0); });
+    EXPECT_NE(jump, 0) << c.message;
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+  }
+}
+
+// The stage chain that NEXTSTAGE without ARM builds is the one that the servicing record in
+// force, the variable-frequency test and the per-period callback condition all read.
+TEST(PaymentStages, OneStageChainForEveryReader) {
+  LoanDeal d(4, 100);
+  d.pip->pi_cmpiservp->cmpiserv_flags |= CMO_SERV_VAR_FREQ;
+  pi_arm *first = cm_malloc_pi_armp(&d.deal, d.pip, 1, CMO_ARM_MODE_NEXTSTAGE);
+  pi_arm *second = cm_malloc_pi_armp(&d.deal, d.pip, 1, CMO_ARM_MODE_NEXTSTAGE);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->piarm_stage_start = 24;
+  second->piarm_stage_start = 60;
+  cm_malloc_arm_piservp(&d.deal, first);
+  first->piarm_cmpiservp->cmpiserv_pmts_per_year = 4;
+  cm_malloc_arm_piservp(&d.deal, second);
+  second->piarm_cmpiservp->cmpiserv_pmts_per_year = 2;
+  EXPECT_EQ(d.pip->pi_armp, nullptr) << "no ARM terms: nothing on the pool's own chain";
+  struct Case {
+    int32_t month;
+    const cmpiserv *want;
+  } cases[] = {{23, d.pip->pi_cmpiservp},
+               {24, first->piarm_cmpiservp},
+               {59, first->piarm_cmpiservp},
+               {60, second->piarm_cmpiservp}};
+  for (const Case &c : cases)
+    EXPECT_EQ(cmo_current_pi_stage_cmpiservp(&d.deal, d.pip, c.month), c.want) << c.month;
+  EXPECT_EQ(cmo_loan_has_var_freq(&d.deal, d.pip), 1) << "the semi-annual stage of a quarterly loan";
+  mb block{};
+  int32_t needed = 0;
+  cm_check_to_setup_mb_user_1per_fcn(&d.deal, d.pip, &block, &needed);
+  EXPECT_EQ(needed, 1) << "a loan with stages is modelled period by period";
 }
 
 // NEXT_PAYDATE equal to the interval of a monthly loan leaves the servicing record untouched;

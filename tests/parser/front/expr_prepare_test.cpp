@@ -14,6 +14,7 @@
 #include "expr/expr_handle.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_fixture.h"
+#include "support/bounded_trap.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -131,6 +132,27 @@ TEST(ExprPrepare, UnclosedStringIsFatal) {
   TakingTrap trap(&taken.deal);
   taken.land([&] { free_expr_unlink(cm_pars_expr_full(&taken.deal, nullptr, nullptr, 1, 1, 1)); });
   EXPECT_TRUE(trap.took("expression string has no closing"));
+}
+
+// A word too long for a name, its error taken by an error trap: the preparation steps over the
+// word and goes on, as after the unclosed string above. The trap's bound, far above the
+// messages a case can give, turns an error met again and again into a failure, not a hang.
+TEST(ExprPrepare, LongWordTakenMovesOn) {
+  const std::string long_word(120, 'A');
+  struct Case {
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {long_word + " + 1", " Exceeded maximum allowed word length "},
+      {"(" + long_word + ") + (" + long_word + "B)", " Exceeded maximum allowed word length "},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d(c.text.c_str());
+    BoundedTrap trap(&d.deal, 16);
+    d.land([&] { free_expr_unlink(cm_pars_expr_full(&d.deal, nullptr, nullptr, 1, 1, 1)); });
+    EXPECT_TRUE(trap.took(c.message)) << c.text;
+    EXPECT_FALSE(trap.overran()) << c.text;
+  }
 }
 
 TEST(ExprPrepare, LineFeedIsABlankNotAnOperator) {
