@@ -8,8 +8,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 
-const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr};
+const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr};
 const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP = {};
 
 namespace {

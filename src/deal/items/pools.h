@@ -357,8 +357,6 @@ struct pi_internal {
   pi_arm *pint_stages;            // a stage list walked in place of the pool's pi_arm chain
   pi_subset_list *pint_subset_groups;
   pi_asset_info *pint_asset_info; // owned
-  pi_arm *pint_saved_arm;         // an alternative ARM step chain (owned)
-  pi_arm *pint_arm_stages;        // stages of a loan without ARM terms (NEXTSTAGE; owned chain)
   void *pint_userdata;            // the caller's user-data word of the pool
   pi_pricing_accrual *pint_pricing_accrual; // owned, or NULL
 };
