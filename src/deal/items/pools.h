@@ -244,6 +244,7 @@ constexpr uint32_t CMO_SERV_INFO = 0x4;             // the record holds servicin
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = CMO_SERV_INFO; // MIN_ORIGTERM stores servicing data
 constexpr uint32_t CMO_SERV_VAR_SCHEDCF = 0x8;      // the scheduled cash flow is recomputed
 constexpr uint32_t CMO_SERV_NO_CLUSTER = 0x10;      // kept out of pool clustering
+constexpr uint32_t CMO_SERV_DEFERINT_BY_SCHEDULE = CMO_SERV_NO_CLUSTER; // DEFERINT REPAY SCHEDULE
 constexpr uint32_t CMO_SERV_REDEEM_ACCRUEDINT = 0x20;
 constexpr uint32_t CMO_SERV_EXT_PENALTY_PERIOD = 0x40;
 constexpr uint32_t CMO_SERV_PENALTIES_ON_BALLOON = 0x80;

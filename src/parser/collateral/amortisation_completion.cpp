@@ -11,6 +11,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/group_accumulation.h"
+#include "parser/collateral/pending_errors.h"
 #include "parser/collateral/pool_remterm.h"
 #include "parser/front/expr_eval.h"
 #include "parser/features/prefunding.h"
@@ -135,18 +136,10 @@ void book_value_age(cmop deal, pool *pip) {
   pip->pi_bv_wala = pip->pi_origterm - pip->pi_bv_remterm;
 }
 
-// A fatal collateral error that a deal collecting its errors keeps as its first pending message.
+// A third CASH pool of a group is fatal; a deal collecting its errors keeps it pending.
 void cash_pool_error(cmop deal, const pool *pip, const cmo_group_cash *cash) {
-  if (!deal->coll.collect_errors) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_THIRD_CASH_POOL, pip->pi_pnum, pip->pi_groupno,
-               cash->cash_pip->pi_pnum, cash->cash_pip2->pi_pnum);
-    return;
-  }
-  if (!deal->coll.pending_msg.empty()) return;
-  char text[1024];
-  std::snprintf(text, sizeof text, CMO_MSG_THIRD_CASH_POOL, pip->pi_pnum, pip->pi_groupno,
-                cash->cash_pip->pi_pnum, cash->cash_pip2->pi_pnum);
-  deal->coll.pending_msg = text;
+  cm_collat_error_or_pending(deal, CMO_ERRCHK_FATAL, CMO_MSG_THIRD_CASH_POOL, pip->pi_pnum,
+                             pip->pi_groupno, cash->cash_pip->pi_pnum, cash->cash_pip2->pi_pnum);
 }
 
 // A group holds at most two CASH pools; the first one gives it its CASH record.

@@ -99,6 +99,8 @@ struct line_call {
   line_copies &copies;
   int32_t prefund_kind = 2;
   char *preset_line_at = nullptr; // the line's cursor while the PRESET text is read
+  int32_t line_wala = CMO_PI_UNSET_INT; // what the positional fields read
+  int32_t line_age = CMO_PI_UNSET_INT;
 
   void keywords(const int32_t *allowed, int32_t mode) {
     cm_pars_pool_keywords(deal, pipp, with_phase, is_new, copies.prev_pip, kind, allowed, tailpp,
@@ -142,6 +144,8 @@ struct line_call {
     a.tail = with_phase && tailpp ? *tailpp : nullptr;
     a.phase = with_phase && phasepp ? *phasepp : nullptr;
     a.only_final = only_final;
+    a.line_wala = line_wala;
+    a.line_age = line_age;
     cm_pars_collat_line_checks(deal, a);
   }
 
@@ -210,6 +214,8 @@ struct line_call {
       a.phasepp = phasepp;
       a.prefund_kind = &prefund_kind;
       cm_pars_positional_fields(deal, a);
+      line_wala = a.line_wala;
+      line_age = a.line_age;
     }
     keywords(nullptr, CMO_PK_MODE_FULL);
     checks(false);

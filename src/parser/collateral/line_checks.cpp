@@ -12,10 +12,14 @@
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/extended_agency_data.h"
+#include "parser/collateral/pending_errors.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_line_values.h"
 #include "parser/collateral/pool_liveness.h"
+#include "parser/features/loan_dates.h"
+#include "parser/front/tolerance_values.h"
 #include "parser/records/deal_texts.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_UNMODIFIED_ARM[] =
     "For deal %.200s loan %s ARM not allowed for deal that uses UNMODIFIED loan info";
@@ -24,12 +28,32 @@ const char CMO_MSG_REMTERM_MAX[] =
     "For deal %.200s loan %s remaining term %d exceeds max limit: %d";
 const char CMO_MSG_REMTERM_ALLOWED[] =
     "For deal %.200s loan %s remaining term %d exceeds allowed max %d";
+const char CMO_MSG_REVMORT_PCT[] = "For deal %.200s REVERSE_MORTGAGE loan %s different PCT "
+                                   "principal and interest are not supported";
+const char CMO_MSG_BAD_CDU_WALA[] = "Bad CDU wala of %d for loan %s, expected %d from REAL_COLLAT";
+const char CMO_MSG_NEGAM_NO_RULES[] =
+    "Loan %s can negam ( reset freq = %d, %d, N till reset = %d, %d, pmt cap = %.f ) but there "
+    "are no payrules to handle the negam - possibly an error.";
 
 namespace {
 
 // Bits of the settings that the checks test.
 constexpr int32_t kClearArmParamsBit = 4096;
 constexpr int32_t kExtendedAgencyDataBit = 16;
+constexpr uint8_t kAmortSchedule = 3;      // pi_amort_type of AMORT SCHEDULE
+constexpr uint8_t kGtpmPrefunded = 4;      // pi_gtpm_kind of a prefunded loan
+constexpr int32_t kStructuringOrigbalOne = 2; // the structuring mode that gives origbal 1.0
+// The TOLERANCE NEGAM value from which negative amortisation needs no rules, and the payment
+// cap from which a loan is taken not to amortise negatively in earnest.
+constexpr double kNegamToleranceAll = 100.0;
+constexpr double kNegamPmtCapLimit = 50.0;
+
+// A REAL_COLLAT deal file is read and an update file is to follow (its lines will restate the
+// pools).
+bool update_follows(const cmo *deal) {
+  return deal->hdr.real_collat && deal->rec_file_kind == CMO_PARSE_DEAL_FILE &&
+         deal->coll.latest_cdu_found;
+}
 
 // The agencies whose extended data an agency pool-data file gives.
 bool has_extended_agency_data(int32_t agency) {
@@ -48,6 +72,29 @@ void unmodified_groups(cmop deal, pool *pip) {
                       pip->pi_pnum);
     return;
   }
+}
+
+// Step 2: a reverse mortgage pays principal and interest at one percentage; a second one is
+// replaced by the first.
+void reverse_mortgage_pct(cmop deal, pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s || !s->cmpiserv_pirmlp || pip->pi_pct == pip->pi_int_pct) return;
+  if (pip->pi_factor != 0)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_REVMORT_PCT, deal->deal_name.c_str(),
+                      pip->pi_pnum);
+  pip->pi_int_pct = pip->pi_pct;
+}
+
+// Step 3: an update line of a scheduled loan must age from the deal file's age; the line's age
+// is only reported, not changed.
+void scheduled_update_age(cmop deal, const cm_line_check_args &a) {
+  pool *pip = a.pip;
+  if (!a.prev_pip || pip->pi_amort_type != kAmortSchedule) return;
+  if (pip->pi_pars_wala == CMO_PI_UNSET_INT) pip->pi_pars_wala = 0;
+  const int32_t expected = a.prev_pip->pi_pars_wala + deal->clock.startper - 1;
+  if (pip->pi_pars_wala == expected || pip->pi_factor <= 0) return;
+  cm_graded_errdief(deal, cm_loan_update_check_level(deal), CMO_MSG_BAD_CDU_WALA,
+                    pip->pi_pars_wala, pip->pi_pnum, expected);
 }
 
 bool partial_mode_counts(const cmo *deal, int32_t groupno) {
@@ -72,11 +119,21 @@ bool mega_and_r_lines(cmop deal, const cm_line_check_args &a) {
 void extended_agency_data(cmop deal, const cm_line_check_args &a) {
   const OCMOMISC_ALTEROPT *o = deal->alteropt;
   if (!o || !(o->alto_use_mbspool_addl_files & kExtendedAgencyDataBit)) return;
-  const bool real = deal->hdr.real_collat;
-  const bool update_follows =
-      real && deal->rec_file_kind == CMO_PARSE_DEAL_FILE && deal->coll.latest_cdu_found;
-  if (!a.is_new || update_follows) return;
+  if (!a.is_new || update_follows(deal)) return;
   if (has_extended_agency_data(a.pip->pi_agency)) cm_pars_extended_agency_data(deal, a.pip);
+}
+
+// Step 6: a loan that can amortise negatively in a deal without rules for negative
+// amortisation is reported, unless the deal's NEGAM tolerance takes all of it.
+void negam_without_rules(cmop deal, const pool *pip) {
+  const pi_arm *arm = pip->pi_armp;
+  if (!arm || !arm->piarm_negam || arm->piarm_pmt_cap >= kNegamPmtCapLimit) return;
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_LIGHT) || pip->pi_factor <= 0) return;
+  if (deal->sect.cmo_has_negam_alloc || deal->hdr.not_at_trading_accuracy_mark) return;
+  if (cm_deal_tolerance(deal, CMO_TOL_NEGAM) >= kNegamToleranceAll) return;
+  cm_graded_errdief(deal, CMO_ERRCHK_LIGHT, CMO_MSG_NEGAM_NO_RULES, pip->pi_pnum,
+                    arm->piarm_intreset_freq, arm->piarm_pmtreset_freq, arm->piarm_ntill_intreset,
+                    arm->piarm_ntill_pmtreset, arm->piarm_pmt_cap);
 }
 
 // Steps 7 and 8: ARM step records that the settings clear, and the first ARM pool of the deal,
@@ -91,19 +148,42 @@ void arm_records(cmop deal, pool *pip) {
 
 bool tba_loan(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }
 
-// Step 9: a TBA loan without an original balance gets 1.0; otherwise a factor without an
-// original balance is cleared (a C line's USE_ALL is no balance).
+// Step 9: a TBA loan or a structured deal without an original balance gets 1.0; otherwise a
+// factor without an original balance is cleared (a C line's USE_ALL is no balance).
 void zero_origbal(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
   if (pip->pi_origbal > 0) return;
   if (a.line_kind == 'C' && pip->pi_origbal == CMO_USE_ALL_MARK) return;
-  if (tba_loan(pip)) {
+  if (tba_loan(pip) || deal->coll.structuring_mode == kStructuringOrigbalOne) {
     pip->pi_origbal = 1.0;
     return;
   }
   if (pip->pi_factor == 0) return;
-  cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_ZERO_ORIGBAL, pip->pi_pnum);
+  cm_collat_error_or_pending(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_ZERO_ORIGBAL, pip->pi_pnum);
   pip->pi_factor = 0;
+}
+
+// The date of a matured loan's MAT_DATE loan-data item; 0 when the loan has no loan data.
+int32_t loan_maturity_date(cmop deal, const pool *pip) {
+  if (!pip->pi_loanattrp || !pip->pi_loanattrp->la_loandata) return 0;
+  cm_not_supported(deal, "Loan-data item look-up cmo_find_pi_loandatap of loan", pip->pi_pnum);
+  return 0;
+}
+
+// Step 10: an update line of a loan at its end whose MAT_DATE lies before the update ages from
+// that date: the months since maturity are added to the line's WALA.
+void matured_update_line(cmop deal, const cm_line_check_args &a) {
+  pool *pip = a.pip;
+  if (a.line_wala == CMO_PI_UNSET_INT || a.line_wala != pip->pi_origterm) return;
+  if (pip->pi_remterm > 1 || a.is_new || !a.prev_pip || pip->pi_gtpm_kind == kGtpmPrefunded)
+    return;
+  const int32_t mat_date = loan_maturity_date(deal, pip);
+  if (mat_date <= 0 || mat_date >= deal->clock.cdu_date) return;
+  const int32_t ref = deal->hdr.simulating_paiddown ? deal->coll.asof_date : deal->clock.cdu_date;
+  int32_t age = modiff_yyyymmdd(ref, mat_date) + a.line_wala;
+  if (pip->pi_balloon > 0) age -= pip->pi_origterm - pip->pi_balloon;
+  pip->pi_pars_wala = pip->pi_wala = age;
+  if (a.line_age == a.line_wala) pip->pi_bv_wala = age;
 }
 
 int32_t set_or_zero(int32_t &term) {
@@ -122,6 +202,27 @@ bool remterm_exempt(const pool *pip) {
   return pip->pi_cmpiservp && pip->pi_cmpiservp->serv_no_remterm_check != 0;
 }
 
+// Step 11.2: the student-loan record's extension periods lengthen the deal's horizon; the
+// record's fields come with the STUDENT_LOAN keyword's reader.
+void cm_set_max_pools_remterm_stl(cmop deal, const pool *pip) {
+  cm_not_supported(deal, "Student-loan term maximum cm_set_max_pools_remterm_stl of loan",
+                   pip->pi_pnum);
+}
+
+// Step 11.4: the servicing record's arrearage term, and a prefunded balloon loan's horizon
+// (unless an update file will restate the loan).
+void servicing_maxima(cmop deal, const pool *pip, int32_t to_balloon) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s) return;
+  cmo_collat_fields &c = deal->coll;
+  if (s->cmpiserv_arrearagep)
+    c.max_remterm = std::max(c.max_remterm, s->cmpiserv_arrearagep->arr_remterm);
+  const int32_t prefund = s->cmpiserv_prefund_nmos;
+  if (prefund <= 0 || pip->pi_balloon <= 0 || update_follows(deal)) return;
+  c.max_balloon = std::max(c.max_balloon, pip->pi_balloon + prefund);
+  c.max_mos_to_balloon = std::max(c.max_mos_to_balloon, to_balloon + prefund);
+}
+
 // Step 11: the deal-wide maxima of a live pool, then the two limits of the remaining term.
 void term_maxima(cmop deal, pool *pip) {
   if (!cm_pool_live_final(pip)) return;
@@ -129,12 +230,15 @@ void term_maxima(cmop deal, pool *pip) {
   c.max_origterm = std::max(c.max_origterm, set_or_zero(pip->pi_origterm));
   c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_remterm));
   c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_bv_remterm));
+  if (pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_pistlp)
+    cm_set_max_pools_remterm_stl(deal, pip);
+  int32_t to_balloon = 0;
   if (pip->pi_balloon > 0) {
     c.max_balloon = std::max(c.max_balloon, pip->pi_balloon);
-    const int32_t to_balloon =
-        std::max({1, pip->pi_balloon - pip->pi_wala, pip->pi_balloon - pip->pi_bv_wala});
+    to_balloon = std::max({1, pip->pi_balloon - pip->pi_wala, pip->pi_balloon - pip->pi_bv_wala});
     c.max_mos_to_balloon = std::max(c.max_mos_to_balloon, to_balloon);
   }
+  servicing_maxima(deal, pip, to_balloon);
   if (c.max_remterm > CMO_MAX_REMTERM_LIMIT) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REMTERM_MAX, deal->deal_name.c_str(), pip->pi_pnum,
                c.max_remterm, CMO_MAX_REMTERM_LIMIT);
@@ -152,11 +256,17 @@ void cm_pars_collat_line_checks(cmop deal, cm_line_check_args &a) {
   bool converted = false;
   if (!a.only_final) {
     unmodified_groups(deal, pip);
+    reverse_mortgage_pct(deal, pip);
+    scheduled_update_age(deal, a);
     converted = mega_and_r_lines(deal, a);
-    if (!converted) extended_agency_data(deal, a);
+    if (!converted) {
+      extended_agency_data(deal, a);
+      negam_without_rules(deal, pip);
+    }
   }
   arm_records(deal, pip);
   zero_origbal(deal, a);
+  matured_update_line(deal, a);
   term_maxima(deal, pip);
   if (pip->pi_cftype != CMO_CFTYPE_CHILD)
     pip->pi_delay_days = static_cast<uint8_t>(cm_pool_delay_days(deal, pip));

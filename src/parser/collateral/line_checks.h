@@ -12,6 +12,9 @@ extern const char CMO_MSG_UNMODIFIED_ARM[];  // "... ARM not allowed for deal th
 extern const char CMO_MSG_ZERO_ORIGBAL[];    // "Loan %s has zero origbal but non-zero factor"
 extern const char CMO_MSG_REMTERM_MAX[];     // "... remaining term %d exceeds max limit: %d"
 extern const char CMO_MSG_REMTERM_ALLOWED[]; // "... remaining term %d exceeds allowed max %d"
+extern const char CMO_MSG_REVMORT_PCT[];     // "... REVERSE_MORTGAGE loan %s different PCT ..."
+extern const char CMO_MSG_BAD_CDU_WALA[];    // "Bad CDU wala of %d for loan %s, expected %d ..."
+extern const char CMO_MSG_NEGAM_NO_RULES[];  // "Loan %s can negam ( reset freq = ... "
 
 // The deal's largest remaining term, and the remaining term above which a loan is reported.
 constexpr int32_t CMO_MAX_REMTERM_LIMIT = 1200;
@@ -31,6 +34,8 @@ struct cm_line_check_args {
   pool *tail = nullptr;      // what the line parser holds for the slots
   pool *phase = nullptr;
   bool only_final = false;   // C, D and W lines: the final checks only
+  int32_t line_wala = CMO_PI_UNSET_INT; // the line's WALA and age (positional lines), else unset
+  int32_t line_age = CMO_PI_UNSET_INT;
 };
 
 // Runs the checks in order and keeps the maxima. A fatal maximum ends the parse through the error

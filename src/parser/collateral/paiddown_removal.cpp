@@ -2,6 +2,7 @@
 #include "parser/collateral/paiddown_removal.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "deal/errors/not_supported.h"
@@ -121,12 +122,48 @@ bool passed_over(const cmo *deal, const pool *pip) {
          !cm_group_in_partial_groups_list(deal, pip->pi_groupno);
 }
 
+// The override-asset callback's protocol (what it is given and how it builds the pool) comes
+// with the child deals.
+int cm_call_override_asset_parse_fcn(cmop deal, pool *, int) {
+  cm_not_supported(deal, "Override-asset parse callback", "cm_call_override_asset_parse_fcn");
+  return 0;
+}
+
+void copy_name(char (&to)[CMO_PI_NAME_SIZE], const char *from) {
+  std::snprintf(to, sizeof to, "%s", from ? from : "");
+}
+
+// A pool's name and tranche name while the callback looks at the pool under its saved names.
+struct names_aside {
+  char pnum[CMO_PI_NAME_SIZE];
+  char tranche[CMO_PI_NAME_SIZE];
+};
+
+// Offers one pool to the callback, under its saved names when it has them. A pool the callback
+// takes is marked as its own and loses its ARM record; otherwise its own names come back.
+void offer_pool(cmop deal, pool *pip) {
+  const bool saved = has_saved_names(deal, pip);
+  names_aside aside{};
+  if (saved) {
+    copy_name(aside.pnum, pip->pi_pnum);
+    copy_name(aside.tranche, pip->pi_pooltype);
+    const pi_asset_info *ai = pip->pi_internalp->pint_asset_info;
+    copy_name(pip->pi_pnum, ai->ai_saved_pnum);
+    copy_name(pip->pi_pooltype, ai->ai_saved_tranche);
+  }
+  if (cm_call_override_asset_parse_fcn(deal, pip, 0)) {
+    pip->pi_cmop_override = 1;
+    cmo_free_pi_armp(deal, pip->pi_armp);
+    return;
+  }
+  if (!saved) return;
+  copy_name(pip->pi_pnum, aside.pnum);
+  copy_name(pip->pi_pooltype, aside.tranche);
+}
+
 } // namespace
 
 void cm_convert_reremic_replines(cmop deal) {
-  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    if (!is_candidate(deal, pip) || passed_over(deal, pip)) continue;
-    cm_not_supported(deal, "Override-asset parse", "callback");
-    return;
-  }
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (is_candidate(deal, pip) && !passed_over(deal, pip)) offer_pool(deal, pip);
 }

@@ -17,6 +17,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/pool_keyword_line.h"
 #include "parser/collateral/pool_keyword_lists.h"
+#include "parser/features/loan_attr_list.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -142,6 +143,7 @@ bool one_item(cmop deal, cm_pool_kw_line &l) {
   l.kw_start = deal->rec_cursor;
   int32_t code = keyword_code(deal);
   if (code == kNoKeyword && l.mode == CMO_PK_MODE_FULL) {
+    if (cm_pars_maybe_loanattrp(deal, l.pip)) return true;
     if (pars_maybe_len(deal, "XRS_")) {
       code = CMO_PK_XRS_PREFIX;
     } else if (pars_maybe_len(deal, "FULL_")) {

@@ -8,6 +8,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pending_errors.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/collateral/pool_keywords.h"
@@ -33,7 +34,6 @@ constexpr int32_t kBvRemtermKind = 5;
 constexpr int32_t kStructuringKeepsZeroTerm = 2;
 constexpr int32_t kNoPrefundKeyword = 2; // prefund_kind while neither PREFUND nor XPREFUND is seen
 constexpr uint8_t kGtpmPrefunded = 4;   // pi_gtpm_kind of a prefunded loan
-constexpr size_t kPendingMsgChars = 512;   // a deal name of 200 characters and a pool name fit
 
 void origterm_zero(cmop deal, const pool *pip);
 // pi_coupon_type_list without its entry 0 (none).
@@ -90,15 +90,8 @@ void original_term(cmop deal, cm_positional_args &a, int32_t line_wala) {
 // An original term of 0 is fatal; a deal that collects its errors keeps the first such message
 // pending and goes on.
 void origterm_zero(cmop deal, const pool *pip) {
-  if (!deal->coll.collect_errors) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ORIGTERM_ZERO, deal->deal_name.c_str(),
-               pip->pi_pnum);
-    return;
-  }
-  if (!deal->coll.pending_msg.empty()) return;
-  char text[kPendingMsgChars];
-  std::snprintf(text, sizeof text, CMO_MSG_ORIGTERM_ZERO, deal->deal_name.c_str(), pip->pi_pnum);
-  deal->coll.pending_msg = text;
+  cm_collat_error_or_pending(deal, CMO_ERRCHK_FATAL, CMO_MSG_ORIGTERM_ZERO,
+                             deal->deal_name.c_str(), pip->pi_pnum);
 }
 
 // Freddie Mac update files before VERSION 1 state remaining terms a month short.
@@ -203,6 +196,8 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
   if (line_age < 0) line_age = pip->pi_origterm - pip->pi_bv_remterm;
   cm_set_once_int(deal, pip->pi_bv_wala, line_age, a.level, "LOAN AGE SINCE ISSUE");
   line_wala_into_pool(deal, a, line_wala, line_age, prefund_mos);
+  a.line_wala = line_wala;
+  a.line_age = line_age;
   pip->pi_wala = pip->pi_pars_wala;
   if (pip->pi_coupon_type >= 2)
     cm_not_supported(deal, pip->pi_coupon_type == 2 ? "ADDON coupon of loan"

@@ -29,6 +29,9 @@ struct cm_positional_args {
   pool **tailpp = nullptr;
   pool **phasepp = nullptr;
   int32_t *prefund_kind = nullptr;
+  // Handed back: the line's WALA and age after their defaults (unset for a CASH pool).
+  int32_t line_wala = CMO_PI_UNSET_INT;
+  int32_t line_age = CMO_PI_UNSET_INT;
 };
 
 // Reads the fields from the agency (the B line's UST 00 [FREQ f]) to the original term; a CASH

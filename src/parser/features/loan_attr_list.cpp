@@ -39,12 +39,6 @@ bool is_loanattr_code(cmop deal) {
   return false;
 }
 
-// One code and its value into the loan attributes; the values and their checks come with the
-// loan-attribute code readers.
-void pars_maybe_loanattrp_seam(cmop deal) {
-  cm_not_supported(deal, "Loan attribute item of LOAN_ATTR:", "cm_pars_maybe_loanattrp");
-}
-
 } // namespace
 
 void cm_pars_loanattr_list(cmop deal, pool *pip) {
@@ -61,11 +55,18 @@ void cm_pars_loanattr_list(cmop deal, pool *pip) {
       if (deal->rec_cursor == at) skip_next_name_tkn(deal); // a taken error: go on after it
       continue;
     }
-    const char *const at = deal->rec_cursor;
-    pars_maybe_loanattrp_seam(deal);
-    if (deal->rec_cursor == at) { // a taken seam: past the pair
-      skip_next_name_tkn(deal);
-      skip_next_name_tkn(deal);
-    }
+    cm_pars_maybe_loanattrp(deal, pip);
   }
+}
+
+// The values and their checks come with the loan-attribute code readers.
+int cm_pars_maybe_loanattrp(cmop deal, pool *) {
+  if (!is_loanattr_code(deal)) return 0;
+  const char *const at = deal->rec_cursor;
+  cm_not_supported(deal, "Loan attribute item of LOAN_ATTR:", "cm_pars_maybe_loanattrp");
+  if (deal->rec_cursor == at) { // a taken seam: past the pair
+    skip_next_name_tkn(deal);
+    skip_next_name_tkn(deal);
+  }
+  return 1;
 }

@@ -15,3 +15,7 @@ extern const char *const loanattr_list[];
 // descriptive items ignored and no formula of the deal reading loan attributes, the pairs are
 // skipped unread.
 void cm_pars_loanattr_list(cmop deal, pool *pip);
+
+// A loan-attribute code at the cursor: its value into the pool's loan attributes, 1; any other
+// word: 0 with the cursor unchanged.
+int cm_pars_maybe_loanattrp(cmop deal, pool *pip);

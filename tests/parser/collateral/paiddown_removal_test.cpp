@@ -2,11 +2,15 @@
 // first, no other paid-down pool stays, and the order of what stays is unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "deal/items/group_setup.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/paiddown_removal.h"
 
@@ -103,6 +107,54 @@ TEST(PaiddownRemoval, BalanceRuleWithoutOriginalBalance) {
   d.add_pool(0, 0.5, 0, "CASH")->pi_category = 9;
   cm_remove_paiddown_collat(&d.deal);
   EXPECT_EQ(d.pool_names(), (std::vector<std::string>{"LIVE", "FACTOR_IS_BALANCE"}));
+}
+
+// A re-REMIC representative line is offered to the override-asset callback under the names its
+// asset information saved; the callback's protocol is not built yet, so the offer raises its
+// seam, and when that error is taken the line's own names come back. A mega pool is never
+// offered, nor a line without saved names in a deal whose callback takes no regular assets.
+TEST(ReremicReplines, OfferedUnderTheSavedNames) {
+  struct SeenNames {
+    std::vector<std::string> seen; // pool name and tranche at each offer
+    static int take(cmop deal, void *arg, int32_t code, const char *message, int32_t, int32_t) {
+      if (code != 0 || !std::strstr(message, "cm_call_override_asset_parse_fcn is not supported yet"))
+        return 0;
+      auto *names = static_cast<SeenNames *>(arg);
+      for (pool *p = deal->run.pools; p; p = p->pi_next)
+        if (p->pi_internalp && cm_pi_internal_is_private(p))
+          names->seen.push_back(std::string(p->pi_pnum) + "/" + p->pi_pooltype);
+      return 1;
+    }
+  };
+  CollatDeal d;
+  cm_setup_group(&d.deal, 0);
+  cmo_altu_settings altu;
+  altu.altu_override_asset_parse_fcn = reinterpret_cast<ocmo_callback_fcn>(&SeenNames::take);
+  d.deal.altu = &altu;
+  d.deal.coll.replines = 1;
+  pool *rep = d.add_pool(0, 1, 100, "OWN");
+  std::snprintf(rep->pi_pooltype, sizeof rep->pi_pooltype, "%s", "OWN_TR");
+  pi_asset_info *ai = cm_pi_private_internal(&d.deal, rep)->pint_asset_info =
+      cmo_alloc_record<pi_asset_info>(&d.deal);
+  ai->ai_saved_pnum = cmo_copy_text(&d.deal, "SAVED");
+  ai->ai_saved_tranche = cmo_copy_text(&d.deal, "SAVED_TR");
+  pool *mega = d.add_pool(0, 1, 100, "MEGA");
+  mega->pi_mega = 1;
+  d.add_pool(0, 1, 100, "PLAIN")->pi_category = 5;
+  SeenNames names;
+  cmo_errtrap_fcn saved_fcn = d.deal.errtrap;
+  void *saved_arg = d.deal.errtrap_arg;
+  d.deal.errtrap = &SeenNames::take;
+  d.deal.errtrap_arg = &names;
+  EXPECT_TRUE(cm_wants_reremic_replines(&d.deal));
+  d.land([&] { cm_convert_reremic_replines(&d.deal); });
+  d.deal.errtrap = saved_fcn;
+  d.deal.errtrap_arg = saved_arg;
+  d.deal.altu = nullptr;
+  EXPECT_EQ(names.seen, (std::vector<std::string>{"SAVED/SAVED_TR"}));
+  EXPECT_STREQ(rep->pi_pnum, "OWN");
+  EXPECT_STREQ(rep->pi_pooltype, "OWN_TR");
+  EXPECT_EQ(rep->pi_cmop_override, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/ocmo.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_userdata.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/collat_fixture.h"
@@ -205,6 +206,116 @@ TEST(ParsedPoolChecks, AmortisationRules) {
     if (*c.message) {
       EXPECT_EQ(d.msg(), c.message);
     }
+  }
+}
+
+// The loan-level schedule of a new REAL_COLLAT loan against its AMORT NONE months (LIGHT): the
+// schedule's leading zero entries must be the interest-only months, a single payment asks for
+// AMORT NONE. Schedules are written from loan month 1; "0" entries are below 5e-05.
+TEST(ParsedPoolChecks, ScheduleInterestOnlyPeriods) {
+  const char *kOnePayment = "Amort schedule has only one payment, use AMORT NONE instead for loan (L1)";
+  const char *kNoIo = "Amort schedule has no leading IO periods, but AMORT NONE is used for loan (L1)";
+  const struct {
+    std::vector<double> sched;
+    bool amort_none;    // AMORT NONE with the schedule block, else AMORT SCHEDULE
+    int32_t noamort;    // the months of AMORT NONE
+    int32_t wala;
+    int32_t level;
+    int real_collat, new_pool;
+    std::string message; // "" passes
+  } cases[] = {
+      {std::vector<double>(12, 0.0), true, 12, 0, 20, 1, 1, ""},
+      {{0, 0, 0, 0, 0, 0, 10, 10, 10}, false, 0, 3, 20, 1, 1,
+       "Amort schedule has (6) leading IO periods, but AMORT NONE for 6 is not used for loan (L1)"},
+      {{0, 0, 0, 0, 0, 0, 10, 10, 10}, false, 0, 6, 20, 1, 1, ""},
+      {{0, 0, 100, 0, 0}, false, 0, 0, 20, 1, 1, kOnePayment},
+      {{100}, false, 0, 0, 20, 1, 1, kOnePayment},
+      {{10, 10, 10}, false, 0, 0, 20, 1, 1, ""},
+      {{10, 10, 10}, true, 12, 0, 20, 1, 1, kNoIo},
+      {{0, 0, 0, 10, 10}, true, 12, 0, 20, 1, 1,
+       "Amort schedule has (3) leading IO periods, but AMORT NONE for 3 is not used for loan (L1)"},
+      {{0, 0, 0, 10, 10}, true, 12, 5, 20, 1, 1, kNoIo}, // past the zeros, within the 12 months
+      {{0, 0, 0, 10, 10}, true, 12, 12, 20, 1, 1, ""},
+      {{0, 0, 0, 0, 0, 0, 10, 10, 10}, false, 0, 3, 1, 1, 1, ""},  // below LIGHT
+      {{0, 0, 0, 0, 0, 0, 10, 10, 10}, false, 0, 3, 20, 0, 1, ""}, // not REAL_COLLAT
+      {{0, 0, 0, 0, 0, 0, 10, 10, 10}, false, 0, 3, 20, 1, 0, ""}, // a merged pool
+  };
+  for (const auto &c : cases) {
+    CollatDeal d(c.level);
+    TakingTrap trap(&d.deal, true);
+    d.deal.hdr.real_collat = static_cast<uint8_t>(c.real_collat);
+    pool *pip = d.add_pool(0, 1, 100, "L1");
+    pip->pi_amort_type = c.amort_none ? 2 : 3;
+    pip->pi_noamort_mos = c.noamort;
+    pip->pi_wala = c.wala;
+    cmpiserv *s = cm_malloc_piservp(&d.deal, pip);
+    if (c.amort_none) s->cmpiserv_flags |= CMO_SERV_AMORT_SCHEDULE;
+    const int32_t n = static_cast<int32_t>(c.sched.size());
+    s->serv_amort_sched = cmo_alloc_vector<double>(&d.deal, n + 1);
+    for (int32_t i = 0; i < n; ++i) s->serv_amort_sched[i + 1] = c.sched[static_cast<size_t>(i)];
+    s->serv_amort_sched_len = n;
+    d.land([&] { cm_check_parsed_pip(&d.deal, pip, c.new_pool, 0); });
+    if (c.message.empty()) {
+      EXPECT_TRUE(trap.messages.empty()) << n << " " << c.wala << " " << c.level;
+    } else {
+      ASSERT_EQ(trap.messages.size(), 1u) << n << " " << c.wala;
+      EXPECT_EQ(trap.messages[0], c.message);
+    }
+  }
+}
+
+// DEFERINT: REPAY SCHEDULE needs its schedule (the mark is set also when the error comes back)
+// and marks the servicing record; ROLL_FROM_ISSUE
+// needs a calculator run from issue (its seam); every AMORT stage must be REGULAR, NONE or
+// ZEROPMT.
+TEST(ParsedPoolChecks, DeferredInterest) {
+  const struct {
+    int32_t repay;
+    int32_t nsched;
+    double curamt;
+    std::vector<uint8_t> stages;
+    std::string message; // "" passes
+  } cases[] = {
+      {3, 0, 0, {}, "For loan L1 DEFERINT_REPAY schedule missing"},
+      {3, 12, 0, {}, ""},
+      {0, 0, 0, {0, 2, 12}, ""},
+      {0, 0, 0, {0, 4}, "For loan L1 AMORT \"MINPMT\" does not allow DEFERINT"},
+      {0, 0, 0, {11}, "For loan L1 AMORT \"CONSTANT_PMT\" does not allow DEFERINT"},
+      {0, 0, -1.0, {}, "DEFERINT CURAMT ROLL_FROM_ISSUE of loan L1 is not supported yet"},
+      {0, 0, -0.5, {}, ""},
+  };
+  for (const auto &c : cases) {
+    CollatDeal d;
+    TakingTrap trap(&d.deal);
+    pool *pip = d.add_pool(0, 1, 100, "L1");
+    cmpiserv *s = cm_malloc_piservp(&d.deal, pip);
+    auto *di = s->cmpiserv_deferintp = cmo_alloc_record<cmpiserv_deferint>(&d.deal);
+    di->di_kind = 2;
+    di->di_repay = c.repay;
+    di->di_curamt = c.curamt;
+    if (c.nsched) {
+      di->di_repay_nsched = c.nsched;
+      di->di_repay_sched = cmo_alloc_vector<double>(&d.deal, c.nsched + 1);
+    }
+    cm_amort_stage **tail = nullptr;
+    if (!c.stages.empty()) {
+      s->serv_amort_info = cmo_alloc_record<cm_amort_info>(&d.deal);
+      tail = &s->serv_amort_info->stages;
+    }
+    for (uint8_t type : c.stages) {
+      *tail = cmo_alloc_record<cm_amort_stage>(&d.deal);
+      (*tail)->type = type;
+      tail = &(*tail)->next;
+    }
+    d.land([&] { cm_check_parsed_pip(&d.deal, pip, 1, 0); });
+    if (c.message.empty()) {
+      EXPECT_TRUE(trap.messages.empty()) << c.repay << " " << c.curamt;
+    } else {
+      ASSERT_EQ(trap.messages.size(), 1u) << c.message;
+      EXPECT_EQ(trap.messages[0], c.message);
+    }
+    EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DEFERINT_BY_SCHEDULE) != 0, c.repay == 3)
+        << c.repay << " " << c.nsched;
   }
 }
 

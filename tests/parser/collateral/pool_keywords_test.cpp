@@ -88,7 +88,8 @@ TEST(PoolKeywords, OnceOnlyRule) {
   }
 }
 
-// Mode 0 stops silently at the first word that is no keyword; modes 1 and 2 report it.
+// Mode 0 stops silently at the first word that is no keyword; modes 1 and 2 report it. Only mode
+// 1 offers the word to the loan-attribute reader first (whose code readers are not built yet).
 TEST(PoolKeywords, ModesAndUnknownWords) {
   struct Case {
     const char *text;
@@ -103,6 +104,11 @@ TEST(PoolKeywords, ModesAndUnknownWords) {
       {"XRS_PO 0.5", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"XRS_PO\" for loan P1", ""},
       {"FACTOR 0.5 BOGUS", CMO_PK_MODE_FULL, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
       {"PIK 5", CMO_PK_MODE_PLAIN, "Pool keyword PIK is not supported yet", ""},
+      {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_UNTIL_WORD, nullptr, "LIEN 2"},
+      {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"LIEN\" for loan P1", ""},
+      {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_FULL,
+       "Loan attribute item of LOAN_ATTR: cm_pars_maybe_loanattrp is not supported yet", ""},
+      {"FACTOR 0.5 LIENS 2", CMO_PK_MODE_FULL, "Not a valid keyword: \"LIENS\" for loan P1", ""},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
