@@ -3,6 +3,10 @@
 
 #include "deal/record/deal_alloc.h"
 
+bool cm_amort_has_io_portion(const amort_info *info) {
+  return info && (info->io_amount > 0.0 || info->io_pct > 0.0);
+}
+
 void cm_free_loan_amstages_list(cmop deal, cm_amort_stage *&list) {
   while (cm_amort_stage *s = list) {
     list = s->next;
@@ -10,7 +14,7 @@ void cm_free_loan_amstages_list(cmop deal, cm_amort_stage *&list) {
   }
 }
 
-void cm_free_amort_info(cmop deal, cm_amort_info *&info) {
+void cm_free_amort_info(cmop deal, amort_info *&info) {
   if (!info) return;
   cmo_release(deal, info->clause_text);
   cmo_release(deal, info->formula_text);

@@ -1,7 +1,9 @@
-// The amortisation record of a loan's servicing record (`cm_amort_info`): what an AMORT clause
-// said (its text, the interest-only portion, the constant payment, the payment frequency, the
-// stages of a stage vector) and what a later rebuild of the loan's amortisation restores. Made
-// on a loan's first AMORT clause and freed with the servicing record.
+// The amortisation record of a loan's servicing record (`amort_info`, hung on its
+// cmpiserv_amortp): what an AMORT clause said (its text, the interest-only portion, the constant
+// payment and its term, the payment frequency, the stages of a stage vector), the current payment
+// an interest-only period carries, and what a later rebuild of the loan's amortisation restores.
+// Made by the first AMORT clause (or the completion, when a CURPMT has to be carried) and freed
+// with the servicing record.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ struct cm_amort_stage {
   double pct;
 };
 
-struct cm_amort_info {
+struct amort_info {
   char *clause_text;          // the clause as written, kept for a rebuild (owned)
   char *formula_text;         // the AMORT formula's text (owned)
   char *curpmt_text;          // the CURPMT formula's text a rebuild restores (owned)
@@ -28,13 +30,18 @@ struct cm_amort_info {
   int32_t maturity_term;      // TO_MATURITY months; 0 absent; 9999 while pending
   int32_t nextpay_shift;      // months a NEXT_PAYDATE added to the remaining term
   int32_t saved_vect_len;     // length of the SCHEDULE INTEREST vector
-  uint8_t post_io_in_deal_file; // POST_IO_CURPMT came from the deal file
+  // The post-IO payment was given: POST_IO_CURPMT in the deal file, or a CURPMT during a running
+  // interest-only period (in the deal file, or a positive one in an update file); an update line
+  // with a CURPMT outside such a period clears the payment it marks.
+  uint8_t post_io_curpmt_given;
   double *saved_vect;         // copy of the SCHEDULE INTEREST vector (owned)
-  double post_io_curpmt;      // POST_IO_CURPMT; 0 is kept as 1e-20
+  double post_io_curpmt;      // the payment after the interest-only period; 0 is kept as 1e-20
   double io_amount;           // the balance that stays interest only
+  double io_pct;              // IO_PCT percentage as written; 0 for IO_AMT or none
   char *io_formula_text;      // its formula text, "(%.6f);" for a plain amount (owned)
   double constant_pmt;        // CONSTANT_PMT amount
-  int32_t constant_pmt_remterm; // CUR_REMTERM months; -1 absent
+  // CUR_REMTERM months; -1 absent, then the completion computes it from the payment.
+  int32_t constant_pmt_remterm;
   int32_t no_negam;           // NO_NEGAM was given
   int32_t freq_mos;           // months per payment from FREQ; 0 not given
   cm_amort_stage *stages;     // the stage list (owned)
@@ -43,7 +50,10 @@ struct cm_amort_info {
 // The TO_MATURITY term while its value is still to come.
 constexpr int32_t CMO_AMORT_MATURITY_PENDING = 9999;
 
+// The record keeps a positive interest-only portion (AMORT IO_AMT or IO_PCT); false without one.
+bool cm_amort_has_io_portion(const amort_info *info);
+
 // Frees the stage list and clears the slot.
 void cm_free_loan_amstages_list(cmop deal, cm_amort_stage *&list);
 // Frees the record with its texts, vector and stages, and clears the slot.
-void cm_free_amort_info(cmop deal, cm_amort_info *&info);
+void cm_free_amort_info(cmop deal, amort_info *&info);

@@ -122,7 +122,6 @@ struct cmo_collat_fields {
   uint8_t collect_errors = 0;     // fatal collateral checks keep a pending message instead
   std::string pending_msg;        // the first such message; empty none
   int32_t buy_collat_start = 0;   // the period from which collateral is bought; 0 none
-  int32_t cutoff_date = 0;        // the deal's collateral cut-off date (yyyymmdd); 0 none
   uint8_t has_cash_collat = 0;    // some group holds a CASH pool
   int32_t collat_mode_word = 0;   // the collateral mode; 2 records no second CASH pool
   // Exemptions and marks of the closing checks of a pool record.

@@ -82,10 +82,9 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cm_free_pip(deal, s->serv_unmodified_pip);
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
   cmo_release(deal, s->cmpiserv_ref_id);
-  cm_free_amort_info(deal, s->serv_amort_info);
+  cm_free_amort_info(deal, s->cmpiserv_amortp);
   cmo_release(deal, s->serv_amort_vect);
   cmo_release(deal, s->serv_amort_sched);
-  cmo_release(deal, s->serv_amortp);
   cm_free_piwb(deal, s->cmpiserv_piwbp);
   cmo_release(deal, s->cmpiserv_arrearagep);
   if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);

@@ -21,7 +21,7 @@ struct pool;
 struct cmpiserv;
 struct pistl; // student-loan record
 struct pirml; // reverse-mortgage record
-struct cm_amort_info;
+struct amort_info;
 struct daycount;
 struct businessday;
 struct piwb;
@@ -125,18 +125,6 @@ struct cmpiserv_deferint {
 };
 
 
-// The amortisation record of a servicing record (AMORT): the constant payment and its term, the
-// interest-only amount or percentage, and the current payment an interest-only period carries
-// with its mark that the payment was given.
-struct pi_amort {
-  double am_const_pmt;         // CONSTANT_PMT payment
-  int32_t am_term;             // CONSTANT_PMT term in months; negative: the completion computes it
-  double am_io_amt;            // AMORT IO_AMT
-  double am_io_pct;            // AMORT IO_PCT
-  double am_curpmt;            // current payment carried through an interest-only period
-  uint8_t am_curpmt_given;     // am_curpmt was given
-};
-
 // The servicing and feature record of a loan (the pool's pi_cmpiservp), and of a later ARM
 // stage (its piarm_cmpiservp): fees and their day counts, the payment frequency, the loan's
 // formulas and the anchors of its feature records. Made on first use by the keyword that needs
@@ -187,7 +175,7 @@ struct cmpiserv {
   cmpiserv_deferint *cmpiserv_deferintp;   // DEFERINT (owned), or NULL
   pistl *cmpiserv_pistlp;           // student-loan record (made by STUDENT_LOAN)
   pirml *cmpiserv_pirmlp;           // reverse-mortgage record (made by REVERSE_MORTGAGE)
-  void *cmpiserv_amortp;            // amortisation information (made by AMORT)
+  amort_info *cmpiserv_amortp;      // amortisation record (owned; deal/items/amort_info.h)
   void *cmpiserv_bpp;               // benefit-program list (made by BENEFIT_PROGRAM)
   piwb *cmpiserv_piwbp;             // whole-business record (made by W lines; owned)
   exprp cmpiserv_expr_intrateswap;  // INTRATESWAP
@@ -220,12 +208,10 @@ struct cmpiserv {
   uint8_t serv_no_remterm_check;    // nonzero: the loan is exempt from the 960-month check
   uint8_t serv_accrual_conv;   // an accrual convention was given for the loan
   uint8_t serv_accrue_nonpay_balred; // CATEGORY TERMLOAN ACCRUE_ON_NONPAY_BALRED
-  cm_amort_info *serv_amort_info; // the AMORT clause's record (owned), made on first AMORT
   double *serv_amort_vect;     // the per-month amortisation vector, months 1 to its length (owned)
   int32_t serv_amort_vect_len;
   double *serv_amort_sched;    // SCHEDULE AMORT: amounts by loan month (owned)
   int32_t serv_amort_sched_len;
-  pi_amort *serv_amortp;       // the completion's amortisation record (owned), or NULL
   int32_t serv_next_pay_month2; // the second next-payment month; 0 none
   int8_t serv_businessday;     // servicing business-day method code; 0 NONE
   uint8_t serv_forb_treatment; // FORBEARANCE_AMOUNT: 0 none, 1 AS_LOSS, 2 AS_NONPBAL, 3 mixed

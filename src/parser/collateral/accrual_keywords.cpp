@@ -41,8 +41,6 @@ constexpr int32_t kBusinessCenterMax = 32768;
 constexpr int32_t kFirstCollatAccrualFull = 1;
 constexpr int32_t kAssetCln = 19;  // cmo_assetkey_list
 constexpr int32_t kAssetCdo = 20;
-constexpr int32_t kPaydateNext = 1;
-constexpr int32_t kPaydateFirst = 2;
 
 double given_days(double days) { return days == 0.0 ? CMO_GIVEN_ZERO : days; }
 
@@ -147,13 +145,11 @@ void cm_kw_first_accruedint_days_at_pricing(cmop deal, cm_pool_kw_line &l, int32
 
 // NEXT_PAYDATE and FIRST_PAYDATE: the months are kept on the line; the completion applies them.
 void cm_kw_next_paydate(cmop deal, cm_pool_kw_line &l, int32_t code) {
-  if (l.c.paydate_flag != 0)
+  if (l.c.paydate_flag != CMO_PAYDATE_NONE)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PAYDATE_TWICE, deal->deal_name.c_str(),
                       l.pip->pi_pnum);
-  int32_t months = 0;
-  months = pars_int_or_loan_date(deal, l.pip, kPaydateKind, &l.c.first_pay_date);
-  l.c.paydate_value = months;
-  l.c.paydate_flag = code == CMO_PK_FIRST_PAYDATE ? kPaydateFirst : kPaydateNext;
+  l.c.paydate_value = pars_int_or_loan_date(deal, l.pip, kPaydateKind, &l.c.first_pay_date);
+  l.c.paydate_flag = code == CMO_PK_FIRST_PAYDATE ? CMO_PAYDATE_FIRST : CMO_PAYDATE_NEXT;
 }
 
 void cm_kw_orig_balloon(cmop deal, cm_pool_kw_line &l, int32_t) {

@@ -1,12 +1,14 @@
 // Amortisation, penalty, group and payment completion of a pool record.
 #include "parser/collateral/amortisation_completion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
@@ -14,12 +16,15 @@
 #include "parser/collateral/pending_errors.h"
 #include "parser/collateral/pool_remterm.h"
 #include "parser/front/expr_eval.h"
+#include "parser/features/pay_intervals.h"
 #include "parser/features/prefunding.h"
 
 const char CMO_MSG_CONSTANT_PMT_CURPMT[] =
     "For deal %.200s loan %s: AMORT CONSTANT_PMT can't have CURPMT";
 const char CMO_MSG_CONSTANT_PMT_FORMULA[] =
     "For deal %.200s loan %s: AMORT CONSTANT_PMT can't have AMORT FORMULA";
+const char CMO_MSG_STUDENT_BENEFIT_PROGRAM[] =
+    "For deal %.200s loan %s: STUDENT loan may not use generic BENEFIT_PROGRAM";
 const char CMO_MSG_MINPMT_NEEDS_PCT[] =
     "For deal %.200s ARM loan %s: AMORT MINPMT requires ARM with MINPMT_PCT ";
 const char CMO_MSG_MINPMT_FORMULA[] =
@@ -28,6 +33,13 @@ const char CMO_MSG_MINPMT_PCT_NEEDS_AMORT[] =
     "For deal %.200s loan %s: ARM with MINPMT_PCT requires AMORT MINPMT ";
 const char CMO_MSG_BALLOON_EXT_ORIG[] =
     "For non- REAL_COLLAT deal %.200s loan %s balloon extension requires ORIG_BALLOON in CDU";
+const char CMO_MSG_YM_NEEDS_FORMULA[] = "PREPAY_FLAG with YM  requires YM_FORMULA ";
+const char CMO_MSG_YM_FORMULA_VAR_FREQ[] =
+    "For deal %.200s loan %s NEXTSTAGE with variable frequency could not be combined with "
+    "YM_FORMULA";
+const char CMO_MSG_YM_FORMULA_VAR_DAYCOUNT[] =
+    "For deal %.200s loan %s NEXTSTAGE with variable daycount could not be combined with "
+    "YM_FORMULA";
 const char CMO_MSG_THIRD_CASH_POOL[] =
     "Loan %s marked as CASH, but group %d already has CASH collateral elements (loan %s and loan "
     "%s)";
@@ -70,15 +82,23 @@ void constant_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
   if (s && s->cmpiserv_expr_amort)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CONSTANT_PMT_FORMULA, deal_name(deal),
                pip->pi_pnum);
-  if (!s || !s->serv_amortp || s->serv_amortp->am_term >= 0) return;
-  pi_amort *a = s->serv_amortp;
+  amort_info *a = s ? s->cmpiserv_amortp : nullptr;
+  if (!a || a->constant_pmt_remterm >= 0) return;
   const int32_t interval = s->cmpiserv_freqmos;
   const double rate = (pip->pi_wac + pip->pi_servfee) / 1200.0 * (interval ? interval : 1);
   const double payments =
-      cm_calc_pool_remterm(deal, pip->pi_origbal * pip->pi_factor, rate, a->am_const_pmt);
+      cm_calc_pool_remterm(deal, pip->pi_origbal * pip->pi_factor, rate, a->constant_pmt);
   const double months = interval ? payments * interval : payments;
-  a->am_term = static_cast<int32_t>(months + kTermRounding);
-  if (a->am_term <= 0) a->am_term = pip->pi_remterm;
+  a->constant_pmt_remterm = static_cast<int32_t>(months + kTermRounding);
+  if (a->constant_pmt_remterm <= 0) a->constant_pmt_remterm = pip->pi_remterm;
+}
+
+// Step 2: a student loan's benefit programs are its own, not the generic list.
+void student_loan(cmop deal, const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (s && s->cmpiserv_pistlp && s->cmpiserv_bpp)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_STUDENT_BENEFIT_PROGRAM, deal_name(deal),
+               pip->pi_pnum);
 }
 
 // Step 3: the minimum payment of an ARM loan and MINPMT_PCT go together.
@@ -122,10 +142,50 @@ void balloon_extension(cmop deal, const cm_pool_completion &c, pool *pip) {
     a->la_full_address = glue_strings(deal, a->la_address, a->la_city, ", ");
 }
 
-// Step 5: the penalty checks read the prepayment-penalty record, whose fields come with its own
-// reader.
-void prepayment_penalties(cmop deal, const pool *pip) {
-  if (pip->pi_ymp) cm_not_supported(deal, "Prepayment-penalty check of loan", pip->pi_pnum);
+// The restriction codes of a period that charge a yield-maintenance penalty, and those that
+// charge any penalty.
+bool ym_code(int32_t code) {
+  return code == CMO_YM_YM || code == CMO_YM_NRM || code == CMO_YM_MAX_YM_OR ||
+         code == CMO_YM_MIN_YM_OR;
+}
+bool penalty_code(int32_t code) {
+  return ym_code(code) || code == CMO_YM_PCT || code == CMO_YM_ORIGBAL_PCT ||
+         code == CMO_YM_RULE78;
+}
+
+// Step 5: yield-maintenance codes need YM_FORMULA, which in turn cannot follow stages of their
+// own frequency or day count; a penalty in the balloon periods needs one of the two penalty
+// options.
+void prepayment_penalties(cmop deal, const cm_pool_completion &c, const pool *pip) {
+  const ymp *y = pip->pi_ymp;
+  if (!y) return;
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!y->ym_formula) {
+    for (int32_t k = 0; y->ym_flags && k <= y->ym_n; ++k)
+      if (ym_code(y->ym_flags[k])) {
+        cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_YM_NEEDS_FORMULA);
+        break;
+      }
+  } else if (s) {
+    if (s->cmpiserv_flags & CMO_SERV_FREQ_BY_STAGE)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_YM_FORMULA_VAR_FREQ, deal_name(deal),
+                 pip->pi_pnum);
+    if (s->cmpiserv_flags & CMO_SERV_DAYCOUNT_BY_STAGE)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_YM_FORMULA_VAR_DAYCOUNT, deal_name(deal),
+                 pip->pi_pnum);
+  }
+  const bool balloon_loan =
+      pip->pi_balloon_sched != CMO_BALLOON_NOT_BALLOON && pip->pi_balloon > 0;
+  const uint32_t options = CMO_SERV_EXT_PENALTY_PERIOD | CMO_SERV_PENALTIES_ON_BALLOON;
+  if (c.is_new != 1 || !balloon_loan || !y->ym_flags || (s && (s->cmpiserv_flags & options)) ||
+      !cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED))
+    return;
+  // Which deals are checked depends on their issue date, which the deal record does not keep.
+  for (int32_t k = std::min(pip->pi_balloon, y->ym_n); k <= y->ym_n; ++k)
+    if (penalty_code(y->ym_flags[k])) {
+      cm_not_supported(deal, "Penalty check of the balloon periods of loan", pip->pi_pnum);
+      return;
+    }
 }
 
 // Step 6: with the deal's age ignored, the book-value age follows from the terms.
@@ -189,15 +249,26 @@ void xrs_complement(const cm_pool_completion &c, pool *pip) {
   f[1] = 1.0 - f[0] - f[2];
 }
 
-// Steps 9 and 10: a non-performing asset keeps its next payment; others take it from the
-// deal's cut-off date.
-void next_payment(cmop deal, const pool *pip) {
+// Steps 9 and 10: a non-performing asset keeps its next payment; another loan without a next
+// payment of its own takes the first one after the deal's cut-off date, and a loan paying less
+// often than monthly also the second.
+void next_payment(cmop deal, pool *pip) {
   const cmpiserv *s = pip->pi_cmpiservp;
   if (s && s->cmpiserv_non_performing && s->cmpiserv_nextpay_mos)
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_NONPERF_NEXT_PAYDATE);
-  if (!deal->coll.cutoff_date) return;
-  if (s && (s->cmpiserv_non_performing || s->cmpiserv_nextpay_mos > 0)) return;
-  cm_not_supported(deal, "Next payment from the cut-off date of loan", pip->pi_pnum);
+  const int32_t cutoff = deal->hdr.cutoff_date;
+  if (cutoff <= 0 || (s && (s->cmpiserv_non_performing || s->cmpiserv_nextpay_mos > 0))) return;
+  const int32_t n = cm_pi_nextpay_from_cutoff_date(deal, pip, cutoff, 0);
+  if (n > 0) {
+    if (cmpiserv *w = written_serv(deal, pip)) {
+      w->cmpiserv_flags |= CMO_SERV_INFO;
+      w->cmpiserv_nextpay_mos = n;
+    }
+  }
+  cmpiserv *r = pip->pi_cmpiservp;
+  if (!r || r->cmpiserv_freqmos <= 1) return;
+  const int32_t second = cm_pi_nextpay_from_cutoff_date(deal, pip, cutoff, 1);
+  if (second > 0) r->serv_next_pay_month2 = second;
 }
 
 // Step 11: a prefunded loan is finished after its line, except in a REAL_COLLAT deal file whose
@@ -221,17 +292,17 @@ bool io_period_running(const cm_pool_completion &c, pool *pip) {
 double carry_io_curpmt(cmop deal, pool *pip, double curpmt) {
   cmpiserv *s = written_serv(deal, pip);
   if (!s) return curpmt;
-  if (!s->serv_amortp) s->serv_amortp = cmo_alloc_record<pi_amort>(deal);
-  pi_amort *a = s->serv_amortp;
-  if (a && a->am_curpmt == 0) {
+  if (!s->cmpiserv_amortp) s->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  amort_info *a = s->cmpiserv_amortp;
+  if (a && a->post_io_curpmt == 0) {
     if (deal_file(deal)) {
-      a->am_curpmt = curpmt;
-      a->am_curpmt_given = 1;
+      a->post_io_curpmt = curpmt;
+      a->post_io_curpmt_given = 1;
     } else if (!(pip->pi_curpmt > 0)) {
-      a->am_curpmt = CMO_PI_UNSET_DBL;
+      a->post_io_curpmt = CMO_PI_UNSET_DBL;
     } else {
-      a->am_curpmt = pip->pi_curpmt;
-      a->am_curpmt_given = 1;
+      a->post_io_curpmt = pip->pi_curpmt;
+      a->post_io_curpmt_given = 1;
     }
   }
   return deal_file(deal) ? CMO_PI_UNSET_DBL : curpmt;
@@ -246,8 +317,8 @@ void current_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
     pip->pi_curpmt = cm_eval_pool_expr_collatper(deal, pip, nullptr, s->cmpiserv_expr_curpmt, -1);
   if (curpmt == CMO_PI_UNSET_DBL || curpmt < 0) return;
   if (!io_period_running(c, pip)) {
-    if (!deal_file(deal) && s && s->serv_amortp && s->serv_amortp->am_curpmt_given)
-      s->serv_amortp->am_curpmt = 0;
+    if (!deal_file(deal) && s && s->cmpiserv_amortp && s->cmpiserv_amortp->post_io_curpmt_given)
+      s->cmpiserv_amortp->post_io_curpmt = 0;
   } else {
     curpmt = carry_io_curpmt(deal, pip, curpmt);
   }
@@ -261,9 +332,10 @@ void current_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
 void cm_complete_amortisation(cmop deal, cm_pool_completion &c) {
   pool *pip = *c.pipp;
   constant_payment(deal, c, pip);
+  student_loan(deal, pip);
   minimum_payment(deal, c, pip);
   balloon_extension(deal, c, pip);
-  prepayment_penalties(deal, pip);
+  prepayment_penalties(deal, c, pip);
   book_value_age(deal, pip);
   group_and_cash(deal, pip);
   xrs_complement(c, pip);

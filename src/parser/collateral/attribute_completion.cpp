@@ -5,10 +5,13 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/driver/deal_header.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/features/bd_combinations.h"
+#include "parser/features/daycount_rates.h"
 #include "parser/features/payment_stages.h"
 
 const char CMO_MSG_COMPONENT_NO_SCHEDULE[] =
@@ -21,8 +24,9 @@ constexpr int32_t kCommercialAssetKey = 9; // COMMERCIAL: the only deals with CO
 constexpr uint32_t kServFreqVaries = 0x4000;
 constexpr uint8_t kPrefunded = 4;
 constexpr int32_t kNeverAmortises = 9999;
-
-double or_zero(double v) { return v == CMO_PI_UNSET_DBL ? 0.0 : v; }
+// CASHFLOW REINVESTMENT settings: 5 on, 6 on with pools whose reinvestment days differ.
+constexpr int8_t kReinvSameDays = 5;
+constexpr int8_t kReinvDaysByPool = 6;
 
 int32_t primary_asset_key(const cmo *deal) {
   return deal->hdr.asset_types.empty() ? 0 : deal->hdr.asset_types.front();
@@ -34,9 +38,16 @@ int32_t stage_freq_mos(const cmpiserv *s) {
   return s->cmpiserv_pmts_per_year >= 1 ? 12 / s->cmpiserv_pmts_per_year : 1;
 }
 
+// The days the pool's cash waits for the deal's payment date. While collateral is bought, the
+// reinvestment setting 5 holds only as long as every pool waits as long as the deal's first
+// pool; a pool that waits otherwise turns it into 6.
 void reinvestment_days(cmop deal, pool *pip) {
   if (pip->pi_reinv_days < 1)
     pip->pi_reinv_days = static_cast<int8_t>(cm_pool_ndays_reinv_pool1(deal, pip));
+  const pool *first = deal->run.pools;
+  if (deal->coll.buy_collat_start != 0 && deal->hdr.cmo_cf_reinv_mode == kReinvSameDays &&
+      first && pip->pi_reinv_days != first->pi_reinv_days)
+    deal->hdr.cmo_cf_reinv_mode = kReinvDaysByPool;
 }
 
 void current_ltv(pool *pip) {
@@ -45,10 +56,21 @@ void current_ltv(pool *pip) {
       static_cast<float>(static_cast<double>(pip->pi_ltv) * pip->pi_curbal / pip->pi_origbal);
 }
 
+// An unset rate takes its formula's value, else 0.
+double rate_or_formula(cmop deal, pool *pip, double pool::*rate, exprp cmpiserv::*formula) {
+  if (!cm_complete_rate_by_formula(deal, pip, rate, formula) && pip->*rate == CMO_PI_UNSET_DBL)
+    pip->*rate = 0.0;
+  return pip->*rate;
+}
+
 // From here on pi_wac is net of the servicing fee.
-void net_coupon(pool *pip) {
+void net_coupon(cmop deal, pool *pip) {
   if (pip->pi_coupon_type == 0) return;
-  pip->pi_wac = or_zero(pip->pi_wac) - or_zero(pip->pi_servfee);
+  const double coupon =
+      rate_or_formula(deal, pip, &pool::pi_wac, &cmpiserv::cmpiserv_expr_grossrate);
+  const double fee =
+      rate_or_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
+  pip->pi_wac = coupon - fee;
 }
 
 void addon_fee(cmop deal, pool *pip) {
@@ -66,9 +88,32 @@ void varying_frequency(cmop deal, pool *pip) {
   (void)deal;
 }
 
+// Step 9: a loan whose day count varies by stage takes the conventions of the stage in force at
+// its age (copies, so that the stage keeps its own; none when that stage has no servicing record
+// of its own), and the pool's method codes follow them.
+void stage_conventions(cmop deal, pool *pip) {
+  cmpiserv *own = pip->pi_cmpiservp;
+  if (!own || !(own->cmpiserv_flags & CMO_SERV_STAGE_CONVENTIONS)) return;
+  const cmpiserv *in_force = cmo_current_pi_stage_cmpiservp(deal, pip, pip->pi_wala);
+  if (in_force != own) {
+    const daycount *dc = in_force ? in_force->cmpiserv_daycount.get() : nullptr;
+    const businessday *bd = in_force ? in_force->cmpiserv_businessday.get() : nullptr;
+    const businessday *bd2 = in_force ? in_force->cmpiserv_businessday2.get() : nullptr;
+    own->cmpiserv_daycount = cm_cpymalloc_daycount(deal, dc);
+    own->cmpiserv_businessday = cm_cpymalloc_businessday(deal, bd);
+    own->cmpiserv_businessday2 = cm_cpymalloc_businessday(deal, bd2);
+  }
+  const daycount *dc = own->cmpiserv_daycount.get();
+  const businessday *bd = own->cmpiserv_businessday.get();
+  pip->pi_daycount = dc ? static_cast<int8_t>(dc->method) : 0;
+  pip->pi_businessday = bd ? bd->convention : 0;
+}
+
 // A MINPMT loan that can never know its payment runs to its original term without a balloon.
 void minpmt_without_rates(const cm_pool_completion &c, pool *pip) {
-  if (pip->pi_amort_type != CMO_AMORT_MINPMT || pip->pi_armp || c.curpmt != CMO_PI_UNSET_DBL)
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (pip->pi_amort_type != CMO_AMORT_MINPMT || pip->pi_armp || c.curpmt != CMO_PI_UNSET_DBL ||
+      (s && s->cmpiserv_expr_curpmt))
     return;
   if (pip->pi_origterm == CMO_PI_UNSET_INT) pip->pi_origterm = 0;
   pip->pi_balloon = pip->pi_origterm;
@@ -93,11 +138,10 @@ int cm_pool_is_balloon_loan(const pool *pip) {
   int64_t month = pip->pi_balloon; // with the prefund months, past 32 bits for absurd terms
   if (pip->pi_gtpm_kind == kPrefunded && pip->pi_prefund_mos > 0) month += pip->pi_prefund_mos;
   const cmpiserv *s = pip->pi_cmpiservp;
-  const cm_amort_info *info = s ? s->serv_amort_info : nullptr;
   const loanattr *la = pip->pi_loanattrp;
   const bool runs_to_term = pip->pi_origterm <= month;
   const bool amortises = pip->pi_amort_type != CMO_AMORT_NONE || pip->pi_noamort_mos != 0;
-  const bool no_io_portion = !info || !(info->io_amount > 0.0);
+  const bool no_io_portion = !cm_amort_has_io_portion(s ? s->cmpiserv_amortp : nullptr);
   const bool no_extension = !la || la->la_n_balloonext == 0;
   const bool not_scheduled =
       pip->pi_amort_type != CMO_AMORT_SCHEDULE && pip->pi_amort_type != CMO_AMORT_FORMULA;
@@ -108,7 +152,7 @@ void cm_complete_pool_attributes(cmop deal, cm_pool_completion &c) {
   pool *pip = *c.pipp;
   reinvestment_days(deal, pip);
   current_ltv(pip);
-  net_coupon(pip);
+  net_coupon(deal, pip);
   addon_fee(deal, pip);
   if (pip->pi_category == 0) pip->pi_category = cm_assgn_default_pi_category(deal);
   if (pip->pi_component && primary_asset_key(deal) != kCommercialAssetKey &&
@@ -116,6 +160,10 @@ void cm_complete_pool_attributes(cmop deal, cm_pool_completion &c) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_COMPONENT_NO_SCHEDULE) == 0)
     return;
   varying_frequency(deal, pip);
+  stage_conventions(deal, pip);
   minpmt_without_rates(c, pip);
+  if (c.paydate_flag != CMO_PAYDATE_NONE)
+    cm_process_parsed_next_paydate(deal, pip, c.paydate_value, c.first_pay_date,
+                                   c.paydate_flag == CMO_PAYDATE_FIRST);
   classify_balloon(deal, c, pip);
 }

@@ -1,7 +1,9 @@
 // The attributes phase of the pool completion (full mode only), between the sub-pool step and
-// the ARM steps: reinvestment days, the current LTV, the net coupon, the default category, the
-// COMPONENT check, a varying payment frequency, MINPMT loans without rate information and the
-// balloon classification (a balloon term that is no real balloon gets schedule code 5).
+// the ARM steps: reinvestment days (and the reinvestment setting of bought collateral), the
+// current LTV, the net coupon, the default category, the COMPONENT check, a varying payment
+// frequency, the conventions of the stage in force, MINPMT loans without rate information, the
+// line's NEXT_PAYDATE or FIRST_PAYDATE and the balloon classification (a balloon term that is no
+// real balloon gets schedule code 5).
 #pragma once
 
 #include "parser/collateral/pool_completion.h"

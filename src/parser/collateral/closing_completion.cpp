@@ -5,13 +5,18 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "parser/collateral/amortisation_completion.h"
 #include "parser/collateral/cur_age_at_pars.h"
 #include "parser/collateral/pool_paydate.h"
+#include "parser/features/daycount_rates.h"
 #include "parser/reference/holiday_calendars.h"
 #include "util/business_days.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/text.h"
 
 const char CMO_MSG_REMTERM_ABOVE_ORIGTERM[] = "For pool %s remaining term(%d) > original term(%d)";
 const char CMO_MSG_WALA_ABOVE_ORIGTERM[] =
@@ -23,6 +28,12 @@ const char CMO_MSG_BV_REMTERM_AGE_LIMIT[] =
 const char CMO_MSG_WALA_LIMIT[] = "For pool: %s WALA (%d) exceeds max limit: %d";
 const char CMO_MSG_ORIGTERM_LIMIT[] = "For pool: %s orig term (%d) exceeds max limit: %d";
 const char CMO_MSG_BALLOON_AT_AGE[] = "In CDI file  pool: %s  has BALLOON term <= age ";
+const char CMO_MSG_MASTER_FEE_TWO_LEVELS[] =
+    "Cannot set Master Service Fee at both deal and pool level";
+const char CMO_MSG_TRUSTEE_FEE_TWO_LEVELS[] = "Cannot set Trustee Fee at both deal and pool level";
+const char CMO_MSG_TBA_CURRENCY_AT_VERSION[] =
+    "For deal %.200s TBA loan %s CURRENCY AT supported only for CDI with #CMOVER_3.1F4 or later "
+    "in the first line ";
 const char CMO_MSG_TERM_LOAN_AMORT[] = "Term Loan (%s) must use amort NONE or amort SCHEDULE";
 const char CMO_MSG_IO_WITHOUT_BALLOON[] =
     "For deal %.200s loan %s non-zero AMORT IO_AMT/IO_PCT used but BALLOON term missing";
@@ -83,16 +94,36 @@ void term_checks(cmop deal, const pool *pip, int32_t age) {
     cm_graded_errdief(deal, serious, CMO_MSG_BALLOON_AT_AGE, name);
 }
 
-// Step 1.3: term loans amortise by NONE or SCHEDULE; an interest-only amortisation needs a
-// balloon.
+// A fee of the deal's or of the pool's group's own fee records.
+bool fee_set_above(const cmo *deal, const pool *pip, bool master) {
+  if (master ? deal->sect.cmo_has_master_serv_fee : deal->sect.cmo_has_trustee_fee) return true;
+  const group *g = cm_group_at(deal, pip->pi_groupno);
+  return g && (master ? g->sect.grp_master_serv.has : g->sect.grp_trustee.has);
+}
+
+// The first deal-file version whose TBA loans may carry CURRENCY AT.
+constexpr const char *kTbaCurrencyVersion = "3.1f4";
+
+// Step 1.3: a fee at pool level and at deal or group level; term loans amortise by NONE or
+// SCHEDULE; CURRENCY AT of a TBA loan needs a recent deal file; an interest-only amortisation
+// needs a balloon.
 void servicing_checks(cmop deal, const pool *pip) {
   const cmpiserv *s = pip->pi_cmpiservp;
   if (!s) return;
+  if (s->cmpiserv_master_serv != 0 && fee_set_above(deal, pip, true))
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_MASTER_FEE_TWO_LEVELS);
+  if (s->cmpiserv_trustee != 0 && fee_set_above(deal, pip, false))
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_TRUSTEE_FEE_TWO_LEVELS);
   if (pip->pi_category == CMO_POOL_CAT_TERMLOAN && pip->pi_factor > 0 &&
       pip->pi_amort_type != CMO_AMORT_NONE && pip->pi_amort_type != CMO_AMORT_SCHEDULE)
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_TERM_LOAN_AMORT, pip->pi_pnum);
-  const pi_amort *a = s->serv_amortp;
-  if (a && (a->am_io_amt > 0 || a->am_io_pct > 0) && pip->pi_balloon < 1)
+  // CURRENCY ... AT always gives a positive swap rate. (A group-level currency exchange, which
+  // would also refuse it, is not read from the deal yet.)
+  if (s->cmpiserv_swap_rate > 0 && tba_loan(pip) && deal_file(deal) &&
+      orvexsys_version_cmp(deal->hdr.lib_version.c_str(), kTbaCurrencyVersion) < 0)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_TBA_CURRENCY_AT_VERSION, deal_name(deal),
+                      pip->pi_pnum);
+  if (cm_amort_has_io_portion(s->cmpiserv_amortp) && pip->pi_balloon < 1)
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_IO_WITHOUT_BALLOON, deal_name(deal),
                       pip->pi_pnum);
 }
@@ -121,12 +152,16 @@ template <class T> void align_serv_method(cmop deal, const pool *pip, T &serv_co
 
 // Step 3: the business-day conventions of the servicing record hold the centre's holidays.
 void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
-  // The line's BUSINESS_CENTER word (the keyword keeps it for the line), else the deal's centre.
-  const char *centre = !c.bd_center.empty() ? c.bd_center.c_str()
-                       : c.business_center  ? c.business_center
-                                            : cm_deal_bdcenter(deal);
+  // The line's BUSINESS_CENTER name, else the deal's centre.
+  const char *line_centre = c.business_center && *c.business_center ? c.business_center : nullptr;
+  const char *centre = line_centre ? line_centre : cm_deal_bdcenter(deal);
   cmpiserv *s = pip->pi_cmpiservp;
   if (!s) return;
+  // The special servicing fee's rate follows only a centre the line names.
+  intrate *special = s->cmpiserv_special_servfee.get();
+  if (line_centre && special && special->businessday)
+    special->businessday->calendar =
+        cm_setup_bdcenter_TS(nullptr, deal, line_centre, SETUP_BDCENTER_ALLOW_NEW);
   for (businessday *bd : {s->cmpiserv_businessday.get(), s->cmpiserv_businessday2.get()})
     if (bd && bd->convention > 0)
       bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, centre, SETUP_BDCENTER_ALLOW_NEW);

@@ -7,6 +7,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/cashflow_types.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/front/expr_eval.h"
 #include "util/calendar.h"
 
 const char CMO_MSG_GDI_MISSING[] = "For Instrument %s: Missing data - %s";
@@ -77,8 +78,10 @@ void basic_fields(cmop deal, const cm_pool_completion &c, pool *pip) {
   pip->pi_factor_prev = pip->pi_factor_pars = pip->pi_factor;
   settle(deal, c, pip->pi_remterm, &pool::pi_remterm, ui, 0, "REMTERM");
   settle(deal, c, pip->pi_balloon, &pool::pi_balloon, ui, 0, "BALLOON");
-  settle(deal, c, pip->pi_wac, &pool::pi_wac, ud, 0.0, "WAC");
-  settle(deal, c, pip->pi_servfee, &pool::pi_servfee, ud, 0.0, "SERVFEE");
+  if (!cm_complete_rate_by_formula(deal, pip, &pool::pi_wac, &cmpiserv::cmpiserv_expr_grossrate))
+    settle(deal, c, pip->pi_wac, &pool::pi_wac, ud, 0.0, "WAC");
+  if (!cm_complete_rate_by_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee))
+    settle(deal, c, pip->pi_servfee, &pool::pi_servfee, ud, 0.0, "SERVFEE");
 }
 
 // A set age that differs from the terms fails the late-or-twice check and is repaired.
@@ -124,7 +127,9 @@ void derived_terms(pool *pip) {
 // Step 6: the servicing of a U line.
 void u_line_servicing(cmop deal, cm_pool_completion &c, pool *pip) {
   c.cftype_flags |= 1;
-  if (pip->pi_servfee == CMO_PI_UNSET_DBL) pip->pi_servfee = 0.0;
+  const bool by_formula =
+      cm_complete_rate_by_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
+  if (!by_formula && pip->pi_servfee == CMO_PI_UNSET_DBL) pip->pi_servfee = 0.0;
   pip->pi_gdi_servfee = pip->pi_servfee;
   cm_adjust_gtpm_term(deal, pip);
 }
@@ -158,6 +163,15 @@ void run_phase(cmop deal, cm_pool_completion &c, cm_completion_phase phase) {
 const cm_completion_phases &cm_pool_completion_phases() {
   static const cm_completion_phases phases;
   return phases;
+}
+
+bool cm_complete_rate_by_formula(cmop deal, pool *pip, double pool::*rate,
+                                 exprp cmpiserv::*formula) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (pip->*rate != CMO_PI_UNSET_DBL || !s || !(s->*formula)) return false;
+  pip->*rate = 0.0;
+  pip->*rate = cm_eval_pool_expr_collatper(deal, pip, nullptr, s->*formula, -1);
+  return true;
 }
 
 int32_t cm_collat_deal_age(const cmo *deal) {

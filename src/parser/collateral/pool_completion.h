@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -14,6 +13,11 @@ extern const char CMO_MSG_GDI_MISSING[];       // "For Instrument %s: Missing da
 extern const char CMO_MSG_GDI_PREFUND[];       // "CDU with real collat require explicit ..."
 extern const char CMO_MSG_TERMS_NOT_EQUAL[];   // "WALA/AGE + REMTERM not equal to ORIGTERM."
 extern const char CMO_MSG_SET_TOO_LATE[];      // "in CDU with real collat %s set too late or ..."
+
+// Which of NEXT_PAYDATE and FIRST_PAYDATE a line gave (cm_pool_completion::paydate_flag).
+constexpr int32_t CMO_PAYDATE_NONE = 0;
+constexpr int32_t CMO_PAYDATE_NEXT = 1;
+constexpr int32_t CMO_PAYDATE_FIRST = 2;
 
 // The unset index code of an ARM.
 constexpr int32_t CMO_PI_UNSET_INDEX = 9999;
@@ -54,11 +58,13 @@ struct cm_pool_completion {
   double curpmt = CMO_PI_UNSET_DBL; // the line's CURPMT value; unset when not given
   bool minpmt_pct_seen = false;  // MINPMT_PCT was given on the line
   bool xrs_old = false;          // XRS_PO / XRS_IO used on the line
-  std::string bd_center;         // the line's BUSINESS_CENTER name; empty when not given
-  // NEXT_PAYDATE (1) or FIRST_PAYDATE (2) given, 0 none, and the months it gave.
+  // NEXT_PAYDATE (1) or FIRST_PAYDATE (2) given, 0 none, and the months it gave (its date, when
+  // written as one, in the first-payment date slot).
   int32_t paydate_flag = 0;
   int32_t paydate_value = 0;
-  char *business_center = nullptr; // BUSINESS_CENTER's word (a temporary buffer), or NULL
+  // The line's BUSINESS_CENTER name, in a temporary buffer the dispatcher gives back at its exit
+  // (a second BUSINESS_CENTER writes over the first); NULL when the line gives none.
+  char *business_center = nullptr;
 };
 
 // The later phases of the completion, run in this order between the balance defaults and the
@@ -83,6 +89,12 @@ const cm_completion_phases &cm_pool_completion_phases();
 // being read while the latest is not known). Older update files replayed before the latest
 // read the same age.
 int32_t cm_collat_deal_age(const cmo *deal);
+
+// An unset rate of the pool (pi_wac, pi_servfee) whose servicing record holds its formula takes
+// the formula's value at the current collateral period (the formula sees the rate as 0 while it
+// runs); true when it did.
+bool cm_complete_rate_by_formula(cmop deal, pool *pip, double pool::*rate,
+                                 exprp cmpiserv::*formula);
 
 // The completion, in its order.
 void cm_complete_pool_record(cmop deal, cm_pool_completion &c);

@@ -81,7 +81,7 @@ const char *const kConstantPmtWords[] = {"NO_NEGAM", "CUR_REMTERM", nullptr};
 struct clause {
   pool *pip;
   cmpiserv *serv;
-  cm_amort_info *info;
+  amort_info *info;
   int strict;
   int32_t entry_noamort; // pi_noamort_mos when the clause began
   bool origterm;         // ORIGTERM: stage terms count from origination
@@ -187,7 +187,7 @@ void pars_post_io_curpmt(cmop deal, const clause &c) {
   const double amount = pars_dbl(deal);
   if (deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt) return;
   c.info->post_io_curpmt = amount == 0.0 ? kPostIoZero : amount;
-  c.info->post_io_in_deal_file = deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? 1 : 0;
+  c.info->post_io_curpmt_given = deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? 1 : 0;
 }
 
 bool stage_type_allowed(int32_t t) {
@@ -433,8 +433,10 @@ void pars_io_portion(cmop deal, clause &c) {
     const double amount = pars_dbl(deal);
     std::snprintf(text, sizeof text, "(%.6f);", amount);
     c.info->io_amount = amount;
+    c.info->io_pct = 0.0;
   } else if (pars_maybe_word(deal, "IO_PCT")) {
-    const double frac = pars_dbl(deal) * 0.01;
+    c.info->io_pct = pars_dbl(deal);
+    const double frac = c.info->io_pct * 0.01;
     std::snprintf(text, sizeof text, "(%.9f * LOAN(\"ORIGBAL\"));", frac);
     const double origbal = c.pip->pi_origbal == CMO_PI_UNSET_DBL ? 0.0 : c.pip->pi_origbal;
     c.info->io_amount = frac * origbal;
@@ -492,7 +494,7 @@ void pars_by_type(cmop deal, clause &c, int32_t type, double pct) {
 
 } // namespace
 
-int32_t cm_pars_amort_type(cmop deal, int must, cm_amort_info *info, double *pct) {
+int32_t cm_pars_amort_type(cmop deal, int must, amort_info *info, double *pct) {
   pars_skip_blanks(deal);
   int32_t code = -1;
   if (pars_maybe_len(deal, "LEVEL_PMT")) {
@@ -518,7 +520,7 @@ int32_t cm_pars_amort_type(cmop deal, int must, cm_amort_info *info, double *pct
   return code;
 }
 
-void cm_pars_amort_optional_param(cmop deal, cm_amort_info *info) {
+void cm_pars_amort_optional_param(cmop deal, amort_info *info) {
   pars_exact_char(deal, '(');
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "FREQ")) {
@@ -530,7 +532,7 @@ void cm_pars_amort_optional_param(cmop deal, cm_amort_info *info) {
   pars_exact_char(deal, ')');
 }
 
-void cm_pars_amort_constant_pmt(cmop deal, pool *, cm_amort_info *info) {
+void cm_pars_amort_constant_pmt(cmop deal, pool *, amort_info *info) {
   pars_skip_blanks(deal);
   pars_exact_char(deal, '(');
   info->constant_pmt = pars_dbl(deal);
@@ -592,8 +594,8 @@ void cm_pars_loan_amort(cmop deal, pool *pip, int strict, int keep_text) {
   cmpiserv *serv = pip->pi_cmpiservp;
   if (!serv) return;
   serv->cmpiserv_flags2 &= ~CMO_SERV_AVERAGED;
-  if (!serv->serv_amort_info) serv->serv_amort_info = cmo_alloc_record<cm_amort_info>(deal);
-  clause c{pip, serv, serv->serv_amort_info, strict, pip->pi_noamort_mos, false};
+  if (!serv->cmpiserv_amortp) serv->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  clause c{pip, serv, serv->cmpiserv_amortp, strict, pip->pi_noamort_mos, false};
   if (!c.info) return;
   pars_io_portion(deal, c);
   check_precedence(deal, c);

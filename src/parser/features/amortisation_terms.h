@@ -65,11 +65,11 @@ constexpr int32_t CMO_AMORT_MAX_MONTHS = 1200;
 // begins with (the rest of the word skipped). No match: -1, or with `must` "Not a valid keyword".
 // REGULAR and LEVEL_PRINC take "( FREQ f )" into `info` when given; PCT_PER_ANNUM takes its
 // percentage into *pct (a negative one is fatal; without a number -1, fatal with `must`).
-int32_t cm_pars_amort_type(cmop deal, int must, cm_amort_info *info, double *pct);
+int32_t cm_pars_amort_type(cmop deal, int must, amort_info *info, double *pct);
 // "(" [FREQ f] ")": the frequency in months into info (when given).
-void cm_pars_amort_optional_param(cmop deal, cm_amort_info *info);
+void cm_pars_amort_optional_param(cmop deal, amort_info *info);
 // "(" amount {NO_NEGAM | CUR_REMTERM months} ")" of CONSTANT_PMT.
-void cm_pars_amort_constant_pmt(cmop deal, pool *pip, cm_amort_info *info);
+void cm_pars_amort_constant_pmt(cmop deal, pool *pip, amort_info *info);
 // 1 when stage text follows at the cursor (a digit, "FOR ", LEVEL_PMT or a type word); the
 // cursor stays.
 int cm_is_amort_mix(cmop deal);

@@ -301,8 +301,8 @@ void check_total(cmop deal, sched_block &b) {
 
 // An INTEREST schedule is kept in the amortisation record, from which a rebuild restores it.
 void keep_interest_copy(cmop deal, sched_block &b) {
-  if (!b.serv->serv_amort_info) b.serv->serv_amort_info = cmo_alloc_record<cm_amort_info>(deal);
-  cm_amort_info *info = b.serv->serv_amort_info;
+  if (!b.serv->cmpiserv_amortp) b.serv->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  amort_info *info = b.serv->cmpiserv_amortp;
   if (!info) return;
   cmo_release(deal, info->saved_vect);
   info->saved_vect = cmo_alloc_vector<double>(deal, static_cast<int64_t>(b.length) + 1);

@@ -5,7 +5,9 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
 #include "parser/features/loan_formula_refs.h"
 #include "parser/front/expr_eval.h"
@@ -125,9 +127,18 @@ bool curpmt_rules(cmop deal, pool *pip, cmpiserv &serv) {
   return false;
 }
 
-// Keeps a run-time formula; returns its starting value.
+// The amortisation record keeps a copy of the current payment's formula text, which a rebuild
+// of the loan's amortisation restores; a later CURPMT formula replaces it.
+void keep_curpmt_text(cmop deal, cmpiserv &serv, const std::string &text) {
+  if (!serv.cmpiserv_amortp) serv.cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  if (!serv.cmpiserv_amortp) return;
+  cmo_release(deal, serv.cmpiserv_amortp->curpmt_text);
+  serv.cmpiserv_amortp->curpmt_text = cmo_copy_text(deal, text.c_str());
+}
+
+// Keeps a run-time formula (written as `text`); returns its starting value.
 double keep_formula(cmop deal, pool *pip, pi_arm *arm, int32_t kind, owned_expr &f,
-                    bool has_init, double init) {
+                    const std::string &text, bool has_init, double init) {
   const kind_rule &k = kKinds[kind];
   if (kind == CMO_PIEXPR_PIKRATE) {
     cm_not_supported(deal, "PIKRATE formula of loan", pip->pi_pnum);
@@ -142,6 +153,7 @@ double keep_formula(cmop deal, pool *pip, pi_arm *arm, int32_t kind, owned_expr 
   free_expr_unlink(slot);
   slot = f.release();
   serv->cmpiserv_flags |= CMO_SERV_HAS_FORMULA;
+  if (kind == CMO_PIEXPR_CURPMT) keep_curpmt_text(deal, *serv, text);
   if (k.var_schedule && cm_symbl_check_in_expr(deal, 1, slot))
     serv->cmpiserv_flags |= CMO_SERV_VAR_SCHEDCF;
   cm_check_loan_formula_refs(deal, slot, k.name, pip,
@@ -157,11 +169,10 @@ double formula_value(cmop deal, pool *pip, pi_arm *arm, int32_t kind) {
   owned_expr f{cm_pars_formula_with_init(deal, &has_init, &init)};
   if (ignored_by_settings(deal, kind)) return kKinds[kind].n_value;
   if (kind == CMO_PIEXPR_CURPMT && curpmt_ignored(deal)) return has_init ? init : 0.0;
-  if (expr_is_constant(f.e)) {
-    std::string text(start, deal->rec_cursor);
-    return constant_value(deal, pip, f.e, text.substr(0, text.find(" INIT")), has_init, init);
-  }
-  return keep_formula(deal, pip, arm, kind, f, has_init, init);
+  std::string text(start, deal->rec_cursor);
+  text = text.substr(0, text.find(" INIT"));
+  if (expr_is_constant(f.e)) return constant_value(deal, pip, f.e, text, has_init, init);
+  return keep_formula(deal, pip, arm, kind, f, text, has_init, init);
 }
 
 } // namespace

@@ -5,24 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "deal/items/group_record.h"
 #include "expr/parseval.h"
 #include "parser/collateral/completion_phase_fixture.h"
 #include "parser/collateral/pool_remterm.h"
+#include "parser/features/pay_intervals.h"
 
 namespace {
 
 struct Phase : CompletionPhase {
   explicit Phase(int32_t level = 20, uint8_t file_kind = CMO_PARSE_DEAL_FILE)
       : CompletionPhase(cm_complete_amortisation, level, file_kind) {}
-  pi_amort *amort() {
-    cmpiserv *s = serv();
-    if (!s->serv_amortp) s->serv_amortp = cmo_alloc_record<pi_amort>(&d.deal);
-    return s->serv_amortp;
-  }
 };
 
 // The number of end-of-period payments that retire the balance, worked out here from the
@@ -59,12 +59,13 @@ TEST(AmortisationCompletion, ConstantPaymentTerm) {
     Phase t;
     t.pip->pi_origbal = k.balance;
     t.pip->pi_wac = k.wac;
-    t.pip->pi_amort_type = CMO_AMORT_CONSTANT_PMT;
+    char clause[64];
+    std::snprintf(clause, sizeof clause, "CONSTANT_PMT (%.10f)", k.payment);
+    ASSERT_EQ(t.amort(clause), 0) << t.d.msg();
+    ASSERT_EQ(t.pip->pi_amort_type, CMO_AMORT_CONSTANT_PMT);
     t.serv()->cmpiserv_freqmos = k.interval;
-    t.amort()->am_const_pmt = k.payment;
-    t.amort()->am_term = -1;
     ASSERT_EQ(t.run(), 0) << t.d.msg();
-    EXPECT_EQ(t.pip->pi_cmpiservp->serv_amortp->am_term, k.expected) << k.why;
+    EXPECT_EQ(t.amort_record()->constant_pmt_remterm, k.expected) << k.why;
   }
   // The table's first two terms against the formula worked out here.
   EXPECT_NEAR(annuity_payments(100000, 0.005, 599.55), 360.0, 0.01);
@@ -77,11 +78,9 @@ TEST(AmortisationCompletion, ConstantPaymentTerm) {
 TEST(AmortisationCompletion, ConstantPaymentConflicts) {
   {
     Phase t;
-    t.pip->pi_amort_type = CMO_AMORT_CONSTANT_PMT;
-    t.amort()->am_term = 240;
-    t.amort()->am_const_pmt = 700;
+    ASSERT_EQ(t.amort("CONSTANT_PMT (700 CUR_REMTERM 240)"), 0) << t.d.msg();
     t.run();
-    EXPECT_EQ(t.pip->pi_cmpiservp->serv_amortp->am_term, 240);
+    EXPECT_EQ(t.amort_record()->constant_pmt_remterm, 240);
     EXPECT_TRUE(t.trap.messages.empty());
   }
   const std::string curpmt = "For deal TESTDEAL loan L1: AMORT CONSTANT_PMT can't have CURPMT";
@@ -308,25 +307,28 @@ TEST(AmortisationCompletion, CurrentPayment) {
     EXPECT_EQ(t.pip->pi_curpmt, k.expected) << k.why;
     const cmpiserv *s = t.pip->pi_cmpiservp;
     if (k.amort_curpmt == -1) {
-      EXPECT_TRUE(!s || !s->serv_amortp) << k.why;
+      EXPECT_TRUE(!s || !s->cmpiserv_amortp) << k.why;
       continue;
     }
-    ASSERT_TRUE(s && s->serv_amortp) << k.why;
-    EXPECT_EQ(s->serv_amortp->am_curpmt, k.amort_curpmt) << k.why;
-    EXPECT_EQ(s->serv_amortp->am_curpmt_given, k.amort_curpmt > 0) << k.why;
+    ASSERT_TRUE(s && s->cmpiserv_amortp) << k.why;
+    EXPECT_EQ(s->cmpiserv_amortp->post_io_curpmt, k.amort_curpmt) << k.why;
+    EXPECT_EQ(s->cmpiserv_amortp->post_io_curpmt_given, k.amort_curpmt > 0) << k.why;
   }
   // A current-payment formula gives the payment when the line gives none.
   Phase f;
   f.serv()->cmpiserv_expr_curpmt = expr_dummy_parser("(1)");
   f.run();
   EXPECT_EQ(f.pip->pi_curpmt, 1.0);
-  // An update line without an interest-only period drops a payment the record carried.
-  Phase u(20, CMO_PARSE_UPDATE_FILE);
-  u.amort()->am_curpmt = 400;
-  u.amort()->am_curpmt_given = 1;
+  // An update line on a loan past its interest-only months (24 of its 60) drops the post-IO
+  // payment that the deal file's AMORT clause gave.
+  Phase u;
+  ASSERT_EQ(u.amort("NONE FOR 24 POST_IO_CURPMT 400 REGULAR;"), 0) << u.d.msg();
+  ASSERT_EQ(u.amort_record()->post_io_curpmt, 400.0);
+  ASSERT_EQ(u.amort_record()->post_io_curpmt_given, 1);
+  u.d.deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
   u.c.curpmt = 700;
   u.run();
-  EXPECT_EQ(u.pip->pi_cmpiservp->serv_amortp->am_curpmt, 0.0);
+  EXPECT_EQ(u.amort_record()->post_io_curpmt, 0.0);
   EXPECT_EQ(u.pip->pi_curpmt, 700.0);
 }
 
@@ -343,24 +345,125 @@ TEST(AmortisationCompletion, BookValueAgeWhenAgeIgnored) {
   EXPECT_EQ(t.pip->pi_bv_wala, 110);
 }
 
-// The checks and seams of the next payment, the prefunded loans and the penalties.
-TEST(AmortisationCompletion, NextPaymentPrefundAndPenaltySeams) {
+// A loan without a next payment of its own takes the first payment after the deal's cut-off
+// date (the payment-interval service counts it), and one paying less often than monthly also
+// the second; a non-performing asset keeps its own and is reported when it is advanced.
+TEST(AmortisationCompletion, NextPaymentFromCutoffDate) {
+  constexpr int32_t kCutoff = 20240101;
   {
     Phase t(1);
     t.serv()->cmpiserv_non_performing = 1;
     t.serv()->cmpiserv_nextpay_mos = 2;
-    t.d.deal.coll.cutoff_date = 20240101;
+    t.d.deal.hdr.cutoff_date = kCutoff;
     t.run();
     EXPECT_EQ(t.count("NON_PERFORMING asset can't have advanced NEXT_PAYDATE"), 1u);
-    EXPECT_FALSE(t.trap.took("cut-off")) << "a non-performing asset keeps its next payment";
+    EXPECT_EQ(t.trap.messages.size(), 1u) << "a non-performing asset keeps its next payment";
+    EXPECT_EQ(t.pip->pi_cmpiservp->cmpiserv_nextpay_mos, 2);
   }
-  {
+  for (uint8_t interval : {1, 3}) {
+    // What the service gives for the same loan, on a twin.
+    Phase twin;
+    twin.serv()->cmpiserv_freqmos = interval;
+    twin.serv()->cmpiserv_pmts_per_year = 12 / interval;
+    int32_t first = 0, second = 0;
+    twin.d.land([&] {
+      first = cm_pi_nextpay_from_cutoff_date(&twin.d.deal, twin.pip, kCutoff, 0);
+      second = cm_pi_nextpay_from_cutoff_date(&twin.d.deal, twin.pip, kCutoff, 1);
+    });
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
     Phase t;
-    t.d.deal.coll.cutoff_date = 20240101;
+    t.serv()->cmpiserv_freqmos = interval;
+    t.serv()->cmpiserv_pmts_per_year = 12 / interval;
     t.run();
-    EXPECT_TRUE(
-        t.trap.took("Next payment from the cut-off date of loan L1 is not supported yet"));
+    EXPECT_EQ(t.pip->pi_cmpiservp->cmpiserv_nextpay_mos, 0) << "no cut-off date: nothing";
+    t.d.deal.hdr.cutoff_date = kCutoff;
+    t.run();
+    const cmpiserv *s = t.pip->pi_cmpiservp;
+    EXPECT_EQ(s->cmpiserv_nextpay_mos, first) << int(interval);
+    EXPECT_TRUE(s->cmpiserv_flags & CMO_SERV_INFO);
+    EXPECT_EQ(s->serv_next_pay_month2, interval > 1 ? second : 0) << int(interval);
   }
+}
+
+// A student loan cannot take the generic benefit-program list (fatal; the phase goes on when a
+// trap takes it).
+TEST(AmortisationCompletion, StudentLoanWithBenefitPrograms) {
+  int student = 0, programs = 0; // stand-ins: the phase only asks whether each is there
+  for (bool with_programs : {false, true}) {
+    Phase t;
+    t.serv()->cmpiserv_pistlp = reinterpret_cast<pistl *>(&student);
+    if (with_programs) t.serv()->cmpiserv_bpp = &programs;
+    t.c.curpmt = 0.0;
+    t.run();
+    t.serv()->cmpiserv_pistlp = nullptr;
+    t.serv()->cmpiserv_bpp = nullptr;
+    EXPECT_EQ(t.count("For deal TESTDEAL loan L1: STUDENT loan may not use generic "
+                      "BENEFIT_PROGRAM"),
+              with_programs ? 1u : 0u);
+    EXPECT_EQ(t.pip->pi_curpmt, 1e-20) << "the phase went on to the current payment";
+  }
+}
+
+// The prepayment-penalty checks: yield-maintenance codes (8, 9, 44, 76) need YM_FORMULA, which
+// cannot stand with stage frequencies or day counts (fatal); a penalty code in the balloon
+// periods of a balloon loan without the penalty options reaches the check at EXTENDED whose
+// deal date rule is not supported yet.
+TEST(AmortisationCompletion, PrepaymentPenalties) {
+  const std::string needs_formula = "PREPAY_FLAG with YM  requires YM_FORMULA ";
+  const std::string var_freq =
+      "For deal TESTDEAL loan L1 NEXTSTAGE with variable frequency could not be combined with "
+      "YM_FORMULA";
+  const std::string var_daycount =
+      "For deal TESTDEAL loan L1 NEXTSTAGE with variable daycount could not be combined with "
+      "YM_FORMULA";
+  const std::string balloon_seam =
+      "Penalty check of the balloon periods of loan L1 is not supported yet";
+  const struct Case {
+    int32_t codes[4]; // periods 0 to 3
+    bool formula;
+    uint32_t serv_flags;
+    int32_t balloon;  // 0: no balloon loan
+    int32_t level;
+    std::vector<const std::string *> messages;
+    const char *why;
+  } cases[] = {
+      {{0, 8, 0, 0}, false, 0, 0, 20, {&needs_formula}, "YM without formula"},
+      {{0, 0, 0, 76}, false, 0, 0, 20, {&needs_formula}, "MIN_YM_OR in the last period"},
+      {{0, 4, 0, 0}, false, 0, 0, 20, {}, "a percentage needs no formula"},
+      {{0, 8, 0, 0}, true, CMO_SERV_FREQ_BY_STAGE | CMO_SERV_DAYCOUNT_BY_STAGE, 0, 20,
+       {&var_freq, &var_daycount}, "formula with stage conventions"},
+      {{0, 0, 4, 0}, false, 0, 2, 12, {&balloon_seam}, "penalty at the balloon"},
+      {{0, 0, 0, 128}, false, 0, 2, 12, {&balloon_seam}, "rule of 78 after the balloon"},
+      {{0, 0, 4, 0}, false, CMO_SERV_EXT_PENALTY_PERIOD, 2, 12, {}, "EXTENDED_PENALTY_PERIOD"},
+      {{0, 0, 4, 0}, false, CMO_SERV_PENALTIES_ON_BALLOON, 2, 12, {}, "PENALTIES_ON_BALLOON_AMT"},
+      {{0, 0, 4, 0}, false, 0, 2, 10, {}, "below EXTENDED"},
+      {{4, 0, 0, 0}, false, 0, 2, 12, {}, "penalty only before the balloon"},
+      {{0, 0, 4, 0}, false, 0, 0, 12, {}, "no balloon loan"},
+  };
+  for (const Case &k : cases) {
+    Phase t(k.level);
+    int32_t codes[4];
+    std::copy(std::begin(k.codes), std::end(k.codes), codes);
+    ymp penalty{};
+    penalty.ym_n = 3;
+    penalty.ym_flags = codes;
+    if (k.formula) penalty.ym_formula = expr_dummy_parser("(1)");
+    t.pip->pi_ymp = &penalty;
+    t.serv()->cmpiserv_flags |= k.serv_flags;
+    t.pip->pi_balloon = k.balloon;
+    t.pip->pi_balloon_sched = k.balloon > 0 ? 3 : CMO_BALLOON_NOT_BALLOON;
+    t.run();
+    t.pip->pi_ymp = nullptr;
+    free_expr_unlink(penalty.ym_formula);
+    ASSERT_EQ(t.trap.messages.size(), k.messages.size()) << k.why;
+    for (size_t i = 0; i < k.messages.size(); ++i)
+      EXPECT_EQ(t.trap.messages[i], *k.messages[i]) << k.why;
+  }
+}
+
+// The prefunded loans.
+TEST(AmortisationCompletion, PrefundedLoans) {
   {
     Phase t;
     t.pip->pi_gtpm_kind = 4;
@@ -375,14 +478,6 @@ TEST(AmortisationCompletion, NextPaymentPrefundAndPenaltySeams) {
     t.run();
     EXPECT_TRUE(t.trap.messages.empty());
     EXPECT_EQ(t.c.cftype_flags & 1, 1) << "the update merge finishes it";
-  }
-  {
-    Phase t;
-    ymp penalty{};
-    t.pip->pi_ymp = &penalty;
-    t.run();
-    t.pip->pi_ymp = nullptr;
-    EXPECT_TRUE(t.trap.took("Prepayment-penalty check of loan L1 is not supported yet"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "deal/items/amort_info.h"
@@ -15,6 +16,7 @@
 #include "parser/collateral/keyword_line_fixture.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/features/loan_values.h"
 #include "parser/lexer/keywords.h"
 
 namespace {
@@ -58,6 +60,17 @@ TEST(AttributeCompletion, Amounts) {
          a.pip->pi_servfee = CMO_PI_UNSET_DBL;
        },
        [](const pool &p) { EXPECT_DOUBLE_EQ(p.pi_wac, 7.0); }, "an unset fee counts 0"},
+      {[](Attributes &a) {
+         // A coupon formula that refers to the clock is kept, the coupon left unset.
+         a.pip->pi_coupon_type = 1;
+         a.set("(7.5 + CURMONTH * 0)");
+         a.land([&] {
+           a.pip->pi_wac = pars_dbl_or_piexpr(&a.deal, a.pip, nullptr, CMO_PIEXPR_WAC, 0, 0);
+         });
+         ASSERT_NE(a.pip->pi_cmpiservp->cmpiserv_expr_grossrate, nullptr);
+         ASSERT_EQ(a.pip->pi_wac, CMO_PI_UNSET_DBL);
+       },
+       [](const pool &p) { EXPECT_DOUBLE_EQ(p.pi_wac, 7.25); }, "the coupon of its formula"},
   };
   for (const Case &c : cases) {
     Attributes a;
@@ -92,9 +105,8 @@ TEST(AttributeCompletion, BalloonClassification) {
        3, 1, "interest only for life"},
       {360,
        [](Attributes &a) {
-         cm_malloc_piservp(&a.deal, a.pip);
-         a.pip->pi_cmpiservp->serv_amort_info = cmo_alloc_record<cm_amort_info>(&a.deal);
-         a.pip->pi_cmpiservp->serv_amort_info->io_amount = 5000.0;
+         a.set("IO_PCT 5 REGULAR");
+         ASSERT_EQ(a.land([&] { cm_pars_loan_amort(&a.deal, a.pip, 1, 1); }), 0) << a.msg();
        },
        3, 1, "an interest-only portion"},
       {360, [](Attributes &a) { cm_pars_make_loanattrp(&a.deal, a.pip)->la_n_balloonext = 1; }, 3,
@@ -236,4 +248,119 @@ TEST(AttributeCompletion, ReinvestmentDays) {
   EXPECT_EQ(c.pip->pi_reinv_days, 0); // no reinvestment
 }
 
+// While collateral is bought, setting 5 becomes 6 when a pool's reinvestment days differ from
+// the deal's first pool's; it stays otherwise, and outside buying.
+TEST(AttributeCompletion, ReinvestmentSettingOfBoughtCollateral) {
+  const struct Case {
+    int32_t buy_start;
+    int8_t mode;
+    int8_t first_days, days;
+    int8_t expected;
+    const char *why;
+  } cases[] = {
+      {3, 5, 10, 12, 6, "bought pool waits otherwise"},
+      {3, 5, 12, 12, 5, "bought pool waits as long"},
+      {0, 5, 10, 12, 5, "no collateral being bought"},
+      {3, 6, 10, 12, 6, "already by pool"},
+      {3, 1, 10, 12, 1, "reinvestment off"},
+  };
+  for (const Case &k : cases) {
+    Attributes a;
+    pool *first = new_line_pool(&a.deal, "FIRST");
+    first->pi_reinv_days = k.first_days;
+    a.deal.run.pools = first;
+    a.deal.coll.buy_collat_start = k.buy_start;
+    a.deal.hdr.cmo_cf_reinv_mode = k.mode;
+    a.pip->pi_reinv_days = k.days;
+    ASSERT_EQ(a.run(), 0) << a.msg();
+    EXPECT_EQ(a.deal.hdr.cmo_cf_reinv_mode, k.expected) << k.why;
+    a.deal.run.pools = nullptr;
+    cm_free_pip(&a.deal, first);
+  }
+}
+
 } // namespace
+
+// A loan whose day count varies by stage takes copies of the conventions of the stage in force
+// at its age (none when that stage has no servicing record), and its method codes follow them;
+// without the flag its own stay.
+TEST(AttributeCompletion, StageConventions) {
+  const struct Case {
+    bool by_stage;
+    int32_t age;
+    int8_t daycount, businessday; // expected codes
+    bool copied;                  // the pool's record holds the stage's conventions
+    const char *why;
+  } cases[] = {
+      {true, 6, DC_ACTUALACTUAL, BD_PRECEDING, false, "the loan's own stage"},
+      {true, 24, DC_ACTUAL360, BD_FOLLOWING, true, "the second stage started at 12"},
+      {true, 40, 0, 0, false, "the third stage (36) has no record of its own"},
+      {false, 24, -1, -1, false, "conventions not by stage"},
+  };
+  for (const Case &k : cases) {
+    Attributes a;
+    a.pip->pi_wala = k.age;
+    a.pip->pi_daycount = a.pip->pi_businessday = -1;
+    cmpiserv *own = cm_get_piserv(&a.deal, a.pip);
+    if (k.by_stage) own->cmpiserv_flags |= CMO_SERV_STAGE_CONVENTIONS;
+    own->cmpiserv_daycount = std::make_unique<daycount>();
+    own->cmpiserv_daycount->method = DC_ACTUALACTUAL;
+    own->cmpiserv_businessday = std::make_unique<businessday>();
+    own->cmpiserv_businessday->convention = BD_PRECEDING;
+    const int32_t starts[] = {0, 12, 36};
+    pi_arm **slot = &a.pip->pi_armp;
+    for (int32_t start : starts) {
+      *slot = cmo_alloc_record<pi_arm>(&a.deal);
+      (*slot)->piarm_stage_start = start;
+      slot = &(*slot)->piarm_next;
+    }
+    pi_arm *second = a.pip->pi_armp->piarm_next;
+    second->piarm_cmpiservp = cmo_alloc_record<cmpiserv>(&a.deal);
+    cmpiserv *stage = second->piarm_cmpiservp;
+    stage->cmpiserv_daycount = std::make_unique<daycount>();
+    stage->cmpiserv_daycount->method = DC_ACTUAL360;
+    stage->cmpiserv_businessday = std::make_unique<businessday>();
+    stage->cmpiserv_businessday->convention = BD_FOLLOWING;
+    ASSERT_EQ(a.run(), 0) << a.msg();
+    EXPECT_EQ(a.pip->pi_daycount, k.daycount) << k.why;
+    EXPECT_EQ(a.pip->pi_businessday, k.businessday) << k.why;
+    if (k.copied) {
+      ASSERT_NE(own->cmpiserv_daycount, nullptr) << k.why;
+      EXPECT_EQ(own->cmpiserv_daycount->method, DC_ACTUAL360) << k.why;
+      EXPECT_NE(own->cmpiserv_daycount.get(), stage->cmpiserv_daycount.get()) << "a copy";
+      ASSERT_NE(stage->cmpiserv_businessday, nullptr) << "the stage keeps its own";
+      EXPECT_EQ(own->cmpiserv_businessday2, nullptr) << "the stage has no second convention";
+    }
+  }
+}
+
+// NEXT_PAYDATE and FIRST_PAYDATE of a line take effect in the completion: a quarterly 360-month
+// loan next pays in 3 months (360 is a multiple of 3); paying in 2 shifts its terms by 2, and a
+// NEXT_PAYDATE first gives a loan without balloon month its full term as a balloon that is no
+// real balloon. Without the completion the terms stay.
+TEST(AttributeCompletion, NextPaydateOfTheLine) {
+  const struct Case {
+    const char *text;
+    int32_t mode;
+    int32_t remterm, origterm, balloon;
+    const char *why;
+  } cases[] = {
+      {"FREQ Q NEXT_PAYDATE 2", CMO_PK_MODE_FULL, 362, 362, 360, "shifted by 3 - 1"},
+      // NO_CHECK: a 362-month loan without balloon has no cash-flow type of its own.
+      {"FREQ Q FIRST_PAYDATE 2 NO_CHECK", CMO_PK_MODE_FULL, 362, 362, 0,
+       "no balloon from FIRST_PAYDATE"},
+      {"FREQ Q NEXT_PAYDATE 3", CMO_PK_MODE_FULL, 360, 360, 360, "already the next payment"},
+      {"FREQ Q NEXT_PAYDATE 2", CMO_PK_MODE_PLAIN, 360, 360, CMO_PI_UNSET_INT, "no completion"},
+  };
+  for (const Case &k : cases) {
+    KeywordLine l(k.text);
+    l.complete_terms();
+    ASSERT_EQ(l.run(k.mode), 0) << k.text << ": " << l.msg();
+    EXPECT_EQ(l.pip->pi_remterm, k.remterm) << k.why;
+    EXPECT_EQ(l.pip->pi_origterm, k.origterm) << k.why;
+    EXPECT_EQ(l.pip->pi_balloon, k.balloon) << k.why;
+    if (k.balloon > 0) {
+      EXPECT_EQ(l.pip->pi_balloon_sched, CMO_BALLOON_NOT_BALLOON) << k.why;
+    }
+  }
+}

@@ -9,8 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "parser/collateral/amortisation_completion.h"
 #include "parser/collateral/completion_phase_fixture.h"
+#include "parser/collateral/keyword_line_fixture.h"
+#include "parser/features/daycount_rates.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
 
@@ -77,9 +81,7 @@ TEST(ClosingCompletion, TermChecks) {
 TEST(ClosingCompletion, TermLoanAndInterestOnlyAmortisation) {
   Closing t(1);
   t.pip->pi_category = CMO_POOL_CAT_TERMLOAN;
-  t.pip->pi_amort_type = 0;
-  t.serv()->serv_amortp = cmo_alloc_record<pi_amort>(&t.d.deal);
-  t.serv()->serv_amortp->am_io_pct = 50;
+  ASSERT_EQ(t.amort("IO_PCT 50 REGULAR"), 0) << t.d.msg();
   t.run();
   EXPECT_EQ(t.count("Term Loan (L1) must use amort NONE or amort SCHEDULE"), 1u);
   EXPECT_EQ(t.count("For deal TESTDEAL loan L1 non-zero AMORT IO_AMT/IO_PCT used but BALLOON term "
@@ -87,12 +89,66 @@ TEST(ClosingCompletion, TermLoanAndInterestOnlyAmortisation) {
             1u);
   Closing ok(1);
   ok.pip->pi_category = CMO_POOL_CAT_TERMLOAN;
-  ok.pip->pi_amort_type = CMO_AMORT_SCHEDULE;
   ok.pip->pi_balloon = 120;
-  ok.serv()->serv_amortp = cmo_alloc_record<pi_amort>(&ok.d.deal);
-  ok.serv()->serv_amortp->am_io_amt = 100;
+  ASSERT_EQ(ok.amort("IO_AMT 100 SCHEDULE;"), 0) << ok.d.msg();
   ok.run();
   EXPECT_TRUE(ok.trap.messages.empty());
+}
+
+// A fee of the pool's own (MASTER_SERV, TRUSTEE) beside one of the deal or of the pool's group,
+// SERIOUS; a pool fee of 0 is none.
+TEST(ClosingCompletion, FeesAtTwoLevels) {
+  enum Above { kNone, kDeal, kGroup };
+  const struct Case {
+    bool master;
+    double pool_fee;
+    Above above;
+    int32_t level;
+    bool reported;
+  } cases[] = {
+      {true, 0.1, kNone, 1, false},  {true, 0.1, kDeal, 1, true},   {true, 0.1, kGroup, 1, true},
+      {true, 0.0, kDeal, 1, false},  {true, 0.1, kDeal, 0, false},  {false, 0.05, kNone, 1, false},
+      {false, 0.05, kDeal, 1, true}, {false, 0.05, kGroup, 1, true},
+  };
+  for (const Case &k : cases) {
+    Closing t(k.level);
+    (k.master ? t.serv()->cmpiserv_master_serv : t.serv()->cmpiserv_trustee) = k.pool_fee;
+    cmo_section_fields &deal_fees = t.d.deal.sect;
+    cmo_group_sections &group_fees = cm_group_at(&t.d.deal, 0)->sect;
+    if (k.above == kDeal)
+      (k.master ? deal_fees.cmo_has_master_serv_fee : deal_fees.cmo_has_trustee_fee) = 1;
+    if (k.above == kGroup) (k.master ? group_fees.grp_master_serv : group_fees.grp_trustee).has = 1;
+    t.run();
+    const char *message = k.master ? "Cannot set Master Service Fee at both deal and pool level"
+                                   : "Cannot set Trustee Fee at both deal and pool level";
+    EXPECT_EQ(t.count(message), k.reported ? 1u : 0u) << k.master << " " << k.above;
+    EXPECT_EQ(t.trap.messages.size(), k.reported ? 1u : 0u);
+  }
+}
+
+// CURRENCY AT of a TBA loan needs a deal file of version 3.1f4 or later (SERIOUS); other loans
+// and update files are not checked.
+TEST(ClosingCompletion, CurrencyAtOfTbaLoans) {
+  const std::string message = "For deal TESTDEAL TBA loan L1 CURRENCY AT supported only for CDI "
+                              "with #CMOVER_3.1F4 or later in the first line ";
+  const struct Case {
+    uint8_t file_kind;
+    const char *version;
+    bool tba;
+    bool reported;
+  } cases[] = {
+      {CMO_PARSE_DEAL_FILE, "", true, true},        {CMO_PARSE_DEAL_FILE, "3.1f3", true, true},
+      {CMO_PARSE_DEAL_FILE, "3.1f4", true, false},  {CMO_PARSE_DEAL_FILE, "3.2a", true, false},
+      {CMO_PARSE_DEAL_FILE, "3.1f3", false, false}, {CMO_PARSE_UPDATE_FILE, "3.1f3", true, false},
+  };
+  for (const Case &k : cases) {
+    Closing t(1, k.file_kind);
+    t.d.deal.hdr.lib_version = k.version;
+    t.serv()->cmpiserv_swap_rate = 1.25;
+    if (k.tba) cm_pars_make_loanattrp(&t.d.deal, t.pip)->la_tba = 1;
+    t.run();
+    EXPECT_EQ(t.count(message), k.reported ? 1u : 0u) << k.version << " " << k.tba;
+  }
 }
 
 // A servicing business-day method of its own is reported and becomes the day-count one.
@@ -133,15 +189,10 @@ TEST(ClosingCompletion, ServicingBusinessdayMethod) {
 // The deal's default centre is "NYC" when it had none; the line's BUSINESS_CENTER, when given,
 // serves the conventions instead.
 TEST(ClosingCompletion, BusinessCentres) {
-  for (const char *line_centre : {"", "LON", "KEYWORD"}) {
+  for (const char *line_centre : {"", "LON"}) {
     Closing t;
-    char keyword_word[] = "LON"; // what the BUSINESS_CENTER keyword keeps for the line
-    if (std::string(line_centre) == "KEYWORD") {
-      t.c.business_center = keyword_word;
-      line_centre = "LON";
-    } else {
-      t.c.bd_center = line_centre;
-    }
+    std::string keyword_word = line_centre; // what the BUSINESS_CENTER keyword keeps for the line
+    if (*line_centre) t.c.business_center = keyword_word.data();
     t.serv()->cmpiserv_businessday = std::make_unique<businessday>();
     t.serv()->cmpiserv_businessday->convention = BD_MFOLLOWING;
     t.serv()->cmpiserv_businessday2 = std::make_unique<businessday>(); // NONE: no centre
@@ -151,6 +202,62 @@ TEST(ClosingCompletion, BusinessCentres) {
     ASSERT_NE(cal, nullptr) << line_centre;
     EXPECT_EQ(cal->count, *line_centre ? 3 : 10) << "the holidays of the test files";
     EXPECT_EQ(t.pip->pi_cmpiservp->cmpiserv_businessday2->calendar, nullptr);
+  }
+  // The special servicing fee's rate takes only a centre that the line names.
+  for (const char *line_centre : {"", "LON"}) {
+    Closing t;
+    std::string keyword_word = line_centre;
+    if (*line_centre) t.c.business_center = keyword_word.data();
+    t.serv()->cmpiserv_special_servfee = cmo_intrate_owner(std::make_unique<intrate>().release());
+    t.serv()->cmpiserv_special_servfee->businessday = std::make_unique<businessday>();
+    ASSERT_EQ(t.run(), 0) << t.d.msg();
+    const bdcalendar *cal = t.serv()->cmpiserv_special_servfee->businessday->calendar;
+    if (*line_centre) {
+      ASSERT_NE(cal, nullptr);
+      EXPECT_EQ(cal->count, 3) << "the holidays of the test file of LON";
+    } else {
+      EXPECT_EQ(cal, nullptr) << "not the deal's default centre";
+    }
+  }
+}
+
+// Through the dispatcher: the line's BUSINESS_CENTER (the last one given) reaches the
+// conventions of its servicing record and of its special servicing fee rate; without one the
+// servicing conventions take the deal's default centre, NYC, and the special rate keeps the
+// centre its reader gave it (the deal's default too).
+TEST(ClosingCompletion, BusinessCentreOfTheLine) {
+  const struct Case {
+    const char *text;
+    int32_t holidays;        // of the loan's business-day convention
+    bool special;             // the line gives a special servicing fee rate
+    int32_t special_holidays; // of its business-day convention
+    const char *deal_centre;
+  } cases[] = {
+      {"DAYCOUNT ACTUAL365 FOLLOWING BUSINESS_CENTER LON", 3, false, 0, ""},
+      {"DAYCOUNT ACTUAL365 FOLLOWING BUSINESS_CENTER NYC BUSINESS_CENTER LON", 3, false, 0, ""},
+      {"DAYCOUNT ACTUAL365 FOLLOWING", 10, false, 0, "NYC"},
+      {"DAYCOUNT ACTUAL365 FOLLOWING SPECIAL_SERVICING_FEE_RATE BUSINESSDAY PRECEDING 0.25 "
+       "BUSINESS_CENTER LON",
+       3, true, 3, "NYC"},
+      {"DAYCOUNT ACTUAL365 FOLLOWING SPECIAL_SERVICING_FEE_RATE BUSINESSDAY PRECEDING 0.25", 10,
+       true, 10, "NYC"},
+  };
+  for (const Case &k : cases) {
+    KeywordLine l(k.text);
+    l.deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/holidays/";
+    l.complete_terms();
+    ASSERT_EQ(l.run(CMO_PK_MODE_FULL), 0) << k.text << ": " << l.msg();
+    const cmpiserv *s = l.pip->pi_cmpiservp;
+    ASSERT_TRUE(s && s->cmpiserv_businessday) << k.text;
+    ASSERT_NE(s->cmpiserv_businessday->calendar, nullptr) << k.text;
+    EXPECT_EQ(s->cmpiserv_businessday->calendar->count, k.holidays) << k.text;
+    EXPECT_EQ(l.deal.conv.bdcenter, k.deal_centre) << k.text;
+    const intrate *special = s->cmpiserv_special_servfee.get();
+    ASSERT_EQ(special && special->businessday, k.special) << k.text;
+    if (!k.special) continue;
+    const bdcalendar *cal = special->businessday->calendar;
+    ASSERT_NE(cal, nullptr) << k.text;
+    EXPECT_EQ(cal->count, k.special_holidays) << k.text;
   }
 }
 

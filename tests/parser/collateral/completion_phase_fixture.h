@@ -3,12 +3,15 @@
 // completion state, and a trap that keeps every message, fatal and graded.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
+#include "deal/input/record_reader.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/pool_completion.h"
+#include "parser/features/amortisation_terms.h"
 #include "support/taking_trap.h"
 
 struct CompletionPhase {
@@ -39,6 +42,17 @@ struct CompletionPhase {
   cmpiserv *serv() {
     cm_malloc_piservp(&d.deal, pip);
     return pip->pi_cmpiservp;
+  }
+  // Reads an AMORT clause (the text after the keyword) into L1 as a collateral line does; the
+  // jump value, 0 if none.
+  int amort(const char *clause) {
+    d.load("");
+    std::snprintf(d.deal.rec_buf, CMO_REC_MAXLEN + 1, "%s", clause);
+    d.deal.rec_cursor = d.deal.rec_buf;
+    return d.land([&] { cm_pars_loan_amort(&d.deal, pip, 1, 1); });
+  }
+  const amort_info *amort_record() const {
+    return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_amortp : nullptr;
   }
   // Runs the phase on the pool (L1 unless another is given); the jump value, 0 if none.
   int run(pool *p = nullptr) {

@@ -23,7 +23,7 @@ struct AmortLine : KeywordLine {
     pip->pi_wala = 0;
   }
   const cmpiserv &serv() const { return *pip->pi_cmpiservp; }
-  const cm_amort_info &info() const { return *pip->pi_cmpiservp->serv_amort_info; }
+  const amort_info &info() const { return *pip->pi_cmpiservp->cmpiserv_amortp; }
   std::vector<double> vect() const {
     const cmpiserv *s = pip->pi_cmpiservp;
     if (!s || !s->serv_amort_vect) return {};
@@ -158,11 +158,11 @@ TEST(AmortisationTerms, ClauseRecord) {
   AmortLine l("AMORT IO_PCT 10 TO_MATURITY NONE FOR 12 POST_IO_CURPMT 0 FULLY_AM 240 FOR 60 ;");
   l.pip->pi_origbal = 100000.0;
   ASSERT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << l.msg();
-  const cm_amort_info &i = l.info();
+  const amort_info &i = l.info();
   EXPECT_DOUBLE_EQ(i.io_amount, 10000.0);
   EXPECT_STREQ(i.io_formula_text, "(0.100000000 * LOAN(\"ORIGBAL\"));");
   EXPECT_EQ(i.post_io_curpmt, 1e-20);
-  EXPECT_EQ(i.post_io_in_deal_file, 1);
+  EXPECT_EQ(i.post_io_curpmt_given, 1);
   EXPECT_EQ(i.maturity_term, 360); // the pending term takes the last stage's
   EXPECT_TRUE(l.serv().cmpiserv_flags & CMO_SERV_AMORT_EXPLICIT_TERM);
   EXPECT_STREQ(i.clause_text, "TO_MATURITY NONE FOR 12 POST_IO_CURPMT 0 FULLY_AM 240 FOR 60 ;");

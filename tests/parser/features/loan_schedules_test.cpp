@@ -179,9 +179,9 @@ TEST(LoanSchedules, InterestScheduleIsKept) {
   ASSERT_EQ(s.serv_amort_vect_len, 2);
   EXPECT_EQ(s.serv_amort_vect[1], 5.0);
   EXPECT_EQ(s.serv_amort_vect[2], 6.0);
-  ASSERT_NE(s.serv_amort_info, nullptr);
-  EXPECT_EQ(s.serv_amort_info->saved_vect_len, 2);
-  EXPECT_EQ(s.serv_amort_info->saved_vect[2], 6.0);
+  ASSERT_NE(s.cmpiserv_amortp, nullptr);
+  EXPECT_EQ(s.cmpiserv_amortp->saved_vect_len, 2);
+  EXPECT_EQ(s.cmpiserv_amortp->saved_vect[2], 6.0);
 }
 
 TEST(LoanSchedules, CurrentBalanceFractions) {

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "deal/items/amort_info.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/features/loan_feature_fixture.h"
 #include "support/taking_trap.h"
@@ -203,6 +204,28 @@ TEST(LoanValues, CurrentPaymentRules) {
     EXPECT_TRUE(trap.took("can't have both CURPMT (expr) and AMORT FORMULA"));
     EXPECT_EQ(l.kept(&cmpiserv::cmpiserv_expr_curpmt), nullptr) << "dropped";
   }
+}
+
+// The amortisation record keeps the text of the kept CURPMT formula (without its INIT), a later
+// one replacing it; a constant or a dropped formula leaves none.
+TEST(LoanValues, CurrentPaymentText) {
+  auto text = [](const ValueLine &l) -> const char * {
+    const cmpiserv *s = l.pip->pi_cmpiservp;
+    return s && s->cmpiserv_amortp ? s->cmpiserv_amortp->curpmt_text : nullptr;
+  };
+  ValueLine l("(CURMONTH+1) INIT 650", 0, CMO_PARSE_UPDATE_FILE);
+  l.run(CMO_PIEXPR_CURPMT);
+  ASSERT_NE(text(l), nullptr);
+  EXPECT_STREQ(text(l), "(CURMONTH+1)");
+  l.set("(CURMONTH*2)");
+  l.run(CMO_PIEXPR_CURPMT);
+  EXPECT_STREQ(text(l), "(CURMONTH*2)") << "replaced";
+  ValueLine constant("(650)");
+  constant.run(CMO_PIEXPR_CURPMT);
+  EXPECT_EQ(text(constant), nullptr);
+  ValueLine fee("(CURMONTH+1)");
+  fee.run(CMO_PIEXPR_SERVFEE);
+  EXPECT_EQ(text(fee), nullptr) << "only the current payment's text";
 }
 
 TEST(LoanValues, DrawKinds) {
