@@ -29,6 +29,11 @@ enum : uint8_t {
   CMO_CLOCK_INFO_DEFAULT = 3, // made by the clock set-up
 };
 
+// The index-file reader and index-value services (clock/index_setup.h).
+struct cmo_index_services;
+// An index period that is derived from the need date.
+constexpr int32_t CMO_IDX_CURPER_DERIVE = -999;
+
 // A stored period offset that is not set.
 constexpr int32_t CMO_UNSET_CURPER_OFFSET = -1200;
 
@@ -60,6 +65,15 @@ struct deal_clock_info {
 struct coll_clock_info {
   int32_t cci_first_paydate = 0; // 0: the collateral pays in the deal's pay months
   int32_t cci_first_per = 0;     // set by the collateral clock set-up
+};
+
+// The balance totals of the deal by basis (clock/tranche_balances.h), in basis order: issue,
+// base update, latest update, current, originals of the blocks issued by now.
+constexpr int32_t CMO_N_BAL_BASES = 5;
+struct cmo_bal_totals {
+  double total[CMO_N_BAL_BASES] = {};         // the deal balance of the basis
+  double unsupported[CMO_N_BAL_BASES] = {};   // its part outside credit support (flag 8 pairs)
+  double deal_orig_bal = 0.0;                 // the deal balance at issue
 };
 
 // The clock fields of the deal record (`deal->clock`).
@@ -138,4 +152,20 @@ struct cmo_clock {
   // deal's period + the offset); CMO_UNSET_CURPER_OFFSET when not stored.
   int32_t top_curper_offset = CMO_UNSET_CURPER_OFFSET;
   uint8_t cdu_dates_determined = 0; // the update-dates switch: the CDU dates are determined
+
+  // Index set-up (clock/index_setup.h). Dates yyyymmdd, months yyyymm01.
+  const cmo_index_services *idx_services = nullptr; // the index-file reader and index values
+  int32_t idx_need_date = 0;       // the date an index value is needed for
+  int32_t idx_need_date2 = 0;      // the second need date (lags carrying 10000)
+  int32_t idx_curper = CMO_IDX_CURPER_DERIVE; // the period of the need date, when known
+  int32_t latest_idx_date = 0;     // the latest month whose index values are known
+  int32_t latest_idx_curper = 0;   // the deal period of latest_idx_date
+  int32_t idx_hist_months_ahead = 0; // months the history reaches beyond latest_idx_date
+  int32_t idx_filled_to_date = 0;  // the month up to which every index's history is filled
+  int32_t idx_hist_start_date = 0; // the first month of the history source
+  uint8_t idx_internal_src = 0;    // 0 the IDX file; nonzero INTERNAL_IDX_INFO records
+  uint8_t newdeal_idx_mode = 0;    // 0 seasoned; 1 new deal; 2 new-deal treatment by block
+  uint8_t idx_hist_state = 0;      // 0 no history needed; 1 needed; 2 loaded
+  std::vector<double> cmih_vals;   // current index values by index number (cmo_fill_cmih_vals)
+  cmo_bal_totals bal_totals;       // balance totals (cmo_calc_bals)
 };

@@ -107,18 +107,102 @@ double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t, int32_t date, int32_t,
   return orig;
 }
 
-double cmo_calc_bals(cmop deal, int32_t mode, int32_t basis, int32_t *, double *) {
-  if (mode != 10 || basis != 1) {
-    const std::string what = "mode " + std::to_string(mode) + " basis " + std::to_string(basis);
-    cm_not_supported(deal, "Balance totals of", what.c_str());
+namespace {
+
+constexpr int32_t kKnownFlags = CMO_BALS_FILL_ORIGBALS | CMO_BALS_DEAL_PAIR | CMO_BALS_PER_TRANCHE;
+
+// The slot of a basis in the totals; -1 for an unknown basis.
+int32_t basis_slot(int32_t basis) {
+  switch (basis) {
+  case CMO_BALS_ISSUE: return 0;
+  case CMO_BALS_BASE_CDU: return 1;
+  case CMO_BALS_LATEST_CDU: return 2;
+  case CMO_BALS_CURRENT: return 3;
+  case CMO_BALS_ISSUED_BY_NOW: return 4;
+  default: return -1;
+  }
+}
+
+double block_basis_bal(cmop deal, blkp b, int32_t basis) {
+  switch (basis) {
+  case CMO_BALS_ISSUE: return b->blk_origbal;
+  case CMO_BALS_CURRENT: return b->blk_curbal;
+  case CMO_BALS_ISSUED_BY_NOW: return cmo_get_blk_orig_bal(deal, b, 0, 0, deal->curdate);
+  default: return b->blk_latest_cdu_bal;
+  }
+}
+
+bool counts_in_deal(const tranche *t) { return t->t_declared == 1 && !t->t_outside_of_deal; }
+bool outside_credit_support(const tranche *t) { return (t->t_cs_flags & 3) != 0; }
+
+struct tranche_sums {
+  double all = 0.0;       // over every block link: the tranche's balance of the basis
+  double principal = 0.0; // over the links of blocks that are not notional
+};
+
+tranche_sums tranche_basis_bal(cmop deal, trp t, int32_t basis) {
+  tranche_sums s;
+  for (trblk *l = t->t_blocks; l; l = l->next) {
+    blkp b = cmo_link_blockp(deal, l);
+    if (!b) continue;
+    const double bal = block_basis_bal(deal, b, basis) * l->prin_share;
+    s.all += bal;
+    if (!b->blk_notional) s.principal += bal;
+  }
+  return s;
+}
+
+bool refuse(cmop deal, int32_t flags, int32_t basis) {
+  std::string what;
+  if (flags & ~kKnownFlags) what = "flags " + std::to_string(flags);
+  else if ((flags & CMO_BALS_FILL_ORIGBALS) && basis != CMO_BALS_ISSUE)
+    what = "flags " + std::to_string(flags) + " with basis " + std::to_string(basis);
+  else if (basis == CMO_BALS_BASE_CDU && deal->clock.base_cdu_date != deal->clock.latest_cdu_date)
+    what = "of a base update before the latest update";
+  if (what.empty()) return false;
+  cm_not_supported(deal, "Balance totals", what.c_str());
+  return true;
+}
+
+void clear_lists(cmop deal, int32_t *ints, double *dbls) {
+  for (int32_t n = 0; n <= deal->items.cmo_ntranches; ++n) {
+    if (ints) ints[n] = 0;
+    if (dbls) dbls[n] = 0.0;
+  }
+}
+
+} // namespace
+
+double cmo_calc_bals(cmop deal, int32_t flags, int32_t basis, int32_t *ints, double *dbls) {
+  const int32_t slot = basis_slot(basis);
+  if (slot < 0) {
+    cm_not_supported(deal, "Balance totals", ("basis " + std::to_string(basis)).c_str());
     return 0.0;
   }
-  double total = 0.0;
+  if (refuse(deal, flags, basis)) return 0.0;
+  const bool lists = (flags & CMO_BALS_PER_TRANCHE) != 0;
+  if (lists) clear_lists(deal, ints, dbls);
+  double total = 0.0, unsupported = 0.0;
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
-    t->t_origbal = cm_get_tr_orig_bal(deal, t, 0, 0, 0, nullptr);
-    if (t->t_declared == 1) total += t->t_origbal;
+    const tranche_sums s = tranche_basis_bal(deal, t, basis);
+    if (flags & CMO_BALS_FILL_ORIGBALS) t->t_origbal = s.all;
+    const bool counts = counts_in_deal(t);
+    if (counts) total += s.principal;
+    if (counts && outside_credit_support(t)) unsupported += s.principal;
+    if (lists && t->t_trno >= 0 && t->t_trno <= deal->items.cmo_ntranches) {
+      if (ints) ints[t->t_trno] = counts ? 1 : 0;
+      if (dbls) dbls[t->t_trno] = s.all;
+    }
   }
+  cmo_bal_totals &kept = deal->clock.bal_totals;
+  kept.total[slot] = total;
+  if (flags & CMO_BALS_DEAL_PAIR) kept.unsupported[slot] = unsupported;
+  if (basis == CMO_BALS_ISSUE) kept.deal_orig_bal = total;
   return total;
+}
+
+void cm_keep_latest_cdu_bals(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->blk_latest_cdu_bal = b->blk_curbal;
 }
 
 double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t,

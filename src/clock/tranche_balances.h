@@ -23,10 +23,39 @@ double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional);
 // second balance slot) when that one is not below it; else 0.
 double cm_calc_tranche_py_factor(cmop deal, tranche *t);
 
-// The balance totals of the deal. Of the modes, 10 with basis 1 (issue) is built: every
-// tranche's t_origbal becomes its original balance; the result is their sum over the declared
-// tranches. Other modes and bases raise "not supported yet".
-double cmo_calc_bals(cmop deal, int32_t mode, int32_t basis, int32_t *ints, double *dbls);
+// Bases of cmo_calc_bals.
+enum : int32_t {
+  CMO_BALS_ISSUE = 1,        // original balances as of issue
+  CMO_BALS_BASE_CDU = 2,     // balances as of the base update file
+  CMO_BALS_LATEST_CDU = 4,   // balances as of the latest update file
+  CMO_BALS_CURRENT = 16,     // current balances
+  CMO_BALS_ISSUED_BY_NOW = 32, // original balances of the blocks created by the current date
+};
+// Flags of cmo_calc_bals.
+enum : int32_t {
+  CMO_BALS_FILL_ORIGBALS = 2, // basis 1 only: every tranche's t_origbal becomes its original
+  CMO_BALS_DEAL_PAIR = 8,     // keep the basis's deal balance and its unsupported part
+  CMO_BALS_PER_TRANCHE = 32,  // write the per-tranche marks and balances into the two lists
+};
+
+// The balance totals of the deal for one basis. A block's balance of the basis: issue its
+// original balance; base and latest update the balance the latest update file left (the base
+// update's is known only when it is the latest update: another base raises "not supported
+// yet"); current its current balance; issued-by-now its original balance times FACTOR, 0 for
+// a block whose CREATION date is after the current date. A tranche's balance of the basis is
+// the sum over its block links times their principal shares. The deal balance adds, over the
+// tranches that count in it (declared, not OUTSIDE_OF_DEAL), the balances of their blocks that
+// are not notional; its unsupported part those of tranches excluded from credit support. The
+// deal balance is kept as the basis's total in clock.bal_totals (basis 1 also as deal_orig_bal)
+// and returned; flag 8 keeps the unsupported part beside it. Flag 32 first clears both lists
+// (each optional) over tranche numbers 0 to the number of tranches, then writes for each tranche
+// 1 in the int list when it counts in the deal balance and its balance of the basis in the
+// double list. Other bases and flag bits raise "Balance totals <what> is not supported yet".
+double cmo_calc_bals(cmop deal, int32_t flags, int32_t basis, int32_t *ints, double *dbls);
+
+// Keeps every block's current balance as its balance of the latest update file; the driver
+// calls it once the latest update file is read.
+void cm_keep_latest_cdu_bals(cmop deal);
 
 // The notional balance of the block (`with` 1: what NOTIONAL WITH follows; 0: the coupon
 // balance of NOTIONAL COUPON_BAL), also left in blk_accr_bal. `kind` -1 takes the block's own

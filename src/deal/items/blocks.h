@@ -344,6 +344,8 @@ struct block {
 
   // Balance at settlement (cm_calc_block_settle_bal), summed by cm_get_blkbal kind 2.
   double blk_settle_bal = 0.0;
+  double blk_accr_int = 0.0; // interest accrued at settlement (cm_calc_block_accr_int)
+  double blk_latest_cdu_bal = 0.0; // its balance as the latest update file left it
   // Marks of the credit enhancements that cover or use the block (deal/items/credits.h).
   uint8_t blk_nsint_covered = 0;       // its NSINT shortfalls are covered
   int16_t blk_rounding_source = 0;     // block funding its ROUNDING cover, or 9890
@@ -548,6 +550,9 @@ struct tranche {
   int32_t t_n_cf_pers = 0;        // cash-flow periods
   int32_t t_last_cf_per = 0;      // its last cash-flow period
   int32_t t_maturity_pers = 0;    // periods to its legal maturity (t_n_cf_pers without one)
+  // Settlement information, computed when the update files are read (clock/settlement_info.h).
+  double t_settle_factor = 0.0;   // balance at settlement over the balance at issue
+  double t_settle_coupon = 0.0;   // coupon at settlement
 };
 using trp = tranche *;
 

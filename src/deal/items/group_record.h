@@ -103,6 +103,11 @@ struct group {
   // (with its mark), and the XRS band count, -999 while an XRS strip block waits for bands.
   uint8_t grp_sub_cpn_set = 0;
   double grp_sub_cpn = 0.0;
+  // The group's original collateral balance, and the override that replaces it when set
+  // (clock/group_balances.h).
+  double grp_origbal = 0.0;
+  uint8_t grp_origbal_override_set = 0;
+  double grp_origbal_override = 0.0;
   int32_t gp_nxrs = 0;
   // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};

@@ -30,6 +30,7 @@ struct cmo_vindex_info {
   int32_t cmi_init_given;   // 1 once INITIAL INDEX or inheritance gave an initial value
   double cmi_tax_value;     // the TAX_INDEX value
   cmi_use use;              // use marks and sub-series (deal/runstate/index_subnames.h)
+  uint8_t cmi_hist_expected; // the index's history is expected from the IDX file
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

@@ -136,6 +136,7 @@ cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k) {
   rec->cmi_name2 = orvexsys_cpymalloc(def && def->name2 ? def->name2 : rec->cmi_name, &deal->ctx);
   rec->cmi_init_value = CMO_NO_INIT_INDEX_VALUE;
   rec->builtin = k < CMO_N_STANDARD_INDEXES ? 1 : 0;
+  rec->cmi_hist_expected = k < CMO_N_STANDARD_INDEXES ? 1 : 0;
   return rec;
 }
 

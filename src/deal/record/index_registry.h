@@ -23,7 +23,8 @@ constexpr int32_t CMO_LAST_MISC_INDEX = 24;
 extern const char CMO_MSG_INDEX_LIMIT[]; // "Can't add index name %s to INDEX_NAME_LIST - ..."
 
 // A deal-owned per-index record for number k of the environment: zero-filled, the environment's
-// name, the definition's second name (else the name) and an unknown initial value; NULL when an
+// name, the definition's second name (else the name), an unknown initial value and, for the
+// standard indexes, the history expected from the IDX file; NULL when an
 // error trap took the allocation failure.
 cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k);
 

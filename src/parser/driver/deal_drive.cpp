@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "clock/settlement_info.h"
+#include "clock/tranche_balances.h"
 #include "clock/update_files.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -178,6 +180,8 @@ void cm_pars_cdi(cmop deal) {
 void cm_drive_latest_cdu(cmop deal) {
   if (!deal->clock.cdu_dates_determined) cm_determine_cdu_dates(deal);
   if (deal->clock.latest_cdu_date) cm_pars_cdu(deal, deal->clock.latest_cdu_date);
+  if (deal->clock.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
+  if (deal->clock.latest_cdu_date) cm_recalc_coupons_info(deal, 1);
   deal->rec_file_kind = CMO_PARSED;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock/index_setup.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/parser_state.h"
@@ -190,6 +191,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_CLOSE_CURRDATA] = &cm_close_currdata;
   s.stage[CM_STAGE_DEFAULT_RAMPS] = &cm_setup_default_ramps;
   s.stage[CM_STAGE_EVAL_CONSTANT_EOP] = &cm_drive_eval_constant_eop;
+  s.stage[CM_STAGE_INDEX_SETUP] = &cm_setup_idx_info;
   return s;
 }
 
