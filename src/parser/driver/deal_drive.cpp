@@ -175,12 +175,6 @@ void cm_pars_cdi(cmop deal) {
   else cm_pars_cdiu_end(deal, 0);
 }
 
-void cm_drive_latest_cdu(cmop deal) {
-  if (!deal->clock.cdu_dates_determined) cm_determine_cdu_dates(deal);
-  if (deal->clock.latest_cdu_date) cm_pars_cdu(deal, deal->clock.latest_cdu_date);
-  deal->rec_file_kind = CMO_PARSED;
-}
-
 namespace {
 
 // Closes the deal file when the parse leaves by an error before cm_deal_close.
