@@ -733,7 +733,5 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cm_free_pbbr_list(deal, &t->t_pbbr_list);
   cm_free_tranche_id_records(deal, t);
   cm_free_cdu_shadows(deal, t);
-  cmo_release(deal, t->t_hist_bals);
-  cmo_release(deal, t->t_hist_dist);
   cmo_free_record(deal, *slot);
 }
