@@ -134,6 +134,31 @@ struct cmo_clock {
   int32_t cdu_open_mode = 0;     // update-file opening mode
   uint8_t has_cdu_files = 0;     // the latest-update search found a file
   std::string cdu_filename;      // path of the update file opened last
+  uint8_t cdu_uses_asof_date = 0; // CDU_USES_ASOF_DATE: the search takes a month only when its
+                                  // update file's AS OF date is not after the search start
+  uint8_t settle_from_request = 0; // the settlement date in use is the one requested at open
+  const struct cm_history_services *hist_services = nullptr; // (clock/update_history.h) NULL:
+                                  // the top deal's; none there: not supported yet
+  uint8_t stale_cdu = 0;         // a child's latest update is older than a parent asked for
+  uint8_t child_cdu_from_parent = 0; // the child's latest update date was set for a parent
+
+  // Partial updates: the latest update file is PARTIAL, an update file exists for the next
+  // pay-rule date after the latest one, the groups the partial file carries, and the acceptance
+  // state (CMO_PARTIAL_CDU_*).
+  uint8_t latest_cdu_partial = 0;
+  uint8_t newer_cdu_exists = 0;
+  std::vector<int32_t> partial_cdu_groups;
+  uint8_t partial_cdu_state = 0;
+
+  // Update history: the months read before the latest update, oldest first, the period of the
+  // first of them, their count, the offset from a history entry to its period, and the months
+  // from the first history month to the latest update.
+  std::vector<int32_t> hist_cdu_dates;
+  int32_t first_hist_per = 0;
+  int32_t n_hist_pers = 0;
+  int32_t hist_per_offset = 0;
+  int32_t cdu_hist_months = 0;
+  int32_t simulated_cdu_date = 0; // the update date a paid-down simulation stands for
 
   // Termination, redemption and reinvestment.
   int32_t deal_paiddown_date = 0; // DEAL_PAID_DOWN kept for a closing-case run; 0 none

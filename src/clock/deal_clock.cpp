@@ -7,6 +7,7 @@
 
 #include "clock/block_dates.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "util/calendar.h"
 
 const char *const kDealPaydateToCurperNoAnchor =
@@ -130,6 +131,12 @@ int32_t cm_deal_paydate_to_curper(cmop deal, int32_t date) {
 }
 
 int32_t cm_curper_to_deal_paydate(cmop deal, int32_t period) {
+  // A bond-data deal pays on the dates of its bond data, which are not read yet: no ordinary
+  // date may stand in for them.
+  if (deal->hdr.family == CMO_BOND_DATA_FAMILY) {
+    cm_not_supported(deal, "The bond-data pay date of deal", deal->deal_name.c_str());
+    return 0;
+  }
   const int32_t date =
       with_day(cm_curper_to_deal_paymonth(deal, period), cm_get_deal_paydd(deal, period));
   if (!adjusts_paydates(deal)) return date;

@@ -2,6 +2,8 @@
 // (CDU) dates, collateral pay dates and determination dates, the clock segment in force, the pay
 // day of a period, the payment-rule period test, and the period of a termination date.
 //
+// A bond-data deal's pay dates (family CMO_BOND_DATA_FAMILY) are not supported yet.
+//
 // Every conversion stands on the anchor date (the deal pay date of period 1, set up by
 // cm_setup_deal_abs_clock_info); the two that meet an unknown anchor raise
 // "CM_DEAL_PAYDATE_TO_CURPER: cmo_curper_anchor_date unknown yet" or its CURPER_TO_DEAL_PAYDATE
@@ -14,6 +16,9 @@
 
 extern const char *const kDealPaydateToCurperNoAnchor;
 extern const char *const kCurperToDealPaydateNoAnchor;
+
+// The deal-name family of a bond-data deal ("BDC#"): its pay dates come from its bond data.
+constexpr uint8_t CMO_BOND_DATA_FAMILY = 6;
 
 // The segment in force for the period: the last segment whose start period is not after the
 // period (a segment is in force from its start period on), else the primary segment.

@@ -42,7 +42,32 @@ void set_values(cmo_hist_reported &e, const double values[6]) {
 
 } // namespace
 
+namespace {
+
+// Grows the tranche's history entries to one per history month and one for the latest update,
+// keeping those it holds.
+void reach_hist_entries(cmop deal, trp t) {
+  const int32_t n = static_cast<int32_t>(deal->clock.hist_cdu_dates.size()) + 1;
+  if (n <= t->t_nhist_entries) return;
+  double *bals = cmo_alloc_vector<double>(deal, 3 * static_cast<int64_t>(n));
+  uint8_t *dist = bals ? cmo_alloc_vector<uint8_t>(deal, n) : nullptr;
+  if (!dist) {
+    cmo_release(deal, bals);
+    return;
+  }
+  if (t->t_hist_bals) std::copy(t->t_hist_bals, t->t_hist_bals + 3 * t->t_nhist_entries, bals);
+  if (t->t_hist_dist) std::copy(t->t_hist_dist, t->t_hist_dist + t->t_nhist_entries, dist);
+  cmo_release(deal, t->t_hist_bals);
+  cmo_release(deal, t->t_hist_dist);
+  t->t_hist_bals = bals;
+  t->t_hist_dist = dist;
+  t->t_nhist_entries = n;
+}
+
+} // namespace
+
 void cm_alloc_hist_pmts(cmop deal, trp t) {
+  reach_hist_entries(deal, t);
   if (t->t_hist_vreported) return;
   cmo_hist_reported *v = cmo_alloc_vector<cmo_hist_reported>(deal, 1);
   if (!v) return;

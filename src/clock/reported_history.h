@@ -8,7 +8,9 @@
 
 #include "deal/record/deal.h"
 
-// Gives the tranche its reported-history store, empty, when it has none.
+// Gives the tranche its reported-history store, empty, when it has none, and one history entry
+// per history month of the deal and one for its latest update (deal/items/blocks.h), keeping
+// the entries it holds.
 void cm_alloc_hist_pmts(cmop deal, trp t);
 
 // Stores the six reported values (interest paid, principal paid, writedown, interest shortfall,

@@ -128,7 +128,7 @@ double block_basis_bal(cmop deal, blkp b, int32_t basis) {
   case CMO_BALS_ISSUE: return b->blk_origbal;
   case CMO_BALS_CURRENT: return b->blk_curbal;
   case CMO_BALS_ISSUED_BY_NOW: return cmo_get_blk_orig_bal(deal, b, 0, 0, deal->curdate);
-  default: return b->blk_latest_cdu_bal;
+  default: return b->blk_latest_bal;
   }
 }
 
@@ -202,7 +202,10 @@ double cmo_calc_bals(cmop deal, int32_t flags, int32_t basis, int32_t *ints, dou
 }
 
 void cm_keep_latest_cdu_bals(cmop deal) {
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->blk_latest_cdu_bal = b->blk_curbal;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    b->blk_latest_bal = b->blk_curbal;
+    b->blk_latest_factor = b->blk_factor;
+  }
 }
 
 double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t,

@@ -25,11 +25,25 @@ int32_t cm_cdu_file_exists(cmop deal, int32_t cdu_date);
 // Finds the latest update month: walks back month by month from the search start (the deal's
 // `cdu_limit_date`, else the month of its settlement date, else this month), not past the
 // earliest-update bound or the issue update date, at most CMO_CDU_SEARCH_MONTHS months, and
-// takes the first month whose update file exists. Sets `latest_cdu_date` and `has_cdu_files`
-// and returns the month (yyyymm01), or 0 when no update file was found. When the caller gives
-// the update files through the INSTRUCT tranche-update callback, the latest month is the
-// settings' INSTRUCT latest update month (yymm; 0 none) and no file is looked for.
+// takes the first month whose update file exists. With `cdu_uses_asof_date` (the setting
+// CDU_USES_ASOF_DATE) update files are located by their AS OF date: a month is taken only when
+// its file's AS OF date is not after the search start date. Sets `latest_cdu_date` and
+// `has_cdu_files` and returns the month (yyyymm01), or 0 when no update file was found. When
+// the caller gives the update files through the INSTRUCT tranche-update callback, the latest
+// month is the settings' INSTRUCT latest update month (yymm; 0 none) and no file is looked for.
 int32_t cm_find_latest_cdu_date(cmop deal);
+// The AS OF date of the month's own update file (the date on its "AS OF" line); 0 when the
+// month has no file of its own or the file has no such line. A month held only in the CDA
+// collection is not read here.
+int32_t cm_cdu_asof_date(cmop deal, int32_t cdu_date);
+
+// The AS OF dates of the deal's update files of the months first .. last (yyyymmdd, any day):
+// for each month with an AS OF date, oldest first, the date in *asof_dates and the month
+// (yyyymm01) in *months. Both lists are new and the caller frees them with cmo_release; both
+// stay NULL when there is none. Returns their count.
+int32_t cm_addlinfo_cdu_asof_dates(cmop deal, long **asof_dates, int32_t **months, int32_t first,
+                                   int32_t last, int32_t unused = 0);
+
 // Walks back month by month from the month before the date and returns the last month reached
 // whose update file exists, stopping at the first missing month (0 when the month before is
 // missing); a walk that reaches the deal's earliest-update bound returns that bound.

@@ -33,7 +33,7 @@ struct TotalsDeal : BalanceDeal {
   }
   block &add(tranche &t, double orig, double cur, double latest, double share = 1.0) {
     block &b = add_block(t, orig, cur, 0.0, share);
-    b.blk_latest_cdu_bal = latest;
+    b.blk_latest_bal = latest;
     return b;
   }
 };

@@ -24,6 +24,7 @@
 #include "util/deal_daycount.h"
 
 struct tranche;
+struct cmo_cdu_shadow;
 struct cmo_class;
 struct cmo_irr;
 struct xrs_band;
@@ -203,6 +204,8 @@ struct block {
   double blk_cdi_factor = 1.0; // factor stated while the deal file is read
   double blk_factor_kw = 1.0;  // factor of the FACTOR keyword
   double blk_upd_factor = 1.0; // second factor field, set with blk_factor
+  double blk_latest_bal = 0.0;    // balance at the latest update (the run's start value)
+  double blk_latest_factor = 1.0; // factor at the latest update
   double blk_intshort_cap = 0.0;
   capflr_entry *blk_capflr = nullptr; // cap/floor schedule of a floater (owned vector)
   int32_t blk_n_capflr = 0;
@@ -345,7 +348,6 @@ struct block {
   // Balance at settlement (cm_calc_block_settle_bal), summed by cm_get_blkbal kind 2.
   double blk_settle_bal = 0.0;
   double blk_accr_int = 0.0; // interest accrued at settlement (cm_calc_block_accr_int)
-  double blk_latest_cdu_bal = 0.0; // its balance as the latest update file left it
   // Marks of the credit enhancements that cover or use the block (deal/items/credits.h).
   uint8_t blk_nsint_covered = 0;       // its NSINT shortfalls are covered
   int16_t blk_rounding_source = 0;     // block funding its ROUNDING cover, or 9890
@@ -526,6 +528,13 @@ struct tranche {
   cmo_itemname t_csi_trname;        // and tranche
   cmo_hist_reported *t_hist_vreported = nullptr; // reported history by period
   int32_t t_nhist_vreported = 0;
+  cmo_cdu_shadow *t_cdu_shadows[2] = {}; // shadow copies of its update-file values (owned)
+  // Per history entry (clock.hist_cdu_dates, then the latest update): the balance, notional
+  // balance and price/yield balance saved at that update, and whether the update carried a
+  // distribution for the tranche.
+  double *t_hist_bals = nullptr;     // 3 per entry (owned)
+  uint8_t *t_hist_dist = nullptr;    // 1 per entry (owned)
+  int32_t t_nhist_entries = 0;
 
   // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).
   int32_t *t_idx_deps = nullptr; // each index once, in the order met (owned)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct pool;
@@ -54,6 +55,10 @@ struct cmo_collat_fields {
   // entries, the last one NULL) built at the section's end.
   pool *reinv_pools = nullptr;
   std::vector<pool *> v_reinv;
+  // Pools whose original balance a run altered, each once with its parsed original balance
+  // (clock/update_history.h), and the mark that some were.
+  std::vector<std::pair<pool *, double>> altered_origbals;
+  uint8_t origbals_altered = 0;
   int32_t n_reinv = 0;
   int32_t max_reinv_remterm = 0;
   uint8_t reading_reinv = 0;      // a reinvestment section is being read

@@ -29,6 +29,7 @@ struct cmo_dealref {
   uint8_t dr_in_use = 0;
   uint8_t dr_excluded = 0;             // passed over when a pool drops its references
   double dr_frac = 0.0;                // the fraction of the child the link carries
+  int32_t dr_curper_offset = 0;        // the child's period offset, stored when it is linked
   pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
 };
 

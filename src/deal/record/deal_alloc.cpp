@@ -141,6 +141,7 @@ void setup_history(cmop deal, const OCMOMISC *s, int32_t open_mode, int32_t sett
   } else {
     deal->settle_date = settle_date;
     deal->bond_settle_date = settle_date;
+    deal->clock.settle_from_request = settle_date != 0;
     if (hist == kHistKeepSettle) {
       hist = 0;
       deal->hist_settle_date = settle_date;

@@ -11,6 +11,7 @@
 #include "deal/items/pool_lists.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/bond_values.h"
+#include "deal/items/cdu_shadow.h"
 #include "deal/items/classes.h"
 #include "deal/items/credit_support.h"
 #include "deal/runstate/assumptions.h"
@@ -731,5 +732,6 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cmo_free_embed_longname(deal, &t->t_name);
   cm_free_pbbr_list(deal, &t->t_pbbr_list);
   cm_free_tranche_id_records(deal, t);
+  cm_free_cdu_shadows(deal, t);
   cmo_free_record(deal, *slot);
 }

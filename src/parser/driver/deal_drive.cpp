@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "clock/settlement_info.h"
-#include "clock/tranche_balances.h"
 #include "clock/update_files.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -175,14 +173,6 @@ void cm_pars_cdi(cmop deal) {
   cm_pars_first_line(deal);
   if (!cm_drive_next_record(deal)) cm_pars_cdiu_events(deal, 0, 0);
   else cm_pars_cdiu_end(deal, 0);
-}
-
-void cm_drive_latest_cdu(cmop deal) {
-  if (!deal->clock.cdu_dates_determined) cm_determine_cdu_dates(deal);
-  if (deal->clock.latest_cdu_date) cm_pars_cdu(deal, deal->clock.latest_cdu_date);
-  if (deal->clock.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
-  if (deal->clock.latest_cdu_date) cm_recalc_coupons_info(deal, 1);
-  deal->rec_file_kind = CMO_PARSED;
 }
 
 namespace {

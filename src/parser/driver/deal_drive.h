@@ -34,10 +34,6 @@ int32_t cm_deal_drive(cmop deal);
 // The parse of the opened deal file: its first line, then every record through the dispatcher.
 void cm_pars_cdi(cmop deal);
 
-// The driver's own LATEST_CDU stage: determines the update dates when not done and reads the
-// latest update file when the deal has one.
-void cm_drive_latest_cdu(cmop deal);
-
 // Releases the deal's parse buffers (record buffers, file text, read-ahead buffer) and closes its
 // deal file; the input kind becomes CMO_PARSED.
 void cm_deal_close(cmop deal);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock/deal_clock.h"
 #include "util/paths.h"
 #include "util/text.h"
 
@@ -67,7 +68,7 @@ void cm_formulate_deal_name(cmop deal, const char *requested) {
     h.generic_instr_desc = name.substr(5); // the description keeps its letter case
     upper = "USER";
     break;
-  case CMO_NAME_KIND_BDC: h.family = 6; break;
+  case CMO_NAME_KIND_BDC: h.family = CMO_BOND_DATA_FAMILY; break;
   case CMO_NAME_KIND_BOND: if (upper == "B#MASTER") deal->master_kind = 6; break;
   case CMO_NAME_KIND_POOLMASTER: deal->master_kind = 1; break;
   default: break;

@@ -15,6 +15,7 @@
 #include "parser/driver/builtin_stages.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_drive.h"
+#include "parser/driver/history_stage.h"
 #include "parser/driver/deal_header.h"
 #include "parser/driver/file_start.h"
 #include "parser/driver/merge_buffers.h"
@@ -167,6 +168,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_TOLERANCE_DEFAULTS] = &cm_set_tolerance_defaults;
   s.stage[CM_STAGE_AFTER_LAST_RECORD] = [](cmop deal) { cm_bts_ptrs_create(deal, 0); };
   s.stage[CM_STAGE_LATEST_CDU] = &cm_drive_latest_cdu;
+  s.stage[CM_STAGE_HISTORY_CDUS] = &cm_drive_history_cdus;
   s.stage[CM_STAGE_CDU_START] = &cm_obsolete_groups_cdu_start;
   s.stage[CM_STAGE_CDU_END] = &cm_obsolete_groups_cdu_end;
   s.is_defined = &cm_symvar_is_defined;

@@ -76,6 +76,8 @@ struct TestSlots {
     // vectors only record their stage.
     stage_originals()[CM_STAGE_CHECK_POOLS] = nullptr;
     stage_originals()[CM_STAGE_IMALLOC_VECTS] = nullptr;
+    // The history's latest-update services are not built yet: the history stage only records.
+    stage_originals()[CM_STAGE_HISTORY_CDUS] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
