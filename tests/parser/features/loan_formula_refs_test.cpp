@@ -9,6 +9,7 @@
 #include <string>
 
 #include "deal/items/definevar.h"
+#include "deal/items/item_records.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/features/loan_feature_fixture.h"
@@ -139,6 +140,7 @@ TEST(LoanFormulaRefs, BarredLists) {
             l.deal.syms.poolsym_expr_curpmt_err_list);
   EXPECT_STREQ(cm_poolsym_barred_names(&l.deal, CMO_BARRED_FROM_PREPAYPENALTY)[0],
                "PREPAYPENALTY");
+  cm_free_item_records(&l.deal); // the CDO test names the set-up made
 }
 
 } // namespace
