@@ -61,7 +61,7 @@ int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
   const int32_t R = bv ? pip->pi_bv_remterm : pip->pi_remterm;
   h.mb_loan_age = static_cast<int16_t>(bv ? pip->pi_bv_wala : pip->pi_wala);
   h.mb_prp_age = static_cast<int16_t>(bv ? pip->pi_bv_wala : pip->pi_pars_wala);
-  const OCMOMISC_ALTERCOLLAT *alt = deal->altercollat;
+  const OCMOMISC_ALTERCOLLAT *alt = deal->cmo_altercollatp;
   if (alt && alt->altc_ignore_wala && pip->pi_gtpm_kind != kKindPrefunded)
     h.mb_loan_age = h.mb_prp_age = kAgeNotGiven;
   h.mb_noloss = deal->run.credit_flag ? 0 : 1;

@@ -5,12 +5,12 @@
 #include "deal/items/pool_record.h"
 
 bool cm_has_pool_fcn(const cmo *deal) {
-  return deal->altercollat && deal->altercollat->altc_pool_fcn;
+  return deal->cmo_altercollatp && deal->cmo_altercollatp->altc_pool_fcn;
 }
 
 intptr_t cm_call_pool_fcn(cmop deal, pool *pip, int32_t date, int32_t mode) {
   if (!cm_has_pool_fcn(deal)) return 0;
-  const OCMOMISC_ALTERCOLLAT &a = *deal->altercollat;
+  const OCMOMISC_ALTERCOLLAT &a = *deal->cmo_altercollatp;
   intptr_t result = 0;
   cm_call_user_callback(deal, [&] {
     result = a.altc_pool_fcn(deal->ocmop, date, pip, 0, mode, 1.0, a.altc_pool_userp, 0, 0);

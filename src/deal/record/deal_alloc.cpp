@@ -212,8 +212,8 @@ void setup_vectsize(cmop deal, const OCMOMISC *s) {
 
 // Step 13: the deal's copies of the settings blocks.
 void copy_blocks(cmop deal, const OCMOMISC *s) {
-  deal->altercollat = cmo_alloc_record<OCMOMISC_ALTERCOLLAT>(deal);
-  *deal->altercollat = s->ocmomisc_altercollat;
+  deal->cmo_altercollatp = cmo_alloc_record<OCMOMISC_ALTERCOLLAT>(deal);
+  *deal->cmo_altercollatp = s->ocmomisc_altercollat;
   deal->alteropt = cmo_alloc_record<OCMOMISC_ALTEROPT>(deal);
   *deal->alteropt = s->ocmomisc_alteropt;
   deal->altu = cmo_alloc_record<cmo_altu_settings>(deal);
@@ -262,7 +262,7 @@ void derive_settings(cmop deal, const OCMOMISC *s) {
   for (int32_t n : deal->altu->altu_max_n_addl_items)
     if (n > 0) deal->max_n_addl_items += n;
   deal->collat_tranche7 = deal->make_collat_tranche == 7;
-  deal->include_prepaypenalty = deal->altercollat->altc_include_prepaypenalty;
+  deal->include_prepaypenalty = deal->cmo_altercollatp->altc_include_prepaypenalty;
   deal->dont_optimize_rules = low_byte(deal->alteropt->alto_dont_optimize_rules);
   const int32_t top_only = deal->altu->altu_pars_topdeal_only;
   deal->topdeal_only = top_only < 0 ? -top_only : top_only;

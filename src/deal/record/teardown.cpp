@@ -264,7 +264,7 @@ void stage_forecasts_and_amendments(cmop, int32_t) {}
 void stage_files_and_handle(cmop deal, int32_t) {
   cmo_release(deal, deal->alteropt);
   if (!is_top(deal)) return;
-  cmo_release(deal, deal->altercollat);
+  cmo_release(deal, deal->cmo_altercollatp);
   if (deal->altu) cmo_release(deal, deal->altu->altu_ppmdl_dirpath);
   cmo_free_record(deal, deal->altu);
   deal->isr_filename.clear();

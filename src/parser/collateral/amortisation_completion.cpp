@@ -129,7 +129,7 @@ void prepayment_penalties(cmop deal, const pool *pip) {
 
 // Step 6: with the deal's age ignored, the book-value age follows from the terms.
 void book_value_age(cmop deal, pool *pip) {
-  if (!deal->altercollat || !deal->altercollat->altc_ignore_age) return;
+  if (!deal->cmo_altercollatp || !deal->cmo_altercollatp->altc_ignore_age) return;
   if (pip->pi_origterm == CMO_PI_UNSET_INT) pip->pi_origterm = 0;
   if (pip->pi_bv_remterm == CMO_PI_UNSET_INT) pip->pi_bv_remterm = 0;
   pip->pi_bv_wala = pip->pi_origterm - pip->pi_bv_remterm;

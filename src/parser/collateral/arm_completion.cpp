@@ -86,7 +86,7 @@ void reset_markers_and_limits(cmop deal, cm_pool_completion &c, const pool *pip,
   if (arm->piarm_reset_floor == CMO_ARM_NO_LIMIT) arm->piarm_reset_floor = arm->piarm_reset_cap;
   if (arm->piarm_pmt_floor <= 0.0) arm->piarm_pmt_floor = arm->piarm_pmt_cap;
   if (arm->piarm_minpmt_pct != kNoMinimumPayment) c.minpmt_seen = true;
-  const OCMOMISC_ALTERCOLLAT *alter = deal->altercollat;
+  const OCMOMISC_ALTERCOLLAT *alter = deal->cmo_altercollatp;
   if (alter && (alter->altc_clear_arm_params & CMO_CLEAR_ARM_NEGAM_BIT)) arm->piarm_max_negam = 0.0;
   if (std::strcmp(arm->piarm_index_name, "NONAME") == 0)
     std::snprintf(arm->piarm_index_name, sizeof arm->piarm_index_name, "LOOKBK%02d",
@@ -122,7 +122,7 @@ void register_index(cmop deal, const cm_pool_completion &c, const pool *pip, con
       deal->coll.latest_cdu_found)
     return;
   if (!cm_pool_live_tail(pip)) return;
-  const OCMOMISC_ALTERCOLLAT *alter = deal->altercollat;
+  const OCMOMISC_ALTERCOLLAT *alter = deal->cmo_altercollatp;
   if (alter && (alter->altc_clear_arm_params & CMO_CLEAR_ARM_INDEX_BIT)) return;
   const int32_t code = arm->piarm_index_code;
   if (deal->coll.no_index || code == CMO_ARM_DUMMY_INDEX || code == -1) return;

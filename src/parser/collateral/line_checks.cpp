@@ -82,7 +82,7 @@ void extended_agency_data(cmop deal, const cm_line_check_args &a) {
 // Steps 7 and 8: ARM step records that the settings clear, and the first ARM pool of the deal,
 // which sets the groups up again.
 void arm_records(cmop deal, pool *pip) {
-  const OCMOMISC_ALTERCOLLAT *c = deal->altercollat;
+  const OCMOMISC_ALTERCOLLAT *c = deal->cmo_altercollatp;
   if (c && (c->altc_clear_arm_params & kClearArmParamsBit)) cm_free_arm_chain(deal, pip->pi_armp);
   if (!pip->pi_armp || deal->coll.has_arm_collat) return;
   deal->coll.has_arm_collat = 1;

@@ -71,7 +71,9 @@ void cm_kw_loan_formula(cmop deal, cm_pool_kw_line &l, int32_t code) {
   const bool uses_index = cm_symbl_check_in_expr(deal, CMO_CHECK_USES_INDEX, expr) != 0;
   if (code == CMO_PK_INTRATESWAP) return;
   if (uses_index) s->cmpiserv_flags |= CMO_SERV_FORMULA_USES_INDEX;
-  cm_check_loan_formula_refs(deal, expr, pi_addl_list[code], l.pip);
+  cm_check_loan_formula_refs(deal, expr, pi_addl_list[code], l.pip,
+                             code == CMO_PK_ADDL_BALRED ? CMO_BARRED_FROM_CURPMT
+                                                        : CMO_BARRED_FROM_PREPAYPENALTY);
   deal->coll.has_addl_formulas = 1;
 }
 
@@ -82,7 +84,7 @@ void cm_kw_lockout(cmop deal, cm_pool_kw_line &l, int32_t code) {
                                   : &cmpiserv::cmpiserv_expr_draw_lockout);
   if (!expr) return;
   if (deflt) deal->coll.has_default_lockout = 1;
-  cm_check_loan_formula_refs(deal, expr, pi_addl_list[code], l.pip);
+  cm_check_loan_formula_refs(deal, expr, pi_addl_list[code], l.pip, CMO_BARRED_FROM_PREPAYPENALTY);
 }
 
 // REDEEM_WITH_ACCRUEDINT, EXTENDED_PENALTY_PERIOD, PENALTIES_ON_BALLOON_AMT, CLUSTER_INDEPENDENT.

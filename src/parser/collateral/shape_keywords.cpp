@@ -113,7 +113,7 @@ void cm_kw_gpm_tpm(cmop deal, cm_pool_kw_line &l, int32_t code) {
 
 void cm_kw_curpmt(cmop deal, cm_pool_kw_line &l, int32_t) {
   const double value = pars_dbl_or_piexpr(deal, l.pip, "CURPMT");
-  if (deal->altercollat && deal->altercollat->altc_ignore_curpmt) return;
+  if (deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt) return;
   l.c.curpmt = value;
 }
 

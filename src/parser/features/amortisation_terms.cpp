@@ -185,7 +185,7 @@ int32_t pars_for_count(cmop deal, const clause &c, int32_t start) {
 void pars_post_io_curpmt(cmop deal, const clause &c) {
   if (!pars_maybe_word(deal, "POST_IO_CURPMT")) return;
   const double amount = pars_dbl(deal);
-  if (deal->altercollat && deal->altercollat->altc_ignore_curpmt) return;
+  if (deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt) return;
   c.info->post_io_curpmt = amount == 0.0 ? kPostIoZero : amount;
   c.info->post_io_in_deal_file = deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? 1 : 0;
 }

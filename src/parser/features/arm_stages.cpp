@@ -81,7 +81,7 @@ pi_arm *ordinary_section(cmop deal, pool *pip, int32_t mode) {
 }
 
 bool clear_arm_bit(const cmo *deal) {
-  return deal->altercollat && (deal->altercollat->altc_clear_arm_params & CMO_CLEAR_ARM_INDEX_BIT);
+  return deal->cmo_altercollatp && (deal->cmo_altercollatp->altc_clear_arm_params & CMO_CLEAR_ARM_INDEX_BIT);
 }
 
 // The merge pass keeps the deal file's first record, or replaces it when the kinds differ.

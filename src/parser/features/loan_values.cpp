@@ -7,6 +7,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
 #include "expr/parseval.h"
+#include "parser/features/loan_formula_refs.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/number_or_expr.h"
 #include "parser/lexer/numbers.h"
@@ -68,11 +69,16 @@ struct owned_expr {
 
 bool ignored_by_settings(const cmo *deal, int32_t kind) {
   const int32_t bit = kKinds[kind].ignore_bit;
-  return bit != 0 && deal->altercollat && (deal->altercollat->altc_clear_arm_params & bit) != 0;
+  return bit != 0 && deal->cmo_altercollatp && (deal->cmo_altercollatp->altc_clear_arm_params & bit) != 0;
+}
+
+// A draw formula may read the loan's rates: only the names from CURPMT on are barred.
+bool draw_kind(int32_t kind) {
+  return kind == CMO_PIEXPR_DRAW || kind == CMO_PIEXPR_DRAW_ADDITIONAL;
 }
 
 bool curpmt_ignored(const cmo *deal) {
-  return deal->altercollat && deal->altercollat->altc_ignore_curpmt != 0;
+  return deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_curpmt != 0;
 }
 
 // The servicing record of a later ARM stage: the stage records carry none yet.
@@ -140,6 +146,8 @@ double keep_formula(cmop deal, pool *pip, pi_arm *arm, int32_t kind, owned_expr 
   serv->cmpiserv_flags |= CMO_SERV_HAS_FORMULA;
   if (k.var_schedule && cm_symbl_check_in_expr(deal, 1, slot))
     serv->cmpiserv_flags |= CMO_SERV_VAR_SCHEDCF;
+  cm_check_loan_formula_refs(deal, slot, k.name, pip,
+                             draw_kind(kind) ? CMO_BARRED_FROM_CURPMT : CMO_BARRED_ALL);
   if (has_init) return init;
   return k.unset_start ? CMO_PI_UNSET_DBL : cm_eval_pool_expr_collatper(deal, pip, nullptr, slot, -1);
 }

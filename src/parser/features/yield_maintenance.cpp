@@ -68,7 +68,8 @@ void pars_formula(cmop deal, pool *pip, ymp *y, int32_t code) {
     free_expr_slot(slot);
     slot = expr;
   }
-  cm_check_loan_formula_refs(deal, expr, keyword, pip);
+  // The same barred names as the line's lock-out formulas (from PREPAYPENALTY on).
+  cm_check_loan_formula_refs(deal, expr, keyword, pip, CMO_BARRED_FROM_PREPAYPENALTY);
 }
 
 // The code and penalty of one period's value; false after a bad packed code came back.

@@ -35,7 +35,7 @@ int cm_pars_deal_amount(cmop deal, int32_t) {
   if (!update || amount > 0.0) h.deal_amount = amount;
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "REAL_COLLAT") && !update)
-    h.real_collat = !(deal->altercollat && deal->altercollat->altc_ignore_real_collat);
+    h.real_collat = !(deal->cmo_altercollatp && deal->cmo_altercollatp->altc_ignore_real_collat);
   return 0;
 }
 

@@ -58,7 +58,7 @@ private:
 bool excess_capacity_checked(cmop deal) {
   if (deal->parent || deal->pars_skip_collat || !deal->make_collat_tranche) return false;
   if (deal->open_mode != 0 && deal->open_mode != 5) return false;
-  return !(deal->altercollat && deal->altercollat->altc_prepricing_reremic);
+  return !(deal->cmo_altercollatp && deal->cmo_altercollatp->altc_prepricing_reremic);
 }
 
 void set_start_factor(cmop deal, blkp b) {

@@ -1,6 +1,8 @@
 // The pool-symbol exclusion list.
 #include "symbols/collateral/pool_symbol_lists.h"
 
+#include <cstring>
+
 const char *const cmo_poolsym_expr_full_err_list[] = {
     "NETRATE", "GROSSRATE", "SERVRATE", "ORIG_GROSSRATE", "NETMARGIN", "GROSSMARGIN",
     "INDEX_MULT", "RESET_CAP", "RESET_FLOOR", "LIFE_CAP", "LIFE_FLOOR", "SCHAM_GROSSINT",
@@ -17,3 +19,9 @@ const char *const cmo_poolsym_expr_full_err_list[] = {
     "PMT_DELINQ_INT_REC", "PMT_DELINQ_PRINC_REC", "PMT_DELINQ_INT", "PMT_DELINQ_PRINC",
     "BANKRUPT_NET_LOSS", "FORB_AMT", "FORB_RECOV", "FORB_ACCUM", "PREV_FORB_ACCUM",
     "PENDING_RECOVER_FROM_DEFBAL", "INCOME", "EXPENSE", nullptr};
+
+const char *const *cmo_poolsym_err_tail(const char *first) {
+  for (const char *const *p = cmo_poolsym_expr_full_err_list; *p; ++p)
+    if (std::strcmp(*p, first) == 0) return p;
+  return nullptr;
+}

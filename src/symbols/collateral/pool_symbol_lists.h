@@ -5,3 +5,6 @@
 
 // NULL-terminated, in this order: rates and margins first, then payments, balances and losses.
 extern const char *const cmo_poolsym_expr_full_err_list[];
+
+// The tail of the list that begins at `first`, or NULL when the name is not in it.
+const char *const *cmo_poolsym_err_tail(const char *first);

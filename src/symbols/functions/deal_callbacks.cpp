@@ -241,13 +241,6 @@ double family_value(cmop deal, int16_t mode, int32_t fcnno) {
   return 0.0;
 }
 
-// The tail of the pool-symbol exclusion list that begins at the name, or NULL.
-const char *const *poolsym_tail(const char *name) {
-  for (const char *const *p = cmo_poolsym_expr_full_err_list; *p; ++p)
-    if (std::strcmp(*p, name) == 0) return p;
-  return nullptr;
-}
-
 // The definition of the symbol variable named by a SYMVAR call's first argument: *known is set
 // when the variable exists.
 const definevar *symvar_definition(cmop deal, double arg, bool *known) {
@@ -265,9 +258,9 @@ void cm_init_cmosymbl(cmop deal, int32_t) {
   const cmo_deal_names &n = cm_deal_names(deal);
   deal->syms.sym_used.assign(static_cast<size_t>(n.n_sym_names) + 1, 0);
   cmo_symbol_fields &s = deal->syms;
-  s.poolsym_expr_curpmt_err_list = poolsym_tail("CURPMT");
+  s.poolsym_expr_curpmt_err_list = cmo_poolsym_err_tail("CURPMT");
   if (!s.poolsym_expr_curpmt_err_list) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoCurpmtTail);
-  s.poolsym_expr_short_err_list = poolsym_tail("PREPAYPENALTY");
+  s.poolsym_expr_short_err_list = cmo_poolsym_err_tail("PREPAYPENALTY");
   if (!s.poolsym_expr_short_err_list) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", kNoShortTail);
   cm_init_cdotest_names(deal);
 }

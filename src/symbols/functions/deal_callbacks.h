@@ -104,6 +104,10 @@ double cmo_pars_dbl_optimizable_check_userfuncs(void *cbarg, int32_t fcnno, doub
 enum : int32_t {
   CMO_CHECK_USES_INDEX = 1,     // INDEX used, directly or through dynamic variables
   CMO_CHECK_RECORD_INDEXES = 2, // finds nothing; records what the formula's variables name
+  // a barred pool attribute (LOAN, POOL, ASSET of `syms.check_pool_symnames`) or a collateral
+  // define-variable, directly or through dynamic variables; warns of variables that payment
+  // rules set
+  CMO_CHECK_LOAN_FORMULA_REFS = 3,
   CMO_CHECK_SCENARIO_DEPENDENT = 5, // a symbol, function or variable that depends on the run
 };
 // Message text of a class not built yet: "CM_SYMBL_CHECK_IN_EXPR: check class %d is not
@@ -114,8 +118,20 @@ extern const char CMO_MSG_SCENARIO_DEPENDENT[];
 // The names whose values do not depend on a scenario's cash flows, NULL-terminated.
 extern const char *const cmo_qa_cf_independent_symnames[];
 extern const char *const cmo_qa_cf_independent_fcnnames[];
+// The pool attributes a loan formula may be barred from reading: the whole exclusion list, or
+// its tail from "CURPMT" or from "PREPAYPENALTY" on (the deal's own tails once its names are set
+// up), NULL-terminated.
+enum : int32_t {
+  CMO_BARRED_ALL = 0,
+  CMO_BARRED_FROM_CURPMT = 1,
+  CMO_BARRED_FROM_PREPAYPENALTY = 2,
+};
+const char *const *cm_poolsym_barred_names(cmop deal, int32_t which);
+// "Variable \"%s\" may not be both referenced in the payment rules and used in a
+// collateral-context expressions when the deal run in timeseries mode. " (SERIOUS, class 3).
+extern const char CMO_MSG_PAYRULE_VAR_IN_COLLAT_EXPR[];
 // Walks the formula for what its class looks for and returns 1 when found, else 0 (always 0
-// for a NULL formula and for class 2). Class 5 leaves the name it found in
+// for a NULL formula and for class 2). Classes 3 and 5 leave the name they found in
 // `syms.check_found_name`. A SYMVAR of a dynamic variable walks the variable's
 // formula too (each definition once; one that reaches itself is no find); while a block's
 // coupon formula is parsed, the blocks a named variable's formula refers to are added to the

@@ -17,4 +17,7 @@ struct cmo_symbol_fields {
   // What the last formula check found (a symbol, function or variable name), or NULL
   // (symbols/functions/expr_checks.cpp).
   const char *check_found_name = nullptr;
+  // The pool-attribute names that the loan-formula check (class 3) counts as a find; set by its
+  // caller for the one check and cleared after it.
+  const char *const *check_pool_symnames = nullptr;
 };

@@ -335,11 +335,11 @@ TEST(AmortisationCompletion, BookValueAgeWhenAgeIgnored) {
   Phase t;
   OCMOMISC_ALTERCOLLAT alter{};
   alter.altc_ignore_age = 1;
-  t.d.deal.altercollat = &alter;
+  t.d.deal.cmo_altercollatp = &alter;
   t.pip->pi_bv_remterm = 250;
   t.pip->pi_bv_wala = 7;
   t.run();
-  t.d.deal.altercollat = nullptr;
+  t.d.deal.cmo_altercollatp = nullptr;
   EXPECT_EQ(t.pip->pi_bv_wala, 110);
 }
 

@@ -165,9 +165,9 @@ TEST(ArmCompletion, SettingsClearTheNegamLimit) {
   ArmLine l((std::string("ARM LIBOR_6MO 2.75 3 6 3 6 12 1 0 125 0")).c_str());
   OCMOMISC_ALTERCOLLAT alter{};
   alter.altc_clear_arm_params = CMO_CLEAR_ARM_NEGAM_BIT;
-  l.deal.altercollat = &alter;
+  l.deal.cmo_altercollatp = &alter;
   const int jump = complete(l);
-  l.deal.altercollat = nullptr;
+  l.deal.cmo_altercollatp = nullptr;
   ASSERT_EQ(jump, 0) << l.msg();
   EXPECT_DOUBLE_EQ(l.arm()->piarm_max_negam, 0);
 }
@@ -206,7 +206,7 @@ TEST(ArmCompletion, IndexRegistration) {
     ArmLine l(text.c_str());
     OCMOMISC_ALTERCOLLAT alter{};
     alter.altc_clear_arm_params = c.alter_bits;
-    l.deal.altercollat = &alter;
+    l.deal.cmo_altercollatp = &alter;
     l.deal.coll.no_index = c.no_index ? 1 : 0;
     l.pip->pi_category = c.category;
     l.pip->pi_origbal = 100000.0;
@@ -214,7 +214,7 @@ TEST(ArmCompletion, IndexRegistration) {
     l.pip->pi_remterm = 300;
     l.pip->pi_origterm = 360;
     const int jump = l.run(CMO_PK_MODE_FULL);
-    l.deal.altercollat = nullptr;
+    l.deal.cmo_altercollatp = nullptr;
     ASSERT_EQ(jump, 0) << text << ": " << l.msg();
     EXPECT_EQ(l.deal.coll.index_used, c.registered ? 1 : 0) << text << " factor " << c.factor;
   }

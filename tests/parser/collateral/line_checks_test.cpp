@@ -155,13 +155,13 @@ TEST(LineChecks, ArmRecords) {
   CollatDeal cleared;
   OCMOMISC_ALTERCOLLAT alter{};
   alter.altc_clear_arm_params = 4096;
-  cleared.deal.altercollat = &alter;
+  cleared.deal.cmo_altercollatp = &alter;
   pool *gone = loan(cleared, 100);
   gone->pi_armp = cmo_alloc_record<pi_arm>(&cleared.deal);
   check(cleared, gone);
   EXPECT_EQ(gone->pi_armp, nullptr);
   EXPECT_EQ(cleared.deal.coll.has_arm_collat, 0);
-  cleared.deal.altercollat = nullptr;
+  cleared.deal.cmo_altercollatp = nullptr;
 }
 
 // An indexed ARM loan in a group whose UNMODIFIED loan information the deal's formulas read is

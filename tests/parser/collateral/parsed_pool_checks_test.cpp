@@ -55,12 +55,12 @@ struct CallbackDeal : CollatDeal {
     alter.altc_pool_fcn = &pool_fcn;
     alter.altc_pool_userp = &log;
     log.deal = &deal;
-    deal.altercollat = &alter;
+    deal.cmo_altercollatp = &alter;
     deal.clock.latest_cdu_date = 20200601;
   }
   ~CallbackDeal() {
     cm_free_collat_pools(&deal);
-    deal.altercollat = nullptr;
+    deal.cmo_altercollatp = nullptr;
   }
   void check(pool *pip, int cpr_seen = 0) {
     land([&] { cm_check_parsed_pip(&deal, pip, 1, cpr_seen); });

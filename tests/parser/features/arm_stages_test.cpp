@@ -20,12 +20,12 @@ struct StageDeal : Cursor {
   OCMOMISC_ALTERCOLLAT alter{};
   explicit StageDeal(int32_t level) : Cursor("", level) {
     deal.deal_name = "D1";
-    deal.altercollat = &alter;
+    deal.cmo_altercollatp = &alter;
     pip = cm_new_pip(&deal);
     std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "P1");
   }
   ~StageDeal() {
-    deal.altercollat = nullptr;
+    deal.cmo_altercollatp = nullptr;
     cm_free_pip(&deal, pip);
   }
 };

@@ -16,15 +16,15 @@ struct ValueLine : LoanLine {
   OCMOMISC_ALTERCOLLAT own_alter{};
   // The deal's collateral-alteration settings (a block of the test's when the deal has none).
   OCMOMISC_ALTERCOLLAT &alter() {
-    if (!deal.altercollat) deal.altercollat = &own_alter;
-    return *deal.altercollat;
+    if (!deal.cmo_altercollatp) deal.cmo_altercollatp = &own_alter;
+    return *deal.cmo_altercollatp;
   }
   explicit ValueLine(const char *text, int32_t level = 0, uint8_t file_kind = CMO_PARSE_DEAL_FILE)
       : LoanLine(text, level, file_kind) {
     pip->pi_factor = 0.5;
   }
   ~ValueLine() {
-    if (deal.altercollat == &own_alter) deal.altercollat = nullptr;
+    if (deal.cmo_altercollatp == &own_alter) deal.cmo_altercollatp = nullptr;
   }
   double run(int32_t kind, pi_arm *arm = nullptr) {
     double v = -7.0;

@@ -41,14 +41,14 @@ TEST(DealFacts, DealAmountByFile) {
   for (const Case &c : cases) {
     FactsDeal d;
     d.alter.altc_ignore_real_collat = c.ignore_real_collat;
-    d.deal.altercollat = &d.alter;
+    d.deal.cmo_altercollatp = &d.alter;
     ASSERT_EQ(d.dispatch(c.deal_file), 0) << c.reason << d.msg();
     if (c.update_file) {
       ASSERT_EQ(d.dispatch(c.update_file, CMO_PARSE_UPDATE_FILE), 0) << c.reason;
     }
     EXPECT_EQ(d.deal.hdr.deal_amount, c.amount) << c.reason;
     EXPECT_EQ(d.deal.hdr.real_collat, c.real_collat) << c.reason;
-    d.deal.altercollat = nullptr;
+    d.deal.cmo_altercollatp = nullptr;
   }
 }
 

@@ -1,6 +1,7 @@
 // Formula checks: INDEX found directly and through dynamic variables (not through other kinds,
 // not twice, not in a loop), class 2 that never finds, the blocks of a variable's formula added
-// to the coupon's block list, and the classes not built yet.
+// to the coupon's block list, and the classes not built yet (class 3 is tested with the loan
+// formulas, tests/parser/features/loan_formula_refs_test.cpp).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST_F(ExprChecks, ScenarioDependence) {
 
 TEST_F(ExprChecks, ClassesNotBuiltYet) {
   exprp e = parse("CURMONTH");
-  for (int32_t cls : {3, 4, 6}) {
+  for (int32_t cls : {4, 6}) {
     EXPECT_NE(d.run([&] { cm_symbl_check_in_expr(deal, cls, e); }), 0) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("check class")) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("is not supported yet")) << cls;
