@@ -475,6 +475,7 @@ struct pool {
   int8_t pi_daycount;          // day-count method code in force
   int8_t pi_businessday;       // business-day method code; -1 default
   int8_t pi_serv_businessday;  // servicing business-day method code; -1 default
+  int8_t pi_serv_daycount;     // day-count method code of the servicing fee; 0 none
   int32_t pi_origterm;         // months; -999 unset
   int32_t pi_remterm;          // months; -999 unset, 0 when never given
   int32_t pi_bv_remterm;       // book-value remaining term; -999, pi_remterm when never given

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/item_name.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/tolerances.h"
@@ -199,11 +198,29 @@ void cm_pars_origbal(cmop deal, pool *pip, pool *copy, int32_t level) {
   if (copy) copy->pi_origbal = pip->pi_origbal;
 }
 
-void cm_pars_servfee(cmop deal, pool *pip, pool *copy, int32_t level) {
+namespace {
+
+// The servicing fee's own day count, when one is written: it replaces the record's earlier one
+// (a written 30360 leaves none, which counts as 30/360).
+void servfee_daycount(cmop deal, pool *pip) {
   int found = 0;
   std::unique_ptr<daycount> dc = cmo_pars_daycount(deal, pip, 0, &found);
-  if (found) cm_not_supported(deal, "Day count of the servicing fee of loan", pip->pi_pnum);
-  found = 0;
+  if (!found) return;
+  if (pip->pi_cmpiservp) pip->pi_cmpiservp->cmpiserv_daycount_servfee.reset();
+  pip->pi_serv_daycount = 0;
+  if (!dc) return;
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  serv->cmpiserv_flags |= CMO_SERV_INFO;
+  pip->pi_serv_daycount = static_cast<int8_t>(dc->method);
+  serv->cmpiserv_daycount_servfee = std::move(dc);
+}
+
+} // namespace
+
+void cm_pars_servfee(cmop deal, pool *pip, pool *copy, int32_t level) {
+  servfee_daycount(deal, pip);
+  int found = 0;
   std::unique_ptr<businessday> bd = cmo_pars_businessday(deal, 0, &found);
   if (found) pip->pi_serv_businessday = bd ? bd->convention : 0;
   const double value = pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_SERVFEE, 0, 0);

@@ -162,8 +162,10 @@ const cm_completion_phases &cm_pool_completion_phases() {
 
 int32_t cm_collat_deal_age(const cmo *deal) {
   if (deal->rec_file_kind == CMO_PARSE_DEAL_FILE || generic_instrument(deal)) return 0;
+  // The latest update file's date; while none is known, the update being read is the latest.
   const int32_t from = deal->hdr.deal_file_settle_date;
-  const int32_t to = deal->clock.cdu_date;
+  const int32_t to = deal->clock.latest_cdu_date > 0 ? deal->clock.latest_cdu_date
+                                                     : deal->clock.cdu_date;
   return from > 0 && to > 0 ? modiff_yyyymmdd(to, from) : 0;
 }
 

@@ -79,7 +79,9 @@ struct cm_completion_phases {
 const cm_completion_phases &cm_pool_completion_phases();
 
 // The deal's collateral age in months: 0 while the deal file or a generic instrument is parsed,
-// else the months from the deal file's settlement to the update being read.
+// else the months from the deal file's settlement to the latest update file (to the update
+// being read while the latest is not known). Older update files replayed before the latest
+// read the same age.
 int32_t cm_collat_deal_age(const cmo *deal);
 
 // The completion, in its order.

@@ -15,6 +15,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/prefunding.h"
 #include "parser/records/loan_location.h"
 
 const char CMO_MSG_WAC_AS_POOL_TYPE[] =
@@ -123,17 +124,18 @@ void agency_fnm_child_age(cmop deal, const pool *pip, int32_t &line_age,
   line_bv_remterm = or_zero(pip->pi_origterm) - line_age;
 }
 
-// The prefund of an update line that names neither PREFUND nor XPREFUND is the deal file's; the
-// months the snapshot held are what the end-of-loan age rule takes off. 0 for any other line.
+// The prefund of an update line that names neither PREFUND nor XPREFUND is the deal file's,
+// applied again from the months the record's servicing record holds; those months are what the
+// end-of-loan age rule takes off. 0 for any other line.
 int32_t update_line_prefund(cmop deal, cm_positional_args &a) {
   pool *pip = a.pip;
   if (a.is_new || !a.prev_pip || pip->pi_gtpm_kind != kGtpmPrefunded || !a.prefund_kind ||
       *a.prefund_kind != kNoPrefundKeyword)
     return 0;
   *a.prefund_kind = 0;
-  const int32_t months = a.prev_pip->pi_prefund_mos;
-  cm_not_supported(deal, "Prefund of update line of loan", pip->pi_pnum);
-  return months == CMO_PI_UNSET_INT ? 0 : months;
+  const int32_t months = pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_prefund_nmos : 0;
+  cm_pars_prefund(deal, pip, 0, 0, a.level);
+  return months;
 }
 
 // The line's WALA, or for an update line of a loan at the end of its term the deal file's WALA

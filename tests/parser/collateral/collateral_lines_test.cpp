@@ -11,6 +11,7 @@
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/tolerances.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/cursor_fixture.h"
@@ -291,8 +292,9 @@ TEST(CollateralLines, AgencyFnmChildAges) {
 
 // An update line of a loan at the end of its term (WALA equal to the original term, remaining
 // term at most 1) carries the deal file's WALA (350) on to the collateral start period (4):
-// 350 + 4 - 1; a prefunded loan less its prefund months (6). The book age follows only when the
-// line's age equals its WALA. Any other line keeps its own WALA.
+// 350 + 4 - 1; a prefunded loan less the prefund months its servicing record holds (6), its
+// prefund applied again as the deal file had it. The book age follows only when the line's age
+// equals its WALA. Any other line keeps its own WALA.
 TEST(CollateralLines, EndOfLoanUpdateLineWala) {
   struct Case {
     const char *line;
@@ -311,16 +313,18 @@ TEST(CollateralLines, EndOfLoanUpdateLineWala) {
     d.as_update_file("L7");
     d.pip->pi_pars_wala = 350;
     d.pip->pi_gtpm_kind = c.gtpm_kind;
-    d.pip->pi_prefund_mos = 6;
+    d.pip->pi_prefund_mos = 9; // the months still to run are not what the rule takes off
+    cm_malloc_piservp(&d.deal, d.pip)->cmpiserv_prefund_nmos = 6;
+    d.deal.hdr.real_collat = 1;
     d.deal.clock.startper = 4;
     TakingTrap trap(&d.deal);
     ASSERT_EQ(d.parse(0), 0) << c.line << ": " << d.msg();
+    EXPECT_FALSE(trap.took("is not supported yet")) << c.line;
     EXPECT_EQ(d.pip->pi_pars_wala, c.wala) << c.line;
     EXPECT_EQ(d.pip->pi_wala, c.wala) << c.line;
     EXPECT_EQ(d.pip->pi_bv_wala, c.bv_wala) << c.line;
-    EXPECT_EQ(trap.took("Prefund of update line of loan L7 is not supported yet"),
-              c.gtpm_kind == 4)
-        << c.line;
+    EXPECT_EQ(d.pip->pi_gtpm_kind, c.gtpm_kind) << c.line << ": still prefunded at age 0";
+    EXPECT_EQ(d.pip->pi_cmpiservp->cmpiserv_prefund_nmos, 6) << c.line;
   }
 }
 

@@ -174,6 +174,41 @@ TEST(LoanFieldKeywords, SkippedChecksStoreTheLaterValue) {
   }
 }
 
+// SERVFEE's own conventions: a day count hangs on the servicing record with its code on the pool
+// (a later one replaces it; 30360 leaves none), a business day keeps only its code.
+TEST(LoanFieldKeywords, ServicingFeeConventions) {
+  struct Case {
+    const char *text;
+    int8_t dc_code;
+    int dc_record; // method of the servicing record's fee day count; -1 none
+    int8_t bd_code;
+    double fee;
+  } cases[] = {
+      {"SERVFEE 0.25", 0, -1, 0, 0.25},
+      {"SERVFEE ACTUAL360 0.25", DC_ACTUAL360, DC_ACTUAL360, 0, 0.25},
+      {"SERVFEE 30360 0.25", 0, -1, 0, 0.25},
+      {"SERVFEE BOND ACTUAL365 0.5", DC_ACTUAL365, DC_ACTUAL365, 0, 0.5},
+      {"SERVFEE ACTUAL365 FOLLOWING 0.3", DC_ACTUAL365, DC_ACTUAL365, BD_FOLLOWING, 0.3},
+      {"SERVFEE ACTUAL360 0.25 SERVFEE 30360 0.25", 0, -1, 0, 0.25},
+      {"SERVFEE ACTUAL360 0.25 SERVFEE ACTUALACTUAL 0.25", DC_ACTUALACTUAL, DC_ACTUALACTUAL, 0,
+       0.25},
+  };
+  for (const Case &c : cases) {
+    KeywordLine l(c.text);
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
+    EXPECT_EQ(l.pip->pi_serv_daycount, c.dc_code) << c.text;
+    EXPECT_EQ(l.pip->pi_serv_businessday, c.bd_code) << c.text;
+    EXPECT_DOUBLE_EQ(l.pip->pi_servfee, c.fee) << c.text;
+    const cmpiserv *s = l.pip->pi_cmpiservp;
+    const daycount *dc = s ? s->cmpiserv_daycount_servfee.get() : nullptr;
+    EXPECT_EQ(dc ? dc->method : -1, c.dc_record) << c.text;
+    if (dc) {
+      EXPECT_TRUE(s->cmpiserv_flags & CMO_SERV_INFO) << c.text;
+    }
+    EXPECT_EQ(s ? s->cmpiserv_daycount.get() : nullptr, nullptr) << c.text << ": not the loan's";
+  }
+}
+
 // A commercial whole-loan deal takes COMPONENT loans at coupon 99.
 TEST(LoanFieldKeywords, ComponentLoan) {
   KeywordLine l("WAC COMPONENT");

@@ -8,6 +8,7 @@
 
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pool_completion.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/loan_feature_fixture.h"
 #include "support/taking_trap.h"
@@ -48,6 +49,33 @@ TEST(Prefunding, TermsByFileAndAge) {
     EXPECT_EQ(l.pip->pi_cmpiservp ? l.pip->pi_cmpiservp->cmpiserv_prefund_nmos : -1, c.serv_nmos)
         << c.why;
     EXPECT_EQ(l.pip->pi_prefund_mos, c.still) << c.why;
+  }
+}
+
+// The collateral age counts from the deal's issue (20240115) to the latest update file, also
+// while an older update file is read; with no latest known, to the update being read. The
+// deal file reads 0.
+TEST(Prefunding, CollateralAgeToTheLatestUpdate) {
+  struct Case {
+    uint8_t file_kind;
+    int32_t cdu_date, latest;
+    int32_t age;
+    const char *why;
+  } cases[] = {
+      {CMO_PARSE_DEAL_FILE, 20240301, 20240601, 0, "the deal file"},
+      {CMO_PARSE_UPDATE_FILE, 20240301, 20240301, 2, "the latest update is read"},
+      {CMO_PARSE_UPDATE_FILE, 20240301, 20240601, 5, "an older update: the latest counts"},
+      {CMO_PARSE_UPDATE_FILE, 20240301, 0, 2, "no latest known"},
+  };
+  for (const Case &c : cases) {
+    LoanLine l("3");
+    l.deal.rec_file_kind = c.file_kind;
+    l.deal.clock.cdu_date = c.cdu_date;
+    l.deal.clock.latest_cdu_date = c.latest;
+    EXPECT_EQ(cm_collat_deal_age(&l.deal), c.age) << c.why;
+    // PREFUND 3 runs on only while the age is below 3.
+    ASSERT_EQ(l.land([&] { cm_pars_prefund(&l.deal, l.pip, 0, 1, 1); }), 0) << l.msg();
+    EXPECT_EQ(l.pip->pi_gtpm_kind, c.age < 3 ? CMO_LOAN_KIND_PREFUND : 0) << c.why;
   }
 }
 
