@@ -17,10 +17,10 @@ enum : uint8_t { CMO_TRADING_RECOLLAT = 1, CMO_TRADING_BUY_COLLAT = 2 };
 
 struct cmo_rule_fields {
   paysect *main = nullptr;  // the main section holder; then script and held holders (ps_next)
-  paysect *held = nullptr;  // sections DEFINE statements parsed before PAYMENT_RULES
-  std::vector<std::string> obsolete_sections; // DEFINE OBSOLETE_PAYRULE_SECTIONS
-  std::string last_payrules_name; // DEFINE PAYRULE_SECTION_LAST_PAYRULES; empty none
-  std::string non_paymonth_name;  // DEFINE PAYRULE_SECTION_NON_PAYMONTH; empty none
+  paysect *pending_payrules = nullptr; // sections DEFINE statements parsed before PAYMENT_RULES
+  std::vector<std::string> obsolete_payrule_sections; // DEFINE OBSOLETE_PAYRULE_SECTIONS
+  std::string payrule_section_last_payrules; // DEFINE PAYRULE_SECTION_LAST_PAYRULES; empty none
+  std::string payrule_section_non_paymonth;  // DEFINE PAYRULE_SECTION_NON_PAYMONTH; empty none
   uint8_t group_rules = 0;    // a START_GROUP_RULES was read
   uint8_t print_rules = 0;    // a PRINT record was read
   uint8_t last_payrules = 0;  // a block of the LAST_PAYRULES section was made

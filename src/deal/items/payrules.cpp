@@ -163,7 +163,7 @@ void cm_free_paysect(cmo *deal, paysect **slot) {
 
 void cm_free_deal_payrules(cmo *deal) {
   cmo_rule_fields &rf = deal->items.rules;
-  for (paysect **chain : {&rf.main, &rf.held}) {
+  for (paysect **chain : {&rf.main, &rf.pending_payrules}) {
     while (*chain) {
       paysect *next = (*chain)->ps_next;
       cm_free_paysect(deal, chain);

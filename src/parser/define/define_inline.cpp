@@ -155,7 +155,7 @@ void obsolete_group_names(cmop deal) {
 }
 
 void obsolete_payrule_sections(cmop deal) {
-  std::vector<std::string> &list = deal->items.rules.obsolete_sections;
+  std::vector<std::string> &list = deal->items.rules.obsolete_payrule_sections;
   quoted_list(deal, [&](const std::string &name) {
     list.push_back(name);
     return true;
@@ -174,11 +174,11 @@ void payrule_section(cmop deal, std::string &slot) {
 
 void non_paymonth(cmop deal) {
   cmo_rule_fields &rf = deal->items.rules;
-  if (rf.non_paymonth_name.empty() && deal->blocks.cmo_tranche_seen) {
+  if (rf.payrule_section_non_paymonth.empty() && deal->blocks.cmo_tranche_seen) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NON_PAYMONTH_LATE);
     return;
   }
-  payrule_section(deal, rf.non_paymonth_name);
+  payrule_section(deal, rf.payrule_section_non_paymonth);
 }
 
 void pool_to_coll_shift(cmop deal) {
@@ -205,7 +205,7 @@ bool cm_pars_define_inline(cmop deal, int32_t kind) {
   case CMO_DK_OBSOLETE_GROUP_NAMES: obsolete_group_names(deal); return true;
   case CMO_DK_OBSOLETE_PAYRULE_SECTIONS: obsolete_payrule_sections(deal); return true;
   case CMO_DK_PAYRULE_SECTION_LAST_PAYRULES:
-    payrule_section(deal, deal->items.rules.last_payrules_name);
+    payrule_section(deal, deal->items.rules.payrule_section_last_payrules);
     return true;
   case CMO_DK_PAYRULE_SECTION_NON_PAYMONTH: non_paymonth(deal); return true;
   case CMO_DK_POOL_TO_COLL_SHIFT: pool_to_coll_shift(deal); return true;

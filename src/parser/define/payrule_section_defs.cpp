@@ -27,12 +27,12 @@ public:
       holder_ = rf_.main;
       return;
     }
-    holder_ = rf_.held ? rf_.held : cmo_alloc_record<paysect>(deal);
-    rf_.held = nullptr;
+    holder_ = rf_.pending_payrules ? rf_.pending_payrules : cmo_alloc_record<paysect>(deal);
+    rf_.pending_payrules = nullptr;
     borrowed_ = true;
   }
   ~section_holder() {
-    if (borrowed_) rf_.held = holder_;
+    if (borrowed_) rf_.pending_payrules = holder_;
   }
   section_holder(const section_holder &) = delete;
   section_holder &operator=(const section_holder &) = delete;
@@ -44,11 +44,30 @@ private:
   bool borrowed_ = false;
 };
 
+// Marks the deal as inside its LAST_PAYRULES section while the rules of that section are read,
+// and puts the earlier mark back on every way out.
+class last_payrules_mark {
+public:
+  last_payrules_mark(cmop deal, const char *section)
+      : mark_(deal->items.in_last_payrules), saved_(mark_) {
+    const std::string &last = deal->items.rules.payrule_section_last_payrules;
+    if (section && !last.empty() && last == section) mark_ = 1;
+  }
+  ~last_payrules_mark() { mark_ = saved_; }
+  last_payrules_mark(const last_payrules_mark &) = delete;
+  last_payrules_mark &operator=(const last_payrules_mark &) = delete;
+
+private:
+  uint8_t &mark_;
+  uint8_t saved_;
+};
+
 } // namespace
 
 void cm_pars_paysect_rules(cmop deal, const char *section) {
   section_holder holder(deal);
   if (!holder.get()) return;
+  last_payrules_mark mark(deal, section);
   cm_drive_next_record(deal);
   pars_skip_blanks(deal);
   if (!pars_peek_char(deal, '{')) {
@@ -63,11 +82,11 @@ void cm_pars_paysect_rules(cmop deal, const char *section) {
 
 void cm_validate_obsolete_payrule_section_names(cmop deal) {
   const cmo_rule_fields &rf = deal->items.rules;
-  if (rf.last_payrules_name.empty() && rf.non_paymonth_name.empty()) return;
-  for (const std::string &name : rf.obsolete_sections) {
-    if (!rf.last_payrules_name.empty() && name == rf.last_payrules_name)
+  if (rf.payrule_section_last_payrules.empty() && rf.payrule_section_non_paymonth.empty()) return;
+  for (const std::string &name : rf.obsolete_payrule_sections) {
+    if (!rf.payrule_section_last_payrules.empty() && name == rf.payrule_section_last_payrules)
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_LAST_PAYRULES_OBSOLETE);
-    if (!rf.non_paymonth_name.empty() && name == rf.non_paymonth_name)
+    if (!rf.payrule_section_non_paymonth.empty() && name == rf.payrule_section_non_paymonth)
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NON_PAYMONTH_OBSOLETE);
   }
 }

@@ -24,7 +24,7 @@ int cm_pars_payment_rules(cmop deal, int32_t) {
 
 void cm_merge_payrules(cmop deal) {
   cmo_rule_fields &rf = deal->items.rules;
-  paysect **link = &rf.held;
+  paysect **link = &rf.pending_payrules;
   while (*link && (*link)->ps_script) link = &(*link)->ps_next;
   if (paysect *plain = *link) {
     payrule **tail = &rf.main->ps_blocks;
@@ -36,6 +36,6 @@ void cm_merge_payrules(cmop deal) {
   }
   paysect **end = &rf.main->ps_next;
   while (*end) end = &(*end)->ps_next;
-  *end = rf.held;
-  rf.held = nullptr;
+  *end = rf.pending_payrules;
+  rf.pending_payrules = nullptr;
 }

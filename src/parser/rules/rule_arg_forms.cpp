@@ -96,7 +96,7 @@ bool pra_form_maybe_segment(pra_form &f) {
 hedge *pra_form_take_hedge(pra_form &f) {
   hedgep h = static_cast<hedgep>(f.current ? f.current->pra_objp : nullptr);
   f.deal->items.records.cur_hedge = h;
-  const std::string &section = f.deal->items.rules.non_paymonth_name;
+  const std::string &section = f.deal->items.rules.payrule_section_non_paymonth;
   if (h && !section.empty() && cm_applicable_rule(f.deal, section.c_str(), f.block))
     f.deal->items.rules.args.nonpay_hedges.push_back(h->hg_number);
   return h;

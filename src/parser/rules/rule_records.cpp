@@ -194,7 +194,7 @@ payrule *new_block(cmop deal, paysect *holder, const char *section, int32_t grou
   }
   b->pb_section = cmo_copy_text(deal, section);
   cmo_rule_fields &rf = deal->items.rules;
-  if (section && !rf.last_payrules_name.empty() && rf.last_payrules_name == section)
+  if (section && !rf.payrule_section_last_payrules.empty() && rf.payrule_section_last_payrules == section)
     rf.last_payrules = 1;
   b->pb_groupno = group;
   if (*carry) {

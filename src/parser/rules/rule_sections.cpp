@@ -114,7 +114,7 @@ bool ends_keyword(char c) {
 void recompute_skip(cmop deal, section_state &st) {
   st.skip = false;
   if (!st.named) return;
-  for (const std::string &name : deal->items.rules.obsolete_sections)
+  for (const std::string &name : deal->items.rules.obsolete_payrule_sections)
     if (name == st.section) st.skip = true;
 }
 

@@ -157,13 +157,13 @@ TEST(DefineDispatch, KindsTable) {
        kExtended, false, "",
        [](const DefineDeal &d) {
          const cmo_rule_fields &rf = d.deal.items.rules;
-         return rf.obsolete_sections == std::vector<std::string>{"S1"} &&
-                rf.last_payrules_name == "LAST" && rf.non_paymonth_name == "NPM";
+         return rf.obsolete_payrule_sections == std::vector<std::string>{"S1"} &&
+                rf.payrule_section_last_payrules == "LAST" && rf.payrule_section_non_paymonth == "NPM";
        },
        "names that are not obsolete are kept"},
       {"DEFINE PAYRULE_SECTION_NON_PAYMONTH \"NPM\"\n", kBelowExtended, true,
        "DEFINE PAYRULE_SECTION_NON_PAYMONTH must be placed before first tranche/block definition",
-       [](const DefineDeal &d) { return d.deal.items.rules.non_paymonth_name.empty(); },
+       [](const DefineDeal &d) { return d.deal.items.rules.payrule_section_non_paymonth.empty(); },
        "first defined after a tranche"},
       {"DEFINE PAYRULE_SECTION_NON_PAYMONTH \"NPM\"\n", kExtended, false, "", none,
        "before the first tranche"},
@@ -327,9 +327,9 @@ TEST(DefinePayruleSections, BeforeAndAfterThePaymentRules) {
       << d.msg();
   cmo_rule_fields &rf = d.deal.items.rules;
   EXPECT_EQ(rf.main, nullptr) << "the deal has no payment rules yet";
-  ASSERT_NE(rf.held, nullptr);
-  EXPECT_EQ(rf.held->ps_next, nullptr) << "one pending holder for both sections";
-  EXPECT_EQ(dump_paysect(rf.held),
+  ASSERT_NE(rf.pending_payrules, nullptr);
+  EXPECT_EQ(rf.pending_payrules->ps_next, nullptr) << "one pending holder for both sections";
+  EXPECT_EQ(dump_paysect(rf.pending_payrules),
             "BLOCK SECTION=LAST\n"
             "  CALC var=1 = 1\n"
             "BLOCK SECTION=NPM\n"
@@ -339,7 +339,7 @@ TEST(DefinePayruleSections, BeforeAndAfterThePaymentRules) {
                        "CALCULATE: V3 = 3\n"),
             0)
       << d.msg();
-  EXPECT_EQ(rf.held, nullptr) << "merged";
+  EXPECT_EQ(rf.pending_payrules, nullptr) << "merged";
   EXPECT_EQ(dump_paysect(rf.main),
             "BLOCK\n"
             "  CALC var=3 = 3\n"
@@ -355,9 +355,38 @@ TEST(DefinePayruleSections, BeforeAndAfterThePaymentRules) {
                        CMO_PARSE_UPDATE_FILE),
             0)
       << d.msg();
-  EXPECT_EQ(rf.held, nullptr);
+  EXPECT_EQ(rf.pending_payrules, nullptr);
   EXPECT_NE(dump_paysect(rf.main).find("BLOCK SECTION=LAST\n  CALC var=4 = 4\n"), std::string::npos)
       << dump_paysect(rf.main);
+}
+
+// While the rules of the LAST_PAYRULES section are read the deal is marked as inside it, so that
+// the write-down functions an update-file deal may use only there pass; the mark is cleared
+// afterwards, and another section is not marked.
+TEST(DefinePayruleSections, InsideTheLastPayrulesSection) {
+  struct Case {
+    const char *records;
+    bool refused;
+  } cases[] = {
+      {"DEFINE PAYRULE_SECTION_LAST_PAYRULES \"LAST\" =\n{\n----\n"
+       "CALCULATE: V1 = IMPLIED_WRITEDOWN(\"A\")\n}\n",
+       false},
+      {"DEFINE PAYRULE_SECTION_LAST_PAYRULES \"LAST\"\n"
+       "DEFINE PAYRULE_SECTION_NON_PAYMONTH \"NPM\" =\n{\n----\n"
+       "CALCULATE: V1 = IMPLIED_WRITEDOWN(\"A\")\n}\n",
+       true},
+  };
+  for (const Case &c : cases) {
+    DefineDeal d(kExtended);
+    d.deal.items.update_files_opened = 1;
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.dispatch(c.records), 0) << c.records << d.msg();
+    EXPECT_EQ(trap.took("IMPLIED_WRITEDOWN and UNREALIZED_WRITEDOWN_ACCUM could be used only "
+                        "within LAST_PAYRULES section "),
+              c.refused)
+        << c.records;
+    EXPECT_EQ(d.deal.items.in_last_payrules, 0) << c.records;
+  }
 }
 
 TEST(DefinePayruleSections, Refusals) {
@@ -406,9 +435,9 @@ TEST(DefineDispatch, TheDocumentedExample) {
   EXPECT_EQ(d.deal.coll.default_balloon_sched, 1);
   EXPECT_EQ(f.tr_indexdeps_all, 1);
   const cmo_rule_fields &rf = d.deal.items.rules;
-  EXPECT_EQ(rf.obsolete_sections, (std::vector<std::string>{"OLD_TURBO"}));
-  EXPECT_EQ(rf.last_payrules_name, "CLEANUP");
-  EXPECT_EQ(dump_paysect(rf.held), "BLOCK SECTION=CLEANUP\n  CALC var=1 = 1\n");
+  EXPECT_EQ(rf.obsolete_payrule_sections, (std::vector<std::string>{"OLD_TURBO"}));
+  EXPECT_EQ(rf.payrule_section_last_payrules, "CLEANUP");
+  EXPECT_EQ(dump_paysect(rf.pending_payrules), "BLOCK SECTION=CLEANUP\n  CALC var=1 = 1\n");
   const int32_t centre = cm_bdcno_from_bdcname(&d.deal, nullptr, "LONNYC");
   ASSERT_GT(centre, 0);
   EXPECT_EQ(d.env.conv.bdcenters.calendars[centre]->count, 12);
@@ -427,12 +456,12 @@ TEST(DefinePayruleSections, AnErrorLeavesThePendingHolderWithTheDeal) {
             0);
   cmo_rule_fields &rf = d.deal.items.rules;
   EXPECT_EQ(rf.main, nullptr);
-  ASSERT_NE(rf.held, nullptr) << "put back on the way out";
-  EXPECT_EQ(dump_paysect(rf.held), "BLOCK SECTION=LAST\n  CALC var=1 = 1\n");
+  ASSERT_NE(rf.pending_payrules, nullptr) << "put back on the way out";
+  EXPECT_EQ(dump_paysect(rf.pending_payrules), "BLOCK SECTION=LAST\n  CALC var=1 = 1\n");
   ASSERT_EQ(d.dispatch("DEFINE PAYRULE_SECTION_NON_PAYMONTH \"NPM\" =\n"
                        "{\n----\nCALCULATE: V2 = 2\n}\n"),
             0)
       << d.msg();
-  EXPECT_EQ(dump_paysect(rf.held),
+  EXPECT_EQ(dump_paysect(rf.pending_payrules),
             "BLOCK SECTION=LAST\n  CALC var=1 = 1\nBLOCK SECTION=NPM\n  CALC var=2 = 2\n");
 }

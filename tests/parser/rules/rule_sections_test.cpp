@@ -177,7 +177,7 @@ TEST(RuleSections, GradedChecks) {
 
 TEST(RuleSections, ObsoleteSectionsAreReadButGiveNoBlock) {
   RuleDeal d;
-  d.deal.items.rules.obsolete_sections = {"OLD"};
+  d.deal.items.rules.obsolete_payrule_sections = {"OLD"};
   ASSERT_EQ(d.rules("---- SECTION: \"old\"\n"
                     "GOTO A\n"
                     "RECEIVE: X\n"
@@ -257,7 +257,7 @@ TEST(RuleSections, PaymentRulesRecordAndHeldSections) {
   EXPECT_EQ(empty.main(), nullptr);
 
   RuleDeal d;
-  d.deal.items.rules.last_payrules_name = "LAST";
+  d.deal.items.rules.payrule_section_last_payrules = "LAST";
   paysect *held = cmo_alloc_record<paysect>(&d.deal);
   paysect *script = cmo_alloc_record<paysect>(&d.deal);
   int script_handle = 0;
@@ -266,13 +266,13 @@ TEST(RuleSections, PaymentRulesRecordAndHeldSections) {
   ASSERT_EQ(d.section(held, "----\nGOTO L\n", 0, "LAST"), 0) << d.msg();
   EXPECT_EQ(d.deal.items.rules.last_payrules, 1) << "a block of the LAST_PAYRULES section";
   script->ps_next = held;
-  d.deal.items.rules.held = script;
+  d.deal.items.rules.pending_payrules = script;
   ASSERT_EQ(d.rules("----\nGOTO M\n"), 0) << d.msg();
   EXPECT_EQ(dump_paysect(d.main()), "BLOCK GOTO=M\nBLOCK SECTION=LAST GOTO=L\n");
   ASSERT_NE(d.main()->ps_next, nullptr);
   EXPECT_EQ(d.main()->ps_next, script) << "the script's holder joins the chain";
   EXPECT_EQ(script->ps_next, nullptr) << "the plain held holder was freed";
-  EXPECT_EQ(d.deal.items.rules.held, nullptr);
+  EXPECT_EQ(d.deal.items.rules.pending_payrules, nullptr);
   // A second, empty PAYMENT_RULES section keeps the blocks of the first.
   ASSERT_EQ(d.rules(""), 0) << d.msg();
   EXPECT_EQ(dump_paysect(d.main()), "BLOCK GOTO=M\nBLOCK SECTION=LAST GOTO=L\n");
