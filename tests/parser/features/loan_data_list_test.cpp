@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deal/items/loandata_requests.h"
+#include "deal/items/map_legend.h"
 #include "deal/items/rating_agencies.h"
 #include "expr/parseval.h"
 #include "parser/collateral/keyword_line_fixture.h"
@@ -354,21 +355,21 @@ TEST(LoanDataList, DealMarks) {
   }
 }
 
-// The map legend: the rows of the name under the deal's legend, looked up once per name.
+// The map legend: the rows of the name under the deal's legend, looked up once per name. The
+// table: PROPTYPE 1 and 2 under STD, LIEN 1 under ALT, LIEN 2 under STD.
 TEST(LoanDataList, MapLegend) {
   ListLine l("COMMERCIAL_OP PROPTYPE \"1\" LIEN \"2\" OTHER 3");
   l.deal.loandata.map_legend = "STD";
-  l.env.maplegnd_rows = {
-      {"LIEN", "1", "ALT", "First"},   {"PROPTYPE", "1", "STD", "Office"},
-      {"PROPTYPE", "2", "STD", "Retail"}, {"LIEN", "2", "STD", "Second"},
-  };
+  l.deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/loandata/";
+  cm_load_maplegnd_idl(nullptr, &l.deal);
+  ASSERT_EQ(l.env.maplegnd_rows.size(), 4u);
   ASSERT_EQ(l.run(), 0) << l.msg();
   EXPECT_TRUE(l.value("PROPTYPE")->ld_flags & CMO_LD_IN_MAP_LEGEND);
   EXPECT_TRUE(l.value("LIEN")->ld_flags & CMO_LD_IN_MAP_LEGEND);
   EXPECT_FALSE(l.value("OTHER")->ld_flags & CMO_LD_IN_MAP_LEGEND);
   const cmo_loandata_entry *prop = cmo_loandata_entry_of(&l.deal, cmo_find_loandata_no(&l.deal, "PROPTYPE"));
-  EXPECT_EQ(prop->ld_legend_first, 2);
-  EXPECT_EQ(prop->ld_legend_end, 3);
+  EXPECT_EQ(prop->ld_legend_first, 1);
+  EXPECT_EQ(prop->ld_legend_end, 2);
   const cmo_loandata_entry *lien = cmo_loandata_entry_of(&l.deal, cmo_find_loandata_no(&l.deal, "LIEN"));
   EXPECT_EQ(lien->ld_legend_first, 4);
   EXPECT_EQ(lien->ld_legend_end, 4) << "no end row: the row count";
