@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "deal/items/loan_data.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "util/hash_table.h"
@@ -23,12 +24,12 @@ orvexsys_hash_table *name_hash(cmop deal) {
   return deal->loandata_names;
 }
 
-int32_t lookup(cmop deal, const char *name) {
-  if (!deal->loandata_names) return -1;
+} // namespace
+
+int32_t cmo_find_loandata_no(cmop deal, const char *name) {
+  if (!deal->loandata_names || !name) return -1;
   return orvexsys_hash_lookup(name, static_cast<int32_t>(std::strlen(name)), deal->loandata_names);
 }
-
-} // namespace
 
 int32_t cmo_add_loandata_to_hash(cmop deal, const char *name) {
   cmo_loandata_table &t = deal->loandata;
@@ -40,14 +41,16 @@ int32_t cmo_add_loandata_to_hash(cmop deal, const char *name) {
   e = cmo_loandata_entry{};
   e.ld_name = orvexsys_cpymalloc(name, &deal->ctx);
   e.ld_namelen = static_cast<int32_t>(std::strlen(name));
+  if (t.in_cluster_separate) e.ld_cluster_flag |= CMO_LD_IN_CLUSTER_SEPARATE;
   t.n = number + 1;
   orvexsys_add_to_hash_table(name_hash(deal), name, number, &deal->ctx);
+  cm_extend_cmoenv_tmpbuff_v_hash_to_loandata_offset(deal);
   return number;
 }
 
 int32_t cmo_add_req_loandata(cmop deal, const char *name, int8_t level) {
   if (!name || !*name) return -1;
-  int32_t number = lookup(deal, name);
+  int32_t number = cmo_find_loandata_no(deal, name);
   if (number < 0) number = cmo_add_loandata_to_hash(deal, name);
   cmo_loandata_table &t = deal->loandata;
   cmo_loandata_entry &e = t.entries[number];
@@ -61,7 +64,7 @@ int32_t cmo_add_req_loandata(cmop deal, const char *name, int8_t level) {
 
 int32_t cmo_is_req_loandata(cmop deal, const char *name, cmo_loandata_entry **out) {
   if (out) *out = nullptr;
-  const int32_t number = name ? lookup(deal, name) : -1;
+  const int32_t number = name ? cmo_find_loandata_no(deal, name) : -1;
   cmo_loandata_entry *e = cmo_loandata_entry_of(deal, number);
   if (!e || e->ld_req_level < 1) return -1;
   if (out) *out = e;

@@ -11,7 +11,7 @@
 
 struct cmo;
 struct pool;
-struct pi_loandata_value;
+struct cmo_loandata_item;
 struct cmo_mbspool_conn;
 
 // The callback of the agency pool loop: (loop context, an argument it ignores, found pool record
@@ -22,7 +22,7 @@ using cmo_poolinfo_fcn = int32_t (*)(void *context, void *ignored, pool *found);
 using cmo_mbspool_loop_fcn = int32_t (*)(cmo_mbspool_conn *conn, const char *location,
                                          int32_t agency, int32_t yymm, cmo_poolinfo_fcn callback);
 // Stores a text value of a pool's loan-data field as a loan-data forecast of the public handle.
-using cmo_ldp_set_strval_fcn = void (*)(OCMO *handle, const pi_loandata_value *entry,
+using cmo_ldp_set_strval_fcn = void (*)(OCMO *handle, const cmo_loandata_item *entry,
                                         const char *text);
 
 struct cmo_mbspool_conn {

@@ -1,6 +1,6 @@
-// A pool's loan-data values as a chain (the form in which the agency pool data hand them over
-// and a loan-attribute record keeps them until the loan-data store packs them): each value
-// names its loan-data number and holds a number or a text.
+// The values of a loan's second attribute list as a chain: each value names its loan-data number
+// and holds a number or a text. (The loan's loan data themselves are in the loan data store,
+// deal/items/loan_data.h.)
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,21 @@
 #include "deal/items/pool_record.h"
 
 #include "deal/items/dealrefs.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pool_userdata.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 
-const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = {CMO_PI_SUBSETS_NOT_SETUP, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr};
+namespace {
+constexpr pi_internal not_setup_block() {
+  pi_internal block{};
+  block.pint_subset_state = CMO_PI_SUBSETS_NOT_SETUP;
+  return block;
+}
+} // namespace
+
+const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP = not_setup_block();
 const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP = {};
 
 namespace {
@@ -32,6 +40,7 @@ void free_private_internal(cmop deal, pool *pip) {
   }
   cm_free_arm_chain(deal, block->pint_stages);
   cmo_release(deal, block->pint_pricing_accrual);
+  cm_free_pi_loandata(deal, pip, block);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }

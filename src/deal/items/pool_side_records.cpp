@@ -2,6 +2,7 @@
 #include "deal/items/pool_side_records.h"
 
 #include "deal/items/amort_info.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/stage_chain.h"
@@ -149,7 +150,7 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
     cmo_release(deal, a->la_userstr);
     cmo_release(deal, a->la_balloonext);
     cmo_release(deal, a->la_full_address);
-    cm_free_pi_loandata_chain(deal, a->la_loandata);
+    cm_free_la_loandata(deal, pip, a);
     cm_free_pi_loandata_chain(deal, a->la_attr2);
     cmo_release(deal, a->la_comm_name);
     cmo_release(deal, pip->pi_loanattrp);

@@ -26,6 +26,7 @@ struct daycount;
 struct businessday;
 struct piwb;
 struct pi_loandata_value;
+struct cmo_loandata_item;
 
 // One rounding rule of an ARM step (ROUNDING): what is rounded (1 INDEX, 2 NETRATE, 3 GROSSRATE,
 // the index in arm_rounding_target_list), how (1 CEIL, 2 FLOOR, 3 ROUND, the index in
@@ -240,6 +241,7 @@ constexpr uint32_t CMO_SERV_STAGE_CONVENTIONS = 0x8000; // day counts and busine
 constexpr uint32_t CMO_SERV_HAS_FORMULA = 0x10000;  // the record holds a formula
 constexpr uint32_t CMO_SERV_SEASONED = 0x20000;
 constexpr uint32_t CMO_SERV_MATURITY_DATE = 0x80000;
+constexpr uint32_t CMO_SERV_LOAN_EXEMPT = 0x200000; // DEF_STAT "F": locked out, no extension
 // Bits of cmpiserv_flags2.
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80; // cleared by every keyword that writes
 constexpr uint32_t CMO_SERV2_NON_REVOLVING = 0x2;    // MAX_DRAW NON_REVOLVING
@@ -302,7 +304,7 @@ struct loanattr {
   // Accrual days of the first periods: entry 0 the kind of the vector (3 ACCRUAL_START_DATE),
   // entries 1 to 13 the accrual days of periods 1 to 13.
   double la_accrual_days[14];
-  pi_loandata_value *la_loandata; // the loan's loan-data values (owned chain), or NULL
+  cmo_loandata_item *la_loandata; // the loan's loan-data list (owned), or its packed block
   pi_loandata_value *la_attr2;    // the second attribute list (owned chain), or NULL
 };
 constexpr double CMO_ACCRUAL_DAYS_FROM_START_DATE = 3;
@@ -346,6 +348,18 @@ struct pi_internal {
   pi_asset_info *pint_asset_info; // owned
   void *pint_userdata;            // the caller's user-data word of the pool
   pi_pricing_accrual *pint_pricing_accrual; // owned, or NULL
+  // The loan's packed loan data (deal/items/loan_data.h): one block of entries (owned), their
+  // count, the vector from name number to entry (owned) with its size, the last packed entry
+  // (its next leads to the extended list) and the extended list itself (owned).
+  cmo_loandata_item *pint_loandata;
+  int32_t pint_n_loandata;
+  int32_t pint_loandata_vsize;
+  cmo_loandata_item **pint_v_loandata;
+  cmo_loandata_item *pint_last_loandata;
+  cmo_loandata_item *pint_loandata_ext;
+  int32_t pint_loandata_bytes;    // the block's size by the entry layout
+  char *pint_unique_id1;          // the first unique identifier, prefix and value (owned)
+  char *pint_unique_id2;          // the second unique identifier (owned)
 };
 constexpr uint16_t CMO_PI_SUBSETS_NOT_SETUP = 0xFFFF;
 extern const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP;

@@ -26,6 +26,7 @@
 #include "deal/items/transactions.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/loan_data_values.h"
 #include "deal/items/pseudo_fields.h"
 #include "deal/items/rating_agencies.h"
 #include "deal/items/section_records.h"
@@ -143,6 +144,8 @@ struct cmoenv {
   cmo_traverse_guard traverse; // deal-tree traversal guard (deal/items/lookups.h)
   cmo_env_run run;          // currencies, exchange rates, index sub-series (deal/runstate/run_fields.h)
   cmo_rating_table ratings; // rating agencies and additional rating names (deal/items/rating_agencies.h)
+  cmo_loandata_tmpbuff ldbuf; // the loan-data list being read (deal/items/loan_data.h)
+  std::vector<cmo_maplegnd_row> maplegnd_rows; // the map-legend table, in file order
   struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "deal/errors/not_supported.h"
-#include "deal/items/loandata_requests.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/mbspool_conn.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_side_records.h"
@@ -28,11 +28,8 @@ bool agency_master_deal(const cmo *deal) {
 
 // The text value of the pool's loan-data item of that name, or NULL.
 const char *loandata_text(cmop deal, const pool *pip, const char *name) {
-  if (!pip->pi_loanattrp) return nullptr;
-  const int32_t no = cmo_is_req_loandata(deal, name, nullptr);
-  for (const pi_loandata_value *v = pip->pi_loanattrp->la_loandata; v; v = v->next)
-    if (v->ld_no == no && v->strval) return v->strval;
-  return nullptr;
+  const cmo_loandata_item *e = cmo_find_pi_loandatap(deal, pip, -1, name);
+  return e ? e->ld.ld_strval : nullptr;
 }
 
 // Step B4: the pool number to look for.
@@ -54,12 +51,16 @@ template <class T> struct put_back {
   ~put_back() { slot = saved; }
 };
 
-// Appends the chain `from` to `to` and empties `from`.
-void move_chain(pi_loandata_value *&to, pi_loandata_value *&from) {
-  pi_loandata_value **end = &to;
-  while (*end) end = &(*end)->next;
-  *end = from;
-  from = nullptr;
+// The found pool's loan-data items join the target's extended list: the values copied, the
+// texts interned in the target's deal (the found pool may come from another deal).
+void copy_items(cmop deal, pool *target, const cmo_loandata_item *from) {
+  for (const cmo_loandata_item *v = from; v; v = v->next) {
+    cmo_loandata_item *e = cmo_addto_pi_loandata_ext_list(deal, target, v->ld_name);
+    if (!e) continue;
+    e->ld = v->ld;
+    e->ld.ld_forecast = nullptr;
+    if (v->ld.ld_strval) e->ld.ld_strval = cm_intern_loandata_text(deal, v->ld.ld_strval);
+  }
 }
 
 } // namespace
@@ -71,17 +72,14 @@ int32_t cm_pars_poolinfo_fcn(void *context, void *, pool *found) {
   cmop deal = conn->deal;
   loanattr *from = found->pi_loanattrp;
   if (!from) return 0;
-  for (const pi_loandata_value *v = from->la_loandata; v; v = v->next)
-    if (v->strval) {
+  for (const cmo_loandata_item *v = from->la_loandata; v; v = v->next)
+    if (v->ld.ld_strval) {
       if (conn->pool_ldp_set_strval)
-        conn->pool_ldp_set_strval(target->pi_ocmop, v, v->strval);
+        conn->pool_ldp_set_strval(target->pi_ocmop, v, v->ld.ld_strval);
       else
         cm_not_supported(deal, "Loan-data forecast", "pool_ldp_set_strval");
     }
-  if (from->la_loandata) {
-    loanattr *to = cm_pars_make_loanattrp(deal, target);
-    if (to) move_chain(to->la_loandata, from->la_loandata);
-  }
+  copy_items(deal, target, from->la_loandata);
   if (from->la_attr2) {
     loanattr *to = cm_pars_make_loanattrp(deal, target);
     if (to) {

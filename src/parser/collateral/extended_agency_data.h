@@ -14,6 +14,7 @@ void cm_pars_extended_agency_data(cmop deal, pool *pip);
 // The lookup itself.
 void cm_do_pars_extended_agency_data(cmop deal, pool *pip);
 // The callback of the agency pool loop: `context` is the connection record, `found` the pool
-// record the loop found (or NULL); its loan data move into the connection's target pool.
+// record the loop found (or NULL); its loan-data items join the target pool's extended list
+// (copied, texts interned in the target's deal) and its second attribute list moves there.
 // Returns 0.
 int32_t cm_pars_poolinfo_fcn(void *context, void *ignored, pool *found);

@@ -9,6 +9,7 @@
 #include "deal/items/pool_side_records.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
+#include "parser/features/loan_data_list.h"
 #include "parser/features/loan_servicing.h"
 #include "parser/features/yield_maintenance.h"
 #include "parser/lexer/integers_dates.h"
@@ -178,11 +179,6 @@ void set_delay_days(cmop deal, pool *pip, int32_t day) {
     return;
   }
   pip->pi_delay_days = static_cast<uint8_t>(day - 1);
-}
-
-// The seam of the loan-data list reader, which another part builds.
-void cm_pars_loandata_list(cmop deal, pool *, int, int, int, void *) {
-  cm_not_supported(deal, "Loan data list reader", "cm_pars_loandata_list");
 }
 
 } // namespace

@@ -25,17 +25,16 @@ char *copy_n(cmop deal, const char *text, size_t n) {
   return copy;
 }
 
-// The text at the cursor, or at the same place of the as-read copy when there is one and the
-// cursor lies in the record buffer.
-const char *as_read_at_cursor(cmop deal) {
-  const char *c = deal->rec_cursor;
-  if (deal->rec_asread && deal->rec_buf && c >= deal->rec_buf &&
-      c < deal->rec_buf + CMO_REC_MAXLEN)
-    return deal->rec_asread + (c - deal->rec_buf);
-  return c;
-}
+const char *as_read_at_cursor(cmop deal) { return cm_as_read_at(deal, deal->rec_cursor); }
 
 } // namespace
+
+const char *cm_as_read_at(cmop deal, const char *at) {
+  if (deal->rec_asread && deal->rec_buf && at >= deal->rec_buf &&
+      at < deal->rec_buf + CMO_REC_MAXLEN)
+    return deal->rec_asread + (at - deal->rec_buf);
+  return at;
+}
 
 int32_t cm_pars_quoted_string(cmop deal, char **out, int reset, int asread, const char *label1,
                               const char *label2) {

@@ -34,6 +34,9 @@ struct cmo_intstr_state {
   cmo_macro *macro_list;
 };
 
+// The text at `at`, or at the same place of the record's as-read copy when there is one and `at`
+// lies in the record buffer.
+const char *cm_as_read_at(cmop deal, const char *at);
 // Reads the double-quoted text at the cursor and appends it to *out (freed first with reset),
 // from the as-read copy when asked and there is one; returns the total length. A text without
 // its closing quote is fatal: "%s %s has no closing '\"' " with the labels.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/loan_data.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/mbspool_conn.h"
 #include "deal/items/pool_loandata.h"
@@ -43,14 +44,21 @@ int32_t test_loop(cmo_mbspool_conn *conn, const char *, int32_t agency, int32_t,
   callback(conn, nullptr, g_loop->found);
   return g_loop->found ? 1 : 0;
 }
-void test_set_strval(OCMO *, const pi_loandata_value *, const char *text) {
+void test_set_strval(OCMO *, const cmo_loandata_item *, const char *text) {
   g_loop->forecasts.emplace_back(text);
 }
 
-pi_loandata_value *value(cmop deal, int32_t no, const char *text, double number = 0) {
+// A loan-data item of the pool's list, a text or a number.
+void add_value(cmop deal, pool *pip, const char *name, const char *text, double number = 0) {
+  cmo_loandata_item *e = cmo_addto_pi_loandata_ext_list(deal, pip, name);
+  e->ld.ld_value = number;
+  e->ld.ld_numeric = text ? 0 : 1;
+  if (text) e->ld.ld_strval = cm_intern_loandata_text(deal, text);
+}
+
+pi_loandata_value *value(cmop deal, int32_t no, const char *text) {
   auto *v = cmo_alloc_record<pi_loandata_value>(deal);
   v->ld_no = no;
-  v->value = number;
   v->strval = cmo_copy_text(deal, text);
   return v;
 }
@@ -86,15 +94,15 @@ struct Agency {
   int run() { return d.land([&] { cm_pars_extended_agency_data(&d.deal, pip); }); }
 };
 
-TEST(ExtendedAgencyData, FoundLoanDataMoveIntoThePool) {
+TEST(ExtendedAgencyData, FoundLoanDataJoinThePool) {
   Agency t;
-  loanattr *fa = cm_pars_make_loanattrp(&t.d.deal, t.found);
-  fa->la_loandata = value(&t.d.deal, 1, "FIXED");
-  fa->la_loandata->next = value(&t.d.deal, 2, nullptr, 4.5);
+  add_value(&t.d.deal, t.found, "PROGRAM", "FIXED");
+  add_value(&t.d.deal, t.found, "WALTV", nullptr, 4.5);
+  loanattr *fa = t.found->pi_loanattrp;
   fa->la_attr2 = value(&t.d.deal, 3, "A2");
   // The pool has a value of its own already: the found ones are appended.
-  loanattr *ta = cm_pars_make_loanattrp(&t.d.deal, t.pip);
-  ta->la_loandata = value(&t.d.deal, 7, nullptr, 1.0);
+  add_value(&t.d.deal, t.pip, "OWN", nullptr, 1.0);
+  loanattr *ta = t.pip->pi_loanattrp;
   ASSERT_EQ(t.run(), 0) << t.d.msg();
   EXPECT_EQ(t.rec.calls, 1);
   EXPECT_EQ(t.rec.pnum, "3138A1");
@@ -102,10 +110,16 @@ TEST(ExtendedAgencyData, FoundLoanDataMoveIntoThePool) {
   EXPECT_TRUE(t.rec.merge_text_cleared);
   EXPECT_EQ(t.settings.ocmomisc_merge_into_cdi, t.merge_text) << "put back after the loop";
   EXPECT_EQ(t.rec.forecasts, std::vector<std::string>{"FIXED"}) << "text values only";
-  std::vector<int32_t> numbers;
-  for (const pi_loandata_value *v = ta->la_loandata; v; v = v->next) numbers.push_back(v->ld_no);
-  EXPECT_EQ(numbers, (std::vector<int32_t>{7, 1, 2}));
-  EXPECT_EQ(fa->la_loandata, nullptr) << "the found list is emptied";
+  std::vector<std::string> names;
+  for (const cmo_loandata_item *v = ta->la_loandata; v; v = v->next) names.emplace_back(v->ld_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"OWN", "PROGRAM", "WALTV"}));
+  const cmo_loandata_item *program = cmo_find_pi_loandatap(&t.d.deal, t.pip, -1, "PROGRAM");
+  ASSERT_NE(program, nullptr);
+  EXPECT_STREQ(program->ld.ld_strval, "FIXED");
+  const cmo_loandata_item *waltv = cmo_find_pi_loandatap(&t.d.deal, t.pip, -1, "WALTV");
+  ASSERT_NE(waltv, nullptr);
+  EXPECT_EQ(waltv->ld.ld_value, 4.5);
+  EXPECT_EQ(waltv->ld.ld_numeric, 1);
   ASSERT_NE(ta->la_attr2, nullptr);
   EXPECT_STREQ(ta->la_attr2->strval, "A2");
   EXPECT_EQ(fa->la_attr2, nullptr);
@@ -148,8 +162,7 @@ TEST(ExtendedAgencyData, ActualPoolNumber) {
     t.d.deal.hdr.collat_kind = 2;
     t.d.deal.coll.deal_kind = 9;
     t.pip->pi_agency = CMO_AGENCY_GNMA;
-    const int32_t no = cmo_add_req_loandata(&t.d.deal, "ACTUAL_POOLNUM", 1);
-    cm_pars_make_loanattrp(&t.d.deal, t.pip)->la_loandata = value(&t.d.deal, no, k.actual);
+    add_value(&t.d.deal, t.pip, "ACTUAL_POOLNUM", k.actual);
     t.run();
     EXPECT_EQ(t.rec.pnum, k.looked_up) << k.actual;
   }
@@ -166,7 +179,7 @@ TEST(ExtendedAgencyData, UnfilledConnectors) {
   {
     Agency t;
     t.d.deal.coll.mbs_conn->pool_ldp_set_strval = nullptr;
-    cm_pars_make_loanattrp(&t.d.deal, t.found)->la_loandata = value(&t.d.deal, 1, "FIXED");
+    add_value(&t.d.deal, t.found, "PROGRAM", "FIXED");
     TakingTrap trap(&t.d.deal);
     t.run();
     EXPECT_TRUE(trap.took("Loan-data forecast pool_ldp_set_strval is not supported yet"));

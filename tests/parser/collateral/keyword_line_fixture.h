@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "deal/items/group_setup.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "deal/record/deal_alloc.h"
@@ -32,6 +33,8 @@ struct KeywordLine : Cursor {
   }
   ~KeywordLine() {
     cm_free_pip(&deal, pip);
+    cmo_free_loandata_table(&deal); // the names that loan-data lists registered
+    Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
     cm_free_env_currencies(&deal, &env); // what CURRENCY looked up
     for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "deal/items/loan_data.h"
+
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
@@ -242,13 +244,16 @@ TEST(ServicingKeywords, PrepaymentPenaltyMark) {
 }
 
 TEST(ServicingKeywords, LoanDataLists) {
-  KeywordLine l("COMMERCIAL_OP X ASSET_INFO Y", 12);
+  KeywordLine l("COMMERCIAL_OP X 1 ; ASSET_INFO Y 2", 12);
   TakingTrap trap(&l.deal, true);
   l.run();
-  EXPECT_TRUE(trap.took("Loan data list reader cm_pars_loandata_list is not supported yet"));
   EXPECT_TRUE(trap.took("For deal TESTDEAL loan P1 duplicated COMMERCIAL_OP list"));
+  const cmo_loandata_item *y = cmo_find_pi_loandatap(&l.deal, l.pip, -1, "Y");
+  ASSERT_NE(y, nullptr) << "the second list is read after the check";
+  EXPECT_EQ(y->ld.ld_value, 2.0);
+  EXPECT_NE(cmo_find_pi_loandatap(&l.deal, l.pip, -1, "X"), nullptr);
 
-  KeywordLine once("COMMERCIAL_OP X", 12);
+  KeywordLine once("COMMERCIAL_OP X 1", 12);
   TakingTrap taken(&once.deal, true);
   once.run();
   EXPECT_FALSE(taken.took("duplicated COMMERCIAL_OP list"));

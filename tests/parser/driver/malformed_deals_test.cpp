@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/group_setup.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/items/pool_lists.h"
+#include "deal/items/tolerances.h"
 #include "parser/collateral/collat_sections.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_fixture.h"
@@ -152,30 +155,44 @@ TEST(MalformedDeals, DriverEndsParsedOrWithAnError) {
 
 // Collateral sections of a deal file, mutated the same way, dispatched with the collateral
 // handlers: every text ends parsed or with its message, and its pools are freed without a leak.
+// The lines cover the kinds with readers of their own (M with a loan-data list, W, D swap
+// assets with their reference, C).
 TEST(MalformedDeals, CollateralSectionsEndParsedOrWithAnError) {
   const std::string deal =
       "COLLATERAL\n! comment\nGNMA 20240101 24 23 TRUE\nFNMA HEADING\n"
-      "M 1 GNMA 00 7.5 0.5 1000 0.5 0 360 10\nCPR 1 2 NA 4 5 6 PSA 100 200 300 400 500 600\n"
-      "STATE CA 94105\nS 1 2 3\n! COLLAT_CONTEXSEN IFDEF #NOT_DEFINED M 9 GNMA\n"
-      "W 2 GNMA 00 7.5 1 1000\nREINV_COLLATERAL\nM 3 GNMA 00 7.5 1 100\nD 4 GNMA 00 7 1 10\n"
+      "M 1 GNMA 00 7.5 0.5 1000 0.5 0 360 10 COMMERCIAL_OP NOI ASOF 20231231 50 TENANT_1 \"A\" ;"
+      " SERVFEE 0.25\nCPR 1 2 NA 4 5 6 PSA 100 200 300 400 500 600\n"
+      "STATE CA 94105\n! COLLAT_CONTEXSEN IFDEF #NOT_DEFINED M 9 GNMA\n"
+      "W 2 GNMA 00 7.5 1 1000\nREINV_COLLATERAL\nM 3 GNMA 00 7.5 1 100\n"
+      "D 4 CDS ( 100 2 60:12 COVERS INTSHORT FIXED_CAP FUNDED ) REF_PNUM 3 REF_PCT 100\n"
+      "D 8 CPS ( 2 60:12 ) REF_PNUM 3\n"
       "COLLATERAL\nWL 20240101 1 0\nM 5 WL 00 6 1 100\nC 6 FNMA A1 USE_ALL\nC 7 MTG A2 0.5\n"
       "TRANCHE A 100\n";
   Mutator m(20261227);
   TestSlots slots;
   slots.table.record[CMO_RT_COLLATERAL] = &cm_drive_collateral;
   slots.table.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = -1; i < 400; ++i) {
     drive_log().clear();
     ReaderDeal r;
     slots.attach(r.deal);
     r.deal.hdr.vects_done = 1;
-    r.deal.hdr.real_collat = static_cast<uint8_t>(m.below(2));
-    r.deal.coll.reduced_parse = static_cast<uint8_t>(m.below(2)); // C lines read no child deal
-    const int jumped = dispatch_text(r, m.mutate(deal));
+    cm_set_tolerance_defaults(&r.deal); // the coupon limit of pool lines among them
+    cm_setup_group(&r.deal, 0);
+    r.deal.hdr.real_collat = static_cast<uint8_t>(i < 0 ? 0 : m.below(2));
+    r.deal.coll.reduced_parse = 1; // C lines read no child deal
+    if (i >= 0) r.deal.coll.reduced_parse = static_cast<uint8_t>(m.below(2));
+    // Round -1 is the text as written: every line of it parses.
+    const int jumped = dispatch_text(r, i < 0 ? deal : m.mutate(deal));
+    if (i < 0) {
+      EXPECT_EQ(jumped, 0) << r.msg();
+    }
     if (jumped) {
       EXPECT_FALSE(r.msg().empty()) << "text " << i << ": an error ends with its message";
     }
     cm_free_collat_pools(&r.deal);
+    cmo_free_loandata_table(&r.deal); // the names the loan-data lists registered
+    Orvexsys_free_hash_table(&r.deal.loandata_names, &r.deal.ctx);
     if (HasFailure()) return;
   }
 }

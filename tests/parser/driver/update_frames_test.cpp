@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/loan_data.h"
+#include "deal/items/loandata_requests.h"
+#include "deal/items/pool_record.h"
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/update_frames.h"
 #include "parser/records/records_fixture.h"
@@ -293,4 +296,19 @@ TEST(UpdateFrames, VarianceRecord) {
     EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance, c.amount) << c.reason;
     EXPECT_EQ(d.deal.hdr.cdu.cmo_cdu_variance_kind, c.kind) << c.reason;
   }
+}
+
+// An update file's start frees the COMMON_ASSET_VALUES template with its loan data: it serves
+// the deal file's assets only (ASan sees the release).
+TEST(UpdateFrames, StartFreesTheCommonAssetTemplate) {
+  TestSlots slots;
+  DriveDeal d("cdu");
+  slots.attach(d.deal);
+  pool *common = cm_new_pip(&d.deal);
+  cmo_addto_pi_loandata_ext_list(&d.deal, common, "REGION")->ld.ld_value = 1.0;
+  d.deal.coll.common_asset_pip = common;
+  ASSERT_EQ(read_cdu(d, 20240301), 0) << d.msg();
+  EXPECT_EQ(d.deal.coll.common_asset_pip, nullptr);
+  cmo_free_loandata_table(&d.deal);
+  Orvexsys_free_hash_table(&d.deal.loandata_names, &d.deal.ctx);
 }
