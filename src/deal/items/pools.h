@@ -248,8 +248,8 @@ constexpr uint32_t CMO_SERV2_NON_REVOLVING = 0x2;    // MAX_DRAW NON_REVOLVING
 constexpr uint32_t CMO_SERV2_CLUSTER_INDEPENDENT = 0x200;
 // Payments per year of a record made without FREQ.
 constexpr int32_t CMO_SERV_DEFAULT_PMTS = 12;
-constexpr uint32_t CMO_SERV_AMORT_EXPLICIT_TERM = 0x100000; // a stage of AMORT gave its term
-constexpr uint32_t CMO_SERV_AMORT_SCHEDULE = 0x200000;      // AMORT SCHEDULE ; with its block
+constexpr uint32_t CMO_SERV_AMORT_EXPLICIT_TERM = 0x10000000; // a stage of AMORT gave its term
+constexpr uint32_t CMO_SERV_AMORT_SCHEDULE = 0x100000;       // AMORT SCHEDULE ; with its block
 constexpr uint32_t CMO_SERV_AVERAGED = 0x100;  // in cmpiserv_flags2: an averaged record
 
 // One balloon extension of a loan (BALLOON ... EXTEND): its months, the amortisation type of
