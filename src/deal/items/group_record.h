@@ -110,6 +110,7 @@ struct group {
   // Set by the class credit model.
   uint8_t gp_support_role = 0;        // 1 support basis group, 2 some class's support group
   int8_t gp_cs_method = 0;            // own credit-support method: -3 OC-Y, -4 group loss, 0 none
+  uint8_t *grp_credit_enhanced = nullptr; // by credit number: 1 covered (owned)
   group_run run{};                    // run state (deal/runstate/groups.h)
   cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
   // Bond-value information records, one per scenario (owned; deal/items/bond_values.h).
