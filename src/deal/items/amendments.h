@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct definevar;
+
 struct cmo;
 
 // The action table (index = code) and the relation table.
@@ -36,7 +38,7 @@ enum : int32_t {
 // Value types (dav_type).
 enum : int32_t {
   CMO_DAV_NONE = 0,
-  CMO_DAV_POINTER = 1, // a name vector (display order) or a related-deal pair
+  CMO_DAV_POINTER = 1, // a name vector (display order), a related-deal pair or a variable
   CMO_DAV_TEXT = 2,
   CMO_DAV_INTEGER = 3,
   CMO_DAV_DOUBLE = 4,
@@ -61,6 +63,7 @@ struct cmo_amend_value {
   char **dav_names = nullptr; // owned names and vector
   int32_t dav_n_names = 0;
   cmo_related_deal *dav_pair = nullptr; // owned
+  definevar *dav_stdvar = nullptr;      // the standardized variable a name resolved to
 };
 
 struct cmo_amend_param {

@@ -333,6 +333,8 @@ struct block {
   int16_t blk_credit_basis_2 = 0;  // 0 the source group's, -2 a SUPPORT_BASIS expression,
   int16_t blk_credit_basis_3 = 0;  // -3 OC-Y, -4 group loss
   uint8_t blk_cs_flags = 0;        // bit 1: the block's class lies under a RULES class
+  uint8_t *blk_credit_enhanced = nullptr; // by credit number: 1 through its group, 2 named, 3
+                                          // through its class (owned; parser/tranches/credit_marks.h)
   cmo_irr *blk_irrp = nullptr;
 
   // Set by the block clock set-up.
@@ -519,6 +521,7 @@ struct tranche {
   cmo_cs_record *t_cs_records[6] = {}; // three ordinary, three for crossed blocks
   uint8_t t_cs_block_flags = 0;     // OR of the credit-bearing blocks' blk_cs_flags
   int16_t t_cs_src_trancheno = 0;   // the tranche whose credit-support settings it takes; 0 none
+  uint8_t *t_credit_enhanced = nullptr; // by credit number: 4 named directly (owned)
   char *t_csi_dealname = nullptr;   // CORRESPONDING_SERIES_ISSUANCE_TRANCHE deal
   // CREDIT_SUPPORT_FROM_CHILD_DEAL: the child-deal reference (the deal's record, not owned), the
   // child's tranche name (owned) and NO_CHECK.

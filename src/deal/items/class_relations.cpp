@@ -2,16 +2,20 @@
 // deal/items/class_relations.h).
 #include "deal/items/class_relations.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/class_tree.h"
+#include "deal/items/credits.h"
+#include "deal/items/entity_names.h"
 #include "deal/items/exchanges.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/items/support_groups.h"
 #include "deal/record/deal_alloc.h"
 
@@ -25,6 +29,16 @@ const char CMO_MSG_PBG_BASIS[] =
 const char CMO_MSG_PBG_METHOD[] = "PRORATA_BY_GROUP without BASIS_TYPE_OC_Y/BASIS_TYPE_GROUP_LOSS";
 const char CMO_MSG_PBG_EXPLICIT_SUPPORT[] =
     "class %s under PRORATA_BY_GROUP may not have explicit SUPPORT_CLASSES or SUPPORT_CREDITS";
+const char CMO_MSG_PBG_NO_ORIG_COLL_BAL[] =
+    "PRORATA_BY_GROUP must have STANDARDVAR_ORIG_COLL_BAL %12.2f defined for group %s";
+const char CMO_MSG_PBG_BAD_TAG[] = "PRORATA_BY_GROUP subclass %s is incorrectly tagged with group %d";
+const char CMO_MSG_PBG_OVERLAP_CLASSES[] =
+    "PRORATA_BY_GROUP (class %s) has overlapping group tags for subclass %s (group %d) and "
+    "subclass %s (group %d)";
+const char CMO_MSG_PBG_OVERLAP_GROUPS[] =
+    "PRORATA_BY_GROUP has overlapping group tags for (group %d) and (group %d)";
+const char CMO_MSG_IMPROPER_SOURCE_TRANCHE[] =
+    "Internal error: improper reference to tranche in credit support calculation";
 const char CMO_MSG_MEZ_JUN_AND_SEN[] =
     "Prorata class %s has both subordinate (\"%s\")(MEZ/JUN) and senior subclass tranche types "
     "%s(SEN)";
@@ -42,6 +56,11 @@ constexpr uint16_t kGroupExcept = CMO_CLF_GROUP_EXCEPT;          // 0x1000
 // Credit-support methods of a group or the deal.
 constexpr int8_t kMethodOcy = -3;
 constexpr int8_t kMethodGroupLoss = -4;
+// Tranche flags: its own place in a class tree; what a tranche takes from its source tranche.
+constexpr uint16_t kOwnTreePlace = 0x100;
+constexpr uint16_t kLentTrancheFlags = 0x97;
+// The room a CREDIT_OCY_GROUPS list made from the group tags starts with.
+constexpr int32_t kOcyGroupsStart = 10;
 
 cmo_relation_matrix &matrix(cmop deal) { return deal->credit_model.cmo_class_relations; }
 
@@ -124,6 +143,48 @@ int8_t group_method(cmop deal, group *g) {
   return deal->credit_model.cmo_credit_support_method;
 }
 
+// MODERATE: a group a PRORATA_BY_GROUP class measures must have its original collateral balance
+// as a standardized variable.
+void check_orig_coll_bal_var(cmop deal, int32_t groupno) {
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) return;
+  if (cm_check_exist_stdvar(deal, CMO_STD_ORIG_COLL_BAL, groupno)) return;
+  const double bal = cm_coll_orig_bal(deal, groupno);
+  cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PBG_NO_ORIG_COLL_BAL, bal,
+                    cm_entity_name(deal, CMO_ENTITY_GROUP, groupno).c_str());
+}
+
+// A subclass of a PRORATA_BY_GROUP class that carries a tag: it has a credit-bearing block (not
+// notional, of a declared or EXCHANGE tranche, credit-modelled) and rides with no senior class.
+bool tagged_subclass(cmop deal, classp s) {
+  bool bearing = false;
+  for (int16_t i = 0; i < s->class_nblocks && !bearing; ++i) {
+    const block *b = s->class_vblocks[i];
+    bearing = b && !b->blk_notional && (b->blk_declared || b->blk_tr_kind == CMO_TK_EXCHANGE) &&
+              !(b->blk_flags & kNoSupport);
+  }
+  return bearing && !cm_xrs_class_promote_to_class(deal, s, 0);
+}
+
+// Step 8.4: the group tags of the subclasses (their support groups); the first time they become
+// the group's CREDIT_OCY_GROUPS list.
+void check_group_tags(cmop deal, classp c, group *g) {
+  if (g->gp_credit_ocy_groups && !cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) return;
+  check_orig_coll_bal_var(deal, g->gp_no);
+  const bool fill = !g->gp_credit_ocy_groups;
+  if (fill && !(g->gp_credit_ocy_groups = cmo_alloc_vector<group *>(deal, kOcyGroupsStart)))
+    return;
+  for (int32_t i = 0; i < c->class_nsub; ++i) {
+    classp s = c->class_vsub[i];
+    if (!s || !tagged_subclass(deal, s)) continue;
+    const int32_t tag = s->class_support_groupno;
+    if (tag == 0 || tag == g->gp_no)
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PBG_BAD_TAG, name_of(s), tag);
+    if (group *t = fill ? cm_group_at(deal, tag) : nullptr)
+      cmo_append_vect(deal, g->gp_credit_ocy_groups, g->gp_ncredit_ocy_groups, t, kOcyGroupsStart);
+    check_orig_coll_bal_var(deal, tag);
+  }
+}
+
 // Step 8 of the subtree model, for a PRORATA_BY_GROUP class.
 void prorata_by_group(cmop deal, classp c) {
   for (classp k = c, under; (under = cm_class_find_prorata_by_group_class(deal, k));
@@ -143,9 +204,9 @@ void prorata_by_group(cmop deal, classp c) {
   }
   if (method != kMethodOcy && method != kMethodGroupLoss) return;
   g->gp_cs_method = method;
-  // The group tags of the subclasses are checked against the deal's standard variables, which
-  // are not modelled yet.
-  cm_not_supported(deal, "PRORATA_BY_GROUP group tags of class", name_of(c));
+  check_group_tags(deal, c, g);
+  if (g->gp_credit_ocy_groups && cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
+    cm_validate_ocy_groups_strv(deal, c, g);
 }
 
 // Step 9: the support group, and the subordinate mark of a next junior in another group.
@@ -229,6 +290,27 @@ void combined_junior(classp t) {
   }
 }
 
+// Step 3, last: a combine class of one block that combines one class of at most one block lends
+// its block's tranche the credit-support settings of the combined class's tranche.
+void combined_source_tranche(cmop deal, classp t) {
+  if (t->class_ncombine != 1 || t->class_nsub > 1 || t->class_nblocks != 1 ||
+      (t->class_role_bits & CMO_CLASS_PSEUDO))
+    return;
+  const classp m = t->class_vcombine[0];
+  if (!m || m->class_nblocks > 1) return;
+  const blkp own = t->class_vblocks[0];
+  const blkp first = m->class_nblocks > 0 ? m->class_vblocks[0] : nullptr;
+  trp tr = own ? own->blk_trp : nullptr;
+  const tranche *src = first ? first->blk_trp : nullptr;
+  if (!tr || !src || src->t_trno < 1) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_IMPROPER_SOURCE_TRANCHE);
+    return;
+  }
+  if (tr->t_cs_flags & kOwnTreePlace) return;
+  tr->t_cs_src_trancheno = src->t_trno;
+  tr->t_cs_flags |= src->t_cs_flags & kLentTrancheFlags;
+}
+
 // Step 4.1: relations among the subclasses of C.
 void sibling_relations(cmop deal, classp c) {
   const int32_t r = prorata(c) ? CMO_REL_TOGETHER : CMO_REL_SENIOR;
@@ -278,6 +360,26 @@ void explicit_support_under_pbg(cmop deal, classp c) {
   } else if (classp under = cm_class_find_prorata_by_group_class(deal, c)) {
     under->class_parent->class_flags |= kGroupExcept;
   }
+}
+
+// A block counts as covered for the MEZ/JUN check when an enhancement with claim buckets (buckets
+// of blocks) marks it.
+bool covered_by_bucket_credit(cmop deal, const block *b) {
+  if (!b->blk_credit_enhanced) return false;
+  const cmo_items &it = deal->items;
+  for (int32_t k = 0; k < it.n_credits; ++k)
+    if (b->blk_credit_enhanced[k] && it.credits[k] && it.credits[k]->cr_claim_buckets) return true;
+  return false;
+}
+
+// The first tagged subclass of c with that support group other than `skip`, or NULL.
+classp tagged_with(cmop deal, classp c, int32_t groupno, classp skip) {
+  for (int32_t i = 0; i < c->class_nsub; ++i) {
+    classp s = c->class_vsub[i];
+    if (s && s != skip && s->class_support_groupno == groupno && tagged_subclass(deal, s))
+      return s;
+  }
+  return nullptr;
 }
 
 // Group `sg` is associated with group g (its association map has bit 1 or 2 for g); a group is
@@ -399,7 +501,10 @@ void cm_build_subtree_credit_model(cmop deal, classp c) {
 void cm_build_tree_credit_model(cmop deal, classp top) {
   reporting_marks(top);
   cm_build_subtree_credit_model(deal, top);
-  if (top->class_ncombine > 0) combined_junior(top);
+  if (top->class_ncombine > 0) {
+    combined_junior(top);
+    combined_source_tranche(deal, top);
+  }
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
     sibling_relations(deal, c);
     support_class_relations(deal, c);
@@ -480,10 +585,9 @@ void check_for_inconsistent_mez_jun_tranche_type(cmop deal) {
       special |= c->class_vsub[i]->class_only_special_tranches != 0;
     }
     if (!sub || special) continue;
-    // No block carries credit-enhancement marks yet, so every SEN block is uncovered.
     for (int16_t i = 0; i < c->class_nblocks; ++i) {
       const block *b = c->class_vblocks[i];
-      if (!b->blk_wl_marks[kWlSenior]) continue;
+      if (!b->blk_wl_marks[kWlSenior] || covered_by_bucket_credit(deal, b)) continue;
       cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_MEZ_JUN_AND_SEN, name_of(c),
                         name_of(sub), dbgname_from_blockno(deal, b->blk_no).c_str());
       break;
@@ -533,7 +637,7 @@ void set_tranche_support_matrix_from_exchange(cmop deal, const cmo_exchange *x) 
   cmo_relation_matrix &tm = deal->credit_model.cmo_tranche_relations;
   if (!x || tm.n == 0) return;
   std::vector<int32_t> first;
-  for (int32_t no : x->xd_first_tranches)
+  for (int32_t no : x->xd_vright)
     if (no >= 0 && no < tm.n && cm_credit_modelled_tranche(cmo_trancheno_p(deal, no)))
       first.push_back(no);
   if (first.empty()) return;
@@ -544,7 +648,24 @@ void set_tranche_support_matrix_from_exchange(cmop deal, const cmo_exchange *x) 
     bool shared = true;
     for (int32_t a : first) shared = shared && tm[a][k] == r;
     if (!shared) continue;
-    for (int32_t j : x->xd_second_tranches)
+    for (int32_t j : x->xd_vleft)
       if (j >= 0 && j < tm.n && tm[j][k] == CMO_REL_NONE) tm[j][k] = r;
   }
+}
+
+void cm_validate_ocy_groups_strv(cmop deal, classp c, group *g) {
+  for (int32_t i = 0; i < g->gp_ncredit_ocy_groups; ++i)
+    for (int32_t j = 0; j < g->gp_ncredit_ocy_groups; ++j) {
+      const group *a = g->gp_credit_ocy_groups[i], *b = g->gp_credit_ocy_groups[j];
+      if (i == j || !a || !b || a == b || !a->g_assoc || b->gp_no < 0 ||
+          b->gp_no > deal->max_groupno || !(a->g_assoc[b->gp_no] & 3))
+        continue;
+      const classp sa = tagged_with(deal, c, a->gp_no, nullptr);
+      const classp sb = sa ? tagged_with(deal, c, b->gp_no, sa) : nullptr;
+      if (sa && sb)
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PBG_OVERLAP_CLASSES, name_of(c),
+                          name_of(sa), a->gp_no, name_of(sb), b->gp_no);
+      else
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PBG_OVERLAP_GROUPS, a->gp_no, b->gp_no);
+    }
 }

@@ -13,6 +13,7 @@
 #include "deal/record/deal.h"
 
 struct cmo_exchange;
+struct group;
 
 extern const char CMO_MSG_NEXT_JUNIOR_LOOP[];    // class
 extern const char CMO_MSG_NO_SENIOR_FOR_PO[];    // PO class
@@ -20,6 +21,11 @@ extern const char CMO_MSG_PO_ALREADY_PROMOTED[]; // PO class, senior, earlier se
 extern const char CMO_MSG_PBG_BASIS[];           // basis code
 extern const char CMO_MSG_PBG_METHOD[];
 extern const char CMO_MSG_PBG_EXPLICIT_SUPPORT[]; // class
+extern const char CMO_MSG_PBG_NO_ORIG_COLL_BAL[];  // balance, group's printable name
+extern const char CMO_MSG_PBG_BAD_TAG[];           // subclass, its tag group
+extern const char CMO_MSG_PBG_OVERLAP_CLASSES[];   // class, subclass, group, subclass, group
+extern const char CMO_MSG_PBG_OVERLAP_GROUPS[];    // group, group
+extern const char CMO_MSG_IMPROPER_SOURCE_TRANCHE[];
 extern const char CMO_MSG_MEZ_JUN_AND_SEN[];      // class, subordinate subclass, block
 
 // Relation codes.
@@ -45,8 +51,9 @@ void set_class_support_matrix_relation(cmop deal, classp a, classp b, int32_t co
 
 // Models the class and, recursively, its subtree.
 void cm_build_subtree_credit_model(cmop deal, classp c);
-// Models one top or pseudo class tree, then enters the sibling and SUPPORT_CLASSES relations of
-// every class of the deal.
+// Models one top or pseudo class tree (a combine class of one block over one class of one block
+// makes its tranche take that class's tranche as its credit-support source), then enters the
+// sibling and SUPPORT_CLASSES relations of every class of the deal.
 void cm_build_tree_credit_model(cmop deal, classp top);
 // The relations of a combine class with the classes it combines and with every class they
 // relate to.
@@ -69,6 +76,10 @@ void check_for_loop_in_class_next_junior(cmop deal);
 // The senior class a PO or XRS-IO class rides with, or NULL (reported at EXTENDED with
 // `report`).
 classp cm_xrs_class_promote_to_class(cmop deal, classp c, int report);
+// MODERATE, for a PRORATA_BY_GROUP class c measuring group g: two groups of g's CREDIT_OCY_GROUPS
+// list of which the first is associated with the second are reported, naming the subclasses
+// tagged with them when there are such subclasses.
+void cm_validate_ocy_groups_strv(cmop deal, classp c, group *g);
 // EXTENDED: a pro rata class with a subordinate subclass must not hold a SEN block without
 // credit-enhancement cover (not for the deal HMT05001).
 void check_for_inconsistent_mez_jun_tranche_type(cmop deal);

@@ -5,6 +5,7 @@
 
 #include "deal/errors/not_supported.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
@@ -36,6 +37,7 @@ void free_class_parts(cmop deal, classp c) {
   free_expr_slot(c->class_writedown_target_bal_expr);
   free_expr_slot(c->class_intshort_base_expr);
   cm_free_class_pvcfs(deal, c);
+  cmo_free_record(deal, c->class_exchange);
   cmo_free_embed_longname(deal, &c->class_name);
 }
 

@@ -18,6 +18,7 @@
 struct cmo;
 struct cmo_class;
 struct cmo_credit;
+struct cmo_exchange;
 using classp = cmo_class *;
 
 // Bits of class_role_bits.
@@ -34,6 +35,9 @@ enum : uint8_t {
 
 // class_combine_type: the exchange type of COMBINE_CLASSES, counted from 1.
 constexpr uint8_t CMO_COMBINE_MACR = 1;
+constexpr uint8_t CMO_COMBINE_CURRENCY = 2;
+constexpr uint8_t CMO_COMBINE_FREQUENCY = 4;
+constexpr uint8_t CMO_COMBINE_FIXFLT = 7;
 constexpr uint8_t CMO_COMBINE_PNOTE = 6;
 
 // class_notional_kind of a class whose members are notional of different kinds (or unknown).
@@ -170,6 +174,8 @@ struct cmo_class {
   uint8_t class_non_modeling_for_cs = 0;
   uint8_t class_pseudo_kind = 0;      // CMO_CLASS_PSEUDO_*
   cmo_class *class_combined_into = nullptr; // the class whose COMBINE_CLASSES lists this class
+  cmo_exchange *class_exchange = nullptr; // what COMBINE_CLASSES stands for, built on first
+                                         // request (owned; deal/items/combine_exchanges.h)
 
   // Marks of the class-tree look-ups and the function-argument parser.
   int8_t class_in_root_tree = 0; // 1 under the root class, 0 under other top classes

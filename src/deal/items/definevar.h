@@ -65,4 +65,18 @@ struct definevar {
   double value;          // CONSTANT: the value once the formula has been evaluated
   int32_t symvar_slot;   // the variable's symbol-variable entry; 0 none
   int32_t n_ref_blocks;
+  // A standardized variable (DEFINE ... STANDARDIZE, or made by the deal for its hedges): the
+  // deal's standardized list and what registration gives it (deal/items/standardized_vars.h).
+  definevar *next_std;        // next of the deal's standardized variables
+  char *std_name;             // the symbol variable's printable name (owned)
+  const char *std_type_name;  // the type's name (not owned)
+  int32_t std_type;           // type code (position in ocmo_standardvar_type_namelist); -1 unset
+  int32_t group;              // collateral group (GROUP); 0
+  int32_t tranche;            // tranche (TR_SCALE_PCT); -1 unset
+  int32_t std_override;       // 0 not overridable, 1 by callers, 2 per collateral asset; -1 unset
+  uint32_t std_flags;         // CMO_STD_TR_SCALE_PCT
+  double std_value;           // the value; the symbol variable's at registration
+  uint8_t amended;            // changed by a deal amendment
+  char *std_desc;             // the two description texts (owned)
+  char *std_long_desc;
 };

@@ -104,7 +104,7 @@ struct group {
   uint8_t grp_sub_cpn_set = 0;
   double grp_sub_cpn = 0.0;
   // The group's original collateral balance, and the override that replaces it when set
-  // (clock/group_balances.h).
+  // (deal/items/group_balances.h).
   double grp_origbal = 0.0;
   uint8_t grp_origbal_override_set = 0;
   double grp_origbal_override = 0.0;
@@ -115,6 +115,7 @@ struct group {
   // Set by the class credit model.
   uint8_t gp_support_role = 0;        // 1 support basis group, 2 some class's support group
   int8_t gp_cs_method = 0;            // own credit-support method: -3 OC-Y, -4 group loss, 0 none
+  uint8_t *grp_credit_enhanced = nullptr; // by credit number: 1 covered (owned)
   group_run run{};                    // run state (deal/runstate/groups.h)
   cmo_group_sections sect;            // values of the small records (deal/items/section_records.h)
   // Bond-value information records, one per scenario (owned; deal/items/bond_values.h).

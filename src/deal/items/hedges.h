@@ -15,7 +15,7 @@
 constexpr int32_t OCMO_MAX_N_HEDGES = 1000;
 
 struct currency_rec;
-struct cmo_stdvar;
+struct definevar;
 
 // Leg roles, directions and types (hl_role, hl_direction, hl_type: positions of their tables).
 enum : int32_t {
@@ -93,7 +93,7 @@ struct hedge {
   // to be built as a tranche; after parsing the number of the tranche built for it.
   int32_t hg_balance_block = 0;
   int32_t hg_termination_date = 0;     // yyyymmdd; 0 not given
-  cmo_stdvar *hg_termdate_var = nullptr; // the variable forecasting its termination date
+  definevar *hg_termdate_var = nullptr; // the variable forecasting its termination date
   int32_t hg_n_on = 0;                 // ON items (tranches stay tranches), owned vectors
   uint8_t *hg_on_types = nullptr;
   int32_t *hg_on_numbers = nullptr;

@@ -203,6 +203,8 @@ struct cmo_lasting {
   uint32_t cmo_coll_value_flags = 0; // collateral values a run keeps; 0x10 excess interest
   char cmo_country_code[8] = {};     // the deal's country code; empty for the USA
   uint8_t make_collat_tranche = 0;
+  uint8_t cmo_settle_fallback = 0;  // 1: the update-file dating fell back to the settlement date
+  uint8_t cmo_portstr_mark = 0;     // the mark the portfolio-string decoding sets (1 or not)
   uint8_t collat_tranche7 = 0;      // the collateral-tranche mode is 7
   uint8_t seek_collat_assumption = 0;
   uint8_t index_forecast_resolution = 0;
@@ -335,6 +337,9 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t pars_skip_collat = 0;        // collateral-skipping state of the parse (1 skipping)
   uint8_t parse_only_for_tranches = 0; // a partial-parse system variable turned out defined
   definevar *definevars = nullptr;   // the deal's define-variables
+  definevar *cmo_standardvars = nullptr; // the standardized ones, in order of registration
+                                          // (linked by next_std; deal/items/standardized_vars.h)
+  uint8_t cmo_has_tr_scale_pct = 0;  // a TR_SCALE_PCT standardized variable is registered
   cmo_collat_sum_vect *collat_sum = nullptr;
   int32_t *stdvar_slots = nullptr;   // per STANDARDIZE type, the deal's variable of that type
   orvexsys_hash_table *symvar_names = nullptr; // keys not owned

@@ -524,6 +524,7 @@ void cm_free_group(cmop deal, group **slot) {
   cm_free_group_bvinfos(deal, g);
   cmo_release(deal, g->gp_fullname);
   cmo_release(deal, g->gp_credit_ocy_groups);
+  cmo_release(deal, g->grp_credit_enhanced);
   if (xrs_band **bands = g->run.gp_xrs) {
     for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &bands[i]);
     cmo_release(deal, g->run.gp_xrs);
@@ -594,6 +595,9 @@ void cm_free_definevarp(cmop deal, definevar **slot) {
   cmo_release(deal, dv->vweights);
   cm_free_definevar_stsump(deal, dv);
   cmo_release(deal, dv->ref_blocks);
+  cmo_release(deal, dv->std_name);
+  cmo_release(deal, dv->std_desc);
+  cmo_release(deal, dv->std_long_desc);
   free_expr_unlink(dv->formula);
   for (double ***items : {&dv->vitems1, &dv->vitems2}) {
     if (!*items) continue;
@@ -606,6 +610,7 @@ void cm_free_definevarp(cmop deal, definevar **slot) {
 void cmo_definevars_free(cmop deal) {
   definevar *dv = deal->definevars;
   deal->definevars = nullptr;
+  deal->cmo_standardvars = nullptr; // the same records
   while (dv) {
     definevar *next = dv->next;
     cm_free_definevarp(deal, &dv);
@@ -690,6 +695,7 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   cmo_release(deal, b->blk_notional_list);
   cmo_release(deal, b->blk_xrs_bands);
   b->blk_nxrs_bands = 0;
+  cmo_release(deal, b->blk_credit_enhanced);
   cmo_release(deal, b->blk_reset_dates);
   cmo_free_daycountp(deal, &b->blk_cpncap_daycount);
   cmo_free_businessdayp(deal, &b->blk_accrual_busday);
@@ -722,6 +728,7 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
   cmo_release(deal, t->t_idx_deps);
+  cmo_release(deal, t->t_credit_enhanced);
   free_expr_unlink(t->t_py_formula);
   t->t_py_formula = nullptr;
   // A linked default formula belongs to the deal.

@@ -11,6 +11,7 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/tranche_index_deps.h"
 #include "deal/items/definevar.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/lookups.h"
@@ -110,20 +111,15 @@ int32_t cmo_is_deal_treas_index(cmop deal, int32_t index) {
   return c ? int_in_list(index, c->npoints, c->indexes) : 0;
 }
 
-// Each Treasury index is marked used and recorded as a dependency of every tranche. The
-// tranches' index dependencies belong to the index-dependency layer, which is not built yet: a
-// deal with tranches is refused at its first Treasury index rather than left without them.
+// Each Treasury index is marked used and recorded as a dependency of every tranche, in list
+// order.
 void cmo_set_treas_refs(cmop deal) {
   deal->run.treas_refs_used = 1;
   for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
     if (!cmo_is_deal_treas_index(deal, i)) continue;
     cm_set_index_used2(deal, i, "NONAME", nullptr, 4, nullptr);
-    if (deal->items.cmo_ntranches > 0) {
-      const cmo_vindex_info *rec = deal->vindex_info ? deal->vindex_info[i] : nullptr;
-      const char *name = rec && rec->cmi_name ? rec->cmi_name : "";
-      cm_not_supported(deal, "Tranche dependency on Treasury index", name);
-      return;
-    }
+    for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+      cmo_push_index_dependency(deal, t, i, "NONAME");
   }
 }
 

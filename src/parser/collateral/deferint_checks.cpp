@@ -32,8 +32,8 @@ void cm_check_parsed_pip_deferint(cmop deal, pool *pip, cmpiserv *serv, cmpiserv
   // The amount accrued since issue needs a run of the loan calculator from the loan's issue.
   if (di->di_kind == kCuramtGiven && di->di_curamt == kRollFromIssue)
     cm_not_supported(deal, "DEFERINT CURAMT ROLL_FROM_ISSUE of loan", pip->pi_pnum);
-  if (!serv->serv_amort_info) return;
-  for (const cm_amort_stage *st = serv->serv_amort_info->stages; st; st = st->next) {
+  if (!serv->cmpiserv_amortp) return;
+  for (const cm_amort_stage *st = serv->cmpiserv_amortp->stages; st; st = st->next) {
     if (allows_deferint(st->type)) continue;
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DEFERINT_AMORT, pip->pi_pnum,
                pool_amort_namelist[st->type]);

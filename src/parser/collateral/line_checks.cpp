@@ -8,6 +8,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
@@ -163,11 +164,11 @@ void zero_origbal(cmop deal, const cm_line_check_args &a) {
   pip->pi_factor = 0;
 }
 
-// The date of a matured loan's MAT_DATE loan-data item; 0 when the loan has no loan data.
+// The date (yyyymmdd) of a matured loan's MAT_DATE loan-data item; 0 when the loan has none
+// or it is no number.
 int32_t loan_maturity_date(cmop deal, const pool *pip) {
-  if (!pip->pi_loanattrp || !pip->pi_loanattrp->la_loandata) return 0;
-  cm_not_supported(deal, "Loan-data item look-up cmo_find_pi_loandatap of loan", pip->pi_pnum);
-  return 0;
+  const cmo_loandata_item *e = cmo_find_pi_loandatap(deal, pip, -1, "MAT_DATE");
+  return e && e->ld.ld_numeric ? static_cast<int32_t>(e->ld.ld_value) : 0;
 }
 
 // Step 10: an update line of a loan at its end whose MAT_DATE lies before the update ages from

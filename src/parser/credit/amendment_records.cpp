@@ -6,8 +6,11 @@
 #include "clock/clock_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/items/symvar_table.h"
 #include "deal/items/text_sets.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/driver/rectype.h"
@@ -36,6 +39,11 @@ const char CMO_MSG_AMEND_NO_OPTR[] =
     "defined in the deal ";
 const char CMO_MSG_AMEND_OPTR_INTERNAL[] =
     "Internal error: For deal %.200s: DEAL_AMENDED_ON %d AMENDED_OPTR_DATE \"%s\" ";
+const char CMO_MSG_AMEND_NO_STDVAR[] =
+    "For deal %.200s: DEAL_AMENDED_ON %d AMENDED_STANDARDIZE \"%s\" variable is not defined in the "
+    "deal as STANDARDIZE";
+const char CMO_MSG_AMEND_STDVAR_INTERNAL[] =
+    "Internal error: For deal %.200s: DEAL_AMENDED_ON %d AMENDED_STANDARDIZE \"%s\" ";
 
 namespace {
 
@@ -227,7 +235,52 @@ struct apply_call {
   cmo_amendments *a;
   optrp optr = nullptr;         // the redemption found by this action's name
   std::string optr_name;        // and that name, for the messages of its date
+  definevar *stdvar = nullptr;  // the standardized variable found by this action's name
+  std::string stdvar_name;      // and that name
 };
+
+// AMENDED_STANDARDIZE: the name (parameter 1) resolves once to the standardized variable, which
+// the value records then point at; the value (parameter 2) replaces the variable's, saving the
+// previous one: its symbol variable's the first time, its own current value later.
+void apply_standardize(apply_call &c, cmo_amend_param *p) {
+  cmop deal = c.deal;
+  cmo_amend_value *v = p->dap_value;
+  cmo_amend_value *saved = p->dap_saved;
+  if (p->dap_index == 1) {
+    if (v->dav_type == CMO_DAV_TEXT) {
+      c.stdvar_name = v->dav_text ? v->dav_text : "";
+      c.stdvar = cm_find_stdvar_by_name(deal, c.stdvar_name.c_str());
+      if (!c.stdvar) {
+        cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMEND_NO_STDVAR, deal->deal_name.c_str(),
+                   c.m->da_date, c.stdvar_name.c_str());
+        return;
+      }
+      cmo_release(deal, v->dav_text);
+      v->dav_owned = 0;
+      v->dav_type = saved->dav_type = CMO_DAV_POINTER;
+      v->dav_stdvar = saved->dav_stdvar = c.stdvar;
+    } else {
+      c.stdvar = v->dav_stdvar;
+    }
+    return;
+  }
+  if (p->dap_index != 2) return;
+  if (!c.stdvar) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMEND_STDVAR_INTERNAL, deal->deal_name.c_str(),
+               c.m->da_date, c.stdvar_name.c_str());
+    return;
+  }
+  definevar *dv = c.stdvar;
+  if (!dv->amended) {
+    const symvar *sv = cm_symvar_entry(deal, dv->symvar_slot);
+    saved->dav_double = sv ? sv->sv_value : dv->std_value;
+    dv->amended = 1;
+  } else {
+    saved->dav_double = dv->std_value;
+  }
+  dv->std_value = v->dav_double;
+  if (dv->kind == CMO_DEFVAR_CONSTANT) dv->value = v->dav_double;
+}
 
 void apply_param(apply_call &c, int32_t code, cmo_amend_param *p) {
   cmop deal = c.deal;
@@ -248,7 +301,7 @@ void apply_param(apply_call &c, int32_t code, cmo_amend_param *p) {
     cm_set_deal_reinv_end_date(deal, v->dav_int);
     return;
   case CMO_AMEND_STANDARDIZE:
-    if (p->dap_index == 1) cm_not_supported(deal, "Standardized variable value of", v->dav_text);
+    apply_standardize(c, p);
     return;
   case CMO_AMEND_OPTR_DATE:
     if (p->dap_index == 0) {
@@ -328,7 +381,7 @@ void cm_apply_deal_amends(cmop deal) {
     ++a->n_applied;
     int32_t n_actions = 0;
     for (cmo_amend_action *act = m->da_actions; act; act = act->dac_next, ++n_actions) {
-      apply_call c{deal, m, a, nullptr, {}};
+      apply_call c{deal, m, a, nullptr, {}, nullptr, {}};
       int32_t n_params = 0;
       for (cmo_amend_param *p = act->dac_params; p; p = p->dap_next, ++n_params)
         apply_param(c, act->dac_code, p);

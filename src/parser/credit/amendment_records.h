@@ -17,6 +17,8 @@ extern const char CMO_MSG_AMEND_ONE_REPLACED[];  // "... SET_DEAL_REPLACED allow
 extern const char CMO_MSG_AMEND_MAKECDU[];       // "Makecdu run for deal %.200s with ..."
 extern const char CMO_MSG_AMEND_NO_OPTR[];       // "... AMENDED_OPTR_DATE \"%s\" - OPTIONAL_REDEMPTION ..."
 extern const char CMO_MSG_AMEND_OPTR_INTERNAL[]; // "Internal error: ... AMENDED_OPTR_DATE \"%s\" "
+extern const char CMO_MSG_AMEND_NO_STDVAR[];     // "... AMENDED_STANDARDIZE \"%s\" variable is ..."
+extern const char CMO_MSG_AMEND_STDVAR_INTERNAL[]; // "Internal error: ... AMENDED_STANDARDIZE ..."
 
 // The dispatcher's handler of DEAL_AMENDED_ON: reads the section; returns 1 (the record after
 // the section, or the end, is pending).

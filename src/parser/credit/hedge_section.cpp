@@ -10,8 +10,10 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/definevar.h"
 #include "deal/items/item_records.h"
 #include "deal/items/lookups.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/record/deal_alloc.h"
@@ -53,6 +55,9 @@ const char CMO_MSG_HEDGE_ONE_DIRECTION[] = "ALLOCATE_NEGATIVE_OPTPMT_TO_OPPOSITE
                                            "allowed on hedge with only one direction";
 const char CMO_MSG_HEDGE_TERMVAR_USED[] = "can't build default termination_date_stdvar for hedge "
                                           "\"%s\" because %s already used in CDI";
+const char CMO_TEXT_HEDGE_TERMDATE_DESC[] = "Termination date for hedge %s";
+const char CMO_TEXT_HEDGE_TERMDATE_LONG_DESC[] =
+    "Forecast the date (YYYYMMDD) that hedge %s is terminated";
 const char CMO_MSG_HEDGE_NAME_CHAR[] = "Character \"%c\" not allowed in hedge name \"%s\" ";
 
 namespace {
@@ -534,6 +539,30 @@ bool varname_char(char c) {
          std::strchr("\"#$%&.@_~", c) != nullptr;
 }
 
+// An owned copy of the format filled with one text.
+char *formatted_text(cmop deal, const char *format, const char *text) {
+  const int n = std::snprintf(nullptr, 0, format, text);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(out.data(), out.size() + 1, format, text);
+  return cmo_copy_text(deal, out.c_str());
+}
+
+// The CONSTANT variable whose value forecasts the hedge's termination date: a standardized
+// variable of type HEDGE_TERMINATION_DATE with its two texts, named after the hedge.
+void make_termination_date_var(cmop deal, hedgep h, const std::string &name) {
+  const int32_t slot = cm_addnew_symvar(deal, name.c_str(), 0.0);
+  definevar *dv = cm_addnew_definevar(deal, nullptr);
+  if (!dv) return;
+  dv->kind = CMO_DEFVAR_CONSTANT;
+  dv->symvar_slot = slot;
+  if (symvar *sv = cm_symvar_entry(deal, slot)) sv->sv_definevar = dv;
+  cm_add_definevar_as_standardvar(deal, dv, CMO_STD_HEDGE_TERMINATION_DATE);
+  const char *label = h->hg_full_name ? h->hg_full_name : h->hg_name;
+  dv->std_desc = formatted_text(deal, CMO_TEXT_HEDGE_TERMDATE_DESC, label);
+  dv->std_long_desc = formatted_text(deal, CMO_TEXT_HEDGE_TERMDATE_LONG_DESC, label);
+  h->hg_termdate_var = dv;
+}
+
 } // namespace
 
 int cm_pars_hedge(cmop deal, int32_t) {
@@ -561,7 +590,5 @@ void cm_build_default_hedge_termination_date_stdvarp(cmop deal, hedgep h) {
         cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_HEDGE_NAME_CHAR, *c, h->hg_name);
         break;
       }
-  // The variable is a standardized variable of type HEDGE_TERMINATION_DATE, which the DEFINE
-  // records do not build yet.
-  cm_not_supported(deal, "Standardized variable", "HEDGE_TERMINATION_DATE");
+  make_termination_date_var(deal, h, name);
 }

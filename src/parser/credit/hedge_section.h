@@ -23,6 +23,8 @@ extern const char CMO_MSG_HEDGE_COUPON_BAL[];     // " NOTIONAL COUPON_BAL is no
 extern const char CMO_MSG_HEDGE_NO_LEG[];         // "HEDGE \"%s\" should have at least one leg"
 extern const char CMO_MSG_HEDGE_MUST_BUILD[];     // "HEDGE \"%s\" has leg \"%s\" which ..."
 extern const char CMO_MSG_HEDGE_ONE_DIRECTION[];  // "ALLOCATE_NEGATIVE_OPTPMT_TO_OPPOSITE_LEGS ..."
+extern const char CMO_TEXT_HEDGE_TERMDATE_DESC[];      // the variable's texts: hedge
+extern const char CMO_TEXT_HEDGE_TERMDATE_LONG_DESC[]; // full name, else its name
 extern const char CMO_MSG_HEDGE_TERMVAR_USED[];   // "can't build default termination_date_stdvar ..."
 extern const char CMO_MSG_HEDGE_NAME_CHAR[];      // "Character \"%c\" not allowed in hedge name ..."
 
@@ -41,5 +43,7 @@ void cm_pars_optional_hleg_keywords(cmop deal, hedgep h, hleg *leg);
 // of the record is to be skipped (an update file's hedge without a built tranche), else 1.
 int cm_pars_hedge_balance(cmop deal, hedgep h);
 
-// The default termination-date variable "#_TERMDATE_<name>" of a hedge.
+// The default termination-date variable "#_TERMDATE_<name>" of a hedge: unless the name is taken
+// (reported at MODERATE), a CONSTANT variable of value 0 registered as a standardized variable
+// of type HEDGE_TERMINATION_DATE, with its two texts, kept in hg_termdate_var.
 void cm_build_default_hedge_termination_date_stdvarp(cmop deal, hedgep h);

@@ -128,7 +128,7 @@ void symvar_form(cmop deal, int32_t slot) {
   if (!dv) return;
   if (dv->kind == CMO_DEFVAR_EXPORT)
     sv.sv_value = cm_fill_export_val_for_cdu(deal, dv, deal->clock.cdu_date, v);
-  if (dv->is_stdvar) cm_not_supported(deal, "Standardized variable value of", sv.sv_name.c_str());
+  if (dv->is_stdvar) dv->std_value = sv.sv_value;
 }
 
 // ACCOUNT [GROUP g] [type] [DUE] number.

@@ -9,8 +9,9 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
 #include "deal/items/definevar.h"
+#include "deal/items/combine_exchanges.h"
 #include "deal/items/exchanges.h"
-#include "deal/items/excess_capacity.h"
+#include "parser/sections/excess_capacity.h"
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/tolerances.h"
@@ -58,6 +59,7 @@ private:
 bool excess_capacity_checked(cmop deal) {
   if (deal->parent || deal->pars_skip_collat || !deal->make_collat_tranche) return false;
   if (deal->open_mode != 0 && deal->open_mode != 5) return false;
+  if (deal->cmo_settle_fallback == 1 || deal->cmo_portstr_mark == 1) return false;
   return !(deal->cmo_altercollatp && deal->cmo_altercollatp->altc_prepricing_reremic);
 }
 
@@ -135,8 +137,8 @@ void cm_build_generalized_exhanges(cmop deal) {
     if (x->xd_kind != CMO_EXCHANGE_REFI) v[k++] = x;
   for (int32_t i = 0; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i) {
     const classp c = it.cmo_vtop_classes[i];
-    if (c == it.cmo_root_classp || c->class_ncombine == 0) continue;
-    cm_not_supported(deal, "Exchange of COMBINE_CLASSES class", cm_longname(&c->class_name));
+    if (c == it.cmo_root_classp) continue;
+    if (cmo_exchange *x = cm_get_exchange_from_combine_class(deal, c)) v[k++] = x;
   }
 }
 

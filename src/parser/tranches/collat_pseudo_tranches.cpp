@@ -158,6 +158,7 @@ trp cm_make_collat_tranche(cmop deal, int32_t groupno, int32_t kind) {
   if (!t) return nullptr;
   t->t_py_basis_kind = 1;
   t->t_kind = static_cast<int8_t>(is_xrs_group(g) ? CMO_TK_XRS_GROUP : kind);
+  t->t_currency = g->run.gp_currency;
   blkp b = make_collat_block(deal, t, g);
   if (!b) return t;
   cm_link_pseudo_block(deal, t, b);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/group_record.h"
@@ -17,6 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/lexer/item_names.h"
+#include "parser/tranches/credit_marks.h"
 #include "parser/tranches/credit_support_basis.h"
 
 const char CMO_MSG_PO_PRECEDES_SENIOR[] =
@@ -127,6 +127,7 @@ bool model_block(cmop deal, block *b) {
       g->gp_pnote_assoc_mode < 1)
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_PNOTE_NOT_SET_UP,
                       cm_longname(&g->gp_name));
+  cm_mark_block_credits(deal, b, g);
   return crossed;
 }
 
@@ -362,10 +363,7 @@ void cm_build_credit_model(cmop deal) {
   for (int16_t i = 0; i < it.cmo_npseudo_classes && it.cmo_vpseudo_classes[i]; ++i)
     cm_build_tree_credit_model(deal, it.cmo_vpseudo_classes[i]);
   if (!deal->parent) check_for_loop_in_class_next_junior(deal);
-  // The credit enhancement records do not carry the blocks and entities they cover yet.
-  if (it.n_credits > 0)
-    cm_not_supported(deal, "Credit-enhancement marks of the credit model for deal",
-                     deal->deal_name.c_str());
+  cm_mark_credit_enhancements(deal);
   promote_po_classes(deal);
   bool crossed_seen = false;
   for (block *b = it.cmo_blkp_list; b; b = b->blk_next) crossed_seen |= model_block(deal, b);

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "deal/items/exchanges.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/tolerances.h"
@@ -45,9 +46,15 @@ struct ItemModel : Cursor {
       free_expr_unlink(t.t_py_formula);
       cm_free_tranche_id_records(&deal, &t);
       cmo_release(&deal, t.t_full_name);
+      cmo_release(&deal, t.t_credit_enhanced);
     }
+    for (auto &b : blocks) cmo_release(&deal, b.blk_credit_enhanced);
     cmo_release(&deal, deal.blocks.cmo_used_agencies);
-    for (auto &c : classes) cmo_free_embed_longname(&deal, &c.class_name);
+    for (auto &c : classes) {
+      cmo_free_embed_longname(&deal, &c.class_name);
+      cmo_release(&deal, c.class_credit_enhanced);
+      cmo_free_record(&deal, c.class_exchange);
+    }
   }
 
   static void set_name(cmo_itemname &f, const char *name) {

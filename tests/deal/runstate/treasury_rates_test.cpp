@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "deal/items/classes.h"
 #include "deal/items/definevar.h"
@@ -112,12 +113,20 @@ TEST_F(TreasuryRates, TreasuryTestAndReferences) {
   EXPECT_EQ(deal->vindex_info[15]->use.cmi_referenced_by_flag, CMI_USE_COLLAT);
   EXPECT_EQ(deal->vindex_info[1]->use.cmi_used, 0);
   EXPECT_EQ(deal->run.treas_refs_used, 1);
-  deal->items.cmo_ntranches = 1;
-  EXPECT_NE(d.run([&] { cmo_set_treas_refs(deal); }), 0);
-  const std::string index4 = deal->vindex_info[4]->cmi_name;
-  EXPECT_THAT(d.msg(),
-              StartsWith("Tranche dependency on Treasury index " + index4 + " is not supported yet"))
-      << "the tranches' dependencies are not left out";
+  // Every tranche, in list order, depends on each curve index, in index order, with no
+  // sub-series of its own.
+  tranche a, b;
+  a.t_next = &b;
+  deal->items.cmo_trp_list = &a;
+  deal->items.cmo_ntranches = 2;
+  ASSERT_EQ(d.run([&] { cmo_set_treas_refs(deal); }), 0) << d.msg();
+  for (tranche *t : {&a, &b}) {
+    const std::vector<int32_t> deps(t->t_idx_deps, t->t_idx_deps + t->t_nidx_deps);
+    EXPECT_EQ(deps, (std::vector<int32_t>{4, 6, 8, 12, 13, 15}));
+    EXPECT_STREQ(t->t_idx_subname, "");
+    cmo_release(deal, t->t_idx_deps);
+  }
+  deal->items.cmo_trp_list = nullptr;
   deal->items.cmo_ntranches = 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
@@ -373,23 +374,23 @@ TEST(LineChecks, ZeroOriginalBalanceStructuredAndCollected) {
 }
 
 // An update line of a loan at its end (line WALA equal to the original term, remaining term at
-// most 1) reads its MAT_DATE loan-data item, whose look-up is not built yet: a loan with loan
-// data stops with the seam; a loan without loan data, a new line and a prefunded loan keep the
-// ages the positional fields gave.
+// most 1) whose MAT_DATE loan-data item lies before the update ages from that date: matured on
+// 15 October 2023 and updated on 15 January 2024, it is 3 months past its term of 360. A loan
+// without the item, a new line, a prefunded loan and a loan with 2 months left keep the ages
+// the positional fields gave.
 TEST(LineChecks, MaturedUpdateLine) {
   const struct {
     bool loandata;
     int is_new;
     uint8_t gtpm_kind;
     int32_t remterm;
-    bool seam;
+    int32_t age;
   } cases[] = {
-      {true, 0, 0, 1, true},  {true, 0, 0, 0, true},  {false, 0, 0, 1, false},
-      {true, 1, 0, 1, false}, {true, 0, 4, 1, false}, {true, 0, 0, 2, false},
+      {true, 0, 0, 1, 363},  {true, 0, 0, 0, 363},  {false, 0, 0, 1, 359},
+      {true, 1, 0, 1, 359}, {true, 0, 4, 1, 359}, {true, 0, 0, 2, 359},
   };
   for (const auto &c : cases) {
     CollatDeal d;
-    TakingTrap trap(&d.deal);
     d.deal.rec_file_kind = CMO_PARSE_UPDATE_FILE;
     d.deal.clock.cdu_date = 20240115;
     pool prev{};
@@ -398,8 +399,9 @@ TEST(LineChecks, MaturedUpdateLine) {
     pip->pi_pars_wala = pip->pi_wala = pip->pi_bv_wala = 359;
     pip->pi_gtpm_kind = c.gtpm_kind;
     if (c.loandata) {
-      loanattr *la = cm_pars_make_loanattrp(&d.deal, pip);
-      la->la_loandata = cmo_alloc_record<pi_loandata_value>(&d.deal);
+      cmo_loandata_item *e = cmo_addto_pi_loandata_ext_list(&d.deal, pip, "MAT_DATE");
+      e->ld.ld_numeric = 1;
+      e->ld.ld_value = 20231015;
     }
     cm_line_check_args a;
     a.pip = pip;
@@ -408,12 +410,13 @@ TEST(LineChecks, MaturedUpdateLine) {
     a.is_new = c.is_new;
     a.line_wala = a.line_age = 360;
     d.land([&] { cm_pars_collat_line_checks(&d.deal, a); });
-    EXPECT_EQ(trap.took("Loan-data item look-up cmo_find_pi_loandatap of loan L1 is not supported "
-                        "yet"),
-              c.seam)
-        << c.loandata << c.is_new << int(c.gtpm_kind) << c.remterm;
-    EXPECT_EQ(pip->pi_pars_wala, 359);
-    EXPECT_EQ(pip->pi_wala, 359);
+    const auto why = [&] {
+      return std::to_string(c.loandata) + std::to_string(c.is_new) +
+             std::to_string(c.gtpm_kind) + std::to_string(c.remterm);
+    };
+    EXPECT_EQ(pip->pi_pars_wala, c.age) << why();
+    EXPECT_EQ(pip->pi_wala, c.age) << why();
+    EXPECT_EQ(pip->pi_bv_wala, c.age) << why() << ": the line's age is its WALA";
   }
 }
 

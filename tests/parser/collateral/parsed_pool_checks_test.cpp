@@ -299,8 +299,8 @@ TEST(ParsedPoolChecks, DeferredInterest) {
     }
     cm_amort_stage **tail = nullptr;
     if (!c.stages.empty()) {
-      s->serv_amort_info = cmo_alloc_record<cm_amort_info>(&d.deal);
-      tail = &s->serv_amort_info->stages;
+      s->cmpiserv_amortp = cmo_alloc_record<amort_info>(&d.deal);
+      tail = &s->cmpiserv_amortp->stages;
     }
     for (uint8_t type : c.stages) {
       *tail = cmo_alloc_record<cm_amort_stage>(&d.deal);

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/definevar.h"
 #include "deal/items/item_records.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/items/symvar_table.h"
+#include "deal/record/teardown.h"
 #include "parser/credit/credit_fixture.h"
 #include "support/taking_trap.h"
 
@@ -127,6 +131,33 @@ TEST(Amendments, AppliedWhenInForceKeepingThePreviousValues) {
   ASSERT_EQ(d.amends()->n_related, 2) << "a DEAL_RELATED_TO record ends the section";
 }
 
+// AMENDED_STANDARDIZE sets the standardized variable of that name (a CONSTANT one its value as
+// well): the first amendment saves the symbol variable's value, a later one the variable's value
+// as amended before; the name becomes the variable.
+TEST(Amendments, StandardizedVariableValues) {
+  AmendDeal d;
+  definevar *dv = cm_addnew_definevar(&d.deal, nullptr);
+  dv->kind = CMO_DEFVAR_CONSTANT;
+  dv->symvar_slot = cm_addnew_symvar(&d.deal, "#RATE", 3.0);
+  ASSERT_EQ(d.land([&] { cm_add_definevar_as_standardvar(&d.deal, dv, CMO_STD_INFO); }), 0);
+  ASSERT_EQ(d.dispatch("DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\n"
+                       "AMENDED_STANDARDIZE #RATE = 5\n"
+                       "DEAL_AMENDED_ON 20210101 CDU_DATE 20210101\n"
+                       "AMENDED_STANDARDIZE #RATE = 6\n"),
+            0)
+      << d.msg();
+  d.deal.clock.latest_cdu_date = 20210101;
+  ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << d.msg();
+  EXPECT_EQ(dv->std_value, 6.0);
+  EXPECT_EQ(dv->value, 6.0);
+  EXPECT_EQ(dv->amended, 1);
+  EXPECT_EQ(d.param(0, 0, 2)->dap_saved->dav_double, 3.0) << "the symbol variable's value";
+  EXPECT_EQ(d.param(1, 0, 2)->dap_saved->dav_double, 5.0) << "the first amendment's value";
+  EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_type, CMO_DAV_POINTER);
+  EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_stdvar, dv);
+  cmo_definevars_free(&d.deal);
+}
+
 TEST(Amendments, MessagesAreVerbatim) {
   struct Case {
     const char *text;
@@ -151,7 +182,8 @@ TEST(Amendments, MessagesAreVerbatim) {
        "For deal CREDDEAL: DEAL_AMENDED_ON 20200101 AMENDED_OPTR_DATE \"NOCALL\" - "
        "OPTIONAL_REDEMPTION is not defined in the deal "},
       {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_STANDARDIZE #RATE = 5\n", true,
-       "Standardized variable value of #RATE is not supported yet"},
+       "For deal CREDDEAL: DEAL_AMENDED_ON 20200101 AMENDED_STANDARDIZE \"#RATE\" variable is not "
+       "defined in the deal as STANDARDIZE"},
       {"DEAL_AMENDED_ON 20200101 CDU_DATE 20200101\nAMENDED_TRANCHE_DISPLAY_ORDER \"NOPE\"\n",
        true, "Tranche NOPE must be declared before use"},
   };

@@ -9,6 +9,7 @@
 #include "deal/items/hedges.h"
 #include "deal/items/item_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 #include "parser/credit/hedge_section.h"
 #include "parser/records/records_fixture.h"
 
@@ -25,6 +26,7 @@ struct HedgeDeal : RecordDeal {
   }
   ~HedgeDeal() {
     cm_free_hedges(&deal);
+    cmo_definevars_free(&deal); // the termination-date variables
     // The blocks the records appended belong to the deal.
     blkp b = blocks.back().blk_next;
     blocks.back().blk_next = nullptr;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "deal/items/definevar.h"
 #include "deal/items/symvar_table.h"
 #include "parser/credit/hedge_fixture.h"
 #include "parser/front/expr_prepare.h"
@@ -163,12 +164,6 @@ TEST(HedgeSection, FatalMessagesAreVerbatim) {
        " NOTIONAL COUPON_BAL is not supported for HEDGE BALANCE "},
       {"HEDGE H TYPE SWAPS", "Not a valid keyword"},
       {"HEDGE H TYPE CDS LEG F DEAL_OWES FORMULA 1;", "Not a valid keyword"},
-      {"HEDGE H TYPE SWAP LEG F DEAL_PAYS FORMULA 1;",
-       "Standardized variable HEDGE_TERMINATION_DATE is not supported yet"},
-      {"HEDGE H LEG F DEAL_PAYS FORMULA 1;",
-       "Standardized variable HEDGE_TERMINATION_DATE is not supported yet"},
-      {"HEDGE H TYPE CURRENCY ALLOW_TERMINATION_FORECASTING YES LEG F DEAL_PAYS FORMULA 1;",
-       "Standardized variable HEDGE_TERMINATION_DATE is not supported yet"},
       {"HEDGE H TYPE CDS ALLOW_TERMINATION_FORECASTING USING V1 LEG F DEAL_PAYS FORMULA 1;",
        "ALLOW_TERMINATION_FORECASTING with a variable is not supported yet"},
   };
@@ -182,6 +177,59 @@ TEST(HedgeSection, FatalMessagesAreVerbatim) {
                         "LEG F DEAL_PAYS FORMULA 1;"),
             0)
       << "NO forecasting builds no variable: " << no.msg();
+}
+
+// A hedge that may forecast its termination gets the CONSTANT variable #_TERMDATE_<name>,
+// registered as a standardized variable of type HEDGE_TERMINATION_DATE (46) that callers may
+// override, with its two texts naming the hedge by its full name when it has one; the others get
+// none.
+TEST(HedgeSection, TerminationDateVariable) {
+  struct Case {
+    const char *text;
+    const char *label; // NULL: no variable
+    const char *reason;
+  } cases[] = {
+      {"HEDGE H TYPE SWAP LEG F DEAL_PAYS FORMULA 1;", "H", "a swap"},
+      {"HEDGE H LEG F DEAL_PAYS FORMULA 1;", "H", "no type"},
+      {"HEDGE H TYPE SWAP FULL_NAME \"Big swap\" LEG F DEAL_PAYS FORMULA 1;", "Big swap",
+       "the full name in the texts"},
+      {"HEDGE H TYPE CURRENCY ALLOW_TERMINATION_FORECASTING YES LEG F DEAL_PAYS FORMULA 1;", "H",
+       "a currency hedge asked to forecast"},
+      {"HEDGE H TYPE CURRENCY LEG F DEAL_PAYS FORMULA 1;", nullptr, "a currency hedge"},
+      {"HEDGE H TYPE SWAP TERMINATION_DATE 20300101 LEG F DEAL_PAYS FORMULA 1;", nullptr,
+       "a termination date"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    HedgeDeal d;
+    ASSERT_EQ(d.dispatch(c.text), 0) << d.msg();
+    const hedge *h = d.find("H");
+    ASSERT_NE(h, nullptr);
+    const int32_t slot = cm_symvar_lookup(&d.deal, "#_TERMDATE_H");
+    if (!c.label) {
+      EXPECT_EQ(h->hg_termdate_var, nullptr);
+      EXPECT_EQ(slot, -1);
+      EXPECT_EQ(d.deal.cmo_standardvars, nullptr);
+      continue;
+    }
+    const definevar *v = h->hg_termdate_var;
+    ASSERT_NE(v, nullptr);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(v->symvar_slot, slot);
+    EXPECT_EQ(cm_symvar_entry(&d.deal, slot)->sv_definevar, v) << "linked both ways";
+    EXPECT_EQ(d.deal.definevars, v);
+    EXPECT_EQ(d.deal.cmo_standardvars, v);
+    EXPECT_EQ(v->kind, CMO_DEFVAR_CONSTANT);
+    EXPECT_EQ(v->std_type, 46);
+    EXPECT_STREQ(v->std_type_name, "HEDGE_TERMINATION_DATE");
+    EXPECT_STREQ(v->std_name, "#_TERMDATE_H");
+    EXPECT_EQ(v->std_override, 1);
+    EXPECT_EQ(v->std_value, 0.0);
+    EXPECT_EQ(std::string(v->std_desc), std::string("Termination date for hedge ") + c.label);
+    EXPECT_EQ(std::string(v->std_long_desc),
+              std::string("Forecast the date (YYYYMMDD) that hedge ") + c.label +
+                  " is terminated");
+  }
 }
 
 // Graded checks: made at their level, and a skipped one lets the record go on.

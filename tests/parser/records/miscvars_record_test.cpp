@@ -142,6 +142,20 @@ TEST(Miscvars, SymbolVariablesAndIgnoredRecords) {
   EXPECT_EQ(d.deal.sect.cmo_acct[CMO_ACCT_TOTAL], 0.0) << "ignored records set no account";
 }
 
+// A standardized variable's record takes the value as well.
+TEST(Miscvars, StandardizedVariablesTakeTheValue) {
+  MiscDeal d;
+  definevar dv{};
+  dv.is_stdvar = 1;
+  dv.std_value = 1.0;
+  const int32_t slot = cm_addnew_symvar(&d.deal, "#S", 1.0);
+  cm_symvar_entry(&d.deal, slot)->sv_definevar = &dv;
+  ASSERT_EQ(d.dispatch("MISCVARS #S 7.5\n", kUpdateFile), 0) << d.msg();
+  EXPECT_EQ(d.var("#S").sv_value, 7.5);
+  EXPECT_EQ(dv.std_value, 7.5);
+  cm_symvar_entry(&d.deal, slot)->sv_definevar = nullptr;
+}
+
 TEST(Miscvars, ExportValuesByPeriod) {
   MiscDeal d;
   d.deal.clock.curper_anchor_date = 20200125; // period 1 pays in January 2020

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "deal/items/definevar.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/tolerances.h"
 #include "deal/runstate/currencies.h"
+#include "parser/sections/excess_capacity.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/tranches/tranche_fixture.h"
@@ -33,7 +35,10 @@ struct SetupDeal : TrancheDeal {
               0)
         << msg();
   }
-  ~SetupDeal() { cm_free_tolerances(&deal); }
+  ~SetupDeal() {
+    cm_free_tolerances(&deal);
+    cmo_definevars_free(&deal);
+  }
   exprp expr(const char *text) {
     exprp e = nullptr;
     EXPECT_EQ(land([&] { e = cm_pars_expr_str(&deal, text); }), 0) << text << ": " << msg();
@@ -53,6 +58,14 @@ struct SetupDeal : TrancheDeal {
   }
   bool clock_back() const { return deal.curper == 7 && deal.curdate == 20200725; }
   // Takes the test's variable off the deal and releases what the stage made for it.
+  // A standardized variable of the type (and type name, when given) holding the value.
+  definevar *stdvar(const char *name, int32_t type, const char *type_name, double value) {
+    definevar *dv = cm_addnew_definevar(&deal, nullptr);
+    dv->symvar_slot = cm_addnew_symvar(&deal, name, value);
+    dv->std_type_name = type_name;
+    cm_add_definevar_as_standardvar(&deal, dv, type);
+    return dv;
+  }
   void release(definevar &dv) {
     deal.definevars = nullptr;
     free_expr_unlink(dv.formula);
@@ -147,7 +160,9 @@ TEST(PostParseSetup, ExcessCapacityValues) {
 }
 
 // The check runs for a deal defining EXCESS_CAPACITY at EXTENDED, opened for pricing at top
-// level with a collateral tranche; there the standardized variables it reads are missing.
+// level with a collateral tranche, whose update-file dating did not fall back to the settlement
+// date and which the portfolio string did not mark: ORIG_EXCESS_CAPACITY 100 against
+// EXCESS_CAPACITY 110 is then reported.
 TEST(PostParseSetup, ExcessCapacityCheckConditions) {
   struct Case {
     uint32_t flags;
@@ -156,29 +171,83 @@ TEST(PostParseSetup, ExcessCapacityCheckConditions) {
     uint8_t collat_tranche;
     bool child;
     bool asks;
+    uint8_t settle_fallback = 0; // only 1 stops the check
+    uint8_t portstr_mark = 0;
   } cases[] = {
       {0x20, 12, 0, 1, false, true},  {0x20, 12, 5, 1, false, true},
       {0x00, 12, 0, 1, false, false}, {0x20, 10, 0, 1, false, false},
       {0x20, 12, 1, 1, false, false}, {0x20, 12, 0, 0, false, false},
       {0x20, 12, 0, 1, true, false},
+      {0x20, 12, 0, 1, false, false, 1, 0}, {0x20, 12, 0, 1, false, true, 2, 0},
+      {0x20, 12, 0, 1, false, false, 0, 1}, {0x20, 12, 0, 1, false, true, 0, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.flags << " " << c.level << " " << int(c.open_mode) << " "
-                                    << int(c.collat_tranche) << " " << c.child);
+                                    << int(c.collat_tranche) << " " << c.child << " "
+                                    << int(c.settle_fallback) << " " << int(c.portstr_mark));
     SetupDeal d(c.level);
     SetupDeal parent;
     d.deal.cmo_coll_value_flags = c.flags;
     d.deal.open_mode = c.open_mode;
     d.deal.make_collat_tranche = c.collat_tranche;
+    d.deal.cmo_settle_fallback = c.settle_fallback;
+    d.deal.cmo_portstr_mark = c.portstr_mark;
+    d.stdvar("#OEC", CMO_STD_ORIG_EXCESS_CAPACITY, nullptr, 100);
+    d.stdvar("#EC", CMO_STD_INFO, "EXCESS_CAPACITY", 110);
     if (c.child) d.deal.parent = &parent.deal;
     const int value = d.run(&cm_drive_excess_capacity);
     d.deal.parent = nullptr;
     EXPECT_EQ(value != 0, c.asks);
     if (c.asks) {
-      EXPECT_THAT(d.msg(), HasSubstr("Standardized variable value of ORIG_EXCESS_CAPACITY is not "
-                                     "supported yet"));
+      EXPECT_THAT(d.msg(), HasSubstr("Value of ORIG_EXCESS_CAPACITY (100.000000) does not match "
+                                     "EXCESS_CAPACITY (110.000000) at pricing"));
     }
   }
+}
+
+// The values the check compares: ORIG_EXCESS_CAPACITY (or a GROUP_INFO variable of that type
+// name) for the original, an INFO or GROUP_INFO variable of type name EXCESS_CAPACITY for the
+// current one; the first that fits counts, other variables are passed over, none gives 0; before
+// the collateral's first period a formula gives its value.
+TEST(PostParseSetup, ExcessCapacityFromStandardizedVariables) {
+  struct Var {
+    int32_t type;
+    const char *type_name;
+    double value;
+  };
+  struct Case {
+    std::vector<Var> vars;
+    double orig, cur;
+    const char *reason;
+  } cases[] = {
+      {{}, 0, 0, "none"},
+      {{{CMO_STD_ORIG_EXCESS_CAPACITY, nullptr, 100}, {CMO_STD_INFO, "EXCESS_CAPACITY", 104}},
+       100, 104, "the two types"},
+      {{{CMO_STD_GROUP_INFO, "ORIG_EXCESS_CAPACITY", 90},
+        {CMO_STD_GROUP_INFO, "EXCESS_CAPACITY", 95}},
+       90, 95, "GROUP_INFO under the type names"},
+      {{{CMO_STD_GROUP_INFO, "ORIG_COLL_FACTOR", 7}, {CMO_STD_INFO, "OTHER", 8}}, 0, 0,
+       "other GROUP_INFO and INFO variables"},
+      {{{CMO_STD_ORIG_EXCESS_CAPACITY, nullptr, 100},
+        {CMO_STD_GROUP_INFO, "ORIG_EXCESS_CAPACITY", 200}},
+       100, 0, "the first counts"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    SetupDeal d;
+    int n = 0;
+    for (const Var &v : c.vars)
+      d.stdvar(("#V" + std::to_string(++n)).c_str(), v.type, v.type_name, v.value);
+    EXPECT_EQ(cm_get_excess_capacity(&d.deal, CMO_EXCESS_CAPACITY_ORIG), c.orig);
+    EXPECT_EQ(cm_get_excess_capacity(&d.deal, CMO_EXCESS_CAPACITY_CURRENT), c.cur);
+  }
+  SetupDeal f;
+  definevar *dv = f.stdvar("#EC", CMO_STD_INFO, "EXCESS_CAPACITY", 1);
+  dv->formula = f.expr("40 + 2");
+  double cur = 0;
+  ASSERT_EQ(f.land([&] { cur = cm_get_excess_capacity(&f.deal, CMO_EXCESS_CAPACITY_CURRENT); }), 0)
+      << f.msg();
+  EXPECT_EQ(cur, 42.0);
 }
 
 // A block whose factor carries the STARTBAL_EXPR marker, or whose CDU_STARTBAL is an override,
@@ -205,8 +274,7 @@ TEST(PostParseSetup, BlockStartBalances) {
 }
 
 // The exchange vector: the section's exchanges but REFI, room for the top classes, NULL-ended;
-// none without exchanges and top classes; a top class that combines classes needs the exchange
-// builder.
+// none without exchanges and top classes; a top class that combines classes adds its exchange.
 TEST(PostParseSetup, ExchangeVector) {
   SetupDeal d;
   ASSERT_EQ(d.run(&cm_build_generalized_exhanges), 0) << d.msg();
@@ -235,9 +303,14 @@ TEST(PostParseSetup, ExchangeVector) {
   ASSERT_EQ(d.run(&cm_build_generalized_exhanges), 0) << "no class combines anything";
   ASSERT_TRUE(d.deal.pseudo.cmo_vexchanges);
   EXPECT_EQ(d.deal.pseudo.cmo_vexchanges[0], nullptr);
+  classp x = d.add_class("X", {});
+  classp combined[] = {x};
   macr->class_ncombine = 1;
-  EXPECT_NE(d.run(&cm_build_generalized_exhanges), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("Exchange of COMBINE_CLASSES class MACR is not supported yet"));
+  macr->class_vcombine = combined;
+  ASSERT_EQ(d.run(&cm_build_generalized_exhanges), 0) << d.msg();
+  ASSERT_NE(macr->class_exchange, nullptr);
+  EXPECT_EQ(d.deal.pseudo.cmo_vexchanges[0], macr->class_exchange);
+  EXPECT_EQ(d.deal.pseudo.cmo_vexchanges[1], nullptr);
   cmo_release(&d.deal, d.deal.pseudo.cmo_vexchanges);
   d.deal.items.cmo_vtop_classes = nullptr;
   d.deal.items.cmo_ntop_classes = 0;

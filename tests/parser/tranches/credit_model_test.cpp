@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+#include <vector>
+
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/exchanges.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/items/symvar_table.h"
 #include "parser/tranches/class_fixture.h"
 #include "parser/tranches/credit_support_basis.h"
 #include "deal/items/tranche_id_records.h"
@@ -231,29 +239,186 @@ TEST(CreditModel, DocumentExample) {
   EXPECT_EQ(d.tm(3, 2), 1) << "tranche PO over tranche B";
 }
 
-// What the model does not cover yet is refused by name.
-TEST(CreditModel, SeamsAreRefused) {
-  ModelDeal d;
-  d.credit("RF");
-  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"), 0)
-      << d.msg();
-  EXPECT_NE(d.build(), 0);
-  EXPECT_NE(d.msg().find("Credit-enhancement marks of the credit model for deal CLSDEAL is not "
-                         "supported yet"),
-            std::string::npos)
-      << d.msg();
+// A PRORATA_BY_GROUP class over A (group 1) and B (group 2) measuring group 0 under the
+// group-loss method: its subclasses' support groups are its group tags and become group 0's
+// CREDIT_OCY_GROUPS list; at MODERATE each group needs its ORIG_COLL_BAL standardized variable,
+// a tag may be neither 0 nor the measured group, and associated tag groups are reported.
+TEST(CreditModel, ProrataByGroupTags) {
+  enum Setup { kClean, kNoOrigBalForGroup2, kBInGroup0, kOverlap, kBelowModerate };
+  struct Case {
+    Setup setup;
+    const char *message; // empty: no PRORATA_BY_GROUP report
+    std::vector<int32_t> tags;
+  } cases[] = {
+      {kClean, "", {1, 2}},
+      {kNoOrigBalForGroup2, "Collateral original balance service cm_coll_orig_bal is not "
+                            "supported yet", {1, 2}},
+      {kBInGroup0, "PRORATA_BY_GROUP subclass B is incorrectly tagged with group 0", {1, 0}},
+      {kOverlap, "PRORATA_BY_GROUP (class PBG) has overlapping group tags for subclass A (group 1) "
+                 "and subclass B (group 2)", {1, 2}},
+      {kBelowModerate, "", {1, 2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    ModelDeal d(c.setup == kBelowModerate ? CMO_ERRCHK_MODERATE - 1 : CMO_ERRCHK_MODERATE);
+    group *g1 = d.add_group(1);
+    d.add_group(2);
+    d.nth(1)->blk_groupno = 1;
+    d.nth(2)->blk_groupno = c.setup == kBInGroup0 ? 0 : 2;
+    d.deal.credit_model.cmo_credit_support_method = -4;
+    for (int32_t g : {0, 1, 2}) {
+      if (g == 2 && c.setup == kNoOrigBalForGroup2) continue;
+      definevar *dv = cm_addnew_definevar(&d.deal, nullptr);
+      dv->symvar_slot = cm_addnew_symvar(&d.deal, ("#OCB" + std::to_string(g)).c_str(), 1000.0);
+      dv->group = g;
+      cm_add_definevar_as_standardvar(&d.deal, dv, CMO_STD_ORIG_COLL_BAL);
+    }
+    std::vector<uint8_t> assoc(8, 0);
+    if (c.setup == kOverlap) {
+      assoc[2] = 2;
+      g1->g_assoc = assoc.data();
+    }
+    ASSERT_EQ(d.read(std::string(kGround) +
+                     "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\n"
+                     "CLASS \"ROOT\" = \"PBG\"\n"),
+              0)
+        << d.msg();
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    g1->g_assoc = nullptr;
+    if (*c.message) EXPECT_TRUE(trap.took(c.message)) << (trap.messages.empty() ? "" : trap.messages[0]);
+    else EXPECT_FALSE(trap.took("PRORATA_BY_GROUP")) << trap.messages[0];
+    const group *g0 = d.deal.v_groups[0];
+    ASSERT_NE(g0->gp_credit_ocy_groups, nullptr);
+    std::vector<int32_t> tags;
+    for (int32_t i = 0; i < g0->gp_ncredit_ocy_groups; ++i)
+      tags.push_back(g0->gp_credit_ocy_groups[i]->gp_no);
+    EXPECT_EQ(tags, c.tags);
+    EXPECT_EQ(g0->gp_cs_method, -4);
+    cmo_definevars_free(&d.deal);
+  }
+}
 
-  ModelDeal p;
-  ASSERT_EQ(
-      p.read(
-          std::string(kGround) +
-          "CLASS \"PBG\" WRITEDOWN_BAL PRORATA_BY_GROUP = \"A\" \"B\"\nCLASS \"ROOT\" = \"PBG\"\n"),
-      0)
-      << p.msg();
-  EXPECT_NE(p.build(), 0);
-  EXPECT_NE(p.msg().find("PRORATA_BY_GROUP group tags of class PBG is not supported yet"),
-            std::string::npos)
-      << p.msg();
+namespace {
+
+// One credit enhancement RF of the model deal: its ON list and claim buckets (FOR block lists).
+struct CreditCover {
+  std::vector<uint8_t> on_types;
+  std::vector<int32_t> on_numbers;
+  std::deque<cmo_claim_bucket> buckets;
+  std::deque<std::vector<blkp>> for_blocks;
+
+  void on(uint8_t kind, int32_t number) {
+    on_types.push_back(kind);
+    on_numbers.push_back(number);
+  }
+  void bucket(std::vector<blkp> blocks) {
+    cmo_claim_bucket &b = buckets.emplace_back();
+    b.cbt_number = static_cast<int32_t>(buckets.size());
+    std::vector<blkp> &v = for_blocks.emplace_back(std::move(blocks));
+    b.cbt_for_blocks = v.data();
+    b.cbt_n_for_blocks = static_cast<int32_t>(v.size());
+    if (buckets.size() > 1) buckets[buckets.size() - 2].cbt_next = &b;
+  }
+  void apply(credp cr) {
+    cr->cr_n_on = static_cast<int32_t>(on_types.size());
+    cr->cr_on_types = on_types.data();
+    cr->cr_on_numbers = on_numbers.data();
+    cr->cr_claim_buckets = buckets.empty() ? nullptr : &buckets.front();
+  }
+};
+
+std::string block_marks(ModelDeal &d) {
+  std::string out;
+  for (int32_t n = 1; n <= 3; ++n) {
+    const uint8_t *v = d.nth(n)->blk_credit_enhanced;
+    out += v ? std::to_string(v[0]) : "-";
+  }
+  return out;
+}
+
+} // namespace
+
+// What credit RF marks, seen on the blocks of A (1), B (2) and PO (3) after the model: a block
+// named directly 2, through its class 3, through its collateral group 1, "-" when it has no marks.
+// A claim bucket's FOR blocks are what it covers; a bucket without FOR blocks, or no bucket at
+// all, sends the enhancement to its ON list.
+TEST(CreditModel, CreditEnhancementMarks) {
+  const std::string sub =
+      std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n";
+  enum Cover { kOnBlock1, kOnCollat, kOnClassA, kOnClassK, kBucketFor2, kBucketFor2ThenNone };
+  struct Case {
+    std::string records;
+    std::vector<Cover> covers;
+    const char *blocks;
+    const char *reason;
+  } cases[] = {
+      {sub, {kOnBlock1}, "2--", "ON BLOCK"},
+      {sub, {kOnCollat}, "111", "ON COLLAT group 0: every block draws on group 0"},
+      {sub, {kOnClassA}, "3--", "ON CLASS"},
+      {sub, {kOnBlock1, kBucketFor2}, "-2-", "the bucket's FOR blocks, not the ON list"},
+      {sub, {kOnBlock1, kBucketFor2ThenNone}, "22-", "a bucket without FOR blocks adds the ON list"},
+      {std::string(kGround) + "CLASS \"B2\" = \"B\" , SUPPORT_CREDITS = \"RF\"\n" +
+           "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B2\"\n",
+       {}, "-3-", "SUPPORT_CREDITS marks the class's subtree"},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES FIXFLT = \"A\"\n", {kOnClassK}, "3-3",
+       "a FIXFLT class shares its block's mark with its member's first block"},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\"\n", {kOnClassK}, "--3",
+       "a MACR class does not"},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\"\n", {kOnClassA}, "3-3",
+       "the combined class's mark"},
+      {sub + "CLASS \"K\" = PO , COMBINE_CLASSES MACR = \"A\"\n", {kOnBlock1}, "2-2",
+       "one combined class: its first block's mark"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    ModelDeal d;
+    credp rf = d.credit("RF");
+    ASSERT_EQ(d.read(c.records), 0) << d.msg();
+    CreditCover cover;
+    for (Cover k : c.covers) {
+      switch (k) {
+      case kOnBlock1: cover.on(CMO_ON_BLOCK, 1); break;
+      case kOnCollat: cover.on(CMO_ON_COLLAT, 0); break;
+      case kOnClassA: cover.on(CMO_ON_CLASS, d.cls("A")->class_no); break;
+      case kOnClassK: cover.on(CMO_ON_CLASS, d.cls("K")->class_no); break;
+      case kBucketFor2: cover.bucket({d.nth(2)}); break;
+      case kBucketFor2ThenNone:
+        cover.bucket({d.nth(2)});
+        cover.bucket({});
+        break;
+      }
+    }
+    cover.apply(rf);
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    EXPECT_EQ(block_marks(d), c.blocks);
+  }
+}
+
+// A compound group counts as covered by an ON COLLAT credit when its constituents are: group 3
+// of groups 1 and 2, with a credit on group 1 only and another on both.
+TEST(CreditModel, CompoundGroupCoveredThroughItsConstituents) {
+  ModelDeal d;
+  d.add_group(1);
+  d.add_group(2);
+  d.add_group(3, "", CMO_GROUP_ORDINARY, {1, 2});
+  for (int32_t n : {1, 2}) d.deal.v_groups[n]->gp_nparents = 1;
+  credp one = d.credit("ONE"), both = d.credit("BOTH");
+  ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n"),
+            0)
+      << d.msg();
+  CreditCover c1, c2;
+  c1.on(CMO_ON_COLLAT, 1);
+  c2.on(CMO_ON_COLLAT, 1);
+  c2.on(CMO_ON_COLLAT, 2);
+  c1.apply(one);
+  c2.apply(both);
+  ASSERT_EQ(d.build(), 0) << d.msg();
+  const uint8_t *g3 = d.deal.v_groups[3]->grp_credit_enhanced;
+  ASSERT_NE(g3, nullptr);
+  EXPECT_EQ(g3[0], 0) << "group 2 is not covered by ONE";
+  EXPECT_EQ(g3[1], 1);
+  EXPECT_EQ(d.deal.v_groups[0]->grp_credit_enhanced, nullptr) << "group 0 is not named";
 }
 
 // SUPPORT_CLASSES makes the class senior to the classes it lists; its next junior is the last
@@ -320,6 +485,36 @@ TEST(CreditModel, CombineClassTakesItsMembersRelations) {
   EXPECT_EQ(d.m("K", "B"), 1) << "as A is to B";
   EXPECT_EQ(d.m("B", "K"), 0);
   EXPECT_EQ(d.cls("K")->class_next_junior, d.cls("B"));
+}
+
+// A combine class of one block over one class of one block: the tranche of its block takes the
+// combined class's tranche as its credit-support source and lends its 0x97 flags; not with two
+// combined classes, nor for a tranche with its own place in a class tree (0x100).
+TEST(CreditModel, CombineClassSourceTranche) {
+  struct Case {
+    const char *combined;
+    uint16_t own_flags;
+    int16_t source;
+    const char *reason;
+  } cases[] = {
+      {"\"A\"", 0, 1, "one class of one block"},
+      {"\"A\" \"B\"", 0, 0, "two combined classes"},
+      {"\"A\"", 0x100, 0, "its own place in a class tree"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    ModelDeal d;
+    ASSERT_EQ(d.read(std::string(kGround) + "CLASS \"ROOT\" WRITEDOWN_BAL SUBORD = \"A\" \"B\"\n" +
+                     "CLASS \"K\" = PO , COMBINE_CLASSES MACR = " + c.combined + "\n"),
+              0)
+        << d.msg();
+    d.tranches[0].t_cs_flags = 0x04 | 0x08;
+    d.tranches[2].t_cs_flags = c.own_flags;
+    ASSERT_EQ(d.build(), 0) << d.msg();
+    EXPECT_EQ(d.tranches[2].t_cs_src_trancheno, c.source);
+    EXPECT_EQ(d.tranches[2].t_cs_flags & 0x04, c.source ? 0x04 : 0);
+    EXPECT_EQ(d.tranches[2].t_cs_flags & 0x08, 0) << "only the 0x97 bits are lent";
+  }
 }
 
 // The MACR exchange checks at level 12: the combined classes go from senior to subordinate with
@@ -423,8 +618,8 @@ TEST(CreditModel, ExchangeCarriesTrancheRelations) {
               0)
         << d.msg();
     cmo_exchange x;
-    x.xd_first_tranches = c.first;
-    x.xd_second_tranches = c.second;
+    x.xd_vright = c.first;
+    x.xd_vleft = c.second;
     std::vector<cmo_exchange *> v{&x, nullptr};
     d.deal.pseudo.cmo_vexchanges = v.data();
     const int value = d.build();

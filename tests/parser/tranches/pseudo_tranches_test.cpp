@@ -298,6 +298,19 @@ TEST(PseudoTranches, ReservedNameFailure) {
   EXPECT_EQ(again.pseudo_names(), (std::vector<std::string>{"COLLAT"}));
 }
 
+// A collateral tranche is in its group's currency; without one, in none of its own.
+TEST(PseudoTranches, CollateralTranchesTakeTheGroupCurrency) {
+  PseudoDeal d;
+  d.deal.make_collat_tranche = 1;
+  currency_rec euro{};
+  d.add_group(1, "G1")->run.gp_currency = &euro;
+  ASSERT_EQ(d.make(), 0) << d.msg();
+  ASSERT_NE(d.tr("COLLAT_G1"), nullptr);
+  EXPECT_EQ(d.tr("COLLAT_G1")->t_currency, &euro);
+  EXPECT_EQ(d.tr("COLLAT")->t_currency, nullptr);
+  d.deal.v_groups[1]->run.gp_currency = nullptr;
+}
+
 // A group number without a group record is the group error; when it comes back, no tranche.
 TEST(PseudoTranches, UnknownGroup) {
   PseudoDeal d;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "clock/balance_fixture.h"
-#include "clock/group_balances.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/group_record.h"
 
 namespace {

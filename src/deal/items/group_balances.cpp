@@ -1,5 +1,5 @@
 // Group collateral balances.
-#include "clock/group_balances.h"
+#include "deal/items/group_balances.h"
 
 #include <string>
 
