@@ -251,8 +251,8 @@ TEST(CreditModel, ProrataByGroupTags) {
     std::vector<int32_t> tags;
   } cases[] = {
       {kClean, "", {1, 2}},
-      {kNoOrigBalForGroup2, "Collateral original balance service cm_coll_orig_bal is not "
-                            "supported yet", {1, 2}},
+      {kNoOrigBalForGroup2, "PRORATA_BY_GROUP must have STANDARDVAR_ORIG_COLL_BAL      5000.00 "
+                            "defined for group GROUP 2", {1, 2}},
       {kBInGroup0, "PRORATA_BY_GROUP subclass B is incorrectly tagged with group 0", {1, 0}},
       {kOverlap, "PRORATA_BY_GROUP (class PBG) has overlapping group tags for subclass A (group 1) "
                  "and subclass B (group 2)", {1, 2}},
@@ -262,7 +262,7 @@ TEST(CreditModel, ProrataByGroupTags) {
     SCOPED_TRACE(c.message);
     ModelDeal d(c.setup == kBelowModerate ? CMO_ERRCHK_MODERATE - 1 : CMO_ERRCHK_MODERATE);
     group *g1 = d.add_group(1);
-    d.add_group(2);
+    d.add_group(2)->grp_origbal = 5000.0;
     d.nth(1)->blk_groupno = 1;
     d.nth(2)->blk_groupno = c.setup == kBInGroup0 ? 0 : 2;
     d.deal.credit_model.cmo_credit_support_method = -4;
