@@ -9,11 +9,14 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
+#include "parser/collateral/pool_completion.h"
+#include "parser/features/forbearance.h"
 #include "api/ocmo.h"
 
 const char CMO_MSG_BOND_NO_FREQ[] = "PI_TO_MBS: bond has 0 freq";
@@ -25,6 +28,7 @@ constexpr int16_t kAgeNotGiven = -999;
 constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 constexpr int32_t kCatSwap = 8, kCatTermloan = 11, kCatRevolving = 12;
 constexpr uint8_t kKindGpm = 1, kKindTpm = 2, kKindPrefunded = 4;
+constexpr int32_t kCompoundTrue = 1, kCompoundAmortTrue = 2; // DEFERINT COMPOUND TRUE, AMORTTRUE
 // The GNMA actual factor serves from this value up.
 constexpr double kMinActFactor = 0.0005;
 
@@ -214,7 +218,65 @@ void seed_rates(mb *block) {
   block->hd.mb_rec_coupons = 1;
 }
 
-// Steps 13 to 15: swaps, credit-off clearing, the callback's reasons and rate seeding.
+// The DEFERINT terms as the calculator's deferred-interest record: the repayment method (FULL
+// repays at once, the instalment methods and SCHEDULE as the calculator knows them), its
+// schedule, whether the deferred balance bears interest (COMPOUND TRUE), the repayment start
+// and the deferred balance. A schedule by loan month moves on by the months the deal has aged
+// past the loan's schedule age.
+void deferred_interest_terms(cmop deal, const pool *pip, const cmpiserv_deferint &di,
+                             mb_head &h) {
+  if (di.di_compound == kCompoundAmortTrue) {
+    cm_not_supported(deal, "Deferred interest COMPOUND AMORTTRUE of loan", pip->pi_pnum);
+    return;
+  }
+  if (di.di_curamt == CMO_DEFERINT_ROLL_FROM_ISSUE) {
+    cm_not_supported(deal, "DEFERINT CURAMT ROLL_FROM_ISSUE of loan", pip->pi_pnum);
+    return;
+  }
+  mb_deferint_terms &d = h.mb_deferint;
+  d.di_kind = di.di_kind;
+  d.di_method = di.di_repay;
+  d.di_nsched = di.di_repay_nsched;
+  d.di_vsched = di.di_repay_sched;
+  d.di_hold_per = 0;
+  d.di_accrue = di.di_compound == kCompoundTrue ? 1 : 0;
+  d.di_start_age = di.di_next_repay;
+  d.di_bal = di.di_curamt;
+  const int32_t G = cm_collat_deal_age(deal) - h.mb_loan_age;
+  if (G > 0 && d.di_vsched) {
+    const int32_t shift = std::min(G, d.di_nsched);
+    d.di_nsched -= shift;
+    d.di_vsched += shift;
+  }
+}
+
+// Step 14, with a servicing record: a later first payment starts the amortisation later (and
+// needs the callback), a servicing-fee formula seeds the rate vectors, the penalty options of
+// balloons, a default lock-out formula asks the callback, a given constant payment becomes the
+// payment, and the deferred-interest terms. Returns whether the callback is needed.
+int32_t servicing_extras(cmop deal, const pool *pip, mb *block) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s) return 0;
+  mb_head &h = block->hd;
+  int32_t needed = 0;
+  if (s->cmpiserv_nextpay_mos != 0 || s->cmpiserv_firstpay_mos != 0) {
+    needed = 1;
+    const int32_t later = std::max(s->cmpiserv_nextpay_mos, s->cmpiserv_firstpay_mos);
+    const int32_t age = (h.mb_loan_age >= 0 ? h.mb_loan_age : h.mb_age) + later - h.mb_age_offset;
+    if (age > h.mb_amort_start_age) h.mb_amort_start_age = static_cast<int16_t>(age);
+  }
+  if (s->cmpiserv_expr_servfee) seed_rates(block);
+  h.mb_ppen_balloon_scale = (s->cmpiserv_flags & CMO_SERV_EXT_PENALTY_PERIOD) ? 1 : 0;
+  h.mb_ppen_balloon = (s->cmpiserv_flags & CMO_SERV_PENALTIES_ON_BALLOON) ? 1 : 0;
+  h.mb_def_lockout_cb = s->cmpiserv_expr_default_lockout ? 1 : 0;
+  if (const amort_info *a = s->cmpiserv_amortp; a && a->constant_pmt != 0)
+    h.mb_pmt = std::max(a->constant_pmt, 0.0);
+  if (s->cmpiserv_deferintp) deferred_interest_terms(deal, pip, *s->cmpiserv_deferintp, h);
+  return needed;
+}
+
+// Steps 13 to 15: swaps, credit-off clearing, the servicing record's extras, the callback's
+// reasons and rate seeding.
 // Returns whether the callback is needed.
 int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
   mb_head &h = block->hd;
@@ -231,6 +293,7 @@ int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
   h.mb_ppen_balloon_scale = h.mb_ppen_balloon = 0;
   h.mb_def_lockout_cb = 0;
   h.mb_deferint.di_kind = 0;
+  if (servicing_extras(deal, pip, block)) needed = 1;
   if (deal->run.pool_rate_formula) {
     cm_not_supported(deal, "Pool rate evaluation", "cm_eval_pool_rate");
     return needed;

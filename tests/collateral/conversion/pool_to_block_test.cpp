@@ -9,7 +9,11 @@
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
+#include "deal/items/amort_info.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/features/forbearance.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/run_fixture.h"
@@ -158,3 +162,42 @@ TEST_F(PoolToBlock, FixedRatePoolRunsToPayOff) {
 }
 
 } // namespace
+
+// What the servicing record adds to the block: a first payment 6 months away moves the
+// amortisation start to age 6 (the pool's age is 0) and needs the callback; the penalty flags of
+// balloons, a default lock-out formula and a constant payment pass over; DEFERINT terms become
+// the calculator's deferred-interest record; COMPOUND AMORTTRUE is refused.
+TEST_F(PoolToBlock, ServicingRecordExtras) {
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  s->cmpiserv_nextpay_mos = 6;
+  s->cmpiserv_flags |= CMO_SERV_EXT_PENALTY_PERIOD | CMO_SERV_PENALTIES_ON_BALLOON;
+  s->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  s->cmpiserv_amortp->constant_pmt = 650.0;
+  auto *di = cmo_alloc_record<cmpiserv_deferint>(deal);
+  s->cmpiserv_deferintp = di;
+  di->di_kind = CMO_DEFERINT_KIND;
+  di->di_repay = 2;
+  di->di_compound = 1;
+  di->di_next_repay = 24;
+  di->di_curamt = 1500.0;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  const mb_head &h = block->hd;
+  EXPECT_EQ(h.mb_amort_start_age, 6);
+  EXPECT_EQ(h.mb_ppen_balloon_scale, 1);
+  EXPECT_EQ(h.mb_ppen_balloon, 1);
+  EXPECT_EQ(h.mb_def_lockout_cb, 0);
+  EXPECT_DOUBLE_EQ(h.mb_pmt, 650.0);
+  EXPECT_EQ(h.mb_deferint.di_kind, 2);
+  EXPECT_EQ(h.mb_deferint.di_method, 2);
+  EXPECT_EQ(h.mb_deferint.di_accrue, 1);
+  EXPECT_EQ(h.mb_deferint.di_start_age, 24);
+  EXPECT_DOUBLE_EQ(h.mb_deferint.di_bal, 1500.0);
+  EXPECT_NE(h.mb_user_1per_fcn, nullptr) << "a later first payment needs the callback";
+
+  di->di_compound = 2;
+  EXPECT_NE(convert(), 0);
+  EXPECT_NE(d.msg().find("Deferred interest COMPOUND AMORTTRUE of loan"), std::string::npos)
+      << d.msg();
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
