@@ -10,11 +10,13 @@
 
 #include "deal/input/reader_fixture.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "parser/driver/dispatch.h"
 #include "parser/driver/rectype.h"
+#include "util/hash_table.h"
 
 // The message without the position that the parse adds after it.
 inline std::string message_text(const std::string &msg) {
@@ -56,7 +58,11 @@ struct CollatDeal : ReaderDeal {
     cm_set_tolerance_defaults(&deal); // the coupon limit of pool lines among them
     cm_setup_group(&deal, 0);
   }
-  ~CollatDeal() { cm_free_collat_pools(&deal); }
+  ~CollatDeal() {
+    cm_free_collat_pools(&deal);
+    cmo_free_loandata_table(&deal);
+    Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
+  }
 
   // Dispatches the whole text from its first record (no end-of-file stages); the jump value.
   int parse(const std::string &text, uint8_t file_kind = CMO_PARSE_DEAL_FILE) {
