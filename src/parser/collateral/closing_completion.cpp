@@ -8,6 +8,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/stage_chain.h"
 #include "parser/collateral/amortisation_completion.h"
 #include "parser/collateral/cur_age_at_pars.h"
 #include "parser/collateral/pool_paydate.h"
@@ -150,6 +151,13 @@ template <class T> void align_serv_method(cmop deal, const pool *pip, T &serv_co
   serv_code = static_cast<T>(pip->pi_businessday);
 }
 
+// The servicing record's business days that follow a convention take the centre's calendar.
+void set_centre(cmop deal, cmpiserv *s, const char *centre) {
+  for (businessday *bd : {s->cmpiserv_businessday.get(), s->cmpiserv_businessday2.get()})
+    if (bd && bd->convention > 0)
+      bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, centre, SETUP_BDCENTER_ALLOW_NEW);
+}
+
 // Step 3: the business-day conventions of the servicing record hold the centre's holidays.
 void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
   // The line's BUSINESS_CENTER name, else the deal's centre.
@@ -162,11 +170,11 @@ void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
   if (line_centre && special && special->businessday)
     special->businessday->calendar =
         cm_setup_bdcenter_TS(nullptr, deal, line_centre, SETUP_BDCENTER_ALLOW_NEW);
-  for (businessday *bd : {s->cmpiserv_businessday.get(), s->cmpiserv_businessday2.get()})
-    if (bd && bd->convention > 0)
-      bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, centre, SETUP_BDCENTER_ALLOW_NEW);
+  set_centre(deal, s, centre);
+  // A loan whose conventions change by stage gives each stage's business days the same centre.
   if (daycount_by_stage(pip))
-    cm_not_supported(deal, "Business centres of the stages of loan", pip->pi_pnum);
+    for (const pi_arm *st = cm_pi_stage_chain(pip); st; st = st->piarm_next)
+      if (st->piarm_cmpiservp) set_centre(deal, st->piarm_cmpiservp, centre);
 }
 
 // yyyymmdd of the date twelve months before today.

@@ -11,9 +11,11 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_side_records.h"
 #include "parser/collateral/amortisation_completion.h"
 #include "parser/collateral/completion_phase_fixture.h"
 #include "parser/collateral/keyword_line_fixture.h"
+#include "parser/features/arm_stages.h"
 #include "parser/features/daycount_rates.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
@@ -219,6 +221,27 @@ TEST(ClosingCompletion, BusinessCentres) {
       EXPECT_EQ(cal, nullptr) << "not the deal's default centre";
     }
   }
+}
+
+// A loan whose conventions change by stage: each stage's business days take the same centre.
+TEST(ClosingCompletion, BusinessCentresOfTheStages) {
+  Closing t;
+  std::string keyword_word = "LON";
+  t.c.business_center = keyword_word.data();
+  t.serv()->cmpiserv_flags |= CMO_SERV_DAYCOUNT_BY_STAGE;
+  pi_arm *stage = nullptr;
+  t.d.land([&] {
+    stage = cm_malloc_pi_armp(&t.d.deal, t.pip, 1, CMO_ARM_MODE_NEXTSTAGE);
+    cm_malloc_arm_piservp(&t.d.deal, stage);
+  });
+  ASSERT_NE(stage, nullptr) << t.d.msg();
+  ASSERT_NE(stage->piarm_cmpiservp, nullptr);
+  stage->piarm_cmpiservp->cmpiserv_businessday = std::make_unique<businessday>();
+  stage->piarm_cmpiservp->cmpiserv_businessday->convention = BD_FOLLOWING;
+  ASSERT_EQ(t.run(), 0) << t.d.msg();
+  const bdcalendar *cal = stage->piarm_cmpiservp->cmpiserv_businessday->calendar;
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->count, 3) << "the holidays of the test file of LON";
 }
 
 // Through the dispatcher: the line's BUSINESS_CENTER (the last one given) reaches the
