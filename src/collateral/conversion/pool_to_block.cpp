@@ -160,8 +160,47 @@ void amortisation(cmop deal, pool *pip, mb *block) {
   h.mb_vcoupvec = nullptr;
 }
 
-// Step 10: graduated, tiered and prefunded loans.
-void loan_kind(const pool *pip, mb_head &h) {
+// Step 10, a prefunded loan: its prefund months (the servicing record's) lead the run; the
+// ages move back by the loan's kind months, a loan that has not started yet keeps the months
+// to its start as the age offset. While prefunding, a given prefund coupon and rate replace the
+// loan's, and schedules by loan month move on by the months the deal has aged past the
+// schedule age. Returns whether the callback is needed.
+int32_t prefunded_loan(cmop deal, const pool *pip, mb_head &h) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  h.mb_fwd_pers = static_cast<int16_t>(s ? s->cmpiserv_prefund_nmos : 0);
+  h.mb_loan_age = static_cast<int16_t>(h.mb_loan_age - pip->pi_prefund_mos);
+  h.mb_prp_age = static_cast<int16_t>(h.mb_prp_age - pip->pi_prefund_mos);
+  if (h.mb_fwd_pers > 0 && h.mb_loan_age < 0) h.mb_age_offset = static_cast<int16_t>(-h.mb_loan_age);
+  if (h.mb_loan_age < 0) h.mb_loan_age = 0;
+  if (h.mb_fwd_pers <= 0) return 0;
+  int32_t needed = 0;
+  h.mb_grad_type = kKindPrefunded;
+  h.mb_deal_opt3 = deal->run.run_opts[2];
+  if (h.mb_deal_opt3 == 0) needed = 1;
+  if (pip->pi_kind_coupon > 0) {
+    h.mb_coupon = pip->pi_kind_coupon > 1e-12 ? pip->pi_kind_coupon : 0.0;
+    if (pip->pi_kind_rate > 0) h.mb_serv_rate = pip->pi_kind_rate > 1e-12 ? pip->pi_kind_rate : 0.0;
+    needed = 1;
+    h.mb_rec_coupons = 1;
+  }
+  const int32_t G = cm_collat_deal_age(deal) - h.mb_loan_age;
+  if (G > 0 && pip->pi_prefund_mos > 0) {
+    if (h.mb_nsched > 0 && h.mb_vsched && !h.mb_vecs_aligned) {
+      const int16_t shift = static_cast<int16_t>(std::min<int32_t>(G, h.mb_nsched));
+      h.mb_nsched = static_cast<int16_t>(h.mb_nsched - shift);
+      h.mb_vsched += shift;
+    }
+    if (h.mb_ncoupvec > 0 && h.mb_vcoupvec && h.mb_coupvec_mode != 1) {
+      const int16_t shift = static_cast<int16_t>(std::min<int32_t>(G, h.mb_ncoupvec));
+      h.mb_ncoupvec = static_cast<int16_t>(h.mb_ncoupvec - shift);
+      h.mb_vcoupvec += shift;
+    }
+  }
+  return needed;
+}
+
+// Step 10: graduated, tiered and prefunded loans. Returns whether the callback is needed.
+int32_t loan_kind(cmop deal, const pool *pip, mb_head &h) {
   h.mb_arm_reset_int = 0;
   h.mb_grad_type = 0;
   h.mb_age_offset = 0;
@@ -174,16 +213,11 @@ void loan_kind(const pool *pip, mb_head &h) {
     h.mb_grad_type = pip->pi_gtpm_kind == kKindGpm ? 1 : 2;
     h.mb_age_offset = static_cast<int16_t>(pip->pi_prefund_mos);
     h.mb_grad_rate = pip->pi_kind_rate;
-    break;
+    return 0;
   case kKindPrefunded:
-    // Prefund months come from the servicing record, which the pool record does not carry:
-    // no leading periods, but the ages move back as the loan kind says.
-    h.mb_loan_age = static_cast<int16_t>(h.mb_loan_age - pip->pi_prefund_mos);
-    h.mb_prp_age = static_cast<int16_t>(h.mb_prp_age - pip->pi_prefund_mos);
-    if (h.mb_loan_age < 0) h.mb_loan_age = 0;
-    break;
+    return prefunded_loan(deal, pip, h);
   default:
-    break;
+    return 0;
   }
 }
 
@@ -342,9 +376,9 @@ void cm_pi_to_mbs(cmop deal, pool *pip, mb *block) {
   const int32_t R = terms_and_balance(deal, pip, h);
   plain_copies(deal, pip, block, R, cfa);
   amortisation(deal, pip, block);
-  loan_kind(pip, h);
+  int32_t needed = loan_kind(deal, pip, h);
   pay_frequency(deal, pip, h, R);
-  int32_t needed = run_modes(deal, pip, block, cfa);
+  if (run_modes(deal, pip, block, cfa)) needed = 1;
   truncate_first(deal, pip, h);
   cm_check_to_setup_mb_user_1per_fcn(deal, pip, block, &needed);
   paydown_tolerance(deal, pip, h);

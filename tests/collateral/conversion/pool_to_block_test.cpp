@@ -1,6 +1,7 @@
 // The collateral conversion of a pool record into a calculator block: the GNMA actual factor,
 // the amortisation types' start ages, the interest-only rewrite, deal schedules, bullet
-// bonds, and a fixed-rate pool converted and run to pay-off against its level annuity.
+// bonds, the servicing record's extras, prefunded loans, and a fixed-rate pool converted and
+// run to pay-off against its level annuity.
 #include "collateral/conversion/pool_to_block.h"
 
 #include <gtest/gtest.h>
@@ -199,5 +200,39 @@ TEST_F(PoolToBlock, ServicingRecordExtras) {
   EXPECT_NE(convert(), 0);
   EXPECT_NE(d.msg().find("Deferred interest COMPOUND AMORTTRUE of loan"), std::string::npos)
       << d.msg();
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
+
+// A prefunded loan three months from its start: the three prefund months of its servicing
+// record lead the run, the ages move back by its three kind months (the months to the start
+// become the age offset), and while prefunding its prefund coupon and rate replace the loan's,
+// recorded period by period; the deal's third run switch at 0 needs the callback.
+TEST_F(PoolToBlock, PrefundedLoan) {
+  ASSERT_EQ(convert(), 0) << d.msg();
+  const double own_coupon = block->hd.mb_coupon;
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  s->cmpiserv_prefund_nmos = 3;
+  p.pi_gtpm_kind = 4;
+  p.pi_prefund_mos = 3;
+  p.pi_kind_coupon = 2.5;
+  p.pi_kind_rate = 0.25;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  const mb_head &h = block->hd;
+  EXPECT_EQ(h.mb_fwd_pers, 3);
+  EXPECT_EQ(h.mb_grad_type, 4);
+  EXPECT_EQ(h.mb_age_offset, 3);
+  EXPECT_EQ(h.mb_loan_age, 0);
+  EXPECT_DOUBLE_EQ(h.mb_coupon, 2.5);
+  EXPECT_DOUBLE_EQ(h.mb_serv_rate, 0.25);
+  EXPECT_EQ(h.mb_rec_coupons, 1);
+  EXPECT_NE(h.mb_user_1per_fcn, nullptr);
+
+  s->cmpiserv_prefund_nmos = 0; // no leading months: only the ages move
+  ASSERT_EQ(convert(), 0) << d.msg();
+  EXPECT_EQ(h.mb_fwd_pers, 0);
+  EXPECT_EQ(h.mb_grad_type, 0);
+  EXPECT_EQ(h.mb_age_offset, 0);
+  EXPECT_DOUBLE_EQ(h.mb_coupon, own_coupon) << "the loan's own coupon";
   cm_free_cmpiserv(deal, p.pi_cmpiservp);
 }
