@@ -160,6 +160,13 @@ void amortisation(cmop deal, pool *pip, mb *block) {
   h.mb_vcoupvec = nullptr;
 }
 
+// A schedule by loan month read from `months` later: its first entries drop off (at most all).
+template <class N, class V> void advance_schedule(N &count, V *&values, int32_t months) {
+  const int32_t shift = std::min<int32_t>(months, count);
+  count = static_cast<N>(count - shift);
+  values += shift;
+}
+
 // Step 10, a prefunded loan: its prefund months (the servicing record's) lead the run; the
 // ages move back by the loan's kind months, a loan that has not started yet keeps the months
 // to its start as the age offset. While prefunding, a given prefund coupon and rate replace the
@@ -185,16 +192,10 @@ int32_t prefunded_loan(cmop deal, const pool *pip, mb_head &h) {
   }
   const int32_t G = cm_collat_deal_age(deal) - h.mb_loan_age;
   if (G > 0 && pip->pi_prefund_mos > 0) {
-    if (h.mb_nsched > 0 && h.mb_vsched && !h.mb_vecs_aligned) {
-      const int16_t shift = static_cast<int16_t>(std::min<int32_t>(G, h.mb_nsched));
-      h.mb_nsched = static_cast<int16_t>(h.mb_nsched - shift);
-      h.mb_vsched += shift;
-    }
-    if (h.mb_ncoupvec > 0 && h.mb_vcoupvec && h.mb_coupvec_mode != 1) {
-      const int16_t shift = static_cast<int16_t>(std::min<int32_t>(G, h.mb_ncoupvec));
-      h.mb_ncoupvec = static_cast<int16_t>(h.mb_ncoupvec - shift);
-      h.mb_vcoupvec += shift;
-    }
+    if (h.mb_nsched > 0 && h.mb_vsched && !h.mb_vecs_aligned)
+      advance_schedule(h.mb_nsched, h.mb_vsched, G);
+    if (h.mb_ncoupvec > 0 && h.mb_vcoupvec && h.mb_coupvec_mode != 1)
+      advance_schedule(h.mb_ncoupvec, h.mb_vcoupvec, G);
   }
   return needed;
 }
@@ -277,11 +278,7 @@ void deferred_interest_terms(cmop deal, const pool *pip, const cmpiserv_deferint
   d.di_start_age = di.di_next_repay;
   d.di_bal = di.di_curamt;
   const int32_t G = cm_collat_deal_age(deal) - h.mb_loan_age;
-  if (G > 0 && d.di_vsched) {
-    const int32_t shift = std::min(G, d.di_nsched);
-    d.di_nsched -= shift;
-    d.di_vsched += shift;
-  }
+  if (G > 0 && d.di_vsched) advance_schedule(d.di_nsched, d.di_vsched, G);
 }
 
 // Step 14, with a servicing record: a later first payment starts the amortisation later (and
