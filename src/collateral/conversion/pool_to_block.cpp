@@ -120,6 +120,13 @@ void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa
   if (pip->pi_io && pip->pi_amort_type != CMO_AMORT_MIXED) pip->pi_amort_type = CMO_AMORT_NONE;
 }
 
+// The loan amortises by a schedule of its own: the servicing record holds one, or is marked
+// to amortise by schedule whatever its AMORT type.
+bool own_schedule(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  return s && (s->serv_amort_sched || (s->cmpiserv_flags & CMO_SERV_AMORT_SCHEDULE));
+}
+
 // Steps 5 to 9: forced amortisation, then the amortisation type, schedule and interval.
 void amortisation(cmop deal, pool *pip, mb *block) {
   mb_head &h = block->hd;
@@ -134,6 +141,12 @@ void amortisation(cmop deal, pool *pip, mb *block) {
     h.mb_age = 0;
   }
   const bool skip = forced == 2 || forced == 9 || forced == 97;
+  if (!skip && own_schedule(pip)) {
+    // The loan's own schedule (SCHEDULE AMORT on its line) is not carried into the block yet;
+    // without it the block would amortise at a level payment instead.
+    cm_not_supported(deal, "Pool conversion of the amortisation schedule of loan", pip->pi_pnum);
+    return;
+  }
   if (!skip) {
     const uint8_t A = pip->pi_amort_type;
     if (A < std::size(kAmortTable)) {

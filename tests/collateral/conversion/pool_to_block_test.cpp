@@ -236,3 +236,17 @@ TEST_F(PoolToBlock, PrefundedLoan) {
   EXPECT_DOUBLE_EQ(h.mb_coupon, own_coupon) << "the loan's own coupon";
   cm_free_cmpiserv(deal, p.pi_cmpiservp);
 }
+
+// A loan with a schedule of its own (SCHEDULE AMORT on its line) is refused until the block
+// carries that schedule, rather than amortised at a level payment.
+TEST_F(PoolToBlock, OwnAmortisationScheduleIsRefused) {
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  s->cmpiserv_flags |= CMO_SERV_AMORT_SCHEDULE;
+  p.pi_amort_type = CMO_AMORT_SCHEDULE;
+  EXPECT_NE(convert(), 0);
+  EXPECT_NE(d.msg().find("Pool conversion of the amortisation schedule of loan"),
+            std::string::npos)
+      << d.msg();
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
