@@ -111,13 +111,19 @@ int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
   }
 }
 
+// An amount accrued in the period on the payment basis: unscaled in a scaled first period, or
+// by the payment-basis days when the loan-level model set two day counts for the period.
+double payment_basis(const mb_work_fixed &f, double accrued) {
+  if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
+    return accrued * f.w_basis_days / f.w_accr_days;
+  if (scaled_first(f) && f.w_first_frac > 0) return accrued / f.w_first_frac;
+  return accrued;
+}
+
 // Step 9: gross and payment-basis interest.
 void period_interest(const mb_work_fixed &f, period_amts &a) {
   a.Ig = a.B * f.w_gross_mrate;
-  a.Ip = a.Ig;
-  if (scaled_first(f) && f.w_first_frac > 0) a.Ip = a.Ig / f.w_first_frac;
-  if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
-    a.Ip = a.Ig * f.w_basis_days / f.w_accr_days;
+  a.Ip = payment_basis(f, a.Ig);
 }
 
 // The interest of a payment interval of a loan paying less often than monthly.
@@ -347,11 +353,7 @@ void accrue_deferred(mb_work *w, period_amts &a) {
   const mb_deferint_terms &d = f.w_deferint;
   if (d.di_kind != 2) return;
   if (d.di_accrue == 1 && d.di_bal > 0) {
-    double acc = d.di_bal * f.w_gross_mrate;
-    if (scaled_first(f) && f.w_first_frac > 0) acc /= f.w_first_frac;
-    if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
-      acc = acc * f.w_basis_days / f.w_accr_days;
-    f.w_deferint_per[0] += acc;
+    f.w_deferint_per[0] += payment_basis(f, d.di_bal * f.w_gross_mrate);
   }
   if (a.p == d.di_hold_per) f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
 }
@@ -1139,10 +1141,7 @@ int32_t rate_fraction(mb *block, mb_work *w, period_amts &a) {
   if (f.w_def_type) return cmbs_not_built(w, "rate fractions of a defaulting loan");
   if (f.w_nonmonthly) return cmbs_not_built(w, "rate fractions of a less than monthly loan");
   cmbs_raise_cb(block, w, CMBS_CB_RATE_FRAC, nullptr);
-  a.rf = a.B * f.w_rate_frac_amt;
-  if (scaled_first(f) && f.w_first_frac > 0) a.rf /= f.w_first_frac;
-  if (f.w_accr_days > 0 && f.w_basis_days != f.w_accr_days)
-    a.rf = a.rf * f.w_basis_days / f.w_accr_days;
+  a.rf = payment_basis(f, a.B * f.w_rate_frac_amt);
   return 0;
 }
 

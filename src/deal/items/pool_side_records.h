@@ -30,6 +30,10 @@ cmpiserv *cm_get_piserv(cmop deal, pool *pip);
 // list (the internal block's own, else the pi_arm chain) whose start month is not after the
 // month and which has a record of its own; the loan's own record when no stage applies.
 cmpiserv *cmo_current_pi_stage_cmpiservp(cmop deal, const pool *pip, int32_t month);
+// The loan's day counts and business days change by stage (DAYCOUNT given for a later stage).
+inline bool cm_pi_conventions_by_stage(const pool *pip) {
+  return pip->pi_cmpiservp && (pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_STAGE_CONVENTIONS);
+}
 
 // Frees the servicing record in `slot` with everything it owns (formulas, conventions, rates,
 // texts, the pre-modification record) and clears the slot.

@@ -93,7 +93,7 @@ void varying_frequency(cmop deal, pool *pip) {
 // of its own), and the pool's method codes follow them.
 void stage_conventions(cmop deal, pool *pip) {
   cmpiserv *own = pip->pi_cmpiservp;
-  if (!own || !(own->cmpiserv_flags & CMO_SERV_STAGE_CONVENTIONS)) return;
+  if (!cm_pi_conventions_by_stage(pip)) return;
   const cmpiserv *in_force = cmo_current_pi_stage_cmpiservp(deal, pip, pip->pi_wala);
   if (in_force != own) {
     const daycount *dc = in_force ? in_force->cmpiserv_daycount.get() : nullptr;

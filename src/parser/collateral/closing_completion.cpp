@@ -8,6 +8,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/stage_chain.h"
 #include "parser/collateral/amortisation_completion.h"
 #include "parser/collateral/cur_age_at_pars.h"
@@ -62,10 +63,6 @@ bool deal_file(const cmo *deal) { return deal->rec_file_kind == CMO_PARSE_DEAL_F
 bool generic_instrument(const cmo *deal) { return !deal->hdr.generic_instr_desc.empty(); }
 int32_t set_or_zero(int32_t v) { return v == CMO_PI_UNSET_INT ? 0 : v; }
 bool tba_loan(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }
-
-bool daycount_by_stage(const pool *pip) {
-  return pip->pi_cmpiservp && (pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_DAYCOUNT_BY_STAGE);
-}
 
 // 0 while the deal file or a generic instrument is read, else the period counter less one.
 int32_t closing_deal_age(const cmo *deal) {
@@ -144,7 +141,8 @@ const char *businessday_name(int32_t code) {
 
 // Step 2 for one method: a servicing method of its own must be NONE or the day-count one.
 template <class T> void align_serv_method(cmop deal, const pool *pip, T &serv_code) {
-  if (serv_code <= 0 || (serv_code == pip->pi_businessday && !daycount_by_stage(pip))) return;
+  if (serv_code <= 0) return;
+  if (serv_code == pip->pi_businessday && !cm_pi_conventions_by_stage(pip)) return;
   cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_SERV_BUSINESSDAY, deal_name(deal),
                     pip->pi_pnum, businessday_name(serv_code),
                     businessday_name(pip->pi_businessday));
@@ -172,7 +170,7 @@ void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
         cm_setup_bdcenter_TS(nullptr, deal, line_centre, SETUP_BDCENTER_ALLOW_NEW);
   set_centre(deal, s, centre);
   // A loan whose conventions change by stage gives each stage's business days the same centre.
-  if (daycount_by_stage(pip))
+  if (cm_pi_conventions_by_stage(pip))
     for (const pi_arm *st = cm_pi_stage_chain(pip); st; st = st->piarm_next)
       if (st->piarm_cmpiservp) set_centre(deal, st->piarm_cmpiservp, centre);
 }

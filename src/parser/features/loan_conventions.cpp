@@ -10,7 +10,7 @@ namespace {
 // record of the stage in force (the loan's own when the stage look-up finds none).
 const cmpiserv *convention_record(cmop deal, const pool *pip, const mb_work *work) {
   const cmpiserv *own = pip->pi_cmpiservp;
-  if (!own || !(own->cmpiserv_flags & CMO_SERV_STAGE_CONVENTIONS)) return own;
+  if (!cm_pi_conventions_by_stage(pip)) return own;
   const cmpiserv *stage = cmo_current_pi_stage_cmpiservp(deal, pip, cm_pi_convention_month(pip, work));
   return stage ? stage : own;
 }
