@@ -120,15 +120,79 @@ void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa
   if (pip->pi_io && pip->pi_amort_type != CMO_AMORT_MIXED) pip->pi_amort_type = CMO_AMORT_NONE;
 }
 
-// The loan amortises by a schedule of its own: the servicing record holds one, or is marked
-// to amortise by schedule whatever its AMORT type.
-bool own_schedule(const pool *pip) {
-  const cmpiserv *s = pip->pi_cmpiservp;
-  return s && (s->serv_amort_sched || (s->cmpiserv_flags & CMO_SERV_AMORT_SCHEDULE));
+// A loan marked to amortise by its own schedule (AMORT SCHEDULE with its SCHEDULE AMORT block)
+// amortises by schedule whatever its type: an interest-only loan from the end of its
+// interest-only months, a stepped loan with its stage vector driving the payments. The
+// amortisation record carries no residual balance and no end age of a stepped loan's vector (no
+// clause of a collateral line writes them), so the block keeps none. Returns the type the
+// conversion goes on with.
+uint8_t forced_schedule(const pool *pip, mb_head &h) {
+  if (pip->pi_amort_type == CMO_AMORT_NONE) {
+    h.mb_amort_start_age = start_after(pip->pi_noamort_mos);
+  } else if (pip->pi_amort_type == CMO_AMORT_MIXED) {
+    h.mb_coupvec_mode = 1;
+    if (pip->pi_noamort_mos > 0) h.mb_amort_start_age = static_cast<int16_t>(pip->pi_noamort_mos + 1);
+  }
+  return CMO_AMORT_SCHEDULE;
 }
 
-// Steps 5 to 9: forced amortisation, then the amortisation type, schedule and interval.
-void amortisation(cmop deal, pool *pip, mb *block) {
+// A vector of the servicing record by loan month (entry m is loan month m, 1 to len) as a block
+// vector: the calculator reads it from the schedule age on.
+template <class N> void by_loan_month(double *vect, int32_t len, N &count, double *&values) {
+  const bool present = vect && len > 0;
+  count = static_cast<N>(present ? len + 1 : 0);
+  values = present ? vect : nullptr;
+}
+
+// Step 7 for the scheduled types: the servicing record's schedule, else a deal schedule.
+void scheduled_amortisation(cmop deal, pool *pip, mb_head &h) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (s && s->serv_amort_sched && s->serv_amort_sched_len > 0) {
+    by_loan_month(s->serv_amort_sched, s->serv_amort_sched_len, h.mb_nsched, h.mb_vsched);
+    return;
+  }
+  if (pip->pi_noamort_mos < 0) {
+    const int32_t n = -pip->pi_noamort_mos;
+    if (n > deal->n_cdi_schedules) {
+      cm_sched_errdieno(deal, n);
+      return;
+    }
+    if (pip->pi_pars_wala == kAgeNotGiven) pip->pi_pars_wala = 0;
+    cm_not_supported(deal, "Pool amortisation from", "deal schedules");
+    return;
+  }
+  h.mb_nsched = 0;
+  h.mb_vsched = nullptr;
+}
+
+// Step 7: the calculator's amortisation type and what each type brings with it.
+void amortisation_type(cmop deal, pool *pip, uint8_t A, const amort_info *am, mb_head &h) {
+  if (A < std::size(kAmortTable)) {
+    h.mb_amort_type = kAmortTable[A].mb_amort_type;
+    if (kAmortTable[A].start_rule && pip->pi_noamort_mos > 0)
+      h.mb_amort_start_age = static_cast<int16_t>(pip->pi_noamort_mos + 1);
+  }
+  if (A == CMO_AMORT_NONE) h.mb_amort_start_age = start_after(pip->pi_noamort_mos);
+  if (A == CMO_AMORT_SCHEDULE && pip->pi_category == kCatTermloan) h.mb_amort_type = 16;
+  if (A == CMO_AMORT_MIXED) h.mb_coupvec_mode = 1;
+  if (A == CMO_AMORT_CONSTANT_PMT && am) {
+    h.mb_pmt = am->constant_pmt;
+    h.mb_negam_type = am->no_negam ? 100 : 101;
+  }
+  if (A == CMO_AMORT_SCHEDULE || A == CMO_AMORT_PMT_SCHEDULE) scheduled_amortisation(deal, pip, h);
+}
+
+// Step 8: principal paid every P months (AMORT ... (FREQ)), counting down from the remaining
+// term.
+void principal_interval(const amort_info *am, int32_t R, mb_head &h) {
+  const int32_t P = am ? am->freq_mos : 0;
+  h.mb_amort_interval = static_cast<int16_t>(P > 0 ? P : 0);
+  if (P > 0) h.mb_amort_countdown = static_cast<int16_t>(R % P == 0 ? P : R % P);
+}
+
+// Steps 5 to 9: forced amortisation, the forced schedule, the amortisation type, the principal
+// interval and the coupon schedule (interest amounts, or a stepped loan's stage vector).
+void amortisation(cmop deal, pool *pip, mb *block, int32_t R) {
   mb_head &h = block->hd;
   const int32_t forced = deal->run.force_loan_amort;
   if (forced == 2) {
@@ -140,37 +204,18 @@ void amortisation(cmop deal, pool *pip, mb *block) {
     h.mb_balloon_age = 0;
     h.mb_age = 0;
   }
-  const bool skip = forced == 2 || forced == 9 || forced == 97;
-  if (!skip && own_schedule(pip)) {
-    // The loan's own schedule (SCHEDULE AMORT on its line) is not carried into the block yet;
-    // without it the block would amortise at a level payment instead.
-    cm_not_supported(deal, "Pool conversion of the amortisation schedule of loan", pip->pi_pnum);
-    return;
-  }
-  if (!skip) {
-    const uint8_t A = pip->pi_amort_type;
-    if (A < std::size(kAmortTable)) {
-      h.mb_amort_type = kAmortTable[A].mb_amort_type;
-      if (kAmortTable[A].start_rule && pip->pi_noamort_mos > 0)
-        h.mb_amort_start_age = static_cast<int16_t>(pip->pi_noamort_mos + 1);
-    }
-    if (A == CMO_AMORT_NONE) h.mb_amort_start_age = start_after(pip->pi_noamort_mos);
-    if (A == CMO_AMORT_SCHEDULE && pip->pi_category == kCatTermloan) h.mb_amort_type = 16;
-    if (A == CMO_AMORT_MIXED) h.mb_coupvec_mode = 1;
-    if ((A == CMO_AMORT_SCHEDULE || A == CMO_AMORT_PMT_SCHEDULE) && pip->pi_noamort_mos < 0) {
-      const int32_t n = -pip->pi_noamort_mos;
-      if (n > deal->n_cdi_schedules) {
-        cm_sched_errdieno(deal, n);
-        return;
-      }
-      if (pip->pi_pars_wala == kAgeNotGiven) pip->pi_pars_wala = 0;
-      cm_not_supported(deal, "Pool amortisation from", "deal schedules");
-      return;
-    }
-    h.mb_amort_interval = 0;
+  const cmpiserv *s = pip->pi_cmpiservp;
+  uint8_t A = pip->pi_amort_type;
+  if (forced != 2 && forced != 9 && forced != 97) {
+    const amort_info *am = s ? s->cmpiserv_amortp : nullptr;
+    if (s && (s->cmpiserv_flags & CMO_SERV_AMORT_SCHEDULE)) A = forced_schedule(pip, h);
+    amortisation_type(deal, pip, A, am, h);
+    principal_interval(am, R, h);
   }
   h.mb_ncoupvec = 0;
   h.mb_vcoupvec = nullptr;
+  if (s && (A != CMO_AMORT_MIXED || h.mb_coupvec_mode == 1))
+    by_loan_month(s->serv_amort_vect, s->serv_amort_vect_len, h.mb_ncoupvec, h.mb_vcoupvec);
 }
 
 // A schedule by loan month read from `months` later: its first entries drop off (at most all).
@@ -385,7 +430,7 @@ void cm_pi_to_mbs(cmop deal, pool *pip, mb *block) {
   mb_head &h = block->hd;
   const int32_t R = terms_and_balance(deal, pip, h);
   plain_copies(deal, pip, block, R, cfa);
-  amortisation(deal, pip, block);
+  amortisation(deal, pip, block, R);
   int32_t needed = loan_kind(deal, pip, h);
   pay_frequency(deal, pip, h, R);
   if (run_modes(deal, pip, block, cfa)) needed = 1;

@@ -10,6 +10,24 @@
 
 #include "deal/record/deal.h"
 
+// The amortisation types by code (pi_amort_type; the index in pool_amort_namelist).
+enum : uint8_t {
+  CMO_AMORT_REGULAR = 0,
+  CMO_AMORT_RULE78 = 1,
+  CMO_AMORT_NONE = 2,
+  CMO_AMORT_SCHEDULE = 3,
+  CMO_AMORT_MINPMT = 4,
+  CMO_AMORT_PMT_SCHEDULE = 5,
+  CMO_AMORT_LEVEL_PRINC = 6,
+  CMO_AMORT_FORMULA = 7,
+  CMO_AMORT_CONTR_CF = 8,
+  CMO_AMORT_FULLY_AM = 9,
+  CMO_AMORT_PCT_PER_ANNUM = 10,
+  CMO_AMORT_CONSTANT_PMT = 11,
+  CMO_AMORT_ZEROPMT = 12,
+  CMO_AMORT_MIXED = 13,
+};
+
 // One stage of an AMORT stage vector: its type (index in pool_amort_namelist), the loan month
 // it starts at (1: the first month the clause counts), its term in months and, for
 // PCT_PER_ANNUM, its percentage.

@@ -12,27 +12,12 @@
 #include <cstdint>
 
 #include "deal/items/amort_info.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-// Amortisation types by code (index = pi_amort_type), NULL-terminated.
+// The amortisation type names by code (index = pi_amort_type), NULL-terminated.
 extern const char *const pool_amort_namelist[];
-enum : uint8_t {
-  CMO_AMORT_REGULAR = 0,
-  CMO_AMORT_RULE78 = 1,
-  CMO_AMORT_NONE = 2,
-  CMO_AMORT_SCHEDULE = 3,
-  CMO_AMORT_MINPMT = 4,
-  CMO_AMORT_PMT_SCHEDULE = 5,
-  CMO_AMORT_LEVEL_PRINC = 6,
-  CMO_AMORT_FORMULA = 7,
-  CMO_AMORT_CONTR_CF = 8,
-  CMO_AMORT_FULLY_AM = 9,
-  CMO_AMORT_PCT_PER_ANNUM = 10,
-  CMO_AMORT_CONSTANT_PMT = 11,
-  CMO_AMORT_ZEROPMT = 12,
-  CMO_AMORT_MIXED = 13,
-};
 // The level-payment and interest-only types under the names the loan model reads.
 constexpr uint8_t LOAN_AMORT_REGULAR = CMO_AMORT_REGULAR;
 constexpr uint8_t LOAN_AMORT_NONE = CMO_AMORT_NONE;

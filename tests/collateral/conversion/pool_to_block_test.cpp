@@ -1,7 +1,8 @@
 // The collateral conversion of a pool record into a calculator block: the GNMA actual factor,
 // the amortisation types' start ages, the interest-only rewrite, deal schedules, bullet
-// bonds, the servicing record's extras, prefunded loans, and a fixed-rate pool converted and
-// run to pay-off against its level annuity.
+// bonds, the servicing record's extras, prefunded loans, the loan's own schedules and
+// amortisation record, and a fixed-rate pool converted and run to pay-off against its level
+// annuity.
 #include "collateral/conversion/pool_to_block.h"
 
 #include <gtest/gtest.h>
@@ -237,16 +238,131 @@ TEST_F(PoolToBlock, PrefundedLoan) {
   cm_free_cmpiserv(deal, p.pi_cmpiservp);
 }
 
-// A loan with a schedule of its own (SCHEDULE AMORT on its line) is refused until the block
-// carries that schedule, rather than amortised at a level payment.
-TEST_F(PoolToBlock, OwnAmortisationScheduleIsRefused) {
+// A loan with a schedule of its own (SCHEDULE AMORT on its line), two months old with four to
+// go, pays the amounts of its schedule by loan month: months 3 to 6 in periods 1 to 4, with the
+// net coupon's interest on the balance each period starts with.
+TEST_F(PoolToBlock, OwnAmortisationScheduleRunsByLoanMonth) {
   cmpiserv *s = nullptr;
   ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
-  s->cmpiserv_flags |= CMO_SERV_AMORT_SCHEDULE;
   p.pi_amort_type = CMO_AMORT_SCHEDULE;
-  EXPECT_NE(convert(), 0);
-  EXPECT_NE(d.msg().find("Pool conversion of the amortisation schedule of loan"),
-            std::string::npos)
-      << d.msg();
+  p.pi_origterm = 6;
+  p.pi_remterm = 4;
+  p.pi_wala = p.pi_pars_wala = 2;
+  const double amounts[] = {0, 0, 0, 10000, 20000, 30000, 40000};
+  s->serv_amort_sched = cmo_alloc_vector<double>(deal, 7);
+  std::copy(std::begin(amounts), std::end(amounts), s->serv_amort_sched);
+  s->serv_amort_sched_len = 6;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  EXPECT_EQ(block->hd.mb_vsched, s->serv_amort_sched);
+  EXPECT_EQ(block->hd.mb_nsched, 7);
+  EXPECT_EQ(block->hd.mb_amort_type, 5);
+  ASSERT_EQ(cmbs__calcflows_limited(block, 4, 5), 4);
+  double bal = 100000.0;
+  for (int q = 1; q <= 4; ++q) {
+    EXPECT_NEAR(block->mb_vinterest[q], bal * 6.0 / 1200, 1e-8) << q;
+    EXPECT_NEAR(block->mb_vprincipal[q], amounts[2 + q], 1e-8) << q;
+    bal -= amounts[2 + q];
+  }
+  EXPECT_NEAR(block->mb_vbalance[4], 0.0, 1e-8);
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
+
+// What the amortisation record and the servicing record's vectors bring to the block, by the
+// loan's type: a loan marked to amortise by its schedule amortises by schedule whatever its type
+// (an interest-only one from the end of its interest-only months, a stepped one keeping its
+// stage vector for the payments); CONSTANT_PMT passes its payment and the negative-amortisation
+// rule; FREQ pays principal every P months counting down from the remaining term; a coupon
+// schedule of interest amounts serves every type but a stepped loan that its stage vector does
+// not drive.
+TEST_F(PoolToBlock, AmortisationRecordAndVectors) {
+  struct Case {
+    const char *reason;
+    uint8_t amort;
+    bool forced;
+    int32_t noamort;
+    int32_t freq;
+    int32_t no_negam;
+    bool vect;
+    int16_t start, interval, countdown;
+    uint8_t mb_type, negam, coupvec_mode;
+    double pmt;
+    bool coupvec;
+  } cases[] = {
+      {"forced NONE after 12 months", CMO_AMORT_NONE, true, 12, 0, 0, false, 13, 0, 0, 5, 0, 0, 0,
+       false},
+      {"forced NONE without months", CMO_AMORT_NONE, true, 0, 0, 0, false, 9999, 0, 0, 5, 0, 0, 0,
+       false},
+      {"forced MIXED keeps its stage vector", CMO_AMORT_MIXED, true, 6, 0, 0, true, 7, 0, 0, 5, 0,
+       1, 0, true},
+      {"MIXED drives its payments by its stage vector", CMO_AMORT_MIXED, false, 0, 0, 0, true, 0,
+       0, 0, 1, 0, 1, 0, true},
+      {"CONSTANT_PMT NO_NEGAM", CMO_AMORT_CONSTANT_PMT, false, 0, 0, 1, false, 0, 0, 0, 15, 100, 0,
+       900, false},
+      {"CONSTANT_PMT allowing negative amortisation", CMO_AMORT_CONSTANT_PMT, false, 0, 0, 0,
+       false, 0, 0, 0, 15, 101, 0, 900, false},
+      {"FREQ Q on 360 months: a full quarter to go", CMO_AMORT_REGULAR, false, 0, 3, 0, false, 0,
+       3, 3, 1, 0, 0, 0, false},
+      {"FREQ 7 on 360 months: 3 months to go", CMO_AMORT_REGULAR, false, 0, 7, 0, false, 0, 7, 3, 1,
+       0, 0, 0, false},
+      {"interest amounts by loan month", CMO_AMORT_REGULAR, false, 0, 0, 0, true, 0, 0, 0, 1, 0, 0,
+       0, true},
+  };
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  s->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  s->cmpiserv_amortp->constant_pmt = 900.0;
+  double stages[] = {0, 9999999.0, 360, -360};
+  for (const Case &c : cases) {
+    p.pi_amort_type = c.amort;
+    p.pi_noamort_mos = c.noamort;
+    s->cmpiserv_flags = c.forced ? CMO_SERV_AMORT_SCHEDULE : 0;
+    s->cmpiserv_amortp->freq_mos = c.freq;
+    s->cmpiserv_amortp->no_negam = c.no_negam;
+    s->serv_amort_vect = c.vect ? stages : nullptr;
+    s->serv_amort_vect_len = c.vect ? 3 : 0;
+    ASSERT_EQ(convert(), 0) << c.reason << ": " << d.msg();
+    const mb_head &h = block->hd;
+    EXPECT_EQ(h.mb_amort_start_age, c.start) << c.reason;
+    EXPECT_EQ(h.mb_amort_interval, c.interval) << c.reason;
+    if (c.interval > 0) {
+      EXPECT_EQ(h.mb_amort_countdown, c.countdown) << c.reason;
+    }
+    EXPECT_EQ(h.mb_amort_type, c.mb_type) << c.reason;
+    EXPECT_EQ(h.mb_negam_type, c.negam) << c.reason;
+    EXPECT_EQ(h.mb_coupvec_mode, c.coupvec_mode) << c.reason;
+    if (c.amort == CMO_AMORT_CONSTANT_PMT) {
+      EXPECT_DOUBLE_EQ(h.mb_pmt, c.pmt) << c.reason;
+    }
+    EXPECT_EQ(h.mb_vcoupvec, c.coupvec ? stages : nullptr) << c.reason;
+    EXPECT_EQ(h.mb_ncoupvec, c.coupvec ? 4 : 0) << c.reason;
+    EXPECT_EQ(h.mb_nsched, 0) << c.reason << ": no schedule of amounts";
+  }
+  s->serv_amort_vect = nullptr;
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
+
+// A stepped loan (AMORT NONE FOR 1 REGULAR) of 12 months: its stage vector holds interest only
+// at loan month 1 and the level stage over the full term from month 2, so period 1 pays no
+// principal and the periods after it the level payment over the months left.
+TEST_F(PoolToBlock, SteppedLoanFollowsItsStageVector) {
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  p.pi_amort_type = CMO_AMORT_MIXED;
+  p.pi_origterm = p.pi_remterm = 12;
+  double stages[] = {0, 9999999.0, 12};
+  s->serv_amort_vect = stages;
+  s->serv_amort_vect_len = 2;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  ASSERT_EQ(cmbs__calcflows_limited(block, 12, 13), 12);
+  EXPECT_NEAR(block->mb_vprincipal[1], 0.0, 1e-9);
+  const double r = 6.5 / 1200;
+  double bal = 100000.0;
+  for (int q = 2; q <= 12; ++q) {
+    const double sched = bal * r / (1 - std::pow(1 + r, -(12 - q + 1))) - bal * r;
+    ASSERT_NEAR(block->mb_vprincipal[q], sched, 1e-8 * sched) << q;
+    bal -= sched;
+  }
+  EXPECT_NEAR(block->mb_vbalance[12], 0.0, 1e-6);
+  s->serv_amort_vect = nullptr;
   cm_free_cmpiserv(deal, p.pi_cmpiservp);
 }
