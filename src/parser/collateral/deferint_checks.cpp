@@ -4,8 +4,10 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
+#include "deal/runstate/engine_services.h"
 #include "parser/collateral/parsed_pool_checks.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/features/forbearance.h"
 
 const char CMO_MSG_DEFERINT_SCHED_MISSING[] = "For loan %s DEFERINT_REPAY schedule missing";
 const char CMO_MSG_DEFERINT_AMORT[] = "For loan %s AMORT \"%s\" does not allow DEFERINT";
@@ -13,8 +15,6 @@ const char CMO_MSG_DEFERINT_AMORT[] = "For loan %s AMORT \"%s\" does not allow D
 namespace {
 
 constexpr int32_t kRepayBySchedule = 3;
-constexpr int32_t kCuramtGiven = 2;
-constexpr double kRollFromIssue = -1.0;
 
 // Deferred interest accrues only on a loan whose stages pay at most their interest.
 bool allows_deferint(uint8_t type) {
@@ -29,9 +29,13 @@ void cm_check_parsed_pip_deferint(cmop deal, pool *pip, cmpiserv *serv, cmpiserv
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DEFERINT_SCHED_MISSING, pip->pi_pnum);
     serv->cmpiserv_flags |= CMO_SERV_DEFERINT_BY_SCHEDULE;
   }
-  // The amount accrued since issue needs a run of the loan calculator from the loan's issue.
-  if (di->di_kind == kCuramtGiven && di->di_curamt == kRollFromIssue)
-    cm_not_supported(deal, "DEFERINT CURAMT ROLL_FROM_ISSUE of loan", pip->pi_pnum);
+  // The amount accrued since issue comes from a run of the loan calculator from the loan's issue.
+  if (di->di_kind == CMO_DEFERINT_KIND && di->di_curamt == CMO_DEFERINT_ROLL_FROM_ISSUE) {
+    if (auto roll = cm_engine_services_table().roll_deferint_from_issue)
+      roll(deal, pip, serv, di);
+    else
+      cm_not_supported(deal, "DEFERINT CURAMT ROLL_FROM_ISSUE of loan", pip->pi_pnum);
+  }
   if (!serv->cmpiserv_amortp) return;
   for (const cm_amort_stage *st = serv->cmpiserv_amortp->stages; st; st = st->next) {
     if (allows_deferint(st->type)) continue;

@@ -1,0 +1,20 @@
+// Services that the parser and the deal model call but the engine's upper layers provide (the
+// loan calculator, for one). The library installs them once when it starts; until then, and in
+// programs that use the lower layers alone, a slot is empty and its caller raises a clear
+// "... is not supported yet".
+#pragma once
+
+#include "deal/record/deal.h"
+
+struct cmpiserv;
+struct cmpiserv_deferint;
+struct pool;
+
+struct cm_engine_services {
+  // DEFERINT CURAMT ROLL_FROM_ISSUE: sets the deferred amount a loan has accrued since issue.
+  void (*roll_deferint_from_issue)(cmop deal, pool *pip, cmpiserv *serv,
+                                   cmpiserv_deferint *di) = nullptr;
+};
+
+// The process's table; written only while the library starts.
+cm_engine_services &cm_engine_services_table();
