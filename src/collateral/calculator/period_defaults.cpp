@@ -41,15 +41,22 @@ double loss_of(const mb_work_fixed &f, double D, double d) {
 }
 
 // Books the liquidation of D (loss Z) defaulted at p: by the liquidation curve in the months
-// before r, the rest at r. Pending amounts stay inside the block's per-period cells.
-void book_liquidation(mb *block, mb_work_fixed &f, int32_t p, int32_t r, double D, double Z) {
+// before r, the rest at r. A default of the final payment period is also held in the pending
+// final-period entries. Pending amounts stay inside the block's per-period cells.
+void book_liquidation(mb *block, mb_work_fixed &f, int32_t p, int32_t r, double D, double Z,
+                      bool final_period) {
   const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
   double left = 1.0;
   const double *curve = block->hd.mb_vliq;
+  const bool final_entries = final_period && block->mb_vservfeeamt && block->mb_vdefaultamt;
   auto book = [&](int32_t q, double g) {
     if (q > last || g <= 0) return;
     block->mb_vlossprincipal[q] += D * g;
     block->mb_vrecovprincipal[q] += Z * g;
+    if (final_entries) {
+      block->mb_vservfeeamt[q] += D * g;
+      block->mb_vdefaultamt[q] += Z * g;
+    }
   };
   for (int32_t k = 0; curve && k < f.w_liq_n && p + k < r && left > 0; ++k) {
     const double g = std::min(curve[k], left);
@@ -62,6 +69,16 @@ void book_liquidation(mb *block, mb_work_fixed &f, int32_t p, int32_t r, double 
     if (f.w_old_remterm == 0) f.w_old_remterm = f.w_remterm;
     f.w_remterm = static_cast<int16_t>(std::min<int32_t>(r, f.w_nper));
   }
+}
+
+// The final payment period of a loan whose final-period (balloon) defaults are on: its
+// maturity when it has no balloon (a scheduled loan's shorter schedule ends it sooner); -1 when
+// the option is off or the loan has a balloon.
+int32_t final_payment_period(const mb_work_fixed &f) {
+  if (!(f.w_liq_opts & 2) || f.w_balloon_per > 0) return -1;
+  int32_t c = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
+  if ((f.w_amort_type == 5 || f.w_amort_type == 9) && f.w_nsched < c) c = f.w_nsched;
+  return c;
 }
 
 // The liquidations due in period p: principal liquidated, its loss and the recovery.
@@ -171,12 +188,14 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   double d = cmbs_calc_def_rate(block, w, c.p, c.B, 0, &sev, &type, &r, &allowed);
   if (f.w_mdr_cut > 0) d *= 1.0 - f.w_mdr_cut;
   if ((f.w_accr_flags & 1) && f.w_per < 2) d *= f.w_first_frac;
-  if (f.w_liq_opts & 2) return cmbs_not_built(w, "final-period defaults");
   // A loan left with only its pipeline defaults nothing once its balance is gone; the
   // scheduled fraction of a tiny balance's default replays the schedule, not built yet.
   if (c.B > 0 && c.B <= 1e-5 && c.X > 1e-5)
     return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
-  const double fs = c.B > 1e-5 ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
+  // No part of a default after the final payment period was still due as principal.
+  const int32_t final_per = final_payment_period(f);
+  const bool after_final = final_per >= 0 && c.p > final_per;
+  const double fs = c.B > 1e-5 && !after_final ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
   c.fs = fs;
   if (!allowed) {
     double none = 0;
@@ -192,7 +211,8 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &d);
   f.w_pipe_def += c.D;
   const bool whole_loss = all_lost && f.w_def_unit <= 1;
-  book_liquidation(block, f, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d));
+  book_liquidation(block, f, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
+                   c.p == final_per);
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   c.S -= c.D * fs;
   c.D_unsched = c.D * (1.0 - fs);

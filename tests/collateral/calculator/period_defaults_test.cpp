@@ -160,22 +160,32 @@ TEST(PeriodDefaults, RecoveriesAfterMaturity) {
 
 namespace {
 
-// Credit features that are not built refuse the period and name themselves to the deal's
-// error routine (here: no deal, so only the refusal), and the run fails.
-TEST(PeriodDefaults, FeaturesNotBuiltFailTheRun) {
-  struct Case {
-    const char *reason;
-    uint8_t liq_opts;
-    uint8_t def_prp_mode;
-  } cases[] = {
-      {"final-period defaults", 2, 0},
-      {"default mode 2 with a recovery lag: the period returns 1", 0, 2},
-  };
-  for (const Case &c : cases) {
+// Default mode 2 with a recovery lag refuses the period (it returns 1), and the run fails.
+TEST(PeriodDefaults, DefaultModeTwoWithALagFailsTheRun) {
+  CreditLoan loan(40.0, 0);
+  loan.block.hd.mb_def_prp_mode = 2;
+  EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED);
+}
+
+// With final-period defaults on, the default of the 12-month loan's last payment period is also
+// held in the pending final-period entries of its liquidation period (principal 1% of the
+// balance, loss 40% of it); the defaults of earlier periods, and every default with the option
+// off, are not. The projection extends to the liquidations after maturity (option 1), so that
+// the last period's default is taken at all.
+TEST(PeriodDefaults, FinalPeriodDefaultsArePendingApart) {
+  for (const uint8_t opts : {uint8_t{1}, uint8_t{3}}) {
     CreditLoan loan(40.0, 0);
-    loan.block.hd.mb_liq_opts = c.liq_opts;
-    loan.block.hd.mb_def_prp_mode = c.def_prp_mode;
-    EXPECT_EQ(cmbs__calcflows_limited(&loan.block, 24, 24), CMBS_RUN_FAILED) << c.reason;
+    loan.block.mb_vdefaultamt = loan.vect();
+    loan.block.hd.mb_orig_term = 12;
+    loan.block.hd.mb_liq_opts = opts;
+    loan.block.hd.mb_max_per = 40;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 12, 12), 12) << int(opts);
+    const double D12 = 1000.0 * std::pow(0.99, 11) * 0.01;
+    const bool on = opts & 2;
+    EXPECT_NEAR(loan.block.mb_vservfeeamt[24], on ? D12 : 0.0, 1e-9) << int(opts);
+    EXPECT_NEAR(loan.block.mb_vdefaultamt[24], on ? D12 * 0.4 : 0.0, 1e-9) << int(opts);
+    EXPECT_EQ(loan.block.mb_vservfeeamt[23], 0.0) << "period 11 is not the final one";
+    EXPECT_NEAR(loan.block.mb_vlossprincipal[24], D12, 1e-9) << int(opts);
   }
 }
 
