@@ -104,6 +104,27 @@ void realise(mb *block, mb_work_fixed &f, period_credit &c) {
   if (f.w_pipe_def < 0) f.w_pipe_def = 0;
 }
 
+// A recovery spread over the months after its liquidation: entry k of the spread curve is paid
+// k months later, the rest now. The buffer holds what falls due in each of the next months; it
+// moves on one month each period, and the period's recovery is what falls due now.
+void spread_recovery(const mb *block, mb_work *w, period_credit &c) {
+  mb_work_fixed &f = w->fx;
+  const int32_t n = f.w_lagged_n;
+  double *due = w->w_vlag2;
+  const double *curve = block->hd.mb_vliq2;
+  std::copy(due + 1, due + n + 1, due);
+  due[n] = 0;
+  double later = 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    due[k] += c.R * curve[k - 1];
+    later += curve[k - 1];
+  }
+  due[0] += c.R * (1.0 - later);
+  c.R = due[0];
+  f.w_pipe_def4 = 0;
+  for (int32_t k = 1; k <= n; ++k) f.w_pipe_def4 += due[k];
+}
+
 // The pipeline less the losses pending in the next w_rec_lag periods.
 void pipeline_recovery(mb *block, mb_work *w, int32_t p) {
   mb_work_fixed &f = w->fx;
@@ -231,8 +252,8 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   mb_work_fixed &f = w->fx;
   c.D = c.D_unsched = c.L = c.R = 0;
   if (!f.w_def_type) return 0;
-  if (f.w_intloss_on || f.w_lagged_n > 0 || (f.w_def_opt3 & 128) || (f.w_cb_flags & 4))
-    return cmbs_not_built(w, "interest-loss splits, recovery spreads and reimbursed advances");
+  if (f.w_intloss_on || (f.w_def_opt3 & 128) || (f.w_cb_flags & 4))
+    return cmbs_not_built(w, "interest-loss splits and reimbursed advances");
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
@@ -240,6 +261,7 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   cmbs_book_pending_intloss(block, w, c.p);
   if (f.w_frac_mode) cmbs_advance_period(block, w, c);
   realise(block, f, c);
+  if (f.w_lagged_n > 0 && w->w_vlag2 && block->hd.mb_vliq2) spread_recovery(block, w, c);
   if (block->mb_vpipe_recov) pipeline_recovery(block, w, c.p);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "collateral/calculator/advancing.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/period_flow.h"
 #include "loan_fixture.h"
 
 namespace {
@@ -281,6 +282,36 @@ TEST(PeriodDefaults, DefaultModesTakeDefaultsOutOfPrepayments) {
     EXPECT_NEAR(b.mb_vprincipal[1], c.P + c.R, 1e-9);
     EXPECT_NEAR(b.mb_vinterest[1], (1000.0 - c.D) * kNet, 1e-9);
     EXPECT_NEAR(b.mb_vbalance[1], 1000.0 - c.P - c.D, 1e-9);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A recovery spread curve of 25% one month and 25% two months after the liquidation: each
+// liquidation's recovery (60% of the principal liquidated, lag 12) is paid half at once and a
+// quarter in each of the next two months; what is still to be paid waits in w_pipe_def4.
+TEST(PeriodDefaults, RecoverySpreadOverTheFollowingMonths) {
+  CreditLoan loan(40.0, 0);
+  double curve[] = {0.25, 0.25};
+  loan.block.hd.mb_vliq2 = curve;
+  loan.block.hd.mb_lagged_n = 2;
+  loan.work.w_vlag2 = loan.vect();
+  loan.work.fx.w_nlag2 = 2;
+  loan.block.mb_vbalance[0] = 1000.0; // what the driver would copy in
+  std::vector<double> rec(41, 0.0); // recovery of the liquidation of each period
+  double perf = 1000.0;
+  std::vector<double> D(41, 0.0);
+  for (int p = 1; p <= 40; ++p) {
+    ASSERT_EQ(cmbs_calcflow_one_per(&loan.block), 0) << p;
+    D[p] = perf * 0.01;
+    perf -= D[p];
+    rec[p] = p > 12 ? 0.6 * D[p - 12] : 0.0;
+    const double paid = 0.5 * rec[p] + 0.25 * rec[p - 1] + (p >= 2 ? 0.25 * rec[p - 2] : 0.0);
+    EXPECT_NEAR(loan.block.mb_vprincipal[p], paid, 1e-9) << p;
+    const double waiting = 0.5 * rec[p] + 0.25 * rec[p - 1];
+    EXPECT_NEAR(loan.work.fx.w_pipe_def4, waiting, 1e-9) << p;
   }
 }
 
