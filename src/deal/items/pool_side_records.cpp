@@ -118,6 +118,7 @@ void cm_free_ymp(cmop deal, ymp *&slot) {
   cmo_release(deal, y->ym_flags);
   if (y->ym_penalties == CMO_ZEROVECT) y->ym_penalties = nullptr;
   cmo_release(deal, y->ym_penalties);
+  cmo_release(deal, y->ym_vym);
   free_expr_slot(y->ym_formula);
   free_expr_slot(y->lockout_when);
   free_expr_slot(y->limit_balance);

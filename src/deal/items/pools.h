@@ -398,6 +398,9 @@ struct ymp {
   exprp lockout_when;       // PREPAY_LOCKOUT_WHEN
   exprp limit_balance;      // PREPAY_LIMIT BALANCE
   exprp limit_amount;       // PREPAY_LIMIT AMOUNT
+  // The yield maintenance a run records by period 0 to max(ym_n, 1) (owned; made by the pool
+  // conversion when the run charges yield maintenance).
+  double *ym_vym;
 };
 // Restriction codes of a period.
 constexpr int32_t CMO_YM_NONE = 0;
