@@ -9,6 +9,7 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
 #include "deal/record/missed_init_indexes.h"
+#include "deal/runstate/engine_services.h"
 #include "util/calendar.h"
 
 const char CMO_MSG_IDX_NOT_FILLED[] =
@@ -19,7 +20,10 @@ namespace {
 // Use kinds whose indexes need their history.
 constexpr uint8_t kHistoryUseKinds = 1 | 2 | 4;
 
-const cmo_index_services *services(cmop deal) { return deal->clock.idx_services; }
+// The deal's own services, else the engine's.
+const cmo_index_services *services(cmop deal) {
+  return deal->clock.idx_services ? deal->clock.idx_services : cm_engine_services_table().index;
+}
 
 void read_idx_file(cmop deal, int32_t mode) {
   const cmo_index_services *s = services(deal);

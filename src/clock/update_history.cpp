@@ -13,6 +13,7 @@
 #include "deal/items/pools.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/engine_services.h"
 #include "util/alloc.h"
 #include "util/calendar.h"
 
@@ -85,10 +86,12 @@ void restore_shadow(cmop deal, tranche &t, const cmo_cdu_shadow &s) {
   restore_dates(t.t_cdu_rating_dates, t.t_nrating_slots, s.t_cdu_rating_dates);
 }
 
-// The services of the deal: its own, else its top deal's.
+// The services of the deal: its own, else its top deal's, else the engine's.
 const cm_history_services *services(cmop deal) {
   if (deal->clock.hist_services) return deal->clock.hist_services;
-  return deal->matriarch ? deal->matriarch->clock.hist_services : nullptr;
+  if (deal->matriarch && deal->matriarch->clock.hist_services)
+    return deal->matriarch->clock.hist_services;
+  return cm_engine_services_table().history;
 }
 
 // The history entry of the update month: its place among the history months, then the latest

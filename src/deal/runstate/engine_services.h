@@ -6,11 +6,17 @@
 
 #include "deal/record/deal.h"
 
+struct cm_history_services;
+struct cmo_index_services;
 struct cmpiserv;
 struct cmpiserv_deferint;
 struct pool;
 
 struct cm_engine_services {
+  // The update history's and the index set-up's services of a deal that has none of its own
+  // (clock/update_history.h, clock/index_setup.h).
+  const cm_history_services *history = nullptr;
+  const cmo_index_services *index = nullptr;
   // DEFERINT CURAMT ROLL_FROM_ISSUE: sets the deferred amount a loan has accrued since issue.
   void (*roll_deferint_from_issue)(cmop deal, pool *pip, cmpiserv *serv,
                                    cmpiserv_deferint *di) = nullptr;
