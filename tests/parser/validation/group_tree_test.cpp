@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "deal/items/classes.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
 #include "parser/records/deal_facts.h"
@@ -162,30 +163,46 @@ TEST(GroupTree, NumericalNames) {
   }
 }
 
-// INTEREST_SHORTFALL rules on group 1 and on group 5 two levels below it.
+// INTEREST_SHORTFALL rules on group 1 and, two levels below it (through group 3 or 4, which
+// have none), rules or an external credit target.
 TEST(GroupTree, InterestShortfallPlacement) {
-  TreeDeal d;
-  d.ground(5);
-  d.ground(6);
-  d.parent(3, {5});
-  d.parent(2, {});
-  d.parent(4, {6});
-  d.declare_root(d.parent(1, {3, 4}));
-  cm_add_subgroup(&d.deal, d.g(2), d.g(6));
-  d.g(1)->grp_has_intshort = 1;
-  d.g(5)->grp_has_intshort = 1;
-  EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(1)); }), 0);
-  EXPECT_NE(d.msg().find("GROUP 5 may not have INTEREST_SHORTFALL rules, because its parent GROUP "
-                         "1 has INTEREST_SHORTFALL rules"),
-            std::string::npos)
-      << d.msg();
-  d.g(5)->grp_has_intshort = 0;
-  d.g(6)->gp_has_credit = 1;
-  EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(1)); }), 0);
-  EXPECT_NE(d.msg().find("GROUP 6 may not be a target of an external credit enhancement, because "
-                         "its parent GROUP 1 has INTEREST_SHORTFALL rules"),
-            std::string::npos)
-      << d.msg();
+  struct Case {
+    int32_t below;
+    bool credit; // the group below is an external credit target rather than having rules
+    const char *message;
+  } cases[] = {
+      {5, false, "GROUP 5 may not have INTEREST_SHORTFALL rules, because its parent GROUP 1 has "
+                 "INTEREST_SHORTFALL rules"},
+      {6, true, "GROUP 6 may not be a target of an external credit enhancement, because its parent "
+                "GROUP 1 has INTEREST_SHORTFALL rules"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    TreeDeal d;
+    d.ground(5);
+    d.ground(6);
+    d.parent(3, {5});
+    d.parent(4, {6});
+    d.declare_root(d.parent(1, {3, 4}));
+    d.g(1)->grp_has_intshort = 1;
+    (c.credit ? d.g(c.below)->gp_has_credit : d.g(c.below)->grp_has_intshort) = 1;
+    EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(1)); }), 0);
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+  }
+  // Group 0 of a deal whose root class distributes by ROOT_LIST takes neither.
+  for (bool credit : {false, true}) {
+    TreeDeal d;
+    cmo_class root;
+    root.class_distrib_class = 4;
+    d.deal.items.cmo_root_classp = &root;
+    (credit ? d.g(0)->gp_has_credit : d.g(0)->grp_has_intshort) = 1;
+    EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(0)); }), 0);
+    const std::string expect = std::string("GROUP 0 may not have ") +
+                               (credit ? "EXTERNAL CREDIT" : "INTEREST_SHORTFALL Compensate RULES") +
+                               ", because its subgroups are ROOT_LIST";
+    EXPECT_NE(d.msg().find(expect), std::string::npos) << d.msg();
+    d.deal.items.cmo_root_classp = nullptr;
+  }
 }
 
 TEST(GroupTree, DefaultInterestShortfallEntries) {
