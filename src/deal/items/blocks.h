@@ -313,6 +313,7 @@ struct block {
   uint8_t blk_outside_of_deal = 0;
   uint8_t blk_no_cleanup = 0;
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
+  uint8_t blk_is_xrs = 0;   // copy of the tranche's XRS mark (its type names XRS)
   uint8_t blk_may_resurrect = 0;
   // Set by the links after the last record: the sums of the principal and interest shares
   // that tranches take from the block, and its paydown tolerance amount.
@@ -421,6 +422,7 @@ struct tranche {
   uint8_t t_no_principal = 0;
   uint8_t t_declared = 0;     // 1 declared by a TRANCHE record; 0 pseudo; 'c' ahead by DEFINE
   int8_t t_xrs_strip = 0;     // -1 an XRS_ type naming PO, -2 one naming IO (whole-loan deals)
+  uint8_t t_is_xrs = 0;       // the type names XRS: an XRS tranche
   // Whole-loan class markers of the type string, in this order (copied into each block's
   // blk_wl_marks): SPR, SEN, MEZ, JUN, MEZ-or-JUN, NPR/RES/the residual.
   uint8_t t_wl_spread = 0;

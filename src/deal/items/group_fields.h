@@ -12,9 +12,9 @@ struct group;
 
 // Root kinds (cmo_root_kind).
 enum : uint8_t { CMO_ROOT_KIND_ROOT = 1, CMO_ROOT_KIND_ROOT_LIST = 5 };
-// Bits of cmo_xrs_flags: an XRS_ whole-loan tranche exists; a block set a group's XRS marker;
-// an XRS subset group was declared.
-enum : uint8_t { CMO_XRS_WL_TRANCHE = 1, CMO_XRS_BLOCK_MARK = 2, CMO_XRS_SUBSET_GROUP = 4 };
+// Bits of cmo_xrs_flags: the deal has XRS bands; a PASS_THRU_RATE record asked for default
+// strips; an XRS subset group was declared.
+enum : uint8_t { CMO_XRS_HAS_BANDS = 1, CMO_XRS_DEFAULTS_ASKED = 2, CMO_XRS_SUBSET_GROUP = 4 };
 
 struct cmo_group_fields {
   group *cmo_root_group = nullptr;      // the ROOT or ROOT_LIST group (a reference)

@@ -73,6 +73,9 @@ struct group {
   uint8_t gp_synthetic = 0;           // SYNTHETIC
   uint8_t gp_has_credit = 0;          // named by a credit enhancement's ON COLLAT item
   uint8_t gp_servfee_rule = 0;        // a PAY SERVFEE rule names the group
+  int8_t gp_refresh_state = 0;        // tree walks: 0 not visited, 1 in progress, 2 done
+  uint8_t grp_has_intshort = 0;       // an INTEREST_SHORTFALL record gave the group its rules
+  int32_t gp_has_assets = 0;          // bit set of the asset kinds found under the group
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
   char *gp_balance_target = nullptr;  // BALANCE_TARGET (expression handle); may be NULL
@@ -99,8 +102,13 @@ struct group {
   // The pass-through rate of the group's collateral, when it has one (group_rates.h).
   uint8_t gp_pass_thru_kind = 0;      // set: gp_pass_thru_rate holds the rate
   double gp_pass_thru_rate = 0.0;     // percent
+  // The rest of the PASS_THRU_RATE record and the XRS state of the group's bands
+  // (parser/validation/xrs_bands.h).
+  double gp_xrs_io_rate = 0.0;        // XRS_IO_RATE
+  double gp_xrs_coll_strip = 0.0;     // XRS_COLL_STRIP
+  int8_t gp_xrs_state = 0;            // CMO_GP_XRS_* of xrs_bands.h
   // Set by the tranche blocks: the coupon of the group's first fixed whole-loan MEZ or JUN block
-  // (with its mark), and the XRS band count, -999 while an XRS strip block waits for bands.
+  // (with its mark).
   uint8_t grp_sub_cpn_set = 0;
   double grp_sub_cpn = 0.0;
   // The group's original collateral balance, and the override that replaces it when set
@@ -108,7 +116,6 @@ struct group {
   double grp_origbal = 0.0;
   uint8_t grp_origbal_override_set = 0;
   double grp_origbal_override = 0.0;
-  int32_t gp_nxrs = 0;
   // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
   double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback

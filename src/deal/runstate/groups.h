@@ -38,6 +38,8 @@ constexpr int32_t CMO_LOANSTAT_NBANDS = 14;
 constexpr int32_t CMO_GP_MAX_XRS = 10;
 constexpr int32_t CMO_GP_XRS_SLOTS = 11;
 constexpr int32_t CMO_XRS_NVECTS = 17;
+// The band count of a group whose default strips are asked for and not made yet.
+constexpr int32_t CMO_XRS_DEFAULTS_PENDING = -999;
 
 // A loan-status table: its fields and 14 band vectors of xrs count + 2 doubles.
 struct loanstat {
@@ -70,6 +72,6 @@ struct group_run {
   double **gp_vset3;       // three vectors, or NULL
   double *gp_vopt[CMO_GP_NOPTVECTS];
   loanstat *gp_loanstat[CMO_GP_NLOANSTATS];
-  int32_t gp_n_xrs;        // at most CMO_GP_MAX_XRS
+  int32_t gp_n_xrs;        // at most CMO_GP_MAX_XRS; CMO_XRS_DEFAULTS_PENDING: default strips asked for
   xrs_band **gp_xrs;       // CMO_GP_XRS_SLOTS slots, or NULL
 };

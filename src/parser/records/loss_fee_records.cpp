@@ -9,6 +9,8 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/section_records.h"
 #include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
@@ -269,6 +271,7 @@ int cm_pars_intshort_record(cmop deal, int32_t) {
   }
   if (gs->grp_intshort_rules[CMO_INTSHORT_FULL_PREPAY])
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_INTSHORT_TWICE, g);
+  if (group *gr = cm_group_at(deal, g)) gr->grp_has_intshort = 1;
   if (!part_word(deal, kFullPrepay)) return 0;
   cm_pars_group_intshort(deal, gs, CMO_INTSHORT_FULL_PREPAY);
   if (!part_word(deal, kPartPrepay)) return 0;

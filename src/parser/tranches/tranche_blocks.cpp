@@ -90,6 +90,7 @@ void set_block_defaults(cmop deal, blkp b, trp t, uint16_t tranche_flags) {
                             t->t_wl_junior, t->t_wl_subord, t->t_wl_nonpart};
   std::memcpy(b->blk_wl_marks, marks, sizeof marks);
   b->blk_xrs_strip = t->t_xrs_strip;
+  b->blk_is_xrs = t->t_is_xrs;
   if (t->t_wac_io) b->blk_wac_io = 1;
   b->blk_flags |= tranche_flags;
   b->blk_collection = b->blk_fungible = b->blk_nonfungible = 0;
@@ -188,7 +189,7 @@ void group_effects(cmop deal, blkp b) {
     g->grp_sub_cpn = b->blk_origcpn;
   }
   if (b->blk_xrs_strip) {
-    if (g->gp_nxrs == 0) g->gp_nxrs = -999;
+    if (g->run.gp_n_xrs == 0) g->run.gp_n_xrs = CMO_XRS_DEFAULTS_PENDING;
     deal->blocks.cmo_xrs_flags |= 2;
   }
 }

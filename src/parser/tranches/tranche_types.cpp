@@ -106,11 +106,12 @@ bool nim_marked(const char *type) {
   return (p > type && p[-1] == '_') || p[3] == '_';
 }
 
-// The OC, penalty and WAC_IO markers of any tranche.
+// The OC, penalty, WAC_IO and XRS markers of any tranche.
 void type_marks(trp t, const char *type) {
   if (marks(type, "OC")) t->t_type_marks |= 1;
   else if (marks(type, "PEN")) t->t_type_marks |= 2;
   if (contains(type, "WAC_IO")) t->t_wac_io = 1;
+  if (contains(type, "XRS")) t->t_is_xrs = 1;
 }
 
 // The whole-loan markers; returns whether MODELING is part of the type.

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/group_tree_refresh.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/sections/group_refs.h"
+#include "parser/validation/xrs_bands.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_XRS_NO_BAND[] = "XRS %d for group %d does not exist";
-const char CMO_MSG_GROUP_OWN_CONSTITUENT[] = "%.200s is dependent directly/indirectly on itself";
 
 namespace {
 
@@ -82,7 +82,7 @@ void link_group(cmop deal, blkp b, int32_t n, group *g, int32_t depth) {
   if (depth > deal->top_groupno) {
     const std::string name =
         g->gp_name.text[0] ? cm_longname(&g->gp_name) : std::to_string(g->gp_no);
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_OWN_CONSTITUENT, name.c_str());
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_SELF_DEPENDENT, name.c_str());
     return;
   }
   if (g->gp_nsubgroups > 0) {
@@ -116,8 +116,4 @@ double cm_xrsbal_from_blks(cmop deal, const xrs_band *band) {
         b->blk_notional == 0)
       sum += b->blk_factor * b->blk_origbal;
   return sum;
-}
-
-void cm_setup_default_xrs_1grp(cmop deal, group *g) {
-  cm_not_supported(deal, "cm_setup_default_xrs_1grp for group", std::to_string(g->gp_no).c_str());
 }

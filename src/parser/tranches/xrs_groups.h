@@ -11,7 +11,6 @@ struct group;
 struct xrs_band;
 
 extern const char CMO_MSG_XRS_NO_BAND[]; // "XRS %d for group %d does not exist"
-extern const char CMO_MSG_GROUP_OWN_CONSTITUENT[]; // "%.200s is dependent directly/indirectly ..."
 
 // Appends a band of the given rate to the group: number gp_n_xrs + 1, owned by the group, its
 // vectors made at the deal's size. NULL (nothing changed) when the group has its 10 bands.
@@ -25,7 +24,7 @@ xrs_band *cm_add_group_band(cmop deal, group *g, double rate);
 // linked to several bands gets blk_xrs_strip -3.
 void cm_pars_blkkey_xrs(cmop deal, blkp b);
 // Links the block to band n of the group. A group made of groups passes the link to each of
-// them (a subset group to none); a group without bands first gets its default single band. A
+// them (a subset group to none); a group without bands first gets its default strips. A
 // group that its own constituents contain is refused ("... is dependent directly/indirectly on
 // itself") rather than walked for ever.
 void cm_add_blk_xrs_group(cmop deal, blkp b, int32_t n, group *g);
@@ -35,7 +34,3 @@ void cm_setup_delayed_blk_vxrsp(cmop deal);
 // The sum of factor x original balance of the deal's declared, non-notional blocks whose only
 // band link is the given band.
 double cm_xrsbal_from_blks(cmop deal, const xrs_band *band);
-
-// The default single band of a group without bands, from its pass-through rate. Not built:
-// raises "cm_setup_default_xrs_1grp for group <n> is not supported yet".
-void cm_setup_default_xrs_1grp(cmop deal, group *g);

@@ -314,7 +314,7 @@ TEST(TrancheBlocks, WholeLoanGroupEffects) {
       << d.msg();
   EXPECT_EQ(g0->grp_sub_cpn_set, 1);
   EXPECT_DOUBLE_EQ(g0->grp_sub_cpn, 6.5) << "the first such block wins";
-  EXPECT_EQ(g0->gp_nxrs, -999);
+  EXPECT_EQ(g0->run.gp_n_xrs, -999);
   EXPECT_EQ(d.deal.blocks.cmo_xrs_flags, 1 | 2);
   EXPECT_EQ(d.deal.blocks.cmo_n_senior_blocks, 2);
   EXPECT_EQ(d.deal.blocks.cmo_n_subord_blocks, 2);

@@ -178,8 +178,8 @@ TEST(XrsGroups, BlockKeywordRefusals) {
   } cases[] = {
       {"XRS (XRS 3 OF GROUP 4)", "XRS 3 for group 4 does not exist", "band 3 of one"},
       {"XRS (XRS 0 OF GROUP 4)", "XRS 0 for group 4 does not exist", "band 0"},
-      {"XRS (XRS 1 OF GROUP 7)", "cm_setup_default_xrs_1grp for group 7 is not supported yet",
-       "a group without bands needs its default band"},
+      {"XRS (XRS 1 OF GROUP 7)", "Pass_thru_rate required for GROUP 7",
+       "a group without bands and without a pass-through rate gets no default strips"},
       {"XRS (XRS 1 OF GROUP 4", "Expecting: \")\"", "an open list"},
       {"XRS (XRS 1 OF GROUP \"LOOP\")", "LOOP is dependent directly/indirectly on itself",
        "groups made of each other"},
@@ -280,7 +280,7 @@ TEST(XrsGroups, TakenErrorsComeBackSafely) {
   XrsKeyDeal d;
   TakingTrap trap(&d.deal);
   ASSERT_EQ(d.keys("XRS (XRS 1 OF GROUP 7 & XRS 5 OF GROUP 3)"), 0) << d.msg();
-  EXPECT_TRUE(trap.took("cm_setup_default_xrs_1grp for group 7 is not supported yet"));
+  EXPECT_TRUE(trap.took("Pass_thru_rate required for GROUP 7"));
   EXPECT_TRUE(trap.took("XRS 1 for group 7 does not exist"));
   EXPECT_TRUE(trap.took("XRS 5 for group 3 does not exist"));
   EXPECT_EQ(d.b->blk_nxrs_bands, 0);

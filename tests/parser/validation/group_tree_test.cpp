@@ -1,0 +1,331 @@
+// The collateral group tree after parsing: the root, the tree checks with their messages, the
+// association maps, the interest-shortfall defaults and the servicer-advance settings.
+#include "parser/validation/group_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "deal/items/classes.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_tree_refresh.h"
+#include "parser/records/deal_facts.h"
+#include "parser/tranches/group_declarations.h"
+#include "parser/tranches/tranche_fixture.h"
+#include "parser/validation/group_associations.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+struct TreeDeal : TrancheDeal {
+  explicit TreeDeal(int32_t level = 0) : TrancheDeal(level) {
+    deal.deal_name = "TREE";
+    add_group(0);
+  }
+  group *g(int32_t no) { return deal.v_groups[no]; }
+  group *ground(int32_t no) {
+    group *x = add_group(no);
+    x->gp_skip = 2;
+    return x;
+  }
+  group *parent(int32_t no, std::initializer_list<int32_t> subs) {
+    group *x = no == 0 ? g(0) : add_group(no);
+    for (int32_t s : subs) cm_add_subgroup(&deal, x, g(s));
+    return x;
+  }
+  void declare_root(group *r, uint8_t kind = CMO_ROOT_KIND_ROOT) {
+    deal.grp.cmo_root_group = r;
+    deal.grp.cmo_root_kind = kind;
+  }
+  int tree() {
+    return land([&] {
+      cm_make_root_group(&deal);
+      cm_validate_group_tree(&deal);
+    });
+  }
+};
+
+TEST(GroupTree, RootGroup) {
+  {
+    // No GROUP records: group 0 holds the collateral and is the root without subgroups.
+    TreeDeal d;
+    d.g(0)->gp_skip = 2;
+    ASSERT_EQ(d.land([&] { cm_finalize_groups(&d.deal); }), 0) << d.msg();
+    EXPECT_EQ(d.deal.grp.cmo_root_group, d.g(0));
+    EXPECT_EQ(d.g(0)->gp_nsubgroups, 0);
+    EXPECT_EQ(d.deal.groups_final, 2);
+    ASSERT_NE(d.g(0)->g_assoc, nullptr);
+    EXPECT_EQ(d.g(0)->g_assoc[0], CMO_ASSOC_SELF);
+  }
+  {
+    // Without a root declaration group 0 stands over every ground group, in number order.
+    TreeDeal d;
+    d.ground(1);
+    d.ground(2);
+    ASSERT_EQ(d.tree(), 0) << d.msg();
+    EXPECT_EQ(d.g(0)->gp_nsubgroups, 2);
+    EXPECT_EQ(d.g(0)->gp_vsubgroups[0], 1);
+    EXPECT_EQ(d.g(0)->gp_vsubgroups[1], 2);
+  }
+  {
+    // A declared root other than 0 becomes group 0's only subgroup; its order is kept.
+    TreeDeal d;
+    d.ground(1);
+    d.ground(2);
+    d.declare_root(d.parent(3, {2, 1}));
+    ASSERT_EQ(d.tree(), 0) << d.msg();
+    EXPECT_EQ(d.deal.grp.cmo_root_group, d.g(0));
+    ASSERT_EQ(d.g(0)->gp_nsubgroups, 1);
+    EXPECT_EQ(d.g(0)->gp_vsubgroups[0], 3);
+    EXPECT_EQ(d.g(3)->gp_vsubgroups[0], 2);
+  }
+}
+
+TEST(GroupTree, TreeChecks) {
+  struct Case {
+    std::function<void(TreeDeal &)> build;
+    const char *message;
+    const char *why;
+  } cases[] = {
+      {[](TreeDeal &d) {
+         d.ground(1);
+         d.ground(3);
+       },
+       "GROUP 2 is missing in deal TREE - should have all groups up to GROUP 3 ", "a gap"},
+      {[](TreeDeal &d) {
+         d.ground(1);
+         d.ground(2);
+         d.declare_root(d.parent(3, {1}));
+       },
+       "No path from ground group GROUP 2(2) to root", "a ground group outside the root"},
+      {[](TreeDeal &d) {
+         d.ground(1);
+         d.parent(0, {1});
+       },
+       "Group 0 declared, but not as ROOT group", "group 0 with subgroups, not declared root"},
+      {[](TreeDeal &d) {
+         d.g(0)->gp_skip = 2;
+         d.ground(1);
+       },
+       "Deal uses GROUPs, so each collateral item must relate to a GROUP. At least one collateral "
+       "item has no GROUP tag.",
+       "untagged collateral beside groups"},
+      {[](TreeDeal &d) {
+         d.ground(1);
+         group *g2 = d.ground(2);
+         d.declare_root(d.parent(3, {1, 2}));
+         cm_add_subgroup(&d.deal, g2, d.g(1));
+       },
+       "Multiple paths to root at GROUP 1(1)", "a ground group under another"},
+      {[](TreeDeal &d) {
+         d.ground(1);
+         d.declare_root(d.parent(2, {1}));
+         d.parent(3, {});
+       },
+       "GROUP 3 used in deal TREE, but has no collateral", "a middle group without members"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      TreeDeal d;
+      c.build(d);
+      EXPECT_NE(d.tree(), 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    }
+    // When a trap takes the error the check goes on safely to its end.
+    TreeDeal d;
+    c.build(d);
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(d.tree(), 0) << d.msg();
+    EXPECT_TRUE(trap.took(c.message));
+  }
+}
+
+// A group whose (digit) name is another group's number, reported at EXTENDED for recent deals.
+TEST(GroupTree, NumericalNames) {
+  for (int32_t level : {12, 10}) {
+    TreeDeal d(level);
+    d.deal.settle_date = 20240101;
+    d.ground(1);
+    group *g2 = d.ground(2);
+    ItemModel::set_name(g2->gp_name, "1");
+    const int r = d.tree();
+    if (level == 12) {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find("Group number 2 was given the name \"1\" - groups with numerical "
+                             "names must not disagree with their assigned group numbers."),
+                std::string::npos)
+          << d.msg();
+    } else {
+      EXPECT_EQ(r, 0) << d.msg();
+    }
+  }
+}
+
+// INTEREST_SHORTFALL rules on group 1 and, two levels below it (through group 3 or 4, which
+// have none), rules or an external credit target.
+TEST(GroupTree, InterestShortfallPlacement) {
+  struct Case {
+    int32_t below;
+    bool credit; // the group below is an external credit target rather than having rules
+    const char *message;
+  } cases[] = {
+      {5, false, "GROUP 5 may not have INTEREST_SHORTFALL rules, because its parent GROUP 1 has "
+                 "INTEREST_SHORTFALL rules"},
+      {6, true, "GROUP 6 may not be a target of an external credit enhancement, because its parent "
+                "GROUP 1 has INTEREST_SHORTFALL rules"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    TreeDeal d;
+    d.ground(5);
+    d.ground(6);
+    d.parent(3, {5});
+    d.parent(4, {6});
+    d.declare_root(d.parent(1, {3, 4}));
+    d.g(1)->grp_has_intshort = 1;
+    (c.credit ? d.g(c.below)->gp_has_credit : d.g(c.below)->grp_has_intshort) = 1;
+    EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(1)); }), 0);
+    EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+  }
+  // Group 0 of a deal whose root class distributes by ROOT_LIST takes neither.
+  for (bool credit : {false, true}) {
+    TreeDeal d;
+    cmo_class root;
+    root.class_distrib_class = 4;
+    d.deal.items.cmo_root_classp = &root;
+    (credit ? d.g(0)->gp_has_credit : d.g(0)->grp_has_intshort) = 1;
+    EXPECT_NE(d.land([&] { cm_validate_cf_adjustment(&d.deal, d.g(0)); }), 0);
+    const std::string expect = std::string("GROUP 0 may not have ") +
+                               (credit ? "EXTERNAL CREDIT" : "INTEREST_SHORTFALL Compensate RULES") +
+                               ", because its subgroups are ROOT_LIST";
+    EXPECT_NE(d.msg().find(expect), std::string::npos) << d.msg();
+    d.deal.items.cmo_root_classp = nullptr;
+  }
+}
+
+TEST(GroupTree, DefaultInterestShortfallEntries) {
+  for (uint8_t ssra : {0, 1}) {
+    TreeDeal d;
+    d.ground(1)->grp_has_intshort = 1;
+    d.ground(2);
+    d.deal.sect.cmo_uses_ssra = ssra;
+    d.land([&] { cm_finalize_intshort(&d.deal); });
+    EXPECT_EQ(d.g(1)->sect.grp_intshort_rules[0], nullptr) << "a group with rules keeps its own";
+    for (int32_t part = 0; part < CMO_N_INTSHORT_PARTS; ++part) {
+      const cmo_intshort_rule *r = d.g(2)->sect.grp_intshort_rules[part];
+      ASSERT_EQ(r != nullptr, part < 3 || ssra) << part;
+      if (!r) continue;
+      EXPECT_EQ(r->part, part);
+    }
+  }
+}
+
+TEST(GroupTree, AssociationMaps) {
+  TreeDeal d;
+  d.ground(1);
+  d.ground(2);
+  d.ground(3);
+  d.declare_root(d.parent(4, {1, 2}));
+  d.parent(5, {3});
+  cm_add_subgroup(&d.deal, d.g(4), d.g(5));
+  // A subset group over group 2, and an XRS pseudo group over groups 1 and 2.
+  group *s = d.add_group(6, "", CMO_GROUP_SUBSET);
+  s->gp_formula = const_cast<char *>("1");
+  cm_add_subgroup(&d.deal, s, d.g(2));
+  group *p = d.add_group(7, "", CMO_GROUP_XRS);
+  cm_add_subgroup(&d.deal, p, d.g(1));
+  cm_add_subgroup(&d.deal, p, d.g(2));
+  ASSERT_EQ(d.land([&] {
+    cm_make_root_group(&d.deal);
+    cm_build_group_association_map(&d.deal);
+  }), 0)
+      << d.msg();
+  auto at = [&](int32_t a, int32_t b) { return d.g(a)->g_assoc[b]; };
+  EXPECT_EQ(at(0, 0), CMO_ASSOC_SELF);
+  EXPECT_EQ(at(0, 1) & CMO_ASSOC_BELOW, CMO_ASSOC_BELOW);
+  EXPECT_EQ(at(1, 0) & CMO_ASSOC_ABOVE, CMO_ASSOC_ABOVE);
+  EXPECT_EQ(at(3, 4) & CMO_ASSOC_ABOVE, CMO_ASSOC_ABOVE) << "above at two levels";
+  EXPECT_EQ(at(4, 3) & CMO_ASSOC_BELOW, CMO_ASSOC_BELOW);
+  EXPECT_EQ(at(1, 3), 0) << "siblings are unrelated";
+  EXPECT_EQ(at(2, 6) & CMO_ASSOC_SUBSET_USER, CMO_ASSOC_SUBSET_USER);
+  EXPECT_EQ(at(6, 2) & CMO_ASSOC_SUBSET_SOURCE, CMO_ASSOC_SUBSET_SOURCE);
+  // The pseudo group has what both its subgroups have for group 4 (above), never the self bit,
+  // and group 4 sees it below.
+  EXPECT_EQ(at(7, 4) & CMO_ASSOC_ABOVE, CMO_ASSOC_ABOVE);
+  EXPECT_EQ(at(7, 4) & CMO_ASSOC_SELF, 0);
+  EXPECT_EQ(at(7, 1) & CMO_ASSOC_SELF, 0);
+  EXPECT_EQ(at(4, 7) & CMO_ASSOC_BELOW, CMO_ASSOC_BELOW);
+  EXPECT_EQ(at(7, 7) & CMO_ASSOC_SELF, CMO_ASSOC_SELF);
+  s->gp_formula = nullptr;
+  // A rebuild starts from fresh maps.
+  d.g(1)->g_assoc[3] = 0x80;
+  ASSERT_EQ(d.land([&] { cm_build_group_association_map(&d.deal); }), 0) << d.msg();
+  EXPECT_EQ(at(1, 3), 0);
+}
+
+TEST(GroupTree, ServicerAdvance) {
+  constexpr int8_t A = CMO_SERVICER_ADVANCE_ALWAYS, N = CMO_SERVICER_ADVANCE_NEVER, U = 0;
+  struct Case {
+    std::vector<int8_t> given; // groups 0 .. 3: 0 over 3, 3 over 1 and 2
+    std::vector<int8_t> expect;
+    const char *message;
+    const char *why;
+  } cases[] = {
+      {{A, U, U, U}, {A, A, A, A}, nullptr, "ALWAYS on group 0 reaches every group"},
+      {{U, A, N, U}, {-1, A, N, -1}, nullptr, "subgroups that differ under unset parents"},
+      {{U, A, A, U}, {A, A, A, A}, nullptr, "agreeing subgroups"},
+      {{U, N, U, A}, {}, "SERVICER_ADVANCE flag of GROUP 1 mismatch with parent group",
+       "NEVER under ALWAYS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    TreeDeal d;
+    d.ground(1);
+    d.ground(2);
+    d.declare_root(d.parent(3, {1, 2}));
+    ASSERT_EQ(d.land([&] { cm_make_root_group(&d.deal); }), 0) << d.msg();
+    d.deal.hdr.servicer_advance = c.given;
+    const int r = d.land([&] { cm_refresh_group_sevicer_advance(&d.deal); });
+    if (c.message) {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+      continue;
+    }
+    ASSERT_EQ(r, 0) << d.msg();
+    EXPECT_EQ(d.deal.hdr.servicer_advance, c.expect);
+  }
+}
+
+// The walk: subgroups first, each collected once; a cycle is reported; group 0 alone does nothing;
+// without steps the standard ones are not built yet.
+TEST(GroupTree, RefreshWalk) {
+  static std::vector<std::pair<int32_t, int32_t>> collected;
+  collected.clear();
+  TreeDeal d;
+  d.ground(1);
+  d.ground(2);
+  d.parent(3, {1, 2});
+  d.parent(0, {3});
+  ASSERT_EQ(d.land([&] {
+    cm_refresh_group_tree(&d.deal, 0, 0, nullptr, [](cmop, group *) {},
+                          [](cmop, group *p, group *c) { collected.emplace_back(p->gp_no, c->gp_no); });
+  }), 0)
+      << d.msg();
+  EXPECT_EQ(collected, (std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {3, 2}, {0, 3}}));
+  EXPECT_NE(d.land([&] { cm_refresh_group_tree(&d.deal, 0, 0, nullptr, nullptr, nullptr); }), 0);
+  EXPECT_NE(d.msg().find("cm_reset_group of group 0 is not supported yet"), std::string::npos) << d.msg();
+  cm_add_subgroup(&d.deal, d.g(1), d.g(3));
+  d.g(1)->gp_skip = 0;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.land([&] {
+    cm_refresh_group_tree(&d.deal, 0, 0, nullptr, [](cmop, group *) {}, [](cmop, group *, group *) {});
+  }), 0)
+      << d.msg();
+  EXPECT_TRUE(trap.took("3 is dependent directly/indirectly on itself"));
+  TreeDeal single;
+  EXPECT_EQ(single.land([&] { cm_refresh_group_tree(&single.deal, 0, 0, nullptr, nullptr, nullptr); }), 0);
+}
+
+} // namespace
