@@ -133,6 +133,7 @@ typedef struct OCMOMISC_CLUSTER {
   int32_t *cluster_vremterms;
   int32_t cluster_with_details;
   int32_t cluster_arm_reset_detail;
+  int32_t cluster_narmmargins; /* clusters of each ARM step's margin; above 1 switches the key on */
   int32_t cluster_pct_detail;
   int32_t cluster_with_amort_sched;
   int32_t cluster_draw;
@@ -216,6 +217,10 @@ typedef struct OCMO {
                                     process */
   int32_t ocmo_ith_scenario;
   struct OCMOMISC *ocmo_ocmomiscp; /* the caller's settings record given to ocmo_deal, or NULL */
+  struct OCMO_ADDL_INFO *ocmo_addl_infop; /* the additional-info request record (owned) */
+  OCMOMISC_CLUSTER *ocmo_clusterp;        /* the deal's own cluster settings (not owned) */
+  int32_t ocmo_cluster_toplevel_only;     /* set: clustering leaves the child deals alone */
+  int32_t ocmo_bv_coll_mode;              /* bond-value collateral mode; 0 off */
 } OCMO;
 
 /* The error information of the last error of a deal. */
@@ -259,5 +264,7 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 #include "ocmo_dates.h"
 /* Currencies of the deal. */
 #include "ocmo_currency.h"
+/* Additional information about an opened deal. */
+#include "ocmo_addl_info.h"
 
 #endif /* OCMO_H */

@@ -85,6 +85,8 @@ struct cmo_collat_fields {
   // Parse-time totals by group number.
   std::vector<cmo_group_parse_totals> group_totals;
   int32_t settltype = 0;          // the deal's settlement type (cmo_settltype)
+  uint8_t fhlmc_name_test = 0;    // FHLMC delays follow the pool-type name ("GO": 45 days)
+  uint8_t fhlmc_rule_switch = 0;  // 1 or 2: an unknown settlement type follows the pool type
   // Set by the line parser and the keyword dispatcher (P).
   uint8_t negative_factor = 0;    // some pool has a negative factor; never cleared
   uint8_t unmodified_coupon = 0;  // some pool has an UNMODIFIED coupon

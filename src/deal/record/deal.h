@@ -20,6 +20,7 @@
 #include "deal/items/bond_values.h"
 #include "deal/items/credit_support.h"
 #include "deal/record/deal_conventions.h"
+#include "deal/record/retval_buffs.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
 #include "deal/items/collat_fields.h"
@@ -388,4 +389,5 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t cmo_collect_indrefs = 0; // formulas record the indexes they name in cmo_indrefs
   cmo_symbol_fields syms; // used-symbol marks, pool-symbol list tails (symbols/functions/deal_callbacks.h)
   struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/items/abssum_records.h)
+  cmo_retval_buffs retval_buffs; // additional-info result buffers (deal/record/retval_buffs.h)
 };

@@ -154,6 +154,7 @@ void stage_working_vectors(cmop deal, int32_t) {
   cmo_release(deal, deal->pseudo.cmo_vexchanges);
   cmo_release(deal, deal->merge_text);
   cmo_free_errbuffs(deal);
+  cmo_free_retval_buffs(deal);
 }
 
 // 13. Agency pool-data connection: not built yet.

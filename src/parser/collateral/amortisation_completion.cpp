@@ -14,7 +14,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/group_accumulation.h"
 #include "parser/collateral/pending_errors.h"
-#include "parser/collateral/pool_remterm.h"
+#include "parser/collateral/level_payments.h"
 #include "parser/front/expr_eval.h"
 #include "parser/features/pay_intervals.h"
 #include "parser/features/prefunding.h"

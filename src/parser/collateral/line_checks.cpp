@@ -15,6 +15,7 @@
 #include "parser/collateral/extended_agency_data.h"
 #include "parser/collateral/pending_errors.h"
 #include "parser/collateral/partial_groups.h"
+#include "parser/collateral/pool_delay_days.h"
 #include "parser/collateral/pool_line_values.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/features/loan_dates.h"

@@ -1,6 +1,5 @@
-// Values a pool line gets at its end that other parts of the engine own: the payment delay of
-// the deal's settlement type, the deal's static loan values, and the offer to turn a mega pool
-// or an R line into a reference to its underlying deal.
+// Values a pool line gets at its end that other parts of the engine own: the deal's static loan
+// values, and the offer to turn a mega pool or an R line into a reference to its underlying deal.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +7,6 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-extern const char CMO_MSG_BAD_SETTLTYPE[]; // "CM_POOL_DELAY_DAYS: bad cmo_settltype %d"
-
-// The pool's payment delay in days for the deal's settlement type. The one settlement type known
-// so far (0) pays with the delay the line gave; any other is fatal.
-int32_t cm_pool_delay_days(cmop deal, const pool *pip);
 // Evaluates the deal's static loan values for the pool: the deal defines none until the DEFINE
 // section's loan values come, so there is nothing to evaluate.
 void cm_calc_static_loanvals(cmop deal, pool *pip);

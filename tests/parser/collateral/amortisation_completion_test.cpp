@@ -15,7 +15,7 @@
 #include "deal/items/group_record.h"
 #include "expr/parseval.h"
 #include "parser/collateral/completion_phase_fixture.h"
-#include "parser/collateral/pool_remterm.h"
+#include "parser/collateral/level_payments.h"
 #include "parser/features/pay_intervals.h"
 
 namespace {

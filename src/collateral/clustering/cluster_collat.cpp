@@ -1,0 +1,85 @@
+// The clustering driver.
+#include "collateral/clustering/cluster_collat.h"
+
+#include "collateral/clustering/cluster_settings.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+
+const char CM_MSG_BAD_CLUSTER_MODE[] = "CM_CLUSTER_COLLAT: bad cluster_mode";
+
+namespace {
+
+// A step of the driver that is not built yet.
+void not_built(cmop deal, const char *function) {
+  const std::string what = std::string(function) + " for deal";
+  cm_not_supported(deal, what.c_str(), deal->deal_name.c_str());
+}
+
+// All of the collateral stands for child deals: nothing to cluster.
+bool exempt(cmop deal) { return deal->run.cmo_coll_has_cmo && !deal->coll.plain_collat; }
+
+// Whether the collateral is plain enough for optimal clustering: not built yet, so no deal is.
+bool plain_collat(cmop deal) {
+  not_built(deal, "cm_plain_collat_deal");
+  return false;
+}
+
+void cluster_pools(cmop deal, uint8_t recorded_mode) {
+  not_built(deal, "cm_cluster_pools");
+  deal->grp.cmo_cluster_mode = recorded_mode;
+}
+
+// Mode 3 and 7: every pool of equal exact keys in one cluster. The counts of the deal's settings
+// change for later clusterings too; the break vectors are only dropped (the caller owns them).
+void cluster_exact(cmop deal) {
+  OCMOMISC_CLUSTER *c = deal->cluster;
+  c->cluster_ngrossrates = 1;
+  c->cluster_nremterms = 1;
+  c->cluster_nwalas = 1;
+  c->cluster_nnetrates = 1;
+  c->cluster_vgrossrates = nullptr;
+  c->cluster_vremterms = nullptr;
+  cluster_pools(deal, CM_CLUSTER_MODE_EXACT);
+}
+
+void dispatch(cmop deal, int32_t mode) {
+  switch (mode) {
+  case 0:
+  case 1:
+  case 4:
+  case 5:
+    // A plain deal would be marked for the optimised pool list of its runs.
+    if (deal->alteropt && deal->alteropt->alto_optimize_allpool_cfspeed) plain_collat(deal);
+    return;
+  case CM_CLUSTER_MODE_AS_SET:
+    if (!exempt(deal)) cluster_pools(deal, CM_CLUSTER_MODE_AS_SET);
+    return;
+  case CM_CLUSTER_MODE_EXACT:
+  case CM_CLUSTER_MODE_EXACT_TOO:
+    if (!exempt(deal)) cluster_exact(deal);
+    return;
+  case CM_CLUSTER_MODE_OPTIMAL:
+    if (exempt(deal) || !plain_collat(deal)) return;
+    cm_setup_optimal_clusterp(deal, deal->cluster);
+    cluster_pools(deal, CM_CLUSTER_MODE_AS_SET);
+    return;
+  default:
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CM_MSG_BAD_CLUSTER_MODE);
+    return;
+  }
+}
+
+} // namespace
+
+void cm_cluster_collat(cmop deal, int32_t mode, int32_t make_wavg) {
+  // Collateral read as pre-computed averages is not clustered again (no pass-through deals are
+  // exploded into a deal's collateral yet).
+  const bool wanted = mode >= 0 && deal->grp.cmo_cluster_mode != CM_CLUSTER_MODE_EXACT_TOO;
+  if (deal->cluster && deal->cluster->cluster_user_fcn) not_built(deal, "cmoi_fill_rump_ocmop");
+  if (deal->loandata.n_req_loandata > 0) not_built(deal, "cm_set_req_loandata_clustering_flags");
+  if (make_wavg) not_built(deal, "cm_make_wavg_pips");
+  not_built(deal, "cm_pi_to_mbs of the total pool record");
+  if (wanted && deal->cluster) dispatch(deal, mode);
+  not_built(deal, "cm_setup_start_collat_remterms");
+  not_built(deal, "cm_set_init_group_info");
+}

@@ -1,0 +1,126 @@
+// The clustering driver's table of modes: what each mode records and changes in the deal's
+// cluster settings, the bad mode at checking levels 0 and 1, and the steps not built yet, which
+// report themselves by name in order (taken by a trap, so the driver goes on).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collateral/clustering/cluster_collat.h"
+#include "deal/record/opened_deal.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+const std::string kSuffix = " for deal TESTDEAL is not supported yet";
+
+struct DriverDeal {
+  OpenedDeal d;
+  double gross[2] = {5.0, 7.0};
+  int32_t remterms[2] = {360, 180};
+  explicit DriverDeal(int32_t level = 0) {
+    OCMOMISC s = zero_settings();
+    s.ocmomisc_error_checking_level = level;
+    s.ocmomisc_cluster.cluster_ngrossrates = 2;
+    s.ocmomisc_cluster.cluster_nremterms = 2;
+    s.ocmomisc_cluster.cluster_nwalas = 4;
+    s.ocmomisc_cluster.cluster_nnetrates = 5;
+    s.ocmomisc_cluster.cluster_vgrossrates = gross;
+    s.ocmomisc_cluster.cluster_vremterms = remterms;
+    EXPECT_EQ(d.setup(&s), 0) << d.msg();
+  }
+  // Runs the driver with every error taken; returns the messages in order.
+  std::vector<std::string> drive(int32_t mode, int32_t make_wavg) {
+    TakingTrap trap(d.deal, true);
+    EXPECT_EQ(d.run([&] { cm_cluster_collat(d.deal, mode, make_wavg); }), 0) << d.msg();
+    return trap.messages;
+  }
+};
+
+// The message of a step that is not built yet.
+std::string unbuilt(const char *function) { return function + kSuffix; }
+
+TEST(ClusterDriver, FollowsTheTableOfModes) {
+  const std::string kConvert = unbuilt("cm_pi_to_mbs of the total pool record");
+  const std::string kCluster = unbuilt("cm_cluster_pools");
+  const std::string kEnd1 = unbuilt("cm_setup_start_collat_remterms");
+  const std::string kEnd2 = unbuilt("cm_set_init_group_info");
+  struct Case {
+    int32_t mode;
+    int32_t level;
+    int32_t make_wavg;
+    int32_t recorded; // the applied mode afterwards
+    bool exact_counts;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {-1, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
+      {-1, 0, 1, 0, false, {unbuilt("cm_make_wavg_pips"), kConvert, kEnd1, kEnd2}},
+      {0, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
+      {2, 0, 0, 2, false, {kConvert, kCluster, kEnd1, kEnd2}},
+      {3, 0, 0, 3, true, {kConvert, kCluster, kEnd1, kEnd2}},
+      {7, 0, 0, 3, true, {kConvert, kCluster, kEnd1, kEnd2}},
+      {6, 0, 0, 0, false, {kConvert, unbuilt("cm_plain_collat_deal"), kEnd1, kEnd2}},
+      {9, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
+      {9, 1, 0, 0, false, {kConvert, "CM_CLUSTER_COLLAT: bad cluster_mode", kEnd1, kEnd2}},
+      {-5, 1, 0, 0, false, {kConvert, kEnd1, kEnd2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
+    DriverDeal t(c.level);
+    EXPECT_EQ(t.drive(c.mode, c.make_wavg), c.messages);
+    EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, c.recorded);
+    const OCMOMISC_CLUSTER &s = *t.d.deal->cluster;
+    if (c.exact_counts) {
+      EXPECT_EQ(s.cluster_ngrossrates + s.cluster_nremterms + s.cluster_nwalas +
+                    s.cluster_nnetrates, 4);
+      EXPECT_EQ(s.cluster_vgrossrates, nullptr);
+      EXPECT_EQ(s.cluster_vremterms, nullptr);
+      EXPECT_EQ(t.gross[1], 7.0) << "the caller's vector is only dropped";
+    } else {
+      EXPECT_EQ(s.cluster_nwalas, 4);
+      EXPECT_EQ(s.cluster_vgrossrates, t.gross);
+    }
+  }
+}
+
+TEST(ClusterDriver, PreComputedAveragesAndChildDealCollateralAreNotClustered) {
+  DriverDeal t;
+  t.d.deal->grp.cmo_cluster_mode = 7;
+  auto messages = t.drive(2, 0);
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 7);
+
+  DriverDeal children;
+  children.d.deal->run.cmo_coll_has_cmo = 1;
+  messages = children.drive(3, 0);
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(children.d.deal->cluster->cluster_nwalas, 4) << "nothing to cluster";
+  children.d.deal->coll.plain_collat = 1;
+  messages = children.drive(3, 0);
+  EXPECT_EQ(messages.size(), 4u) << "ordinary pools beside the child deals are clustered";
+}
+
+TEST(ClusterDriver, ACallbackForEveryClusteredPoolIsRefusedUntilTheHandleCanBeRefreshed) {
+  DriverDeal t;
+  t.d.deal->cluster->cluster_user_fcn = [] {};
+  const auto messages = t.drive(-1, 0);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "cmoi_fill_rump_ocmop" + kSuffix);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClusterDriver, ModesWithoutClusteringAskForThePlainTestOnlyWhenRunsMayOptimise) {
+  for (int32_t mode : {0, 1, 4, 5}) {
+    DriverDeal t;
+    t.d.deal->alteropt->alto_optimize_allpool_cfspeed = 1;
+    const auto messages = t.drive(mode, 0);
+    ASSERT_EQ(messages.size(), 4u) << mode;
+    EXPECT_EQ(messages[1], unbuilt("cm_plain_collat_deal"));
+    EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 0);
+  }
+}
+
+} // namespace
