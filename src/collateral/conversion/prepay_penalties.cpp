@@ -9,6 +9,7 @@
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "parser/collateral/level_payments.h"
 
 const char CMO_MSG_YM_NFLAGS[] = "CM_PI_TO_MBS_YM: internal error ym_nflags vs ym_vflags";
 
@@ -76,6 +77,19 @@ double Rule78_X(int32_t n, int32_t k) {
   if (n <= 0 || k <= 0) return 0.0;
   if (k >= n) return 1.0;
   return static_cast<double>(k) * (k + 1) / (static_cast<double>(n) * (n + 1));
+}
+
+double cm_eval_ym_rule78(cmop deal, const pool *pip, int32_t p) {
+  const double r = (pip->pi_wac + pip->pi_servfee) / 1200;
+  const int32_t k = pip->pi_remterm - p;
+  const int32_t n = pip->pi_origterm;
+  if (k < 1 || n < 1) return 0.0;
+  // Level payments per unit of balance, taken on a large balance for their precision.
+  constexpr double kUnit = 1e9;
+  const double Pk = cm_calc_pool_curpmt(deal, kUnit, r, k, 1) / kUnit;
+  const double Pn = cm_calc_pool_curpmt(deal, kUnit, r, n, 1) / kUnit;
+  const double f = Rule78_X(n, k);
+  return (Pk * k - 1) - f * (Pk * n - Pk / Pn);
 }
 
 int32_t cm_default_balloon_sched(cmop deal) { return deal->coll.default_balloon_sched; }

@@ -22,5 +22,11 @@ void cm_pi_to_mbs_ym(cmop deal, pool *pip, mb *block);
 // k (k + 1) / (n (n + 1)), 1 from k = n on, 0 for k <= 0 or n <= 0.
 double Rule78_X(int32_t n, int32_t k);
 
+// The rule-of-78 penalty of the pool prepaid after period p, as a fraction of its current
+// balance: the interest still scheduled on one unit of balance less the rule-of-78 share of the
+// loan's whole finance charge restated on that unit. 0 in the last payment period or without a
+// term.
+double cm_eval_ym_rule78(cmop deal, const pool *pip, int32_t p);
+
 // The deal's DEFAULT_BALLOON_SCHED code (balloonsched_list).
 int32_t cm_default_balloon_sched(cmop deal);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -22,6 +24,26 @@ TEST(Rule78, SumOfTheDigits) {
   } cases[] = {{12, 3, 6.0 / 78}, {12, 12, 1.0}, {12, 13, 1.0}, {12, 0, 0.0},
                {12, -1, 0.0},    {0, 5, 0.0},   {1, 1, 1.0},   {360, 1, 2.0 / (360.0 * 361)}};
   for (const Case &c : cases) EXPECT_DOUBLE_EQ(Rule78_X(c.n, c.k), c.x) << c.n << " " << c.k;
+}
+
+// The rule-of-78 penalty per unit of balance: at a zero rate the level payment is 1/term, so
+// nothing is left to charge; in the last payment period nothing either; at 12% a year on a
+// 12-month loan prepaid with 3 payments left, the interest still scheduled on one unit
+// (3 level payments less the unit) less 6/78 of the loan's finance charge on that unit.
+TEST(Rule78, PenaltyPerUnitOfBalance) {
+  pool p{};
+  p.pi_origterm = 12;
+  p.pi_remterm = 12;
+  p.pi_wac = 0;
+  p.pi_servfee = 0;
+  EXPECT_NEAR(cm_eval_ym_rule78(nullptr, &p, 9), 0.0, 1e-12) << "zero rate";
+  p.pi_wac = 11.5;
+  p.pi_servfee = 0.5;
+  EXPECT_EQ(cm_eval_ym_rule78(nullptr, &p, 12), 0.0) << "the last payment period";
+  const double r = 0.01;
+  const double Pk = r / (1 - std::pow(1 + r, -3)), Pn = r / (1 - std::pow(1 + r, -12));
+  const double expected = (3 * Pk - 1) - 6.0 / 78 * (12 * Pk - Pk / Pn);
+  EXPECT_NEAR(cm_eval_ym_rule78(nullptr, &p, 9), expected, 1e-12);
 }
 
 struct PenaltyTerms : RunFixture {
