@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "deal/errors/entity_errors.h"
+#include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_rates.h"
+#include "deal/input/macros.h"
 #include "deal/items/symvar_table.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_strings.h"
@@ -121,6 +123,13 @@ const cm_fcn_exp_member cm_fcn_exp_members[CMO_N_FCN_EXP] = {
 
 namespace {
 
+// Positions of the members computed here that the header does not name.
+constexpr int32_t CMO_FEXP_DEFINED = 58;
+constexpr int32_t CMO_FEXP_ERRCHK = 59;
+// "unknown defined type" (fatal); "CDI_ERRCHK: %s" (at the level ERRCHK gives).
+constexpr char CMO_MSG_UNKNOWN_DEFINED_TYPE[] = "unknown defined type";
+constexpr char CMO_MSG_CDI_ERRCHK[] = "CDI_ERRCHK: %s";
+
 // Item positions that the dry run answers 1 for.
 constexpr int32_t kStudentBalanceItems[] = {7, 12, 13, 15, 17, 18, 19, 20, 21, 22, 23, 29, 31,
                                             32, 33};
@@ -227,6 +236,33 @@ double pass_thru_rate_member(const cm_fcn_exp_call &c) {
                            "Expr function PASS_THRU_RATE not yet defined");
 }
 
+// DEFINED(kind, name): 1 when the deal has a macro of that name (kind 1, MACRO), else 0.
+double defined_member(const cm_fcn_exp_call &c) {
+  constexpr int32_t kMacro = 1;
+  if (static_cast<int32_t>(c.args[0]) != kMacro) {
+    cm_errdief(c.caller, CMO_ERRCHK_FATAL, "%s", CMO_MSG_UNKNOWN_DEFINED_TYPE);
+    return 0.0;
+  }
+  const char *name = parseval_num2qword(c.expr, c.args[1]);
+  return name && cm_get_macro_by_name(c.caller, name, 0) ? 1.0 : 0.0;
+}
+
+// ERRCHK(level, condition, message[, value]): at a deal error-check level of at least `level`
+// the condition is evaluated, and when it holds the message is raised with that level as
+// "CDI_ERRCHK: <text>" ("NA" when the message is no text). The value is the fourth argument.
+double errchk_member(const cm_fcn_exp_call &c) {
+  cmop deal = c.caller;
+  const int32_t level = static_cast<int32_t>(c.args[0]);
+  if (cm_errchk_applies(deal, level)) {
+    cmo_error_checking_scope nested(deal);
+    if (static_cast<int32_t>(arg_expr_value(deal, c.fcnno, c.args[1])) != 0) {
+      const char *text = cm_thread_val2str(deal, arg_expr_value(deal, c.fcnno, c.args[2]));
+      cm_errdief(deal, level, CMO_MSG_CDI_ERRCHK, text ? text : "NA");
+    }
+  }
+  return c.nargs > 3 ? c.args[3] : 0.0;
+}
+
 cm_fcn_exp_slots make_builtin() {
   cm_fcn_exp_slots s;
   s.member[CMO_FEXP_SYMVAR] = symvar_member;
@@ -236,6 +272,8 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_CONSTANT] = constant_member;
   s.member[CMO_FEXP_EVAL_FLOAT_STICKY] = float_sticky_member;
   s.member[CMO_FEXP_PASS_THRU_RATE] = pass_thru_rate_member;
+  s.member[CMO_FEXP_DEFINED] = defined_member;
+  s.member[CMO_FEXP_ERRCHK] = errchk_member;
   return s;
 }
 

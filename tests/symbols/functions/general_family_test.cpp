@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/input/macros.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/symvar_table.h"
@@ -139,8 +140,9 @@ const Member kMembers[] = {
     {"CONSTANT", 1, 1, false},
 };
 // The members the evaluator computes itself.
-const char *const kComputedHere[] = {"SYMVAR", "CONST_SYMVAR", "FEATURE", "BLOCKNO", "CONSTANT",
-                                     "EVAL_FLOAT_STICKY", "PASS_THRU_RATE"};
+const char *const kComputedHere[] = {"SYMVAR",   "CONST_SYMVAR",      "FEATURE",
+                                     "BLOCKNO",  "CONSTANT",          "EVAL_FLOAT_STICKY",
+                                     "DEFINED",  "PASS_THRU_RATE",    "ERRCHK"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
@@ -348,6 +350,47 @@ TEST(GeneralFamily, MembersComputedHere) {
   EXPECT_TRUE(trap.took("bad index to an array #var: \"#A[4]\"")) << "length + 1";
   EXPECT_EQ(f.call("SYMVAR", {av, 0, 1, 2, 3}), 0.0);
   EXPECT_TRUE(trap.took("unknown args in SYMVAR()"));
+}
+
+// ERRCHK raises the author's message at the author's level when the condition holds (0.5 is
+// false); above the deal's level neither expression is evaluated. The value is the fourth
+// argument. DEFINED asks for a macro.
+TEST(GeneralFamily, ErrchkAndDefined) {
+  FamilyDeal f;
+  cmop deal = &f.d.deal;
+  f.d.err()->errchk_level = CMO_ERRCHK_MODERATE;
+  auto arg = [&](const char *text) {
+    return static_cast<double>(cm_add_arg_expr(deal, cm_pars_expr_str(deal, text)));
+  };
+  const double holds = arg("1"), half = arg("0.5"), text = arg("\"pool too small\""),
+               number = arg("3");
+  struct Case {
+    double level, condition, message;
+    const char *raised;
+    const char *reason;
+  } cases[] = {
+      {CMO_ERRCHK_MODERATE, holds, text, "CDI_ERRCHK: pool too small", "raised at level 10"},
+      {CMO_ERRCHK_MODERATE, holds, number, "CDI_ERRCHK: NA", "a message that is no text"},
+      {CMO_ERRCHK_MODERATE, half, text, nullptr, "0.5 counts as false"},
+      {CMO_ERRCHK_LIGHT, 99, 99, nullptr, "above the deal's level: nothing is evaluated"},
+  };
+  for (const Case &c : cases) {
+    TakingTrap trap(deal, true);
+    EXPECT_EQ(f.call("ERRCHK", {c.level, c.condition, c.message, 8}), 8.0) << c.reason;
+    if (c.raised) EXPECT_TRUE(trap.took(c.raised)) << c.reason;
+    else EXPECT_TRUE(trap.messages.empty()) << c.reason;
+  }
+  EXPECT_EQ(f.call("ERRCHK", {CMO_ERRCHK_MODERATE, half, text}), 0.0) << "no fourth argument";
+  EXPECT_EQ(f.d.land([&] { f.call("ERRCHK", {CMO_ERRCHK_FATAL, holds, text}); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(f.d.msg(), HasSubstr("CDI_ERRCHK: pool too small")) << "level 0 is fatal";
+
+  cm_get_macro_by_name(deal, "#M", 1);
+  const double known = parseval_qword2num(f.e, "#M", 1);
+  const double unknown = parseval_qword2num(f.e, "#OTHER", 1);
+  EXPECT_EQ(f.call("DEFINED", {1, known}), 1.0);
+  EXPECT_EQ(f.call("DEFINED", {1, unknown}), 0.0);
+  EXPECT_EQ(f.d.land([&] { f.call("DEFINED", {0, known}); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(f.d.msg(), HasSubstr("unknown defined type"));
 }
 
 // Writing a SYMVAR call back gives the bare variable name.
