@@ -33,6 +33,16 @@ enum : uint8_t {
   CMO_DYNAMIC_STICKY = 1,
   CMO_DYNAMIC_PERIOD_STICKY = 2,
 };
+// A PERIOD_STICKY cache entry not computed yet.
+constexpr double CMO_PERIOD_STICKY_UNSET = 9999999.0;
+// The sub-kind that marks a STATIC variable declared with "LOANVAL".
+constexpr uint8_t CMO_STATIC_LOANVAL = 91;
+// Cluster methods of a LOANVAL variable (keyword "CLUSTER").
+enum : uint8_t {
+  CMO_LOANVAL_CLUSTER_SUM = 0,
+  CMO_LOANVAL_CLUSTER_WAVG = 1,
+  CMO_LOANVAL_CLUSTER_SEPARATE = 2,
+};
 
 // The fixed length of an EXPORT variable's value vector.
 constexpr int32_t CMO_EXPORT_VECT_LEN = 1237;
@@ -79,4 +89,8 @@ struct definevar {
   uint8_t amended;            // changed by a deal amendment
   char *std_desc;             // the two description texts (owned)
   char *std_long_desc;
+  // Evaluation (symbols/functions/definevar_eval.h).
+  uint8_t in_eval;         // 1 while the DYNAMIC formula is being evaluated
+  uint8_t cluster_method;  // LOANVAL: CMO_LOANVAL_CLUSTER_*
+  int32_t n_period_vals;   // PERIOD_STICKY: entries of vvals once made; 0 before
 };

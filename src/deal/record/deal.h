@@ -187,6 +187,8 @@ struct cmo_lasting {
   const cm_drive_slots *drive_slots = nullptr; // the parse driver's handlers for this deal (not
                                                // owned, never changed while in use); NULL: the
                                                // top deal's, else the built-in table
+  const struct cm_fcn_exp_slots *fcn_exp_slots = nullptr; // the general deal functions' routines
+                                               // (symbols/functions/general_family.h), as above
   uint8_t open_mode = 0;
   uint8_t closing_sched_flag = 0;   // the closing-schedule case is 1 or 2
   int8_t closing_sched_case = 0;    // ocmomisc_closing_sched_case (its low byte)
@@ -338,6 +340,8 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t pars_skip_collat = 0;        // collateral-skipping state of the parse (1 skipping)
   uint8_t parse_only_for_tranches = 0; // a partial-parse system variable turned out defined
   definevar *definevars = nullptr;   // the deal's define-variables
+  struct cmo_host_override *host_override = nullptr; // host callbacks (deal/items/host_override.h)
+  uint8_t period_sticky_msg_off = 0; // PERIOD_STICKY outside a collateral context is not reported
   definevar *cmo_standardvars = nullptr; // the standardized ones, in order of registration
                                           // (linked by next_std; deal/items/standardized_vars.h)
   uint8_t cmo_has_tr_scale_pct = 0;  // a TR_SCALE_PCT standardized variable is registered

@@ -60,15 +60,27 @@ void grow_collat(cmop deal, definevar *dv, int32_t old_entries, int32_t new_entr
   }
 }
 
+} // namespace
+
+void cm_size_period_sticky(cmop deal, definevar *dv, int32_t entries) {
+  if (dv->vvals && dv->n_period_vals >= entries) return;
+  // A grown copy would offer its new zero entries as computed values: the cache is made anew,
+  // every entry marked "not computed yet" (it holds only what the run computes again).
+  cmo_release(deal, dv->vvals);
+  dv->vvals = cmo_alloc_vector<double>(deal, entries);
+  dv->n_period_vals = dv->vvals ? entries : 0;
+  for (int32_t i = 0; i < dv->n_period_vals; ++i) dv->vvals[i] = CMO_PERIOD_STICKY_UNSET;
+}
+
+namespace {
+
 void grow_definevar(cmop deal, definevar *dv, int32_t old_entries, int32_t new_entries) {
   switch (dv->kind) {
   case CMO_DEFVAR_COLLAT:
     grow_collat(deal, dv, old_entries, new_entries);
     break;
   case CMO_DEFVAR_DYNAMIC:
-    if (dv->subkind == CMO_DYNAMIC_PERIOD_STICKY)
-      dv->vvals = cmo_grow_pervec(deal, dv->vvals, old_entries, new_entries,
-                                  deal->vect_tail_flag != 0);
+    if (dv->subkind == CMO_DYNAMIC_PERIOD_STICKY) cm_size_period_sticky(deal, dv, new_entries);
     break;
   case CMO_DEFVAR_EXPORT:
     if (!dv->vvals) dv->vvals = cmo_alloc_vector<double>(deal, CMO_EXPORT_VECT_LEN);

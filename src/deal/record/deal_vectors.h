@@ -54,6 +54,9 @@ cmoenv *cm_vectors_envp(cmop deal);
 void cmo_imalloc_vects(cmop deal);
 // Brings define-variable vectors and the collateral-sum vector to the current vector length.
 void cmo_imalloc_realloc_addl_vects(cmop deal);
+// Makes a PERIOD_STICKY variable's per-period cache hold at least `entries` entries: a smaller
+// or missing cache is made anew with every entry CMO_PERIOD_STICKY_UNSET (not computed yet).
+void cm_size_period_sticky(cmop deal, definevar *dv, int32_t entries);
 // Builds the per-index records from the deal's environment.
 void cm_alloc_cmo_vindex_info(cmop deal);
 // Releases the per-index records and their vector.

@@ -43,5 +43,7 @@ struct cmo_thread_fields {
   int32_t n_loancf_pends_alloc = 0;
   int32_t n_loancf_pends = 0;
   uint8_t threaded_run = 0;           // set while a threaded parse run is in progress
+  uint32_t worker_copy = 0;           // set while this record is a worker copy in its payment loop
+  struct cmo *worker_parent = nullptr; // the deal the worker copy was made from
   uint8_t created = 0;                // set once the objects above were made
 };

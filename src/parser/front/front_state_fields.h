@@ -16,9 +16,11 @@ struct cmo_front_state {
   uint8_t uses_coll_netrate_mtgdue = 0; // the net rate on mortgage due is read
   uint8_t uses_prepay_speed = 0;        // PREPAY_SPEED occurs
   uint8_t tbal_senior_converted = 0;    // TBAL("SENIOR") was rewritten
-  // The current-loan context: the pool whose cash flows are computed and its work record.
+  // The current-loan context: the pool whose cash flows are computed, its work record and its
+  // LOANVAL store.
   pool *cur_pip = nullptr;
   mb_work *cur_loan_workp = nullptr;
+  void *cur_loan_aux = nullptr; // the current loan's LOANVAL store
   int32_t date1_date = 0;   // the date that the clock's first-period state gives it
   int32_t further_date = 0; // the further clock date that pool evaluations may move
   // Sticky levels of the dynamic define-variables: open levels, and marks to compute again.

@@ -19,7 +19,11 @@
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
 #include "symbols/collateral/pool_symbol_lists.h"
+#include "symbols/functions/general_family.h"
 #include "util/text.h"
+
+const char CMO_MSG_BAD_FUNCTION[] = "CMOSYMBL: Expr has bad function# %d";
+const char CMO_MSG_FUNCTION_NOT_SUPPORTED[] = "CMOSYMBL: function \"%s\" is not supported yet";
 
 const char *const lcl_symnames[CMO_N_SYSTEM_SYMBOLS + 1] = {
     "DBAL", "ORIG_DBAL", "COLL_BV", "BOND_VALUE", "ACCRUAL", "SPREAD", "PDA", "CONSTRAINED",
@@ -106,14 +110,11 @@ namespace {
 
 constexpr char kCantAssign[] = "CMOSYMBL: symbol \"%s\" can not be assigned";
 constexpr char kBadSymbol[] = "CMOSYMBL: Expr has bad symbol# %d";
-constexpr char kBadFunction[] = "CMOSYMBL: Expr has bad function# %d";
 constexpr char kSymbolInConstExpr[] = "Symbol \"%s\" should not be used in a constant expression ";
 constexpr char kNotOptimizable[] = "\"%s\" defined in lcl_fcnnames_optimizable is not in use";
 // The values of most system symbols and of the function families are computed by the symbol and
 // function evaluators of the run; until a value is available it is refused, never made up.
 constexpr char kSymbolUnavailable[] = "CMOSYMBL: symbol \"%s\" is not supported yet";
-constexpr char kFunctionUnavailable[] =
-    "CMOSYMBL: function \"%s\" is not supported yet";
 constexpr char kUnknownName[] = "???";
 constexpr char kNoCurpmtTail[] = "internal error for poolsym_expr_curpmt_err_list ";
 constexpr char kNoShortTail[] = "internal error for poolsym_expr_short_err_list ";
@@ -237,7 +238,8 @@ double symbol_value(cmop deal, int32_t symno, int32_t lag) {
 // the writing mode and the dry run nothing is wanted of them.
 double family_value(cmop deal, int16_t mode, int32_t fcnno) {
   if (mode == EXPR_FLAGS_WRITING || (mode & EXPR_FLAG_BALANCE_ORDER)) return 0.0;
-  cm_errdief(deal, CMO_ERRCHK_FATAL, kFunctionUnavailable, cm_deal_names(deal).fcn_names[fcnno]);
+  cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FUNCTION_NOT_SUPPORTED,
+             cm_deal_names(deal).fcn_names[fcnno]);
   return 0.0;
 }
 
@@ -291,20 +293,25 @@ double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag) {
   return symbol_value(deal, symno, lag);
 }
 
-double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *, int32_t nargs, int32_t,
+double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t nargs, int32_t,
                           int32_t) {
   cmop deal = deal_of(cbarg);
   const int16_t mode = mode_of(cbarg);
   const cmo_deal_names &n = cm_deal_names(deal);
   if (fcnno < 0 || fcnno >= n.n_fcn_names) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, kBadFunction, fcnno);
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_FUNCTION, fcnno);
     return 0.0;
   }
   const char *name = n.fcn_names[fcnno];
   if ((mode & EXPR_FLAG_ASSIGN) && cmpclist(name, cmo_assign_fcnnames) < 0)
     cm_errdief(deal, CMO_ERRCHK_FATAL, kCantAssign, name);
   if (mode == EXPR_FLAGS_WRITING) write_call_text(cbarg, name, nargs);
-  if (fcnno >= n.fcn_start_num && (mode & EXPR_FLAG_BALANCE_ORDER)) return 0.0;
+  if (fcnno < n.fcn_start_num) {
+    exprp expr = static_cast<exprp>(cbarg);
+    return cm_eval_fcn_exp(deal, expr, fcnno, args, nargs, mode,
+                           expr_header_of(expr)->assign_value);
+  }
+  if (mode & EXPR_FLAG_BALANCE_ORDER) return 0.0;
   return family_value(deal, mode, fcnno);
 }
 

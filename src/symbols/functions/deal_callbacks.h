@@ -39,6 +39,11 @@ extern const char *const cmo_assign_symnames[];
 extern const char *const cmo_assign_fcnnames[];
 extern const char *const lcl_fcnnames_optimizable[];
 
+// "CMOSYMBL: Expr has bad function# %d"; "CMOSYMBL: function \"%s\" is not supported yet" (a
+// function whose value is not computed yet).
+extern const char CMO_MSG_BAD_FUNCTION[];
+extern const char CMO_MSG_FUNCTION_NOT_SUPPORTED[];
+
 // Symbol numbers the callbacks treat themselves.
 enum : int32_t {
   CMO_SYM_CURMONTH = 34,

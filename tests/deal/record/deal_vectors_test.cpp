@@ -115,6 +115,23 @@ TEST_F(VectorsFixture, GrowthRulesByKind) {
   EXPECT_EQ(exported->vvals, fixed) << "the export vector is never resized";
 }
 
+// A PERIOD_STICKY cache holds values computed once per period; every entry it gets, also when it
+// grows, is "not computed yet" (a grown entry left 0 would read as a computed 0).
+TEST_F(VectorsFixture, PeriodStickyCacheIsMarkedNotComputed) {
+  definevar *sticky = add_definevar(CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_PERIOD_STICKY);
+  size(0, 100);
+  ASSERT_EQ(sticky->n_period_vals, 121);
+  for (int i = 0; i < 121; ++i) ASSERT_EQ(sticky->vvals[i], 9999999.0) << i;
+  sticky->vvals[5] = 2.0;
+  size(100, 200);
+  ASSERT_EQ(sticky->n_period_vals, 221);
+  for (int i = 0; i < 221; ++i) ASSERT_EQ(sticky->vvals[i], 9999999.0) << i;
+  sticky->vvals[5] = 2.0;
+  size(200, 150);
+  EXPECT_EQ(sticky->n_period_vals, 221) << "never shrunk";
+  EXPECT_EQ(sticky->vvals[5], 2.0);
+}
+
 TEST_F(VectorsFixture, SummaryListsAreRemadeOnEveryCall) {
   definevar *dv = add_definevar(CMO_DEFVAR_COLLAT, CMO_COLLAT_STSUM);
   size(0, 10);

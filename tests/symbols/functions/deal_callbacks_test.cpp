@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "deal/items/definevar.h"
 #include "deal/items/item_records.h"
 #include "deal/items/symvar_table.h"
+#include "expr/expr_handle.h"
 #include "expr/second_instance.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/expr_prepare.h"
@@ -103,6 +105,46 @@ TEST(DealCallbacks, WritingModeWritesNamesAndArgumentsAsWritten) {
     EXPECT_EQ(cm_write_expr(&d.deal, f.e, out, sizeof out), 0) << c.text;
     EXPECT_STREQ(out, c.written);
   }
+}
+
+// The writing buffer holds 2,000 characters: a longer call is cut there; argument texts are
+// copied unchanged, percent signs included.
+TEST(DealCallbacks, WrittenCallIsCutToTheWritingBuffer) {
+  FrontDeal d;
+  Formula f(d, "1");
+  expr_header *hdr = expr_header_of(f.e);
+  char buffer[EXPR_HOST_TEXT_SIZE + 10];
+  std::memset(buffer, 'x', sizeof buffer);
+  const std::string percent = "5%s%d";
+  const std::string long_arg(450, '7');
+  char *texts[] = {const_cast<char *>(percent.c_str()), const_cast<char *>(long_arg.c_str())};
+  hdr->host_text = buffer;
+  hdr->arg_texts = texts;
+  hdr->flags = EXPR_FLAGS_WRITING;
+  const int32_t coll_p_misc = number_of(cm_deal_names(&d.deal), "COLL_P_MISC");
+  cmo_eval_userfuncs(f.e, coll_p_misc, nullptr, 2, 0, 0);
+  EXPECT_EQ(std::string(buffer), "COLL_P_MISC(5%s%d," + long_arg + ")");
+
+  std::vector<std::string> args(5, long_arg);
+  std::vector<char *> many;
+  for (std::string &a : args) many.push_back(a.data());
+  hdr->arg_texts = many.data();
+  cmo_eval_userfuncs(f.e, coll_p_misc, nullptr, 5, 0, 0);
+  const std::string whole = "COLL_P_MISC(" + long_arg + "," + long_arg + "," + long_arg + "," +
+                            long_arg + "," + long_arg + ")";
+  EXPECT_EQ(std::string(buffer), whole.substr(0, 2000)) << "cut at 2,000 characters";
+  EXPECT_EQ(buffer[EXPR_HOST_TEXT_SIZE], 'x') << "nothing written past the buffer";
+  hdr->flags = 0;
+  hdr->host_text = nullptr;
+  hdr->arg_texts = nullptr;
+}
+
+TEST(DealCallbacks, AssignableSymbolPassesTheCheck) {
+  FrontDeal d;
+  Formula crossover(d, "CROSSOVER_DATE:=5");
+  EXPECT_EQ(d.land([&] { cm_eval_expr(&d.deal, crossover.e); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(d.msg(), HasSubstr("CMOSYMBL: symbol \"CROSSOVER_DATE\" is not supported yet"))
+      << "accepted for assignment; its value comes later";
 }
 
 TEST(DealCallbacks, DryRunAsksNoValueOfAnyFamily) {

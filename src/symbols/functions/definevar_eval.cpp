@@ -1,0 +1,199 @@
+// Define-variable evaluation by type.
+#include "symbols/functions/definevar_eval.h"
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
+#include "deal/items/host_override.h"
+#include "deal/items/symvar_table.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/runstate/memory_blocks.h"
+#include "parser/front/balance_order_check.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/front_state.h"
+
+const char CMO_MSG_DEFINEVAR_INF_LOOP[] = "CMOSYMBL: DEFINEVAR (%s) inf loop";
+const char CMO_MSG_DEFINEVAR_BAD_TYPE[] = "CMOSYMBL: Bad DEFINEVAR type, %d";
+const char CMO_MSG_DEFINEVAR_NOT_CONSTANT[] =
+    "Variable %s used in constant expression must be constant ";
+const char CMO_MSG_END_OF_PARSE_NOT_EVALUATED[] =
+    "CONSTANT END_OF_PARSE #var %s not evaluated yet";
+const char CMO_MSG_PERIOD_STICKY_OUTSIDE[] =
+    "For deal %s PERIOD_STICKY can be used only in collateral-context expressions for variable "
+    "%s. Use a normal STICKY instead";
+const char CMO_MSG_STATIC_LOANVAL_OUTSIDE[] =
+    "STATIC LOANVAL can be used only in collateral-context expressions for variable %s";
+
+namespace {
+
+// Balance-order markers: an exact zero, and the order of a balance-proportional value.
+constexpr double kOrderZero = -100.0;
+constexpr double kOrderBalance = 1.0;
+// Standardized types whose override marks an exact zero in the balance-order analysis.
+constexpr int32_t kStdTypeCollatParam = 35;
+constexpr int32_t kStdTypeUnknown = 56;
+// Bit of the analysis flags that STATIC LOANVAL reads.
+constexpr int32_t kAnalysisLoanvalZero = 0x10;
+
+// One evaluation: the deal, the entry written, the definition and how it is evaluated.
+struct evaluation {
+  cmop deal;
+  symvar *entry;
+  definevar *dv;
+  int32_t period;
+  int32_t outside_ok;
+  int32_t analysis;
+  bool bo() const { return analysis != 0; }
+  // The variable's name: its own entry's, by its own number when it has one.
+  const char *name() const {
+    return dv->symvar_slot > 0 ? cm_show_varname(deal, dv->symvar_slot) : entry->sv_name.c_str();
+  }
+  void store(double v) const { entry->sv_value = v; }
+  // The formula's value, or its balance order in the analysis.
+  double formula() const {
+    exprp e = dv->formula;
+    return bo() ? EVAL_BO_cm_eval_expr(deal, e) : cm_eval_expr(deal, e);
+  }
+};
+
+// A check of grade FATAL, made unless the deal's errors are muted.
+void fatal_check(cmop deal, const char *fmt, const char *text) {
+  if (cm_errchk_applies(deal, CMO_ERRCHK_FATAL)) cm_errdief(deal, CMO_ERRCHK_FATAL, fmt, text);
+}
+
+// The in-evaluation flag of a DYNAMIC variable, cleared on every way out, also when an error
+// raised inside the formula passes through, so that a failed evaluation does not leave the
+// variable looking as if it reached itself.
+class in_evaluation {
+public:
+  explicit in_evaluation(definevar *dv) : dv_(dv) { dv_->in_eval = 1; }
+  ~in_evaluation() { dv_->in_eval = 0; }
+  in_evaluation(const in_evaluation &) = delete;
+  in_evaluation &operator=(const in_evaluation &) = delete;
+
+private:
+  definevar *dv_;
+};
+
+// Standardized-variable overrides: the balance-order markers; their values come later. True
+// when the evaluation ends here.
+bool overridden(const evaluation &ev) {
+  if (ev.dv->std_override != 1 && ev.dv->std_override != 2) return false;
+  if (ev.bo()) {
+    const int32_t t = ev.dv->std_type;
+    ev.store(t == kStdTypeCollatParam || t == kStdTypeUnknown ? kOrderZero : 0.0);
+    return true;
+  }
+  cm_not_supported(ev.deal, "Standardized-variable override of", ev.name());
+  return true;
+}
+
+void static_loanval(const evaluation &ev) {
+  if (ev.bo()) {
+    if (ev.dv->cluster_method == CMO_LOANVAL_CLUSTER_SUM) ev.store(kOrderBalance);
+    else ev.store((ev.analysis & kAnalysisLoanvalZero) ? kOrderZero : 0.0);
+    return;
+  }
+  if (!cm_front_state(ev.deal).cur_pip)
+    fatal_check(ev.deal, CMO_MSG_STATIC_LOANVAL_OUTSIDE, ev.name());
+  cm_not_supported(ev.deal, "LOANVAL", ev.name());
+}
+
+void constant(const evaluation &ev) {
+  if (ev.bo()) {
+    ev.store(ev.dv->value == 0.0 ? kOrderZero : 0.0);
+    return;
+  }
+  if (ev.dv->formula)
+    cm_errdief(ev.deal, CMO_ERRCHK_FATAL, CMO_MSG_END_OF_PARSE_NOT_EVALUATED, ev.name());
+  ev.store(ev.dv->value);
+}
+
+// The PERIOD_STICKY value: computed once per projection period and kept in the variable's
+// cache; a negative period, or one beyond the cache, is computed at every reference.
+double period_sticky(const evaluation &ev) {
+  if (ev.bo()) return ev.formula();
+  cmop deal = ev.deal;
+  if (!cm_front_state(deal).cur_pip && !ev.outside_ok && !deal->period_sticky_msg_off)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_PERIOD_STICKY_OUTSIDE,
+                      deal->deal_name.c_str(), ev.name());
+  if (ev.period < 0) return ev.formula();
+  if (!ev.dv->vvals) cm_size_period_sticky(deal, ev.dv, deal->vect_len + CMO_VECT_TAIL);
+  if (ev.period >= ev.dv->n_period_vals) return ev.formula();
+  double &cell = ev.dv->vvals[ev.period];
+  if (cell == CMO_PERIOD_STICKY_UNSET) cell = ev.formula();
+  return cell;
+}
+
+// The host's value of a DYNAMIC variable, when it supplies one.
+double host_value(const evaluation &ev, double v) {
+  const cmo_host_override *host = ev.deal->host_override;
+  if (!host || !host->var_value) return v;
+  const double h = host->var_value(ev.deal->ocmop, ev.deal->curper, nullptr, ev.name());
+  return h == CMO_HOST_NO_VALUE ? v : h;
+}
+
+void dynamic(const evaluation &ev) {
+  definevar *dv = ev.dv;
+  if (dv->in_eval) {
+    // The formula reached its own variable. With the error skipped or muted the inner
+    // reference keeps the stored value: evaluating again would recurse without bound.
+    if (ev.bo()) ev.store(kOrderZero);
+    else fatal_check(ev.deal, CMO_MSG_DEFINEVAR_INF_LOOP, ev.name());
+    return;
+  }
+  if (dv->subkind == CMO_DYNAMIC_STICKY) {
+    cm_not_supported(ev.deal, "STICKY variable", ev.name());
+    return;
+  }
+  double v = 0.0;
+  {
+    in_evaluation guard(dv);
+    v = dv->subkind == CMO_DYNAMIC_PERIOD_STICKY ? period_sticky(ev) : ev.formula();
+  }
+  ev.store(host_value(ev, v));
+}
+
+} // namespace
+
+void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int32_t period,
+                                    int32_t outside_ok, int32_t analysis) {
+  symvar *entry = cm_symvar_entry(deal, slot);
+  if (!entry) return;
+  if (!dv) dv = entry->sv_definevar;
+  if (!dv) return;
+  const evaluation ev{deal, entry, dv, period, outside_ok, analysis};
+  if (overridden(ev)) return;
+  if (dv->subkind == CMO_STATIC_LOANVAL) {
+    static_loanval(ev);
+    return;
+  }
+  if (deal->const_expr_mode && dv->kind != CMO_DEFVAR_CONSTANT)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_DEFINEVAR_NOT_CONSTANT, ev.name());
+  switch (dv->kind) {
+  case CMO_DEFVAR_STANDARDSTATIC:
+  case CMO_DEFVAR_EXPORT:
+  case CMO_DEFVAR_PHASEVAL:
+    // Other parts of the engine maintain these values.
+    if (ev.bo()) ev.store(0.0);
+    return;
+  case CMO_DEFVAR_COLLAT:
+    if (ev.bo()) {
+      ev.store(0.0);
+      if (dv->subkind == CMO_COLLAT_LOANVAL) ev.store(ev.formula());
+      return;
+    }
+    cm_not_supported(deal, "COLLAT variable", ev.name());
+    return;
+  case CMO_DEFVAR_DYNAMIC: dynamic(ev); return;
+  case CMO_DEFVAR_CONSTANT: constant(ev); return;
+  case CMO_DEFVAR_IMPORT:
+    if (ev.bo()) ev.store(0.0);
+    else cm_not_supported(deal, "IMPORT variable", ev.name());
+    return;
+  default:
+    if (cm_errchk_applies(deal, CMO_ERRCHK_FATAL))
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DEFINEVAR_BAD_TYPE, dv->kind);
+    return;
+  }
+}
