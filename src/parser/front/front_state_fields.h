@@ -9,6 +9,7 @@
 
 struct pool;
 struct mb_work;
+struct mb;
 
 struct cmo_front_state {
   // Set by names in formulas, never cleared by the front end.
@@ -19,6 +20,7 @@ struct cmo_front_state {
   // The current-loan context: the pool whose cash flows are computed and its work record.
   pool *cur_pip = nullptr;
   mb_work *cur_loan_workp = nullptr;
+  mb *cur_loan_mbp = nullptr; // the memory block of the loan being projected, or NULL
   int32_t date1_date = 0;   // the date that the clock's first-period state gives it
   int32_t further_date = 0; // the further clock date that pool evaluations may move
   // Sticky levels of the dynamic define-variables: open levels, and marks to compute again.

@@ -18,6 +18,7 @@
 #include "expr/expr_handle.h"
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
+#include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/pool_symbol_lists.h"
 #include "util/text.h"
 
@@ -288,10 +289,11 @@ double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag) {
     return 0.0;
   }
   if (mode == EXPR_FLAGS_WRITING) return 0.0;
+  if (double v; cm_collateral_symbol_value(cbarg, deal, symno, &v)) return v;
   return symbol_value(deal, symno, lag);
 }
 
-double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *, int32_t nargs, int32_t,
+double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t nargs, int32_t,
                           int32_t) {
   cmop deal = deal_of(cbarg);
   const int16_t mode = mode_of(cbarg);
@@ -305,6 +307,9 @@ double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *, int32_t nargs, i
     cm_errdief(deal, CMO_ERRCHK_FATAL, kCantAssign, name);
   if (mode == EXPR_FLAGS_WRITING) write_call_text(cbarg, name, nargs);
   if (fcnno >= n.fcn_start_num && (mode & EXPR_FLAG_BALANCE_ORDER)) return 0.0;
+  if (mode != EXPR_FLAGS_WRITING && !(mode & EXPR_FLAG_BALANCE_ORDER) && fcnno < n.fcn_start_num)
+    if (double v; cm_collateral_fcn_value(cbarg, deal, fcnno - n.fcn_start_exp, args, nargs, &v))
+      return v;
   return family_value(deal, mode, fcnno);
 }
 
