@@ -132,7 +132,7 @@ const char *const cmo_poolsym_expr_foragg_ok_list[] = {
     "SCHEDP", "SCHAM_SCHEDP", "PREP_AMT", "PRINC_PREPAY", "SCHAM_PREP_AMT", "INTSHORT_ACCUM",
     "INTSHORT_CURRENT", "INTSHORT_PAYBACK", "PREV_PIKBAL", "UNREALIZED_WRITEDOWN_ACCUM",
     "PENDING_RECOVER_FROM_DEFBAL", nullptr};
-const char *const cmo_coll_symnames[] = {
+constexpr const char *cmo_coll_symnames[] = {
     "SERVFEE", "PREV_BV", "BV", "PRINC", "INT", "CF", "CURBAL", "P_SCHED", "P_PREPAY", "PREV_BAL",
     "WAL_PRINC", "P_PART_TO_DD", "P_PART_FROM_DD", "PREPAYPENALTY_POINTS", "PREPAYPENALTY_YM",
     "PREPAYPENALTY", "YM", "INTSHORT_FULLPREPAY", "INTSHORT_PARTPREPAY", "CURBAL_PCT",
@@ -1220,6 +1220,11 @@ int32_t t_cdotest_wavg(cmop deal, int32_t, int must, char *) {
 const char *cm_pool_symname(int32_t code) {
   const int32_t n = static_cast<int32_t>(std::size(cmo_pool_symnames)) - 1; // without the NULL
   return code >= 0 && code < n ? cmo_pool_symnames[code] : "";
+}
+
+const char *cm_coll_symname(int32_t code) {
+  const int32_t n = static_cast<int32_t>(std::size(cmo_coll_symnames)) - 1;
+  return code >= 0 && code < n ? cmo_coll_symnames[code] : "";
 }
 
 const cmo_arg_case cmo_arg_cases_collateral[] = {

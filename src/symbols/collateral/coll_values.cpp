@@ -12,27 +12,11 @@
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/threads/thread_access.h"
+#include "parser/front/arg_types.h"
 #include "parser/front/expr_eval.h"
 #include "symbols/collateral/coll_slots.h"
 #include "util/calendar.h"
 #include "util/thlock.h"
-
-const char *const cmo_coll_item_names[] = {
-    "SERVFEE", "PREV_BV", "BV", "PRINC", "INT", "CF", "CURBAL", "P_SCHED", "P_PREPAY", "PREV_BAL",
-    "WAL_PRINC", "P_PART_TO_DD", "P_PART_FROM_DD", "PREPAYPENALTY_POINTS", "PREPAYPENALTY_YM",
-    "PREPAYPENALTY", "YM", "INTSHORT_FULLPREPAY", "INTSHORT_PARTPREPAY", "CURBAL_PCT",
-    "CURBAL_FRAC", "DELINQ_LIQUIDATE", "DELINQ_NET_LOSS", "DELINQ_RECOVER",
-    "ADDL_DELINQ_NET_LOSS", "GROSS_CF", "PERFBAL", "DEFBAL", "PERFBAL_NOPIK", "DEFBAL_NOPIK",
-    "FACTOR_PAYDATE", "PAYDATE", "INTSHORT_SSRA", "INTSHORT_LOSS", "PREPAYPENALTY_STATUS",
-    "NS_INTSHORT_FULL", "NS_INTSHORT_PART", "NS_INTSHORT_SSRA", "NS_INTSHORT", "NEW_DEF_AMT",
-    "NEGAM", "LIQUIDATE_ACCUM", "DEFAULT_ACCUM", "INT_REDUCTION", "CASH_REDUCTION", "PURE_IO",
-    "PIKBAL", "PIKAMT", "PIKPMT", "PREV_PIKBAL", "PMT_DELINQ_BAL", "PMT_DELINQ_INT_REC",
-    "PMT_DELINQ_PRINC_REC", "PMT_DELINQ_INT", "PMT_DELINQ_PRINC", "UNREALIZED_WRITEDOWN_ACCUM",
-    "IMPLIED_WRITEDOWN", "SALE_GAINS", "XRS_IO_RATE", "END_XRS_IO_RATE", "FORB_AMT",
-    "FORB_RECOV", "FORB_ACCUM", "UNADVANCED_INTLOSS", "ADVANCED_PRINC", "PREV_PERFBAL",
-    "COUPONCAPSHORT", "REPAY_COUPONCAPSHORT", "RPL_TREATED_AS_OTHERS", "PRINC_DUE_CURPAID",
-    "PRINC_DUE_UNPAID", "ASSET_REINV", "PREV_DEFBAL", "FORB_NEW_DEF_AMT", "DEFERINT",
-    "ACCUM_DEFERINT", "N_UNITS", nullptr};
 
 const char CMO_MSG_COLL_NOT_SUPPORTED[] = "COLL(\"%s\"): %s is not supported yet";
 const char CMO_MSG_COLL_CANT_ASSIGN[] = "CMOSYMBL: fcn COLL(\"%s\") can not be assigned";
@@ -83,7 +67,7 @@ struct coll_call {
   const cmo_coll_slots &slots;
 };
 
-const char *item_name(int32_t item) { return cmo_coll_item_names[item]; }
+const char *item_name(int32_t item) { return cm_coll_symname(item); }
 
 double refuse(const coll_call &c, const char *query) {
   cm_errdief(c.deal, CMO_ERRCHK_FATAL, CMO_MSG_COLL_NOT_SUPPORTED, item_name(c.item), query);
@@ -407,7 +391,7 @@ struct worker_redirect {
     owner->front.cur_pip = pip;
     owner->front.cur_loan_mbp = block;
     owner->front.cur_loan_workp = workp;
-    orvexsys_release_thlock(&owner->th.deal_lock);
+    cm_thread_release_thlock(&owner->th.deal_lock);
   }
   worker_redirect(const worker_redirect &) = delete;
   worker_redirect &operator=(const worker_redirect &) = delete;

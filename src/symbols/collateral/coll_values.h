@@ -8,11 +8,11 @@
 
 #include "deal/record/deal.h"
 
-extern const char *const cmo_coll_item_names[]; // the 77 item names by code, NULL-terminated
 extern const char CMO_MSG_COLL_NOT_SUPPORTED[];  // "COLL(\"%s\"): %s is not supported yet"
 extern const char CMO_MSG_COLL_CANT_ASSIGN[];    // "CMOSYMBL: fcn COLL(\"%s\") can not be assigned"
 extern const char CMO_MSG_COLL_BAD_ITEM[];       // "Bad COLL() argument: %d "
 
+// The items by code: cm_coll_symname (parser/front/arg_types.h).
 constexpr int32_t CMO_COLL_N_ITEMS = 77;
 // The marker of a group argument given by an expression: the expression's number follows.
 constexpr double CMO_COLL_GROUP_EXPR = 9632.0;

@@ -12,11 +12,13 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
-#include "symbols/collateral/coll_slots.h"
-#include "symbols/collateral/coll_usage.h"
+#include "parser/front/arg_types.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
 #include "support/taking_trap.h"
+#include "symbols/collateral/coll_slots.h"
+#include "symbols/collateral/coll_usage.h"
+#include "util/thlock.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ constexpr cmo_coll_slots kRecording{p_misc, i_misc, set_i_misc, cf, set_cf, bal,
 
 int32_t item_of(const char *name) {
   for (int32_t i = 0; i < CMO_COLL_N_ITEMS; ++i)
-    if (std::string(cmo_coll_item_names[i]) == name) return i;
+    if (std::string(cm_coll_symname(i)) == name) return i;
   throw std::invalid_argument(name);
 }
 
@@ -315,6 +317,80 @@ TEST(CollUsage, EveryItemsFlagsAndLagmonPermission) {
     EXPECT_EQ(s.uses_default_accum, item == "DEFAULT_ACCUM") << r.item;
     EXPECT_EQ(s.uses_liquidate_accum, item == "LIQUIDATE_ACCUM") << r.item;
     EXPECT_EQ(s.uses_coll_bal, item == "CURBAL" || item == "PREV_BAL") << r.item;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// What the owner's context held while a worker's query ran on it.
+pool *seen_pip = nullptr;
+uint32_t seen_count = 0;
+double owner_bal(cmop deal, int32_t g, int32_t n) {
+  seen_pip = deal->front.cur_pip;
+  seen_count = deal->th.deal_lock.count;
+  return 100.0 * g + n;
+}
+const cmo_coll_slots kOwnerSlots = [] {
+  cmo_coll_slots s{};
+  s.cm_coll_bal_lagmon = owner_bal;
+  return s;
+}();
+
+// A payment-to-payment worker's COLL reads the groups of the deal record it works for, in the
+// worker's loan context and under the owner's lock; both are put back on every way out.
+TEST(CollValues, WorkerReadsTheOwnersGroupsAndPutsItsContextBack) {
+  CollDeal owner, worker;
+  owner.deal.syms.coll_slots = &kOwnerSlots;
+  ASSERT_EQ(orvexsys_init_thlock(&owner.deal.th.deal_lock), 0);
+  pool owner_pool{}, worker_pool{};
+  owner.deal.front.cur_pip = &owner_pool;
+  worker.deal.front.cur_pip = &worker_pool;
+  worker.deal.syms.pmt2pmt_owner = &owner.deal;
+  EXPECT_DOUBLE_EQ(worker.coll("CURBAL", {9003, 1, 2}), 102 + 202);
+  EXPECT_EQ(seen_pip, &worker_pool);
+  EXPECT_EQ(seen_count, 1u);
+  EXPECT_EQ(owner.deal.front.cur_pip, &owner_pool);
+  EXPECT_EQ(owner.deal.th.deal_lock.count, 0u);
+  // Group 5 exists for the worker but not for the owner: the owner's look-up raises.
+  cm_setup_group(&worker.deal, 5);
+  int jumped = 0;
+  owner.land([&] {
+    jumped = worker.land([&] {
+      const double five = 5;
+      cmo_eval_coll_symnames(&worker.deal, 6, &five, 1, 0, 0);
+    });
+  });
+  EXPECT_NE(jumped, 0);
+  EXPECT_THAT(owner.msg(), HasSubstr("can't find GROUP# 5"));
+  EXPECT_EQ(owner.deal.front.cur_pip, &owner_pool);
+  EXPECT_EQ(owner.deal.th.deal_lock.count, 0u);
+  owner.deal.front.cur_pip = nullptr;
+  worker.deal.front.cur_pip = nullptr;
+  orvexsys_delete_thlock(&owner.deal.th.deal_lock);
+}
+
+} // namespace
+
+namespace {
+
+// Every refusal may come back (a trap takes it): each item then goes on safely, with no slot,
+// no group and no vector behind it.
+TEST(CollValues, EveryItemIsSafeWhenItsRefusalsComeBack) {
+  CollDeal d(CMO_ERRCHK_MODERATE);
+  d.deal.syms.coll_slots = nullptr;
+  d.deal.v_groups[2]->gp_kind = CMO_GROUP_PNOTE;
+  TakingTrap trap(&d.deal, true);
+  for (int32_t item = 0; item <= CMO_COLL_N_ITEMS; ++item) {
+    for (double group : {2.0, 9.0}) {
+      trap.messages.clear();
+      const double lag = 9002;
+      const double args[] = {lag, group};
+      EXPECT_EQ(d.land([&] { cmo_eval_coll_symnames(&d.deal, item, args, 2, 1, 1.0); }), 0)
+          << item;
+      EXPECT_FALSE(trap.messages.empty()) << item << " refuses something";
+    }
   }
 }
 

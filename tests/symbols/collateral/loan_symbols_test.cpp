@@ -315,3 +315,24 @@ TEST(LoanSymbolDispatch, LoanMonth) {
 }
 
 } // namespace
+
+namespace {
+
+// Every refusal may come back (a trap takes it): each code then gives a value safely, in both
+// contexts and without a current loan.
+TEST(LoanSymbolDispatch, EveryCodeIsSafeWhenItsRefusalsComeBack) {
+  ProjectedLoan l(CMO_ERRCHK_MODERATE);
+  l.deal.syms.sell_collat_eval = 1;
+  l.pip->pi_cmop = &l.deal;
+  TakingTrap trap(&l.deal, true);
+  for (int32_t pass = 0; pass < 3; ++pass) {
+    if (pass == 1) l.as_parsed();
+    if (pass == 2) l.state().cur_pip = nullptr;
+    for (int32_t index = 0; index <= 1002; ++index)
+      EXPECT_EQ(l.land([&] {
+        cmo_eval_pool_symnames(&l.deal, nullptr, kLoanFcn, 1, index, nullptr, 0);
+      }), 0) << index;
+  }
+}
+
+} // namespace
