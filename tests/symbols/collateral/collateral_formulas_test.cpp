@@ -12,6 +12,7 @@
 #include "parser/front/expr_prepare.h"
 #include "symbols/collateral/coll_slots.h"
 #include "symbols/collateral/loan_fixture.h"
+#include "support/taking_trap.h"
 #include "symbols/functions/deal_callbacks.h"
 
 namespace {
@@ -72,6 +73,19 @@ TEST(CollateralFormulas, ParseToCodesAndEvaluateInALoanContext) {
   f.deal.syms.contributed_cf = 1;
   f.serv->cmpiserv_ref_kind = 2; // SHORT
   EXPECT_DOUBLE_EQ(f.eval("ASSET(CONTRIBUTED_AMT, \"CURBAL\")"), -500);
+}
+
+// While the deal file is parsed, COLL records what its items need and refuses a LAGMON after an
+// item that takes none (at MODERATE); the value is still read.
+TEST(CollateralFormulas, ParseRecordsUsageAndRefusesLagmonWhereNotAllowed) {
+  FormulaDeal f;
+  f.err()->errchk_level = CMO_ERRCHK_MODERATE;
+  TakingTrap trap(&f.deal, true);
+  f.eval("COLL(\"N_UNITS\", 1)");
+  EXPECT_EQ(f.deal.items.coll_need_flags & 0x8000, 0x8000u);
+  EXPECT_FALSE(trap.took("LAGMON cannot be used"));
+  EXPECT_DOUBLE_EQ(f.eval("COLL(\"BV\", \"LAGMON_1\", 1)"), 250);
+  EXPECT_TRUE(trap.took("LAGMON cannot be used within COLL(\"BV\",...)"));
 }
 
 } // namespace
