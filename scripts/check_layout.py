@@ -37,6 +37,8 @@ EXCEPTIONS = {
         'the deal record embeds the deal-header facts by value',
     ('deal/record/deal.h', 'parser/front/front_state_fields.h'):
         "the deal record embeds the formula front end's state by value",
+    ('parser/front/arg_types_collateral.cpp', 'symbols/collateral/coll_usage.h'):
+        "the argument parser records what a formula's COLL items need of the collateral runs",
     ('deal/record/deal.h', 'symbols/functions/symbol_fields.h'):
         "the deal record embeds its expression name-list marks by value",
     ('deal/record/deal_alloc.cpp', 'parser/lexer/numbers.h'):

@@ -246,6 +246,10 @@ constexpr uint32_t CMO_SERV_LOAN_EXEMPT = 0x200000; // DEF_STAT "F": locked out,
 constexpr uint32_t CMO_SERV_MADE_BY_SEASONED = 0x80; // cleared by every keyword that writes
 constexpr uint32_t CMO_SERV2_NON_REVOLVING = 0x2;    // MAX_DRAW NON_REVOLVING
 constexpr uint32_t CMO_SERV2_CLUSTER_INDEPENDENT = 0x200;
+// Set when re-securitised collateral is linked to its child deal: its unrealized writedowns
+// and its principal shortfall paid back as interest are reported.
+constexpr uint32_t CMO_SERV2_UNREALIZED_WD = 0x400;
+constexpr uint32_t CMO_SERV2_PRINCSHORT_AS_INT = 0x800;
 // Payments per year of a record made without FREQ.
 constexpr int32_t CMO_SERV_DEFAULT_PMTS = 12;
 constexpr uint32_t CMO_SERV_AMORT_EXPLICIT_TERM = 0x10000000; // a stage of AMORT gave its term
@@ -487,6 +491,7 @@ struct pool {
   int32_t pi_bv_wala;          // book-value age; -999; pi_origterm - pi_bv_remterm
   int32_t pi_pars_wala;        // age as given on the line; -999; 0 when never given
   int32_t pi_wala;             // loan age; -999
+  int32_t pi_age_since_issue;  // the loan's age at the deal's issue; -999 unset
   int32_t pi_cftype;           // cash-flow type code (ocmocftype_name_list)
   double pi_factor;            // current fraction of the original balance (balance rule)
   double pi_factor_pars;       // copies taken by the completion

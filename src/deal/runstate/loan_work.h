@@ -76,6 +76,27 @@ struct wad {
   double wad_pmt_cut;         // code 20: the amount by which the next payment shrinks
   double wad_addl_pmt;        // code 21: an additional payment, paid with the interest
   double wad_curtail;         // a curtailment the period prepays at its end
+  // The period's amounts that the loan symbols read (the loan-level models fill them).
+  double wad_open_perf_bal;     // opening performing balance
+  double wad_open_def_bal;      // opening defaulted balance
+  double wad_open_forb_accum;   // opening accumulated forbearance
+  double wad_open_surv_factor;  // share of the loan surviving prepayments and defaults so far
+  double wad_sched_princ;       // scheduled principal
+  double wad_prep_princ;        // prepaid principal
+  double wad_addl_balred;       // additional balance reduction
+  double wad_addl_balred_forb;  // the part of it deducted under AS_LOSS forbearance
+  double wad_pmt_delinq_bal;    // payment-delinquent balance, interest, principal and the
+  double wad_pmt_delinq_int;    // interest and principal recovered of them
+  double wad_pmt_delinq_princ;
+  double wad_pmt_delinq_int_rec;
+  double wad_pmt_delinq_princ_rec;
+  // The period's rate adjustments that the loan rate reads.
+  double wad_ratemod_red;       // what a scenario rate modification took off the gross coupon
+  double wad_int_red;           // the scenario interest-rate reduction
+  double wad_fpmt2;             // the second formula-payment amount
+  uint8_t wad_arm_premod;       // the pre-modification rates below are in force
+  double wad_premod_gross;      // pre-modification gross rate and servicing rate
+  double wad_premod_serv;
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
@@ -365,6 +386,28 @@ struct mb_work_fixed {
   mb_user_1per_fcn_t w_user_1per_fcn; // the block's callback triple
   cmop w_user_cmop;
   pool *w_user_pip;
+  // The loan's state that the loan symbols and the loan rate read (the calculator and the
+  // loan-level models keep them).
+  double w_perf_bal;          // performing balance
+  double w_def_bal[2];        // the two defaulted-balance amounts
+  uint8_t w_def_leave_out;    // 1: the defaulted amounts are left out of the balance
+  uint8_t w_forb_method;      // forbearance method of the loan: 0 none, 1 AS_LOSS, 2 AS_NONPBAL
+  uint8_t w_forb_as_loss;     // the per-method forbearance flags
+  uint8_t w_forb_as_nonpbal;
+  double w_forb_nonpbal[2];   // the two accumulated AS_NONPBAL forbearance amounts
+  uint8_t w_non_performing;
+  uint8_t w_draw_line;        // the loan has a draw line
+  double w_draw_limit[2];     // their product is the loan's current maximum draw
+  double w_blnext_fee;        // balloon-extension fee
+  int16_t w_pmt_delinq_mos[2]; // the two payment-delinquency counts
+  uint8_t w_addl_flags;       // bit 1 additional balance reduction, bit 2 additional payment
+  double w_perrate;           // periodic rate
+  double w_unit_factor;       // survival factor: share of the original loan still outstanding
+  int16_t w_prefund_pers;     // prefunding periods
+  int16_t w_age_since_issue;
+  double w_premod_gross_rate; // pre-modification gross coupon; -1e20: none
+  uint8_t w_fpmt_flags;       // formula-payment flags (bit values 1, 2 and 4)
+  double w_int_adj;           // interest adjustment
 };
 
 struct mb_work {

@@ -248,6 +248,9 @@ struct mb : mb_lossset {
       *mb_vintcarry, *mb_vforb_pend, *mb_vforb_recov1, *mb_voptinterest2, *mb_vratefrac_bal,
       *mb_vratefrac_def, *mb_vratefrac_prin, *mb_vratefrac_int, *mb_vaccrual_days,
       *mb_vbalance2;
+  // Optional per-period vectors the loan symbols read when attached.
+  double *mb_vpending_recov, *mb_vaccum_deferint, *mb_vadvanced_princ, *mb_vunadvanced_intloss,
+      *mb_vforb_amt, *mb_vforb_recov, *mb_vforb_accum;
   double *mb_vprepay, *mb_vdefault, *mb_vseverity;
   int32_t *mb_vpaydates;
   uint8_t mb_owns_assumvects;

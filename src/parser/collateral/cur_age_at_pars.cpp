@@ -5,12 +5,16 @@
 
 namespace {
 constexpr uint8_t kPrefunded = 4;
-int32_t set_or_zero(int32_t v) { return v == CMO_PI_UNSET_INT ? 0 : v; }
+int32_t unset_to_zero(int32_t &v) {
+  if (v == CMO_PI_UNSET_INT) v = 0;
+  return v;
+}
 } // namespace
 
-int32_t cm_cur_age_at_pars(cmop deal, const pool *pip) {
+int32_t cm_cur_age_at_pars(cmop deal, pool *pip) {
   if (pip->pi_cmop) cm_not_supported(deal, "Age at parse of child-deal loan", pip->pi_pnum);
-  int32_t age = set_or_zero(pip->pi_pars_wala);
-  if (pip->pi_gtpm_kind == kPrefunded) age -= set_or_zero(pip->pi_prefund_mos);
+  int32_t age = unset_to_zero(deal->run.bondval_terms ? pip->pi_bv_wala : pip->pi_wala);
+  if (pip->pi_gtpm_kind == kPrefunded && pip->pi_prefund_mos != CMO_PI_UNSET_INT)
+    age -= pip->pi_prefund_mos;
   return age;
 }

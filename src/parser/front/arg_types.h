@@ -65,6 +65,8 @@ int32_t cm_arg_number_at(cmop deal, char *at);
 // The pool-symbol name of an ASSET attribute code (a position in cmo_pool_symnames), or "" for
 // a code outside the list.
 const char *cm_pool_symname(int32_t code);
+// The name of COLL item `code` ("" outside the 77 items).
+const char *cm_coll_symname(int32_t code);
 
 // A keyword-only argument type: a quoted keyword of `list` in `mode`, mapped through `map` when
 // given; the type gives `result`, or its own code when `result` is -1.

@@ -26,6 +26,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "parser/sections/group_refs.h"
+#include "symbols/collateral/coll_usage.h"
 #include "util/text.h"
 
 namespace {
@@ -131,7 +132,7 @@ const char *const cmo_poolsym_expr_foragg_ok_list[] = {
     "SCHEDP", "SCHAM_SCHEDP", "PREP_AMT", "PRINC_PREPAY", "SCHAM_PREP_AMT", "INTSHORT_ACCUM",
     "INTSHORT_CURRENT", "INTSHORT_PAYBACK", "PREV_PIKBAL", "UNREALIZED_WRITEDOWN_ACCUM",
     "PENDING_RECOVER_FROM_DEFBAL", nullptr};
-const char *const cmo_coll_symnames[] = {
+constexpr const char *cmo_coll_symnames[] = {
     "SERVFEE", "PREV_BV", "BV", "PRINC", "INT", "CF", "CURBAL", "P_SCHED", "P_PREPAY", "PREV_BAL",
     "WAL_PRINC", "P_PART_TO_DD", "P_PART_FROM_DD", "PREPAYPENALTY_POINTS", "PREPAYPENALTY_YM",
     "PREPAYPENALTY", "YM", "INTSHORT_FULLPREPAY", "INTSHORT_PARTPREPAY", "CURBAL_PCT",
@@ -603,12 +604,21 @@ int32_t t_lagmon(cmop deal, int32_t type, int must, char *start) {
 }
 
 // COLL: LAGMON is allowed with every item until the collateral symbols say otherwise per item.
+// The usage of the item is recorded while a deal file (not the post-parse phase) or an
+// expression set through the interface is parsed; a LAGMON after an item that takes none is
+// reported at MODERATE.
 int32_t t_coll(cmop deal, int32_t, int must, char *start) {
   const int32_t code = cm_arg_quoted_keyword(deal, must, start, cmo_coll_symnames, CMO_KW_WHOLE);
   if (code < 0) return CMO_ARG_FAIL;
+  int32_t lagmon_ok = 1;
+  if ((deal->cur_filename && deal->parse_status != CMO_PARSED) ||
+      deal->parse_status == CMO_PARSE_INTERFACE_EXPR)
+    cm_setup_parsing_flags_coll(deal, code, &lagmon_ok);
   if (pars_maybe_char(deal, ',')) {
-    if (cm_arg_failed(cm_pars_args(deal, 56, 0)) && cm_arg_failed(cm_pars_args(deal, 3, must)))
-      return CMO_ARG_FAIL;
+    const bool lagmon = !cm_arg_failed(cm_pars_args(deal, 56, 0));
+    if (lagmon && !lagmon_ok)
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, kLagmonInCollMsg, cmo_coll_symnames[code]);
+    if (!lagmon && cm_arg_failed(cm_pars_args(deal, 3, must))) return CMO_ARG_FAIL;
     while (pars_maybe_char(deal, ','))
       if (cm_arg_failed(cm_pars_args(deal, 3, must))) return CMO_ARG_FAIL;
   }
@@ -1210,6 +1220,11 @@ int32_t t_cdotest_wavg(cmop deal, int32_t, int must, char *) {
 const char *cm_pool_symname(int32_t code) {
   const int32_t n = static_cast<int32_t>(std::size(cmo_pool_symnames)) - 1; // without the NULL
   return code >= 0 && code < n ? cmo_pool_symnames[code] : "";
+}
+
+const char *cm_coll_symname(int32_t code) {
+  const int32_t n = static_cast<int32_t>(std::size(cmo_coll_symnames)) - 1;
+  return code >= 0 && code < n ? cmo_coll_symnames[code] : "";
 }
 
 const cmo_arg_case cmo_arg_cases_collateral[] = {

@@ -138,15 +138,19 @@ double cm_eval_pool_expr_collatper(cmop deal, pool *pip, mb_work *workp, exprp e
     cmo_front_state &s;
     pool *pip;
     mb_work *workp;
+    mb *block;
     int32_t further_date;
     ~keep() {
       s.cur_pip = pip;
       s.cur_loan_workp = workp;
+      s.cur_loan_mbp = block;
       s.further_date = further_date;
     }
-  } kept{s, s.cur_pip, s.cur_loan_workp, s.further_date};
+  } kept{s, s.cur_pip, s.cur_loan_workp, s.cur_loan_mbp, s.further_date};
+  // The pool is evaluated as parsed: the block of a loan being projected is not its own.
   s.cur_pip = pip;
   s.cur_loan_workp = workp;
+  s.cur_loan_mbp = nullptr;
   if (collatper < 0) return cm_eval_expr(deal, expr);
   clock_keeper clock(deal);
   move_clock(deal, collatper + deal->clock.startper - 1);

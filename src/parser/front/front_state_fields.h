@@ -9,6 +9,7 @@
 
 struct pool;
 struct mb_work;
+struct mb;
 
 struct cmo_front_state {
   // Set by names in formulas, never cleared by the front end.
@@ -21,6 +22,7 @@ struct cmo_front_state {
   pool *cur_pip = nullptr;
   mb_work *cur_loan_workp = nullptr;
   void *cur_loan_aux = nullptr; // the current loan's LOANVAL store
+  mb *cur_loan_mbp = nullptr; // the memory block of the loan being projected, or NULL
   int32_t date1_date = 0;   // the date that the clock's first-period state gives it
   int32_t further_date = 0; // the further clock date that pool evaluations may move
   // Sticky levels of the dynamic define-variables: open levels, and marks to compute again.

@@ -18,6 +18,7 @@
 #include "expr/expr_handle.h"
 #include "expr/parseval.h"
 #include "expr/second_instance.h"
+#include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/pool_symbol_lists.h"
 #include "symbols/functions/general_family.h"
 #include "util/text.h"
@@ -290,6 +291,7 @@ double cmo_eval_symnames(void *cbarg, int32_t symno, int32_t lag) {
     return 0.0;
   }
   if (mode == EXPR_FLAGS_WRITING) return 0.0;
+  if (double v; cm_collateral_symbol_value(cbarg, deal, symno, &v)) return v;
   return symbol_value(deal, symno, lag);
 }
 

@@ -113,7 +113,8 @@ TEST(ArmCompletion, NetRatesTakeTheFeeFormula) {
   EXPECT_DOUBLE_EQ(l.arm()->piarm_life_cap, 11.5);
 }
 
-// Formulas of the loan are read again at the completion, at the deal's current period: an unset
+// Formulas of the loan are read again at the completion, in the loan's own month (CURMONTH of a
+// loan's formula): an unset
 // margin takes the loan's margin formula; each step's minimum payment percentage takes the
 // formula of its own servicing record (the loan's for the first step, the stage's for a later
 // one), after the minimum-payment mark saw the value it had. (A ";" ends the index, so that the
@@ -122,10 +123,10 @@ TEST(ArmCompletion, FormulasAtTheCurrentPeriod) {
   ArmLine l("ARM LIBOR_6MO; (CURMONTH+2.5) 3 6 3 6 12 1 0 0 0 MINPMT_PCT (CURMONTH+95) "
             "NEXTARM 60 DUMMY 1 3 6 3 6 12 1 0 0 0 MINPMT_PCT (CURMONTH+90)");
   ASSERT_EQ(l.run(), 0) << l.msg();
-  EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 2.5) << "read at period 0";
+  EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 2.5) << "read at the loan's month 0";
   EXPECT_DOUBLE_EQ(l.arm()->piarm_minpmt_pct, 95);
   l.arm()->piarm_margin = CMO_PI_UNSET_DBL; // as a line that leaves the margin to the formula
-  l.deal.curper = 2;
+  l.pip->pi_wala = 2;
   l.next("");
   ASSERT_EQ(complete(l), 0) << l.msg();
   EXPECT_DOUBLE_EQ(l.arm()->piarm_margin, 4.5);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
@@ -87,12 +88,16 @@ TEST(EvalWrappers, ForcedPeriod) {
   EXPECT_EQ(cm_eval_period_date(&d.deal, 9), 20240925);
 }
 
+// CURMONTH in a pool's formula is the loan's own month (its age 7 as parsed), not the period.
 TEST(EvalWrappers, PoolAtCollateralPeriod) {
   ClockDeal d;
   Parsed p(d, "CURMONTH");
   pool pip{};
-  EXPECT_EQ(cm_eval_pool_expr_collatper(&d.deal, &pip, nullptr, p.e, 4), 4 + 3 - 1);
-  EXPECT_EQ(cm_eval_pool_expr_collatper(&d.deal, &pip, nullptr, p.e, -1), 5) << "the clock's own";
+  pip.pi_wala = 7;
+  EXPECT_EQ(cm_eval_pool_expr_collatper(&d.deal, &pip, nullptr, p.e, 4), 7);
+  EXPECT_EQ(cm_eval_pool_expr_collatper(&d.deal, &pip, nullptr, p.e, -1), 7);
+  EXPECT_EQ(cm_eval_pool_expr_collatper(&d.deal, nullptr, nullptr, p.e, 4), 4 + 3 - 1)
+      << "without a pool: the deal period";
   d.expect_clock("after the pool evaluations");
   EXPECT_EQ(d.state().cur_pip, nullptr);
 }
@@ -130,10 +135,14 @@ TEST(EvalWrappers, FloatStickyOpensAFreshLevel) {
 
 TEST(EvalWrappers, SubsetGroupExclusionCodes) {
   ClockDeal d;
-  Parsed formula(d, "CURMONTH >= 5");
+  // The collateral pay date of collateral period c is the factor pay date moved by c months.
+  d.deal.clock.coll_base_paydate = 20240125;
+  cm_setup_group(&d.deal, 0);
+  pool pip{};
+  d.deal.run.pools = &pip;
+  Parsed formula(d, "COLL(\"PAYDATE\") >= 20240425");
   group grp;
   grp.gp_exclude_when = formula.e;
-  pool pip{};
   // Collateral period c stands for period c + 2: excluded from collateral period 3 on.
   EXPECT_EQ(cm_eval_subset_group_exclude(&d.deal, &pip, &grp, 4, -1), 0) << "both excluded";
   EXPECT_EQ(cm_eval_subset_group_exclude(&d.deal, &pip, &grp, 3, -1), 2) << "newly excluded";
@@ -144,6 +153,7 @@ TEST(EvalWrappers, SubsetGroupExclusionCodes) {
   pip.pi_category = 13;
   EXPECT_EQ(cm_eval_subset_group_exclude(&d.deal, &pip, &grp, 4, -1), 1) << "a pseudo pool";
   d.expect_clock("after the exclusion tests");
+  d.deal.run.pools = nullptr;
 }
 
 TEST(EvalWrappers, ForceEvalFloatSticky) {
