@@ -73,6 +73,7 @@ struct group {
   uint8_t gp_synthetic = 0;           // SYNTHETIC
   uint8_t gp_has_credit = 0;          // named by a credit enhancement's ON COLLAT item
   uint8_t gp_servfee_rule = 0;        // a PAY SERVFEE rule names the group
+  uint8_t grp_delinq_on_default_used = 0; // run state kept per scenario of the tranche store
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
   char *gp_balance_target = nullptr;  // BALANCE_TARGET (expression handle); may be NULL
