@@ -216,6 +216,10 @@ typedef struct OCMO {
   int32_t ocmo_return_if_error;  /* set: an error returns to the caller instead of ending the
                                     process */
   int32_t ocmo_ith_scenario;
+  int32_t ocmo_retain_scenarios; /* set: a run keeps the stores of the other scenarios */
+  int32_t ocmo_ncoups;           /* periods of results of the last run's store */
+  int32_t ocmo_ntranches;        /* tranche count the handle's per-tranche values are for */
+  ocmo_callback_fcn ocmo_override_asset_cf_fcn; /* the caller's asset cash-flow override */
   struct OCMOMISC *ocmo_ocmomiscp; /* the caller's settings record given to ocmo_deal, or NULL */
   struct OCMO_ADDL_INFO *ocmo_addl_infop; /* the additional-info request record (owned) */
   OCMOMISC_CLUSTER *ocmo_clusterp;        /* the deal's own cluster settings (not owned) */

@@ -60,31 +60,42 @@ void cm_make_rtranches(cmop deal) {
   }
 }
 
-trp trp_from_blockno(cmop deal, int32_t blockno, int32_t, int32_t *, int32_t, int32_t) {
-  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
-    for (const trblk *link = t->t_blocks; link; link = link->next)
-      if (link->blk_no == blockno) return t;
+trp trp_from_blockno(cmop deal, int32_t blockno, int32_t fail, int32_t *position, int32_t,
+                     int32_t) {
+  const cmo_items &it = deal->items;
+  if (blockno > 0 && blockno <= it.cmo_nblkp_vect && it.cmo_blkp_vect) {
+    const blkp b = it.cmo_blkp_vect[blockno];
+    if (b && b->blk_no == blockno && b->blk_trp && b->blk_tr_pos > 0) {
+      if (position) *position = b->blk_tr_pos;
+      return b->blk_trp;
+    }
+  }
+  for (trp t = it.cmo_trp_list; t; t = t->t_next) {
+    int32_t k = 1;
+    for (const trblk *link = t->t_blocks; link; link = link->next, ++k) {
+      if (link->blk_no != blockno) continue;
+      if (position) *position = k;
+      return t;
+    }
+  }
+  if (fail) cm_errdieno(deal, "TRP_FROM_BLOCKNO: no tranche for block#", blockno);
   return nullptr;
 }
 
-void cm_sprintf_block_name(cmop deal, int32_t blockno, char *buffer) {
-  const trp t = trp_from_blockno(deal, blockno);
-  if (!t) {
-    std::snprintf(buffer, CMO_BLOCK_NAME_SIZE, "Block %d", blockno);
-    return;
-  }
-  const char *name = cm_longname(&t->t_name);
-  if (t->t_nblocks <= 1) {
-    std::snprintf(buffer, CMO_BLOCK_NAME_SIZE, "%.280s", name);
-    return;
-  }
-  int32_t k = 1;
-  for (const trblk *link = t->t_blocks; link && link->blk_no != blockno; link = link->next) ++k;
-  std::snprintf(buffer, CMO_BLOCK_NAME_SIZE, "%.280s#%d", name, k);
+int32_t cm_sprintf_block_name(cmop deal, int32_t blockno, char *buffer, int32_t size) {
+  if (size <= 0) return 0;
+  int32_t k = 0;
+  const trp t = trp_from_blockno(deal, blockno, 0, &k);
+  int n = 0;
+  if (!t) n = std::snprintf(buffer, static_cast<size_t>(size), "Block %d", blockno);
+  else if (t->t_nblocks <= 1) n = std::snprintf(buffer, static_cast<size_t>(size), "%s", cm_longname(&t->t_name));
+  else n = std::snprintf(buffer, static_cast<size_t>(size), "%s#%d", cm_longname(&t->t_name), k);
+  // snprintf counts what it would have written; the buffer holds at most size - 1 of them.
+  return n < 0 ? 0 : n < size ? n : size - 1;
 }
 
 std::string dbgname_from_blockno(cmop deal, int32_t blockno) {
   char buffer[CMO_BLOCK_NAME_SIZE];
-  cm_sprintf_block_name(deal, blockno, buffer);
+  cm_sprintf_block_name(deal, blockno, buffer, CMO_BLOCK_NAME_SIZE);
   return buffer;
 }

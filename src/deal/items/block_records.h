@@ -27,16 +27,19 @@ void copy_basic_block_info(cmop deal, blkp target, blkp source);
 // cmo_first_trp. The residual's own ring link is left alone.
 void cm_make_rtranches(cmop deal);
 
-// The tranche that links the block of that number, or NULL. The trailing arguments of the longer
-// call form are not read.
-trp trp_from_blockno(cmop deal, int32_t blockno, int32_t unused1 = 0, int32_t *unused2 = nullptr,
+// The tranche of the block of that number and the block's 1-based position in it (written to
+// *position when given): the tranche a linked block record points at, else the first tranche of
+// the list that links the block number. Not found: NULL, with `fail` set after the fatal
+// "TRP_FROM_BLOCKNO: no tranche for block# (n)". The trailing arguments of the longer call form
+// are not read.
+trp trp_from_blockno(cmop deal, int32_t blockno, int32_t fail = 0, int32_t *position = nullptr,
                      int32_t unused3 = 0, int32_t unused4 = 0);
 
-// Writes the block's name into the buffer (at least CMO_BLOCK_NAME_SIZE bytes): the tranche's
-// name for a tranche of one block, "name#k" for the k-th block of a tranche of several, and
-// "Block n" for a block no tranche links.
+// Writes the block's name into the buffer of `size` bytes, cut to fit: the tranche's name for a
+// tranche of one block, "name#k" for the k-th block of a tranche of several, and "Block n" for a
+// block no tranche links. Returns the number of characters written.
 constexpr int32_t CMO_BLOCK_NAME_SIZE = 300;
-void cm_sprintf_block_name(cmop deal, int32_t blockno, char *buffer);
+int32_t cm_sprintf_block_name(cmop deal, int32_t blockno, char *buffer, int32_t size);
 
 // The block's printable name for messages (as cm_sprintf_block_name writes it).
 std::string dbgname_from_blockno(cmop deal, int32_t blockno);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "deal/items/item_name.h"
 #include "expr/exprdbl.h"
@@ -364,6 +365,9 @@ struct block {
   // Blocks of hedges (deal/items/hedges.h): 12 a leg's block, 13 a hedge's balance block.
   int8_t blk_pseudo_kind = 0;
   uint8_t blk_tranche_linked = 0;      // belongs to the tranche built for it
+  // Scenario stages: the stage list of each scenario slot (not owned here); empty when the block
+  // has none. Grown with the deal's scenario slots; new slots are NULL.
+  std::vector<stage *> b_scen_stages;
 };
 using blkp = block *;
 
@@ -567,6 +571,9 @@ struct tranche {
   // Settlement information, computed when the update files are read (clock/settlement_info.h).
   double t_settle_factor = 0.0;   // balance at settlement over the balance at issue
   double t_settle_coupon = 0.0;   // coupon at settlement
+  uint8_t t_has_cpcap = 0;        // the tranche has a coupon cap
+  int32_t t_pdwhen_per = 0;       // period its PAID_DOWN_WHEN became true; kept per scenario
+  uint16_t t_entitled_per = 0;    // period it became entitled; kept per scenario
 };
 using trp = tranche *;
 
@@ -582,7 +589,7 @@ struct cmo_block_fields {
   int32_t cmo_max_float_delay = 0;     // largest delay of a floating block
   uint8_t cmo_has_nextstage = 0;
   uint8_t cmo_has_cpncap = 0;
-  uint8_t cmo_has_reset_anchor = 0;
+  uint8_t has_anchor_blocks = 0;
   uint8_t cmo_needs_index_history = 0;
   uint8_t cmo_has_delayed_blocks = 0;
   uint8_t cmo_has_intpay_when = 0;

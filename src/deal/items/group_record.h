@@ -76,6 +76,7 @@ struct group {
   int8_t gp_refresh_state = 0;        // tree walks: 0 not visited, 1 in progress, 2 done
   uint8_t grp_has_intshort = 0;       // an INTEREST_SHORTFALL record gave the group its rules
   int32_t gp_has_assets = 0;          // bit set of the asset kinds found under the group
+  uint8_t grp_delinq_on_default_used = 0; // run state kept per scenario of the tranche store
   char *gp_formula = nullptr;         // SUBSET FORMULA (expression handle); NULL on ordinary groups
   char *gp_exclude_when = nullptr;    // EXCLUDE_WHEN (expression handle); may be NULL
   char *gp_balance_target = nullptr;  // BALANCE_TARGET (expression handle); may be NULL

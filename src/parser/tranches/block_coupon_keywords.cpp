@@ -166,7 +166,7 @@ void kw_float(blk_keys_call &c) {
       if (!b->blk_reset_dates) b->blk_reset_dates = cmo_alloc_record<cmo_reset_dates>(deal);
       const int32_t date = pars_date_chk_errlevel(deal, 0);
       if (b->blk_reset_dates) b->blk_reset_dates->date = date;
-      deal->blocks.cmo_has_reset_anchor = 1;
+      deal->blocks.has_anchor_blocks = 1;
     }
     b->blk_reset_freq = pars_freq_mos(deal, 1);
     c.reset_given = true;

@@ -128,8 +128,40 @@ TEST(BlockRecords, BlockNamesFollowTheirTranche) {
     const char *name;
   } cases[] = {{1, "A1"}, {2, "B2#1"}, {3, "B2#2"}, {4, "Block 4"}};
   for (const Case &c : cases) EXPECT_EQ(dbgname_from_blockno(d.deal, c.blockno), c.name);
-  EXPECT_EQ(trp_from_blockno(d.deal, 3), multi);
+  int32_t position = 0;
+  EXPECT_EQ(trp_from_blockno(d.deal, 3, 0, &position), multi);
+  EXPECT_EQ(position, 2) << "the second block of B2";
   EXPECT_EQ(trp_from_blockno(d.deal, 4), nullptr);
+  // A block record linked to its tranche answers from its own position.
+  d.deal->items.cmo_blkp_vect = nullptr;
+  b2->blk_trp = multi;
+  b2->blk_tr_pos = 2;
+  position = 0;
+  EXPECT_EQ(trp_from_blockno(d.deal, 3, 0, &position), multi);
+  EXPECT_EQ(position, 2);
+  EXPECT_NE(d.run([&] { trp_from_blockno(d.deal, 4, 1); }), 0);
+  EXPECT_EQ(d.msg(), "TRP_FROM_BLOCKNO: no tranche for block# (4)");
+}
+
+TEST(BlockRecords, BlockNamesAreCutToTheBuffer) {
+  BlockDeal d;
+  d.add_tranche("");
+  trp multi = d.add_tranche("LONGNAME");
+  blkp b1 = d.add_block();
+  blkp b2 = d.add_block();
+  d.link(multi, b1);
+  d.link(multi, b2);
+  struct Case {
+    int32_t size;
+    const char *name;
+    int32_t written;
+  } cases[] = {{65, "LONGNAME#2", 10}, {6, "LONGN", 5}, {1, "", 0}};
+  for (const Case &c : cases) {
+    char buffer[65];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(cm_sprintf_block_name(d.deal, 2, buffer, c.size), c.written) << c.size;
+    EXPECT_STREQ(buffer, c.name) << c.size;
+  }
 }
 
 // Every owned part of a block, its stages and its tranche is made; the deal teardown must give
