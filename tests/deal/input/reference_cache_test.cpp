@@ -6,33 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
 #include "support/taking_trap.h"
+#include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path dir;
-  explicit TempDir(const char *name) : dir(fs::temp_directory_path() / name) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~TempDir() { fs::remove_all(dir); }
-  std::string put(const std::string &name, const std::string &text) const {
-    const fs::path p = dir / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-  std::string path(const std::string &name) const { return (dir / name).string(); }
-};
 
 // A two-column table whose first row carries the code; `head` is its first line (a comment or a
 // control line).

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,24 +12,17 @@
 
 #include "deal/input/reader_fixture.h"
 #include "support/taking_trap.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct IdlDir {
-  fs::path dir;
-  explicit IdlDir(const char *name) : dir(fs::temp_directory_path() / name) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~IdlDir() { fs::remove_all(dir); }
+// The reference-table directory of a test deal; the file on disk is found through the
+// lower-casing open.
+struct IdlDir : TempDir {
+  explicit IdlDir(const char *name) : TempDir(name) {}
   std::string prefix() const { return dir.string() + "/"; }
   std::string file() const { return prefix() + "ASSETINF.IDL"; }
-  // The file on disk is found through the lower-casing open.
-  void put(const std::string &text) const {
-    std::ofstream(prefix() + "assetinf.idl", std::ios::binary) << text;
-  }
+  void put(const std::string &text) const { TempDir::put("assetinf.idl", text); }
 };
 
 // The format part; `columns` lists the fields (all text), in file order; rows separate their
