@@ -3,6 +3,8 @@
 // work for the deal.
 #include "parser/derivation/post_parse_drivers.h"
 
+#include <cstring>
+
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amendments.h"
@@ -11,6 +13,7 @@
 #include "deal/items/credits.h"
 #include "deal/items/hedges.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/derivation/pending_steps.h"
@@ -60,11 +63,26 @@ void check_n_units(cmop deal) {
   cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_N_UNITS_UNUSED);
 }
 
+// Step 6: a loan that the deal's formulas compare LOAN("ID") with stays a loan of its own when
+// the pools are clustered; the mark that a seasoned-loan default made its record goes.
+void keep_named_loans_apart(cmop deal) {
+  const cmo_items &it = deal->items;
+  for (int32_t i = 0; i < it.n_vref_loan_ids; ++i)
+    for (pool *p = deal->run.pools; p; p = p->pi_next) {
+      if (std::strcmp(p->pi_pnum, it.vref_loan_ids[i]) != 0) continue;
+      cmpiserv *s = p->pi_cmpiservp ? p->pi_cmpiservp : cm_malloc_piservp(deal, p);
+      if (!s) continue;
+      s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
+      s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+    }
+}
+
 } // namespace
 
 void cm_pars_process_collat_info(cmop deal) {
   cm_process_asset_expr_n_hash_info(deal);
   cm_finalize_groups(deal);
+  keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
   if (has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");

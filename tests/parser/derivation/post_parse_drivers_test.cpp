@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
 #include "deal/items/hedges.h"
 #include "parser/derivation/max_pool_terms.h"
+#include "parser/collateral/collat_fixture.h"
 #include "parser/lexer/keywords.h"
 #include "support/taking_trap.h"
 
@@ -195,6 +197,27 @@ TEST(ProcessCollatInfo, WaitingStepsNameThemselves) {
   EXPECT_TRUE(trap.took("Post-parse step cm_finalize_groups is not supported yet"));
   EXPECT_FALSE(trap.took("cm_cluster_collat")) << "a deal without pools is not clustered";
   EXPECT_FALSE(trap.took("cm_calc_all_xrs_fracs")) << "no strips";
+}
+
+// LOAN("ID") EQ "L2" in a formula keeps pool L2 out of clustering; a name no pool has changes
+// nothing.
+TEST(ProcessCollatInfo, LoansNamedByFormulasStayApart) {
+  CollatDeal d;
+  TakingTrap trap(&d.deal);
+  pool *l1 = d.add_pool(0, 1.0, 1000, "L1");
+  pool *l2 = d.add_pool(0, 1.0, 1000, "L2");
+  cm_malloc_piservp(&d.deal, l2)->cmpiserv_flags2 = CMO_SERV_MADE_BY_SEASONED | 0x1;
+  char id[] = "L2", other[] = "L9";
+  char *ids[] = {id, other};
+  d.deal.items.vref_loan_ids = ids;
+  d.deal.items.n_vref_loan_ids = 2;
+  cm_pars_process_collat_info(&d.deal);
+  d.deal.items.vref_loan_ids = nullptr;
+  d.deal.items.n_vref_loan_ids = 0;
+  ASSERT_NE(l2->pi_cmpiservp, nullptr);
+  EXPECT_EQ(l2->pi_cmpiservp->cmpiserv_flags & CMO_SERV_NO_CLUSTER, CMO_SERV_NO_CLUSTER);
+  EXPECT_EQ(l2->pi_cmpiservp->cmpiserv_flags2, 0x1u) << "only the seasoned mark goes";
+  EXPECT_EQ(l1->pi_cmpiservp, nullptr) << "an unnamed pool keeps no record";
 }
 
 TEST(MaxPoolTerms, RestoreGivesBackTheSavedTermsAfterAReplacement) {
