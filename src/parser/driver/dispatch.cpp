@@ -20,6 +20,7 @@
 #include "parser/driver/file_start.h"
 #include "parser/driver/merge_buffers.h"
 #include "parser/credit/amendment_records.h"
+#include "parser/derivation/block_xrs_groups.h"
 #include "parser/derivation/post_parse_drivers.h"
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
@@ -198,6 +199,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_PROCESS_COLLAT_INFO] = &cm_pars_process_collat_info;
   s.stage[CM_STAGE_PROCESS_CDI_INFO] = &cm_pars_process_cdi_info;
   s.stage[CM_STAGE_PROCESS_DEAL_INFO] = &cm_pars_process_deal_info;
+  s.stage[CM_STAGE_BLOCK_XRS_GROUPNO] = &cm_drive_block_xrs_groupno;
   return s;
 }
 

@@ -82,6 +82,7 @@ struct TestSlots {
     stage_originals()[CM_STAGE_PROCESS_COLLAT_INFO] = nullptr;
     stage_originals()[CM_STAGE_PROCESS_CDI_INFO] = nullptr;
     stage_originals()[CM_STAGE_PROCESS_DEAL_INFO] = nullptr;
+    stage_originals()[CM_STAGE_BLOCK_XRS_GROUPNO] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };
