@@ -200,6 +200,9 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_PROCESS_CDI_INFO] = &cm_pars_process_cdi_info;
   s.stage[CM_STAGE_PROCESS_DEAL_INFO] = &cm_pars_process_deal_info;
   s.stage[CM_STAGE_BLOCK_XRS_GROUPNO] = &cm_drive_block_xrs_groupno;
+  // The payments are initialised by the run initialisation when a run starts; at parse time
+  // there is nothing to initialise yet.
+  s.stage[CM_STAGE_PAYMENT_INIT] = [](cmop) {};
   return s;
 }
 
