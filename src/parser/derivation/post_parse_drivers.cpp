@@ -52,10 +52,12 @@ bool any_pool(const cmo *deal, bool (*test)(const pool *)) {
   return false;
 }
 
-// Step 16: the N_UNITS symbols are used while no pool carries N_UNITS (a deal whose collateral
-// section was skipped has no pools to carry it and is not checked).
+// Step 16: the N_UNITS attribute is used by a formula (the front end's mark) while no pool
+// carries N_UNITS (a deal whose collateral section was skipped has no pools to carry it and is
+// not checked).
 void check_n_units(cmop deal) {
-  if (!(deal->coll.units_word & 2) || deal->pars_skip_collat) return;
+  constexpr uint16_t kUsesNUnits = 1;
+  if (!(deal->items.loan_need_flags & kUsesNUnits) || deal->pars_skip_collat) return;
   if (any_pool(deal, [](const pool *p) {
         return p->pi_cmpiservp && p->pi_cmpiservp->cmpiserv_n_units > 0.0;
       }))

@@ -220,6 +220,29 @@ TEST(ProcessCollatInfo, LoansNamedByFormulasStayApart) {
   EXPECT_EQ(l1->pi_cmpiservp, nullptr) << "an unnamed pool keeps no record";
 }
 
+// A formula that reads N_UNITS in a deal whose pools carry none is a level-1 check; a deal that
+// skipped its collateral is not checked.
+TEST(ProcessCollatInfo, NUnitsUsedWithoutPoolsCarryingThem) {
+  struct Case {
+    bool used;
+    double units; // of the one pool
+    uint8_t skipped;
+    bool reported;
+  } cases[] = {
+      {true, 0.0, 0, true}, {true, 4.0, 0, false}, {false, 0.0, 0, false}, {true, 0.0, 1, false},
+  };
+  for (const Case &c : cases) {
+    CollatDeal d(CMO_ERRCHK_SERIOUS);
+    TakingTrap trap(&d.deal, true);
+    cm_malloc_piservp(&d.deal, d.add_pool(0, 1.0, 1000, "L1"))->cmpiserv_n_units = c.units;
+    d.deal.items.loan_need_flags = c.used ? 1 : 0;
+    d.deal.pars_skip_collat = c.skipped;
+    cm_pars_process_collat_info(&d.deal);
+    EXPECT_EQ(trap.took(CMO_MSG_N_UNITS_UNUSED), c.reported)
+        << c.used << " " << c.units << " " << int(c.skipped);
+  }
+}
+
 TEST(MaxPoolTerms, RestoreGivesBackTheSavedTermsAfterAReplacement) {
   ReaderDeal r;
   cmo_collat_fields &c = r.deal.coll;
