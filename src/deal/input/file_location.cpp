@@ -162,12 +162,12 @@ orvexfile *cmo_orvexfile_fopen(cmop deal, const char *name, const char *mode) {
   return file;
 }
 
-dpp cmo_open_datapipe(cmop deal, const char *name) {
+dpp cmo_open_datapipe(cmop deal, const char *name, orvexsysp ctx) {
   const char *path = cmo_maybe_altfile(deal, name, 0, "rb");
   if (!path) return nullptr;
   const std::string resolved = path;
   dpp dp = dp_open_datapipe_orvexsysp(resolved.c_str(), 0, resolved.c_str(), 1, nullptr, nullptr,
-                                      &deal->ctx);
+                                      ctx ? ctx : &deal->ctx);
   if (dp) record_open(deal, resolved.c_str());
   return dp;
 }

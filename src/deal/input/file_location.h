@@ -22,8 +22,10 @@ FILE *cmo_fopen(cmop deal, const char *name, const char *mode);
 // Opens an input-file handle, LZ4 frame or plain; NULL when the file cannot be opened. An LZ4
 // frame whose decompression state cannot be made is fatal.
 orvexfile *cmo_orvexfile_fopen(cmop deal, const char *name, const char *mode);
-// Opens the resolved path as a datapipe whose format is read from the file itself.
-dpp cmo_open_datapipe(cmop deal, const char *name);
+// Opens the resolved path as a datapipe whose format is read from the file itself, its blocks
+// drawn through the deal's allocation context, or through `ctx` when one is given (a datapipe
+// that outlives the deal).
+dpp cmo_open_datapipe(cmop deal, const char *name, orvexsysp ctx = nullptr);
 // 0 when the name leads to a usable file that is not withdrawn, 1 otherwise.
 int cmo_access(cmop deal, const char *name);
 

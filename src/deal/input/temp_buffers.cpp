@@ -24,7 +24,8 @@ char *cm_alloc_tmpbuff(cmop deal) {
   if (b) {
     env.xenv_tmpbuff_free = b->next;
   } else {
-    if (env.xenv_n_tmpbuff_allocated + 1 >= 10 && !cm_thread_get_cmoenvp(deal)->xenv_borrowed)
+    if (env.xenv_n_tmpbuff_allocated + 1 >= 10 &&
+        !cm_thread_get_cmoenvp(deal)->uses_cross_deals_cache)
       cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", kTooManyBuffers);
     orvexsys ctx = cm_env_ctx(deal);
     b = static_cast<cmo_tmpbuff_block *>(

@@ -11,6 +11,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
 #include "deal/input/file_location.h"
+#include "deal/input/idl_fields.h"
+#include "deal/input/reference_cache.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -189,7 +191,6 @@ constexpr const char *kNearLimitMsg =
     "to increase OCMOABSI_N_TYPES in subs";
 constexpr const char *kOverLimitMsg =
     "Number of elements in file %s exceeds max supported number OCMOABSI_N_TYPES= %d";
-constexpr const char *kGetMismatchMsg = "ERROR: DP_GET_DATAVAL: data type mismatch";
 
 // The reading of an integer field that holds no integer.
 constexpr int32_t kNoInteger = -32761;
@@ -231,30 +232,11 @@ constexpr int32_t kLastBuiltinGroupType = 340;
 
 // ---- Reading the file's values ----
 
-// The text of a field of the current record: a string field's text, a character field's one
-// character. A field of another kind has no text; the datapipe's message function is told.
-bool field_text(dpp dp, int32_t fldno, std::string &out) {
-  out.clear();
-  dataval &v = dp->vals[fldno];
-  if (v.kind == DPV_STRING) {
-    if (v.v.s) out = v.v.s;
-    return v.v.s != nullptr;
-  }
-  if (v.kind == DPV_CHAR) {
-    char *text = nullptr;
-    dp_convert_chrval_to_strval(dp, &v, &text);
-    out.assign(1, text[0]);
-    return true;
-  }
-  if (dp->msgfcn) dp->msgfcn(dp->msgarg, kGetMismatchMsg);
-  return false;
-}
-
 // An integer field's value; any other kind reads as kNoInteger, with the datapipe's message.
 int32_t field_int(dpp dp, int32_t fldno) {
   const dataval &v = dp->vals[fldno];
   if (v.kind == DPV_INT) return v.v.i;
-  if (dp->msgfcn) dp->msgfcn(dp->msgarg, kGetMismatchMsg);
+  if (dp->msgfcn) dp->msgfcn(dp->msgarg, CMO_MSG_DATAVAL_MISMATCH);
   return kNoInteger;
 }
 
@@ -315,7 +297,7 @@ std::string own_deal_type(cmop deal) {
 // so that the excess shows).
 void qa_check_deal_types(const load_state &s, const char *name) {
   std::string value;
-  field_text(s.dp, s.fields[F_DEALTYPES], value);
+  cm_idl_field_text(s.dp, s.fields[F_DEALTYPES], value);
   const std::vector<std::string> types = split_words(value, kMaxDealtypes + 1);
   if (static_cast<int32_t>(types.size()) > kMaxDealtypes)
     cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyDealtypesMsg, kMaxDealtypes, name, s.path.c_str());
@@ -326,7 +308,7 @@ void qa_check_deal_types(const load_state &s, const char *name) {
     if (cmpclist(w.c_str(), cmo_category_list) < 0 && cmpclist(w.c_str(), cmo_assetkey_list) < 0)
       cm_errdief(s.deal, CMO_ERRCHK_FATAL, kBadDealtypeMsg, w.c_str(), name, s.path.c_str());
   }
-  if (matched || !field_text(s.dp, s.fields[F_MARKET_CATEGORIES], value)) return;
+  if (matched || !cm_idl_field_text(s.dp, s.fields[F_MARKET_CATEGORIES], value)) return;
   if (static_cast<int32_t>(split_words(value, kMaxMarkets + 1).size()) > kMaxMarkets)
     cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyMarketsMsg, kMaxMarkets, name, s.path.c_str());
 }
@@ -336,20 +318,20 @@ void qa_check_deal_types(const load_state &s, const char *name) {
 void read_row(const load_state &s, int32_t r) {
   abssumid_entry &e = s.t->v_abssumid_idl[r];
   std::string name, full, kind, datatype;
-  field_text(s.dp, s.fields[F_ABS_NAME], name);
+  cm_idl_field_text(s.dp, s.fields[F_ABS_NAME], name);
   e.abssumid_name = cmo_copy_text(s.deal, name.c_str());
   if (!name.empty())
     orvexsys_add_to_hash_table(s.t->abssumid_names_hash, e.abssumid_name, r, &s.deal->ctx);
-  field_text(s.dp, s.fields[F_ABS_FULL_NAME], full);
+  cm_idl_field_text(s.dp, s.fields[F_ABS_FULL_NAME], full);
   e.abssumid_full_name = cmo_copy_text(s.deal, full.c_str());
-  field_text(s.dp, s.fields[F_APPLICABLE_TO], kind);
+  cm_idl_field_text(s.dp, s.fields[F_APPLICABLE_TO], kind);
   e.abssumid_applicable_to = cmpclist(kind.c_str(), abssumid_applicable_to_list);
   if (e.abssumid_applicable_to < 0) {
     e.abssumid_applicable_to = OCMOABSITRTYP_TRANCHE;
     cm_graded_errdief(s.deal, CMO_ERRCHK_MODERATE, kBadApplicableMsg, kind.c_str(), r, name.c_str(),
                       s.path.c_str());
   }
-  field_text(s.dp, s.fields[F_DATATYPE], datatype);
+  cm_idl_field_text(s.dp, s.fields[F_DATATYPE], datatype);
   e.abssumid_datatype = cmpclist(datatype.c_str(), ocmo_datatype_list);
   if (e.abssumid_datatype < 0) {
     e.abssumid_datatype = 0;
@@ -435,8 +417,8 @@ void load(cmop deal, cmoenv *env, int qa) {
   t->v_abssumid_idl = cmo_alloc_vector<abssumid_entry>(deal, OCMOABSI_N_TYPES);
   orvexsys_make_hash_table(nullptr, -1, kNameHashBits, &deal->ctx, &t->abssumid_names_hash);
   const std::string path = deal->conv.idl_dir + kTableFile;
-  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
-  if (!file.dp) {
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (!table) {
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMissingFileMsg, path.c_str());
     load_builtin(deal, t);
     return;
@@ -444,7 +426,7 @@ void load(cmop deal, cmoenv *env, int qa) {
   const OCMOMISC_ALTEROPT *opt = deal->alteropt;
   const bool keep_valueless =
       opt && opt->alto_keep_valueless_abs_summary_infos && deal->cmo_v_absi_refs;
-  load_state s{deal, t, file.dp, path, qa, qa || keep_valueless, {}};
+  load_state s{deal, t, table, path, qa, qa || keep_valueless, {}};
   load_file(s);
 }
 

@@ -46,6 +46,11 @@ struct cmo_collat_fields {
   int32_t max_remterm = 0;
   int32_t max_balloon = 0;        // maximum balloon term
   int32_t max_mos_to_balloon = 0; // maximum amortisation horizon: months to balloon
+  // The three term maxima above as the post-parse collateral driver saved them, for a rebuild of
+  // the collateral to start from (cm_save_init_max_pools_terms).
+  int32_t saved_max_origterm = 0;
+  int32_t saved_max_remterm = 0;
+  int32_t saved_max_balloon = 0;
   uint8_t collat_flag = 0;        // reset at every section start
   uint8_t has_arm_collat = 0;     // some pool kept an ARM step record
   uint8_t cmo_coll_has_arm = 0;   // a regular ARM or STEPUP record was made in an ordinary section

@@ -6,6 +6,7 @@
 #include "datapipe/datapipe.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/file_location.h"
+#include "deal/input/reference_cache.h"
 #include "deal/threads/thread_access.h"
 
 const char CMO_MSG_MAPLEGND_FILE[] = "Missing or bad file: \"%s\"";
@@ -29,14 +30,14 @@ void cm_load_maplegnd_idl(cmoenv *env, cmop deal) {
   if (!env) env = cm_thread_get_cmoenvp(deal);
   if (!env || !env->maplegnd_rows.empty()) return;
   const std::string path = deal->conv.idl_dir + kTableFile;
-  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
-  if (!file.dp) {
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (!table) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_MAPLEGND_FILE, path.c_str());
     return;
   }
   int32_t fields[4];
   for (int i = 0; i < 4; ++i) {
-    fields[i] = dp_fldname_to_fldno(file.dp, kColumns[i]);
+    fields[i] = dp_fldname_to_fldno(table, kColumns[i]);
     if (fields[i] < 0) {
       cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_MAPLEGND_FIELD, kColumns[i],
                         path.c_str());
@@ -45,8 +46,8 @@ void cm_load_maplegnd_idl(cmoenv *env, cmop deal) {
   }
   std::vector<cmo_maplegnd_row> rows;
   rows.reserve(kInitialRows);
-  while (dp_read_datapipe(file.dp) == 0)
-    rows.push_back({text_of(file.dp, fields[0]), text_of(file.dp, fields[1]),
-                    text_of(file.dp, fields[2]), text_of(file.dp, fields[3])});
+  while (dp_read_datapipe(table) == 0)
+    rows.push_back({text_of(table, fields[0]), text_of(table, fields[1]),
+                    text_of(table, fields[2]), text_of(table, fields[3])});
   env->maplegnd_rows = std::move(rows);
 }

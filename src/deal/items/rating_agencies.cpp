@@ -9,6 +9,7 @@
 #include "deal/record/deal.h"
 #include "deal/errors/errdie.h"
 #include "deal/input/file_location.h"
+#include "deal/input/reference_cache.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -101,9 +102,9 @@ void load_builtin(cmo_rating_table &t) {
 void load(cmop deal, cmo_rating_table &t) {
   if (t.loaded) return;
   const std::string path = deal->conv.idl_dir + kTableFile;
-  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
-  if (file.dp) {
-    load_file(deal, t, file.dp);
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (table) {
+    load_file(deal, t, table);
   } else {
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kMissingFileMsg, path.c_str());
     load_builtin(t);
@@ -186,19 +187,19 @@ const char *const *cm_rating_addl_copnames(cmoenv *, cmop deal) {
 void cmo_qa_with_idl_file(cmop deal, const char *base, const char *field, const char *value) {
   const std::string name = std::string(base) + ".IDL";
   const std::string path = deal->conv.idl_dir + name;
-  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
-  if (!file.dp) {
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (!table) {
     cm_graded_errdief(deal, CMO_ERRCHK_LIGHT, kMissingFileMsg, name.c_str());
     return;
   }
-  const int32_t fldno = dp_fldname_to_fldno(file.dp, field);
+  const int32_t fldno = dp_fldname_to_fldno(table, field);
   if (fldno < 0) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "Missing field \"%s\" in file \"%s\"", field,
                       name.c_str());
     return;
   }
-  while (dp_read_datapipe(file.dp) == 0)
-    if (text_of(file.dp, fldno) == value) return;
+  while (dp_read_datapipe(table) == 0)
+    if (text_of(table, fldno) == value) return;
   cm_graded_errdief(deal, CMO_ERRCHK_MODERATE,
                     "Can't find field \"%s\" = \"%s\" in file:  \"%s\"", field, value,
                     name.c_str());

@@ -117,7 +117,7 @@ struct cmoenv {
   uint8_t errchk_flag2 = 0; // the flag beside it, cleared with it when an error lands
   // Built and released by deal/record/environment.h.
   xenv *xenvp = nullptr;       // extended environment
-  int32_t xenv_borrowed = 0;   // 1: xenvp is the caller's cross-deal cache, which outlives this
+  int32_t uses_cross_deals_cache = 0; // 1: xenvp is the caller's cross-deal cache (outlives this)
   int32_t use_count = 0;       // deals set up with this environment
   char *expr = nullptr;        // built-in expression "1" carrying the shared string values
   uint8_t reduced = 0;         // a worker slot's copy, filled from the shared environment
@@ -149,6 +149,7 @@ struct cmoenv {
   cmo_loandata_tmpbuff ldbuf; // the loan-data list being read (deal/items/loan_data.h)
   std::vector<cmo_maplegnd_row> maplegnd_rows; // the map-legend table, in file order
   struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
+  struct cmo_assetinf_table *assetinf = nullptr; // asset-information table (deal/items/asset_info_table.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "deal/items/abssum_ids.h"
+#include "deal/items/asset_info_table.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -61,12 +62,12 @@ void attach_xenv(cmop deal, const OCMOMISC *settings, cmoenv *env) {
   }
   auto *x = static_cast<xenv *>(*cache);
   env->xenvp = x;
-  env->xenv_borrowed = 1;
+  env->uses_cross_deals_cache = 1;
   if (!x) return;
   for (int32_t i = 0; i < x->n_idx_files; ++i)
-    if (x->idx_files[i]) x->idx_files[i]->recheck = 1;
+    if (x->v_idx_files[i]) x->v_idx_files[i]->recheck = 1;
   for (int32_t i = 0; i < x->n_idl_dpps; ++i)
-    if (x->idl_dpps[i]) x->idl_dpps[i]->recheck = 1;
+    if (x->v_idl_dpps[i]) x->v_idl_dpps[i]->recheck = 1;
 }
 
 void make_builtin_expr(cmop deal, cmoenv *env) {
@@ -194,22 +195,23 @@ void cmo_free_idldpp(cmop deal, cmo_idldpp **slot) {
   if (!slot || !*slot) return;
   dp_close_datapipe(&(*slot)->dp);
   cmo_release(deal, (*slot)->buf);
+  cmo_release(deal, (*slot)->fn);
   cmo_release(deal, *slot);
 }
 
 void cmo_free_xenv_v_idx_files(cmop deal, xenv *x) {
   if (!x) return;
-  if (x->idx_files)
-    for (int32_t i = 0; i < x->n_idx_files; ++i) cmo_free_idxfile(deal, &x->idx_files[i]);
-  cmo_release(deal, x->idx_files);
+  if (x->v_idx_files)
+    for (int32_t i = 0; i < x->n_idx_files; ++i) cmo_free_idxfile(deal, &x->v_idx_files[i]);
+  cmo_release(deal, x->v_idx_files);
   x->n_idx_files = 0;
 }
 
 void cmo_free_xenv_v_idl_dpps(cmop deal, xenv *x) {
   if (!x) return;
-  if (x->idl_dpps)
-    for (int32_t i = 0; i < x->n_idl_dpps; ++i) cmo_free_idldpp(deal, &x->idl_dpps[i]);
-  cmo_release(deal, x->idl_dpps);
+  if (x->v_idl_dpps)
+    for (int32_t i = 0; i < x->n_idl_dpps; ++i) cmo_free_idldpp(deal, &x->v_idl_dpps[i]);
+  cmo_release(deal, x->v_idl_dpps);
   x->n_idl_dpps = 0;
 }
 
@@ -238,13 +240,14 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   env->n_ratecrvs = 0;
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
   cmo_free_v_abssumid_idl(deal, env);
+  cmo_free_assetinf_idl(deal, env);
   if (env->hash_tables) {
     for (int32_t i = 0; i < CMO_ENV_N_HASH_TABLES; ++i)
       Orvexsys_free_hash_table(&env->hash_tables[i], &deal->ctx);
     cmo_release(deal, env->hash_tables);
   }
   cmo_release(deal, env->workbuf);
-  if (!env->xenv_borrowed) cmo_free_xenvp(deal, &env->xenvp);
+  if (!env->uses_cross_deals_cache) cmo_free_xenvp(deal, &env->xenvp);
   env->xenvp = nullptr;
   cmo_free_record(deal, env);
 }

@@ -45,20 +45,25 @@ struct cmo_idxfile {
   char **names;
   int32_t n_names;
   uint8_t recheck; // verify against the file before reuse
+  int32_t seqno;   // the file's sequence number when it was cached (0: none or not recorded)
+  int32_t ctrlno;  // the file's control number when it was cached (0: none or not recorded)
 };
 
-// A reference-table datapipe kept in the extended environment.
+// A reference-table datapipe kept in the extended environment (deal/input/reference_cache.h).
 struct cmo_idldpp {
-  dpp dp;
+  dpp dp;          // the open table, loaded whole; its file name is the path actually opened
   char *buf;
-  uint8_t recheck;
+  char *fn;        // the requested file name, upper-cased: the cache key
+  uint8_t recheck; // verify against the file before reuse
+  int32_t seqno;   // the file's sequence number when it was cached (0: none or not recorded)
+  int32_t ctrlno;  // the file's control number when it was cached (0: none or not recorded)
 };
 
 // Extended environment; a cross-deal cache record is one with `is_cache` set.
 struct xenv {
-  cmo_idxfile **idx_files;
+  cmo_idxfile **v_idx_files;
   int32_t n_idx_files;
-  cmo_idldpp **idl_dpps;
+  cmo_idldpp **v_idl_dpps;
   int32_t n_idl_dpps;
   char *buf1;
   char *buf2;

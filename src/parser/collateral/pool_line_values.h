@@ -10,6 +10,9 @@
 // Evaluates the deal's static loan values for the pool: the deal defines none until the DEFINE
 // section's loan values come, so there is nothing to evaluate.
 void cm_calc_static_loanvals(cmop deal, pool *pip);
-// Underlying deals of mega pools and R lines are not read yet: reports no conversion (0).
+// Offers the line for conversion into a reference to its underlying deal. A mega pool of a deal
+// opened to explode its pools (inside the partial deal) would convert; those deals are not read
+// yet, so it raises "Child deal of mega pool <pool> is not supported yet". Any other line is not
+// converted (0).
 int cm_convert_mega_to_reremic(cmop deal, pool *pip, int32_t line_kind, int32_t one,
                                int32_t zero1 = 0, int32_t zero2 = 0);

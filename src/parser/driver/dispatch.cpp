@@ -20,6 +20,8 @@
 #include "parser/driver/file_start.h"
 #include "parser/driver/merge_buffers.h"
 #include "parser/credit/amendment_records.h"
+#include "parser/derivation/block_xrs_groups.h"
+#include "parser/derivation/post_parse_drivers.h"
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
 #include "parser/collateral/common_asset_values.h"
@@ -194,6 +196,13 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_DEFAULT_RAMPS] = &cm_setup_default_ramps;
   s.stage[CM_STAGE_EVAL_CONSTANT_EOP] = &cm_drive_eval_constant_eop;
   s.stage[CM_STAGE_INDEX_SETUP] = &cm_setup_idx_info;
+  s.stage[CM_STAGE_PROCESS_COLLAT_INFO] = &cm_pars_process_collat_info;
+  s.stage[CM_STAGE_PROCESS_CDI_INFO] = &cm_pars_process_cdi_info;
+  s.stage[CM_STAGE_PROCESS_DEAL_INFO] = &cm_pars_process_deal_info;
+  s.stage[CM_STAGE_BLOCK_XRS_GROUPNO] = &cm_drive_block_xrs_groupno;
+  // The payments are initialised by the run initialisation when a run starts; at parse time
+  // there is nothing to initialise yet.
+  s.stage[CM_STAGE_PAYMENT_INIT] = [](cmop) {};
   return s;
 }
 

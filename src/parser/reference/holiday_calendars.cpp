@@ -13,6 +13,7 @@
 #include "datapipe/datapipe.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/input/reference_cache.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
 #include "util/text.h"
@@ -42,12 +43,40 @@ struct DpMessages {
   static void fcn(void *arg, const char *text) { static_cast<DpMessages *>(arg)->last = text; }
 };
 
-// Opens the holiday file. Files of a deal come through the deal's allocation context; a
-// data-file cache of the deal's reference tables would slot in here.
-dpp open_holiday_file(cmop deal, const char *path, DpMessages *messages) {
-  return dp_open_datapipe_orvexsysp(path, DP_READ, path, DP_FMT_IN_DATA, DpMessages::fcn,
-                                    messages, deal ? &deal->ctx : nullptr);
-}
+// A holiday file open for one read. With a deal it comes from the environment's file cache (the
+// cache keeps it; the read borrows it, with this read's message function for the time being);
+// without one (the public date functions) it is opened and closed here.
+class holiday_file {
+ public:
+  holiday_file(cmop deal, const char *path, DpMessages *messages)
+      : dp_(deal ? setup_idl_dpp(deal, path)
+                 : dp_open_datapipe_orvexsysp(path, DP_READ, path, DP_FMT_IN_DATA,
+                                              DpMessages::fcn, messages, nullptr)),
+        owned_(!deal) {
+    if (!dp_ || owned_) return;
+    saved_fcn_ = dp_->msgfcn;
+    saved_arg_ = dp_->msgarg;
+    dp_->msgfcn = DpMessages::fcn;
+    dp_->msgarg = messages;
+  }
+  ~holiday_file() {
+    if (owned_) {
+      dp_close_datapipe(&dp_);
+    } else if (dp_) {
+      dp_->msgfcn = saved_fcn_;
+      dp_->msgarg = saved_arg_;
+    }
+  }
+  holiday_file(const holiday_file &) = delete;
+  holiday_file &operator=(const holiday_file &) = delete;
+  dpp dp() const { return dp_; }
+
+ private:
+  dpp dp_;
+  bool owned_;
+  dp_msg_fcn saved_fcn_ = nullptr;
+  void *saved_arg_ = nullptr;
+};
 
 // The text of a field of the current record: empty when the value is missing.
 std::string field_text(dpp dp, int32_t fldno) {
@@ -76,20 +105,20 @@ int32_t refuse(char *msgbuf, int32_t code, const char *fmt, A... args) {
 int32_t cm_pars_hol_idl_file(cmop deal, bdcalendar *calendar, char *msgbuf) {
   const char *path = calendar->filename.c_str();
   DpMessages messages;
-  dp_closer file{open_holiday_file(deal, path, &messages)};
-  if (!file.dp) return refuse(msgbuf, -1, kHolFileNotOpened, path);
-  const int32_t holdate = dp_fldname_to_fldno(file.dp, "HOLDATE");
-  const int32_t softhol = dp_fldname_to_fldno(file.dp, "SOFTHOL");
+  const holiday_file file(deal, path, &messages);
+  if (!file.dp()) return refuse(msgbuf, -1, kHolFileNotOpened, path);
+  const int32_t holdate = dp_fldname_to_fldno(file.dp(), "HOLDATE");
+  const int32_t softhol = dp_fldname_to_fldno(file.dp(), "SOFTHOL");
   if (holdate < 0 || softhol < 0) return refuse(msgbuf, -2, kHolNoFields, path);
 
   std::vector<int32_t> holidays;
   int32_t rc = 0;
-  while ((rc = dp_read_datapipe(file.dp)) == 0) {
-    const std::string text = field_text(file.dp, holdate);
+  while ((rc = dp_read_datapipe(file.dp())) == 0) {
+    const std::string text = field_text(file.dp(), holdate);
     if (text.empty() || text[0] == '!') continue;
     const auto date = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
     if (!valid_yyyymmdd(date)) return refuse(msgbuf, -2, kHolBadDate, text.c_str(), path);
-    if (!field_text(file.dp, softhol).empty()) continue;
+    if (!field_text(file.dp(), softhol).empty()) continue;
     holidays.push_back(date);
     calendar->masks[date / 100 % 100][date % 100] |= static_cast<uint8_t>(1u << (date / 10000 % 8));
     const auto n = holidays.size();

@@ -8,6 +8,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/file_location.h"
+#include "deal/input/reference_cache.h"
 #include "deal/items/lookups.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -75,10 +76,10 @@ int32_t read_table(cmop deal, dpp dp, const char *path, std::vector<std::string>
 int32_t load(cmop deal, cmoenv &env) {
   if (env.trtypes_loaded) return 0;
   const std::string path = deal->conv.idl_dir + CMO_TRTYPES_FILE;
-  dp_closer file{cmo_open_datapipe(deal, path.c_str())};
-  if (!file.dp) return leave_message(deal, CMO_MSG_TRTYPES_MISSING_FILE, path.c_str());
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (!table) return leave_message(deal, CMO_MSG_TRTYPES_MISSING_FILE, path.c_str());
   std::vector<std::string> names;
-  if (read_table(deal, file.dp, path.c_str(), names)) return 1;
+  if (read_table(deal, table, path.c_str(), names)) return 1;
   env.valid_tranche_types = std::move(names);
   env.trtypes_loaded = 1;
   return 0;

@@ -15,9 +15,7 @@ const char CMO_MSG_GROUP_EXP_NOT_ROOT_LIST_DEAL[] =
 const char CMO_MSG_GROUP_EXP_NOT_ROOT_LIST_GROUP[] =
     "Group level expenses only allowed for ROOT_LIST groups (\"%s\")";
 
-namespace {
-
-bool root_list_group(const cmo *deal, int32_t no) {
+bool cm_is_root_list_group(const cmo *deal, int32_t no) {
   if (no <= 0) return false;
   const cmo_group_fields &gf = deal->grp;
   if (gf.cmo_root_kind == CMO_ROOT_KIND_ROOT_LIST) {
@@ -29,8 +27,6 @@ bool root_list_group(const cmo *deal, int32_t no) {
   return root_class && no <= root_class->class_nsub;
 }
 
-} // namespace
-
 void cm_validate_expenses(cmop deal) {
   const bool root_list = cm_is_rootlist_root(deal, deal->items.cmo_root_classp);
   for (expp e = deal->items.cmo_expenses; e; e = e->exp_next) {
@@ -41,7 +37,7 @@ void cm_validate_expenses(cmop deal) {
       if (root_list) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ROOT_LIST_DEAL_LEVEL, name);
     } else if (!root_list) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_EXP_NOT_ROOT_LIST_DEAL, name);
-    } else if (!root_list_group(deal, e->exp_groupno)) {
+    } else if (!cm_is_root_list_group(deal, e->exp_groupno)) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_EXP_NOT_ROOT_LIST_GROUP, name);
     }
   }

@@ -15,3 +15,8 @@ extern const char CMO_MSG_GROUP_EXP_NOT_ROOT_LIST_GROUP[]; // "Group level expen
 // group number that, under a root group declared ROOT_LIST, has the root group as its first
 // parent, and otherwise is no greater than the root class's subclass count.
 void cm_validate_expenses(cmop deal);
+
+// A root-list group as the checks above take it (also the ECE groups of the post-parse deal-file
+// driver): a positive group number that, under a root group declared ROOT_LIST, has the root
+// group as its first parent, and otherwise is no greater than the root class's subclass count.
+bool cm_is_root_list_group(const cmo *deal, int32_t no);

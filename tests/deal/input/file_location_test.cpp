@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path dir;
-  explicit TempDir(const char *name) : dir(fs::temp_directory_path() / name) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~TempDir() { fs::remove_all(dir); }
-  std::string put(const std::string &name, const std::string &text) const {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-  std::string path(const std::string &name) const { return (dir / name).string(); }
-};
 
 // A placeholder of the given size whose first line holds TORPEDO.
 std::string torpedo(size_t size) {

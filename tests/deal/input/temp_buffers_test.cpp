@@ -78,7 +78,7 @@ TEST(TempBuffers, NestedCallKeepsTheOuterCallsBuffers) {
 
 TEST(TempBuffers, CrossDealCacheHasNoCountCheck) {
   ReaderDeal r(12);
-  r.env.xenv_borrowed = 1;
+  r.env.uses_cross_deals_cache = 1;
   for (int i = 0; i < 12; ++i) cm_alloc_tmpbuff(&r.deal);
   EXPECT_EQ(r.msg(), "");
   cm_free_active_tmpbuffs(&r.deal);

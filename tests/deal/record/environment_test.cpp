@@ -28,7 +28,7 @@ TEST(CmoAllocCmoenvp, FullEnvironment) {
   const cmoenv *env = d.deal->envp;
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(env->use_count, 1);
-  EXPECT_EQ(env->xenv_borrowed, 0);
+  EXPECT_EQ(env->uses_cross_deals_cache, 0);
   EXPECT_NE(env->xenvp, nullptr);
   EXPECT_NE(env->expr, nullptr);
   EXPECT_EQ(env->env_nindexes, 25);
@@ -94,23 +94,23 @@ TEST(CmoAllocCmoenvp, CrossDealCacheIsBorrowed) {
     ASSERT_EQ(first.setup(&s), 0);
     ASSERT_NE(cache, nullptr) << "the first environment makes the cache record";
     EXPECT_EQ(first.deal->envp->xenvp, cache);
-    EXPECT_EQ(first.deal->envp->xenv_borrowed, 1);
+    EXPECT_EQ(first.deal->envp->uses_cross_deals_cache, 1);
     EXPECT_EQ(static_cast<xenv *>(cache)->is_cache, 1);
     // An index file kept in the cache by the first deal's parse.
     auto *x = static_cast<xenv *>(cache);
-    x->idx_files = cmo_alloc_vector<cmo_idxfile *>(nullptr, 1);
-    x->idx_files[0] = cmo_alloc_record<cmo_idxfile>(nullptr);
-    x->idx_files[0]->fname = orvexsys_cpymalloc("INDEX.IDX", nullptr);
+    x->v_idx_files = cmo_alloc_vector<cmo_idxfile *>(nullptr, 1);
+    x->v_idx_files[0] = cmo_alloc_record<cmo_idxfile>(nullptr);
+    x->v_idx_files[0]->fname = orvexsys_cpymalloc("INDEX.IDX", nullptr);
     x->n_idx_files = 1;
   }
   ASSERT_NE(cache, nullptr) << "freeing the environment leaves the caller's cache";
   auto *x = static_cast<xenv *>(cache);
-  EXPECT_EQ(x->idx_files[0]->recheck, 0);
+  EXPECT_EQ(x->v_idx_files[0]->recheck, 0);
   {
     OpenedDeal second;
     ASSERT_EQ(second.setup(&s), 0);
     EXPECT_EQ(second.deal->envp->xenvp, cache) << "a later environment takes the same record";
-    EXPECT_EQ(x->idx_files[0]->recheck, 1) << "and marks its cached files for a re-check";
+    EXPECT_EQ(x->v_idx_files[0]->recheck, 1) << "and marks its cached files for a re-check";
   }
   auto *slot = static_cast<xenv *>(cache);
   cmo_free_xenvp(nullptr, &slot);
@@ -125,7 +125,7 @@ TEST(CmoAllocCmoenvp, ThreadedDealIgnoresTheCache) {
   OpenedDeal d;
   ASSERT_EQ(d.setup(&s), 0) << d.msg();
   EXPECT_EQ(cache, nullptr);
-  EXPECT_EQ(d.deal->envp->xenv_borrowed, 0);
+  EXPECT_EQ(d.deal->envp->uses_cross_deals_cache, 0);
 }
 
 // Two deals tied through altu_loc_cache_ocmop share one environment; whichever is freed last

@@ -15,6 +15,7 @@
 
 #include "api/ocmo.h"
 #include "deal/record/deal.h"
+#include "deal/record/environment.h"
 #include "deal/threads/thread_access.h"
 
 struct TestDeal {
@@ -38,6 +39,8 @@ struct TestDeal {
   }
   ~TestDeal() {
     if (!served.count(deal.rdrec_buffer)) deal.rdrec_buffer = nullptr;
+    // The reference tables the deal opened stay in the environment's file cache until here.
+    if (!env.uses_cross_deals_cache) cmo_free_xenvp(&deal, &env.xenvp);
   }
   TestDeal(const TestDeal &) = delete;
   TestDeal &operator=(const TestDeal &) = delete;

@@ -78,6 +78,11 @@ struct TestSlots {
     stage_originals()[CM_STAGE_IMALLOC_VECTS] = nullptr;
     // The history's latest-update services are not built yet: the history stage only records.
     stage_originals()[CM_STAGE_HISTORY_CDUS] = nullptr;
+    // The post-parse drivers have their own tests; their steps wait for services these deals lack.
+    stage_originals()[CM_STAGE_PROCESS_COLLAT_INFO] = nullptr;
+    stage_originals()[CM_STAGE_PROCESS_CDI_INFO] = nullptr;
+    stage_originals()[CM_STAGE_PROCESS_DEAL_INFO] = nullptr;
+    stage_originals()[CM_STAGE_BLOCK_XRS_GROUPNO] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };

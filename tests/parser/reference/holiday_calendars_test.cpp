@@ -2,11 +2,14 @@
 // the business-centre table of a deal environment with its modes and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "api/foundation/entry_shell.h"
 #include "deal/record/test_deal.h"
@@ -156,6 +159,30 @@ TEST(CmSetupBdcenterTS, FindsOrAddsCentres) {
   EXPECT_EQ(cm_bdcno_from_bdcname(&t.deal, nullptr, "LON"), 2);
   EXPECT_EQ(cm_bdcno_from_bdcname(&t.deal, nullptr, "PAR"), -1);
   EXPECT_STREQ(cm_deal_bdcenter(&t.deal), "NYC") << "the default centre";
+}
+
+// A deal's holiday files open through the environment's file cache: the file is opened once
+// (one "OPEN FILE" record) and stays cached, so a second read of the same calendar is served
+// from memory at its first record.
+TEST(CmParsHolIdlFile, ADealReadsThroughTheFileCache) {
+  TestDeal t;
+  t.deal.isr_filename = std::string(::testing::TempDir()) + "hol_cache.isr";
+  std::remove(t.deal.isr_filename.c_str());
+  bdcalendar first, second;
+  first.filename = second.filename = kDir + "HOL_NYC.IDL";
+  ASSERT_EQ(cm_pars_hol_idl_file(&t.deal, &first, nullptr), 0);
+  ASSERT_EQ(cm_pars_hol_idl_file(&t.deal, &second, nullptr), 0);
+  EXPECT_EQ(second.count, first.count);
+  EXPECT_EQ(second.holidays, first.holidays);
+  ASSERT_NE(t.env.xenvp, nullptr);
+  ASSERT_EQ(t.env.xenvp->n_idl_dpps, 1);
+  std::string key = kDir + "HOL_NYC.IDL";
+  for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_STREQ(t.env.xenvp->v_idl_dpps[0]->fn, key.c_str()) << "the upper-cased key";
+  std::ifstream rec(t.deal.isr_filename);
+  const std::vector<std::string> lines{std::istream_iterator<std::string>(rec), {}};
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "FILE"), 1) << "one open for both reads";
+  std::remove(t.deal.isr_filename.c_str());
 }
 
 TEST(CmSetupBdcenterTS, Errors) {

@@ -1,0 +1,133 @@
+// Loading of the asset-information table (see deal/items/asset_info_table.h).
+#include "deal/items/asset_info_table.h"
+
+#include <string>
+
+#include "datapipe/datapipe.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/input/idl_fields.h"
+#include "deal/input/reference_cache.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+#include "util/error_record.h"
+
+const char CMO_MSG_IDL_MISSING_FILE[] = "Missing or bad file: \"%s\"";
+const char CMO_MSG_IDL_MISSING_FIELD[] = "Missing field \"%s\" in file \"%s\"";
+const char CMO_MSG_IDL_TOO_MANY_ROWS[] =
+    "Reference table \"%s\" has more than %d rows: the table is not loaded";
+
+namespace {
+
+constexpr const char *kTableFile = "ASSETINF.IDL";
+constexpr int32_t kNameHashBits = 9; // 512 chains
+enum { F_ASSET_INFO, F_LEVEL, F_DATATYPE, F_GRP_CALC, N_FIELDS };
+constexpr const char *kColumns[N_FIELDS] = {"ASSET_INFO", "LEVEL", "DATATYPE", "GRP_CALC"};
+
+int32_t grp_calc_code(const std::string &text) {
+  if (text == "WAVG") return 2;
+  return text == "SUM" ? 1 : 0;
+}
+
+void release_entries(cmop deal, cmo_assetinf_table *t, int32_t count) {
+  if (!t->v_assetinf_idl) return;
+  for (int32_t i = 0; i < count; ++i) {
+    cmo_release(deal, t->v_assetinf_idl[i].assetinf_name);
+    cmo_release(deal, t->v_assetinf_idl[i].assetinf_datatype);
+  }
+  cmo_release(deal, t->v_assetinf_idl);
+  t->n_assetinf_idl = 0;
+}
+
+struct row_reader {
+  cmop deal;
+  cmo_assetinf_table *t;
+  dpp dp;
+  int32_t fields[N_FIELDS];
+  int32_t count = 0;
+};
+
+// Step 7 for one record: false when the row would take the table past its 16-bit count.
+bool take_row(row_reader &r) {
+  std::string level, grp_calc, name, datatype;
+  cm_idl_field_text(r.dp, r.fields[F_LEVEL], level);
+  const bool has_grp_calc = cm_idl_field_text(r.dp, r.fields[F_GRP_CALC], grp_calc);
+  if (!cm_errchk_applies(r.deal, CMO_ERRCHK_EXTENDED) && (!has_grp_calc || grp_calc.empty()))
+    return true;
+  if (level != "ASSET") return true;
+  // A kept row without a name would be an entry no look-up can find.
+  if (!cm_idl_field_text(r.dp, r.fields[F_ASSET_INFO], name) || name.empty()) return true;
+  const bool has_datatype = cm_idl_field_text(r.dp, r.fields[F_DATATYPE], datatype);
+  if (orvexsys_hash_lookup(name.c_str(), static_cast<int32_t>(name.size()),
+                           r.t->assetinf_names_hash) >= 0)
+    return true;
+  if (r.count >= CMO_MAX_IDL_ROWS) return false;
+  cmo_assetinf_entry entry{cmo_copy_text(r.deal, name.c_str()),
+                           has_datatype ? cmo_copy_text(r.deal, datatype.c_str()) : nullptr,
+                           grp_calc_code(grp_calc)};
+  if (!cmo_append_vect(r.deal, r.t->v_assetinf_idl, r.count, entry, CMO_ASSETINF_START_ROWS)) {
+    cmo_release(r.deal, entry.assetinf_name);
+    cmo_release(r.deal, entry.assetinf_datatype);
+    return true;
+  }
+  r.t->n_assetinf_idl = static_cast<int16_t>(r.count); // within 16 bits by the test above
+  orvexsys_add_to_hash_table(r.t->assetinf_names_hash, entry.assetinf_name, r.count - 1,
+                             &r.deal->ctx);
+  return true;
+}
+
+void load(cmop deal, cmo_assetinf_table *t, int quiet) {
+  const std::string path = deal->conv.idl_dir + kTableFile;
+  if (t->assetinf_names_hash) {
+    if (t->n_assetinf_idl == 0 && !quiet)
+      cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_IDL_MISSING_FILE, path.c_str());
+    return;
+  }
+  orvexsys_make_hash_table(nullptr, -1, kNameHashBits, &deal->ctx, &t->assetinf_names_hash);
+  if (t->v_assetinf_idl) return;
+  dpp table = setup_idl_dpp(deal, path.c_str());
+  if (!table) {
+    if (!quiet) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_IDL_MISSING_FILE, path.c_str());
+    return;
+  }
+  row_reader r{deal, t, table, {}};
+  for (int i = 0; i < N_FIELDS; ++i) {
+    r.fields[i] = dp_fldname_to_fldno(table, kColumns[i]);
+    if (r.fields[i] < 0) {
+      cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_IDL_MISSING_FIELD, kColumns[i],
+                        table->datafn);
+      return;
+    }
+  }
+  while (dp_read_datapipe(table) == 0) {
+    if (take_row(r)) continue;
+    // The count is 16-bit: a larger table is refused whole rather than wrapped.
+    release_entries(deal, t, r.count);
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_IDL_TOO_MANY_ROWS, table->datafn,
+                      CMO_MAX_IDL_ROWS);
+    return;
+  }
+}
+
+} // namespace
+
+void cm_load_assetinf_idl(cmoenv *env, cmop deal, int quiet) {
+  if (deal->hdr.predefined.ignore_assetinf_idl) return;
+  cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
+  cmoth_resource_guard lock(deal, CMOTH_MUTEX_ASSETINF);
+  if (shared->assetinf && shared->assetinf->n_assetinf_idl > 0) return;
+  if (!shared->assetinf) shared->assetinf = cmo_alloc_record<cmo_assetinf_table>(deal);
+  if (shared->assetinf) load(deal, shared->assetinf, quiet);
+}
+
+const cmo_assetinf_table *cm_assetinf_table(cmop deal) {
+  return cm_thread_shared_cmoenvp(nullptr, deal)->assetinf;
+}
+
+void cmo_free_assetinf_idl(cmop deal, cmoenv *env) {
+  cmo_assetinf_table *&t = env->assetinf;
+  if (!t) return;
+  release_entries(deal, t, t->n_assetinf_idl);
+  Orvexsys_free_hash_table(&t->assetinf_names_hash, &deal->ctx);
+  cmo_free_record(deal, t);
+}

@@ -1,0 +1,175 @@
+// The post-parse drivers (see parser/derivation/post_parse_drivers.h). Each driver is its steps
+// in order; a step of a part not built yet is `pending` behind the condition under which it has
+// work for the deal.
+#include "parser/derivation/post_parse_drivers.h"
+
+#include <cstring>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/amendments.h"
+#include "deal/items/blocks.h"
+#include "deal/items/class_tree.h"
+#include "deal/items/credits.h"
+#include "deal/items/hedges.h"
+#include "deal/items/group_record.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
+#include "parser/derivation/max_pool_terms.h"
+#include "parser/derivation/pending_steps.h"
+#include "parser/lexer/keywords.h"
+#include "parser/validation/expense_checks.h"
+#include "util/error_record.h"
+
+const char CMO_MSG_NO_TRANCHE[] = "Deal must have at least one tranche ";
+const char CMO_MSG_ECE_NOT_ROOT_LIST[] =
+    "ECE %s REINVEST_AT AS_COLLECTION group %d is not a ROOT_LIST group";
+const char CMO_MSG_ECE_NEEDS_GROUP[] =
+    "ECE %s REINVEST_AT AS_COLLECTION need explict GROUP keyword for ROOT_LIST deal";
+const char CMO_MSG_NO_SETTLEMENT[] =
+    "The deal is in its initial state but is missing deal settlement date. CDI file needs \"! "
+    "Settlement date: yyyymmdd\"";
+const char CMO_MSG_NO_NEG_ACCOUNT[] =
+    "Use NO_NEG_ACCOUNT only with ! BOND VALUE INFORMATION CASH.  Also not with whole loans.";
+const char CMO_MSG_NO_NEG_WHOLE_LOANS[] =
+    "Don't use NO_NEG_SPREAD or NO_NEG_COLL_I with whole loans";
+const char CMO_MSG_N_UNITS_UNUSED[] =
+    "COLL(\"N_UNITS\") or LOAN(\"N_UNITS\") used but collat has no assets with N_UNITS";
+
+namespace {
+
+void pending(cmop deal, const char *step) { cm_not_supported(deal, "Post-parse step", step); }
+
+bool has_xrs_strips(const cmo *deal) {
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (deal->v_groups[g] && deal->v_groups[g]->gp_nxrs > 0) return true;
+  return false;
+}
+
+bool any_pool(const cmo *deal, bool (*test)(const pool *)) {
+  for (const pool *p = deal->run.pools; p; p = p->pi_next)
+    if (test(p)) return true;
+  return false;
+}
+
+// Step 16: the N_UNITS attribute is used by a formula (the front end's mark) while no pool
+// carries N_UNITS (a deal whose collateral section was skipped has no pools to carry it and is
+// not checked).
+void check_n_units(cmop deal) {
+  constexpr uint16_t kUsesNUnits = 1;
+  if (!(deal->items.loan_need_flags & kUsesNUnits) || deal->pars_skip_collat) return;
+  if (any_pool(deal, [](const pool *p) {
+        return p->pi_cmpiservp && p->pi_cmpiservp->cmpiserv_n_units > 0.0;
+      }))
+    return;
+  cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_N_UNITS_UNUSED);
+}
+
+// Step 6: a loan that the deal's formulas compare LOAN("ID") with stays a loan of its own when
+// the pools are clustered; the mark that a seasoned-loan default made its record goes.
+void keep_named_loans_apart(cmop deal) {
+  const cmo_items &it = deal->items;
+  for (int32_t i = 0; i < it.n_vref_loan_ids; ++i)
+    for (pool *p = deal->run.pools; p; p = p->pi_next) {
+      if (std::strcmp(p->pi_pnum, it.vref_loan_ids[i]) != 0) continue;
+      cmpiserv *s = p->pi_cmpiservp ? p->pi_cmpiservp : cm_malloc_piservp(deal, p);
+      if (!s) continue;
+      s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
+      s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+    }
+}
+
+} // namespace
+
+void cm_pars_process_collat_info(cmop deal) {
+  cm_process_asset_expr_n_hash_info(deal);
+  cm_finalize_groups(deal);
+  keep_named_loans_apart(deal);
+  if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
+  if (has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
+  if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");
+  if (deal->altu && deal->altu->altu_parse_control_fcn)
+    pending(deal, "parse-control callback at parse stage 2");
+  if (deal->run.pools) cm_cluster_collat(deal, 1);
+  cm_save_init_max_pools_terms(deal, 0);
+  if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) && deal->run.pools)
+    pending(deal, "collateral list validation");
+  check_n_units(deal);
+  if (deal->coll.n_live_megas > 0) pending(deal, "mega pool balances");
+}
+
+namespace {
+
+// Step 3: without a SURPLUS declaration the first block of the first tranche is the surplus.
+void default_surplus_block(cmop deal) {
+  cmo_block_fields &b = deal->blocks;
+  if (b.cmo_surplus_blkno != 0) return;
+  const trp first = deal->items.cmo_trp_list ? deal->items.cmo_trp_list->t_next : nullptr;
+  if (first && first->t_nblocks > 0 && first->t_blocks)
+    b.cmo_surplus_blkno = first->t_blocks->blk_no;
+}
+
+// Step 8: the REINVEST_AT AS_COLLECTION group of each credit enhancement in a ROOT_LIST deal. A
+// missing GROUP becomes group 0 whatever the check level, also after the check came back.
+void check_ece_groups(cmop deal) {
+  const bool root_list = cm_is_rootlist_root(deal, deal->items.cmo_root_classp);
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    credp c = deal->items.credits[i];
+    if (!c || c->cr_reinvest_as_collection == 0) continue;
+    const int32_t g = c->cr_reinvest_as_collection - 1;
+    const char *name = c->cr_name.text;
+    if (g > 0 && !(root_list && cm_is_root_list_group(deal, g))) {
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ECE_NOT_ROOT_LIST, name, g);
+    } else if (c->cr_reinvest_as_collection < 0 && root_list) {
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_ECE_NEEDS_GROUP, name);
+      c->cr_reinvest_as_collection = 1;
+    }
+  }
+}
+
+// Step 9: a hedge paying both ways whose legs carry neither flag 4 nor flag 8 allocates a
+// negative optimal payment to the opposite legs.
+void default_hedge_leg_flags(cmop deal) {
+  for (hedgep h = deal->items.records.hedges; h; h = h->hg_next) {
+    bool pays = false, receives = false, marked = false;
+    for (hleg *l = h->hg_legs; l; l = l->hl_next) {
+      pays |= l->hl_direction == CMO_HLEG_DEAL_PAYS;
+      receives |= l->hl_direction == CMO_HLEG_DEAL_RECEIVES;
+      marked |= (l->hl_flags & (CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE | CMO_HLEG_IN_PAYRULE)) != 0;
+    }
+    if (!pays || !receives || marked) continue;
+    for (hleg *l = h->hg_legs; l; l = l->hl_next) l->hl_flags |= CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE;
+  }
+}
+
+} // namespace
+
+void cm_pars_process_cdi_info(cmop deal) {
+  if (deal->items.cmo_ntranches <= 0) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_TRANCHE);
+    return;
+  }
+  if (deal->items.records.amends && deal->items.records.amends->list)
+    pending(deal, "deal amendments");
+  default_surplus_block(deal);
+  pending(deal, "balances and coupon expressions after parse");
+  if (deal->items.n_credits > 0) check_ece_groups(deal);
+  default_hedge_leg_flags(deal);
+}
+
+void cm_pars_process_deal_info(cmop deal) {
+  int32_t &cursor = deal->blocks.cmo_cdu_blocks_read;
+  if (cursor != 0) --cursor;
+  if (!deal->clock.has_cdu_files && deal->settle_date == 0) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
+    return;
+  }
+  cm_validate_orig_bals(deal);
+  pending(deal, "tranche index dependencies and pricing-speed checks");
+  const char mode = deal->blocks.cmo_no_neg_mode;
+  if (mode == 'A' && !deal->hdr.cash_basis)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);
+  else if ((mode == 'I' || mode == 'S') && deal->deal_category == CMO_CATEGORY_WL)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_WHOLE_LOANS);
+  if (!deal->currency) pending(deal, "deal currency");
+}

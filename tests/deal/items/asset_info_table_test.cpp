@@ -1,0 +1,163 @@
+// Tests of the asset-information table: which rows are taken, the group calculation codes, the
+// first row of a name winning, the missing file and column reports, the ignore switch, and the
+// refusal of a table past its 16-bit count.
+#include "deal/items/asset_info_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "deal/input/reader_fixture.h"
+#include "support/taking_trap.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The reference-table directory of a test deal; the file on disk is found through the
+// lower-casing open.
+struct IdlDir : TempDir {
+  explicit IdlDir(const char *name) : TempDir(name) {}
+  std::string prefix() const { return dir.string() + "/"; }
+  std::string file() const { return prefix() + "ASSETINF.IDL"; }
+  void put(const std::string &text) const { TempDir::put("assetinf.idl", text); }
+};
+
+// The format part; `columns` lists the fields (all text), in file order; rows separate their
+// values with '|'.
+std::string head(const std::vector<std::string> &columns) {
+  std::string text = "! Asset information\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
+                     " SNAME______ SPOSMARK EPOSMARK LENGTH REPTYPE\n";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, " %-11s %-8s %-8s %6d %s\n", columns[i].c_str(),
+                  i == 0 ? "\"\"" : ":\"|\"", "\"|\"", 20, "CHAR");
+    text += line;
+  }
+  return text + "=END\n";
+}
+
+const std::vector<std::string> kAllColumns = {"ASSET_INFO", "LEVEL", "DATATYPE", "GRP_CALC"};
+
+struct AssetDeal : ReaderDeal {
+  explicit AssetDeal(const IdlDir &d, int32_t level) : ReaderDeal(level) {
+    deal.conv.idl_dir = d.prefix();
+  }
+  ~AssetDeal() { cmo_free_assetinf_idl(&deal, &env); }
+  const cmo_assetinf_table *table() { return env.assetinf; }
+  int32_t find(const char *name) {
+    return orvexsys_hash_lookup(name, static_cast<int32_t>(std::strlen(name)),
+                                table()->assetinf_names_hash);
+  }
+};
+
+TEST(AssetInfoTable, RowsCodesAndTheFirstNameWins) {
+  IdlDir d("ocmo_assetinf_rows");
+  d.put(head(kAllColumns) + "LTV|ASSET|DOUBLE|WAVG\n"
+                            "BAL|ASSET|DOUBLE|SUM\n"
+                            "LTV|ASSET|INT|SUM\n"       // a second LTV: dropped
+                            "DSCR|DEAL|DOUBLE|WAVG\n"   // not an asset item
+                            "FICO|ASSET|INT|wavg\n"     // lower case: code 0
+                            "NOTE|ASSET|STRING|\n");    // no GRP_CALC
+  struct Case {
+    int32_t level;
+    int32_t count;
+    bool note_taken;
+    const char *reason;
+  } cases[] = {
+      {CMO_ERRCHK_MODERATE, 3, false, "below EXTENDED a row without GRP_CALC is skipped"},
+      {CMO_ERRCHK_EXTENDED, 4, true, "at EXTENDED it is taken with code 0"},
+  };
+  for (const Case &c : cases) {
+    AssetDeal r(d, c.level);
+    cm_load_assetinf_idl(nullptr, &r.deal, 0);
+    ASSERT_NE(r.table(), nullptr);
+    EXPECT_EQ(r.table()->n_assetinf_idl, c.count) << c.reason;
+    const cmo_assetinf_entry *v = r.table()->v_assetinf_idl;
+    ASSERT_EQ(r.find("LTV"), 0);
+    EXPECT_STREQ(v[0].assetinf_datatype, "DOUBLE") << "the first LTV row stays";
+    EXPECT_EQ(v[0].assetinf_grp_calc, 2);
+    ASSERT_EQ(r.find("BAL"), 1);
+    EXPECT_EQ(v[1].assetinf_grp_calc, 1);
+    EXPECT_EQ(r.find("DSCR"), -1);
+    ASSERT_EQ(r.find("FICO"), 2);
+    EXPECT_EQ(v[2].assetinf_grp_calc, 0) << "wavg in lower case is no code";
+    EXPECT_EQ(r.find("NOTE") >= 0, c.note_taken) << c.reason;
+  }
+}
+
+TEST(AssetInfoTable, MissingFileIsReportedOnEveryEmptyCall) {
+  IdlDir d("ocmo_assetinf_missing");
+  const std::string message = "Missing or bad file: \"" + d.file() + "\"";
+  AssetDeal r(d, CMO_ERRCHK_SERIOUS);
+  TakingTrap trap(&r.deal, true);
+  cm_load_assetinf_idl(nullptr, &r.deal, 1);
+  EXPECT_TRUE(trap.messages.empty()) << "quiet";
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  ASSERT_EQ(trap.messages.size(), 1u);
+  EXPECT_NE(trap.messages[0].find(message), std::string::npos) << trap.messages[0];
+  d.put(head(kAllColumns) + "LTV|ASSET|DOUBLE|WAVG\n");
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  EXPECT_EQ(trap.messages.size(), 2u) << "a tried table is not opened again";
+  EXPECT_EQ(r.table()->n_assetinf_idl, 0);
+}
+
+TEST(AssetInfoTable, NoAssetRowIsSilentFirstThenReported) {
+  IdlDir d("ocmo_assetinf_norows");
+  d.put(head(kAllColumns) + "DSCR|DEAL|DOUBLE|WAVG\n");
+  AssetDeal r(d, CMO_ERRCHK_SERIOUS);
+  TakingTrap trap(&r.deal, true);
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  EXPECT_TRUE(trap.messages.empty());
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  EXPECT_TRUE(trap.took("Missing or bad file: \"" + d.file() + "\""));
+}
+
+TEST(AssetInfoTable, AMissingColumnEndsTheLoad) {
+  IdlDir d("ocmo_assetinf_column");
+  d.put(head({"ASSET_INFO", "LEVEL", "GRP_CALC"}) + "LTV|ASSET|WAVG\n");
+  AssetDeal r(d, CMO_ERRCHK_SERIOUS);
+  TakingTrap trap(&r.deal, true);
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  ASSERT_EQ(trap.messages.size(), 1u);
+  EXPECT_NE(trap.messages[0].find("Missing field \"DATATYPE\" in file \"" + d.file() + "\""),
+            std::string::npos)
+      << trap.messages[0];
+  EXPECT_EQ(r.table()->n_assetinf_idl, 0);
+}
+
+TEST(AssetInfoTable, TheIgnoreSwitchNeverOpensTheFile) {
+  IdlDir d("ocmo_assetinf_ignore");
+  AssetDeal r(d, CMO_ERRCHK_LIGHT);
+  r.deal.hdr.predefined.ignore_assetinf_idl = 1;
+  TakingTrap trap(&r.deal, true);
+  cm_load_assetinf_idl(nullptr, &r.deal, 0);
+  EXPECT_EQ(r.table(), nullptr);
+  EXPECT_TRUE(trap.messages.empty());
+}
+
+// The count is a signed 16-bit number: 32,767 rows load, one more refuses the table (no wrap to
+// a negative count).
+TEST(AssetInfoTable, PastTheSixteenBitCountTheTableIsRefused) {
+  struct Case {
+    int32_t rows;
+    int32_t count;
+    bool refused;
+  } cases[] = {{CMO_MAX_IDL_ROWS, CMO_MAX_IDL_ROWS, false}, {CMO_MAX_IDL_ROWS + 1, 0, true}};
+  for (const Case &c : cases) {
+    IdlDir d("ocmo_assetinf_many");
+    std::string text = head(kAllColumns);
+    for (int32_t i = 0; i < c.rows; ++i) text += "I" + std::to_string(i) + "|ASSET|INT|SUM\n";
+    d.put(text);
+    AssetDeal r(d, CMO_ERRCHK_SERIOUS);
+    TakingTrap trap(&r.deal, true);
+    cm_load_assetinf_idl(nullptr, &r.deal, 0);
+    EXPECT_EQ(r.table()->n_assetinf_idl, c.count) << c.rows;
+    EXPECT_EQ(trap.took("Reference table \"" + d.file() + "\" has more than 32767 rows"),
+              c.refused);
+  }
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// Tests of the post-parse drivers' own steps: the deal without a tranche, the default surplus
+// block, the REINVEST_AT AS_COLLECTION groups of a ROOT_LIST deal, the hedge legs' default
+// flag, the settlement date of a deal in its initial state, the no-negative modes of the
+// surplus block, the steps that wait for other parts, and the save and restore of the maximum
+// pool terms. The steps that wait raise a fatal error; a trap that takes it lets the driver go
+// on to the step under test.
+#include "parser/derivation/post_parse_drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deal/input/reader_fixture.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/blocks.h"
+#include "deal/items/classes.h"
+#include "deal/items/credits.h"
+#include "deal/items/hedges.h"
+#include "parser/derivation/max_pool_terms.h"
+#include "parser/collateral/collat_fixture.h"
+#include "parser/lexer/keywords.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+TEST(ProcessCdiInfo, ADealWithoutTranchesStopsFirst) {
+  ReaderDeal r;
+  TakingTrap trap(&r.deal);
+  cm_pars_process_cdi_info(&r.deal);
+  ASSERT_EQ(trap.messages.size(), 1u) << "no later step ran";
+  EXPECT_NE(trap.messages[0].find("Deal must have at least one tranche "), std::string::npos);
+}
+
+// Tranche 1 with its blocks 4 and 5: without SURPLUS its first block is the surplus block.
+TEST(ProcessCdiInfo, TheFirstBlockOfTheFirstTrancheIsTheDefaultSurplus) {
+  struct Case {
+    int32_t declared;
+    int32_t expected;
+  } cases[] = {{0, 4}, {7, 7}};
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    tranche residual, first;
+    trblk second_link{nullptr, 5}, first_link{&second_link, 4};
+    first.t_blocks = &first_link;
+    first.t_nblocks = 2;
+    residual.t_next = &first;
+    r.deal.items.cmo_trp_list = &residual;
+    r.deal.items.cmo_ntranches = 1;
+    r.deal.blocks.cmo_surplus_blkno = c.declared;
+    cm_pars_process_cdi_info(&r.deal);
+    EXPECT_EQ(r.deal.blocks.cmo_surplus_blkno, c.expected);
+    first.t_blocks = nullptr;
+    r.deal.items.cmo_trp_list = nullptr;
+  }
+}
+
+// A credit enhancement's REINVEST_AT AS_COLLECTION group field holds group + 1, -1 without GROUP.
+TEST(ProcessCdiInfo, ReinvestGroupsOfARootListDeal) {
+  struct Case {
+    bool root_list;   // the root class distributes by ROOTLIST (it lists 2 groups)
+    int32_t field;    // the group field before
+    int32_t after;    // the group field after
+    const char *message; // the error raised, or NULL
+    int32_t code;
+  } cases[] = {
+      {true, 1, 1, nullptr, 0},   // GROUP 0 passes silently
+      {true, 3, 3, nullptr, 0},   // GROUP 2: the root lists it
+      {true, 4, 4, "ECE CE1 REINVEST_AT AS_COLLECTION group 3 is not a ROOT_LIST group", 0},
+      {false, 4, 4, "ECE CE1 REINVEST_AT AS_COLLECTION group 3 is not a ROOT_LIST group", 0},
+      {true, -1, 1,
+       "ECE CE1 REINVEST_AT AS_COLLECTION need explict GROUP keyword for ROOT_LIST deal", 12},
+      {false, -1, -1, nullptr, 0}, // not a ROOT_LIST deal: no group is needed
+  };
+  for (const Case &c : cases) {
+    for (int32_t level : {CMO_ERRCHK_EXTENDED, CMO_ERRCHK_MODERATE}) {
+      ReaderDeal r(level);
+      struct Taken {
+        std::vector<std::pair<int32_t, std::string>> errors;
+        static int take(cmop, void *arg, int32_t code, const char *message, int32_t, int32_t) {
+          static_cast<Taken *>(arg)->errors.emplace_back(code, message ? message : "");
+          return 1;
+        }
+      } taken;
+      r.deal.errtrap = &Taken::take;
+      r.deal.errtrap_arg = &taken;
+      cmo_class root;
+      root.class_distrib_class = 4;
+      root.class_nsub = 2;
+      if (c.root_list) r.deal.items.cmo_root_classp = &root;
+      cmo_credit credit;
+      std::snprintf(credit.cr_name.text, sizeof credit.cr_name.text, "CE1");
+      credit.cr_reinvest_as_collection = c.field;
+      credp credits[] = {&credit};
+      r.deal.items.credits = credits;
+      r.deal.items.n_credits = 1;
+      r.deal.items.cmo_ntranches = 1;
+      cm_pars_process_cdi_info(&r.deal);
+      EXPECT_EQ(credit.cr_reinvest_as_collection, c.after) << c.field << " at " << level;
+      bool found = false;
+      for (const auto &e : taken.errors)
+        if (c.message && e.second.find(c.message) != std::string::npos) {
+          found = true;
+          EXPECT_EQ(e.first, c.code);
+        }
+      const bool expected = c.message && (c.code == 0 || level >= c.code);
+      EXPECT_EQ(found, expected) << c.field << " at " << level;
+      r.deal.items.credits = nullptr;
+      r.deal.items.n_credits = 0;
+      r.deal.items.cmo_root_classp = nullptr;
+      r.deal.errtrap = nullptr;
+    }
+  }
+}
+
+TEST(ProcessCdiInfo, AHedgePayingBothWaysAllocatesNegativePaymentsToTheOppositeLegs) {
+  struct Case {
+    std::vector<int32_t> directions;
+    std::vector<int32_t> flags;
+    bool set;
+    const char *reason;
+  } cases[] = {
+      {{CMO_HLEG_DEAL_PAYS, CMO_HLEG_DEAL_RECEIVES}, {0, 0}, true, "both directions"},
+      {{CMO_HLEG_DEAL_PAYS, CMO_HLEG_DEAL_PAYS}, {0, 0}, false, "one direction"},
+      {{CMO_HLEG_DEAL_PAYS, CMO_HLEG_DEAL_RECEIVES}, {0, CMO_HLEG_IN_PAYRULE}, false, "flag 8"},
+      {{CMO_HLEG_DEAL_PAYS, CMO_HLEG_DEAL_RECEIVES}, {CMO_HLEG_EXCLUDE_FROM_PV, 0}, true,
+       "other flags do not block it"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    hleg legs[2];
+    for (int i = 0; i < 2; ++i) {
+      legs[i].hl_direction = c.directions[i];
+      legs[i].hl_flags = c.flags[i];
+    }
+    legs[0].hl_next = &legs[1];
+    hedge h;
+    h.hg_legs = &legs[0];
+    r.deal.items.records.hedges = &h;
+    r.deal.items.cmo_ntranches = 1;
+    cm_pars_process_cdi_info(&r.deal);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ((legs[i].hl_flags & CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE) != 0,
+                c.set || (c.flags[i] & CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE))
+          << c.reason;
+    legs[0].hl_next = nullptr;
+    h.hg_legs = nullptr;
+    r.deal.items.records.hedges = nullptr;
+  }
+}
+
+TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
+  struct Case {
+    int32_t settle;
+    char mode;
+    uint8_t cash_basis;
+    uint8_t category;
+    const char *message; // NULL: none of the driver's own messages
+  } cases[] = {
+      {0, 0, 0, 0, "The deal is in its initial state but is missing deal settlement date. CDI "
+                   "file needs \"! Settlement date: yyyymmdd\""},
+      {20240115, 0, 0, 0, nullptr},
+      {20240115, 'A', 0, 0, "Use NO_NEG_ACCOUNT only with ! BOND VALUE INFORMATION CASH.  Also "
+                            "not with whole loans."},
+      {20240115, 'A', 1, 0, nullptr},
+      {20240115, 'S', 0, CMO_CATEGORY_WL, "Don't use NO_NEG_SPREAD or NO_NEG_COLL_I with whole "
+                                          "loans"},
+      {20240115, 'I', 0, CMO_CATEGORY_WL, "Don't use NO_NEG_SPREAD or NO_NEG_COLL_I with whole "
+                                          "loans"},
+      {20240115, 'I', 0, 1, nullptr},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    r.deal.settle_date = c.settle;
+    r.deal.blocks.cmo_no_neg_mode = c.mode;
+    r.deal.hdr.cash_basis = c.cash_basis;
+    r.deal.deal_category = c.category;
+    r.deal.blocks.cmo_cdu_blocks_read = 3;
+    cm_pars_process_deal_info(&r.deal);
+    EXPECT_EQ(r.deal.blocks.cmo_cdu_blocks_read, 2) << "counts the latest file's blocks";
+    for (const char *own : {CMO_MSG_NO_SETTLEMENT, CMO_MSG_NO_NEG_ACCOUNT,
+                            CMO_MSG_NO_NEG_WHOLE_LOANS})
+      EXPECT_EQ(trap.took(own), c.message && std::string(c.message) == own) << own;
+  }
+}
+
+// Steps whose parts are not in this tree stop the driver with their names.
+TEST(ProcessCollatInfo, WaitingStepsNameThemselves) {
+  ReaderDeal r;
+  TakingTrap trap(&r.deal);
+  cm_pars_process_collat_info(&r.deal);
+  EXPECT_TRUE(trap.took("Post-parse step cm_process_asset_expr_n_hash_info is not supported yet"));
+  EXPECT_TRUE(trap.took("Post-parse step cm_finalize_groups is not supported yet"));
+  EXPECT_FALSE(trap.took("cm_cluster_collat")) << "a deal without pools is not clustered";
+  EXPECT_FALSE(trap.took("cm_calc_all_xrs_fracs")) << "no strips";
+}
+
+// LOAN("ID") EQ "L2" in a formula keeps pool L2 out of clustering; a name no pool has changes
+// nothing.
+TEST(ProcessCollatInfo, LoansNamedByFormulasStayApart) {
+  CollatDeal d;
+  TakingTrap trap(&d.deal);
+  pool *l1 = d.add_pool(0, 1.0, 1000, "L1");
+  pool *l2 = d.add_pool(0, 1.0, 1000, "L2");
+  cm_malloc_piservp(&d.deal, l2)->cmpiserv_flags2 = CMO_SERV_MADE_BY_SEASONED | 0x1;
+  char id[] = "L2", other[] = "L9";
+  char *ids[] = {id, other};
+  d.deal.items.vref_loan_ids = ids;
+  d.deal.items.n_vref_loan_ids = 2;
+  cm_pars_process_collat_info(&d.deal);
+  d.deal.items.vref_loan_ids = nullptr;
+  d.deal.items.n_vref_loan_ids = 0;
+  ASSERT_NE(l2->pi_cmpiservp, nullptr);
+  EXPECT_EQ(l2->pi_cmpiservp->cmpiserv_flags & CMO_SERV_NO_CLUSTER, CMO_SERV_NO_CLUSTER);
+  EXPECT_EQ(l2->pi_cmpiservp->cmpiserv_flags2, 0x1u) << "only the seasoned mark goes";
+  EXPECT_EQ(l1->pi_cmpiservp, nullptr) << "an unnamed pool keeps no record";
+}
+
+// A formula that reads N_UNITS in a deal whose pools carry none is a level-1 check; a deal that
+// skipped its collateral is not checked.
+TEST(ProcessCollatInfo, NUnitsUsedWithoutPoolsCarryingThem) {
+  struct Case {
+    bool used;
+    double units; // of the one pool
+    uint8_t skipped;
+    bool reported;
+  } cases[] = {
+      {true, 0.0, 0, true}, {true, 4.0, 0, false}, {false, 0.0, 0, false}, {true, 0.0, 1, false},
+  };
+  for (const Case &c : cases) {
+    CollatDeal d(CMO_ERRCHK_SERIOUS);
+    TakingTrap trap(&d.deal, true);
+    cm_malloc_piservp(&d.deal, d.add_pool(0, 1.0, 1000, "L1"))->cmpiserv_n_units = c.units;
+    d.deal.items.loan_need_flags = c.used ? 1 : 0;
+    d.deal.pars_skip_collat = c.skipped;
+    cm_pars_process_collat_info(&d.deal);
+    EXPECT_EQ(trap.took(CMO_MSG_N_UNITS_UNUSED), c.reported)
+        << c.used << " " << c.units << " " << int(c.skipped);
+  }
+}
+
+TEST(MaxPoolTerms, RestoreGivesBackTheSavedTermsAfterAReplacement) {
+  ReaderDeal r;
+  cmo_collat_fields &c = r.deal.coll;
+  c.max_origterm = 360;
+  c.max_remterm = 350;
+  c.max_balloon = 120;
+  cm_save_init_max_pools_terms(&r.deal, 0);
+  c.max_origterm = 480; // a replaced collateral raised them
+  c.max_remterm = 470;
+  c.max_balloon = 0;
+  cm_save_init_max_pools_terms(&r.deal, 1);
+  EXPECT_EQ(c.max_origterm, 360);
+  EXPECT_EQ(c.max_remterm, 350);
+  EXPECT_EQ(c.max_balloon, 120);
+}
+
+} // namespace
