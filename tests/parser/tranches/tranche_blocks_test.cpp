@@ -120,7 +120,7 @@ TEST(TrancheBlocks, AtPassThruWithoutARate) {
   DeclDeal d;
   d.add_group(0);
   EXPECT_NE(d.dispatch("TRANCHE \"A1\"\nBLOCK 1000 AT PASS_THRU DELAY 0\n"), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("cm_pass_thru_rate is not supported yet"));
+  EXPECT_THAT(d.msg(), HasSubstr("! PASS_THRU_RATE needed for  Block AT PASS_THRU (0)"));
 }
 
 // Two blocks of one tranche: their positions and names; the tranche keeps only the
