@@ -371,6 +371,20 @@ struct cmo : cmo_reader, cmo_lasting {
   int8_t has_student_loans = 0;      // the deal has student-loan collateral
   uint8_t &has_reverse_mortgages = pseudo.cmo_has_reverse_mortgage;
   int8_t uses_forb_new_def_amt = 0;  // the deal's expressions use FORB_NEW_DEF_AMT
+  // What the collateral queries read of the period being paid (collateral/groups/): the first
+  // payment-rule period of the run, the switches of negative amortisation, bought collateral,
+  // excess subordination and servicing fees in cash, and the period's collateral cash total
+  // and reinvestment income with its two rates per unit of cash. The period driver sets them.
+  int32_t &max_payrule_freq = clock.max_clock_months;
+  int32_t &firstpay_dealper = clock.first_pay_per;
+  int32_t first_payrule_idx = 0;
+  uint8_t uses_group_negam = 0;
+  uint8_t princ_adj_switch = 0;
+  uint8_t excess_sub_mode = 0;
+  uint8_t servfee_in_cash = 0;
+  double coll_cash_total = 0.0;
+  double reinv_income = 0.0;
+  double reinv_rates[2] = {};
   // Teardown (deal/record/teardown.h).
   uint8_t being_freed = 0;           // set while the deal is torn down
   int32_t sub_level = 0;             // level in the deal tree as last computed; 0 not found

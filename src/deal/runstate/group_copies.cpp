@@ -59,7 +59,7 @@ group *copy_group(cmop deal, const group *src) {
   auto *g = cmo_alloc_record<group>(deal);
   *g = *src;
   group_run &r = g->run;
-  group_run &s = const_cast<group *>(src)->run;
+  const group_run &s = src->run;
   mb *block = cm_cpymalloc_mbp(deal, nullptr, &s.gp_mb);
   r.gp_mb = *block;
   r.gp_mb.loss = block->loss ? &r.gp_mb : nullptr;
