@@ -132,6 +132,14 @@ struct ShiftedBlocks : PoolPeriods {
     cmo_mb_free(deal, &dst);
     cmo_mb_free_record(deal, &src);
   }
+  // Collateral periods 0 to 5 of the shifted principal (summed) and balance (carried).
+  void expect_cells(const double (&principal)[6], const double (&balance)[6]) {
+    for (int32_t q = 0; q < 6; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_EQ(dst.mb_vprincipal[q], principal[q]);
+      EXPECT_EQ(dst.mb_vbalance[q], balance[q]);
+    }
+  }
   // Pool periods 1 to n, then the final call for n; the return values of the calls.
   std::vector<int32_t> shift(int32_t n, const std::vector<int32_t> &v) {
     std::vector<int32_t> closes;
@@ -152,11 +160,7 @@ TEST_F(ShiftedBlocks, TwoPoolPeriodsInOneAndASkippedPeriod) {
   EXPECT_EQ(shift(4, v), (std::vector<int32_t>{0, 1, 1, 1}));
   const double principal[] = {0, 30, 0, 30, 40, 0};
   const double balance[] = {100, 98, 98, 97, 96, 0};
-  for (int32_t q = 0; q < 6; ++q) {
-    SCOPED_TRACE(q);
-    EXPECT_EQ(dst.mb_vprincipal[q], principal[q]);
-    EXPECT_EQ(dst.mb_vbalance[q], balance[q]);
-  }
+  expect_cells(principal, balance);
   ASSERT_EQ(src->mb_vpoolrate, nullptr);
   EXPECT_EQ(dst.mb_vpoolrate, nullptr) << "a vector the source lacks is not made";
 }
@@ -170,11 +174,7 @@ TEST_F(ShiftedBlocks, FirstPoolPeriodMovedPastTwoPeriods) {
   EXPECT_EQ(shift(3, v), (std::vector<int32_t>{0, 1, 1}));
   const double principal[] = {0, 0, 0, 30, 30, 0};
   const double balance[] = {100, 100, 100, 98, 97, 0};
-  for (int32_t q = 0; q < 6; ++q) {
-    SCOPED_TRACE(q);
-    EXPECT_EQ(dst.mb_vprincipal[q], principal[q]);
-    EXPECT_EQ(dst.mb_vbalance[q], balance[q]);
-  }
+  expect_cells(principal, balance);
   deal->clock.terminate_per = deal->clock.terminate_date = 0;
 }
 
