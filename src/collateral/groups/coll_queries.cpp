@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "clock/deal_clock.h"
+#include "collateral/groups/coll_balances.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -173,6 +174,19 @@ double *p_override(const group *g, int32_t code) { return g->GP_vp_misc[code - k
 double *i_override(const group *g, int32_t code) { return g->run.GP_vi_misc[code - kFirstIOverride]; }
 bool parent_group(const group *g) { return !g->gp_skip && !g->gp_formula; }
 
+// The months back of COLL_BAL: for a summed query the start of the distribution period (the
+// first count whose deal period is a payment-rule period or below 1; 17 when none of 16 is),
+// else one more than the lag's months.
+int32_t start_months(cmop deal, int32_t lag) {
+  constexpr int32_t kMostBack = 16;
+  if (lag <= 0) return 1 - lag;
+  for (int32_t m = 1; m <= kMostBack; ++m) {
+    const int32_t dp = deal_period(deal, curper(deal) - m);
+    if (dp < 1 || cm_is_payrule_per(deal, dp, nullptr)) return m;
+  }
+  return kMostBack + 1;
+}
+
 } // namespace
 
 double cm_coll_vectval(cmop deal, const double *v, int32_t per, int32_t lag) {
@@ -244,10 +258,11 @@ double cm_coll_p_misc_mb(cmop deal, int32_t code, int32_t groupno, int32_t lag, 
   group *g = group_of(deal, groupno);
   if (!g || !block) return 0.0;
   switch (code) {
-  case CMO_COLL_P_COLL_BAL:
-  case CMO_COLL_P_COLL_ENDBAL:
-    cm_not_supported(deal, "Collateral balance query", "cm_coll_bal_lagmon");
-    return 0.0;
+  case CMO_COLL_P_COLL_BAL: {
+    const int32_t m = start_months(deal, lag);
+    return m == 1 ? cm_coll_prev_bal(deal, groupno) : cm_coll_bal_lagmon(deal, groupno, m);
+  }
+  case CMO_COLL_P_COLL_ENDBAL: return cm_coll_bal_lagmon(deal, groupno, 0);
   case CMO_COLL_P_EXCESS_SUB_AMT:
     if (deal->excess_sub_mode == 1) {
       cm_not_supported(deal, "Excess subordination", "cm_calc_excess_sub_amt");
