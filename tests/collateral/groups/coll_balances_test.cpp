@@ -13,19 +13,14 @@
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
-#include "deal/runstate/run_fixture.h"
+#include "collateral/groups/quarterly_deal.h"
 
 namespace {
 
-struct CollBalances : RunFixture {
+struct CollBalances : QuarterlyDeal {
   group *g = nullptr;
   void SetUp() override {
-    RunFixture::SetUp();
-    deal->vect_len = 10;
-    deal->clock.startper = 1;
-    deal->clock.first_pay_per = 3;
-    deal->clock.dci.dci_freq = 3;
-    deal->clock.max_clock_months = 3;
+    QuarterlyDeal::SetUp();
     ASSERT_EQ(d.run([&] { g = cm_setup_group(deal, 1); }), 0) << d.msg();
     mb &b = g->run.gp_mb;
     if (!b.mb_vnotional) b.mb_vnotional = cmo_alloc_vector<double>(deal, 31);

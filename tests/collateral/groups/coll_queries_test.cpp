@@ -15,22 +15,17 @@
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
-#include "deal/runstate/run_fixture.h"
+#include "collateral/groups/quarterly_deal.h"
 
 namespace {
 
 constexpr double kUnset = -1e20;
 
-struct CollQueries : RunFixture {
+struct CollQueries : QuarterlyDeal {
   double v[31] = {};
   group *g1 = nullptr;
   void SetUp() override {
-    RunFixture::SetUp();
-    deal->vect_len = 10;
-    deal->clock.startper = 1;
-    deal->clock.first_pay_per = 3;
-    deal->clock.dci.dci_freq = 3;
-    deal->clock.max_clock_months = 3;
+    QuarterlyDeal::SetUp();
     for (int32_t i = 0; i < 31; ++i) v[i] = 100.0 + i; // cell i holds 100 + i
     ASSERT_EQ(d.run([&] {
       cm_setup_group(deal, 0);
