@@ -10,7 +10,7 @@
 double cm_coll_orig_bal(cmop deal, int32_t groupno) {
   const group *g = cm_resolve_groupno(deal, groupno);
   if (!g) return 0.0;
-  return g->grp_origbal_override_set ? g->grp_origbal_override : g->grp_origbal;
+  return g->grp_origbal_override_set ? g->grp_origbal_override : g->gp_orig_bal;
 }
 
 double cm_coll_bal_market_value(cmop deal, int32_t groupno, int32_t flags, double out[4], int32_t,

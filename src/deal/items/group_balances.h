@@ -5,7 +5,7 @@
 
 #include "deal/record/deal.h"
 
-// The group's original collateral balance: its override when one is set, else grp_origbal. An
+// The group's original collateral balance: its override when one is set, else gp_orig_bal. An
 // unknown group raises the group error and gives 0.
 double cm_coll_orig_bal(cmop deal, int32_t groupno);
 

@@ -93,9 +93,9 @@ struct group {
   cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // EXCESS: how the group's excess interest is figured.
-  uint8_t grp_excess_method = 0;      // index in the excess-interest method list
-  uint8_t grp_excess_wt_by_curbal = 0; // WT_BY_CURBAL
-  double grp_excess_val = 0.0;
+  uint8_t gp_excessint_method = 0;    // index in the excess-interest method list
+  uint8_t gp_excessint_wt_by_curbal = 0; // WT_BY_CURBAL
+  double gp_excessint_val = 0.0;
   // Marks set by formulas.
   uint8_t shift_used = 0;             // SHIFT% names the group
   uint8_t um_used = 0;                // COLL_UNMODIFIED names the group
@@ -114,9 +114,13 @@ struct group {
   double grp_sub_cpn = 0.0;
   // The group's original collateral balance, and the override that replaces it when set
   // (deal/items/group_balances.h).
-  double grp_origbal = 0.0;
+  double gp_orig_bal = 0.0;
   uint8_t grp_origbal_override_set = 0;
   double grp_origbal_override = 0.0;
+  // XRS band records: the count (below 1 is none; the tranche blocks store -999 while a block
+  // asks for bands before any exist) and the band table (owned, CMO_GP_XRS_SLOTS slots).
+  int32_t gp_nxrs = 0;
+  xrs_band **gp_vxrs = nullptr;
   // Override vectors of principal items 12 to 16: a cell of CMO_NO_OVERRIDE overrides nothing.
   double *GP_vp_misc[CMO_GP_NVP_MISC] = {};
   double *GP_vloancb[CMO_GP_NLOANCB] = {}; // written by the per-period loan callback
@@ -143,7 +147,90 @@ struct group {
   std::vector<std::string> gp_index_dep_names;
   // The cash record, when the group has cash; shared with the group's scenario copies.
   std::shared_ptr<cmo_group_cash> gp_cash;
+
+  // Parsed settings the collateral runs and queries read.
+  int8_t gp_prospectus = 0;           // on the prospectus group list
+  int32_t gp_xrs_mode = 0;            // XRS set-up mode 1, 2 or 3
+  int32_t gp_xrs_groupno = 0;         // XRS group assignment
+  int8_t gp_xrsfrac_mode = 0;         // 0 band interpolation, 1 XRSFRAC formulas, 2 with NO_CHECK
+  double gp_xrs_coll_strip = 0.0;     // XRS_COLL_STRIP, subtracted from pool net rates
+  double gp_pass_thru_val = 0.0;      // the pass-through statement's XRS_IO_RATE value
+  int32_t gp_servadv = 0;             // servicer-advance setting
+  int16_t gp_ppen_status = 0;         // PREPAYPENALTY_STATUS
+  int16_t gp_ym_expire_per = 0;       // yield-maintenance expiry period
+  int8_t gp_cf_reinv_type = 0;        // CF_REINV_TYPE: 0 ALL, 1 INTEREST_ONLY, 2 PRINCIPAL_ONLY, 3 NONE
+  int32_t gp_negam_mode = 0;          // 1 NEGAM_AS_NEGATIVE_SCHEDP, 2 NEGAM_NOT_EXPECTED
+  uint32_t gp_flags = 0;              // collateral kind bits; 4: collect mb_vlevel_c and mb_vflow_d
+  int8_t gp_no_intshort_collect = 0;  // interest shortfalls are not collected from subgroups
+  int8_t gp_delinq_on_default_used = 0;
+  int8_t gp_redeemed_as_termination = 0; // an optional redemption is the group's termination
+  // Historical PSA and CPR speeds (1, 3, 6, 9 and 12 months), made by the update-file history.
+  float group_psa[5] = {};
+  float group_cpr[5] = {};
+  // Starting values the update-file history fills; the run-state initialisation copies them
+  // into the running accumulations.
+  double gp_start_loss_accum = 0.0;
+  double gp_start_loss_kind_accum[3] = {}; // hazard, bankruptcy, fraud
+  double gp_start_liquidate_accum = 0.0;
+  double gp_start_default_accum = 0.0;
+  // Pass-through-note names as a list (a view of gp_pnote_names) and their association.
+  const char *const *gp_pnote_list = nullptr;
+  group *gp_pnote_assoc = nullptr;    // a reference
+  // INDEPENDENT GROUP association: the groups' numbers (owned) and their count.
+  int16_t *gp_vassoc = nullptr;
+  int16_t gp_nassoc = 0;
+  // The single child deal all of the group's collateral comes from, and the subgroup it was
+  // taken from (owned text; set by the tree refresh).
+  char *gp_child_dealname = nullptr;
+  int32_t gp_child_dealname_grp = 0;
+  struct blk *gp_blkp = nullptr;      // the collateral pseudo tranche's block (a reference)
+  pool *gp_wavg_pip = nullptr;        // weighted-average pool record (a reference into the
+                                      // deal's weighted-average pool list)
+
+  // Running totals of a run.
+  double gp_loss_accum = 0.0;         // loss type 0
+  double gp_hazard_loss_accum = 0.0;  // loss types 1, 2, 3
+  double gp_bankrupt_loss_accum = 0.0;
+  double gp_fraud_loss_accum = 0.0;
+  double gp_liquidate_accum = 0.0;    // LIQUIDATE_ACCUM
+  double gp_default_accum = 0.0;      // DEFAULT_ACCUM
+  double gp_excess_sub_amt = 0.0;     // excess subordination amount
+  double gp_princ_adj_amt = 0.0;      // added into summed total principal under the switch
+  double gp_expense_amt = 0.0;        // subtracted from the group cash
+  int32_t gp_last_cf_per = 0;         // highest collateral period added by any pool; 0 none
+  int32_t gp_paiddown_per = 0;        // collateral period in which the group paid down
+  int8_t gp_paiddown = 0;
+  int32_t gp_stl_per = 0;             // period of redemption or termination; 0 none
+  int32_t gp_npools_tree = 0;         // pools added at parse time, summed over subgroups
+  uint8_t gp_bal_flags = 0;           // 1: gp_bal_a was added to
+  double gp_bal_a = 0.0;              // pools' original balances kept for update files
+  double gp_bal_b = 0.0;              // pools' accrued interest at settlement
+  double gp_curbal_base = 0.0;        // divisor of CURBAL_PCT and CURBAL_FRAC
+  double gp_init_bal = 0.0;           // initial balance
+  double gp_carryin_cash = 0.0;       // collected before the run for the first distribution period
+  double gp_carryin_int = 0.0;
+  double gp_carryin_princ = 0.0;
+  double gp_intshort_total = 0.0;
+  double gp_ns_intshort[CMO_GP_NINTSHORT] = {}; // non-supported shortfall by kind
+  double gp_servfee_paid = 0.0;       // servicing fee paid
+  double gp_reinv_vals[4] = {};       // reinvestment and collection-account values
+  // Tree refresh and run selection state.
+  int8_t gp_skip_calc_cfs = 0;        // 0 undecided, 1 calculate, 2 skip, 3 partly skipped
+  int8_t gp_max_flag = 0;             // the largest flag found in the subgroups
+  int8_t gp_refresh_state = 0;        // 0 not refreshed, 1 in progress, 2 done
+  // The group's CASH collateral: balance-days, a per-period vector and an amount (owned).
+  struct cash_coll {
+    double bal_days = 0.0;
+    double *v = nullptr;
+    double amount = 0.0;
+  } *gp_cash_pip = nullptr;
 };
+
+// The number of XRS bands a walk over the group's bands visits: a count below 1 (the -999
+// marker included) is none.
+inline int32_t cm_group_nbands(const group *g) {
+  return g->gp_nxrs < 1 ? 0 : g->gp_nxrs < CMO_GP_MAX_XRS ? g->gp_nxrs : CMO_GP_MAX_XRS;
+}
 
 // A group with either ground bit is a ground group.
 inline bool cm_group_is_ground(const group *g) { return (g->gp_skip & 3) != 0; }

@@ -21,8 +21,10 @@ namespace {
 
 constexpr int32_t kTableStartSize = 4;
 
-int32_t new_cells(cmop deal) { return deal->vect_len + CMO_VECT_TAIL; }
-int32_t old_cells(cmop deal) { return deal->alloc_vect_len ? deal->alloc_vect_len + CMO_VECT_TAIL : 0; }
+int32_t new_cells(cmop deal) { return deal->max_cf_vectsize + CMO_VECT_TAIL; }
+int32_t old_cells(cmop deal) {
+  return deal->prev_cf_vectsize ? deal->prev_cf_vectsize + CMO_VECT_TAIL : 0;
+}
 bool size_grew(cmop deal) { return old_cells(deal) < new_cells(deal); }
 
 // The table gets slots up to max(max_groupno, n); slots that existed keep their groups.
@@ -40,29 +42,101 @@ void extend_table(cmop deal, int32_t n) {
 void grow_override(cmop deal, double *&v) {
   if (!v || !size_grew(deal)) return;
   const int32_t o = old_cells(deal), n = new_cells(deal);
-  const bool history = deal->run.cmo_collat_cf_restored != 0;
+  const bool history = deal->has_collat_history != 0;
   const int32_t tail = history ? CMO_MB_HIST_BYTES / 8 : 0;
   cmo_size_vect(deal, v, history);
   std::fill(v + o - tail, v + n - tail, CMO_NO_OVERRIDE);
 }
 
-// The vectors made with the group's memory block: looked at only for a new group or a new size.
-void size_first_set(cmop deal, group *g) {
-  group_run &r = g->run;
-  if (r.gp_v[GP_VEXCESSINTCASH] && !size_grew(deal)) return;
-  cmo_size_vect(deal, r.gp_v[GP_VEXCESSINTCASH], true);
-  if (!r.gp_mb.mb_vprincipal || size_grew(deal)) cmomb_alloc_realloc(deal, &r.gp_mb, CMO_MB_GROUP, 0);
-  for (int32_t i = GP_VEXCESSINTCASH + 1; i < CMO_GP_NVECTS; ++i) cmo_size_vect(deal, r.gp_v[i], true);
+// A vector that exists grows; one that does not stays absent.
+void grow_if_present(cmop deal, double *&v, bool history) {
+  if (v) cmo_size_vect(deal, v, history);
 }
 
-// The vectors looked at on every call: the XRS bands' vectors, the override vectors and the
-// loan-callback vectors.
+// The additional bond-value vectors, one per definition of bvdef_list: the array widens to a
+// larger count (the old entries kept), a smaller count releases the entries past it (the count
+// stays), and every entry below the count is sized.
+void size_bvdefs(cmop deal, group_run &r) {
+  const int32_t m = static_cast<int32_t>(deal->bv.bvdef_list.size());
+  if (r.GP_vbvdefs && r.gp_nbvdefs < m) {
+    double **wider = cmo_alloc_vector<double *>(deal, m);
+    std::copy(r.GP_vbvdefs, r.GP_vbvdefs + r.gp_nbvdefs, wider);
+    cmo_release(deal, r.GP_vbvdefs);
+    r.GP_vbvdefs = wider;
+    r.gp_nbvdefs = m;
+  } else if (r.GP_vbvdefs && m < r.gp_nbvdefs) {
+    for (int32_t i = m; i < r.gp_nbvdefs; ++i) cmo_release(deal, r.GP_vbvdefs[i]);
+  }
+  if (m > 0 && !r.GP_vbvdefs) {
+    r.GP_vbvdefs = cmo_alloc_vector<double *>(deal, m);
+    r.gp_nbvdefs = m;
+  }
+  for (int32_t i = 0; i < m; ++i) cmo_size_vect(deal, r.GP_vbvdefs[i], true);
+}
+
+// The first set: made with the group's memory block and looked at only for a new group or a
+// new size, so a caller that switches one of its conditions on later makes its vectors itself.
+void size_first_set(cmop deal, group *g) {
+  group_run &r = g->run;
+  if (r.GP_vexcessintcash && !size_grew(deal)) return;
+  cmo_size_vect(deal, r.GP_vexcessintcash, true);
+  if (!r.gp_mb.mb_vprincipal || size_grew(deal)) cmomb_alloc_realloc(deal, &r.gp_mb, CMO_MB_GROUP, 0);
+  for (double *group_run::*v : cm_group_first_set) cmo_size_vect(deal, r.*v, true);
+  if (deal->coll_symbol_flags & CMO_COLL_SYM_WAL_PRINC) {
+    cmo_size_vect(deal, r.GP_vwal_princ_a, true);
+    cmo_size_vect(deal, r.GP_vwal_princ_b, true);
+  }
+  if (!deal->bv.bvdef_list.empty()) size_bvdefs(deal, r);
+  if (deal->uses_forb_new_def_amt) cmo_size_vect(deal, r.GP_vforb_new_def_amt, true);
+  if (deal->coll_symbol_flags & CMO_COLL_SYM_N_UNITS) cmo_size_vect(deal, r.GP_vn_units, true);
+  grow_if_present(deal, r.GP_vlossaccum_ovrd, true);
+  for (int32_t i = 0; r.GP_vloanstat3 && i < 3; ++i) grow_if_present(deal, r.GP_vloanstat3[i], true);
+  for (double *&v : r.GP_vpmt_delinq) grow_if_present(deal, v, true);
+}
+
+// The XRS bands' vectors: the 17 item vectors grow by plain enlargement (their tail cells never
+// move), the further vector and the triple only when present.
+void size_bands(cmop deal, group *g) {
+  for (int32_t i = 0; g->gp_vxrs && i < cm_group_nbands(g); ++i) {
+    xrs_band *b = g->gp_vxrs[i];
+    if (!b) continue;
+    for (double *&v : b->xrs_v) cmo_size_vect(deal, v, false);
+    grow_if_present(deal, b->xrs_vextra, true);
+    for (int32_t k = 0; b->xrs_vtriple && k < 3; ++k) grow_if_present(deal, b->xrs_vtriple[k], true);
+  }
+}
+
+// The student-loan set: the 9 vectors and the 7 pairs, passed over whole while the first
+// vector exists and the size is unchanged.
+void size_student_loans(cmop deal, group_run &r) {
+  if (r.GP_vstl[0] && !size_grew(deal)) return;
+  for (double *&v : r.GP_vstl) cmo_size_vect(deal, v, true);
+  for (double **&pair : r.GP_vstl_pairs) {
+    if (!pair) pair = cmo_alloc_vector<double *>(deal, 2);
+    cmo_size_vect(deal, pair[0], true);
+    cmo_size_vect(deal, pair[1], true);
+  }
+}
+
+// The second set, looked at on every call.
 void size_second_set(cmop deal, group *g) {
   group_run &r = g->run;
-  for (int32_t i = 0; r.gp_xrs && i < r.gp_n_xrs && i < CMO_GP_MAX_XRS; ++i)
-    if (xrs_band *b = r.gp_xrs[i])
-      for (double *&v : b->xb_v) cmo_size_vect(deal, v, false);
+  const uint32_t sym = deal->coll_symbol_flags;
+  size_bands(deal, g);
   for (double *&v : g->GP_vp_misc) grow_override(deal, v);
+  if (sym & CMO_COLL_SYM_NET_LIFECAP) cmo_size_vect(deal, r.GP_vnetlifecap_amt, true);
+  if (sym & CMO_COLL_SYM_REMTERM) cmo_size_vect(deal, r.GP_vremterm_amt, true);
+  if (deal->has_arm_loans) {
+    cmo_size_vect(deal, r.GP_vbal_due, true);
+    cmo_size_vect(deal, r.GP_vservcash_due, true);
+  }
+  if (sym & CMO_COLL_SYM_XRS_IO_RATE) {
+    cmo_size_vect(deal, r.GP_vxrs_io_amt, true);
+    if (sym & CMO_COLL_SYM_UNMODIFIED) cmo_size_vect(deal, r.GP_vunmod_xrs_io_amt, true);
+  }
+  if (deal->has_student_loans) size_student_loans(deal, r);
+  if (deal->has_reverse_mortgages && (!r.GP_vrml[0] || size_grew(deal)))
+    for (double *&v : r.GP_vrml) cmo_size_vect(deal, v, true);
   for (int32_t i = 0; i < CMO_GP_NLOANCB_SIZED; ++i) cmo_size_vect(deal, g->GP_vloancb[i], true);
 }
 
@@ -70,7 +144,7 @@ void size_second_set(cmop deal, group *g) {
 
 group *cm_setup_group(cmop deal, int32_t n) {
   const int32_t limit =
-      deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? CMO_GROUP_LIMIT_DEAL_FILE : CMO_GROUP_LIMIT;
+      deal->parse_source == CMO_PARSE_DEAL_FILE ? CMO_GROUP_LIMIT_DEAL_FILE : CMO_GROUP_LIMIT;
   if (n < 0 || n > limit - 1) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_NO_LIMIT, n, limit);
     return nullptr;

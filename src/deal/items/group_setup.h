@@ -13,6 +13,19 @@ struct group;
 constexpr int32_t CMO_GROUP_LIMIT_DEAL_FILE = 256;
 constexpr int32_t CMO_GROUP_LIMIT = 384;
 
+// Bits of the deal's coll_symbol_flags that decide which group vectors exist: COLL_NET_LIFECAP,
+// COLL_REMTERM, an unmodified-rate setting (USE_UNMODIFIED_COUPON_FOR_OPTINT or
+// USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO), XRS_IO_RATE, N_UNITS and WAL_PRINC. The other bits
+// belong to the expression front end.
+enum : uint32_t {
+  CMO_COLL_SYM_NET_LIFECAP = 0x1,
+  CMO_COLL_SYM_REMTERM = 0x2,
+  CMO_COLL_SYM_UNMODIFIED = 0x80,
+  CMO_COLL_SYM_XRS_IO_RATE = 0x100,
+  CMO_COLL_SYM_N_UNITS = 0x8000,
+  CMO_COLL_SYM_WAL_PRINC = 0x10000,
+};
+
 extern const char CMO_MSG_GROUP_NO_LIMIT[];   // "Group no %d exceeds max possible # of GROUPS - %d"
 extern const char CMO_MSG_GROUP_AFTER_PARSE[]; // "For deal %.200s new group %d could not be ..."
 

@@ -481,15 +481,15 @@ void free_vset3(cmop deal, double **&set) {
 }
 
 void free_group_vectors(cmop deal, group *g) {
-  group_run &r = g->run;
-  for (double *&v : r.gp_v) cmo_release(deal, v);
-  cmo_free_prepcurve(deal, &r.gp_ppcp);
-  cmo_free_prepcurve(deal, &r.gp_draw_ppcp);
+  cm_free_group_run(deal, g->run);
+  cmo_free_prepcurve(deal, &g->run.gp_ppcp);
+  cmo_free_prepcurve(deal, &g->run.gp_draw_ppcp);
   for (double *&v : g->GP_vp_misc) cmo_release(deal, v);
-  free_vset3(deal, r.gp_vset3);
-  cmo_mb_free(deal, &r.gp_mb);
   for (double *&v : g->GP_vloancb) cmo_release(deal, v);
-  for (double *&v : r.gp_vopt) cmo_release(deal, v);
+  if (group::cash_coll *&c = g->gp_cash_pip) {
+    cmo_release(deal, c->v);
+    cmo_free_record(deal, c);
+  }
 }
 
 // The quoted note names: each name, then the array.
@@ -505,10 +505,10 @@ void free_note_names(cmop deal, group *g) {
 void cm_xrs_free(cmop deal, xrs_band **slot) {
   if (!slot || !*slot) return;
   xrs_band *b = *slot;
-  free_expr_slot(b->xb_expr);
-  for (double *&v : b->xb_v) cmo_release(deal, v);
-  cmo_release(deal, b->xb_vband);
-  free_vset3(deal, b->xb_vset3);
+  free_expr_slot(b->xrs_frac_expr);
+  for (double *&v : b->xrs_v) cmo_release(deal, v);
+  cmo_release(deal, b->xrs_vextra);
+  free_vset3(deal, b->xrs_vtriple);
   cm_free_group(deal, &b->xb_subset);
   cmo_release(deal, *slot);
 }
@@ -526,17 +526,18 @@ void cm_free_group(cmop deal, group **slot) {
   cmo_release(deal, g->gp_fullname);
   cmo_release(deal, g->gp_credit_ocy_groups);
   cmo_release(deal, g->grp_credit_enhanced);
-  if (xrs_band **bands = g->run.gp_xrs) {
+  if (xrs_band **bands = g->gp_vxrs) {
     for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &bands[i]);
-    cmo_release(deal, g->run.gp_xrs);
+    cmo_release(deal, g->gp_vxrs);
   }
-  for (loanstat *&ls : g->run.gp_loanstat) cm_free_loanstatp(deal, &ls);
   cm_free_oc_struct(deal, &g->g_oc);
   cmo_release(deal, g->gp_vsubgroups);
   cmo_release(deal, g->gp_vsubsetgroups);
   cmo_release(deal, g->gp_vparents);
   cmo_release(deal, g->g_assoc);
   cmo_release(deal, g->gp_index_deps);
+  cmo_release(deal, g->gp_vassoc);
+  cmo_release(deal, g->gp_child_dealname);
   cmo_free_embed_longname(deal, &g->gp_name);
   cmo_free_record(deal, *slot);
 }

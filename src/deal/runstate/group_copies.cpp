@@ -19,7 +19,41 @@ double *copy_vector(cmop deal, const double *v, int32_t alloc, int32_t count) {
   return copy;
 }
 
-// One group copied: the whole record, then its own parts made fresh.
+// A vector array behind a holder: a fresh holder with a copy of each vector.
+double **copy_holder(cmop deal, double *const *src, int32_t count, int32_t n) {
+  if (!src || count < 1) return nullptr;
+  double **copy = cmo_alloc_vector<double *>(deal, count);
+  for (int32_t i = 0; i < count; ++i) copy[i] = copy_vector(deal, src[i], n, n);
+  return copy;
+}
+
+// The loan-status sets: each record copied; a months-back slot that shares its record with
+// gp_loanstat shares the copy.
+void copy_loanstats(cmop deal, group_run &r, const group_run &s, int32_t nxrs) {
+  for (int32_t i = 0; i < CMO_GP_NLOANSTATS; ++i) {
+    r.gp_loanstat[i] = cm_copy_loanstat(deal, s.gp_loanstat[i], nxrs);
+    r.gp_loanstat_prev[i] = s.gp_loanstat_prev[i] == s.gp_loanstat[i]
+                                ? r.gp_loanstat[i]
+                                : cm_copy_loanstat(deal, s.gp_loanstat_prev[i], nxrs);
+    r.gp_loanstat_cur[i] = cm_copy_loanstat(deal, s.gp_loanstat_cur[i], nxrs);
+  }
+}
+
+// The band table: each band record copied with fresh vectors; its formula, further vectors and
+// subset group stay the source's.
+xrs_band **copy_bands(cmop deal, const group *src, int32_t n) {
+  if (!src->gp_vxrs) return nullptr;
+  auto **bands = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
+  for (int32_t i = 0; i < cm_group_nbands(src); ++i) {
+    if (!src->gp_vxrs[i]) continue;
+    xrs_band *b = bands[i] = cmo_alloc_record<xrs_band>(deal);
+    *b = *src->gp_vxrs[i];
+    for (int32_t k = 0; k < CMO_XRS_NVECTS; ++k) b->xrs_v[k] = copy_vector(deal, src->gp_vxrs[i]->xrs_v[k], n, n);
+  }
+  return bands;
+}
+
+// One group copied: the whole record, then its own run parts made fresh.
 group *copy_group(cmop deal, const group *src) {
   const int32_t n = deal->vect_len + CMO_VECT_TAIL;
   auto *g = cmo_alloc_record<group>(deal);
@@ -30,23 +64,13 @@ group *copy_group(cmop deal, const group *src) {
   r.gp_mb = *block;
   r.gp_mb.loss = block->loss ? &r.gp_mb : nullptr;
   cmo_release(deal, block); // its vectors now belong to the copy
-  for (int32_t i = 0; i < CMO_GP_NVECTS; ++i) r.gp_v[i] = copy_vector(deal, s.gp_v[i], n, n);
-  for (int32_t i = 0; i < CMO_GP_NOPTVECTS; ++i) r.gp_vopt[i] = copy_vector(deal, s.gp_vopt[i], n, n);
-  if (s.gp_vset3) {
-    r.gp_vset3 = cmo_alloc_vector<double *>(deal, 3);
-    for (int32_t i = 0; i < 3; ++i) r.gp_vset3[i] = copy_vector(deal, s.gp_vset3[i], n, n);
-  }
-  for (int32_t i = 0; i < CMO_GP_NLOANSTATS; ++i)
-    r.gp_loanstat[i] = cm_copy_loanstat(deal, s.gp_loanstat[i], s.gp_n_xrs);
-  if (s.gp_xrs) {
-    r.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
-    for (int32_t i = 0; i < s.gp_n_xrs && i < CMO_GP_MAX_XRS; ++i) {
-      if (!s.gp_xrs[i]) continue;
-      xrs_band *b = r.gp_xrs[i] = cmo_alloc_record<xrs_band>(deal);
-      *b = *s.gp_xrs[i];
-      for (int32_t k = 0; k < CMO_XRS_NVECTS; ++k) b->xb_v[k] = copy_vector(deal, s.gp_xrs[i]->xb_v[k], n, n);
-    }
-  }
+  cm_group_each_vector(r, [&](double *&v) { v = copy_vector(deal, v, n, n); });
+  r.GP_vloanstat3 = copy_holder(deal, s.GP_vloanstat3, 3, n);
+  for (int32_t i = 0; i < CMO_GP_NSTL_PAIRS; ++i) r.GP_vstl_pairs[i] = copy_holder(deal, s.GP_vstl_pairs[i], 2, n);
+  r.GP_vbvdefs = copy_holder(deal, s.GP_vbvdefs, s.gp_nbvdefs, n);
+  for (int32_t k = 0; k < CMO_GP_NINTSHORT; ++k) r.gp_intshort[k] = cm_copy_intshort(deal, s.gp_intshort[k]);
+  copy_loanstats(deal, r, s, cm_group_nbands(src));
+  g->gp_vxrs = copy_bands(deal, src, n);
   return g;
 }
 
@@ -74,6 +98,37 @@ void cm_free_loanstatp(cmop deal, loanstat **slot) {
   cmo_release(deal, *slot);
 }
 
+cmo_intshort_rec *cm_copy_intshort(cmop deal, const cmo_intshort_rec *src) {
+  if (!src) return nullptr;
+  auto *is = cmo_alloc_record<cmo_intshort_rec>(deal);
+  *is = *src;
+  is->is_v = copy_vector(deal, src->is_v, deal->vect_len + CMO_VECT_TAIL, deal->vect_len + CMO_VECT_TAIL);
+  return is;
+}
+
+void cm_free_intshort(cmop deal, cmo_intshort_rec **slot) {
+  if (!slot || !*slot) return;
+  cmo_release(deal, (*slot)->is_v);
+  cmo_release(deal, *slot);
+}
+
+void cm_free_group_run(cmop deal, group_run &r) {
+  cm_group_each_vector(r, [&](double *&v) { cmo_release(deal, v); });
+  cm_group_each_holder(r, [&](double **&holder, int32_t count) {
+    for (int32_t i = 0; holder && i < count; ++i) cmo_release(deal, holder[i]);
+    cmo_release(deal, holder);
+  });
+  r.gp_nbvdefs = 0;
+  for (cmo_intshort_rec *&is : r.gp_intshort) cm_free_intshort(deal, &is);
+  for (int32_t i = 0; i < CMO_GP_NLOANSTATS; ++i) {
+    if (r.gp_loanstat_prev[i] == r.gp_loanstat[i]) r.gp_loanstat_prev[i] = nullptr; // released once
+    cm_free_loanstatp(deal, &r.gp_loanstat_prev[i]);
+    cm_free_loanstatp(deal, &r.gp_loanstat[i]);
+    cm_free_loanstatp(deal, &r.gp_loanstat_cur[i]);
+  }
+  cmo_mb_free(deal, &r.gp_mb);
+}
+
 group **cmogroup_scen_cpyalloc(cmop deal) {
   group *const *old = deal->v_groups;
   if (!old) {
@@ -94,23 +149,15 @@ void cmogroup_scen_free(cmop deal, group **table) {
   for (int32_t gno = 0; gno <= deal->top_groupno; ++gno) {
     group *&g = table[gno];
     if (!g) continue;
-    group_run &r = g->run;
-    for (double *&v : r.gp_v) cmo_release(deal, v);
-    for (double *&v : r.gp_vopt) cmo_release(deal, v);
-    if (r.gp_vset3) {
-      for (int32_t i = 0; i < 3; ++i) cmo_release(deal, r.gp_vset3[i]);
-      cmo_release(deal, r.gp_vset3);
-    }
-    for (loanstat *&ls : r.gp_loanstat) cm_free_loanstatp(deal, &ls);
-    cmo_mb_free(deal, &r.gp_mb);
-    if (r.gp_xrs) {
+    cm_free_group_run(deal, g->run);
+    if (xrs_band **bands = g->gp_vxrs) {
       for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) {
-        xrs_band *&b = r.gp_xrs[i];
+        xrs_band *&b = bands[i];
         if (!b) continue;
-        for (double *&v : b->xb_v) cmo_release(deal, v);
+        for (double *&v : b->xrs_v) cmo_release(deal, v);
         cmo_release(deal, b); // its expression, band vectors and subset group are the source's
       }
-      cmo_release(deal, r.gp_xrs);
+      cmo_release(deal, g->gp_vxrs);
     }
     cmo_free_record(deal, g);
   }

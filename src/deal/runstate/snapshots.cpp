@@ -75,7 +75,7 @@ bool index0_present(cmop deal) {
 // vector (or is missing, the bad-group error): there is then no value to freeze or thaw.
 double *group0_cell(cmop deal) {
   group *g0 = cm_resolve_groupno(deal, 0);
-  double *v = g0 ? g0->run.gp_v[0] : nullptr;
+  double *v = g0 ? g0->run.GP_vexcessintcash : nullptr;
   return v && deal->curper >= 0 ? &v[deal->curper] : nullptr;
 }
 
@@ -114,7 +114,7 @@ void freeze_groups(cmop deal, cmcpy_mod *h) {
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gs[g].ls[k]);
-      gs[g].ls[k] = cm_copy_loanstat(deal, gp->run.gp_loanstat[k], gp->run.gp_n_xrs);
+      gs[g].ls[k] = cm_copy_loanstat(deal, gp->run.gp_loanstat[k], gp->gp_nxrs);
     }
   }
 }
@@ -126,7 +126,7 @@ void thaw_groups(cmop deal, cmcpy_mod *h) {
     if (!gp) continue;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) {
       cm_free_loanstatp(deal, &gp->run.gp_loanstat[k]);
-      gp->run.gp_loanstat[k] = cm_copy_loanstat(deal, gs[g].ls[k], gp->run.gp_n_xrs);
+      gp->run.gp_loanstat[k] = cm_copy_loanstat(deal, gs[g].ls[k], gp->gp_nxrs);
     }
   }
 }

@@ -145,6 +145,7 @@ void arm_records(cmop deal, pool *pip) {
   if (c && (c->altc_clear_arm_params & kClearArmParamsBit)) cm_free_arm_chain(deal, pip->pi_armp);
   if (!pip->pi_armp || deal->coll.has_arm_collat) return;
   deal->coll.has_arm_collat = 1;
+  deal->has_arm_loans = 1; // the groups set up again make their due-basis vectors
   cm_setup_existing_groups(deal);
 }
 

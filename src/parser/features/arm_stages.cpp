@@ -75,6 +75,7 @@ pi_arm *ordinary_section(cmop deal, pool *pip, int32_t mode) {
   pi_arm *arm = replace_first(deal, pip, mode);
   if (arm && !deal->coll.cmo_coll_has_arm) {
     deal->coll.cmo_coll_has_arm = 1;
+    deal->has_arm_loans = 1; // the groups set up again make their due-basis vectors
     cm_setup_existing_groups(deal);
   }
   return arm;

@@ -11,6 +11,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/coll_item_lists.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rating_agencies.h"
@@ -153,14 +154,6 @@ const char *const kIsPopulated[] = {"IS_POPULATED", nullptr};
 const char *const cmo_call_prot_result_list[] = {"START_MO", "N_MONTHS", "END_MO", nullptr};
 const char *const cmo_treas_round_list[] = {"NEAREST", "CEILING", "INTERPOLATE", "FLOOR",
                                             "INTERPOLATE_UNROUNDED", nullptr};
-const char *const coll_p_list[] = {
-    "SCHEDULED", "PREPAID", "PRINC_TOT", "LIQUIDATED", "RECOVERED", "NET_LOSS", "COLL_BAL",
-    "COLL_ENDBAL", "EXCESS_SUB_AMT", "CUSTOM", "DRAWS", "PRIORITY_RECOVERED", "REC_PREVLOSS",
-    "FC_PROFIT", "LOSS_PREVLIQ", "EXCESS_P_CARVEOUT", nullptr};
-const char *const coll_i_list[] = {
-    "TOTAL", "COUPON", "SHORTFALLS", "PREPAYPENALTY_POINTS", "PREPAYPENALTY_YM", "PREPAYPENALTY",
-    "TOTSHORT", "NEGAM", "DEFERINT", "DEFINTBAL", "ACCRUED_UNPAID_INT", "LOSSINT", "BLNEXTFEE",
-    "EXCESS_I_CARVEOUT", "MASTTRUST_FEE", "FLOAT", nullptr};
 const char *const kNa[] = {"NA", nullptr};
 const char *const prep_unit_list[] = {"?NO_PREPAY?", "SMM", "CPR", "PSA", "ABS", "MHP",
                                       "HEP", "PPC", "CPY", "CPP", "?VBASE_PREPAY?", nullptr};

@@ -39,8 +39,8 @@ int cm_pars_excessint(cmop deal, int32_t) {
     cm_group_errdieno(deal, groupno);
     return 0;
   }
-  g->grp_excess_method = static_cast<uint8_t>(method);
-  g->grp_excess_wt_by_curbal = by_curbal ? 1 : 0;
-  g->grp_excess_val = value;
+  g->gp_excessint_method = static_cast<uint8_t>(method);
+  g->gp_excessint_wt_by_curbal = by_curbal ? 1 : 0;
+  g->gp_excessint_val = value;
   return 0;
 }

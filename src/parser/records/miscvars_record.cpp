@@ -85,7 +85,9 @@ const char *const kCollatCfNames[] = {
     nullptr,
 };
 // The group vectors of the GP_ names, in name order.
-const int32_t kGpSlots[] = {GP_VBONDVALS, GP_VEXCESSINTCASH, GP_VSERVCASH, GP_VNEGAM, GP_VDRAWS};
+double *group_run::*const kGpSlots[] = {&group_run::GP_vbondvals, &group_run::GP_vexcessintcash,
+                                        &group_run::GP_vservcash, &group_run::GP_vnegam,
+                                        &group_run::GP_vdraws};
 
 // The file kind being read (cmo_pars_file_kind) and the update dates (cmo_cur_cdu_date,
 // cmo_latest_cdu_date) are the reader's and the deal clock's.
@@ -239,7 +241,7 @@ double *collat_cf_target(cmop deal, group *gp, int32_t code, std::string &label)
     if (!dv->vvals) dv->vvals = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_EXTRA);
     return dv->vvals;
   }
-  if (code < CF_MB_FIRST) return gp->run.gp_v[kGpSlots[code - CF_GP_FIRST]];
+  if (code < CF_MB_FIRST) return gp->run.*kGpSlots[code - CF_GP_FIRST];
   mb &m = gp->run.gp_mb;
   if (code == CF_MB_VOPTIMALINTEREST) {
     cmop top = deal->matriarch ? deal->matriarch : deal;

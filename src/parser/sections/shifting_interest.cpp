@@ -8,6 +8,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/classes.h"
+#include "deal/items/coll_item_lists.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
@@ -44,26 +45,6 @@ constexpr uint8_t kCsRootList = 4; // class_distrib_class of a ROOT_LIST root
 enum { ALLOC_PRINCIPAL, ALLOC_INTEREST, ALLOC_NEGAM };
 const char *const kAllocKinds[] = {"PRINCIPAL", "INTEREST", "NEGAM", nullptr};
 
-// The collateral principal items, by code.
-const char *const coll_p_list[] = {
-    "SCHEDULED",          // 0
-    "PREPAID",            // 1
-    "PRINC_TOT",          // 2
-    "LIQUIDATED",         // 3
-    "RECOVERED",          // 4
-    "NET_LOSS",           // 5
-    "COLL_BAL",           // 6
-    "COLL_ENDBAL",        // 7
-    "EXCESS_SUB_AMT",     // 8
-    "CUSTOM",             // 9
-    "DRAWS",              // 10
-    "PRIORITY_RECOVERED", // 11
-    "REC_PREVLOSS",       // 12
-    "FC_PROFIT",          // 13
-    "LOSS_PREVLIQ",       // 14
-    "EXCESS_P_CARVEOUT",  // 15
-    nullptr,
-};
 // Other names of some of them (typos of old deal files included), and their items.
 const char *const kPrincipalAliases[] = {
     "SCHED",      "PREP",        "PREPAY",  "PREPAYMENT", "LIDUIDATE", "LIQ",

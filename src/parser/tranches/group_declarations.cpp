@@ -129,7 +129,7 @@ void xrs_strip(cmop deal, group *g) {
     g->gp_kind = CMO_GROUP_XRS;
     bandno = pars_longint(deal);
   }
-  xrs_band *band = g->run.gp_n_xrs > 0 ? g->run.gp_xrs[0] : cm_add_group_band(deal, g, 0.0);
+  xrs_band *band = g->gp_nxrs > 0 ? g->gp_vxrs[0] : cm_add_group_band(deal, g, 0.0);
   if (band) band->xrs_bandno = bandno;
 }
 
@@ -281,7 +281,7 @@ bool lists(const group *g, int16_t groupno) {
 // A group made of groups takes their pseudotype (that of the first); in strict checking all of
 // them must share it, and no other group may be made of the same groups.
 void check_constituents(cmop deal, group *g) {
-  if (g->gp_skip || g->run.gp_n_xrs > 0 || g->gp_nsubgroups < 1) return;
+  if (g->gp_skip || g->gp_nxrs > 0 || g->gp_nsubgroups < 1) return;
   const int8_t first = deal->v_groups[g->gp_vsubgroups[0]]->gp_kind;
   if (first) g->gp_kind = first;
   if (!cm_errchk_applies(deal, kStrictLevel)) return;
@@ -306,13 +306,13 @@ void check_constituents(cmop deal, group *g) {
 // WACIO strip. Each band, and each group's WACIO strip, has one strip group; a second one is
 // reported at MODERATE and, when passed over, replaces the first.
 xrs_band *strip_band(cmop deal, group *g, group *real, int32_t n) {
-  const int32_t nbands = real->run.gp_n_xrs;
+  const int32_t nbands = cm_group_nbands(real);
   if (g->gp_kind == CMO_GROUP_XRS) {
     if (n < 1 || n > nbands) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_XRS_NO_SUCH_BAND);
       return nullptr;
     }
-    xrs_band *band = real->run.gp_xrs[n - 1];
+    xrs_band *band = real->gp_vxrs[n - 1];
     if (band->xrs_subgroupno != 0 && band->xrs_subgroupno != g->gp_no)
       cm_graded_errdief(deal, kModerateLevel, CMO_MSG_XRS_BAND_TAKEN, cm_longname(&g->gp_name), n,
                         real->gp_no, name_of(deal, band->xrs_subgroupno));
@@ -323,7 +323,7 @@ xrs_band *strip_band(cmop deal, group *g, group *real, int32_t n) {
     cm_graded_errdief(deal, kModerateLevel, CMO_MSG_XRS_IO_TAKEN, cm_longname(&g->gp_name),
                       real->gp_no, cm_longname(&real->grp_xrs_io_group->gp_name));
   real->grp_xrs_io_group = g;
-  return real->run.gp_xrs[nbands - 1];
+  return real->gp_vxrs[nbands - 1];
 }
 
 // An XRS strip group is made of exactly one real group that already has its bands; its own band
@@ -333,17 +333,17 @@ void check_xrs_strip(cmop deal, group *g) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_XRS_ONE_REAL_GROUP, cm_longname(&g->gp_name));
     return;
   }
-  xrs_band *own = g->run.gp_xrs[0];
+  xrs_band *own = g->gp_vxrs[0];
   own->xrs_groupno = g->gp_vsubgroups[0];
   group *real = deal->v_groups[own->xrs_groupno];
-  if (real->run.gp_n_xrs < 1) {
+  if (real->gp_nxrs < 1) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_XRS_BEFORE_BANDS);
     return;
   }
   const xrs_band *stripped = strip_band(deal, g, real, own->xrs_bandno);
   if (!stripped) return;
   if (g->gp_kind == CMO_GROUP_XRS_WACIO) own->xrs_bandno = CMO_XRS_IO_BANDNO;
-  own->xb_rate = stripped->xb_rate;
+  own->xrs_rate = stripped->xrs_rate;
 }
 
 } // namespace
@@ -404,7 +404,7 @@ int32_t pars_group_declaration(cmop deal) {
     return g->gp_no;
   }
   check_constituents(deal, g);
-  if (g->run.gp_n_xrs > 0 && (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO))
+  if (g->gp_nxrs > 0 && (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO))
     check_xrs_strip(deal, g);
   return g->gp_no;
 }

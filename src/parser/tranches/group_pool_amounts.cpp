@@ -51,14 +51,14 @@ void add_amounts(cmop deal, group *g, double x, double y) {
 // The pool's share of a strip group's band: its band fraction for a band strip (none without
 // fractions), and for a WACIO strip the part of its rate above the band's rate.
 double strip_share(cmop deal, pool *pip, const group *strip) {
-  const xrs_band *band = strip->run.gp_n_xrs > 0 ? strip->run.gp_xrs[0] : nullptr;
+  const xrs_band *band = strip->gp_nxrs > 0 ? strip->gp_vxrs[0] : nullptr;
   if (!band) return 0.0;
   if (strip->gp_kind == CMO_GROUP_XRS) {
     const int32_t i = band->xrs_bandno - 1;
     return pip->pi_xrs_frac && i >= 0 && i < CMO_GP_MAX_XRS ? pip->pi_xrs_frac[i] : 0.0;
   }
   const double rate = cm_eval_pool_rate(deal, pip, 0, 0, 0, 0);
-  return rate <= band->xb_rate ? 0.0 : (rate - band->xb_rate) / band->xb_rate;
+  return rate <= band->xrs_rate ? 0.0 : (rate - band->xrs_rate) / band->xrs_rate;
 }
 
 void free_list(cmop deal, pi_subset_list *&list) {

@@ -189,7 +189,7 @@ void group_effects(cmop deal, blkp b) {
     g->grp_sub_cpn = b->blk_origcpn;
   }
   if (b->blk_xrs_strip) {
-    if (g->run.gp_n_xrs == 0) g->run.gp_n_xrs = CMO_XRS_DEFAULTS_PENDING;
+    if (g->gp_nxrs == 0) g->gp_nxrs = CMO_XRS_DEFAULTS_PENDING;
     deal->blocks.cmo_xrs_flags |= 2;
   }
 }

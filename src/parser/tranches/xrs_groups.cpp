@@ -44,15 +44,14 @@ void xrs_list_item(cmop deal, blkp b) {
 } // namespace
 
 xrs_band *cm_add_group_band(cmop deal, group *g, double rate) {
-  group_run &r = g->run;
-  if (r.gp_n_xrs < 1) r.gp_n_xrs = 0; // a count below 1 (the -999 "asked for" mark) is none
-  if (r.gp_n_xrs >= CMO_GP_MAX_XRS) return nullptr;
-  if (!r.gp_xrs) r.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
-  xrs_band *band = r.gp_xrs[r.gp_n_xrs] = cmo_alloc_record<xrs_band>(deal);
-  ++r.gp_n_xrs;
+  if (g->gp_nxrs < 1) g->gp_nxrs = 0; // a count below 1 (the -999 "asked for" mark) is none
+  if (g->gp_nxrs >= CMO_GP_MAX_XRS) return nullptr;
+  if (!g->gp_vxrs) g->gp_vxrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
+  xrs_band *band = g->gp_vxrs[g->gp_nxrs] = cmo_alloc_record<xrs_band>(deal);
+  ++g->gp_nxrs;
   band->xrs_groupno = g->gp_no;
-  band->xrs_bandno = r.gp_n_xrs;
-  band->xb_rate = rate;
+  band->xrs_bandno = g->gp_nxrs;
+  band->xrs_rate = rate;
   cm_setup_group(deal, g->gp_no); // makes the band's vectors
   return band;
 }
@@ -67,7 +66,7 @@ void cm_pars_blkkey_xrs(cmop deal, blkp b) {
     group *g = cm_resolve_groupno(deal, b->blk_groupno);
     if (!g) return;
     b->blk_xrs_strip = static_cast<int8_t>(n);
-    if (g->run.gp_n_xrs > 0) cm_add_blk_xrs_group(deal, b, n, g);
+    if (g->gp_nxrs > 0) cm_add_blk_xrs_group(deal, b, n, g);
   }
   if (b->blk_nxrs_bands > 1) b->blk_xrs_strip = kSeveralBands;
 }
@@ -91,12 +90,12 @@ void link_group(cmop deal, blkp b, int32_t n, group *g, int32_t depth) {
       if (group *sub = cm_group_at(deal, g->gp_vsubgroups[i])) link_group(deal, b, n, sub, depth + 1);
     return;
   }
-  if (g->run.gp_n_xrs < 1) cm_setup_default_xrs_1grp(deal, g);
-  if (n < 1 || n > g->run.gp_n_xrs) {
+  if (g->gp_nxrs < 1) cm_setup_default_xrs_1grp(deal, g);
+  if (n < 1 || n > g->gp_nxrs) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_XRS_NO_BAND, n, g->gp_no);
     return;
   }
-  cmo_append_vect(deal, b->blk_xrs_bands, b->blk_nxrs_bands, g->run.gp_xrs[n - 1], kLinksStart);
+  cmo_append_vect(deal, b->blk_xrs_bands, b->blk_nxrs_bands, g->gp_vxrs[n - 1], kLinksStart);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ struct xrs_band;
 
 extern const char CMO_MSG_XRS_NO_BAND[]; // "XRS %d for group %d does not exist"
 
-// Appends a band of the given rate to the group: number gp_n_xrs + 1, owned by the group, its
+// Appends a band of the given rate to the group: number gp_nxrs + 1, owned by the group, its
 // vectors made at the deal's size. NULL (nothing changed) when the group has its 10 bands.
 // The pass-through rate declarations make a group's bands; an XRS pseudo group gets its one
 // band from its declaration.

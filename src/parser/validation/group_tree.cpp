@@ -128,7 +128,7 @@ void check_middle_group(cmop deal, const group *g) {
     const std::string name = entity(deal, g);
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_NO_COLLATERAL, name.c_str(), deal->deal_name.c_str());
   }
-  if (g->gp_kind == CMO_GROUP_ORDINARY && g->run.gp_n_xrs != 0)
+  if (g->gp_kind == CMO_GROUP_ORDINARY && g->gp_nxrs != 0)
     cm_validate_xrs(deal, const_cast<group *>(g));
   if (cm_group_has_intshort_rules(g) || external_target(g)) cm_validate_cf_adjustment(deal, g);
 }

@@ -30,9 +30,9 @@ constexpr double kWacioRateLimit = 20.0;
 // Bit value of alto_ignore_descriptive_info that stops the automatic band pseudo groups.
 constexpr int32_t kNoBandGroupsBit = 16;
 
-int32_t band_count(const group *g) { return std::max(g->run.gp_n_xrs, 0); }
+int32_t band_count(const group *g) { return std::max(g->gp_nxrs, 0); }
 
-double last_rate(const group *g) { return g->run.gp_xrs[g->run.gp_n_xrs - 1]->xb_rate; }
+double last_rate(const group *g) { return g->gp_vxrs[g->gp_nxrs - 1]->xrs_rate; }
 
 bool is_pseudo(const group *g) { return g->gp_kind != CMO_GROUP_ORDINARY; }
 
@@ -105,7 +105,7 @@ int cm_pars_passthru(cmop deal, int32_t) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_XRS_IO_MULTIPLE);
     return 0; // the group keeps the bands it has; it does not wait for default strips
   }
-  g->run.gp_n_xrs = CMO_XRS_DEFAULTS_PENDING;
+  g->gp_nxrs = CMO_XRS_DEFAULTS_PENDING;
   deal->grp.cmo_xrs_flags |= CMO_XRS_DEFAULTS_ASKED;
   return 0;
 }
@@ -119,13 +119,13 @@ void cm_setup_xrs(cmop deal, group *g, double rate, int make_band_group) {
     return;
   }
   for (int32_t i = 0; i < n; ++i)
-    if (!(g->run.gp_xrs[i]->xb_rate < rate)) {
+    if (!(g->gp_vxrs[i]->xrs_rate < rate)) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_XRS_ORDER);
       return;
     }
   cm_add_group_band(deal, g, rate);
   if (make_band_group && deal->pseudo.cmo_create_xrs_groups)
-    cm_init_xrs_subset_group(deal, g, g->run.gp_n_xrs);
+    cm_init_xrs_subset_group(deal, g, g->gp_nxrs);
 }
 
 void cm_setup_default_xrs(cmop deal) {
@@ -135,8 +135,8 @@ void cm_setup_default_xrs(cmop deal) {
     for (int32_t no = 0; no <= deal->top_groupno; ++no) {
       group *g = cm_group_at(deal, no);
       if (!g) continue;
-      if (g->run.gp_n_xrs == CMO_XRS_DEFAULTS_PENDING) cm_setup_default_xrs_1grp(deal, g);
-      if (!is_pseudo(g) && g->run.gp_n_xrs > 0 && band_groups_wanted(deal, saved))
+      if (g->gp_nxrs == CMO_XRS_DEFAULTS_PENDING) cm_setup_default_xrs_1grp(deal, g);
+      if (!is_pseudo(g) && g->gp_nxrs > 0 && band_groups_wanted(deal, saved))
         make_band_groups(deal, g);
     }
     deal->grp.cmo_xrs_flags = saved;
@@ -145,7 +145,7 @@ void cm_setup_default_xrs(cmop deal) {
 }
 
 void cm_setup_default_xrs_1grp(cmop deal, group *g) {
-  if (g->run.gp_n_xrs >= 1) return;
+  if (g->gp_nxrs >= 1) return;
   const group *g0 = cm_group_at(deal, 0);
   double rate = 0.0;
   if (g->gp_pass_thru_kind)
@@ -169,12 +169,12 @@ int cm_matching_xrs(cmop, const group *a, const group *b) {
   const int32_t n = band_count(a);
   if (n != band_count(b)) return 0;
   for (int32_t i = 0; i < n; ++i)
-    if (!(a->run.gp_xrs[i]->xb_rate == b->run.gp_xrs[i]->xb_rate)) return 0;
+    if (!(a->gp_vxrs[i]->xrs_rate == b->gp_vxrs[i]->xrs_rate)) return 0;
   return 1;
 }
 
 void cm_validate_xrs(cmop deal, group *g) {
-  if (cm_group_is_ground(g) || is_pseudo(g) || g->run.gp_n_xrs == 0 || g->gp_formula) return;
+  if (cm_group_is_ground(g) || is_pseudo(g) || g->gp_nxrs == 0 || g->gp_formula) return;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
     const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
     if (!sub || cm_matching_xrs(deal, g, sub)) continue;

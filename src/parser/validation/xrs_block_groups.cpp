@@ -74,12 +74,12 @@ int32_t exchange_result(cmop deal, const block *b) {
 int32_t selector_result(cmop deal, const block *b) {
   const group *g = cm_group_at(deal, b->blk_groupno);
   if (!g) return -1;
-  const int32_t n = g->run.gp_n_xrs;
-  if (b->blk_xrs_strip == kPoStrip && n > 0) return g->run.gp_xrs[0]->xrs_subgroupno;
+  const int32_t n = g->gp_nxrs;
+  if (b->blk_xrs_strip == kPoStrip && n > 0) return g->gp_vxrs[0]->xrs_subgroupno;
   if (!b->blk_wac_io) {
     const bool two_band_strip = (b->blk_is_xrs || b->blk_tr_kind == CMO_TK_EXCHANGE) && n == 2;
     if ((b->blk_xrs_strip == kIoStrip && n > 0) || two_band_strip)
-      return g->run.gp_xrs[n - 1]->xrs_subgroupno;
+      return g->gp_vxrs[n - 1]->xrs_subgroupno;
     return -1;
   }
   return g->grp_xrs_io_group ? g->grp_xrs_io_group->gp_no : -1;
@@ -143,7 +143,7 @@ int xrs_group_backed_by_group(cmop deal, int32_t x, int32_t g, int32_t k) {
       const group *gx = cm_group_at(deal, x);
       if (!gx || gx->gp_kind != CMO_GROUP_XRS || depth > deal->top_groupno) return 0;
       if (gx->gp_formula) {
-        const xrs_band *own = gx->run.gp_n_xrs > 0 ? gx->run.gp_xrs[0] : nullptr;
+        const xrs_band *own = gx->gp_nxrs > 0 ? gx->gp_vxrs[0] : nullptr;
         return own && own->xrs_groupno == g && own->xrs_bandno == k + 1;
       }
       for (int16_t i = 0; i < gx->gp_nsubgroups; ++i)

@@ -17,7 +17,7 @@ constexpr double kUnset = -1e20;
 // supported yet".
 double cmo_calc_pip_xrs_fracs(cmop deal, pool *pip, double **, double, int32_t *, group **) {
   const group *g = cm_group_at(deal, pip->pi_groupno);
-  if (!g || g->gp_kind != CMO_GROUP_ORDINARY || g->run.gp_n_xrs < 1) return 0.0;
+  if (!g || g->gp_kind != CMO_GROUP_ORDINARY || g->gp_nxrs < 1) return 0.0;
   cm_not_supported(deal, "cmo_calc_pip_xrs_fracs of pool", pip->pi_pnum_long ? pip->pi_pnum_long : pip->pi_pnum);
   return 0.0;
 }

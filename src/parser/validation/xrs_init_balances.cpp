@@ -70,7 +70,7 @@ void add_block(cmop deal, const group *g, int32_t k, blkp b, band_sums &s) {
   if (!inside && !xrs_group_backed_by_group(deal, b->blk_groupno, g->gp_no, k)) return;
   const int8_t sel = b->blk_xrs_strip;
   s.single = inside && (sel == 0 || sel == -1 || sel == -2);
-  if (g->run.gp_n_xrs > 3 && s.single) {
+  if (g->gp_nxrs > 3 && s.single) {
     const std::string name = dbgname_from_blockno(deal, b->blk_no);
     cm_graded_errdief(deal, kModerate, CMO_MSG_XRS_MULTI_NEEDS_KEYWORD, name.c_str());
   }
@@ -158,7 +158,7 @@ void report_band(cmop deal, const group *g, int32_t k, const band_sums &s, doubl
            format(CMO_MSG_XRS_IO_FRACTION, s.t / total));
   } else if (!s.single) {
     const std::string name = cm_entity_name(deal, CMO_ENTITY_GROUP, g->gp_no);
-    const double rate = g->run.gp_xrs[k]->xb_rate;
+    const double rate = g->gp_vxrs[k]->xrs_rate;
     const std::string text =
         s.e > 0.0 ? format(CMO_MSG_XRS_BAND_RANGE, rate, s.t, s.t + s.e, name.c_str(), s.c, d, tol)
                   : format(CMO_MSG_XRS_BAND_BAL, rate, s.t, name.c_str(), s.c, d, tol);
@@ -181,13 +181,13 @@ void cm_validate_xrs_init_bal(cmop deal) {
   for (int32_t no = 0; no <= deal->top_groupno; ++no) {
     const group *g = cm_group_at(deal, no);
     if (!g || !cm_group_is_ground(g) || g->gp_kind != CMO_GROUP_ORDINARY) continue;
-    for (int32_t k = 0; k < g->run.gp_n_xrs; ++k) cm_validate_1xrs_init_bal(deal, no, k);
+    for (int32_t k = 0; k < g->gp_nxrs; ++k) cm_validate_1xrs_init_bal(deal, no, k);
   }
 }
 
 void cm_validate_1xrs_init_bal(cmop deal, int32_t groupno, int32_t k) {
   const group *g = cm_group_at(deal, groupno);
-  if (!g || k < 0 || k >= g->run.gp_n_xrs) return;
+  if (!g || k < 0 || k >= g->gp_nxrs) return;
   band_sums s;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (b->blk_is_xrs && !b->blk_notional) add_block(deal, g, k, b, s);

@@ -32,8 +32,8 @@ std::vector<int32_t> members_of(cmop deal, const group *g) {
 }
 
 void drop_bands(cmop deal, group *g) {
-  for (int32_t i = 0; g->run.gp_xrs && i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &g->run.gp_xrs[i]);
-  g->run.gp_n_xrs = 0;
+  for (int32_t i = 0; g->gp_vxrs && i < CMO_GP_XRS_SLOTS; ++i) cm_xrs_free(deal, &g->gp_vxrs[i]);
+  g->gp_nxrs = 0;
 }
 
 // Merges one later member's bands into g.
@@ -41,7 +41,7 @@ void merge_member(cmop deal, group *g, const group *m) {
   if (m->gp_xrs_state == CMO_GP_XRS_NONE &&
       (g->gp_xrs_state == CMO_GP_XRS_SET || g->gp_xrs_state == CMO_GP_XRS_DISAGREE))
     g->gp_xrs_state = CMO_GP_XRS_SOME_NONE;
-  if (g->run.gp_n_xrs > 0 && !cm_matching_xrs(deal, g, m)) {
+  if (g->gp_nxrs > 0 && !cm_matching_xrs(deal, g, m)) {
     if (g->gp_xrs_state == CMO_GP_XRS_SET) g->gp_xrs_state = CMO_GP_XRS_DISAGREE;
     drop_bands(deal, g);
   }
@@ -72,7 +72,7 @@ void cm_setup_xrs_mid_groups(cmop deal) {
 void cm_setup_xrs_1mid_group(cmop deal, int32_t groupno) {
   group *g = cm_group_at(deal, groupno);
   if (!g) return;
-  if (cm_group_is_ground(g) || g->gp_kind != CMO_GROUP_ORDINARY || g->run.gp_n_xrs != 0) {
+  if (cm_group_is_ground(g) || g->gp_kind != CMO_GROUP_ORDINARY || g->gp_nxrs != 0) {
     g->gp_refresh_state = kDone;
     return;
   }
@@ -85,7 +85,7 @@ void cm_setup_xrs_1mid_group(cmop deal, int32_t groupno) {
     group *m = cm_group_at(deal, no);
     if (!m || !member_ready(deal, m)) continue;
     if (first) {
-      for (int32_t i = 0; i < m->run.gp_n_xrs; ++i) cm_setup_xrs(deal, g, m->run.gp_xrs[i]->xb_rate, 0);
+      for (int32_t i = 0; i < m->gp_nxrs; ++i) cm_setup_xrs(deal, g, m->gp_vxrs[i]->xrs_rate, 0);
       first = false;
     } else {
       merge_member(deal, g, m);

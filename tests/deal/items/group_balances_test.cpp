@@ -13,8 +13,8 @@ struct GroupDeal : BalanceDeal {
   group *table[2] = {&g0, &g1};
   GroupDeal() {
     g1.gp_no = 1;
-    g0.grp_origbal = 4000000.0;
-    g1.grp_origbal = 2500000.0;
+    g0.gp_orig_bal = 4000000.0;
+    g1.gp_orig_bal = 2500000.0;
     deal.v_groups = table;
     deal.top_groupno = deal.max_groupno = 1;
   }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "deal/items/group_record.h"
 #include "deal/record/teardown.h"
@@ -50,7 +52,7 @@ TEST_F(GroupSetup, NumberLimitsBySource) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.n);
-    deal->rec_file_kind = c.file_kind;
+    deal->parse_source = c.file_kind;
     const int16_t top = deal->top_groupno;
     group *g = nullptr;
     const int rc = d.run([&] { g = cm_setup_group(deal, c.n); });
@@ -65,16 +67,16 @@ TEST_F(GroupSetup, NumberLimitsBySource) {
     EXPECT_NE(d.msg().find(c.error), std::string::npos) << d.msg();
     EXPECT_EQ(deal->top_groupno, top) << "a refused number leaves the table alone";
   }
-  deal->rec_file_kind = 0;
+  deal->parse_source = 0;
 }
 
 // When an error trap takes the limit error, nothing is made and NULL comes back.
 TEST_F(GroupSetup, TakenLimitErrorMakesNothing) {
   TakingTrap trap(deal);
-  deal->rec_file_kind = CMO_PARSE_DEAL_FILE;
+  deal->parse_source = CMO_PARSE_DEAL_FILE;
   group *g = reinterpret_cast<group *>(1);
   ASSERT_EQ(d.run([&] { g = cm_setup_group(deal, 300); }), 0) << d.msg();
-  deal->rec_file_kind = 0;
+  deal->parse_source = 0;
   EXPECT_EQ(g, nullptr);
   EXPECT_TRUE(trap.took("Group no 300 exceeds max possible # of GROUPS - 256"));
   EXPECT_EQ(deal->v_groups, nullptr);
@@ -101,8 +103,8 @@ TEST_F(GroupSetup, SlotsAndNumbers) {
 TEST_F(GroupSetup, VectorsMadeOnceAtTheDealSize) {
   group *g = setup(1);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(entries(g->run.gp_v[GP_VEXCESSINTCASH]), 31);
-  EXPECT_EQ(entries(g->run.gp_v[GP_VBLNEXT_FEE]), 31);
+  EXPECT_EQ(entries(g->run.GP_vexcessintcash), 31);
+  EXPECT_EQ(entries(g->run.GP_vblnext_fee), 31);
   EXPECT_NE(g->run.gp_mb.mb_vprincipal, nullptr);
   for (int32_t i = 0; i < CMO_GP_NLOANCB_SIZED; ++i) EXPECT_EQ(entries(g->GP_vloancb[i]), 31);
   EXPECT_EQ(g->GP_vloancb[CMO_GP_NLOANCB_SIZED], nullptr) << "the other loan-callback vectors";
@@ -110,10 +112,10 @@ TEST_F(GroupSetup, VectorsMadeOnceAtTheDealSize) {
   // The deal's vectors are now made for its size: the size is unchanged for the next call.
   deal->alloc_vect_len = deal->vect_len;
   const size_t live = hook.live.size();
-  double *first = g->run.gp_v[GP_VBONDVALS];
+  double *first = g->run.GP_vbondvals;
   setup(1);
   EXPECT_EQ(hook.live.size(), live);
-  EXPECT_EQ(g->run.gp_v[GP_VBONDVALS], first);
+  EXPECT_EQ(g->run.GP_vbondvals, first);
 }
 
 // Growth keeps the values; with collateral history the last 16 cells move to the new end and
@@ -127,10 +129,10 @@ TEST_F(GroupSetup, GrowthKeepsValuesHistoryAndNoOverride) {
     SCOPED_TRACE(c.why);
     deal->vect_len = 10;
     deal->alloc_vect_len = 0;
-    deal->run.cmo_collat_cf_restored = c.history;
+    deal->has_collat_history = c.history;
     group *g = setup(3);
     ASSERT_NE(g, nullptr);
-    double *&v = g->run.gp_v[GP_VSERVCASH];
+    double *&v = g->run.GP_vservcash;
     v[2] = 5.0;   // a period cell
     v[30] = 9.0;  // the last cell, a history cell when history is kept
     double *&ovr = g->GP_vp_misc[1];
@@ -150,7 +152,150 @@ TEST_F(GroupSetup, GrowthKeepsValuesHistoryAndNoOverride) {
     for (int32_t i = 0; i < 41; ++i) EXPECT_EQ(ovr[i], i == 4 ? 0.0 : CMO_NO_OVERRIDE) << i;
     d.run([&] { cm_remove_group(deal, 3); });
   }
-  deal->run.cmo_collat_cf_restored = 0;
+  deal->has_collat_history = 0;
+}
+
+// Each conditional vector of the two sets exists exactly when its switch is on: the collateral
+// items the expressions use, the deal's collateral kinds and the FORB_NEW_DEF_AMT mark.
+TEST_F(GroupSetup, ConditionalVectorsFollowTheirSwitches) {
+  using run_vect = double *group_run::*;
+  struct Case {
+    void (*on)(cmop);
+    void (*off)(cmop);
+    std::vector<run_vect> made;
+    const char *why;
+  } cases[] = {
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_WAL_PRINC; },
+       [](cmop x) { x->coll_symbol_flags = 0; },
+       {&group_run::GP_vwal_princ_a, &group_run::GP_vwal_princ_b}, "WAL_PRINC pair"},
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_N_UNITS; },
+       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vn_units}, "N_UNITS"},
+      {[](cmop x) { x->uses_forb_new_def_amt = 1; }, [](cmop x) { x->uses_forb_new_def_amt = 0; },
+       {&group_run::GP_vforb_new_def_amt}, "FORB_NEW_DEF_AMT"},
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_NET_LIFECAP; },
+       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vnetlifecap_amt}, "COLL_NET_LIFECAP"},
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_REMTERM; },
+       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vremterm_amt}, "COLL_REMTERM"},
+      {[](cmop x) { x->has_arm_loans = 1; }, [](cmop x) { x->has_arm_loans = 0; },
+       {&group_run::GP_vbal_due, &group_run::GP_vservcash_due}, "adjustable-rate collateral"},
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_XRS_IO_RATE; },
+       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vxrs_io_amt},
+       "XRS_IO_RATE without an unmodified-rate setting"},
+      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_UNMODIFIED; },
+       [](cmop x) { x->coll_symbol_flags = 0; },
+       {&group_run::GP_vxrs_io_amt, &group_run::GP_vunmod_xrs_io_amt}, "XRS_IO_RATE, unmodified"},
+  };
+  const run_vect all[] = {&group_run::GP_vwal_princ_a,   &group_run::GP_vwal_princ_b,
+                          &group_run::GP_vn_units,       &group_run::GP_vforb_new_def_amt,
+                          &group_run::GP_vnetlifecap_amt, &group_run::GP_vremterm_amt,
+                          &group_run::GP_vbal_due,       &group_run::GP_vservcash_due,
+                          &group_run::GP_vxrs_io_amt,    &group_run::GP_vunmod_xrs_io_amt};
+  int32_t n = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    c.on(deal);
+    group *g = setup(n++);
+    c.off(deal);
+    ASSERT_NE(g, nullptr);
+    for (run_vect v : all) {
+      const bool want = std::find(c.made.begin(), c.made.end(), v) != c.made.end();
+      EXPECT_EQ(entries(g->run.*v), want ? 31 : 0);
+    }
+  }
+  // The student-loan and reverse-mortgage sets: every vector and both vectors of each pair.
+  deal->has_student_loans = 1;
+  deal->has_reverse_mortgages = 1;
+  group *g = setup(n);
+  deal->has_student_loans = 0;
+  deal->has_reverse_mortgages = 0;
+  ASSERT_NE(g, nullptr);
+  for (double *v : g->run.GP_vstl) EXPECT_EQ(entries(v), 31);
+  for (double **pair : g->run.GP_vstl_pairs) {
+    ASSERT_EQ(entries(pair, sizeof(double *)), 2);
+    EXPECT_EQ(entries(pair[0]), 31);
+    EXPECT_EQ(entries(pair[1]), 31);
+  }
+  for (double *v : g->run.GP_vrml) EXPECT_EQ(entries(v), 31);
+}
+
+// Growth reaches every vector of both sets that exists, keeping its values; vectors that only
+// grow when present stay absent otherwise; a band's item vectors grow by plain enlargement (no
+// tail move); vectors outside the two sets keep their size.
+TEST_F(GroupSetup, GrowthReachesBothSets) {
+  deal->has_collat_history = 1;
+  deal->coll_symbol_flags = CMO_COLL_SYM_WAL_PRINC | CMO_COLL_SYM_REMTERM;
+  deal->has_student_loans = 1;
+  group *g = setup(2);
+  ASSERT_NE(g, nullptr);
+  group_run &r = g->run;
+  r.GP_vlossaccum_ovrd = cmo_alloc_vector<double>(deal, 31);
+  r.GP_vpmt_delinq[4] = cmo_alloc_vector<double>(deal, 31);
+  r.GP_vloanstat3 = cmo_alloc_vector<double *>(deal, 3);
+  r.GP_vloanstat3[1] = cmo_alloc_vector<double>(deal, 31);
+  r.GP_vcoupon = cmo_alloc_vector<double>(deal, 31);
+  g->gp_vxrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
+  g->gp_vxrs[0] = cmo_alloc_record<xrs_band>(deal);
+  g->gp_nxrs = 1;
+  ASSERT_NE(setup(2), nullptr) << "the second set makes the band's vectors";
+  double *band = g->gp_vxrs[0]->xrs_v[6];
+  ASSERT_EQ(entries(band), 31);
+  band[30] = 4.0;
+  // Cell 2 (a period) and cell 30 (the last, a history cell) of each vector hold marks.
+  double *const *history[] = {&r.GP_vexcessintcash, &r.GP_vsale_gains,  &r.GP_vwal_princ_b,
+                              &r.GP_vlossaccum_ovrd, &r.GP_vpmt_delinq[4], &r.GP_vloanstat3[1],
+                              &r.GP_vremterm_amt,   &r.GP_vstl[8],       &r.GP_vstl_pairs[6][1]};
+  for (double *const *v : history) {
+    (*v)[2] = 1.0;
+    (*v)[30] = 2.0;
+  }
+  grow_to(20);
+  ASSERT_NE(setup(2), nullptr);
+  for (double *const *v : history) {
+    SCOPED_TRACE(v - history[0]);
+    ASSERT_EQ(entries(*v), 41);
+    EXPECT_EQ((*v)[2], 1.0);
+    EXPECT_EQ((*v)[40], 2.0) << "the history cells move to the new end";
+    EXPECT_EQ((*v)[30], 0.0);
+  }
+  EXPECT_EQ(entries(r.GP_vpmt_delinq[0]), 0) << "grown only when present";
+  EXPECT_EQ(r.GP_vloanstat3[0], nullptr);
+  EXPECT_EQ(entries(r.GP_vcoupon), 31) << "outside the two sets";
+  band = g->gp_vxrs[0]->xrs_v[6];
+  ASSERT_EQ(entries(band), 41);
+  EXPECT_EQ(band[30], 4.0) << "band vectors are enlarged in place";
+  EXPECT_EQ(band[40], 0.0);
+  deal->has_collat_history = 0;
+  deal->coll_symbol_flags = 0;
+  deal->has_student_loans = 0;
+}
+
+// The additional bond-value vectors follow bvdef_list: one per definition, a longer list widens
+// the array keeping the old vectors, a shorter one releases the entries past it while the count
+// stays.
+TEST_F(GroupSetup, AdditionalBondValueVectors) {
+  deal->bv.bvdef_list = {"A", "B"};
+  group *g = setup(1);
+  ASSERT_NE(g, nullptr);
+  group_run &r = g->run;
+  ASSERT_EQ(r.gp_nbvdefs, 2);
+  double *first = r.GP_vbvdefs[0];
+  EXPECT_EQ(entries(first), 31);
+  EXPECT_EQ(entries(r.GP_vbvdefs[1]), 31);
+  deal->bv.bvdef_list.push_back("C");
+  grow_to(12);
+  ASSERT_NE(setup(1), nullptr);
+  ASSERT_EQ(r.gp_nbvdefs, 3);
+  EXPECT_EQ(entries(r.GP_vbvdefs, sizeof(double *)), 3);
+  EXPECT_EQ(entries(r.GP_vbvdefs[0]), 33) << "the old vector, grown";
+  EXPECT_EQ(entries(r.GP_vbvdefs[2]), 33);
+  deal->bv.bvdef_list = {"A"};
+  grow_to(14);
+  ASSERT_NE(setup(1), nullptr);
+  EXPECT_EQ(r.gp_nbvdefs, 3) << "the count stays";
+  EXPECT_EQ(entries(r.GP_vbvdefs[0]), 35);
+  EXPECT_EQ(r.GP_vbvdefs[1], nullptr);
+  EXPECT_EQ(r.GP_vbvdefs[2], nullptr);
+  deal->bv.bvdef_list.clear();
 }
 
 // After the group tree is final an existing number (and an empty slot below the top) may still
@@ -212,9 +357,19 @@ TEST_F(GroupSetup, TeardownReleasesGroups) {
   ASSERT_NE(g, nullptr);
   g->gp_vsubgroups = cmo_alloc_vector<int16_t>(deal, 4);
   g->GP_vp_misc[0] = cmo_alloc_vector<double>(deal, 31);
-  g->run.gp_xrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
-  g->run.gp_xrs[0] = cmo_alloc_record<xrs_band>(deal);
-  g->run.gp_xrs[0]->xb_v[3] = cmo_alloc_vector<double>(deal, 31);
+  g->gp_vxrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
+  g->gp_vxrs[0] = cmo_alloc_record<xrs_band>(deal);
+  g->gp_vxrs[0]->xrs_v[3] = cmo_alloc_vector<double>(deal, 31);
+  g->gp_nxrs = 1;
+  // A months-back loan-status slot sharing its record with gp_loanstat is released once.
+  g->run.gp_loanstat[2] = cmo_alloc_record<loanstat>(deal);
+  g->run.gp_loanstat_prev[2] = g->run.gp_loanstat[2];
+  g->run.gp_loanstat_prev[3] = cmo_alloc_record<loanstat>(deal);
+  g->run.gp_intshort[INTSHORT_SSRA] = cmo_alloc_record<cmo_intshort_rec>(deal);
+  g->run.gp_intshort[INTSHORT_SSRA]->is_v = cmo_alloc_vector<double>(deal, 31);
+  g->gp_cash_pip = cmo_alloc_record<group::cash_coll>(deal);
+  g->gp_cash_pip->v = cmo_alloc_vector<double>(deal, 31);
+  g->gp_vassoc = cmo_alloc_vector<int16_t>(deal, 2);
   setup(0);
   ASSERT_GT(hook.live.size(), live);
   d.run([&] { cmo_groups_free(deal); });

@@ -23,7 +23,7 @@ struct Snapshots : RunFixture {
     RunFixture::SetUp();
     deal->v_groups = table;
     deal->top_groupno = deal->max_groupno = 0;
-    g0.run.gp_v[0] = v0;
+    g0.run.GP_vexcessintcash = v0;
     p1.pi_next = &p2;
     deal->run.pools = &p1;
     deal->run.n_pools = 2;
@@ -120,10 +120,10 @@ TEST_F(Snapshots, RequiredRecords) {
 TEST_F(Snapshots, GroupZeroWithoutItsVectorHasNoValue) {
   cmcpy_mod *with_value = nullptr, *without = nullptr;
   ASSERT_EQ(d.run([&] { with_value = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
-  g0.run.gp_v[0] = nullptr;
+  g0.run.GP_vexcessintcash = nullptr;
   ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, with_value); }), 0) << d.msg();
   ASSERT_EQ(d.run([&] { without = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
-  g0.run.gp_v[0] = v0;
+  g0.run.GP_vexcessintcash = v0;
   v0[7] = 4;
   ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, without); }), 0) << d.msg();
   EXPECT_EQ(v0[7], 4) << "nothing was captured, so nothing is written back";

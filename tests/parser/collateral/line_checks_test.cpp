@@ -166,7 +166,8 @@ TEST(LineChecks, TbaLoanWithoutOriginalBalance) {
   }
 }
 
-// The first ARM pool marks the deal; the settings' clear bit leaves no ARM record.
+// The first ARM pool marks the deal and gives the groups their due-basis vectors; the
+// settings' clear bit leaves no ARM record.
 TEST(LineChecks, ArmRecords) {
   CollatDeal d;
   cm_setup_group(&d.deal, 0);
@@ -174,6 +175,7 @@ TEST(LineChecks, ArmRecords) {
   arm->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
   check(d, arm);
   EXPECT_EQ(d.deal.coll.has_arm_collat, 1);
+  EXPECT_NE(d.deal.v_groups[0]->run.GP_vbal_due, nullptr) << "the groups' due-basis vectors";
   EXPECT_NE(arm->pi_armp, nullptr);
   CollatDeal cleared;
   OCMOMISC_ALTERCOLLAT alter{};

@@ -32,9 +32,9 @@ TEST(ExcessRecord, SetsTheGroupsExcessInterest) {
     ASSERT_EQ(d.dispatch(c.text), 0) << c.reason << ": " << d.msg();
     const group *g = cm_group_at(&d.deal, c.groupno);
     ASSERT_NE(g, nullptr) << c.reason;
-    EXPECT_EQ(g->grp_excess_method, c.method) << c.reason;
-    EXPECT_EQ(g->grp_excess_wt_by_curbal, c.by_curbal) << c.reason;
-    EXPECT_EQ(g->grp_excess_val, c.value) << c.reason;
+    EXPECT_EQ(g->gp_excessint_method, c.method) << c.reason;
+    EXPECT_EQ(g->gp_excessint_wt_by_curbal, c.by_curbal) << c.reason;
+    EXPECT_EQ(g->gp_excessint_val, c.value) << c.reason;
     EXPECT_EQ(d.deal.cmo_coll_value_flags & CMO_COLL_VALUE_EXCESS, CMO_COLL_VALUE_EXCESS)
         << "the run keeps the excess-interest values";
   }

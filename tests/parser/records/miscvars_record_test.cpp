@@ -281,7 +281,7 @@ TEST(Miscvars, CollateralCashFlowHistory) {
     d.deal.sect.cmo_max_lookback = c.lookback;
     // The group's vector as the group set-up sizes it: the periods and 21 more entries, so that
     // the history area holds 16 values at most.
-    double *&v = d.deal.v_groups[1]->run.gp_v[GP_VDRAWS];
+    double *&v = d.deal.v_groups[1]->run.GP_vdraws;
     cmo_release(&d.deal, v);
     v = cmo_alloc_vector<double>(&d.deal, 30 + CMO_VECT_EXTRA);
     std::string text = "MISCVARS COLLAT_CF GROUP 1 GP_VDRAWS [20]";
@@ -356,7 +356,7 @@ TEST(Miscvars, DocumentExample) {
   EXPECT_EQ(d.blk(1)->blk_wdbalint_shortfall, 45.0);
   EXPECT_EQ(d.tranches[0].t_py_basis_prev, 99.0);
   EXPECT_EQ(d.gs(1).stl_acct[CMO_STL_SAP], 44.0);
-  const double *draws = d.deal.v_groups[1]->run.gp_v[GP_VDRAWS];
+  const double *draws = d.deal.v_groups[1]->run.GP_vdraws;
   const int32_t at = d.deal.vect_len + CMO_MISCVAR_HIST_OFFSET;
   EXPECT_EQ(draws[at], 1e-20);
   EXPECT_EQ(draws[at + 2], 2.0);

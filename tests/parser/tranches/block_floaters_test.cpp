@@ -307,7 +307,7 @@ TEST(BlockFloaters, PairedBlocksThatCannotBePaired) {
       {[](PairDeal &d) { d.floater_blk->blk_curbal = 0; },
        "Can't calc floater pair. Block FLT has $0 orig balance"},
       {[](PairDeal &d) { d.groups.front().gp_pass_thru_kind = 0; },
-       "cm_pass_thru_rate is not supported yet"},
+       "! PASS_THRU_RATE needed for floater/inv pair calc"},
   };
   for (const Case &c : cases) {
     PairDeal d(8, 7.5);

@@ -262,7 +262,7 @@ TEST(CreditModel, ProrataByGroupTags) {
     SCOPED_TRACE(c.message);
     ModelDeal d(c.setup == kBelowModerate ? CMO_ERRCHK_MODERATE - 1 : CMO_ERRCHK_MODERATE);
     group *g1 = d.add_group(1);
-    d.add_group(2)->grp_origbal = 5000.0;
+    d.add_group(2)->gp_orig_bal = 5000.0;
     d.nth(1)->blk_groupno = 1;
     d.nth(2)->blk_groupno = c.setup == kBInGroup0 ? 0 : 2;
     d.deal.credit_model.cmo_credit_support_method = -4;

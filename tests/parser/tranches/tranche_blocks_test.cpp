@@ -120,7 +120,7 @@ TEST(TrancheBlocks, AtPassThruWithoutARate) {
   DeclDeal d;
   d.add_group(0);
   EXPECT_NE(d.dispatch("TRANCHE \"A1\"\nBLOCK 1000 AT PASS_THRU DELAY 0\n"), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("cm_pass_thru_rate is not supported yet"));
+  EXPECT_THAT(d.msg(), HasSubstr("! PASS_THRU_RATE needed for  Block AT PASS_THRU (0)"));
 }
 
 // Two blocks of one tranche: their positions and names; the tranche keeps only the
@@ -314,7 +314,7 @@ TEST(TrancheBlocks, WholeLoanGroupEffects) {
       << d.msg();
   EXPECT_EQ(g0->grp_sub_cpn_set, 1);
   EXPECT_DOUBLE_EQ(g0->grp_sub_cpn, 6.5) << "the first such block wins";
-  EXPECT_EQ(g0->run.gp_n_xrs, -999);
+  EXPECT_EQ(g0->gp_nxrs, -999);
   EXPECT_EQ(d.deal.blocks.cmo_xrs_flags, 1 | 2);
   EXPECT_EQ(d.deal.blocks.cmo_n_senior_blocks, 2);
   EXPECT_EQ(d.deal.blocks.cmo_n_subord_blocks, 2);

@@ -40,20 +40,20 @@ TEST(XrsGroups, StripGroupsOverBands) {
   EXPECT_EQ(d.deal.grp.cmo_xrs_flags & CMO_XRS_SUBSET_GROUP, CMO_XRS_SUBSET_GROUP);
   // Band 2's strip: its own band names the real group, band 2 and band 2's rate.
   EXPECT_EQ(s2->gp_kind, CMO_GROUP_XRS);
-  ASSERT_EQ(s2->run.gp_n_xrs, 1);
-  const xrs_band *own = s2->run.gp_xrs[0];
+  ASSERT_EQ(s2->gp_nxrs, 1);
+  const xrs_band *own = s2->gp_vxrs[0];
   EXPECT_EQ(own->xrs_groupno, 1);
   EXPECT_EQ(own->xrs_bandno, 2);
-  EXPECT_DOUBLE_EQ(own->xb_rate, 6.0);
-  EXPECT_EQ(d.real->run.gp_xrs[1]->xrs_subgroupno, s2->gp_no);
-  EXPECT_EQ(d.real->run.gp_xrs[0]->xrs_subgroupno, 0);
+  EXPECT_DOUBLE_EQ(own->xrs_rate, 6.0);
+  EXPECT_EQ(d.real->gp_vxrs[1]->xrs_subgroupno, s2->gp_no);
+  EXPECT_EQ(d.real->gp_vxrs[0]->xrs_subgroupno, 0);
   EXPECT_STREQ(s2->gp_formula, "1") << "a strip takes every pool of its real group";
-  ASSERT_NE(own->xb_v[0], nullptr) << "the band's vectors are made";
+  ASSERT_NE(own->xrs_v[0], nullptr) << "the band's vectors are made";
   // The WACIO strip stands on the last band.
   EXPECT_EQ(io->gp_kind, CMO_GROUP_XRS_WACIO);
   EXPECT_EQ(io->gp_pure_io, 2);
-  EXPECT_EQ(io->run.gp_xrs[0]->xrs_bandno, 99999);
-  EXPECT_DOUBLE_EQ(io->run.gp_xrs[0]->xb_rate, 6.0);
+  EXPECT_EQ(io->gp_vxrs[0]->xrs_bandno, 99999);
+  EXPECT_DOUBLE_EQ(io->gp_vxrs[0]->xrs_rate, 6.0);
   EXPECT_EQ(d.real->grp_xrs_io_group, io);
   // Strip groups are subset parents of the real group.
   ASSERT_EQ(d.real->gp_nsubsetgroups, 2);
@@ -99,16 +99,16 @@ TEST(XrsGroups, StripRefusals) {
 TEST(XrsGroups, GroupBands) {
   TrancheDeal d;
   group *g = d.add_group(0);
-  g->run.gp_n_xrs = -999;
+  g->gp_nxrs = -999;
   for (int i = 0; i < CMO_GP_MAX_XRS; ++i) {
     const xrs_band *b = cm_add_group_band(&d.deal, g, 4.0 + i);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->xrs_bandno, i + 1);
     EXPECT_EQ(b->xrs_groupno, 0);
   }
-  EXPECT_EQ(g->run.gp_n_xrs, CMO_GP_MAX_XRS);
+  EXPECT_EQ(g->gp_nxrs, CMO_GP_MAX_XRS);
   EXPECT_EQ(cm_add_group_band(&d.deal, g, 20.0), nullptr);
-  EXPECT_DOUBLE_EQ(g->run.gp_xrs[9]->xb_rate, 13.0);
+  EXPECT_DOUBLE_EQ(g->gp_vxrs[9]->xrs_rate, 13.0);
 }
 
 // Below level 10 a second strip of the same band (or WACIO strip) replaces the first.
@@ -118,7 +118,7 @@ TEST(XrsGroups, SecondStripReplacesBelowLevel10) {
                        "GROUP \"A\" SUBSET XRS WACIO = \"R\"\nGROUP \"B\" SUBSET XRS WACIO = \"R\"\n"),
             0)
       << d.msg();
-  EXPECT_EQ(d.real->run.gp_xrs[0]->xrs_subgroupno, d.named_group("T")->gp_no);
+  EXPECT_EQ(d.real->gp_vxrs[0]->xrs_subgroupno, d.named_group("T")->gp_no);
   EXPECT_EQ(d.real->grp_xrs_io_group, d.named_group("B"));
 }
 
@@ -137,7 +137,7 @@ struct XrsKeyDeal : KeyDeal {
     add_group(8, "LOOP", CMO_GROUP_ORDINARY, {9});
     add_group(9, "", CMO_GROUP_ORDINARY, {8});
   }
-  const xrs_band *band(int32_t g, int32_t n) { return deal.v_groups[g]->run.gp_xrs[n - 1]; }
+  const xrs_band *band(int32_t g, int32_t n) { return deal.v_groups[g]->gp_vxrs[n - 1]; }
   std::vector<const xrs_band *> links() {
     return std::vector<const xrs_band *>(b->blk_xrs_bands, b->blk_xrs_bands + b->blk_nxrs_bands);
   }

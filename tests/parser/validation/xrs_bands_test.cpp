@@ -19,7 +19,7 @@ namespace {
 
 std::vector<double> rates(const group *g) {
   std::vector<double> out;
-  for (int32_t i = 0; i < g->run.gp_n_xrs; ++i) out.push_back(g->run.gp_xrs[i]->xb_rate);
+  for (int32_t i = 0; i < g->gp_nxrs; ++i) out.push_back(g->gp_vxrs[i]->xrs_rate);
   return out;
 }
 
@@ -70,7 +70,7 @@ TEST(XrsBands, PassThruRateRecords) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->gp_pass_thru_kind, c.single);
     EXPECT_DOUBLE_EQ(g->gp_pass_thru_rate, c.pass_thru);
-    EXPECT_EQ(g->run.gp_n_xrs, c.count);
+    EXPECT_EQ(g->gp_nxrs, c.count);
     EXPECT_EQ(rates(g), c.bands);
     EXPECT_DOUBLE_EQ(g->gp_xrs_io_rate, c.io_rate);
     EXPECT_DOUBLE_EQ(g->gp_xrs_coll_strip, c.coll_strip);
@@ -130,7 +130,7 @@ TEST(XrsBands, DefaultStripsOfOneGroup) {
     ASSERT_EQ(d.land([&] { cm_setup_default_xrs_1grp(&d.deal, g1); }), 0) << d.msg();
     EXPECT_EQ(rates(g1), c.bands);
     EXPECT_EQ(g1->gp_xrs_state, CMO_GP_XRS_SET);
-    for (int32_t i = 0; i < g1->run.gp_n_xrs; ++i) EXPECT_EQ(g1->run.gp_xrs[i]->xrs_bandno, i + 1);
+    for (int32_t i = 0; i < g1->gp_nxrs; ++i) EXPECT_EQ(g1->gp_vxrs[i]->xrs_bandno, i + 1);
   }
   XrsDeal d;
   d.add_group(1);
@@ -176,13 +176,13 @@ TEST(XrsBands, DefaultStripsOfTheDeal) {
                              "XRS_WACIO_2"})
       EXPECT_EQ(d.named_group(name) != nullptr, c.band_groups) << name;
     // Group 0 stands over the two groups, whose bands differ.
-    EXPECT_EQ(d.g(0)->run.gp_n_xrs, 0);
+    EXPECT_EQ(d.g(0)->gp_nxrs, 0);
     EXPECT_EQ(d.g(0)->gp_xrs_state, CMO_GP_XRS_DISAGREE);
   }
   XrsDeal d;
   ASSERT_EQ(d.passthru("6.5 XRS_IO_RATE 8.0"), 0) << d.msg();
   ASSERT_EQ(d.land([&] { cm_setup_default_xrs(&d.deal); }), 0) << d.msg();
-  EXPECT_EQ(d.g(0)->run.gp_n_xrs, -999) << "a deal in which nothing made a band has no XRS";
+  EXPECT_EQ(d.g(0)->gp_nxrs, -999) << "a deal in which nothing made a band has no XRS";
 }
 
 // A group made of groups: the bands of its members when they agree.
@@ -226,9 +226,9 @@ TEST(XrsBands, MatchingAndTreeCheck) {
   EXPECT_EQ(cm_matching_xrs(&d.deal, a, b), 0);
   ASSERT_EQ(d.passthru("GROUP 2 6.0 6.5"), 0) << d.msg();
   EXPECT_EQ(cm_matching_xrs(&d.deal, a, b), 1);
-  b->run.gp_xrs[1]->xb_rate = std::nan("");
+  b->gp_vxrs[1]->xrs_rate = std::nan("");
   EXPECT_EQ(cm_matching_xrs(&d.deal, a, b), 0) << "a rate that is not a number never matches";
-  b->run.gp_xrs[1]->xb_rate = 6.75;
+  b->gp_vxrs[1]->xrs_rate = 6.75;
   ASSERT_EQ(d.passthru("GROUP 3 6.0 6.5"), 0) << d.msg();
   EXPECT_NE(d.land([&] { cm_validate_xrs(&d.deal, p); }), 0);
   EXPECT_NE(d.msg().find("XRS in group (GROUP 3) is different from its subgroup GROUP 2"),

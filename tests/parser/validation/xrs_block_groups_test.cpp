@@ -34,7 +34,7 @@ struct StripDeal : TrancheDeal {
     EXPECT_NE(g, nullptr) << name;
     return g ? g->gp_no : -1;
   }
-  xrs_band *band(int32_t groupno, int32_t n) { return deal.v_groups[groupno]->run.gp_xrs[n - 1]; }
+  xrs_band *band(int32_t groupno, int32_t n) { return deal.v_groups[groupno]->gp_vxrs[n - 1]; }
 };
 
 TEST(XrsBlockGroups, EachBlockFindsItsStrip) {

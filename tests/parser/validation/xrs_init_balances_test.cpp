@@ -123,7 +123,7 @@ TEST(XrsInitBalances, BandLists) {
   InitBalDeal d(0.1, 0.4);
   group *g1 = d.deal.v_groups[1];
   blkp one = d.strip(1, 2, 450.0);
-  xrs_band *band2[] = {g1->run.gp_xrs[1]};
+  xrs_band *band2[] = {g1->gp_vxrs[1]};
   one->blk_xrs_bands = band2;
   one->blk_nxrs_bands = 1;
   {
@@ -139,7 +139,7 @@ TEST(XrsInitBalances, BandLists) {
   // A second block over bands 2 and 3: band 2's range 450 .. 530 holds its 500; band 3 has 80
   // in its range only.
   blkp two = d.strip(2, -3, 80.0);
-  xrs_band *bands23[] = {g1->run.gp_xrs[1], g1->run.gp_xrs[2]};
+  xrs_band *bands23[] = {g1->gp_vxrs[1], g1->gp_vxrs[2]};
   two->blk_xrs_bands = bands23;
   two->blk_nxrs_bands = 2;
   {
