@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
+#include "deal/record/deal.h"
 
 namespace {
 
@@ -221,4 +223,32 @@ TEST(OpenDeal, RepeatedOpensAndFreesLeaveNothing) {
     ocmo_free(&h);
   }
   ocmo_settings_clear_error_area(&s);
+}
+
+// A call-start hook that raises an error through ocmo_raise_errdie makes the calling entry point
+// fail with the hook's message: the free is refused and the handle stays open.
+TEST(OpenDeal, HookRaisingAnErrorFailsTheFree) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  s.ocmomisc_alteruse.altu_call_start_fcn =
+      reinterpret_cast<ocmo_callback_fcn>(+[](OCMOCALLSTART *r, int32_t) {
+        if (r->cs_call_code != OCMOCALLSTART_FREE) return;
+        ERRINFO info{};
+        info.errmsg = const_cast<char *>("host refuses the free");
+        ocmo_raise_errdie(r->cs_ocmop, &info);
+      });
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  h->ocmo_return_if_error = 1;
+  OCMO *kept = h;
+  ocmo_free(&h);
+  ASSERT_EQ(h, kept) << "the free failed";
+  EXPECT_EQ(h->ocmo_magic, 13579);
+  ERRINFO *info = ocmo_errinfo(h);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(text(info->errmsg).rfind("host refuses the free", 0), 0u) << text(info->errmsg);
+  std::free(info->errfile);
+  h->ocmo_cmop->altu->altu_call_start_fcn = nullptr;
+  ocmo_free(&h);
+  EXPECT_EQ(h, nullptr);
 }
