@@ -128,3 +128,22 @@ TEST(PeriodDates, TrancheBlockChecks) {
     EXPECT_EQ(q.t.msg(), c.msg) << c.tranche;
   }
 }
+
+// ocmo_fmtdate calls ocmo_month2date, an entry point of its own: the inner failure reaches the
+// outer call, which reports it once, returns NULL, leaves its text and puts the run stage back.
+TEST(PeriodDates, NestedFailureIsReportedOnce) {
+  Quiet q;
+  static int calls = 0;
+  calls = 0;
+  q.t.err()->user_errfcn = [](OCMO *, ERRINFO *) { ++calls; };
+  std::strcpy(q.t.handle.ocmo_date_text, "kept");
+  q.t.handle.ocmo_run_stage = 4;
+  EXPECT_EQ(ocmo_fmtdate(q.h(), 3, 1), nullptr) << "no clock anchor yet";
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(q.t.msg().rfind("CM_CURPER_TO_DEAL_PAYDATE: cmo_curper_anchor_date unknown yet", 0),
+            0u)
+      << q.t.msg();
+  EXPECT_STREQ(q.t.handle.ocmo_date_text, "kept");
+  EXPECT_EQ(q.t.handle.ocmo_run_stage, 4);
+  EXPECT_EQ(q.t.err()->call_depth, 0);
+}
