@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "ocmo_cfassum.h"
+
 #if defined(__GNUC__)
 #define OCMO_API __attribute__((visibility("default")))
 #else
@@ -19,8 +21,6 @@ extern "C" {
 
 /* The engine's internal deal record; callers only carry pointers to it. */
 struct cmo;
-/* The function table of an outsourcing provider. */
-struct ocmo_outsource_fcns;
 
 /* A caller's callback whose arguments the subsystem that calls it defines. */
 typedef void (*ocmo_callback_fcn)(void);
@@ -202,29 +202,284 @@ typedef struct OCMOMISC {
   /* Internal block of the library. */
   struct OCMOMISC *ocmomisc_selfp; /* the record's own address when the library allocated it */
   int32_t ocmomisc_setup_kind;     /* 0 not set up, 1 "MINIMAL", 2 "TYPICAL" */
-  int32_t ocmomisc_internal_spare[15];
+  struct OCMOMISC *ocmomisc_err_textsp; /* the record the library wrote the error texts into */
+  int32_t ocmomisc_internal_spare[13];
 } OCMOMISC;
 
-/* The public deal handle. A valid handle carries the magic number 13579. */
+/* Call codes of the call-start hook. */
+enum {
+  OCMOCALLSTART_DEAL = 0,        /* ocmo_deal, before the handle exists */
+  OCMOCALLSTART_CASHFLOWS = 1,   /* ocmo_cashflows */
+  OCMOCALLSTART_FREE = 2,        /* ocmo_free */
+  OCMOCALLSTART_FREE_STRUCT = 3, /* ocmo_free_struct of a settings record */
+  OCMOCALLSTART_USE_BV_COLL = 4  /* ocmo_use_bv_coll */
+};
+
+/* The record the call-start hook receives (altu_call_start_fcn, called with its address and 0). */
+typedef struct OCMOCALLSTART {
+  struct OCMOMISC *cs_ocmomiscp; /* the settings record of the call, or NULL */
+  struct OCMO *cs_ocmop;         /* the deal handle of the call, or NULL */
+  int32_t cs_call_code;
+  void *cs_userp;                /* altu_call_start_userp */
+} OCMOCALLSTART;
+typedef void (*ocmo_call_start_fcn_t)(OCMOCALLSTART *record, int32_t zero);
+
+/* Positions of the outsourcing provider's table (10 and 12 are used by no entry point). */
+enum {
+  OUTSRC_OPEN = 0, OUTSRC_CASHFLOWS = 1, OUTSRC_STATS = 2, OUTSRC_FREE = 3,
+  OUTSRC_TRANCHENUM = 4, OUTSRC_INDEX_SET = 5, OUTSRC_TR_DATE2MONTH = 6,
+  OUTSRC_TR_MONTH2DATE = 7, OUTSRC_MONTH2DATE = 8, OUTSRC_DATE2MONTH = 9,
+  OUTSRC_TR_FMTDATE = 11, OUTSRC_PAY_1PERIOD = 13, OUTSRC_TRANCHE_BLOCKS = 14,
+  OUTSRC_FORWARD_SETTLE_DATE = 15, OUTSRC_COUNT_NPOOLS = 16, OUTSRC_COLLAT_TYPE = 17,
+  OUTSRC_GET_SCHEDULE = 18, OUTSRC_SCHEDULE_DEPENDECY = 19, OUTSRC_INDEX_NAME = 20,
+  OUTSRC_USE_BV_COLL = 21, OUTSRC_GET_COLLAT_CF = 22, OUTSRC_DATE_CONVERT = 23,
+  OUTSRC_N_FCNS = 24
+};
+/* The outsourcing provider's table: one entry point per position, each taking the arguments of
+ * the public entry point it stands for (cast to that entry point's type before the call). */
+typedef struct OUTSRC_FCNS {
+  ocmo_callback_fcn outsrc_fcns[OUTSRC_N_FCNS];
+} OUTSRC_FCNS;
+
+/* Indexes of ocmo_do_optredeems. */
+enum { OCMO_OPTRTYPE_OPTIONAL = 0, OCMO_OPTRTYPE_MANDATORY = 1 };
+
+/* Sizes of the handle's fixed arrays. */
+enum {
+  OCMO_N_REPORTED_TRANCHE_VALUES = 26, /* reported values of the latest update, per tranche */
+  OCMO_N_TRANCHE_DOUBLES = 8,          /* tranche value fields copied as they stand */
+  OCMO_N_TRANCHE_INTS = 5,             /* tranche int fields copied as they stand */
+  OCMO_DATE_TEXT_SIZE = 20,
+  OCMO_PRICE_TEXT_SIZE = 32,
+  OCMO_N_SPARE_WORDS = 64
+};
+
+/* The handle's index forecast. */
+typedef struct OCMO_INDEX_FCAST {
+  int32_t inf_index_fcast_method;
+  double *inf_vindex_rates;
+  long *inf_vindex_dates;
+  int32_t inf_nindex_rates;
+  int32_t inf_index_determ_date_method;
+  int32_t inf_callback_asked; /* set when a run's index callback is asked for a rate */
+} OCMO_INDEX_FCAST;
+
+/* The waterfall report switch record of the handle. */
+typedef struct OCMO_WATERFALL_REPORT {
+  int32_t ocmowtrc_report_on;
+} OCMO_WATERFALL_REPORT;
+
+/* The public deal handle: the record a caller receives from ocmo_deal and passes to every later
+ * call. A valid handle carries the magic number 13579; -13579 once freed; 65125 in a portfolio's
+ * dummy handle. Arrays marked owned are released by ocmo_free. */
 typedef struct OCMO {
-  int32_t magic;
-  struct cmo *deal;              /* the internal deal record the handle owns */
-  int32_t state;                 /* state word; put back when an error lands in an entry point */
-  int32_t isr_level;             /* call-recording level; 0 while recording runs */
-  int32_t outsourced;            /* set when calls go to an outsourcing provider */
-  struct ocmo_outsource_fcns *outsource_fcns;
-  int32_t ocmo_return_if_error;  /* set: an error returns to the caller instead of ending the
-                                    process */
+  char *ocmo_dealname; /* owned */
+  /* Deal-level information of the tranche fill. */
+  int32_t ocmo_deal_mode;
+  int32_t ocmo_open_mode; /* 0 and 5 open in pricing mode, the others seasoned */
+  int32_t ocmo_deal_category;
+  int8_t ocmo_asset_subcategory;
+  int32_t ocmo_settle_type;
+  int32_t ocmo_pricing_speed_type;
+  double ocmo_pricing_speed;
+  int32_t ocmo_info_only; /* the deal's information-only parse flag */
+  int32_t ocmo_pay_per_year;
+  int32_t ocmo_nblocks;
+  long ocmo_deal_date;
+  int32_t ocmo_deal_month;
+  int32_t ocmo_ncfper; /* cash-flow periods of the deal */
+  long ocmo_current_deal_date;
+  int32_t ocmo_deal_count1;
+  struct cmo *ocmo_deal_wordp; /* the internal deal, for the deal-internal word */
+  void *ocmo_owned_words;
+  char *ocmo_index_current_subname;
+  int32_t ocmo_max_trancheno; /* tranches are numbered 0 to this value */
+  int32_t ocmo_ntranches;     /* the number of tranches after the residual */
+  int32_t ocmo_deal_count2;
+  long ocmo_settle_date;
+  long ocmo_deal_settle_date;
+  long ocmo_issue_date;
+  long ocmo_collat_date;
+  long ocmo_earliest_date;
+  long ocmo_later_date;
+  long ocmo_settle_pay_date;
+  long ocmo_first_pay_date;
+  int32_t ocmo_settle_pay_yymm;
+  int32_t ocmo_first_pay_yymm;
+  int32_t ocmo_cdu_yymm;
+  int32_t ocmo_latest_cdu_yymm;
+  long ocmo_cdu_date;
+  long ocmo_latest_cdu_date;
+  int32_t ocmo_n_update_periods;
+  int32_t ocmo_uses_bv;
+  int32_t ocmo_has_residual;
+  int32_t ocmo_collat_trancheno;
+  int32_t ocmo_pay_kind;
+  char *ocmo_issuer;
+  char *ocmo_dealer;
+  int32_t ocmo_record_delay;
+  int32_t ocmo_max_periods;
+  int32_t ocmo_ncoups;
+  int32_t ocmo_n_items;
+  void **ocmo_vitems;        /* owned, allocated once */
+  char **ocmo_vitem_texts;   /* owned, allocated once */
+  int32_t ocmo_n_dates;
+  int32_t *ocmo_vdates_list; /* owned */
+  double *ocmo_vdates_vals;  /* owned */
+  int32_t ocmo_ngroups;
+  void *ocmo_vgroups;
+  long ocmo_issue_cdu_date;
+  long ocmo_first_cdu_date;
+  /* Per-tranche arrays, one entry per tranche number (owned). */
+  char **ocmo_tranche_names; /* "R" for an unnamed tranche 0 */
+  char **ocmo_tranche_types;
+  char **ocmo_tranche_ids;
+  char **ocmo_tranche_agents;
+  double *ocmo_tr_orig_face;
+  double *ocmo_tr_orig_notional;
+  double *ocmo_tr_cur_bal;
+  double *ocmo_tr_factor;
+  double *ocmo_tr_actual_factor;
+  double *ocmo_tr_values[OCMO_N_TRANCHE_DOUBLES];
+  long *ocmo_tr_dated_date;
+  long *ocmo_tr_next_pay_date;
+  long *ocmo_tr_block_dates[2];
+  long *ocmo_tr_final_date;
+  int32_t *ocmo_tr_int_code;
+  int32_t *ocmo_tr_callable;
+  int32_t *ocmo_tr_delay;
+  int32_t *ocmo_tr_pay_per_year;
+  int32_t *ocmo_tr_blocks_differ;
+  int32_t *ocmo_tr_fixed_kind;
+  int32_t *ocmo_tr_has_flagged_block;
+  int32_t *ocmo_tr_kind;
+  int32_t *ocmo_tr_index_info;
+  int32_t *ocmo_tr_notional_kind;
+  int32_t *ocmo_tr_is_notional;
+  char **ocmo_tr_text;
+  int32_t *ocmo_tr_ints[OCMO_N_TRANCHE_INTS];
+  int32_t *ocmo_tr_complement; /* 1 minus ocmo_tr_is_notional */
+  int32_t ocmo_optredeem_params[2];
+  void *ocmo_poolsp;      /* the deal's pool list (not owned) */
+  void *ocmo_wavg_poolsp; /* refreshed after re-securitised collateral is re-derived */
+  int32_t ocmo_deal_count3;
+  struct OCMO *ocmo_topmost_ocmop;
+  struct OCMO *ocmo_parent_ocmop; /* NULL for a topmost handle */
+  struct OCMO *ocmo_next_ocmop;   /* next handle of the deal tree's chain, topmost first */
+  int32_t ocmo_handle_index;      /* position in that chain, 0 for the topmost handle */
+  int32_t ocmo_handle_depth;      /* depth in the deal tree, 0 for the topmost handle */
+  /* Rating and index information (owned). */
+  int32_t ocmo_n_rating_agencies;
+  char **ocmo_rating_agencies;
+  int32_t ocmo_max_indexno;
+  int32_t ocmo_n_indexes_used;
+  int32_t ocmo_index_has_subnames;
+  int32_t *ocmo_vindex_used;
+  int32_t *ocmo_vindex_setting;
+  int32_t *ocmo_vindex_nsubnames;
+  char **ocmo_vindex_cur_subname;
+  long *ocmo_vindex_date;
+  double *ocmo_vindex_val1;
+  double *ocmo_vindex_val2;
+  double **ocmo_vindex_fcast_rates;
+  void **ocmo_vindex_recp;
+  double *ocmo_tr_reported[OCMO_N_REPORTED_TRANCHE_VALUES]; /* owned */
+  struct OCMOMISC_CLUSTER *ocmo_clusterp; /* the handle's clustering settings */
+  int32_t ocmo_cluster_toplevel_only;
+  int32_t ocmo_bv_coll_mode; /* bond-value collateral mode; 0 off */
+  void *ocmo_owned_records[2];
+  int32_t ocmo_return_if_error; /* set: an error returns to the caller instead of ending the
+                                   process */
+  int32_t ocmo_do_optredeems[2];
+  int32_t ocmo_do_optsink;
+  int32_t ocmo_ignore_credits;
+  int32_t ocmo_ignore_credsupp_fully_insured;
+  int32_t ocmo_credsupp_exclude_defeased;
+  int32_t ocmo_credsupp_use_group_directed;
+  int32_t ocmo_credsupp_show_negative_values;
+  int32_t ocmo_cashflows_force_conv2pmt;
+  int32_t ocmo_cashflows_force_daycount_method;
+  int32_t ocmo_cashflows_force_businessday_method;
+  int32_t ocmo_disallow_cleanup;
+  int32_t ocmo_ignore_capflrs;
+  int32_t ocmo_ignore_index_capflrs;
+  int32_t ocmo_exclude_assets_from_collat_cfs;
+  ocmo_callback_fcn ocmo_override_asset_cf_fcn;
+  void *ocmo_override_asset_cf_userp;
+  ocmo_callback_fcn ocmo_override_pool_cf_fcn;
+  ocmo_callback_fcn ocmo_optredeem_fcn;
+  ocmo_callback_fcn ocmo_info_1period_fcn;
+  int32_t ocmo_info_1period_flag;
+  ocmo_callback_fcn ocmo_forex_fcn;
+  ocmo_callback_fcn ocmo_replace_buy_collat_fcn;
+  int32_t ocmo_buy_collat_max_remterm;
+  int32_t ocmo_buy_collat_end_date;
   int32_t ocmo_ith_scenario;
-  int32_t ocmo_retain_scenarios; /* set: a run keeps the stores of the other scenarios */
-  int32_t ocmo_ncoups;           /* periods of results of the last run's store */
-  int32_t ocmo_ntranches;        /* tranche count the handle's per-tranche values are for */
-  ocmo_callback_fcn ocmo_override_asset_cf_fcn; /* the caller's asset cash-flow override */
+  int32_t ocmo_retain_scenarios;
+  int32_t ocmo_scenario_words[4];
+  int32_t ocmo_select_ocmot_vect_default;
+  long ocmo_latest_mb_date;
+  int32_t ocmo_n_cashflow_reinv_rates;
+  double *ocmo_vcashflow_reinv_rates;
+  int32_t ocmo_prefund_loan_prep;
+  int32_t ocmo_prefund_loan_def;
+  int32_t ocmo_prefund_loan_payint; /* 1 after every successful open */
+  int32_t ocmo_use_reremic_prev_cf_run_results;
+  ocmo_callback_fcn ocmo_opinfo_govern_loancf_fcn;
+  ocmo_callback_fcn ocmo_loan_progress_fcn;
+  int32_t ocmo_balloonext_nmonths_max;
+  int32_t ocmo_force_use_duebill;
+  int32_t ocmo_run_asset_cf_till_end;
+  int32_t ocmo_get_collat_cf_mode;
+  OCMO_WATERFALL_REPORT *ocmo_waterfall_report;
+  cfassum ocmo_cfassum; /* the scenario assumptions of the next run */
+  void *ocmo_ppmdl_infop;
+  int32_t ocmo_pmt_to_pmt_mode;
+  void *ocmo_stats_workp; /* owned */
+  double ocmo_stats_pct_princ;
+  double ocmo_stats_pct_int;
+  void *ocmo_stats_force_currencyp;
+  int32_t ocmo_stats_force_daycount_method;
+  int32_t ocmo_stats_force_businessday_method;
+  int32_t ocmo_stats_force_business_center;
+  int32_t ocmo_calc_disc_margin;
+  double ocmo_disc_margin;
+  char *ocmo_calc_disc_margin_index_subname;
+  int32_t ocmo_py_basis_use_bal;
+  int32_t ocmo_py_basis_use_original_face;
+  int32_t ocmo_yldcrv_spread_method;
+  int32_t ocmo_yldcrv_n_nodes;
+  double *ocmo_yldcrv_nodes;
+  double *ocmo_yldcrv_vals;
+  double ocmo_yldcrv_explicit;
+  double ocmo_stats_tax_rate;
+  double ocmo_stats_cf_cutoff;
+  int32_t ocmo_stats_yld_freq;
+  int32_t ocmo_stats_ignore_abpd_cfs;
+  int32_t ocmo_stats_access_known_cf_nmon;
+  int32_t ocmot_delay_days; /* the payment delay of the latest statistics call */
+  int32_t ocmo_blockinfo_option; /* passed to the block-information builder */
+  void *ocmo_blockinfo_list;      /* owned: the last ocmo_tranche_blocks list */
+  struct OCMO_ADDL_INFO *ocmo_addl_infop; /* owned: the additional-information request record */
+  OCMO_INDEX_FCAST *ocmo_index_fcastp; /* owned */
+  void *ocmo_msa_listp;
+  int32_t ocmo_outsrc;            /* set: the deal was opened through an outsourcing provider */
+  OUTSRC_FCNS *ocmo_outsrc_fcns;  /* the provider's table */
+  int32_t ocmo_magic;
+  char *ocmo_companion_text;      /* owned */
+  struct cmo *ocmo_cmop;          /* the internal deal the handle owns */
   struct OCMOMISC *ocmo_ocmomiscp; /* the caller's settings record given to ocmo_deal, or NULL */
-  struct OCMO_ADDL_INFO *ocmo_addl_infop; /* the additional-info request record (owned) */
-  OCMOMISC_CLUSTER *ocmo_clusterp;        /* the deal's own cluster settings (not owned) */
-  int32_t ocmo_cluster_toplevel_only;     /* set: clustering leaves the child deals alone */
-  int32_t ocmo_bv_coll_mode;              /* bond-value collateral mode; 0 off */
+  int32_t ocmo_run_stage; /* 1 opened, 2 run started, 3 settings applied, 4 run complete, 5
+                             statistics; put back when an error lands in an entry point */
+  int32_t ocmo_n_scenarios;
+  long *ocmo_optredeem_dates;
+  int32_t *ocmo_optredeem_flags;
+  void *ocmo_owned_buffers[3];
+  char ocmo_date_text[OCMO_DATE_TEXT_SIZE];   /* the latest formatted date */
+  char ocmo_price_text[OCMO_PRICE_TEXT_SIZE]; /* the latest formatted price */
+  struct OCMO *ocmo_portf_ocmop; /* on a portfolio's report handle: its internal deal's handle */
+  int32_t isr_level; /* call-recording level; 0 while recording runs */
+  int32_t ocmo_spare[OCMO_N_SPARE_WORDS];
 } OCMO;
 
 /* The error information of the last error of a deal. */
@@ -270,5 +525,7 @@ OCMO_API void ocmo_raise_errdie(OCMO *handle, ERRINFO *info);
 #include "ocmo_currency.h"
 /* Additional information about an opened deal. */
 #include "ocmo_addl_info.h"
+/* Library state, the settings record, opening and freeing a deal. */
+#include "ocmo_deal.h"
 
 #endif /* OCMO_H */

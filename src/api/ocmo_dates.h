@@ -148,6 +148,20 @@ OCMO_API int32_t ocmo_date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *
 /* The tranche month of a date, and the tranche's pay date of a tranche month. */
 OCMO_API int32_t ocmo_tr_date2month(OCMO *handle, int32_t tranche, int32_t date);
 OCMO_API int32_t ocmo_tr_month2date(OCMO *handle, int32_t tranche, int32_t month);
+/* The deal's payment date of a period (the settlement date for a period below 1), and the
+ * deal's period of a payment date. */
+OCMO_API int32_t ocmo_month2date(OCMO *handle, int32_t period);
+OCMO_API int32_t ocmo_date2month(OCMO *handle, int32_t date);
+/* The payment date of a deal period, or of a tranche's period, written by layout 0 to 10 into
+ * the handle's ocmo_date_text, which is returned (NULL after an error). */
+OCMO_API char *ocmo_fmtdate(OCMO *handle, int32_t period, int32_t layout);
+OCMO_API char *ocmo_tr_fmtdate(OCMO *handle, int32_t tranche, int32_t period, int32_t layout);
+/* The price in points and fractions ("101-16", "99-16+") in the handle's ocmo_price_text. */
+OCMO_API char *ocmo_fmtprice(OCMO *handle, double price, int32_t fraction);
+/* The block-information list of a tranche (the handle keeps it until the next call). */
+OCMO_API void *ocmo_tranche_blocks(OCMO *handle, int32_t tranche);
+/* The portfolio's pseudo tranche that a portfolio report handle's tranche calls use. */
+enum { OCMO_TRANCHE_OVERRIDE = -999 };
 
 #ifdef __cplusplus
 }

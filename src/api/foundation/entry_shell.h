@@ -18,7 +18,8 @@
 // Use in a public function:
 //   int32_t ocmo_example(OCMO *h, int32_t x) {
 //     int32_t result = -1;
-//     if (ocmo_entry(h, "OCMO_EXAMPLE", [&] { result = compute(h->deal, x); }) != 0) return -1;
+//     if (ocmo_entry(h, "OCMO_EXAMPLE", [&] { result = compute(h->ocmo_cmop, x); }) != 0)
+//       return -1;
 //     return result;
 //   }
 #pragma once
@@ -52,26 +53,72 @@ int ocmo_entry_land(OCMO *handle, int32_t saved_state, int value);
 // becomes the message and the error leaves as a run-time error all the same.
 void ocmo_entry_raise_escaped(cmop deal);
 
-// Runs `body` (callable without arguments) as the work of the public entry point `name` (its name
-// as the bad-handle message shows it). Returns 0 when the body ended normally, else the jump value
-// that ended it (CMO_JUMP_QUIET_STOP, or with `ocmo_return_if_error` set CMO_JUMP_RUNTIME or
-// CMO_JUMP_PARSE).
-template <class F>
-int ocmo_entry(OCMO *handle, const char *name, F &&body) {
-  return ocmo_c_boundary(CMO_JUMP_RUNTIME, [&] {
-    cmop deal = ocmo_entry_deal(handle, name);
-    const int32_t saved_state = handle->state;
-    cmoerrp e = cm_thread_get_cmoerrp(deal);
-    e->error_set = CMO_ERROR_NONE;
-    deal->saved_column = 0;
+// What the shell does with an outsourced handle (one opened through an outsourcing provider).
+enum class ocmo_outsrc_rule : uint8_t {
+  not_tested, // the work runs on the handle unchanged
+  slot,       // the call goes to the provider's slot; an empty slot is an error
+  refused,    // the entry point cannot be outsourced
+  returns,    // the entry point returns at once (its forward gives the fixed result)
+};
 
+// What is particular to one entry point in the shell.
+struct ocmo_entry_spec {
+  const char *prefix;        // the name as the bad-handle message shows it (upper-cased there)
+  const char *name = nullptr; // the lower-case public name of the outsourcing messages
+  ocmo_outsrc_rule outsrc = ocmo_outsrc_rule::not_tested;
+  int32_t slot = -1;          // the provider slot of ocmo_outsrc_rule::slot
+  const char *rump_prefix = nullptr; // set: a child deal's reduced handle is refused with it
+  bool reduced = false; // the reduced variant: the run stage and the error flag are left alone,
+                        // and a quiet stop lands like any other error
+};
+
+// What the shell does after its checks of an outsourced or reduced handle.
+enum class ocmo_entry_way : uint8_t {
+  work,    // the entry point's own work runs
+  forward, // the call goes to the provider's slot function (or gives the fixed result)
+  none,    // neither: a refusal was raised and taken by an error trap
+};
+
+// The shell's steps for an outsourced or reduced handle before the work. Empty slots, refusals
+// and reduced handles are raised as errors of the deal; `provider` gets the slot function.
+ocmo_entry_way ocmo_entry_gate(OCMO *handle, const ocmo_entry_spec &spec,
+                               ocmo_callback_fcn *provider);
+
+// The landing of the reduced variant.
+int ocmo_entry_land_reduced(OCMO *handle, int value);
+
+// Runs `body` (callable without arguments) as the work of the public entry point of `spec`;
+// `forward` (callable with the provider's slot function, or NULL for a fixed result) makes the
+// provider call of an outsourced handle and keeps its result. Returns 0 when the work or the
+// provider call ended normally, else the jump value that ended it (CMO_JUMP_QUIET_STOP, or with
+// `ocmo_return_if_error` set CMO_JUMP_RUNTIME or CMO_JUMP_PARSE).
+template <class F, class Fwd>
+int ocmo_entry(OCMO *handle, const ocmo_entry_spec &spec, F &&body, Fwd &&forward) {
+  return ocmo_c_boundary(CMO_JUMP_RUNTIME, [&] {
+    cmop deal = ocmo_entry_deal(handle, spec.prefix);
+    const int32_t saved_state = handle->ocmo_run_stage;
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    if (!spec.reduced) {
+      e->error_set = CMO_ERROR_NONE;
+      deal->saved_column = 0;
+    }
     const int value = cm_run_in_frame(e, [&] {
       try {
-        std::forward<F>(body)();
+        ocmo_callback_fcn provider = nullptr;
+        const ocmo_entry_way way = ocmo_entry_gate(handle, spec, &provider);
+        if (way == ocmo_entry_way::work) std::forward<F>(body)();
+        if (way == ocmo_entry_way::forward) std::forward<Fwd>(forward)(provider);
       } catch (...) {
         ocmo_entry_raise_escaped(deal);
       }
     });
-    return value == 0 ? 0 : ocmo_entry_land(handle, saved_state, value);
+    if (value == 0) return 0;
+    return spec.reduced ? ocmo_entry_land_reduced(handle, value)
+                        : ocmo_entry_land(handle, saved_state, value);
   });
+}
+
+// An entry point that no provider serves and that refuses no handle.
+template <class F> int ocmo_entry(OCMO *handle, const char *name, F &&body) {
+  return ocmo_entry(handle, ocmo_entry_spec{name}, std::forward<F>(body), [](ocmo_callback_fcn) {});
 }

@@ -52,7 +52,7 @@ ERRINFO *ocmo_errinfo(OCMO *handle) {
 // callback returns and raises the message then (cm_do_user_raised_errdie).
 void ocmo_raise_errdie(OCMO *handle, ERRINFO *info) {
   ocmo_entry(handle, "OCMO_RAISE_ERRDIE", [&] {
-    cmop deal = handle->deal;
+    cmop deal = handle->ocmo_cmop;
     if (!info) {
       cm_errdie(deal, 0, nullptr, kBadErrinfoMsg, "", "");
       return;

@@ -57,7 +57,6 @@ constexpr const char *kDateConvertNeedsPool =
     "OCMO_DATE_CONVERT in mode %d requires pointer to POOL_INFO structure as a last parameter.";
 constexpr const char *kIncorrectTrancheName = "OCMO_DATE_CONVERT: incorrect tranche name \"%s\" ";
 constexpr const char *kTrancheWithoutBlocks = "OCMO_DATE_CONVERT: tranche \"%s\" has no blocks ";
-constexpr const char *kOutsrcNull = "OUTSRC function is null in %s";
 constexpr const char *kNotAChildRump =
     "OCMO_DATE_CONVERT: for OCMODATE_DEALPAYDATE_PARENT_TO_CHILD deal %.200s is not a child "
     "\"rump\" ocmo of the deal %.200s ";
@@ -194,7 +193,8 @@ int32_t next_payrule_paydate(cmop deal, int32_t v) {
 // its stored offset to the top deal when it is not a direct child and has one, else by the
 // parent-to-child offset; for a deal outside the tree, by the parent-to-child offset of this deal.
 int32_t parent_to_child(cmop deal, OCMO *other, int32_t v) {
-  cmop parent = other && other->magic == OCMO_HANDLE_MAGIC && other->deal ? other->deal : deal;
+  const bool other_open = other && other->ocmo_magic == OCMO_HANDLE_MAGIC && other->ocmo_cmop;
+  cmop parent = other_open ? other->ocmo_cmop : deal;
   const int32_t period = cm_deal_paydate_to_curper(parent, v);
   int32_t shift = 0;
   if (parent != deal) {
@@ -229,6 +229,9 @@ blkp accrual_block(cmop deal, const void *last) {
 
 // The tranche month that asks code 27 for the starting date of the tranche's first block.
 constexpr int32_t kTrancheStartMonth = -99999999;
+
+// The provider's form of the tranche conversion: (handle, tranche, date, result).
+using tranche_conversion_fcn = void (*)(OCMO *, int32_t, int32_t, int32_t *);
 
 // The tranche month of a date: month 1 is the tranche's first cash-flow period; 0 for a number
 // that names no tranche (its entity error raised).
@@ -351,10 +354,8 @@ bool needs_pool(int32_t code) {
 }
 
 int32_t date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
-  cmop deal = handle->deal;
-  // The provider table of an outsourced handle holds no date conversion.
+  cmop deal = handle->ocmo_cmop;
   // Each refusal gives 0 when an error trap takes its error.
-  if (handle->outsourced) return cm_errdief(deal, 0, kOutsrcNull, "ocmo_date_convert"), 0;
   if (code < OCMODATE_NEXT_DEALPAYDATE || code > OCMODATE_IS_PAYRULE_CURPER)
     return cm_errdief(deal, 0, "%s", kDateConvertBadChoice), 0;
   if (needs_pool(code) && !last) return cm_errdief(deal, 0, kDateConvertNeedsPool, code), 0;
@@ -503,7 +504,7 @@ double ocmo_YyyyMmDd_year_frac(OCMO *handle, int32_t later, int32_t earlier,
                                int32_t adjust_earlier) {
   double result = 0.0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_year_frac", [&] {
-    cmop deal = handle->deal;
+    cmop deal = handle->ocmo_cmop;
     if (convention > 0) {
       if (!has_environment(deal, "ocmo_YyyyMmDd_year_frac")) return;
       businessday rec = make_record(deal, convention, n, false, kYearFracCountTooLarge);
@@ -525,7 +526,7 @@ int32_t ocmo_YyyyMmDd_bd_adj(OCMO *handle, int32_t date, int32_t convention, int
                              const char *bd_center_name) {
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_bd_adj", [&] {
-    cmop deal = handle->deal;
+    cmop deal = handle->ocmo_cmop;
     if (convention > 0 && !has_environment(deal, "ocmo_YyyyMmDd_bd_adj")) return;
     businessday rec = make_record(deal, convention, n, true, kBdAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
@@ -546,7 +547,7 @@ int32_t ocmo_YyyyMmDd_businessday_adj(OCMO *handle, int32_t date, int32_t n, int
   if (!handle) cm_dead_errdie(kBusinessdayAdjNullHandle);
   int32_t result = 0;
   const int rc = ocmo_entry(handle, "ocmo_YyyyMmDd_businessday_adj", [&] {
-    cmop deal = handle->deal;
+    cmop deal = handle->ocmo_cmop;
     if (convention > 0 && !has_environment(deal, "ocmo_YyyyMmDd_businessday_adj")) return;
     businessday rec = make_record(deal, convention, n, true, kBusinessdayAdjCountTooLarge);
     if (date == 0) date = today_yyyymmdd();
@@ -566,39 +567,40 @@ int32_t ocmo_YyyyMmDd_businessday(OCMO *handle, int32_t date, int32_t convention
       result = date;
       return;
     }
-    if (!has_environment(handle->deal, "ocmo_YyyyMmDd_businessday")) return;
+    if (!has_environment(handle->ocmo_cmop, "ocmo_YyyyMmDd_businessday")) return;
     businessday rec;
     rec.convention = static_cast<int8_t>(convention);
-    result = adjust_by_centre_no(handle->deal, date, rec, bd_center_no);
+    result = adjust_by_centre_no(handle->ocmo_cmop, date, rec, bd_center_no);
   });
   return rc == 0 ? result : 0;
 }
 
 int32_t ocmo_date_convert(OCMO *handle, int32_t code, int32_t v, OCMO *other, void *last) {
   int32_t result = 0;
-  const int rc = ocmo_entry(handle, "ocmo_date_convert",
-                            [&] { result = date_convert(handle, code, v, other, last); });
+  using provider_fcn = void (*)(OCMO *, int32_t, int32_t, OCMO *, void *, int32_t *);
+  const ocmo_entry_spec spec{"ocmo_date_convert", "ocmo_date_convert", ocmo_outsrc_rule::slot,
+                             OUTSRC_DATE_CONVERT};
+  const int rc = ocmo_entry(
+      handle, spec, [&] { result = date_convert(handle, code, v, other, last); },
+      [&](ocmo_callback_fcn f) {
+        reinterpret_cast<provider_fcn>(f)(handle, code, v, other, last, &result);
+      });
   return rc == 0 ? result : 0;
 }
+
+// The provider's form of the tranche conversion: (handle, tranche, date, result).
+using tranche_conversion_fcn = void (*)(OCMO *, int32_t, int32_t, int32_t *);
 
 // The tranche month of a date: month 1 is the tranche's first cash-flow period.
 int32_t ocmo_tr_date2month(OCMO *handle, int32_t tranche, int32_t date) {
   int32_t result = 0;
-  const int rc = ocmo_entry(handle, "ocmo_tr_date2month", [&] {
-    result = tranche_month_of(handle->deal, tranche, date);
-  });
+  const ocmo_entry_spec spec{"OCMO_TR_DATE2MONTH", "ocmo_tr_date2month", ocmo_outsrc_rule::slot,
+                             OUTSRC_TR_DATE2MONTH};
+  const int rc = ocmo_entry(
+      handle, spec, [&] { result = tranche_month_of(handle->ocmo_cmop, tranche, date); },
+      [&](ocmo_callback_fcn f) {
+        reinterpret_cast<tranche_conversion_fcn>(f)(handle, tranche, date, &result);
+      });
   return rc == 0 ? result : 0;
 }
 
-// The tranche's pay date of a tranche month; tranche -1 counts the deal's months. A caller's
-// number that names no tranche is refused rather than counted from settlement, the rule that
-// cm_tr_coupdate keeps for the engine's own callers.
-int32_t ocmo_tr_month2date(OCMO *handle, int32_t tranche, int32_t month) {
-  int32_t result = 0;
-  const int rc = ocmo_entry(handle, "ocmo_tr_month2date", [&] {
-    cmop deal = handle->deal;
-    if (tranche == -1 || cm_tr_lookup(deal, tranche))
-      result = cm_tr_coupdate(deal, tranche, month, 0);
-  });
-  return rc == 0 ? result : 0;
-}

@@ -67,6 +67,6 @@ void set_rates(cmop deal, currency_rec *from, currency_rec *to, int32_t n, const
 int32_t ocmo_currency_set(OCMO *handle, currencyp from, currencyp to, int32_t n,
                           const int32_t *dates, const double *rates) {
   const int rc = ocmo_entry(handle, "OCMO_CURRENCY_SET",
-                            [&] { set_rates(handle->deal, from, to, n, dates, rates); });
+                            [&] { set_rates(handle->ocmo_cmop, from, to, n, dates, rates); });
   return rc == 0 ? 0 : -1;
 }

@@ -16,14 +16,14 @@ const char *const isr_kind_names[7] = {
 };
 
 bool isr_recording_active(const OCMO *handle) {
-  const cmo *deal = handle->deal;
+  const cmo *deal = handle->ocmo_cmop;
   return deal && !deal->isr_filename.empty() && deal->isr_state == 0 && handle->isr_level == 0;
 }
 
 void isr_record_one_line(OCMO *handle, int kind, const char *keyword, const char *value) {
   if (!isr_recording_active(handle)) return;
   const char *kind_name = kind >= 0 && kind < 7 ? isr_kind_names[kind] : "";
-  std::FILE *out = std::fopen(handle->deal->isr_filename.c_str(), "a");
+  std::FILE *out = std::fopen(handle->ocmo_cmop->isr_filename.c_str(), "a");
   if (!out) return;
   std::fprintf(out, "%s\t%s\t%s\n", kind_name, keyword ? keyword : "", value ? value : "");
   std::fclose(out);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "deal/errors/errdie.h"
 #include "deal/threads/thread_access.h"
@@ -59,6 +60,11 @@ bdcalendar *cmo_conv_old_bd_centerno(cmop deal, int32_t centre_no, int32_t mode)
     cm_errdie(deal, 0, nullptr, text, "", "");
     return nullptr;
   }
-  const char *name = cm_bdcno_from_bdcname(deal, nullptr, "NYC") > 0 ? "NYC" : t.names[1].c_str();
-  return cm_setup_bdcenter_TS(nullptr, deal, name, mode);
+  // The unknown centre stands for the deal's own centre, "NYC" (then recorded as the deal's)
+  // when it has none; a centre the environment's list does not hold gives way to the list's
+  // first.
+  std::string &own = deal->conv.bdcenter;
+  if (own.empty()) own = kOldCentreNames[0];
+  const std::string name = cm_bdcno_from_bdcname(deal, nullptr, own.c_str()) > 0 ? own : t.names[1];
+  return cm_setup_bdcenter_TS(nullptr, deal, name.c_str(), mode);
 }

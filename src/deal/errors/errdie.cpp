@@ -292,10 +292,10 @@ void cm_errdie_leave(cmop deal, int value) {
   cmoerrp e = cm_thread_get_cmoerrp(deal);
   if (cmo_can_jump_to(e->jmpbuf)) throw cmo_jump{value, e->jmpbuf};
   OCMO *handle = deal->ocmop;
-  if (e->user_errfcn && handle && handle->magic == OCMO_HANDLE_MAGIC) {
+  if (e->user_errfcn && handle && handle->ocmo_magic == OCMO_HANDLE_MAGIC) {
     // The callback is to see the error it is called for, so the error counts as recorded.
     e->error_set = CMO_ERROR_RECORDED;
-    e->user_errfcn(handle, cm_get_errinfo(handle->deal));
+    e->user_errfcn(handle, cm_get_errinfo(handle->ocmo_cmop));
   }
   cm_dead_errdie(e->msgbuf);
 }

@@ -163,6 +163,7 @@ struct cmo_noact_settings {
 // and numbers), so the part can be copied as a whole.
 struct cmo_lasting {
   OCMOMISC *ocmomiscp = nullptr;              // the caller's settings record (not owned)
+  void (*remove_child_handle)(cmop child) = nullptr; // removes a child's reduced public handle
   OCMOMISC_ALTERCOLLAT *cmo_altercollatp = nullptr; // owned copy of ocmomisc_altercollat
   cmo_altu_settings *altu = nullptr;          // owned copy of ocmomisc_alteruse; NULL: no
                                               // error-message function is to be asked

@@ -118,7 +118,8 @@ uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 void setup_environment(cmop deal, const OCMOMISC *settings) {
   cmoenv *share = nullptr;
   OCMO **loc = settings->ocmomisc_alteruse.altu_loc_cache_ocmop;
-  if (loc && *loc && (*loc)->deal && !deal->thctrl) share = cm_thread_get_cmoenvp((*loc)->deal);
+  if (loc && *loc && (*loc)->ocmo_cmop && !deal->thctrl)
+    share = cm_thread_get_cmoenvp((*loc)->ocmo_cmop);
   {
     cmoth_resource_guard guard(deal, CMOTH_MUTEX_ENV_USE_COUNT);
     if (!deal->envp) {
@@ -354,7 +355,7 @@ void cm_setup_cmop(OCMO *handle, OCMOMISC *settings, int32_t ngrossrates, int32_
                    const char *deal_name, int32_t open_mode, int32_t settle_date) {
   static const OCMOMISC zero_settings{};
   const OCMOMISC *s = settings ? settings : &zero_settings;
-  cmop deal = handle->deal;
+  cmop deal = handle->ocmo_cmop;
   const int32_t *counts = s->ocmomisc_alteruse.altu_v_max_threads;
   const bool recording = s->ocmomisc_isr_fn && s->ocmomisc_isr_fn[0];
   if ((counts[0] || counts[1] || counts[2] || counts[3]) && !recording)

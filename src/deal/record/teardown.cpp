@@ -379,6 +379,8 @@ void cm_free(cmop deal, int32_t free_orphans) {
 void cm_free_pi_cmop(cmop, cmop child, int32_t free_orphans) {
   if (!child || child->being_freed) return;
   child->being_freed = 1;
+  if (child->remove_child_handle && child->ocmop && child->parent)
+    child->remove_child_handle(child);
   cm_free(child, free_orphans);
   child->~cmo();
   orvexsys_free(child, 0, nullptr);

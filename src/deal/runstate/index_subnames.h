@@ -24,10 +24,6 @@ enum : uint8_t {
   CMI_USE_CHILD_PREPAY = 64,
 };
 
-// Open modes the missing-history check exempts (the public header's OCMODEAL_ codes).
-constexpr int32_t OCMODEAL_NEW = 1;
-constexpr int32_t OCMODEAL_SEASONED_SCHED = 2;
-
 struct cmihist {
   cmihist *cmihist_next;
   char cmihist_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];

@@ -487,9 +487,9 @@ void to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
 TEST(BadArgumentsDeathTest, HandlesThatAreNotOpenDealsStopWithTheFunctionsName) {
   TestDeal t;
   OCMO stale = t.handle;
-  stale.magic = 0;
+  stale.ocmo_magic = 0;
   OCMO no_deal = t.handle;
-  no_deal.deal = nullptr;
+  no_deal.ocmo_cmop = nullptr;
   OCMO foreign{};
   std::memset(&foreign, 0x5a, sizeof foreign);
   const int32_t dates[] = {0};

@@ -99,19 +99,19 @@ TEST_F(EntryFixture, OutermostErrorReturnsWithItsInformationAndCallsTheCallbackO
   ocmo_set_deal_errfcn(&t.handle, recording_errfcn);
   t.deal.cur_filename = "deals/abc.cdu";
   t.deal.lineno = 31;
-  t.handle.state = 5;
+  t.handle.ocmo_run_stage = 5;
   t.deal.envp->errchk_flag = 1;
   t.deal.envp->errchk_flag2 = 1;
   bool after_error = false;
   const int got = ocmo_test_entry(&t.handle, [&] {
-    t.handle.state = 77;
+    t.handle.ocmo_run_stage = 77;
     t.deal.saved_column = 4;
     fail("CM_PAY_1_PERIOD: Illegal CURPER");
     after_error = true;
   });
   EXPECT_EQ(got, 2);
   EXPECT_FALSE(after_error);
-  EXPECT_EQ(t.handle.state, 5) << "the state word is put back";
+  EXPECT_EQ(t.handle.ocmo_run_stage, 5) << "the state word is put back";
   EXPECT_EQ(t.deal.envp->errchk_flag, 0);
   EXPECT_EQ(t.deal.envp->errchk_flag2, 0);
   EXPECT_EQ(t.err()->error_set, CMO_ERROR_RECORDED);
@@ -148,13 +148,13 @@ TEST_F(EntryFixture, OutermostErrorReturnsWithItsInformationAndCallsTheCallbackO
 TEST_F(EntryFixture, ErrorLandsOnADealWithoutAnEnvironment) {
   ocmo_set_deal_errfcn(&t.handle, recording_errfcn);
   t.deal.envp = nullptr;
-  t.handle.state = 3;
+  t.handle.ocmo_run_stage = 3;
   EXPECT_EQ(ocmo_test_entry(&t.handle, [&] {
-              t.handle.state = 9;
+              t.handle.ocmo_run_stage = 9;
               fail("no environment");
             }),
             CMO_JUMP_RUNTIME);
-  EXPECT_EQ(t.handle.state, 3);
+  EXPECT_EQ(t.handle.ocmo_run_stage, 3);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.msg, "no environment, (at time 20240125, month 12)");
   EXPECT_EQ(t.err()->error_set, CMO_ERROR_RECORDED);
@@ -329,9 +329,9 @@ int planned_msg_fcn(void *userp, int32_t code, char *message, OCMO *handle, int3
     return 1;
   }
   plan->inner_result = ocmo_test_entry(handle, [&] {
-    cm_errdie(handle->deal, 0, nullptr, "inner failure", "", "");
+    cm_errdie(handle->ocmo_cmop, 0, nullptr, "inner failure", "", "");
   });
-  plan->inner_error_set = cm_thread_get_cmoerrp(handle->deal)->error_set;
+  plan->inner_error_set = cm_thread_get_cmoerrp(handle->ocmo_cmop)->error_set;
   return 0; // decline the warning
 }
 
@@ -493,7 +493,7 @@ TEST_F(EntryFixture, NestedCallWithoutAnOuterLandingEndsTheProcess) {
 TEST(EntryShellDeathTest, BadHandlesMakeTheFatalStop) {
   TestDeal t;
   OCMO stale = t.handle;
-  stale.magic = 0;
+  stale.ocmo_magic = 0;
   const struct {
     std::function<void(OCMO *)> call;
     const char *name;

@@ -362,7 +362,7 @@ TEST(OcmoDateConvert, ValidDateAndOutsourcedHandles) {
   DatesDeal t;
   EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_VALID_DATE, 20050231, nullptr, nullptr),
             20050228);
-  t.handle.outsourced = 1;
+  t.handle.ocmo_outsrc = 1;
   EXPECT_EQ(ocmo_date_convert(&t.handle, OCMODATE_VALID_DATE, 20050231, nullptr, nullptr), 0);
   EXPECT_EQ(t.msg(), "OUTSRC function is null in ocmo_date_convert");
   TakingTrap trap(&t.deal);
@@ -515,7 +515,7 @@ void to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 TEST(OcmoDealBoundDeathTest, BadHandlesStopWithTheFunctionsName) {
   OCMO stale{};
-  stale.magic = 1;
+  stale.ocmo_magic = 1;
   EXPECT_EXIT((to_stderr(), ocmo_YyyyMmDd_bd_adj(&stale, 20050702, 1, 0, nullptr)),
               ::testing::ExitedWithCode(1), "OCMO_YYYYMMDD_BD_ADJ: bad ocmop");
   EXPECT_EXIT((to_stderr(), ocmo_YyyyMmDd_year_frac(nullptr, 1, 1, 1, 1, 1, nullptr, 1, 1)),

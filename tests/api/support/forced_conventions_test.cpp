@@ -63,11 +63,16 @@ TEST(CmoConvOldBdCenterno, NumberedAndDefaultCentres) {
   ASSERT_EQ(ocmo_entry(&t.handle, "test", [&] { dflt = cmo_conv_old_bd_centerno(&t.deal, -1, 0); }),
             0);
   EXPECT_EQ(dflt, cal) << "without NYC the default is the first centre";
+  EXPECT_EQ(t.deal.conv.bdcenter, "NYC") << "a deal without a centre of its own takes NYC";
   ASSERT_EQ(ocmo_entry(&t.handle, "test", [&] {
     cmo_conv_old_bd_centerno(&t.deal, OCMO_BUSINESSCENTER_NYC, SETUP_BDCENTER_ALLOW_NEW_NOHOL);
     dflt = cmo_conv_old_bd_centerno(&t.deal, 99, 0);
   }), 0);
   EXPECT_EQ(dflt->number, 2) << "NYC once the deal uses it";
+  t.deal.conv.bdcenter = "TKB";
+  ASSERT_EQ(ocmo_entry(&t.handle, "test", [&] { dflt = cmo_conv_old_bd_centerno(&t.deal, 99, 0); }),
+            0);
+  EXPECT_EQ(dflt, cal) << "the deal's own centre comes before NYC";
   EXPECT_EQ(ocmo_entry(&t.handle, "test", [&] {
     cmo_conv_old_bd_centerno(&t.deal, OCMO_BUSINESSCENTER_LON, 0);
   }), CMO_JUMP_RUNTIME);

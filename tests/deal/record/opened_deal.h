@@ -19,8 +19,8 @@ struct OpenedDeal {
 
   OpenedDeal() {
     deal = cmo_allocate_cmop();
-    handle.magic = OCMO_HANDLE_MAGIC;
-    handle.deal = deal;
+    handle.ocmo_magic = OCMO_HANDLE_MAGIC;
+    handle.ocmo_cmop = deal;
     handle.ocmo_return_if_error = 1;
   }
   ~OpenedDeal() { cmo_ifini(&deal); }

@@ -31,8 +31,8 @@ struct TestDeal {
     deal.envp = &env;
     deal.matriarch = &deal;
     deal.ctx = {&cmo_orvexsys_errdie, &deal, &hooks};
-    handle.magic = OCMO_HANDLE_MAGIC;
-    handle.deal = &deal;
+    handle.ocmo_magic = OCMO_HANDLE_MAGIC;
+    handle.ocmo_cmop = &deal;
     deal.ocmop = &handle;
     deal.deal_name = name;
     deal.parse_status = CMO_PARSED;

@@ -145,7 +145,7 @@ TEST_F(IndexSubnames, LookUps) {
   deal->run.cur_eval_item = nullptr;
   d.deal->errp->errchk_level = 12;
   use(1).cmi_used_after_parse = 0; // as if first used while the deal file was read
-  deal->open_mode = 5;             // a seasoned mode: the check is made
+  deal->open_mode = 1;             // a seasoned mode: the check is made
   cmihist *none = reinterpret_cast<cmihist *>(1);
   EXPECT_NE(d.run([&] { none = cm_subname_to_cmihist(deal, 1, "6M"); }), 0);
   EXPECT_NE(d.msg().find("required but not set.If"), std::string::npos) << d.msg();
@@ -165,3 +165,21 @@ TEST_F(IndexSubnames, LookUps) {
 }
 
 } // namespace
+
+// The missing-history check is graded at 12 and passes over the deals opened in a pricing mode
+// (0 new, 5 seasoned schedule), which run from their own dates and need no index history.
+TEST_F(IndexSubnames, MissingHistoryCheckPassesOverPricingModes) {
+  cm_thread_get_cmoerrp(deal)->errchk_level = 12;
+  reg(1, "1M", CMI_USE_DEAL);
+  use(1).cmi_used_after_parse = 0; // as if first used while the deal file was read
+  const struct {
+    uint8_t mode;
+    bool reported;
+  } cases[] = {{0, false}, {5, false}, {1, true}, {2, true}};
+  for (const auto &c : cases) {
+    deal->open_mode = c.mode;
+    TakingTrap trap(deal, true);
+    d.run([&] { cm_subname_to_cmihist_errdie(deal, 1, "history missing"); });
+    EXPECT_EQ(trap.took("history missing"), c.reported) << "open mode " << int(c.mode);
+  }
+}

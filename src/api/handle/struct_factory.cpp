@@ -1,0 +1,67 @@
+// The public structure factory. Only the settings record (kind 0) is made here yet; the other
+// kinds name records of subsystems that are not built, and are refused with a message.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "api/handle/call_start.h"
+#include "api/handle/settings_record.h"
+#include "api/ocmo_deal.h"
+#include "util/c_boundary.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr int32_t kKindSettings = 0;
+constexpr int32_t kLastKind = 30;
+constexpr const char *kIncorrectParameterMsg = "OCMO_MAKE_STRUCT: Incorrect parameter ";
+constexpr const char *kKindNotSupportedMsg =
+    "OCMO_MAKE_STRUCT: records of this kind are not supported yet";
+constexpr const char *kOutOfMemoryMsg = "out of memory";
+
+void tell(const char **msg, const char *text) {
+  if (msg) *msg = text;
+}
+
+// Kind 0: the set-up named by `name` (NULL: "MINIMAL").
+OCMOMISC *make_settings(const char *name, const char **msg) {
+  std::string upper = name ? name : "MINIMAL";
+  upcasestr(upper.data());
+  const int32_t kind = cmpclist(upper.c_str(), cmo_ocmomisc_setup_list);
+  if (kind < 0) return tell(msg, kIncorrectParameterMsg), nullptr;
+  OCMOMISC *s = ocmo_settings_alloc();
+  if (!s) return tell(msg, kOutOfMemoryMsg), nullptr;
+  return ocmo_setup_ocmomiscp(s, kind);
+}
+
+int free_settings(OCMOMISC *s) {
+  if (s->ocmomisc_selfp != s) return 2;
+  if (s->ocmomisc_alteruse.altu_call_start_fcn)
+    ocmo_invoke_call_start(s, nullptr, OCMOCALLSTART_FREE_STRUCT);
+  if (OCMO *opening = s->ocmomisc_opening_ocmop) ocmo_free(&opening);
+  ocmo_settings_release(s);
+  return 0;
+}
+
+} // namespace
+
+extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg,
+                                           const char **msg) {
+  return ocmo_c_boundary(static_cast<void *>(nullptr), [&]() -> void * {
+    tell(msg, nullptr);
+    if (kind < 0 || kind > kLastKind) return tell(msg, kIncorrectParameterMsg), nullptr;
+    if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
+    return make_settings(static_cast<const char *>(arg), msg);
+  });
+}
+
+extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **recordp) {
+  return ocmo_c_boundary(1, [&]() -> int {
+    if (!recordp || !*recordp) return 0;
+    if (kind < 0 || kind > kLastKind) return 1;
+    if (kind != kKindSettings) return 1;
+    const int result = free_settings(static_cast<OCMOMISC *>(*recordp));
+    if (result == 0) *recordp = nullptr;
+    return result;
+  });
+}

@@ -1,0 +1,98 @@
+// The tranche information of the public handle.
+#include "api/handle/tranche_info.h"
+
+#include "deal/items/blocks.h"
+#include "deal/record/deal_alloc.h"
+
+namespace {
+
+// Faces at or below this are taken as no face at all.
+constexpr double kFaceFloor = 0.01;
+// The name of an unnamed residual tranche.
+constexpr const char *kResidualName = "R";
+
+template <typename T> using Column = T *OCMO::*;
+
+constexpr Column<double> kDoubleColumns[] = {
+    &OCMO::ocmo_tr_orig_face, &OCMO::ocmo_tr_orig_notional, &OCMO::ocmo_tr_cur_bal,
+    &OCMO::ocmo_tr_factor, &OCMO::ocmo_tr_actual_factor};
+constexpr Column<int32_t> kIntColumns[] = {&OCMO::ocmo_tr_kind, &OCMO::ocmo_tr_delay,
+                                           &OCMO::ocmo_tr_is_notional, &OCMO::ocmo_tr_complement};
+constexpr Column<char *> kTextColumns[] = {&OCMO::ocmo_tranche_names, &OCMO::ocmo_tranche_types,
+                                           &OCMO::ocmo_tranche_agents};
+
+// Entries of the per-tranche arrays the handle holds now.
+int32_t held_entries(const OCMO *h) {
+  return h->ocmo_tranche_names ? h->ocmo_max_trancheno + 1 : 0;
+}
+
+const char *name_of(const tranche *t) {
+  if (t->t_name.longname) return t->t_name.longname;
+  if (t->t_name.text[0]) return t->t_name.text;
+  return t->t_trno == 0 ? kResidualName : "";
+}
+
+bool all_made(const OCMO *h) {
+  for (Column<char *> c : kTextColumns)
+    if (!(h->*c)) return false;
+  for (Column<double> c : kDoubleColumns)
+    if (!(h->*c)) return false;
+  for (Column<int32_t> c : kIntColumns)
+    if (!(h->*c)) return false;
+  return true;
+}
+
+bool notional(const tranche *t) { return t->t_notional_type == 2; }
+
+} // namespace
+
+void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
+  const int32_t i = t->t_trno;
+  h->ocmo_tranche_names[i] = cmo_copy_text(deal, name_of(t));
+  h->ocmo_tranche_types[i] = cmo_copy_text(deal, t->t_type ? t->t_type : "");
+  h->ocmo_tranche_agents[i] = cmo_copy_text(deal, t->t_agent);
+  h->ocmo_tr_orig_face[i] = t->t_origbal > kFaceFloor ? t->t_origbal : 0.0;
+  h->ocmo_tr_orig_notional[i] = notional(t) ? t->t_origbal : 0.0;
+  h->ocmo_tr_cur_bal[i] = t->t_bal;
+  h->ocmo_tr_factor[i] = t->t_factor;
+  h->ocmo_tr_actual_factor[i] = t->t_factor;
+  h->ocmo_tr_kind[i] = t->t_kind;
+  h->ocmo_tr_delay[i] = t->t_delay;
+  h->ocmo_tr_is_notional[i] = notional(t) ? 1 : 0;
+  h->ocmo_tr_complement[i] = 1 - h->ocmo_tr_is_notional[i];
+}
+
+void ocmo_release_tranche_info(OCMO *h, cmop deal) {
+  const int32_t n = held_entries(h);
+  for (Column<char *> c : kTextColumns) {
+    if (!(h->*c)) continue;
+    for (int32_t i = 0; i < n; ++i) cmo_release(deal, (h->*c)[i]);
+    cmo_release(deal, h->*c);
+  }
+  for (Column<double> c : kDoubleColumns) cmo_release(deal, h->*c);
+  for (Column<int32_t> c : kIntColumns) cmo_release(deal, h->*c);
+}
+
+int32_t cmo_intranches(OCMO *h) {
+  cmop deal = h->ocmo_cmop;
+  h->ocmo_max_trancheno = deal->items.cmo_ntranches;
+  h->ocmo_ntranches = deal->items.cmo_ntranches;
+  h->ocmo_nblocks = deal->items.cmo_nblocks;
+  const tranche *residual = deal->items.cmo_trp_list;
+  h->ocmo_has_residual = residual && residual->t_trno == 0 && residual->t_nblocks > 0;
+  h->ocmo_settle_date = deal->run.settle_date;
+  h->ocmo_deal_settle_date = deal->hdr.deal_file_settle_date;
+  return h->ocmo_max_trancheno;
+}
+
+void ocmo_fill_tranche_info(OCMO *h, cmop deal) {
+  ocmo_release_tranche_info(h, deal);
+  cmo_intranches(h);
+  const int32_t n = h->ocmo_max_trancheno + 1;
+  for (Column<char *> c : kTextColumns) h->*c = cmo_alloc_vector<char *>(deal, n);
+  for (Column<double> c : kDoubleColumns) h->*c = cmo_alloc_vector<double>(deal, n);
+  for (Column<int32_t> c : kIntColumns) h->*c = cmo_alloc_vector<int32_t>(deal, n);
+  if (!all_made(h)) return ocmo_release_tranche_info(h, deal); // the context took the failure
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_trno >= 0 && t->t_trno < n) cmo_itninfo(deal, t, h);
+}

@@ -1,0 +1,254 @@
+// Opening and freeing a deal through the public interface: a plain fixture deal (two sequential
+// tranches over two fixed-rate pools) opened with ocmo_deal and ocmo_parse, the handle's tranche
+// information and defaults, the dummy deal, every failed open (NULL, the reason in the settings
+// record, nothing left behind), the call-start hook and a long run of opens and frees.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/ocmo.h"
+#include "api/handle/open_fixture.h"
+#include "deal/record/deal.h"
+
+namespace {
+
+std::string text(const char *t) { return t ? t : "(null)"; }
+
+// The call codes the hook saw, with the records it was given.
+struct HookLog {
+  std::vector<int32_t> codes;
+  std::vector<bool> with_settings, with_handle;
+  static void hook(OCMOCALLSTART *r, int32_t zero) {
+    auto *log = static_cast<HookLog *>(r->cs_userp);
+    log->codes.push_back(r->cs_call_code + 10 * zero);
+    log->with_settings.push_back(r->cs_ocmomiscp != nullptr);
+    log->with_handle.push_back(r->cs_ocmop != nullptr);
+  }
+};
+
+void install(OCMOMISC &s, HookLog &log) {
+  s.ocmomisc_alteruse.altu_call_start_fcn = reinterpret_cast<ocmo_callback_fcn>(&HookLog::hook);
+  s.ocmomisc_alteruse.altu_call_start_userp = &log;
+}
+
+} // namespace
+
+TEST(OpenDeal, PlainDealFillsTheHandle) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  EXPECT_EQ(s.ocmomisc_opening_ocmop, nullptr);
+  EXPECT_EQ(h->ocmo_magic, 13579);
+  EXPECT_EQ(h->ocmo_ocmomiscp, &s);
+  EXPECT_EQ(text(h->ocmo_dealname), "PLAINDEAL");
+  ASSERT_EQ(h->ocmo_max_trancheno, 2);
+  const char *names[] = {"R", "A", "B"};
+  const double faces[] = {0.0, 6000000.0, 4000000.0};
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_EQ(text(h->ocmo_tranche_names[i]), names[i]) << i;
+    EXPECT_EQ(h->ocmo_tr_orig_face[i], faces[i]) << i;
+    // Current balances come from the payment initialisation, a stage no part fills yet.
+    EXPECT_EQ(h->ocmo_tr_cur_bal[i], 0.0) << i;
+    EXPECT_EQ(h->ocmo_tr_is_notional[i], 0) << i;
+    EXPECT_EQ(h->ocmo_tr_complement[i], 1) << i;
+  }
+  EXPECT_EQ(text(h->ocmo_tranche_types[1]), "SEN_SEQ");
+  EXPECT_EQ(h->ocmo_ncfper, 360) << "the longer remaining term of the two pools (360, 300)";
+  // The run defaults.
+  EXPECT_EQ(h->ocmo_return_if_error, 0);
+  EXPECT_EQ(h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL], 0);
+  EXPECT_EQ(h->ocmo_do_optredeems[OCMO_OPTRTYPE_MANDATORY], 2);
+  EXPECT_EQ(h->ocmo_stats_pct_princ, 100.0);
+  EXPECT_EQ(h->ocmo_stats_pct_int, 100.0);
+  EXPECT_EQ(h->ocmo_cashflows_force_daycount_method, -1);
+  EXPECT_EQ(h->ocmo_cashflows_force_businessday_method, -1);
+  EXPECT_EQ(h->ocmo_stats_force_daycount_method, -2);
+  EXPECT_EQ(h->ocmo_stats_force_businessday_method, -2);
+  EXPECT_EQ(h->ocmo_disc_margin, 8888888.0);
+  EXPECT_EQ(h->ocmo_force_use_duebill, -1);
+  EXPECT_EQ(h->ocmo_cfassum.cfa_n_balloon_extensions, 1);
+  for (const cfa_balloonext &e : h->ocmo_cfassum.cfa_vballoon_extensions) {
+    EXPECT_EQ(e.balloonext_amort_type, 99);
+    EXPECT_EQ(e.balloonext_pct_extend, 100.0);
+    EXPECT_EQ(e.balloonext_matured_nmonths, -1);
+  }
+  EXPECT_EQ(h->ocmo_cfassum.cfa_ratemod.cfaratemod_applyto, 255);
+  EXPECT_EQ(h->ocmo_cfassum.cfa_loss_servicer_advance_p_frac, 1.0);
+  EXPECT_EQ(h->ocmo_cfassum.cfa_loss_servicer_advance_i_frac, 1.0);
+  EXPECT_EQ(h->ocmo_run_stage, 1);
+  EXPECT_EQ(h->ocmo_handle_index, 0);
+  EXPECT_EQ(h->ocmo_prefund_loan_payint, 1);
+  EXPECT_EQ(h->ocmo_topmost_ocmop, h);
+  EXPECT_EQ(h->ocmo_parent_ocmop, nullptr);
+  ocmo_free(&h);
+  EXPECT_EQ(h, nullptr);
+  ocmo_free(&h); // a second free of the same variable does nothing
+  ocmo_free(nullptr);
+}
+
+TEST(OpenDeal, ParseOpensWithoutSettings) {
+  OpenSlots slots;
+  OCMO *h = ocmo_parse(kOpenDirs.c_str(), "PLAINDEAL", 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->ocmo_ocmomiscp, nullptr);
+  EXPECT_EQ(h->ocmo_max_trancheno, 2);
+  ocmo_free(&h);
+  // Without settings the parse report is shown, and it waits for Return while a file is read:
+  // standard input at its end lets it go on.
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+  EXPECT_EQ(ocmo_parse(kOpenDirs.c_str(), "BADRECORD", 0, 0, 0, nullptr, nullptr), nullptr)
+      << "a parse error without settings record leaves only the NULL result";
+}
+
+TEST(OpenDeal, PenaltySwitchReachesTheHandle) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  s.ocmomisc_altercollat.altc_include_prepaypenalty = 0x104;
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  EXPECT_EQ(h->ocmo_cfassum.cfa_include_prepaypenalty, 0x104);
+  ocmo_free(&h);
+}
+
+TEST(OpenDeal, DummyDealReadsNoFile) {
+  OCMOMISC s = quiet_settings();
+  OCMO *h = ocmo_deal(&s, "/nonexistent /nonexistent", ocmo_dummy_dealname(), 0, 0, 0, 0, nullptr,
+                      nullptr);
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  EXPECT_EQ(text(h->ocmo_dealname), "DUMMY_DEALNAME_STATS");
+  EXPECT_EQ(h->ocmo_run_stage, 1);
+  ocmo_free(&h);
+  std::string equal_text = "DUMMY_DEALNAME_STATS";
+  EXPECT_EQ(ocmo_deal(&s, "/nonexistent /nonexistent", equal_text.c_str(), 0, 0, 0, 0, nullptr,
+                      nullptr),
+            nullptr)
+      << "an equal text elsewhere is a deal name, looked up";
+  ocmo_settings_clear_error_area(&s);
+}
+
+TEST(OpenDeal, FailedOpensReturnNullWithTheirReason) {
+  OpenSlots slots;
+  struct Case {
+    const char *what;
+    const char *name;
+    int32_t mode;
+    long settle;
+    void (*prepare)(OCMOMISC &);
+    int32_t kind;
+    const char *msg1; // a prefix of the message
+  };
+  const Case cases[] = {
+      {"parse error", "BADRECORD", 0, 0, nullptr, 2, "Tranche declared twice: A"},
+      {"missing deal file", "NODEAL", 0, 0, nullptr, 2, "For deal NODEAL CDI file"},
+      {"seasoned settlement date", "PLAINDEAL", 1, 12345, nullptr, 0,
+       "OCMO_DEAL: invalid settlement date format (12345).  Must be YYYYMMDD"},
+      {"refused record", "PLAINDEAL", 0, 0,
+       [](OCMOMISC &s) { s.ocmomisc_altercollat.altc_include_prepaypenalty = 0x40; }, 5,
+       "Invalid value 64 of ocmomisc_altercollat.altc_include_prepaypenalty "},
+  };
+  for (const Case &c : cases) {
+    OCMOMISC s = quiet_settings();
+    if (c.prepare) c.prepare(s);
+    HookLog log;
+    install(s, log);
+    EXPECT_EQ(open_fixture(&s, c.name, c.mode, c.settle), nullptr) << c.what;
+    EXPECT_EQ(text(s.ocmomisc_err_msg1).rfind(c.msg1, 0), 0u)
+        << c.what << ": " << text(s.ocmomisc_err_msg1);
+    EXPECT_EQ(s.ocmomisc_err_kind, c.kind) << c.what;
+    EXPECT_EQ(s.ocmomisc_opening_ocmop, nullptr) << c.what;
+    ocmo_settings_clear_error_area(&s);
+  }
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_fixture(&s, "PLAINDEAL", 0, 12345);
+  EXPECT_NE(h, nullptr) << "in pricing mode the date is neither checked nor used";
+  ocmo_free(&h);
+}
+
+TEST(OpenDeal, ParseErrorReportsItsRecord) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  ASSERT_EQ(open_fixture(&s, "BADRECORD"), nullptr);
+  EXPECT_EQ(s.ocmomisc_err_recno, 5) << "the second TRANCHE record is line 5";
+  EXPECT_EQ(text(s.ocmomisc_err_record).rfind("TRANCHE \"A\"", 0), 0u)
+      << text(s.ocmomisc_err_record);
+  ocmo_settings_clear_error_area(&s);
+}
+
+// A stage without handler (as the tree post-processing is in the built-in table today) stops the
+// open: the failure comes back the way every failure of an open does.
+TEST(OpenDeal, StageWithoutHandlerFailsTheOpen) {
+  OpenSlots slots;
+  slots.table.stage[CM_STAGE_DEAL_TREE_POST] = nullptr;
+  OCMOMISC s = quiet_settings();
+  EXPECT_EQ(open_fixture(&s, "PLAINDEAL"), nullptr);
+  const std::string msg = text(s.ocmomisc_err_msg1);
+  EXPECT_EQ(msg.rfind("Stage ", 0), 0u) << msg;
+  EXPECT_NE(msg.find(" is not supported yet"), std::string::npos) << msg;
+  EXPECT_NE(s.ocmomisc_err_kind, 0);
+  EXPECT_EQ(s.ocmomisc_opening_ocmop, nullptr);
+  ocmo_settings_clear_error_area(&s);
+}
+
+TEST(OpenDeal, CallStartHookRunsAtOpenAndFree) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  HookLog log;
+  install(s, log);
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  ocmo_free(&h);
+  EXPECT_EQ(log.codes, (std::vector<int32_t>{OCMOCALLSTART_DEAL, OCMOCALLSTART_FREE}));
+  EXPECT_EQ(log.with_settings, (std::vector<bool>{true, false}));
+  EXPECT_EQ(log.with_handle, (std::vector<bool>{false, true}));
+
+  HookLog freed;
+  OCMOMISC *made = ocmo_setup_ocmomiscp(nullptr, OCMOMISC_SETUP_MINIMAL);
+  install(*made, freed);
+  void *p = made;
+  ASSERT_EQ(ocmo_free_struct(nullptr, 0, &p), 0);
+  EXPECT_EQ(freed.codes, (std::vector<int32_t>{OCMOCALLSTART_FREE_STRUCT}));
+}
+
+// Many opens and frees in a row: under the sanitizers, nothing may stay behind.
+TEST(OpenDeal, RepeatedOpensAndFreesLeaveNothing) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  for (int i = 0; i < 200; ++i) {
+    OCMO *h = open_fixture(&s, i % 2 ? "PLAINDEAL" : "BADRECORD");
+    ASSERT_EQ(h != nullptr, i % 2 == 1) << i << ": " << text(s.ocmomisc_err_msg1);
+    ocmo_free(&h);
+  }
+  ocmo_settings_clear_error_area(&s);
+}
+
+// A call-start hook that raises an error through ocmo_raise_errdie makes the calling entry point
+// fail with the hook's message: the free is refused and the handle stays open.
+TEST(OpenDeal, HookRaisingAnErrorFailsTheFree) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  s.ocmomisc_alteruse.altu_call_start_fcn =
+      reinterpret_cast<ocmo_callback_fcn>(+[](OCMOCALLSTART *r, int32_t) {
+        if (r->cs_call_code != OCMOCALLSTART_FREE) return;
+        ERRINFO info{};
+        info.errmsg = const_cast<char *>("host refuses the free");
+        ocmo_raise_errdie(r->cs_ocmop, &info);
+      });
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  h->ocmo_return_if_error = 1;
+  OCMO *kept = h;
+  ocmo_free(&h);
+  ASSERT_EQ(h, kept) << "the free failed";
+  EXPECT_EQ(h->ocmo_magic, 13579);
+  ERRINFO *info = ocmo_errinfo(h);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(text(info->errmsg).rfind("host refuses the free", 0), 0u) << text(info->errmsg);
+  std::free(info->errfile);
+  h->ocmo_cmop->altu->altu_call_start_fcn = nullptr;
+  ocmo_free(&h);
+  EXPECT_EQ(h, nullptr);
+}
