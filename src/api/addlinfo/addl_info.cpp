@@ -41,7 +41,7 @@ int answer(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t n
            std::string &escaped) {
   try {
     addlinfo_reset_retvals(ocmop, info, nullptr);
-    if (ocmop->outsourced && !outsourced_serves(type)) return 1;
+    if (ocmop->ocmo_outsrc && !outsourced_serves(type)) return 1;
     return dispatch(ocmop, deal, info, type, no);
   } catch (...) {
     if (ocmo_c_boundary_passes()) throw;
@@ -78,7 +78,7 @@ int cm_get_addl_info(OCMO *ocmop, cmop deal, int32_t type, int32_t no) {
 }
 
 void addlinfo_reset_retvals(OCMO *ocmop, OCMO_ADDL_INFO *info, cmop receiving) {
-  cmop deal = ocmop->deal;
+  cmop deal = ocmop->ocmo_cmop;
   info->retval_int = OCMOADDLINFO_RETVAL_INT_NA;
   info->retval_long = OCMOADDLINFO_RETVAL_LONG_NA;
   info->retval_dbl = OCMOADDLINFO_RETVAL_DBL_NA;

@@ -120,8 +120,8 @@ int cm_addlinfo_delegate(OCMO *ocmop, OCMO *child, int32_t type, int32_t no) {
   OCMO_ADDL_INFO *theirs = cm_addlinfo_record_of(child);
   if (!own || !theirs) return 1;
   *theirs = *own;
-  const int result = cm_get_addl_info(child, child->deal, type, no);
+  const int result = cm_get_addl_info(child, child->ocmo_cmop, type, no);
   *own = *theirs;
-  addlinfo_reset_retvals(child, theirs, ocmop->deal);
+  addlinfo_reset_retvals(child, theirs, ocmop->ocmo_cmop);
   return result != 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "api/handle/engine_install.h"
 #include "api/ocmo_deal.h"
 
 namespace {
@@ -33,6 +34,7 @@ int check_key(int32_t key, char *errbuf) {
 } // namespace
 
 extern "C" OCMO_API void ocmo_init(void) {
+  cm_install_engine_services();
   int32_t expected = kNeverStarted;
   if (g_ocmoenv.state.compare_exchange_strong(expected, kStarted)) g_ocmoenv.reserved = 0;
 }

@@ -10,6 +10,7 @@
 #include "api/handle/call_start.h"
 #include "api/handle/collateral_periods.h"
 #include "api/handle/credit_support_seam.h"
+#include "api/handle/engine_install.h"
 #include "api/handle/free_handle.h"
 #include "api/handle/handle_defaults.h"
 #include "api/handle/rump_handles.h"
@@ -195,6 +196,7 @@ extern "C" OCMO_API OCMO *ocmo_deal(OCMOMISC *settings, const char *dirs, const 
                                     int32_t open_mode, long settle_date, int32_t ngrossrates,
                                     int32_t nremterms, double *vgrossrates, int32_t *vremterms) {
   return ocmo_c_boundary(static_cast<OCMO *>(nullptr), [&] {
+    cm_install_engine_services();
     return open_deal(settings, dirs, dealname, open_mode, settle_date, ngrossrates, nremterms,
                      vgrossrates, vremterms);
   });

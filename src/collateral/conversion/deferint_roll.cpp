@@ -5,7 +5,6 @@
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "deal/items/pools.h"
-#include "deal/runstate/engine_services.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
@@ -96,8 +95,4 @@ void cm_roll_deferint_from_issue(cmop deal, pool *pip, cmpiserv *serv, cmpiserv_
     }
   }
   di->di_curamt = base >= kMinBase ? amount / base * start : 0.0;
-}
-
-void cm_install_collateral_services() {
-  cm_engine_services_table().roll_deferint_from_issue = cm_roll_deferint_from_issue;
 }

@@ -13,6 +13,3 @@ struct pool;
 // balance; 0 when a period of the run fails. The loan's terms are put back whichever way the
 // run ends.
 void cm_roll_deferint_from_issue(cmop deal, pool *pip, cmpiserv *serv, cmpiserv_deferint *di);
-
-// Fills the engine's service slots that the collateral calculator provides.
-void cm_install_collateral_services();

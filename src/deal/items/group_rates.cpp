@@ -24,7 +24,7 @@ double base_rate(cmo *deal, const group *g, int32_t xrs_type, int32_t &band) {
     const group *g0 = cm_group_at(deal, 0);
     return g0 && g0->gp_pass_thru_kind ? g0->gp_pass_thru_rate : kUndefined;
   }
-  case kInterestOnly: band = 2; return g->gp_pass_thru_val > 0 ? g->gp_pass_thru_val : kUndefined;
+  case kInterestOnly: band = 2; return g->gp_xrs_io_rate > 0 ? g->gp_xrs_io_rate : kUndefined;
   case kPrincipalOnly: band = 0; return 0.0;
   default: band = xrs_type - 1; return kUndefined;
   }

@@ -106,7 +106,7 @@ struct group {
   // The rest of the PASS_THRU_RATE record and the XRS state of the group's bands
   // (parser/validation/xrs_bands.h).
   double gp_xrs_io_rate = 0.0;        // XRS_IO_RATE
-  double gp_xrs_coll_strip = 0.0;     // XRS_COLL_STRIP
+  double gp_xrs_coll_strip = 0.0;     // XRS_COLL_STRIP, subtracted from pool net rates
   int8_t gp_xrs_state = 0;            // CMO_GP_XRS_* of xrs_bands.h
   // Set by the tranche blocks: the coupon of the group's first fixed whole-loan MEZ or JUN block
   // (with its mark).
@@ -153,8 +153,6 @@ struct group {
   int32_t gp_xrs_mode = 0;            // XRS set-up mode 1, 2 or 3
   int32_t gp_xrs_groupno = 0;         // XRS group assignment
   int8_t gp_xrsfrac_mode = 0;         // 0 band interpolation, 1 XRSFRAC formulas, 2 with NO_CHECK
-  double gp_xrs_coll_strip = 0.0;     // XRS_COLL_STRIP, subtracted from pool net rates
-  double gp_pass_thru_val = 0.0;      // the pass-through statement's XRS_IO_RATE value
   int32_t gp_servadv = 0;             // servicer-advance setting
   int16_t gp_ppen_status = 0;         // PREPAYPENALTY_STATUS
   int16_t gp_ym_expire_per = 0;       // yield-maintenance expiry period
@@ -217,7 +215,6 @@ struct group {
   // Tree refresh and run selection state.
   int8_t gp_skip_calc_cfs = 0;        // 0 undecided, 1 calculate, 2 skip, 3 partly skipped
   int8_t gp_max_flag = 0;             // the largest flag found in the subgroups
-  int8_t gp_refresh_state = 0;        // 0 not refreshed, 1 in progress, 2 done
   // The group's CASH collateral: balance-days, a per-period vector and an amount (owned).
   struct cash_coll {
     double bal_days = 0.0;
@@ -233,4 +230,7 @@ inline int32_t cm_group_nbands(const group *g) {
 }
 
 // A group with either ground bit is a ground group.
+// gp_skip: the group holds collateral lines directly (1), or was declared GROUND (2).
+constexpr int8_t CMO_GP_GROUND_LINES = 1;
+constexpr int8_t CMO_GP_GROUND_DECLARED = 2;
 inline bool cm_group_is_ground(const group *g) { return (g->gp_skip & 3) != 0; }

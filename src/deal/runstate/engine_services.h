@@ -17,6 +17,9 @@ struct cm_engine_services {
   // (clock/update_history.h, clock/index_setup.h).
   const cm_history_services *history = nullptr;
   const cmo_index_services *index = nullptr;
+  // Pool clustering of a deal's collateral (cm_cluster_collat): deal, cluster mode, whether the
+  // weighted-average pools are built first.
+  void (*cluster_collat)(cmop deal, int32_t mode, int32_t make_wavg) = nullptr;
   // DEFERINT CURAMT ROLL_FROM_ISSUE: sets the deferred amount a loan has accrued since issue.
   void (*roll_deferint_from_issue)(cmop deal, pool *pip, cmpiserv *serv,
                                    cmpiserv_deferint *di) = nullptr;

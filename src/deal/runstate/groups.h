@@ -16,6 +16,8 @@ constexpr int32_t CMO_LOANSTAT_NBANDS = 14;
 constexpr int32_t CMO_GP_MAX_XRS = 10;    // XRS bands of a group (OCMO_MAX_GROUP_XRS)
 constexpr int32_t CMO_GP_XRS_SLOTS = 11;  // slots of the band table and of a pool's fractions
 constexpr int32_t CMO_XRS_NVECTS = 17;    // one band vector per principal item code 0 to 16
+// The band count of a group whose default strips are asked for and not made yet.
+constexpr int32_t CMO_XRS_DEFAULTS_PENDING = -999;
 // Vector sets of the student-loan, reverse-mortgage, loan-callback and payment-delinquency
 // logic, and the student-loan vector pairs.
 constexpr int32_t CMO_GP_NSTL = 9;
@@ -23,8 +25,6 @@ constexpr int32_t CMO_GP_NRML = 8;
 constexpr int32_t CMO_GP_NPMT_DELINQ = 6;
 constexpr int32_t CMO_GP_NSTL_PAIRS = 7;
 constexpr int32_t CMO_GP_NSTL_ACCOUNTS = 4;
-// The band count of a group whose default strips are asked for and not made yet.
-constexpr int32_t CMO_XRS_DEFAULTS_PENDING = -999;
 
 // A loan-status table: its fields and 14 band vectors of xrs count + 2 doubles.
 struct loanstat {
@@ -120,8 +120,6 @@ struct group_run {
   loanstat *gp_loanstat[CMO_GP_NLOANSTATS];
   loanstat *gp_loanstat_prev[CMO_GP_NLOANSTATS];
   loanstat *gp_loanstat_cur[CMO_GP_NLOANSTATS];
-// The band count of a group whose default strips are asked for and not made yet.
-constexpr int32_t CMO_XRS_DEFAULTS_PENDING = -999;
 };
 
 // The single vectors of the first set after GP_vexcessintcash, in the set-up's order; the

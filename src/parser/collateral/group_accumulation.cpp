@@ -29,6 +29,10 @@ cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno) {
 
 group *cmo_update_group_from_pip(cmop deal, const pool *pip) {
   group *g = cm_resolve_groupno(deal, pip->pi_groupno);
-  if (g) cm_group_accum_at_parsing(deal, g, pip);
+  if (!g) return g;
+  // A group that takes a line while the deal is parsed holds collateral: untagged lines make
+  // group 0 a ground group.
+  if (!deal->groups_final) g->gp_skip |= CMO_GP_GROUND_LINES;
+  cm_group_accum_at_parsing(deal, g, pip);
   return g;
 }

@@ -37,7 +37,6 @@ constexpr int32_t kExplodePools = 2; // ocmomisc_explode_pools: mega items are s
 constexpr int32_t kMsaMax = 4;
 constexpr int32_t kIgnoreDescriptiveBit = 1;
 constexpr int32_t kWholeWord = 2;
-constexpr int8_t kGroundMark = 1; // gp_skip: the group holds collateral directly
 
 // The three items of "FULL ( servfee remterm :age )".
 void pars_mega_items(cmop deal, pool *pip) {
@@ -117,7 +116,7 @@ void cm_kw_group(cmop deal, cm_pool_kw_line &l, int32_t) {
                    name.c_str()) == 0)
       return;
   }
-  g->gp_skip |= kGroundMark;
+  g->gp_skip |= CMO_GP_GROUND_LINES;
 }
 
 void cm_kw_no_check(cmop, cm_pool_kw_line &l, int32_t) {

@@ -15,10 +15,14 @@
 #include "deal/items/group_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/engine_services.h"
+#include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/derivation/pending_steps.h"
 #include "parser/lexer/keywords.h"
 #include "parser/validation/expense_checks.h"
+#include "parser/validation/group_tree.h"
+#include "parser/validation/xrs_fractions.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_NO_TRANCHE[] = "Deal must have at least one tranche ";
@@ -79,6 +83,15 @@ void keep_named_loans_apart(cmop deal) {
     }
 }
 
+// Pool clustering with the deal's stored mode, the weighted-average pools built first: the pool
+// clustering of the collateral layer, through the engine's services.
+void cluster_collat(cmop deal) {
+  if (auto cluster = cm_engine_services_table().cluster_collat)
+    cluster(deal, deal->grp.cmo_cluster_mode, 1);
+  else
+    cm_not_supported(deal, "Post-parse step", "cm_cluster_collat");
+}
+
 } // namespace
 
 void cm_pars_process_collat_info(cmop deal) {
@@ -90,7 +103,7 @@ void cm_pars_process_collat_info(cmop deal) {
   if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");
   if (deal->altu && deal->altu->altu_parse_control_fcn)
     pending(deal, "parse-control callback at parse stage 2");
-  if (deal->run.pools) cm_cluster_collat(deal, 1);
+  if (deal->run.pools) cluster_collat(deal);
   cm_save_init_max_pools_terms(deal, 0);
   if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) && deal->run.pools)
     pending(deal, "collateral list validation");

@@ -257,7 +257,7 @@ properties read_properties(cmop deal, group *g) {
     case 7: fullname(deal, g); break;
     case 8: currency(deal, g); break;
     case 9: g->gp_synthetic = 1; break;
-    case 10: g->gp_skip |= 2; break;
+    case 10: g->gp_skip |= CMO_GP_GROUND_DECLARED; break;
     case 11: credit_ocy_groups(deal, g); break;
     default: return p; // no word, UNIQUE, or a word that is no keyword
     }

@@ -247,8 +247,8 @@ double item_value(coll_call &c, group *g, double sum) {
   const cmop deal = c.deal;
   switch (c.item) {
   case SERVFEE: return sum + COLL_SLOT(c, cm_coll_serv_fee, g->gp_no, 1, -c.lag);
-  case PREV_BV: return sum + by_lag(c, g->run.gp_v[GP_VBONDVALS], -(balance_lag(c) + 1));
-  case BV: return sum + current_cell(c, g->run.gp_v[GP_VBONDVALS]);
+  case PREV_BV: return sum + by_lag(c, g->run.GP_vbondvals, -(balance_lag(c) + 1));
+  case BV: return sum + current_cell(c, g->run.GP_vbondvals);
   case PRINC: return sum + p_misc(c, g, 2);
   case INT: return sum + i_misc(c, g, 0);
   case CF: return sum + COLL_SLOT(c, cm_coll_cf, g->gp_no, -c.lag);
@@ -300,8 +300,8 @@ double item_value(coll_call &c, group *g, double sum) {
   case NEGAM: return sum + i_misc(c, g, 7);
   case LIQUIDATE_ACCUM: return sum + COLL_SLOT(c, cm_coll_liquidate_accum, g->gp_no);
   case DEFAULT_ACCUM: return sum + COLL_SLOT(c, cm_coll_default_accum, g->gp_no);
-  case INT_REDUCTION: return sum + current_cell(c, g->run.gp_v[GP_VINT_REDUCTION]);
-  case CASH_REDUCTION: return sum + current_cell(c, g->run.gp_v[GP_VCASH_REDUCTION]);
+  case INT_REDUCTION: return sum + current_cell(c, g->run.GP_vint_reduction);
+  case CASH_REDUCTION: return sum + current_cell(c, g->run.GP_vcash_reduction);
   case PURE_IO: return g->gp_pure_io ? 1.0 : sum;
   case PIKBAL: return sum + balance(c, b->mb_vpikcurbal);
   case PIKAMT: return sum + flow(c, b->mb_vpikcuramt);
@@ -314,7 +314,7 @@ double item_value(coll_call &c, group *g, double sum) {
   case PMT_DELINQ_PRINC: return sum + flow(c, group_vect(c, g, CMO_CGV_PMT_DELINQ_PRINC));
   case UNREALIZED_WD: return sum + balance(c, b->mb_vunrealized_writedownaccum);
   case IMPLIED_WD: return sum + flow(c, b->mb_vimplied_writedown);
-  case SALE_GAINS: return sum + current_cell(c, g->run.gp_v[GP_VSALE_GAINS]);
+  case SALE_GAINS: return sum + current_cell(c, g->run.GP_vsale_gains);
   case XRS_IO_RATE: return COLL_SLOT(c, cm_coll_rate_misc_lagmon, g->gp_no, 0, 5, 0);
   case END_XRS_IO_RATE: return COLL_SLOT(c, cm_coll_rate_misc_lagmon, g->gp_no, 0, 5, -1);
   case FORB_AMT: return sum + flow(c, b->mb_vforb_amt);

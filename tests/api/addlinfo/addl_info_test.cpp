@@ -240,7 +240,7 @@ TEST(AddlInfoFrame, AnOutsourcedHandleServesOnlyCodes29And30) {
   slots.family[CM_ADDLINFO_TRANCHE_REDEMPTION] = dbl_only_handler;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = dbl_only_handler;
   InfoDeal t(&slots);
-  t.d.handle.outsourced = 1;
+  t.d.handle.ocmo_outsrc = 1;
   EXPECT_EQ(t.ask(29, 1), 0);
   EXPECT_EQ(t.info().retval_dbl, 1.0);
   EXPECT_EQ(t.ask(30, 2), 0);
@@ -249,7 +249,7 @@ TEST(AddlInfoFrame, AnOutsourcedHandleServesOnlyCodes29And30) {
   EXPECT_EQ(t.info().retval_msg, nullptr);
   EXPECT_EQ(t.info().retval_dbl, OCMOADDLINFO_RETVAL_DBL_NA);
   EXPECT_EQ(t.ask(22, 3), 1) << "another code of the same family";
-  t.d.handle.outsourced = 0;
+  t.d.handle.ocmo_outsrc = 0;
   EXPECT_EQ(t.ask(0, 3), 0);
 }
 
@@ -346,7 +346,7 @@ void to_stderr() { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 TEST(AddlInfoFrameDeathTest, ABadHandleStopsWithTheFunctionsName) {
   OCMO stale{};
-  stale.magic = 1;
+  stale.ocmo_magic = 1;
   EXPECT_EXIT((to_stderr(), ocmo_addl_info(&stale, 2, 0)), ::testing::ExitedWithCode(1),
               "OCMO_ADDL_INFO: bad ocmop");
   EXPECT_EXIT((to_stderr(), ocmo_addl_info(nullptr, 2, 0)), ::testing::ExitedWithCode(1),

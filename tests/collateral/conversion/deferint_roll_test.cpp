@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "collateral/conversion/collateral_services.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -51,7 +52,7 @@ struct DeferintRoll : RunFixture {
     di->di_curamt = CMO_DEFERINT_ROLL_FROM_ISSUE;
   }
   void TearDown() override {
-    cm_engine_services_table().roll_deferint_from_issue = nullptr;
+    cm_engine_services_table() = cm_engine_services{};
     deal->run.ocmo_cfassump = nullptr;
     cm_free_cmpiserv(deal, p.pi_cmpiservp);
   }

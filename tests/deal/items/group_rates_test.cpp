@@ -53,7 +53,7 @@ TEST(GroupRates, UndefinedRatesReportTheMessage) {
     EXPECT_NE(d.last_jump, 0) << type;
     EXPECT_THAT(d.msg(), HasSubstr("RATE: not yet defined (1)")) << type;
   }
-  d.groups[1].gp_pass_thru_val = 0.75;
+  d.groups[1].gp_xrs_io_rate = 0.75;
   EXPECT_EQ(d.rate(1, -2), 0.75) << "the XRS interest-only rate of the statement";
   d.rate(7, 0);
   EXPECT_NE(d.last_jump, 0) << "no group 7";

@@ -143,11 +143,11 @@ TEST(CollValues, SumsOverGroupsAndReplacingItems) {
 TEST(CollValues, ItemsReadFromTheGroupRecord) {
   CollDeal d;
   group *g1 = d.deal.v_groups[1];
-  double *bv = g1->run.gp_v[GP_VBONDVALS];
+  double *bv = g1->run.GP_vbondvals;
   bv[1] = 100;
   bv[2] = 200;
   bv[3] = 300;
-  g1->run.gp_v[GP_VINT_REDUCTION][3] = 4.5;
+  g1->run.GP_vint_reduction[3] = 4.5;
   EXPECT_DOUBLE_EQ(d.coll("BV", {1}), 300);
   EXPECT_DOUBLE_EQ(d.coll("PREV_BV", {1}), 200);
   EXPECT_DOUBLE_EQ(d.coll("PREV_BV", {9002, 1}), 100) << "LAGMON_1: two periods back";

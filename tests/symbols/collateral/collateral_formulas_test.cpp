@@ -47,7 +47,7 @@ struct FormulaDeal : LoanDeal {
     exprp e = cm_pars_expr_full(&deal, nullptr, nullptr, 1, 0, 1);
     parseval_set_sysp(e, &deal, &deal.ctx);
     // The parse sets the groups it names up afresh; the run then gives group 1 its bond value.
-    deal.v_groups[1]->run.gp_v[GP_VBONDVALS][3] = 250;
+    deal.v_groups[1]->run.GP_vbondvals[3] = 250;
     double v = -1;
     EXPECT_EQ(land([&] { v = cm_eval_expr(&deal, e); }), 0) << text << ": " << msg();
     if (written) {

@@ -67,18 +67,20 @@ TEST(DefinevarEval, SlipperyIsEvaluatedAtEveryReference) {
 TEST(DefinevarEval, PeriodStickyOncePerCollateralPeriod) {
   VarDeal v(CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_PERIOD_STICKY, "CURMONTH + 0.5");
   v.d.deal.vect_len = 10;
-  pool *first = reinterpret_cast<pool *>(0x10), *second = reinterpret_cast<pool *>(0x20);
-  v.d.state().cur_pip = first;
-  v.d.deal.curper = 5;
+  // CURMONTH in a loan's formula is its loan month: outside a projection its age, set here to
+  // show which evaluation computed a value.
+  pool one{}, two{};
+  v.d.state().cur_pip = &one;
+  one.pi_wala = 5;
   EXPECT_EQ(v.eval(2), 5.5);
   ASSERT_EQ(v.dv.n_period_vals, 31) << "vector size + 21 entries";
   EXPECT_EQ(v.dv.vvals[3], CMO_PERIOD_STICKY_UNSET) << "other periods not computed";
-  v.d.state().cur_pip = second;
-  v.d.deal.curper = 6;
+  v.d.state().cur_pip = &two;
+  two.pi_wala = 6;
   EXPECT_EQ(v.eval(2), 5.5) << "the second pool of period 2 reads the cached value";
   EXPECT_EQ(v.eval(3), 6.5) << "the next period is computed";
   EXPECT_EQ(v.eval(-1), 6.5);
-  v.d.deal.curper = 7;
+  two.pi_wala = 7;
   EXPECT_EQ(v.eval(-1), 7.5) << "a negative period is computed again";
   EXPECT_EQ(v.eval(31), 7.5) << "beyond the cache: computed, never written past it";
   EXPECT_EQ(v.eval(2), 5.5);

@@ -139,10 +139,11 @@ const Member kMembers[] = {
     {"COLL_ADDL_BVINFO", 2, 3, false}, {"DRSF_INFO", 2, 3, false}, {"LOAN_ATTR", 1, 1, false},
     {"CONSTANT", 1, 1, false},
 };
-// The members the evaluator computes itself.
-const char *const kComputedHere[] = {"SYMVAR",   "CONST_SYMVAR",      "FEATURE",
-                                     "BLOCKNO",  "CONSTANT",          "EVAL_FLOAT_STICKY",
-                                     "DEFINED",  "PASS_THRU_RATE",    "ERRCHK"};
+// The members the built-in table computes: here, and LOAN, POOL, ASSET and COLL in the
+// collateral symbols (their own tests).
+const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BLOCKNO",
+                                     "CONSTANT", "EVAL_FLOAT_STICKY", "DEFINED",
+                                     "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
@@ -215,8 +216,9 @@ TEST(GeneralFamily, EmptySlotsNameTheFunction) {
   const int32_t prepay_speed = number_of("PREPAY_SPEED");
   EXPECT_EQ(d.land([&] { cm_eval_fcn_exp(&d.deal, e, prepay_speed, trigger, 2, 0, 0); }),
             CMO_JUMP_PARSE);
-  EXPECT_THAT(d.msg(),
-              HasSubstr("Collateral-context check cmsymbl_collat_check is not supported yet"));
+  EXPECT_THAT(d.msg(), HasSubstr("Symbol/func can only be used in expr evaluated at run-time "
+                                 "PREPAY_SPEED. Collateral section in CDI not yet parsed."))
+      << "the built-in collateral-context check";
   free_expr_unlink(e);
 }
 
@@ -269,6 +271,7 @@ TEST(GeneralFamily, DryRunAnswers) {
 TEST(GeneralFamily, CollateralContextCheck) {
   FamilyDeal f;
   f.slots.collat_check = collateral_missing;
+  f.slots.member[CMO_FEXP_COLL] = recorder; // the evaluator's check, not COLL's own values
   struct Case {
     const char *name;
     std::vector<double> args;

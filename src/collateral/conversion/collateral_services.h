@@ -1,0 +1,7 @@
+// The services of the collateral layer that the parser and the deal model reach through the
+// engine's service table (deal/runstate/engine_services.h).
+#pragma once
+
+// Fills the table's slots that the collateral layer provides: the run of a loan from its issue
+// (DEFERINT ROLL_FROM_ISSUE) and pool clustering.
+void cm_install_collateral_services();
