@@ -3,5 +3,5 @@
 #pragma once
 
 // Fills the table's slots that the collateral layer provides: the run of a loan from its issue
-// (DEFERINT ROLL_FROM_ISSUE) and pool clustering.
+// (DEFERINT ROLL_FROM_ISSUE), pool clustering and COLL()'s group queries.
 void cm_install_collateral_services();

@@ -62,6 +62,8 @@ struct cmo_coll_slots {
   double *(*cm_coll_group_vect)(cmop, const group *, int32_t what);
 };
 
-// The table in force for the deal: its own, else the built-in one (every slot empty until the
-// group aggregation provides its table).
+// The process's table: the group aggregation fills the slots of the queries it provides when the
+// library starts (collateral/groups/query_slots.h); the others stay empty.
+cmo_coll_slots &cm_coll_engine_slots();
+// The table in force for the deal: its own, else the process's.
 const cmo_coll_slots &cm_coll_slots(cmop deal);
