@@ -1,9 +1,9 @@
 // The block XRS group numbers (see parser/derivation/block_xrs_groups.h).
 #include "parser/derivation/block_xrs_groups.h"
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
+#include "parser/validation/xrs_block_groups.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool has_xrs_sources(const cmo *deal) {
 
 void cm_drive_block_xrs_groupno(cmop deal) {
   if (has_xrs_sources(deal)) {
-    cm_not_supported(deal, "Post-parse step", "cm_setup_block_xrs_groupno");
+    cm_setup_block_xrs_groupno(deal);
     return;
   }
   // The last rules of the assignment: a block left unsettled (-999), below 1, or whose number

@@ -5,7 +5,6 @@
 #include "deal/record/deal.h"
 
 // In a deal without excess-servicing bands and without XRS or WAC IO pseudo groups no block can
-// have an XRS group: every block gets 0. Any other deal needs the band-by-band assignment
-// (cm_setup_block_xrs_groupno), which raises "Post-parse step cm_setup_block_xrs_groupno is not
-// supported yet".
+// have an XRS group: every block gets 0. Any other deal takes the band-by-band assignment
+// (cm_setup_block_xrs_groupno).
 void cm_drive_block_xrs_groupno(cmop deal);

@@ -23,6 +23,7 @@
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
 #include "parser/validation/xrs_fractions.h"
+#include "parser/validation/xrs_init_balances.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_NO_TRANCHE[] = "Deal must have at least one tranche ";
@@ -177,6 +178,7 @@ void cm_pars_process_deal_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
     return;
   }
+  cm_validate_xrs_init_bal(deal);
   cm_validate_orig_bals(deal);
   pending(deal, "tranche index dependencies and pricing-speed checks");
   const char mode = deal->blocks.cmo_no_neg_mode;

@@ -72,6 +72,7 @@
 #include "parser/tranches/tranche_addl_payments.h"
 #include "parser/tranches/tranche_identifiers.h"
 #include "parser/tranches/tranche_links.h"
+#include "parser/validation/xrs_bands.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_OPEN_FILE_LIMIT[] = "OPEN_FILE_LIMIT_EXCEEDED, too many include files";
@@ -86,6 +87,13 @@ int cm_drive_collars(cmop deal, int32_t rectype) {
   return cm_pars_collars(deal, rectype);
 }
 
+// At the end of the deal file's records: the default excess-servicing strips, then the
+// collateral and credit pseudo tranches (over the strips' groups too).
+void end_of_cdi_records(cmop deal) {
+  cm_setup_default_xrs(deal);
+  cm_create_collat_credit_pseudo_tranches(deal);
+}
+
 cm_drive_slots make_slots() {
   cm_drive_slots s;
   s.record[CMO_RT_INCLUDE] = &cm_pars_include;
@@ -97,6 +105,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_BLOCK] = &cm_pars_block_record;
   s.record[CMO_RT_TRANCHE] = &cm_pars_tranche_record;
   s.record[CMO_RT_GROUP] = &cm_pars_group_record;
+  s.record[CMO_RT_PASS_THRU_RATE] = &cm_pars_passthru;
   s.record[CMO_RT_GROUP_MISCINFO] = &cm_pars_group_record;
   s.record[CMO_RT_CLASS] = &cm_pars_class_record;
   s.record[CMO_RT_EXPENSES] = &cm_pars_expense_record;
@@ -185,7 +194,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
   s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
-  s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &cm_create_collat_credit_pseudo_tranches;
+  s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &end_of_cdi_records;
   s.record[CMO_RT_CREATE_PSEUDO_TRANCHES] = &cm_pars_create_pseudo_tranches;
   s.stage[CM_STAGE_INIT_CURRDATA] = &cm_init_currdata;
   s.stage[CM_STAGE_GENERIC_INSTR_SETUP] = &cm_generic_instr_setup;

@@ -492,8 +492,14 @@ TEST(PseudoTranches, SingleTrancheByFullName) {
 // CREATE_PSEUDO_TRANCHES record.
 TEST(PseudoTranches, DispatcherSlots) {
   const cm_drive_slots &s = cm_drive_builtin_slots();
-  EXPECT_EQ(s.stage[CM_STAGE_END_OF_CDI_RECORDS], &cm_create_collat_credit_pseudo_tranches);
   EXPECT_EQ(s.record[CMO_RT_CREATE_PSEUDO_TRANCHES], &cm_pars_create_pseudo_tranches);
+  {
+    PseudoDeal end;
+    end.deal.make_collat_tranche = 1;
+    ASSERT_EQ(end.land([&] { s.stage[CM_STAGE_END_OF_CDI_RECORDS](&end.deal); }), 0) << end.msg();
+    EXPECT_EQ(end.pseudo_names(), (std::vector<std::string>{"COLLAT"}))
+        << "the end of the deal file's records";
+  }
   PseudoDeal d;
   d.deal.make_collat_tranche = 1;
   ASSERT_EQ(d.dispatch("CREATE_PSEUDO_TRANCHES\n"), 0) << d.msg();
