@@ -29,13 +29,13 @@ constexpr int32_t kFirstOverride = CMO_COLL_P_REC_PREVLOSS;
 constexpr int32_t kFirstIOverride = CMO_COLL_I_EXCESS_I_CARVEOUT;
 
 // The cell of period p (0 down to -15) among the history cells: M - p + 5.
-int32_t history_cell(cmop deal, int32_t p) { return deal->max_cf_vectsize - p + 5; }
+int32_t history_cell(cmop deal, int32_t p) { return deal->vect_len - p + 5; }
 // Cells that hold periods 0 and on: all but the history cells when history is kept.
 int32_t period_cells(cmop deal) {
-  return deal->max_cf_vectsize + (deal->has_collat_history ? 5 : CMO_VECT_TAIL);
+  return deal->vect_len + (deal->run.cmo_collat_cf_restored ? 5 : CMO_VECT_TAIL);
 }
 bool has_history(cmop deal, int32_t p) {
-  return deal->has_collat_history && p <= 0 && p > -kHistoryCells;
+  return deal->run.cmo_collat_cf_restored && p <= 0 && p > -kHistoryCells;
 }
 int32_t deal_period(cmop deal, int32_t p) { return p + deal->clock.startper - 1; }
 
@@ -244,7 +244,7 @@ int cm_coll_i_misc_override(cmop deal, const group *g, int32_t code, double *out
 
 double *cm_coll_p_misc_alloc(cmop deal, group *g, int32_t code) {
   double *&v = g->GP_vp_misc[code - kFirstOverride];
-  const int32_t n = deal->max_cf_vectsize + CMO_VECT_TAIL;
+  const int32_t n = deal->vect_len + CMO_VECT_TAIL;
   v = cmo_alloc_vector<double>(deal, n);
   for (int32_t i = 0; i < n; ++i) v[i] = kUnset;
   return v;

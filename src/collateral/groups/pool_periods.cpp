@@ -143,7 +143,7 @@ shift_range range_of(cmop deal, const pool *pip, int32_t p, bool final, const in
 
 // The destination's vector for a source vector, made at the deal's size when missing.
 double *dest_vector(cmop deal, double *&dst) {
-  if (!dst) dst = cmo_alloc_vector<double>(deal, deal->max_cf_vectsize + CMO_VECT_TAIL);
+  if (!dst) dst = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_TAIL);
   return dst;
 }
 
@@ -172,7 +172,7 @@ void move_carried(const double *src, double *dst, int32_t p, const shift_range &
 void move_vector(cmop deal, const double *src, double *&dst, move kind, int32_t p, bool final,
                  int32_t earlier, const shift_range &r) {
   if (!src) return;
-  const int32_t cells = deal->max_cf_vectsize + CMO_VECT_TAIL;
+  const int32_t cells = deal->vect_len + CMO_VECT_TAIL;
   double *d = dest_vector(deal, dst);
   if (kind == move::carried)
     move_carried(src, d, p, r, cells);
@@ -221,7 +221,7 @@ int32_t cm_shift_poolmb_cf(cmop deal, const pool *pip, const mb *src, mb *dst, i
     move_vector(deal, src->mb_vaddl[i], dst->mb_vaddl[i],
                 i == kForbAccumAddl ? move::carried : move::summed, p, final != 0, earlier, r);
   const bool range_left = !final || r.last0 + 1 <= r.last;
-  if (range_left && !r.no_definevars && deal->parse_source >= CMO_PARSED &&
+  if (range_left && !r.no_definevars && deal->rec_file_kind >= CMO_PARSED &&
       has_collat_definevars(deal))
     cm_not_supported(deal, "Collateral define-variables of shifted pool periods of loan",
                      pip->pi_pnum);

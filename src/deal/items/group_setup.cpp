@@ -21,9 +21,9 @@ namespace {
 
 constexpr int32_t kTableStartSize = 4;
 
-int32_t new_cells(cmop deal) { return deal->max_cf_vectsize + CMO_VECT_TAIL; }
+int32_t new_cells(cmop deal) { return deal->vect_len + CMO_VECT_TAIL; }
 int32_t old_cells(cmop deal) {
-  return deal->prev_cf_vectsize ? deal->prev_cf_vectsize + CMO_VECT_TAIL : 0;
+  return deal->alloc_vect_len ? deal->alloc_vect_len + CMO_VECT_TAIL : 0;
 }
 bool size_grew(cmop deal) { return old_cells(deal) < new_cells(deal); }
 
@@ -42,7 +42,7 @@ void extend_table(cmop deal, int32_t n) {
 void grow_override(cmop deal, double *&v) {
   if (!v || !size_grew(deal)) return;
   const int32_t o = old_cells(deal), n = new_cells(deal);
-  const bool history = deal->has_collat_history != 0;
+  const bool history = deal->run.cmo_collat_cf_restored != 0;
   const int32_t tail = history ? CMO_MB_HIST_BYTES / 8 : 0;
   cmo_size_vect(deal, v, history);
   std::fill(v + o - tail, v + n - tail, CMO_NO_OVERRIDE);
@@ -82,13 +82,13 @@ void size_first_set(cmop deal, group *g) {
   cmo_size_vect(deal, r.GP_vexcessintcash, true);
   if (!r.gp_mb.mb_vprincipal || size_grew(deal)) cmomb_alloc_realloc(deal, &r.gp_mb, CMO_MB_GROUP, 0);
   for (double *group_run::*v : cm_group_first_set) cmo_size_vect(deal, r.*v, true);
-  if (deal->coll_symbol_flags & CMO_COLL_SYM_WAL_PRINC) {
+  if (deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) {
     cmo_size_vect(deal, r.GP_vwal_princ_a, true);
     cmo_size_vect(deal, r.GP_vwal_princ_b, true);
   }
   if (!deal->bv.bvdef_list.empty()) size_bvdefs(deal, r);
   if (deal->uses_forb_new_def_amt) cmo_size_vect(deal, r.GP_vforb_new_def_amt, true);
-  if (deal->coll_symbol_flags & CMO_COLL_SYM_N_UNITS) cmo_size_vect(deal, r.GP_vn_units, true);
+  if (deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS) cmo_size_vect(deal, r.GP_vn_units, true);
   grow_if_present(deal, r.GP_vlossaccum_ovrd, true);
   for (int32_t i = 0; r.GP_vloanstat3 && i < 3; ++i) grow_if_present(deal, r.GP_vloanstat3[i], true);
   for (double *&v : r.GP_vpmt_delinq) grow_if_present(deal, v, true);
@@ -121,7 +121,7 @@ void size_student_loans(cmop deal, group_run &r) {
 // The second set, looked at on every call.
 void size_second_set(cmop deal, group *g) {
   group_run &r = g->run;
-  const uint32_t sym = deal->coll_symbol_flags;
+  const uint32_t sym = deal->items.coll_need_flags;
   size_bands(deal, g);
   for (double *&v : g->GP_vp_misc) grow_override(deal, v);
   if (sym & CMO_COLL_SYM_NET_LIFECAP) cmo_size_vect(deal, r.GP_vnetlifecap_amt, true);
@@ -135,7 +135,7 @@ void size_second_set(cmop deal, group *g) {
     if (sym & CMO_COLL_SYM_UNMODIFIED) cmo_size_vect(deal, r.GP_vunmod_xrs_io_amt, true);
   }
   if (deal->has_student_loans) size_student_loans(deal, r);
-  if (deal->has_reverse_mortgages && (!r.GP_vrml[0] || size_grew(deal)))
+  if (deal->pseudo.cmo_has_reverse_mortgage && (!r.GP_vrml[0] || size_grew(deal)))
     for (double *&v : r.GP_vrml) cmo_size_vect(deal, v, true);
   for (int32_t i = 0; i < CMO_GP_NLOANCB_SIZED; ++i) cmo_size_vect(deal, g->GP_vloancb[i], true);
 }
@@ -144,7 +144,7 @@ void size_second_set(cmop deal, group *g) {
 
 group *cm_setup_group(cmop deal, int32_t n) {
   const int32_t limit =
-      deal->parse_source == CMO_PARSE_DEAL_FILE ? CMO_GROUP_LIMIT_DEAL_FILE : CMO_GROUP_LIMIT;
+      deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? CMO_GROUP_LIMIT_DEAL_FILE : CMO_GROUP_LIMIT;
   if (n < 0 || n > limit - 1) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_NO_LIMIT, n, limit);
     return nullptr;

@@ -13,7 +13,7 @@ struct group;
 constexpr int32_t CMO_GROUP_LIMIT_DEAL_FILE = 256;
 constexpr int32_t CMO_GROUP_LIMIT = 384;
 
-// Bits of the deal's coll_symbol_flags that decide which group vectors exist: COLL_NET_LIFECAP,
+// Bits of the deal's coll_need_flags that decide which group vectors exist: COLL_NET_LIFECAP,
 // COLL_REMTERM, an unmodified-rate setting (USE_UNMODIFIED_COUPON_FOR_OPTINT or
 // USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO), XRS_IO_RATE, N_UNITS and WAL_PRINC. The other bits
 // belong to the expression front end.

@@ -368,16 +368,9 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t vectsize_extra = 0;
   int32_t max_vectsize_declared = 0; // MAX_CF_VECTSIZE of the deal file; 480 when none
   int32_t alloc_vect_len = 0;        // vect_len at the last sizing of the vectors
-  // The collateral runs' names of the vector sizes, the source being read and the collateral
-  // history switch, and the collateral kinds and items that decide which group vectors exist.
-  int32_t &max_cf_vectsize = vect_len;
-  int32_t &prev_cf_vectsize = alloc_vect_len;
-  uint8_t &parse_source = rec_file_kind;
-  uint8_t &has_collat_history = run.cmo_collat_cf_restored;
-  uint32_t &coll_symbol_flags = items.coll_need_flags; // CMO_COLL_SYM_* bits
+  // The collateral kinds and items that decide which group vectors exist.
   int8_t has_arm_loans = 0;          // the deal has adjustable-rate collateral
   int8_t has_student_loans = 0;      // the deal has student-loan collateral
-  uint8_t &has_reverse_mortgages = pseudo.cmo_has_reverse_mortgage;
   int8_t uses_forb_new_def_amt = 0;  // the deal's expressions use FORB_NEW_DEF_AMT
   // What the collateral queries read of the period being paid (collateral/groups/): the first
   // payment-rule period of the run, the switches of negative amortisation, bought collateral,

@@ -84,10 +84,10 @@ struct group_run {
   double *GP_vsale_gains;        // SALE_GAINS
   double *GP_vdefeasedbal;       // defeased balance
   double *GP_vblnext_fee;        // balloon extension fee (interest item BLNEXTFEE)
-  double *GP_vwal_princ_a;       // WAL_PRINC accumulators (coll_symbol_flags 0x10000)
+  double *GP_vwal_princ_a;       // WAL_PRINC accumulators (coll_need_flags 0x10000)
   double *GP_vwal_princ_b;
   double *GP_vforb_new_def_amt;  // FORB_NEW_DEF_AMT (uses_forb_new_def_amt)
-  double *GP_vn_units;           // N_UNITS (coll_symbol_flags 0x8000)
+  double *GP_vn_units;           // N_UNITS (coll_need_flags 0x8000)
   int32_t gp_nbvdefs;            // additional bond-value vectors, one per bvdef_list entry
   double **GP_vbvdefs;
   double *GP_vlossaccum_ovrd;    // override vectors of the loss, liquidation and default
@@ -96,15 +96,15 @@ struct group_run {
   double **GP_vloanstat3;        // 3 vectors written by the per-period loan callback, or NULL
   double *GP_vpmt_delinq[CMO_GP_NPMT_DELINQ]; // PMT_DELINQ_BAL, _INT, _PRINC, _INT_REC, _PRINC_REC, callback
   // Second set: looked at on every call.
-  double *GP_vnetlifecap_amt;    // rate kind 2 (COLL_NET_LIFECAP; coll_symbol_flags 1)
-  double *GP_vremterm_amt;       // rate kind 3 (COLL_REMTERM; coll_symbol_flags 2)
+  double *GP_vnetlifecap_amt;    // rate kind 2 (COLL_NET_LIFECAP; coll_need_flags 1)
+  double *GP_vremterm_amt;       // rate kind 3 (COLL_REMTERM; coll_need_flags 2)
   double *GP_vbal_due;           // balance on a due basis (has_arm_loans)
   double *GP_vservcash_due;      // servicing fee on a due basis (has_arm_loans)
-  double *GP_vxrs_io_amt;        // rate kind 5 (XRS_IO_RATE; coll_symbol_flags 0x100)
+  double *GP_vxrs_io_amt;        // rate kind 5 (XRS_IO_RATE; coll_need_flags 0x100)
   double *GP_vunmod_xrs_io_amt;  // rate kind 6 (also 0x80)
   double *GP_vstl[CMO_GP_NSTL];  // student-loan vectors (has_student_loans)
   double **GP_vstl_pairs[CMO_GP_NSTL_PAIRS]; // each an array of 2 student-loan vectors
-  double *GP_vrml[CMO_GP_NRML];  // reverse-mortgage vectors (has_reverse_mortgages)
+  double *GP_vrml[CMO_GP_NRML];  // reverse-mortgage vectors (cmo_has_reverse_mortgage)
   // Made by other logic; the set-up leaves them at their size.
   double *GP_vxrs_io_ovrd;       // override of rate kinds 5 and 6
   double *GP_vcoupon;            // MAKECDU interest addition (internal interest code 129)

@@ -90,7 +90,7 @@ void cluster_collat(cmop deal) {
   if (auto cluster = cm_engine_services_table().cluster_collat)
     cluster(deal, deal->grp.cmo_cluster_mode, 1);
   else
-    cm_not_supported(deal, "Post-parse step", "cm_cluster_collat");
+    pending(deal, "cm_cluster_collat");
 }
 
 } // namespace

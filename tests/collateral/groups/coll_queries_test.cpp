@@ -72,12 +72,12 @@ TEST_F(CollQueries, CellReaderLagsAndSums) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
-    deal->has_collat_history = c.history;
+    deal->run.cmo_collat_cf_restored = c.history;
     deal->clock.startper = c.startper;
     deal->clock.max_clock_months = c.payrule_freq;
     EXPECT_EQ(read(c.per, c.lag), c.want);
   }
-  deal->has_collat_history = 1;
+  deal->run.cmo_collat_cf_restored = 1;
   deal->clock.startper = 1;
   deal->clock.max_clock_months = 3;
   v[5] = kUnset;

@@ -183,11 +183,11 @@ TEST_F(ShiftedBlocks, CollateralDefineVariablesAreRefused) {
   definevar dv{};
   dv.kind = CMO_DEFVAR_COLLAT;
   deal->definevars = &dv;
-  deal->parse_source = CMO_PARSED;
+  deal->rec_file_kind = CMO_PARSED;
   const std::vector<int32_t> v = {20240120, 20240220, 20240320};
   const int rc = d.run([&] { cm_shift_poolmb_cf(deal, &p, src, &dst, 2, 0, 0, v.data(), 2); });
   deal->definevars = nullptr;
-  deal->parse_source = 0;
+  deal->rec_file_kind = 0;
   EXPECT_NE(rc, 0);
   EXPECT_NE(d.msg().find("Collateral define-variables of shifted pool periods of loan P1 is not "
                          "supported yet"),

@@ -52,7 +52,7 @@ TEST_F(GroupSetup, NumberLimitsBySource) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.n);
-    deal->parse_source = c.file_kind;
+    deal->rec_file_kind = c.file_kind;
     const int16_t top = deal->top_groupno;
     group *g = nullptr;
     const int rc = d.run([&] { g = cm_setup_group(deal, c.n); });
@@ -67,16 +67,16 @@ TEST_F(GroupSetup, NumberLimitsBySource) {
     EXPECT_NE(d.msg().find(c.error), std::string::npos) << d.msg();
     EXPECT_EQ(deal->top_groupno, top) << "a refused number leaves the table alone";
   }
-  deal->parse_source = 0;
+  deal->rec_file_kind = 0;
 }
 
 // When an error trap takes the limit error, nothing is made and NULL comes back.
 TEST_F(GroupSetup, TakenLimitErrorMakesNothing) {
   TakingTrap trap(deal);
-  deal->parse_source = CMO_PARSE_DEAL_FILE;
+  deal->rec_file_kind = CMO_PARSE_DEAL_FILE;
   group *g = reinterpret_cast<group *>(1);
   ASSERT_EQ(d.run([&] { g = cm_setup_group(deal, 300); }), 0) << d.msg();
-  deal->parse_source = 0;
+  deal->rec_file_kind = 0;
   EXPECT_EQ(g, nullptr);
   EXPECT_TRUE(trap.took("Group no 300 exceeds max possible # of GROUPS - 256"));
   EXPECT_EQ(deal->v_groups, nullptr);
@@ -129,7 +129,7 @@ TEST_F(GroupSetup, GrowthKeepsValuesHistoryAndNoOverride) {
     SCOPED_TRACE(c.why);
     deal->vect_len = 10;
     deal->alloc_vect_len = 0;
-    deal->has_collat_history = c.history;
+    deal->run.cmo_collat_cf_restored = c.history;
     group *g = setup(3);
     ASSERT_NE(g, nullptr);
     double *&v = g->run.GP_vservcash;
@@ -152,7 +152,7 @@ TEST_F(GroupSetup, GrowthKeepsValuesHistoryAndNoOverride) {
     for (int32_t i = 0; i < 41; ++i) EXPECT_EQ(ovr[i], i == 4 ? 0.0 : CMO_NO_OVERRIDE) << i;
     d.run([&] { cm_remove_group(deal, 3); });
   }
-  deal->has_collat_history = 0;
+  deal->run.cmo_collat_cf_restored = 0;
 }
 
 // Each conditional vector of the two sets exists exactly when its switch is on: the collateral
@@ -165,24 +165,24 @@ TEST_F(GroupSetup, ConditionalVectorsFollowTheirSwitches) {
     std::vector<run_vect> made;
     const char *why;
   } cases[] = {
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_WAL_PRINC; },
-       [](cmop x) { x->coll_symbol_flags = 0; },
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_WAL_PRINC; },
+       [](cmop x) { x->items.coll_need_flags = 0; },
        {&group_run::GP_vwal_princ_a, &group_run::GP_vwal_princ_b}, "WAL_PRINC pair"},
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_N_UNITS; },
-       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vn_units}, "N_UNITS"},
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_N_UNITS; },
+       [](cmop x) { x->items.coll_need_flags = 0; }, {&group_run::GP_vn_units}, "N_UNITS"},
       {[](cmop x) { x->uses_forb_new_def_amt = 1; }, [](cmop x) { x->uses_forb_new_def_amt = 0; },
        {&group_run::GP_vforb_new_def_amt}, "FORB_NEW_DEF_AMT"},
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_NET_LIFECAP; },
-       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vnetlifecap_amt}, "COLL_NET_LIFECAP"},
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_REMTERM; },
-       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vremterm_amt}, "COLL_REMTERM"},
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_NET_LIFECAP; },
+       [](cmop x) { x->items.coll_need_flags = 0; }, {&group_run::GP_vnetlifecap_amt}, "COLL_NET_LIFECAP"},
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_REMTERM; },
+       [](cmop x) { x->items.coll_need_flags = 0; }, {&group_run::GP_vremterm_amt}, "COLL_REMTERM"},
       {[](cmop x) { x->has_arm_loans = 1; }, [](cmop x) { x->has_arm_loans = 0; },
        {&group_run::GP_vbal_due, &group_run::GP_vservcash_due}, "adjustable-rate collateral"},
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_XRS_IO_RATE; },
-       [](cmop x) { x->coll_symbol_flags = 0; }, {&group_run::GP_vxrs_io_amt},
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_XRS_IO_RATE; },
+       [](cmop x) { x->items.coll_need_flags = 0; }, {&group_run::GP_vxrs_io_amt},
        "XRS_IO_RATE without an unmodified-rate setting"},
-      {[](cmop x) { x->coll_symbol_flags = CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_UNMODIFIED; },
-       [](cmop x) { x->coll_symbol_flags = 0; },
+      {[](cmop x) { x->items.coll_need_flags = CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_UNMODIFIED; },
+       [](cmop x) { x->items.coll_need_flags = 0; },
        {&group_run::GP_vxrs_io_amt, &group_run::GP_vunmod_xrs_io_amt}, "XRS_IO_RATE, unmodified"},
   };
   const run_vect all[] = {&group_run::GP_vwal_princ_a,   &group_run::GP_vwal_princ_b,
@@ -204,10 +204,10 @@ TEST_F(GroupSetup, ConditionalVectorsFollowTheirSwitches) {
   }
   // The student-loan and reverse-mortgage sets: every vector and both vectors of each pair.
   deal->has_student_loans = 1;
-  deal->has_reverse_mortgages = 1;
+  deal->pseudo.cmo_has_reverse_mortgage = 1;
   group *g = setup(n);
   deal->has_student_loans = 0;
-  deal->has_reverse_mortgages = 0;
+  deal->pseudo.cmo_has_reverse_mortgage = 0;
   ASSERT_NE(g, nullptr);
   for (double *v : g->run.GP_vstl) EXPECT_EQ(entries(v), 31);
   for (double **pair : g->run.GP_vstl_pairs) {
@@ -222,8 +222,8 @@ TEST_F(GroupSetup, ConditionalVectorsFollowTheirSwitches) {
 // grow when present stay absent otherwise; a band's item vectors grow by plain enlargement (no
 // tail move); vectors outside the two sets keep their size.
 TEST_F(GroupSetup, GrowthReachesBothSets) {
-  deal->has_collat_history = 1;
-  deal->coll_symbol_flags = CMO_COLL_SYM_WAL_PRINC | CMO_COLL_SYM_REMTERM;
+  deal->run.cmo_collat_cf_restored = 1;
+  deal->items.coll_need_flags = CMO_COLL_SYM_WAL_PRINC | CMO_COLL_SYM_REMTERM;
   deal->has_student_loans = 1;
   group *g = setup(2);
   ASSERT_NE(g, nullptr);
@@ -264,8 +264,8 @@ TEST_F(GroupSetup, GrowthReachesBothSets) {
   ASSERT_EQ(entries(band), 41);
   EXPECT_EQ(band[30], 4.0) << "band vectors are enlarged in place";
   EXPECT_EQ(band[40], 0.0);
-  deal->has_collat_history = 0;
-  deal->coll_symbol_flags = 0;
+  deal->run.cmo_collat_cf_restored = 0;
+  deal->items.coll_need_flags = 0;
   deal->has_student_loans = 0;
 }
 
