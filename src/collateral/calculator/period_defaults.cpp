@@ -40,23 +40,51 @@ double loss_of(const mb_work_fixed &f, double D, double d) {
   }
 }
 
+// Hand-back flag (w_cb_flags): the model adds liquidation amounts to the period's default.
+constexpr uint8_t kCbLiqAmounts = 4;
+
+// Loss options (w_def_opt3).
+constexpr uint32_t kLossTakesAdvances = 128, kRecovOnlyFromGain = 512;
+
+// The share of lost interest that stays lost at q once D more liquidates there: the
+// liquidation-weighted mean of the share already pending (on L0) and y (on D).
+double weighted_lost_share(double y0, double L0, double y, double D) {
+  if (L0 == 0) return y;
+  const double num = y0 * L0 + y * D, den = L0 + D;
+  return den <= 1e-30 * num ? 0.0 : num / den;
+}
+
 // Books the liquidation of D (loss Z) defaulted at p: by the liquidation curve in the months
 // before r, the rest at r. A default of the final payment period is also held in the pending
 // final-period entries. Pending amounts stay inside the block's per-period cells.
-void book_liquidation(mb *block, mb_work_fixed &f, int32_t p, int32_t r, double D, double Z,
+void book_liquidation(mb *block, mb_work *w, int32_t p, int32_t r, double D, double Z,
                       bool final_period) {
+  mb_work_fixed &f = w->fx;
   const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
   double left = 1.0;
   const double *curve = block->hd.mb_vliq;
   const bool final_entries = final_period && block->mb_vservfeeamt && block->mb_vdefaultamt;
+  const pending_liq pend = cmbs_pending_liq(block, f);
+  const double y = f.w_intloss_pct;
+  const wad *model = (f.w_cb_flags & kCbLiqAmounts) ? w->w_wadp : nullptr;
   auto book = [&](int32_t q, double g) {
     if (q > last || g <= 0) return;
+    if (pend.frac)
+      pend.frac[q] = weighted_lost_share(pend.frac[q], block->mb_vlossprincipal[q], y, D * g);
     block->mb_vlossprincipal[q] += D * g;
     block->mb_vrecovprincipal[q] += Z * g;
     if (final_entries) {
       block->mb_vservfeeamt[q] += D * g;
       block->mb_vdefaultamt[q] += Z * g;
     }
+    if (!model) return;
+    if (pend.adv) pend.adv[q] += model->wad_liq_advances * g;
+    const double lost = model->wad_liq_lost_int * g;
+    if (pend.frac) {
+      pend.rec_int[q] += lost * (1.0 - y);
+      pend.rec_serv[q] += model->wad_liq_serv * g * (1.0 - y);
+    }
+    if (pend.intloss) pend.intloss[q] += pend.frac ? lost * y : lost;
   };
   for (int32_t k = 0; curve && k < f.w_liq_n && p + k < r && left > 0; ++k) {
     const double g = std::min(curve[k], left);
@@ -81,11 +109,36 @@ int32_t final_payment_period(const mb_work_fixed &f) {
   return c;
 }
 
+// Under the interest-loss split the liquidation recovers the servicing and the lost interest
+// pending at p out of its proceeds (they join the loss Z); the lost interest only as far as the
+// proceeds leave room (L - Z), or with option 512 only out of a gain (a negative Z). What is
+// not recovered stays lost. Returns the recovered lost interest.
+double recover_lost_interest(mb *block, const mb_work_fixed &f, const pending_liq &pend,
+                             period_credit &c, double &Z) {
+  const int32_t p = c.p;
+  const double serv = pend.rec_serv[p];
+  Z += serv;
+  c.F += serv;
+  const double pending = pend.rec_int[p];
+  const double room = (f.w_def_opt3 & kRecovOnlyFromGain) ? -Z : c.L - Z;
+  const double recovered = std::clamp(room, 0.0, std::max(pending, 0.0));
+  const double kept_lost = pending - recovered;
+  if (pend.intloss) pend.intloss[p] += kept_lost;
+  const bool from_interest = (f.w_def_opt2 & 64) && !(f.w_def_opt2 & 32);
+  if (!(f.w_def_opt3 & kRecovOnlyFromGain) && from_interest) c.shortfall += kept_lost;
+  Z += recovered;
+  cmbs_put_addl(block, f, CMBS_ADDL_ACCUM_INTRECOV_ONLIQ, p, recovered, f.w_int_frac);
+  return recovered;
+}
+
 // The liquidations due in period p: principal liquidated, its loss and the recovery.
 void realise(mb *block, mb_work_fixed &f, period_credit &c) {
   double &L = c.L;
   L = block->mb_vlossprincipal[c.p];
   double Z = block->mb_vrecovprincipal[c.p];
+  const pending_liq pend = cmbs_pending_liq(block, f);
+  if ((f.w_def_opt3 & kLossTakesAdvances) && pend.adv) Z += pend.adv[c.p];
+  const double int_recovered = pend.frac ? recover_lost_interest(block, f, pend, c, Z) : 0.0;
   if (Z < 0 && (f.w_def_unit == kSevRecovAmt || f.w_def_unit == kSevRecovPerUnit ||
                 (f.w_def_opt3 & 256)))
     Z = 0;
@@ -102,6 +155,9 @@ void realise(mb *block, mb_work_fixed &f, period_credit &c) {
   c.R = L - Z;
   f.w_pipe_def -= L;
   if (f.w_pipe_def < 0) f.w_pipe_def = 0;
+  // The recovered lost interest is paid as the period's interest.
+  c.N += int_recovered;
+  c.lost_int -= int_recovered;
 }
 
 // A recovery spread over the months after its liquidation: entry k of the spread curve is paid
@@ -130,7 +186,14 @@ void pipeline_recovery(mb *block, mb_work *w, int32_t p) {
   mb_work_fixed &f = w->fx;
   double pending = 0;
   const int32_t to = cmbs_pending_last(block, w, p);
-  for (int32_t q = p + 1; q <= to; ++q) pending += block->mb_vrecovprincipal[q];
+  const pending_liq pend = cmbs_pending_liq(block, f);
+  const bool takes_advances = (f.w_def_opt3 & kLossTakesAdvances) != 0;
+  for (int32_t q = p + 1; q <= to; ++q) {
+    pending += block->mb_vrecovprincipal[q];
+    if (!takes_advances) continue;
+    if (pend.adv) pending += pend.adv[q];
+    if (pend.rec_serv) pending += pend.rec_serv[q];
+  }
   f.w_pipe_recov = std::clamp(f.w_pipe_def - pending, 0.0, f.w_pipe_def);
 }
 
@@ -232,7 +295,7 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &d);
   f.w_pipe_def += c.D;
   const bool whole_loss = all_lost && f.w_def_unit <= 1;
-  book_liquidation(block, f, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
+  book_liquidation(block, w, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
                    c.p == final_per);
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   c.S -= c.D * fs;
@@ -252,8 +315,8 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   mb_work_fixed &f = w->fx;
   c.D = c.D_unsched = c.L = c.R = 0;
   if (!f.w_def_type) return 0;
-  if (f.w_intloss_on || (f.w_def_opt3 & 128) || (f.w_cb_flags & 4))
-    return cmbs_not_built(w, "interest-loss splits and reimbursed advances");
+  if (f.w_intloss_on && !(block->mb_vlossinterest && block->mb_vprepaypenalty_points))
+    return cmbs_not_built(w, "interest-loss splits without lost-interest and points vectors");
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);

@@ -76,6 +76,11 @@ struct wad {
   double wad_pmt_cut;         // code 20: the amount by which the next payment shrinks
   double wad_addl_pmt;        // code 21: an additional payment, paid with the interest
   double wad_curtail;         // a curtailment the period prepays at its end
+  // With hand-back bit 4: what the period's default also brings to its liquidation, shared out
+  // like its principal.
+  double wad_liq_advances;    // advances the liquidation reimburses
+  double wad_liq_lost_int;    // interest lost until the liquidation
+  double wad_liq_serv;        // servicing lost until the liquidation
   // The period's amounts that the loan symbols read (the loan-level models fill them).
   double wad_open_perf_bal;     // opening performing balance
   double wad_open_def_bal;      // opening defaulted balance

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "collateral/calculator/advancing.h"
@@ -312,6 +313,143 @@ TEST(PeriodDefaults, RecoverySpreadOverTheFollowingMonths) {
     EXPECT_NEAR(loan.block.mb_vprincipal[p], paid, 1e-9) << p;
     const double waiting = 0.5 * rec[p] + 0.25 * rec[p - 1];
     EXPECT_NEAR(loan.work.fx.w_pipe_def4, waiting, 1e-9) << p;
+  }
+}
+
+} // namespace
+
+namespace {
+
+using namespace loan_test;
+
+constexpr double kServM = kServ / 1200;
+
+// The fixture loan with the interest-loss split: y of the interest lost on defaulted loans
+// stays lost, the rest waits for the liquidation and is recovered from its proceeds.
+struct SplitLoan : CreditLoan {
+  SplitLoan(double severity, uint32_t def_bits, double y_pct) : CreditLoan(severity, def_bits) {
+    block.mb_vprepaypenalty_points = vect();
+    double *y = vect();
+    std::fill(y, y + kSize, y_pct);
+    block.hd.mb_vintloss = y;
+    block.hd.mb_intloss_vlen = kTerm;
+  }
+};
+
+// The first default (10 of 1000) liquidates at 13 with 13 months of interest and servicing lost
+// on it; under a split of 25% three quarters of both are recoverable at the liquidation.
+TEST(PeriodDefaults, InterestLossSplitRecoversFromTheProceeds) {
+  constexpr double y = 0.25;
+  const double lost = 13 * 10.0 * kNet, serv = (1 - y) * 13 * 10.0 * kServM;
+  const double recoverable = (1 - y) * lost;
+  struct Case {
+    const char *reason;
+    double severity;
+    uint32_t def_bits;
+    double Z;          // the liquidation's loss before the recovered lost interest
+    double recovered;  // lost interest recovered at 13
+    double shortfall;  // lost interest left unrecovered for want of proceeds, as shortfall
+  } cases[] = {
+      {"room enough: all of it is recovered", 40.0, 0, 4.0 + serv, recoverable, 0.0},
+      {"severity 95%: only what the proceeds leave", 95.0, 64, 9.5 + serv, 10.0 - 9.5 - serv,
+       recoverable - (10.0 - 9.5 - serv)},
+      {"option 512: nothing without a gain", 40.0, 512, 4.0 + serv, 0.0, 0.0},
+      {"option 512 and a gain: out of the gain", -10.0, 512, -1.0 + serv, recoverable, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    SplitLoan loan(c.severity, c.def_bits, 100 * y);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 13, 13), 13);
+    const mb &b = loan.block;
+    double perf = 1000.0, pipe = 0;
+    for (int p = 1; p < 13; ++p) {
+      pipe += perf * 0.01;
+      perf *= 0.99;
+    }
+    const double D13 = perf * 0.01;
+    const double kept = lost - c.recovered;
+    EXPECT_NEAR(b.mb_vlossprincipal[13], 10.0, 1e-9);
+    EXPECT_NEAR(b.mb_vrecovprincipal[13], 10.0 - c.Z - c.recovered, 1e-9);
+    EXPECT_NEAR(b.mb_vaddl[CMBS_ADDL_ACCUM_INTRECOV_ONLIQ][13], c.recovered, 1e-12);
+    EXPECT_NEAR(b.mb_vaddl[CMBS_ADDL_ACCUM_INTLOSS_ONLIQ][13], kept, 1e-12);
+    EXPECT_NEAR(b.mb_vintshortfall[13], c.shortfall, 1e-12);
+    EXPECT_NEAR(b.mb_vinterest[13], (perf - D13) * kNet + c.recovered, 1e-9);
+    EXPECT_NEAR(b.mb_vservfeeamt[13], (perf - D13) * kServM + serv, 1e-9);
+    EXPECT_NEAR(b.mb_vlossinterest[13], (pipe + D13) * kNet - c.recovered, 1e-9);
+    // The second default (9.9) still waits at 14 with 12 months booked at its share.
+    EXPECT_NEAR(b.mb_vinterest[14], y, 1e-15) << "pending lost share";
+    EXPECT_NEAR(b.mb_vlossinterest[14], (1 - y) * 12 * 9.9 * kNet, 1e-12);
+    EXPECT_NEAR(b.mb_vprepaypenalty_points[14], (1 - y) * 12 * 9.9 * kServM, 1e-12);
+  }
+}
+
+// Two defaults liquidating in one period: half of each default liquidates in its own month by
+// the liquidation curve, the rest 12 months later. At 13 the first default's rest (y = 20%)
+// meets half of the 13th default (y = 60%): the lost share there is their liquidation-weighted
+// mean.
+TEST(PeriodDefaults, InterestLossSharesMixByLiquidation) {
+  SplitLoan loan(40.0, 0, 20.0);
+  std::fill(loan.block.hd.mb_vintloss + 13, loan.block.hd.mb_vintloss + kSize, 60.0);
+  double curve[] = {0.5};
+  loan.block.hd.mb_vliq = curve;
+  loan.block.hd.mb_liq_n = 1;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 13, 13), 13);
+  const double D13 = 1000.0 * std::pow(0.99, 12) * 0.01 * 0.5;
+  const double D1 = 5.0;
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[13], D1 + D13, 1e-9);
+  const double share = (0.2 * D1 + 0.6 * D13) / (D1 + D13);
+  // Recovered at 13: 12 months on the first default's rest at 20%, and period 13's month on
+  // the mixed pending principal at the mixed share.
+  const double rec = 0.8 * 12 * D1 * kNet + (1 - share) * (D1 + D13) * kNet;
+  EXPECT_NEAR(loan.block.mb_vaddl[CMBS_ADDL_ACCUM_INTRECOV_ONLIQ][13], rec, 1e-12);
+}
+
+// Loss option 128: the liquidation also reimburses the advances of its default (13 months of
+// net interest and servicing on 10), whether the advances wait in "ACCUM_ADVANCE_ONLIQ" or,
+// when that vector is not asked for, in the penalty cells.
+TEST(PeriodDefaults, LossTakesInTheReimbursedAdvances) {
+  for (const uint32_t mask : {1023u, 0u}) {
+    SCOPED_TRACE(mask);
+    CreditLoan loan(40.0, 128);
+    loan.block.mb_addlvect_mask = mask;
+    loan.block.mb_vprepaypenalty = loan.vect();
+    loan.block.hd.mb_frac_mode = 1;
+    loan.block.hd.mb_frac1 = loan.block.hd.mb_frac2 = 0;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 13, 13), 13);
+    const double advances = 13 * 10.0 * (kNet + kServM);
+    EXPECT_NEAR(loan.block.mb_vrecovprincipal[13], 6.0 - advances, 1e-9);
+  }
+}
+
+// Hand-back bit 4: the model's liquidation amounts join the default's liquidation at 13, in
+// full without the split, the lost interest and the servicing split by y with it.
+int32_t handing_back(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  if (code == 0) block->mb_workp->fx.w_cb_flags = 4;
+  return 0;
+}
+
+TEST(PeriodDefaults, ModelLiquidationAmountsJoinTheLiquidation) {
+  for (const double y : {0.0, 0.25}) {
+    SCOPED_TRACE(y);
+    SplitLoan loan(40.0, 0, 100 * y);
+    if (y == 0) loan.block.hd.mb_intloss_vlen = 0;
+    loan.block.mb_vprepaypenalty = loan.vect();
+    wad record{};
+    record.wad_liq_advances = 3.0;
+    record.wad_liq_lost_int = 2.0;
+    record.wad_liq_serv = 1.0;
+    loan.work.w_wadp = &record;
+    loan.block.hd.mb_user_1per_fcn = handing_back;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+    const mb &b = loan.block;
+    const double booked = 10.0 * kNet; // period 1's interest on the pending 10
+    EXPECT_NEAR(b.mb_vaddl[CMBS_ADDL_ACCUM_ADVANCE_ONLIQ][13], 3.0, 1e-12);
+    EXPECT_NEAR(b.mb_vaddl[CMBS_ADDL_ACCUM_INTLOSS_ONLIQ][13], (y ? y : 1.0) * (2.0 + booked),
+                1e-12);
+    if (y) {
+      EXPECT_NEAR(b.mb_vlossinterest[13], (1 - y) * (2.0 + booked), 1e-12);
+      EXPECT_NEAR(b.mb_vprepaypenalty_points[13], (1 - y) * (1.0 + 10.0 * kServM), 1e-12);
+    }
   }
 }
 
