@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+struct OCMO;
+
 enum {
   OCMO_MAX_BALLOON_EXTENSIONS = 10,
   CMO_N_CFADJ = 7,
@@ -139,6 +141,12 @@ typedef struct cfassum {
   int32_t cfa_total_repayment_rate;
   double cfa_total_repayment_cap_defaults_frac;
   int32_t cfa_words2[3]; /* carried over; [0] cleared in every copy */
+  /* The run's callbacks, stored by OCMO_CASHFLOWS: the speed callback that sets a pool's speeds
+   * (handle, pool record, argument, deal month, speed count, speeds) and the index callback that
+   * answers with ocmo_index_set (handle, index number). */
+  void (*cfa_prepay_fcn)(struct OCMO *handle, void *pool, int32_t arg, int32_t deal_month,
+                         int32_t n_speeds, double *vspeeds);
+  void (*cfa_index_fcn)(struct OCMO *handle, int32_t index);
 } cfassum;
 
 #endif /* OCMO_CFASSUM_H */

@@ -27,6 +27,7 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
+#include "deal/items/determined_assumptions.h"
 #include "deal/items/payrules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
@@ -288,7 +289,10 @@ void stage_update_and_currency(cmop deal, int32_t) {
   for (int32_t *&v : deal->run.cmo_vcurrencies) cmo_release(deal, v);
   for (int32_t &n : deal->run.cmo_ncurrencies) n = 0;
   cm_cfassum_free(deal, &deal->run.top_cfassump);
-  cm_cfassum_free(deal, &deal->run.adjusted_cfassump);
+  // The private copy and the saved pointers borrow every vector they point at.
+  cmo_free_record(deal, deal->run.adjusted_cfassump);
+  cmo_free_record(deal, deal->run.saved_cfassum_ptrs);
+  cm_free_cmoddap_list(deal);
 }
 // 32 to 34: loan values, further parts, results buffers: not built.
 void stage_loan_values(cmop, int32_t) {}

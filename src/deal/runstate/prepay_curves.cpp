@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/ocmo_dates.h"
+#include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/entity_errors.h"
@@ -83,8 +84,10 @@ cfassum *cm_active_cfassump(cmop deal) {
     if (cmoth_envp slot = cm_thread_bound_slot(deal))
       if (slot->cfassum_holder) return *static_cast<cfassum **>(slot->cfassum_holder);
   }
-  if (top->run.uses_deal_adjusted_cfassum && top->run.adjusted_cfassump) return top->run.adjusted_cfassump;
-  return top->run.ocmo_cfassump;
+  if (!top->run.deal_determined_assumptions) return top->run.ocmo_cfassump;
+  if (top->run.adjusted_cfassump && top->run.adjusted_for == deal) return top->run.adjusted_cfassump;
+  cfassum *copy = cm_update_cmo_ocmo_cfassump(deal);
+  return copy ? copy : top->run.ocmo_cfassump;
 }
 
 int8_t cm_deal_has_debug_rules(cmop deal) { return static_cast<int8_t>(deal->run.has_debug_rules); }

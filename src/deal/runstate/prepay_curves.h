@@ -59,8 +59,9 @@ constexpr uint8_t CMO_SPEED_PPC_ALIAS = 7;
 constexpr uint8_t CMO_SPEED_FNMPS = 90;
 constexpr uint8_t CMO_SPEED_DRAW_BIT = 128;
 
-// The deal's active cash-flow assumptions: the calling thread's copy in thread mode, else the
-// top deal's deal-adjusted copy when the top deal uses one, else the caller's.
+// The deal's active cash-flow assumptions: the calling thread's copy in thread mode, else, when
+// the top deal keeps a private copy, that copy (made again when it was last made for another
+// deal), else the caller's.
 struct cfassum *cm_active_cfassump(cmop deal);
 
 int8_t cm_deal_has_debug_rules(cmop deal);

@@ -73,8 +73,15 @@ struct cmo_run_fields {
   // ---- Cash-flow assumptions ----
   cfassum *ocmo_cfassump = nullptr;   // the caller's assumptions of the public handle
   cfassum *top_cfassump = nullptr;    // the top deal's run copy (owned)
-  uint8_t uses_deal_adjusted_cfassum = 0;
-  cfassum *adjusted_cfassump = nullptr; // the top deal's deal-adjusted copy (owned)
+  // Set in a deal and its top deal when the deal determines loss assumptions of its own: the
+  // top deal then runs on a private copy of the caller's assumptions with them applied.
+  uint8_t deal_determined_assumptions = 0;
+  struct cmoddap *cmoddap_list = nullptr; // the deal's own loss assumptions (owned)
+  cfassum *adjusted_cfassump = nullptr; // top deal: the private copy (the record owned, its
+                                        // vectors borrowed from the handle and the list)
+  const struct cmo *adjusted_for = nullptr; // top deal: whose own assumptions the copy holds
+  cfassum *saved_cfassum_ptrs = nullptr;    // top deal: the three sub-record pointers saved
+                                            // at a run's start (the record owned)
   int32_t loss_recov_lag = 0;         // top deal: the run's recovery months (cfa_loss_recov_lag)
   int32_t cfa_n_delinq_rates = 0;     // the run's copy of the delinquency rates
   double *cfa_vdelinq_rates = nullptr;

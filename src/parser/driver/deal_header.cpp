@@ -32,17 +32,17 @@ const char CMO_MSG_NO_FIRST_LINE[] = "For deal %.200s CDI file has no first line
 const char *const prepay_units_list[] = {
     "PSA", "CPR", "SMM", "ABS", "MHP", "HEP", "PPC", "CPY", "CPP", "SPR",
     "CPB", "ORIGSMM", "ORIGCPR", "ORIGSPR", "PSJ", "ORIGAGGSMM", "HPC", "HDC", "SCRIPT", nullptr};
-const int32_t prepay_units_codes[] = {13, 12, 11, 14, 15, 16, 17, 18, 19, 20,
-                                      21, 22, 23, 24, 25, 26, 27, 28, 80};
+const int32_t prepay_units[] = {13, 12, 11, 14, 15, 16, 17, 18, 19, 20,
+                                21, 22, 23, 24, 25, 26, 27, 28, 80, -1};
 
 int32_t cm_pars_prepay_units(cmop deal, int required) {
   const int32_t i = pars_ith_name_from_list2(deal, prepay_units_list, 0, required, 1, -1);
-  return i < 0 ? -1 : prepay_units_codes[i];
+  return i < 0 ? -1 : prepay_units[i];
 }
 
 const char *cm_prepay_unit_name(cmop, int32_t code) {
   for (int32_t i = 0; prepay_units_list[i]; ++i)
-    if (prepay_units_codes[i] == code) return prepay_units_list[i];
+    if (prepay_units[i] == code) return prepay_units_list[i];
   return "NONE";
 }
 

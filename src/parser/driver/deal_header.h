@@ -29,9 +29,9 @@ int32_t cm_deal_asset_type(const cmo *deal);
 // re-REMIC vectors.
 void cm_pars_asset_types(cmop deal);
 
-// The prepayment-unit words in table order, NULL-terminated, and their unit codes.
+// The prepayment-unit words in table order, NULL-terminated, and their unit codes (ended by -1).
 extern const char *const prepay_units_list[];
-extern const int32_t prepay_units_codes[];
+extern const int32_t prepay_units[];
 
 // Reads the first line of the deal file (the current record): "!" (after a ":" that marks a
 // deal file of colon records, hdr.cmo_colon_deal_file), the deal-name token ("NAME.CDI") and the
