@@ -11,6 +11,7 @@
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/period_tests.h"
+#include "collateral/calculator/pipeline_schedule.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 
@@ -272,14 +273,17 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   double d = cmbs_calc_def_rate(block, w, c.p, c.B, 0, &sev, &type, &r, &allowed);
   if (f.w_mdr_cut > 0) d *= 1.0 - f.w_mdr_cut;
   if ((f.w_accr_flags & 1) && f.w_per < 2) d *= f.w_first_frac;
-  // A loan left with only its pipeline defaults nothing once its balance is gone; the
-  // scheduled fraction of a tiny balance's default replays the schedule, not built yet.
-  if (c.B > 0 && c.B <= 1e-5 && c.X > 1e-5)
-    return cmbs_not_built(w, "scheduled principal of a pipeline-only loan");
-  // No part of a default after the final payment period was still due as principal.
+  // No part of a default after the final payment period was still due as principal. A loan
+  // whose whole balance is in the pipeline takes the share its pipeline would have paid.
   const int32_t final_per = final_payment_period(f);
   const bool after_final = final_per >= 0 && c.p > final_per;
-  const double fs = c.B > 1e-5 && !after_final ? std::clamp(c.S / c.B, 0.0, 1.0) : 0.0;
+  double fs = 0;
+  if (c.B > 1e-5) {
+    fs = c.S / c.B;
+  } else if (c.X > 1e-5) {
+    if (const int32_t refused = cmbs_pipeline_sched_frac(block, w, c.p, c.X, &fs)) return refused;
+  }
+  fs = after_final ? 0.0 : std::clamp(fs, 0.0, 1.0);
   c.fs = fs;
   if (!allowed) {
     double none = 0;

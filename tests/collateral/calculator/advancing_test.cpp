@@ -91,6 +91,25 @@ TEST(Advancing, ScheduledPrincipalAdvance) {
   }
 }
 
+// A loan that defaults whole in its first period: from then on its balance is all pipeline,
+// and the servicer advances what the pipeline would have paid as scheduled principal, that is
+// the level schedule's principal of each month, until the liquidation at 13.
+TEST(Advancing, ScheduleOfAWhollyDefaultedLoan) {
+  AdvancedLoan loan(1);
+  loan.block.hd.mb_def_rate = 100.0;
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 12, 12), 12);
+  const double g = kGross / 1200;
+  const double pmt = annuity_pmt(kBalance, g, kTerm);
+  double bal = kBalance;
+  for (int p = 1; p <= 12; ++p) {
+    const double sched = pmt - bal * g;
+    EXPECT_NEAR(loan.addl(CMBS_ADDL_ADVANCED_PRINC)[p], sched, 1e-8) << p;
+    EXPECT_NEAR(loan.block.mb_vprincipal[p], sched, 1e-8) << p;
+    bal -= sched;
+  }
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[13], bal, 1e-7) << "pending: what was not advanced";
+}
+
 // Every period, what leaves the balance vector is the principal paid plus the
 // loss of what was liquidated, and the balance vector is the ending balance
 // plus the pipeline.
