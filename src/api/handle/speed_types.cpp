@@ -46,7 +46,8 @@ void call_speed_callback(OCMO *handle, pool *p, int32_t arg) {
   const cmop top = cm_thread_get_matriarch_cmop(d);
   if (top->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(d);
   if (cm_thread_threads_active(d))
-    cm_not_supported(d, "Worker-thread assumption copies", "cm_threads_update_cmoth_cfassum_activep");
+    cm_not_supported(d, "Worker-thread assumption copies",
+                     "cm_threads_update_cmoth_cfassum_activep");
   if (p->pi_loanstatp) cm_not_supported(d, "Loan-status marks of pool", p->pi_pnum);
 }
 
