@@ -25,6 +25,7 @@ struct cmo_loandata_entry {
   uint8_t ld_cluster_flag = 0;  // set by the pool clustering from the asset-information table;
                                 // CMO_LD_IN_CLUSTER_SEPARATE when registered in such a definition
   uint8_t ld_flags = 0;         // bit value 2: a LOAN attribute argument reads the item
+  uint8_t ld_bal_order = 0;     // 1 when the item is an amount (scales with the balance)
 };
 
 // Bit of `ld_flags` set when ASSET_INFO or COMMERCIAL_OP of LOAN, POOL or ASSET reads the item.

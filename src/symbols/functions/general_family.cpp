@@ -15,6 +15,7 @@
 #include "expr/expr_handle.h"
 #include "expr/second_instance.h"
 #include "parser/front/expr_eval.h"
+#include "symbols/collateral/balance_order.h"
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
@@ -278,6 +279,7 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_ERRCHK] = errchk_member;
   s.member[CMO_FEXP_LOAN] = s.member[CMO_FEXP_POOL] = s.member[CMO_FEXP_ASSET] = cm_loan_member;
   s.member[CMO_FEXP_COLL] = cm_coll_member;
+  s.dry_pool = cm_loan_dry_member;
   s.collat_check = cmsymbl_collat_check;
   return s;
 }
