@@ -11,6 +11,7 @@
 
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
+#include "api/ocmo_dates.h"
 #include "deal/record/deal.h"
 
 namespace {
@@ -88,6 +89,38 @@ TEST(OpenDeal, PlainDealFillsTheHandle) {
   EXPECT_EQ(h, nullptr);
   ocmo_free(&h); // a second free of the same variable does nothing
   ocmo_free(nullptr);
+}
+
+// The deal clock comes from the deal file: DEAL_CLOCK_INFO's DEAL_FIRSTPAY_DATE when given (the
+// first block's earlier NEXT date does not move it), else the first block's NEXT date. Three
+// sequential tranches and the residual open with the built-in stages.
+TEST(OpenDeal, DealClockFromTheDealFile) {
+  struct Case {
+    const char *deal;
+    int32_t anchor;
+    std::vector<std::string> names;
+    std::vector<double> faces;
+  };
+  const Case cases[] = {
+      {"PLAINDEAL", 20240225, {"R", "A", "B"}, {0.0, 6000000.0, 4000000.0}},
+      {"SEQDEAL", 20240325, {"R", "A", "B", "C"}, {0.0, 5000000.0, 3000000.0, 2000000.0}},
+  };
+  for (const Case &c : cases) {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = open_fixture(&s, c.deal);
+    ASSERT_NE(h, nullptr) << c.deal << ": " << text(s.ocmomisc_err_msg1);
+    const cmo *deal = h->ocmo_cmop;
+    EXPECT_EQ(deal->clock.curper_anchor_date, c.anchor) << c.deal;
+    EXPECT_EQ(deal->deal_payday, c.anchor % 100) << c.deal;
+    EXPECT_EQ(ocmo_month2date(h, 1), c.anchor) << c.deal;
+    ASSERT_EQ(h->ocmo_max_trancheno, static_cast<int32_t>(c.names.size()) - 1) << c.deal;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(text(h->ocmo_tranche_names[i]), c.names[i]) << c.deal << " " << i;
+      EXPECT_EQ(h->ocmo_tr_orig_face[i], c.faces[i]) << c.deal << " " << i;
+    }
+    ocmo_free(&h);
+  }
 }
 
 TEST(OpenDeal, ParseOpensWithoutSettings) {
@@ -178,8 +211,8 @@ TEST(OpenDeal, ParseErrorReportsItsRecord) {
   ocmo_settings_clear_error_area(&s);
 }
 
-// A stage without handler (as the tree post-processing is in the built-in table today) stops the
-// open: the failure comes back the way every failure of an open does.
+// A stage without handler (a handler table may leave one empty) stops the open: the failure comes
+// back the way every failure of an open does.
 TEST(OpenDeal, StageWithoutHandlerFailsTheOpen) {
   OpenSlots slots;
   slots.table.stage[CM_STAGE_DEAL_TREE_POST] = nullptr;
