@@ -24,6 +24,7 @@
 #include "parser/driver/merge_buffers.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/derivation/block_xrs_groups.h"
+#include "parser/derivation/collat_terms.h"
 #include "parser/derivation/post_parse_drivers.h"
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
@@ -233,6 +234,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_CREDIT_SUPPORT_AT_PARSE] = &cm_drive_credit_support_at_parse;
   s.stage[CM_STAGE_POOLSCF_PARSE] = &cm_drive_poolscf_parse;
   s.stage[CM_STAGE_PPMDL_SETUP_CREDIT] = &cm_drive_ppmdl_setup_credit;
+  s.stage[CM_STAGE_SIZE_VECTORS] = &cm_drive_size_vectors;
   return s;
 }
 

@@ -93,7 +93,8 @@ TEST(OpenDeal, PlainDealFillsTheHandle) {
 
 // The deal clock comes from the deal file: DEAL_CLOCK_INFO's DEAL_FIRSTPAY_DATE when given (the
 // first block's earlier NEXT date does not move it), else the first block's NEXT date. Three
-// sequential tranches and the residual open with the built-in stages.
+// sequential tranches and the residual open with the built-in stages, their collateral vectors
+// sized after parse.
 TEST(OpenDeal, DealClockFromTheDealFile) {
   struct Case {
     const char *deal;
@@ -114,6 +115,12 @@ TEST(OpenDeal, DealClockFromTheDealFile) {
     EXPECT_EQ(deal->clock.curper_anchor_date, c.anchor) << c.deal;
     EXPECT_EQ(deal->deal_payday, c.anchor % 100) << c.deal;
     EXPECT_EQ(ocmo_month2date(h, 1), c.anchor) << c.deal;
+    // The collateral vectors after parse: the longer pool's 360 months from period 1 and one
+    // spare period, for the history and the cash flows alike.
+    EXPECT_EQ(deal->store.max_coll_nper, 361) << c.deal;
+    EXPECT_EQ(deal->vect_len, 361) << c.deal;
+    EXPECT_EQ(deal->store.cf_vectsize, 361) << c.deal;
+    EXPECT_EQ(deal->alloc_vect_len, deal->vect_len) << c.deal;
     ASSERT_EQ(h->ocmo_max_trancheno, static_cast<int32_t>(c.names.size()) - 1) << c.deal;
     for (size_t i = 0; i < c.names.size(); ++i) {
       EXPECT_EQ(text(h->ocmo_tranche_names[i]), c.names[i]) << c.deal << " " << i;

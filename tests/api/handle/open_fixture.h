@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "api/handle/engine_install.h"
 #include "api/handle/open_deal.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo.h"
+#include "deal/runstate/engine_services.h"
 #include "parser/driver/drive_slots.h"
 
 inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
@@ -15,19 +17,25 @@ inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
 // The built-in handlers, with the stages whose work is not in the engine yet doing nothing;
 // installed for the opens of its lifetime. The class-tree refresh and the rule validation are
-// the payment side's; the post-parse drivers stop at pool clustering's run-start information and
-// the balance checks after parse; the collateral terms and vector sizes after parse are not
-// built.
+// the payment side's; the deal-information driver stops at the balance checks after parse. Pool
+// clustering stops at its run-start information (weighted-average pools): the engine's clustering
+// service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
+  void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
     for (int32_t stage : {CM_STAGE_REFRESH_CLASS_TREES, CM_STAGE_VALIDATE_RULES,
-                          CM_STAGE_PROCESS_COLLAT_INFO, CM_STAGE_PROCESS_CDI_INFO,
-                          CM_STAGE_PROCESS_DEAL_INFO, CM_STAGE_SIZE_VECTORS})
+                          CM_STAGE_PROCESS_DEAL_INFO})
       table.stage[stage] = [](cmop) {};
     ocmo_set_open_drive_slots(&table);
+    cm_install_engine_services();
+    saved_cluster = cm_engine_services_table().cluster_collat;
+    cm_engine_services_table().cluster_collat = [](cmop, int32_t, int32_t) {};
   }
-  ~OpenSlots() { ocmo_set_open_drive_slots(nullptr); }
+  ~OpenSlots() {
+    cm_engine_services_table().cluster_collat = saved_cluster;
+    ocmo_set_open_drive_slots(nullptr);
+  }
   OpenSlots(const OpenSlots &) = delete;
   OpenSlots &operator=(const OpenSlots &) = delete;
 };

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,43 +12,26 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/forex.h"
+#include "parser/driver/stage_cases.h"
 #include "util/error_record.h"
 
 namespace {
-
-struct Case {
-  const char *what;
-  void (*stage)(cmop);
-  const char *name;
-  std::function<void(cmo &)> give_work; // makes the deal one the stage has work for
-};
 
 void add_child(cmo &d) { d.coll.dealrefs.push_back(std::make_unique<cmo_dealref>()); }
 
 } // namespace
 
 TEST(DealTreeStages, PassWithoutChildDealsAndStopWithThem) {
-  const Case cases[] = {
-      {"child deals", &cm_drive_child_deals, "CHILD_DEALS", add_child},
-      {"tree post-processing", &cm_drive_deal_tree_post, "DEAL_TREE_POST", add_child},
-      {"top clean-up", &cm_drive_top_cleanup, "TOP_CLEANUP", add_child},
-      {"pass-through handling", &cm_drive_pass_thru_reremic, "PASS_THRU_REREMIC", add_child},
-      {"nesting levels", &cm_drive_tree_sublevels, "TREE_SUBLEVELS", add_child},
-      {"pool workers' copies", &cm_drive_poolscf_parse, "POOLSCF_PARSE", add_child},
-  };
-  for (const Case &c : cases) {
-    for (bool with_work : {false, true}) {
-      ReaderDeal r(CMO_ERRCHK_LIGHT);
-      if (with_work) c.give_work(r.deal);
-      const int jumped = r.land([&] { c.stage(&r.deal); });
-      EXPECT_EQ(jumped != 0, with_work) << c.what << " " << r.msg();
-      if (with_work) {
-        EXPECT_NE(r.msg().find(std::string("Stage ") + c.name + " is not supported yet"),
-                  std::string::npos)
-            << c.what << ": " << r.msg();
-      }
-    }
-  }
+  expect_stage_cases(
+      {
+          {"child deals", &cm_drive_child_deals, "CHILD_DEALS", add_child},
+          {"tree post-processing", &cm_drive_deal_tree_post, "DEAL_TREE_POST", add_child},
+          {"top clean-up", &cm_drive_top_cleanup, "TOP_CLEANUP", add_child},
+          {"pass-through handling", &cm_drive_pass_thru_reremic, "PASS_THRU_REREMIC", add_child},
+          {"nesting levels", &cm_drive_tree_sublevels, "TREE_SUBLEVELS", add_child},
+          {"pool workers' copies", &cm_drive_poolscf_parse, "POOLSCF_PARSE", add_child},
+      },
+      CMO_ERRCHK_LIGHT);
 }
 
 // The top clean-up of a lone deal with exchange rates, and the group balance check of the

@@ -4,29 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "deal/input/reader_fixture.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credit_support.h"
+#include "parser/driver/stage_cases.h"
 
-namespace {
-
-struct Case {
-  const char *what;
-  void (*stage)(cmop);
-  const char *name;
-  std::function<void(cmo &)> give_work;
-};
-
-} // namespace
-
-// Each test deal has a zeroed settings record of its own; the case gives it the stage's work.
 TEST(OpenCheckStages, PassWithoutWorkAndStopWithIt) {
   block notional{};
   notional.blk_notional = 1;
-  const Case cases[] = {
+  expect_stage_cases({
       {"tax information", &cm_drive_validate_taxinfo, "VALIDATE_TAXINFO",
        [](cmo &d) { d.altu->altu_run_taxable_cf = 1; }},
       {"portfolio string decoded", &cm_drive_portfolio_decode, "PORTFOLIO_DECODE",
@@ -43,24 +31,7 @@ TEST(OpenCheckStages, PassWithoutWorkAndStopWithIt) {
        [](cmo &d) { d.altu->altu_ppmdl_type = 59; }},
       {"prepayment model 60", &cm_drive_ppmdl_setup_credit, "PPMDL_SETUP_CREDIT",
        [](cmo &d) { d.altu->altu_ppmdl_type = 60; }},
-  };
-  for (const Case &c : cases) {
-    for (bool with_work : {false, true}) {
-      ReaderDeal r;
-      cmo_altu_settings altu;
-      r.deal.altu = &altu;
-      if (with_work) c.give_work(r.deal);
-      const int jumped = r.land([&] { c.stage(&r.deal); });
-      r.deal.items.cmo_blkp_list = nullptr;
-      r.deal.altu = nullptr;
-      EXPECT_EQ(jumped != 0, with_work) << c.what << " " << r.msg();
-      if (with_work) {
-        EXPECT_NE(r.msg().find(std::string("Stage ") + c.name + " is not supported yet"),
-                  std::string::npos)
-            << c.what << ": " << r.msg();
-      }
-    }
-  }
+  });
 }
 
 // A child deal never sets the prepayment models' credit up, and a taxable run checks the tax
