@@ -13,6 +13,7 @@
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_dates.h"
 #include "deal/record/deal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -127,6 +128,53 @@ TEST(OpenDeal, DealClockFromTheDealFile) {
       EXPECT_EQ(h->ocmo_tr_orig_face[i], c.faces[i]) << c.deal << " " << i;
     }
     ocmo_free(&h);
+  }
+}
+
+// Changed copies of the sequential deal: each open ends with the message of the stage or check
+// that refuses the change (or opens), never with a crash.
+TEST(OpenDeal, ChangedSequentialDealsEndWithTheirMessage) {
+  const std::string head = "! MUT.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n";
+  const std::string tranches = "TRANCHE \"A\" SEN_SEQ\nBLOCK 5000000 AT 5 DELAY 24 NEXT 20240325\n"
+                               "TRANCHE \"B\" SEN_SEQ\nBLOCK 3000000 AT 5.25\n";
+  const std::string io = "TRANCHE \"X\" SEN_SEQ\nBLOCK 1000000 AT 1 NOTIONAL\n";
+  const std::string collat = "GROUP 0\nCOLLATERAL\nGNMA 20240101 1 0\n"
+                             "M L1 FNMA 00 6.5 1 6000000 0.25 0.25 360 360\n"
+                             "M L2 FNMA 00 6.0 1 4000000 0.25 0.25 300 300\nPAYMENT_RULES\n";
+  struct Case {
+    const char *why;
+    std::string text;
+    const char *message; // NULL: the deal opens
+  } cases[] = {
+      {"unchanged", head + tranches + collat, nullptr},
+      {"portfolio string", head + "PORTFOLIO_STRING \"COMPLETE\"\n" + tranches + collat,
+       "Stage PORTFOLIO_DECODE is not supported yet"},
+      {"notional block", head + tranches + io + collat,
+       "Stage ORIG_NOTIONAL_BALS is not supported yet"},
+      {"no collateral lines", head + tranches + "PAYMENT_RULES\n",
+       "No collateral (pools) information."},
+      {"no tranche", head + "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240325\n" + collat,
+       "Deal must have at least one tranche "},
+      // Without blocks and DEAL_CLOCK_INFO the deal has no first pay date to count periods from.
+      {"no tranche and no clock", head + collat,
+       "CM_CURPER_TO_DEAL_PAYDATE: cmo_curper_anchor_date unknown yet"},
+  };
+  for (const Case &c : cases) {
+    TempDir dir("ocmo_open_changed");
+    dir.put("mut.cdi", c.text);
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = ocmo_deal(&s, dirs.c_str(), "MUT", 0, 0, 0, 0, nullptr, nullptr);
+    if (!c.message) {
+      EXPECT_NE(h, nullptr) << c.why << ": " << text(s.ocmomisc_err_msg1);
+    } else {
+      EXPECT_EQ(h, nullptr) << c.why;
+      EXPECT_NE(text(s.ocmomisc_err_msg1).find(c.message), std::string::npos)
+          << c.why << ": " << text(s.ocmomisc_err_msg1);
+    }
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
   }
 }
 
