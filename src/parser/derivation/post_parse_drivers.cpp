@@ -206,9 +206,13 @@ void cm_pars_process_deal_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
     return;
   }
+  // Step 3: the tranches' index dependencies come from the blocks' coupon indexes; the
+  // pricing-speed check makes no check.
+  if (any_block(deal, [](const block *b) { return b->blk_nindex_deps > 0; }))
+    pending(deal, "cm_tranches_index_dependency");
+  cm_clamp_floaters(deal, 0);
   cm_validate_xrs_init_bal(deal);
   cm_validate_orig_bals(deal);
-  pending(deal, "tranche index dependencies and pricing-speed checks");
   const char mode = deal->blocks.cmo_no_neg_mode;
   if (mode == 'A' && !deal->hdr.cash_basis)
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);

@@ -239,6 +239,30 @@ TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
   }
 }
 
+// The tranches' index dependencies wait for their step only in a deal whose blocks' coupons
+// depend on indexes; the tranche checks after parse then run and stop at the tranche states.
+TEST(ProcessDealInfo, IndexDependenciesOnlyWithIndexedCoupons) {
+  for (bool indexed : {false, true}) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    r.deal.settle_date = 20240115;
+    block b;
+    int32_t deps[] = {3};
+    if (indexed) {
+      b.blk_index_deps = deps;
+      b.blk_nindex_deps = 1;
+    }
+    r.deal.items.cmo_blkp_list = &b;
+    cm_pars_process_deal_info(&r.deal);
+    r.deal.items.cmo_blkp_list = nullptr;
+    b.blk_index_deps = nullptr;
+    EXPECT_EQ(trap.took("Post-parse step cm_tranches_index_dependency is not supported yet"),
+              indexed);
+    EXPECT_TRUE(
+        trap.took("Post-parse step cm_validate_orig_bals tranche states is not supported yet"));
+  }
+}
+
 // Steps whose parts are not in this tree stop the driver with their names: the clustering
 // flags of required loan data; a deal without pools is not clustered and has no strips.
 TEST(ProcessCollatInfo, WaitingStepsNameThemselves) {
