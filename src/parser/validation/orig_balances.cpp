@@ -1,6 +1,7 @@
 // The tranche checks after parse (see parser/validation/orig_balances.h).
 #include "parser/validation/orig_balances.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "deal/items/credit_support.h"
 #include "deal/items/symvar_table.h"
 #include "parser/lexer/item_names.h"
 #include "util/error_record.h"
@@ -54,6 +56,39 @@ void check_symvars(cmop deal) {
     if (t->t_kind != CMO_TK_SYMVAR || t->t_symvar_bucket >= 0) continue;
     t->t_symvar_bucket = cm_symvar_lookup(deal, name_of(t));
     if (t->t_symvar_bucket < 0) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_UNKNOWN_SYMVAR, name_of(t));
+  }
+}
+
+// Steps 3a and 4: the first block's COUPONCAP is shared when every later block has the same
+// formula text, coupon-cap day count and business day, and accrues like the first.
+bool same_coupon_cap(const block *ref, const block *b) {
+  if (!b->blk_cpncap_expr || !same_text(ref->blk_cpncap_expr, b->blk_cpncap_expr)) return false;
+  if (ref->blk_cpncap_busday != b->blk_cpncap_busday) return false;
+  if (diff_between_daycounts(ref->blk_cpncap_daycount.get(), b->blk_cpncap_daycount.get()))
+    return false;
+  return !diff_between_block_stages(ref, b);
+}
+
+bool shares_coupon_cap(cmop deal, const tranche *t) {
+  const block *ref = nullptr;
+  for (const trblk *link = t->t_blocks; link; link = link->next) {
+    const block *b = cm_trblk_block(deal, link);
+    if (!b) continue;
+    if (!ref) {
+      if (!b->blk_cpncap_expr) return false;
+      ref = b;
+    } else if (!same_coupon_cap(ref, b)) {
+      return false;
+    }
+  }
+  return ref != nullptr;
+}
+
+void mark_shared_coupon_caps(cmop deal) {
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (!shares_coupon_cap(deal, t)) continue;
+    t->t_has_cpcap = 1;
+    deal->store.has_cpcap_tranches = 1;
   }
 }
 
@@ -121,9 +156,39 @@ void check_single_tranche_list(cmop deal) {
 
 } // namespace
 
+int32_t diff_between_daycounts(const daycount *a, const daycount *b) {
+  if (a == b) return 0;
+  if (!a || !b) return 1;
+  if (a->method != b->method || a->bond != b->bond) return 1;
+  if (a->method != DC_VECTOR) return 0;
+  const daycount &longer = a->last >= b->last ? *a : *b;
+  const daycount &other = a->last >= b->last ? *b : *a;
+  for (int32_t i = 0; i <= longer.last; ++i) {
+    const int32_t j = std::min(i, other.last);
+    const int32_t x = i < static_cast<int32_t>(longer.vector.size()) ? longer.vector[i] : -1;
+    const int32_t y = j >= 0 && j < static_cast<int32_t>(other.vector.size()) ? other.vector[j] : -1;
+    if (x != y) return 1;
+  }
+  return 0;
+}
+
+int32_t diff_between_businessday(const businessday *a, const businessday *b) {
+  if (a == b) return 0;
+  if (!a || !b) return 1;
+  return a->convention != b->convention || a->count != b->count || a->calendar != b->calendar;
+}
+
+int32_t diff_between_block_stages(const block *a, const block *b) {
+  const stage &sa = a->blk_base_stage, &sb = b->blk_base_stage;
+  if (diff_between_daycounts(sa.stage_daycount.get(), sb.stage_daycount.get())) return 1;
+  if (diff_between_businessday(sa.stage_busday.get(), sb.stage_busday.get())) return 1;
+  return sa.stage_next || sb.stage_next ? 1 : 0;
+}
+
 void cm_validate_orig_bals(cmop deal) {
   check_test_balances(deal);
   check_symvars(deal);
+  mark_shared_coupon_caps(deal);
   set_modeling_codes(deal);
   check_full_names(deal);
   check_single_tranche_list(deal);

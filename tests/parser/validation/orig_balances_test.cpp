@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deal/input/reader_fixture.h"
 #include "deal/items/blocks.h"
@@ -167,5 +168,69 @@ TEST(OrigBalances, ModelingCodes) {
     d.b.t_modeling = c.kept;
     cm_validate_orig_bals(&d.r.deal);
     EXPECT_EQ(d.b.t_modeling, c.expected) << int(c.kind);
+  }
+}
+
+// Day counts compared code by code, the shorter VECTOR held at its last code.
+TEST(OrigBalances, DayCountDifferences) {
+  auto vec = [](std::vector<int32_t> codes) {
+    daycount d;
+    d.method = DC_VECTOR;
+    d.vector = codes;
+    d.last = static_cast<int32_t>(codes.size()) - 1;
+    return d;
+  };
+  daycount plain, bond, actual;
+  bond.bond = 1;
+  actual.method = DC_ACTUAL360;
+  const daycount v1222 = vec({1, 2, 2, 2}), v12 = vec({1, 2}), v123 = vec({1, 2, 3});
+  struct Case {
+    const daycount *a, *b;
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {nullptr, nullptr, 0, "both missing"},   {&plain, nullptr, 1, "one missing"},
+      {&plain, &bond, 1, "BOND mark"},          {&plain, &actual, 1, "another method"},
+      {&v1222, &v12, 0, "held at its last code"}, {&v12, &v1222, 0, "either way round"},
+      {&v123, &v12, 1, "a later code differs"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(diff_between_daycounts(c.a, c.b), c.expected) << c.why;
+}
+
+// A tranche whose blocks share the first block's COUPONCAP (text, day count, business day) and
+// accrue alike has a coupon cap, and so has the deal; a single block with COUPONCAP has one.
+TEST(OrigBalances, SharedCouponCap) {
+  struct Case {
+    const char *why;
+    const char *cap1, *cap2; // NULL: no COUPONCAP
+    bool two_blocks, second_has_stage, shared;
+  } cases[] = {
+      {"same formula", "LIBOR_1MO + 2", "LIBOR_1MO + 2", true, false, true},
+      {"trailing blanks", "LIBOR_1MO + 2", "LIBOR_1MO + 2  ", true, false, true},
+      {"another formula", "LIBOR_1MO + 2", "LIBOR_1MO + 3", true, false, false},
+      {"second without cap", "LIBOR_1MO + 2", nullptr, true, false, false},
+      {"first without cap", nullptr, "LIBOR_1MO + 2", true, false, false},
+      {"a NEXTSTAGE stage", "LIBOR_1MO + 2", "LIBOR_1MO + 2", true, true, false},
+      {"one block", "LIBOR_1MO + 2", nullptr, false, false, true},
+  };
+  for (const Case &c : cases) {
+    TwoTranches d;
+    TakingTrap trap(&d.r.deal);
+    std::string t1 = c.cap1 ? c.cap1 : "", t2 = c.cap2 ? c.cap2 : "";
+    d.b1.blk_cpncap_expr = c.cap1 ? t1.data() : nullptr;
+    d.b2.blk_cpncap_expr = c.cap2 ? t2.data() : nullptr;
+    stage later;
+    if (c.second_has_stage) d.b2.blk_base_stage.stage_next = &later;
+    trblk second{nullptr, 2, &d.b2};
+    if (c.two_blocks) d.la.next = &second;
+    block uncapped; // tranche B's own block here: it has no COUPONCAP
+    d.lb.blk = &uncapped;
+    cm_validate_orig_bals(&d.r.deal);
+    d.la.next = nullptr;
+    d.lb.blk = &d.b2;
+    d.b1.blk_cpncap_expr = d.b2.blk_cpncap_expr = nullptr;
+    d.b2.blk_base_stage.stage_next = nullptr;
+    EXPECT_EQ(d.a.t_has_cpcap, c.shared ? 1 : 0) << c.why;
+    EXPECT_EQ(d.r.deal.store.has_cpcap_tranches, c.shared ? 1 : 0) << c.why;
   }
 }
