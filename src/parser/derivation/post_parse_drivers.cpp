@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amendments.h"
@@ -15,13 +16,14 @@
 #include "deal/items/group_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/cashflow_types.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
-#include "parser/derivation/pending_steps.h"
 #include "parser/lexer/keywords.h"
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
+#include "parser/validation/orig_balances.h"
 #include "parser/validation/xrs_fractions.h"
 #include "parser/validation/xrs_init_balances.h"
 #include "util/error_record.h"
@@ -123,6 +125,32 @@ void default_surplus_block(cmop deal) {
     b.cmo_surplus_blkno = first->t_blocks->blk_no;
 }
 
+constexpr uint8_t kNotionalOnDeal = 1; // blk_notional of NOTIONAL (WITH DEAL)
+
+bool any_block(const cmo *deal, bool (*test)(const block *)) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (test(b)) return true;
+  return false;
+}
+
+// Steps 4 to 6: the deal balances as of issue, the floaters clamped, the original balances
+// filled in, and for a block notional on the deal the balances issued by now. A block's coupon
+// is a number in the deal language (AT takes a number or PASS_THRU): no block has a coupon
+// expression to evaluate after parse.
+void balances_after_parse(cmop deal) {
+  cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_ISSUE, nullptr, nullptr);
+  if (deal->items.cmo_whole_loan) pending(deal, "rule writedown mark of loan-level deals");
+  cm_clamp_floaters(deal, 1);
+  if (any_block(deal, [](const block *b) {
+        return b->blk_notional != 0 && b->blk_notional_list && b->blk_origbal == 0.0;
+      }))
+    pending(deal, "cm_fix_0bal_notional_with");
+  cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR | CMO_BALS_FILL_ORIGBALS, CMO_BALS_ISSUE, nullptr,
+                nullptr);
+  if (any_block(deal, [](const block *b) { return b->blk_notional == kNotionalOnDeal; }))
+    cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_ISSUED_BY_NOW, nullptr, nullptr);
+}
+
 // Step 8: the REINVEST_AT AS_COLLECTION group of each credit enhancement in a ROOT_LIST deal. A
 // missing GROUP becomes group 0 whatever the check level, also after the check came back.
 void check_ece_groups(cmop deal) {
@@ -166,7 +194,7 @@ void cm_pars_process_cdi_info(cmop deal) {
   if (deal->items.records.amends && deal->items.records.amends->list)
     pending(deal, "deal amendments");
   default_surplus_block(deal);
-  pending(deal, "balances and coupon expressions after parse");
+  balances_after_parse(deal);
   if (deal->items.n_credits > 0) check_ece_groups(deal);
   default_hedge_leg_flags(deal);
 }
@@ -178,9 +206,13 @@ void cm_pars_process_deal_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
     return;
   }
+  // Step 3: the tranches' index dependencies come from the blocks' coupon indexes; the
+  // pricing-speed check makes no check.
+  if (any_block(deal, [](const block *b) { return b->blk_nindex_deps > 0; }))
+    pending(deal, "cm_tranches_index_dependency");
+  cm_clamp_floaters(deal, 0);
   cm_validate_xrs_init_bal(deal);
   cm_validate_orig_bals(deal);
-  pending(deal, "tranche index dependencies and pricing-speed checks");
   const char mode = deal->blocks.cmo_no_neg_mode;
   if (mode == 'A' && !deal->hdr.cash_basis)
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);

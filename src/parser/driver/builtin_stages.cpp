@@ -5,6 +5,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/threads/thread_control.h"
+#include "parser/driver/deal_clock_stage.h"
 
 const char CMO_MSG_NO_POOLS[] = "No collateral (pools) information.";
 
@@ -19,7 +20,10 @@ void cm_drive_thread_deal_init(cmop deal) {
 
 void cm_drive_thread_deal_fini(cmop deal) { cmo_thread_ocmo_deal_fini(deal, 0); }
 
-void cm_drive_imalloc_vects(cmop deal) { cmo_imalloc_vects(deal); }
+void cm_drive_imalloc_vects(cmop deal) {
+  cmo_imalloc_vects(deal);
+  cm_drive_deal_clock_after_header(deal);
+}
 
 void cm_drive_check_pools(cmop deal) {
   if (!deal->run.pools) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_NO_POOLS, "", "");

@@ -11,7 +11,8 @@ extern const char CMO_MSG_NO_POOLS[]; // "No collateral (pools) information."
 // raises "Threaded parse of deal <name> is not supported yet".
 void cm_drive_thread_deal_init(cmop deal);
 void cm_drive_thread_deal_fini(cmop deal);
-// IMALLOC_VECTS: the deal's vectors and memory blocks, once after the header records.
+// IMALLOC_VECTS: the deal's vectors and memory blocks, once after the header records; then the
+// deal clock when DEAL_CLOCK_INFO gave its first pay date (parser/driver/deal_clock_stage.h).
 void cm_drive_imalloc_vects(cmop deal);
 // CHECK_POOLS: a deal without pool lines is refused ("No collateral (pools) information.").
 void cm_drive_check_pools(cmop deal);

@@ -14,13 +14,17 @@
 #include "deal/threads/thread_access.h"
 #include "parser/driver/builtin_stages.h"
 #include "parser/driver/context_conditions.h"
+#include "parser/driver/deal_clock_stage.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/history_stage.h"
 #include "parser/driver/deal_header.h"
+#include "parser/driver/deal_tree_stages.h"
+#include "parser/driver/open_check_stages.h"
 #include "parser/driver/file_start.h"
 #include "parser/driver/merge_buffers.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/derivation/block_xrs_groups.h"
+#include "parser/derivation/collat_terms.h"
 #include "parser/derivation/post_parse_drivers.h"
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
@@ -87,9 +91,11 @@ int cm_drive_collars(cmop deal, int32_t rectype) {
   return cm_pars_collars(deal, rectype);
 }
 
-// At the end of the deal file's records: the default excess-servicing strips, then the
-// collateral and credit pseudo tranches (over the strips' groups too).
+// At the end of the deal file's records: the deal clock when no header record set it up, the
+// default excess-servicing strips, then the collateral and credit pseudo tranches (over the
+// strips' groups too).
 void end_of_cdi_records(cmop deal) {
+  cm_drive_deal_clock_at_end(deal);
   cm_setup_default_xrs(deal);
   cm_create_collat_credit_pseudo_tranches(deal);
 }
@@ -212,6 +218,23 @@ cm_drive_slots make_slots() {
   // The payments are initialised by the run initialisation when a run starts; at parse time
   // there is nothing to initialise yet.
   s.stage[CM_STAGE_PAYMENT_INIT] = [](cmop) {};
+  s.stage[CM_STAGE_CHILD_DEALS] = &cm_drive_child_deals;
+  s.stage[CM_STAGE_DEAL_TREE_POST] = &cm_drive_deal_tree_post;
+  s.stage[CM_STAGE_VALIDATE_TAXINFO] = &cm_drive_validate_taxinfo;
+  s.stage[CM_STAGE_PORTFOLIO_DECODE] = &cm_drive_portfolio_decode;
+  s.stage[CM_STAGE_INFO_ONLY_CHECK] = &cm_drive_info_only_check;
+  s.stage[CM_STAGE_ORIG_NOTIONAL_BALS] = &cm_drive_orig_notional_bals;
+  s.stage[CM_STAGE_RELEASE_DATE_CHECK] = &cm_drive_release_date_check;
+  s.stage[CM_STAGE_NOWRITEDOWN_REFRESH] = &cm_drive_nowritedown_refresh;
+  s.stage[CM_STAGE_VALIDATE_PORTFOLIO] = &cm_drive_validate_portfolio;
+  s.stage[CM_STAGE_CHILD_CHECKS] = &cm_drive_child_checks;
+  s.stage[CM_STAGE_TOP_CLEANUP] = &cm_drive_top_cleanup;
+  s.stage[CM_STAGE_PASS_THRU_REREMIC] = &cm_drive_pass_thru_reremic;
+  s.stage[CM_STAGE_TREE_SUBLEVELS] = &cm_drive_tree_sublevels;
+  s.stage[CM_STAGE_CREDIT_SUPPORT_AT_PARSE] = &cm_drive_credit_support_at_parse;
+  s.stage[CM_STAGE_POOLSCF_PARSE] = &cm_drive_poolscf_parse;
+  s.stage[CM_STAGE_PPMDL_SETUP_CREDIT] = &cm_drive_ppmdl_setup_credit;
+  s.stage[CM_STAGE_SIZE_VECTORS] = &cm_drive_size_vectors;
   return s;
 }
 

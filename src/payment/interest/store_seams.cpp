@@ -11,10 +11,6 @@ int cmo_max_cf_vectsize_err(cmop deal, const char *, int32_t, int32_t) {
   return cm_not_supported(deal, "Cash-flow vector ceiling report", "cmo_max_cf_vectsize_err");
 }
 
-int cm_alloc_collat_vects(cmop deal, int32_t) {
-  return cm_not_supported(deal, "Collateral vector growth", "cm_alloc_collat_vects");
-}
-
 void cm_set_group_skip_calc_cfs(cmop, int32_t) {}
 
 int cmo_set_force_daycount_businessday_seam(cmop deal) {

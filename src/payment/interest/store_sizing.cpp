@@ -9,6 +9,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
+#include "parser/derivation/collat_terms.h"
 #include "payment/interest/store_formats.h"
 #include "payment/interest/store_scenarios.h"
 #include "payment/interest/store_seams.h"
@@ -243,7 +244,8 @@ void cm_setup_dskiofmt(cmop deal, scen_dskio *scen, int32_t reinit) {
                                        "vector length", 1, n))
       return;
     s.cf_vectsize = n + (deal->run.class_pv_mode ? deal->clock.startper - 1 : 0);
-    if (!cm_alloc_collat_vects(deal, 0)) return;
+    deal->vect_len = std::max(deal->vect_len, s.cf_vectsize);
+    cm_alloc_collat_vects(deal);
   }
   if (!s.in_child_run) reinit_short_child_stores(deal, top);
   if (s.coll_override_nper == 0 && !s.in_child_run && top->store.uses_optimal_int)

@@ -11,7 +11,9 @@
 
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
+#include "api/ocmo_dates.h"
 #include "deal/record/deal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -88,6 +90,92 @@ TEST(OpenDeal, PlainDealFillsTheHandle) {
   EXPECT_EQ(h, nullptr);
   ocmo_free(&h); // a second free of the same variable does nothing
   ocmo_free(nullptr);
+}
+
+// The deal clock comes from the deal file: DEAL_CLOCK_INFO's DEAL_FIRSTPAY_DATE when given (the
+// first block's earlier NEXT date does not move it), else the first block's NEXT date. Three
+// sequential tranches and the residual open with the built-in stages, their collateral vectors
+// sized after parse.
+TEST(OpenDeal, DealClockFromTheDealFile) {
+  struct Case {
+    const char *deal;
+    int32_t anchor;
+    std::vector<std::string> names;
+    std::vector<double> faces;
+  };
+  const Case cases[] = {
+      {"PLAINDEAL", 20240225, {"R", "A", "B"}, {0.0, 6000000.0, 4000000.0}},
+      {"SEQDEAL", 20240325, {"R", "A", "B", "C"}, {0.0, 5000000.0, 3000000.0, 2000000.0}},
+  };
+  for (const Case &c : cases) {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = open_fixture(&s, c.deal);
+    ASSERT_NE(h, nullptr) << c.deal << ": " << text(s.ocmomisc_err_msg1);
+    const cmo *deal = h->ocmo_cmop;
+    EXPECT_EQ(deal->clock.curper_anchor_date, c.anchor) << c.deal;
+    EXPECT_EQ(deal->deal_payday, c.anchor % 100) << c.deal;
+    EXPECT_EQ(ocmo_month2date(h, 1), c.anchor) << c.deal;
+    // The collateral vectors after parse: the longer pool's 360 months from period 1 and one
+    // spare period, for the history and the cash flows alike.
+    EXPECT_EQ(deal->store.max_coll_nper, 361) << c.deal;
+    EXPECT_EQ(deal->vect_len, 361) << c.deal;
+    EXPECT_EQ(deal->store.cf_vectsize, 361) << c.deal;
+    EXPECT_EQ(deal->alloc_vect_len, deal->vect_len) << c.deal;
+    ASSERT_EQ(h->ocmo_max_trancheno, static_cast<int32_t>(c.names.size()) - 1) << c.deal;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(text(h->ocmo_tranche_names[i]), c.names[i]) << c.deal << " " << i;
+      EXPECT_EQ(h->ocmo_tr_orig_face[i], c.faces[i]) << c.deal << " " << i;
+    }
+    ocmo_free(&h);
+  }
+}
+
+// Changed copies of the sequential deal: each open ends with the message of the stage or check
+// that refuses the change (or opens), never with a crash.
+TEST(OpenDeal, ChangedSequentialDealsEndWithTheirMessage) {
+  const std::string head = "! MUT.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n";
+  const std::string tranches = "TRANCHE \"A\" SEN_SEQ\nBLOCK 5000000 AT 5 DELAY 24 NEXT 20240325\n"
+                               "TRANCHE \"B\" SEN_SEQ\nBLOCK 3000000 AT 5.25\n";
+  const std::string io = "TRANCHE \"X\" SEN_SEQ\nBLOCK 1000000 AT 1 NOTIONAL\n";
+  const std::string collat = "GROUP 0\nCOLLATERAL\nGNMA 20240101 1 0\n"
+                             "M L1 FNMA 00 6.5 1 6000000 0.25 0.25 360 360\n"
+                             "M L2 FNMA 00 6.0 1 4000000 0.25 0.25 300 300\nPAYMENT_RULES\n";
+  struct Case {
+    const char *why;
+    std::string text;
+    const char *message; // NULL: the deal opens
+  } cases[] = {
+      {"unchanged", head + tranches + collat, nullptr},
+      {"portfolio string", head + "PORTFOLIO_STRING \"COMPLETE\"\n" + tranches + collat,
+       "Stage PORTFOLIO_DECODE is not supported yet"},
+      {"notional block", head + tranches + io + collat,
+       "Stage ORIG_NOTIONAL_BALS is not supported yet"},
+      {"no collateral lines", head + tranches + "PAYMENT_RULES\n",
+       "No collateral (pools) information."},
+      {"no tranche", head + "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240325\n" + collat,
+       "Deal must have at least one tranche "},
+      // Without blocks and DEAL_CLOCK_INFO the deal has no first pay date to count periods from.
+      {"no tranche and no clock", head + collat,
+       "CM_CURPER_TO_DEAL_PAYDATE: cmo_curper_anchor_date unknown yet"},
+  };
+  for (const Case &c : cases) {
+    TempDir dir("ocmo_open_changed");
+    dir.put("mut.cdi", c.text);
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = ocmo_deal(&s, dirs.c_str(), "MUT", 0, 0, 0, 0, nullptr, nullptr);
+    if (!c.message) {
+      EXPECT_NE(h, nullptr) << c.why << ": " << text(s.ocmomisc_err_msg1);
+    } else {
+      EXPECT_EQ(h, nullptr) << c.why;
+      EXPECT_NE(text(s.ocmomisc_err_msg1).find(c.message), std::string::npos)
+          << c.why << ": " << text(s.ocmomisc_err_msg1);
+    }
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
 }
 
 TEST(OpenDeal, ParseOpensWithoutSettings) {
@@ -178,8 +266,8 @@ TEST(OpenDeal, ParseErrorReportsItsRecord) {
   ocmo_settings_clear_error_area(&s);
 }
 
-// A stage without handler (as the tree post-processing is in the built-in table today) stops the
-// open: the failure comes back the way every failure of an open does.
+// A stage without handler (a handler table may leave one empty) stops the open: the failure comes
+// back the way every failure of an open does.
 TEST(OpenDeal, StageWithoutHandlerFailsTheOpen) {
   OpenSlots slots;
   slots.table.stage[CM_STAGE_DEAL_TREE_POST] = nullptr;

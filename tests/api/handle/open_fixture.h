@@ -1,40 +1,41 @@
 // Opening the fixture deals of tests/data/api/handle through the public interface. The parse
-// driver's later stages are built by other parts of the engine step by step; a table that fills
-// every stage still without a handler with one that does nothing lets a plain deal open end to
-// end.
+// driver's later stages are built by other parts of the engine step by step; a table that stubs
+// the few whose work is not built yet lets a plain deal open end to end.
 #pragma once
 
 #include <string>
 
+#include "api/handle/engine_install.h"
 #include "api/handle/open_deal.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo.h"
-#include "clock/clock_setup.h"
+#include "deal/runstate/engine_services.h"
 #include "parser/driver/drive_slots.h"
 
 inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
 inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
-// The built-in handlers, with every empty stage slot doing nothing; installed for the opens of
-// its lifetime. The deal clock's set-up from the deal file's first pay date has no stage of its
-// own yet: here it follows the first sizing of the vectors, after the header records. The
-// post-parse drivers stop at steps not built yet (pool clustering's run-start information, the
-// balance checks after parse): their stages do nothing here.
+// The built-in handlers, with the stages whose work is not in the engine yet doing nothing;
+// installed for the opens of its lifetime. The class-tree refresh and the rule validation are
+// the payment side's; the deal-information driver stops at the balance checks after parse. Pool
+// clustering stops at its run-start information (weighted-average pools): the engine's clustering
+// service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
+  void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
-    for (cm_stage_handler &h : table.stage)
-      if (!h) h = [](cmop) {};
-    for (int32_t stage : {CM_STAGE_PROCESS_COLLAT_INFO, CM_STAGE_PROCESS_CDI_INFO,
+    for (int32_t stage : {CM_STAGE_REFRESH_CLASS_TREES, CM_STAGE_VALIDATE_RULES,
                           CM_STAGE_PROCESS_DEAL_INFO})
       table.stage[stage] = [](cmop) {};
-    table.stage[CM_STAGE_IMALLOC_VECTS] = [](cmop deal) {
-      cm_drive_builtin_slots().stage[CM_STAGE_IMALLOC_VECTS](deal);
-      cm_setup_deal_abs_clock_info(deal, 0);
-    };
     ocmo_set_open_drive_slots(&table);
+    cm_install_engine_services();
+    saved_cluster = cm_engine_services_table().cluster_collat;
+    cm_engine_services_table().cluster_collat = [](cmop, int32_t, int32_t) {};
   }
-  ~OpenSlots() { ocmo_set_open_drive_slots(nullptr); }
+  ~OpenSlots() {
+    cm_engine_services_table().cluster_collat = saved_cluster;
+    ocmo_set_open_drive_slots(nullptr);
+  }
   OpenSlots(const OpenSlots &) = delete;
   OpenSlots &operator=(const OpenSlots &) = delete;
 };

@@ -180,6 +180,17 @@ TEST(PoolKeywords, UnmodifiedTermsGoToThePreModificationRecord) {
   EXPECT_EQ(cm_get_unmodified_pip(&refused.deal, refused.pip, 0), nullptr);
 }
 
+// FULL_ with one capital letter marks the line a mega pool with that prefix letter (the guide's
+// example).
+TEST(PoolKeywords, FullPrefixMarksAMegaPool) {
+  KeywordLine l("FACTOR 0.5 FULL_Q");
+  l.complete_terms();
+  ASSERT_EQ(l.run(CMO_PK_MODE_FULL), 0) << l.msg();
+  EXPECT_EQ(l.pip->pi_mega, 1);
+  EXPECT_EQ(l.pip->pi_mega_prefix, 'Q');
+  EXPECT_EQ(l.deal.coll.has_mega_pools, 1);
+}
+
 // XRS_ items and FULL_ prefixes (full mode only).
 TEST(PoolKeywords, XrsAndFullPrefixes) {
   struct Case {

@@ -57,6 +57,57 @@ TEST(ProcessCdiInfo, TheFirstBlockOfTheFirstTrancheIsTheDefaultSurplus) {
   }
 }
 
+// The balances after parse: tranche 1 with blocks of 100 and 50 (the second at half its
+// principal) has the original balance 125, which is also the deal's; a whole-loan deal and a
+// zero-balance block notional WITH other tranches wait for their steps.
+TEST(ProcessCdiInfo, BalancesAfterParse) {
+  struct Case {
+    const char *why;
+    uint8_t whole_loan;
+    uint8_t notional_with;
+    const char *waiting; // the step named, or NULL
+  } cases[] = {
+      {"plain deal", 0, 0, nullptr},
+      {"whole loans", 1, 0, "Post-parse step rule writedown mark of loan-level deals"},
+      {"notional WITH at zero", 0, 1, "Post-parse step cm_fix_0bal_notional_with"},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    block b1, b2, b3;
+    b1.blk_origbal = b1.blk_curbal = 100.0;
+    b2.blk_origbal = b2.blk_curbal = 50.0;
+    b1.blk_next = &b2;
+    int32_t with[] = {1, -1};
+    if (c.notional_with) {
+      b3.blk_notional = 2;
+      b3.blk_notional_list = with;
+      b2.blk_next = &b3;
+    }
+    tranche residual, first;
+    trblk second_link{nullptr, 2, &b2, 0, 0.5}, first_link{&second_link, 1, &b1};
+    first.t_blocks = &first_link;
+    first.t_nblocks = 2;
+    first.t_declared = 1;
+    first.t_trno = 1;
+    residual.t_next = &first;
+    r.deal.items.cmo_trp_list = &residual;
+    r.deal.items.cmo_blkp_list = &b1;
+    r.deal.items.cmo_ntranches = 1;
+    r.deal.items.cmo_whole_loan = c.whole_loan;
+    cm_pars_process_cdi_info(&r.deal);
+    EXPECT_EQ(first.t_origbal, 125.0) << c.why;
+    EXPECT_EQ(r.deal.clock.bal_totals.deal_orig_bal, 125.0) << c.why;
+    for (const char *step : {"Post-parse step rule writedown mark of loan-level deals",
+                             "Post-parse step cm_fix_0bal_notional_with"})
+      EXPECT_EQ(trap.took(step), c.waiting && std::string(c.waiting) == step) << c.why;
+    b3.blk_notional_list = nullptr;
+    first.t_blocks = nullptr;
+    r.deal.items.cmo_trp_list = nullptr;
+    r.deal.items.cmo_blkp_list = nullptr;
+  }
+}
+
 // A credit enhancement's REINVEST_AT AS_COLLECTION group field holds group + 1, -1 without GROUP.
 TEST(ProcessCdiInfo, ReinvestGroupsOfARootListDeal) {
   struct Case {
@@ -185,6 +236,30 @@ TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
     for (const char *own : {CMO_MSG_NO_SETTLEMENT, CMO_MSG_NO_NEG_ACCOUNT,
                             CMO_MSG_NO_NEG_WHOLE_LOANS})
       EXPECT_EQ(trap.took(own), c.message && std::string(c.message) == own) << own;
+  }
+}
+
+// The tranches' index dependencies wait for their step only in a deal whose blocks' coupons
+// depend on indexes; the tranche checks after parse then run and stop at the tranche states.
+TEST(ProcessDealInfo, IndexDependenciesOnlyWithIndexedCoupons) {
+  for (bool indexed : {false, true}) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    r.deal.settle_date = 20240115;
+    block b;
+    int32_t deps[] = {3};
+    if (indexed) {
+      b.blk_index_deps = deps;
+      b.blk_nindex_deps = 1;
+    }
+    r.deal.items.cmo_blkp_list = &b;
+    cm_pars_process_deal_info(&r.deal);
+    r.deal.items.cmo_blkp_list = nullptr;
+    b.blk_index_deps = nullptr;
+    EXPECT_EQ(trap.took("Post-parse step cm_tranches_index_dependency is not supported yet"),
+              indexed);
+    EXPECT_TRUE(
+        trap.took("Post-parse step cm_validate_orig_bals tranche states is not supported yet"));
   }
 }
 

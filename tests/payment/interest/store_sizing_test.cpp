@@ -160,12 +160,15 @@ TEST(StoreSizing, AChildRunKeepsItsVectorLength) {
   EXPECT_EQ(d.deal.store.store_lastper, 5 - 1 + 100);
 }
 
-TEST(StoreSizing, GrowingTheVectorsNeedsTheCollateralVectorGrowth) {
+// A scenario longer than the vectors grows the collateral vectors to the store's new length.
+TEST(StoreSizing, GrowingTheStoreGrowsTheCollateralVectors) {
   SizingDeal d;
   d.deal.store.cf_vectsize = 100;
   scen_dskio scen;
-  const std::string msg = d.run([&] { cm_setup_dskiofmt(&d.deal, &scen, 0); });
-  EXPECT_NE(msg.find("cm_alloc_collat_vects is not supported yet"), std::string::npos) << msg;
+  ASSERT_EQ(d.run([&] { cm_setup_dskiofmt(&d.deal, &scen, 0); }), "");
+  EXPECT_GT(d.deal.store.cf_vectsize, 100);
+  EXPECT_EQ(d.deal.vect_len, d.deal.store.cf_vectsize);
+  EXPECT_EQ(d.deal.alloc_vect_len, d.deal.vect_len);
 }
 
 } // namespace
