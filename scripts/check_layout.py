@@ -25,6 +25,8 @@ OPEN_HEADERS = [
 
 # Includes that still run upward, each with why it is there.
 EXCEPTIONS = {
+    ('analytics/stats/calendar_methods.cpp', 'api/support/forced_conventions.h'):
+        "the statistics of the first tranche find the handle's forced business centre",
     ('deal/items/payrules.cpp', 'parser/sections/shifting_interest.h'):
         "a rule's shifting-interest clause records are released with the rule",
     ('util/business_days.cpp', 'deal/record/deal.h'):

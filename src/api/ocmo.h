@@ -458,6 +458,51 @@ typedef struct OCMO {
   int32_t ocmo_stats_ignore_abpd_cfs;
   int32_t ocmo_stats_access_known_cf_nmon;
   int32_t ocmot_delay_days; /* the payment delay of the latest statistics call */
+  void *ocmo_statsparamp; /* the caller's statistics parameter record (ocmot_statsparam) */
+  int32_t ocmo_stats_keep_py_aux;
+  int32_t ocmo_stats_keep_dm_aux;
+  int32_t ocmo_stats_unscaled;
+  int32_t ocmot_trancheno; /* results of the latest ocmo_stats; 9999999.0 not computable */
+  int32_t ocmot_accrued_days;
+  int32_t ocmot_currency;
+  double ocmot_py_factor;
+  double ocmot_factor;
+  double ocmot_orig_face;
+  double ocmot_balance;
+  double ocmot_accrued;
+  double ocmot_alt_accrued;
+  double ocmot_accrued_pct;
+  double ocmot_price_amount;
+  double ocmot_full_amount;
+  double ocmot_price;
+  double ocmot_full_price;
+  double ocmot_yield;
+  double ocmot_yldcrv_spread;
+  double ocmot_yldcrv_maturity;
+  double ocmot_wal;
+  double ocmot_wal_2;
+  double ocmot_wal_3;
+  double ocmot_wal_net;
+  double ocmot_mod_duration;
+  double ocmot_convexity;
+  double ocmot_netmoney_principal;
+  double ocmot_netmoney_accrued;
+  double ocmot_netmoney;
+  double ocmot_disc_margin;
+  double ocmot_disc_margin_semiannual;
+  int32_t ocmot_dm_index;
+  int32_t ocmot_lockout;
+  int32_t ocmot_last_prin_per;
+  int32_t ocmot_matures;
+  int32_t ocmot_fcast_offset;
+  int32_t ocmot_start_lag;
+  double *ocmot_py_aux;
+  double *ocmot_dm_aux;
+  void *ocmot_statsparam;
+  double *ocmot_vprincipal;
+  double *ocmot_vinterest;
+  double *ocmot_vcashflow;
+  double *ocmot_vbalance;
   int32_t ocmo_blockinfo_option; /* passed to the block-information builder */
   void *ocmo_blockinfo_list;      /* owned: the last ocmo_tranche_blocks list */
   struct OCMO_ADDL_INFO *ocmo_addl_infop; /* owned: the additional-information request record */

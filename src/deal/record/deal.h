@@ -21,6 +21,7 @@
 #include "deal/items/credit_support.h"
 #include "deal/record/deal_conventions.h"
 #include "deal/record/retval_buffs.h"
+#include "deal/record/stats_fields.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
@@ -396,6 +397,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_conventions conv; // day-count and business-day settings of the deal
   cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)
   cmo_store_fields store; // the tranche cash-flow store and its run sizing (deal/record/tranche_store_fields.h)
+  cmo_stats_fields stats; // the tranche statistics (deal/record/stats_fields.h)
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns

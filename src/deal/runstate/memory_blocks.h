@@ -204,6 +204,8 @@ struct mb_head {
   double mb_wal_prin; // outputs of the average-life computation: the interest-weighted and
   int16_t mb_calc_status;                  // set to -3 when a balance solve is refused
   int16_t mb_last_cf_per;                  // output: the last period with cash flow of the last run
+  int16_t mb_first_per; // the statistics stream: its first and last period numbers (n is their
+  int16_t mb_last_per;  // difference)
   double *mb_vgrossrate; // optional vectors that receive each period's gross rate and the
   double *mb_vmarginserv; // optional vectors that receive each period's gross rate and the
   double *mb_vintloss;                     // per-period percentages, mb_intloss_vlen entries

@@ -28,7 +28,7 @@ foreach(wanted "libocmo.a" "libocmo.so" "libocmo.so.1" "pkgconfig/ocmo.pc"
     message(FATAL_ERROR "not installed: ${wanted} (installed: ${libs})")
   endif()
 endforeach()
-foreach(header ocmo.h ocmo_cfassum.h ocmo_currency.h ocmo_dates.h ocmo_deal.h ocmo_vscan.h)
+foreach(header ocmo.h ocmo_cfassum.h ocmo_currency.h ocmo_dates.h ocmo_deal.h ocmo_stats.h ocmo_vscan.h)
   if(NOT EXISTS ${prefix}/include/${header})
     message(FATAL_ERROR "not installed: include/${header}")
   endif()

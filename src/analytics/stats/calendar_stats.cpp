@@ -1,0 +1,209 @@
+#include "analytics/stats/calendar_stats.h"
+
+#include <cmath>
+
+#include "analytics/stats/aux_vects.h"
+#include "analytics/stats/stats_lookup.h"
+#include "clock/block_dates.h"
+#include "clock/deal_clock.h"
+#include "clock/tranche_dates.h"
+#include "collateral/calculator/wal_accum.h"
+#include "deal/errors/not_supported.h"
+#include "deal/threads/thread_access.h"
+#include "util/calendar.h"
+#include "util/deal_daycount.h"
+
+namespace {
+
+constexpr double kNotComputable = 9999999.0;
+
+// The pay-date walk: the current period's unadjusted date P, its period and the conventions in
+// force for it.
+struct pay_walk {
+  cmop deal;
+  blkp b;
+  int32_t mode;
+  int32_t start;
+  int32_t n;
+  int32_t dc;
+  businessday *calendar;
+  const daycount *stage_dc = nullptr;
+  bool stage_mode = false;
+  bool tranche_path = false;
+  int32_t per = 0;
+  int32_t P = 0;
+};
+
+// In stage mode the calendar, stage day-count record and (unless forced) the day count come
+// from the stage in force at P; for the average life only with the forced flag 0x40.
+void take_stage(pay_walk &w) {
+  const stage *s = cm_block_stage_at(w.b, w.P);
+  w.calendar = s->stage_busday.get();
+  w.stage_dc = s->stage_daycount.get();
+  const cmo_stats_fields &st = w.deal->stats;
+  const bool wal_keeps = (std::abs(int32_t{st.stats_force_daycount_flags}) & 0x40) != 0;
+  if (st.stats_force_daycount != -1 || (w.mode == CMO_CAL_WAL && !wal_keeps)) return;
+  if (!w.stage_dc) w.dc = 0;
+  else if (w.stage_dc->method == DC_VECTOR) w.dc = cm_daycount_method(w.stage_dc, nullptr, w.per);
+  else w.dc = w.stage_dc->method;
+}
+
+void take_pay_day(pay_walk &w) {
+  w.P = w.P / 100 * 100 + cm_get_block_paydd(w.deal, w.b, w.per);
+}
+
+void first_date(pay_walk &w, trp t, int32_t delay) {
+  if (!w.tranche_path) {
+    w.P = add_yyyymmdd_standard(w.start, delay, 1, 1, nullptr, nullptr, nullptr);
+    return;
+  }
+  w.per = t->t_settle_per;
+  w.P = cm_curper_to_deal_paydate(w.deal, w.per);
+  if (!w.b) return;
+  if (w.b->blk_settle_date > w.start) w.start = w.b->blk_settle_date;
+  const daycount *own = w.b->blk_base_stage.stage_daycount.get();
+  w.stage_mode = cm_stats_block_has_stages(w.b) || (own && own->method == DC_VECTOR);
+  if (w.stage_mode) take_stage(w);
+  else w.stage_dc = w.b->blk_cur_stage->stage_daycount.get();
+  if (w.deal->hdr.family != CMO_BOND_DATA_FAMILY) take_pay_day(w);
+}
+
+void next_date(pay_walk &w) {
+  w.P = addmo_yyyymmdd(w.P, 1);
+  ++w.per;
+  if (w.stage_mode) take_stage(w);
+  if (w.tranche_path && w.b) take_pay_day(w);
+}
+
+// P moved to a business day and kept within the deal's termination.
+int32_t adjusted_date(const pay_walk &w) {
+  const int32_t terminate = w.deal->clock.terminate_date;
+  const bool validate =
+      w.P % 100 > 28 || (terminate && addmo_yyyymmdd(w.P, w.n) > terminate);
+  if (!validate && !(w.calendar && w.calendar->convention > BD_NONE)) return w.P;
+  int32_t d = cmo_adjust_bday(w.deal, w.P, w.calendar, w.deal->conv.stats_forced_bd.get(),
+                              w.stage_dc, w.deal->conv.forced_dc.get());
+  if (!validate) return d;
+  d = conv_to_valid_yyyymmdd(d);
+  if (terminate && d > terminate) d = cmo_adjust_terminate_date(w.deal, d, w.P);
+  return d;
+}
+
+double year_fraction(const pay_walk &w, int32_t date) {
+  daycount record;
+  record.method = static_cast<uint8_t>(w.dc);
+  return cmo_frac_till_next(w.deal, w.start, date, w.dc ? &record : nullptr,
+                            w.deal->conv.stats_forced_dc.get());
+}
+
+// What one mode adds up; `a` is the per-period base, `c` its log times the frequency.
+struct measure {
+  int32_t mode = 0;
+  double a = 0.0;
+  double sign = 1.0;
+  double c = 0.0;
+  mb *util = nullptr;
+  cmbs_wal_accum acc;
+};
+
+bool set_up(cmop deal, measure &m, double rate, int32_t freq) {
+  m.a = rate / (freq * 100.0) + 1.0;
+  switch (m.mode) {
+  case CMO_CAL_PV:
+    if (m.a > -1e-9 && m.a < 1e-9) return false;
+    m.sign = m.a < 0.0 ? -1.0 : 1.0;
+    m.c = freq * std::log(std::fabs(m.a));
+    if (deal->stats.stats_keep_df) cm_stats_aux_put(deal, 0, 0, 1.0);
+    return true;
+  case CMO_CAL_TIME_PV:
+  case CMO_CAL_CONVEX_PV:
+    m.c = m.a > 0.0 ? freq * std::log(m.a) : 0.0;
+    return true;
+  default: // the average life
+    m.util = cm_thread_get_util_mbp(deal);
+    if (!m.util) return false;
+    m.util->hd.mb_wal_prin = 0.0;
+    m.util->hd.mb_wal_int = 0.0;
+    return true;
+  }
+}
+
+// Adds period i at year fraction t; false when the factor is too small for the flow.
+bool add_period(cmop deal, measure &m, double &sum, int32_t i, int32_t n, double t, double cf) {
+  if (m.mode == CMO_CAL_WAL) {
+    cmbs_wal_accum_calc(m.util, 1, 0, 1, i, n, t * m.util->hd.mb_pay_freq, &m.acc);
+    return true;
+  }
+  double f = 0.0;
+  if (m.mode == CMO_CAL_PV) f = m.sign * std::exp(m.c * t);
+  else if (m.a > 0.0) f = std::exp(m.c * t);
+  if (std::fabs(f) < 1e-9 && std::fabs(cf) >= 1e30 * std::fabs(f)) return false;
+  if (m.mode == CMO_CAL_PV) {
+    sum += cf / f;
+    cm_stats_aux_put(deal, 0, i, 1.0 / f);
+  } else if (m.mode == CMO_CAL_TIME_PV) {
+    sum += t * cf / f;
+  } else {
+    sum += t * (t + 0.5) * cf / f;
+  }
+  return true;
+}
+
+double finish(measure &m, double sum) {
+  if (m.mode != CMO_CAL_WAL) return sum;
+  const double life = cmbs_wal_accum_calc(m.util, 0, 0, 1, 0, 0, 0.0, &m.acc);
+  m.util->hd.mb_wal_prin = m.acc.tw[1];
+  m.util->hd.mb_wal_int = m.acc.w[2] >= m.acc.w[3] ? m.acc.tw[2] : m.acc.tw[3];
+  return life;
+}
+
+// The modes that are not built yet raise their message; true when the mode is one of them.
+bool unsupported_mode(cmop deal, int32_t mode, int32_t curve) {
+  if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_FILL || mode == CMO_CAL_HEDGE_LEG) {
+    cm_not_supported(deal, "Index projection of the calendar statistics",
+                     "cm_stats_docalc_using_calendar");
+    return true;
+  }
+  if (mode == CMO_CAL_OPTINT_PV) {
+    cm_not_supported(deal, "Price at the tranche's own coupon (optimal interest)",
+                     "cm_stats_docalc_using_calendar");
+    return true;
+  }
+  if (mode == CMO_CAL_PV && curve) {
+    cm_not_supported(deal, "Discounting over the yield curve", "cmo_yldcrv_yield_at_maturity");
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
+                                      int32_t dc, businessday *calendar, const double *cf, mb *,
+                                      double rate, int32_t freq, int32_t delay, int32_t curve) {
+  if (mode != CMO_CAL_PV && mode != CMO_CAL_TIME_PV && mode != CMO_CAL_CONVEX_PV &&
+      mode != CMO_CAL_WAL && mode != CMO_CAL_DISC_MARGIN && mode != CMO_CAL_FILL &&
+      mode != CMO_CAL_OPTINT_PV && mode != CMO_CAL_HEDGE_LEG)
+    return kNotComputable;
+  if (unsupported_mode(deal, mode, curve)) return kNotComputable;
+  measure m;
+  m.mode = mode;
+  if (!set_up(deal, m, rate, freq)) return kNotComputable;
+  pay_walk w{deal, cm_stats_first_block(deal, t), mode, start, n, dc, calendar};
+  w.tranche_path = t && deal->stats.stats_trno >= 0;
+  first_date(w, t, delay);
+  const double cutoff = deal->ocmop ? deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
+  double sum = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double t_i = year_fraction(w, adjusted_date(w));
+    double flow = cf ? cf[i] : 0.0;
+    if (cutoff != 0.0 && !(flow > cutoff)) flow = 0.0;
+    if (!add_period(deal, m, sum, i, n, t_i, flow)) return kNotComputable;
+    if (sum > 1e20) {
+      sum = kNotComputable;
+      break;
+    }
+    next_date(w);
+  }
+  return finish(m, sum);
+}

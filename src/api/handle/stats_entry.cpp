@@ -1,0 +1,108 @@
+// The public statistics entry ocmo_stats: the order of its steps, the refusals that always run
+// and the state it leaves on the handle and the deal.
+#include "analytics/stats/aux_vects.h"
+#include "api/foundation/entry_shell.h"
+#include "api/handle/stats_call.h"
+#include "api/ocmo_stats.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/error_checking.h"
+
+namespace {
+
+const char kRump[] =
+    "OCMO_STATS: attempt to use \"rump\" ocmo; alloved only when altu_allow_child_cf_access set "
+    "or ALTU_ALLOW_CHILD_SCEN_CF used for parent deal with DEFINE DEAL_DATA_FROM_CHILD";
+const char kFillNeedsTranche[] = "OCMOPY_FILL_STATSPARAM can only be run with a tranche";
+const char kOptintNeedsTranche[] = "OCMOPY_CALC_PRICE_OPTINT can only be run with a tranche";
+const char kOptintZero[] = "OCMOPY_CALC_PRICE_OPTINT must use 0. as py_val";
+const char kBadMode[] = "OCMO_STATS:  bad price/yield mode";
+
+using stats_provider_fcn = void (*)(OCMO *, int, double, int, double, int *);
+
+// Raises a refusal; true when it came back (taken by a trap), so the call ends all the same.
+bool refuse(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, "", "");
+  return true;
+}
+
+// The refusals of steps 2 to 4, which run whatever the check level.
+bool refused_early(ocmo_stats_call &c) {
+  if (c.h->ocmo_parent_ocmop) return refuse(c.deal, kRump);
+  if (c.mode == OCMOPY_FILL_STATSPARAM) {
+    if (c.trno < 0) return refuse(c.deal, kFillNeedsTranche);
+    c.h->ocmot_statsparam = nullptr;
+  }
+  if (c.mode == OCMOPY_CALC_PRICE_OPTINT) {
+    if (c.trno < 0) return refuse(c.deal, kOptintNeedsTranche);
+    if (c.py_val != 0.0) return refuse(c.deal, kOptintZero);
+  }
+  return false;
+}
+
+// Mode 9 is forecast mode only on the tranche path; elsewhere it is outside the table.
+bool mode_in_table(const ocmo_stats_call &c) {
+  if (c.mode == OCMOPY_FORECASTED_CASHFLOWS) return c.trno >= 0;
+  return c.mode >= OCMOPY_CASHFLOWS && c.mode <= OCMOPY_CALC_PRICE_OPTINT;
+}
+
+bool bad_mode(ocmo_stats_call &c) {
+  if (mode_in_table(c) || c.h->ocmo_select_ocmot_vect_default) return false;
+  if (cm_thread_get_cmoerrp(c.deal)->errchk_level < 0) return false;
+  cmo_error_checking_scope bracket(c.deal);
+  return refuse(c.deal, kBadMode);
+}
+
+void start_statistics(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  h->ocmo_run_stage = 5;
+  c.deal->stats.in_stats_call = 1;
+  if (c.deal->items.settle_date_deal) c.deal->stats.stats_settle_date = c.deal->items.settle_date_deal;
+  h->ocmot_trancheno = c.trno;
+  cm_setup_stats_calc_aux_vects(c.deal, 0, 2);
+  cm_setup_stats_calc_aux_vects(c.deal, 1, 2);
+  h->ocmot_py_aux = h->ocmot_dm_aux = nullptr;
+  h->ocmot_fcast_offset = 0;
+}
+
+// The statistics-in-progress flag is lowered however the work ends.
+struct in_stats_call_scope {
+  cmop deal;
+  ~in_stats_call_scope() { deal->stats.in_stats_call = 0; }
+};
+
+void stats_work(ocmo_stats_call &c) {
+  if (refused_early(c)) return;
+  cm_stats_check_position(c);
+  if (c.done) return;
+  cm_stats_forced_conventions(c);
+  if (c.done || bad_mode(c)) return;
+  in_stats_call_scope lower{c.deal};
+  start_statistics(c);
+  cm_stats_build_cashflows(c);
+  if (c.done) return;
+  cm_stats_windows_and_accrued(c);
+  if (c.done || c.mode == OCMOPY_CASHFLOWS) return;
+  cm_stats_average_lives(c);
+  cm_stats_price_yield(c);
+  if (c.done) return;
+  cm_stats_risk_measures(c);
+}
+
+} // namespace
+
+extern "C" OCMO_API int ocmo_stats(OCMO *ocmop, int trancheno, double face, int py_mode,
+                                   double py_val) {
+  int result = 0;
+  const ocmo_entry_spec spec{"OCMO_STATS", "ocmo_stats", ocmo_outsrc_rule::slot, OUTSRC_STATS};
+  const int rc = ocmo_entry(
+      ocmop, spec,
+      [&] {
+        ocmo_stats_call c{ocmop, ocmop->ocmo_cmop, trancheno, face, py_mode & ~OCMOPY_CURPER_FLAG,
+                          py_val, py_mode & OCMOPY_CURPER_FLAG};
+        stats_work(c);
+      },
+      [&](ocmo_callback_fcn f) {
+        reinterpret_cast<stats_provider_fcn>(f)(ocmop, trancheno, face, py_mode, py_val, &result);
+      });
+  return rc == 0 ? result : rc;
+}

@@ -1,0 +1,94 @@
+// The deal fields of the tranche statistics: what the statistics request analyses (tranche,
+// settlement date, measure, conventions forced on it), the discount-margin settings, the two
+// switchable per-period output blocks and the statistics parameter record of the tranche's
+// stream. The functions that use them live in analytics/; the records are here because the deal
+// record holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OCMO;
+
+// Entries of each statistics output block: one per period from 0.
+constexpr int32_t CMO_STATS_AUX_NVALS = 1237;
+// `stats_trno` of a caller-supplied stream, and of "the first tranche".
+constexpr int32_t CMO_STATS_TRNO_STATSPARAM = -998;
+constexpr int32_t CMO_STATS_TRNO_FIRST = -999;
+
+// The statistics methods (`stats_method`): what the value function computes.
+enum : int8_t {
+  CMO_STATS_PV = 0,          // present value
+  CMO_STATS_TIME_PV = 1,     // time-weighted present value (duration)
+  CMO_STATS_CONVEX_PV = 2,   // convexity-weighted present value
+  CMO_STATS_DISC_MARGIN = 3, // present value over a floating index plus margin
+  CMO_STATS_WAL = 4,         // weighted average life
+  CMO_STATS_OPTINT_PV = 6,   // present value at the tranche's own coupon
+};
+
+// Projected index values of one index, per period (1-based; entry 0 unused).
+struct ocmot_index_values {
+  std::unique_ptr<ocmot_index_values> iv_next;
+  int32_t iv_index = 0; // an index number; 9990 the tranche's own index; 9989 its index floor
+  int32_t iv_n = 0;     // entries in use: one more than the last position written
+  std::vector<double> iv_values;
+};
+
+// The statistics parameter record: a tranche's stream as the statistics see it. The deal's own
+// head has every field; records appended behind it (one per further settlement date) use only
+// the fields up to `sp_days_till_nxtpayp`.
+struct ocmot_statsparam {
+  std::unique_ptr<ocmot_statsparam> sp_next;
+  int32_t sp_start_date = 0;
+  int32_t sp_settle_date = 0;
+  int32_t sp_adj_ndays_prev = 0;
+  int32_t sp_adj_ndays_next = 0;
+  int32_t sp_nper = 0;
+  const double *sp_vcashflow = nullptr;  // borrowed from the utility memory block
+  const double *sp_vprincipal = nullptr; // borrowed from the utility memory block
+  std::vector<int32_t> sp_vdates;
+  std::vector<int32_t> sp_vreset_dates;
+  int32_t sp_daycount = 0;
+  std::vector<int32_t> sp_vdaycount; // only for day-count code 7
+  int32_t sp_year_basis = 0;
+  double sp_pybasis = 0.0;
+  double sp_accruedint = 0.0;
+  int32_t sp_pseudotype = 0;
+  int32_t sp_dm_indextype = 0;
+  int32_t sp_index_lag = 0;
+  std::unique_ptr<ocmot_index_values> sp_index_list;
+  std::unique_ptr<int32_t> sp_days_till_nxtpayp;
+  // Head only.
+  int32_t sp_method = 0;
+  int32_t sp_freq = 0;
+  int32_t sp_use_yldcrv = 0;
+  OCMO *sp_ocmop = nullptr;
+  int32_t sp_work_n = 0;
+  ocmot_statsparam *sp_override = nullptr; // a record of the chain used in place of the head
+};
+
+// The deal record's statistics fields (member `stats`).
+struct cmo_stats_fields {
+  int32_t stats_trno = CMO_STATS_TRNO_FIRST;
+  int8_t stats_method = CMO_STATS_PV;
+  int8_t stats_py_mode = 0;
+  int8_t in_stats_call = 0; // 1 while ocmo_stats runs
+  int32_t stats_settle_date = 0;
+  int8_t stats_year_basis = 0;
+  int8_t stats_force_daycount = -1;      // -1 none
+  int8_t stats_force_daycount_flags = 0; // bit 0x40 of its magnitude: stage day counts for the WAL
+  int8_t stats_force_bdmethod = -1;      // -1 none; 0 or below: no business-day calendar
+  int8_t stats_keep_df = 0;
+  int8_t stats_keep_index = 0;
+  std::vector<double> stats_vdf;    // discount factor per period; empty until switched on
+  std::vector<double> stats_vindex; // index value per period; empty until switched on
+  std::vector<int32_t> stats_vpaydates; // pay date of each period of the stream
+  std::unique_ptr<ocmot_statsparam> statsparamp;
+  // Discount-margin settings.
+  int8_t dm_freq = 0;
+  int32_t dm_index = 0;
+  int8_t dm_use_own_index = 0;
+  double dm_index_floor = 0.0;
+  int32_t dm_lag_adjust = 0;
+};
