@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "api/handle/call_start.h"
-#include "api/handle/collateral_periods.h"
+#include "collateral/run/run_setup.h"
 #include "api/handle/credit_support_seam.h"
 #include "api/handle/engine_install.h"
 #include "api/handle/free_handle.h"
@@ -186,7 +186,7 @@ void ocmo_deal_fill_ocmop(OCMO *h, cmop deal) {
   cmo_release(deal, h->ocmo_dealname);
   h->ocmo_dealname = cmo_copy_text(deal, deal->deal_name.c_str());
   h->ocmo_info_only = deal->info_only;
-  h->ocmo_ncfper = cmo_setup_collat_cf(deal);
+  h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
   ocmo_fill_tranche_info(h, deal);
   h->ocmo_deal_month = static_cast<int32_t>((h->ocmo_deal_date / 100) % 100);
   ocmo_setup_ocmo_defaults(h, deal);

@@ -47,6 +47,19 @@ enum : uint8_t {
 // The fixed length of an EXPORT variable's value vector.
 constexpr int32_t CMO_EXPORT_VECT_LEN = 1237;
 
+// One remembered value of a DYNAMIC STICKY variable (deal/items/definevar_sticky.h), made
+// through the deal's allocation context.
+struct pool;
+struct definevar_sticky {
+  definevar_sticky *next;
+  double value;
+  int32_t level;          // how many pushed levels share this entry
+  int32_t forget_pending; // a forget waits for the next push
+  int32_t period;         // the period of the value; CMO_STICKY_FORGOTTEN once forgotten
+  pool *pip;              // the loan that computed the value
+};
+constexpr int32_t CMO_STICKY_FORGOTTEN = -999;
+
 // A node of a per-period summary-statistics list.
 struct definevar_stsum_node {
   definevar_stsum_node *next;
@@ -93,4 +106,12 @@ struct definevar {
   uint8_t in_eval;         // 1 while the DYNAMIC formula is being evaluated
   uint8_t cluster_method;  // LOANVAL: CMO_LOANVAL_CLUSTER_*
   int32_t n_period_vals;   // PERIOD_STICKY: entries of vvals once made; 0 before
+  // Collateral accumulation and sticky values (collateral/run/collat_definevars.h).
+  uint8_t dv_computed;     // the value has been computed in the current evaluation
+  int32_t dv_nrank;        // COLLAT MIN_N / MAX_N: N ranked vectors; 0 none
+  double **dv_vrank_val;   // N per-period vectors of ranked values, best first (owned), or NULL
+  double **dv_vrank_key;   // N per-period vectors of ranked keys with an OF expression (owned)
+  char *dv_rank_expr;      // the OF ranking expression handle (owned), or NULL
+  definevar_sticky *dv_sticky;      // STICKY: top of the stack of remembered values (owned)
+  definevar_sticky *dv_sticky_free; // entries kept for reuse (owned)
 };

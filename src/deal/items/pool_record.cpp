@@ -40,12 +40,28 @@ void free_private_internal(cmop deal, pool *pip) {
   }
   cm_free_arm_chain(deal, block->pint_stages);
   cmo_release(deal, block->pint_pricing_accrual);
+  cm_free_piinternal_bvinfo(deal, pip);
   cm_free_pi_loandata(deal, pip, block);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }
 
 } // namespace
+
+void cm_free_piinternal_bvinfo(cmop deal, pool *pip) {
+  if (!cm_pi_internal_is_private(pip)) return;
+  auto *block = const_cast<pi_internal *>(pip->pi_internalp);
+  if (block->pint_vbvinfo) {
+    for (int32_t k = 0; k < block->pint_n_bvinfo; ++k) {
+      pi_bvresult *&r = block->pint_vbvinfo[k];
+      if (!r) continue;
+      cmo_release(deal, r->vbondvals);
+      cmo_release(deal, r);
+    }
+    cmo_release(deal, block->pint_vbvinfo);
+  }
+  block->pint_n_bvinfo = 0;
+}
 
 void cmo_free_pi_armp(cmop deal, pi_arm *&arm) {
   if (!arm) return;
@@ -101,6 +117,7 @@ void cm_free_pip(cmop deal, pool *&pip) {
   pip->pi_cmop = nullptr;
   release_block(deal, pip->pi_owned);
   cmo_release(deal, pip->pi_xrs_frac);
+  cmo_release(deal, pip->pi_vbondvals);
   cm_release_pi_userdata(deal, pip);
   free_private_internal(deal, pip);
   cmombwork_free(deal, &pip->run.pi_workp);

@@ -20,6 +20,10 @@ bool cm_pi_internal_is_private(const pool *pip);
 // times pi_origbal.
 double cm_pool_balance(const pool *pip);
 
+// Frees the pool's bond values of the additional bond-value definitions (the records and their
+// vectors) and clears their count; the main vector stays.
+void cm_free_piinternal_bvinfo(cmop deal, pool *pip);
+
 // Frees one ARM step record with its rounding rules, step vectors and stage servicing record
 // and nulls the slot; the chain of steps from `first`.
 void cmo_free_pi_armp(cmop deal, pi_arm *&arm);

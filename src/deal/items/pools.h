@@ -364,7 +364,19 @@ struct pi_internal {
   int32_t pint_loandata_bytes;    // the block's size by the entry layout
   char *pint_unique_id1;          // the first unique identifier, prefix and value (owned)
   char *pint_unique_id2;          // the second unique identifier (owned)
+  // Bond values of the additional bond-value definitions (collateral/run/bond_value_factors.h):
+  // record k (owned) for definition k, of pint_n_bvinfo.
+  int32_t pint_n_bvinfo;
+  struct pi_bvresult **pint_vbvinfo;
 };
+// The bond value of one additional bond-value definition: the factor and its per-period vector
+// (CMO_BV_VECT_LEN entries, owned).
+struct pi_bvresult {
+  double factor;
+  double *vbondvals;
+};
+// Entries of a pool's per-period bond-value vectors: deal periods 0 to 1236.
+constexpr int32_t CMO_BV_VECT_LEN = 1237;
 constexpr uint16_t CMO_PI_SUBSETS_NOT_SETUP = 0xFFFF;
 extern const pi_internal CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
 extern const pi_internal CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
@@ -497,6 +509,7 @@ struct pool {
   double pi_factor_pars;       // copies taken by the completion
   double pi_factor_prev;
   double pi_actfactor;         // the GNMA actual factor
+  double pi_schedfactor_face;  // GNMA face at the scheduled factor; below 0.0005: none
   double pi_wac;               // coupon; net of the servicing fee after the completion
   double pi_origbal;           // original balance; a C line's fraction (USE_ALL: -1.0)
   double pi_servfee;           // servicing fee; -1e20 when its formula supplies it
@@ -508,6 +521,9 @@ struct pool {
   double pi_curpmt;            // current payment (CURPMT)
   double pi_bvcap;             // BVCAP
   double pi_init_bv;           // INIT_BV
+  double pi_bv_preset;         // preset bond-value factor; not above 0: none
+  double pi_bv_factor;         // the bond-value factor of the group's main bond-value record
+  double *pi_vbondvals;        // its per-period bond values, CMO_BV_VECT_LEN entries (owned)
   double pi_cftype32_val;      // GPM/TPM graduation rate; CFMAX 0: -1e-10
   double pi_gtpm_val2;         // GPM/TPM third number; NO_CHECK marker on C lines, mega pools
   double pi_prefund_rate;      // PREFUND ... AT rate (net of the servicing fee unless NET)

@@ -35,6 +35,7 @@
 #include "deal/items/section_records.h"
 #include "deal/input/reader_state.h"
 #include "deal/runstate/run_fields.h"
+#include "deal/runstate/collat_run_owner.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
@@ -399,6 +400,8 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_store_fields store; // the tranche cash-flow store and its run sizing (deal/record/tranche_store_fields.h)
   cmo_stats_fields stats; // the tranche statistics (deal/record/stats_fields.h)
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
+  cmo_collat_run_owner collrun; // the collateral run's limits and state, made on first use
+                                // (deal/runstate/collat_run_fields.h)
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)

@@ -18,6 +18,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/items/expenses.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
@@ -612,6 +613,13 @@ void cm_free_definevarp(cmop deal, definevar **slot) {
     for (int32_t i = 0; i < dv->nitems; ++i) cmo_release(deal, (*items)[i]);
     cmo_release(deal, *items);
   }
+  for (double ***ranked : {&dv->dv_vrank_val, &dv->dv_vrank_key}) {
+    if (!*ranked) continue;
+    for (int32_t i = 0; i < dv->dv_nrank; ++i) cmo_release(deal, (*ranked)[i]);
+    cmo_release(deal, *ranked);
+  }
+  free_expr_unlink(dv->dv_rank_expr);
+  cm_free_definevar_sticky(deal, dv);
   cmo_release(deal, *slot);
 }
 

@@ -9,8 +9,6 @@
 
 // Chooses the stored tranches of a child deal before its store is set up again.
 int cmo_set_pay_tranches_for_child(cmop deal, int32_t single_trno);
-// The error of a scenario needing more periods than the caller's vector ceiling.
-int cmo_max_cf_vectsize_err(cmop deal, const char *what, int32_t via_no_max, int32_t needed);
 // Marks the groups whose collateral cash flows a run may skip. Until the group side decides,
 // no group is marked: every group computes its cash flows, which gives the same results.
 void cm_set_group_skip_calc_cfs(cmop deal, int32_t mode);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "collateral/run/run_setup.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/runstate/assumptions.h"

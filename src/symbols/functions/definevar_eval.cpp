@@ -4,6 +4,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/items/host_override.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_vectors.h"
@@ -125,6 +126,18 @@ double period_sticky(const evaluation &ev) {
   return cell;
 }
 
+// A STICKY variable keeps its value while the period and the loan are the same and no forget
+// is pending; otherwise the formula's value is remembered on top of its stack. The balance-order
+// analysis neither reads nor writes the stack.
+double sticky(const evaluation &ev) {
+  if (ev.bo()) return ev.formula();
+  pool *pip = ev.deal->front.cur_pip;
+  if (const definevar_sticky *hit = cm_dynamic_sticky_hit(ev.dv, ev.period, pip)) return hit->value;
+  const double v = ev.formula();
+  cm_set_dynamic_sticky_value(ev.deal, ev.dv, v, ev.period, pip);
+  return v;
+}
+
 // The host's value of a DYNAMIC variable, when it supplies one.
 double host_value(const evaluation &ev, double v) {
   const cmo_host_override *host = ev.deal->host_override;
@@ -142,14 +155,11 @@ void dynamic(const evaluation &ev) {
     else fatal_check(ev.deal, CMO_MSG_DEFINEVAR_INF_LOOP, ev.name());
     return;
   }
-  if (dv->subkind == CMO_DYNAMIC_STICKY) {
-    cm_not_supported(ev.deal, "STICKY variable", ev.name());
-    return;
-  }
   double v = 0.0;
   {
     in_evaluation guard(dv);
-    v = dv->subkind == CMO_DYNAMIC_PERIOD_STICKY ? period_sticky(ev) : ev.formula();
+    if (dv->subkind == CMO_DYNAMIC_STICKY) v = sticky(ev);
+    else v = dv->subkind == CMO_DYNAMIC_PERIOD_STICKY ? period_sticky(ev) : ev.formula();
   }
   ev.store(host_value(ev, v));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/items/host_override.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
@@ -37,6 +38,7 @@ struct VarDeal {
   ~VarDeal() {
     if (dv.formula) free_expr_unlink(dv.formula);
     cmo_release(&d.deal, dv.vvals);
+    cm_free_definevar_sticky(&d.deal, &dv);
     entry()->sv_definevar = nullptr;
   }
   symvar *entry() { return cm_symvar_entry(&d.deal, slot); }
@@ -197,6 +199,29 @@ TEST(DefinevarEval, BalanceOrderMarkers) {
   EXPECT_EQ(dynamic.dv.in_eval, 1) << "the flag stays";
 }
 
+// A STICKY value holds while the period and the loan stay the same; another loan, another
+// period or a forget computes the formula again. CURMONTH shows which evaluation computed it.
+TEST(DefinevarEval, StickyKeepsItsValueForThePeriodAndLoan) {
+  VarDeal v(CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_STICKY, "CURMONTH + 0.5");
+  pool one{}, two{};
+  one.pi_wala = 5;
+  two.pi_wala = 7;
+  v.d.state().cur_pip = &one;
+  EXPECT_EQ(v.eval(2), 5.5);
+  one.pi_wala = 6;
+  EXPECT_EQ(v.eval(2), 5.5) << "same period, same loan: remembered";
+  EXPECT_EQ(v.eval(3), 6.5) << "another period";
+  v.d.state().cur_pip = &two;
+  EXPECT_EQ(v.eval(3), 7.5) << "another loan";
+  two.pi_wala = 8;
+  cm_reset_1_definevar_sticky(&v.d.deal, &v.dv, CMO_STICKY_FORGET);
+  EXPECT_EQ(v.eval(3), 8.5) << "forgotten";
+  v.eval(3, 2);
+  ASSERT_NE(v.dv.dv_sticky, nullptr);
+  EXPECT_EQ(v.dv.dv_sticky->value, 8.5) << "the balance-order analysis leaves the stack alone";
+  v.d.state().cur_pip = nullptr;
+}
+
 TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
   struct Case {
     uint8_t kind, subkind;
@@ -205,7 +230,6 @@ TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
   } cases[] = {
       {CMO_DEFVAR_COLLAT, CMO_COLLAT_SUM, 0, "COLLAT variable #D is not supported yet"},
       {CMO_DEFVAR_IMPORT, 0, 0, "IMPORT variable #D is not supported yet"},
-      {CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_STICKY, 0, "STICKY variable #D is not supported yet"},
       {CMO_DEFVAR_STATIC, CMO_STATIC_LOANVAL, 0,
        "STATIC LOANVAL can be used only in collateral-context expressions for variable #D"},
       {CMO_DEFVAR_STANDARDSTATIC, 0, 2,

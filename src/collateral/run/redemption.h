@@ -1,0 +1,37 @@
+// The value of a pool sold at the deal's termination (or at an optional redemption of its group
+// treated as one) and its posting into the pool's block: at the start of a period (kind 1: the
+// balance before it is sold and replaces the period's principal) or at its end (kind 0: the
+// balance after it is sold and adds to the period's principal).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct mb_work;
+struct pool;
+
+// Termination kinds.
+enum : int32_t {
+  CMO_REDEEM_AT_END = 0,
+  CMO_REDEEM_AT_START = 1,
+};
+
+// What the two calls of cm_redeem_collat share: set by the caller (the interest-only flag and
+// the pool's engine work record), written by the first call (the defaulted balance and
+// proceeds, the redemption amount), read by the second.
+struct cm_redeem_work {
+  int32_t io = 0;                // the pool carries no principal
+  double def_bal = 0.0;
+  double def_proceeds = 0.0;
+  mb_work *workp = nullptr;
+  double amount = 0.0;           // the redemption amount the first call leaves for the second
+};
+
+// First call (`apply` 0): the pool's redemption value at collateral period `p` at `price`
+// (from `balance` at cell p, or p - 1 at the start of a period; without `balance`, from the
+// work record). Second call (`apply` set): posts the first call's value into `block` and zeroes
+// `balance`[p]. Returns the value.
+double cm_redeem_collat(cmop deal, pool *pip, mb *block, double *balance, int32_t p,
+                        double price, int32_t kind, int32_t apply, cm_redeem_work *work);

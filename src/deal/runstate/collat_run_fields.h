@@ -1,0 +1,76 @@
+// The collateral run's own fields of a deal copy: the period limits that the run set-up bounds,
+// the reinvestment and re-securitisation state it reads and writes, the marks of the deal's
+// collateral define-variables, and the state of side runs. Each deal copy (a child deal, a pool
+// worker's copy) has its own record, so that a worker's side runs never touch another copy's
+// flag or cached block.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct cmo_collat_run {
+  // Period limits. The initial values are the collateral terms' set-up results; every run
+  // starts from them again.
+  int32_t init_max_remterm_per = 0;  // initial maximum pool remaining-term period
+  int32_t init_max_lifeterm_per = 0; // initial maximum pool life-term period
+  int32_t max_remterm_per = 0;       // working values of the two
+  int32_t max_lifeterm_per = 0;
+  int32_t max_lifeterm_bound = 0;    // the two further life-term bounds
+  int32_t max_lifeterm_bound2 = 0;
+  int8_t term_mode = 0;              // positive: the remaining term counts from period 1
+  int32_t last_collper = 0;          // the deal's last collateral period of the run
+  int32_t run_lastper = 0;           // the run's last deal period
+  int32_t coll_to_deal_offset = 0;   // collateral-to-deal period offset of a top deal
+  uint8_t horizon_limited = 0;       // the deal runs to a horizon: no pay-period extension
+  int32_t final_date = 0;            // the deal's final date, yyyymmdd; 0 none
+  uint8_t bv_per_pool = 0;           // bond-value use is switchable per pool
+  // The calendar month of the collateral base date, twice: the first is what the override pool
+  // function receives.
+  int32_t ovrd_base_month = 0;
+  int32_t base_month = 0;
+  // Run state cleared by a resetting set-up, and the credit-support state word.
+  int32_t run_word = 0;
+  uint8_t run_flag = 0;
+  int32_t credit_support_state = 0;
+  // Collateral override (ocmo_override_coll_cf): its period count; below 1 none.
+  int32_t override_nper = 0;
+  // Reinvestment: the run's own end date (payment-to-payment mode), the later of it and the
+  // deal's, its collateral period index, the longest remaining term of the reinvestment pools,
+  // and the reinvestment state (1 off; 2 or more: chosen by the set-up, 4, 5 or 6).
+  int32_t pmt_run_reinv_end_date = 0;
+  int32_t run_reinv_end_date = 0;
+  int32_t reinv_end_idx = 0;
+  int32_t max_reinv_remterm = 0;
+  uint8_t reinv_state = 1;
+  uint8_t has_own_reinv = 0;         // the deal defines its own reinvestment
+  int32_t cf_reinv_ndays = 0;        // CF_REINV_NDAYS n stored as n + 1; 0 unset
+  int32_t issuer_family = 0;         // the deal's issuer family; 1: cash arrives a month later
+  double expense_rate_per = 0.0;     // the deal's expense rate per period
+  // DEFINE FIRST_COLLAT_ACCRUAL: 0 DEFAULT, 1 FULL, 2 FROM_CUTOFF (or FROM_CUTOFF_PLUS_1, which
+  // also sets the first accrual date, the cutoff date plus one day).
+  uint8_t first_collat_accrual = 0;
+  int32_t first_accrual_date = 0;
+  int32_t reinv_setting = 0;         // the deal's reinvestment setting word
+  // Credit covers: the run reaches the largest end period of a block.
+  uint8_t credit_cover = 0;
+  // Re-securitisation: the child reuses its previous results, has run before, runs for its
+  // parent, and its known cash flows with their period.
+  uint8_t reuse_prev_results = 0;
+  uint8_t has_run_before = 0;
+  uint8_t running_for_parent = 0;
+  uint8_t known_cf = 0;
+  int32_t known_cf_per = 0;
+  // The interface changed the collateral list without replacing it.
+  uint8_t collat_list_changed = 0;
+  // The deal period of the run's first redemption of a pool; 0 none yet.
+  int32_t first_redeem_per = 0;
+  // Collateral define-variables: the highest collateral period accumulated so far.
+  int32_t max_accum_per = 0;
+  // Side runs of the loan engine (bond values, scheduled WAL vectors, redemption values): set
+  // for their length, so that the per-period loan callback keeps its side effects off.
+  uint8_t side_run = 0;
+};
+
+// The deal's collateral-run record, made on first use.
+cmo_collat_run &cm_collat_run(cmop deal);
