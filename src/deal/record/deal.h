@@ -21,6 +21,7 @@
 #include "deal/items/credit_support.h"
 #include "deal/record/deal_conventions.h"
 #include "deal/record/retval_buffs.h"
+#include "deal/record/rule_run_fields.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
@@ -397,6 +398,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)
   cmo_store_fields store; // the tranche cash-flow store and its run sizing (deal/record/tranche_store_fields.h)
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
+  cmo_rule_run_fields rulerun; // state of the running payment rule (deal/record/rule_run_fields.h)
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)
