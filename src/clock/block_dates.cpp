@@ -83,7 +83,8 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period) {
   return gap % freq == 0 ? 1 : 0;
 }
 
-int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only) {
+int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
+                                 int32_t optredeem_bit) {
   if (cm_is_block_nominal_pay_per(deal, block, period)) return 1;
   if (nominal_only) return 0;
   const cmo_clock &c = deal->clock;
@@ -100,7 +101,8 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
   if ((c.terminate_per > 0 && period == c.terminate_per) ||
       (c.orig_terminate_per > 0 && period == c.orig_terminate_per))
     return 1;
-  if (c.optredeem_per > 0 && period == c.optredeem_per && (c.optredeem_flags & 2)) return 1;
+  if (c.optredeem_per > 0 && period == c.optredeem_per && (c.optredeem_flags & optredeem_bit))
+    return 1;
   return 0;
 }
 
@@ -108,7 +110,7 @@ int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int3
                                        int32_t, int32_t) {
   int32_t period = cm_deal_paydate_to_curper(deal, date);
   for (int32_t step = 0; step < kMaxPeriodWalk; ++step, ++period)
-    if (cm_block_pays_int_in_per(deal, block, period, nominal_only)) break;
+    if (cm_block_pays_int_in_per(deal, block, period, nominal_only, CMO_OPTREDEEM_INT_BIT)) break;
   return block_date_of_period(deal, block, period);
 }
 

@@ -45,8 +45,13 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period);
 // `nominal_only`, the current period with an interest-pay-when value above 1e-5, a period whose
 // deal pay date has reached the pay-every-period date (99999999: every period) or the
 // closing-case paid-down date, the termination period (as set or as first set), or the
-// optional-redemption period when bit value 2 of its flags is set.
-int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only);
+// optional-redemption period when its flags carry `optredeem_bit`. The interest dates take bit
+// value 2 (blocks pay interest at the redemption); the rule expectations take bit value 1.
+int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
+                                 int32_t optredeem_bit);
+// The bits of the optional-redemption flags that make the redemption period a due period.
+constexpr int32_t CMO_OPTREDEEM_DUE_BIT = 1;
+constexpr int32_t CMO_OPTREDEEM_INT_BIT = 2;
 
 // The block's next interest pay date for a deal pay date: from the date's period, the first
 // period the block pays interest in, in that period's month with the block's pay day. The walk

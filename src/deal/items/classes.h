@@ -98,6 +98,20 @@ struct cmo_class {
   cmo_class **class_vsub = nullptr;  // member subclasses in record order (owned)
   cmo_class *class_next_junior = nullptr; // the class that absorbs losses right after this one
   double class_carried_shortfalls[CMO_N_SHORTFALL_KINDS] = {};
+  // Period state of the class payments.
+  double class_balance = 0.0;       // current balance of the class
+  double class_notional = 0.0;      // current notional balance of a notional class
+  double class_alloc_princ = 0.0;   // principal allocated to the class and not yet paid
+  double class_alloc_int = 0.0;     // interest allocated and not yet paid
+  double class_alloc_negam = 0.0;   // negative amortisation allocated and not yet paid
+  double class_negam_avail = 0.0;   // negative amortisation its blocks may take
+  double class_ppen_alloc = 0.0;    // prepayment penalties allocated
+  double class_ppen_paid = 0.0;     // prepayment penalties paid
+  double class_deferint = 0.0;      // deferred interest owed
+  double class_deferint_paid = 0.0; // deferred interest paid
+  double class_wdbalint_due = 0.0;  // interest on the written-down balance owed
+  double class_princ_loss = 0.0;    // principal loss of the period
+  double class_compound_paid = 0.0; // interest on interest shortfalls paid
   int32_t class_tree_entry = 0;   // depth-first number in the class tree
   int32_t class_tree_exit = 0;    // the number after the class's last descendant
   int32_t class_tree_depth = 0;   // 0 for a top class

@@ -99,6 +99,9 @@ struct cmo_claim_bucket {
   double cbt_new_claim = 0.0;    // claim added in the current period
   double cbt_period_int = 0.0;   // interest accrued in the current period
   double cbt_period_work[2] = {};
+  double cbt_paid_old = 0.0;     // deferred claims paid by DEFERCLAIM_OLD rules
+  double cbt_paid_int = 0.0;     // interest on deferred claims paid by DEFERCLAIM_INT rules
+  int32_t cbt_int_live = 0;      // 0: a DEFERCLAIM_INT payment is reported as not live
   // Parsed.
   cmo_claim_bucket *cbt_next = nullptr; // next bucket of the same enhancement
   char *cbt_name = nullptr;             // as written between double quotes; owned

@@ -32,6 +32,7 @@ struct cmo_sched {
   int32_t s_lookup = 0; // position of the schedule's last value look-up; 0 from the start
   uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
   std::vector<double> s_values; // the schedule's values in order
+  std::vector<int32_t> s_dates;  // the rows' dates (yyyymmdd, ascending), one per value
 };
 
 using schedp = cmo_sched *;

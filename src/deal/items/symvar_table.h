@@ -51,6 +51,7 @@ struct symvar {
   uint8_t sv_used = 0;               // found by a reference at least once
   uint8_t sv_origin = 0;             // CMO_SYMVAR_ORIGIN_*, 0 for none
   uint8_t sv_sys_kind = CMO_SYSVAR_NONE;
+  uint8_t sv_subacct_flag = 0;       // 1: a subaccount whose use marks the deal's subacct_flag_seen
   double sv_value = 0.0;
   double sv_init_value = 0.0;        // the value at creation; run start resets to it
   double sv_update_value = 0.0;      // the value as of the latest update data

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char *kInvalidTypeMsg = "CHECK_AGAINST_SCHED: Invalid type";
-constexpr const char *kScheduleValMsg = "CM_SCHEDULE_VAL: schedule values are not supported yet";
 constexpr const char *kBondPriceMsg = "BOND__PRICE: bond prices are not supported yet";
 
 constexpr double kEndOfSchedule = 9999999.0;
@@ -58,11 +57,6 @@ bool block_of_tranche(const trp t, int32_t blockno) {
 }
 
 } // namespace
-
-double cm_schedule_val(cmop deal, schedp, int32_t, int32_t) {
-  cm_errdie(deal, 0, nullptr, kScheduleValMsg, "", "");
-  return kEndOfSchedule;
-}
 
 schedp sch_of_block_in_list(cmop deal, trp tranche, cmo_arg_cursor *cursor) {
   const prap *list = cursor->list;

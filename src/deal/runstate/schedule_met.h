@@ -8,6 +8,7 @@
 
 #include "deal/items/rule_args.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/schedule_values.h"
 
 // Where the walk of an argument segment stands: the segment's first argument, whose code is the
 // schedule's number (below 1: none), and the next argument to look at (NULL: exhausted).
@@ -35,7 +36,3 @@ int32_t check_against_sched_values(cmop deal, int32_t kind,
 // before the parsed settlement date changes nothing) and returns the collateral clock's months
 // from the base to the latest update date.
 int32_t cmo_forward_settle_date(cmop deal, int32_t date);
-
-// The value of a schedule at a date (9999999.0 past its end): the payment-rule layer's, which is
-// not built yet; until then it raises "CM_SCHEDULE_VAL: schedule values are not supported yet".
-double cm_schedule_val(cmop deal, schedp sched, int32_t date, int32_t flag);

@@ -1,8 +1,6 @@
 // The value readers of payment-rule arguments.
 #include "parser/rules/rule_arg_values.h"
 
-#include "deal/items/symvar_table.h"
-#include "parser/front/expr_eval.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/numbers.h"
@@ -66,16 +64,3 @@ void pra_read_schedule(cmop deal, prap *pra) {
   pra->pra_code = pars_longint(deal);
 }
 
-double cm_arg_dblval(cmop deal, const prap *pra) {
-  const int32_t code = pra->pra_code;
-  if (code == PRA_CODE_EXPR) return pra->pra_expr ? cm_eval_expr(deal, pra->pra_expr) : 0.0;
-  if (code == PRA_CODE_DATE) return pra->pra_date;
-  if (code == PRA_CODE_AMOUNT) return pra->pra_amount;
-  if (code == PRA_CODE_EMPTY) return PRA_EMPTY_VALUE;
-  if (code == pra_argkey_code(ARGKEY_NOLIMIT)) return PRA_NOLIMIT_VALUE;
-  if (code >= PRA_CODE_SYMVAR_FIRST) {
-    const symvar *sv = cm_symvar_entry(deal, code - PRA_CODE_SYMVAR_FIRST);
-    return sv ? sv->sv_value : 0.0;
-  }
-  return code;
-}

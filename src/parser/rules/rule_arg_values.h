@@ -1,6 +1,7 @@
 // The value readers of payment-rule arguments: a typed value (integer, date, real or
 // parenthesised expression), an amount (a symbol variable or a typed value, a plain integer
-// stored as an amount) and a schedule (a number or a quoted name).
+// stored as an amount) and a schedule (a number or a quoted name). The run-time value of an
+// argument is payment/rules/rule_arguments.h's.
 #pragma once
 
 #include "deal/items/rule_args.h"
@@ -20,8 +21,3 @@ bool pra_read_amount(cmop deal, prap *pra);
 // may be a parenthesised expression evaluated at once) into pra_code.
 void pra_read_schedule(cmop deal, prap *pra);
 
-// The numeric value of an argument as the run-time code reads it: the evaluated expression
-// (-9993), the date as a number (-9992), the amount (-9991), 1e21 for the empty argument
-// (-9990), 1e20 for NOLIMIT, the current value of a symbol variable (9700 + n), otherwise the
-// code itself.
-double cm_arg_dblval(cmop deal, const prap *pra);

@@ -90,7 +90,7 @@ TEST(ScheduleMet, TheClockIsPutBackAlsoWhenAnErrorPasses) {
   EXPECT_EQ(d.deal.curdate, 20240725);
   EXPECT_EQ(d.deal.clock.collatper, 7);
   EXPECT_NE(d.land([&] { check_against_sched(&d.deal, s, principal.data(), d.a); }), 0);
-  EXPECT_NE(d.msg().find("CM_SCHEDULE_VAL: schedule values are not supported yet"), std::string::npos);
+  EXPECT_NE(d.msg().find("Schedule \"PAC\" value used before defined"), std::string::npos);
   EXPECT_EQ(d.deal.curper, 7);
   EXPECT_EQ(d.deal.curdate, 20240725);
   EXPECT_EQ(d.deal.clock.collatper, 7);
@@ -139,7 +139,7 @@ TEST(ScheduleMet, FindingTheScheduleThroughThePayRules) {
   EXPECT_EQ(cm_trpac_sched_met(&d.deal, 1), 0);
   pay.pr_subtype = 2;
   EXPECT_NE(d.land([&] { cm_trpac_sched_met(&d.deal, 1); }), 0);
-  EXPECT_NE(d.msg().find("CM_SCHEDULE_VAL: schedule values are not supported yet"), std::string::npos);
+  EXPECT_NE(d.msg().find("Schedule \"PAC\" value used before defined"), std::string::npos);
   sch.pra_code = 4;
   EXPECT_NE(d.land([&] { cm_trpac_sched_met(&d.deal, 1); }), 0);
   EXPECT_NE(d.msg().find("Bad schedule # 4"), std::string::npos) << d.msg();

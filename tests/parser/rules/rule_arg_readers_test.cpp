@@ -290,39 +290,6 @@ TEST(TypedArgument, TakenErrorsComeBackSafely) {
   }
 }
 
-// The numeric value of each kind of argument code.
-TEST(ArgumentValue, ByCode) {
-  ArgDeal d;
-  cm_symvar_entry(&d.deal, 4)->sv_value = 7.25;
-  struct Case {
-    int32_t code;
-    double amount;
-    int32_t date;
-    double value;
-    const char *why;
-  } cases[] = {
-      {PRA_CODE_DATE, 0, 20200115, 20200115.0, "a date counts as its number"},
-      {PRA_CODE_AMOUNT, 12.5, 0, 12.5, "amount"},
-      {PRA_CODE_EMPTY, 0, 0, 1e21, "empty argument"},
-      {9629, 0, 0, 1e20, "NOLIMIT as a keyword"},
-      {9704, 0, 0, 7.25, "variable V4"},
-      {3, 0, 0, 3.0, "a block number"},
-      {9607, 0, 0, 9607.0, "another keyword is its code"},
-  };
-  for (const Case &c : cases) {
-    prap pra;
-    pra.pra_code = c.code;
-    pra.pra_amount = c.amount;
-    pra.pra_date = c.date;
-    EXPECT_EQ(cm_arg_dblval(&d.deal, &pra), c.value) << c.why;
-  }
-  d.set("(2*3)");
-  prap expr;
-  ASSERT_EQ(d.land([&] { pars_rule_arg(&d.deal, &d.block, &d.rule, &expr, RT_PAY, -1); }), 0);
-  EXPECT_EQ(cm_arg_dblval(&d.deal, &expr), 6.0);
-  free_expr_unlink(expr.pra_expr);
-}
-
 TEST(ArgumentSegments, FreeOneSegmentOfARule) {
   ArgDeal d;
   ASSERT_EQ(cm_add_argsect(&d.deal, d.rule.pr_segs, d.rule.pr_nsegs), 0);
