@@ -19,14 +19,15 @@ inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 // its lifetime. The deal clock's set-up from the deal file's first pay date has no stage of its
 // own yet: here it follows the first sizing of the vectors, after the header records. The
 // post-parse drivers stop at steps not built yet (pool clustering's run-start information, the
-// balance checks after parse): their stages do nothing here.
+// balance checks after parse), and so does the payment-rule validation (the item names of the
+// rule arguments): their stages do nothing here.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   OpenSlots() {
     for (cm_stage_handler &h : table.stage)
       if (!h) h = [](cmop) {};
     for (int32_t stage : {CM_STAGE_PROCESS_COLLAT_INFO, CM_STAGE_PROCESS_CDI_INFO,
-                          CM_STAGE_PROCESS_DEAL_INFO})
+                          CM_STAGE_PROCESS_DEAL_INFO, CM_STAGE_VALIDATE_RULES})
       table.stage[stage] = [](cmop) {};
     table.stage[CM_STAGE_IMALLOC_VECTS] = [](cmop deal) {
       cm_drive_builtin_slots().stage[CM_STAGE_IMALLOC_VECTS](deal);
