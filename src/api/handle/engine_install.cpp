@@ -3,8 +3,12 @@
 #include <mutex>
 
 #include "collateral/conversion/collateral_services.h"
+#include "payment/support/payment_services.h"
 
 void cm_install_engine_services() {
   static std::once_flag installed;
-  std::call_once(installed, [] { cm_install_collateral_services(); });
+  std::call_once(installed, [] {
+    cm_install_collateral_services();
+    cm_install_payment_services();
+  });
 }

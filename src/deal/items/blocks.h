@@ -195,6 +195,12 @@ struct block {
   double blk_prev_cpn = 0.0;   // reference coupons of PREV cap and floor limits
   double blk_prev_cpn2 = 0.0;
   double blk_accum_shortfall[CMO_N_SHORTFALL_KINDS] = {};
+  double blk_begbal = 0.0;       // balance saved at the end of the previous period
+  double blk_wdbal = 0.0;        // outstanding writedown balance
+  double blk_writedown = 0.0;    // accumulated writedown
+  double blk_period_int = 0.0;   // interest of the period
+  double blk_cpncap_short = 0.0; // coupon-cap shortfall of the period
+  uint8_t blk_paid_down = 0;
   double blk_wdbalint_shortfall = 0.0; // its share of its class's carried WDBALINT shortfall
   double blk_cur_shortfall[CMO_N_SHORTFALL_KINDS] = {}; // shortfalls arisen in the current period
   double blk_cur_nsints[4] = {};  // current non-supported interest shortfalls, kinds 5..8
@@ -330,6 +336,9 @@ struct block {
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
   uint8_t blk_is_xrs = 0;   // copy of the tranche's XRS mark (its type names XRS)
   uint8_t blk_may_resurrect = 0;
+  // Marks of the payment-rule checks.
+  uint8_t blk_princ_paid_by_rules = 0;  // some rule pays the block's principal
+  int32_t blk_princpmt_date = 0;        // principal-payment date; 99999999 a WHEN DATE rule asks
   // Set by the links after the last record: the sums of the principal and interest shares
   // that tranches take from the block, and its paydown tolerance amount.
   float blk_prin_alloc = 0.0f;

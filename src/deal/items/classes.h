@@ -87,6 +87,25 @@ enum : uint16_t {
 // A class present-value settings record (filled by the class present-value set-up).
 struct class_pvcf;
 
+// Entries of a class's collateral principal and interest allocations by item.
+constexpr int32_t CMO_N_CLASS_P_ALLOC_ITEMS = 17;
+constexpr int32_t CMO_N_CLASS_I_ALLOC_ITEMS = 16;
+
+// The class's per-period work fields: one record, so that one assignment clears them together.
+struct cmo_class_period {
+  double class_period_work = 0.0;
+  double class_coll_p_alloc = 0.0; // collateral principal allocated by CALC rules
+  double class_coll_p_alloc_copy = 0.0;
+  double class_coll_p_alloc2 = 0.0;
+  double class_coll_p_alloc_item[CMO_N_CLASS_P_ALLOC_ITEMS] = {};
+  double class_coll_i_alloc_item[CMO_N_CLASS_I_ALLOC_ITEMS] = {}; // collateral interest allocated
+  double class_inttopay = 0.0;
+  double class_coll_i_alloc2 = 0.0;
+  double class_bond_int = 0.0;       // bonds' period interest (collateral-interest check)
+  double class_nosupp_int_bal = 0.0; // NO_SUPPORT_BALANCE balance (collateral-interest check)
+  uint8_t class_calc_alloc = 0;      // a CALC rule allocated collateral to the class
+};
+
 struct cmo_class {
   double class_orig_support_basis = 0.0; // ORIG value after a SUPPORT_BASIS expression
   double class_origbal = 0.0;     // non-notional member blocks plus the member subclasses
@@ -196,6 +215,29 @@ struct cmo_class {
   int8_t class_tree_kind = 0;    // 0 SUBORD tree walks on, 2 ends the walk, others not meaningful
   uint8_t support_fn_used = 0;   // a class-tree function walked through this class
   class_pvcf *class_pvcfp[7] = {}; // present-value settings by cash-flow type
+
+  // Set by the payment-rule checks; read where a payment climbs past dummy classes.
+  uint8_t class_named_by_rule = 0; // a payment rule names the class
+  double class_account = 0.0;      // cash the class holds in the period
+
+  // Aggregates of the members, rebuilt by the class-tree refresh (payment/support/).
+  double class_begbal = 0.0;
+  double class_curbal = 0.0;
+  double class_notional_bal = 0.0; // NOTIONAL_WITH_RULES classes
+  double class_shortfall[CMO_N_SHORTFALL_KINDS] = {};
+  double class_support_origbal = 0.0;
+  double class_support_curbal = 0.0;
+  double class_support_notional_origbal = 0.0;
+  double class_support_notional_curbal = 0.0;
+  double class_support_shortfall_curbal = 0.0;
+  double class_nosupp_origbal = 0.0;
+  double class_nosupp_curbal = 0.0;
+  double class_saved_support_curbal = 0.0;
+  double class_promoted_support_origbal = 0.0;
+  double class_promoted_support_curbal = 0.0;
+  double class_writedown = 0.0;
+  double class_support_basis_val = 0.0; // SUPPORT_BASIS value of the last store-mode evaluation
+  cmo_class_period class_period;        // per-period work fields, cleared together
 };
 
 // The size of class vectors: the deal's class limit (200 unless DEFINE SETTINGS

@@ -31,6 +31,8 @@ struct cmo_sched {
   int32_t s_kind = 0;   // 9150 balances, 9151 balances in factor form, 9152 principal amounts
   int32_t s_lookup = 0; // position of the schedule's last value look-up; 0 from the start
   uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
+  int32_t s_jump_kind = 0;  // 990 SLIPPERY, 991 STICKY: set by the WHEN rule that sets it
+  uint8_t s_jump_set = 0;   // a WHEN rule sets the jump schedule
   std::vector<double> s_values; // the schedule's values in order
   std::vector<int32_t> s_dates;  // the rows' dates (yyyymmdd, ascending), one per value
 };

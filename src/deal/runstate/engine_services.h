@@ -10,6 +10,7 @@ struct cm_history_services;
 struct cmo_index_services;
 struct cmpiserv;
 struct cmpiserv_deferint;
+struct cmo_class;
 struct pool;
 
 struct cm_engine_services {
@@ -23,6 +24,8 @@ struct cm_engine_services {
   // DEFERINT CURAMT ROLL_FROM_ISSUE: sets the deferred amount a loan has accrued since issue.
   void (*roll_deferint_from_issue)(cmop deal, pool *pip, cmpiserv *serv,
                                    cmpiserv_deferint *di) = nullptr;
+  // The class-tree refresh (payment/support/class_tree_refresh.h): deal, class or NULL, mask.
+  void (*refresh_class_trees)(cmop deal, cmo_class *c, int32_t mask) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -10,6 +10,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/amendments.h"
 #include "deal/items/blocks.h"
+#include "deal/items/class_refresh_masks.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credits.h"
 #include "deal/items/hedges.h"
@@ -20,7 +21,9 @@
 #include "deal/runstate/engine_services.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
+#include "parser/driver/class_tree_stage.h"
 #include "parser/lexer/keywords.h"
+#include "parser/validation/class_tree_checks.h"
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
 #include "parser/validation/orig_balances.h"
@@ -213,6 +216,8 @@ void cm_pars_process_deal_info(cmop deal) {
   cm_clamp_floaters(deal, 0);
   cm_validate_xrs_init_bal(deal);
   cm_validate_orig_bals(deal);
+  cm_refresh_deal_class_trees(deal, CMO_REFRESH_POST_PARSE);
+  if (deal->items.cmo_root_classp) cm_validate_combine_class_bal(deal, 1);
   const char mode = deal->blocks.cmo_no_neg_mode;
   if (mode == 'A' && !deal->hdr.cash_basis)
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);

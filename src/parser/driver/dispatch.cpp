@@ -13,6 +13,7 @@
 #include "deal/runstate/currencies.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/builtin_stages.h"
+#include "parser/driver/class_tree_stage.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_clock_stage.h"
 #include "parser/driver/deal_drive.h"
@@ -34,6 +35,8 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/validation/class_tree_checks.h"
+#include "parser/validation/rule_validation.h"
 #include "parser/collateral/collat_sections.h"
 #include "parser/driver/rectype.h"
 #include "parser/driver/update_frames.h"
@@ -197,8 +200,10 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_HEDGE] = &cm_pars_hedge;
   s.record[CMO_RT_DEAL_AMENDED_ON] = &cm_pars_deal_amended;
   s.record[CMO_RT_DEAL_RELATED_TO] = &cm_pars_deal_related_record;
+  s.stage[CM_STAGE_REFRESH_CLASS_TREES] = &cm_drive_refresh_class_trees;
+  s.stage[CM_STAGE_VALIDATE_RULES] = [](cmop deal) { cm_validate_rules(deal, 0); };
   s.stage[CM_STAGE_GROUPS_TO_CLASSES] = &cm_drive_groups_to_classes;
-  s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_drive_validate_class_tree;
+  s.stage[CM_STAGE_VALIDATE_CLASS_TREE] = &cm_validate_class_tree;
   s.stage[CM_STAGE_BUILD_CREDIT_MODEL] = &cm_build_credit_model;
   s.stage[CM_STAGE_END_OF_CDI_RECORDS] = &end_of_cdi_records;
   s.record[CMO_RT_CREATE_PSEUDO_TRANCHES] = &cm_pars_create_pseudo_tranches;

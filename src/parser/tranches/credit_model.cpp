@@ -10,7 +10,6 @@
 #include "deal/items/class_tree.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
-#include "deal/items/record_vectors.h"
 #include "deal/items/support_groups.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
@@ -332,15 +331,6 @@ void cm_drive_groups_to_classes(cmop deal) {
   if (!deal->items.cmo_root_classp) return;
   if (!deal->items.cmo_vtop_classes) cm_make_vtop_classes(deal);
   cm_attach_groups_to_classes(deal, nullptr);
-}
-
-// The class-tree checks themselves belong to the post-parse validation; this stage gives the
-// credit model the vectors and the node numbers it reads.
-void cm_drive_validate_class_tree(cmop deal) {
-  if (!deal->items.cmo_root_classp) return;
-  if (!deal->items.cmo_vclasses) make_vclasses(deal, 0);
-  if (!deal->items.cmo_vtop_classes) cm_make_vtop_classes(deal);
-  create_node_numbering(deal);
 }
 
 void cm_credit_model_tranche_pass(cmop deal) {

@@ -26,7 +26,6 @@ void cm_credit_model_tranche_pass(cmop deal);
 // The driver's stage: builds the model of a whole-loan deal.
 void cm_build_credit_model(cmop deal);
 
-// The class-tree stages of the driver that come before it: the groups attached to the class
-// nodes, and the top classes with the node numbers.
+// The class-tree stage of the driver that comes before it: the groups attached to the class
+// nodes (the class-tree checks and the node numbers follow in parser/validation/).
 void cm_drive_groups_to_classes(cmop deal);
-void cm_drive_validate_class_tree(cmop deal);

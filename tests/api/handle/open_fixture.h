@@ -16,16 +16,15 @@ inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
 inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
 // The built-in handlers, with the stages whose work is not in the engine yet doing nothing;
-// installed for the opens of its lifetime. The class-tree refresh and the rule validation are
-// the payment side's; the deal-information driver stops at the balance checks after parse. Pool
+// installed for the opens of its lifetime. The rule validation stops at its later steps; the
+// deal-information driver stops at the balance checks after parse. Pool
 // clustering stops at its run-start information (weighted-average pools): the engine's clustering
 // service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
-    for (int32_t stage : {CM_STAGE_REFRESH_CLASS_TREES, CM_STAGE_VALIDATE_RULES,
-                          CM_STAGE_PROCESS_DEAL_INFO})
+    for (int32_t stage : {CM_STAGE_VALIDATE_RULES, CM_STAGE_PROCESS_DEAL_INFO})
       table.stage[stage] = [](cmop) {};
     ocmo_set_open_drive_slots(&table);
     cm_install_engine_services();

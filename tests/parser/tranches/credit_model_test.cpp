@@ -13,11 +13,13 @@
 #include "deal/items/class_tree.h"
 #include "deal/items/credits.h"
 #include "deal/items/definevar.h"
+#include "deal/items/record_vectors.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "parser/tranches/class_fixture.h"
 #include "parser/tranches/credit_support_basis.h"
+#include "parser/validation/class_tree_checks.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
 #include "support/taking_trap.h"
@@ -35,13 +37,18 @@ struct ModelDeal : ClassDeal {
     tranche("B", {2}); // FIX_JUN
     tranche("PO", {3});
   }
-  // Reads the records and runs the class-tree stages; the jump value of the records.
+  // Reads the records and gives the model what the class-tree stages leave it (groups, the
+  // class and top-class vectors, node numbers; the fixture's PO tranche stays outside the trees,
+  // which the class-tree checks would refuse); the jump value of the records.
   int read(const std::string &records) {
     const int value = dispatch(records);
     if (value != 0) return value;
     return land([&] {
       cm_drive_groups_to_classes(&deal);
-      cm_drive_validate_class_tree(&deal);
+      if (!deal.items.cmo_root_classp) return;
+      if (!deal.items.cmo_vclasses) make_vclasses(&deal, 0);
+      if (!deal.items.cmo_vtop_classes) cm_make_vtop_classes(&deal);
+      create_node_numbering(&deal);
     });
   }
   int build() {
@@ -640,7 +647,7 @@ TEST(CreditModel, DriverSlots) {
   EXPECT_LT(CM_STAGE_GROUPS_TO_CLASSES, CM_STAGE_VALIDATE_CLASS_TREE);
   EXPECT_LT(CM_STAGE_VALIDATE_CLASS_TREE, CM_STAGE_BUILD_CREDIT_MODEL);
   EXPECT_EQ(s.stage[CM_STAGE_GROUPS_TO_CLASSES], &cm_drive_groups_to_classes);
-  EXPECT_EQ(s.stage[CM_STAGE_VALIDATE_CLASS_TREE], &cm_drive_validate_class_tree);
+  EXPECT_EQ(s.stage[CM_STAGE_VALIDATE_CLASS_TREE], &cm_validate_class_tree);
   EXPECT_EQ(s.stage[CM_STAGE_BUILD_CREDIT_MODEL], &cm_build_credit_model);
   EXPECT_EQ(s.record[CMO_RT_CREDIT_SUPPORT_BASIS], &cm_pars_credit_support_basis);
 }

@@ -1,0 +1,8 @@
+#include "payment/support/payment_services.h"
+
+#include "deal/runstate/engine_services.h"
+#include "payment/support/class_tree_refresh.h"
+
+void cm_install_payment_services() {
+  cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
+}

@@ -1,0 +1,6 @@
+// The services of the payment layer that the parser reaches through the engine's service table
+// (deal/runstate/engine_services.h).
+#pragma once
+
+// Fills the table's slots that the payment layer provides: the class-tree refresh.
+void cm_install_payment_services();

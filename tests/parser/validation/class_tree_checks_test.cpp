@@ -1,0 +1,242 @@
+// The class-tree checks after parsing: one fixture tree that passes, then one small change per
+// check; the node numbering, and the balances of combined classes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deal/items/class_tree.h"
+#include "deal/items/item_model.h"
+#include "deal/items/tolerances.h"
+#include "parser/validation/class_tree_checks.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// Tranches A, B and C with one block each (balances 100, 50 and 25); ROOT over the ground
+// classes SA (block 1) and SB (block 2); block 3 belongs to class SC, which the case places.
+struct Tree : ItemModel {
+  classp sa, sb, sc, root;
+  std::vector<classp> combine;
+  explicit Tree(int32_t level) : ItemModel("", level) {
+    deal.deal_name = "TREE";
+    add_tranche(1, "A", 1);
+    add_tranche(2, "B", 1);
+    add_tranche(3, "C", 1);
+    build_vblocks(3);
+    deal.items.cmo_nblocks = 3;
+    blk(1)->blk_origbal = 100;
+    blk(2)->blk_origbal = 50;
+    blk(3)->blk_origbal = 25;
+    sa = add_class("SA", {1});
+    sb = add_class("SB", {2});
+    sc = add_class("SC", {3});
+    root = add_class("ROOT", {}, {sa, sb, sc});
+    deal.items.cmo_root_classp = root;
+  }
+  // The class vector is the fixture's; the top-class vector the check made is the deal's.
+  ~Tree() {
+    deal.items.cmo_vclasses = nullptr;
+    cm_free_class_vectors(&deal);
+  }
+  void combines(classp c, std::initializer_list<classp> members) {
+    combine = members;
+    c->class_vcombine = combine.data();
+    c->class_ncombine = static_cast<int16_t>(combine.size());
+  }
+};
+
+struct Case {
+  const char *what;
+  std::function<void(Tree &)> change;
+  const char *message; // the start of the first message; nullptr: passes
+  int32_t level = 20;
+};
+
+void run(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    Tree t(c.level);
+    c.change(t);
+    TakingTrap trap(&t.deal, true);
+    cm_validate_class_tree(&t.deal);
+    if (!c.message) {
+      EXPECT_TRUE(trap.messages.empty()) << c.what << ": " << trap.messages.front();
+    } else {
+      ASSERT_FALSE(trap.messages.empty()) << c.what;
+      EXPECT_EQ(trap.messages.front().rfind(c.message, 0), 0u)
+          << c.what << ": " << trap.messages.front();
+    }
+  }
+}
+
+TEST(ClassTreeChecks, BlocksAndClasses) {
+  run({
+      {"the fixture", [](Tree &) {}, nullptr},
+      {"a block outside every class",
+       [](Tree &t) {
+         t.blk(3)->blk_classp = nullptr;
+         t.root->class_nsub = 2;
+       },
+       "Block not attached to a node in class tree: "},
+      {"... with a balance below 0.0005",
+       [](Tree &t) {
+         t.blk(3)->blk_classp = nullptr;
+         t.blk(3)->blk_origbal = 0.0004;
+         t.root->class_nsub = 2;
+       },
+       nullptr},
+      {"... of a pseudo tranche",
+       [](Tree &t) {
+         t.blk(3)->blk_classp = nullptr;
+         t.blk(3)->blk_pseudo = 1;
+         t.root->class_nsub = 2;
+       },
+       nullptr},
+      {"PAY_INT_ON_NONPAY_BALRED outside RULES classes",
+       [](Tree &t) { t.blk(1)->blk_nonpay_balred = 2; },
+       "Block (A) with PAY_INT_ON_BALANCE_REDUCTION must belong to class with WRITEDOWN_BAL RULES"},
+      {"... under a RULES root",
+       [](Tree &t) {
+         t.blk(1)->blk_nonpay_balred = 2;
+         t.root->class_writedown_bal = CMO_WDBAL_RULES;
+       },
+       nullptr},
+      {"... below level 10", [](Tree &t) { t.blk(1)->blk_nonpay_balred = 2; }, nullptr, 9},
+      {"a class left out",
+       [](Tree &t) {
+         t.root->class_nsub = 2;
+         t.sc->class_parent = nullptr;
+       },
+       "Class SC is left out of the class tree"},
+      {"a root that combines",
+       [](Tree &t) { t.combines(t.root, {t.sa}); },
+       "Class ROOT has COMBINE_CLASSES, but also is the ROOT class"},
+      {"a combined class under a parent",
+       [](Tree &t) { t.combines(t.sc, {t.sa}); },
+       "Class SC has COMBINE_CLASSES, but also has a parent class ROOT"},
+      {"a PIK class over a class that is not",
+       [](Tree &t) { t.root->class_shortfalls_earn_int[1] = 4; },
+       "Class ROOT is pik class but its subclass SA is not"},
+      {"all subclasses PIK under a class that is not",
+       [](Tree &t) {
+         for (classp c : {t.sa, t.sb, t.sc}) c->class_shortfalls_earn_int[1] = 4;
+       },
+       "Class ROOT is not pik class but all its subclasses are pik"},
+      {"CALC_WDBALINT with SHORTFALL_EARN_INT PRINCIPAL_LOSS TRUE",
+       [](Tree &t) {
+         t.sb->class_calc_wdbalint = 1;
+         t.sb->class_shortfalls_earn_int[2] = 1;
+       },
+       "Class SB has CALC_WDBALINT and SHORTFALL_EARN_INT PRINCIPAL_LOSS TRUE"},
+  });
+}
+
+TEST(ClassTreeChecks, PayClassTree) {
+  static char expr_text[] = "1";
+  run({
+      {"regular, then dummy subclasses", [](Tree &t) { t.sc->class_role_bits = CMO_CLASS_DUMMY; },
+       nullptr},
+      {"dummy, then regular subclasses",
+       [](Tree &t) { t.sb->class_role_bits = CMO_CLASS_DUMMY; },
+       "All subclasses must be dummy, if one is"},
+      {"PRORATA_INTSHORT_BASE EXPLICIT without the subclasses' expressions",
+       [](Tree &t) { t.root->class_ns_intshort_base = 3; },
+       "Class need PRORATA_INTSHORT_BASE_EXP SA"},
+      {"a subclass expression without EXPLICIT",
+       [](Tree &t) { t.sb->class_intshort_base_expr = expr_text; },
+       "Class can't have PRORATA_INTSHORT_BASE_EXP SB"},
+      {"a ground child of a ROOTLIST root",
+       [](Tree &t) { t.root->class_distrib_class = CMO_DISTRIB_ROOTLIST; },
+       "Class can't be ROOT and GROUND at the same time SA"},
+  });
+}
+
+TEST(ClassTreeChecks, GroundRoot) {
+  Tree t(20);
+  t.deal.items.cmo_root_classp = t.sa;
+  TakingTrap trap(&t.deal);
+  cm_validate_payclass_tree(&t.deal, t.sa, 1);
+  ASSERT_EQ(trap.messages.size(), 1u);
+  EXPECT_EQ(trap.messages[0], "Class can't be ROOT and GROUND at the same time SA");
+}
+
+TEST(ClassTreeChecks, DummyClassesPassItOnAndTheRootTreeIsMarked) {
+  Tree t(20);
+  t.root->class_role_bits = CMO_CLASS_DUMMY;
+  cm_validate_class_tree(&t.deal);
+  for (classp c : {t.sa, t.sb, t.sc}) {
+    EXPECT_TRUE(c->class_role_bits & CMO_CLASS_DUMMY) << c->class_name.text;
+    EXPECT_EQ(c->class_in_root_tree, 1) << c->class_name.text;
+  }
+}
+
+TEST(ClassTreeChecks, NumberingOfTopClasses) {
+  Tree t(20);
+  t.root->class_nsub = 2; // ROOT over SA and SB; SC is combined from SA as a top class
+  t.sc->class_parent = nullptr;
+  t.combines(t.sc, {t.sa});
+  cm_validate_class_tree(&t.deal);
+  const std::vector<std::pair<classp, std::pair<int32_t, int32_t>>> want = {
+      {t.root, {0, 5}}, {t.sa, {1, 2}}, {t.sb, {3, 4}}, {t.sc, {6, 7}}};
+  for (const auto &[c, numbers] : want) {
+    EXPECT_EQ(c->class_tree_entry, numbers.first) << c->class_name.text;
+    EXPECT_EQ(c->class_tree_exit, numbers.second) << c->class_name.text;
+  }
+  EXPECT_EQ(t.sc->class_in_root_tree, 0);
+}
+
+TEST(ClassTreeChecks, RecursiveCombination) {
+  Tree t(20);
+  t.root->class_nsub = 1; // SB and SC become top classes that combine each other
+  t.sb->class_parent = t.sc->class_parent = nullptr;
+  std::vector<classp> b_from{t.sc}, c_from{t.sb};
+  t.sb->class_vcombine = b_from.data();
+  t.sb->class_ncombine = 1;
+  t.sc->class_vcombine = c_from.data();
+  t.sc->class_ncombine = 1;
+  TakingTrap trap(&t.deal);
+  cm_validate_class_tree(&t.deal);
+  EXPECT_TRUE(trap.took("has recursive COMBINE class relation"));
+}
+
+// A combined class of ratio 2 over SA and SB of current balances 10 and 20.
+TEST(ClassTreeChecks, CombinedClassBalance) {
+  struct BalanceCase {
+    double own_cur, own_orig;
+    int32_t check_orig, level;
+    const char *message;
+  } cases[] = {
+      {60.4, 0, 0, 10, nullptr},
+      {60.6, 0, 0, 10, "Combined class SC curbal 60.60 not match its combining classes 30.00 "
+                       "(ratio=2.000000)"},
+      {59.5, 0, 0, 10, nullptr},
+      {60.6, 0, 0, 9, nullptr},
+      {60.0, 0, 0, 10, nullptr}, // the original balances are only checked when asked
+      {60.0, 0, 1, 10, "Combined class SC origbal 0.00 not match its combining classes 150.00 "
+                       "(ratio=2.000000)"},
+      {60.0, 300, 1, 10, nullptr},
+  };
+  for (const BalanceCase &c : cases) {
+    Tree t(c.level);
+    cm_set_tolerance_defaults(&t.deal);
+    t.sa->class_curbal = 10;
+    t.sb->class_curbal = 20;
+    t.sa->class_origbal = 100;
+    t.sb->class_origbal = 50;
+    t.combines(t.sc, {t.sa, t.sb});
+    t.sc->class_balance_ratio = 2;
+    t.sc->class_curbal = c.own_cur;
+    t.sc->class_origbal = c.own_orig;
+    TakingTrap trap(&t.deal, true);
+    cm_validate_combine_class_bal(&t.deal, c.check_orig);
+    if (!c.message) {
+      EXPECT_TRUE(trap.messages.empty()) << c.own_cur << ": " << trap.messages.front();
+    } else {
+      ASSERT_EQ(trap.messages.size(), 1u) << c.own_cur;
+      EXPECT_EQ(trap.messages[0], c.message);
+    }
+  }
+}
+
+} // namespace

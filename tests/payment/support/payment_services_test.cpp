@@ -1,0 +1,65 @@
+// The class-tree refresh as the parse driver's stage and the post-parse set-up reach it through
+// the engine's service table.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "deal/items/class_refresh_masks.h"
+#include "deal/items/item_model.h"
+#include "deal/runstate/engine_services.h"
+#include "parser/driver/class_tree_stage.h"
+#include "payment/support/payment_services.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// Block 1 (current 80, original 100) in leaf class L, the deal's one top class.
+struct StageDeal : ItemModel {
+  std::vector<classp> tops;
+  classp leaf;
+  StageDeal() {
+    add_tranche(1, "A", 1);
+    build_vblocks(1);
+    blk(1)->blk_curbal = 80;
+    blk(1)->blk_origbal = 100;
+    leaf = add_class("L", {1});
+    leaf->class_writedown_bal = CMO_WDBAL_PRORATA;
+    tops = {leaf};
+    deal.items.cmo_vtop_classes = tops.data();
+    deal.items.cmo_ntop_classes = 1;
+  }
+  ~StageDeal() { deal.items.cmo_vtop_classes = nullptr; }
+};
+
+// The table is the process's: this test program installs into it and restores it.
+TEST(ClassTreeStage, RunsThroughTheServiceTable) {
+  cm_engine_services &table = cm_engine_services_table();
+  const auto saved = table.refresh_class_trees;
+  table.refresh_class_trees = nullptr;
+  {
+    StageDeal d;
+    TakingTrap trap(&d.deal);
+    cm_drive_refresh_class_trees(&d.deal);
+    ASSERT_EQ(trap.messages.size(), 1u);
+    EXPECT_EQ(trap.messages[0], "Class-tree refresh cm_refresh_class_trees is not supported yet");
+    d.deal.items.cmo_ntop_classes = 0;
+    cm_drive_refresh_class_trees(&d.deal);
+    EXPECT_EQ(trap.messages.size(), 1u) << "a deal without classes has nothing to refresh";
+  }
+  cm_install_payment_services();
+  {
+    StageDeal d;
+    d.leaf->class_period.class_coll_p_alloc = 9;
+    cm_drive_refresh_class_trees(&d.deal);
+    EXPECT_DOUBLE_EQ(d.leaf->class_curbal, 80);
+    EXPECT_DOUBLE_EQ(d.leaf->class_origbal, 100);
+    EXPECT_DOUBLE_EQ(d.leaf->class_period.class_coll_p_alloc, 9) << "mask 3 keeps the period";
+    EXPECT_DOUBLE_EQ(d.leaf->class_saved_support_curbal, 0);
+    cm_refresh_deal_class_trees(&d.deal, CMO_REFRESH_POST_PARSE);
+    EXPECT_DOUBLE_EQ(d.leaf->class_period.class_coll_p_alloc, 0);
+    EXPECT_DOUBLE_EQ(d.leaf->class_saved_support_curbal, 80);
+  }
+  table.refresh_class_trees = saved;
+}
+
+} // namespace
