@@ -195,12 +195,13 @@ struct block {
   double blk_prev_cpn = 0.0;   // reference coupons of PREV cap and floor limits
   double blk_prev_cpn2 = 0.0;
   double blk_accum_shortfall[CMO_N_SHORTFALL_KINDS] = {};
-  double blk_begbal = 0.0;       // balance saved at the end of the previous period
+  double blk_begbal = 0.0;       // balance at the start of the current period (saved at the end
+                                 // of the previous one)
   double blk_wdbal = 0.0;        // outstanding writedown balance
   double blk_writedown = 0.0;    // accumulated writedown
   double blk_period_int = 0.0;   // interest of the period
   double blk_cpncap_short = 0.0; // coupon-cap shortfall of the period
-  uint8_t blk_paid_down = 0;
+  uint8_t blk_paid_down = 0;    // the block counts as paid down
   double blk_wdbalint_shortfall = 0.0; // its share of its class's carried WDBALINT shortfall
   double blk_cur_shortfall[CMO_N_SHORTFALL_KINDS] = {}; // shortfalls arisen in the current period
   double blk_cur_nsints[4] = {};  // current non-supported interest shortfalls, kinds 5..8
@@ -212,10 +213,8 @@ struct block {
   double blk_princ_loss = 0.0;    // principal loss of the current period
   double blk_princshort_new = 0.0;   // principal shortfall from losses of the current period
   double blk_princshort_accum = 0.0; // accumulated principal-loss shortfall
-  double blk_begbal = 0.0;        // balance at the start of the current period
   double blk_shortfall_repaid = 0.0; // interest shortfall repaid beyond the current part
   double blk_shortfall_int = 0.0; // interest the carried INTEREST shortfall earned this period
-  uint8_t blk_paid_down = 0;      // the block counts as paid down
   uint8_t blk_alloc_flags = 0; // shifting interest: 1 YM or penalty allocated, 4 interest allocated
   uint8_t blk_alloc_level = 0; // raised to 3 by an interest allocation
   double blk_origbal = 0.0;
