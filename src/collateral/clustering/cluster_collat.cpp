@@ -1,31 +1,33 @@
 // The clustering driver.
 #include "collateral/clustering/cluster_collat.h"
 
+#include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_settings.h"
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/init_group_info.h"
+#include "collateral/clustering/start_remterms.h"
+#include "collateral/clustering/wavg_pools.h"
+#include "collateral/conversion/pool_to_block.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 
 const char CM_MSG_BAD_CLUSTER_MODE[] = "CM_CLUSTER_COLLAT: bad cluster_mode";
 
 namespace {
-
-// A step of the driver that is not built yet.
-void not_built(cmop deal, const char *function) {
-  const std::string what = std::string(function) + " for deal";
-  cm_not_supported(deal, what.c_str(), deal->deal_name.c_str());
-}
 
 // All of the collateral stands for child deals: nothing to cluster.
 bool exempt(cmop deal) { return deal->run.cmo_coll_has_cmo && !deal->coll.plain_collat; }
 
 // Whether the collateral is plain enough for optimal clustering: not built yet, so no deal is.
 bool plain_collat(cmop deal) {
-  not_built(deal, "cm_plain_collat_deal");
+  cm_cluster_unbuilt(deal, "cm_plain_collat_deal");
   return false;
 }
 
 void cluster_pools(cmop deal, uint8_t recorded_mode) {
-  not_built(deal, "cm_cluster_pools");
+  cm_cluster_pools(deal);
   deal->grp.cmo_cluster_mode = recorded_mode;
 }
 
@@ -69,17 +71,29 @@ void dispatch(cmop deal, int32_t mode) {
   }
 }
 
+// The deal's weighted-average pool becomes the loan engine's input record of group 0.
+void convert_total_pool(cmop deal) {
+  group *g0 = cm_group_at(deal, 0);
+  if (!g0) {
+    cm_group_errdieno(deal, 0);
+    return;
+  }
+  if (deal->clus.cmo_wavg_pip) cm_pi_to_mbs(deal, deal->clus.cmo_wavg_pip, &g0->run.gp_mb);
+}
+
 } // namespace
 
 void cm_cluster_collat(cmop deal, int32_t mode, int32_t make_wavg) {
   // Collateral read as pre-computed averages is not clustered again (no pass-through deals are
   // exploded into a deal's collateral yet).
   const bool wanted = mode >= 0 && deal->grp.cmo_cluster_mode != CM_CLUSTER_MODE_EXACT_TOO;
-  if (deal->cluster && deal->cluster->cluster_user_fcn) not_built(deal, "cmoi_fill_rump_ocmop");
-  if (deal->loandata.n_req_loandata > 0) not_built(deal, "cm_set_req_loandata_clustering_flags");
-  if (make_wavg) not_built(deal, "cm_make_wavg_pips");
-  not_built(deal, "cm_pi_to_mbs of the total pool record");
+  if (deal->cluster && deal->cluster->cluster_user_fcn)
+    cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
+  if (deal->loandata.n_req_loandata > 0)
+    cm_cluster_unbuilt(deal, "cm_set_req_loandata_clustering_flags");
+  if (make_wavg) cm_make_wavg_pips(deal, nullptr, nullptr);
+  convert_total_pool(deal);
   if (wanted && deal->cluster) dispatch(deal, mode);
-  not_built(deal, "cm_setup_start_collat_remterms");
-  not_built(deal, "cm_set_init_group_info");
+  cm_setup_start_collat_remterms(deal);
+  cm_set_init_group_info(deal);
 }

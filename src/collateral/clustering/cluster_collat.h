@@ -9,9 +9,9 @@
 // grade 1.
 //
 // The steps that later work builds raise "... is not supported yet" where a deal reaches them:
-// the weighted-average pools, the loan-data clustering flags, the cluster callbacks' handle
-// refresh, the conversion of the deal's total pool record, the clustering itself, the plain
-// collateral test, the start remaining terms and the run-start group information.
+// the loan-data clustering flags, the cluster callbacks' handle refresh and the plain
+// collateral test. The face rescaling of a deal whose rules are built from a
+// typical set is not made: the parser does not record that kind of deal yet.
 #pragma once
 
 #include <cstdint>

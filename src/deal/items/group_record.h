@@ -182,8 +182,19 @@ struct group {
   char *gp_child_dealname = nullptr;
   int32_t gp_child_dealname_grp = 0;
   struct blk *gp_blkp = nullptr;      // the collateral pseudo tranche's block (a reference)
-  pool *gp_wavg_pip = nullptr;        // weighted-average pool record (a reference into the
-                                      // deal's weighted-average pool list)
+  pool *gp_wavg_pip = nullptr;        // weighted-average pool record (owned; group 0's is also
+                                      // the deal's)
+  // Set with the weighted-average pool: the group's coupon and servicing spread, the weighted
+  // gross coupon of each XRS band, and the WACIO weight and weighted coupon.
+  double gp_wavg_coupon = 0.0;
+  double gp_wavg_servfee = 0.0;
+  double gp_xrs_coupon[CMO_GP_MAX_XRS] = {};
+  double gp_wacio_wt = 0.0;
+  double gp_wacio_coupon = 0.0;
+  // The run start's level word: the child-deal level (raised by the linking of pools to child
+  // deals), or whether it is above 1.
+  uint8_t gp_child_level = 0;
+  int32_t gp_level = 0;
 
   // Running totals of a run.
   double gp_loss_accum = 0.0;         // loss type 0
@@ -228,6 +239,9 @@ struct group {
 inline int32_t cm_group_nbands(const group *g) {
   return g->gp_nxrs < 1 ? 0 : g->gp_nxrs < CMO_GP_MAX_XRS ? g->gp_nxrs : CMO_GP_MAX_XRS;
 }
+
+// gp_flags: some pool of the deal names the group as its own (set by the run start).
+constexpr uint32_t CMO_GP_HOLDS_POOLS = 1;
 
 // A group with either ground bit is a ground group.
 // gp_skip: the group holds collateral lines directly (1), or was declared GROUND (2).

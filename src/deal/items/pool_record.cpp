@@ -4,6 +4,7 @@
 
 #include "deal/items/dealrefs.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pool_userdata.h"
 #include "deal/record/deal_alloc.h"
@@ -123,7 +124,7 @@ void cm_free_pip(cmop deal, pool *&pip) {
   cmombwork_free(deal, &pip->run.pi_workp);
   cm_free_pool_side_records(deal, pip);
   cm_free_arm_chain(deal, pip->pi_armp);
-  cmo_release(deal, pip->pi_clusterp);
+  cm_free_pi_clusterp(deal, pip->pi_clusterp);
   release_block(deal, pip->pi_userp);
   cmo_release(deal, pip->pi_bondp);
   cmo_release(deal, pip->pi_pnum_long);

@@ -399,7 +399,7 @@ struct pi_bond {
 
 // Records a pool owns whose fields come with the keywords and services that fill them.
 struct pool_loanstat {}; // LOANSTAT
-struct pi_cluster {}; // cluster information of a pool that stands for a cluster of loans
+struct pi_cluster; // cluster information of a pool that stands for others (deal/items/pool_cluster.h)
 
 // The prepayment restrictions of a loan (yield maintenance; the pool's pi_ymp, made on first use
 // by cm_pars_make_ymp): the restriction code and penalty percentage of each period 0 to ym_n
@@ -520,6 +520,8 @@ struct pool {
   double pi_curbal;            // current balance
   double pi_curpmt;            // current payment (CURPMT)
   double pi_bvcap;             // BVCAP
+  double pi_bv_factor1;        // bond-value factors; 1.0 without bond-value collateral
+  double pi_bv_factor2;
   double pi_init_bv;           // INIT_BV
   double pi_bv_preset;         // preset bond-value factor; not above 0: none
   double pi_bv_factor;         // the bond-value factor of the group's main bond-value record

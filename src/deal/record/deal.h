@@ -27,6 +27,7 @@
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
 #include "deal/items/collat_fields.h"
+#include "deal/items/cluster_fields.h"
 #include "deal/items/transactions.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/loandata_requests.h"
@@ -410,6 +411,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_pseudo_fields pseudo; // pseudo tranches and post-parse set-up (deal/items/pseudo_fields.h)
   cmo_group_fields grp;    // deal fields of the group declarations (deal/items/group_fields.h)
   cmo_collat_fields coll;  // deal fields of the collateral sections (deal/items/collat_fields.h)
+  cmo_cluster_fields clus; // deal fields of the pool clustering (deal/items/cluster_fields.h)
   cmo_transact_fields transact; // collateral transaction sets and their stack (deal/items/transactions.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
   cmo_section_fields sect; // values of the small records (deal/items/section_records.h)

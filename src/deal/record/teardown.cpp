@@ -30,6 +30,7 @@
 #include "deal/items/oc_structures.h"
 #include "deal/items/determined_assumptions.h"
 #include "deal/items/payrules.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -524,6 +525,7 @@ void cm_free_group(cmop deal, group **slot) {
   if (!slot || !*slot) return;
   group *g = *slot;
   free_group_vectors(deal, g);
+  cm_free_pip(deal, g->gp_wavg_pip);
   free_note_names(deal, g);
   free_expr_slot(g->gp_formula);
   free_expr_slot(g->gp_exclude_when);

@@ -1,12 +1,17 @@
 // The clustering driver's table of modes: what each mode records and changes in the deal's
 // cluster settings, the bad mode at checking levels 0 and 1, and the steps not built yet, which
-// report themselves by name in order (taken by a trap, so the driver goes on).
+// report themselves by name in order (taken by a trap, so the driver goes on). Every mode ends
+// with the run-start steps, whose first posting step (the group aggregation's) is not joined
+// yet.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "collateral/clustering/cluster_collat.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "deal/runstate/assumptions.h"
 #include "deal/record/opened_deal.h"
 #include "support/taking_trap.h"
 
@@ -16,6 +21,7 @@ const std::string kSuffix = " for deal TESTDEAL is not supported yet";
 
 struct DriverDeal {
   OpenedDeal d;
+  cfassum cfa{};
   double gross[2] = {5.0, 7.0};
   int32_t remterms[2] = {360, 180};
   explicit DriverDeal(int32_t level = 0) {
@@ -28,7 +34,16 @@ struct DriverDeal {
     s.ocmomisc_cluster.cluster_vgrossrates = gross;
     s.ocmomisc_cluster.cluster_vremterms = remterms;
     EXPECT_EQ(d.setup(&s), 0) << d.msg();
+    EXPECT_EQ(d.run([&] {
+      group *g0 = cm_setup_group(d.deal, 0);
+      g0->gp_skip = CMO_GP_GROUND_LINES;
+      d.deal->grp.cmo_root_group = g0;
+    }), 0);
+    d.deal->run.ocmo_cfassump = &cfa;
   }
+  ~DriverDeal() { d.deal->run.ocmo_cfassump = nullptr; }
+  DriverDeal(const DriverDeal &) = delete;
+  DriverDeal &operator=(const DriverDeal &) = delete;
   // Runs the driver with every error taken; returns the messages in order.
   std::vector<std::string> drive(int32_t mode, int32_t make_wavg) {
     TakingTrap trap(d.deal, true);
@@ -41,10 +56,7 @@ struct DriverDeal {
 std::string unbuilt(const char *function) { return function + kSuffix; }
 
 TEST(ClusterDriver, FollowsTheTableOfModes) {
-  const std::string kConvert = unbuilt("cm_pi_to_mbs of the total pool record");
-  const std::string kCluster = unbuilt("cm_cluster_pools");
-  const std::string kEnd1 = unbuilt("cm_setup_start_collat_remterms");
-  const std::string kEnd2 = unbuilt("cm_set_init_group_info");
+  const std::string kEnd = unbuilt("cm_cleanup_grp");
   struct Case {
     int32_t mode;
     int32_t level;
@@ -53,21 +65,23 @@ TEST(ClusterDriver, FollowsTheTableOfModes) {
     bool exact_counts;
     std::vector<std::string> messages;
   } cases[] = {
-      {-1, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
-      {-1, 0, 1, 0, false, {unbuilt("cm_make_wavg_pips"), kConvert, kEnd1, kEnd2}},
-      {0, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
-      {2, 0, 0, 2, false, {kConvert, kCluster, kEnd1, kEnd2}},
-      {3, 0, 0, 3, true, {kConvert, kCluster, kEnd1, kEnd2}},
-      {7, 0, 0, 3, true, {kConvert, kCluster, kEnd1, kEnd2}},
-      {6, 0, 0, 0, false, {kConvert, unbuilt("cm_plain_collat_deal"), kEnd1, kEnd2}},
-      {9, 0, 0, 0, false, {kConvert, kEnd1, kEnd2}},
-      {9, 1, 0, 0, false, {kConvert, "CM_CLUSTER_COLLAT: bad cluster_mode", kEnd1, kEnd2}},
-      {-5, 1, 0, 0, false, {kConvert, kEnd1, kEnd2}},
+      {-1, 0, 0, 0, false, {kEnd}},
+      {-1, 0, 1, 0, false, {kEnd}},
+      {0, 0, 0, 0, false, {kEnd}},
+      {2, 0, 0, 2, false, {kEnd}},
+      {3, 0, 0, 3, true, {kEnd}},
+      {7, 0, 0, 3, true, {kEnd}},
+      {6, 0, 0, 0, false, {unbuilt("cm_plain_collat_deal"), kEnd}},
+      {9, 0, 0, 0, false, {kEnd}},
+      {9, 1, 0, 0, false, {"CM_CLUSTER_COLLAT: bad cluster_mode", kEnd}},
+      {-5, 1, 0, 0, false, {kEnd}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
     DriverDeal t(c.level);
     EXPECT_EQ(t.drive(c.mode, c.make_wavg), c.messages);
+    EXPECT_EQ(t.d.deal->clus.cmo_wavg_pip != nullptr, c.make_wavg != 0)
+        << "the weighted-average pools are built only when asked";
     EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, c.recorded);
     const OCMOMISC_CLUSTER &s = *t.d.deal->cluster;
     if (c.exact_counts) {
@@ -87,17 +101,20 @@ TEST(ClusterDriver, PreComputedAveragesAndChildDealCollateralAreNotClustered) {
   DriverDeal t;
   t.d.deal->grp.cmo_cluster_mode = 7;
   auto messages = t.drive(2, 0);
-  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 7);
 
   DriverDeal children;
   children.d.deal->run.cmo_coll_has_cmo = 1;
   messages = children.drive(3, 0);
-  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(children.d.deal->cluster->cluster_nwalas, 4) << "nothing to cluster";
+  EXPECT_EQ(children.d.deal->grp.cmo_cluster_mode, 0);
   children.d.deal->coll.plain_collat = 1;
   messages = children.drive(3, 0);
-  EXPECT_EQ(messages.size(), 4u) << "ordinary pools beside the child deals are clustered";
+  EXPECT_EQ(children.d.deal->cluster->cluster_nwalas, 1)
+      << "ordinary pools beside the child deals are clustered";
+  EXPECT_EQ(children.d.deal->grp.cmo_cluster_mode, 3);
 }
 
 TEST(ClusterDriver, ACallbackForEveryClusteredPoolIsRefusedUntilTheHandleCanBeRefreshed) {
@@ -117,8 +134,8 @@ TEST(ClusterDriver, ModesWithoutClusteringAskForThePlainTestOnlyWhenRunsMayOptim
     DriverDeal t;
     t.d.deal->alteropt->alto_optimize_allpool_cfspeed = 1;
     const auto messages = t.drive(mode, 0);
-    ASSERT_EQ(messages.size(), 4u) << mode;
-    EXPECT_EQ(messages[1], unbuilt("cm_plain_collat_deal"));
+    ASSERT_EQ(messages.size(), 2u) << mode;
+    EXPECT_EQ(messages[0], unbuilt("cm_plain_collat_deal"));
     EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 0);
   }
 }

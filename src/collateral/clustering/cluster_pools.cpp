@@ -1,0 +1,289 @@
+// The clustering of a deal's pools (see collateral/clustering/cluster_pools.h).
+#include "collateral/clustering/cluster_pools.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "collateral/clustering/cluster_build.h"
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/pool_liveness.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/pool_record.h"
+#include "deal/record/deal_alloc.h"
+#include "util/clusters.h"
+
+const char CM_MSG_CLUSTER_OVERFLOW[] = "CM_CLUSTER_POOLS:  integer ovfl (too many pools)";
+
+namespace {
+
+constexpr int32_t kKeyInt = 1;
+constexpr int32_t kKeyDouble = 4;
+constexpr int32_t kDefaultAgeClamp = 30;
+constexpr int8_t kCategoryNotClustered = 13;
+constexpr int8_t kCategory11 = 11;
+constexpr uint8_t kAmortNotClustered = 13;
+constexpr uint8_t kAmortInterestFirst = 2;
+
+// The default gross-rate bands: k squared over 2 for k = 0 to 6, below a first point -1.
+const double kDefaultBands[] = {-1.0, 0.0, 0.5, 2.0, 4.5, 8.0, 12.5, 18.0};
+
+// One clusterable pool: its key of the dimension at hand, the pool, and its place in the list.
+struct cluster_item {
+  union {
+    int32_t i;
+    double d;
+  } key;
+  pool *pip;
+  int32_t pos;
+};
+constexpr int32_t kKeyOffset = static_cast<int32_t>(offsetof(cluster_item, key));
+
+double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
+
+// What the keys not built yet would have to tell apart.
+const char *unbuilt_feature(const pool *p) {
+  if (p->pi_armp) return "cm_cluster_pools of ARM pools";
+  if (p->pi_cmpiservp) return "cm_cluster_pools of pools with servicing records";
+  if (p->pi_loanattrp) return "cm_cluster_pools of pools with loan attributes";
+  if (p->pi_ymp) return "cm_cluster_pools of pools with prepayment penalties";
+  return nullptr;
+}
+
+bool clusterable(cmop deal, const pool *p) {
+  if (p->pi_cmop || p->pi_noamort_mos < 0 || p->pi_amort_type == kAmortNotClustered ||
+      p->pi_category == kCategoryNotClustered)
+    return false;
+  if (const char *what = unbuilt_feature(p)) {
+    cm_cluster_unbuilt(deal, what);
+    return false;
+  }
+  return true;
+}
+
+// The items and their clusters while the keys are applied.
+struct splitter {
+  cmop deal;
+  std::vector<cluster_item> items;
+  std::vector<void *> order;
+  std::vector<int32_t> starts;
+  int32_t nclusters = 1;
+
+  splitter(cmop d, const std::vector<pool *> &pools) : deal(d), items(pools.size()) {
+    for (size_t i = 0; i < pools.size(); ++i) {
+      items[i].pip = pools[i];
+      items[i].pos = static_cast<int32_t>(i);
+      order.push_back(&items[i]);
+    }
+    starts.assign(pools.size() + 1, 0);
+  }
+  int32_t count() const { return static_cast<int32_t>(items.size()); }
+  bool all_single() const { return nclusters >= count(); }
+
+  void cut(int32_t type, int32_t wanted, double distance, const double *breaks, double precision) {
+    nclusters = orvexsys_cluster_new_dim(order.data(), count(), starts.data(), nclusters,
+                                         kKeyOffset, type, &wanted, &distance, breaks, precision,
+                                         1, cmo_ctx(deal), nullptr);
+  }
+  // An integer key: applied only when it differs between two pools; equal values stay together
+  // (distance 0.5) unless a count or break points say otherwise.
+  template <class F>
+  void by_int(F key, int32_t wanted = 0, double distance = 0.5, const double *breaks = nullptr,
+              double precision = 0.0) {
+    bool differs = false;
+    for (cluster_item &it : items) {
+      it.key.i = key(it.pip);
+      differs = differs || it.key.i != items.front().key.i;
+    }
+    if (differs) cut(kKeyInt, wanted, distance, breaks, precision);
+  }
+  template <class F>
+  void by_double(F key, int32_t wanted, double distance, const double *breaks, double precision) {
+    if (count() < 2) return;
+    for (cluster_item &it : items) it.key.d = key(it.pip);
+    cut(kKeyDouble, wanted, distance, breaks, precision);
+  }
+  // Every cluster sorted back into the pools' list order, without a split.
+  void final_order() {
+    for (cluster_item &it : items) it.key.i = it.pos;
+    cut(kKeyInt, 0, count() + 1.0, nullptr, 0.0);
+  }
+  // The clusters in order, each with its pools in order.
+  std::vector<std::vector<pool *>> clusters() const {
+    std::vector<std::vector<pool *>> out;
+    for (int32_t c = 0; c < nclusters; ++c) {
+      const int32_t end = c + 1 < nclusters ? starts[static_cast<size_t>(c) + 1] : count();
+      std::vector<pool *> run;
+      for (int32_t k = starts[static_cast<size_t>(c)]; k < end; ++k)
+        run.push_back(static_cast<cluster_item *>(order[static_cast<size_t>(k)])->pip);
+      out.push_back(std::move(run));
+    }
+    return out;
+  }
+};
+
+// The lowest and the highest positive gross rate over the pools that count.
+struct rate_span {
+  double low = 0.0, high = 0.0;
+  bool any = false;
+  void note(const pool *p) {
+    if (!cm_pool_is_live(p)) return;
+    const double g = gross(p);
+    low = any ? std::min(low, g) : g;
+    if (g > 0.0) high = std::max(high, g);
+    any = true;
+  }
+  bool wants_bands() const {
+    return high > 0.0 && (low < 0.0 || std::sqrt(2.0 * high) - std::sqrt(2.0 * low) > 1.0);
+  }
+};
+
+// The identity keys: group, paid-down pools, category, agency, cash-flow type, prefunding.
+void identity_keys(splitter &s) {
+  cmop deal = s.deal;
+  if (deal->top_groupno > 0) {
+    if (deal->grp.cmo_nsubset_groups > 0) cm_cluster_unbuilt(deal, "cm_cluster_groupno");
+    s.by_int([](const pool *p) { return p->pi_groupno; });
+  }
+  const bool ignore_paid = deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat;
+  if (!ignore_paid && !deal->cluster->cluster_dont_separate_paiddown)
+    s.by_int([](const pool *p) { return cm_pool_is_live(p) ? 0 : 1; });
+  s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_category); });
+  s.by_int([](const pool *p) { return p->pi_agency; });
+  if (deal->cluster->cluster_user_cftype_fcn) cm_cluster_unbuilt(deal, "cluster_user_cftype_fcn");
+  s.by_int([](const pool *p) {
+    const int32_t t = p->pi_cftype;
+    return t == 27 || t == 28 || t == 29 ? 45 : t;
+  });
+  s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_gtpm_kind); });
+}
+
+// The amortisation keys.
+void amortisation_keys(splitter &s) {
+  s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_amort_type); });
+  s.by_int([](const pool *p) {
+    if (p->pi_amort_type != kAmortInterestFirst) return -2;
+    if (p->pi_noamort_mos >= 1) return (std::min(p->pi_noamort_mos, p->pi_remterm) + 5) / 12 - 1000;
+    return p->pi_balloon == 0 ? (p->pi_remterm + 5) / 12 : -1;
+  });
+  s.by_int([](const pool *p) { return p->pi_category == kCategory11 ? 1 : 0; });
+  if (s.deal->cluster->cluster_pct_detail) {
+    s.by_double([](const pool *p) { return p->pi_pct; }, 0, 1e-6, nullptr, 1e-6);
+    s.by_double([](const pool *p) { return p->pi_int_pct; }, 0, 1e-6, nullptr, 1e-6);
+  }
+}
+
+// The rate, term and age keys of the settings, the default bands, balloons and the factor sign.
+void rate_and_term_keys(splitter &s, const rate_span &span) {
+  cmop deal = s.deal;
+  const OCMOMISC_CLUSTER &c = *deal->cluster;
+  if (c.cluster_ngrossrates > 1 || c.cluster_vgrossrates)
+    s.by_double([](const pool *p) { return gross(p); }, c.cluster_ngrossrates, 0.0,
+                c.cluster_vgrossrates, 5e-5);
+  if (c.cluster_nremterms > 1 || (c.cluster_vremterms && c.cluster_nremterms > 0)) {
+    // The break points are given from the longest term down.
+    std::vector<double> breaks;
+    if (c.cluster_vremterms)
+      for (int32_t i = c.cluster_nremterms - 1; i >= 0; --i)
+        breaks.push_back(c.cluster_vremterms[i]);
+    s.by_int([](const pool *p) { return p->pi_remterm; }, c.cluster_nremterms, 0.0,
+             breaks.empty() ? nullptr : breaks.data(), 0.05);
+  }
+  if (c.cluster_nwalas > 1)
+    s.by_int([deal](const pool *p) { return cm_clamp_loan_age(deal, p); }, c.cluster_nwalas, 0.0,
+             nullptr, 0.05);
+  if (c.cluster_nnetrates > 1)
+    s.by_double([](const pool *p) { return p->pi_wac; }, c.cluster_nnetrates, 0.0, nullptr, 5e-5);
+  if (deal->clus.default_rate_bands ||
+      (c.cluster_nnetrates < 2 && c.cluster_ngrossrates < 2 && span.wants_bands())) {
+    deal->clus.default_rate_bands = 1;
+    int32_t n = static_cast<int32_t>(std::size(kDefaultBands));
+    s.by_double([](const pool *p) { return gross(p); }, n, 0.0, kDefaultBands, 5e-5);
+  }
+  if (c.cluster_nremterms == -1 && c.cluster_vremterms && c.cluster_vremterms[0] > 0) {
+    s.by_int([](const pool *p) { return p->pi_remterm; }, 0, c.cluster_vremterms[0] - 0.1,
+             nullptr, 0.05);
+    s.by_int([](const pool *p) { return p->pi_remterm >= 2 ? 1 : 0; });
+  }
+}
+
+void balloon_and_sign_keys(splitter &s) {
+  static const std::vector<double> breaks = [] {
+    std::vector<double> b{-10000.0, 0.0};
+    for (int32_t m = 5; m <= 353; m += 12) b.push_back(m);
+    return b;
+  }();
+  bool balloons = false;
+  for (const cluster_item &it : s.items) balloons = balloons || it.pip->pi_balloon != 0;
+  if (balloons)
+    s.by_int([](const pool *p) { return p->pi_balloon ? p->pi_balloon - p->pi_wala : -10000; },
+             static_cast<int32_t>(breaks.size()), 0.0, breaks.data(), 0.1);
+  if (s.deal->coll.negative_factor)
+    s.by_int([](const pool *p) { return p->pi_factor >= 0.0 ? 1 : 0; });
+}
+
+// Takes the clusterable pools out of the deal's list, in order; the rest stay in it.
+std::vector<pool *> take_clusterable(cmop deal, rate_span &span) {
+  std::vector<pool *> taken;
+  pool **link = &deal->run.pools;
+  while (pool *p = *link) {
+    if (!clusterable(deal, p)) {
+      link = &p->pi_next;
+      continue;
+    }
+    *link = p->pi_next;
+    p->pi_next = nullptr;
+    span.note(p);
+    taken.push_back(p);
+  }
+  return taken;
+}
+
+} // namespace
+
+int32_t cm_clamp_loan_age(const cmo *deal, const pool *pip) {
+  int32_t limit = kDefaultAgeClamp;
+  if (deal && deal->cmo_altercollatp && deal->cmo_altercollatp->altc_wala_avg_clamp)
+    limit = deal->cmo_altercollatp->altc_wala_avg_clamp;
+  return std::min(pip->pi_wala, limit);
+}
+
+void cm_cluster_pools(cmop deal) {
+  deal->clus.v_picmop.clear();
+  if (!deal->run.pools || !deal->cluster) return;
+  int64_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  if (n > INT_MAX) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CM_MSG_CLUSTER_OVERFLOW);
+    return;
+  }
+  rate_span span;
+  std::vector<pool *> pools = take_clusterable(deal, span);
+  pool *side = deal->run.pools;
+  deal->run.pools = nullptr;
+  for (const pool *p : pools)
+    if (p->pi_category == CMO_POOL_CAT_SWAP)
+      cm_cluster_unbuilt(deal, "cm_cluster_rearrange_swap_asset");
+  std::string warning;
+  pool **tail = &deal->run.pools;
+  if (!pools.empty()) {
+    splitter s(deal, pools);
+    identity_keys(s);
+    if (!s.all_single()) amortisation_keys(s);
+    if (!s.all_single()) {
+      rate_and_term_keys(s, span);
+      balloon_and_sign_keys(s);
+    }
+    s.final_order();
+    std::vector<int32_t> counters(static_cast<size_t>(deal->top_groupno) + 1, 0);
+    for (const std::vector<pool *> &run : s.clusters())
+      cm_build_pool_from_cluster(deal, run, tail, counters, warning);
+  }
+  *tail = side;
+  if (!warning.empty()) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", warning.c_str());
+}

@@ -1,0 +1,218 @@
+// Run-start pool and group information (see collateral/clustering/init_group_info.h).
+#include "collateral/clustering/init_group_info.h"
+
+#include <cmath>
+#include <string>
+
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/group_posting_seams.h"
+#include "collateral/clustering/pool_liveness.h"
+#include "collateral/conversion/pool_to_block.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/blocks.h"
+#include "deal/items/entity_names.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_tree_refresh.h"
+#include "deal/items/int_sets.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pool_cluster.h"
+#include "deal/items/pool_record.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+#include "parser/validation/group_tree.h"
+
+const char CM_MSG_IO_GROUP_LOAN[] = " %s is INTEREST_ONLY, but loan %s is not";
+const char CM_MSG_ARM_PASS_THRU[] =
+    "For deal %.200s collateral has ARM pool - deal can't have a PASS_THRU tranche ";
+const char CM_MSG_NOT_HOMOGENEOUS_FIX[] =
+    "For deal %.200s collateral coupon is not homogeneous for FIX RATE pool: %s, %.4f (differs "
+    "from first pool %s, %.4f) - deal can't have a PASS_THRU tranches or be a mega pool";
+
+namespace {
+
+constexpr int8_t kNotIo = 0;
+constexpr int8_t kPureIo = 1;
+constexpr int8_t kDeclaredIo = 2;
+constexpr int8_t kCategoryNoPosting = 13;
+constexpr double kHomogeneityTolerance = 5e-05;
+
+void set0(double *v, double value) {
+  if (v) v[0] = value;
+}
+
+// The first fixed-rate pool of the coupon check, remembered across the deal's pools.
+struct coupon_check {
+  bool have_first = false;
+  std::string pnum;
+  double coupon = 0.0;
+};
+
+// The interest-only notional vector, made when missing with room for the deal's cash-flow
+// length.
+double *notional_vector(cmop deal, mb *block) {
+  if (!block->mb_vnotional)
+    block->mb_vnotional = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_TAIL);
+  return block->mb_vnotional;
+}
+
+void report_not_io(cmop deal, const pool *pip, const group *g) {
+  if (deal->clus.io_report_off) return;
+  const std::string name = cm_entity_name(deal, CMO_ENTITY_GROUP, g->gp_no);
+  cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CM_MSG_IO_GROUP_LOAN, name.c_str(), pip->pi_pnum);
+}
+
+// The index dependency of an ARM pool: each index number once, with a private copy of its name.
+void add_index_dep(cmop deal, group *g, int32_t index, const char *name) {
+  if (index < 0 || index > deal->cmo_nindex_info) return;
+  const int32_t before = g->gp_nindex_deps;
+  cmo_add_int_to_vector(deal, index, &g->gp_index_deps, &g->gp_nindex_deps, 4);
+  if (g->gp_nindex_deps == before) return;
+  g->gp_index_dep_names.resize(static_cast<size_t>(g->gp_nindex_deps));
+  g->gp_index_dep_names.back() = name ? name : "";
+}
+
+// The checks of a deal with a pass-through tranche or of a mega-pool deal.
+void collateral_checks(cmop deal, const pool *p, coupon_check &c) {
+  const bool pass_thru = deal->blocks.cmo_has_pass_thru != 0;
+  if (!pass_thru && !deal->clus.mega_pool_deal) return;
+  if (p->pi_armp) {
+    if (pass_thru)
+      cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CM_MSG_ARM_PASS_THRU, deal->deal_name.c_str());
+    return;
+  }
+  if (p->pi_factor <= 0.0 || p->pi_int_pct <= 0.0 || deal->clus.skip_homogeneity_check) return;
+  const double coupon = p->pi_wac * p->pi_int_pct / 100.0;
+  if (!c.have_first) {
+    c = {true, p->pi_pnum, coupon};
+    return;
+  }
+  if (std::fabs((c.coupon - coupon) * p->pi_origbal / 1200.0) >= kHomogeneityTolerance)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CM_MSG_NOT_HOMOGENEOUS_FIX,
+                      deal->deal_name.c_str(), p->pi_pnum, coupon, c.pnum.c_str(), c.coupon);
+}
+
+// Steps 3 and 4: every group cleared and given its first mark from its weighted-average pool.
+void reset_groups(cmop deal) {
+  const bool declared = deal->clus.io_groups_declared != 0;
+  for (int32_t n = 0; n <= deal->top_groupno; ++n) {
+    group *g = cm_group_at(deal, n);
+    if (!g) continue;
+    g->gp_flags &= ~CMO_GP_HOLDS_POOLS;
+    if (!declared && g->gp_pure_io != kDeclaredIo) g->gp_pure_io = kPureIo;
+    cm_cleanup_grp(deal, n, 0);
+  }
+  for (int32_t n = 0; n <= deal->top_groupno; ++n) {
+    group *g = cm_group_at(deal, n);
+    if (!g || g->gp_pure_io == kDeclaredIo || !g->gp_wavg_pip) continue;
+    const pool *w = g->gp_wavg_pip;
+    const bool all_io = w->pi_pct <= 0.0 && w->pi_clusterp && w->pi_clusterp->picl_all_io;
+    if (!all_io) g->gp_pure_io = kNotIo;
+  }
+}
+
+void reinvestment_pools(cmop deal, mb *block) {
+  for (pool *p : deal->coll.v_reinv) {
+    if (!p) continue;
+    p->pi_ocmop = deal->ocmop;
+    if (!deal->clus.io_groups_declared) {
+      if (group *g = cm_resolve_groupno(deal, p->pi_groupno)) g->gp_pure_io = kNotIo;
+    } else {
+      cm_set_init_pool_info(deal, p, block);
+    }
+  }
+}
+
+void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
+  group *g = cm_resolve_groupno(deal, p->pi_groupno);
+  if (!g) return;
+  if (g->gp_kind == CMO_GROUP_ORDINARY) g->gp_flags |= CMO_GP_HOLDS_POOLS;
+  if (p->pi_category == kCategoryNoPosting) return;
+  p->pi_ocmop = deal->ocmop;
+  cm_pi_to_mbs(deal, p, block);
+  if (p->pi_armp) {
+    cm_cluster_unbuilt(deal, "cmo_pi_to_mbs_arm");
+    if (cm_pool_is_live(p))
+      add_index_dep(deal, g, p->pi_armp->piarm_index_code, p->pi_armp->piarm_index_name);
+  }
+  cm_set_init_pool_info(deal, p, block);
+  cm_pool_to_coll_1per(deal, 0, p, block, block, g->gp_no, 1, 0, 0, 0);
+  set0(block->mb_vinterest, 0.0);
+  set0(block->mb_voptimalinterest, 0.0);
+  cmo_release(deal, block->mb_vnotional);
+  collateral_checks(deal, p, check);
+}
+
+// Step 13: subset groups follow the groups they subset; every group gets its level word.
+void subset_marks_and_levels(cmop deal) {
+  const bool extended = deal->altu && deal->altu->altu_extended_callable_flag;
+  for (int32_t n = 0; n <= deal->top_groupno; ++n) {
+    group *g = cm_group_at(deal, n);
+    if (!g) continue;
+    for (int16_t i = 0; i < g->gp_nsubsetgroups; ++i) {
+      group *s = cm_group_at(deal, g->gp_vsubsetgroups[i]);
+      if (s && s->gp_pure_io != kDeclaredIo && g->gp_pure_io == kNotIo) s->gp_pure_io = kNotIo;
+    }
+    g->gp_level = extended ? g->gp_child_level : (g->gp_child_level > 1 ? 1 : 0);
+  }
+}
+
+bool has_pnote_groups(const cmo *deal) {
+  for (int32_t n = 0; n <= deal->top_groupno; ++n)
+    if (const group *g = cm_group_at(deal, n); g && g->gp_npnote_names > 0) return true;
+  return false;
+}
+
+} // namespace
+
+void pureio_group_reset_fcn(cmop, group *g) { g->gp_pure_io = kPureIo; }
+
+void pureio_group_collect_fcn(cmop, group *parent, group *child) {
+  if (child->gp_pure_io == kNotIo) parent->gp_pure_io = kNotIo;
+}
+
+void cm_set_init_pool_info(cmop deal, pool *pip, mb *block) {
+  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!g || !block) return;
+  const double balance = cm_pool_balance(pip);
+  const double principal = balance * pip->pi_pct * 0.01;
+  set0(block->mb_vbalance, principal);
+  set0(block->mb_vperforming_bal, principal);
+  set0(block->mb_vprincipal, 0.0);
+  set0(block->mb_vunrealized_writedownaccum, 0.0);
+  set0(block->mb_vpikcurbal, 0.0);
+  bool io = false;
+  if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cmo_face_to_frac_of_tranche");
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (s && s->cmpiserv_pikp && cm_pool_is_live(pip))
+    cm_cluster_unbuilt(deal, "Run-start amounts of payment-in-kind loans");
+  if (pip->pi_pct < 1e-10) io = true;
+  pip->pi_io = io ? 1 : 0;
+  if (io) {
+    set0(notional_vector(deal, block), balance * pip->pi_int_pct * 0.01);
+  } else if (g->gp_pure_io != kNotIo && pip->pi_category != kCategoryNoPosting &&
+             pip->pi_category != CMO_POOL_CAT_CASH) {
+    report_not_io(deal, pip, g);
+  }
+  if (s && s->cmpiserv_pistlp) cm_cluster_unbuilt(deal, "cm_set_init_pool_info_stl");
+}
+
+void cm_set_init_group_info(cmop deal) {
+  if (deal->parent) return;
+  mb *block = cm_thread_get_pool_mbp(deal);
+  reset_groups(deal);
+  reinvestment_pools(deal, block);
+  if (block) cmo_release(deal, block->mb_vnotional);
+  coupon_check check;
+  if (block)
+    for (pool *p = deal->run.pools; p; p = p->pi_next) post_pool(deal, p, block, check);
+  else if (deal->run.pools)
+    cm_cluster_unbuilt(deal, "Run-start information without a pool memory block");
+  if (has_pnote_groups(deal)) cm_cluster_unbuilt(deal, "cm_find_pnote_pip");
+  cm_validate_group_tree(deal);
+  cm_refresh_group_tree(deal, 0, 0, nullptr, &pureio_group_reset_fcn, &pureio_group_collect_fcn);
+  if (group *g0 = cm_resolve_groupno(deal, 0)) deal->clus.cmo_pure_io = g0->gp_pure_io;
+  cm_refresh_group_tree(deal, 0, 0, nullptr, nullptr, nullptr);
+  subset_marks_and_levels(deal);
+}

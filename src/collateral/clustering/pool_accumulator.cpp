@@ -1,0 +1,193 @@
+// The pool cluster accumulator and the accumulation of one pool (see
+// collateral/clustering/pool_accumulator.h).
+#include "collateral/clustering/pool_accumulator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "deal/items/pool_record.h"
+#include "deal/record/deal_alloc.h"
+
+namespace {
+
+constexpr double kZeroBalance = 0.0005;
+constexpr int32_t kNoAmortNever = 9999;
+
+// The deal at the top of the tree has a public handle: the servicing sums are made only then.
+bool top_has_handle(const cmo *deal) {
+  const cmo *top = deal->matriarch ? deal->matriarch : deal;
+  return top->ocmop != nullptr;
+}
+
+// The member features whose sums are not built yet.
+void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
+  if (pip->pi_armp) cm_cluster_unbuilt(deal, "ARM step sums of cluster members");
+  if (pip->pi_cmpiservp && top_has_handle(deal))
+    cm_cluster_unbuilt(deal, "cmo_cluster_accum_pclp_piserv");
+  if (pip->pi_ymp) cm_cluster_unbuilt(deal, "Prepayment-penalty sums of cluster members");
+  if (pip->pi_loanstatp) cm_cluster_unbuilt(deal, "Loan-status sums of cluster members");
+  if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
+  if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
+  if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
+      pip->pi_groupno != acc->pcl_groupno)
+    cm_cluster_unbuilt(deal, "Currency conversion of cluster members");
+  if (deal->cluster && deal->cluster->cluster_user_fcn)
+    cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
+}
+
+void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
+  acc->pcl_contrib_type = acc->pcl_contrib_type < 0 ? 0 : acc->pcl_contrib_type;
+  cm_cluster_copy_name(acc->pcl_pooltype, pip->pi_pooltype);
+  cm_cluster_copy_name(acc->pcl_pnum, pip->pi_pnum);
+  acc->pcl_type = pip->pi_category;
+  acc->pcl_agency = static_cast<uint8_t>(pip->pi_agency & 0xFF);
+  acc->pcl_cftype = pip->pi_cftype;
+  acc->pcl_amort_type = pip->pi_amort_type;
+  if (pip->pi_bondp && !acc->pcl_pibond) {
+    acc->pcl_pibond = cmo_alloc_record<pi_bond>(deal);
+    if (acc->pcl_pibond) *acc->pcl_pibond = *pip->pi_bondp;
+  }
+}
+
+// Terms, ages, the balloon and the interest-only months, all x w.
+void term_sums(const pool *pip, double w, bool first, pcl *acc) {
+  acc->pcl_sum_origterm += pip->pi_origterm * w;
+  acc->pcl_sum_remterm += pip->pi_remterm * w;
+  acc->pcl_sum_remterm2 += pip->pi_remterm2 * w;
+  acc->pcl_sum_wala += pip->pi_wala * w;
+  acc->pcl_sum_delay_days += pip->pi_delay_days * w;
+  acc->pcl_sum_balterm += (pip->pi_balloon != 0 ? pip->pi_balloon : pip->pi_origterm) * w;
+  if (pip->pi_balloon != 0) {
+    // The first member with a balloon gives the type; a later one replaces a "no balloon" type.
+    if (!acc->pcl_has_balloon || acc->pcl_balloon_type == CMO_BALLOON_NOT_BALLOON)
+      acc->pcl_balloon_type = pip->pi_balloon_sched;
+    acc->pcl_has_balloon = 1;
+  }
+  const int32_t n = pip->pi_noamort_mos;
+  if (n >= 0 && n < kNoAmortNever) acc->pcl_sum_noamort += n * w;
+  if (first && acc->pcl_npools == 0)
+    acc->pcl_noamort_neg = n < 0 ? n : 0;
+  else if (n != acc->pcl_noamort_neg)
+    acc->pcl_noamort_neg = 0;
+}
+
+// Pay day, day lag and draws of the loan attributes.
+void loanattr_sums(const pool *pip, double w, pcl *acc) {
+  const loanattr *la = pip->pi_loanattrp;
+  if (!la) {
+    acc->pcl_sum_payday += w;
+    return;
+  }
+  acc->pcl_la_drawterm += la->la_draw_term * w;
+  if (la->la_max_draw > 0.0) acc->pcl_la_maxdraw += la->la_max_draw;
+  acc->pcl_sum_payday += la->la_payday * w;
+  if (la->la_intreset_day > 0) {
+    int32_t lag = (la->la_payday < 1 ? 1 : la->la_payday) - la->la_intreset_day;
+    if (lag < 0) lag += 30;
+    acc->pcl_sum_daylag += lag * w;
+  }
+}
+
+void rate_sums(const pool *pip, double w, double p, pcl *acc) {
+  const double net = pip->pi_wac;
+  const double fee = pip->pi_servfee;
+  const double io = pip->pi_int_pct;
+  const double g = (net + fee) * w;
+  acc->pcl_sum_gross += g;
+  acc->pcl_sum_gross_io += g * io;
+  acc->pcl_sum_po += p * w;
+  acc->pcl_sum_io += io * w;
+  acc->pcl_sum_servfee += fee * w;
+  acc->pcl_sum_servfee_io += fee * io * w;
+  if (pip->pi_xrs_frac)
+    for (int32_t i = 0; i < CMO_PCL_NXRS; ++i) acc->pcl_xrs[i] += pip->pi_xrs_frac[i] * p * w;
+}
+
+} // namespace
+
+void cm_cluster_copy_name(char *to, const char *from) {
+  const size_t n = strnlen(from, CMO_PI_NAME_SIZE - 1);
+  std::memcpy(to, from, n);
+  to[n] = '\0';
+}
+
+pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
+
+void cm_free_cluster(cmop deal, pclp &slot) {
+  if (!slot) return;
+  cmo_release(deal, slot->pcl_pibond);
+  if (slot->pcl_user_data && slot->pcl_user_free)
+    reinterpret_cast<void (*)(void *, int32_t)>(slot->pcl_user_free)(slot->pcl_user_data, 0);
+  cmo_free_record(deal, slot);
+}
+
+double cm_cluster_pool_weight(const pool *pip) {
+  const double w = cm_pool_balance(pip);
+  return std::fabs(w) < kZeroBalance ? 0.0 : w;
+}
+
+void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
+  if (!pip || !acc) return;
+  refuse_unbuilt_features(deal, pip, acc);
+  const double o = pip->pi_origbal;
+  const double w = cm_cluster_pool_weight(pip);
+  if (acc->pcl_groupno < 0) acc->pcl_groupno = pip->pi_groupno;
+  const double p = pip->pi_pct;
+  if (p != 0.0 && pip->pi_category != CMO_POOL_CAT_CASH) acc->pcl_has_po = 1;
+  const bool first = acc->pcl_npools == 0 || (acc->pcl_sum_bal == 0.0 && w != 0.0);
+  if (deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat) {
+    // Paid-down members are left out; a live member after paid-down ones starts the sums over.
+    if (w == 0.0 && !first) return;
+    if (first && acc->pcl_sum_origbal > 0.0) {
+      acc->pcl_sum_origbal = 0.0;
+      acc->pcl_npools = 0;
+    }
+  }
+  acc->pcl_sum_bal += w;
+  const double actfactor = pip->pi_actfactor >= kZeroBalance ? pip->pi_actfactor : pip->pi_factor;
+  acc->pcl_sum_actfactor += actfactor * o;
+  term_sums(pip, w, first, acc);
+  acc->pcl_npools += 1;
+  if (first)
+    first_member_fields(deal, pip, acc);
+  else if (pip->pi_amort_type != acc->pcl_amort_type)
+    acc->pcl_amort_differs = 1;
+  acc->pcl_sum_origbal += o;
+  if (w > 0.0 && !acc->pcl_curpmt_stopped) {
+    if (pip->pi_curpmt > 0.0) {
+      acc->pcl_sum_curpmt += pip->pi_curpmt;
+    } else {
+      acc->pcl_sum_curpmt = 0.0;
+      acc->pcl_curpmt_stopped = 1;
+    }
+  }
+  loanattr_sums(pip, w, acc);
+  rate_sums(pip, w, p, acc);
+  cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
+  cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
+  // Without a loan-status record the pool counts as one loan of row 0.
+  acc->pcl_lstat_count[0] += 1;
+  acc->pcl_lstat_bal[0] += w;
+}
+
+void cm_cluster_accum_prephist(const float *hist, float *sums, double w) {
+  if (w == 0.0) return;
+  for (int32_t i = 0; i < CMO_PI_HIST_LEN; ++i) {
+    if (hist[i] == CMO_PREPHIST_NO_VALUE)
+      sums[i] = CMO_PREPHIST_POISONED;
+    else if (sums[i] != CMO_PREPHIST_POISONED)
+      sums[i] += static_cast<float>(hist[i] * w);
+  }
+}
+
+void cm_cluster_waccum_prephist(float *hist, const float *sums, double W) {
+  if (W < 0.01) return;
+  for (int32_t i = 0; i < CMO_PI_HIST_LEN; ++i)
+    hist[i] = sums[i] == CMO_PREPHIST_POISONED ? CMO_PREPHIST_NO_VALUE
+                                               : static_cast<float>(sums[i] / W);
+}
+
+void cm_copy_prephist(const float *from, float *to) {
+  std::memcpy(to, from, sizeof(float) * CMO_PI_HIST_LEN);
+}

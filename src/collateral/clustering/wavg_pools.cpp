@@ -1,0 +1,210 @@
+// Weighted-average pools of a deal and its groups (see collateral/clustering/wavg_pools.h).
+#include "collateral/clustering/wavg_pools.h"
+
+#include <cmath>
+#include <vector>
+
+#include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/weighted_average.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pool_cluster.h"
+#include "deal/items/pool_record.h"
+#include "parser/features/payment_stages.h"
+
+namespace {
+
+constexpr double kZeroBalance = 0.0005;
+
+bool is_subset(const group *g) { return g->gp_kind != CMO_GROUP_ORDINARY; }
+
+// The group kinds whose pools are not built yet.
+void refuse_unbuilt_group(cmop deal, const group *g) {
+  if (g->gp_synthetic && is_subset(g) && !g->gp_formula)
+    cm_cluster_unbuilt(deal, "cm_cluster_accum_synthetic_pseudogroup");
+  if (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO ||
+      g->gp_kind == CMO_GROUP_HMBS)
+    cm_cluster_unbuilt(deal, "cm_calc_contrib_frac");
+  if (g->gp_npnote_names > 0) cm_cluster_unbuilt(deal, "cm_find_pnote_pip");
+  if (cm_group_nbands(g) > 0) cm_cluster_unbuilt(deal, "cm_accum_xrs_wac");
+}
+
+// The groups a call builds: the one asked for, or every group of the deal.
+std::vector<group *> groups_to_build(cmop deal, const int32_t *groupno) {
+  std::vector<group *> out;
+  if (groupno) {
+    if (group *g = cm_group_at(deal, *groupno))
+      out.push_back(g);
+    else
+      cm_group_errdieno(deal, *groupno);
+    return out;
+  }
+  for (int32_t n = 0; n <= deal->top_groupno; ++n)
+    if (group *g = cm_group_at(deal, n)) out.push_back(g);
+  return out;
+}
+
+template <class F> void each_pool(cmop deal, pool *const *vpools, F &&f) {
+  if (vpools) {
+    for (pool *const *p = vpools; *p; ++p) f(*p);
+    return;
+  }
+  for (pool *p = deal->run.pools; p; p = p->pi_next) f(p);
+}
+
+// The accumulator of a group: its number, contribution type 0 and the deal's default category,
+// which the first pool replaces by its own.
+pclp new_group_acc(cmop deal, const group *g) {
+  pclp a = cm_new_cluster(deal);
+  if (!a) return nullptr;
+  a->pcl_groupno = g->gp_no;
+  a->pcl_type = cm_assgn_default_pi_category(deal);
+  return a;
+}
+
+// An old pool of a subgroup stays while the clustering that made it is in force.
+bool keeps_old_pool(const cmo *deal, const group *g) {
+  const uint8_t mode = deal->grp.cmo_cluster_mode;
+  return (mode == CM_CLUSTER_MODE_AS_SET || mode == CM_CLUSTER_MODE_EXACT) && g->gp_no != 0 &&
+         g->gp_wavg_pip;
+}
+
+// Moves the accumulator's user data and the all-interest-only mark onto the group's pool.
+void hand_over_cluster_marks(cmop deal, pcl *a, group *g) {
+  if (!g->gp_wavg_pip || (!a->pcl_user_data && a->pcl_has_po)) return;
+  pi_cluster *c = cm_pi_cluster_of(deal, g->gp_wavg_pip);
+  if (!c) return;
+  cm_release_picluster_userdata(c);
+  if (a->pcl_user_data) {
+    c->picl_user_data = a->pcl_user_data;
+    c->picl_user_free = deal->cluster ? deal->cluster->cluster_user_free_fcn : nullptr;
+    a->pcl_user_data = nullptr;
+  }
+  if (!a->pcl_has_po) c->picl_all_io = 1;
+}
+
+// The deal's pool is group 0's; with cluster details it also carries the averages of all pools.
+void set_deal_pool(cmop deal) {
+  group *g0 = cm_group_at(deal, 0);
+  if (!g0) {
+    cm_group_errdieno(deal, 0);
+    return;
+  }
+  deal->clus.cmo_wavg_pip = g0->gp_wavg_pip;
+  if (deal->clus.cmo_wavg_pip && deal->cluster && deal->cluster->cluster_with_details)
+    cm_cluster_wavg(deal, nullptr, deal->run.pools, deal->clus.cmo_wavg_pip, 0);
+  if (deal->parent) cm_cluster_unbuilt(deal, "Weighted-average pools of a child deal's tranches");
+}
+
+// Clears the in-progress mark on every way out.
+struct in_progress {
+  cmop deal;
+  explicit in_progress(cmop d) : deal(d) { deal->clus.wavg_in_progress = 1; }
+  ~in_progress() { deal->clus.wavg_in_progress = 0; }
+  in_progress(const in_progress &) = delete;
+  in_progress &operator=(const in_progress &) = delete;
+};
+
+// The accumulators of one call by group number; they are freed on every way out.
+struct group_accs {
+  cmop deal;
+  std::vector<pclp> v;
+  group_accs(cmop d, int32_t n) : deal(d), v(static_cast<size_t>(n), nullptr) {}
+  ~group_accs() {
+    for (pclp &a : v) cm_free_cluster(deal, a);
+  }
+  group_accs(const group_accs &) = delete;
+  group_accs &operator=(const group_accs &) = delete;
+};
+
+} // namespace
+
+int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno) {
+  if (groupno == 0) return 1;
+  return cm_pool_is_in_group_collatper(deal, pip, groupno, deal->clock.collatper) ? 1 : 0;
+}
+
+void cm_cluster_wavg(cmop deal, group *g, pool *members, pool *rep, int32_t mode) {
+  if (g) {
+    g->gp_wavg_coupon = rep->pi_wac;
+    g->gp_wavg_servfee = rep->pi_servfee;
+    if (g->gp_kind == CMO_GROUP_HMBS) return;
+  }
+  double sum_v = 0.0, sum_cpn = 0.0, sum_fee = 0.0, sum_term = 0.0;
+  for (pool *p = members; p; p = p->pi_next) {
+    if (!cm_need_to_accum_pool_in_group(deal, p, rep->pi_groupno)) continue;
+    const double v = cm_cluster_pool_weight(p);
+    const int32_t term = p->pi_clusterp ? p->pi_clusterp->picl_wavg_remterm : p->pi_remterm;
+    sum_v += v;
+    sum_cpn += v * p->pi_wac;
+    sum_fee += v * p->pi_servfee;
+    sum_term += v * term;
+  }
+  const bool any = std::fabs(sum_v) >= kZeroBalance;
+  const double coupon = any ? sum_cpn / sum_v : 0.0;
+  const double fee = any ? sum_fee / sum_v : 0.0;
+  const int32_t remterm = any ? int_dbldiv(sum_term, sum_v) : 0;
+  if (mode == 0) {
+    if (pi_cluster *c = cm_pi_cluster_of(deal, rep)) {
+      c->picl_wavg_coupon = coupon;
+      c->picl_wavg_servfee = fee;
+      c->picl_wavg_remterm = remterm;
+    }
+  } else {
+    rep->pi_wac = coupon;
+    rep->pi_servfee = fee;
+  }
+}
+
+void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
+  pclp a = accs[g->gp_no];
+  if (!a) return;
+  pool *rep = cm_new_pip(deal);
+  if (!rep) return;
+  g->gp_wavg_pip = rep;
+  cm_cluster_waccum(deal, a, rep);
+  rep->pi_groupno = g->gp_no;
+  // The update file's history of the group replaces the averaged speeds it has.
+  bool psa = false, cpr = false;
+  for (int32_t i = 0; i < 5; ++i) {
+    psa = psa || g->group_psa[i] != 0.0f;
+    cpr = cpr || g->group_cpr[i] != 0.0f;
+  }
+  for (int32_t i = 0; i < 5; ++i) {
+    if (psa) rep->pi_psa_hist[i] = g->group_psa[i];
+    if (cpr) rep->pi_cpr_hist[i] = g->group_cpr[i];
+  }
+  cm_cluster_wavg(deal, g, deal->run.pools, rep, 1);
+  for (int32_t i = 0; i < cm_group_nbands(g); ++i)
+    if (a->pcl_xrs_bal[i] > 0.0) g->gp_xrs_coupon[i] = a->pcl_xrs_gross[i] / a->pcl_xrs_bal[i];
+  g->gp_wacio_wt = a->pcl_xs_bal;
+  if (a->pcl_xs_bal > 0.0) g->gp_wacio_coupon = a->pcl_xs_gross / a->pcl_xs_bal;
+  if (g->gp_no == 0 && deal->coll.mbs_pool_mode) cm_cluster_unbuilt(deal, "pool_init_conn");
+}
+
+void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools) {
+  in_progress mark(deal);
+  const std::vector<group *> groups = groups_to_build(deal, groupno);
+  group_accs accs(deal, deal->top_groupno + 1);
+  for (group *g : groups) {
+    refuse_unbuilt_group(deal, g);
+    accs.v[static_cast<size_t>(g->gp_no)] = new_group_acc(deal, g);
+  }
+  each_pool(deal, vpools, [&](pool *p) {
+    for (group *g : groups)
+      if (pclp a = accs.v[static_cast<size_t>(g->gp_no)];
+          a && cm_need_to_accum_pool_in_group(deal, p, g->gp_no))
+        cm_cluster_accum(deal, p, a);
+  });
+  if (!groupno) deal->clus.cmo_wavg_pip = nullptr;
+  for (group *g : groups)
+    if (!keeps_old_pool(deal, g)) cm_free_pip(deal, g->gp_wavg_pip);
+  for (group *g : groups)
+    if (!g->gp_wavg_pip) cm_create_wavg_from_vtot_pclp(deal, g, accs.v.data());
+  for (group *g : groups)
+    if (pclp a = accs.v[static_cast<size_t>(g->gp_no)]) hand_over_cluster_marks(deal, a, g);
+  if (!groupno) set_deal_pool(deal);
+}

@@ -1,0 +1,30 @@
+// The weighted-average pools of a deal and its collateral groups: one pool record per group that
+// stands for all pools of the group (balance-weighted rates, terms, ages, percentages and
+// prepayment history), group 0's being the deal's. Each group's pools are added into one pool
+// cluster accumulator and averaged into the group's pool; the group's coupon fields follow.
+//
+// Not built yet (each stops with "<function> for deal <name> is not supported yet"): synthetic
+// subset groups, the XRS, WACIO and HMBS subset groups and the PNOTE groups, the excess-spread
+// sums of groups with rate bands, the agency pool deals' history speeds and the tranche pools of
+// a child deal.
+#pragma once
+
+#include <cstdint>
+
+#include "collateral/clustering/pool_accumulator.h"
+
+struct group;
+
+// With `groupno` only that group is built, else every group, then the deal's pool. `vpools`,
+// when given, is a NULL-terminated array of pools used instead of the deal's pool list.
+void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools);
+// Builds one group's weighted-average pool from its filled accumulator (`accs` by group number).
+void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs);
+// 1 when the pool counts for group `groupno`: group 0 takes every pool, another group the
+// pools that lie in it at the current collateral period.
+int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno);
+// The balance-weighted coupon, servicing fee and remaining term of the pools in `members` that
+// count for `rep`'s group. With a group the group's coupon fields take `rep`'s coupon and fee.
+// Mode 0 stores the averages on `rep`'s cluster record, mode 1 makes them `rep`'s coupon and
+// fee.
+void cm_cluster_wavg(cmop deal, group *g, pool *members, pool *rep, int32_t mode);

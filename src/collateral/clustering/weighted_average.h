@@ -1,0 +1,22 @@
+// The weighted averaging that turns a filled pool cluster accumulator
+// (collateral/clustering/pool_accumulator.h) into the fields of one representative pool: a
+// fresh pool record whose internal block is the shared not-set-up block.
+//
+// With W the summed balance weight (0 below 0.0005 in absolute value), the representative gets
+// always: the current balance W, the summed original balance and current payment, the first
+// member's category, agency, cash-flow type, group and pool-type name, its pool number when the
+// cluster has one member (or the closing-schedule case is 2; else "000000"), the amortisation
+// type when no member's differed (or it is 2, or there is one member). With W not 0 also: terms,
+// ages and delay days as rounded quotients (int_dbldiv) of their sums by W, the balloon (not
+// above age plus remaining term when the sums allow it), the principal and interest
+// percentages, the servicing fee (interest-weighted when the interest percentage is positive),
+// the net coupon, the factors, the XRS fractions and the prepayment histories. With W 0 both
+// percentages are 100 when a member had principal.
+#pragma once
+
+#include <cstdint>
+
+#include "collateral/clustering/pool_accumulator.h"
+
+// Fills `rep` from `acc`; returns the accumulator's member count.
+int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep);

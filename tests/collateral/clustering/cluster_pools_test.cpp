@@ -1,0 +1,209 @@
+// The clustering of a deal's pools: pools of equal keys become one "WA%02d%4.4d" pool holding the
+// sum of their balances and keeping its members; the examples of the key rules (the default
+// gross-rate bands, remaining-term break points given from the top, a remaining-term width, a
+// count of gross-rate clusters); pools that cannot be clustered follow unchanged; and the
+// driver's modes on a deal with pools.
+#include "collateral/clustering/cluster_pools.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/pool_deal_fixture.h"
+#include "deal/items/pool_cluster.h"
+#include "deal/threads/thread_access.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+struct ClusterDeal : PoolDeal {
+  // A group-1 pool of 100000 at the gross rate (fee 0.5) and remaining term given.
+  pool *add_rate(const char *name, double gross, int32_t remterm = 300) {
+    const int32_t age = 360 - remterm;
+    return add({name, 1, 100000.0, 1.0, gross - 0.5, 0.5, 360, remterm, age, 100.0, 100.0});
+  }
+  void cluster() { ASSERT_EQ(d.run([&] { cm_cluster_pools(deal); }), 0) << d.msg(); }
+  // The deal's pools in order, as the names of their members (each cluster's members newest
+  // first, "" for a pool that is no cluster).
+  std::vector<std::string> clusters() const {
+    std::vector<std::string> out;
+    for (const pool *p = deal->run.pools; p; p = p->pi_next) {
+      std::string names;
+      if (p->pi_clusterp)
+        for (const pool *m = p->pi_clusterp->picl_members; m; m = m->pi_next)
+          names += std::string(names.empty() ? "" : " ") + m->pi_pnum;
+      out.push_back(std::string(p->pi_pnum) + ":" + names);
+    }
+    return out;
+  }
+  void SetUp() override {
+    PoolDeal::SetUp();
+    deal->cluster->cluster_with_details = 1;
+  }
+  // Frees every pool of the deal.
+  void clear() {
+    while (pool *p = deal->run.pools) {
+      deal->run.pools = p->pi_next;
+      cm_free_pip(deal, p);
+    }
+    last = nullptr;
+  }
+};
+
+using Clusters = std::vector<std::string>;
+
+TEST_F(ClusterDeal, EqualKeysMakeOnePoolThatSumsAndKeepsItsMembers) {
+  add_rate("P1", 6.0);
+  add_rate("P2", 6.0)->pi_factor = 0.5;
+  add({"Q1", 2, 100000.0, 1.0, 5.5, 0.5, 360, 300, 60, 100.0, 100.0});
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "WA020001:Q1"}));
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_curbal, 150000.0);
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_origbal, 200000.0);
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_factor, 0.75);
+  EXPECT_EQ(deal->run.pools->pi_groupno, 1);
+}
+
+// sqrt(2 x 8.0) - sqrt(2 x 4.5) = 1: no bands; with 8.5 it is above 1 and the bands (2, 4.5]
+// and (8, 12.5] apply; a deal that applied them once keeps them, so 4.5 and 8.0 then part.
+TEST_F(ClusterDeal, TheDefaultRateBandsSplitWidelySpreadRatesForGood) {
+  struct Case {
+    double high;
+    uint8_t bands_before;
+    Clusters expected;
+    uint8_t bands_after;
+  } cases[] = {
+      {8.0, 0, {"WA010001:HIGH LOW"}, 0},
+      {8.5, 0, {"WA010001:LOW", "WA010002:HIGH"}, 1},
+      {8.0, 1, {"WA010001:LOW", "WA010002:HIGH"}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.high);
+    clear();
+    deal->clus.default_rate_bands = c.bands_before;
+    add_rate("LOW", 4.5);
+    add_rate("HIGH", c.high);
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    EXPECT_EQ(deal->clus.default_rate_bands, c.bands_after);
+  }
+}
+
+TEST_F(ClusterDeal, RemainingTermBreakPointsAreGivenFromTheTop) {
+  int32_t breaks[] = {360, 240, 180};
+  deal->cluster->cluster_nremterms = 3;
+  deal->cluster->cluster_vremterms = breaks;
+  add_rate("R170", 6.0, 170);
+  add_rate("R200", 6.0, 200);
+  add_rate("R300", 6.0, 300);
+  add_rate("R180", 6.0, 180);
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:R180 R170", "WA010002:R200", "WA010003:R300"}));
+}
+
+TEST_F(ClusterDeal, ARemainingTermWidthKeepsTermsWithinItTogether) {
+  struct Case {
+    int32_t second;
+    size_t clusters;
+  } cases[] = {{111, 1}, {112, 2}};
+  for (const Case &c : cases) {
+    int32_t width[] = {12};
+    deal->cluster->cluster_nremterms = -1;
+    deal->cluster->cluster_vremterms = width;
+    add_rate("A", 6.0, 100);
+    add_rate("B", 6.0, c.second);
+    cluster();
+    EXPECT_EQ(clusters().size(), c.clusters) << c.second;
+    deal->cluster->cluster_vremterms = nullptr;
+    clear();
+  }
+}
+
+TEST_F(ClusterDeal, ACountOfGrossRateClustersSplitsAtTheWidestGap) {
+  deal->cluster->cluster_ngrossrates = 2;
+  add_rate("R50", 5.0);
+  add_rate("R70", 7.0);
+  add_rate("R51", 5.1);
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:R51 R50", "WA010002:R70"}));
+}
+
+TEST_F(ClusterDeal, PoolsThatCannotBeClusteredFollowInTheirOrder) {
+  add_rate("NEG1", 6.0)->pi_noamort_mos = -1;
+  add_rate("P1", 6.0);
+  add_rate("NEG2", 6.0)->pi_noamort_mos = -2;
+  add_rate("P2", 6.0);
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "NEG1:", "NEG2:"}));
+}
+
+TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {
+  add_rate("NEG1", 6.0)->pi_noamort_mos = -1;
+  add_rate("NEG2", 6.0)->pi_amort_type = 13;
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"NEG1:", "NEG2:"}));
+}
+
+TEST_F(ClusterDeal, WithoutDetailsTheMembersAreReleased) {
+  deal->cluster->cluster_with_details = 0;
+  add_rate("P1", 6.0);
+  add_rate("P2", 6.0);
+  cluster();
+  ASSERT_NE(deal->run.pools, nullptr);
+  EXPECT_EQ(deal->run.pools->pi_clusterp, nullptr);
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_curbal, 200000.0);
+}
+
+// A negative factor can lift the averaged term above every pool's: (300 x 100000 + 100 x -50000)
+// / 50000 = 500 is capped at the deal's longest 360, and the clustering warns at level 1.
+TEST_F(ClusterDeal, AveragedTermsAboveEveryPoolsAreCappedWithAWarning) {
+  add_rate("POS", 6.0, 300);
+  add_rate("NEG", 6.0, 100)->pi_factor = -0.5;
+  for (int32_t level : {0, 1}) {
+    SCOPED_TRACE(level);
+    cm_thread_get_cmoerrp(deal)->errchk_level = level;
+    TakingTrap trap(deal, true);
+    cluster();
+    ASSERT_NE(deal->run.pools, nullptr);
+    EXPECT_EQ(deal->run.pools->pi_remterm, 360);
+    EXPECT_EQ(trap.took("Weighted average remterm (500) or origterm (360) exceeds maximum of any "
+                        "pool (360).  Probable cause is negative loan factor."),
+              level == 1);
+    // The representative's members make the next deal's pools.
+    pool *members = deal->run.pools->pi_clusterp->picl_members;
+    deal->run.pools->pi_clusterp->picl_members = nullptr;
+    clear();
+    deal->run.pools = members->pi_next; // POS
+    deal->run.pools->pi_next = members;  // NEG
+    members->pi_next = nullptr;
+  }
+}
+
+// The driver's modes on a deal with pools at 6.0 and 6.1 of different terms: mode 2 with counts
+// of 2 remaining terms splits by term, mode 3 forgets the counts and merges equal exact keys
+// only, modes -1 and 0 leave the pools alone.
+TEST_F(ClusterDeal, TheDriversModesClusterAsTheirSettingsSay) {
+  struct Case {
+    int32_t mode;
+    size_t pools;
+    uint8_t recorded;
+  } cases[] = {{-1, 3, 0}, {0, 3, 0}, {2, 2, 2}, {3, 1, 3}, {7, 1, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    clear();
+    deal->grp.cmo_cluster_mode = 0;
+    deal->cluster->cluster_nremterms = 2;
+    add_rate("A", 6.0, 300);
+    add_rate("B", 6.0, 310);
+    add_rate("C", 6.0, 100);
+    TakingTrap trap(deal); // the period-0 posting is not joined yet
+    ASSERT_EQ(d.run([&] { cm_cluster_collat(deal, c.mode, 1); }), 0) << d.msg();
+    EXPECT_EQ(clusters().size(), c.pools);
+    EXPECT_EQ(deal->grp.cmo_cluster_mode, c.recorded);
+    EXPECT_EQ(deal->clus.n_pools, static_cast<int32_t>(c.pools)) << "the start terms count them";
+  }
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// A set-up deal with collateral groups and fixed-rate pools made by hand, for the tests of the
+// weighted-average pools and the run-start information: group 0 is the parent of groups 1 and
+// 2, which hold their pools directly; the deal has cash-flow assumptions and a pool memory block
+// so that its pools can be converted for the loan engine.
+#pragma once
+
+#include <cstring>
+
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "deal/items/pool_record.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/assumptions.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/run_fixture.h"
+
+struct FixedPool {
+  const char *pnum;
+  int32_t groupno;
+  double origbal, factor, wac, servfee; // net coupon and servicing fee
+  int32_t origterm, remterm, wala;
+  double po_pct, io_pct;
+};
+
+struct PoolDeal : RunFixture {
+  cfassum cfa{};
+  group *groups[3] = {};
+  pool *last = nullptr;
+
+  void SetUp() override {
+    RunFixture::SetUp();
+    deal->run.ocmo_cfassump = &cfa;
+    deal->clock.startper = 1;
+    deal->vect_len = 400;
+    deal->coll.max_remterm = deal->coll.max_origterm = 360;
+    ASSERT_EQ(d.run([&] {
+      for (int32_t n = 0; n < 3; ++n) groups[n] = cm_setup_group(deal, n);
+      deal->pool_mbp = cmomb_alloc_realloc(deal, deal->pool_mbp, CMO_MB_POOL, 0);
+    }), 0) << d.msg();
+    deal->grp.cmo_root_group = groups[0];
+    groups[1]->gp_skip = groups[2]->gp_skip = CMO_GP_GROUND_LINES;
+    groups[0]->gp_nsubgroups = 2;
+    groups[0]->gp_vsubgroups = cmo_alloc_vector<int16_t>(deal, 2);
+    groups[0]->gp_vsubgroups[0] = 1;
+    groups[0]->gp_vsubgroups[1] = 2;
+    for (int32_t n : {1, 2}) {
+      groups[n]->gp_nparents = 1;
+      groups[n]->gp_vparents = cmo_alloc_vector<int16_t>(deal, 1);
+      groups[n]->gp_vparents[0] = 0;
+    }
+  }
+  void TearDown() override { deal->run.ocmo_cfassump = nullptr; }
+
+  // Appends a pool to the deal's list.
+  pool *add(const FixedPool &f) {
+    pool *p = make(f);
+    (last ? last->pi_next : deal->run.pools) = p;
+    last = p;
+    ++deal->run.n_pools;
+    return p;
+  }
+  // A pool of the deal that is on no list.
+  pool *make(const FixedPool &f) {
+    pool *p = cm_new_pip(deal);
+    std::strcpy(p->pi_pnum, f.pnum);
+    std::strcpy(p->pi_pooltype, "00");
+    p->pi_agency = 1; // FNMA
+    p->pi_groupno = f.groupno;
+    p->pi_origbal = f.origbal;
+    p->pi_factor = f.factor;
+    p->pi_curbal = f.origbal * f.factor;
+    p->pi_wac = f.wac;
+    p->pi_servfee = f.servfee;
+    p->pi_origterm = f.origterm;
+    p->pi_remterm = p->pi_remterm2 = f.remterm;
+    p->pi_wala = p->pi_pars_wala = f.wala;
+    p->pi_pct = f.po_pct;
+    p->pi_int_pct = f.io_pct;
+    p->pi_balloon_sched = CMO_BALLOON_NOT_BALLOON;
+    return p;
+  }
+};

@@ -1,0 +1,177 @@
+// The weighted-average pools of a deal with two groups of fixed-rate pools of different rates,
+// fees, terms, ages and principal and interest percentages, built by the clustering driver: every
+// group's pool and the deal's match the balance-weighted means worked out here from the pools'
+// figures, a history speed without value (99999) stays without value, and the group coupon
+// fields hold the interest-weighted coupon and fee.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/wavg_pools.h"
+#include "deal/items/pool_cluster.h"
+#include "collateral/clustering/pool_deal_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+const FixedPool kPools[] = {
+    {"A1", 1, 1000000.0, 0.8, 5.5, 0.25, 360, 300, 58, 100.0, 100.0},
+    {"B1", 1, 500000.0, 0.6, 6.0, 0.5, 360, 340, 19, 100.0, 50.0},
+    {"C2", 2, 2000000.0, 0.5, 4.0, 0.375, 180, 120, 61, 0.0, 100.0},
+    {"D2", 2, 300000.0, 0.9, 7.0, 0.5, 240, 230, 9, 60.0, 100.0},
+};
+constexpr float kNoValue = 99999.0f;
+
+// A pool's PSA history: its own base speed plus 10 per slot; D2's 6-month speed has no value.
+float psa(size_t pool, int slot) {
+  if (pool == 3 && slot == 2) return kNoValue;
+  return static_cast<float>(100.0 * (pool + 1) + 10.0 * slot);
+}
+float cpr(size_t pool, int slot) { return static_cast<float>(pool + 1 + slot); }
+
+// The balance-weighted means of the pools of a group (0: all of them), worked out from their
+// figures: weight = original balance x factor.
+struct Means {
+  double balance = 0, origbal = 0, gross_w = 0, gross_io_w = 0, fee_io_w = 0;
+  double net_w = 0, fee_w = 0, po_w = 0, rem_w = 0, orig_w = 0, wala_w = 0;
+  double psa_w[6] = {}, cpr_w[6] = {};
+  bool psa_none[6] = {};
+  explicit Means(int32_t groupno) {
+    for (size_t i = 0; i < std::size(kPools); ++i) {
+      const FixedPool &p = kPools[i];
+      if (groupno != 0 && p.groupno != groupno) continue;
+      const double w = p.origbal * p.factor;
+      const double gross = p.wac + p.servfee;
+      balance += w;
+      origbal += p.origbal;
+      gross_w += gross * w;
+      gross_io_w += gross * w * p.io_pct;
+      fee_io_w += p.servfee * p.io_pct * w;
+      net_w += p.wac * w;
+      fee_w += p.servfee * w;
+      po_w += p.po_pct * w;
+      rem_w += p.remterm * w;
+      orig_w += p.origterm * w;
+      wala_w += p.wala * w;
+      for (int k = 0; k < 6; ++k) {
+        psa_none[k] = psa_none[k] || psa(i, k) == kNoValue;
+        psa_w[k] += psa(i, k) * w;
+        cpr_w[k] += cpr(i, k) * w;
+      }
+    }
+  }
+  // The interest percentage weighs each pool's by its gross coupon and balance.
+  double io_pct() const { return gross_io_w / gross_w; }
+  double fee_io() const { return fee_io_w / balance / io_pct(); }
+};
+
+struct WavgDeal : PoolDeal {
+  void SetUp() override {
+    PoolDeal::SetUp();
+    for (size_t i = 0; i < std::size(kPools); ++i) {
+      pool *p = add(kPools[i]);
+      for (int k = 0; k < 6; ++k) {
+        p->pi_psa_hist[k] = psa(i, k);
+        p->pi_cpr_hist[k] = cpr(i, k);
+      }
+    }
+  }
+};
+
+void expect_means(const pool *w, const group *g, int32_t groupno, const char *pnum) {
+  SCOPED_TRACE("group " + std::to_string(groupno));
+  const Means m(groupno);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->pi_groupno, groupno);
+  EXPECT_STREQ(w->pi_pnum, pnum);
+  EXPECT_DOUBLE_EQ(w->pi_curbal, m.balance);
+  EXPECT_DOUBLE_EQ(w->pi_origbal, m.origbal);
+  EXPECT_DOUBLE_EQ(w->pi_factor, m.balance / m.origbal);
+  EXPECT_NEAR(w->pi_pct, m.po_w / m.balance, 1e-12);
+  EXPECT_NEAR(w->pi_int_pct, m.io_pct(), 1e-9);
+  // The pool's coupon and fee are the plain balance-weighted ones; the group's coupon fields
+  // keep the interest-weighted pair of the averaging.
+  EXPECT_NEAR(w->pi_wac, m.net_w / m.balance, 1e-12);
+  EXPECT_NEAR(w->pi_servfee, m.fee_w / m.balance, 1e-12);
+  EXPECT_NEAR(g->gp_wavg_servfee, m.fee_io(), 1e-9);
+  EXPECT_NEAR(g->gp_wavg_coupon, m.gross_w / m.balance - m.fee_io(), 1e-9);
+  EXPECT_EQ(w->pi_remterm, int_dbldiv(m.rem_w, m.balance));
+  EXPECT_EQ(w->pi_remterm2, int_dbldiv(m.rem_w, m.balance));
+  EXPECT_EQ(w->pi_origterm, int_dbldiv(m.orig_w, m.balance));
+  EXPECT_EQ(w->pi_wala, int_dbldiv(m.wala_w, m.balance));
+  for (int k = 0; k < 6; ++k) {
+    if (m.psa_none[k])
+      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
+    else
+      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
+    EXPECT_NEAR(w->pi_cpr_hist[k], m.cpr_w[k] / m.balance, 1e-4) << "slot " << k;
+  }
+}
+
+TEST_F(WavgDeal, TheDriverBuildsBalanceWeightedPoolsOfEveryGroupAndTheDeal) {
+  TakingTrap trap(deal); // the period-0 posting is not joined yet
+  ASSERT_EQ(d.run([&] { cm_cluster_collat(deal, CM_CLUSTER_MODE_NONE, 1); }), 0) << d.msg();
+  expect_means(groups[0]->gp_wavg_pip, groups[0], 0, "000000");
+  expect_means(groups[1]->gp_wavg_pip, groups[1], 1, "000000");
+  expect_means(groups[2]->gp_wavg_pip, groups[2], 2, "000000");
+  EXPECT_EQ(deal->clus.cmo_wavg_pip, groups[0]->gp_wavg_pip) << "the deal's pool is group 0's";
+  EXPECT_EQ(deal->clus.wavg_in_progress, 0);
+}
+
+TEST_F(WavgDeal, OnePoolKeepsItsNameAndOneGroupCanBeBuiltAlone) {
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  pool *deal_pool = deal->clus.cmo_wavg_pip;
+  // Only group 1 again, from a vector of its first pool alone.
+  pool *only[] = {deal->run.pools, nullptr};
+  const int32_t one = 1;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, &one, only); }), 0) << d.msg();
+  EXPECT_EQ(deal->clus.cmo_wavg_pip, deal_pool) << "building one group leaves the deal's pool";
+  const pool *w = groups[1]->gp_wavg_pip;
+  EXPECT_STREQ(w->pi_pnum, "A1");
+  EXPECT_STREQ(w->pi_pooltype, "00");
+  EXPECT_EQ(w->pi_remterm, 300);
+  EXPECT_EQ(w->pi_wala, 58);
+  EXPECT_DOUBLE_EQ(w->pi_curbal, 800000.0);
+}
+
+TEST_F(WavgDeal, AGroupWhosePoolsHaveNoPrincipalIsMarkedAllInterestOnly) {
+  deal->run.pools->pi_pct = 0.0;             // A1
+  deal->run.pools->pi_next->pi_pct = 0.0;    // B1
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  const pool *w1 = groups[1]->gp_wavg_pip;
+  ASSERT_NE(w1->pi_clusterp, nullptr);
+  EXPECT_EQ(w1->pi_clusterp->picl_all_io, 1);
+  EXPECT_EQ(w1->pi_pct, 0.0);
+  EXPECT_EQ(groups[2]->gp_wavg_pip->pi_clusterp, nullptr) << "D2 has principal";
+}
+
+// A pool below the zero-balance line adds nothing balance-weighted but counts and adds its
+// original balance; with the paid-down collateral ignored it is left out entirely.
+TEST_F(PoolDeal, PaidDownPoolsCountUnlessIgnored) {
+  add({"L1", 1, 100000.0, 0.5, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+  add({"Z1", 1, 1000.0, 0.0000004, 9.0, 0.5, 360, 100, 260, 100.0, 100.0});
+  for (int ignore : {0, 1}) {
+    deal->alteropt->alto_ignore_paiddown_collat = ignore;
+    ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+    const pool *w = groups[1]->gp_wavg_pip;
+    EXPECT_DOUBLE_EQ(w->pi_curbal, 50000.0) << ignore;
+    EXPECT_DOUBLE_EQ(w->pi_origbal, ignore ? 100000.0 : 101000.0) << ignore;
+    EXPECT_STREQ(w->pi_pnum, ignore ? "L1" : "000000") << ignore;
+    EXPECT_EQ(w->pi_remterm, 300) << ignore;
+    EXPECT_DOUBLE_EQ(w->pi_wac, 6.0) << ignore;
+  }
+}
+
+TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
+  pool *p = add({"ARM", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+  p->pi_armp = cmo_alloc_record<pi_arm>(deal);
+  TakingTrap trap(deal);
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  EXPECT_TRUE(trap.took("ARM step sums of cluster members for deal TESTDEAL is not supported yet"));
+  EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
+}
+
+} // namespace
