@@ -9,6 +9,7 @@
 struct cm_history_services;
 struct cmo_index_services;
 struct cmpiserv;
+struct group;
 struct cmpiserv_deferint;
 struct pool;
 
@@ -23,6 +24,10 @@ struct cm_engine_services {
   // DEFERINT CURAMT ROLL_FROM_ISSUE: sets the deferred amount a loan has accrued since issue.
   void (*roll_deferint_from_issue)(cmop deal, pool *pip, cmpiserv *serv,
                                    cmpiserv_deferint *di) = nullptr;
+  // The group-tree refresh's default reset and collect (cm_reset_group, cm_collect_from_subgroup)
+  // with the walk's `all` and period.
+  void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;
+  void (*group_collect)(cmop deal, group *parent, group *sub, int32_t all, int32_t period) = nullptr;
 };
 
 // The process's table; written only while the library starts.
