@@ -21,7 +21,7 @@ const char CMO_MSG_VPAYDATES_NOT_FILLED[] =
 namespace {
 
 constexpr int8_t kCategoryCash = 9;    // pool_category_namelist "CASH"
-constexpr int8_t kCategoryPseudo = 13; // "pseudo"
+constexpr int8_t kCategoryPseudo = CMO_POOL_CAT_PSEUDO;
 constexpr uint8_t kPrefunded = 4;      // pi_gtpm_kind of a prefunded loan
 constexpr int32_t kForbAccumAddl = 8;  // the additional vector FORB_ACCUM is a balance
 

@@ -390,6 +390,20 @@ struct cmo : cmo_reader, cmo_lasting {
   double coll_cash_total = 0.0;
   double reinv_income = 0.0;
   double reinv_rates[2] = {};
+  // What the period clean-up and the per-group pool updates read: the reinvestment state, the
+  // deal's rate bands, the interest-shortfall mode (1 every period, 2 the collateral periods
+  // intshort_first_per .. intshort_last_per) and the payment-to-payment mode.
+  int32_t reinv_state = 0;
+  uint8_t has_xrs_bands = 0;
+  int8_t intshort_mode = 0;
+  int32_t intshort_first_per = 0;
+  int32_t intshort_last_per = 0;
+  uint8_t pmt2pmt_mode = 0;
+  // What the posting of a pool period reads: the deal's pure-IO switch (group 0's mark, copied
+  // once the run-start group information has collected it) and the bond-value collateral rates
+  // switch (pools' servicing rates come from their bond-value terms).
+  uint8_t deal_pure_io = 0;
+  uint8_t uses_bv_coll_rates = 0;
   // Teardown (deal/record/teardown.h).
   uint8_t being_freed = 0;           // set while the deal is torn down
   int32_t sub_level = 0;             // level in the deal tree as last computed; 0 not found

@@ -9,6 +9,7 @@
 struct cm_history_services;
 struct cmo_index_services;
 struct cmpiserv;
+struct group;
 struct cmpiserv_deferint;
 struct cmo_class;
 struct pool;
@@ -26,6 +27,10 @@ struct cm_engine_services {
                                    cmpiserv_deferint *di) = nullptr;
   // The class-tree refresh (payment/support/class_tree_refresh.h): deal, class or NULL, mask.
   void (*refresh_class_trees)(cmop deal, cmo_class *c, int32_t mask) = nullptr;
+  // The group-tree refresh's default reset and collect (cm_reset_group, cm_collect_from_subgroup)
+  // with the walk's `all` and period.
+  void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;
+  void (*group_collect)(cmop deal, group *parent, group *sub, int32_t all, int32_t period) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -257,6 +257,12 @@ struct mb : mb_lossset {
   int32_t *mb_vpaydates;
   uint8_t mb_owns_assumvects;
   uint32_t mb_addlvect_mask;
+  // A pool block's band fractions for the period being added, when they differ from the pool's
+  // own (pi_xrs_frac); NULL otherwise. Set and released by the period's posting.
+  double *mb_xrs_frac;
+  // The pool's redemption value at the deal's termination period (written by the redemption
+  // valuation; 0 when none), taken off the reinvested cash flow of that period.
+  double mb_redemption_value;
   // Read by the deal's vector sizing: the type of the last (re)allocation, a copy of
   // mb_vectsize, and the loss set once it is allocated (NULL before).
   int32_t kind;

@@ -9,6 +9,7 @@
 #include "collateral/conversion/deferint_roll.h"
 #include "collateral/groups/coll_balances.h"
 #include "collateral/groups/coll_queries.h"
+#include "collateral/groups/subgroup_collection.h"
 #include "deal/runstate/engine_services.h"
 #include "deal/runstate/run_fixture.h"
 #include "symbols/collateral/coll_slots.h"
@@ -28,6 +29,8 @@ TEST_F(CollateralServices, InstalledIntoTheTables) {
   const cm_engine_services &e = cm_engine_services_table();
   EXPECT_EQ(e.roll_deferint_from_issue, &cm_roll_deferint_from_issue);
   EXPECT_EQ(e.cluster_collat, &cm_cluster_collat);
+  EXPECT_EQ(e.group_reset, &cm_resetg_default);
+  EXPECT_EQ(e.group_collect, &cm_collect_from_subgroup);
   const cmo_coll_slots &s = cm_coll_slots(deal);
   EXPECT_EQ(s.cm_coll_cf, &cm_coll_cf);
   EXPECT_EQ(s.cm_coll_bal_lagmon, &cm_coll_bal_lagmon);

@@ -1,0 +1,24 @@
+// Posting all periods of a pool into its groups, and the group's paid-down period: the later of
+// the last collateral period with a cash flow and the period after the last one that ends with
+// a balance.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct group;
+struct mb;
+struct pool;
+
+// Adds periods 0 .. n of the pool into its group (cleaning the group first unless `cleaned`)
+// and updates the group's paid-down period (set to n with `force_paiddown` or for a pseudo
+// pool). `end_per` is the run's last period for the END rate items.
+void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t cleaned,
+                     int32_t force_paiddown, int32_t end_per);
+// Periods first .. last of a student-loan pool: once for the whole pool and once per status.
+void cm_stl_pool_to_coll_nper(cmop deal, int32_t first, int32_t last, pool *pip, mb *block,
+                              mb *rate_block, group *g, int32_t cleaned, int32_t end_flag);
+// The paid-down period after period q: `final` 0 is the incremental form after each pool, 1
+// the final one.
+void cm_update_group_paid_down_collatper_for_tranches(cmop deal, group *g, int32_t q, int32_t final);

@@ -1,0 +1,110 @@
+// Posting all periods of a pool: the group is cleaned first unless the caller did, n = 0 adds
+// nothing, the last cash-flow period, the END rate cell zeroed past the run, and the paid-down
+// period in its incremental and final forms.
+#include "collateral/groups/pool_drivers.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/posting_fixture.h"
+#include "parser/front/name_classes.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+using PoolDrivers = PoolPosting;
+
+// A pool run of four periods into a group holding old values: cleaned unless `cleaned`, then
+// every period added, the last cash-flow period and the paid-down period recorded.
+TEST_F(PoolDrivers, PostsEveryPeriodOfThePool) {
+  TestPool &a = add_pool(1, 1, 6.0, 0.0);
+  for (int32_t cleaned : {0, 1}) {
+    SCOPED_TRACE(cleaned);
+    cm_cleanup_grp(deal, g1, deal->vect_len + 1);
+    g1->run.gp_mb.mb_vprincipal[2] = 7.0;
+    g1->gp_paiddown_per = 0;
+    g1->gp_last_cf_per = 0;
+    ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 4, &a.pip, &a.blk, &a.blk, cleaned, 0, 4); }), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vprincipal[2], cleaned ? 107.0 : 100.0);
+    EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vbalance[4], 600.0);
+    EXPECT_EQ(g1->gp_last_cf_per, 4);
+    EXPECT_EQ(g1->gp_paiddown_per, 4) << "a balance at period n gives n, not n + 1";
+  }
+  g1->run.gp_mb.mb_vprincipal[2] = 7.0;
+  g1->gp_paiddown_per = 0;
+  ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 0, &a.pip, &a.blk, &a.blk, 0, 0, 4); }), 0) << d.msg();
+  EXPECT_EQ(g1->run.gp_mb.mb_vprincipal[2], 0.0) << "n = 0 only cleans";
+  EXPECT_EQ(g1->gp_paiddown_per, 0);
+  ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 3, &a.pip, &a.blk, &a.blk, 1, 1, 4); }), 0) << d.msg();
+  EXPECT_EQ(g1->gp_paiddown_per, 3) << "forced";
+}
+
+// COLL_END_NETRATE with a pool reaching past the run's last period: the cell after that period
+// starts from 0 before the pool's periods are added.
+TEST_F(PoolDrivers, EndRateCellPastTheRun) {
+  deal->items.coll_need_flags = CMO_COLL_NEED_END_NETRATE;
+  TestPool &a = add_pool(1, 1, 6.0, 0.0);
+  g1->run.GP_vnetrate_amt[4] = 99.0;
+  ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 5, &a.pip, &a.blk, &a.blk, 1, 0, 3); }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_amt[4], 700.0 * 6 / 1200) << "the old 99 is gone";
+  EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_amt[6], 500.0 * 6 / 1200) << "the last period adds the next one";
+}
+
+// Paid-down periods of a group with hand-set balances and cash flows.
+TEST_F(PoolDrivers, PaidDownPeriod) {
+  mb &m = g1->run.gp_mb;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    int32_t q, final_form, start, last_cf, stl;
+    int8_t paiddown;
+    double bal_q, bal_12, cash_12, bal_at_q_cash;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {30, 0, 0, 30, 0, 0, 0, 0.0004, 5, 0, 12, "balance 0.0004 and a last cash flow at 12"},
+      {30, 0, 0, 30, 0, 0, 0, 0.0004, 0.0004, 0, 0, "nothing found: unchanged"},
+      {30, 0, 0, 30, 0, 0, 1000, 0, 0, 0, 30, "a balance at q"},
+      {30, 0, 0, 30, 0, 0, nan, 0, 0, 0, 30, "NaN is never small"},
+      {20, 0, 25, 30, 0, 0, 1000, 0, 0, 0, 25, "already past q"},
+      {20, 1, 0, 30, 0, 0, 1000, 0, 0, 0, 21, "final: a balance at q gives q + 1"},
+      {20, 1, 0, 20, 0, 0, 1000, 0, 0, 0, 20, "limited by the last cash-flow period"},
+      {20, 1, 0, 30, 0, 1, 0, 0, 0, 0, 21, "the group is still outstanding"},
+      {20, 1, 0, 30, 0, 0, 0, 0, 0, 5, 20, "a cash flow at q"},
+      {1, 1, 0, 30, 0, 0, 0, 0, 0, 0, 1, "nothing at q <= 1 gives 1"},
+      {20, 1, 0, 30, 15, 0, 1000, 0, 0, 0, 15, "limited by the redemption period"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    std::fill(m.mb_vbalance, m.mb_vbalance + kCells, 0.0);
+    std::fill(m.mb_vcashflow, m.mb_vcashflow + kCells, 0.0);
+    m.mb_vbalance[c.q] = c.bal_q;
+    m.mb_vbalance[12] = c.bal_12;
+    m.mb_vcashflow[12] = c.cash_12;
+    m.mb_vcashflow[c.q] = c.bal_at_q_cash;
+    g1->gp_paiddown_per = c.start;
+    g1->gp_last_cf_per = c.last_cf;
+    g1->gp_stl_per = c.stl;
+    g1->gp_paiddown = c.paiddown;
+    cm_update_group_paid_down_collatper_for_tranches(deal, g1, c.q, c.final_form);
+    EXPECT_EQ(g1->gp_paiddown_per, c.want);
+    if (c.final_form) {
+      EXPECT_EQ(g1->gp_paiddown, 0);
+    }
+  }
+}
+
+// Student-loan pools wait for their status passes.
+TEST_F(PoolDrivers, StudentLoanPoolsAreRefused) {
+  TestPool &a = add_pool(1, 1, 6.0, 0.0);
+  cmpiserv serv{};
+  serv.cmpiserv_pistlp = reinterpret_cast<pistl *>(&serv); // any student-loan record
+  a.pip.pi_cmpiservp = &serv;
+  TakingTrap trap(deal);
+  cm_pool_to_coll(deal, 3, &a.pip, &a.blk, &a.blk, 1, 0, 3);
+  EXPECT_TRUE(trap.took("Student-loan status passes cm_stl_pool_to_coll_nper of pool P1 is not supported yet"));
+  a.pip.pi_cmpiservp = nullptr;
+}
+
+} // namespace
