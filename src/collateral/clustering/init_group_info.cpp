@@ -5,7 +5,8 @@
 #include <string>
 
 #include "collateral/clustering/cluster_unbuilt.h"
-#include "collateral/clustering/group_posting_seams.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_posting.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "deal/errors/entity_errors.h"
@@ -101,7 +102,7 @@ void reset_groups(cmop deal) {
     if (!g) continue;
     g->gp_flags &= ~CMO_GP_HOLDS_POOLS;
     if (!declared && g->gp_pure_io != kDeclaredIo) g->gp_pure_io = kPureIo;
-    cm_cleanup_grp(deal, n, 0);
+    cm_cleanup_grp(deal, g, 0);
   }
   for (int32_t n = 0; n <= deal->top_groupno; ++n) {
     group *g = cm_group_at(deal, n);
@@ -137,7 +138,7 @@ void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
       add_index_dep(deal, g, p->pi_armp->piarm_index_code, p->pi_armp->piarm_index_name);
   }
   cm_set_init_pool_info(deal, p, block);
-  cm_pool_to_coll_1per(deal, 0, p, block, block, g->gp_no, 1, 0, 0, 0);
+  cm_pool_to_coll_1per(deal, 0, p, block, block, g, 1, 0, 0);
   set0(block->mb_vinterest, 0.0);
   set0(block->mb_voptimalinterest, 0.0);
   cmo_release(deal, block->mb_vnotional);

@@ -10,7 +10,7 @@
 // tranche or a mega-pool deal, fixed-rate pools whose coupons differ.
 //
 // The posting of a pool into its group and the clearing of a group's period-0 values belong to
-// the group aggregation (collateral/clustering/group_posting_seams.h).
+// the group aggregation (collateral/groups/pool_posting.h, collateral/groups/period_cleanup.h).
 #pragma once
 
 #include <cstdint>

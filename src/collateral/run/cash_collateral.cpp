@@ -1,7 +1,7 @@
 // Cash collateral (see collateral/run/cash_collateral.h).
 #include "collateral/run/cash_collateral.h"
 
-#include "collateral/run/group_posting_seams.h"
+#include "collateral/groups/period_cleanup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"

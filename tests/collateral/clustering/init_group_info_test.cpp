@@ -85,8 +85,6 @@ TEST_F(PoolDeal, InterestOnlyMarksFollowTheGroupTree) {
     b->pi_pct = c.po2;
     TakingTrap trap(deal);
     ASSERT_EQ(d.run([&] { cm_cluster_collat(deal, CM_CLUSTER_MODE_NONE, 1); }), 0) << d.msg();
-    EXPECT_TRUE(trap.took("cm_cleanup_grp for deal TESTDEAL is not supported yet"));
-    EXPECT_TRUE(trap.took("cm_pool_to_coll_1per for deal TESTDEAL is not supported yet"));
     for (const std::string &m : trap.messages)
       EXPECT_NE(m.find("is not supported yet"), std::string::npos) << m;
     EXPECT_EQ(groups[0]->gp_pure_io, c.mark0);

@@ -44,12 +44,11 @@ struct PoolSources : RunFixture {
   }
 };
 
-// The block's period clean-up is the group side's (not joined yet): the test takes its error,
-// and the cash pool then writes its period.
+// The cash pool clears its period's cells and writes that period alone.
 TEST_F(PoolSources, CashPaysOutInPeriodOne) {
   TakingTrap trap(deal);
   EXPECT_EQ(cm_cash_calcflows(deal, &pip, block), 1);
-  EXPECT_TRUE(trap.took("Memory-block period clean-up cm_cleanup_mb_1per is not supported yet"));
+  EXPECT_TRUE(trap.messages.empty());
   EXPECT_DOUBLE_EQ(block->mb_vprincipal[1], 750.0) << "balance x principal fraction";
   EXPECT_DOUBLE_EQ(block->mb_vinterest[1], 1000.0 * 6.0 / 1200.0 + 250.0)
       << "a month's interest plus balance x interest fraction";
