@@ -189,6 +189,10 @@ struct block {
 
   // Balances and coupons.
   double blk_curbal = 0.0;
+  double blk_accrual = 0.0;   // accrual of the period (FROM ACCRUAL OF reads it)
+  double blk_int_paid = 0.0;  // interest paid this period
+  double blk_prin_paid = 0.0; // principal paid this period
+  double blk_from_accrual = 0.0; // what the block received FROM ACCRUAL this period
   double blk_notional_bal = 0.0; // used when the current balance is below 0.0005
   double blk_curcpn = 0.0;
   double blk_first_coupon = CMO_UNSET_AMOUNT; // coupon of the first period computed
@@ -236,6 +240,7 @@ struct block {
   int32_t blk_creation_date = 0;
   int32_t blk_cdu_next_paydate = 0;
   int32_t blk_last_intpay_date = 0;
+  int32_t blk_princpmt_date = 99999999; // date of the first principal payment; 99999999 before it
   // What the latest update file's BLOCK record reported for the block.
   double blk_accrete_rate = 0.0;        // ACCRETING rate
   double blk_accum_int_on_balred = 0.0; // accumulated interest on balance reduction

@@ -31,6 +31,8 @@ struct cmo_sched {
   int32_t s_kind = 0;   // 9150 balances, 9151 balances in factor form, 9152 principal amounts
   int32_t s_lookup = 0; // position of the schedule's last value look-up; 0 from the start
   uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
+  int32_t sch_triggered = 0;    // a JUMP test on the schedule held (kept across periods)
+  int32_t sch_trigger_kind = 0; // 990 SLIPPERY or 991 STICKY: the kind of the test that held
   std::vector<double> s_values; // the schedule's values in order
 };
 
