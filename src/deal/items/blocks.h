@@ -189,6 +189,10 @@ struct block {
 
   // Balances and coupons.
   double blk_curbal = 0.0;
+  double blk_accrual = 0.0;   // accrual of the period (FROM ACCRUAL OF reads it)
+  double blk_int_paid = 0.0;  // interest paid this period
+  double blk_prin_paid = 0.0; // principal paid this period
+  double blk_from_accrual = 0.0; // what the block received FROM ACCRUAL this period
   double blk_notional_bal = 0.0; // used when the current balance is below 0.0005
   double blk_curcpn = 0.0;
   double blk_first_coupon = CMO_UNSET_AMOUNT; // coupon of the first period computed
@@ -209,7 +213,6 @@ struct block {
   double blk_nsis_open = 0.0;     // non-supported interest shortfalls still open this period
   uint8_t blk_nsint_keep = 0;     // the block keeps its NSINT shortfalls whatever its class pays back
   double blk_int_due = 0.0;       // interest owed and not yet paid in the current period
-  double blk_int_paid = 0.0;      // interest paid in the current period
   double blk_princ_loss = 0.0;    // principal loss of the current period
   double blk_princshort_new = 0.0;   // principal shortfall from losses of the current period
   double blk_princshort_accum = 0.0; // accumulated principal-loss shortfall
@@ -337,7 +340,8 @@ struct block {
   uint8_t blk_may_resurrect = 0;
   // Marks of the payment-rule checks.
   uint8_t blk_princ_paid_by_rules = 0;  // some rule pays the block's principal
-  int32_t blk_princpmt_date = 0;        // principal-payment date; 99999999 a WHEN DATE rule asks
+  int32_t blk_princpmt_date = 0;        // date of the first principal payment; 0 when no WHEN
+                                        // DATE PRINCPMT rule asks, 99999999 before it
   // Set by the links after the last record: the sums of the principal and interest shares
   // that tranches take from the block, and its paydown tolerance amount.
   float blk_prin_alloc = 0.0f;

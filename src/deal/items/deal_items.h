@@ -33,6 +33,8 @@ struct cmo_sched {
   uint8_t s_referenced = 0; // a schedule reference (pars_schedno) named it
   int32_t s_jump_kind = 0;  // 990 SLIPPERY, 991 STICKY: set by the WHEN rule that sets it
   uint8_t s_jump_set = 0;   // a WHEN rule sets the jump schedule
+  int32_t sch_triggered = 0;    // a JUMP test on the schedule held (kept across periods)
+  int32_t sch_trigger_kind = 0; // 990 SLIPPERY or 991 STICKY: the kind of the test that held
   std::vector<double> s_values; // the schedule's values in order
   std::vector<int32_t> s_dates;  // the rows' dates (yyyymmdd, ascending), one per value
 };

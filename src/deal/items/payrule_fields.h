@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deal/items/rule_arg_fields.h"
+#include "deal/items/rule_run_fields.h"
 
 struct paysect;
 
@@ -34,5 +35,6 @@ struct cmo_rule_fields {
   double *seg_work2 = nullptr;
   int32_t seg_work_cap = 0;
   cmo_rule_arg_fields args; // the argument readers' marks (deal/items/rule_arg_fields.h)
+  cmo_rule_run run;         // the rule interpreter's run state (deal/items/rule_run_fields.h)
 };
 

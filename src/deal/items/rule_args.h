@@ -92,6 +92,7 @@ struct prap {
   char *pra_longname = nullptr; // full text of a long item name; owned
   int32_t pra_lineno = 0;       // line of the rule in the deal file being read
   int32_t pra_component = 0;    // block component n of a name written as tranche#n
+  double pra_dblval = 0.0;      // run time: the value or share a clause step computed for it
 };
 
 // The head of one argument segment: the first record, NULL for an empty segment.

@@ -22,7 +22,6 @@
 #include "deal/record/deal_conventions.h"
 #include "deal/record/retval_buffs.h"
 #include "deal/record/stats_fields.h"
-#include "deal/record/rule_run_fields.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
@@ -418,7 +417,6 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
   cmo_collat_run_owner collrun; // the collateral run's limits and state, made on first use
                                 // (deal/runstate/collat_run_fields.h)
-  cmo_rule_run_fields rulerun; // state of the running payment rule (deal/record/rule_run_fields.h)
   cmo_items items;      // item lists, argument expressions and formula marks (deal/items/deal_items.h)
   cmo_items_teardown items_teardown{this}; // releases what `items` owns
   cmo_block_fields blocks; // deal fields of the block and tranche declarations (deal/items/blocks.h)

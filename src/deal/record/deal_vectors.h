@@ -31,6 +31,7 @@ struct cmo_vindex_info {
   double cmi_tax_value;     // the TAX_INDEX value
   cmi_use use;              // use marks and sub-series (deal/runstate/index_subnames.h)
   uint8_t cmi_hist_expected; // the index's history is expected from the IDX file
+  uint8_t ix_when_triggered; // a STICKY WHEN INDEX test on the index held (kept for the run)
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

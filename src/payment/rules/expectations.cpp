@@ -26,7 +26,7 @@ constexpr double kUnlimited = 1e20;
 // DEFERINT of a block: the class's deferred-interest rate scaled to the block's balance.
 constexpr double kDeferintScale = 10000.0;
 
-bool enforce(cmop deal) { return deal->rulerun.subject_rulekey == CMO_PRK_ENFORCE; }
+bool enforce(cmop deal) { return deal->items.rules.run.expect_rulekey == CMO_PRK_ENFORCE; }
 
 bool pays_back(uint8_t setting) {
   return setting == CMO_PAYBACK_TRUE || setting == CMO_PAYBACK_PORTION ||
@@ -86,7 +86,7 @@ double block_expect(cmop deal, blkp b, int32_t paywhat, const prp *pay) {
   case CMO_PW_PRINCSHORT_LOSS: return sf(CMO_SHORTFALL_PRINCIPAL_LOSS) + b->blk_princ_loss;
   case CMO_PW_PREPAYPENALTY: return b->blk_begbal >= kPaidDownBal ? kUnlimited * b->blk_begbal : 0;
   case CMO_PW_NEGAM:
-    if (deal->rulerun.negam_princ_only) return b->blk_classp ? b->blk_classp->class_negam_avail : 0;
+    if (deal->items.rules.run.negam_princ_only) return b->blk_classp ? b->blk_classp->class_negam_avail : 0;
     return b->blk_int_due + b->blk_int_paid;
   case CMO_PW_WRITEUP_PRINCSHORT_LOSS:
     return writeup_allowed(b, pay) ? std::max(b->blk_princshort_accum, 0.0) : 0.0;
@@ -128,7 +128,7 @@ double not_due_members(cmop deal, const cmo_class *c, const std::function<double
     ~key_off() { key = CMO_PRK_ENFORCE; }
     key_off(const key_off &) = delete;
     key_off &operator=(const key_off &) = delete;
-  } off(deal->rulerun.subject_rulekey);
+  } off(deal->items.rules.run.expect_rulekey);
   double sum = 0.0;
   for (int32_t i = 0; i < c->class_nblocks; ++i) {
     const blkp b = c->class_vblocks[i];
@@ -179,7 +179,7 @@ double class_expect(cmop deal, classp c, int32_t paywhat, const prp *pay) {
   case CMO_PW_NEGAM: return c->class_alloc_negam;
   case CMO_PW_WRITEUP_PRINCSHORT_LOSS:
   case CMO_PW_WRITEUP: return writeup_sum(deal, c, paywhat, pay);
-  case CMO_PW_MORE_INTEREST: return deal->rulerun.more_interest_avail;
+  case CMO_PW_MORE_INTEREST: return deal->items.rules.run.more_interest_avail;
   case CMO_PW_DEFERINT:
     return std::min(c->class_deferint - c->class_deferint_paid, c->class_alloc_int);
   case CMO_PW_WDBALINT_SHORT:

@@ -35,7 +35,7 @@ double var_value(cmop deal, int32_t i) {
 // What subaccount i leaves of the amount: its value, or the PAYOUT_PCT share of it; never
 // below 0.
 double limited_by(cmop deal, int32_t i, double amount) {
-  const cmo_rule_run_fields &f = deal->rulerun;
+  const cmo_rule_run &f = deal->items.rules.run;
   const double room = cm_symvar_entry(deal, i)->sv_value * (f.payout_pct_on ? f.payout_frac : 1.0);
   return std::max(std::min(amount, room), 0.0);
 }
@@ -68,8 +68,8 @@ int32_t prap_to_subacct(cmop deal, const prap *pra, int32_t strict) {
 
 void limit_to_subacct(cmop deal, double &amount, int32_t fallback, const char *label) {
   if (!(amount > 0.0)) return;
-  cmo_rule_run_fields &f = deal->rulerun;
-  const int32_t s = f.src_subacct >= 0 ? f.src_subacct : fallback;
+  cmo_rule_run &f = deal->items.rules.run;
+  const int32_t s = f.src.src_subacct >= 0 ? f.src.src_subacct : fallback;
   if (s < 0) return;
   if (s >= n_vars(deal)) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_BAD_SUBACCT, "", "");
@@ -79,7 +79,7 @@ void limit_to_subacct(cmop deal, double &amount, int32_t fallback, const char *l
   if (first->sv_subacct_flag == 1) f.subacct_flag_seen = 1;
   double a = limited_by(deal, s, amount);
   if (!f.classic_subaccount)
-    for (const prap *p = f.src_more_subaccts; p && a > 0.0; p = p->pra_next) {
+    for (const prap *p = f.src.src_more_subaccts; p && a > 0.0; p = p->pra_next) {
       const int32_t v = prap_to_subacct(deal, p, 0);
       if (v < 0) break;
       a = limited_by(deal, v, a);
@@ -87,7 +87,7 @@ void limit_to_subacct(cmop deal, double &amount, int32_t fallback, const char *l
   // The rule trace of each deduction ("!!!!  $%.2f %s decrease to subaccount %s ...") belongs
   // to the debugger's trace window, which reads `label`.
   first->sv_value -= a;
-  for (const prap *p = f.src_more_subaccts; p; p = p->pra_next) {
+  for (const prap *p = f.src.src_more_subaccts; p; p = p->pra_next) {
     const int32_t v = prap_to_subacct(deal, p, 0);
     if (v < 0) break;
     cm_symvar_entry(deal, v)->sv_value -= a;

@@ -164,7 +164,7 @@ void calc_shortfalls_class(cmop deal, classp c, int32_t driver) {
   if (c->class_nsub > 0) return;
   for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k) {
     if (!class_computes(k)) continue;
-    if (k == CMO_SHORTFALL_INTEREST && driver && deal->rulerun.nsint_skip_mode) continue;
+    if (k == CMO_SHORTFALL_INTEREST && driver && deal->items.rules.run.nsint_skip_mode) continue;
     const double f = portion_factor(deal, c, k);
     for (int32_t i = 0; i < c->class_nblocks; ++i) {
       const blkp b = c->class_vblocks[i];

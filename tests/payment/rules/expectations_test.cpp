@@ -61,7 +61,7 @@ TEST(BlockExpectations, EveryKindWithABlockExpectation) {
       {CMO_PW_PREPAYPENALTY, [](ExpectDeal &, block &b, cmo_class &) { b.blk_begbal = 0.0004; }, 0,
        "a beginning balance below 0.0005"},
       {CMO_PW_NEGAM, kAsIs, 70, "due + paid"},
-      {CMO_PW_NEGAM, [](ExpectDeal &d, block &, cmo_class &) { d.deal.rulerun.negam_princ_only = 1; },
+      {CMO_PW_NEGAM, [](ExpectDeal &d, block &, cmo_class &) { d.deal.items.rules.run.negam_princ_only = 1; },
        33, "NEGAM principal only: the class's available negam"},
       {CMO_PW_COUPONCAP_SHORT, kAsIs, 104, "kind 4"},
       {CMO_PW_WRITEUP_PRINCSHORT_LOSS, kAsIs, 12, "the principal-loss shortfall"},
@@ -139,7 +139,7 @@ TEST(ClassExpectations, EveryKindWithAClassExpectation) {
       {CMO_PW_WRITEUP_PRINCSHORT_LOSS, kAsIs, 12, "the member block's 12"},
       {CMO_PW_WRITEUP, kAsIs, 1e20, "a member expects 1e20"},
       {CMO_PW_MORE_INTEREST, [](ExpectDeal &d, block &, cmo_class &) {
-         d.deal.rulerun.more_interest_avail = 77;
+         d.deal.items.rules.run.more_interest_avail = 77;
        }, 77, "the deal's available more interest"},
       {CMO_PW_DEFERINT, kAsIs, 35, "50 - 15, at most 40"},
       {CMO_PW_WDBALINT_SHORT, kAsIs, 211, "kind 11"},
@@ -245,7 +245,7 @@ TEST(Enforce, BlocksNotDueExpectNothingAndClassesLeaveThemOut) {
   c.class_balance = 1500;
   c.class_carried_shortfalls[CMO_SHORTFALL_INTEREST] = 300;
   d.deal.curper = 2;
-  d.deal.rulerun.subject_rulekey = CMO_PRK_ENFORCE;
+  d.deal.items.rules.run.expect_rulekey = CMO_PRK_ENFORCE;
   for (int32_t w = 0; w <= CMO_PW_WDBAL_ENTIRETY; ++w)
     EXPECT_EQ(get_block_expect_pmt_prp(&d.deal, &q, w, nullptr), 0)
         << paywhat_list[w] << ": no error either";
@@ -256,7 +256,7 @@ TEST(Enforce, BlocksNotDueExpectNothingAndClassesLeaveThemOut) {
   EXPECT_EQ(get_class_expect_pmt_prp(&d.deal, &c, CMO_PW_INTSHORT, nullptr), 260)
       << "300 less the 40 the block not due would expect";
   EXPECT_EQ(get_class_expect_pmt_prp(&d.deal, &c, CMO_PW_UNPIK_BALANCE, nullptr), 1000);
-  EXPECT_EQ(d.deal.rulerun.subject_rulekey, CMO_PRK_ENFORCE) << "the key is put back";
+  EXPECT_EQ(d.deal.items.rules.run.expect_rulekey, CMO_PRK_ENFORCE) << "the key is put back";
   d.deal.curper = 4; // both due
   EXPECT_EQ(get_class_expect_pmt_prp(&d.deal, &c, CMO_PW_BALANCE, nullptr), 1500);
   EXPECT_EQ(get_block_expect_pmt_prp(&d.deal, &q, CMO_PW_BALANCE, nullptr), 500);
@@ -295,7 +295,7 @@ TEST(ExpectationErrors, MessagesAndReturnedValues) {
        "GET_CLASS_EXPECT_PMT: WRITEUP of class SENIOR needs a class whose members are blocks"},
       {[](ExpectDeal &d, block &, cmo_class &c) {
          c.class_nsub = 1;
-         d.deal.rulerun.subject_rulekey = CMO_PRK_ENFORCE;
+         d.deal.items.rules.run.expect_rulekey = CMO_PRK_ENFORCE;
          get_class_expect_pmt_prp(&d.deal, &c, CMO_PW_BALANCE, nullptr);
        },
        "GET_CLASS_EXPECT_PMT: ENFORCE of class SENIOR needs a class whose members are blocks"},

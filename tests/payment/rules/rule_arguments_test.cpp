@@ -143,11 +143,11 @@ TEST(Subaccounts, LimitAndDeduct) {
     prap stop; // a keyword after the subaccounts ends them
     stop.pra_code = 9603;
     v2.pra_next = &stop;
-    d.deal.rulerun.src_subacct = c.src;
-    d.deal.rulerun.src_more_subaccts = c.more_v2 ? &v2 : nullptr;
-    d.deal.rulerun.classic_subaccount = c.classic;
-    d.deal.rulerun.payout_pct_on = c.payout_frac > 0;
-    d.deal.rulerun.payout_frac = c.payout_frac;
+    d.deal.items.rules.run.src.src_subacct = c.src;
+    d.deal.items.rules.run.src.src_more_subaccts = c.more_v2 ? &v2 : nullptr;
+    d.deal.items.rules.run.classic_subaccount = c.classic;
+    d.deal.items.rules.run.payout_pct_on = c.payout_frac > 0;
+    d.deal.items.rules.run.payout_frac = c.payout_frac;
     double a = c.amount;
     limit_to_subacct(&d.deal, a, c.fallback, "principal");
     EXPECT_EQ(a, c.amount_after) << c.why;
@@ -160,13 +160,13 @@ TEST(Subaccounts, FlaggedSubaccountAndBadNumber) {
   ArgDeal d;
   var(d, 1) = 50;
   cm_symvar_entry(&d.deal, 1)->sv_subacct_flag = 1;
-  d.deal.rulerun.src_subacct = 1;
+  d.deal.items.rules.run.src.src_subacct = 1;
   double a = 10;
   limit_to_subacct(&d.deal, a, -1, "interest");
-  EXPECT_EQ(d.deal.rulerun.subacct_flag_seen, 1);
+  EXPECT_EQ(d.deal.items.rules.run.subacct_flag_seen, 1);
   EXPECT_EQ(var(d, 1), 40);
 
-  d.deal.rulerun.src_subacct = 4000;
+  d.deal.items.rules.run.src.src_subacct = 4000;
   a = 10;
   EXPECT_NE(d.land([&] { limit_to_subacct(&d.deal, a, -1, "interest"); }), 0);
   EXPECT_NE(d.msg().find("Bad SUBACCT bv pay"), std::string::npos);

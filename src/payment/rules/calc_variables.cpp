@@ -1,0 +1,105 @@
+// CALCULATE variables of payment rules (see calc_variables.h).
+#include "payment/rules/calc_variables.h"
+
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
+#include "deal/items/symvar_table.h"
+#include "parser/front/expr_eval.h"
+#include "parser/sections/symvar_names.h"
+#include "payment/rules/clause_args.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_trace.h"
+
+const char CMO_MSG_BAD_CALC_VAR_A[] = "Bad/A Calculate Var#";
+const char CMO_MSG_BAD_CALC_VAR_B[] = "Bad/B Calculate Var#";
+const char CMO_MSG_BAD_CALC_TYPE[] = "Bad Calculate type";
+const char CMO_MSG_BAD_ARRAY_INDEX[] = "Invalid array to set value: \"%s[%d]\"";
+const char CMO_MSG_STORE_DEFINED[] = "Attempt to store into a #var that is already DEFINE %s %s";
+
+namespace {
+
+const prap *first_arg(const prp *entry) { return cm_clause_section(entry, 0); }
+
+// Only STATIC, STANDARDSTATIC and EXPORT variables take values from the rules.
+bool defined_elsewhere(const symvar *v) {
+  const definevar *d = v->sv_definevar;
+  return d && d->kind != CMO_DEFVAR_STATIC && d->kind != CMO_DEFVAR_STANDARDSTATIC &&
+         d->kind != CMO_DEFVAR_EXPORT;
+}
+
+} // namespace
+
+void cm_store_calcvar(cmop deal, const prp *entry, int32_t var, exprp index, double value,
+                      int accumulate) {
+  int32_t n = var;
+  if (index) {
+    const symvar *array = cm_symvar_entry(deal, var);
+    const int32_t i = static_cast<int32_t>(cm_eval_expr(deal, index) + 0.5);
+    if (!array || i < 0 || i > array->sv_array_len) {
+      if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
+        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BAD_ARRAY_INDEX,
+                          cm_show_varname(deal, var), i);
+      return;
+    }
+    n += i;
+  }
+  symvar *v = cm_symvar_entry(deal, n);
+  if (n < 0 || !v) {
+    cm_prap_errdie(deal, first_arg(entry), CMO_MSG_BAD_CALC_VAR_B);
+    return;
+  }
+  if (v->sv_rolling_base) {
+    cm_not_supported(deal, "Rolling array store", "cm_translate_rolling_array");
+    return;
+  }
+  if (defined_elsewhere(v) && cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_STORE_DEFINED,
+                      cmo_definevar_list[v->sv_definevar->kind], cm_show_varname(deal, n));
+  v->sv_value = accumulate ? v->sv_value + value : value;
+  if (cm_dbg_window_open(deal)) {
+    cm_rule_trace(deal, "     Calculate:  %s  =>  %.2f\n", cm_show_varname(deal, n), v->sv_value);
+    if (deal->hdr.predefined.dbg_meta) cm_rule_trace(deal, "<META: EOR>\n");
+  }
+}
+
+void cm_store_pr_calcvars(cmop deal, const prp *record, double value, int accumulate) {
+  if (!record->pr_calcvar) {
+    cm_store_calcvar(deal, record, record->pr_var, nullptr, value, accumulate);
+    return;
+  }
+  for (const prcalcvar *c = record->pr_calcvar; c; c = c->next)
+    cm_store_calcvar(deal, record, c->cv_var, c->cv_index, value, accumulate);
+}
+
+void cmo_calc(cmop deal, const prp *first) {
+  for (const prp *e = first; e; e = e->pr_next) {
+    switch (e->pr_marker) {
+    case '!': cm_not_supported(deal, "CALCULATE ACTION ledger rules", "cm_exec_action_rule"); return;
+    case 'A':
+    case 'F':
+    case 'P': cm_not_supported(deal, "CALCULATE class allocations", "cmo_calc"); return;
+    case '>': cm_not_supported(deal, "CALCULATE print file", "prn"); return;
+    default: break;
+    }
+    const double value = e->pr_expr ? cm_eval_expr(deal, e->pr_expr) : CMO_CALC_NO_EXPR_VALUE;
+    switch (e->pr_marker) {
+    case 'D':
+      deal->items.rules.run.alloc_pct_on = 0;
+      if (cm_dbg_window_open(deal)) cm_rule_trace(deal, "wlwl DISREGARD_PERCENTAGES\n");
+      break;
+    case 'S':
+      if (cm_dbg_window_open(deal)) cm_rule_trace(deal, "     Set: => %.2f\n", value);
+      break;
+    case 'V':
+      if (e->pr_var < 0) {
+        cm_prap_errdie(deal, first_arg(e), CMO_MSG_BAD_CALC_VAR_A);
+        return;
+      }
+      cm_store_pr_calcvars(deal, e, value, 0);
+      break;
+    default: cm_errdie(deal, 0, nullptr, CMO_MSG_BAD_CALC_TYPE, "", ""); return;
+    }
+  }
+}

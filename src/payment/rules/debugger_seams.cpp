@@ -1,0 +1,28 @@
+// Seams of the deal debugger (see debugger_seams.h).
+#include "payment/rules/debugger_seams.h"
+
+#include "deal/errors/not_supported.h"
+#include "deal/items/payrules.h"
+
+int cm_dbg_window_open(cmop deal) {
+  if (!deal->hdr.predefined.dbg_on) return 0;
+  cm_not_supported(deal, "Deal debugger trace window", "cm_dbg_window_open");
+  return 0;
+}
+
+void cmo_dbg_io(cmop deal, int, char *) {
+  cm_not_supported(deal, "Deal debugger output", "cmo_dbg_io");
+}
+
+void cm_enter_or_expr(cmop deal) {
+  cm_not_supported(deal, "Deal debugger pause", "cm_enter_or_expr");
+}
+
+void cm_display_payrule(cmop deal, const prp *, const char *const *) {
+  cm_not_supported(deal, "Rule display", "cm_display_payrule");
+}
+
+double dbg_cur_preprate(cmop deal) {
+  cm_not_supported(deal, "Trace prepayment rate", "dbg_cur_preprate");
+  return 0.0;
+}

@@ -1,0 +1,239 @@
+// Taking payments out of the FROM sources (see source_deduction.h).
+#include "payment/rules/source_deduction.h"
+
+#include <algorithm>
+#include <string>
+
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/block_records.h"
+#include "parser/rules/rule_arg_read.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_trace.h"
+#include "payment/rules/rule_arguments.h"
+
+const char CMO_MSG_SWAP_NEEDS_FROM[] = "Swap deal needs explicit FROM or SUBJECT rules";
+const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[] = "Payrule for EXCHANGE tranches need SUBJECT rules";
+const char CMO_MSG_FROMBLK_KEY[] = "DEDUCT_FROM_CLASS: fromblk key";
+
+namespace {
+
+constexpr double kNothing = 5e-5;    // a source below it is not used
+constexpr double kUnlimited = 1e21;  // no source constrains the rule
+constexpr int32_t kInterest = PRA_CODE_ARGKEY_FIRST + ARGKEY_INTEREST;
+constexpr int32_t kBalance = PRA_CODE_ARGKEY_FIRST + ARGKEY_BALANCE;
+constexpr int32_t kPrincipal = PRA_CODE_ARGKEY_FIRST + ARGKEY_PRINCIPAL;
+
+// One deduction: what is still to take (a) and what was taken (t).
+struct deduction {
+  cmop deal;
+  blkp block;
+  int32_t kind;
+  cmo_rule_run &run;
+  cmo_rule_sources &src;
+  double a = 0.0;
+  double t = 0.0;
+
+  // The amount capped by a source: under PAYOUT_PCT only its payout fraction may be used.
+  double cap(double x, double source) const {
+    return std::min(x, run.payout_pct_on ? source * run.payout_frac : source);
+  }
+  // Takes x: it is paid and no longer available to the rule.
+  void take(double x) {
+    t += x;
+    a -= x;
+    run.cmo_from_amt -= x;
+  }
+  bool class_block() const { return block && block->blk_classp; }
+};
+
+// NOWHERE; false when an error stopped the deduction.
+bool from_nowhere(deduction &d) {
+  if (d.run.cmo_from_amt == kUnlimited) {
+    cm_errdie(d.deal, 0, nullptr,
+              d.run.nowhere_default ? CMO_MSG_SWAP_NEEDS_FROM : CMO_MSG_EXCHANGE_NEEDS_SUBJ, "", "");
+    return false;
+  }
+  double x = d.cap(d.cap(d.a, d.src.src_nowhere_amt), d.run.cmo_from_amt);
+  limit_to_subacct(d.deal, x, -1, "Nowhere");
+  d.src.src_nowhere_amt -= x;
+  d.take(x);
+  if (cm_dbg_window_open(d.deal)) cm_rule_trace(d.deal, "---- Paying $%.2f from NOWHERE\n", d.t);
+  return true;
+}
+
+// The amount of a block that a FROM BLOCK source takes from; NULL for a bad key (reported).
+double *block_amount(cmop deal, blkp b, int32_t what) {
+  if (what == kInterest) return &b->blk_int_paid;
+  if (what == kBalance) return &b->blk_curbal;
+  if (what == kPrincipal) return &b->blk_prin_paid;
+  cm_errdieno(deal, CMO_MSG_FROMBLK_KEY, what);
+  return nullptr;
+}
+
+void from_blocks(deduction &d) {
+  double x = d.cap(d.a, d.src.src_block_amt);
+  for (const prap *arg = d.src.src_blocks; arg; arg = arg->pra_next) {
+    const blkp b = pra_block(d.deal, arg->pra_code);
+    double *amount = b ? block_amount(d.deal, b, d.src.src_what) : nullptr;
+    if (!amount) return;
+    double y = d.cap(x, *amount);
+    limit_to_subacct(d.deal, y, -1, "BLOCK");
+    *amount -= y;
+    d.src.src_block_amt -= y;
+    d.take(y);
+    x -= y;
+  }
+}
+
+// A bond value driven below 0 borrows from the accrual.
+void settle_negative_bond_value(cmo_rule_run &run) {
+  if (run.cmo_bv >= 0.0) return;
+  const double sum = run.cmo_accrual + run.cmo_bv;
+  if (sum < 0.0 && run.cmo_accrual > 0.0) {
+    run.cmo_bv = sum;
+    run.cmo_accrual = 0.0;
+  } else if (sum >= 0.0) {
+    run.cmo_accrual = sum;
+    run.cmo_bv = 0.0;
+  }
+}
+
+// False when an error stopped the deduction.
+bool from_bond_value(deduction &d) {
+  double x = d.a;
+  if (d.kind == CMO_DEDUCT_RETURN_ACCRUAL && d.src.src_accrual >= kNothing)
+    x = std::max(d.a - d.src.src_accrual * (d.run.payout_pct_on ? d.run.payout_frac : 1.0), 0.0);
+  x = d.cap(x, d.src.src_bv);
+  limit_to_subacct(d.deal, x, d.src.src_bv_subacct, "Bond Value");
+  if (d.kind == CMO_DEDUCT_PRINCIPAL && d.class_block()) {
+    cm_not_supported(d.deal, "Principal of a class block from the bond value", "cl_alloc_princ");
+    return false;
+  }
+  d.src.src_bv -= x;
+  d.run.cmo_bv -= x;
+  d.run.cmo_deal_cash -= x;
+  d.take(x);
+  settle_negative_bond_value(d.run);
+  return true;
+}
+
+bool from_accrual(deduction &d) {
+  double x = d.cap(d.a, d.src.src_accrual);
+  if (d.src.src_accrual_subacct >= 0) limit_to_subacct(d.deal, x, d.src.src_accrual_subacct, "Accrual");
+  if (d.src.src_of_blocks && d.src.src_of_accrual >= kNothing) {
+    if (d.kind != CMO_DEDUCT_RETURN_ACCRUAL) {
+      // Each block of the OF list gives its proportional part.
+      for (const prap *arg = d.src.src_of_blocks; arg; arg = arg->pra_next) {
+        const blkp b = pra_block(d.deal, arg->pra_code);
+        if (!b) return false;
+        b->blk_accrual -= x * b->blk_accrual / d.src.src_of_accrual;
+      }
+    }
+    d.src.src_of_accrual -= x;
+  }
+  if (d.class_block()) {
+    cm_not_supported(d.deal, "Accrual of a class block", "cl_account");
+    return false;
+  }
+  d.src.src_accrual -= x;
+  d.run.cmo_accrual -= x;
+  d.take(x);
+  d.run.cmo_deal_cash -= x;
+  if (d.block) d.block->blk_from_accrual += x;
+  return true;
+}
+
+void from_spread(deduction &d) {
+  const double x = d.cap(d.a, d.src.src_spread);
+  d.src.src_spread -= x;
+  d.run.cmo_spread -= x;
+  d.run.cmo_deal_cash -= x;
+  d.take(x);
+}
+
+bool from_cash_account(deduction &d) {
+  double x = d.cap(d.a, d.src.src_cash_account);
+  limit_to_subacct(d.deal, x, -1, "CASH");
+  if (d.src.src_cash_group_arg) {
+    cm_not_supported(d.deal, "Deduction from a group's cash account", "cash-account vector");
+    return false;
+  }
+  d.src.src_cash_account -= x;
+  d.run.cmo_deal_cash -= x;
+  d.take(x);
+  return true;
+}
+
+// The sources in their order; false when an error stopped the deduction.
+bool from_sources(deduction &d) {
+  if (d.src.src_nsis_clause || d.src.src_hedge_clause || d.src.src_credit_arg ||
+      (d.src.src_class_clause && d.src.src_class_account >= kNothing)) {
+    cm_not_supported(d.deal, "Deduction from class, credit, hedge or shortfall sources",
+                     "deduct_from_source");
+    return false;
+  }
+  if (d.src.src_blocks && d.src.src_block_amt >= kNothing) {
+    from_blocks(d);
+    if (d.deal->hdr.cash_basis) return false;
+  }
+  if (d.src.src_bv >= kNothing && !from_bond_value(d)) return false;
+  if (d.src.src_accrual >= kNothing && d.a >= kNothing && !from_accrual(d)) return false;
+  if (d.src.src_spread >= kNothing && d.a >= kNothing) from_spread(d);
+  if (d.src.src_cash_account >= kNothing && d.a >= kNothing && !from_cash_account(d)) return false;
+  return true;
+}
+
+// The pay trace of the rule debugger.
+void trace_payment(const deduction &d, double asked, double paid, int32_t cleanup) {
+  const char *what = d.kind == CMO_DEDUCT_PRINCIPAL ? "principal" : "Interest ";
+  const char *word = cleanup ? "CLEANUP" : "Pay";
+  const blkp b = d.block;
+  const std::string name = b ? dbgname_from_blockno(d.deal, b->blk_no) : "";
+  const double bal = b ? b->blk_curbal : 0.0;
+  const double now = d.kind == CMO_DEDUCT_PRINCIPAL ? bal - d.t : bal;
+  auto pct = [&](double v) { return b && b->blk_origbal > 0.0 ? 100.0 * v / b->blk_origbal : 0.0; };
+  if (d.deal->hdr.cash_basis) {
+    cm_rule_trace(d.deal,
+                  "!!!!  %s  %9.2f (of %9.2f cash) %s to %s ;\n!!!!  Block balance was %9.2f "
+                  "(%8.4f%%), now %9.2f (%8.4f%%)\n!!!!  Remaining Cash:  %.2f\n",
+                  word, paid, asked, what, name.c_str(), bal, pct(bal), now, pct(now),
+                  d.run.cmo_deal_cash);
+    return;
+  }
+  if (!b || (d.kind != CMO_DEDUCT_INTEREST && d.kind != CMO_DEDUCT_PRINCIPAL)) return;
+  cm_rule_trace(d.deal,
+                "!!!!  %s  %s to %s ;      Balance was %9.2f (%8.4f%%).\n!!!!  Paid %9.2f from "
+                "%9.2f,  Balance now %9.2f (%8.4f%%).\n!!!!  Remaining: %s PDA=%.2f; BV=%.2f; "
+                "accrual=%.2f; spread=%.2f\n",
+                word, what, name.c_str(), bal, pct(bal), d.t, asked, now, pct(now), "",
+                d.run.cmo_bv + d.run.cmo_accrual, d.run.cmo_bv, d.run.cmo_accrual,
+                d.run.cmo_spread);
+}
+
+} // namespace
+
+double deduct_from_source(cmop deal, blkp block, double asked, double paid, int32_t kind,
+                          int32_t cleanup) {
+  cmo_rule_run &run = deal->items.rules.run;
+  deduction d{deal, block, kind, run, run.src};
+  d.a = run.payout_pct_on ? paid * run.payout_frac : paid;
+  bool sources = true;
+  if (run.src.src_nowhere) {
+    if (!from_nowhere(d)) return d.t;
+    // A block of an exchange tranche, or a deal whose rules default to NOWHERE, is paid from
+    // nowhere only.
+    const bool exchange = block && block->blk_trp && block->blk_trp->t_kind == CMO_TK_EXCHANGE;
+    sources = !run.nowhere_default && !exchange;
+  }
+  if (sources && !from_sources(d)) return d.t;
+  if (deal->hdr.cash_basis) {
+    if (d.a < kNothing) return d.t;
+    double x = d.a;
+    limit_to_subacct(deal, x, -1, "cash");
+    run.cmo_deal_cash -= x;
+    d.take(x);
+  }
+  if (cm_dbg_window_open(deal)) trace_payment(d, asked, paid, cleanup);
+  return d.t;
+}

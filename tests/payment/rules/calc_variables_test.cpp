@@ -1,0 +1,85 @@
+// CALCULATE entries: values stored into subaccounts and variables, array elements by their
+// index with the out-of-range index storing nothing, accumulation, DISREGARD_PERCENTAGES, and
+// the entries not built yet.
+#include "payment/rules/calc_variables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deal/items/symvar_table.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/rules/rules_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+struct CalcDeal : RuleDeal {
+  explicit CalcDeal(const std::string &text, int32_t level = 0) : RuleDeal(level) {
+    parsed = text.empty() ? 0 : rules(text);
+    deal.rec_file_kind = CMO_PARSED;
+  }
+  int parsed = 0;
+  double v(int32_t n) { return cm_symvar_entry(&deal, n)->sv_value; }
+  int calc() {
+    return land([&] { cmo_calc(&deal, block(0)->pb_calc); });
+  }
+};
+
+TEST(CalcVariables, EntriesStoreTheirValues) {
+  CalcDeal d("CALCULATE: V1 = 2 + 3\nCALCULATE: V2 = V1 * 4\nCALCULATE: DISREGARD_PERCENTAGES");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.deal.items.rules.run.alloc_pct_on = 1;
+  ASSERT_EQ(d.calc(), 0) << d.msg();
+  EXPECT_EQ(d.v(1), 5.0);
+  EXPECT_EQ(d.v(2), 20.0) << "entries run in order: V2 sees the new V1";
+  EXPECT_EQ(d.v(0), 0.0) << "DISREGARD_PERCENTAGES stores nothing";
+  EXPECT_EQ(d.deal.items.rules.run.alloc_pct_on, 0);
+}
+
+// An array #A of two elements: slots a (the name), a + 1 and a + 2.
+struct ArrayDeal : CalcDeal {
+  int32_t a = 0;
+  explicit ArrayDeal(int32_t level = 0) : CalcDeal("", level) {
+    a = cm_addnew_symvar(&deal, "#A", 0.0);
+    cm_addnew_symvar(&deal, "#A[1]", 0.0);
+    cm_addnew_symvar(&deal, "#A[2]", 0.0);
+    cm_symvar_entry(&deal, a)->sv_array_len = 2;
+  }
+  void store(const char *index, double value, int accumulate = 0) {
+    exprp e = cm_pars_expr_str(&deal, index);
+    land([&] { cm_store_calcvar(&deal, nullptr, a, e, value, accumulate); });
+    free_expr_unlink(e);
+  }
+};
+
+TEST(CalcVariables, ArrayElementsByIndex) {
+  ArrayDeal d;
+  d.store("1.6", 7.0);
+  EXPECT_EQ(d.v(d.a + 2), 7.0) << "1.6 + 0.5 truncates to element 2";
+  d.store("2", 3.0, 1);
+  EXPECT_EQ(d.v(d.a + 2), 10.0) << "accumulated";
+  d.store("0", 1.0);
+  EXPECT_EQ(d.v(d.a), 1.0) << "index 0 is the name's own slot";
+  d.store("3", 9.0);
+  d.store("-1", 9.0);
+  EXPECT_EQ(d.v(d.a + 1), 0.0);
+  EXPECT_EQ(d.v(d.a + 2), 10.0) << "indexes outside 0..2 store nothing";
+}
+
+TEST(CalcVariables, BadIndexIsReportedAtModerateChecks) {
+  ArrayDeal d(CMO_ERRCHK_MODERATE);
+  TakingTrap trap(&d.deal, true);
+  d.store("3", 9.0);
+  EXPECT_TRUE(trap.took("Invalid array to set value: \"#A[3]\"")) << d.msg();
+}
+
+TEST(CalcVariables, EntriesNotBuiltYet) {
+  CalcDeal d("PRINT: F9.4 V1");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  EXPECT_NE(d.calc(), 0);
+  EXPECT_NE(d.msg().find("CALCULATE print file prn is not supported yet"), std::string::npos)
+      << d.msg();
+}
+
+} // namespace
