@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "collateral/clustering/bv_factor_seams.h"
+#include "collateral/run/bond_value_factors.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/conversion/pool_to_block.h"

@@ -11,6 +11,7 @@
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_weight.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
 #include "deal/threads/thread_access.h"
@@ -97,21 +98,10 @@ double pool_rate(cmop deal, pool *pip, double &field, exprp formula) {
   return field;
 }
 
-// The position multiplier of a pool: short lines count negative, reference-only lines not at
-// all, and a currency swap converts at its rate.
-double position(const cmo *deal, const pool *pip) {
-  if (!deal->coll.collat_adjust) return 1.0;
-  const cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return 1.0;
-  double m = s->cmpiserv_ref_kind == 2 ? -1.0 : s->cmpiserv_ref_kind == 1 ? 0.0 : 1.0;
-  if (s->cmpiserv_swap_currency > 0) m *= s->cmpiserv_swap_rate;
-  return m;
-}
-
 void add_pool(cmop deal, int32_t k, pool *pip, band_sums &s) {
   // The pool's balance by the balance rule of every pool (a line without original balance
   // gives its balance as the factor); a paid-down pool counts nothing.
-  const double amount = cm_pool_balance(pip) * pip->pi_pct / 100.0 * position(deal, pip);
+  const double amount = cm_pool_balance(pip) * pip->pi_pct / 100.0 * cm_pool_base_weight(deal, pip);
   const double frac = pip->pi_xrs_frac ? pip->pi_xrs_frac[k] : 0.0;
   s.c += amount * frac;
   if (!s.single || !(frac > 0.0)) return;

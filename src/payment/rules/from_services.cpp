@@ -8,6 +8,7 @@
 #include "deal/items/symvar_table.h"
 #include "parser/rules/rule_arg_read.h"
 #include "parser/rules/rule_arg_values.h"
+#include "payment/rules/rule_arguments.h"
 
 const char CMO_MSG_OF_EXPECTED[] = "from: \"OF\" accrual blocks expected";
 const char CMO_MSG_SUBACCT_NOT_V[] = "FROM: SUBACCOUNT not V0..V9";

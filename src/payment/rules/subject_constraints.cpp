@@ -13,6 +13,7 @@
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_services.h"
+#include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
 
 const char CMO_MSG_ILLEGAL_SUBJECT[] = "Illegal CMO_SUBJECT";

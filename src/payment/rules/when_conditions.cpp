@@ -17,6 +17,7 @@
 #include "parser/rules/rule_records.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
 
 const char CMO_MSG_ILLEGAL_WHEN[] = "Illegal CMO_WHEN";

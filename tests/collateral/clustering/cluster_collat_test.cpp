@@ -56,7 +56,6 @@ struct DriverDeal {
 std::string unbuilt(const char *function) { return function + kSuffix; }
 
 TEST(ClusterDriver, FollowsTheTableOfModes) {
-  const std::string kEnd = unbuilt("cm_cleanup_grp");
   struct Case {
     int32_t mode;
     int32_t level;
@@ -65,16 +64,16 @@ TEST(ClusterDriver, FollowsTheTableOfModes) {
     bool exact_counts;
     std::vector<std::string> messages;
   } cases[] = {
-      {-1, 0, 0, 0, false, {kEnd}},
-      {-1, 0, 1, 0, false, {kEnd}},
-      {0, 0, 0, 0, false, {kEnd}},
-      {2, 0, 0, 2, false, {kEnd}},
-      {3, 0, 0, 3, true, {kEnd}},
-      {7, 0, 0, 3, true, {kEnd}},
-      {6, 0, 0, 0, false, {unbuilt("cm_plain_collat_deal"), kEnd}},
-      {9, 0, 0, 0, false, {kEnd}},
-      {9, 1, 0, 0, false, {"CM_CLUSTER_COLLAT: bad cluster_mode", kEnd}},
-      {-5, 1, 0, 0, false, {kEnd}},
+      {-1, 0, 0, 0, false, {}},
+      {-1, 0, 1, 0, false, {}},
+      {0, 0, 0, 0, false, {}},
+      {2, 0, 0, 2, false, {}},
+      {3, 0, 0, 3, true, {}},
+      {7, 0, 0, 3, true, {}},
+      {6, 0, 0, 0, false, {unbuilt("cm_plain_collat_deal")}},
+      {9, 0, 0, 0, false, {}},
+      {9, 1, 0, 0, false, {"CM_CLUSTER_COLLAT: bad cluster_mode"}},
+      {-5, 1, 0, 0, false, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
@@ -101,13 +100,13 @@ TEST(ClusterDriver, PreComputedAveragesAndChildDealCollateralAreNotClustered) {
   DriverDeal t;
   t.d.deal->grp.cmo_cluster_mode = 7;
   auto messages = t.drive(2, 0);
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.empty());
   EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 7);
 
   DriverDeal children;
   children.d.deal->run.cmo_coll_has_cmo = 1;
   messages = children.drive(3, 0);
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.empty());
   EXPECT_EQ(children.d.deal->cluster->cluster_nwalas, 4) << "nothing to cluster";
   EXPECT_EQ(children.d.deal->grp.cmo_cluster_mode, 0);
   children.d.deal->coll.plain_collat = 1;
@@ -134,7 +133,7 @@ TEST(ClusterDriver, ModesWithoutClusteringAskForThePlainTestOnlyWhenRunsMayOptim
     DriverDeal t;
     t.d.deal->alteropt->alto_optimize_allpool_cfspeed = 1;
     const auto messages = t.drive(mode, 0);
-    ASSERT_EQ(messages.size(), 2u) << mode;
+    ASSERT_EQ(messages.size(), 1u) << mode;
     EXPECT_EQ(messages[0], unbuilt("cm_plain_collat_deal"));
     EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 0);
   }

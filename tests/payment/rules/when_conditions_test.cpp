@@ -93,6 +93,7 @@ TEST(WhenConditions, RuleWithoutClausesRuns) {
 
 TEST(WhenConditions, FirstPrincipalPaymentDateAndCrossover) {
   WhenDeal d("WHEN: DATE(GE PRINCPMT BLK 2)");
+  d.blk(2)->blk_princpmt_date = 99999999; // as the rule check marks a block a PRINCPMT test reads
   EXPECT_EQ(d.run(D), 0) << "no principal paid yet: 99999999";
   d.blk(2)->blk_princpmt_date = D;
   EXPECT_EQ(d.run(D), 1);
@@ -165,8 +166,7 @@ TEST(WhenConditions, StickyJumpStaysTrueSlipperyAsksAgain) {
   ASSERT_EQ(slippery.parsed, 0) << slippery.msg();
   slippery.add_sched(1, "J", 9100)->sch_triggered = 1;
   EXPECT_EQ(slippery.run(D), -1) << "a SLIPPERY test reads its schedule again";
-  EXPECT_NE(slippery.msg().find("CM_SCHEDULE_VAL: schedule values are not supported yet"),
-            std::string::npos)
+  EXPECT_NE(slippery.msg().find("Schedule \"J\" value used before defined"), std::string::npos)
       << slippery.msg();
 }
 
