@@ -28,7 +28,6 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/items/oc_structures.h"
-#include "deal/items/determined_assumptions.h"
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/tolerances.h"
@@ -36,6 +35,7 @@
 #include "deal/items/transactions.h"
 #include "deal/items/triggers.h"
 #include "deal/items/zone_indrefs.h"
+#include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
@@ -291,10 +291,7 @@ void stage_update_and_currency(cmop deal, int32_t) {
   for (int32_t *&v : deal->run.cmo_vcurrencies) cmo_release(deal, v);
   for (int32_t &n : deal->run.cmo_ncurrencies) n = 0;
   cm_cfassum_free(deal, &deal->run.top_cfassump);
-  // The private copy and the saved pointers borrow every vector they point at.
-  cmo_free_record(deal, deal->run.adjusted_cfassump);
-  cmo_free_record(deal, deal->run.saved_cfassum_ptrs);
-  cm_free_cmoddap_list(deal);
+  cm_free_assumption_copies(deal);
 }
 // 32 to 34: loan values, further parts, results buffers: not built.
 void stage_loan_values(cmop, int32_t) {}

@@ -84,3 +84,10 @@ void cmo_update_cfassum_ptrs(cmop deal, int32_t direction) {
   active->cfa_v_addl_forb_recovp = saved->cfa_v_addl_forb_recovp;
   active->cfa_stlp = saved->cfa_stlp;
 }
+
+void cm_free_assumption_copies(cmop deal) {
+  cmo_free_record(deal, deal->run.adjusted_cfassump);
+  cmo_free_record(deal, deal->run.saved_cfassum_ptrs);
+  deal->run.adjusted_for = nullptr;
+  cm_free_cmoddap_list(deal);
+}

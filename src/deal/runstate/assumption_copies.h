@@ -21,3 +21,7 @@ void cm_apply_cmodda_info(cmop deal, cfassum *cfa);
 // modifications, forbearance recoveries, student-loan transfers); direction 1 puts them back,
 // and does nothing before any save.
 void cmo_update_cfassum_ptrs(cmop deal, int32_t direction);
+
+// Releases the top deal's private copy and saved-pointer record (records only: every vector they
+// point at is borrowed) and the deal's own loss assumptions.
+void cm_free_assumption_copies(cmop deal);

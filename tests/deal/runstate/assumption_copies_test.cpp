@@ -27,6 +27,7 @@ struct Assumed : ItemModel {
     caller.cfa_loss_severity_method = 2;
     deal.run.ocmo_cfassump = &caller;
   }
+  ~Assumed() { cm_free_assumption_copies(&deal); }
   cmoddap &own(int32_t kind) { return *cm_get_cmoddap(&deal, kind, 1); }
 };
 

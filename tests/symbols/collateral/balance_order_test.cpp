@@ -9,6 +9,7 @@
 #include "deal/items/loandata_requests.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
+#include "util/hash_table.h"
 #include "parser/front/arg_types.h"
 
 namespace {
@@ -26,7 +27,11 @@ struct LoanDataDeal {
   int32_t noi = cmo_add_loandata_to_hash(&d.deal, "NOI");
   int32_t cusip = cmo_add_loandata_to_hash(&d.deal, "CUSIP");
   LoanDataDeal() { d.deal.loandata.entries[noi].ld_bal_order = 1; }
-  ~LoanDataDeal() { free_expr_unlink(e); }
+  ~LoanDataDeal() {
+    free_expr_unlink(e);
+    cmo_free_loandata_table(&d.deal);
+    Orvexsys_free_hash_table(&d.deal.loandata_names, &d.deal.ctx);
+  }
   double order(int32_t code, double arg = 0) {
     return EVAL_BO_cmo_eval_pool_symnames(&d.deal, e, -1, 0, code, &arg);
   }
