@@ -31,11 +31,14 @@ double cm_set_nsints_total(cmop deal, double *nsints, double d, int32_t mode) {
   return cm_nsints_total(deal, nsints);
 }
 
+void cm_set_pb_has_cur_nsints(block *b) {
+  if (b->blk_has_cur_nsints) return;
+  std::fill(std::begin(b->blk_cur_nsints), std::end(b->blk_cur_nsints), 0.0);
+  b->blk_has_cur_nsints = 1;
+}
+
 double cm_set_blk_nsints_total(cmop deal, block *b, double d, int32_t mode) {
-  if (!b->blk_has_cur_nsints) {
-    std::fill(std::begin(b->blk_cur_nsints), std::end(b->blk_cur_nsints), 0.0);
-    b->blk_has_cur_nsints = 1;
-  }
+  cm_set_pb_has_cur_nsints(b);
   return cm_set_nsints_total(deal, b->blk_cur_nsints, d, mode);
 }
 

@@ -15,6 +15,8 @@ double cm_blk_nsints_total(cmop deal, const block *b);
 // within 5e-5 of 0 the whole change goes to the first amount; otherwise every amount moves by
 // the same share. Returns the new sum.
 double cm_set_nsints_total(cmop deal, double *nsints, double d, int32_t mode);
+// Marks the block as holding its current quadruple this period, zeroed when it held none.
+void cm_set_pb_has_cur_nsints(block *b);
 // The same on the block's quadruple, which is first zeroed and marked as held when the block
 // held none this period.
 double cm_set_blk_nsints_total(cmop deal, block *b, double d, int32_t mode);

@@ -9,6 +9,7 @@
 #include "parser/front/expr_eval.h"
 #include "payment/rules/credit_payout_seam.h"
 #include "payment/rules/expectations.h"
+#include "payment/rules/nsint_totals.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ void credit_cover(cmop deal, blkp b, int32_t kind, double &s) {
     b->blk_int_paid += paid;
     b->blk_shortfall_repaid += excess;
   } else if (kind >= CMO_SHORTFALL_NSINT_FULLPREPAY && kind <= CMO_SHORTFALL_NSINT_SSRA) {
-    if (!b->blk_has_cur_nsints) {
-      std::fill(std::begin(b->blk_cur_nsints), std::end(b->blk_cur_nsints), 0.0);
-      b->blk_has_cur_nsints = 1;
-    }
+    cm_set_pb_has_cur_nsints(b);
     b->blk_int_paid += paid;
     b->blk_nsis_open -= paid;
     b->blk_cur_nsints[kind - 5] -= paid;
