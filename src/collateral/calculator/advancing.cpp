@@ -51,11 +51,11 @@ double loss_after_advance(const mb_work_fixed &f, double loss, double m, double 
 
 // Step 2: the advanced principal of the period and the interest advanced on
 // what is pending.
-void advance_principal(mb *block, mb_work_fixed &f, period_credit &c, int32_t last) {
+void advance_principal(mb *block, mb_work_fixed &f, const pending_liq &pend, period_credit &c,
+                       int32_t last) {
   double a_p = c.fs * f.w_frac1;
   if (f.w_fee_bal != 0 && c.B > 1e-5) a_p += f.w_fee_bal / c.B * f.w_frac1;
   const double n = f.w_gross_mrate - f.w_serv_mrate;
-  const pending_liq pend = cmbs_pending_liq(block, f);
   const int32_t first = (f.w_frac_mode & kAdvanceInDefaultPeriod) ? c.p : c.p + 1;
   for (int32_t q = c.p; q <= last; ++q) {
     const double m = block->mb_vlossprincipal[q];
@@ -130,9 +130,9 @@ int32_t cmbs_pending_last(const mb *block, const mb_work *w, int32_t p) {
   return std::min<int32_t>({p + w->fx.w_rec_lag, w->fx.w_nper, block->hd.mb_vectsize});
 }
 
-void cmbs_advance_period(mb *block, mb_work *w, period_credit &c) {
+void cmbs_advance_period(mb *block, mb_work *w, const pending_liq &pend, period_credit &c) {
   mb_work_fixed &f = w->fx;
-  advance_principal(block, f, c, cmbs_pending_last(block, w, c.p));
+  advance_principal(block, f, pend, c, cmbs_pending_last(block, w, c.p));
   if (f.w_pipe_def < 0) f.w_pipe_def = 0;
   advance_interest(f, c);
   cmbs_put_addl(block, f, CMBS_ADDL_ADVANCED_INT, c.p, c.adv_int, f.w_int_frac);
@@ -140,9 +140,8 @@ void cmbs_advance_period(mb *block, mb_work *w, period_credit &c) {
   cmbs_put_addl(block, f, CMBS_ADDL_UNADVANCED_INTLOSS, c.p, c.lost_int, f.w_int_frac);
 }
 
-void cmbs_book_pending_intloss(mb *block, mb_work *w, int32_t p) {
+void cmbs_book_pending_intloss(mb *block, mb_work *w, const pending_liq &pend, int32_t p) {
   const mb_work_fixed &f = w->fx;
-  const pending_liq pend = cmbs_pending_liq(block, f);
   if ((!pend.intloss && !pend.frac) || f.w_curve_on == 2) return;
   const double unadvanced = f.w_frac_mode ? 1.0 - f.w_frac2 : 1.0;
   const double n = (f.w_gross_mrate - f.w_serv_mrate) * unadvanced;

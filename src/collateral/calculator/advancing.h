@@ -49,12 +49,12 @@ pending_liq cmbs_pending_liq(mb *block, const mb_work_fixed &f);
 // paid now; the advanced interest and servicing on the pipeline and the
 // period's default are paid now; what is advanced is held for reimbursement at
 // each liquidation period.
-void cmbs_advance_period(mb *block, mb_work *w, period_credit &c);
+void cmbs_advance_period(mb *block, mb_work *w, const pending_liq &pend, period_credit &c);
 
 // The interest and servicing lost on the principal pending liquidation in each period q of
 // the recovery window (their unadvanced part under advancing), booked at q: in
 // "ACCUM_INTLOSS_ONLIQ", or under the interest-loss split in its recoverable and lost shares.
-void cmbs_book_pending_intloss(mb *block, mb_work *w, int32_t p);
+void cmbs_book_pending_intloss(mb *block, mb_work *w, const pending_liq &pend, int32_t p);
 
 // The last period whose pending liquidations the period p can see: p plus the
 // recovery lag, within the horizon and the block's vectors.

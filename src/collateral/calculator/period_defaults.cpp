@@ -58,14 +58,13 @@ double weighted_lost_share(double y0, double L0, double y, double D) {
 // Books the liquidation of D (loss Z) defaulted at p: by the liquidation curve in the months
 // before r, the rest at r. A default of the final payment period is also held in the pending
 // final-period entries. Pending amounts stay inside the block's per-period cells.
-void book_liquidation(mb *block, mb_work *w, int32_t p, int32_t r, double D, double Z,
-                      bool final_period) {
+void book_liquidation(mb *block, mb_work *w, const pending_liq &pend, int32_t p, int32_t r,
+                      double D, double Z, bool final_period) {
   mb_work_fixed &f = w->fx;
   const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
   double left = 1.0;
   const double *curve = block->hd.mb_vliq;
   const bool final_entries = final_period && block->mb_vservfeeamt && block->mb_vdefaultamt;
-  const pending_liq pend = cmbs_pending_liq(block, f);
   const double y = f.w_intloss_pct;
   const wad *model = (f.w_cb_flags & kCbLiqAmounts) ? w->w_wadp : nullptr;
   auto book = [&](int32_t q, double g) {
@@ -133,11 +132,10 @@ double recover_lost_interest(mb *block, const mb_work_fixed &f, const pending_li
 }
 
 // The liquidations due in period p: principal liquidated, its loss and the recovery.
-void realise(mb *block, mb_work_fixed &f, period_credit &c) {
+void realise(mb *block, mb_work_fixed &f, const pending_liq &pend, period_credit &c) {
   double &L = c.L;
   L = block->mb_vlossprincipal[c.p];
   double Z = block->mb_vrecovprincipal[c.p];
-  const pending_liq pend = cmbs_pending_liq(block, f);
   if ((f.w_def_opt3 & kLossTakesAdvances) && pend.adv) Z += pend.adv[c.p];
   const double int_recovered = pend.frac ? recover_lost_interest(block, f, pend, c, Z) : 0.0;
   if (Z < 0 && (f.w_def_unit == kSevRecovAmt || f.w_def_unit == kSevRecovPerUnit ||
@@ -183,11 +181,10 @@ void spread_recovery(const mb *block, mb_work *w, period_credit &c) {
 }
 
 // The pipeline less the losses pending in the next w_rec_lag periods.
-void pipeline_recovery(mb *block, mb_work *w, int32_t p) {
+void pipeline_recovery(mb *block, mb_work *w, const pending_liq &pend, int32_t p) {
   mb_work_fixed &f = w->fx;
   double pending = 0;
   const int32_t to = cmbs_pending_last(block, w, p);
-  const pending_liq pend = cmbs_pending_liq(block, f);
   const bool takes_advances = (f.w_def_opt3 & kLossTakesAdvances) != 0;
   for (int32_t q = p + 1; q <= to; ++q) {
     pending += block->mb_vrecovprincipal[q];
@@ -266,7 +263,7 @@ int32_t take_from_prepayments(mb_work *w, period_credit &c, double &d, bool *all
 }
 
 // The default of the period, its booking and its effect on the performing loan.
-int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
+int32_t default_of_period(mb *block, mb_work *w, const pending_liq &pend, period_credit &c) {
   mb_work_fixed &f = w->fx;
   double sev = 0;
   int32_t type = 0, r = 0, allowed = 0;
@@ -299,7 +296,7 @@ int32_t default_of_period(mb *block, mb_work *w, period_credit &c) {
   if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &d);
   f.w_pipe_def += c.D;
   const bool whole_loss = all_lost && f.w_def_unit <= 1;
-  book_liquidation(block, w, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
+  book_liquidation(block, w, pend, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
                    c.p == final_per);
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   c.S -= c.D * fs;
@@ -324,11 +321,13 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   if (f.w_nonmonthly) return cmbs_not_built(w, "defaults of a less than monthly loan");
   // The pipeline at the period start bears no interest to the holder: it is lost.
   c.lost_int += c.X * (f.w_gross_mrate - f.w_serv_mrate);
-  if (const int32_t r = default_of_period(block, w, c)) return r;
-  cmbs_book_pending_intloss(block, w, c.p);
-  if (f.w_frac_mode) cmbs_advance_period(block, w, c);
-  realise(block, f, c);
+  // Where the amounts waiting for a liquidation are held does not change within the period.
+  const pending_liq pend = cmbs_pending_liq(block, f);
+  if (const int32_t r = default_of_period(block, w, pend, c)) return r;
+  cmbs_book_pending_intloss(block, w, pend, c.p);
+  if (f.w_frac_mode) cmbs_advance_period(block, w, pend, c);
+  realise(block, f, pend, c);
   if (f.w_lagged_n > 0 && w->w_vlag2 && block->hd.mb_vliq2) spread_recovery(block, w, c);
-  if (block->mb_vpipe_recov) pipeline_recovery(block, w, c.p);
+  if (block->mb_vpipe_recov) pipeline_recovery(block, w, pend, c.p);
   return 0;
 }

@@ -92,14 +92,15 @@ int32_t cmbs_pipeline_sched_frac(mb *block, mb_work *w, int32_t p, double X, dou
   *fs = 0;
   if (f.w_nonmonthly)
     return cmbs_not_built(w, "scheduled principal of a less than monthly pipeline-only loan");
-  const bool other_reason = given_payment(f, p) || model_drives(f);
-  if (!f.w_no_replay && (other_reason || by_schedule(f))) {
-    if (model_drives(f))
-      return cmbs_not_built(w, "scheduled principal of a pipeline-only loan its model drives");
-    const bool covered = w->w_vsched && p <= f.w_nsched;
-    if (amortising(f, p) && (covered || other_reason)) *fs = replay(block, w, p);
+  const bool model = model_drives(f);
+  const bool other_reason = model || given_payment(f, p);
+  if (f.w_no_replay || !(other_reason || by_schedule(f))) {
+    *fs = one_payment(w, X);
     return 0;
   }
-  *fs = one_payment(w, X);
+  if (model)
+    return cmbs_not_built(w, "scheduled principal of a pipeline-only loan its model drives");
+  const bool covered = w->w_vsched && p <= f.w_nsched;
+  if (amortising(f, p) && (covered || other_reason)) *fs = replay(block, w, p);
   return 0;
 }
