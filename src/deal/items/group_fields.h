@@ -29,6 +29,10 @@ struct cmo_group_fields {
   // Set by the collateral reader and the pool clustering, read when pool amounts go into groups.
   uint8_t cmo_pool_participation = 0;   // pools count with their participation sign and fraction
   uint8_t cmo_cluster_mode = 0;         // clustering mode; 3 lets pools leave unused subset groups
+  // INDEPENDENT GROUP associations: the deal declares them, and a run skips some group's cash
+  // flows (read by the optional redemption and the period driver).
+  uint8_t has_independent_groups = 0;
+  uint8_t some_group_skipped = 0;
   // Obsolete group names: names the deal no longer declares that update-file history records
   // may still name. While an update file is read each has a group of its own.
   std::vector<std::string> cmo_obsolete_group_names;

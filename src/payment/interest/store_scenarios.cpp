@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/deal_clock.h"
+#include "collateral/groups/group_skip_flags.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/group_record.h"
 #include "deal/items/irr_records.h"

@@ -9,8 +9,5 @@
 
 // Chooses the stored tranches of a child deal before its store is set up again.
 int cmo_set_pay_tranches_for_child(cmop deal, int32_t single_trno);
-// Marks the groups whose collateral cash flows a run may skip. Until the group side decides,
-// no group is marked: every group computes its cash flows, which gives the same results.
-void cm_set_group_skip_calc_cfs(cmop deal, int32_t mode);
 // Forces the saved day-count and business-day codes of a scenario again.
 int cmo_set_force_daycount_businessday_seam(cmop deal);
