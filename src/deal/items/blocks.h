@@ -342,6 +342,10 @@ struct block {
   uint8_t blk_princ_paid_by_rules = 0;  // some rule pays the block's principal
   int32_t blk_princpmt_date = 0;        // date of the first principal payment; 0 when no WHEN
                                         // DATE PRINCPMT rule asks, 99999999 before it
+  uint8_t blk_rule_paid_int = 0; // rule-paid interest level: 1 PREPAYPENALTY, 2 INTEREST or
+                                 // MORE_INTEREST rules, 3 never paid down with a balance
+  uint8_t blk_pd_writeup = 0;    // a WRITEUP rule with INCLUDING_PAIDDOWN writes it up
+  uint8_t blk_rule_arg = 0;      // a payment-rule argument names the block explicitly
   // Set by the links after the last record: the sums of the principal and interest shares
   // that tranches take from the block, and its paydown tolerance amount.
   float blk_prin_alloc = 0.0f;
@@ -598,6 +602,12 @@ struct tranche {
   double t_settle_factor = 0.0;   // balance at settlement over the balance at issue
   double t_settle_coupon = 0.0;   // coupon at settlement
   uint8_t t_has_cpcap = 0;        // the tranche has a coupon cap
+  // Set by the tranche checks after parse (parser/validation/orig_balances.h).
+  uint8_t t_rule_paid_int = 0;    // some block has a rule-paid interest level
+  uint8_t t_rule_arg = 0;         // some block is named by a payment-rule argument
+  uint8_t t_optredeem_mark = 0;   // the highest optional-redemption mark of its blocks' groups
+  int8_t t_pd_with_bal = 0;       // paid-down-with-balance state, 0 to 3
+  int8_t t_pd_with_bal2 = 0;      // the same state with paid down by structure counted as not
   int32_t t_pdwhen_per = 0;       // period its PAID_DOWN_WHEN became true; kept per scenario
   uint16_t t_entitled_per = 0;    // period it became entitled; kept per scenario
 };
@@ -650,6 +660,8 @@ struct cmo_block_fields {
   int32_t cmo_surplus_blkno = 0;     // the SURPLUS block; 0 none
   int32_t cmo_surplus_trno = 0;      // its tranche
   exprp cmo_default_paid_down_when = nullptr; // the deal's default PAID_DOWN_WHEN (owned)
+  uint8_t cmo_writeup_incl_paiddown = 0; // 1 set by the RPL method, 2 by a WRITEUP rule with
+                                         // INCLUDING_PAIDDOWN
   // The tranche identifier records.
   uint8_t cmo_has_ratings = 0;        // the deal file gave RATING or NO_RATING
   int32_t *cmo_used_agencies = nullptr; // agency indexes of current ratings, each once (owned)

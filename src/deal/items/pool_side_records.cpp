@@ -3,6 +3,7 @@
 
 #include "deal/items/amort_info.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/stage_chain.h"
@@ -91,6 +92,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
   cmo_release(deal, s->cmpiserv_deferintp);
   cmo_release(deal, s->serv_cdsinfo);
+  cm_free_pik(deal, s);
   cmo_free_record(deal, slot);
 }
 

@@ -1,7 +1,7 @@
 // The handlers of the loan feature and descriptive keywords of a collateral line that the
 // collateral parser does work of its own for: the guards of PHASEVAL and STANDARD_HYPERAM,
 // ADDRESS and CITY, XPREFUND and LOAN_ATTR. The features whose parsers come with the loan
-// models (STUDENT_LOAN, REVERSE_MORTGAGE, BENEFIT_PROGRAM, PIK, the phase values and the
+// models (STUDENT_LOAN, REVERSE_MORTGAGE, BENEFIT_PROGRAM, the phase values and the
 // hyperamortisation itself) keep their "not supported yet" message naming the keyword.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "parser/collateral/loan_field_keywords.h"
 
 #include "parser/features/forbearance.h"
+#include "parser/features/pik_info.h"
 #include "parser/features/prefunding.h"
 #include "parser/features/step_ups.h"
 
@@ -21,6 +22,8 @@ void cm_kw_prefund(cmop deal, cm_pool_kw_line &l, int32_t) {
 void cm_kw_arrearage(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_arrearage_info(deal, l.pip); }
 
 void cm_kw_deferint(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loan_deferint(deal, l.pip); }
+
+void cm_kw_pik(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_pik_info(deal, l.pip); }
 
 void cm_kw_forbearance_amount(cmop deal, cm_pool_kw_line &l, int32_t) {
   cm_pars_forb_amount(deal, l.pip);

@@ -159,6 +159,7 @@ struct slot_table {
         {CMO_PK_ARREARAGE, cm_kw_arrearage},
         {CMO_PK_DEFERINT, cm_kw_deferint},
         {CMO_PK_FORBEARANCE_AMOUNT, cm_kw_forbearance_amount},
+        {CMO_PK_PIK, cm_kw_pik},
         // Accrual, payment-date and currency keywords.
         {CMO_PK_FIRST_ACCRUAL_DAYS, cm_kw_first_accrual_days},
         {CMO_PK_FIRSTN_ACCRUAL_DAYS, cm_kw_firstn_accrual_days},

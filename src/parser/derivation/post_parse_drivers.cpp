@@ -8,16 +8,23 @@
 #include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/items/amendments.h"
 #include "deal/items/blocks.h"
 #include "deal/items/class_refresh_masks.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credits.h"
 #include "deal/items/hedges.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/int_sets.h"
+#include "deal/items/lookups.h"
+#include "deal/items/item_records.h"
+#include "deal/items/symvar_table.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/cashflow_types.h"
+#include "deal/runstate/currencies.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
@@ -43,6 +50,13 @@ const char CMO_MSG_NO_NEG_ACCOUNT[] =
     "Use NO_NEG_ACCOUNT only with ! BOND VALUE INFORMATION CASH.  Also not with whole loans.";
 const char CMO_MSG_NO_NEG_WHOLE_LOANS[] =
     "Don't use NO_NEG_SPREAD or NO_NEG_COLL_I with whole loans";
+const char CMO_MSG_CF_REINV_AT_PAYDOWN[] =
+    "For deal %.200s DEFINE SETTINGS CF_REINV_TYPE could not be used for deal with SURPLUS "
+    "AT_DEAL_PAYDOWN ";
+const char CMO_MSG_REDUCE_SHIFT_UNUSED[] =
+    "For deal %s Reduce_SHIFT%%_when GROUP %d used, but SHIFT%%(%d) is not referenced";
+const char CMO_MSG_QUOTE_IN_VARNAME[] =
+    "For deal %.200s quote should not be used in DEFINE variable name %s ";
 const char CMO_MSG_N_UNITS_UNUSED[] =
     "COLL(\"N_UNITS\") or LOAN(\"N_UNITS\") used but collat has no assets with N_UNITS";
 
@@ -202,6 +216,89 @@ void cm_pars_process_cdi_info(cmop deal) {
   default_hedge_leg_flags(deal);
 }
 
+namespace {
+
+const char *symvar_name(const cmo *deal, const definevar *dv) {
+  const cmo_symvar_table &t = deal->symtab;
+  if (dv->symvar_slot <= 0 || dv->symvar_slot >= static_cast<int32_t>(t.entries.size()))
+    return "";
+  const symvar *v = t.entries[static_cast<size_t>(dv->symvar_slot)].get();
+  return v ? v->sv_name.c_str() : "";
+}
+
+// Step 6: DEFINE IMPORT variables bind to the EXPORT variables of child deals, which are never
+// parsed yet. A deal importing nothing still has its define-variables checked at level 12: a
+// name with a double quote is reported; a DEFINE COLLAT variable that nothing uses would be
+// reported at level 20 (or for the closing-schedule case 8), which needs the symbol scan of the
+// variables' formulas.
+void setup_import_symvars(cmop deal) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_IMPORT) {
+      pending(deal, "cm_setup_import_symvars");
+      return;
+    }
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
+  const bool unused_check =
+      cm_errchk_applies(deal, CMO_ERRCHK_LIGHT) || deal->closing_sched_case == 8;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next) {
+    if (dv->kind == CMO_DEFVAR_COLLAT && dv->formula && unused_check && !deal->paid_down_date) {
+      pending(deal, "DEFINE COLLAT variable use check");
+      return;
+    }
+    const char *name = symvar_name(deal, dv);
+    if (std::strchr(name, '"'))
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_QUOTE_IN_VARNAME,
+                        deal->deal_name.c_str(), name);
+  }
+}
+
+// Step 10: the no-negative mode of the surplus block.
+void check_no_neg_mode(cmop deal) {
+  const char mode = deal->blocks.cmo_no_neg_mode;
+  if (mode == 'A' && !deal->hdr.cash_basis)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);
+  else if ((mode == 'I' || mode == 'S') && deal->deal_category == CMO_CATEGORY_WL)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_WHOLE_LOANS);
+}
+
+// Step 11: a deal that names no currency is a US-dollar deal; one that names currencies but has
+// no deal currency is refused.
+void default_currency(cmop deal) {
+  cmo_run_fields &r = deal->run;
+  if (r.deal_currency) return;
+  if (r.cmo_single_currency != CMO_NO_SINGLE_CURRENCY) {
+    cm_deal_currency_errdie(deal);
+    return;
+  }
+  const currency_rec *usd = cmo_get_currency(deal, nullptr, "USD", 1, 1);
+  if (!usd) return;
+  for (int i = 0; i < 2; ++i)
+    cmo_add_int_to_vector(deal, usd->index, &r.cmo_vcurrencies[i], &r.cmo_ncurrencies[i], 4);
+}
+
+// Step 15: the level-12 checks of what the deal declares and never uses.
+void check_unused_declarations(cmop deal) {
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
+  if (deal->run.has_prepay_script) {
+    pending(deal, "PREPAY SCRIPT reference check");
+    return;
+  }
+  if (deal->items.cf_reinv_type_set && deal->blocks.cmo_surplus_at_deal_paydown)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_CF_REINV_AT_PAYDOWN,
+                      deal->deal_name.c_str());
+  for (int32_t g = 1; g <= deal->top_groupno; ++g) {
+    const group *gp = cm_group_at(deal, g);
+    if (gp && gp->sect.grp_reduce_when_expr && !gp->shift_used)
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_REDUCE_SHIFT_UNUSED,
+                        deal->deal_name.c_str(), g, g);
+  }
+}
+
+} // namespace
+
+// The settlement date saved in step 3 has no reader, and step 5's coupon expressions do not
+// exist (a block's coupon is a number); step 13's mark of a built ABS summary list has no
+// reader while the deal has no ABS summary section.
 void cm_pars_process_deal_info(cmop deal) {
   int32_t &cursor = deal->blocks.cmo_cdu_blocks_read;
   if (cursor != 0) --cursor;
@@ -209,19 +306,21 @@ void cm_pars_process_deal_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
     return;
   }
-  // Step 3: the tranches' index dependencies come from the blocks' coupon indexes; the
-  // pricing-speed check makes no check.
+  // Step 3: the tranches' index dependencies come from the blocks' coupon indexes.
   if (any_block(deal, [](const block *b) { return b->blk_nindex_deps > 0; }))
     pending(deal, "cm_tranches_index_dependency");
   cm_clamp_floaters(deal, 0);
-  cm_validate_xrs_init_bal(deal);
   cm_validate_orig_bals(deal);
+  cm_validate_pricing_speed(deal);
+  if (has_xrs_strips(deal)) cm_validate_xrs_init_bal(deal);
   cm_refresh_deal_class_trees(deal, CMO_REFRESH_POST_PARSE);
   if (deal->items.cmo_root_classp) cm_validate_combine_class_bal(deal, 1);
-  const char mode = deal->blocks.cmo_no_neg_mode;
-  if (mode == 'A' && !deal->hdr.cash_basis)
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_ACCOUNT);
-  else if ((mode == 'I' || mode == 'S') && deal->deal_category == CMO_CATEGORY_WL)
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_WHOLE_LOANS);
-  if (!deal->currency) pending(deal, "deal currency");
+  setup_import_symvars(deal);
+  if (deal->blocks.cmo_has_cs_from_child) pending(deal, "child credit support check");
+  if (deal->blocks.cmo_has_exchange) pending(deal, "propagate_no_writedown_flags");
+  if (deal->items.records.n_optredeems > 0) pending(deal, "cm_validate_optredeems");
+  check_no_neg_mode(deal);
+  default_currency(deal);
+  if (deal->cmo_v_absi_refs) pending(deal, "ABS summary information list");
+  check_unused_declarations(deal);
 }

@@ -12,6 +12,7 @@
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_dates.h"
+#include "deal/items/blocks.h"
 #include "deal/record/deal.h"
 #include "support/temp_dir.h"
 
@@ -129,6 +130,34 @@ TEST(OpenDeal, DealClockFromTheDealFile) {
     }
     ocmo_free(&h);
   }
+}
+
+// The plain deal to run (three sequential tranches and the residual over two fixed-rate pools,
+// the automatic class tree, plain payment rules) opens with every stage built but the payment-
+// rule validation and the pool clustering. Tranches B and C can count as paid down while they
+// have a balance (state 2); A, whose block is the deal's surplus block when no SURPLUS is
+// declared (the first block of the first tranche), and the residual without a balance cannot
+// (0). The deal is in US dollars.
+TEST(OpenDeal, PlainRunDealOpens) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_fixture(&s, "PLAINRUN");
+  ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+  const cmo *deal = h->ocmo_cmop;
+  ASSERT_EQ(h->ocmo_max_trancheno, 3);
+  const char *names[] = {"R", "A", "B", "C"};
+  const double faces[] = {0.0, 5000000.0, 3000000.0, 2000000.0};
+  const int8_t states[] = {0, 0, 2, 2};
+  int i = 0;
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next, ++i) {
+    ASSERT_LT(i, 4);
+    EXPECT_EQ(text(h->ocmo_tranche_names[i]), names[i]) << i;
+    EXPECT_EQ(h->ocmo_tr_orig_face[i], faces[i]) << i;
+    EXPECT_EQ(t->t_pd_with_bal, states[i]) << names[i];
+  }
+  EXPECT_EQ(i, 4);
+  for (int list = 0; list < 2; ++list) EXPECT_EQ(deal->run.cmo_ncurrencies[list], 1) << list;
+  ocmo_free(&h);
 }
 
 // Changed copies of the sequential deal: each open ends with the message of the stage or check

@@ -15,17 +15,16 @@
 inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
 inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
-// The built-in handlers, with the stages whose work is not in the engine yet doing nothing;
-// installed for the opens of its lifetime. The rule validation stops at its later steps; the
-// deal-information driver stops at the balance checks after parse. Pool
-// clustering stops at its run-start information (weighted-average pools): the engine's clustering
-// service does nothing meanwhile.
+// The built-in handlers, with the one stage whose work is not in the engine yet doing nothing
+// (the payment-rule validation stops at its later steps); installed for the opens of its
+// lifetime, with the engine's services. Pool clustering stops at the servicing sums of its
+// members (every collateral line of the fixtures has a servicing record): the engine's
+// clustering service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
-    for (int32_t stage : {CM_STAGE_VALIDATE_RULES, CM_STAGE_PROCESS_DEAL_INFO})
-      table.stage[stage] = [](cmop) {};
+    table.stage[CM_STAGE_VALIDATE_RULES] = [](cmop) {};
     ocmo_set_open_drive_slots(&table);
     cm_install_engine_services();
     saved_cluster = cm_engine_services_table().cluster_collat;

@@ -25,7 +25,7 @@ TEST(LoanFeatureKeywords, Messages) {
       {"BENEFIT_PROGRAM (X)", "Pool keyword BENEFIT_PROGRAM is not supported yet"},
       {"STEPUP (X)", "STEPUP of loan P1 is not supported yet"},
       {"LOANSTAT (X)", "LOANSTAT of loan P1 is not supported yet"},
-      {"PIK (5)", "Pool keyword PIK is not supported yet"},
+      {"PIK 5", "Expecting: \"(\""},
       {"ADDRESS \"1 MAIN ST", "has no closing '\"'"},
   };
   for (const Case &c : cases) {

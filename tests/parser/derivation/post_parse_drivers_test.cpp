@@ -1,7 +1,8 @@
 // Tests of the post-parse drivers' own steps: the deal without a tranche, the default surplus
 // block, the REINVEST_AT AS_COLLECTION groups of a ROOT_LIST deal, the hedge legs' default
 // flag, the settlement date of a deal in its initial state, the no-negative modes of the
-// surplus block, the steps that wait for other parts, and the save and restore of the maximum
+// surplus block, the deal's default currency, the level-12 checks of unused declarations, the
+// steps that wait for other parts, and the save and restore of the maximum
 // pool terms. The steps that wait raise a fatal error; a trap that takes it lets the driver go
 // on to the step under test.
 #include "parser/derivation/post_parse_drivers.h"
@@ -17,13 +18,32 @@
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/hedges.h"
+#include "deal/items/item_records.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/currencies.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/lexer/keywords.h"
 #include "support/taking_trap.h"
 
 namespace {
+
+// A deal for the deal-information driver. Its currency look-up opens the currency files, makes
+// the environment's currency records and the deal's currency lists, which the parse driver and
+// the teardown of an opened deal release: here the fixture does.
+struct InfoDeal : ReaderDeal {
+  explicit InfoDeal(int32_t level = 0) : ReaderDeal(level) {}
+  ~InfoDeal() {
+    cm_close_currdata(&deal);
+    cm_free_env_currencies(&deal, &env);
+    for (int32_t *&v : deal.run.cmo_vcurrencies) cmo_release(&deal, v);
+  }
+  InfoDeal(const InfoDeal &) = delete;
+  InfoDeal &operator=(const InfoDeal &) = delete;
+};
 
 TEST(ProcessCdiInfo, ADealWithoutTranchesStopsFirst) {
   ReaderDeal r;
@@ -224,7 +244,7 @@ TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
       {20240115, 'I', 0, 1, nullptr},
   };
   for (const Case &c : cases) {
-    ReaderDeal r;
+    InfoDeal r;
     TakingTrap trap(&r.deal);
     r.deal.settle_date = c.settle;
     r.deal.blocks.cmo_no_neg_mode = c.mode;
@@ -240,10 +260,10 @@ TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
 }
 
 // The tranches' index dependencies wait for their step only in a deal whose blocks' coupons
-// depend on indexes; the tranche checks after parse then run and stop at the tranche states.
+// depend on indexes; otherwise the driver runs to its end.
 TEST(ProcessDealInfo, IndexDependenciesOnlyWithIndexedCoupons) {
   for (bool indexed : {false, true}) {
-    ReaderDeal r;
+    InfoDeal r;
     TakingTrap trap(&r.deal);
     r.deal.settle_date = 20240115;
     block b;
@@ -258,8 +278,103 @@ TEST(ProcessDealInfo, IndexDependenciesOnlyWithIndexedCoupons) {
     b.blk_index_deps = nullptr;
     EXPECT_EQ(trap.took("Post-parse step cm_tranches_index_dependency is not supported yet"),
               indexed);
-    EXPECT_TRUE(
-        trap.took("Post-parse step cm_validate_orig_bals tranche states is not supported yet"));
+    EXPECT_EQ(trap.messages.size(), indexed ? 1u : 0u);
+  }
+}
+
+// A deal that names no currency ends as a US-dollar deal: the currency's number joins both of
+// the deal's currency lists, once.
+TEST(ProcessDealInfo, ADealWithoutCurrencyIsInDollars) {
+  InfoDeal r;
+  TakingTrap trap(&r.deal);
+  r.deal.settle_date = 20240115;
+  cm_pars_process_deal_info(&r.deal);
+  EXPECT_TRUE(trap.messages.empty());
+  const currency_rec *usd = cmo_get_currency(&r.deal, nullptr, "USD", 0, 1);
+  ASSERT_NE(usd, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(r.deal.run.cmo_ncurrencies[i], 1) << i;
+    EXPECT_EQ(r.deal.run.cmo_vcurrencies[i][0], usd->index) << i;
+  }
+}
+
+// A deal that names a currency without a deal currency is refused, and gets no US dollars.
+TEST(ProcessDealInfo, ACurrencyNamedWithoutDealCurrencyIsRefused) {
+  InfoDeal r;
+  TakingTrap trap(&r.deal);
+  r.deal.deal_name = "FX";
+  r.deal.settle_date = 20240115;
+  r.deal.run.cmo_single_currency = 0;
+  cm_pars_process_deal_info(&r.deal);
+  EXPECT_TRUE(trap.took("Deal FX referenced a currency without specifying a DEAL_CURRENCY"));
+  EXPECT_EQ(r.deal.run.cmo_ncurrencies[0], 0);
+}
+
+// The later steps that wait for parts not built yet name themselves, each only in a deal with
+// something of its kind.
+TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
+  struct Case {
+    const char *step;
+    void (*set)(cmo &deal);
+  } cases[] = {
+      {"child credit support check", [](cmo &d) { d.blocks.cmo_has_cs_from_child = 1; }},
+      {"propagate_no_writedown_flags", [](cmo &d) { d.blocks.cmo_has_exchange = 1; }},
+      {"cm_validate_optredeems", [](cmo &d) { d.items.records.n_optredeems = 1; }},
+      {"PREPAY SCRIPT reference check", [](cmo &d) { d.run.has_prepay_script = 1; }},
+  };
+  for (const Case &c : cases) {
+    InfoDeal r(CMO_ERRCHK_EXTENDED);
+    TakingTrap trap(&r.deal);
+    r.deal.settle_date = 20240115;
+    c.set(r.deal);
+    cm_pars_process_deal_info(&r.deal);
+    r.deal.items.records.n_optredeems = 0;
+    EXPECT_TRUE(trap.took(std::string("Post-parse step ") + c.step + " is not supported yet"))
+        << c.step;
+    EXPECT_EQ(trap.messages.size(), 1u) << c.step;
+  }
+}
+
+// The level-12 checks at the end of the driver: CF_REINV_TYPE with SURPLUS AT_DEAL_PAYDOWN, and a
+// group from 1 up whose Reduce_SHIFT%_when is used while its SHIFT% is not (group 0 is never
+// reported).
+TEST(ProcessDealInfo, UnusedDeclarationsAtLevel12) {
+  struct Case {
+    int32_t level;
+    bool reinv, at_paydown;
+    int32_t reduce_group;
+    bool shift_used;
+    const char *message;
+  } cases[] = {
+      {CMO_ERRCHK_EXTENDED, true, true, -1, false,
+       "For deal DRV DEFINE SETTINGS CF_REINV_TYPE could not be used for deal with SURPLUS "
+       "AT_DEAL_PAYDOWN "},
+      {CMO_ERRCHK_MODERATE, true, true, -1, false, nullptr},
+      {CMO_ERRCHK_EXTENDED, true, false, -1, false, nullptr},
+      {CMO_ERRCHK_EXTENDED, false, false, 1, false,
+       "For deal DRV Reduce_SHIFT%_when GROUP 1 used, but SHIFT%(1) is not referenced"},
+      {CMO_ERRCHK_EXTENDED, false, false, 1, true, nullptr},
+      {CMO_ERRCHK_EXTENDED, false, false, 0, false, nullptr},
+  };
+  for (const Case &c : cases) {
+    InfoDeal r(c.level);
+    TakingTrap trap(&r.deal, true);
+    r.deal.deal_name = "DRV";
+    r.deal.settle_date = 20240115;
+    r.deal.items.cf_reinv_type_set = c.reinv;
+    r.deal.blocks.cmo_surplus_at_deal_paydown = c.at_paydown;
+    char formula[] = "1";
+    group *g = c.reduce_group >= 0 ? cm_setup_group(&r.deal, c.reduce_group) : nullptr;
+    if (g) {
+      g->sect.grp_reduce_when_expr = formula;
+      g->shift_used = c.shift_used;
+    }
+    cm_pars_process_deal_info(&r.deal);
+    if (g) g->sect.grp_reduce_when_expr = nullptr;
+    EXPECT_EQ(trap.messages.size(), c.message ? 1u : 0u) << c.level << c.reduce_group;
+    if (c.message) {
+      EXPECT_TRUE(trap.took(c.message)) << c.message;
+    }
   }
 }
 
