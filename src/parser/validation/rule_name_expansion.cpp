@@ -31,6 +31,9 @@ constexpr int32_t kFromCreditEnhancement = 7;
 constexpr int8_t kPayWdbalintShort = 22;
 constexpr int8_t kPayWdbalint = 23;
 constexpr int32_t kGroupKeyword = PRA_CODE_ARGKEY_FIRST + ARGKEY_GROUP;
+// A component number stops growing past this (no tranche has that many blocks), so that a long
+// run of digits cannot overflow.
+constexpr int32_t kComponentLimit = 1000000;
 
 // The walk of one rule's arguments: the pending GROUP announcement.
 struct expansion {
@@ -49,11 +52,8 @@ bool unresolved(const prap *a) { return has_name(a) && a->pra_objp == nullptr; }
 
 // The old names MEZZ and JUNIOR stand for M and B where the deal has those but not the old ones.
 std::string lookup_name(cmop deal, const char *name) {
-  if (std::strcmp(name, "MEZZ") == 0 && cm_convert_possible_oldcdi_mezjun_trname(deal, name))
-    return "M";
-  if (std::strcmp(name, "JUNIOR") == 0 && cm_convert_possible_oldcdi_mezjun_trname(deal, name))
-    return "B";
-  return name;
+  if (!cm_convert_possible_oldcdi_mezjun_trname(deal, name)) return name;
+  return std::strcmp(name, "JUNIOR") == 0 ? "B" : "M";
 }
 
 void resolve_schedule(cmop deal, prap *a) {
@@ -114,7 +114,8 @@ void resolve_tranche(const expansion &x, prap **a) {
   if (hash != std::string::npos) {
     // Each character after '#' counts as a digit, so a stray character gives a number out of
     // range rather than a silent block.
-    for (size_t i = hash + 1; i < written.size(); ++i) n = n * 10 + (written[i] - '0');
+    for (size_t i = hash + 1; i < written.size() && n <= kComponentLimit; ++i)
+      n = n * 10 + (written[i] - '0');
     if (n < 1) n = t->t_nblocks + 1;
   } else if (cm_bad_trname_usage(x.deal, t, x.rule_type, x.rule, x.seg)) {
     cm_graded_errdief(x.deal, CMO_CHECK_MODERATE, CMO_MSG_PSEUDO_TRANCHE_NAME, written.c_str());

@@ -10,10 +10,13 @@
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
+#include "deal/items/credits.h"
+#include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/rules/rule_records.h"
 #include "parser/rules/rule_sections.h"
+#include "parser/tranches/block_keywords.h"
 #include "parser/validation/rule_check_gates.h"
 #include "parser/validation/rule_from_checks.h"
 #include "parser/validation/rule_goto_checks.h"
@@ -28,6 +31,9 @@ const char CMO_MSG_PRINCIPAL_NEVER_PAID[] =
     "Block declared, but its principal never paid by rules. %s";
 const char CMO_MSG_COUPONCAP_NO_PAYBACK[] =
     "%s has SHORTFALL_PAYBACK COUPONCAP but without payrule to pay it";
+const char CMO_MSG_CREDIT_COVERS_UNPAID[] =
+    " For deal %.200s Credit enhancement %s on tranche \"%s\" with PAID_DOWN_WHEN  COVERS %s "
+    "SHORTFALL with SHORTFALL_PAYBACK = FALSE  ";
 const char CMO_MSG_SCHEDULE_NEVER_USED[] =
     "Schedule %s never referenced by any pay rule. If by formula, use DECLARE after !Schedule "
     "line ";
@@ -146,6 +152,47 @@ void schedule_marks(cmop deal) {
   }
 }
 
+bool in_for_list(const credp c, int32_t kind, int32_t blockno) {
+  for (int32_t i = 0; i < c->cr_n_shortfall_for[kind]; ++i)
+    if (c->cr_shortfall_for[kind][i] == blockno) return true;
+  return false;
+}
+
+// Step 12c for one block an enhancement is on: a shortfall it covers for a block that can be
+// paid down must be paid back by the block's class.
+void check_covered_block(cmop deal, const credp c, const block *b) {
+  if (!b->blk_paid_down_when_expr || !b->blk_classp) return;
+  for (int32_t kind = 0; kind < CMO_N_SHORTFALL_KINDS; ++kind) {
+    if (!c->cr_covers_shortfalls[kind]) continue;
+    if (c->cr_n_shortfall_for[kind] > 0 && !in_for_list(c, kind, b->blk_no)) continue;
+    if (b->blk_classp->class_shortfalls_payback[kind] != kPaybackFalse) continue;
+    cm_graded_errdief(deal, CMO_CHECK_EXTENDED, CMO_MSG_CREDIT_COVERS_UNPAID, deal->deal_name.c_str(),
+                      cm_longname(&c->cr_name), dbgname_from_blockno(deal, b->blk_no).c_str(),
+                      shortfall_name_list[kind]);
+  }
+}
+
+// Step 12c: credit enhancements that cover shortfalls of paid-down tranches never paid back.
+void credit_paid_down_covers(cmop deal) {
+  if (!cm_errchk_applies(deal, CMO_CHECK_EXTENDED)) return;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const credp c = deal->items.credits[i];
+    for (int32_t k = 0; c && k < c->cr_n_on; ++k) {
+      const int32_t no = c->cr_on_numbers[k];
+      if (c->cr_on_types[k] == CMO_ON_BLOCK) {
+        if (const blkp b = no >= 1 && no <= deal->items.cmo_nblocks ? cmo_blockno_p(deal, no)
+                                                                     : nullptr)
+          check_covered_block(deal, c, b);
+      } else if (c->cr_on_types[k] == CMO_ON_TRANCHE) {
+        const trp t = cmo_trancheno_p(deal, no);
+        for (const trblk *l = t ? t->t_blocks : nullptr; l; l = l->next)
+          if (const blkp b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no))
+            check_covered_block(deal, c, b);
+      }
+    }
+  }
+}
+
 // Steps 13 and 14: forbearance recoveries treated as RPL need the default RPL method record,
 // which the deal record does not hold yet.
 void rpl_method(cmop deal) {
@@ -253,5 +300,6 @@ void cm_validate_rules(cmop deal, int32_t) {
   unpaid_principal(deal, walk);
   couponcap_payback(deal, walk);
   schedule_marks(deal);
+  credit_paid_down_covers(deal);
   rpl_method(deal);
 }

@@ -15,6 +15,7 @@
 extern const char CMO_MSG_PRINCIPAL_NEVER_PAID[];  // "Block declared, but its principal never ..."
 extern const char CMO_MSG_COUPONCAP_NO_PAYBACK[];  // "%s has SHORTFALL_PAYBACK COUPONCAP but ..."
 extern const char CMO_MSG_SCHEDULE_NEVER_USED[];   // "Schedule " ... " never referenced by ..."
+extern const char CMO_MSG_CREDIT_COVERS_UNPAID[];  // " For deal %.200s Credit enhancement %s ..."
 
 // Clears every block's principal-paid mark and sets the deal's no-payment-rules mark
 // (`cmo_no_payrules`, the one place that sets it) when the deal has no rule section, clearing it

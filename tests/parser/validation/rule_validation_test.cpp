@@ -10,6 +10,9 @@
 #include "parser/rules/rule_records.h"
 #include "parser/validation/rule_block_fixture.h"
 #include "parser/validation/rule_validation.h"
+#include "parser/validation/schedule_refs.h"
+#include "deal/items/block_records.h"
+#include "deal/items/credits.h"
 #include "api/ocmo.h"
 #include "deal/items/blocks.h"
 #include "deal/items/payrules.h"
@@ -147,6 +150,151 @@ TEST(ConcurrentRules, CleanupListsNameTheBlocksPaidLast) {
   prp *twice = d.record(CMO_PAY_RATIO, {{{PRA_CODE_AMOUNT}, {1}}, {{PRA_CODE_AMOUNT}, {1}}});
   alter_enforce_conc_rules(&d.deal, d.block(twice));
   EXPECT_EQ(take_cleanup(&d.deal, twice), (std::vector<int32_t>{1, 1}));
+}
+
+// The deal-level steps on the hand-built deal: one section with one block paying A's first
+// block, the other blocks' balances set per case.
+struct DealChecks : RuleBlockDeal {
+  paysect section;
+  explicit DealChecks(int32_t level) : RuleBlockDeal(level) {
+    section.ps_blocks = block(record(CMO_PAY_SEQUENTIAL, {{{1}}}));
+    deal.items.rules.main = &section;
+    for (cmo_sched &s : scheds) s.s_referenced = 1;
+  }
+};
+
+TEST(DealLevelChecks, BlocksWhosePrincipalNoRulePays) {
+  struct Case {
+    const char *what;
+    double balance;
+    void (*change)(block &);
+    bool fails;
+  } cases[] = {
+      {"0.0004", 0.0004, [](block &) {}, false},
+      {"0.0005", 0.0005, [](block &) {}, true},
+      {"notional", 100, [](block &b) { b.blk_notional = 1; }, false},
+      {"OUTSIDE_OF_DEAL", 100, [](block &b) { b.blk_outside_of_deal = 1; }, false},
+  };
+  for (const Case &c : cases) {
+    DealChecks d(0);
+    d.blk(3)->blk_origbal = c.balance;
+    c.change(*d.blk(3));
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(d.blk(1)->blk_princ_paid_by_rules, 1) << c.what;
+    EXPECT_EQ(first_message(trap),
+              c.fails ? "Block declared, but its principal never paid by rules. " +
+                            dbgname_from_blockno(&d.deal, 3)
+                      : "")
+        << c.what;
+  }
+  DealChecks classed(0);
+  classed.blk(3)->blk_origbal = 100;
+  classed.add_class("SUB", {3});
+  TakingTrap trap(&classed.deal, true);
+  cm_validate_rules(&classed.deal, 0);
+  EXPECT_TRUE(trap.messages.empty()) << "a block in a class is paid through its class";
+}
+
+TEST(DealLevelChecks, SchedulesNoRuleUses) {
+  struct Case {
+    const char *what;
+    int32_t level;
+    double first;
+    int32_t kind_after;
+    bool reported;
+  } cases[] = {
+      {"100.005 becomes a factor schedule", 12, 100.005, 9151, true},
+      {"99.98 keeps kind 0", 12, 99.98, 0, true},
+      {"not reported below level 12", 11, 100.0, 9151, false},
+  };
+  for (const Case &c : cases) {
+    DealChecks d(c.level);
+    d.scheds[1].s_referenced = 0;
+    d.scheds[1].s_values = {c.first};
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(d.scheds[1].s_kind, c.kind_after) << c.what;
+    EXPECT_EQ(first_message(trap),
+              c.reported ? "Schedule " + cm_sprintf_sched_name(&d.scheds[1]) +
+                               " never referenced by any pay rule. If by formula, use DECLARE "
+                               "after !Schedule line "
+                         : "")
+        << c.what;
+  }
+  DealChecks used(12);
+  used.scheds[1].s_kind = 9150;
+  used.scheds[1].s_values = {100.0};
+  cm_validate_rules(&used.deal, 0);
+  EXPECT_EQ(used.scheds[1].s_kind, 9150) << "a schedule already used keeps its kind";
+}
+
+TEST(DealLevelChecks, CouponCapPaybackIsALightCheck) {
+  for (int32_t level : {19, 20}) {
+    DealChecks d(level);
+    classp c = d.add_class("SENIOR", {1});
+    c->class_shortfalls_payback[4] = 1; // COUPONCAP TRUE
+    d.deal.blocks.cmo_has_cpncap = 1;
+    d.blk(1)->blk_cdu_couponcap_rate = 7.0;
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(first_message(trap),
+              level == 20 ? dbgname_from_blockno(&d.deal, 1) +
+                                " has SHORTFALL_PAYBACK COUPONCAP but without payrule to pay it"
+                          : "")
+        << level;
+  }
+}
+
+TEST(DealLevelChecks, CoversOfPaidDownTranchesNeedAPayback) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> for_list; // PRINCIPAL_LOSS covered FOR these blocks; empty: all
+    int32_t level;
+    bool reported;
+  } cases[] = {
+      {"covered for every block", {}, 12, true},
+      {"a FOR list that holds block 3", {3}, 12, true},
+      {"a FOR list that leaves block 3 out", {1}, 12, false},
+      {"not checked below level 12", {}, 11, false},
+  };
+  for (const Case &c : cases) {
+    DealChecks d(c.level);
+    d.blk(3)->blk_origbal = 0;
+    classp sub = d.add_class("SUB", {3});
+    sub->class_shortfalls_payback[2] = 2; // PRINCIPAL_LOSS FALSE
+    int dummy_formula = 0;
+    d.blk(3)->blk_paid_down_when_expr = reinterpret_cast<exprp>(&dummy_formula);
+    cmo_credit credit;
+    ItemModel::set_name(credit.cr_name, "RESERVE");
+    uint8_t on_types[] = {CMO_ON_TRANCHE};
+    int32_t on_numbers[] = {2}; // tranche B: block 3
+    credit.cr_n_on = 1;
+    credit.cr_on_types = on_types;
+    credit.cr_on_numbers = on_numbers;
+    credit.cr_covers_shortfalls[2] = 1;
+    std::vector<int32_t> for_list = c.for_list;
+    credit.cr_n_shortfall_for[2] = static_cast<int32_t>(for_list.size());
+    credit.cr_shortfall_for[2] = for_list.empty() ? nullptr : for_list.data();
+    cmo_credit *credits[] = {&credit};
+    d.deal.items.credits = credits;
+    d.deal.items.n_credits = 1;
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(first_message(trap),
+              c.reported ? " For deal CHECKS Credit enhancement RESERVE on tranche \"" +
+                               dbgname_from_blockno(&d.deal, 3) +
+                               "\" with PAID_DOWN_WHEN  COVERS PRINCIPAL_LOSS SHORTFALL with "
+                               "SHORTFALL_PAYBACK = FALSE  "
+                         : "")
+        << c.what;
+    d.blk(3)->blk_paid_down_when_expr = nullptr;
+    credit.cr_on_types = nullptr;
+    credit.cr_on_numbers = nullptr;
+    for (auto &v : credit.cr_shortfall_for) v = nullptr;
+    d.deal.items.credits = nullptr;
+    d.deal.items.n_credits = 0;
+  }
 }
 
 // The block numbers of the first PAY record of the n-th rule block.
