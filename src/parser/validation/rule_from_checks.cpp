@@ -12,6 +12,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/rules/rule_records.h"
+#include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
 #include "util/text.h"
 
@@ -35,7 +36,8 @@ const char CMO_MSG_FROM_CLASS_TWICE[] =
     "Multiple \"from:CLASS\" statements in a single allocation block are not supported";
 const char CMO_MSG_CASH_GROUP_KEYWORD[] = "bad from: CASH_ACCOUNT() - \"GROUP\" keyword expected";
 const char CMO_MSG_CASH_GROUPNO[] = "bad from: CASH_ACCOUNT() - groupno expected";
-const char CMO_MSG_CASH_AFTER_GROUPNO[] = "bad from: CASH_ACCOUNT() - unexpected info after groupno";
+const char CMO_MSG_CASH_AFTER_GROUPNO[] =
+    "bad from: CASH_ACCOUNT() - unexpected info after groupno";
 const char CMO_MSG_CASH_ROOTLIST_ONLY[] =
     "Only ROOTLIST deals may use groupno in \"from: CASH_ACCOUNT()\"";
 const char CMO_MSG_CASH_NOT_ROOTLIST[] =
@@ -79,23 +81,6 @@ constexpr int32_t kNoClass = -1;
 // record most significant.
 constexpr int32_t kAllowedCombinations[] = {196, 4,  36, 129,  1,    199, 231, 230,
                                             2,   34, 64, 2080, 1026, 5,   37,  295};
-
-bool has_class_tree(cmop deal) { return deal->items.cmo_ntop_classes > 0; }
-
-bool rootlist_tree(cmop deal) {
-  return has_class_tree(deal) && deal->items.cmo_vtop_classes[0] &&
-         deal->items.cmo_vtop_classes[0]->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
-
-// 1 when g is one of the root entries of a ROOTLIST deal.
-bool root_entry(cmop deal, int32_t g) {
-  const classp root = deal->items.cmo_vtop_classes[0];
-  for (int32_t i = 0; i < root->class_nsub; ++i) {
-    const int32_t entry = cm_rootlist_child_group(deal, i);
-    if (entry < 0 || entry == g) return true; // a root-list error that came back ends the search
-  }
-  return false;
-}
 
 bool paid_down(cmop deal) { return deal->paid_down_date != 0; }
 
@@ -141,20 +126,21 @@ void check_cash_account(from_state &s, const prap *a) {
   int32_t g = -1;
   if (a && a->pra_next) {
     const prap *group_kw = a->pra_next;
-    if (group_kw->pra_code != kGroupKey) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_GROUP_KEYWORD);
+    if (group_kw->pra_code != kGroupKey)
+      return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_GROUP_KEYWORD);
     const prap *no = group_kw->pra_next;
     if (!no) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_GROUPNO);
     if (no->pra_next) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_AFTER_GROUPNO);
-    if (!rootlist_tree(deal)) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_ROOTLIST_ONLY);
+    if (!cm_rootlist_deal(deal)) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_ROOTLIST_ONLY);
     g = no->pra_code;
     if (!cm_group_at(deal, g)) {
       cm_group_errdieno(deal, g);
       return;
     }
-    if (!root_entry(deal, g)) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_NOT_ROOTLIST);
+    if (!cm_rootlist_entry(deal, g)) return fail(s, CMO_CHECK_FATAL, CMO_MSG_CASH_NOT_ROOTLIST);
   }
-  if (!rootlist_tree(deal)) return;
-  const bool listed = g > 0 && root_entry(deal, g);
+  if (!cm_rootlist_deal(deal)) return;
+  const bool listed = g > 0 && cm_rootlist_entry(deal, g);
   if (!listed && !deal->parent && !paid_down(deal) && deal->cmo_portstr_mark != 1 &&
       !optredeem_section(deal, s.block))
     fail(s, CMO_CHECK_MODERATE, CMO_MSG_CASH_ROOT_LISTED);
@@ -162,7 +148,7 @@ void check_cash_account(from_state &s, const prap *a) {
 
 void check_accrual(from_state &s, const prp *r) {
   s.accrual_seen = true;
-  if (!has_class_tree(s.deal) || paid_down(s.deal)) return;
+  if (!cm_deal_has_class_tree(s.deal) || paid_down(s.deal)) return;
   bool of = false;
   for (int32_t i = 0; i < r->pr_nsegs && !of; ++i)
     for (const prap *a = r->pr_segs[i]; a && !of; a = a->pra_next) of = a->pra_code == kOf;
@@ -235,12 +221,13 @@ bool check_record(from_state &s, const prp *r) {
   switch (kind) {
   case kBondValue:
     if (deal->sect.cmo_has_shiftint_rules) fail(s, CMO_CHECK_FATAL, CMO_MSG_FROM_BONDVAL_SHIFT);
-    if (has_class_tree(deal)) fail(s, CMO_CHECK_FATAL, CMO_MSG_FROM_BONDVAL_TREE);
+    if (cm_deal_has_class_tree(deal)) fail(s, CMO_CHECK_FATAL, CMO_MSG_FROM_BONDVAL_TREE);
     break;
   case kAccrual: check_accrual(s, r); break;
   case kSpread:
     s.walk.from_spread = true;
-    if (has_class_tree(deal) && !paid_down(deal)) fail(s, CMO_CHECK_SERIOUS, CMO_MSG_FROM_SPREAD_TREE);
+    if (cm_deal_has_class_tree(deal) && !paid_down(deal))
+      fail(s, CMO_CHECK_SERIOUS, CMO_MSG_FROM_SPREAD_TREE);
     break;
   case kSubaccount: check_subaccount(s, r); break;
   case kClass: return check_class(s, r);
@@ -382,7 +369,7 @@ void validate_from_rules(cmop deal, payrule *block, cmo_rule_walk &walk) {
 
 void cm_build_default_from_rule(cmop deal, payrule *block, int exchange) {
   if (block->pb_from) {
-    if (!has_class_tree(deal) || !block->pb_pay) return;
+    if (!cm_deal_has_class_tree(deal) || !block->pb_pay) return;
     for (prp *r = block->pb_from; r; r = r->pr_next)
       if (r->pr_subtype == kSubaccount && r->pr_nsegs > 0 && r->pr_segs[0])
         complete_subaccount(deal, block, r);
@@ -392,7 +379,7 @@ void cm_build_default_from_rule(cmop deal, payrule *block, int exchange) {
     if (prap *a = new_from_record(deal, block, kNowhere, 0)) a->pra_code = PRA_CODE_EMPTY;
     return;
   }
-  if (!has_class_tree(deal) || !block->pb_pay) return;
+  if (!cm_deal_has_class_tree(deal) || !block->pb_pay) return;
   bool missing = false;
   const classp c = deduced_class(deal, block, &missing);
   if (!c) return;

@@ -11,7 +11,7 @@
 extern const char CMO_MSG_FROM_REQUIRED[];        // "pay:%s requires from:SUBACCOUNT or ..."
 extern const char CMO_MSG_FROM_ONLY[];            // "pay:%s can only have from:SUBACCOUNT or ..."
 extern const char CMO_MSG_FROM_BONDVAL_SHIFT[];   // "Can't use \"from: BONDVAL\" in deal with ..."
-extern const char CMO_MSG_FROM_BONDVAL_TREE[];    // "Can't use \"from:BOND_VALUE\" in deal with ..."
+extern const char CMO_MSG_FROM_BONDVAL_TREE[];  // "Can't use \"from:BOND_VALUE\" in deal with ..."
 extern const char CMO_MSG_FROM_ACCRUAL_CLASS[];   // "Can't deduce source CLASS for allocation ..."
 extern const char CMO_MSG_FROM_SPREAD_TREE[];     // "Can't use \"from:SPREAD\" in deal with ..."
 extern const char CMO_MSG_ONE_SUBACCOUNT[];       // "Payment rule segment can have only one ..."
@@ -25,7 +25,7 @@ extern const char CMO_MSG_CASH_ROOTLIST_ONLY[];   // "Only ROOTLIST deals may us
 extern const char CMO_MSG_CASH_NOT_ROOTLIST[];    // "groupno used in \"from: CASH_ACCOUNT()\" ..."
 extern const char CMO_MSG_CASH_ROOT_LISTED[];     // "from: CASH_ACCOUNT() must specify a root ..."
 extern const char CMO_MSG_FROM_HEDGE_CEILING[];   // "For concurrent payrule with from:HEDGE(), ..."
-extern const char CMO_MSG_FROM_COMBINATION_SUB[]; // "Combination of FROM rules is not ... SUBACCOUNT'"
+extern const char CMO_MSG_FROM_COMBINATION_SUB[];
 extern const char CMO_MSG_FROM_COMBINATION[];     // "Combination of FROM rules is not supported."
 extern const char CMO_MSG_BAD_FROM_SUBACCOUNT[];  // "Bad \"from: SUBACCOUNT\""
 extern const char CMO_MSG_SUBACCOUNT_TWO_CLASSES[]; // "Multiple \"from: CLASS\" not allowed ..."

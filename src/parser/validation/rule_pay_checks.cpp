@@ -16,6 +16,7 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_records.h"
+#include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
 
 const char CMO_MSG_AS_INTEREST_AFTER_CLASS[] =
@@ -42,7 +43,8 @@ const char CMO_MSG_CASH_ACCOUNT_NOT_ROOT_ENTRY[] =
 const char CMO_MSG_CLASS_YM[] = "\"pay: CLASS YM ...\" not allowed. Please use \"pay: YM ....\"";
 const char CMO_MSG_NO_SEMICOLONS[] = "Rule doesn't allow semicolons.";
 const char CMO_MSG_NEGAM_MULTIPLE[] = "Can't pay NEGAM to multiple blocks";
-const char CMO_MSG_PRO_RATA_KEYWORD[] = "Bad use of %s keyword in a PRO_RATA payment rule without ';'";
+const char CMO_MSG_PRO_RATA_KEYWORD[] =
+    "Bad use of %s keyword in a PRO_RATA payment rule without ';'";
 const char CMO_MSG_COUPON_SEMICOLONS[] = "pay:COUPON doesn't allow semicolons.";
 const char CMO_MSG_CREDIT_PROPORTION_SEGS[] =
     "pay : CREDIT_ENHANCEMENT( ... ) has %d segments but its subject to : PROPORTION( ... ) line "
@@ -122,24 +124,6 @@ classp class_no(cmop deal, int32_t no) {
     return nullptr;
   }
   return cmo_classno_p(deal, no);
-}
-
-bool has_class_tree(cmop deal) { return deal->items.cmo_ntop_classes > 0; }
-
-bool rootlist_tree(cmop deal) {
-  return has_class_tree(deal) && deal->items.cmo_vtop_classes[0] &&
-         deal->items.cmo_vtop_classes[0]->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-}
-
-// 1 when g is one of the root entries of a ROOTLIST deal.
-bool root_entry(cmop deal, int32_t g) {
-  const classp root = deal->items.cmo_vtop_classes[0];
-  for (int32_t i = 0; i < root->class_nsub; ++i) {
-    const int32_t entry = cm_rootlist_child_group(deal, i);
-    if (entry < 0) return true; // the root-list error came back: nothing more to compare
-    if (entry == g) return true;
-  }
-  return false;
 }
 
 // Every block item of the segments [first, last), up to a HOLD code when asked.
@@ -249,7 +233,8 @@ void check_servfee(cmop deal, const prp *r) {
   const prap *a = r->pr_nsegs > 0 ? r->pr_segs[0] : nullptr;
   const int32_t g = a ? a->pra_code : 0;
   if (g == 0 || !cm_errchk_applies(deal, kSerious)) return;
-  if (!rootlist_tree(deal) || !root_entry(deal, g)) fail(deal, kSerious, CMO_MSG_SERVFEE_ROOT_LIST);
+  if (!cm_rootlist_deal(deal) || !cm_rootlist_entry(deal, g))
+    fail(deal, kSerious, CMO_MSG_SERVFEE_ROOT_LIST);
 }
 
 // CASH_ACCOUNT(groupno): checked at any level.
@@ -261,10 +246,11 @@ void check_cash_account(cmop deal, const prap *a) {
   }
   const int32_t g = a->pra_code;
   if (g <= 0) return;
-  if (!has_class_tree(deal)) cm_errdie(deal, 0, nullptr, CMO_MSG_CASH_ACCOUNT_NO_TREE, "", "");
-  else if (!rootlist_tree(deal))
+  if (!cm_deal_has_class_tree(deal))
+    cm_errdie(deal, 0, nullptr, CMO_MSG_CASH_ACCOUNT_NO_TREE, "", "");
+  else if (!cm_rootlist_deal(deal))
     cm_errdie(deal, 0, nullptr, CMO_MSG_CASH_ACCOUNT_NO_ROOTLIST, "", "");
-  else if (!root_entry(deal, g))
+  else if (!cm_rootlist_entry(deal, g))
     cm_errdie(deal, 0, nullptr, CMO_MSG_CASH_ACCOUNT_NOT_ROOT_ENTRY, "", "");
 }
 
@@ -304,7 +290,8 @@ void mark_principal(pay_state &s, prp *r) {
 void mark_writedowns_and_caps(pay_state &s, const prp *r) {
   cmop deal = s.deal;
   if (r->pr_paywhat == CMO_PW_WRITEUP || r->pr_paywhat == CMO_PW_WRITEUP_PRINCSHORT_LOSS) {
-    if (!r->pr_class && r->pr_kind == CMO_PRK_INCLUDING_PAIDDOWN && s.walk.writeup_incl_paiddown != 1)
+    if (!r->pr_class && r->pr_kind == CMO_PRK_INCLUDING_PAIDDOWN &&
+        s.walk.writeup_incl_paiddown != 1)
       s.walk.writeup_incl_paiddown = 2;
   }
   if (r->pr_paywhat != kPwCouponcapShort) return;
@@ -369,7 +356,7 @@ void check_credit_rule(pay_state &s, prp *r) {
       a->pra_code = c->cr_number + 1;
       a->pra_objp = c;
       if (c->cr_fund_from == CMO_CRED_RULES) {
-        const bool excused = (has_class_tree(deal) && first_pay->pr_class) ||
+        const bool excused = (cm_deal_has_class_tree(deal) && first_pay->pr_class) ||
                              first_pay->pr_kind == CMO_PRK_EXCESS;
         if (!block->pb_from && !excused) fail(deal, kModerate, CMO_MSG_CREDIT_NEEDS_FROM);
         continue;

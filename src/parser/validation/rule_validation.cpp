@@ -116,7 +116,8 @@ bool unpaid(cmop deal, const block *b) {
 void unpaid_principal(cmop deal, const cmo_rule_walk &walk) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (unpaid(deal, b))
-      cm_errdief(deal, 0, CMO_MSG_PRINCIPAL_NEVER_PAID, dbgname_from_blockno(deal, b->blk_no).c_str());
+      cm_errdief(deal, 0, CMO_MSG_PRINCIPAL_NEVER_PAID,
+                 dbgname_from_blockno(deal, b->blk_no).c_str());
     if (walk.writeup_incl_paiddown == 2 && !b->blk_may_resurrect) {
       cm_not_supported(deal, "RPL resurrection marks of", "cm_tranche_may_resurrect_by_rpl");
       return;
@@ -166,7 +167,8 @@ void check_covered_block(cmop deal, const credp c, const block *b) {
     if (!c->cr_covers_shortfalls[kind]) continue;
     if (c->cr_n_shortfall_for[kind] > 0 && !in_for_list(c, kind, b->blk_no)) continue;
     if (b->blk_classp->class_shortfalls_payback[kind] != kPaybackFalse) continue;
-    cm_graded_errdief(deal, CMO_CHECK_EXTENDED, CMO_MSG_CREDIT_COVERS_UNPAID, deal->deal_name.c_str(),
+    cm_graded_errdief(deal, CMO_CHECK_EXTENDED, CMO_MSG_CREDIT_COVERS_UNPAID,
+                      deal->deal_name.c_str(),
                       cm_longname(&c->cr_name), dbgname_from_blockno(deal, b->blk_no).c_str(),
                       shortfall_name_list[kind]);
   }

@@ -79,7 +79,8 @@ TEST(FromChecks, WritedownBlocksNeedSubaccountOrNowhere) {
   nb->pb_notional_pay = 1;
   TakingTrap ntrap(&n.deal, true);
   validate_from_rules(&n.deal, nb, n.walk);
-  EXPECT_EQ(first_message(ntrap), "pay:NOTIONAL_BALANCE can only have from:SUBACCOUNT or from:NOWHERE");
+  EXPECT_EQ(first_message(ntrap),
+            "pay:NOTIONAL_BALANCE can only have from:SUBACCOUNT or from:NOWHERE");
   RuleBlockDeal ok;
   payrule *ob = ok.block(ok.record(CMO_PAY_PRO_RATA, {{{1}}}), ok.record(NOWHERE, {{{1}}}));
   ob->pb_writedown_pay = 1;

@@ -50,7 +50,8 @@ TEST(PayChecks, SegmentsAndArgumentsByKind) {
       {"PRO_RATA(HOLD ..., A) without ';'", CMO_PAY_PRO_RATA, CMO_PW_PRINCIPAL, {{{HOLD}, {1}}}, 0,
        "Bad use of HOLD keyword in a PRO_RATA payment rule without ';'"},
       {"PRO_RATA(PRO_RATA A) without ';'", CMO_PAY_PRO_RATA, CMO_PW_PRINCIPAL,
-       {{{PRORATA_KEY}, {1}}}, 0, "Bad use of PRO_RATA keyword in a PRO_RATA payment rule without ';'"},
+       {{{PRORATA_KEY}, {1}}}, 0,
+       "Bad use of PRO_RATA keyword in a PRO_RATA payment rule without ';'"},
       {"PRO_RATA(HOLD ..., A; B) with ';'", CMO_PAY_PRO_RATA, CMO_PW_PRINCIPAL,
        {{{HOLD}, {1}}, {{3}}}, 0, ""},
       {"COUPON(A; B)", CMO_PAY_COUPON, CMO_PW_INTEREST, {{{1}}, {{3}}}, 0,
@@ -88,7 +89,8 @@ TEST(PayChecks, ClassRulesAndPseudoSections) {
   } cases[] = {
       {"CLASS YM", true, CMO_PAY_SEQUENTIAL, CMO_PW_PREPAYPENALTY, {{{1}}},
        "\"pay: CLASS YM ...\" not allowed. Please use \"pay: YM ....\""},
-      {"CLASS PRINCSHORT_LOSS to SENIOR: the payback is a level-10 check", true, CMO_PAY_SEQUENTIAL, PRINCSHORT_LOSS,
+      {"CLASS PRINCSHORT_LOSS to SENIOR: the payback is a level-10 check", true,
+       CMO_PAY_SEQUENTIAL, PRINCSHORT_LOSS,
        {{{1}}}, ""},
       {"PRINCSHORT_LOSS PRO_RATA to a block of SENIOR", false, CMO_PAY_PRO_RATA, PRINCSHORT_LOSS,
        {{{2}}}, ""},
@@ -109,7 +111,8 @@ TEST(PayChecks, ClassRulesAndPseudoSections) {
   r->pr_paywhat = PRINCSHORT_LOSS;
   TakingTrap trap(&m.deal, true);
   validate_pay_rules(&m.deal, m.block(r), m.walk);
-  EXPECT_EQ(first_message(trap), "pro_rata BLOCK PRINCSHORT_LOSS payrule without payback TRUE - SENIOR");
+  EXPECT_EQ(first_message(trap),
+            "pro_rata BLOCK PRINCSHORT_LOSS payrule without payback TRUE - SENIOR");
   EXPECT_EQ(senior->class_named_by_rule, 0) << "a block rule marks no class";
   prp *c = m.record(CMO_PAY_SEQUENTIAL, {{{1}}});
   c->pr_class = 1;

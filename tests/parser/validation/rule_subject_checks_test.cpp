@@ -55,10 +55,9 @@ TEST(SubjectChecks, ProportionSums) {
 TEST(SubjectChecks, PayoutPctAndSubaccounts) {
   RuleBlockDeal d;
   TakingTrap trap(&d.deal, true);
-  validate_subjto_rules(&d.deal,
-                        d.block(d.record(CMO_PAY_PRO_RATA, {{{1}}}), nullptr,
-                                RuleBlockDeal::chain({d.record(PAYOUT_PCT, {{{PRA_CODE_AMOUNT}}}),
-                                                      d.record(PAYOUT_PCT, {{{PRA_CODE_AMOUNT}}})})),
+  prp *pcts = RuleBlockDeal::chain(
+      {d.record(PAYOUT_PCT, {{{PRA_CODE_AMOUNT}}}), d.record(PAYOUT_PCT, {{{PRA_CODE_AMOUNT}}})});
+  validate_subjto_rules(&d.deal, d.block(d.record(CMO_PAY_PRO_RATA, {{{1}}}), nullptr, pcts),
                         d.walk);
   EXPECT_EQ(first_message(trap), "can't have multiple subject to: PAYOUT_PCT rule");
   trap.messages.clear();
@@ -66,7 +65,8 @@ TEST(SubjectChecks, PayoutPctAndSubaccounts) {
                                                     d.record(CMO_PAY_PRO_RATA, {{{3}}}, 52)}),
                               nullptr, d.record(PAYOUT_PCT, {{{PRA_CODE_AMOUNT}}}));
   validate_subjto_rules(&d.deal, two_pays, d.walk);
-  EXPECT_EQ(first_message(trap), "can't have multiple pay rule in a segment with subject to: PAYOUT_PCT");
+  EXPECT_EQ(first_message(trap),
+            "can't have multiple pay rule in a segment with subject to: PAYOUT_PCT");
   // SUBJECT TO SUBACCOUNT beside FROM SPREAD, a level-1 check.
   RuleBlockDeal s(1);
   TakingTrap strap(&s.deal, true);

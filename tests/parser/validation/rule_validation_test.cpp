@@ -23,27 +23,15 @@ namespace {
 
 std::string text(const char *t) { return t ? t : "(null)"; }
 
-// The built-in handlers with the real rule validation; the deal-information driver and the
-// clustering service still stand aside as in the open tests.
-struct RuleOpenSlots {
-  cm_drive_slots table = cm_drive_builtin_slots();
-  void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
+// The open tests' handler table with the real rule validation in its slot.
+struct RuleOpenSlots : OpenSlots {
   RuleOpenSlots() {
-    table.stage[CM_STAGE_PROCESS_DEAL_INFO] = [](cmop) {};
-    ocmo_set_open_drive_slots(&table);
-    cm_install_engine_services();
-    saved_cluster = cm_engine_services_table().cluster_collat;
-    cm_engine_services_table().cluster_collat = [](cmop, int32_t, int32_t) {};
+    table.stage[CM_STAGE_VALIDATE_RULES] = cm_drive_builtin_slots().stage[CM_STAGE_VALIDATE_RULES];
   }
-  ~RuleOpenSlots() {
-    cm_engine_services_table().cluster_collat = saved_cluster;
-    ocmo_set_open_drive_slots(nullptr);
-  }
-  RuleOpenSlots(const RuleOpenSlots &) = delete;
-  RuleOpenSlots &operator=(const RuleOpenSlots &) = delete;
 };
 
-const std::string kHead = "! RULES.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n";
+const std::string kHead =
+    "! RULES.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n";
 // Tranche A has two blocks (1 and 2), B and C one each (3 and 4).
 const std::string kTranches =
     "TRANCHE \"A\" SEN_SEQ\nBLOCK 3000000 AT 5 DELAY 24 NEXT 20240325\nBLOCK 2000000 AT 5\n"
