@@ -159,6 +159,13 @@ void check_proportion_segment(cmop deal, prp *r, int32_t seg, proportion_sum &p)
   if (var >= 0 && var < deal->symtab.n_symvars) fail(deal, CMO_CHECK_FATAL, CMO_MSG_PROPORTION_VAR);
   p.summed = false;
   if (a->pra_code <= 0 || r->pr_kind == CMO_PRK_CURRENT) return;
+  // Positive items are blocks; one that is no block leaves the segment as written (its share is
+  // not silently read as a balance of 0).
+  for (const prap *b = a; b; b = b->pra_next)
+    if (b->pra_code > deal->items.cmo_nblocks) {
+      cm_block_errdieno(deal, b->pra_code);
+      return;
+    }
   double orig = 0.0, current = 0.0;
   agg_arg_blk_bal(deal, r->pr_segs[seg], &orig, &current);
   free_prap_list(deal, r, seg);
