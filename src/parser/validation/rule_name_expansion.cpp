@@ -7,6 +7,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
+#include "deal/items/rule_subaccounts.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_records.h"
 #include "parser/rules/rule_sections.h"
@@ -28,6 +29,7 @@ const char CMO_MSG_BAD_TRANCHE_NAME[] = "Bad tranche name in pay rule argument %
 namespace {
 
 constexpr int32_t kFromCreditEnhancement = 7;
+constexpr int32_t kSubjectSubaccount = 7;
 constexpr int8_t kPayWdbalintShort = 22;
 constexpr int8_t kPayWdbalint = 23;
 constexpr int32_t kGroupKeyword = PRA_CODE_ARGKEY_FIRST + ARGKEY_GROUP;
@@ -186,4 +188,16 @@ int cm_bad_trname_usage(cmop, const tranche *t, int32_t rule_type, const prp *ru
   case CMO_PAY_AS_INTEREST: return t->t_nblocks == 1 ? 0 : 1;
   default: return 1;
   }
+}
+
+int cm_find_subaccount_in_subject_rule(cmop deal, const payrule *block, int32_t subacct) {
+  for (const prp *r = block->pb_subject; r; r = r->pr_next) {
+    if (r->pr_subtype != kSubjectSubaccount || r->pr_nsegs < 1) continue;
+    for (const prap *a = r->pr_segs[0]; a; a = a->pra_next) {
+      const int32_t n = prap_to_subacct(deal, a, 0);
+      if (n < 0) break;
+      if (n == subacct) return 1;
+    }
+  }
+  return 0;
 }

@@ -28,3 +28,7 @@ void expand_pra_trname(cmop deal, prp *first, int32_t rule_type);
 // 1 when the tranche may not be named in segment `seg` of the rule of `rule_type`, else 0.
 int cm_bad_trname_usage(cmop deal, const tranche *t, int32_t rule_type, const prp *rule,
                         int32_t seg);
+
+// 1 when one of the block's SUBJECT TO SUBACCOUNT rules names subaccount `subacct` among the
+// subaccounts that open its first segment, else 0.
+int cm_find_subaccount_in_subject_rule(cmop deal, const payrule *block, int32_t subacct);

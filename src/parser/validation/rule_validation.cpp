@@ -12,6 +12,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
 #include "deal/items/lookups.h"
+#include "deal/items/prp_cleanup.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/rules/rule_records.h"
@@ -214,14 +215,6 @@ bool paid_later(cmop deal, const payrule *block, const prp *r, int32_t no) {
   return false;
 }
 
-void free_cleanup(cmop deal, prp *r) {
-  while (prcleanup *c = r->pr_cleanup) {
-    r->pr_cleanup = c->next;
-    orvexsys_free(c->block, 0, cmo_ctx(deal));
-    cmo_free_record(deal, c);
-  }
-}
-
 // Adds block `no` to the front of the record's clean-up list; the node's word holds the number.
 void add_cleanup(cmop deal, prp *r, int32_t no) {
   prcleanup *c = cmo_alloc_record<prcleanup>(deal);
@@ -241,7 +234,7 @@ void cleanup_list(cmop deal, const payrule *block, prp *r) {
   for (int32_t i = 0; i < r->pr_nsegs; ++i)
     for (const prap *a = r->pr_segs[i]; a; a = a->pra_next) {
       if (a->pra_code == kHold) {
-        free_cleanup(deal, r);
+        free_prp_cleanup(deal, r);
         return;
       }
       const int32_t no = a->pra_code;

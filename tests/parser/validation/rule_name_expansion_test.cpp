@@ -146,4 +146,18 @@ TEST(NameExpansion, ScheduleNamesAndCreditRulesLeftAlone) {
   EXPECT_EQ(trap.messages.size(), 1u);
 }
 
+TEST(NameExpansion, SubaccountsOfSubjectRules) {
+  NamesDeal d;
+  constexpr uint8_t SUBJ_SUBACCOUNT = 7;
+  const int32_t V1 = PRA_CODE_SYMVAR_FIRST + 1, V2 = PRA_CODE_SYMVAR_FIRST + 2;
+  payrule *none = d.rule_block();
+  EXPECT_EQ(cm_find_subaccount_in_subject_rule(&d.deal, none, 1), 0);
+  payrule *b = d.rule_block();
+  b->pb_subject = d.record(SUBJ_SUBACCOUNT, {{{V1}, {V2}}, {{PRA_CODE_SYMVAR_FIRST + 3}}});
+  EXPECT_EQ(cm_find_subaccount_in_subject_rule(&d.deal, b, 2), 1);
+  EXPECT_EQ(cm_find_subaccount_in_subject_rule(&d.deal, b, 3), 0) << "only the first segment";
+  b->pb_subject->pr_subtype = CMO_SUBJ_PROPORTION;
+  EXPECT_EQ(cm_find_subaccount_in_subject_rule(&d.deal, b, 1), 0) << "only SUBACCOUNT rules";
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "parser/validation/schedule_refs.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
+#include "deal/items/prp_cleanup.h"
 #include "api/ocmo.h"
 #include "deal/items/blocks.h"
 #include "deal/items/payrules.h"
@@ -112,12 +113,10 @@ TEST(ConcurrentRules, LargestProportionMovesToTheFront) {
 // The block numbers of a record's clean-up list, front first; the list is released.
 std::vector<int32_t> take_cleanup(cmop deal, prp *r) {
   std::vector<int32_t> blocks;
-  while (prcleanup *c = r->pr_cleanup) {
-    blocks.push_back(*static_cast<int32_t *>(c->block));
-    r->pr_cleanup = c->next;
-    orvexsys_free(c->block, 0, cmo_ctx(deal));
-    cmo_free_record(deal, c);
-  }
+  for (const prcleanup *c = r->pr_cleanup; c; c = c->next)
+    blocks.push_back(*static_cast<const int32_t *>(c->block));
+  free_prp_cleanup(deal, r);
+  EXPECT_EQ(r->pr_cleanup, nullptr);
   return blocks;
 }
 
