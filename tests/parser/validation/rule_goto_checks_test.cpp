@@ -17,9 +17,9 @@ struct GotoDeal : RuleBlockDeal {
   std::deque<prlabel> labels;
   std::deque<std::string> words;
   std::vector<payrule *> blocks;
-  explicit GotoDeal(const std::vector<std::vector<std::pair<const char *, const char *>>> &spec) {
+  explicit GotoDeal(const std::vector<std::vector<std::pair<const char *, const char *>>> &layout) {
     paysect **next = &deal.items.rules.main;
-    for (const auto &section : spec) {
+    for (const auto &section : layout) {
       paysect &s = sections.emplace_back();
       *next = &s;
       next = &s.ps_next;
