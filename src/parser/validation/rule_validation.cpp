@@ -68,7 +68,7 @@ void expand_names(cmop deal) {
 // Step 4: a credit deal leaves the writedown of some blocks to its rules; the blocks have no
 // field for the mark yet.
 void no_writedown_marks(cmop deal) {
-  if (!deal->run.cmo_credit_deal) return;
+  if (!deal->hdr.credit_deal) return;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (!b->blk_trp || (b->blk_tr_kind != 0 && b->blk_tr_kind != 9) || b->blk_notional ||
         (b->blk_flags & 1))

@@ -355,4 +355,20 @@ TEST(RuleValidation, ChangedDealsEndWithTheirMessage) {
   }
 }
 
+TEST(DealLevelChecks, CreditDealBlocksLeftToRulesWriteDownAreRefused) {
+  // A credit deal whose class writes down by rules needs the blocks' no-write-down marks, which
+  // have no field yet; any other deal passes the step.
+  for (bool credit : {false, true}) {
+    DealChecks d(0);
+    d.add_class("SENIOR", {1})->class_writedown_bal = CMO_WDBAL_RULES;
+    d.deal.hdr.credit_deal = credit;
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(first_message(trap),
+              credit ? "Block no-write-down marks of cm_refresh_t_no_writedown is not supported yet"
+                     : "")
+        << credit;
+  }
+}
+
 } // namespace
