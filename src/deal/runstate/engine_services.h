@@ -13,6 +13,7 @@ struct group;
 struct cmpiserv_deferint;
 struct cmo_class;
 struct pool;
+struct payrule;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -27,6 +28,9 @@ struct cm_engine_services {
                                    cmpiserv_deferint *di) = nullptr;
   // The class-tree refresh (payment/support/class_tree_refresh.h): deal, class or NULL, mask.
   void (*refresh_class_trees)(cmop deal, cmo_class *c, int32_t mask) = nullptr;
+  // The class a rule block's PAY rules pay from, moved up from a dummy class; NULL when the
+  // rules do not tell (payment/support/pay_rule_class.h).
+  cmo_class *(*default_from_class)(cmop deal, const payrule *block) = nullptr;
   // The group-tree refresh's default reset and collect (cm_reset_group, cm_collect_from_subgroup)
   // with the walk's `all` and period.
   void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;

@@ -17,6 +17,7 @@
 #include "expr/parseval.h"
 #include "parser/rules/rule_arg_parsers.h"
 #include "parser/rules/rule_records.h"
+#include "parser/validation/rule_check_gates.h"
 #include "parser/validation/schedule_refs.h"
 #include "util/calendar.h"
 
@@ -77,28 +78,6 @@ constexpr int32_t kAskedPrincpmtDate = 99999999;
 const char kMonthsComplaint[] = " be months without semi-colons.";
 const char kOneExpressionComplaint[] = " be one expression";
 
-// While a check with record context reports, the deal's current file is the deal file and its
-// record number the rule's; both are put back afterwards, also when the error jumps out.
-class record_context {
- public:
-  record_context(cmop deal, int32_t lineno)
-      : deal_(deal), file_(deal->cur_filename), line_(deal->lineno) {
-    deal->cur_filename = deal->hdr.cdi_filename.c_str();
-    deal->lineno = lineno;
-  }
-  ~record_context() {
-    deal_->cur_filename = file_;
-    deal_->lineno = line_;
-  }
-  record_context(const record_context &) = delete;
-  record_context &operator=(const record_context &) = delete;
-
- private:
-  cmop deal_;
-  const char *file_;
-  int32_t line_;
-};
-
 // A check gated at `level` fails: raised in the graded-check bracket with the level as code.
 void fail(cmop deal, int32_t level, const char *const *choices, const char *message) {
   if (!cm_errchk_applies(deal, level)) return;
@@ -108,7 +87,7 @@ void fail(cmop deal, int32_t level, const char *const *choices, const char *mess
 
 void fail_at(cmop deal, int32_t level, int32_t lineno, const char *message) {
   if (!cm_errchk_applies(deal, level)) return;
-  record_context context(deal, lineno);
+  cmo_rule_record_context context(deal, lineno);
   fail(deal, level, nullptr, message);
 }
 

@@ -23,10 +23,10 @@ extern const char CMO_MSG_BAD_MONTH[];              // "Not a valid month. Month
 extern const char CMO_MSG_BAD_WHEN_DATE[];          // "Not a valid date. Use YYYYMMDD format."
 extern const char CMO_MSG_IS_TRUE_UNMATCHED[];      // "WHEN: IS_TRUE argument, %s, ... quote."
 extern const char CMO_MSG_IS_TRUE_QUOTED[];         // "WHEN: IS_TRUE argument, %s, ... string."
-extern const char CMO_MSG_WHEN_ARGS_MUST[];         // "The arguments to this rule arguments must %s"
+extern const char CMO_MSG_WHEN_ARGS_MUST[];  // "The arguments to this rule arguments must %s"
 extern const char CMO_MSG_CALC_OVERRIDABLE_STDVAR[]; // "Standardize variable %s accepts ..."
 extern const char CMO_MSG_ONE_WL_ALLOCATION[];      // "Deal can only have one WL allocation ..."
-extern const char CMO_MSG_SECTION_NOT_REFERENCED[]; // "Payrule section %s is not referenced in deal"
+extern const char CMO_MSG_SECTION_NOT_REFERENCED[];
 
 // The argument's code when it names a schedule (1 to the schedule count); otherwise the code
 // unchanged when `allow` is set, else the fatal "Bad schedule #" (the code when it comes back).

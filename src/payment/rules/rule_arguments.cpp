@@ -11,7 +11,6 @@
 #include "symbols/functions/symvar_values.h"
 
 const char CMO_MSG_ARG_MISSING[] = "Floating-point pay rule argument is missing";
-const char CMO_MSG_SUBACCT_NOT_VAR[] = "FROM: SUBACCOUNT not V0..V9";
 const char CMO_MSG_BAD_SUBACCT[] = "Bad SUBACCT bv pay";
 
 namespace {
@@ -21,11 +20,6 @@ int32_t n_vars(cmop deal) {
   return deal->symtab.n_symvars;
 }
 
-// The variable of a code 9700 + i, or -1 when the code names none.
-int32_t var_of_code(cmop deal, int32_t code) {
-  const int32_t i = code - PRA_CODE_SYMVAR_FIRST;
-  return i >= 0 && i < n_vars(deal) ? i : -1;
-}
 
 double var_value(cmop deal, int32_t i) {
   if (i < CMO_N_BUILTIN_SYMVARS) return cm_symvar_entry(deal, i)->sv_value;
@@ -55,15 +49,9 @@ double cm_arg_dblval(cmop deal, const prap *pra) {
   if (code == PRA_CODE_AMOUNT) return pra->pra_amount;
   if (code == PRA_CODE_EMPTY) return PRA_EMPTY_VALUE;
   if (code == pra_argkey_code(ARGKEY_NOLIMIT)) return PRA_NOLIMIT_VALUE;
-  const int32_t var = var_of_code(deal, code);
+  const int32_t var = cm_rule_var_of_code(deal, code);
   if (var >= 0) return var_value(deal, var);
   return code;
-}
-
-int32_t prap_to_subacct(cmop deal, const prap *pra, int32_t strict) {
-  const int32_t var = pra ? var_of_code(deal, pra->pra_code) : -1;
-  if (var < 0 && strict) cm_prap_errdie(deal, pra, CMO_MSG_SUBACCT_NOT_VAR);
-  return var;
 }
 
 void limit_to_subacct(cmop deal, double &amount, int32_t fallback, const char *label) {

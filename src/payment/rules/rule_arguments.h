@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "deal/items/rule_args.h"
+#include "deal/items/rule_subaccounts.h"
 #include "deal/record/deal.h"
 
 // The messages of the primitives.
 extern const char CMO_MSG_ARG_MISSING[];       // "Floating-point pay rule argument is missing"
-extern const char CMO_MSG_SUBACCT_NOT_VAR[];   // "FROM: SUBACCOUNT not V0..V9"
 extern const char CMO_MSG_BAD_SUBACCT[];       // "Bad SUBACCT bv pay"
 
 // The claim-bucket kinds of a claim argument (its pra_code; the bucket is its pra_objp).
@@ -29,11 +29,6 @@ enum : int32_t {
 // code itself. A missing argument is the fatal "Floating-point pay rule argument is missing"
 // (0 when it comes back).
 double cm_arg_dblval(cmop deal, const prap *pra);
-
-// The DEFINE variable number the argument names (every variable below the table's size, not
-// only V0..V9), or -1; with `strict` nonzero a miss first raises "FROM: SUBACCOUNT not V0..V9"
-// with the rule's deal file and line.
-int32_t prap_to_subacct(cmop deal, const prap *pra, int32_t strict);
 
 // Limits a positive `amount` by the running rule's FROM subaccount (`fallback` when the rule
 // names none; nothing when neither is set) and by each further FROM subaccount (unless

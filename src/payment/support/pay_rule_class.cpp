@@ -82,3 +82,8 @@ classp cm_go_up_if_dummy(cmop deal, classp c, const prp *rule) {
   }
   return c;
 }
+
+classp cm_default_from_class(cmop deal, const payrule *block) {
+  const classp c = cm_deduce_class_from_pay_rule(deal, block);
+  return c ? cm_go_up_if_dummy(deal, c, block->pb_pay) : nullptr;
+}

@@ -25,3 +25,7 @@ classp deduce_class_from_rule_args(cmop deal, const prp *pay);
 // record given, a dummy class named by a rule in a deal not paid down by an update file is the
 // level-1 check "Payrules at CDI line %d require explicit \"from: CLASS\" rule". NULL for NULL.
 classp cm_go_up_if_dummy(cmop deal, classp c, const prp *rule);
+
+// The default FROM class of a rule block: the deduced source class moved up from a dummy class
+// with the block's PAY rules; NULL when none can be deduced.
+classp cm_default_from_class(cmop deal, const payrule *block);

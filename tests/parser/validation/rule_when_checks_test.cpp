@@ -281,18 +281,4 @@ TEST(RuleValidation, DealWithoutRulesIsMarkedAndDone) {
   EXPECT_TRUE(trap.messages.empty());
 }
 
-TEST(RuleValidation, DealWithRulesStopsAtTheStepsNotBuilt) {
-  RuleChecks d;
-  d.deal.cmo_no_payrules = 1;
-  paysect holder;
-  d.deal.items.rules.main = &holder;
-  TakingTrap trap(&d.deal);
-  cm_validate_rules(&d.deal, 0);
-  EXPECT_EQ(d.deal.cmo_no_payrules, 0);
-  ASSERT_EQ(trap.messages.size(), 1u);
-  EXPECT_EQ(trap.messages[0],
-            "Payment-rule validation step expand_pra_trname is not supported yet");
-  d.deal.items.rules.main = nullptr;
-}
-
 } // namespace
