@@ -27,6 +27,8 @@ struct cm_engine_services {
                                    cmpiserv_deferint *di) = nullptr;
   // The class-tree refresh (payment/support/class_tree_refresh.h): deal, class or NULL, mask.
   void (*refresh_class_trees)(cmop deal, cmo_class *c, int32_t mask) = nullptr;
+  // The run initialisation (payment/period/run_init.h): deal, known-cash-flow switch.
+  void (*payinit)(cmop deal, int32_t known) = nullptr;
   // The group-tree refresh's default reset and collect (cm_reset_group, cm_collect_from_subgroup)
   // with the walk's `all` and period.
   void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;

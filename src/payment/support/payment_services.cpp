@@ -1,8 +1,10 @@
 #include "payment/support/payment_services.h"
 
 #include "deal/runstate/engine_services.h"
+#include "payment/period/run_init.h"
 #include "payment/support/class_tree_refresh.h"
 
 void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
+  cm_engine_services_table().payinit = cm_payinit;
 }
