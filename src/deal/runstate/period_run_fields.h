@@ -33,8 +33,12 @@ struct trig_save_curval_list {
   int32_t capacity = 0;
 };
 
+// The paid-down period of a tranche that is not paid down.
+constexpr int32_t CMO_NOT_PAID_DOWN_PER = 1200;
+
 // A tranche's period markers (0: never): the absolute periods maintained by the end-of-period
-// posting, the run-relative forms the run's end computes, and the period of its first payment.
+// posting, the run-relative forms the run's end computes, the period of its first payment and
+// the period in which it was paid down.
 struct cm_tranche_period_marks {
   int32_t first_prin_per = 0;
   int32_t last_prin_per = 0;
@@ -42,6 +46,7 @@ struct cm_tranche_period_marks {
   int32_t last_prin_relper = 0;
   int32_t last_int_relper = 0;
   uint16_t first_payper = 0;
+  int32_t paiddown_per = CMO_NOT_PAID_DOWN_PER;
 };
 
 struct cmo_period_run {

@@ -20,6 +20,7 @@
 #include "payment/period/collat_period.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
 
@@ -143,16 +144,18 @@ void shortfall_trees(cmop deal) {
   cm_refresh_class_trees(deal, nullptr, kRefreshAfterShortfalls);
 }
 
-// The non-payment month: the non-payment-month section when the deal names one, then the
-// posting.
-int32_t non_payment_month(cmop deal, const cm_period_services &s) {
+// The non-payment month: the non-payment-month section when the deal names one, else the
+// support figures; then the posting, whose answer does not end the run.
+void non_payment_month(cmop deal, const cm_period_services &s) {
   cm_period_run(deal).int_paid_phase = 1;
   const std::string &section = deal->items.rules.payrule_section_non_paymonth;
-  if (!section.empty()) {
+  if (section.empty()) {
+    cm_calc_support_info(deal);
+  } else {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
-  return s.pay_tranches(deal);
+  s.pay_tranches(deal);
 }
 
 // The payment month: the debug report, interest to blocks, the bond-value check, the main rules,
@@ -207,7 +210,12 @@ int32_t cm_pay_1_period(cmop deal) {
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);
-    const int32_t posted = payrule_period ? payment_month(deal, s) : non_payment_month(deal, s);
+    int32_t posted = 0;
+    if (payrule_period)
+      posted = payment_month(deal, s);
+    else
+      non_payment_month(deal, s);
+    // A posting stop of the payment month ends the run; the end of the run's periods does too.
     stop = posted != 0 || deal->curper >= deal->clock.endper;
     last_payrules(deal, s, payrule_period);
   }

@@ -49,19 +49,21 @@ std::vector<std::string> months(int n, const std::vector<std::string> &one) {
 } // namespace
 
 TEST(PeriodLoop, PaysEveryPeriodInTheStepsOrder) {
-  OpenedDeal d;
-  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
-  cmop deal = d.deal;
-  ready(d, 4);
-  cm_payloop(deal, 0);
-  const StandInLog &log = stand_in_log();
-  EXPECT_EQ(log.calls, months(4, kPaymentMonth));
-  // Each period's rules find the period's collected cash (the stand-in spends it all).
-  EXPECT_EQ(log.cash_seen, (std::vector<double>{1000.0, 2000.0, 3000.0, 4000.0}));
-  // The last period ends the run: the clock stays on it, with its collateral period.
-  EXPECT_EQ(deal->curper, deal->clock.endper);
-  EXPECT_EQ(cm_period_run(deal).lastpay_curper, deal->clock.endper);
-  EXPECT_EQ(deal->clock.collatper, 4);
+  for (const char *name : {"PLAINDEAL", "SEQDEAL"}) {
+    OpenedDeal d(name);
+    ASSERT_NE(d.deal, nullptr) << name << ": " << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    ready(d, 4);
+    cm_payloop(deal, 0);
+    const StandInLog &log = stand_in_log();
+    EXPECT_EQ(log.calls, months(4, kPaymentMonth)) << name;
+    // Each period's rules find the period's collected cash (the stand-in spends it all).
+    EXPECT_EQ(log.cash_seen, (std::vector<double>{1000.0, 2000.0, 3000.0, 4000.0})) << name;
+    // The last period ends the run: the clock stays on it, with its collateral period.
+    EXPECT_EQ(deal->curper, deal->clock.endper) << name;
+    EXPECT_EQ(cm_period_run(deal).lastpay_curper, deal->clock.endper) << name;
+    EXPECT_EQ(deal->clock.collatper, 4) << name;
+  }
 }
 
 TEST(PeriodLoop, StopsWhereThePostingOrTheRunEnds) {
@@ -109,6 +111,9 @@ TEST(PeriodLoop, NonPaymentMonthsRunTheirOwnSection) {
     deal->clock.dci.dci_freq = 3; // pay rules every third period from the first pay period
     deal->items.rules.payrule_section_non_paymonth = c.section;
     ready(d, 3);
+    // A posting stop asked in an off month does not end the run.
+    for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per)
+      if (!cm_is_payrule_per(deal, per, nullptr)) stand_in_log().stop_at = per;
     cm_payloop(deal, 0);
     std::vector<std::string> want = {"flags"};
     for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per) {

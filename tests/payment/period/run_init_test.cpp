@@ -14,7 +14,9 @@
 #include "payment/interest/tranche_store.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_fixture.h"
+#include "deal/items/group_record.h"
 #include "payment/period/period_loop.h"
+#include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "support/taking_trap.h"
 
@@ -169,4 +171,45 @@ TEST(RunInit, ParseStageRunsTheStatusReset) {
   cm_drive_payment_init(deal);
   slot = saved;
   EXPECT_TRUE(trap.took("Run initialisation cm_payinit is not supported yet"));
+}
+
+TEST(RunInit, MissingGroundGroupIsReportedAndNothingBreaks) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  group *g0 = deal->v_groups[0];
+  deal->v_groups[0] = nullptr;
+  {
+    TakingTrap trap(deal);
+    cm_payinit(deal, 0);
+    EXPECT_TRUE(trap.took("can't find GROUP# 0"));
+  }
+  {
+    // The period's collection needs the ground group too; the step goes on without its cash.
+    d.use_stand_ins();
+    deal->clock.endper = deal->clock.startper;
+    TakingTrap trap(deal);
+    cm_pay_1_period(deal);
+    EXPECT_TRUE(trap.took("can't find GROUP# 0"));
+    EXPECT_EQ(stand_in_log().cash_seen, std::vector<double>{0.0});
+  }
+  deal->v_groups[0] = g0;
+}
+
+TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  trp a = d.tranche_no(1);
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, a);
+  m.first_prin_per = 5;
+  m.last_int_per = 9;
+  m.paiddown_per = 9;
+  cm_init_status(deal, 0);
+  EXPECT_EQ(m.first_prin_per, 5) << "a status reset keeps the run's markers";
+  cm_init_status(deal, 1);
+  EXPECT_EQ(m.first_prin_per, 0);
+  EXPECT_EQ(m.last_int_per, 0);
+  EXPECT_EQ(m.paiddown_per, CMO_NOT_PAID_DOWN_PER);
+  EXPECT_EQ(m.first_payper, a->t_settle_per);
 }
