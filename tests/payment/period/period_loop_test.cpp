@@ -377,3 +377,28 @@ TEST(PeriodLoop, PaymentsReportNoProgressWithoutPresentValueClasses) {
   EXPECT_EQ(progress_calls, 0);
   EXPECT_EQ(stand_in_log().cash_seen.size(), 3u) << "all three periods are paid";
 }
+
+TEST(PeriodLoop, RunsThatPayNoRules) {
+  struct Case {
+    void (*set)(cmop deal);
+    std::vector<std::string> calls;
+    const char *why;
+  };
+  const Case cases[] = {
+      {[](cmop deal) { cm_period_run(deal).onlycollat = 1; },
+       {"flags", "flags", "post", "flags", "post", "flags", "post"},
+       "collateral only: every period is posted without interest or rules, to the run's end"},
+      {[](cmop deal) { deal->clock.paiddown_cdu_date = deal->clock.latest_cdu_date = 20240101; },
+       {"flags", "flags"},
+       "update data at the paid-down update date: the first period ends the run unpaid"},
+  };
+  for (const Case &c : cases) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    ready(d, 3);
+    c.set(d.deal);
+    cm_payloop(d.deal, 0);
+    EXPECT_EQ(stand_in_log().calls, c.calls) << c.why;
+    EXPECT_TRUE(stand_in_log().cash_seen.empty()) << c.why;
+  }
+}
