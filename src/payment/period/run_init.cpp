@@ -44,16 +44,18 @@ double factor_balance(const block *b, double factor) {
 }
 
 // What the status reset of blocks cannot do yet: stages from history or scenarios, interest-pay
-// WHEN conditions, and the settlement coupon of floating blocks.
+// WHEN conditions, and the settlement coupon of floating blocks. A run refuses them; the status
+// reset after parsing leaves them as the parse made them, so that such deals still open.
 void check_block_features(cmop deal, const block *b, int32_t known) {
+  if (!known) return;
   if (b->blk_hist_stages)
     cm_not_supported(deal, "Block history stages at run start", "cm_init_block_hist_stages");
-  else if (known && std::any_of(b->b_scen_stages.begin(), b->b_scen_stages.end(),
-                                [](const stage *s) { return s != nullptr; }))
+  else if (std::any_of(b->b_scen_stages.begin(), b->b_scen_stages.end(),
+                       [](const stage *s) { return s != nullptr; }))
     cm_not_supported(deal, "Block scenario stages at run start", "cm_init_block_scen_stages");
   else if (b->blk_intpay_when_expr)
     cm_not_supported(deal, "Interest-pay WHEN flag", "cm_init_one_block_intpay_when_flag");
-  else if (known && b->blk_float && deal->use_vindex0)
+  else if (b->blk_float && deal->use_vindex0)
     cm_not_supported(deal, "Settlement coupon of floating blocks", "cm_get_block_known_coupon");
 }
 

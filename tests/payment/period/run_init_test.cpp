@@ -213,3 +213,23 @@ TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
   EXPECT_EQ(m.paiddown_per, CMO_NOT_PAID_DOWN_PER);
   EXPECT_EQ(m.first_payper, a->t_settle_per);
 }
+
+TEST(RunInit, StageFeaturesOpenButDoNotRunYet) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  blkp b = deal->items.cmo_blkp_list;
+  stage history;
+  b->blk_hist_stages = &history; // borrowed for the test, given back below
+  {
+    TakingTrap trap(deal);
+    cm_init_status(deal, 0);
+    EXPECT_TRUE(trap.messages.empty()) << "the status reset after parsing leaves them alone";
+  }
+  {
+    TakingTrap trap(deal);
+    cm_init_status(deal, 1);
+    EXPECT_TRUE(trap.took("Block history stages at run start cm_init_block_hist_stages is not supported yet"));
+  }
+  b->blk_hist_stages = nullptr;
+}
