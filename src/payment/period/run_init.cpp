@@ -29,8 +29,8 @@ const char CMO_MSG_VALINSCHED_NO_DATES[] = "VALINSCHED: No date entries in a sch
 
 namespace {
 
-// The class-tree refresh of the status reset: original, current and writedown balances, the
-// collateral allocations and the saved support balances (43 = 1 + 2 + 8 + 32).
+// The class-tree refresh of the status reset (43 = 1 + 2 + 8 + 32): original and current
+// balances, the period's work fields and the shortfall amounts.
 constexpr int32_t kInitRefreshMask =
     CMO_REFRESH_ORIG | CMO_REFRESH_CUR | CMO_REFRESH_PERIOD | CMO_REFRESH_SHORTFALL;
 
