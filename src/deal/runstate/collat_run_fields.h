@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/period_run_owner.h"
 
 struct cmo_collat_run {
   // Period limits. The initial values are the collateral terms' set-up results; every run
@@ -70,6 +71,8 @@ struct cmo_collat_run {
   // Side runs of the loan engine (bond values, scheduled WAL vectors, redemption values): set
   // for their length, so that the per-period loan callback keeps its side effects off.
   uint8_t side_run = 0;
+  // The period loop's run state (deal/runstate/period_run_fields.h), made on first use.
+  cmo_period_run_owner period_run;
 };
 
 // The deal's collateral-run record, made on first use.

@@ -31,6 +31,8 @@ struct cm_engine_services {
   // The class a rule block's PAY rules pay from, moved up from a dummy class; NULL when the
   // rules do not tell (payment/support/pay_rule_class.h).
   cmo_class *(*default_from_class)(cmop deal, const payrule *block) = nullptr;
+  // The run initialisation (payment/period/run_init.h): deal, known-cash-flow switch.
+  void (*payinit)(cmop deal, int32_t known) = nullptr;
   // The group-tree refresh's default reset and collect (cm_reset_group, cm_collect_from_subgroup)
   // with the walk's `all` and period.
   void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;

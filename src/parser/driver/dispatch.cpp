@@ -14,6 +14,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/driver/builtin_stages.h"
 #include "parser/driver/class_tree_stage.h"
+#include "parser/driver/payment_init_stage.h"
 #include "parser/driver/context_conditions.h"
 #include "parser/driver/deal_clock_stage.h"
 #include "parser/driver/deal_drive.h"
@@ -220,9 +221,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_PROCESS_CDI_INFO] = &cm_pars_process_cdi_info;
   s.stage[CM_STAGE_PROCESS_DEAL_INFO] = &cm_pars_process_deal_info;
   s.stage[CM_STAGE_BLOCK_XRS_GROUPNO] = &cm_drive_block_xrs_groupno;
-  // The payments are initialised by the run initialisation when a run starts; at parse time
-  // there is nothing to initialise yet.
-  s.stage[CM_STAGE_PAYMENT_INIT] = [](cmop) {};
+  s.stage[CM_STAGE_PAYMENT_INIT] = &cm_drive_payment_init;
   s.stage[CM_STAGE_CHILD_DEALS] = &cm_drive_child_deals;
   s.stage[CM_STAGE_DEAL_TREE_POST] = &cm_drive_deal_tree_post;
   s.stage[CM_STAGE_VALIDATE_TAXINFO] = &cm_drive_validate_taxinfo;

@@ -1,10 +1,12 @@
 #include "payment/support/payment_services.h"
 
 #include "deal/runstate/engine_services.h"
+#include "payment/period/run_init.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
 
 void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
   cm_engine_services_table().default_from_class = cm_default_from_class;
+  cm_engine_services_table().payinit = cm_payinit;
 }

@@ -2,5 +2,6 @@
 // (deal/runstate/engine_services.h).
 #pragma once
 
-// Fills the table's slots that the payment layer provides: the class-tree refresh.
+// Fills the table's slots that the payment layer provides: the class-tree refresh and the run
+// initialisation.
 void cm_install_payment_services();

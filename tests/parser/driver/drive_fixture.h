@@ -83,6 +83,8 @@ struct TestSlots {
     stage_originals()[CM_STAGE_PROCESS_CDI_INFO] = nullptr;
     stage_originals()[CM_STAGE_PROCESS_DEAL_INFO] = nullptr;
     stage_originals()[CM_STAGE_BLOCK_XRS_GROUPNO] = nullptr;
+    // The run initialisation is the payment layer's service, not installed here.
+    stage_originals()[CM_STAGE_PAYMENT_INIT] = nullptr;
   }
   void attach(cmo &deal) const { deal.drive_slots = &table; }
 };

@@ -1,0 +1,73 @@
+// The period loop's run state of a deal copy: the period being paid, the interest phase that
+// symbol evaluation reads, the per-period information callback's date and phase, the saved
+// trigger values the period step brackets its trial passes with, the tranches' principal and
+// interest period markers, and the period services the step calls (the interest to blocks, the
+// end-of-period posting, the period's debug report and the rule sections).
+//
+// The tranche markers are kept here by tranche number, beside the run's other state, rather
+// than on the tranche records: they are run results that the run initialisation clears and the
+// run's end converts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "deal/record/deal.h"
+
+struct cm_period_services; // payment/period/period_service_seams.h
+
+// One saved entry of a trigger (cm_reset_triggers_curper mode 1).
+struct cm_trig_save_entry {
+  double testval = 0.0;
+  double targetval = 0.0;
+  double trigval = 0.0;
+  int32_t trig_effective = 0;
+};
+
+// A saved-value record: taken from the deal's free list and given back per use; its entries
+// grow but never shrink.
+struct trig_save_curval_list {
+  trig_save_curval_list *next = nullptr; // link in the deal's free list
+  std::vector<cm_trig_save_entry> entries; // by trigger number
+  int32_t capacity = 0;
+};
+
+// The paid-down period of a tranche that is not paid down.
+constexpr int32_t CMO_NOT_PAID_DOWN_PER = 1200;
+
+// A tranche's period markers (0: never): the absolute periods maintained by the end-of-period
+// posting, the run-relative forms the run's end computes, the period of its first payment and
+// the period in which it was paid down.
+struct cm_tranche_period_marks {
+  int32_t first_prin_per = 0;
+  int32_t last_prin_per = 0;
+  int32_t last_int_per = 0;
+  int32_t last_prin_relper = 0;
+  int32_t last_int_relper = 0;
+  uint16_t first_payper = 0;
+  int32_t paiddown_per = CMO_NOT_PAID_DOWN_PER;
+};
+
+struct cmo_period_run {
+  int32_t lastpay_curper = 0;       // period being paid; startper - 1 after a completed run
+  uint8_t int_paid_phase = 0;       // 1 once the period's interest step has begun
+  uint8_t onlycollat = 0;           // collateral cash flows only: no payment rules
+  int32_t info_1period_date = 0;    // the information callback's date and phase while it runs
+  int32_t info_1period_phase = 0;
+  uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
+  double cash_after_collection = 0.0;
+  int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
+  // Saved-value records: every record made (owned) and the head of the free list.
+  std::vector<std::unique_ptr<trig_save_curval_list>> trig_save_made;
+  trig_save_curval_list *trig_save_free = nullptr;
+  std::vector<cm_tranche_period_marks> tranche_marks; // by tranche number, 0 the residual
+  // The services the period step calls; NULL: the engine's own (period_service_seams.h).
+  const cm_period_services *services = nullptr;
+};
+
+// The deal's period-run record, made on first use.
+cmo_period_run &cm_period_run(cmop deal);
+
+// The markers of the tranche, the vector grown to the deal's tranche count when short.
+cm_tranche_period_marks &cm_tranche_marks(cmop deal, const tranche *t);

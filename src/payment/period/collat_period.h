@@ -1,0 +1,16 @@
+// The period loop's request for the current collateral period.
+//
+// get_collatper sets the deal's collateral period of the current period (curper - startper + 1)
+// and makes it ready for use: the cash collateral records' cell of the period is cleared. The
+// collateral of an ordinary run is projected for all periods before the loop starts; a deal in
+// payment-to-payment mode, which advances its collateral one period at a time, and a deal that
+// tracks credit, whose groups carry loss, liquidation and default accumulations, are not
+// supported yet.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+// The collateral period of the deal's current period, also left in clock.collatper.
+int32_t get_collatper(cmop deal);

@@ -1,0 +1,229 @@
+// One period's steps (see period_steps.h).
+#include "payment/period/period_steps.h"
+
+#include <algorithm>
+
+#include "clock/deal_clock.h"
+#include "collateral/run/run_setup.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/items/class_refresh_masks.h"
+#include "deal/items/classes.h"
+#include "deal/items/expenses.h"
+#include "deal/items/group_record.h"
+#include "deal/runstate/groups.h"
+#include "deal/runstate/period_run_fields.h"
+#include "parser/validation/class_tree_checks.h"
+#include "payment/interest/tranche_store.h"
+#include "payment/period/collat_period.h"
+#include "payment/period/period_loop.h"
+#include "payment/period/period_services.h"
+#include "payment/rules/rule_step_seams.h"
+#include "payment/rules/shortfalls.h"
+#include "payment/support/class_tree_refresh.h"
+
+const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[] = "CM_PAY_1_PERIOD: Illegal CURPER";
+const char CMO_MSG_INFO_1PERIOD_UNKNOWN[] =
+    "CM_PAY_1_PERIOD: User's ocmo_info_1period_fcn returned unknown value.";
+
+namespace {
+
+// The class-tree refreshes of the period: the period's work fields at its start, the shortfall
+// amounts after the rules, and the shortfalls with the current balances after the trees.
+constexpr int32_t kRefreshAfterShortfalls = CMO_REFRESH_SHORTFALL | CMO_REFRESH_CUR;
+
+// The handle's per-period information callback: (handle, date, period, clock month, phase, 0).
+using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int32_t);
+
+// The first period service a deal declares that is not built yet, refused by name; true when
+// the deal declares none of them.
+bool period_services_built(cmop deal) {
+  const cmo_items &it = deal->items;
+  struct refusal {
+    bool declared;
+    const char *what;
+    const char *name;
+  };
+  bool staged = false, reduced = false;
+  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
+    staged = staged || b->blk_base_stage.stage_next || b->blk_intpay_when_expr;
+    reduced = reduced || b->blk_nonpay_balred != 0;
+  }
+  const refusal refusals[] = {
+      {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
+      {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
+      {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
+      {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
+      {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
+      {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
+      {deal->losses_flag != 0, "Loss writedowns and loan status", "cm_writedown_losses"},
+      {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
+      {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
+      {deal->servfee_in_cash != 0, "Servicing fee in the collected cash", "cm_coll_serv_fee"},
+      {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
+      {deal->pseudo.cmo_exchange_list != nullptr, "Exchange check", "cm_check_exchange_cf"},
+  };
+  for (const refusal &r : refusals)
+    if (r.declared) {
+      cm_not_supported(deal, r.what, r.name);
+      return false;
+    }
+  return true;
+}
+
+// The store of the run's scenario must hold the period.
+bool store_holds_period(cmop deal) {
+  const scen_dskio *scen = cm_cur_scen_dskiop(deal);
+  const dskiofmt *fmt = scen ? scen->scen_fmts.get() : nullptr;
+  if (deal->curper >= 0 && fmt && deal->curper <= fmt->fmt_lastper) return true;
+  cm_errdieno(deal, CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER, deal->curper);
+  return false;
+}
+
+// Calls the information callback at the phase when the handle asks for it; returns its result
+// (0 when not called).
+int call_info_1period(cmop deal, int32_t phase) {
+  cmo_period_run &pr = cm_period_run(deal);
+  const OCMO *h = deal->ocmop;
+  if (!h || !h->ocmo_info_1period_fcn || pr.info_suppressed) return 0;
+  if (!(h->ocmo_info_1period_flag & phase) || deal->run.class_pv_mode == 2) return 0;
+  const auto fcn = reinterpret_cast<info_1period_fcn>(h->ocmo_info_1period_fcn);
+  const cmo_clock &c = deal->clock;
+  const int32_t month = deal->curper - std::min(c.settle_per, c.startper - 1);
+  pr.info_1period_date = deal->curdate;
+  pr.info_1period_phase = phase;
+  int result = 0;
+  cm_call_user_callback(deal, [&] {
+    result = fcn(deal->ocmop, deal->curdate, deal->curper, month, phase, 0);
+  });
+  pr.info_1period_date = 0;
+  pr.info_1period_phase = 0;
+  return result;
+}
+
+// The main rule list, whose first rule every section run starts from.
+payrule *main_rules(cmop deal) {
+  const paysect *main = deal->items.rules.main;
+  return main ? main->ps_blocks : nullptr;
+}
+
+// The collection: the ground group's collateral cash of the period joins the deal's cash.
+void collect_cash(cmop deal, int32_t collatper) {
+  group *g0 = deal->top_groupno >= 0 && deal->v_groups ? deal->v_groups[0] : nullptr;
+  if (!g0) {
+    cm_group_errdieno(deal, 0);
+    return;
+  }
+  const mb &m = g0->run.gp_mb;
+  const double collected = m.mb_vcashflow ? m.mb_vcashflow[collatper] : 0.0;
+  deal->coll_cash_total = collected;
+  deal->items.rules.run.cmo_deal_cash += collected;
+  cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
+}
+
+// The run's last period moves one period on while a deal that does not pay monthly still has
+// collateral terms to run, bounded by the store's last period.
+void extend_nonmonthly_run(cmop deal) {
+  cmo_clock &c = deal->clock;
+  if (deal->curper < c.endper) return;
+  if (c.clock_months == 1 && !c.has_nonmonthly_blocks) return;
+  if (cm_calc_nonmonthly_remterm_ext(deal, c.endper, 1) <= 0) return;
+  ++c.endper;
+  const scen_dskio *scen = cm_cur_scen_dskiop(deal);
+  const dskiofmt *fmt = scen ? scen->scen_fmts.get() : nullptr;
+  if (fmt && fmt->fmt_lastper > 0 && c.endper > fmt->fmt_lastper) c.endper = fmt->fmt_lastper;
+}
+
+// The class trees' shortfalls of the period, then the refresh of their amounts.
+void shortfall_trees(cmop deal) {
+  const cmo_items &it = deal->items;
+  for (int32_t i = 0; i < it.cmo_ntop_classes; ++i)
+    if (it.cmo_vtop_classes[i]) calc_shortfalls_tree(deal, it.cmo_vtop_classes[i]);
+  cm_refresh_class_trees(deal, nullptr, kRefreshAfterShortfalls);
+}
+
+// The non-payment month: the non-payment-month section when the deal names one, else the
+// support figures; then the posting, whose answer does not end the run.
+void non_payment_month(cmop deal, const cm_period_services &s) {
+  cm_period_run(deal).int_paid_phase = 1;
+  const std::string &section = deal->items.rules.payrule_section_non_paymonth;
+  if (section.empty()) {
+    cm_calc_support_info(deal);
+  } else {
+    s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
+    if (deal->items.cmo_root_classp) shortfall_trees(deal);
+  }
+  s.pay_tranches(deal);
+}
+
+// The payment month: the debug report, interest to blocks, the bond-value check, the main rules,
+// the shortfall trees and the posting.
+int32_t payment_month(cmop deal, const cm_period_services &s) {
+  s.get_pda(deal);
+  cm_period_run(deal).int_paid_phase = 1;
+  s.pay_blocks_int(deal, 0);
+  const bool tree = deal->items.cmo_root_classp != nullptr;
+  if (tree) cm_shortfalls_earnint(deal);
+  s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
+  if (tree) {
+    shortfall_trees(deal);
+    cm_validate_combine_class_bal(deal, 0);
+  }
+  return s.pay_tranches(deal);
+}
+
+// The last section of a payment-rule period, and its posting.
+void last_payrules(cmop deal, const cm_period_services &s, int32_t payrule_period) {
+  const std::string &section = deal->items.rules.payrule_section_last_payrules;
+  if (section.empty() || cm_period_run(deal).onlycollat || !payrule_period) return;
+  s.pay_block_princ(deal, 0, section.c_str(), main_rules(deal));
+  s.pay_tranches(deal);
+}
+
+} // namespace
+
+int32_t cm_pay_1_period(cmop deal) {
+  const cm_period_services &s = cm_deal_period_services(deal);
+  cmo_period_run &pr = cm_period_run(deal);
+  if (deal->store.pay_tranches_where != CMO_PAY_TRANCHES_NOWHERE && !store_holds_period(deal))
+    return 1;
+  if (!period_services_built(deal)) return 1;
+  s.init_block_flags(deal);
+  pr.int_paid_phase = 0;
+  pr.info_suppressed = 0;
+  deal->reinv_income = 0.0;
+  cm_reset_triggers_curper(deal, 0, nullptr);
+  if (!pr.onlycollat) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_PERIOD);
+  const cmo_clock &c = deal->clock;
+  if (c.paiddown_cdu_date && c.paiddown_cdu_date <= c.latest_cdu_date) return 1;
+  pr.lastpay_curper = deal->curper;
+  const int32_t collatper = get_collatper(deal);
+  call_info_1period(deal, OCMOINFO_1PER_WHEN_BEFORE_RULES);
+  int32_t stop = 0;
+  if (pr.onlycollat) {
+    s.pay_tranches(deal);
+    stop = deal->curper >= deal->clock.endper;
+  } else {
+    collect_cash(deal, collatper);
+    call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
+    extend_nonmonthly_run(deal);
+    const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);
+    int32_t posted = 0;
+    if (payrule_period)
+      posted = payment_month(deal, s);
+    else
+      non_payment_month(deal, s);
+    // A posting stop of the payment month ends the run; the end of the run's periods does too.
+    stop = posted != 0 || deal->curper >= deal->clock.endper;
+    last_payrules(deal, s, payrule_period);
+  }
+  const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
+  if (result == 1)
+    stop = 1;
+  else if (result != 0)
+    cm_errdie(deal, 0, nullptr, CMO_MSG_INFO_1PERIOD_UNKNOWN, "", "");
+  if (!stop) cm_save_prev_per(deal);
+  return stop;
+}

@@ -1,0 +1,36 @@
+// One period's steps of a cash-flow run.
+//
+// cm_pay_1_period pays one period of a deal: it takes the period's collateral cash from the
+// ground group, pays interest and principal through the deal's payment rules (the main section
+// in payment months, the non-payment-month section otherwise, then the last section), applies
+// the shortfalls of the class trees, posts every tranche's period record and calls the caller's
+// per-period information callback at its three phases. Its result tells the period loop whether
+// the run ends after this period.
+//
+// The period services that other parts of the engine provide (expenses, credit enhancements,
+// collection-account interest, fees, holdbacks, optional and special redemptions, triggers,
+// stages, losses, shortfall allocation, hedges, deal resets, present-value classes and the
+// exchange check) are not built yet: a deal that declares what one of them serves stops with
+// "<service> is not supported yet"; a deal without it pays its periods without them.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[]; // "CM_PAY_1_PERIOD: Illegal CURPER"
+extern const char CMO_MSG_INFO_1PERIOD_UNKNOWN[]; // "CM_PAY_1_PERIOD: User's ocmo_info_1period_fcn ..."
+
+// The phases of the per-period information callback, with their bits in the handle's
+// ocmo_info_1period_flag.
+enum : int32_t {
+  OCMOINFO_1PER_WHEN_END = 1,          // the period's end (its result may stop the run)
+  OCMOINFO_1PER_WHEN_BEFORE_RULES = 2, // before the collection of the period's cash
+  OCMOINFO_1PER_WHEN_COLLECTED = 4,    // after the collection and the redemptions before rules
+};
+
+// The amount by which the cash may fall short of the collateral bond value without a message.
+constexpr double CMO_BV_CASH_TOLERANCE = 0.01;
+
+// Pays the deal's current period; 1 when the run ends after it, 0 when it goes on.
+int32_t cm_pay_1_period(cmop deal);

@@ -1,0 +1,208 @@
+// Run initialisation and the status reset (see run_init.h).
+//
+// The rule kept throughout: every value that a period of the run changes is either zeroed here
+// or restored from the selected start set, so that every run of a deal with the same settings
+// begins from the same state.
+#include "payment/period/run_init.h"
+
+#include <algorithm>
+
+#include "clock/clock_setup.h"
+#include "clock/tranche_balances.h"
+#include "collateral/groups/period_cleanup.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/class_refresh_masks.h"
+#include "deal/items/classes.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar_sticky.h"
+#include "deal/items/expenses.h"
+#include "deal/items/group_tree_refresh.h"
+#include "deal/items/group_record.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/period/known_cashflows.h"
+#include "payment/period/period_services.h"
+#include "payment/support/class_tree_refresh.h"
+
+const char CMO_MSG_VALINSCHED_NO_DATES[] = "VALINSCHED: No date entries in a schedule";
+
+namespace {
+
+// The class-tree refresh of the status reset (43 = 1 + 2 + 8 + 32): original and current
+// balances, the period's work fields and the shortfall amounts.
+constexpr int32_t kInitRefreshMask =
+    CMO_REFRESH_ORIG | CMO_REFRESH_CUR | CMO_REFRESH_PERIOD | CMO_REFRESH_SHORTFALL;
+
+// The latest-update start set is used when an update file was applied.
+bool from_latest_update(cmop deal) { return deal->clock.has_cdu_files != 0; }
+
+// A balance from a factor: the factor times the original balance, or the factor itself for a
+// block whose original balance is below 0.0005.
+double factor_balance(const block *b, double factor) {
+  return b->blk_origbal < CMO_PAIDDOWN_THRESHOLD ? factor : factor * b->blk_origbal;
+}
+
+// What the status reset of blocks cannot do yet: stages from history or scenarios, interest-pay
+// WHEN conditions, and the settlement coupon of floating blocks. A run refuses them; the status
+// reset after parsing leaves them as the parse made them, so that such deals still open.
+void check_block_features(cmop deal, const block *b, int32_t known) {
+  if (!known) return;
+  if (b->blk_hist_stages)
+    cm_not_supported(deal, "Block history stages at run start", "cm_init_block_hist_stages");
+  else if (std::any_of(b->b_scen_stages.begin(), b->b_scen_stages.end(),
+                       [](const stage *s) { return s != nullptr; }))
+    cm_not_supported(deal, "Block scenario stages at run start", "cm_init_block_scen_stages");
+  else if (b->blk_intpay_when_expr)
+    cm_not_supported(deal, "Interest-pay WHEN flag", "cm_init_one_block_intpay_when_flag");
+  else if (b->blk_float && deal->use_vindex0)
+    cm_not_supported(deal, "Settlement coupon of floating blocks", "cm_get_block_known_coupon");
+}
+
+// Blocks: the balances, begin balances and accumulated shortfalls of the start set. The
+// balances of every block are restored before the notional balances, so that a notional
+// balance computed from other blocks sees restored balances.
+void restore_blocks(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    b->blk_curbal = factor_balance(b, lu ? b->blk_latest_factor : b->blk_factor);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    b->blk_notional_bal =
+        b->blk_notional ? cm_notional_blkbal2(deal, b, 1, 1, 0, -1) : b->blk_curbal;
+    b->blk_begbal = b->blk_curbal;
+    if (!lu) {
+      std::fill(std::begin(b->blk_accum_shortfall), std::end(b->blk_accum_shortfall), 0.0);
+      b->blk_wdbal = 0.0;
+    }
+    if (b->blk_princpmt_date > deal->curdate) b->blk_princpmt_date = CMO_ALL_PERIODS_DATE;
+  }
+}
+
+// Tranches: the period markers of a run with known periods; the scale fractions of the
+// tranches (TR_SCALE_PCT) are not built yet.
+void reset_tranches(cmop deal, int32_t known) {
+  if (!known) return;
+  if (deal->cmo_has_tr_scale_pct)
+    cm_not_supported(deal, "Tranche scale fractions", "TR_SCALE_PCT");
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+    m = cm_tranche_period_marks{};
+    m.first_payper = static_cast<uint16_t>(std::max<int16_t>(t->t_settle_per, 0));
+  }
+}
+
+// Schedules: the look-up cursor back to the start and the triggered state cleared; a schedule
+// without date entries fails.
+void reset_schedules(cmop deal) {
+  for (schedp s = deal->items.schedules; s; s = s->s_next) {
+    if (s->s_dates.empty()) {
+      cm_errdie(deal, 0, nullptr, CMO_MSG_VALINSCHED_NO_DATES, "", "");
+      continue;
+    }
+    s->s_lookup = 0;
+    s->sch_triggered = 0;
+    s->sch_trigger_kind = 0;
+  }
+}
+
+// Classes: the allocation and WDBALINT shortfalls of the deal-file set; the latest-update set
+// starts the other kinds at 0.
+void reset_classes(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+    for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k)
+      if ((k >= CMO_SHORTFALL_ALLOCATION) != lu) c->class_carried_shortfalls[k] = 0.0;
+}
+
+// Credit enhancements: the run's working amounts and claim buckets cleared, the balance of the
+// start set and the payout counted so far.
+void reset_credits(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  cmo_credit_fields &f = deal->items.credit;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    credp cr = deal->items.credits[i];
+    if (!cr) continue;
+    std::fill(std::begin(cr->cr_run_work), std::end(cr->cr_run_work), 0.0);
+    std::fill(std::begin(cr->cr_run_more), std::end(cr->cr_run_more), 0.0);
+    for (cbtp b = cr->cr_claim_buckets; b; b = b->cbt_next)
+      b->cbt_deferred = b->cbt_deferred_int = b->cbt_new_claim = b->cbt_period_int = 0.0;
+    if (f.cmo_vcred_balances)
+      f.cmo_vcred_balances[cr->cr_number] = lu ? cr->cr_cdu_starting_balance : cr->cr_starting_balance;
+    if (f.cmo_vcred_payouts) f.cmo_vcred_payouts[cr->cr_number] = cr->cr_total_payout_accum;
+  }
+}
+
+// Expenses: the unpaid amount of the start, nothing due yet.
+void reset_expenses(cmop deal) {
+  for (cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next) {
+    e->exp_unpaid = e->exp_unpaid_amt_given;
+    e->exp_due = 0.0;
+  }
+}
+
+// Triggers: evaluated for the current period, with the start values of their three values.
+void reset_triggers(cmop deal) {
+  for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next) {
+    t->trig_last_per = deal->curper;
+    t->trig_testval = t->trig_start_testval;
+    t->trig_targetval = t->trig_start_targetval;
+    t->trig_trigval = t->trig_start_trigval;
+  }
+}
+
+// The ground group: group 0 must exist; the period cash starts at 0.
+void check_ground_group(cmop deal) {
+  if (deal->top_groupno < 0 || !deal->v_groups || !deal->v_groups[0]) cm_group_errdieno(deal, 0);
+  deal->items.rules.run.cmo_deal_cash = 0.0;
+}
+
+// The run's waterfall-report vectors and debt-service report: not built yet.
+void check_reports(cmop deal) {
+  const OCMO *h = deal->ocmop;
+  if (!h) return;
+  if (h->ocmo_waterfall_report && h->ocmo_waterfall_report->ocmowtrc_report_on)
+    cm_not_supported(deal, "Waterfall report vectors", "ocmowtrc_report_on");
+  else if (h->ocmo_select_ocmot_vect_default == CMO_DEBT_SERVICE_REPORT_MODE &&
+           deal->items.cmo_nclasses > 0 && deal->store.ith_scen == 0)
+    cm_not_supported(deal, "Debt-service report file", "cm_create_report_file");
+}
+
+} // namespace
+
+void cm_init_status(cmop deal, int32_t known) {
+  cmo_rule_run &run = deal->items.rules.run;
+  run.cmo_bv = run.cmo_accrual = run.cmo_spread = run.cmo_from_amt = 0.0;
+  cmo_period_run &pr = cm_period_run(deal);
+  pr.int_paid_phase = 0;
+  pr.lastpay_curper = deal->clock.startper - 1;
+  cm_cleanup_all_grp_intshort(deal, -1);
+  if (known) deal->store.last_stored_per = 0;
+  cmo_reset_definevar_flags(deal, 1);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) check_block_features(deal, b, known);
+  if (known && deal->items.irrs) cm_not_supported(deal, "IRR records at run start", "cm_init_status");
+  reset_tranches(deal, known);
+  reset_schedules(deal);
+  reset_credits(deal);
+  check_ground_group(deal);
+  restore_blocks(deal);
+  reset_classes(deal);
+  reset_expenses(deal);
+  reset_triggers(deal);
+  cm_deal_period_services(deal).init_block_flags(deal);
+  cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);
+  cm_refresh_class_trees(deal, nullptr, kInitRefreshMask);
+  cm_refresh_group_tree(deal, 0, -1, nullptr, nullptr, nullptr);
+  cmo_reset_definevar_flags(deal, 1);
+}
+
+void cm_payinit(cmop deal, int32_t known) {
+  deal->clock.run_per = 0;
+  cm_date0(deal);
+  cm_init_status(deal, known);
+  if (known)
+    cm_init_known_cfs(deal);
+  else
+    cm_next_month(deal);
+  cm_date1(deal);
+  if (known) check_reports(deal);
+}

@@ -1,0 +1,235 @@
+// The run initialisation on a fixture deal: the balances of the start set, the run values reset,
+// the clock, the schedules' check, the known periods posted from a tranche's history, and the
+// parse driver's status reset through the engine's service.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clock/clock_setup.h"
+#include "clock/reported_history.h"
+#include "deal/items/deal_items.h"
+#include "deal/runstate/engine_services.h"
+#include "parser/driver/payment_init_stage.h"
+#include "payment/interest/tranche_store.h"
+#include "payment/period/known_cashflows.h"
+#include "payment/period/period_fixture.h"
+#include "deal/items/group_record.h"
+#include "payment/period/period_loop.h"
+#include "payment/period/period_steps.h"
+#include "payment/period/run_init.h"
+#include "support/taking_trap.h"
+
+TEST(RunInit, BalancesComeFromTheStartSet) {
+  struct Case {
+    double origbal, factor, latest_factor;
+    uint8_t update_applied;
+    double balance;
+    const char *why;
+  };
+  const Case cases[] = {
+      {6000000.0, 1.0, 0.5, 0, 6000000.0, "deal file: factor x original balance"},
+      {6000000.0, 0.8, 0.5, 1, 3000000.0, "latest update: its factor x original balance"},
+      {0.0, 0.25, 0.5, 0, 0.25, "original balance below 0.0005: the factor itself"},
+      {0.0001, 0.25, 0.75, 1, 0.75, "the same with the latest update's factor"},
+  };
+  for (const Case &c : cases) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    blkp b = deal->items.cmo_blkp_list;
+    b->blk_origbal = c.origbal;
+    b->blk_factor = c.factor;
+    b->blk_latest_factor = c.latest_factor;
+    deal->clock.has_cdu_files = c.update_applied;
+    // What a run leaves behind.
+    b->blk_curbal = 123.0;
+    b->blk_begbal = 456.0;
+    b->blk_accum_shortfall[0] = 9.0;
+    b->blk_wdbal = 4.0;
+    deal->items.rules.run.cmo_deal_cash = 55.0;
+    deal->items.rules.run.cmo_bv = 44.0;
+    cm_period_run(deal).int_paid_phase = 1;
+    cm_payinit(deal, 0);
+    EXPECT_DOUBLE_EQ(b->blk_curbal, c.balance) << c.why;
+    EXPECT_DOUBLE_EQ(b->blk_begbal, c.balance) << c.why;
+    EXPECT_DOUBLE_EQ(b->blk_notional_bal, c.balance) << c.why;
+    // The deal-file set clears the accumulated shortfalls and writedowns; the latest update's
+    // are the update's own.
+    EXPECT_EQ(b->blk_accum_shortfall[0], c.update_applied ? 9.0 : 0.0) << c.why;
+    EXPECT_EQ(b->blk_wdbal, c.update_applied ? 4.0 : 0.0) << c.why;
+    EXPECT_EQ(deal->items.rules.run.cmo_deal_cash, 0.0) << c.why;
+    EXPECT_EQ(deal->items.rules.run.cmo_bv, 0.0) << c.why;
+    EXPECT_EQ(cm_period_run(deal).int_paid_phase, 0) << c.why;
+    EXPECT_EQ(cm_period_run(deal).lastpay_curper, deal->clock.startper - 1) << c.why;
+    // The clock ends at the run's first period.
+    EXPECT_EQ(deal->curper, deal->clock.startper) << c.why;
+    EXPECT_EQ(deal->clock.collatper, 1) << c.why;
+  }
+}
+
+TEST(RunInit, EveryRunStartsFromTheSameState) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  deal->clock.endper = deal->clock.startper + 2;
+  d.use_stand_ins();
+  std::vector<double> first;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) first.push_back(b->blk_curbal);
+  for (int run = 0; run < 2; ++run) {
+    cm_payloop(deal, 0);
+    // The run's payments would change the balances; the next initialisation puts them back.
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->blk_curbal *= 0.5;
+    cm_payinit(deal, 0);
+    std::vector<double> now;
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) now.push_back(b->blk_curbal);
+    EXPECT_EQ(now, first) << "run " << run;
+  }
+}
+
+TEST(RunInit, ScheduleWithoutDatesFails) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  cmo_sched dated, empty;
+  dated.s_dates = {20240101};
+  dated.s_values = {1.0};
+  dated.s_lookup = 1;
+  dated.sch_triggered = 1;
+  dated.s_next = &empty;
+  empty.s_lookup = 3;
+  deal->items.schedules = &dated;
+  TakingTrap trap(deal);
+  cm_init_status(deal, 0);
+  EXPECT_TRUE(trap.took("VALINSCHED: No date entries in a schedule"));
+  EXPECT_EQ(dated.s_lookup, 0) << "a dated schedule's cursor goes back to its start";
+  EXPECT_EQ(dated.sch_triggered, 0);
+  EXPECT_EQ(empty.s_lookup, 3) << "the failing schedule is left as it is";
+  deal->items.schedules = nullptr;
+}
+
+TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  cmo_clock &c = deal->clock;
+  // Two history months before the latest update, and the run starting after the latest update:
+  // the history's entries stand for periods 1 and 2, the latest update's for period 3.
+  c.startper = 4;
+  c.endper = 10;
+  c.settle_per = 0;
+  c.allowed_extension = -1;
+  c.hist_cdu_dates = {20240101, 20240201};
+  trp a = d.tranche_no(1);
+  ASSERT_NE(a, nullptr);
+  cm_alloc_hist_pmts(deal, a);
+  ASSERT_EQ(a->t_nhist_entries, 3);
+  struct Known {
+    int32_t period;
+    double interest, principal, balance;
+  };
+  const Known known[] = {
+      {1, 25000.0, 100000.0, 5900000.0},
+      {2, 24583.33, 200000.0, 5700000.0},
+      {3, 23750.0, 300000.0, 5400000.0},
+  };
+  for (int e = 0; e < 3; ++e) {
+    a->t_hist_bals[3 * e] = known[e].balance;
+    a->t_hist_bals[3 * e + 1] = 0.0;
+    const double values[6] = {known[e].interest, known[e].principal, 0.0, 0.0, 0.0, 0.0};
+    cm_fill_t_hist_vreported(deal, a, known[e].period, values, 0);
+  }
+  cm_date0(deal);
+  cm_init_known_cfs(deal);
+  EXPECT_EQ(deal->curper, c.startper) << "the clock is one period past the last known one";
+  for (const Known &k : known) {
+    cm_read_tranche_extended(deal, a->t_trno, k.period, 1.0, 0);
+    const double *rec = deal->store.dskio_rec;
+    EXPECT_DOUBLE_EQ(rec[0], k.principal) << "period " << k.period;
+    EXPECT_DOUBLE_EQ(rec[1], k.interest) << "period " << k.period;
+    EXPECT_DOUBLE_EQ(rec[2], k.principal + k.interest) << "period " << k.period;
+    EXPECT_DOUBLE_EQ(rec[3], k.balance) << "period " << k.period;
+  }
+  // The markers: principal in every known period, and a balance left after the last.
+  const cm_tranche_period_marks &m = cm_tranche_marks(deal, a);
+  EXPECT_EQ(m.first_prin_per, 1);
+  EXPECT_EQ(m.last_prin_per, 4);
+}
+
+TEST(RunInit, ParseStageRunsTheStatusReset) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  blkp b = deal->items.cmo_blkp_list;
+  b->blk_curbal = 1.0;
+  cm_drive_payment_init(deal);
+  EXPECT_DOUBLE_EQ(b->blk_curbal, b->blk_factor * b->blk_origbal);
+  auto &slot = cm_engine_services_table().payinit;
+  const auto saved = slot;
+  slot = nullptr;
+  TakingTrap trap(deal);
+  cm_drive_payment_init(deal);
+  slot = saved;
+  EXPECT_TRUE(trap.took("Run initialisation cm_payinit is not supported yet"));
+}
+
+TEST(RunInit, MissingGroundGroupIsReportedAndNothingBreaks) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  group *g0 = deal->v_groups[0];
+  deal->v_groups[0] = nullptr;
+  {
+    TakingTrap trap(deal);
+    cm_payinit(deal, 0);
+    EXPECT_TRUE(trap.took("can't find GROUP# 0"));
+  }
+  {
+    // The period's collection needs the ground group too; the step goes on without its cash.
+    d.use_stand_ins();
+    deal->clock.endper = deal->clock.startper;
+    TakingTrap trap(deal);
+    cm_pay_1_period(deal);
+    EXPECT_TRUE(trap.took("can't find GROUP# 0"));
+    EXPECT_EQ(stand_in_log().cash_seen, std::vector<double>{0.0});
+  }
+  deal->v_groups[0] = g0;
+}
+
+TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  trp a = d.tranche_no(1);
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, a);
+  m.first_prin_per = 5;
+  m.last_int_per = 9;
+  m.paiddown_per = 9;
+  cm_init_status(deal, 0);
+  EXPECT_EQ(m.first_prin_per, 5) << "a status reset keeps the run's markers";
+  cm_init_status(deal, 1);
+  EXPECT_EQ(m.first_prin_per, 0);
+  EXPECT_EQ(m.last_int_per, 0);
+  EXPECT_EQ(m.paiddown_per, CMO_NOT_PAID_DOWN_PER);
+  EXPECT_EQ(m.first_payper, a->t_settle_per);
+}
+
+TEST(RunInit, StageFeaturesOpenButDoNotRunYet) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  blkp b = deal->items.cmo_blkp_list;
+  stage history;
+  b->blk_hist_stages = &history; // borrowed for the test, given back below
+  {
+    TakingTrap trap(deal);
+    cm_init_status(deal, 0);
+    EXPECT_TRUE(trap.messages.empty()) << "the status reset after parsing leaves them alone";
+  }
+  {
+    TakingTrap trap(deal);
+    cm_init_status(deal, 1);
+    EXPECT_TRUE(trap.took("Block history stages at run start cm_init_block_hist_stages is not supported yet"));
+  }
+  b->blk_hist_stages = nullptr;
+}
