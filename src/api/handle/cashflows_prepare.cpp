@@ -112,7 +112,8 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
   }
   if (!cmoi_check_ith_scenario(r.deal, cm_run_scenario(r.deal))) return false;
   cmoi_ith_scenario(r.deal, cm_run_scenario(r.deal), nullptr);
-  if (r.top && valid_speed_type(r.deal, r.speed_type, CMO_CF_PREFIX) != r.speed_type) return false;
+  // A refusal taken by a trap leaves the type as given, as a negative check level does.
+  if (r.top) valid_speed_type(r.deal, r.speed_type, CMO_CF_PREFIX);
   cfassum &a = r.h->ocmo_cfassum;
   a.cfa_speed_type = r.speed_type;
   a.cfa_n_speeds = r.n_speeds;

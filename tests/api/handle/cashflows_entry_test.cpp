@@ -11,11 +11,14 @@
 #include "api/handle/cashflows_steps.h"
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_index_set.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/dealrefs.h"
 #include "deal/errors/errdie.h"
 #include "deal/record/deal.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -350,6 +353,41 @@ TEST(Cashflows, CallStartHookChoosesTheCallbacks) {
     EXPECT_EQ(r.h->ocmo_cfassum.cfa_index_fcn, nullptr);
     ASSERT_GE(g_log.size(), 3u);
     EXPECT_EQ(g_log[1], c.collat_call);
+  }
+}
+
+std::vector<int32_t> g_indexes_asked;
+
+void answer_index(OCMO *h, int32_t index) {
+  g_indexes_asked.push_back(index);
+  double rates[2] = {0.0, 5.0};
+  ocmo_index_set(h, index, 1, rates);
+}
+
+// The run asks the index callback for the referenced indexes unless no stored tranche needs
+// them: with every tranche stored and no tranche on an index, the indexes take their initial
+// values instead.
+TEST(Cashflows, IndexCallbackOnlyWhenStoredTranchesNeedIt) {
+  struct Case {
+    int32_t storage;
+    std::vector<int32_t> asked;
+    const char *message;
+  } cases[] = {
+      {OCMOCFS_NOWHERE, {3}, ""},
+      {OCMOCFS_MEMSTORE, {}, "Per-tranche run results cmo_icf_tranches is not supported yet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.storage);
+    OpenedRun r;
+    ASSERT_NE(r.h, nullptr);
+    cmo_vindex_info *rec = cm_get_cmip(r.deal(), 3);
+    ASSERT_NE(rec, nullptr);
+    rec->use.cmi_used = 1;
+    rec->cmi_init_value = 4.25;
+    g_indexes_asked.clear();
+    ocmo_cashflows(r.h, 0, OCMOSPDT_CPR, 1, r.speeds, nullptr, answer_index, c.storage, nullptr);
+    EXPECT_EQ(r.last_error(), c.message);
+    EXPECT_EQ(g_indexes_asked, c.asked);
   }
 }
 
