@@ -63,8 +63,10 @@ void call_start_hook(cmo_cf_run &r) {
   a.cfa_prepay_fcn = ocmo_cashflows_dummy_prepay_fcn;
   a.cfa_index_fcn = ocmo_cashflows_dummy_index_fcn;
   ocmo_invoke_call_start(nullptr, r.h, OCMOCALLSTART_CASHFLOWS);
-  r.prepay_fcn = a.cfa_prepay_fcn == ocmo_cashflows_dummy_prepay_fcn ? prev_prepay : a.cfa_prepay_fcn;
-  r.index_fcn = a.cfa_index_fcn == ocmo_cashflows_dummy_index_fcn ? prev_index : a.cfa_index_fcn;
+  const bool prepay_kept = a.cfa_prepay_fcn == ocmo_cashflows_dummy_prepay_fcn;
+  const bool index_kept = a.cfa_index_fcn == ocmo_cashflows_dummy_index_fcn;
+  r.prepay_fcn = prepay_kept ? prev_prepay : a.cfa_prepay_fcn;
+  r.index_fcn = index_kept ? prev_index : a.cfa_index_fcn;
 }
 
 // The tranche of a number, walking the deal's list; a number above the highest raises
@@ -104,11 +106,13 @@ bool taxable(const cmo_cf_run &r) {
 
 // Steps 9 to 15.
 bool adjust_and_store_assumptions(cmo_cf_run &r) {
-  if (!r.deal->store.in_child_run && r.h->ocmo_parent_ocmop) return !refuse(r.deal, CMO_MSG_CF_RUMP);
+  if (!r.deal->store.in_child_run && r.h->ocmo_parent_ocmop) {
+    refuse(r.deal, CMO_MSG_CF_RUMP);
+    return false;
+  }
   r.n_speeds = std::min(r.n_speeds, r.deal->vect_len);
   if (r.deal->altu && r.deal->altu->altu_ppmdl_type) {
-    cm_not_supported(r.deal, "Prepayment-model insert", "ocmo_ppmdl_3rd_party_insert");
-    return false;
+    return cm_cf_missing(r.deal, "Prepayment-model insert", "ocmo_ppmdl_3rd_party_insert");
   }
   if (!cmoi_check_ith_scenario(r.deal, cm_run_scenario(r.deal))) return false;
   cmoi_ith_scenario(r.deal, cm_run_scenario(r.deal), nullptr);
@@ -126,7 +130,7 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
 // Step 16: the recording of the call's settings and speed vector is not built.
 bool record_call(cmo_cf_run &r) {
   if (r.h->ocmo_parent_ocmop || !isr_recording_active(r.h)) return true;
-  return cm_not_supported(r.deal, "Call recording of ocmo_cashflows", "isr_record_step_settings") != 0;
+  return cm_cf_missing(r.deal, "Call recording of ocmo_cashflows", "isr_record_step_settings");
 }
 
 // Step 17.
@@ -141,11 +145,16 @@ void refresh_assumption_copies(cmo_cf_run &r) {
 // Step 18 for a deal with a thread control block: the run goes on the caller's thread alone.
 void start_threads(cmo_cf_run &r) {
   if (!r.top || !r.deal->thctrl) return;
-  r.store = cm_setup_pay_tranches_where(r.deal, r.storage);
+  cm_setup_pay_tranches_where(r.deal, r.storage);
   cmo_thread_ocmo_cashflow_init(r.deal);
 }
 
 } // namespace
+
+bool cm_cf_missing(cmop deal, const char *what, const char *name) {
+  cm_not_supported(deal, what, name);
+  return false;
+}
 
 int32_t cm_cf_caller_collateral(cmop deal) {
   return deal->collrun ? std::max(deal->collrun->override_nper, 0) : 0;
@@ -162,8 +171,7 @@ bool cm_cf_prepare(cmo_cf_run &r) {
   call_start_hook(r);
   if (!save_and_choose_storage(r)) return false;
   if (taxable(r)) {
-    cm_not_supported(r.deal, "Taxable cash-flow run", "ocm_tax_cashflows");
-    return false;
+    return cm_cf_missing(r.deal, "Taxable cash-flow run", "ocm_tax_cashflows");
   }
   if (!adjust_and_store_assumptions(r) || !record_call(r)) return false;
   refresh_assumption_copies(r);

@@ -24,7 +24,6 @@ struct cmo_cf_run {
   ocmo_prepay_fcn_t prepay_fcn = nullptr;
   ocmo_index_fcn_t index_fcn = nullptr;
   int32_t storage = 0; // cashflow_storagetype
-  cmo_store_choice store;
   // Saved at the start, put back at completion and, when the run fails or stops, by the run's
   // clean-up.
   int32_t saved_conv2pmt = 0;
@@ -39,6 +38,10 @@ extern const char CMO_MSG_CF_RUMP[];            // "OCMO_CASHFLOWS: attempt to u
 extern const char CMO_MSG_CF_DAYCOUNT_VECTOR[]; // "OCMO_CASHFLOWS:  Can't run with forced ..."
 extern const char CMO_MSG_CF_PMT_MODE[];        // "OCMO_CASHFLOWS:  Can't be called by ..."
 extern const char CMO_CF_PREFIX[];              // "OCMO_CASHFLOWS:"
+
+// Raises "<what> <name> is not supported yet" for a part of the run not built yet; false, so
+// that the run goes no further when the error comes back.
+bool cm_cf_missing(cmop deal, const char *what, const char *name);
 
 // The collateral periods the caller gave through the collateral override (0: none).
 int32_t cm_cf_caller_collateral(cmop deal);

@@ -94,9 +94,9 @@ void apply_run_settings(cmo_cf_run &r) {
 // Step 25: collateral set-up, the results store and the run's scenario.
 bool set_up_store(cmo_cf_run &r) {
   r.h->ocmo_ncfper = cmo_setup_collat_cf(r.deal, 1);
-  if (!r.top) return cm_not_supported(r.deal, "Results store of a child deal",
-                                      "cmo_set_pay_tranches_for_child") != 0;
-  r.store = cm_ocmoio_set(r.h, r.storage);
+  if (!r.top) return cm_cf_missing(r.deal, "Results store of a child deal",
+                                      "cmo_set_pay_tranches_for_child");
+  cm_ocmoio_set(r.h, r.storage);
   cm_init_cmoio(r.deal, 0, nullptr);
   return true;
 }
@@ -110,7 +110,7 @@ void cm_cf_stop(cmop deal) {
 
 bool cm_cf_start(cmo_cf_run &r) {
   if (cm_run_scenario(r.deal) != OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO && needs_pmt_to_pmt(r))
-    return cm_not_supported(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows") != 0;
+    return cm_cf_missing(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows");
   if (r.top && r.deal->closing_sched_flag) {
     r.deal->clock.endper = static_cast<int32_t>(r.end_period);
     r.end_period = 0;
@@ -125,7 +125,7 @@ bool cm_cf_start(cmo_cf_run &r) {
     return false;
   }
   if (r.deal->pmt2pmt_mode)
-    return cm_not_supported(r.deal, "Leaving payment-by-payment mode", "ocmo_set_pmt_to_pmt_mode") != 0;
+    return cm_cf_missing(r.deal, "Leaving payment-by-payment mode", "ocmo_set_pmt_to_pmt_mode");
   return true;
 }
 
@@ -136,14 +136,14 @@ bool cm_cf_run_periods(cmo_cf_run &r) {
   drop_index_callback(r);
   r.h->ocmo_run_stage = 2;
   const cmo_pool_speed_fcn speed_fcn = r.prepay_fcn ? cmo_ipool_speed_fcn : nullptr;
-  if (!caller_collateral && !cm_cf_set_pool_speeds(r.deal, r.speed_type, r.n_speeds, r.vspeeds))
+  if (!caller_collateral && !cm_cf_set_pool_speeds(r.deal))
     return false;
   if (r.top) ocmo_setup_index_vects(r.h, r.index_fcn);
   if (cm_run_scenario(r.deal) == OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO)
-    return cm_not_supported(r.deal, "Prepayment-model base case", "ocmo_ppmdl_3rd_party_base_case") != 0;
+    return cm_cf_missing(r.deal, "Prepayment-model base case", "ocmo_ppmdl_3rd_party_base_case");
   if (r.h->ocmo_ppmdl_infop)
-    return cm_not_supported(r.deal, "Prepayment-model index values",
-                            "ocmo_ppmdl_get_required_index_vect_vals") != 0;
+    return cm_cf_missing(r.deal, "Prepayment-model index values",
+                            "ocmo_ppmdl_get_required_index_vect_vals");
   ask_progress(r);
   apply_run_settings(r);
   if (!set_up_store(r)) return false;

@@ -54,8 +54,8 @@ void set_index_forecast(OCMO *h, int32_t index) {
     }
   }
   if (refused_in_pmt_mode(h)) return;
-  cmo_iset_index_forecast(deal, index, fc->inf_vindex_rates ? h->ocmo_index_current_subname : nullptr,
-                          fc);
+  const char *subname = fc->inf_vindex_rates ? h->ocmo_index_current_subname : nullptr;
+  cmo_iset_index_forecast(deal, index, subname, fc);
 }
 
 using index_set_provider_fcn = void (*)(OCMO *, int32_t, int32_t, double *);

@@ -26,7 +26,7 @@ bool needs_pool_scenario_info(const cmo *deal) {
 
 } // namespace
 
-bool cm_cf_set_pool_speeds(cmop deal, int32_t, int32_t, double *) {
+bool cm_cf_set_pool_speeds(cmop deal) {
   if (tree_has_child_deals(deal)) {
     cm_not_supported(deal, "Speeds of the deal tree", "cmo_ispeeds");
     return false;

@@ -13,7 +13,7 @@
 // more; the speeds of child deals and the pool scenario information (balloon extensions,
 // re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
 // such an error came back.
-bool cm_cf_set_pool_speeds(cmop deal, int32_t speed_type, int32_t n_speeds, double *vspeeds);
+bool cm_cf_set_pool_speeds(cmop deal);
 
 // The pool speed function of a run with a speed callback: "Pool speed callback
 // cmo_ipool_speed_fcn is not supported yet" (the pool memory block holds no speeds yet).

@@ -20,11 +20,12 @@ struct cmo_cf_settings {
 cmo_cf_settings cmo_cf_settings_of(const OCMO *handle);
 
 // Before a run: returns the top deal's collateral to its state after parsing when the top
-// handle has run before, raises the deal's longest balloon extension to the settings' (and to
-// the run assumptions' extensions), and installs the forced methods for cash flows when either
-// is set or an earlier run forced them. Child deals are visited through the deal tree, which holds none while child
-// deals are not parsed. Returns 1 when the deal's settlement information was reset, else 0 (a
-// run's settlement date follows the deal's as parsed: nothing resets it yet).
+// handle's run stage is above 1 (a run has set it to 3 by then), raises the deal's longest
+// balloon extension to the settings' (and to the run assumptions' extensions), and installs the
+// forced methods for cash flows when either is set or an earlier run forced them. Child deals
+// are not parsed, so the deal is the only one of its tree. Returns 1 when the deal's settlement
+// information was reset, else 0 (a run's settlement date follows the deal's as parsed: nothing
+// resets it yet).
 int32_t cmo_iset_cf_stuff(cmop deal, int32_t settle_reset, const cmo_cf_settings &settings);
 
 // cmo_iset_cf_stuff for a top deal with its handle's settings.

@@ -7,7 +7,8 @@ namespace {
 
 const char kNoResidual[] = "%.500s can't get tranche number 0; deal has no residual";
 const char kAboveLast[] = "%.500s tranche number(%d) > ntranches(%d) ";
-const char kInfoOnly[] = "%.500s is not allowed for INFO-ONLY deals (ocmo_no_payrules_modeled=TRUE)";
+const char kInfoOnly[] =
+    "%.500s is not allowed for INFO-ONLY deals (ocmo_no_payrules_modeled=TRUE)";
 
 // The residual is tranche 0 with blocks of its own, as the handle shows it.
 bool has_residual(const cmo *deal) {

@@ -64,7 +64,8 @@ int32_t first_node_above(const double *nodes, int32_t n, double maturity, int32_
 } // namespace
 
 double yldcrv_yield_interp(const double *nodes, const double *values, double x, int32_t i) {
-  return values[i - 1] + (values[i] - values[i - 1]) / (nodes[i] - nodes[i - 1]) * (x - nodes[i - 1]);
+  const double slope = (values[i] - values[i - 1]) / (nodes[i] - nodes[i - 1]);
+  return values[i - 1] + slope * (x - nodes[i - 1]);
 }
 
 double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,

@@ -10,7 +10,6 @@
 enum : int32_t {
   OCMO_YLDCRV_INTERP_AT_EXPLICIT = 4, // interpolate at ocmo_yldcrv_explicit
   OCMO_YLDCRV_EXPLICIT_YIELD = 5,     // ocmo_yldcrv_explicit is the yield
-  OCMO_YLDCRV_LAST_METHOD = 12,
 };
 
 // The straight line through nodes i-1 and i, at x.

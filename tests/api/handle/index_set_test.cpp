@@ -38,7 +38,8 @@ TEST(IndexSet, ByPeriodForecastIsCopiedAndTheRecordLeftEmpty) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->fc_n, 3);
   EXPECT_NE(f->fc_vrates, rates);
-  EXPECT_EQ(std::vector<double>(f->fc_vrates, f->fc_vrates + 4), std::vector<double>(rates, rates + 4));
+  EXPECT_EQ(std::vector<double>(f->fc_vrates, f->fc_vrates + 4),
+            std::vector<double>(rates, rates + 4));
   const OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
   EXPECT_EQ(fc->inf_index_fcast_method, OCMOINDEX_FCAST_BY_PERIOD);
   EXPECT_EQ(fc->inf_nindex_rates, 0);

@@ -80,9 +80,12 @@ TEST(YieldCurve, RefusedCurves) {
     int32_t method;
     const char *message;
   } cases[] = {
-      {"no values", kNodes, nullptr, 3, 0, "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector"},
-      {"no nodes", nullptr, kValues, 3, 0, "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector"},
-      {"no node", kNodes, kValues, 0, 0, "OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (0)"},
+      {"no values", kNodes, nullptr, 3, 0,
+       "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector"},
+      {"no nodes", nullptr, kValues, 3, 0,
+       "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector"},
+      {"no node", kNodes, kValues, 0, 0,
+       "OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (0)"},
       {"equal neighbours", equal, kValues, 3, 0,
        "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[2] (2) is not above yldcrv_nodes[1] (2)"},
       {"falling nodes", falling, kValues, 3, 1,
