@@ -7,11 +7,11 @@
 #include "api/handle/speed_types.h"
 #include "api/ocmo_speeds.h"
 #include "api/recorder/call_recorder.h"
+#include "api/support/pool_count.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
-#include "deal/items/collat_fields.h"
 #include "deal/items/blocks.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -36,16 +36,10 @@ bool refuse(cmop deal, const char *message) {
   return true;
 }
 
-// A re-securitisation parsed top deal only: its child deals were not read, so its collateral
-// is only what the caller gives.
-bool collateral_not_parsed(const cmo *deal) {
-  return deal->topdeal_only != 0 && !deal->coll.dealrefs.empty();
-}
-
 // Steps 1 and 2. The recursive-reference mark is set by the parse of child deals, which no deal
 // reaches yet: a deal that names child deals does not open.
 bool refused_at_start(cmo_cf_run &r) {
-  if (collateral_not_parsed(r.deal) && cm_cf_caller_collateral(r.deal) == 0) {
+  if (cm_deal_collat_not_parsed(r.deal) && cm_cf_caller_collateral(r.deal) == 0) {
     cm_errdief(r.deal, 0, CMO_MSG_CF_TOPDEAL_ONLY, r.deal->deal_name.c_str(),
                r.deal->topdeal_only);
     return true;
