@@ -22,6 +22,15 @@ enum {
 /* ocmo_ith_scenario that runs only the selected prepayment model's base case. */
 #define OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO (-99)
 
+/* Loss types of aggregate default rates and the delinquency type of aggregate rates
+ * (cfa_loss_type, cfa_delinq_type): a run with them is made payment by payment. */
+enum {
+  OCMODEFAULT_VAGGMDR = 16,
+  OCMODEFAULT_VORIGAGGMDR = 21,
+  OCMODEFAULT_VFWDAGGMDR = 23,
+  OCMODELINQTYPE_AGG = 1
+};
+
 /* end_period of the pricing run a taxable deal makes for itself. */
 #define OCMO_CASHFLOWS_TAXABLE_PRICING_RUN 10291963L
 

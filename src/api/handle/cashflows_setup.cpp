@@ -28,10 +28,12 @@ namespace {
 
 constexpr int32_t kDaycountVector = 7;             // OCMO_DAYCOUNT_VECTOR
 constexpr int32_t kCollateralTrancheKind = 4;      // the handle's tranche kind of collateral
-constexpr int32_t kDelinqAggregate = 1;            // OCMODELINQTYPE_AGG
 
 // Loss types of aggregate default rates, which the run makes only payment by payment.
-bool aggregate_loss_type(int32_t type) { return type == 16 || type == 21 || type == 23; }
+bool aggregate_loss_type(int32_t type) {
+  return type == OCMODEFAULT_VAGGMDR || type == OCMODEFAULT_VORIGAGGMDR ||
+         type == OCMODEFAULT_VFWDAGGMDR;
+}
 
 // Step 20 of the preparation: what makes the run go payment by payment. Setting the handle's
 // conversion switch here is put back by the run's clean-up or completion.
@@ -40,7 +42,7 @@ bool needs_pmt_to_pmt(cmo_cf_run &r) {
   int32_t &force = r.h->ocmo_cashflows_force_conv2pmt;
   if (aggregate_loss_type(a.cfa_loss_type)) force = 1;
   if (a.cfa_speed_type == OCMOSPDT_VORIGAGGSMM) force = 1;
-  if (a.cfa_delinq_type == kDelinqAggregate) force = 1;
+  if (a.cfa_delinq_type == OCMODELINQTYPE_AGG) force = 1;
   if (r.deal->run.class_pv_needed) force = 1;
   return force != 0 && cm_cf_caller_collateral(r.deal) == 0;
 }

@@ -56,6 +56,16 @@ void set_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec, ocmo_index_fcn
 
 } // namespace
 
+int32_t cmo_calc_nindexes_referenced(cmop deal) {
+  if (!deal->vindex_info) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *rec = deal->vindex_info[i];
+    if (rec && rec->use.cmi_used != 0) ++n;
+  }
+  return n;
+}
+
 void ocmo_setup_index_vects(OCMO *h, ocmo_index_fcn_t fcn) {
   cmop deal = h->ocmo_cmop;
   h->ocmo_index_current_subname = kNoName;

@@ -1,10 +1,16 @@
 // The index forecasts a run holds for every index its deal references.
 #pragma once
 
+#include <cstdint>
+
 #include "api/ocmo_cashflows.h"
+#include "deal/record/deal.h"
 
 // "OCMO_INDEX_SET should be called from your index-setting function."
 extern const char CMO_MSG_INDEX_SET_NOT_CALLED[];
+
+// The number of indexes 0 to the deal's highest index number that the deal references.
+int32_t cmo_calc_nindexes_referenced(cmop deal);
 
 // Before a run: every index the deal references gets its forecast again, for each of its
 // sub-names (the handle's ocmo_index_current_subname names the one asked for: a sub-name, or

@@ -124,6 +124,15 @@ void index_callback(OCMO *h, int32_t index) {
   ocmo_index_set(h, index, 1, rates);
 }
 
+TEST(IndexVectors, ReferencedIndexesCounted) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_GE(o.deal()->cmo_nindex_info, 7);
+  EXPECT_EQ(cmo_calc_nindexes_referenced(o.deal()), 0); // fixed coupons only
+  for (int32_t i : {0, 3, 5}) o.index(i)->use.cmi_used = i == 5 ? 2 : 1;
+  EXPECT_EQ(cmo_calc_nindexes_referenced(o.deal()), 3);
+}
+
 // The callback is asked once per referenced index (for the index as a whole when it has no
 // sub-names), and its answer is stored.
 TEST(IndexVectors, CallbackAskedPerReferencedIndex) {
