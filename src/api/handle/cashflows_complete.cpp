@@ -1,0 +1,40 @@
+// The end of a cash-flow run: the completion of a run that reached its end, and what the run's
+// clean-up puts back when it fails or stops.
+#include <cstring>
+
+#include "api/handle/cashflows_run.h"
+#include "api/handle/cashflows_steps.h"
+#include "api/handle/tranche_info.h"
+#include "api/support/tranche_results.h"
+#include "deal/items/blocks.h"
+
+namespace {
+
+// Step 5: the handle's tranche information again where the run's stages or interest conditions
+// changed it.
+void refresh_tranche_info(cmo_cf_run &r) {
+  const cmo_block_fields &b = r.deal->blocks;
+  if (!b.cmo_has_intpay_when && !b.cmo_has_nextstage) return;
+  for (const tranche *t = r.deal->items.cmo_trp_list; t; t = t->t_next)
+    if (r.storage < 0 || t->t_trno == r.storage) cmo_itninfo(r.deal, t, r.h);
+}
+
+} // namespace
+
+void cm_cf_put_back(cmo_cf_run &r) {
+  if (!r.saved) return;
+  if (r.top)
+    std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
+  r.h->ocmo_cashflows_force_conv2pmt = r.saved_conv2pmt;
+}
+
+void cm_cf_complete(cmo_cf_run &r) {
+  if (r.top)
+    std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
+  cmo_icf_tranches(r.deal, r.storage);
+  refresh_tranche_info(r);
+  r.h->ocmo_cashflows_force_conv2pmt = r.saved_conv2pmt;
+  r.deal->balloonext_refs[0] = r.deal->balloonext_refs[1] = &global_dummy_balloon_extension;
+  cmo_cashflow_steps_table().complete_cfrun(r.deal);
+  r.h->ocmo_run_stage = 4;
+}

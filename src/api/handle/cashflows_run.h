@@ -1,0 +1,74 @@
+// One call of ocmo_cashflows: its arguments as the run adjusts them, what it saves to put back,
+// and its phases (preparation, set-up and the run proper, completion) in the order the run
+// takes them.
+#pragma once
+
+#include <cstdint>
+
+#include "api/ocmo_cashflows.h"
+#include "api/support/results_store.h"
+#include "deal/record/deal.h"
+
+// The handle's credit-model words: the cfassum words after cfa_total_repayment_cap_defaults_frac,
+// which a prepayment model may replace for a run.
+constexpr int32_t CMO_N_CREDIT_MODEL_WORDS = 3;
+
+struct cmo_cf_run {
+  OCMO *h = nullptr;
+  cmop deal = nullptr;
+  bool top = true; // the deal has no parent deal
+  long end_period = 0;
+  int32_t speed_type = 0;
+  int32_t n_speeds = 0;
+  double *vspeeds = nullptr;
+  ocmo_prepay_fcn_t prepay_fcn = nullptr;
+  ocmo_index_fcn_t index_fcn = nullptr;
+  int32_t storage = 0; // cashflow_storagetype
+  // Saved at the start, put back at completion and, when the run fails or stops, by the run's
+  // clean-up.
+  int32_t saved_conv2pmt = 0;
+  int32_t saved_credit_words[CMO_N_CREDIT_MODEL_WORDS] = {};
+  bool saved = false;
+};
+
+// Messages of the run.
+extern const char CMO_MSG_CF_TOPDEAL_ONLY[];    // "OCMO_CASHFLOWS: Not allowed for re-remic ..."
+extern const char CMO_MSG_CF_RECURSIVE[];       // "OCMO_CASHFLOWS: can't run CF because of ..."
+extern const char CMO_MSG_CF_RUMP[];            // "OCMO_CASHFLOWS: attempt to use \"rump\" ..."
+extern const char CMO_MSG_CF_DAYCOUNT_VECTOR[]; // "OCMO_CASHFLOWS:  Can't run with forced ..."
+extern const char CMO_MSG_CF_PMT_MODE[];        // "OCMO_CASHFLOWS:  Can't be called by ..."
+extern const char CMO_CF_PREFIX[];              // "OCMO_CASHFLOWS:"
+
+// Raises "<what> <name> is not supported yet" for a part of the run not built yet; false, so
+// that the run goes no further when the error comes back.
+bool cm_cf_missing(cmop deal, const char *what, const char *name);
+
+// The collateral periods the caller gave through the collateral override (0: none).
+int32_t cm_cf_caller_collateral(cmop deal);
+
+// Preparation: the refusals, the call-start hook, the saves, the scenario, the speed type and
+// the handle's assumptions, the assumption copies and the thread start. Returns false when the
+// run goes no further (a refusal taken by a trap).
+bool cm_cf_prepare(cmo_cf_run &r);
+
+// The payment-by-payment decision, the run start and its refusals. Returns false when the run
+// goes no further.
+bool cm_cf_start(cmo_cf_run &r);
+
+// The deal-level set-up, speeds, index vectors, progress callback, run settings, results store,
+// collateral run and period loop. Returns false when the run goes no further.
+bool cm_cf_run_periods(cmo_cf_run &r);
+
+// Completion of a run that reached its end.
+void cm_cf_complete(cmo_cf_run &r);
+
+// Puts back what the run changed and saved: the conversion switch, the credit-model words.
+void cm_cf_put_back(cmo_cf_run &r);
+
+// The stop the run makes on request (the progress callback's non-zero answer): quiet, no message.
+[[noreturn]] void cm_cf_stop(cmop deal);
+
+// The thread start of a run of a deal with a thread control block: clears the workers' stop
+// mark and first error and returns 0, the run going on the caller's thread alone (no pool
+// workers exist).
+uint8_t cmo_thread_ocmo_cashflow_init(cmop deal);

@@ -1,0 +1,162 @@
+// The run proper of a cash-flow run: the payment-by-payment decision and the run start, then the
+// deal-level set-up, speeds, index vectors, the progress callback, the run settings, the results
+// store, the collateral run and the period loop.
+#include "api/handle/cashflows_run.h"
+#include "api/handle/cashflows_steps.h"
+#include "api/support/index_vectors.h"
+#include "api/support/pool_speeds.h"
+#include "api/support/run_settings.h"
+#include "api/support/run_validation.h"
+#include "api/ocmo_speeds.h"
+#include "collateral/run/run_setup.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/items/blocks.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/loan_work.h"
+#include "api/handle/cashflows_scenarios.h"
+#include "payment/interest/store_scenarios.h"
+
+const char CMO_MSG_CF_DAYCOUNT_VECTOR[] =
+    "OCMO_CASHFLOWS:  Can't run with forced daycount method as OCMO_DAYCOUNT_VECTOR. Reset "
+    "ocmo_cashflows_force_daycount_method";
+const char CMO_MSG_CF_PMT_MODE[] =
+    "OCMO_CASHFLOWS:  Can't be called by Pmt_to_pmt mode. Call OCMO_PAY_1PERIOD instead.";
+
+namespace {
+
+constexpr int32_t kDaycountVector = 7;             // OCMO_DAYCOUNT_VECTOR
+constexpr int32_t kCollateralTrancheKind = 4;      // the handle's tranche kind of collateral
+
+// Loss types of aggregate default rates, which the run makes only payment by payment.
+bool aggregate_loss_type(int32_t type) {
+  return type == OCMODEFAULT_VAGGMDR || type == OCMODEFAULT_VORIGAGGMDR ||
+         type == OCMODEFAULT_VFWDAGGMDR;
+}
+
+// Step 20 of the preparation: what makes the run go payment by payment. Setting the handle's
+// conversion switch here is put back by the run's clean-up or completion.
+bool needs_pmt_to_pmt(cmo_cf_run &r) {
+  const cfassum &a = r.h->ocmo_cfassum;
+  int32_t &force = r.h->ocmo_cashflows_force_conv2pmt;
+  if (aggregate_loss_type(a.cfa_loss_type)) force = 1;
+  if (a.cfa_speed_type == OCMOSPDT_VORIGAGGSMM) force = 1;
+  if (a.cfa_delinq_type == OCMODELINQTYPE_AGG) force = 1;
+  if (r.deal->run.class_pv_needed) force = 1;
+  return force != 0 && cm_cf_caller_collateral(r.deal) == 0;
+}
+
+// Step 17 of the set-up: the pools' loan-engine work records of the previous run.
+void release_work_records(cmop deal) {
+  for (cmop d = deal; d; d = deal->parent ? nullptr : d->next_in_tree) {
+    if (d->run.cmo_pi_workp_made)
+      for (pool *p = d->run.pools; p; p = p->pi_next) cmombwork_free(d, &p->run.pi_workp);
+    d->run.cmo_pi_workp_made = 0;
+  }
+}
+
+// Step 18.2: the index callback is asked only when a stored tranche depends on an index.
+bool tranche_needs_index(const tranche *t) { return t->t_nidx_deps > 0; }
+
+void drop_index_callback(cmo_cf_run &r) {
+  if (r.storage == OCMOCFS_MEMSTORE) {
+    for (const tranche *t = r.deal->items.cmo_trp_list; t; t = t->t_next)
+      if (tranche_needs_index(t)) return;
+    r.index_fcn = nullptr;
+    return;
+  }
+  if (r.storage < 0) return;
+  const tranche *t = r.deal->items.cmo_trp_list;
+  while (t && t->t_trno != r.storage) t = t->t_next;
+  const int32_t *kinds = r.h->ocmo_tr_kind;
+  const bool collateral = kinds && r.storage <= r.h->ocmo_max_trancheno &&
+                          kinds[r.storage] == kCollateralTrancheKind;
+  if (t && !tranche_needs_index(t) && !collateral) r.index_fcn = nullptr;
+}
+
+// Step 23: the caller's progress callback before the collateral run; non-zero stops the run.
+void ask_progress(cmo_cf_run &r) {
+  if (!r.top || !r.h->ocmo_loan_progress_fcn) return;
+  const auto fcn = reinterpret_cast<ocmo_loan_progress_fcn_t>(r.h->ocmo_loan_progress_fcn);
+  int32_t answer = 0;
+  cm_call_user_callback(r.deal, [&] {
+    answer = fcn(r.h, 0, OCMO_PROGRESS_BEFORE_COLLATERAL, 0, 1, 0, 0, 0, 0, 0);
+  });
+  if (answer != 0) cm_cf_stop(r.deal);
+}
+
+// Step 24 of the set-up: the handle's settings into the deal tree, the tranche information
+// refreshed when they changed the deal's settlement.
+void apply_run_settings(cmo_cf_run &r) {
+  r.h->ocmo_run_stage = 3;
+  if (r.top) cmo_iset_cf_stuff_from_handle(r.deal, r.h);
+}
+
+// Step 25: collateral set-up, the results store and the run's scenario.
+bool set_up_store(cmo_cf_run &r) {
+  r.h->ocmo_ncfper = cmo_setup_collat_cf(r.deal, 1);
+  if (!r.top) return cm_cf_missing(r.deal, "Results store of a child deal",
+                                      "cmo_set_pay_tranches_for_child");
+  cm_ocmoio_set(r.h, r.storage);
+  cm_init_cmoio(r.deal, 0, nullptr);
+  return true;
+}
+
+} // namespace
+
+void cm_cf_stop(cmop deal) {
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  throw cmo_jump{CMO_JUMP_QUIET_STOP, e->jmpbuf};
+}
+
+bool cm_cf_start(cmo_cf_run &r) {
+  if (cm_run_scenario(r.deal) != OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO && needs_pmt_to_pmt(r))
+    return cm_cf_missing(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows");
+  if (r.top && r.deal->closing_sched_flag) {
+    r.deal->clock.endper = static_cast<int32_t>(r.end_period);
+    r.end_period = 0;
+  }
+  cmo_cashflow_steps_table().payinit(r.deal, 0);
+  if (r.h->ocmo_cashflows_force_daycount_method == kDaycountVector) {
+    cm_errdie(r.deal, 0, nullptr, CMO_MSG_CF_DAYCOUNT_VECTOR, "", "");
+    return false;
+  }
+  if (r.h->ocmo_pmt_to_pmt_mode) {
+    cm_errdie(r.deal, 0, nullptr, CMO_MSG_CF_PMT_MODE, "", "");
+    return false;
+  }
+  // Two marks of the deal say it is in payment-by-payment mode; either leaves it there.
+  if (r.deal->pmt2pmt_mode || r.deal->run.pbp_mode)
+    return cm_cf_missing(r.deal, "Leaving payment-by-payment mode", "ocmo_set_pmt_to_pmt_mode");
+  return true;
+}
+
+bool cm_cf_run_periods(cmo_cf_run &r) {
+  const bool caller_collateral = cm_cf_caller_collateral(r.deal) != 0;
+  if (!caller_collateral) release_work_records(r.deal);
+  if (!cmoi_validate_cashflows_parameters(r.deal, r.storage, CMO_CF_PREFIX)) return false;
+  drop_index_callback(r);
+  r.h->ocmo_run_stage = 2;
+  const cmo_pool_speed_fcn speed_fcn = r.prepay_fcn ? cmo_ipool_speed_fcn : nullptr;
+  if (!caller_collateral && !cm_cf_set_pool_speeds(r.deal))
+    return false;
+  if (r.top) ocmo_setup_index_vects(r.h, r.index_fcn);
+  if (cm_run_scenario(r.deal) == OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO)
+    return cm_cf_missing(r.deal, "Prepayment-model base case", "ocmo_ppmdl_3rd_party_base_case");
+  if (r.h->ocmo_ppmdl_infop)
+    return cm_cf_missing(r.deal, "Prepayment-model index values",
+                            "ocmo_ppmdl_get_required_index_vect_vals");
+  ask_progress(r);
+  apply_run_settings(r);
+  if (!set_up_store(r)) return false;
+  cmo_cashflow_steps &steps = cmo_cashflow_steps_table();
+  if (r.storage != OCMOCFS_ONLYTRANCHES) {
+    const int32_t nper = steps.collat_cf(r.deal, speed_fcn, 1);
+    if (nper > r.h->ocmo_ncfper) r.h->ocmo_ncfper = nper;
+  }
+  ocmo_memstore_ith_scenario(r.h, 0);
+  steps.payloop(r.deal, 1);
+  steps.payfini(r.deal);
+  return true;
+}

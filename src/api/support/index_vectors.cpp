@@ -1,0 +1,88 @@
+// The index forecasts of a run.
+#include "api/support/index_vectors.h"
+
+#include <cstring>
+
+#include "api/ocmo_index_set.h"
+#include "api/recorder/call_recorder.h"
+#include "api/support/index_forecasts.h"
+#include "deal/errors/error_checking.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/runstate/index_subnames.h"
+
+const char CMO_MSG_INDEX_SET_NOT_CALLED[] =
+    "OCMO_INDEX_SET should be called from your index-setting function.";
+
+namespace {
+
+// The texts the handle's current sub-name shows; the handle only reads them.
+char kNoName[] = "NONAME";
+char kMultiple[] = "MULTIPLE";
+
+bool is_whole_index(const cmihist *h) { return std::strcmp(h->cmihist_name, kNoName) == 0; }
+
+// The index's initial value as a one-rate forecast.
+void set_default_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec) {
+  const double v = rec->cmi_init_value;
+  if (v < -1000.0 || v == 0.0) {
+    cm_not_supported(h->ocmo_cmop, "Default index value", "cm_get_default_index_val");
+    return;
+  }
+  double rates[2] = {v, v};
+  ocmo_index_set(h, i, 1, rates);
+}
+
+void ask_callback(OCMO *h, int32_t i, ocmo_index_fcn_t fcn) {
+  cmop deal = h->ocmo_cmop;
+  if (isr_recording_active(h)) {
+    cm_not_supported(deal, "Call recording of the index callback", "ocmo_callback_index_fcn");
+    return;
+  }
+  cm_call_user_callback(deal, [&] { fcn(h, i); });
+  if (cm_index_forecast_stored(deal, i) || cm_thread_get_cmoerrp(deal)->errchk_level < 0) return;
+  cmo_error_checking_scope bracket(deal);
+  cm_errdie(deal, 0, nullptr, CMO_MSG_INDEX_SET_NOT_CALLED, "", "");
+}
+
+void set_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec, ocmo_index_fcn_t fcn) {
+  if (fcn)
+    ask_callback(h, i, fcn);
+  else
+    set_default_forecast(h, i, rec);
+}
+
+} // namespace
+
+int32_t cmo_calc_nindexes_referenced(cmop deal) {
+  if (!deal->vindex_info) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *rec = deal->vindex_info[i];
+    if (rec && rec->use.cmi_used != 0) ++n;
+  }
+  return n;
+}
+
+void ocmo_setup_index_vects(OCMO *h, ocmo_index_fcn_t fcn) {
+  cmop deal = h->ocmo_cmop;
+  h->ocmo_index_current_subname = kNoName;
+  if (!deal->vindex_info) return;
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *rec = deal->vindex_info[i];
+    if (!rec || rec->use.cmi_used == 0) continue;
+    cm_clear_index_forecasts(deal, i);
+    bool asked = false;
+    for (cmihist *sub = rec->use.cmi_histp; sub; sub = sub->cmihist_next) {
+      if (is_whole_index(sub)) continue;
+      h->ocmo_index_current_subname = sub->cmihist_name;
+      set_forecast(h, i, rec, fcn);
+      asked = true;
+    }
+    if (asked) continue;
+    h->ocmo_index_current_subname = kMultiple;
+    set_forecast(h, i, rec, fcn);
+  }
+}

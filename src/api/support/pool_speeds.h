@@ -1,0 +1,20 @@
+// The speeds of a run as the pools receive them, and the pool speed function the collateral run
+// calls for each pool when the caller gave a speed callback.
+#pragma once
+
+#include <cstdint>
+
+#include "api/handle/cashflows_seams.h"
+#include "deal/record/deal.h"
+
+// The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
+// their speeds from the run's assumptions (the handle's cfassum, where the run has stored them),
+// so a deal without child deals and without scenario information for its pools needs nothing
+// more; the speeds of child deals and the pool scenario information (balloon extensions,
+// re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
+// such an error came back.
+bool cm_cf_set_pool_speeds(cmop deal);
+
+// The pool speed function of a run with a speed callback: "Pool speed callback
+// cmo_ipool_speed_fcn is not supported yet" (the pool memory block holds no speeds yet).
+mb *cmo_ipool_speed_fcn(pool *p, mb *block, void *arg, int32_t period, void *work);

@@ -1,0 +1,29 @@
+// Reading a yield curve (nodes: maturities in years, increasing; values: yields) at a maturity,
+// the way the handle's spread method asks.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+// The handle's ocmo_yldcrv_spread_method values.
+enum : int32_t {
+  OCMO_YLDCRV_INTERP_AT_EXPLICIT = 4, // interpolate at ocmo_yldcrv_explicit
+  OCMO_YLDCRV_EXPLICIT_YIELD = 5,     // ocmo_yldcrv_explicit is the yield
+};
+
+// The straight line through nodes i-1 and i, at x.
+double yldcrv_yield_interp(const double *nodes, const double *values, double x, int32_t i);
+
+// The curve's yield at the maturity by the spread method of the deal's handle: interpolated, or
+// the nearest node's, or at / as ocmo_yldcrv_explicit; below the first node the first value,
+// at or above the last the last. `node_used` gets the maturity read (or the node taken),
+// `search` the node position, so that rising maturities walk forward from it. Refused: missing
+// vectors ("OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector", "... missing
+// yldcrv_nodes vector"), a curve without nodes ("OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has
+// no nodes (%d)"), nodes that do not increase ("OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[%d]
+// (%g) is not above yldcrv_nodes[%d] (%g)") and method 6 or above 12
+// ("OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"); 9999999.0 when a refusal came back.
+double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,
+                                    int32_t n, double maturity, double *node_used,
+                                    int32_t *search);

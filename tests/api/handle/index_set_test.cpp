@@ -1,0 +1,216 @@
+// Index forecasts through the handle's forecast record and a run's index set-up, on the plain
+// fixture deal with some of its indexes marked referenced by the test.
+#include "api/ocmo_index_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/handle/opened_deal.h"
+#include "api/support/index_vectors.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
+#include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+struct Opened : OpenedDeal {
+  cmo_vindex_info *index(int32_t i) const { return cm_get_cmip(deal(), i); }
+  // The by-period forecast stored for the index under the name, or NULL.
+  const cmifcast *stored(int32_t i, const char *name = "NONAME") const {
+    for (const cmifcast *f = index(i)->use.cmi_fcastp; f; f = f->cmifcast_next)
+      if (std::string(f->cmifcast_name) == name && f->fc_vrates) return f;
+    return nullptr;
+  }
+};
+
+TEST(IndexSet, ByPeriodForecastIsCopiedAndTheRecordLeftEmpty) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  o.h->ocmo_index_current_subname = nullptr;
+  double rates[4] = {0.0, 4.0, 4.5, 5.0};
+  ocmo_index_set(o.h, 2, 3, rates);
+  EXPECT_EQ(o.last_error(), "");
+  const cmifcast *f = o.stored(2);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->fc_n, 3);
+  EXPECT_NE(f->fc_vrates, rates);
+  EXPECT_EQ(std::vector<double>(f->fc_vrates, f->fc_vrates + 4),
+            std::vector<double>(rates, rates + 4));
+  const OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
+  EXPECT_EQ(fc->inf_index_fcast_method, OCMOINDEX_FCAST_BY_PERIOD);
+  EXPECT_EQ(fc->inf_nindex_rates, 0);
+  EXPECT_EQ(fc->inf_vindex_rates, nullptr);
+}
+
+// A failed store leaves the record without the caller's count and vector as well.
+TEST(IndexSet, FailedStoreLeavesTheRecordEmpty) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  double rates[2] = {0.0, 4.0};
+  ocmo_index_set(o.h, 9999, 1, rates);
+  EXPECT_EQ(o.last_error(), "Bad index# 9999 ");
+  EXPECT_EQ(o.h->ocmo_index_fcastp->inf_nindex_rates, 0);
+  EXPECT_EQ(o.h->ocmo_index_fcastp->inf_vindex_rates, nullptr);
+  ocmo_index_set(o.h, 2, -1, rates);
+  EXPECT_EQ(o.last_error(), "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: length of the vector of index "
+                            "forecast rates nindex_rates < 0 ");
+  EXPECT_EQ(o.h->ocmo_index_fcastp->inf_vindex_rates, nullptr);
+}
+
+TEST(IndexSet, SetForecastRefusals) {
+  double rates[3] = {0.0, 4.0, 4.5};
+  long dates[3] = {0, 20240201, 20240301};
+  struct Case {
+    const char *name;
+    int32_t method, n;
+    bool with_dates;
+    int32_t pmt_mode, run_stage, check_level;
+    const char *message; // "" accepted
+  } cases[] = {
+      {"by period", 0, 2, false, 0, 1, 0, ""},
+      {"portfolio method", 3, 2, false, 0, 1, 0,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Index forecast method "
+       "OCMOINDEX_FCAST_FOR_PORTFOLIO_DM is valid only for portfolio reporting OCMO structures."},
+      {"negative count", 0, -1, false, 0, 1, 0,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: length of the vector of index forecast rates "
+       "nindex_rates < 0 "},
+      {"payment-by-payment run", 0, 2, false, 1, 1, 0,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET:  Can't be called within Pmt_to_pmt mode;"},
+      {"payment-by-payment set-up asks", 0, 2, false, 888, 1, 0, ""},
+      {"payment-by-payment after the run", 0, 2, false, 1, 4, 0, ""},
+      {"payment-by-payment unchecked", 0, 2, false, 1, 1, -1, ""},
+      {"dated without dates", 2, 2, false, 0, 1, 0,
+       "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
+       "require both ocmo_index_fcastp->inf_vindex_rates and ocmo_index_fcastp->inf_vindex_dates "},
+      {"dated with one rate", 1, 1, true, 0, 1, 0,
+       "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
+       "require ocmo_index_fcastp->inf_nindex_rates > 1"},
+      {"dated", 2, 2, true, 0, 1, 0, "Index forecasts by date cmo_iset_index_forecast is not "
+                                     "supported yet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    ASSERT_NE(o.h, nullptr);
+    OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
+    fc->inf_index_fcast_method = c.method;
+    fc->inf_nindex_rates = c.n;
+    fc->inf_vindex_rates = rates;
+    fc->inf_vindex_dates = c.with_dates ? dates : nullptr;
+    o.h->ocmo_pmt_to_pmt_mode = c.pmt_mode;
+    o.h->ocmo_run_stage = c.run_stage;
+    cm_thread_get_cmoerrp(o.deal())->errchk_level = c.check_level;
+    ocmo_set_index_forecast(o.h, 2);
+    EXPECT_EQ(o.last_error(), c.message);
+    EXPECT_EQ(o.stored(2) != nullptr, std::string(c.message).empty());
+    fc->inf_vindex_rates = nullptr;
+    fc->inf_vindex_dates = nullptr;
+    o.h->ocmo_pmt_to_pmt_mode = 0;
+  }
+}
+
+std::vector<std::string> g_asked;
+bool g_answer = true;
+
+void index_callback(OCMO *h, int32_t index) {
+  const char *sub = h->ocmo_index_current_subname;
+  g_asked.push_back(std::to_string(index) + " " + (sub ? sub : "(null)"));
+  if (!g_answer) return;
+  double rates[2] = {0.0, 3.0 + index};
+  ocmo_index_set(h, index, 1, rates);
+}
+
+TEST(IndexVectors, ReferencedIndexesCounted) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_GE(o.deal()->cmo_nindex_info, 7);
+  EXPECT_EQ(cmo_calc_nindexes_referenced(o.deal()), 0); // fixed coupons only
+  for (int32_t i : {0, 3, 5}) o.index(i)->use.cmi_used = i == 5 ? 2 : 1;
+  EXPECT_EQ(cmo_calc_nindexes_referenced(o.deal()), 3);
+}
+
+// The callback is asked once per referenced index (for the index as a whole when it has no
+// sub-names), and its answer is stored.
+TEST(IndexVectors, CallbackAskedPerReferencedIndex) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  for (int32_t i : {1, 4}) o.index(i)->use.cmi_used = 1;
+  g_asked.clear();
+  g_answer = true;
+  TakingTrap trap(o.deal());
+  ocmo_setup_index_vects(o.h, index_callback);
+  EXPECT_TRUE(trap.messages.empty());
+  EXPECT_EQ(g_asked, (std::vector<std::string>{"1 MULTIPLE", "4 MULTIPLE"}));
+  for (int32_t i : {1, 4}) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(o.stored(i, "MULTIPLE"), nullptr);
+    EXPECT_EQ(o.stored(i, "MULTIPLE")->fc_vrates[1], 3.0 + i);
+  }
+  EXPECT_EQ(o.stored(2, "MULTIPLE"), nullptr);
+}
+
+TEST(IndexVectors, CallbackThatDoesNotAnswerIsRefused) {
+  struct Case {
+    int32_t check_level;
+    size_t messages;
+  } cases[] = {{0, 1}, {-1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.check_level);
+    Opened o;
+    ASSERT_NE(o.h, nullptr);
+    o.index(3)->use.cmi_used = 1;
+    cm_thread_get_cmoerrp(o.deal())->errchk_level = c.check_level;
+    g_asked.clear();
+    g_answer = false;
+    TakingTrap trap(o.deal());
+    ocmo_setup_index_vects(o.h, index_callback);
+    EXPECT_EQ(g_asked, std::vector<std::string>{"3 MULTIPLE"});
+    ASSERT_EQ(trap.messages.size(), c.messages);
+    if (c.messages) {
+      EXPECT_EQ(trap.messages[0], CMO_MSG_INDEX_SET_NOT_CALLED);
+    }
+  }
+}
+
+// Without a callback the index's initial value is its one-rate forecast; a forecast stored
+// before the set-up is replaced.
+TEST(IndexVectors, InitialValueWithoutCallback) {
+  struct Case {
+    double init;
+    const char *message; // nullptr: stored
+  } cases[] = {
+      {4.5, nullptr},
+      {-2.0, nullptr},
+      {0.0, "Default index value cm_get_default_index_val is not supported yet"},
+      {-5000.0, "Default index value cm_get_default_index_val is not supported yet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.init);
+    Opened o;
+    ASSERT_NE(o.h, nullptr);
+    o.index(5)->use.cmi_used = 1;
+    o.index(5)->cmi_init_value = c.init;
+    double earlier[3] = {0.0, 1.0, 1.0};
+    o.h->ocmo_index_current_subname = const_cast<char *>("MULTIPLE");
+    ocmo_index_set(o.h, 5, 2, earlier);
+    TakingTrap trap(o.deal());
+    ocmo_setup_index_vects(o.h, nullptr);
+    const cmifcast *f = o.stored(5, "MULTIPLE");
+    if (c.message) {
+      ASSERT_EQ(trap.messages.size(), 1u);
+      EXPECT_EQ(trap.messages[0], c.message);
+      EXPECT_EQ(f, nullptr);
+      continue;
+    }
+    EXPECT_TRUE(trap.messages.empty());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->fc_n, 1);
+    EXPECT_EQ(f->fc_vrates[1], c.init);
+  }
+}
+
+} // namespace
