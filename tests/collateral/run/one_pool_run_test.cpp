@@ -7,6 +7,7 @@
 
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/run/redemption.h"
+#include "deal/items/pool_side_records.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "collateral/run/skip_group_run.h"
 
@@ -184,6 +185,58 @@ TEST_F(DealRun, SkipTest) {
   EXPECT_EQ(cm_need_run_100smm_for_skip_group(deal, pools[0], &io), 1);
   EXPECT_EQ(io, 1);
   EXPECT_EQ(cm_need_run_100smm_for_skip_group(deal, pools[2], &io), 0) << "group 2 is run";
+}
+
+} // namespace
+
+namespace {
+
+using namespace rundeal;
+
+// Runs pool i alone into its group (cleared first) from a fresh block; its period count.
+int32_t alone(DealRun &t, int32_t i) {
+  mb *block = nullptr;
+  int32_t n = -1;
+  EXPECT_EQ(t.run([&] {
+    cmo_setup_collat_cf(t.deal, 1);
+    cm_reset_group_option(t.deal, t.pools[i]->pi_groupno, 1, 361, 1);
+    block = cmomb_alloc_realloc(t.deal, nullptr, CMO_MB_POOL, 0);
+    n = cmo_collat_cf_1pool(t.deal, &constant_cpr, i + 1, t.pools[i], block, 1, 0);
+  }), 0) << t.msg();
+  cmo_mb_free_record(t.deal, &block);
+  return n;
+}
+
+// Cash collateral pays its whole balance in period 1 by its two fractions (interest, principal),
+// with a month's interest at its rate.
+TEST_F(DealRun, CashCollateralPaysInOnePeriod) {
+  pool *p = pools[0];
+  p->pi_category = CMO_POOL_CAT_CASH;
+  double frac[2] = {0.25, 0.75};
+  ASSERT_EQ(run([&] { cm_malloc_piservp(deal, p); }), 0) << msg();
+  p->pi_cmpiservp->cmpiserv_cash_subaccount_frac = frac;
+  EXPECT_EQ(alone(*this, 0), 1);
+  const double bal = 5000000.0;
+  EXPECT_DOUBLE_EQ(gmb(1).mb_vprincipal[1], bal * 0.75);
+  EXPECT_DOUBLE_EQ(gmb(1).mb_vinterest[1], bal * p->pi_wac / 1200.0 + bal * 0.25);
+  EXPECT_EQ(gmb(1).mb_vbalance[1], 0.0);
+  EXPECT_EQ(gmb(1).mb_vprincipal[2], 0.0);
+  p->pi_cmpiservp->cmpiserv_cash_subaccount_frac = nullptr;
+}
+
+// A GNMA pool gets its scheduled-factor catch-up in period 1: the face above the scheduled
+// factor's, as principal with its month of interest, and in the balance at period 0.
+TEST_F(DealRun, GnmaPoolCatchesUpItsScheduledFactor) {
+  pool *p = pools[0];
+  ASSERT_EQ(alone(*this, 0), 360);
+  const double principal = gmb(1).mb_vprincipal[1], interest = gmb(1).mb_vinterest[1];
+  const double start = gmb(1).mb_vbalance[0];
+  p->pi_agency = CMO_AGENCY_GNMA;
+  p->pi_schedfactor_face = 4900000.0;
+  ASSERT_EQ(alone(*this, 0), 360);
+  EXPECT_NEAR(gmb(1).mb_vprincipal[1], principal + 100000.0, 1e-6);
+  EXPECT_NEAR(gmb(1).mb_vinterest[1], interest + 100000.0 * p->pi_wac / 1200.0, 1e-6);
+  EXPECT_NEAR(gmb(1).mb_vbalance[0], start + 100000.0, 1e-6);
 }
 
 } // namespace
