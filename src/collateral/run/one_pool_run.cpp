@@ -274,7 +274,7 @@ int32_t host_road(one_pool &s, ocmo_override_pool_cf_t fcn, int32_t n) {
   b->hd.mb_last_cf_per = static_cast<int16_t>(n);
   const int32_t month = cm_collat_run(s.deal).ovrd_base_month;
   OCMO *h = const_cast<OCMO *>(top_handle(s.deal));
-  int32_t got = n;
+  int32_t got = 0; // a host error that an error trap takes leaves nothing to post
   host_call(s.deal, [&] {
     got = fcn(h, s.pip, s.ith, month, b->mb_vprincipal, b->mb_vinterest, b->mb_vcashflow,
               b->mb_vbalance, 0, 0);

@@ -1,7 +1,7 @@
 // The collateral run of a deal on the fixture deal RUNDEAL (collateral/run/rundeal_fixture.h):
 // the groups hold the sums of their pools, which match their level-pay schedules; the deal run
 // equals the one-pool runs; a run without totals computes nothing; a pool longer than the
-// vectors is cut with its report.
+// vectors is cut with its report; the deal's limits are pushed out under their caps.
 #include "collateral/run/deal_run.h"
 
 #include "collateral/run/rundeal_fixture.h"
@@ -105,6 +105,37 @@ TEST_F(DealRun, PoolLongerThanTheVectorsIsCut) {
   EXPECT_TRUE(trap.took("Internal error: Deal RUNDEAL Pool L1 CF goes beyond max_cf_vectsize 200 "))
       << (trap.messages.empty() ? "" : trap.messages[0]);
   cmo_mb_free_record(deal, &block);
+}
+
+// Pushing the limits out: both pool terms always move; the run's last period moves unless the
+// deal runs to a horizon, held to the last-period cap only when both caps are positive.
+TEST_F(DealRun, AdjustLastPeriodAndTerms) {
+  const struct {
+    int32_t period_cap, lastper_cap;
+    uint8_t horizon;
+    int32_t lastper;
+    const char *why;
+  } cases[] = {
+      {0, 0, 0, 130, "no caps"},
+      {500, 0, 0, 130, "a zero last-period cap leaves the last period uncapped"},
+      {0, 120, 0, 130, "a zero period cap too"},
+      {500, 120, 0, 120, "both caps: held to the last-period cap"},
+      {500, 120, 1, 100, "a horizon-limited run keeps its last period"},
+  };
+  for (const auto &c : cases) {
+    cmo_collat_run &r = crun();
+    r.max_remterm_per = 300;
+    r.max_lifeterm_per = 310;
+    r.run_lastper = 100;
+    r.period_cap = c.period_cap;
+    r.lastper_cap = c.lastper_cap;
+    r.horizon_limited = c.horizon;
+    cm_adjust_lastper_remterms(deal, 30);
+    EXPECT_EQ(r.max_remterm_per, 330) << c.why;
+    EXPECT_EQ(r.max_lifeterm_per, 340) << c.why;
+    EXPECT_EQ(r.run_lastper, c.lastper) << c.why;
+  }
+  crun().horizon_limited = 0;
 }
 
 } // namespace

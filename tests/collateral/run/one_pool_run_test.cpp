@@ -1,6 +1,8 @@
 // The one-pool run's sources and its end: termination inside and after the pool's term, the
 // caller's override pool function (and an error it raises), pools without a balance, the
-// progress function's stop, on the fixture deal RUNDEAL (collateral/run/rundeal_fixture.h).
+// progress function's stop, pools of skipped groups, cash collateral, the GNMA catch-up and a
+// missing service taken by an error trap, on the fixture deal RUNDEAL
+// (collateral/run/rundeal_fixture.h).
 #include "collateral/run/one_pool_run.h"
 
 #include <cstring>
@@ -10,6 +12,8 @@
 #include "deal/items/pool_side_records.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "collateral/run/skip_group_run.h"
+#include "deal/items/group_setup.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -96,6 +100,13 @@ TEST_F(DealRun, OverridePoolFunctionFeedsTheGroups) {
   EXPECT_EQ(deal_run(), -1);
   EXPECT_NE(msg().find("host refused the pool"), std::string::npos) << msg();
   EXPECT_EQ(HostCase::calls, 4) << "the run stops at the first pool";
+
+  // When an error trap takes the host's error, the pool posts nothing and the run goes on.
+  TakingTrap trap(deal);
+  ASSERT_EQ(deal_run(), 360) << msg();
+  EXPECT_EQ(HostCase::calls, 7);
+  EXPECT_TRUE(trap.took("host refused the pool"));
+  EXPECT_EQ(gmb(0).mb_vinterest[1], 0.0);
   h->ocmo_override_pool_cf_fcn = nullptr;
 }
 
@@ -237,6 +248,27 @@ TEST_F(DealRun, GnmaPoolCatchesUpItsScheduledFactor) {
   EXPECT_NEAR(gmb(1).mb_vprincipal[1], principal + 100000.0, 1e-6);
   EXPECT_NEAR(gmb(1).mb_vinterest[1], interest + 100000.0 * p->pi_wac / 1200.0, 1e-6);
   EXPECT_NEAR(gmb(1).mb_vbalance[0], start + 100000.0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+using namespace rundeal;
+
+// A feature of the engine run that a later service provides stops the pool before anything is
+// projected; when an error trap takes the message, the pool yields no period and posts nothing.
+TEST_F(DealRun, MissingServiceTakenByATrapPostsNothing) {
+  deal->items.coll_need_flags |= CMO_COLL_SYM_WAL_PRINC;
+  TakingTrap trap(deal);
+  EXPECT_EQ(alone(*this, 0), 0);
+  EXPECT_TRUE(trap.took("Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool L1 is not "
+                        "supported yet"))
+      << (trap.messages.empty() ? "" : trap.messages[0]);
+  EXPECT_EQ(gmb(1).mb_vprincipal[1], 0.0);
+  EXPECT_EQ(gmb(1).mb_vbalance[0], 0.0);
+  EXPECT_EQ(crun().pool_run_in_progress, 0) << "the pool-run flag is put back";
+  deal->items.coll_need_flags &= ~CMO_COLL_SYM_WAL_PRINC;
 }
 
 } // namespace
