@@ -35,13 +35,14 @@ void raise_worker_error(cmop deal) {
 }
 
 // Step 7: pools on pool workers and child-deal runs alongside are the pool workers' service.
-bool on_callers_thread(cmop deal, int32_t aggregate) {
+// When an error trap takes the message, the pools run on the caller's thread, which gives the
+// same results.
+void refuse_pool_workers(cmop deal, int32_t aggregate) {
   const cmoth_ctrl *c = deal->thctrl;
   const bool pool_threads = aggregate && c && c->mode == CMOTH_MODE_CASHFLOW &&
                             c->n_pool_workers > 0 && cm_thread_bound_slot(deal);
   if (deal->th.worker_copy || pool_threads)
-    return cm_not_supported(deal, "Pool worker runs", "cm_thread_run_all_poolscf") == 0;
-  return true;
+    cm_not_supported(deal, "Pool worker runs", "cm_thread_run_all_poolscf");
 }
 
 // Step 4: the groups and the collateral define-variables start empty.
@@ -110,7 +111,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   }
   reset(deal);
   raise_worker_error(deal);
-  if (!on_callers_thread(deal, aggregate)) return run.last_collper;
+  refuse_pool_workers(deal, aggregate);
   int32_t pool_max = run_pools(deal, pool_speed_fcn, aggregate);
   raise_worker_error(deal);
   if (aggregate) {
