@@ -42,10 +42,10 @@ void shift_pool(pool *p, int32_t n) {
 // for each pool at the deal's first period.
 void bond_value_factors(cmop deal, pool *p) {
   if (!uses_bv_collateral(deal) || p->pi_cmop) {
-    p->pi_bv_factor1 = p->pi_bv_factor2 = 1.0;
+    p->pi_bv_factor1 = p->pi_bv_factor = 1.0;
     return;
   }
-  if (p->pi_bv_factor2 > 0.0 || p->pi_bondp) return;
+  if (p->pi_bv_factor > 0.0 || p->pi_bondp) return;
   cm_pi_to_mbs(deal, p, deal->pool_mbp);
   const int32_t back = std::max(deal->clock.startper, 1) - 1;
   shift_pool(p, back);

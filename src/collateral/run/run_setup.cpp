@@ -6,7 +6,6 @@
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "collateral/run/collat_definevars.h"
-#include "collateral/run/collat_terms_seams.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
@@ -182,7 +181,6 @@ int32_t block_wait(cmop deal, blkp b, int32_t period) {
 
 int32_t cmo_setup_collat_cf(cmop deal, int32_t reset) {
   cmo_collat_run &run = cm_collat_run(deal);
-  if (!cm_setup_collat_terms_seam(deal)) return 0;
   restore_limits(deal, run);
   if (reset) {
     run.run_word = 0;

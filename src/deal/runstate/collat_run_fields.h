@@ -22,6 +22,10 @@ struct cmo_collat_run {
   int8_t term_mode = 0;              // positive: the remaining term counts from period 1
   int32_t last_collper = 0;          // the deal's last collateral period of the run
   int32_t run_lastper = 0;           // the run's last deal period
+  // Caps of the run's last period: when both are positive the last period never passes the
+  // second.
+  int32_t period_cap = 0;
+  int32_t lastper_cap = 0;
   int32_t coll_to_deal_offset = 0;   // collateral-to-deal period offset of a top deal
   uint8_t horizon_limited = 0;       // the deal runs to a horizon: no pay-period extension
   int32_t final_date = 0;            // the deal's final date, yyyymmdd; 0 none
@@ -73,6 +77,14 @@ struct cmo_collat_run {
   uint8_t side_run = 0;
   // The period loop's run state (deal/runstate/period_run_fields.h), made on first use.
   cmo_period_run_owner period_run;
+  // A pool is being projected by the loan calculator (set for the length of its engine run).
+  uint8_t pool_run_in_progress = 0;
+  // The standardized variable that prices the collateral at the deal's termination; below 1
+  // none (the collateral sells at par).
+  int32_t redeem_price_stdvar = 0;
+  // The period driver's stage counter of a present-value run: at 4 or more the progress
+  // function is told it reports a present-value stage.
+  int32_t stage_counter = 0;
 };
 
 // The deal's collateral-run record, made on first use.

@@ -9,6 +9,7 @@
 #include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -117,12 +118,23 @@ int32_t balloon_ext_months(const cmo *deal) {
   return months;
 }
 
+// The terms every collateral run starts from: the period of the longest remaining term (R, with
+// the pay-rule, termination and reinvestment horizons) and that of the longest life term.
+// The life term is never shorter than the longest remaining term of the collateral sections.
+void save_run_terms(cmop deal, const terms &t) {
+  cmo_collat_run &run = cm_collat_run(deal);
+  const int32_t life = std::max(t.L, deal->coll.max_remterm);
+  run.init_max_lifeterm_per = std::max(deal->clock.startper, 1) + life - 1;
+  run.init_max_remterm_per = std::max(t.R, run.init_max_lifeterm_per);
+}
+
 } // namespace
 
 void cm_setup_collat_terms(cmop deal, int32_t apply_caller_sizes) {
   const cmo_collat_fields &c = deal->coll;
   const cmo_clock &k = deal->clock;
   const terms t = run_terms(deal);
+  save_run_terms(deal, t);
   int32_t V = deal->vect_len, W = deal->store.max_coll_nper, A = 0;
   const bool declared = deal->hdr.asset_types_declared != 0;
   if (!declared)

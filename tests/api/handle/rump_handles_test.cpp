@@ -8,6 +8,7 @@
 #include "api/handle/rump_handles.h"
 #include "deal/items/blocks.h"
 #include "deal/record/test_deal.h"
+#include "parser/derivation/collat_terms.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -85,6 +86,7 @@ TEST(RumpHandles, FillKinds) {
   residual.t_bal = 200.0;
   a.deal.items.cmo_trp_list = &residual;
   a.deal.coll.max_remterm = 120;
+  cm_setup_collat_terms(&a.deal, 0); // the collateral terms as the open sizes them
   OCMO *h = a.deal.ocmop;
 
   cmoi_fill_rump_ocmop(&a.deal, CMOI_FILL_RUMP_TRANCHES);

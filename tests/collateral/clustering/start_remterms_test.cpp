@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "collateral/clustering/pool_deal_fixture.h"
+#include "deal/items/bond_values.h"
+#include "deal/runstate/assumptions.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -50,7 +52,7 @@ TEST_F(PoolDeal, BalloonsAndLivePoolsSizeTheRun) {
   EXPECT_EQ(c.start_max_mos_to_balloon, 190) << "DRAW: 200 - 10";
   EXPECT_EQ(c.all_collat_on_children, 0);
   EXPECT_EQ(b->pi_bv_factor1, 1.0) << "no bond-value collateral";
-  EXPECT_EQ(b->pi_bv_factor2, 1.0);
+  EXPECT_EQ(b->pi_bv_factor, 1.0);
 
   b2->pi_balloon = 0;
   draws->pi_balloon = 0;
@@ -91,6 +93,27 @@ TEST_F(PoolDeal, SummaryFlagsThatTheParserMissedAreSetWithAWarningAtLevelOne) {
   TakingTrap quiet(deal, true);
   ASSERT_EQ(d.run([&] { cm_check_cmo_coll_flags(deal, p); }), 0);
   EXPECT_TRUE(quiet.messages.empty()) << "a flag once set is not reported again";
+}
+
+// On bond-value collateral a pool's factor is computed once: a pool that carries a positive
+// factor keeps it, one without gets its group record's value.
+TEST_F(PoolDeal, BondValueFactorsAreComputedOnce) {
+  cfassum cfa{};
+  deal->run.ocmo_cfassump = &cfa;
+  deal->ocmop->ocmo_bv_coll_mode = 1;
+  pool *kept = add({"KEPT", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+  pool *fresh = add({"FRESH", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+  kept->pi_bv_factor = 0.97;
+  fresh->pi_bv_factor = 0.0;
+  bvinfo *bv = nullptr;
+  ASSERT_EQ(d.run([&] { bv = cm_get_group_bvip(deal, 1, 0, 1); }), 0) << d.msg();
+  ASSERT_NE(bv, nullptr);
+  bv->explicit_value = 1.02;
+  ASSERT_EQ(d.run([&] { cm_setup_start_collat_remterms(deal); }), 0) << d.msg();
+  EXPECT_EQ(kept->pi_bv_factor, 0.97);
+  EXPECT_EQ(fresh->pi_bv_factor, 1.02);
+  deal->ocmop->ocmo_bv_coll_mode = 0;
+  deal->run.ocmo_cfassump = nullptr;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "deal/items/pools.h"
+#include "parser/derivation/collat_terms.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/run_fixture.h"
 #include "support/taking_trap.h"
@@ -286,17 +287,30 @@ TEST_F(RunSetup, ScenarioLongerThanTheVectors) {
   }
 }
 
-// Until the collateral terms' set-up joins, a plain deal's run is bounded by its longest
-// remaining term; a deal the stand-in cannot bound says what is missing.
-TEST_F(RunSetup, TermsNotSetUpYet) {
-  run().init_max_remterm_per = 0;
-  EXPECT_EQ(setup(), 360);
-  run().init_max_remterm_per = 0;
-  deal->clock.terminate_date = 20300125;
-  EXPECT_NE(d.run([&] { cmo_setup_collat_cf(deal, 1); }), 0);
-  EXPECT_NE(d.msg().find("Collateral terms set-up cm_setup_collat_terms is not supported yet"),
-            std::string::npos)
-      << d.msg();
+// Every run starts from the terms that the collateral terms' set-up (SIZE_VECTORS) leaves: the
+// period of the longest remaining term and that of the longest life term, both reaching the
+// termination date (2055-01-25 is 31 years and one period after the first pay date).
+TEST_F(RunSetup, StartsFromTheCollateralTerms) {
+  const struct {
+    int32_t startper, months, terminate, remterm_per, lifeterm_per, periods;
+    const char *why;
+  } cases[] = {
+      {1, 360, 0, 360, 360, 360, "from the deal's first period"},
+      {13, 348, 0, 360, 360, 360, "a run a year on: the same last period"},
+      {1, 360, 20550125, 373, 373, 373, "the termination date lies beyond the pools"},
+  };
+  for (const auto &c : cases) {
+    deal->clock.startper = c.startper;
+    deal->clock.first_paydate = 20240125;
+    deal->clock.terminate_date = c.terminate;
+    deal->coll.max_remterm = deal->coll.saved_max_remterm = c.months;
+    run() = cmo_collat_run{};
+    ASSERT_EQ(d.run([&] { cm_setup_collat_terms(deal, 0); }), 0) << d.msg();
+    EXPECT_EQ(run().init_max_remterm_per, c.remterm_per) << c.why;
+    EXPECT_EQ(run().init_max_lifeterm_per, c.lifeterm_per) << c.why;
+    if (c.startper != 1) continue;
+    EXPECT_EQ(setup(), c.periods) << c.why;
+  }
   deal->clock.terminate_date = 0;
 }
 

@@ -1,0 +1,469 @@
+// The collateral run of one pool (see collateral/run/one_pool_run.h).
+//
+// The pool is converted into its engine block, projected from its source, scaled by the deal's
+// shares, moved onto collateral periods, redeemed at the deal's termination and posted into its
+// groups. Sources that are not built yet (child deals, override assets, bond-data deals) and the
+// pool-by-pool features that need later services raise "... is not supported yet" before any
+// cash flow is posted.
+#include "collateral/run/one_pool_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collateral/calculator/calcflows.h"
+#include "collateral/calculator/conversions.h"
+#include "collateral/conversion/pool_to_block.h"
+#include "collateral/conversion/prepay_penalties.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_drivers.h"
+#include "collateral/groups/pool_periods.h"
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/cash_collateral.h"
+#include "collateral/run/redemption.h"
+#include "collateral/run/schedfactor_catchup.h"
+#include "collateral/run/skip_group_run.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+#include "util/error_record.h"
+
+const char CMO_MSG_POOL_NO_PAYDOWN[] =
+    "Deal %.200s Pool %.200s does not pay down. Balance left at maturity = %.2f";
+const char CMO_MSG_POOL_BEYOND_VECTSIZE[] =
+    "Internal error: Deal %.200s Pool %.200s CF goes beyond max_cf_vectsize %d ";
+
+namespace {
+
+constexpr double kWholeShare = 0.99999999; // a principal share below it scales the pool
+constexpr double kShareTol = 1e-8;         // an interest share this close to 1 is whole
+constexpr double kPayDownTol = 0.01;
+constexpr int32_t kBondDataDeal = 6;       // a deal made from a bond-data record
+constexpr uint8_t kDefaultUnitMask = 64;   // a flag bit of the default-rate unit
+constexpr int32_t kRunModeClassPv = 2;     // the run values a class's present value
+
+const OCMO *top_handle(cmop deal) { return cm_thread_get_matriarch_cmop(deal)->ocmop; }
+
+// What one call works with; the pool's and the deal's fields it changes for the call are put
+// back by `restore_pool`.
+struct one_pool {
+  cmop deal;
+  pool *pip;
+  mb *mbp;
+  mb *shifted = nullptr; // the block on collateral periods; mbp itself without shifting
+  int32_t ith = 0;
+  double pshare = 1.0, ishare = 1.0;
+  bool io = false;
+  bool skip = false;     // 100 % SMM run of a skipped group's pool
+  bool redeemed = false;
+  int32_t r = 0;   // the first redemption call's period
+  double price = 1.0;
+  cm_redeem_work work{};
+};
+
+// Step 2.
+void current_balance(pool *pip) {
+  const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
+  pip->pi_curbal = pip->pi_factor != 0.0 || cash ? pip->pi_origbal * pip->pi_factor : pip->pi_origbal;
+}
+
+// Step 3.
+void shares(one_pool &s) {
+  if (cm_is_pseudo_pool(s.pip)) return;
+  s.pshare = s.pip->pi_pct * 0.01;
+  s.ishare = s.pip->pi_int_pct * 0.01;
+  s.io = s.pshare <= 0.0;
+  s.work.io = s.io;
+}
+
+bool uses_bv_collateral(cmop deal) {
+  const OCMO *h = top_handle(deal);
+  return h && h->ocmo_bv_coll_mode != 0;
+}
+
+// Step 5: the pool of a skipped group that still runs (at 100 % SMM, as a plain loan: its
+// child reference is set aside for the call), and the saved-schedule mode, which the child-deal
+// services provide.
+bool special_modes(one_pool &s) {
+  int32_t io = 0;
+  if (cm_need_run_100smm_for_skip_group(s.deal, s.pip, &io)) {
+    s.skip = true;
+    if (io) s.io = true;
+    s.pip->pi_cmop = nullptr;
+  }
+  const cfassum *cfa = cm_active_cfassump(s.deal);
+  if (cfa && (cfa->cfa_reremic_cfs_special & 2) && s.pip->pi_cmop)
+    return cm_not_supported(s.deal, "Saved child schedules cm_set_mbs_to_use_saved_scheduled of pool",
+                            s.pip->pi_pnum) != 0;
+  return true;
+}
+
+int32_t stored_term(cmop deal, const pool *pip) {
+  return uses_bv_collateral(deal) ? pip->pi_bv_remterm : pip->pi_remterm;
+}
+
+// Step 6: the penalty record of the run starts empty (its own length: the record is sized by
+// its schedule, not by the deal's vectors).
+void clear_penalties(const pool *pip) {
+  const ymp *y = pip->pi_ymp;
+  if (y && y->ym_vym) std::fill(y->ym_vym, y->ym_vym + std::max(y->ym_n, 1) + 1, 0.0);
+}
+
+void clear_period0(cmop deal, mb *block) { cm_cleanup_mb_1per(deal, block, 0); }
+
+// Calls a caller's function inside the host call-out bracket; an error the host raised with
+// ocmo_raise_errdie is raised in the deal afterwards.
+template <class Call> void host_call(cmop deal, Call &&call) {
+  cm_call_user_callback(deal, std::forward<Call>(call));
+}
+
+// The block's speed settings that the 100 % SMM run of a skipped group's pool replaces.
+struct speed_settings {
+  uint8_t type;
+  double rate;
+  int32_t vlen;
+};
+
+// Step 9.3 in skip mode: a single monthly mortality of 100 % pays the pool off at once; an
+// interest-only pool also earns no coupon (that change is kept).
+speed_settings pay_off_at_once(one_pool &s) {
+  mb_head &h = s.mbp->hd;
+  const speed_settings saved{h.mb_prp_type, h.mb_prp_rate, h.mb_prp_vlen};
+  h.mb_prp_type = CMBS_PRP_SMM;
+  h.mb_prp_rate = 100.0;
+  h.mb_prp_vlen = 0;
+  if (s.io) h.mb_coupon = 0.0;
+  return saved;
+}
+
+void restore_speed(one_pool &s, const speed_settings &v) {
+  mb_head &h = s.mbp->hd;
+  h.mb_prp_type = v.type;
+  h.mb_prp_rate = v.rate;
+  h.mb_prp_vlen = v.vlen;
+}
+
+// Step 9.3 otherwise: the caller's speed function for an ordinary pool with a balance.
+void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
+  const pool *pip = s.pip;
+  if (!fcn || pip->pi_bondp || pip->pi_category == CMO_POOL_CAT_REVENUE || pip->pi_curbal <= 0.0)
+    return;
+  void *handle = s.deal->run.class_pv_mode == kRunModeClassPv ? static_cast<void *>(s.deal)
+                                                  : const_cast<OCMO *>(top_handle(s.deal));
+  host_call(s.deal, [&] { fcn(handle, s.mbp, pip->pi_agency, s.ith, s.pip, 0); });
+  int32_t zero = 0;
+  if (!s.mbp->hd.mb_user_1per_fcn) cm_check_to_setup_mb_user_1per_fcn(s.deal, s.pip, s.mbp, &zero);
+}
+
+// Steps 9.1 to 9.5: the features of an engine run that later services provide.
+bool engine_features_supported(one_pool &s) {
+  pool *pip = s.pip;
+  const bool wal = (s.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !pip->pi_bondp &&
+                   pip->pi_category != CMO_POOL_CAT_REVENUE && pip->pi_category != CMO_POOL_CAT_CASH;
+  if (wal)
+    return cm_not_supported(s.deal, "Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool",
+                            pip->pi_pnum) != 0;
+  if (pip->pi_armp)
+    return cm_not_supported(s.deal, "Adjustable-rate conversion cmo_pi_to_mbs_arm of pool",
+                            pip->pi_pnum) != 0;
+  const cfassum *cfa = cm_active_cfassump(s.deal);
+  const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
+  if (!s.skip && (contracted || (cfa && cfa->cfa_apply_contracted_balloon_extensions)))
+    return cm_not_supported(s.deal,
+                            "Balloon extensions cm_preprocess_poolcf_for_balloon_extension of pool",
+                            pip->pi_pnum) != 0;
+  return true;
+}
+
+// Step 9.6: the projection itself; a negative engine result counts as no period.
+int32_t project(one_pool &s, int32_t n) {
+  cmop deal = s.deal;
+  pool *pip = s.pip;
+  if (deal->master_kind == kBondDataDeal) {
+    cm_not_supported(deal, "Bond-data projection cm_pi_bond_calc of pool", pip->pi_pnum);
+    return 0;
+  }
+  if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, s.mbp);
+  const uint8_t unit = s.mbp->hd.mb_def_type & ~kDefaultUnitMask;
+  if (unit == 7 || unit == 8) {
+    cm_not_supported(deal, "Group delinquency on defaults cm_set_group_delinq_on_default_used of pool",
+                     pip->pi_pnum);
+    return 0;
+  }
+  s.mbp->hd.mb_end_bal = 0.0;
+  const cmo_collat_run &run = cm_collat_run(deal);
+  const int32_t limit = run.horizon_limited ? run.run_lastper : deal->vect_len + 1;
+  const int32_t got = cmbs__calcflows_limited(s.mbp, n, std::min(limit, deal->vect_len + 1));
+  return std::max(got, 0);
+}
+
+// Step 9.8: the pool's periods onto collateral periods, in the deal's shifted block.
+int32_t shift_periods(one_pool &s, int32_t n) {
+  if (!s.deal->run.pool_to_coll_shift || n <= 0) return n;
+  for (int32_t p = 1; p <= n; ++p) cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, p, 0, 0, nullptr, 0);
+  cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, n, 1, 0, nullptr, 0);
+  return std::max(cm_pool_per_to_coll_per(s.deal, s.pip, n, nullptr, 0), 1);
+}
+
+// Steps 9.7 and 9.9: a pool that does not pay down and a projection past the vectors are
+// reported (graded); the count is held to the vectors in every case.
+int32_t checked_count(one_pool &s, int32_t n, bool engine) {
+  cmop deal = s.deal;
+  if (engine && s.mbp->hd.mb_end_bal > kPayDownTol)
+    cm_graded_errdief(deal, 12, CMO_MSG_POOL_NO_PAYDOWN, deal->deal_name.c_str(), s.pip->pi_pnum,
+                      s.mbp->hd.mb_end_bal);
+  if (n >= deal->vect_len + 1) {
+    cm_graded_errdief(deal, 1, CMO_MSG_POOL_BEYOND_VECTSIZE, deal->deal_name.c_str(),
+                      s.pip->pi_pnum, deal->vect_len);
+    n = deal->vect_len;
+  }
+  return n;
+}
+
+// Step 9: the loan calculator's road (cash collateral and bond data included).
+int32_t engine_road(one_pool &s, cmo_pool_speed_fcn fcn, int32_t n) {
+  if (!engine_features_supported(s)) return 0;
+  cmo_collat_run &run = cm_collat_run(s.deal);
+  s.mbp->hd.mb_ready = 1;
+  run.pool_run_in_progress = 1;
+  s.mbp->hd.mb_arm_nrates = 0;
+  if (s.pip->pi_ymp) cm_pi_to_mbs_ym(s.deal, s.pip, s.mbp);
+  speed_settings saved{};
+  if (s.skip)
+    saved = pay_off_at_once(s);
+  else
+    call_speed_fcn(s, fcn);
+  n = project(s, n);
+  if (s.skip) restore_speed(s, saved);
+  const bool engine = s.deal->master_kind != kBondDataDeal && s.pip->pi_category != CMO_POOL_CAT_CASH;
+  if (engine) n = shift_periods(s, n);
+  n = checked_count(s, n, engine);
+  if (s.pip->pi_schedfactor_face >= 0.0005) cm_schedfactor_poolcf(s.deal, s.pip, s.shifted);
+  run.pool_run_in_progress = 0;
+  return n;
+}
+
+// Step 10: a pool without a balance has nothing to post (-1 returned: go straight to the end);
+// a negative balance of a cent or more is paid back as principal in period 1.
+int32_t no_balance_road(one_pool &s) {
+  const double bal = s.pip->pi_curbal;
+  if (bal > -kPayDownTol) {
+    s.mbp->hd.mb_last_cf_per = 0;
+    return -1;
+  }
+  cm_cleanup_mb_1per(s.deal, s.mbp, 0);
+  cm_cleanup_mb_1per(s.deal, s.mbp, 1);
+  s.mbp->mb_vbalance[0] = bal;
+  s.mbp->mb_vprincipal[1] = bal;
+  s.mbp->mb_vcashflow[1] = bal;
+  return 1;
+}
+
+// Step 11: the caller's override pool function fills the block.
+int32_t host_road(one_pool &s, ocmo_override_pool_cf_t fcn, int32_t n) {
+  mb *b = s.mbp;
+  b->mb_vbalance[0] = s.pip->pi_curbal;
+  b->hd.mb_last_cf_per = static_cast<int16_t>(n);
+  const int32_t month = cm_collat_run(s.deal).ovrd_base_month;
+  OCMO *h = const_cast<OCMO *>(top_handle(s.deal));
+  int32_t got = 0; // a host error that an error trap takes leaves nothing to post
+  host_call(s.deal, [&] {
+    got = fcn(h, s.pip, s.ith, month, b->mb_vprincipal, b->mb_vinterest, b->mb_vcashflow,
+              b->mb_vbalance, 0, 0);
+  });
+  got = std::clamp(got, 0, s.deal->vect_len);
+  b->hd.mb_last_cf_per = static_cast<int16_t>(got);
+  return got;
+}
+
+void scale(double *v, int32_t last, double f) {
+  if (!v) return;
+  for (int32_t p = 0; p <= last; ++p) v[p] *= f;
+}
+
+// Step 12.8 for the host road: the deal's shares of the host's principal and interest.
+void apply_shares(one_pool &s, int32_t n) {
+  mb *b = s.mbp;
+  const bool princ = s.pshare < kWholeShare, inter = std::fabs(s.ishare - 1.0) > kShareTol;
+  if (princ)
+    for (double *v : {b->mb_vprincipal, b->mb_vschedprincipal, b->mb_vlossprincipal, b->mb_vrecovprincipal})
+      scale(v, n, s.pshare);
+  if (inter)
+    for (double *v : {b->mb_vinterest, b->mb_voptimalinterest, b->mb_voptimalinterest_premod,
+                      b->mb_vprepaypenalty, b->mb_vprepaypenalty_points, b->mb_vlossinterest})
+      scale(v, n, s.ishare);
+  if (princ || inter)
+    for (int32_t p = 0; p <= n; ++p) b->mb_vcashflow[p] = b->mb_vprincipal[p] + b->mb_vinterest[p];
+}
+
+// The price of the collateral at termination: nothing for an interest-only pool, the deal's
+// redemption price variable in percent when it has one, else par.
+double redemption_price(one_pool &s) {
+  if (s.io) return 0.0;
+  if (cm_collat_run(s.deal).redeem_price_stdvar < 1) return 1.0;
+  cm_not_supported(s.deal, "Redemption price cm_eval_stdvar of pool", s.pip->pi_pnum);
+  return 1.0;
+}
+
+int32_t termination_kind(cmop deal) {
+  return deal->clock.terminate_bal_flag ? CMO_REDEEM_AT_START : CMO_REDEEM_AT_END;
+}
+
+// Step 14: termination inside the pool's periods cuts it there and values what is left. The
+// termination period is a deal period; the pool's cells count from the run's first period.
+int32_t terminate(one_pool &s, int32_t n) {
+  cmop deal = s.deal;
+  const int32_t t = deal->clock.terminate_per - (std::max(deal->clock.startper, 1) - 1);
+  if (deal->clock.optredeem_per != 0 || deal->clock.terminate_date <= 0 ||
+      cm_is_pseudo_pool(s.pip) || t <= 0 || t > n)
+    return n;
+  n = t;
+  s.r = n;
+  if (s.shifted == s.mbp && cm_pool_per_to_coll_per(deal, s.pip, n, nullptr, 0) > n) s.r = n - 1;
+  // The engine's balance is the whole pool's until step 16 takes the deal's share of it: the
+  // deal sells only what it holds.
+  s.price = redemption_price(s) * (s.pshare < kWholeShare ? s.pshare : 1.0);
+  s.work.workp = s.shifted->mb_workp;
+  cm_redeem_collat(deal, s.pip, s.shifted, s.shifted->mb_vbalance, s.r, s.price,
+                   termination_kind(deal), 0, &s.work);
+  s.redeemed = true;
+  return n;
+}
+
+// Step 15: an interest-only pool carries its balance times the interest share as notional; an
+// ordinary pool carries none.
+void notional(one_pool &s, int32_t m0) {
+  cmop deal = s.deal;
+  mb *b = s.shifted;
+  if (!s.io) {
+    if (cm_is_pseudo_pool(s.pip)) return;
+    cmo_release(deal, b->mb_vnotional);
+    if (s.mbp != b) cmo_release(deal, s.mbp->mb_vnotional);
+    return;
+  }
+  if (!b->mb_vnotional) b->mb_vnotional = cmo_alloc_vector<double>(deal, b->hd.mb_vectsize + CMO_VECT_TAIL);
+  for (int32_t p = 0; p <= m0; ++p) b->mb_vnotional[p] = b->mb_vbalance[p] * s.ishare;
+}
+
+// Step 16: the deal holds its principal share of the balances.
+void balance_share(one_pool &s, int32_t m0) {
+  if (s.pshare >= kWholeShare || cm_is_pseudo_pool(s.pip)) return;
+  for (mb *b : {s.shifted, s.mbp}) {
+    const int32_t last = b == s.shifted ? m0 : b->hd.mb_last_cf_per;
+    scale(b->mb_vbalance, last, s.pshare);
+    scale(b->mb_vbalance2, last, s.pshare);
+    if (s.mbp == s.shifted) break;
+  }
+}
+
+// Step 18: the redemption posted at the termination period.
+void post_redemption(one_pool &s, int32_t n) {
+  if (!s.redeemed) return;
+  if (s.shifted == s.mbp && s.r != n) cm_cleanup_mb_1per(s.deal, s.shifted, n);
+  cm_redeem_collat(s.deal, s.pip, s.shifted, s.shifted->mb_vbalance, n, s.price,
+                   termination_kind(s.deal), 1, &s.work);
+  if (s.shifted->mb_vnotional) s.shifted->mb_vnotional[n] = 0.0;
+}
+
+// Step 19: a deal run to a horizon leaves the pool with its balance there.
+void horizon_balance(one_pool &s, int32_t n) {
+  const cmo_collat_run &run = cm_collat_run(s.deal);
+  if (!run.horizon_limited) return;
+  const int32_t at = run.run_lastper - s.deal->clock.startper + 1;
+  s.pip->pi_curbal = n < at || at < 0 ? 0.0 : s.shifted->mb_vbalance[at];
+}
+
+// Step 22: the caller's progress function; a nonzero answer makes the result -1.
+int32_t progress(one_pool &s, int32_t n) {
+  cmop deal = s.deal;
+  const cmop top = cm_thread_get_matriarch_cmop(deal);
+  const cmo_collat_run &run = cm_collat_run(deal);
+  if (deal->th.worker_copy || deal->run.class_pv_mode == kRunModeClassPv) return n;
+  const OCMO *th = top->ocmop;
+  if (!th || !th->ocmo_loan_progress_fcn) return n;
+  auto fcn = reinterpret_cast<ocmo_loan_progress_t>(th->ocmo_loan_progress_fcn);
+  const int32_t pv = deal->run.class_pv_mode != 0 && run.stage_counter >= 4;
+  int32_t answer = 0;
+  host_call(deal, [&] { answer = fcn(deal->ocmop, s.pip, 1, s.ith, top == deal, pv, 0, 0, 0, 0); });
+  return answer ? -1 : n;
+}
+
+// The deal's override pool function: the caller's, installed on its public handle.
+ocmo_override_pool_cf_t override_fcn(cmop deal) {
+  const OCMO *h = top_handle(deal);
+  return h ? reinterpret_cast<ocmo_override_pool_cf_t>(h->ocmo_override_pool_cf_fcn) : nullptr;
+}
+
+// Puts back what the call changed for its length: the pool's child reference and the pool-run
+// flag (steps 4, 9.9 and 21).
+struct restore_pool {
+  cmop deal;
+  pool *pip;
+  cmo *child = pip->pi_cmop;
+  ~restore_pool() {
+    pip->pi_cmop = child;
+    cm_collat_run(deal).pool_run_in_progress = 0;
+  }
+};
+
+// Steps 8 to 12: the pool's periods from its source; -1 when nothing is to be posted.
+int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
+  // A pseudo pool posts its stored term, held to the vectors like every other source.
+  if (cm_is_pseudo_pool(s.pip)) return std::clamp(n, 0, s.deal->vect_len);
+  if (s.pip->pi_cmop || s.pip->pi_cmop_override) {
+    cm_not_supported(s.deal, "Child-deal and override-asset collateral of pool", s.pip->pi_pnum);
+    return -1;
+  }
+  if (s.deal->hdr.pool_cf_override) {
+    s.deal->hdr.pool_cf_override(s.deal, s.pip);
+    return -1;
+  }
+  if (ocmo_override_pool_cf_t fcn = override_fcn(s.deal)) {
+    const int32_t got = host_road(s, fcn, n);
+    apply_shares(s, got);
+    return got;
+  }
+  if (s.pip->pi_curbal > 0.0) return engine_road(s, speed_fcn, n);
+  return no_balance_road(s);
+}
+
+} // namespace
+
+int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t ith, pool *pip,
+                            mb *mbp, int32_t run, int32_t maxper) {
+  one_pool s{deal, pip, mbp, mbp, ith};
+  restore_pool restore{deal, pip};
+  current_balance(pip);
+  shares(s);
+  if (!special_modes(s)) return 0;
+  int32_t n = stored_term(deal, pip);
+  clear_penalties(pip);
+  cm_pi_to_mbs(deal, pip, mbp);
+  if (!run) return n;
+  clear_period0(deal, mbp);
+  s.shifted = mbp;
+  if (deal->run.pool_to_coll_shift) {
+    s.shifted = cm_thread_threads_active(deal) ? cm_thread_get_shifted_pool_mbp(deal)
+                                               : cm_get_shifted_pool_mbp(deal);
+    clear_period0(deal, s.shifted);
+  }
+  n = from_source(s, pool_speed_fcn, n);
+  if (n < 0) return progress(s, 0);
+  s.shifted->mb_redemption_value = 0.0;
+  const int32_t m0 = n;
+  n = terminate(s, n);
+  notional(s, m0);
+  balance_share(s, m0);
+  post_redemption(s, n);
+  horizon_balance(s, n);
+  cm_pool_to_coll(deal, n, pip, s.shifted, mbp, 1, 0, maxper);
+  return progress(s, n);
+}
