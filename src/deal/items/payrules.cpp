@@ -7,6 +7,7 @@
 
 #include "deal/input/macros.h"
 #include "deal/input/temp_buffers.h"
+#include "deal/items/prp_cleanup.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
@@ -38,15 +39,6 @@ void free_calcvars(cmo *deal, prcalcvar *c) {
   }
 }
 
-void free_cleanup(cmo *deal, prcleanup *c) {
-  while (c) {
-    prcleanup *next = c->next;
-    orvexsys_free(c->block, 0, cmo_ctx(deal));
-    cmo_free_record(deal, c);
-    c = next;
-  }
-}
-
 void free_alloc_records(cmo *deal, cmo_pr_calc *first) {
   if (!first) return;
   cmo_pr_rule clause{first};
@@ -59,7 +51,7 @@ void free_prp_list(cmo *deal, prp *r) {
     prp *next = r->pr_next;
     cm_free_argsects(deal, r->pr_segs, r->pr_nsegs);
     free_calcvars(deal, r->pr_calcvar);
-    free_cleanup(deal, r->pr_cleanup);
+    free_prp_cleanup(deal, r);
     free_alloc_records(deal, r->pr_alloc);
     free_expr_unlink(r->pr_expr);
     cmo_release(deal, r->pr_where);
@@ -173,4 +165,14 @@ void cm_free_deal_payrules(cmo *deal) {
   cmo_release(deal, rf.seg_work1);
   cmo_release(deal, rf.seg_work2);
   rf.seg_work_cap = 0;
+}
+
+void free_prp_cleanup(cmo *deal, prp *record) {
+  for (prcleanup *c = record->pr_cleanup; c;) {
+    prcleanup *next = c->next;
+    orvexsys_free(c->block, 0, cmo_ctx(deal));
+    cmo_free_record(deal, c);
+    c = next;
+  }
+  record->pr_cleanup = nullptr;
 }
