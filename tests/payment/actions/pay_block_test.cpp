@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "clock/clock_setup.h"
+#include "clock/deal_clock.h"
 #include "payment/actions/pay_fixture.h"
 #include "payment/rules/expectations.h"
 #include "support/taking_trap.h"
@@ -234,6 +236,38 @@ TEST(PayOneBlock, BalanceLeftBelowHalfACentIsRounded) {
     d.b()->blk_keep_balance = c.keep;
     ASSERT_EQ(d.pay(100 - 0.0003, CMO_PW_PRINCIPAL), 0) << d.msg();
     EXPECT_NEAR(d.b()->blk_curbal, c.after, 1e-12) << int(c.keep);
+  }
+}
+
+// In a month in which the block pays no interest (a block paying at payment-rule dates, in a
+// quarterly deal's second period) SUBJECT NON_MONTHLY ENFORCE refuses the payment, ASIS pays it
+// quietly, and without either the payment is made and reported as a graded check of level 10.
+TEST(PayOneBlock, NonPayingMonths) {
+  struct Case {
+    int32_t rulekey;
+    double left;
+    bool reported;
+  } cases[] = {
+      {CMO_PRK_ENFORCE, 50, false},
+      {CMO_PRK_ASIS, 0, false},
+      {0, 0, true},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.deal.clock.dci.dci_freq = 3;
+    cm_setup_deal_abs_clock_info(&d.deal);
+    int32_t per = 2;
+    while (per < 6 && cm_is_payrule_per(&d.deal, per, nullptr)) ++per;
+    ASSERT_LT(per, 6) << "a period that is not a payment-rule period";
+    d.deal.curper = per;
+    d.b()->blk_pay_at_payrule_dates = 1;
+    d.run().expect_rulekey = c.rulekey;
+    d.deal.errp->errchk_level = CMO_ERRCHK_MODERATE;
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.pay(50, CMO_PW_PRINCIPAL), 0) << d.msg();
+    EXPECT_NEAR(d.left, c.left, kTol) << c.rulekey;
+    EXPECT_NEAR(d.b()->blk_curbal, 100 - (50 - c.left), kTol) << c.rulekey;
+    EXPECT_EQ(trap.took("$50.00 as PRINCIPAL in non-paying month"), c.reported) << c.rulekey;
   }
 }
 
