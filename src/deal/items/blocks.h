@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "deal/items/block_pay_fields.h"
 #include "deal/items/item_name.h"
 #include "expr/exprdbl.h"
 #include "expr/parseval.h"
@@ -181,7 +182,7 @@ struct cmo_intrinsic_balratio {
 };
 
 // A block: the unit of a tranche that accrues interest and is paid.
-struct block {
+struct block : cmo_block_pay { // the pay actions' period state: deal/items/block_pay_fields.h
   block *blk_next = nullptr; // next block of the deal
   int32_t blk_no = 0;        // 1-based, in declaration order
   tranche *blk_trp = nullptr; // owning tranche
@@ -441,7 +442,7 @@ enum : int32_t {
 
 // A tranche: a bond class of the deal, or a pseudo tranche standing for another item. Tranche 0
 // is the residual, the head of the deal's list.
-struct tranche {
+struct tranche : cmo_tranche_post { // the posting's period state: deal/items/block_pay_fields.h
   double t_bal = 0.0;
   tranche *t_next = nullptr;  // next tranche of the deal list
   tranche *t_rnext = nullptr; // next tranche of the ring (cm_make_rtranches)

@@ -39,7 +39,6 @@ void free_calcvars(cmo *deal, prcalcvar *c) {
   }
 }
 
-
 void free_alloc_records(cmo *deal, cmo_pr_calc *first) {
   if (!first) return;
   cmo_pr_rule clause{first};
@@ -169,9 +168,11 @@ void cm_free_deal_payrules(cmo *deal) {
 }
 
 void free_prp_cleanup(cmo *deal, prp *record) {
-  while (prcleanup *c = record->pr_cleanup) {
-    record->pr_cleanup = c->next;
+  for (prcleanup *c = record->pr_cleanup; c;) {
+    prcleanup *next = c->next;
     orvexsys_free(c->block, 0, cmo_ctx(deal));
     cmo_free_record(deal, c);
+    c = next;
   }
+  record->pr_cleanup = nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "deal/items/pay_action_fields.h"
+
 struct prap;
 struct prp;
 
@@ -67,4 +69,5 @@ struct cmo_rule_run {
   uint8_t ignore_sched = 0;       // GOTO ... IGNORE_SCHED: SUBJECT schedules are passed over
   const char *eval_context = nullptr; // "IAC" from the period start to the main section's end
   cmo_rule_sources src;
+  cmo_pay_state pay; // the pay actions' state (deal/items/pay_action_fields.h)
 };

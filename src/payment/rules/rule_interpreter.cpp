@@ -6,6 +6,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
+#include "payment/actions/dispatcher.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/rules/debugger_seams.h"

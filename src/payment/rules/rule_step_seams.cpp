@@ -3,10 +3,6 @@
 
 #include "deal/errors/not_supported.h"
 
-void cmo_pay(cmop deal, const payrule *) {
-  cm_not_supported(deal, "PAY step", "cmo_pay");
-}
-
 void fini_payrules(cmop deal) {
   cm_not_supported(deal, "End of the default rule section", "fini_payrules");
 }
@@ -23,8 +19,4 @@ void cm_calc_support_info(cmop deal) {
 
 void cm_exec_script(cmop deal, void *) {
   cm_not_supported(deal, "Payment-rule script", "cm_exec_script");
-}
-
-void cmo_zero_out_pay_hold_vars(cmop deal, const prp *, int) {
-  cm_not_supported(deal, "PAY hold variables", "cmo_zero_out_pay_hold_vars");
 }

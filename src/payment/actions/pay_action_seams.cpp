@@ -1,0 +1,50 @@
+// Seams of the pay actions of later work (see pay_action_seams.h).
+#include "payment/actions/pay_action_seams.h"
+
+#include <string>
+
+#include "deal/errors/not_supported.h"
+#include "parser/rules/rule_records.h"
+
+namespace {
+
+// The function each pay type runs, by its code in pay_list (empty for those built here).
+const char *const kActionNames[] = {
+    "",                 // 0 CONSTANT_RATIO
+    "cmo_accrue",       // 1 ACCRUE
+    "",                 // 2 SEQUENTIAL
+    "cmo_return_accrual", // 3 RETURN_ACCRUAL
+    "",                 // 4 PRO_RATA
+    "",                 // 5 ORIGINAL_RATIO
+    "",                 // 6 REDUCE
+    "coupon_pay",       // 7 COUPON
+    "credit_pay",       // 8 CREDIT_ENHANCEMENT
+    "",                 // 9 CONCURRENT
+    "",                 // 10 RATIO
+    "interest_pay",     // 11 AS_INTEREST
+    "increment_pay",    // 12 DECREMENT
+    "increment_pay",    // 13 INCREMENT
+    "servfee_pay",      // 14 SERVFEE
+    "nsis_pay",         // 15 NONSUP_INTSHORT
+    "sameas_pay",       // 16 SAMEAS
+    "",                 // 17 CASH_ACCOUNT
+    "recollat_pay",     // 18 RECOLLAT
+    "",                 // 19 NOWHERE
+    "buy_collat_pay",   // 20 BUY_COLLAT
+    "cm_expense_pay",   // 21 EXPENSE
+    "hedge_pay",        // 22 HEDGE
+    "sell_collat_pay",  // 23 SELL_COLLAT
+    "cm_drf_addlx_pay", // 24 xDRF_ADDLX
+};
+
+} // namespace
+
+void cm_pay_action_not_built(cmop deal, const prp *, int32_t paytype, int32_t with_class) {
+  constexpr int32_t n = static_cast<int32_t>(sizeof kActionNames / sizeof kActionNames[0]);
+  const std::string what = std::string(with_class ? "CLASS " : "") + pay_list[paytype] + " pay action";
+  constexpr int32_t kAccrue = 1;
+  const char *name = with_class && paytype == kAccrue ? "class_accrue_pay"
+                     : paytype >= 0 && paytype < n ? kActionNames[paytype]
+                                                    : "";
+  cm_not_supported(deal, what.c_str(), name);
+}

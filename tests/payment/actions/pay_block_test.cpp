@@ -1,0 +1,291 @@
+// Paying one block: the cap of each pay-what kind, the bookings on the block, the amount left
+// unpaid, the rounding of a balance left below 0.0005 and the errors. The sources are NOWHERE
+// with 1,000, so what the block takes is what the sources give.
+#include "payment/actions/pay_block.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "clock/clock_setup.h"
+#include "clock/deal_clock.h"
+#include "payment/actions/pay_fixture.h"
+#include "payment/rules/expectations.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+struct OneBlock : PayDeal {
+  OneBlock() : PayDeal("") {
+    run().cmo_from_amt = 1000;
+    run().src.src_nowhere = 1;
+    run().src.src_nowhere_amt = 1000;
+    run().cmo_deal_cash = 500;
+  }
+  blkp b() { return blk(1); }
+  cmo_class cls; // a class the case may give the block
+  double left = -1;
+  int pay(double amount, int32_t paywhat) {
+    return land([&] { left = pay_one_block_prap(&deal, nullptr, nullptr, b(), amount, paywhat); });
+  }
+};
+
+TEST(PayOneBlock, CapsAndBookingsByKind) {
+  struct Case {
+    int32_t paywhat;
+    double amount;
+    std::function<void(blkp)> setup;
+    double left;
+    std::function<void(OneBlock &)> check;
+    const char *reason;
+  } cases[] = {
+      {CMO_PW_PRINCIPAL, 150, nullptr, 50,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_prin_paid, 100, kTol);
+         EXPECT_EQ(d.b()->blk_curbal, 0);
+       },
+       "PRINCIPAL to a balance of 100 with 150 asked pays 100"},
+      {CMO_PW_PRINCIPAL, 150, [](blkp b) { b->blk_curbal = 0.0004; }, 150, nullptr,
+       "PRINCIPAL to a balance of 0.0004 returns the whole amount"},
+      {CMO_PW_INTSHORT, 80, nullptr, 80, nullptr,
+       "INTSHORT to a block without a carried interest shortfall pays nothing"},
+      {CMO_PW_LOSS_INTEREST, 80, nullptr, 0, nullptr,
+       "LOSS_INTEREST to a block with no interest paid or due returns 0"},
+      {CMO_PW_LOSS_INTEREST, 30,
+       [](blkp b) {
+         b->blk_int_due = 20;
+         b->blk_int_paid = 50;
+       },
+       0,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_int_due, 0, kTol);
+         EXPECT_NEAR(d.b()->blk_int_paid, 40, kTol);
+         EXPECT_NEAR(d.b()->blk_loss_int, 30, kTol);
+         EXPECT_NEAR(d.run().cmo_deal_cash, 500 + 10, kTol) << "the excess over the due returns";
+       },
+       "LOSS_INTEREST of 30 over 20 due and 50 paid"},
+      {CMO_PW_INTSHORT_NSINT, 40,
+       [](blkp b) {
+         b->blk_accum_shortfall[5] = 10;
+         b->blk_accum_shortfall[6] = 30;
+       },
+       0,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_accum_shortfall[5], 0, kTol);
+         EXPECT_NEAR(d.b()->blk_accum_shortfall[6], 0, kTol);
+         EXPECT_NEAR(d.b()->blk_int_paid, 40, kTol);
+         EXPECT_NEAR(d.b()->blk_nsint_net, -40, kTol);
+         EXPECT_EQ(d.b()->blk_has_cur_nsints, 1);
+       },
+       "INTSHORT_NSINT of 40 against kind 5 to 8 shortfalls of 10, 30, 0, 0 books 10 and 30"},
+      {CMO_PW_NEGAM, 100,
+       [](blkp b) {
+         b->blk_int_due = 30;
+         b->blk_int_paid = 50;
+         b->blk_prin_paid = 25;
+       },
+       0,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_int_due, 0, kTol);
+         EXPECT_NEAR(d.b()->blk_int_paid, 0, kTol);
+         EXPECT_NEAR(d.b()->blk_prin_paid, 5, kTol) << "20 comes off principal paid";
+         EXPECT_NEAR(d.b()->blk_curbal, 200, kTol) << "the balance grows by the NEGAM";
+         EXPECT_NEAR(d.run().cmo_deal_cash, 500 + 70, kTol) << "without a class 70 goes to the cash";
+       },
+       "NEGAM of 100 on 30 due and 50 paid"},
+      {CMO_PW_PRINCIPAL, 40,
+       [](blkp b) { b->blk_notional = 4; }, 0,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_curbal, 60, kTol);
+         EXPECT_NEAR(d.run().cmo_from_amt, 1000, kTol) << "no source is drawn on";
+       },
+       "PRINCIPAL to a notional block paid by rules lowers its balance"},
+      {CMO_PW_WRITEUP_PRINCSHORT_LOSS, 30,
+       [](blkp b) {
+         b->blk_princshort_accum = 20;
+         b->blk_curbal = 0;
+       },
+       10,
+       [](OneBlock &d) {
+         EXPECT_NEAR(d.b()->blk_curbal, 20, kTol);
+         EXPECT_NEAR(d.b()->blk_princshort_accum, 0, kTol);
+         EXPECT_NEAR(d.b()->blk_princ_loss, -20, kTol);
+       },
+       "WRITEUP_PRINCSHORT_LOSS up to the accumulated shortfall"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    if (c.setup) c.setup(d.b());
+    ASSERT_EQ(d.pay(c.amount, c.paywhat), 0) << c.reason << ": " << d.msg();
+    EXPECT_NEAR(d.left, c.left, kTol) << c.reason;
+    if (c.check) c.check(d);
+  }
+}
+
+// The booking of the shortfall and loss kinds, with and without the block's class settings.
+TEST(PayOneBlock, ShortfallAndLossBookings) {
+  struct Case {
+    int32_t paywhat;
+    double amount;
+    std::function<void(OneBlock &)> setup;
+    double left;
+    std::function<void(blkp)> check;
+    const char *reason;
+  } cases[] = {
+      {CMO_PW_INTSHORT, 50,
+       [](OneBlock &d) {
+         d.cls.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = CMO_EARNINT_AS_BALANCE;
+         d.b()->blk_classp = &d.cls;
+         d.b()->blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = 30;
+       },
+       20,
+       [](blkp b) {
+         EXPECT_NEAR(b->blk_curbal, 70, kTol) << "paid back as balance";
+         EXPECT_NEAR(b->blk_prin_paid, 30, kTol);
+         EXPECT_NEAR(b->blk_intshort_as_bal, 30, kTol);
+         EXPECT_NEAR(b->blk_accum_shortfall[CMO_SHORTFALL_INTEREST], 0, kTol);
+         EXPECT_EQ(b->blk_int_paid, 0);
+       },
+       "INTSHORT of a class that earns AS_BALANCE"},
+      {CMO_PW_PRINCSHORT_LOSS, 50,
+       [](OneBlock &d) {
+         d.cls.class_shortfalls_payback[CMO_SHORTFALL_PRINCIPAL_LOSS] = CMO_PAYBACK_AS_INTEREST;
+         d.b()->blk_classp = &d.cls;
+         d.b()->blk_accum_shortfall[CMO_SHORTFALL_PRINCIPAL_LOSS] = 40;
+         d.b()->blk_princ_loss = 10;
+       },
+       0,
+       [](blkp b) {
+         EXPECT_NEAR(b->blk_prin_paid, 10, kTol) << "the period's own loss is principal";
+         EXPECT_NEAR(b->blk_int_paid, 40, kTol) << "the carried shortfall is paid AS_INTEREST";
+         EXPECT_NEAR(b->blk_princshort_paidback, 50, kTol);
+         EXPECT_NEAR(b->blk_princ_loss, -40, kTol);
+       },
+       "PRINCSHORT_LOSS of 50 over a carried 40 and the period's 10"},
+      {CMO_PW_COUPONCAP_SHORT, 40,
+       [](OneBlock &d) { d.b()->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP] = 25; }, 15,
+       [](blkp b) {
+         EXPECT_NEAR(b->blk_int_paid, 25, kTol);
+         EXPECT_NEAR(b->blk_cpcap_paidback, 25, kTol);
+         EXPECT_NEAR(b->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP], 0, kTol);
+       },
+       "COUPONCAP_SHORT up to the carried coupon-cap shortfall"},
+      {CMO_PW_COUPONCAP_SHORT, 40,
+       [](OneBlock &d) {
+         d.b()->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP] = 25;
+         d.b()->blk_paid_down = 1;
+       },
+       40, nullptr, "a paid-down block takes no COUPONCAP_SHORT"},
+      {CMO_PW_WRITEDOWN, 30, nullptr, 0,
+       [](blkp b) {
+         EXPECT_NEAR(b->blk_curbal, 70, kTol);
+         EXPECT_NEAR(b->blk_princ_loss, 30, kTol);
+         EXPECT_NEAR(b->blk_princshort_accum, 30, kTol);
+         EXPECT_NEAR(b->blk_wd_period, 30, kTol);
+         EXPECT_EQ(b->blk_wd_flags & 1, 1);
+       },
+       "WRITEDOWN lowers the balance and books the loss"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    if (c.setup) c.setup(d);
+    ASSERT_EQ(d.pay(c.amount, c.paywhat), 0) << c.reason << ": " << d.msg();
+    EXPECT_NEAR(d.left, c.left, kTol) << c.reason;
+    if (c.check) c.check(d.b());
+  }
+}
+
+TEST(PayOneBlock, NothingToPayFromLeavesTheBlockAlone) {
+  for (double from : {0.00004, 1000.0}) {
+    OneBlock d;
+    d.run().cmo_from_amt = from;
+    const double amount = from > 1 ? 0.00004 : 50;
+    ASSERT_EQ(d.pay(amount, CMO_PW_PRINCIPAL), 0) << d.msg();
+    EXPECT_EQ(d.left, 0) << from;
+    EXPECT_EQ(d.b()->blk_curbal, 100) << from;
+  }
+}
+
+// The first principal payment is dated only above 0.05.
+TEST(PayOneBlock, FirstPrincipalPaymentDate) {
+  struct Case {
+    double amount;
+    int32_t date;
+  } cases[] = {{0.05, 99999999}, {0.06, 20240125}};
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.b()->blk_princpmt_date = 99999999;
+    ASSERT_EQ(d.pay(c.amount, CMO_PW_PRINCIPAL), 0) << d.msg();
+    EXPECT_EQ(d.b()->blk_princpmt_date, c.date) << c.amount;
+  }
+}
+
+// A balance left below 0.0005 (and below the block's paydown tolerance) becomes 0, unless the
+// block is notional or keeps its balance.
+TEST(PayOneBlock, BalanceLeftBelowHalfACentIsRounded) {
+  struct Case {
+    uint8_t keep;
+    double after;
+  } cases[] = {{0, 0.0}, {1, 0.0003}};
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.b()->blk_paydown_tol = 1;
+    d.b()->blk_keep_balance = c.keep;
+    ASSERT_EQ(d.pay(100 - 0.0003, CMO_PW_PRINCIPAL), 0) << d.msg();
+    EXPECT_NEAR(d.b()->blk_curbal, c.after, 1e-12) << int(c.keep);
+  }
+}
+
+// In a month in which the block pays no interest (a block paying at payment-rule dates, in a
+// quarterly deal's second period) SUBJECT NON_MONTHLY ENFORCE refuses the payment, ASIS pays it
+// quietly, and without either the payment is made and reported as a graded check of level 10.
+TEST(PayOneBlock, NonPayingMonths) {
+  struct Case {
+    int32_t rulekey;
+    double left;
+    bool reported;
+  } cases[] = {
+      {CMO_PRK_ENFORCE, 50, false},
+      {CMO_PRK_ASIS, 0, false},
+      {0, 0, true},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.deal.clock.dci.dci_freq = 3;
+    cm_setup_deal_abs_clock_info(&d.deal);
+    int32_t per = 2;
+    while (per < 6 && cm_is_payrule_per(&d.deal, per, nullptr)) ++per;
+    ASSERT_LT(per, 6) << "a period that is not a payment-rule period";
+    d.deal.curper = per;
+    d.b()->blk_pay_at_payrule_dates = 1;
+    d.run().expect_rulekey = c.rulekey;
+    d.deal.errp->errchk_level = CMO_ERRCHK_MODERATE;
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.pay(50, CMO_PW_PRINCIPAL), 0) << d.msg();
+    EXPECT_NEAR(d.left, c.left, kTol) << c.rulekey;
+    EXPECT_NEAR(d.b()->blk_curbal, 100 - (50 - c.left), kTol) << c.rulekey;
+    EXPECT_EQ(trap.took("$50.00 as PRINCIPAL in non-paying month"), c.reported) << c.rulekey;
+  }
+}
+
+// The kinds without a block payment are refused; without a clause the plain error routine
+// reports it (there is no argument to name), and a taken error pays nothing.
+TEST(PayOneBlock, BadPayWhat) {
+  for (int32_t paywhat : std::initializer_list<int32_t>{CMO_PW_ALLOCSHORT, CMO_PW_ENTIRETY, CMO_PW_WDBAL_ENTIRETY, 40}) {
+    OneBlock d;
+    EXPECT_NE(d.pay(10, paywhat), 0) << paywhat;
+    EXPECT_NE(d.msg().find("PAY_ONE_BLOCK: bad pay_what"), std::string::npos) << d.msg();
+  }
+  OneBlock d;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.pay(10, CMO_PW_ALLOCSHORT), 0) << d.msg();
+  EXPECT_TRUE(trap.took("PAY_ONE_BLOCK: bad pay_what"));
+  EXPECT_EQ(d.left, 10);
+  EXPECT_EQ(d.b()->blk_curbal, 100);
+  EXPECT_NEAR(d.run().cmo_from_amt, 1000, kTol);
+}
+
+} // namespace
