@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-#include "api/handle/cashflows_seams.h"
+#include "collateral/run/deal_run.h"
+#include "payment/period/period_loop.h"
+#include "payment/period/run_init.h"
 
 struct cmo_cashflow_steps {
   void (*payinit)(cmop deal, int32_t known_cf) = cm_payinit;

@@ -39,8 +39,7 @@ bool cm_cf_set_pool_speeds(cmop deal) {
   return true;
 }
 
-mb *cmo_ipool_speed_fcn(pool *, mb *block, void *, int32_t, void *) {
+void cmo_ipool_speed_fcn(void *, mb *block, int32_t, int32_t, pool *, int32_t) {
   cm_not_supported(block ? block->hd.mb_user_cmop : nullptr, "Pool speed callback",
                    "cmo_ipool_speed_fcn");
-  return block;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/handle/cashflows_seams.h"
+#include "collateral/run/one_pool_run.h"
 #include "deal/record/deal.h"
 
 // The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
@@ -17,4 +17,5 @@ bool cm_cf_set_pool_speeds(cmop deal);
 
 // The pool speed function of a run with a speed callback: "Pool speed callback
 // cmo_ipool_speed_fcn is not supported yet" (the pool memory block holds no speeds yet).
-mb *cmo_ipool_speed_fcn(pool *p, mb *block, void *arg, int32_t period, void *work);
+void cmo_ipool_speed_fcn(void *handle, mb *block, int32_t agency, int32_t ith, pool *pip,
+                         int32_t zero);

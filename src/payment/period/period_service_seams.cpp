@@ -33,7 +33,3 @@ int32_t pay_tranches(cmop deal) {
   cm_not_supported(deal, "End-of-period posting", "pay_tranches");
   return 1;
 }
-
-void cmo_get_pda(cmop deal) {
-  cm_not_supported(deal, "Period debug report", "cmo_get_pda");
-}

@@ -1,6 +1,6 @@
 // Seams of the period services that other parts of the engine build: the blocks' per-period
-// flags, the interest to blocks, the end-of-period posting of every tranche and the period's
-// debug report. Each raises "<what> <name> is not supported yet".
+// flags, the interest to blocks and the end-of-period posting of every tranche. Each raises
+// "<what> <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,3 @@ void cm_init_block_flags(cmop deal);
 void pay_blocks_int(cmop deal, int32_t non_payment_month);
 // Posts every tranche's period record; non-zero when a stop condition of the posting applies.
 int32_t pay_tranches(cmop deal);
-// Writes the period's debug report.
-void cmo_get_pda(cmop deal);

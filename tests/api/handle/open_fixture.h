@@ -1,6 +1,5 @@
-// Opening the fixture deals of tests/data/api/handle through the public interface. The parse
-// driver's later stages are built by other parts of the engine step by step; a table that stubs
-// the few whose work is not built yet lets a plain deal open end to end.
+// Opening the fixture deals of tests/data/api/handle through the public interface, with the
+// engine's services installed.
 #pragma once
 
 #include <string>
@@ -15,16 +14,13 @@
 inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
 inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
-// The built-in handlers, with the one stage whose work is not in the engine yet doing nothing
-// (the payment-rule validation stops at its later steps); installed for the opens of its
-// lifetime, with the engine's services. Pool clustering stops at the servicing sums of its
-// members (every collateral line of the fixtures has a servicing record): the engine's
-// clustering service does nothing meanwhile.
+// The built-in handlers, installed for the opens of its lifetime, with the engine's services.
+// Pool clustering stops at the servicing sums of its members (every collateral line of the
+// fixtures has a servicing record): the engine's clustering service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
   void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
-    table.stage[CM_STAGE_VALIDATE_RULES] = [](cmop) {};
     ocmo_set_open_drive_slots(&table);
     cm_install_engine_services();
     saved_cluster = cm_engine_services_table().cluster_collat;
