@@ -5,6 +5,7 @@
 
 #include "clock/deal_clock.h"
 #include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_fees.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -322,8 +323,8 @@ double cm_coll_i_misc_mb(cmop deal, int32_t code, int32_t groupno, int32_t lag, 
   case CMO_COLL_I_MASTTRUST_FEE: {
     double v = 0.0;
     if (cm_coll_i_misc_override(deal, g, code, &v)) return v;
-    cm_not_supported(deal, "Master trust fee query", "cm_coll_masttrust_fee");
-    return 0.0;
+    return cm_coll_masttrust_fee(deal, groupno, 1, CMO_FEE_MASTER_SERV) +
+           cm_coll_masttrust_fee(deal, groupno, 1, CMO_FEE_TRUSTEE);
   }
   case CMO_COLL_I_UNMODIFIED: return unmodified(deal, g, lag, b);
   default: return interest_override(deal, g, code);
@@ -409,10 +410,7 @@ double cm_grp_cash(cmop deal, int32_t groupno, double *out) {
   group *g = group_of(deal, groupno);
   if (!g) return 0.0;
   double cash = cm_coll_cf(deal, groupno, 1) - g->gp_expense_amt;
-  if (deal->servfee_in_cash) {
-    cm_not_supported(deal, "Servicing fee query", "cm_coll_serv_fee");
-    return cash;
-  }
+  if (deal->servfee_in_cash) cash += cm_coll_serv_fee(deal, groupno, 1, 1);
   double *reinv = g->gp_reinv_vals; // amount, second amount, their two bases
   if (reinv[0] != 0.0) {
     if (out) *out = reinv[0];

@@ -1,6 +1,8 @@
 #include "collateral/groups/query_slots.h"
 
 #include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_fees.h"
+#include "collateral/groups/coll_losses.h"
 #include "collateral/groups/coll_queries.h"
 #include "symbols/collateral/coll_slots.h"
 
@@ -20,4 +22,7 @@ void cm_install_group_query_slots() {
   s.cm_coll_bal_lagmon = cm_coll_bal_lagmon;
   s.cm_coll_part_prepay_lagmon = cm_coll_part_prepay_lagmon;
   s.cm_coll_vectval = cm_coll_vectval;
+  s.cm_coll_serv_fee = cm_coll_serv_fee;
+  s.cm_coll_liquidate_accum = cm_coll_liquidate_accum;
+  s.cm_coll_default_accum = cm_coll_default_accum;
 }

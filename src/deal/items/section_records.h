@@ -100,6 +100,7 @@ struct cmo_group_fee {
   uint8_t has = 0;        // grp_has_master_serv_fee / grp_has_trustee_fee
   double rate = 0.0;      // grp_master_serv_fee / grp_trustee_fee
   char *addl_amt = nullptr; // grp_master_serv_addl_amt / grp_trustee_addl_amt: expression
+  double addl_amt_value = 0.0; // the period's amount of addl_amt, computed by the period driver
 };
 
 struct cmo_group_sections {

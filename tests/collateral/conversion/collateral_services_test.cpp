@@ -8,6 +8,7 @@
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/conversion/deferint_roll.h"
 #include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_fees.h"
 #include "collateral/groups/coll_queries.h"
 #include "collateral/groups/subgroup_collection.h"
 #include "deal/runstate/engine_services.h"
@@ -35,7 +36,8 @@ TEST_F(CollateralServices, InstalledIntoTheTables) {
   EXPECT_EQ(s.cm_coll_cf, &cm_coll_cf);
   EXPECT_EQ(s.cm_coll_bal_lagmon, &cm_coll_bal_lagmon);
   EXPECT_NE(s.cm_coll_p_misc_mb, nullptr);
-  EXPECT_EQ(s.cm_coll_serv_fee, nullptr) << "a query not built stays empty";
+  EXPECT_EQ(s.cm_coll_serv_fee, &cm_coll_serv_fee);
+  EXPECT_EQ(s.cm_coll_wal_princ, nullptr) << "a query not built stays empty";
   cmo_coll_slots own{};
   deal->syms.coll_slots = &own;
   EXPECT_EQ(&cm_coll_slots(deal), &own);
