@@ -1,8 +1,12 @@
 #include "payment/support/payment_services.h"
 
 #include "deal/runstate/engine_services.h"
+#include "payment/interest/block_coupons.h"
+#include "payment/interest/index_values.h"
 #include "payment/support/class_tree_refresh.h"
 
 void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
+  cm_install_index_values();
+  cm_install_block_coupons();
 }

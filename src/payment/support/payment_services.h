@@ -2,5 +2,6 @@
 // (deal/runstate/engine_services.h).
 #pragma once
 
-// Fills the table's slots that the payment layer provides: the class-tree refresh.
+// Fills the table's slots that the payment layer provides: the class-tree refresh, the index
+// values and the known coupon of a block.
 void cm_install_payment_services();
