@@ -4,6 +4,7 @@
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/block_records.h"
 
 const char CMO_MSG_STAGE_FIRST_PAYDATE[] =
     "Block %d stage first paydate %ld earlier than deal first pay date %ld";
@@ -13,6 +14,24 @@ namespace {
 // Whether period p is a payment period of the stage's grid.
 bool on_grid(const stage &s, int32_t p) {
   return p >= s.stage_anchor_per && (s.stage_freq <= 1 || (p - s.stage_anchor_per) % s.stage_freq == 0);
+}
+
+int32_t month_of(int32_t date) { return date / 100; }
+
+// The first stage of the list the search runs over from the start.
+stagep search_list(cmop deal, blkp block) {
+  const int32_t scen = deal->store.ith_scen;
+  if (scen >= 0 && static_cast<size_t>(scen) < block->b_scen_stages.size() &&
+      block->b_scen_stages[static_cast<size_t>(scen)])
+    return block->b_scen_stages[static_cast<size_t>(scen)];
+  if (block->blk_hist_stages) return block->blk_hist_stages;
+  return &block->blk_base_stage;
+}
+
+void make_current(blkp block, stagep s) {
+  block->blk_cur_stage = s;
+  block->blk_cur_busday = s->stage_busday.get();
+  block->blk_cur_cpn = &s->stage_coupon;
 }
 
 } // namespace
@@ -58,3 +77,20 @@ void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block) {
   block->blk_cur_stage = current;
   block->blk_cur_busday = current->stage_busday.get();
 }
+
+void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start) {
+  if (!block->blk_base_stage.stage_next) {
+    cm_init_current_stagep(deal, block);
+    return;
+  }
+  stagep found = from_start ? nullptr : block->blk_cur_stage;
+  stagep s = from_start ? search_list(deal, block) : block->blk_cur_stage->stage_next;
+  for (; s; s = s->stage_next) {
+    if (s->stage_when_expr) continue;
+    if (month_of(s->stage_start_date) > month_of(date)) break;
+    found = s;
+  }
+  if (found) make_current(block, found);
+}
+
+void cm_restore_stagep(cmop, blkp block, stagep saved) { make_current(block, saved); }

@@ -22,3 +22,14 @@ void cm_setup_block_stage_anchor_per(cmop deal, blkp block, stagep s, const stag
 // before the deal's first period is the fatal "Block %d stage first paydate %ld earlier than
 // deal first pay date %ld". The stage in force at the block's first pay date is made current.
 void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block);
+
+// Makes the stage in force at the date the block's current stage (with its business-day record
+// and coupon; the pay frequency stays). A block without NEXTSTAGE stages gets its base stage and
+// base frequency. With `from_start` the search runs over the current scenario's stage list when
+// the block keeps a non-empty one for it, else over the history list of the update files, else
+// over the deal-file chain; without it the search goes on from the current stage. WHEN stages are
+// passed over; the last dated stage whose month is not after the date's month wins.
+void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start);
+
+// Puts a saved stage back as the current stage (with its business-day record and coupon).
+void cm_restore_stagep(cmop deal, blkp block, stagep saved);

@@ -85,4 +85,60 @@ TEST(BlockStages, StageInForceAndFirstPaydateCheck) {
             std::string::npos);
 }
 
+TEST(BlockStages, StageInForceAtADate) {
+  StageDeal d(1);
+  stage &q = d.add_stage(20240801, 3);
+  stage &w = d.add_stage(20240901, 6);
+  char when_mark = 0;
+  w.stage_when_expr = reinterpret_cast<exprp>(&when_mark); // only compared with NULL here
+  struct Case {
+    int32_t date;
+    const stage *expect;
+    const char *reason;
+  } cases[] = {
+      {20240731, &d.b.blk_base_stage, "the last day of the month before: the base stage"},
+      {20240801, &q, "the first day of the stage's month"},
+      {20240831, &q, "any day of that month"},
+      {20241015, &q, "a WHEN stage is passed over"},
+  };
+  for (const Case &c : cases) {
+    cmo_set_current_stagep(&d.deal, &d.b, c.date, 1);
+    EXPECT_EQ(d.b.blk_cur_stage, c.expect) << c.reason;
+    EXPECT_EQ(d.b.blk_cur_cpn, &c.expect->stage_coupon) << c.reason;
+  }
+  cm_restore_stagep(&d.deal, &d.b, &d.b.blk_base_stage);
+  EXPECT_EQ(d.b.blk_cur_stage, &d.b.blk_base_stage) << "the saved stage is put back";
+  cmo_set_current_stagep(&d.deal, &d.b, 20241015, 0);
+  EXPECT_EQ(d.b.blk_cur_stage, &q) << "without from_start the search goes on from the current stage";
+  w.stage_when_expr = nullptr;
+
+  StageDeal plain(1);
+  plain.b.blk_cur_freq = 3;
+  cmo_set_current_stagep(&plain.deal, &plain.b, 20250101, 1);
+  EXPECT_EQ(plain.b.blk_cur_stage, &plain.b.blk_base_stage) << "no NEXTSTAGE: the base stage";
+  EXPECT_EQ(plain.b.blk_cur_freq, 1) << "and the base frequency";
+}
+
+TEST(BlockStages, ScenarioAndHistoryListsComeFirst) {
+  StageDeal d(1);
+  d.add_stage(20240801, 3);
+  stage hist_base, hist_later, scen_base;
+  hist_later.stage_start_date = 20240601;
+  hist_base.stage_next = &hist_later;
+  d.b.blk_hist_stages = &hist_base;
+  cmo_set_current_stagep(&d.deal, &d.b, 20240901, 1);
+  EXPECT_EQ(d.b.blk_cur_stage, &hist_later) << "the history list serves without a scenario list";
+  d.b.b_scen_stages = {nullptr, &scen_base};
+  d.deal.store.ith_scen = 0;
+  cmo_set_current_stagep(&d.deal, &d.b, 20240901, 1);
+  EXPECT_EQ(d.b.blk_cur_stage, &hist_later) << "an empty scenario entry falls back to history";
+  d.deal.store.ith_scen = 1;
+  cmo_set_current_stagep(&d.deal, &d.b, 20240901, 1);
+  EXPECT_EQ(d.b.blk_cur_stage, &scen_base) << "the current scenario's list";
+  d.b.b_scen_stages.clear();
+  d.b.blk_hist_stages = nullptr;
+  hist_base.stage_next = nullptr;
+  cm_restore_stagep(&d.deal, &d.b, &d.b.blk_base_stage);
+}
+
 } // namespace
