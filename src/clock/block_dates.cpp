@@ -3,6 +3,7 @@
 #include "clock/block_dates.h"
 
 #include "clock/deal_clock.h"
+#include "util/business_days.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -87,6 +88,10 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
                                  int32_t optredeem_bit) {
   if (cm_is_block_nominal_pay_per(deal, block, period)) return 1;
   if (nominal_only) return 0;
+  return cm_block_int_forced_in_per(deal, block, period, optredeem_bit);
+}
+
+int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
   const cmo_clock &c = deal->clock;
   if (block->blk_intpay_when_expr && period == deal->curper &&
       block->blk_intpay_when_val > kIntpayWhenEpsilon)
@@ -175,5 +180,13 @@ int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date) {
   businessday *rec = block->blk_cur_busday;
   if ((!rec || rec->convention <= BD_NONE) && paydate % 100 < 29) return paydate;
   return cmo_adjust_bday(deal, paydate, rec, deal->conv.forced_bd.get(),
+                         block->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
+}
+
+int32_t cm_adjust_block_bday(cmop deal, blkp block, int32_t date) {
+  cm_block_stage_scope scope(block, cm_block_stage_at(block, date));
+  businessday *rec = block->blk_cur_busday;
+  if ((!rec || rec->convention <= BD_NONE) && date % 100 < 29) return date;
+  return cmo_adjust_bday(deal, date, rec, deal->conv.forced_bd.get(),
                          block->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
 }

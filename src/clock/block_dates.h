@@ -49,6 +49,11 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period);
 // value 2 (blocks pay interest at the redemption); the rule expectations take bit value 1.
 int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
                                  int32_t optredeem_bit);
+// The part of that test beyond the nominal pay periods: 1 when the interest-pay-when value, the
+// pay-every-period or paid-down date, the termination period or the optional redemption (with
+// `optredeem_bit`) makes the period pay interest. The coupon reset grid adds these periods to
+// its own.
+int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
 // The bits of the optional-redemption flags that make the redemption period a due period.
 constexpr int32_t CMO_OPTREDEEM_DUE_BIT = 1;
 constexpr int32_t CMO_OPTREDEEM_INT_BIT = 2;
@@ -87,3 +92,8 @@ int32_t cm_blk_curdate_to_idx_need_curper(cmop deal, blkp block);
 // adjusted (with the stage in force made current) by the stage's business-day record when its
 // method is above NONE or the day is 29 or later, under the deal's forced settings.
 int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date);
+
+// The date adjusted by the business-day rule of the block's stage in force at the date (made
+// current for the adjustment and put back after it) when its convention is above NONE or the
+// day is 29 or later, under the deal's forced settings; else the date.
+int32_t cm_adjust_block_bday(cmop deal, blkp block, int32_t date);

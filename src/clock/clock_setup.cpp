@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "util/calendar.h"
@@ -123,6 +124,7 @@ void cm_setup_block_abs_clock_info(cmop deal, blkp block) {
   if (base.stage_freq == 0) base.stage_freq = block->blk_cur_freq > 0 ? block->blk_cur_freq : 1;
   if (base.stage_first_pay_per == 0) base.stage_first_pay_per = block->b_first_pay_per;
   deal->clock.max_block_freq = std::max(deal->clock.max_block_freq, base.stage_freq);
+  cm_setup_block_cdi_stages_clock_info(deal, block);
 }
 
 void cm_setup_block_settle_clock_info(cmop deal, blkp block, int32_t settle_date, int32_t) {

@@ -32,7 +32,8 @@ void cm_setup_coll_clock_info(cmop deal);
 
 // The clock of a block: its first pay date (its NEXT date, else the deal's first pay date), its
 // pay day and first pay period, and the base stage's pay day, frequency and first pay period
-// where they are not set. Raises the deal's largest block pay frequency.
+// where they are not set. Raises the deal's largest block pay frequency. Then the payment grids
+// of its stages (clock/block_stages.h).
 void cm_setup_block_abs_clock_info(cmop deal, blkp block);
 // The settlement clock of a block for the settlement date: the settlement period (of the first
 // deal pay date after it), the block's pay date of that period (not before its first pay date),

@@ -40,16 +40,6 @@ int32_t block_paydate(cmop deal, blkp blk, int32_t period) {
   return conv_to_valid_yyyymmdd(month / 100 * 100 + cm_get_block_paydd(deal, blk, period));
 }
 
-// The block's pay date adjusted by the business-day rule of its stage in force at the date (made
-// current for the adjustment and put back after it), under the deal's forced settings.
-int32_t adjust_block_paydate(cmop deal, blkp blk, int32_t date) {
-  cm_block_stage_scope scope(blk, cm_block_stage_at(blk, date));
-  businessday *rec = blk->blk_cur_busday;
-  if ((!rec || rec->convention <= BD_NONE) && date % 100 < 29) return date;
-  return cmo_adjust_bday(deal, date, rec, deal->conv.forced_bd.get(),
-                         blk->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
-}
-
 } // namespace
 
 trp cm_tr_lookup(cmop deal, int32_t trno) {
@@ -87,7 +77,7 @@ int32_t cm_tr_coupdate(cmop deal, int32_t trno, int32_t k, int32_t no_adjust) {
   const int32_t unadjusted = blk ? block_paydate(deal, blk, period)
                                  : cm_curper_to_deal_paydate(deal, period);
   if (no_adjust) return unadjusted;
-  const int32_t date = blk ? adjust_block_paydate(deal, blk, unadjusted) : unadjusted;
+  const int32_t date = blk ? cm_adjust_block_bday(deal, blk, unadjusted) : unadjusted;
   return cmo_adjust_terminate_date(deal, date, unadjusted);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "deal/record/index_forecast_fields.h"
 
 // A rate curve: the term of each point in years and an index number per point.
 struct ratecrv {
@@ -32,6 +33,7 @@ struct cmo_vindex_info {
   cmi_use use;              // use marks and sub-series (deal/runstate/index_subnames.h)
   uint8_t cmi_hist_expected; // the index's history is expected from the IDX file
   uint8_t ix_when_triggered; // a STICKY WHEN INDEX test on the index held (kept for the run)
+  cmo_index_fcast_fields fc; // forecast vector and look-up state (deal/record/index_forecast_fields.h)
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

@@ -9,6 +9,8 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/runstate/engine_services.h"
+#include "util/payday_date.h"
 #include "util/text.h"
 
 namespace {
@@ -18,37 +20,29 @@ constexpr int32_t kAccrueAction = 1;
 
 bool blank_or_quote(char c) { return c == '"' || (c >= 1 && c <= 32) || c == 127; }
 
-// The date with the block's pay day in the date's month (lowered to the month's length).
-int32_t with_payday(int32_t date, int32_t payday) {
-  const int32_t month_start = date / 100 * 100;
-  const int32_t last = orvex_days_in_month(date / 100 % 100, date / 10000);
-  return month_start + (payday > 0 && payday <= last ? payday : last);
-}
-
 // Saves the deal's two index-need dates and puts them back on every way out.
 struct clamp_state {
   cmop deal;
   int32_t saved[2];
-  explicit clamp_state(cmop d)
-      : deal(d), saved{d->items.idx_need_dates[0], d->items.idx_need_dates[1]} {}
+  explicit clamp_state(cmop d) : deal(d), saved{d->clock.idx_need_date, d->clock.idx_need_date2} {}
   ~clamp_state() {
-    deal->items.idx_need_dates[0] = saved[0];
-    deal->items.idx_need_dates[1] = saved[1];
+    deal->clock.idx_need_date = saved[0];
+    deal->clock.idx_need_date2 = saved[1];
   }
 };
 
 void clamp_child_block(cmop deal, blkp b) {
   deal->items.cur_blk = b;
   const cmop top = deal->matriarch ? deal->matriarch : deal;
-  int32_t d = with_payday(cm_next_deal_paydate(top, top->settle_date), b->b_payday);
+  int32_t d = cm_date_with_payday(cm_next_deal_paydate(top, top->settle_date), b->b_payday);
   if (b->blk_cur_freq > 1) d = cmo_blk_paydate_to_int_paydate(deal, b, d, 0);
   const clamp_state state(deal);
-  deal->items.idx_need_dates[0] =
-      cm_blk_paydate_to_idx_need_date(deal, b, with_payday(d, b->b_payday), 1, 0);
+  deal->clock.idx_need_date =
+      cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(d, b->b_payday), 1, 0);
   if (deal->items.uses_index_lags && deal->clock.max_block_freq > 1) {
     const int32_t ipay = cmo_blk_paydate_to_int_paydate(deal, b, d, 1);
-    deal->items.idx_need_dates[1] =
-        cm_blk_paydate_to_idx_need_date(deal, b, with_payday(ipay, b->b_payday), 0, 1);
+    deal->clock.idx_need_date2 =
+        cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(ipay, b->b_payday), 0, 1);
   }
   b->blk_known_coupon = cm_get_block_known_coupon(deal, b, d);
   if (b->blk_nindex_deps >= 1) b->blk_float = 0;
@@ -159,7 +153,9 @@ int32_t cm_fill_cftype(cmop deal, const cmo_cftype_pool &pool, int no_check, int
   return previous;
 }
 
-double cm_get_block_known_coupon(cmop deal, blkp, int32_t) {
+double cm_get_block_known_coupon(cmop deal, blkp block, int32_t paydate) {
+  const auto known = cm_engine_services_table().block_known_coupon;
+  if (known) return known(deal, block, paydate);
   cm_errdie(deal, 0, nullptr, kKnownCouponMsg, "", "");
   return 0.0;
 }

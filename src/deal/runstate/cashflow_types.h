@@ -56,6 +56,7 @@ void strcpy_except_quotes(char *target, const char *source);
 // 1 when the PAY record is an accrual (its pay type is ACCRUE, 1), else 0.
 int cm_pra_accrues(const prp *action);
 
-// The block's coupon as known at its reset for the pay date: the tranche-interest layer's, which
-// is not built yet; until then it raises "CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet".
+// The block's coupon as known at its reset for the pay date: the tranche-interest layer's,
+// reached through the engine's service table; a program without that layer gets
+// "CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet".
 double cm_get_block_known_coupon(cmop deal, blkp block, int32_t paydate);

@@ -14,6 +14,7 @@ struct cmpiserv_deferint;
 struct cmo_class;
 struct pool;
 struct payrule;
+struct block;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -37,6 +38,8 @@ struct cm_engine_services {
   // with the walk's `all` and period.
   void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;
   void (*group_collect)(cmop deal, group *parent, group *sub, int32_t all, int32_t period) = nullptr;
+  // The block's coupon known at a date (cm_get_block_known_coupon of the tranche-interest layer).
+  double (*block_known_coupon)(cmop deal, block *b, int32_t date) = nullptr;
 };
 
 // The process's table; written only while the library starts.

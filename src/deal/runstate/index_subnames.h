@@ -47,6 +47,12 @@ struct cmifcast {
   double *fc_vrates;
   cmifcast *cmifcast_next;
   char cmifcast_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
+  // The forecast of this sub-name for the index look-up (deal/record/index_forecast_fields.h).
+  cmo_index_vector *fc_vect; // not owned; NULL none
+  int32_t fc_vect_len;       // as ix_vect_len
+  int32_t fc_sched_pos;      // as ix_sched_pos
+  int32_t fc_filled;         // as ix_filled
+  uint8_t fc_default;        // the forecast to use when the caller names no sub-name
 };
 
 // Marks the index and its sub-series as used in the ways of `bits`, making the sub-series (and

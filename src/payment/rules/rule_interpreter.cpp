@@ -11,7 +11,7 @@
 #include "payment/support/class_tree_refresh.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_sources.h"
-#include "payment/rules/paid_down_seams.h"
+#include "payment/interest/paid_down.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"

@@ -2,6 +2,8 @@
 
 #include "deal/runstate/engine_services.h"
 #include "payment/period/run_init.h"
+#include "payment/interest/block_coupons.h"
+#include "payment/interest/index_values.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
 
@@ -9,4 +11,6 @@ void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
   cm_engine_services_table().default_from_class = cm_default_from_class;
   cm_engine_services_table().payinit = cm_payinit;
+  cm_install_index_values();
+  cm_install_block_coupons();
 }

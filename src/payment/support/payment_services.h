@@ -2,6 +2,7 @@
 // (deal/runstate/engine_services.h).
 #pragma once
 
-// Fills the table's slots that the payment layer provides: the class-tree refresh and the run
-// initialisation.
+// Fills the table's slots that the payment layer provides: the class-tree refresh, the default
+// FROM class of a rule block, the run initialisation, the index values and the known coupon of a
+// block.
 void cm_install_payment_services();

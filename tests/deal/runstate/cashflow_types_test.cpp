@@ -121,11 +121,11 @@ TEST(CashflowTypes, ClampPhaseOneOnTheTopDealOnly) {
   m.blk(3)->blk_float = 1;
   cm_clamp_floaters(&m.deal, 1);
   EXPECT_EQ(m.blk(3)->blk_float, 1);
-  m.deal.items.idx_need_dates[0] = 11;
+  m.deal.clock.idx_need_date = 11;
   EXPECT_NE(m.land([&] { cm_clamp_floaters(&m.deal, 0); }), 0);
   EXPECT_NE(m.msg().find("CM_GET_BLOCK_KNOWN_COUPON: known block coupons are not supported yet"), std::string::npos)
       << m.msg();
-  EXPECT_EQ(m.deal.items.idx_need_dates[0], 11) << "the index-need dates are put back";
+  EXPECT_EQ(m.deal.clock.idx_need_date, 11) << "the index-need dates are put back";
   m.deal.parent = nullptr;
 }
 

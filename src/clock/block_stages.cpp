@@ -1,0 +1,96 @@
+// The payment grid of a block's stages (see clock/block_stages.h).
+#include "clock/block_stages.h"
+
+#include "clock/block_dates.h"
+#include "clock/deal_clock.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/block_records.h"
+
+const char CMO_MSG_STAGE_FIRST_PAYDATE[] =
+    "Block %d stage first paydate %ld earlier than deal first pay date %ld";
+
+namespace {
+
+// Whether period p is a payment period of the stage's grid.
+bool on_grid(const stage &s, int32_t p) {
+  return p >= s.stage_anchor_per && (s.stage_freq <= 1 || (p - s.stage_anchor_per) % s.stage_freq == 0);
+}
+
+int32_t month_of(int32_t date) { return date / 100; }
+
+// The first stage of the list the search runs over from the start.
+stagep search_list(cmop deal, blkp block) {
+  const int32_t scen = deal->store.ith_scen;
+  if (scen >= 0 && static_cast<size_t>(scen) < block->b_scen_stages.size() &&
+      block->b_scen_stages[static_cast<size_t>(scen)])
+    return block->b_scen_stages[static_cast<size_t>(scen)];
+  if (block->blk_hist_stages) return block->blk_hist_stages;
+  return &block->blk_base_stage;
+}
+
+void make_current(blkp block, stagep s) {
+  block->blk_cur_stage = s;
+  block->blk_cur_busday = s->stage_busday.get();
+  block->blk_cur_cpn = &s->stage_coupon;
+}
+
+} // namespace
+
+void cm_setup_block_stage_anchor_per(cmop deal, blkp block, stagep s, const stage *p) {
+  const int32_t start = cm_deal_paydate_to_curper(deal, s->stage_start_date);
+  const int32_t floor = p->stage_start_date > 0 ? cm_deal_paydate_to_curper(deal, p->stage_start_date) : 1;
+  s->stage_prev_pay_per = p->stage_prev_pay_per;
+  for (int32_t q = start; q >= floor; --q)
+    if (on_grid(*p, q)) {
+      s->stage_prev_pay_per = q;
+      break;
+    }
+  if (s->stage_prev_pay_per > 0) {
+    s->stage_anchor_per = s->stage_prev_pay_per;
+    s->stage_first_pay_per = p->stage_first_pay_per;
+  } else {
+    s->stage_first_pay_per = s->stage_nextpay > 0 ? cm_deal_paydate_to_curper(deal, s->stage_nextpay)
+                                                  : block->b_first_pay_per;
+    s->stage_anchor_per = s->stage_first_pay_per;
+  }
+  if (s->stage_anchor_date > 0) s->stage_anchor_per = cm_deal_paydate_to_curper(deal, s->stage_anchor_date);
+}
+
+void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block) {
+  stage &base = block->blk_base_stage;
+  if (base.stage_anchor_per == 0) base.stage_anchor_per = block->b_first_pay_per;
+  const stage *prev = &base;
+  for (stagep s = base.stage_next; s; s = s->stage_next) {
+    if (s->stage_nextpay > 0 && cm_deal_paydate_to_curper(deal, s->stage_nextpay) < 1) {
+      cm_errdief(deal, 0, CMO_MSG_STAGE_FIRST_PAYDATE, block->blk_no, static_cast<long>(s->stage_nextpay),
+                 static_cast<long>(deal->clock.first_paydate));
+      return;
+    }
+    if (s->stage_when_expr) {
+      s->stage_first_pay_per = s->stage_anchor_per = block->b_first_pay_per;
+      continue;
+    }
+    cm_setup_block_stage_anchor_per(deal, block, s, prev);
+    prev = s;
+  }
+  stagep current = cm_block_stage_at(block, block->b_first_paydate);
+  block->blk_cur_stage = current;
+  block->blk_cur_busday = current->stage_busday.get();
+}
+
+void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start) {
+  if (!block->blk_base_stage.stage_next) {
+    cm_init_current_stagep(deal, block);
+    return;
+  }
+  stagep found = from_start ? nullptr : block->blk_cur_stage;
+  stagep s = from_start ? search_list(deal, block) : block->blk_cur_stage->stage_next;
+  for (; s; s = s->stage_next) {
+    if (s->stage_when_expr) continue;
+    if (month_of(s->stage_start_date) > month_of(date)) break;
+    found = s;
+  }
+  if (found) make_current(block, found);
+}
+
+void cm_restore_stagep(cmop, blkp block, stagep saved) { make_current(block, saved); }

@@ -1,0 +1,35 @@
+// The payment grid of a block's stages: where each NEXTSTAGE's payments start and at which
+// period they hand over from the stage before, so that a stage with another frequency continues
+// on the last payment of the old grid.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_STAGE_FIRST_PAYDATE[]; // "Block %d stage first paydate %ld earlier ..."
+
+// The grid of stage S that follows stage P. The hand-over period (stage_prev_pay_per) is the
+// last payment period of P's grid at or before S's start period, searched down to P's start
+// period (period 1 for the base stage); S then pays on from it with P's first pay period.
+// Without one, S's first pay period is that of its NEXT pay date, else the block's, and its
+// anchor is that period. An ANCHOR date of S sets its anchor period whatever was found.
+void cm_setup_block_stage_anchor_per(cmop deal, blkp block, stagep s, const stage *p);
+
+// The grids of the deal-file stages in order: the base stage anchors at the block's first pay
+// period; a WHEN stage pays from the block's first pay period and leaves the grid to the dated
+// stages around it; a dated stage follows the last dated stage. A stage whose NEXT pay date lies
+// before the deal's first period is the fatal "Block %d stage first paydate %ld earlier than
+// deal first pay date %ld". The stage in force at the block's first pay date is made current.
+void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block);
+
+// Makes the stage in force at the date the block's current stage (with its business-day record
+// and coupon; the pay frequency stays). A block without NEXTSTAGE stages gets its base stage and
+// base frequency. With `from_start` the search runs over the current scenario's stage list when
+// the block keeps a non-empty one for it, else over the history list of the update files, else
+// over the deal-file chain; without it the search goes on from the current stage. WHEN stages are
+// passed over; the last dated stage whose month is not after the date's month wins.
+void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start);
+
+// Puts a saved stage back as the current stage (with its business-day record and coupon).
+void cm_restore_stagep(cmop deal, blkp block, stagep saved);

@@ -1,0 +1,51 @@
+// Index values for a date: the one look-up that coupons, WHEN INDEX tests and the other users of
+// a rate index go through. It picks among the index's sources in a fixed order: a proxy index
+// plus spread, the INITIAL INDEX values of a new deal, the index history, the caller's forecast
+// (a monthly vector or a dated schedule) and the deal's defaults.
+//
+// Before a call the caller sets clock.idx_need_date (and idx_need_date2) and, when it knows the
+// period, clock.idx_curper (else CMO_IDX_CURPER_DERIVE); the look-up itself puts idx_need_date
+// back on every return. The index history read from IDX files or INTERNAL_IDX_INFO records is
+// not built yet: a look-up that must read it raises "Index history cmo_hist_idx_val is not
+// supported yet".
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "deal/record/deal_vectors.h"
+
+// The value used when a missing value is skipped, and the default without INITIAL INDEX.
+constexpr double CMO_DEFAULT_INDEX_VALUE = 5.0;
+// A lag at or above this stands for the lag minus 10000 measured from idx_need_date2.
+constexpr int32_t CMO_LAG_FROM_NEED_DATE2 = 8799;
+
+extern const char CMO_MSG_IDX_NEED_DATE_ZERO[]; // "CM_GET_INDEX_VAL: idx_need_date or ..."
+extern const char CMO_MSG_IDX_VALUE_NOT_SET[];  // "CM_GET_INDEX_VAL: For deal %.200s needed ..."
+
+// The look-up itself is the deal layer's `cm_get_index_val2` (clock/index_setup.h), which
+// reaches it through the index service this file installs: index number, sub-name or NULL,
+// asset name or NULL, the block whose coupon asks or NULL, lag in periods. An index number the
+// deal cannot cover raises "Bad index# %d " and gives the default value when an error trap
+// takes it.
+
+// The INITIAL INDEX value of the entry for the sub-name: the value of the sub-series whose name
+// equals the sub-name exactly when it has one, else the entry's own; may be
+// CMO_NO_INIT_INDEX_VALUE.
+double cm_get_init_index_val(cmop deal, const cmo_vindex_info *entry, int32_t index,
+                             const char *subname);
+
+// The default value: in a child deal the top deal's INITIAL INDEX value when it has one, else the
+// deal's own, else 5.0.
+double cm_get_default_index_val(cmop deal, const cmo_vindex_info *entry, int32_t index,
+                                const char *subname);
+
+// The dated-schedule value in force at the date: the last entry whose date is not after it, the
+// first entry when none is. The search starts at *pos (brought inside the vector first) and
+// leaves the found position there. `length` below 1 means the vector's own count.
+double cm_get_index_val_with_schedule(cmop deal, const cmo_index_vector *vect, int32_t length,
+                                      int32_t *pos, int32_t date, int32_t index,
+                                      const char *subname);
+
+// Installs the look-up as the deal layer's index service (clock/index_setup.h).
+void cm_install_index_values();
