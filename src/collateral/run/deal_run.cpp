@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "collateral/groups/group_skip_flags.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/collat_definevars.h"
@@ -106,7 +107,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
     cm_refresh_group_tree(deal, 1, run.last_collper + 1, nullptr, nullptr, nullptr);
-    cm_not_supported(deal, "Overridden collateral run", "cm_set_group_skip_calc_cfs");
+    cm_set_group_skip_calc_cfs(deal, 0);
     return run.last_collper;
   }
   reset(deal);

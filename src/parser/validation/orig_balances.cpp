@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "clock/block_paid_down.h"
 #include "clock/tranche_balances.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -23,6 +22,7 @@
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "parser/front/tolerance_values.h"
+#include "parser/tranches/block_paid_down.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/lexer/item_names.h"
 #include "util/error_record.h"

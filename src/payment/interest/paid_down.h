@@ -8,18 +8,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
-
-// A balance below this counts as paid down.
-constexpr double CMO_PAID_DOWN_BALANCE = 0.0005;
-// A PAID_DOWN_WHEN formula at or above this says paid down.
-constexpr double CMO_PAID_DOWN_WHEN_TRUE = 0.5;
-
-// Results of the block test.
-enum : int32_t {
-  CMO_BLOCK_NOT_PAID_DOWN = 0,
-  CMO_BLOCK_PAID_DOWN_BY_STRUCTURE = 1, // only when `full` is 0
-  CMO_BLOCK_PAID_DOWN = 2,
-};
+#include "parser/tranches/block_paid_down.h"
 
 // 1 when every group associated with the group has paid down by the period: its paid-down
 // period is before `per`, or equal to it with `allow_equal`. 0 for a group without associated
@@ -28,13 +17,6 @@ enum : int32_t {
 // keep yet: "The second paid-down period of a group g_paiddown_per2 is not supported yet".
 int cm_all_assoc_groups_paid_down(cmop deal, const group *g, int32_t per, int32_t allow_equal,
                                   int32_t use_second);
-
-// The block test. With `full` a block with a balance is not paid down, and a block that would
-// be paid down by its structure is tested for real: its PAID_DOWN_WHEN formula (unless
-// `no_pdwhen`) at 0.5 or more; a notional block by its accruing balance once the run is past its
-// first collateral period (never for a FORMULA notional); a SCHEDULE notional always; any other
-// block unless it has an INTBAL_DELAY.
-int32_t cmo_addl_check_block_paid_down(cmop deal, blkp block, int32_t full, int32_t no_pdwhen);
 
 // 1 when the class is paid down: no balance, and every member block paid down (a class without
 // member blocks is).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/deal_clock.h"
+#include "collateral/groups/coll_fees.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
@@ -61,7 +62,6 @@ bool period_services_built(cmop deal) {
       {deal->losses_flag != 0, "Loss writedowns and loan status", "cm_writedown_losses"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
-      {deal->servfee_in_cash != 0, "Servicing fee in the collected cash", "cm_coll_serv_fee"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
       {deal->pseudo.cmo_exchange_list != nullptr, "Exchange check", "cm_check_exchange_cf"},
   };
@@ -117,7 +117,8 @@ void collect_cash(cmop deal, int32_t collatper) {
     return;
   }
   const mb &m = g0->run.gp_mb;
-  const double collected = m.mb_vcashflow ? m.mb_vcashflow[collatper] : 0.0;
+  double collected = m.mb_vcashflow ? m.mb_vcashflow[collatper] : 0.0;
+  if (deal->servfee_in_cash) collected += cm_coll_serv_fee(deal, 0, 1, 0);
   deal->coll_cash_total = collected;
   deal->items.rules.run.cmo_deal_cash += collected;
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
