@@ -3,7 +3,6 @@
 // dummy mark of a subtree.
 #include "deal/items/classes.h"
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
@@ -105,5 +104,18 @@ void cm_set_class_is_dummy(cmop deal, classp c) {
 }
 
 void cm_do_dummy_subclasses(cmop deal, classp c) {
-  cm_not_supported(deal, "The dummy-subclass step of class", cm_longname(&c->class_name));
+  if (c->class_nsub == 0 || !(c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY)) return;
+  c->class_distrib_class = CMO_CS_RULES;
+  for (int32_t i = 0; i < c->class_nsub; ++i) {
+    classp sub = c->class_vsub[i];
+    // By balance; a class without balance gives everything to its first subclass.
+    double fraction = i == 0 ? 1.0 : 0.0;
+    if (c->class_balance >= 0.0005) fraction = sub->class_balance / c->class_balance;
+    const double alloc = c->class_alloc_princ * fraction;
+    sub->class_alloc_princ = alloc;
+    sub->class_pay.class_alloc_princ_sum = alloc;
+    sub->class_pay.class_alloc_princ_saved = alloc;
+    sub->class_pay.class_shiftint_opt = c->class_pay.class_shiftint_opt;
+    cm_do_dummy_subclasses(deal, sub);
+  }
 }

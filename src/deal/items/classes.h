@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "deal/items/blocks.h"
+#include "deal/items/class_pay_fields.h"
 #include "deal/items/item_name.h"
 
 struct cmo;
@@ -239,6 +240,7 @@ struct cmo_class {
   double class_writedown = 0.0;
   double class_support_basis_val = 0.0; // SUPPORT_BASIS value of the last store-mode evaluation
   cmo_class_period class_period;        // per-period work fields, cleared together
+  cmo_class_pay class_pay;              // class payments and pending pass-down (class_pay_fields.h)
 };
 
 // The size of class vectors: the deal's class limit (200 unless DEFINE SETTINGS
@@ -266,6 +268,7 @@ int class_is_pure_notional(const cmo_class *c);
 // Makes a class that is not dummy yet dummy, and then, depth first, its subclasses.
 void cm_set_class_is_dummy(cmo *deal, classp c);
 
-// The dummy-subclass step of the principal allocation rules over the class's dummy subclasses:
-// not built yet, refused with "The dummy-subclass step of class %s is not supported yet".
+// Spreads the class's principal allocation over its dummy subclasses by their balances (all to
+// the first when the class has no balance), recursively; the class is then paid by the rules
+// (DISTRIB_CLASS RULES). Nothing for a class whose first subclass is not a dummy.
 void cm_do_dummy_subclasses(cmo *deal, classp c);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/class_pay_fields.h"
 #include "deal/items/rule_arg_fields.h"
 #include "deal/items/rule_run_fields.h"
 
@@ -36,5 +37,6 @@ struct cmo_rule_fields {
   int32_t seg_work_cap = 0;
   cmo_rule_arg_fields args; // the argument readers' marks (deal/items/rule_arg_fields.h)
   cmo_rule_run run;         // the rule interpreter's run state (deal/items/rule_run_fields.h)
+  cmo_class_run classes;    // the class payments' state (deal/items/class_pay_fields.h)
 };
 

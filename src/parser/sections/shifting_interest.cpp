@@ -105,10 +105,8 @@ bool kind_part(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *calc, classp c, int32_
     pars_alloc_calc_principal(deal, rule, calc);
     if (calc->p_items[CMO_COLL_P_SCHEDULED] && !c->class_dummy_subs_done) {
       c->class_dummy_subs_done = 1;
-      if (c->class_nsub > 0 && (c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY)) {
+      if (c->class_nsub > 0 && (c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY))
         cm_do_dummy_subclasses(deal, c);
-        return false;
-      }
     }
     return true;
   case ALLOC_INTEREST:

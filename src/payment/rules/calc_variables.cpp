@@ -4,6 +4,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "payment/classes/class_allocations.h"
 #include "deal/items/definevar.h"
 #include "deal/items/symvar_table.h"
 #include "parser/front/expr_eval.h"
@@ -79,7 +80,7 @@ void cmo_calc(cmop deal, const prp *first) {
     case '!': cm_not_supported(deal, "CALCULATE ACTION ledger rules", "cm_exec_action_rule"); return;
     case 'A':
     case 'F':
-    case 'P': cm_not_supported(deal, "CALCULATE class allocations", "cmo_calc"); return;
+    case 'P': cm_calc_class_allocation(deal, e); continue;
     case '>': cm_not_supported(deal, "CALCULATE print file", "prn"); return;
     default: break;
     }
@@ -102,4 +103,6 @@ void cmo_calc(cmop deal, const prp *first) {
     default: cm_errdie(deal, 0, nullptr, CMO_MSG_BAD_CALC_TYPE, "", ""); return;
     }
   }
+  // The list's allocations are complete: the tip of bucket.
+  cm_calc_allocations_end(deal);
 }

@@ -1,7 +1,9 @@
 // The rule-section interpreter (see rule_interpreter.h).
 #include "payment/rules/rule_interpreter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -13,6 +15,8 @@
 #include "payment/rules/from_sources.h"
 #include "payment/interest/paid_down.h"
 #include "payment/rules/rule_step_seams.h"
+#include "payment/classes/class_interest.h"
+#include "payment/classes/default_section_end.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"
 #include "payment/rules/when_conditions.h"
@@ -124,6 +128,15 @@ void init_payrules(cmop deal) {
   run.cmo_spread = run.cmo_deal_cash - run.cmo_bv;
   run.cmo_accrual = 0.0;
   run.ignore_sched = 0;
+  run.alloc_pct_on = 0;
+  // The period's class allocations start again: no bucket, no allocated slots, no payment
+  // waiting for pass-down.
+  cmo_class_run &k = deal->items.rules.classes;
+  k.bucket_phase = 0;
+  std::fill(std::begin(k.calc_slots), std::end(k.calc_slots), 0.0);
+  std::fill(std::begin(k.calc_slot_set), std::end(k.calc_slot_set), uint8_t{0});
+  for (classp c : k.pending_classes) c->class_pay.class_pending_flag = CMO_PENDING_NONE;
+  k.pending_classes.clear();
   cm_reset_slippery_jumps(deal);
   cm_calc_support_info(deal);
 }

@@ -7,7 +7,10 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
+#include "deal/items/lookups.h"
 #include "parser/rules/rule_arg_read.h"
+#include "payment/classes/class_payments.h"
+#include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/rule_arguments.h"
@@ -15,6 +18,8 @@
 const char CMO_MSG_SWAP_NEEDS_FROM[] = "Swap deal needs explicit FROM or SUBJECT rules";
 const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[] = "Payrule for EXCHANGE tranches need SUBJECT rules";
 const char CMO_MSG_FROMBLK_KEY[] = "DEDUCT_FROM_CLASS: fromblk key";
+const char CMO_MSG_BAD_FROM_SUBACCOUNT[] = "DEDUCT_FROM_SOURCE: bad from:subaccount";
+const char CMO_MSG_BAD_FROM_CLASS_LIST[] = "DEDUCT_FROM_SOURCE: bad from_class_list";
 
 namespace {
 
@@ -59,6 +64,75 @@ bool from_nowhere(deduction &d) {
   d.src.src_nowhere_amt -= x;
   d.take(x);
   if (cm_dbg_window_open(d.deal)) cm_rule_trace(d.deal, "---- Paying $%.2f from NOWHERE\n", d.t);
+  return true;
+}
+
+// The class an argument of a FROM CLASS section names; NULL for a percentage or another code.
+classp arg_class(cmop deal, const prap *arg) {
+  return arg->pra_code >= 1 && arg->pra_code <= deal->items.cmo_nclasses
+             ? cm_resolve_classno(deal, arg->pra_code)
+             : nullptr;
+}
+
+bool is_subaccount(const prap *arg) {
+  return arg->pra_code >= PRA_CODE_SYMVAR_FIRST && arg->pra_code < PRA_CODE_SYMVAR_FIRST + 10;
+}
+
+// The first argument of a FROM CLASS section after its leading subaccounts; NULL when an error
+// (reported) stopped the deduction.
+prap *class_section_start(cmop deal, prap *arg) {
+  while (arg && is_subaccount(arg)) arg = arg->pra_next;
+  if (!arg) cm_errdie(deal, 0, nullptr, CMO_MSG_BAD_FROM_SUBACCOUNT, "", "");
+  return arg;
+}
+
+// Takes up to y from one class of the section: its account, its NEGAM deposit (NEGAM), or
+// nothing (a class payment not charged to class accounts).
+double take_from_class(deduction &d, classp c, prap *arg, double y) {
+  if (d.kind == CMO_DEDUCT_NEGAM) {
+    c->class_negam_avail -= y;
+    if (cm_dbg_window_open(d.deal))
+      cm_rule_trace(d.deal,
+                    "---- Deducted $%.2f from class (\"%s\") NEGAM avail, NEGAM avail = $%.2f\n",
+                    y, cm_longname(&c->class_name), c->class_negam_avail);
+  } else if (d.kind != CMO_DEDUCT_CLASS_UNCHARGED) {
+    y = std::min(y, arg->pra_dblval);
+    c->class_account -= y;
+    cm_trace_class_deducted(d.deal, y, c);
+  }
+  arg->pra_dblval -= y;
+  d.src.src_class_account -= y;
+  d.take(y);
+  return y;
+}
+
+// A FROM CLASS source: each section gives its share of the amount, each of its classes up to
+// its own share; false when an error stopped the deduction.
+bool from_class(deduction &d) {
+  double x = d.cap(d.a, d.src.src_class_account);
+  limit_to_subacct(d.deal, x, -1, "Class");
+  const double r = x / d.src.src_class_account;
+  const prp *clause = d.src.src_class_clause;
+  for (int32_t s = 0; s < clause->pr_nsegs; ++s) {
+    prap *first = class_section_start(d.deal, cm_clause_section(clause, s));
+    if (!first) return false;
+    double q = 0.0;
+    bool any = false;
+    for (const prap *arg = first; arg; arg = arg->pra_next)
+      if (arg_class(d.deal, arg)) {
+        q += arg->pra_dblval;
+        any = true;
+      }
+    if (!any) {
+      cm_errdie(d.deal, 0, nullptr, CMO_MSG_BAD_FROM_CLASS_LIST, "", "");
+      return false;
+    }
+    q *= r;
+    for (prap *arg = first; arg; arg = arg->pra_next) {
+      const classp c = arg_class(d.deal, arg);
+      if (c) q -= take_from_class(d, c, arg, std::min(q, d.a));
+    }
+  }
   return true;
 }
 
@@ -167,12 +241,12 @@ bool from_cash_account(deduction &d) {
 
 // The sources in their order; false when an error stopped the deduction.
 bool from_sources(deduction &d) {
-  if (d.src.src_nsis_clause || d.src.src_hedge_clause || d.src.src_credit_arg ||
-      (d.src.src_class_clause && d.src.src_class_account >= kNothing)) {
-    cm_not_supported(d.deal, "Deduction from class, credit, hedge or shortfall sources",
+  if (d.src.src_nsis_clause || d.src.src_hedge_clause || d.src.src_credit_arg) {
+    cm_not_supported(d.deal, "Deduction from credit, hedge or shortfall sources",
                      "deduct_from_source");
     return false;
   }
+  if (d.src.src_class_clause && d.src.src_class_account >= kNothing && !from_class(d)) return false;
   if (d.src.src_blocks && d.src.src_block_amt >= kNothing) {
     from_blocks(d);
     if (d.deal->hdr.cash_basis) return false;

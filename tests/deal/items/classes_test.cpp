@@ -71,11 +71,12 @@ TEST(Classes, DummySubtrees) {
   for (const char *name : {"A", "B", "AB", "C"})
     EXPECT_EQ(d.cls(name)->class_role_bits & CMO_CLASS_DUMMY, CMO_CLASS_DUMMY) << name;
   EXPECT_EQ(d.cls("T")->class_role_bits & CMO_CLASS_DUMMY, 0);
-  // The step over dummy subclasses is refused by name.
-  EXPECT_NE(d.land([&] { cm_do_dummy_subclasses(&d.deal, d.cls("T")); }), 0);
-  EXPECT_NE(d.msg().find("The dummy-subclass step of class T is not supported yet"),
-            std::string::npos)
-      << d.msg();
+  // Without balances the allocation goes down the first dummy subclass at each level.
+  d.cls("T")->class_alloc_princ = 100;
+  cm_do_dummy_subclasses(&d.deal, d.cls("T"));
+  for (const char *name : {"AB", "A"}) EXPECT_EQ(d.cls(name)->class_alloc_princ, 100) << name;
+  for (const char *name : {"B", "C"}) EXPECT_EQ(d.cls(name)->class_alloc_princ, 0) << name;
+  EXPECT_EQ(d.cls("T")->class_distrib_class, CMO_CS_RULES);
 }
 
 // The deal teardown releases the class list with its vectors, expressions and long names, and

@@ -181,8 +181,11 @@ TEST(ShiftingInterest, Refusals) {
                  "Dummy class may not have principal allocation rules SENIOR", "dummy class");
   ShiftDeal dummy_sub;
   dummy_sub.classes[0].class_role_bits = CMO_CLASS_DUMMY;
-  expect_refused(dummy_sub, [&] { return dummy_sub.parse("ROOT SCHEDULED P = 1"); },
-                 "The dummy-subclass step of class ROOT is not supported yet", "the dummy-subclass step");
+  // A class over dummy subclasses hands its allocation down to them and is paid by the rules;
+  // the clause is read on.
+  ASSERT_EQ(dummy_sub.parse("ROOT SCHEDULED P = 1"), 0) << dummy_sub.msg();
+  EXPECT_EQ(dummy_sub.classes[2].class_distrib_class, CMO_CS_RULES);
+  EXPECT_EQ(dummy_sub.classes[2].class_dummy_subs_done, 1);
 }
 
 TEST(ShiftingInterest, ReduceWhen) {

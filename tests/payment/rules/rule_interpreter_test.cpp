@@ -116,11 +116,13 @@ TEST(RuleInterpreter, MainSectionStartsAndTheDefaultSectionCloses) {
   EXPECT_EQ(s->sch_triggered, 0) << "SLIPPERY triggers are cleared at the period start";
   EXPECT_EQ(run.eval_context, nullptr);
 
-  EXPECT_NE(d.run(nullptr, 1), 0);
+  EXPECT_EQ(d.run(nullptr, 1), 0) << d.msg();
   EXPECT_EQ(d.vs(2), (std::vector<double>{1, 0})) << "END_OF_RULES ended the rules";
-  EXPECT_NE(d.msg().find("End of the default rule section fini_payrules is not supported yet"),
-            std::string::npos)
-      << "and the default section is still closed: " << d.msg();
+  // The default section is still closed: the 800 of cash nothing paid is the surplus, paid to
+  // the first block of the first tranche as interest.
+  EXPECT_EQ(d.deal.items.rules.classes.bucket_phase, 3);
+  EXPECT_EQ(run.cmo_deal_cash, 0);
+  EXPECT_NEAR(d.blk(1)->blk_int_paid, 800, 1e-9);
 }
 
 TEST(RuleInterpreter, EmptyListStillStartsThePeriod) {

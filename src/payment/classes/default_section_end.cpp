@@ -1,0 +1,181 @@
+// The end of the default rule section (see default_section_end.h).
+#include "payment/classes/default_section_end.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "clock/block_dates.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/block_records.h"
+#include "deal/items/lookups.h"
+#include "payment/classes/block_pay_seams.h"
+#include "payment/classes/class_payments.h"
+#include "payment/classes/irr_surplus.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/expectations.h"
+#include "payment/rules/from_sources.h"
+#include "payment/rules/rule_trace.h"
+
+const char CMO_MSG_EXCHANGE_CASH_LEFT[] = "EXCHANGE class \"%s\" has %.2f cash left";
+const char CMO_MSG_UNDISTRIBUTED[] =
+    "FINI_PAYRULES: deal %.200s. $%.2f remains undistributed in class %s at the end of payrules.";
+const char CMO_MSG_CLEANUP_OCCURS[] =
+    "FINI_PAYRULES: cleanup of $%.2f for %s occurs at end of payrule on %ld";
+const char CMO_MSG_CLEANUP_WOULD[] =
+    "FINI_PAYRULES: cleanup of $%.2f for %s would occur at end of payrule on %ld";
+
+namespace {
+
+constexpr double kNothing = 0.00005;
+constexpr double kPaidDown = 0.0005;
+constexpr int32_t kRunModeWholeLoan = 12;
+constexpr int32_t kRevisedBefore = 20030312; // older deal portfolios are not reported
+
+const char *name_of(const cmo_class *c) { return cm_longname(&c->class_name); }
+
+// The level of the class checks: EXTENDED in a child deal.
+int32_t class_check_level(cmop deal) { return deal->parent ? 12 : 10; }
+
+void report_whole_loan(cmop deal, int32_t flags, const char *fmt, double amount, const char *what,
+                       long date) {
+  char msg[512];
+  std::snprintf(msg, sizeof msg, fmt, amount, what, date);
+  test_whole_loan_if_xxxx(deal, msg, flags, 0);
+}
+
+// Cash left in a class under an exchange class is dropped (reported above a cent); false then.
+bool keeps_cash(cmop deal, classp c, double amount) {
+  for (classp up = c; up; up = up->class_parent) {
+    if (up->class_ncombine == 0) continue;
+    if (std::fabs(amount) > 0.01)
+      cm_graded_errdief(deal, class_check_level(deal), CMO_MSG_EXCHANGE_CASH_LEFT, name_of(c),
+                        amount);
+    return false;
+  }
+  return true;
+}
+
+// Cash a class still holds at the end of the rules is reported unless the tree holds it there
+// by design.
+void check_undistributed(cmop deal, classp c, double amount) {
+  const cmo_class_run &k = deal->items.rules.classes;
+  if (!cm_errchk_applies(deal, class_check_level(deal))) return;
+  const double limit = k.run_mode == kRunModeWholeLoan ? 1000.0 : 500.0;
+  if (std::fabs(amount) <= limit) return;
+  const classp root = deal->items.cmo_root_classp;
+  const bool rootlist = root && root->class_distrib_class == CMO_DISTRIB_ROOTLIST;
+  if (!rootlist && std::string(name_of(c)) == "ROOT") return;
+  if (rootlist && c->class_parent == root) return;
+  if (k.dealport_kind == 1 && deal->hdr.revised_date < kRevisedBefore) return;
+  if (deal->clock.deal_paiddown_date > 0) return;
+  char msg[512];
+  std::snprintf(msg, sizeof msg, CMO_MSG_UNDISTRIBUTED, deal->deal_name.c_str(), amount,
+                name_of(c));
+  test_whole_loan_if_xxxx(deal, msg, 7, 0);
+}
+
+// Empties every class account (PSEUDO classes excepted) into the period's cash.
+void sweep_class_accounts(cmop deal) {
+  cmo_rule_run &run = deal->items.rules.run;
+  const classp root = deal->items.cmo_root_classp;
+  run.cmo_bv = 0.0;
+  run.cmo_accrual = 0.0;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
+    if (c->class_role_bits & CMO_CLASS_PSEUDO) continue;
+    double amount = c->class_account;
+    c->class_account -= amount;
+    cm_trace_class_deducted(deal, amount, c);
+    if (cm_dbg_window_open(deal))
+      cm_rule_trace(deal, "iiii  class %s has $%.2f left in account\n", name_of(c), amount);
+    if (amount != 0.0 && !keeps_cash(deal, c, amount)) amount = 0.0;
+    run.cmo_deal_cash += amount;
+    const bool below_rootlist = !c->class_parent || (c->class_parent == root &&
+                                                     root->class_distrib_class == CMO_DISTRIB_ROOTLIST);
+    if (!below_rootlist) run.cmo_bv += amount;
+    check_undistributed(deal, c, amount);
+  }
+  run.cmo_from_amt = run.cmo_deal_cash;
+}
+
+// What is left of the period's cash goes to the blocks that still have a balance and are due
+// (or were paid unscheduled principal); cleanup mode 0 pays and reports, 2 only reports.
+void clean_up_blocks(cmop deal) {
+  cmo_rule_run &run = deal->items.rules.run;
+  const int8_t mode = deal->items.rules.classes.cleanup_mode;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (run.cmo_from_amt < kNothing) return;
+    if (b->blk_outside_of_deal || b->blk_notional || b->blk_curbal < kPaidDown) continue;
+    if (b->blk_prin_paid < kNothing && !cm_block_is_due(deal, b)) continue;
+    const double amount = std::min(b->blk_curbal, run.cmo_from_amt);
+    const std::string name = dbgname_from_blockno(deal, b->blk_no);
+    if (cm_errchk_applies(deal, 10)) {
+      if (mode == 0 && amount > 500.0)
+        report_whole_loan(deal, 3, CMO_MSG_CLEANUP_OCCURS, amount, name.c_str(), deal->curdate);
+      if (mode == 2 && amount > 1.0)
+        cm_graded_errdief(deal, 10, CMO_MSG_CLEANUP_WOULD, amount, name.c_str(),
+                          static_cast<long>(deal->curdate));
+    }
+    if (mode == 0) pay_one_block_prap(deal, nullptr, nullptr, b, run.cmo_from_amt, CMO_PW_PRINCIPAL);
+  }
+}
+
+// A block that pays less often than monthly and was paid unscheduled principal this period has
+// its interest settled here; the interest computation it needs is not built yet.
+bool non_monthly_interest(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (b->blk_nonpay_balred != 0 || b->blk_prin_paid < kNothing || b->blk_begbal <= 0.01) continue;
+    const int32_t paydate = cmo_blk_paydate_to_int_paydate(deal, b, deal->curdate, 0);
+    if (paydate / 100 == deal->curdate / 100) continue;
+    cm_not_supported(deal, "Interest of a non-monthly block paid unscheduled principal",
+                     "pay_block_int");
+    return false;
+  }
+  return true;
+}
+
+// Steps 3 to 11: the class accounts, checks, clean-up and surplus; false when a step that is not
+// built yet stopped the run.
+bool close_rules(cmop deal) {
+  cmo_class_run &k = deal->items.rules.classes;
+  const classp root = deal->items.cmo_root_classp;
+  if (root) {
+    cmo_from(deal, nullptr);
+    for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i)
+      distr_class_account(deal, deal->items.cmo_vtop_classes[i], 1);
+  }
+  if (k.int_by_rules) {
+    cm_not_supported(deal, "Coupon check of the end of the rules", "b_coupon_paid");
+    return false;
+  }
+  if (k.matur_by_credit) {
+    cm_not_supported(deal, "Maturity payments from credit enhancements", "cm_pay_block_maturbal");
+    return false;
+  }
+  if (root) sweep_class_accounts(deal);
+  k.rules_cleanup_phase = 1;
+  cmo_from(deal, nullptr);
+  if (root && deal->items.rules.run.cmo_from_amt >= kNothing) clean_up_blocks(deal);
+  if (!non_monthly_interest(deal)) return false;
+  if (k.n_blocks_paying > 0 && !root) cm_cleanup_blocks_with_bv(deal, 1);
+  k.rules_cleanup_phase = 0;
+  cm_pay_1per_surplus(deal);
+  return true;
+}
+
+} // namespace
+
+void fini_payrules(cmop deal) {
+  cmo_class_run &k = deal->items.rules.classes;
+  k.bucket_phase = 3;
+  if (deal->hdr.swap_debenture_deal) {
+    deal->items.rules.run.cmo_from_amt = 0.0;
+  } else if (!close_rules(deal)) {
+    k.rules_cleanup_phase = 0;
+    return;
+  }
+  for (cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next) cm_pay_1per_irr(deal, irr, 1);
+  k.coll_buy_cash = 0.0;
+}

@@ -1,0 +1,88 @@
+// The classes' interest to pay at the start of the main rule section: the interest their blocks
+// are owed, and the interest on written-down balances with its carried shortfalls.
+#include "payment/classes/class_interest.h"
+
+#include <gtest/gtest.h>
+
+#include "payment/rules/class_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// Period 2 of a monthly deal: a block with a quarterly stage from period 1 is not due.
+struct InterestDeal : ExpectDeal {
+  InterestDeal() { deal.curper = 2; }
+  void not_due(block &b) {
+    b.blk_base_stage.stage_freq = 3;
+    b.blk_base_stage.stage_anchor_per = 1;
+  }
+  // Links the classes into the deal's class list in the order they were added.
+  void link() {
+    for (size_t i = 0; i + 1 < classes.size(); ++i) classes[i].class_next = &classes[i + 1];
+    deal.items.cmo_classp_list = &classes.front();
+    deal.items.cmo_nclasses = static_cast<int16_t>(classes.size());
+  }
+};
+
+TEST(ClassInterest, EveryClassGetsItsBlocksInterestDue) {
+  InterestDeal d;
+  cmo_class &two = d.add_class("TWO");
+  d.add_member(two).blk_int_due = 50;
+  d.add_member(two).blk_int_due = 25.5;
+  cmo_class &none = d.add_class("NONE");
+  d.link();
+  cm_setup_class_inttopays(&d.deal);
+  EXPECT_NEAR(two.class_alloc_int, 75.5, 1e-9);
+  EXPECT_EQ(none.class_alloc_int, 0) << "40 before: a class without blocks is owed nothing";
+  // Neither computes interest on a written-down balance: nothing due, no carried shortfall.
+  for (const cmo_class *c : {&two, &none}) {
+    EXPECT_EQ(c->class_wdbalint_due, 0);
+    EXPECT_EQ(c->class_carried_shortfalls[CMO_SHORTFALL_WDBALINT], 0);
+  }
+}
+
+TEST(ClassInterest, WrittenDownBalanceInterestOfBlocksNotDue) {
+  struct Case {
+    uint8_t earn_int;
+    bool with_sub;
+    double class_short, block_short;
+    const char *why;
+  } cases[] = {
+      {CMO_EARNINT_TRUE, false, 211, 111, "TRUE: a block not due does not compound"},
+      {CMO_EARNINT_NO_ACCUM, false, 0, 0, "NO_ACCUM clears the class's and the blocks'"},
+      {CMO_EARNINT_TRUE, true, 0, 111, "a class with subclasses carries none"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    cmo_class &k = d.add_class("K");
+    d.not_due(d.add_member(k));
+    cmo_class &below = d.add_class("BELOW");
+    classp subs[] = {&below};
+    if (c.with_sub) {
+      k.class_vsub = subs;
+      k.class_nsub = 1;
+    }
+    k.class_calc_wdbalint = 1;
+    k.class_shortfalls_earn_int[CMO_SHORTFALL_WDBALINT] = c.earn_int;
+    cm_setup_class_wdbal_int_topay(&d.deal, &k);
+    EXPECT_EQ(k.class_wdbalint_due, 0) << c.why << ": 14 before";
+    EXPECT_EQ(k.class_carried_shortfalls[CMO_SHORTFALL_WDBALINT], c.class_short) << c.why;
+    EXPECT_EQ(d.members[0][0]->blk_accum_shortfall[CMO_SHORTFALL_WDBALINT], c.block_short)
+        << c.why;
+    k.class_vsub = nullptr;
+    k.class_nsub = 0;
+  }
+}
+
+TEST(ClassInterest, ADueBlockNeedsItsPeriodInterest) {
+  InterestDeal d;
+  cmo_class &k = d.add_class("K");
+  d.add_member(k);
+  k.class_calc_wdbalint = 1;
+  TakingTrap trap(&d.deal);
+  cm_setup_class_wdbal_int_topay(&d.deal, &k);
+  EXPECT_TRUE(trap.took("calc_block_unit_class_int_topay is not supported yet"));
+  EXPECT_EQ(k.class_wdbalint_due, 0);
+}
+
+} // namespace

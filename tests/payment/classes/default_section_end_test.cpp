@@ -1,0 +1,140 @@
+// The end of the default rule section: class accounts swept into the period's cash, the clean-up
+// of what is left into blocks under clean-up modes 0 and 2, and the steps that run in deals
+// without classes. Every amount is worked out in the comments.
+#include "payment/classes/default_section_end.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "payment/classes/class_tree_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// ROOT (a top class, account 20) over K (account 30) and a PSEUDO class (account 5), in a period
+// whose cash is 100 and whose surplus the rules hold (so the sweep's result stays in the cash).
+struct EndDeal : ClassTree {
+  classp k;
+  classp pseudo;
+  classp root;
+  std::vector<classp> tops;
+  explicit EndDeal(int32_t nblocks = 0, int32_t level = 0) : ClassTree(nblocks, level) {
+    k = ground("K", CMO_CS_RULES, {});
+    pseudo = ground("P");
+    pseudo->class_role_bits = CMO_CLASS_PSEUDO;
+    root = parent("ROOT", {k});
+    tops = {root};
+    deal.items.cmo_vtop_classes = tops.data();
+    deal.items.cmo_ntop_classes = 1;
+    deal.items.cmo_root_classp = root;
+    root->class_account = 20;
+    k->class_account = 30;
+    pseudo->class_account = 5;
+    run().cmo_deal_cash = 100;
+    deal.curper = 3;
+    deal.clock.endper = 10;
+    deal.items.rules.classes.surplus_hold = 1;
+  }
+  ~EndDeal() { deal.items.cmo_vtop_classes = nullptr; }
+};
+
+TEST(DefaultSectionEnd, ClassAccountsAreSweptIntoTheCash) {
+  EndDeal d;
+  fini_payrules(&d.deal);
+  EXPECT_EQ(d.deal.items.rules.classes.bucket_phase, 3);
+  EXPECT_EQ(d.root->class_account, 0);
+  EXPECT_EQ(d.k->class_account, 0);
+  EXPECT_EQ(d.pseudo->class_account, 5) << "PSEUDO classes keep their cash";
+  EXPECT_NEAR(d.run().cmo_deal_cash, 150, 1e-9) << "100 + 20 + 30, held as surplus";
+  // Only K's 30 counts as bond value: ROOT is a top class.
+  EXPECT_NEAR(d.run().cmo_bv, 30, 1e-9);
+  EXPECT_EQ(d.deal.items.rules.classes.rules_cleanup_phase, 0);
+}
+
+TEST(DefaultSectionEnd, CashUnderAnExchangeClassIsDropped) {
+  EndDeal d(0, 10);
+  d.root->class_ncombine = 1; // ROOT stands for an exchange combination
+  TakingTrap trap(&d.deal, true);
+  fini_payrules(&d.deal);
+  EXPECT_TRUE(trap.took("EXCHANGE class \"K\" has 30.00 cash left"));
+  EXPECT_TRUE(trap.took("EXCHANGE class \"ROOT\" has 20.00 cash left"));
+  EXPECT_NEAR(d.run().cmo_deal_cash, 100, 1e-9) << "neither account reaches the cash";
+}
+
+TEST(DefaultSectionEnd, CleanUpModes) {
+  struct Case {
+    int8_t mode;
+    bool paid;
+    const char *message; // a graded text; nullptr none
+    const char *why;
+  } cases[] = {
+      {0, true, nullptr, "mode 0 pays; 450 is not above 500, so nothing is reported"},
+      {2, false, "FINI_PAYRULES: cleanup of $450.00 for ", "mode 2: only the text, above 1.0"},
+      {1, false, nullptr, "other modes neither pay nor report"},
+  };
+  for (const Case &c : cases) {
+    EndDeal d(1, 10);
+    // K holds 450 at the end of the rules (bond value once swept); block 1 (balance 1000) was
+    // paid unscheduled principal, so it is cleaned up whether or not it is due.
+    d.k->class_account = 450;
+    d.root->class_account = 0;
+    d.blk(1)->blk_curbal = 1000;
+    d.blk(1)->blk_prin_paid = 1;
+    d.deal.items.rules.classes.cleanup_mode = c.mode;
+    TakingTrap trap(&d.deal, true);
+    fini_payrules(&d.deal);
+    EXPECT_EQ(trap.took("pay_one_block_prap is not supported yet"), c.paid) << c.why;
+    if (c.message) {
+      EXPECT_TRUE(trap.took(c.message)) << c.why;
+    } else if (!c.paid) {
+      EXPECT_TRUE(trap.messages.empty()) << c.why;
+    }
+  }
+}
+
+TEST(DefaultSectionEnd, LargeCashLeftInAClassIsReported) {
+  struct Case {
+    double account;
+    bool reported;
+  } cases[] = {{500.00, false}, {500.01, true}}; // the limit is 500.0
+  for (const Case &c : cases) {
+    EndDeal d(0, 10);
+    d.k->class_account = c.account;
+    TakingTrap trap(&d.deal, true);
+    fini_payrules(&d.deal);
+    EXPECT_EQ(trap.took("test_whole_loan_if_xxxx is not supported yet"), c.reported) << c.account;
+  }
+}
+
+TEST(DefaultSectionEnd, WithoutClassesOnlyTheSurplusStepRuns) {
+  ClassTree d(1);
+  d.run().cmo_deal_cash = 40;
+  d.deal.curper = 10;
+  d.deal.clock.endper = 10;
+  fini_payrules(&d.deal);
+  // The run's last period pays the surplus to the first block of the first tranche.
+  EXPECT_NEAR(d.blk(1)->blk_int_paid, 40, 1e-9);
+  EXPECT_EQ(d.run().cmo_deal_cash, 0);
+}
+
+TEST(DefaultSectionEnd, StepsNotBuiltYetStopWithTheirNames) {
+  struct Case {
+    void (*set)(cmo_class_run &);
+    const char *message;
+  } cases[] = {
+      {[](cmo_class_run &k) { k.int_by_rules = 1; }, "b_coupon_paid is not supported yet"},
+      {[](cmo_class_run &k) { k.matur_by_credit = 1; }, "cm_pay_block_maturbal is not supported yet"},
+      {[](cmo_class_run &k) { k.n_blocks_paying = 1; },
+       "cm_cleanup_blocks_with_bv is not supported yet"},
+  };
+  for (const Case &c : cases) {
+    ClassTree d;
+    c.set(d.deal.items.rules.classes);
+    TakingTrap trap(&d.deal);
+    fini_payrules(&d.deal);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// The period's surplus paid to the residual or held, and the IRR pseudo-tranches collecting
+// their components' payments. Every amount is worked out in the comments.
+#include "payment/classes/irr_surplus.h"
+
+#include <gtest/gtest.h>
+
+#include "payment/classes/class_tree_fixture.h"
+#include "payment/rules/class_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// Blocks 1 (the first tranche's, the residual) and 2; period 10 of a run ending in period 10.
+struct SurplusDeal : ClassTree {
+  explicit SurplusDeal(int32_t level = 0) : ClassTree(2, level) {
+    deal.curper = 10;
+    deal.clock.endper = 10;
+  }
+  cmo_class_run &k() { return deal.items.rules.classes; }
+};
+
+TEST(Surplus, PaidToTheResidualOrDropped) {
+  struct Case {
+    double cash, tolerance;
+    bool root;
+    double residual, cash_after;
+    const char *why;
+  } cases[] = {
+      {100, 0.5, false, 100, 0, "paid as the residual's interest"},
+      {0.3, 0.5, false, 0, 0, "0.3 under the WATERFALL_CASH_ROUNDING 0.5 is dropped"},
+      {0.00004, 0, false, 0, 0, "below 0.00005 the cash counts as 0"},
+      {-50, 0.5, true, 0, 0, "a negative surplus of a class deal is not paid, but taken away"},
+      {-50, 0.5, false, -50, 0, "without classes it is"},
+  };
+  for (const Case &c : cases) {
+    SurplusDeal d;
+    classp r = d.ground("ROOT");
+    if (c.root) d.deal.items.cmo_root_classp = r;
+    d.deal.tol.cmo_tolerance_defaults[CMO_TOL_WATERFALL_CASH_ROUNDING] = c.tolerance;
+    d.run().cmo_deal_cash = c.cash;
+    d.k().residual_cf.assign(12, 0.0);
+    cm_pay_1per_surplus(&d.deal);
+    EXPECT_NEAR(d.blk(1)->blk_int_paid, c.residual, 1e-9) << c.why;
+    EXPECT_NEAR(d.k().residual_cf[10], c.residual, 1e-9) << c.why;
+    EXPECT_NEAR(d.run().cmo_deal_cash, c.cash_after, 1e-9) << c.why;
+  }
+}
+
+TEST(Surplus, HeldOrPaidByThePeriod) {
+  struct Case {
+    int32_t curper, run_mode;
+    uint8_t hold, at_paydown;
+    bool paid;
+    const char *why;
+  } cases[] = {
+      {10, 0, 1, 1, true, "the run's last period pays even when held or AT_DEAL_PAYDOWN"},
+      {10, 1, 1, 0, false, "an update-file run holds in its last period too"},
+      {5, 0, 1, 0, false, "the rules hold it"},
+  };
+  for (const Case &c : cases) {
+    SurplusDeal d;
+    d.deal.curper = c.curper;
+    d.k().run_mode = c.run_mode;
+    d.k().surplus_hold = c.hold;
+    d.k().surplus_at_paydown = c.at_paydown;
+    d.run().cmo_deal_cash = 70;
+    cm_pay_1per_surplus(&d.deal);
+    EXPECT_NEAR(d.blk(1)->blk_int_paid, c.paid ? 70 : 0, 1e-9) << c.why;
+    EXPECT_NEAR(d.run().cmo_deal_cash, c.paid ? 0 : 70, 1e-9) << c.why;
+  }
+}
+
+TEST(Surplus, TheSurplusBlock) {
+  SurplusDeal d;
+  d.k().surplus_blockno = 2;
+  d.run().cmo_deal_cash = 70;
+  cm_pay_1per_surplus(&d.deal);
+  EXPECT_NEAR(d.blk(2)->blk_int_paid, 70, 1e-9);
+  EXPECT_EQ(d.blk(1)->blk_int_paid, 0);
+  // A number that names no block is reported and nothing is paid.
+  d.k().surplus_blockno = 9;
+  d.run().cmo_deal_cash = 5;
+  TakingTrap trap(&d.deal);
+  cm_pay_1per_surplus(&d.deal);
+  EXPECT_FALSE(trap.messages.empty());
+  EXPECT_NEAR(d.blk(2)->blk_int_paid, 70, 1e-9);
+}
+
+TEST(Surplus, NegativeResidualOfAnAgencyDeal) {
+  struct Case {
+    double cash;
+    uint8_t r_tranche;
+    bool reported;
+    const char *why;
+  } cases[] = {
+      {-150, 1, true, "beyond the older deals' threshold of 100"},
+      {-50, 1, false, "within it"},
+      {-150, 0, false, "no tranche R"},
+  };
+  for (const Case &c : cases) {
+    SurplusDeal d(20);
+    d.k().has_r_tranche = c.r_tranche;
+    d.run().cmo_deal_cash = c.cash;
+    TakingTrap trap(&d.deal, true);
+    cm_pay_1per_surplus(&d.deal);
+    EXPECT_EQ(trap.took("Deal has NEGATIVE residual of $-150.00"), c.reported) << c.why;
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(IrrPseudoTranche, CollectsItsComponentsUpToItsBalance) {
+  struct Case {
+    double balance, int_paid, prin_paid, balance_after, irr_prin;
+    const char *why;
+  } cases[] = {
+      {100, 20, 30, 50, 50, "the components paid 50 of interest and principal"},
+      {40, 20, 30, 0, 40, "more than the balance: only the balance is collected"},
+      {0.0004, 20, 30, 0, 0, "a paid-down IRR is cleared"},
+  };
+  for (const Case &c : cases) {
+    ExpectDeal d; // period 1 of a deal whose rules run monthly
+    cmo_class &k = d.add_class("K");
+    block &b = d.add_member(k);
+    b.blk_int_paid = c.int_paid;
+    b.blk_prin_paid = c.prin_paid;
+    cmo_irr irr;
+    irr.irr_nblocks = 1;
+    irr.irr_blocks[0] = &b;
+    irr.irr_blk.blk_curbal = c.balance;
+    irr.irr_blk.blk_pay_at_payrule_dates = 1; // due: every period is a payment-rule period
+    cm_pay_1per_irr(&d.deal, &irr, 1);
+    EXPECT_NEAR(irr.irr_blk.blk_curbal, c.balance_after, 1e-9) << c.why;
+    EXPECT_NEAR(irr.irr_blk.blk_prin_paid, c.irr_prin, 1e-9) << c.why;
+  }
+}
+
+} // namespace
