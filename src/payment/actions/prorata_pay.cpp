@@ -8,7 +8,8 @@
 #include "deal/errors/errdie.h"
 #include "parser/rules/rule_arg_read.h"
 #include "payment/actions/block_actions.h"
-#include "payment/actions/class_action_seams.h"
+#include "payment/classes/class_actions.h"
+#include "payment/classes/class_passdown.h"
 #include "payment/actions/pay_block.h"
 #include "payment/actions/section_args.h"
 #include "payment/rules/clause_args.h"
@@ -178,8 +179,8 @@ void cm_block_prorata_pay_basis(cmop deal, const prp *clause) {
   // The deal setting PAYRULE_WRITEDOWN_PRORATA_ASIS (not read by the parser yet) would turn the
   // redistribution of WRITEDOWN off.
   const int32_t redistribute = principal || clause->pr_paywhat == CMO_PW_WRITEDOWN ? 1 : 0;
-  std::vector<double> shares(rf.seg_work1, rf.seg_work1 + n), caps(rf.seg_work2, rf.seg_work2 + n);
-  cm_alloc_prorata_basis(deal, from_amt(deal), n, shares.data(), rf.seg_work1, caps.data(), redistribute);
+  std::vector<double> caps(rf.seg_work2, rf.seg_work2 + n);
+  cm_alloc_prorata_basis(deal, from_amt(deal), n, rf.seg_work1, caps.data(), redistribute);
   cm_go_pay_in_setup_ratios(deal, clause, 0, 0.0, 0);
 }
 

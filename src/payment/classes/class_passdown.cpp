@@ -5,7 +5,9 @@
 
 #include "deal/items/lookups.h"
 #include "deal/items/pay_whats.h"
-#include "payment/classes/block_pay_seams.h"
+#include "payment/actions/block_cleanup.h"
+#include "payment/actions/pay_block.h"
+#include "payment/period/bond_value.h"
 #include "payment/classes/class_payments.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"

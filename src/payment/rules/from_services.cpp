@@ -8,6 +8,7 @@
 #include "deal/items/symvar_table.h"
 #include "parser/rules/rule_arg_read.h"
 #include "parser/rules/rule_arg_values.h"
+#include "payment/rules/clause_args.h"
 #include "payment/rules/rule_arguments.h"
 
 const char CMO_MSG_OF_EXPECTED[] = "from: \"OF\" accrual blocks expected";
@@ -85,4 +86,13 @@ int32_t cmo_process_subaccount_praps(cmop deal, const prap *&pra, const prap *&l
   value = std::max(value, 0.0);
   src.src_subacct = n;
   return n;
+}
+
+int32_t class_in_from_class_list(cmop deal, const cmo_class *c) {
+  const prp *clause = deal->items.rules.run.src.src_class_clause;
+  if (!clause || !c) return 0;
+  for (int32_t s = 0; s < clause->pr_nsegs; ++s)
+    for (const prap *arg = cm_clause_section(clause, s); arg; arg = arg->pra_next)
+      if (arg->pra_code == c->class_no) return 1;
+  return 0;
 }

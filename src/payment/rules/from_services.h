@@ -11,6 +11,9 @@ extern const char CMO_MSG_OF_EXPECTED[];       // "from: \"OF\" accrual blocks e
 extern const char CMO_MSG_SUBACCT_NOT_V[];     // "FROM: SUBACCOUNT not V0..V9"
 extern const char CMO_MSG_FLOAT_ARG_MISSING[]; // "Floating-point pay rule argument is missing"
 
+// 1 when the class is listed in the current rule's FROM CLASS clause, else 0.
+int32_t class_in_from_class_list(cmop deal, const cmo_class *c);
+
 // The number of an argument; a missing one raises "Floating-point pay rule argument is missing"
 // and gives 0.
 double cm_rule_arg_value(cmop deal, const prap *pra);
