@@ -7,6 +7,8 @@
 #include "deal/items/rule_args.h"
 #include "deal/record/deal.h"
 
+struct cmo_class;
+
 extern const char CMO_MSG_OF_EXPECTED[];       // "from: \"OF\" accrual blocks expected"
 extern const char CMO_MSG_SUBACCT_NOT_V[];     // "FROM: SUBACCOUNT not V0..V9"
 extern const char CMO_MSG_FLOAT_ARG_MISSING[]; // "Floating-point pay rule argument is missing"
