@@ -220,7 +220,6 @@ struct cmo_class {
   // Set by the payment-rule checks; read where a payment climbs past dummy classes.
   uint8_t class_named_by_rule = 0; // a payment rule names the class
   double class_account = 0.0;      // cash the class holds in the period
-  uint8_t class_pass_pending = 0;  // the class is on the list of payments to pass down
 
   // Aggregates of the members, rebuilt by the class-tree refresh (payment/support/).
   double class_begbal = 0.0;

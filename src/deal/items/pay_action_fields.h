@@ -11,10 +11,8 @@ struct cmo_class;
 
 struct cmo_pay_state {
   int32_t cmo_cleanup_count = 0;    // blocks marked for clean-up
-  std::vector<cmo_class *> cmo_pending_classes; // classes with payments to pass down, in order
   uint8_t cmo_senmezsub_check = 0;  // the sen/mez/sub allocation check is due
   int32_t cmo_trace_lineno = 0;     // deal-file line of the pay record being traced; 0 none
-  uint8_t rules_cleanup_phase = 0;  // payments are clean-ups (handed to the deduction)
   int8_t cleanup_mode = 0;          // 0: clean-ups are made
   uint8_t cleanup_off = 0;          // clean-up is switched off for the run
   int32_t n_blocks_paying = 0;      // blocks whose paying-down state is not 0

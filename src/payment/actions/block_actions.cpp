@@ -12,10 +12,10 @@
 #include "deal/items/block_records.h"
 #include "deal/items/prp_cleanup.h"
 #include "parser/rules/rule_arg_read.h"
-#include "payment/classes/class_actions.h"
-#include "payment/classes/class_passdown.h"
 #include "payment/actions/pay_block.h"
 #include "payment/actions/section_args.h"
+#include "payment/classes/class_actions.h"
+#include "payment/classes/class_passdown.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -185,9 +185,10 @@ void cm_pay_cleanup(cmop deal, prp *clause) {
       cm_rule_trace(deal, "\n!!!!  CleanUp @ %ld  %s Bal= $ %9.2f  Constrained = $ %.0f",
                     static_cast<long>(deal->curdate), dbgname_from_blockno(deal, b->blk_no).c_str(),
                     b->blk_curbal, total);
-    const uint8_t phase = pay.rules_cleanup_phase;
-    pay.rules_cleanup_phase = 1;
+    uint8_t &cleanup = deal->items.rules.classes.rules_cleanup_phase;
+    const uint8_t phase = cleanup;
+    cleanup = 1;
     pay_one_block_prap(deal, clause, nullptr, b, total, CMO_PW_OF_CLAUSE);
-    pay.rules_cleanup_phase = phase;
+    cleanup = phase;
   }
 }

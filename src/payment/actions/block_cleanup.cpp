@@ -5,10 +5,10 @@
 
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
+#include "payment/actions/collat_paiddown_seam.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
 #include "payment/rules/from_services.h"
-#include "payment/actions/collat_paiddown_seam.h"
 #include "payment/rules/source_deduction.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "parser/rules/rule_records.h"
 #include "payment/actions/block_actions.h"
 #include "payment/actions/block_cleanup.h"
-#include "payment/classes/class_actions.h"
-#include "payment/classes/class_passdown.h"
 #include "payment/actions/pay_action_seams.h"
 #include "payment/actions/prorata_pay.h"
+#include "payment/classes/class_actions.h"
+#include "payment/classes/class_passdown.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
@@ -107,14 +107,14 @@ void cleanup_marked(cmop deal) {
 
 // Passes class payments down until a whole pass over the pending classes passes nothing.
 void pass_pending_classes(cmop deal) {
-  std::vector<cmo_class *> &pending = deal->items.rules.run.pay.cmo_pending_classes;
+  std::vector<cmo_class *> &pending = deal->items.rules.classes.pending_classes;
   while (!pending.empty()) {
     bool passed = false;
     // Classes may join the list during a pass: walk it by index.
     for (size_t i = 0; i < pending.size(); ++i)
       if (cm_class_pass_payment(deal, pending[i])) passed = true;
     if (passed) continue;
-    for (cmo_class *c : pending) c->class_pass_pending = 0;
+    for (cmo_class *c : pending) c->class_pay.class_pending_flag = CMO_PENDING_NONE;
     pending.clear();
   }
 }

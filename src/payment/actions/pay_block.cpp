@@ -209,7 +209,7 @@ bool paying_month(payment &p) {
 
 double deduct(payment &p) {
   cmo_rule_sources &src = p.deal->items.rules.run.src;
-  const int32_t cleanup = p.deal->items.rules.run.pay.rules_cleanup_phase;
+  const int32_t cleanup = p.deal->items.rules.classes.rules_cleanup_phase;
   if (p.b->blk_tr_kind != kExchangeKind || p.d == CMO_DEDUCT_CLASS_UNCHARGED)
     return deduct_from_source(p.deal, p.b, p.a, p.c, p.d, cleanup);
   const uint8_t nowhere = src.src_nowhere;

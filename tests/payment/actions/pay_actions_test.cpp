@@ -236,22 +236,19 @@ TEST(PayActions, RatioWithALastZeroSection) {
 }
 
 // After the records the pending class payments are passed down until a whole pass passes
-// nothing; the listed classes' pending marks are then cleared and the list emptied. The
-// pass-down itself comes with the class payments (here its seam, taken by a trap, passes
-// nothing).
+// nothing; the listed classes' pending marks are then cleared and the list emptied. Here the
+// two classes have nothing left to pass.
 TEST(PayActions, PendingClassesAreSweptAfterTheRecords) {
   PayDeal d("PAY: SEQUENTIAL(\"B\")");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   d.funds(10);
   cmo_class a, b;
-  a.class_pass_pending = b.class_pass_pending = 1;
-  d.run().pay.cmo_pending_classes = {&a, &b};
-  TakingTrap trap(&d.deal);
+  a.class_pay.class_pending_flag = b.class_pay.class_pending_flag = CMO_PENDING_QUEUED;
+  d.deal.items.rules.classes.pending_classes = {&a, &b};
   ASSERT_EQ(d.pay(), 0) << d.msg();
-  EXPECT_TRUE(trap.took("Class payment pass-down cm_class_pass_payment is not supported yet"));
   EXPECT_NEAR(d.prin(3), 10, kTol) << "the record ran first";
-  EXPECT_TRUE(d.run().pay.cmo_pending_classes.empty());
-  EXPECT_EQ(a.class_pass_pending + b.class_pass_pending, 0);
+  EXPECT_TRUE(d.deal.items.rules.classes.pending_classes.empty());
+  EXPECT_EQ(a.class_pay.class_pending_flag + b.class_pay.class_pending_flag, CMO_PENDING_NONE);
 }
 
 // HOLD sections of the PAY records are emptied before a rule that holds runs.
