@@ -9,13 +9,17 @@
 
 // The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
 // their speeds from the run's assumptions (the handle's cfassum, where the run has stored them),
-// so a deal without child deals and without scenario information for its pools needs nothing
-// more; the speeds of child deals and the pool scenario information (balloon extensions,
+// so a deal without child deals and without scenario information for its pools takes the speeds
+// of the run's assumptions; the speeds of child deals and the pool scenario information (balloon extensions,
 // re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
 // such an error came back.
 bool cm_cf_set_pool_speeds(cmop deal);
 
-// The pool speed function of a run with a speed callback: "Pool speed callback
-// cmo_ipool_speed_fcn is not supported yet" (the pool memory block holds no speeds yet).
+// The run's speeds of a deal: its speed type, and the count and vector of its pool block.
+void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
+
+// The pool speed function of a run: asks the caller's speed callback for the pool, then loads
+// the active assumptions' speed type and speeds into the pool's block and converts its
+// prepayment curve.
 void cmo_ipool_speed_fcn(void *handle, mb *block, int32_t agency, int32_t ith, pool *pip,
                          int32_t zero);

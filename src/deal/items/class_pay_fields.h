@@ -39,7 +39,6 @@ struct cmo_class_run {
   uint8_t bucket_phase = 0;      // 0 none, 1 allocated, 2 bucket tipped, 3 default section ended
   uint8_t writedowns_paid = 0;   // a class WRITEDOWN or WRITEUP was paid
   uint8_t rules_cleanup_phase = 0; // 1 while the end of the default section cleans up
-  uint8_t serv_fee_in_cash = 0;  // a group's cash includes its servicing fees
   uint8_t custom_alloc_negam_amount = 0; // DEFINE SETTINGS CUSTOM_ALLOC_NEGAM_AMOUNT
   uint8_t writedown_prorata_asis = 0;    // DEFINE SETTINGS PAYRULE_WRITEDOWN_PRORATA_ASIS
   uint8_t shiftint_limit_allow_negative = 0; // deal option #_SHIFTINT_LIMIT_ALLOW_NEGTIVE
@@ -49,19 +48,14 @@ struct cmo_class_run {
   uint8_t alloc_pct_high = 0;    // the period's rate figure exceeds 5.0 under REDUCE_WHEN
   double calc_slots[CMO_N_ALLOC_P_KINDS] = {}; // principal allocated per kind to ground classes
   uint8_t calc_slot_set[CMO_N_ALLOC_P_KINDS] = {};
-  uint8_t kind_check_flags[CMO_N_ALLOC_P_KINDS] = {}; // bit 1 NO_CHECK, bit 2 NEG_OK
 
   // The end of the default section and the period's surplus.
   uint8_t int_by_rules = 0;      // interest is paid by the rules (pay: COUPON)
-  int8_t cleanup_mode = 0;       // 0 clean up and report, 2 report only, other values neither
   uint8_t matur_by_credit = 0;   // a credit enhancement covers maturity balances
-  uint8_t pvclass_mode = 0;      // 2 during the class present-value replay
   int8_t dealport_kind = 0;
-  int32_t n_blocks_paying = 0;   // blocks paying down in the period
   double coll_buy_cash = 0.0;    // cash spent on buying collateral since the last section end
   uint8_t surplus_hold = 0;      // the rules hold the surplus in the period
   uint8_t surplus_at_paydown = 0; // SURPLUS AT_DEAL_PAYDOWN
-  int32_t surplus_blockno = 0;   // block number of the SURPLUS block; 0 none
   std::vector<double> residual_cf; // the residual's cash flow by period; empty none
   uint8_t has_r_tranche = 0;     // the deal has a tranche named "R"
   double residual_tol = 0.0;     // the caller's residual tolerance

@@ -334,7 +334,7 @@ void distr_rootlist(cmop deal, classp root) {
     if (!grp) return;
     double part = 0.0;
     const double cash = cm_grp_cash(deal, g, &part);
-    if (deal->items.rules.classes.serv_fee_in_cash) grp->gp_servfee_paid = 0.0;
+    if (deal->servfee_in_cash) grp->gp_servfee_paid = 0.0;
     root->class_account -= cash;
     cm_trace_class_deducted(deal, cash, root);
     classp sub = root->class_vsub[i];

@@ -8,7 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
 #include "parser/front/tolerance_values.h"
-#include "payment/classes/block_pay_seams.h"
+#include "payment/period/bond_value.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 

@@ -11,9 +11,11 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
-#include "payment/classes/block_pay_seams.h"
+#include "payment/actions/block_cleanup.h"
+#include "payment/actions/pay_block.h"
 #include "payment/classes/class_payments.h"
 #include "payment/classes/irr_surplus.h"
+#include "payment/period/bond_value.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/from_sources.h"
@@ -104,7 +106,7 @@ void sweep_class_accounts(cmop deal) {
 // (or were paid unscheduled principal); cleanup mode 0 pays and reports, 2 only reports.
 void clean_up_blocks(cmop deal) {
   cmo_rule_run &run = deal->items.rules.run;
-  const int8_t mode = deal->items.rules.classes.cleanup_mode;
+  const int8_t mode = deal->items.rules.run.pay.cleanup_mode;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (run.cmo_from_amt < kNothing) return;
     if (b->blk_outside_of_deal || b->blk_notional || b->blk_curbal < kPaidDown) continue;
@@ -159,7 +161,7 @@ bool close_rules(cmop deal) {
   cmo_from(deal, nullptr);
   if (root && deal->items.rules.run.cmo_from_amt >= kNothing) clean_up_blocks(deal);
   if (!non_monthly_interest(deal)) return false;
-  if (k.n_blocks_paying > 0 && !root) cm_cleanup_blocks_with_bv(deal, 1);
+  if (deal->items.rules.run.pay.n_blocks_paying > 0 && !root) cm_cleanup_blocks_with_bv(deal, 1);
   k.rules_cleanup_phase = 0;
   cm_pay_1per_surplus(deal);
   return true;

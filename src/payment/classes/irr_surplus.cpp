@@ -37,7 +37,7 @@ bool surplus_is_paid(cmop deal) {
 // The block whose interest receives the surplus: the SURPLUS block, else the first block of the
 // deal's first tranche; NULL when there is none (an invalid SURPLUS number is reported).
 blkp surplus_block(cmop deal) {
-  const int32_t no = deal->items.rules.classes.surplus_blockno;
+  const int32_t no = deal->blocks.cmo_surplus_blkno;
   if (no > 0) {
     if (no > deal->items.cmo_nblocks) {
       cm_block_errdieno(deal, no);

@@ -81,7 +81,7 @@ TEST(DefaultSectionEnd, CleanUpModes) {
     d.root->class_account = 0;
     d.blk(1)->blk_curbal = 1000;
     d.blk(1)->blk_prin_paid = 1;
-    d.deal.items.rules.classes.cleanup_mode = c.mode;
+    d.deal.items.rules.run.pay.cleanup_mode = c.mode;
     TakingTrap trap(&d.deal, true);
     fini_payrules(&d.deal);
     EXPECT_EQ(trap.took("pay_one_block_prap is not supported yet"), c.paid) << c.why;
@@ -125,8 +125,6 @@ TEST(DefaultSectionEnd, StepsNotBuiltYetStopWithTheirNames) {
   } cases[] = {
       {[](cmo_class_run &k) { k.int_by_rules = 1; }, "b_coupon_paid is not supported yet"},
       {[](cmo_class_run &k) { k.matur_by_credit = 1; }, "cm_pay_block_maturbal is not supported yet"},
-      {[](cmo_class_run &k) { k.n_blocks_paying = 1; },
-       "cm_cleanup_blocks_with_bv is not supported yet"},
   };
   for (const Case &c : cases) {
     ClassTree d;

@@ -72,13 +72,13 @@ TEST(Surplus, HeldOrPaidByThePeriod) {
 
 TEST(Surplus, TheSurplusBlock) {
   SurplusDeal d;
-  d.k().surplus_blockno = 2;
+  d.deal.blocks.cmo_surplus_blkno = 2;
   d.run().cmo_deal_cash = 70;
   cm_pay_1per_surplus(&d.deal);
   EXPECT_NEAR(d.blk(2)->blk_int_paid, 70, 1e-9);
   EXPECT_EQ(d.blk(1)->blk_int_paid, 0);
   // A number that names no block is reported and nothing is paid.
-  d.k().surplus_blockno = 9;
+  d.deal.blocks.cmo_surplus_blkno = 9;
   d.run().cmo_deal_cash = 5;
   TakingTrap trap(&d.deal);
   cm_pay_1per_surplus(&d.deal);
