@@ -6,6 +6,7 @@
 
 #include "analytics/pricing/tranche_measures.h"
 #include "api/handle/stats_call.h"
+#include "api/handle/stats_run_seams.h"
 #include "api/ocmo_stats.h"
 #include "api/support/forced_conventions.h"
 #include "deal/errors/errdie.h"
@@ -207,6 +208,45 @@ void dm_setup(ocmo_stats_call &c) {
   h->ocmot_dm_index = c.dm_index;
 }
 
+// The statistics cash flows of a tranche of the run: the stored scenario's results, the
+// currency, the builder flags (mode 9 is forecast mode and prices nothing), the block for the position, then
+// the run's per-tranche results and the tranche information.
+void tranche_cashflows(ocmo_stats_call &c) {
+  ocmo_memstore_ith_scenario(c.h, 1);
+  // An exchange into a forced currency is never dropped: without it the position would be
+  // priced in the tranche's own currency as if it were the one asked for.
+  if (c.h->ocmo_stats_force_currencyp) {
+    cm_not_supported(c.deal, "Exchange into the forced currency of the statistics",
+                     "cm_tranche_get_currency");
+    c.done = true;
+    return;
+  }
+  int32_t flags = 0;
+  if (c.mode == OCMOPY_FORECASTED_CASHFLOWS) {
+    flags |= 1;
+    c.mode = OCMOPY_CASHFLOWS;
+  }
+  if (c.h->ocmo_stats_ignore_abpd_cfs) flags |= 2;
+  if (c.curper_flag) flags |= 4;
+  if (c.face <= 0.01 && c.h->ocmo_stats_unscaled == 1) flags |= 8;
+  double scale = 1.0;
+  c.block = cmo_make_tranche_utilmb(c.deal, c.trno, c.face, c.h->ocmo_stats_pct_princ,
+                                    c.h->ocmo_stats_pct_int, flags, nullptr, &scale);
+  // No block ends the set-up: the call goes to its end.
+  if (!c.block) {
+    c.done = true;
+    return;
+  }
+  // The handle's per-tranche period markers, balances and accrued amounts are not kept yet;
+  // the service raises before it would write through them.
+  cmo_icf_tranches(c.deal, c.trno, c.curper_flag, flags, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The position's balance, basis, accrued interest and windows come from the tranche
+  // information of the run.
+  cm_not_supported(c.deal, "Tranche information of the statistics", "cm_itranche_info");
+  c.done = true;
+}
+
 } // namespace
 
 void ocm_set_bad_results(OCMO *h, int32_t wal) {
@@ -252,22 +292,7 @@ void cm_stats_build_cashflows(ocmo_stats_call &c) {
     statsparam_cashflows(c);
     return;
   }
-  int32_t flags = 0;
-  if (c.h->ocmo_stats_ignore_abpd_cfs) flags |= 2;
-  if (c.curper_flag) flags |= 4;
-  if (c.face <= 0.01 && c.h->ocmo_stats_unscaled == 1) flags |= 8;
-  double scale = 1.0;
-  c.block = cmo_make_tranche_utilmb(c.deal, c.trno, c.face, c.h->ocmo_stats_pct_princ,
-                                    c.h->ocmo_stats_pct_int, flags, nullptr, &scale);
-  // No block ends the set-up: the call goes to its end.
-  if (!c.block) {
-    c.done = true;
-    return;
-  }
-  // The position's balance, basis, accrued interest and windows come from the tranche
-  // information of the run.
-  cm_not_supported(c.deal, "Tranche information of the statistics", "cm_itranche_info");
-  c.done = true;
+  tranche_cashflows(c);
 }
 
 void cm_stats_windows_and_accrued(ocmo_stats_call &c) {
