@@ -6,7 +6,8 @@
 
 #include "analytics/pricing/tranche_measures.h"
 #include "api/handle/stats_call.h"
-#include "api/handle/stats_run_seams.h"
+#include "api/handle/cashflows_scenarios.h"
+#include "api/support/tranche_results.h"
 #include "api/ocmo_stats.h"
 #include "api/support/forced_conventions.h"
 #include "deal/errors/errdie.h"

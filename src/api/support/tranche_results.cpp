@@ -7,7 +7,9 @@
 
 const char CMO_MSG_ICF_BAD_SELECTOR[] = "CMO_ICF_TRANCHES:  CMOPAY_TO_xxx?";
 
-void cmo_icf_tranches(cmop deal, int32_t) {
+void cmo_icf_tranches(cmop deal, int32_t, int32_t, int32_t, int32_t *, int32_t *, int32_t *,
+                      int32_t *, int32_t *, int32_t *, double *, double *, double *, double *,
+                      int32_t *, int32_t *) {
   if (!cm_cur_scen_dskiop(deal)) return;
   switch (deal->store.pay_tranches_where) {
   case CMO_PAY_TRANCHES_NOWHERE:
