@@ -18,7 +18,7 @@
 const char CMO_MSG_SWAP_NEEDS_FROM[] = "Swap deal needs explicit FROM or SUBJECT rules";
 const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[] = "Payrule for EXCHANGE tranches need SUBJECT rules";
 const char CMO_MSG_FROMBLK_KEY[] = "DEDUCT_FROM_CLASS: fromblk key";
-const char CMO_MSG_BAD_FROM_SUBACCOUNT[] = "DEDUCT_FROM_SOURCE: bad from:subaccount";
+const char CMO_MSG_DEDUCT_BAD_SUBACCOUNT[] = "DEDUCT_FROM_SOURCE: bad from:subaccount";
 const char CMO_MSG_BAD_FROM_CLASS_LIST[] = "DEDUCT_FROM_SOURCE: bad from_class_list";
 
 namespace {
@@ -82,7 +82,7 @@ bool is_subaccount(const prap *arg) {
 // (reported) stopped the deduction.
 prap *class_section_start(cmop deal, prap *arg) {
   while (arg && is_subaccount(arg)) arg = arg->pra_next;
-  if (!arg) cm_errdie(deal, 0, nullptr, CMO_MSG_BAD_FROM_SUBACCOUNT, "", "");
+  if (!arg) cm_errdie(deal, 0, nullptr, CMO_MSG_DEDUCT_BAD_SUBACCOUNT, "", "");
   return arg;
 }
 

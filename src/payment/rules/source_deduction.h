@@ -11,7 +11,7 @@
 extern const char CMO_MSG_SWAP_NEEDS_FROM[];     // "Swap deal needs explicit FROM or SUBJECT rules"
 extern const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[]; // "Payrule for EXCHANGE tranches need SUBJECT rules"
 extern const char CMO_MSG_FROMBLK_KEY[];         // "DEDUCT_FROM_CLASS: fromblk key"
-extern const char CMO_MSG_BAD_FROM_SUBACCOUNT[]; // "DEDUCT_FROM_SOURCE: bad from:subaccount"
+extern const char CMO_MSG_DEDUCT_BAD_SUBACCOUNT[]; // "DEDUCT_FROM_SOURCE: bad from:subaccount"
 extern const char CMO_MSG_BAD_FROM_CLASS_LIST[]; // "DEDUCT_FROM_SOURCE: bad from_class_list"
 
 // What a deduction pays for.
