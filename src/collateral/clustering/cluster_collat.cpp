@@ -5,6 +5,7 @@
 #include "collateral/clustering/cluster_settings.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/init_group_info.h"
+#include "collateral/clustering/plain_collat.h"
 #include "collateral/clustering/start_remterms.h"
 #include "collateral/clustering/wavg_pools.h"
 #include "collateral/conversion/pool_to_block.h"
@@ -19,12 +20,6 @@ namespace {
 
 // All of the collateral stands for child deals: nothing to cluster.
 bool exempt(cmop deal) { return deal->run.cmo_coll_has_cmo && !deal->coll.plain_collat; }
-
-// Whether the collateral is plain enough for optimal clustering: not built yet, so no deal is.
-bool plain_collat(cmop deal) {
-  cm_cluster_unbuilt(deal, "cm_plain_collat_deal");
-  return false;
-}
 
 void cluster_pools(cmop deal, uint8_t recorded_mode) {
   cm_cluster_pools(deal);
@@ -51,7 +46,7 @@ void dispatch(cmop deal, int32_t mode) {
   case 4:
   case 5:
     // A plain deal would be marked for the optimised pool list of its runs.
-    if (deal->alteropt && deal->alteropt->alto_optimize_allpool_cfspeed) plain_collat(deal);
+    if (deal->alteropt && deal->alteropt->alto_optimize_allpool_cfspeed) cm_plain_collat_deal(deal);
     return;
   case CM_CLUSTER_MODE_AS_SET:
     if (!exempt(deal)) cluster_pools(deal, CM_CLUSTER_MODE_AS_SET);
@@ -61,7 +56,7 @@ void dispatch(cmop deal, int32_t mode) {
     if (!exempt(deal)) cluster_exact(deal);
     return;
   case CM_CLUSTER_MODE_OPTIMAL:
-    if (exempt(deal) || !plain_collat(deal)) return;
+    if (exempt(deal) || !cm_plain_collat_deal(deal)) return;
     cm_setup_optimal_clusterp(deal, deal->cluster);
     cluster_pools(deal, CM_CLUSTER_MODE_AS_SET);
     return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/servicing_sums.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 
@@ -14,17 +15,9 @@ namespace {
 constexpr double kZeroBalance = 0.0005;
 constexpr int32_t kNoAmortNever = 9999;
 
-// The deal at the top of the tree has a public handle: the servicing sums are made only then.
-bool top_has_handle(const cmo *deal) {
-  const cmo *top = deal->matriarch ? deal->matriarch : deal;
-  return top->ocmop != nullptr;
-}
-
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
   if (pip->pi_armp) cm_cluster_unbuilt(deal, "ARM step sums of cluster members");
-  if (pip->pi_cmpiservp && top_has_handle(deal))
-    cm_cluster_unbuilt(deal, "cmo_cluster_accum_pclp_piserv");
   if (pip->pi_ymp) cm_cluster_unbuilt(deal, "Prepayment-penalty sums of cluster members");
   if (pip->pi_loanstatp) cm_cluster_unbuilt(deal, "Loan-status sums of cluster members");
   if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
@@ -117,6 +110,7 @@ pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
 void cm_free_cluster(cmop deal, pclp &slot) {
   if (!slot) return;
   cmo_release(deal, slot->pcl_pibond);
+  cmo_free_record(deal, slot->pcl_serv);
   if (slot->pcl_user_data && slot->pcl_user_free)
     reinterpret_cast<void (*)(void *, int32_t)>(slot->pcl_user_free)(slot->pcl_user_data, 0);
   cmo_free_record(deal, slot);
@@ -169,6 +163,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   // Without a loan-status record the pool counts as one loan of row 0.
   acc->pcl_lstat_count[0] += 1;
   acc->pcl_lstat_bal[0] += w;
+  cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
 }
 
 void cm_cluster_accum_prephist(const float *hist, float *sums, double w) {

@@ -7,8 +7,7 @@
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
-// Built for pools of ordinary collateral: a member with an ARM step, a servicing record (on a
-// deal with a public handle), prepayment penalties, loan status, a child deal behind it, a
+// Built for pools of ordinary collateral: a member with an ARM step, prepayment penalties, loan status, a child deal behind it, a
 // prefunding period, or a member of another currency, and the note-pool redirection and the
 // cluster user callback, stop with "<function> for deal <name> is not supported yet".
 #pragma once
@@ -18,6 +17,8 @@
 #include "api/ocmo.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+
+struct pcl_servicing; // the servicing sums (collateral/clustering/servicing_sums.h)
 
 constexpr int32_t CMO_PCL_NXRS = 10;      // XRS fraction and band entries
 constexpr int32_t CMO_PCL_NLSTAT = 14;    // loan-status rows
@@ -81,6 +82,8 @@ struct pcl {
   double pcl_la_maxdraw = 0.0;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
+  // The servicing sums, made with the first member that has a servicing record (owned).
+  pcl_servicing *pcl_serv = nullptr;
   // The cluster user callback's data word and its release function.
   void *pcl_user_data = nullptr;
   ocmo_callback_fcn pcl_user_free = nullptr;
@@ -90,7 +93,7 @@ using pclp = pcl *;
 // A fresh accumulator through the deal's context; NULL when the allocation fails and the
 // context returns.
 pclp cm_new_cluster(cmop deal);
-// Frees the accumulator with what it still owns (the bond copy, the user data through its
+// Frees the accumulator with what it still owns (the bond copy, the servicing sums, the user data through its
 // release function) and nulls the slot.
 void cm_free_cluster(cmop deal, pclp &slot);
 

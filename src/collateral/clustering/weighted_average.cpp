@@ -5,6 +5,7 @@
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/servicing_sums.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
@@ -146,6 +147,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
     cm_cluster_waccum_prephist(rep->pi_psa_hist, acc->pcl_prephist1, W);
     cm_cluster_waccum_prephist(rep->pi_cpr_hist, acc->pcl_prephist2, W);
   }
+  cm_cluster_waccum_piserv(deal, acc, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
     cmo_release(deal, rep->pi_bondp);

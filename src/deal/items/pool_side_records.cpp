@@ -6,6 +6,7 @@
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/serv_formulas.h"
 #include "deal/items/stage_chain.h"
 #include "deal/items/whole_business.h"
 #include "deal/record/deal_alloc.h"
@@ -24,20 +25,6 @@ cmpiserv *new_cmpiserv(cmop deal) {
   if (deal) deal->coll.cmo_coll_has_piserv_info = 1;
   return s;
 }
-
-// Every formula slot of the record, for its release.
-constexpr exprp cmpiserv::*kFormulas[] = {
-    &cmpiserv::cmpiserv_expr_grossrate,    &cmpiserv::cmpiserv_expr_servfee,
-    &cmpiserv::cmpiserv_expr_index_mult,   &cmpiserv::cmpiserv_expr_margin,
-    &cmpiserv::cmpiserv_expr_resetper,     &cmpiserv::cmpiserv_expr_paym_resetper,
-    &cmpiserv::cmpiserv_expr_caplife,      &cmpiserv::cmpiserv_expr_capresetper,
-    &cmpiserv::cmpiserv_expr_flrresetper,  &cmpiserv::cmpiserv_expr_flrlife,
-    &cmpiserv::cmpiserv_expr_pmtcap,       &cmpiserv::cmpiserv_expr_minpmt_pct,
-    &cmpiserv::cmpiserv_expr_curpmt,       &cmpiserv::cmpiserv_expr_amort,
-    &cmpiserv::cmpiserv_expr_addl_balred,  &cmpiserv::cmpiserv_expr_addl_pmt,
-    &cmpiserv::cmpiserv_expr_draw,         &cmpiserv::cmpiserv_expr_intrateswap,
-    &cmpiserv::cmpiserv_expr_default_lockout, &cmpiserv::cmpiserv_expr_draw_lockout,
-};
 
 } // namespace
 
@@ -80,7 +67,7 @@ cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
 void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmpiserv *s = slot;
   if (!s) return;
-  for (exprp cmpiserv::*f : kFormulas) free_expr_slot(s->*f);
+  for (exprp cmpiserv::*f : cm_serv_formula_slots()) free_expr_slot(s->*f);
   cm_free_pip(deal, s->serv_unmodified_pip);
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
   cmo_release(deal, s->cmpiserv_ref_id);

@@ -70,7 +70,8 @@ TEST(ClusterDriver, FollowsTheTableOfModes) {
       {2, 0, 0, 2, false, {}},
       {3, 0, 0, 3, true, {}},
       {7, 0, 0, 3, true, {}},
-      {6, 0, 0, 0, false, {unbuilt("cm_plain_collat_deal")}},
+      // Without ordinary pool lines the collateral is not plain: nothing is clustered.
+      {6, 0, 0, 0, false, {}},
       {9, 0, 0, 0, false, {}},
       {9, 1, 0, 0, false, {"CM_CLUSTER_COLLAT: bad cluster_mode"}},
       {-5, 1, 0, 0, false, {}},
@@ -129,12 +130,14 @@ TEST(ClusterDriver, ACallbackForEveryClusteredPoolIsRefusedUntilTheHandleCanBeRe
 namespace {
 
 TEST(ClusterDriver, ModesWithoutClusteringAskForThePlainTestOnlyWhenRunsMayOptimise) {
+  const std::string unbuilt_rest =
+      unbuilt("Optimal clustering of collateral without servicing records");
   for (int32_t mode : {0, 1, 4, 5}) {
     DriverDeal t;
+    t.d.deal->coll.plain_collat = 1;
+    EXPECT_TRUE(t.drive(mode, 0).empty()) << mode << ": runs may not optimise";
     t.d.deal->alteropt->alto_optimize_allpool_cfspeed = 1;
-    const auto messages = t.drive(mode, 0);
-    ASSERT_EQ(messages.size(), 1u) << mode;
-    EXPECT_EQ(messages[0], unbuilt("cm_plain_collat_deal"));
+    EXPECT_EQ(t.drive(mode, 0), std::vector<std::string>{unbuilt_rest}) << mode;
     EXPECT_EQ(t.d.deal->grp.cmo_cluster_mode, 0);
   }
 }

@@ -1,0 +1,110 @@
+// The servicing sums of a pool cluster (see collateral/clustering/servicing_sums.h).
+#include "collateral/clustering/servicing_sums.h"
+
+#include <cmath>
+
+#include "collateral/clustering/cluster_unbuilt.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/serv_formulas.h"
+#include "deal/record/deal_alloc.h"
+
+namespace {
+
+constexpr double kZeroBalance = 0.0005;
+constexpr double kNoInterestPct = 1e-15;
+constexpr int32_t kMonthly = 12;
+
+// The parts of a member's record whose sums are not built yet; true when one stopped the
+// member (an error trap took the error and the caller goes on without its sums).
+bool refuse_unbuilt(cmop deal, const cmpiserv *s) {
+  const char *what = nullptr;
+  if (cm_serv_has_formula(s))
+    what = "Formulas of cluster members' servicing records";
+  else if (s->cmpiserv_amortp || s->serv_amort_sched)
+    what = "Amortisation records of cluster members";
+  else if (s->cmpiserv_arrearagep)
+    what = "Arrearage sums of cluster members";
+  else if (s->cmpiserv_pistlp)
+    what = "Student-loan sums of cluster members";
+  else if (s->cmpiserv_pirmlp)
+    what = "Reverse-mortgage sums of cluster members";
+  else if (s->serv_forb_treatment != 0)
+    what = "Forbearance sums of cluster members";
+  else if (s->cmpiserv_loanvalp || s->cmpiserv_static_loanvalp)
+    what = "Define-variable sums of cluster members";
+  else if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
+    what = "Clusters of members paying less often than monthly";
+  if (!what) return false;
+  cm_cluster_unbuilt(deal, what);
+  return true;
+}
+
+template <typename T> std::unique_ptr<T> copy_of(const std::unique_ptr<T> &from) {
+  return from ? std::make_unique<T>(*from) : nullptr;
+}
+
+void first_member_copies(const cmpiserv *s, pcl_servicing *ps) {
+  ps->ps_pmts_per_year = s->cmpiserv_pmts_per_year;
+  ps->ps_freqmos = s->cmpiserv_freqmos;
+  ps->ps_mast_bdconv = s->cmpiserv_mast_bdconv;
+  for (int i = 0; i < 3; ++i) ps->ps_deal_words[i] = s->cmpiserv_deal_words[i];
+  ps->ps_daycount_mast = copy_of(s->cmpiserv_daycount_mast);
+  ps->ps_daycount = copy_of(s->cmpiserv_daycount);
+  ps->ps_daycount_servfee = copy_of(s->cmpiserv_daycount_servfee);
+  ps->ps_businessday = copy_of(s->cmpiserv_businessday);
+  ps->ps_businessday2 = copy_of(s->cmpiserv_businessday2);
+}
+
+} // namespace
+
+bool cm_cluster_top_has_handle(const cmo *deal) {
+  const cmo *top = deal->matriarch ? deal->matriarch : deal;
+  return top->ocmop != nullptr;
+}
+
+void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double w) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s || !cm_cluster_top_has_handle(deal) || refuse_unbuilt(deal, s)) return;
+  if (!acc->pcl_serv) {
+    acc->pcl_serv = cmo_alloc_record<pcl_servicing>(deal);
+    if (!acc->pcl_serv) return;
+    first_member_copies(s, acc->pcl_serv);
+  }
+  pcl_servicing *ps = acc->pcl_serv;
+  ps->ps_fee_sums[0] += s->cmpiserv_master_serv * pip->pi_int_pct * w;
+  ps->ps_fee_sums[1] += s->cmpiserv_trustee * pip->pi_int_pct * w;
+  ps->ps_bal += w;
+  // Monthly payers count only a given next payment; the others are refused above.
+  if (s->cmpiserv_nextpay_mos >= 1)
+    ps->ps_nextpay_sum += static_cast<float>(w * s->cmpiserv_nextpay_mos);
+  ps->ps_flags |= s->cmpiserv_flags;
+}
+
+void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
+  pcl_servicing *ps = acc->pcl_serv;
+  if (!ps || !cm_cluster_top_has_handle(deal)) return;
+  cm_malloc_piservp(deal, rep);
+  cmpiserv *s = rep->pi_cmpiservp;
+  if (!s) return;
+  s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+  const double Wb = std::fabs(rep->pi_curbal) < kZeroBalance ? 0.0 : rep->pi_curbal;
+  if (Wb > 0.0) {
+    const double io = rep->pi_int_pct;
+    s->cmpiserv_master_serv = io <= kNoInterestPct ? 0.0 : ps->ps_fee_sums[0] / Wb / io;
+    s->cmpiserv_trustee = io <= kNoInterestPct ? 0.0 : ps->ps_fee_sums[1] / Wb / io;
+  }
+  s->cmpiserv_daycount_mast = std::move(ps->ps_daycount_mast);
+  s->cmpiserv_daycount = std::move(ps->ps_daycount);
+  s->cmpiserv_daycount_servfee = std::move(ps->ps_daycount_servfee);
+  s->cmpiserv_businessday = std::move(ps->ps_businessday);
+  s->cmpiserv_businessday2 = std::move(ps->ps_businessday2);
+  s->cmpiserv_pmts_per_year = ps->ps_pmts_per_year;
+  s->cmpiserv_freqmos = ps->ps_freqmos;
+  s->cmpiserv_mast_bdconv = ps->ps_mast_bdconv;
+  for (int i = 0; i < 3; ++i) s->cmpiserv_deal_words[i] = ps->ps_deal_words[i];
+  s->cmpiserv_flags |= ps->ps_flags;
+  if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0) {
+    const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
+    if (n > kMonthly / ps->ps_pmts_per_year) s->cmpiserv_nextpay_mos = n;
+  }
+}

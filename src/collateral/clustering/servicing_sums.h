@@ -1,0 +1,45 @@
+// The servicing part of a pool cluster: the sums of the members' servicing records (`cmpiserv`)
+// kept in the accumulator's `pcl_serv`, and their averaging into the representative's record.
+// Both run only when the deal at the top of the tree has a public handle.
+//
+// Built for records of ordinary collateral: the two additional fee rates (MASTER_SERV and
+// TRUSTEE), the servicing balance, the months to the next payment, the flag word and the first
+// member's frequency, business-day letter, deal words, day counts and business-day conventions.
+// A member whose record carries formulas, an amortisation record or schedule, arrears, a
+// student-loan or reverse-mortgage record, forbearance, define-variable values, or pays less
+// often than monthly stops with "<feature> for deal <name> is not supported yet".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "collateral/clustering/pool_accumulator.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
+
+struct pcl_servicing {
+  double ps_fee_sums[2] = {};   // MASTER_SERV and TRUSTEE rates x pi_int_pct x w
+  double ps_bal = 0.0;          // w
+  float ps_nextpay_sum = 0.0f;  // months to the next payment x w
+  uint32_t ps_flags = 0;        // OR of the members' first flag words
+  // Copies from the first member (the day counts and conventions owned until handed over).
+  int32_t ps_pmts_per_year = CMO_SERV_DEFAULT_PMTS;
+  uint8_t ps_freqmos = 0;
+  char ps_mast_bdconv = 0;
+  uint32_t ps_deal_words[3] = {};
+  std::unique_ptr<daycount> ps_daycount_mast;
+  std::unique_ptr<daycount> ps_daycount;
+  std::unique_ptr<daycount> ps_daycount_servfee;
+  std::unique_ptr<businessday> ps_businessday;
+  std::unique_ptr<businessday> ps_businessday2;
+};
+
+// The top deal of the tree has a public handle.
+bool cm_cluster_top_has_handle(const cmo *deal);
+
+// Adds the member's servicing record into the accumulator with the balance weight w, making
+// `pcl_serv` with the first member that has a record.
+void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double w);
+// Averages `pcl_serv` into the representative's servicing record (made when missing), handing
+// over the day counts and conventions.
+void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep);

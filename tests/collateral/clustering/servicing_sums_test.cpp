@@ -1,0 +1,163 @@
+// The servicing sums of a cluster: the members' additional fee rates, next-payment months, flag
+// words and first-member conventions averaged into the representative's servicing record, and
+// the parts of a record whose sums are not built yet.
+#include "collateral/clustering/servicing_sums.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "collateral/clustering/weighted_average.h"
+#include "deal/items/amort_info.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
+#include "support/taking_trap.h"
+#include "collateral/clustering/pool_deal_fixture.h"
+
+namespace {
+
+// One member: balance, interest percentage and its servicing record's fields.
+struct ServMember {
+  double balance, io_pct;
+  double master_serv, trustee;
+  int32_t nextpay_mos;
+  uint32_t flags;
+};
+
+struct ServicingSums : PoolDeal {
+  pool *member(const ServMember &m) {
+    // A paid-down member keeps its original balance with factor 0.
+    pool *p = make({"L", 1, 1e6, m.balance / 1e6, 6.0, 0.5, 360, 360, 0, 100.0, m.io_pct});
+    cmpiserv *s = nullptr;
+    EXPECT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    s->cmpiserv_master_serv = m.master_serv;
+    s->cmpiserv_trustee = m.trustee;
+    s->cmpiserv_nextpay_mos = m.nextpay_mos;
+    s->cmpiserv_flags = m.flags;
+    return p;
+  }
+  // Clusters the members into a fresh representative.
+  pool *cluster(const std::vector<pool *> &members) {
+    pool *rep = nullptr;
+    EXPECT_EQ(d.run([&] {
+      pclp acc = cm_new_cluster(deal);
+      for (pool *p : members) cm_cluster_accum(deal, p, acc);
+      rep = cm_new_pip(deal);
+      cm_cluster_waccum(deal, acc, rep);
+      cm_free_cluster(deal, acc);
+    }), 0) << d.msg();
+    return rep;
+  }
+  void release(std::vector<pool *> pools) {
+    for (pool *&p : pools) cm_free_pip(deal, p);
+  }
+};
+
+TEST_F(ServicingSums, FeeRatesAreBalanceAndInterestWeightedMeans) {
+  struct Case {
+    const char *what;
+    std::vector<ServMember> members;
+    double master, trustee; // worked out by hand below
+    int32_t nextpay;
+  };
+  const Case cases[] = {
+      // W = 4e6: (0.1 x 100 x 1e6 + 0.2 x 100 x 3e6) / 4e6 / 100 = 0.175; trustee 0.02 x 1e6 /
+      // 4e6 = 0.005; next payment 6 x 1e6 / 4e6 = 1.5 rounds to 2, above the monthly 1.
+      {"two full-interest members",
+       {{1e6, 100, 0.10, 0.02, 6, 0}, {3e6, 100, 0.20, 0.0, 0, 0}}, 0.175, 0.005, 2},
+      // Interest percentage 87.5 = (50 x 1e6 + 100 x 3e6) / 4e6: (0.1 x 50 x 1e6 + 0.2 x 100 x
+      // 3e6) / 4e6 / 87.5 = 16.25 / 87.5; trustee 0.04 x 100 x 3e6 / 4e6 / 87.5 = 3 / 87.5; next
+      // payment 2 x 1e6 / 4e6 = 0.5 rounds to 1, not above 1, so the record keeps none.
+      {"a half-interest member",
+       {{1e6, 50, 0.10, 0.0, 2, 0}, {3e6, 100, 0.20, 0.04, 0, 0}}, 16.25 / 87.5, 3.0 / 87.5, 0},
+      // A paid-down member adds nothing: its rates of 5 are not in the means.
+      {"a paid-down member",
+       {{2e6, 100, 0.30, 0.01, 3, 0}, {0.0, 100, 5.0, 5.0, 9, 0}}, 0.30, 0.01, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pool *> pools;
+    for (const ServMember &m : c.members) pools.push_back(member(m));
+    pool *rep = cluster(pools);
+    ASSERT_NE(rep->pi_cmpiservp, nullptr);
+    EXPECT_NEAR(rep->pi_cmpiservp->cmpiserv_master_serv, c.master, 1e-12);
+    EXPECT_NEAR(rep->pi_cmpiservp->cmpiserv_trustee, c.trustee, 1e-12);
+    EXPECT_EQ(rep->pi_cmpiservp->cmpiserv_nextpay_mos, c.nextpay);
+    pools.push_back(rep);
+    release(pools);
+  }
+}
+
+TEST_F(ServicingSums, FlagsAreJoinedAndFirstMemberConventionsHandedOver) {
+  pool *a = member({1e6, 100, 0.0, 0.0, 0, CMO_SERV_INFO});
+  pool *b = member({1e6, 100, 0.0, 0.0, 0, CMO_SERV_VAR_SCHEDCF});
+  a->pi_cmpiservp->cmpiserv_daycount_servfee = std::make_unique<daycount>();
+  a->pi_cmpiservp->cmpiserv_daycount_servfee->method = DC_ACTUAL360;
+  b->pi_cmpiservp->cmpiserv_daycount_servfee = std::make_unique<daycount>();
+  b->pi_cmpiservp->cmpiserv_daycount_servfee->method = DC_ACTUAL365;
+  b->pi_cmpiservp->cmpiserv_mast_bdconv = 'F';
+  pool *rep = cluster({a, b});
+  const cmpiserv *s = rep->pi_cmpiservp;
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->cmpiserv_flags & (CMO_SERV_INFO | CMO_SERV_VAR_SCHEDCF),
+            CMO_SERV_INFO | CMO_SERV_VAR_SCHEDCF);
+  ASSERT_NE(s->cmpiserv_daycount_servfee, nullptr);
+  EXPECT_EQ(s->cmpiserv_daycount_servfee->method, DC_ACTUAL360);
+  EXPECT_EQ(s->cmpiserv_mast_bdconv, 0);
+  EXPECT_EQ(s->cmpiserv_pmts_per_year, 12);
+  // The members keep their own records.
+  EXPECT_EQ(a->pi_cmpiservp->cmpiserv_daycount_servfee->method, DC_ACTUAL360);
+  release({a, b, rep});
+}
+
+TEST_F(ServicingSums, MembersWithoutRecordsGiveNoServicingRecord) {
+  pool *a = make({"L", 1, 1e6, 1.0, 6.0, 0.5, 360, 360, 0, 100.0, 100.0});
+  pool *rep = cluster({a});
+  EXPECT_EQ(rep->pi_cmpiservp, nullptr);
+  release({a, rep});
+}
+
+TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
+  struct Case {
+    const char *what;
+    void (*fill)(cmop, cmpiserv *);
+  };
+  const Case cases[] = {
+      {"Amortisation records of cluster members",
+       [](cmop owner, cmpiserv *s) { s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner); }},
+      {"Forbearance sums of cluster members",
+       [](cmop, cmpiserv *s) { s->serv_forb_treatment = 1; }},
+      {"Clusters of members paying less often than monthly",
+       [](cmop, cmpiserv *s) { s->cmpiserv_pmts_per_year = 4; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *odd = member({1e6, 100, 0.5, 0.5, 0, 0});
+    c.fill(deal, odd->pi_cmpiservp);
+    pool *plain = member({1e6, 100, 0.1, 0.0, 0, 0});
+    pool *rep = cm_new_pip(deal);
+    pclp acc = nullptr;
+    ASSERT_EQ(d.run([&] { acc = cm_new_cluster(deal); }), 0) << d.msg();
+    EXPECT_NE(d.run([&] { cm_cluster_accum(deal, odd, acc); }), 0);
+    EXPECT_EQ(d.msg(), std::string(c.what) + " for deal TESTDEAL is not supported yet");
+    // When a trap takes the error, the member's record is left out of the sums.
+    {
+      TakingTrap trap(deal);
+      cm_free_cluster(deal, acc);
+      ASSERT_EQ(d.run([&] {
+        acc = cm_new_cluster(deal);
+        cm_cluster_accum(deal, odd, acc);
+        cm_cluster_accum(deal, plain, acc);
+        cm_cluster_waccum(deal, acc, rep);
+        cm_free_cluster(deal, acc);
+      }), 0) << d.msg();
+      EXPECT_TRUE(trap.took(c.what));
+    }
+    ASSERT_NE(rep->pi_cmpiservp, nullptr);
+    // Only the plain member's 0.1 counts, over the whole balance of 2e6.
+    EXPECT_NEAR(rep->pi_cmpiservp->cmpiserv_master_serv, 0.05, 1e-12);
+    release({odd, plain, rep});
+  }
+}
+
+} // namespace
