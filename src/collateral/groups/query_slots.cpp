@@ -2,6 +2,7 @@
 
 #include "collateral/groups/coll_balances.h"
 #include "collateral/groups/coll_queries.h"
+#include "collateral/groups/coll_rates.h"
 #include "symbols/collateral/coll_slots.h"
 
 void cm_install_group_query_slots() {
@@ -20,4 +21,5 @@ void cm_install_group_query_slots() {
   s.cm_coll_bal_lagmon = cm_coll_bal_lagmon;
   s.cm_coll_part_prepay_lagmon = cm_coll_part_prepay_lagmon;
   s.cm_coll_vectval = cm_coll_vectval;
+  s.cm_coll_rate_misc_lagmon = cm_coll_rate_misc_lagmon;
 }
