@@ -2,6 +2,8 @@
 #include "collateral/groups/coll_rates.h"
 
 #include "collateral/groups/coll_balances.h"
+#include "collateral/groups/excess_interest.h"
+#include "collateral/groups/group_cells.h"
 #include "collateral/groups/serv_fee_seam.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -9,13 +11,14 @@
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
-#include "deal/runstate/memory_blocks.h"
 
 const char CMO_MSG_END_NETRATE_FLOATING[] = "COLL_END_NETRATE cannot be used for floating rate collateral";
 const char CMO_MSG_END_NETRATE_FORMULA[] = "COLL_END_NETRATE cannot be used for collateral with WAC formula";
 const char CMO_MSG_END_XRS_IO_PARENT[] = "COLL( \"END_XRS_IO_RATE\" ) for non-ground group %d is not supported";
 const char CMO_MSG_END_UNMOD_XRS_IO_PARENT[] =
     "COLL_UNMODIFIED( \"END_XRS_IO_RATE\" ) for non-ground group %d is not supported";
+const char CMO_MSG_EXCESSINT_HINT[] = "CDI needs \"! EXCESS INTEREST [method] cutoffrate";
+const char CMO_MSG_EXCESSINT_HINT_GROUP[] = "%.1900s CLASS %d";
 const char CMO_MSG_RATE_DUE_UNUSED[] = "CM_COLL_RATE_DUE: To calc COLL_NETRATE_MTGDUE it should be used in CDI file";
 
 namespace {
@@ -23,13 +26,11 @@ namespace {
 constexpr double kSmallBalance = 0.0005;
 constexpr double kUnset = -1e20;
 constexpr double kAnnual = 1200.0;
+constexpr double kSmallExcessBase = 0.01;
 constexpr int32_t kModerate = 10;
 constexpr int32_t kSerious = 1;
 
-// A cell of a group vector; 0 outside the vector or without it.
-double cell(cmop deal, const double *v, int32_t p) {
-  return v && p >= 0 && p < deal->vect_len + CMO_VECT_TAIL ? v[p] : 0.0;
-}
+double cell(cmop deal, const double *v, int32_t p) { return cm_group_cell(deal, v, p); }
 // The cell before period p, cell 0 before the first period.
 int32_t start_cell(int32_t p) { return p < 1 ? 0 : p - 1; }
 
@@ -56,7 +57,7 @@ void end_checks(cmop deal, const group *g, int32_t kind) {
 }
 
 bool set_cell(cmop deal, const double *v, int32_t p, double *out) {
-  if (!v || p < 0 || p >= deal->vect_len + CMO_VECT_TAIL || v[p] == kUnset) return false;
+  if (!cm_group_cell_ok(deal, v, p) || v[p] == kUnset) return false;
   *out = v[p];
   return true;
 }
@@ -156,4 +157,19 @@ double cm_coll_rate_due(cmop deal, int32_t groupno, int32_t gross) {
   double rate = cell(deal, g->run.GP_vnetrate_mtgdue_amt, p) / base * kAnnual;
   if (gross) rate += cmo_coll_serv_fee_lagmon(deal, groupno, 0, 0, 0);
   return rate;
+}
+
+double cm_coll_excessint(cmop deal, int32_t groupno, int32_t rate) {
+  const group *g = cm_group_at(deal, groupno);
+  if (!g || g->gp_excessint_method == CMO_EXCESSINT_NONE) {
+    if (groupno == 0) cm_errdie(deal, 0, nullptr, CMO_MSG_EXCESSINT_HINT, nullptr, nullptr);
+    else cm_errdief(deal, 0, CMO_MSG_EXCESSINT_HINT_GROUP, CMO_MSG_EXCESSINT_HINT, groupno);
+    return 0.0;
+  }
+  const int32_t p = deal->clock.collatper;
+  const bool current = g->gp_excessint_wt_by_curbal || p == 0;
+  const double bal = cell(deal, g->run.gp_mb.mb_vbalance, current ? p : p - 1);
+  const double amount = cell(deal, g->run.GP_vexcessintcash, p);
+  if (!rate) return amount;
+  return bal >= kSmallExcessBase ? amount / bal * kAnnual : 0.0;
 }

@@ -24,6 +24,8 @@ extern const char CMO_MSG_END_NETRATE_FLOATING[]; // "COLL_END_NETRATE cannot be
 extern const char CMO_MSG_END_NETRATE_FORMULA[];  // "COLL_END_NETRATE cannot be used for ... WAC formula"
 extern const char CMO_MSG_END_XRS_IO_PARENT[];    // "COLL( \"END_XRS_IO_RATE\" ) for non-ground group %d ..."
 extern const char CMO_MSG_END_UNMOD_XRS_IO_PARENT[];
+extern const char CMO_MSG_EXCESSINT_HINT[];       // "CDI needs \"! EXCESS INTEREST [method] cutoffrate"
+extern const char CMO_MSG_EXCESSINT_HINT_GROUP[]; // "%.1900s CLASS %d"
 extern const char CMO_MSG_RATE_DUE_UNUSED[];      // "CM_COLL_RATE_DUE: To calc COLL_NETRATE_MTGDUE ..."
 
 // Rate of kind `kind` of the group `m` periods back (m = -1: the next period, the END forms);
@@ -35,3 +37,8 @@ double cm_coll_rate_lagmon(cmop deal, int32_t groupno, int32_t gross, int32_t ma
 int cm_has_collnetlifecap_override(cmop deal, const group *g, int32_t m);
 // COLL_NETRATE_MTGDUE of the current period.
 double cm_coll_rate_due(cmop deal, int32_t groupno, int32_t gross);
+// The group's excess interest of the current period: with `rate` the annual rate on the
+// balance at the start of the period (the end balance when the group weights by the current
+// balance, and at period 0), else the amount. A group without an excess-interest method is
+// fatal.
+double cm_coll_excessint(cmop deal, int32_t groupno, int32_t rate);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collateral/groups/coll_queries.h"
+#include "collateral/groups/group_cells.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -12,7 +13,6 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_weight.h"
 #include "deal/items/pools.h"
-#include "deal/runstate/memory_blocks.h"
 
 const char CMO_MSG_XRS_BELOW_LOWEST[] = "%.1000snetrate lower than the lowest XRS rate";
 const char CMO_MSG_XRS_POOL_BELOW_LOWEST[] = "%.1000spool#(%.100s): netrate lower than the lowest XRS rate";
@@ -26,14 +26,8 @@ constexpr double kSmallItem = 5e-5;
 
 const char *pool_name(const pool *pip) { return pip->pi_pnum_long ? pip->pi_pnum_long : pip->pi_pnum; }
 
-// Adds x into cell p of a band vector; a missing vector or a cell past the vector takes nothing.
-void add(cmop deal, double *v, int32_t p, double x) {
-  if (v && p >= 0 && p < deal->vect_len + CMO_VECT_TAIL) v[p] += x;
-}
-
-double cell(cmop deal, const double *v, int32_t p) {
-  return v && p >= 0 && p < deal->vect_len + CMO_VECT_TAIL ? v[p] : 0.0;
-}
+void add(cmop deal, double *v, int32_t p, double x) { cm_group_cell_add(deal, v, p, x); }
+double cell(cmop deal, const double *v, int32_t p) { return cm_group_cell(deal, v, p); }
 
 // The band record at `index`, or the error naming the caller (NULL when it returns).
 xrs_band *band_at(cmop deal, const char *who, group *g, int32_t index) {

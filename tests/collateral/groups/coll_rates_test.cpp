@@ -190,4 +190,51 @@ TEST_F(CollRates, RateOnTheDueDate) {
   EXPECT_EQ(r, 0.0);
 }
 
+// Excess interest of 5 in period 2 on the start balance 1000 (6 %), on the end balance 800 when
+// the group weights by the current balance (7.5 %), and at period 0 on cell 0; a group without
+// a method is refused with the hint.
+TEST_F(CollRates, ExcessInterest) {
+  g1->gp_excessint_method = 1;
+  double *bal = g1->run.gp_mb.mb_vbalance;
+  bal[0] = 2000.0;
+  bal[1] = 1000.0;
+  bal[2] = 800.0;
+  double *cash = vec(g1, &group_run::GP_vexcessintcash);
+  cash[0] = 4.0;
+  cash[2] = 5.0;
+  struct Case {
+    int32_t per;
+    uint8_t curbal;
+    double rate;
+  } cases[] = {{2, 0, 6.0}, {2, 1, 7.5}, {0, 0, 2.4}};
+  for (const Case &c : cases) {
+    deal->clock.collatper = c.per;
+    g1->gp_excessint_wt_by_curbal = c.curbal;
+    double r = -1.0, amount = -1.0;
+    ASSERT_EQ(d.run([&] {
+      r = cm_coll_excessint(deal, 1, 1);
+      amount = cm_coll_excessint(deal, 1, 0);
+    }), 0) << d.msg();
+    EXPECT_NEAR(r, c.rate, 1e-12) << "period " << c.per;
+    EXPECT_EQ(amount, cash[c.per]);
+  }
+  bal[0] = 0.009;
+  double r = -1.0;
+  ASSERT_EQ(d.run([&] { r = cm_coll_excessint(deal, 1, 1); }), 0) << d.msg();
+  EXPECT_EQ(r, 0.0) << "a balance below 0.01 gives rate 0";
+  struct Refusal {
+    int32_t groupno;
+    const char *message;
+  } refusals[] = {
+      {2, "CDI needs \"! EXCESS INTEREST [method] cutoffrate CLASS 2"},
+      {0, "CDI needs \"! EXCESS INTEREST [method] cutoffrate"},
+      {9, "CDI needs \"! EXCESS INTEREST [method] cutoffrate CLASS 9"},
+  };
+  for (const Refusal &c : refusals) {
+    TakingTrap trap(deal);
+    EXPECT_EQ(cm_coll_excessint(deal, c.groupno, 1), 0.0);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
+}
+
 } // namespace
