@@ -7,6 +7,8 @@
 #include "collateral/groups/serv_fee_seam.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/block_balances.h"
+#include "deal/items/group_rates.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
@@ -19,6 +21,9 @@ const char CMO_MSG_END_UNMOD_XRS_IO_PARENT[] =
     "COLL_UNMODIFIED( \"END_XRS_IO_RATE\" ) for non-ground group %d is not supported";
 const char CMO_MSG_EXCESSINT_HINT[] = "CDI needs \"! EXCESS INTEREST [method] cutoffrate";
 const char CMO_MSG_EXCESSINT_HINT_GROUP[] = "%.1900s CLASS %d";
+const char CMO_MSG_MIN_RATE_NO_PASS_THRU[] = "CM_COLL_MIN_RATE: PASS_THRU_RATE not yet defined";
+const char CMO_MSG_MIN_RATE_NO_XRS_IO[] = "CM_COLL_MIN_RATE: XRS_IO rate not yet defined";
+const char CMO_MSG_MIN_RATE_PERIOD[] = "CM_COLL_MIN_RATE: COLLATPER less than zero";
 const char CMO_MSG_RATE_DUE_UNUSED[] = "CM_COLL_RATE_DUE: To calc COLL_NETRATE_MTGDUE it should be used in CDI file";
 
 namespace {
@@ -172,4 +177,18 @@ double cm_coll_excessint(cmop deal, int32_t groupno, int32_t rate) {
   const double amount = cell(deal, g->run.GP_vexcessintcash, p);
   if (!rate) return amount;
   return bal >= kSmallExcessBase ? amount / bal * kAnnual : 0.0;
+}
+
+double cm_coll_min_rate(cmop deal, int32_t groupno) {
+  const double pass = cm_pass_thru_rate(deal, groupno, 0, CMO_MSG_MIN_RATE_NO_PASS_THRU);
+  const double io_rate = cm_pass_thru_rate(deal, groupno, -2, CMO_MSG_MIN_RATE_NO_XRS_IO);
+  if (deal->clock.collatper < 0) {
+    cm_errdie(deal, 0, nullptr, CMO_MSG_MIN_RATE_PERIOD, nullptr, nullptr);
+    return 0.0;
+  }
+  const double bal = deal->clock.collatper == 0 ? cm_coll_bal_lagmon(deal, groupno, 0) : cm_coll_prev_bal(deal, groupno);
+  if (bal < kSmallBalance) return 0.0;
+  const double po = cm_get_blkbal(deal, CMO_BLKBAL_CURRENT, groupno, CMO_XRS_PO);
+  const double io = cm_get_blkbal(deal, CMO_BLKBAL_CURRENT, groupno, CMO_XRS_IO);
+  return (pass * (bal - po - io) + io_rate * io) / bal;
 }

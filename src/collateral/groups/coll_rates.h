@@ -26,6 +26,9 @@ extern const char CMO_MSG_END_XRS_IO_PARENT[];    // "COLL( \"END_XRS_IO_RATE\" 
 extern const char CMO_MSG_END_UNMOD_XRS_IO_PARENT[];
 extern const char CMO_MSG_EXCESSINT_HINT[];       // "CDI needs \"! EXCESS INTEREST [method] cutoffrate"
 extern const char CMO_MSG_EXCESSINT_HINT_GROUP[]; // "%.1900s CLASS %d"
+extern const char CMO_MSG_MIN_RATE_NO_PASS_THRU[]; // "CM_COLL_MIN_RATE: PASS_THRU_RATE not yet defined"
+extern const char CMO_MSG_MIN_RATE_NO_XRS_IO[];    // "CM_COLL_MIN_RATE: XRS_IO rate not yet defined"
+extern const char CMO_MSG_MIN_RATE_PERIOD[];       // "CM_COLL_MIN_RATE: COLLATPER less than zero"
 extern const char CMO_MSG_RATE_DUE_UNUSED[];      // "CM_COLL_RATE_DUE: To calc COLL_NETRATE_MTGDUE ..."
 
 // Rate of kind `kind` of the group `m` periods back (m = -1: the next period, the END forms);
@@ -42,3 +45,7 @@ double cm_coll_rate_due(cmop deal, int32_t groupno, int32_t gross);
 // balance, and at period 0), else the amount. A group without an excess-interest method is
 // fatal.
 double cm_coll_excessint(cmop deal, int32_t groupno, int32_t rate);
+// COLL_MIN_RATE: the pass-through rate on the balance the group's principal-only and
+// interest-only tranches do not hold, and the XRS interest-only rate on what the interest-only
+// tranches hold, over the group's balance at the start of the period.
+double cm_coll_min_rate(cmop deal, int32_t groupno);

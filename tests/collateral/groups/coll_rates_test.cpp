@@ -237,4 +237,47 @@ TEST_F(CollRates, ExcessInterest) {
   }
 }
 
+// COLL_MIN_RATE of group 1 (pass-through rate 5, XRS IO rate 2, start balance 1000): 5 with no
+// strip tranches; 0 when PO tranches hold the whole balance; 2 when IO tranches do; with PO
+// 200 and IO 300, (5 x 500 + 2 x 300) / 1000 = 3.1; refused when a rate is not defined or the
+// period is negative.
+TEST_F(CollRates, MinimumRate) {
+  g1->gp_pass_thru_kind = 1;
+  g1->gp_pass_thru_rate = 5.0;
+  g1->gp_xrs_io_rate = 2.0;
+  deal->clock.collatper = 2;
+  g1->run.gp_mb.mb_vbalance[1] = 1000.0;
+  block po{}, io{};
+  po.blk_groupno = io.blk_groupno = 1;
+  po.blk_xrs_strip = -1;
+  io.blk_xrs_strip = -2;
+  po.blk_next = &io;
+  struct Case {
+    double po, io, expected;
+  } cases[] = {{0, 0, 5.0}, {1000, 0, 0.0}, {0, 1000, 2.0}, {200, 300, 3.1}};
+  deal->items.cmo_blkp_list = &po;
+  for (const Case &c : cases) {
+    po.blk_curbal = c.po;
+    io.blk_curbal = c.io;
+    double r = -1.0;
+    ASSERT_EQ(d.run([&] { r = cm_coll_min_rate(deal, 1); }), 0) << d.msg();
+    EXPECT_NEAR(r, c.expected, 1e-12) << "PO " << c.po << " IO " << c.io;
+  }
+  deal->items.cmo_blkp_list = nullptr;
+  struct Refusal {
+    std::function<void()> setup;
+    const char *message;
+  } refusals[] = {
+      {[&] { deal->clock.collatper = -1; }, "CM_COLL_MIN_RATE: COLLATPER less than zero"},
+      {[&] { g1->gp_xrs_io_rate = 0.0; }, "CM_COLL_MIN_RATE: XRS_IO rate not yet defined (1)"},
+      {[&] { g1->gp_pass_thru_kind = 0; }, "CM_COLL_MIN_RATE: PASS_THRU_RATE not yet defined (1)"},
+  };
+  for (const Refusal &c : refusals) {
+    c.setup();
+    TakingTrap trap(deal);
+    cm_coll_min_rate(deal, 1);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
+}
+
 } // namespace
