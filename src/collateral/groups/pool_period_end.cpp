@@ -6,7 +6,7 @@
 #include "collateral/groups/pool_post_state.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
-#include "deal/errors/not_supported.h"
+#include "collateral/groups/xrs_bands.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -64,7 +64,7 @@ void cm_post_period_end(cmo_pool_post &st) {
       cm_coll_groupno_updates_2(deal, st.pip, t.g, st.subset, st.p, h.s1, h.s2, h.mtgdue, t.factor, st.block);
     }
     if (st.own->gp_kind == CMO_GROUP_ORDINARY && cm_group_nbands(st.own) > 0 && !st.pseudo)
-      cm_not_supported(deal, "Band fractions of one period cm_group_1per_xrs_frac of pool", st.pip->pi_pnum);
+      cm_group_1per_xrs_frac(deal, st.pip, st.block, st.p);
   }
   release_fractions(st);
 }

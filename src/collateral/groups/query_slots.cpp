@@ -4,6 +4,7 @@
 #include "collateral/groups/coll_fees.h"
 #include "collateral/groups/coll_losses.h"
 #include "collateral/groups/coll_queries.h"
+#include "collateral/groups/coll_rates.h"
 #include "symbols/collateral/coll_slots.h"
 
 void cm_install_group_query_slots() {
@@ -25,4 +26,5 @@ void cm_install_group_query_slots() {
   s.cm_coll_serv_fee = cm_coll_serv_fee;
   s.cm_coll_liquidate_accum = cm_coll_liquidate_accum;
   s.cm_coll_default_accum = cm_coll_default_accum;
+  s.cm_coll_rate_misc_lagmon = cm_coll_rate_misc_lagmon;
 }
