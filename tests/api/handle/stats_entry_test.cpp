@@ -160,8 +160,9 @@ TEST(OcmoStats, RefusalsInTheirOrderLeaveTheStage) {
        5.0, [](OverrideDeal &d) { d.handle.ocmo_stats_force_daycount_method = 71; }},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 12, 5.0, nullptr},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 9, 5.0, nullptr},
-      {"Stored scenario results of the run ocmo_memstore_ith_scenario is not supported yet", 1,
-       5, 5.0, nullptr},
+      {"Statistics cash flows of a tranche of the run cmo_make_tranche_utilmb is not supported "
+       "yet",
+       1, 5, 5.0, nullptr},
   };
   for (const Case &c : cases) {
     OverrideDeal d;
@@ -210,15 +211,10 @@ TEST(OcmoStats, TranchePathStepsInTheirOrderWhenTakenByATrap) {
     void *force_currency;
     std::vector<std::string> expected;
   } cases[] = {
-      {OCMOPY_YIELD, nullptr,
-       {"ocmo_memstore_ith_scenario is not supported yet",
-        "cmo_make_tranche_utilmb is not supported yet"}},
-      {OCMOPY_FORECASTED_CASHFLOWS, nullptr,
-       {"ocmo_memstore_ith_scenario is not supported yet",
-        "cmo_make_tranche_utilmb is not supported yet"}},
+      {OCMOPY_YIELD, nullptr, {"cmo_make_tranche_utilmb is not supported yet"}},
+      {OCMOPY_FORECASTED_CASHFLOWS, nullptr, {"cmo_make_tranche_utilmb is not supported yet"}},
       {OCMOPY_YIELD, &currency,
-       {"ocmo_memstore_ith_scenario is not supported yet",
-        "Exchange into the forced currency of the statistics cm_tranche_get_currency is not "
+       {"Exchange into the forced currency of the statistics cm_tranche_get_currency is not "
         "supported yet"}},
   };
   for (const Case &c : cases) {

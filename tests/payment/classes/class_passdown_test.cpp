@@ -92,11 +92,12 @@ TEST(ClassPassDown, PenaltiesNoBlockExpectsEndInTheFirstBlock) {
   classp g = d.ground("G", CMO_CS_PRORATA, {1, 2});
   classp root = d.parent("ROOT", {g});
   d.source(root, 100);
-  // The blocks' pro rata share and the rest for the first block are block payments.
-  TakingTrap trap(&d.deal);
+  d.deal.clock.curper_anchor_date = 20240125; // pay dates for the blocks' first principal
+  // No block expects a penalty: their pro rata shares are nothing and the first block takes
+  // the whole payment.
   cm_class_pass_one_payment(&d.deal, g, 5, CMO_PW_PREPAYPENALTY);
-  EXPECT_TRUE(trap.took("pay_one_block_prap is not supported yet"));
-  EXPECT_EQ(trap.messages.size(), 3u) << "two pro rata shares and the first block's rest";
+  EXPECT_NEAR(d.blk(1)->blk_ppen_paid, 5, 1e-9);
+  EXPECT_EQ(d.blk(2)->blk_ppen_paid, 0);
   EXPECT_EQ(d.src_total(), 100) << "the FROM state is put back";
 }
 

@@ -34,6 +34,7 @@ struct EndDeal : ClassTree {
     run().cmo_deal_cash = 100;
     deal.curper = 3;
     deal.clock.endper = 10;
+    deal.clock.curper_anchor_date = 20240125; // pay dates for the blocks' first principal
     deal.items.rules.classes.surplus_hold = 1;
   }
   ~EndDeal() { deal.items.cmo_vtop_classes = nullptr; }
@@ -84,11 +85,11 @@ TEST(DefaultSectionEnd, CleanUpModes) {
     d.deal.items.rules.run.pay.cleanup_mode = c.mode;
     TakingTrap trap(&d.deal, true);
     fini_payrules(&d.deal);
-    EXPECT_EQ(trap.took("pay_one_block_prap is not supported yet"), c.paid) << c.why;
+    EXPECT_NEAR(d.blk(1)->blk_curbal, c.paid ? 550 : 1000, 1e-9) << c.why;
     if (c.message) {
       EXPECT_TRUE(trap.took(c.message)) << c.why;
-    } else if (!c.paid) {
-      EXPECT_TRUE(trap.messages.empty()) << c.why;
+    } else {
+      EXPECT_TRUE(trap.messages.empty()) << c.why << (trap.messages.empty() ? "" : trap.messages[0]);
     }
   }
 }
@@ -100,10 +101,11 @@ TEST(DefaultSectionEnd, LargeCashLeftInAClassIsReported) {
   } cases[] = {{500.00, false}, {500.01, true}}; // the limit is 500.0
   for (const Case &c : cases) {
     EndDeal d(0, 10);
+    d.deal.cmo_accept_extended_index_list = 1; // nothing explains the cash left
     d.k->class_account = c.account;
     TakingTrap trap(&d.deal, true);
     fini_payrules(&d.deal);
-    EXPECT_EQ(trap.took("test_whole_loan_if_xxxx is not supported yet"), c.reported) << c.account;
+    EXPECT_EQ(trap.took("remains undistributed in class"), c.reported) << c.account;
   }
 }
 
