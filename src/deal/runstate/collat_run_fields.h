@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/override_asset_state.h"
 
 struct cmo_collat_run {
   // Period limits. The initial values are the collateral terms' set-up results; every run
@@ -82,6 +83,8 @@ struct cmo_collat_run {
   // The period driver's stage counter of a present-value run: at 4 or more the progress
   // function is told it reports a present-value stage.
   int32_t stage_counter = 0;
+  // Override assets and the host's pool cash-flow hand-over.
+  cmo_override_asset_state ovrd;
 };
 
 // The deal's collateral-run record, made on first use.
