@@ -18,6 +18,27 @@ struct pool;
 ocmo_ovrd_asset_cf_ctrl *cm_set_ocmo_ovrd_asset_cf_ctrlp(cmop deal, pool *pip,
                                                         std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> &ctrlp);
 
+// The host's override-asset function as the engine calls it: fcn(handle, asset) -> 0.
+using cmo_override_asset_fcn = int32_t (*)(OCMO *handle, void *asset);
+
+extern const char CMO_MSG_OVRD_RETURN[];
+extern const char CMO_MSG_OVRD_NOT_ALLOWED[];
+extern const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[];
+extern const char CMO_MSG_OVRD_UNPARSED[];
+extern const char CMO_MSG_OVRD_FLAG[];
+
+// The block that receives an override pool's vectors: the calling thread's pool block on
+// threads, else the deal's.
+mb *cm_get_override_asset_mbp(cmop deal, pool *pip);
+
+// One call of the host's override-asset function for the pool, inside the host call-out
+// bracket: 1 when the engine must run the standard child cash flows, else 0. With `raw` every
+// check after the call is skipped and the answer is 0. The host answers through the control
+// record: with the override it must have supplied every required vector, and the amounts are
+// rescaled to the pool's factor when the host's base factor differs.
+int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_fcn fcn,
+                                      void *userp, int32_t raw);
+
 // Multiplies periods from..to (none when from > to) of the block's amount and balance vectors
 // by `factor`; pay dates, accrual days and coupons are never scaled.
 void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t from, int32_t to);

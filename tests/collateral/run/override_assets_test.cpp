@@ -119,3 +119,116 @@ TEST_F(DealRun, RescalingTheHostsVectors) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace rundeal;
+
+// A host override-asset function: records what it was shown, then answers with the control
+// flag and result of the case, or raises an error.
+struct Host {
+  static inline cmop deal = nullptr;
+  static inline int32_t flag = -1, result = 0, calls = 0;
+  static inline bool fail = false;
+  static inline ocmo_ovrd_asset_cf_ctrl shown{};
+  static inline cmo_override_asset_state state{};
+  static int32_t answer(OCMO *h, void *asset) {
+    ++calls;
+    EXPECT_EQ(h, deal->ocmop);
+    EXPECT_EQ(asset, static_cast<void *>(deal->run.pools));
+    const cmo_override_asset_state &st = cm_collat_run(deal).ovrd;
+    shown = *st.ctrl;
+    state.ovrd_cf_base_date = st.ovrd_cf_base_date;
+    state.ovrd_cf_month_offset = st.ovrd_cf_month_offset;
+    state.ovrd_cf_n_vals = st.ovrd_cf_n_vals;
+    state.ovrd_cf_vect_set = st.ovrd_cf_vect_set;
+    if (fail) {
+      char text[] = "host refused the asset";
+      ERRINFO info{text, 2, 0, 0, nullptr};
+      ocmo_raise_errdie(h, &info);
+    }
+    if (flag >= 0) st.ctrl->ovrdcf_ctrl_flag = flag;
+    return result;
+  }
+};
+
+struct OverrideCall : DealRun {
+  int userp = 0;
+  void SetUp() override {
+    DealRun::SetUp();
+    Host::deal = deal;
+    Host::flag = -1;
+    Host::result = 0;
+    Host::calls = 0;
+    Host::fail = false;
+  }
+  // The call's answer, or -1 when it raised an error.
+  int32_t call(int32_t raw = 0) {
+    int32_t got = -1;
+    if (run([&] { got = cm_call_override_asset_cf_fcn(deal, pools[0], &Host::answer, &userp, raw); }) != 0)
+      return -1;
+    return got;
+  }
+};
+
+// What the host sees: the user pointer, the preset flag of a pool without a child deal (the
+// override), and the per-deal state reset (whatever an earlier call left).
+TEST_F(OverrideCall, HostSeesTheResetState) {
+  cmo_override_asset_state &st = crun().ovrd;
+  st.ovrd_cf_month_offset = 4;
+  st.ovrd_cf_n_vals = 77;
+  st.ovrd_cf_vect_set.fill(1);
+  EXPECT_EQ(call(1), 0) << msg();
+  EXPECT_EQ(Host::calls, 1);
+  EXPECT_EQ(Host::shown.oactl_userp, &userp);
+  EXPECT_EQ(Host::shown.ovrdcf_ctrl_flag, OCMOOVRDCF_USE_OVERRIDE);
+  EXPECT_EQ(Host::shown.oactl_n_req_vects, 9);
+  EXPECT_EQ(Host::state.ovrd_cf_base_date, deal->clock.coll_per1_paydate);
+  EXPECT_EQ(Host::state.ovrd_cf_month_offset, -999);
+  EXPECT_EQ(Host::state.ovrd_cf_n_vals, 0);
+  for (int32_t code = 0; code < OCMOOVRDCF_NCODES; ++code) EXPECT_EQ(Host::state.ovrd_cf_vect_set[code], 0);
+}
+
+// The refusals after the call, by the host's answer; `raw` skips them all.
+TEST_F(OverrideCall, AnswersThatAreRefused) {
+  const std::string asset = "For deal " + deal->deal_name + " asset " + pools[0]->pi_pnum + "," +
+                            pools[0]->pi_pooltype;
+  const struct {
+    const char *name;
+    int32_t flag, result;
+    std::string want;
+  } cases[] = {
+      {"non-zero result", -1, 3, "For ocmo_override_asset_fcn() only return value 0 is allowed "},
+      {"override where none is allowed", OCMOOVRDCF_USE_OVERRIDE, 0,
+       asset + " override asset cashfows is not allowed. Need to use ocmo_override_asset_cf_fcn() "
+               "setting ovrdcf_ctrl_flag=OCMOOVRDCF_USE_STD_CALC "},
+      {"standard calculation of an unparsed asset", OCMOOVRDCF_USE_STD_CALC, 0,
+       asset + " is not parsed and override asset cashfows is not allowed. Should not be skipped "
+               "by altu_override_asset_parse_fcn() "},
+      {"unknown flag", 7, 0,
+       "For ocmo_override_asset_cf_fcn() ovrdcf_ctrl_flag value 7 is not supported"},
+  };
+  for (const auto &c : cases) {
+    Host::flag = c.flag;
+    Host::result = c.result;
+    EXPECT_EQ(call(), -1) << c.name;
+    EXPECT_EQ(msg().substr(0, c.want.size()), c.want) << c.name << " (the text, then its place)";
+    if (c.result == 0) {
+      EXPECT_EQ(call(1), 0) << c.name << ": raw takes no check";
+    }
+  }
+}
+
+// An error the host raises is the call's error; a trap that takes it leaves the answer 0.
+TEST_F(OverrideCall, HostErrorBecomesTheCallsError) {
+  Host::fail = true;
+  EXPECT_EQ(call(), -1);
+  EXPECT_NE(msg().find("host refused the asset"), std::string::npos) << msg();
+  TakingTrap trap(deal);
+  Host::flag = 7;
+  EXPECT_EQ(call(), 0);
+  EXPECT_TRUE(trap.took("host refused the asset"));
+  EXPECT_TRUE(trap.took("ovrdcf_ctrl_flag value 7 is not supported"));
+}
+
+} // namespace
