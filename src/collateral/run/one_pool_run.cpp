@@ -19,6 +19,7 @@
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/cash_collateral.h"
+#include "collateral/run/group_delinq_marking.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/schedfactor_catchup.h"
@@ -195,11 +196,7 @@ int32_t project(one_pool &s, int32_t n) {
   }
   if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, s.mbp);
   const uint8_t unit = s.mbp->hd.mb_def_type & ~kDefaultUnitMask;
-  if (unit == 7 || unit == 8) {
-    cm_not_supported(deal, "Group delinquency on defaults cm_set_group_delinq_on_default_used of pool",
-                     pip->pi_pnum);
-    return 0;
-  }
+  if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
   s.mbp->hd.mb_end_bal = 0.0;
   const cmo_collat_run &run = cm_collat_run(deal);
   const int32_t limit = run.horizon_limited ? run.run_lastper : deal->vect_len + 1;
