@@ -1,6 +1,7 @@
 // Override assets (see collateral/run/override_assets.h).
 #include "collateral/run/override_assets.h"
 
+#include "api/ocmo.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/pool_terms.h"
 #include "deal/errors/errdie.h"
@@ -134,6 +135,13 @@ void reset_state(cmop deal, cmo_override_asset_state &st) {
 
 } // namespace
 
+int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
+  const auto host = reinterpret_cast<cmo_override_asset_fcn>(handle->ocmo_override_asset_cf_fcn);
+  int32_t answer = 0;
+  cm_call_user_callback(handle->ocmo_cmop, [&] { answer = host(handle, asset); });
+  return answer;
+}
+
 mb *cm_get_override_asset_mbp(cmop deal, pool *) {
   return cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
 }
@@ -147,9 +155,7 @@ int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_f
   const bool parsed = pip->pi_cmop != nullptr;
   c->ovrdcf_ctrl_flag = parsed ? OCMOOVRDCF_USE_STD_CALC : OCMOOVRDCF_USE_OVERRIDE;
   reset_state(deal, st);
-  int32_t answer = 0;
-  cm_call_user_callback(deal, [&] { answer = fcn(handle, pip); });
-  if (answer != 0) {
+  if (fcn(handle, pip) != 0) {
     cm_errdief(deal, 0, "%s", CMO_MSG_OVRD_RETURN);
     return 0;
   }

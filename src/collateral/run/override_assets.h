@@ -31,8 +31,13 @@ extern const char CMO_MSG_OVRD_FLAG[];
 // threads, else the deal's.
 mb *cm_get_override_asset_mbp(cmop deal, pool *pip);
 
-// One call of the host's override-asset function for the pool, inside the host call-out
-// bracket: 1 when the engine must run the standard child cash flows, else 0. With `raw` every
+// The engine's stand-in for the host's function: runs the handle's ocmo_override_asset_cf_fcn
+// for the asset inside the host call-out bracket (an error the host raised with
+// ocmo_raise_errdie is raised in the deal afterwards) and returns its result.
+int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset);
+
+// One call of an override-asset function for the pool (the stand-in above for the host's):
+// 1 when the engine must run the standard child cash flows, else 0. With `raw` every
 // check after the call is skipped and the answer is 0. The host answers through the control
 // record: with the override it must have supplied every required vector, and the amounts are
 // rescaled to the pool's factor when the host's base factor differs.

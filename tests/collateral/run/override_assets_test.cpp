@@ -156,6 +156,7 @@ struct OverrideCall : DealRun {
   int userp = 0;
   void SetUp() override {
     DealRun::SetUp();
+    h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&Host::answer);
     Host::deal = deal;
     Host::flag = -1;
     Host::result = 0;
@@ -165,7 +166,8 @@ struct OverrideCall : DealRun {
   // The call's answer, or -1 when it raised an error.
   int32_t call(int32_t raw = 0) {
     int32_t got = -1;
-    if (run([&] { got = cm_call_override_asset_cf_fcn(deal, pools[0], &Host::answer, &userp, raw); }) != 0)
+    if (run([&] { got = cm_call_override_asset_cf_fcn(deal, pools[0], &cm_callbk_ocmo_override_asset_cf_fcn,
+                                            &userp, raw); }) != 0)
       return -1;
     return got;
   }
