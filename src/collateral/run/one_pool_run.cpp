@@ -19,6 +19,8 @@
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/cash_collateral.h"
+#include "collateral/run/group_delinq_marking.h"
+#include "collateral/run/pool_handover.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
@@ -67,6 +69,7 @@ struct one_pool {
   int32_t r = 0;   // the first redemption call's period
   double price = 1.0;
   cm_redeem_work work{};
+  int32_t a = 0, b = 0; // the pre-redemption periods handed to the host's hook
 };
 
 // Step 2.
@@ -193,11 +196,7 @@ int32_t project(one_pool &s, int32_t n) {
   }
   if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, s.mbp);
   const uint8_t unit = s.mbp->hd.mb_def_type & ~kDefaultUnitMask;
-  if (unit == 7 || unit == 8) {
-    cm_not_supported(deal, "Group delinquency on defaults cm_set_group_delinq_on_default_used of pool",
-                     pip->pi_pnum);
-    return 0;
-  }
+  if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
   s.mbp->hd.mb_end_bal = 0.0;
   const cmo_collat_run &run = cm_collat_run(deal);
   const int32_t limit = run.horizon_limited ? run.run_lastper : deal->vect_len + 1;
@@ -364,6 +363,63 @@ void balance_share(one_pool &s, int32_t m0) {
   }
 }
 
+// Step 17: the host's hook takes the pool's whole run. When the host asks for the periods of a
+// redeemed pool one by one (mode bit value 2, the deal not run as a child in modes 4 or 8), it
+// first sees the run up to the period before the redemption; that period is handed after the
+// posting (`handover_redemption`).
+bool handover_periods_wanted(cmop deal) {
+  const OCMO *h = top_handle(deal);
+  return h && (h->ocmo_get_collat_cf_mode & 2) && !(cm_collat_run(deal).ovrd.child_run_flags & 12);
+}
+
+bool has_hook(const one_pool &s) { return cm_collat_run(s.deal).ovrd.ipool_cf_fcn && !s.skip; }
+
+// The pre-redemption period pair: the redemption period without shifting; with it, the pool
+// period whose collateral period is the redemption's, or the pair around it.
+void pre_redemption_periods(one_pool &s, int32_t n) {
+  s.a = s.b = s.r;
+  if (!s.deal->run.pool_to_coll_shift) return;
+  s.a = s.b = n - 1;
+  for (int32_t q = n + 1; q >= std::max(n - 1, 0); --q) {
+    const int32_t c = cm_pool_per_to_coll_per(s.deal, s.pip, q, nullptr, 0);
+    if (c == n) {
+      s.a = s.b = q;
+      return;
+    }
+    if (c < n) {
+      s.a = q;
+      s.b = q + 1;
+      return;
+    }
+  }
+}
+
+void handover_run(one_pool &s, int32_t n) {
+  if (!has_hook(s)) return;
+  int32_t &stage = cm_collat_run(s.deal).ovrd.poolcf_stage;
+  const bool periods = handover_periods_wanted(s.deal);
+  stage = 1 + (!s.redeemed && periods ? 4 : 0);
+  cm_provide_pool_cashflows(s.deal, s.pip, s.mbp, s.ith, 0, s.mbp->hd.mb_last_cf_per, 1);
+  if (!s.redeemed || !periods) return;
+  pre_redemption_periods(s, n);
+  stage = 4;
+  cm_provide_pool_cashflows(s.deal, s.pip, s.mbp, s.ith, 0, s.a, 1);
+}
+
+// Step 20's end: the redemption redone on the pool's own block at the pair's periods, and its
+// period handed to the hook.
+void handover_redemption(one_pool &s) {
+  if (!s.redeemed || !has_hook(s) || !handover_periods_wanted(s.deal)) return;
+  mb *own = s.mbp;
+  double *bal = own->mb_vbalance;
+  if (own != s.shifted)
+    cm_redeem_collat(s.deal, s.pip, own, bal, s.a, s.price, termination_kind(s.deal), 0, &s.work);
+  cm_cleanup_mb_1per(s.deal, own, s.b);
+  cm_redeem_collat(s.deal, s.pip, own, bal, s.b, s.price, termination_kind(s.deal), 1, &s.work);
+  cm_collat_run(s.deal).ovrd.poolcf_stage = 4;
+  cm_provide_pool_cashflows(s.deal, s.pip, own, s.ith, s.b, s.b, 1);
+}
+
 // Step 18: the redemption posted at the termination period.
 void post_redemption(one_pool &s, int32_t n) {
   if (!s.redeemed) return;
@@ -462,8 +518,10 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   n = terminate(s, n);
   notional(s, m0);
   balance_share(s, m0);
+  handover_run(s, n);
   post_redemption(s, n);
   horizon_balance(s, n);
   cm_pool_to_coll(deal, n, pip, s.shifted, mbp, 1, 0, maxper);
+  handover_redemption(s);
   return progress(s, n);
 }

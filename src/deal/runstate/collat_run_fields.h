@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/override_asset_state.h"
 #include "deal/runstate/period_run_owner.h"
 
 struct cmo_collat_run {
@@ -85,6 +87,10 @@ struct cmo_collat_run {
   // The period driver's stage counter of a present-value run: at 4 or more the progress
   // function is told it reports a present-value stage.
   int32_t stage_counter = 0;
+  // The deal's current-balance vector of a child run (made by cm_zero_deal_vcurbal).
+  std::vector<double> vcurbal;
+  // Override assets and the host's pool cash-flow hand-over.
+  cmo_override_asset_state ovrd;
 };
 
 // The deal's collateral-run record, made on first use.

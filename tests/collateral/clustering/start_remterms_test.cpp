@@ -98,8 +98,8 @@ TEST_F(PoolDeal, SummaryFlagsThatTheParserMissedAreSetWithAWarningAtLevelOne) {
 // On bond-value collateral a pool's factor is computed once: a pool that carries a positive
 // factor keeps it, one without gets its group record's value.
 TEST_F(PoolDeal, BondValueFactorsAreComputedOnce) {
-  cfassum cfa{};
-  deal->run.ocmo_cfassump = &cfa;
+  cfassum assum{};
+  deal->run.ocmo_cfassump = &assum;
   deal->ocmop->ocmo_bv_coll_mode = 1;
   pool *kept = add({"KEPT", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
   pool *fresh = add({"FRESH", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});

@@ -1,0 +1,195 @@
+// Override assets (see collateral/run/override_assets.h).
+#include "collateral/run/override_assets.h"
+
+#include "api/ocmo.h"
+#include "clock/deal_clock.h"
+#include "collateral/groups/pool_terms.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+
+const char CMO_MSG_OVRD_RETURN[] = "For ocmo_override_asset_fcn() only return value 0 is allowed ";
+const char CMO_MSG_OVRD_NOT_ALLOWED[] =
+    "For deal %.200s asset %s,%s override asset cashfows is not allowed. Need to use "
+    "ocmo_override_asset_cf_fcn() setting ovrdcf_ctrl_flag=OCMOOVRDCF_USE_STD_CALC ";
+const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[] =
+    "For deal %.200s asset %s,%s is not parsed and override asset cashfows is not allowed. Should "
+    "not be skipped by altu_override_asset_parse_fcn() ";
+const char CMO_MSG_OVRD_UNPARSED[] =
+    "For deal %.200s asset %s,%s is not parsed. Need to use ocmo_override_asset_cf_fcn() setting "
+    "ovrdcf_ctrl_flag=OCMOOVRDCF_USE_OVERRIDE ";
+const char CMO_MSG_OVRD_FLAG[] =
+    "For ocmo_override_asset_cf_fcn() ovrdcf_ctrl_flag value %d is not supported";
+
+namespace {
+
+constexpr uint32_t kServPik = 0x1;        // first flag word: the pool pays in kind
+constexpr uint32_t kServWritedown = 0x200; // first flag word: the pool carries writedowns
+constexpr uint32_t kServ2CouponCap = 0x1;  // second flag word: coupon-cap shortfalls
+
+uint32_t serv_flags(const pool *pip, bool second) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s) return 0;
+  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
+}
+
+// Whether the pool may take the host's cash flows: a pool that names no child deal (parsed, or
+// taken over by the parse-time override) may not; for one that does, the deal's settings
+// decide, which are not read yet.
+bool override_allowed(cmop deal, const pool *pip) {
+  if (!pip->pi_cmop && !pip->pi_cmop_override) return false;
+  cm_not_supported(deal, "Override-asset permission cm_is_override_asset_cf_allowed of pool",
+                   pip->pi_pnum);
+  return false;
+}
+
+void require(ocmo_ovrd_asset_cf_ctrl &c, std::initializer_list<int32_t> codes) {
+  for (int32_t code : codes) c.oactl_req_vects[c.oactl_n_req_vects++] = code;
+}
+
+// The codes the host must supply, in their order: the always-present ones, penalties, the loss
+// set (PIK and writedown vectors for flagged and pseudo pools), coupon-cap shortfalls and
+// non-standard interest shortfalls.
+void required_codes(cmop deal, const pool *pip, ocmo_ovrd_asset_cf_ctrl &c) {
+  c.oactl_n_req_vects = 0;
+  require(c, {OCMOOVRDCF_VPAYDATES, OCMOOVRDCF_VPRINCIPAL, OCMOOVRDCF_VINTEREST,
+              OCMOOVRDCF_VCASHFLOW, OCMOOVRDCF_VBALANCE, OCMOOVRDCF_VSCHEDPRINCIPAL,
+              OCMOOVRDCF_VOPTIMALINTEREST, OCMOOVRDCF_VDAYS_ACCRUED, OCMOOVRDCF_VCOUPON});
+  if (deal->coll.has_prepay_penalties) require(c, {OCMOOVRDCF_VPREPAYPENALTY});
+  const bool pseudo = cm_is_pseudo_pool(pip);
+  if (deal->losses_flag) {
+    require(c, {OCMOOVRDCF_VLOSSPRINCIPAL, OCMOOVRDCF_VRECOVPRINCIPAL, OCMOOVRDCF_VLOSSINTEREST,
+                OCMOOVRDCF_VPERFORMING_BAL, OCMOOVRDCF_VDEFINTBAL});
+    if (pseudo || (serv_flags(pip, false) & kServPik))
+      require(c, {OCMOOVRDCF_VPIKCURBAL, OCMOOVRDCF_VPIKCURPMT, OCMOOVRDCF_VPIKCURAMT});
+    if (pseudo || (serv_flags(pip, false) & kServWritedown))
+      require(c, {OCMOOVRDCF_VUNREALIZED_WRITEDOWNACCUM, OCMOOVRDCF_VIMPLIED_WRITEDOWN});
+  }
+  if (serv_flags(pip, true) & kServ2CouponCap)
+    require(c, {OCMOOVRDCF_VCOUPONCAPSHORT, OCMOOVRDCF_VPAYBACKCPCAPSHORT});
+  if (cm_collat_run(deal).ovrd.nsint_carried) require(c, {OCMOOVRDCF_VNSINTSHORT});
+}
+
+void scale(double *v, double f, int32_t from, int32_t to) {
+  if (!v) return;
+  for (int32_t p = from; p <= to; ++p) v[p] *= f;
+}
+
+constexpr double kMinBaseFactor = 0.01;
+constexpr double kZeroFactor = 1e-21;               // the pool-record mark of a zero factor
+constexpr double kLeastTarget = 0.010000000000001;  // a factor at or below 0.01 scales to this
+
+// The three operands of the asset messages: the deal, and the pool's child deal and tranche
+// names (a child-backed line keeps them in its pool-number and pool-type fields).
+int raise_asset(cmop deal, const char *fmt, const pool *pip) {
+  return cm_errdief(deal, 0, fmt, deal->deal_name.c_str(), pip->pi_pnum, pip->pi_pooltype);
+}
+
+// Rescales the host's amounts to the pool's factor when the host's base factor differs (a NaN
+// or a base of a hundredth or less leaves them as given).
+void rescale(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, int32_t n) {
+  const double base = c.oactl_asset_provided_base_factor;
+  if (!(base > kMinBaseFactor) || base == pip->pi_factor) return;
+  const double f = pip->pi_factor;
+  const double target = f == kZeroFactor ? 0.0 : f > kMinBaseFactor ? f : kLeastTarget;
+  cm_scale_override_asset_vectors(deal, cm_get_override_asset_mbp(deal, pip), target / base, 0, n);
+}
+
+// The host chose to supply the vectors: allowed only where the pool may take them; a required
+// vector the host left out is zero-filled by the vector setter.
+int32_t use_override(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, bool parsed) {
+  cmo_override_asset_state &st = cm_collat_run(deal).ovrd;
+  if (parsed) cm_collat_run(pip->pi_cmop).known_cf_per = 0; // the child does not run for it
+  if (c.oactl_override_not_allowed == 1) {
+    raise_asset(deal, CMO_MSG_OVRD_NOT_ALLOWED, pip);
+    return 0;
+  }
+  for (int32_t k = 0; k < c.oactl_n_req_vects; ++k)
+    if (!st.ovrd_cf_vect_set[c.oactl_req_vects[k]]) {
+      cm_not_supported(deal, "Override vector setter ocmo_ovrdset_asset_vect of pool", pip->pi_pnum);
+      return 0;
+    }
+  rescale(deal, pip, c, st.ovrd_cf_n_vals);
+  return 0;
+}
+
+int32_t use_std_calc(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, bool parsed) {
+  if (parsed) return 1;
+  raise_asset(deal, c.oactl_override_not_allowed == 1 ? CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED
+                                                      : CMO_MSG_OVRD_UNPARSED,
+              pip);
+  return 0;
+}
+
+void reset_state(cmop deal, cmo_override_asset_state &st) {
+  st.ovrd_cf_base_date = deal->clock.coll_per1_paydate;
+  st.ovrd_cf_month_offset = -999;
+  st.ovrd_cf_n_vals = 0;
+  st.ovrd_cf_vect_set.fill(0);
+}
+
+} // namespace
+
+int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
+  const auto host = reinterpret_cast<cmo_override_asset_fcn>(handle->ocmo_override_asset_cf_fcn);
+  int32_t answer = 0;
+  cm_call_user_callback(handle->ocmo_cmop, [&] { answer = host(handle, asset); });
+  return answer;
+}
+
+mb *cm_get_override_asset_mbp(cmop deal, pool *) {
+  return cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
+}
+
+int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_fcn fcn,
+                                      void *userp, int32_t raw) {
+  OCMO *handle = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  cmo_override_asset_state &st = cm_collat_run(deal).ovrd;
+  ocmo_ovrd_asset_cf_ctrl *c = cm_set_ocmo_ovrd_asset_cf_ctrlp(deal, pip, st.ctrl);
+  c->oactl_userp = userp;
+  const bool parsed = pip->pi_cmop != nullptr;
+  c->ovrdcf_ctrl_flag = parsed ? OCMOOVRDCF_USE_STD_CALC : OCMOOVRDCF_USE_OVERRIDE;
+  reset_state(deal, st);
+  if (fcn(handle, pip) != 0) {
+    cm_errdief(deal, 0, "%s", CMO_MSG_OVRD_RETURN);
+    return 0;
+  }
+  if (raw) return 0;
+  switch (c->ovrdcf_ctrl_flag) {
+  case OCMOOVRDCF_USE_OVERRIDE: return use_override(deal, pip, *c, parsed);
+  case OCMOOVRDCF_USE_STD_CALC: return use_std_calc(deal, pip, *c, parsed);
+  default: cm_errdief(deal, 0, CMO_MSG_OVRD_FLAG, c->ovrdcf_ctrl_flag); return 0;
+  }
+}
+
+ocmo_ovrd_asset_cf_ctrl *cm_set_ocmo_ovrd_asset_cf_ctrlp(
+    cmop deal, pool *pip, std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> &ctrlp) {
+  if (!ctrlp) ctrlp = std::make_unique<ocmo_ovrd_asset_cf_ctrl>();
+  ocmo_ovrd_asset_cf_ctrl &c = *ctrlp;
+  c.oactl_determ_date = cm_coll_paydate_to_determdate_collatper(deal, deal->clock.coll_per1_paydate, 0);
+  c.oactl_asset_provided_base_paydate = 0;
+  c.oactl_asset_provided_base_factor = 0.0;
+  c.oactl_override_not_allowed = override_allowed(deal, pip) ? 0 : 1;
+  required_codes(deal, pip, c);
+  return &c;
+}
+
+void cm_scale_override_asset_vectors(cmop, mb *mbp, double factor, int32_t from, int32_t to) {
+  for (double *v : {mbp->mb_vbalance, mbp->mb_vprincipal, mbp->mb_vinterest, mbp->mb_vcashflow,
+                    mbp->mb_vnotional, mbp->mb_voptimalinterest, mbp->mb_voptimalinterest_premod,
+                    mbp->mb_vschedprincipal, mbp->mb_vperforming_bal, mbp->mb_vprepaypenalty,
+                    mbp->mb_vdefintbal, mbp->mb_vpikcurbal, mbp->mb_vpikdefbal,
+                    mbp->mb_vpikcurpmt, mbp->mb_vpikcuramt, mbp->mb_vunrealized_writedownaccum,
+                    mbp->mb_vimplied_writedown, mbp->mb_vcouponcapshort,
+                    mbp->mb_vpaybackcpcapshort, mbp->mb_vnsintshort})
+    scale(v, factor, from, to);
+  if (mbp->mb_vlossprincipal)
+    for (double *v : {mbp->mb_vlossprincipal, mbp->mb_vrecovprincipal, mbp->mb_vlossinterest})
+      scale(v, factor, from, to);
+  for (double *v : mbp->mb_vaddl) scale(v, factor, from, to); // present only when allocated
+}

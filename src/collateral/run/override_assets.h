@@ -1,0 +1,49 @@
+// Override assets: the control record that the host's override-asset function reads and
+// answers through (deal/runstate/override_asset_state.h), and the rescaling of the vectors the
+// host supplied.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "deal/runstate/override_asset_state.h"
+
+struct mb;
+struct pool;
+
+// Fills the deal's control record for the pool, making it on first use: the determination date
+// of collateral period 0, the cleared base pay date and factor, whether the pool may take
+// override cash flows, and the codes the host must supply. The user pointer and the control
+// flag are the caller's.
+ocmo_ovrd_asset_cf_ctrl *cm_set_ocmo_ovrd_asset_cf_ctrlp(cmop deal, pool *pip,
+                                                        std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> &ctrlp);
+
+// The host's override-asset function as the engine calls it: fcn(handle, asset) -> 0.
+using cmo_override_asset_fcn = int32_t (*)(OCMO *handle, void *asset);
+
+extern const char CMO_MSG_OVRD_RETURN[];
+extern const char CMO_MSG_OVRD_NOT_ALLOWED[];
+extern const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[];
+extern const char CMO_MSG_OVRD_UNPARSED[];
+extern const char CMO_MSG_OVRD_FLAG[];
+
+// The block that receives an override pool's vectors: the calling thread's pool block on
+// threads, else the deal's.
+mb *cm_get_override_asset_mbp(cmop deal, pool *pip);
+
+// The engine's stand-in for the host's function: runs the handle's ocmo_override_asset_cf_fcn
+// for the asset inside the host call-out bracket (an error the host raised with
+// ocmo_raise_errdie is raised in the deal afterwards) and returns its result.
+int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset);
+
+// One call of an override-asset function for the pool (the stand-in above for the host's):
+// 1 when the engine must run the standard child cash flows, else 0. With `raw` every
+// check after the call is skipped and the answer is 0. The host answers through the control
+// record: with the override it must have supplied every required vector, and the amounts are
+// rescaled to the pool's factor when the host's base factor differs.
+int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_fcn fcn,
+                                      void *userp, int32_t raw);
+
+// Multiplies periods from..to (none when from > to) of the block's amount and balance vectors
+// by `factor`; pay dates, accrual days and coupons are never scaled.
+void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t from, int32_t to);

@@ -1,0 +1,18 @@
+// The hand-over of a pool's period cash flows to the pool cash-flow hook that
+// ocmo_get_collat_cf installs on the deal (deal/runstate/override_asset_state.h).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+
+// Hands periods from..to of the block to the hook (nothing when the deal has none). `pool_no`
+// is the pool's 1-based position in the deal's pool list. With `whole_run` the block's period
+// count is `to` for the call and, when `from` is 0, only period 0 is handed (the hook then reads
+// the whole vectors); the count is put back on return. The calls stop after the first period
+// at which the host raised an error, which is then raised in the deal.
+void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, int32_t from,
+                               int32_t to, int32_t whole_run);
