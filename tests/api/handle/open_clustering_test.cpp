@@ -16,8 +16,6 @@ TEST(OpenClustering, FixtureDealsOpenWithTheClusteringService) {
   for (const char *name : {"PLAINDEAL", "SEQDEAL"}) {
     SCOPED_TRACE(name);
     OpenSlots slots;
-    // The open's other stubbed stages stay stubbed; the clustering runs for real.
-    cm_engine_services_table().cluster_collat = slots.saved_cluster;
     OCMOMISC s = quiet_settings();
     OCMO *h = open_fixture(&s, name);
     ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "(null)");

@@ -15,21 +15,13 @@ inline const std::string kOpenDir = std::string(OCMO_TEST_DATA) + "/api/handle";
 inline const std::string kOpenDirs = kOpenDir + " " + kOpenDir;
 
 // The built-in handlers, installed for the opens of its lifetime, with the engine's services.
-// Pool clustering stops at the servicing sums of its members (every collateral line of the
-// fixtures has a servicing record): the engine's clustering service does nothing meanwhile.
 struct OpenSlots {
   cm_drive_slots table = cm_drive_builtin_slots();
-  void (*saved_cluster)(cmop, int32_t, int32_t) = nullptr;
   OpenSlots() {
     ocmo_set_open_drive_slots(&table);
     cm_install_engine_services();
-    saved_cluster = cm_engine_services_table().cluster_collat;
-    cm_engine_services_table().cluster_collat = [](cmop, int32_t, int32_t) {};
   }
-  ~OpenSlots() {
-    cm_engine_services_table().cluster_collat = saved_cluster;
-    ocmo_set_open_drive_slots(nullptr);
-  }
+  ~OpenSlots() { ocmo_set_open_drive_slots(nullptr); }
   OpenSlots(const OpenSlots &) = delete;
   OpenSlots &operator=(const OpenSlots &) = delete;
 };

@@ -3,7 +3,8 @@
 // interest-only (PCT_PRINCIPAL 0) and one holding half of its principal. Each pool runs at a
 // constant CPR set by the run's speed function; the expected cells come from the closed forms of
 // a level-pay loan (the annuity on the remaining balance and term, and SMM = 1 - (1 - CPR)^(1/12)
-// on the balance after scheduled principal) written here.
+// on the balance after scheduled principal; no scheduled principal for the interest-only pool)
+// written here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,9 +47,12 @@ inline flows level_pay(const pool *p, double cpr) {
   flows f{std::vector<double>(term + 1), std::vector<double>(term + 1), std::vector<double>(term + 1)};
   double bal = p->pi_origbal * p->pi_factor;
   f.balance[0] = bal * ps;
+  // A line the deal holds none of the principal of is an interest-only pool: the run-start
+  // pool information marks it so, and it does not amortise.
+  const bool interest_only = p->pi_pct < 1e-10;
   for (int32_t t = 1; t <= term; ++t) {
     const double pmt = bal * gross / (1.0 - std::pow(1.0 + gross, -(term - t + 1)));
-    const double sched = pmt - bal * gross;
+    const double sched = interest_only ? 0.0 : pmt - bal * gross;
     const double prepaid = (bal - sched) * smm;
     f.interest[t] = bal * net * is;
     f.principal[t] = (sched + prepaid) * ps;
