@@ -45,10 +45,6 @@ const char *name_of(const cmo_class *c) { return cm_longname(&c->class_name); }
 int32_t check_level(cmop deal) { return deal->parent ? 12 : 10; }
 const prap *location(const prp *e) { return cm_clause_section(e, 0); }
 
-bool passes_to_dummies(const cmo_class *c) {
-  return c->class_nsub > 0 && (c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY);
-}
-
 void trace_share(cmop deal, const cmo_class *c, const char *item, int32_t g, double amount,
                  double fraction) {
   if (cm_dbg_window_open(deal))

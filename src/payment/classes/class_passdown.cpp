@@ -66,11 +66,11 @@ bool any_sub_pending(const cmo_class *c) {
   return false;
 }
 
+} // namespace
+
 bool passes_to_dummies(const cmo_class *c) {
   return c->class_nsub > 0 && (c->class_vsub[0]->class_role_bits & CMO_CLASS_DUMMY);
 }
-
-} // namespace
 
 void setup_from_class_list(cmop deal, classp c, double amount) {
   cmo_class_from_source &s = from_source(deal);

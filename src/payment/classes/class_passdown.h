@@ -29,3 +29,6 @@ int32_t cm_class_pass_one_payment(cmop deal, classp c, double amount, int32_t pa
 // subclasses are dummies) into their principal allocations, each up to its room (balance less
 // allocation), and clears the shortfalls of the classes that pay them back.
 void payback_allocshort_tree(cmop deal, classp c);
+
+// True when the class hands its payments to dummy subclasses (its first subclass is one).
+bool passes_to_dummies(const cmo_class *c);
