@@ -55,9 +55,7 @@ struct cmo_class_run {
   int8_t dealport_kind = 0;
   double coll_buy_cash = 0.0;    // cash spent on buying collateral since the last section end
   uint8_t surplus_hold = 0;      // the rules hold the surplus in the period
-  uint8_t surplus_at_paydown = 0; // SURPLUS AT_DEAL_PAYDOWN
   std::vector<double> residual_cf; // the residual's cash flow by period; empty none
-  uint8_t has_r_tranche = 0;     // the deal has a tranche named "R"
   double residual_tol = 0.0;     // the caller's residual tolerance
   double ds_cash_left = 0.0;     // the period's cash not yet shown in the debt-service report
 };

@@ -31,7 +31,7 @@ bool surplus_is_paid(cmop deal) {
   if (deal->curper >= deal->clock.endper && !update_file_run(k)) return true;
   if (k.surplus_hold) return false;
   if (cm_coll_bal_lagmon(deal, 0, 0) < kPaidDown) return true;
-  return !k.surplus_at_paydown;
+  return !deal->blocks.cmo_surplus_at_deal_paydown;
 }
 
 // The block whose interest receives the surplus: the SURPLUS block, else the first block of the
@@ -49,12 +49,14 @@ blkp surplus_block(cmop deal) {
   return first && first->t_blocks ? first->t_blocks->blk : nullptr;
 }
 
-// A negative residual of a recent agency deal with a tranche "R" beyond its threshold.
+// A negative residual of a recent agency deal that declares its residual "R", beyond its
+// threshold.
 void check_negative_residual(cmop deal, double s) {
   const cmo_class_run &k = deal->items.rules.classes;
   double threshold = cm_recent_deal(deal, kControlRecordsAfter) ? 0.01 : 100.0;
   threshold = std::max(threshold, k.residual_tol);
-  if (!deal->parent && s < -threshold && deal->run.deal_category == 0 && k.has_r_tranche)
+  if (!deal->parent && s < -threshold && deal->run.deal_category == 0 &&
+      deal->blocks.cmo_residual_declared)
     cm_graded_errdief(deal, 20, CMO_MSG_NEGATIVE_RESIDUAL, s);
 }
 

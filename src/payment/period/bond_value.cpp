@@ -126,7 +126,9 @@ void test_whole_loan_if_xxxx(cmop deal, const char *message, int32_t flags, int3
     char buf[96];
     std::snprintf(buf, sizeof buf, "\n  Currently, ! TOLERANCE WRITEDOWN_0LOSS $ %.2f",
                   writedown_0loss_tolerance(deal));
-    text += " " + writedown_text(deal) + buf;
+    text += ' ';
+    text += writedown_text(deal);
+    text += buf;
   }
   cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", text.c_str());
 }

@@ -62,7 +62,7 @@ TEST(Surplus, HeldOrPaidByThePeriod) {
     d.deal.curper = c.curper;
     d.k().run_mode = c.run_mode;
     d.k().surplus_hold = c.hold;
-    d.k().surplus_at_paydown = c.at_paydown;
+    d.deal.blocks.cmo_surplus_at_deal_paydown = c.at_paydown;
     d.run().cmo_deal_cash = 70;
     cm_pay_1per_surplus(&d.deal);
     EXPECT_NEAR(d.blk(1)->blk_int_paid, c.paid ? 70 : 0, 1e-9) << c.why;
@@ -99,7 +99,7 @@ TEST(Surplus, NegativeResidualOfAnAgencyDeal) {
   };
   for (const Case &c : cases) {
     SurplusDeal d(20);
-    d.k().has_r_tranche = c.r_tranche;
+    d.deal.blocks.cmo_residual_declared = c.r_tranche;
     d.run().cmo_deal_cash = c.cash;
     TakingTrap trap(&d.deal, true);
     cm_pay_1per_surplus(&d.deal);
