@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/posting_fields.h"
 
 struct cm_period_services; // payment/period/period_service_seams.h
 
@@ -47,6 +48,8 @@ struct cm_tranche_period_marks {
   int32_t last_int_relper = 0;
   uint16_t first_payper = 0;
   int32_t paiddown_per = CMO_NOT_PAID_DOWN_PER;
+  int32_t pdwhen_per = 0;      // first period in which its PAID_DOWN_WHEN condition held
+  int32_t collat_paiddown = 0; // sticky: the collateral behind the tranche is paid down
 };
 
 struct cmo_period_run {
@@ -64,6 +67,7 @@ struct cmo_period_run {
   std::vector<cm_tranche_period_marks> tranche_marks; // by tranche number, 0 the residual
   // The services the period step calls; NULL: the engine's own (period_service_seams.h).
   const cm_period_services *services = nullptr;
+  cmo_posting_fields posting;       // the end-of-period posting's switches and sums
 };
 
 // The deal's period-run record, made on first use.

@@ -28,8 +28,3 @@ void cm_init_block_flags(cmop deal) {
 void pay_blocks_int(cmop deal, int32_t) {
   cm_not_supported(deal, "Interest to blocks", "pay_blocks_int");
 }
-
-int32_t pay_tranches(cmop deal) {
-  cm_not_supported(deal, "End-of-period posting", "pay_tranches");
-  return 1;
-}

@@ -4,6 +4,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "payment/period/bond_value.h"
 #include "payment/period/period_service_seams.h"
+#include "payment/posting/pay_tranches.h"
 #include "payment/rules/rule_interpreter.h"
 
 const cm_period_services &cm_engine_period_services() {

@@ -1,0 +1,154 @@
+#include "payment/posting/bond_tranche_records.h"
+
+#include <cmath>
+
+#include "clock/deal_clock.h"
+#include "clock/tranche_coupon.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/irr_records.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/posting/block_int_period_seam.h"
+#include "payment/posting/record_writes.h"
+
+namespace {
+
+constexpr double kFlow = 5e-05;
+constexpr double kPaidDown = 0.0005;
+constexpr uint8_t kNotionalBlock = 3; // blk_notional: NOTIONAL WITH BLOCK
+
+blkp node_block(cmop deal, const trblk *n) { return n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no); }
+
+// The tranche's balance at the start of the run: its blocks' run-start balances by the links'
+// principal shares.
+double start_balance(cmop deal, const tranche *t) {
+  double bal = 0.0;
+  for (const trblk *n = t->t_blocks; n; n = n->next)
+    if (const block *b = node_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
+  return bal;
+}
+
+// The owner's flows of the pseudo tranches not built yet raise their message.
+bool refuse_pseudo_owner(cmop deal, const tranche *t) {
+  if (t->t_kind == CMO_TK_SYMVAR)
+    return cm_not_supported(deal, "Period flows of SYMVAR tranches", "cm_eval_dynamic_definevar_full"), true;
+  if (t->t_hedgep || t->t_kind == CMO_TK_HEDGE)
+    return cm_not_supported(deal, "Period flows of hedge tranches", "cm_deal_forex_exchange_rate_known"), true;
+  if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
+    return cm_not_supported(deal, "Period flows of hedge-leg tranches", "pay_tranches"), true;
+  if (t->t_expp)
+    return cm_not_supported(deal, "Period flows of expense tranches", "pay_tranches"), true;
+  if (t->t_credp)
+    return cm_not_supported(deal, "Period flows of credit tranches", "cm_calc_credit_net_claim"), true;
+  return false;
+}
+
+// An IRR tranche shows its IRR block's interest, principal and balance.
+void irr_flows(cmop deal, trp t, double *cashflow) {
+  const block &b = t->t_irrp->irr_blk;
+  t->t_int = b.blk_int_paid;
+  t->t_prin = b.blk_prin_paid;
+  t->t_bal = b.blk_curbal;
+  *cashflow = t->t_int + t->t_prin;
+  if (std::fabs(t->t_int) >= kFlow || std::fabs(t->t_prin) >= kFlow || std::fabs(t->t_bal) >= kFlow) {
+    cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+    m.last_int_per = m.last_prin_per = deal->curper;
+  }
+}
+
+// The block sums of a bond tranche (kinds 0, 1, 2, 3, 9, 15).
+void fill_block_sums(cmop deal, trp t, double *rec) {
+  const bool whole_balance = t->t_kind == CMO_TK_CLASS || t->t_no_principal;
+  const bool sched_split = cm_ocmotv_wanted(deal, "SCHEDPRINCIPAL") ||
+                           cm_ocmotv_wanted(deal, "UNSCHEDPRINCIPAL");
+  double notional = 0.0;
+  for (const trblk *n = t->t_blocks; n; n = n->next) {
+    blkp b = node_block(deal, n);
+    if (!b) continue;
+    const double P = n->prin_share, I = n->int_share;
+    const bool pays = cm_block_pays_int_per(deal, b, deal->curper) != 0;
+    if (pays || b->blk_nonpay_balred) rec[DSKIOFLD_OPTIMALINTEREST] += b->blk_period_int * I;
+    rec[DSKIOFLD_COUPONCAPSHORT] += b->blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP];
+    rec[DSKIOFLD_PAYBACKCPCAPSHORT] += b->blk_cpcap_paidback;
+    rec[DSKIOFLD_PREPAYPENALTY] += b->blk_ppen_paid * I;
+    rec[DSKIOFLD_ACCUMCPCAPSHORT] += b->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP];
+    if (pays) {
+      if (sched_split)
+        cm_not_supported(deal, "Scheduled and unscheduled principal of a block",
+                         "cm_calc_blk_sched_unsched");
+      rec[DSKIOFLD_ACCRDIRPRINCIPAL] += b->blk_from_accrual * P;
+      rec[DSKIOFLD_ACCRUEDPRINCIPAL] += b->blk_accrual * P;
+    }
+    if (b->blk_cpnbal_notional) notional += b->blk_accr_bal * P;
+    else if (!cm_block_is_notional_with_block_in_same_tranche(deal, b, t))
+      notional += b->blk_curbal * P;
+  }
+  rec[DSKIOFLD_NOTIONAL_BAL] = whole_balance ? t->t_bal : notional;
+}
+
+// Field 86: without a credit model every bond tranche is fully supported, an EXCHANGE tranche
+// not at all; shown in payment-rule periods.
+void fill_support(cmop deal, const tranche *t, double *rec) {
+  const int8_t k = t->t_kind;
+  if (!t->t_blocks || (k != CMO_TK_ORDINARY && k != 2 && k != CMO_TK_CLASS && k != CMO_TK_EXCHANGE))
+    return;
+  if (!cm_ocmotv_wanted(deal, "SUPPORT_PCT") || !cm_is_payrule_per(deal, deal->curper, nullptr))
+    return;
+  const double q = k == CMO_TK_EXCHANGE ? 0.0 : 100.0;
+  rec[DSKIOFLD_SUPPORT_PCT] = cm_period_run(deal).posting.excess_int_off == 1 ? 0.0 : q;
+}
+
+// A tranche with deferred-claim support: some block is named by a claim bucket.
+bool has_claim_buckets(cmop deal, const tranche *t) {
+  for (const trblk *n = t->t_blocks; n; n = n->next)
+    if (const block *b = node_block(deal, n); b && b->blk_has_claim_bucket) return true;
+  return false;
+}
+
+bool bond_kind(int8_t k) {
+  return k == CMO_TK_ORDINARY || k == CMO_TK_PSEUDO || k == 2 || k == CMO_TK_CLASS ||
+         k == CMO_TK_EXCHANGE || k == 15;
+}
+
+} // namespace
+
+void cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
+  if (refuse_pseudo_owner(deal, t)) return;
+  if (t->t_irrp) return irr_flows(deal, t, cashflow);
+  if (t->t_kind == CMO_TK_ORDINARY || t->t_kind == CMO_TK_EXCHANGE || std::fabs(*cashflow) >= kFlow)
+    return;
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  const int32_t per = deal->curper;
+  if (per == deal->clock.startper && start_balance(deal, t) >= kPaidDown)
+    m.last_int_per = m.last_prin_per = per;
+  if (t->t_bal >= kPaidDown)
+    m.last_int_per = m.last_prin_per = per < deal->clock.endper && !collat_paiddown ? per + 1 : per;
+}
+
+void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
+  if (deal->run.cmo_credit_deal)
+    cm_not_supported(deal, "Tranche records of a credit-model deal", "pay_tranches");
+  if (has_claim_buckets(deal, t))
+    cm_not_supported(deal, "Deferred-claim fields of a tranche record",
+                     "cm_update_tr_dskiofld_deferclaim");
+  if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
+  if (cm_ocmotv_wanted(deal, "COUPON"))
+    rec[DSKIOFLD_COUPON] = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_PERIOD, 0);
+  if (t->t_py_formula) rec[DSKIOFLD_PY_BASIS_BAL] = t->t_py_basis;
+  if (t->t_has_cpcap && cm_ocmotv_wanted(deal, "COUPONCAPRATE"))
+    cm_not_supported(deal, "COUPONCAP rate of a block", "cmo_earnings_on_block");
+  if (t->t_hedge && cm_ocmotv_wanted(deal, "OPTIMALINTEREST"))
+    cm_not_supported(deal, "Hedge termination of a tranche's leg", "cm_hedge_terminated");
+  fill_support(deal, t, rec);
+}
+
+int cm_block_is_notional_with_block_in_same_tranche(cmop deal, blkp b, trp t) {
+  if (b->blk_notional != kNotionalBlock || b->blk_trp != t || !b->blk_notional_list) return 0;
+  for (const int32_t *no = b->blk_notional_list; *no >= 0; ++no) {
+    const block *ref = cmo_blockno_p(deal, *no);
+    if (!ref) return 0;
+    if (ref->blk_trp && ref->blk_trp != t) return 0;
+  }
+  return 1;
+}

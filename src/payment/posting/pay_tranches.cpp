@@ -1,0 +1,214 @@
+#include "payment/posting/pay_tranches.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "clock/deal_clock.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/posting/bond_tranche_records.h"
+#include "payment/posting/collateral_tranche_records.h"
+#include "payment/posting/record_writes.h"
+#include "payment/posting/tranche_collat_paiddown_seam.h"
+#include "payment/posting/tranche_mapping.h"
+#include "payment/posting/tranche_paid_down_seam.h"
+
+const char CMO_MSG_PAIDDOWN_IN_CDU_HAS_BAL[] =
+    " For deal %.200s tranche %.200s paid down as of latest CDU but has balance %f at %ld. Need "
+    "explicit PAID_DOWN_WHEN keyword. ";
+const char CMO_MSG_PAIDDOWN_NOT_PAIDDOWN[] =
+    " For deal %.200s tranche %.200s paid down as of period %d, but not paid down in period %d";
+
+namespace {
+
+constexpr double kPaidDown = 0.0005;
+constexpr uint8_t kWatched = 1;
+constexpr uint8_t kMarked = 2;
+
+blkp node_block(cmop deal, const trblk *n) { return n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no); }
+
+bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
+
+// Step 3: the collateral is gone in a payment-rule period. Blocks are written down and credit
+// enhancements closed out only in a credit-model deal, which the posting does not serve yet.
+void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
+  const cmo_posting_fields &p = cm_period_run(deal).posting;
+  if (!(collat_paiddown || p.collatg_independent) || p.no_collat_paydown) return;
+  if (!cm_is_payrule_per(deal, deal->curper, nullptr)) return;
+  if (deal->run.cmo_credit_deal && !p.post_collat_only)
+    cm_not_supported(deal, "Writing blocks down when the collateral is paid down",
+                     "cm_writedown_block_to_0bal");
+  if (collat_paiddown && deal->items.n_credits > 0)
+    cm_not_supported(deal, "Closing out credit enhancements", "cm_credit_closeout");
+}
+
+// Step 5: credit support or excess interest; true when either ran.
+bool support_and_excess(cmop deal) {
+  const cmo_posting_fields &p = cm_period_run(deal).posting;
+  if (!cm_is_payrule_per(deal, deal->curper, nullptr) || p.post_collat_only || p.post_collat_only2)
+    return false;
+  if (deal->run.cmo_credit_deal &&
+      (cm_ocmotv_wanted(deal, "SUPPORT_PCT") || cm_ocmotv_wanted(deal, "UNREALIZED_WRITEDOWNACCUM") ||
+       cm_ocmotv_wanted(deal, "IMPLIED_WRITEDOWN"))) {
+    cm_not_supported(deal, "Tranche credit support", "cm_set_tranche_credit_support");
+    return true;
+  }
+  if (cm_ocmotv_wanted(deal, "COLLAT_EXCESS_INT") && p.excess_int_off != 1) {
+    cm_not_supported(deal, "Excess interest of the collateral groups", "cm_calc_excess_interest");
+    return true;
+  }
+  return false;
+}
+
+// Step 6.1: whether the tranche is posted in this pass.
+bool selected(cmop deal, const tranche *t, bool support_ran) {
+  const cmo_posting_fields &p = cm_period_run(deal).posting;
+  const bool collat = cm_is_collat_tranche(t);
+  if (p.post_collat_only && !collat) return false;
+  if (!p.post_partial) return true;
+  if (collat)
+    return cm_not_supported(deal, "Partial posting of collateral tranches", "pay_tranches"), false;
+  const int8_t k = t->t_kind;
+  const bool bond = k == CMO_TK_ORDINARY || k == CMO_TK_PSEUDO || k == 2 || k == CMO_TK_CLASS ||
+                    k == CMO_TK_EXCHANGE || k == 15;
+  return bond && support_ran;
+}
+
+// Step 6.2: the sticky collateral-paid-down mark of the tranche.
+int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  if (m.collat_paiddown) return 1;
+  m.collat_paiddown = collat_paiddown;
+  if (!collat_paiddown && cm_period_run(deal).posting.collatg_independent && t->t_blocks) {
+    bool all = true;
+    for (const trblk *n = t->t_blocks; n && all; n = n->next)
+      if (blkp b = node_block(deal, n)) all = cm_pay_tranche_collat_paiddown(deal, b) != 0;
+    m.collat_paiddown = all;
+  }
+  return m.collat_paiddown;
+}
+
+// Step 6.5: the price/yield basis formula and the plain block sum of a tranche whose links give
+// it no principal.
+void refresh_balance(cmop deal, trp t) {
+  if (t->t_py_formula)
+    cm_not_supported(deal, "Price/yield basis formula in the posting", "cm_eval_expr");
+  if (!t->t_no_principal || !t->t_blocks) return;
+  double sum = 0.0;
+  for (const trblk *n = t->t_blocks; n; n = n->next)
+    if (const block *b = node_block(deal, n)) sum += b->blk_curbal;
+  t->t_bal = sum;
+}
+
+// Step 6.9 for a tranche that is not a collateral tranche: a watched tranche without a balance
+// ends its principal in this period; one with a balance stays open into the next period while
+// the run goes on and its collateral lasts. True when it stays open.
+bool open_rule(cmop deal, trp t, int32_t collat_paiddown) {
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  const int32_t per = deal->curper;
+  if ((t->t_bal < kPaidDown || t->t_irrp) && t->t_stop_mark && t->t_pd_mode != 2 &&
+      per <= m.paiddown_per)
+    m.last_prin_per = per;
+  if (t->t_bal < kPaidDown) return false;
+  const bool open = per < deal->clock.endper && !collat_paiddown;
+  m.last_prin_per = open ? per + 1 : per;
+  return open;
+}
+
+// Step 6.12: a tranche the latest update file reported paid down shows a balance.
+void check_paiddown_in_cdu(cmop deal, const tranche *t) {
+  if (!t->t_paiddown_in_cdu || t->t_bal < kPaidDown || t->t_pd_mode == 3) return;
+  cm_graded_errdief(deal, cm_posting_check_grade(deal), CMO_MSG_PAIDDOWN_IN_CDU_HAS_BAL,
+                    deal->deal_name.c_str(), cm_longname(&t->t_name), t->t_bal,
+                    static_cast<long>(deal->curdate));
+}
+
+// Step 8: whether the stop-on-pay-down option marks this paid-down tranche.
+bool stop_applies(cmop deal, const tranche *t) {
+  const cmo_posting_fields &p = cm_period_run(deal).posting;
+  if (t->t_stop_mark < kWatched) return false;
+  const bool watched_one = (single_mode(deal) && t->t_trno == deal->store.single_trno) ||
+                           p.stop_tranche_count > 1;
+  const bool caller_lets = p.run_flags == 0 || !p.has_stop_callback;
+  return watched_one && p.stop_mode <= 1 && caller_lets && p.run_kind != 2 && p.run_kind != 3;
+}
+
+// Steps 6.13 and 6.14: a paid-down tranche keeps its paid-down period (the earliest); one that
+// paid down earlier and holds a balance again is reported. True when the stop marked it.
+bool paid_down_state(cmop deal, trp t, bool kept_open) {
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  const int32_t per = deal->curper;
+  if (!kept_open && cm_tranche_paid_down(deal, t, 0)) {
+    if (per < m.paiddown_per || m.paiddown_per < 1) m.paiddown_per = per;
+    if (!stop_applies(deal, t)) return false;
+    t->t_stop_mark = kMarked;
+    return true;
+  }
+  if (m.paiddown_per < per && t->t_bal >= kPaidDown)
+    cm_graded_errdief(deal, cm_posting_check_grade(deal), CMO_MSG_PAIDDOWN_NOT_PAIDDOWN,
+                      deal->deal_name.c_str(), cm_longname(&t->t_name), m.paiddown_per, per);
+  return false;
+}
+
+// Step 6 for one tranche; true when the stop marked it.
+bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
+  const int32_t c = collat_paiddown_of(deal, t, collat_paiddown);
+  const bool written = cm_posting_writes(deal, t);
+  if (t->t_notional_type == 1 || t->t_notional_type == 2)
+    cm_not_supported(deal, "Posting of notional tranches", "cm_notional_blkbal2");
+  refresh_balance(deal, t);
+  double *rec = deal->store.dskio_rec;
+  const bool collat = cm_is_collat_tranche(t);
+  // The rewrites of the previous period's record in the first collateral period come from the
+  // group's performing-balance, deferred-interest, unit-count, forbearance and student-loan
+  // vectors, which the group record does not keep, and from deferred-claim support, which the
+  // record fill refuses.
+  if (written) std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
+  double cashflow = t->t_int + t->t_prin;
+  bool kept_open = false;
+  if (collat) {
+    cm_collat_tranche_period(deal, t, c, written, &cashflow);
+  } else {
+    kept_open = open_rule(deal, t, c);
+    cm_tranche_period_flows(deal, t, c, &cashflow);
+  }
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  if (m.pdwhen_per == 0 && t->t_pdwhen_mode && cm_tranche_paid_down(deal, t, 1))
+    m.pdwhen_per = deal->curper;
+  if (written) {
+    if (!collat) cm_fill_bond_tranche_record(deal, t, rec);
+    wr_one_tranche_per(deal, t, t->t_int, t->t_prin, cashflow, t->t_bal);
+    check_paiddown_in_cdu(deal, t);
+  }
+  return paid_down_state(deal, t, kept_open);
+}
+
+} // namespace
+
+bool cm_posting_stop_holds(cmop deal, bool marked) {
+  if (!marked) return false;
+  if (single_mode(deal) || cm_period_run(deal).posting.stop_tranche_count <= 1) return true;
+  bool all = true;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_stop_mark == kMarked) t->t_stop_mark = kWatched;
+    else if (t->t_stop_mark == kWatched) all = false;
+  }
+  return all;
+}
+
+int32_t pay_tranches(cmop deal) {
+  const int32_t collat_paiddown = cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
+  if (cm_period_run(deal).posting.paiddown_query) return collat_paiddown;
+  pay_off_collateral(deal, collat_paiddown);
+  cm_map_blocks_to_tranches(deal, 0);
+  cm_update_notional_blkbals(deal);
+  const bool support_ran = support_and_excess(deal);
+  bool marked = false;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (selected(deal, t, support_ran) && post_tranche(deal, t, collat_paiddown)) marked = true;
+  if (collat_paiddown) return CMO_POSTED_COLLAT_PAIDDOWN;
+  return cm_posting_stop_holds(deal, marked) ? CMO_POSTED_STOP : CMO_POSTED;
+}

@@ -1,0 +1,35 @@
+// Moving the blocks' period amounts onto their tranches: each tranche's principal, interest and
+// balance summed from its block links by their shares, its active periods, the deal balance
+// summed from the blocks, and the blocks' accruing balances.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/blocks.h"
+#include "deal/record/deal.h"
+
+// " For deal %.200s tranche %.200s is paying after balance paid down (bal %f, int %f) at %ld."
+// and its two endings, for a tranche without and with PAID_DOWN_WHEN.
+extern const char CMO_MSG_PAYING_AFTER_PAIDDOWN[];
+extern const char CMO_MSG_NEED_PAID_DOWN_WHEN[];
+extern const char CMO_MSG_HAS_PAID_DOWN_WHEN[];
+
+// The error-check level the posting's paid-down consistency checks need: MODERATE, or EXTENDED
+// with the deal's level shift.
+int32_t cm_posting_check_grade(cmop deal);
+
+// Sums the tranche's blocks into t_prin, t_int and t_bal (each block's interest paid, principal
+// paid and balance times the link's shares, negated for a negated link; notional blocks of a
+// partly notional tranche add no balance), moves its active periods to curper when it has
+// flows, and adds the balance of blocks that count toward the deal balance to *dealbal (the
+// NO_SUPPORT_BALANCE part also to *dealbal2) when they are given.
+void cm_map_block_to_tranche(cmop deal, trp tranche, double *dealbal, double *dealbal2);
+
+// Maps every tranche with blocks (not collateral or hedge tranches), after bringing each
+// tranche's active periods back to curper; checks that a tranche that started the run paid down
+// is not paid again (a graded check) and keeps the deal balances in the posting fields.
+void cm_map_blocks_to_tranches(cmop deal, int32_t);
+
+// Refreshes every block's accruing balance: its balance, or its notional balance for a block
+// with a notional coupon balance.
+void cm_update_notional_blkbals(cmop deal);

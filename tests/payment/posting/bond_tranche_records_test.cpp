@@ -1,0 +1,96 @@
+// The record fields of bond tranches beyond fields 0..3: the block sums with their shares, the
+// notional balance, the coupon and the support percentage.
+#include <gtest/gtest.h>
+
+#include "payment/interest/tranche_record.h"
+#include "payment/posting/posting_fixture.h"
+
+namespace {
+
+constexpr int32_t kPer = 3;
+
+struct AllWanted : PostingDeal {
+  AllWanted() : PostingDeal(2) {
+    want_all_built();
+    build(2, kLastPer);
+  }
+  std::vector<double> posted() {
+    EXPECT_EQ(post(), std::vector<std::string>{});
+    return stored(1, kPer);
+  }
+};
+
+TEST(BondTrancheRecords, BlockAmountsAddByTheirShares) {
+  AllWanted d;
+  block &b = d.paid_block(d.tranches[1], 0.0, 10.0, 100.0, 0.25, 0.5);
+  b.blk_nonpay_balred = 1;  // its period interest counts as optimal whatever the period
+  b.blk_period_int = 10.0;
+  b.blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP] = 3.0;
+  b.blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP] = 7.0;
+  b.blk_cpcap_paidback = 2.0;
+  b.blk_ppen_paid = 4.0;
+  const std::vector<double> rec = d.posted();
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_OPTIMALINTEREST], 10.0 * 0.5) << "interest share";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_COUPONCAPSHORT], 3.0) << "the whole new coupon-cap shortfall";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_ACCUMCPCAPSHORT], 7.0) << "the whole accumulated one";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PAYBACKCPCAPSHORT], 2.0) << "and the whole payback";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PREPAYPENALTY], 4.0 * 0.5) << "penalty by the interest share";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_NOTIONAL_BAL], 100.0 * 0.25) << "balance by the principal share";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 10.0 * 0.5);
+}
+
+TEST(BondTrancheRecords, TheNotionalBalanceLeavesOutBlocksNotionalOnTheirOwnTranche) {
+  struct Case {
+    int8_t kind;
+    bool own_notional;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {0, false, 900.0 + 100.0, "both blocks' balances"},
+      {0, true, 900.0, "a notional block on a block of its own tranche adds nothing"},
+      {CMO_TK_CLASS, true, 900.0 + 100.0, "a class tranche shows its balance"},
+  };
+  for (const Case &c : cases) {
+    AllWanted d;
+    d.tranches[1].t_kind = c.kind;
+    d.paid_block(d.tranches[1], 0.0, 0.0, 900.0);
+    block &io = d.paid_block(d.tranches[1], 0.0, 0.0, 100.0);
+    int32_t refs[] = {1, -1};
+    if (c.own_notional) {
+      io.blk_notional = 3;  // NOTIONAL WITH BLOCK
+      io.blk_notional_list = refs;
+    }
+    EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_NOTIONAL_BAL], c.expected) << c.why;
+    io.blk_notional_list = nullptr;
+  }
+}
+
+TEST(BondTrancheRecords, TheCouponIsTheBalanceWeightedBlockCoupon) {
+  AllWanted d;
+  d.paid_block(d.tranches[1], 0.0, 0.0, 900.0).blk_curcpn = 5.0;
+  d.paid_block(d.tranches[1], 0.0, 0.0, 100.0).blk_curcpn = 6.0;
+  EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_COUPON], (900.0 * 5.0 + 100.0 * 6.0) / 1000.0);
+}
+
+TEST(BondTrancheRecords, WithoutACreditModelBondsAreFullySupported) {
+  struct Case {
+    int8_t kind;
+    uint8_t excess_int_off;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {CMO_TK_ORDINARY, 0, 100.0, "a plain bond"},
+      {CMO_TK_CLASS, 0, 100.0, "a class tranche"},
+      {CMO_TK_EXCHANGE, 0, 0.0, "an EXCHANGE tranche"},
+      {CMO_TK_ORDINARY, 1, 0.0, "excess interest switched off"},
+  };
+  for (const Case &c : cases) {
+    AllWanted d;
+    d.tranches[1].t_kind = c.kind;
+    d.switches().excess_int_off = c.excess_int_off;
+    d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
+    EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_SUPPORT_PCT], c.expected) << c.why;
+  }
+}
+
+}  // namespace
