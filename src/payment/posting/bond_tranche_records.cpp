@@ -11,6 +11,7 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/block_int_period_seam.h"
 #include "payment/posting/record_writes.h"
+#include "payment/posting/tranche_mapping.h"
 
 namespace {
 
@@ -18,14 +19,12 @@ constexpr double kFlow = 5e-05;
 constexpr double kPaidDown = 0.0005;
 constexpr uint8_t kNotionalBlock = 3; // blk_notional: NOTIONAL WITH BLOCK
 
-blkp node_block(cmop deal, const trblk *n) { return n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no); }
-
 // The tranche's balance at the start of the run: its blocks' run-start balances by the links'
 // principal shares.
 double start_balance(cmop deal, const tranche *t) {
   double bal = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = node_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
+    if (const block *b = cm_link_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
   return bal;
 }
 
@@ -64,7 +63,7 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
                            cm_ocmotv_wanted(deal, "UNSCHEDPRINCIPAL");
   double notional = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
-    blkp b = node_block(deal, n);
+    blkp b = cm_link_block(deal, n);
     if (!b) continue;
     const double P = n->prin_share, I = n->int_share;
     const bool pays = cm_block_pays_int_per(deal, b, deal->curper) != 0;
@@ -102,7 +101,7 @@ void fill_support(cmop deal, const tranche *t, double *rec) {
 // A tranche with deferred-claim support: some block is named by a claim bucket.
 bool has_claim_buckets(cmop deal, const tranche *t) {
   for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = node_block(deal, n); b && b->blk_has_claim_bucket) return true;
+    if (const block *b = cm_link_block(deal, n); b && b->blk_has_claim_bucket) return true;
   return false;
 }
 
@@ -123,7 +122,7 @@ void cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
   if (per == deal->clock.startper && start_balance(deal, t) >= kPaidDown)
     m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
-    m.last_int_per = m.last_prin_per = per < deal->clock.endper && !collat_paiddown ? per + 1 : per;
+    m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
 }
 
 void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {

@@ -8,10 +8,10 @@
 #include "collateral/groups/coll_queries.h"
 #include "collateral/groups/coll_rates.h"
 #include "deal/errors/not_supported.h"
-#include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/record_writes.h"
+#include "payment/posting/tranche_mapping.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr double kPaidDown = 0.0005;
 // The group of the tranche's first block (0 without blocks).
 int32_t group_of(cmop deal, const tranche *t) {
   if (!t->t_blocks) return 0;
-  const block *b = t->t_blocks->blk ? t->t_blocks->blk : cmo_blockno_p(deal, t->t_blocks->blk_no);
+  const block *b = cm_link_block(deal, t->t_blocks);
   return b ? b->blk_groupno : 0;
 }
 
@@ -34,15 +34,12 @@ void flows(cmop deal, trp t, int32_t g, int32_t collat_paiddown) {
   t->t_bal = cm_coll_bal_lagmon(deal, g, 0);
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   const int32_t per = deal->curper;
-  if (std::fabs(t->t_prin) >= kFlow) {
-    m.last_prin_per = per;
-    if (m.first_prin_per == 0) m.first_prin_per = per;
-  }
+  if (std::fabs(t->t_prin) >= kFlow) cm_mark_principal_per(deal, t);
   if (std::fabs(t->t_int) >= kFlow) m.last_int_per = per;
   // The group's balance before the first period is the tranche's balance at the start of the run.
   if (per == deal->clock.startper && cm_coll_prev_bal(deal, g) >= kPaidDown) m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
-    m.last_int_per = m.last_prin_per = per < deal->clock.endper && !collat_paiddown ? per + 1 : per;
+    m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
 }
 
 // The fields the group's collateral queries give, each where its public vector is wanted (the

@@ -28,8 +28,6 @@ constexpr double kPaidDown = 0.0005;
 constexpr uint8_t kWatched = 1;
 constexpr uint8_t kMarked = 2;
 
-blkp node_block(cmop deal, const trblk *n) { return n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no); }
-
 bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
 
 // Step 3: the collateral is gone in a payment-rule period. Blocks are written down and credit
@@ -85,7 +83,7 @@ int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
   if (!collat_paiddown && cm_period_run(deal).posting.collatg_independent && t->t_blocks) {
     bool all = true;
     for (const trblk *n = t->t_blocks; n && all; n = n->next)
-      if (blkp b = node_block(deal, n)) all = cm_pay_tranche_collat_paiddown(deal, b) != 0;
+      if (blkp b = cm_link_block(deal, n)) all = cm_pay_tranche_collat_paiddown(deal, b) != 0;
     m.collat_paiddown = all;
   }
   return m.collat_paiddown;
@@ -99,7 +97,7 @@ void refresh_balance(cmop deal, trp t) {
   if (!t->t_no_principal || !t->t_blocks) return;
   double sum = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = node_block(deal, n)) sum += b->blk_curbal;
+    if (const block *b = cm_link_block(deal, n)) sum += b->blk_curbal;
   t->t_bal = sum;
 }
 
@@ -113,9 +111,8 @@ bool open_rule(cmop deal, trp t, int32_t collat_paiddown) {
       per <= m.paiddown_per)
     m.last_prin_per = per;
   if (t->t_bal < kPaidDown) return false;
-  const bool open = per < deal->clock.endper && !collat_paiddown;
-  m.last_prin_per = open ? per + 1 : per;
-  return open;
+  m.last_prin_per = cm_open_until(deal, collat_paiddown);
+  return m.last_prin_per > per;
 }
 
 // Step 6.12: a tranche the latest update file reported paid down shows a balance.

@@ -5,10 +5,10 @@
 
 #include "clock/deal_clock.h"
 #include "deal/errors/errdie.h"
-#include "deal/items/lookups.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/posting/block_int_period_seam.h"
+#include "payment/posting/tranche_mapping.h"
 
 const char CMO_MSG_REWRITE_ILLEGAL_CURPER[] = "REWRITE_ONE_TRANCHE_PER: Illegal CURPER";
 
@@ -65,7 +65,7 @@ void cm_set_dskiofld_cf_attrib(cmop deal, trp t, double *rec, int32_t p) {
   if (p > 0) {
     if (cm_is_payrule_per(deal, p, nullptr)) bits |= 1;
     for (trblk *n = t->t_blocks; n; n = n->next) {
-      blkp b = n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no);
+      blkp b = cm_link_block(deal, n);
       if (b && cm_block_pays_int_per(deal, b, p)) {
         bits |= 2;
         break;

@@ -24,8 +24,6 @@ constexpr double kPaidDown = 0.0005;
 constexpr int8_t kPartNotional = 1;  // t_notional_type: some blocks notional
 constexpr int8_t kWholeNotional = 2; // every block notional
 
-blkp node_block(cmop deal, const trblk *n) { return n->blk ? n->blk : cmo_blockno_p(deal, n->blk_no); }
-
 // A block counts toward the deal balance through a tranche of kind 0 or 9 when the deal's class
 // tree counts it and it is not a notional block.
 bool counts_in_deal_balance(cmop deal, const tranche *t, const block *b) {
@@ -41,7 +39,7 @@ void check_paying_after_paiddown(cmop deal, const tranche *t) {
   if (!(t->t_bal > 0.5 || (t->t_int > 100.0 && t->t_coupon < 50.0))) return;
   double start = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = node_block(deal, n)) start += b->blk_latest_bal;
+    if (const block *b = cm_link_block(deal, n)) start += b->blk_latest_bal;
   if (start >= kPaidDown) return;
   char text[400];
   std::snprintf(text, sizeof text, "%s%s", CMO_MSG_PAYING_AFTER_PAIDDOWN,
@@ -52,6 +50,20 @@ void check_paying_after_paiddown(cmop deal, const tranche *t) {
 
 } // namespace
 
+blkp cm_link_block(cmop deal, const trblk *link) {
+  return link->blk ? link->blk : cmo_blockno_p(deal, link->blk_no);
+}
+
+int32_t cm_open_until(cmop deal, int32_t collat_paiddown) {
+  return deal->curper < deal->clock.endper && !collat_paiddown ? deal->curper + 1 : deal->curper;
+}
+
+void cm_mark_principal_per(cmop deal, trp t) {
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_prin_per = deal->curper;
+  if (m.first_prin_per == 0) m.first_prin_per = deal->curper;
+}
+
 int32_t cm_posting_check_grade(cmop deal) {
   return cm_period_run(deal).posting.err_level_shift ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE;
 }
@@ -61,7 +73,7 @@ void cm_map_block_to_tranche(cmop deal, trp t, double *dealbal, double *dealbal2
   double bal = 0.0, d1 = 0.0, d2 = 0.0;
   bool first = true;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
-    const block *b = node_block(deal, n);
+    const block *b = cm_link_block(deal, n);
     if (!b) continue;
     // A block a rule wrote down this period keeps the tranche's principal period open.
     if (b->blk_wd_flags & 1) m.last_prin_per = deal->curper;
@@ -81,10 +93,8 @@ void cm_map_block_to_tranche(cmop deal, trp t, double *dealbal, double *dealbal2
       if (b->blk_no_support_bal) d2 += part;
     }
   }
-  if (std::fabs(t->t_prin) >= kFlow || (t->t_notional_type == kWholeNotional && bal >= kPaidDown)) {
-    m.last_prin_per = deal->curper;
-    if (m.first_prin_per == 0) m.first_prin_per = deal->curper;
-  }
+  if (std::fabs(t->t_prin) >= kFlow || (t->t_notional_type == kWholeNotional && bal >= kPaidDown))
+    cm_mark_principal_per(deal, t);
   if (std::fabs(t->t_int) >= kFlow || (deal->run.cmo_credit_deal && bal >= kPaidDown))
     m.last_int_per = deal->curper;
   t->t_bal = bal;

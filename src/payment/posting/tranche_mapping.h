@@ -14,6 +14,17 @@ extern const char CMO_MSG_PAYING_AFTER_PAIDDOWN[];
 extern const char CMO_MSG_NEED_PAID_DOWN_WHEN[];
 extern const char CMO_MSG_HAS_PAID_DOWN_WHEN[];
 
+// The block of a tranche's block link: the link's record, else the block of its number (a bad
+// number raises the block error; NULL when it returns).
+blkp cm_link_block(cmop deal, const trblk *link);
+
+// The last active period of a tranche that holds a balance: the next period while the run goes
+// on and its collateral is not paid down (the store keeps it live), else curper.
+int32_t cm_open_until(cmop deal, int32_t collat_paiddown);
+
+// A tranche paid principal in curper: its last principal period, and its first when it had none.
+void cm_mark_principal_per(cmop deal, trp tranche);
+
 // The error-check level the posting's paid-down consistency checks need: MODERATE, or EXTENDED
 // with the deal's level shift.
 int32_t cm_posting_check_grade(cmop deal);

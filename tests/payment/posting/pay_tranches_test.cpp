@@ -268,6 +268,20 @@ TEST(PayTranches, NoStopWhileEveryTrancheHoldsItsBalance) {
   EXPECT_EQ(d.tranches[2].t_stop_mark, 1);
 }
 
+TEST(PayTranches, ALinkToAMissingBlockIsReportedAndTheOtherLinksStillCount) {
+  PostingDeal d(2);
+  d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
+  trblk &bad = d.links.emplace_back();
+  bad.blk_no = 99;
+  d.links[0].next = &bad;
+  const std::vector<std::string> got = d.post();
+  ASSERT_FALSE(got.empty());
+  EXPECT_NE(got[0].find("(99)"), std::string::npos) << got[0];
+  const std::vector<double> rec = d.stored(1, kPer);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PRINCIPAL], 10.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], 90.0);
+}
+
 TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
   char formula_mark = 0;
   struct Case {
