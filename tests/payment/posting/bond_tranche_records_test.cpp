@@ -7,18 +7,7 @@
 
 namespace {
 
-constexpr int32_t kPer = 3;
-
-struct AllWanted : PostingDeal {
-  AllWanted() : PostingDeal(2) {
-    want_all_built();
-    build(2, kLastPer);
-  }
-  std::vector<double> posted() {
-    EXPECT_EQ(post(), std::vector<std::string>{});
-    return stored(1, kPer);
-  }
-};
+using AllWanted = AllWantedDeal;
 
 TEST(BondTrancheRecords, BlockAmountsAddByTheirShares) {
   AllWanted d;

@@ -85,3 +85,16 @@ struct PostingDeal : StoreDeal {
   cm_tranche_period_marks &marks(int32_t trno) { return cm_tranche_marks(&deal, &tranches[trno]); }
   cmo_posting_fields &switches() { return cm_period_run(&deal).posting; }
 };
+
+// The deal with tranches 0 and 1 and a store that keeps every public vector the posting fills.
+struct AllWantedDeal : PostingDeal {
+  AllWantedDeal() : PostingDeal(2) {
+    want_all_built();
+    build(2, kLastPer);
+  }
+  // Posts and reads back tranche 1's record of the current period.
+  std::vector<double> posted() {
+    EXPECT_EQ(post(), std::vector<std::string>{});
+    return stored(1, deal.curper);
+  }
+};

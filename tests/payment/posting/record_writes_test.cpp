@@ -12,10 +12,8 @@ constexpr int32_t kPer = 3;
 
 // Tranche 1's record of period 3 as written: principal 10, interest 2, cash flow 12, balance 90,
 // fields 11 and 15 at 90, coupon 5.
-struct Rewritten : PostingDeal {
-  Rewritten() : PostingDeal(2) {
-    want_all_built();
-    build(2, kLastPer);
+struct Rewritten : AllWantedDeal {
+  Rewritten() {
     double *rec = deal.store.dskio_rec;
     rec[DSKIOFLD_NOTIONAL_BAL] = rec[DSKIOFLD_BEGNOTIONAL_BAL] = 90.0;
     rec[DSKIOFLD_COUPON] = 5.0;
