@@ -152,21 +152,22 @@ TEST(PayTranches, APaidDownTrancheThatHoldsABalanceAgainIsReported) {
   char expected[300];
   std::snprintf(expected, sizeof expected, CMO_MSG_PAIDDOWN_NOT_PAIDDOWN, "POSTDEAL", "A", 1, kPer);
   struct Case {
-    int32_t level, shift;
+    int32_t level, shift, paid_per;
     bool reported;
   } cases[] = {
-      {CMO_ERRCHK_MODERATE, 0, true},
-      {CMO_ERRCHK_MODERATE - 1, 0, false},
-      {CMO_ERRCHK_MODERATE, 1, false},
-      {CMO_ERRCHK_EXTENDED, 1, true},
+      {CMO_ERRCHK_MODERATE, 0, 1, true},
+      {CMO_ERRCHK_MODERATE - 1, 0, 1, false},
+      {CMO_ERRCHK_MODERATE, 1, 1, false},
+      {CMO_ERRCHK_EXTENDED, 1, 1, true},
+      {CMO_ERRCHK_MODERATE, 0, kPer, false},  // paid down by an earlier posting of this period
   };
   for (const Case &c : cases) {
     ThreeBonds d;
-    d.marks(1).paiddown_per = 1;
+    d.marks(1).paiddown_per = c.paid_per;
     d.switches().err_level_shift = c.shift;
     const std::vector<std::string> got = d.post(nullptr, c.level);
     EXPECT_EQ(got, c.reported ? std::vector<std::string>{expected} : std::vector<std::string>{})
-        << c.level << " " << c.shift;
+        << c.level << " " << c.shift << " " << c.paid_per;
     // Its period record is written all the same.
     EXPECT_DOUBLE_EQ(d.stored(1, kPer)[DSKIOFLD_BALANCE], 900.0);
   }
