@@ -13,7 +13,8 @@ const char CMO_MSG_PY_BASIS_NEEDS_NOTIONAL[] =
     "Setting ocmo_py_basis_use_bal=OCMO_PY_BASIS_USE_NOTIONAL_BAL requires (direct or indirect) "
     "setting of ocmo_select_ocmot_vectors[OCMOTV_notional_bal]=TRUE";
 const char CMO_MSG_PY_BASIS_USE_BAL[] = "Incorrect setting for ocmo_py_basis_use_bal ";
-const char CMO_MSG_PY_BASIS_USE_ORIG_FACE[] = "Incorrect setting for ocmo_py_basis_use_original_face ";
+const char CMO_MSG_PY_BASIS_USE_ORIG_FACE[] =
+    "Incorrect setting for ocmo_py_basis_use_original_face ";
 const char CMO_MSG_PY_BASIS_BAD_TYPE[] = "CMO_GET_TRANCHE_PY_BASIS: bad PY_BASIS type";
 
 namespace {
@@ -71,9 +72,7 @@ double orig_basis(OCMO *h, cmop deal, const tranche *t, double factor) {
   case CMO_PY_BASIS_PRINC_BAL: return column(h, &OCMO::ocmo_tr_orig_face, t) * factor;
   case CMO_PY_BASIS_NOTIONAL_BAL: return column(h, &OCMO::ocmo_tr_orig_notional, t) * factor;
   case CMO_PY_BASIS_FORMULA: return orig_formula_basis(h, deal, t) * factor;
-  default:
-    raise_with_value(deal, CMO_MSG_PY_BASIS_BAD_TYPE, kind);
-    return 0.0;
+  default: raise_with_value(deal, CMO_MSG_PY_BASIS_BAD_TYPE, kind); return 0.0;
   }
 }
 
@@ -101,9 +100,7 @@ int32_t cmo_get_tranche_py_basis_type(OCMO *h, cmop deal, const tranche *t, int3
       cm_errdie(deal, 0, nullptr, CMO_MSG_PY_BASIS_NEEDS_NOTIONAL, "", "");
     return CMO_PY_BASIS_NOTIONAL_BAL;
   case 2: return CMO_PY_BASIS_PRINC_BAL;
-  default:
-    raise_with_value(deal, CMO_MSG_PY_BASIS_USE_BAL, setting);
-    return t->t_py_basis_kind;
+  default: raise_with_value(deal, CMO_MSG_PY_BASIS_USE_BAL, setting); return t->t_py_basis_kind;
   }
 }
 

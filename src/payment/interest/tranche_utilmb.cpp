@@ -33,7 +33,8 @@ const char CMO_MSG_UTILMB_OTHER_TRANCHE[] =
     "OCMO_STAT for tranche %s (#%d) when OCMO_CASHFLOWS for scenario %d done for tranche %s "
     "(#%d)";
 const char CMO_MSG_UTILMB_WHERE[] = "MAKE_TRANCHE_UTILMB: where";
-const char CMO_MSG_UTILMB_TOO_LONG[] = "MAKE_TRANCHE_UTILMB: more periods than the utility block holds";
+const char CMO_MSG_UTILMB_TOO_LONG[] =
+    "MAKE_TRANCHE_UTILMB: more periods than the utility block holds";
 
 namespace {
 
@@ -50,9 +51,9 @@ struct utilmb_build {
   trp t;
   int32_t flags;
   bool strip = false;
-  double pf = 1.0; // principal fraction
+  double pf = 1.0;  // principal fraction
   double inf = 1.0; // interest fraction
-  double bf = 1.0; // balance fraction
+  double bf = 1.0;  // balance fraction
   int32_t entitled = 1;
   int32_t first = 0, last = 0, rel = 0, offset = 0;
   double frac = 1.0;
@@ -211,8 +212,7 @@ bool history_period_supported(const utilmb_build &b, int32_t p, int32_t k) {
   if (k == 0) return true;
   for (int32_t i = 0; i < b.t->t_nhist_vreported; ++i)
     if (b.t->t_hist_vreported[i].prev) {
-      cm_not_supported(b.deal, "Payment detail of history periods",
-                       "cm_setup_util_vaddl_pmt_info");
+      cm_not_supported(b.deal, "Payment detail of history periods", "cm_setup_util_vaddl_pmt_info");
       return false;
     }
   return true;
@@ -310,22 +310,23 @@ bool read_window(utilmb_build &b, int32_t room) {
   return true;
 }
 
+// Entry k of a kept field vector; 0 past its end or without one.
+double entry_of(const std::vector<double> *v, int32_t k) {
+  return v && k < static_cast<int32_t>(v->size()) ? (*v)[k] : 0.0;
+}
+
 // The price/yield basis and notional-basis vectors: a tranche priced on its notional balance
 // takes field 11's amounts, the others their balances.
 void basis_vectors(utilmb_build &b, int32_t n) {
   mb *m = b.m;
   const std::vector<double> *notional = b.kept[DSKIOFLD_NOTIONAL_BAL];
   std::vector<double> *py = b.kept[DSKIOFLD_PY_BASIS_BAL];
-  if (py) {
-    const bool by_notional = b.t->t_py_basis_kind == CMO_PY_BASIS_NOTIONAL_BAL;
-    for (int32_t k = 0; k <= n && k < static_cast<int32_t>(py->size()); ++k)
-      (*py)[k] = by_notional ? (notional && k < static_cast<int32_t>(notional->size()) ? (*notional)[k] : 0.0)
-                             : m->mb_vbalance[k];
-  }
+  const bool by_notional = b.t->t_py_basis_kind == CMO_PY_BASIS_NOTIONAL_BAL;
+  for (int32_t k = 0; py && k <= n && k < static_cast<int32_t>(py->size()); ++k)
+    (*py)[k] = by_notional ? entry_of(notional, k) : m->mb_vbalance[k];
   if (notional && m->mb_vnotional &&
       cmo_get_tranche_py_basis_type(b.deal->ocmop, b.deal, b.t, 0) == CMO_PY_BASIS_NOTIONAL_BAL)
-    for (int32_t k = 0; k <= n && k < static_cast<int32_t>(notional->size()); ++k)
-      m->mb_vnotional[k] = (*notional)[k];
+    for (int32_t k = 0; k <= n; ++k) m->mb_vnotional[k] = entry_of(notional, k);
 }
 
 // Entry 0 carries no amounts; a start balance that is no balance at this scale is 0. The head
@@ -356,8 +357,8 @@ void clear_vectors(mb *m, int32_t room) {
 
 } // namespace
 
-mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_princ,
-                            double pct_int, int32_t flags, forex_data *forex, double *scale) {
+mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_princ, double pct_int,
+                            int32_t flags, forex_data *forex, double *scale) {
   utilmb_build b{deal, cm_tr_lookup(deal, trno), flags};
   if (!b.t) return nullptr;
   deal->stats.stats_trno = trno;

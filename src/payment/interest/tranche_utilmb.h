@@ -17,10 +17,11 @@ struct forex_data;
 
 // Builder flags.
 enum : int32_t {
-  CMO_UTILMB_CHILD = 1,        // a child cash-flow request: the vectors start with the user vectors
+  CMO_UTILMB_CHILD = 1,          // a child cash-flow request: the vectors start with the user
+                                 // vectors
   CMO_UTILMB_STOP_AT_PDWHEN = 2, // stop at the period the PAID_DOWN_WHEN test became true
-  CMO_UTILMB_FOLD_FIRST = 4,   // start one period before the run and fold its first period in
-  CMO_UTILMB_WHOLE = 8,        // the whole tranche (fraction 1)
+  CMO_UTILMB_FOLD_FIRST = 4,     // start one period before the run and fold its first period in
+  CMO_UTILMB_WHOLE = 8,          // the whole tranche (fraction 1)
 };
 
 // "OCMO_STAT for tranche %s  when OCMOCFS_ONLYCOLLAT mode",
@@ -40,5 +41,5 @@ extern const char CMO_MSG_UTILMB_TOO_LONG[];
 // percentage of 0 or 100 leaves the balances unscaled), the builder flags and the exchange
 // data of a forced currency (NULL: none), and returns it; *scale gets the fraction of the
 // tranche the face represents. A failed check raises its message and gives NULL.
-mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_princ,
-                            double pct_int, int32_t flags, forex_data *forex, double *scale);
+mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_princ, double pct_int,
+                            int32_t flags, forex_data *forex, double *scale);

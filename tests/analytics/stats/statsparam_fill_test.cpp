@@ -96,7 +96,9 @@ TEST(StatsparamFill, OneNodePerIndexWithHistoryThenTheTranchesOwn) {
     std::vector<int32_t> nodes;
     const char *why;
   } cases[] = {
-      {{false, true, false, true}, {1, 3, CMO_IV_OWN_INDEX, CMO_IV_INDEX_FLOOR}, "two with history"},
+      {{false, true, false, true},
+       {1, 3, CMO_IV_OWN_INDEX, CMO_IV_INDEX_FLOOR},
+       "two with history"},
       {{false, false}, {}, "none with history: not even the tranche's own nodes"},
   };
   for (const Case &c : cases) {

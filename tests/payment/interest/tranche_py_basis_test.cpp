@@ -60,8 +60,8 @@ TEST(TranchePyBasis, KindByBalanceSetting) {
   struct Case {
     int32_t use_bal;
     int32_t expect;
-  } cases[] = {{0, CMO_PY_BASIS_NOTIONAL_BAL}, {1, CMO_PY_BASIS_NOTIONAL_BAL},
-               {2, CMO_PY_BASIS_PRINC_BAL}};
+  } cases[] = {
+      {0, CMO_PY_BASIS_NOTIONAL_BAL}, {1, CMO_PY_BASIS_NOTIONAL_BAL}, {2, CMO_PY_BASIS_PRINC_BAL}};
   for (const Case &c : cases) {
     BasisDeal d;
     d.handle.ocmo_py_basis_use_bal = c.use_bal;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/tranche_id_records.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/store_fixture.h"
@@ -24,6 +25,9 @@ namespace {
 struct UtilDeal : StoreDeal {
   static constexpr double kOrigBal = 1000.0;
   double orig_face[4] = {0.0, 1000000.0, 0.0, 0.0};
+  cmo_hist_reported reported[2];
+  int32_t refusal_flags = 0;   // builder flags of a refusal case
+  forex_data *forex = nullptr; // compared with NULL only
 
   UtilDeal() : StoreDeal("RRKC") {
     want_all();
@@ -49,14 +53,15 @@ struct UtilDeal : StoreDeal {
   }
   ~UtilDeal() {
     handle.ocmo_tr_orig_face = nullptr;
+    for (tranche &t : tranches) t.t_hist_vreported = nullptr;
     cmo_mb_free_record(&deal, &deal.util_mbp);
   }
 
   static double balance(int32_t p) { return p == 0 ? kOrigBal : kOrigBal - 250.0 * p; }
   static double principal(int32_t p) { return p == 0 ? 99.0 : 250.0; }
   static double interest(int32_t p) { return p == 0 ? 5.0 : 0.01 * balance(p - 1); }
-  static constexpr double kCashflow = 777.0;  // the record's own cash flow
-  static constexpr double kUnsched = 100.0;   // field 12, a principal amount
+  static constexpr double kCashflow = 777.0; // the record's own cash flow
+  static constexpr double kUnsched = 100.0;  // field 12, a principal amount
 
   void write_schedule(int32_t trno) {
     for (int32_t p = 0; p <= 4; ++p) {
@@ -83,19 +88,22 @@ struct UtilDeal : StoreDeal {
     if (scale) *scale = s;
     return m;
   }
-  const std::vector<double> &kept(int32_t f) { return deal.store.v_scen_dskiop[0]->scen_fld_own[f]; }
+  const std::vector<double> &kept(int32_t f) {
+    return deal.store.v_scen_dskiop[0]->scen_fld_own[f];
+  }
 };
 
 TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
   struct Case {
     int32_t trno;
     double face, pct_princ, pct_int;
-    double frac;      // share of the tranche the face stands for
+    double frac;        // share of the tranche the face stands for
     double pf, inf, bf; // principal, interest and balance fractions of the percentages
-    bool own_cf;      // the kind's cash flow is the record's own
+    bool own_cf;        // the kind's cash flow is the record's own
     const char *why;
   } cases[] = {
-      {1, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, false, "whole bond: records as stored, cash flow P + I"},
+      {1, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, false,
+       "whole bond: records as stored, cash flow P + I"},
       {1, 0.0, 50, 25, 1.0, 0.5, 0.25, 0.5, false, "percentages strip; balances follow principal"},
       {1, 0.0, 0, 100, 1.0, 0.0, 1.0, 1.0, false, "no principal: balances unscaled"},
       {1, 250000.0, 100, 100, 0.25, 1.0, 1.0, 1.0, false, "face 250,000 of an original 1,000,000"},
@@ -117,7 +125,8 @@ TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
       EXPECT_DOUBLE_EQ(m->mb_vprincipal[k], p) << c.why << ", entry " << k;
       EXPECT_DOUBLE_EQ(m->mb_vinterest[k], i) << c.why << ", entry " << k;
       EXPECT_DOUBLE_EQ(m->mb_vbalance[k], UtilDeal::balance(k) * c.frac * c.bf) << c.why;
-      EXPECT_DOUBLE_EQ(m->mb_vcashflow[k], c.own_cf ? UtilDeal::kCashflow * c.frac : p + i) << c.why;
+      EXPECT_DOUBLE_EQ(m->mb_vcashflow[k], c.own_cf ? UtilDeal::kCashflow * c.frac : p + i)
+          << c.why;
       if (c.trno == 1) {
         EXPECT_DOUBLE_EQ(d.kept(DSKIOFLD_UNSCHEDPRINCIPAL)[k], UtilDeal::kUnsched * c.frac * c.pf)
             << c.why << ": the kept field vector holds the stripped record";
@@ -215,31 +224,68 @@ TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
     int32_t trno;
     std::string message;
   } cases[] = {
-      {"the run stored nothing", [](UtilDeal &d) { d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_NOWHERE; }, 1,
+      {"the run stored nothing",
+       [](UtilDeal &d) { d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_NOWHERE; }, 1,
        "OCMO_STATS: not allowed if ocmo_cashflows run with OCMOCFS_NOWHERE "},
       {"the run kept another single tranche",
        [](UtilDeal &d) {
          d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_SINGLE;
          d.deal.store.single_trno = 2;
        },
-       1, "OCMO_STAT for tranche A (#1) when OCMO_CASHFLOWS for scenario 0 done for tranche B (#2)"},
+       1,
+       "OCMO_STAT for tranche A (#1) when OCMO_CASHFLOWS for scenario 0 done for tranche B (#2)"},
       {"an unknown store selector", [](UtilDeal &d) { d.deal.store.pay_tranches_where = 5; }, 1,
        "MAKE_TRANCHE_UTILMB: where (5)"},
-      {"a bond of a collateral-only run", [](UtilDeal &d) { cm_period_run(&d.deal).onlycollat = 1; }, 1,
+      {"a bond of a collateral-only run",
+       [](UtilDeal &d) { cm_period_run(&d.deal).onlycollat = 1; }, 1,
        "OCMO_STAT for tranche A  when OCMOCFS_ONLYCOLLAT mode"},
-      {"entitled before the user vectors", [](UtilDeal &d) { d.deal.store.init_start_uservect_per = 2; }, 1,
+      {"entitled before the user vectors",
+       [](UtilDeal &d) { d.deal.store.init_start_uservect_per = 2; }, 1,
        "trp->t_entitled_per-1 < INIT_START_USERVECT_PER"},
-      {"more periods than the block holds", [](UtilDeal &d) { d.deal.clock.endper = 40; cm_tranche_marks(&d.deal, &d.tranches[1]).last_prin_per = 40; }, 1,
-       "MAKE_TRANCHE_UTILMB: more periods than the utility block holds (40)"},
+      {"more periods than the block holds",
+       [](UtilDeal &d) {
+         d.deal.clock.endper = 40;
+         cm_tranche_marks(&d.deal, &d.tranches[1]).last_prin_per = 40;
+       },
+       1, "MAKE_TRANCHE_UTILMB: more periods than the utility block holds (40)"},
       {"a bond-data deal", [](UtilDeal &d) { d.deal.items.deal_name_kind = 6; }, 1,
        "Statistics cash flows of a bond-data deal cmo_make_tranche_utilmb is not supported yet"},
       {"a tranche number past the last", [](UtilDeal &) {}, 9, "Bad tranche# 9"},
+      {"a tranche priced on a PY_BASIS formula",
+       [](UtilDeal &d) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(&d.formula_mark); },
+       1,
+       "Price/yield basis vector of the statistics cash flows cmo_make_tranche_utilmb is not "
+       "supported yet"},
+      {"history periods with two reported payments in one",
+       [](UtilDeal &d) {
+         d.deal.clock.startper = 3;
+         d.reported[1].prev = &d.reported[0];
+         d.tranches[1].t_hist_vreported = d.reported;
+         d.tranches[1].t_nhist_vreported = 2;
+       },
+       1, "Payment detail of history periods cm_setup_util_vaddl_pmt_info is not supported yet"},
+      {"a whole-tranche request over reduced history records",
+       [](UtilDeal &d) {
+         d.deal.clock.startper = 3;
+         d.tranches[1].t_pbbr_kind = 1;
+         d.refusal_flags = CMO_UTILMB_WHOLE;
+       },
+       1,
+       "ORIGBAL_REDUCED_TO unscaling of history records cm_read_tr_unscale_pbbr_frac is not "
+       "supported yet"},
+      {"an exchange into a forced currency",
+       [](UtilDeal &d) { d.forex = reinterpret_cast<forex_data *>(&d.formula_mark); }, 1,
+       "Exchange of the statistics cash flows into a forced currency cm_forex_exchange_rate is not "
+       "supported yet"},
   };
   for (const Case &c : cases) {
     UtilDeal d;
     c.setup(d);
     TakingTrap trap(&d.deal);
-    EXPECT_EQ(d.make(c.trno), nullptr) << c.why;
+    EXPECT_EQ(cmo_make_tranche_utilmb(&d.deal, c.trno, 0.0, 100.0, 100.0, d.refusal_flags, d.forex,
+                                      nullptr),
+              nullptr)
+        << c.why;
     ASSERT_FALSE(trap.messages.empty()) << c.why;
     EXPECT_NE(trap.messages.front().find(c.message), std::string::npos)
         << c.why << ": " << trap.messages.front();
