@@ -14,6 +14,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/tranche_id_records.h"
+#include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/face_fraction.h"
@@ -57,6 +58,8 @@ struct utilmb_build {
   int32_t entitled = 1;
   int32_t first = 0, last = 0, rel = 0, offset = 0;
   double frac = 1.0;
+  forex_data *forex = nullptr; // exchange into a forced currency; NULL none
+  double scale = 1.0;          // the exchange scale of the period being read
   mb *m = nullptr;
   scen_dskio *scen = nullptr;
   std::vector<double> *kept[CMO_DSKIO_NFLDS] = {}; // the scenario's real per-field vectors
@@ -181,13 +184,10 @@ bool records_kept(const utilmb_build &b) {
 }
 
 // The parts of a build this engine does not carry yet; false after raising what is missing.
-bool request_supported(const utilmb_build &b, const forex_data *forex) {
+bool request_supported(const utilmb_build &b) {
   cmop deal = b.deal;
   const char *what = nullptr, *name = nullptr;
-  if (forex) {
-    what = "Exchange of the statistics cash flows into a forced currency";
-    name = "cm_forex_exchange_rate";
-  } else if (deal->items.deal_name_kind == CMO_BOND_DATA_FAMILY) {
+  if (deal->items.deal_name_kind == CMO_BOND_DATA_FAMILY) {
     what = "Statistics cash flows of a bond-data deal";
     name = "cmo_make_tranche_utilmb";
   } else if (b.t->t_py_formula) {
@@ -275,11 +275,28 @@ void fold_entry(utilmb_build &b) {
   }
 }
 
+// The scale of period p's record: the holding's fraction, times the exchange rate at the
+// period's rate date with a forced currency. The rate date of the first entry of a plain request
+// is the settlement; the others take the tranche's pay date, unadjusted when the statistics
+// force no business-day method.
+double exchange_scale(const utilmb_build &b, int32_t p, int32_t k) {
+  if (!b.forex) return b.frac;
+  int32_t date = 0;
+  if (k == 0 && !has(b, CMO_UTILMB_CHILD | CMO_UTILMB_FOLD_FIRST)) {
+    date = entry_paydate(b, 0);
+  } else {
+    const int32_t unadjusted = b.deal->stats.stats_force_bdmethod == -1;
+    date = cm_tr_coupdate(b.deal, b.t->t_trno, p - b.first - b.offset, unadjusted);
+  }
+  return cm_forex_exchange_rate(b.deal, b.forex, date, 1) * b.frac;
+}
+
 // Reads period p into vector entry k of the block and of the kept per-field vectors.
 void read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
   cmop deal = b.deal;
   mb *m = b.m;
-  cm_read_tranche_extended(deal, b.t->t_trno, p, b.frac, 0);
+  b.scale = exchange_scale(b, p, k);
+  cm_read_tranche_extended(deal, b.t->t_trno, p, b.scale, 0);
   double *rec = deal->store.dskio_rec;
   if (k == 0) cm_cpy_action_cfs(deal, b.t, rec, nullptr, 0);
   m->mb_vprincipal[k] = rec[DSKIOFLD_PRINCIPAL] * b.pf;
@@ -334,7 +351,7 @@ void basis_vectors(utilmb_build &b, int32_t n) {
 void finish_block(utilmb_build &b) {
   mb *m = b.m;
   m->mb_vprincipal[0] = m->mb_vinterest[0] = m->mb_vcashflow[0] = 0.0;
-  const double s = b.frac;
+  const double s = b.scale;
   double &start = m->mb_vbalance[0];
   if (s <= 0.0 ? start < kBalanceFloor : start / s < kBalanceFloor) start = 0.0;
   mb_head &hd = m->hd;
@@ -361,6 +378,7 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
                             int32_t flags, forex_data *forex, double *scale) {
   utilmb_build b{deal, cm_tr_lookup(deal, trno), flags};
   if (!b.t) return nullptr;
+  b.forex = forex;
   deal->stats.stats_trno = trno;
   set_fractions(b, pct_princ, pct_int);
   const cm_tranche_period_marks &marks = finish_marks(deal, b.t);
@@ -371,7 +389,7 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
     return nullptr;
   }
   if (!set_first(b)) return nullptr;
-  b.frac = holding_fraction(b, face);
+  b.frac = b.scale = holding_fraction(b, face);
   if (scale) *scale = b.frac;
   b.m = cm_thread_get_util_mbp(deal);
   const int32_t n = b.last - b.first;
@@ -381,7 +399,7 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
     return nullptr;
   }
   find_kept_vectors(b);
-  if (!records_kept(b) || !request_supported(b, forex)) return nullptr;
+  if (!records_kept(b) || !request_supported(b)) return nullptr;
   clear_vectors(b.m, room);
   if (!read_window(b, room)) return nullptr;
   basis_vectors(b, std::max(n, 0));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/runstate/forex.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_utilmb.h"
 #include "payment/interest/utilmb_fixture.h"
@@ -122,6 +123,29 @@ TEST(TrancheUtilmb, TrancheWithoutEntitledPeriodCountsFromItsFirstPayPeriod) {
   EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::balance(0));
 }
 
+TEST(TrancheUtilmb, ExchangeRateOfEachPeriodScalesItsRecord) {
+  // 2.0 until 2024-03-01, then 4.0: the first entry takes the rate at settlement (2023-12-30),
+  // the others the rate at their pay dates (the 25th of each month from January 2024).
+  int32_t dates[] = {0, 20240301};
+  double rates[] = {2.0, 4.0};
+  forex_data fd{};
+  fd.fd_last = 1;
+  fd.fd_dates = dates;
+  fd.fd_rates = rates;
+  UtilDeal d;
+  double scale = 0.0;
+  const mb *m = cmo_make_tranche_utilmb(&d.deal, 1, 500000.0, 100.0, 100.0, 0, &fd, &scale);
+  ASSERT_NE(m, nullptr);
+  EXPECT_DOUBLE_EQ(scale, 0.5) << "the fraction of the tranche, without the rate";
+  const double rate_of[] = {2.0, 2.0, 2.0, 4.0, 4.0};
+  EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::balance(0) * 0.5 * rate_of[0]);
+  for (int32_t k = 1; k <= 4; ++k) {
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[k], UtilDeal::principal(k) * 0.5 * rate_of[k]) << k;
+    EXPECT_DOUBLE_EQ(m->mb_vinterest[k], UtilDeal::interest(k) * 0.5 * rate_of[k]) << k;
+    EXPECT_DOUBLE_EQ(m->mb_vbalance[k], UtilDeal::balance(k) * 0.5 * rate_of[k]) << k;
+  }
+}
+
 TEST(TrancheUtilmb, StartBalanceBelowAThousandthIsNone) {
   struct Case {
     double start;
@@ -193,16 +217,12 @@ TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
        1,
        "ORIGBAL_REDUCED_TO unscaling of history records cm_read_tr_unscale_pbbr_frac is not "
        "supported yet"},
-      {"an exchange into a forced currency",
-       [](UtilDeal &d) { d.forex = reinterpret_cast<forex_data *>(&d.formula_mark); }, 1,
-       "Exchange of the statistics cash flows into a forced currency cm_forex_exchange_rate is not "
-       "supported yet"},
   };
   for (const Case &c : cases) {
     UtilDeal d;
     c.setup(d);
     TakingTrap trap(&d.deal);
-    EXPECT_EQ(cmo_make_tranche_utilmb(&d.deal, c.trno, 0.0, 100.0, 100.0, d.refusal_flags, d.forex,
+    EXPECT_EQ(cmo_make_tranche_utilmb(&d.deal, c.trno, 0.0, 100.0, 100.0, d.refusal_flags, nullptr,
                                       nullptr),
               nullptr)
         << c.why;

@@ -22,8 +22,7 @@ struct UtilDeal : StoreDeal {
   static constexpr double kOrigBal = 1000.0;
   double orig_face[4] = {0.0, 1000000.0, 0.0, 0.0};
   cmo_hist_reported reported[2];
-  int32_t refusal_flags = 0;   // builder flags of a refusal case
-  forex_data *forex = nullptr; // compared with NULL only
+  int32_t refusal_flags = 0; // builder flags of a refusal case
 
   UtilDeal() : StoreDeal("RRKC") {
     want_all();
