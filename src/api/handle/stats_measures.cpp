@@ -2,8 +2,11 @@
 // risk measures, each written into the handle's ocmot_* fields.
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/aux_vects.h"
+#include "analytics/stats/statsparam_fill.h"
 #include "api/handle/stats_call.h"
+#include "api/ocmo_disc_margin.h"
 #include "api/ocmo_stats.h"
+#include "clock/tranche_dates.h"
 #include "deal/errors/not_supported.h"
 
 namespace {
@@ -69,6 +72,32 @@ void unsupported(ocmo_stats_call &c, const char *what, const char *name) {
   c.done = true;
 }
 
+// Mode 10: the deal's parameter record, filled for the position's block, becomes the handle's
+// record, with the position's basis, accrued interest, tranche kind and the index its discount
+// margin is measured over. No price or yield follows.
+void fill_statsparam(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  c.done = true;
+  ocmot_statsparam *rec = cm_fill_statsparam(c.deal, c.block, 0);
+  h->ocmo_statsparamp = rec;
+  rec->sp_pybasis = c.basis;
+  rec->sp_accruedint = h->ocmot_accrued;
+  rec->sp_pseudotype = h->ocmo_tr_kind && c.trno >= 0 && c.trno <= h->ocmo_max_trancheno
+                           ? h->ocmo_tr_kind[c.trno]
+                           : 0;
+  const int32_t calc = h->ocmo_calc_disc_margin;
+  h->ocmo_calc_disc_margin = 1;
+  rec->sp_dm_indextype = ocmo_disc_margin_over_which_index(h, c.trno);
+  h->ocmo_calc_disc_margin = calc;
+  // The days around the record's date that business-day adjust onto it need the adjustment of
+  // a date by the tranche's blocks.
+  const trp t = c.trno >= 0 && c.trno <= c.deal->items.cmo_ntranches ? cm_tr_lookup(c.deal, c.trno)
+                                                                      : nullptr;
+  if (t && t->t_blocks)
+    cm_not_supported(c.deal, "Business-day spread of the statistics reference date",
+                     "cmo_horizon_YyyyMmDd_bd_adj");
+}
+
 } // namespace
 
 void cm_stats_average_lives(ocmo_stats_call &c) {
@@ -92,9 +121,7 @@ void cm_stats_price_yield(ocmo_stats_call &c) {
   case OCMOPY_YLDCRV_SPREAD:
     unsupported(c, "Price from a spread over the yield curve", "cmo_yldcrv_yield_at_maturity");
     break;
-  case OCMOPY_FILL_STATSPARAM:
-    unsupported(c, "Statistics parameter fill", "cm_fill_statsparam");
-    break;
+  case OCMOPY_FILL_STATSPARAM: fill_statsparam(c); break;
   default: // a mode outside the table that the handle lets through computes nothing
     c.done = true;
     break;

@@ -14,7 +14,7 @@
 #include "deal/errors/error_checking.h"
 #include "deal/errors/not_supported.h"
 #include "deal/threads/thread_access.h"
-#include "payment/interest/tranche_utilmb_seam.h"
+#include "payment/interest/tranche_utilmb.h"
 
 namespace {
 
@@ -224,12 +224,12 @@ void tranche_cashflows(ocmo_stats_call &c) {
   }
   int32_t flags = 0;
   if (c.mode == OCMOPY_FORECASTED_CASHFLOWS) {
-    flags |= 1;
+    flags |= CMO_UTILMB_CHILD;
     c.mode = OCMOPY_CASHFLOWS;
   }
-  if (c.h->ocmo_stats_ignore_abpd_cfs) flags |= 2;
-  if (c.curper_flag) flags |= 4;
-  if (c.face <= 0.01 && c.h->ocmo_stats_unscaled == 1) flags |= 8;
+  if (c.h->ocmo_stats_ignore_abpd_cfs) flags |= CMO_UTILMB_STOP_AT_PDWHEN;
+  if (c.curper_flag) flags |= CMO_UTILMB_FOLD_FIRST;
+  if (c.face <= 0.01 && c.h->ocmo_stats_unscaled == 1) flags |= CMO_UTILMB_WHOLE;
   double scale = 1.0;
   c.block = cmo_make_tranche_utilmb(c.deal, c.trno, c.face, c.h->ocmo_stats_pct_princ,
                                     c.h->ocmo_stats_pct_int, flags, nullptr, &scale);

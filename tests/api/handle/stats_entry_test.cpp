@@ -160,9 +160,8 @@ TEST(OcmoStats, RefusalsInTheirOrderLeaveTheStage) {
        5.0, [](OverrideDeal &d) { d.handle.ocmo_stats_force_daycount_method = 71; }},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 12, 5.0, nullptr},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 9, 5.0, nullptr},
-      {"Statistics cash flows of a tranche of the run cmo_make_tranche_utilmb is not supported "
-       "yet",
-       1, 5, 5.0, nullptr},
+      {"Tranche information of the statistics cm_itranche_info is not supported yet", 1, 5, 5.0,
+       nullptr},
   };
   for (const Case &c : cases) {
     OverrideDeal d;
@@ -202,17 +201,18 @@ TEST(OcmoStats, RefusalsTakenByATrapStopTheWork) {
 
 TEST(OcmoStats, TranchePathStepsInTheirOrderWhenTakenByATrap) {
   // With every missing service's report taken, the tranche path still goes step by step and
-  // stops where no block can be built: nothing is priced, in any mode, and mode 9 (forecast
-  // mode on the tranche path) is not refused. A forced currency stops the path before the
-  // block, so the position is never priced in a currency other than the one asked for.
+  // stops where the position has no tranche information: nothing is priced, in any mode, and
+  // mode 9 (forecast mode on the tranche path) is not refused. A forced currency stops the path
+  // before the block, so the position is never priced in a currency other than the one asked
+  // for.
   int currency = 0;
   struct Case {
     int mode;
     void *force_currency;
     std::vector<std::string> expected;
   } cases[] = {
-      {OCMOPY_YIELD, nullptr, {"cmo_make_tranche_utilmb is not supported yet"}},
-      {OCMOPY_FORECASTED_CASHFLOWS, nullptr, {"cmo_make_tranche_utilmb is not supported yet"}},
+      {OCMOPY_YIELD, nullptr, {"cm_itranche_info is not supported yet"}},
+      {OCMOPY_FORECASTED_CASHFLOWS, nullptr, {"cm_itranche_info is not supported yet"}},
       {OCMOPY_YIELD, &currency,
        {"Exchange into the forced currency of the statistics cm_tranche_get_currency is not "
         "supported yet"}},

@@ -1,0 +1,235 @@
+// The statistics cash flows of a tranche: stored records written by hand, read into the utility
+// block for a holding (percentages, face, kinds, builder flags), and the checks that refuse a
+// request, each taken by a trap so that the code after the error runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/runstate/forex.h"
+#include "deal/threads/thread_access.h"
+#include "payment/interest/tranche_utilmb.h"
+#include "payment/interest/utilmb_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
+  struct Case {
+    int32_t trno;
+    double face, pct_princ, pct_int;
+    double frac;        // share of the tranche the face stands for
+    double pf, inf, bf; // principal, interest and balance fractions of the percentages
+    bool own_cf;        // the kind's cash flow is the record's own
+    const char *why;
+  } cases[] = {
+      {1, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, false,
+       "whole bond: records as stored, cash flow P + I"},
+      {1, 0.0, 50, 25, 1.0, 0.5, 0.25, 0.5, false, "percentages strip; balances follow principal"},
+      {1, 0.0, 0, 100, 1.0, 0.0, 1.0, 1.0, false, "no principal: balances unscaled"},
+      {1, 250000.0, 100, 100, 0.25, 1.0, 1.0, 1.0, false, "face 250,000 of an original 1,000,000"},
+      {2, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, true, "credit enhancement: the record's cash flow"},
+  };
+  for (const Case &c : cases) {
+    UtilDeal d;
+    double scale = 0.0;
+    const mb *m = d.make(c.trno, c.face, c.pct_princ, c.pct_int, 0, &scale);
+    ASSERT_NE(m, nullptr) << c.why;
+    EXPECT_DOUBLE_EQ(scale, c.frac) << c.why;
+    EXPECT_EQ(m->mb_vprincipal[0], 0.0) << c.why;
+    EXPECT_EQ(m->mb_vinterest[0], 0.0) << c.why;
+    EXPECT_EQ(m->mb_vcashflow[0], 0.0) << c.why;
+    EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::kOrigBal * c.frac * c.bf) << c.why;
+    for (int32_t k = 1; k <= 4; ++k) {
+      const double p = UtilDeal::principal(k) * c.frac * c.pf;
+      const double i = UtilDeal::interest(k) * c.frac * c.inf;
+      EXPECT_DOUBLE_EQ(m->mb_vprincipal[k], p) << c.why << ", entry " << k;
+      EXPECT_DOUBLE_EQ(m->mb_vinterest[k], i) << c.why << ", entry " << k;
+      EXPECT_DOUBLE_EQ(m->mb_vbalance[k], UtilDeal::balance(k) * c.frac * c.bf) << c.why;
+      EXPECT_DOUBLE_EQ(m->mb_vcashflow[k], c.own_cf ? UtilDeal::kCashflow * c.frac : p + i)
+          << c.why;
+      if (c.trno == 1) {
+        EXPECT_DOUBLE_EQ(d.kept(DSKIOFLD_UNSCHEDPRINCIPAL)[k], UtilDeal::kUnsched * c.frac * c.pf)
+            << c.why << ": the kept field vector holds the stripped record";
+      }
+    }
+    EXPECT_EQ(m->hd.mb_last_per - m->hd.mb_first_per, 4) << c.why;
+    EXPECT_EQ(m->hd.mb_pay_freq, 12) << c.why;
+    EXPECT_EQ(m->hd.mb_delay_days, 24) << c.why;
+    EXPECT_DOUBLE_EQ(m->hd.mb_balance, m->mb_vbalance[0]) << c.why;
+    // Start balance over the holding's original balance: 1.0 for a fresh tranche.
+    EXPECT_DOUBLE_EQ(m->hd.mb_factor, 1.0) << c.why;
+  }
+}
+
+TEST(TrancheUtilmb, PayDatesStartAtSettlement) {
+  UtilDeal d;
+  ASSERT_NE(d.make(1), nullptr);
+  const std::vector<int32_t> &dates = d.deal.stats.stats_vpaydates;
+  EXPECT_EQ(dates[0], 20231230);
+  EXPECT_EQ(dates[1], 20240125); // the clock's first pay date
+  EXPECT_EQ(dates[3], 20240325);
+}
+
+TEST(TrancheUtilmb, BuilderFlagsShapeTheWindow) {
+  // Stop at PAID_DOWN_WHEN (flag 2): the test became true in period 3, so the stream ends there
+  // and nothing of an earlier, longer build stays behind.
+  {
+    UtilDeal d;
+    ASSERT_NE(d.make(1), nullptr);
+    d.tranches[1].t_pdwhen_per = 3;
+    const mb *m = d.make(1, 0.0, 100, 100, CMO_UTILMB_STOP_AT_PDWHEN);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->hd.mb_last_per - m->hd.mb_first_per, 3);
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[3], 250.0);
+    EXPECT_EQ(m->mb_vprincipal[4], 0.0);
+    EXPECT_EQ(m->mb_vinterest[4], 0.0);
+  }
+  // A PAID_DOWN_WHEN that never became true (period 0) stops nothing.
+  {
+    UtilDeal d;
+    const mb *m = d.make(1, 0.0, 100, 100, CMO_UTILMB_STOP_AT_PDWHEN);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->hd.mb_last_per, 4);
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[4], 250.0);
+  }
+  // Fold the first period (flag 4): the tranche is entitled from period 3 while the run starts
+  // at 2, so the vectors start at period 1 and period 3 is folded into period 2's entry.
+  {
+    UtilDeal d;
+    d.deal.clock.startper = 2;
+    d.tranches[1].t_entitled_per = 3;
+    const mb *m = d.make(1, 0.0, 100, 100, CMO_UTILMB_FOLD_FIRST);
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[1], UtilDeal::principal(2) + UtilDeal::principal(3));
+    EXPECT_DOUBLE_EQ(m->mb_vinterest[1], UtilDeal::interest(2) + UtilDeal::interest(3));
+    EXPECT_DOUBLE_EQ(m->mb_vbalance[1], UtilDeal::balance(3)) << "balance taken, not added";
+    EXPECT_DOUBLE_EQ(d.kept(DSKIOFLD_UNSCHEDPRINCIPAL)[1], 2 * UtilDeal::kUnsched);
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[2], UtilDeal::principal(4));
+    EXPECT_DOUBLE_EQ(m->mb_vbalance[2], UtilDeal::balance(4));
+  }
+}
+
+TEST(TrancheUtilmb, TrancheWithoutEntitledPeriodCountsFromItsFirstPayPeriod) {
+  // No entitled period from the run: the window starts before the first pay period (1), as the
+  // run's end counts the tranche's relative periods, instead of one period before period 0.
+  UtilDeal d;
+  d.tranches[1].t_entitled_per = 0;
+  TakingTrap trap(&d.deal);
+  const mb *m = d.make(1);
+  ASSERT_NE(m, nullptr) << (trap.messages.empty() ? "" : trap.messages.front());
+  EXPECT_EQ(m->hd.mb_last_per, 4);
+  EXPECT_DOUBLE_EQ(m->mb_vprincipal[1], UtilDeal::principal(1));
+  EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::balance(0));
+}
+
+TEST(TrancheUtilmb, ExchangeRateOfEachPeriodScalesItsRecord) {
+  // 2.0 until 2024-03-01, then 4.0: the first entry takes the rate at settlement (2023-12-30),
+  // the others the rate at their pay dates (the 25th of each month from January 2024).
+  int32_t dates[] = {0, 20240301};
+  double rates[] = {2.0, 4.0};
+  forex_data fd{};
+  fd.fd_last = 1;
+  fd.fd_dates = dates;
+  fd.fd_rates = rates;
+  UtilDeal d;
+  double scale = 0.0;
+  const mb *m = cmo_make_tranche_utilmb(&d.deal, 1, 500000.0, 100.0, 100.0, 0, &fd, &scale);
+  ASSERT_NE(m, nullptr);
+  EXPECT_DOUBLE_EQ(scale, 0.5) << "the fraction of the tranche, without the rate";
+  const double rate_of[] = {2.0, 2.0, 2.0, 4.0, 4.0};
+  EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::balance(0) * 0.5 * rate_of[0]);
+  for (int32_t k = 1; k <= 4; ++k) {
+    EXPECT_DOUBLE_EQ(m->mb_vprincipal[k], UtilDeal::principal(k) * 0.5 * rate_of[k]) << k;
+    EXPECT_DOUBLE_EQ(m->mb_vinterest[k], UtilDeal::interest(k) * 0.5 * rate_of[k]) << k;
+    EXPECT_DOUBLE_EQ(m->mb_vbalance[k], UtilDeal::balance(k) * 0.5 * rate_of[k]) << k;
+  }
+}
+
+TEST(TrancheUtilmb, StartBalanceBelowAThousandthIsNone) {
+  struct Case {
+    double start;
+    double expect;
+  } cases[] = {{0.0004, 0.0}, {0.0006, 0.0006}};
+  for (const Case &c : cases) {
+    UtilDeal d;
+    d.deal.store.dskio_rec[DSKIOFLD_BALANCE] = c.start;
+    cm_write_tranche(&d.deal, 1, 0);
+    const mb *m = d.make(1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->mb_vbalance[0], c.expect) << c.start;
+  }
+}
+
+TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
+  struct Case {
+    const char *why;
+    void (*setup)(UtilDeal &);
+    int32_t trno;
+    std::string message;
+  } cases[] = {
+      {"the run stored nothing",
+       [](UtilDeal &d) { d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_NOWHERE; }, 1,
+       "OCMO_STATS: not allowed if ocmo_cashflows run with OCMOCFS_NOWHERE "},
+      {"the run kept another single tranche",
+       [](UtilDeal &d) {
+         d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_SINGLE;
+         d.deal.store.single_trno = 2;
+       },
+       1,
+       "OCMO_STAT for tranche A (#1) when OCMO_CASHFLOWS for scenario 0 done for tranche B (#2)"},
+      {"an unknown store selector", [](UtilDeal &d) { d.deal.store.pay_tranches_where = 5; }, 1,
+       "MAKE_TRANCHE_UTILMB: where (5)"},
+      {"a bond of a collateral-only run",
+       [](UtilDeal &d) { cm_period_run(&d.deal).onlycollat = 1; }, 1,
+       "OCMO_STAT for tranche A  when OCMOCFS_ONLYCOLLAT mode"},
+      {"entitled before the user vectors",
+       [](UtilDeal &d) { d.deal.store.init_start_uservect_per = 2; }, 1,
+       "trp->t_entitled_per-1 < INIT_START_USERVECT_PER"},
+      {"more periods than the block holds",
+       [](UtilDeal &d) {
+         d.deal.clock.endper = 40;
+         cm_tranche_marks(&d.deal, &d.tranches[1]).last_prin_per = 40;
+       },
+       1, "MAKE_TRANCHE_UTILMB: more periods than the utility block holds (40)"},
+      {"a bond-data deal", [](UtilDeal &d) { d.deal.items.deal_name_kind = 6; }, 1,
+       "Statistics cash flows of a bond-data deal cmo_make_tranche_utilmb is not supported yet"},
+      {"a tranche number past the last", [](UtilDeal &) {}, 9, "Bad tranche# 9"},
+      {"a tranche priced on a PY_BASIS formula",
+       [](UtilDeal &d) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(&d.formula_mark); },
+       1,
+       "Price/yield basis vector of the statistics cash flows cmo_make_tranche_utilmb is not "
+       "supported yet"},
+      {"history periods with two reported payments in one",
+       [](UtilDeal &d) {
+         d.deal.clock.startper = 3;
+         d.reported[1].prev = &d.reported[0];
+         d.tranches[1].t_hist_vreported = d.reported;
+         d.tranches[1].t_nhist_vreported = 2;
+       },
+       1, "Payment detail of history periods cm_setup_util_vaddl_pmt_info is not supported yet"},
+      {"a whole-tranche request over reduced history records",
+       [](UtilDeal &d) {
+         d.deal.clock.startper = 3;
+         d.tranches[1].t_pbbr_kind = 1;
+         d.refusal_flags = CMO_UTILMB_WHOLE;
+       },
+       1,
+       "ORIGBAL_REDUCED_TO unscaling of history records cm_read_tr_unscale_pbbr_frac is not "
+       "supported yet"},
+  };
+  for (const Case &c : cases) {
+    UtilDeal d;
+    c.setup(d);
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(cmo_make_tranche_utilmb(&d.deal, c.trno, 0.0, 100.0, 100.0, d.refusal_flags, nullptr,
+                                      nullptr),
+              nullptr)
+        << c.why;
+    ASSERT_FALSE(trap.messages.empty()) << c.why;
+    EXPECT_NE(trap.messages.front().find(c.message), std::string::npos)
+        << c.why << ": " << trap.messages.front();
+  }
+}
+
+} // namespace
