@@ -4,6 +4,7 @@
 // value and the period's cash are each lower by exactly what was paid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +68,12 @@ TEST(OpenedRules, SectionsPayTheFundsOfTheirSubaccount) {
       {{{"IN_ORDER", 1000000, {1000000, 0, 0}, "A first"},
         {"AT_RATIO", 700000, {700000 * 4.0 / 7.0, 700000 * 3.0 / 7.0, 0},
          "CONSTANT_RATIO CURRENT over the current balances of A and B"}}},
+      {{{"IN_ORDER", 1000000, {1000000, 0, 0}, "A first"},
+        {"AT_DEAL_RATIO", 900000, {900000 * 4.0 / 9.0, 900000 * 3.0 / 9.0, 0},
+         "CONSTANT_RATIO CURRENT over the deal's current balance 9,000,000: 200,000 left"}}},
+      {{{"IN_ORDER", 1000000, {1000000, 0, 0}, "A first"},
+        {"AT_ISSUE_RATIO", 900000, {900000 * a / 10000000, 900000 * b / 10000000, 0},
+         "CONSTANT_RATIO over the deal's balance at issue 10,000,000"}}},
   };
   for (const Case &k : cases) {
     RuleDeal d;
@@ -90,8 +97,8 @@ TEST(OpenedRules, SectionsPayTheFundsOfTheirSubaccount) {
   }
 }
 
-// A rule the parser refuses stops the open with its message and the rule's deal-file line (31,
-// the last line of RULEDEAL).
+// A rule the parser refuses stops the open with its message and the rule's deal-file line: the
+// first CURRENT CONSTANT_RATIO record of RULEDEAL, changed.
 TEST(OpenedRules, RefusedRulesStopTheOpen) {
   std::ifstream in(std::string(OCMO_TEST_DATA) + "/payment/actions/ruledeal.cdi");
   std::stringstream text;
@@ -100,6 +107,8 @@ TEST(OpenedRules, RefusedRulesStopTheOpen) {
   const std::string line = "PAY: CURRENT CONSTANT_RATIO";
   const size_t at = good.find(line);
   ASSERT_NE(at, std::string::npos);
+  const auto lineno = std::count(good.begin(), good.begin() + static_cast<long>(at), '\n') + 1;
+  const std::string where = "at line " + std::to_string(lineno) + " of file";
   struct Case {
     const char *rule;
     const char *message;
@@ -118,7 +127,7 @@ TEST(OpenedRules, RefusedRulesStopTheOpen) {
     EXPECT_EQ(h, nullptr) << c.rule;
     const std::string message = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
     EXPECT_NE(message.find(c.message), std::string::npos) << c.rule << ": " << message;
-    EXPECT_NE(message.find("at line 31 of file"), std::string::npos) << c.rule << ": " << message;
+    EXPECT_NE(message.find(where), std::string::npos) << c.rule << ": " << message;
     ocmo_free(&h);
     ocmo_settings_clear_error_area(&s);
   }
