@@ -36,6 +36,7 @@ const char CMO_MSG_WRITEDOWN_WHOLE_LOAN[] =
     "pay:WRITEDOWN/WRITEUP/LOSS_INTEREST can only be used in Whole Loan deals";
 const char CMO_MSG_TOO_MANY_SEGMENTS[] = "Too many argument segments";
 const char CMO_MSG_OVER_CONSTANT_RATIO[] = "OVER valid only in CONSTANT_RATIO";
+const char CMO_MSG_CURRENT_CONSTANT_RATIO[] = "pay: CURRENT valid only in CONSTANT_RATIO";
 const char CMO_MSG_CALC_EXTRA[] = "Extra info after CALCULATE vx = expr";
 const char CMO_MSG_SET_EXTRA[] = "Extra info after SET: SYMBOL := expr";
 const char CMO_MSG_PRINT_FORMAT[] =
@@ -475,6 +476,9 @@ void pay_modifier(cmop deal, prp *r) {
     r->pr_groupno = cm_pars_group(deal);
   } else if (maybe_whole(deal, "INCLUDING_PAIDDOWN")) {
     r->pr_kind = CMO_PRK_INCLUDING_PAIDDOWN;
+  } else if (maybe_whole(deal, "CURRENT")) {
+    // CONSTANT_RATIO CURRENT shares by current balances instead of original ones.
+    r->pr_kind = CMO_PRK_CURRENT;
   }
 }
 
@@ -487,6 +491,11 @@ int32_t pay_type(cmop deal, int32_t mode) {
 
 void pay_type_effects(cmop deal, prp *r) {
   cmo_rule_fields &rf = deal->items.rules;
+  // No other pay type reads CURRENT: refused rather than paid as if it were not written.
+  if (r->pr_kind == CMO_PRK_CURRENT && r->pr_subtype != CMO_PAY_CONSTANT_RATIO) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_CURRENT_CONSTANT_RATIO);
+    return;
+  }
   switch (r->pr_subtype) {
   case CMO_PAY_SERVFEE:
     rf.servfee = 1;

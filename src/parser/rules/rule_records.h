@@ -18,6 +18,7 @@ extern const char CMO_MSG_V0_HOLD[];               // "V0 not allowed to hold am
 extern const char CMO_MSG_WRITEDOWN_WHOLE_LOAN[];  // "pay:WRITEDOWN/WRITEUP/LOSS_INTEREST ..."
 extern const char CMO_MSG_TOO_MANY_SEGMENTS[];     // "Too many argument segments"
 extern const char CMO_MSG_OVER_CONSTANT_RATIO[];   // "OVER valid only in CONSTANT_RATIO"
+extern const char CMO_MSG_CURRENT_CONSTANT_RATIO[]; // "pay: CURRENT valid only in CONSTANT_RATIO"
 extern const char CMO_MSG_CALC_EXTRA[];            // "Extra info after CALCULATE vx = expr"
 extern const char CMO_MSG_SET_EXTRA[];             // "Extra info after SET: SYMBOL := expr"
 extern const char CMO_MSG_PRINT_FORMAT[];          // "Bad \"print:\" format.  Examples: ..."

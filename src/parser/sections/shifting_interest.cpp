@@ -282,7 +282,10 @@ void pars_shiftint_info(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *first) {
     calc->group_no = group;
     if (!entry(deal, calc, kind)) return;
     pars_skip_blanks(deal);
-    if (!cm_pars_end_expr(deal) || pars_reduce_shift_when(deal)) {
+    const bool ended = !cm_pars_end_expr(deal);
+    const bool reduce_when = !ended && pars_reduce_shift_when(deal);
+    if (ended || reduce_when) {
+      if (reduce_when) calc->calc_opt = CMO_CALC_OPT_REDUCE_WHEN;
       calc->state = CMO_CALC_LAST;
       deal->sect.cmo_shiftint_rules_done |= 1;
       return;

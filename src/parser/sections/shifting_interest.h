@@ -33,6 +33,9 @@ enum : uint8_t {
   CMO_CALC_APPENDED = 1, // appended for a further group or item list
   CMO_CALC_LAST = 2,     // the clause's last record
 };
+// The calculation option of a record that a REDUCE_WHEN (or REDUCE_SHIFT%_WHEN) test ends: its
+// allocation switches on the allocation percentages that limit later principal payments.
+constexpr uint8_t CMO_CALC_OPT_REDUCE_WHEN = 2;
 // Interest items, by code (index of `i_items`).
 enum : int32_t {
   CMO_SHIFT_INT_YM = 5, // also PREPAYPENALTY
@@ -59,6 +62,7 @@ struct cmo_pr_calc {
   uint8_t i_items[CMO_SHIFT_N_INT_ITEMS] = {};
   uint8_t negam = 0;
   uint8_t limit = 0;
+  uint8_t calc_opt = 0;    // CMO_CALC_OPT_REDUCE_WHEN on the record a REDUCE_WHEN test ends
   char *formula = nullptr; // expression handle
   int32_t rule_field = 0;  // the rule parser's own field, copied to appended records
 };

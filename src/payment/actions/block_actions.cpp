@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock/rule_arg_balances.h"
+#include "clock/tranche_balances.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -78,11 +79,16 @@ void cmo_constant_ratio(cmop deal, const prp *clause) {
     limit_to_class_princ_amt(deal, clause, b, amount);
   }
   const bool current = clause->pr_kind == CMO_PRK_CURRENT;
-  double base = current ? deal->items.rules.run.pay.cmo_deal_bal : deal->clock.bal_totals.deal_orig_bal;
+  double base = 0.0;
   if (clause->pr_nsegs >= 2) {
     double orig = 0.0, cur = 0.0;
     agg_arg_blk_bal(deal, cm_clause_section(clause, 1), &orig, &cur);
     base = current ? cur : orig;
+  } else {
+    // Without a base section the deal's balance: at issue, or as its blocks stand now (the same
+    // current balances the shares are taken of).
+    base = current ? cmo_calc_bals(deal, 0, CMO_BALS_CURRENT, nullptr, nullptr)
+                   : deal->clock.bal_totals.deal_orig_bal;
   }
   if (base < kZeroBalance) return;
   for (const prap *a = first; a; a = a->pra_next) {

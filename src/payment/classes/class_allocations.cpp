@@ -152,6 +152,15 @@ bool allocate_principal(const entry_run &r, double value) {
   return true;
 }
 
+// An entry written with a REDUCE_WHEN test keeps its class's allocation as the one the later
+// principal payments are limited to, and puts the allocation percentages in force until the tip
+// of bucket (or a DISREGARD_PERCENTAGES entry). The period's rate figure that would also set
+// `alloc_pct_high` is not kept by the deal, and nothing reads that mark, so it stays clear.
+void switch_on_percentages(cmop deal, classp c) {
+  c->class_pay.class_alloc_princ_saved = c->class_alloc_princ;
+  deal->items.rules.run.alloc_pct_on = 1;
+}
+
 // One record of the entry: its class's shares of one group's items.
 void allocate_record(cmop deal, const prp *e, const cmo_pr_calc *rec) {
   const double value0 = rec->formula ? cm_eval_expr(deal, rec->formula) : CMO_CALC_NO_EXPR_VALUE;
@@ -173,6 +182,7 @@ void allocate_record(cmop deal, const prp *e, const cmo_pr_calc *rec) {
     if (rec->limit) value = cm_calc_limit_num_val(deal, c, e, rec, value);
     if (!allocate_principal(r, value)) return;
   }
+  if (rec->calc_opt == CMO_CALC_OPT_REDUCE_WHEN) switch_on_percentages(deal, c);
   if (passes_to_dummies(c)) cm_do_dummy_subclasses(deal, c);
   if (rec->calc_var >= 0) {
     cm_store_calcvar(deal, e, rec->calc_var, nullptr, value, 0);

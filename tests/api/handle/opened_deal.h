@@ -13,7 +13,9 @@ struct OpenedDeal {
   OCMOMISC settings = quiet_settings();
   OCMO *h;
 
-  explicit OpenedDeal(const char *name = "PLAINDEAL") : h(open_fixture(&settings, name)) {
+  // `dirs`: the deal and update directories, those of tests/data/api/handle by default.
+  explicit OpenedDeal(const char *name = "PLAINDEAL", const std::string &dirs = kOpenDirs)
+      : h(ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr)) {
     if (h) h->ocmo_return_if_error = 1;
   }
   ~OpenedDeal() { ocmo_free(&h); }

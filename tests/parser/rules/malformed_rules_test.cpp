@@ -27,6 +27,7 @@ const std::vector<std::string> kRecords = {
     "PRINT: %9.4 V1",
     "SET: V5 := V1 * 2",
     "PAY: CONSTANT_RATIO(\"A\" OVER \"B\")",
+    "PAY: CURRENT CONSTANT_RATIO(\"A\")",
     "---- START_GROUP_RULES: 1",
     "LABEL: ACTION(FROM \"x\", TO \"y\")",
     "---- END_GROUP_RULES: 1",

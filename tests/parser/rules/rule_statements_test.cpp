@@ -44,6 +44,8 @@ TEST(RuleStatements, StatementsModifiersAndSegments) {
        "NONSUP_INTSHORT pays NSINTSHORT"},
       {"PAY: CONSTANT_RATIO(\"A\" OVER \"B\")", "BLOCK\n  PAY PRINCIPAL CONSTANT_RATIO /2\n",
        "OVER starts a segment in CONSTANT_RATIO"},
+      {"PAY: CURRENT CONSTANT_RATIO(\"A\" OVER \"B\")",
+       "BLOCK\n  PAY PRINCIPAL CURRENT CONSTANT_RATIO /2\n", "CONSTANT_RATIO by current balances"},
       {"PAY: NOTIONAL_BALANCE SEQUENTIAL(\"A\")",
        "BLOCK NOTIONAL\n  PAY NOTIONAL_BALANCE SEQUENTIAL /1\n", "the block's notional mark"},
       {"ALLOCATE: SEQUENTIAL(\"B\")", "BLOCK\n  PAY PRINCIPAL SEQUENTIAL /1\n", "ALLOCATE is PAY"},
@@ -136,6 +138,8 @@ TEST(RuleStatements, ArgumentListRefusals) {
   } cases[] = {
       {"PAY: SEQUENTIAL(\"A\" OVER \"B\")", "OVER valid only in CONSTANT_RATIO"},
       {"SUBJECT TO: PROPORTION(1 OVER 2)", "OVER valid only in CONSTANT_RATIO"},
+      {"PAY: CURRENT SEQUENTIAL(\"A\")", "pay: CURRENT valid only in CONSTANT_RATIO"},
+      {"PAY: CURRENT PRO_RATA(\"A\", \"B\")", "pay: CURRENT valid only in CONSTANT_RATIO"},
       {many, "Too many argument segments"},
       {"PAY: SEQUENTIAL \"A\"", "Expecting: \"(\""},
       {"PAY: SEQUENTIAL(\"A\" \"B\")", "Expecting: \")\""},

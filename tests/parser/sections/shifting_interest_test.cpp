@@ -225,7 +225,30 @@ TEST(ShiftingInterest, ReduceWhen) {
       << clause.msg();
   EXPECT_EQ(clause.calcs().size(), 1u);
   EXPECT_EQ(clause.first.state, CMO_CALC_LAST);
+  EXPECT_EQ(clause.first.calc_opt, CMO_CALC_OPT_REDUCE_WHEN);
   EXPECT_NE(clause.deal.v_groups[1]->sect.grp_reduce_when_expr, nullptr);
+}
+
+// The record that a REDUCE_WHEN test ends carries the option that puts the allocation
+// percentages in force; the records before it, and clauses without a test, do not.
+TEST(ShiftingInterest, ReduceWhenMarksTheRecordItEnds) {
+  struct Case {
+    const char *text;
+    std::vector<uint8_t> opts;
+    const char *why;
+  } cases[] = {
+      {"SENIOR SCHEDULED GROUP 1 P = 70, GROUP 2 F = 0.5, REDUCE_SHIFT%_WHEN GROUP 2 1 > 0",
+       {0, CMO_CALC_OPT_REDUCE_WHEN}, "the last of two groups"},
+      {"SENIOR SCHEDULED GROUP 1 P = 70, GROUP 2 F = 0.5", {0, 0}, "no test"},
+      {"SENIOR SCHEDULED GROUP 1 P = 70", {0}, "no terminator: the clause ends untested"},
+  };
+  for (const Case &c : cases) {
+    ShiftDeal d;
+    ASSERT_EQ(d.parse(c.text), 0) << c.why << ": " << d.msg();
+    std::vector<uint8_t> opts;
+    for (const cmo_pr_calc *r : d.calcs()) opts.push_back(r->calc_opt);
+    EXPECT_EQ(opts, c.opts) << c.why;
+  }
 }
 
 TEST(ShiftingInterest, ReduceWhenRefusals) {

@@ -58,6 +58,15 @@ TEST(PayActions, PrincipalActionsConserveTheFunds) {
       {"PAY: CONSTANT_RATIO(\"A#1\", \"A#2\")", 80,
        [](PayDeal &d) { d.deal.clock.bal_totals.deal_orig_bal = 800; },
        {30, 10, 0}, "CONSTANT_RATIO without a base section over the deal's original balance 800"},
+      {"PAY: CURRENT CONSTANT_RATIO(\"A#1\", \"A#2\" OVER \"A#1\", \"A#2\")", 80, nullptr,
+       {80 * 100 / 160.0, 80 * 60 / 160.0, 0},
+       "CONSTANT_RATIO CURRENT over the base section's current balances 100 + 60"},
+      {"PAY: CURRENT CONSTANT_RATIO(\"A#1\", \"A#2\")", 80, nullptr,
+       {80 * 100 / 200.0, 80 * 60 / 200.0, 0},
+       "CONSTANT_RATIO CURRENT without a base section over the deal's current balance 200"},
+      {"PAY: CURRENT CONSTANT_RATIO(\"A#1\", \"A#2\" OVER \"A#1\", \"A#2\")", 80,
+       [](PayDeal &d) { d.blk(2)->blk_curbal = 0; }, {80, 0, 0},
+       "CONSTANT_RATIO CURRENT gives a block without balance 0, and no error"},
       {"PAY: RATIO_PAY(60, \"A#1\"; 40, \"B\")", 1000,
        [](PayDeal &d) {
          d.blk(1)->blk_curbal = 300;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "clock/deal_clock.h"
+#include "parser/records/records_fixture.h"
 #include "payment/classes/class_tree_fixture.h"
 #include "support/taking_trap.h"
 
@@ -75,6 +77,45 @@ TEST(ClassAllocations, AnAllocationNeedsClasses) {
   cm_calc_class_allocation(&d.deal, &e);
   EXPECT_TRUE(trap.took("Calculate Shiftint: needs classes"));
   EXPECT_EQ(d.deal.items.rules.classes.bucket_phase, 0);
+}
+
+// An entry of value 0 allocates nothing; written with a REDUCE_WHEN test it still keeps its
+// class's allocation so far (40) as the one later principal payments are limited to, and puts
+// the allocation percentages in force. Class SENIOR (blocks 1, 2) under ROOT; groups 0 and 1.
+TEST(ClassAllocations, ReduceWhenPutsThePercentagesInForce) {
+  struct Case {
+    const char *clause;
+    uint8_t on;
+    double saved;
+    const char *why;
+  } cases[] = {
+      {"SENIOR SCHEDULED GROUP 1 AMOUNT = 0, REDUCE_WHEN GROUP 1 1 > 0", 1, 40, "with a test"},
+      {"SENIOR SCHEDULED GROUP 1 AMOUNT = 0", 0, 0, "without one"},
+  };
+  for (const Case &c : cases) {
+    RecordDeal d;
+    d.add_group(0);
+    d.add_group(1);
+    d.add_tranche(1, "A", 2);
+    classp senior = d.add_class("SENIOR", {1, 2});
+    d.add_class("ROOT", {1, 2}, {senior});
+    cmo_pr_calc first;
+    cmo_pr_rule rule{&first};
+    d.set(c.clause);
+    ASSERT_EQ(d.land([&] { pars_shiftint_info(&d.deal, &rule, &first); }), 0) << d.msg();
+    prp entry;
+    entry.pr_marker = first.kind;
+    entry.pr_alloc = &first;
+    senior->class_alloc_princ = 40;
+    d.deal.items.rules.classes.bucket_phase = 1;
+    d.deal.clock.deal_paiddown_date = CMO_ALL_PERIODS_DATE; // every period pays by the rules
+    EXPECT_EQ(d.land([&] { cm_calc_class_allocation(&d.deal, &entry); }), 0) << c.why << d.msg();
+    EXPECT_EQ(d.deal.items.rules.run.alloc_pct_on, c.on) << c.why;
+    EXPECT_EQ(senior->class_pay.class_alloc_princ_saved, c.saved) << c.why;
+    EXPECT_EQ(senior->class_alloc_princ, 40) << c.why << ": nothing allocated";
+    EXPECT_EQ(senior->class_period.class_calc_alloc, 1) << c.why;
+    cm_free_pr_calcs(&d.deal, &rule, &first);
+  }
 }
 
 // ROOT (SUBORD) over A (balance 70, allocated 60, an allocation shortfall of 10) and B (50
