@@ -13,6 +13,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
 
 const char CMO_MSG_BAD_COLL_P_MISC[] = "Bad COLL_P_MISC type";
@@ -266,8 +267,11 @@ double cm_coll_p_misc_mb(cmop deal, int32_t code, int32_t groupno, int32_t lag, 
   case CMO_COLL_P_COLL_ENDBAL: return cm_coll_bal_lagmon(deal, groupno, 0);
   case CMO_COLL_P_EXCESS_SUB_AMT:
     if (deal->excess_sub_mode == 1) {
-      cm_not_supported(deal, "Excess subordination", "cm_calc_excess_sub_amt");
-      return 0.0;
+      if (!cm_engine_services_table().calc_excess_sub_amt) {
+        cm_not_supported(deal, "Excess subordination", "cm_calc_excess_sub_amt");
+        return 0.0;
+      }
+      cm_engine_services_table().calc_excess_sub_amt(deal);
     }
     if (deal->excess_sub_mode == 2) return g->gp_excess_sub_amt;
     g->gp_excess_sub_amt = 0.0; // amounts of the other modes are not kept

@@ -61,7 +61,7 @@ void cm_post_period_end(cmo_pool_post &st) {
     for (int32_t i = first; h.wanted && i < st.ntargets; ++i) {
       const cmo_post_target &t = st.targets[i];
       if (i >= 1 && t.member == 3) continue;
-      cm_coll_groupno_updates_2(deal, st.pip, t.g, st.subset, st.p, h.s1, h.s2, h.mtgdue, t.factor, st.block);
+      cm_coll_groupno_updates_2(deal, st.pip, t.g, st.subset, st.p, h.s1, h.s2, h.mtgdue, t.slot_factor, st.block);
     }
     if (st.own->gp_kind == CMO_GROUP_ORDINARY && cm_group_nbands(st.own) > 0 && !st.pseudo)
       cm_group_1per_xrs_frac(deal, st.pip, st.block, st.p);

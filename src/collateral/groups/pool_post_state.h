@@ -14,12 +14,14 @@ struct pool;
 struct pi_arm;
 
 // One group that receives the period: its membership code (1 in this period and the one
-// before, 2 excluded now, 3 included now only), participation factor, and a WAC IO entry's
-// ratio of its notional balance.
+// before, 2 excluded now, 3 included now only), the participation factor its additions take, the
+// factor its slot keeps for the period-end hand-off (a WAC IO entry's additions take a factor its
+// slot does not keep), and a WAC IO entry's ratio of its notional balance.
 struct cmo_post_target {
   group *g;
   int8_t member;
   double factor;
+  double slot_factor;
   double io_ratio;
 };
 
@@ -44,13 +46,23 @@ struct cmo_pool_post {
   double xrs_io_amt, premod_xrs_io_amt, reinv_amt;
   int32_t reinv_type;
   int32_t ym_expire;
-  double strip;             // the own group's strip rate
+  double strip;             // the own group's strip rate; a WAC IO entry replaces it with its own
+  // Rate-band fractions of the call: the vector in use (the pool's, or one recomputed for a
+  // modified coupon), whether its fractions hold as stated, the pre-modification coupon and the
+  // fraction sequential bands have taken so far.
+  double *xrs_frac;
+  bool plain_fracs;
+  double xrs_premod_coupon;
+  double xrs_taken;
   const pi_arm *arm_step;   // the ARM step in force, or NULL
   bool arm_indexed;         // that step follows an index
   int32_t ntargets;
   cmo_post_target targets[CMO_GROUP_LIMIT];
 };
 
+// Appends a group to the target list with a membership code; false (after the error) when the
+// list is full.
+bool cm_post_add_target(cmo_pool_post &st, group *g, int8_t member);
 // Rate amounts of the period (steps 2 to 5 and 7 of the posting).
 void cm_post_rate_amounts(cmo_pool_post &st);
 // The reinvestment amount by a cash-flow reinvestment type.

@@ -7,6 +7,7 @@
 
 #include "collateral/groups/pool_post_state.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/groups/xrs_participation.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -83,15 +84,6 @@ void pure_io_checks(const cmo_pool_post &st) {
   if (principal > 0.0) cm_graded_errdief(st.deal, 1, CMO_MSG_PURE_IO_PRINCIPAL, own->gp_no, principal);
 }
 
-bool append(cmo_pool_post &st, group *g, int8_t member) {
-  if (st.ntargets >= CMO_GROUP_LIMIT) {
-    cm_errdief(st.deal, 0, CMO_MSG_TOO_MANY_TARGETS, st.pip->pi_pnum, CMO_GROUP_LIMIT);
-    return false;
-  }
-  st.targets[st.ntargets++] = {g, member, 1.0, 0.0};
-  return true;
-}
-
 // The membership code of list entry i in period p, refreshed from the group's exclusion
 // formula once per period.
 int8_t membership(cmo_pool_post &st, pi_subset_list &list, int32_t i, group *g) {
@@ -124,7 +116,7 @@ bool reinv_type(cmo_pool_post &st, const group *g) {
 bool target_list(cmo_pool_post &st) {
   cmop deal = st.deal;
   st.ntargets = 0;
-  append(st, st.own, 1);
+  cm_post_add_target(st, st.own, 1);
   if (!st.subset || (st.own->gp_formula && !st.pseudo) || deal->grp.cmo_nsubset_groups == 0) return true;
   pool *pip = st.pip;
   pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
@@ -140,7 +132,7 @@ bool target_list(cmo_pool_post &st) {
     group *g = cm_resolve_groupno(deal, list->sl_groupnos[i]);
     if (!g) return false;
     const int8_t code = membership(st, *list, i, g);
-    if (code != 0) ok = append(st, g, code) && reinv_type(st, g);
+    if (code != 0) ok = cm_post_add_target(st, g, code) && reinv_type(st, g);
   }
   if (ok && list->sl_count >= 1 && st.p >= 0) list->sl_groupnos[0] = static_cast<int16_t>(st.p);
   if (created) {
@@ -157,11 +149,8 @@ bool entry_weight(cmo_pool_post &st, int32_t i, double &w) {
   const int8_t kind = t.g->gp_kind;
   w = st.base_weight;
   if (i == 0) return !(st.pass & CMO_POST_STATUS_BLOCK) && !(st.pseudo && kind != CMO_GROUP_ORDINARY);
-  if ((kind == CMO_GROUP_XRS || kind == CMO_GROUP_XRS_WACIO) && !st.pseudo) {
-    if (st.pass & CMO_POST_STATUS_BLOCK) return false;
-    cm_not_supported(st.deal, "Rate-band and WAC IO participation of pool", st.pip->pi_pnum);
-    return false;
-  }
+  if (kind == CMO_GROUP_XRS_WACIO && !st.pseudo) return cm_post_wacio_entry(st, st.targets[i], w);
+  if (kind == CMO_GROUP_XRS && !st.pseudo) return cm_post_band_entry(st, st.targets[i], w);
   if (kind == CMO_GROUP_HMBS || t.g->gp_pnote_assoc_mode > 0) {
     if (st.pass & CMO_POST_STATUS_BLOCK) return false;
     cm_not_supported(st.deal, "HMBS and pass-through-note group shares of pool", st.pip->pi_pnum);
@@ -330,6 +319,15 @@ double own_strip(const group *own) {
 
 } // namespace
 
+bool cm_post_add_target(cmo_pool_post &st, group *g, int8_t member) {
+  if (st.ntargets >= CMO_GROUP_LIMIT) {
+    cm_errdief(st.deal, 0, CMO_MSG_TOO_MANY_TARGETS, st.pip->pi_pnum, CMO_GROUP_LIMIT);
+    return false;
+  }
+  st.targets[st.ntargets++] = {g, member, 1.0, 1.0, 0.0};
+  return true;
+}
+
 void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_block, group *own,
                           int32_t subset, int32_t end_rate, int32_t pass) {
   if (!period_in_range(deal, p) || !supported_source(deal, pip)) return;
@@ -351,6 +349,7 @@ void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_b
   if (!target_list(st)) return;
   end_balances(st);
   st.base_weight = cm_pool_base_weight(deal, pip);
+  cm_post_xrs_fractions(st);
   st.strip = own_strip(own);
   cm_post_xrs_io_amounts(st);
   for (int32_t i = 0; i < st.ntargets; ++i) {

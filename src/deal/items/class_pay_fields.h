@@ -45,6 +45,7 @@ struct cmo_class_run {
   int32_t run_mode = 0;          // the run's mode (1, 2 update-file runs; 12 widens tolerances)
   int8_t root_group_kind = 0;    // 1 the root group was declared ROOT, 5 ROOT_LIST
   double run_start_deal_bal = 0.0; // the deal's balance total at the start of the run
+  double excess_sub_total = 0.0; // excess subordination collected by the current traversal
   uint8_t alloc_pct_high = 0;    // the period's rate figure exceeds 5.0 under REDUCE_WHEN
   double calc_slots[CMO_N_ALLOC_P_KINDS] = {}; // principal allocated per kind to ground classes
   uint8_t calc_slot_set[CMO_N_ALLOC_P_KINDS] = {};

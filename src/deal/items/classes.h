@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "deal/items/blocks.h"
+#include "deal/items/class_excess_sub_fields.h"
 #include "deal/items/class_pay_fields.h"
 #include "deal/items/item_name.h"
 
@@ -240,6 +241,7 @@ struct cmo_class {
   double class_support_basis_val = 0.0; // SUPPORT_BASIS value of the last store-mode evaluation
   cmo_class_period class_period;        // per-period work fields, cleared together
   cmo_class_pay class_pay;              // class payments and pending pass-down (class_pay_fields.h)
+  cmo_class_excess_sub class_excess;    // the period's excess subordination (class_excess_sub_fields.h)
 };
 
 // The size of class vectors: the deal's class limit (200 unless DEFINE SETTINGS

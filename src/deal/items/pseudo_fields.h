@@ -13,6 +13,8 @@ struct cmo_pseudo_fields {
   uint8_t cmo_class_pseudo_made = 0;    // the class pseudo tranches
   uint8_t cmo_create_xrs_groups = 0;    // the deal file's CREATE_XRS_GROUPS setting
   uint8_t cmo_use_modified_netrate_for_xrs = 0; // USE_MODIFIED_NETRATE_FOR_XRS setting
+  uint8_t cmo_use_unmodified_netrate_for_xrs_wac_io = 0; // USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO setting
+  uint8_t cmo_xrs_interest_sequential = 0;               // XRS_INTEREST_SEQUENTIAL setting
   // The single-tranche request as the caller gave it, kept when the request is replaced by the
   // short name of the tranche whose full name it gives (owned; NULL until then).
   char *cmo_partial_tranche_list_saved = nullptr;

@@ -38,6 +38,8 @@ struct cm_engine_services {
   // with the walk's `all` and period.
   void (*group_reset)(cmop deal, group *g, int32_t all, int32_t period) = nullptr;
   void (*group_collect)(cmop deal, group *parent, group *sub, int32_t all, int32_t period) = nullptr;
+  // The period's excess subordination over the class trees (payment/classes/excess_subordination.h).
+  void (*calc_excess_sub_amt)(cmop deal) = nullptr;
   // The block's coupon known at a date (cm_get_block_known_coupon of the tranche-interest layer).
   double (*block_known_coupon)(cmop deal, block *b, int32_t date) = nullptr;
 };

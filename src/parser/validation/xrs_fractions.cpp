@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kUnset = -1e20;
 
+} // namespace
+
 // The band fractions of a pool belong to the collateral group aggregation, not built here yet:
 // a pool of a group without bands (or of a pseudo group) has nothing to divide and gives 0, as
 // the calculation gives it; any other raises "cmo_calc_pip_xrs_fracs of pool <name> is not
@@ -22,17 +24,19 @@ double cmo_calc_pip_xrs_fracs(cmop deal, pool *pip, double **, double, int32_t *
   return 0.0;
 }
 
-} // namespace
+double cm_xrs_premod_rate(cmop deal, pool *pip, double rate, bool *found) {
+  const pool *before = cm_get_unmodified_pip(deal, pip, 0);
+  const bool has = before && before->pi_wac != kUnset;
+  if (found) *found = has;
+  if (!has) return rate;
+  rate = before->pi_wac;
+  if (before->pi_servfee == 0.0 || before->pi_servfee == kUnset) rate -= pip->pi_servfee;
+  return rate;
+}
 
 double cmo_calc_default_pip_xrs_fracs(cmop deal, pool *pip, double rate, int32_t *ngroups,
                                       group **groups) {
-  if (!deal->pseudo.cmo_use_modified_netrate_for_xrs) {
-    const pool *before = cm_get_unmodified_pip(deal, pip, 0);
-    if (before && before->pi_wac != kUnset) {
-      rate = before->pi_wac;
-      if (before->pi_servfee == 0.0 || before->pi_servfee == kUnset) rate -= pip->pi_servfee;
-    }
-  }
+  if (!deal->pseudo.cmo_use_modified_netrate_for_xrs) rate = cm_xrs_premod_rate(deal, pip, rate, nullptr);
   return cmo_calc_pip_xrs_fracs(deal, pip, &pip->pi_xrs_frac, rate, ngroups, groups);
 }
 

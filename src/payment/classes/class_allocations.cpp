@@ -191,14 +191,6 @@ void allocate_record(cmop deal, const prp *e, const cmo_pr_calc *rec) {
   }
 }
 
-// The waterfall roots: the top classes that carry a WATERFALL setting.
-template <class F> void for_waterfall_roots(cmop deal, F f) {
-  for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i) {
-    classp c = deal->items.cmo_vtop_classes[i];
-    if (c->class_waterfall) f(c);
-  }
-}
-
 } // namespace
 
 bool cmo_calc_convert_pct(cmop deal, const prp *e, char kind, double base, double value,
@@ -281,7 +273,7 @@ void cm_tip_bucket(cmop deal) {
   k.bucket_phase = 2;
   payback_allocshort_tree(deal, root);
   cm_refresh_class_trees(deal, nullptr, kRefreshAtTip);
-  for_waterfall_roots(deal, [&](classp c) { handle_waterfall_root(deal, c); });
+  cm_handle_waterfall_roots(deal);
   root->class_account += run.cmo_deal_cash;
   if (cm_dbg_window_open(deal))
     cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", run.cmo_deal_cash, name_of(root),

@@ -146,3 +146,10 @@ void handle_waterfall_root(cmop deal, classp c) {
   collect_waterfall(deal, c, r);
   distr_waterfall_tree(deal, c, r);
 }
+
+void cm_handle_waterfall_roots(cmop deal) {
+  for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i) {
+    classp c = deal->items.cmo_vtop_classes[i];
+    if (c->class_waterfall) handle_waterfall_root(deal, c);
+  }
+}

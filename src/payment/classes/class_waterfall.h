@@ -29,3 +29,5 @@ double handle_waterfall_tree(cmop deal, classp c);
 // Runs a root's waterfall and allocates a remainder below TOLERANCE ROOT_WATERFALL_CLEANUP to
 // the root's tree again.
 void handle_waterfall_root(cmop deal, classp c);
+// Runs every waterfall root: each top class that carries a WATERFALL setting.
+void cm_handle_waterfall_roots(cmop deal);

@@ -1,6 +1,7 @@
 #include "payment/support/payment_services.h"
 
 #include "deal/runstate/engine_services.h"
+#include "payment/classes/excess_subordination.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/index_values.h"
@@ -11,6 +12,7 @@ void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
   cm_engine_services_table().default_from_class = cm_default_from_class;
   cm_engine_services_table().payinit = cm_payinit;
+  cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
   cm_install_index_values();
   cm_install_block_coupons();
 }
