@@ -92,10 +92,14 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 }
 
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
-  const cmo_clock &c = deal->clock;
   if (block->blk_intpay_when_expr && period == deal->curper &&
       block->blk_intpay_when_val > kIntpayWhenEpsilon)
     return 1;
+  return cm_all_blocks_int_per(deal, period, optredeem_bit);
+}
+
+int32_t cm_all_blocks_int_per(cmop deal, int32_t period, int32_t optredeem_bit) {
+  const cmo_clock &c = deal->clock;
   if (c.pay_every_per_date == CMO_ALL_PERIODS_DATE || c.deal_paiddown_date == CMO_ALL_PERIODS_DATE)
     return 1;
   if (c.pay_every_per_date > 0 || c.deal_paiddown_date > 0) {

@@ -54,6 +54,9 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 // `optredeem_bit`) makes the period pay interest. The coupon reset grid adds these periods to
 // its own.
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
+// The part of it that holds for every block alike: the pay-every-period or paid-down date, the
+// termination period or the optional redemption (with `optredeem_bit`).
+int32_t cm_all_blocks_int_per(cmop deal, int32_t period, int32_t optredeem_bit);
 // The bits of the optional-redemption flags that make the redemption period a due period.
 constexpr int32_t CMO_OPTREDEEM_DUE_BIT = 1;
 constexpr int32_t CMO_OPTREDEEM_INT_BIT = 2;

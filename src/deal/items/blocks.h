@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "deal/items/block_interest_fields.h"
 #include "deal/items/block_pay_fields.h"
 #include "deal/items/item_name.h"
 #include "expr/exprdbl.h"
@@ -182,7 +183,8 @@ struct cmo_intrinsic_balratio {
 };
 
 // A block: the unit of a tranche that accrues interest and is paid.
-struct block : cmo_block_pay { // the pay actions' period state: deal/items/block_pay_fields.h
+struct block : cmo_block_pay,       // the pay actions' period state: deal/items/block_pay_fields.h
+               cmo_block_interest { // the interest state: deal/items/block_interest_fields.h
   block *blk_next = nullptr; // next block of the deal
   int32_t blk_no = 0;        // 1-based, in declaration order
   tranche *blk_trp = nullptr; // owning tranche

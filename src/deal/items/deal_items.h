@@ -180,7 +180,6 @@ struct cmo_items {
   int32_t settle_date_parsed = 0;
   int8_t deal_name_kind = 0; // 6: a deal named with the prefix "BDC#"
   blkp cur_blk = nullptr;          // the deal's current block
-  int32_t idx_need_dates[2] = {};  // the two index-need dates of the current block
 
   // Item names.
   cmo_itemname tmp_trname;             // scratch name field of the name readers

@@ -99,6 +99,8 @@ struct cmo_expense {
   double exp_due = 0.0;            // run time: due in the current period
   double exp_reported_paid = 0.0;  // REPORTED_PAID_AMT of the update file
   double exp_unpaid = 0.0;         // running unpaid amount
+  double exp_curamt = -9999999.0;  // the period's amount; -9999999.0 not set yet
+  double exp_paid = 0.0;           // paid this period
   block *exp_blkp = nullptr;       // the expense's block, built on first use; a deal block
 };
 using expp = cmo_expense *;

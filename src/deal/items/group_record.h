@@ -208,6 +208,8 @@ struct group {
   double gp_expense_amt = 0.0;        // subtracted from the group cash
   int32_t gp_last_cf_per = 0;         // highest collateral period added by any pool; 0 none
   int32_t gp_paiddown_per = 0;        // collateral period in which the group paid down
+  int32_t gp_paiddown_per2 = 0;       // its second paid-down period (the collateral tests')
+  int32_t gp_paiddown_cap = 0;        // cap on both paid-down periods; 0 none
   int8_t gp_paiddown = 0;
   int32_t gp_stl_per = 0;             // period of redemption or termination; 0 none
   int32_t gp_npools_tree = 0;         // pools added at parse time, summed over subgroups

@@ -65,6 +65,8 @@ struct hleg {
   currency_rec *hl_currency = nullptr;
   double hl_shortfall = 0.0;      // SHORTFALL of the latest update file
   int32_t hl_flags = 0;           // CMO_HLEG_* flags
+  int32_t hleg_state = 0;         // run-time state bits; bit value 0x40 outlives a period
+  double hleg_paid = 0.0;         // paid this period
   cmo_intrate_owner hl_unpaid_int_rate; // UNPAID_INT_RATE
   hleg *hl_termination_leg = nullptr; // the hedge's termination leg of its direction
   double hl_run_work[6] = {};     // run time: working amounts of the hedge pay actions

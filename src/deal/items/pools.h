@@ -521,8 +521,7 @@ struct pool {
   double pi_curbal;            // current balance
   double pi_curpmt;            // current payment (CURPMT)
   double pi_bvcap;             // BVCAP
-  double pi_bv_factor1;        // bond-value factors; 1.0 without bond-value collateral
-  double pi_bv_factor2;
+  double pi_bv_factor1;        // bond-value factor; 1.0 without bond-value collateral
   double pi_init_bv;           // INIT_BV
   double pi_bv_preset;         // preset bond-value factor; not above 0: none
   double pi_bv_factor;         // the bond-value factor of the group's main bond-value record

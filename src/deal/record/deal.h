@@ -29,6 +29,7 @@
 #include "deal/items/cluster_fields.h"
 #include "deal/items/transactions.h"
 #include "deal/items/group_fields.h"
+#include "deal/items/interest_step_fields.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/loan_data_values.h"
 #include "deal/items/pseudo_fields.h"
@@ -426,6 +427,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_cluster_fields clus; // deal fields of the pool clustering (deal/items/cluster_fields.h)
   cmo_transact_fields transact; // collateral transaction sets and their stack (deal/items/transactions.h)
   cmo_tolerance_slots tol; // tolerance records and defaults by kind (deal/items/tolerances.h)
+  cmo_interest_step intstep; // the period's interest step (deal/items/interest_step_fields.h)
   cmo_section_fields sect; // values of the small records (deal/items/section_records.h)
   cmo_bond_value_fields bv; // bond-value settings (deal/items/bond_values.h)
   cmo_benefit_programs benefit_programs; // BENEFIT_PROGRAM records (deal/items/benefit_programs.h)

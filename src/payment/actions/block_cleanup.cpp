@@ -5,7 +5,7 @@
 
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
-#include "payment/actions/collat_paiddown_seam.h"
+#include "payment/interest/block_flags.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
 #include "payment/rules/from_services.h"

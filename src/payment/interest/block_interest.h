@@ -8,18 +8,8 @@
 
 #include <cstdint>
 
+#include "deal/items/block_interest_fields.h"
 #include "deal/record/deal.h"
-
-// A rate reset inside the accrual period of a block that floats with reset dates.
-struct cmo_rate_reset {
-  int32_t rr_anchor_date = 0; // yyyymmdd the reset grid counts from
-  int32_t rr_period = 0;      // the period the record was set up for
-  int32_t rr_reset_date = 0;  // yyyymmdd of the reset inside the period; 0 none
-  int32_t rr_days_before = 0; // accrual days before the reset
-  int32_t rr_days_after = 0;  // and after it
-  int32_t rr_days_old = 0;    // days taken at the old rate
-  double rr_old_rate = 0.0;   // the rate before the reset
-};
 
 // The accrual end of the block's pay date in the date's month: that month with the block's pay
 // day, less its delay in calendar days, adjusted by the business-day rule of its stage in force,

@@ -2,20 +2,16 @@
 #include "payment/interest/paid_down.h"
 
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 
 int cm_all_assoc_groups_paid_down(cmop deal, const group *g, int32_t per, int32_t allow_equal,
                                   int32_t use_second) {
   if (!g || g->gp_nassoc < 1 || !g->gp_vassoc) return 0;
-  if (use_second) {
-    cm_not_supported(deal, "The second paid-down period of a group", "g_paiddown_per2");
-    return 0;
-  }
   for (int32_t k = 0; k < g->gp_nassoc; ++k) {
     const group *a = cm_resolve_groupno(deal, g->gp_vassoc[k]);
     if (!a) return 0;
-    const int32_t paid = a->gp_paiddown_per;
+    int32_t paid = use_second ? a->gp_paiddown_per2 : a->gp_paiddown_per;
+    if (a->gp_paiddown_cap > 0 && a->gp_paiddown_cap < paid) paid = a->gp_paiddown_cap;
     if (per < paid || (per == paid && !allow_equal)) return 0;
   }
   return 1;

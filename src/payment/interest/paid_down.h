@@ -11,10 +11,10 @@
 #include "parser/tranches/block_paid_down.h"
 
 // 1 when every group associated with the group has paid down by the period: its paid-down
-// period is before `per`, or equal to it with `allow_equal`. 0 for a group without associated
-// groups. A bad associated group number goes to the group error reporter (0 when it returns).
-// `use_second` asks for the groups' second paid-down period, which the group record does not
-// keep yet: "The second paid-down period of a group g_paiddown_per2 is not supported yet".
+// period (the second one with `use_second`; lowered to the group's cap when that is positive
+// and smaller) is before `per`, or equal to it with `allow_equal`. 0 for a group without
+// associated groups. A bad associated group number goes to the group error reporter (0 when it
+// returns).
 int cm_all_assoc_groups_paid_down(cmop deal, const group *g, int32_t per, int32_t allow_equal,
                                   int32_t use_second);
 

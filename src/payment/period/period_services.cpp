@@ -2,6 +2,8 @@
 #include "payment/period/period_services.h"
 
 #include "deal/runstate/period_run_fields.h"
+#include "payment/interest/block_flags.h"
+#include "payment/interest/interest_paid.h"
 #include "payment/period/bond_value.h"
 #include "payment/period/period_service_seams.h"
 #include "payment/posting/pay_tranches.h"

@@ -11,7 +11,7 @@
 
 struct cm_period_services {
   void (*init_block_flags)(cmop deal);
-  void (*pay_blocks_int)(cmop deal, int32_t non_payment_month);
+  void (*pay_blocks_int)(cmop deal, int32_t repeat);
   int32_t (*pay_tranches)(cmop deal);  // non-zero: a stop condition of the posting
   void (*get_pda)(cmop deal);
   void (*pay_block_princ)(cmop deal, int init, const char *section, payrule *rules);

@@ -61,8 +61,31 @@ TEST(PaidDown, AssociatedGroups) {
   TakingTrap trap(&d.deal);
   EXPECT_EQ(cm_all_assoc_groups_paid_down(&d.deal, &d.g[0], 99, 1, 0), 0)
       << "a taken group error gives 0";
-  EXPECT_EQ(cm_all_assoc_groups_paid_down(&d.deal, &d.g[0], 99, 1, 1), 0);
-  EXPECT_TRUE(trap.took("The second paid-down period of a group g_paiddown_per2 is not supported yet"));
+}
+
+// The second paid-down periods (9 and 11) serve with use_second; a cap lowers either period.
+TEST(PaidDown, SecondPeriodAndCap) {
+  struct Case {
+    int32_t per, use_second, cap2;
+    int expect;
+    const char *reason;
+  } cases[] = {
+      {10, 1, 0, 0, "group 2's second period 11 is after 10"},
+      {12, 1, 0, 1, "both second periods are before 12"},
+      {10, 0, 0, 1, "the first periods 5 and 7 are before 10"},
+      {10, 1, 8, 1, "a cap of 8 lowers group 2's second period 11 to 8"},
+      {6, 0, 6, 0, "a cap of 6 lowers group 2's period 7 to 6, equal to 6"},
+      {7, 0, 6, 1, "which is before 7"},
+      {6, 0, 9, 0, "a cap above the period leaves 7"},
+  };
+  for (const Case &c : cases) {
+    GroupDeal d;
+    d.g[1].gp_paiddown_per2 = 9;
+    d.g[2].gp_paiddown_per2 = 11;
+    d.g[2].gp_paiddown_cap = c.cap2;
+    EXPECT_EQ(cm_all_assoc_groups_paid_down(&d.deal, &d.g[0], c.per, 0, c.use_second), c.expect)
+        << c.reason;
+  }
 }
 
 TEST(PaidDown, BlockTest) {

@@ -231,7 +231,7 @@ TEST(PeriodLoop, EngineServicesThatAreNotBuiltStopThePeriod) {
   put_cash(deal);
   TakingTrap trap(deal);
   EXPECT_EQ(cm_pay_1_period(deal), 1);
-  EXPECT_TRUE(trap.took("Interest to blocks pay_blocks_int is not supported yet"));
+  EXPECT_TRUE(trap.took("End-of-period posting pay_tranches is not supported yet"));
 }
 
 TEST(PeriodLoop, IllegalPeriodStopsTheStep) {

@@ -1,0 +1,303 @@
+// Interest paid to blocks: drawn and optimal modes, interest-pay and non-pay periods of a
+// quarterly block, blocks whose groups have paid down, an IRR block accruing into its balance,
+// a repeat within the period, and the collection-account check's tolerance on both sides.
+#include "payment/interest/interest_paid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "clock/balance_fixture.h"
+#include "clock/deal_clock.h"
+#include "deal/threads/thread_access.h"
+#include "deal/items/irr_records.h"
+#include "payment/interest/block_earnings.h"
+#include "payment/interest/block_flags.h"
+#include "payment/period/period_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// A monthly deal paying on the 25th from 20240125 (period 1), in period `per`, with tranche A
+// (bond blocks) and a pseudo tranche P. Blocks pay on the 25th with a fixed coupon and a 30/360
+// accrual of 30 days a month unless told otherwise.
+struct InterestDeal : BalanceDeal {
+  tranche &a = add_tranche();
+  tranche &p = add_tranche(0);
+  explicit InterestDeal(int32_t per = 1) {
+    deal.clock.startper = 1;
+    at(per);
+  }
+  void at(int32_t per) {
+    deal.curper = per;
+    deal.curdate = cm_curper_to_deal_paydate(&deal, per);
+  }
+  block &bond(double balance, double coupon, uint8_t freq = 1) {
+    block &b = add_block(a, balance, balance, coupon);
+    set_up(b, coupon, freq);
+    return b;
+  }
+  block &pseudo(double balance, double coupon) {
+    block &b = add_block(p, balance, balance, coupon);
+    b.blk_pseudo = 1;
+    set_up(b, coupon, 1);
+    return b;
+  }
+  static void set_up(block &b, double coupon, uint8_t freq) {
+    b.blk_origcpn = coupon;
+    b.b_first_pay_per = 1;
+    stage &s = b.blk_base_stage;
+    s.stage_payday = 25;
+    s.stage_freq = freq;
+    s.stage_first_pay_per = 1;
+    s.stage_anchor_per = 1;
+    s.stage_daycount = std::make_unique<daycount>();
+  }
+  double &cash() { return deal.items.rules.run.cmo_deal_cash; }
+};
+
+TEST(InterestPaid, DrawnAndOptimalModes) {
+  struct Case {
+    uint8_t optimal;
+    const char *reason;
+  } cases[] = {{0, "drawn: bond interest leaves the collection account"},
+               {1, "optimal: interest is left due and the account is untouched"}};
+  for (const Case &c : cases) {
+    InterestDeal d;
+    block &b1 = d.bond(1'000'000, 6.0);
+    block &b2 = d.bond(500'000, 4.5);
+    block &ps = d.pseudo(200'000, 3.0);
+    d.deal.intstep.pay_optimal_int = c.optimal;
+    d.cash() = 20'000;
+    cm_init_block_flags(&d.deal);
+    pay_blocks_int(&d.deal, 0);
+    const double i1 = 1'000'000 * 6.0 / 1200, i2 = 500'000 * 4.5 / 1200, ip = 200'000 * 3.0 / 1200;
+    for (const auto &[blk, interest] : {std::pair{&b1, i1}, {&b2, i2}}) {
+      EXPECT_NEAR(blk->blk_period_int, interest, 1e-9) << c.reason;
+      EXPECT_NEAR(blk->blk_int_paid, c.optimal ? 0.0 : interest, 1e-9) << c.reason;
+      EXPECT_NEAR(blk->blk_int_due, c.optimal ? interest : 0.0, 1e-9) << c.reason;
+      EXPECT_EQ(blk->b_int_per, 1) << c.reason;
+      EXPECT_EQ(blk->b_ndays_accrue, 30) << c.reason;
+      EXPECT_EQ(blk->b_paydate, 20240125) << c.reason;
+      EXPECT_NEAR(blk->b_beg_accr_bal, blk->blk_curbal, 1e-9) << c.reason;
+    }
+    EXPECT_NEAR(ps.blk_period_int, ip, 1e-9) << "a pseudo block earns too";
+    EXPECT_NEAR(d.cash(), c.optimal ? 20'000 : 20'000 - i1 - i2, 1e-9)
+        << c.reason << "; the pseudo block's interest is not drawn";
+    EXPECT_NEAR(d.deal.intstep.bond_int_optimal, i1 + i2, 1e-9)
+        << "the bonds' optimal interest counts bond blocks only";
+  }
+}
+
+TEST(InterestPaid, DrawnFlagsOfBondAndPseudoBlocks) {
+  InterestDeal d;
+  block &kept = d.bond(120'000, 5.0);
+  kept.b_int_not_drawn = 1;
+  block &drawn = d.pseudo(240'000, 2.5);
+  drawn.b_pseudo_int_drawn = 1;
+  d.cash() = 1'000;
+  cm_init_block_flags(&d.deal);
+  pay_blocks_int(&d.deal, 0);
+  EXPECT_NEAR(kept.blk_int_paid, 500.0, 1e-9);
+  EXPECT_NEAR(drawn.blk_int_paid, 500.0, 1e-9);
+  EXPECT_NEAR(d.cash(), 1'000 - 500.0, 1e-9) << "only the pseudo block that draws takes cash";
+}
+
+TEST(InterestPaid, QuarterlyBlockPaysInItsPayPeriodsOnly) {
+  struct Case {
+    int32_t per;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {2, 0.0, "period 2 is off the quarterly grid anchored at period 1"},
+      {3, 0.0, "so is period 3"},
+      {4, 360'000 * 8.0 / 1200 * 3, "period 4 pays 90 days of 30/360 interest"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d(c.per);
+    block &q = d.bond(360'000, 8.0, 3);
+    cm_init_block_flags(&d.deal);
+    pay_blocks_int(&d.deal, 0);
+    EXPECT_NEAR(q.blk_int_paid, c.expect, 1e-9) << c.reason;
+    EXPECT_NEAR(d.cash(), -c.expect, 1e-9) << c.reason;
+  }
+}
+
+TEST(InterestPaid, BlockOfPaidDownGroupsEarnsNothingButIsStamped) {
+  InterestDeal d(3);
+  block &b = d.bond(100'000, 6.0);
+  b.b_assoc_state = CMO_ASSOC_PAID_DOWN;
+  b.b_ndays_accrue = 30;
+  pay_blocks_int(&d.deal, 0);
+  EXPECT_EQ(b.blk_int_paid, 0.0);
+  EXPECT_EQ(b.b_int_per, 3);
+  EXPECT_EQ(b.b_cpcap_per, 3);
+  EXPECT_EQ(d.cash(), 0.0);
+}
+
+TEST(InterestPaid, IrrBlockAccruesIntoItsBalance) {
+  struct Case {
+    double balance;
+    int32_t compound;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {100'000, 1, 100'000 * 10.0 * 0.01 * 30 / 360, "simple: 30 of 360 days at 10 percent"},
+      {100'000, 2, 100'000 * (std::pow(1.10, 30.0 / 360) - 1), "compounded per annum"},
+      {0.0004, 1, 0.0, "a balance below 0.0005 earns nothing"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    cmo_irr irr;
+    irr.irr_compound = c.compound;
+    irr.irr_balance = c.balance;
+    block &b = irr.irr_blk;
+    InterestDeal::set_up(b, 10.0, 1);
+    b.blk_curbal = c.balance;
+    d.deal.items.irrs = &irr;
+    d.cash() = 5'000;
+    pay_blocks_int(&d.deal, 0);
+    EXPECT_NEAR(b.blk_curbal, c.balance + c.expect, 1e-9) << c.reason;
+    EXPECT_NEAR(b.blk_prin_paid, -c.expect, 1e-9) << c.reason;
+    EXPECT_NEAR(d.cash(), 5'000, 1e-9) << "an IRR block draws nothing: " << c.reason;
+    EXPECT_EQ(d.deal.intstep.bond_int_optimal, 0.0) << "nor is it a bond: " << c.reason;
+    d.deal.items.irrs = nullptr;
+    cmo_free_blkp_elements(&d.deal, &b);
+  }
+}
+
+TEST(InterestPaid, RepeatKeepsThePeriodTotals) {
+  InterestDeal d;
+  block &b = d.bond(240'000, 5.0);
+  b.blk_cpncap_short = 0.0;
+  cm_init_block_flags(&d.deal);
+  pay_blocks_int(&d.deal, 0);
+  const double interest = 240'000 * 5.0 / 1200;
+  ASSERT_NEAR(d.deal.intstep.bond_int_optimal, interest, 1e-9);
+  b.blk_curbal = 0.0; // a repeat uses the period's recorded interest, not a new computation
+  pay_blocks_int(&d.deal, 1);
+  EXPECT_NEAR(b.blk_int_paid, interest, 1e-9);
+  EXPECT_NEAR(d.deal.intstep.bond_int_optimal, interest, 1e-9)
+      << "neither zeroed nor counted twice";
+  pay_blocks_int(&d.deal, 0);
+  EXPECT_NEAR(d.deal.intstep.bond_int_optimal, 0.0, 1e-9)
+      << "a first call of the period starts the totals again";
+}
+
+TEST(InterestPaid, OptimalModeTakesTheIntshortCapAmount) {
+  struct Case {
+    double cap, expect;
+    const char *reason;
+  } cases[] = {
+      {3.0, 1'200 * 3.0 / 6.0, "the period's interest rescaled from the coupon 6 to the cap 3"},
+      {1.234567e-14, 1.234567e-14, "INTSHORT_CAP 0 is kept as its marker, not 0"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    block &b = d.bond(240'000, 6.0);
+    b.blk_intshort_cap = c.cap;
+    d.deal.intstep.pay_optimal_int = 1;
+    cm_init_block_flags(&d.deal);
+    pay_blocks_int(&d.deal, 0);
+    EXPECT_NEAR(b.blk_int_due, 1'200, 1e-9) << c.reason;
+    EXPECT_DOUBLE_EQ(b.b_intshort_capamt, c.expect) << c.reason;
+  }
+}
+
+TEST(InterestPaid, AccrualDaysWithAPaymentDelay) {
+  // The 25th with a 24-day delay: the accrual runs from the 1st of the previous month to the
+  // 1st (30/360), 30 days; without the stage's day count 30/360 counts as well.
+  InterestDeal d(2);
+  block &b = d.bond(1'000, 6.0);
+  b.blk_delay = 24;
+  EXPECT_EQ(cm_count_block_ndays_accrue_int(&d.deal, &b, d.deal.curdate, 0, nullptr, 1), 30);
+  EXPECT_EQ(b.b_irregular_per, 0);
+  b.blk_base_stage.stage_daycount->method = DC_ACTUAL360;
+  EXPECT_EQ(cm_count_block_ndays_accrue_int(&d.deal, &b, d.deal.curdate, 0, nullptr, 1),
+            31) << "Actual/360 from 20240101 to 20240201";
+  EXPECT_EQ(b.b_std_days, 0) << "a day count other than 30/360 is no standard period";
+}
+
+// Earnings asked for while they are being computed report the recursion and give the recorded
+// interest when the report comes back; a refused service leaves the period's amounts alone.
+TEST(InterestPaid, RecursionAndRefusalsComeBackSafely) {
+  InterestDeal d;
+  block &b = d.bond(120'000, 5.0);
+  b.b_int_per = CMO_INT_PER_COMPUTING;
+  b.blk_period_int = 42.0;
+  cm_thread_get_cmoerrp(&d.deal)->errchk_level = 1;
+  {
+    TakingTrap trap(&d.deal, true);
+    EXPECT_EQ(cmo_earnings_on_block(&d.deal, &b, 30, 1), 42.0);
+    EXPECT_TRUE(trap.took("Recursive reference on optimalint calc (deal "));
+  }
+  {
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(cmo_earnings_on_block(&d.deal, &b, 30, 2), 0.0);
+    EXPECT_TRUE(trap.took(
+        "One-shot balance of the block earnings cmo_earnings_on_block is not supported yet"));
+  }
+  d.deal.items.n_credits = 1;
+  b.blk_int_paid = 7.0;
+  {
+    TakingTrap trap(&d.deal);
+    cm_init_block_flags(&d.deal);
+    EXPECT_TRUE(
+        trap.took("Credit enhancement period amounts cm_init_block_flags is not supported yet"));
+  }
+  EXPECT_EQ(b.blk_int_paid, 7.0) << "nothing was reset after the refusal";
+  d.deal.items.n_credits = 0;
+}
+
+// The check on the opened plain run deal (with a root class of its own) before its run: with the account at 1,000,000 (far above
+// the collateral's interest, and the bonds fully backed by collateral) the cash available is the
+// account; the bonds' interest due may exceed it by the larger tolerance and no more.
+TEST(InterestPaid, CollectionAccountCheckTolerance) {
+  struct Case {
+    double surplus_tol, short_tol, over;
+    uint8_t first_window;
+    bool raised;
+    const char *reason;
+  } cases[] = {
+      {10.0, 25.0, 25.0, 0, false, "25 over is within the shortfall tolerance 25"},
+      {10.0, 25.0, 25.02, 0, true, "25.02 over is beyond it"},
+      {40.0, 25.0, 39.99, 0, false, "the larger tolerance, the surplus one here, serves"},
+      {40.0, 25.0, 40.5, 0, true, "and is the one the message names"},
+      {10.0, 25.0, 30.0, 1, false, "no check up to the first-check date"},
+  };
+  for (const Case &c : cases) {
+    OpenedDeal d("PLAINRUN"); // a deal with payment rules reports its non-fatal errors
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    cmo_class root_class;
+    classp root = &root_class;
+    deal->items.cmo_root_classp = root;
+    cm_thread_get_cmoerrp(deal)->errchk_level = 10;
+    deal->cmo_accept_extended_index_list = 1;
+    deal->curper = deal->clock.startper;
+    cmo_interest_step &s = deal->intstep;
+    s.intchk_kind = 2;
+    s.intchk_date_a = 20240101;
+    s.intchk_first = c.first_window;
+    s.intchk_first_date = 99999999;
+    s.int_short_tol_value = c.short_tol;
+    deal->tol.cmo_tolerance_defaults[CMO_TOL_INTEREST] = c.surplus_tol;
+    const double start = 1'000'000.0, due = start + c.over;
+    root->class_period.class_bond_int = due;
+    TakingTrap trap(deal, true); // the check reports a graded error of level 10
+    cm_collat_int_errchk(deal, start);
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "PAY_BLOCKS_INT: For deal PLAINRUN $ %.2f insufficient collateral interest of "
+                  "%.2f to pay bonds interest of %.2f (tol $%.2f)",
+                  c.over, start, due, std::max(c.surplus_tol, c.short_tol));
+    EXPECT_EQ(trap.took(message), c.raised) << c.reason;
+    if (!c.raised) {
+      EXPECT_TRUE(trap.messages.empty()) << c.reason;
+    }
+    deal->items.cmo_root_classp = nullptr;
+  }
+}
+
+} // namespace
