@@ -261,6 +261,7 @@ typedef struct OCMO_INDEX_FCAST {
   long *inf_vindex_dates;
   int32_t inf_nindex_rates;
   int32_t inf_index_determ_date_method;
+  int32_t inf_default_flag;   /* set: a proxy-defined index takes its source index plus spread */
   int32_t inf_callback_asked; /* set when a run's index callback is asked for a rate */
 } OCMO_INDEX_FCAST;
 
@@ -359,6 +360,20 @@ typedef struct OCMO {
   char **ocmo_tr_text;
   int32_t *ocmo_tr_ints[OCMO_N_TRANCHE_INTS];
   int32_t *ocmo_tr_complement; /* 1 minus ocmo_tr_is_notional */
+  /* Per-tranche results of the latest run (owned): period markers counted from the tranche's
+   * first period, the larger of the two, the same markers on the deal's period scale, the
+   * balance at settlement and the interest accrued up to it. */
+  int32_t *ocmo_tr_vfirst_per;
+  int32_t *ocmo_tr_vlast_prin_per;
+  int32_t *ocmo_tr_vlast_int_per;
+  int32_t *ocmo_tr_vlast_cf_per;
+  int32_t *ocmo_tr_vlast_prin_dealper;
+  int32_t *ocmo_tr_vlast_int_dealper;
+  double *ocmo_tr_start_bal;
+  double *ocmo_tr_accrued;
+  double ocmo_alt_accrued;            /* accrued cash of the tranche ocmo_alt_accrued_trancheno */
+  int32_t ocmo_alt_accrued_trancheno; /* -1: none */
+  int32_t ocmo_cashflow_storagetype;  /* the storage code of the latest ocmo_cashflows */
   int32_t ocmo_optredeem_params[2];
   void *ocmo_poolsp;      /* the deal's pool list (not owned) */
   void *ocmo_wavg_poolsp; /* refreshed after re-securitised collateral is re-derived */

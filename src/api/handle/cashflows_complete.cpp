@@ -31,8 +31,12 @@ void cm_cf_put_back(cmo_cf_run &r) {
 void cm_cf_complete(cmo_cf_run &r) {
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
-  cmo_icf_tranches(r.deal, -1, 0, r.storage, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  OCMO *h = r.h;
+  cmo_icf_tranches(r.deal, r.storage, 0, 0, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
+                   h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
+                   h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper,
+                   h->ocmo_tr_start_bal, h->ocmo_tr_accrued, &h->ocmo_alt_accrued, nullptr,
+                   nullptr, nullptr);
   refresh_tranche_info(r);
   r.h->ocmo_cashflows_force_conv2pmt = r.saved_conv2pmt;
   r.deal->balloonext_refs[0] = r.deal->balloonext_refs[1] = &global_dummy_balloon_extension;

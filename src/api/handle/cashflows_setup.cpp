@@ -137,6 +137,7 @@ bool cm_cf_run_periods(cmo_cf_run &r) {
   if (!caller_collateral) release_work_records(r.deal);
   if (!cmoi_validate_cashflows_parameters(r.deal, r.storage, CMO_CF_PREFIX)) return false;
   drop_index_callback(r);
+  r.h->ocmo_cashflow_storagetype = r.storage;
   r.h->ocmo_run_stage = 2;
   const cmo_pool_speed_fcn speed_fcn = r.prepay_fcn ? cmo_ipool_speed_fcn : nullptr;
   if (!caller_collateral && !cm_cf_set_pool_speeds(r.deal))

@@ -35,6 +35,7 @@ void ocmo_setup_ocmo_defaults(OCMO *h, cmop deal) {
   h->ocmo_stats_force_businessday_method = -2;
   h->ocmo_disc_margin = kDiscMarginUnset;
   h->ocmo_force_use_duebill = -1;
+  h->ocmo_alt_accrued_trancheno = -1; // no tranche reports its accrued cash
   if (deal && deal->cmo_altercollatp)
     h->ocmo_cfassum.cfa_include_prepaypenalty = deal->cmo_altercollatp->altc_include_prepaypenalty;
   h->ocmo_run_stage = 1;

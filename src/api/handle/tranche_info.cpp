@@ -15,9 +15,14 @@ template <typename T> using Column = T *OCMO::*;
 
 constexpr Column<double> kDoubleColumns[] = {
     &OCMO::ocmo_tr_orig_face, &OCMO::ocmo_tr_orig_notional, &OCMO::ocmo_tr_cur_bal,
-    &OCMO::ocmo_tr_factor, &OCMO::ocmo_tr_actual_factor};
-constexpr Column<int32_t> kIntColumns[] = {&OCMO::ocmo_tr_kind, &OCMO::ocmo_tr_delay,
-                                           &OCMO::ocmo_tr_is_notional, &OCMO::ocmo_tr_complement};
+    &OCMO::ocmo_tr_factor, &OCMO::ocmo_tr_actual_factor,
+    &OCMO::ocmo_tr_start_bal, &OCMO::ocmo_tr_accrued};
+constexpr Column<int32_t> kIntColumns[] = {
+    &OCMO::ocmo_tr_kind,          &OCMO::ocmo_tr_delay,
+    &OCMO::ocmo_tr_is_notional,   &OCMO::ocmo_tr_complement,
+    &OCMO::ocmo_tr_vfirst_per,    &OCMO::ocmo_tr_vlast_prin_per,
+    &OCMO::ocmo_tr_vlast_int_per, &OCMO::ocmo_tr_vlast_cf_per,
+    &OCMO::ocmo_tr_vlast_prin_dealper, &OCMO::ocmo_tr_vlast_int_dealper};
 constexpr Column<char *> kTextColumns[] = {&OCMO::ocmo_tranche_names, &OCMO::ocmo_tranche_types,
                                            &OCMO::ocmo_tranche_agents};
 

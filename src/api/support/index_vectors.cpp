@@ -32,6 +32,17 @@ void set_default_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec) {
     return;
   }
   double rates[2] = {v, v};
+  // The store sees the forecast as the library's own default; the caller's flag comes back
+  // afterwards, also when the store raises.
+  OCMO_INDEX_FCAST *f = h->ocmo_index_fcastp;
+  struct flag_restore {
+    OCMO_INDEX_FCAST *f;
+    int32_t saved;
+    ~flag_restore() {
+      if (f) f->inf_default_flag = saved;
+    }
+  } restore{f, f ? f->inf_default_flag : 0};
+  if (f) f->inf_default_flag = 1;
   ocmo_index_set(h, i, 1, rates);
 }
 

@@ -4,6 +4,7 @@
 // with their messages, what a failed or stopped run leaves behind, and the scenarios a run keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "deal/record/deal.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -261,8 +265,6 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
        [](OpenedRun &r) { r.h->ocmo_cfassum.cfa_vballoon_extensions[0].balloonext_nmonths = 6; },
        "Scenario information for pool cash flows cmoi_set_misc_scenario_info_for_poolcf is not "
        "supported yet"},
-      {"stored tranche records", [](OpenedRun &) {},
-       "Per-tranche run results cmo_icf_tranches is not supported yet", OCMOCFS_MEMSTORE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,6 +276,46 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
     EXPECT_EQ(r.last_error(), c.message);
     EXPECT_EQ(r.h->ocmo_run_stage, 1);
   }
+}
+
+// A period loop that posts one record: tranche 1's balance before its first period.
+constexpr double kPostedBalance = 4321.0;
+void post_balance(cmop deal, int32_t known) {
+  log_payloop(deal, known);
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_trno != 1) continue;
+    cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+    m.first_payper = static_cast<uint16_t>(deal->clock.startper);
+    m.first_prin_per = 1;
+    m.last_prin_relper = 4;
+    m.last_int_relper = 6;
+    m.last_prin_per = deal->clock.startper + 3;
+    m.last_int_per = deal->clock.startper + 5;
+    std::fill(std::begin(deal->store.dskio_rec), std::end(deal->store.dskio_rec), 0.0);
+    deal->store.dskio_rec[DSKIOFLD_BALANCE] = kPostedBalance;
+    cm_write_tranche(deal, 1, deal->clock.startper - 1);
+  }
+}
+
+// A run that stores every tranche completes and leaves its storage code and the stored
+// tranches' results in the handle.
+TEST(Cashflows, StoredTrancheResultsReachTheHandle) {
+  OpenedRun r;
+  ASSERT_NE(r.h, nullptr);
+  cmo_cashflow_steps_table().payloop = post_balance;
+  r.run(OCMOCFS_MEMSTORE);
+  EXPECT_EQ(r.last_error(), "");
+  EXPECT_EQ(r.h->ocmo_run_stage, 4);
+  EXPECT_EQ(r.h->ocmo_cashflow_storagetype, OCMOCFS_MEMSTORE);
+  const int32_t startper = r.deal()->clock.startper;
+  const int32_t marks[6] = {r.h->ocmo_tr_vfirst_per[1],      r.h->ocmo_tr_vlast_prin_per[1],
+                            r.h->ocmo_tr_vlast_int_per[1],   r.h->ocmo_tr_vlast_cf_per[1],
+                            r.h->ocmo_tr_vlast_prin_dealper[1], r.h->ocmo_tr_vlast_int_dealper[1]};
+  const int32_t expected[6] = {1, 4, 6, 6, startper + 3, startper + 5};
+  EXPECT_TRUE(std::equal(std::begin(marks), std::end(marks), std::begin(expected)));
+  EXPECT_EQ(r.h->ocmo_tr_start_bal[1], kPostedBalance);
+  EXPECT_EQ(r.h->ocmo_tr_accrued[1], 0.0); // no interest posted for its next payment
+  EXPECT_EQ(r.h->ocmo_tr_start_bal[2], 0.0);
 }
 
 // Scenario 0 and 1 both stay stored while the handle keeps scenarios; a later run of scenario 0
@@ -374,7 +416,7 @@ TEST(Cashflows, IndexCallbackOnlyWhenStoredTranchesNeedIt) {
     const char *message;
   } cases[] = {
       {OCMOCFS_NOWHERE, {3}, ""},
-      {OCMOCFS_MEMSTORE, {}, "Per-tranche run results cmo_icf_tranches is not supported yet"},
+      {OCMOCFS_MEMSTORE, {}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.storage);

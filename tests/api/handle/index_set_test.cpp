@@ -177,7 +177,8 @@ TEST(IndexVectors, CallbackThatDoesNotAnswerIsRefused) {
 }
 
 // Without a callback the index's initial value is its one-rate forecast; a forecast stored
-// before the set-up is replaced.
+// before the set-up is replaced, and the caller's default flag of the forecast record is back
+// afterwards.
 TEST(IndexVectors, InitialValueWithoutCallback) {
   struct Case {
     double init;
@@ -197,8 +198,11 @@ TEST(IndexVectors, InitialValueWithoutCallback) {
     double earlier[3] = {0.0, 1.0, 1.0};
     o.h->ocmo_index_current_subname = const_cast<char *>("MULTIPLE");
     ocmo_index_set(o.h, 5, 2, earlier);
+    ASSERT_NE(o.h->ocmo_index_fcastp, nullptr);
+    o.h->ocmo_index_fcastp->inf_default_flag = 7;
     TakingTrap trap(o.deal());
     ocmo_setup_index_vects(o.h, nullptr);
+    EXPECT_EQ(o.h->ocmo_index_fcastp->inf_default_flag, 7);
     const cmifcast *f = o.stored(5, "MULTIPLE");
     if (c.message) {
       ASSERT_EQ(trap.messages.size(), 1u);
