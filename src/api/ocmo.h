@@ -268,6 +268,8 @@ typedef struct OCMO_INDEX_FCAST {
 /* The waterfall report switch record of the handle. */
 typedef struct OCMO_WATERFALL_REPORT {
   int32_t ocmowtrc_report_on;
+  int32_t ocmowtrc_first_per; /* first reported period, from 1; 0 no bound */
+  int32_t ocmowtrc_last_per;  /* last reported period; 0 no bound */
 } OCMO_WATERFALL_REPORT;
 
 /* The public deal handle: the record a caller receives from ocmo_deal and passes to every later

@@ -341,6 +341,7 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   int8_t blk_xrs_strip = 0; // copy of the tranche's XRS strip mark
   uint8_t blk_is_xrs = 0;   // copy of the tranche's XRS mark (its type names XRS)
   uint8_t blk_may_resurrect = 0;
+  uint8_t blk_no_writedown = 0; // its writedown is left to the rules of a credit deal
   // Marks of the payment-rule checks.
   uint8_t blk_princ_paid_by_rules = 0;  // some rule pays the block's principal
   int32_t blk_princpmt_date = 0;        // date of the first principal payment; 0 when no WHEN
@@ -658,6 +659,8 @@ struct cmo_block_fields {
   uint8_t cmo_has_exchange = 0;
   uint8_t cmo_notional_eval = 0;     // bit 0 while notional bases of new blocks are computed
   int32_t cmo_no_writedown = 0;      // bit 0: a tranche has NO_WRITEDOWN
+  uint8_t cmo_t_no_wd_changed = 0;   // pending: tranche no-write-down marks changed
+  uint8_t cmo_blk_no_wd_changed = 0; // pending: block no-write-down marks changed
   int32_t cmo_n_senior_blocks = 0;   // whole-loan SEN blocks
   int32_t cmo_n_subord_blocks = 0;   // whole-loan MEZ and JUN blocks
   int32_t cmo_surplus_blkno = 0;     // the SURPLUS block; 0 none

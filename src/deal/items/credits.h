@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "deal/items/blocks.h"
 #include "deal/items/deal_items.h"
@@ -21,6 +22,7 @@
 
 struct cmo;
 struct currency_rec;
+struct wtrap;
 
 // Sources of funding, excess and FOR lists above the block numbers: the keyword's position in
 // `cred_source_list` plus 9890.
@@ -136,6 +138,7 @@ struct cmo_credit {
   int32_t cr_fund_from = 0; // a block number or a CMO_CRED_* source
   int32_t cr_excess_to = 0; // a block number or a CMO_CRED_* source; 0 not given
   uint8_t cr_covers_rules = 0;
+  std::vector<wtrap *> cr_wtr_actions; // waterfall-report actions, two per ON item; not owned
   uint8_t cr_covers_collection[CMO_N_ACCOUNT_TYPES] = {};
   uint8_t cr_covers_maturity = 0; // CMO_COVERS_MATURITY_*_BIT
   uint8_t cr_covers_maturity_int = 0;

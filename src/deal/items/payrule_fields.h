@@ -11,6 +11,7 @@
 #include "deal/items/class_pay_fields.h"
 #include "deal/items/rule_arg_fields.h"
 #include "deal/items/rule_run_fields.h"
+#include "deal/items/waterfall_records.h"
 
 struct paysect;
 
@@ -38,5 +39,6 @@ struct cmo_rule_fields {
   cmo_rule_arg_fields args; // the argument readers' marks (deal/items/rule_arg_fields.h)
   cmo_rule_run run;         // the rule interpreter's run state (deal/items/rule_run_fields.h)
   cmo_class_run classes;    // the class payments' state (deal/items/class_pay_fields.h)
+  cmo_wtr_fields wtr;       // the waterfall report (deal/items/waterfall_records.h)
 };
 

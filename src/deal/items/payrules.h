@@ -18,6 +18,7 @@
 
 struct cmo_pr_calc; // a shifting-interest clause record (parser/sections/shifting_interest.h)
 struct payrule;
+struct wtrap;
 
 // Calc-variable node: a variable that a CALCULATE or a PAY hold list names, with the index
 // expression of an array element (NULL without one).
@@ -74,6 +75,7 @@ struct prp {
   int32_t pr_lineno = 0;         // line of the rule in the file being read
   char *pr_where = nullptr;      // macro and include positions of the record; owned
   cmo_pr_calc *pr_alloc = nullptr; // CALCULATE shifting-interest clause records; owned
+  wtrap *pr_wtrap = nullptr;     // the waterfall-report action of the record; NULL not reported
 };
 
 // Label record of a block.

@@ -35,6 +35,7 @@
 #include "deal/items/transactions.h"
 #include "deal/items/triggers.h"
 #include "deal/items/zone_indrefs.h"
+#include "deal/items/waterfall_records.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -180,8 +181,9 @@ void stage_debug_and_reader_records(cmop deal, int32_t) {
   cmo_release(deal, deal->cdotest_triggers);
 }
 
-// 15. Waterfall report and ledgers: not built yet.
-void stage_waterfall_report(cmop, int32_t) {}
+// 15. Waterfall report and ledgers: the action records, the implicit and credit action
+// tables, the window and the ledgers.
+void stage_waterfall_report(cmop deal, int32_t) { cm_free_waterfall_report(deal); }
 
 // 16. Blocks: every block of the list, its next link read first; the zone list of index
 // references; the shared empty cap/floor schedule of the deal's block fields; the payment-rule

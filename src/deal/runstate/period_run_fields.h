@@ -16,7 +16,7 @@
 #include "deal/record/deal.h"
 #include "deal/runstate/posting_fields.h"
 
-struct cm_period_services; // payment/period/period_service_seams.h
+struct cm_period_services; // payment/period/period_services.h
 
 // One saved entry of a trigger (cm_reset_triggers_curper mode 1).
 struct cm_trig_save_entry {
@@ -65,7 +65,7 @@ struct cmo_period_run {
   std::vector<std::unique_ptr<trig_save_curval_list>> trig_save_made;
   trig_save_curval_list *trig_save_free = nullptr;
   std::vector<cm_tranche_period_marks> tranche_marks; // by tranche number, 0 the residual
-  // The services the period step calls; NULL: the engine's own (period_service_seams.h).
+  // The services the period step calls; NULL: the engine's own (payment/period/period_services.h).
   const cm_period_services *services = nullptr;
   cmo_posting_fields posting;       // the end-of-period posting's switches and sums
 };

@@ -27,6 +27,8 @@
 #include "parser/validation/rule_walk.h"
 #include "parser/validation/rule_when_checks.h"
 #include "parser/validation/schedule_refs.h"
+#include "parser/validation/tranche_writedown_marks.h"
+#include "parser/validation/waterfall_setup.h"
 
 const char CMO_MSG_PRINCIPAL_NEVER_PAID[] =
     "Block declared, but its principal never paid by rules. %s";
@@ -65,8 +67,8 @@ void expand_names(cmop deal) {
   });
 }
 
-// Step 4: a credit deal leaves the writedown of some blocks to its rules; the blocks have no
-// field for the mark yet.
+// Step 4: a credit deal leaves the writedown of some blocks to its rules: the first class up
+// from the block that writes down by rules marks it.
 void no_writedown_marks(cmop deal) {
   if (!deal->hdr.credit_deal) return;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
@@ -76,8 +78,11 @@ void no_writedown_marks(cmop deal) {
     for (classp c = b->blk_classp; c; c = c->class_parent)
       if (c->class_writedown_bal == CMO_WDBAL_RULES ||
           c->class_writedown_bal == CMO_WDBAL_PRORATA_BY_RULES) {
-        cm_not_supported(deal, "Block no-write-down marks of", "cm_refresh_t_no_writedown");
-        return;
+        if (!b->blk_no_writedown) {
+          b->blk_no_writedown = 1;
+          deal->blocks.cmo_blk_no_wd_changed = 1;
+        }
+        break;
       }
   }
 }
@@ -93,7 +98,7 @@ void check_blocks(cmop deal, cmo_rule_walk &walk) {
     validate_from_rules(deal, b, walk);
     validate_subjto_rules(deal, b, walk);
     validate_pay_rules(deal, b, walk);
-    validate_goto_rules(deal, b, false);
+    validate_goto_rules(deal, b, deal->items.rules.wtr.report_enabled != 0);
     rearrange_conc_rules(deal, b);
     alter_enforce_conc_rules(deal, b);
   });
@@ -113,16 +118,32 @@ bool unpaid(cmop deal, const block *b) {
          b->blk_notional == 0 && !b->blk_classp && !deal->hdr.swap_debenture_deal;
 }
 
+// Step 9b: a notional block follows the resurrection of what its balance follows: always for
+// the deal's balance, else when a source tranche (2) or source block (3) may resurrect.
+bool notional_may_resurrect(cmop deal, const block *b) {
+  constexpr uint8_t kDeal = 1, kTranches = 2, kBlocks = 3;
+  if (b->blk_notional == kDeal) return true;
+  if (b->blk_notional != kTranches && b->blk_notional != kBlocks) return false;
+  for (const int32_t *n = b->blk_notional_list; n && *n >= 0; ++n) {
+    if (b->blk_notional == kTranches && *n <= deal->items.cmo_ntranches &&
+        cm_tranche_may_resurrect_by_rpl(deal, cmo_trancheno_p(deal, *n)))
+      return true;
+    if (b->blk_notional == kBlocks && *n >= 1 && *n <= deal->items.cmo_nblocks) {
+      const blkp src = cmo_blockno_p(deal, *n);
+      if (src && src->blk_may_resurrect) return true;
+    }
+  }
+  return false;
+}
+
 // Step 9: blocks whose principal no rule pays.
 void unpaid_principal(cmop deal, const cmo_rule_walk &walk) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (unpaid(deal, b))
       cm_errdief(deal, 0, CMO_MSG_PRINCIPAL_NEVER_PAID,
                  dbgname_from_blockno(deal, b->blk_no).c_str());
-    if (walk.writeup_incl_paiddown == 2 && !b->blk_may_resurrect) {
-      cm_not_supported(deal, "RPL resurrection marks of", "cm_tranche_may_resurrect_by_rpl");
-      return;
-    }
+    if (walk.writeup_incl_paiddown == 2 && !b->blk_may_resurrect && notional_may_resurrect(deal, b))
+      b->blk_may_resurrect = 1;
   }
 }
 
@@ -291,7 +312,9 @@ void cm_validate_rules(cmop deal, int32_t) {
   expand_names(deal);
   no_writedown_marks(deal);
   check_blocks(deal, walk);
+  if (deal->blocks.cmo_blk_no_wd_changed) cm_refresh_t_no_writedown(deal);
   default_from_rules(deal);
+  if (deal->items.rules.wtr.report_enabled) cm_setup_waterfall_report(deal);
   unpaid_principal(deal, walk);
   couponcap_payback(deal, walk);
   schedule_marks(deal);

@@ -3,6 +3,7 @@
 // principal is marked paid; a changed deal ends with the message of the check it breaks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
 #include "deal/items/prp_cleanup.h"
+#include "deal/items/waterfall_records.h"
 #include "api/ocmo.h"
 #include "deal/items/blocks.h"
 #include "deal/items/payrules.h"
@@ -355,19 +357,47 @@ TEST(RuleValidation, ChangedDealsEndWithTheirMessage) {
   }
 }
 
-TEST(DealLevelChecks, CreditDealBlocksLeftToRulesWriteDownAreRefused) {
-  // A credit deal whose class writes down by rules needs the blocks' no-write-down marks, which
-  // have no field yet; any other deal passes the step.
+TEST(DealLevelChecks, CreditDealBlocksLeftToRulesWriteDownMarkTheirTranches) {
+  // In a credit deal, block 1 of a class that writes down by rules gets the no-write-down mark
+  // and passes it to its tranche A; blocks of no such class, and any other deal, stay unmarked.
   for (bool credit : {false, true}) {
     DealChecks d(0);
     d.add_class("SENIOR", {1})->class_writedown_bal = CMO_WDBAL_RULES;
+    d.add_class("SUB", {3});
     d.deal.hdr.credit_deal = credit;
     TakingTrap trap(&d.deal, true);
     cm_validate_rules(&d.deal, 0);
-    EXPECT_EQ(first_message(trap),
-              credit ? "Block no-write-down marks of cm_refresh_t_no_writedown is not supported yet"
-                     : "")
-        << credit;
+    EXPECT_EQ(first_message(trap), "") << credit;
+    EXPECT_EQ(d.blk(1)->blk_no_writedown, credit ? 1 : 0);
+    EXPECT_EQ(d.blk(2)->blk_no_writedown, 0);
+    EXPECT_EQ(d.blk(3)->blk_no_writedown, 0);
+    EXPECT_EQ(d.blk(1)->blk_trp->t_no_writedown, credit ? 1 : 0);
+    EXPECT_EQ(d.blk(3)->blk_trp->t_no_writedown, 0);
+    EXPECT_EQ(d.deal.blocks.cmo_blk_no_wd_changed, 0);
+    EXPECT_EQ(d.deal.blocks.cmo_t_no_wd_changed, credit ? 1 : 0);
+  }
+}
+
+TEST(DealLevelChecks, TheWaterfallReportIsSetUpOnlyWhenSwitchedOn) {
+  // With a ledger for the deal's collection account the report records the collections and
+  // the interest on that cash; the rule's PAY SEQUENTIAL from its default source shows nothing.
+  for (uint8_t on : {0, 1}) {
+    DealChecks d(0);
+    auto l = std::make_unique<wtrledger>();
+    l->kind = CMO_LEDGER_COLLECTION;
+    l->name = "Collection Acct";
+    d.deal.items.rules.wtr.ledgers.push_back(std::move(l));
+    d.deal.items.rules.wtr.report_enabled = on;
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(first_message(trap), "") << int(on);
+    EXPECT_EQ(d.deal.items.rules.wtr.window != nullptr, on == 1);
+    EXPECT_EQ(d.deal.items.rules.wtr.n_actions, on ? 2 : 0);
+    if (on) {
+      EXPECT_STREQ(d.deal.items.rules.wtr.actions->from_text, "Collat");
+    }
+    EXPECT_EQ(d.section.ps_blocks->pb_pay->pr_wtrap, nullptr);
+    cm_free_waterfall_report(&d.deal);
   }
 }
 
