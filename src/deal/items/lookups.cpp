@@ -3,12 +3,12 @@
 #include "deal/items/lookups.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/threads/thread_control.h"
+#include "deal/threads/traversal_slots.h"
 
 namespace {
 
@@ -227,76 +227,17 @@ int cm_expand_class_to_tranches(cmop deal, classp k, int32_t **cursor, int32_t l
 
 namespace {
 
-constexpr const char *kBadSlotsMsg =
-    "CM_THREAD_GET_TRAVERSE_RECURSION_SLOTS: bad traverse_recursion_nslots_in_use";
-
 bool threaded(cmop deal, const cmo_traverse_guard *guard) {
   return deal->thctrl && deal->thctrl->mode != CMOTH_MODE_OFF && deal->envp &&
          guard != &deal->envp->traverse;
 }
 
-int32_t free_levels(const cmo_traverse_guard &own) {
-  int32_t n = 0;
-  for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS; ++i) n += own.in_use[i] ? 0 : 1;
-  return n;
-}
-
 } // namespace
 
-// The borrowing protocol itself belongs to the thread layer; it is kept here, next to its only
-// callers, until that layer provides it.
 void cm_traverse_get_recursion_slots(cmop deal, cmo_traverse_guard *guard, int32_t n) {
-  if (!threaded(deal, guard)) return;
-  cmoth_ctrl *ctrl = deal->thctrl;
-  cmo_traverse_guard &own = deal->envp->traverse;
-  if (!ctrl->traverse_mutex) {
-    cm_errdie(deal, 0, nullptr, "THREAD_MUTEX_LOCK failed", "", "");
-    return;
-  }
-  if (n > CMO_TRAVERSE_NLEVELS) {
-    cm_errdie(deal, 0, nullptr, kBadSlotsMsg, "", "");
-    return;
-  }
-  std::unique_lock<std::mutex> lock(*ctrl->traverse_mutex);
-  if (ctrl->traverse_cond.ready && ctrl->traverse_cond.cv)
-    ctrl->traverse_cond.cv->wait(lock, [&] { return free_levels(own) >= n; });
-  if (free_levels(own) < n) {
-    lock.unlock();
-    cm_errdie(deal, 0, nullptr, kBadSlotsMsg, "", "");
-    return;
-  }
-  int32_t taken = 0;
-  for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS && taken < n; ++i) {
-    if (own.in_use[i]) continue;
-    own.in_use[i] = 1;
-    guard->mark[taken] = own.mark[i];
-    guard->gen[taken] = own.gen[i];
-    ++taken;
-  }
-  ctrl->traverse_recursion_nslots_in_use += n;
-  guard->nlevels = n;
-  guard->depth = 0;
+  if (threaded(deal, guard)) cm_thread_lend_traverse_columns(deal, guard, n);
 }
 
 void cm_traverse_release_recursion_slots(cmop deal, cmo_traverse_guard *guard) {
-  if (!threaded(deal, guard)) return;
-  cmoth_ctrl *ctrl = deal->thctrl;
-  cmo_traverse_guard &own = deal->envp->traverse;
-  if (!ctrl->traverse_mutex) {
-    cm_errdie(deal, 0, nullptr, "THREAD_MUTEX_UNLOCK failed", "", "");
-    return;
-  }
-  {
-    const std::lock_guard<std::mutex> lock(*ctrl->traverse_mutex);
-    for (int32_t k = 0; k < guard->nlevels; ++k)
-      for (int32_t i = 0; i < CMO_TRAVERSE_NLEVELS; ++i)
-        if (own.in_use[i] && own.mark[i] == guard->mark[k]) {
-          own.gen[i] = guard->gen[k];
-          own.in_use[i] = 0;
-        }
-    ctrl->traverse_recursion_nslots_in_use -= guard->nlevels;
-    guard->nlevels = 0;
-    guard->depth = 0;
-  }
-  if (ctrl->traverse_cond.ready && ctrl->traverse_cond.cv) ctrl->traverse_cond.cv->notify_one();
+  if (threaded(deal, guard)) cm_thread_take_back_traverse_columns(deal, guard);
 }

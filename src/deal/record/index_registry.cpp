@@ -7,6 +7,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "util/alloc.h"
 #include "util/hash_table.h"
@@ -111,21 +112,26 @@ void set_name(cmop deal, char *&field, const char *text) {
   field = copy;
 }
 
+// The renaming of a spare slot on a shared (full) environment.
+int32_t define_misc(cmoenv *env, cmop deal, int32_t k, const char *new_name) {
+  const int32_t slot = misc_slot(env, k);
+  if (slot >= 0) rename_slot(env, deal, slot, new_name);
+  return slot;
+}
+
 } // namespace
 
-// A worker's copy: the shared list under the deal's global lock, then the copy's hash learns
-// the name (the copy reads names through the shared list).
+// A worker's copy: the look-up and the addition on the shared list under the index-list mutex;
+// the copy is refreshed from it either way.
 int32_t cm_thread_add_index_to_env(cmoenv *copy, cmop deal, const char *name, const char *name2,
                                    indexidl *def) {
-  cmoenv *shared = cm_thread_shared_cmoenvp(copy, deal);
-  const cmoth_global_lock_hold hold(deal);
-  int32_t n = find_name(shared, name);
-  if (n < 0) n = add_to_shared(shared, deal, name, name2, def);
-  else if (def) cm_free_indexidlp(deal, &def);
-  if (n >= 0 && orvexsys_hash_lookup(name, static_cast<int32_t>(std::strlen(name)),
-                                     name_hash(copy)) < 0)
-    orvexsys_add_to_hash_table(name_hash(copy), shared->env_vindex_names[n], n, &deal->ctx);
-  return n;
+  return cm_thread_guarded(deal, copy, CMOTH_MUTEX_INDEX_LIST, CMOTH_PART_INDEX_LIST,
+                           [&](cmoenv *shared) {
+                             int32_t n = find_name(shared, name);
+                             if (n < 0) n = add_to_shared(shared, deal, name, name2, def);
+                             else if (def) cm_free_indexidlp(deal, &def);
+                             return n;
+                           });
 }
 
 cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k) {
@@ -199,26 +205,28 @@ void cm_inherit_unknown_initial_index(cmop deal, int32_t k) {
   rec->cmi_init_given = 1;
 }
 
-// The renaming on the shared environment (the copy, when a worker's, is the environment the
-// call came with), under the deal's global lock.
-int32_t cm_thread_index_define_with_misc(cmoenv *env, cmop deal, int32_t k, const char *new_name) {
-  cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
-  const cmoth_global_lock_hold hold(deal);
-  const int32_t slot = misc_slot(shared, k);
-  if (slot < 0) return -1;
-  // A worker's copy keys its hash by the shared texts: the old name leaves it before its text
-  // is released.
-  if (env != shared)
-    orvexsys_delete_from_hash_table(name_hash(env), shared->env_vindex_names[slot], &deal->ctx);
-  rename_slot(shared, deal, slot, new_name);
-  if (env != shared)
-    orvexsys_add_to_hash_table(name_hash(env), shared->env_vindex_names[slot], slot, &deal->ctx);
-  return slot;
+// A name the shared list has already is returned without a definition; a definition that found
+// a slot extends the deal's per-index information before the mutex is freed.
+int32_t cm_thread_index_define_with_misc(cmoenv *copy, cmop deal, int32_t k, const char *new_name) {
+  bool defined = false;
+  return cm_thread_guarded(
+      deal, copy, CMOTH_MUTEX_INDEX_LIST, CMOTH_PART_INDEX_LIST,
+      [&](cmoenv *shared) {
+        const int32_t found = find_name(shared, new_name);
+        if (found >= 0) return found;
+        defined = true;
+        return define_misc(shared, deal, k, new_name);
+      },
+      [&](int32_t n) { return !defined || n >= 0; },
+      [&](int32_t n) {
+        if (defined && n >= 0) cm_fill_deal_extended_index_info(deal);
+      });
 }
 
 int32_t cm_index_define_with_misc(cmoenv *env, cmop deal, int32_t k, const char *new_name) {
   if (!env) env = cm_thread_get_cmoenvp(deal);
-  return cm_thread_index_define_with_misc(env, deal, k, new_name);
+  if (env->reduced) return cm_thread_index_define_with_misc(env, deal, k, new_name);
+  return define_misc(env, deal, k, new_name);
 }
 
 double cmoi_tax_index_val(cmop deal, int32_t index) {

@@ -10,7 +10,11 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/memory_pools.h"
+#include "deal/threads/refill_thread.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -94,9 +98,10 @@ void derive_counts(cmoth_ctrl *ctrl, const int32_t *counts) {
   ctrl->n_pool_workers = stored[3];
 }
 
-void free_slot(cmop deal, cmoth_envp &slot) {
+void free_slot(cmop deal, cmoth_ctrlp ctrl, cmoth_envp &slot) {
   if (!slot) return;
   orvexsys_delete_thlock(&slot->slot_lock);
+  cm_thread_free_cmoth_env_v_memp(deal, ctrl, slot);
   cm_thread_free_cmoth_env_cmoenvp(deal, slot);
   cmo_mb_free_record(deal, &slot->pool_mbp);
   cmo_mb_free_record(deal, &slot->shifted_pool_mbp);
@@ -200,6 +205,8 @@ void cm_thread_init_cmoth_ctrlp(cmop deal, const int32_t *counts) {
   cond_init(ctrl->slot_freed);
   mutex_create(deal, ctrl->traverse_mutex);
   cond_init(ctrl->traverse_cond);
+  mutex_create(deal, ctrl->refill.mutex);
+  cond_init(ctrl->refill.cond);
   for (int32_t i = 0; i < ctrl->n_slots; ++i) {
     ctrl->slots[i] = cmo_alloc_record<cmoth_env>(deal);
     thlock_init(deal, ctrl->slots[i]->slot_lock);
@@ -214,11 +221,13 @@ void cm_thread_init_cmoth_ctrlp(cmop deal, const int32_t *counts) {
   deal->ctx.hooks = &ctrl->hooks;
 }
 
-// The hooks go first, so that every release below, and every later one of the deal, is a plain
+// A refill thread still running (a threaded parse that never reached its end) is stopped first.
+// The hooks go next, so that every release below, and every later one of the deal, is a plain
 // heap release.
 void cm_thread_free_cmoth_ctrlp(cmop deal) {
   cmoth_ctrlp ctrl = deal->thctrl;
   if (!ctrl) return;
+  if (ctrl->refill.mutex) cm_thread_stop_refill_thread(deal, ctrl);
   ctrl->hooks = {nullptr, nullptr};
   deal->ctx.hooks = nullptr;
   mutex_destroy(deal, ctrl->child_cf_pending_mutex);
@@ -232,7 +241,14 @@ void cm_thread_free_cmoth_ctrlp(cmop deal) {
   key_delete(ctrl->deal_key);
   key_delete(ctrl->slot_key);
   if (ctrl->slots)
-    for (int32_t i = 0; i < ctrl->n_slots; ++i) free_slot(deal, ctrl->slots[i]);
+    for (int32_t i = 0; i < ctrl->n_slots; ++i) free_slot(deal, ctrl, ctrl->slots[i]);
+  for (int32_t cls = 0; cls < CMOTH_N_MEM_CLASSES; ++cls) {
+    const int32_t n = cmoth_mem_table_size_list[cls];
+    cm_thread_free_mem_table_list(deal, &ctrl->refill.recycled[cls], n);
+    cm_thread_free_mem_table_list(deal, &ctrl->refill.spares[cls], n);
+  }
+  mutex_destroy(deal, ctrl->refill.mutex);
+  cond_destroy(ctrl->refill.cond);
   orvexsys_delete_thlock(&ctrl->locks[CMOTH_LOCK_CHILD_PARSE]);
   orvexsys_delete_thlock(&ctrl->locks[CMOTH_LOCK_CHILD_LINK]);
   for (std::mutex *&m : ctrl->resource_mutexes) mutex_destroy(deal, m);
@@ -309,6 +325,7 @@ void cm_thread_init_cmoth_envp(cmop deal, cmoth_ctrlp ctrl, cmoth_envp slot) {
   if (!slot->envp) cm_thread_alloc_cmoth_env_cmoenvp(deal, ctrl, slot);
   if (!slot->pool_mbp) slot->pool_mbp = cmomb_alloc_realloc(deal, deal->pool_mbp, CMO_MB_POOL, 1);
   if (!slot->util_mbp) slot->util_mbp = cmomb_alloc_realloc(deal, deal->util_mbp, CMO_MB_UTIL, 1);
+  if (ctrl->mode == CMOTH_MODE_PARSE) cm_thread_alloc_cmoth_env_v_memp(deal, ctrl, slot);
   slot->mode = ctrl->mode;
 }
 
@@ -316,8 +333,11 @@ void cm_thread_alloc_cmoth_env_cmoenvp(cmop deal, cmoth_ctrlp, cmoth_envp slot) 
   slot->envp = cmo_alloc_cmoenvp(deal, nullptr, 1);
 }
 
+// The copy first gives up what it shares with the shared environment, so that its own teardown
+// releases only what it owns.
 void cm_thread_free_cmoth_env_cmoenvp(cmop deal, cmoth_envp slot) {
   if (!slot->envp) return;
+  cm_thread_update_cmoth_env_cmoenv(deal, slot->envp, nullptr, CMOTH_PART_ALL, 0);
   cmo_free_cmoenvp(deal, slot->envp);
   slot->envp = nullptr;
 }
@@ -331,22 +351,6 @@ void cm_thread_free_v_stltsf_pool_mbps(cmop deal, cmoth_envp slot) {
   if (!slot->stltsf_pool_mbps) return;
   for (int32_t i = 0; i < kStltsfBlocks; ++i) cmo_mb_free_record(deal, &slot->stltsf_pool_mbps[i]);
   cmo_release(deal, slot->stltsf_pool_mbps);
-}
-
-void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int) {
-  cmoth_ctrlp ctrl = deal->thctrl;
-  if (!cmoth_key_get(ctrl->deal_key)) cmoth_key_set(ctrl->deal_key, deal);
-  cmoth_key_set(ctrl->slot_key, slot);
-  deal->th.bound_slot = slot;
-  if (slot->mode != ctrl->mode) cm_thread_init_cmoth_envp(deal, ctrl, slot);
-}
-
-void cm_thread_disconnect_cmoth_envp(cmop deal) {
-  cmoth_ctrlp ctrl = deal->thctrl;
-  if (!ctrl) return;
-  deal->th.last_bound_slot = deal->th.bound_slot;
-  deal->th.bound_slot = nullptr;
-  cmoth_key_set(ctrl->slot_key, nullptr);
 }
 
 void cm_thread_add_threadt(cmop deal, std::thread thread) {
@@ -369,7 +373,7 @@ void cm_thread_wait_delete_all_threads(cmop deal) {
     ctrl->threads = rec->next;
     cm_thread_mutex_unlock(deal, ctrl->thread_list_mutex);
     if (cmoth_envp slot = deal->th.bound_slot) {
-      cm_thread_disconnect_cmoth_envp(deal);
+      cm_thread_disconnect_cmoth_envp(deal, slot);
       cm_thread_give_back_envp(deal, ctrl, slot);
       gave_up = true;
     }
@@ -402,6 +406,10 @@ int cmo_thread_ocmo_deal_init(cmop deal, int) {
   if (!ctrl || ctrl->n_parse_threads < 1) return 0;
   if (ctrl->n_parse_threads == 1 && ctrl->not_forced) return 0;
   ctrl->mode = CMOTH_MODE_PARSE;
+  // A refill thread that cannot be started leaves the deal as if the run had not begun.
+  cm_with_error_frame(
+      deal, [&] { cm_thread_start_refill_thread(deal, ctrl); },
+      [&] { ctrl->mode = CMOTH_MODE_OFF; });
   cmoth_envp slot = cmo_thread_get_envp(deal, ctrl, 1);
   deal->th.owner = orvexsys_thread_self();
   cm_thread_get_thlock(&deal->th.deal_lock, 1, deal->th.owner);
@@ -415,15 +423,11 @@ void cmo_thread_ocmo_deal_fini(cmop deal, int) {
   if (!ctrl) return;
   cm_thread_wait_delete_all_threads(deal);
   if (ctrl->mode != CMOTH_MODE_PARSE) return;
+  cm_thread_stop_refill_thread(deal, ctrl);
   cmoth_envp slot = deal->th.bound_slot;
-  cm_thread_disconnect_cmoth_envp(deal);
+  cm_thread_disconnect_cmoth_envp(deal, slot);
   if (slot) cm_thread_give_back_envp(deal, ctrl, slot);
   cm_thread_release_thlock(&deal->th.deal_lock);
   deal->th.threaded_run = 0;
   ctrl->mode = CMOTH_MODE_OFF;
-}
-
-void *cmo_orvexsys_thalloc(void *, void *old_block, int32_t, int32_t new_size, int, int) {
-  if (new_size == 0) orvexsys_free(old_block, 0, nullptr);
-  return nullptr;
 }

@@ -9,11 +9,13 @@
 // objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "deal/record/deal.h"
+#include "deal/threads/memory_pool_fields.h"
 #include "deal/threads/thread_fields.h"
 #include "util/thlock.h"
 
@@ -80,6 +82,7 @@ struct cmoth_env {
   mb *shifted_pool_mbp = nullptr; // made on first use
   mb *util_mbp = nullptr;
   mb **stltsf_pool_mbps = nullptr; // four student-loan-status blocks, made on first use
+  cmoth_slot_mem mem;              // size-class memory tables of a threaded parse
 };
 
 // A started thread.
@@ -104,16 +107,17 @@ struct cmoth_ctrl {
   std::mutex *child_cf_pending_mutex = nullptr;
   thlock locks[CMOTH_N_LOCKS];    // global, child-parse and child-link locks
   std::mutex *parent_pool_mutex = nullptr;
-  uint8_t error_raised = 0;       // set by cm_thread_raise_errdie; workers stop
+  std::atomic<uint8_t> error_raised{0}; // set by cm_thread_raise_errdie; workers stop
   uint8_t not_forced = 1;         // 0 when a count of 10000 or more forced threads on
   uint8_t pool_copies_ready = 0;
   int32_t errmsg_kind = 0;        // first error of the run: 1 parse, 2 run time; 0 none
   char errmsg[CMOTH_ERRMSG_SIZE] = {}; // copy of the first error's message
   orvexsys_hooks hooks{nullptr, nullptr}; // the deal's allocation context points here
-  uint8_t mode = CMOTH_MODE_OFF;
+  std::atomic<uint8_t> mode{CMOTH_MODE_OFF}; // polled by the workers without a lock
   cmoth_thread_rec *threads = nullptr; // started threads, newest first
   std::mutex *thread_list_mutex = nullptr;
   std::mutex *resource_mutexes[CMOTH_N_RESOURCE_MUTEXES] = {};
+  cmoth_refill_state refill;      // the refill thread of a threaded parse
 };
 using cmoth_ctrlp = cmoth_ctrl *;
 using cmoth_envp = cmoth_env *;
@@ -170,10 +174,7 @@ void cm_thread_free_cmoth_env_cmoenvp(cmop deal, cmoth_envp slot);
 // Frees the four student-loan-status blocks of the slot (NULL: the calling thread's bound slot).
 void cm_thread_free_v_stltsf_pool_mbps(cmop deal, cmoth_envp slot);
 
-// Binds a taken slot to the calling thread (slot key, deal key, the deal's bound slot) and
-// unbinds it again. The copy refresh of the slot's environment is not done here.
-void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int mode);
-void cm_thread_disconnect_cmoth_envp(cmop deal);
+// Binding a slot to a thread: deal/threads/slot_binding.h.
 
 // ---- Threads and errors ----
 
@@ -195,7 +196,3 @@ int cmo_thread_ocmo_deal_init(cmop deal, int ignored);
 // Ends it: waits for the started threads and, in a threaded parse, gives the slot back.
 void cmo_thread_ocmo_deal_fini(cmop deal, int ignored);
 
-// The allocator hook of a threaded deal: serves from the C heap until the per-thread pools
-// exist (a NULL result sends an allocation to the C heap; a release frees it there).
-void *cmo_orvexsys_thalloc(void *deal, void *old_block, int32_t old_size, int32_t new_size,
-                           int zero_fill, int reserved);

@@ -10,6 +10,7 @@
 #include "deal/input/file_location.h"
 #include "deal/input/reference_cache.h"
 #include "deal/items/lookups.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "parser/lexer/keywords.h"
@@ -163,11 +164,20 @@ void modelling_option(trp t, const char *type, bool modeling) {
 
 } // namespace
 
+// A worker's copy: the load on the shared environment under the tranche-type mutex; the copy
+// takes the table only when it is loaded.
+int32_t cm_thread_load_trtypes_idl(cmoenv *copy, cmop deal) {
+  return cm_thread_guarded(
+      deal, copy, CMOTH_MUTEX_TRTYPES, CMOTH_PART_TRTYPES,
+      [&](cmoenv *shared) { return load(deal, *shared); }, [](int32_t r) { return r == 0; },
+      [](int32_t) {});
+}
+
 int32_t cm_load_trtypes_idl(cmoenv *env, cmop deal) {
-  // The mark is read under the lock too: a worker may be loading the table for all.
-  cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  if (env->reduced) return env->trtypes_loaded ? 0 : cm_thread_load_trtypes_idl(env, deal);
   cmoth_resource_guard lock(deal, CMOTH_MUTEX_TRTYPES);
-  return load(deal, *shared);
+  return load(deal, *env);
 }
 
 void cm_validate_item_type(cmop deal, const char *what, const char *name, const char *type) {
@@ -177,7 +187,7 @@ void cm_validate_item_type(cmop deal, const char *what, const char *name, const 
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", message.c_str());
     return;
   }
-  const cmoenv &env = *cm_thread_shared_cmoenvp(nullptr, deal);
+  const cmoenv &env = *cm_thread_get_cmoenvp(deal);
   const std::string text(type);
   size_t start = 0;
   for (;;) {

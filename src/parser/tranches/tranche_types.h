@@ -20,11 +20,13 @@ extern const char CMO_MSG_BAD_WL_TYPE[];            // "Invalid whole loan tranc
 extern const char CMO_TRTYPES_FILE[]; // "TRTYPES.IDL"
 
 // Loads the table into the environment (NULL: the calling thread's) unless it holds it already.
-// A worker's environment copy shares the deal's own table, which is loaded under the deal's
-// tranche-type lock. 0 when loaded or already there; 1 when the file is missing or bad or has
+// A worker's environment copy asks cm_thread_load_trtypes_idl, which loads the shared table once
+// under the tranche-type mutex and then gives the copy the table. 0 when loaded or already there; 1 when the file is missing or bad or has
 // more records than its size allows, with the message left in the calling thread's error record
 // (nothing is raised; the table stays unloaded).
 int32_t cm_load_trtypes_idl(cmoenv *env, cmop deal);
+// The load above for a worker's copy; the copy is refreshed only for the result 0.
+int32_t cm_thread_load_trtypes_idl(cmoenv *copy, cmop deal);
 
 // At error-check level EXTENDED: every underscore-separated part of the type of an item must be
 // a name of the table, else "%s %s has bad %s type %s" (what, name, what, part) at code 12.

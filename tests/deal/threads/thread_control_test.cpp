@@ -11,22 +11,13 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/memory_pools.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
-#include "deal/record/opened_deal.h"
+#include "deal/threads/threaded_deal.h"
 #include "support/taking_trap.h"
 
 namespace {
-
-struct ThreadedDeal {
-  OCMOMISC settings = zero_settings();
-  OpenedDeal d;
-  cmoth_ctrlp ctrl = nullptr;
-  explicit ThreadedDeal(std::initializer_list<int32_t> counts) {
-    std::copy(counts.begin(), counts.end(), settings.ocmomisc_alteruse.altu_v_max_threads);
-    EXPECT_EQ(d.setup(&settings), 0) << d.msg();
-    ctrl = d.deal->thctrl;
-  }
-};
 
 TEST(CmThreadInitCmothCtrlp, StoredCounts) {
   struct Case {
@@ -90,7 +81,7 @@ TEST(ThreadAccessors, SlotObjectsOnlyOnTheBindingThread) {
     seen_env = cm_thread_get_cmoenvp(deal);
     seen_pool = cm_thread_get_pool_mbp(deal);
     seen_top = cm_thread_get_thread_top_cmop(deal);
-    cm_thread_disconnect_cmoth_envp(deal);
+    cm_thread_disconnect_cmoth_envp(deal, nullptr);
     cm_thread_give_back_envp(deal, t.ctrl, taken);
   });
   worker.join();
@@ -133,7 +124,7 @@ TEST(ThreadAccessors, BlocksMadeOnFirstUse) {
     cm_thread_free_v_stltsf_pool_mbps(deal, nullptr);
     EXPECT_EQ(slot->stltsf_pool_mbps, nullptr) << "the bound slot's blocks go";
     slot_stl = cm_thread_get_stltsf_pool_mbp(deal, 1);
-    cm_thread_disconnect_cmoth_envp(deal);
+    cm_thread_disconnect_cmoth_envp(deal, nullptr);
     cm_thread_give_back_envp(deal, t.ctrl, slot);
   });
   worker.join();
@@ -197,7 +188,7 @@ TEST(CmThreadSetCmothCtrlErrmsg, TheFirstErrorIsKeptAsACopy) {
     cm_thread_set_cmoth_ctrl_errmsg(deal, CMO_JUMP_RUNTIME);
     cm_msgbuf_set(e, "second failure");
     cm_thread_set_cmoth_ctrl_errmsg(deal, CMO_JUMP_PARSE);
-    cm_thread_disconnect_cmoth_envp(deal);
+    cm_thread_disconnect_cmoth_envp(deal, nullptr);
     cm_thread_give_back_envp(deal, ctrl, slot);
   });
   worker.join();

@@ -13,6 +13,7 @@
 
 #include "deal/record/opened_deal.h"
 #include "deal/record/test_deal.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_control.h"
 #include "deal/threads/worker_threads.h"
 #include "expr/parseval.h"
@@ -80,7 +81,7 @@ TEST(ThreadStrings, WorkerAddsToTheSharedTableAndRefreshesItsCopy) {
     parseval_copy_qwords(copy, nullptr);
     free_expr_unlink(copy);
     slot->envp->expr = own;
-    cm_thread_disconnect_cmoth_envp(deal);
+    cm_thread_disconnect_cmoth_envp(deal, nullptr);
     cm_thread_give_back_envp(deal, deal->thctrl, slot);
   });
   worker.join();

@@ -1,0 +1,42 @@
+// Binding an environment slot to the calling thread, and the environment copy of a slot: the
+// copy mirrors the shared environment of the deal part by part, with pointers shared where the
+// entries never change and vectors of its own where the shared list grows, so that a worker
+// reads its copy without a lock while another thread adds to the shared environment.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "deal/threads/thread_control.h"
+
+// Parts of an environment copy, refreshed one by one (0: all of them).
+enum : int32_t {
+  CMOTH_PART_ALL = 0,
+  CMOTH_PART_INDEX_LIST = 5,
+  CMOTH_PART_TRTYPES = 6,
+  CMOTH_PART_RATE_CURVES = 7,
+  CMOTH_PART_STDTYPE_NAMES = 8,
+  CMOTH_PART_QWORDS = 10,
+};
+
+// Binds a slot the calling thread has taken for the deal: keys, bound slot, allocation hooks,
+// the error nesting kept at the last unbind, the slot set up for the current mode; unless `keep`
+// is 1 and the slot is the one the thread had last, the environment copy is brought up to date
+// and the slot's memory blocks grown to the deal's.
+void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep);
+// Unbinds the calling thread's slot (NULL: the one bound), keeping its error nesting for the next
+// bind. The slot stays taken.
+void cm_thread_disconnect_cmoth_envp(cmop deal, cmoth_envp slot);
+
+// Brings `copy` up to date with `source` for one part or all (CMOTH_PART_ALL); with no source the
+// copy gives up everything it shares or owns of the parts. `locked` 1: the caller holds the
+// part's mutex; 0: each part is copied under its mutex. Nothing without a control block.
+void cm_thread_update_cmoth_env_cmoenv(cmop deal, cmoenv *copy, cmoenv *source, int32_t part,
+                                       int locked);
+// The part copies that own vectors of their own.
+void cm_copy_cmoenv_index(cmop deal, cmoenv *copy, cmoenv *source);
+void cm_copy_cmoenv_std_typename(cmop deal, cmoenv *copy, cmoenv *source);
+
+// Grows the pool, utility and shifted pool blocks of the deal's bound slot to the deal's own
+// where those are larger, and drops the slot's student-loan-status blocks.
+void cm_thread_realloc_pool_mbp_etc(cmop deal);
