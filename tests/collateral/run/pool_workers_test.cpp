@@ -200,3 +200,66 @@ TEST(PoolWorkers, AWorkerThatCannotBeStartedFailsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+// The queue hands out stretches of the pool list: ten pools without balance in a row ride along
+// with a place of the batch and the eleventh costs one; a pool backed by a child deal is passed
+// over and not counted, so the pools after it keep the ordinals of a run on one thread.
+TEST(PoolWorkers, BatchesOfTheQueue) {
+  Workers w(2);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  cmop deal = w.deal();
+  cmop copy = deal->pw.copies->copy;
+  std::vector<pool *> p;
+  for (pool *q = deal->run.pools; q; q = q->pi_next) p.push_back(q);
+  std::vector<double> balances;
+  for (pool *q : p) balances.push_back(q->pi_curbal);
+  struct Taken {
+    pool *first, *last;
+    int32_t ordinal;
+  };
+  auto take = [&] {
+    Taken t{};
+    EXPECT_EQ(cm_thread_poolscf_next_pip_torun(copy, &t.first, &t.last, &t.ordinal, 1, 0), 1);
+    return t;
+  };
+
+  for (pool *q : p) q->pi_curbal = 1.0;
+  for (int i = 0; i < 11; ++i) p[i]->pi_curbal = 0.0;
+  p[12]->pi_curbal = 0.0;
+  deal->pw.queue_cursor = p[0];
+  deal->pw.pools_taken = 0;
+  Taken t = take();
+  EXPECT_EQ(t.first, p[0]);
+  EXPECT_EQ(t.last, p[10]) << "ten light pools ride along, the eleventh costs the place";
+  EXPECT_EQ(t.ordinal, 0);
+  t = take();
+  EXPECT_EQ(t.first, p[11]);
+  EXPECT_EQ(t.last, p[11]);
+  EXPECT_EQ(t.ordinal, 11);
+  t = take();
+  EXPECT_EQ(t.first, p[12]) << "a light pool rides along with the next place";
+  EXPECT_EQ(t.last, p[13]);
+  EXPECT_EQ(t.ordinal, 12);
+  for (pool *q : p) q->pi_curbal = 1.0;
+  cmo *const child = p[1]->pi_cmop;
+  p[1]->pi_cmop = deal; // only tested for being set, never followed
+  deal->pw.queue_cursor = p[1];
+  deal->pw.pools_taken = 0;
+  t = take();
+  EXPECT_EQ(t.first, p[1]);
+  EXPECT_EQ(t.last, p[2]);
+  EXPECT_EQ(t.ordinal, 0) << "the child-backed pool is not counted";
+  t = take();
+  EXPECT_EQ(t.first, p[3]);
+  EXPECT_EQ(t.ordinal, 1);
+  p[1]->pi_cmop = child;
+  for (size_t i = 0; i < p.size(); ++i) p[i]->pi_curbal = balances[i];
+
+  deal->pw.queue_cursor = nullptr;
+  Taken none{};
+  EXPECT_EQ(cm_thread_poolscf_next_pip_torun(copy, &none.first, &none.last, &none.ordinal, 1, 0), 0);
+}
+
+} // namespace
