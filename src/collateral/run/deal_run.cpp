@@ -1,8 +1,9 @@
 // The collateral run of a deal (see collateral/run/deal_run.h).
 //
 // The pools run on the caller's thread, in list order, pools backed by child deals after the
-// others. Running the pools on pool workers, child-deal runs and overridden collateral need
-// services that are not built yet and raise "... is not supported yet".
+// others, or on the deal's pool workers (collateral/run/pool_workers.h), which post them in the
+// same order. Child-deal runs and overridden collateral need services that are not built yet and
+// raise "... is not supported yet".
 #include "collateral/run/deal_run.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/collat_definevars.h"
+#include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -35,17 +37,6 @@ void raise_worker_error(cmop deal) {
   cm_errdie_leave(deal, cm_thread_get_cmoth_ctrl_errmsg(deal, 0));
 }
 
-// Step 7: pools on pool workers and child-deal runs alongside are the pool workers' service.
-// When an error trap takes the message, the pools run on the caller's thread, which gives the
-// same results.
-void refuse_pool_workers(cmop deal, int32_t aggregate) {
-  const cmoth_ctrl *c = deal->thctrl;
-  const bool pool_threads = aggregate && c && c->mode == CMOTH_MODE_CASHFLOW &&
-                            c->n_pool_workers > 0 && cm_thread_bound_slot(deal);
-  if (deal->th.worker_copy || pool_threads)
-    cm_not_supported(deal, "Pool worker runs", "cm_thread_run_all_poolscf");
-}
-
 // Step 4: the groups and the collateral define-variables start empty.
 void reset(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
@@ -61,8 +52,11 @@ void run_pool(cmop deal, cmo_pool_speed_fcn fcn, pool *pip, mb *block, int32_t a
 }
 
 // Step 9 on the caller's thread: the pools in list order, those backed by child deals after
-// the others. An error stops the run and tells the other threads of the deal.
+// the others; or on the deal's pool workers. An error stops the run and tells the other threads
+// of the deal.
 int32_t run_pools(cmop deal, cmo_pool_speed_fcn fcn, int32_t aggregate) {
+  if (cm_thread_pool_workers_used(deal, aggregate))
+    return cm_thread_run_all_poolscf(deal, fcn, 0, 0, 0, 0);
   mb *block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   int32_t count = 0, pool_max = 0;
   try {
@@ -110,9 +104,10 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
     cm_set_group_skip_calc_cfs(deal, 0);
     return run.last_collper;
   }
+  // A pool worker's copy runs the pools it takes from its deal's queue.
+  if (deal->th.worker_parent) return cm_thread_run_poolscf(deal, pool_speed_fcn, 0);
   reset(deal);
   raise_worker_error(deal);
-  refuse_pool_workers(deal, aggregate);
   int32_t pool_max = run_pools(deal, pool_speed_fcn, aggregate);
   raise_worker_error(deal);
   if (aggregate) {

@@ -21,6 +21,7 @@
 #include "collateral/run/cash_collateral.h"
 #include "collateral/run/group_delinq_marking.h"
 #include "collateral/run/pool_handover.h"
+#include "collateral/run/pool_workers.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
@@ -521,7 +522,7 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   handover_run(s, n);
   post_redemption(s, n);
   horizon_balance(s, n);
-  cm_pool_to_coll(deal, n, pip, s.shifted, mbp, 1, 0, maxper);
+  cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper);
   handover_redemption(s);
   return progress(s, n);
 }

@@ -13,7 +13,7 @@ cmo_collat_fields::~cmo_collat_fields() = default;
 
 cmo_dealref *cm_find_dealref(const cmo *deal, const char *name) {
   for (const auto &r : deal->coll.dealrefs)
-    if (r->dr_name == name) return r.get();
+    if (r->dr_kinds != CMO_DEALREF_KIND_POOLSCF && r->dr_name == name) return r.get();
   return nullptr;
 }
 
@@ -34,7 +34,7 @@ void add_pool(cmo_dealref &r, pool *pip) {
 
 cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, pool *pip,
                               int32_t kind, int32_t) {
-  cmo_dealref *r = cm_find_dealref(deal, name);
+  cmo_dealref *r = kind == CMO_DEALREF_KIND_POOLSCF ? nullptr : cm_find_dealref(deal, name);
   if (!r) {
     deal->coll.dealrefs.push_back(std::make_unique<cmo_dealref>());
     r = deal->coll.dealrefs.back().get();

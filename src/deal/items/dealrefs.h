@@ -17,6 +17,8 @@ constexpr int32_t CMO_DEALREF_N_TRANCHES = 100;
 constexpr int32_t CMO_DEALREF_MAX_POOLS = 100;
 // The reference kind of SAMEAS.
 constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
+// The reference kind of a pool worker's copy of the deal itself.
+constexpr int32_t CMO_DEALREF_KIND_POOLSCF = 16;
 // The reference kind of CREDIT_SUPPORT_FROM_CHILD_DEAL.
 constexpr int32_t CMO_DEALREF_KIND_CS_FROM_CHILD = 0x40;
 
@@ -27,18 +29,22 @@ struct cmo_dealref {
   std::vector<std::string> dr_tranches; // tranche names of the child, each once
   int32_t dr_kinds = 0;                // bits of the reference kinds made
   uint8_t dr_in_use = 0;
+  uint8_t dr_inactive = 0;             // set once a worker copy left the deal tree
   uint8_t dr_excluded = 0;             // passed over when a pool drops its references
   double dr_frac = 0.0;                // the fraction of the child the link carries
   int32_t dr_curper_offset = 0;        // the child's period offset, stored when it is linked
   pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
+  cmo *dr_child = nullptr;             // the parsed child deal (not owned: the deal tree holds it)
+  cmo *dr_kept_child = nullptr;        // a worker copy after its move to the worker-copy list
 };
 
 // Finds or adds the record of the child deal `name` and adds the tranche name (when given and
 // new), the pool (when given and new) and the reference kind. More than 100 tranche names of one
-// child: "DEALREF_N_TRANCHES exceeded". Returns the record; NULL when that error comes back.
+// child: "DEALREF_N_TRANCHES exceeded". A worker copy's reference (kind 16) never matches: each
+// call adds a record of its own. Returns the record; NULL when that error comes back.
 cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, pool *pip,
                               int32_t kind, int32_t zero = 0);
-// The record of the child deal `name`, or NULL.
+// The record of the child deal `name` (worker copies' references passed over), or NULL.
 cmo_dealref *cm_find_dealref(const cmo *deal, const char *name);
 // Every record drops its references to the pool (records marked excluded are passed over).
 void cm_dealrefs_drop_pool(cmop deal, const pool *pip);

@@ -41,6 +41,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/zone_indrefs.h"
+#include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_fields.h"
 #include "parser/driver/deal_header_fields.h"
 #include "parser/front/front_state_fields.h"
@@ -410,6 +411,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmop recursive_bullets = nullptr;  // child deals taken off the chain, still owned here
   // Thread objects of this record (deal/threads/thread_control.h).
   cmo_thread_fields th;
+  cmo_pool_worker_fields pw; // the pool workers' deal copies and their pool queue
   cmo_reader_teardown rdrec_teardown{this}; // releases the record context before envp and ctx
   cmo_conventions conv; // day-count and business-day settings of the deal
   cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)

@@ -98,8 +98,8 @@ void stage_being_freed_marks(cmop deal, int32_t) {
   deal->being_freed = 1;
 }
 
-// 3. The pool workers' deal copies: none are built yet.
-void stage_worker_copies(cmop, int32_t) {}
+// 3. The pool workers' deal copies, before anything they refer to.
+void stage_worker_copies(cmop deal, int32_t) { cm_thread_free_poolscf_list(deal); }
 
 // 4. A child deal's own cluster settings give way to its top deal's.
 void stage_child_cluster_settings(cmop deal, int32_t) {

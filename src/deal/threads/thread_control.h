@@ -107,7 +107,7 @@ struct cmoth_ctrl {
   std::mutex *child_cf_pending_mutex = nullptr;
   thlock locks[CMOTH_N_LOCKS];    // global, child-parse and child-link locks
   std::mutex *parent_pool_mutex = nullptr;
-  std::atomic<uint8_t> error_raised{0}; // set by cm_thread_raise_errdie; workers stop
+  std::atomic<uint8_t> error_raised{0}; // set by cm_thread_raise_errdie; workers poll it and stop
   uint8_t not_forced = 1;         // 0 when a count of 10000 or more forced threads on
   uint8_t pool_copies_ready = 0;
   int32_t errmsg_kind = 0;        // first error of the run: 1 parse, 2 run time; 0 none

@@ -3,21 +3,30 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/collat_fields.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/record/index_registry.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_slots.h"
+#include "parser/children/child_deal_parse.h"
+#include "parser/children/worker_copy_parse.h"
 
 namespace {
 
 void refuse(cmop deal, int32_t stage) { cm_drive_not_supported(deal, "Stage", cm_stage_name(stage)); }
 
-// Any deal of the tree names another deal (a collateral line on a child tranche, DEALREF,
-// IMPORT, child credit support, a pool worker's copy).
+// The deal names another deal (a collateral line on a child tranche, DEALREF, IMPORT, child
+// credit support). The references of the pool workers' copies name the deal itself.
+bool has_child_deals(const cmo *deal) {
+  for (const auto &ref : deal->coll.dealrefs)
+    if (ref->dr_kinds != CMO_DEALREF_KIND_POOLSCF) return true;
+  return false;
+}
+
 bool tree_has_child_deals(const cmo *deal) {
   const cmo *top = deal->matriarch ? deal->matriarch : deal;
   for (const cmo *d = top; d; d = d->next_in_tree)
-    if (!d->coll.dealrefs.empty()) return true;
+    if (has_child_deals(d)) return true;
   return false;
 }
 
@@ -41,7 +50,7 @@ bool has_group_with_subgroups(const cmo *deal) {
 } // namespace
 
 void cm_drive_child_deals(cmop deal) {
-  if (!deal->coll.dealrefs.empty()) refuse(deal, CM_STAGE_CHILD_DEALS);
+  if (has_child_deals(deal)) refuse(deal, CM_STAGE_CHILD_DEALS);
 }
 
 void cm_drive_deal_tree_post(cmop deal) {
@@ -79,6 +88,14 @@ void cm_drive_tree_sublevels(cmop deal) {
   if (tree_has_child_deals(deal)) refuse(deal, CM_STAGE_TREE_SUBLEVELS);
 }
 
+// The pool workers' copies: registered, parsed one after another, moved and refreshed.
 void cm_drive_poolscf_parse(cmop deal) {
-  if (!deal->coll.dealrefs.empty()) refuse(deal, CM_STAGE_POOLSCF_PARSE);
+  if (has_child_deals(deal)) {
+    refuse(deal, CM_STAGE_POOLSCF_PARSE);
+    return;
+  }
+  if (!cm_thread_init_poolscf_parse(deal, 0)) return;
+  cm_pars_all_dealref(deal, 0);
+  cm_thread_fini_poolscf_parse(deal, 0);
+  cm_thread_updt_poolscf_parse(deal);
 }

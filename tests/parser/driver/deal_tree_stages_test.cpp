@@ -69,3 +69,19 @@ TEST(DealTreeStages, ChildCheckRefused) {
   EXPECT_NE(r.msg().find("Stage CHILD_CHECKS is not supported yet"), std::string::npos)
       << r.msg();
 }
+
+// The references a deal makes to itself for its pool workers' copies name no child deal: the
+// stages pass.
+TEST(DealTreeStages, WorkerCopyReferencesAreNoChildDeals) {
+  void (*const stages[])(cmop) = {&cm_drive_child_deals, &cm_drive_deal_tree_post,
+                                  &cm_drive_pass_thru_reremic, &cm_drive_tree_sublevels,
+                                  &cm_drive_poolscf_parse};
+  for (auto stage : stages) {
+    ReaderDeal r;
+    auto ref = std::make_unique<cmo_dealref>();
+    ref->dr_kinds = CMO_DEALREF_KIND_POOLSCF;
+    ref->dr_inactive = 1;
+    r.deal.coll.dealrefs.push_back(std::move(ref));
+    EXPECT_EQ(r.land([&] { stage(&r.deal); }), 0) << r.msg();
+  }
+}

@@ -1,0 +1,333 @@
+// The pools of a deal on pool workers (see collateral/run/pool_workers.h).
+#include "collateral/run/pool_workers.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "collateral/groups/pool_drivers.h"
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/deal_run.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/threads/thread_access.h"
+#include "util/c_boundary.h"
+
+const char CMO_MSG_POOLS_THREAD_CREATE[] =
+    "Unable to create thread for RUN_POOLS_CF. Maybe not enough memory to run.";
+
+namespace {
+
+std::atomic<cmo_pools_thread_starter> g_starter{nullptr};
+
+std::thread start_thread(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
+  if (cmo_pools_thread_starter s = g_starter.load()) return s(body, record);
+  return std::thread(body, record);
+}
+
+bool child_backed(const pool *p) { return p->pi_cmop != nullptr; }
+
+// The pool a worker is projecting, and whether it took its posting turn: the posting hook runs
+// inside the pool run, on the worker's thread.
+struct worker_turn {
+  cmo_pool_order *order = nullptr;
+  int32_t ordinal = 0;
+  bool taken = false;
+};
+thread_local worker_turn t_turn;
+
+// Waits for the pool's turn; false when a worker failed and nothing more is posted.
+bool take_turn(worker_turn &t) {
+  if (t.taken) return !t.order->aborted;
+  std::unique_lock<std::mutex> lock(t.order->mutex);
+  t.order->turn.wait(lock, [&] { return t.order->next == t.ordinal || t.order->aborted; });
+  t.taken = true;
+  return !t.order->aborted;
+}
+
+// The pool is done: the pool maximum rises as on one thread and the next pool's turn comes.
+void pass_turn(worker_turn &t, const pool *pip, int32_t n) {
+  if (take_turn(t) && n > t.order->pool_max && !cm_is_pseudo_pool(pip)) t.order->pool_max = n;
+  {
+    std::lock_guard<std::mutex> lock(t.order->mutex);
+    ++t.order->next;
+  }
+  t.order->turn.notify_all();
+}
+
+void abort_order(cmo_pool_order *order) {
+  {
+    std::lock_guard<std::mutex> lock(order->mutex);
+    order->aborted = true;
+  }
+  order->turn.notify_all();
+}
+
+// One pool of the worker's loop; an error stops the posting of every worker.
+int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, mb *block,
+                 int32_t largest) {
+  cmo_pool_order *order = copy->th.worker_parent->pw.order;
+  t_turn = worker_turn{order, ordinal, false};
+  int32_t n = 0;
+  try {
+    n = cmo_collat_cf_1pool(copy, fcn, ordinal, pip, block, 1, largest);
+  } catch (...) {
+    abort_order(order);
+    t_turn = worker_turn{};
+    throw;
+  }
+  pass_turn(t_turn, pip, n);
+  t_turn = worker_turn{};
+  return n;
+}
+
+// ---- The driver's hand-out and wait ----
+
+struct worker_run {
+  cmop deal;
+  cmoth_ctrl *ctrl;
+  cmo_pool_speed_fcn fcn;
+  cmoth_envp slot = nullptr; // the slot the calling thread holds, or NULL
+};
+
+bool queue_empty(cmop deal) {
+  std::lock_guard<std::mutex> lock(*deal->th.pool_queue_mutex);
+  return deal->pw.queue_cursor == nullptr;
+}
+
+// The records' states change under the deal's pool-loop mutex once workers run.
+cmo_poolscf *idle_record(cmop deal) {
+  std::lock_guard<std::mutex> lock(*deal->th.pool_loop_mutex);
+  return cm_thread_get_poolscfp(deal, CMO_POOLSCF_IDLE);
+}
+
+// Steps 4 to 7: every idle copy gets a worker while pools remain.
+void hand_out(worker_run &r) {
+  cmop deal = r.deal;
+  for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) p->state = CMO_POOLSCF_IDLE;
+  {
+    std::lock_guard<std::mutex> lock(*deal->th.pool_queue_mutex);
+    deal->pw.queue_cursor = deal->run.pools;
+    deal->pw.pools_taken = 0;
+  }
+  while (!queue_empty(deal)) {
+    cmo_poolscf *rec = idle_record(deal);
+    if (!rec) break;
+    if (!r.slot) r.slot = cmo_thread_get_envp(deal, r.ctrl, 1);
+    if (queue_empty(deal)) break;
+    cmop copy = rec->copy;
+    std::lock_guard<std::mutex> lock(*copy->th.pool_loop_mutex);
+    rec->speed_fcn = reinterpret_cast<void *>(r.fcn);
+    rec->step_period = 0;
+    rec->result = 0;
+    cm_thread_get_thlock(&copy->th.deal_lock, 1, orvexsys_thread_self());
+    {
+      std::lock_guard<std::mutex> loop(*deal->th.pool_loop_mutex);
+      rec->state = CMO_POOLSCF_RUNNING;
+    }
+    cmoth_envp slot = r.slot;
+    r.slot = nullptr;
+    cm_thread_create_pools_cfrun(copy, rec, slot);
+  }
+  if (r.slot) cm_thread_give_back_envp(deal, r.ctrl, r.slot);
+  r.slot = nullptr;
+}
+
+bool any_running(cmop deal) {
+  for (cmo_poolscf *p = deal->pw.copies; p; p = p->next)
+    if (p->state == CMO_POOLSCF_RUNNING) return true;
+  return false;
+}
+
+// Step 9: until every handed-out copy has finished; then the threads are joined.
+void wait_for_workers(cmop deal) {
+  {
+    std::unique_lock<std::mutex> lock(*deal->th.pool_loop_mutex);
+    deal->th.pool_loop_cond.cv->wait(lock, [&] { return !any_running(deal); });
+  }
+  cm_thread_wait_delete_all_threads(deal);
+}
+
+// Steps 12 and 14: the caller's thread has a slot bound again; the finished copies are
+// collected (their pools were posted into the deal as they ran).
+void finish(worker_run &r) {
+  cmoth_envp slot = cmo_thread_get_envp(r.deal, r.ctrl, 1);
+  cm_thread_connect_cmoth_envp(r.deal, slot, 1);
+  while (cmo_poolscf *rec = cm_thread_get_poolscfp(r.deal, CMO_POOLSCF_FINISHED))
+    rec->state = CMO_POOLSCF_COLLECTED;
+}
+
+bool refused(cmop deal, int32_t step_period) {
+  if (step_period > 0)
+    return !cm_not_supported(deal, "Payment-by-payment pool workers", "cm_thread_pmt2pmt_cf_loop");
+  for (const pool *p = deal->run.pools; p; p = p->pi_next)
+    if (child_backed(p))
+      return !cm_not_supported(deal, "Child-deal runs of pool workers",
+                               "cm_thread_spawn_all_child_cf_runs");
+  return false;
+}
+
+// ---- The worker thread ----
+
+// The worker's run in its copy, inside an error frame of the slot's error record; false when it
+// failed (the error is recorded on the control block).
+bool run_in_copy(cmo_poolscf *rec) {
+  cmop copy = rec->copy;
+  const auto fcn = reinterpret_cast<cmo_pool_speed_fcn>(rec->speed_fcn);
+  cmoerrp e = cm_thread_get_cmoerrp(copy);
+  int value = 0;
+  try {
+    value = cm_run_in_frame(e, [&] { rec->result = cmo_collat_cf(copy, fcn, 1); });
+  } catch (...) {
+    cm_set_error(copy, ocmo_current_exception_text("out of memory"));
+    cm_thread_set_cmoth_ctrl_errmsg(copy, CMO_JUMP_RUNTIME);
+    value = CMO_JUMP_RUNTIME;
+  }
+  return value == 0;
+}
+
+// The end sequence: slot and locks given back, the record finished and the driver woken.
+void end_worker(cmo_poolscf *rec, cmoth_envp slot) {
+  cmop copy = rec->copy;
+  cmop owner = copy->th.worker_parent;
+  cm_thread_disconnect_cmoth_envp(copy);
+  cm_thread_release_thlock(&copy->th.deal_lock);
+  cm_thread_give_back_envp(copy, copy->thctrl, slot);
+  {
+    std::lock_guard<std::mutex> lock(*owner->th.pool_loop_mutex);
+    rec->state = CMO_POOLSCF_FINISHED;
+  }
+  owner->th.pool_loop_cond.cv->notify_all();
+}
+
+} // namespace
+
+void cm_thread_set_pools_thread_starter(cmo_pools_thread_starter starter) { g_starter = starter; }
+
+// A refusal that an error trap takes leaves the pools to the caller's thread, which gives the
+// same results.
+bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate) {
+  const cmoth_ctrl *c = deal->thctrl;
+  return aggregate && c && c->mode == CMOTH_MODE_CASHFLOW && cm_thread_bound_slot(deal) &&
+         deal->pw.copies && !refused(deal, 0);
+}
+
+int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32_t,
+                                  int32_t step_period, int32_t, int32_t) {
+  if (refused(deal, step_period)) return 0;
+  worker_run r{deal, deal->thctrl, speed_fcn};
+  cmo_pool_order order;
+  deal->pw.order = &order;
+  r.slot = deal->th.bound_slot;
+  cm_thread_disconnect_cmoth_envp(deal);
+  try {
+    hand_out(r);
+  } catch (...) {
+    if (r.slot) cm_thread_give_back_envp(deal, r.ctrl, r.slot);
+    abort_order(&order);
+    wait_for_workers(deal);
+    deal->pw.order = nullptr;
+    finish(r);
+    throw;
+  }
+  wait_for_workers(deal);
+  deal->pw.order = nullptr;
+  finish(r);
+  return order.pool_max;
+}
+
+int cm_thread_poolscf_next_pip_torun(cmop copy, pool **first, pool **last, int32_t *ordinal,
+                                     int32_t batch_size, int32_t) {
+  cmop owner = copy->th.worker_parent;
+  std::lock_guard<std::mutex> lock(*owner->th.pool_queue_mutex);
+  *first = owner->pw.queue_cursor;
+  *last = nullptr;
+  *ordinal = owner->pw.pools_taken;
+  int32_t light = 0;
+  pool *p = owner->pw.queue_cursor;
+  for (; p; p = p->pi_next) {
+    if (child_backed(p)) continue;
+    *last = p;
+    ++owner->pw.pools_taken;
+    // A pool without balance is light (a balance that is not a number is not). The light
+    // pools of a payment-by-payment step come with that loop.
+    const bool is_light = p->pi_curbal <= 0.0;
+    if (is_light && light++ < 10) continue;
+    if (is_light) light = 0;
+    if (--batch_size <= 0) break;
+  }
+  owner->pw.queue_cursor = p ? p->pi_next : nullptr;
+  return *first != nullptr;
+}
+
+int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t step_period) {
+  if (step_period > 0) {
+    cm_not_supported(copy, "Payment-by-payment pool workers", "cm_thread_pmt2pmt_cf_loop");
+    return 0;
+  }
+  mb *block = cm_thread_get_pool_mbp(copy);
+  const cmoth_ctrl *ctrl = copy->thctrl;
+  int32_t largest = 0;
+  pool *first = nullptr, *last = nullptr;
+  int32_t ordinal = 0;
+  while (!ctrl->error_raised &&
+         cm_thread_poolscf_next_pip_torun(copy, &first, &last, &ordinal, 1, step_period)) {
+    if (!last) continue; // only pools backed by child deals were left
+    for (pool *pip = first; pip; pip = pip->pi_next) {
+      if (!child_backed(pip)) {
+        const int32_t n = run_pool(copy, speed_fcn, pip, ++ordinal, block, largest);
+        if (n > largest && !cm_is_pseudo_pool(pip)) largest = n;
+      }
+      if (pip == last) break;
+    }
+  }
+  return largest;
+}
+
+void cm_thread_create_pools_cfrun(cmop copy, cmo_poolscf *rec, cmoth_envp slot) {
+  copy->th.bound_slot = slot;
+  orvexsys_pass_thlock(&copy->th.deal_lock);
+  orvexsys_pass_thlock(&slot->slot_lock);
+  try {
+    cm_thread_add_threadt(copy, start_thread(&cm_thread_poolscf_main, rec));
+    return;
+  } catch (const std::system_error &) {
+  }
+  cm_thread_raise_errdie(copy);
+  const orvexsys_thread_t self = orvexsys_thread_self();
+  orvexsys_adopt_thlock(&slot->slot_lock, self);
+  orvexsys_adopt_thlock(&copy->th.deal_lock, self);
+  copy->th.bound_slot = nullptr;
+  cm_thread_give_back_envp(copy, copy->thctrl, slot);
+  cm_thread_release_thlock(&copy->th.deal_lock);
+  {
+    std::lock_guard<std::mutex> lock(*copy->th.worker_parent->th.pool_loop_mutex);
+    rec->state = CMO_POOLSCF_FINISHED;
+  }
+  cm_run_in_frame(cm_thread_get_cmoerrp(copy), [&] {
+    cm_errdie(copy, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_POOLS_THREAD_CREATE, "", "");
+  });
+}
+
+void cm_thread_poolscf_main(cmo_poolscf *rec) {
+  cmop copy = rec->copy;
+  cmoth_envp slot = copy->th.bound_slot;
+  const orvexsys_thread_t self = orvexsys_thread_self();
+  copy->th.owner = self;
+  cm_thread_connect_cmoth_envp(copy, slot, 0);
+  orvexsys_adopt_thlock(&slot->slot_lock, self);
+  orvexsys_adopt_thlock(&copy->th.deal_lock, self);
+  if (!copy->thctrl->error_raised && !run_in_copy(rec)) cm_thread_raise_errdie(copy);
+  end_worker(rec, slot);
+}
+
+void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
+                         int32_t maxper) {
+  if (!deal->th.worker_parent || !t_turn.order) {
+    cm_pool_to_coll(deal, n, pip, block, rate_block, 1, 0, maxper);
+    return;
+  }
+  if (!take_turn(t_turn)) return;
+  cm_pool_to_coll(deal->th.worker_parent, n, pip, block, rate_block, 1, 0, t_turn.order->pool_max);
+}

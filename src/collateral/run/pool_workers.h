@@ -1,0 +1,80 @@
+// The pools of a deal run on pool workers: one worker thread per worker copy of the deal, each
+// with an environment slot of its own, taking pools from one queue in the order of the deal's
+// pool list and projecting them in its copy.
+//
+// The results do not depend on which worker ran which pool: each pool is posted into the deal's
+// collateral groups in pool-list order, as the run on one thread posts them. A worker that has
+// projected a pool waits for the pools before it to be posted, posts its own and passes the turn
+// on; the projection (the loan calculations) runs in parallel, the posting one pool at a time.
+// Nothing passes from one pool to the next through a copy, a slot or a memory block: the
+// posting reads only the pool's own memory block and the deal's groups.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "collateral/run/one_pool_run.h"
+#include "deal/record/deal.h"
+#include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_control.h"
+
+extern const char CMO_MSG_POOLS_THREAD_CREATE[]; // "Unable to create thread for RUN_POOLS_CF. ..."
+
+// The posting order of one call: the ordinal of the pool to post next and the largest last
+// period of the pools posted so far (pseudo pools excepted), as the run on one thread keeps it.
+struct cmo_pool_order {
+  std::mutex mutex;
+  std::condition_variable turn;
+  int32_t next = 1;
+  int32_t pool_max = 0;
+  std::atomic<bool> aborted{false}; // a worker failed: the others stop waiting for their turn
+};
+
+// Whether the collateral run of the deal hands its pools to the workers: the run allows threads,
+// the control block is in cash-flow mode, the calling thread has a slot bound and the deal has
+// worker copies. A deal with pools backed by child deals: "Child-deal runs of pool workers
+// cm_thread_spawn_all_child_cf_runs is not supported yet" (taken by a trap: the caller's thread
+// runs the pools).
+bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate);
+
+// Runs the deal's pools on one worker per copy and returns the largest last period of the pools
+// (pseudo pools excepted). The calling thread must have a slot bound; it has one bound again on
+// return, also when an error leaves. Every started worker is joined before it returns. A step
+// period above 0: "Payment-by-payment pool workers cm_thread_pmt2pmt_cf_loop is not supported
+// yet" (taken by a trap: 0, nothing run). A worker's error is recorded on the control block with
+// the error-raised flag, which the collateral run raises on its thread.
+int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32_t child_runs,
+                                  int32_t step_period, int32_t, int32_t);
+
+// A worker's pool loop in its copy: pools taken one at a time from the owner deal's queue until
+// it is empty or another worker failed; returns the largest last period of its pools (pseudo
+// pools excepted).
+int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t step_period);
+
+// Takes the next batch from the owner deal's queue: the stretch `first` .. `last` of the pool
+// list and the pools-taken count before it in `ordinal`. A pool backed by a child deal is passed
+// over; ten light pools (no balance) in a row ride along with each place of the batch. 1 when a
+// batch was taken, 0 when the queue is empty.
+int cm_thread_poolscf_next_pip_torun(cmop copy, pool **first, pool **last, int32_t *ordinal,
+                                     int32_t batch_size, int32_t step_period);
+
+// Starts the worker of one copy, handing it the slot and the copy's deal lock that the calling
+// thread holds. A thread that cannot be started records "Unable to create thread for
+// RUN_POOLS_CF. Maybe not enough memory to run." as the first worker error, sets the
+// error-raised flag, gives the slot and lock back and marks the record finished.
+void cm_thread_create_pools_cfrun(cmop copy, cmo_poolscf *record, cmoth_envp slot);
+
+// The body of a worker thread. No exception leaves it: an error is recorded on the control block.
+void cm_thread_poolscf_main(cmo_poolscf *record);
+
+// Posts a projected pool into its group: on a worker, into the owner deal's group in pool-list
+// order; otherwise into the deal's own (cm_pool_to_coll).
+void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t maxper);
+
+// Test seam: the starter of worker threads (NULL restores std::thread). A starter that throws
+// std::system_error is a thread that could not be started.
+using cmo_pools_thread_starter = std::thread (*)(void (*body)(cmo_poolscf *), cmo_poolscf *record);
+void cm_thread_set_pools_thread_starter(cmo_pools_thread_starter starter);

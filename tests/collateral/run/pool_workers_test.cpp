@@ -1,0 +1,265 @@
+// The collateral run of a deal on pool workers: WORKDEAL (240 pools in four groups under group
+// 0, varied coupons, balances and terms, some paid down, some holding half of their principal)
+// opened with 1, 2, 4 and 8 forced pool workers gives its groups the same bits as the run on one
+// thread, run after run; an error in one worker and a worker that cannot be started fail the run
+// with their messages, and the next run is clean again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "api/foundation/entry_shell.h"
+#include "api/handle/open_fixture.h"
+#include "collateral/calculator/conversions.h"
+#include "collateral/run/deal_run.h"
+#include "collateral/run/pool_workers.h"
+#include "collateral/run/run_setup.h"
+#include "deal/items/group_record.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_access.h"
+
+namespace {
+
+const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
+const std::string kDirs = kDir + " " + kDir;
+
+// Each pool at its own constant CPR, by its count in the run; called on the workers' threads.
+void cpr_by_pool(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
+  block->hd.mb_prp_rate = 2.0 + (ith % 11);
+}
+
+// Every per-period cell of every group, and the group's period marks, as raw bits.
+struct GroupBits {
+  std::vector<std::vector<double>> cells;
+  std::vector<int32_t> marks;
+  int32_t last = 0;
+  bool operator==(const GroupBits &o) const {
+    if (cells.size() != o.cells.size() || marks != o.marks || last != o.last) return false;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (cells[i].size() != o.cells[i].size() ||
+          (!cells[i].empty() &&
+           std::memcmp(cells[i].data(), o.cells[i].data(), cells[i].size() * sizeof(double)) != 0))
+        return false;
+    return true;
+  }
+};
+
+void add_vector(GroupBits &b, const double *v, int32_t n) {
+  b.cells.emplace_back(v ? std::vector<double>(v, v + n) : std::vector<double>());
+}
+
+GroupBits bits_of(cmop deal, int32_t last) {
+  GroupBits b;
+  b.last = last;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
+    const group *gp = deal->v_groups[g];
+    if (!gp) continue;
+    const mb &m = gp->run.gp_mb;
+    const int32_t n = m.hd.mb_vectsize + CMO_VECT_TAIL;
+    for (const mb_vect_row &row : cmo_mb_vects) add_vector(b, m.*row.field, n);
+    for (double *v : m.v) add_vector(b, v, n);
+    for (double *v : m.mb_vaddl) add_vector(b, v, n);
+    b.marks.push_back(gp->gp_last_cf_per);
+    b.marks.push_back(gp->gp_paiddown_per);
+  }
+  return b;
+}
+
+// WORKDEAL opened with the given pool-worker count (0: no threads), run at constant CPRs.
+struct Workers {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  explicit Workers(int32_t workers) {
+    if (workers > 0) {
+      s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
+      s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
+    }
+    h = ocmo_deal(&s, kDirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~Workers() { ocmo_free(&h); }
+  cmop deal() const { return h->ocmo_cmop; }
+  std::string open_error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+  std::string last_error; // the calling thread's message after the last run
+  std::string error() const { return last_error; }
+
+  // The run's settings reach the deal and then every copy, as the cash-flow run applies them.
+  void set_up_run() {
+    cmo_poolscf *cursor = deal()->pw.copies;
+    for (cmop d = deal(); d; d = cm_thread_next_poolscf_cmop(deal(), &cursor)) {
+      d->run.run_prp_type = CMBS_PRP_CPR;
+      cmo_setup_collat_cf(d, 1);
+    }
+  }
+
+  // One collateral run; -1 when it failed. With threads the run is in cash-flow mode with a
+  // slot bound to this thread, as a threaded cash-flow run has it; the run's error state is
+  // cleared first, as the start of every cash-flow run clears it.
+  int32_t run() {
+    cmop d = deal();
+    cmoth_ctrl *c = d->thctrl;
+    cmoth_envp slot = nullptr;
+    if (c) {
+      c->error_raised = 0;
+      c->errmsg_kind = 0;
+      c->mode = CMOTH_MODE_CASHFLOW;
+      slot = cmo_thread_get_envp(d, c, 1);
+      cm_thread_connect_cmoth_envp(d, slot, 1);
+    }
+    int32_t last = -1;
+    const int rc = ocmo_entry(h, "OCMO_TEST", [&] {
+      set_up_run();
+      last = cmo_collat_cf(d, &cpr_by_pool, 1);
+    });
+    last_error = cm_thread_get_cmoerrp(d)->msgbuf;
+    if (c) {
+      slot = d->th.bound_slot;
+      cm_thread_disconnect_cmoth_envp(d);
+      if (slot) cm_thread_give_back_envp(d, c, slot);
+      c->mode = CMOTH_MODE_OFF;
+    }
+    return rc == 0 ? last : -1;
+  }
+};
+
+GroupBits one_thread_bits() {
+  Workers w(0);
+  EXPECT_NE(w.h, nullptr) << w.open_error();
+  if (!w.h) return {};
+  const int32_t last = w.run();
+  EXPECT_GT(last, 0) << w.error();
+  return bits_of(w.deal(), last);
+}
+
+TEST(PoolWorkers, GroupsHaveTheBitsOfTheRunOnOneThread) {
+  const GroupBits expected = one_thread_bits();
+  ASSERT_FALSE(expected.cells.empty());
+  for (int32_t n : {1, 2, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << n << " workers");
+    Workers w(n);
+    ASSERT_NE(w.h, nullptr) << w.open_error();
+    for (int round = 0; round < 2; ++round) {
+      const int32_t last = w.run();
+      ASSERT_GT(last, 0) << w.error();
+      EXPECT_TRUE(bits_of(w.deal(), last) == expected) << "round " << round;
+      for (cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
+        EXPECT_EQ(r->state, CMO_POOLSCF_COLLECTED);
+      EXPECT_EQ(w.deal()->thctrl->threads, nullptr) << "every worker joined";
+    }
+  }
+}
+
+// An error in the worker that runs the 100th pool: the run fails with its message, no worker
+// takes a pool after it, and the next run gives the clean bits.
+TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  pool *bad = w.deal()->run.pools;
+  for (int i = 1; i < 100; ++i) bad = bad->pi_next;
+  bad->pi_cmop_override = 1;
+  EXPECT_EQ(w.run(), -1);
+  const std::string msg = std::string("Child-deal and override-asset collateral of pool ") +
+                          bad->pi_pnum + " is not supported yet";
+  EXPECT_NE(w.error().find(msg), std::string::npos) << w.error();
+  EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  bad->pi_cmop_override = 0;
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+int g_starts = 0;
+// Every second worker cannot be started.
+std::thread failing_second_start(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
+  if (++g_starts % 2 == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(body, record);
+}
+
+TEST(PoolWorkers, AWorkerThatCannotBeStartedFailsTheRun) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  g_starts = 0;
+  cm_thread_set_pools_thread_starter(&failing_second_start);
+  const int32_t failed = w.run();
+  cm_thread_set_pools_thread_starter(nullptr);
+  EXPECT_EQ(failed, -1);
+  EXPECT_NE(w.error().find(CMO_MSG_POOLS_THREAD_CREATE), std::string::npos) << w.error();
+  EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+} // namespace
+
+namespace {
+
+// The queue hands out stretches of the pool list: ten pools without balance in a row ride along
+// with a place of the batch and the eleventh costs one; a pool backed by a child deal is passed
+// over and not counted, so the pools after it keep the ordinals of a run on one thread.
+TEST(PoolWorkers, BatchesOfTheQueue) {
+  Workers w(2);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  cmop deal = w.deal();
+  cmop copy = deal->pw.copies->copy;
+  std::vector<pool *> p;
+  for (pool *q = deal->run.pools; q; q = q->pi_next) p.push_back(q);
+  std::vector<double> balances;
+  for (pool *q : p) balances.push_back(q->pi_curbal);
+  struct Taken {
+    pool *first, *last;
+    int32_t ordinal;
+  };
+  auto take = [&] {
+    Taken t{};
+    EXPECT_EQ(cm_thread_poolscf_next_pip_torun(copy, &t.first, &t.last, &t.ordinal, 1, 0), 1);
+    return t;
+  };
+
+  for (pool *q : p) q->pi_curbal = 1.0;
+  for (int i = 0; i < 11; ++i) p[i]->pi_curbal = 0.0;
+  p[12]->pi_curbal = 0.0;
+  deal->pw.queue_cursor = p[0];
+  deal->pw.pools_taken = 0;
+  Taken t = take();
+  EXPECT_EQ(t.first, p[0]);
+  EXPECT_EQ(t.last, p[10]) << "ten light pools ride along, the eleventh costs the place";
+  EXPECT_EQ(t.ordinal, 0);
+  t = take();
+  EXPECT_EQ(t.first, p[11]);
+  EXPECT_EQ(t.last, p[11]);
+  EXPECT_EQ(t.ordinal, 11);
+  t = take();
+  EXPECT_EQ(t.first, p[12]) << "a light pool rides along with the next place";
+  EXPECT_EQ(t.last, p[13]);
+  EXPECT_EQ(t.ordinal, 12);
+  for (pool *q : p) q->pi_curbal = 1.0;
+  cmo *const child = p[1]->pi_cmop;
+  p[1]->pi_cmop = deal; // only tested for being set, never followed
+  deal->pw.queue_cursor = p[1];
+  deal->pw.pools_taken = 0;
+  t = take();
+  EXPECT_EQ(t.first, p[1]);
+  EXPECT_EQ(t.last, p[2]);
+  EXPECT_EQ(t.ordinal, 0) << "the child-backed pool is not counted";
+  t = take();
+  EXPECT_EQ(t.first, p[3]);
+  EXPECT_EQ(t.ordinal, 1);
+  p[1]->pi_cmop = child;
+  for (size_t i = 0; i < p.size(); ++i) p[i]->pi_curbal = balances[i];
+
+  deal->pw.queue_cursor = nullptr;
+  Taken none{};
+  EXPECT_EQ(cm_thread_poolscf_next_pip_torun(copy, &none.first, &none.last, &none.ordinal, 1, 0), 0);
+}
+
+} // namespace
