@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "api/ocmo.h"
-#include "api/support/ndays_accrue_int_seam.h"
+#include "payment/interest/block_earnings.h"
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"

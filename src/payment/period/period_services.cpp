@@ -5,7 +5,6 @@
 #include "payment/interest/block_flags.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/period/bond_value.h"
-#include "payment/period/period_service_seams.h"
 #include "payment/posting/pay_tranches.h"
 #include "payment/rules/rule_interpreter.h"
 

@@ -9,7 +9,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
-#include "payment/posting/block_int_period_seam.h"
+#include "payment/interest/interest_paid.h"
 #include "payment/posting/record_writes.h"
 #include "payment/posting/tranche_mapping.h"
 
@@ -66,7 +66,7 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
     blkp b = cm_link_block(deal, n);
     if (!b) continue;
     const double P = n->prin_share, I = n->int_share;
-    const bool pays = cm_block_pays_int_per(deal, b, deal->curper) != 0;
+    const bool pays = cm_block_int_per(deal, b, deal->curper) != 0;
     if (pays || b->blk_nonpay_balred) rec[DSKIOFLD_OPTIMALINTEREST] += b->blk_period_int * I;
     rec[DSKIOFLD_COUPONCAPSHORT] += b->blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP];
     rec[DSKIOFLD_PAYBACKCPCAPSHORT] += b->blk_cpcap_paidback;

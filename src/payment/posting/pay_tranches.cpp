@@ -12,9 +12,8 @@
 #include "payment/posting/bond_tranche_records.h"
 #include "payment/posting/collateral_tranche_records.h"
 #include "payment/posting/record_writes.h"
-#include "payment/posting/tranche_collat_paiddown_seam.h"
+#include "payment/interest/block_flags.h"
 #include "payment/posting/tranche_mapping.h"
-#include "payment/posting/tranche_paid_down_seam.h"
 
 const char CMO_MSG_PAIDDOWN_IN_CDU_HAS_BAL[] =
     " For deal %.200s tranche %.200s paid down as of latest CDU but has balance %f at %ld. Need "

@@ -7,7 +7,7 @@
 #include "deal/errors/errdie.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
-#include "payment/posting/block_int_period_seam.h"
+#include "payment/interest/interest_paid.h"
 #include "payment/posting/tranche_mapping.h"
 
 const char CMO_MSG_REWRITE_ILLEGAL_CURPER[] = "REWRITE_ONE_TRANCHE_PER: Illegal CURPER";
@@ -66,7 +66,7 @@ void cm_set_dskiofld_cf_attrib(cmop deal, trp t, double *rec, int32_t p) {
     if (cm_is_payrule_per(deal, p, nullptr)) bits |= 1;
     for (trblk *n = t->t_blocks; n; n = n->next) {
       blkp b = cm_link_block(deal, n);
-      if (b && cm_block_pays_int_per(deal, b, p)) {
+      if (b && cm_block_int_per(deal, b, p)) {
         bits |= 2;
         break;
       }

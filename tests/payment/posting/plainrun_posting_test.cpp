@@ -55,7 +55,7 @@ TEST(PlainRunPosting, TheFirstPeriodsRecordsCarryEachTranchesFlows) {
   {
     TakingTrap trap(deal);
     result = pay_tranches(deal);
-    for (const std::string &m : trap.messages) EXPECT_TRUE(PostingDeal::from_paid_down_seam(m)) << m;
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
   }
   EXPECT_EQ(result, CMO_POSTED);
   int found = 0;

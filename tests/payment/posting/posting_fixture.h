@@ -44,25 +44,12 @@ struct PostingDeal : StoreDeal {
     return b;
   }
 
-  // The paid-down tests and the block interest-period test are joined from other parts of the
-  // engine; until then they report themselves as not built and answer 0, as the real tests do
-  // for these deals (cash left, paid-down mode 0, and no test asks for a block paying interest).
-  static bool from_paid_down_seam(const std::string &m) {
-    for (const char *name : {"cm_pay_tranche_collat_paiddown", "cm_tranche_paid_down",
-                             "cm_block_pays_int_per"})
-      if (m.find(std::string(name) + " is not supported yet") != std::string::npos) return true;
-    return false;
-  }
-
   std::vector<std::string> post(int32_t *result = nullptr, int32_t level = CMO_ERRCHK_MODERATE) {
     cm_thread_get_cmoerrp(&deal)->errchk_level = level;
     TakingTrap trap(&deal, true);
     const int32_t r = pay_tranches(&deal);
     if (result) *result = r;
-    std::vector<std::string> own;
-    for (const std::string &m : trap.messages)
-      if (!from_paid_down_seam(m)) own.push_back(m);
-    return own;
+    return trap.messages;
   }
 
   // The stored record of the tranche and period.
