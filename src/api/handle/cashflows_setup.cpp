@@ -100,6 +100,9 @@ bool set_up_store(cmo_cf_run &r) {
                                       "cmo_set_pay_tranches_for_child");
   cm_ocmoio_set(r.h, r.storage);
   cm_init_cmoio(r.deal, 0, nullptr);
+  // Without a closing schedule the run pays up to the last period its store holds: the horizon
+  // the store sizing worked out from the collateral's lives, lags and frequencies.
+  if (!(r.top && r.deal->closing_sched_flag)) r.deal->clock.endper = r.deal->store.store_lastper;
   return true;
 }
 

@@ -238,10 +238,12 @@ void tranche_cashflows(ocmo_stats_call &c) {
     c.done = true;
     return;
   }
-  // The handle's per-tranche period markers, balances and accrued amounts are not kept yet;
-  // the service raises before it would write through them.
-  cmo_icf_tranches(c.deal, c.trno, c.curper_flag, flags, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  OCMO *h = c.h;
+  cmo_icf_tranches(c.deal, c.trno, c.curper_flag, flags, h->ocmo_tr_vfirst_per,
+                   h->ocmo_tr_vlast_prin_per, h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
+                   h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper,
+                   h->ocmo_tr_start_bal, h->ocmo_tr_accrued, &h->ocmo_alt_accrued, nullptr,
+                   nullptr, nullptr);
   // The position's balance, basis, accrued interest and windows come from the tranche
   // information of the run.
   cm_not_supported(c.deal, "Tranche information of the statistics", "cm_itranche_info");

@@ -11,6 +11,7 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 #include "util/c_boundary.h"
 
@@ -191,7 +192,7 @@ bool run_in_copy(cmo_poolscf *rec) {
 void end_worker(cmo_poolscf *rec, cmoth_envp slot) {
   cmop copy = rec->copy;
   cmop owner = copy->th.worker_parent;
-  cm_thread_disconnect_cmoth_envp(copy);
+  cm_thread_disconnect_cmoth_envp(copy, nullptr);
   cm_thread_release_thlock(&copy->th.deal_lock);
   cm_thread_give_back_envp(copy, copy->thctrl, slot);
   {
@@ -220,7 +221,7 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   cmo_pool_order order;
   deal->pw.order = &order;
   r.slot = deal->th.bound_slot;
-  cm_thread_disconnect_cmoth_envp(deal);
+  cm_thread_disconnect_cmoth_envp(deal, nullptr);
   try {
     hand_out(r);
   } catch (...) {

@@ -22,6 +22,7 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/pool_worker_list.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -121,7 +122,7 @@ struct Workers {
     last_error = cm_thread_get_cmoerrp(d)->msgbuf;
     if (c) {
       slot = d->th.bound_slot;
-      cm_thread_disconnect_cmoth_envp(d);
+      cm_thread_disconnect_cmoth_envp(d, nullptr);
       if (slot) cm_thread_give_back_envp(d, c, slot);
       c->mode = CMOTH_MODE_OFF;
     }
