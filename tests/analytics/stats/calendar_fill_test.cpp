@@ -66,13 +66,16 @@ struct FillPassDeal : StatsDeal {
   }
   ~FillPassDeal() { deal.vindex_info = nullptr; }
 
-  // Index 1 gets history, so the record carries its node and the tranche's two.
-  void with_index_history(double start_value) {
-    infos[1].use.cmi_histp = &sub;
-    infos[1].cmi_init_value = start_value;
+  // Indexes 1 .. last get history, so the record carries their nodes and the tranche's two.
+  void with_index_history(double start_value, int32_t last = 1) {
+    infos.resize(static_cast<size_t>(last) + 1);
+    for (int32_t k = 1; k <= last; ++k) {
+      infos[k].use.cmi_histp = &sub;
+      infos[k].cmi_init_value = start_value;
+    }
     for (cmo_vindex_info &i : infos) table.push_back(&i);
     deal.vindex_info = table.data();
-    deal.cmo_nindex_info = 1;
+    deal.cmo_nindex_info = last;
     deal.clock.idx_services = &services;
   }
   ocmot_statsparam *fill() {
@@ -164,6 +167,30 @@ TEST(CalendarFill, NodesHoldEachPeriodsProjectedIndex) {
     EXPECT_EQ(RecordingLookup::levels.front(), 10) << "the pass's look-ups run at level 10";
     EXPECT_EQ(cm_thread_get_cmoerrp(&d.deal)->errchk_level, 12) << "and the level comes back";
     cm_thread_get_cmoerrp(&d.deal)->errchk_level = 0;
+  }
+}
+
+TEST(CalendarFill, TranchesOwnNodeReadsTheCouponIndexOfAFloatingBlock) {
+  // Nodes 1, 2, own, floor. The block floats on index 1: its own node reads index 1, not index
+  // 2 of the node before it, which a fixed block's own node would read.
+  struct Case {
+    int8_t floats;
+    int32_t own_index;
+    const char *why;
+  } cases[] = {{1, 1, "a floater reads its coupon index"},
+               {0, 2, "a fixed block reads the node before's index"}};
+  for (const Case &c : cases) {
+    FillPassDeal d(12);
+    d.with_index_history(0.0, 2);
+    d.blk->blk_float = c.floats;
+    d.blk->blk_index = 1;
+    const ocmot_statsparam *rec = d.fill();
+    ASSERT_NE(rec, nullptr) << c.why;
+    const ocmot_index_values *own = FillPassDeal::node(rec, CMO_IV_OWN_INDEX);
+    ASSERT_NE(own, nullptr) << c.why;
+    for (int32_t i = 2; i <= 12; ++i)
+      EXPECT_DOUBLE_EQ(own->iv_values[i], c.own_index * 1e6 + pay_date(i - 1) / 100)
+          << c.why << ", period " << i;
   }
 }
 
