@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analytics/stats/aux_vects.h"
+#include "analytics/stats/calendar_fill.h"
 #include "analytics/stats/stats_lookup.h"
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
@@ -119,6 +120,8 @@ bool set_up(cmop deal, measure &m, double rate, int32_t freq) {
   case CMO_CAL_CONVEX_PV:
     m.c = m.a > 0.0 ? freq * std::log(m.a) : 0.0;
     return true;
+  case CMO_CAL_FILL:
+    return true;
   default: // the average life
     m.util = cm_thread_get_util_mbp(deal);
     if (!m.util) return false;
@@ -159,7 +162,7 @@ double finish(measure &m, double sum) {
 
 // The modes that are not built yet raise their message; true when the mode is one of them.
 bool unsupported_mode(cmop deal, int32_t mode, int32_t curve) {
-  if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_FILL || mode == CMO_CAL_HEDGE_LEG) {
+  if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_HEDGE_LEG) {
     cm_not_supported(deal, "Index projection of the calendar statistics",
                      "cm_stats_docalc_using_calendar");
     return true;
@@ -176,6 +179,17 @@ bool unsupported_mode(cmop deal, int32_t mode, int32_t curve) {
   return false;
 }
 
+// Mode 5: every period's dates handed to the fill pass; the pay date's period is the walk's own
+// on the tranche path, else the deal period of the date.
+void fill_walk(pay_walk &w, trp t) {
+  cm_calendar_fill fill(w.deal, t, w.b, w.start, w.n);
+  for (int32_t i = 1; i <= w.n; ++i) {
+    const int32_t per = w.tranche_path ? w.per : cm_deal_paydate_to_curper(w.deal, w.P);
+    fill.period(i, w.P, per, adjusted_date(w), w.dc);
+    next_date(w);
+  }
+}
+
 } // namespace
 
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
@@ -190,8 +204,13 @@ double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t st
   m.mode = mode;
   if (!set_up(deal, m, rate, freq)) return kNotComputable;
   pay_walk w{deal, cm_stats_first_block(deal, t), mode, start, n, dc, calendar};
+  if (mode == CMO_CAL_FILL && !w.b) t = nullptr; // the fill pass walks a plain stream then
   w.tranche_path = t && deal->stats.stats_trno >= 0;
   first_date(w, t, delay);
+  if (mode == CMO_CAL_FILL) {
+    fill_walk(w, t);
+    return 0.0;
+  }
   const double cutoff = deal->ocmop ? deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
   double sum = 0.0;
   for (int32_t i = 1; i <= n; ++i) {

@@ -39,11 +39,14 @@ constexpr int32_t CMO_NOT_PAID_DOWN_PER = 1200;
 
 // A tranche's period markers (0: never): the absolute periods maintained by the end-of-period
 // posting, the run-relative forms the run's end computes, the period of its first payment and
-// the period in which it was paid down.
+// the period in which it was paid down. The run-relative first principal period is kept apart
+// from the absolute one, so that converting the markers again (the statistics block does after
+// the run's end has) gives the same forms instead of lowering the first period once more.
 struct cm_tranche_period_marks {
   int32_t first_prin_per = 0;
   int32_t last_prin_per = 0;
   int32_t last_int_per = 0;
+  int32_t first_prin_relper = 0;
   int32_t last_prin_relper = 0;
   int32_t last_int_relper = 0;
   uint16_t first_payper = 0;

@@ -91,8 +91,8 @@ cm_tranche_period_marks &finish_marks(cmop deal, trp t) {
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   if (deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE) cmo_payfini_one_tranche(m);
   else cm_payfini(deal);
-  if (m.first_prin_per < 1) m.first_prin_per = 1;
-  if (m.last_prin_relper < 0) m.last_prin_relper = m.first_prin_per = 0;
+  if (m.first_prin_relper < 1) m.first_prin_relper = 1;
+  if (m.last_prin_relper < 0) m.last_prin_relper = m.first_prin_relper = 0;
   if (m.last_int_relper < 0) m.last_int_relper = 0;
   return m;
 }

@@ -55,11 +55,11 @@ void cm_payloop(cmop deal, int32_t known) {
 void cmo_payfini_one_tranche(cm_tranche_period_marks &m) {
   const int32_t base = static_cast<int32_t>(m.first_payper) - 1;
   if (m.last_prin_per == 0) {
-    m.first_prin_per = 0;
+    m.first_prin_relper = 0;
     m.last_prin_relper = 0;
   } else {
     m.last_prin_relper = m.last_prin_per - base;
-    m.first_prin_per -= base;
+    m.first_prin_relper = m.first_prin_per - base;
   }
   m.last_int_relper = m.last_int_per == 0 ? 0 : m.last_int_per - base;
 }

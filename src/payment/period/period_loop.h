@@ -26,6 +26,7 @@ void cm_payloop(cmop deal, int32_t known);
 void cm_payfini(cmop deal);
 
 // The run-relative markers of one tranche, counted from the period before its first payment.
+// The absolute markers stay as they are, so a second call gives the same forms.
 void cmo_payfini_one_tranche(cm_tranche_period_marks &marks);
 
 // Clears the run state after a completed run.

@@ -197,7 +197,6 @@ TEST(CalendarModes, OtherModes) {
       {CMO_CAL_DISC_MARGIN, 0,
        "Index projection of the calendar statistics cm_stats_docalc_using_calendar is not "
        "supported yet"},
-      {CMO_CAL_FILL, 0, "Index projection of the calendar statistics"},
       {CMO_CAL_HEDGE_LEG, 0, "Index projection of the calendar statistics"},
       {CMO_CAL_OPTINT_PV, 0,
        "Price at the tranche's own coupon (optimal interest) cm_stats_docalc_using_calendar is "
@@ -210,6 +209,9 @@ TEST(CalendarModes, OtherModes) {
     EXPECT_EQ(value(c.mode, c.curve), NC) << c.mode;
     EXPECT_TRUE(trap.took(c.message)) << c.mode;
   }
+  TakingTrap trap(&d.deal);
+  EXPECT_EQ(value(CMO_CAL_FILL, 0), 0.0) << "the fill pass: nothing to fill without a record";
+  EXPECT_TRUE(trap.messages.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The statistics parameter record: the head made, cleaned and appended to, and filled from the
-// statistics block (stream, borrowed vectors, vector sizes, index-value nodes). The calendar
-// method's fill pass is not built yet: its report is taken by a trap so that the fill's own work
-// can be read.
+// statistics block (stream, borrowed vectors, vector sizes, index-value nodes). What the
+// calendar method's fill pass stores in the record is tested with the pass; a report it might
+// raise is taken by a trap so that the fill's own work can be read.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,10 +44,7 @@ TEST(StatsparamFill, FillsTheStreamFromTheBlock) {
   EXPECT_EQ(rec->sp_vreset_dates.size(), kVectorSize);
   EXPECT_TRUE(rec->sp_vdaycount.empty()) << "one day count for the whole stream";
   EXPECT_EQ(rec->sp_index_list, nullptr) << "no index of the deal has history";
-  ASSERT_EQ(d.fill_reports.size(), 1u);
-  EXPECT_NE(d.fill_reports[0].find("cm_stats_docalc_using_calendar is not supported yet"),
-            std::string::npos)
-      << d.fill_reports[0];
+  EXPECT_TRUE(d.fill_reports.empty()) << d.fill_reports.front();
 }
 
 TEST(StatsparamFill, NoBlockOnlyPreparesTheHeadThatALaterFillUses) {

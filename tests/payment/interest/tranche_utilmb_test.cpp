@@ -10,6 +10,7 @@
 #include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_utilmb.h"
 #include "payment/interest/utilmb_fixture.h"
+#include "payment/period/period_loop.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -121,6 +122,25 @@ TEST(TrancheUtilmb, TrancheWithoutEntitledPeriodCountsFromItsFirstPayPeriod) {
   EXPECT_EQ(m->hd.mb_last_per, 4);
   EXPECT_DOUBLE_EQ(m->mb_vprincipal[1], UtilDeal::principal(1));
   EXPECT_DOUBLE_EQ(m->mb_vbalance[0], UtilDeal::balance(0));
+}
+
+TEST(TrancheUtilmb, RepeatedBuildsAfterTheRunsEndFindTheSameMarkers) {
+  // First pay period 2 (base 1), the markers as if principal came in periods 3 and 4. The run's
+  // end has converted the markers; every build converts them again and must find the same forms:
+  // the first principal period 3 - 1 = 2 and the last period with cash flow 4 - 1 = 3.
+  UtilDeal d;
+  cm_tranche_period_marks &marks = cm_tranche_marks(&d.deal, &d.tranches[1]);
+  marks.first_payper = 2;
+  marks.first_prin_per = 3;
+  cm_payfini(&d.deal);
+  for (int build = 1; build <= 3; ++build) {
+    const mb *m = d.make(1);
+    ASSERT_NE(m, nullptr) << "build " << build;
+    EXPECT_EQ(marks.first_prin_per, 3) << "build " << build << ": the absolute marker stays";
+    EXPECT_EQ(marks.first_prin_relper, 2) << "build " << build;
+    EXPECT_EQ(marks.last_prin_relper, 3) << "build " << build;
+    EXPECT_EQ(m->hd.mb_last_per, 3) << "build " << build;
+  }
 }
 
 TEST(TrancheUtilmb, ExchangeRateOfEachPeriodScalesItsRecord) {

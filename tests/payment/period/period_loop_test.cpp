@@ -266,15 +266,21 @@ TEST(PeriodLoop, RunEndConvertsTheTrancheMarkers) {
       {marks(5, 9, 9, 3), 3, 7, 7, "principal in 5..9 from first pay 3"},
       {marks(0, 0, 12, 10), 0, 0, 3, "interest only"},
       {marks(1, 1, 1, 1), 1, 1, 1, "paid in its first period"},
+      {marks(14, 20, 21, 13), 2, 8, 9, "a late first pay period: a base above 0"},
   };
   for (const Case &c : cases) {
     cm_tranche_period_marks m = c.in;
-    cmo_payfini_one_tranche(m);
-    EXPECT_EQ(m.first_prin_per, c.first_prin) << c.why;
-    EXPECT_EQ(m.last_prin_relper, c.last_prin_relper) << c.why;
-    EXPECT_EQ(m.last_int_relper, c.last_int_relper) << c.why;
-    EXPECT_EQ(m.last_prin_per, c.in.last_prin_per) << "absolute markers stay: " << c.why;
-    EXPECT_EQ(m.last_int_per, c.in.last_int_per) << "absolute markers stay: " << c.why;
+    // The run's end converts the markers, and the statistics block converts them again: the
+    // second call must find the same forms.
+    for (int call = 1; call <= 2; ++call) {
+      cmo_payfini_one_tranche(m);
+      EXPECT_EQ(m.first_prin_relper, c.first_prin) << "call " << call << ": " << c.why;
+      EXPECT_EQ(m.last_prin_relper, c.last_prin_relper) << "call " << call << ": " << c.why;
+      EXPECT_EQ(m.last_int_relper, c.last_int_relper) << "call " << call << ": " << c.why;
+      EXPECT_EQ(m.first_prin_per, c.in.first_prin_per) << "absolute markers stay: " << c.why;
+      EXPECT_EQ(m.last_prin_per, c.in.last_prin_per) << "absolute markers stay: " << c.why;
+      EXPECT_EQ(m.last_int_per, c.in.last_int_per) << "absolute markers stay: " << c.why;
+    }
   }
 }
 

@@ -1,0 +1,46 @@
+// The fill pass of the calendar method: instead of a measure, the walk over a tranche's pay
+// dates stores in the deal's statistics parameter record the pay date, the index date and the
+// day count of every period, and projects for every index-value node of the record the index
+// value of every coupon period (with the stream extended to the coupon date that follows its
+// last payment).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+class cm_calendar_fill {
+ public:
+  // The pass over the deal's head record for the tranche and its first block (NULL for a plain
+  // stream), the start date as the walk raised it and n periods. A tranche
+  // with an index lag is not supported yet: its "... is not supported yet" is raised and the
+  // pass stores nothing.
+  cm_calendar_fill(cmop deal, trp t, blkp b, int32_t start, int32_t n);
+
+  // Period i (1..n) with its unadjusted pay date P, its period, its adjusted pay date D and the
+  // day count in force. Moves the deal clock to the dates it visits and leaves it there.
+  void period(int32_t i, int32_t P, int32_t per, int32_t D, int32_t dc);
+
+ private:
+  struct node_choice {
+    int32_t index = 0;     // the index read
+    const char *subname = nullptr;
+    bool own = false;      // the block's own coupon index: tranche information and sub-name
+  };
+  bool ends_coupon(int32_t per) const;
+  bool nominal_coupon(int32_t per) const;
+  int32_t next_day(int32_t date) const;
+  int32_t index_date_of(int32_t E, bool &forced);
+  void take_node(const ocmot_index_values &node);
+  node_choice choose(const ocmot_index_values &node) const;
+  double value(const ocmot_index_values &node, int32_t X, bool forced);
+  void store(ocmot_index_values &node, int32_t q, double v);
+  void extend(int32_t P, int32_t dc);
+
+  cmop deal_;
+  trp t_;
+  blkp b_;
+  ocmot_statsparam *rec_;
+  int32_t n_;
+  bool on_ = false;
+};
