@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <system_error>
+#include <vector>
 
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_terms.h"
@@ -97,6 +98,15 @@ bool queue_empty(cmop deal) {
   return deal->pw.queue_cursor == nullptr;
 }
 
+// A slot taken for the first time in a mode is set up from the deal's own blocks; that set-up
+// must not run while workers post from those blocks, so every free slot is set up before the
+// first worker starts.
+void set_up_free_slots(worker_run &r) {
+  std::vector<cmoth_envp> taken;
+  while (cmoth_envp slot = cmo_thread_get_envp(r.deal, r.ctrl, 0)) taken.push_back(slot);
+  for (cmoth_envp slot : taken) cm_thread_give_back_envp(r.deal, r.ctrl, slot);
+}
+
 // The records' states change under the deal's pool-loop mutex once workers run.
 cmo_poolscf *idle_record(cmop deal) {
   std::lock_guard<std::mutex> lock(*deal->th.pool_loop_mutex);
@@ -106,6 +116,7 @@ cmo_poolscf *idle_record(cmop deal) {
 // Steps 4 to 7: every idle copy gets a worker while pools remain.
 void hand_out(worker_run &r) {
   cmop deal = r.deal;
+  set_up_free_slots(r);
   for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) p->state = CMO_POOLSCF_IDLE;
   {
     std::lock_guard<std::mutex> lock(*deal->th.pool_queue_mutex);
