@@ -149,12 +149,13 @@ TEST(AccruedInterest, ShareOfTheNextPaymentPeriodsInterest) {
 }
 
 // The clock set-up counted the accrual days of the first payment period after settlement only;
-// any other period waits for the interest step's count, unless no day was accrued.
-TEST(AccruedInterest, OtherPeriodsNeedTheInterestStepsDayCount) {
+// any other period counts its days through the interest step: 10 of the period's 30 days accrue
+// a third of its 1200 of interest, no day nothing.
+TEST(AccruedInterest, OtherPeriodsCountTheirAccrualDays) {
   struct Case {
     int32_t days_accrued;
-    size_t messages;
-  } cases[] = {{10, 1}, {0, 0}};
+    double accrued;
+  } cases[] = {{10, 400.0}, {0, 0.0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.days_accrued);
     ResultsDeal d;
@@ -163,13 +164,8 @@ TEST(AccruedInterest, OtherPeriodsNeedTheInterestStepsDayCount) {
     t.t_days_accrued = static_cast<int16_t>(c.days_accrued);
     d.record(1, 4, 0.0, 1200.0);
     TakingTrap trap(&d.deal);
-    EXPECT_EQ(cm_calc_accruedint_with_cf(&d.deal, &t, nullptr, nullptr), 0.0);
-    ASSERT_EQ(trap.messages.size(), c.messages);
-    if (c.messages) {
-      EXPECT_EQ(trap.messages[0],
-                "Accrual days of a block period cm_count_block_ndays_accrue_int is not "
-                "supported yet");
-    }
+    EXPECT_NEAR(cm_calc_accruedint_with_cf(&d.deal, &t, nullptr, nullptr), c.accrued, 1e-9);
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
   }
 }
 

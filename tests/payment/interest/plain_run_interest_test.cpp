@@ -1,6 +1,6 @@
 // The plain fixture deal's first period on the engine's own period services: every block is paid
-// its interest (previous balance x coupon / 1200 for these monthly 30/360 blocks) before the
-// period stops at the end-of-period posting, which is not built yet.
+// its interest (previous balance x coupon / 1200 for these monthly 30/360 blocks) and the period
+// ends at its posting without an error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +19,7 @@ TEST(PlainRunInterest, FirstPeriodPaysEveryBlockItsInterest) {
   deal->clock.endper = deal->clock.startper;
   TakingTrap trap(deal);
   EXPECT_EQ(cm_pay_1_period(deal), 1);
-  EXPECT_TRUE(trap.took("End-of-period posting pay_tranches is not supported yet"));
+  for (const std::string &m : trap.messages) ADD_FAILURE() << m;
   struct Expect {
     const char *tranche;
     double balance, coupon;

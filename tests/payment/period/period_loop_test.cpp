@@ -223,7 +223,8 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
   }
 }
 
-TEST(PeriodLoop, EngineServicesThatAreNotBuiltStopThePeriod) {
+// With the engine's own services the period pays, posts and ends the one-period run.
+TEST(PeriodLoop, EngineServicesPayAndPostThePeriod) {
   OpenedDeal d;
   ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
   cmop deal = d.deal;
@@ -231,7 +232,7 @@ TEST(PeriodLoop, EngineServicesThatAreNotBuiltStopThePeriod) {
   put_cash(deal);
   TakingTrap trap(deal);
   EXPECT_EQ(cm_pay_1_period(deal), 1);
-  EXPECT_TRUE(trap.took("End-of-period posting pay_tranches is not supported yet"));
+  for (const std::string &m : trap.messages) ADD_FAILURE() << m;
 }
 
 TEST(PeriodLoop, IllegalPeriodStopsTheStep) {
