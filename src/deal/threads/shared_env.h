@@ -16,14 +16,14 @@
 #include "deal/threads/thread_control.h"
 
 // The common shape: `op(shared)` under resource mutex `mutex`, then the refresh of `copy`'s part
-// `part` when `refresh_if(result)` holds, then `after(result)` still under the mutex. The deal has
-// a control block.
+// `part` when `refresh_if(result)` holds, then `after(result)` still under the mutex.
 template <class Op, class RefreshIf, class After>
 auto cm_thread_guarded(cmop deal, cmoenv *copy, int32_t mutex, int32_t part, Op &&op,
                        RefreshIf &&refresh_if, After &&after) {
   cmoenv *shared = deal->envp;
-  std::mutex *m = deal->thctrl->resource_mutexes[mutex];
-  cm_thread_mutex_lock(deal, m);
+  // Without a control block (a copy made outside any threaded run) there is nothing to lock.
+  std::mutex *m = deal->thctrl ? deal->thctrl->resource_mutexes[mutex] : nullptr;
+  if (deal->thctrl) cm_thread_mutex_lock(deal, m);
   decltype(op(shared)) result{};
   bool held = m != nullptr;
   cm_with_error_frame(

@@ -74,7 +74,8 @@ const char *const kPartNames[] = {
 constexpr int32_t kLastPart = 14;
 
 void copy_part(cmop deal, const part_row &row, cmoenv *copy, cmoenv *source, int locked) {
-  std::mutex *mutex = !locked && source ? deal->thctrl->resource_mutexes[row.mutex] : nullptr;
+  std::mutex *mutex =
+      !locked && source && deal->thctrl ? deal->thctrl->resource_mutexes[row.mutex] : nullptr;
   if (mutex) cm_thread_mutex_lock(deal, mutex);
   // The copies only allocate and copy; an error they raise leaves the mutex free all the same.
   struct unlock_on_exit {
@@ -206,7 +207,7 @@ void cm_copy_cmoenv_std_typename(cmop deal, cmoenv *copy, cmoenv *source) {
 // still reads the shared environment itself.
 void cm_thread_update_cmoth_env_cmoenv(cmop deal, cmoenv *copy, cmoenv *source, int32_t part,
                                        int locked) {
-  if (!deal->thctrl || !copy || copy == source) return;
+  if (!copy || copy == source) return;
   bool known = part == CMOTH_PART_ALL;
   for (const part_row &row : kParts) {
     if (part != CMOTH_PART_ALL && part != row.part) continue;

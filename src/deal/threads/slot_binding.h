@@ -30,7 +30,7 @@ void cm_thread_disconnect_cmoth_envp(cmop deal, cmoth_envp slot);
 
 // Brings `copy` up to date with `source` for one part or all (CMOTH_PART_ALL); with no source the
 // copy gives up everything it shares or owns of the parts. `locked` 1: the caller holds the
-// part's mutex; 0: each part is copied under its mutex. Nothing without a control block.
+// part's mutex; 0: each part is copied under its mutex (when the deal has a control block).
 void cm_thread_update_cmoth_env_cmoenv(cmop deal, cmoenv *copy, cmoenv *source, int32_t part,
                                        int locked);
 // The part copies that own vectors of their own.

@@ -12,6 +12,7 @@
 #include "api/foundation/entry_shell.h"
 #include "deal/record/index_env_fixture.h"
 #include "deal/record/test_deal.h"
+#include "deal/threads/slot_binding.h"
 #include "support/taking_trap.h"
 #include "util/hash_table.h"
 
@@ -107,6 +108,7 @@ TEST(IndexRegistry, WorkerCopiesRegisterInTheSharedList) {
   EXPECT_STREQ(d.env().env_vindex_names[22], "CUSTOM_A");
   EXPECT_EQ(in_copy("CUSTOM_A"), 22);
   EXPECT_EQ(in_copy("MISC_1"), -1);
+  cm_thread_update_cmoth_env_cmoenv(&d.deal, copy, nullptr, 0, 0); // the copy lets go first
   cmo_free_cmoenvp(&d.deal, copy);
 }
 
