@@ -243,7 +243,9 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
     cmoth_key_set(ctrl->deal_key, deal);
   }
   own->th.bound_slot = slot;
-  own->ctx.hooks = &ctrl->hooks;
+  // Pool-worker copies share the deal's allocation context, which other threads read while
+  // they allocate: the hooks are written only when they are not in place yet.
+  if (own->ctx.hooks != &ctrl->hooks) own->ctx.hooks = &ctrl->hooks;
   if (slot->mode != ctrl->mode || !slot->errp) cm_thread_init_cmoth_envp(deal, ctrl, slot);
   slot->errp->call_depth = own->th.saved_call_depth;
   slot->errp->jmpbuf = own->th.saved_jmpbuf;

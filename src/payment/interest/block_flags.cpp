@@ -102,7 +102,7 @@ bool terminate_reached(cmop deal) {
 // Step 2 of the collateral test for a block's groups.
 int32_t block_groups_paid_down(cmop deal, const group *g) {
   if (!g) return 0;
-  if (g->gp_paiddown_cap <= 0 && deal->clock.collatper < g->gp_paiddown_per2) return 0;
+  if (g->gp_paiddown_cap <= 0 && deal->clock.collatper < cm_group_second_paiddown_per(g)) return 0;
   if (g->gp_nassoc == 1) return 1;
   return cm_all_assoc_groups_paid_down(deal, g, deal->clock.collatper, 1, 1);
 }
@@ -110,7 +110,7 @@ int32_t block_groups_paid_down(cmop deal, const group *g) {
 int32_t deal_groups_paid_down(cmop deal) {
   for (int32_t k = 0; k <= deal->top_groupno && deal->v_groups; ++k) {
     const group *g = deal->v_groups[k];
-    if (g && g->gp_paiddown_cap <= 0 && deal->clock.collatper < g->gp_paiddown_per2) return 0;
+    if (g && g->gp_paiddown_cap <= 0 && deal->clock.collatper < cm_group_second_paiddown_per(g)) return 0;
   }
   return 1;
 }

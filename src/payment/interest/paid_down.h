@@ -10,6 +10,10 @@
 #include "deal/record/deal.h"
 #include "parser/tranches/block_paid_down.h"
 
+// The group's second paid-down period, the one the collateral tests read: nothing in a run sets
+// it apart from the first yet, so until something does it is the group's paid-down period.
+// Reading an unset second period as period 0 would call every group paid down at once.
+int32_t cm_group_second_paiddown_per(const group *g);
 // 1 when every group associated with the group has paid down by the period: its paid-down
 // period (the second one with `use_second`; lowered to the group's cap when that is positive
 // and smaller) is before `per`, or equal to it with `allow_equal`. 0 for a group without

@@ -197,12 +197,17 @@ TEST(CmoOrvexsysThalloc, ABlockReleasedInOneSlotIsHandedOutByAnother) {
     cm_thread_connect_cmoth_envp(run.deal, slot, 0);
     std::vector<void *> taken;
     for (int i = 0; i < 2 * kArray; ++i) taken.push_back(take(run.deal, 128));
+    // Blocks of the heap may carry an old mark too (an allocator may hand freed memory back
+    // untouched), so the marks are counted once each; no block may be handed out twice.
+    std::set<uint64_t> marks;
+    EXPECT_EQ(std::set<void *>(taken.begin(), taken.end()).size(), taken.size());
     for (void *b : taken) {
       uint64_t mark = 0;
       std::memcpy(&mark, b, sizeof mark);
-      if (mark >= kMark && mark < kMark + kArray) ++marked;
+      if (mark >= kMark && mark < kMark + kArray) marks.insert(mark);
       orvexsys_free(b, 128, &run.deal->ctx);
     }
+    marked = static_cast<int>(marks.size());
     cm_thread_disconnect_cmoth_envp(run.deal, nullptr);
     cm_thread_give_back_envp(run.deal, run.t.ctrl, slot);
   });

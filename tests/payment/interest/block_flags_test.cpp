@@ -120,15 +120,18 @@ TEST(BlockFlags, ExpensesAndHedgeLegsAreReset) {
 TEST(BlockFlags, CollateralPaidDown) {
   struct Case {
     double cash;
-    int32_t collatper, per2;
+    int32_t collatper, per, per2;
     uint8_t independent;
     int32_t expect;
     const char *reason;
   } cases[] = {
-      {0.0005, 9, 1, 0, 0, "a collection account of 0.0005 keeps the collateral alive"},
-      {0.0004, 9, 1, 0, 1, "below it every group has paid down by its second period"},
-      {0.0, 3, 5, 0, 0, "collateral period 3 is before group 2's second period 5"},
-      {0.0, 3, 0, 1, 1, "independent groups: the block's own group paid down in period 1"},
+      {0.0005, 9, 0, 1, 0, 0, "a collection account of 0.0005 keeps the collateral alive"},
+      {0.0004, 9, 0, 1, 0, 1, "below it every group has paid down by its second period"},
+      {0.0, 3, 0, 5, 0, 0, "collateral period 3 is before group 2's second period 5"},
+      {0.0, 3, 5, 0, 0, 0,
+       "without a second period group 2's paid-down period 5 counts: not paid down in 3"},
+      {0.0, 6, 5, 0, 0, 1, "and paid down in 6"},
+      {0.0, 3, 0, 0, 1, 1, "independent groups: the block's own group paid down in period 1"},
   };
   for (const Case &c : cases) {
     FlagsDeal d(c.collatper);
@@ -137,6 +140,7 @@ TEST(BlockFlags, CollateralPaidDown) {
     d.deal.clock.endper = 360;
     d.deal.clock.collatper = c.collatper;
     d.deal.items.rules.run.cmo_deal_cash = c.cash;
+    d.g[2].gp_paiddown_per = c.per;
     d.g[2].gp_paiddown_per2 = c.per2;
     d.deal.intstep.collatg_independent = c.independent;
     EXPECT_EQ(cm_blk_collat_paiddown(&d.deal, &b), c.expect) << c.reason;
