@@ -133,11 +133,13 @@ void cm_pars_process_collat_info(cmop deal) {
 
 namespace {
 
-// Step 3: without a SURPLUS declaration the first block of the first tranche is the surplus.
+// Step 3: without a SURPLUS declaration the first block of the deal's first tranche, the
+// residual, is the surplus block, so that the surplus is paid to the residual; a residual
+// without blocks leaves the deal without one (the surplus then only counts as residual cash).
 void default_surplus_block(cmop deal) {
   cmo_block_fields &b = deal->blocks;
   if (b.cmo_surplus_blkno != 0) return;
-  const trp first = deal->items.cmo_trp_list ? deal->items.cmo_trp_list->t_next : nullptr;
+  const trp first = deal->items.cmo_trp_list;
   if (first && first->t_nblocks > 0 && first->t_blocks)
     b.cmo_surplus_blkno = first->t_blocks->blk_no;
 }

@@ -133,11 +133,10 @@ TEST(OpenDeal, DealClockFromTheDealFile) {
 }
 
 // The plain deal to run (three sequential tranches and the residual over two fixed-rate pools,
-// the automatic class tree, plain payment rules) opens with every stage built but the payment-
-// rule validation and the pool clustering. Tranches B and C can count as paid down while they
-// have a balance (state 2); A, whose block is the deal's surplus block when no SURPLUS is
-// declared (the first block of the first tranche), and the residual without a balance cannot
-// (0). The deal is in US dollars.
+// no classes, one principal rule) opens. Tranches A, B and C can count as paid down while they
+// have a balance (state 2): none holds the surplus block, which would be the residual's first
+// block, and the residual has none; the residual without a balance cannot (0). The deal is in
+// US dollars.
 TEST(OpenDeal, PlainRunDealOpens) {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
@@ -147,7 +146,7 @@ TEST(OpenDeal, PlainRunDealOpens) {
   ASSERT_EQ(h->ocmo_max_trancheno, 3);
   const char *names[] = {"R", "A", "B", "C"};
   const double faces[] = {0.0, 5000000.0, 3000000.0, 2000000.0};
-  const int8_t states[] = {0, 0, 2, 2};
+  const int8_t states[] = {0, 2, 2, 2};
   int i = 0;
   for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next, ++i) {
     ASSERT_LT(i, 4);

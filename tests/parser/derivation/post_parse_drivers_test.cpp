@@ -53,26 +53,32 @@ TEST(ProcessCdiInfo, ADealWithoutTranchesStopsFirst) {
   EXPECT_NE(trap.messages[0].find("Deal must have at least one tranche "), std::string::npos);
 }
 
-// Tranche 1 with its blocks 4 and 5: without SURPLUS its first block is the surplus block.
-TEST(ProcessCdiInfo, TheFirstBlockOfTheFirstTrancheIsTheDefaultSurplus) {
+// Without SURPLUS the first block of the deal's first tranche, the residual, is the surplus
+// block: the residual's blocks 4 and 5 give 4; a residual without blocks gives none, even when
+// the next tranche has blocks; a declared SURPLUS block stays.
+TEST(ProcessCdiInfo, TheResidualsFirstBlockIsTheDefaultSurplus) {
   struct Case {
+    bool residual_blocks;
     int32_t declared;
     int32_t expected;
-  } cases[] = {{0, 4}, {7, 7}};
+  } cases[] = {{true, 0, 4}, {false, 0, 0}, {true, 7, 7}};
   for (const Case &c : cases) {
     ReaderDeal r;
     TakingTrap trap(&r.deal);
     tranche residual, first;
     trblk second_link{nullptr, 5}, first_link{&second_link, 4};
-    first.t_blocks = &first_link;
-    first.t_nblocks = 2;
+    trblk other_link{nullptr, 6};
+    residual.t_blocks = c.residual_blocks ? &first_link : nullptr;
+    residual.t_nblocks = c.residual_blocks ? 2 : 0;
+    first.t_blocks = &other_link;
+    first.t_nblocks = 1;
     residual.t_next = &first;
     r.deal.items.cmo_trp_list = &residual;
     r.deal.items.cmo_ntranches = 1;
     r.deal.blocks.cmo_surplus_blkno = c.declared;
     cm_pars_process_cdi_info(&r.deal);
     EXPECT_EQ(r.deal.blocks.cmo_surplus_blkno, c.expected);
-    first.t_blocks = nullptr;
+    residual.t_blocks = first.t_blocks = nullptr;
     r.deal.items.cmo_trp_list = nullptr;
   }
 }
