@@ -15,6 +15,7 @@
 
 #include "deal/record/deal.h"
 #include "deal/runstate/posting_fields.h"
+#include "deal/runstate/writedown_fields.h"
 
 struct cm_period_services; // payment/period/period_services.h
 
@@ -71,6 +72,7 @@ struct cmo_period_run {
   // The services the period step calls; NULL: the engine's own (payment/period/period_services.h).
   const cm_period_services *services = nullptr;
   cmo_posting_fields posting;       // the end-of-period posting's switches and sums
+  cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
 };
 
 // The deal's period-run record, made on first use.

@@ -24,6 +24,7 @@
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
 #include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/writedown_state.h"
 
 const char CMO_MSG_VALINSCHED_NO_DATES[] = "VALINSCHED: No date entries in a schedule";
 
@@ -64,6 +65,7 @@ void check_block_features(cmop deal, const block *b, int32_t known) {
 // balance computed from other blocks sees restored balances.
 void restore_blocks(cmop deal) {
   const bool lu = from_latest_update(deal);
+  cm_clear_writedown_state(deal);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     b->blk_curbal = factor_balance(b, lu ? b->blk_latest_factor : b->blk_factor);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {

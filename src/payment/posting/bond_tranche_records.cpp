@@ -12,6 +12,8 @@
 #include "payment/interest/interest_paid.h"
 #include "payment/posting/record_writes.h"
 #include "payment/posting/tranche_mapping.h"
+#include "payment/writedowns/deferred_claims.h"
+#include "payment/writedowns/principal_split.h"
 
 namespace {
 
@@ -73,9 +75,12 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
     rec[DSKIOFLD_PREPAYPENALTY] += b->blk_ppen_paid * I;
     rec[DSKIOFLD_ACCUMCPCAPSHORT] += b->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP];
     if (pays) {
-      if (sched_split)
-        cm_not_supported(deal, "Scheduled and unscheduled principal of a block",
-                         "cm_calc_blk_sched_unsched");
+      if (sched_split) {
+        double sched = 0.0, unsched = 0.0;
+        cm_calc_blk_sched_unsched(deal, t, b, &sched, &unsched);
+        rec[DSKIOFLD_SCHEDPRINCIPAL] += sched * P;
+        rec[DSKIOFLD_UNSCHEDPRINCIPAL] += unsched * P;
+      }
       rec[DSKIOFLD_ACCRDIRPRINCIPAL] += b->blk_from_accrual * P;
       rec[DSKIOFLD_ACCRUEDPRINCIPAL] += b->blk_accrual * P;
     }
@@ -98,11 +103,13 @@ void fill_support(cmop deal, const tranche *t, double *rec) {
   rec[DSKIOFLD_SUPPORT_PCT] = cm_period_run(deal).posting.excess_int_off == 1 ? 0.0 : q;
 }
 
-// A tranche with deferred-claim support: some block is named by a claim bucket.
-bool has_claim_buckets(cmop deal, const tranche *t) {
-  for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = cm_link_block(deal, n); b && b->blk_has_claim_bucket) return true;
-  return false;
+// The deferred-claim fields of a tranche with deferred-claim support, where one is wanted.
+void fill_deferred_claims(cmop deal, trp t, double *rec) {
+  if (!cm_tranche_has_claim_buckets(deal, t)) return;
+  for (const char *name : {"ACCUM_DEFERCLAIM_DUE", "ACCUM_DEFERCLAIM_INT_DUE", "DEFERCLAIM_CURPAID",
+                           "DEFERCLAIM_INT_CURPAID"})
+    if (cm_ocmotv_wanted(deal, name))
+      return cm_update_tr_dskiofld_deferclaim(deal, rec, t, CMO_DEFERCLAIM_PERIOD);
 }
 
 bool bond_kind(int8_t k) {
@@ -128,10 +135,8 @@ void cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
 void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
   if (deal->run.cmo_credit_deal)
     cm_not_supported(deal, "Tranche records of a credit-model deal", "pay_tranches");
-  if (has_claim_buckets(deal, t))
-    cm_not_supported(deal, "Deferred-claim fields of a tranche record",
-                     "cm_update_tr_dskiofld_deferclaim");
   if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
+  fill_deferred_claims(deal, t, rec);
   if (cm_ocmotv_wanted(deal, "COUPON"))
     rec[DSKIOFLD_COUPON] = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_PERIOD, 0);
   if (t->t_py_formula) rec[DSKIOFLD_PY_BASIS_BAL] = t->t_py_basis;

@@ -7,11 +7,14 @@
 #include "collateral/groups/coll_losses.h"
 #include "collateral/groups/coll_queries.h"
 #include "collateral/groups/coll_rates.h"
+#include "clock/deal_clock.h"
+#include "deal/items/lookups.h"
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/record_writes.h"
 #include "payment/posting/tranche_mapping.h"
+#include "payment/writedowns/writedown_state.h"
 
 namespace {
 
@@ -40,6 +43,22 @@ void flows(cmop deal, trp t, int32_t g, int32_t collat_paiddown) {
   if (per == deal->clock.startper && cm_coll_prev_bal(deal, g) >= kPaidDown) m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
     m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
+}
+
+// The deal's first group record: the one of the lowest number.
+const group *first_group(cmop deal) {
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (const group *rec = cm_group_at(deal, g)) return rec;
+  return nullptr;
+}
+
+// Field 26: the excess interest of the deal's first group in payment-rule periods (the
+// reinvestment class kinds that would let other groups show theirs are not kept yet).
+double excess_interest(cmop deal, int32_t g) {
+  if (cm_period_run(deal).posting.excess_int_off == 1) return 0.0;
+  if (!cm_is_payrule_per(deal, deal->curper, nullptr)) return 0.0;
+  const group *first = first_group(deal);
+  return first && first == cm_group_at(deal, g) ? cm_group_excess_int(deal, g) : 0.0;
 }
 
 // The fields the group's collateral queries give, each where its public vector is wanted (the
@@ -73,8 +92,7 @@ void fill_record(cmop deal, const tranche *t, int32_t g, double *rec) {
   if (wanted("COLLAT_PREPAYPENALTY")) rec[10] = i_item(deal, CMO_COLL_I_PREPAYPENALTY, g);
   if (wanted("COLLAT_PP_POINTS")) rec[20] = i_item(deal, CMO_COLL_I_PREPAYPENALTY_POINTS, g);
   if (wanted("COLLAT_BALLOONEXT_FEE")) rec[84] = i_item(deal, CMO_COLL_I_BLNEXTFEE, g);
-  if (wanted("COLLAT_EXCESS_INT") && cm_period_run(deal).posting.excess_int_off != 1)
-    cm_not_supported(deal, "Excess interest of the collateral groups", "cm_calc_excess_interest");
+  if (wanted("COLLAT_EXCESS_INT")) rec[26] = excess_interest(deal, g);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/credits.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
@@ -14,6 +15,10 @@
 #include "payment/posting/record_writes.h"
 #include "payment/interest/block_flags.h"
 #include "payment/posting/tranche_mapping.h"
+#include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/block_writedown.h"
+#include "payment/writedowns/deferred_claims.h"
+#include "payment/writedowns/excess_interest.h"
 
 const char CMO_MSG_PAIDDOWN_IN_CDU_HAS_BAL[] =
     " For deal %.200s tranche %.200s paid down as of latest CDU but has balance %f at %ld. Need "
@@ -29,15 +34,24 @@ constexpr uint8_t kMarked = 2;
 
 bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
 
-// Step 3: the collateral is gone in a payment-rule period. Blocks are written down and credit
-// enhancements closed out only in a credit-model deal, which the posting does not serve yet.
+// Step 3: the collateral is gone in a payment-rule period. In a credit-model deal every block
+// whose collateral is gone is written off to a zero balance; the credit enhancements are closed
+// out once the whole collateral is.
 void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
   if (!(collat_paiddown || p.collatg_independent) || p.no_collat_paydown) return;
   if (!cm_is_payrule_per(deal, deal->curper, nullptr)) return;
-  if (deal->run.cmo_credit_deal && !p.post_collat_only)
-    cm_not_supported(deal, "Writing blocks down when the collateral is paid down",
-                     "cm_writedown_block_to_0bal");
+  if (deal->run.cmo_credit_deal && !p.post_collat_only) {
+    bool any = false;
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+      if (!collat_paiddown && !cm_pay_tranche_collat_paiddown(deal, b)) continue;
+      if (b->blk_maturity_cover == CMO_MATURITY_COVERED)
+        cm_not_supported(deal, "Credit maturity balance of a block", "cm_pay_block_maturbal");
+      cm_writedown_block_to_0bal(deal, b);
+      any = true;
+    }
+    if (any) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);
+  }
   if (collat_paiddown && deal->items.n_credits > 0)
     cm_not_supported(deal, "Closing out credit enhancements", "cm_credit_closeout");
 }
@@ -54,7 +68,7 @@ bool support_and_excess(cmop deal) {
     return true;
   }
   if (cm_ocmotv_wanted(deal, "COLLAT_EXCESS_INT") && p.excess_int_off != 1) {
-    cm_not_supported(deal, "Excess interest of the collateral groups", "cm_calc_excess_interest");
+    cm_calc_excess_interest(deal);
     return true;
   }
   return false;
@@ -149,6 +163,38 @@ bool paid_down_state(cmop deal, trp t, bool kept_open) {
   return false;
 }
 
+// The clock one period back for a rewrite of the period before, and forward again however the
+// rewrite ends.
+struct period_back {
+  cmop deal;
+  explicit period_back(cmop d) : deal(d) { --deal->curper; }
+  ~period_back() { ++deal->curper; }
+  period_back(const period_back &) = delete;
+  period_back &operator=(const period_back &) = delete;
+};
+
+// Step 6.7 for a tranche with deferred-claim support in the first collateral period: the
+// accumulated claims before the first period go into the record of the period before, each
+// where the update file gave no accumulated amount for some bucket.
+void rewrite_previous_claims(cmop deal, trp t) {
+  if (t->t_credp || !cm_tranche_has_claim_buckets(deal, t)) return;
+  double rec[CMO_DSKIO_NFLDS] = {};
+  cm_update_tr_dskiofld_deferclaim(deal, rec, t, CMO_DEFERCLAIM_PREVIOUS);
+  int32_t codes[3];
+  double values[3];
+  int32_t n = 0;
+  for (int32_t f : {DSKIOFLD_ACCUM_DEFERCLAIM_DUE, DSKIOFLD_ACCUM_DEFERCLAIM_INT_DUE}) {
+    if (rec[f] == CMO_CBT_NOT_GIVEN) continue;
+    codes[n] = f == DSKIOFLD_ACCUM_DEFERCLAIM_DUE ? CMO_REWRITE_CLAIM_DUE : CMO_REWRITE_CLAIM_INT_DUE;
+    values[n++] = rec[f];
+  }
+  if (n == 0) return;
+  codes[n] = -1;
+  values[n] = 0.0;
+  period_back back(deal);
+  cm_rewrite_one_tranche_per(deal, t, codes, values, 0, 0);
+}
+
 // Step 6 for one tranche; true when the stop marked it.
 bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   const int32_t c = collat_paiddown_of(deal, t, collat_paiddown);
@@ -158,10 +204,10 @@ bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   refresh_balance(deal, t);
   double *rec = deal->store.dskio_rec;
   const bool collat = cm_is_collat_tranche(t);
-  // The rewrites of the previous period's record in the first collateral period come from the
-  // group's performing-balance, deferred-interest, unit-count, forbearance and student-loan
-  // vectors, which the group record does not keep, and from deferred-claim support, which the
-  // record fill refuses.
+  // A collateral tranche's rewrites of the previous period come from the group's
+  // performing-balance, deferred-interest, unit-count, forbearance and student-loan vectors,
+  // which the group record does not keep.
+  if (written && !collat && deal->clock.collatper == 1) rewrite_previous_claims(deal, t);
   if (written) std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
   double cashflow = t->t_int + t->t_prin;
   bool kept_open = false;

@@ -9,6 +9,8 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
+#include "payment/writedowns/writedown_state.h"
+#include "symbols/collateral/class_block_sums.h"
 
 const char CMO_MSG_PAYING_AFTER_PAIDDOWN[] =
     " For deal %.200s tranche %.200s is paying after balance paid down (bal %f, int %f) at %ld.";
@@ -117,6 +119,8 @@ void cm_map_blocks_to_tranches(cmop deal, int32_t) {
   cmo_posting_fields &p = cm_period_run(deal).posting;
   p.deal_blk_bal = d1;
   p.deal_blk_bal2 = d2;
+  for (const cmo_class *c = deal->items.cmo_classp_list; c; c = c->class_next)
+    cm_class_prin_paid(deal, c) = cm_class_sum_blks2(deal, c, &block::blk_prin_paid, 0);
 }
 
 void cm_update_notional_blkbals(cmop deal) {

@@ -1,0 +1,33 @@
+// The writedown part of a deal's period run: what a block write-off books on a block besides
+// its balance and its period and accumulated writedowns (which the block record holds), the
+// unrealized and implied writedowns that credit support measures on a block, the principal each
+// class's blocks were paid in the period and each collateral group's excess interest. Kept by
+// block, class and group number beside the run's other state; the run set-up clears them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct cm_block_writedown {
+  double liquidated = 0.0;  // gross amount written off in the block's last write-off
+  double wd_accum2 = 0.0;   // second running total of its writedowns (blk_writedown the first)
+  double credit_prin = 0.0; // principal paid by credit enhancements or paybacks this period
+  // Unrealized writedowns, for the posting's reasons and for reason 4, each plain and
+  // alternative; the change of the plain one in the period and what a write-off realized.
+  double unreal_wd = 0.0;
+  double unreal_wd_alt = 0.0;
+  double unreal_wd4 = 0.0;
+  double unreal_wd4_alt = 0.0;
+  double unreal_wd_change = 0.0;
+  double realized_wd = 0.0;
+  double implied_wd = 0.0;  // writedown the implied-writedown measure found
+  uint8_t uwd_on = 0;       // the block keeps unrealized writedowns
+  int32_t b_no_uwd4 = 0;    // nonzero: left out of reason-4 unrealized writedowns unless forced
+};
+
+struct cmo_writedown_run {
+  std::vector<cm_block_writedown> blocks; // by block number
+  std::vector<double> class_prin_paid;    // by class number: its blocks' principal paid
+  std::vector<double> group_excess_int;   // by group number: the period's excess interest
+  int32_t uwd_update_per = 0; // period in which unrealized writedowns were last updated; 0 none
+};
