@@ -63,7 +63,7 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
   const bool whole_balance = t->t_kind == CMO_TK_CLASS || t->t_no_principal;
   const bool sched_split = cm_ocmotv_wanted(deal, "SCHEDPRINCIPAL") ||
                            cm_ocmotv_wanted(deal, "UNSCHEDPRINCIPAL");
-  double notional = 0.0;
+  double notional = 0.0, beg_notional = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
     blkp b = cm_link_block(deal, n);
     if (!b) continue;
@@ -84,11 +84,15 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
       rec[DSKIOFLD_ACCRDIRPRINCIPAL] += b->blk_from_accrual * P;
       rec[DSKIOFLD_ACCRUEDPRINCIPAL] += b->blk_accrual * P;
     }
+    const bool own_notional = cm_block_is_notional_with_block_in_same_tranche(deal, b, t) != 0;
     if (b->blk_cpnbal_notional) notional += b->blk_accr_bal * P;
-    else if (!cm_block_is_notional_with_block_in_same_tranche(deal, b, t))
-      notional += b->blk_curbal * P;
+    else if (!own_notional) notional += b->blk_curbal * P;
+    if (!own_notional) beg_notional += b->b_beg_accr_bal * (t->t_no_principal ? 1.0 : P);
   }
   rec[DSKIOFLD_NOTIONAL_BAL] = whole_balance ? t->t_bal : notional;
+  if (t->t_kind != CMO_TK_CLASS) rec[DSKIOFLD_BEGNOTIONAL_BAL] = beg_notional;
+  if (const block *first = t->t_blocks ? cm_link_block(deal, t->t_blocks) : nullptr)
+    rec[DSKIOFLD_DAYS_ACCRUED] = first->b_ndays_accrue;
 }
 
 // Field 86: without a credit model every bond tranche is fully supported, an EXCHANGE tranche

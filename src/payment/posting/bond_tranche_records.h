@@ -16,8 +16,9 @@ void cm_tranche_period_flows(cmop deal, trp tranche, int32_t collat_paiddown, do
 
 // Fills the record fields of a written tranche that is not a collateral tranche beyond fields
 // 0..3: the block sums of bond tranches (optimal interest, coupon-cap shortfalls, prepayment
-// penalty, accrual principal, notional balance), the coupon, the price/yield basis and the
-// support percentage.
+// penalty, scheduled and unscheduled principal, accrual principal, notional and beginning
+// notional balance, days accrued), the deferred claims, the coupon, the price/yield basis and
+// the support percentage.
 void cm_fill_bond_tranche_record(cmop deal, trp tranche, double *record);
 
 // 1 when the block is a notional block of kind 3 of the tranche whose reference blocks all

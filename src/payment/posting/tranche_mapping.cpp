@@ -124,7 +124,11 @@ void cm_map_blocks_to_tranches(cmop deal, int32_t) {
 }
 
 void cm_update_notional_blkbals(cmop deal) {
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (b->b_assoc_state == CMO_ASSOC_PAID_DOWN) continue;
     b->blk_accr_bal = b->blk_cpnbal_notional == 0 ? b->blk_curbal
                                                   : cm_notional_blkbal2(deal, b, 0, 1, 0, -1);
+    // A block whose interest step has not taken a balance yet starts from this one.
+    if (b->b_beg_accr_bal < 0.0) b->b_beg_accr_bal = b->blk_accr_bal;
+  }
 }

@@ -41,6 +41,7 @@ void cm_map_block_to_tranche(cmop deal, trp tranche, double *dealbal, double *de
 // is not paid again (a graded check) and keeps the deal balances in the posting fields.
 void cm_map_blocks_to_tranches(cmop deal, int32_t);
 
-// Refreshes every block's accruing balance: its balance, or its notional balance for a block
-// with a notional coupon balance.
+// Refreshes the accruing balance of every block that has not left the deal with its
+// associated groups: its balance, or its notional balance for a block with a notional coupon
+// balance; a negative interest-step balance (b_beg_accr_bal) takes it.
 void cm_update_notional_blkbals(cmop deal);
