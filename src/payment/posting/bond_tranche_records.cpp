@@ -4,6 +4,9 @@
 
 #include "clock/deal_clock.h"
 #include "clock/tranche_coupon.h"
+#include "collateral/groups/coll_queries.h"
+#include "deal/items/classes.h"
+#include "deal/items/group_record.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
@@ -58,11 +61,70 @@ void irr_flows(cmop deal, trp t, double *cashflow) {
   }
 }
 
+// The shortfalls and writedowns a credit-model deal shows of each block: interest shortfalls
+// by the interest share, principal paybacks and writedowns by the principal share, the
+// writedown-balance interest whole.
+void add_credit_amounts(cmop deal, const block *b, double P, double I, double *rec) {
+  const double *acc = b->blk_accum_shortfall, *cur = b->blk_cur_shortfall;
+  rec[DSKIOFLD_INTSHORTACCUM] +=
+      (acc[CMO_SHORTFALL_INTEREST_LOSS] + acc[CMO_SHORTFALL_INTEREST]) * I;
+  rec[DSKIOFLD_INTSHORTPAIDBACK] += b->blk_shortfall_repaid * I;
+  rec[DSKIOFLD_INTSHORTTOACCUM] +=
+      (cur[CMO_SHORTFALL_INTEREST_LOSS] + cur[CMO_SHORTFALL_INTEREST]) * I;
+  rec[DSKIOFLD_PRINCSHORTPAIDBACK] += b->blk_princshort_paidback * P;
+  rec[DSKIOFLD_WRITEDOWN] += b->blk_wd_period * P;
+  rec[DSKIOFLD_WRITEDOWNACCUM] += b->blk_writedown * P;
+  rec[DSKIOFLD_WDBALINT] += b->blk_wdbalint_due;
+  rec[DSKIOFLD_WDBALINTPAYBACK] += b->blk_wdbalint_paid;
+  rec[DSKIOFLD_WDBALINTACCUM] += acc[CMO_SHORTFALL_WDBALINT];
+}
+
+// The block's class for the class fields: a class tranche's own class, else the block's, past
+// the dummy classes that pass their payments to their parents.
+const cmo_class *record_class(cmop deal, const tranche *t, const block *b) {
+  const cmo_class *c = t->t_kind == CMO_TK_CLASS && t->t_class_no > 0
+                           ? cm_resolve_classno(deal, t->t_class_no)
+                           : b->blk_classp;
+  while (c && (c->class_role_bits & CMO_CLASS_DUMMY) && c->class_parent) c = c->class_parent;
+  return c;
+}
+
+// The collateral's prepaid principal that the class prepayment percentage divides by: over the
+// associated groups of the block's group when the groups pay down independently.
+double prepaid_principal(cmop deal, const block *b) {
+  const group *g = cm_period_run(deal).posting.collatg_independent
+                       ? cm_group_at(deal, b->blk_groupno)
+                       : nullptr;
+  if (!g || g->gp_nassoc < 1) return cm_coll_p_misc(deal, CMO_COLL_P_PREPAID, 0, 0);
+  double sum = 0.0;
+  for (int32_t i = 0; i < g->gp_nassoc; ++i)
+    sum += cm_coll_p_misc(deal, CMO_COLL_P_PREPAID, g->gp_vassoc[i], 0);
+  return sum;
+}
+
+// A credit-model tranche standing for its class (a class tranche, or one block alone in its
+// class) shows the class's entitlement, the principal it lost and its prepayment percentage.
+void fill_class_fields(cmop deal, const tranche *t, const block *b, double *rec) {
+  const cmo_class *c = record_class(deal, t, b);
+  if (!c || (c->class_role_bits & CMO_CLASS_DUMMY)) return;
+  if (t->t_kind != CMO_TK_CLASS && !(t->t_nblocks == 1 && c->class_nblocks == 1)) return;
+  rec[DSKIOFLD_OPTIMALPRINCIPAL] = c->class_pay.class_alloc_princ_sum;
+  rec[DSKIOFLD_LOSSPRINCIPAL] = rec[DSKIOFLD_OPTIMALPRINCIPAL] - t->t_prin;
+  rec[DSKIOFLD_CLASS_ENTITLED] = 1.0;
+  if (!cm_ocmotv_wanted(deal, "CLASS_PREPAYPCT")) return;
+  const double prepaid = prepaid_principal(deal, b);
+  rec[DSKIOFLD_CLASS_PREPAYPCT] =
+      prepaid < kPaidDown
+          ? 0.0
+          : c->class_period.class_coll_p_alloc_item[CMO_COLL_P_PREPAID] * 100.0 / prepaid;
+}
+
 // The block sums of a bond tranche (kinds 0, 1, 2, 3, 9, 15).
 void fill_block_sums(cmop deal, trp t, double *rec) {
   const bool whole_balance = t->t_kind == CMO_TK_CLASS || t->t_no_principal;
   const bool sched_split = cm_ocmotv_wanted(deal, "SCHEDPRINCIPAL") ||
                            cm_ocmotv_wanted(deal, "UNSCHEDPRINCIPAL");
+  const bool credit = deal->run.cmo_credit_deal != 0;
   double notional = 0.0, beg_notional = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
     blkp b = cm_link_block(deal, n);
@@ -74,6 +136,7 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
     rec[DSKIOFLD_PAYBACKCPCAPSHORT] += b->blk_cpcap_paidback;
     rec[DSKIOFLD_PREPAYPENALTY] += b->blk_ppen_paid * I;
     rec[DSKIOFLD_ACCUMCPCAPSHORT] += b->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP];
+    if (credit) add_credit_amounts(deal, b, P, I, rec);
     if (pays) {
       if (sched_split) {
         double sched = 0.0, unsched = 0.0;
@@ -83,6 +146,7 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
       }
       rec[DSKIOFLD_ACCRDIRPRINCIPAL] += b->blk_from_accrual * P;
       rec[DSKIOFLD_ACCRUEDPRINCIPAL] += b->blk_accrual * P;
+      if (credit) fill_class_fields(deal, t, b, rec);
     }
     const bool own_notional = cm_block_is_notional_with_block_in_same_tranche(deal, b, t) != 0;
     if (b->blk_cpnbal_notional) notional += b->blk_accr_bal * P;
@@ -98,6 +162,9 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
 // Field 86: without a credit model every bond tranche is fully supported, an EXCHANGE tranche
 // not at all; shown in payment-rule periods.
 void fill_support(cmop deal, const tranche *t, double *rec) {
+  // A credit-model deal's support comes from the tranche credit support, which step 5 of the
+  // posting asks for where these fields are wanted.
+  if (deal->run.cmo_credit_deal) return;
   const int8_t k = t->t_kind;
   if (!t->t_blocks || (k != CMO_TK_ORDINARY && k != 2 && k != CMO_TK_CLASS && k != CMO_TK_EXCHANGE))
     return;
@@ -137,8 +204,12 @@ void cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
 }
 
 void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
-  if (deal->run.cmo_credit_deal)
-    cm_not_supported(deal, "Tranche records of a credit-model deal", "pay_tranches");
+  // The block record keeps no interest writedown and no lost interest shortfall apart from
+  // the interest turned into loss.
+  if (deal->run.cmo_credit_deal &&
+      (cm_ocmotv_wanted(deal, "INTWRITEDOWN") || cm_ocmotv_wanted(deal, "INTSHORTLOST")))
+    cm_not_supported(deal, "Interest writedown and lost interest shortfall of a block",
+                     "pay_tranches");
   if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
   fill_deferred_claims(deal, t, rec);
   if (cm_ocmotv_wanted(deal, "COUPON"))

@@ -289,14 +289,17 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
     void (*set)(PostingDeal &d, char *mark);
     const char *message;
   } cases[] = {
-      {[](PostingDeal &d, char *) { d.deal.run.cmo_credit_deal = 1; },
-       "Tranche records of a credit-model deal pay_tranches is not supported yet"},
+      {[](PostingDeal &d, char *) {
+         d.deal.run.cmo_credit_deal = 1;
+         for (int32_t code = 0; ocmotv_name_list[code]; ++code)
+           if (std::string(ocmotv_name_list[code]) == "INTWRITEDOWN") d.want({code});
+       },
+       "Interest writedown and lost interest shortfall of a block pay_tranches is not supported "
+       "yet"},
       {[](PostingDeal &d, char *) { d.tranches[1].t_notional_type = 2; },
        "Posting of notional tranches cm_notional_blkbal2 is not supported yet"},
       {[](PostingDeal &d, char *m) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(m); },
        "Price/yield basis formula in the posting cm_eval_expr is not supported yet"},
-      {[](PostingDeal &d, char *) { d.want_all(); },
-       "Excess interest of the collateral groups cm_calc_excess_interest is not supported yet"},
       {[](PostingDeal &d, char *) { d.tranches[1].t_kind = CMO_TK_SYMVAR; },
        "Period flows of SYMVAR tranches cm_eval_dynamic_definevar_full is not supported yet"},
   };

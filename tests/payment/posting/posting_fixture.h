@@ -58,8 +58,8 @@ struct PostingDeal : StoreDeal {
     return {std::begin(deal.store.dskio_rec), std::end(deal.store.dskio_rec)};
   }
 
-  // Every public vector but those the posting does not compute yet: the collateral groups'
-  // excess interest and the blocks' scheduled and unscheduled principal.
+  // Every public vector but the collateral groups' excess interest and the blocks' scheduled
+  // and unscheduled principal, which read collateral vectors the fixture does not make.
   void want_all_built() {
     want_all();
     for (int32_t code = 0; ocmotv_name_list[code]; ++code) {
