@@ -3,6 +3,7 @@
 
 #include "deal/errors/not_supported.h"
 #include "deal/items/credit_support.h"
+#include "payment/writedowns/excess_interest.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ bool has_credit_model(const cmo *deal) { return !deal->credit_model.blocks.empty
 
 } // namespace
 
-const cm_history_services ocmo_open_history_services = {nullptr, &cm_set_tranche_credit_support,
-                                                        nullptr};
+const cm_history_services ocmo_open_history_services = {
+    &cm_calc_excess_interest, &cm_set_tranche_credit_support, nullptr};
 
 void cm_set_tranche_credit_support(cmop deal, int32_t) {
   if (!has_credit_model(deal)) return;

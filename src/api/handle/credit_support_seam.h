@@ -8,8 +8,8 @@
 #include "clock/update_history.h"
 #include "deal/record/deal.h"
 
-// The history services an opened deal hands its latest-update values to; only the credit
-// support slot is filled.
+// The history services an opened deal hands its latest-update values to: the excess interest
+// and the credit support.
 extern const cm_history_services ocmo_open_history_services;
 
 // Returns at once for a deal without a credit model; otherwise raises "Tranche credit support
