@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "clock/deal_clock.h"
+#include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/credits.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr double kPaidDown = 0.0005;
 constexpr uint8_t kWatched = 1;
 constexpr uint8_t kMarked = 2;
+constexpr int8_t kSomeNotional = 1; // t_notional_type: some blocks notional
+constexpr int8_t kAllNotional = 2;  // every block notional
+constexpr uint8_t kFormulaNotional = 5; // a notional kind whose balance a formula gives
 
 bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
 
@@ -100,6 +104,25 @@ int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
     m.collat_paiddown = all;
   }
   return m.collat_paiddown;
+}
+
+// Step 6.4: the notional blocks of a notional tranche carry their notional balances, and a
+// tranche whose every block is notional shows their sum by the links' principal shares. A block
+// whose notional balance follows a formula may leave earlier periods unpaid, whose records are
+// then rewritten; that walk back is not built.
+void refresh_notional(cmop deal, trp t) {
+  const bool all = t->t_notional_type == kAllNotional;
+  if (all) t->t_bal = 0.0;
+  for (const trblk *n = t->t_blocks; n; n = n->next) {
+    blkp b = cm_link_block(deal, n);
+    if (!b) continue;
+    if (b->blk_notional == kFormulaNotional || b->blk_cpnbal_notional == kFormulaNotional)
+      cm_not_supported(deal, "Rewrites of a notional tranche's unpaid periods",
+                       "rewrite_one_tranche_per");
+    if (!all && !b->blk_notional) continue;
+    b->blk_curbal = cm_notional_blkbal2(deal, b, 1, 1, 0, -1);
+    if (all) t->t_bal += b->blk_curbal * n->prin_share;
+  }
 }
 
 // Step 6.5: the price/yield basis formula and the plain block sum of a tranche whose links give
@@ -199,8 +222,8 @@ void rewrite_previous_claims(cmop deal, trp t) {
 bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   const int32_t c = collat_paiddown_of(deal, t, collat_paiddown);
   const bool written = cm_posting_writes(deal, t);
-  if (t->t_notional_type == 1 || t->t_notional_type == 2)
-    cm_not_supported(deal, "Posting of notional tranches", "cm_notional_blkbal2");
+  if (t->t_notional_type == kSomeNotional || t->t_notional_type == kAllNotional)
+    refresh_notional(deal, t);
   refresh_balance(deal, t);
   double *rec = deal->store.dskio_rec;
   const bool collat = cm_is_collat_tranche(t);

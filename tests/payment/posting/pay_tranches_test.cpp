@@ -296,8 +296,12 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
        },
        "Interest writedown and lost interest shortfall of a block pay_tranches is not supported "
        "yet"},
-      {[](PostingDeal &d, char *) { d.tranches[1].t_notional_type = 2; },
-       "Posting of notional tranches cm_notional_blkbal2 is not supported yet"},
+      {[](PostingDeal &d, char *) {
+         d.tranches[1].t_notional_type = 2;
+         d.blocks[0].blk_notional = 5;
+       },
+       "Rewrites of a notional tranche's unpaid periods rewrite_one_tranche_per is not supported "
+       "yet"},
       {[](PostingDeal &d, char *m) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(m); },
        "Price/yield basis formula in the posting cm_eval_expr is not supported yet"},
       {[](PostingDeal &d, char *) { d.tranches[1].t_kind = CMO_TK_SYMVAR; },
@@ -311,6 +315,35 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
     const std::vector<std::string> got = d.post();
     ASSERT_FALSE(got.empty()) << c.message;
     EXPECT_NE(got[0].find(c.message), std::string::npos) << got[0];
+  }
+}
+
+// A notional tranche: its notional blocks take their notional balances (here NOTIONAL WITH
+// BLOCK 1, prorated: 500 x 900 / 1000), and a wholly notional tranche shows their sum by share.
+TEST(PayTranches, NotionalTranchesCarryTheirBlocksNotionalBalances) {
+  struct Case {
+    int8_t type;
+    double share, balance;
+    const char *why;
+  } cases[] = {
+      {2, 1.0, 450.0, "every block notional: the notional balances' sum"},
+      {2, 0.5, 225.0, "by the principal share"},
+      {1, 1.0, 0.0, "some blocks notional: the tranche's balance stays as mapped"},
+  };
+  for (const Case &c : cases) {
+    PostingDeal d(3);
+    d.paid_block(d.tranches[1], 100.0, 1.0, 900.0);
+    block &io = d.paid_block(d.tranches[2], 0.0, 1.0, 0.0, c.share);
+    io.blk_origbal = 500.0;
+    io.blk_notional = 3;
+    int32_t refs[] = {1, -1};
+    io.blk_notional_list = refs;
+    io.blk_notional_group = -1;
+    d.tranches[2].t_notional_type = c.type;
+    EXPECT_EQ(d.post(), std::vector<std::string>{}) << c.why;
+    EXPECT_DOUBLE_EQ(io.blk_curbal, 450.0) << c.why;
+    EXPECT_DOUBLE_EQ(d.tranches[2].t_bal, c.balance) << c.why;
+    io.blk_notional_list = nullptr;
   }
 }
 
