@@ -6,6 +6,7 @@
 #include "clock/tranche_coupon.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/items/classes.h"
+#include "deal/items/expenses.h"
 #include "deal/items/group_record.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/irr_records.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr double kFlow = 5e-05;
 constexpr double kPaidDown = 0.0005;
 constexpr uint8_t kNotionalBlock = 3; // blk_notional: NOTIONAL WITH BLOCK
+constexpr double kExpenseUnset = -9999999.0; // exp_curamt not set for the period
+constexpr int32_t kExpenseCurdueField = 6;   // EXPENSE_CURDUE of an expense tranche
+constexpr int32_t kExpenseUnpaidField = 4;   // EXPENSE_UNPAID
 
 // The tranche's balance at the start of the run: its blocks' run-start balances by the links'
 // principal shares.
@@ -41,11 +45,25 @@ bool refuse_pseudo_owner(cmop deal, const tranche *t) {
     return cm_not_supported(deal, "Period flows of hedge tranches", "cm_deal_forex_exchange_rate_known"), true;
   if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
     return cm_not_supported(deal, "Period flows of hedge-leg tranches", "pay_tranches"), true;
-  if (t->t_expp)
-    return cm_not_supported(deal, "Period flows of expense tranches", "pay_tranches"), true;
   if (t->t_credp)
     return cm_not_supported(deal, "Period flows of credit tranches", "cm_calc_credit_net_claim"), true;
   return false;
+}
+
+// The expense's amount due of the period; one not set yet is 0.
+double expense_due(const cmo_expense &e) { return e.exp_curamt == kExpenseUnset ? 0.0 : e.exp_curamt; }
+
+// An expense tranche shows what was paid of the expense as its interest and the balance of the
+// tranche the expense refers to; it is active every period.
+void expense_flows(cmop deal, trp t, double *cashflow) {
+  const cmo_expense &e = *t->t_expp;
+  t->t_int = e.exp_paid;
+  t->t_prin = 0.0;
+  *cashflow = t->t_int;
+  const tranche *ref = e.exp_ref_trancheno > 0 ? cmo_trancheno_p(deal, e.exp_ref_trancheno) : nullptr;
+  t->t_bal = ref ? ref->t_bal : 0.0;
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_int_per = m.last_prin_per = deal->curper;
 }
 
 // An IRR tranche shows its IRR block's interest, principal and balance.
@@ -190,17 +208,25 @@ bool bond_kind(int8_t k) {
 
 } // namespace
 
-void cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
-  if (refuse_pseudo_owner(deal, t)) return;
-  if (t->t_irrp) return irr_flows(deal, t, cashflow);
+bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
+  if (refuse_pseudo_owner(deal, t)) return false;
+  if (t->t_expp) {
+    expense_flows(deal, t, cashflow);
+    return true;
+  }
+  if (t->t_irrp) {
+    irr_flows(deal, t, cashflow);
+    return false;
+  }
   if (t->t_kind == CMO_TK_ORDINARY || t->t_kind == CMO_TK_EXCHANGE || std::fabs(*cashflow) >= kFlow)
-    return;
+    return false;
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   const int32_t per = deal->curper;
   if (per == deal->clock.startper && start_balance(deal, t) >= kPaidDown)
     m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
     m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
+  return false;
 }
 
 void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
@@ -211,6 +237,10 @@ void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
     cm_not_supported(deal, "Interest writedown and lost interest shortfall of a block",
                      "pay_tranches");
   if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
+  if (t->t_expp) {
+    rec[kExpenseCurdueField] = expense_due(*t->t_expp);
+    rec[kExpenseUnpaidField] = t->t_expp->exp_unpaid;
+  }
   fill_deferred_claims(deal, t, rec);
   if (cm_ocmotv_wanted(deal, "COUPON"))
     rec[DSKIOFLD_COUPON] = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_PERIOD, 0);

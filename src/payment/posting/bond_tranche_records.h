@@ -9,10 +9,12 @@
 #include "deal/record/deal.h"
 
 // The flows of a tranche that is not a collateral tranche, after the posting's open rule: the
-// IRR tranche's from its IRR block; a tranche without flows keeps its active periods open while
-// it holds a balance (`collat_paiddown`: its collateral is paid down, so it does not stay
-// open). `cashflow` is the tranche's interest plus principal, updated for an IRR tranche.
-void cm_tranche_period_flows(cmop deal, trp tranche, int32_t collat_paiddown, double *cashflow);
+// IRR tranche's from its IRR block, the expense tranche's from its expense; a tranche without
+// flows keeps its active periods open while it holds a balance (`collat_paiddown`: its
+// collateral is paid down, so it does not stay open). `cashflow` is the tranche's interest plus
+// principal, updated for the pseudo tranches. True when the tranche stays open whatever its
+// balance (an expense tranche).
+bool cm_tranche_period_flows(cmop deal, trp tranche, int32_t collat_paiddown, double *cashflow);
 
 // Fills the record fields of a written tranche that is not a collateral tranche beyond fields
 // 0..3: the block sums of bond tranches (optimal interest, coupon-cap shortfalls, prepayment

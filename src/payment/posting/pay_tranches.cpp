@@ -238,7 +238,7 @@ bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
     cm_collat_tranche_period(deal, t, c, written, &cashflow);
   } else {
     kept_open = open_rule(deal, t, c);
-    cm_tranche_period_flows(deal, t, c, &cashflow);
+    if (cm_tranche_period_flows(deal, t, c, &cashflow)) kept_open = true;
   }
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   if (m.pdwhen_per == 0 && t->t_pdwhen_mode && cm_tranche_paid_down(deal, t, 1))

@@ -2,6 +2,7 @@
 // notional balance, the coupon and the support percentage.
 #include <gtest/gtest.h>
 
+#include "deal/items/expenses.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
 
@@ -79,6 +80,36 @@ TEST(BondTrancheRecords, WithoutACreditModelBondsAreFullySupported) {
     d.switches().excess_int_off = c.excess_int_off;
     d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
     EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_SUPPORT_PCT], c.expected) << c.why;
+  }
+}
+
+// An expense tranche shows what was paid of its expense, the amount due (0 while not set) and
+// the unpaid amount, with the balance of the tranche the expense refers to; it stays active.
+TEST(BondTrancheRecords, AnExpenseTrancheShowsItsExpense) {
+  struct Case {
+    double curamt, due;
+    int32_t ref;
+    double balance;
+  } cases[] = {{-9999999.0, 0.0, 0, 0.0}, {12.0, 12.0, 1, 90.0}};
+  for (const Case &c : cases) {
+    AllWanted d;
+    d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
+    tranche &t = d.add_tranche();
+    d.build(3, PostingDeal::kLastPer);
+    cmo_expense e;
+    e.exp_curamt = c.curamt;
+    e.exp_paid = 7.0;
+    e.exp_unpaid = 3.0;
+    e.exp_ref_trancheno = c.ref;
+    t.t_expp = &e;
+    EXPECT_EQ(d.post(), std::vector<std::string>{});
+    const std::vector<double> rec = d.stored(2, d.deal.curper);
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 7.0);
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], 7.0);
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], c.balance);
+    EXPECT_DOUBLE_EQ(rec[6], c.due) << "EXPENSE_CURDUE";
+    EXPECT_DOUBLE_EQ(rec[4], 3.0) << "EXPENSE_UNPAID";
+    EXPECT_EQ(d.marks(2).last_int_per, d.deal.curper);
   }
 }
 
