@@ -4,6 +4,7 @@
 // is gone.
 #include <gtest/gtest.h>
 
+#include "deal/items/group_record.h"
 #include "payment/posting/posting_fixture.h"
 #include "payment/writedowns/block_writedown.h"
 #include "payment/writedowns/writedown_state.h"
@@ -139,7 +140,7 @@ TEST(BlockWritedown, TheServicesNotBuiltYetAreNamed) {
   d.deal.items.n_credits = 0;
 }
 
-// The posting writes off every block of a credit-model deal once the collateral is gone: no cash
+// The posting writes off every block of a credit-model deal once the collateral is gone: its groups paid down in period 1, no cash
 // is left in the collection account and the rules pay in the period.
 TEST(BlockWritedown, ThePostingWritesOffACreditDealsBlocksWhenTheCollateralIsGone) {
   struct Case {
@@ -154,6 +155,8 @@ TEST(BlockWritedown, ThePostingWritesOffACreditDealsBlocksWhenTheCollateralIsGon
   for (const Case &c : cases) {
     WritedownDeal d;
     d.deal.items.rules.run.cmo_deal_cash = 0.0;
+    for (int32_t g = 0; g <= d.deal.top_groupno; ++g)
+      if (group *rec = d.deal.v_groups[g]) rec->gp_paiddown_per = rec->gp_paiddown_per2 = 1;
     d.deal.run.cmo_credit_deal = c.credit;
     d.switches().post_collat_only = c.collat_only;
     int32_t result = -1;
