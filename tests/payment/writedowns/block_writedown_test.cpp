@@ -140,8 +140,9 @@ TEST(BlockWritedown, TheServicesNotBuiltYetAreNamed) {
   d.deal.items.n_credits = 0;
 }
 
-// The posting writes off every block of a credit-model deal once the collateral is gone: its groups paid down in period 1, no cash
-// is left in the collection account and the rules pay in the period.
+// The posting writes off every block of a credit-model deal once the collateral is gone: its
+// groups paid down in period 1, no cash is left in the collection account and the rules pay in
+// the period.
 TEST(BlockWritedown, ThePostingWritesOffACreditDealsBlocksWhenTheCollateralIsGone) {
   struct Case {
     uint8_t credit, collat_only;
