@@ -7,7 +7,6 @@
 #include "collateral/groups/coll_queries.h"
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
-#include "deal/items/group_record.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
@@ -100,24 +99,9 @@ void add_credit_amounts(cmop deal, const block *b, double P, double I, double *r
 // The block's class for the class fields: a class tranche's own class, else the block's, past
 // the dummy classes that pass their payments to their parents.
 const cmo_class *record_class(cmop deal, const tranche *t, const block *b) {
-  const cmo_class *c = t->t_kind == CMO_TK_CLASS && t->t_class_no > 0
-                           ? cm_resolve_classno(deal, t->t_class_no)
-                           : b->blk_classp;
-  while (c && (c->class_role_bits & CMO_CLASS_DUMMY) && c->class_parent) c = c->class_parent;
-  return c;
-}
-
-// The collateral's prepaid principal that the class prepayment percentage divides by: over the
-// associated groups of the block's group when the groups pay down independently.
-double prepaid_principal(cmop deal, const block *b) {
-  const group *g = cm_period_run(deal).posting.collatg_independent
-                       ? cm_group_at(deal, b->blk_groupno)
-                       : nullptr;
-  if (!g || g->gp_nassoc < 1) return cm_coll_p_misc(deal, CMO_COLL_P_PREPAID, 0, 0);
-  double sum = 0.0;
-  for (int32_t i = 0; i < g->gp_nassoc; ++i)
-    sum += cm_coll_p_misc(deal, CMO_COLL_P_PREPAID, g->gp_vassoc[i], 0);
-  return sum;
+  return cm_paying_class(t->t_kind == CMO_TK_CLASS && t->t_class_no > 0
+                             ? cm_resolve_classno(deal, t->t_class_no)
+                             : b->blk_classp);
 }
 
 // A credit-model tranche standing for its class (a class tranche, or one block alone in its
@@ -130,7 +114,7 @@ void fill_class_fields(cmop deal, const tranche *t, const block *b, double *rec)
   rec[DSKIOFLD_LOSSPRINCIPAL] = rec[DSKIOFLD_OPTIMALPRINCIPAL] - t->t_prin;
   rec[DSKIOFLD_CLASS_ENTITLED] = 1.0;
   if (!cm_ocmotv_wanted(deal, "CLASS_PREPAYPCT")) return;
-  const double prepaid = prepaid_principal(deal, b);
+  const double prepaid = cm_block_coll_p_misc(deal, b, CMO_COLL_P_PREPAID, 0);
   rec[DSKIOFLD_CLASS_PREPAYPCT] =
       prepaid < kPaidDown
           ? 0.0

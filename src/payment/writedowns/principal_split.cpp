@@ -16,31 +16,6 @@ constexpr double kPaid = 0.0005;
 constexpr int32_t kSummed = 1; // collateral items summed over the distribution period
 constexpr uint8_t kAllocProrata = 2;
 
-// The block's class, past the dummy classes whose payments pass through to their parents.
-const cmo_class *paying_class(const block *b) {
-  const cmo_class *c = b->blk_classp;
-  while (c && (c->class_role_bits & CMO_CLASS_DUMMY) && c->class_parent) c = c->class_parent;
-  return c;
-}
-
-// Without a class: the collateral's scheduled and total principal, over the associated groups of
-// the block's group when the groups pay down independently.
-void collateral_totals(cmop deal, const block *b, double *n, double *t) {
-  const group *g = cm_period_run(deal).posting.collatg_independent
-                       ? cm_group_at(deal, b->blk_groupno)
-                       : nullptr;
-  if (!g || g->gp_nassoc < 1) {
-    *n = cm_coll_p_misc(deal, CMO_COLL_P_SCHEDULED, 0, kSummed);
-    *t = cm_coll_p_misc(deal, CMO_COLL_P_PRINC_TOT, 0, kSummed);
-    return;
-  }
-  *n = *t = 0.0;
-  for (int32_t i = 0; i < g->gp_nassoc; ++i) {
-    *n += cm_coll_p_misc(deal, CMO_COLL_P_SCHEDULED, g->gp_vassoc[i], kSummed);
-    *t += cm_coll_p_misc(deal, CMO_COLL_P_PRINC_TOT, g->gp_vassoc[i], kSummed);
-  }
-}
-
 // With a plain class: its scheduled principal, and by its allocation method its entitlement or
 // its principal paid.
 void class_totals(cmop deal, const cmo_class *c, double *n, double *t) {
@@ -54,15 +29,31 @@ void class_totals(cmop deal, const cmo_class *c, double *n, double *t) {
 
 } // namespace
 
+const cmo_class *cm_paying_class(const cmo_class *c) {
+  while (c && (c->class_role_bits & CMO_CLASS_DUMMY) && c->class_parent) c = c->class_parent;
+  return c;
+}
+
+double cm_block_coll_p_misc(cmop deal, const block *b, int32_t code, int32_t lag) {
+  const group *g = cm_period_run(deal).posting.collatg_independent
+                       ? cm_group_at(deal, b->blk_groupno)
+                       : nullptr;
+  if (!g || g->gp_nassoc < 1) return cm_coll_p_misc(deal, code, 0, lag);
+  double sum = 0.0;
+  for (int32_t i = 0; i < g->gp_nassoc; ++i) sum += cm_coll_p_misc(deal, code, g->gp_vassoc[i], lag);
+  return sum;
+}
+
 void cm_calc_blk_sched_unsched(cmop deal, trp tr, blkp b, double *sched, double *unsched) {
   *sched = *unsched = 0.0;
-  const cmo_class *c = paying_class(b);
+  const cmo_class *c = cm_paying_class(b->blk_classp);
   double n = 0.0, t = 0.0;
   if (c && c->class_ncombine > 0) {
     n = cm_calc_combine_class_sched_numerator(deal, const_cast<classp>(c));
     t = cm_class_prin_paid(deal, c);
   } else if (!c) {
-    collateral_totals(deal, b, &n, &t);
+    n = cm_block_coll_p_misc(deal, b, CMO_COLL_P_SCHEDULED, kSummed);
+    t = cm_block_coll_p_misc(deal, b, CMO_COLL_P_PRINC_TOT, kSummed);
   } else {
     class_totals(deal, c, &n, &t);
   }

@@ -3,6 +3,8 @@
 // paid in the period.
 #pragma once
 
+#include <cstdint>
+
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/record/deal.h"
@@ -10,6 +12,15 @@
 // "PAY_TRANCHES: class_princ_short_alloc unknown!": a class without a principal-shortfall
 // allocation method.
 extern const char CMO_MSG_PSHORT_ALLOC_UNKNOWN[];
+
+// The class that pays for c: c, or past the dummy classes that pass their payments on, their
+// first parent that is not one.
+const cmo_class *cm_paying_class(const cmo_class *c);
+
+// Principal item `code` of the collateral behind the block (lag as cm_coll_p_misc): the whole
+// collateral's, or the sum over the associated groups of the block's group when the groups pay
+// down independently.
+double cm_block_coll_p_misc(cmop deal, const block *b, int32_t code, int32_t lag);
 
 // The block's principal paid (less its accrued principal when a tranche is given, except for a
 // class tranche or a run where the collateral never pays down) split into *sched and
