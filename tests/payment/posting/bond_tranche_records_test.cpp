@@ -95,14 +95,17 @@ TEST(BondTrancheRecords, AnExpenseTrancheShowsItsExpense) {
     AllWanted d;
     d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
     tranche &t = d.add_tranche();
-    d.build(3, PostingDeal::kLastPer);
+    t.t_kind = CMO_TK_EXPENSE;
     cmo_expense e;
     e.exp_curamt = c.curamt;
     e.exp_paid = 7.0;
     e.exp_unpaid = 3.0;
     e.exp_ref_trancheno = c.ref;
     t.t_expp = &e;
+    d.deal.items.cmo_expenses = &e; // the store keeps expense fields for the deal's expenses
+    d.build(3, PostingDeal::kLastPer);
     EXPECT_EQ(d.post(), std::vector<std::string>{});
+    d.deal.items.cmo_expenses = nullptr;
     const std::vector<double> rec = d.stored(2, d.deal.curper);
     EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 7.0);
     EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], 7.0);

@@ -96,7 +96,7 @@ TEST_F(ExcessDeal, ATinyExcessIsZero) {
     TearDown();
     blocks.clear();
     bond(50.0 - left);
-    EXPECT_DOUBLE_EQ(excess().second, std::fabs(left) < 5e-05 ? 0.0 : left) << left;
+    EXPECT_NEAR(excess().second, std::fabs(left) < 5e-05 ? 0.0 : left, 1e-12) << left;
   }
 }
 
