@@ -10,6 +10,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
+#include "deal/items/symvar_table.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/interest_paid.h"
@@ -17,6 +18,7 @@
 #include "payment/posting/tranche_mapping.h"
 #include "payment/writedowns/deferred_claims.h"
 #include "payment/writedowns/principal_split.h"
+#include "symbols/functions/definevar_eval.h"
 
 namespace {
 
@@ -38,8 +40,6 @@ double start_balance(cmop deal, const tranche *t) {
 
 // The owner's flows of the pseudo tranches not built yet raise their message.
 bool refuse_pseudo_owner(cmop deal, const tranche *t) {
-  if (t->t_kind == CMO_TK_SYMVAR)
-    return cm_not_supported(deal, "Period flows of SYMVAR tranches", "cm_eval_dynamic_definevar_full"), true;
   if (t->t_hedgep || t->t_kind == CMO_TK_HEDGE)
     return cm_not_supported(deal, "Period flows of hedge tranches", "cm_deal_forex_exchange_rate_known"), true;
   if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
@@ -47,6 +47,19 @@ bool refuse_pseudo_owner(cmop deal, const tranche *t) {
   if (t->t_credp)
     return cm_not_supported(deal, "Period flows of credit tranches", "cm_calc_credit_net_claim"), true;
   return false;
+}
+
+// A SYMVAR tranche shows its variable's value of the collateral period as its cash flow: a
+// variable of its own (not one of V0 to V9) with a DEFINE is evaluated afresh.
+void symvar_flows(cmop deal, trp t, double *cashflow) {
+  const int32_t slot = t->t_symvar_bucket;
+  const symvar *e = slot >= 0 ? cm_symvar_entry(deal, slot) : nullptr;
+  if (e && slot >= CMO_N_BUILTIN_SYMVARS && e->sv_definevar)
+    cm_eval_dynamic_definevar_full(deal, slot, nullptr, deal->clock.collatper, 0, 0);
+  e = slot >= 0 ? cm_symvar_entry(deal, slot) : nullptr;
+  *cashflow = e ? e->sv_value : 0.0;
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_int_per = m.last_prin_per = deal->curper;
 }
 
 // The expense's amount due of the period; one not set yet is 0.
@@ -194,6 +207,10 @@ bool bond_kind(int8_t k) {
 
 bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
   if (refuse_pseudo_owner(deal, t)) return false;
+  if (t->t_kind == CMO_TK_SYMVAR) {
+    symvar_flows(deal, t, cashflow);
+    return false;
+  }
   if (t->t_expp) {
     expense_flows(deal, t, cashflow);
     return true;

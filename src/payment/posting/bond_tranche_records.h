@@ -9,7 +9,8 @@
 #include "deal/record/deal.h"
 
 // The flows of a tranche that is not a collateral tranche, after the posting's open rule: the
-// IRR tranche's from its IRR block, the expense tranche's from its expense; a tranche without
+// IRR tranche's from its IRR block, the expense tranche's from its expense, the SYMVAR tranche's
+// cash flow from its variable; a tranche without
 // flows keeps its active periods open while it holds a balance (`collat_paiddown`: its
 // collateral is paid down, so it does not stay open). `cashflow` is the tranche's interest plus
 // principal, updated for the pseudo tranches. True when the tranche stays open whatever its

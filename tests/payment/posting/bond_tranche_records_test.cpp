@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deal/items/expenses.h"
+#include "deal/items/symvar_table.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
 
@@ -114,6 +115,18 @@ TEST(BondTrancheRecords, AnExpenseTrancheShowsItsExpense) {
     EXPECT_DOUBLE_EQ(rec[4], 3.0) << "EXPENSE_UNPAID";
     EXPECT_EQ(d.marks(2).last_int_per, d.deal.curper);
   }
+}
+
+// A SYMVAR tranche shows its variable's value as its cash flow and is active in the period.
+TEST(BondTrancheRecords, ASymvarTrancheShowsItsVariable) {
+  AllWanted d;
+  cm_add_builtin_symvars(&d.deal);
+  d.tranches[1].t_kind = CMO_TK_SYMVAR;
+  d.tranches[1].t_symvar_bucket = cm_addnew_symvar(&d.deal, "MYVAR", 42.5);
+  const std::vector<double> rec = d.posted();
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], 42.5);
+  EXPECT_EQ(d.marks(1).last_int_per, d.deal.curper);
+  EXPECT_EQ(d.marks(1).last_prin_per, d.deal.curper);
 }
 
 }  // namespace

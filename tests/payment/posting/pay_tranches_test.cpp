@@ -304,8 +304,6 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
        "yet"},
       {[](PostingDeal &d, char *m) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(m); },
        "Price/yield basis formula in the posting cm_eval_expr is not supported yet"},
-      {[](PostingDeal &d, char *) { d.tranches[1].t_kind = CMO_TK_SYMVAR; },
-       "Period flows of SYMVAR tranches cm_eval_dynamic_definevar_full is not supported yet"},
   };
   for (const Case &c : cases) {
     PostingDeal d(2);
