@@ -2,6 +2,8 @@
 #include "collateral/run/pool_workers.h"
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
@@ -29,6 +32,10 @@ std::thread start_thread(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
 }
 
 bool child_backed(const pool *p) { return p->pi_cmop != nullptr; }
+
+constexpr int32_t kProgressEvery = 32;  // a full-run worker wakes the driver every 32 pools
+constexpr int32_t kPoolProgressCode = 1; // the report code of pool progress
+constexpr uint8_t kClassPvRun = 2;       // the inner run of present-value classes
 
 // The pool a worker is projecting, and whether it took its posting turn: the posting hook runs
 // inside the pool run, on the worker's thread.
@@ -82,6 +89,22 @@ int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, 
   pass_turn(t_turn, pip, n);
   t_turn = worker_turn{};
   return n;
+}
+
+// The caller's per-period information callback, called for a pool-progress report:
+// (handle, next pool still queued, 1, pools taken so far, top deal, present-value flag, 0, 0, 0, 0).
+using pool_progress_fcn = int (*)(OCMO *, void *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                  int32_t, int32_t, int32_t);
+
+pool_progress_fcn progress_fcn(cmop deal) {
+  const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  return h ? reinterpret_cast<pool_progress_fcn>(h->ocmo_info_1period_fcn) : nullptr;
+}
+
+// Wakes the driver for a progress report.
+void wake_driver(cmop owner) {
+  std::lock_guard<std::mutex> lock(*owner->th.pool_loop_mutex);
+  owner->th.pool_loop_cond.cv->notify_all();
 }
 
 // ---- The driver's hand-out and wait ----
@@ -152,13 +175,53 @@ bool any_running(cmop deal) {
   return false;
 }
 
-// Step 9: until every handed-out copy has finished; then the threads are joined.
-void wait_for_workers(cmop deal) {
+// A pool-progress report after a wake-up of a full run; the deal's pool-loop mutex is held.
+// Nothing inside a present-value-class run or once every pool is handed out. Returns the
+// message of a stop the callback asked for (error state 99), which the error record then no
+// longer shows; nothing otherwise.
+std::optional<std::string> progress_report(cmop deal) {
+  const pool_progress_fcn fcn = progress_fcn(deal);
+  if (!fcn || deal->run.class_pv_mode == kClassPvRun) return {};
+  pool *cursor = nullptr;
+  int32_t taken = 0;
+  {
+    std::lock_guard<std::mutex> lock(*deal->th.pool_queue_mutex);
+    cursor = deal->pw.queue_cursor;
+    taken = deal->pw.pools_taken;
+  }
+  if (!cursor) return {};
+  {
+    cm_user_callback_scope scope(deal);
+    // No field holds the alternate-collateral prepayment-penalty switch: its flag stays 0.
+    fcn(deal->ocmop, cursor, kPoolProgressCode, taken, deal->parent ? 0 : 1, 0, 0, 0, 0, 0);
+  }
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  std::optional<std::string> stop;
+  if (e->error_set == CMO_ERROR_USER_RAISED) stop = e->errinfo.errmsg ? e->errinfo.errmsg : "";
+  e->error_set = CMO_ERROR_NONE;
+  return stop;
+}
+
+// Step 9: until every handed-out copy has finished, with a progress report after each wake-up
+// of a full run; then the threads are joined. A stop asked in a report raises the error-raised
+// flag outside the mutex, so that no worker takes another pool, and the wait goes on without
+// reports until the handed-out workers have ended; the stop's message is returned.
+std::optional<std::string> wait_for_workers(cmop deal, bool reports) {
+  std::optional<std::string> stop;
   {
     std::unique_lock<std::mutex> lock(*deal->th.pool_loop_mutex);
-    deal->th.pool_loop_cond.cv->wait(lock, [&] { return !any_running(deal); });
+    while (any_running(deal)) {
+      deal->th.pool_loop_cond.cv->wait(lock);
+      if (!reports || stop || !any_running(deal)) continue;
+      stop = progress_report(deal);
+      if (!stop) continue;
+      lock.unlock();
+      cm_thread_raise_errdie(deal);
+      lock.lock();
+    }
   }
   cm_thread_wait_delete_all_threads(deal);
+  return stop;
 }
 
 // Steps 12 and 14: the caller's thread has a slot bound again; the finished copies are
@@ -238,14 +301,16 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   } catch (...) {
     if (r.slot) cm_thread_give_back_envp(deal, r.ctrl, r.slot);
     abort_order(&order);
-    wait_for_workers(deal);
+    wait_for_workers(deal, false);
     deal->pw.order = nullptr;
     finish(r);
     throw;
   }
-  wait_for_workers(deal);
+  const std::optional<std::string> stop = wait_for_workers(deal, step_period == 0);
   deal->pw.order = nullptr;
   finish(r);
+  // The user's error of a stop asked in a progress report, on the thread's record bound again.
+  if (stop) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, stop->c_str(), "", "");
   return order.pool_max;
 }
 
@@ -279,6 +344,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
     return 0;
   }
   mb *block = cm_thread_get_pool_mbp(copy);
+  cmop owner = copy->th.worker_parent;
   const cmoth_ctrl *ctrl = copy->thctrl;
   int32_t largest = 0;
   pool *first = nullptr, *last = nullptr;
@@ -290,6 +356,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
       if (!child_backed(pip)) {
         const int32_t n = run_pool(copy, speed_fcn, pip, ++ordinal, block, largest);
         if (n > largest && !cm_is_pseudo_pool(pip)) largest = n;
+        if (ordinal % kProgressEvery == 0 && progress_fcn(owner)) wake_driver(owner);
       }
       if (pip == last) break;
     }

@@ -5,6 +5,7 @@
 // with their messages, and the next run is clean again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -172,6 +173,77 @@ TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
   EXPECT_NE(w.error().find(msg), std::string::npos) << w.error();
   EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
   bad->pi_cmop_override = 0;
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// The caller's per-period information callback as the pool workers call it for a progress
+// report; it asks for a stop at the report `stop_at` (0: never).
+struct Progress {
+  struct report {
+    void *cursor;
+    int32_t code, taken, top, pv, zeros;
+  };
+  static inline std::vector<report> reports;
+  static inline size_t stop_at = 0;
+  static int call(OCMO *h, void *cursor, int32_t code, int32_t taken, int32_t top, int32_t pv,
+                  int32_t z1, int32_t z2, int32_t z3, int32_t z4) {
+    reports.push_back({cursor, code, taken, top, pv, z1 | z2 | z3 | z4});
+    if (reports.size() == stop_at) {
+      char text[] = "caller stops the pool run";
+      ERRINFO info{text, 2, 0, 0, nullptr};
+      ocmo_raise_errdie(h, &info);
+    }
+    return 0;
+  }
+  static void install(OCMO *h, size_t stop) {
+    reports.clear();
+    stop_at = stop;
+    h->ocmo_info_1period_fcn = reinterpret_cast<ocmo_callback_fcn>(&Progress::call);
+  }
+};
+
+// Workers wake the driver every 32 pools: each report has code 1, names a pool still queued and
+// the pools taken so far (never fewer than at the report before); the results keep their bits.
+TEST(PoolWorkers, ProgressReportsWhilePoolsRemainQueued) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  Progress::install(w.h, 0);
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+  ASSERT_FALSE(Progress::reports.empty());
+  int32_t before = 0;
+  for (const Progress::report &r : Progress::reports) {
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.cursor, nullptr);
+    EXPECT_GE(r.taken, std::max(before, 32));
+    EXPECT_LT(r.taken, 240);
+    EXPECT_EQ(r.top, 1);
+    EXPECT_EQ(r.pv, 0);
+    EXPECT_EQ(r.zeros, 0);
+    before = r.taken;
+  }
+  w.h->ocmo_info_1period_fcn = nullptr;
+}
+
+// A stop asked in the first report: no worker takes another pool, every worker is joined, the
+// run fails with the caller's message, and the next run gives the clean bits.
+TEST(PoolWorkers, AStopAskedInAProgressReportEndsTheRunAfterTheWorkers) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  Progress::install(w.h, 1);
+  EXPECT_EQ(w.run(), -1);
+  EXPECT_NE(w.error().find("caller stops the pool run"), std::string::npos) << w.error();
+  EXPECT_EQ(Progress::reports.size(), 1u);
+  EXPECT_LT(w.deal()->pw.pools_taken, 240) << "no batch taken after the stop";
+  EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  for (cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
+    EXPECT_EQ(r->state, CMO_POOLSCF_COLLECTED);
+  w.h->ocmo_info_1period_fcn = nullptr;
   const int32_t last = w.run();
   ASSERT_GT(last, 0) << w.error();
   EXPECT_TRUE(bits_of(w.deal(), last) == expected);
