@@ -10,11 +10,13 @@
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/deal_run.h"
+#include "collateral/run/run_speeds.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/prepay_curves.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 #include "util/c_boundary.h"
@@ -245,6 +247,13 @@ bool refused(cmop deal, int32_t step_period) {
 
 // ---- The worker thread ----
 
+// The run's speeds reach the copy and the thread's pool block, from the assumptions the calling
+// thread runs with (those of the run on the deal).
+void take_run_speeds(cmop copy) {
+  if (const cfassum *a = cm_active_cfassump(copy->th.worker_parent))
+    cmo_ispeeds(copy, a->cfa_speed_type, a->cfa_n_speeds, a->cfa_vspeeds);
+}
+
 // The worker's run in its copy, inside an error frame of the slot's error record; false when it
 // failed (the error is recorded on the control block).
 bool run_in_copy(cmo_poolscf *rec) {
@@ -253,7 +262,10 @@ bool run_in_copy(cmo_poolscf *rec) {
   cmoerrp e = cm_thread_get_cmoerrp(copy);
   int value = 0;
   try {
-    value = cm_run_in_frame(e, [&] { rec->result = cmo_collat_cf(copy, fcn, 1); });
+    value = cm_run_in_frame(e, [&] {
+      take_run_speeds(copy);
+      rec->result = cmo_collat_cf(copy, fcn, 1);
+    });
   } catch (...) {
     cm_set_error(copy, ocmo_current_exception_text("out of memory"));
     cm_thread_set_cmoth_ctrl_errmsg(copy, CMO_JUMP_RUNTIME);

@@ -18,6 +18,7 @@
 #include "collateral/run/deal_run.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
+#include "collateral/run/group_bits.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -34,43 +35,6 @@ const std::string kDirs = kDir + " " + kDir;
 // Each pool at its own constant CPR, by its count in the run; called on the workers' threads.
 void cpr_by_pool(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
   block->hd.mb_prp_rate = 2.0 + (ith % 11);
-}
-
-// Every per-period cell of every group, and the group's period marks, as raw bits.
-struct GroupBits {
-  std::vector<std::vector<double>> cells;
-  std::vector<int32_t> marks;
-  int32_t last = 0;
-  bool operator==(const GroupBits &o) const {
-    if (cells.size() != o.cells.size() || marks != o.marks || last != o.last) return false;
-    for (size_t i = 0; i < cells.size(); ++i)
-      if (cells[i].size() != o.cells[i].size() ||
-          (!cells[i].empty() &&
-           std::memcmp(cells[i].data(), o.cells[i].data(), cells[i].size() * sizeof(double)) != 0))
-        return false;
-    return true;
-  }
-};
-
-void add_vector(GroupBits &b, const double *v, int32_t n) {
-  b.cells.emplace_back(v ? std::vector<double>(v, v + n) : std::vector<double>());
-}
-
-GroupBits bits_of(cmop deal, int32_t last) {
-  GroupBits b;
-  b.last = last;
-  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
-    const group *gp = deal->v_groups[g];
-    if (!gp) continue;
-    const mb &m = gp->run.gp_mb;
-    const int32_t n = m.hd.mb_vectsize + CMO_VECT_TAIL;
-    for (const mb_vect_row &row : cmo_mb_vects) add_vector(b, m.*row.field, n);
-    for (double *v : m.v) add_vector(b, v, n);
-    for (double *v : m.mb_vaddl) add_vector(b, v, n);
-    b.marks.push_back(gp->gp_last_cf_per);
-    b.marks.push_back(gp->gp_paiddown_per);
-  }
-  return b;
 }
 
 // WORKDEAL opened with the given pool-worker count (0: no threads), run at constant CPRs.
@@ -94,6 +58,7 @@ struct Workers {
 
   // The run's settings reach the deal and then every copy, as the cash-flow run applies them.
   void set_up_run() {
+    h->ocmo_cfassum.cfa_speed_type = CMBS_PRP_CPR; // the workers take the run's speed type
     cmo_poolscf *cursor = deal()->pw.copies;
     for (cmop d = deal(); d; d = cm_thread_next_poolscf_cmop(deal(), &cursor)) {
       d->run.run_prp_type = CMBS_PRP_CPR;
