@@ -19,6 +19,7 @@
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
+#include "parser/derivation/collat_terms.h"
 #include "util/c_boundary.h"
 
 const char CMO_MSG_POOLS_THREAD_CREATE[] =
@@ -235,6 +236,15 @@ void finish(worker_run &r) {
     rec->state = CMO_POOLSCF_COLLECTED;
 }
 
+// Step 1: a copy whose period capacity is below the deal's grows its vectors to it.
+void size_copies(cmop deal) {
+  for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) {
+    if (p->copy->vect_len >= deal->vect_len) continue;
+    p->copy->vect_len = deal->vect_len;
+    cm_alloc_collat_vects(p->copy);
+  }
+}
+
 bool refused(cmop deal, int32_t step_period) {
   if (step_period > 0)
     return !cm_not_supported(deal, "Payment-by-payment pool workers", "cm_thread_pmt2pmt_cf_loop");
@@ -303,6 +313,7 @@ bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate) {
 int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32_t,
                                   int32_t step_period, int32_t, int32_t) {
   if (refused(deal, step_period)) return 0;
+  size_copies(deal);
   worker_run r{deal, deal->thctrl, speed_fcn};
   cmo_pool_order order;
   deal->pw.order = &order;

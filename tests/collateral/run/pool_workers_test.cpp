@@ -18,6 +18,7 @@
 #include "collateral/run/deal_run.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
+#include "parser/derivation/collat_terms.h"
 #include "collateral/run/group_bits.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -211,6 +212,33 @@ TEST(PoolWorkers, AStopAskedInAProgressReportEndsTheRunAfterTheWorkers) {
   w.h->ocmo_info_1period_fcn = nullptr;
   const int32_t last = w.run();
   ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// The deal's period capacity grown after the parse (as a run's caller sizes grow it): the copies
+// grow to it before their workers run, and the groups keep the bits of the run on one thread
+// with the same capacity.
+TEST(PoolWorkers, CopiesGrowToTheDealsPeriodCapacity) {
+  auto grow = [](cmop deal) {
+    deal->vect_len += 24;
+    cm_alloc_collat_vects(deal);
+  };
+  GroupBits expected;
+  {
+    Workers w(0);
+    ASSERT_NE(w.h, nullptr) << w.open_error();
+    grow(w.deal());
+    const int32_t last = w.run();
+    ASSERT_GT(last, 0) << w.error();
+    expected = bits_of(w.deal(), last);
+  }
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  grow(w.deal());
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  for (const cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
+    EXPECT_EQ(r->copy->vect_len, w.deal()->vect_len);
   EXPECT_TRUE(bits_of(w.deal(), last) == expected);
 }
 
