@@ -94,8 +94,8 @@ int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, 
   return n;
 }
 
-// The caller's per-period information callback, called for a pool-progress report:
-// (handle, next pool still queued, 1, pools taken so far, top deal, present-value flag, 0, 0, 0, 0).
+// The caller's per-period information callback, called for a pool-progress report: (handle,
+// next pool still queued, 1, pools taken so far, top deal, present-value flag, 0, 0, 0, 0).
 using pool_progress_fcn = int (*)(OCMO *, void *, int32_t, int32_t, int32_t, int32_t, int32_t,
                                   int32_t, int32_t, int32_t);
 

@@ -142,7 +142,8 @@ TEST_F(Pending, TheReplayShowsTheHostWhatTheDirectCallShows) {
   ASSERT_EQ(entry([&] { cm_thread_flush_poolscf_loancf_pend(copy); }), 0) << error();
   EXPECT_EQ(copy->th.n_loancf_pends, 0);
   ASSERT_EQ(Host::calls.size(), direct.size());
-  for (size_t i = 0; i < direct.size(); ++i) EXPECT_TRUE(Host::calls[i] == direct[i]) << "call " << i;
+  for (size_t i = 0; i < direct.size(); ++i)
+    EXPECT_TRUE(Host::calls[i] == direct[i]) << "call " << i;
   EXPECT_EQ(cm_collat_run(copy).ovrd.poolcf_stage, 0) << "status word put back";
 
   // The records are reused: a second batch replays the same way.
