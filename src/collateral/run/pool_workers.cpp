@@ -1,6 +1,7 @@
 // The pools of a deal on pool workers (see collateral/run/pool_workers.h).
 #include "collateral/run/pool_workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -51,29 +52,34 @@ thread_local worker_turn t_turn;
 
 // Waits for the pool's turn; false when a worker failed and nothing more is posted.
 bool take_turn(worker_turn &t) {
-  if (t.taken) return !t.order->aborted;
-  std::unique_lock<std::mutex> lock(t.order->mutex);
-  t.order->turn.wait(lock, [&] { return t.order->next == t.ordinal || t.order->aborted; });
+  cmo_pool_order &o = *t.order;
+  if (t.taken) return !o.aborted;
+  std::unique_lock<std::mutex> lock(o.mutex);
+  if (o.next != t.ordinal && !o.aborted) {
+    std::condition_variable mine;
+    o.waiting.emplace_back(t.ordinal, &mine);
+    mine.wait(lock, [&] { return o.next == t.ordinal || o.aborted; });
+    o.waiting.erase(std::find(o.waiting.begin(), o.waiting.end(), std::pair{t.ordinal, &mine}));
+  }
   t.taken = true;
-  return !t.order->aborted;
+  return !o.aborted;
 }
 
 // The pool is done: the pool maximum rises as on one thread and the next pool's turn comes.
+// The waiter is woken under the mutex, so that its condition still exists.
 void pass_turn(worker_turn &t, const pool *pip, int32_t n) {
-  if (take_turn(t) && n > t.order->pool_max && !cm_is_pseudo_pool(pip)) t.order->pool_max = n;
-  {
-    std::lock_guard<std::mutex> lock(t.order->mutex);
-    ++t.order->next;
-  }
-  t.order->turn.notify_all();
+  cmo_pool_order &o = *t.order;
+  if (take_turn(t) && n > o.pool_max && !cm_is_pseudo_pool(pip)) o.pool_max = n;
+  std::lock_guard<std::mutex> lock(o.mutex);
+  ++o.next;
+  for (const auto &[ordinal, cv] : o.waiting)
+    if (ordinal == o.next) cv->notify_one();
 }
 
 void abort_order(cmo_pool_order *order) {
-  {
-    std::lock_guard<std::mutex> lock(order->mutex);
-    order->aborted = true;
-  }
-  order->turn.notify_all();
+  std::lock_guard<std::mutex> lock(order->mutex);
+  order->aborted = true;
+  for (const auto &waiter : order->waiting) waiter.second->notify_one();
 }
 
 // One pool of the worker's loop; an error stops the posting of every worker.
