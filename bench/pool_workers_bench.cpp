@@ -7,7 +7,6 @@
 // 6 CPR. Reported in loan-periods per second.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "api/foundation/entry_shell.h"
@@ -22,38 +21,15 @@
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
-#include "support/level_pay_portfolio.h"
+#include "support/level_pay_deal.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr int kLoans = 1000;
-
-const std::vector<level_pay::loan> &loans() {
-  static const std::vector<level_pay::loan> v = level_pay::portfolio(kLoans);
-  return v;
-}
-
 // Two tranches over the loans, spread over four groups under group 0. No DEAL_CLOCK_INFO: the
 // clock starts at the first block's NEXT date, the kind of clock the pool workers take.
 std::string deal_text() {
-  std::string t =
-      "! WORKBENCH.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n"
-      "TRANCHE \"A\" SEN_SEQ\nBLOCK 60000000 AT 5 DELAY 24 NEXT 20240325\n"
-      "TRANCHE \"B\" SEN_SEQ\nBLOCK 40000000 AT 5.5\n"
-      "GROUP 0\nGROUP 1\nGROUP 2\nGROUP 3\nGROUP 4\nCOLLATERAL\nGNMA 20240101 1 0\n";
-  char line[160];
-  for (int i = 0; i < kLoans; ++i) {
-    const level_pay::loan &l = loans()[i];
-    std::snprintf(line, sizeof line, "M W%04d FNMA 00 %.4f 1 %.2f %.4f %.4f 360 360 GROUP %d\n", i,
-                  l.gross - l.serv, l.balance, l.serv, l.serv, 1 + i % 4);
-    t += line;
-  }
-  return t + "PAYMENT_RULES\n";
-}
-
-void loan_cpr(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
-  block->hd.mb_prp_rate = loans()[ith - 1].cpr;
+  return level_pay::deal_file("WORKBENCH", "", "20240325", level_pay::deal_loans(), 'W', 4);
 }
 
 // The deal opened with the argument's pool-worker count (0: no threads).
@@ -91,7 +67,7 @@ bool collateral_run(OCMO *h) {
       d->run.run_prp_type = CMBS_PRP_CPR;
       cmo_setup_collat_cf(d, 1);
     }
-    benchmark::DoNotOptimize(cmo_collat_cf(deal, &loan_cpr, 1));
+    benchmark::DoNotOptimize(cmo_collat_cf(deal, &level_pay::deal_loan_cpr, 1));
   });
   if (c) {
     cmoth_envp slot = deal->th.bound_slot;
@@ -108,7 +84,7 @@ void BM_PoolWorkersCollateralRun(benchmark::State &state) {
   o.h->ocmo_cfassum.cfa_speed_type = CMBS_PRP_CPR;
   for (auto _ : state)
     if (!collateral_run(o.h)) return state.SkipWithError("the collateral run failed");
-  state.SetItemsProcessed(state.iterations() * kLoans * level_pay::kTerm);
+  state.SetItemsProcessed(state.iterations() * level_pay::kDealLoans * level_pay::kTerm);
 }
 BENCHMARK(BM_PoolWorkersCollateralRun)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -122,7 +98,7 @@ void BM_PoolWorkersCashflows(benchmark::State &state) {
     ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
     if (o.h->ocmo_run_stage != 4) return state.SkipWithError("the cash-flow run failed");
   }
-  state.SetItemsProcessed(state.iterations() * kLoans * level_pay::kTerm);
+  state.SetItemsProcessed(state.iterations() * level_pay::kDealLoans * level_pay::kTerm);
 }
 BENCHMARK(BM_PoolWorkersCashflows)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/foundation/entry_shell.h"
-#include "api/handle/open_fixture.h"
+#include "collateral/run/workdeal_open.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/run_setup.h"
 #include "deal/items/pools.h"
@@ -23,9 +23,6 @@
 #include "deal/threads/thread_access.h"
 
 namespace {
-
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
-const std::string kDirs = kDir + " " + kDir;
 
 // What the host's callback saw in one call: its arguments, the status word of the deal it runs
 // for and the block's value of every vector it can read at the period (NaN for a missing one).
@@ -65,19 +62,14 @@ struct Host {
 // WORKDEAL with two forced pool workers; the tests work on its first copy, whose pool block
 // carries one additional vector and one optional vector besides its own.
 struct Pending : testing::Test {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
+  OpenedWorkdeal w{2};
+  OCMO *h = w.h;
   cmop copy = nullptr;
   mb *block = nullptr;
   std::vector<pool *> pools;
 
   void SetUp() override {
-    s.ocmomisc_alteruse.altu_v_max_threads[2] = 10002;
-    s.ocmomisc_alteruse.altu_v_max_threads[3] = 10002;
-    h = ocmo_deal(&s, kDirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
-    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
-    h->ocmo_return_if_error = 1;
+    ASSERT_NE(h, nullptr) << w.open_error();
     ASSERT_NE(h->ocmo_cmop->pw.copies, nullptr);
     copy = h->ocmo_cmop->pw.copies->copy;
     ASSERT_EQ(entry([&] { cmo_setup_collat_cf(copy, 1); }), 0) << error();
@@ -99,7 +91,6 @@ struct Pending : testing::Test {
     if (!h) return;
     block->mb_vaddl[3] = nullptr;
     block->mb_vbalance2 = nullptr;
-    ocmo_free(&h);
   }
 
   template <class F> int entry(F &&f) { return ocmo_entry(h, "OCMO_TEST", std::forward<F>(f)); }

@@ -20,6 +20,7 @@
 #include "collateral/run/run_setup.h"
 #include "parser/derivation/collat_terms.h"
 #include "collateral/run/group_bits.h"
+#include "collateral/run/workdeal_open.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -30,30 +31,14 @@
 
 namespace {
 
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
-const std::string kDirs = kDir + " " + kDir;
-
 // Each pool at its own constant CPR, by its count in the run; called on the workers' threads.
 void cpr_by_pool(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
   block->hd.mb_prp_rate = 2.0 + (ith % 11);
 }
 
 // WORKDEAL opened with the given pool-worker count (0: no threads), run at constant CPRs.
-struct Workers {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  explicit Workers(int32_t workers) {
-    if (workers > 0) {
-      s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
-      s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
-    }
-    h = ocmo_deal(&s, kDirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Workers() { ocmo_free(&h); }
-  cmop deal() const { return h->ocmo_cmop; }
-  std::string open_error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+struct Workers : OpenedWorkdeal {
+  using OpenedWorkdeal::OpenedWorkdeal;
   std::string last_error; // the calling thread's message after the last run
   std::string error() const { return last_error; }
 

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <thread>
 
-#include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/run/group_bits.h"
+#include "collateral/run/workdeal_open.h"
 #include "collateral/run/pool_workers.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -24,24 +24,9 @@
 
 namespace {
 
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
-const std::string kDirs = kDir + " " + kDir;
-
 // WORKDEAL opened with the given pool-worker count (0: no threads).
-struct Opened {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  explicit Opened(int32_t workers) {
-    if (workers > 0) {
-      s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
-      s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
-    }
-    h = ocmo_deal(&s, kDirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Opened() { ocmo_free(&h); }
-  cmop deal() const { return h->ocmo_cmop; }
+struct Opened : OpenedWorkdeal {
+  using OpenedWorkdeal::OpenedWorkdeal;
 
   // One cash-flow run at 6 CPR; true when it reached its end.
   bool run() {
