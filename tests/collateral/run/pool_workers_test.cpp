@@ -82,8 +82,8 @@ struct Workers : OpenedWorkdeal {
   }
 };
 
-GroupBits one_thread_bits() {
-  Workers w(0);
+GroupBits one_thread_bits(const char *name = "WORKDEAL") {
+  Workers w(0, name);
   EXPECT_NE(w.h, nullptr) << w.open_error();
   if (!w.h) return {};
   const int32_t last = w.run();
@@ -225,6 +225,28 @@ TEST(PoolWorkers, CopiesGrowToTheDealsPeriodCapacity) {
   for (const cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
     EXPECT_EQ(r->copy->vect_len, w.deal()->vect_len);
   EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// Three pools and eight copies: copies are handed out only while a pool is still queued (one to
+// eight start, by how fast the first workers empty the queue); every copy that started is
+// collected, whether it got a pool or not, and the others stay idle.
+TEST(PoolWorkers, MoreCopiesThanPools) {
+  const GroupBits expected = one_thread_bits("FEWPOOLS");
+  ASSERT_FALSE(expected.cells.empty());
+  Workers w(8, "FEWPOOLS");
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  for (int round = 0; round < 3; ++round) {
+    const int32_t last = w.run();
+    ASSERT_GT(last, 0) << w.error();
+    EXPECT_TRUE(bits_of(w.deal(), last) == expected) << "round " << round;
+    int32_t collected = 0;
+    for (const cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next) {
+      EXPECT_TRUE(r->state == CMO_POOLSCF_COLLECTED || r->state == CMO_POOLSCF_IDLE) << r->state;
+      collected += r->state == CMO_POOLSCF_COLLECTED;
+    }
+    EXPECT_GE(collected, 1);
+    EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  }
 }
 
 int g_starts = 0;

@@ -9,19 +9,19 @@
 
 inline const std::string kWorkdealDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
 
-// WORKDEAL with `workers` pool workers forced on (10000 + n; 0: no threads), its errors returned
-// to the caller; freed with the record.
+// WORKDEAL (or another deal of the folder) with `workers` pool workers forced on (10000 + n; 0:
+// no threads), its errors returned to the caller; freed with the record.
 struct OpenedWorkdeal {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  explicit OpenedWorkdeal(int32_t workers) {
+  explicit OpenedWorkdeal(int32_t workers, const char *name = "WORKDEAL") {
     if (workers > 0) {
       s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
       s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
     }
     const std::string dirs = kWorkdealDir + " " + kWorkdealDir;
-    h = ocmo_deal(&s, dirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
+    h = ocmo_deal(&s, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
   ~OpenedWorkdeal() { ocmo_free(&h); }
