@@ -270,24 +270,49 @@ void take_run_speeds(cmop copy) {
     cmo_ispeeds(copy, a->cfa_speed_type, a->cfa_n_speeds, a->cfa_vspeeds);
 }
 
-// The worker's run in its copy, inside an error frame of the slot's error record; false when it
-// failed (the error is recorded on the control block).
-bool run_in_copy(cmo_poolscf *rec) {
-  cmop copy = rec->copy;
-  const auto fcn = reinterpret_cast<cmo_pool_speed_fcn>(rec->speed_fcn);
-  cmoerrp e = cm_thread_get_cmoerrp(copy);
+// Runs `body` on the worker's thread inside an error frame of the record `e`; false when it
+// failed, the error recorded on the control block as the run's first worker error (an exception
+// that is no error jump counts as "out of memory").
+template <class Body> bool run_guarded(cmop copy, cmoerrp e, Body &&body) {
   int value = 0;
   try {
-    value = cm_run_in_frame(e, [&] {
-      take_run_speeds(copy);
-      rec->result = cmo_collat_cf(copy, fcn, 1);
-    });
+    value = cm_run_in_frame(e, std::forward<Body>(body));
   } catch (...) {
     cm_set_error(copy, ocmo_current_exception_text("out of memory"));
     cm_thread_set_cmoth_ctrl_errmsg(copy, CMO_JUMP_RUNTIME);
     value = CMO_JUMP_RUNTIME;
   }
   return value == 0;
+}
+
+// Binds the slot handed over, inside a frame of the worker's own: the binding puts the copy's
+// saved jump target into the slot's record, so the frame is saved there first, and an error
+// raised while the environment copy is brought up to date lands in it.
+bool bind_slot(cmop copy, cmoth_envp slot) {
+  cmoerrp e = slot->errp;
+  if (!e) {
+    cm_thread_connect_cmoth_envp(copy, slot, 0);
+    return true;
+  }
+  const bool bound = run_guarded(copy, e, [&] {
+    copy->th.saved_jmpbuf = e->jmpbuf;
+    copy->th.saved_call_depth = e->call_depth;
+    cm_thread_connect_cmoth_envp(copy, slot, 0);
+  });
+  copy->th.saved_jmpbuf = e->jmpbuf;
+  copy->th.saved_call_depth = e->call_depth;
+  return bound;
+}
+
+// The worker's run in its copy, inside an error frame of the slot's error record; false when it
+// failed (the error is recorded on the control block).
+bool run_in_copy(cmo_poolscf *rec) {
+  cmop copy = rec->copy;
+  const auto fcn = reinterpret_cast<cmo_pool_speed_fcn>(rec->speed_fcn);
+  return run_guarded(copy, cm_thread_get_cmoerrp(copy), [&] {
+    take_run_speeds(copy);
+    rec->result = cmo_collat_cf(copy, fcn, 1);
+  });
 }
 
 // The end sequence: slot and locks given back, the record finished and the driver woken.
@@ -423,10 +448,10 @@ void cm_thread_poolscf_main(cmo_poolscf *rec) {
   cmoth_envp slot = copy->th.bound_slot;
   const orvexsys_thread_t self = orvexsys_thread_self();
   copy->th.owner = self;
-  cm_thread_connect_cmoth_envp(copy, slot, 0);
   orvexsys_adopt_thlock(&slot->slot_lock, self);
   orvexsys_adopt_thlock(&copy->th.deal_lock, self);
-  if (!copy->thctrl->error_raised && !run_in_copy(rec)) cm_thread_raise_errdie(copy);
+  if (!bind_slot(copy, slot) || (!copy->thctrl->error_raised && !run_in_copy(rec)))
+    cm_thread_raise_errdie(copy);
   end_worker(rec, slot);
 }
 
