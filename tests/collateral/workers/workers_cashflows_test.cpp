@@ -1,11 +1,12 @@
 // WORKDEAL through the public cash-flow run, without threads and on 1, 2, 4 and 8 forced pool
 // workers, twice each: every tranche period record, every collateral group vector and mark and
-// the handle's per-tranche results have the same bits; an error in one worker and a worker that
-// cannot be started make ocmo_cashflows fail with their message and kind through ocmo_errinfo,
-// and the next run gives the clean bits again.
+// the handle's per-tranche results have the same bits; an error in one worker, a worker that
+// cannot be started and an allocation that fails in a worker make ocmo_cashflows fail with their
+// message and kind through ocmo_errinfo, and the next run gives the clean bits again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "collateral/run/pool_workers.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+#include "deal/record/index_registry.h"
+#include "deal/threads/memory_pools.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_control.h"
 #include "payment/interest/tranche_record.h"
@@ -109,6 +112,16 @@ std::thread failing_second_start(void (*body)(cmo_poolscf *), cmo_poolscf *recor
   return std::thread(body, record);
 }
 
+// The deal's allocator hook with failures on the workers' threads: every allocation made on a
+// thread other than the test's throws std::bad_alloc, as one that cannot be served does.
+std::thread::id g_test_thread;
+cmop g_deal = nullptr;
+void *failing_on_workers(void *deal, void *old_block, int32_t old_size, int32_t new_size,
+                         int zero_fill, int reserved) {
+  if (new_size > 0 && std::this_thread::get_id() != g_test_thread) throw std::bad_alloc();
+  return cmo_orvexsys_thalloc(deal, old_block, old_size, new_size, zero_fill, reserved);
+}
+
 // Each failure in a worker: the run fails with the worker's message, run-time kind 2, every
 // worker joined; the next run gives the clean bits.
 TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
@@ -135,7 +148,17 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
          cm_thread_set_pools_thread_starter(&failing_second_start);
        },
        [](pool *) { cm_thread_set_pools_thread_starter(nullptr); }},
+      // A new index name after the slots were set up: each worker's binding copies it, and the
+      // allocation for it fails.
+      {"an allocation that fails in a worker", "out of memory",
+       [](pool *) {
+         g_test_thread = std::this_thread::get_id();
+         cm_add_index_to_env_TS(g_deal->envp, g_deal, "WORKER_NEW_INDEX", nullptr, nullptr);
+         g_deal->thctrl->hooks.fcn = &failing_on_workers;
+       },
+       [](pool *) { g_deal->thctrl->hooks.fcn = &cmo_orvexsys_thalloc; }},
   };
+  g_deal = o.deal();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     c.arm(bad);
