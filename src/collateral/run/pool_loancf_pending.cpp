@@ -39,9 +39,18 @@ bool in_block(const mb *block, int32_t period) {
   return period >= 0 && period <= block->hd.mb_lastidx;
 }
 
-// The thread-side array keeps each record as a block of the copy's allocation context.
-cmo_loancf_pend *&record_at(cmop copy, int32_t i) {
-  return reinterpret_cast<cmo_loancf_pend *&>(copy->th.loancf_pends[i]);
+// The thread-side array keeps each record as a block of the copy's allocation context; the
+// pointers are converted on the way in and out, never read through the other type.
+cmo_loancf_pend *record_at(cmop copy, int32_t i) {
+  return reinterpret_cast<cmo_loancf_pend *>(copy->th.loancf_pends[i]);
+}
+
+// The record at position i, allocated on first use of the position.
+cmo_loancf_pend *take_record(cmop copy, int32_t i) {
+  if (cmo_loancf_pend *rec = record_at(copy, i)) return rec;
+  cmo_loancf_pend *rec = cmo_alloc_record<cmo_loancf_pend>(copy);
+  copy->th.loancf_pends[i] = reinterpret_cast<double *>(rec);
+  return rec;
 }
 
 // First use: the pointer array for the capacity and one more entry.
@@ -80,8 +89,7 @@ int32_t cm_thread_poolscf_pool_cashflows_fcn(cmop copy, mb *block, int32_t pool_
     cm_errdie(copy, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_LOANCF_PEND_FULL, "", "");
     return th.n_loancf_pends;
   }
-  cmo_loancf_pend *&rec = record_at(copy, th.n_loancf_pends);
-  if (!rec) rec = cmo_alloc_record<cmo_loancf_pend>(copy);
+  cmo_loancf_pend *rec = take_record(copy, th.n_loancf_pends);
   if (!rec) {
     cm_errdie(copy, CMO_ERRCHK_FATAL, nullptr, "out of memory", "", "");
     return th.n_loancf_pends;
