@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
 #include "parser/derivation/collat_terms.h"
+#include "collateral/run/failing_worker_alloc.h"
 #include "collateral/run/group_bits.h"
 #include "collateral/run/workdeal_open.h"
 #include "deal/items/group_record.h"
@@ -27,7 +27,6 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/record/index_registry.h"
-#include "deal/threads/memory_pools.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
@@ -252,15 +251,6 @@ TEST(PoolWorkers, MoreCopiesThanPools) {
   }
 }
 
-// The deal's allocator hook with failures on the workers' threads: every allocation made on a
-// thread other than the test's throws std::bad_alloc, as one that cannot be served does.
-std::thread::id g_test_thread;
-void *failing_on_workers(void *deal, void *old_block, int32_t old_size, int32_t new_size,
-                         int zero_fill, int reserved) {
-  if (new_size > 0 && std::this_thread::get_id() != g_test_thread) throw std::bad_alloc();
-  return cmo_orvexsys_thalloc(deal, old_block, old_size, new_size, zero_fill, reserved);
-}
-
 // A new index name in the shared environment after the slots were set up: each worker's binding
 // brings its environment copy up to date, and the allocation for it fails. No exception leaves
 // a worker: the run fails with "out of memory", every worker is joined, and the next run is clean.
@@ -272,7 +262,7 @@ TEST(PoolWorkers, AnAllocationThatFailsWhileAWorkerBindsItsSlot) {
   ASSERT_GT(cm_add_index_to_env_TS(w.deal()->envp, w.deal(), "WORKER_NEW_INDEX", nullptr,
                                    nullptr),
             0);
-  g_test_thread = std::this_thread::get_id();
+  g_alloc_test_thread = std::this_thread::get_id();
   orvexsys_hooks &hooks = w.deal()->thctrl->hooks;
   hooks.fcn = &failing_on_workers;
   const int32_t failed = w.run();

@@ -6,20 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/run/failing_worker_alloc.h"
 #include "collateral/run/group_bits.h"
 #include "collateral/run/workdeal_open.h"
 #include "collateral/run/pool_workers.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/record/index_registry.h"
-#include "deal/threads/memory_pools.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_control.h"
 #include "payment/interest/tranche_record.h"
@@ -112,15 +111,7 @@ std::thread failing_second_start(void (*body)(cmo_poolscf *), cmo_poolscf *recor
   return std::thread(body, record);
 }
 
-// The deal's allocator hook with failures on the workers' threads: every allocation made on a
-// thread other than the test's throws std::bad_alloc, as one that cannot be served does.
-std::thread::id g_test_thread;
-cmop g_deal = nullptr;
-void *failing_on_workers(void *deal, void *old_block, int32_t old_size, int32_t new_size,
-                         int zero_fill, int reserved) {
-  if (new_size > 0 && std::this_thread::get_id() != g_test_thread) throw std::bad_alloc();
-  return cmo_orvexsys_thalloc(deal, old_block, old_size, new_size, zero_fill, reserved);
-}
+cmop g_deal = nullptr; // the deal of the failure cases
 
 // Each failure in a worker: the run fails with the worker's message, run-time kind 2, every
 // worker joined; the next run gives the clean bits.
@@ -152,7 +143,7 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
       // allocation for it fails.
       {"an allocation that fails in a worker", "out of memory",
        [](pool *) {
-         g_test_thread = std::this_thread::get_id();
+         g_alloc_test_thread = std::this_thread::get_id();
          cm_add_index_to_env_TS(g_deal->envp, g_deal, "WORKER_NEW_INDEX", nullptr, nullptr);
          g_deal->thctrl->hooks.fcn = &failing_on_workers;
        },
