@@ -6,7 +6,6 @@
 // yet, so counts above 1 are skipped with the reason.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "api/foundation/entry_shell.h"
@@ -16,37 +15,15 @@
 #include "collateral/run/run_setup.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
-#include "support/level_pay_portfolio.h"
+#include "support/level_pay_deal.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr int kLoans = 1000;
-
-const std::vector<level_pay::loan> &loans() {
-  static const std::vector<level_pay::loan> v = level_pay::portfolio(kLoans);
-  return v;
-}
-
 // The deal file: two tranches over the loans, all in group 1.
 std::string deal_text() {
-  std::string t =
-      "! BENCHDEAL.CDI REVISED 20240101 #CMOVER_3.4E\n! Settlement date: 20240130\n"
-      "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225\nTRANCHE \"A\" SEN_SEQ\n"
-      "BLOCK 60000000 AT 5 DELAY 24 NEXT 20240125\nTRANCHE \"B\" SEN_SEQ\nBLOCK 40000000 AT 5.5\n"
-      "GROUP 0\nGROUP 1\nCOLLATERAL\nGNMA 20240101 1 0\n";
-  char line[160];
-  for (int i = 0; i < kLoans; ++i) {
-    const level_pay::loan &l = loans()[i];
-    std::snprintf(line, sizeof line, "M L%04d FNMA 00 %.4f 1 %.2f %.4f %.4f 360 360 GROUP 1\n", i,
-                  l.gross - l.serv, l.balance, l.serv, l.serv);
-    t += line;
-  }
-  return t + "PAYMENT_RULES\n";
-}
-
-void loan_cpr(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
-  block->hd.mb_prp_rate = loans()[ith - 1].cpr;
+  return level_pay::deal_file("BENCHDEAL", "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225\n",
+                              "20240125", level_pay::deal_loans(), 'L', 1);
 }
 
 void BM_DealCollateralRun(benchmark::State &state) {
@@ -71,7 +48,7 @@ void BM_DealCollateralRun(benchmark::State &state) {
   for (auto _ : state) {
     const int rc = ocmo_entry(h, "BENCH", [&] {
       cmo_setup_collat_cf(deal, 1);
-      last = cmo_collat_cf(deal, &loan_cpr, 1);
+      last = cmo_collat_cf(deal, &level_pay::deal_loan_cpr, 1);
     });
     if (rc != 0) {
       state.SkipWithError("the collateral run failed");
@@ -79,7 +56,7 @@ void BM_DealCollateralRun(benchmark::State &state) {
     }
     benchmark::DoNotOptimize(last);
   }
-  state.SetItemsProcessed(state.iterations() * kLoans * level_pay::kTerm);
+  state.SetItemsProcessed(state.iterations() * level_pay::kDealLoans * level_pay::kTerm);
   state.counters["last_collper"] = last;
   ocmo_free(&h);
 }

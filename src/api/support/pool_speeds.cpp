@@ -1,14 +1,12 @@
 // The run's speeds for the pools.
 #include "api/support/pool_speeds.h"
 
-#include <algorithm>
-
 #include "api/handle/speed_types.h"
 #include "api/ocmo_speeds.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/collat_fields.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
-#include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 
@@ -16,7 +14,7 @@ namespace {
 
 bool tree_has_child_deals(const cmo *deal) {
   for (const cmo *d = deal; d; d = d->next_in_tree)
-    if (!d->coll.dealrefs.empty()) return true;
+    if (cm_has_child_dealrefs(d)) return true;
   return false;
 }
 
@@ -30,29 +28,7 @@ bool needs_pool_scenario_info(const cmo *deal) {
          a->cfa_draw_n_rates >= 1;
 }
 
-// A block's speeds: the count, and the vector, pointed at when the block does not own its
-// vectors, else copied into the block's own (count + 1 entries at most, up to the vector size).
-void load_block_speeds(cmop deal, mb &m, int32_t n, double *v) {
-  m.hd.mb_prp_vlen = n;
-  if (!m.mb_owns_assumvects) {
-    m.hd.mb_vprprate = v;
-    return;
-  }
-  if (!v) {
-    cmo_release(deal, m.hd.mb_vprprate);
-    return;
-  }
-  const int32_t cells = deal->vect_len + CMO_VECT_TAIL;
-  if (!m.hd.mb_vprprate) m.hd.mb_vprprate = cmo_alloc_vector<double>(deal, cells);
-  if (m.hd.mb_vprprate) std::copy_n(v, std::min(n + 1, cells), m.hd.mb_vprprate);
-}
-
 } // namespace
-
-void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {
-  deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
-  if (deal->pool_mbp) load_block_speeds(deal, *deal->pool_mbp, n, v);
-}
 
 bool cm_cf_set_pool_speeds(cmop deal) {
   if (tree_has_child_deals(deal)) {
@@ -83,7 +59,7 @@ void cmo_ipool_speed_fcn(void *handle, mb *block, int32_t agency, int32_t, pool 
       static_cast<uint8_t>(valid_speed_type(deal, a->cfa_speed_type, "OCMO_SPEED_FCN:"));
   block->hd.mb_prp_type = deal->run.run_prp_type;
   block->hd.mb_prp_vlen = a->cfa_n_speeds;
-  if (a != &h->ocmo_cfassum) load_block_speeds(deal, *block, a->cfa_n_speeds, a->cfa_vspeeds);
+  if (a != &h->ocmo_cfassum) cm_load_block_speeds(deal, *block, a->cfa_n_speeds, a->cfa_vspeeds);
   block->mb_ppcp = cmo_ppc_to_mbppc(deal, pip, block->mb_ppcp, &block->hd.mb_prp_type,
                                     &block->hd.mb_prp_rate, nullptr);
 }

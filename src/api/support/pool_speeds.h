@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "collateral/run/one_pool_run.h"
+#include "collateral/run/run_speeds.h"
 #include "deal/record/deal.h"
 
 // The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
@@ -14,9 +15,6 @@
 // re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
 // such an error came back.
 bool cm_cf_set_pool_speeds(cmop deal);
-
-// The run's speeds of a deal: its speed type, and the count and vector of its pool block.
-void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
 
 // The pool speed function of a run: asks the caller's speed callback for the pool, then loads
 // the active assumptions' speed type and speeds into the pool's block and converts its

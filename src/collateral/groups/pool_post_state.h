@@ -26,37 +26,40 @@ struct cmo_post_target {
 };
 
 struct cmo_pool_post {
-  cmop deal;
-  int32_t p;
-  pool *pip;
-  mb *block;
-  mb *rate_block;
-  group *own;
-  int32_t subset, end_rate, pass;
-  bool pseudo;
+  cmop deal = nullptr;
+  int32_t p = 0;
+  pool *pip = nullptr;
+  mb *block = nullptr;
+  mb *rate_block = nullptr;
+  group *own = nullptr;
+  int32_t subset = 0, end_rate = 0, pass = 0;
+  bool pseudo = false;
   // Balances and monthly factor.
-  const double *balv;       // the balance vector: notional or balance
-  double start_bal;
-  double monthly;           // start balance / 1200, rescaled by the pool's percentages
-  double end_bal, bv_bal;
-  double base_weight;
+  const double *balv = nullptr; // the balance vector: notional or balance
+  double start_bal = 0.0;
+  double monthly = 0.0; // start balance / 1200, rescaled by the pool's percentages
+  double end_bal = 0.0, bv_bal = 0.0;
+  double base_weight = 0.0;
   // Rate amounts of the period.
-  double coupon, serv_rate, int_amt, serv_amt, remterm_amt, wal_amt, wal_bal;
-  double margin_amt, lifecap_amt, optint_amt, premod_rate, premod_amt;
-  double xrs_io_amt, premod_xrs_io_amt, reinv_amt;
-  int32_t reinv_type;
-  int32_t ym_expire;
-  double strip;             // the own group's strip rate; a WAC IO entry replaces it with its own
+  double coupon = 0.0, serv_rate = 0.0, int_amt = 0.0, serv_amt = 0.0, remterm_amt = 0.0;
+  double wal_amt = 0.0, wal_bal = 0.0;
+  double margin_amt = 0.0, lifecap_amt = 0.0, optint_amt = 0.0, premod_rate = 0.0, premod_amt = 0.0;
+  double xrs_io_amt = 0.0, premod_xrs_io_amt = 0.0, reinv_amt = 0.0;
+  int32_t reinv_type = 0;
+  int32_t ym_expire = 0;
+  double strip = 0.0; // the own group's strip rate; a WAC IO entry replaces it with its own
   // Rate-band fractions of the call: the vector in use (the pool's, or one recomputed for a
   // modified coupon), whether its fractions hold as stated, the pre-modification coupon and the
   // fraction sequential bands have taken so far.
-  double *xrs_frac;
-  bool plain_fracs;
-  double xrs_premod_coupon;
-  double xrs_taken;
-  const pi_arm *arm_step;   // the ARM step in force, or NULL
-  bool arm_indexed;         // that step follows an index
-  int32_t ntargets;
+  double *xrs_frac = nullptr;
+  bool plain_fracs = false;
+  double xrs_premod_coupon = 0.0;
+  double xrs_taken = 0.0;
+  const pi_arm *arm_step = nullptr; // the ARM step in force, or NULL
+  bool arm_indexed = false; // that step follows an index
+  int32_t ntargets = 0;
+  // Only the entries below ntargets are set: the array stays unfilled, so that no pool period
+  // clears its 384 entries.
   cmo_post_target targets[CMO_GROUP_LIMIT];
 };
 

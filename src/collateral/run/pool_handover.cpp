@@ -1,7 +1,6 @@
 // The hand-over of a pool's period cash flows (see collateral/run/pool_handover.h).
 #include "collateral/run/pool_handover.h"
 
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -29,9 +28,8 @@ void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, i
     mbp->hd.mb_last_cf_per = static_cast<int16_t>(to);
     if (from == 0) to = 0;
   }
-  if (deal->th.worker_copy && !whole_run) {
-    cm_not_supported(deal, "Worker hand-over cm_thread_poolscf_pool_cashflows_fcn of pool",
-                     pip->pi_pnum);
+  if (const cmo_poolcf_hook_fcn keep = cm_collat_run(deal).ovrd.poolcf_hook) {
+    for (int32_t p = from; p <= to; ++p) keep(deal, mbp, pool_no, pip, p, 0);
     return;
   }
   OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;

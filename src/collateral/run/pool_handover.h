@@ -13,6 +13,8 @@ struct pool;
 // is the pool's 1-based position in the deal's pool list. With `whole_run` the block's period
 // count is `to` for the call and, when `from` is 0, only period 0 is handed (the hook then reads
 // the whole vectors); the count is put back on return. The calls stop after the first period
-// at which the host raised an error, which is then raised in the deal.
+// at which the host raised an error, which is then raised in the deal. A worker copy with a pool
+// cash-flow hook (poolcf_hook) hands each period to the hook instead, which keeps it for a later
+// replay into the host's callback.
 void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, int32_t from,
                                int32_t to, int32_t whole_run);

@@ -1,19 +1,26 @@
 // The pools of a deal on pool workers (see collateral/run/pool_workers.h).
 #include "collateral/run/pool_workers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/deal_run.h"
+#include "collateral/run/run_speeds.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/prepay_curves.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
+#include "parser/derivation/collat_terms.h"
 #include "util/c_boundary.h"
 
 const char CMO_MSG_POOLS_THREAD_CREATE[] =
@@ -30,6 +37,10 @@ std::thread start_thread(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
 
 bool child_backed(const pool *p) { return p->pi_cmop != nullptr; }
 
+constexpr int32_t kProgressEvery = 32;  // a full-run worker wakes the driver every 32 pools
+constexpr int32_t kPoolProgressCode = 1; // the report code of pool progress
+constexpr uint8_t kClassPvRun = 2;       // the inner run of present-value classes
+
 // The pool a worker is projecting, and whether it took its posting turn: the posting hook runs
 // inside the pool run, on the worker's thread.
 struct worker_turn {
@@ -41,29 +52,34 @@ thread_local worker_turn t_turn;
 
 // Waits for the pool's turn; false when a worker failed and nothing more is posted.
 bool take_turn(worker_turn &t) {
-  if (t.taken) return !t.order->aborted;
-  std::unique_lock<std::mutex> lock(t.order->mutex);
-  t.order->turn.wait(lock, [&] { return t.order->next == t.ordinal || t.order->aborted; });
+  cmo_pool_order &o = *t.order;
+  if (t.taken) return !o.aborted;
+  std::unique_lock<std::mutex> lock(o.mutex);
+  if (o.next != t.ordinal && !o.aborted) {
+    std::condition_variable mine;
+    o.waiting.emplace_back(t.ordinal, &mine);
+    mine.wait(lock, [&] { return o.next == t.ordinal || o.aborted; });
+    o.waiting.erase(std::find(o.waiting.begin(), o.waiting.end(), std::pair{t.ordinal, &mine}));
+  }
   t.taken = true;
-  return !t.order->aborted;
+  return !o.aborted;
 }
 
 // The pool is done: the pool maximum rises as on one thread and the next pool's turn comes.
+// The waiter is woken under the mutex, so that its condition still exists.
 void pass_turn(worker_turn &t, const pool *pip, int32_t n) {
-  if (take_turn(t) && n > t.order->pool_max && !cm_is_pseudo_pool(pip)) t.order->pool_max = n;
-  {
-    std::lock_guard<std::mutex> lock(t.order->mutex);
-    ++t.order->next;
-  }
-  t.order->turn.notify_all();
+  cmo_pool_order &o = *t.order;
+  if (take_turn(t) && n > o.pool_max && !cm_is_pseudo_pool(pip)) o.pool_max = n;
+  std::lock_guard<std::mutex> lock(o.mutex);
+  ++o.next;
+  for (const auto &[ordinal, cv] : o.waiting)
+    if (ordinal == o.next) cv->notify_one();
 }
 
 void abort_order(cmo_pool_order *order) {
-  {
-    std::lock_guard<std::mutex> lock(order->mutex);
-    order->aborted = true;
-  }
-  order->turn.notify_all();
+  std::lock_guard<std::mutex> lock(order->mutex);
+  order->aborted = true;
+  for (const auto &waiter : order->waiting) waiter.second->notify_one();
 }
 
 // One pool of the worker's loop; an error stops the posting of every worker.
@@ -82,6 +98,22 @@ int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, 
   pass_turn(t_turn, pip, n);
   t_turn = worker_turn{};
   return n;
+}
+
+// The caller's per-period information callback, called for a pool-progress report: (handle,
+// next pool still queued, 1, pools taken so far, top deal, present-value flag, 0, 0, 0, 0).
+using pool_progress_fcn = int (*)(OCMO *, void *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                  int32_t, int32_t, int32_t);
+
+pool_progress_fcn progress_fcn(cmop deal) {
+  const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  return h ? reinterpret_cast<pool_progress_fcn>(h->ocmo_info_1period_fcn) : nullptr;
+}
+
+// Wakes the driver for a progress report.
+void wake_driver(cmop owner) {
+  std::lock_guard<std::mutex> lock(*owner->th.pool_loop_mutex);
+  owner->th.pool_loop_cond.cv->notify_all();
 }
 
 // ---- The driver's hand-out and wait ----
@@ -152,13 +184,53 @@ bool any_running(cmop deal) {
   return false;
 }
 
-// Step 9: until every handed-out copy has finished; then the threads are joined.
-void wait_for_workers(cmop deal) {
+// A pool-progress report after a wake-up of a full run; the deal's pool-loop mutex is held.
+// Nothing inside a present-value-class run or once every pool is handed out. Returns the
+// message of a stop the callback asked for (error state 99), which the error record then no
+// longer shows; nothing otherwise.
+std::optional<std::string> progress_report(cmop deal) {
+  const pool_progress_fcn fcn = progress_fcn(deal);
+  if (!fcn || deal->run.class_pv_mode == kClassPvRun) return {};
+  pool *cursor = nullptr;
+  int32_t taken = 0;
+  {
+    std::lock_guard<std::mutex> lock(*deal->th.pool_queue_mutex);
+    cursor = deal->pw.queue_cursor;
+    taken = deal->pw.pools_taken;
+  }
+  if (!cursor) return {};
+  {
+    cm_user_callback_scope scope(deal);
+    // No field holds the alternate-collateral prepayment-penalty switch: its flag stays 0.
+    fcn(deal->ocmop, cursor, kPoolProgressCode, taken, deal->parent ? 0 : 1, 0, 0, 0, 0, 0);
+  }
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  std::optional<std::string> stop;
+  if (e->error_set == CMO_ERROR_USER_RAISED) stop = e->errinfo.errmsg ? e->errinfo.errmsg : "";
+  e->error_set = CMO_ERROR_NONE;
+  return stop;
+}
+
+// Step 9: until every handed-out copy has finished, with a progress report after each wake-up
+// of a full run; then the threads are joined. A stop asked in a report raises the error-raised
+// flag outside the mutex, so that no worker takes another pool, and the wait goes on without
+// reports until the handed-out workers have ended; the stop's message is returned.
+std::optional<std::string> wait_for_workers(cmop deal, bool reports) {
+  std::optional<std::string> stop;
   {
     std::unique_lock<std::mutex> lock(*deal->th.pool_loop_mutex);
-    deal->th.pool_loop_cond.cv->wait(lock, [&] { return !any_running(deal); });
+    while (any_running(deal)) {
+      deal->th.pool_loop_cond.cv->wait(lock);
+      if (!reports || stop || !any_running(deal)) continue;
+      stop = progress_report(deal);
+      if (!stop) continue;
+      lock.unlock();
+      cm_thread_raise_errdie(deal);
+      lock.lock();
+    }
   }
   cm_thread_wait_delete_all_threads(deal);
+  return stop;
 }
 
 // Steps 12 and 14: the caller's thread has a slot bound again; the finished copies are
@@ -168,6 +240,15 @@ void finish(worker_run &r) {
   cm_thread_connect_cmoth_envp(r.deal, slot, 1);
   while (cmo_poolscf *rec = cm_thread_get_poolscfp(r.deal, CMO_POOLSCF_FINISHED))
     rec->state = CMO_POOLSCF_COLLECTED;
+}
+
+// Step 1: a copy whose period capacity is below the deal's grows its vectors to it.
+void size_copies(cmop deal) {
+  for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) {
+    if (p->copy->vect_len >= deal->vect_len) continue;
+    p->copy->vect_len = deal->vect_len;
+    cm_alloc_collat_vects(p->copy);
+  }
 }
 
 bool refused(cmop deal, int32_t step_period) {
@@ -182,21 +263,56 @@ bool refused(cmop deal, int32_t step_period) {
 
 // ---- The worker thread ----
 
-// The worker's run in its copy, inside an error frame of the slot's error record; false when it
-// failed (the error is recorded on the control block).
-bool run_in_copy(cmo_poolscf *rec) {
-  cmop copy = rec->copy;
-  const auto fcn = reinterpret_cast<cmo_pool_speed_fcn>(rec->speed_fcn);
-  cmoerrp e = cm_thread_get_cmoerrp(copy);
+// The run's speeds reach the copy and the thread's pool block, from the assumptions the calling
+// thread runs with (those of the run on the deal).
+void take_run_speeds(cmop copy) {
+  if (const cfassum *a = cm_active_cfassump(copy->th.worker_parent))
+    cmo_ispeeds(copy, a->cfa_speed_type, a->cfa_n_speeds, a->cfa_vspeeds);
+}
+
+// Runs `body` on the worker's thread inside an error frame of the record `e`; false when it
+// failed, the error recorded on the control block as the run's first worker error (an exception
+// that is no error jump counts as "out of memory").
+template <class Body> bool run_guarded(cmop copy, cmoerrp e, Body &&body) {
   int value = 0;
   try {
-    value = cm_run_in_frame(e, [&] { rec->result = cmo_collat_cf(copy, fcn, 1); });
+    value = cm_run_in_frame(e, std::forward<Body>(body));
   } catch (...) {
     cm_set_error(copy, ocmo_current_exception_text("out of memory"));
     cm_thread_set_cmoth_ctrl_errmsg(copy, CMO_JUMP_RUNTIME);
     value = CMO_JUMP_RUNTIME;
   }
   return value == 0;
+}
+
+// Binds the slot handed over, inside a frame of the worker's own: the binding puts the copy's
+// saved jump target into the slot's record, so the frame is saved there first, and an error
+// raised while the environment copy is brought up to date lands in it.
+bool bind_slot(cmop copy, cmoth_envp slot) {
+  cmoerrp e = slot->errp;
+  if (!e) {
+    cm_thread_connect_cmoth_envp(copy, slot, 0);
+    return true;
+  }
+  const bool bound = run_guarded(copy, e, [&] {
+    copy->th.saved_jmpbuf = e->jmpbuf;
+    copy->th.saved_call_depth = e->call_depth;
+    cm_thread_connect_cmoth_envp(copy, slot, 0);
+  });
+  copy->th.saved_jmpbuf = e->jmpbuf;
+  copy->th.saved_call_depth = e->call_depth;
+  return bound;
+}
+
+// The worker's run in its copy, inside an error frame of the slot's error record; false when it
+// failed (the error is recorded on the control block).
+bool run_in_copy(cmo_poolscf *rec) {
+  cmop copy = rec->copy;
+  const auto fcn = reinterpret_cast<cmo_pool_speed_fcn>(rec->speed_fcn);
+  return run_guarded(copy, cm_thread_get_cmoerrp(copy), [&] {
+    take_run_speeds(copy);
+    rec->result = cmo_collat_cf(copy, fcn, 1);
+  });
 }
 
 // The end sequence: slot and locks given back, the record finished and the driver woken.
@@ -228,6 +344,7 @@ bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate) {
 int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32_t,
                                   int32_t step_period, int32_t, int32_t) {
   if (refused(deal, step_period)) return 0;
+  size_copies(deal);
   worker_run r{deal, deal->thctrl, speed_fcn};
   cmo_pool_order order;
   deal->pw.order = &order;
@@ -238,14 +355,16 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   } catch (...) {
     if (r.slot) cm_thread_give_back_envp(deal, r.ctrl, r.slot);
     abort_order(&order);
-    wait_for_workers(deal);
+    wait_for_workers(deal, false);
     deal->pw.order = nullptr;
     finish(r);
     throw;
   }
-  wait_for_workers(deal);
+  const std::optional<std::string> stop = wait_for_workers(deal, step_period == 0);
   deal->pw.order = nullptr;
   finish(r);
+  // The user's error of a stop asked in a progress report, on the thread's record bound again.
+  if (stop) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, stop->c_str(), "", "");
   return order.pool_max;
 }
 
@@ -279,6 +398,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
     return 0;
   }
   mb *block = cm_thread_get_pool_mbp(copy);
+  cmop owner = copy->th.worker_parent;
   const cmoth_ctrl *ctrl = copy->thctrl;
   int32_t largest = 0;
   pool *first = nullptr, *last = nullptr;
@@ -290,6 +410,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
       if (!child_backed(pip)) {
         const int32_t n = run_pool(copy, speed_fcn, pip, ++ordinal, block, largest);
         if (n > largest && !cm_is_pseudo_pool(pip)) largest = n;
+        if (ordinal % kProgressEvery == 0 && progress_fcn(owner)) wake_driver(owner);
       }
       if (pip == last) break;
     }
@@ -327,10 +448,10 @@ void cm_thread_poolscf_main(cmo_poolscf *rec) {
   cmoth_envp slot = copy->th.bound_slot;
   const orvexsys_thread_t self = orvexsys_thread_self();
   copy->th.owner = self;
-  cm_thread_connect_cmoth_envp(copy, slot, 0);
   orvexsys_adopt_thlock(&slot->slot_lock, self);
   orvexsys_adopt_thlock(&copy->th.deal_lock, self);
-  if (!copy->thctrl->error_raised && !run_in_copy(rec)) cm_thread_raise_errdie(copy);
+  if (!bind_slot(copy, slot) || (!copy->thctrl->error_raised && !run_in_copy(rec)))
+    cm_thread_raise_errdie(copy);
   end_worker(rec, slot);
 }
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "collateral/run/one_pool_run.h"
 #include "deal/record/deal.h"
@@ -27,7 +29,9 @@ extern const char CMO_MSG_POOLS_THREAD_CREATE[]; // "Unable to create thread for
 // period of the pools posted so far (pseudo pools excepted), as the run on one thread keeps it.
 struct cmo_pool_order {
   std::mutex mutex;
-  std::condition_variable turn;
+  // The workers waiting for their turn, by the ordinal of their pool: only the worker whose
+  // turn comes is woken.
+  std::vector<std::pair<int32_t, std::condition_variable *>> waiting;
   int32_t next = 1;
   int32_t pool_max = 0;
   std::atomic<bool> aborted{false}; // a worker failed: the others stop waiting for their turn

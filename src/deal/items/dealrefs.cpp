@@ -60,3 +60,9 @@ void cm_dealrefs_drop_pool(cmop deal, const pool *pip) {
     std::fill(end, std::end(r->dr_pools), nullptr);
   }
 }
+
+bool cm_has_child_dealrefs(const cmo *deal) {
+  for (const auto &r : deal->coll.dealrefs)
+    if (r->dr_kinds != CMO_DEALREF_KIND_POOLSCF) return true;
+  return false;
+}

@@ -48,3 +48,6 @@ cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, 
 cmo_dealref *cm_find_dealref(const cmo *deal, const char *name);
 // Every record drops its references to the pool (records marked excluded are passed over).
 void cm_dealrefs_drop_pool(cmop deal, const pool *pip);
+// Whether the deal holds a reference to another deal: the references of the pool workers'
+// copies name the deal itself and do not count.
+bool cm_has_child_dealrefs(const cmo *deal);

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct OCMO;
+struct cmo;
 struct mb;
 struct pool;
 
@@ -60,6 +61,10 @@ struct ocmo_ovrd_asset_cf_ctrl {
 // The pool cash-flow hook: hook(handle, block, pool_no, pool, period, 0).
 using cmo_ipool_cf_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t pool_no, pool *pip,
                                      int32_t period, int32_t zero);
+// The pool cash-flow hook of a payment-by-payment worker copy: hook(copy, block, pool_no, pool,
+// period, 0) keeps the call for a later replay (collateral/run/pool_loancf_pending.h).
+using cmo_poolcf_hook_fcn = int32_t (*)(cmo *copy, mb *block, int32_t pool_no, pool *pip,
+                                        int32_t period, int32_t zero);
 
 struct cmo_override_asset_state {
   std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> ctrl; // made on the first override call, then reused
@@ -74,5 +79,7 @@ struct cmo_override_asset_state {
   // The hand-over to the host.
   cmo_ipool_cf_fcn ipool_cf_fcn = nullptr;
   int32_t poolcf_stage = 0;     // the hand-over status word the hook copies for the host
+  // Set only in a payment-by-payment worker copy: called in place of ipool_cf_fcn.
+  cmo_poolcf_hook_fcn poolcf_hook = nullptr;
   int32_t child_run_flags = 0;  // bits 4 and 8: the deal runs as a child of its parent
 };

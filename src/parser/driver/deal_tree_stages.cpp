@@ -15,18 +15,10 @@ namespace {
 
 void refuse(cmop deal, int32_t stage) { cm_drive_not_supported(deal, "Stage", cm_stage_name(stage)); }
 
-// The deal names another deal (a collateral line on a child tranche, DEALREF, IMPORT, child
-// credit support). The references of the pool workers' copies name the deal itself.
-bool has_child_deals(const cmo *deal) {
-  for (const auto &ref : deal->coll.dealrefs)
-    if (ref->dr_kinds != CMO_DEALREF_KIND_POOLSCF) return true;
-  return false;
-}
-
 bool tree_has_child_deals(const cmo *deal) {
   const cmo *top = deal->matriarch ? deal->matriarch : deal;
   for (const cmo *d = top; d; d = d->next_in_tree)
-    if (has_child_deals(d)) return true;
+    if (cm_has_child_dealrefs(d)) return true;
   return false;
 }
 
@@ -50,7 +42,7 @@ bool has_group_with_subgroups(const cmo *deal) {
 } // namespace
 
 void cm_drive_child_deals(cmop deal) {
-  if (has_child_deals(deal)) refuse(deal, CM_STAGE_CHILD_DEALS);
+  if (cm_has_child_dealrefs(deal)) refuse(deal, CM_STAGE_CHILD_DEALS);
 }
 
 void cm_drive_deal_tree_post(cmop deal) {
@@ -90,7 +82,7 @@ void cm_drive_tree_sublevels(cmop deal) {
 
 // The pool workers' copies: registered, parsed one after another, moved and refreshed.
 void cm_drive_poolscf_parse(cmop deal) {
-  if (has_child_deals(deal)) {
+  if (cm_has_child_dealrefs(deal)) {
     refuse(deal, CM_STAGE_POOLSCF_PARSE);
     return;
   }

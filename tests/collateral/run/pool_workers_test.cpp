@@ -5,6 +5,7 @@
 // with their messages, and the next run is clean again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -17,82 +18,35 @@
 #include "collateral/run/deal_run.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
+#include "parser/derivation/collat_terms.h"
+#include "collateral/run/failing_worker_alloc.h"
+#include "collateral/run/group_bits.h"
+#include "collateral/run/workdeal_open.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/record/index_registry.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
 
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
-const std::string kDirs = kDir + " " + kDir;
-
 // Each pool at its own constant CPR, by its count in the run; called on the workers' threads.
 void cpr_by_pool(void *, mb *block, int32_t, int32_t ith, pool *, int32_t) {
   block->hd.mb_prp_rate = 2.0 + (ith % 11);
 }
 
-// Every per-period cell of every group, and the group's period marks, as raw bits.
-struct GroupBits {
-  std::vector<std::vector<double>> cells;
-  std::vector<int32_t> marks;
-  int32_t last = 0;
-  bool operator==(const GroupBits &o) const {
-    if (cells.size() != o.cells.size() || marks != o.marks || last != o.last) return false;
-    for (size_t i = 0; i < cells.size(); ++i)
-      if (cells[i].size() != o.cells[i].size() ||
-          (!cells[i].empty() &&
-           std::memcmp(cells[i].data(), o.cells[i].data(), cells[i].size() * sizeof(double)) != 0))
-        return false;
-    return true;
-  }
-};
-
-void add_vector(GroupBits &b, const double *v, int32_t n) {
-  b.cells.emplace_back(v ? std::vector<double>(v, v + n) : std::vector<double>());
-}
-
-GroupBits bits_of(cmop deal, int32_t last) {
-  GroupBits b;
-  b.last = last;
-  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
-    const group *gp = deal->v_groups[g];
-    if (!gp) continue;
-    const mb &m = gp->run.gp_mb;
-    const int32_t n = m.hd.mb_vectsize + CMO_VECT_TAIL;
-    for (const mb_vect_row &row : cmo_mb_vects) add_vector(b, m.*row.field, n);
-    for (double *v : m.v) add_vector(b, v, n);
-    for (double *v : m.mb_vaddl) add_vector(b, v, n);
-    b.marks.push_back(gp->gp_last_cf_per);
-    b.marks.push_back(gp->gp_paiddown_per);
-  }
-  return b;
-}
-
 // WORKDEAL opened with the given pool-worker count (0: no threads), run at constant CPRs.
-struct Workers {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  explicit Workers(int32_t workers) {
-    if (workers > 0) {
-      s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
-      s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
-    }
-    h = ocmo_deal(&s, kDirs.c_str(), "WORKDEAL", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Workers() { ocmo_free(&h); }
-  cmop deal() const { return h->ocmo_cmop; }
-  std::string open_error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+struct Workers : OpenedWorkdeal {
+  using OpenedWorkdeal::OpenedWorkdeal;
   std::string last_error; // the calling thread's message after the last run
   std::string error() const { return last_error; }
 
   // The run's settings reach the deal and then every copy, as the cash-flow run applies them.
   void set_up_run() {
+    h->ocmo_cfassum.cfa_speed_type = CMBS_PRP_CPR; // the workers take the run's speed type
     cmo_poolscf *cursor = deal()->pw.copies;
     for (cmop d = deal(); d; d = cm_thread_next_poolscf_cmop(deal(), &cursor)) {
       d->run.run_prp_type = CMBS_PRP_CPR;
@@ -130,8 +84,8 @@ struct Workers {
   }
 };
 
-GroupBits one_thread_bits() {
-  Workers w(0);
+GroupBits one_thread_bits(const char *name = "WORKDEAL") {
+  Workers w(0, name);
   EXPECT_NE(w.h, nullptr) << w.open_error();
   if (!w.h) return {};
   const int32_t last = w.run();
@@ -172,6 +126,150 @@ TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
   EXPECT_NE(w.error().find(msg), std::string::npos) << w.error();
   EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
   bad->pi_cmop_override = 0;
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// The caller's per-period information callback as the pool workers call it for a progress
+// report; it asks for a stop at the report `stop_at` (0: never).
+struct Progress {
+  struct report {
+    void *cursor;
+    int32_t code, taken, top, pv, zeros;
+  };
+  static inline std::vector<report> reports;
+  static inline size_t stop_at = 0;
+  static int call(OCMO *h, void *cursor, int32_t code, int32_t taken, int32_t top, int32_t pv,
+                  int32_t z1, int32_t z2, int32_t z3, int32_t z4) {
+    reports.push_back({cursor, code, taken, top, pv, z1 | z2 | z3 | z4});
+    if (reports.size() == stop_at) {
+      char text[] = "caller stops the pool run";
+      ERRINFO info{text, 2, 0, 0, nullptr};
+      ocmo_raise_errdie(h, &info);
+    }
+    return 0;
+  }
+  static void install(OCMO *h, size_t stop) {
+    reports.clear();
+    stop_at = stop;
+    h->ocmo_info_1period_fcn = reinterpret_cast<ocmo_callback_fcn>(&Progress::call);
+  }
+};
+
+// Workers wake the driver every 32 pools: each report has code 1, names a pool still queued and
+// the pools taken so far (never fewer than at the report before); the results keep their bits.
+TEST(PoolWorkers, ProgressReportsWhilePoolsRemainQueued) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  Progress::install(w.h, 0);
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+  ASSERT_FALSE(Progress::reports.empty());
+  int32_t before = 0;
+  for (const Progress::report &r : Progress::reports) {
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.cursor, nullptr);
+    EXPECT_GE(r.taken, std::max(before, 32));
+    EXPECT_LT(r.taken, 240);
+    EXPECT_EQ(r.top, 1);
+    EXPECT_EQ(r.pv, 0);
+    EXPECT_EQ(r.zeros, 0);
+    before = r.taken;
+  }
+  w.h->ocmo_info_1period_fcn = nullptr;
+}
+
+// A stop asked in the first report: no worker takes another pool, every worker is joined, the
+// run fails with the caller's message, and the next run gives the clean bits.
+TEST(PoolWorkers, AStopAskedInAProgressReportEndsTheRunAfterTheWorkers) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  Progress::install(w.h, 1);
+  EXPECT_EQ(w.run(), -1);
+  EXPECT_NE(w.error().find("caller stops the pool run"), std::string::npos) << w.error();
+  EXPECT_EQ(Progress::reports.size(), 1u);
+  EXPECT_LT(w.deal()->pw.pools_taken, 240) << "no batch taken after the stop";
+  EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  for (cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
+    EXPECT_EQ(r->state, CMO_POOLSCF_COLLECTED);
+  w.h->ocmo_info_1period_fcn = nullptr;
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// The deal's period capacity grown after the parse (as a run's caller sizes grow it): the copies
+// grow to it before their workers run, and the groups keep the bits of the run on one thread
+// with the same capacity.
+TEST(PoolWorkers, CopiesGrowToTheDealsPeriodCapacity) {
+  auto grow = [](cmop deal) {
+    deal->vect_len += 24;
+    cm_alloc_collat_vects(deal);
+  };
+  GroupBits expected;
+  {
+    Workers w(0);
+    ASSERT_NE(w.h, nullptr) << w.open_error();
+    grow(w.deal());
+    const int32_t last = w.run();
+    ASSERT_GT(last, 0) << w.error();
+    expected = bits_of(w.deal(), last);
+  }
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  grow(w.deal());
+  const int32_t last = w.run();
+  ASSERT_GT(last, 0) << w.error();
+  for (const cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
+    EXPECT_EQ(r->copy->vect_len, w.deal()->vect_len);
+  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+}
+
+// Three pools and eight copies: copies are handed out only while a pool is still queued (one to
+// eight start, by how fast the first workers empty the queue); every copy that started is
+// collected, whether it got a pool or not, and the others stay idle.
+TEST(PoolWorkers, MoreCopiesThanPools) {
+  const GroupBits expected = one_thread_bits("FEWPOOLS");
+  ASSERT_FALSE(expected.cells.empty());
+  Workers w(8, "FEWPOOLS");
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  for (int round = 0; round < 3; ++round) {
+    const int32_t last = w.run();
+    ASSERT_GT(last, 0) << w.error();
+    EXPECT_TRUE(bits_of(w.deal(), last) == expected) << "round " << round;
+    int32_t collected = 0;
+    for (const cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next) {
+      EXPECT_TRUE(r->state == CMO_POOLSCF_COLLECTED || r->state == CMO_POOLSCF_IDLE) << r->state;
+      collected += r->state == CMO_POOLSCF_COLLECTED;
+    }
+    EXPECT_GE(collected, 1);
+    EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
+  }
+}
+
+// A new index name in the shared environment after the slots were set up: each worker's binding
+// brings its environment copy up to date, and the allocation for it fails. No exception leaves
+// a worker: the run fails with "out of memory", every worker is joined, and the next run is clean.
+TEST(PoolWorkers, AnAllocationThatFailsWhileAWorkerBindsItsSlot) {
+  const GroupBits expected = one_thread_bits();
+  Workers w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  ASSERT_GT(w.run(), 0) << w.error();
+  ASSERT_GT(cm_add_index_to_env_TS(w.deal()->envp, w.deal(), "WORKER_NEW_INDEX", nullptr,
+                                   nullptr),
+            0);
+  g_alloc_test_thread = std::this_thread::get_id();
+  orvexsys_hooks &hooks = w.deal()->thctrl->hooks;
+  hooks.fcn = &failing_on_workers;
+  const int32_t failed = w.run();
+  hooks.fcn = &cmo_orvexsys_thalloc;
+  EXPECT_EQ(failed, -1);
+  EXPECT_NE(w.error().find("out of memory"), std::string::npos) << w.error();
+  EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
   const int32_t last = w.run();
   ASSERT_GT(last, 0) << w.error();
   EXPECT_TRUE(bits_of(w.deal(), last) == expected);

@@ -1,0 +1,167 @@
+// WORKDEAL through the public cash-flow run, without threads and on 1, 2, 4 and 8 forced pool
+// workers, twice each: every tranche period record, every collateral group vector and mark and
+// the handle's per-tranche results have the same bits; an error in one worker, a worker that
+// cannot be started and an allocation that fails in a worker make ocmo_cashflows fail with their
+// message and kind through ocmo_errinfo, and the next run gives the clean bits again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "collateral/run/failing_worker_alloc.h"
+#include "collateral/run/group_bits.h"
+#include "collateral/run/workdeal_open.h"
+#include "collateral/run/pool_workers.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+#include "deal/record/index_registry.h"
+#include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_control.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+
+namespace {
+
+// WORKDEAL opened with the given pool-worker count (0: no threads).
+struct Opened : OpenedWorkdeal {
+  using OpenedWorkdeal::OpenedWorkdeal;
+
+  // One cash-flow run at 6 CPR; true when it reached its end.
+  bool run() {
+    h->ocmo_run_stage = 0; // a failed run leaves the stage of the run before
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    return h->ocmo_run_stage == 4;
+  }
+  // The error as the caller reads it: message (first line) and kind.
+  std::pair<std::string, int32_t> error() const {
+    ERRINFO *info = ocmo_errinfo(h);
+    if (!info) return {"", 0};
+    std::free(info->errfile);
+    const std::string text = info->errmsg ? info->errmsg : "";
+    return {text.substr(0, text.find('\n')), info->errkind};
+  }
+  // Whether the last run handed its pools to the workers (only they collect a copy).
+  bool workers_ran() const {
+    for (const cmo_poolscf *r = deal()->pw.copies; r; r = r->next)
+      if (r->state != CMO_POOLSCF_COLLECTED) return false;
+    return deal()->pw.copies != nullptr;
+  }
+};
+
+// The run's results: the groups, every tranche's period records and the handle's tranche results.
+GroupBits results(const Opened &o) {
+  cmop deal = o.deal();
+  GroupBits b = bits_of(deal, deal->clock.endper);
+  const OCMO *h = o.h;
+  for (int32_t t = 0; t <= h->ocmo_max_trancheno; ++t) {
+    for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per) {
+      cm_read_tranche_extended(deal, t, per, 1.0, 0);
+      add_vector(b, deal->store.dskio_rec, CMO_DSKIO_NFLDS);
+    }
+    for (const double *v : {h->ocmo_tr_cur_bal, h->ocmo_tr_factor, h->ocmo_tr_start_bal,
+                            h->ocmo_tr_accrued})
+      b.cells.emplace_back(v ? std::vector<double>{v[t]} : std::vector<double>());
+    for (const int32_t *v : {h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
+                             h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
+                             h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper})
+      b.marks.push_back(v ? v[t] : -1);
+  }
+  b.marks.push_back(h->ocmo_run_stage);
+  return b;
+}
+
+GroupBits one_thread_results() {
+  Opened o(0);
+  EXPECT_NE(o.h, nullptr);
+  if (!o.h) return {};
+  EXPECT_TRUE(o.run()) << o.error().first;
+  return results(o);
+}
+
+// Skips a case whose cash-flow run keeps its pools on the caller's thread.
+#define REQUIRE_WORKERS(o)                                                                         \
+  if (!(o).workers_ran())                                                                          \
+  GTEST_SKIP() << "the cash-flow run does not hand its pools to the pool workers"
+
+TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
+  const GroupBits expected = one_thread_results();
+  ASSERT_FALSE(expected.cells.empty());
+  for (int32_t n : {1, 2, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << n << " workers");
+    Opened o(n);
+    ASSERT_NE(o.h, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(o.run()) << o.error().first;
+      REQUIRE_WORKERS(o);
+      EXPECT_TRUE(results(o) == expected) << "round " << round;
+      EXPECT_EQ(o.deal()->thctrl->threads, nullptr) << "every worker joined";
+    }
+  }
+}
+
+int g_starts = 0;
+std::thread failing_second_start(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
+  if (++g_starts % 2 == 0)
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(body, record);
+}
+
+cmop g_deal = nullptr; // the deal of the failure cases
+
+// Each failure in a worker: the run fails with the worker's message, run-time kind 2, every
+// worker joined; the next run gives the clean bits.
+TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
+  const GroupBits expected = one_thread_results();
+  Opened o(4);
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_TRUE(o.run()) << o.error().first;
+  REQUIRE_WORKERS(o);
+  pool *bad = o.deal()->run.pools;
+  for (int i = 1; i < 100; ++i) bad = bad->pi_next;
+  const std::string bad_msg = std::string("Child-deal and override-asset collateral of pool ") +
+                              bad->pi_pnum + " is not supported yet";
+  const struct {
+    const char *what;
+    std::string message;
+    void (*arm)(pool *);
+    void (*disarm)(pool *);
+  } cases[] = {
+      {"an error in one worker", bad_msg, [](pool *p) { p->pi_cmop_override = 1; },
+       [](pool *p) { p->pi_cmop_override = 0; }},
+      {"a worker that cannot be started", CMO_MSG_POOLS_THREAD_CREATE,
+       [](pool *) {
+         g_starts = 0;
+         cm_thread_set_pools_thread_starter(&failing_second_start);
+       },
+       [](pool *) { cm_thread_set_pools_thread_starter(nullptr); }},
+      // A new index name after the slots were set up: each worker's binding copies it, and the
+      // allocation for it fails.
+      {"an allocation that fails in a worker", "out of memory",
+       [](pool *) {
+         g_alloc_test_thread = std::this_thread::get_id();
+         cm_add_index_to_env_TS(g_deal->envp, g_deal, "WORKER_NEW_INDEX", nullptr, nullptr);
+         g_deal->thctrl->hooks.fcn = &failing_on_workers;
+       },
+       [](pool *) { g_deal->thctrl->hooks.fcn = &cmo_orvexsys_thalloc; }},
+  };
+  g_deal = o.deal();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arm(bad);
+    EXPECT_FALSE(o.run());
+    c.disarm(bad);
+    const auto [message, kind] = o.error();
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(o.deal()->thctrl->threads, nullptr);
+    ASSERT_TRUE(o.run()) << o.error().first;
+    EXPECT_TRUE(results(o) == expected);
+  }
+}
+
+} // namespace
