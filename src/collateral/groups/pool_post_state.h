@@ -57,7 +57,10 @@ struct cmo_pool_post {
   const pi_arm *arm_step;   // the ARM step in force, or NULL
   bool arm_indexed;         // that step follows an index
   int32_t ntargets;
-  cmo_post_target targets[CMO_GROUP_LIMIT];
+  // The entries, CMO_GROUP_LIMIT of them, owned by the caller: only the first ntargets are
+  // ever read, each written first, so the caller leaves them uninitialised instead of clearing
+  // them for every pool and period.
+  cmo_post_target *targets;
 };
 
 // Appends a group to the target list with a membership code; false (after the error) when the

@@ -331,7 +331,9 @@ bool cm_post_add_target(cmo_pool_post &st, group *g, int8_t member) {
 void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_block, group *own,
                           int32_t subset, int32_t end_rate, int32_t pass) {
   if (!period_in_range(deal, p) || !supported_source(deal, pip)) return;
+  cmo_post_target targets[CMO_GROUP_LIMIT];
   cmo_pool_post st{};
+  st.targets = targets;
   st.deal = deal;
   st.p = p;
   st.pip = pip;
