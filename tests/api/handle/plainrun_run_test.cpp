@@ -26,10 +26,12 @@ struct Tranche {
   double face, coupon, balance;
 };
 
-// Runs the opened deal at a constant CPR with every tranche stored.
+// Runs the opened deal at a constant CPR with every tranche stored, to its end.
 void run_at_cpr(OpenedDeal &d, double cpr) {
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   double speeds[2] = {0.0, cpr};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
 }
 
 // The surplus the residual took in each period, as the current scenario of the store keeps it.
@@ -40,9 +42,7 @@ std::vector<double> stored_surplus(cmop deal) {
 
 TEST(PlainRun, SequentialTranchesTakeTheCollateralPrincipalInOrder) {
   OpenedDeal d("PLAINRUN");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  run_at_cpr(d, 6.0);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
   cmop deal = d.deal();
   const std::vector<double> surplus = stored_surplus(deal);
   ASSERT_GT(surplus.size(), static_cast<size_t>(deal->clock.endper));
@@ -85,9 +85,7 @@ TEST(PlainRun, SequentialTranchesTakeTheCollateralPrincipalInOrder) {
 // deal's scale and counted from the period before the tranche's first.
 TEST(PlainRun, TheHandlesTrancheResultsAreThoseOfTheStore) {
   OpenedDeal d("PLAINRUN");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  run_at_cpr(d, 6.0);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
   cmop deal = d.deal();
   const OCMO *h = d.h;
   const int32_t before = deal->clock.startper - 1;
@@ -120,15 +118,13 @@ TEST(PlainRun, TheHandlesTrancheResultsAreThoseOfTheStore) {
 // surplus as the deal's residual cash flow.
 TEST(PlainRun, EachRetainedScenarioKeepsItsOwnSurplus) {
   OpenedDeal d("PLAINRUN");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_NE(d.h, nullptr);
   d.h->ocmo_retain_scenarios = 1;
-  run_at_cpr(d, 6.0);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
   cmop deal = d.deal();
   const std::vector<double> slow = stored_surplus(deal);
   d.h->ocmo_ith_scenario = 1;
-  run_at_cpr(d, 30.0);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 30.0));
   const std::vector<double> fast = stored_surplus(deal);
   const int32_t later = deal->clock.startper + 24;
   ASSERT_GT(slow.size(), static_cast<size_t>(later));

@@ -111,6 +111,14 @@ TEST(RunInit, ScheduleWithoutDatesFails) {
   deal->items.schedules = nullptr;
 }
 
+// The clock of a run over periods 4 to 10 whose collateral starts with the run.
+static void known_run_clock(cmo_clock &c, int32_t settle_per) {
+  c.startper = 4;
+  c.endper = 10;
+  c.settle_per = settle_per;
+  c.allowed_extension = -1;
+}
+
 TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
   OpenedDeal d;
   ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
@@ -118,10 +126,7 @@ TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
   cmo_clock &c = deal->clock;
   // Two history months before the latest update, and the run starting after the latest update:
   // the history's entries stand for periods 1 and 2, the latest update's for period 3.
-  c.startper = 4;
-  c.endper = 10;
-  c.settle_per = 0;
-  c.allowed_extension = -1;
+  known_run_clock(c, 0);
   c.hist_cdu_dates = {20240101, 20240201};
   trp a = d.tranche_no(1);
   ASSERT_NE(a, nullptr);
@@ -168,10 +173,7 @@ TEST(RunInit, WithoutHistoryTheSettlementBalancesAreThePeriodBeforeTheRun) {
   ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
   cmop deal = d.deal;
   cmo_clock &c = deal->clock;
-  c.startper = 4;
-  c.endper = 10;
-  c.settle_per = 4;
-  c.allowed_extension = -1;
+  known_run_clock(c, 4);
   ASSERT_TRUE(c.hist_cdu_dates.empty());
   cm_init_status(deal, 1);
   cm_date0(deal);
