@@ -3,8 +3,8 @@
 // benchmark's portfolio) is opened through the public interface from a deal file written here.
 // The whole-run case runs ocmo_cashflows at a constant 6 CPR with every tranche stored; the
 // collateral case runs the set-up and the collateral run of the same deal. A run that stops at
-// a service that is not built yet, or that pays no period, is skipped with the reason. Reported in loan-periods per
-// second.
+// a service that is not built yet, that pays no period or no principal, is skipped with the
+// reason. Reported in loan-periods per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +20,8 @@
 #include "collateral/run/run_setup.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/memory_blocks.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "support/level_pay_portfolio.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +43,10 @@ std::string tranche_name(int i) {
 }
 
 // The deal file: ten sequential tranches sharing the collateral's balance, the loans in group
-// 0, interest then principal paid in tranche order.
+// 0. The blocks draw their coupon interest from the collection account themselves; the one
+// rule pays the period's bond value (the collateral principal) to the tranches in order. (An
+// INTEREST rule without FROM in a deal without classes would pay the bond value as interest to
+// the first tranche, and no tranche would ever be paid down.)
 std::string deal_text() {
   double total = 0.0;
   for (const level_pay::loan &l : loans()) total += l.balance;
@@ -63,8 +68,13 @@ std::string deal_text() {
   }
   std::string order;
   for (int i = 0; i < kTranches; ++i) order += (i ? " , \"" : "\"") + tranche_name(i) + "\"";
-  return t + "PAYMENT_RULES\n---- INTEREST\nPAY: INTEREST SEQUENTIAL ( " + order +
-         " )\n---- PRINCIPAL\nPAY: SEQUENTIAL ( " + order + " )\n";
+  return t + "PAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( " + order + " )\n";
+}
+
+// Whether the run paid the first tranche principal in its first period, as its store shows.
+bool pays_principal(cmop deal) {
+  cm_read_tranche_extended(deal, 1, deal->clock.startper, 1.0, 0);
+  return deal->store.dskio_rec[DSKIOFLD_PRINCIPAL] > 0.0;
 }
 
 // The opened deal of a benchmark case, freed at the end.
@@ -113,9 +123,14 @@ void BM_WholeCashflowRun(benchmark::State &state) {
       state.SkipWithError(error.c_str());
       break;
     }
-    // A run whose last period lies before its first pays no period: nothing to measure.
+    // A run whose last period lies before its first pays no period, and one whose first
+    // tranche keeps its balance pays no principal: nothing worth measuring.
     if (clock.endper < clock.startper) {
       state.SkipWithError("the run pays no period: the deal clock's last period is before its first");
+      break;
+    }
+    if (!pays_principal(d.h->ocmo_cmop)) {
+      state.SkipWithError("the run pays no principal: the first tranche keeps its balance");
       break;
     }
     benchmark::DoNotOptimize(d.h->ocmo_tr_start_bal);

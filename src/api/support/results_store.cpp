@@ -124,12 +124,16 @@ double *cmoi_ith_scenario(cmop deal, int32_t ith, const double **surplus) {
     s.ith_scen = ith;
     cm_save_restore_cmo_scenario_info(deal, ith, 0);
   }
+  deal->items.rules.classes.residual_cf = {};
   if (surplus) *surplus = kZeroVector;
   if (ith >= s.n_scen_dskiop || ith >= static_cast<int32_t>(s.v_scen_dskiop.size())) return nullptr;
   scen_dskio *scen = s.v_scen_dskiop[ith].get();
-  if (!scen || !scen->scen_fmts || scen->scen_fmts->fmt_store.empty()) return nullptr;
-  dskiofmt &fmt = *scen->scen_fmts;
+  if (!scen) return nullptr;
   const int32_t base = std::max(deal->clock.startper - 1, 0);
+  const std::span<double> attached = cm_attach_scen_surplus(deal, scen);
+  if (surplus && static_cast<size_t>(base) < attached.size()) *surplus = &attached[base];
+  if (!scen->scen_fmts || scen->scen_fmts->fmt_store.empty()) return nullptr;
+  dskiofmt &fmt = *scen->scen_fmts;
   if (base > fmt.fmt_lastper) return nullptr;
   return fmt.fmt_store.data() + static_cast<size_t>(fmt.fmt_per_stride) * base;
 }

@@ -36,8 +36,9 @@ int cmoi_check_ith_scenario(cmop deal, int32_t ith);
 
 // Makes scenario `ith` the deal's current one (saving the settings of the scenario left and
 // restoring those of the one entered); -99 changes nothing. Returns the scenario's stored data
-// at the deal clock's base period, or NULL when it has none (or for -99). `surplus`, when given,
-// is pointed at the shared zero vector: no scenario keeps a surplus vector yet.
+// at the deal clock's base period, or NULL when it has none (or for -99). The scenario's surplus
+// vector becomes the deal's residual cash flow; `surplus`, when given, points at its entry of the
+// base period, or at the shared zero vector when the scenario keeps none.
 double *cmoi_ith_scenario(cmop deal, int32_t ith, const double **surplus);
 
 // The run set-up of the store: the caller's tranche-vector selection (when the deal has no store

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct cmo_class;
@@ -56,7 +57,9 @@ struct cmo_class_run {
   int8_t dealport_kind = 0;
   double coll_buy_cash = 0.0;    // cash spent on buying collateral since the last section end
   uint8_t surplus_hold = 0;      // the rules hold the surplus in the period
-  std::vector<double> residual_cf; // the residual's cash flow by period; empty none
+  // The residual's cash flow by period: the current scenario's surplus vector, attached by the
+  // scenario switch and the store set-up; empty while none is attached.
+  std::span<double> residual_cf;
   double residual_tol = 0.0;     // the caller's residual tolerance
   double ds_cash_left = 0.0;     // the period's cash not yet shown in the debt-service report
 };

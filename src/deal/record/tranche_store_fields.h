@@ -74,6 +74,7 @@ struct scen_dskio {
   std::vector<double> scen_tr_dbl_b;
   std::vector<double> scen_tr_factor;
   std::vector<double> scen_per_vect;  // empty unless the deal keeps its collateral period vector
+  std::vector<double> scen_surplus;   // the surplus paid to the residual, by period
   int32_t sv_terminate_date = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "deal/threads/thread_access.h"
 #include "payment/interest/store_seams.h"
 #include "payment/interest/store_sizing.h"
+#include "payment/interest/tranche_record.h"
 
 const char CMO_MSG_INIT_NO_TRANCHES[] = "CM_INIT_CMOIO: Uninitialized # tranches";
 const char CMO_MSG_INIT_NO_FN_DSKIO[] = "CM_INIT_CMOIO: Uninitialized fn_dskio";
@@ -63,6 +64,10 @@ void restore_forced_codes(cmop deal, const scen_dskio *scen) {
 void cm_free_scen_dskio(cmop deal, int32_t slot) {
   cmo_store_fields &s = deal->store;
   if (slot < 0 || slot >= static_cast<int32_t>(s.v_scen_dskiop.size())) return;
+  std::span<double> &attached = deal->items.rules.classes.residual_cf;
+  if (const scen_dskio *scen = s.v_scen_dskiop[slot].get();
+      scen && attached.data() && attached.data() == scen->scen_surplus.data())
+    attached = {};
   s.v_scen_dskiop[slot].reset();
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (slot < static_cast<int32_t>(b->b_scen_stages.size())) b->b_scen_stages[slot] = nullptr;
@@ -83,8 +88,12 @@ void cm_extend_v_scen_dskiop(cmop deal, int32_t n) {
 void cm_alloc_scen_tranche_vects(cmop deal, scen_dskio *scen, int32_t n) {
   const size_t count = static_cast<size_t>(n);
   scen->scen_per_vect.clear();
-  if (deal->store.coll_per_vect && scen->scen_fmts)
-    scen->scen_per_vect.assign(static_cast<size_t>(scen->scen_fmts->fmt_lastper) + 1, 0.0);
+  scen->scen_surplus.clear();
+  if (scen->scen_fmts) {
+    const size_t periods = static_cast<size_t>(scen->scen_fmts->fmt_lastper) + 1;
+    if (deal->store.coll_per_vect) scen->scen_per_vect.assign(periods, 0.0);
+    scen->scen_surplus.assign(periods, 0.0);
+  }
   scen->sv_pdwhen_per.assign(count, 0);
   scen->sv_entitled_per.assign(count, 0);
   for (std::vector<int32_t> &marks : scen->scen_tr_marks) marks.assign(count, 0);
@@ -93,6 +102,20 @@ void cm_alloc_scen_tranche_vects(cmop deal, scen_dskio *scen, int32_t n) {
   scen->scen_tr_factor.assign(count, 0.0);
   scen->sv_grp_flag.assign(static_cast<size_t>(deal->max_groupno + 2), 0);
   scen->sv_ngroups = deal->max_groupno + 1;
+}
+
+std::span<double> cm_attach_scen_surplus(cmop deal, scen_dskio *scen) {
+  std::span<double> &attached = deal->items.rules.classes.residual_cf;
+  attached = {};
+  if (!scen || scen->scen_surplus.empty()) return attached;
+  const cmo_store_fields &s = deal->store;
+  if (s.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE) {
+    const tranche *single = deal->items.cmo_trp_list;
+    while (single && single->t_trno != s.single_trno) single = single->t_next;
+    if (!single || !cm_is_collat_tranche(single)) return attached;
+  }
+  attached = scen->scen_surplus;
+  return attached;
 }
 
 void cm_save_scenario_force_daycount_businessday(cmop deal, scen_dskio *scen) {
@@ -168,6 +191,7 @@ void cm_init_cmoio(cmop deal, int32_t reinit, int32_t *out) {
   cm_setup_dskiofmt(deal, scen, reinit);
   s.setup_scen = s.ith_scen;
   cm_alloc_scen_tranche_vects(deal, scen, n);
+  cm_attach_scen_surplus(deal, scen);
   const int32_t values = deal->items.cmo_ntranches + 1;
   if (!s.tr_dbl_a.empty()) {
     if (!deal->ocmop || deal->ocmop->ocmo_ntranches != deal->items.cmo_ntranches) {

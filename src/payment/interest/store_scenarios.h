@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "deal/record/deal.h"
 
@@ -37,5 +38,12 @@ void cm_save_restore_cmo_scenario_info(cmop deal, int32_t scenario, int32_t save
 void cm_save_scenario_force_daycount_businessday(cmop deal, scen_dskio *scen);
 
 // Frees the store of a scenario slot (its formats, storage, output vectors, per-tranche vectors)
-// and clears the slot and the blocks' stage entries of that slot.
+// and clears the slot and the blocks' stage entries of that slot; the deal's residual cash flow
+// is detached when it was this slot's surplus vector.
 void cm_free_scen_dskio(cmop deal, int32_t slot);
+
+// Attaches the scenario's surplus vector to the deal as its residual cash flow (the vector the
+// period's surplus grows), except when the store keeps a single tranche that is not a
+// collateral tranche: that tranche's results have no use for the deal's surplus. Returns the
+// vector attached, empty when none.
+std::span<double> cm_attach_scen_surplus(cmop deal, scen_dskio *scen);

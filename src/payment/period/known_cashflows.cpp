@@ -8,7 +8,9 @@
 
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
+#include "clock/tranche_balances.h"
 #include "deal/errors/errdie.h"
+#include "deal/items/record_vectors.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
@@ -60,14 +62,29 @@ double reported(const tranche *t, int32_t period, int32_t which) {
   return v == CMO_NOT_REPORTED ? 0.0 : v;
 }
 
+// The balances of a tranche that keeps no history (a deal without update files): its blocks'
+// balances at settlement, as the status reset restored them, times the links' principal
+// shares; the notional blocks' part is the second balance.
+void settlement_balances(cmop deal, trp t, double *rec) {
+  rec[DSKIOFLD_BALANCE] = cm_tr_curbal(deal, t, 1, 0);
+  for (trblk *l = t->t_blocks; l; l = l->next)
+    if (const block *b = cmo_link_blockp(deal, l); b && b->blk_notional)
+      rec[DSKIOFLD_NOTIONAL_BAL] += b->blk_curbal * l->prin_share;
+}
+
 // The tranche's history record of index i in the working record: the payments the updates
 // reported for the current period and the balances kept at the update. A history index past
 // the tranche's entries (the collateral lag's periods after the latest update) carries the
-// balances of the last entry and no payments.
-void load_history_record(cmop deal, const tranche *t, int32_t i, double *rec) {
+// balances of the last entry and no payments; a tranche without entries carries its balances at
+// settlement, so that the record before the first projected period shows what the run starts
+// from.
+void load_history_record(cmop deal, trp t, int32_t i, double *rec) {
   std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
   const int32_t last = t->t_nhist_entries - 1;
-  if (last < 0 || !t->t_hist_bals) return;
+  if (last < 0 || !t->t_hist_bals) {
+    settlement_balances(deal, t, rec);
+    return;
+  }
   const int32_t e = std::min(i, last);
   rec[3] = t->t_hist_bals[3 * e];
   rec[11] = t->t_hist_bals[3 * e + 1];
@@ -135,14 +152,16 @@ void cm_init_known_cfs(cmop deal) {
   cmo_clock &c = deal->clock;
   const int32_t collat_lag = c.allowed_extension;
   const int32_t lag = std::max(collat_lag, 0);
+  // The known periods end at the base period, the one before the collateral's first: with no
+  // history months that is the one period posted, whose record holds the settlement balances.
+  // Left at the settlement state instead, the clock would stand at the settle period, the
+  // run's first, and the run would overwrite that record.
   int32_t n = static_cast<int32_t>(c.hist_cdu_dates.size());
-  if (n > 0) {
-    const int32_t base = collat_lag < 0 ? c.startper - 1 : c.cci.cci_first_per;
-    n = std::min(n, base);
-    deal->curper = base - n;
-    deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-    c.collatper = deal->curper - c.startper + 1;
-  }
+  const int32_t base = collat_lag < 0 ? c.startper - 1 : c.cci.cci_first_per;
+  n = std::max(std::min(n, base), 0);
+  deal->curper = base - n;
+  deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
+  c.collatper = deal->curper - c.startper + 1;
   for (int32_t i = 0; i <= n + lag; ++i) {
     for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
       load_history_record(deal, t, i, deal->store.dskio_rec);

@@ -81,15 +81,19 @@ void restore_blocks(cmop deal) {
 }
 
 // Tranches: the period markers of a run with known periods; the scale fractions of the
-// tranches (TR_SCALE_PCT) are not built yet.
+// tranches (TR_SCALE_PCT) are not built yet. A tranche's results run from its first period of
+// cash flows, never before the run's first period: a deal without update files has no settle
+// period worked out for its tranches, whose results then start with the run.
 void reset_tranches(cmop deal, int32_t known) {
   if (!known) return;
   if (deal->cmo_has_tr_scale_pct)
     cm_not_supported(deal, "Tranche scale fractions", "TR_SCALE_PCT");
+  const int32_t startper = std::max(deal->clock.startper, 0);
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
     m = cm_tranche_period_marks{};
-    m.first_payper = static_cast<uint16_t>(std::max<int16_t>(t->t_settle_per, 0));
+    m.first_payper = static_cast<uint16_t>(std::max<int32_t>(t->t_settle_per, startper));
+    t->t_entitled_per = m.first_payper;
   }
 }
 

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
+#include "payment/interest/store_scenarios.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -125,6 +129,40 @@ TEST(ResultsStore, ScenarioChecks) {
   EXPECT_EQ(cmoi_ith_scenario(o.deal(), -99, &surplus), nullptr);
   EXPECT_EQ(surplus, nullptr);
   EXPECT_EQ(o.deal()->store.ith_scen, 0);
+}
+
+// The scenario's surplus vector becomes the deal's residual cash flow, the out-pointer at its
+// entry of the base period, the period before the run's first; a store that keeps one bond
+// tranche leaves it unattached and shows the zero vector; freeing the scenario detaches it.
+TEST(ResultsStore, TheScenariosSurplusVectorIsTheDealsResidualCashFlow) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  cmop deal = o.deal();
+  cmo_store_fields &s = deal->store;
+  s.v_scen_dskiop.resize(1);
+  s.n_scen_dskiop = 1;
+  s.v_scen_dskiop[0] = std::make_unique<scen_dskio>();
+  std::vector<double> &vect = s.v_scen_dskiop[0]->scen_surplus;
+  vect.assign(12, 0.0);
+  deal->clock.startper = 5;
+  const std::span<double> &attached = deal->items.rules.classes.residual_cf;
+  struct Case {
+    int32_t code;
+    bool attached;
+  } cases[] = {{OCMOCFS_MEMSTORE, true}, {1, false}, {OCMOCFS_MEMSTORE, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.code);
+    cm_setup_pay_tranches_where(deal, c.code);
+    const double *surplus = nullptr;
+    cmoi_ith_scenario(deal, 0, &surplus);
+    ASSERT_NE(surplus, nullptr);
+    EXPECT_EQ(surplus == &vect[4], c.attached);
+    EXPECT_EQ(attached.data() == vect.data(), c.attached);
+    EXPECT_EQ(attached.size(), c.attached ? vect.size() : 0u);
+    EXPECT_EQ(*surplus, 0.0);
+  }
+  cm_free_scen_dskio(deal, 0);
+  EXPECT_TRUE(attached.empty());
 }
 
 } // namespace

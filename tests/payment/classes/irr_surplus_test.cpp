@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "payment/classes/class_tree_fixture.h"
 #include "payment/rules/class_fixture.h"
 #include "support/taking_trap.h"
@@ -38,10 +40,11 @@ TEST(Surplus, PaidToTheResidualOrDropped) {
     if (c.root) d.deal.items.cmo_root_classp = r;
     d.deal.tol.cmo_tolerance_defaults[CMO_TOL_WATERFALL_CASH_ROUNDING] = c.tolerance;
     d.run().cmo_deal_cash = c.cash;
-    d.k().residual_cf.assign(12, 0.0);
+    std::vector<double> residual_cf(12, 0.0); // the scenario's surplus vector
+    d.k().residual_cf = residual_cf;
     cm_pay_1per_surplus(&d.deal);
     EXPECT_NEAR(d.blk(1)->blk_int_paid, c.residual, 1e-9) << c.why;
-    EXPECT_NEAR(d.k().residual_cf[10], c.residual, 1e-9) << c.why;
+    EXPECT_NEAR(residual_cf[10], c.residual, 1e-9) << c.why;
     EXPECT_NEAR(d.run().cmo_deal_cash, c.cash_after, 1e-9) << c.why;
   }
 }

@@ -3,6 +3,8 @@
 // parse driver's status reset through the engine's service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "deal/items/deal_items.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/payment_init_stage.h"
+#include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_fixture.h"
@@ -108,6 +111,14 @@ TEST(RunInit, ScheduleWithoutDatesFails) {
   deal->items.schedules = nullptr;
 }
 
+// The clock of a run over periods 4 to 10 whose collateral starts with the run.
+static void known_run_clock(cmo_clock &c, int32_t settle_per) {
+  c.startper = 4;
+  c.endper = 10;
+  c.settle_per = settle_per;
+  c.allowed_extension = -1;
+}
+
 TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
   OpenedDeal d;
   ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
@@ -115,10 +126,7 @@ TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
   cmo_clock &c = deal->clock;
   // Two history months before the latest update, and the run starting after the latest update:
   // the history's entries stand for periods 1 and 2, the latest update's for period 3.
-  c.startper = 4;
-  c.endper = 10;
-  c.settle_per = 0;
-  c.allowed_extension = -1;
+  known_run_clock(c, 0);
   c.hist_cdu_dates = {20240101, 20240201};
   trp a = d.tranche_no(1);
   ASSERT_NE(a, nullptr);
@@ -154,6 +162,33 @@ TEST(RunInit, KnownPeriodsArePostedFromTheTranchesHistory) {
   const cm_tranche_period_marks &m = cm_tranche_marks(deal, a);
   EXPECT_EQ(m.first_prin_per, 1);
   EXPECT_EQ(m.last_prin_per, 4);
+}
+
+// A deal without update files has one known period, the one before the run, even when its
+// settle period is the run's first: its record holds every tranche's balance at settlement
+// (A's 6,000,000 and B's 4,000,000 of the deal file, the residual's 0), and the run's first
+// period is left to the run.
+TEST(RunInit, WithoutHistoryTheSettlementBalancesAreThePeriodBeforeTheRun) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  cmo_clock &c = deal->clock;
+  known_run_clock(c, 4);
+  ASSERT_TRUE(c.hist_cdu_dates.empty());
+  cm_init_status(deal, 1);
+  cm_date0(deal);
+  cm_init_known_cfs(deal);
+  EXPECT_EQ(deal->curper, c.startper);
+  const double balances[] = {0.0, 6'000'000, 4'000'000};
+  for (int32_t t = 0; t <= 2; ++t) {
+    SCOPED_TRACE(t);
+    cm_read_tranche_extended(deal, t, 3, 1.0, 0);
+    EXPECT_EQ(deal->store.dskio_rec[DSKIOFLD_BALANCE], balances[t]);
+    EXPECT_EQ(deal->store.dskio_rec[DSKIOFLD_PRINCIPAL], 0.0);
+    cm_read_tranche_extended(deal, t, 4, 1.0, 0);
+    EXPECT_EQ(deal->store.dskio_rec[DSKIOFLD_BALANCE], 0.0) << "nothing posted in the run's period";
+  }
+  EXPECT_EQ(cm_tranche_marks(deal, d.tranche_no(1)).last_prin_per, 4) << "A stays open";
 }
 
 TEST(RunInit, ParseStageRunsTheStatusReset) {
@@ -211,7 +246,10 @@ TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
   EXPECT_EQ(m.first_prin_per, 0);
   EXPECT_EQ(m.last_int_per, 0);
   EXPECT_EQ(m.paiddown_per, CMO_NOT_PAID_DOWN_PER);
-  EXPECT_EQ(m.first_payper, a->t_settle_per);
+  // The results run from the tranche's settle period, never before the run's first period.
+  const int32_t first = std::max<int32_t>(a->t_settle_per, deal->clock.startper);
+  EXPECT_EQ(m.first_payper, first);
+  EXPECT_EQ(a->t_entitled_per, first);
 }
 
 TEST(RunInit, StageFeaturesOpenButDoNotRunYet) {
