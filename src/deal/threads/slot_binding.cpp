@@ -320,6 +320,19 @@ void cm_thread_realloc_addlvects_for_env_pool_mbp(cmop deal) {
   restore();
 }
 
+namespace {
+
+// The scenario settings that a rebound pool block would take over from the assumptions:
+// balloon extensions, re-REMIC cash flows and draw rates.
+bool needs_pool_scenario_info(const cfassum *cfa) {
+  if (!cfa) return false;
+  const cfa_balloonext &b = cfa->cfa_vballoon_extensions[0];
+  return b.balloonext_nmonths >= 1 || b.balloonext_matured_nmonths >= 1 ||
+         cfa->cfa_reremic_cfs_special != 0 || cfa->cfa_draw_n_rates >= 1;
+}
+
+} // namespace
+
 void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa) {
   if (!block || !cfa) return;
   block->hd.mb_n_vprepay = cfa->cfa_n_speeds;
@@ -367,8 +380,13 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   }
   // A thread back from a wait in a threaded cash-flow run: its pool block takes the scenario's
   // speeds.
-  if (keep == 1 && ctrl->mode == CMOTH_MODE_CASHFLOW)
-    cm_thread_rebind_pool_mbp_speeds(own, slot->pool_mbp, cm_active_cfassump(own));
+  if (keep == 1 && ctrl->mode == CMOTH_MODE_CASHFLOW) {
+    const cfassum *cfa = cm_active_cfassump(own);
+    cm_thread_rebind_pool_mbp_speeds(own, slot->pool_mbp, cfa);
+    if (needs_pool_scenario_info(cfa))
+      cm_not_supported(own, "Scenario information of a rebound pool block",
+                       "cmoi_set_misc_scenario_info_for_poolcf");
+  }
   own->th.last_bound_slot = slot;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,6 +251,8 @@ TEST(CmThreadConnectCmothEnvp, RebindInARunFreesTheOwnSpeedVectorWithoutSpeeds) 
   deal->run.ocmo_cfassump = &cfa;
   t.ctrl->mode = CMOTH_MODE_CASHFLOW;
   bool kept_by_full_bind = false, freed_by_rebind = false;
+  int refused = 0;
+  std::string message;
   std::thread worker([&] {
     cmoth_envp slot = cmo_thread_get_envp(deal, t.ctrl, 0);
     ASSERT_NE(slot, nullptr);
@@ -265,6 +268,14 @@ TEST(CmThreadConnectCmothEnvp, RebindInARunFreesTheOwnSpeedVectorWithoutSpeeds) 
     cm_thread_disconnect_cmoth_envp(deal, slot);
     cm_thread_connect_cmoth_envp(deal, slot, 1);
     freed_by_rebind = slot->pool_mbp->mb_vprepay == nullptr;
+    // Draw rates in the scenario: their hand-over to the block is refused by name. The frame is
+    // opened while bound, so that the unbind keeps it for the rebind.
+    refused = cm_run_in_frame(slot->errp, [&] {
+      cm_thread_disconnect_cmoth_envp(deal, slot);
+      cfa.cfa_draw_n_rates = 1;
+      cm_thread_connect_cmoth_envp(deal, slot, 1);
+    });
+    message = slot->errp->msgbuf;
     cm_thread_disconnect_cmoth_envp(deal, slot);
     cm_thread_give_back_envp(deal, t.ctrl, slot);
   });
@@ -273,6 +284,10 @@ TEST(CmThreadConnectCmothEnvp, RebindInARunFreesTheOwnSpeedVectorWithoutSpeeds) 
   deal->run.ocmo_cfassump = saved;
   EXPECT_TRUE(kept_by_full_bind);
   EXPECT_TRUE(freed_by_rebind);
+  EXPECT_NE(refused, 0);
+  EXPECT_EQ(message,
+            "Scenario information of a rebound pool block cmoi_set_misc_scenario_info_for_poolcf "
+            "is not supported yet");
 }
 
 // A deal whose blocks carry an additional vector: a full bind gives the slot's pool block that
