@@ -14,6 +14,7 @@
 #include "deal/input/idl_fields.h"
 #include "deal/input/reference_cache.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "parser/driver/deal_header.h"
@@ -432,15 +433,32 @@ void load(cmop deal, cmoenv *env, int qa) {
 
 } // namespace
 
+// The table is loaded once, into the shared environment; a worker's copy points at it. A copy
+// that has it is read without a lock.
 void cm_load_abssumid_idl(cmoenv *env, cmop deal, int qa) {
-  cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env)) {
+    if (!env->abssumid) cm_thread_load_abssumid_idl(env, deal, qa);
+    return;
+  }
   cmoth_resource_guard lock(deal, CMOTH_MUTEX_ABSSUMID);
-  if (shared->abssumid) return;
-  load(deal, shared, qa);
+  if (env->abssumid) return;
+  load(deal, env, qa);
 }
 
+void cm_thread_load_abssumid_idl(cmoenv *copy, cmop deal, int qa) {
+  cm_thread_guarded(deal, copy, CMOTH_MUTEX_ABSSUMID, CMOTH_PART_ABSSUMID, [&](cmoenv *shared) {
+    cm_load_abssumid_idl(shared, deal, qa);
+    return 0;
+  });
+}
+
+// A copy made before another thread loaded the table catches up with the shared environment.
 const cmo_abssumid_table *cm_abssumid_ids(cmop deal) {
-  return cm_thread_shared_cmoenvp(nullptr, deal)->abssumid;
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env) && !env->abssumid)
+    cm_thread_update_cmoth_env_cmoenv(deal, env, deal->envp, CMOTH_PART_ABSSUMID, 0);
+  return env->abssumid;
 }
 
 int32_t cm_abs_summary_trancheno_type(cmop, int32_t type) {

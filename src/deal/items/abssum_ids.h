@@ -65,6 +65,9 @@ struct cmo_abssumid_table {
 // reported at EXTENDED level and replaced by the built-in list; a missing field is reported at
 // SERIOUS level and leaves the table empty. Errors go through the deal's error routine.
 void cm_load_abssumid_idl(cmoenv *env, cmop deal, int qa);
+// A worker's load on behalf of its environment copy: made in the shared environment under the
+// ABS-summary-identifier mutex, then the copy refreshed.
+void cm_thread_load_abssumid_idl(cmoenv *copy, cmop deal, int qa);
 
 // The table of the deal's shared environment as it stands (NULL when no load was tried).
 const cmo_abssumid_table *cm_abssumid_ids(cmop deal);

@@ -8,6 +8,7 @@
 #include "deal/input/idl_fields.h"
 #include "deal/input/reference_cache.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "util/error_record.h"
@@ -111,17 +112,35 @@ void load(cmop deal, cmo_assetinf_table *t, int quiet) {
 
 } // namespace
 
+// The table is loaded once, into the shared environment; a worker's copy points at it. A copy
+// that has it is read without a lock.
 void cm_load_assetinf_idl(cmoenv *env, cmop deal, int quiet) {
   if (deal->hdr.predefined.ignore_assetinf_idl) return;
-  cmoenv *shared = cm_thread_shared_cmoenvp(env, deal);
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env)) {
+    if (env->assetinf && env->assetinf->n_assetinf_idl > 0) return;
+    cm_thread_load_assetinf_idl(env, deal, quiet);
+    return;
+  }
   cmoth_resource_guard lock(deal, CMOTH_MUTEX_ASSETINF);
-  if (shared->assetinf && shared->assetinf->n_assetinf_idl > 0) return;
-  if (!shared->assetinf) shared->assetinf = cmo_alloc_record<cmo_assetinf_table>(deal);
-  if (shared->assetinf) load(deal, shared->assetinf, quiet);
+  if (env->assetinf && env->assetinf->n_assetinf_idl > 0) return;
+  if (!env->assetinf) env->assetinf = cmo_alloc_record<cmo_assetinf_table>(deal);
+  if (env->assetinf) load(deal, env->assetinf, quiet);
 }
 
+void cm_thread_load_assetinf_idl(cmoenv *copy, cmop deal, int quiet) {
+  cm_thread_guarded(deal, copy, CMOTH_MUTEX_ASSETINF, CMOTH_PART_ASSETINF, [&](cmoenv *shared) {
+    cm_load_assetinf_idl(shared, deal, quiet);
+    return 0;
+  });
+}
+
+// A copy made before another thread loaded the table catches up with the shared environment.
 const cmo_assetinf_table *cm_assetinf_table(cmop deal) {
-  return cm_thread_shared_cmoenvp(nullptr, deal)->assetinf;
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env) && !env->assetinf)
+    cm_thread_update_cmoth_env_cmoenv(deal, env, deal->envp, CMOTH_PART_ASSETINF, 0);
+  return env->assetinf;
 }
 
 void cmo_free_assetinf_idl(cmop deal, cmoenv *env) {

@@ -40,6 +40,9 @@ extern const char CMO_MSG_IDL_TOO_MANY_ROWS[];  // the 16-bit count's refusal
 // than CMO_MAX_IDL_ROWS taken rows at SERIOUS, with the table left empty. Rows without GRP_CALC
 // are taken only at error-check level EXTENDED or more; the first row of a name wins.
 void cm_load_assetinf_idl(cmoenv *env, cmop deal, int quiet);
+// A worker's load on behalf of its environment copy: made in the shared environment under the
+// asset-information mutex, then the copy refreshed.
+void cm_thread_load_assetinf_idl(cmoenv *copy, cmop deal, int quiet);
 
 // The loaded table of the deal's shared environment, or NULL before the first load.
 const cmo_assetinf_table *cm_assetinf_table(cmop deal);

@@ -112,10 +112,10 @@ struct cmo_irr; // deal/items/irr_records.h
 // each visited deal with a level's generation; nested walks use the next level. A worker thread's
 // environment copy borrows levels from the deal's own environment so that no two threads use the
 // same level at the same time.
-constexpr int32_t CMO_TRAVERSE_NLEVELS = 8;
+constexpr int32_t CMO_TRAVERSE_NLEVELS = 10;
 struct cmo_traverse_guard {
   int32_t gen[CMO_TRAVERSE_NLEVELS] = {};    // generation counter of each level
-  int32_t mark[CMO_TRAVERSE_NLEVELS] = {0, 1, 2, 3, 4, 5, 6, 7}; // deal-side mark pair used
+  int32_t mark[CMO_TRAVERSE_NLEVELS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; // deal-side mark pair used
   uint8_t in_use[CMO_TRAVERSE_NLEVELS] = {}; // lent to a worker's record
   int32_t depth = 0;                         // current nesting depth
   int32_t nlevels = CMO_TRAVERSE_NLEVELS;    // levels this record owns

@@ -11,6 +11,7 @@
 #include "deal/errors/error_frame.h"
 #include "deal/input/file_location.h"
 #include "deal/runstate/forex.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "util/sort.h"
@@ -32,6 +33,12 @@ struct builtin_currency {
   int8_t precedes;
 };
 constexpr builtin_currency kBuiltin[] = {{"USD", "Dollars", 840, "$", "US$", 1}};
+
+// The record after c among the n an environment counts, NULL after the last: the last one's link
+// is not read, since another thread may be appending to the shared list behind it.
+currency_rec *next_visible(const currency_rec *c, int32_t n) {
+  return c->index + 1 < n ? c->next : nullptr;
+}
 
 currency_rec *from_builtin(cmop deal, const builtin_currency &b) {
   auto *c = cmo_alloc_record<currency_rec>(deal);
@@ -274,20 +281,38 @@ currency_rec *get_currency(cmop deal, cmoenv *env, const char *code, int search_
 
 } // namespace
 
-// The list and the foreign-exchange table are shared by every thread of the deal: a worker's
-// request is served on the shared environment, and while threads run the whole request holds
-// the currency mutex, so that two threads asking for the same new currency add it once.
+// The list is shared by every thread of the deal. A worker finds a currency its copy counts
+// already without a lock; anything else is asked of the shared environment under the currency
+// mutex (cm_thread_get_currency), so that two workers asking for one new currency add it once.
 currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
                                int builtin) {
-  env = cm_thread_shared_cmoenvp(env, deal);
+  if (!env) env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env)) {
+    if (std::strcmp(code, kGetFirst) != 0 && std::strcmp(code, kReadAll) != 0 &&
+        std::strcmp(code, kSetFirstUsd) != 0)
+      for (currency_rec *c = env->run.n_currencies ? env->run.currencies : nullptr; c;
+           c = next_visible(c, env->run.n_currencies))
+        if (std::strcmp(c->code, code) == 0) return c;
+    return cm_thread_get_currency(deal, env, code, search_files, builtin);
+  }
   cm_currency_hold hold(deal);
   return get_currency(deal, env, code, search_files, builtin);
+}
+
+currency_rec *cm_thread_get_currency(cmop deal, cmoenv *copy, const char *code, int search_files,
+                                     int builtin) {
+  // The currency mutex is always taken after the global lock (see cm_currency_hold).
+  cmoth_global_lock_hold global(deal);
+  return cm_thread_guarded(deal, copy, CMOTH_MUTEX_CURRENCY, CMOTH_PART_CURRENCY,
+                           [&](cmoenv *shared) {
+                             return get_currency(deal, shared, code, search_files, builtin);
+                           });
 }
 
 currency_rec *cm_currencyno_p(cmop deal, int32_t index, int error_flag) {
   cmoenv *env = cm_thread_get_cmoenvp(deal);
   if (index >= 0 && index < env->run.n_currencies)
-    for (currency_rec *c = env->run.currencies; c && c->index < env->run.n_currencies; c = c->next)
+    for (currency_rec *c = env->run.currencies; c; c = next_visible(c, env->run.n_currencies))
       if (c->index == index) return c;
   if (error_flag) cm_errdie(deal, 0, nullptr, kBadIndexMsg, "", "");
   return nullptr;

@@ -53,6 +53,10 @@ struct forex_table {
 
 currency_rec *cmo_get_currency(cmop deal, cmoenv *env, const char *code, int search_files,
                                int builtin);
+// A worker's request for a currency its environment copy does not count yet: made on the shared
+// environment under the currency mutex, then the copy's currency list refreshed.
+currency_rec *cm_thread_get_currency(cmop deal, cmoenv *copy, const char *code, int search_files,
+                                     int builtin);
 currency_rec *cm_currencyno_p(cmop deal, int32_t index, int error_flag);
 void cmo_merge_currency_list(cmop deal, currency_rec **head);
 currency_rec *cm_currdata_search(cmop deal, currfile *file, const char *code, int keep_open);

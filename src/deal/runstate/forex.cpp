@@ -3,6 +3,7 @@
 #include "deal/runstate/forex.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "deal/record/deal_alloc.h"
@@ -13,6 +14,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/items/lookups.h"
 #include "deal/errors/user_callback.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "util/calendar.h"
@@ -100,8 +102,8 @@ struct forex_lookup {
   bool duplicate = false;      // a deal file defines the pair a second time
 };
 
-// The look-up on the calling thread's table and then on the shared one, where the table is
-// grown and the record created when asked. The caller holds the currency mutex.
+// The look-up on the shared table, grown and the record created when asked. The caller holds the
+// currency mutex.
 forex_lookup look_up(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to, int create) {
   const cmop top = top_of(deal);
   forex_lookup r;
@@ -116,7 +118,6 @@ forex_lookup look_up(cmop deal, cmoenv *env, currency_rec *from, currency_rec *t
       return r;
     }
   }
-  env = cm_thread_shared_cmoenvp(env, deal);
   if (!env->run.forex || !in_table(env->run.forex, from, to)) cmo_build_forex(deal);
   forex_table *t = env->run.forex;
   forex_data *&slot = entry(t, from, to);
@@ -144,6 +145,8 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
                                int create) {
   if (from == to) return nullptr;
   if (!env) env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env))
+    return cm_thread_forex_get_data(deal, env, from, to, create);
   forex_lookup r;
   {
     cm_currency_hold hold(deal);
@@ -158,8 +161,20 @@ forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, curre
     if (has_fcn) ask_callback(deal, from, to, r.had_entry || r.has_record);
   }
   cm_currency_hold hold(deal);
-  forex_table *t = cm_thread_shared_cmoenvp(env, deal)->run.forex;
+  forex_table *t = env->run.forex;
   return in_table(t, from, to) ? entry(t, from, to) : nullptr;
+}
+
+// The request runs on the shared table with the currency mutex held throughout (the caller's
+// callback, which sets its rates on this thread, takes it again as a no-op); the copy's own
+// table is refreshed before the mutex is freed.
+forex_data *cm_thread_forex_get_data(cmop deal, cmoenv *copy, currency_rec *from, currency_rec *to,
+                                     int create) {
+  cmoth_global_lock_hold global(deal);
+  return cm_thread_guarded(deal, copy, CMOTH_MUTEX_CURRENCY, CMOTH_PART_FOREX,
+                           [&](cmoenv *shared) {
+                             return cmo_forex_get_data(deal, shared, from, to, create);
+                           });
 }
 
 // Halving search keeping dates[high] > date; when the interval cannot shrink any more (mid is
@@ -306,7 +321,11 @@ namespace {
 
 // The environment's currency of that code (exact), or NULL; nothing is created.
 currency_rec *known_currency(const cmoenv *env, const std::string &code) {
-  for (currency_rec *c = env->run.currencies; c; c = c->next)
+  // A copy counts its records and does not read the last one's link: the shared list may be
+  // growing behind it.
+  const int32_t n = env->run.n_currencies;
+  for (currency_rec *c = !env->reduced || n ? env->run.currencies : nullptr; c;
+       c = !env->reduced || c->index + 1 < n ? c->next : nullptr)
     if (c->code && code == c->code) return c;
   return nullptr;
 }
@@ -316,8 +335,11 @@ currency_rec *known_currency(const cmoenv *env, const std::string &code) {
 int32_t cm_forexname_no(cmop deal, const char *name) {
   const char *sep = name ? std::strchr(name, '_') : nullptr;
   if (!sep) return -1;
-  cmoenv *env = cm_thread_shared_cmoenvp(cm_thread_get_cmoenvp(deal), deal);
-  cm_currency_hold hold(deal);
+  // A worker reads its own copy, which only it changes; the shared environment is read under the
+  // currency mutex.
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  std::optional<cm_currency_hold> hold;
+  if (!env->reduced) hold.emplace(deal);
   currency_rec *from = known_currency(env, std::string(name, static_cast<size_t>(sep - name)));
   currency_rec *to = known_currency(env, sep + 1);
   forex_table *t = env->run.forex;

@@ -36,6 +36,10 @@ struct forex_deal_node {
 
 forex_data *cmo_forex_get_data(cmop deal, cmoenv *env, currency_rec *from, currency_rec *to,
                                int create);
+// A worker's request on behalf of its environment copy: made on the shared table under the
+// currency mutex, then the copy's own table refreshed.
+forex_data *cm_thread_forex_get_data(cmop deal, cmoenv *copy, currency_rec *from, currency_rec *to,
+                                     int create);
 forex_data *cm_alloc_forex_data(cmop deal, currency_rec *from, currency_rec *to);
 int32_t cm_forex_search_date(const int32_t *dates, int32_t n, int32_t date);
 double cm_forex_exchange_rate(cmop deal, forex_data *fd, int32_t date, int error_flag);

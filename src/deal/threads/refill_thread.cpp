@@ -20,6 +20,12 @@ constexpr int32_t kKeepPowerClass = 1;
 constexpr int32_t kKeepExactClass = 5;
 
 std::atomic<cmoth_refill_starter> g_starter{nullptr};
+std::atomic<cmoth_refill_heap> g_heap{nullptr};
+
+void *heap_block(size_t size) {
+  cmoth_refill_heap heap = g_heap.load();
+  return heap ? heap(size) : std::malloc(size);
+}
 
 bool plain_start(std::thread *out, cmop refill_deal) {
   try {
@@ -67,7 +73,7 @@ bool fill_refill_array(cmoth_refill_state &rf, cmoth_mem_table *t, int32_t cls) 
     return ok;
   }
   for (int32_t i = t->n - 1; i >= 0; --i) {
-    void *block = std::malloc(size);
+    void *block = heap_block(size);
     if (!block) return false;
     // The first entry goes last: it tells the owner that the array is full.
     if (i == 0)
@@ -83,6 +89,8 @@ void final_pass(cmop deal, cmoth_ctrlp ctrl) { cm_thread_refill_all_env_memp(dea
 } // namespace
 
 void cm_thread_set_refill_starter(cmoth_refill_starter starter) { g_starter = starter; }
+
+void cm_thread_set_refill_heap(cmoth_refill_heap heap) { g_heap = heap; }
 
 void cm_thread_start_refill_thread(cmop deal, cmoth_ctrlp ctrl) {
   cmoth_refill_state &rf = ctrl->refill;

@@ -4,6 +4,7 @@
 // returns surplus blocks to the heap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -38,3 +39,8 @@ bool cm_thread_refill_free_env_memp(cmop deal, cmoth_ctrlp ctrl, int32_t cls, in
 // NULL restores the plain std::thread start.
 using cmoth_refill_starter = bool (*)(std::thread *out, cmop refill_deal);
 void cm_thread_set_refill_starter(cmoth_refill_starter starter);
+
+// Test seam: where the refill thread takes new blocks (std::malloc's contract: NULL when there is
+// no memory). NULL restores std::malloc.
+using cmoth_refill_heap = void *(*)(size_t size);
+void cm_thread_set_refill_heap(cmoth_refill_heap heap);

@@ -15,29 +15,23 @@
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_control.h"
 
+// True when `env` is a worker's copy of the deal's shared environment.
+inline bool cm_thread_is_env_copy(cmop deal, const cmoenv *env) {
+  return env && env->reduced && deal->envp && env != deal->envp;
+}
+
 // The common shape: `op(shared)` under resource mutex `mutex`, then the refresh of `copy`'s part
-// `part` when `refresh_if(result)` holds, then `after(result)` still under the mutex.
+// `part` when `refresh_if(result)` holds, then `after(result)` still under the mutex. The mutex
+// is held through a resource guard: freed on every way out, an error included, and taken again
+// as a no-op by an operation that guards the same resource itself.
 template <class Op, class RefreshIf, class After>
 auto cm_thread_guarded(cmop deal, cmoenv *copy, int32_t mutex, int32_t part, Op &&op,
                        RefreshIf &&refresh_if, After &&after) {
   cmoenv *shared = deal->envp;
-  // Without a control block (a copy made outside any threaded run) there is nothing to lock.
-  std::mutex *m = deal->thctrl ? deal->thctrl->resource_mutexes[mutex] : nullptr;
-  if (deal->thctrl) cm_thread_mutex_lock(deal, m);
-  decltype(op(shared)) result{};
-  bool held = m != nullptr;
-  cm_with_error_frame(
-      deal,
-      [&] {
-        result = op(shared);
-        if (refresh_if(result)) cm_thread_update_cmoth_env_cmoenv(deal, copy, shared, part, 1);
-        after(result);
-      },
-      [&] {
-        if (held) m->unlock();
-        held = false;
-      });
-  if (held) cm_thread_mutex_unlock(deal, m);
+  cmoth_resource_guard lock(deal, mutex);
+  auto result = op(shared);
+  if (refresh_if(result)) cm_thread_update_cmoth_env_cmoenv(deal, copy, shared, part, 1);
+  after(result);
   return result;
 }
 

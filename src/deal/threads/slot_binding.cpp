@@ -1,15 +1,21 @@
 // Slot binding and the part-by-part update of a slot's environment copy.
 #include "deal/threads/slot_binding.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/environment.h"
 #include "deal/record/index_registry.h"
+#include "deal/runstate/assumptions.h"
+#include "deal/runstate/currencies.h"
+#include "deal/runstate/forex.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "util/hash_table.h"
@@ -49,41 +55,58 @@ void copy_qwords(cmop, cmoenv *copy, cmoenv *source) {
   parseval_copy_qwords(copy->expr, source ? source->expr : nullptr);
 }
 
+// The currency list is shared: records are only ever appended to it, and a copy sees the ones
+// counted when it was refreshed.
+void copy_currencies(cmop, cmoenv *copy, cmoenv *source) {
+  copy->run.currencies = source ? source->run.currencies : nullptr;
+  copy->run.n_currencies = source ? source->run.n_currencies : 0;
+}
+
+// The reference tables loaded once into the shared environment: a copy points at them.
+void copy_assetinf(cmop, cmoenv *copy, cmoenv *source) {
+  copy->assetinf = source ? source->assetinf : nullptr;
+}
+
+void copy_abssumid(cmop, cmoenv *copy, cmoenv *source) {
+  copy->abssumid = source ? source->abssumid : nullptr;
+}
+
 constexpr part_row kParts[] = {
+    {CMOTH_PART_FOREX, CMOTH_MUTEX_CURRENCY, &cm_copy_cmoenv_forexp},
+    {CMOTH_PART_CURRENCY, CMOTH_MUTEX_CURRENCY, &copy_currencies},
     {CMOTH_PART_INDEX_LIST, CMOTH_MUTEX_INDEX_LIST, &cm_copy_cmoenv_index},
     {CMOTH_PART_TRTYPES, CMOTH_MUTEX_TRTYPES, &copy_trtypes},
     {CMOTH_PART_RATE_CURVES, CMOTH_MUTEX_RATE_CURVES, &copy_rate_curves},
     {CMOTH_PART_STDTYPE_NAMES, CMOTH_MUTEX_STDTYPE_NAMES, &cm_copy_cmoenv_std_typename},
+    {CMOTH_PART_ASSETINF, CMOTH_MUTEX_ASSETINF, &copy_assetinf},
+    {CMOTH_PART_ABSSUMID, CMOTH_MUTEX_ABSSUMID, &copy_abssumid},
     {CMOTH_PART_QWORDS, CMOTH_MUTEX_QWORDS, &copy_qwords},
 };
 
 const char *const kPartNames[] = {
     "",
     "business-day centres",
-    "currency data",
-    "the foreign-exchange table",
+    "",
+    "",
     "combined business-day calendars",
     "", "", "", "",
-    "the asset-information table",
+    "",
     "",
     "rating agencies",
     "the map legend",
-    "ABS summary identifiers",
+    "",
     "footnotes",
 };
 constexpr int32_t kLastPart = 14;
 
+// The part's mutex is held through a resource guard: freed when a copy raises an error, and a
+// no-op for a thread that holds it already.
 void copy_part(cmop deal, const part_row &row, cmoenv *copy, cmoenv *source, int locked) {
-  std::mutex *mutex =
-      !locked && source && deal->thctrl ? deal->thctrl->resource_mutexes[row.mutex] : nullptr;
-  if (mutex) cm_thread_mutex_lock(deal, mutex);
-  // The copies only allocate and copy; an error they raise leaves the mutex free all the same.
-  struct unlock_on_exit {
-    std::mutex *m;
-    ~unlock_on_exit() {
-      if (m) m->unlock();
-    }
-  } unlock{mutex};
+  if (locked || !source) {
+    row.copy(deal, copy, source);
+    return;
+  }
+  cmoth_resource_guard lock(deal, row.mutex);
   row.copy(deal, copy, source);
 }
 
@@ -161,6 +184,31 @@ T *grow(cmop deal, T *v, int32_t old_entries, int32_t new_entries, int32_t start
 
 } // namespace
 
+// The copy's own square table points at the shared exchange-rate records, which it never frees.
+void cm_copy_cmoenv_forexp(cmop deal, cmoenv *copy, cmoenv *source) {
+  const forex_table *theirs = source ? source->run.forex : nullptr;
+  const int32_t n = theirs ? theirs->dim : 0;
+  forex_table *&mine = copy->run.forex;
+  if (!mine && n == 0) return;
+  if (!mine) mine = cmo_alloc_record<forex_table>(deal);
+  if (mine->dim != n) {
+    cm_free_forex_table(deal, mine, 0);
+    mine->dim = 0;
+    if (n > 0) {
+      mine->rows = cmo_alloc_vector<forex_data **>(deal, n);
+      for (int32_t i = 0; i < n; ++i) mine->rows[i] = cmo_alloc_vector<forex_data *>(deal, n);
+      mine->dim = n;
+    }
+  }
+  if (!theirs) {
+    cmo_release(deal, mine);
+    return;
+  }
+  mine->npairs = theirs->npairs;
+  for (int32_t i = 0; i < n; ++i)
+    std::memcpy(mine->rows[i], theirs->rows[i], sizeof(forex_data *) * static_cast<size_t>(n));
+}
+
 void cm_copy_cmoenv_index(cmop deal, cmoenv *copy, cmoenv *source) {
   if (!source || source->env_nindexes == 0 || !source->env_vindex_names) {
     drop_index_list(deal, copy, source != nullptr);
@@ -235,6 +283,80 @@ void cm_thread_realloc_pool_mbp_etc(cmop deal) {
   cm_thread_free_v_stltsf_pool_mbps(deal, slot);
 }
 
+namespace {
+
+// Gives the slot's block the additional vectors of the deal's pool block at the block's own
+// capacity (raised to the deal's where that is larger).
+void give_addlvects(cmop deal, mb *block) {
+  const int32_t own = block->hd.mb_vectsize;
+  const int32_t theirs = deal->pool_mbp ? deal->pool_mbp->hd.mb_vectsize : 0;
+  deal->alloc_vect_len = own;
+  deal->vect_len = std::max({deal->vect_len, own, theirs});
+  cmomb_alloc_addlvects(deal, deal->pool_mbp, block, 1, 0, 0);
+}
+
+} // namespace
+
+void cm_thread_realloc_addlvects_for_env_pool_mbp(cmop deal) {
+  cmoth_envp slot = deal->th.bound_slot;
+  if (!slot || !slot->pool_mbp) return;
+  const int32_t vect_len = deal->vect_len;
+  const int32_t alloc_vect_len = deal->alloc_vect_len;
+  auto restore = [&] {
+    deal->vect_len = vect_len;
+    deal->alloc_vect_len = alloc_vect_len;
+  };
+  cm_with_error_frame(
+      deal,
+      [&] {
+        give_addlvects(deal, slot->pool_mbp);
+        if (slot->shifted_pool_mbp && slot->shifted_pool_mbp != slot->pool_mbp) {
+          restore();
+          give_addlvects(deal, slot->shifted_pool_mbp);
+        }
+        cm_thread_free_v_stltsf_pool_mbps(deal, slot);
+      },
+      restore);
+  restore();
+}
+
+namespace {
+
+// The scenario settings that a rebound pool block would take over from the assumptions:
+// balloon extensions, re-REMIC cash flows and draw rates.
+bool needs_pool_scenario_info(const cfassum *cfa) {
+  if (!cfa) return false;
+  const cfa_balloonext &b = cfa->cfa_vballoon_extensions[0];
+  return b.balloonext_nmonths >= 1 || b.balloonext_matured_nmonths >= 1 ||
+         cfa->cfa_reremic_cfs_special != 0 || cfa->cfa_draw_n_rates >= 1;
+}
+
+} // namespace
+
+void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa) {
+  if (!block || !cfa) return;
+  block->hd.mb_n_vprepay = cfa->cfa_n_speeds;
+  if (!block->mb_owns_assumvects) {
+    block->mb_vprepay = cfa->cfa_vspeeds;
+    return;
+  }
+  if (!cfa->cfa_vspeeds) {
+    cmo_release(deal, block->mb_vprepay);
+    return;
+  }
+  // The block's own vector was sized for its capacity; the deal's may have grown since, and the
+  // copy below is bounded by the deal's, so the vector grows first.
+  const int32_t room = deal->vect_len + CMO_VECT_TAIL;
+  const int32_t held = block->hd.mb_vectsize + CMO_VECT_TAIL;
+  if (block->mb_vprepay && held < room) {
+    block->mb_vprepay = static_cast<double *>(orvexsys_realloc(
+        block->mb_vprepay, held * 8, room * 8, &deal->ctx, nullptr));
+  }
+  if (!block->mb_vprepay) block->mb_vprepay = cmo_alloc_vector<double>(deal, room);
+  const int32_t n = std::min(cfa->cfa_n_speeds + 1, room);
+  if (n > 0) std::memcpy(block->mb_vprepay, cfa->cfa_vspeeds, static_cast<size_t>(n) * 8);
+}
+
 void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   cmoth_ctrlp ctrl = deal->thctrl;
   auto *own = static_cast<cmop>(cmoth_key_get(ctrl->deal_key));
@@ -254,6 +376,16 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   if (!(keep == 1 && slot == own->th.last_bound_slot)) {
     cm_thread_update_cmoth_env_cmoenv(own, slot->envp, own->envp, CMOTH_PART_ALL, 0);
     cm_thread_realloc_pool_mbp_etc(own);
+    if (own->run.cmo_has_addlvects) cm_thread_realloc_addlvects_for_env_pool_mbp(own);
+  }
+  // A thread back from a wait in a threaded cash-flow run: its pool block takes the scenario's
+  // speeds.
+  if (keep == 1 && ctrl->mode == CMOTH_MODE_CASHFLOW) {
+    const cfassum *cfa = cm_active_cfassump(own);
+    cm_thread_rebind_pool_mbp_speeds(own, slot->pool_mbp, cfa);
+    if (needs_pool_scenario_info(cfa))
+      cm_not_supported(own, "Scenario information of a rebound pool block",
+                       "cmoi_set_misc_scenario_info_for_poolcf");
   }
   own->th.last_bound_slot = slot;
 }

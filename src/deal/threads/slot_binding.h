@@ -12,11 +12,15 @@
 // Parts of an environment copy, refreshed one by one (0: all of them).
 enum : int32_t {
   CMOTH_PART_ALL = 0,
+  CMOTH_PART_CURRENCY = 2,
+  CMOTH_PART_FOREX = 3,
   CMOTH_PART_INDEX_LIST = 5,
   CMOTH_PART_TRTYPES = 6,
   CMOTH_PART_RATE_CURVES = 7,
   CMOTH_PART_STDTYPE_NAMES = 8,
+  CMOTH_PART_ASSETINF = 9,
   CMOTH_PART_QWORDS = 10,
+  CMOTH_PART_ABSSUMID = 13,
 };
 
 // Binds a slot the calling thread has taken for the deal: keys, bound slot, allocation hooks,
@@ -34,8 +38,20 @@ void cm_thread_disconnect_cmoth_envp(cmop deal, cmoth_envp slot);
 void cm_thread_update_cmoth_env_cmoenv(cmop deal, cmoenv *copy, cmoenv *source, int32_t part,
                                        int locked);
 // The part copies that own vectors of their own.
+void cm_copy_cmoenv_forexp(cmop deal, cmoenv *copy, cmoenv *source);
 void cm_copy_cmoenv_index(cmop deal, cmoenv *copy, cmoenv *source);
 void cm_copy_cmoenv_std_typename(cmop deal, cmoenv *copy, cmoenv *source);
+
+// Gives the pool block (and a shifted pool block of its own) of the deal's bound slot the
+// additional vectors the deal's pool block carries, at the slot block's capacity; the deal's two
+// vector-length settings are as before afterwards, also when an error passes through.
+void cm_thread_realloc_addlvects_for_env_pool_mbp(cmop deal);
+
+// Points the pool block of a slot rebound during a threaded cash-flow run at the scenario's
+// speeds (`cfa_n_speeds`, `cfa_vspeeds`): shared when the block keeps no vector of its own, else
+// copied into its own (grown to the deal's period capacity first; freed when there are none).
+struct cfassum;
+void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa);
 
 // Grows the pool, utility and shifted pool blocks of the deal's bound slot to the deal's own
 // where those are larger, and drops the slot's student-loan-status blocks.

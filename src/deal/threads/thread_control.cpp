@@ -171,14 +171,32 @@ void cm_thread_mutex_unlock(cmop deal, std::mutex *mutex) {
   mutex->unlock();
 }
 
+namespace {
+
+// The resource mutexes the calling thread holds through a guard: an operation that runs under a
+// guard of its caller takes the same mutex again as a no-op (the mutexes are not recursive).
+thread_local std::vector<const std::mutex *> t_held_resources;
+
+bool held_here(const std::mutex *m) {
+  return std::find(t_held_resources.begin(), t_held_resources.end(), m) != t_held_resources.end();
+}
+
+} // namespace
+
 cmoth_resource_guard::cmoth_resource_guard(cmop deal, int32_t which)
-    : deal_(deal),
-      mutex_(cm_thread_threads_active(deal) ? deal->thctrl->resource_mutexes[which] : nullptr) {
-  if (cm_thread_threads_active(deal)) cm_thread_mutex_lock(deal_, mutex_);
+    : deal_(deal), mutex_(nullptr) {
+  if (!cm_thread_threads_active(deal)) return;
+  std::mutex *m = deal->thctrl->resource_mutexes[which];
+  if (m && held_here(m)) return;
+  cm_thread_mutex_lock(deal_, m);
+  mutex_ = m;
+  t_held_resources.push_back(m);
 }
 
 cmoth_resource_guard::~cmoth_resource_guard() {
-  if (mutex_) mutex_->unlock();
+  if (!mutex_) return;
+  t_held_resources.erase(std::find(t_held_resources.begin(), t_held_resources.end(), mutex_));
+  mutex_->unlock();
 }
 
 void cm_thread_qa_cmoth_n_loancf_pends(cmop deal) {

@@ -13,6 +13,7 @@
 
 #include "api/ocmo_currency.h"
 #include "deal/runstate/currencies.h"
+#include "deal/runstate/currency_file.h"
 #include "deal/runstate/forex.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/run_fixture.h"
@@ -26,14 +27,7 @@ struct Currencies : RunFixture {
   void SetUp() override {
     dir = "/tmp/ocmo_curr_" + std::to_string(::getpid()); // lower case: names are folded
     ::mkdir(dir.c_str(), 0700);
-    std::ofstream(dir + "/currency.idl")
-        << "=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-           " SNAME_____ SPOSMARK EPOSMARK REPTYPE\n"
-           " CURR_CODE  \"\"       \",\"      CHAR\n"
-           " CURR_NAME  :\",\"     \",\"      CHAR\n"
-           " CURR_NUM   :\",\"     \",\"      INT\n"
-           "=END\n"
-           "EUR,Euro,978\nGBP,Pound,826\nJPY,Yen,392\n";
+    write_currency_file(dir + "/currency.idl", "EUR,Euro,978\nGBP,Pound,826\nJPY,Yen,392\n");
     const std::string dirs = dir + " " + dir;
     settings.ocmomisc_alteruse.altu_v_max_threads[0] = threads;
     ASSERT_EQ(d.setup(&settings, dirs.c_str()), 0) << d.msg();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -213,6 +215,49 @@ TEST(CmoOrvexsysThalloc, ABlockReleasedInOneSlotIsHandedOutByAnother) {
   });
   other.join();
   EXPECT_EQ(marked, kArray);
+}
+
+// The heap fails the refill thread for 16-byte blocks: the refill thread stops, raises the run's
+// error flag and records "out of memory" as the first worker error; the owner that used up its
+// arrays goes on with heap blocks, and the close of the run joins the thread and frees the
+// tables (the leak check sees a lost block).
+void *no_16_byte_blocks(size_t size) { return size == 16 ? nullptr : std::malloc(size); }
+
+struct FailingHeap {
+  FailingHeap() { cm_thread_set_refill_heap(&no_16_byte_blocks); }
+  ~FailingHeap() { cm_thread_set_refill_heap(nullptr); }
+};
+
+TEST(CmThreadRefillEnvMemp, OutOfMemoryStopsTheRefillThread) {
+  ParseRun run;
+  ASSERT_TRUE(run.started);
+  FailingHeap failing;
+  CountingHook hook(run.deal);
+  constexpr int kBlocks = 2 * 3200 + 1;
+  std::vector<void *> blocks;
+  for (int i = 0; i < kBlocks; ++i) {
+    void *b = take(run.deal, 16);
+    ASSERT_NE(b, nullptr) << i;
+    blocks.push_back(b);
+  }
+  for (int i = 0; i < 2000 && run.t.ctrl->refill.running.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(run.t.ctrl->refill.running.load());
+  EXPECT_TRUE(run.t.ctrl->error_raised.load());
+  EXPECT_LT(hook.served.load(), kBlocks) << "the last blocks came from the heap";
+  const int served = hook.served.load();
+  void *after = take(run.deal, 100);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(hook.served.load(), served) << "a stopped refill thread: every request on the heap";
+  orvexsys_free(after, 100, &run.deal->ctx);
+  for (void *b : blocks) orvexsys_free(b, 16, &run.deal->ctx);
+  cmo_thread_ocmo_deal_fini(run.deal, 0);
+  run.started = false;
+  EXPECT_EQ(run.t.ctrl->refill.deal, nullptr);
+  // Recorded after the flags (a waiting owner is woken first); the joined thread has done it.
+  EXPECT_STREQ(run.t.ctrl->errmsg, "out of memory");
+  run.t.ctrl->error_raised = 0;
+  run.t.ctrl->errmsg_kind = 0;
 }
 
 bool refuse_start(std::thread *, cmop) { return false; }

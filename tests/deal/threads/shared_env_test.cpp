@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "deal/items/abssum_ids.h"
 #include "deal/record/index_registry.h"
+#include "deal/runstate/currencies.h"
+#include "deal/runstate/currency_file.h"
+#include "deal/runstate/forex.h"
 #include "deal/threads/threaded_deal.h"
 #include "deal/threads/worker_threads.h"
 #include "util/hash_table.h"
@@ -105,6 +114,114 @@ TEST(CmThreadGuarded, AnErrorInsideLeavesTheMutexFree) {
   EXPECT_NE(std::string(t.ctrl->errmsg).find("guarded operation failed"), std::string::npos);
   EXPECT_GT(after, 0);
   std::mutex *m = t.ctrl->resource_mutexes[CMOTH_MUTEX_INDEX_LIST];
+  ASSERT_TRUE(m->try_lock());
+  m->unlock();
+}
+
+
+// Eight workers need the ABS summary identifiers at once (no file: the built-in list): the
+// table is made once in the shared environment and every worker's copy points at it; a worker
+// whose copy was refreshed before the load catches up when it reads.
+TEST(CmThreadLoadAbssumidIdl, EightWorkersLoadTheTableOnce) {
+  ThreadedDeal t{0, 0, kWorkers, 0};
+  cmop deal = t.d.deal;
+  ASSERT_EQ(deal->envp->abssumid, nullptr);
+  std::vector<const cmo_abssumid_table *> seen(kWorkers), in_copy(kWorkers);
+  run_on_workers(deal, kWorkers, [&](int w) {
+    cm_load_abssumid_idl(nullptr, deal, 0);
+    seen[w] = cm_abssumid_ids(deal);
+    in_copy[w] = cm_thread_get_cmoenvp(deal)->abssumid;
+  });
+  ASSERT_NE(deal->envp->abssumid, nullptr);
+  for (int w = 0; w < kWorkers; ++w) {
+    EXPECT_EQ(seen[w], deal->envp->abssumid) << w;
+    EXPECT_EQ(in_copy[w], deal->envp->abssumid) << w;
+  }
+  const cmo_abssumid_table *late = nullptr;
+  run_on_workers(deal, 1, [&](int) {
+    cm_thread_get_cmoenvp(deal)->abssumid = nullptr; // as refreshed before the load
+    late = cm_abssumid_ids(deal);
+  });
+  EXPECT_EQ(late, deal->envp->abssumid);
+}
+
+// A deal with eight cash-flow threads whose deal directory holds a currency file.
+struct CurrencyDeal {
+  std::string dir = "/tmp/ocmo_thcurr_" + std::to_string(::getpid());
+  OCMOMISC settings = zero_settings();
+  OpenedDeal d;
+  cmop deal = nullptr;
+  CurrencyDeal() {
+    ::mkdir(dir.c_str(), 0700);
+    write_currency_file(dir + "/currency.idl", "EUR,Euro,978\nGBP,Pound,826\n");
+    settings.ocmomisc_alteruse.altu_v_max_threads[2] = kWorkers;
+    const std::string dirs = dir + " " + dir;
+    EXPECT_EQ(d.setup(&settings, dirs.c_str()), 0) << d.msg();
+    deal = d.deal;
+  }
+  ~CurrencyDeal() {
+    std::remove((dir + "/currency.idl").c_str());
+    std::remove(dir.c_str());
+  }
+};
+
+// Eight workers ask at once for two new currencies and for one new exchange-rate record of the
+// pair: each currency is added once to the shared list, every worker gets the same record, and
+// each worker's copy counts both currencies and holds the pair's record in its own table.
+TEST(CmThreadGetCurrency, EightWorkersAddACurrencyOnceAndSeeItInTheirCopies) {
+  CurrencyDeal c;
+  cmop deal = c.deal;
+  struct Seen {
+    currency_rec *gbp = nullptr, *eur = nullptr, *by_index = nullptr;
+    forex_data *fd = nullptr, *in_copy = nullptr;
+    int32_t counted = -1;
+  };
+  std::vector<Seen> seen(kWorkers);
+  run_on_workers(deal, kWorkers, [&](int w) {
+    Seen &s = seen[w];
+    s.gbp = cmo_get_currency(deal, nullptr, "GBP", 1, 1);
+    s.eur = cmo_get_currency(deal, nullptr, "EUR", 1, 1);
+    s.fd = cmo_forex_get_data(deal, nullptr, s.gbp, s.eur, 1);
+    cmoenv *copy = cm_thread_get_cmoenvp(deal);
+    s.counted = copy->run.n_currencies;
+    s.by_index = cm_currencyno_p(deal, s.gbp->index, 0);
+    forex_table *t = copy->run.forex;
+    if (t && s.gbp->index < t->dim && s.eur->index < t->dim)
+      s.in_copy = t->rows[s.gbp->index][s.eur->index];
+  });
+  EXPECT_EQ(deal->envp->run.n_currencies, 2);
+  ASSERT_NE(seen[0].gbp, nullptr);
+  ASSERT_NE(seen[0].fd, nullptr);
+  EXPECT_NE(seen[0].gbp, seen[0].eur);
+  for (int w = 0; w < kWorkers; ++w) {
+    EXPECT_EQ(seen[w].gbp, seen[0].gbp) << w;
+    EXPECT_EQ(seen[w].eur, seen[0].eur) << w;
+    EXPECT_EQ(seen[w].fd, seen[0].fd) << w;
+    EXPECT_EQ(seen[w].counted, 2) << w;
+    EXPECT_EQ(seen[w].by_index, seen[0].gbp) << w;
+    EXPECT_EQ(seen[w].in_copy, seen[0].fd) << w;
+  }
+}
+
+// An error inside the currency wrapper (the first currency set again once the list exists)
+// reaches the worker's frame and leaves the currency mutex free.
+TEST(CmThreadGetCurrency, AnErrorInsideLeavesTheCurrencyMutexFree) {
+  CurrencyDeal c;
+  cmop deal = c.deal;
+  int jumped = 0;
+  currency_rec *after = nullptr;
+  run_on_workers(deal, 1, [&](int) {
+    ASSERT_NE(cmo_get_currency(deal, nullptr, "EUR", 1, 1), nullptr);
+    jumped = cm_run_in_frame(cm_thread_get_cmoerrp(deal), [&] {
+      cmo_get_currency(deal, nullptr, "SET_FIRST_TO_USD", 0, 1);
+    });
+    after = cmo_get_currency(deal, nullptr, "GBP", 1, 1);
+  });
+  EXPECT_NE(jumped, 0);
+  EXPECT_NE(std::string(deal->thctrl->errmsg).find("Internal error: cmo_get_currency"),
+            std::string::npos);
+  EXPECT_NE(after, nullptr);
+  std::mutex *m = deal->thctrl->resource_mutexes[CMOTH_MUTEX_CURRENCY];
   ASSERT_TRUE(m->try_lock());
   m->unlock();
 }

@@ -30,6 +30,22 @@ struct TraversalDeal {
   cmo_traverse_guard &shared() const { return deal->envp->traverse; }
 };
 
+// A new environment has ten columns, position k on the deal's mark k, so walks nest ten deep.
+TEST(CmThreadTraverseRecursionSlots, ANewEnvironmentHasTenColumns) {
+  TraversalDeal td(1);
+  for (const cmo_traverse_guard *g : {&td.shared(), &td.copies[0]->traverse}) {
+    ASSERT_EQ(g->nlevels, 10);
+    for (int32_t k = 0; k < 10; ++k) {
+      EXPECT_EQ(g->mark[k], k) << k;
+      EXPECT_EQ(g->gen[k], 0) << k;
+    }
+  }
+  cm_thread_get_traverse_recursion_slots(td.deal, td.copies[0], 10);
+  EXPECT_EQ(td.copies[0]->traverse.mark[9], 9);
+  EXPECT_EQ(td.t.ctrl->traverse_recursion_nslots_in_use, 10);
+  cm_thread_release_traverse_recursion_slots(td.deal, td.copies[0]);
+}
+
 TEST(CmThreadTraverseRecursionSlots, TheSharedEnvironmentLendsNothingToItself) {
   TraversalDeal td(0);
   td.shared().gen[0] = 3;

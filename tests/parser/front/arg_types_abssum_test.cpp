@@ -363,14 +363,14 @@ TEST(AbssumidLoad, QaLimitsOfTheDealTypeWords) {
 }
 
 // A worker thread's copy of the environment never holds a table of its own: the load goes to
-// the shared environment, where every thread finds it.
+// the shared environment, where every thread finds it, and the copy points at that table.
 TEST(AbssumidLoad, WorkerCopyLoadsIntoTheSharedEnvironment) {
   AbsDeal d;
   cmoenv worker;
   worker.reduced = 1;
   EXPECT_EQ(d.land([&] { cm_load_abssumid_idl(&worker, &d.deal, 0); }), 0) << d.msg();
-  EXPECT_EQ(worker.abssumid, nullptr);
   ASSERT_NE(d.env.abssumid, nullptr);
+  EXPECT_EQ(worker.abssumid, d.env.abssumid);
   EXPECT_EQ(d.env.abssumid->n_abssumid_idl, OCMOABSI_N_TYPES_DEFINED);
 }
 
