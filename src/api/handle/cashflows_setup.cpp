@@ -129,8 +129,8 @@ bool cm_cf_start(cmo_cf_run &r) {
     cm_errdie(r.deal, 0, nullptr, CMO_MSG_CF_PMT_MODE, "", "");
     return false;
   }
-  // Two marks of the deal say it is in payment-by-payment mode; either leaves it there.
-  if (r.deal->pmt2pmt_mode || r.deal->run.pbp_mode)
+  // A deal left in payment-by-payment mode by an earlier request stays there.
+  if (r.deal->pmt2pmt_mode)
     return cm_cf_missing(r.deal, "Leaving payment-by-payment mode", "ocmo_set_pmt_to_pmt_mode");
   return true;
 }

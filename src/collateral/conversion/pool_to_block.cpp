@@ -376,7 +376,7 @@ int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
     h.mb_curve_vlen = h.mb_curve_n = 0;
     h.mb_liq_n = h.mb_lagged_n = 0;
   }
-  if (deal->run.class_pv_mode == 2 && !deal->run.pbp_mode) needed = 1;
+  if (deal->run.class_pv_mode == 2 && !deal->pmt2pmt_mode) needed = 1;
   if (deal->run.first_collat_accrual == 2 && deal->clock.startper == 1) needed = 1;
   h.mb_prp_start_per = h.mb_def_start_per = 0;
   h.mb_ppen_balloon_scale = h.mb_ppen_balloon = 0;

@@ -1,4 +1,4 @@
-// INDEPENDENT GROUP associations and the questions asked of them: whether two groups are
+// The questions asked of INDEPENDENT GROUP associations (recorded by deal/items/independent_groups.h): whether two groups are
 // independent of each other, whether a group lies outside the association of a single-tranche
 // run, and whether a tranche holds the deal's surplus block.
 #pragma once
@@ -6,14 +6,6 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
-
-extern const char CM_MSG_ASSOC_GROUP0[];       // "INDEPENDENT GROUP setting not allowed for group 0"
-extern const char CM_MSG_ASSOC_TWICE_NAMED[];  // "Group %s appears in multiple ..."
-extern const char CM_MSG_ASSOC_TWICE_NUMBER[]; // "Group %d appears in multiple ..."
-
-// Records one INDEPENDENT GROUP association: every listed group gets a copy of the whole list.
-// A second association of a group replaces its first (reported at level 10 and above).
-void cm_set_assoc_groups(cmop deal, int16_t n, const int16_t *groupnos);
 
 // 1 when groups a and b are independent: the deal declares INDEPENDENT groups, both groups have
 // an association, neither lies in the other's, and every subgroup of a parent (non-subset) group

@@ -43,14 +43,8 @@ struct cmo_block_pay {
 struct cmo_tranche_post {
   double t_prin = 0.0;              // principal of the period
   double t_int = 0.0;               // interest of the period
-  int32_t t_first_prin_per = 0;     // first period with principal; 0 none yet
-  int32_t t_last_prin_per = 0;      // last period with principal; the next while a balance stays
-  int32_t t_last_int_per = 0;       // last period with interest; likewise
-  int32_t t_paiddown_per = 1200;    // period the tranche paid down; 1200 until it does
-  int32_t t_collat_paiddown = 0;    // sticky: the collateral behind the tranche is paid down
   uint8_t t_pd_mode = 0;            // paid-down test: 0 never, 1 blocks, 2 balance, 3 like 2
   uint8_t t_pdwhen_mode = 0;        // test mode with PAID_DOWN_WHEN; 0 none
   uint8_t t_paiddown_in_cdu = 0;    // paid down as of the latest update file
-  uint8_t t_sum_blocks = 0;         // the balance is the plain sum of the block balances
   uint8_t t_stop_mark = 0;          // stop on pay-down: 0 not watched, 1 watched, 2 paid down
 };

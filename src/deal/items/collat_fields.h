@@ -29,6 +29,8 @@ struct cmo_group_parse_totals {
 
 // The deal-level values that skipped collateral sets (their first value, 1e20).
 constexpr int32_t CMO_SKIP_COLLAT_VALUES = 8;
+// Bits of loanstat_forms.
+enum : uint8_t { CMO_LSTAT_FORM_PLAIN = 1, CMO_LSTAT_FORM_P = 2 };
 
 struct cmo_collat_fields {
   // The master-collateral record of the deal file and the master record of an update file.
@@ -170,6 +172,9 @@ struct cmo_collat_fields {
   uint8_t has_mega_pools = 0;     // some line is a FULL, MEGA or GIANT pool
   uint8_t drop_agency_actfactor = 0; // a child deal whose parent drops its GNMA actual factors
   int8_t default_balloon_sched = 3; // balloonsched_list code of a new pool: SCHED_ZERO, AGENCY SCHED_ALL
+  // The LOANSTAT forms the deal's loans used: CMO_LSTAT_FORM_PLAIN for "90" or "180",
+  // CMO_LSTAT_FORM_P for "90P" or "180P"; the two may not be mixed.
+  uint8_t loanstat_forms = 0;
   int32_t max_balloonext_months = 0; // the longest total of a loan's balloon extensions
   uint8_t balloon_presence = 0;   // bit value 1: a balloon loan; 2: a loan that is none
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "deal/runstate/groups.h"
+#include "deal/items/loanstat_buckets.h"
 #include "deal/items/item_name.h"
 #include "deal/items/section_records.h"
 
@@ -149,7 +150,10 @@ struct group {
   std::shared_ptr<cmo_group_cash> gp_cash;
 
   // Parsed settings the collateral runs and queries read.
-  int8_t gp_prospectus = 0;           // on the prospectus group list
+  int8_t gp_prospectus = 0;           // on the prospectus group list (DEFINE PROSPECTUS_GROUPS)
+  char *virtual_reremic_deal = nullptr; // COLLAT_GROUPS VIRTUAL_REREMIC: the deal behind it (owned)
+  // GRP_LOANSTAT tables by month back, each CMO_LOANSTAT_NBANDS buckets (owned), or NULL.
+  cmo_loanstat_bucket *lstat_tables[CMO_GROUP_LSTAT_MONTHS] = {};
   int32_t gp_xrs_mode = 0;            // XRS set-up mode 1, 2 or 3
   int32_t gp_xrs_groupno = 0;         // XRS group assignment
   int8_t gp_xrsfrac_mode = 0;         // 0 band interpolation, 1 XRSFRAC formulas, 2 with NO_CHECK

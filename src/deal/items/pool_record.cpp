@@ -4,6 +4,7 @@
 
 #include "deal/items/dealrefs.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pool_userdata.h"

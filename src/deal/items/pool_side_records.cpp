@@ -3,6 +3,7 @@
 
 #include "deal/items/amort_info.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/loanstat_buckets.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
@@ -87,7 +88,10 @@ loanattr *cm_pars_make_loanattrp(cmop deal, pool *pip) {
   pool *loan = cm_loan_pip(pip);
   if (!loan->pi_loanattrp) {
     loan->pi_loanattrp = cmo_alloc_record<loanattr>(deal);
-    if (loan->pi_loanattrp) loan->pi_loanattrp->la_max_draw = kMaxDrawUnset;
+    if (loan->pi_loanattrp) {
+      loan->pi_loanattrp->la_max_draw = kMaxDrawUnset;
+      loan->pi_loanattrp->la_lstat_bal_factor = CMO_LSTAT_NO_FACTOR;
+    }
   }
   return loan->pi_loanattrp;
 }

@@ -298,6 +298,8 @@ struct loanattr {
   uint8_t la_cash_day;         // PAY_DAY ... CASH_DAY
   int32_t la_int_reset_day;    // PAY_DAY ... INT_RESET_DAY; 0 none
   double la_max_draw;          // MAX_DRAW; negative: unset (-1e-20 at creation)
+  double la_lstat_bal_factor;  // factor of the original balance giving a loan-status row's
+                               // actual balance; CMO_LSTAT_NO_FACTOR (at creation): none
   int32_t la_xlink;            // XLINK cross-link number
   char *la_userstr;            // USERSTR (owned)
   double la_actfactor;         // ACTFACTOR of a pool that is not GNMA
@@ -398,7 +400,7 @@ struct pi_bond {
 };
 
 // Records a pool owns whose fields come with the keywords and services that fill them.
-struct pool_loanstat {}; // LOANSTAT
+struct pool_loanstat; // LOANSTAT (deal/items/loanstat_buckets.h)
 struct pi_cluster; // cluster information of a pool that stands for others (deal/items/pool_cluster.h)
 
 // The prepayment restrictions of a loan (yield maintenance; the pool's pi_ymp, made on first use

@@ -546,6 +546,8 @@ void cm_free_group(cmop deal, group **slot) {
   cmo_release(deal, g->gp_index_deps);
   cmo_release(deal, g->gp_vassoc);
   cmo_release(deal, g->gp_child_dealname);
+  cmo_release(deal, g->virtual_reremic_deal);
+  for (cmo_loanstat_bucket *&table : g->lstat_tables) cmo_release(deal, table);
   cmo_free_embed_longname(deal, &g->gp_name);
   cmo_free_record(deal, *slot);
 }

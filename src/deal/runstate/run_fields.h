@@ -61,7 +61,6 @@ struct cmo_run_fields {
   uint8_t truncate_excl_defaults = 0;  // its EXCLUDE DEFAULTS flag
   uint8_t class_pv_mode = 0;           // the class-present-value run mode
   uint8_t ppen_pick = 0; // 1: a penalty of kind 44 or 76 is reported as yield maintenance
-  uint8_t pbp_mode = 0;                // payment-by-payment mode
   uint8_t pool_rate_formula = 0;       // the pool-rate-formula switch
 
   // ---- Collateral model ----

@@ -113,7 +113,7 @@ struct slot_table {
         {CMO_PK_GPM, cm_kw_gpm_tpm},
         {CMO_PK_TPM, cm_kw_gpm_tpm},
         {CMO_PK_CURPMT, cm_kw_curpmt},
-        {CMO_PK_LOANSTAT, cm_kw_shape_not_supported},
+        {CMO_PK_LOANSTAT, cm_kw_loanstat},
         {CMO_PK_AMORT, cm_kw_amort},
         {CMO_PK_STEPUP, cm_kw_shape_not_supported},
         // ARM step and term keywords

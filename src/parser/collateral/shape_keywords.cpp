@@ -13,6 +13,7 @@
 #include "deal/runstate/assumptions.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_values.h"
+#include "parser/features/loanstat_buckets.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -120,6 +121,8 @@ void cm_kw_curpmt(cmop deal, cm_pool_kw_line &l, int32_t) {
 void cm_kw_amort(cmop deal, cm_pool_kw_line &l, int32_t) {
   cm_pars_loan_amort(deal, l.pip, l.c.is_new, 1);
 }
+
+void cm_kw_loanstat(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loanstat(deal, l.pip); }
 
 void cm_kw_shape_not_supported(cmop deal, cm_pool_kw_line &l, int32_t code) {
   const std::string what = std::string(pi_addl_list[code]) + " of loan";

@@ -32,6 +32,7 @@
 #include "parser/credit/hedge_section.h"
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/business_centers.h"
+#include "parser/define/collat_groups.h"
 #include "parser/define/define_dispatch.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
@@ -129,6 +130,8 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_DEAL] = &cm_pars_deal_amount;
   s.record[CMO_RT_MEGA_IS_WAVG] = &cm_pars_mega_is_wavg;
   s.record[CMO_RT_CHILD_HAS_INDEPENDENT_GROUP] = &cm_pars_child_has_indep_group;
+  s.record[CMO_RT_COLLAT_GROUPS] = &cm_pars_collatgroups;
+  s.record[CMO_RT_GRP_LOANSTAT] = &cm_pars_grouplstat;
   s.record[CMO_RT_SERVICER_ADVANCE] = &cm_pars_servicer_advance;
   s.record[CMO_RT_DELINQ_AVAIL_CODE] = &cm_pars_delinq_avail_code;
   s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
@@ -179,6 +182,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_DEFINE] = &cm_pars_define_record;
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
+  s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

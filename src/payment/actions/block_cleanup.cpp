@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "collateral/groups/group_associations.h"
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "payment/interest/block_flags.h"
@@ -57,12 +58,17 @@ double pay_from_bond_value(cmop deal, blkp b, double amount) {
 void cm_cleanup_blocks_with_bv(cmop deal, int32_t final) {
   cmo_rule_run &run = deal->items.rules.run;
   cmo_pay_state &pay = run.pay;
-  // COLLAT_GROUPS INDEPENDENT is not read by the parser yet: the groups count as dependent, so
-  // no block leaves the clean-up for lying outside the single tranche's groups.
-  if (pay.cleanup_off || (!final && run.cmo_bv < kNoBondValue)) return;
+  const bool independent = deal->grp.has_independent_groups != 0;
+  if (pay.cleanup_off || (!final && (run.cmo_bv < kNoBondValue || independent))) return;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (final) collateral_gone(deal, b);
     if (b->blk_cleanup_state != CMO_CLEANUP_NOW) continue;
+    // A run limited to one tranche leaves the blocks of groups independent of it alone.
+    if (independent && cm_group_not_in_single_tranche_assoc_group(deal, b->blk_groupno)) {
+      b->blk_cleanup_state = CMO_CLEANUP_NONE;
+      --pay.cmo_cleanup_count;
+      continue;
+    }
     const bool exchange = b->blk_tr_kind == kExchangeKind;
     double amount = b->blk_curbal;
     if (!(b->blk_curbal < run.cmo_bv || exchange)) {

@@ -77,11 +77,11 @@ int32_t loss_periods(cmop deal, cmop top) {
   cmo_store_fields &s = deal->store;
   const bool ceiling = top->store.user_max_cf_vectsize != CMO_NO_USER_MAX_CF_VECTSIZE;
   if (ceiling && !s.first_period_run &&
-      (s.in_child_run || deal->run.pbp_mode || top->store.ppmdl_loan_base))
+      (s.in_child_run || deal->pmt2pmt_mode || top->store.ppmdl_loan_base))
     s.recov_lag_npers = std::max(s.recov_lag_npers, kMinChildRecovLag);
   int32_t add = s.recov_lag_npers;
   const cfassum *a = cm_active_cfassump(deal);
-  if ((a && (a->cfa_loss_matur_special & 1)) || top->store.ppmdl_loan_base || top->run.pbp_mode)
+  if ((a && (a->cfa_loss_matur_special & 1)) || top->store.ppmdl_loan_base || top->pmt2pmt_mode)
     add += top->store.scen_lag_npers;
   return add;
 }

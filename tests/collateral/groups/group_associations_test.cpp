@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "collateral/groups/group_skip_flags.h"
+#include "deal/items/independent_groups.h"
 #include "deal/items/item_model.h"
 #include "support/taking_trap.h"
 

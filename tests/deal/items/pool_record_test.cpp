@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "deal/items/pool_side_records.h"
+#include "deal/items/loanstat_buckets.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/test_deal.h"
 

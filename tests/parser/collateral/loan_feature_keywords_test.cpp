@@ -24,7 +24,7 @@ TEST(LoanFeatureKeywords, Messages) {
       {"REVERSE_MORTGAGE (X)", "Pool keyword REVERSE_MORTGAGE is not supported yet"},
       {"BENEFIT_PROGRAM (X)", "Pool keyword BENEFIT_PROGRAM is not supported yet"},
       {"STEPUP (X)", "STEPUP of loan P1 is not supported yet"},
-      {"LOANSTAT (X)", "LOANSTAT of loan P1 is not supported yet"},
+      {"LOANSTAT (X)", "LOANSTAT key??"},
       {"PIK 5", "Expecting: \"(\""},
       {"ADDRESS \"1 MAIN ST", "has no closing '\"'"},
   };

@@ -238,7 +238,7 @@ TEST(ShapeKeywords, ReadersStillToCome) {
     const char *text;
     const char *message;
   } cases[] = {
-      {"LOANSTAT X", "LOANSTAT of loan P1 is not supported yet"},
+      {"LOANSTAT X", "LOANSTAT key??"},
       {"STEPUP 1", "STEPUP of loan P1 is not supported yet"},
   };
   for (const Case &c : cases) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/group_record.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/lookups.h"
 #include "deal/items/rating_agencies.h"
 #include "parser/define/define_fixture.h"
 #include "parser/define/define_inline.h"
@@ -190,10 +192,12 @@ TEST(DefineDispatch, KindsTable) {
       {"DEFINE EXCHANGE \"X\"\n", kExtended, false, "DEFINE EXCHANGE is not supported yet",
        [](const DefineDeal &d) { return fields(d).exchange_defined == 1; },
        "the flag is set before the handler"},
-      {"DEFINE PROSPECTUS_GROUPS \"G1\"\n", kExtended, false,
-       "DEFINE PROSPECTUS_GROUPS is not supported yet",
-       [](const DefineDeal &d) { return fields(d).prospectus_groups_defined == 1; },
-       "the flag is set before the handler"},
+      {"DEFINE PROSPECTUS_GROUPS \"G1\"\n", kExtended, false, "",
+       [](const DefineDeal &d) {
+         const group *g = cm_resolve_groupno(const_cast<cmo *>(&d.deal), 1);
+         return fields(d).prospectus_groups_defined == 1 && g && g->gp_prospectus == 1;
+       },
+       "the flag and the listed groups' marks"},
       {"DEFINE ADDL_BVINFO \"ALT1\" GROUP 1 TRUE 5\n", kExtended, false, "",
        [](const DefineDeal &d) {
          return d.deal.bv.bvdef_list == std::vector<std::string>{"ALT1"} &&

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "deal/items/independent_groups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "payment/actions/block_cleanup.h"
@@ -334,6 +335,39 @@ TEST(PayActions, MarkedBlocksAreCleanedUpFromBondValue) {
     EXPECT_NEAR(d.run().cmo_deal_cash, 30 + c.adjust - c.paid, kTol) << c.final;
     EXPECT_EQ(d.blk(1)->blk_cleanup_state, c.state_after) << c.final;
     EXPECT_EQ(d.run().pay.cmo_cleanup_count, c.state_after ? 1 : 0) << c.final;
+  }
+}
+
+// With INDEPENDENT groups only the final walk cleans up, and a run for one tranche leaves out
+// the blocks of groups independent of that tranche's groups.
+TEST(PayActions, IndependentGroupsLimitTheCleanUp) {
+  struct IndependentCase {
+    int32_t final;
+    int32_t single_trno; // 0: every tranche
+    double paid;
+    uint8_t state_after;
+  } cases[] = {{0, 0, 0, CMO_CLEANUP_NOW}, {1, 0, 100, CMO_CLEANUP_NONE},
+               {1, 2, 0, CMO_CLEANUP_NONE}, {1, 1, 100, CMO_CLEANUP_NONE}};
+  for (const IndependentCase &c : cases) {
+    PayDeal d("PAY: SEQUENTIAL(\"B\")");
+    ASSERT_EQ(d.parsed, 0) << d.msg();
+    d.add_group(1);
+    d.add_group(2);
+    d.blk(1)->blk_groupno = 1; // tranche A
+    d.blk(3)->blk_groupno = 2; // tranche B
+    d.deal.grp.has_independent_groups = 1;
+    for (int16_t g : {1, 2}) cm_set_assoc_groups(&d.deal, 1, &g);
+    if (c.single_trno) {
+      d.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_SINGLE;
+      d.deal.store.single_trno = c.single_trno;
+    }
+    d.funds(30);
+    d.blk(1)->blk_cleanup_state = CMO_CLEANUP_NOW;
+    d.run().pay.cmo_cleanup_count = 1;
+    ASSERT_EQ(d.land([&] { cm_cleanup_blocks_with_bv(&d.deal, c.final); }), 0) << d.msg();
+    EXPECT_NEAR(d.prin(1), c.paid, kTol) << c.final << " " << c.single_trno;
+    EXPECT_EQ(d.blk(1)->blk_cleanup_state, c.state_after) << c.final << " " << c.single_trno;
+    EXPECT_EQ(d.run().pay.cmo_cleanup_count, c.state_after ? 1 : 0) << c.single_trno;
   }
 }
 
