@@ -156,6 +156,7 @@ struct cmoenv {
   std::vector<cmo_maplegnd_row> maplegnd_rows; // the map-legend table, in file order
   struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
   struct cmo_assetinf_table *assetinf = nullptr; // asset-information table (deal/items/asset_info_table.h)
+  struct cmo_indexes_idl *indexes_idl = nullptr; // the INDEXES.IDL table (deal/items/index_table.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
