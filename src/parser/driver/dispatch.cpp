@@ -31,6 +31,7 @@
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
 #include "parser/collateral/common_asset_values.h"
+#include "parser/define/define_settings.h"
 #include "parser/define/business_centers.h"
 #include "parser/define/define_dispatch.h"
 #include "parser/lexer/integers_dates.h"
@@ -179,6 +180,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_DEFINE] = &cm_pars_define_record;
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
+  s.define[CMO_DK_SETTINGS] = &cm_pars_define_settings;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;
