@@ -3,8 +3,7 @@
 
 #include "deal/record/deal_alloc.h"
 
-void cmo_free_indexes_idl(cmop deal, cmoenv *env) {
-  cmo_indexes_idl *&t = env->indexes_idl;
+void cmo_free_indexes_idl(cmop deal, cmo_indexes_idl *&t) {
   if (!t) return;
   for (int32_t i = 0; i < t->n; ++i) {
     cmo_release(deal, t->names[i]);

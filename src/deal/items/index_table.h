@@ -15,5 +15,5 @@ struct cmo_indexes_idl {
   int32_t n = 0;             // rows taken
 };
 
-// Releases the environment's table and nulls its slot.
-void cmo_free_indexes_idl(cmop deal, cmoenv *env);
+// Releases the table (the environment's, or one being built) and nulls the slot.
+void cmo_free_indexes_idl(cmop deal, cmo_indexes_idl *&table);

@@ -245,7 +245,7 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
   cmo_free_v_abssumid_idl(deal, env);
   cmo_free_assetinf_idl(deal, env);
-  cmo_free_indexes_idl(deal, env);
+  cmo_free_indexes_idl(deal, env->indexes_idl);
   if (env->hash_tables) {
     for (int32_t i = 0; i < CMO_ENV_N_HASH_TABLES; ++i)
       Orvexsys_free_hash_table(&env->hash_tables[i], &deal->ctx);
