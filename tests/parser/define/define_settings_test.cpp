@@ -572,7 +572,7 @@ TEST(DefineSettings, UnmodifiedCouponForOptimalInterest) {
   EXPECT_EQ(top.deal.run.use_unmodified_coupon_for_optint, 1) << "the top deal's flag";
   EXPECT_EQ(grp(d, 0).gp_unmodified_coupon_for_optint, 1);
   EXPECT_EQ(grp(d, 1).gp_unmodified_coupon_for_optint, 0);
-  d.deal.matriarch = nullptr;
+  d.deal.matriarch = &d.deal;
 }
 
 TEST(DefineSettings, WaterfallReportSwitch) {
