@@ -45,13 +45,7 @@ void run_cases(
   for (const Case &c : cases) {
     DefineDeal d(c.level);
     prepare(d);
-    const int jump = d.dispatch(c.records);
-    if (c.message.empty()) {
-      EXPECT_EQ(jump, 0) << c.reason << ": " << d.msg();
-    } else {
-      EXPECT_NE(jump, 0) << c.reason;
-      EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.reason << ": " << d.msg();
-    }
+    expect_outcome(d, [&] { return d.dispatch(c.records); }, c.message.c_str(), c.reason);
     EXPECT_TRUE(c.effect(d)) << c.reason << ": " << c.records;
   }
 }

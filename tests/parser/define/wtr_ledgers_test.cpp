@@ -82,13 +82,9 @@ TEST(WtrLedgers, KindsAndCompanions) {
   };
   for (const Case &c : cases) {
     LedgerDeal d(kModerate, c.root_kind, c.child_kind);
-    const int jump = d.dispatch(c.records);
+    expect_outcome(d, [&] { return d.dispatch(c.records); }, c.message.c_str(), c.reason);
     if (c.message.empty()) {
-      EXPECT_EQ(jump, 0) << c.reason << ": " << d.msg();
       EXPECT_EQ(d.kinds(), c.ledgers) << c.reason;
-    } else {
-      EXPECT_NE(jump, 0) << c.reason;
-      EXPECT_NE(d.msg().find(c.message), std::string::npos) << c.reason << ": " << d.msg();
     }
   }
 }

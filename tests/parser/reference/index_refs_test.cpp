@@ -13,6 +13,7 @@
 #include "deal/runstate/run_fixture.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
+#include "support/idl_text.h"
 #include "support/temp_dir.h"
 
 using ::testing::HasSubstr;
@@ -166,11 +167,7 @@ TEST(IndexRefs, DefinedPlaceholdersWhileParsing) {
 TEST(IndexRefs, OldUpdateFilesAreCheckedLightly) {
   // The reference tables of the deal: an index table without rows.
   TempDir tables("ocmo_index_refs_tables");
-  tables.put("indexes.idl", "=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-                            " SNAME______ SPOSMARK EPOSMARK LENGTH REPTYPE\n"
-                            " NAME        \"\"       \"|\"          20 CHAR\n"
-                            " FULLNAME    :\"|\"     \"|\"          20 CHAR\n"
-                            " HISTORY     :\"|\"     \"|\"          20 CHAR\n=END\n");
+  tables.put("indexes.idl", idl_text_head("Index table", {"NAME", "FULLNAME", "HISTORY"}));
   // An update file before the cut-off: an unknown name is a LIGHT error, passed over below 20.
   for (int32_t level : {19, 20}) {
     IndexDeal d("BOGUS", level);

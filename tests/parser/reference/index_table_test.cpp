@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "deal/record/index_registry.h"
 #include "parser/front/front_fixture.h"
 #include "parser/reference/index_refs.h"
+#include "support/idl_text.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
@@ -22,17 +22,9 @@ namespace {
 const std::vector<std::string> kAllColumns = {"NAME",  "FULLNAME", "HISTORY", "ESTIMATE", "FLOOR",
                                               "TYPE",  "SPREAD",   "CURCODE", "VARIANT"};
 
-// The format part of a table whose columns are all text; rows separate their values with '|'.
+// The format part of an index table with these columns.
 std::string head(const std::vector<std::string> &columns) {
-  std::string text = "! Index table\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-                     " SNAME______ SPOSMARK EPOSMARK LENGTH REPTYPE\n";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, " %-11s %-8s %-8s %6d %s\n", columns[i].c_str(),
-                  i == 0 ? "\"\"" : ":\"|\"", "\"|\"", 30, "CHAR");
-    text += line;
-  }
-  return text + "=END\n";
+  return idl_text_head("Index table", columns, 30);
 }
 
 // A deal with a full environment (the 26 built-in indexes) reading its reference tables from a
