@@ -314,9 +314,9 @@ TEST(DefineSettings, ReinvestmentDaysAndType) {
       {"DEFINE SETTINGS CF_REINV_NDAYS 3\nDEFINE SETTINGS CF_REINV_TYPE NONE\n", kModerate - 1, "",
        [&](DefineDeal &d) { return ndays(d) == 4 && grp(d, 0).gp_cf_reinv_type == 3; },
        "below MODERATE no report"},
-      {"DEFINE SETTINGS CF_REINV_TYPE GROUP 1 PRINCIPAL_ONLY\n", kModerate, "",
+      {"DEFINE SETTINGS CF_REINV_TYPE GROUP 2 PRINCIPAL_ONLY\n", kModerate, "",
        [](DefineDeal &d) {
-         return d.deal.items.cf_reinv_type_set == 1 && grp(d, 1).gp_cf_reinv_type == 2 &&
+         return d.deal.items.cf_reinv_type_set == 1 && grp(d, 2).gp_cf_reinv_type == 2 &&
                 grp(d, 0).gp_cf_reinv_type == 0;
        },
        "a group prefix"},
@@ -341,14 +341,14 @@ TEST(DefineSettings, CreditSupportMethodology) {
        kExtended - 1, "",
        [](DefineDeal &d) { return d.deal.credit_model.cmo_credit_support_method == -4; },
        "below 12 the new value is stored"},
-      {"DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 1 2 3\n", kExtended, "",
+      {"DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 2 3 4\n", kExtended, "",
        [](DefineDeal &d) {
-         return grp(d, 1).gp_cs_method == -3 && grp(d, 2).gp_cs_method == -3 &&
-                grp(d, 3).gp_cs_method == -3 && grp(d, 0).gp_cs_method == 0 &&
+         return grp(d, 2).gp_cs_method == -3 && grp(d, 3).gp_cs_method == -3 &&
+                grp(d, 4).gp_cs_method == -3 && grp(d, 0).gp_cs_method == 0 &&
                 d.deal.credit_model.cmo_credit_support_method == 0;
        },
        "three groups, the deal-wide value untouched"},
-      {"DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 1\nDEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 1\n",
+      {"DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP \"G1\"\nDEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP \"G1\"\n",
        kExtended, group_twice, kNothing, "a group set twice"},
   });
 }
@@ -358,13 +358,13 @@ TEST(DefineSettings, CreditSupportMethodologyOfAChildDeal) {
   DefineDeal parent(kExtended);
   DefineDeal d(kExtended);
   d.deal.parent = &parent.deal;
-  EXPECT_EQ(d.dispatch("DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 1\n"
-                       "DEFINE SETTINGS CREDIT_SUPPORT_PRORATA_BY_GROUP_LOSS GROUP 1\n"
+  EXPECT_EQ(d.dispatch("DEFINE SETTINGS CREDIT_SUPPORT_OCY GROUP 2\n"
+                       "DEFINE SETTINGS CREDIT_SUPPORT_PRORATA_BY_GROUP_LOSS GROUP 2\n"
                        "DEFINE SETTINGS CREDIT_SUPPORT_OCY\n"
                        "DEFINE SETTINGS CREDIT_SUPPORT_OCY\n"),
             0)
       << d.msg();
-  EXPECT_EQ(grp(d, 1).gp_cs_method, -4);
+  EXPECT_EQ(grp(d, 2).gp_cs_method, -4);
   d.deal.parent = nullptr;
 }
 
@@ -413,7 +413,7 @@ TEST(DefineSettings, GroupNegativeAmortisation) {
       {"DEFINE SETTINGS NEGAM_AS_NEGATIVE_SCHEDP\n", kExtended, "",
        [](DefineDeal &d) { return grp(d, 0).gp_negam_mode == 1 && grp(d, 1).gp_negam_mode == 0; },
        "group 0 without a reference"},
-      {"DEFINE SETTINGS NEGAM_NOT_EXPECTED GROUP 1\n", kExtended, "",
+      {"DEFINE SETTINGS NEGAM_NOT_EXPECTED GROUP \"G1\"\n", kExtended, "",
        [](DefineDeal &d) { return grp(d, 1).gp_negam_mode == 2 && grp(d, 0).gp_negam_mode == 0; },
        "a group reference"},
   });

@@ -49,14 +49,14 @@ TEST(WtrLedgers, KindsAndCompanions) {
     const char *reason;
   };
   const Case cases[] = {
-      {"DEFINE WTR_LEDGER \"COLL1\" = COLLECTION GROUP 1\n", kRules, 0, "", "COLL1:0/1 ",
+      {"DEFINE WTR_LEDGER \"COLL1\" = COLLECTION GROUP 2\n", kRules, 0, "", "COLL1:0/2 ",
        "a group's collection ledger"},
       {"DEFINE WTR_LEDGER \"COLL0\" = COLLECTION\n", kRules, 0, "", "COLL0:0/0 ",
        "group 0 without a reference"},
-      {"DEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP 1\nDEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP 1\n",
+      {"DEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP \"G1\"\nDEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP \"G1\"\n",
        kRules, 0, "", "C1:0/1 C1:0/1 ", "the same name again is accepted"},
-      {"DEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP 1\nDEFINE WTR_LEDGER \"C2\" = COLLECTION GROUP 1\n",
-       kRules, 0, "COLLECTION GROUP 1 can't be associated with 2 ledgers: \"C1\" and \"C2\"", "",
+      {"DEFINE WTR_LEDGER \"C1\" = COLLECTION GROUP 2\nDEFINE WTR_LEDGER \"C2\" = COLLECTION GROUP 2\n",
+       kRules, 0, "COLLECTION GROUP 2 can't be associated with 2 ledgers: \"C1\" and \"C2\"", "",
        "another name for the same group"},
       {"DEFINE WTR_LEDGER \"TOP\" = CLASS ROOT\n", kRules, 0, "", "TOP:1/3 TOP:0/0 ",
        "a root class: its group's collection ledger right after it"},

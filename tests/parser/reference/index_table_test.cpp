@@ -106,15 +106,17 @@ TEST(IndexTable, ChecksAtExtended) {
   cm_pars_indexes_idl_file_TS(nullptr, &d.deal);
   ASSERT_NE(d.table(), nullptr);
   EXPECT_EQ(d.table()->n, 9);
-  const std::string file = "in file " + d.dir.path("indexes.idl");
+  const std::string file = "in file " + d.dir.path("INDEXES.IDL");
   const std::vector<std::string> expected = {
       "Incorrect Known History Since date 20200230 " + file,
       "Incorrect ESTIMATE reference MISC_1 for index EST_MISC " + file,
       "Incorrect ESTIMATE reference UNKNOWN for index EST_UNK " + file,
       "Index BOTH could not have both HISTORY=YES and ESTIMATE columns " + file,
   };
-  EXPECT_EQ(trap.messages.size(), expected.size());
-  for (const std::string &m : expected) EXPECT_TRUE(trap.took(m)) << m;
+  std::string taken;
+  for (const std::string &m : trap.messages) taken += m + "\n";
+  EXPECT_EQ(trap.messages.size(), expected.size()) << taken;
+  for (const std::string &m : expected) EXPECT_TRUE(trap.took(m)) << m << "\n" << taken;
   EXPECT_FALSE(trap.took("for index NOHIST")) << "a built-in standard index estimates";
   EXPECT_FALSE(trap.took("for index EST_FWD")) << "a row further down estimates";
 }
