@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "deal/items/index_table.h"
 #include "deal/items/item_records.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/run_fixture.h"
@@ -33,6 +34,7 @@ struct IndexDeal : FrontDeal {
   }
   ~IndexDeal() {
     env.env_vindex_defs = nullptr;
+    cmo_free_indexes_idl(&deal, env.indexes_idl); // the index table a look-up loaded
     cm_free_item_records(&deal); // the largest lags the references raised
   }
 };
