@@ -162,6 +162,7 @@ struct group {
   int16_t gp_ym_expire_per = 0;       // yield-maintenance expiry period
   int8_t gp_cf_reinv_type = 0;        // CF_REINV_TYPE: 0 ALL, 1 INTEREST_ONLY, 2 PRINCIPAL_ONLY, 3 NONE
   int32_t gp_negam_mode = 0;          // 1 NEGAM_AS_NEGATIVE_SCHEDP, 2 NEGAM_NOT_EXPECTED
+  uint8_t gp_unmodified_coupon_for_optint = 0; // group 0: USE_UNMODIFIED_COUPON_FOR_OPTINT
   uint32_t gp_flags = 0;              // collateral kind bits; 4: collect mb_vlevel_c and mb_vflow_d
   int8_t gp_no_intshort_collect = 0;  // interest shortfalls are not collected from subgroups
   int8_t gp_delinq_on_default_used = 0;

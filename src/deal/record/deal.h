@@ -25,6 +25,7 @@
 #include "deal/record/tranche_store_fields.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
+#include "deal/items/deal_settings.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/cluster_fields.h"
 #include "deal/items/transactions.h"
@@ -155,6 +156,7 @@ struct cmoenv {
   std::vector<cmo_maplegnd_row> maplegnd_rows; // the map-legend table, in file order
   struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
   struct cmo_assetinf_table *assetinf = nullptr; // asset-information table (deal/items/asset_info_table.h)
+  struct cmo_indexes_idl *indexes_idl = nullptr; // the INDEXES.IDL table (deal/items/index_table.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -434,6 +436,7 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_bond_value_fields bv; // bond-value settings (deal/items/bond_values.h)
   cmo_benefit_programs benefit_programs; // BENEFIT_PROGRAM records (deal/items/benefit_programs.h)
   cmo_define_fields define; // switches of the small DEFINE kinds (deal/items/define_fields.h)
+  cmo_settings_fields settings; // DEFINE SETTINGS switches held nowhere else (deal/items/deal_settings.h)
   cmo_deal_header hdr;  // first-line, settlement and update-frame facts (parser/driver/deal_header_fields.h)
   cmo_front_state front; // formula front-end marks and context (parser/front/front_state.h)
   indref_list cmo_indrefs;         // index references of the zone being parsed (deal/items/zone_indrefs.h)

@@ -5,6 +5,7 @@
 
 #include "deal/items/abssum_ids.h"
 #include "deal/items/asset_info_table.h"
+#include "deal/items/index_table.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -179,6 +180,9 @@ void cm_free_indexidlp(cmop deal, indexidl **slot) {
   cmo_release(deal, (*slot)->name);
   cmo_release(deal, (*slot)->name2);
   cmo_release(deal, (*slot)->kind);
+  cmo_release(deal, (*slot)->curcode);
+  cmo_release(deal, (*slot)->estimate);
+  cmo_release(deal, (*slot)->variant);
   cmo_release(deal, *slot);
 }
 
@@ -241,6 +245,7 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
   cmo_free_v_abssumid_idl(deal, env);
   cmo_free_assetinf_idl(deal, env);
+  cmo_free_indexes_idl(deal, env->indexes_idl);
   if (env->hash_tables) {
     for (int32_t i = 0; i < CMO_ENV_N_HASH_TABLES; ++i)
       Orvexsys_free_hash_table(&env->hash_tables[i], &deal->ctx);

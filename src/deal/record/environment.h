@@ -32,10 +32,17 @@ constexpr int32_t CMO_ENV_WORKBUF_SIZE = 32768;
 struct indexidl {
   char *name;
   char *name2;
-  char *kind;          // "S", "DEFINED" or "UNKNOWN"
-  int32_t start_date;  // yyyymmdd; 0 when none
+  char *kind;          // "S", "DEFINED" or "UNKNOWN"; an INDEXES row's TYPE, or NULL
+  int32_t start_date;  // yyyymmdd since when the history is known; 0 when none
   uint8_t taken_over;  // an INDEXES record added to the built-in list (released with it)
   uint8_t idxdef_extended; // a caller's own definition, registered as an extended index
+  // The further columns of an INDEXES row (NULL or 0 when not given).
+  char *curcode;       // CURCODE, upper case
+  char *estimate;      // ESTIMATE: the index that estimates this one, upper case
+  char *variant;       // VARIANT, upper case
+  double spread;       // SPREAD
+  double floor;        // FLOOR
+  uint8_t in_use;      // the row is registered as an index number
 };
 
 // An opened index-rate file kept in the extended environment.

@@ -31,6 +31,8 @@
 #include "parser/credit/credit_section.h"
 #include "parser/credit/hedge_section.h"
 #include "parser/collateral/common_asset_values.h"
+#include "parser/define/define_settings.h"
+#include "parser/define/wtr_ledgers.h"
 #include "parser/define/business_centers.h"
 #include "parser/define/collat_groups.h"
 #include "parser/define/define_dispatch.h"
@@ -183,6 +185,8 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
   s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;
+  s.define[CMO_DK_SETTINGS] = &cm_pars_define_settings;
+  s.define[CMO_DK_WTR_LEDGER] = &cm_pars_define_wtr_ledger;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

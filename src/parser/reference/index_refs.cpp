@@ -16,6 +16,7 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/reference/index_table.h"
 
 const char CMO_MSG_INDEX_UNKNOWN[] = "Unknown index name %s";
 const char CMO_MSG_INDEX_MISC[] = "MISC_n index not allowed";
@@ -55,10 +56,9 @@ bool spare_misc_name(const char *name) {
 
 // A MISC_ name that nothing else resolved: reported at EXTENDED; MISC_1 to MISC_3, whose slot a
 // definition has given another name, become an extended index of their own that takes the
-// deal's initial value of UNKNOWN. The rows of INDEXES.IDL are not looked up yet: any other
-// name stays unresolved.
+// deal's initial value of UNKNOWN.
 int32_t resolve_misc(cmop deal, const char *name) {
-  if (name[0] == '_' || std::strncmp(name, kMiscPrefix, sizeof kMiscPrefix - 1) != 0) return -1;
+  if (std::strncmp(name, kMiscPrefix, sizeof kMiscPrefix - 1) != 0) return -1;
   cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", CMO_MSG_INDEX_MISC);
   if (!spare_misc_name(name)) return -1;
   const int32_t n = cm_add_new_extended_index(deal, name, nullptr, nullptr);
@@ -73,7 +73,10 @@ int32_t resolve(cmop deal, const char *name) {
   if (env && env->env_vindex_names) n = find_in(env->env_vindex_names, env->env_nindexes, name);
   if (n < 0) n = find_in(index2_list, CMO_N_INDEX2 - 1, name);
   if (n < 0 && old_update_file(deal)) n = find_in(index_list, CMO_N_BUILTIN_INDEXES - 1, name);
-  if (n < 0) n = resolve_misc(deal, name);
+  if (n >= 0 || name[0] == '_') return n;
+  n = resolve_misc(deal, name);
+  // Still unresolved: a row of INDEXES.IDL becomes an extended index of its own.
+  if (n < 0) n = cm_register_indexes_idl_row(deal, cm_index_from_indexes_idl_file(deal, name));
   return n;
 }
 
@@ -88,6 +91,8 @@ const char *index_kind(cmop deal, int32_t n) {
 int32_t unknown_name(cmop deal, const char *name) {
   const int32_t level = old_update_file(deal) ? CMO_ERRCHK_LIGHT : CMO_ERRCHK_FATAL;
   if (!cm_errchk_applies(deal, level)) return CMO_INDEX_UNKNOWN;
+  // The valid choices the message offers include every row of INDEXES.IDL.
+  cm_add_indexes_idl_to_index_name_list(deal, 1);
   const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
   const char *const *choices = env && env->env_vindex_names ? env->env_vindex_names : index_list;
   char msg[200];

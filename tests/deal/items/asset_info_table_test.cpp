@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
+#include "support/idl_text.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
@@ -25,18 +26,9 @@ struct IdlDir : TempDir {
   void put(const std::string &text) const { TempDir::put("assetinf.idl", text); }
 };
 
-// The format part; `columns` lists the fields (all text), in file order; rows separate their
-// values with '|'.
+// The format part; `columns` lists the fields (all text), in file order.
 std::string head(const std::vector<std::string> &columns) {
-  std::string text = "! Asset information\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-                     " SNAME______ SPOSMARK EPOSMARK LENGTH REPTYPE\n";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, " %-11s %-8s %-8s %6d %s\n", columns[i].c_str(),
-                  i == 0 ? "\"\"" : ":\"|\"", "\"|\"", 20, "CHAR");
-    text += line;
-  }
-  return text + "=END\n";
+  return idl_text_head("Asset information", columns);
 }
 
 const std::vector<std::string> kAllColumns = {"ASSET_INFO", "LEVEL", "DATATYPE", "GRP_CALC"};

@@ -8,11 +8,14 @@
 
 #include <string>
 
+#include "deal/items/index_table.h"
 #include "deal/items/item_records.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/runstate/run_fixture.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
+#include "support/idl_text.h"
+#include "support/temp_dir.h"
 
 using ::testing::HasSubstr;
 
@@ -31,6 +34,7 @@ struct IndexDeal : FrontDeal {
   }
   ~IndexDeal() {
     env.env_vindex_defs = nullptr;
+    cmo_free_indexes_idl(&deal, env.indexes_idl); // the index table a look-up loaded
     cm_free_item_records(&deal); // the largest lags the references raised
   }
 };
@@ -163,9 +167,13 @@ TEST(IndexRefs, DefinedPlaceholdersWhileParsing) {
 }
 
 TEST(IndexRefs, OldUpdateFilesAreCheckedLightly) {
+  // The reference tables of the deal: an index table without rows.
+  TempDir tables("ocmo_index_refs_tables");
+  tables.put("indexes.idl", idl_text_head("Index table", {"NAME", "FULLNAME", "HISTORY"}));
   // An update file before the cut-off: an unknown name is a LIGHT error, passed over below 20.
   for (int32_t level : {19, 20}) {
     IndexDeal d("BOGUS", level);
+    d.deal.conv.idl_dir = tables.dir.string() + "/";
     d.deal.parse_status = CMO_PARSE_UPDATE_FILE;
     d.deal.ref_date = 20250101;
     d.deal.clock.cdu_date = 20231201;
