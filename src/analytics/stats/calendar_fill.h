@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
+#include "analytics/stats/calendar_index.h"
 #include "deal/record/deal.h"
 
-class cm_calendar_fill {
+class cm_calendar_fill : cm_calendar_index {
  public:
   // The pass over the deal's head record for the tranche and its first block (NULL for a plain
   // stream), the start date as the walk raised it and n periods. A tranche
@@ -22,25 +23,11 @@ class cm_calendar_fill {
   void period(int32_t i, int32_t P, int32_t per, int32_t D, int32_t dc);
 
  private:
-  struct node_choice {
-    int32_t index = 0;     // the index read
-    const char *subname = nullptr;
-    bool own = false;      // the block's own coupon index: tranche information and sub-name
-  };
-  bool ends_coupon(int32_t per) const;
-  bool nominal_coupon(int32_t per) const;
-  int32_t next_day(int32_t date) const;
-  int32_t index_date_of(int32_t E, bool &forced);
   void take_node(const ocmot_index_values &node);
-  node_choice choose(const ocmot_index_values &node) const;
   double value(const ocmot_index_values &node, int32_t X, bool forced);
   void store(ocmot_index_values &node, int32_t q, double v);
   void extend(int32_t P, int32_t dc);
 
-  cmop deal_;
-  trp t_;
-  blkp b_;
   ocmot_statsparam *rec_;
-  int32_t n_;
   bool on_ = false;
 };
