@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "clock/origbal_schedule.h"
@@ -155,10 +157,15 @@ constexpr int32_t kStlSlots = 14;
 // The shared zero vector holds a value for every period a store keeps.
 const double *zero() { return cZEROVECT; }
 
+// The public vector code of a kind name; the names are looked up in a table made once.
 int32_t code_of(const char *name) {
-  for (int32_t k = 0; ocmotv_name_list[k]; ++k)
-    if (std::strcmp(ocmotv_name_list[k], name) == 0) return k;
-  return -1;
+  static const std::unordered_map<std::string_view, int32_t> codes = [] {
+    std::unordered_map<std::string_view, int32_t> m;
+    for (int32_t k = 0; ocmotv_name_list[k]; ++k) m.emplace(ocmotv_name_list[k], k);
+    return m;
+  }();
+  const auto it = codes.find(name);
+  return it == codes.end() ? -1 : it->second;
 }
 
 // What one call works with.
