@@ -97,6 +97,21 @@ TEST(OcmoStatsTranche, ForecastModeAndForcedCurrencyPriceNothing) {
   }
 }
 
+TEST(OcmoStatsTranche, AStreamWithoutPeriodsPricesAtZeroAndHasNoYield) {
+  // Tranche 3 made an ordinary tranche to which the run wrote no records.
+  RunDeal d;
+  d.tranches[3].t_kind = CMO_TK_ORDINARY;
+  d.tr_ints[6][3] = CMO_TK_ORDINARY;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_YIELD, 5.0), 0);
+  EXPECT_EQ(d.handle.ocmot_matures, 0);
+  EXPECT_EQ(d.handle.ocmot_full_amount, 0.0);
+  EXPECT_EQ(d.handle.ocmot_yield, 5.0);
+  ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_FULL_AMOUNT, 5.0), 0);
+  EXPECT_EQ(d.handle.ocmot_yield, 9999999.0);
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+}
+
 TEST(OcmoStatsTranche, PaidDownCheckAtLevel20) {
   // Tolerance 100.0 for a deal of the older generation (no control number, settled before
   // 19980501), 0.01 for a newer one; the handle's and the tranche's own when larger.
