@@ -10,6 +10,9 @@
 
 #include "analytics/stats/calendar_stats.h"
 #include "analytics/stats_fixture.h"
+#include "clock/index_setup.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/runstate/index_subnames.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
 #include "util/calendar.h"
@@ -99,6 +102,66 @@ TEST(CalendarMargin, HedgeLegAtTheExpressionsValue) {
   d.deal.items.arg_expr_tab = nullptr;
   d.deal.items.arg_expr_n = 0;
   free_expr_unlink(e);
+}
+
+// The look-up of index values: 3 % plus a tenth of the month of the date asked for.
+struct MonthLookup {
+  static double of(int32_t date) { return 3.0 + 0.1 * (date / 100 % 100); }
+  static double value(cmop deal, int32_t, const char *, const char *, blkp, int32_t) {
+    return of(deal->clock.idx_need_date);
+  }
+};
+
+// yyyymmdd of the 25th of the month `months` after January 2024; period p is paid on
+// the_25th(p - 1).
+int32_t the_25th(int32_t months) {
+  const int32_t m = 2024 * 12 + months;
+  return (m / 12) * 10000 + (m % 12 + 1) * 100 + 25;
+}
+
+TEST(CalendarMargin, QuarterlyFloaterEarnsSimpleInterestInsideItsCoupons) {
+  // Coupons in periods 1, 4 and 7 of a quarterly block over index 1; settlement 20240101. Each
+  // period's flow is discounted at the index of its coupon period (as of the coupon period's
+  // accrual start, the projection start for the first) plus the margin, simple interest from
+  // the coupon period's start; the factor compounds at coupon dates.
+  StatsDeal d;
+  cmo_index_services services{nullptr, &MonthLookup::value};
+  cmihist sub{};
+  std::vector<cmo_vindex_info> infos(2);
+  infos[1].use.cmi_histp = &sub;
+  std::vector<cmo_vindex_info *> table = {&infos[0], &infos[1]};
+  d.deal.vindex_info = table.data();
+  d.deal.cmo_nindex_info = 1;
+  d.deal.clock.idx_services = &services;
+  d.deal.clock.indexper = 1;
+  d.deal.vect_len = 360;
+  d.blk->blk_pay_at_payrule_dates = 0;
+  d.blk->blk_base_stage.stage_freq = 3;
+  d.blk->b_first_pay_per = 1;
+  d.blk->blk_float = 1;
+  d.blk->blk_index = 1;
+  d.deal.stats.dm_index = 1;
+  std::vector<double> cf = {0.0, 10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 1070.0};
+  const double margin = 0.75;
+  const double got = cm_stats_docalc_using_calendar(&d.deal, d.tr, CMO_CAL_DISC_MARGIN, 20240101,
+                                                    7, 0, nullptr, cf.data(), nullptr, margin,
+                                                    12, 0, 0);
+  d.deal.vindex_info = nullptr;
+  double kept = 1.0, sum = 0.0;
+  int32_t from_days = 0; // 30/360 days from settlement to the coupon period's start
+  for (int32_t i = 1; i <= 7; ++i) {
+    const int32_t coupon_end = i == 1 ? 1 : 1 + ((i + 1) / 3) * 3;
+    const int32_t index_date = the_25th(i == 1 ? -1 : coupon_end - 4);
+    const double r = (MonthLookup::of(index_date) + margin) / 100.0;
+    const int32_t days = 24 + 30 * (i - 1); // 30/360 days from 20240101 to the 25th
+    const double F = kept * (1.0 + r * (days - from_days) / 360.0);
+    sum += cf[static_cast<size_t>(i)] / F;
+    if (i == coupon_end) {
+      kept = F;
+      from_days = days;
+    }
+  }
+  EXPECT_NEAR(got, sum, 1e-9);
 }
 
 } // namespace
