@@ -10,7 +10,6 @@
 #include "clock/deal_clock.h"
 #include "clock/index_setup.h"
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
@@ -44,11 +43,7 @@ cm_calendar_fill::cm_calendar_fill(cmop deal, trp t, blkp b, int32_t start, int3
     : cm_calendar_index(deal, t, b, n), rec_(deal->stats.statsparamp.get()) {
   if (!rec_) return;
   rec_->sp_start_date = start;
-  if (rec_->sp_index_lag != 0) {
-    cm_not_supported(deal, "Lagged index projection of the statistics fill",
-                     "cm_stats_docalc_using_calendar");
-    return;
-  }
+  lag_ = rec_->sp_index_lag;
   on_ = true;
 }
 
@@ -62,9 +57,23 @@ void cm_calendar_fill::take_node(const ocmot_index_values &node) {
     cm_index_errdieno(deal_, node.iv_index);
 }
 
+// The first lag of period i's look-ups: at the first period a positive lag counts down from
+// the lag to 0, so that the positions 1 to lag + 1 are filled; later periods read lag 0.
+int32_t cm_calendar_fill::first_countdown(int32_t i) const {
+  return i == 1 && lag_ > 0 ? lag_ : 0;
+}
+
+// Where the value of period (or added month) i read at countdown K is kept: i shifted by the
+// lag less the countdown for a positive lag.
+int32_t cm_calendar_fill::position(int32_t i, int32_t K) const {
+  return lag_ > 0 ? i + lag_ - K : i;
+}
+
 // The index value of the node for the coupon period whose index date is X (the clock standing
-// at the period's end, with the stage there current).
-double cm_calendar_fill::value(const ocmot_index_values &node, int32_t X, bool forced) {
+// at the period's end P, with the stage there current). With a lag the look-up reads the index
+// the lag code's months before the period of P.
+double cm_calendar_fill::value(const ocmot_index_values &node, int32_t X, bool forced, int32_t P,
+                               int32_t K) {
   if (deal_->stats.dm_index == kForecastIndex && !cm_is_block_index_node(node.iv_index))
     return cm_get_DM_index_from_fcastp(deal_, X);
   const index_choice c = choose(node.iv_index, false);
@@ -72,10 +81,15 @@ double cm_calendar_fill::value(const ocmot_index_values &node, int32_t X, bool f
     cm_index_errdieno(deal_, c.index);
     return 0.0;
   }
+  int32_t lag = 0;
+  if (lag_ != 0 && b_) {
+    deal_->clock.idx_need_date2 = P;
+    lag = kLagFromDate2 + pay_freq() + K;
+  }
   double v = 0.0;
   {
     lookup_level_scope level(deal_);
-    v = cm_get_index_val2(deal_, c.index, c.subname, nullptr, c.own ? b_ : nullptr, 0);
+    v = cm_get_index_val2(deal_, c.index, c.subname, nullptr, c.own ? b_ : nullptr, lag);
   }
   // The floor node holds the block's floor (the floor setting itself without a block).
   if (node.iv_index == CMO_IV_INDEX_FLOOR)
@@ -106,10 +120,12 @@ void cm_calendar_fill::period(int32_t i, int32_t P, int32_t per, int32_t D, int3
     deal_->clock.idx_need_date = X;
     deal_->clock.idx_curper = CMO_IDX_CURPER_DERIVE;
     for (ocmot_index_values *node = rec_->sp_index_list.get(); node; node = node->iv_next.get()) {
-      take_node(*node);
-      const double v = value(*node, X, forced);
-      store(*node, i, v);
-      if (k < deal_->stats.stats_vindex.size()) deal_->stats.stats_vindex[k] = v;
+      for (int32_t K = first_countdown(i); K >= 0; --K) {
+        take_node(*node);
+        const double v = value(*node, X, forced, P, K);
+        store(*node, position(i, K), v);
+        if (k < deal_->stats.stats_vindex.size()) deal_->stats.stats_vindex[k] = v;
+      }
     }
   }
   rec_->sp_vdates[k] = D;
@@ -128,11 +144,14 @@ void cm_calendar_fill::period(int32_t i, int32_t P, int32_t per, int32_t D, int3
 void cm_calendar_fill::extend(int32_t P, int32_t dc) {
   if (!b_) return;
   const int32_t per = cm_deal_paydate_to_curper(deal_, P);
-  if (nominal_coupon(per)) return;
-  rec_->sp_vreset_dates[static_cast<size_t>(n_)] = 0;
-  const int32_t coupon = cmo_blk_paydate_to_int_paydate(deal_, b_, P, 1);
-  const int32_t x =
-      (coupon / 10000 - P / 10000) * 12 + (coupon / 100 % 100 - P / 100 % 100);
+  int32_t x = 0;
+  if (!nominal_coupon(per)) {
+    rec_->sp_vreset_dates[static_cast<size_t>(n_)] = 0;
+    const int32_t coupon = cmo_blk_paydate_to_int_paydate(deal_, b_, P, 1);
+    x = (coupon / 10000 - P / 10000) * 12 + (coupon / 100 % 100 - P / 100 % 100);
+  }
+  // A negative lag reads ahead: the stream is carried that many months further.
+  if (lag_ < 0) x -= lag_;
   const int32_t room = deal_->vect_len + 21;
   for (int32_t j = n_ + 1; j <= n_ + x && j < room; ++j) {
     const size_t k = static_cast<size_t>(j);
@@ -143,7 +162,7 @@ void cm_calendar_fill::extend(int32_t P, int32_t dc) {
     cm_block_stage_scope at_G(b_, cm_block_stage_at(b_, G));
     const int32_t X = cm_blk_paydate_to_idx_need_date(deal_, b_, next_day(G), 1, 0);
     rec_->sp_vreset_dates[k] = nominal_coupon(Gper) ? X : 0;
-    rec_->sp_nper = std::max(rec_->sp_nper, j);
+    rec_->sp_nper = std::max(rec_->sp_nper, j + std::max(lag_, 0));
     rec_->sp_vdates[k] = G;
     // The cash-flow and principal vectors are the statistics block's, borrowed read-only: the
     // block builder leaves its entries past the stream at 0.
@@ -151,21 +170,22 @@ void cm_calendar_fill::extend(int32_t P, int32_t dc) {
     deal_->clock.idx_need_date = X;
     deal_->clock.idx_need_date2 = G;
     deal_->clock.idx_curper = CMO_IDX_CURPER_DERIVE;
-    for (ocmot_index_values *node = rec_->sp_index_list.get(); node; node = node->iv_next.get()) {
-      take_node(*node);
-      if (node->iv_index == CMO_IV_INDEX_FLOOR) {
-        store(*node, j, cm_index_floor_for_dm(deal_, b_));
-        continue;
+    for (ocmot_index_values *node = rec_->sp_index_list.get(); node; node = node->iv_next.get())
+      for (int32_t K = first_countdown(n_); K >= 0; --K) {
+        take_node(*node);
+        if (node->iv_index == CMO_IV_INDEX_FLOOR) {
+          store(*node, position(j, K), cm_index_floor_for_dm(deal_, b_));
+          continue;
+        }
+        const index_choice c = choose(node->iv_index, false);
+        double v = 0.0;
+        if (c.index >= 0 && c.index <= deal_->cmo_nindex_info) {
+          v = cm_get_index_val2(deal_, c.index, c.subname, nullptr, c.own ? b_ : nullptr,
+                                kLagFromDate2 + pay_freq() + K);
+        } else {
+          cm_index_errdieno(deal_, c.index);
+        }
+        store(*node, position(j, K), v);
       }
-      const index_choice c = choose(node->iv_index, false);
-      double v = 0.0;
-      if (c.index >= 0 && c.index <= deal_->cmo_nindex_info) {
-        v = cm_get_index_val2(deal_, c.index, c.subname, nullptr, c.own ? b_ : nullptr,
-                              kLagFromDate2 + pay_freq());
-      } else {
-        cm_index_errdieno(deal_, c.index);
-      }
-      store(*node, j, v);
-    }
   }
 }
