@@ -251,7 +251,8 @@ enum {
   OCMO_N_TRANCHE_INTS = 5,             /* tranche int fields copied as they stand */
   OCMO_DATE_TEXT_SIZE = 20,
   OCMO_PRICE_TEXT_SIZE = 32,
-  OCMO_N_SPARE_WORDS = 64
+  OCMO_N_SPARE_WORDS = 64,
+  OCMO_N_TRANCHE_VECTORS = 148 /* tranche-vector kinds, one per name of ocmotv_name_list */
 };
 
 /* The handle's index forecast. */
@@ -520,6 +521,38 @@ typedef struct OCMO {
   double *ocmot_vinterest;
   double *ocmot_vcashflow;
   double *ocmot_vbalance;
+  /* The analysed tranche's vectors after ocmo_stats on a tranche (not owned: they point into the
+   * deal's results or at a shared vector of zeros): one per tranche-vector kind, NULL for a kind
+   * the caller did not select; the fixed vectors of the kinds SCHEDPRINCIPAL to PREPAYPENALTY,
+   * EXCESSDEFINT, CLASS_PREPAYPCT, CLASS_ENTITLED, ACCUMCPCAPSHORT, PAYBACKCPCAPSHORT and TAXPV;
+   * the pay date (yyyymmdd) of each period; the student-loan status vectors (14 slots). */
+  const double *ocmot_vkind[OCMO_N_TRANCHE_VECTORS];
+  const double *ocmot_vschedprincipal;
+  const double *ocmot_vunschedprincipal;
+  const double *ocmot_vaccrdirprincipal;
+  const double *ocmot_vaccruedprincipal;
+  const double *ocmot_vnotional_bal;
+  const double *ocmot_vbegnotional_bal;
+  const double *ocmot_voptimalprincipal;
+  const double *ocmot_vlossprincipal;
+  const double *ocmot_vwritedown;
+  const double *ocmot_vwritedownaccum;
+  const double *ocmot_voptimalinterest;
+  const double *ocmot_vintshortpaidback;
+  const double *ocmot_vintshortlost;
+  const double *ocmot_vintshorttoaccum;
+  const double *ocmot_vintshortaccum;
+  const double *ocmot_vintwritedown;
+  const double *ocmot_vprepaypenalty;
+  const double *ocmot_vexcessdefint;
+  const double *ocmot_vclass_prepaypct;
+  const double *ocmot_vclass_entitled;
+  const double *ocmot_vaccumcpcapshort;
+  const double *ocmot_vpaybackcpcapshort;
+  const double *ocmot_vtaxpv;
+  const int32_t *ocmot_vpaydates;
+  const double **ocmot_vstl_status;
+  double ocmo_paydown_tolerance; /* balance a tranche may keep at its end and count as paid down */
   int32_t ocmo_blockinfo_option; /* passed to the block-information builder */
   void *ocmo_blockinfo_list;      /* owned: the last ocmo_tranche_blocks list */
   struct OCMO_ADDL_INFO *ocmo_addl_infop; /* owned: the additional-information request record */

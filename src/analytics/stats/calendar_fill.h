@@ -7,14 +7,16 @@
 
 #include <cstdint>
 
+#include "analytics/stats/calendar_index.h"
 #include "deal/record/deal.h"
 
-class cm_calendar_fill {
+class cm_calendar_fill : cm_calendar_index {
  public:
   // The pass over the deal's head record for the tranche and its first block (NULL for a plain
-  // stream), the start date as the walk raised it and n periods. A tranche
-  // with an index lag is not supported yet: its "... is not supported yet" is raised and the
-  // pass stores nothing.
+  // stream), the start date as the walk raised it and n periods. With the record's index lag L
+  // the look-ups read the index a coupon period before the pay date; a positive lag keeps
+  // period i's value at position i + L and fills positions 1 to L + 1 from the first period,
+  // reading L to 0 further months back; a negative lag carries the stream -L months further.
   cm_calendar_fill(cmop deal, trp t, blkp b, int32_t start, int32_t n);
 
   // Period i (1..n) with its unadjusted pay date P, its period, its adjusted pay date D and the
@@ -22,25 +24,14 @@ class cm_calendar_fill {
   void period(int32_t i, int32_t P, int32_t per, int32_t D, int32_t dc);
 
  private:
-  struct node_choice {
-    int32_t index = 0;     // the index read
-    const char *subname = nullptr;
-    bool own = false;      // the block's own coupon index: tranche information and sub-name
-  };
-  bool ends_coupon(int32_t per) const;
-  bool nominal_coupon(int32_t per) const;
-  int32_t next_day(int32_t date) const;
-  int32_t index_date_of(int32_t E, bool &forced);
   void take_node(const ocmot_index_values &node);
-  node_choice choose(const ocmot_index_values &node) const;
-  double value(const ocmot_index_values &node, int32_t X, bool forced);
+  int32_t first_countdown(int32_t i) const;
+  int32_t position(int32_t i, int32_t K) const;
+  double value(const ocmot_index_values &node, int32_t X, bool forced, int32_t P, int32_t K);
   void store(ocmot_index_values &node, int32_t q, double v);
   void extend(int32_t P, int32_t dc);
 
-  cmop deal_;
-  trp t_;
-  blkp b_;
   ocmot_statsparam *rec_;
-  int32_t n_;
+  int32_t lag_ = 0; // the tranche's index lag in months
   bool on_ = false;
 };

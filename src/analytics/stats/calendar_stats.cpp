@@ -4,7 +4,9 @@
 
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_fill.h"
+#include "analytics/stats/calendar_margin.h"
 #include "analytics/stats/stats_lookup.h"
+#include "api/ocmo_dates.h"
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
@@ -121,6 +123,8 @@ bool set_up(cmop deal, measure &m, double rate, int32_t freq) {
     m.c = m.a > 0.0 ? freq * std::log(m.a) : 0.0;
     return true;
   case CMO_CAL_FILL:
+  case CMO_CAL_DISC_MARGIN:
+  case CMO_CAL_HEDGE_LEG:
     return true;
   default: // the average life
     m.util = cm_thread_get_util_mbp(deal);
@@ -162,11 +166,6 @@ double finish(measure &m, double sum) {
 
 // The modes that are not built yet raise their message; true when the mode is one of them.
 bool unsupported_mode(cmop deal, int32_t mode, int32_t curve) {
-  if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_HEDGE_LEG) {
-    cm_not_supported(deal, "Index projection of the calendar statistics",
-                     "cm_stats_docalc_using_calendar");
-    return true;
-  }
   if (mode == CMO_CAL_OPTINT_PV) {
     cm_not_supported(deal, "Price at the tranche's own coupon (optimal interest)",
                      "cm_stats_docalc_using_calendar");
@@ -190,6 +189,59 @@ void fill_walk(pay_walk &w, trp t) {
   }
 }
 
+double year_fraction_from(const pay_walk &w, int32_t from, int32_t date) {
+  daycount record;
+  record.method = static_cast<uint8_t>(w.dc);
+  return cmo_frac_till_next(w.deal, from, date, w.dc ? &record : nullptr,
+                            w.deal->conv.stats_forced_dc.get());
+}
+
+// Modes 3 and 103: every coupon period discounted at its rate (the index value plus the
+// margin, or the expression's value). A flow inside a coupon period earns simple interest from
+// the period's start at its rate; the factor compounds at coupon dates. The rate is quoted at
+// the margin frequency and taken at its monthly equivalent, found again only when the value
+// changes.
+double index_discount_walk(pay_walk &w, trp t, const double *cf, double rate) {
+  cm_calendar_margin idx(w.deal, t, w.b, w.mode, w.n, rate);
+  if (!idx.computable()) return kNotComputable;
+  const int32_t f = idx.freq();
+  const cmo_stats_fields &st = w.deal->stats;
+  const bool outputs = (st.stats_keep_df && !st.stats_vdf.empty()) || st.stats_keep_index;
+  const double cutoff = w.deal->ocmop ? w.deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
+  double sum = 0.0, kept = 1.0, r = 0.0, last_v = 0.0;
+  bool recompute = true;
+  int32_t from = w.start;
+  for (int32_t i = 1; i <= w.n; ++i, next_date(w)) {
+    const int32_t per = w.tranche_path ? w.per : cm_deal_paydate_to_curper(w.deal, w.P);
+    const int32_t D = adjusted_date(w);
+    double flow = cf ? cf[i] : 0.0;
+    if (cutoff != 0.0 && !(flow > cutoff)) flow = 0.0;
+    const bool ends = idx.ends(i, per);
+    if (!ends && !outputs && flow == 0.0) continue;
+    const double v = idx.value(i, w.P, per);
+    if (recompute || v != last_v) {
+      last_v = v;
+      recompute = true;
+    }
+    if (f == 12) {
+      r = (v + idx.margin()) * 0.01;
+    } else if (recompute) {
+      r = ocmo_convert_yield_units(0, v + idx.margin(), 12, f) * 0.01;
+      recompute = false;
+    }
+    const double F = kept * (1.0 + r * year_fraction_from(w, from, D));
+    if ((std::fabs(F) < 1e-9 && std::fabs(flow) >= 1e30 * std::fabs(F)) || F <= 0.0)
+      return kNotComputable;
+    sum += flow / F;
+    cm_stats_aux_put(w.deal, 0, i, 1.0 / F);
+    if (ends) {
+      from = D;
+      kept = F;
+    }
+  }
+  return sum;
+}
+
 } // namespace
 
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
@@ -211,6 +263,8 @@ double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t st
     fill_walk(w, t);
     return 0.0;
   }
+  if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_HEDGE_LEG)
+    return index_discount_walk(w, t, cf, rate);
   const double cutoff = deal->ocmop ? deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
   double sum = 0.0;
   for (int32_t i = 1; i <= n; ++i) {

@@ -30,9 +30,10 @@ enum : int32_t {
 // and leaves its two side lives there (mb_wal_prin, mb_wal_int). A cash flow at or below the
 // handle's cut-off counts as 0. Returns 9999999.0 for a mode outside the table, a base within
 // 1e-9 of 0, a discount factor too small for its flow, or a sum above 1e20. Mode 5 is the fill
-// pass of the deal's statistics parameter record (calendar_fill.h) and returns 0.0. The modes
-// that discount over a projected index (3, 103), mode 6 and the yield-curve spread (`curve`) are
-// not supported yet and raise their "... is not supported yet".
+// pass of the deal's statistics parameter record (calendar_fill.h) and returns 0.0. Modes 3 and
+// 103 discount every coupon period at a projected rate (calendar_margin.h): the index value plus
+// the margin `rate`, or the value of deal expression number `rate`. Mode 6 and the yield-curve
+// spread (`curve`) are not supported yet and raise their "... is not supported yet".
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
                                       int32_t dc, businessday *calendar, const double *cf,
                                       mb *block_mb, double rate, int32_t freq, int32_t delay,

@@ -42,3 +42,7 @@ void cm_stats_windows_and_accrued(ocmo_stats_call &c);
 void cm_stats_average_lives(ocmo_stats_call &c);
 void cm_stats_price_yield(ocmo_stats_call &c);
 void cm_stats_risk_measures(ocmo_stats_call &c);
+// At error-checking level 20 or more: a tranche of the run whose balance at its maturity is
+// above the paid-down tolerance raises "OCMO_STATS: tranche \"%s\" not paid down (%.2f)" with
+// code 20 (the error routine decides whether that ends the call).
+void cm_stats_paid_down_check(ocmo_stats_call &c);

@@ -70,12 +70,9 @@ struct in_stats_call_scope {
   ~in_stats_call_scope() { deal->stats.in_stats_call = 0; }
 };
 
-void stats_work(ocmo_stats_call &c) {
-  if (refused_early(c)) return;
-  cm_stats_check_position(c);
-  if (c.done) return;
-  cm_stats_forced_conventions(c);
-  if (c.done || bad_mode(c)) return;
+// The statistics of the position, from its cash flows to its risk measures; every early end
+// goes on to the end of the call.
+void statistics(ocmo_stats_call &c) {
   in_stats_call_scope lower{c.deal};
   start_statistics(c);
   cm_stats_build_cashflows(c);
@@ -86,6 +83,16 @@ void stats_work(ocmo_stats_call &c) {
   cm_stats_price_yield(c);
   if (c.done) return;
   cm_stats_risk_measures(c);
+}
+
+void stats_work(ocmo_stats_call &c) {
+  if (refused_early(c)) return;
+  cm_stats_check_position(c);
+  if (c.done) return;
+  cm_stats_forced_conventions(c);
+  if (c.done || bad_mode(c)) return;
+  statistics(c);
+  cm_stats_paid_down_check(c);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The measure steps of ocmo_stats: the average lives, the price/yield pair of the mode and the
 // risk measures, each written into the handle's ocmot_* fields.
+#include <algorithm>
+#include <cstdio>
+
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/statsparam_fill.h"
@@ -7,9 +10,15 @@
 #include "api/ocmo_disc_margin.h"
 #include "api/ocmo_stats.h"
 #include "clock/tranche_dates.h"
+#include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
+#include "deal/items/lookups.h"
+#include "deal/threads/thread_access.h"
 
 namespace {
+
+const char kNotPaidDown[] = "OCMO_STATS: tranche \"%s\" not paid down (%.2f)";
 
 constexpr double NC = CMO_STATS_NOT_COMPUTABLE;
 
@@ -98,7 +107,40 @@ void fill_statsparam(ocmo_stats_call &c) {
                      "cmo_horizon_YyyyMmDd_bd_adj");
 }
 
+// The balance a tranche may keep at its end and count as paid down: 0.01 for a deal of the
+// newer generation (no control number and settled after 19980430, or a control record dated
+// after 19990630), else 100.0; the handle's and then the tranche's own tolerance when larger.
+double paydown_tolerance(const ocmo_stats_call &c, const tranche *t) {
+  const cmop deal = c.deal;
+  const bool newer = deal->ctrlno == 0 ? deal->settle_date > 19980430
+                                       : deal->ctrlno_date > 19990630;
+  double tolerance = newer ? 0.01 : 100.0;
+  tolerance = std::max(tolerance, c.h->ocmo_paydown_tolerance);
+  return std::max(tolerance, t->t_paydown_tolerance);
+}
+
+// Kinds whose balance must be gone at the end: ordinary, class, collateral and exchange
+// tranches and the kind-2 pseudo tranches.
+bool checked_kind(int32_t kind) {
+  return kind == CMO_TK_ORDINARY || kind == 2 || kind == CMO_TK_CLASS ||
+         kind == CMO_TK_COLLATERAL || kind == CMO_TK_EXCHANGE;
+}
+
 } // namespace
+
+void cm_stats_paid_down_check(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  if (c.trno < 0 || !c.block || !h->ocmot_vbalance) return;
+  if (cm_thread_get_cmoerrp(c.deal)->errchk_level < 20) return;
+  const trp t = cm_tr_lookup(c.deal, c.trno);
+  if (!t || !checked_kind(t->t_kind)) return;
+  const double left = h->ocmot_vbalance[h->ocmot_matures];
+  if (left <= paydown_tolerance(c, t)) return;
+  cmoerrp e = cm_thread_get_cmoerrp(c.deal);
+  const char *name = cm_longname(&t->t_name);
+  std::snprintf(e->msgbuf, CMO_MSGBUF_SIZE, kNotPaidDown, name ? name : "", left);
+  cm_errdie(c.deal, 20, nullptr, e->msgbuf, "", "");
+}
 
 void cm_stats_average_lives(ocmo_stats_call &c) {
   if (c.trno == OCMO_TRANCHE_STATSPARAM) return;

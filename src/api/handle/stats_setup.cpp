@@ -1,13 +1,19 @@
 // The set-up steps of ocmo_stats: the position's checks, the forced statistics conventions, the
 // statistics cash flows of the three sources, the discount-margin settings, the period windows
 // and the accrued percentage.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analytics/pricing/tranche_measures.h"
 #include "api/handle/stats_call.h"
 #include "api/handle/cashflows_scenarios.h"
+#include "api/support/tranche_info.h"
 #include "api/support/tranche_results.h"
+#include "clock/tranche_dates.h"
+#include "deal/items/blocks.h"
+#include "deal/items/expenses.h"
+#include "deal/runstate/currencies.h"
 #include "api/ocmo_stats.h"
 #include "api/support/forced_conventions.h"
 #include "deal/errors/errdie.h"
@@ -209,19 +215,22 @@ void dm_setup(ocmo_stats_call &c) {
   h->ocmot_dm_index = c.dm_index;
 }
 
-// The statistics cash flows of a tranche of the run: the stored scenario's results, the
-// currency, the builder flags (mode 9 is forecast mode and prices nothing), the block for the position, then
-// the run's per-tranche results and the tranche information.
-void tranche_cashflows(ocmo_stats_call &c) {
-  ocmo_memstore_ith_scenario(c.h, 1);
-  // An exchange into a forced currency is never dropped: without it the position would be
-  // priced in the tranche's own currency as if it were the one asked for.
-  if (c.h->ocmo_stats_force_currencyp) {
-    cm_not_supported(c.deal, "Exchange into the forced currency of the statistics",
-                     "cm_tranche_get_currency");
-    c.done = true;
-    return;
+// Forecast mode: the periods from the deal's first result period to the tranche's entitled
+// period. Known (update-file) periods taken into the forecast need the deal's count of them.
+bool forecast_offset(ocmo_stats_call &c, trp t) {
+  OCMO *h = c.h;
+  const int32_t first_result = c.deal->store.init_start_uservect_per;
+  h->ocmot_fcast_offset = std::max(0, static_cast<int32_t>(t->t_entitled_per) - first_result - 1);
+  if (h->ocmo_stats_access_known_cf_nmon > 0 && c.deal->store.hist_npers > 0) {
+    cm_not_supported(c.deal, "Known cash flows taken into the forecast statistics",
+                     "ocmo_stats_access_known_cf_nmon");
+    return false;
   }
+  return true;
+}
+
+// The builder flags of the request: mode 9 is forecast mode and prices nothing.
+int32_t builder_flags(ocmo_stats_call &c) {
   int32_t flags = 0;
   if (c.mode == OCMOPY_FORECASTED_CASHFLOWS) {
     flags |= CMO_UTILMB_CHILD;
@@ -230,24 +239,130 @@ void tranche_cashflows(ocmo_stats_call &c) {
   if (c.h->ocmo_stats_ignore_abpd_cfs) flags |= CMO_UTILMB_STOP_AT_PDWHEN;
   if (c.curper_flag) flags |= CMO_UTILMB_FOLD_FIRST;
   if (c.face <= 0.01 && c.h->ocmo_stats_unscaled == 1) flags |= CMO_UTILMB_WHOLE;
+  return flags;
+}
+
+// The position's balance, basis, face, accrued interest and the handle's tranche vectors.
+void position(ocmo_stats_call &c, double multiplier, bool no_record) {
+  OCMO *h = c.h;
+  const int32_t i = c.trno;
+  c.current = h->ocmo_tr_start_bal[i];
+  h->ocmot_balance = c.current * multiplier;
+  double orig_face = 0.0;
+  const double *surplus = nullptr;
+  int32_t explicit_basis = 0;
+  cm_itranche_info(h, i, c.face, multiplier, &c.basis, &orig_face, &h->ocmot_accrued_days,
+                   &h->ocmot_delay_days, &h->ocmot_py_factor, &h->ocmot_factor, &surplus,
+                   &explicit_basis);
+  h->ocmot_orig_face = orig_face;
+  if (no_record) {
+    h->ocmot_accrued = h->ocmot_alt_accrued = 0.0;
+    return;
+  }
+  h->ocmot_accrued = h->ocmo_tr_accrued[i] * multiplier;
+  h->ocmot_alt_accrued = h->ocmo_alt_accrued_trancheno == i ? h->ocmo_alt_accrued * multiplier
+                                                             : h->ocmot_accrued;
+}
+
+// The statistics cash flows of a tranche of the run: the stored scenario's results, the period
+// markers handed back to the tranches, the currency, the block for the position, the run's
+// per-tranche results, then the position and the tranche information.
+void tranche_cashflows(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  const bool no_record = ocmo_memstore_ith_scenario(h, 1) != 0;
+  const trp t = cm_tr_lookup(c.deal, c.trno);
+  // The per-tranche arrays are made with the handle's tranche information.
+  if (!t || !h->ocmo_tr_start_bal || !h->ocmo_tr_vfirst_per) {
+    c.done = true;
+    return;
+  }
+  cmo_set_icf_tranches(c.deal, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
+                       h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_prin_dealper,
+                       h->ocmo_tr_vlast_int_dealper);
+  // The run starts the period after the deal's base update: the clock is never short of it.
+  h->ocmot_start_lag = 0;
+  // An exchange into a forced currency is never dropped: without it the position would be
+  // priced in the tranche's own currency as if it were the one asked for.
+  if (h->ocmo_stats_force_currencyp) {
+    cm_not_supported(c.deal, "Exchange into the forced currency of the statistics",
+                     "cm_tranche_get_currency");
+    c.done = true;
+    return;
+  }
+  const currency_rec *cur = t->t_currency ? t->t_currency : c.deal->run.deal_currency;
+  h->ocmot_currency = cur ? cur->number : 0;
+  const bool forecast = c.mode == OCMOPY_FORECASTED_CASHFLOWS;
+  const int32_t flags = builder_flags(c);
+  if (forecast && !forecast_offset(c, t)) {
+    c.done = true;
+    return;
+  }
   double scale = 1.0;
-  c.block = cmo_make_tranche_utilmb(c.deal, c.trno, c.face, c.h->ocmo_stats_pct_princ,
-                                    c.h->ocmo_stats_pct_int, flags, nullptr, &scale);
+  c.block = cmo_make_tranche_utilmb(c.deal, c.trno, c.face, h->ocmo_stats_pct_princ,
+                                    h->ocmo_stats_pct_int, flags, nullptr, &scale);
   // No block ends the set-up: the call goes to its end.
   if (!c.block) {
     c.done = true;
     return;
   }
-  OCMO *h = c.h;
   cmo_icf_tranches(c.deal, c.trno, c.curper_flag, flags, h->ocmo_tr_vfirst_per,
                    h->ocmo_tr_vlast_prin_per, h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
                    h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper,
                    h->ocmo_tr_start_bal, h->ocmo_tr_accrued, &h->ocmo_alt_accrued, nullptr,
                    nullptr, nullptr);
-  // The position's balance, basis, accrued interest and windows come from the tranche
-  // information of the run.
-  cm_not_supported(c.deal, "Tranche information of the statistics", "cm_itranche_info");
-  c.done = true;
+  position(c, scale, no_record);
+}
+
+int32_t tranche_kind(const ocmo_stats_call &c) {
+  const OCMO *h = c.h;
+  return h->ocmo_tr_kind && c.trno <= h->ocmo_max_trancheno ? h->ocmo_tr_kind[c.trno] : 0;
+}
+
+bool price_percent(int32_t mode) { return mode == OCMOPY_PRICE || mode == OCMOPY_FULL_PRICE; }
+
+// The lockout of the tranche's kind and the modes a kind does not price.
+void kind_lockout(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  const int32_t kind = tranche_kind(c);
+  h->ocmot_lockout = 0;
+  if (kind >= CMO_TK_CREDIT && kind <= 7) {
+    if (price_percent(c.mode)) c.mode = OCMOPY_CASHFLOWS;
+  } else if (kind == CMO_TK_SYMVAR) {
+    if (c.mode != OCMOPY_FILL_STATSPARAM) c.mode = OCMOPY_CASHFLOWS;
+  } else if (kind == CMO_TK_EXPENSE) {
+    const trp t = cm_tr_lookup(c.deal, c.trno);
+    const bool referenced = t && t->t_expp && t->t_expp->exp_ref_trancheno > 0;
+    if (price_percent(c.mode) && !referenced) c.mode = OCMOPY_CASHFLOWS;
+  } else {
+    int32_t unused_a = 0, unused_b = 0;
+    cmo__lockout(c.block, &h->ocmot_lockout, &unused_a, &unused_b);
+  }
+}
+
+// The windows of a tranche of the run: the lockout of its kind, then the last principal period
+// and the maturity from its run markers (on the deal's period scale in forecast mode).
+void tranche_windows(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  const int32_t i = c.trno;
+  kind_lockout(c);
+  if (h->ocmot_fcast_offset == 0) {
+    h->ocmot_last_prin_per = h->ocmo_tr_vlast_prin_per[i];
+    h->ocmot_matures = std::max(h->ocmot_last_prin_per, h->ocmo_tr_vlast_int_per[i]);
+  } else {
+    const int32_t first_result = c.deal->store.init_start_uservect_per;
+    const int32_t last_prin = h->ocmo_tr_vlast_prin_dealper[i];
+    const int32_t last_int = h->ocmo_tr_vlast_int_dealper[i];
+    h->ocmot_last_prin_per = std::max(0, last_prin - first_result);
+    h->ocmot_matures =
+        last_int > last_prin ? std::max(0, last_int - first_result) : h->ocmot_last_prin_per;
+  }
+  h->ocmot_lockout = std::min(h->ocmot_lockout, h->ocmot_last_prin_per);
+  if (h->ocmo_stats_ignore_abpd_cfs) {
+    const int32_t last = c.block->hd.mb_last_per;
+    h->ocmot_matures = std::min(h->ocmot_matures, last);
+    h->ocmot_last_prin_per = std::min(h->ocmot_last_prin_per, last);
+    h->ocmot_lockout = std::min(h->ocmot_lockout, last);
+  }
 }
 
 } // namespace
@@ -302,6 +417,7 @@ void cm_stats_windows_and_accrued(ocmo_stats_call &c) {
   OCMO *h = c.h;
   dm_setup(c);
   if (c.trno == OCMO_TRANCHE_OVERRIDE) override_windows(c);
+  else if (c.trno >= 0) tranche_windows(c);
   h->ocmot_price = h->ocmot_full_price = 0.0;
   h->ocmot_accrued_pct = c.basis >= 0.0005 ? h->ocmot_accrued * 100.0 / c.basis : 0.0;
 }

@@ -85,6 +85,9 @@ struct cmo_stats_fields {
   std::vector<double> stats_vindex; // index value per period; empty until switched on
   std::vector<int32_t> stats_vpaydates; // pay date of each period of the stream
   std::unique_ptr<ocmot_statsparam> statsparamp;
+  // The student-loan status vectors the handle shows for a collateral tranche (14 slots, made
+  // on first use).
+  std::vector<const double *> stats_stl_vects;
   // Discount-margin settings.
   int8_t dm_freq = 0;
   int32_t dm_index = 0;

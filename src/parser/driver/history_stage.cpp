@@ -123,10 +123,10 @@ void cm_drive_latest_cdu(cmop deal) {
     cm_pars_cdu(deal, c.latest_cdu_date);
     cm_accept_partial_latest_cdu(deal);
   }
-  if (c.latest_cdu_date) {
-    cm_keep_latest_cdu_bals(deal);
-    cm_recalc_coupons_info(deal, 1);
-  }
+  if (c.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
+  // A deal without update files settles on its deal file's terms: its tranches' settlement
+  // periods, factors and accrued days are needed all the same.
+  cm_recalc_coupons_info(deal, 1);
   cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_LATEST, 0);
   deal->rec_file_kind = CMO_PARSED;
 }

@@ -4,9 +4,11 @@
 // date it was asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "analytics/stats/calendar_fill.h"
 #include "analytics/stats/statsparam_fill.h"
 #include "analytics/stats_fixture.h"
 #include "clock/index_setup.h"
@@ -191,6 +193,44 @@ TEST(CalendarFill, TranchesOwnNodeReadsTheCouponIndexOfAFloatingBlock) {
     for (int32_t i = 2; i <= 12; ++i)
       EXPECT_DOUBLE_EQ(own->iv_values[i], c.own_index * 1e6 + pay_date(i - 1) / 100)
           << c.why << ", period " << i;
+  }
+}
+
+TEST(CalendarFill, LaggedNodesShiftByTheLag) {
+  // The record's index lag L reads every look-up L months back from the period's pay date: a
+  // positive lag keeps period i's value at position i + L and fills positions 1 to L + 1 from
+  // the first period; a negative lag carries a monthly stream -L months past its end.
+  struct Case {
+    int32_t lag;
+    int32_t nper; // the record's period count after the pass
+  } cases[] = {{2, 14}, {-2, 14}};
+  for (const Case &c : cases) {
+    FillPassDeal d(12);
+    d.with_index_history(0.0);
+    ocmot_statsparam *rec = d.fill();
+    ASSERT_NE(rec, nullptr) << c.lag;
+    rec->sp_index_lag = c.lag;
+    rec->sp_nper = 12 + std::max(c.lag, 0);
+    cm_calendar_fill pass(&d.deal, d.tr, d.blk, 20240101, 12);
+    for (int32_t i = 1; i <= 12; ++i) pass.period(i, pay_date(i), i, pay_date(i), 0);
+    const ocmot_index_values *own = FillPassDeal::node(rec, 1);
+    ASSERT_NE(own, nullptr);
+    // The look-up of lag code 10000 + k reads the month k months before the pay date.
+    auto month_value = [](int32_t date, int32_t back) {
+      const int32_t m = date / 10000 * 12 + date / 100 % 100 - 1 - back;
+      return 1e6 + (m / 12) * 100 + (m % 12 + 1);
+    };
+    if (c.lag > 0) {
+      // Position q holds the month q - L - 1 periods after period 1's, one month back.
+      for (int32_t q = 1; q <= 12 + c.lag; ++q)
+        EXPECT_DOUBLE_EQ(own->iv_values[q], month_value(pay_date(1), 1 + c.lag + 1 - q))
+            << "position " << q;
+    } else {
+      for (int32_t q = 1; q <= 12 - c.lag; ++q)
+        EXPECT_DOUBLE_EQ(own->iv_values[q], month_value(pay_date(q), 1)) << "position " << q;
+      EXPECT_EQ(rec->sp_vdates[13], pay_date(13)) << "carried on, unadjusted";
+    }
+    EXPECT_EQ(rec->sp_nper, c.nper) << c.lag;
   }
 }
 

@@ -194,10 +194,6 @@ TEST(CalendarModes, OtherModes) {
     int32_t mode, curve;
     const char *message;
   } cases[] = {
-      {CMO_CAL_DISC_MARGIN, 0,
-       "Index projection of the calendar statistics cm_stats_docalc_using_calendar is not "
-       "supported yet"},
-      {CMO_CAL_HEDGE_LEG, 0, "Index projection of the calendar statistics"},
       {CMO_CAL_OPTINT_PV, 0,
        "Price at the tranche's own coupon (optimal interest) cm_stats_docalc_using_calendar is "
        "not supported yet"},

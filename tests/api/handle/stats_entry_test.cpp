@@ -160,8 +160,6 @@ TEST(OcmoStats, RefusalsInTheirOrderLeaveTheStage) {
        5.0, [](OverrideDeal &d) { d.handle.ocmo_stats_force_daycount_method = 71; }},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 12, 5.0, nullptr},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 9, 5.0, nullptr},
-      {"Tranche information of the statistics cm_itranche_info is not supported yet", 1, 5, 5.0,
-       nullptr},
   };
   for (const Case &c : cases) {
     OverrideDeal d;
@@ -196,39 +194,6 @@ TEST(OcmoStats, RefusalsTakenByATrapStopTheWork) {
     EXPECT_TRUE(trap.took(c.message)) << c.message;
     EXPECT_EQ(d.handle.ocmot_full_amount, NC) << c.message;
     EXPECT_EQ(d.handle.ocmot_yield, NC) << c.message;
-  }
-}
-
-TEST(OcmoStats, TranchePathStepsInTheirOrderWhenTakenByATrap) {
-  // With every missing service's report taken, the tranche path still goes step by step and
-  // stops where the position has no tranche information: nothing is priced, in any mode, and
-  // mode 9 (forecast mode on the tranche path) is not refused. A forced currency stops the path
-  // before the block, so the position is never priced in a currency other than the one asked
-  // for.
-  int currency = 0;
-  struct Case {
-    int mode;
-    void *force_currency;
-    std::vector<std::string> expected;
-  } cases[] = {
-      {OCMOPY_YIELD, nullptr, {"cm_itranche_info is not supported yet"}},
-      {OCMOPY_FORECASTED_CASHFLOWS, nullptr, {"cm_itranche_info is not supported yet"}},
-      {OCMOPY_YIELD, &currency,
-       {"Exchange into the forced currency of the statistics cm_tranche_get_currency is not "
-        "supported yet"}},
-  };
-  for (const Case &c : cases) {
-    OverrideDeal d;
-    d.handle.ocmo_run_stage = 4; // after a cash-flow run
-    d.handle.ocmo_stats_force_currencyp = c.force_currency;
-    TakingTrap trap(&d.deal);
-    EXPECT_EQ(d.stats(c.mode, 5.0, 1), 0) << c.mode;
-    ASSERT_EQ(trap.messages.size(), c.expected.size()) << c.mode;
-    for (size_t i = 0; i < c.expected.size(); ++i)
-      EXPECT_NE(trap.messages[i].find(c.expected[i]), std::string::npos) << trap.messages[i];
-    EXPECT_EQ(d.handle.ocmot_yield, NC) << c.mode;
-    EXPECT_EQ(d.handle.ocmot_full_amount, NC) << c.mode;
-    EXPECT_EQ(d.handle.ocmot_wal, NC) << c.mode;
   }
 }
 

@@ -1,8 +1,11 @@
 // ocmo_stats on a tranche of the run: the statistics block is built from the records the run
-// stored, with the handle's principal and interest percentages and the position's face. The
-// per-tranche results and the tranche information that follow are not built yet: a trap takes
-// their reports, so that the block the call left can be read.
+// stored, with the handle's principal and interest percentages and the position's face; the
+// position's balance and windows follow from the run's per-tranche results, and at check level
+// 20 a tranche that keeps a balance at its maturity is not paid down.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "api/ocmo_stats.h"
 #include "deal/threads/thread_access.h"
@@ -19,6 +22,7 @@ struct RunDeal : UtilDeal {
     handle.ocmo_ntranches = 3;
     handle.ocmo_stats_force_daycount_method = -2;
     handle.ocmo_stats_force_businessday_method = -2;
+    handle.ocmo_stats_pct_princ = handle.ocmo_stats_pct_int = 100.0;
   }
 };
 
@@ -38,7 +42,7 @@ TEST(OcmoStatsTranche, BlockOfThePositionFromTheStoredRecords) {
     d.handle.ocmo_stats_pct_int = c.pct_int;
     TakingTrap trap(&d.deal);
     ocmo_stats(&d.handle, 1, c.face, OCMOPY_CASHFLOWS, 0.0);
-    EXPECT_TRUE(trap.took("cm_itranche_info is not supported yet")) << c.why;
+    EXPECT_TRUE(trap.messages.empty()) << c.why << ": " << trap.messages.front();
     const mb *m = cm_thread_get_util_mbp(&d.deal);
     for (int32_t k = 1; k <= 4; ++k) {
       const double p = UtilDeal::principal(k) * c.share_p, i = UtilDeal::interest(k) * c.share_i;
@@ -51,4 +55,98 @@ TEST(OcmoStatsTranche, BlockOfThePositionFromTheStoredRecords) {
   }
 }
 
+TEST(OcmoStatsTranche, PositionAndWindowsFromTheRunsResults) {
+  RunDeal d;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(ocmo_stats(&d.handle, 1, 0.0, OCMOPY_CASHFLOWS, 0.0), 0);
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+  const OCMO &h = d.handle;
+  EXPECT_DOUBLE_EQ(h.ocmot_balance, UtilDeal::kOrigBal);
+  EXPECT_EQ(h.ocmot_lockout, 1);
+  EXPECT_EQ(h.ocmot_last_prin_per, 4);
+  EXPECT_EQ(h.ocmot_matures, 4);
+  EXPECT_EQ(h.ocmot_vbalance[4], 0.0);
+  EXPECT_EQ(h.ocmot_price, 0.0);
+  EXPECT_EQ(h.ocmo_run_stage, 5);
+}
+
+TEST(OcmoStatsTranche, ForecastModeAndForcedCurrencyPriceNothing) {
+  // Mode 9 on the tranche path is forecast mode: not refused, no price. A forced currency stops
+  // the path before the block, so the position is never priced in a currency other than the one
+  // asked for.
+  int currency = 0;
+  struct Case {
+    int mode;
+    void *force_currency;
+    const char *expected; // NULL: no message
+  } cases[] = {
+      {OCMOPY_FORECASTED_CASHFLOWS, nullptr, nullptr},
+      {OCMOPY_YIELD, &currency,
+       "Exchange into the forced currency of the statistics cm_tranche_get_currency is not "
+       "supported yet"},
+  };
+  for (const Case &c : cases) {
+    RunDeal d;
+    d.handle.ocmo_stats_force_currencyp = c.force_currency;
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(ocmo_stats(&d.handle, 1, 0.0, c.mode, 5.0), 0) << c.mode;
+    if (c.expected) EXPECT_TRUE(trap.took(c.expected)) << c.mode;
+    else EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    EXPECT_EQ(d.handle.ocmot_yield, 9999999.0) << c.mode;
+    EXPECT_EQ(d.handle.ocmot_full_amount, 9999999.0) << c.mode;
+  }
+}
+
+TEST(OcmoStatsTranche, AStreamWithoutPeriodsPricesAtZeroAndHasNoYield) {
+  // Tranche 3 made an ordinary tranche to which the run wrote no records.
+  RunDeal d;
+  d.tranches[3].t_kind = CMO_TK_ORDINARY;
+  d.tr_ints[6][3] = CMO_TK_ORDINARY;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_YIELD, 5.0), 0);
+  EXPECT_EQ(d.handle.ocmot_matures, 0);
+  EXPECT_EQ(d.handle.ocmot_full_amount, 0.0);
+  EXPECT_EQ(d.handle.ocmot_yield, 5.0);
+  ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_FULL_AMOUNT, 5.0), 0);
+  EXPECT_EQ(d.handle.ocmot_yield, 9999999.0);
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+}
+
+TEST(OcmoStatsTranche, PaidDownCheckAtLevel20) {
+  // Tolerance 100.0 for a deal of the older generation (no control number, settled before
+  // 19980501), 0.01 for a newer one; the handle's and the tranche's own when larger.
+  struct Case {
+    double left;         // balance at the tranche's maturity
+    int32_t settle_date; // the deal's settlement date
+    double handle_tol, tranche_tol;
+    int32_t level;
+    bool refused;
+  } cases[] = {
+      {100.0, 19970101, 0.0, 0.0, 20, false},   {100.01, 19970101, 0.0, 0.0, 20, true},
+      {100.01, 19970101, 0.0, 0.0, 19, false},  {0.02, 20240101, 0.0, 0.0, 20, true},
+      {0.01, 20240101, 0.0, 0.0, 20, false},    {150.0, 20240101, 200.0, 0.0, 20, false},
+      {150.0, 20240101, 0.0, 150.0, 20, false}, {150.0, 20240101, 100.0, 120.0, 20, true},
+  };
+  for (const Case &c : cases) {
+    RunDeal d;
+    double *rec = d.deal.store.dskio_rec;
+    std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
+    rec[DSKIOFLD_PRINCIPAL] = 250.0 - c.left;
+    rec[DSKIOFLD_INTEREST] = UtilDeal::interest(4);
+    rec[DSKIOFLD_BALANCE] = c.left;
+    cm_write_tranche(&d.deal, 1, 4);
+    d.deal.settle_date = c.settle_date;
+    d.handle.ocmo_paydown_tolerance = c.handle_tol;
+    d.tranches[1].t_paydown_tolerance = c.tranche_tol;
+    d.error_record.errchk_level = c.level;
+    TakingTrap trap(&d.deal, true);
+    ocmo_stats(&d.handle, 1, 0.0, OCMOPY_CASHFLOWS, 0.0);
+    char want[80];
+    std::snprintf(want, sizeof want, "OCMO_STATS: tranche \"A\" not paid down (%.2f)", c.left);
+    EXPECT_EQ(trap.took(want), c.refused) << c.left << " " << c.settle_date;
+  }
+}
+
 } // namespace
+
+

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "deal/items/credits.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/store_fixture.h"
@@ -23,6 +24,12 @@ struct UtilDeal : StoreDeal {
   double orig_face[4] = {0.0, 1000000.0, 0.0, 0.0};
   cmo_hist_reported reported[2];
   int32_t refusal_flags = 0; // builder flags of a refusal case
+  cmo_credit credit;         // tranche 2's enhancement
+  // The handle's per-tranche arrays, as an open makes them (4 tranche numbers).
+  std::vector<int32_t> tr_ints[7];
+  std::vector<double> tr_start_bal = std::vector<double>(4, kOrigBal);
+  std::vector<double> tr_accrued = std::vector<double>(4, 0.0);
+  std::vector<double> tr_cur_bal = std::vector<double>(4, kOrigBal);
 
   UtilDeal() : StoreDeal("RRKC") {
     want_all();
@@ -31,6 +38,7 @@ struct UtilDeal : StoreDeal {
     deal.vect_len = 30;
     deal.stats.stats_settle_date = 20231230;
     deal.util_mbp = cmomb_alloc_realloc(&deal, nullptr, CMO_MB_UTIL, 0);
+    for (std::vector<int32_t> &v : tr_ints) v.assign(4, 0);
     build(4, 12);
     for (tranche &t : tranches) {
       t.t_entitled_per = 1;
@@ -42,12 +50,28 @@ struct UtilDeal : StoreDeal {
     tranches[2].t_kind = CMO_TK_CREDIT; // a reserve fund's pseudo tranche
     std::strcpy(tranches[1].t_name.text, "A");
     std::strcpy(tranches[2].t_name.text, "B");
+    tranches[2].t_credp = &credit;
     handle.ocmo_max_trancheno = 3;
     handle.ocmo_tr_orig_face = orig_face;
+    for (int32_t i = 0; i < 4; ++i) tr_ints[6][i] = tranches[i].t_kind;
+    handle.ocmo_tr_vfirst_per = tr_ints[0].data();
+    handle.ocmo_tr_vlast_prin_per = tr_ints[1].data();
+    handle.ocmo_tr_vlast_int_per = tr_ints[2].data();
+    handle.ocmo_tr_vlast_cf_per = tr_ints[3].data();
+    handle.ocmo_tr_vlast_prin_dealper = tr_ints[4].data();
+    handle.ocmo_tr_vlast_int_dealper = tr_ints[5].data();
+    handle.ocmo_tr_kind = tr_ints[6].data();
+    handle.ocmo_tr_start_bal = tr_start_bal.data();
+    handle.ocmo_tr_accrued = tr_accrued.data();
+    handle.ocmo_tr_cur_bal = tr_cur_bal.data();
     for (int32_t trno : {1, 2}) write_schedule(trno);
   }
   ~UtilDeal() {
     handle.ocmo_tr_orig_face = nullptr;
+    handle.ocmo_tr_vfirst_per = handle.ocmo_tr_vlast_prin_per = handle.ocmo_tr_vlast_int_per =
+        handle.ocmo_tr_vlast_cf_per = handle.ocmo_tr_vlast_prin_dealper =
+            handle.ocmo_tr_vlast_int_dealper = handle.ocmo_tr_kind = nullptr;
+    handle.ocmo_tr_start_bal = handle.ocmo_tr_accrued = handle.ocmo_tr_cur_bal = nullptr;
     for (tranche &t : tranches) t.t_hist_vreported = nullptr;
     cmo_mb_free_record(&deal, &deal.util_mbp);
   }
@@ -74,6 +98,14 @@ struct UtilDeal : StoreDeal {
     m.first_prin_per = 1;
     m.last_prin_per = 4;
     m.last_int_per = 4;
+    m.first_prin_relper = 1;
+    m.last_prin_relper = 4;
+    m.last_int_relper = 4;
+    // The run's completion hands the same markers to the handle: the first principal period,
+    // the last principal, last interest and last cash-flow periods from the first period, and
+    // the last principal and interest periods of the deal.
+    const int32_t marks[6] = {1, 4, 4, 4, 4, 4};
+    for (int32_t k = 0; k < 6; ++k) tr_ints[k][trno] = marks[k];
   }
 
   mb *make(int32_t trno, double face = 0.0, double pct_princ = 100.0, double pct_int = 100.0,
