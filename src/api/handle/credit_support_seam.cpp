@@ -15,8 +15,13 @@ bool has_credit_model(const cmo *deal) { return !deal->credit_model.blocks.empty
 
 } // namespace
 
-const cm_history_services ocmo_open_history_services = {nullptr, &cm_set_tranche_credit_support,
-                                                        nullptr};
+const cm_history_services ocmo_open_history_services = {&cm_open_excess_interest,
+                                                        &cm_set_tranche_credit_support, nullptr};
+
+void cm_open_excess_interest(cmop deal) {
+  if (!has_credit_model(deal)) return;
+  cm_not_supported(deal, "Excess interest of the collateral groups", "cm_calc_excess_interest");
+}
 
 void cm_set_tranche_credit_support(cmop deal, int32_t) {
   if (!has_credit_model(deal)) return;
