@@ -60,6 +60,16 @@ double reported(const tranche *t, int32_t period, int32_t which) {
   return v == CMO_NOT_REPORTED ? 0.0 : v;
 }
 
+// A tranche with no history entry (the deal read no update file) stands at the balances its
+// blocks were restored to for the run: its shares of the ordinary blocks' balances, and of the
+// notional blocks' balances as its second balance.
+void load_start_balances(const tranche *t, double *rec) {
+  for (const trblk *link = t->t_blocks; link; link = link->next) {
+    const blkp b = link->blk;
+    if (b) rec[b->blk_notional ? 11 : 3] += b->blk_curbal * link->prin_share;
+  }
+}
+
 // The tranche's history record of index i in the working record: the payments the updates
 // reported for the current period and the balances kept at the update. A history index past
 // the tranche's entries (the collateral lag's periods after the latest update) carries the
@@ -67,7 +77,7 @@ double reported(const tranche *t, int32_t period, int32_t which) {
 void load_history_record(cmop deal, const tranche *t, int32_t i, double *rec) {
   std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
   const int32_t last = t->t_nhist_entries - 1;
-  if (last < 0 || !t->t_hist_bals) return;
+  if (last < 0 || !t->t_hist_bals) return load_start_balances(t, rec);
   const int32_t e = std::min(i, last);
   rec[3] = t->t_hist_bals[3 * e];
   rec[11] = t->t_hist_bals[3 * e + 1];
@@ -135,14 +145,15 @@ void cm_init_known_cfs(cmop deal) {
   cmo_clock &c = deal->clock;
   const int32_t collat_lag = c.allowed_extension;
   const int32_t lag = std::max(collat_lag, 0);
-  int32_t n = static_cast<int32_t>(c.hist_cdu_dates.size());
-  if (n > 0) {
-    const int32_t base = collat_lag < 0 ? c.startper - 1 : c.cci.cci_first_per;
-    n = std::min(n, base);
-    deal->curper = base - n;
-    deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-    c.collatper = deal->curper - c.startper + 1;
-  }
+  // The known periods end in the period before the run's first: without history months too,
+  // the clock goes to the base period, as the settlement state may stand at the run's first
+  // period, where the run would write over the known record and leave the period before it
+  // without one.
+  const int32_t base = collat_lag < 0 ? c.startper - 1 : c.cci.cci_first_per;
+  const int32_t n = std::min(static_cast<int32_t>(c.hist_cdu_dates.size()), std::max(base, 0));
+  deal->curper = base - n;
+  deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
+  c.collatper = deal->curper - c.startper + 1;
   for (int32_t i = 0; i <= n + lag; ++i) {
     for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
       load_history_record(deal, t, i, deal->store.dskio_rec);

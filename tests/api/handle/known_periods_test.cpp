@@ -1,7 +1,8 @@
-// A run of the plain fixture deal with update files (KNOWNRUN: the February and March 2024
+// Runs of the plain fixture deal with update files (KNOWNRUN: the February and March 2024
 // updates bring tranche A to factors 0.95 and 0.9), opened at a settlement after the latest
-// update: the run starts from the latest update whatever history months the deal reads, and the
-// known periods before its first period are posted from the tranches' update history.
+// update, and without (PLAINRUN): the run starts from the latest update whatever history months
+// the deal reads, and the known periods before its first period are posted from the tranches'
+// update history, ending in the balances the run starts from.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,14 +17,16 @@ namespace {
 constexpr double kOrigA = 5'000'000.0;
 constexpr double kCouponA = 5.0;
 
-// The deal opened at 30 March 2024 with `use_hist` months of history, and run at 6 CPR.
+// A fixture deal opened with `use_hist` months of history (KNOWNRUN at 30 March 2024 by
+// default), and run at 6 CPR.
 struct KnownRun {
   OpenSlots slots;
   OCMOMISC settings = quiet_settings();
   OCMO *h = nullptr;
-  explicit KnownRun(int32_t use_hist) {
+  explicit KnownRun(int32_t use_hist, const char *name = "KNOWNRUN", int32_t mode = 1,
+                    long settle = 20240330) {
     settings.ocmomisc_use_hist = use_hist;
-    h = open_fixture(&settings, "KNOWNRUN", 1, 20240330);
+    h = open_fixture(&settings, name, mode, settle);
     if (!h) return;
     h->ocmo_return_if_error = 1;
     double speeds[2] = {0.0, 6.0};
@@ -67,26 +70,51 @@ TEST(KnownPeriods, HistoryMonthsLeaveTheRunAtTheLatestUpdate) {
   EXPECT_TRUE(same_bits(with_history.projected(), latest_only.projected()));
 }
 
-// The known periods carry the balances of the updates, oldest first, and no payments (the
-// updates report none); the period before the run's first holds the latest update's balances,
-// which the handle shows as the tranches' start balances.
+// The period before the run's first holds the balances the run starts from: the deal file's
+// without update files, the latest update's with them, with or without history months.
+TEST(KnownPeriods, PeriodBeforeTheRunHoldsTheStartBalances) {
+  struct Case {
+    const char *name;
+    const char *deal;
+    int32_t mode;
+    long settle;
+    int32_t use_hist;
+    double balance_a;
+  } cases[] = {
+      {"no update files", "PLAINRUN", 0, 0, 0, kOrigA},
+      {"latest update only", "KNOWNRUN", 1, 20240330, 0, 0.9 * kOrigA},
+      {"latest update and history", "KNOWNRUN", 1, 20240330, 2, 0.9 * kOrigA},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KnownRun r(c.use_hist, c.deal, c.mode, c.settle);
+    ASSERT_NE(r.h, nullptr) << (r.settings.ocmomisc_err_msg1 ? r.settings.ocmomisc_err_msg1 : "");
+    ASSERT_EQ(r.h->ocmo_run_stage, 4);
+    const int32_t startper = r.deal()->clock.startper;
+    ASSERT_GE(startper, 1);
+    const double balances[4] = {0.0, c.balance_a, 3'000'000.0, 2'000'000.0};
+    for (int32_t t = 1; t <= 3; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_NEAR(r.record(t, startper - 1)[DSKIOFLD_BALANCE], balances[t], 1e-6);
+    }
+  }
+}
+
+// With history the known periods carry the balances of the updates, oldest first, and no
+// payments (the updates report none); the handle shows the latest update's balances as the
+// tranches' start balances.
 TEST(KnownPeriods, KnownPeriodsArePostedFromTheHistory) {
   KnownRun r(2);
   ASSERT_NE(r.h, nullptr) << (r.settings.ocmomisc_err_msg1 ? r.settings.ocmomisc_err_msg1 : "");
   ASSERT_EQ(r.h->ocmo_run_stage, 4);
   const int32_t startper = r.deal()->clock.startper;
-  ASSERT_GE(startper, 2);
-  const double balances[4] = {0.0, 0.9 * kOrigA, 3'000'000.0, 2'000'000.0};
-  for (int32_t t = 1; t <= 3; ++t) {
-    SCOPED_TRACE(t);
-    EXPECT_NEAR(r.record(t, startper - 1)[DSKIOFLD_BALANCE], balances[t], 1e-6);
-    EXPECT_NEAR(r.h->ocmo_tr_start_bal[t], balances[t], 1e-6);
-  }
-  // The earliest known period is February's update.
   int32_t first_known = 0;
   while (first_known < startper && r.record(1, first_known)[DSKIOFLD_BALANCE] == 0.0) ++first_known;
   ASSERT_LT(first_known, startper - 1);
   EXPECT_NEAR(r.record(1, first_known)[DSKIOFLD_BALANCE], 0.95 * kOrigA, 1e-6);
+  EXPECT_NEAR(r.record(1, startper - 1)[DSKIOFLD_BALANCE], 0.9 * kOrigA, 1e-6);
+  EXPECT_NEAR(r.h->ocmo_tr_start_bal[1], 0.9 * kOrigA, 1e-6);
+  EXPECT_NEAR(r.h->ocmo_tr_start_bal[3], 2'000'000.0, 1e-6);
   for (int32_t per = first_known; per < startper; ++per)
     for (int32_t t = 1; t <= 3; ++t) {
       const double *rec = r.record(t, per);
