@@ -7,24 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "api/handle/cashflow_records.h"
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
+#include "api/handle/plain_runs.h"
 #include "api/ocmo_index_set.h"
-#include "api/ocmo_speeds.h"
 #include "api/support/index_forecasts.h"
 #include "deal/record/index_registry.h"
 #include "payment/period/period_steps.h"
 
 namespace {
-
-struct PlainRun : OpenedDeal {
-  PlainRun() : OpenedDeal("PLAINRUN") {}
-  void run(ocmo_index_fcn_t index_fcn = nullptr, int32_t storage = OCMOCFS_MEMSTORE) {
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, index_fcn, storage, nullptr);
-  }
-};
 
 int32_t g_progress_answer = 0;
 std::vector<int32_t> g_progress_codes;
@@ -60,7 +49,9 @@ TEST(CashflowsCallbacks, ProgressAnswerStopsTheRunQuietly) {
     // The collateral run reports its pools with codes of its own after the first call.
     ASSERT_FALSE(g_progress_codes.empty());
     EXPECT_EQ(g_progress_codes.front(), OCMO_PROGRESS_BEFORE_COLLATERAL);
-    if (c.answer != 0) EXPECT_EQ(g_progress_codes.size(), 1u);
+    if (c.answer != 0) {
+      EXPECT_EQ(g_progress_codes.size(), 1u);
+    }
     EXPECT_EQ(g_errors, 0);
     EXPECT_EQ(d.last_error(), "");
     EXPECT_TRUE(same_bits(stored_records(d.deal()), before));
@@ -110,7 +101,7 @@ TEST(CashflowsCallbacks, IndexCallbackAskedPerReferencedIndex) {
     g_asked.clear();
     g_answered = c.answered;
     // A run that stores nothing keeps the index callback even though no tranche needs it.
-    d.run(answer_some, OCMOCFS_NOWHERE);
+    d.run(6.0, OCMOCFS_NOWHERE, OCMOSPDT_CPR, answer_some);
     EXPECT_EQ(d.last_error(), c.message);
     EXPECT_EQ(d.h->ocmo_run_stage, c.stage);
     EXPECT_EQ(g_asked, c.asked);

@@ -8,21 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/cashflow_records.h"
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
+#include "api/handle/plain_runs.h"
 #include "deal/items/dealrefs.h"
 
 namespace {
-
-struct PlainRun : OpenedDeal {
-  PlainRun() : OpenedDeal("PLAINRUN") {}
-  void run(int32_t speed_type = OCMOSPDT_CPR, int32_t storage = OCMOCFS_MEMSTORE) {
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, speed_type, 1, speeds, nullptr, nullptr, storage, nullptr);
-  }
-};
 
 TEST(CashflowsRefusals, RefusedRunLeavesTheCompletedRunsState) {
   struct Case {
@@ -30,7 +19,7 @@ TEST(CashflowsRefusals, RefusedRunLeavesTheCompletedRunsState) {
     void (*refused)(PlainRun &); // sets the handle up, runs, and takes the setting back
     const char *message;
   } cases[] = {
-      {"bad speed type", [](PlainRun &d) { d.run(28); },
+      {"bad speed type", [](PlainRun &d) { d.run(6.0, OCMOCFS_MEMSTORE, 28); },
        "OCMO_CASHFLOWS: illegal speed_type argument "},
       {"forced day-count vector",
        [](PlainRun &d) {
@@ -72,7 +61,7 @@ TEST(CashflowsRefusals, RefusedRunLeavesTheCompletedRunsState) {
          d.h->ocmo_cfassum.cfa_loss_type = 0;
        },
        "Payment-by-payment run ocmo_pmt_to_pmt_cashflows is not supported yet"},
-      {"tranche above the last", [](PlainRun &d) { d.run(OCMOSPDT_CPR, 9); }, "Bad tranche# 9 "},
+      {"tranche above the last", [](PlainRun &d) { d.run(6.0, 9); }, "Bad tranche# 9 "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +106,7 @@ TEST(CashflowsRefusals, RefusedFirstRunLeavesTheOpenedHandle) {
     PlainRun d;
     ASSERT_NE(d.h, nullptr);
     d.h->ocmo_cashflows_force_daycount_method = c.force_daycount;
-    d.run(c.speed_type);
+    d.run(6.0, OCMOCFS_MEMSTORE, c.speed_type);
     EXPECT_EQ(d.last_error(), c.message);
     EXPECT_EQ(d.h->ocmo_run_stage, 1);
     d.h->ocmo_cashflows_force_daycount_method = 0;

@@ -6,21 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/cashflow_records.h"
+#include "api/handle/plain_runs.h"
 #include "api/handle/cashflows_scenarios.h"
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
 
 namespace {
-
-struct PlainRun : OpenedDeal {
-  PlainRun() : OpenedDeal("PLAINRUN") {}
-  void run(double cpr, int32_t storage = OCMOCFS_MEMSTORE) {
-    double speeds[2] = {0.0, cpr};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, storage, nullptr);
-  }
-};
 
 // The handle's per-tranche results of the last run, tranche 0 to the highest number.
 std::vector<double> handle_results(const OCMO *h) {

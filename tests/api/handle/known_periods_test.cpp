@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "api/handle/cashflow_records.h"
+#include "api/handle/plain_runs.h"
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"

@@ -1,10 +1,14 @@
-// The tranche records a cash-flow run leaves in the deal's store, read back the way the handle's
-// readers read them, for comparing one run with another bit for bit.
+// Runs of the plain fixture deal through the public interface, and the tranche records a run
+// leaves in the deal's store, read back the way the handle's readers read them, for comparing
+// one run with another bit for bit.
 #pragma once
 
 #include <cstring>
 #include <vector>
 
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
 #include "deal/record/deal.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -37,3 +41,13 @@ inline double largest_balance(const std::vector<double> &records) {
     m = records[i] > m ? records[i] : m;
   return m;
 }
+
+// PLAINRUN opened for the length of a test; each run is one constant speed.
+struct PlainRun : OpenedDeal {
+  PlainRun() : OpenedDeal("PLAINRUN") {}
+  void run(double speed = 6.0, int32_t storage = OCMOCFS_MEMSTORE,
+           int32_t speed_type = OCMOSPDT_CPR, ocmo_index_fcn_t index_fcn = nullptr) {
+    double speeds[2] = {0.0, speed};
+    ocmo_cashflows(h, 0, speed_type, 1, speeds, nullptr, index_fcn, storage, nullptr);
+  }
+};
