@@ -166,10 +166,10 @@ void cm_drive_latest_cdu(cmop deal) {
     cm_pars_cdu(deal, c.latest_cdu_date);
     cm_accept_partial_latest_cdu(deal);
   }
-  if (c.latest_cdu_date) {
-    cm_keep_latest_cdu_bals(deal);
-    cm_recalc_coupons_info(deal, 1);
-  }
+  if (c.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
+  // The settlement information of the blocks and tranches (settle period, days to the next
+  // payment and accrued): from the latest update's balances, or the deal file's without one.
+  cm_recalc_coupons_info(deal, 1);
   cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_LATEST, 0);
   deal->rec_file_kind = CMO_PARSED;
 }
