@@ -70,8 +70,11 @@ TEST(KnownPeriods, HistoryMonthsLeaveTheRunAtTheLatestUpdate) {
   EXPECT_TRUE(same_bits(with_history.projected(), latest_only.projected()));
 }
 
-// The period before the run's first holds the balances the run starts from: the deal file's
-// without update files, the latest update's with them, with or without history months.
+// The period before the run's first holds the balances the run starts from, which the handle
+// shows as the tranches' start balances, with the interest accrued on them at settlement: the
+// deal file's balances without update files, the latest update's with them, with or without
+// history months. Both settlements fall on the 30th, 29 days into the accrual period by the
+// 30/360 day count (SIA Standard Formulas, 30/360: (D2 - D1) + 30 (M2 - M1) + 360 (Y2 - Y1)).
 TEST(KnownPeriods, PeriodBeforeTheRunHoldsTheStartBalances) {
   struct Case {
     const char *name;
@@ -93,16 +96,18 @@ TEST(KnownPeriods, PeriodBeforeTheRunHoldsTheStartBalances) {
     const int32_t startper = r.deal()->clock.startper;
     ASSERT_GE(startper, 1);
     const double balances[4] = {0.0, c.balance_a, 3'000'000.0, 2'000'000.0};
+    const double coupons[4] = {0.0, kCouponA, 5.25, 5.5};
     for (int32_t t = 1; t <= 3; ++t) {
       SCOPED_TRACE(t);
       EXPECT_NEAR(r.record(t, startper - 1)[DSKIOFLD_BALANCE], balances[t], 1e-6);
+      EXPECT_NEAR(r.h->ocmo_tr_start_bal[t], balances[t], 1e-6);
+      EXPECT_NEAR(r.h->ocmo_tr_accrued[t], balances[t] * coupons[t] / 100.0 * 29.0 / 360.0, 1e-6);
     }
   }
 }
 
 // With history the known periods carry the balances of the updates, oldest first, and no
-// payments (the updates report none); the handle shows the latest update's balances as the
-// tranches' start balances.
+// payments (the updates report none).
 TEST(KnownPeriods, KnownPeriodsArePostedFromTheHistory) {
   KnownRun r(2);
   ASSERT_NE(r.h, nullptr) << (r.settings.ocmomisc_err_msg1 ? r.settings.ocmomisc_err_msg1 : "");
@@ -113,8 +118,6 @@ TEST(KnownPeriods, KnownPeriodsArePostedFromTheHistory) {
   ASSERT_LT(first_known, startper - 1);
   EXPECT_NEAR(r.record(1, first_known)[DSKIOFLD_BALANCE], 0.95 * kOrigA, 1e-6);
   EXPECT_NEAR(r.record(1, startper - 1)[DSKIOFLD_BALANCE], 0.9 * kOrigA, 1e-6);
-  EXPECT_NEAR(r.h->ocmo_tr_start_bal[1], 0.9 * kOrigA, 1e-6);
-  EXPECT_NEAR(r.h->ocmo_tr_start_bal[3], 2'000'000.0, 1e-6);
   for (int32_t per = first_known; per < startper; ++per)
     for (int32_t t = 1; t <= 3; ++t) {
       const double *rec = r.record(t, per);
