@@ -103,6 +103,17 @@ int32_t hist_entry(const cmo_clock &c, int32_t cdu_date) {
   return cdu_date == c.latest_cdu_date ? static_cast<int32_t>(dates.size()) : -1;
 }
 
+// The tranche's balance at the update being stepped: its share of its blocks' balances, the
+// notional blocks apart (the update files set the blocks, not the tranches); a tranche without
+// blocks keeps the balance it was given.
+double principal_balance(const tranche &t) {
+  if (!t.t_blocks) return t.t_bal;
+  double sum = 0.0;
+  for (const trblk *link = t.t_blocks; link; link = link->next)
+    if (link->blk && !link->blk->blk_notional) sum += link->blk->blk_curbal * link->prin_share;
+  return sum;
+}
+
 // The tranche's share of the balances of its notional blocks.
 double notional_balance(const tranche &t) {
   double sum = 0.0;
@@ -139,7 +150,7 @@ int32_t cm_save_hist_tr_info(cmop deal, trp t) {
   cm_alloc_hist_pmts(deal, t);
   const int32_t e = hist_entry(c, c.cdu_date);
   if (e >= 0 && e < t->t_nhist_entries) {
-    t->t_hist_bals[3 * e] = t->t_bal;
+    t->t_hist_bals[3 * e] = principal_balance(*t);
     t->t_hist_bals[3 * e + 1] = notional_balance(*t);
     t->t_hist_bals[3 * e + 2] = t->t_py_basis;
     t->t_hist_dist[e] = t->t_has_dist;

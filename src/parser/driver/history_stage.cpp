@@ -67,6 +67,49 @@ void save_month_entries(cmop deal) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) cm_save_hist_tr_info(deal, t);
 }
 
+// What a BLOCK record of an update file sets, as the latest update left it. The history months
+// are read after the latest update; the run starts from the latest update's blocks, so the
+// history stepping puts these back before the latest month's entries and values are kept, and
+// also when a history month fails, as it does with the tranches.
+struct latest_block_values {
+  blkp b;
+  double curbal, factor, upd_factor, auw, cdu_coupon, cdu_couponcap_rate;
+  double accum_shortfall[CMO_N_SHORTFALL_KINDS];
+};
+
+class latest_blocks_guard {
+ public:
+  explicit latest_blocks_guard(cmop deal) {
+    for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+      latest_block_values v{b, b->blk_curbal, b->blk_factor, b->blk_upd_factor, b->blk_auw,
+                            b->blk_cdu_coupon, b->blk_cdu_couponcap_rate, {}};
+      std::copy(std::begin(b->blk_accum_shortfall), std::end(b->blk_accum_shortfall),
+                v.accum_shortfall);
+      kept_.push_back(v);
+    }
+  }
+  ~latest_blocks_guard() { restore(); }
+  latest_blocks_guard(const latest_blocks_guard &) = delete;
+  latest_blocks_guard &operator=(const latest_blocks_guard &) = delete;
+
+  void restore() const {
+    for (const latest_block_values &v : kept_) {
+      blkp b = v.b;
+      b->blk_curbal = v.curbal;
+      b->blk_factor = v.factor;
+      b->blk_upd_factor = v.upd_factor;
+      b->blk_auw = v.auw;
+      b->blk_cdu_coupon = v.cdu_coupon;
+      b->blk_cdu_couponcap_rate = v.cdu_couponcap_rate;
+      std::copy(std::begin(v.accum_shortfall), std::end(v.accum_shortfall),
+                b->blk_accum_shortfall);
+    }
+  }
+
+ private:
+  std::vector<latest_block_values> kept_;
+};
+
 bool paid_down_by(const cmo *deal, int32_t month) {
   return deal->paid_down_date && deal->clock.paiddown_cdu_date &&
          month >= deal->clock.paiddown_cdu_date;
@@ -124,8 +167,8 @@ void cm_drive_latest_cdu(cmop deal) {
     cm_accept_partial_latest_cdu(deal);
   }
   if (c.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
-  // A deal without update files settles on its deal file's terms: its tranches' settlement
-  // periods, factors and accrued days are needed all the same.
+  // The settlement information of the blocks and tranches (settle period, days to the next
+  // payment and accrued): from the latest update's balances, or the deal file's without one.
   cm_recalc_coupons_info(deal, 1);
   cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_LATEST, 0);
   deal->rec_file_kind = CMO_PARSED;
@@ -160,6 +203,7 @@ void cm_drive_history_cdus(cmop deal) {
   c.hist_per_offset = c.first_hist_per - 1;
   update_state_guard guard(deal, true);
   deal->hdr.history_date = c.latest_cdu_date;
+  const latest_blocks_guard latest_blocks(deal);
   for (int32_t month : c.hist_cdu_dates) {
     cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_BEFORE_UPDATES, 1);
     if (paid_down_by(deal, month)) pay_everything_down(deal);
@@ -168,6 +212,7 @@ void cm_drive_history_cdus(cmop deal) {
     save_month_entries(deal);
   }
   cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_LATEST, 1);
+  latest_blocks.restore();
   c.cdu_date = c.cur_cdu_date = c.latest_cdu_date;
   save_month_entries(deal);
   cm_save_hist_deal_info(deal);

@@ -26,8 +26,9 @@ constexpr double CMO_PAIDDOWN_THRESHOLD = 0.0005;
 // SYMVAR tranche (kind 8) has none.
 void cm_cpy_action_cfs(cmop deal, const tranche *t, double *dst, const double *src, int32_t mode);
 
-// Posts every known period of every tranche, from the clock at its settlement state, and leaves
-// the clock one period past the last known period.
+// Posts every known period of every tranche, the last of them the period before the run's first
+// (a tranche without history entries posts its start balances there), and leaves the clock one
+// period past the last known period.
 void cm_init_known_cfs(cmop deal);
 
 // Posts the deal's working record as the tranche's record of the current period (`index` is the
