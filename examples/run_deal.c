@@ -33,6 +33,10 @@ static int print_cashflows(OCMO *h, int t) {
     printf("  cash flows: %s\n", last_error(h));
     return 0;
   }
+  if (!h->ocmot_vprincipal || !h->ocmot_vinterest || !h->ocmot_vbalance) {
+    printf("  cash flows: the statistics call left no tranche vectors\n");
+    return 0;
+  }
   printf("  %6s  %10s  %16s  %16s  %16s\n", "period", "date", "principal", "interest", "balance");
   for (p = 1; p <= h->ocmot_matures; ++p)
     printf("  %6d  %10d  %16.2f  %16.2f  %16.2f\n", p, (int)ocmo_tr_month2date(h, t, p),
