@@ -113,10 +113,8 @@ std::string label(const Speed &s) {
   return (s.type == OCMOSPDT_PSA ? "PSA " : "CPR ") + std::to_string(s.value);
 }
 
-const Speed kSpeeds[] = {{OCMOSPDT_CPR, 6.0},
-                         {OCMOSPDT_PSA, 100.0},
-                         {OCMOSPDT_PSA, 165.0},
-                         {OCMOSPDT_PSA, 300.0}};
+const Speed kSpeeds[] = {
+    {OCMOSPDT_CPR, 6.0}, {OCMOSPDT_PSA, 100.0}, {OCMOSPDT_PSA, 165.0}, {OCMOSPDT_PSA, 300.0}};
 
 // The model itself: the ramp's corners and month 1 of the fixture at 100 PSA (age 4: 0.8 % CPR),
 // each figure worked out by hand from the formulas above.
@@ -156,8 +154,8 @@ TEST(EndToEnd, PassThroughFollowsTheClosedForm) {
       EXPECT_NEAR(g.mb_vprincipal[m] - g.mb_vschedprincipal[m], c.prepay[m], tol);
       EXPECT_NEAR(g.mb_vinterest[m], c.interest[m], tol);
       EXPECT_NEAR(g.mb_vservfeeamt[m], c.servicing[m], tol);
-      EXPECT_NEAR(g.mb_vschedprincipal[m] + g.mb_vinterest[m] + g.mb_vservfeeamt[m],
-                  c.payment[m], tol);
+      EXPECT_NEAR(g.mb_vschedprincipal[m] + g.mb_vinterest[m] + g.mb_vservfeeamt[m], c.payment[m],
+                  tol);
       EXPECT_NEAR(g.mb_vbalance[m], c.balance[m], 1e-6 * kBalance);
       EXPECT_NEAR(t.principal[m], c.sched[m] + c.prepay[m], tol);
       EXPECT_NEAR(t.interest[m], c.interest[m], tol);
@@ -225,42 +223,49 @@ TEST(EndToEnd, FourSequentialTranchesShareTheClosedForm) {
 // the tranche's own principal and pay dates under 30/360 from settlement, and the modified
 // duration against a central difference of the engine's own price.
 TEST(EndToEnd, TrancheStatisticsAgreeWithTheRecords) {
-  RunDeal d("SEQFOUR");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ASSERT_TRUE(d.run(kSpeeds[2])) << d.last_error();
-  const int32_t months = closed_form(kSpeeds[2]).months;
-  for (int32_t k = 1; k <= 4; ++k) {
-    SCOPED_TRACE(k);
-    const TrancheFlows t = tranche_flows(d.deal(), k, months);
-    if (ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, 7.5) != 0) {
-      const std::string why = d.last_error();
-      if (why.find("is not supported yet") != std::string::npos) GTEST_SKIP() << why;
-      FAIL() << why;
+  struct Case {
+    const char *deal;
+    Speed speed;
+  } cases[] = {{"PASSTHRU", kSpeeds[0]}, {"SEQFOUR", kSpeeds[2]}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.deal + (" " + label(c.speed)));
+    RunDeal d(c.deal);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    ASSERT_TRUE(d.run(c.speed)) << d.last_error();
+    const int32_t months = closed_form(c.speed).months;
+    for (int32_t k = 1; k <= d.h->ocmo_ntranches; ++k) {
+      SCOPED_TRACE(k);
+      const TrancheFlows t = tranche_flows(d.deal(), k, months);
+      if (ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, 7.5) != 0) {
+        const std::string why = d.last_error();
+        if (why.find("is not supported yet") != std::string::npos) GTEST_SKIP() << why;
+        FAIL() << why;
+      }
+      const int32_t settle = static_cast<int32_t>(d.h->ocmo_settle_date);
+      ASSERT_GT(settle, 0);
+      double tp = 0.0, p = 0.0;
+      for (int32_t m = 1; m <= months; ++m) {
+        const int32_t pay = ocmo_tr_month2date(d.h, k, m);
+        ASSERT_GT(pay, settle) << m;
+        const int32_t days = (pay / 10000 - settle / 10000) * 360 +
+                             (pay / 100 % 100 - settle / 100 % 100) * 30 +
+                             (std::min(pay % 100, 30) - std::min(settle % 100, 30));
+        tp += days / 360.0 * t.principal[m];
+        p += t.principal[m];
+      }
+      EXPECT_NEAR(d.h->ocmot_wal, tp / p, 1e-6);
+      const double price = d.h->ocmot_price;
+      auto price_at = [&](double y) {
+        EXPECT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, y), 0) << d.last_error();
+        return d.h->ocmot_full_price;
+      };
+      const double h = 1e-4, full = price_at(7.5);
+      const double fd = -(price_at(7.5 + h) - price_at(7.5 - h)) / (2 * h * full) * 100.0;
+      ASSERT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, 7.5), 0) << d.last_error();
+      EXPECT_NEAR(d.h->ocmot_mod_duration, fd, 1e-4);
+      ASSERT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_PRICE, price), 0) << d.last_error();
+      EXPECT_NEAR(d.h->ocmot_yield, 7.5, 1e-6);
     }
-    const int32_t settle = static_cast<int32_t>(d.h->ocmo_settle_date);
-    ASSERT_GT(settle, 0);
-    double tp = 0.0, p = 0.0;
-    for (int32_t m = 1; m <= months; ++m) {
-      const int32_t pay = ocmo_tr_month2date(d.h, k, m);
-      ASSERT_GT(pay, settle) << m;
-      const int32_t days = (pay / 10000 - settle / 10000) * 360 +
-                           (pay / 100 % 100 - settle / 100 % 100) * 30 +
-                           (std::min(pay % 100, 30) - std::min(settle % 100, 30));
-      tp += days / 360.0 * t.principal[m];
-      p += t.principal[m];
-    }
-    EXPECT_NEAR(d.h->ocmot_wal, tp / p, 1e-6);
-    const double price = d.h->ocmot_price;
-    auto price_at = [&](double y) {
-      EXPECT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, y), 0) << d.last_error();
-      return d.h->ocmot_full_price;
-    };
-    const double h = 1e-4, full = price_at(7.5);
-    const double fd = -(price_at(7.5 + h) - price_at(7.5 - h)) / (2 * h * full) * 100.0;
-    ASSERT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_YIELD, 7.5), 0) << d.last_error();
-    EXPECT_NEAR(d.h->ocmot_mod_duration, fd, 1e-4);
-    ASSERT_EQ(ocmo_stats(d.h, k, 0.0, OCMOPY_PRICE, price), 0) << d.last_error();
-    EXPECT_NEAR(d.h->ocmot_yield, 7.5, 1e-6);
   }
 }
 
