@@ -219,6 +219,36 @@ TEST(EndToEnd, FourSequentialTranchesShareTheClosedForm) {
   }
 }
 
+// With every tranche vector kept, each tranche's principal is split as the collateral's is:
+// its scheduled part is its principal times the collateral's scheduled share of the month.
+TEST(EndToEnd, TranchePrincipalSplitsAsTheCollateral) {
+  for (const char *name : {"PASSTHRU", "SEQFOUR"}) {
+    SCOPED_TRACE(name);
+    RunDeal d(name);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    d.h->ocmo_select_ocmot_vect_default = 1;
+    if (!d.run(kSpeeds[2])) {
+      const std::string why = d.last_error();
+      if (why.find("is not supported yet") != std::string::npos) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
+    const Collateral c = closed_form(kSpeeds[2]);
+    cmop deal = d.deal();
+    for (int32_t k = 1; k <= d.h->ocmo_ntranches; ++k) {
+      for (int32_t m = 1; m <= c.months; ++m) {
+        cm_read_tranche_extended(deal, k, deal->clock.startper + m - 1, 1.0, 0);
+        const double *rec = deal->store.dskio_rec;
+        const double share = c.sched[m] / (c.sched[m] + c.prepay[m]);
+        const double tol = 1e-6 * std::max(1.0, c.payment[m]);
+        EXPECT_NEAR(rec[DSKIOFLD_SCHEDPRINCIPAL], rec[DSKIOFLD_PRINCIPAL] * share, tol)
+            << k << " " << m;
+        EXPECT_NEAR(rec[DSKIOFLD_UNSCHEDPRINCIPAL], rec[DSKIOFLD_PRINCIPAL] * (1.0 - share), tol)
+            << k << " " << m;
+      }
+    }
+  }
+}
+
 // The statistics of each tranche after the run: yield to price and back, the average life from
 // the tranche's own principal and pay dates under 30/360 from settlement, and the modified
 // duration against a central difference of the engine's own price.
