@@ -85,7 +85,7 @@ int32_t cmo_intranches(OCMO *h) {
   h->ocmo_nblocks = deal->items.cmo_nblocks;
   const tranche *residual = deal->items.cmo_trp_list;
   h->ocmo_has_residual = residual && residual->t_trno == 0 && residual->t_nblocks > 0;
-  h->ocmo_settle_date = deal->run.settle_date;
+  h->ocmo_settle_date = deal->settle_date;
   h->ocmo_deal_settle_date = deal->hdr.deal_file_settle_date;
   return h->ocmo_max_trancheno;
 }

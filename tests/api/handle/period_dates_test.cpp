@@ -86,6 +86,8 @@ TEST(PeriodDates, PeriodsAndDatesInvertEachOther) {
     ASSERT_EQ(ocmo_date2month(h, date), period) << date;
     previous = date;
   }
+  // The handle carries the deal's settlement date: the deal file's, as no other was asked for.
+  EXPECT_EQ(h->ocmo_settle_date, 20240130);
   EXPECT_EQ(ocmo_month2date(h, 0), h->ocmo_settle_date);
   ocmo_free(&h);
 }
