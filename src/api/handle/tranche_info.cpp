@@ -1,6 +1,7 @@
 // The tranche information of the public handle.
 #include "api/handle/tranche_info.h"
 
+#include "clock/tranche_balances.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 
@@ -58,7 +59,9 @@ void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
   h->ocmo_tranche_agents[i] = cmo_copy_text(deal, t->t_agent);
   h->ocmo_tr_orig_face[i] = t->t_origbal > kFaceFloor ? t->t_origbal : 0.0;
   h->ocmo_tr_orig_notional[i] = notional(t) ? t->t_origbal : 0.0;
-  h->ocmo_tr_cur_bal[i] = t->t_bal;
+  // A tranche of blocks stands at its blocks' balances (the posting keeps t_bal only from the
+  // first run on); a pseudo tranche got its source's amount when it was made.
+  h->ocmo_tr_cur_bal[i] = t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
   h->ocmo_tr_factor[i] = t->t_factor;
   h->ocmo_tr_actual_factor[i] = t->t_factor;
   h->ocmo_tr_kind[i] = t->t_kind;

@@ -38,7 +38,6 @@ const char *const kSubKeywords[] = {"DECLARE", "INDEPENDENT", "VIRTUAL_REREMIC",
                                     nullptr};
 constexpr int32_t kPrefixThenToken = 1;
 constexpr int32_t kMaxDealName = 8;
-constexpr int32_t kDefaultRowWidth = 6;
 
 bool deal_file(const cmop deal) { return deal->rec_file_kind == CMO_PARSE_DEAL_FILE; }
 
@@ -175,14 +174,7 @@ int cm_pars_grouplstat(cmop deal, int32_t) {
   const int32_t month =
       pars_ith_name_from_list2(deal, glstat_mon_back_list, 0, 1, kPrefixThenToken, -1);
   if (month < 0) return 0;
-  int32_t width = kDefaultRowWidth;
-  pars_skip_blanks(deal);
-  if (pars_maybe_char(deal, '[')) {
-    pars_skip_blanks(deal);
-    width = pars_longint(deal);
-    pars_skip_blanks(deal);
-    pars_exact_char(deal, ']');
-  }
+  const int32_t width = cm_pars_loanstat_width(deal);
   cmo_loanstat_bucket *&table = g->lstat_tables[month];
   if (!table) table = cmo_alloc_vector<cmo_loanstat_bucket>(deal, CMO_LOANSTAT_NBANDS);
   if (!table) return 0;

@@ -49,6 +49,16 @@ void read_both_balances(cmop deal, symvar *var, cmo_loanstat_bucket *bucket) {
 
 } // namespace
 
+int32_t cm_pars_loanstat_width(cmop deal) {
+  pars_skip_blanks(deal);
+  if (!pars_maybe_char(deal, '[')) return kPlainRowWidth;
+  pars_skip_blanks(deal);
+  const int32_t width = pars_longint(deal);
+  pars_skip_blanks(deal);
+  pars_exact_char(deal, ']');
+  return width;
+}
+
 void cm_read_loanstat_fields(cmop deal, cmo_loanstat_bucket *bucket, int32_t n) {
   *bucket = cmo_loanstat_bucket{};
   if (!pars_data_remains(deal) || pars_maybe_word(deal, "NA")) return;
@@ -111,14 +121,7 @@ void mark_form(cmop deal, uint8_t form) {
 }
 
 void read_table(cmop deal, pool_loanstat *rec) {
-  int32_t width = kPlainRowWidth;
-  pars_skip_blanks(deal);
-  if (pars_maybe_char(deal, '[')) {
-    pars_skip_blanks(deal);
-    width = pars_longint(deal);
-    pars_skip_blanks(deal);
-    pars_exact_char(deal, ']');
-  }
+  const int32_t width = cm_pars_loanstat_width(deal);
   for (cmo_loanstat_bucket &row : rec->rows) {
     pars_skip_blanks(deal);
     if (pars_maybe_word(deal, "XEND")) return;

@@ -9,6 +9,9 @@
 // The deal variable that lets a row give both of its balances as one formula testing it.
 extern const char CMO_ACTLOANSTAT_VARNAME[]; // "#DEAL_WITH_ACTLOANSTAT"
 
+// The row width of a table: "[" n "]" at the cursor, else 6.
+int32_t cm_pars_loanstat_width(cmop deal);
+
 // Reads one row of width n (6 by default) at the cursor into the bucket: count, months, balance,
 // amount, number, rate, then, when n > 6, the actual balance and fields 8 to n (read, dropped).
 // A record without data left, or the word NA, gives a zero bucket. Where the deal defines

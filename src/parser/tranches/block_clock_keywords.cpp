@@ -184,7 +184,7 @@ void kw_next(blk_keys_call &c) {
 void kw_settle(blk_keys_call &c) {
   const int32_t date = pars_date_chk_errlevel(c.deal, 0);
   c.b->blk_settle_date = date;
-  const int32_t deal_settle = c.deal->run.settle_date;
+  const int32_t deal_settle = c.deal->settle_date;
   if (date < deal_settle && !c.b->blk_pseudo)
     cm_graded_errdief(c.deal, CMO_ERRCHK_MODERATE, kSettleEarly, c.dealname(),
                       c.blockname().c_str(), static_cast<long>(date),
@@ -194,7 +194,7 @@ void kw_settle(blk_keys_call &c) {
 void kw_creation(blk_keys_call &c) {
   const int32_t date = pars_date_chk_errlevel(c.deal, 0);
   c.b->blk_creation_date = date;
-  if (date > c.deal->run.settle_date) c.b->blk_flags |= 0x80;
+  if (date > c.deal->settle_date) c.b->blk_flags |= 0x80;
 }
 
 void kw_daycount(blk_keys_call &c) {

@@ -54,8 +54,8 @@ TEST(OpenDeal, PlainDealFillsTheHandle) {
   for (int i = 0; i <= 2; ++i) {
     EXPECT_EQ(text(h->ocmo_tranche_names[i]), names[i]) << i;
     EXPECT_EQ(h->ocmo_tr_orig_face[i], faces[i]) << i;
-    // Current balances come from the payment initialisation, a stage no part fills yet.
-    EXPECT_EQ(h->ocmo_tr_cur_bal[i], 0.0) << i;
+    // Nothing is paid yet: each tranche stands at its blocks' balances.
+    EXPECT_EQ(h->ocmo_tr_cur_bal[i], faces[i]) << i;
     EXPECT_EQ(h->ocmo_tr_is_notional[i], 0) << i;
     EXPECT_EQ(h->ocmo_tr_complement[i], 1) << i;
   }

@@ -133,6 +133,8 @@ TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
 
 // The caller's per-period information callback as the pool workers call it for a progress
 // report; it asks for a stop at the report `stop_at` (0: never).
+constexpr int kReportAttempts = 50;
+
 struct Progress {
   struct report {
     void *cursor;
@@ -163,10 +165,14 @@ TEST(PoolWorkers, ProgressReportsWhilePoolsRemainQueued) {
   const GroupBits expected = one_thread_bits();
   Workers w(4);
   ASSERT_NE(w.h, nullptr) << w.open_error();
-  Progress::install(w.h, 0);
-  const int32_t last = w.run();
-  ASSERT_GT(last, 0) << w.error();
-  EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+  // A report needs the driver awake while pools are still queued; on a loaded machine the
+  // workers may empty the queue first, so the run is repeated until one reported.
+  for (int attempt = 0; attempt < kReportAttempts && Progress::reports.empty(); ++attempt) {
+    Progress::install(w.h, 0);
+    const int32_t last = w.run();
+    ASSERT_GT(last, 0) << w.error();
+    EXPECT_TRUE(bits_of(w.deal(), last) == expected);
+  }
   ASSERT_FALSE(Progress::reports.empty());
   int32_t before = 0;
   for (const Progress::report &r : Progress::reports) {
@@ -188,8 +194,16 @@ TEST(PoolWorkers, AStopAskedInAProgressReportEndsTheRunAfterTheWorkers) {
   const GroupBits expected = one_thread_bits();
   Workers w(4);
   ASSERT_NE(w.h, nullptr) << w.open_error();
-  Progress::install(w.h, 1);
-  EXPECT_EQ(w.run(), -1);
+  // As above: a run that ended before the driver woke had no report to stop in.
+  int32_t stopped = 0;
+  for (int attempt = 0; attempt < kReportAttempts && stopped != -1; ++attempt) {
+    Progress::install(w.h, 1);
+    stopped = w.run();
+    if (stopped != -1) {
+      EXPECT_TRUE(bits_of(w.deal(), stopped) == expected);
+    }
+  }
+  ASSERT_EQ(stopped, -1);
   EXPECT_NE(w.error().find("caller stops the pool run"), std::string::npos) << w.error();
   EXPECT_EQ(Progress::reports.size(), 1u);
   EXPECT_LT(w.deal()->pw.pools_taken, 240) << "no batch taken after the stop";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "deal/items/block_records.h"
 #include "parser/lexer/parse_cursor.h"
@@ -195,7 +196,7 @@ TEST(BlockKeywords, GradedMessages) {
   for (const Case &c : cases) {
     for (int32_t level : {c.level - 1, c.level}) {
       KeyDeal d(level);
-      d.deal.run.settle_date = 20240115;
+      d.deal.settle_date = 20240115;
       const int jump = d.keys(c.text);
       if (level < c.level) {
         EXPECT_EQ(jump, 0) << c.text << " below its level: " << d.msg();
@@ -211,11 +212,22 @@ TEST(BlockKeywords, GradedMessages) {
 TEST(BlockKeywords, APassedOverReportKeepsTheValue) {
   KeyDeal d(12);
   d.skip_non_fatal();
-  d.deal.run.settle_date = 20240115;
+  d.deal.settle_date = 20240115;
   ASSERT_EQ(d.keys("DELAY -5 DATED 20240231 SETTLE 20240101"), 0) << d.msg();
   EXPECT_EQ(d.b->blk_delay, -5);
   EXPECT_EQ(d.b->blk_dated_date, 20240231);
   EXPECT_EQ(d.b->blk_settle_date, 20240101);
+}
+
+// A block created after the deal settled carries the mark; one created before does not.
+TEST(BlockKeywords, CreationAfterTheDealSettled) {
+  for (const auto &[text, marked] : {std::pair{"CREATION 20240201", true},
+                                     std::pair{"CREATION 20240101", false}}) {
+    KeyDeal d(0);
+    d.deal.settle_date = 20240115;
+    ASSERT_EQ(d.keys(text), 0) << text << d.msg();
+    EXPECT_EQ((d.b->blk_flags & 0x80) != 0, marked) << text;
+  }
 }
 
 TEST(BlockKeywords, FatalKeywordFaults) {
