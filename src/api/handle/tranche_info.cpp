@@ -61,7 +61,8 @@ void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
   h->ocmo_tr_orig_notional[i] = notional(t) ? t->t_origbal : 0.0;
   // A tranche of blocks stands at its blocks' balances (the posting keeps t_bal only from the
   // first run on); a pseudo tranche got its source's amount when it was made.
-  h->ocmo_tr_cur_bal[i] = t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
+  h->ocmo_tr_cur_bal[i] =
+      t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
   h->ocmo_tr_factor[i] = t->t_factor;
   h->ocmo_tr_actual_factor[i] = t->t_factor;
   h->ocmo_tr_kind[i] = t->t_kind;

@@ -1,6 +1,6 @@
-// The questions asked of INDEPENDENT GROUP associations (recorded by deal/items/independent_groups.h): whether two groups are
-// independent of each other, whether a group lies outside the association of a single-tranche
-// run, and whether a tranche holds the deal's surplus block.
+// The questions asked of INDEPENDENT GROUP associations, which deal/items/independent_groups.h
+// records: whether two groups are independent of each other, whether a group lies outside the
+// association of a single-tranche run, and whether a tranche holds the deal's surplus block.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "deal/record/deal.h"
 
-extern const char CM_MSG_ASSOC_GROUP0[];       // "INDEPENDENT GROUP setting not allowed for group 0"
+extern const char CM_MSG_ASSOC_GROUP0[];       // "INDEPENDENT GROUP setting not allowed ..."
 extern const char CM_MSG_ASSOC_TWICE_NAMED[];  // "Group %s appears in multiple ..."
 extern const char CM_MSG_ASSOC_TWICE_NUMBER[]; // "Group %d appears in multiple ..."
 

@@ -67,7 +67,8 @@ void interest_only(cmop deal) {
   }
   cmo_cluster_fields &clus = deal->clus;
   if (clus.io_groups_declared) {
-    if (deal_file(deal)) cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_COLLATG_IO_TWICE);
+    if (deal_file(deal))
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_COLLATG_IO_TWICE);
     deal->rec_cursor += std::strlen(deal->rec_cursor);
     return;
   }
@@ -107,7 +108,8 @@ int cm_pars_collatgroups(cmop deal, int32_t) {
                       deal->deal_name.c_str());
   if (!cm_setup_group(deal, 0)) return 0;
   pars_skip_blanks(deal);
-  const int32_t form = pars_ith_name_from_list2(deal, kSubKeywords, 0, 0, kPrefixThenToken, kDeclare);
+  const int32_t form =
+      pars_ith_name_from_list2(deal, kSubKeywords, 0, 0, kPrefixThenToken, kDeclare);
   switch (form) {
   case kIndependent: cm_pars_collatg_independent(deal); break;
   case kVirtualReremic: cm_pars_collatg_virtual_reremic(deal); break;

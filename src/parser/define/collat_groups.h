@@ -9,7 +9,7 @@
 
 extern const char CMO_MSG_COLLATG_AFTER_RULES[]; // "For deal %.200s: COLLAT_GROUPS... should ..."
 extern const char CMO_MSG_COLLATG_IO_NO_LIST[];  // "COLLAT_GROUPS INTEREST_ONLY requires list ..."
-extern const char CMO_MSG_COLLATG_IO_TWICE[];    // "COLLAT_GROUPS INTEREST_ONLY defined twice in CDI "
+extern const char CMO_MSG_COLLATG_IO_TWICE[];    // "COLLAT_GROUPS INTEREST_ONLY defined twice ..."
 extern const char CMO_MSG_COLLATG_NO_DEALNAME[]; // "dealname expected"
 extern const char CMO_MSG_COLLATG_ASSOC_SIZE[];  // an INDEPENDENT association above 256 groups
 

@@ -66,7 +66,8 @@ void cm_read_loanstat_fields(cmop deal, cmo_loanstat_bucket *bucket, int32_t n) 
   pars_skip_blanks(deal);
   bucket->months = pars_longint(deal);
   pars_skip_blanks(deal);
-  symvar *var = n <= kPlainRowWidth && cm_pars_starting_expr(deal) ? actloanstat_var(deal) : nullptr;
+  const bool formula = n <= kPlainRowWidth && cm_pars_starting_expr(deal);
+  symvar *var = formula ? actloanstat_var(deal) : nullptr;
   if (var) {
     read_both_balances(deal, var, bucket);
   } else {
@@ -106,7 +107,8 @@ enum : int32_t {
   kRow180 = 13,
 };
 // Months the single-word form stores for each status; -1: read from the record.
-constexpr int32_t kStatusMonths[CMO_LOANSTAT_NBANDS] = {0, 1, 2, 3, -1, -1, -1, -1, -1, -1, 0, 0, 0, 6};
+constexpr int32_t kStatusMonths[CMO_LOANSTAT_NBANDS] = {0,  1,  2,  3, -1, -1, -1,
+                                                        -1, -1, -1, 0, 0,  0,  6};
 // The words tried when no status word matches.
 const char *const kOtherWords[] = {"120", "FRAUD", "SPECIAL_HAZARD", "CURRENT", nullptr};
 enum : int32_t { k120 = 0, kCurrentWord = 3 };

@@ -149,7 +149,9 @@ TEST(CollatGroups, LoanStatusTableOfAMonth) {
     EXPECT_EQ(table[b].balance, 0.0) << b;
   }
   // Group 0 without a reference; a later record of the month overwrites its table.
-  ASSERT_EQ(d.dispatch("GRP_LOANSTAT CURRENT 4 1 200 0 0 0\nGRP_LOANSTAT CURRENT 5 1 300 0 0 0\n"), 0)
+  ASSERT_EQ(d.dispatch("GRP_LOANSTAT CURRENT 4 1 200 0 0 0\n"
+                       "GRP_LOANSTAT CURRENT 5 1 300 0 0 0\n"),
+            0)
       << d.msg();
   ASSERT_NE(d.g(0)->lstat_tables[0], nullptr);
   EXPECT_EQ(d.g(0)->lstat_tables[0][0].count, 5);
