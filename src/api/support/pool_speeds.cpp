@@ -12,12 +12,6 @@
 
 namespace {
 
-bool tree_has_child_deals(const cmo *deal) {
-  for (const cmo *d = deal; d; d = d->next_in_tree)
-    if (cm_has_child_dealrefs(d)) return true;
-  return false;
-}
-
 // The scenario information the pools need beyond their speeds (the conditions under which the
 // run hands it to them).
 bool needs_pool_scenario_info(const cmo *deal) {
@@ -31,7 +25,7 @@ bool needs_pool_scenario_info(const cmo *deal) {
 } // namespace
 
 bool cm_cf_set_pool_speeds(cmop deal) {
-  if (tree_has_child_deals(deal)) {
+  if (cm_tree_has_child_deals(deal)) {
     cm_not_supported(deal, "Speeds of the deal tree", "cmo_ispeeds");
     return false;
   }

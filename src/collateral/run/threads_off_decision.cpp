@@ -12,13 +12,6 @@
 
 namespace {
 
-// The first reference of the deal to a child deal of its own (worker copies are no child deals).
-const cmo_dealref *first_child_ref(const cmo *deal) {
-  for (const auto &ref : deal->coll.dealrefs)
-    if (!(ref->dr_kinds & CMO_DEALREF_KIND_POOLSCF)) return ref.get();
-  return nullptr;
-}
-
 // A pool backed by a child deal: a link that points at the pool's own name is none.
 bool child_backed(const pool *p) {
   return p->pi_cmop && static_cast<const void *>(p->pi_cmop) != static_cast<const void *>(p->pi_pnum);
@@ -42,7 +35,7 @@ int cm_thread_turn_off_thread(cmop deal) {
   if (deal->ocmop && deal->ocmop->ocmo_override_asset_cf_fcn) return 1;
   if (!ctrl->not_forced) return 0;
   if (count == 1) return 1;
-  const cmo_dealref *head = first_child_ref(deal);
+  const cmo_dealref *head = cm_first_child_dealref(deal);
   if ((!head || !head->dr_child) && !ctrl->pool_copies_ready) return 1;
   if (!deal->intstep.collatg_independent) return 0;
   if (deal->store.pay_tranches_where != CMO_PAY_TRANCHES_SINGLE) return 0;

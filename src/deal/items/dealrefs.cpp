@@ -61,8 +61,16 @@ void cm_dealrefs_drop_pool(cmop deal, const pool *pip) {
   }
 }
 
-bool cm_has_child_dealrefs(const cmo *deal) {
+const cmo_dealref *cm_first_child_dealref(const cmo *deal) {
   for (const auto &r : deal->coll.dealrefs)
-    if (r->dr_kinds != CMO_DEALREF_KIND_POOLSCF) return true;
+    if (!(r->dr_kinds & CMO_DEALREF_KIND_POOLSCF)) return r.get();
+  return nullptr;
+}
+
+bool cm_has_child_dealrefs(const cmo *deal) { return cm_first_child_dealref(deal) != nullptr; }
+
+bool cm_tree_has_child_deals(const cmo *from) {
+  for (const cmo *d = from; d; d = d->next_in_tree)
+    if (cm_has_child_dealrefs(d)) return true;
   return false;
 }

@@ -48,6 +48,10 @@ cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, 
 cmo_dealref *cm_find_dealref(const cmo *deal, const char *name);
 // Every record drops its references to the pool (records marked excluded are passed over).
 void cm_dealrefs_drop_pool(cmop deal, const pool *pip);
-// Whether the deal holds a reference to another deal: the references of the pool workers'
+// The deal's first reference to another deal, or NULL: the references of the pool workers'
 // copies name the deal itself and do not count.
+const cmo_dealref *cm_first_child_dealref(const cmo *deal);
+// Whether the deal holds a reference to another deal (worker copies' references not counted).
 bool cm_has_child_dealrefs(const cmo *deal);
+// Whether `from` or a deal after it on the tree chain holds a reference to another deal.
+bool cm_tree_has_child_deals(const cmo *from);

@@ -16,10 +16,7 @@ namespace {
 void refuse(cmop deal, int32_t stage) { cm_drive_not_supported(deal, "Stage", cm_stage_name(stage)); }
 
 bool tree_has_child_deals(const cmo *deal) {
-  const cmo *top = deal->matriarch ? deal->matriarch : deal;
-  for (const cmo *d = top; d; d = d->next_in_tree)
-    if (cm_has_child_dealrefs(d)) return true;
-  return false;
+  return cm_tree_has_child_deals(deal->matriarch ? deal->matriarch : deal);
 }
 
 // The deal's exchange rates: CURR_EXCHANGE_RATE records of its files.
