@@ -343,6 +343,9 @@ int32_t dp_fldval_len(dpp dp, int32_t fldno);
 void dp_create_dhp(dpp dp);
 // Sets an environment value from an expression: 0 when set, 1 when the text does not parse.
 int32_t dp_set_envval_expr(dpp dp, const char *name, const char *text);
+// The value of an environment value (an =ENV line of the format, or one set by SETENV since the
+// last rewind); NULL when the handle has none of that name.
+const dataval *dp_get_envval(dpp dp, const char *name);
 // Points *text at the character of a DPV_CHAR value, which reads as a one-character text.
 void dp_convert_chrval_to_strval(dpp dp, dataval *val, char **text);
 

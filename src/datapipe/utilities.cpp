@@ -366,6 +366,11 @@ void dp_create_dhp(dpp dp) {
   });
 }
 
+const dataval *dp_get_envval(dpp dp, const char *name) {
+  const dataenvp e = name ? dp_envp_from_envname(dp, name) : nullptr;
+  return e ? &e->val : nullptr;
+}
+
 int32_t dp_set_envval_expr(dpp dp, const char *name, const char *text) {
   dp_expr_t e = nullptr;
   try {

@@ -53,8 +53,6 @@ const char *const VSCAN_REPORT_FORMAT_HEADER = "! VAULTSCAN.RPT           \n"
                                                " ERRTYPE      \"|\"      \"|\"      CHAR        \n"
                                                " ERRMESSAGE   \"|\"      \"|\"      CHAR        ";
 
-void cmodbinf_errdie(const char *message) { ocmo_errdie(message); }
-
 namespace {
 
 // ---- Texts of the report and of the verbose output ----

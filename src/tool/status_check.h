@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "api/dbindex/index_errors.h"
 #include "api/ocmo_vscan.h"
 
 // Error types of a report line, indexing errtype_list.
@@ -24,9 +25,6 @@ extern const char *const errtype_list[];
 
 // The ten lines of the report's format header, joined by line ends (none after the last).
 extern const char *const VSCAN_REPORT_FORMAT_HEADER;
-
-// The error function of the status-check module: hands the message to the host's ocmo_errdie.
-[[noreturn]] void cmodbinf_errdie(const char *message);
 
 // Writes one problem line of the report (with the column header before the first one, when
 // `lines_written` is 0). Times are seconds since 1970 shown in local time; sizes in bytes.
