@@ -1,0 +1,33 @@
+/* Small questions about an opened deal: a tranche's used CUSIP, an index's name, and whether
+ * pools and collateral groups lie in groups or are independent of each other. Texts point into
+ * the deal or its environment and stay valid while the deal is open. */
+#ifndef OCMO_QUERIES_H
+#define OCMO_QUERIES_H
+
+#include <stdint.h>
+
+#include "ocmo.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct pool;
+
+/* The tranche's used CUSIP ("" when the deal file gives none). */
+OCMO_API const char *ocmo_tr_used_cusip(OCMO *handle, int32_t trancheno);
+/* The index's name, or its long name when `long_name` is set and it has one; -1 "STEPUP",
+ * -999 "DUMMY". */
+OCMO_API const char *ocmo_index_name(OCMO *handle, int32_t indexno, int32_t long_name);
+/* 1 when the pool belongs to the group at collateral period 0, else 0. */
+OCMO_API int32_t ocmo_pool_is_in_group(OCMO *handle, struct pool *pip, int32_t groupno);
+/* 1 when group a is group b or lies inside it (group 0 holds every group), else 0. */
+OCMO_API int32_t ocmo_group_is_in_group(OCMO *handle, int32_t a, int32_t b);
+/* 1 when the deal declares the two groups independent of each other, else 0. */
+OCMO_API int32_t ocmo_independent_groups(OCMO *handle, int32_t a, int32_t b);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
