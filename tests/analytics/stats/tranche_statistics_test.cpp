@@ -328,4 +328,42 @@ TEST(TrancheStatistics, TranchePaidDownBeforeSettlementKeepsTheMarks) {
   ocmo_free(&h);
 }
 
+// With the settings of "TYPICAL" the deal gets the collateral pseudo tranche COLLAT (number 4).
+// It stands at the collateral's balance (the two pools' 6 and 4 million) from the open on, starts
+// the run there, and its statistics price that balance: percent prices on it and their yields
+// both ways.
+TEST(TrancheStatistics, CollateralTrancheStandsAtTheCollateralBalance) {
+  OpenSlots slots;
+  OCMOMISC settings{};
+  ocmo_setup_ocmomiscp(&settings, OCMOMISC_SETUP_TYPICAL);
+  settings.ocmomisc_hide_errmsgs = 1;
+  OCMO *h = ocmo_deal(&settings, kOpenDirs.c_str(), "PLAINRUN", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  constexpr int kCollat = 4;
+  constexpr double kCollatBal = 10'000'000.0;
+  ASSERT_EQ(h->ocmo_ntranches, kCollat);
+  EXPECT_STREQ(h->ocmo_tranche_names[kCollat], "COLLAT");
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_cur_bal[kCollat], kCollatBal);
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_orig_face[kCollat], kCollatBal);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_start_bal[kCollat], kCollatBal);
+  for (double price : {97.0, 103.5}) {
+    SCOPED_TRACE(price);
+    ASSERT_EQ(ocmo_stats(h, kCollat, 0.0, OCMOPY_PRICE, price), 0);
+    EXPECT_DOUBLE_EQ(h->ocmot_balance, kCollatBal);
+    EXPECT_NEAR(h->ocmot_price_amount, price / 100.0 * kCollatBal, 1e-6);
+    const double y = h->ocmot_yield;
+    ASSERT_GT(y, 0.0);
+    ASSERT_LT(y, 100.0);
+    ASSERT_EQ(ocmo_stats(h, kCollat, 0.0, OCMOPY_YIELD, y), 0);
+    EXPECT_NEAR(h->ocmot_price, price, 1e-5);
+    EXPECT_GT(h->ocmot_wal, 0.0);
+    EXPECT_LT(h->ocmot_wal, 30.0);
+  }
+  ocmo_free(&h);
+}
+
 } // namespace
