@@ -195,29 +195,34 @@ TEST(TrancheStatistics, ModeZeroPositionAtSettlement) {
   }
 }
 
-// Mode 3 prices in percent of the basis: the amounts follow from the price, the accrued
-// percentage and the face, the yield discounts the stream to the full amount, and mode 5 at
-// that yield gives the price back.
+// Modes 3 and 4 price in percent of the basis (the face), without and with the accrued
+// percentage: the amounts follow from the price, the accrued interest and the face, the yield
+// discounts the stream to the full amount, and mode 5 at that yield gives the price back.
 TEST(TrancheStatistics, PercentPriceToYieldAndBack) {
   RunDeal d;
   ASSERT_NE(d.h, nullptr);
   ASSERT_TRUE(d.run()) << d.last_error();
   for (const TrancheTerms &tr : kTranches) {
-    for (double price : {85.0, 99.5, 101.5, 112.25}) {
-      SCOPED_TRACE(std::to_string(tr.trno) + " at " + std::to_string(price));
-      ASSERT_EQ(d.stats(tr.trno, OCMOPY_PRICE, price), 0) << d.last_error();
-      const OCMO *h = d.h;
-      const double accrued = tr.accrued(tr.face);
-      EXPECT_DOUBLE_EQ(h->ocmot_price, price);
-      EXPECT_NEAR(h->ocmot_full_price, price + accrued * 100.0 / tr.face, 1e-9);
-      EXPECT_NEAR(h->ocmot_price_amount, price / 100.0 * tr.face, 1e-6);
-      EXPECT_NEAR(h->ocmot_full_amount, price / 100.0 * tr.face + accrued, 1e-6);
-      const double y = h->ocmot_yield;
-      ASSERT_NE(y, NC);
-      const Stream s(d);
-      EXPECT_NEAR(s.pv(y), h->ocmot_full_amount, 1e-6 * h->ocmot_full_amount);
-      ASSERT_EQ(d.stats(tr.trno, OCMOPY_YIELD, y), 0) << d.last_error();
-      EXPECT_NEAR(d.h->ocmot_price, price, 1e-5);
+    const double accrued = tr.accrued(tr.face);
+    const double accrued_pct = accrued * 100.0 / tr.face;
+    for (int mode : {OCMOPY_PRICE, OCMOPY_FULL_PRICE}) {
+      for (double given : {85.0, 99.5, 101.5, 112.25}) {
+        SCOPED_TRACE(std::to_string(tr.trno) + " mode " + std::to_string(mode) + " at " +
+                     std::to_string(given));
+        ASSERT_EQ(d.stats(tr.trno, mode, given), 0) << d.last_error();
+        const OCMO *h = d.h;
+        const double price = mode == OCMOPY_PRICE ? given : given - accrued_pct;
+        EXPECT_NEAR(h->ocmot_price, price, 1e-12);
+        EXPECT_NEAR(h->ocmot_full_price, price + accrued_pct, 1e-12);
+        EXPECT_NEAR(h->ocmot_price_amount, price / 100.0 * tr.face, 1e-6);
+        EXPECT_NEAR(h->ocmot_full_amount, price / 100.0 * tr.face + accrued, 1e-6);
+        const double y = h->ocmot_yield;
+        ASSERT_NE(y, NC);
+        const Stream s(d);
+        EXPECT_NEAR(s.pv(y), h->ocmot_full_amount, 1e-6 * h->ocmot_full_amount);
+        ASSERT_EQ(d.stats(tr.trno, OCMOPY_YIELD, y), 0) << d.last_error();
+        EXPECT_NEAR(d.h->ocmot_price, price, 1e-5);
+      }
     }
   }
 }
