@@ -1,5 +1,8 @@
 // The public statistics entry ocmo_stats: the order of its steps, the refusals that always run
 // and the state it leaves on the handle and the deal.
+#include <algorithm>
+#include <cmath>
+
 #include "analytics/stats/aux_vects.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/stats_call.h"
@@ -56,7 +59,9 @@ void start_statistics(ocmo_stats_call &c) {
   OCMO *h = c.h;
   h->ocmo_run_stage = 5;
   c.deal->stats.in_stats_call = 1;
-  if (c.deal->items.settle_date_deal) c.deal->stats.stats_settle_date = c.deal->items.settle_date_deal;
+  // The statistics discount from the settlement date in use (a forward settlement replaces the
+  // deal's own there): the first pay-date entry and every non-tranche stream start from it.
+  c.deal->stats.stats_settle_date = c.deal->settle_date;
   h->ocmot_trancheno = c.trno;
   cm_setup_stats_calc_aux_vects(c.deal, 0, 2);
   cm_setup_stats_calc_aux_vects(c.deal, 1, 2);
@@ -70,6 +75,30 @@ struct in_stats_call_scope {
   ~in_stats_call_scope() { deal->stats.in_stats_call = 0; }
 };
 
+// Below these a balance and a period's cash flow are none (the windows' thresholds).
+constexpr double kNoBalance = 0.0005;
+constexpr double kNoCashflow = 0.00005;
+
+// A tranche paid down before the statistics start: no balance at the start and no cash flow
+// after it. Nothing is left to price, so its price, yield, life, risk and money fields keep the
+// not-computable marks; a price of 0 at any yield and a life or duration of 0 would read as
+// measures of a position that does not exist. Its balance (0), accrued interest and windows
+// stay as the set-up gave them. The parameter record of mode 10 is still filled.
+bool paid_down_before_start(const ocmo_stats_call &c) {
+  const mb *m = c.block;
+  if (c.trno < 0 || c.mode == OCMOPY_FILL_STATSPARAM || !m || !m->mb_vcashflow || c.h->ocmot_balance >= kNoBalance) return false;
+  const int32_t last = std::min<int32_t>(m->hd.mb_last_per, m->hd.mb_lastidx);
+  for (int32_t t = 1; t <= last; ++t)
+    if (std::fabs(m->mb_vcashflow[t]) >= kNoCashflow) return false;
+  return true;
+}
+
+void mark_nothing_left(OCMO *h) {
+  const double balance = h->ocmot_balance;
+  ocm_set_bad_results(h, 1);
+  h->ocmot_balance = balance;
+}
+
 // The statistics of the position, from its cash flows to its risk measures; every early end
 // goes on to the end of the call.
 void statistics(ocmo_stats_call &c) {
@@ -78,7 +107,9 @@ void statistics(ocmo_stats_call &c) {
   cm_stats_build_cashflows(c);
   if (c.done) return;
   cm_stats_windows_and_accrued(c);
-  if (c.done || c.mode == OCMOPY_CASHFLOWS) return;
+  if (c.done) return;
+  if (paid_down_before_start(c)) return mark_nothing_left(c.h);
+  if (c.mode == OCMOPY_CASHFLOWS) return;
   cm_stats_average_lives(c);
   cm_stats_price_yield(c);
   if (c.done) return;

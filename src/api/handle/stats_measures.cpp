@@ -108,11 +108,13 @@ void fill_statsparam(ocmo_stats_call &c) {
 }
 
 // The balance a tranche may keep at its end and count as paid down: 0.01 for a deal of the
-// newer generation (no control number and settled after 19980430, or a control record dated
-// after 19990630), else 100.0; the handle's and then the tranche's own tolerance when larger.
+// newer generation (no control number and settled after 19980430, after 20000430 for a deal file
+// of colon records, or a control record dated after 19990630), else 100.0; the handle's and then
+// the tranche's own tolerance when larger.
 double paydown_tolerance(const ocmo_stats_call &c, const tranche *t) {
   const cmop deal = c.deal;
-  const bool newer = deal->ctrlno == 0 ? deal->settle_date > 19980430
+  const int32_t newer_from = deal->hdr.cmo_colon_deal_file ? 20000430 : 19980430;
+  const bool newer = deal->ctrlno == 0 ? deal->settle_date > newer_from
                                        : deal->ctrlno_date > 19990630;
   double tolerance = newer ? 0.01 : 100.0;
   tolerance = std::max(tolerance, c.h->ocmo_paydown_tolerance);

@@ -4,6 +4,8 @@
 #include "clock/tranche_balances.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/tranches/pseudo_tranches.h"
+#include "payment/interest/tranche_record.h"
 
 namespace {
 
@@ -60,7 +62,8 @@ void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
   h->ocmo_tr_orig_face[i] = t->t_origbal > kFaceFloor ? t->t_origbal : 0.0;
   h->ocmo_tr_orig_notional[i] = notional(t) ? t->t_origbal : 0.0;
   // A tranche of blocks stands at its blocks' balances (the posting keeps t_bal only from the
-  // first run on); a pseudo tranche got its source's amount when it was made.
+  // first run on); a pseudo tranche got its source's amount when it was made (a collateral one
+  // when the handle's tranche information was filled).
   h->ocmo_tr_cur_bal[i] =
       t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
   h->ocmo_tr_factor[i] = t->t_factor;
@@ -102,6 +105,9 @@ void ocmo_fill_tranche_info(OCMO *h, cmop deal) {
   for (Column<double> c : kDoubleColumns) h->*c = cmo_alloc_vector<double>(deal, n);
   for (Column<int32_t> c : kIntColumns) h->*c = cmo_alloc_vector<int32_t>(deal, n);
   if (!all_made(h)) return ocmo_release_tranche_info(h, deal); // the context took the failure
-  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    // A collateral pseudo tranche shows its group's collateral as the deal stands now.
+    if (cm_is_collat_tranche(t)) cmo_fill_collat_tr_block(deal, t);
     if (t->t_trno >= 0 && t->t_trno < n) cmo_itninfo(deal, t, h);
+  }
 }

@@ -1,14 +1,19 @@
 // The collateral pseudo tranches: one tranche with one block of its own for a collateral group
 // (or for one view of the whole collateral), named after the group (see
 // parser/tranches/pseudo_tranches.h).
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "clock/clock_setup.h"
+#include "clock/settlement_info.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/block_records.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/record_vectors.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/block_record.h"
@@ -110,6 +115,32 @@ trp make_group_collat_tranche(cmop deal, const group *g) {
   return t;
 }
 
+// The numbers of the group and of every group below it in its tree; each counted once, so a
+// tree that refers back to itself ends.
+std::vector<int32_t> group_tree_numbers(cmop deal, const group *g) {
+  std::vector<int32_t> numbers{g->gp_no};
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const group *at = cm_group_at(deal, numbers[i]);
+    for (int16_t k = 0; at && k < at->gp_nsubgroups; ++k) {
+      const int32_t sub = at->gp_vsubgroups[k];
+      if (std::find(numbers.begin(), numbers.end(), sub) == numbers.end()) numbers.push_back(sub);
+    }
+  }
+  return numbers;
+}
+
+// The collateral balance of the group as the deal file gives it: the balances of the pools of
+// the group's tree, every pool for group 0 (the whole collateral).
+double group_collat_balance(cmop deal, const group *g) {
+  const std::vector<int32_t> tree = group_tree_numbers(deal, g);
+  double balance = 0.0;
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (g->gp_no == 0 ||
+        std::find(tree.begin(), tree.end(), pip->pi_groupno) != tree.end())
+      balance += cm_pool_balance(pip);
+  return balance;
+}
+
 // The tranche's one block at the tail of the deal's list, on the deal's clock (the group record
 // names no reference block).
 blkp make_collat_block(cmop deal, trp t, const group *g) {
@@ -164,4 +195,18 @@ trp cm_make_collat_tranche(cmop deal, int32_t groupno, int32_t kind) {
   cm_link_pseudo_block(deal, t, b);
   setup_collat_clocks(deal, t, b);
   return t;
+}
+
+void cmo_fill_collat_tr_block(cmop deal, trp t) {
+  if (!t->t_blocks) return;
+  blkp b = cmo_link_blockp(deal, t->t_blocks);
+  const group *g = b ? cm_resolve_groupno(deal, b->blk_groupno) : nullptr;
+  if (!g) return;
+  const double balance = group_collat_balance(deal, g);
+  b->blk_origbal = b->blk_curbal = balance;
+  const double factor = balance >= 0.0005 || b->blk_notional ? 1.0 : 0.0;
+  b->blk_cdi_factor = b->blk_upd_factor = b->blk_factor = factor;
+  b->blk_settle_bal = balance;
+  t->t_origbal = t->t_bal = t->t_bal_cdu = balance;
+  cm_calc_tranche_settle_info(deal, t);
 }

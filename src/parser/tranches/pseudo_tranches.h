@@ -56,6 +56,11 @@ trp cm_make_irr_tranche(cmop deal, cmo_irr *irr);
 // CMO_TK_COLLAT_NET to CMO_TK_COLLAT_IO, which only group 0 names apart), or NULL when the group
 // builds none.
 trp cm_make_collat_tranche(cmop deal, int32_t groupno, int32_t kind);
+// Puts the collateral pseudo tranche's block, and the tranche, at its group's collateral
+// balance as the deal stands (the balances of the pools of the group's tree; every pool for
+// group 0), with the factors of a block that has a balance. Made after the deal's checks of its
+// blocks, which take a pseudo block for one without a balance of its own.
+void cmo_fill_collat_tr_block(cmop deal, trp t);
 
 // The pseudo tranches of the deal, made by the first call only: wanted when the deal asks for a
 // collateral tranche or has CDO tests (when not, every hedge's and leg's tranche link becomes 0);

@@ -327,6 +327,15 @@ bool read_window(utilmb_build &b, int32_t room) {
   return true;
 }
 
+// An asset-backed deal (one that declared its asset types) reports no support percentage for
+// the last period of the window: the support of the period the tranche ends in is none.
+void clear_last_support_pct(utilmb_build &b, int32_t n) {
+  std::vector<double> *support = b.kept[DSKIOFLD_SUPPORT_PCT];
+  if (support && b.deal->hdr.asset_types_declared && n >= 0 &&
+      n < static_cast<int32_t>(support->size()))
+    (*support)[n] = 0.0;
+}
+
 // Entry k of a kept field vector; 0 past its end or without one.
 double entry_of(const std::vector<double> *v, int32_t k) {
   return v && k < static_cast<int32_t>(v->size()) ? (*v)[k] : 0.0;
@@ -402,6 +411,7 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
   if (!records_kept(b) || !request_supported(b)) return nullptr;
   clear_vectors(b.m, room);
   if (!read_window(b, room)) return nullptr;
+  clear_last_support_pct(b, n);
   basis_vectors(b, std::max(n, 0));
   finish_block(b);
   return b.m;

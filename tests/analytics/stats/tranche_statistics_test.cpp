@@ -1,18 +1,23 @@
 // ocmo_stats on the tranches of the plain fixture deal after a run at 6 CPR: price and yield
-// both ways, duration and convexity of each tranche, the windows and marks of mode 0, the
-// refusals in their order and the run stage the calls leave. Every expected number is
-// worked out here from the cash flows and pay dates the call leaves in the handle.
+// both ways, percent prices, average life, duration and convexity of each tranche, the position
+// and windows of mode 0, net money, the marks of a tranche paid down before settlement, the
+// refusals in their order and the run stage the calls leave. Every expected number is worked
+// out here from the deal file, the stored records and the pay dates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
+#include "api/ocmo_dates.h"
 #include "deal/record/deal.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 
 namespace {
 
@@ -27,6 +32,18 @@ struct RunDeal : OpenedDeal {
   }
   int stats(int trno, int mode, double value) { return ocmo_stats(h, trno, 0.0, mode, value); }
 };
+
+// The fixture's tranches as its deal file gives them: number, face and coupon. The settlement
+// (20240130) lies 29 days into the accrual period that began on 20240101 (30/360, SIA Standard
+// Formulas: (D2 - D1) + 30 (M2 - M1) + 360 (Y2 - Y1)).
+struct TrancheTerms {
+  int trno;
+  double face, coupon;
+  double accrued(double of) const { return of * coupon / 100.0 * 29.0 / 360.0; }
+};
+constexpr TrancheTerms kTranches[] = {{1, 5'000'000.0, 5.0}, {2, 3'000'000.0, 5.25},
+                                      {3, 2'000'000.0, 5.5}};
+constexpr int32_t kSettle = 20240130;
 
 // Days between two yyyymmdd dates on the 30/360 calendar (US bond basis), over 360.
 double years_30_360(int32_t from, int32_t to) {
@@ -155,5 +172,203 @@ TEST(TrancheStatistics, RefusalsInOrderAndTheRunStageTheyLeave) {
   EXPECT_EQ(d.h->ocmo_run_stage, 5) << "a failure puts back the stage it found";
 }
 
-} // namespace
+// Mode 0 on each tranche: the position at settlement is the tranche's face, with the interest
+// accrued on it since 20240101 in amount and in percent of the basis (the face); the pay dates
+// start with the settlement and then the tranche's first pay date.
+TEST(TrancheStatistics, ModeZeroPositionAtSettlement) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  for (const TrancheTerms &tr : kTranches) {
+    SCOPED_TRACE(tr.trno);
+    ASSERT_EQ(d.stats(tr.trno, OCMOPY_CASHFLOWS, 0.0), 0) << d.last_error();
+    const OCMO *h = d.h;
+    EXPECT_DOUBLE_EQ(h->ocmot_balance, tr.face);
+    EXPECT_DOUBLE_EQ(h->ocmot_orig_face, tr.face);
+    EXPECT_EQ(h->ocmot_accrued_days, 29);
+    EXPECT_NEAR(h->ocmot_accrued, tr.accrued(tr.face), 1e-6);
+    EXPECT_NEAR(h->ocmot_accrued_pct, tr.coupon * 29.0 / 360.0, 1e-12);
+    ASSERT_NE(h->ocmot_vpaydates, nullptr);
+    EXPECT_EQ(h->ocmot_vpaydates[0], kSettle);
+    EXPECT_EQ(h->ocmot_vpaydates[1], 20240225);
+    EXPECT_DOUBLE_EQ(h->ocmot_vbalance[0], tr.face);
+  }
+}
 
+// Modes 3 and 4 price in percent of the basis (the face), without and with the accrued
+// percentage: the amounts follow from the price, the accrued interest and the face, the yield
+// discounts the stream to the full amount, and mode 5 at that yield gives the price back.
+TEST(TrancheStatistics, PercentPriceToYieldAndBack) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  for (const TrancheTerms &tr : kTranches) {
+    const double accrued = tr.accrued(tr.face);
+    const double accrued_pct = accrued * 100.0 / tr.face;
+    for (int mode : {OCMOPY_PRICE, OCMOPY_FULL_PRICE}) {
+      for (double given : {85.0, 99.5, 101.5, 112.25}) {
+        SCOPED_TRACE(std::to_string(tr.trno) + " mode " + std::to_string(mode) + " at " +
+                     std::to_string(given));
+        ASSERT_EQ(d.stats(tr.trno, mode, given), 0) << d.last_error();
+        const OCMO *h = d.h;
+        const double price = mode == OCMOPY_PRICE ? given : given - accrued_pct;
+        EXPECT_NEAR(h->ocmot_price, price, 1e-12);
+        EXPECT_NEAR(h->ocmot_full_price, price + accrued_pct, 1e-12);
+        EXPECT_NEAR(h->ocmot_price_amount, price / 100.0 * tr.face, 1e-6);
+        EXPECT_NEAR(h->ocmot_full_amount, price / 100.0 * tr.face + accrued, 1e-6);
+        const double y = h->ocmot_yield;
+        ASSERT_NE(y, NC);
+        const Stream s(d);
+        EXPECT_NEAR(s.pv(y), h->ocmot_full_amount, 1e-6 * h->ocmot_full_amount);
+        ASSERT_EQ(d.stats(tr.trno, OCMOPY_YIELD, y), 0) << d.last_error();
+        EXPECT_NEAR(d.h->ocmot_price, price, 1e-5);
+      }
+    }
+  }
+}
+
+// The average life is sum(t * P) / sum(P) over the tranche's stored principal, t the 30/360
+// years from settlement to each pay date of the tranche.
+TEST(TrancheStatistics, AverageLifeOfTheStoredPrincipal) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  cmop deal = d.deal();
+  for (const TrancheTerms &tr : kTranches) {
+    SCOPED_TRACE(tr.trno);
+    ASSERT_EQ(d.stats(tr.trno, OCMOPY_YIELD, 5.0), 0) << d.last_error();
+    const int32_t months = d.h->ocmot_matures;
+    ASSERT_GT(months, 0);
+    double tp = 0.0, p = 0.0;
+    for (int32_t m = 1; m <= months; ++m) {
+      cm_read_tranche_extended(deal, tr.trno, deal->clock.startper + m - 1, 1.0, 0);
+      const double prin = deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+      tp += years_30_360(kSettle, ocmo_tr_month2date(d.h, tr.trno, m)) * prin;
+      p += prin;
+    }
+    EXPECT_NEAR(p, tr.face, 1e-6);
+    EXPECT_NEAR(d.h->ocmot_wal, tp / p, 1e-9);
+  }
+}
+
+// Net money is the current face at the price plus the interest accrued on it, for the whole
+// tranche and for a smaller holding (the factor at settlement is 1: no update file).
+TEST(TrancheStatistics, NetMoneyIsTheCurrentFaceAtThePricePlusAccrued) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  for (const TrancheTerms &tr : kTranches) {
+    for (double face : {0.0, 1'000'000.0}) {
+      SCOPED_TRACE(std::to_string(tr.trno) + " face " + std::to_string(face));
+      const double held = face > 0.0 ? face : tr.face;
+      ASSERT_EQ(ocmo_stats(d.h, tr.trno, face, OCMOPY_PRICE, 101.5), 0) << d.last_error();
+      const OCMO *h = d.h;
+      EXPECT_DOUBLE_EQ(h->ocmot_balance, held);
+      EXPECT_DOUBLE_EQ(h->ocmot_orig_face, held);
+      EXPECT_NEAR(h->ocmot_netmoney_principal, held * 1.015, 1e-6);
+      EXPECT_NEAR(h->ocmot_netmoney_accrued, tr.accrued(held), 1e-6);
+      EXPECT_NEAR(h->ocmot_netmoney, held * 1.015 + tr.accrued(held), 1e-6);
+      EXPECT_NEAR(h->ocmot_netmoney, h->ocmot_full_amount, 1e-6);
+    }
+  }
+}
+
+// The tranche's own flows handed back as override vectors are discounted from the settlement:
+// the first flow falls the handle's delay days after it, counted on the 30/360 calendar (26
+// days from 20240130 is 20240226), the others a month apart.
+TEST(TrancheStatistics, OverrideFlowsAreDiscountedFromTheSettlement) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  for (double y : {0.0, 5.0, 9.5}) {
+    SCOPED_TRACE(y);
+    ASSERT_EQ(d.stats(1, OCMOPY_YIELD, y), 0) << d.last_error();
+    ASSERT_EQ(d.h->ocmot_delay_days, 26);
+    const std::vector<double> cf(d.h->ocmot_vcashflow, d.h->ocmot_vcashflow + d.h->ocmot_matures + 1);
+    ASSERT_EQ(d.stats(OCMO_TRANCHE_OVERRIDE, OCMOPY_YIELD, y), 0) << d.last_error();
+    double pv = 0.0;
+    for (size_t i = 1; i < cf.size(); ++i) {
+      const int32_t months = static_cast<int32_t>(i) + 1; // from January 2024
+      const int32_t date = (2024 + (months - 1) / 12) * 10000 + ((months - 1) % 12 + 1) * 100 + 26;
+      pv += cf[i] / std::pow(1.0 + y / 200.0, 2.0 * years_30_360(kSettle, date));
+    }
+    EXPECT_NEAR(d.h->ocmot_full_amount, pv, 1e-8 * pv);
+  }
+}
+
+// PAIDRUN's March update pays tranche A down; opened at 20240330 and run, A has no balance and
+// no cash flow left: whatever the mode, its price, yield, life, risk and money fields keep the
+// not-computable marks and its balance is 0. B, behind it, prices as usual.
+TEST(TrancheStatistics, TranchePaidDownBeforeSettlementKeepsTheMarks) {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
+  const std::string dirs = dir + " " + dir;
+  OCMO *h = ocmo_deal(&settings, dirs.c_str(), "PAIDRUN", 1, 20240330, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+  for (int mode : {OCMOPY_CASHFLOWS, OCMOPY_PRICE, OCMOPY_YIELD, OCMOPY_FULL_AMOUNT}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(ocmo_stats(h, 1, 0.0, mode, 101.5), 0);
+    EXPECT_EQ(h->ocmot_balance, 0.0);
+    EXPECT_EQ(h->ocmot_accrued, 0.0);
+    EXPECT_EQ(h->ocmot_matures, 0);
+    for (double v : {h->ocmot_price_amount, h->ocmot_full_amount, h->ocmot_price,
+                     h->ocmot_full_price, h->ocmot_yield, h->ocmot_mod_duration,
+                     h->ocmot_convexity, h->ocmot_netmoney, h->ocmot_netmoney_principal,
+                     h->ocmot_netmoney_accrued, h->ocmot_disc_margin, h->ocmot_wal})
+      EXPECT_EQ(v, NC);
+    EXPECT_EQ(h->ocmo_run_stage, 5);
+  }
+  ASSERT_EQ(ocmo_stats(h, 2, 0.0, OCMOPY_PRICE, 101.5), 0);
+  EXPECT_DOUBLE_EQ(h->ocmot_balance, 3'000'000.0);
+  EXPECT_NEAR(h->ocmot_price_amount, 1.015 * 3'000'000.0, 1e-6);
+  EXPECT_GT(h->ocmot_yield, 0.0);
+  EXPECT_LT(h->ocmot_yield, 100.0);
+  EXPECT_GT(h->ocmot_wal, 0.0);
+  EXPECT_LT(h->ocmot_wal, 30.0);
+  ocmo_free(&h);
+}
+
+// With the settings of "TYPICAL" the deal gets the collateral pseudo tranche COLLAT (number 4).
+// It stands at the collateral's balance (the two pools' 6 and 4 million) from the open on, starts
+// the run there, and its statistics price that balance: percent prices on it and their yields
+// both ways.
+TEST(TrancheStatistics, CollateralTrancheStandsAtTheCollateralBalance) {
+  OpenSlots slots;
+  OCMOMISC settings{};
+  ocmo_setup_ocmomiscp(&settings, OCMOMISC_SETUP_TYPICAL);
+  settings.ocmomisc_hide_errmsgs = 1;
+  OCMO *h = ocmo_deal(&settings, kOpenDirs.c_str(), "PLAINRUN", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  constexpr int kCollat = 4;
+  constexpr double kCollatBal = 10'000'000.0;
+  ASSERT_EQ(h->ocmo_ntranches, kCollat);
+  EXPECT_STREQ(h->ocmo_tranche_names[kCollat], "COLLAT");
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_cur_bal[kCollat], kCollatBal);
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_orig_face[kCollat], kCollatBal);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_start_bal[kCollat], kCollatBal);
+  for (double price : {97.0, 103.5}) {
+    SCOPED_TRACE(price);
+    ASSERT_EQ(ocmo_stats(h, kCollat, 0.0, OCMOPY_PRICE, price), 0);
+    EXPECT_DOUBLE_EQ(h->ocmot_balance, kCollatBal);
+    EXPECT_NEAR(h->ocmot_price_amount, price / 100.0 * kCollatBal, 1e-6);
+    const double y = h->ocmot_yield;
+    ASSERT_GT(y, 0.0);
+    ASSERT_LT(y, 100.0);
+    ASSERT_EQ(ocmo_stats(h, kCollat, 0.0, OCMOPY_YIELD, y), 0);
+    EXPECT_NEAR(h->ocmot_price, price, 1e-5);
+    EXPECT_GT(h->ocmot_wal, 0.0);
+    EXPECT_LT(h->ocmot_wal, 30.0);
+  }
+  ocmo_free(&h);
+}
+
+} // namespace

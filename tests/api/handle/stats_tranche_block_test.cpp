@@ -97,16 +97,18 @@ TEST(OcmoStatsTranche, ForecastModeAndForcedCurrencyPriceNothing) {
   }
 }
 
-TEST(OcmoStatsTranche, AStreamWithoutPeriodsPricesAtZeroAndHasNoYield) {
-  // Tranche 3 made an ordinary tranche to which the run wrote no records.
+TEST(OcmoStatsTranche, AStreamWithoutPeriodsHasNothingToPrice) {
+  // Tranche 3 made an ordinary tranche to which the run wrote no records: no balance, no cash
+  // flow, so the price and yield keep their not-computable marks in either direction.
   RunDeal d;
   d.tranches[3].t_kind = CMO_TK_ORDINARY;
   d.tr_ints[6][3] = CMO_TK_ORDINARY;
   TakingTrap trap(&d.deal);
   ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_YIELD, 5.0), 0);
   EXPECT_EQ(d.handle.ocmot_matures, 0);
-  EXPECT_EQ(d.handle.ocmot_full_amount, 0.0);
-  EXPECT_EQ(d.handle.ocmot_yield, 5.0);
+  EXPECT_EQ(d.handle.ocmot_balance, 0.0);
+  EXPECT_EQ(d.handle.ocmot_full_amount, 9999999.0);
+  EXPECT_EQ(d.handle.ocmot_yield, 9999999.0);
   ASSERT_EQ(ocmo_stats(&d.handle, 3, 0.0, OCMOPY_FULL_AMOUNT, 5.0), 0);
   EXPECT_EQ(d.handle.ocmot_yield, 9999999.0);
   EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
@@ -114,18 +116,22 @@ TEST(OcmoStatsTranche, AStreamWithoutPeriodsPricesAtZeroAndHasNoYield) {
 
 TEST(OcmoStatsTranche, PaidDownCheckAtLevel20) {
   // Tolerance 100.0 for a deal of the older generation (no control number, settled before
-  // 19980501), 0.01 for a newer one; the handle's and the tranche's own when larger.
+  // 19980501, before 20000501 for a deal file of colon records), 0.01 for a newer one; the
+  // handle's and the tranche's own when larger.
   struct Case {
     double left;         // balance at the tranche's maturity
     int32_t settle_date; // the deal's settlement date
     double handle_tol, tranche_tol;
     int32_t level;
     bool refused;
+    uint8_t colon = 0; // the deal file's first record began with a colon
   } cases[] = {
       {100.0, 19970101, 0.0, 0.0, 20, false},   {100.01, 19970101, 0.0, 0.0, 20, true},
       {100.01, 19970101, 0.0, 0.0, 19, false},  {0.02, 20240101, 0.0, 0.0, 20, true},
       {0.01, 20240101, 0.0, 0.0, 20, false},    {150.0, 20240101, 200.0, 0.0, 20, false},
       {150.0, 20240101, 0.0, 150.0, 20, false}, {150.0, 20240101, 100.0, 120.0, 20, true},
+      {0.02, 19990101, 0.0, 0.0, 20, true, 0},  {0.02, 19990101, 0.0, 0.0, 20, false, 1},
+      {0.02, 20000430, 0.0, 0.0, 20, false, 1}, {0.02, 20000501, 0.0, 0.0, 20, true, 1},
   };
   for (const Case &c : cases) {
     RunDeal d;
@@ -136,6 +142,7 @@ TEST(OcmoStatsTranche, PaidDownCheckAtLevel20) {
     rec[DSKIOFLD_BALANCE] = c.left;
     cm_write_tranche(&d.deal, 1, 4);
     d.deal.settle_date = c.settle_date;
+    d.deal.hdr.cmo_colon_deal_file = c.colon;
     d.handle.ocmo_paydown_tolerance = c.handle_tol;
     d.tranches[1].t_paydown_tolerance = c.tranche_tol;
     d.error_record.errchk_level = c.level;

@@ -63,6 +63,25 @@ TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
   }
 }
 
+// The support percentage is copied period by period, except that an asset-backed deal (one that
+// declared its asset types) shows none for the window's last period.
+TEST(TrancheUtilmb, AssetBackedDealShowsNoSupportInTheLastPeriod) {
+  for (uint8_t declared : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(declared));
+    UtilDeal d;
+    for (int32_t p = 0; p <= 4; ++p) {
+      cm_read_tranche_extended(&d.deal, 1, p, 1.0, 0);
+      d.deal.store.dskio_rec[DSKIOFLD_SUPPORT_PCT] = 12.5;
+      cm_write_tranche(&d.deal, 1, p);
+    }
+    d.deal.hdr.asset_types_declared = declared;
+    ASSERT_NE(d.make(1), nullptr);
+    const std::vector<double> &support = d.kept(DSKIOFLD_SUPPORT_PCT);
+    for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(support[k], 12.5) << k;
+    EXPECT_EQ(support[4], declared ? 0.0 : 12.5);
+  }
+}
+
 TEST(TrancheUtilmb, PayDatesStartAtSettlement) {
   UtilDeal d;
   ASSERT_NE(d.make(1), nullptr);
