@@ -29,15 +29,6 @@ constexpr double kExpenseUnset = -9999999.0; // exp_curamt not set for the perio
 constexpr int32_t kExpenseCurdueField = 6;   // EXPENSE_CURDUE of an expense tranche
 constexpr int32_t kExpenseUnpaidField = 4;   // EXPENSE_UNPAID
 
-// The tranche's balance at the start of the run: its blocks' run-start balances by the links'
-// principal shares.
-double start_balance(cmop deal, const tranche *t) {
-  double bal = 0.0;
-  for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = cm_link_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
-  return bal;
-}
-
 // The owner's flows of the pseudo tranches not built yet raise their message.
 bool refuse_pseudo_owner(cmop deal, const tranche *t) {
   if (t->t_hedgep || t->t_kind == CMO_TK_HEDGE)
@@ -223,7 +214,7 @@ bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
     return false;
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   const int32_t per = deal->curper;
-  if (per == deal->clock.startper && start_balance(deal, t) >= kPaidDown)
+  if (per == deal->clock.startper && cm_tranche_start_bal(deal, t) >= kPaidDown)
     m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
     m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
