@@ -19,6 +19,7 @@ namespace {
 constexpr uint16_t kNoSupport = 2; // t_cs_flags: excluded from writedowns and support
 constexpr double kBalance = 0.0005;
 constexpr double kStartBalTolerance = 1e-12;
+constexpr uint8_t kEarnsAsBalance = 4; // SHORTFALL_EARN_INT AS_BALANCE
 
 double unrealized_of(const cm_block_writedown &w, int32_t reason, int32_t alt) {
   if (reason == CMO_UWD_REASON_4) return alt ? w.unreal_wd4_alt : w.unreal_wd4;
@@ -54,6 +55,10 @@ double by_start_balances(cmop deal, const tranche *t, cmop ref_deal, const tranc
 }
 
 } // namespace
+
+int cm_class_is_pik(const cmo_class *c) {
+  return c && c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] == kEarnsAsBalance ? 1 : 0;
+}
 
 int cm_tranche_no_support(const tranche *t) { return (t->t_cs_flags & kNoSupport) ? 1 : 0; }
 

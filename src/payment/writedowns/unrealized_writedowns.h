@@ -17,6 +17,11 @@ enum : int32_t {
   CMO_UWD_REASON_POSTING = 16,
 };
 
+struct cmo_class;
+
+// 1 for a PIK class: its interest shortfalls earn as balance (AS_BALANCE); 0 for none.
+int cm_class_is_pik(const cmo_class *c);
+
 // 1 when the tranche is flagged as without writedowns and support.
 int cm_tranche_no_support(const tranche *t);
 
