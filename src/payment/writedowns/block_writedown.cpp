@@ -13,6 +13,7 @@
 #include "payment/rules/credit_payout_seam.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/writedowns/unrealized_updates.h"
 #include "payment/writedowns/unrealized_writedowns.h"
 #include "payment/writedowns/writedown_state.h"
 
@@ -87,7 +88,7 @@ void cm_writedown_block(cmop deal, blkp b, double *amount, int32_t mode) {
     w.implied_wd = x;
     return;
   }
-  cm_not_supported(deal, "Unrealized writedown of a block", "cm_update_blk_unrealized_writedown");
+  cm_update_blk_unrealized_writedown(deal, b, x, 0.0);
 }
 
 void cm_writedown_block_to_0bal(cmop deal, blkp b) {
