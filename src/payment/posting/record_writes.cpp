@@ -1,7 +1,7 @@
 #include "payment/posting/record_writes.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "clock/deal_clock.h"

@@ -173,19 +173,28 @@ TEST(UnrealizedUpdates, ACombineClassWritesDownThroughTheClassWritedown) {
   combine.class_vcombine = nullptr;
 }
 
-TEST(UnrealizedUpdates, ExchangeResultsTakeTheComponentsWritedownsByBalance) {
-  for (int32_t mode : {int32_t{0}, int32_t{CMO_UWD_MODE_LATEST}}) {
-    AuwDeal d;
-    block &result = d.paid_block(d.tranches[2], 0.0, 0.0, 50.0);
-    d.tranches[2].t_bal = 200.0;
-    d.wd().unreal_wd = 10.0, d.wd().unreal_wd_change = 4.0, d.wd().auw_change_rep = 6.0;
-    d.wd().auw_grp = 7.0;
-    cmo_exchange x;
+// An exchange of `quantity` of tranche 1 for tranche 2, whose one block holds 50 of its
+// balance `result_bal`.
+struct ExchangeDeal : AuwDeal {
+  block &result = paid_block(tranches[2], 0.0, 0.0, 50.0);
+  cmo_exchange x;
+  ExchangeDeal(double quantity, double result_bal) {
+    tranches[2].t_bal = result_bal;
     x.xd_vright = {1};
-    x.xd_vright_share = {2.0};
+    x.xd_vright_share = {quantity};
     x.xd_vleft = {2};
     x.xd_vleft_share = {1.0};
-    d.deal.pseudo.cmo_exchange_list = &x;
+    deal.pseudo.cmo_exchange_list = &x;
+  }
+  ~ExchangeDeal() { deal.pseudo.cmo_exchange_list = nullptr; }
+};
+
+TEST(UnrealizedUpdates, ExchangeResultsTakeTheComponentsWritedownsByBalance) {
+  for (int32_t mode : {int32_t{0}, int32_t{CMO_UWD_MODE_LATEST}}) {
+    ExchangeDeal d(2.0, 200.0);
+    block &result = d.result;
+    d.wd().unreal_wd = 10.0, d.wd().unreal_wd_change = 4.0, d.wd().auw_change_rep = 6.0;
+    d.wd().auw_grp = 7.0;
     cm_finish_unrealized_writedowns(&d.deal, mode);
     const double f = 1.0 / 200.0 * 50.0 * 2.0; // the result block's share of the components'
     EXPECT_DOUBLE_EQ(d.wd(&result).unreal_wd, f * 10.0) << mode;
@@ -197,27 +206,17 @@ TEST(UnrealizedUpdates, ExchangeResultsTakeTheComponentsWritedownsByBalance) {
                      mode == CMO_UWD_MODE_LATEST ? 7.0 : 0.0)
         << mode;
     EXPECT_DOUBLE_EQ(result.blk_auw, mode == CMO_UWD_MODE_LATEST ? f * 10.0 : 0.0) << mode;
-    d.deal.pseudo.cmo_exchange_list = nullptr;
   }
 }
 
 TEST(UnrealizedUpdates, AnInsuredResultBlockTakesNoneOutsideTheOriginalAndLatestModes) {
-  AuwDeal d;
-  block &result = d.paid_block(d.tranches[2], 0.0, 0.0, 50.0);
-  d.tranches[2].t_bal = 50.0;
-  d.deal.credit_model.blocks[result.blk_no].own[CMO_CS_SLOT_CURRENT].cs_fully_insured = 1;
+  ExchangeDeal d(1.0, 50.0);
+  d.deal.credit_model.blocks[d.result.blk_no].own[CMO_CS_SLOT_CURRENT].cs_fully_insured = 1;
   d.wd().unreal_wd = 10.0;
-  cmo_exchange x;
-  x.xd_vright = {1};
-  x.xd_vright_share = {1.0};
-  x.xd_vleft = {2};
-  x.xd_vleft_share = {1.0};
-  d.deal.pseudo.cmo_exchange_list = &x;
   for (int32_t mode : {int32_t{0}, int32_t{CMO_UWD_MODE_ORIGINAL}}) {
     cm_finish_unrealized_writedowns(&d.deal, mode);
-    EXPECT_DOUBLE_EQ(d.wd(&result).unreal_wd, mode == 0 ? 0.0 : 10.0) << mode;
+    EXPECT_DOUBLE_EQ(d.wd(&d.result).unreal_wd, mode == 0 ? 0.0 : 10.0) << mode;
   }
-  d.deal.pseudo.cmo_exchange_list = nullptr;
 }
 
 } // namespace
