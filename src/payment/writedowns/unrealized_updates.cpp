@@ -136,6 +136,22 @@ void calc_unrealized_writedown(cmop deal, blkp b, const cmo_credsupp *R, const c
   if (is_insured && mode == CMO_UWD_MODE_LATEST) w.unreal_wd_change = w.auw_change_rep = 0.0;
 }
 
+void cm_handoff_unrealized_writedown(cmop deal, blkp b, const cmo_credsupp *R,
+                                     const cmo_credsupp *G, int32_t mode, int32_t ocy_applied,
+                                     double ocy_amount, int32_t credsupp_per) {
+  cm_block_writedown &w = cm_block_wd(deal, b);
+  if (!w.uwd_on) return;
+  if (credsupp_per < deal->curper || deal->clock.run_per < 2)
+    w.unreal_wd_change = w.auw_change_rep = 0.0;
+  const cmo_class *into = b->blk_classp ? b->blk_classp->class_combined_into : nullptr;
+  if (into && into->class_ncombine > 0) {
+    cm_update_blk_unrealized_writedown(deal, b, 0.0, 0.0);
+    w.auw_grp = 0.0;
+    return;
+  }
+  calc_unrealized_writedown(deal, b, R, G, mode, ocy_applied, ocy_amount);
+}
+
 double cm_get_class_auw(cmop deal, const cmo_class *c, int32_t which) {
   double sum = 0.0;
   if (c->class_nsub > 0) {

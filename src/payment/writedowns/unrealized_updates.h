@@ -31,6 +31,15 @@ void cm_update_blk_unrealized_writedown(cmop deal, blkp block, double amount, do
 void calc_unrealized_writedown(cmop deal, blkp block, const cmo_credsupp *R, const cmo_credsupp *G,
                                int32_t mode, int32_t ocy_applied, double ocy_amount);
 
+// The block pass's hand-off for a block that carries unrealized writedowns: when the last full
+// credit-support run (`credsupp_per`) was before this period, or in the run's first two
+// periods, its changes start again from 0; a block whose class a combine class combines takes
+// no writedown of its own (the combine class spreads one over its blocks), any other block is
+// measured from its records.
+void cm_handoff_unrealized_writedown(cmop deal, blkp block, const cmo_credsupp *R,
+                                     const cmo_credsupp *G, int32_t mode, int32_t ocy_applied,
+                                     double ocy_amount, int32_t credsupp_per);
+
 // The class's unrealized writedown from its blocks (`which` 0 their own, 1 their group-directed
 // ones), each by its class share; a class with subclasses sums its subclasses'.
 double cm_get_class_auw(cmop deal, const cmo_class *c, int32_t which);

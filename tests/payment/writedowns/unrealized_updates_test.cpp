@@ -133,6 +133,38 @@ TEST(UnrealizedUpdates, APikBlockIsCappedAtItsBalanceNetOfPikAndItsClassShareIsR
   d.b.blk_classp = nullptr;
 }
 
+TEST(UnrealizedUpdates, TheHandOffStartsTheChangesAgainAndLeavesCombinedBlocksToTheirClass) {
+  struct Case {
+    int32_t run_per, credsupp_per;
+    bool combined;
+    double cur, change;
+    const char *why;
+  } cases[] = {
+      {3, 5, false, 30.0, 25.0 + 30.0 - 12.0, "support run this period: the change goes on"},
+      {3, 4, false, 30.0, 30.0 - 12.0, "an older support run: the change starts from 0"},
+      {1, 5, false, 30.0, 30.0, "the first periods: against the latest update (0)"},
+      {3, 5, true, 0.0, 25.0 - 12.0, "a combined class's block takes none of its own"},
+  };
+  for (const Case &c : cases) {
+    AuwDeal d;
+    d.deal.curper = 5;
+    d.deal.clock.run_per = c.run_per;
+    d.wd().unreal_wd = 12.0, d.wd().unreal_wd_change = 25.0, d.wd().auw_grp = 9.0;
+    cmo_class own, combine;
+    combine.class_ncombine = 1;
+    own.class_combined_into = c.combined ? &combine : nullptr;
+    d.b.blk_classp = &own;
+    d.record(CMO_CS_SLOT_CURRENT).cs_support = -30.0;
+    TakingTrap trap(&d.deal); // the class's share of the support is not built
+    cm_handoff_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0,
+                                    0.0, c.credsupp_per);
+    EXPECT_DOUBLE_EQ(d.wd().unreal_wd, c.cur) << c.why;
+    EXPECT_DOUBLE_EQ(d.wd().unreal_wd_change, c.change) << c.why;
+    EXPECT_DOUBLE_EQ(d.wd().auw_grp, c.combined ? 0.0 : 30.0) << c.why;
+    d.b.blk_classp = nullptr;
+  }
+}
+
 TEST(UnrealizedUpdates, AClassSumsItsBlocksByShareAndItsSubclasses) {
   AuwDeal d;
   block &b2 = d.paid_block(d.tranches[1], 0.0, 0.0, 100.0);
