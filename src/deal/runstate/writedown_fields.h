@@ -19,6 +19,8 @@ struct cm_block_writedown {
   double unreal_wd4 = 0.0;
   double unreal_wd4_alt = 0.0;
   double unreal_wd_change = 0.0;
+  double auw_change_rep = 0.0; // reported change: the change plus the period's writedown net of PIK
+  double auw_grp = 0.0;        // unrealized writedown measured on the group-directed support
   double realized_wd = 0.0;
   double implied_wd = 0.0;  // writedown the implied-writedown measure found
   uint8_t uwd_on = 0;       // the block keeps unrealized writedowns

@@ -1,16 +1,20 @@
 #include "payment/posting/bond_tranche_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "clock/deal_clock.h"
+#include "clock/tranche_balances.h"
 #include "clock/tranche_coupon.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
+#include "deal/items/hedges.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
+#include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/interest_paid.h"
@@ -18,6 +22,7 @@
 #include "payment/posting/tranche_mapping.h"
 #include "payment/writedowns/deferred_claims.h"
 #include "payment/writedowns/principal_split.h"
+#include "payment/writedowns/unrealized_writedowns.h"
 #include "symbols/functions/definevar_eval.h"
 
 namespace {
@@ -28,20 +33,15 @@ constexpr uint8_t kNotionalBlock = 3; // blk_notional: NOTIONAL WITH BLOCK
 constexpr double kExpenseUnset = -9999999.0; // exp_curamt not set for the period
 constexpr int32_t kExpenseCurdueField = 6;   // EXPENSE_CURDUE of an expense tranche
 constexpr int32_t kExpenseUnpaidField = 4;   // EXPENSE_UNPAID
+constexpr int8_t kResetDates = 2;            // blk_float: floats with reset dates
+// Field 39 of a bond tranche: the interest its blocks' rate resets inside the accrual period
+// moved (it has no public vector of its own).
+constexpr int32_t DSKIOFLD_RESET_RATE_INT = DSKIOFLD_COLLAT_DELINQ_INTPAYBACK;
 
-// The tranche's balance at the start of the run: its blocks' run-start balances by the links'
-// principal shares.
-double start_balance(cmop deal, const tranche *t) {
-  double bal = 0.0;
-  for (const trblk *n = t->t_blocks; n; n = n->next)
-    if (const block *b = cm_link_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
-  return bal;
-}
-
-// The owner's flows of the pseudo tranches not built yet raise their message.
+// The owner's flows of the pseudo tranches not built yet raise their message: a hedge leg's
+// optimal and second amounts and its partner leg, and a credit enhancement's net claim, come
+// from services the deal does not have yet.
 bool refuse_pseudo_owner(cmop deal, const tranche *t) {
-  if (t->t_hedgep || t->t_kind == CMO_TK_HEDGE)
-    return cm_not_supported(deal, "Period flows of hedge tranches", "cm_deal_forex_exchange_rate_known"), true;
   if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
     return cm_not_supported(deal, "Period flows of hedge-leg tranches", "pay_tranches"), true;
   if (t->t_credp)
@@ -78,6 +78,48 @@ void expense_flows(cmop deal, trp t, double *cashflow) {
   m.last_int_per = m.last_prin_per = deal->curper;
 }
 
+// A hedge tranche's balance is the notional balance of its first block with a notional
+// definition; the written record shows it as the notional balance, with the block's accruing
+// balance as the beginning one.
+void hedge_balance(cmop deal, trp t) {
+  for (const trblk *n = t->t_blocks; n; n = n->next) {
+    blkp b = cm_link_block(deal, n);
+    if (!b || !b->blk_notional) continue;
+    b->blk_curbal = cm_notional_blkbal2(deal, b, 1, 1, 0, -1);
+    t->t_bal = b->blk_curbal;
+    if (cm_posting_writes(deal, t)) {
+      double *rec = deal->store.dskio_rec;
+      rec[DSKIOFLD_BEGNOTIONAL_BAL] = b->b_beg_accr_bal;
+      rec[DSKIOFLD_NOTIONAL_BAL] = t->t_bal;
+    }
+    return;
+  }
+}
+
+// A hedge tranche shows as its interest what its legs paid the deal less what the deal paid
+// them, each in the deal's currency; a leg in another currency whose rate the deal files do
+// not give leaves the hedge without interest for the period.
+void hedge_flows(cmop deal, trp t, double *cashflow) {
+  t->t_int = t->t_prin = t->t_bal = 0.0;
+  hedge_balance(deal, t);
+  currency_rec *deal_cur = deal->run.deal_currency;
+  for (const hleg *l = t->t_hedgep->hg_legs; l; l = l->hl_next) {
+    double amount = l->hleg_paid;
+    if (deal_cur && l->hl_currency && l->hl_currency != deal_cur) {
+      if (cm_deal_forex_exchange_rate_known(deal, l->hl_currency, deal_cur, 4) == 0.0) {
+        t->t_int = 0.0;
+        break;
+      }
+      amount = cm_forex_exchange(deal, amount, l->hl_currency, deal_cur, deal->curdate);
+    }
+    t->t_int += l->hl_direction == CMO_HLEG_DEAL_RECEIVES ? amount : -amount;
+  }
+  if (std::fabs(t->t_int) < kFlow) t->t_int = 0.0;
+  *cashflow = t->t_int + t->t_prin;
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_int_per = m.last_prin_per = deal->curper;
+}
+
 // An IRR tranche shows its IRR block's interest, principal and balance.
 void irr_flows(cmop deal, trp t, double *cashflow) {
   const block &b = t->t_irrp->irr_blk;
@@ -107,6 +149,16 @@ void add_credit_amounts(cmop deal, const block *b, double P, double I, double *r
   rec[DSKIOFLD_WDBALINT] += b->blk_wdbalint_due;
   rec[DSKIOFLD_WDBALINTPAYBACK] += b->blk_wdbalint_paid;
   rec[DSKIOFLD_WDBALINTACCUM] += acc[CMO_SHORTFALL_WDBALINT];
+}
+
+// A block of a PIK class (its interest shortfalls earn as balance): the part of its carried
+// interest shortfall its balance holds, the interest paid in kind this period and the period's
+// new interest shortfall, by the interest share.
+void add_pik_amounts(const block *b, double I, double *rec) {
+  const double carried = b->blk_accum_shortfall[CMO_SHORTFALL_INTEREST];
+  rec[DSKIOFLD_PIKCURBAL] += std::min(carried, b->blk_curbal) * I;
+  rec[DSKIOFLD_PIKCURPMT] += b->blk_intshort_as_bal * I;
+  rec[DSKIOFLD_PIKCURAMT] += b->blk_cur_shortfall[CMO_SHORTFALL_INTEREST] * I;
 }
 
 // The block's class for the class fields: a class tranche's own class, else the block's, past
@@ -151,6 +203,8 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
     rec[DSKIOFLD_PAYBACKCPCAPSHORT] += b->blk_cpcap_paidback;
     rec[DSKIOFLD_PREPAYPENALTY] += b->blk_ppen_paid * I;
     rec[DSKIOFLD_ACCUMCPCAPSHORT] += b->blk_accum_shortfall[CMO_SHORTFALL_COUPONCAP];
+    if (b->blk_float == kResetDates) rec[DSKIOFLD_RESET_RATE_INT] += b->b_int_reset_diff * I;
+    if (cm_class_is_pik(b->blk_classp)) add_pik_amounts(b, I, rec);
     if (credit) add_credit_amounts(deal, b, P, I, rec);
     if (pays) {
       if (sched_split) {
@@ -207,6 +261,10 @@ bool bond_kind(int8_t k) {
 
 bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
   if (refuse_pseudo_owner(deal, t)) return false;
+  if (t->t_hedgep) {
+    hedge_flows(deal, t, cashflow);
+    return false;
+  }
   if (t->t_kind == CMO_TK_SYMVAR) {
     symvar_flows(deal, t, cashflow);
     return false;
@@ -223,7 +281,7 @@ bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
     return false;
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   const int32_t per = deal->curper;
-  if (per == deal->clock.startper && start_balance(deal, t) >= kPaidDown)
+  if (per == deal->clock.startper && cm_tranche_start_bal(deal, t) >= kPaidDown)
     m.last_int_per = m.last_prin_per = per;
   if (t->t_bal >= kPaidDown)
     m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);

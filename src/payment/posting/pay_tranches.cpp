@@ -13,7 +13,9 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/bond_tranche_records.h"
 #include "payment/posting/collateral_tranche_records.h"
+#include "payment/posting/interest_rewrite.h"
 #include "payment/posting/record_writes.h"
+#include "payment/posting/sameas_check.h"
 #include "payment/interest/block_flags.h"
 #include "payment/posting/tranche_mapping.h"
 #include "payment/support/class_tree_refresh.h"
@@ -56,8 +58,10 @@ void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
     }
     if (any) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);
   }
-  if (collat_paiddown && deal->items.n_credits > 0)
+  if (!collat_paiddown) return;
+  if (deal->items.n_credits > 0)
     cm_not_supported(deal, "Closing out credit enhancements", "cm_credit_closeout");
+  if (deal->items.rules.args.sameas) cm_QA_pay_sameas_tranches_endbal(deal, 0);
 }
 
 // Step 5: credit support or excess interest; true when either ran.
@@ -225,6 +229,7 @@ bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   if (t->t_notional_type == kSomeNotional || t->t_notional_type == kAllNotional)
     refresh_notional(deal, t);
   refresh_balance(deal, t);
+  if (cm_first_int_rewrite_due(deal, t)) rewrite_tr_int(deal, t, 1);
   double *rec = deal->store.dskio_rec;
   const bool collat = cm_is_collat_tranche(t);
   // A collateral tranche's rewrites of the previous period come from the group's

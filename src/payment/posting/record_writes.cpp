@@ -1,5 +1,6 @@
 #include "payment/posting/record_writes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,7 +9,9 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/interest/interest_paid.h"
+#include "payment/posting/sameas_check.h"
 #include "payment/posting/tranche_mapping.h"
+#include "deal/runstate/period_run_fields.h"
 
 const char CMO_MSG_REWRITE_ILLEGAL_CURPER[] = "REWRITE_ONE_TRANCHE_PER: Illegal CURPER";
 
@@ -56,6 +59,11 @@ void wr_one_tranche_per(cmop deal, trp t, double interest, double principal, dou
   rec[DSKIOFLD_INTEREST] = interest;
   rec[DSKIOFLD_CASHFLOW] = cashflow;
   rec[DSKIOFLD_BALANCE] = balance;
+  // A SAMEAS tranche shows its source's record, without a balance in its paid-down period.
+  if (const double *copy = deal->items.rules.args.sameas ? cm_sameas_record(deal, t) : nullptr) {
+    std::copy(copy, copy + CMO_DSKIO_NFLDS, rec);
+    if (cm_tranche_marks(deal, t).paiddown_per == deal->curper) rec[DSKIOFLD_BALANCE] = 0.0;
+  }
   cm_set_dskiofld_cf_attrib(deal, t, rec, deal->curper);
   cm_write_tranche(deal, t->t_trno, deal->curper);
 }

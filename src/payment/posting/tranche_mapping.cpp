@@ -66,6 +66,13 @@ void cm_mark_principal_per(cmop deal, trp t) {
   if (m.first_prin_per == 0) m.first_prin_per = deal->curper;
 }
 
+double cm_tranche_start_bal(cmop deal, const tranche *t) {
+  double bal = 0.0;
+  for (const trblk *n = t->t_blocks; n; n = n->next)
+    if (const block *b = cm_link_block(deal, n)) bal += b->blk_latest_bal * n->prin_share;
+  return bal;
+}
+
 int32_t cm_posting_check_grade(cmop deal) {
   return cm_period_run(deal).posting.err_level_shift ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE;
 }

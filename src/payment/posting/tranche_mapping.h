@@ -25,6 +25,10 @@ int32_t cm_open_until(cmop deal, int32_t collat_paiddown);
 // A tranche paid principal in curper: its last principal period, and its first when it had none.
 void cm_mark_principal_per(cmop deal, trp tranche);
 
+// The tranche's balance at the start of the run: its blocks' run-start balances by the links'
+// principal shares.
+double cm_tranche_start_bal(cmop deal, const tranche *tranche);
+
 // The error-check level the posting's paid-down consistency checks need: MODERATE, or EXTENDED
 // with the deal's level shift.
 int32_t cm_posting_check_grade(cmop deal);

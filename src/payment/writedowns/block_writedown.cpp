@@ -13,6 +13,8 @@
 #include "payment/rules/credit_payout_seam.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/writedowns/unrealized_updates.h"
+#include "payment/writedowns/unrealized_writedowns.h"
 #include "payment/writedowns/writedown_state.h"
 
 namespace {
@@ -21,7 +23,6 @@ constexpr double kFlow = 5e-05;
 constexpr double kBalance = 0.0005;
 constexpr int32_t kPayoutPurpose = 2;
 constexpr int32_t kCoversPrincipal = 2;
-constexpr uint8_t kEarnsAsBalance = 4; // SHORTFALL_EARN_INT AS_BALANCE
 
 // The unrealized writedown a write-off of y realizes, when the block keeps unrealized
 // writedowns and they were updated in this period: what the write-off takes beyond the
@@ -32,9 +33,7 @@ void realize(cmop deal, const block *b, cm_block_writedown &w, double y) {
   w.unreal_wd = std::max(0.0, w.unreal_wd - y);
   w.realized_wd = y - carried;
   // A class that carries the interest shortfall as balance has that part in the write-off too.
-  const cmo_class *c = b->blk_classp;
-  if (c && c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] == kEarnsAsBalance &&
-      b->blk_intshort_as_bal > 0.0)
+  if (cm_class_is_pik(b->blk_classp) && b->blk_intshort_as_bal > 0.0)
     w.realized_wd -= b->blk_intshort_as_bal;
   if (std::fabs(w.realized_wd) < kBalance) w.realized_wd = 0.0;
 }
@@ -89,7 +88,7 @@ void cm_writedown_block(cmop deal, blkp b, double *amount, int32_t mode) {
     w.implied_wd = x;
     return;
   }
-  cm_not_supported(deal, "Unrealized writedown of a block", "cm_update_blk_unrealized_writedown");
+  cm_update_blk_unrealized_writedown(deal, b, x, 0.0);
 }
 
 void cm_writedown_block_to_0bal(cmop deal, blkp b) {

@@ -1,8 +1,12 @@
 // The record fields of bond tranches beyond fields 0..3: the block sums with their shares, the
-// notional balance, the coupon and the support percentage.
+// PIK and reset-rate amounts, the notional balance, the coupon and the support percentage; the
+// flows of pseudo tranches (expense, SYMVAR, hedge).
 #include <gtest/gtest.h>
 
+#include "deal/items/classes.h"
 #include "deal/items/expenses.h"
+#include "deal/items/hedges.h"
+#include "deal/runstate/currencies.h"
 #include "deal/items/symvar_table.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
@@ -129,4 +133,91 @@ TEST(BondTrancheRecords, ASymvarTrancheShowsItsVariable) {
   EXPECT_EQ(d.marks(1).last_prin_per, d.deal.curper);
 }
 
-}  // namespace
+TEST(BondTrancheRecords, PikAndResetRateAmountsAddByTheInterestShare) {
+  AllWanted d;
+  d.deal.blocks.has_anchor_blocks = 1;  // the store keeps field 39
+  d.build(2, PostingDeal::kLastPer);
+  cmo_class pik, plain;
+  pik.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4;  // AS_BALANCE
+  plain.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 1;
+  for (cmo_class *c : {&pik, &plain}) {
+    block &b = d.paid_block(d.tranches[1], 0.0, 0.0, 20.0, 1.0, 0.5);
+    b.blk_classp = c;
+    b.blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = 30.0;
+    b.blk_cur_shortfall[CMO_SHORTFALL_INTEREST] = 4.0;
+    b.blk_intshort_as_bal = 6.0;
+    b.blk_float = c == &pik ? 2 : 0;  // floats with reset dates
+    b.b_int_reset_diff = 8.0;
+  }
+  const std::vector<double> rec = d.posted();
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PIKCURBAL], 20.0 * 0.5) << "the carried shortfall up to the balance";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PIKCURPMT], 6.0 * 0.5) << "interest paid in kind";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PIKCURAMT], 4.0 * 0.5) << "the period's new shortfall";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_COLLAT_DELINQ_INTPAYBACK], 8.0 * 0.5) << "reset-rate interest";
+  for (block &b : d.blocks) b.blk_classp = nullptr;
+}
+
+// Tranche 1 stands for a hedge whose legs pay the deal 50 and are paid 20.
+struct HedgeDeal : AllWantedDeal {
+  hedge h;
+  hleg receives, pays;
+  char usd[4] = "USD", eur[4] = "EUR";
+  currency_rec dollars{}, euros{};
+  HedgeDeal() {
+    receives.hl_direction = CMO_HLEG_DEAL_RECEIVES;
+    receives.hleg_paid = 50.0;
+    pays.hl_direction = CMO_HLEG_DEAL_PAYS;
+    pays.hleg_paid = 20.0;
+    receives.hl_next = &pays;
+    h.hg_legs = &receives;
+    tranches[1].t_hedgep = &h;
+    tranches[1].t_kind = CMO_TK_HEDGE;
+    dollars.code = usd;
+    euros.code = eur;
+  }
+  ~HedgeDeal() { h.hg_legs = nullptr; }
+};
+
+TEST(BondTrancheRecords, AHedgeTrancheShowsWhatItsLegsPayTheDeal) {
+  struct Case {
+    bool deal_currency, leg_in_euros;
+    double interest;
+    const char *why;
+  } cases[] = {
+      {false, false, 30.0, "received less paid"},
+      {true, false, 30.0, "legs in the deal's currency"},
+      {true, true, 0.0, "a leg in a currency without a known rate: no interest"},
+      {false, true, 30.0, "no deal currency: nothing to convert"},
+  };
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    if (c.deal_currency) d.deal.run.deal_currency = &d.dollars;
+    d.pays.hl_currency = c.leg_in_euros ? &d.euros : &d.dollars;
+    const std::vector<double> rec = d.posted();
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], c.interest) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], c.interest) << c.why;
+    EXPECT_EQ(d.marks(1).last_int_per, d.deal.curper) << c.why;
+    EXPECT_EQ(d.marks(1).last_prin_per, d.deal.curper) << c.why;
+    d.deal.run.deal_currency = nullptr;
+  }
+}
+
+TEST(BondTrancheRecords, AHedgeTranchesBalanceIsItsBlocksNotionalBalance) {
+  HedgeDeal d;
+  d.paid_block(d.tranches[0], 100.0, 1.0, 900.0);
+  block &b = d.paid_block(d.tranches[1], 0.0, 0.0, 0.0);
+  b.blk_origbal = 500.0;
+  b.blk_notional = 3;  // NOTIONAL WITH BLOCK 1, prorated: 500 x 900 / 1000
+  int32_t refs[] = {1, -1};
+  b.blk_notional_list = refs;
+  b.blk_notional_group = -1;
+  b.b_beg_accr_bal = 480.0;
+  const std::vector<double> rec = d.posted();
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], 450.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_NOTIONAL_BAL], 450.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BEGNOTIONAL_BAL], 480.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 30.0);
+  b.blk_notional_list = nullptr;
+}
+
+} // namespace

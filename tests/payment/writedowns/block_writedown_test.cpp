@@ -97,8 +97,10 @@ TEST(BlockWritedown, MeasuringModesLeaveTheBalance) {
   EXPECT_DOUBLE_EQ(d.b.blk_curbal, 100.0);
   amount = 10.0;
   EXPECT_EQ(d.taking([&] { cm_writedown_block(&d.deal, &d.b, &amount, CMO_WD_UNREALIZED); }),
-            std::vector<std::string>{"Unrealized writedown of a block "
-                                     "cm_update_blk_unrealized_writedown is not supported yet"});
+            std::vector<std::string>{});
+  EXPECT_DOUBLE_EQ(cm_block_wd(&d.deal, &d.b).unreal_wd, 10.0);
+  EXPECT_DOUBLE_EQ(amount, 0.0);
+  EXPECT_DOUBLE_EQ(d.b.blk_curbal, 100.0);
 }
 
 TEST(BlockWritedown, AWriteOffRealizesWhatExceedsTheCarriedUnrealizedWritedown) {
