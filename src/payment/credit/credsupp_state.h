@@ -50,6 +50,9 @@ struct cm_credsupp_state {
   int32_t cmo_credsupp_per = -1;         // period of the last mode-16 computation; -1 none
   // Index 1 of the pari passu and senior amounts reads current instead of latest values.
   uint8_t cmo_credsupp_use_current = 0;
+  cmo_credsupp template_record;  // handed out for no tranche under limited reporting
+  double cmo_csb_latest = 0.0; // the FORMULA basis as of the latest update file
+  uint8_t cmo_csb_latest_set = 0;
 };
 
 // The deal's state, made (sized for its classes and groups) on first use.
