@@ -18,9 +18,11 @@
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/structural_balances.h"
+#include "payment/credit/support_formula.h"
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/credit/tranche_credsupp_query.h"
 #include "payment/support/class_tree_refresh.h"
+#include "deal/items/block_records.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -34,7 +36,6 @@ constexpr double kTol = 1e-6;
 // CREDIT_SUPPORT_BASIS).
 struct SupportDeal : ItemModel {
   std::vector<classp> tops;
-  std::vector<double> coll_balance{1900000.0};
   classp a = nullptr, b = nullptr, c = nullptr, root = nullptr;
 
   explicit SupportDeal(uint8_t root_type = CMO_WDBAL_SUBORD) : ItemModel("", 0) {
@@ -61,13 +62,11 @@ struct SupportDeal : ItemModel {
     allocate_matrix(&deal, &deal.credit_model.cmo_class_relations, deal.items.cmo_nclasses + 1);
     group *g = add_group(0);
     g->gp_orig_bal = 2000000.0;
-    g->run.gp_mb.mb_vbalance = coll_balance.data();
+    EXPECT_NE(g->run.gp_mb.mb_vbalance, nullptr);
+    if (g->run.gp_mb.mb_vbalance) g->run.gp_mb.mb_vbalance[0] = 1900000.0;
     refresh();
   }
-  ~SupportDeal() {
-    groups.front().run.gp_mb.mb_vbalance = nullptr;
-    deal.items.cmo_vtop_classes = nullptr;
-  }
+  ~SupportDeal() { deal.items.cmo_vtop_classes = nullptr; }
   classp leaf(const char *name, int32_t blockno) {
     classp k = add_class(name, {blockno});
     k->class_writedown_bal = CMO_WDBAL_PRORATA;
@@ -463,6 +462,62 @@ TEST(RelatedTranches, SupportingAndSupportedLists) {
   double sb[7] = {};
   EXPECT_EQ(cm_get_tr_structural_balances(&d.deal, &d.tranches[0], sb), 0);
   EXPECT_NEAR(sb[CMO_SB_ORIG], 1000000.0, kTol);
+}
+
+// The formula text: the junior classes along the next-junior chain, the OC term and the
+// collateral basis, by name or by amount; the most junior class has only the OC.
+TEST(SupportFormula, JuniorsOcOverCollateral) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.a->class_next_junior = d.b;
+  d.b->class_next_junior = d.c;
+  std::vector<char> buf(1000);
+  auto text = [&](int32_t trno, int32_t numeric, int32_t orig) {
+    int32_t pbg = -1;
+    std::string out;
+    EXPECT_EQ(d.land([&] {
+      const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)],
+                                                      nullptr, buf.data(), buf.data() + buf.size(),
+                                                      0, numeric, orig, &pbg);
+      out.assign(buf.data(), static_cast<size_t>(n));
+    }),
+              0)
+        << d.msg();
+    EXPECT_EQ(pbg, 0);
+    return out;
+  };
+  const std::string b2 = dbgname_from_blockno(&d.deal, 2);
+  const std::string b3 = dbgname_from_blockno(&d.deal, 3);
+  EXPECT_EQ(text(1, 0, 1), "( " + b2 + " + " + b3 + " + OC ) / COLLAT");
+  EXPECT_EQ(text(3, 0, 1), "( OC ) / COLLAT");
+  EXPECT_EQ(text(1, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
+  EXPECT_EQ(text(2, 1, 0), "( 250000 + 150000 ) / 1900000") << "as of the latest update";
+}
+
+// A junior chain that loops ends with the circular-reference message; a buffer too small for
+// the text raises the overflow message instead of writing past its end.
+TEST(SupportFormula, LoopAndOverflow) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.a->class_next_junior = d.b;
+  d.b->class_next_junior = d.a;
+  std::vector<char> buf(100000);
+  EXPECT_NE(d.land([&] {
+    cm_get_credit_support_formula(&d.deal, &d.tranches[0], nullptr, buf.data(),
+                                  buf.data() + buf.size(), 0, 1, 1, nullptr);
+  }),
+            0);
+  EXPECT_NE(d.msg().find("Circular reference in class_next_junior chain (at class"),
+            std::string::npos)
+      << d.msg();
+  d.b->class_next_junior = d.c;
+  char small[12] = {};
+  EXPECT_NE(d.land([&] {
+    cm_get_credit_support_formula(&d.deal, &d.tranches[0], nullptr, small, small + sizeof small, 0,
+                                  1, 1, nullptr);
+  }),
+            0);
+  EXPECT_NE(d.msg().find("Buffer overflow while"), std::string::npos) << d.msg();
 }
 
 } // namespace
