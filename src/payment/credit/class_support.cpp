@@ -1,6 +1,7 @@
 // Class support percentages (see payment/credit/class_support.h).
 #include "payment/credit/class_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "deal/errors/errdie.h"
@@ -11,6 +12,7 @@
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/support/class_tree_refresh.h"
 
@@ -103,7 +105,8 @@ void from_juniors(cmop deal, classp p, classp k, classp j, int32_t mode, running
       ks.class_prorata_junior_orig = ps.class_prorata_junior_orig;
     }
     if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP)
-      cm_not_supported(deal, "PRORATA_BY_GROUP class support", "cm_prorata_by_group_loss_scale_frac");
+      cm_not_supported(deal, "PRORATA_BY_GROUP class support",
+                       "cm_prorata_by_group_loss_scale_frac");
     return;
   }
   cm_calc_next_junior_subord(deal, mode, p, k, j, &r.cur, &r.cur_grp, &r.orig, &r.orig_grp,
@@ -225,13 +228,8 @@ void copy_from_senior(cmop deal, classp k, int32_t mode) {
     if (k->class_vsub[i]) copy_support_numbers(deal, senior, k->class_vsub[i], mode);
 }
 
-// A combine class with a SUPPORT_BALANCE takes its numbers from it; any other takes the weakest
-// of its combined classes.
-void combine_class(cmop deal, classp c, int32_t mode) {
-  if (!c->class_support_bal_expr) {
-    cm_not_supported(deal, "Combine-class credit support", "cm_calc_combineclass_tree_support_info");
-    return;
-  }
+// A combine class with a SUPPORT_BALANCE takes its numbers from it.
+void combine_with_support_balance(cmop deal, classp c, int32_t mode) {
   cm_class_support &cs = cm_class_cs(deal, c);
   cs.class_subord_cur = eval(deal, c->class_support_bal_expr);
   if (c->class_support_basis_val >= kMinAmount)
@@ -240,6 +238,83 @@ void combine_class(cmop deal, classp c, int32_t mode) {
     cs.class_subord_orig = c->class_orig_support_bal;
     if (cs.class_support_basis_orig >= kMinAmount)
       cs.class_orig_support_pct = cs.class_subord_orig * 100.0 / cs.class_support_basis_orig;
+  }
+}
+
+// The A, B, C and D amounts of one slot.
+struct split_fields {
+  double cm_class_support::*a, cm_class_support::*b, cm_class_support::*c, cm_class_support::*d;
+};
+
+// Folds combined class K's split of one slot into the combine class's: the first is copied,
+// later ones lower B and D to the smaller value; totals that disagree by 1e-5 of the combine
+// class's total make the split inconsistent, and its total 0.
+void fold_split(cm_class_support &to, const cm_class_support &k, const split_fields &f, bool first,
+                bool &consistent) {
+  if (first) {
+    to.*f.a = k.*f.a;
+    to.*f.b = k.*f.b;
+    to.*f.c = k.*f.c;
+    to.*f.d = k.*f.d;
+    return;
+  }
+  to.*f.b = std::min(to.*f.b, k.*f.b);
+  to.*f.d = std::min(to.*f.d, k.*f.d);
+  to.*f.c = to.*f.a - to.*f.b - to.*f.d;
+  if (std::fabs(k.*f.a - to.*f.a) >= 1e-5 * std::fabs(to.*f.a)) {
+    consistent = false;
+    to.*f.a = 0.0;
+  }
+}
+
+// Any other combine class takes the weakest of its combined classes.
+void combine_class(cmop deal, classp c, int32_t mode) {
+  if (c->class_support_bal_expr) {
+    combine_with_support_balance(deal, c, mode);
+    return;
+  }
+  using S = cm_class_support;
+  const split_fields cur{&S::class_total_cur, &S::class_subord_cur, &S::class_paripassu_cur,
+                         &S::class_senior_cur};
+  const split_fields orig{&S::class_total_orig, &S::class_subord_orig, &S::class_paripassu_orig,
+                          &S::class_senior_orig};
+  const split_fields latest{&S::class_total_latest, &S::class_subord_latest,
+                            &S::class_paripassu_latest, &S::class_senior_latest};
+  cm_class_support &cs = cm_class_cs(deal, c);
+  cs.class_support_pct = 100.0;
+  cs.class_subord_cur = 0.0;
+  if (has(mode, CMO_CS_MODE_ORIG)) cs.class_orig_support_pct = 100.0;
+  if (has(mode, CMO_CS_MODE_LATEST)) cs.class_latest_support_pct = 100.0;
+  bool consistent = !(c->class_flags & (CMO_CLF_BASIS_EXPR | CMO_CLF_BASIS_GROUP));
+  bool first = true;
+  for (int32_t i = 0; i < c->class_ncombine; ++i) {
+    classp k = c->class_vcombine[i];
+    if (!k || (k->class_flags & CMO_CLF_NO_SUPPORT)) continue;
+    cm_class_support &ks = cm_class_cs(deal, k);
+    const double kept[3] = {ks.class_total_cur, ks.class_total_orig, ks.class_total_latest};
+    if (consistent) {
+      cm_set_all_support_bals(deal, k, mode);
+      fold_split(cs, ks, cur, first, consistent);
+      if (has(mode, CMO_CS_MODE_ORIG)) fold_split(cs, ks, orig, first, consistent);
+      if (has(mode, CMO_CS_MODE_LATEST)) fold_split(cs, ks, latest, first, consistent);
+    }
+    ks.class_total_cur = kept[0];
+    ks.class_total_orig = kept[1];
+    ks.class_total_latest = kept[2];
+    if (first || cs.class_support_pct > ks.class_support_pct + 1e-12) {
+      cs.class_support_pct = ks.class_support_pct;
+      cs.class_subord_cur = ks.class_subord_cur;
+      cs.class_weakest_component = k;
+      if (has(mode, CMO_CS_MODE_LATEST)) {
+        cs.class_latest_support_pct = ks.class_latest_support_pct;
+        c->class_support_basis_val = k->class_support_basis_val;
+      }
+      if (has(mode, CMO_CS_MODE_ORIG)) {
+        cs.class_orig_support_pct = ks.class_orig_support_pct;
+        cs.class_subord_orig = ks.class_subord_orig;
+      }
+    }
+    first = false;
   }
 }
 
@@ -266,9 +341,8 @@ void calc_support_from_vsupportclasses(cmop deal, classp c, int32_t mode) {
   if (has(mode, CMO_CS_MODE_ORIG)) cs.class_subord_orig = orig;
 }
 
-void cm_calc_next_junior_subord(cmop deal, int32_t mode, classp p, classp t, classp j,
-                                double *cur, double *cur_grp, double *orig, double *orig_grp,
-                                double *extra) {
+void cm_calc_next_junior_subord(cmop deal, int32_t mode, classp p, classp t, classp j, double *cur,
+                                double *cur_grp, double *orig, double *orig_grp, double *extra) {
   *cur = *cur_grp = *orig = *orig_grp = 0.0;
   if (extra) *extra = 0.0;
   if (j->class_flags & CMO_CLF_NO_SUPPORT) return;
@@ -303,8 +377,8 @@ void cm_update_class_paripassu_amt_etc(cmop deal, int32_t mode, classp p, classp
   const cm_class_support &rs = cm_class_cs(deal, j ? j : p);
   // One slot: the member pointers of its A, B, C, D and group-directed pari passu amounts.
   struct slot_fields {
-    double cm_class_support::*a, cm_class_support::*b, cm_class_support::*cc,
-        cm_class_support::*d, cm_class_support::*cgrp;
+    double cm_class_support::*a, cm_class_support::*b, cm_class_support::*cc, cm_class_support::*d,
+        cm_class_support::*cgrp;
   };
   auto apply = [&](const slot_fields &f, double own, double own_grp, double top_bal, bool usable) {
     ks.*f.cc = own;

@@ -25,9 +25,8 @@ int32_t cm_calc_class_support_pct(cmop deal, classp p, int32_t mode);
 
 // The part of junior J's balance that supports T under parent P: current (and with bit 1
 // original) support balance less PIK, the group-directed part, crossed-basis scaled.
-void cm_calc_next_junior_subord(cmop deal, int32_t mode, classp p, classp t, classp j,
-                                double *cur, double *cur_grp, double *orig, double *orig_grp,
-                                double *extra);
+void cm_calc_next_junior_subord(cmop deal, int32_t mode, classp p, classp t, classp j, double *cur,
+                                double *cur_grp, double *orig, double *orig_grp, double *extra);
 
 // The A/B/C/D split of child K of P after its support is known (J its junior sibling or NULL).
 void cm_update_class_paripassu_amt_etc(cmop deal, int32_t mode, classp p, classp k, classp j,

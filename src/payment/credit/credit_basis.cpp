@@ -109,8 +109,7 @@ double cm_formula_basis(cmop deal, int32_t mode) {
   return v;
 }
 
-double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode,
-                           cmo_credsupp *rec) {
+double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, cmo_credsupp *rec) {
   collper_guard guard(deal);
   if (cm_cs_latest_mode(mode)) deal->clock.collatper = 0;
   if (c && (c->class_flags & CMO_CLF_BASIS_EXPR)) {
@@ -143,8 +142,8 @@ double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode,
   case 64:
     b = collateral_basis(deal, g, mode, &d);
     if (code == 64 && c) {
-      const double f = get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode,
-                                                  nullptr);
+      const double f =
+          get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);
       b *= f;
       d *= f;
     }
@@ -183,8 +182,7 @@ double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mod
   if (g < 0) g = 0;
   const bool orig = cm_cs_orig_mode(mode);
   switch (code) {
-  case 1:
-    return cm_not_supported(deal, "DEAL sub-share basis", "get_sub_share_basis_amt"), 0.0;
+  case 1: return cm_not_supported(deal, "DEAL sub-share basis", "get_sub_share_basis_amt"), 0.0;
   case 2:
   case 10:
   case 64: {

@@ -32,8 +32,7 @@ double cm_class_pikbal(cmop deal, const cmo_class *c);
 // original (mode bit 1) or current balance; 1.0 for the root class itself, for no class, for a
 // PSEUDO class and when the root's balance is below 0.0005. *ancestor receives the branch class
 // when asked for.
-double get_share_collbal_fraction(cmop deal, classp root, classp c, int32_t mode,
-                                  classp *ancestor);
+double get_share_collbal_fraction(cmop deal, classp root, classp c, int32_t mode, classp *ancestor);
 
 // The FORMULA basis (codes 32 and 160): the ORIG value (0 below 0.0005) in original mode, the
 // value stored at parse in latest mode, else the formula evaluated now.

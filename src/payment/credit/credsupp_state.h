@@ -19,19 +19,19 @@ struct cm_class_support {
   double class_orig_support_pct = 0.0;   // original support percentage
   double class_latest_support_pct = 0.0; // as of the latest update file
   double class_support_basis_orig = 0.0; // the original basis
-  double class_total_orig = 0.0, class_total_latest = 0.0, class_total_cur = 0.0;       // A
-  double class_subord_orig = 0.0, class_subord_latest = 0.0, class_subord_cur = 0.0;    // B
+  double class_total_orig = 0.0, class_total_latest = 0.0, class_total_cur = 0.0;    // A
+  double class_subord_orig = 0.0, class_subord_latest = 0.0, class_subord_cur = 0.0; // B
   double class_paripassu_orig = 0.0, class_paripassu_latest = 0.0,
-         class_paripassu_cur = 0.0;                                                      // C
-  double class_senior_orig = 0.0, class_senior_latest = 0.0, class_senior_cur = 0.0;    // D
+         class_paripassu_cur = 0.0;                                                  // C
+  double class_senior_orig = 0.0, class_senior_latest = 0.0, class_senior_cur = 0.0; // D
   double class_grp_subord_orig = 0.0, class_grp_subord_latest = 0.0, class_grp_subord_cur = 0.0;
   double class_grp_paripassu_orig = 0.0, class_grp_paripassu_latest = 0.0,
          class_grp_paripassu_cur = 0.0;
   double class_prorata_junior_cur = 0.0, class_prorata_junior_orig = 0.0;
   double class_prorata_extra_cur = 0.0, class_prorata_extra_orig = 0.0;
-  double class_sub_share = 0.0;     // share of the parent's balance
-  double class_sub_share_seq = 0.0; // share among the children included in sequence
-  uint8_t class_in_sub_share = 0;   // included in the sequential sub-share
+  double class_sub_share = 0.0;             // share of the parent's balance
+  double class_sub_share_seq = 0.0;         // share among the children included in sequence
+  uint8_t class_in_sub_share = 0;           // included in the sequential sub-share
   classp class_weakest_component = nullptr; // combined class with the lowest percentage
 };
 
@@ -50,8 +50,11 @@ struct cm_credsupp_state {
   int32_t cmo_credsupp_per = -1;         // period of the last mode-16 computation; -1 none
   // Index 1 of the pari passu and senior amounts reads current instead of latest values.
   uint8_t cmo_credsupp_use_current = 0;
-  cmo_credsupp template_record;  // handed out for no tranche under limited reporting
-  double cmo_csb_latest = 0.0; // the FORMULA basis as of the latest update file
+  // The pari passu tranches of each tranche (by number), without and with the group flag, kept
+  // from the first question on.
+  std::vector<std::vector<int32_t>> t_paripassu_list, t_grp_paripassu_list;
+  cmo_credsupp template_record; // handed out for no tranche under limited reporting
+  double cmo_csb_latest = 0.0;  // the FORMULA basis as of the latest update file
   uint8_t cmo_csb_latest_set = 0;
 };
 

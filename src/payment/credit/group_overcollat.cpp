@@ -36,17 +36,18 @@ double pik_amount(const block *b) { return b->blk_accum_shortfall[CMO_SHORTFALL_
 bool block_counts(cmop deal, const block *b, const group *basis) {
   if (basis->gp_kind == 0 && !cm_blk_contribute_to_dealbal(deal, b, 0)) return false;
   if (pnote_group(basis))
-    return cm_not_supported(deal, "Promissory-note group balances", "cm_blk_contribute_to_pnote_bal"),
+    return cm_not_supported(deal, "Promissory-note group balances",
+                            "cm_blk_contribute_to_pnote_bal"),
            false;
   return true;
 }
 
 struct block_amounts {
-  int32_t credited;   // the group credited: the class's attached group, else the block's own
-  int32_t basis;      // the block's basis group
-  bool subordinate;   // the block's class is subordinate
-  bool pbg;           // the block's class lies under a PRORATA_BY_GROUP tree
-  bool cross_tagged;  // also counts in its basis group
+  int32_t credited;  // the group credited: the class's attached group, else the block's own
+  int32_t basis;     // the block's basis group
+  bool subordinate;  // the block's class is subordinate
+  bool pbg;          // the block's class lies under a PRORATA_BY_GROUP tree
+  bool cross_tagged; // also counts in its basis group
 };
 
 block_amounts classify(cmop deal, const block *b) {
@@ -176,8 +177,8 @@ void cm_calc_group_overcollat(cmop deal, int32_t mode) {
     if (!g) continue;
     cm_group_oc &oc = cm_group_cs(deal, k);
     collateral(deal, g, mode, oc);
-    const bool formula_oc =
-        k == 0 && deal->credit_model.cmo_credit_support_basis == (CMO_CSB_FORMULA | CMO_CSB_WITH_OC);
+    const bool formula_oc = k == 0 && deal->credit_model.cmo_credit_support_basis ==
+                                          (CMO_CSB_FORMULA | CMO_CSB_WITH_OC);
     if (!formula_oc) take_contained(deal, g, mode, oc);
     oc.grp_oc_cur = zero_small(oc.grp_oc_cur);
     oc.grp_oc_orig = zero_small(oc.grp_oc_orig);

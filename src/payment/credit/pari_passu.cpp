@@ -26,16 +26,6 @@ int32_t remove_duplicates(int32_t *list, int32_t n) {
   return out;
 }
 
-// Appends the class's tranches (supported blocks only) within the room left.
-void append_tranches(cmop deal, classp k, int32_t *list, int32_t *count) {
-  const int32_t room = 2 * deal->items.cmo_ntranches - *count;
-  if (room <= 0) return;
-  int32_t *cursor = list + *count;
-  cm_expand_class_to_tranches(deal, k, &cursor, kExpandDepth,
-                              std::min(room, deal->items.cmo_ntranches), 1);
-  *count = static_cast<int32_t>(cursor - list);
-}
-
 // Whether class Q's tranches rank with C's. The deal model marks no separate credit units: every
 // class without subclasses stands as one.
 bool takes_part(cmop deal, classp c, classp q, int32_t group_flag) {
@@ -43,10 +33,19 @@ bool takes_part(cmop deal, classp c, classp q, int32_t group_flag) {
                  (group_flag && q->class_support_groupno != c->class_support_groupno)))
     return false;
   if (cm_class_support_entry(deal, c, q) != kPariPassu) return false;
-  return q == c || !q->class_non_modeling_for_cs;
+  return q == c || !q->class_only_special_tranches;
 }
 
 } // namespace
+
+void cm_append_class_tranches(cmop deal, classp k, int32_t *list, int32_t *count) {
+  const int32_t room = 2 * deal->items.cmo_ntranches - *count;
+  if (room <= 0) return;
+  int32_t *cursor = list + *count;
+  cm_expand_class_to_tranches(deal, k, &cursor, kExpandDepth,
+                              std::min(room, deal->items.cmo_ntranches), 1);
+  *count = static_cast<int32_t>(cursor - list);
+}
 
 void cm_maybe_refresh_set_tranche_credit_support(cmop deal, int32_t) {
   cm_credsupp_state &s = cm_credsupp(deal);
@@ -78,10 +77,10 @@ void get_pari_passu_tranches(cmop deal, classp c, int32_t *list, int32_t *count,
   const int32_t start = *count;
   for (classp q = deal->items.cmo_classp_list; q; q = q->class_next) {
     if (!takes_part(deal, c, q, group_flag)) continue;
-    append_tranches(deal, q, list, count);
+    cm_append_class_tranches(deal, q, list, count);
     if (*count - start >= deal->items.cmo_ntranches)
       *count = start + remove_duplicates(list + start, *count - start);
   }
   if (*count - start > 1) *count = start + remove_duplicates(list + start, *count - start);
-  if (*count == start) append_tranches(deal, c, list, count);
+  if (*count == start) cm_append_class_tranches(deal, c, list, count);
 }

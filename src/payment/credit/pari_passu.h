@@ -16,6 +16,10 @@ void cm_maybe_refresh_set_tranche_credit_support(cmop deal, int32_t unused);
 // (a NaN balance counts), else the result.
 int32_t cm_find_first_nonnotional_comb_class(cmop deal, classp c, int32_t *with_balance);
 
+// Appends the tranches of the class (supported blocks only) at list[*count], within the room
+// left of a list of twice the deal's tranche count.
+void cm_append_class_tranches(cmop deal, classp k, int32_t *list, int32_t *count);
+
 // Appends at list[*count] the tranches of every class that ranks pari passu with C (C itself
 // included), each tranche number once in order of first appearance; C's own tranches when none
 // ranks with it. The list has room for twice the deal's tranche count.

@@ -10,7 +10,9 @@
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/item_names.h"
+#include "payment/credit/credsupp_state.h"
 #include "payment/credit/pari_passu.h"
+#include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/structural_balances.h"
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/credit/tranche_credsupp_query.h"
@@ -61,15 +63,17 @@ slot_flags flags_of(cmop deal, const tranche *t, const cmo_class *c) {
 
 void adjust(const slot_flags &f, double v[8]) {
   if (f.zero_cur) v[1] = v[3] = v[6] = 0.0;
-  if (f.zero_orig) v[0] = v[2] = v[5] = 0.0;
-  else if (f.late) v[0] = v[2] = v[5] = kNotApplicable;
+  if (f.zero_orig)
+    v[0] = v[2] = v[5] = 0.0;
+  else if (f.late)
+    v[0] = v[2] = v[5] = kNotApplicable;
 }
 
 // The member test of kinds 1 and 2 for class K against the tranche's class C.
 bool member(const cmo_class *k, const cmo_class *c, int32_t group_flag) {
   if (k->class_flags & CMO_CLF_NO_SUPPORT) return false;
   if (group_flag && k->class_support_groupno != c->class_support_groupno) return false;
-  if (!k->class_non_modeling_for_cs) return true;
+  if (!k->class_only_special_tranches) return true;
   if (k->class_parent != c->class_parent) return false;
   return k->class_nblocks == 0 || !k->class_vblocks ||
          k->class_vblocks[0]->blk_tr_kind != CMO_TK_EXCHANGE;
@@ -124,6 +128,50 @@ void supporting_amounts(cmop deal, trp t, classp c, int32_t group_flag, double v
     v[1] = r->cs_subord;
 }
 
+// The class a combine class is answered for: a MACR (or untyped) combine class by the relation
+// of its first plain combined class to the next plain one, any other by its only or its weakest
+// combined class.
+classp combine_stand_in(cmop deal, classp c, int32_t kind) {
+  const classp weakest = cm_class_cs(deal, c).class_weakest_component;
+  if (c->class_combine_type > CMO_COMBINE_MACR) {
+    if (c->class_ncombine == 1) return c->class_vcombine[0];
+    return weakest ? weakest : c;
+  }
+  int32_t w = 0;
+  const int32_t first = cm_find_first_nonnotional_comb_class(deal, c, &w);
+  if (first >= c->class_ncombine) return c;
+  const classp k1 = c->class_vcombine[first];
+  for (int32_t n = first + 1; n < c->class_ncombine; ++n) {
+    const classp next = c->class_vcombine[n];
+    if (!next || next->class_notional_kind != 0) continue;
+    switch (cm_class_support_entry(deal, k1, next)) {
+    case 1: return kind == CMO_RELATED_SENIOR ? k1 : c;
+    case 2: return c->class_vcombine[w];
+    default: return weakest ? weakest : c;
+    }
+  }
+  return k1;
+}
+
+// The pari passu tranches of the tranche, computed on the first question for each value of
+// the group flag and kept on the tranche from then on.
+int32_t cached_pari_passu(cmop deal, const tranche *t, classp c, int32_t group_flag,
+                          int32_t *list) {
+  cm_credsupp_state &s = cm_credsupp(deal);
+  auto &cache = group_flag ? s.t_grp_paripassu_list : s.t_paripassu_list;
+  const auto at = static_cast<size_t>(t->t_trno);
+  if (cache.size() <= at) cache.resize(at + 1);
+  std::vector<int32_t> &kept = cache[at];
+  if (kept.empty()) {
+    int32_t n = 0;
+    get_pari_passu_tranches(deal, c, list, &n, group_flag);
+    kept.assign(list, list + n);
+    return n;
+  }
+  std::copy(kept.begin(), kept.end(), list);
+  return static_cast<int32_t>(kept.size());
+}
+
 } // namespace
 
 int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list, OCMO **ocmop,
@@ -134,7 +182,7 @@ int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list
                             "cm_get_related_tranches"),
            1;
   if (ocmop) *ocmop = deal->ocmop;
-  const classp c = cm_get_class_of_tranche(deal, t, kind == CMO_RELATED_SENIOR);
+  classp c = cm_get_class_of_tranche(deal, t, kind == CMO_RELATED_SENIOR);
   if (kind == CMO_RELATED_STRUCTURAL) return get_tranche_structural_balances(deal, t, v);
   const int32_t room = 2 * deal->items.cmo_ntranches;
   if (!c) {
@@ -150,10 +198,8 @@ int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list
   if ((c->class_flags & CMO_CLF_NO_SUPPORT) ||
       (kind == CMO_RELATED_SUPPORTING && (c->class_flags & CMO_CLF_PLAIN_SUPPORT_BAL)))
     return 1;
-  if (c->class_ncombine > 0)
-    return cm_not_supported(deal, "Related tranches of a combine class", "cm_get_related_tranches"),
-           1;
   const slot_flags f = flags_of(deal, t, c);
+  if (c->class_ncombine > 0 && c->class_vcombine[0]) c = combine_stand_in(deal, c, kind);
   if (!*list) *list = cmo_alloc_vector<int32_t>(deal, std::max(room, 1));
   if (!*list) return 1;
   int32_t n = 0;
@@ -167,11 +213,15 @@ int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list
     }
     break;
   case CMO_RELATED_PARI_PASSU:
-    cm_not_supported(deal, "Pari passu amount", "get_pari_passu_amount");
-    get_pari_passu_tranches(deal, c, *list, &n, group_flag);
+    get_pari_passu_amount(deal, t, c, v, group_flag);
+    adjust(f, v);
+    n = cached_pari_passu(deal, t, c, group_flag, *list);
     break;
   case CMO_RELATED_SENIOR:
-    cm_not_supported(deal, "Senior amount", "get_senior_amount");
+    if (!c->class_only_special_tranches || c->class_nblocks > 0) {
+      get_senior_amount(deal, t, c, v, *list, &n, group_flag);
+      adjust(f, v);
+    }
     break;
   default: cm_errdie(deal, 0, nullptr, CMO_MSG_UNKNOWN_RELATED_KIND, nullptr, nullptr); break;
   }
@@ -198,10 +248,9 @@ int32_t cm_get_pari_passu_tranches(cmop deal, trp t, int32_t group_flag, int32_t
                                  group_flag);
 }
 
-int32_t cm_get_senior_tranches(cmop deal, trp t, int32_t group_flag, int32_t *count,
-                               int32_t **list, OCMO **ocmop, double v[8]) {
-  return cm_get_related_tranches(deal, t, count, list, ocmop, 0, v, CMO_RELATED_SENIOR,
-                                 group_flag);
+int32_t cm_get_senior_tranches(cmop deal, trp t, int32_t group_flag, int32_t *count, int32_t **list,
+                               OCMO **ocmop, double v[8]) {
+  return cm_get_related_tranches(deal, t, count, list, ocmop, 0, v, CMO_RELATED_SENIOR, group_flag);
 }
 
 int32_t cm_get_tr_structural_balances(cmop deal, trp t, double v[7]) {

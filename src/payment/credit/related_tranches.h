@@ -32,6 +32,6 @@ int32_t cm_get_supported_tranches(cmop deal, trp t, int32_t group_flag, int32_t 
                                   int32_t **list, OCMO **ocmop);
 int32_t cm_get_pari_passu_tranches(cmop deal, trp t, int32_t group_flag, int32_t *count,
                                    int32_t **list, OCMO **ocmop, double v[8]);
-int32_t cm_get_senior_tranches(cmop deal, trp t, int32_t group_flag, int32_t *count,
-                               int32_t **list, OCMO **ocmop, double v[8]);
+int32_t cm_get_senior_tranches(cmop deal, trp t, int32_t group_flag, int32_t *count, int32_t **list,
+                               OCMO **ocmop, double v[8]);
 int32_t cm_get_tr_structural_balances(cmop deal, trp t, double v[7]);

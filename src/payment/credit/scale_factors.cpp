@@ -60,9 +60,8 @@ void check_crossed_order(cmop deal, classp c, int32_t mode, int32_t g1, int32_t 
   const blkp first = c->class_nblocks > 0 && c->class_vblocks ? c->class_vblocks[0] : nullptr;
   const bool limit_pays = c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL &&
                           c->class_writedown_limit != CMO_WDLIMIT_BALANCE;
-  const bool coupon_or_io =
-      first && (first->blk_origcpn != 0.0 || first->blk_float != 0 ||
-                (!class_is_pure_po(c) && !xrs_po_block(c)));
+  const bool coupon_or_io = first && (first->blk_origcpn != 0.0 || first->blk_float != 0 ||
+                                      (!class_is_pure_po(c) && !xrs_po_block(c)));
   if (!(limit_pays || coupon_or_io)) return;
   if (c->class_support_curbal < kMinAmount) return;
   if (!cm_group_is_in_groupX(deal, g1, g2, 0) && !cm_group_is_in_groupX(deal, g2, g1, 0)) return;
@@ -230,14 +229,15 @@ classp cm_get_prorata_credsupp_scale_factor(cmop deal, classp k, double *scale, 
       if (p == root) break;
     } else if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP) {
       if (p->class_groupno != cur->class_groupno)
-        cm_not_supported(deal, "PRORATA_BY_GROUP loss scaling", "cm_prorata_by_group_loss_scale_frac");
+        cm_not_supported(deal, "PRORATA_BY_GROUP loss scaling",
+                         "cm_prorata_by_group_loss_scale_frac");
     } else if (pro_rata_family(p)) {
       const int32_t kg = k->class_support_basis_group;
-      const bool ocy_skip = !group_flag &&
-                            (group_method(deal, kg) == kOcY || group_method(deal, kg) == kGroupLoss) &&
-                            kg != k->class_support_groupno &&
-                            p->class_support_basis_group == p->class_support_groupno &&
-                            get_group_oc(deal, kg, mode) < 0.0;
+      const bool ocy_skip =
+          !group_flag && (group_method(deal, kg) == kOcY || group_method(deal, kg) == kGroupLoss) &&
+          kg != k->class_support_groupno &&
+          p->class_support_basis_group == p->class_support_groupno &&
+          get_group_oc(deal, kg, mode) < 0.0;
       if (!ocy_skip) {
         const double pb = support_bal(deal, p, mode);
         const double cb = support_bal(deal, cur, mode);

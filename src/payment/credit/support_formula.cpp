@@ -115,12 +115,13 @@ void append_classes(formula_text &f, classp c, int32_t depth, int32_t numeric, i
   if (open) w(" )");
 }
 
-std::string group_term(cmop deal, int32_t g, const cmo_credsupp *rec, int32_t numeric,
-                       int32_t orig, bool is_oc) {
+std::string group_term(cmop deal, int32_t g, const cmo_credsupp *rec, int32_t numeric, int32_t orig,
+                       bool is_oc) {
   if (numeric) {
     if (is_oc) {
       if (orig) return amount(get_group_oc(deal, g, CMO_CS_MODE_ORIG));
-      if (deal->credit_model.cmo_credit_support_method == kOcY) return amount(rec ? rec->cs_oc : 0.0);
+      if (deal->credit_model.cmo_credit_support_method == kOcY)
+        return amount(rec ? rec->cs_oc : 0.0);
       return amount(get_group_oc(deal, g, CMO_CS_MODE_LATEST));
     }
     double a = cm_get_credit_basis(deal, g, nullptr, orig ? CMO_CS_MODE_ORIG : CMO_CS_MODE_LATEST,
@@ -162,7 +163,8 @@ void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t e
   const int32_t limit = f.deal->items.cmo_nclasses + 10;
   for (;;) {
     if (cur->class_super_support_bal_expr)
-      cm_not_supported(f.deal, "SUPER_SUPPORT_BALANCE formula text", "cm_get_credit_support_formula");
+      cm_not_supported(f.deal, "SUPER_SUPPORT_BALANCE formula text",
+                       "cm_get_credit_support_formula");
     if (cur->class_flags & CMO_CLF_SUPPORT_BAL) {
       double value = 0.0;
       if (const exprp e = get_support_balance_expression(cur, &value)) {
@@ -288,7 +290,8 @@ std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, in
     *pbg = 1;
   if (b && b->blk_tr_kind == CMO_TK_EXCHANGE &&
       (!c || (!(c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_next_junior)))
-    return cm_not_supported(deal, "Exchange credit support formula", "cm_get_credit_support_formula"),
+    return cm_not_supported(deal, "Exchange credit support formula",
+                            "cm_get_credit_support_formula"),
            std::string();
   if (!c) return std::string();
   formula_text f{deal, room, {}};

@@ -8,9 +8,9 @@
 
 #include "deal/record/deal.h"
 
-extern const char CMO_MSG_FORMULA_CLASS_OVERFLOW[];    // class
-extern const char CMO_MSG_FORMULA_TRANCHE_OVERFLOW[];  // tranche
-extern const char CMO_MSG_FORMULA_CIRCULAR[];          // class
+extern const char CMO_MSG_FORMULA_CLASS_OVERFLOW[];   // class
+extern const char CMO_MSG_FORMULA_TRANCHE_OVERFLOW[]; // tranche
+extern const char CMO_MSG_FORMULA_CIRCULAR[];         // class
 extern const char CMO_MSG_FORMULA_EXPLICIT_SUPPORT[];
 
 // Writes the formula of the tranche (or of its block `b` when given) into buf, never past `end`,

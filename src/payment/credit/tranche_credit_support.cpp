@@ -73,7 +73,8 @@ void block_record(cmop deal, blkp b, int32_t mode) {
   set_credit_support(&r, nullptr);
   r.cs_groupno = b->blk_credit_basis_2;
   if (covered_by_credit(deal, b))
-    cm_not_supported(deal, "Credit enhancement support of a block", "cm_credit_available_for_credsupp");
+    cm_not_supported(deal, "Credit enhancement support of a block",
+                     "cm_credit_available_for_credsupp");
   if (!part.supported) return;
   const classp c = b->blk_classp;
   r.cs_oc = get_block_oc_amount(deal, c, g, mode);
@@ -83,18 +84,21 @@ void block_record(cmop deal, blkp b, int32_t mode) {
   if (plain_support_balance) {
     r.cs_orig = r.cs_subord;
   } else {
-    r.cs_orig += r.cs_subord + r.cs_financial_guaranty + r.cs_letter_of_credit +
-                 r.cs_reserve_fund + r.cs_excess_int + r.cs_oc;
+    r.cs_orig += r.cs_subord + r.cs_financial_guaranty + r.cs_letter_of_credit + r.cs_reserve_fund +
+                 r.cs_excess_int + r.cs_oc;
   }
-  if (g < 0 && !c) r.cs_basis = 0.0;
-  else cm_get_credit_basis(deal, g, c, mode, &r);
+  if (g < 0 && !c)
+    r.cs_basis = 0.0;
+  else
+    cm_get_credit_basis(deal, g, c, mode, &r);
   if (c && r.cs_basis < kMinAmount && r.cs_orig > -kMinAmount && b->blk_curbal >= kMinAmount)
     r.cs_fully_insured = 1;
   if (c && (r.cs_groupno == kOcY || r.cs_groupno == kGroupLoss))
     cm_not_supported(deal, "OC_Y and PRORATA_BY_GROUP_LOSS block credit support",
                      "cm_set_block_credit_support");
   if (cm_block_wd(deal, b).uwd_on)
-    cm_not_supported(deal, "Unrealized writedowns of a block", "cm_update_blk_unrealized_writedown");
+    cm_not_supported(deal, "Unrealized writedowns of a block",
+                     "cm_update_blk_unrealized_writedown");
 }
 
 // Step 3 of the tranche pass for one tranche and one record set.
@@ -160,7 +164,8 @@ double get_block_oc_amount(cmop deal, classp c, int32_t groupno, int32_t mode) {
     return get_group_oc(deal, groupno, mode);
   if (!c) return 0.0;
   if (c->class_flags & CMO_CLF_BASIS_EXPR)
-    return cm_not_supported(deal, "SHARE_COLLBAL OC of a SUPPORT_BASIS class", "get_block_oc_amount"),
+    return cm_not_supported(deal, "SHARE_COLLBAL OC of a SUPPORT_BASIS class",
+                            "get_block_oc_amount"),
            0.0;
   const double frac =
       get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);

@@ -126,7 +126,9 @@ cmo_credsupp *cm_get_tranche_credsupp(cmop deal, trp t, int32_t slot, const char
   if (reason == kReasonNone) {
     if (msg) *msg = nullptr;
     // The period slot stands for the latest one until support was computed for a period.
-    const int32_t mode = slot == 1 ? 1 : slot == 2 && cm_credsupp(deal).cmo_credsupp_per >= 1 ? 16 : 4;
+    const int32_t mode = slot == 1                                              ? 1
+                         : slot == 2 && cm_credsupp(deal).cmo_credsupp_per >= 1 ? 16
+                                                                                : 4;
     if (flags & kGroupDirectedFlag) {
       rec = cm_tranche_credsupp_rec(t, mode, 1);
       if (!rec || rec->cs_groupno != kGroupDirectedMarker) {

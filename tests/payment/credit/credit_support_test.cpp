@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/block_records.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
 #include "payment/credit/class_support.h"
@@ -15,6 +16,7 @@
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
 #include "payment/credit/pari_passu.h"
+#include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/structural_balances.h"
@@ -22,7 +24,6 @@
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/credit/tranche_credsupp_query.h"
 #include "payment/support/class_tree_refresh.h"
-#include "deal/items/block_records.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(CreditSupportRounding, NearestMultipleHalvesUp) {
   struct Case {
     double pct, unit, expected;
   } cases[] = {
-      {7.25, 0.5, 7.5},   {7.24, 0.5, 7.0},     {12.26, 0.5, 12.5}, {12.24, 0.5, 12.0},
+      {7.25, 0.5, 7.5},    {7.24, 0.5, 7.0},     {12.26, 0.5, 12.5}, {12.24, 0.5, 12.0},
       {12.24, 0.0, 12.24}, {12.24, -1.0, 12.24}, {3.3, 0.25, 3.25},
   };
   for (const Case &k : cases)
@@ -112,8 +113,7 @@ TEST(ClassSupport, SubordinateChildrenStackTheirJuniors) {
     EXPECT_NEAR(d.cs(k.k).class_subord_orig, k.subord, kTol) << k.name;
     EXPECT_NEAR(d.cs(k.k).class_subord_latest, k.subord, kTol) << k.name;
     EXPECT_NEAR(d.cs(k.k).class_orig_support_pct, k.subord * 100.0 / 2000000.0, kTol) << k.name;
-    EXPECT_NEAR(d.cs(k.k).class_latest_support_pct, k.subord * 100.0 / 1900000.0, kTol)
-        << k.name;
+    EXPECT_NEAR(d.cs(k.k).class_latest_support_pct, k.subord * 100.0 / 1900000.0, kTol) << k.name;
   }
   EXPECT_NEAR(d.cs(d.root).class_support_basis_orig, 2000000.0, kTol);
   EXPECT_NEAR(d.root->class_support_basis_val, 1900000.0, kTol);
@@ -414,8 +414,8 @@ TEST(RelatedTranches, SupportingAndSupportedLists) {
     double scratch[8] = {};
     const int32_t rc = cm_get_related_tranches(&d.deal, &d.tranches[size_t(trno - 1)], &n, &list,
                                                nullptr, 0, v ? v : scratch, kind, 0);
-    std::vector<int32_t> out = list ? std::vector<int32_t>(list, list + std::max(n, 0))
-                                    : std::vector<int32_t>{};
+    std::vector<int32_t> out =
+        list ? std::vector<int32_t>(list, list + std::max(n, 0)) : std::vector<int32_t>{};
     cmo_release(&d.deal, list);
     return rc == 0 ? out : std::vector<int32_t>{-1};
   };
@@ -448,9 +448,9 @@ TEST(RelatedTranches, SupportingAndSupportedLists) {
     int32_t n = 42;
     int32_t *list = nullptr;
     double w[8] = {};
-    EXPECT_EQ(cm_get_related_tranches(&d.deal, &t, &n, &list, nullptr, 0, w,
-                                      CMO_RELATED_SUPPORTING, 0),
-              1)
+    EXPECT_EQ(
+        cm_get_related_tranches(&d.deal, &t, &n, &list, nullptr, 0, w, CMO_RELATED_SUPPORTING, 0),
+        1)
         << k.why;
     EXPECT_EQ(n, 42) << k.why;
     EXPECT_EQ(list, nullptr) << k.why;
@@ -476,9 +476,9 @@ TEST(SupportFormula, JuniorsOcOverCollateral) {
     int32_t pbg = -1;
     std::string out;
     EXPECT_EQ(d.land([&] {
-      const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)],
-                                                      nullptr, buf.data(), buf.data() + buf.size(),
-                                                      0, numeric, orig, &pbg);
+      const int32_t n =
+          cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)], nullptr, buf.data(),
+                                        buf.data() + buf.size(), 0, numeric, orig, &pbg);
       out.assign(buf.data(), static_cast<size_t>(n));
     }),
               0)
@@ -518,6 +518,56 @@ TEST(SupportFormula, LoopAndOverflow) {
   }),
             0);
   EXPECT_NE(d.msg().find("Buffer overflow while"), std::string::npos) << d.msg();
+}
+
+// Pari passu and senior amounts under a SUBORD root where A is supported by B and C, and B by C:
+// B's pari passu amount is its own support balance; C's senior amount is the pari passu amounts of
+// A and B with their tranches; the split of B's total at issue follows from them (B = its
+// subordinate amount 250,000, C = 500,000, D = 1,000,000).
+TEST(PariPassu, PariPassuAndSeniorAmounts) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  cmo_relation_matrix &m = d.deal.credit_model.cmo_class_relations;
+  for (classp k : {d.a, d.b, d.c}) m[k->class_no][k->class_no] = 2;
+  m[d.a->class_no][d.b->class_no] = m[d.a->class_no][d.c->class_no] = 1;
+  m[d.b->class_no][d.c->class_no] = 1;
+  double pp[8] = {};
+  ASSERT_EQ(d.land([&] { get_pari_passu_amount(&d.deal, nullptr, d.b, pp, 0); }), 0) << d.msg();
+  EXPECT_NEAR(pp[0], 500000.0, kTol);
+  EXPECT_NEAR(pp[1], 500000.0, kTol);
+  double sen[8] = {};
+  std::vector<int32_t> list(6, 0);
+  int32_t n = 0;
+  ASSERT_EQ(d.land([&] { get_senior_amount(&d.deal, nullptr, d.c, sen, list.data(), &n, 0); }), 0)
+      << d.msg();
+  EXPECT_NEAR(sen[0], 1500000.0, kTol);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + n), (std::vector<int32_t>{1, 2}));
+  ASSERT_EQ(d.land([&] { cm_set_all_support_bals(&d.deal, d.b, 1); }), 0) << d.msg();
+  const cm_class_support &b = d.cs(d.b);
+  EXPECT_NEAR(b.class_paripassu_orig, 500000.0, kTol);
+  EXPECT_NEAR(b.class_senior_orig, 1000000.0, kTol);
+  EXPECT_NEAR(b.class_total_orig, 250000.0 + 500000.0 + 1000000.0, kTol);
+  // With a total the stored amounts answer: the pari passu amount of B is its stored C.
+  double again[8] = {};
+  get_pari_passu_amount(&d.deal, nullptr, d.b, again, 0);
+  EXPECT_NEAR(again[0], 500000.0, kTol);
+
+  // The related-tranche questions of kinds 3 and 4; the pari passu list is kept on the tranche.
+  int32_t count = 0;
+  int32_t *out = nullptr;
+  double v[8] = {};
+  ASSERT_EQ(cm_get_pari_passu_tranches(&d.deal, &d.tranches[1], 0, &count, &out, nullptr, v), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{2}));
+  m[d.b->class_no][d.c->class_no] = m[d.c->class_no][d.b->class_no] = 2;
+  ASSERT_EQ(cm_get_pari_passu_tranches(&d.deal, &d.tranches[1], 0, &count, &out, nullptr, v), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{2})) << "kept list";
+  m[d.b->class_no][d.c->class_no] = 1;
+  m[d.c->class_no][d.b->class_no] = 0;
+  double w[8] = {};
+  ASSERT_EQ(cm_get_senior_tranches(&d.deal, &d.tranches[2], 0, &count, &out, nullptr, w), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{1, 2}));
+  EXPECT_NEAR(w[0], 1500000.0, kTol);
+  cmo_release(&d.deal, out);
 }
 
 } // namespace
