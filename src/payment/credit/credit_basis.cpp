@@ -9,10 +9,15 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_balances.h"
 #include "deal/items/block_principal.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_balances.h"
 #include "deal/items/lookups.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/items/support_groups.h"
+#include "deal/items/symvar_table.h"
 #include "parser/front/expr_eval.h"
+#include "parser/sections/excess_capacity.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/support/class_tree_refresh.h"
 
@@ -61,6 +66,24 @@ struct collper_guard {
 };
 
 bool is_pseudo(const cmo_class *c) { return (c->class_role_bits & kPseudoClass) != 0; }
+
+constexpr int32_t kOrigCollAuw = 53;
+constexpr int32_t kCollectionPrincipal = 2;
+
+// Whether a credit enhancement is named in some class's SUPPORT_CREDITS.
+bool support_credit(cmop deal, const cmo_credit *cr) {
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+    for (int32_t i = 0; i < c->class_nsupport_credits; ++i)
+      if (c->class_vsupport_credits[i] == cr) return true;
+  return false;
+}
+
+// With the SHARE_COLLBAL basis: the credit covers exactly one class, just under the root.
+bool covers_root_branch(cmop deal, const cmo_credit *cr) {
+  if (cr->cr_n_on != 1 || !cr->cr_on_types || cr->cr_on_types[0] != CMO_ON_CLASS) return false;
+  const classp c = cm_resolve_classno(deal, cr->cr_on_numbers ? cr->cr_on_numbers[0] : 0);
+  return c && c->class_parent == deal->items.cmo_root_classp;
+}
 
 } // namespace
 
@@ -132,6 +155,9 @@ double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, c
     cm_group_errdieno(deal, g);
     return 0.0;
   }
+  // The collateral's AUW comes off the basis: the deal keeps no AUW vectors of the periods, so
+  // only the original AUW applies.
+  const double adj = cm_cs_orig_mode(mode) ? -cm_get_standardvar_orig_coll_auw(deal, g) : 0.0;
   double b = 0.0;
   double d = 0.0;
   bool formula = false;
@@ -158,9 +184,16 @@ double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, c
     break;
   default: b = block_basis(deal, g, mode); break;
   }
-  if (!formula && deal->credit_model.cmo_credit_support_reporting_limited)
-    cm_not_supported(deal, "LIMITED credit-support reporting basis",
-                     "cm_get_principal_collection_account_balance");
+  if (!formula && code != 16) {
+    b += adj;
+    d += adj;
+  }
+  if (!formula && deal->credit_model.cmo_credit_support_reporting_limited) {
+    if (cm_symvar_lookup(deal, "EXCESS_CAPACITY") >= 0)
+      b += cm_get_excess_capacity(deal, cm_cs_orig_mode(mode) ? CMO_EXCESS_CAPACITY_ORIG
+                                                              : CMO_EXCESS_CAPACITY_CURRENT);
+    b += cm_get_principal_collection_account_balance(deal, mode, g);
+  }
   if (d < 0.0) d = 0.0;
   b = zero_small(b);
   if (rec) {
@@ -198,4 +231,43 @@ double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mod
   case 160: return cm_formula_basis(deal, mode);
   default: return block_basis(deal, g, mode);
   }
+}
+
+double cm_get_standardvar_orig_coll_auw(cmop deal, int32_t groupno) {
+  bool any = false;
+  double value = 0.0;
+  bool found = false;
+  for (const definevar *r = deal->cmo_standardvars; r; r = r->next_std) {
+    if (r->std_type != kOrigCollAuw) continue;
+    any = true;
+    if (!found && r->group == groupno) {
+      value = r->std_value;
+      found = true;
+    }
+  }
+  const group *g = cm_group_at(deal, groupno);
+  if (value == 0.0 && any && g && !g->gp_formula && g->gp_nsubgroups > 0) {
+    for (int32_t i = 0; i < g->gp_nsubgroups; ++i)
+      value += cm_get_standardvar_orig_coll_auw(deal, g->gp_vsubgroups[i]);
+    value = zero_small(value);
+  }
+  return value;
+}
+
+double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int32_t) {
+  const bool share = deal->credit_model.cmo_credit_support_basis == CMO_CSB_SHARE_COLLBAL;
+  double sum = 0.0;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const cmo_credit *cr = deal->items.credits[i];
+    if (!cr || !cr->cr_covers_collection[kCollectionPrincipal] || support_credit(deal, cr))
+      continue;
+    if (share && !covers_root_branch(deal, cr)) continue;
+    if (!cm_cs_orig_mode(mode)) {
+      cm_not_supported(deal, "Principal collection account balance after issue",
+                       "cm_get_principal_collection_account_balance");
+      continue;
+    }
+    sum += cr->cr_starting_balance;
+  }
+  return sum;
 }

@@ -38,6 +38,16 @@ double get_share_collbal_fraction(cmop deal, classp root, classp c, int32_t mode
 // value stored at parse in latest mode, else the formula evaluated now.
 double cm_formula_basis(cmop deal, int32_t mode);
 
+// The group's original collateral AUW: its DEFINE STANDARDIZE ORIG_COLL_AUW value, else (when
+// the deal gives such values and the group is the sum of its subgroups) the sum over its
+// subgroups; 0 when none applies.
+double cm_get_standardvar_orig_coll_auw(cmop deal, int32_t groupno);
+
+// The principal collection account of the group for the mode: the credit enhancements that cover
+// collection principal and are named by no class's SUPPORT_CREDITS (their starting balance at
+// issue); with the SHARE_COLLBAL basis only those covering one class just under the root.
+double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int32_t groupno);
+
 // The credit-support basis of the group (with a group basis and group below 0: the class's
 // source group) and class for the mode; fills `cs_basis` and `cs_defeased` of `rec` when given.
 // A class with a SUPPORT_BASIS formula of non-zero value takes that value.

@@ -8,7 +8,6 @@
 #include "collateral/groups/coll_balances.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/credit_support.h"
-#include "deal/items/credits.h"
 #include "deal/items/group_balances.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
@@ -22,7 +21,6 @@ constexpr double kMinAmount = 0.0005;
 constexpr uint16_t kCreatedAfterIssue = 0x0080;
 constexpr uint8_t kEarnIntAsBalance = 4;
 constexpr uint8_t kContained = 0x3;
-constexpr int32_t kCollectionPrincipal = 2;
 
 bool pnote_group(const group *g) {
   return g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST;
@@ -110,17 +108,6 @@ void block_balances(cmop deal, int32_t mode) {
   }
 }
 
-// The principal collection account of group 0: the credit enhancements that cover collection
-// principal and are named by no SUPPORT_CREDITS.
-void refuse_collection_credits(cmop deal) {
-  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
-    const cmo_credit *cr = deal->items.credits[i];
-    if (cr && cr->cr_covers_collection[kCollectionPrincipal])
-      cm_not_supported(deal, "Principal collection account balance",
-                       "cm_get_principal_collection_account_balance");
-  }
-}
-
 // Step 3: the group's own collateral, before the blocks of its contained groups come off.
 void collateral(cmop deal, const group *g, int32_t mode, cm_group_oc &oc) {
   const uint16_t code = deal->credit_model.cmo_credit_support_basis;
@@ -136,7 +123,10 @@ void collateral(cmop deal, const group *g, int32_t mode, cm_group_oc &oc) {
   if (cm_cs_orig_mode(mode)) oc.grp_oc_orig = cm_coll_orig_bal(deal, g->gp_no);
   // Before the first period the group's balance is that of its collateral section.
   oc.grp_oc_cur = cm_coll_bal_lagmon(deal, g->gp_no, 0);
-  if (g->gp_no == 0) refuse_collection_credits(deal);
+  if (g->gp_no != 0) return;
+  oc.grp_oc_cur += cm_get_principal_collection_account_balance(deal, mode & ~CMO_CS_MODE_ORIG, 0);
+  if (cm_cs_orig_mode(mode))
+    oc.grp_oc_orig += cm_get_principal_collection_account_balance(deal, CMO_CS_MODE_ORIG, 0);
 }
 
 // The group's own blocks and those of the groups it contains come off its OC; the contained

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "deal/items/block_records.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
 #include "payment/credit/class_support.h"
@@ -568,6 +570,37 @@ TEST(PariPassu, PariPassuAndSeniorAmounts) {
   EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{1, 2}));
   EXPECT_NEAR(w[0], 1500000.0, kTol);
   cmo_release(&d.deal, out);
+}
+
+// The original AUW of DEFINE STANDARDIZE ORIG_COLL_AUW comes off the original basis; a credit
+// enhancement covering collection principal is the principal collection account, at issue its
+// starting balance.
+TEST(CreditBasis, OriginalAuwAndCollectionAccount) {
+  SupportDeal d;
+  definevar auw{};
+  auw.std_type = 53; // ORIG_COLL_AUW
+  auw.group = 0;
+  auw.std_value = 100000.0;
+  d.deal.cmo_standardvars = &auw;
+  cmo_credit account;
+  account.cr_covers_collection[2] = 1; // COVERS COLLECTION principal
+  account.cr_starting_balance = 50000.0;
+  credp credits[1] = {&account};
+  d.deal.items.credits = credits;
+  d.deal.items.n_credits = 1;
+  EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 1, nullptr), 1900000.0, kTol);
+  EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 4, nullptr), 1900000.0, kTol)
+      << "the latest basis has no AUW to take off";
+  EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 1, 0), 50000.0, kTol);
+  // The account's balance after issue is not kept by the deal model.
+  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 1);
+  EXPECT_NE(d.msg().find("Principal collection account balance after issue "
+                         "cm_get_principal_collection_account_balance is not supported yet"),
+            std::string::npos)
+      << d.msg();
+  d.deal.cmo_standardvars = nullptr;
+  d.deal.items.credits = nullptr;
+  d.deal.items.n_credits = 0;
 }
 
 } // namespace
