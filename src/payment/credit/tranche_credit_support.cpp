@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "deal/errors/not_supported.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/front/expr_eval.h"
 #include "payment/credit/class_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
@@ -24,6 +27,9 @@ constexpr uint16_t kCreatedAfterIssue = 0x0080;
 constexpr uint16_t kFromChildDeal = 0x0100;
 constexpr int32_t kOcY = -3;
 constexpr int32_t kGroupLoss = -4;
+constexpr int32_t kRefiExchange = 11;
+constexpr uint16_t kLeftOutOfExchange = 0x0001;
+constexpr double kRatioTolerance = 1e-12;
 
 bool pays_kind(const tranche *t) {
   return t->t_kind == CMO_TK_ORDINARY || t->t_kind == 2 || t->t_kind == CMO_TK_CLASS ||
@@ -133,7 +139,79 @@ bool period_computation(cmop deal, int32_t mode) {
   return true;
 }
 
+// The weakest record among the exchange's component tranches, with the component's
+// group-directed record beside it.
+struct weakest_component {
+  const cmo_credsupp *own = nullptr;
+  const cmo_credsupp *grp = nullptr;
+};
+
+weakest_component weakest_of(cmop deal, const cmo_exchange *x, int32_t mode) {
+  weakest_component best;
+  double min = 1.0;
+  for (const int32_t no : x->xd_vright) {
+    const trp c = cmo_trancheno_p(deal, no);
+    if (!c || (c->t_cs_flags & kLeftOutOfExchange)) continue;
+    const cmo_credsupp *r = cm_tranche_credsupp_rec(c, mode, 0);
+    if (!r) continue;
+    if (!best.own) best = {r, cm_tranche_credsupp_rec(c, mode, 1)};
+    if (r->cs_basis <= 1.0) continue;
+    const double ratio = r->cs_orig / r->cs_basis;
+    double d = ratio - min;
+    if (std::fabs(d) < std::fabs(ratio) * kRatioTolerance) d = 0.0;
+    if (d < 0.0 || r->cs_fully_insured < best.own->cs_fully_insured) {
+      best = {r, cm_tranche_credsupp_rec(c, mode, 1)};
+      min = ratio;
+    }
+  }
+  return best;
+}
+
+// A result tranche's own SUPPORT_BALANCE and SUPPORT_BASIS formulas override what it took.
+void result_formulas(cmop deal, const tranche *t, cmo_credsupp *rec, int32_t mode) {
+  const blkp b = t->t_blocks ? cm_trblk_block(deal, t->t_blocks) : nullptr;
+  const cmo_class *c = b ? b->blk_classp : nullptr;
+  if (!c || !c->class_support_bal_expr) return;
+  const bool orig = cm_cs_orig_mode(mode);
+  if (c->class_flags & CMO_CLF_SUPPORT_BAL)
+    rec->cs_subord = rec->cs_orig =
+        orig ? c->class_orig_support_bal : cm_eval_expr(deal, c->class_support_bal_expr);
+  if ((c->class_flags & CMO_CLF_BASIS_EXPR) && c->class_support_basis_expr)
+    rec->cs_basis =
+        orig ? c->class_orig_support_basis : cm_eval_expr(deal, c->class_support_basis_expr);
+  if (covered_by_credit(deal, b))
+    cm_not_supported(deal, "Credit enhancement support of a block",
+                     "cm_credit_available_for_credsupp");
+}
+
 } // namespace
+
+void propagate_credsupp_through_exchanges(cmop deal, cmo_exchange *x, int32_t mode) {
+  const weakest_component best = weakest_of(deal, x, mode);
+  if (!best.own) return;
+  const int32_t slot = cmo_credsupp_slot(mode);
+  const int32_t at = slot == CMO_CS_SLOT_ORIGINAL ? 2 : slot == CMO_CS_SLOT_LATEST ? 1 : 0;
+  for (const int32_t no : x->xd_vleft) {
+    const trp t = cmo_trancheno_p(deal, no);
+    if (!t) continue;
+    cmo_credsupp *rec = cm_tranche_credsupp_rec(t, mode, 0);
+    if (!rec) continue;
+    if (rec != best.own) {
+      set_credit_support(rec, best.own);
+      rec->cs_fully_insured = 0;
+    }
+    if (rec->cs_groupno == kOcY || rec->cs_groupno == kGroupLoss) {
+      for (int32_t i = 3; i < CMO_N_CS_RECORDS; ++i)
+        if (!t->t_cs_records[i]) t->t_cs_records[i] = cmo_alloc_record<cmo_cs_record>(deal);
+      cmo_credsupp *grp = t->t_cs_records[at + 3];
+      if (grp) {
+        set_credit_support(grp, best.grp);
+        grp->cs_fully_insured = 0;
+      }
+    }
+    result_formulas(deal, t, rec, mode);
+  }
+}
 
 bool cm_has_credit_model(const cmo *deal) { return deal->credit_model.cmo_class_relations.n > 0; }
 
@@ -191,12 +269,12 @@ void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
                        "get_credsupp_from_referenced_tranche");
       continue;
     }
-    if (t->t_kind == CMO_TK_EXCHANGE)
-      cm_not_supported(deal, "Credit support through exchanges",
-                       "propagate_credsupp_through_exchanges");
     tranche_record(deal, t, mode, 0);
     tranche_record(deal, t, mode, 1);
   }
+  if (cmo_exchange *const *v = deal->pseudo.cmo_vexchanges)
+    for (; *v; ++v)
+      if ((*v)->xd_kind != kRefiExchange) propagate_credsupp_through_exchanges(deal, *v, mode);
   if (mode == CMO_CS_MODE_CURRENT) cm_credsupp(deal).cmo_credsupp_per = deal->curper;
 }
 

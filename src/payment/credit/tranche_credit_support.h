@@ -10,6 +10,8 @@
 #include "deal/items/credit_support.h"
 #include "deal/record/deal.h"
 
+struct cmo_exchange;
+
 // The copy rule: with a source, every field but cs_info_flag; without one, fields from
 // cs_fully_insured on are cleared and the method and information flag stay.
 void set_credit_support(cmo_credsupp *dest, const cmo_credsupp *src);
@@ -21,6 +23,11 @@ cmo_credsupp *cm_tranche_credsupp_rec(trp t, int32_t mode, int32_t which);
 // The OC counted for a block of the class in the group: the group's OC for the mode (0 without
 // a group).
 double get_block_oc_amount(cmop deal, classp c, int32_t groupno, int32_t mode);
+
+// Gives the result tranches of the exchange the weakest record of its component tranches (the
+// lowest support over basis among those with a basis above 1.0, or the least insured), with the
+// group-directed record of that component for OC_Y and PRORATA_BY_GROUP_LOSS results.
+void propagate_credsupp_through_exchanges(cmop deal, cmo_exchange *x, int32_t mode);
 
 // Recomputes every block's records for the mode.
 void cm_set_block_credit_support(cmop deal, int32_t mode);

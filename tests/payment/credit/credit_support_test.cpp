@@ -11,6 +11,7 @@
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
 #include "deal/items/definevar.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
 #include "payment/credit/class_support.h"
@@ -601,6 +602,26 @@ TEST(CreditBasis, OriginalAuwAndCollectionAccount) {
   d.deal.cmo_standardvars = nullptr;
   d.deal.items.credits = nullptr;
   d.deal.items.n_credits = 0;
+}
+
+// An exchange's result tranche takes the weakest record of its components: B's (support over
+// basis 0.25 against A's 0.5), not fully insured; a REFI exchange passes nothing on.
+TEST(TrancheCreditSupport, ExchangeResultTakesTheWeakestComponent) {
+  for (const int32_t kind : {1, 11}) {
+    SupportDeal d;
+    cmo_exchange x;
+    x.xd_kind = kind;
+    x.xd_vright = {1, 2};
+    x.xd_vleft = {3};
+    cmo_exchange *list[2] = {&x, nullptr};
+    d.deal.pseudo.cmo_vexchanges = list;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    const double expected = kind == 11 ? 250000.0 : 500000.0;
+    EXPECT_NEAR(d.tr(3, 1).cs_orig, expected, kTol) << "kind " << kind;
+    EXPECT_NEAR(d.tr(3, 1).cs_basis, 2000000.0, kTol) << "kind " << kind;
+    EXPECT_EQ(d.tr(3, 1).cs_fully_insured, 0);
+    d.deal.pseudo.cmo_vexchanges = nullptr;
+  }
 }
 
 } // namespace
