@@ -14,6 +14,7 @@
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/writedowns/excess_interest.h"
 #include "payment/writedowns/writedown_state.h"
@@ -100,8 +101,7 @@ void block_record(cmop deal, blkp b, int32_t mode) {
   if (c && r.cs_basis < kMinAmount && r.cs_orig > -kMinAmount && b->blk_curbal >= kMinAmount)
     r.cs_fully_insured = 1;
   if (c && (r.cs_groupno == kOcY || r.cs_groupno == kGroupLoss))
-    cm_not_supported(deal, "OC_Y and PRORATA_BY_GROUP_LOSS block credit support",
-                     "cm_set_block_credit_support");
+    cm_ocy_adjust_block(deal, b, g, mode, r, part.grp_directed[slot]);
   if (cm_block_wd(deal, b).uwd_on)
     cm_not_supported(deal, "Unrealized writedowns of a block",
                      "cm_update_blk_unrealized_writedown");

@@ -624,4 +624,25 @@ TEST(TrancheCreditSupport, ExchangeResultTakesTheWeakestComponent) {
   }
 }
 
+// OC_Y blocks also get a group-directed record, measured against their class's senior group
+// (here the deal's own group 0: its OC and subordinate balance, its basis); the tranche's
+// group-directed record carries the OC_Y marker that the hand-out asks for.
+TEST(TrancheCreditSupport, OcyBlocksGetGroupDirectedRecords) {
+  SupportDeal d;
+  for (int32_t i = 1; i <= 3; ++i) d.blk(i)->blk_credit_basis_2 = -3;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const cmo_blk_credsupp *part = cm_blk_credsupp(&d.deal, d.blk(1));
+  ASSERT_NE(part, nullptr);
+  const cmo_credsupp &own = part->own[CMO_CS_SLOT_LATEST];
+  const cmo_credsupp &grp = part->grp_directed[CMO_CS_SLOT_LATEST];
+  EXPECT_NEAR(own.cs_orig, 750000.0 + 150000.0, kTol) << "own OC covers the subordinates: kept";
+  EXPECT_NEAR(grp.cs_oc, 150000.0, kTol);
+  EXPECT_NEAR(grp.cs_basis, 1900000.0, kTol);
+  EXPECT_EQ(grp.cs_groupno, -3);
+  const cmo_credsupp *r = cm_get_tranche_credsupp(&d.deal, &d.tranches[0], 0, nullptr, nullptr, 64);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, cm_tranche_credsupp_rec(&d.tranches[0], 4, 1));
+  EXPECT_NEAR(r->cs_oc, 150000.0, kTol);
+}
+
 } // namespace
