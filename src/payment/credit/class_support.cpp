@@ -13,6 +13,7 @@
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
 #include "payment/credit/paripassu_amounts.h"
+#include "payment/credit/pro_rata_by_group.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/support/class_tree_refresh.h"
 
@@ -104,9 +105,18 @@ void from_juniors(cmop deal, classp p, classp k, classp j, int32_t mode, running
       r.orig_grp = ps.class_grp_subord_orig;
       ks.class_prorata_junior_orig = ps.class_prorata_junior_orig;
     }
-    if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP)
-      cm_not_supported(deal, "PRORATA_BY_GROUP class support",
-                       "cm_prorata_by_group_loss_scale_frac");
+    if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP) {
+      ks.class_subord_cur = r.cur;
+      ks.class_grp_subord_cur = r.cur_grp;
+      if (has(mode, CMO_CS_MODE_ORIG)) {
+        ks.class_subord_orig = r.orig;
+        ks.class_grp_subord_orig = r.orig_grp;
+      }
+      double x = 0.0;
+      cm_prorata_by_group_loss_scale_frac(deal, k, p, k, mode, 1.0, nullptr, &x, nullptr);
+      r.cur += x;
+      if (has(mode, CMO_CS_MODE_ORIG)) r.orig += x;
+    }
     return;
   }
   cm_calc_next_junior_subord(deal, mode, p, k, j, &r.cur, &r.cur_grp, &r.orig, &r.orig_grp,

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
+#include "payment/credit/pro_rata_by_group.h"
 
 const char CMO_MSG_CROSSED_BASIS_ORDER[] =
     "In crossed credit support calculation, basis %f of more senior class %s is larger than basis "
@@ -210,9 +210,10 @@ double cm_calc_related_po_scale_factor(cmop deal, classp c, int32_t mode) {
 }
 
 classp cm_get_prorata_credsupp_scale_factor(cmop deal, classp k, double *scale, double *fraction,
-                                            double *, double, int32_t mode, int32_t group_flag,
-                                            int32_t no_combine) {
+                                            double *extra, double amount, int32_t mode,
+                                            int32_t group_flag, int32_t no_combine) {
   if (fraction) *fraction = 1.0;
+  if (extra) *extra = 0.0;
   *scale = 1.0;
   const int32_t g = k->class_support_groupno;
   classp p = k->class_parent;
@@ -228,9 +229,20 @@ classp cm_get_prorata_credsupp_scale_factor(cmop deal, classp k, double *scale, 
     if (p->class_nsub == 1 && p->class_nrelated_po == 0) {
       if (p == root) break;
     } else if (p->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP) {
-      if (p->class_groupno != cur->class_groupno)
-        cm_not_supported(deal, "PRORATA_BY_GROUP loss scaling",
-                         "cm_prorata_by_group_loss_scale_frac");
+      if (p->class_groupno != cur->class_groupno && cm_group_at(deal, p->class_groupno) &&
+          cm_group_at(deal, cur->class_groupno)) {
+        const int8_t pm = group_method(deal, p->class_groupno);
+        if (group_flag && (pm == kOcY || pm == kGroupLoss)) break;
+        int32_t found = 1;
+        double ex = 0.0;
+        const double f = cm_prorata_by_group_loss_scale_frac(deal, k, p, cur, mode, amount * s,
+                                                             &found, nullptr, &ex);
+        if (extra) *extra = s != 0.0 ? ex / s : 0.0;
+        if (fraction && found == 0)
+          *fraction = f;
+        else
+          s *= f;
+      }
     } else if (pro_rata_family(p)) {
       const int32_t kg = k->class_support_basis_group;
       const bool ocy_skip =

@@ -20,6 +20,7 @@
 #include "payment/credit/group_overcollat.h"
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/paripassu_amounts.h"
+#include "payment/credit/pro_rata_by_group.h"
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/structural_balances.h"
@@ -643,6 +644,45 @@ TEST(TrancheCreditSupport, OcyBlocksGetGroupDirectedRecords) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r, cm_tranche_credsupp_rec(&d.tranches[0], 4, 1));
   EXPECT_NEAR(r->cs_oc, 150000.0, kTol);
+}
+
+// The loss fraction under a PRORATA_BY_GROUP class P (group 0, 2,000,000 at issue) of its child
+// in member group 1 (1,000,000): the plain collateral ratio for a loss below 0.0005 and for a
+// member missing from the OC_Y list (found 0); with members 1 and 2 of 1,000,000 each and no OC
+// a loss reaches P's collateral twice over, and 200,000 of OC in group 2 halves that.
+TEST(ProRataByGroupLoss, LossFractionOfAMember) {
+  SupportDeal d;
+  group *g1 = d.add_group(1);
+  group *g2 = d.add_group(2);
+  g1->gp_orig_bal = g2->gp_orig_bal = 1000000.0;
+  d.a->class_groupno = 1;
+  d.root->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+  cm_credsupp(&d.deal);
+  int32_t found = -1;
+  double deficit = -1.0;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 0.0001, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-12);
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-12);
+  EXPECT_EQ(found, 0) << "group 1 is no member of group 0's OC_Y list";
+  group *members[2] = {g1, g2};
+  group &g0 = d.groups.front();
+  g0.gp_credit_ocy_groups = members;
+  g0.gp_ncredit_ocy_groups = 2;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-9);
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(deficit, 0.0, 1e-6);
+  cm_group_cs(&d.deal, 2).grp_oc_orig = 200000.0;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              1.0, 1e-9);
+  g0.gp_credit_ocy_groups = nullptr;
+  g0.gp_ncredit_ocy_groups = 0;
 }
 
 } // namespace
