@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "deal/errors/not_supported.h"
+#include "deal/items/credits.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
@@ -31,6 +32,7 @@ constexpr int32_t kGroupLoss = -4;
 constexpr int32_t kRefiExchange = 11;
 constexpr uint16_t kLeftOutOfExchange = 0x0001;
 constexpr double kRatioTolerance = 1e-12;
+constexpr int32_t kCollectionPrincipal = 2;
 
 bool pays_kind(const tranche *t) {
   return t->t_kind == CMO_TK_ORDINARY || t->t_kind == 2 || t->t_kind == CMO_TK_CLASS ||
@@ -241,13 +243,28 @@ double get_block_oc_amount(cmop deal, classp c, int32_t groupno, int32_t mode) {
   if (deal->credit_model.cmo_credit_support_basis != CMO_CSB_SHARE_COLLBAL)
     return get_group_oc(deal, groupno, mode);
   if (!c) return 0.0;
-  if (c->class_flags & CMO_CLF_BASIS_EXPR)
-    return cm_not_supported(deal, "SHARE_COLLBAL OC of a SUPPORT_BASIS class",
-                            "get_block_oc_amount"),
-           0.0;
+  const bool orig = cm_cs_orig_mode(mode);
+  classp share = nullptr;
   const double frac =
-      get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);
-  const double oc = get_group_oc(deal, groupno, mode) * frac;
+      get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, &share);
+  double oc = 0.0;
+  if (!(c->class_flags & CMO_CLF_BASIS_EXPR)) {
+    oc = get_group_oc(deal, groupno, mode) * frac;
+  } else if (const classp src = cmo_get_support_formula_source_class(deal, c, 1)) {
+    const double basis =
+        orig ? src->class_orig_support_basis : cm_eval_expr(deal, src->class_support_basis_expr);
+    const classp k = share ? share : c;
+    oc = basis - (orig ? k->class_origbal : k->class_curbal);
+  }
+  // Credit enhancements covering collection principal of the share class alone add to its OC.
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const cmo_credit *cr = deal->items.credits[i];
+    if (cr && cr->cr_covers_collection[kCollectionPrincipal] && cr->cr_n_on == 1 &&
+        cr->cr_on_types && cr->cr_on_types[0] == CMO_ON_CLASS && share && cr->cr_on_numbers &&
+        cr->cr_on_numbers[0] == share->class_no)
+      cm_not_supported(deal, "Credit enhancement OC of a share class",
+                       "cm_credit_available_for_credsupp");
+  }
   return std::fabs(oc) < kMinAmount ? 0.0 : oc;
 }
 

@@ -685,4 +685,18 @@ TEST(ProRataByGroupLoss, LossFractionOfAMember) {
   g0.gp_ncredit_ocy_groups = 0;
 }
 
+// Under SHARE_COLLBAL a block's OC and basis are its branch's share of the group's: class B holds
+// 500,000 of the root's 1,750,000.
+TEST(TrancheCreditSupport, ShareOfCollateralBalance) {
+  SupportDeal d;
+  d.deal.credit_model.cmo_credit_support_basis = CMO_CSB_SHARE_COLLBAL;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const double share = 500000.0 / 1750000.0;
+  const cmo_credsupp &r = cm_blk_credsupp(&d.deal, d.blk(2))->own[CMO_CS_SLOT_ORIGINAL];
+  EXPECT_NEAR(r.cs_oc, 250000.0 * share, kTol);
+  EXPECT_NEAR(r.cs_basis, 2000000.0 * share, kTol);
+  EXPECT_NEAR(get_block_oc_amount(&d.deal, d.b, -1, 1), 0.0, kTol) << "no group: no OC";
+  EXPECT_NEAR(get_block_oc_amount(&d.deal, nullptr, 0, 1), 0.0, kTol) << "no class: no OC";
+}
+
 } // namespace
