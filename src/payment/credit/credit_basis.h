@@ -53,5 +53,5 @@ double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int3
 // A class with a SUPPORT_BASIS formula of non-zero value takes that value.
 double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, cmo_credsupp *rec);
 
-// The basis of sequential sub-shares of the class (Part of the support percentages).
+// The basis that sequential sub-shares of the class are measured against.
 double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mode);

@@ -1,6 +1,8 @@
 // The run state of the credit-support computation (see payment/credit/credsupp_state.h).
 #include "payment/credit/credsupp_state.h"
 
+#include "deal/errors/entity_errors.h"
+
 void cm_credsupp_state_free::operator()(cm_credsupp_state *state) const { delete state; }
 
 cm_credsupp_state &cm_credsupp(cmop deal) {
@@ -24,5 +26,9 @@ cm_class_support &cm_class_cs(cmop deal, const cmo_class *c) {
 
 cm_group_oc &cm_group_cs(cmop deal, int32_t groupno) {
   cm_credsupp_state &s = cm_credsupp(deal);
-  return s.groups[static_cast<size_t>(groupno)];
+  if (groupno >= 0 && static_cast<size_t>(groupno) < s.groups.size())
+    return s.groups[static_cast<size_t>(groupno)];
+  cm_group_errdieno(deal, groupno);
+  s.scratch_group = cm_group_oc{};
+  return s.scratch_group;
 }

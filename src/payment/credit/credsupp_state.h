@@ -47,6 +47,7 @@ struct cm_group_oc {
 struct cm_credsupp_state {
   std::vector<cm_class_support> classes; // by class number; entry 0 unused
   std::vector<cm_group_oc> groups;       // by group number
+  cm_group_oc scratch_group;             // read for a group number outside the deal's
   int32_t cmo_credsupp_per = -1;         // period of the last mode-16 computation; -1 none
   // Index 1 of the pari passu and senior amounts reads current instead of latest values.
   uint8_t cmo_credsupp_use_current = 0;
@@ -63,5 +64,6 @@ cm_credsupp_state &cm_credsupp(cmop deal);
 // The class's amounts; a class without a number in the deal reads a zero record that is reset
 // on every call.
 cm_class_support &cm_class_cs(cmop deal, const cmo_class *c);
-// The group's amounts; the group number must lie within the deal's groups.
+// The group's amounts; a number outside the deal's groups raises the group error and reads a
+// zero record.
 cm_group_oc &cm_group_cs(cmop deal, int32_t groupno);
