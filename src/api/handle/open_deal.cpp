@@ -9,7 +9,7 @@
 
 #include "api/handle/call_start.h"
 #include "collateral/run/run_setup.h"
-#include "api/handle/credit_support_seam.h"
+#include "api/handle/credit_support_open.h"
 #include "api/handle/engine_install.h"
 #include "api/handle/free_handle.h"
 #include "api/handle/handle_defaults.h"

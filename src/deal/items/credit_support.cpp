@@ -53,6 +53,7 @@ void cm_free_credit_model(cmop deal) {
   m.cmo_tranche_relations = {};
   if (m.cmo_csb_formula) free_expr_unlink(m.cmo_csb_formula);
   m.cmo_csb_formula = nullptr;
+  m.cmo_credsupp_state.reset();
 }
 
 void allocate_matrix(cmop, cmo_relation_matrix *m, int32_t n) {
@@ -103,7 +104,7 @@ blkp cm_get_credsupp_min_blk(cmop deal, trp tranche, int32_t mode, int32_t which
       best = b;
       best_rec = &r;
     }
-    if (r.cs_basis > 1.0) ratio = r.cs_support / r.cs_basis;
+    if (r.cs_basis > 1.0) ratio = r.cs_orig / r.cs_basis;
     double d = ratio - min;
     if (std::fabs(d) < std::fabs(ratio) * kRatioTolerance) d = 0.0;
     if (d < 0.0 || r.cs_fully_insured < best_rec->cs_fully_insured) {

@@ -9,19 +9,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
+#include "deal/items/tranche_id_records.h"
 
 struct cmo;
 
-// One credit-support record.
-struct cmo_credsupp {
-  double cs_support = 0.0; // amount supporting the block
-  double cs_basis = 0.0;   // the amount the support is measured against
-  uint8_t cs_fully_insured = 0;
-};
+// One credit-support record: a block's records have the layout of a tranche's.
+using cmo_credsupp = cmo_cs_record;
 
 // Computation slots: a mode with bit 1 is the original computation, one with bit 4 the latest,
 // any other the current one.
@@ -65,6 +63,14 @@ enum : uint16_t {
   CMO_CSB_WITH_OC = 128,
 };
 
+// The run state of the credit-support computation (class support amounts, group OC, the
+// tranche caches and the period of the last computation), made on first use and released with
+// the credit model (payment/credit/credsupp_state.h).
+struct cm_credsupp_state;
+struct cm_credsupp_state_free {
+  void operator()(cm_credsupp_state *state) const;
+};
+
 // The deal record's part (`credit_model`).
 struct cmo_credit_model {
   std::vector<cmo_blk_credsupp> blocks; // by block number; entry 0 unused
@@ -80,6 +86,7 @@ struct cmo_credit_model {
   uint8_t support_groups_built = 0; // the support basis group list is final
   int8_t cmo_credit_support_method = 0; // DEFINE SETTINGS: -3 OC-Y, -4 group loss, 0 none
   uint8_t cmo_credit_support_reporting_limited = 0;
+  std::unique_ptr<cm_credsupp_state, cm_credsupp_state_free> cmo_credsupp_state;
 };
 
 // Releases the relation matrices and the CREDIT_SUPPORT_BASIS formula.

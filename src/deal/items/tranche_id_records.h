@@ -33,13 +33,27 @@ struct cmo_rating_watch {
   int32_t date = 0;   // yyyymmdd
 };
 
-// A credit-support record of a tranche: its support group, and the ORIG and BASIS values of
-// CREDIT_SUPPORT ORIG (flag bit 3 marks them given).
+// A credit-support record, of a tranche or of a block: the support amount, the basis it is
+// measured against and the support's components. `cs_groupno` is the credit-support method the
+// class credit model sets (0 ordinary, -2 SUPPORT_BASIS formula, -3 OC_Y, -4
+// PRORATA_BY_GROUP_LOSS; 999 and -1 on a tranche without or with mixed credit-bearing blocks);
+// `cs_orig` is the support amount, which CREDIT_SUPPORT ORIG gives for the original record
+// together with the BASIS value (flag bit 3 marks a record given so, which the computation
+// leaves alone).
 struct cmo_cs_record {
   int32_t cs_groupno = 0;
-  double cs_orig = 0.0;
+  int32_t cs_info_flag = 0;     // written by the additional-info service only; never copied
+  int32_t cs_fully_insured = 0; // 1 covered without limit or needing no support; 8888888 n/a
+  uint32_t cs_flags = 0;        // report flags (bits 1, 2, 4); bit 8 given, left alone
+  double cs_orig = 0.0;         // total support amount
   double cs_basis = 0.0;
-  uint32_t cs_flags = 0;
+  double cs_defeased = 0.0;     // defeased collateral balance (group-directed records)
+  double cs_subord = 0.0;       // support from junior classes
+  double cs_financial_guaranty = 0.0;
+  double cs_letter_of_credit = 0.0;
+  double cs_reserve_fund = 0.0;
+  double cs_excess_int = 0.0;   // the group's excess interest (0 for original records)
+  double cs_oc = 0.0;           // overcollateralisation amount
 };
 // The tranche has three ordinary credit-support records and three for crossed blocks.
 constexpr int32_t CMO_N_CS_RECORDS = 6;

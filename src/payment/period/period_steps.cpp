@@ -21,6 +21,7 @@
 #include "payment/period/collat_period.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/credit/class_support.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"

@@ -10,6 +10,7 @@
 #include "deal/items/credits.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/credit/tranche_credit_support.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/bond_tranche_records.h"
 #include "payment/posting/collateral_tranche_records.h"
@@ -72,7 +73,7 @@ bool support_and_excess(cmop deal) {
   if (deal->run.cmo_credit_deal &&
       (cm_ocmotv_wanted(deal, "SUPPORT_PCT") || cm_ocmotv_wanted(deal, "UNREALIZED_WRITEDOWNACCUM") ||
        cm_ocmotv_wanted(deal, "IMPLIED_WRITEDOWN"))) {
-    cm_not_supported(deal, "Tranche credit support", "cm_set_tranche_credit_support");
+    cm_set_tranche_credit_support(deal, 16);
     return true;
   }
   if (cm_ocmotv_wanted(deal, "COLLAT_EXCESS_INT") && p.excess_int_off != 1) {

@@ -14,6 +14,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_sources.h"
 #include "payment/interest/paid_down.h"
+#include "payment/credit/class_support.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/classes/class_interest.h"
 #include "payment/classes/default_section_end.h"

@@ -3,11 +3,6 @@
 
 #include "deal/errors/not_supported.h"
 
-void cm_calc_support_info(cmop deal) {
-  if (deal->items.n_credits == 0) return;
-  cm_not_supported(deal, "Credit support figures", "cm_calc_support_info");
-}
-
 void cm_exec_script(cmop deal, void *) {
   cm_not_supported(deal, "Payment-rule script", "cm_exec_script");
 }

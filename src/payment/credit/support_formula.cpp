@@ -1,0 +1,330 @@
+// The credit-support formula text (see payment/credit/support_formula.h).
+#include "payment/credit/support_formula.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/block_records.h"
+#include "deal/items/credit_support.h"
+#include "deal/items/lookups.h"
+#include "deal/items/support_groups.h"
+#include "parser/front/expr_eval.h"
+#include "parser/lexer/item_names.h"
+#include "payment/credit/credit_basis.h"
+#include "payment/credit/scale_factors.h"
+#include "payment/credit/tranche_credit_support.h"
+
+const char CMO_MSG_FORMULA_CLASS_OVERFLOW[] =
+    "Buffer overflow while expanding class %s in credit support formula";
+const char CMO_MSG_FORMULA_TRANCHE_OVERFLOW[] =
+    "Buffer overflow while building credit support formula for tranche %s";
+const char CMO_MSG_FORMULA_CIRCULAR[] =
+    "Circular reference in class_next_junior chain (at class %s)";
+const char CMO_MSG_FORMULA_EXPLICIT_SUPPORT[] =
+    "Internal error: class incorrectly marked as having explicit support classes";
+
+namespace {
+
+constexpr int32_t kExpandDepth = 1000;
+constexpr uint8_t kEarnIntAsBalance = 4;
+constexpr int32_t kOcY = -3;
+
+// The text being built and the room it may take; a piece that would not fit raises the overflow
+// message given.
+struct formula_text {
+  cmop deal;
+  size_t room;
+  std::string s;
+  bool fits(size_t extra) const { return s.size() + extra <= room; }
+};
+
+std::string amount(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.0f", std::fabs(v) < 0.5 ? 0.0 : v);
+  return b;
+}
+
+void put(formula_text &f, const std::string &piece, const char *msg, const char *name) {
+  if (!f.fits(piece.size())) {
+    cm_errdief(f.deal, 0, msg, name);
+    return;
+  }
+  f.s += piece;
+}
+
+const char *class_name(const cmo_class *c) { return cm_longname(&c->class_name); }
+
+bool supported(const block *b) { return cm_cs_supported_block(b); }
+
+double block_amount(const block *b, int32_t orig) {
+  if (orig) return b->blk_origbal;
+  double v = b->blk_origbal < 0.0005 ? b->blk_latest_factor : b->blk_latest_factor * b->blk_origbal;
+  const cmo_class *c = b->blk_classp;
+  if (c && c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] == kEarnIntAsBalance)
+    v -= b->blk_accum_shortfall[CMO_SHORTFALL_INTEREST];
+  return v;
+}
+
+void append_classes(formula_text &f, classp c, int32_t depth, int32_t numeric, int32_t orig) {
+  auto w = [&](const std::string &p) { put(f, p, CMO_MSG_FORMULA_CLASS_OVERFLOW, class_name(c)); };
+  bool open = false;
+  if (c->class_nrelated_po > 0 && depth > 0) {
+    w("( ");
+    open = true;
+  }
+  if (depth > 0 && c->class_nsub > 0) {
+    std::vector<classp> subs;
+    for (int32_t i = 0; i < c->class_nsub; ++i)
+      if (c->class_vsub[i] && c->class_vsub[i]->class_notional_kind == 0)
+        subs.push_back(c->class_vsub[i]);
+    for (size_t i = 0; i < subs.size(); ++i) {
+      if (i == 0 && !open && subs.size() > 1) {
+        w("( ");
+        open = true;
+      }
+      if (i > 0) w(" + ");
+      append_classes(f, subs[i], depth - 1, numeric, orig);
+    }
+    for (int32_t i = 0; i < c->class_nrelated_po; ++i) {
+      if (!subs.empty() || i > 0) w(" + ");
+      append_classes(f, c->class_vrelated_po[i], depth - 1, numeric, orig);
+    }
+  } else if (depth <= 0) {
+    w(numeric ? amount(orig ? c->class_support_origbal
+                            : c->class_saved_support_curbal - cm_class_pikbal(f.deal, c))
+              : std::string(class_name(c)));
+  } else {
+    std::vector<blkp> blocks;
+    for (int32_t i = 0; i < c->class_nblocks; ++i)
+      if (c->class_vblocks && supported(c->class_vblocks[i])) blocks.push_back(c->class_vblocks[i]);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (i == 0 && !open && blocks.size() > 1) {
+        w("( ");
+        open = true;
+      }
+      if (i > 0) w(" + ");
+      w(numeric ? amount(block_amount(blocks[i], orig))
+                : dbgname_from_blockno(f.deal, blocks[i]->blk_no));
+    }
+  }
+  if (open) w(" )");
+}
+
+std::string group_term(cmop deal, int32_t g, const cmo_credsupp *rec, int32_t numeric, int32_t orig,
+                       bool is_oc) {
+  if (numeric) {
+    if (is_oc) {
+      if (orig) return amount(get_group_oc(deal, g, CMO_CS_MODE_ORIG));
+      if (deal->credit_model.cmo_credit_support_method == kOcY)
+        return amount(rec ? rec->cs_oc : 0.0);
+      return amount(get_group_oc(deal, g, CMO_CS_MODE_LATEST));
+    }
+    double a = cm_get_credit_basis(deal, g, nullptr, orig ? CMO_CS_MODE_ORIG : CMO_CS_MODE_LATEST,
+                                   nullptr);
+    if (a < 0.0 && a > -0.5) a = 0.0;
+    return amount(a);
+  }
+  std::string s = is_oc ? "OC" : "COLLAT";
+  if (g != 0) {
+    const group *gp = cm_resolve_groupno(deal, g);
+    const char *name = gp ? cm_longname(&gp->gp_name) : "";
+    s += '_';
+    s += name[0] ? std::string(name) : std::to_string(g);
+  }
+  if (!is_oc && deal->settings.exclude_nonperf_from_support_basis) s += "_PERF";
+  return s;
+}
+
+// The class whose explicit SUPPORT_CLASSES apply at or above the class.
+classp explicit_list_class(cmop deal, classp c) {
+  for (classp k = c; k; k = k->class_parent)
+    if (k->class_nsupport_classes > 0) return k;
+  cm_errdief(deal, 0, "%s", CMO_MSG_FORMULA_EXPLICIT_SUPPORT);
+  return nullptr;
+}
+
+// Step 3.7 and 3.8: the support terms and the OC and credit terms; false when a support-balance
+// expression ended the walk.
+void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t expand,
+                  int32_t numeric, int32_t orig) {
+  const char *tname = cm_longname(&t->t_name);
+  auto w = [&](const std::string &p) { put(f, p, CMO_MSG_FORMULA_TRANCHE_OVERFLOW, tname); };
+  w("( ");
+  int32_t terms = 0;
+  classp cur = c;
+  classp list_owner = nullptr;
+  int32_t list_at = 0;
+  bool ended_by_expression = false;
+  const int32_t limit = f.deal->items.cmo_nclasses + 10;
+  for (;;) {
+    if (cur->class_super_support_bal_expr)
+      cm_not_supported(f.deal, "SUPER_SUPPORT_BALANCE formula text",
+                       "cm_get_credit_support_formula");
+    if (cur->class_flags & CMO_CLF_SUPPORT_BAL) {
+      double value = 0.0;
+      if (const exprp e = get_support_balance_expression(cur, &value)) {
+        if (terms > 0) w(" + ");
+        w(numeric ? amount(orig ? value : cm_eval_expr(f.deal, e)) : std::string(e));
+        ended_by_expression = true;
+      }
+      break;
+    }
+    if (!list_owner && (cur->class_flags & CMO_CLF_SUPPORT_CLASSES)) {
+      list_owner = explicit_list_class(f.deal, cur);
+      if (!list_owner) break;
+    }
+    classp next = nullptr;
+    if (list_owner) {
+      if (list_at < list_owner->class_nsupport_classes)
+        next = list_owner->class_vsupport_classes[list_at++];
+    } else {
+      next = cur->class_next_junior;
+    }
+    if (!next) break;
+    cur = next;
+    if (cur->class_notional_kind != 0) continue;
+    if (++terms > limit) {
+      cm_errdief(f.deal, 0, CMO_MSG_FORMULA_CIRCULAR, class_name(cur));
+      break;
+    }
+    // A term that writes nothing takes its " + " back.
+    const size_t mark = f.s.size();
+    if (terms > 1) w(" + ");
+    const size_t before = f.s.size();
+    append_classes(f, cur, expand ? kExpandDepth : 1, numeric, orig);
+    if (f.s.size() == before) {
+      f.s.erase(mark);
+      --terms;
+    }
+  }
+  if (!ended_by_expression) {
+    if (terms > 0) w(" + ");
+    w(group_term(f.deal, g, cm_tranche_credsupp_rec(t, orig ? 1 : 4, 0), numeric, orig, true));
+    if (b && b->blk_credit_enhanced)
+      for (int32_t i = 0; i < f.deal->items.n_credits; ++i)
+        if (b->blk_credit_enhanced[i])
+          cm_not_supported(f.deal, "Credit enhancement terms of the support formula",
+                           "cm_credit_available_for_credsupp");
+  }
+  w(" ) / ");
+}
+
+void basis_part(formula_text &f, trp t, classp c, int32_t g, int32_t numeric, int32_t orig) {
+  const char *tname = cm_longname(&t->t_name);
+  auto w = [&](const std::string &p) { put(f, p, CMO_MSG_FORMULA_TRANCHE_OVERFLOW, tname); };
+  const cmo_credit_model &m = f.deal->credit_model;
+  exprp formula = nullptr;
+  classp source = nullptr;
+  if (c->class_flags & CMO_CLF_BASIS_EXPR) {
+    source = cmo_get_support_formula_source_class(f.deal, c, 0);
+    if (source) formula = source->class_support_basis_expr;
+  } else if (m.cmo_credit_support_basis & CMO_CSB_FORMULA) {
+    formula = m.cmo_csb_formula;
+  }
+  if (formula) {
+    if (!numeric) {
+      w("( " + std::string(formula) + " )");
+    } else if (source) {
+      w("( " + amount(orig ? source->class_orig_support_basis : source->class_support_basis_val) +
+        " )");
+    } else {
+      w("( " + amount(cm_formula_basis(f.deal, orig ? CMO_CS_MODE_ORIG : CMO_CS_MODE_LATEST)) +
+        " )");
+    }
+    return;
+  }
+  classp share = nullptr;
+  if (m.cmo_credit_support_basis == CMO_CSB_SHARE_COLLBAL)
+    get_share_collbal_fraction(f.deal, f.deal->items.cmo_root_classp, c, orig ? 1 : 4, &share);
+  if (share) {
+    w(" ( ");
+    std::string ratio = "(";
+    ratio.append(class_name(share)).append("/");
+    ratio.append(class_name(f.deal->items.cmo_root_classp)).append(")*");
+    w(ratio);
+  }
+  w(group_term(f.deal, g, nullptr, numeric, orig, false));
+  if (share) w(" )");
+}
+
+std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
+                       int32_t orig, int32_t *pbg);
+
+// Step 3.3: the weakest of several blocks' formulas, each written once.
+std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric, int32_t orig,
+                     int32_t *pbg) {
+  std::vector<std::string> items;
+  for (const trblk *l = t->t_blocks; l; l = l->next) {
+    const blkp b = cm_trblk_block(deal, l);
+    if (!b || !supported(b)) continue;
+    std::string item = formula_of(deal, t, b, room, expand, numeric, orig, pbg);
+    if (items.empty() || std::find(items.begin(), items.end(), item) == items.end())
+      items.push_back(std::move(item));
+  }
+  if (items.size() == 1) return items[0];
+  std::string s = "MIN( ";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
+  return s + " )";
+}
+
+std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
+                       int32_t orig, int32_t *pbg) {
+  classp c = nullptr;
+  int32_t g = 0;
+  if (t->t_kind == CMO_TK_CLASS) {
+    b = t->t_blocks ? cm_trblk_block(deal, t->t_blocks) : nullptr;
+    c = cm_get_class_of_tranche(deal, t, 0);
+    if (c) g = c->class_support_basis_group;
+  } else if (!b) {
+    return min_list(deal, t, room, expand, numeric, orig, pbg);
+  } else {
+    c = b->blk_classp;
+    g = b->blk_support_basis_group;
+  }
+  if (b && b->blk_classp && cm_class_find_prorata_by_group_class(deal, b->blk_classp) && pbg)
+    *pbg = 1;
+  if (b && b->blk_tr_kind == CMO_TK_EXCHANGE &&
+      (!c || (!(c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_next_junior)))
+    return cm_not_supported(deal, "Exchange credit support formula",
+                            "cm_get_credit_support_formula"),
+           std::string();
+  if (!c) return std::string();
+  formula_text f{deal, room, {}};
+  support_part(f, t, b, c, g, expand, numeric, orig);
+  basis_part(f, t, c, g, numeric, orig);
+  return f.s;
+}
+
+} // namespace
+
+exprp get_support_balance_expression(classp c, double *value) {
+  if (value) *value = 0.0;
+  if (!c) return nullptr;
+  if (c->class_support_bal_expr) {
+    if (value) *value = c->class_orig_support_bal;
+    return c->class_support_bal_expr;
+  }
+  const classp p = c->class_parent;
+  if (!p || !(c->class_flags & CMO_CLF_SUPPORT_BAL) || !(p->class_flags & CMO_CLF_SUPPORT_BAL))
+    return nullptr;
+  const bool last = p->class_nsub > 0 && p->class_vsub[p->class_nsub - 1] == c;
+  if (!(p->class_writedown_bal & 1) && !last) return nullptr;
+  return get_support_balance_expression(p, value);
+}
+
+int32_t cm_get_credit_support_formula(cmop deal, trp t, blkp b, char *buf, const char *end,
+                                      int32_t expand, int32_t numeric, int32_t orig, int32_t *pbg) {
+  if (pbg) *pbg = 0;
+  if (!buf || end <= buf) return 0;
+  const auto room = static_cast<size_t>(end - buf) - 1;
+  const std::string s = formula_of(deal, t, b, room, expand, numeric, orig, pbg);
+  const size_t n = std::min(s.size(), room);
+  std::memcpy(buf, s.data(), n);
+  buf[n] = '\0';
+  return static_cast<int32_t>(n);
+}

@@ -1,0 +1,702 @@
+// Credit support of a small senior/subordinate deal: the class support amounts and percentages
+// down a SUBORD and a PRORATA tree, the group OC, the block and tranche records for the
+// original, latest and current slots, the once-a-period recomputation, the record hand-out with
+// its reasons, and the numeric helpers (percentage rounding, loss reach across groups, the OC_Y,
+// crossed and related-PO factors, the copy rule).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deal/items/block_records.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar.h"
+#include "deal/items/exchanges.h"
+#include "deal/items/item_model.h"
+#include "deal/record/deal_alloc.h"
+#include "payment/credit/class_support.h"
+#include "payment/credit/credit_basis.h"
+#include "payment/credit/credsupp_state.h"
+#include "payment/credit/group_overcollat.h"
+#include "payment/credit/pari_passu.h"
+#include "payment/credit/paripassu_amounts.h"
+#include "payment/credit/pro_rata_by_group.h"
+#include "payment/credit/related_tranches.h"
+#include "payment/credit/scale_factors.h"
+#include "payment/credit/structural_balances.h"
+#include "payment/credit/support_formula.h"
+#include "payment/credit/tranche_credit_support.h"
+#include "payment/credit/tranche_credsupp_query.h"
+#include "payment/support/class_tree_refresh.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+constexpr double kTol = 1e-6;
+
+// Tranches A, B and C of one block each (1,000,000, 500,000 and 250,000), leaf classes over
+// them and a root class over the leaves with the writedown type given (SUBORD: A senior to B
+// senior to C). Group 0 holds 2,000,000 of collateral at issue and 1,900,000 now; the deal
+// measures support against that collateral (AMB_COLLBAL, the basis of a deal without
+// CREDIT_SUPPORT_BASIS).
+struct SupportDeal : ItemModel {
+  std::vector<classp> tops;
+  classp a = nullptr, b = nullptr, c = nullptr, root = nullptr;
+
+  explicit SupportDeal(uint8_t root_type = CMO_WDBAL_SUBORD) : ItemModel("", 0) {
+    deal.deal_name = "CREDSUPP";
+    const double bal[3] = {1000000.0, 500000.0, 250000.0};
+    const char *names[3] = {"A", "B", "C"};
+    for (int32_t i = 0; i < 3; ++i) {
+      trp t = add_tranche(i + 1, names[i], 1);
+      block &k = *blk(i + 1);
+      k.blk_origbal = k.blk_curbal = k.blk_latest_bal = bal[i];
+      for (cmo_cs_record *&r : t->t_cs_records) r = cmo_alloc_record<cmo_cs_record>(&deal);
+    }
+    build_vblocks(3);
+    a = leaf("A", 1);
+    b = leaf("B", 2);
+    c = leaf("C", 3);
+    root = add_class("ROOT", {}, {a, b, c});
+    root->class_writedown_bal = root_type;
+    deal.items.cmo_root_classp = root;
+    tops = {root};
+    deal.items.cmo_vtop_classes = tops.data();
+    deal.items.cmo_ntop_classes = 1;
+    deal.credit_model.cmo_credit_support_basis = 5;
+    allocate_matrix(&deal, &deal.credit_model.cmo_class_relations, deal.items.cmo_nclasses + 1);
+    group *g = add_group(0);
+    g->gp_orig_bal = 2000000.0;
+    EXPECT_NE(g->run.gp_mb.mb_vbalance, nullptr);
+    if (g->run.gp_mb.mb_vbalance) g->run.gp_mb.mb_vbalance[0] = 1900000.0;
+    refresh();
+  }
+  ~SupportDeal() { deal.items.cmo_vtop_classes = nullptr; }
+  classp leaf(const char *name, int32_t blockno) {
+    classp k = add_class(name, {blockno});
+    k->class_writedown_bal = CMO_WDBAL_PRORATA;
+    return k;
+  }
+  void refresh() { cm_refresh_class_trees(&deal, nullptr, CMO_REFRESH_ORIG | CMO_REFRESH_CUR); }
+  cm_class_support &cs(classp k) { return cm_class_cs(&deal, k); }
+  cmo_credsupp &tr(int32_t no, int32_t mode) {
+    return *cm_tranche_credsupp_rec(&tranches[static_cast<size_t>(no - 1)], mode, 0);
+  }
+  int open() {
+    return land([&] { cm_credit_support_at_open(&deal); });
+  }
+};
+
+// Support percentages rounded to a unit: the nearest multiple, halves upward; no unit leaves
+// the percentage as it is.
+TEST(CreditSupportRounding, NearestMultipleHalvesUp) {
+  struct Case {
+    double pct, unit, expected;
+  } cases[] = {
+      {7.25, 0.5, 7.5},    {7.24, 0.5, 7.0},     {12.26, 0.5, 12.5}, {12.24, 0.5, 12.0},
+      {12.24, 0.0, 12.24}, {12.24, -1.0, 12.24}, {3.3, 0.25, 3.25},
+  };
+  for (const Case &k : cases)
+    EXPECT_NEAR(cm_round_credit_support_pct(k.pct, k.unit), k.expected, 1e-12)
+        << k.pct << " by " << k.unit;
+}
+
+// A SUBORD parent: the most junior child has the parent's own subordinate amount (none at the
+// top), each more senior child the support balance and support of the child below it; the
+// percentage is over the parent's basis (the collateral: 2,000,000 at issue, 1,900,000 at the
+// latest update).
+TEST(ClassSupport, SubordinateChildrenStackTheirJuniors) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  struct Case {
+    const char *name;
+    classp k;
+    double subord;
+  } cases[] = {{"C", d.c, 0.0}, {"B", d.b, 250000.0}, {"A", d.a, 750000.0}};
+  for (const Case &k : cases) {
+    EXPECT_NEAR(d.cs(k.k).class_subord_orig, k.subord, kTol) << k.name;
+    EXPECT_NEAR(d.cs(k.k).class_subord_latest, k.subord, kTol) << k.name;
+    EXPECT_NEAR(d.cs(k.k).class_orig_support_pct, k.subord * 100.0 / 2000000.0, kTol) << k.name;
+    EXPECT_NEAR(d.cs(k.k).class_latest_support_pct, k.subord * 100.0 / 1900000.0, kTol) << k.name;
+  }
+  EXPECT_NEAR(d.cs(d.root).class_support_basis_orig, 2000000.0, kTol);
+  EXPECT_NEAR(d.root->class_support_basis_val, 1900000.0, kTol);
+}
+
+// Children of a PRORATA parent are no juniors of each other: each takes the parent's amount.
+TEST(ClassSupport, ProRataChildrenShareTheParentsAmount) {
+  SupportDeal d(CMO_WDBAL_PRORATA);
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  for (classp k : {d.a, d.b, d.c}) {
+    EXPECT_NEAR(d.cs(k).class_subord_orig, 0.0, kTol) << k->class_name.text;
+    EXPECT_NEAR(d.cs(k).class_orig_support_pct, 0.0, kTol) << k->class_name.text;
+  }
+}
+
+// A rounding unit on the class rounds the stored percentage.
+TEST(ClassSupport, RoundingUnitOfTheClass) {
+  SupportDeal d;
+  d.b->class_credit_support_pct_rounding = 0.5;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  EXPECT_NEAR(d.cs(d.b).class_orig_support_pct, 12.5, 1e-12);
+  EXPECT_NEAR(d.cs(d.b).class_latest_support_pct, 13.0, 1e-12) << "13.16 to the half point";
+}
+
+// The group's OC is its collateral less the balances of the blocks it backs: 2,000,000 -
+// 1,750,000 at issue, 1,900,000 - 1,750,000 now.
+TEST(GroupOvercollateralisation, CollateralLessBlockBalances) {
+  SupportDeal d;
+  ASSERT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 5); }), 0) << d.msg();
+  EXPECT_NEAR(get_group_oc(&d.deal, 0, 1), 250000.0, kTol);
+  EXPECT_NEAR(get_group_oc(&d.deal, 0, 4), 150000.0, kTol);
+  EXPECT_NEAR(get_group_oc(&d.deal, 0, 16), 150000.0, kTol);
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_blockbal_orig, 1750000.0, kTol);
+}
+
+// A tranche's record is its block's: support = subordinate amount + OC, over the basis.
+TEST(TrancheCreditSupport, RecordsOfTheOriginalAndLatestSlots) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  struct Case {
+    int32_t tranche, mode;
+    double subord, oc, basis;
+  } cases[] = {
+      {1, 1, 750000.0, 250000.0, 2000000.0}, {2, 1, 250000.0, 250000.0, 2000000.0},
+      {3, 1, 0.0, 250000.0, 2000000.0},      {1, 4, 750000.0, 150000.0, 1900000.0},
+      {3, 4, 0.0, 150000.0, 1900000.0},
+  };
+  for (const Case &k : cases) {
+    const cmo_credsupp &r = d.tr(k.tranche, k.mode);
+    EXPECT_NEAR(r.cs_subord, k.subord, kTol) << k.tranche << "/" << k.mode;
+    EXPECT_NEAR(r.cs_oc, k.oc, kTol) << k.tranche << "/" << k.mode;
+    EXPECT_NEAR(r.cs_orig, k.subord + k.oc, kTol) << k.tranche << "/" << k.mode;
+    EXPECT_NEAR(r.cs_basis, k.basis, kTol) << k.tranche << "/" << k.mode;
+    EXPECT_EQ(r.cs_fully_insured, 0) << k.tranche << "/" << k.mode;
+  }
+}
+
+// A record given by CREDIT_SUPPORT ORIG (flag bit 8) is left alone; the marker word 8888888 is
+// no such flag.
+TEST(TrancheCreditSupport, GivenRecordIsKept) {
+  SupportDeal d;
+  d.tr(1, 1).cs_flags = 0x8;
+  d.tr(1, 1).cs_orig = 12.0;
+  d.tr(2, 1).cs_flags = 8888888;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  EXPECT_EQ(d.tr(1, 1).cs_orig, 12.0);
+  EXPECT_NEAR(d.tr(2, 1).cs_orig, 250000.0 + 250000.0, kTol);
+}
+
+// The current slot is computed once a period: a second call in the same period does no work.
+TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.deal.curper = 1;
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol);
+  d.blk(3)->blk_curbal = 0.0;
+  d.refresh();
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "same period: kept";
+  d.deal.curper = 2;
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  EXPECT_NEAR(d.tr(1, 16).cs_subord, 500000.0, kTol) << "next period: recomputed";
+}
+
+// A block with balance whose basis is nothing and whose support is not negative needs none (the
+// original slot, where collateral and block balances are all 0).
+TEST(TrancheCreditSupport, NoBasisMeansFullyInsured) {
+  SupportDeal d;
+  d.groups.front().gp_orig_bal = 0.0;
+  for (int32_t i = 1; i <= 3; ++i) d.blk(i)->blk_origbal = 0.0;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const cmo_blk_credsupp *part = cm_blk_credsupp(&d.deal, d.blk(1));
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->own[CMO_CS_SLOT_ORIGINAL].cs_basis, 0.0);
+  EXPECT_EQ(part->own[CMO_CS_SLOT_ORIGINAL].cs_fully_insured, 1);
+  EXPECT_EQ(d.tr(1, 1).cs_fully_insured, 1) << "the tranche takes its block's verdict";
+  EXPECT_EQ(part->own[CMO_CS_SLOT_LATEST].cs_fully_insured, 0) << "the latest slot has a basis";
+}
+
+// The copy rule: the information flag never moves; without a source the method and the
+// information flag stay and the rest is cleared.
+TEST(CreditSupportRecord, CopyRule) {
+  cmo_credsupp src;
+  src.cs_groupno = -3;
+  src.cs_info_flag = 7;
+  src.cs_fully_insured = 1;
+  src.cs_orig = 10.0;
+  src.cs_oc = 2.0;
+  cmo_credsupp dest;
+  dest.cs_info_flag = 5;
+  set_credit_support(&dest, &src);
+  EXPECT_EQ(dest.cs_groupno, -3);
+  EXPECT_EQ(dest.cs_info_flag, 5);
+  EXPECT_EQ(dest.cs_fully_insured, 1);
+  EXPECT_EQ(dest.cs_oc, 2.0);
+  set_credit_support(&dest, nullptr);
+  EXPECT_EQ(dest.cs_groupno, -3);
+  EXPECT_EQ(dest.cs_info_flag, 5);
+  EXPECT_EQ(dest.cs_fully_insured, 0);
+  EXPECT_EQ(dest.cs_orig, 0.0);
+  EXPECT_EQ(dest.cs_oc, 0.0);
+}
+
+// The hand-out: a record of the slot, or the reason why there is none.
+TEST(TrancheCredsuppQuery, RecordOrReason) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const char *msg = nullptr;
+  int32_t status = -1;
+  EXPECT_EQ(cm_get_tranche_credsupp(&d.deal, &d.tranches[0], 1, &msg, &status, 0), &d.tr(1, 1));
+  EXPECT_EQ(msg, nullptr);
+  // The period slot stands for the latest one until a period was computed.
+  EXPECT_EQ(cm_get_tranche_credsupp(&d.deal, &d.tranches[0], 2, &msg, &status, 0), &d.tr(1, 4));
+  EXPECT_EQ(cm_get_tranche_credsupp(&d.deal, &d.tranches[0], 0, &msg, &status, 64), nullptr);
+  EXPECT_STREQ(msg, credsupp_errmsgs[7]);
+  EXPECT_EQ(status, 1);
+  d.tranches[1].t_kind = CMO_TK_PSEUDO;
+  EXPECT_EQ(cm_get_tranche_credsupp(&d.deal, &d.tranches[1], 0, &msg, &status, 0), nullptr);
+  EXPECT_STREQ(msg, "Pseudo Tranche \"%s\" doesn't have credit support");
+  d.deal.credit_model.cmo_class_relations = {};
+  EXPECT_EQ(cm_get_tranche_credsupp(&d.deal, &d.tranches[2], 0, &msg, &status, 0), nullptr);
+  EXPECT_STREQ(msg, "Credit support is not meaningful for deals without losses");
+  EXPECT_EQ(status, 0);
+}
+
+// The share of the whole collateral a loss reaches through member k: with no OC it is the loss
+// over the member's collateral; a member with OC absorbs first.
+TEST(ProRataByGroupLoss, LossReachAcrossMembers) {
+  struct Case {
+    std::vector<double> c, o;
+    int32_t k;
+    double loss, expected;
+    const char *why;
+  } cases[] = {
+      {{100, 100}, {0, -5}, 1, 10, 200.0 * 10 / 100, "no OC: S x L / c[k]"},
+      {{100, 100}, {0, 0}, 1, 150, 200.0, "a loss beyond the member reaches S"},
+      {{100, 100}, {20, 0}, 1, 10, 20.0, "the OC member's absorption exceeds the loss"},
+      {{100, 100}, {20, 0}, 1, 90, 170.0, "the OC member is used up, then the rest"},
+      {{100, 100}, {20, 0}, 0, 10, 20.0, "the OC member itself"},
+      {{100, 100}, {20, 0}, 1, 0, 0.0, "no loss"},
+  };
+  for (const Case &k : cases)
+    EXPECT_NEAR(cm_calc_pbg_bal_to_coll(nullptr, k.c, k.o, 2, k.k, k.loss), k.expected, 1e-9)
+        << k.why;
+}
+
+// The OC_Y factor: the group's OC over the deficit of its parent's members, 1.0 without one;
+// crossed support between one group is 1.0; the related-PO factor T / (T - Q).
+TEST(ScaleFactors, OcyCrossedAndRelatedPo) {
+  SupportDeal d;
+  d.add_group(1, "", CMO_GROUP_ORDINARY);
+  d.add_group(2, "", CMO_GROUP_ORDINARY);
+  group &g0 = *d.deal.v_groups[0];
+  int16_t members[2] = {1, 2};
+  g0.gp_vsubgroups = members;
+  g0.gp_nsubgroups = 2;
+  cm_credsupp(&d.deal);
+  cm_group_cs(&d.deal, 1).grp_oc_orig = -200.0;
+  cm_group_cs(&d.deal, 2).grp_oc_orig = 300.0;
+  double total = 0.0;
+  EXPECT_NEAR(get_ocy_scale_factor(&d.deal, 1, 0, 1, &total), 1.0, 1e-12);
+  EXPECT_NEAR(total, 100.0, 1e-12);
+  cm_group_cs(&d.deal, 2).grp_oc_orig = -600.0;
+  EXPECT_NEAR(get_ocy_scale_factor(&d.deal, 1, 0, 1, &total), -200.0 / -800.0, 1e-12);
+  cm_group_cs(&d.deal, 2).grp_oc_orig = -0.0004;
+  EXPECT_NEAR(get_ocy_scale_factor(&d.deal, 2, 0, 1, &total), -0.0004 / -200.0, 1e-12);
+  g0.gp_vsubgroups = nullptr;
+  g0.gp_nsubgroups = 0;
+
+  EXPECT_EQ(cm_get_crossed_support_scale_factor(&d.deal, d.a, 1), 1.0);
+
+  d.a->class_support_origbal = 1000.0;
+  d.c->class_promoted_support_origbal = 200.0;
+  classp po[1] = {d.c};
+  d.a->class_vrelated_po = po;
+  d.a->class_nrelated_po = 1;
+  EXPECT_NEAR(cm_calc_related_po_scale_factor(&d.deal, d.a, 1), 1000.0 / 800.0, 1e-12);
+  d.c->class_promoted_support_origbal = 1000.0;
+  EXPECT_EQ(cm_calc_related_po_scale_factor(&d.deal, d.a, 1), 1.0);
+  d.a->class_vrelated_po = nullptr;
+  d.a->class_nrelated_po = 0;
+}
+
+// The share of the root class's balance held by a class's branch.
+TEST(CreditBasis, ShareOfTheRootBalance) {
+  SupportDeal d;
+  EXPECT_NEAR(get_share_collbal_fraction(&d.deal, d.root, d.b, 1, nullptr), 500000.0 / 1750000.0,
+              1e-12);
+  EXPECT_EQ(get_share_collbal_fraction(&d.deal, d.root, d.root, 1, nullptr), 1.0);
+  EXPECT_EQ(get_share_collbal_fraction(&d.deal, d.root, nullptr, 1, nullptr), 1.0);
+  d.root->class_origbal = 0.0004;
+  EXPECT_EQ(get_share_collbal_fraction(&d.deal, d.root, d.b, 1, nullptr), 1.0);
+}
+
+// The sub-shares of a class's children: their share of its balance; with no balance the first
+// child takes all.
+TEST(ClassSupport, SubShares) {
+  SupportDeal d;
+  cm_calc_sub_share(&d.deal, d.root);
+  EXPECT_NEAR(d.cs(d.a).class_sub_share, 1000000.0 / 1750000.0, 1e-12);
+  EXPECT_NEAR(d.cs(d.c).class_sub_share, 250000.0 / 1750000.0, 1e-12);
+  d.root->class_curbal = 0.0;
+  cm_calc_sub_share(&d.deal, d.root);
+  EXPECT_EQ(d.cs(d.a).class_sub_share, 1.0);
+  EXPECT_EQ(d.cs(d.b).class_sub_share, 0.0);
+}
+
+// Structural balances: a supported block counts in slots 0 and 1 (and 2 and 3 when notional)
+// with its paid-back shortfalls in 4; an unsupported NO_SUPPORT_BALANCE block only in 5 and 6;
+// any other unsupported block only in 4; every block created after settlement marks the original
+// slots not applicable.
+TEST(StructuralBalances, SlotsByBlockKind) {
+  SupportDeal d;
+  d.blk(1)->blk_accum_shortfall[CMO_SHORTFALL_PRINCIPAL_LOSS] = 10.0;
+  d.a->class_shortfalls_payback[CMO_SHORTFALL_PRINCIPAL_LOSS] = CMO_TRUE_CODE;
+  d.blk(2)->blk_flags |= 0x1;
+  d.blk(2)->blk_no_support_bal = 1;
+  d.blk(3)->blk_flags |= 0x1;
+  d.blk(3)->blk_accum_shortfall[CMO_SHORTFALL_INTEREST_LOSS] = 7.0;
+  d.c->class_shortfalls_payback[CMO_SHORTFALL_INTEREST_LOSS] = CMO_TRUE_CODE;
+  struct Case {
+    int32_t tranche;
+    double expected[CMO_SB_N];
+    const char *why;
+  } cases[] = {
+      {1, {1000000.0, 1000000.0, 0, 0, 10.0, 0, 0}, "supported"},
+      {2, {0, 0, 0, 0, 0, 500000.0, 500000.0}, "NO_SUPPORT_BALANCE"},
+      {3, {0, 0, 0, 0, 7.0, 0, 0}, "excluded"},
+  };
+  for (const Case &k : cases) {
+    double v[CMO_SB_N] = {};
+    EXPECT_EQ(get_tranche_structural_balances(&d.deal, &d.tranches[size_t(k.tranche - 1)], v), 0);
+    for (int32_t i = 0; i < CMO_SB_N; ++i)
+      EXPECT_NEAR(v[i], k.expected[i], kTol) << k.why << " slot " << i;
+  }
+  d.tranches[0].t_cs_flags |= 0x80;
+  double v[CMO_SB_N] = {};
+  get_tranche_structural_balances(&d.deal, &d.tranches[0], v);
+  EXPECT_EQ(v[CMO_SB_ORIG], 8888888.0);
+  EXPECT_EQ(v[CMO_SB_NOSUPP_ORIG], 8888888.0);
+  EXPECT_NEAR(v[CMO_SB_CUR], 1000000.0, kTol);
+}
+
+// The pari passu tranches: every class ranking with the class gives its tranches, each number
+// once in order of first appearance; a class without partner gives its own.
+TEST(PariPassu, TranchesOfTheClassesRankingTogether) {
+  SupportDeal d;
+  cmo_relation_matrix &m = d.deal.credit_model.cmo_class_relations;
+  for (classp k : {d.a, d.b, d.c}) m[k->class_no][k->class_no] = 2;
+  m[d.b->class_no][d.c->class_no] = m[d.c->class_no][d.b->class_no] = 2;
+  std::vector<int32_t> list(static_cast<size_t>(2 * d.deal.items.cmo_ntranches), 0);
+  int32_t n = 0;
+  get_pari_passu_tranches(&d.deal, d.b, list.data(), &n, 0);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + n), (std::vector<int32_t>{2, 3}));
+  n = 0;
+  get_pari_passu_tranches(&d.deal, d.a, list.data(), &n, 0);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + n), (std::vector<int32_t>{1}));
+  m[d.a->class_no][d.a->class_no] = 0;
+  n = 0;
+  get_pari_passu_tranches(&d.deal, d.a, list.data(), &n, 0);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + n), (std::vector<int32_t>{1}))
+      << "no partner: its own tranches";
+}
+
+// Supporting and supported tranches follow the tranche relation matrix, in display order when
+// the deal gives one; the supporting answer carries the tranche's subordinate amounts. Tranches
+// that get no answer leave the outputs alone.
+TEST(RelatedTranches, SupportingAndSupportedLists) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  cmo_relation_matrix &m = d.deal.credit_model.cmo_tranche_relations;
+  allocate_matrix(&d.deal, &m, d.deal.items.cmo_ntranches + 1);
+  m[1][2] = m[1][3] = m[2][3] = 1; // A is supported by B and C, B by C
+  auto listed = [&](int32_t trno, int32_t kind, double *v) {
+    int32_t n = -1;
+    int32_t *list = nullptr;
+    double scratch[8] = {};
+    const int32_t rc = cm_get_related_tranches(&d.deal, &d.tranches[size_t(trno - 1)], &n, &list,
+                                               nullptr, 0, v ? v : scratch, kind, 0);
+    std::vector<int32_t> out =
+        list ? std::vector<int32_t>(list, list + std::max(n, 0)) : std::vector<int32_t>{};
+    cmo_release(&d.deal, list);
+    return rc == 0 ? out : std::vector<int32_t>{-1};
+  };
+  double v[8] = {};
+  EXPECT_EQ(listed(1, CMO_RELATED_SUPPORTING, v), (std::vector<int32_t>{2, 3}));
+  EXPECT_NEAR(v[0], 750000.0, kTol);
+  EXPECT_NEAR(v[1], 750000.0, kTol) << "before any period: the latest record";
+  EXPECT_EQ(listed(3, CMO_RELATED_SUPPORTED, nullptr), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(listed(3, CMO_RELATED_SUPPORTING, nullptr), (std::vector<int32_t>{}));
+  int32_t order[3] = {3, 2, 1};
+  d.deal.blocks.cmo_vtranches_display_order = order;
+  d.deal.blocks.ntranches_display_order = 3;
+  EXPECT_EQ(listed(1, CMO_RELATED_SUPPORTING, nullptr), (std::vector<int32_t>{3, 2}));
+  d.deal.blocks.cmo_vtranches_display_order = nullptr;
+  d.deal.blocks.ntranches_display_order = 0;
+
+  struct Case {
+    const char *why;
+    void (*spoil)(tranche &);
+  } none[] = {
+      {"unnumbered", [](tranche &t) { t.t_trno = 0; }},
+      {"pseudo", [](tranche &t) { t.t_kind = CMO_TK_PSEUDO; }},
+      {"all notional", [](tranche &t) { t.t_notional_type = 2; }},
+      {"excluded", [](tranche &t) { t.t_cs_flags |= 1; }},
+  };
+  for (const Case &k : none) {
+    tranche &t = d.tranches[1];
+    const tranche saved = t;
+    k.spoil(t);
+    int32_t n = 42;
+    int32_t *list = nullptr;
+    double w[8] = {};
+    EXPECT_EQ(
+        cm_get_related_tranches(&d.deal, &t, &n, &list, nullptr, 0, w, CMO_RELATED_SUPPORTING, 0),
+        1)
+        << k.why;
+    EXPECT_EQ(n, 42) << k.why;
+    EXPECT_EQ(list, nullptr) << k.why;
+    t.t_trno = saved.t_trno;
+    t.t_kind = saved.t_kind;
+    t.t_notional_type = saved.t_notional_type;
+    t.t_cs_flags = saved.t_cs_flags;
+  }
+  double sb[7] = {};
+  EXPECT_EQ(cm_get_tr_structural_balances(&d.deal, &d.tranches[0], sb), 0);
+  EXPECT_NEAR(sb[CMO_SB_ORIG], 1000000.0, kTol);
+}
+
+// The formula text: the junior classes along the next-junior chain, the OC term and the
+// collateral basis, by name or by amount; the most junior class has only the OC.
+TEST(SupportFormula, JuniorsOcOverCollateral) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.a->class_next_junior = d.b;
+  d.b->class_next_junior = d.c;
+  std::vector<char> buf(1000);
+  auto text = [&](int32_t trno, int32_t numeric, int32_t orig) {
+    int32_t pbg = -1;
+    std::string out;
+    EXPECT_EQ(d.land([&] {
+      const int32_t n =
+          cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)], nullptr, buf.data(),
+                                        buf.data() + buf.size(), 0, numeric, orig, &pbg);
+      out.assign(buf.data(), static_cast<size_t>(n));
+    }),
+              0)
+        << d.msg();
+    EXPECT_EQ(pbg, 0);
+    return out;
+  };
+  const std::string b2 = dbgname_from_blockno(&d.deal, 2);
+  const std::string b3 = dbgname_from_blockno(&d.deal, 3);
+  EXPECT_EQ(text(1, 0, 1), "( " + b2 + " + " + b3 + " + OC ) / COLLAT");
+  EXPECT_EQ(text(3, 0, 1), "( OC ) / COLLAT");
+  EXPECT_EQ(text(1, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
+  EXPECT_EQ(text(2, 1, 0), "( 250000 + 150000 ) / 1900000") << "as of the latest update";
+}
+
+// A junior chain that loops ends with the circular-reference message; a buffer too small for
+// the text raises the overflow message instead of writing past its end.
+TEST(SupportFormula, LoopAndOverflow) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.a->class_next_junior = d.b;
+  d.b->class_next_junior = d.a;
+  std::vector<char> buf(100000);
+  EXPECT_NE(d.land([&] {
+    cm_get_credit_support_formula(&d.deal, &d.tranches[0], nullptr, buf.data(),
+                                  buf.data() + buf.size(), 0, 1, 1, nullptr);
+  }),
+            0);
+  EXPECT_NE(d.msg().find("Circular reference in class_next_junior chain (at class"),
+            std::string::npos)
+      << d.msg();
+  d.b->class_next_junior = d.c;
+  char small[12] = {};
+  EXPECT_NE(d.land([&] {
+    cm_get_credit_support_formula(&d.deal, &d.tranches[0], nullptr, small, small + sizeof small, 0,
+                                  1, 1, nullptr);
+  }),
+            0);
+  EXPECT_NE(d.msg().find("Buffer overflow while"), std::string::npos) << d.msg();
+}
+
+// Pari passu and senior amounts under a SUBORD root where A is supported by B and C, and B by C:
+// B's pari passu amount is its own support balance; C's senior amount is the pari passu amounts of
+// A and B with their tranches; the split of B's total at issue follows from them (B = its
+// subordinate amount 250,000, C = 500,000, D = 1,000,000).
+TEST(PariPassu, PariPassuAndSeniorAmounts) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  cmo_relation_matrix &m = d.deal.credit_model.cmo_class_relations;
+  for (classp k : {d.a, d.b, d.c}) m[k->class_no][k->class_no] = 2;
+  m[d.a->class_no][d.b->class_no] = m[d.a->class_no][d.c->class_no] = 1;
+  m[d.b->class_no][d.c->class_no] = 1;
+  double pp[8] = {};
+  ASSERT_EQ(d.land([&] { get_pari_passu_amount(&d.deal, nullptr, d.b, pp, 0); }), 0) << d.msg();
+  EXPECT_NEAR(pp[0], 500000.0, kTol);
+  EXPECT_NEAR(pp[1], 500000.0, kTol);
+  double sen[8] = {};
+  std::vector<int32_t> list(6, 0);
+  int32_t n = 0;
+  ASSERT_EQ(d.land([&] { get_senior_amount(&d.deal, nullptr, d.c, sen, list.data(), &n, 0); }), 0)
+      << d.msg();
+  EXPECT_NEAR(sen[0], 1500000.0, kTol);
+  EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + n), (std::vector<int32_t>{1, 2}));
+  ASSERT_EQ(d.land([&] { cm_set_all_support_bals(&d.deal, d.b, 1); }), 0) << d.msg();
+  const cm_class_support &b = d.cs(d.b);
+  EXPECT_NEAR(b.class_paripassu_orig, 500000.0, kTol);
+  EXPECT_NEAR(b.class_senior_orig, 1000000.0, kTol);
+  EXPECT_NEAR(b.class_total_orig, 250000.0 + 500000.0 + 1000000.0, kTol);
+  // With a total the stored amounts answer: the pari passu amount of B is its stored C.
+  double again[8] = {};
+  get_pari_passu_amount(&d.deal, nullptr, d.b, again, 0);
+  EXPECT_NEAR(again[0], 500000.0, kTol);
+
+  // The related-tranche questions of kinds 3 and 4; the pari passu list is kept on the tranche.
+  int32_t count = 0;
+  int32_t *out = nullptr;
+  double v[8] = {};
+  ASSERT_EQ(cm_get_pari_passu_tranches(&d.deal, &d.tranches[1], 0, &count, &out, nullptr, v), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{2}));
+  m[d.b->class_no][d.c->class_no] = m[d.c->class_no][d.b->class_no] = 2;
+  ASSERT_EQ(cm_get_pari_passu_tranches(&d.deal, &d.tranches[1], 0, &count, &out, nullptr, v), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{2})) << "kept list";
+  m[d.b->class_no][d.c->class_no] = 1;
+  m[d.c->class_no][d.b->class_no] = 0;
+  double w[8] = {};
+  ASSERT_EQ(cm_get_senior_tranches(&d.deal, &d.tranches[2], 0, &count, &out, nullptr, w), 0);
+  EXPECT_EQ(std::vector<int32_t>(out, out + count), (std::vector<int32_t>{1, 2}));
+  EXPECT_NEAR(w[0], 1500000.0, kTol);
+  cmo_release(&d.deal, out);
+}
+
+// The original AUW of DEFINE STANDARDIZE ORIG_COLL_AUW comes off the original basis; a credit
+// enhancement covering collection principal is the principal collection account, at issue its
+// starting balance.
+TEST(CreditBasis, OriginalAuwAndCollectionAccount) {
+  SupportDeal d;
+  definevar auw{};
+  auw.std_type = 53; // ORIG_COLL_AUW
+  auw.group = 0;
+  auw.std_value = 100000.0;
+  d.deal.cmo_standardvars = &auw;
+  cmo_credit account;
+  account.cr_covers_collection[2] = 1; // COVERS COLLECTION principal
+  account.cr_starting_balance = 50000.0;
+  credp credits[1] = {&account};
+  d.deal.items.credits = credits;
+  d.deal.items.n_credits = 1;
+  EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 1, nullptr), 1900000.0, kTol);
+  EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 4, nullptr), 1900000.0, kTol)
+      << "the latest basis has no AUW to take off";
+  EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 1, 0), 50000.0, kTol);
+  // The account's balance after issue is not kept by the deal model.
+  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 1);
+  EXPECT_NE(d.msg().find("Principal collection account balance after issue "
+                         "cm_get_principal_collection_account_balance is not supported yet"),
+            std::string::npos)
+      << d.msg();
+  d.deal.cmo_standardvars = nullptr;
+  d.deal.items.credits = nullptr;
+  d.deal.items.n_credits = 0;
+}
+
+// An exchange's result tranche takes the weakest record of its components: B's (support over
+// basis 0.25 against A's 0.5), not fully insured; a REFI exchange passes nothing on.
+TEST(TrancheCreditSupport, ExchangeResultTakesTheWeakestComponent) {
+  for (const int32_t kind : {1, 11}) {
+    SupportDeal d;
+    cmo_exchange x;
+    x.xd_kind = kind;
+    x.xd_vright = {1, 2};
+    x.xd_vleft = {3};
+    cmo_exchange *list[2] = {&x, nullptr};
+    d.deal.pseudo.cmo_vexchanges = list;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    const double expected = kind == 11 ? 250000.0 : 500000.0;
+    EXPECT_NEAR(d.tr(3, 1).cs_orig, expected, kTol) << "kind " << kind;
+    EXPECT_NEAR(d.tr(3, 1).cs_basis, 2000000.0, kTol) << "kind " << kind;
+    EXPECT_EQ(d.tr(3, 1).cs_fully_insured, 0);
+    d.deal.pseudo.cmo_vexchanges = nullptr;
+  }
+}
+
+// OC_Y blocks also get a group-directed record, measured against their class's senior group
+// (here the deal's own group 0: its OC and subordinate balance, its basis); the tranche's
+// group-directed record carries the OC_Y marker that the hand-out asks for.
+TEST(TrancheCreditSupport, OcyBlocksGetGroupDirectedRecords) {
+  SupportDeal d;
+  for (int32_t i = 1; i <= 3; ++i) d.blk(i)->blk_credit_basis_2 = -3;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const cmo_blk_credsupp *part = cm_blk_credsupp(&d.deal, d.blk(1));
+  ASSERT_NE(part, nullptr);
+  const cmo_credsupp &own = part->own[CMO_CS_SLOT_LATEST];
+  const cmo_credsupp &grp = part->grp_directed[CMO_CS_SLOT_LATEST];
+  EXPECT_NEAR(own.cs_orig, 750000.0 + 150000.0, kTol) << "own OC covers the subordinates: kept";
+  EXPECT_NEAR(grp.cs_oc, 150000.0, kTol);
+  EXPECT_NEAR(grp.cs_basis, 1900000.0, kTol);
+  EXPECT_EQ(grp.cs_groupno, -3);
+  const cmo_credsupp *r = cm_get_tranche_credsupp(&d.deal, &d.tranches[0], 0, nullptr, nullptr, 64);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, cm_tranche_credsupp_rec(&d.tranches[0], 4, 1));
+  EXPECT_NEAR(r->cs_oc, 150000.0, kTol);
+}
+
+// The loss fraction under a PRORATA_BY_GROUP class P (group 0, 2,000,000 at issue) of its child
+// in member group 1 (1,000,000): the plain collateral ratio for a loss below 0.0005 and for a
+// member missing from the OC_Y list (found 0); with members 1 and 2 of 1,000,000 each and no OC
+// a loss reaches P's collateral twice over, and 200,000 of OC in group 2 halves that.
+TEST(ProRataByGroupLoss, LossFractionOfAMember) {
+  SupportDeal d;
+  group *g1 = d.add_group(1);
+  group *g2 = d.add_group(2);
+  g1->gp_orig_bal = g2->gp_orig_bal = 1000000.0;
+  d.a->class_groupno = 1;
+  d.root->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+  cm_credsupp(&d.deal);
+  int32_t found = -1;
+  double deficit = -1.0;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 0.0001, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-12);
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-12);
+  EXPECT_EQ(found, 0) << "group 1 is no member of group 0's OC_Y list";
+  group *members[2] = {g1, g2};
+  group &g0 = d.groups.front();
+  g0.gp_credit_ocy_groups = members;
+  g0.gp_ncredit_ocy_groups = 2;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              2.0, 1e-9);
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(deficit, 0.0, 1e-6);
+  cm_group_cs(&d.deal, 2).grp_oc_orig = 200000.0;
+  EXPECT_NEAR(cm_prorata_by_group_loss_scale_frac(&d.deal, d.a, d.root, d.a, 1, 100000.0, &found,
+                                                  &deficit, nullptr),
+              1.0, 1e-9);
+  g0.gp_credit_ocy_groups = nullptr;
+  g0.gp_ncredit_ocy_groups = 0;
+}
+
+// Under SHARE_COLLBAL a block's OC and basis are its branch's share of the group's: class B holds
+// 500,000 of the root's 1,750,000.
+TEST(TrancheCreditSupport, ShareOfCollateralBalance) {
+  SupportDeal d;
+  d.deal.credit_model.cmo_credit_support_basis = CMO_CSB_SHARE_COLLBAL;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const double share = 500000.0 / 1750000.0;
+  const cmo_credsupp &r = cm_blk_credsupp(&d.deal, d.blk(2))->own[CMO_CS_SLOT_ORIGINAL];
+  EXPECT_NEAR(r.cs_oc, 250000.0 * share, kTol);
+  EXPECT_NEAR(r.cs_basis, 2000000.0 * share, kTol);
+  EXPECT_NEAR(get_block_oc_amount(&d.deal, d.b, -1, 1), 0.0, kTol) << "no group: no OC";
+  EXPECT_NEAR(get_block_oc_amount(&d.deal, nullptr, 0, 1), 0.0, kTol) << "no class: no OC";
+}
+
+} // namespace
