@@ -2,7 +2,6 @@
 // parser/define/stdvar_clauses.h).
 #include "parser/define/stdvar_clauses.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +31,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/records/excess_record.h"
 #include "parser/sections/group_refs.h"
+#include "util/text.h"
 
 const char *const cmo_stdvar_clause_list[] = {
     "STANDARDIZE", "GROUP",    "FULL_NAME", "DESCRIPTION", "EXPVALS",  "SYSTEMVAR",
@@ -382,7 +382,7 @@ bool field_text(dpp dp, int32_t fld, std::string &out) {
 }
 
 std::string upper(std::string s) {
-  for (char &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  upcasestr(s.data());
   return s;
 }
 

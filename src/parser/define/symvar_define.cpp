@@ -2,7 +2,6 @@
 #include "parser/define/symvar_define.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -35,6 +34,7 @@
 #include "parser/sections/shifting_interest.h"
 #include "parser/sections/symvar_names.h"
 #include "symbols/functions/deal_callbacks.h"
+#include "util/text.h"
 
 const char *const cmo_collat_definevar_list[] = {"SUM", "WT_BY_PREVBAL", "WT_BY_CURBAL", "WT_BY",
                                                  "AVG", "MIN", "MAX", "LOANVAL", "STSUM",
@@ -268,9 +268,9 @@ void read_name(statement &st) {
 char *upper_item(cmop deal, const char *label) {
   cmo_itemname name;
   cm_pars_item_name(deal, &name, 20, CMO_KEEP_NONE, label);
-  std::string text = cm_longname(&name);
-  for (char &ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return cmo_copy_text(deal, text.c_str());
+  char *copy = cmo_copy_text(deal, cm_longname(&name));
+  if (copy) upcasestr(copy);
+  return copy;
 }
 
 void import_value(statement &st) {

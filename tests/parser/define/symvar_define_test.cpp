@@ -276,3 +276,19 @@ TEST(SymvarDefine, OrigCollBalOfZeroStoresATinyBalance) {
   EXPECT_EQ(d.var("#OCB")->sv_init_value, 1e-20);
   EXPECT_EQ(cm_group_at(&d.deal, 1)->gp_orig_bal, 1e-20);
 }
+
+// The example of docs/deal-language.md ("DEFINE of symbol variables").
+TEST(SymvarDefine, DocumentedExample) {
+  SymDeal d(CMO_ERRCHK_MODERATE);
+  ASSERT_EQ(d.dispatch("DEFINE #RATIO = 0.25\n"
+                       "DEFINE DYNAMIC STICKY #CUM_LOSS = #CUM_LOSS + 1\n"
+                       "DEFINE COLLAT INIT_VAL 5 MAX_3 OF 2; #M = 1\n"
+                       "DEFINE STANDARDIZE OCT_VAL GROUP \"G1\" RANGE HARD MAX 1000 "
+                       "CONSTANT #OC = 5000\n"),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.eval("#RATIO * 4"), 1.0);
+  EXPECT_EQ(d.var("#OC")->sv_value, 1000.0) << "clipped to its HARD MAX";
+  EXPECT_EQ(d.dv("#CUM_LOSS")->subkind, CMO_DYNAMIC_STICKY);
+  EXPECT_EQ(d.dv("#M")->dv_count, 3);
+}
