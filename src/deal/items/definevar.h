@@ -60,6 +60,10 @@ struct definevar_sticky {
 };
 constexpr int32_t CMO_STICKY_FORGOTTEN = -999;
 
+struct cmo_stdvar_expval;
+struct cmo_stdvar_range;
+struct indref;
+
 // A node of a per-period summary-statistics list.
 struct definevar_stsum_node {
   definevar_stsum_node *next;
@@ -114,4 +118,34 @@ struct definevar {
   char *dv_rank_expr;      // the OF ranking expression handle (owned), or NULL
   definevar_sticky *dv_sticky;      // STICKY: top of the stack of remembered values (owned)
   definevar_sticky *dv_sticky_free; // entries kept for reuse (owned)
+  // Set by the DEFINE of the variable (parser/define/symvar_define.h) besides the fields above:
+  // the kind is `kind`, its sub-kind `subkind`, the cluster mode `cluster_method`, the
+  // evaluation mode `eval_kind`, the formula `formula`, the OF formula `dv_rank_expr`, the
+  // CONSTANT value `value`, the symbol variable `symvar_slot`, the STSUM key count
+  // `n_stsum_keys`; of a standardized variable the type `std_type` (its name `std_type_name`),
+  // the override kind `std_override`, the group `group`, the tranche `tranche`, the full name
+  // `std_desc` and the description `std_long_desc`.
+  int32_t dv_classno;            // CLASS clause: the class number; -1 none
+  char *dv_short_name;           // short name derived from the type's template (owned)
+  char *dv_active_when;          // ACTIVE_WHEN condition (expression handle, owned)
+  uint32_t dv_flags;             // CMO_DV_FLAG_*
+  cmo_stdvar_expval *dv_expvals; // expected values (owned list, deal/items/stdvar_lists.h)
+  cmo_stdvar_range *dv_ranges;   // value ranges, ascending (owned list)
+  int32_t dv_datatype;           // index in ocmo_datatype_list; 0 NA
+  int32_t dv_precision;          // decimals; -999 NA
+  uint8_t dv_in_update_file;     // defined by an update file
+  int32_t dv_phaseno;            // PHASEVAL: the phase
+  char *dv_weight_expr;          // WT_BY: the weight formula (expression handle, owned)
+  int32_t dv_count;              // MIN_n / MAX_n: n; LOANVAL: the slot among its sort
+  int32_t *dv_minmax_vals;       // MIN / MAX: dv_count entries (owned), or NULL
+  int32_t *dv_minmax_of_vals;    // the same for the OF formula (owned), or NULL
+  char **dv_expr_vector;         // STSUM: n_stsum_keys expression handles (owned vector)
+  char *dv_import_var;           // IMPORT: the child deal's variable, upper case (owned)
+  char *dv_import_deal;          // IMPORT: the child deal's name, upper case (owned)
+  indref *dv_indrefs;            // index references of the formulas (owned vector)
+  int32_t dv_n_indrefs;
 };
+// dv_flags.
+constexpr uint32_t CMO_DV_FLAG_CONSTANT_LIKE = 1; // standardized CONSTANT or loan-value static
+constexpr uint32_t CMO_DV_FLAG_DERIVED_NAME = 2;  // full name derived from the type's template
+constexpr uint32_t CMO_DV_FLAG_SCALAR = 4;        // the type's table marks it scalar

@@ -171,6 +171,7 @@ definevar *cm_addnew_definevar(cmop deal, definevar **out) {
   r->std_type = -1;
   r->tranche = -1;
   r->std_override = -1;
+  r->dv_classno = -1;
   definevar **tail = &deal->definevars;
   while (*tail) tail = &(*tail)->next;
   *tail = r;

@@ -19,6 +19,7 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
+#include "deal/items/stdvar_lists.h"
 #include "deal/items/expenses.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
@@ -622,6 +623,7 @@ void cm_free_definevarp(cmop deal, definevar **slot) {
     cmo_release(deal, *ranked);
   }
   free_expr_unlink(dv->dv_rank_expr);
+  cm_free_definevar_define_parts(deal, dv);
   cm_free_definevar_sticky(deal, dv);
   cmo_release(deal, *slot);
 }

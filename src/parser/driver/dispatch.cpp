@@ -36,6 +36,7 @@
 #include "parser/define/business_centers.h"
 #include "parser/define/collat_groups.h"
 #include "parser/define/define_dispatch.h"
+#include "parser/define/symvar_define.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -187,6 +188,7 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;
   s.define[CMO_DK_SETTINGS] = &cm_pars_define_settings;
   s.define[CMO_DK_WTR_LEDGER] = &cm_pars_define_wtr_ledger;
+  s.define[CMO_DK_SYMVAR] = &cm_pars_symvar_define;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

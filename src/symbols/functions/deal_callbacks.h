@@ -113,6 +113,7 @@ enum : int32_t {
   // define-variable, directly or through dynamic variables; warns of variables that payment
   // rules set
   CMO_CHECK_LOAN_FORMULA_REFS = 3,
+  CMO_CHECK_POOL_SYMBOLS = 4, // a LOAN, POOL or ASSET call of any pool attribute
   CMO_CHECK_SCENARIO_DEPENDENT = 5, // a symbol, function or variable that depends on the run
 };
 // Message text of a class not built yet: "CM_SYMBL_CHECK_IN_EXPR: check class %d is not
@@ -136,7 +137,7 @@ const char *const *cm_poolsym_barred_names(cmop deal, int32_t which);
 // collateral-context expressions when the deal run in timeseries mode. " (SERIOUS, class 3).
 extern const char CMO_MSG_PAYRULE_VAR_IN_COLLAT_EXPR[];
 // Walks the formula for what its class looks for and returns 1 when found, else 0 (always 0
-// for a NULL formula and for class 2). Classes 3 and 5 leave the name they found in
+// for a NULL formula and for class 2). Classes 3, 4 and 5 leave the name they found in
 // `syms.check_found_name`. A SYMVAR of a dynamic variable walks the variable's
 // formula too (each definition once; one that reaches itself is no find); while a block's
 // coupon formula is parsed, the blocks a named variable's formula refers to are added to the

@@ -79,6 +79,7 @@ int32_t check_symvar(check_walk &w, double n) {
   const definevar *def = entry ? entry->sv_definevar : nullptr;
   const bool scenario = w.check_class == CMO_CHECK_SCENARIO_DEPENDENT;
   const bool loan_refs = w.check_class == CMO_CHECK_LOAN_FORMULA_REFS;
+  const bool pool_symbols = w.check_class == CMO_CHECK_POOL_SYMBOLS;
   if (!def) {
     if (loan_refs && entry && entry->sv_payrule_mark == kSetByPaymentRules)
       cm_graded_errdief(w.deal, CMO_ERRCHK_SERIOUS, CMO_MSG_PAYRULE_VAR_IN_COLLAT_EXPR,
@@ -89,7 +90,7 @@ int32_t check_symvar(check_walk &w, double n) {
   if (loan_refs && w.deal->syms.check_pool_symnames && def->kind == CMO_DEFVAR_COLLAT)
     return found_name(w, entry->sv_name.c_str());
   if (!def->formula || w.in_progress.count(def) || (!scenario && w.visited.count(def))) return 0;
-  if (!scenario && !loan_refs) add_definition_blocks(w.deal, def);
+  if (!scenario && !loan_refs && !pool_symbols) add_definition_blocks(w.deal, def);
   if (def->kind != CMO_DEFVAR_DYNAMIC) return 0;
   w.in_progress.insert(def);
   const int32_t found = sym_in_expr(&w, def->formula, -1, -1, check_callback);
@@ -98,20 +99,22 @@ int32_t check_symvar(check_walk &w, double n) {
   return found;
 }
 
-// A LOAN, POOL or ASSET call of class 3 whose attribute is among the caller's barred names.
+// A LOAN, POOL or ASSET call of class 3 whose attribute is among the caller's barred names, or
+// of class 4 whatever its attribute.
 int32_t barred_attribute(check_walk &w, int32_t number, int32_t nargs, const double *args) {
   const cmo_deal_names &names = cm_deal_names(w.deal);
   const int32_t pos = number - names.fcn_start_exp;
   if (pos != kFcnLoan && pos != kFcnPool && pos != kFcnAsset) return 0;
   const char *const *barred = w.deal->syms.check_pool_symnames;
+  const bool any = w.check_class == CMO_CHECK_POOL_SYMBOLS;
   const int32_t at = args[0] == kSecondArgAttribute ? 1 : 0;
-  if (!barred || at >= nargs || args[at] < 0) return 0;
+  if ((!barred && !any) || at >= nargs || args[at] < 0) return 0;
   const char *name = cm_pool_symname(static_cast<int32_t>(args[at]));
-  if (!*name || cmpclist(name, barred) < 0) return 0;
+  if (!*name || (!any && cmpclist(name, barred) < 0)) return 0;
   return found_name(w, name);
 }
 
-// The walker's callback: a find answers 1 (classes 1, 3 and 5); class 2 never finds, so that
+// The walker's callback: a find answers 1 (classes 1, 3, 4 and 5); class 2 never finds, so that
 // the walk covers the whole formula.
 int32_t check_callback(void *arg, int32_t is_symbol, int32_t number, int32_t nargs,
                        const double *args, int32_t) {
@@ -128,8 +131,9 @@ int32_t check_callback(void *arg, int32_t is_symbol, int32_t number, int32_t nar
   }
   if (is_symbol) return 0;
   const int32_t find = w.check_class == CMO_CHECK_RECORD_INDEXES ? 0 : 1;
-  if (w.check_class == CMO_CHECK_LOAN_FORMULA_REFS && nargs >= 1 &&
-      barred_attribute(w, number, nargs, args))
+  if ((w.check_class == CMO_CHECK_LOAN_FORMULA_REFS ||
+       w.check_class == CMO_CHECK_POOL_SYMBOLS) &&
+      nargs >= 1 && barred_attribute(w, number, nargs, args))
     return find;
   if (number == names.fcnno_index) return w.check_class == CMO_CHECK_USES_INDEX ? 1 : 0;
   if (number == names.fcnno_symvar && nargs >= 1 && check_symvar(w, args[0])) return find;
@@ -154,7 +158,8 @@ const char *const *cm_poolsym_barred_names(cmop deal, int32_t which) {
 int32_t cm_symbl_check_in_expr(cmop deal, int32_t check_class, exprp expr) {
   if (!expr) return 0;
   if (check_class != CMO_CHECK_USES_INDEX && check_class != CMO_CHECK_RECORD_INDEXES &&
-      check_class != CMO_CHECK_LOAN_FORMULA_REFS && check_class != CMO_CHECK_SCENARIO_DEPENDENT) {
+      check_class != CMO_CHECK_LOAN_FORMULA_REFS && check_class != CMO_CHECK_POOL_SYMBOLS &&
+      check_class != CMO_CHECK_SCENARIO_DEPENDENT) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CHECK_CLASS_NOT_SUPPORTED, check_class);
     return 0;
   }

@@ -15,6 +15,7 @@
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rating_agencies.h"
+#include "deal/items/symvar_table.h"
 #include "parser/define/define_fixture.h"
 #include "parser/define/define_inline.h"
 #include "parser/define/define_kinds.h"
@@ -30,6 +31,12 @@ constexpr int32_t kExtended = CMO_ERRCHK_EXTENDED;
 constexpr int32_t kBelowExtended = CMO_ERRCHK_EXTENDED - 1;
 
 const cmo_define_fields &fields(const DefineDeal &d) { return d.deal.define; }
+
+double symvar_value(const DefineDeal &d, const char *name) {
+  cmo *deal = const_cast<cmo *>(&d.deal);
+  const symvar *e = cm_symvar_entry(deal, cm_symvar_lookup(deal, name));
+  return e ? e->sv_value : -1.0;
+}
 
 } // namespace
 
@@ -176,12 +183,14 @@ TEST(DefineDispatch, KindsTable) {
        "YES sets the deal's shift"},
       {"DEFINE POOL_TO_COLL_SHIFT YES\nDEFINE POOL_TO_COLL_SHIFT NO\n", kExtended, false, "",
        [](const DefineDeal &d) { return d.deal.run.pool_to_coll_shift == 0; }, "NO clears it"},
-      {"DEFINE TRANCHES \"A\"\n", kExtended, false, "DEFINE SYMVAR is not supported yet", none,
-       "a word that only begins with a kind is no kind: the symbol-variable slot"},
-      {"DEFINE CONSTANT #RATE = 5\n", kExtended, false, "DEFINE SYMVAR is not supported yet", none,
-       "a variable qualifier goes to the symbol-variable slot"},
-      {"DEFINE SYMVAR #RATE = 5\n", kExtended, false, "DEFINE SYMVAR is not supported yet", none,
-       "the kind itself"},
+      {"DEFINE TRANCHES \"A\"\n", kExtended, false, "Tranche S not defined yet.", none,
+       "a word that only begins with a kind is no kind: the symbol-variable handler, whose "
+       "TRANCHE clause matches by prefix"},
+      {"DEFINE CONSTANT #RATE = 5\n", kExtended, false, "",
+       [](const DefineDeal &d) { return symvar_value(d, "#RATE") == 5.0; },
+       "a variable qualifier goes to the symbol-variable handler"},
+      {"DEFINE SYMVAR #RATE = 5\n", kExtended, false, "",
+       [](const DefineDeal &d) { return symvar_value(d, "#RATE") == 5.0; }, "the kind itself"},
       {"DEFINE HEDGE \"H1\"\n", kExtended, false, "DEFINE HEDGE is not supported yet", none,
        "an unfilled slot names its kind"},
       {"DEFINE COMMON_ASSET_VALUES FACTOR 0.5\n", kExtended, false, "",

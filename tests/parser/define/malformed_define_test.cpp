@@ -26,6 +26,16 @@ const std::vector<std::string> kGoodRecords = {
     "DEFINE BUSINESS_CENTER LONNYC = LON & NYC\n",
     "DEFINE HEDGE \"H1\"\n",
     "DEFINE CONSTANT #R = 5\n",
+    "DEFINE #A = 2*3\nDEFINE DYNAMIC STICKY #D = #A + 1\nDEFINE UNDEF #A\n",
+    "DEFINE COLLAT INIT_VAL 5 MAX_3 OF 2; AT_PARSE_ONLY GROUP \"G1\" #M = 1\n",
+    "DEFINE COLLAT WT_BY 2, #W = 1\nDEFINE COLLAT STSUM #ST [ 1; 2; ] = 1\n",
+    "DEFINE STATIC LOANVAL CLUSTER SEPARATE #L = 1\nDEFINE COLLAT LOANVAL CLUSTER WAVG #LV = 1\n",
+    "DEFINE CONSTANT END_OF_PARSE #C = 2\nDEFINE EXPORT #E = FORMULA 1;\n",
+    "DEFINE IMPORT #I = #V(CHILD1)\n",
+    "DEFINE STANDARDIZE ASSET OCT_VAL GROUP \"G1\" FULL_NAME \"Oc\" DESCRIPTION \"d\" "
+    "EXPVALS [ \"a\" = 1; \"b\" = 2 ] RANGE \"r\" HARD MIN 0 RANGE SOFT MAX 9 ACTIVE_WHEN V1 > 0; "
+    "DATATYPE PERCENT PRECISION 2 CONSTANT #OC = 5\n",
+    "DEFINE STANDARDIZE ORIG_COLL_BAL CONSTANT #OB = 0\nDEFINE SYSTEMVAR #SV = 1\n",
 };
 
 const char kBytes[] = {'"', ' ', '=', '{', '}', '&', ',', '!', '\n', 'A', '9', '-', '\0', '\xff'};

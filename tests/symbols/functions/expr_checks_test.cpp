@@ -125,9 +125,31 @@ TEST_F(ExprChecks, ScenarioDependence) {
   free_expr_unlink(e);
 }
 
+// Class 4 finds a LOAN, POOL or ASSET call of any attribute, also through dynamic variables, and
+// keeps the attribute's name.
+TEST_F(ExprChecks, PoolSymbolUse) {
+  define("#LOANY", CMO_DEFVAR_DYNAMIC, "LOAN(\"CURBAL\") / 2");
+  define("#CALM", CMO_DEFVAR_DYNAMIC, "CURMONTH + 1");
+  struct Case {
+    const char *text;
+    const char *found; // NULL: nothing found
+  };
+  const Case cases[] = {
+      {"CURMONTH * 2", nullptr},
+      {"LOAN(\"CURBAL\") + 1", "CURBAL"},
+      {"#LOANY + 1", "CURBAL"},
+      {"#CALM + 1", nullptr},
+  };
+  for (const Case &c : cases) {
+    deal->syms.check_found_name = nullptr;
+    EXPECT_EQ(check(CMO_CHECK_POOL_SYMBOLS, c.text), c.found ? 1 : 0) << c.text;
+    EXPECT_STREQ(deal->syms.check_found_name, c.found) << c.text;
+  }
+}
+
 TEST_F(ExprChecks, ClassesNotBuiltYet) {
   exprp e = parse("CURMONTH");
-  for (int32_t cls : {4, 6}) {
+  for (int32_t cls : {6, 7}) {
     EXPECT_NE(d.run([&] { cm_symbl_check_in_expr(deal, cls, e); }), 0) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("check class")) << cls;
     EXPECT_THAT(d.msg(), HasSubstr("is not supported yet")) << cls;
