@@ -30,6 +30,7 @@
 #include "deal/items/oc_structures.h"
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/schedule_records.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -228,8 +229,9 @@ void stage_tranches(cmop deal, int32_t) {
   cmo_free_loandata_table(deal);
 }
 
-// 18 to 21: schedules, scripts, INSTRUCT records and class trees: not built yet.
-void stage_schedules(cmop, int32_t) {}
+// 18. Schedules: the records with their names and values. 19 to 21: scripts, INSTRUCT records
+// and class trees: not built yet.
+void stage_schedules(cmop deal, int32_t) { cm_free_schedules(deal); }
 void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
