@@ -24,5 +24,6 @@ struct cmo_exchange {
   std::vector<int32_t> xd_vleft;
   std::vector<double> xd_vleft_share;
   int32_t xd_wrapped = 0; // WRAPPED: 0 NONE, 1 INT, 2 PRINC, 3 CF
+  int32_t xd_date = 0;    // MATURDATE or REFI date, yyyymmdd; 0 when not given
   OCMO *xd_ocmop = nullptr; // the deal's public handle
 };
