@@ -42,6 +42,7 @@
 #include "parser/define/define_index.h"
 #include "parser/define/define_varnames.h"
 #include "parser/define/define_rate_curve.h"
+#include "parser/define/index_determination_day.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -205,6 +206,7 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_INDEX] = &cm_pars_index_define;
   s.define[CMO_DK_VARNAMES] = &cm_pars_define_varnames;
   s.define[CMO_DK_RATE_CURVE] = &cm_pars_define_rate_curve;
+  s.define[CMO_DK_INDEX_DETERMINATION_DAY] = &cm_pars_define_index_determination_day;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;
