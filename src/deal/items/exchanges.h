@@ -16,9 +16,9 @@ struct cmo_exchange {
   cmo_exchange *xd_next = nullptr;
   int32_t xd_kind = 0; // 0 none, 1 MACR ... 10 UNCAPPING (the COMBINE_CLASSES types), 11 REFI
   // The tranche numbers of the two sides with their shares (parallel vectors): the right-hand
-  // tranches (the first list, given in the exchange) and the left-hand tranches (the second
-  // list, received for them). For a COMBINE_CLASSES class the right-hand side holds the tranches
-  // of the classes it combines and the left-hand side its own.
+  // tranches (after "=" of a DEFINE EXCHANGE record, received for the others) and the
+  // left-hand tranches (before "="). For a COMBINE_CLASSES class the right-hand side holds the
+  // tranches of the classes it combines and the left-hand side its own.
   std::vector<int32_t> xd_vright;
   std::vector<double> xd_vright_share;
   std::vector<int32_t> xd_vleft;

@@ -19,6 +19,7 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
+#include "deal/items/exchange_list.h"
 #include "deal/items/expenses.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
@@ -236,7 +237,8 @@ void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables and classes.
+// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
+// the exchange records.
 void stage_deal_sections(cmop deal, int32_t) {
   cm_free_collat_transact_sets(deal); // before the pools: its entries refer to them
   cm_free_collat_pools(deal);
@@ -244,6 +246,7 @@ void stage_deal_sections(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
   cm_free_classes(deal, &deal->items.cmo_classp_list);
+  cm_free_exchange_list(deal);
   cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
   cm_free_irrs(deal);
