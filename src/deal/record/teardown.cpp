@@ -282,13 +282,14 @@ void stage_files_and_handle(cmop deal, int32_t) {
   deal->isr_filename.clear();
 }
 
-// 30. Remaining parts: the collateral-sum vector and the index table with its sub-series. The Treasury curve belongs
-// to the environment's rate-curve list.
+// 30. Remaining parts: the collateral-sum vector, the index table with its sub-series and the
+// deal-name alias. The Treasury curve belongs to the environment's rate-curve list.
 void stage_remaining_parts(cmop deal, int32_t) {
   if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
   cmo_release(deal, deal->collat_sum);
   cm_free_cmo_vindex_info(deal);
   deal->treas_curve = nullptr;
+  cmo_release(deal, deal->run.alias_dealname);
 }
 
 // 31. Currency data: the deal's lists of exchange rates from its files, and the run copies of

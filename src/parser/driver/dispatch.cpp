@@ -44,6 +44,8 @@
 #include "parser/define/define_rate_curve.h"
 #include "parser/define/index_determination_day.h"
 #include "parser/define/define_exchange.h"
+#include "parser/define/define_alias.h"
+#include "parser/define/define_dealref.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -209,6 +211,8 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_RATE_CURVE] = &cm_pars_define_rate_curve;
   s.define[CMO_DK_INDEX_DETERMINATION_DAY] = &cm_pars_define_index_determination_day;
   s.define[CMO_DK_EXCHANGE] = &cm_pars_exchange_define;
+  s.define[CMO_DK_ALIAS] = &cm_pars_alias_define;
+  s.define[CMO_DK_DEALREF] = &cm_pars_dealref_define;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;
