@@ -197,7 +197,16 @@ cmo_macro *cm_get_macro_by_name(cmop deal, const char *name, int create) {
   return m;
 }
 
-void cmo_setup_macro(cmop deal, cmo_macro *mac, int32_t nargs, int32_t kind, int32_t, int32_t) {
+void cmo_setup_macro(cmop deal, cmo_macro *mac, int32_t nargs, int32_t kind, char *full_name,
+                     char *description) {
+  if (full_name) {
+    orvexsys_free(mac->full_name, 0, &deal->ctx);
+    mac->full_name = full_name;
+  }
+  if (description) {
+    orvexsys_free(mac->description, 0, &deal->ctx);
+    mac->description = description;
+  }
   orvexsys_free(mac->args, 0, &deal->ctx);
   mac->args = nargs > 0 ? static_cast<cmo_macro **>(orvexsys_sizemalloc_exact(
                               (nargs + 1) * static_cast<int32_t>(sizeof(cmo_macro *)),
@@ -517,6 +526,12 @@ void cm_set_macro_contents(cmop deal, cmo_macro *mac, int32_t n, const char *con
   for (int32_t i = 0; i < n; ++i)
     mac->content.lines[i] = copy_text(deal, lines[i], std::strlen(lines[i]));
   mac->content.nlines = n;
+}
+
+void cm_set_macro_contents_from_ccp(cmop deal, cmo_macro *mac, cmo_content *block) {
+  cm_free_cmo_content(deal, &mac->content);
+  mac->content = *block;
+  *block = cmo_content{};
 }
 
 namespace {

@@ -23,9 +23,11 @@ extern const char *const CMO_LIBRARY_VERSION;
 // raises "Macro %s already declared" (code 12).
 cmo_macro *cm_get_macro_by_name(cmop deal, const char *name, int create);
 
-// Sets the macro's argument count (allocating its argument slots) and kind.
-void cmo_setup_macro(cmop deal, cmo_macro *mac, int32_t nargs, int32_t kind, int32_t zero1,
-                     int32_t zero2);
+// Sets the macro's argument count (allocating its argument slots) and kind. A full name or
+// description given (owned strings of the deal) replaces the macro's and is taken over; NULL
+// keeps the macro's own.
+void cmo_setup_macro(cmop deal, cmo_macro *mac, int32_t nargs, int32_t kind, char *full_name,
+                     char *description);
 
 // Expands the references in text (the record buffer, room for rec_maxlen characters) in place.
 // With arg_ctx only argument references of that macro are expanded. Returns 1 when the text
@@ -63,6 +65,8 @@ void cm_free_cmo_content(cmop deal, cmo_content *content);
 void cm_free_macro_list(cmop deal);
 // Frees the macro-content stack.
 void cm_free_cmo_pars_block_macro_stack(cmop deal);
+// Moves the content block into the macro (its old content released) and empties the block.
+void cm_set_macro_contents_from_ccp(cmop deal, cmo_macro *mac, cmo_content *block);
 // Frees the old content and stores n owned copies of the lines.
 void cm_set_macro_contents(cmop deal, cmo_macro *mac, int32_t n, const char *const *lines);
 

@@ -20,18 +20,28 @@ bool column_increases(const double *x, int32_t n) {
   return n < 2 || x[n - 2] <= x[n - 1];
 }
 
-void free_table(cmop deal, cmo_table *&t) {
-  for (int32_t c = 0; c < t->tbl_ncols; ++c) {
-    if (t->tbl_colnames) cmo_release(deal, t->tbl_colnames[c]);
-    if (t->tbl_numcols) cmo_release(deal, t->tbl_numcols[c]);
-  }
-  cmo_release(deal, t->tbl_colnames);
-  cmo_release(deal, t->tbl_numcols);
-  cmo_release(deal, t->tbl_name);
-  cmo_free_record(deal, t);
+void free_text_column(cmop deal, char **&texts, int32_t nrows) {
+  if (!texts) return;
+  for (int32_t i = 0; i < nrows; ++i) cmo_release(deal, texts[i]);
+  cmo_release(deal, texts);
 }
 
 } // namespace
+
+void cm_free_table(cmop deal, cmo_table **slot) {
+  cmo_table *t = slot ? *slot : nullptr;
+  if (!t) return;
+  for (int32_t c = 0; c < t->tbl_ncols; ++c) {
+    if (t->tbl_colnames) cmo_release(deal, t->tbl_colnames[c]);
+    if (t->tbl_numcols) cmo_release(deal, t->tbl_numcols[c]);
+    if (t->tbl_textcols) free_text_column(deal, t->tbl_textcols[c], t->tbl_nrows);
+  }
+  cmo_release(deal, t->tbl_colnames);
+  cmo_release(deal, t->tbl_numcols);
+  cmo_release(deal, t->tbl_textcols);
+  cmo_release(deal, t->tbl_name);
+  cmo_free_record(deal, *slot);
+}
 
 int32_t cm_tblname_to_tblno(cmop deal, const char *name) {
   const cmo_item_records &r = deal->items.records;
@@ -47,29 +57,26 @@ int32_t cm_colname_to_colno(cmop, const cmo_table *table, const char *name) {
   return -1;
 }
 
-cmo_table *cm_add_table(cmop deal, const char *name, const char *const *colnames, int32_t ncols,
-                        const double *rows, int32_t nrows) {
+cmo_table *cm_append_table(cmop deal, const char *name, int32_t strat) {
   cmo_item_records &r = deal->items.records;
-  cmo_table **grown = cmo_alloc_vector<cmo_table *>(deal, r.n_tables + 1);
-  uint8_t *checked = cmo_alloc_vector<uint8_t>(deal, r.n_tables + 1);
   cmo_table *t = cmo_alloc_record<cmo_table>(deal);
-  if (!grown || !checked || !t) {
-    cmo_release(deal, grown);
-    cmo_release(deal, checked);
+  if (!t) return nullptr;
+  int32_t n = r.n_tables;
+  if (!cmo_append_vect(deal, r.tables_checked, n, uint8_t{0}, CMO_TABLES_START_SIZE) ||
+      !cmo_append_vect(deal, r.tables, r.n_tables, t, CMO_TABLES_START_SIZE)) {
     cmo_free_record(deal, t);
     return nullptr;
   }
-  if (r.n_tables) {
-    std::memcpy(grown, r.tables, sizeof(cmo_table *) * static_cast<size_t>(r.n_tables));
-    std::memcpy(checked, r.tables_checked, static_cast<size_t>(r.n_tables));
-  }
-  cmo_release(deal, r.tables);
-  cmo_release(deal, r.tables_checked);
-  r.tables = grown;
-  r.tables_checked = checked;
-  t->tbl_index = r.n_tables;
-  r.tables[r.n_tables++] = t;
-  t->tbl_name = orvexsys_cpymalloc(name, &deal->ctx);
+  t->tbl_index = r.n_tables - 1;
+  t->tbl_name = cmo_copy_text(deal, name);
+  t->tbl_strat = strat;
+  return t;
+}
+
+cmo_table *cm_add_table(cmop deal, const char *name, const char *const *colnames, int32_t ncols,
+                        const double *rows, int32_t nrows) {
+  cmo_table *t = cm_append_table(deal, name, 0);
+  if (!t) return nullptr;
   t->tbl_colnames = cmo_alloc_vector<char *>(deal, ncols);
   t->tbl_numcols = cmo_alloc_vector<double *>(deal, ncols);
   if (!t->tbl_colnames || !t->tbl_numcols) return t;
@@ -99,9 +106,11 @@ void validate_monotone_tbl_col(cmop deal, cmo_table *table, int32_t col) {
 
 void cm_free_tables(cmop deal) {
   cmo_item_records &r = deal->items.records;
-  for (int32_t i = 0; i < r.n_tables; ++i) free_table(deal, r.tables[i]);
-  cmo_release(deal, r.tables);
-  cmo_release(deal, r.tables_checked);
+  for (int32_t i = 0; i < r.n_tables; ++i) cm_free_table(deal, &r.tables[i]);
+  r.tables = static_cast<cmo_table **>(orvexsys_extend_vect(
+      r.tables, r.n_tables, -1, sizeof(cmo_table *), CMO_TABLES_START_SIZE, &deal->ctx, nullptr));
+  r.tables_checked = static_cast<uint8_t *>(orvexsys_extend_vect(
+      r.tables_checked, r.n_tables, -1, 1, CMO_TABLES_START_SIZE, &deal->ctx, nullptr));
   r.n_tables = 0;
   r.cur_table = nullptr;
 }

@@ -36,6 +36,11 @@ struct cmo_dealref {
   pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
   cmo *dr_child = nullptr;             // the parsed child deal (not owned: the deal tree holds it)
   cmo *dr_kept_child = nullptr;        // a worker copy after its move to the worker-copy list
+  // Options of a DEFINE DEALREF record.
+  uint8_t dr_make_collat_tr = 0;       // MAKE_COLLAT_TR
+  uint8_t dr_cdp_use_actfactor = 0;    // CDP_USE_ACTFACTOR
+  uint8_t dr_use_pricing_settings = 0; // USE_PRICING_SETTINGS
+  int32_t dr_cdp_date = 0;             // CDP_DATE, yyyymmdd; 0 when not given
 };
 
 // Finds or adds the record of the child deal `name` and adds the tranche name (when given and

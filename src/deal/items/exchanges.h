@@ -16,13 +16,14 @@ struct cmo_exchange {
   cmo_exchange *xd_next = nullptr;
   int32_t xd_kind = 0; // 0 none, 1 MACR ... 10 UNCAPPING (the COMBINE_CLASSES types), 11 REFI
   // The tranche numbers of the two sides with their shares (parallel vectors): the right-hand
-  // tranches (the first list, given in the exchange) and the left-hand tranches (the second
-  // list, received for them). For a COMBINE_CLASSES class the right-hand side holds the tranches
-  // of the classes it combines and the left-hand side its own.
+  // tranches (after "=" of a DEFINE EXCHANGE record, received for the others) and the
+  // left-hand tranches (before "="). For a COMBINE_CLASSES class the right-hand side holds the
+  // tranches of the classes it combines and the left-hand side its own.
   std::vector<int32_t> xd_vright;
   std::vector<double> xd_vright_share;
   std::vector<int32_t> xd_vleft;
   std::vector<double> xd_vleft_share;
   int32_t xd_wrapped = 0; // WRAPPED: 0 NONE, 1 INT, 2 PRINC, 3 CF
+  int32_t xd_date = 0;    // MATURDATE or REFI date, yyyymmdd; 0 when not given
   OCMO *xd_ocmop = nullptr; // the deal's public handle
 };

@@ -25,10 +25,14 @@ struct cmo_index_vector {
   uint8_t iv_proxy_ok = 0;      // the entry's proxy may serve although the vector exists
 };
 
-// A proxy of an index: another index (CMO_PROXY_NO_INDEX: none) plus a spread.
+// A proxy of an index: another index (CMO_PROXY_NO_INDEX: none, the spread is a fixed rate)
+// plus a spread, and the copy of both as DEFINE INDEX gave them, which later overrides can be
+// undone against.
 struct cmo_index_proxy {
   int32_t ixp_index = CMO_PROXY_NO_INDEX;
   double ixp_spread = 0.0;
+  int32_t ixp_saved_index = CMO_PROXY_NO_INDEX;
+  double ixp_saved_spread = 0.0;
 };
 
 struct cmo_index_fcast_fields {

@@ -20,6 +20,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/items/stdvar_lists.h"
+#include "deal/items/exchange_list.h"
 #include "deal/items/expenses.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
@@ -31,6 +32,7 @@
 #include "deal/items/oc_structures.h"
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/schedule_records.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -229,13 +231,15 @@ void stage_tranches(cmop deal, int32_t) {
   cmo_free_loandata_table(deal);
 }
 
-// 18 to 21: schedules, scripts, INSTRUCT records and class trees: not built yet.
-void stage_schedules(cmop, int32_t) {}
+// 18. Schedules: the records with their names and values. 19 to 21: scripts, INSTRUCT records
+// and class trees: not built yet.
+void stage_schedules(cmop deal, int32_t) { cm_free_schedules(deal); }
 void stage_scripts(cmop, int32_t) {}
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables and classes.
+// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
+// the exchange records.
 void stage_deal_sections(cmop deal, int32_t) {
   cm_free_collat_transact_sets(deal); // before the pools: its entries refer to them
   cm_free_collat_pools(deal);
@@ -243,6 +247,7 @@ void stage_deal_sections(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->symvar_names, &deal->ctx);
   cmo_definevars_free(deal);
   cm_free_classes(deal, &deal->items.cmo_classp_list);
+  cm_free_exchange_list(deal);
   cmo_abs_summary_info_free(deal);
   cm_free_item_records(deal);
   cm_free_irrs(deal);
@@ -278,13 +283,14 @@ void stage_files_and_handle(cmop deal, int32_t) {
   deal->isr_filename.clear();
 }
 
-// 30. Remaining parts: the collateral-sum vector and the index table with its sub-series. The Treasury curve belongs
-// to the environment's rate-curve list.
+// 30. Remaining parts: the collateral-sum vector, the index table with its sub-series and the
+// deal-name alias. The Treasury curve belongs to the environment's rate-curve list.
 void stage_remaining_parts(cmop deal, int32_t) {
   if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
   cmo_release(deal, deal->collat_sum);
   cm_free_cmo_vindex_info(deal);
   deal->treas_curve = nullptr;
+  cmo_release(deal, deal->run.alias_dealname);
 }
 
 // 31. Currency data: the deal's lists of exchange rates from its files, and the run copies of

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "deal/record/deal.h"
 #include "deal/record/deal_vectors.h"
+#include "util/business_days.h"
 
 constexpr int32_t OCMO_MAX_INDEXSUBNAME_CHARS = 29;
 constexpr int32_t CMO_NO_PROXY = -999;
@@ -39,6 +41,12 @@ struct cmihist {
   int32_t cmihist_idxfile_col;
   int32_t cmihist_no;
   uint8_t cmihist_needs_hist;
+  // DEFINE INDEX_DETERMINATION_DAY: the sub-series is fixed on a day of the month, moved by its
+  // business-day convention; the look-back convention beside it.
+  uint8_t cmihist_determ_flag;
+  uint8_t cmihist_determ_day;
+  std::unique_ptr<businessday> cmihist_determ_bd;
+  std::unique_ptr<businessday> cmihist_lookback_bd;
 };
 
 // A named forecast: the forecast head (the interface layer's), the link and the name.

@@ -108,7 +108,7 @@ const drive_step kSteps[] = {
 void register_vercomp(cmop deal) {
   if (deal->closing_sched_case == 6 || deal->closing_sched_case == 7) return;
   cmo_macro *mac = cm_get_macro_by_name(deal, "#VERCOMP", 1);
-  cmo_setup_macro(deal, mac, 3, CMO_MACRO_VERCOMP, 0, 0);
+  cmo_setup_macro(deal, mac, 3, CMO_MACRO_VERCOMP, nullptr, nullptr);
 }
 
 void raise_fatal(cmop deal, const char *msg) {

@@ -37,6 +37,16 @@
 #include "parser/define/collat_groups.h"
 #include "parser/define/define_dispatch.h"
 #include "parser/define/symvar_define.h"
+#include "parser/define/name_declarations.h"
+#include "parser/define/define_table.h"
+#include "parser/define/define_macro.h"
+#include "parser/define/define_index.h"
+#include "parser/define/define_varnames.h"
+#include "parser/define/define_rate_curve.h"
+#include "parser/define/index_determination_day.h"
+#include "parser/define/define_exchange.h"
+#include "parser/define/define_alias.h"
+#include "parser/define/define_dealref.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
@@ -189,6 +199,22 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_SETTINGS] = &cm_pars_define_settings;
   s.define[CMO_DK_WTR_LEDGER] = &cm_pars_define_wtr_ledger;
   s.define[CMO_DK_SYMVAR] = &cm_pars_symvar_define;
+  s.define[CMO_DK_TRANCHE] = &cm_pars_define_tranche;
+  s.define[CMO_DK_CLASS] = &cm_pars_define_classname;
+  s.define[CMO_DK_TRIGGER] = &cm_pars_define_trigger;
+  s.define[CMO_DK_CREDIT_ENHANCEMENT] = &cm_pars_define_ece;
+  s.define[CMO_DK_OPTIONAL_REDEMPTION] = &cm_pars_define_optr;
+  s.define[CMO_DK_SCHEDULE] = &cm_pars_define_schedule;
+  s.define[CMO_DK_EXPENSE] = &cm_pars_define_expname;
+  s.define[CMO_DK_TABLE] = &cm_pars_define_table;
+  s.define[CMO_DK_MACRO] = &cm_pars_define_macro;
+  s.define[CMO_DK_INDEX] = &cm_pars_index_define;
+  s.define[CMO_DK_VARNAMES] = &cm_pars_define_varnames;
+  s.define[CMO_DK_RATE_CURVE] = &cm_pars_define_rate_curve;
+  s.define[CMO_DK_INDEX_DETERMINATION_DAY] = &cm_pars_define_index_determination_day;
+  s.define[CMO_DK_EXCHANGE] = &cm_pars_exchange_define;
+  s.define[CMO_DK_ALIAS] = &cm_pars_alias_define;
+  s.define[CMO_DK_DEALREF] = &cm_pars_dealref_define;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

@@ -111,7 +111,7 @@ void cm_start_internal_string_parsing(cmop deal, cmo_intstr_state **handle, cons
   deal->macro_list = nullptr;
   if (deal->closing_sched_case != 6 && deal->closing_sched_case != 7) {
     cmo_macro *vercomp = cm_get_macro_by_name(deal, "#VERCOMP", 1);
-    cmo_setup_macro(deal, vercomp, kVercompArgs, CMO_MACRO_VERCOMP, 0, 0);
+    cmo_setup_macro(deal, vercomp, kVercompArgs, CMO_MACRO_VERCOMP, nullptr, nullptr);
     cm_set_macro_contents(deal, vercomp, 0, nullptr);
   }
   s->rec_upcase = deal->rec_upcase;

@@ -22,7 +22,7 @@ using Records = std::vector<std::string>;
 cmo_macro *define(ReaderDeal &r, const char *name, std::vector<const char *> lines,
                   int32_t nargs = 0, int32_t kind = CMO_MACRO_NORMAL) {
   cmo_macro *m = cm_get_macro_by_name(&r.deal, name, 1);
-  cmo_setup_macro(&r.deal, m, nargs, kind, 0, 0);
+  cmo_setup_macro(&r.deal, m, nargs, kind, nullptr, nullptr);
   cm_set_macro_contents(&r.deal, m, static_cast<int32_t>(lines.size()), lines.data());
   return m;
 }

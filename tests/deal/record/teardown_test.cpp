@@ -146,7 +146,7 @@ void fill_reader_state(cmop deal, const std::string &include) {
   for (const char *name : {"#FIRST", "#SECOND"}) {
     cmo_macro *mac = cm_get_macro_by_name(deal, name, 1);
     ASSERT_NE(mac, nullptr);
-    cmo_setup_macro(deal, mac, 1, CMO_MACRO_BLOCK, 0, 0);
+    cmo_setup_macro(deal, mac, 1, CMO_MACRO_BLOCK, nullptr, nullptr);
     cm_set_macro_contents(deal, mac, 2, lines);
   }
   auto *entry = static_cast<cmo_block_macro *>(

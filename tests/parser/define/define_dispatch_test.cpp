@@ -198,7 +198,7 @@ TEST(DefineDispatch, KindsTable) {
          return d.deal.coll.common_asset_pip && d.deal.coll.common_asset_pip->pi_factor == 0.5;
        },
        "the common asset template"},
-      {"DEFINE EXCHANGE \"X\"\n", kExtended, false, "DEFINE EXCHANGE is not supported yet",
+      {"DEFINE EXCHANGE \"NOSUCH\"\n", kExtended, false, "NOSUCH",
        [](const DefineDeal &d) { return fields(d).exchange_defined == 1; },
        "the flag is set before the handler"},
       {"DEFINE PROSPECTUS_GROUPS \"G1\"\n", kExtended, false, "",

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/exchange_list.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/items/loandata_requests.h"
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
@@ -42,6 +44,8 @@ struct DefineDeal : RuleDeal {
     deal.drive_slots = nullptr;
     cm_free_common_asset_values(&deal); // the COMMON_ASSET_VALUES template
     cmo_free_loandata_table(&deal); // what ASSET_RATING_INFO registered
+    cm_free_exchange_list(&deal);   // what EXCHANGE records made
+    cmo_release(&deal, deal.run.alias_dealname); // what an ALIAS record kept
     Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
   }
 };

@@ -60,7 +60,7 @@ void define_macros(ReaderDeal &r) {
   auto define = [&](const char *name, std::vector<const char *> lines, int32_t nargs,
                     int32_t kind) {
     cmo_macro *m = cm_get_macro_by_name(&r.deal, name, 1);
-    cmo_setup_macro(&r.deal, m, nargs, kind, 0, 0);
+    cmo_setup_macro(&r.deal, m, nargs, kind, nullptr, nullptr);
     cm_set_macro_contents(&r.deal, m, static_cast<int32_t>(lines.size()), lines.data());
   };
   define("#M", {"expanded text {#N}"}, 0, CMO_MACRO_NORMAL);
