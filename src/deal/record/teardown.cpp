@@ -539,6 +539,7 @@ void cm_free_group(cmop deal, group **slot) {
     cmo_release(deal, g->gp_vxrs);
   }
   cm_free_oc_struct(deal, &g->g_oc);
+  cmo_free_blkp(deal, &g->gp_collat_pseudo_blkp);
   cmo_release(deal, g->gp_vsubgroups);
   cmo_release(deal, g->gp_vsubsetgroups);
   cmo_release(deal, g->gp_vparents);
@@ -743,6 +744,10 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   while (trblk *link = t->t_blocks) {
     t->t_blocks = link->next;
     cmo_release(deal, link);
+  }
+  while (cmo_combo_comp *comp = t->t_combo_comps) {
+    t->t_combo_comps = comp->next;
+    cmo_free_record(deal, comp);
   }
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);
