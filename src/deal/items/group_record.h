@@ -97,6 +97,8 @@ struct group {
   struct block *gp_collat_pseudo_blkp = nullptr;
   std::string deal_data_child_name;   // DEAL_DATA_FROM_CHILD: the child deal; group 0 deal-wide
   uint8_t gp_xrsfrac_check = 0;       // XRSFRAC check mode: 0 not set, 1 checked, 2 NO_CHECK
+  int32_t shiftint_sched = 0;         // number of its shifting-interest schedule; 0 none
+  int32_t shiftr_sched = 0;           // number of its shifting-interest reduction schedule
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // EXCESS: how the group's excess interest is figured.
   uint8_t gp_excessint_method = 0;    // index in the excess-interest method list
