@@ -1,0 +1,26 @@
+// The readers the DEFINE kinds share (see parser/define/define_names.h).
+#include "parser/define/define_names.h"
+
+#include "deal/items/lookups.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/lexer/item_names.h"
+#include "parser/lexer/parse_cursor.h"
+
+std::string cm_pars_define_item_name(cmop deal) {
+  cmo_itemname field;
+  pars_skip_blanks(deal);
+  cm_pars_Xtrname(deal, &field);
+  std::string name = cm_longname(&field);
+  cmo_free_embed_longname(deal, &field);
+  return name;
+}
+
+classp cm_pars_define_class(cmop deal, std::string &name) {
+  name = cm_pars_define_item_name(deal);
+  return get_class_classp_choice(deal, name.c_str());
+}
+
+exprp cm_pars_define_formula(cmop deal) {
+  pars_skip_blanks(deal);
+  return cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 0);
+}
