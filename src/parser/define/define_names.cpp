@@ -10,9 +10,8 @@ std::string cm_pars_define_item_name(cmop deal) {
   cmo_itemname field;
   pars_skip_blanks(deal);
   cm_pars_Xtrname(deal, &field);
-  std::string name = cm_longname(&field);
-  cmo_free_embed_longname(deal, &field);
-  return name;
+  // The field shares the long copy of the deal's scratch name, which the deal releases.
+  return cm_longname(&field);
 }
 
 classp cm_pars_define_class(cmop deal, std::string &name) {

@@ -16,12 +16,13 @@ const char CMO_MSG_HEDGE_TRAILING[] = "Unexpected info after define HEDGE statem
 namespace {
 
 // One quoted hedge name: added unless the deal has it (a SERIOUS-level report). The hedge list
-// holds full names, as the hedge section keeps them.
-void declare_one(cmop deal) {
+// holds full names, as the hedge section keeps them. False when the quote is missing (and the
+// error came back).
+bool declare_one(cmop deal) {
   pars_skip_blanks(deal);
   if (!pars_peek_char(deal, '"')) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_HEDGE_QUOTE_EXPECTED);
-    return;
+    return false;
   }
   const std::string name = cm_pars_define_item_name(deal);
   if (!cm_hedge_namep(deal, name.c_str())) {
@@ -29,15 +30,14 @@ void declare_one(cmop deal) {
   } else if (cm_errchk_applies(deal, CMO_ERRCHK_SERIOUS)) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_HEDGE_TWICE, name.c_str());
   }
+  return true;
 }
 
 } // namespace
 
 void cm_pars_define_hedge(cmop deal) {
   do {
-    const char *before = deal->rec_cursor;
-    declare_one(deal);
-    if (deal->rec_cursor == before) return; // the quote error came back
+    if (!declare_one(deal)) return;
     pars_skip_blanks(deal);
   } while (pars_block_separator(deal));
   // A comment counts as left-over text here too.

@@ -1,6 +1,7 @@
 // DEFINE OC_STRUCTURE (see parser/define/oc_structure_define.h).
 #include "parser/define/oc_structure_define.h"
 
+#include <cstring>
 #include <string>
 
 #include "deal/errors/graded_errors.h"
@@ -212,11 +213,18 @@ bool pars_oc_keyword(cmop deal, cmo_oc_struct &oc, bool &listed) {
   }
 }
 
+// The optional group reference; a record that goes on with a keyword has none (the reference
+// reader would take the CLASS that begins CLASS_LIST for its CLASS form).
+int32_t pars_oc_group(cmop deal) {
+  pars_skip_blanks(deal);
+  if (std::strncmp(deal->rec_cursor, "CLASS_", 6) == 0) return 0;
+  return cm_pars_maybe_group(deal);
+}
+
 } // namespace
 
 void cm_pars_define_oc_struct(cmop deal) {
-  pars_skip_blanks(deal);
-  const int32_t no = cm_pars_maybe_group(deal);
+  const int32_t no = pars_oc_group(deal);
   group *g = cm_resolve_groupno(deal, no);
   if (!g) return;
   if (g->g_oc) {

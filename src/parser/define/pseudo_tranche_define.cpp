@@ -254,17 +254,13 @@ void define_combo(cmop deal) {
   cm_pars_Xtrname(deal, &field);
   const std::string name = cm_longname(&field);
   if (cm_find_tranche_named(deal, name.c_str())) {
-    cmo_free_embed_longname(deal, &field);
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PT_COMBO_EXISTS, name.c_str());
     return;
   }
   trp combo = cm_make_pseudo_tranche(deal);
-  if (!combo) {
-    cmo_free_embed_longname(deal, &field);
-    return;
-  }
+  if (!combo) return;
+  // The field shares the deal's scratch long name; the tranche gets a copy of its own.
   cm_trname_cpy(deal, &combo->t_name, &field, 1);
-  cmo_free_embed_longname(deal, &field);
   combo->t_kind = CMO_TK_COMBO;
   combo->t_kind2 = CMO_TK2_COMBO;
   pars_skip_blanks(deal);

@@ -270,14 +270,14 @@ TEST(DefineDispatch, TakenErrorsLeaveTheRecordSafe) {
   TakingTrap trap(&d.deal);
   ASSERT_EQ(d.dispatch("DEFINE FEATURE_REQUIRED \"NOPE\"\n"
                        "DEFINE OBSOLETE_GROUP_NAMES \"G1\", \"OLD\"\n"
-                       "DEFINE HEDGE \"H1\" LEGS 2\n"
+                       "DEFINE HEDGE H1\n"
                        "DEFINE IDXFILE 7\n"
                        "DEFINE TR_INDEXDEPS_ALL\n"),
             0)
       << d.msg();
   EXPECT_TRUE(trap.took("is not a valid keyword for DEFINE FEATURE_REQUIRED"));
   EXPECT_TRUE(trap.took("Obsolete group name \"G1\" already in use"));
-  EXPECT_TRUE(trap.took("Unexpected info after define HEDGE statement - LEGS 2"));
+  EXPECT_TRUE(trap.took("HEDGE name with quote expected"));
   EXPECT_TRUE(trap.took("DEFINE IDXFILE expects quoted"));
   EXPECT_FALSE(fields(d).required_features);
   EXPECT_TRUE(d.deal.grp.cmo_obsolete_group_names.empty());
