@@ -30,6 +30,7 @@
 #include "deal/items/oc_structures.h"
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/schedules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -261,7 +262,7 @@ void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_class_vectors(deal);
   cm_free_credit_model(deal);
-  cmo_release(deal, deal->items.cmo_vschedules);
+  cm_free_schedules(deal);
 }
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}

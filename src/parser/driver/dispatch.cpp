@@ -41,6 +41,7 @@
 #include "parser/define/phase_define.h"
 #include "parser/define/prepay_define.h"
 #include "parser/define/pseudo_tranche_define.h"
+#include "parser/define/schedule_section.h"
 #include "parser/define/xrs_methods_define.h"
 #include "parser/define/business_centers.h"
 #include "parser/define/collat_groups.h"
@@ -191,6 +192,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
   s.record[CMO_RT_PAYMENT_RULES] = &cm_pars_payment_rules;
   s.record[CMO_RT_DEFINE] = &cm_pars_define_record;
+  s.record[CMO_RT_SCHEDULE] = &cm_pars_sched_record;
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
   s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;
