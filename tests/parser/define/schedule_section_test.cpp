@@ -158,9 +158,9 @@ TEST(ScheduleSection, RefusedSchedules) {
     EXPECT_NE(d.msg().find(k.message), std::string::npos) << k.records << ": " << d.msg();
   }
   SchedDeal d;
-  std::string many = "SCHEDULE 1\n";
-  for (int i = 0; i <= 1200; ++i) many += std::to_string(i) + " 1\n"; // periods 0 to 1200
-  EXPECT_NE(d.dispatch(many + "99\n"), 0);
+  std::string many = "SCHEDULE 1\nSPAN 19000115 21000115\n";
+  for (int i = 0; i <= 1200; ++i) many += "1\n";
+  EXPECT_NE(d.dispatch(many + "999\n"), 0);
   EXPECT_NE(d.msg().find("Schedule length exceeds maximum allowed."), std::string::npos)
       << d.msg();
 }
