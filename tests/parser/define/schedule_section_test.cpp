@@ -158,7 +158,7 @@ TEST(ScheduleSection, RefusedSchedules) {
     EXPECT_NE(d.msg().find(k.message), std::string::npos) << k.records << ": " << d.msg();
   }
   SchedDeal d;
-  std::string many = "SCHEDULE 1\nSPAN 19000115 21000115\n";
+  std::string many = "SCHEDULE 1\nSPAN 19800115 21000115\n";
   for (int i = 0; i <= 1200; ++i) many += "1\n";
   EXPECT_NE(d.dispatch(many + "999\n"), 0);
   EXPECT_NE(d.msg().find("Schedule length exceeds maximum allowed."), std::string::npos)
