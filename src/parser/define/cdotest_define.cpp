@@ -18,10 +18,7 @@
 const char CMO_MSG_CDOTEST_TWICE[] = "CDOTEST \"%s\" for group %d already defined";
 
 int cm_pars_define_cdotest(cmop deal) {
-  pars_skip_blanks(deal);
-  char *text = pars_string2(deal, '"');
-  const std::string name = text ? text : "";
-  cmo_release(deal, text);
+  const std::string name = cm_pars_define_quoted(deal);
   const int32_t code = cm_cdotest_name_code(deal, name.c_str());
   if (code < 0) return 0;
   pars_skip_blanks(deal);

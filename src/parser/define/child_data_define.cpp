@@ -8,6 +8,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/define/define_names.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "parser/sections/group_refs.h"
@@ -27,34 +28,20 @@ namespace {
 
 const char *dealname(cmop deal) { return deal->deal_name.c_str(); }
 
-// Raises the report at its level when the deal checks that level.
-template <typename... Args>
-void report(cmop deal, int32_t level, const char *fmt, Args... args) {
-  if (cm_errchk_applies(deal, level)) cm_graded_errdief(deal, level, fmt, args...);
-}
-
-std::string pars_child_name(cmop deal) {
-  pars_skip_blanks(deal);
-  char *text = pars_string2(deal, '"');
-  std::string name = text ? text : "";
-  cmo_release(deal, text);
-  return name;
-}
-
 void deal_wide(cmop deal, uint8_t &mode) {
   group *g0 = cm_resolve_groupno(deal, 0);
   if (!g0) return;
-  const std::string child = pars_child_name(deal);
+  const std::string child = cm_pars_define_quoted(deal);
   if (mode == CMO_DDFC_DEAL && !g0->deal_data_child_name.empty()) {
     const std::string old = g0->deal_data_child_name;
     g0->deal_data_child_name.clear();
-    report(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_DDFC_DUPLICATE, dealname(deal), old.c_str());
+    cm_define_report(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_DDFC_DUPLICATE, dealname(deal), old.c_str());
   }
   g0->deal_data_child_name = child;
   if (mode == CMO_DDFC_GROUPS || mode == CMO_DDFC_AUTO) {
     g0->deal_data_child_name.clear();
     mode = CMO_DDFC_DEAL;
-    report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_GROUPS, dealname(deal), child.c_str());
+    cm_define_report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_GROUPS, dealname(deal), child.c_str());
     return;
   }
   mode = CMO_DDFC_DEAL;
@@ -67,13 +54,13 @@ void per_group(cmop deal, uint8_t &mode) {
     if (g0 && !g0->deal_data_child_name.empty()) {
       const std::string old = g0->deal_data_child_name;
       g0->deal_data_child_name.clear();
-      report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_GROUPS, dealname(deal), old.c_str());
+      cm_define_report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_GROUPS, dealname(deal), old.c_str());
     }
   }
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "AUTO")) {
     if (mode == CMO_DDFC_GROUPS) {
-      report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_AUTO, dealname(deal));
+      cm_define_report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_AUTO, dealname(deal));
       return;
     }
     mode = CMO_DDFC_AUTO;
@@ -82,15 +69,15 @@ void per_group(cmop deal, uint8_t &mode) {
   const int32_t no = cm_pars_group(deal);
   group *g = cm_resolve_groupno(deal, no);
   if (!g) return;
-  const std::string child = pars_child_name(deal);
+  const std::string child = cm_pars_define_quoted(deal);
   const bool was_auto = mode == CMO_DDFC_AUTO;
   const bool duplicate = !g->deal_data_child_name.empty();
   mode = CMO_DDFC_GROUPS;
   g->deal_data_child_name = child;
   if (duplicate)
-    report(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_DDFC_GROUP_DUPLICATE, dealname(deal),
+    cm_define_report(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_DDFC_GROUP_DUPLICATE, dealname(deal),
            cm_entity_name(deal, CMO_ENTITY_GROUP, no).c_str());
-  if (was_auto) report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_AUTO, dealname(deal));
+  if (was_auto) cm_define_report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_WITH_AUTO, dealname(deal));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "parser/front/expr_prepare.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/quoted_strings.h"
+#include "deal/record/deal_alloc.h"
 
 std::string cm_pars_define_item_name(cmop deal) {
   cmo_itemname field;
@@ -22,4 +24,12 @@ classp cm_pars_define_class(cmop deal, std::string &name) {
 exprp cm_pars_define_formula(cmop deal) {
   pars_skip_blanks(deal);
   return cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 0);
+}
+
+std::string cm_pars_define_quoted(cmop deal) {
+  pars_skip_blanks(deal);
+  char *text = pars_string2(deal, '"');
+  std::string out = text ? text : "";
+  cmo_release(deal, text);
+  return out;
 }

@@ -67,18 +67,9 @@ const char *const oc_keyword_list[] = {
 // STEPDOWN_TEST modes by code (CMO_OC_SLIPPERY, CMO_OC_STICKY).
 const char *const oc_test_mode_list[] = {"SLIPPERY", "STICKY", nullptr};
 
-// The double-quoted name at the cursor.
-std::string pars_quoted(cmop deal) {
-  pars_skip_blanks(deal);
-  char *text = pars_string2(deal, '"');
-  std::string name = text ? text : "";
-  cmo_release(deal, text);
-  return name;
-}
-
 // The class of a quoted name; an unknown one is fatal (NULL when the error comes back).
 classp pars_oc_class(cmop deal, std::string &name) {
-  name = pars_quoted(deal);
+  name = cm_pars_define_quoted(deal);
   classp c = get_class_classp_choice(deal, name.c_str());
   if (!c) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_OC_UNKNOWN_CLASS, name.c_str());
   return c;
@@ -182,7 +173,7 @@ void pars_class_target(cmop deal, cmo_oc_struct &oc) {
 }
 
 void pars_stepup_trigger(cmop deal, cmo_oc_struct &oc) {
-  const std::string name = pars_quoted(deal);
+  const std::string name = cm_pars_define_quoted(deal);
   oc.oc_stepup_trigger = cm_trigname_p(deal, name.c_str());
   if (!oc.oc_stepup_trigger)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_OC_UNKNOWN_TRIGGER, name.c_str());

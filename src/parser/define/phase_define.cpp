@@ -69,10 +69,7 @@ void pars_transfer(cmop deal) {
 
 int32_t cm_pars_phase_name(cmop deal, int create) {
   cmo_phase_table &table = phase_table(deal);
-  pars_skip_blanks(deal);
-  char *text = pars_string2(deal, '"');
-  const std::string name = text ? text : "";
-  cmo_release(deal, text);
+  const std::string name = cm_pars_define_quoted(deal);
   for (const auto &p : table.phases)
     if (p->name == name) return p->index;
   const int32_t n = static_cast<int32_t>(table.phases.size());

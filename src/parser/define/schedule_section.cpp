@@ -14,6 +14,7 @@
 #include "deal/items/item_records.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/define/define_names.h"
 #include "parser/driver/deal_header_fields.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
@@ -90,11 +91,6 @@ const char *const sched_values_list[] = {"TEST", "OK", "UPDOWN", nullptr};
 // Variant marks after the number or name.
 enum : int32_t { kPricing, kSeasoned, kClosing };
 const char *const sched_variant_list[] = {"PRICING", "SEASONED", "CLOSING", nullptr};
-
-template <typename... Args>
-void report(cmop deal, int32_t level, const char *fmt, Args... args) {
-  if (cm_errchk_applies(deal, level)) cm_graded_errdief(deal, level, fmt, args...);
-}
 
 // Reads the next record; the end of the file inside a schedule is fatal (false then).
 bool next_record(cmop deal) {
@@ -174,7 +170,7 @@ void shifting_header(cmop deal, schedp s, bool reduction) {
   const int32_t old = slot;
   slot = s->s_no;
   if (old != 0 && old != s->s_no)
-    report(deal, CMO_ERRCHK_SERIOUS, reduction ? CMO_MSG_DEALSCHED_TWO_SHIFTR : CMO_MSG_DEALSCHED_TWO_SHIFTINT,
+    cm_define_report(deal, CMO_ERRCHK_SERIOUS, reduction ? CMO_MSG_DEALSCHED_TWO_SHIFTR : CMO_MSG_DEALSCHED_TWO_SHIFTINT,
            g->gp_no);
 }
 
@@ -255,11 +251,11 @@ int32_t to_pay_day(cmop deal, int32_t date) {
   const int32_t pay = cm_get_deal_paydd_date(deal, date);
   if (day == pay) return date;
   if (pay == 0) {
-    report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_NO_PAYDAY);
+    cm_define_report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_NO_PAYDAY);
     return date;
   }
   if (day < pay) {
-    report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_DD_BEFORE_PAY);
+    cm_define_report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_DD_BEFORE_PAY);
     return date;
   }
   return date - day + pay;
@@ -302,7 +298,7 @@ bool pars_entry_date(cmop deal, int32_t &date, bool &dated) {
 
 void add_entry(cmop deal, entries &e, int32_t date, double value) {
   if (!e.dates.empty() && date <= e.dates.back())
-    report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_ASCEND);
+    cm_define_report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_ASCEND);
   e.dates.push_back(date);
   e.values.push_back(value);
   if (value <= 0.0) ++e.zeros;
@@ -333,7 +329,7 @@ bool pars_entries(cmop deal, const span_info &span, entries &e) {
       check_periodic(e);
       if (e.interval < 0) {
         e.interval = before;
-        report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_PERIODIC);
+        cm_define_report(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_DEALSCHED_PERIODIC);
       }
     }
     if (!next_record(deal)) return false;
@@ -364,7 +360,7 @@ bool complete_span(cmop deal, const span_info &span, entries &e, const std::stri
 
 void store_entries(cmop deal, schedp s, entries &e, const std::string &name) {
   if (e.dates.empty()) {
-    report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DEALSCHED_NO_VALUES, name.c_str());
+    cm_define_report(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DEALSCHED_NO_VALUES, name.c_str());
     e.dates.assign(1, 0);
     e.values.assign(1, 0.0);
   } else if (s->s_type == CMO_SCHED_SHIFTINT || s->s_type == CMO_SCHED_SHIFTR) {
@@ -390,9 +386,7 @@ schedp cm_pars_sched(cmop deal, schedp prev) {
   schedp known = nullptr;
   int32_t number = 0;
   if (pars_peek_char(deal, '"')) {
-    char *text = pars_string2(deal, '"');
-    name = text ? text : "";
-    cmo_release(deal, text);
+    name = cm_pars_define_quoted(deal);
     known = named_schedule(deal, name);
     number = known ? known->s_no : deal->items.n_schedules + 1;
   } else {
@@ -406,7 +400,7 @@ schedp cm_pars_sched(cmop deal, schedp prev) {
     return prev;
   }
   if (known && known->s_values_kind != CMO_SCHED_DECLARED) {
-    report(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_DEALSCHED_TWICE, name.c_str());
+    cm_define_report(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_DEALSCHED_TWICE, name.c_str());
     known = nullptr;
     number = deal->items.n_schedules + 1;
   }
