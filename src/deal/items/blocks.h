@@ -324,6 +324,7 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   uint8_t blk_pseudo = 0;   // block of a pseudo tranche
   uint8_t blk_referenced = 0;
   uint8_t blk_collection = 0;
+  uint8_t blk_collat_pseudo = 0; // the collateral pseudo-tranche block of a group
   uint8_t blk_declared = 0; // copy of the tranche's declared mark
   uint8_t blk_fungible = 0;
   uint8_t blk_nonfungible = 0;
@@ -413,6 +414,15 @@ struct trblk {
   int32_t blk_no = 0;
   blkp blk = nullptr; // may be NULL: the block is then looked up by number
   int32_t negated = 0;
+  double prin_share = 1.0;
+  double int_share = 1.0;
+};
+
+// One component of a COMBO pseudo tranche: the tranche it takes and its shares of the
+// tranche's principal and interest (1.0 the whole).
+struct cmo_combo_comp {
+  cmo_combo_comp *next = nullptr;
+  struct tranche *comp_trp = nullptr; // a deal tranche, not owned
   double prin_share = 1.0;
   double int_share = 1.0;
 };
@@ -519,6 +529,8 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   double t_coupon = 0.0;
   int32_t t_class_no = 0;     // a class pseudo tranche (kind 3): the class it stands for
   trblk *t_blocks = nullptr;  // block links (owned)
+  cmo_combo_comp *t_combo_comps = nullptr; // a COMBO pseudo tranche's components (owned list)
+  int8_t t_kind2 = 0;         // second kind byte of a pseudo tranche (4 for a COMBO)
   char *t_type = nullptr;     // owned
   char *t_full_name = nullptr; // owned
   cmo_itemname t_name;

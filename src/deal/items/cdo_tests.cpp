@@ -7,6 +7,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/item_records.h"
+#include "deal/items/loandata_requests.h"
 #include "expr/parseval.h"
 
 namespace {
@@ -17,6 +18,31 @@ constexpr int32_t kMdDiversity = 0;
 constexpr int32_t kMdDiversityNp = 4;
 // The per-test byte of MD_DIVERSITY that makes a reference to MD_DIVERSITY_NP take it along.
 constexpr uint8_t kDiversityWithNp = 2;
+
+// The loan data each built-in test reads, by code, each list ended by NULL; registered at
+// required level 2 when the test is first referenced.
+constexpr int8_t kLoandataLevel = 2;
+const char *const kDiversityData[] = {"INDUSTRY_MOODY", "ISSUER_CODE", "COUNTRY", "TIER2FLAG",
+                                      "ASSET_TYPE", nullptr};
+const char *const kMoodyRatingData[] = {"DEFAULT_FLAG", "ADJ_RATING_MOODY", nullptr};
+const char *const kRecoveryData[] = {"DEFAULT_FLAG", "PRIORITY", nullptr};
+const char *const kNoData[] = {nullptr};
+const char *const kMoodyRatingNpData[] = {"ADJ_RATING_MOODY", nullptr};
+const char *const kRecoveryNpData[] = {"PRIORITY", nullptr};
+const char *const kFitchRatingData[] = {"DEFAULT_FLAG", "RATING_FITCH", nullptr};
+const char *const kFitchRatingNpData[] = {"RATING_FITCH", nullptr};
+const char *const *const builtin_loandata[CMO_N_BUILTIN_CDOTESTS] = {
+    kDiversityData,     // 0 MD_DIVERSITY
+    kMoodyRatingData,   // 1 MD_AVG_DEBT_RATING
+    kRecoveryData,      // 2 SP_MIN_AVG_REC_RATE
+    kNoData,            // 3 AVG_LIFE
+    kDiversityData,     // 4 MD_DIVERSITY_NP
+    kMoodyRatingNpData, // 5 MD_AVG_DEBT_RATING_NP
+    kRecoveryNpData,    // 6 SP_MIN_AVG_REC_RATE_NP
+    kNoData,            // 7 AVG_LIFE_NP
+    kFitchRatingData,   // 8 FT_AVG_DEBT_RATING
+    kFitchRatingNpData, // 9 FT_AVG_DEBT_RATING_NP
+};
 
 // Makes the group-number vector of test tables cover `groupno`.
 bool cover_group(cmop deal, int32_t groupno) {
@@ -113,6 +139,9 @@ void cm_set_cdotest_ref(cmop deal, int32_t groupno, int32_t code) {
   if (code == kMdDiversityNp && deal->cdotest_flags &&
       deal->cdotest_flags[kMdDiversity] == kDiversityWithNp)
     cm_set_cdotest_ref(deal, groupno, kMdDiversity);
+  if (code < CMO_N_BUILTIN_CDOTESTS)
+    for (const char *const *name = builtin_loandata[code]; *name; ++name)
+      cmo_add_req_loandata(deal, *name, kLoandataLevel);
 }
 
 void cm_free_cdotests(cmop deal) {

@@ -35,6 +35,7 @@ void free_class_parts(cmop deal, classp c) {
   free_expr_slot(c->class_writedown_limit_expr);
   free_expr_slot(c->class_writedown_target_bal_expr);
   free_expr_slot(c->class_intshort_base_expr);
+  free_expr_slot(c->pv_calc_when);
   cm_free_class_pvcfs(deal, c);
   cmo_free_record(deal, c->class_exchange);
   cmo_free_embed_longname(deal, &c->class_name);

@@ -217,6 +217,8 @@ struct cmo_class {
   int8_t class_tree_kind = 0;    // 0 SUBORD tree walks on, 2 ends the walk, others not meaningful
   uint8_t support_fn_used = 0;   // a class-tree function walked through this class
   class_pvcf *class_pvcfp[7] = {}; // present-value settings by cash-flow type
+  exprp pv_calc_when = nullptr;    // PV_CLASS_CALC_WHEN: when its present value is computed (owned)
+  blkp class_pseudo_blkp = nullptr; // PSEUDO_TRANCHE CLASS: its block (a deal block, not owned)
 
   // Set by the payment-rule checks; read where a payment climbs past dummy classes.
   uint8_t class_named_by_rule = 0; // a payment rule names the class

@@ -37,6 +37,18 @@ struct cmo_sched {
   int32_t sch_trigger_kind = 0; // 990 SLIPPERY or 991 STICKY: the kind of the test that held
   std::vector<double> s_values; // the schedule's values in order
   std::vector<int32_t> s_dates;  // the rows' dates (yyyymmdd, ascending), one per value
+  // Set by the SCHEDULE section.
+  int32_t s_group = 0;          // group given after the name; 0 by default
+  uint8_t s_declare = 0;        // DECLARE
+  uint8_t s_has_zero = 0;       // more than one value <= 0, or one and the last value positive
+  uint8_t s_values_kind = 0;    // VALUES: 0 TEST, 1 OK, 2 UPDOWN; 99 only declared ahead
+  uint8_t s_trigger = 0;        // TRIGGER
+  int32_t s_type = 0;           // 9160 shifting interest, 9161 its reduction; else 0
+  int32_t s_shortfall = 0;      // SHORTFALL: 0 ON, 1 ACCRUE, 2 OFF
+  double s_shortfall_amount = 0.0; // an update file's SHORTFALL amount
+  int32_t s_shortfall_end = 0;  // the last date with SHORTFALL ACCRUE or OFF
+  uint8_t s_ditto = 0;          // DITTO: dates and values repeat the previous schedule's
+  int32_t s_last_positive = 0;  // date of the last entry with a positive value
 };
 
 using schedp = cmo_sched *;

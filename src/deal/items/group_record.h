@@ -92,6 +92,13 @@ struct group {
   int32_t gp_npnote_names = 0;
   const char *gp_pnote_first = nullptr; // the first of them (a reference into gp_pnote_names)
   cmo_oc_struct *g_oc = nullptr;      // the group's OC structure, when it has one (owned)
+  // PSEUDO_TRANCHE COLLAT: the group's collateral pseudo-tranche block (owned; not in the deal's
+  // block list).
+  struct block *gp_collat_pseudo_blkp = nullptr;
+  std::string deal_data_child_name;   // DEAL_DATA_FROM_CHILD: the child deal; group 0 deal-wide
+  uint8_t gp_xrsfrac_check = 0;       // XRSFRAC check mode: 0 not set, 1 checked, 2 NO_CHECK
+  int32_t shiftint_sched = 0;         // number of its shifting-interest schedule; 0 none
+  int32_t shiftr_sched = 0;           // number of its shifting-interest reduction schedule
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // EXCESS: how the group's excess interest is figured.
   uint8_t gp_excessint_method = 0;    // index in the excess-interest method list

@@ -5,6 +5,7 @@
 
 #include "deal/record/deal_alloc.h"
 #include "deal/items/group_record.h"
+#include "expr/parseval.h"
 
 cmo_oc_struct *cm_add_oc_struct(cmop deal, group *g, const classp *classes, int32_t n) {
   cmo_oc_struct *oc = cmo_alloc_record<cmo_oc_struct>(deal);
@@ -14,7 +15,7 @@ cmo_oc_struct *cm_add_oc_struct(cmop deal, group *g, const classp *classes, int3
     oc->oc_classes = cmo_alloc_vector<classp>(deal, n + 1);
     if (oc->oc_classes) {
       std::memcpy(oc->oc_classes, classes, sizeof(classp) * static_cast<size_t>(n));
-      oc->oc_nclasses = n;
+      oc->oc_nclasses = oc->oc_classes_room = n;
     }
   }
   g->g_oc = oc;
@@ -27,8 +28,28 @@ int32_t cm_oc_struct_classpos(const cmo_oc_struct *oc, const cmo_class *c) {
   return -1;
 }
 
+bool cm_oc_struct_add_class(cmop deal, cmo_oc_struct *oc, classp c) {
+  if (oc->oc_nclasses >= oc->oc_classes_room) {
+    const int32_t room = 2 * oc->oc_classes_room + 10;
+    classp *grown = cmo_alloc_vector<classp>(deal, room + 1);
+    if (!grown) return false;
+    if (oc->oc_nclasses)
+      std::memcpy(grown, oc->oc_classes, sizeof(classp) * static_cast<size_t>(oc->oc_nclasses));
+    cmo_release(deal, oc->oc_classes);
+    oc->oc_classes = grown;
+    oc->oc_classes_room = room;
+  }
+  oc->oc_classes[oc->oc_nclasses++] = c;
+  return true;
+}
+
 void cm_free_oc_struct(cmop deal, cmo_oc_struct **slot) {
   if (!*slot) return;
+  cmo_oc_struct *oc = *slot;
+  for (exprp &e : oc->oc_dyn_targ) free_expr_slot(e);
+  for (exprp *e : {&oc->oc_stepdown_test, &oc->oc_stepdown_oct, &oc->oc_stepup_oct_init,
+                   &oc->oc_stepup_oct_stepdown})
+    free_expr_slot(*e);
   cmo_release(deal, (*slot)->oc_classes);
   cmo_free_record(deal, *slot);
 }

@@ -33,6 +33,7 @@
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/schedule_records.h"
+#include "deal/items/schedules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -267,7 +268,7 @@ void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_class_vectors(deal);
   cm_free_credit_model(deal);
-  cmo_release(deal, deal->items.cmo_vschedules);
+  cm_free_schedules(deal);
 }
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}
@@ -546,6 +547,7 @@ void cm_free_group(cmop deal, group **slot) {
     cmo_release(deal, g->gp_vxrs);
   }
   cm_free_oc_struct(deal, &g->g_oc);
+  cmo_free_blkp(deal, &g->gp_collat_pseudo_blkp);
   cmo_release(deal, g->gp_vsubgroups);
   cmo_release(deal, g->gp_vsubsetgroups);
   cmo_release(deal, g->gp_vparents);
@@ -751,6 +753,10 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   while (trblk *link = t->t_blocks) {
     t->t_blocks = link->next;
     cmo_release(deal, link);
+  }
+  while (cmo_combo_comp *comp = t->t_combo_comps) {
+    t->t_combo_comps = comp->next;
+    cmo_free_record(deal, comp);
   }
   cmo_release(deal, t->t_type);
   cmo_release(deal, t->t_full_name);

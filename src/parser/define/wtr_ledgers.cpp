@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/waterfall_records.h"
+#include "parser/define/define_names.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
@@ -50,12 +51,7 @@ ledger_list &ledgers(cmop deal) { return deal->items.rules.wtr.ledgers; }
 
 // The class named at the cursor; an unknown name is fatal (NULL when the error comes back).
 classp pars_ledger_class(cmop deal, std::string &name) {
-  cmo_itemname field;
-  pars_skip_blanks(deal);
-  cm_pars_Xtrname(deal, &field);
-  name = cm_longname(&field);
-  cmo_free_embed_longname(deal, &field);
-  classp c = get_class_classp_choice(deal, name.c_str());
+  classp c = cm_pars_define_class(deal, name);
   if (!c) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_LEDGER_UNKNOWN_CLASS, name.c_str());
   return c;
 }

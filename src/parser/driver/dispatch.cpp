@@ -33,6 +33,16 @@
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_settings.h"
 #include "parser/define/wtr_ledgers.h"
+#include "parser/define/cdotest_define.h"
+#include "parser/define/child_data_define.h"
+#include "parser/define/deal_assumptions_define.h"
+#include "parser/define/hedge_names_define.h"
+#include "parser/define/oc_structure_define.h"
+#include "parser/define/phase_define.h"
+#include "parser/define/prepay_define.h"
+#include "parser/define/pseudo_tranche_define.h"
+#include "parser/define/schedule_section.h"
+#include "parser/define/xrs_methods_define.h"
 #include "parser/define/business_centers.h"
 #include "parser/define/collat_groups.h"
 #include "parser/define/define_dispatch.h"
@@ -193,6 +203,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_REINV_COLLATERAL] = &cm_drive_reinv_collateral;
   s.record[CMO_RT_PAYMENT_RULES] = &cm_pars_payment_rules;
   s.record[CMO_RT_DEFINE] = &cm_pars_define_record;
+  s.record[CMO_RT_SCHEDULE] = &cm_pars_sched_record;
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
   s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;
@@ -215,6 +226,20 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_EXCHANGE] = &cm_pars_exchange_define;
   s.define[CMO_DK_ALIAS] = &cm_pars_alias_define;
   s.define[CMO_DK_DEALREF] = &cm_pars_dealref_define;
+  s.define[CMO_DK_PSEUDO_TRANCHE] = &cm_pars_define_pseudo_tranche;
+  s.define[CMO_DK_PREPAY] = &cm_pars_define_prepay;
+  s.define[CMO_DK_FIRST_COLLAT_ACCRUAL] = &cm_pars_first_collat_accrual;
+  s.define[CMO_DK_DEAL_DETERMINED_ASSUMPTIONS] = &cm_pars_deal_determ_cfassum;
+  s.define[CMO_DK_PV_CLASS_CALC_WHEN] = [](cmop deal) { cm_pars_pv_class_calc_when_define(deal); };
+  s.define[CMO_DK_HEDGE] = &cm_pars_define_hedge;
+  s.define[CMO_DK_DEAL_DATA_FROM_CHILD] = &cm_pars_define_deal_data_from_child;
+  s.define[CMO_DK_OC_STRUCTURE] = &cm_pars_define_oc_struct;
+  s.define[CMO_DK_CDOTEST] = [](cmop deal) { cm_pars_define_cdotest(deal); };
+  s.define[CMO_DK_PHASE] = &cm_pars_define_phase;
+  s.define[CMO_DK_XRSFRAC] = &cm_pars_define_xrsfrac;
+  s.define[CMO_DK_RPL_METHOD] = &cm_pars_define_rpl_method;
+  s.define[CMO_DK_LPL_METHOD] = &cm_pars_define_lpl_method;
+  s.define[CMO_DK_FCP_METHOD] = &cm_pars_define_fcp_method;
   s.ifeval = &cm_drive_ifeval;
   s.tax_run = &cm_drive_tax_run;
   s.stage[CM_STAGE_THREAD_DEAL_INIT] = &cm_drive_thread_deal_init;

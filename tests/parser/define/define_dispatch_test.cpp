@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deal/items/group_record.h"
+#include "deal/items/hedges.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rating_agencies.h"
@@ -191,8 +192,9 @@ TEST(DefineDispatch, KindsTable) {
        "a variable qualifier goes to the symbol-variable handler"},
       {"DEFINE SYMVAR #RATE = 5\n", kExtended, false, "",
        [](const DefineDeal &d) { return symvar_value(d, "#RATE") == 5.0; }, "the kind itself"},
-      {"DEFINE HEDGE \"H1\"\n", kExtended, false, "DEFINE HEDGE is not supported yet", none,
-       "an unfilled slot names its kind"},
+      {"DEFINE HEDGE \"H1\"\n", kExtended, false, "",
+       [](const DefineDeal &d) { return cm_hedge_namep(const_cast<cmo *>(&d.deal), "H1"); },
+       "a kind of a slot runs its handler"},
       {"DEFINE COMMON_ASSET_VALUES FACTOR 0.5\n", kExtended, false, "",
        [](const DefineDeal &d) {
          return d.deal.coll.common_asset_pip && d.deal.coll.common_asset_pip->pi_factor == 0.5;
@@ -228,6 +230,14 @@ TEST(DefineDispatch, KindsTable) {
     }
     EXPECT_TRUE(c.effect(d)) << c.reason << ": " << c.records;
   }
+}
+
+// A kind whose slot is empty names itself in its seam's message.
+TEST(DefineDispatch, AnEmptySlotNamesItsKind) {
+  DefineDeal d(kExtended);
+  d.table.define[CMO_DK_HEDGE] = nullptr;
+  EXPECT_NE(d.dispatch("DEFINE HEDGE \"H1\"\n"), 0);
+  EXPECT_NE(d.msg().find("DEFINE HEDGE is not supported yet"), std::string::npos) << d.msg();
 }
 
 // The same records in an update file and in an include file reach the dispatcher too.
@@ -269,14 +279,14 @@ TEST(DefineDispatch, TakenErrorsLeaveTheRecordSafe) {
   TakingTrap trap(&d.deal);
   ASSERT_EQ(d.dispatch("DEFINE FEATURE_REQUIRED \"NOPE\"\n"
                        "DEFINE OBSOLETE_GROUP_NAMES \"G1\", \"OLD\"\n"
-                       "DEFINE HEDGE \"H1\" LEGS 2\n"
+                       "DEFINE HEDGE H1\n"
                        "DEFINE IDXFILE 7\n"
                        "DEFINE TR_INDEXDEPS_ALL\n"),
             0)
       << d.msg();
   EXPECT_TRUE(trap.took("is not a valid keyword for DEFINE FEATURE_REQUIRED"));
   EXPECT_TRUE(trap.took("Obsolete group name \"G1\" already in use"));
-  EXPECT_TRUE(trap.took("DEFINE HEDGE is not supported yet"));
+  EXPECT_TRUE(trap.took("HEDGE name with quote expected"));
   EXPECT_TRUE(trap.took("DEFINE IDXFILE expects quoted"));
   EXPECT_FALSE(fields(d).required_features);
   EXPECT_TRUE(d.deal.grp.cmo_obsolete_group_names.empty());
