@@ -4,32 +4,15 @@
 // settlement that a run leaves in the handle and the statistics report.
 #include <gtest/gtest.h>
 
-#include "api/handle/open_fixture.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
+#include "api/handle/settled_deal.h"
 #include "api/ocmo_stats.h"
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
-#include "deal/record/deal.h"
 
 namespace {
 
-struct SettledRun {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  SettledRun(int32_t mode, long settle) {
-    h = open_fixture(&settings, "PLAINRUN", mode, settle);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~SettledRun() { ocmo_free(&h); }
-  SettledRun(const SettledRun &) = delete;
-  SettledRun &operator=(const SettledRun &) = delete;
-  cmop deal() const { return h->ocmo_cmop; }
-  void run() {
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
+struct SettledRun : SettledDeal {
+  SettledRun(int32_t mode, long settle) : SettledDeal("PLAINRUN", mode, settle) {}
 };
 
 // The settlement state is the period before the run's first while the collateral starts with
@@ -68,7 +51,7 @@ TEST(SettlementState, RunsGiveTheAccruedInterestAtSettlement) {
     SCOPED_TRACE(settle);
     SettledRun r(1, settle);
     ASSERT_NE(r.h, nullptr);
-    r.run();
+    r.run(6.0);
     ASSERT_EQ(r.h->ocmo_run_stage, 4);
     for (int32_t t = 1; t <= 3; ++t) {
       SCOPED_TRACE(t);

@@ -4,11 +4,7 @@
 // the update's pools.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "api/handle/open_fixture.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
+#include "api/handle/settled_deal.h"
 #include "clock/deal_clock.h"
 #include "deal/items/pools.h"
 #include "deal/items/tranche_id_records.h"
@@ -17,21 +13,8 @@
 
 namespace {
 
-struct PoolRun {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  PoolRun() {
-    h = open_fixture(&settings, "POOLRUN", 1, 20240330);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~PoolRun() { ocmo_free(&h); }
-  PoolRun(const PoolRun &) = delete;
-  PoolRun &operator=(const PoolRun &) = delete;
-  cmop deal() const { return h->ocmo_cmop; }
-  std::string message() const {
-    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
-  }
+struct PoolRun : SettledDeal {
+  PoolRun() : SettledDeal("POOLRUN", 1, 20240330) {}
   trp tranche(int32_t trno) const {
     for (trp t = deal()->items.cmo_trp_list; t; t = t->t_next)
       if (t->t_trno == trno) return t;
@@ -58,8 +41,7 @@ TEST(UpdateRecords, CollateralSectionBeforeTheVarianceLine) {
     p = p->pi_next;
   }
   EXPECT_EQ(p, nullptr);
-  double speeds[2] = {0.0, 0.0};
-  ocmo_cashflows(r.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  r.run(0.0);
   ASSERT_EQ(r.h->ocmo_run_stage, 4);
   // The tranches start from the update (A at factor 0.9) and are paid the principal of the
   // update's pools, 9.3 million in all less what they pay in the collateral lag's month before
