@@ -453,6 +453,7 @@ typedef struct OCMO {
   cfassum ocmo_cfassum; /* the scenario assumptions of the next run */
   void *ocmo_ppmdl_infop;
   int32_t ocmo_pmt_to_pmt_mode;
+  long ocmo_1st_speed_forecast; /* first speed forecast date (yyyymmdd); 0 none */
   void *ocmo_stats_workp; /* owned */
   double ocmo_stats_pct_princ;
   double ocmo_stats_pct_int;

@@ -184,9 +184,14 @@ void cm_reset_settle_info(cmop deal) {
   cm_setup_coll_clock_info(deal);
 }
 
+int32_t cm_settlement_state_per(const cmo *deal) {
+  const cmo_clock &c = deal->clock;
+  return c.allowed_extension < 0 ? c.startper - 1 : c.cci.cci_first_per;
+}
+
 void cm_date0(cmop deal) {
   cmo_clock &c = deal->clock;
-  deal->curper = c.settle_per == 0 || c.settle_per < c.startper - 1 ? c.startper - 1 : c.settle_per;
+  deal->curper = cm_settlement_state_per(deal);
   deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
   c.collatper = deal->curper - c.startper + 1;
 }

@@ -53,8 +53,11 @@ void cm_setup_tr_settle_clock_info(cmop deal, trp tranche);
 // period (the one after the base update) and the collateral clock.
 void cm_reset_settle_info(cmop deal);
 
-// The settlement state of the clock: the start period minus 1 when there is no settlement period
-// or it lies before that, else the settlement period; the current date is its pay date.
+// The period of the clock's settlement state, the base the known periods end at: the start
+// period minus 1 when the collateral lags behind the deal (the collateral lag, start period - 1
+// - the collateral's first period, is negative), else the collateral's first period.
+int32_t cm_settlement_state_per(const cmo *deal);
+// The settlement state of the clock: curper = cm_settlement_state_per, curdate its pay date.
 void cm_date0(cmop deal);
 // The first period of the run: curper = startper, curdate = its deal pay date.
 void cm_date1(cmop deal);

@@ -171,20 +171,24 @@ TEST(ClockSetup, SettlementReset) {
 }
 
 TEST(ClockSetup, SettlementFirstAndNextPeriods) {
+  // The settlement state: the period before the start (5) while the collateral's first period
+  // lies at or after it, else the collateral's first period; the settlement period plays no part.
   struct Case {
-    int32_t settle_per, curper;
+    int32_t collat_first_per, settle_per, curper;
     const char *reason;
   };
   const Case cases[] = {
-      {0, 4, "no settlement period: the start period minus 1"},
-      {2, 4, "settlement before the start: the start period minus 1"},
-      {4, 4, "the period before the start"},
-      {6, 6, "a later settlement period"},
+      {6, 0, 4, "collateral lag -2: the start period minus 1"},
+      {4, 6, 4, "no collateral lag, a later settlement period: the start period minus 1"},
+      {2, 5, 2, "collateral lag 2: the collateral's first period"},
   };
   for (const Case &c : cases) {
     ClockDeal t(20050125);
     t.deal.clock.startper = 5;
     t.deal.clock.settle_per = c.settle_per;
+    t.deal.clock.cci.cci_first_per = c.collat_first_per;
+    t.deal.clock.allowed_extension = 5 - 1 - c.collat_first_per;
+    EXPECT_EQ(cm_settlement_state_per(&t.deal), c.curper) << c.reason;
     cm_date0(&t.deal);
     EXPECT_EQ(t.deal.curper, c.curper) << c.reason;
     EXPECT_EQ(t.deal.curdate, cm_curper_to_deal_paydate(&t.deal, c.curper)) << c.reason;

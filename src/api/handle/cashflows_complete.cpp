@@ -22,6 +22,7 @@ void refresh_tranche_info(cmo_cf_run &r) {
 } // namespace
 
 void cm_cf_put_back(cmo_cf_run &r) {
+  cm_cf_clear_first_speed_offset(r.deal);
   if (!r.saved) return;
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
@@ -31,6 +32,7 @@ void cm_cf_put_back(cmo_cf_run &r) {
 void cm_cf_complete(cmo_cf_run &r) {
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
+  cm_cf_clear_first_speed_offset(r.deal);
   OCMO *h = r.h;
   cmo_icf_tranches(r.deal, r.storage, 0, 0, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
                    h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,

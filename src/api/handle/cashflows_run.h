@@ -38,6 +38,7 @@ extern const char CMO_MSG_CF_RUMP[];            // "OCMO_CASHFLOWS: attempt to u
 extern const char CMO_MSG_CF_DAYCOUNT_VECTOR[]; // "OCMO_CASHFLOWS:  Can't run with forced ..."
 extern const char CMO_MSG_CF_PMT_MODE[];        // "OCMO_CASHFLOWS:  Can't be called by ..."
 extern const char CMO_CF_PREFIX[];              // "OCMO_CASHFLOWS:"
+extern const char CMO_MSG_CF_FIRST_SPEED_LATE[]; // "\n Internal error: For deal %.200s ..."
 
 // Raises "<what> <name> is not supported yet" for a part of the run not built yet; false, so
 // that the run goes no further when the error comes back.
@@ -50,6 +51,10 @@ int32_t cm_cf_caller_collateral(cmop deal);
 // the handle's assumptions, the assumption copies and the thread start. Returns false when the
 // run goes no further (a refusal taken by a trap).
 bool cm_cf_prepare(cmo_cf_run &r);
+
+// The run's first-speed offset and its copy in the pool memory block back to 0, at the run's
+// end whichever way it ends.
+void cm_cf_clear_first_speed_offset(cmop deal);
 
 // The payment-by-payment decision, the run start and its refusals. Returns false when the run
 // goes no further.

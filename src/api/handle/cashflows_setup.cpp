@@ -10,11 +10,14 @@
 #include "api/ocmo_speeds.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "util/calendar.h"
 #include "api/handle/cashflows_scenarios.h"
 #include "payment/interest/store_scenarios.h"
 
@@ -23,6 +26,9 @@ const char CMO_MSG_CF_DAYCOUNT_VECTOR[] =
     "ocmo_cashflows_force_daycount_method";
 const char CMO_MSG_CF_PMT_MODE[] =
     "OCMO_CASHFLOWS:  Can't be called by Pmt_to_pmt mode. Call OCMO_PAY_1PERIOD instead.";
+const char CMO_MSG_CF_FIRST_SPEED_LATE[] =
+    "\n Internal error: For deal %.200s apply_1st_speed_forecast_to_date %ld could not be later "
+    "than ocmo_1st_speed_forecast %ld ";
 
 namespace {
 
@@ -45,6 +51,38 @@ bool needs_pmt_to_pmt(cmo_cf_run &r) {
   if (a.cfa_delinq_type == OCMODELINQTYPE_AGG) force = 1;
   if (r.deal->run.class_pv_needed) force = 1;
   return force != 0 && cm_cf_caller_collateral(r.deal) == 0;
+}
+
+// The top deal's handle, whose first speed forecast date every deal of the tree runs by.
+const OCMO *top_handle(const cmo_cf_run &r) {
+  const cmo *top = r.deal;
+  while (top->parent) top = top->parent;
+  return top->ocmop ? top->ocmop : r.h;
+}
+
+// Step 20.7 and 20.8: the run's first-speed offset, the signed whole months from the date
+// through which a child deal applies its top deal's first speed to the first speed forecast
+// date, and its copy in the pool memory block. A date after the forecast is reported at any
+// error-checking level above 0; when the report is skipped the negative offset stands, and
+// only the readers of the offset may decide how far back it reaches.
+void set_first_speed_offset(cmo_cf_run &r) {
+  cmop deal = r.deal;
+  deal->first_speed_offset = 0;
+  const int32_t child_date = deal->child_1st_speed_date;
+  if (child_date && cm_cf_caller_collateral(deal) == 0) {
+    const long forecast = top_handle(r)->ocmo_1st_speed_forecast;
+    deal->first_speed_offset = modiff_yyyymmdd(static_cast<int32_t>(forecast), child_date);
+    if (deal->first_speed_offset < 0) {
+      if (deal->parent) {
+        cm_cf_missing(deal, "First-speed offset of a child deal", "cm_reprocessed_collat_mark");
+        return;
+      }
+      cm_graded_errdief(deal, 1, CMO_MSG_CF_FIRST_SPEED_LATE, deal->deal_name.c_str(),
+                        static_cast<long>(child_date), forecast);
+    }
+  }
+  if (deal->pool_mbp)
+    deal->pool_mbp->hd.mb_1st_speed_offset = static_cast<int16_t>(deal->first_speed_offset);
 }
 
 // Step 17 of the set-up: the pools' loan-engine work records of the previous run.
@@ -113,9 +151,18 @@ void cm_cf_stop(cmop deal) {
   throw cmo_jump{CMO_JUMP_QUIET_STOP, e->jmpbuf};
 }
 
+void cm_cf_clear_first_speed_offset(cmop deal) {
+  deal->first_speed_offset = 0;
+  if (deal->pool_mbp) deal->pool_mbp->hd.mb_1st_speed_offset = 0;
+}
+
 bool cm_cf_start(cmo_cf_run &r) {
-  if (cm_run_scenario(r.deal) != OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO && needs_pmt_to_pmt(r))
-    return cm_cf_missing(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows");
+  if (cm_run_scenario(r.deal) != OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO) {
+    const bool pmt_to_pmt = needs_pmt_to_pmt(r);
+    set_first_speed_offset(r);
+    if (pmt_to_pmt)
+      return cm_cf_missing(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows");
+  }
   if (r.top && r.deal->closing_sched_flag) {
     r.deal->clock.endper = static_cast<int32_t>(r.end_period);
     r.end_period = 0;

@@ -402,6 +402,11 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t intshort_first_per = 0;
   int32_t intshort_last_per = 0;
   uint8_t pmt2pmt_mode = 0;
+  // The first speed of a child deal's run: the date through which the child applies its top
+  // deal's first speed (0 none), and the run's first-speed offset, the signed whole months from
+  // that date to the handle's first speed forecast date; 0 outside a run.
+  int32_t child_1st_speed_date = 0;
+  int32_t first_speed_offset = 0;
   // What the posting of a pool period reads: the deal's pure-IO switch (group 0's mark, copied
   // once the run-start group information has collected it) and the bond-value collateral rates
   // switch (pools' servicing rates come from their bond-value terms).

@@ -100,6 +100,7 @@ struct mb_head {
   uint8_t mb_deal_opt2; // three run options of the deal, copied at the start of a cash-flow
   uint8_t mb_deal_opt3; // three run options of the deal, copied at the start of a cash-flow
   int16_t mb_fwd_pers; // number of leading periods before the loan starts
+  int16_t mb_1st_speed_offset; // the run's first-speed offset (months), 0 outside a run
   int32_t mb_def_vlen; // number of entries of the default vector mb_vdefrate and of the
   uint8_t mb_def_type;                     // default type code
   uint8_t mb_noloss;                       // nonzero: no default, loss or recovery processing

@@ -355,11 +355,15 @@ void dispatch_records(cmop deal) {
       }
       if (t == CMO_RT_TRANCHE_FACTOR) cm_keep_two_in_one_factor(deal);
       if (t == CMO_RT_COLLATERAL) check_instruct_collat(deal);
+      // Any record but the variance line (and an INCLUDE, whose records count for themselves)
+      // means the variance line was not the last so far. Cleared before the handler: a
+      // collateral section hands the records after it to a dispatch of their own, which reads
+      // the variance line that closes the file.
+      if (t != CMO_RT_CDU_VARIANCE && t != CMO_RT_INCLUDE) deal->hdr.cdu.variance_seen = 0;
       pending = h(deal, t);
       // Explicit additional payments replace the ones a two-in-one update file's second
       // section would give: whatever the handler did, that file gets no second pass.
       if (t == CMO_RT_TRANCHE_ADDLPMT_INFO) deal->hdr.two_in_one_cdu = 0;
-      if (t != CMO_RT_CDU_VARIANCE && t != CMO_RT_INCLUDE) deal->hdr.cdu.variance_seen = 0;
     }
     if (!pending && cm_drive_next_record(deal)) return;
   }

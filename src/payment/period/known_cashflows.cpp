@@ -150,18 +150,16 @@ void cm_init_known_tr_cfs_per(cmop deal, trp t, int32_t, int32_t zero_action) {
 
 void cm_init_known_cfs(cmop deal) {
   cmo_clock &c = deal->clock;
-  const int32_t collat_lag = c.allowed_extension;
-  const int32_t lag = std::max(collat_lag, 0);
-  // The known periods end at the base period, the one before the collateral's first: with no
-  // history months that is the one period posted, whose record holds the settlement balances.
-  // Left at the settlement state instead, the clock would stand at the settle period, the
-  // run's first, and the run would overwrite that record.
-  int32_t n = static_cast<int32_t>(c.hist_cdu_dates.size());
-  const int32_t base = collat_lag < 0 ? c.startper - 1 : c.cci.cci_first_per;
-  n = std::max(std::min(n, base), 0);
-  deal->curper = base - n;
-  deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-  c.collatper = deal->curper - c.startper + 1;
+  const int32_t lag = std::max(c.allowed_extension, 0);
+  // The clock stands at the settlement state, the base period; the history months are posted
+  // before it, oldest first.
+  const int32_t base = cm_settlement_state_per(deal);
+  const int32_t n = std::max(std::min(static_cast<int32_t>(c.hist_cdu_dates.size()), base), 0);
+  if (n > 0) {
+    deal->curper = base - n;
+    deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
+    c.collatper = deal->curper - c.startper + 1;
+  }
   for (int32_t i = 0; i <= n + lag; ++i) {
     for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
       load_history_record(deal, t, i, deal->store.dskio_rec);
