@@ -42,6 +42,7 @@ void cm_cf_complete(cmo_cf_run &r) {
   refresh_tranche_info(r);
   r.h->ocmo_cashflows_force_conv2pmt = r.saved_conv2pmt;
   r.deal->balloonext_refs[0] = r.deal->balloonext_refs[1] = &global_dummy_balloon_extension;
+  cm_cf_thread_teardown(r);
   cmo_cashflow_steps_table().complete_cfrun(r.deal);
   r.h->ocmo_run_stage = 4;
 }

@@ -18,12 +18,17 @@ void run_in_inner_frame(cmo_cf_run &r) {
         if (!cm_cf_start(r) || !cm_cf_run_periods(r)) return;
         cm_cf_complete(r);
       },
-      [&] { cm_cf_put_back(r); });
+      [&] {
+        cm_cf_put_back(r);
+        cm_cf_thread_teardown(r);
+      });
 }
 
+// A run that ends before its completion (a refusal taken by a trap) tears its threads down too.
 void cashflows_work(cmo_cf_run &r) {
   if (!cm_cf_prepare(r)) return;
   run_in_inner_frame(r);
+  cm_cf_thread_teardown(r);
 }
 
 } // namespace

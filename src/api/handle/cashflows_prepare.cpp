@@ -15,7 +15,6 @@
 #include "deal/items/blocks.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/collat_run_fields.h"
-#include "deal/threads/thread_control.h"
 #include "symbols/collateral/no_activity.h"
 
 const char CMO_MSG_CF_TOPDEAL_ONLY[] =
@@ -136,13 +135,6 @@ void refresh_assumption_copies(cmo_cf_run &r) {
   if (!r.prepay_fcn) r.prepay_fcn = r.h->ocmo_cfassum.cfa_prepay_fcn = ocmo_dummy_speed_fcn;
 }
 
-// Step 18 for a deal with a thread control block: the run goes on the caller's thread alone.
-void start_threads(cmo_cf_run &r) {
-  if (!r.top || !r.deal->thctrl) return;
-  cm_setup_pay_tranches_where(r.deal, r.storage);
-  cmo_thread_ocmo_cashflow_init(r.deal);
-}
-
 } // namespace
 
 bool cm_cf_missing(cmop deal, const char *what, const char *name) {
@@ -154,12 +146,6 @@ int32_t cm_cf_caller_collateral(cmop deal) {
   return deal->collrun ? std::max(deal->collrun->override_nper, 0) : 0;
 }
 
-uint8_t cmo_thread_ocmo_cashflow_init(cmop deal) {
-  deal->thctrl->error_raised = 0;
-  deal->thctrl->errmsg_kind = 0;
-  return 0;
-}
-
 bool cm_cf_prepare(cmo_cf_run &r) {
   if (refused_at_start(r)) return false;
   call_start_hook(r);
@@ -169,6 +155,6 @@ bool cm_cf_prepare(cmo_cf_run &r) {
   }
   if (!adjust_and_store_assumptions(r) || !record_call(r)) return false;
   refresh_assumption_copies(r);
-  start_threads(r);
+  cm_cf_start_threads(r);
   return true;
 }

@@ -74,6 +74,18 @@ void cm_cf_put_back(cmo_cf_run &r);
 [[noreturn]] void cm_cf_stop(cmop deal);
 
 // The thread start of a run of a deal with a thread control block: clears the workers' stop
-// mark and first error and returns 0, the run going on the caller's thread alone (no pool
-// workers exist).
+// mark and first error and asks whether the run uses threads. 0: thread mode 0, the run goes on
+// the caller's thread alone. 1: thread mode 2, a new frozen copy of the run's assumptions for
+// the threads, the deal's and its worker copies' assumption holders emptied, every worker copy
+// idle.
 uint8_t cmo_thread_ocmo_cashflow_init(cmop deal);
+
+// The run's threads: for a top deal with a thread control block, the results store is chosen and
+// the thread start made; when it keeps threads, the caller's thread takes a slot and the deal lock
+// and binds the slot. A failure gives back what was taken.
+void cm_cf_start_threads(cmo_cf_run &r);
+
+// The thread teardown of a run in thread mode 2 (nothing otherwise): every worker joined, the
+// slot's error state carried back into the deal's record, the slot unbound and given back, the
+// deal lock released, thread mode 0. Called on every way out of the run.
+void cm_cf_thread_teardown(cmo_cf_run &r);

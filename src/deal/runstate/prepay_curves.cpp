@@ -18,6 +18,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/threads/assumption_holder.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
 
@@ -81,8 +82,8 @@ mbppc *fill(cmop deal, const ppc *curve, mbppc *copy) {
 cfassum *cm_active_cfassump(cmop deal) {
   const cmop top = cm_thread_get_matriarch_cmop(deal);
   if (cm_thread_threads_active(deal)) {
-    if (cmoth_envp slot = cm_thread_bound_slot(deal))
-      if (slot->cfassum_holder) return *static_cast<cfassum **>(slot->cfassum_holder);
+    if (const cmoth_cfassum_holder *h = cm_thread_get_cmoth_cfassump(deal))
+      if (h->copy) return h->copy;
   }
   if (!top->run.deal_determined_assumptions) return top->run.ocmo_cfassump;
   if (top->run.adjusted_cfassump && top->run.adjusted_for == deal) return top->run.adjusted_cfassump;

@@ -12,10 +12,12 @@
 #include "deal/record/environment.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/assumptions.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "deal/threads/assumption_holder.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "util/hash_table.h"
@@ -331,6 +333,15 @@ bool needs_pool_scenario_info(const cfassum *cfa) {
          cfa->cfa_reremic_cfs_special != 0 || cfa->cfa_draw_n_rates >= 1;
 }
 
+// A top deal with a pool cash-flow callback shows the callback each pool's cash flows through
+// the caller's loan cash-flow vectors, which a bound slot's pool block and environment copy would
+// carry; that view of the vectors is not built.
+void refuse_loancf_view(cmop own) {
+  if (cm_collat_run(cm_thread_run_top_cmop(own)).ovrd.ipool_cf_fcn)
+    cm_not_supported(own, "Loan cash-flow vectors of a bound slot's pool block",
+                     "cm_alloc_loancf_vects_mbp");
+}
+
 } // namespace
 
 void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa) {
@@ -372,7 +383,8 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   slot->errp->call_depth = own->th.saved_call_depth;
   slot->errp->jmpbuf = own->th.saved_jmpbuf;
   cmoth_key_set(ctrl->slot_key, slot);
-  slot->cfassum_holder = own->th.cfassum_holder;
+  slot->cfassum_holder = nullptr;
+  slot->cfassum_holder = cm_thread_fill_cfassum_holder(own);
   if (!(keep == 1 && slot == own->th.last_bound_slot)) {
     cm_thread_update_cmoth_env_cmoenv(own, slot->envp, own->envp, CMOTH_PART_ALL, 0);
     cm_thread_realloc_pool_mbp_etc(own);
@@ -387,7 +399,22 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
       cm_not_supported(own, "Scenario information of a rebound pool block",
                        "cmoi_set_misc_scenario_info_for_poolcf");
   }
+  refuse_loancf_view(own);
   own->th.last_bound_slot = slot;
+}
+
+cmop cm_thread_run_top_cmop(cmop deal) {
+  return cm_thread_get_matriarch_cmop(deal->th.worker_parent ? deal->th.worker_parent : deal);
+}
+
+void cm_thread_carry_error_state(cmoerrp to, const cmoerr *from) {
+  if (!to || !from || to == from) return;
+  to->errchk_level = from->errchk_level;
+  to->hide_errmsgs = from->hide_errmsgs;
+  to->error_set = from->error_set;
+  cm_msgbuf_set(to, from->msgbuf);
+  to->errinfo = from->errinfo;
+  if (from->errinfo.errmsg == from->msgbuf) to->errinfo.errmsg = to->msgbuf;
 }
 
 void cm_thread_disconnect_cmoth_envp(cmop deal, cmoth_envp slot) {

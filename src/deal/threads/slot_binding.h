@@ -28,6 +28,15 @@ enum : int32_t {
 // is 1 and the slot is the one the thread had last, the environment copy is brought up to date
 // and the slot's memory blocks grown to the deal's.
 void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep);
+// The top deal whose run the deal record works for: a worker copy is a tree of its own, linked
+// to the deal it was made from only through its owner link, and works for that deal's run.
+cmop cm_thread_run_top_cmop(cmop deal);
+
+// Carries the error state of one record into another: the checking level and hidden-message
+// flag, the error-set flag, the message and the error information. The caller's thread of a
+// threaded run reports into its slot's record from the bind on: the deal's record hands its state
+// to the slot's at the bind and takes the slot's back before the unbind, where the caller reads it.
+void cm_thread_carry_error_state(cmoerrp to, const cmoerr *from);
 // Unbinds the calling thread's slot (NULL: the one bound), keeping its error nesting for the next
 // bind. The slot stays taken.
 void cm_thread_disconnect_cmoth_envp(cmop deal, cmoth_envp slot);

@@ -12,6 +12,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/assumption_holder.h"
 #include "deal/threads/memory_pools.h"
 #include "deal/threads/refill_thread.h"
 #include "deal/threads/slot_binding.h"
@@ -301,6 +302,7 @@ void cm_free_cmop_with_thread(cmop deal) {
   mutex_destroy(deal, th.pool_queue_mutex);
   mutex_destroy(deal, th.pool_loop_mutex);
   cond_destroy(th.pool_loop_cond);
+  cm_thread_free_cfassum_holder(deal);
   if (th.loancf_pends)
     for (int32_t i = 0; i < th.n_loancf_pends_alloc; ++i) cmo_release(deal, th.loancf_pends[i]);
   cmo_release(deal, th.loancf_pends);

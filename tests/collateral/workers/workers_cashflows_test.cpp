@@ -1,8 +1,10 @@
 // WORKDEAL through the public cash-flow run, without threads and on 1, 2, 4 and 8 forced pool
 // workers, twice each: every tranche period record, every collateral group vector and mark and
-// the handle's per-tranche results have the same bits; an error in one worker, a worker that
-// cannot be started and an allocation that fails in a worker make ocmo_cashflows fail with their
-// message and kind through ocmo_errinfo, and the next run gives the clean bits again.
+// the handle's per-tranche results have the same bits, also when the speeds change from run to
+// run; an error in one worker, a worker that cannot be started, an allocation that fails in a
+// worker and a failed bind of the caller's thread make ocmo_cashflows fail with their message and
+// kind through ocmo_errinfo, leave no thread, slot or lock behind, and the next run gives the
+// clean bits again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include "deal/record/deal.h"
 #include "deal/record/index_registry.h"
 #include "deal/threads/pool_worker_list.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -30,10 +34,10 @@ namespace {
 struct Opened : OpenedWorkdeal {
   using OpenedWorkdeal::OpenedWorkdeal;
 
-  // One cash-flow run at 6 CPR; true when it reached its end.
-  bool run() {
+  // One cash-flow run at a constant CPR; true when it reached its end.
+  bool run(double cpr = 6.0) {
     h->ocmo_run_stage = 0; // a failed run leaves the stage of the run before
-    double speeds[2] = {0.0, 6.0};
+    double speeds[2] = {0.0, cpr};
     ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
     return h->ocmo_run_stage == 4;
   }
@@ -50,6 +54,20 @@ struct Opened : OpenedWorkdeal {
     for (const cmo_poolscf *r = deal()->pw.copies; r; r = r->next)
       if (r->state != CMO_POOLSCF_COLLECTED) return false;
     return deal()->pw.copies != nullptr;
+  }
+  // What a run leaves of its threads, whichever way it ended: empty when every worker was joined,
+  // thread mode is 0, every slot is free and unbound and the deal lock is free.
+  std::string threads_left() const {
+    const cmop d = deal();
+    const cmoth_ctrl *c = d->thctrl;
+    std::string left;
+    if (c->threads) left += " workers";
+    if (c->mode != CMOTH_MODE_OFF) left += " mode";
+    for (int32_t i = 0; i < c->n_slots; ++i)
+      if (c->slots[i]->slot_lock.count != 0) left += " slot" + std::to_string(i);
+    if (d->th.bound_slot || cm_thread_bound_slot(d)) left += " binding";
+    if (d->th.deal_lock.count != 0) left += " deal-lock";
+    return left;
   }
 };
 
@@ -75,18 +93,13 @@ GroupBits results(const Opened &o) {
   return b;
 }
 
-GroupBits one_thread_results() {
+GroupBits one_thread_results(double cpr = 6.0) {
   Opened o(0);
   EXPECT_NE(o.h, nullptr);
   if (!o.h) return {};
-  EXPECT_TRUE(o.run()) << o.error().first;
+  EXPECT_TRUE(o.run(cpr)) << o.error().first;
   return results(o);
 }
-
-// Skips a case whose cash-flow run keeps its pools on the caller's thread.
-#define REQUIRE_WORKERS(o)                                                                         \
-  if (!(o).workers_ran())                                                                          \
-  GTEST_SKIP() << "the cash-flow run does not hand its pools to the pool workers"
 
 TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
   const GroupBits expected = one_thread_results();
@@ -97,10 +110,27 @@ TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
     ASSERT_NE(o.h, nullptr);
     for (int round = 0; round < 2; ++round) {
       ASSERT_TRUE(o.run()) << o.error().first;
-      REQUIRE_WORKERS(o);
+      EXPECT_TRUE(o.workers_ran());
       EXPECT_TRUE(results(o) == expected) << "round " << round;
-      EXPECT_EQ(o.deal()->thctrl->threads, nullptr) << "every worker joined";
+      EXPECT_EQ(o.threads_left(), "") << "round " << round;
     }
+  }
+}
+
+// Each run's threads read that run's assumptions: a second run at other speeds on the same
+// handle gives the bits of a run without threads at those speeds, and so does a third back at
+// the first speeds.
+TEST(WorkersCashflows, EachRunTakesItsOwnSpeeds) {
+  const GroupBits at6 = one_thread_results(6.0);
+  const GroupBits at15 = one_thread_results(15.0);
+  ASSERT_FALSE(at6 == at15);
+  Opened o(4);
+  ASSERT_NE(o.h, nullptr);
+  for (const auto &[cpr, expected] : {std::pair{6.0, &at6}, {15.0, &at15}, {6.0, &at6}}) {
+    SCOPED_TRACE(testing::Message() << cpr << " CPR");
+    ASSERT_TRUE(o.run(cpr)) << o.error().first;
+    EXPECT_TRUE(o.workers_ran());
+    EXPECT_TRUE(results(o) == *expected);
   }
 }
 
@@ -120,7 +150,7 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
   Opened o(4);
   ASSERT_NE(o.h, nullptr);
   ASSERT_TRUE(o.run()) << o.error().first;
-  REQUIRE_WORKERS(o);
+  ASSERT_TRUE(o.workers_ran());
   pool *bad = o.deal()->run.pools;
   for (int i = 1; i < 100; ++i) bad = bad->pi_next;
   const std::string bad_msg = std::string("Child-deal and override-asset collateral of pool ") +
@@ -158,10 +188,33 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
     const auto [message, kind] = o.error();
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(kind, 2);
-    EXPECT_EQ(o.deal()->thctrl->threads, nullptr);
+    EXPECT_EQ(o.threads_left(), "");
     ASSERT_TRUE(o.run()) << o.error().first;
     EXPECT_TRUE(results(o) == expected);
+    EXPECT_EQ(o.error().first, "") << "a clean run shows no error";
   }
+}
+
+// A failure while the caller's thread binds its slot: the run fails with the message, gives the
+// slot and the deal lock back, and the next run is clean.
+TEST(WorkersCashflows, AFailedBindOfTheCallersThreadGivesEverythingBack) {
+  const GroupBits expected = one_thread_results();
+  Opened o(2);
+  ASSERT_NE(o.h, nullptr);
+  cmo_ipool_cf_fcn &hook = cm_collat_run(o.deal()).ovrd.ipool_cf_fcn;
+  hook = [](OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return int32_t{0}; };
+  EXPECT_FALSE(o.run());
+  hook = nullptr;
+  const auto [message, kind] = o.error();
+  EXPECT_EQ(message.find("Loan cash-flow vectors of a bound slot's pool block "
+                         "cm_alloc_loancf_vects_mbp is not supported yet"),
+            0u)
+      << message;
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(o.threads_left(), "");
+  ASSERT_TRUE(o.run()) << o.error().first;
+  EXPECT_TRUE(o.workers_ran());
+  EXPECT_TRUE(results(o) == expected);
 }
 
 } // namespace

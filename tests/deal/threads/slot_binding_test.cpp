@@ -15,6 +15,7 @@
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/assumption_holder.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/threaded_deal.h"
 #include "support/taking_trap.h"
@@ -268,11 +269,13 @@ TEST(CmThreadConnectCmothEnvp, RebindInARunFreesTheOwnSpeedVectorWithoutSpeeds) 
     cm_thread_disconnect_cmoth_envp(deal, slot);
     cm_thread_connect_cmoth_envp(deal, slot, 1);
     freed_by_rebind = slot->pool_mbp->mb_vprepay == nullptr;
-    // Draw rates in the scenario: their hand-over to the block is refused by name. The frame is
-    // opened while bound, so that the unbind keeps it for the rebind.
+    // Draw rates in the scenario of a new run, whose start empties the thread's copy of the
+    // assumptions: their hand-over to the block is refused by name. The frame is opened while
+    // bound, so that the unbind keeps it for the rebind.
     refused = cm_run_in_frame(slot->errp, [&] {
       cm_thread_disconnect_cmoth_envp(deal, slot);
       cfa.cfa_draw_n_rates = 1;
+      cm_thread_empty_cfassum_holder(deal);
       cm_thread_connect_cmoth_envp(deal, slot, 1);
     });
     message = slot->errp->msgbuf;
