@@ -124,11 +124,11 @@ void calc_unrealized_writedown(cmop deal, blkp b, const cmo_credsupp *R, const c
     cap = std::max(0.0, cap - pik);
   }
   if (G) {
-    const double g = -G->cs_support;
+    const double g = -G->cs_orig;
     if (g >= kBalance && c) refuse_class_scaling(deal, "get_group_block_bal_subord");
     w.auw_grp = g >= kBalance ? std::min(g, cap) : 0.0;
   }
-  double x = R && -R->cs_support >= kBalance ? -R->cs_support : 0.0;
+  double x = R && -R->cs_orig >= kBalance ? -R->cs_orig : 0.0;
   if (x > 0.0 && c) refuse_class_scaling(deal, "cm_get_prorata_credsupp_scale_factor");
   x = std::min(x, cap);
   cm_update_blk_unrealized_writedown(deal, b, x, pik);

@@ -81,9 +81,9 @@ TEST(UnrealizedUpdates, ANegativeSupportIsTheWritedownUpToTheBalance) {
   };
   for (const Case &c : cases) {
     AuwDeal d;
-    d.record(CMO_CS_SLOT_CURRENT).cs_support = c.own;
+    d.record(CMO_CS_SLOT_CURRENT).cs_orig = c.own;
     cmo_credsupp G;
-    G.cs_support = c.grp;
+    G.cs_orig = c.grp;
     calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), c.with_grp ? &G : nullptr,
                               0, 0, 0.0);
     EXPECT_DOUBLE_EQ(d.wd().unreal_wd, c.cur) << c.why;
@@ -96,7 +96,7 @@ TEST(UnrealizedUpdates, AnInsuredBlockWithoutWritedownStaysWithoutOne) {
     AuwDeal d;
     d.wd().auw_change_rep = 9.0;
     cmo_credsupp &R = d.record(CMO_CS_SLOT_CURRENT);
-    R.cs_support = -30.0;
+    R.cs_orig = -30.0;
     R.cs_fully_insured = 1;
     calc_unrealized_writedown(&d.deal, &d.b, &R, nullptr, mode, 0, 0.0);
     EXPECT_DOUBLE_EQ(d.wd().unreal_wd, mode == CMO_UWD_MODE_LATEST ? 30.0 : 0.0) << mode;
@@ -108,7 +108,7 @@ TEST(UnrealizedUpdates, AnInsuredBlockWithoutWritedownStaysWithoutOne) {
 TEST(UnrealizedUpdates, ABlockWithoutUnrealizedWritedownsIsLeftAlone) {
   AuwDeal d;
   d.wd().uwd_on = 0;
-  d.record(CMO_CS_SLOT_CURRENT).cs_support = -30.0;
+  d.record(CMO_CS_SLOT_CURRENT).cs_orig = -30.0;
   calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0, 0.0);
   EXPECT_DOUBLE_EQ(d.wd().unreal_wd, 0.0);
 }
@@ -119,7 +119,7 @@ TEST(UnrealizedUpdates, APikBlockIsCappedAtItsBalanceNetOfPikAndItsClassShareIsR
   pik.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4; // AS_BALANCE
   d.b.blk_classp = &pik;
   d.b.blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = 40.0;
-  d.record(CMO_CS_SLOT_CURRENT).cs_support = -90.0;
+  d.record(CMO_CS_SLOT_CURRENT).cs_orig = -90.0;
   TakingTrap trap(&d.deal);
   calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0, 0.0);
   EXPECT_EQ(trap.messages, std::vector<std::string>{
@@ -154,7 +154,7 @@ TEST(UnrealizedUpdates, TheHandOffStartsTheChangesAgainAndLeavesCombinedBlocksTo
     combine.class_ncombine = 1;
     own.class_combined_into = c.combined ? &combine : nullptr;
     d.b.blk_classp = &own;
-    d.record(CMO_CS_SLOT_CURRENT).cs_support = -30.0;
+    d.record(CMO_CS_SLOT_CURRENT).cs_orig = -30.0;
     TakingTrap trap(&d.deal); // the class's share of the support is not built
     cm_handoff_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0,
                                     0.0, c.credsupp_per);
