@@ -24,4 +24,5 @@ void cm_free_schedules(cmop deal) {
     cmo_free_record(deal, s);
   }
   deal->items.n_schedules = 0;
+  cmo_release(deal, deal->items.cmo_vschedules);
 }

@@ -33,7 +33,6 @@
 #include "deal/items/payrules.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/schedule_records.h"
-#include "deal/items/schedules.h"
 #include "deal/items/tolerances.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/items/transactions.h"
@@ -268,7 +267,6 @@ void stage_expressions(cmop deal, int32_t) { cm_free_tolerances(deal); }
 void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_class_vectors(deal);
   cm_free_credit_model(deal);
-  cm_free_schedules(deal);
 }
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}

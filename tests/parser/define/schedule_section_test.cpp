@@ -10,7 +10,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
-#include "deal/items/schedules.h"
+#include "deal/items/schedule_records.h"
 #include "parser/define/define_fixture.h"
 #include "support/taking_trap.h"
 
