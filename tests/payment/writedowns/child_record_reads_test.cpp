@@ -26,6 +26,7 @@ struct ThreadedChild : PostingDeal {
   }
   ~ThreadedChild() {
     deal.thctrl->mode = CMOTH_MODE_OFF;
+    cm_free_cmop_with_thread(&deal);
     cm_thread_free_cmoth_ctrlp(&deal);
   }
   thlock &lock() { return deal.thctrl->locks[CMOTH_LOCK_GLOBAL]; }
