@@ -716,4 +716,24 @@ TEST(PariPassu, SuperSupportBalanceFromTheSubordAncestor) {
   d.b->class_super_support_bal_expr = nullptr;
 }
 
+// The formula of a SUPER_SUPPORT_BALANCE class writes its expression at its SUBORD ancestor,
+// scaled by the ancestor's over the class's balance.
+TEST(SupportFormula, SuperSupportBalanceAtTheSubordAncestor) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.b->class_super_support_bal_expr = expr_dummy_parser("SUP");
+  std::vector<char> buf(1000);
+  std::string out;
+  ASSERT_EQ(d.land([&] {
+    const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[1], nullptr, buf.data(),
+                                                    buf.data() + buf.size(), 0, 0, 1, nullptr);
+    out.assign(buf.data(), static_cast<size_t>(n));
+  }),
+            0)
+      << d.msg();
+  EXPECT_EQ(out, "( (ROOT/B)*SUP + OC ) / COLLAT");
+  free_expr_unlink(d.b->class_super_support_bal_expr);
+  d.b->class_super_support_bal_expr = nullptr;
+}
+
 } // namespace
