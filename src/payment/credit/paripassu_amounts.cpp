@@ -10,15 +10,18 @@
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
+#include "parser/front/expr_eval.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/pari_passu.h"
+#include "payment/credit/scale_factors.h"
 
 namespace {
 
 constexpr double kMinAmount = 0.0005;
 constexpr double kSameRelative = 1e-12;
 constexpr double kMinScale = 1e-20;
+constexpr double kMinRatioBase = 1e-9;
 constexpr uint8_t kSupports = 1;
 constexpr uint8_t kPariPassu = 2;
 constexpr uint8_t kNeverWalked = 6;
@@ -95,6 +98,32 @@ bool in_list(const int32_t *list, int32_t n, int32_t trno) {
   return std::find(list, list + n, trno) != list + n;
 }
 
+// Step 5: a class with a SUPER_SUPPORT_BALANCE is measured from its nearest SUBORD or RULES
+// ancestor (moved up toward the class where pro-rata scaling stops), its amounts scaled by its
+// support balance over the part the expression does not cover. Without such an ancestor the walk
+// starts from the class itself.
+classp super_support_start(cmop deal, classp k, double s[kN]) {
+  classp a = k->class_parent;
+  while (a && !(a->class_writedown_bal & 2)) a = a->class_parent;
+  double scale = 1.0;
+  classp z = cm_get_prorata_credsupp_scale_factor(deal, k, &scale, nullptr, nullptr, 0.0,
+                                                  CMO_CS_MODE_CURRENT, 1, 0);
+  if (!z)
+    z = cm_get_prorata_credsupp_scale_factor(deal, k, &scale, nullptr, nullptr, 0.0,
+                                             CMO_CS_MODE_CURRENT, 0, 0);
+  if (a && a != z)
+    while (a->class_parent && !(a->class_parent->class_writedown_bal & 2) && a != z)
+      a = a->class_parent;
+  const double e = cm_eval_expr(deal, k->class_super_support_bal_expr);
+  const double dc = k->class_support_curbal - e;
+  const double d0 = k->class_support_origbal - k->class_orig_super_support_bal;
+  const double rc = dc < kMinRatioBase ? 0.0 : k->class_support_curbal / dc;
+  const double ro = d0 < kMinRatioBase ? 0.0 : k->class_support_origbal / d0;
+  s[0] = s[2] = s[5] = ro;
+  s[1] = s[3] = s[6] = rc;
+  return a ? a : k;
+}
+
 } // namespace
 
 int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t group_flag) {
@@ -135,10 +164,7 @@ int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t 
       }
     }
   }
-  if (k->class_super_support_bal_expr) {
-    cm_not_supported(deal, "SUPER_SUPPORT_BALANCE pari passu amount", "get_pari_passu_amount");
-    return 0;
-  }
+  if (k->class_super_support_bal_expr) k = super_support_start(deal, k, s);
   classp r = k;
   classp p = k->class_parent;
   bool skip_add = false;

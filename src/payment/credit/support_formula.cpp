@@ -148,6 +148,40 @@ classp explicit_list_class(cmop deal, classp c) {
   return nullptr;
 }
 
+// The class a SUPER_SUPPORT_BALANCE expression is written at: the nearest SUBORD or RULES
+// ancestor, moved up toward the class at which pro-rata scaling stops; the class itself when it
+// has no such ancestor.
+classp super_support_class(cmop deal, classp c, int32_t orig) {
+  classp p = c->class_parent;
+  while (p && !(p->class_writedown_bal & 2)) p = p->class_parent;
+  if (!p) return c;
+  const int32_t mode = orig ? CMO_CS_MODE_ORIG : CMO_CS_MODE_LATEST;
+  double scale = 1.0;
+  classp z =
+      cm_get_prorata_credsupp_scale_factor(deal, c, &scale, nullptr, nullptr, 0.0, mode, 1, 0);
+  if (!z)
+    z = cm_get_prorata_credsupp_scale_factor(deal, c, &scale, nullptr, nullptr, 0.0, mode, 0, 0);
+  if (p != z)
+    for (classp a = p->class_parent; a && !(a->class_writedown_bal & 2) && p != z;
+         a = a->class_parent)
+      p = a;
+  return p;
+}
+
+// Under a crossed basis a class measured against another group than its basis group is scaled
+// by the two groups' collateral.
+void crossed_term(formula_text &f, const cmo_class *c, int32_t numeric, int32_t orig) {
+  if (!(f.deal->credit_model.cmo_credit_support_basis & CMO_CSB_CROSSED)) return;
+  if (c->class_flags & (CMO_CLF_BASIS_EXPR | CMO_CLF_BASIS_GROUP)) return;
+  const int32_t g1 = c->class_support_basis_group;
+  const int32_t g2 = c->class_support_groupno;
+  if (g2 == 0 || g2 == g1) return;
+  std::string term = "(";
+  term.append(group_term(f.deal, g1, nullptr, numeric, orig, false)).append("/");
+  term.append(group_term(f.deal, g2, nullptr, numeric, orig, false)).append(")*");
+  put(f, term, CMO_MSG_FORMULA_CLASS_OVERFLOW, class_name(c));
+}
+
 // Step 3.7 and 3.8: the support terms and the OC and credit terms; false when a support-balance
 // expression ended the walk.
 void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t expand,
@@ -161,11 +195,15 @@ void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t e
   int32_t list_at = 0;
   bool ended_by_expression = false;
   const int32_t limit = f.deal->items.cmo_nclasses + 10;
+  classp anchor = nullptr;   // the class whose SUPER_SUPPORT_BALANCE is pending
+  classp super_at = nullptr; // the class the pending expression is written at
   for (;;) {
-    if (cur->class_super_support_bal_expr)
-      cm_not_supported(f.deal, "SUPER_SUPPORT_BALANCE formula text",
-                       "cm_get_credit_support_formula");
-    if (cur->class_flags & CMO_CLF_SUPPORT_BAL) {
+    classp next = nullptr;
+    if (cur->class_super_support_bal_expr && cur != anchor && !super_at) {
+      anchor = cur;
+      super_at = super_support_class(f.deal, cur, orig);
+      next = super_at;
+    } else if ((cur->class_flags & CMO_CLF_SUPPORT_BAL) && !cur->class_super_support_bal_expr) {
       double value = 0.0;
       if (const exprp e = get_support_balance_expression(cur, &value)) {
         if (terms > 0) w(" + ");
@@ -173,17 +211,17 @@ void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t e
         ended_by_expression = true;
       }
       break;
-    }
-    if (!list_owner && (cur->class_flags & CMO_CLF_SUPPORT_CLASSES)) {
-      list_owner = explicit_list_class(f.deal, cur);
-      if (!list_owner) break;
-    }
-    classp next = nullptr;
-    if (list_owner) {
-      if (list_at < list_owner->class_nsupport_classes)
-        next = list_owner->class_vsupport_classes[list_at++];
     } else {
-      next = cur->class_next_junior;
+      if (!list_owner && (cur->class_flags & CMO_CLF_SUPPORT_CLASSES)) {
+        list_owner = explicit_list_class(f.deal, cur);
+        if (!list_owner) break;
+      }
+      if (list_owner) {
+        if (list_at < list_owner->class_nsupport_classes)
+          next = list_owner->class_vsupport_classes[list_at++];
+      } else {
+        next = cur->class_next_junior;
+      }
     }
     if (!next) break;
     cur = next;
@@ -196,7 +234,22 @@ void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t e
     const size_t mark = f.s.size();
     if (terms > 1) w(" + ");
     const size_t before = f.s.size();
-    append_classes(f, cur, expand ? kExpandDepth : 1, numeric, orig);
+    if (super_at && cur == super_at) {
+      if (cur != anchor) {
+        w("(");
+        append_classes(f, cur, expand ? kExpandDepth : 0, numeric, orig);
+        w("/");
+        append_classes(f, anchor, expand ? kExpandDepth : 0, numeric, orig);
+        w(")*");
+      }
+      const exprp e = anchor->class_super_support_bal_expr;
+      w(numeric ? amount(orig ? anchor->class_orig_super_support_bal : cm_eval_expr(f.deal, e))
+                : std::string(e));
+      super_at = nullptr;
+    } else {
+      if (!list_owner) crossed_term(f, cur, numeric, orig);
+      append_classes(f, cur, expand ? kExpandDepth : 1, numeric, orig);
+    }
     if (f.s.size() == before) {
       f.s.erase(mark);
       --terms;

@@ -308,7 +308,10 @@ struct SupportModel : ItemModel {
       cmo_blk_credsupp &part = deal.credit_model.blocks[static_cast<size_t>(no)];
       part.supported = b.supported;
       part.curbal = b.curbal;
-      part.grp_directed[CMO_CS_SLOT_CURRENT] = {b.support, b.basis, b.insured};
+      cmo_credsupp &r = part.grp_directed[CMO_CS_SLOT_CURRENT];
+      r.cs_orig = b.support;
+      r.cs_basis = b.basis;
+      r.cs_fully_insured = b.insured;
       blk(no)->blk_declared = b.bond;
       blk(no)->blk_flags = b.flags;
       blk(no)->blk_notional = b.notional;

@@ -14,6 +14,7 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
+#include "expr/parseval.h"
 #include "payment/credit/class_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
@@ -697,6 +698,42 @@ TEST(TrancheCreditSupport, ShareOfCollateralBalance) {
   EXPECT_NEAR(r.cs_basis, 2000000.0 * share, kTol);
   EXPECT_NEAR(get_block_oc_amount(&d.deal, d.b, -1, 1), 0.0, kTol) << "no group: no OC";
   EXPECT_NEAR(get_block_oc_amount(&d.deal, nullptr, 0, 1), 0.0, kTol) << "no class: no OC";
+}
+
+// A class with a SUPER_SUPPORT_BALANCE (here worth 1) is measured from its SUBORD ancestor, the
+// root: the root's amounts scaled down by B's support balance over the part the expression does
+// not cover.
+TEST(PariPassu, SuperSupportBalanceFromTheSubordAncestor) {
+  SupportDeal d;
+  d.b->class_super_support_bal_expr = expr_dummy_parser("1");
+  d.b->class_orig_super_support_bal = 1.0;
+  double v[8] = {};
+  ASSERT_EQ(d.land([&] { get_pari_passu_amount(&d.deal, nullptr, d.b, v, 0); }), 0) << d.msg();
+  EXPECT_NEAR(v[0], 1750000.0 * 499999.0 / 500000.0, 1e-6);
+  EXPECT_NEAR(v[1], 1750000.0 * 499999.0 / 500000.0, 1e-6);
+  EXPECT_NEAR(v[4], 0.0, 1e-12) << "no shortfalls";
+  free_expr_unlink(d.b->class_super_support_bal_expr);
+  d.b->class_super_support_bal_expr = nullptr;
+}
+
+// The formula of a SUPER_SUPPORT_BALANCE class writes its expression at its SUBORD ancestor,
+// scaled by the ancestor's over the class's balance.
+TEST(SupportFormula, SuperSupportBalanceAtTheSubordAncestor) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.b->class_super_support_bal_expr = expr_dummy_parser("SUP");
+  std::vector<char> buf(1000);
+  std::string out;
+  ASSERT_EQ(d.land([&] {
+    const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[1], nullptr, buf.data(),
+                                                    buf.data() + buf.size(), 0, 0, 1, nullptr);
+    out.assign(buf.data(), static_cast<size_t>(n));
+  }),
+            0)
+      << d.msg();
+  EXPECT_EQ(out, "( (ROOT/B)*SUP + OC ) / COLLAT");
+  free_expr_unlink(d.b->class_super_support_bal_expr);
+  d.b->class_super_support_bal_expr = nullptr;
 }
 
 } // namespace
