@@ -279,7 +279,7 @@ void import_value(statement &st) {
   pars_exact_char(deal, '=');
   pars_skip_blanks(deal);
   dv->dv_import_var = upper_item(deal, "IMPORT variable");
-  if (dv->dv_import_var[0] != '#') {
+  if (!dv->dv_import_var || dv->dv_import_var[0] != '#') {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_IMPORT_NO_HASH);
     return;
   }

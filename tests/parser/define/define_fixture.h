@@ -14,6 +14,8 @@
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
 #include "parser/driver/drive_slots.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 #include "parser/rules/rules_fixture.h"
 #include "util/hash_table.h"
 
@@ -42,6 +44,11 @@ struct DefineDeal : RuleDeal {
   }
   ~DefineDeal() {
     deal.drive_slots = nullptr;
+    cmo_definevars_free(&deal); // what DEFINE of variables made
+    // The standardized type names a DEFINE registered in the environment.
+    for (int32_t i = 0; i < env.n_stdtype_names; ++i) cmo_release(&deal, env.stdtype_names[i]);
+    cmo_release(&deal, env.stdtype_names);
+    env.n_stdtype_names = 0;
     cm_free_common_asset_values(&deal); // the COMMON_ASSET_VALUES template
     cmo_free_loandata_table(&deal); // what ASSET_RATING_INFO registered
     cm_free_exchange_list(&deal);   // what EXCHANGE records made

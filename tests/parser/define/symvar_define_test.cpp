@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
@@ -150,6 +151,9 @@ TEST(SymvarDefine, EndOfParseConstantsExportFormulasAndImports) {
   EXPECT_STREQ(i->dv_import_var, "#VX");
   EXPECT_STREQ(i->dv_import_deal, "CHILD1");
   EXPECT_EQ(i->dv_in_update_file, 1);
+  const cmo_dealref *ref = cm_find_dealref(&d.deal, "CHILD1");
+  ASSERT_TRUE(ref) << "the child deal becomes a deal reference";
+  EXPECT_EQ(ref->dr_kinds & 4, 4);
 }
 
 TEST(SymvarDefine, UndefHidesAVariableAndADefinitionRevivesIt) {
@@ -190,6 +194,9 @@ TEST(SymvarDefine, Refusals) {
        "instead"},
       {"DEFINE DYNAMIC STICKY #Q = LOAN(\"CURBAL\")\nDEFINE DYNAMIC PERIOD_STICKY #P = #Q\n",
        CMO_ERRCHK_MODERATE, " LOAN(\"CURBAL\") cannot be referenced in PERIOD_STICKY #var #P"},
+      {"DEFINE STANDARDIZE ORIG_COLL_BAL GROUP \"G1\" CONSTANT #O1 = 5\n"
+       "DEFINE STANDARDIZE ORIG_COLL_BAL GROUP \"G1\" CONSTANT #O2 = 6\n",
+       CMO_ERRCHK_MODERATE, "Multiple definitions of ORIG_COLL_BAL for GROUP 1"},
   };
   for (const Case &c : cases) {
     SymDeal d(c.level);
@@ -204,6 +211,17 @@ TEST(SymvarDefine, PeriodStickyWithoutLoanSymbolsPasses) {
   SymDeal below(CMO_ERRCHK_MODERATE - 1);
   ASSERT_EQ(below.dispatch("DEFINE DYNAMIC PERIOD_STICKY #P = LOAN(\"CURBAL\")\n"), 0)
       << "the LOAN() check is MODERATE: " << below.msg();
+}
+
+// A tranche of the symbol-variable kind named after a DYNAMIC variable bars LOAN() from its
+// formula at MODERATE, whatever the variable's mode.
+TEST(SymvarDefine, SymbolVariableTrancheFormulaMayNotReadLoans) {
+  SymDeal d(CMO_ERRCHK_MODERATE);
+  d.add_tranche(3, "#T", 1)->t_kind = CMO_TK_SYMVAR;
+  expect_refused(d, [&] { return d.dispatch("DEFINE DYNAMIC STICKY #T = LOAN(\"CURBAL\")\n"); },
+                 " symvar tranche \"#T\" cannot reference LOAN(\"CURBAL\")", "#T");
+  ASSERT_EQ(d.dispatch("DEFINE DYNAMIC STICKY #U = LOAN(\"CURBAL\")\n"), 0)
+      << "no tranche of that name: " << d.msg();
 }
 
 TEST(SymvarDefine, TextAfterTheValueIsCheckedOnlyAtSerious) {
