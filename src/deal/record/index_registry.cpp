@@ -233,3 +233,11 @@ double cmoi_tax_index_val(cmop deal, int32_t index) {
   const cmo_vindex_info *rec = cm_get_cmip(deal, index);
   return rec ? rec->cmi_tax_value : 0.0;
 }
+
+const char *cm_env_index_name(cmop deal, int32_t k) {
+  const cmoenv *env = cm_vectors_envp(deal);
+  return env && env->env_vindex_names && k >= 0 && k <= env->env_nindexes &&
+                 env->env_vindex_names[k]
+             ? env->env_vindex_names[k]
+             : "";
+}

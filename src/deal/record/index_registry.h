@@ -28,6 +28,10 @@ extern const char CMO_MSG_INDEX_LIMIT[]; // "Can't add index name %s to INDEX_NA
 // error trap took the allocation failure.
 cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k);
 
+// The name of index number k in the deal's environment (the calling thread's), "" when the
+// number has none.
+const char *cm_env_index_name(cmop deal, int32_t k);
+
 // Brings the deal's per-index records up to the environment's highest number, when the deal
 // accepts extended indexes.
 void cm_fill_deal_extended_index_info(cmop deal);

@@ -66,13 +66,6 @@ int32_t env_index_of(cmop deal, const std::string &name) {
   return -1;
 }
 
-const char *index_name(cmop deal, int32_t k) {
-  const cmoenv *env = cm_vectors_envp(deal);
-  return env && env->env_vindex_names && k >= 0 && k <= env->env_nindexes &&
-                 env->env_vindex_names[k]
-             ? env->env_vindex_names[k]
-             : "";
-}
 
 bool in_indexes_idl(cmop deal, const std::string &name) {
   return extended(deal) && cm_index_from_indexes_idl_file(deal, name.c_str()) >= 0;
@@ -189,9 +182,9 @@ void read_proxy(cmop deal, cmo_vindex_info *rec, const std::string &name) {
     return;
   }
   if (!extended(deal)) return; // read and ignored
-  if (k >= 0 && (word[0] == '_' || index_name(deal, k)[0] == '_')) {
+  if (k >= 0 && (word[0] == '_' || cm_env_index_name(deal, k)[0] == '_')) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DEFINDEX_DEFINED_PROXY, dealname(deal),
-               name.c_str(), word[0] == '_' ? word.c_str() : index_name(deal, k));
+               name.c_str(), word[0] == '_' ? word.c_str() : cm_env_index_name(deal, k));
     return;
   }
   proxy.ixp_saved_index = proxy.ixp_index;

@@ -183,20 +183,17 @@ void cm_pars_define_rate_curve(cmop deal) {
   if (deal->items.treas_refs_used)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_RATECRV_AFTER_TREAS);
   pars_skip_blanks(deal);
-  char *name = nullptr;
-  if (*deal->rec_cursor == '"') {
-    cm_pars_quoted_string(deal, &name, 1, 0, "parsing DEFINE RATE_CURVE ", "");
-    if (name && !*name) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RATECRV_BAD_NAME, dealname(deal), name);
-      cmo_release(deal, name);
-      return;
-    }
+  if (*deal->rec_cursor != '"') {
+    cm_pars_setup_rate_curve(nullptr, deal, nullptr);
+    return;
   }
-  try {
-    cm_pars_setup_rate_curve(nullptr, deal, name);
-  } catch (...) {
-    cmo_release(deal, name);
-    throw;
+  char *copy = nullptr;
+  cm_pars_quoted_string(deal, &copy, 1, 0, "parsing DEFINE RATE_CURVE ", "");
+  const std::string name = copy ? copy : "";
+  cmo_release(deal, copy);
+  if (name.empty()) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RATECRV_BAD_NAME, dealname(deal), name.c_str());
+    return;
   }
-  cmo_release(deal, name);
+  cm_pars_setup_rate_curve(nullptr, deal, name.c_str());
 }

@@ -2,6 +2,7 @@
 #include "parser/define/define_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/input/record_reader.h"
@@ -74,8 +75,9 @@ bool read_column_names(cmop deal, cmo_table *t, int32_t cols) {
     char *name = quoted(deal, 0);
     if (!name) return false;
     if (cm_colname_to_colno(deal, t, name) >= 0) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TABLE_COLUMN_TWICE, name, t->tbl_name);
+      const std::string text = name; // the message outlives the copy
       cmo_release(deal, name);
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TABLE_COLUMN_TWICE, text.c_str(), t->tbl_name);
       return false;
     }
     t->tbl_colnames[t->tbl_ncols++] = name;
@@ -140,16 +142,16 @@ bool read_rows(cmop deal, cmo_table *t) {
 void cm_pars_define_table(cmop deal) {
   pars_skip_blanks(deal);
   const int32_t strat = pars_maybe_word(deal, "STRAT") ? 1 : 0;
-  char *name = quoted(deal, 0);
-  if (!name) return;
-  const bool repeat = cm_tblname_to_tblno(deal, name) >= 0;
+  char *copy = quoted(deal, 0);
+  if (!copy) return;
+  const std::string name = copy;
+  cmo_release(deal, copy);
+  const bool repeat = cm_tblname_to_tblno(deal, name.c_str()) >= 0;
   if (repeat && !strat) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TABLE_TWICE, name);
-    cmo_release(deal, name);
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TABLE_TWICE, name.c_str());
     return;
   }
-  cmo_table *t = cm_append_table(deal, name, strat);
-  cmo_release(deal, name);
+  cmo_table *t = cm_append_table(deal, name.c_str(), strat);
   if (!t) return;
   int32_t cols = 0;
   if (!read_dimensions(deal, t, &cols) || !read_column_names(deal, t, cols) || !read_rows(deal, t)) return;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/lexer/integers_dates.h"
@@ -24,14 +24,6 @@ namespace {
 
 constexpr int32_t kCentreChars = 20;
 
-const char *index_name(cmop deal, int32_t k) {
-  const cmoenv *env = cm_vectors_envp(deal);
-  return env && env->env_vindex_names && k >= 0 && k <= env->env_nindexes &&
-                 env->env_vindex_names[k]
-             ? env->env_vindex_names[k]
-             : "";
-}
-
 // A convention at the cursor (NULL when none or NONE), given the centre when it has one.
 std::unique_ptr<businessday> read_convention(cmop deal, const char *centre) {
   pars_skip_blanks(deal);
@@ -47,7 +39,7 @@ void cm_pars_define_index_determination_day(cmop deal) {
   const int32_t k = cm_pars_index_force(deal, subname, 1, nullptr);
   if (!subname[0]) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DETERM_NEEDS_SUBNAME, deal->deal_name.c_str(),
-               index_name(deal, k));
+               cm_env_index_name(deal, k));
     return;
   }
   // The sub-series, made when new; the determination day itself marks no use of the index.

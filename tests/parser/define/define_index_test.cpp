@@ -9,6 +9,8 @@
 #include "deal/record/index_env_fixture.h"
 #include "deal/record/index_registry.h"
 #include "parser/define/define_fixture.h"
+#include "support/idl_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -139,4 +141,35 @@ TEST(DefineIndex, Refusals) {
     IndexDefDeal d(c.extended);
     expect_refused(d, [&] { return d.dispatch(c.records); }, c.message, c.records);
   }
+}
+
+// A name of the index table INDEXES.IDL is a standard index: with the extended list it needs no
+// DEFINE INDEX (reported at EXTENDED, nothing defined); without the list it is no name of the
+// deal's own.
+TEST(DefineIndex, NamesOfTheIndexTable) {
+  TempDir tables("ocmo_define_index_tables");
+  tables.put("indexes.idl",
+             idl_text_head("Index table", {"NAME", "FULLNAME", "HISTORY"}) + "SOFR_30D|SOFR 30 day||\n");
+  const std::string dir = tables.dir.string() + "/";
+  {
+    IndexDefDeal d(true, kExtended);
+    d.deal.conv.idl_dir = dir;
+    expect_refused(d, [&] { return d.dispatch("DEFINE INDEX SOFR_30D PROXY PRIME\n"); },
+                   " INDEX SOFR_30D is a standard index name from INDEXES.IDL file. Should not "
+                   "have DEFINE INDEX ",
+                   "reported at EXTENDED");
+  }
+  {
+    IndexDefDeal d(true);
+    d.deal.conv.idl_dir = dir;
+    ASSERT_EQ(d.dispatch("DEFINE INDEX SOFR_30D PROXY PRIME\nDEFINE INDEX SOFR_30D = MISC_1\n"), 0)
+        << d.msg();
+    EXPECT_EQ(d.number("SOFR_30D"), -1) << "the statements end without defining anything";
+    EXPECT_STREQ(d.env().env_vindex_names[22], "MISC_1");
+    EXPECT_EQ(d.rec(22)->cmi_misc_redefined, 1) << "the old form still marks its MISC index";
+  }
+  IndexDefDeal d(false);
+  d.deal.conv.idl_dir = dir;
+  expect_refused(d, [&] { return d.dispatch("DEFINE INDEX SOFR_30D\n"); },
+                 "could be used only for nonstandard index", "without the extended list");
 }
