@@ -11,7 +11,6 @@
 #include "clock/origbal_schedule.h"
 #include "clock/tranche_balances.h"
 #include "clock/tranche_dates.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
@@ -19,6 +18,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "deal/threads/thread_access.h"
+#include "payment/credit/tranche_credsupp_query.h"
 #include "payment/interest/store_formats.h"
 #include "payment/interest/tranche_py_basis.h"
 #include "payment/interest/tranche_record.h"
@@ -266,10 +266,9 @@ void regular_path(const exposure &e) {
   const trp t = e.t;
   const int32_t cpcap_rate = code_of("COUPONCAPRATE");
   if (!t->t_has_cpcap) e.h->ocmot_vkind[cpcap_rate] = nullptr;
-  // The credit support a whole-loan tranche reports needs the tranche's credit support.
-  const int32_t support = code_of("SUPPORT_PCT");
-  if (models_losses(e.deal) && e.h->ocmot_vkind[support])
-    cm_not_supported(e.deal, "Credit support of a whole-loan tranche", "cm_get_tranche_credsupp");
+  // A whole-loan tranche without a credit-support record reports no support percentage.
+  if (models_losses(e.deal) && !cm_get_tranche_credsupp(e.deal, t, 0, nullptr, nullptr, 0))
+    blank(e, "SUPPORT_PCT");
   const int8_t closing = e.deal->closing_sched_case;
   if (closing != 1 && closing != 2) {
     if (t->t_kind == CMO_TK_CLASS) {

@@ -19,6 +19,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/define/phase_define.h"
 #include "parser/define/stdvar_clauses.h"
 #include "parser/define/stdvar_value_lists.h"
 #include "parser/front/expr_eval.h"
@@ -218,7 +219,7 @@ void second_options(statement &st) {
   if (!dv) return;
   pars_skip_blanks(deal);
   if (st.kind == CMO_DEFVAR_PHASEVAL) {
-    cm_not_supported(deal, "PHASEVAL phase name", "cm_pars_phase_name");
+    dv->dv_phaseno = cm_pars_phase_name(deal, 0);
     return;
   }
   if (st.kind == CMO_DEFVAR_CONSTANT && pars_maybe_token(deal, "END_OF_PARSE")) {

@@ -168,6 +168,18 @@ TEST(SymvarDefine, UndefHidesAVariableAndADefinitionRevivesIt) {
   EXPECT_EQ(d.eval("#U"), 5.0);
 }
 
+TEST(SymvarDefine, APhaseValueNamesItsPhase) {
+  SymDeal d;
+  ASSERT_EQ(d.dispatch("DEFINE PHASE \"DRAW\" \"AMORT\"\nDEFINE PHASEVAL \"AMORT\" #P = 2 * 3\n"), 0)
+      << d.msg();
+  const int32_t slot = cm_symvar_lookup(&d.deal, "#P");
+  ASSERT_GE(slot, 0);
+  const definevar *dv = cm_symvar_entry(&d.deal, slot)->sv_definevar;
+  ASSERT_TRUE(dv);
+  EXPECT_EQ(dv->dv_phaseno, 1) << "the second phase";
+  EXPECT_NE(d.dispatch("DEFINE PHASEVAL \"LATE\" #Q = 1\n"), 0) << "an unknown phase";
+}
+
 // One row per refusal: the records, the check level and the message the last record raises.
 TEST(SymvarDefine, Refusals) {
   struct Case {
@@ -188,7 +200,6 @@ TEST(SymvarDefine, Refusals) {
       {"DEFINE CONSTANT #K = 1; 2\n", CMO_ERRCHK_SERIOUS,
        "Unexpected characters in record after assignment to #K"},
       {"DEFINE CONSTANT #K 1\n", 0, "Expecting: \"=\""},
-      {"DEFINE PHASEVAL \"P1\" #P = 1\n", 0, "PHASEVAL phase name cm_pars_phase_name is not supported yet"},
       {"DEFINE DYNAMIC PERIOD_STICKY #P = LOAN(\"CURBAL\") * 2\n", CMO_ERRCHK_MODERATE,
        " LOAN(\"CURBAL\") cannot be referenced in PERIOD_STICKY #var #P. Please, use STICKY "
        "instead"},
