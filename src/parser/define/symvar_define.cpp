@@ -8,7 +8,6 @@
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
