@@ -18,6 +18,7 @@
 #include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/writedowns/excess_interest.h"
+#include "payment/writedowns/unrealized_updates.h"
 #include "payment/writedowns/writedown_state.h"
 
 namespace {
@@ -102,11 +103,12 @@ void block_record(cmop deal, blkp b, int32_t mode) {
     cm_get_credit_basis(deal, g, c, mode, &r);
   if (c && r.cs_basis < kMinAmount && r.cs_orig > -kMinAmount && b->blk_curbal >= kMinAmount)
     r.cs_fully_insured = 1;
-  if (c && (r.cs_groupno == kOcY || r.cs_groupno == kGroupLoss))
-    cm_ocy_adjust_block(deal, b, g, mode, r, part.grp_directed[slot]);
-  if (cm_block_wd(deal, b).uwd_on)
-    cm_not_supported(deal, "Unrealized writedowns of a block",
-                     "cm_update_blk_unrealized_writedown");
+  // Only the OC_Y and PRORATA_BY_GROUP_LOSS adjustment fills a group-directed record.
+  const bool group_directed = c && (r.cs_groupno == kOcY || r.cs_groupno == kGroupLoss);
+  const int32_t ocy_applied =
+      group_directed ? cm_ocy_adjust_block(deal, b, g, mode, r, part.grp_directed[slot]) : 0;
+  cm_handoff_unrealized_writedown(deal, b, &r, group_directed ? &part.grp_directed[slot] : nullptr,
+                                  mode, ocy_applied, 0.0, cm_credsupp(deal).cmo_credsupp_per);
 }
 
 // Step 3 of the tranche pass for one tranche and one record set.
@@ -274,6 +276,7 @@ void cm_set_block_credit_support(cmop deal, int32_t mode) {
     if (cm_cs_orig_mode(mode) && (b->blk_flags & kCreatedAfterIssue)) continue;
     block_record(deal, b, mode);
   }
+  cm_finish_unrealized_writedowns(deal, mode);
 }
 
 void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
