@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/determined_assumptions.h"
 #include "deal/items/loandata_requests.h"
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
@@ -42,6 +43,7 @@ struct DefineDeal : RuleDeal {
     deal.drive_slots = nullptr;
     cm_free_common_asset_values(&deal); // the COMMON_ASSET_VALUES template
     cmo_free_loandata_table(&deal); // what ASSET_RATING_INFO registered
+    cm_free_cmoddap_list(&deal);    // what DEAL_DETERMINED_ASSUMPTIONS made
     Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
   }
 };
