@@ -190,13 +190,17 @@ void define_hedge_net(cmop deal) {
     cmo_pars_blk_keys(deal, b, kHedgeNetKeys, nullptr, BLK_KEYS_TO_END);
     return;
   }
-  // No block to carry the settings: they are read into a scratch block for their checks.
-  blkp scratch = cmo_alloc_record<block>(deal);
-  if (!scratch) return;
-  if (deal->items.cmo_blkp_list) copy_basic_block_info(deal, scratch, nullptr);
-  else cm_init_current_stagep(deal, scratch);
-  cmo_pars_blk_keys(deal, scratch, kHedgeNetKeys, nullptr, BLK_KEYS_TO_END);
-  cmo_free_blkp(deal, &scratch);
+  // No block to carry the settings: they are read into a scratch block for their checks, which
+  // goes on every way out (a refused keyword included).
+  struct scratch_block {
+    cmop deal;
+    blkp b;
+    ~scratch_block() { cmo_free_blkp(deal, &b); }
+  } scratch{deal, cmo_alloc_record<block>(deal)};
+  if (!scratch.b) return;
+  if (deal->items.cmo_blkp_list) copy_basic_block_info(deal, scratch.b, nullptr);
+  else cm_init_current_stagep(deal, scratch.b);
+  cmo_pars_blk_keys(deal, scratch.b, kHedgeNetKeys, nullptr, BLK_KEYS_TO_END);
 }
 
 // The component at the cursor: its shares (PCT principal interest OF) and its tranche.

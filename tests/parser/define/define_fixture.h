@@ -10,6 +10,7 @@
 
 #include "deal/items/exchange_list.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/items/determined_assumptions.h"
 #include "deal/items/loandata_requests.h"
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
@@ -53,6 +54,7 @@ struct DefineDeal : RuleDeal {
     cmo_free_loandata_table(&deal); // what ASSET_RATING_INFO registered
     cm_free_exchange_list(&deal);   // what EXCHANGE records made
     cmo_release(&deal, deal.run.alias_dealname); // what an ALIAS record kept
+    cm_free_cmoddap_list(&deal);    // what DEAL_DETERMINED_ASSUMPTIONS made
     Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
   }
 };

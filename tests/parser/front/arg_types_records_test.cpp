@@ -17,6 +17,7 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/item_model.h"
 #include "deal/items/item_records.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/oc_structures.h"
 #include "deal/items/optredeem.h"
@@ -28,6 +29,7 @@
 #include "parser/front/function_args.h"
 #include "parser/lexer/parse_cursor.h"
 #include "util/alloc.h"
+#include "util/hash_table.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ struct RecordDeal : ItemModel {
   }
   ~RecordDeal() {
     cm_free_item_records(&deal);
+    cmo_free_loandata_table(&deal); // what referenced built-in CDO tests registered
+    Orvexsys_free_hash_table(&deal.loandata_names, &deal.ctx);
     cmo_release(&deal, deal.cdotest_flags);
     cmo_release(&deal, deal.cdotest_triggers);
   }
