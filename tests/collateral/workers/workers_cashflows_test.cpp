@@ -203,6 +203,25 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
   }
 }
 
+// A run the threads-off decision keeps on the caller's thread (an asset cash-flow override
+// callback on the handle) takes no slot and no lock, and drops the frozen assumptions of the
+// threaded run before it, which would otherwise stand for its own.
+TEST(WorkersCashflows, ARunWithoutThreadsAfterAThreadedRunTakesNoSlot) {
+  const GroupBits expected = one_thread_results();
+  Opened o(4);
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_TRUE(o.run()) << o.error().first;
+  EXPECT_NE(o.deal()->run.top_cfassump, nullptr);
+  o.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](OCMO *, void *) { return int32_t{0}; });
+  for (cmo_poolscf *r = o.deal()->pw.copies; r; r = r->next) r->state = CMO_POOLSCF_IDLE;
+  ASSERT_TRUE(o.run()) << o.error().first;
+  EXPECT_FALSE(o.workers_ran());
+  EXPECT_EQ(o.deal()->run.top_cfassump, nullptr);
+  EXPECT_EQ(o.threads_left(), "");
+  EXPECT_TRUE(results(o) == expected);
+}
+
 // A pool speed callback that gives each pool its own speed: each worker takes the speeds the
 // callback set for its pool, not those another worker's callback set meanwhile.
 TEST(WorkersCashflows, APoolSpeedCallbackSetsTheSpeedsOfItsPool) {
