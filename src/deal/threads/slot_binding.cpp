@@ -394,7 +394,6 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   slot->errp->call_depth = own->th.saved_call_depth;
   slot->errp->jmpbuf = own->th.saved_jmpbuf;
   cmoth_key_set(ctrl->slot_key, slot);
-  slot->cfassum_holder = nullptr;
   slot->cfassum_holder = cm_thread_fill_cfassum_holder(own);
   if (!(keep == 1 && slot == own->th.last_bound_slot)) {
     cm_thread_update_cmoth_env_cmoenv(own, slot->envp, own->envp, CMOTH_PART_ALL, 0);
