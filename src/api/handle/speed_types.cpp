@@ -11,6 +11,7 @@
 #include "deal/items/pools.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/run_fields.h"
+#include "deal/threads/assumption_holder.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -37,17 +38,21 @@ void call_speed_callback(OCMO *handle, pool *p, int32_t arg) {
   cmop d = deal_of_pool(handle, p);
   const cfassum &cfa = handle->ocmo_cfassum;
   {
-    const cm_user_callback_scope scope(d);
-    if (cfa.cfa_prepay_fcn)
-      cfa.cfa_prepay_fcn(handle, p, arg, handle->ocmo_deal_month, cfa.cfa_n_speeds,
-                         cfa.cfa_vspeeds);
+    // A thread of a threaded run copies what the callback set into its own assumptions before
+    // another thread's callback changes the handle's again.
+    const cmoth_global_lock_hold hold(d);
+    {
+      const cm_user_callback_scope scope(d);
+      if (cfa.cfa_prepay_fcn)
+        cfa.cfa_prepay_fcn(handle, p, arg, handle->ocmo_deal_month, cfa.cfa_n_speeds,
+                           cfa.cfa_vspeeds);
+    }
+    cm_after_user_callback(d);
+    const cmop top = cm_thread_get_matriarch_cmop(d);
+    if (top->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(d);
+    if (d->thctrl && d->thctrl->mode == CMOTH_MODE_CASHFLOW && cm_thread_bound_slot(d))
+      cm_threads_update_cmoth_cfassum_activep(d, 0);
   }
-  cm_after_user_callback(d);
-  const cmop top = cm_thread_get_matriarch_cmop(d);
-  if (top->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(d);
-  if (cm_thread_threads_active(d))
-    cm_not_supported(d, "Worker-thread assumption copies",
-                     "cm_threads_update_cmoth_cfassum_activep");
   if (p->pi_loanstatp) cm_not_supported(d, "Loan-status marks of pool", p->pi_pnum);
 }
 

@@ -9,6 +9,7 @@
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ bool cm_cf_set_pool_speeds(cmop deal) {
 void cmo_ipool_speed_fcn(void *handle, mb *block, int32_t agency, int32_t, pool *pip, int32_t) {
   OCMO *h = static_cast<OCMO *>(handle);
   ocmo_pool_speed_fcn(h, pip, agency);
-  cmop deal = h->ocmo_cmop;
+  // On a pool worker the pool runs in the worker's copy, which takes the speed type.
+  cmop deal = cm_thread_threads_active(h->ocmo_cmop) ? cm_thread_get_thread_top_cmop(h->ocmo_cmop)
+                                                     : h->ocmo_cmop;
   cfassum *a = cm_active_cfassump(deal);
   if (!a) return;
   deal->run.run_prp_type =

@@ -7,6 +7,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/input/file_location.h"
 #include "deal/input/reference_cache.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 
 const char CMO_MSG_MAPLEGND_FILE[] = "Missing or bad file: \"%s\"";
@@ -26,9 +27,20 @@ std::string text_of(dpp dp, int32_t fldno) {
 
 } // namespace
 
+void cm_thread_load_maplegnd_idl(cmoenv *copy, cmop deal) {
+  cm_thread_guarded(deal, copy, CMOTH_MUTEX_MAPLEGND, CMOTH_PART_MAPLEGND, [&](cmoenv *shared) {
+    cm_load_maplegnd_idl(shared, deal);
+    return 0;
+  });
+}
+
 void cm_load_maplegnd_idl(cmoenv *env, cmop deal) {
   if (!env) env = cm_thread_get_cmoenvp(deal);
   if (!env || !env->maplegnd_rows.empty()) return;
+  if (cm_thread_is_env_copy(deal, env)) {
+    cm_thread_load_maplegnd_idl(env, deal);
+    return;
+  }
   const std::string path = deal->conv.idl_dir + kTableFile;
   dpp table = setup_idl_dpp(deal, path.c_str());
   if (!table) {

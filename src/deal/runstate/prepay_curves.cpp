@@ -80,11 +80,15 @@ mbppc *fill(cmop deal, const ppc *curve, mbppc *copy) {
 } // namespace
 
 cfassum *cm_active_cfassump(cmop deal) {
-  const cmop top = cm_thread_get_matriarch_cmop(deal);
   if (cm_thread_threads_active(deal)) {
     if (const cmoth_cfassum_holder *h = cm_thread_get_cmoth_cfassump(deal))
       if (h->copy) return h->copy;
   }
+  return cm_unbound_cfassump(deal);
+}
+
+cfassum *cm_unbound_cfassump(cmop deal) {
+  const cmop top = cm_thread_get_matriarch_cmop(deal);
   if (!top->run.deal_determined_assumptions) return top->run.ocmo_cfassump;
   if (top->run.adjusted_cfassump && top->run.adjusted_for == deal) return top->run.adjusted_cfassump;
   cfassum *copy = cm_update_cmo_ocmo_cfassump(deal);

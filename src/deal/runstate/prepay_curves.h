@@ -63,6 +63,9 @@ constexpr uint8_t CMO_SPEED_DRAW_BIT = 128;
 // the top deal keeps a private copy, that copy (made again when it was last made for another
 // deal), else the caller's.
 struct cfassum *cm_active_cfassump(cmop deal);
+// The active assumptions as a thread without a bound slot reads them: the top deal's private copy
+// (made again when it was last made for another deal) or the caller's.
+struct cfassum *cm_unbound_cfassump(cmop deal);
 
 int8_t cm_deal_has_debug_rules(cmop deal);
 ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw);

@@ -30,3 +30,8 @@ void cm_thread_free_cfassum_holder(cmop deal);
 
 // The holder bound to the calling thread through its slot, or NULL.
 cmoth_cfassum_holder *cm_thread_get_cmoth_cfassump(cmop deal);
+
+// Refreshes the calling thread's copy in its bound holder from the deal's active assumptions as
+// a thread without a slot reads them (after a caller's callback may have changed them) and
+// returns it; NULL without a bound holder.
+cfassum *cm_threads_update_cmoth_cfassum_activep(cmop deal, int32_t ignored);

@@ -73,6 +73,16 @@ void copy_abssumid(cmop, cmoenv *copy, cmoenv *source) {
   copy->abssumid = source ? source->abssumid : nullptr;
 }
 
+// The map legend is loaded once into the shared environment and never changed afterwards: a copy
+// takes its own rows once, and lets them go with a shared table that is empty or gone.
+void copy_maplegnd(cmop, cmoenv *copy, cmoenv *source) {
+  if (!source || source->maplegnd_rows.empty()) {
+    copy->maplegnd_rows.clear();
+    return;
+  }
+  if (copy->maplegnd_rows.empty()) copy->maplegnd_rows = source->maplegnd_rows;
+}
+
 constexpr part_row kParts[] = {
     {CMOTH_PART_FOREX, CMOTH_MUTEX_CURRENCY, &cm_copy_cmoenv_forexp},
     {CMOTH_PART_CURRENCY, CMOTH_MUTEX_CURRENCY, &copy_currencies},
@@ -81,6 +91,7 @@ constexpr part_row kParts[] = {
     {CMOTH_PART_RATE_CURVES, CMOTH_MUTEX_RATE_CURVES, &copy_rate_curves},
     {CMOTH_PART_STDTYPE_NAMES, CMOTH_MUTEX_STDTYPE_NAMES, &cm_copy_cmoenv_std_typename},
     {CMOTH_PART_ASSETINF, CMOTH_MUTEX_ASSETINF, &copy_assetinf},
+    {CMOTH_PART_MAPLEGND, CMOTH_MUTEX_MAPLEGND, &copy_maplegnd},
     {CMOTH_PART_ABSSUMID, CMOTH_MUTEX_ABSSUMID, &copy_abssumid},
     {CMOTH_PART_QWORDS, CMOTH_MUTEX_QWORDS, &copy_qwords},
 };
@@ -95,7 +106,7 @@ const char *const kPartNames[] = {
     "",
     "",
     "rating agencies",
-    "the map legend",
+    "",
     "",
     "footnotes",
 };
@@ -383,7 +394,6 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   slot->errp->call_depth = own->th.saved_call_depth;
   slot->errp->jmpbuf = own->th.saved_jmpbuf;
   cmoth_key_set(ctrl->slot_key, slot);
-  slot->cfassum_holder = nullptr;
   slot->cfassum_holder = cm_thread_fill_cfassum_holder(own);
   if (!(keep == 1 && slot == own->th.last_bound_slot)) {
     cm_thread_update_cmoth_env_cmoenv(own, slot->envp, own->envp, CMOTH_PART_ALL, 0);

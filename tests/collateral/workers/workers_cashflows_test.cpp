@@ -34,11 +34,12 @@ namespace {
 struct Opened : OpenedWorkdeal {
   using OpenedWorkdeal::OpenedWorkdeal;
 
-  // One cash-flow run at a constant CPR; true when it reached its end.
-  bool run(double cpr = 6.0) {
+  // One cash-flow run at a constant CPR, or at the speeds a pool speed callback sets pool by
+  // pool; true when it reached its end.
+  bool run(double cpr = 6.0, ocmo_prepay_fcn_t per_pool = nullptr) {
     h->ocmo_run_stage = 0; // a failed run leaves the stage of the run before
     double speeds[2] = {0.0, cpr};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, per_pool, nullptr, OCMOCFS_MEMSTORE, nullptr);
     return h->ocmo_run_stage == 4;
   }
   // The error as the caller reads it: message (first line) and kind.
@@ -93,12 +94,19 @@ GroupBits results(const Opened &o) {
   return b;
 }
 
-GroupBits one_thread_results(double cpr = 6.0) {
+GroupBits one_thread_results(double cpr = 6.0, ocmo_prepay_fcn_t per_pool = nullptr) {
   Opened o(0);
   EXPECT_NE(o.h, nullptr);
   if (!o.h) return {};
-  EXPECT_TRUE(o.run(cpr)) << o.error().first;
+  EXPECT_TRUE(o.run(cpr, per_pool)) << o.error().first;
   return results(o);
+}
+
+// The caller's pool speed callback: each pool at a CPR of its own, from the digits of its name.
+void cpr_by_pool_name(OCMO *, void *pool_record, int32_t, int32_t, int32_t, double *speeds) {
+  int32_t sum = 0;
+  for (const char *c = static_cast<pool *>(pool_record)->pi_pnum; c && *c; ++c) sum += *c;
+  speeds[1] = 2.0 + sum % 13;
 }
 
 TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
@@ -192,6 +200,40 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
     ASSERT_TRUE(o.run()) << o.error().first;
     EXPECT_TRUE(results(o) == expected);
     EXPECT_EQ(o.error().first, "") << "a clean run shows no error";
+  }
+}
+
+// A run the threads-off decision keeps on the caller's thread (an asset cash-flow override
+// callback on the handle) takes no slot and no lock, and drops the frozen assumptions of the
+// threaded run before it, which would otherwise stand for its own.
+TEST(WorkersCashflows, ARunWithoutThreadsAfterAThreadedRunTakesNoSlot) {
+  const GroupBits expected = one_thread_results();
+  Opened o(4);
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_TRUE(o.run()) << o.error().first;
+  EXPECT_NE(o.deal()->run.top_cfassump, nullptr);
+  o.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](OCMO *, void *) { return int32_t{0}; });
+  for (cmo_poolscf *r = o.deal()->pw.copies; r; r = r->next) r->state = CMO_POOLSCF_IDLE;
+  ASSERT_TRUE(o.run()) << o.error().first;
+  EXPECT_FALSE(o.workers_ran());
+  EXPECT_EQ(o.deal()->run.top_cfassump, nullptr);
+  EXPECT_EQ(o.threads_left(), "");
+  EXPECT_TRUE(results(o) == expected);
+}
+
+// A pool speed callback that gives each pool its own speed: each worker takes the speeds the
+// callback set for its pool, not those another worker's callback set meanwhile.
+TEST(WorkersCashflows, APoolSpeedCallbackSetsTheSpeedsOfItsPool) {
+  const GroupBits expected = one_thread_results(6.0, &cpr_by_pool_name);
+  ASSERT_FALSE(expected == one_thread_results(6.0));
+  for (int32_t n : {2, 8}) {
+    SCOPED_TRACE(testing::Message() << n << " workers");
+    Opened o(n);
+    ASSERT_NE(o.h, nullptr);
+    ASSERT_TRUE(o.run(6.0, &cpr_by_pool_name)) << o.error().first;
+    EXPECT_TRUE(o.workers_ran());
+    EXPECT_TRUE(results(o) == expected);
   }
 }
 

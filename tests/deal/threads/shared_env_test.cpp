@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "deal/items/abssum_ids.h"
+#include "deal/items/map_legend.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/currency_file.h"
@@ -143,6 +144,31 @@ TEST(CmThreadLoadAbssumidIdl, EightWorkersLoadTheTableOnce) {
     late = cm_abssumid_ids(deal);
   });
   EXPECT_EQ(late, deal->envp->abssumid);
+}
+
+// Eight workers need the map legend at once: the file is read into the shared environment and
+// every worker's copy takes the rows. A copy without the rows (as refreshed before the load)
+// takes them from the shared table when it asks again, without reading the file, which is gone.
+TEST(CmThreadLoadMaplegndIdl, EightWorkersReadTheFileOnce) {
+  ThreadedDeal t{0, 0, kWorkers, 0};
+  cmop deal = t.d.deal;
+  deal->conv.idl_dir = std::string(OCMO_TEST_DATA) + "/loandata/";
+  std::vector<size_t> rows(kWorkers);
+  run_on_workers(deal, kWorkers, [&](int w) {
+    cm_load_maplegnd_idl(nullptr, deal);
+    rows[w] = cm_thread_get_cmoenvp(deal)->maplegnd_rows.size();
+  });
+  ASSERT_EQ(deal->envp->maplegnd_rows.size(), 4u);
+  for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(rows[w], 4u) << w;
+  deal->conv.idl_dir = "/nonexistent/";
+  std::string fourth;
+  run_on_workers(deal, 1, [&](int) {
+    cmoenv *copy = cm_thread_get_cmoenvp(deal);
+    copy->maplegnd_rows.clear();
+    cm_load_maplegnd_idl(nullptr, deal);
+    if (copy->maplegnd_rows.size() == 4) fourth = copy->maplegnd_rows[3].comm_op;
+  });
+  EXPECT_EQ(fourth, "LIEN");
 }
 
 // A deal with eight cash-flow threads whose deal directory holds a currency file.
