@@ -98,7 +98,9 @@ TEST(FirstSpeedOffset, DateAfterTheForecast) {
       EXPECT_EQ(g_seen.pool_block, -2);
     }
     EXPECT_EQ(r.deal()->first_speed_offset, 0);
-    if (r.deal()->pool_mbp) EXPECT_EQ(r.deal()->pool_mbp->hd.mb_1st_speed_offset, 0);
+    if (r.deal()->pool_mbp) {
+      EXPECT_EQ(r.deal()->pool_mbp->hd.mb_1st_speed_offset, 0);
+    }
   }
 }
 
