@@ -10,10 +10,8 @@
 #include "api/ocmodb.h"
 #include "deal/items/item_name.h"
 #include "parser/lexer/item_names.h"
-#include "util/c_boundary.h"
 #include "util/case_files.h"
 #include "util/security_ids.h"
-#include "api/dbindex/index_errors.h"
 
 namespace {
 
@@ -375,8 +373,7 @@ extern "C" {
 
 int32_t ocmodb_setup_altid_tbls(OCMODB *db, int32_t n, const int32_t *types,
                                 const char *const *user_files) {
-  return ocmo_c_boundary_or([&] { return setup_tables(db, n, types, user_files); },
-                            []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return setup_tables(db, n, types, user_files); });
 }
 
 int32_t ocmodb_setup_cusip_tbls(OCMODB *db, int32_t n, const int32_t *types,
@@ -386,8 +383,7 @@ int32_t ocmodb_setup_cusip_tbls(OCMODB *db, int32_t n, const int32_t *types,
 
 int32_t ocmodb_altid_search(OCMODB *db, const char *id, int32_t idtype, char *dealname_out,
                             char *trname_out) {
-  return ocmo_c_boundary_or([&] { return altid_search(db, id, idtype, dealname_out, trname_out); },
-                            []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return altid_search(db, id, idtype, dealname_out, trname_out); });
 }
 
 int32_t ocmodb_cusip_to_bond(OCMODB *db, const char *cusip, char *dealname_out,

@@ -8,14 +8,12 @@
 #include <string>
 
 #include "api/dbindex/index_desc.h"
-#include "api/dbindex/index_errors.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmodb.h"
 #include "deal/errors/errdie.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "parser/lexer/keywords.h"
-#include "util/c_boundary.h"
 #include "util/text.h"
 
 // The tranche index vocabulary; a name's position is its symbol code.
@@ -48,6 +46,11 @@ enum : int32_t {
   SYM_WAL_10YR, SYM_NET, SYM_WAC, SYM_WAM, SYM_WALA, SYM_PSA, SYM_FNMA_DEAL, SYM_GNMA_DEAL,
   SYM_FHLMC_DEAL, SYM_FHLMCG_DEAL, SYM_PRIVATE_DEAL, SYM_WHOLE_LOAN_DEAL, SYM_FNMA, SYM_GNMA,
   SYM_FHLMC, SYM_FHLMCG, SYM_WL, SYM_FIRST_ISSUER, SYM_COUNT = 102,
+};
+
+// Positions of the data-history fields (datahist_fld_names), whose numbers the open found.
+enum : int32_t {
+  H_DEALNAME, H_ITEMNAME, H_TRGRPNAME, H_LATESTDATE, H_EARLIESTDATE, H_DATAVAL_N, H_DATAVAL_1,
 };
 
 constexpr double kSelected = 1e-5;
@@ -238,27 +241,21 @@ bool select(OCMODB *db, const OCMODBREC &rec) {
 // array is released.
 void fill_history_record(const cmodb_desc &desc, OCMODBREC *rec) {
   dpp dp = desc.idx_dpp;
-  auto fld = [&](const char *name) { return dp_fldname_to_fldno(dp, name); };
-  auto num = [&](const char *name) {
-    const int32_t f = fld(name);
-    const double v = f >= 0 ? dp_fld_dblval(dp, f, nullptr) : DP_NA_DBL;
-    return v == DP_NA_DBL ? 0 : static_cast<int32_t>(v);
-  };
-  std::snprintf(rec->dealname, sizeof rec->dealname, "%s", cmodb_field_text(dp, fld("DEALNAME")).c_str());
-  std::snprintf(rec->trgrpname, sizeof rec->trgrpname, "%s", cmodb_field_text(dp, fld("TRGRPNAME")).c_str());
-  std::snprintf(rec->itemname, sizeof rec->itemname, "%s", cmodb_field_text(dp, fld("ITEMNAME")).c_str());
-  rec->latestdate = num("LATESTDATE");
-  rec->earliestdate = num("EARLIESTDATE");
-  rec->dataval_n = num("DATAVAL_N");
+  auto fld = [&](int32_t k) { return desc.fldnos[static_cast<size_t>(k)]; };
+  cmodb_copy_field(dp, fld(H_DEALNAME), rec->dealname, sizeof rec->dealname);
+  cmodb_copy_field(dp, fld(H_TRGRPNAME), rec->trgrpname, sizeof rec->trgrpname);
+  cmodb_copy_field(dp, fld(H_ITEMNAME), rec->itemname, sizeof rec->itemname);
+  rec->latestdate = cmodb_int_field(dp, fld(H_LATESTDATE));
+  rec->earliestdate = cmodb_int_field(dp, fld(H_EARLIESTDATE));
+  rec->dataval_n = cmodb_int_field(dp, fld(H_DATAVAL_N));
   orvexsys_free(rec->histvals, 0, cmodb_ctx());
   const int32_t n = rec->dataval_n > 0 ? rec->dataval_n : 0;
   rec->histvals = static_cast<double *>(orvexsys_sizemalloc_exact(
       static_cast<int32_t>((n + 2) * sizeof(double)), cmodb_ctx(), nullptr));
-  const int32_t first = fld("DATAVAL[1]");
+  const int32_t first = fld(H_DATAVAL_1);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t f = first >= 0 && first + i < dp->nflds ? first + i : -1;
-    const double v = f >= 0 ? dp_fld_dblval(dp, f, nullptr) : DP_NA_DBL;
-    rec->histvals[i] = v == DP_NA_DBL ? -1.0 : v;
+    rec->histvals[i] = cmodb_double_field(dp, f, -1.0);
   }
 }
 
@@ -339,19 +336,16 @@ void cmodb_release_criteria(OCMODB *db) { release_criteria(db); }
 extern "C" {
 
 int32_t ocmodb_find_init(OCMODB *db, const char *criteria, char *errmsg_out) {
-  return ocmo_c_boundary_or([&] { return find_init(db, criteria, errmsg_out); },
-                            []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return find_init(db, criteria, errmsg_out); });
 }
 
 int32_t ocmodb_find(OCMODB *db, OCMODBREC *rec) {
-  return ocmo_c_boundary_or([&] { return find(db, rec); },
-                            []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return find(db, rec); });
 }
 
 int32_t ocmodb_bond_info(OCMODB *db, const char *cusip, const char *dealname, const char *trname,
                          OCMODBREC *rec) {
-  return ocmo_c_boundary_or([&] { return bond_info(db, cusip, dealname, trname, rec); },
-                            []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return bond_info(db, cusip, dealname, trname, rec); });
 }
 
 void ocmodbrec_datahist_clean(OCMODBREC *rec) {

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "api/dbindex/index_desc.h"
-#include "api/dbindex/index_errors.h"
 #include "api/ocmodb.h"
 #include "deal/errors/errdie.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "parser/driver/deal_names.h"
-#include "util/c_boundary.h"
 
 namespace {
 
@@ -91,7 +89,5 @@ int32_t dealstr_to_bond(OCMODB *db, const char *path, const char *dealstr, char 
 
 extern "C" int32_t ocmodb_dealstr_to_bond(OCMODB *db, const char *path, const char *dealstr,
                                           char *dealname_out, char *trname_out) {
-  return ocmo_c_boundary_or(
-      [&] { return dealstr_to_bond(db, path, dealstr, dealname_out, trname_out); },
-      []() -> int32_t { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return dealstr_to_bond(db, path, dealstr, dealname_out, trname_out); });
 }

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "api/dbindex/index_errors.h"
 #include "api/ocmodb.h"
 #include "datapipe/datapipe.h"
 #include "deal/record/deal.h"
+#include "util/c_boundary.h"
 
 // Kinds of an index descriptor.
 enum : int32_t {
@@ -115,6 +119,21 @@ std::string cmodb_resolve(cmodb_desc &desc, const std::string &name);
 
 // The text of a field of the table's current record; "" for a missing field or an empty value.
 std::string cmodb_field_text(dpp dp, int32_t fldno);
+// The number of a field of the current record: 0 for a missing field or an empty value (then
+// *present, when asked, is false).
+int32_t cmodb_int_field(dpp dp, int32_t fldno, bool *present = nullptr);
+// The same as a double, `missing` for a missing field or an empty value.
+double cmodb_double_field(dpp dp, int32_t fldno, double missing = 0.0);
+// A field's text into a fixed output of `room` bytes, cut there.
+void cmodb_copy_field(dpp dp, int32_t fldno, char *out, size_t room);
+
+// Runs the work of a public index function inside the edge of the C interface: an exception
+// that escapes it (an allocation failure) goes to the host's fatal error function.
+template <class Body> std::invoke_result_t<Body> cmodb_c_boundary(Body &&body) {
+  return ocmo_c_boundary_or(std::forward<Body>(body), []() -> std::invoke_result_t<Body> {
+    cmodbinf_errdie(ocmo_current_exception_text());
+  });
+}
 
 // Opens an identifier table with the format text (NULL: the file's own format) and finds its
 // field numbers; the handle has no datapipe when the file cannot be opened.

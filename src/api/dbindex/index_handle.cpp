@@ -190,27 +190,12 @@ int64_t scan_index_header(const std::string &path, OCMODB &db) {
   return start;
 }
 
-int32_t int_field(dpp dp, int32_t fldno, bool *present = nullptr) {
-  const double v = fldno >= 0 ? dp_fld_dblval(dp, fldno, nullptr) : DP_NA_DBL;
-  if (present) *present = v != DP_NA_DBL;
-  return v == DP_NA_DBL ? 0 : static_cast<int32_t>(v);
-}
-
-double double_field(dpp dp, int32_t fldno) {
-  const double v = fldno >= 0 ? dp_fld_dblval(dp, fldno, nullptr) : DP_NA_DBL;
-  return v == DP_NA_DBL ? 0.0 : v;
-}
-
-void copy_field(dpp dp, int32_t fldno, char *out, size_t room) {
-  std::snprintf(out, room, "%s", cmodb_field_text(dp, fldno).c_str());
-}
-
 // A principal window month YY*100 + MM; 0 when the month is missing or not positive or the year
 // is missing or negative.
 int32_t window(dpp dp, int32_t mm_fldno, int32_t yy_fldno) {
   bool has_mm = false, has_yy = false;
-  const int32_t mm = int_field(dp, mm_fldno, &has_mm);
-  const int32_t yy = int_field(dp, yy_fldno, &has_yy);
+  const int32_t mm = cmodb_int_field(dp, mm_fldno, &has_mm);
+  const int32_t yy = cmodb_int_field(dp, yy_fldno, &has_yy);
   if (!has_mm || mm <= 0 || !has_yy || yy < 0) return 0;
   return yy * 100 + mm;
 }
@@ -264,29 +249,44 @@ std::string cmodb_field_text(dpp dp, int32_t fldno) {
   return "";
 }
 
+int32_t cmodb_int_field(dpp dp, int32_t fldno, bool *present) {
+  const double v = fldno >= 0 ? dp_fld_dblval(dp, fldno, nullptr) : DP_NA_DBL;
+  if (present) *present = v != DP_NA_DBL;
+  return v == DP_NA_DBL ? 0 : static_cast<int32_t>(v);
+}
+
+double cmodb_double_field(dpp dp, int32_t fldno, double missing) {
+  const double v = fldno >= 0 ? dp_fld_dblval(dp, fldno, nullptr) : DP_NA_DBL;
+  return v == DP_NA_DBL ? missing : v;
+}
+
+void cmodb_copy_field(dpp dp, int32_t fldno, char *out, size_t room) {
+  std::snprintf(out, room, "%s", cmodb_field_text(dp, fldno).c_str());
+}
+
 void cmodb_fill_index_record(const cmodb_desc &desc, OCMODBREC *rec) {
   dpp dp = desc.idx_dpp;
   auto fld = [&](int32_t k) { return desc.fldnos[static_cast<size_t>(k)]; };
-  copy_field(dp, fld(F_DEALNAME), rec->dealname, sizeof rec->dealname);
-  copy_field(dp, fld(F_TRNAME), rec->trname, sizeof rec->trname);
+  cmodb_copy_field(dp, fld(F_DEALNAME), rec->dealname, sizeof rec->dealname);
+  cmodb_copy_field(dp, fld(F_TRNAME), rec->trname, sizeof rec->trname);
   const std::string cusip = cmodb_field_text(dp, fld(F_TRCUSIP));
   std::snprintf(rec->trcusip, sizeof rec->trcusip, "%s", cusip[0] == '.' ? "" : cusip.c_str());
-  copy_field(dp, fld(F_TRTYPE), rec->trtype, sizeof rec->trtype);
+  cmodb_copy_field(dp, fld(F_TRTYPE), rec->trtype, sizeof rec->trtype);
   rec->indexdep = index_code(cmodb_field_text(dp, fld(F_INDEXDEP)));
   rec->coltype = agency_code(cmodb_field_text(dp, fld(F_COLTYPE)));
-  rec->netrate = double_field(dp, fld(F_NETRATE));
-  rec->wac = double_field(dp, fld(F_WAC));
-  rec->wam = int_field(dp, fld(F_WAM));
-  rec->wala = int_field(dp, fld(F_WALA));
-  rec->rpsa = double_field(dp, fld(F_RPSA));
-  rec->pwal = double_field(dp, fld(F_PWAL));
+  rec->netrate = cmodb_double_field(dp, fld(F_NETRATE));
+  rec->wac = cmodb_double_field(dp, fld(F_WAC));
+  rec->wam = cmodb_int_field(dp, fld(F_WAM));
+  rec->wala = cmodb_int_field(dp, fld(F_WALA));
+  rec->rpsa = cmodb_double_field(dp, fld(F_RPSA));
+  rec->pwal = cmodb_double_field(dp, fld(F_PWAL));
   rec->plock = window(dp, fld(F_PLOCKMM), fld(F_PLOCKYY));
   rec->pmatur = window(dp, fld(F_PMATURMM), fld(F_PMATURYY));
-  rec->rwal = double_field(dp, fld(F_RWAL));
+  rec->rwal = cmodb_double_field(dp, fld(F_RWAL));
   rec->rlock = window(dp, fld(F_RLOCKMM), fld(F_RLOCKYY));
   rec->rmatur = window(dp, fld(F_RMATURMM), fld(F_RMATURYY));
-  rec->collarlo = double_field(dp, fld(F_COLLARLO));
-  rec->collarhi = double_field(dp, fld(F_COLLARHI));
+  rec->collarlo = cmodb_double_field(dp, fld(F_COLLARLO));
+  rec->collarhi = cmodb_double_field(dp, fld(F_COLLARHI));
 }
 
 namespace {
@@ -399,19 +399,16 @@ OCMODB *init(const void *path_or_args, int32_t load_all, int32_t mode) {
 extern "C" {
 
 OCMODB *ocmodb_init(const void *path_or_args, int32_t load_all, int32_t mode) {
-  return ocmo_c_boundary_or([&] { return init(path_or_args, load_all, mode); },
-                            []() -> OCMODB * { cmodbinf_errdie(ocmo_current_exception_text()); });
+  return cmodb_c_boundary([&] { return init(path_or_args, load_all, mode); });
 }
 
 void ocmodb_free(OCMODB **handle) {
-  ocmo_c_boundary_or(
-      [&] {
-        if (!handle || !*handle) return;
-        cmodb_check_handle(*handle, "OCMODB_FREE:  bad OCMODB pointer");
-        release(*handle);
-        *handle = nullptr;
-      },
-      [] { cmodbinf_errdie(ocmo_current_exception_text()); });
+  cmodb_c_boundary([&] {
+    if (!handle || !*handle) return;
+    cmodb_check_handle(*handle, "OCMODB_FREE:  bad OCMODB pointer");
+    release(*handle);
+    *handle = nullptr;
+  });
 }
 
 } // extern "C"
