@@ -38,6 +38,7 @@ struct cmo_cs_record;
 struct cmo_hist_reported;
 struct cmo_credit;
 struct cmo_dealref;
+struct cmo;
 struct hedge;
 struct hleg;
 
@@ -403,6 +404,11 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   // Scenario stages: the stage list of each scenario slot (not owned here); empty when the block
   // has none. Grown with the deal's scenario slots; new slots are NULL.
   std::vector<stage *> b_scen_stages;
+  // What the history set-up leaves for the interest rewrite and the unrealized writedowns; the
+  // runs leave them.
+  double blk_lagged_bal = 0.0;     // balance one factor lag back
+  double blk_auw_grp_latest = 0.0; // group-directed unrealized writedown as of the latest update
+                                   // (the block's own is blk_auw)
 };
 using blkp = block *;
 
@@ -626,6 +632,16 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   int8_t t_pd_with_bal2 = 0;      // the same state with paid down by structure counted as not
   int32_t t_pdwhen_per = 0;       // period its PAID_DOWN_WHEN became true; kept per scenario
   uint16_t t_entitled_per = 0;    // period it became entitled; kept per scenario
+  // The posting's terms, which the deal's set-up and links fill and the runs leave.
+  uint8_t t_first_int_rewrite = 0; // the first period rewrites the interest of the period before
+  // A SAMEAS tranche's copy of its source's period record (108 fields), which replaces the
+  // computed record when written; empty while the tranche has none.
+  std::vector<double> t_sameas_rec;
+  // The tranche whose writedowns this tranche takes (0 none), the child deal that holds it (NULL
+  // this deal), and nonzero to scale them by the two tranches' start balances.
+  int32_t t_ref_trno = 0;
+  cmo *t_ref_child = nullptr;
+  int32_t t_ref_scale = 0;
 };
 using trp = tranche *;
 

@@ -1,36 +1,11 @@
 // The end-of-period posting's part of a deal's period run: the switches that say which tranches
 // a posting serves, whether the caller only asks about the collateral, the stop-on-pay-down
 // option and the level of the consistency checks (the run set-up and the callers of the posting
-// set them; they start clear), the deal balances the posting sums from the blocks, and the
-// posting terms of tranches and blocks that the set-up and links leave for every run.
+// set them; they start clear), the deal balances the posting sums from the blocks. The posting
+// terms of tranches and blocks are on their records (deal/items/blocks.h).
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-struct cmo; // deal/record/deal.h
-
-// The posting's terms of a tranche, kept by tranche number: the deal's set-up and links fill
-// them, the runs leave them.
-struct cm_tranche_posting_terms {
-  uint8_t t_first_int_rewrite = 0; // the first period rewrites the interest of the period before
-  // A SAMEAS tranche's copy of its source's period record (108 fields), which replaces the
-  // computed record when written; empty while the tranche has none.
-  std::vector<double> t_sameas_rec;
-  // The tranche whose writedowns this tranche takes (0 none), the child deal that holds it (NULL
-  // this deal), and nonzero to scale them by the two tranches' start balances.
-  int32_t t_ref_trno = 0;
-  cmo *t_ref_child = nullptr;
-  int32_t t_ref_scale = 0;
-};
-
-// The posting's terms of a block, kept by block number: what the history set-up leaves for the
-// interest rewrite and the unrealized writedowns.
-struct cm_block_posting_terms {
-  double blk_lagged_bal = 0.0;     // balance one factor lag back
-  double blk_auw_grp_latest = 0.0; // group-directed unrealized writedown as of the latest update
-                                   // (the block's own is blk_auw)
-};
 
 struct cmo_posting_fields {
   uint8_t paiddown_query = 0;    // only answer whether the collateral is paid down
@@ -54,8 +29,6 @@ struct cmo_posting_fields {
   uint8_t no_int_rewrite = 0;
   int32_t pre_start_per = 0;
   int32_t factor_lag = 0;
-  std::vector<cm_tranche_posting_terms> tranche_terms; // by tranche number
-  std::vector<cm_block_posting_terms> block_terms;     // by block number
   double deal_blk_bal = 0.0;     // the deal balance summed from the blocks
   double deal_blk_bal2 = 0.0;    // the part of it from NO_SUPPORT_BALANCE blocks
 };

@@ -71,14 +71,14 @@ double balance_back(cmop deal, const block *b, int32_t back) {
   const int32_t lag = cm_period_run(deal).posting.factor_lag;
   if (lag > back) return factor_balance(b, b->blk_factor);
   if (lag == back) return factor_balance(b, b->blk_upd_factor);
-  return cm_block_terms(deal, b).blk_lagged_bal;
+  return b->blk_lagged_bal;
 }
 
 } // namespace
 
 int cm_first_int_rewrite_due(cmop deal, trp t) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
-  return p.int_rewrite_flag == 1 && cm_tranche_terms(deal, t).t_first_int_rewrite &&
+  return p.int_rewrite_flag == 1 && t->t_first_int_rewrite &&
          p.int_rewrite_mode < 2 &&
          deal->curper == deal->clock.startper && deal->curper == p.pre_start_per + 1 &&
          cm_posting_writes(deal, t) && !t->t_no_int_rewrite && !p.no_int_rewrite;

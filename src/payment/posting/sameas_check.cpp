@@ -19,7 +19,7 @@ constexpr int8_t kAllNotional = 2; // t_notional_type: every block notional
 } // namespace
 
 const double *cm_sameas_record(cmop deal, const tranche *t) {
-  const std::vector<double> &rec = cm_tranche_terms(deal, t).t_sameas_rec;
+  const std::vector<double> &rec = t->t_sameas_rec;
   return rec.size() >= static_cast<size_t>(CMO_DSKIO_NFLDS) ? rec.data() : nullptr;
 }
 

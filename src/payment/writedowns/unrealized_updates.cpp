@@ -98,7 +98,7 @@ void cm_update_blk_unrealized_writedown(cmop deal, blkp b, double amount, double
     if (insured(own_record(deal, b, CMO_CS_SLOT_LATEST))) w.unreal_wd_change = amount;
     else
       w.unreal_wd_change =
-          amount - (group_directed(deal) ? cm_block_terms(deal, b).blk_auw_grp_latest : b->blk_auw);
+          amount - (group_directed(deal) ? b->blk_auw_grp_latest : b->blk_auw);
   } else {
     w.unreal_wd_change += amount - w.unreal_wd;
   }
@@ -197,7 +197,7 @@ void cm_finish_unrealized_writedowns(cmop deal, int32_t mode) {
     for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
       const cm_block_writedown &w = cm_block_wd(deal, b);
       b->blk_auw = w.unreal_wd;
-      cm_block_terms(deal, b).blk_auw_grp_latest = w.auw_grp;
+      b->blk_auw_grp_latest = w.auw_grp;
     }
   for (const cmo_exchange *x = deal->pseudo.cmo_exchange_list; x; x = x->xd_next)
     if (x->xd_kind != CMO_EXCHANGE_REFI) carry_through_exchange(deal, *x, mode);

@@ -48,7 +48,7 @@ double by_class_member(cmop deal, const tranche *t, double w) {
 
 // With the scaling switch, a referenced writedown by the two tranches' start balances.
 double by_start_balances(cmop deal, const tranche *t, cmop ref_deal, const tranche *r, double w) {
-  if (!cm_tranche_terms(deal, t).t_ref_scale) return w;
+  if (!t->t_ref_scale) return w;
   const double own = cm_tranche_start_bal(deal, t), theirs = cm_tranche_start_bal(ref_deal, r);
   if (std::fabs(own - theirs) < kStartBalTolerance * std::fabs(own) || theirs < kBalance) return w;
   return w * own / theirs;
@@ -67,7 +67,7 @@ double cm_get_unrealized_writedownaccum(cmop deal, trp t, int32_t reason, int32_
   if (reason == CMO_UWD_REASON_NONE || cm_tranche_no_support(t)) return 0.0;
   // The tranche's credit-support records keep no item word: none tells it to keep its own
   // writedowns, so a reference is always followed.
-  if (cm_tranche_terms(deal, t).t_ref_trno)
+  if (t->t_ref_trno)
     return cm_get_writedown_from_referenced_tranche(deal, t, reason, alt, force, 1);
   double sum = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
@@ -82,7 +82,7 @@ double cm_get_unrealized_writedownaccum(cmop deal, trp t, int32_t reason, int32_
 
 double cmo_get_implied_writedown(cmop deal, trp t, int32_t reason, int32_t alt) {
   if (cm_tranche_no_support(t)) return 0.0;
-  if (cm_tranche_terms(deal, t).t_ref_trno)
+  if (t->t_ref_trno)
     return cm_get_writedown_from_referenced_tranche(deal, t, reason, alt, 0, 0);
   // Only an executed optional redemption would show one outside payment-rule periods; the
   // period loop runs none yet.
@@ -95,10 +95,9 @@ double cmo_get_implied_writedown(cmop deal, trp t, int32_t reason, int32_t alt) 
 
 double cm_get_writedown_from_referenced_tranche(cmop deal, trp t, int32_t reason, int32_t alt,
                                                 int32_t force, int32_t unrealized) {
-  const cm_tranche_posting_terms &terms = cm_tranche_terms(deal, t);
-  cmop child = terms.t_ref_child;
+  cmop child = t->t_ref_child;
   cmop ref_deal = child ? child : deal;
-  trp r = cmo_trancheno_p(ref_deal, terms.t_ref_trno);
+  trp r = cmo_trancheno_p(ref_deal, t->t_ref_trno);
   if (!r) return 0.0;
   double w = 0.0;
   if (!child) {

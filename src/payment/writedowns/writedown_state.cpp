@@ -27,13 +27,4 @@ double &cm_group_excess_int(cmop deal, int32_t groupno) {
   return slot(cm_period_run(deal).writedowns.group_excess_int, int32_t{deal->max_groupno}, groupno);
 }
 
-cm_tranche_posting_terms &cm_tranche_terms(cmop deal, const tranche *t) {
-  return slot(cm_period_run(deal).posting.tranche_terms, deal->items.cmo_ntranches,
-              t->t_trno);
-}
-
-cm_block_posting_terms &cm_block_terms(cmop deal, const block *b) {
-  return slot(cm_period_run(deal).posting.block_terms, deal->items.cmo_nblocks, b->blk_no);
-}
-
 void cm_clear_writedown_state(cmop deal) { cm_period_run(deal).writedowns = cmo_writedown_run{}; }

@@ -1,6 +1,5 @@
-// The writedown state of the run by block, class and group (deal/runstate/writedown_fields.h)
-// and the posting terms by tranche and block: each look-up grows its vector to the deal's count
-// when short.
+// The writedown state of the run by block, class and group (deal/runstate/writedown_fields.h):
+// each look-up grows its vector to the deal's count when short.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +7,11 @@
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/record/deal.h"
-#include "deal/runstate/posting_fields.h"
 #include "deal/runstate/writedown_fields.h"
 
 cm_block_writedown &cm_block_wd(cmop deal, const block *b);
 double &cm_class_prin_paid(cmop deal, const cmo_class *c);
 double &cm_group_excess_int(cmop deal, int32_t groupno);
-// The posting terms of a tranche and of a block (deal/runstate/posting_fields.h), which outlive
-// the runs.
-cm_tranche_posting_terms &cm_tranche_terms(cmop deal, const tranche *t);
-cm_block_posting_terms &cm_block_terms(cmop deal, const block *b);
 
 // Clears the whole writedown state (the run set-up does, before the first period).
 void cm_clear_writedown_state(cmop deal);

@@ -23,7 +23,7 @@ struct RewriteDeal : PostingDeal {
     cmo_posting_fields &p = switches();
     p.int_rewrite_flag = 1;
     p.pre_start_per = 1;
-    cm_tranche_terms(&deal, &tranches[1]).t_first_int_rewrite = 1;
+    tranches[1].t_first_int_rewrite = 1;
     deal.curper = 1;
     wr_one_tranche_per(&deal, &tranches[1], 9.0, 10.0, 19.0, 1500.0);
     deal.curper = deal.clock.startper = 2;
@@ -34,7 +34,7 @@ struct RewriteDeal : PostingDeal {
     k.blk_origbal = origbal;
     k.blk_factor = factor;
     k.blk_upd_factor = second;
-    cm_block_terms(&deal, &k).blk_lagged_bal = lagged;
+    k.blk_lagged_bal = lagged;
     k.blk_origcpn = coupon;
     k.blk_cur_freq = freq;
     k.blk_pay_at_payrule_dates = 1;
@@ -108,7 +108,7 @@ TEST(InterestRewrite, ThePostingRewritesOnlyInTheFirstPeriodWithEverySwitchOn) {
   } cases[] = {
       {[](RewriteDeal &) {}, true, "every switch on"},
       {[](RewriteDeal &d) { d.switches().int_rewrite_flag = 0; }, false, "not wanted"},
-      {[](RewriteDeal &d) { cm_tranche_terms(&d.deal, &d.tranches[1]).t_first_int_rewrite = 0; },
+      {[](RewriteDeal &d) { d.tranches[1].t_first_int_rewrite = 0; },
        false, "not wanted for the tranche"},
       {[](RewriteDeal &d) { d.switches().int_rewrite_mode = 2; }, false, "mode 2"},
       {[](RewriteDeal &d) { d.switches().pre_start_per = 0; }, false, "a gap before the start"},

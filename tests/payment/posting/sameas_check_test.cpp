@@ -24,7 +24,7 @@ struct SameasDeal : PostingDeal {
     std::snprintf(tranches[1].t_name.text, sizeof tranches[1].t_name.text, "A1");
     deal.curdate = 20240325;
     deal.items.rules.args.sameas = 1;
-    std::vector<double> &copy = cm_tranche_terms(&deal, &tranches[1]).t_sameas_rec;
+    std::vector<double> &copy = tranches[1].t_sameas_rec;
     copy.assign(CMO_DSKIO_NFLDS, 0.0);
     copy[DSKIOFLD_PRINCIPAL] = 4.0;
     copy[DSKIOFLD_INTEREST] = 1.0;

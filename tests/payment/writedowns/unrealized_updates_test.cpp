@@ -58,7 +58,7 @@ TEST(UnrealizedUpdates, AChildDealOfAGroupDirectedTopMeasuresAgainstTheGroupDire
   top.deal.settings.group_directed_child_implied_writedown = 1;
   d.deal.parent = &top.deal;
   d.b.blk_auw = 30.0;
-  cm_block_terms(&d.deal, &d.b).blk_auw_grp_latest = 45.0;
+  d.b.blk_auw_grp_latest = 45.0;
   cm_update_blk_unrealized_writedown(&d.deal, &d.b, 50.0, 0.0);
   EXPECT_DOUBLE_EQ(d.wd().unreal_wd_change, 5.0);
   d.deal.parent = nullptr;
@@ -234,7 +234,7 @@ TEST(UnrealizedUpdates, ExchangeResultsTakeTheComponentsWritedownsByBalance) {
     EXPECT_DOUBLE_EQ(d.wd(&result).auw_change_rep, f * 6.0) << mode;
     // The latest-update mode keeps every block's amounts as its latest ones.
     EXPECT_DOUBLE_EQ(d.b.blk_auw, mode == CMO_UWD_MODE_LATEST ? 10.0 : 0.0) << mode;
-    EXPECT_DOUBLE_EQ(cm_block_terms(&d.deal, &d.b).blk_auw_grp_latest,
+    EXPECT_DOUBLE_EQ(d.b.blk_auw_grp_latest,
                      mode == CMO_UWD_MODE_LATEST ? 7.0 : 0.0)
         << mode;
     EXPECT_DOUBLE_EQ(result.blk_auw, mode == CMO_UWD_MODE_LATEST ? f * 10.0 : 0.0) << mode;

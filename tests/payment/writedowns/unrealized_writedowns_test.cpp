@@ -70,8 +70,8 @@ TEST(UnrealizedWritedowns, TheImpliedWritedownShowsInPaymentRulePeriods) {
 // unrealized 10 + 0.5 x 20 = 20, implied 5 + 0.5 x 6 = 8; tranche 1 starts the run at 150.
 struct RefDeal : UwdDeal {
   block &b3 = paid_block(tranches[2], 0.0, 0.0, 50.0);
-  RefDeal() { terms().t_ref_trno = 1; }
-  cm_tranche_posting_terms &terms() { return cm_tranche_terms(&deal, &tranches[2]); }
+  RefDeal() { referrer().t_ref_trno = 1; }
+  tranche &referrer() { return tranches[2]; }
   double ref(bool unrealized) {
     return unrealized ? cm_get_unrealized_writedownaccum(&deal, &tranches[2], 16, 0, 0)
                       : cmo_get_implied_writedown(&deal, &tranches[2], 16, 0);
@@ -86,7 +86,7 @@ TEST(ReferencedWritedowns, ATrancheTakesTheReferencedTranchesWritedowns) {
   d.set(d.b3, 99.0, 99.0, 99.0, 99.0, 99.0);
   EXPECT_DOUBLE_EQ(d.ref(true), 20.0);
   // The scaling switch takes the start balances' ratio 50 / 150.
-  d.terms().t_ref_scale = 1;
+  d.referrer().t_ref_scale = 1;
   EXPECT_DOUBLE_EQ(d.ref(true), 20.0 * 50.0 / 150.0);
   EXPECT_DOUBLE_EQ(d.ref(false), 8.0 * 50.0 / 150.0);
   // Equal start balances leave the amount as it is.
@@ -115,7 +115,7 @@ TEST(ReferencedWritedowns, ABlockAloneInItsClassTakesItsShareOfTheClassMember) {
 
 TEST(ReferencedWritedowns, ABadReferenceIsRefused) {
   RefDeal d;
-  d.terms().t_ref_trno = 7;
+  d.referrer().t_ref_trno = 7;
   TakingTrap trap(&d.deal);
   EXPECT_DOUBLE_EQ(d.ref(true), 0.0);
   ASSERT_EQ(trap.messages.size(), 1u);
@@ -129,7 +129,7 @@ struct ChildRefDeal : RefDeal {
   ChildRefDeal() {
     deal.clock.curper_anchor_date = 20200125;
     child.deal.clock.curper_anchor_date = 20191125;
-    terms().t_ref_child = &child.deal;
+    referrer().t_ref_child = &child.deal;
     child.want_all_built();
     child.build(3, kLastPer);
     double *rec = child.deal.store.dskio_rec;
@@ -147,10 +147,10 @@ TEST(ReferencedWritedowns, AChildDealsTrancheIsReadFromItsStoreAfterCollateralPe
   ASSERT_EQ(cmo_diff_curper_to_child(&d.deal, &d.child.deal), 2);
   EXPECT_DOUBLE_EQ(d.ref(true), 30.0);
   EXPECT_DOUBLE_EQ(d.ref(false), 12.0);
-  d.terms().t_ref_scale = 1; // the child's tranche starts at 100, this one at 50
+  d.referrer().t_ref_scale = 1; // the child's tranche starts at 100, this one at 50
   EXPECT_DOUBLE_EQ(d.ref(true), 15.0);
   // In collateral period 0 the child's tranche is computed, not read.
-  d.terms().t_ref_scale = 0;
+  d.referrer().t_ref_scale = 0;
   d.deal.clock.collatper = 0;
   EXPECT_DOUBLE_EQ(d.ref(true), 4.0);
 }
