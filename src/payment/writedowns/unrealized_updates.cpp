@@ -7,6 +7,9 @@
 #include "deal/items/deal_settings.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
+#include "deal/items/support_groups.h"
+#include "payment/credit/credsupp_state.h"
+#include "payment/credit/scale_factors.h"
 #include "payment/posting/tranche_mapping.h"
 #include "payment/writedowns/unrealized_writedowns.h"
 #include "payment/writedowns/writedown_state.h"
@@ -38,9 +41,38 @@ bool group_directed(cmop deal) {
   return top->settings.group_directed_child_implied_writedown != 0;
 }
 
-// A class's share of a block's support needs the class's pro-rata credit-support scale factor.
-void refuse_class_scaling(cmop deal, const char *function) {
-  cm_not_supported(deal, "Pro-rata credit-support scale factor of a class", function);
+// A support amount of the class's block taken to the block: divided by the class's pro-rata
+// credit-support scale factor (when it is at least 0.0005) and, for a class of several blocks
+// with a balance, by the block's part of the class balance.
+double scale_to_block(const cmo_class *c, const block *b, double amount, double s) {
+  if (s >= kBalance) amount /= s;
+  if (c->class_nblocks > 1 && c->class_curbal >= kBalance) amount *= b->blk_curbal / c->class_curbal;
+  return amount;
+}
+
+double prorata_scale(cmop deal, cmo_class *c, int32_t mode, int32_t group_flag) {
+  double s = 1.0;
+  cm_get_prorata_credsupp_scale_factor(deal, c, &s, nullptr, nullptr, 0.0, mode, group_flag, 0);
+  return s;
+}
+
+// The group-directed amount g of a block in a class: nothing while the class's support-basis
+// group still has subordinate block balance, else the class's share of it.
+double group_directed_amount(cmop deal, cmo_class *c, const block *b, double g, int32_t mode) {
+  if (get_group_block_bal_subord(deal, c->class_support_basis_group, mode) >= kBalance) return 0.0;
+  return scale_to_block(c, b, g, prorata_scale(deal, c, mode, 1));
+}
+
+// The own amount x of a block in a class. A class under a PRORATA_BY_GROUP tree takes the
+// class's extra loss of that tree unscaled.
+double own_amount(cmop deal, cmo_class *c, const block *b, double x, int32_t mode) {
+  double s = prorata_scale(deal, c, mode, 0);
+  if (cm_class_belongs_prorata_by_group(deal, c)) {
+    const cm_class_support &cs = cm_class_cs(deal, c);
+    x = (mode & CMO_UWD_MODE_ORIGINAL) ? cs.class_prorata_extra_orig : cs.class_prorata_extra_cur;
+    s = 1.0;
+  }
+  return scale_to_block(c, b, x, s);
 }
 
 double block_share(const cmo_class *c, int32_t i) {
@@ -117,19 +149,19 @@ void calc_unrealized_writedown(cmop deal, blkp b, const cmo_credsupp *R, const c
     w.auw_change_rep = 0.0;
     return;
   }
-  const cmo_class *c = b->blk_classp;
+  cmo_class *c = b->blk_classp;
   double cap = b->blk_curbal, pik = 0.0;
   if (!(mode & CMO_UWD_MODE_ORIGINAL) && cm_class_is_pik(c)) {
     pik = b->blk_accum_shortfall[CMO_SHORTFALL_INTEREST];
     cap = std::max(0.0, cap - pik);
   }
   if (G) {
-    const double g = -G->cs_orig;
-    if (g >= kBalance && c) refuse_class_scaling(deal, "get_group_block_bal_subord");
+    double g = -G->cs_orig;
+    if (g >= kBalance && c) g = group_directed_amount(deal, c, b, g, mode);
     w.auw_grp = g >= kBalance ? std::min(g, cap) : 0.0;
   }
   double x = R && -R->cs_orig >= kBalance ? -R->cs_orig : 0.0;
-  if (x > 0.0 && c) refuse_class_scaling(deal, "cm_get_prorata_credsupp_scale_factor");
+  if (x > 0.0 && c) x = own_amount(deal, c, b, x, mode);
   x = std::min(x, cap);
   cm_update_blk_unrealized_writedown(deal, b, x, pik);
   if (!G) w.auw_grp = w.unreal_wd;

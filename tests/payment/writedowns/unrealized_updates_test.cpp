@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "deal/items/exchanges.h"
+#include "payment/credit/credsupp_state.h"
 #include "payment/posting/posting_fixture.h"
 #include "payment/writedowns/unrealized_updates.h"
 #include "payment/writedowns/writedown_state.h"
@@ -113,24 +114,51 @@ TEST(UnrealizedUpdates, ABlockWithoutUnrealizedWritedownsIsLeftAlone) {
   EXPECT_DOUBLE_EQ(d.wd().unreal_wd, 0.0);
 }
 
-TEST(UnrealizedUpdates, APikBlockIsCappedAtItsBalanceNetOfPikAndItsClassShareIsRefused) {
+TEST(UnrealizedUpdates, APikBlockIsCappedAtItsBalanceNetOfPik) {
   AuwDeal d;
   cmo_class pik;
   pik.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4; // AS_BALANCE
   d.b.blk_classp = &pik;
   d.b.blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = 40.0;
   d.record(CMO_CS_SLOT_CURRENT).cs_orig = -90.0;
-  TakingTrap trap(&d.deal);
   calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0, 0.0);
-  EXPECT_EQ(trap.messages, std::vector<std::string>{
-                               "Pro-rata credit-support scale factor of a class "
-                               "cm_get_prorata_credsupp_scale_factor is not supported yet"});
   EXPECT_DOUBLE_EQ(d.wd().unreal_wd, 60.0);
   // The original computation keeps the PIK amount in.
   calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr,
                             CMO_UWD_MODE_ORIGINAL, 0, 0.0);
   EXPECT_DOUBLE_EQ(d.wd().unreal_wd, 90.0);
   d.b.blk_classp = nullptr;
+}
+
+// A class of several blocks hands each block its part of the class's support by balance; the
+// group-directed amount is nothing while the class's support-basis group still has subordinate
+// blocks outstanding.
+TEST(UnrealizedUpdates, AClassOfSeveralBlocksGivesEachItsBalanceShare) {
+  struct Case {
+    double group_subord;
+    double own, grp;
+    const char *why;
+  } cases[] = {
+      {0.0, 80.0 * 100.0 / 400.0, 40.0 * 100.0 / 400.0, "a quarter of the class balance"},
+      {0.0004, 20.0, 10.0, "subordinate balance below 0.0005 counts as none"},
+      {5.0, 20.0, 0.0, "subordinate blocks left: no group-directed writedown"},
+  };
+  for (const Case &c : cases) {
+    AuwDeal d;
+    cmo_class k;
+    k.class_nblocks = 2;
+    k.class_curbal = 400.0;
+    k.class_support_basis_group = 1;
+    d.b.blk_classp = &k;
+    cm_group_cs(&d.deal, 1).grp_subord_bal_cur = c.group_subord;
+    d.record(CMO_CS_SLOT_CURRENT).cs_orig = -80.0;
+    cmo_credsupp G;
+    G.cs_orig = -40.0;
+    calc_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), &G, 0, 0, 0.0);
+    EXPECT_DOUBLE_EQ(d.wd().unreal_wd, c.own) << c.why;
+    EXPECT_DOUBLE_EQ(d.wd().auw_grp, c.grp) << c.why;
+    d.b.blk_classp = nullptr;
+  }
 }
 
 TEST(UnrealizedUpdates, TheHandOffStartsTheChangesAgainAndLeavesCombinedBlocksToTheirClass) {
@@ -155,7 +183,6 @@ TEST(UnrealizedUpdates, TheHandOffStartsTheChangesAgainAndLeavesCombinedBlocksTo
     own.class_combined_into = c.combined ? &combine : nullptr;
     d.b.blk_classp = &own;
     d.record(CMO_CS_SLOT_CURRENT).cs_orig = -30.0;
-    TakingTrap trap(&d.deal); // the class's share of the support is not built
     cm_handoff_unrealized_writedown(&d.deal, &d.b, &d.record(CMO_CS_SLOT_CURRENT), nullptr, 0, 0,
                                     0.0, c.credsupp_per);
     EXPECT_DOUBLE_EQ(d.wd().unreal_wd, c.cur) << c.why;
