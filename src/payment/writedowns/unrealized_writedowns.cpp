@@ -6,6 +6,7 @@
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/error_frame.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/threads/thread_access.h"
@@ -54,7 +55,22 @@ double by_start_balances(cmop deal, const tranche *t, cmop ref_deal, const tranc
   return w * own / theirs;
 }
 
+// The depth of the references being followed on this thread. A chain of references longer than
+// the tranches of the deals it passes comes back to a tranche it has passed and would be
+// followed for ever.
+thread_local int32_t reference_depth = 0;
+
+struct reference_step {
+  reference_step() { ++reference_depth; }
+  ~reference_step() { --reference_depth; }
+  reference_step(const reference_step &) = delete;
+  reference_step &operator=(const reference_step &) = delete;
+};
+
 } // namespace
+
+const char CMO_MSG_WRITEDOWN_REFERENCE_CYCLE[] =
+    "Writedown reference of tranche %.200s comes back to a tranche it passed";
 
 int cm_class_is_pik(const cmo_class *c) {
   return c && c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] == kEarnsAsBalance ? 1 : 0;
@@ -99,6 +115,11 @@ double cm_get_writedown_from_referenced_tranche(cmop deal, trp t, int32_t reason
   cmop ref_deal = child ? child : deal;
   trp r = cmo_trancheno_p(ref_deal, t->t_ref_trno);
   if (!r) return 0.0;
+  const reference_step step;
+  if (reference_depth > deal->items.cmo_ntranches + (child ? child->items.cmo_ntranches : 0)) {
+    cm_errdief(deal, 0, CMO_MSG_WRITEDOWN_REFERENCE_CYCLE, cm_longname(&t->t_name));
+    return 0.0;
+  }
   double w = 0.0;
   if (!child) {
     w = writedown_of(deal, r, reason, alt, force, unrealized != 0);

@@ -19,6 +19,9 @@ enum : int32_t {
 
 struct cmo_class;
 
+// A chain of writedown references that comes back to a tranche it passed (tranche name).
+extern const char CMO_MSG_WRITEDOWN_REFERENCE_CYCLE[];
+
 // 1 for a PIK class: its interest shortfalls earn as balance (AS_BALANCE); 0 for none.
 int cm_class_is_pik(const cmo_class *c);
 

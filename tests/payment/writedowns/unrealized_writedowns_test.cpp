@@ -122,6 +122,19 @@ TEST(ReferencedWritedowns, ABadReferenceIsRefused) {
   EXPECT_NE(trap.messages[0].find("7"), std::string::npos);
 }
 
+// Tranches 1 and 2 reference each other: the chain is cut with a message instead of being
+// followed for ever.
+TEST(ReferencedWritedowns, AReferenceCycleIsCut) {
+  for (bool unrealized : {true, false}) {
+    RefDeal d;
+    d.tranches[1].t_ref_trno = 2;
+    TakingTrap trap(&d.deal);
+    d.ref(unrealized);
+    ASSERT_FALSE(trap.messages.empty()) << unrealized;
+    EXPECT_NE(trap.messages[0].find("comes back to a tranche it passed"), std::string::npos);
+  }
+}
+
 // Tranche 2 references tranche 1 of a child deal whose periods run two ahead (its period 5 is
 // the parent's period 3); the child's stored record of period 5 shows 30 and 12.
 struct ChildRefDeal : RefDeal {
