@@ -24,11 +24,22 @@ struct cm_block_writedown {
   double realized_wd = 0.0;
   double implied_wd = 0.0;  // writedown the implied-writedown measure found
   uint8_t uwd_on = 0;       // the block keeps unrealized writedowns
+  // The combine-class writedown pass: 0 free, 1 armed for the MACR pass, 2 handled in it.
+  uint8_t wd_pass_state = 0;
   int32_t b_no_uwd4 = 0;    // nonzero: left out of reason-4 unrealized writedowns unless forced
+};
+
+// What the class writedown books on a class: its writedown of the period (its blocks' period
+// writedowns by their shares) and what the last writedown applied (the negative balance it left
+// when it went past the balance).
+struct cm_class_writedown {
+  double wd_period = 0.0;
+  double wd_applied = 0.0;
 };
 
 struct cmo_writedown_run {
   std::vector<cm_block_writedown> blocks; // by block number
+  std::vector<cm_class_writedown> classes; // by class number
   std::vector<double> class_prin_paid;    // by class number: its blocks' principal paid
   std::vector<double> group_excess_int;   // by group number: the period's excess interest
   int32_t uwd_update_per = 0; // period in which unrealized writedowns were last updated; 0 none

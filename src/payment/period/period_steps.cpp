@@ -25,6 +25,7 @@
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/class_writedown.h"
 
 const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[] = "CM_PAY_1_PERIOD: Illegal CURPER";
 const char CMO_MSG_INFO_1PERIOD_UNKNOWN[] =
@@ -60,7 +61,7 @@ bool period_services_built(cmop deal) {
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
       {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
-      {deal->losses_flag != 0, "Loss writedowns and loan status", "cm_writedown_losses"},
+      {deal->losses_flag != 0, "Group loan status", "cm_update_group_loanstat"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
@@ -155,13 +156,14 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     cm_calc_support_info(deal);
   } else {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
+    if (deal->losses_flag) cm_writedown_losses(deal, 0);
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
   s.pay_tranches(deal);
 }
 
 // The payment month: the debug report, interest to blocks, the bond-value check, the main rules,
-// the shortfall trees and the posting.
+// the period's loss writedowns, the shortfall trees and the posting.
 int32_t payment_month(cmop deal, const cm_period_services &s) {
   s.get_pda(deal);
   cm_period_run(deal).int_paid_phase = 1;
@@ -169,6 +171,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
+  if (deal->losses_flag) cm_writedown_losses(deal, 1);
   if (tree) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);

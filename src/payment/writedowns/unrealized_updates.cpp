@@ -11,6 +11,7 @@
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/posting/tranche_mapping.h"
+#include "payment/writedowns/class_writedown.h"
 #include "payment/writedowns/unrealized_writedowns.h"
 #include "payment/writedowns/writedown_state.h"
 
@@ -79,9 +80,11 @@ double block_share(const cmo_class *c, int32_t i) {
   return c->class_vmember_pct ? c->class_vmember_pct[i] : 1.0;
 }
 
-// Writes the class down by the amount (own writedowns, or group-directed with `grp`).
-void writedown_class(cmop deal, cmo_class *, double, int32_t) {
-  cm_not_supported(deal, "Unrealized writedown of a combine class", "cm_writedown_class");
+// Spreads the amount over the class's blocks in the class writedown's measuring mode: their
+// unrealized writedowns (`grp` 0), or with `grp` their implied ones; no balance changes.
+void writedown_class(cmop deal, cmo_class *c, double amount, int32_t grp) {
+  double measure = 0.0;
+  cm_writedown_class(deal, c, &amount, grp, &measure);
 }
 
 // Step 5.3 for one exchange: its result tranches' blocks take the components' writedowns in

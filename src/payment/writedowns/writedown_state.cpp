@@ -18,6 +18,10 @@ cm_block_writedown &cm_block_wd(cmop deal, const block *b) {
   return slot(cm_period_run(deal).writedowns.blocks, deal->items.cmo_nblocks, b->blk_no);
 }
 
+cm_class_writedown &cm_class_wd(cmop deal, const cmo_class *c) {
+  return slot(cm_period_run(deal).writedowns.classes, int32_t{deal->items.cmo_nclasses}, c->class_no);
+}
+
 double &cm_class_prin_paid(cmop deal, const cmo_class *c) {
   return slot(cm_period_run(deal).writedowns.class_prin_paid, int32_t{deal->items.cmo_nclasses},
               c->class_no);

@@ -10,6 +10,7 @@
 #include "deal/runstate/writedown_fields.h"
 
 cm_block_writedown &cm_block_wd(cmop deal, const block *b);
+cm_class_writedown &cm_class_wd(cmop deal, const cmo_class *c);
 double &cm_class_prin_paid(cmop deal, const cmo_class *c);
 double &cm_group_excess_int(cmop deal, int32_t groupno);
 

@@ -205,7 +205,7 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
       {[](cmop deal) { cm_add_trigger(deal, "T1"); },
        "Period triggers cm_eval_fcn_trigger is not supported yet"},
       {[](cmop deal) { deal->losses_flag = 1; },
-       "Loss writedowns and loan status cm_writedown_losses is not supported yet"},
+       "Group loan status cm_update_group_loanstat is not supported yet"},
       {[](cmop deal) { deal->pmt2pmt_mode = 1; },
        "Payment-to-payment collateral period cm_pmt_to_pmt_collat_cf is not supported yet"},
       {[](cmop deal) { deal->run.cmo_credit_deal = 1; },

@@ -215,21 +215,36 @@ TEST(UnrealizedUpdates, AClassSumsItsBlocksByShareAndItsSubclasses) {
   parent.class_vsub = nullptr;
 }
 
-TEST(UnrealizedUpdates, ACombineClassWritesDownThroughTheClassWritedown) {
-  AuwDeal d;
-  d.wd().unreal_wd = 10.0;
-  blkp blocks[] = {&d.b};
-  cmo_class member, combine;
-  member.class_nblocks = 1, member.class_vblocks = blocks;
-  cmo_class *combined[] = {&member};
-  combine.class_ncombine = 1, combine.class_vcombine = combined;
-  TakingTrap trap(&d.deal);
-  cm_calc_combine_class_unrealized_writedown(&d.deal, &combine);
-  ASSERT_FALSE(trap.messages.empty());
-  EXPECT_EQ(trap.messages[0],
-            "Unrealized writedown of a combine class cm_writedown_class is not supported yet");
-  member.class_vblocks = nullptr;
-  combine.class_vcombine = nullptr;
+// The combine class spreads its members' writedowns (0.5 of the member's 10) over its own
+// block; the group-directed amount agrees within 1.0, so the block takes it as its own.
+TEST(UnrealizedUpdates, ACombineClassSpreadsItsMembersWritedownsOverItsBlocks) {
+  for (double member_grp : {10.0, 10.5, 30.0}) {
+    AuwDeal d;
+    block &own = d.paid_block(d.tranches[2], 0.0, 0.0, 100.0);
+    d.wd(&own).uwd_on = 1;
+    d.wd().unreal_wd = 10.0;
+    d.wd().auw_grp = member_grp;
+    blkp member_blocks[] = {&d.b};
+    blkp own_blocks[] = {&own};
+    cmo_class member, combine;
+    member.class_nblocks = 1, member.class_vblocks = member_blocks;
+    combine.class_nblocks = 1, combine.class_vblocks = own_blocks;
+    combine.class_curbal = 100.0;
+    combine.class_writedown_prorata_basis = 1;
+    cmo_class *combined[] = {&member};
+    double qty[] = {0.5};
+    combine.class_ncombine = 1, combine.class_vcombine = combined, combine.class_vcombine_pct = qty;
+    TakingTrap trap(&d.deal);
+    cm_calc_combine_class_unrealized_writedown(&d.deal, &combine);
+    EXPECT_EQ(trap.messages, std::vector<std::string>{}) << member_grp;
+    EXPECT_DOUBLE_EQ(d.wd(&own).unreal_wd, 5.0) << member_grp;
+    if (member_grp < 20.0) EXPECT_DOUBLE_EQ(d.wd(&own).auw_grp, 5.0) << "within 1.0: its own";
+    else EXPECT_DOUBLE_EQ(d.wd(&own).implied_wd, 15.0) << "measured again group-directed";
+    EXPECT_DOUBLE_EQ(own.blk_curbal, 100.0) << member_grp;
+    member.class_vblocks = combine.class_vblocks = nullptr;
+    combine.class_vcombine = nullptr;
+    combine.class_vcombine_pct = nullptr;
+  }
 }
 
 // An exchange of `quantity` of tranche 1 for tranche 2, whose one block holds 50 of its
