@@ -16,6 +16,7 @@
 #include "payment/rules/expectations.h"
 #include "payment/rules/nsint_totals.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/writedowns/writedown_0loss.h"
 #include "payment/rules/source_deduction.h"
 #include "payment/support/pay_rule_class.h"
 #include "util/error_record.h"
@@ -307,7 +308,8 @@ void book_negam(payment &p) {
 // are not kept yet, so the check has the grade of older deals (LIGHT).
 void writedown_check(payment &p) {
   if (!cm_errchk_applies(p.deal, CMO_ERRCHK_LIGHT)) return;
-  cm_not_supported(p.deal, "Writedown check", "cm_check_writedown_0loss");
+  cm_check_writedown_0loss(p.deal, p.b, p.clause, p.b->blk_princ_loss, 1,
+                           "Explicit \"PAY: WRITEDOWN\"");
 }
 
 void book_writeup(payment &p) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_principal.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
@@ -15,6 +14,7 @@
 #include "payment/rules/rule_trace.h"
 #include "payment/writedowns/unrealized_updates.h"
 #include "payment/writedowns/unrealized_writedowns.h"
+#include "payment/writedowns/writedown_0loss.h"
 #include "payment/writedowns/writedown_state.h"
 
 namespace {
@@ -66,7 +66,7 @@ void write_off(cmop deal, blkp b, double *amount, double x) {
   // The warning for a write-off in a period without losses.
   const int32_t grade = deal->parent ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE;
   if (cm_errchk_applies(deal, grade))
-    cm_not_supported(deal, "Writedown check", "cm_check_writedown_0loss");
+    cm_check_writedown_0loss(deal, b, nullptr, w.liquidated, 1, "Liquidation (pre-Writedown)");
 }
 
 } // namespace

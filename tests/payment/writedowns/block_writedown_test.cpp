@@ -127,15 +127,10 @@ TEST(BlockWritedown, AWriteOffRealizesWhatExceedsTheCarriedUnrealizedWritedown) 
   }
 }
 
-TEST(BlockWritedown, TheServicesNotBuiltYetAreNamed) {
+TEST(BlockWritedown, TheCreditPayoutNotBuiltYetIsNamed) {
   WritedownDeal d;
   double amount = 10.0;
-  EXPECT_EQ(d.taking([&] { cm_writedown_block(&d.deal, &d.b, &amount, CMO_WD_WRITE); },
-                     CMO_ERRCHK_MODERATE),
-            std::vector<std::string>{"Writedown check cm_check_writedown_0loss is not supported yet"})
-      << "the warning for a write-off without losses is checked from level 10";
   d.deal.items.n_credits = 1;
-  amount = 10.0;
   EXPECT_EQ(d.taking([&] { cm_writedown_block(&d.deal, &d.b, &amount, CMO_WD_WRITE); }),
             std::vector<std::string>{
                 "Credit-enhancement payout cmo_credit_payout is not supported yet"});
