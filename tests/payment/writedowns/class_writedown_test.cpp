@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "deal/items/class_refresh_masks.h"
-#include "deal/items/item_model.h"
-#include "payment/support/class_tree_refresh.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
+#include "payment/writedowns/class_tree_deal.h"
 #include "payment/writedowns/class_writedown.h"
 #include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
@@ -20,16 +20,11 @@ constexpr double kTol = 1e-9;
 // Root over a senior class A (block 1, balance 100) and a junior class B (block 2, balance 50),
 // every class writing down by current balances; block 3 (balance 60) is free for a combine
 // class.
-struct LossTree : ItemModel {
+struct LossTree : ClassTreeDeal {
   classp a, b, root;
-  std::vector<classp> tops;
 
-  explicit LossTree(uint8_t method = CMO_WDBAL_SUBORD) : ItemModel("", 0) {
-    deal.deal_name = "LOSS";
+  explicit LossTree(uint8_t method = CMO_WDBAL_SUBORD) : ClassTreeDeal("LOSS", 3) {
     deal.vect_len = 6;
-    for (int32_t i = 1; i <= 3; ++i) add_tranche(i, ("T" + std::to_string(i)).c_str(), 1);
-    build_vblocks(3);
-    deal.items.cmo_nblocks = 3;
     const double bal[] = {100.0, 50.0, 60.0};
     for (int32_t i = 1; i <= 3; ++i) blk(i)->blk_curbal = blk(i)->blk_origbal = bal[i - 1];
     a = leaf("A", {1});
@@ -39,20 +34,12 @@ struct LossTree : ItemModel {
     deal.items.cmo_root_classp = root;
     set_tops({root});
   }
-  ~LossTree() { deal.items.cmo_vtop_classes = nullptr; }
   classp leaf(const char *name, std::initializer_list<int32_t> members) {
     classp c = add_class(name, members);
     c->class_writedown_bal = CMO_WDBAL_PRORATA;
     c->class_writedown_prorata_basis = 1; // CURBAL
     return c;
   }
-  void set_tops(std::initializer_list<classp> cs) {
-    tops = cs;
-    deal.items.cmo_vtop_classes = tops.data();
-    deal.items.cmo_ntop_classes = static_cast<int32_t>(tops.size());
-    cm_refresh_class_trees(&deal, nullptr, CMO_REFRESH_CUR);
-  }
-  double bal(int32_t no) { return blk(no)->blk_curbal; }
   // Writes the root down by the amount; the amount left and the messages.
   std::vector<std::string> write(double &amount, int32_t by_rule = 0, double *measure = nullptr) {
     TakingTrap trap(&deal, true);
@@ -123,6 +110,38 @@ TEST(ClassWritedown, AClassBelowHalfAMilOrWithAnUnknownMethodIsRefusedOrSkipped)
   amount = 10.0;
   EXPECT_EQ(empty.write(amount), std::vector<std::string>{});
   EXPECT_NEAR(amount, 10.0, kTol);
+}
+
+// WRITEDOWN_LIMIT BALANCE keeps class B at no less than its formula's value; the root's
+// WRITEDOWN_TARGET_BALANCE replaces the bond value as the pass's target.
+TEST(ClassWritedown, TheBalanceLimitAndTheTargetBalanceFormulas) {
+  struct Case {
+    const char *limit, *target;
+    double a, b;
+    const char *why;
+  } cases[] = {
+      {"45", "120", 75.0, 45.0, "30 of loss: B stops at 45, A takes the other 25"},
+      {"60", "120", 70.0, 50.0, "a limit above the balance takes nothing"},
+      {nullptr, "140", 100.0, 40.0, "the target formula sets the loss to 10"},
+  };
+  for (const Case &c : cases) {
+    LossTree t;
+    t.add_group(0);
+    if (c.limit) {
+      t.b->class_writedown_limit = CMO_WDLIMIT_BALANCE;
+      t.b->class_writedown_limit_expr = cm_pars_expr_str(&t.deal, c.limit);
+    }
+    t.root->class_writedown_target_bal_expr = cm_pars_expr_str(&t.deal, c.target);
+    TakingTrap trap(&t.deal, true);
+    cm_writedown_losses(&t.deal, 1);
+    EXPECT_EQ(trap.messages, std::vector<std::string>{}) << c.why;
+    EXPECT_NEAR(t.bal(1), c.a, kTol) << c.why;
+    EXPECT_NEAR(t.bal(2), c.b, kTol) << c.why;
+    // The fixture's classes do not own their formulas.
+    if (t.b->class_writedown_limit_expr) free_expr_unlink(t.b->class_writedown_limit_expr);
+    free_expr_unlink(t.root->class_writedown_target_bal_expr);
+    t.b->class_writedown_limit_expr = t.root->class_writedown_target_bal_expr = nullptr;
+  }
 }
 
 TEST(ClassWritedown, AnOptimalLimitIsRefused) {

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "deal/items/class_refresh_masks.h"
-#include "deal/items/item_model.h"
-#include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/class_tree_deal.h"
 #include "payment/writedowns/class_writeup.h"
 #include "payment/writedowns/writedown_state.h"
 
@@ -19,15 +17,10 @@ constexpr double kTol = 1e-9;
 // Blocks 1 and 2 of class A (senior), block 3 of class B (junior), under a parent of the given
 // method; block 4 is free for a combine class. Every block starts at 100 and has the writedown
 // given in `written` taken off.
-struct UpTree : ItemModel {
+struct UpTree : ClassTreeDeal {
   classp a, b, parent;
-  std::vector<classp> tops;
 
-  UpTree(uint8_t method, std::initializer_list<double> written) : ItemModel("", 0) {
-    deal.deal_name = "UP";
-    for (int32_t i = 1; i <= 4; ++i) add_tranche(i, ("T" + std::to_string(i)).c_str(), 1);
-    build_vblocks(4);
-    deal.items.cmo_nblocks = 4;
+  UpTree(uint8_t method, std::initializer_list<double> written) : ClassTreeDeal("UP", 4) {
     int32_t i = 1;
     for (double w : written) writedown(i++, w);
     for (; i <= 4; ++i) writedown(i, 0.0);
@@ -39,19 +32,11 @@ struct UpTree : ItemModel {
     deal.items.cmo_root_classp = parent;
     set_tops({parent});
   }
-  ~UpTree() { deal.items.cmo_vtop_classes = nullptr; }
   void writedown(int32_t no, double w) {
     blk(no)->blk_origbal = 100.0;
     blk(no)->blk_curbal = 100.0 - w;
     blk(no)->blk_writedown = blk(no)->blk_wd_period = w;
   }
-  void set_tops(std::initializer_list<classp> cs) {
-    tops = cs;
-    deal.items.cmo_vtop_classes = tops.data();
-    deal.items.cmo_ntop_classes = static_cast<int32_t>(tops.size());
-    cm_refresh_class_trees(&deal, nullptr, CMO_REFRESH_CUR);
-  }
-  double bal(int32_t no) { return blk(no)->blk_curbal; }
 };
 
 TEST(ClassWriteup, ALeafWritesUpByWhatEachBlockStillCarries) {
