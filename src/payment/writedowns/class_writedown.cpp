@@ -312,7 +312,7 @@ void cm_writedown_class(cmop deal, classp c, double *amount, int32_t by_rule, do
   if (k.by_rule) {
     const double r = cm_calc_rule_writedown_amt(deal, c);
     bal = rule_balance(c) + r;
-    c->class_princ_loss = 0.0; // now taken off the blocks
+    c->class_princ_loss -= r; // now taken off the blocks
     w += r;
     a += r;
     trace_class(deal, c, r, w, bal);
