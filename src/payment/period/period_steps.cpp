@@ -19,6 +19,7 @@
 #include "parser/validation/class_tree_checks.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/collat_period.h"
+#include "payment/period/exchange_check.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
@@ -64,7 +65,6 @@ bool period_services_built(cmop deal) {
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
-      {deal->pseudo.cmo_exchange_list != nullptr, "Exchange check", "cm_check_exchange_cf"},
   };
   for (const refusal &r : refusals)
     if (r.declared) {
@@ -221,6 +221,7 @@ int32_t cm_pay_1_period(cmop deal) {
     stop = posted != 0 || deal->curper >= deal->clock.endper;
     last_payrules(deal, s, payrule_period);
   }
+  if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
   if (result == 1)
     stop = 1;
