@@ -23,6 +23,7 @@
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
+#include "payment/rules/bondam_rules.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
@@ -208,6 +209,7 @@ int32_t cm_pay_1_period(cmop deal) {
     s.pay_tranches(deal);
     stop = deal->curper >= deal->clock.endper;
   } else {
+    cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);

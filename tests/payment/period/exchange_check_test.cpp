@@ -64,7 +64,8 @@ struct ExchangeDeal : ItemModel {
 // Counts the messages naming the test ("interest", "principal", "balance").
 int reported(const std::vector<std::string> &messages, const char *test) {
   int n = 0;
-  for (const std::string &m : messages) n += m.find(std::string("\"") + test + "\" mismatch") != std::string::npos;
+  const std::string key = std::string("\"") + test + "\" mismatch";
+  for (const std::string &m : messages) n += m.find(key) != std::string::npos;
   return n;
 }
 
@@ -121,7 +122,8 @@ TEST(ExchangeCheck, ToleranceAndMessage) {
   const std::vector<std::string> m = d.check();
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].substr(0, m[0].find('\n')),
-            "MACR EXCHANGE \"A\" + \"B\" = \"C\" \"interest\" mismatch:       1000.00 <>        999.90");
+            "MACR EXCHANGE \"A\" + \"B\" = \"C\" \"interest\" mismatch:       1000.00 <>  "
+            "      999.90");
 }
 
 // Only open MACR exchanges are checked: one whose end date is the current date or earlier is
@@ -208,7 +210,9 @@ TEST(ExchangeCheck, CombineClassExchange) {
   d.deal.items.cmo_ntop_classes = 2;
   std::vector<std::string> m = d.check();
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_NE(m[0].find("add a keyword before COMBINE_CLASSES indicating the nature"), std::string::npos) << m[0];
+  EXPECT_NE(m[0].find("add a keyword before COMBINE_CLASSES indicating the nature"),
+            std::string::npos)
+      << m[0];
   d.deal.items.cmo_ntop_classes = 1;
   m = d.check();
   ASSERT_EQ(m.size(), 1u);

@@ -1,8 +1,8 @@
 // The exchange check run end to end: the sequential deal EXCHRUN (A, B and C of 5,000,000 at 5,
 // 3,000,000 at 5.25 and 2,000,000 at 5.5) with four MACR exchanges, opened with
 // "#_DO_EXCHANGE_QA" and run at error-check level 10 through ocmo_cashflows. The caller's error
-// function keeps every mismatch with the period's date and declines it, so the run goes on. The first
-// period's interest is each tranche's face times its coupon over 1200.
+// function keeps every mismatch with the period's date and declines it, so the run goes on. The
+// first period's interest is each tranche's face times its coupon over 1200.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,7 +38,8 @@ std::vector<Mismatch> run_exchrun(const char *predefined) {
   settings.ocmomisc_alteruse.altu_errmsg_fcn = &keep_mismatch;
   settings.ocmomisc_alteruse.altu_errmsg_userp = &seen;
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/period";
-  OCMO *h = ocmo_deal(&settings, (dir + " " + dir).c_str(), "EXCHRUN", 0, 0, 0, 0, nullptr, nullptr);
+  const std::string dirs = dir + " " + dir;
+  OCMO *h = ocmo_deal(&settings, dirs.c_str(), "EXCHRUN", 0, 0, 0, 0, nullptr, nullptr);
   EXPECT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
   if (!h) return seen;
   h->ocmo_return_if_error = 1;
