@@ -328,6 +328,21 @@ void hedge_pay(cmop deal, const prp *clause) {
     cm_not_supported(deal, "Waterfall report of a HEDGE pay action", "cm_calc_wtra_from_list");
 }
 
+double cmo_from_hedge_amttopay(cmop deal, const prap *arg, double *received, double *paid) {
+  *received = *paid = 0.0;
+  hedge *h = arg ? static_cast<hedge *>(arg->pra_objp) : nullptr;
+  if (!h) return 0.0;
+  if (arg->pra_next) {
+    double sum = 0.0;
+    for (const prap *a = arg->pra_next; a; a = a->pra_next)
+      sum += cm_hedge_amttopay(deal, h, static_cast<hleg *>(a->pra_objp), 0);
+    return sum;
+  }
+  for (hleg *l = h->hg_legs; l; l = l->hl_next)
+    (l->hl_direction == CMO_HLEG_DEAL_RECEIVES ? *received : *paid) += cm_hedge_amttopay(deal, h, l, 0);
+  return *received - *paid;
+}
+
 void cm_calc_hedge_shortfall(cmop deal, hedge *h) {
   for (hleg *l = h->hg_legs; l; l = l->hl_next) {
     if (l->hleg_state & kComputed) {

@@ -48,6 +48,11 @@ double cm_hedge_makepmt(cmop deal, hedge *h, hleg *leg, int32_t shortfall_only, 
 // out of the rule's sources; a net receipt is not paid here.
 void hedge_pay(cmop deal, const prp *clause);
 
+// What a FROM HEDGE argument (a hedge, then any of its legs) brings: the sum of the listed legs'
+// amounts (both outputs 0), or without listed legs what the hedge's DEAL_RECEIVES legs owe the
+// deal (`received`) less what its DEAL_PAYS legs owe (`paid`).
+double cmo_from_hedge_amttopay(cmop deal, const prap *arg, double *received, double *paid);
+
 // At the period's end a leg whose amount was computed carries what it did not pay into its
 // shortfall; a leg not looked at still has its shortfall earn its interest.
 void cm_calc_hedge_shortfall(cmop deal, hedge *h);

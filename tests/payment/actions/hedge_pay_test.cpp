@@ -14,6 +14,8 @@
 
 #include "parser/features/daycount_rates.h"
 #include "payment/actions/pay_fixture.h"
+#include "payment/rules/from_sources.h"
+#include "payment/rules/source_deduction.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -222,4 +224,38 @@ TEST(HedgePay, UnpaidAmountsAreCarried) {
   EXPECT_NEAR(p->hleg_shortfall, 40, kTol);
   EXPECT_EQ(p->hleg_topay, 0);
   EXPECT_EQ(untouched->hleg_shortfall, 3);
+}
+
+// FROM HEDGE: a hedge receiving 50 and paying 10 brings 40 to the rule; a payment of 30 takes 30
+// of it and records the legs' payments (the receipt in full, the payment settled by netting).
+// With the leg listed, only that leg counts.
+TEST(HedgePay, FromHedgeSource) {
+  struct Case {
+    bool listed;
+    double available, taken, receive_paid, pay_paid;
+  } cases[] = {{false, 40, 30, 50, 10}, {true, 50, 30, 50, 0}};
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    hleg *p = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    hleg *r = d.leg("R", CMO_HLEG_DEAL_RECEIVES, CMO_HLEG_INTPMT, 1);
+    d.amounts(10, 0, 50);
+    if (c.listed) {
+      d.leg_args[0].pra_objp = r;
+      d.hedge_arg.pra_next = &d.leg_args[0];
+    }
+    d.clause.pr_subtype = 11; // FROM HEDGE
+    payrule rule;
+    rule.pb_from = &d.clause;
+    double taken = 0;
+    ASSERT_EQ(d.land([&] {
+      cmo_from(&d.deal, &rule);
+      EXPECT_NEAR(d.run().cmo_from_amt, c.available, kTol) << c.listed;
+      taken = deduct_from_source(&d.deal, nullptr, 30, 30, CMO_DEDUCT_OTHER, 0);
+    }), 0) << d.msg();
+    rule.pb_from = nullptr;
+    EXPECT_NEAR(taken, c.taken, kTol) << c.listed;
+    EXPECT_NEAR(d.run().src.src_hedge_amt, c.available - c.taken, kTol) << c.listed;
+    EXPECT_NEAR(r->hleg_paid, c.receive_paid, kTol) << c.listed;
+    EXPECT_NEAR(p->hleg_paid, c.pay_paid, kTol) << c.listed;
+  }
 }
