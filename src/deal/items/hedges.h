@@ -36,6 +36,8 @@ enum : int32_t {
   CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE = 4,
   CMO_HLEG_IN_PAYRULE = 8,
 };
+// hleg_state bit of a leg whose termination payment is settled; it outlives the period.
+constexpr int32_t CMO_HLEG_TERM_SETTLED = 64;
 // hleg_term_override of a leg without a caller's termination payment.
 constexpr double CMO_HLEG_NO_OVERRIDE = -1e20;
 // hg_balance_block of a hedge not to be built as a tranche.

@@ -25,7 +25,7 @@ namespace {
 // Leg state bits.
 constexpr int32_t kShortfallInterestDone = 1;
 constexpr int32_t kComputed = 2;
-constexpr int32_t kTermSettled = 64;
+constexpr int32_t kTermSettled = CMO_HLEG_TERM_SETTLED;
 
 // Present-value modes of the run (class_pv_mode).
 constexpr int32_t kPvNoTermination = 1;

@@ -18,6 +18,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "parser/validation/class_tree_checks.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
 #include "payment/period/exchange_check.h"
 #include "payment/period/period_loop.h"
@@ -58,7 +59,6 @@ bool period_services_built(cmop deal) {
   const refusal refusals[] = {
       {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
       {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
-      {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
       {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
@@ -147,6 +147,11 @@ void shortfall_trees(cmop deal) {
   cm_refresh_class_trees(deal, nullptr, kRefreshAfterShortfalls);
 }
 
+// Every hedge's legs carry what they left unpaid in the period.
+void carry_hedge_shortfalls(cmop deal) {
+  for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) cm_calc_hedge_shortfall(deal, h);
+}
+
 // The non-payment month: the non-payment-month section when the deal names one, else the
 // support figures; then the posting, whose answer does not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
@@ -158,6 +163,7 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
+  carry_hedge_shortfalls(deal);
   s.pay_tranches(deal);
 }
 
@@ -174,6 +180,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  carry_hedge_shortfalls(deal);
   return s.pay_tranches(deal);
 }
 
