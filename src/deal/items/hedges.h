@@ -36,6 +36,10 @@ enum : int32_t {
   CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE = 4,
   CMO_HLEG_IN_PAYRULE = 8,
 };
+// hleg_state bit of a leg whose termination payment is settled; it outlives the period.
+constexpr int32_t CMO_HLEG_TERM_SETTLED = 64;
+// hleg_term_override of a leg without a caller's termination payment.
+constexpr double CMO_HLEG_NO_OVERRIDE = -1e20;
 // hg_balance_block of a hedge not to be built as a tranche.
 constexpr int32_t CMO_HEDGE_NO_BUILD = -9999;
 // The pseudo-block kinds of a leg's block and a hedge's balance block.
@@ -69,7 +73,16 @@ struct hleg {
   double hleg_paid = 0.0;         // paid this period
   cmo_intrate_owner hl_unpaid_int_rate; // UNPAID_INT_RATE
   hleg *hl_termination_leg = nullptr; // the hedge's termination leg of its direction
-  double hl_run_work[6] = {};     // run time: working amounts of the hedge pay actions
+  // Run time, per period: the amount after the floor and before any shortfall is added, the
+  // amount owed (with the carried shortfall under INCLUDE_SHORTFALLS_IN_OPTIMAL), what is still
+  // to pay; across periods the unpaid amounts with their interest, which the run starts from
+  // the parsed SHORTFALL (hl_shortfall).
+  double hleg_optpmt = 0.0;
+  double hleg_amt = 0.0;
+  double hleg_topay = 0.0;
+  double hleg_shortfall = 0.0;
+  // A caller's termination payment for a termination leg; CMO_HLEG_NO_OVERRIDE none.
+  double hleg_term_override = CMO_HLEG_NO_OVERRIDE;
   double hl_cdu_shortfall = 0.0;  // SHORTFALL of the update file read last
 };
 

@@ -190,18 +190,34 @@ cap_result cap_by_kind(payment &p) {
   }
 }
 
+// The deal's dating for the graded checks: a deal dated by intchk_date_a counts as recent after
+// 19980430 (after 20000430 when intchk_late is set), one dated by intchk_date_b after `date_b`.
+bool dated_after(cmop deal, int32_t date_b) {
+  const cmo_interest_step &s = deal->intstep;
+  if (s.intchk_sel != 0) return s.intchk_date_b > date_b;
+  return s.intchk_date_a > (s.intchk_late ? 20000430 : 19980430);
+}
+
+// Whether a payment in a non-paying month is reported: always for recently dated deals; for older
+// ones only before any optional redemption has been executed, and then when the deal is dated by
+// intchk_date_b after 20000430 or its main asset type is not 1. Optional redemptions are refused
+// at the period's start while they are not built, so none has been executed in a run.
+bool nonpay_month_reported(cmop deal) {
+  if (dated_after(deal, 20061001)) return true;
+  if (deal->intstep.intchk_sel != 0 && deal->intstep.intchk_date_b > 20000430) return true;
+  const std::vector<int32_t> &types = deal->hdr.asset_types;
+  return types.empty() || types[0] != 1;
+}
+
 // Non-paying months: false when the block is not to be paid (ENFORCE). Other rule keys report
-// the payment as a graded check and pay all the same. The deal dating fields that decide the
-// report's grade are not kept by the parser yet; without them the report is made for deals
-// whose main asset type is not 1, before any optional redemption.
+// the payment as a graded check of level 10 and pay all the same.
 bool paying_month(payment &p) {
   cmop deal = p.deal;
   if (cm_block_is_due(deal, p.b) || deal->coll.deal_kind == kUnchargedDeal) return true;
   const int32_t key = deal->items.rules.run.expect_rulekey;
   if (key == CMO_PRK_ENFORCE) return false;
   if (key == CMO_PRK_ASIS) return true;
-  const std::vector<int32_t> &types = deal->hdr.asset_types;
-  if (!types.empty() && types[0] == 1) return true;
+  if (!nonpay_month_reported(deal)) return true;
   cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_NONPAY_MONTH, name_of(deal, p.b).c_str(), p.a,
                     paywhat_list[p.paywhat], static_cast<long>(deal->curdate),
                     p.clause ? p.clause->pr_lineno : 0);
@@ -304,10 +320,13 @@ void book_negam(payment &p) {
     cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", y, cm_longname(&c->class_name), "NEGAM");
 }
 
-// The writedown check: a graded check whose grade follows the deal's dating. The dating fields
-// are not kept yet, so the check has the grade of older deals (LIGHT).
+// The writedown check after an explicit WRITEDOWN: level 10 (12 in a child deal) for recently
+// dated deals, 20 for older ones.
 void writedown_check(payment &p) {
-  if (!cm_errchk_applies(p.deal, CMO_ERRCHK_LIGHT)) return;
+  const int32_t level = !dated_after(p.deal, 20040630) ? CMO_ERRCHK_LIGHT
+                        : p.deal->parent               ? CMO_ERRCHK_EXTENDED
+                                                       : CMO_ERRCHK_MODERATE;
+  if (!cm_errchk_applies(p.deal, level)) return;
   cm_check_writedown_0loss(p.deal, p.b, p.clause, p.b->blk_princ_loss, 1,
                            "Explicit \"PAY: WRITEDOWN\"");
 }

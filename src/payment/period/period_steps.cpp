@@ -18,10 +18,13 @@
 #include "deal/runstate/period_run_fields.h"
 #include "parser/validation/class_tree_checks.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
+#include "payment/period/exchange_check.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
+#include "payment/rules/bondam_rules.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
@@ -57,7 +60,6 @@ bool period_services_built(cmop deal) {
   const refusal refusals[] = {
       {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
       {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
-      {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
       {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
@@ -65,7 +67,6 @@ bool period_services_built(cmop deal) {
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
-      {deal->pseudo.cmo_exchange_list != nullptr, "Exchange check", "cm_check_exchange_cf"},
   };
   for (const refusal &r : refusals)
     if (r.declared) {
@@ -147,6 +148,11 @@ void shortfall_trees(cmop deal) {
   cm_refresh_class_trees(deal, nullptr, kRefreshAfterShortfalls);
 }
 
+// Every hedge's legs carry what they left unpaid in the period.
+void carry_hedge_shortfalls(cmop deal) {
+  for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) cm_calc_hedge_shortfall(deal, h);
+}
+
 // The non-payment month: the non-payment-month section when the deal names one, else the
 // support figures; then the posting, whose answer does not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
@@ -159,6 +165,7 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     if (deal->losses_flag) cm_writedown_losses(deal, 0);
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
+  carry_hedge_shortfalls(deal);
   s.pay_tranches(deal);
 }
 
@@ -176,6 +183,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  carry_hedge_shortfalls(deal);
   return s.pay_tranches(deal);
 }
 
@@ -211,6 +219,7 @@ int32_t cm_pay_1_period(cmop deal) {
     s.pay_tranches(deal);
     stop = deal->curper >= deal->clock.endper;
   } else {
+    cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
@@ -224,6 +233,7 @@ int32_t cm_pay_1_period(cmop deal) {
     stop = posted != 0 || deal->curper >= deal->clock.endper;
     last_payrules(deal, s, payrule_period);
   }
+  if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
   if (result == 1)
     stop = 1;

@@ -20,6 +20,7 @@
 #include "deal/items/expenses.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/group_record.h"
+#include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
@@ -156,6 +157,19 @@ void reset_triggers(cmop deal) {
   }
 }
 
+// Hedge legs: the parsed SHORTFALL and a fresh state. A termination leg carries no shortfall
+// of a hedge without a termination date, and counts as settled in a hedge with one.
+void reset_hedges(cmop deal) {
+  for (hedge *h = deal->items.records.hedges; h; h = h->hg_next)
+    for (hleg *l = h->hg_legs; l; l = l->hl_next) {
+      l->hleg_shortfall = l->hl_shortfall;
+      l->hleg_state = 0;
+      if (l->hl_role != CMO_HLEG_TERMINATION) continue;
+      if (!h->hg_termination_date) l->hleg_shortfall = 0.0;
+      else l->hleg_state = CMO_HLEG_TERM_SETTLED;
+    }
+}
+
 // The ground group: group 0 must exist; the period cash starts at 0.
 void check_ground_group(cmop deal) {
   if (deal->top_groupno < 0 || !deal->v_groups || !deal->v_groups[0]) cm_group_errdieno(deal, 0);
@@ -189,6 +203,7 @@ void cm_init_status(cmop deal, int32_t known) {
   reset_tranches(deal, known);
   reset_schedules(deal);
   reset_credits(deal);
+  reset_hedges(deal);
   check_ground_group(deal);
   restore_blocks(deal);
   reset_classes(deal);

@@ -15,7 +15,8 @@ int cm_dbg_window_open(cmop deal);
 void cmo_dbg_io(cmop deal, int mode, char *text);
 // The debugger's pause after a traced line.
 void cm_enter_or_expr(cmop deal);
-// Writes the rule record to the trace, named from its statement's keyword table.
+// Writes the rule record to the trace as it was written, named from its statement's keyword
+// table, with the label of that statement.
 void cm_display_payrule(cmop deal, const prp *record, const char *const *names);
 // The current prepayment rate of the deal's pool run, for trace lines.
 double dbg_cur_preprate(cmop deal);

@@ -7,6 +7,7 @@
 #include "deal/errors/not_supported.h"
 #include "parser/rules/rule_arg_read.h"
 #include "parser/rules/rule_records.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/support/pay_rule_class.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -238,6 +239,18 @@ double credit_source(from_step &s, const prap *a) {
   return 0.0;
 }
 
+// FROM HEDGE: what the hedges of its sections bring, each counted when it is positive.
+double hedge_source(from_step &s, const prp *clause) {
+  s.src.src_hedge_clause = clause;
+  s.src.src_hedge_amt = 0.0;
+  for (int32_t i = 0; i < clause->pr_nsegs; ++i) {
+    double received = 0.0, paid = 0.0;
+    const double v = cmo_from_hedge_amttopay(s.deal, clause->pr_segs[i], &received, &paid);
+    if (v > 0.0) s.src.src_hedge_amt += v;
+  }
+  return s.src.src_hedge_amt;
+}
+
 // The amount one clause adds to the running total.
 double clause_amount(from_step &s, const prp *clause) {
   const prap *a = leading_keyword(s, first_arg(clause));
@@ -261,7 +274,7 @@ double clause_amount(from_step &s, const prp *clause) {
     s.src.src_bv = s.src.src_accrual = s.src.src_spread = 0.0;
     return cash_account_source(s, pct, a ? a->pra_next : nullptr, kUnlimited);
   case F_NOWHERE: return nowhere_source(s, value);
-  case F_HEDGE: cm_not_supported(s.deal, "FROM source", "HEDGE"); return 0.0;
+  case F_HEDGE: return hedge_source(s, clause);
   default: cm_errdie(s.deal, 0, nullptr, CMO_MSG_ILLEGAL_FROM, "", ""); return 0.0;
   }
 }

@@ -9,6 +9,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
 #include "payment/actions/dispatcher.h"
+#include "payment/rules/bondam_rules.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/rules/debugger_seams.h"
@@ -176,6 +177,7 @@ void pay_block_princ(cmop deal, int init, const char *section, payrule *rules) {
       cm_rule_trace(deal, "      Starting funds:  PDA=%.0f; BV=%.0f; accrual=%.0f; spread=%.0f\n",
                     run.cmo_bv + run.cmo_accrual, run.cmo_bv, run.cmo_accrual, run.cmo_spread);
     }
+    cm_handle_bondam_rules(deal, 3);
   }
   int32_t segment = 1;
   int32_t return_segment = -1;

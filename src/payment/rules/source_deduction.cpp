@@ -9,6 +9,7 @@
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
 #include "parser/rules/rule_arg_read.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/classes/class_payments.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -239,11 +240,38 @@ bool from_cash_account(deduction &d) {
   return true;
 }
 
+// FROM HEDGE: the amount is taken from what the hedges bring, and every hedge that brings
+// something, or that the deal pays as much as it receives, records its legs' payments: the
+// listed legs, else all of them. Nothing else is drawn on.
+void from_hedge(deduction &d) {
+  double x = d.cap(d.cap(d.a, d.run.cmo_from_amt), d.src.src_hedge_amt);
+  limit_to_subacct(d.deal, x, -1, "HEDGE");
+  d.src.src_hedge_amt -= x;
+  d.take(x);
+  const prp *clause = d.src.src_hedge_clause;
+  for (int32_t i = 0; i < clause->pr_nsegs; ++i) {
+    const prap *arg = clause->pr_segs[i];
+    double received = 0.0, paid = 0.0;
+    const double v = cmo_from_hedge_amttopay(d.deal, arg, &received, &paid);
+    if (!(v > 0.0 || (v == 0.0 && paid > 0.0))) continue;
+    hedge *h = static_cast<hedge *>(arg->pra_objp);
+    if (arg->pra_next) {
+      for (const prap *a = arg->pra_next; a; a = a->pra_next)
+        cm_hedge_makepmt(d.deal, h, static_cast<hleg *>(a->pra_objp), 0, 1.0);
+    } else {
+      for (hleg *l = h->hg_legs; l; l = l->hl_next) cm_hedge_makepmt(d.deal, h, l, 0, 1.0);
+    }
+  }
+}
+
 // The sources in their order; false when an error stopped the deduction.
 bool from_sources(deduction &d) {
-  if (d.src.src_nsis_clause || d.src.src_hedge_clause || d.src.src_credit_arg) {
-    cm_not_supported(d.deal, "Deduction from credit, hedge or shortfall sources",
-                     "deduct_from_source");
+  if (d.src.src_nsis_clause || d.src.src_credit_arg) {
+    cm_not_supported(d.deal, "Deduction from credit or shortfall sources", "deduct_from_source");
+    return false;
+  }
+  if (d.src.src_hedge_clause) {
+    from_hedge(d);
     return false;
   }
   if (d.src.src_class_clause && d.src.src_class_account >= kNothing && !from_class(d)) return false;

@@ -241,16 +241,25 @@ TEST(PayOneBlock, BalanceLeftBelowHalfACentIsRounded) {
 
 // In a month in which the block pays no interest (a block paying at payment-rule dates, in a
 // quarterly deal's second period) SUBJECT NON_MONTHLY ENFORCE refuses the payment, ASIS pays it
-// quietly, and without either the payment is made and reported as a graded check of level 10.
+// quietly, and without either the payment is made and, by the deal's dating and main asset type,
+// reported as a graded check of level 10.
 TEST(PayOneBlock, NonPayingMonths) {
   struct Case {
     int32_t rulekey;
+    int32_t asset_type; // the deal's main asset type; 0 none given
+    int32_t sel, date_a, date_b;
     double left;
     bool reported;
+    const char *why;
   } cases[] = {
-      {CMO_PRK_ENFORCE, 50, false},
-      {CMO_PRK_ASIS, 0, false},
-      {0, 0, true},
+      {CMO_PRK_ENFORCE, 0, 0, 0, 0, 50, false, "ENFORCE refuses"},
+      {CMO_PRK_ASIS, 0, 0, 0, 0, 0, false, "ASIS pays quietly"},
+      {0, 0, 0, 0, 0, 0, true, "old deal without a main asset type"},
+      {0, 1, 0, 0, 0, 0, false, "old deal of asset type 1"},
+      {0, 1, 0, 19980501, 0, 0, true, "dated by date a after 19980430"},
+      {0, 1, 0, 19980430, 0, 0, false, "date a on 19980430 is old"},
+      {0, 1, 1, 0, 20000501, 0, true, "dated by date b after 20000430"},
+      {0, 1, 1, 0, 20000430, 0, false, "date b on 20000430 is old"},
   };
   for (const Case &c : cases) {
     OneBlock d;
@@ -262,12 +271,49 @@ TEST(PayOneBlock, NonPayingMonths) {
     d.deal.curper = per;
     d.b()->blk_pay_at_payrule_dates = 1;
     d.run().expect_rulekey = c.rulekey;
+    if (c.asset_type) d.deal.hdr.asset_types = {c.asset_type};
+    d.deal.intstep.intchk_sel = c.sel;
+    d.deal.intstep.intchk_date_a = c.date_a;
+    d.deal.intstep.intchk_date_b = c.date_b;
     d.deal.errp->errchk_level = CMO_ERRCHK_MODERATE;
     TakingTrap trap(&d.deal, true);
     ASSERT_EQ(d.pay(50, CMO_PW_PRINCIPAL), 0) << d.msg();
-    EXPECT_NEAR(d.left, c.left, kTol) << c.rulekey;
-    EXPECT_NEAR(d.b()->blk_curbal, 100 - (50 - c.left), kTol) << c.rulekey;
-    EXPECT_EQ(trap.took("$50.00 as PRINCIPAL in non-paying month"), c.reported) << c.rulekey;
+    EXPECT_NEAR(d.left, c.left, kTol) << c.why;
+    EXPECT_NEAR(d.b()->blk_curbal, 100 - (50 - c.left), kTol) << c.why;
+    EXPECT_EQ(trap.took("$50.00 as PRINCIPAL in non-paying month"), c.reported) << c.why;
+  }
+}
+
+// The check after an explicit WRITEDOWN has level 10 (12 in a child deal) for a deal dated
+// recently and 20 for an older one; the check itself is not built, so where it applies the
+// payment stops on its "not supported yet" message, and where it does not the writedown is booked.
+TEST(PayOneBlock, WritedownCheckLevel) {
+  struct Case {
+    int32_t errchk_level;
+    int32_t date_a;
+    bool child;
+    bool checked;
+  } cases[] = {
+      {CMO_ERRCHK_MODERATE, 19990101, false, true},
+      {CMO_ERRCHK_MODERATE, 19990101, true, false},
+      {CMO_ERRCHK_EXTENDED, 19990101, true, true},
+      {CMO_ERRCHK_EXTENDED, 19980101, false, false},
+      {CMO_ERRCHK_LIGHT, 19980101, false, true},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    cmo parent;
+    if (c.child) d.deal.parent = &parent;
+    d.deal.intstep.intchk_date_a = c.date_a;
+    d.deal.errp->errchk_level = c.errchk_level;
+    const int jumped = d.pay(30, CMO_PW_WRITEDOWN);
+    EXPECT_EQ(jumped != 0, c.checked) << c.errchk_level << " " << c.date_a << " " << c.child;
+    EXPECT_EQ(d.msg().find("cm_check_writedown_0loss is not supported yet") != std::string::npos,
+              c.checked)
+        << d.msg();
+    if (!c.checked) {
+      EXPECT_NEAR(d.b()->blk_curbal, 70, kTol);
+    }
   }
 }
 

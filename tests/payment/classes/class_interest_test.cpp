@@ -74,15 +74,62 @@ TEST(ClassInterest, WrittenDownBalanceInterestOfBlocksNotDue) {
   }
 }
 
-TEST(ClassInterest, ADueBlockNeedsItsPeriodInterest) {
-  InterestDeal d;
-  cmo_class &k = d.add_class("K");
-  d.add_member(k);
-  k.class_calc_wdbalint = 1;
-  TakingTrap trap(&d.deal);
-  cm_setup_class_wdbal_int_topay(&d.deal, &k);
-  EXPECT_TRUE(trap.took("calc_block_unit_class_int_topay is not supported yet"));
-  EXPECT_EQ(k.class_wdbalint_due, 0);
+// A due block earns its interest due over its interest base on its written-down amount (50):
+// the base is the balance (400), or the notional coupon balance (200) of a COUPON_BAL block; a
+// base below 1e-9 earns nothing, and so does a notional block without a coupon balance. Under
+// SHORTFALL_EARN_INT TRUE the block's carried WDBALINT shortfall (111) compounds at that rate.
+TEST(ClassInterest, WrittenDownBalanceInterestOfDueBlocks) {
+  struct Case {
+    double curbal;
+    uint8_t cpnbal_notional, notional;
+    double period_int;
+    double due, shortfall;
+    const char *why;
+  } cases[] = {
+      {400, 0, 0, 10, 1.0, 111 * 1.02, "8 due on a balance of 400"},
+      {400, 1, 1, 10, 2.0, 111 * 1.04, "8 due on a coupon balance of 200"},
+      {0, 0, 0, 10, 0.0, 111, "no base"},
+      {400, 0, 1, 0, 0.0, 111, "a notional block without interest of the period"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    cmo_class &k = d.add_class("K");
+    block &b = d.add_member(k);
+    k.class_calc_wdbalint = 1;
+    k.class_balance = 1000;
+    k.class_shortfalls_earn_int[CMO_SHORTFALL_WDBALINT] = CMO_EARNINT_TRUE;
+    b.blk_curbal = c.curbal;
+    b.blk_accr_bal = 200;
+    b.blk_cpnbal_notional = c.cpnbal_notional;
+    b.blk_notional = c.notional;
+    b.blk_period_int = c.period_int;
+    b.blk_int_due = 8;
+    b.blk_princshort_accum = 50;
+    b.blk_accum_shortfall[CMO_SHORTFALL_WDBALINT] = 111;
+    cm_setup_class_wdbal_int_topay(&d.deal, &k);
+    EXPECT_NEAR(b.blk_wdbalint_due, c.due, 1e-12) << c.why;
+    EXPECT_NEAR(k.class_wdbalint_due, c.due, 1e-12) << c.why;
+    EXPECT_NEAR(b.blk_accum_shortfall[CMO_SHORTFALL_WDBALINT], c.shortfall, 1e-9) << c.why;
+  }
+}
+
+// A due block whose rate needs its earnings on a unit balance, or its SHORTFALL_COMPOUND_RATE
+// formula, stops the set-up on the missing part.
+TEST(ClassInterest, DueBlocksNeedingTheirEarnings) {
+  for (const bool formula : {false, true}) {
+    InterestDeal d;
+    cmo_class &k = d.add_class("K");
+    block &b = d.add_member(k);
+    k.class_calc_wdbalint = 1;
+    char dummy = 0;
+    if (formula) b.blk_sfc_expr[CMO_SHORTFALL_WDBALINT] = &dummy;
+    TakingTrap trap(&d.deal);
+    cm_setup_class_wdbal_int_topay(&d.deal, &k);
+    EXPECT_TRUE(trap.took(formula ? "calc_block_unit_class_int_topay is not supported yet"
+                                  : "cmo_earnings_on_block is not supported yet"));
+    EXPECT_EQ(k.class_wdbalint_due, 0);
+    b.blk_sfc_expr[CMO_SHORTFALL_WDBALINT] = nullptr;
+  }
 }
 
 } // namespace

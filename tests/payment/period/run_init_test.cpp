@@ -18,6 +18,7 @@
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_fixture.h"
 #include "deal/items/group_record.h"
+#include "deal/items/hedges.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
@@ -270,4 +271,32 @@ TEST(RunInit, StageFeaturesOpenButDoNotRunYet) {
     EXPECT_TRUE(trap.took("Block history stages at run start cm_init_block_hist_stages is not supported yet"));
   }
   b->blk_hist_stages = nullptr;
+}
+
+// Every hedge leg starts the run from its parsed SHORTFALL with a fresh state; a termination
+// leg carries no shortfall without a termination date, and is settled in a hedge with one.
+TEST(RunInit, HedgeLegsStartFromTheirParsedShortfall) {
+  for (const int32_t termdate : {0, 20300101}) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    TakingTrap trap(deal);
+    hedgep h = cm_add_new_hedge(deal, "SW");
+    ASSERT_NE(h, nullptr);
+    h->hg_termination_date = termdate;
+    hleg *ordinary = cm_add_hedge_leg(deal, h, "P");
+    hleg *term = cm_add_hedge_leg(deal, h, "T");
+    term->hl_role = CMO_HLEG_TERMINATION;
+    for (hleg *l : {ordinary, term}) {
+      l->hl_shortfall = 25;
+      l->hleg_shortfall = 99;
+      l->hleg_state = 3;
+    }
+    cm_init_status(deal, 0);
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    EXPECT_EQ(ordinary->hleg_shortfall, 25);
+    EXPECT_EQ(ordinary->hleg_state, 0);
+    EXPECT_EQ(term->hleg_shortfall, termdate ? 25 : 0) << termdate;
+    EXPECT_EQ(term->hleg_state, termdate ? CMO_HLEG_TERM_SETTLED : 0) << termdate;
+  }
 }

@@ -1,0 +1,261 @@
+// Hedge payments on a rule deal with hand-set block payments: the legs follow tranche B's
+// interest (block 3), tranche B's principal and tranche A's interest (blocks 1 and 2), so that
+// each leg's amount of the period is set by hand. The netting of negative amounts, the floor at
+// zero with its report, interest on a carried shortfall, the termination of a hedge, the
+// termination leg's payment and override, the HEDGE pay action out of NOWHERE funds, and the
+// carrying of unpaid amounts at the period's end.
+#include "payment/actions/hedge_pay.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parser/features/daycount_rates.h"
+#include "payment/actions/pay_fixture.h"
+#include "payment/rules/from_sources.h"
+#include "payment/rules/source_deduction.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+constexpr double kTol = 1e-9;
+
+struct HedgeDeal : PayDeal {
+  hedge *h = nullptr;
+  // The HEDGE pay record: its one argument section names the hedge, then any listed legs.
+  prap hedge_arg, leg_args[3];
+  argsect segs[1] = {&hedge_arg};
+  prp clause;
+
+  HedgeDeal() : PayDeal("") {
+    land([&] { h = cm_add_new_hedge(&deal, "SWAP"); });
+    hedge_arg.pra_objp = h;
+    clause.pr_nsegs = 1;
+    clause.pr_segs = segs;
+  }
+  ~HedgeDeal() { clause.pr_segs = nullptr; }
+
+  // A leg of the direction following the basis of tranche `trno`.
+  hleg *leg(const char *name, int32_t direction, int32_t type, int32_t trno, int32_t flags = 0) {
+    hleg *l = cm_add_hedge_leg(&deal, h, name);
+    l->hl_direction = direction;
+    l->hl_type = type;
+    l->hl_tranche = trno;
+    l->hl_flags = flags;
+    return l;
+  }
+  // The amounts the three bases give: B's interest, B's principal, A's interest.
+  void amounts(double b_int, double b_prin, double a_int) {
+    blk(3)->blk_int_paid = b_int;
+    blk(3)->blk_prin_paid = b_prin;
+    blk(1)->blk_int_paid = a_int;
+    blk(2)->blk_int_paid = 0;
+  }
+  // The rule's sources: NOWHERE with `cash`.
+  void sources(double cash) {
+    run().cmo_from_amt = cash;
+    run().src.src_nowhere = 1;
+    run().src.src_nowhere_amt = cash;
+  }
+  double owed(hleg *l, int32_t mode = 0) {
+    double v = -1;
+    EXPECT_EQ(land([&] { v = cm_hedge_amttopay(&deal, h, l, mode); }), 0) << msg();
+    return v;
+  }
+  int pay_hedge() { return land([&] { hedge_pay(&deal, &clause); }); }
+};
+
+} // namespace
+
+// ALLOCATE_NEGATIVE_OPTPMT_TO_OPPOSITE_LEGS: DEAL_PAYS legs of 100 and -30 with a DEAL_RECEIVES
+// leg of 50 end as 70, 0 and 50; pays of 20 and -50 with a receive of 40 end as 0, 0 and 70.
+TEST(HedgePay, NegativeAmountsNetAcrossTheLegs) {
+  struct Case {
+    double pay1, pay2, receive;
+    double owed[3];
+  } cases[] = {{100, -30, 50, {70, 0, 50}}, {20, -50, 40, {0, 0, 70}}};
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    constexpr int32_t net = CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE;
+    hleg *legs[] = {d.leg("P1", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2, net),
+                    d.leg("P2", CMO_HLEG_DEAL_PAYS, CMO_HLEG_PRINCPMT, 2, net),
+                    d.leg("R", CMO_HLEG_DEAL_RECEIVES, CMO_HLEG_INTPMT, 1, net)};
+    d.amounts(c.pay1, c.pay2, c.receive);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(d.owed(legs[i]), c.owed[i], kTol) << c.pay1 << " leg " << i;
+  }
+}
+
+// A negative amount is floored to 0: -0.005 quietly, -0.02 reported at error-check level 10 (12
+// in a child deal) and floored when the report is taken.
+TEST(HedgePay, NegativeAmountFloor) {
+  struct Case {
+    double amount;
+    int32_t level;
+    bool child, reported;
+  } cases[] = {
+      {-0.005, CMO_ERRCHK_MODERATE, false, false},
+      {-0.02, CMO_ERRCHK_MODERATE, false, true},
+      {-0.02, CMO_ERRCHK_SERIOUS, false, false},
+      {-0.02, CMO_ERRCHK_MODERATE, true, false},
+      {-0.02, CMO_ERRCHK_EXTENDED, true, true},
+  };
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    cmo parent;
+    if (c.child) d.deal.parent = &parent;
+    d.deal.errp->errchk_level = c.level;
+    hleg *l = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    d.amounts(c.amount, 0, 0);
+    TakingTrap trap(&d.deal, true);
+    EXPECT_EQ(d.owed(l), 0) << c.amount;
+    const char *report = "HEDGE (\"SWAP\", \"P\") new optpmt calculated is negative (-0.02)";
+    EXPECT_EQ(trap.took(report), c.reported) << c.amount << " " << c.level << " " << c.child;
+  }
+}
+
+// UNPAID_INT_RATE 6 on a carried shortfall of 1,000 adds 5.00 once in the period (rate / 1200);
+// a shortfall below 0.0005 earns nothing. The shortfall is payable on its own (mode 1).
+TEST(HedgePay, InterestOnTheCarriedShortfall) {
+  struct Case {
+    double shortfall, after;
+  } cases[] = {{1000, 1005}, {0.0005, 0.0005 * 1.005}, {0.0004, 0.0004}};
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    hleg *l = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    l->hl_unpaid_int_rate = cmo_intrate_owner(std::make_unique<intrate>().release());
+    l->hl_unpaid_int_rate->value.value = 6.0;
+    l->hleg_shortfall = c.shortfall;
+    d.amounts(10, 0, 0);
+    EXPECT_NEAR(d.owed(l, 1), c.after, 1e-12) << c.shortfall;
+    EXPECT_NEAR(d.owed(l, 1), c.after, 1e-12) << c.shortfall << ": once a period";
+    EXPECT_NEAR(d.owed(l), 10, kTol);
+  }
+}
+
+// After an optional redemption in period 12 the hedge is terminated from period 13; before, and
+// without a termination date, it is not; with a termination date, on and after it.
+TEST(HedgePay, Termination) {
+  struct Case {
+    int32_t optredeem_per, curper, termdate, date;
+    bool terminated;
+  } cases[] = {
+      {12, 13, 0, 20250101, true},  {12, 12, 0, 20250101, false}, {0, 13, 0, 20250101, false},
+      {0, 13, 20250101, 20250101, true}, {0, 13, 20250102, 20250101, false},
+  };
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    d.deal.clock.optredeem_per = c.optredeem_per;
+    d.deal.curper = c.curper;
+    d.h->hg_termination_date = c.termdate;
+    EXPECT_EQ(cm_hedge_terminated(&d.deal, d.h, c.date), c.terminated ? 1 : 0)
+        << c.optredeem_per << " " << c.curper << " " << c.termdate;
+  }
+}
+
+// A terminated hedge owes on its ordinary legs nothing; the termination leg of their direction
+// owes its own basis plus theirs, once; a caller's override replaces it, and the override
+// CMO_HLEG_NO_OVERRIDE is none.
+TEST(HedgePay, TerminationLegPayment) {
+  for (const double over : {CMO_HLEG_NO_OVERRIDE, 123.0}) {
+    HedgeDeal d;
+    d.h->hg_termination_date = 20240101;
+    hleg *ordinary = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    hleg *term = d.leg("T", CMO_HLEG_DEAL_PAYS, CMO_HLEG_PRINCPMT, 2);
+    term->hl_role = CMO_HLEG_TERMINATION;
+    ordinary->hl_termination_leg = term;
+    d.amounts(40, 7, 0);
+    EXPECT_EQ(cm_access_hleg_term_pmt_override(&d.deal, term, over, 1), over);
+    EXPECT_NEAR(d.owed(term), over == CMO_HLEG_NO_OVERRIDE ? 47 : 123, kTol);
+    EXPECT_NEAR(d.owed(ordinary), 0, kTol) << "the ordinary leg is not active once terminated";
+    EXPECT_NEAR(ordinary->hleg_amt, 40, kTol) << "its amount went into the termination payment";
+  }
+}
+
+// HEDGE without listed legs: pays 100, receives 40 and 50 of rule cash give the factor
+// (50 + 40) / 100 = 0.9: the pay leg is reduced by 90, the receive leg by 40, and 50 leaves the
+// sources. With listed legs only those are paid, in the factor of what the cash covers (50 of
+// 100). A hedge that nets to a receipt pays nothing.
+TEST(HedgePay, PayAction) {
+  struct Case {
+    double pay, receive, cash;
+    bool listed;
+    double pay_left, receive_left, from_left;
+  } cases[] = {
+      {100, 40, 50, false, 10, 0, 0},
+      {100, 40, 1000, false, 0, 0, 940},
+      {10, 50, 100, false, 10, 50, 100},
+      {100, 40, 50, true, 50, 0, 0}, // the receive leg is not looked at
+  };
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    hleg *p = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    hleg *r = d.leg("R", CMO_HLEG_DEAL_RECEIVES, CMO_HLEG_INTPMT, 1);
+    d.amounts(c.pay, 0, c.receive);
+    d.sources(c.cash);
+    if (c.listed) {
+      d.leg_args[0].pra_objp = p;
+      d.hedge_arg.pra_next = &d.leg_args[0];
+    }
+    ASSERT_EQ(d.pay_hedge(), 0) << d.msg();
+    EXPECT_NEAR(p->hleg_topay, c.pay_left, kTol) << c.pay << " " << c.cash << " " << c.listed;
+    EXPECT_NEAR(r->hleg_topay, c.receive_left, kTol) << c.pay << " " << c.cash << " " << c.listed;
+    EXPECT_NEAR(d.run().cmo_from_amt, c.from_left, kTol) << c.pay << " " << c.cash;
+    EXPECT_NEAR(p->hleg_paid, c.pay - c.pay_left, kTol);
+    EXPECT_NEAR(r->hleg_paid, c.listed ? 0 : c.receive - c.receive_left, kTol);
+  }
+}
+
+// At the period's end a computed leg carries what it did not pay into its shortfall; a leg not
+// looked at keeps its shortfall.
+TEST(HedgePay, UnpaidAmountsAreCarried) {
+  HedgeDeal d;
+  hleg *p = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+  hleg *untouched = d.leg("Q", CMO_HLEG_DEAL_PAYS, CMO_HLEG_PRINCPMT, 2);
+  untouched->hleg_shortfall = 3;
+  d.amounts(100, 0, 0);
+  d.sources(60);
+  d.leg_args[0].pra_objp = p;
+  d.hedge_arg.pra_next = &d.leg_args[0];
+  ASSERT_EQ(d.pay_hedge(), 0) << d.msg();
+  ASSERT_EQ(d.land([&] { cm_calc_hedge_shortfall(&d.deal, d.h); }), 0) << d.msg();
+  EXPECT_NEAR(p->hleg_shortfall, 40, kTol);
+  EXPECT_EQ(p->hleg_topay, 0);
+  EXPECT_EQ(untouched->hleg_shortfall, 3);
+}
+
+// FROM HEDGE: a hedge receiving 50 and paying 10 brings 40 to the rule; a payment of 30 takes 30
+// of it and records the legs' payments (the receipt in full, the payment settled by netting).
+// With the leg listed, only that leg counts.
+TEST(HedgePay, FromHedgeSource) {
+  struct Case {
+    bool listed;
+    double available, taken, receive_paid, pay_paid;
+  } cases[] = {{false, 40, 30, 50, 10}, {true, 50, 30, 50, 0}};
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    hleg *p = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    hleg *r = d.leg("R", CMO_HLEG_DEAL_RECEIVES, CMO_HLEG_INTPMT, 1);
+    d.amounts(10, 0, 50);
+    if (c.listed) {
+      d.leg_args[0].pra_objp = r;
+      d.hedge_arg.pra_next = &d.leg_args[0];
+    }
+    d.clause.pr_subtype = 11; // FROM HEDGE
+    payrule rule;
+    rule.pb_from = &d.clause;
+    double taken = 0;
+    ASSERT_EQ(d.land([&] {
+      cmo_from(&d.deal, &rule);
+      EXPECT_NEAR(d.run().cmo_from_amt, c.available, kTol) << c.listed;
+      taken = deduct_from_source(&d.deal, nullptr, 30, 30, CMO_DEDUCT_OTHER, 0);
+    }), 0) << d.msg();
+    rule.pb_from = nullptr;
+    EXPECT_NEAR(taken, c.taken, kTol) << c.listed;
+    EXPECT_NEAR(d.run().src.src_hedge_amt, c.available - c.taken, kTol) << c.listed;
+    EXPECT_NEAR(r->hleg_paid, c.receive_paid, kTol) << c.listed;
+    EXPECT_NEAR(p->hleg_paid, c.pay_paid, kTol) << c.listed;
+  }
+}
