@@ -31,7 +31,7 @@ const char *const kActionNames[] = {
     "recollat_pay",     // 18 RECOLLAT
     "",                 // 19 NOWHERE
     "buy_collat_pay",   // 20 BUY_COLLAT
-    "cm_expense_pay",   // 21 EXPENSE
+    "",                 // 21 EXPENSE
     "hedge_pay",        // 22 HEDGE
     "sell_collat_pay",  // 23 SELL_COLLAT
     "cm_drf_addlx_pay", // 24 xDRF_ADDLX

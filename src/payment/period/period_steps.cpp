@@ -22,6 +22,7 @@
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
+#include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
@@ -54,7 +55,6 @@ bool period_services_built(cmop deal) {
     reduced = reduced || b->blk_nonpay_balred != 0;
   }
   const refusal refusals[] = {
-      {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
       {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
       {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
@@ -146,9 +146,10 @@ void shortfall_trees(cmop deal) {
   cm_refresh_class_trees(deal, nullptr, kRefreshAfterShortfalls);
 }
 
-// The non-payment month: the non-payment-month section when the deal names one, else the
-// support figures; then the posting, whose answer does not end the run.
+// The non-payment month: the monthly expenses, the non-payment-month section when the deal names
+// one, else the support figures; then the posting, whose answer does not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
+  cm_pay_period_expenses(deal, CMO_EXPENSES_NON_PAYRULE);
   cm_period_run(deal).int_paid_phase = 1;
   const std::string &section = deal->items.rules.payrule_section_non_paymonth;
   if (section.empty()) {
@@ -160,12 +161,14 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
   s.pay_tranches(deal);
 }
 
-// The payment month: the debug report, interest to blocks, the bond-value check, the main rules,
-// the shortfall trees and the posting.
+// The payment month: the expenses paid first, the debug report, interest to blocks, the period's
+// other expenses, the bond-value check, the main rules, the shortfall trees and the posting.
 int32_t payment_month(cmop deal, const cm_period_services &s) {
+  cm_pay_period_expenses(deal, CMO_EXPENSES_BEFORE_INTEREST);
   s.get_pda(deal);
   cm_period_run(deal).int_paid_phase = 1;
   s.pay_blocks_int(deal, 0);
+  cm_pay_period_expenses(deal, CMO_EXPENSES_AFTER_INTEREST);
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
