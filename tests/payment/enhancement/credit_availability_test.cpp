@@ -6,38 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "deal/items/credits.h"
-#include "deal/items/item_model.h"
+#include "payment/enhancement/credit_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
-
-// Two tranches over blocks of 1,000,000 and 500,000 (now 600,000 and 300,000), with the caller's
-// handle for the credit switch.
-struct CreditDeal : ItemModel {
-  OCMO handle{};
-  CreditDeal() : ItemModel("", CMO_ERRCHK_EXTENDED) {
-    add_tranche(1, "A", 1);
-    add_tranche(2, "B", 1);
-    blk(1)->blk_origbal = 1000000.0;
-    blk(1)->blk_curbal = 600000.0;
-    blk(2)->blk_origbal = 500000.0;
-    blk(2)->blk_curbal = 300000.0;
-    build_vblocks(2);
-    deal.ocmop = &handle;
-  }
-  ~CreditDeal() {
-    deal.ocmop = nullptr;
-    cm_free_credits(&deal);
-  }
-  credp add(const char *name, int8_t kind) {
-    cmo_itemname field;
-    set_name(field, name);
-    return cm_add_new_credit(&deal, &field, kind);
-  }
-  double &balance(const cmo_credit *c) { return deal.items.credit.cmo_vcred_balances[c->cr_number]; }
-  double &payout(const cmo_credit *c) { return deal.items.credit.cmo_vcred_payouts[c->cr_number]; }
-};
 
 TEST(CreditAvailability, IgnoreRulesOfTheCallersSwitch) {
   struct Case {
@@ -135,21 +107,14 @@ TEST(CreditAvailability, ProRataShareOfOneBlock) {
   CreditDeal d;
   credp cr = d.add("CE", CMO_CRED_RESERVE_FUND);
   ASSERT_NE(cr, nullptr);
-  uint8_t types[2] = {CMO_ON_BLOCK, CMO_ON_BLOCK};
-  int32_t numbers[2] = {1, 2};
-  cr->cr_on_types = types;
-  cr->cr_on_numbers = numbers;
-  cr->cr_n_on = 2;
+  d.on_blocks(cr, {1, 2});
   EXPECT_DOUBLE_EQ(cm_credit_available_pro_rata_share(&d.deal, cr, 1, CMO_ON_BLOCK, 1), 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(cm_credit_available_pro_rata_share(&d.deal, cr, 16, CMO_ON_BLOCK, 2), 1.0 / 3.0);
   EXPECT_EQ(cm_credit_available_pro_rata_share(&d.deal, cr, 16, CMO_ON_TRANCHE, 1), 1.0);
-  types[1] = CMO_ON_CLASS;
+  d.on_lists.back()->types[1] = CMO_ON_CLASS;
   EXPECT_EQ(cm_credit_available_pro_rata_share(&d.deal, cr, 16, CMO_ON_BLOCK, 1), 1.0);
   cr->cr_n_on = 1;
   EXPECT_EQ(cm_credit_available_pro_rata_share(&d.deal, cr, 16, CMO_ON_BLOCK, 1), 1.0);
-  cr->cr_on_types = nullptr;
-  cr->cr_on_numbers = nullptr;
-  cr->cr_n_on = 0;
 }
 
 } // namespace
