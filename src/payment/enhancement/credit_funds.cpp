@@ -169,11 +169,22 @@ void cm_draw_excess_credit(cmop deal, credp credit, int32_t reason, double amoun
   send_excess(deal, credit, amount);
 }
 
+void cm_reset_credit_period_amounts(cmop deal) {
+  cm_any_credit(deal, [&](credp c) {
+    for (const int32_t slot : {CMO_CRW_DEPOSITS, CMO_CRW_WITHDRAWALS, CMO_CRW_EXCESS_DRAWN,
+                               CMO_CRW_SHORTFALL_PAYOUTS, CMO_CRW_LOSS_PAYOUTS})
+      c->cr_run_work[slot] = 0.0;
+    c->cr_ref_balance = cm_credit_balance(deal, c);
+    c->cr_ref_total_payout = cm_credit_payout_to_date(deal, c);
+    return false;
+  });
+}
+
 void cm_credit_closeout(cmop deal) {
-  for (int32_t i = 0; i < deal->items.n_credits && deal->items.credits[i]; ++i) {
-    credp c = deal->items.credits[i];
+  cm_any_credit(deal, [&](credp c) {
     cm_draw_excess_credit(deal, c, CMO_EXCESS_CLOSEOUT, cm_credit_balance(deal, c));
-  }
+    return false;
+  });
 }
 
 double cm_calc_credit_net_claim(const cmo_credit *credit, double withdrawals, double deposits,

@@ -34,6 +34,15 @@ enum : int32_t {
   CMO_EXCESS_BY_RULE = 2,
 };
 
+// Calls fn for every credit in declaration order (the walk stops at the count or at the first
+// empty slot); true as soon as fn answers true for one.
+template <class F> bool cm_any_credit(cmop deal, F fn) {
+  const cmo_items &it = deal->items;
+  for (int32_t i = 0; it.credits && i < it.n_credits && it.credits[i]; ++i)
+    if (fn(it.credits[i])) return true;
+  return false;
+}
+
 // The credit's balance and payout to date (the run's vectors by cr_number).
 double &cm_credit_balance(cmop deal, const cmo_credit *credit);
 double &cm_credit_payout_to_date(cmop deal, const cmo_credit *credit);
@@ -50,6 +59,10 @@ void cm_update_cred_blkp(cmop deal, credp credit);
 void cm_excess_credit_balance(cmop deal, credp credit, int32_t reason);
 // Draws the amount from a reserve fund and sends it to the credit's EXCESS_TO destination.
 void cm_draw_excess_credit(cmop deal, credp credit, int32_t reason, double amount);
+// The start of a period for every credit: its period amounts (deposits, withdrawals, excess
+// drawn, the two payouts) go to 0 and its balance and payout to date are kept as of the start
+// (cr_ref_balance, cr_ref_total_payout).
+void cm_reset_credit_period_amounts(cmop deal);
 // Draws every credit's whole balance (only reserve funds give anything).
 void cm_credit_closeout(cmop deal);
 // The credit's net claim of the period: withdrawals less deposits, less the interest of a

@@ -10,6 +10,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pay_whats.h"
+#include "deal/items/waterfall_records.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/number_or_expr.h"
 #include "parser/tranches/block_keywords.h"
@@ -165,20 +166,21 @@ double cm_pay_credits(cmop deal, int32_t type, int32_t no, int32_t covers, int32
   if (mode == 1 && is_surplus(deal, type, no)) return 0.0;
   const double asked = *amount;
   double total = 0.0;
-  for (int32_t i = 0; i < deal->items.n_credits && deal->items.credits[i]; ++i) {
-    if (*amount < kNothing) break;
-    credp c = deal->items.credits[i];
-    if (cm_credit_ignore_for(deal, c, CMO_CREDIT_FOR_PAYOUT) || c->cr_covers_rules) continue;
-    if (cm_credit_covered(deal, c, type, no, covers, subtype) < 0) continue;
-    if (update && !c->cr_wtr_actions.empty())
+  cm_any_credit(deal, [&](credp c) {
+    if (*amount < kNothing) return true;
+    if (cm_credit_ignore_for(deal, c, CMO_CREDIT_FOR_PAYOUT) || c->cr_covers_rules) return false;
+    const int32_t item = cm_credit_covered(deal, c, type, no, covers, subtype);
+    if (item < 0) return false;
+    const int32_t slot = covers == CMO_COVER_SHORTFALLS ? 0 : 1;
+    if (update && cm_access_credit_impwtr_action(deal, c, slot, item, nullptr))
       cm_not_supported(deal, "Waterfall report of a credit enhancement payout", "cmo_credit_payout");
     const double pay = pay_by_kind(deal, *c, wanted(deal, *c, type, no, covers, subtype, *amount),
                                    update, use_current);
-    if (std::fabs(pay) < kNothing) continue;
+    if (std::fabs(pay) < kNothing) return false;
     if (update) cm_credit_payout_to_date(deal, c) += pay;
     *amount += covers == CMO_COVER_ROUNDING ? pay : -pay;
     total += pay;
-    if (!update) continue;
+    if (!update) return false;
     book(deal, c, covers, pay);
     if (cm_dbg_window_open(deal))
       cm_rule_trace(deal,
@@ -187,6 +189,7 @@ double cm_pay_credits(cmop deal, int32_t type, int32_t no, int32_t covers, int32
                     asked, cm_entity_name(deal, type, no).c_str(), subtype_name(covers, subtype),
                     cred_covers_list[covers], pay, cm_longname(&c->cr_name), cm_longname(&c->cr_name),
                     cm_credit_balance(deal, c), cm_credit_payout_to_date(deal, c));
-  }
+    return false;
+  });
   return total;
 }

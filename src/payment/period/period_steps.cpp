@@ -22,6 +22,7 @@
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
+#include "payment/enhancement/credit_period.h"
 #include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
@@ -55,7 +56,10 @@ bool period_services_built(cmop deal) {
     reduced = reduced || b->blk_nonpay_balred != 0;
   }
   const refusal refusals[] = {
-      {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
+      {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
+      {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
+      {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
+       "collection_acct_earns_interest1"},
       {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
@@ -147,7 +151,8 @@ void shortfall_trees(cmop deal) {
 }
 
 // The non-payment month: the monthly expenses, the non-payment-month section when the deal names
-// one, else the support figures; then the posting, whose answer does not end the run.
+// one, else the support figures; the credits' excess draws; then the posting, whose answer does
+// not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_NON_PAYRULE);
   cm_period_run(deal).int_paid_phase = 1;
@@ -158,11 +163,13 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
+  cm_credits_after_rules(deal);
   s.pay_tranches(deal);
 }
 
 // The payment month: the expenses paid first, the debug report, interest to blocks, the period's
-// other expenses, the bond-value check, the main rules, the shortfall trees and the posting.
+// other expenses, the bond-value check, the main rules, the shortfall trees, the credits' excess
+// draws and the posting.
 int32_t payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_BEFORE_INTEREST);
   s.get_pda(deal);
@@ -176,6 +183,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  cm_credits_after_rules(deal);
   return s.pay_tranches(deal);
 }
 
@@ -212,6 +220,7 @@ int32_t cm_pay_1_period(cmop deal) {
     stop = deal->curper >= deal->clock.endper;
   } else {
     collect_cash(deal, collatper);
+    cm_credits_at_period_start(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);

@@ -139,3 +139,25 @@ TEST(CreditFunds, CloseOutAndNetClaim) {
 }
 
 } // namespace
+
+namespace {
+
+// At a period's start a credit's period amounts go to 0 and its balance and payout to date are
+// kept as of the start; the claim buckets and interest of the period are untouched.
+TEST(CreditFunds, PeriodAmountsStartAtZero) {
+  CreditDeal d;
+  credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
+  ASSERT_NE(rf, nullptr);
+  for (double &v : rf->cr_run_work) v = 3.0;
+  d.balance(rf) = 700.0;
+  d.payout(rf) = 40.0;
+  cm_reset_credit_period_amounts(&d.deal);
+  for (const int32_t slot : {CMO_CRW_DEPOSITS, CMO_CRW_WITHDRAWALS, CMO_CRW_EXCESS_DRAWN,
+                             CMO_CRW_SHORTFALL_PAYOUTS, CMO_CRW_LOSS_PAYOUTS})
+    EXPECT_EQ(rf->cr_run_work[slot], 0.0) << slot;
+  EXPECT_EQ(rf->cr_run_work[CMO_CRW_INT_ACCUM], 3.0);
+  EXPECT_EQ(rf->cr_ref_balance, 700.0);
+  EXPECT_EQ(rf->cr_ref_total_payout, 40.0);
+}
+
+} // namespace

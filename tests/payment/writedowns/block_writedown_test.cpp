@@ -134,12 +134,6 @@ TEST(BlockWritedown, TheServicesNotBuiltYetAreNamed) {
                      CMO_ERRCHK_MODERATE),
             std::vector<std::string>{"Writedown check cm_check_writedown_0loss is not supported yet"})
       << "the warning for a write-off without losses is checked from level 10";
-  d.deal.items.n_credits = 1;
-  amount = 10.0;
-  EXPECT_EQ(d.taking([&] { cm_writedown_block(&d.deal, &d.b, &amount, CMO_WD_WRITE); }),
-            std::vector<std::string>{
-                "Credit-enhancement payout cmo_credit_payout is not supported yet"});
-  d.deal.items.n_credits = 0;
 }
 
 // The posting writes off every block of a credit-model deal once the collateral is gone: its
