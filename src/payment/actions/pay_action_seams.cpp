@@ -18,7 +18,7 @@ const char *const kActionNames[] = {
     "",                 // 5 ORIGINAL_RATIO
     "",                 // 6 REDUCE
     "coupon_pay",       // 7 COUPON
-    "credit_pay",       // 8 CREDIT_ENHANCEMENT
+    "",                 // 8 CREDIT_ENHANCEMENT
     "",                 // 9 CONCURRENT
     "",                 // 10 RATIO
     "interest_pay",     // 11 AS_INTEREST

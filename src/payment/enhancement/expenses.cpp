@@ -15,6 +15,7 @@
 #include "parser/front/expr_eval.h"
 #include "payment/interest/amount_interest.h"
 #include "payment/interest/block_earnings.h"
+#include "payment/enhancement/payrule_periods.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
@@ -62,13 +63,7 @@ int32_t payrule_months(cmop deal) {
 int32_t periods_covered(cmop deal, const cmo_expense &e) {
   if (monthly(e)) return 1;
   if (!cm_is_payrule_per(deal, deal->curper, nullptr)) return 0;
-  const int32_t look_back = payrule_months(deal) - 1;
-  int32_t n = 1;
-  for (int32_t p = deal->curper - 1; n <= look_back && p >= 1; --p) {
-    if (cm_is_payrule_per(deal, p, nullptr)) break;
-    ++n;
-  }
-  return n;
+  return cm_periods_since_last_payrule(deal, payrule_months(deal));
 }
 
 // The first block of the expense's reference tranche; NULL without one.
@@ -81,21 +76,21 @@ blkp reference_first_block(cmop deal, const cmo_expense &e) {
 // without a day count, else the days from n months back to the current date (both moved by the
 // business-day rule, the end held at the terminate date).
 double rate_interest(cmop deal, cmo_expense &e, int32_t n, double *rate) {
-  cmo_exp_rate_spec &spec = e.exp_unpaid_rate_spec;
-  const double r = e.exp_unpaid_rate ? cm_eval_expr(deal, e.exp_unpaid_rate) : spec.value;
+  cmo_exp_rate_spec &rec = e.exp_unpaid_rate_spec;
+  const double r = e.exp_unpaid_rate ? cm_eval_expr(deal, e.exp_unpaid_rate) : rec.value;
   *rate = r;
-  if (!spec.daycount) return e.exp_due * r / 1200.0 * n;
+  if (!rec.daycount) return e.exp_due * r / 1200.0 * n;
   int32_t end = deal->curdate;
   int32_t start = addmo_yyyymmdd(deal->curdate, -n);
-  if (spec.businessday) {
-    end = cmo_adjust_bday(deal, end, spec.businessday.get(), nullptr, nullptr, nullptr);
-    start = cmo_adjust_bday(deal, start, spec.businessday.get(), nullptr, nullptr, nullptr);
+  if (rec.businessday) {
+    end = cmo_adjust_bday(deal, end, rec.businessday.get(), nullptr, nullptr, nullptr);
+    start = cmo_adjust_bday(deal, start, rec.businessday.get(), nullptr, nullptr, nullptr);
   }
   if (deal->clock.terminate_date > 0 && end > deal->clock.terminate_date)
     end = cmo_adjust_terminate_date(deal, end, deal->curdate);
-  spec.value = r;
-  const int32_t days = cm_daycount(spec.daycount.get(), nullptr, deal->curper, end, start);
-  return cmo_calc_interest(deal, r, spec.daycount.get(), 0, e.exp_due, days, end, deal->curper);
+  rec.value = r;
+  const int32_t days = cm_daycount(rec.daycount.get(), nullptr, deal->curper, end, start);
+  return cmo_calc_interest(deal, r, rec.daycount.get(), 0, e.exp_due, days, end, deal->curper);
 }
 
 // The interest the unpaid amount carried in earns for the n periods.

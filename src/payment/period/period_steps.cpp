@@ -50,12 +50,16 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool staged = false, reduced = false;
+  bool staged = false, reduced = false, addl_fees = false;
+  for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
+    if (const group *gp = deal->v_groups[g])
+      addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
   for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
     staged = staged || b->blk_base_stage.stage_next || b->blk_intpay_when_expr;
     reduced = reduced || b->blk_nonpay_balred != 0;
   }
   const refusal refusals[] = {
+      {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
       {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
