@@ -15,6 +15,7 @@
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/oc_value_target.h"
 #include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/enhancement/credit_availability.h"
@@ -341,6 +342,7 @@ void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
 void cm_credit_support_at_open(cmop deal) {
   if (!cm_has_credit_model(deal)) return;
   cm_calc_group_overcollat(deal, CMO_CS_MODE_ORIG | CMO_CS_MODE_LATEST);
+  cm_build_oc_val_and_target_info(deal);
   for (const int32_t mode : {CMO_CS_MODE_ORIG, CMO_CS_MODE_LATEST}) {
     for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i)
       cm_calc_tree_support_info(deal, deal->items.cmo_vtop_classes[i], mode);

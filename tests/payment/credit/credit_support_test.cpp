@@ -18,7 +18,9 @@
 #include "payment/credit/class_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
+#include "deal/items/oc_structures.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/oc_value_target.h"
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/pro_rata_by_group.h"
@@ -824,6 +826,29 @@ TEST(SupportFormula, CreditEnhancementTerms) {
   EXPECT_EQ(text(1, 1), "( 250000 + 100000 ) / 2000000");
   EXPECT_EQ(text(2, 0), "( OC ) / COLLAT");
   EXPECT_EQ(text(3, 1), "( 250000 + 40000 ) / 2000000");
+}
+
+} // namespace
+
+namespace {
+
+// Group 0 with an OC structure targeting 2,000,000: the target is held to the original balance
+// of the non-notional blocks it backs (1,750,000) and the value is its collateral (1,900,000)
+// less that balance; without any OC structure nothing is set.
+TEST(OcValueAndTarget, TargetHeldToTheBlocksAndValueOverThem) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  EXPECT_EQ(cm_group_cs(&d.deal, 0).grp_oc_target, 0.0);
+  for (tranche &t : d.tranches) t.t_notional_type = 0;
+  cmo_oc_struct *oc = cm_add_oc_struct(&d.deal, &d.groups.front(), nullptr, 0);
+  ASSERT_NE(oc, nullptr);
+  oc->oc_init_oct = 2000000.0;
+  ASSERT_EQ(d.land([&] { cm_build_oc_val_and_target_info(&d.deal); }), 0) << d.msg();
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_target, 1750000.0, kTol);
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_value, 1900000.0 - 1750000.0, kTol);
+  oc->oc_init_oct = 100000.0;
+  ASSERT_EQ(d.land([&] { cm_build_oc_val_and_target_info(&d.deal); }), 0) << d.msg();
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_target, 100000.0, kTol);
 }
 
 } // namespace
