@@ -1,4 +1,5 @@
-// Printable names of the deal's entities for messages: so far collateral groups ("GROUP %d").
+// Printable names of the deal's entities (groups, blocks, classes, tranches) for messages and
+// traces.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,16 @@
 
 #include "deal/record/deal.h"
 
-// Entity types of cm_entity_name.
-constexpr int32_t CMO_ENTITY_GROUP = 1;
+extern const char CMO_MSG_ENTITY_TYPE[]; // "CM_ENTITY_NAME: bad entity_type!"
 
-// The printable name of the entity of that type and number: "GROUP %d" for a group. Another
-// type raises "Entity type <n> is not supported yet" and gives an empty text when that error
-// comes back.
+// Entity types of cm_entity_name (and of the credit enhancements' ON items).
+constexpr int32_t CMO_ENTITY_GROUP = 1;
+constexpr int32_t CMO_ENTITY_BLOCK = 2;
+constexpr int32_t CMO_ENTITY_CLASS = 3;
+constexpr int32_t CMO_ENTITY_TRANCHE = 4;
+
+// "GROUP \"name\"" (a group without a name: "GROUP n"; a negative number is group 0), the
+// block's debugger name (prefixed "BLOCK " unless it begins with "Block "), "CLASS \"name\"",
+// "TRANCHE \"name\"". A missing record raises its number error; another type raises the fatal
+// "CM_ENTITY_NAME: bad entity_type!". Empty when such an error comes back.
 std::string cm_entity_name(cmop deal, int32_t type, int32_t number);

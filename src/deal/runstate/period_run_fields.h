@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/expense_fields.h"
 #include "deal/runstate/posting_fields.h"
 #include "deal/runstate/writedown_fields.h"
 
@@ -73,6 +74,7 @@ struct cmo_period_run {
   const cm_period_services *services = nullptr;
   cmo_posting_fields posting;       // the end-of-period posting's switches and sums
   cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
+  cmo_expense_run expenses;         // expenses paid from the collection account
 };
 
 // The deal's period-run record, made on first use.

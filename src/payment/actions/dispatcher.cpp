@@ -17,6 +17,8 @@
 #include "payment/actions/prorata_pay.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
+#include "payment/enhancement/credit_pay.h"
+#include "payment/enhancement/expense_pay.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
@@ -75,6 +77,8 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_NOWHERE: nowhere_pay(deal, clause); break;
   case CMO_PAY_HEDGE: hedge_pay(deal, clause); break;
   case CMO_PAY_TEST_PAY: test_pay(deal, clause); break;
+  case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;
+  case CMO_PAY_EXPENSE: cm_expense_pay(deal, clause); break;
   default:
     if (type == CMO_PAY_REDUCE || type > CMO_PAY_TEST_PAY) {
       cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");

@@ -18,7 +18,7 @@ const char *const kActionNames[] = {
     "",                 // 5 ORIGINAL_RATIO
     "",                 // 6 REDUCE
     "coupon_pay",       // 7 COUPON
-    "credit_pay",       // 8 CREDIT_ENHANCEMENT
+    "",                 // 8 CREDIT_ENHANCEMENT
     "",                 // 9 CONCURRENT
     "",                 // 10 RATIO
     "interest_pay",     // 11 AS_INTEREST
@@ -31,7 +31,7 @@ const char *const kActionNames[] = {
     "recollat_pay",     // 18 RECOLLAT
     "",                 // 19 NOWHERE
     "buy_collat_pay",   // 20 BUY_COLLAT
-    "cm_expense_pay",   // 21 EXPENSE
+    "",                 // 21 EXPENSE
     "",                 // 22 HEDGE
     "sell_collat_pay",  // 23 SELL_COLLAT
     "cm_drf_addlx_pay", // 24 xDRF_ADDLX

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credit_support.h"
 #include "parser/front/expr_eval.h"
@@ -15,6 +14,7 @@
 #include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/pro_rata_by_group.h"
 #include "payment/credit/scale_factors.h"
+#include "payment/enhancement/credit_availability.h"
 #include "payment/support/class_tree_refresh.h"
 
 const char CMO_MSG_NULL_CLASS_SUPPORT[] = "CM_CALC_CLASS_SUPPORT: null Class";
@@ -28,6 +28,9 @@ constexpr uint8_t kEarnIntAsBalance = 4;
 bool has(int32_t mode, int32_t bit) { return (mode & bit) != 0; }
 
 // The running amounts of one parent's children: they carry over from child to child.
+// The as-of mode of the current computation.
+constexpr int32_t kCurrentMode = 16;
+
 struct running {
   double cur = 0.0, cur_grp = 0.0, orig = 0.0, orig_grp = 0.0;
 };
@@ -142,8 +145,19 @@ void from_specified(cmop deal, classp k, int32_t mode, running &r) {
       r.orig_grp = ks.class_grp_subord_orig;
     }
   }
-  if (k->class_nsupport_credits > 0)
-    cm_not_supported(deal, "SUPPORT_CREDITS credit support", "cm_credit_available_for_credsupp");
+  // The listed credit enhancements add what they can pay now (and at issue for the original).
+  for (int16_t i = 0; i < k->class_nsupport_credits; ++i) {
+    const cmo_credit *cr = k->class_vsupport_credits ? k->class_vsupport_credits[i] : nullptr;
+    if (!cr) continue;
+    const double now = cm_credit_available_for_credsupp(deal, cr, kCurrentMode);
+    r.cur += now;
+    r.cur_grp += now;
+    if (has(mode, CMO_CS_MODE_ORIG)) {
+      const double at_issue = cm_credit_available_for_credsupp(deal, cr, CMO_CREDIT_AS_OF_ISSUE);
+      r.orig += at_issue;
+      r.orig_grp += at_issue;
+    }
+  }
 }
 
 double rounded(const cmo_class *k, double pct) {

@@ -42,6 +42,8 @@ struct cm_group_oc {
   double grp_pbg_subord_bal_orig = 0.0, grp_pbg_subord_bal_latest = 0.0,
          grp_pbg_subord_bal_cur = 0.0;
   double grp_oc_orig = 0.0, grp_oc_latest = 0.0, grp_oc_cur = 0.0;
+  // The OC value and OC target after parsing (payment/credit/oc_value_target.h).
+  double grp_oc_value = 0.0, grp_oc_target = 0.0;
 };
 
 struct cm_credsupp_state {

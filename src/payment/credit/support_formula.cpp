@@ -9,6 +9,7 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "clock/deal_clock.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
@@ -18,6 +19,7 @@
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/tranche_credit_support.h"
+#include "payment/enhancement/credit_availability.h"
 
 const char CMO_MSG_FORMULA_CLASS_OVERFLOW[] =
     "Buffer overflow while expanding class %s in credit support formula";
@@ -33,6 +35,7 @@ namespace {
 constexpr int32_t kExpandDepth = 1000;
 constexpr uint8_t kEarnIntAsBalance = 4;
 constexpr int32_t kOcY = -3;
+constexpr int32_t kCurrentMode = 16; // the as-of mode of the current computation
 
 // The text being built and the room it may take; a piece that would not fit raises the overflow
 // message given.
@@ -113,6 +116,20 @@ void append_classes(formula_text &f, classp c, int32_t depth, int32_t numeric, i
     }
   }
   if (open) w(" )");
+}
+
+// A credit enhancement covering the block adds its name (or with `numeric` its amount) unless its
+// cover is unlimited, or it can pay nothing and its full coverage has ended by the current update
+// (an amount of 0 still counts at issue).
+std::string credit_term(cmop deal, const cmo_credit *cr, int32_t numeric, int32_t orig) {
+  const double avail =
+      cm_credit_available_for_credsupp(deal, cr, orig ? CMO_CREDIT_AS_OF_ISSUE : kCurrentMode);
+  if (avail == CMO_CREDIT_UNLIMITED) return "";
+  const int32_t ended = cr->cr_full_coverage_terminated;
+  const bool counts = avail != 0.0 || orig || ended == 0 ||
+                      ended > cm_cdu_date_to_deal_paydate(deal, deal->clock.cur_cdu_date);
+  if (!counts) return "";
+  return " + " + (numeric ? amount(avail) : std::string(cm_longname(&cr->cr_name)));
 }
 
 std::string group_term(cmop deal, int32_t g, const cmo_credsupp *rec, int32_t numeric, int32_t orig,
@@ -260,9 +277,8 @@ void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t e
     w(group_term(f.deal, g, cm_tranche_credsupp_rec(t, orig ? 1 : 4, 0), numeric, orig, true));
     if (b && b->blk_credit_enhanced)
       for (int32_t i = 0; i < f.deal->items.n_credits; ++i)
-        if (b->blk_credit_enhanced[i])
-          cm_not_supported(f.deal, "Credit enhancement terms of the support formula",
-                           "cm_credit_available_for_credsupp");
+        if (const cmo_credit *cr = b->blk_credit_enhanced[i] ? f.deal->items.credits[i] : nullptr)
+          w(credit_term(f.deal, cr, numeric, orig));
   }
   w(" ) / ");
 }

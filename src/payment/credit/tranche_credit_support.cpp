@@ -15,8 +15,10 @@
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/oc_value_target.h"
 #include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
+#include "payment/enhancement/credit_availability.h"
 #include "payment/writedowns/excess_interest.h"
 #include "payment/writedowns/unrealized_updates.h"
 #include "payment/writedowns/writedown_state.h"
@@ -34,6 +36,7 @@ constexpr int32_t kRefiExchange = 11;
 constexpr uint16_t kLeftOutOfExchange = 0x0001;
 constexpr double kRatioTolerance = 1e-12;
 constexpr int32_t kCollectionPrincipal = 2;
+constexpr double kInsuredTolerance = 0.001; // pro rata shares this close to the balance cover it
 
 bool pays_kind(const tranche *t) {
   return t->t_kind == CMO_TK_ORDINARY || t->t_kind == 2 || t->t_kind == CMO_TK_CLASS ||
@@ -53,10 +56,52 @@ double subordinate_amount(cmop deal, const cmo_class *c, int32_t mode) {
   return cm_cs_orig_mode(mode) ? cs.class_subord_orig : cs.class_subord_cur;
 }
 
-bool covered_by_credit(cmop deal, const block *b) {
-  if (!b->blk_credit_enhanced) return false;
+// The credit of the deal's position i when it covers the block; NULL otherwise.
+const cmo_credit *covering_credit(cmop deal, const block *b, int32_t i) {
+  return b->blk_credit_enhanced && b->blk_credit_enhanced[i] ? deal->items.credits[i] : nullptr;
+}
+
+// A credit covering several blocks or tranches shares its amount among them.
+bool covers_pro_rata(const cmo_credit *cr) {
+  return cr->cr_n_on > 0 && cr->cr_on_types &&
+         (cr->cr_on_types[0] == CMO_ON_BLOCK || cr->cr_on_types[0] == CMO_ON_TRANCHE);
+}
+
+// The credit enhancements covering the block that credit support counts (those named in a
+// class's SUPPORT_CREDITS, or not covering the collection's principal): each adds what it can
+// pay to the component of its kind, unlimited cover other than a letter of credit insures the
+// block fully, and so do the pro rata shares of the block once they reach its balance.
+void credit_components(cmop deal, const block *b, int32_t mode, cmo_credsupp &r) {
+  double prorata_sum = 0.0;
+  bool prorata = false;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const cmo_credit *cr = covering_credit(deal, b, i);
+    if (!cr || (!cr->cred_supports_class && cr->cr_covers_collection[kCollectionPrincipal])) continue;
+    const double avail = cm_credit_available_for_credsupp(deal, cr, mode);
+    if (avail < kMinAmount) continue;
+    if (avail != CMO_CREDIT_UNLIMITED && covers_pro_rata(cr)) {
+      prorata_sum += avail * cm_credit_available_pro_rata_share(deal, cr, mode, CMO_ON_BLOCK, b->blk_no);
+      prorata = true;
+    }
+    if (avail == CMO_CREDIT_UNLIMITED && cr->cr_kind != CMO_CRED_LETTER_OF_CREDIT)
+      r.cs_fully_insured = 1;
+    else if (cr->cr_kind == CMO_CRED_RESERVE_FUND)
+      r.cs_reserve_fund += avail;
+    else if (cr->cr_kind == CMO_CRED_LETTER_OF_CREDIT)
+      r.cs_letter_of_credit += avail;
+    else if (cr->cr_kind == CMO_CRED_FINANCIAL_GUARANTY)
+      r.cs_financial_guaranty += avail;
+  }
+  const double balance = cm_cs_orig_mode(mode) ? b->blk_origbal : b->blk_curbal;
+  if (prorata && prorata_sum >= kMinAmount && prorata_sum >= balance - kInsuredTolerance)
+    r.cs_fully_insured = 1;
+}
+
+// A credit covering the block without limit.
+bool insured_without_limit(cmop deal, const block *b, int32_t mode) {
   for (int32_t i = 0; i < deal->items.n_credits; ++i)
-    if (b->blk_credit_enhanced[i]) return true;
+    if (const cmo_credit *cr = covering_credit(deal, b, i))
+      if (cm_credit_available_for_credsupp(deal, cr, mode) == CMO_CREDIT_UNLIMITED) return true;
   return false;
 }
 
@@ -82,9 +127,7 @@ void block_record(cmop deal, blkp b, int32_t mode) {
   cmo_credsupp &r = part.own[slot];
   set_credit_support(&r, nullptr);
   r.cs_groupno = b->blk_credit_basis_2;
-  if (covered_by_credit(deal, b))
-    cm_not_supported(deal, "Credit enhancement support of a block",
-                     "cm_credit_available_for_credsupp");
+  credit_components(deal, b, mode, r);
   if (!part.supported) return;
   const classp c = b->blk_classp;
   r.cs_oc = get_block_oc_amount(deal, c, g, mode);
@@ -175,17 +218,16 @@ weakest_component weakest_of(cmop deal, const cmo_exchange *x, int32_t mode) {
 void result_formulas(cmop deal, const tranche *t, cmo_credsupp *rec, int32_t mode) {
   const blkp b = t->t_blocks ? cm_trblk_block(deal, t->t_blocks) : nullptr;
   const cmo_class *c = b ? b->blk_classp : nullptr;
-  if (!c || !c->class_support_bal_expr) return;
-  const bool orig = cm_cs_orig_mode(mode);
-  if (c->class_flags & CMO_CLF_SUPPORT_BAL)
-    rec->cs_subord = rec->cs_orig =
-        orig ? c->class_orig_support_bal : cm_eval_expr(deal, c->class_support_bal_expr);
-  if ((c->class_flags & CMO_CLF_BASIS_EXPR) && c->class_support_basis_expr)
-    rec->cs_basis =
-        orig ? c->class_orig_support_basis : cm_eval_expr(deal, c->class_support_basis_expr);
-  if (covered_by_credit(deal, b))
-    cm_not_supported(deal, "Credit enhancement support of a block",
-                     "cm_credit_available_for_credsupp");
+  if (c && c->class_support_bal_expr) {
+    const bool orig = cm_cs_orig_mode(mode);
+    if (c->class_flags & CMO_CLF_SUPPORT_BAL)
+      rec->cs_subord = rec->cs_orig =
+          orig ? c->class_orig_support_bal : cm_eval_expr(deal, c->class_support_bal_expr);
+    if ((c->class_flags & CMO_CLF_BASIS_EXPR) && c->class_support_basis_expr)
+      rec->cs_basis =
+          orig ? c->class_orig_support_basis : cm_eval_expr(deal, c->class_support_basis_expr);
+  }
+  if (b && insured_without_limit(deal, b, mode)) rec->cs_fully_insured = 1;
 }
 
 } // namespace
@@ -264,8 +306,7 @@ double get_block_oc_amount(cmop deal, classp c, int32_t groupno, int32_t mode) {
     if (cr && cr->cr_covers_collection[kCollectionPrincipal] && cr->cr_n_on == 1 &&
         cr->cr_on_types && cr->cr_on_types[0] == CMO_ON_CLASS && share && cr->cr_on_numbers &&
         cr->cr_on_numbers[0] == share->class_no)
-      cm_not_supported(deal, "Credit enhancement OC of a share class",
-                       "cm_credit_available_for_credsupp");
+      oc += cm_credit_available_for_credsupp(deal, cr, mode);
   }
   return std::fabs(oc) < kMinAmount ? 0.0 : oc;
 }
@@ -301,6 +342,7 @@ void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
 void cm_credit_support_at_open(cmop deal) {
   if (!cm_has_credit_model(deal)) return;
   cm_calc_group_overcollat(deal, CMO_CS_MODE_ORIG | CMO_CS_MODE_LATEST);
+  cm_build_oc_val_and_target_info(deal);
   for (const int32_t mode : {CMO_CS_MODE_ORIG, CMO_CS_MODE_LATEST}) {
     for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i)
       cm_calc_tree_support_info(deal, deal->items.cmo_vtop_classes[i], mode);

@@ -8,10 +8,10 @@
 #include "clock/deal_clock.h"
 #include "clock/intrinsic_balratio.h"
 #include "collateral/groups/group_associations.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/expenses.h"
 #include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
+#include "payment/enhancement/credit_funds.h"
 #include "deal/items/item_records.h"
 #include "deal/items/lookups.h"
 #include "payment/interest/block_earnings.h"
@@ -131,10 +131,6 @@ bool kept_alive(cmop deal, blkp given) {
 void cm_init_block_flags(cmop deal) {
   const int32_t n = deal->curper - deal->clock.startper + 1;
   cmo_items &it = deal->items;
-  if (it.n_credits > 0) {
-    cm_not_supported(deal, "Credit enhancement period amounts", "cm_init_block_flags");
-    return;
-  }
   for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
     if (b->b_assoc_state == CMO_ASSOC_PAID_DOWN) continue;
     if (b->b_assoc_state == CMO_ASSOC_WATCHED && n > 1 && watched_groups_paid_down(deal, b, n)) {
@@ -147,6 +143,7 @@ void cm_init_block_flags(cmop deal) {
   }
   for (cmo_irr *irr = it.irrs; irr; irr = irr->irr_next)
     cm_init_one_block_flags(deal, &irr->irr_blk);
+  cm_reset_credit_period_amounts(deal);
   reset_expenses(deal);
   reset_hedge_legs(deal);
 }

@@ -25,6 +25,8 @@
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
+#include "payment/enhancement/credit_period.h"
+#include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
@@ -52,14 +54,20 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool staged = false, reduced = false;
+  bool staged = false, reduced = false, addl_fees = false;
+  for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
+    if (const group *gp = deal->v_groups[g])
+      addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
   for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
     staged = staged || b->blk_base_stage.stage_next || b->blk_intpay_when_expr;
     reduced = reduced || b->blk_nonpay_balred != 0;
   }
   const refusal refusals[] = {
-      {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
-      {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
+      {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
+      {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
+      {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
+      {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
+       "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
       {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
@@ -153,9 +161,11 @@ void carry_hedge_shortfalls(cmop deal) {
   for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) cm_calc_hedge_shortfall(deal, h);
 }
 
-// The non-payment month: the non-payment-month section when the deal names one, else the
-// support figures; then the posting, whose answer does not end the run.
+// The non-payment month: the monthly expenses, the non-payment-month section when the deal names
+// one, else the support figures; the credits' excess draws and the hedges' shortfalls; then the
+// posting, whose answer does not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
+  cm_pay_period_expenses(deal, CMO_EXPENSES_NON_PAYRULE);
   cm_period_run(deal).int_paid_phase = 1;
   const std::string &section = deal->items.rules.payrule_section_non_paymonth;
   if (section.empty()) {
@@ -165,16 +175,20 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     if (deal->losses_flag) cm_writedown_losses(deal, 0);
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
+  cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
   s.pay_tranches(deal);
 }
 
-// The payment month: the debug report, interest to blocks, the bond-value check, the main rules,
-// the period's loss writedowns, the shortfall trees and the posting.
+// The payment month: the expenses paid first, the debug report, interest to blocks, the period's
+// other expenses, the bond-value check, the main rules, the period's loss writedowns, the shortfall
+// trees, the credits' excess draws, the hedges' shortfalls and the posting.
 int32_t payment_month(cmop deal, const cm_period_services &s) {
+  cm_pay_period_expenses(deal, CMO_EXPENSES_BEFORE_INTEREST);
   s.get_pda(deal);
   cm_period_run(deal).int_paid_phase = 1;
   s.pay_blocks_int(deal, 0);
+  cm_pay_period_expenses(deal, CMO_EXPENSES_AFTER_INTEREST);
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
@@ -183,6 +197,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
   return s.pay_tranches(deal);
 }
@@ -221,6 +236,7 @@ int32_t cm_pay_1_period(cmop deal) {
   } else {
     cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
+    cm_credits_at_period_start(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);

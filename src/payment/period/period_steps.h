@@ -7,11 +7,13 @@
 // per-period information callback at its three phases. Its result tells the period loop whether
 // the run ends after this period.
 //
-// The period services that other parts of the engine provide (expenses, credit enhancements,
-// collection-account interest, fees, holdbacks, optional and special redemptions, triggers,
-// stages, losses, shortfall allocation, hedges, deal resets, present-value classes and the
-// exchange check) are not built yet: a deal that declares what one of them serves stops with
-// "<service> is not supported yet"; a deal without it pays its periods without them.
+// The deal's expenses and credit enhancements run at their points of the period. The period
+// services that other parts of the engine provide (credit enhancements on collateral groups and
+// their roundings, collection-account interest, fees, holdbacks, optional and special
+// redemptions, triggers, stages, losses, shortfall allocation, hedges, deal resets,
+// present-value classes and the exchange check) are not built yet: a deal that declares what one
+// of them serves stops with "<service> is not supported yet"; a deal without it pays its periods
+// without them.
 #pragma once
 
 #include <cstdint>

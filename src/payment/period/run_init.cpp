@@ -22,6 +22,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/enhancement/expenses.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
 #include "payment/support/class_tree_refresh.h"
@@ -139,12 +140,11 @@ void reset_credits(cmop deal) {
   }
 }
 
-// Expenses: the unpaid amount of the start, nothing due yet.
+// Expenses: the unpaid amount of the start is what they have due, the run's sums are cleared.
 void reset_expenses(cmop deal) {
-  for (cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next) {
-    e->exp_unpaid = e->exp_unpaid_amt_given;
-    e->exp_due = 0.0;
-  }
+  for (cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next)
+    e->exp_unpaid = e->exp_due = e->exp_unpaid_amt_given;
+  cm_reset_expense_run(deal);
 }
 
 // Triggers: evaluated for the current period, with the start values of their three values.

@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/credit/tranche_credit_support.h"
+#include "payment/enhancement/credit_funds.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/bond_tranche_records.h"
 #include "payment/posting/collateral_tranche_records.h"
@@ -60,8 +61,7 @@ void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
     if (any) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);
   }
   if (!collat_paiddown) return;
-  if (deal->items.n_credits > 0)
-    cm_not_supported(deal, "Closing out credit enhancements", "cm_credit_closeout");
+  cm_credit_closeout(deal);
   if (deal->items.rules.args.sameas) cm_QA_pay_sameas_tranches_endbal(deal, 0);
 }
 

@@ -18,7 +18,9 @@
 #include "payment/credit/class_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
+#include "deal/items/oc_structures.h"
 #include "payment/credit/group_overcollat.h"
+#include "payment/credit/oc_value_target.h"
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/pro_rata_by_group.h"
@@ -734,6 +736,119 @@ TEST(SupportFormula, SuperSupportBalanceAtTheSubordAncestor) {
   EXPECT_EQ(out, "( (ROOT/B)*SUP + OC ) / COLLAT");
   free_expr_unlink(d.b->class_super_support_bal_expr);
   d.b->class_super_support_bal_expr = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The support deal with credit enhancements over its blocks: a reserve fund of 100,000 over A's
+// block, a financial guaranty without a payout cap (unlimited) over B's and a letter of credit
+// with a balance cap of 50,000, 10,000 of it drawn at issue, over C's.
+struct EnhancedSupportDeal : SupportDeal {
+  std::vector<uint8_t> covered[3];
+  credp rf = nullptr, fg = nullptr, loc = nullptr;
+  EnhancedSupportDeal() {
+    rf = credit("RF", CMO_CRED_RESERVE_FUND);
+    fg = credit("FG", CMO_CRED_FINANCIAL_GUARANTY);
+    loc = credit("LOC", CMO_CRED_LETTER_OF_CREDIT);
+    rf->cr_starting_balance = rf->cr_cdu_starting_balance = 100000.0;
+    loc->cr_starting_balance = loc->cr_cdu_starting_balance = 10000.0;
+    loc->cr_has_balance_cap = 1;
+    loc->cr_balance_cap = 50000.0;
+    for (int32_t i = 0; i < 3; ++i) {
+      covered[i].assign(3, 0);
+      covered[i][static_cast<size_t>(i)] = 1;
+      blk(i + 1)->blk_credit_enhanced = covered[i].data();
+    }
+  }
+  ~EnhancedSupportDeal() {
+    for (int32_t i = 1; i <= 3; ++i) blk(i)->blk_credit_enhanced = nullptr;
+    cm_free_credits(&deal);
+  }
+  credp credit(const char *name, int8_t kind) {
+    cmo_itemname field;
+    set_name(field, name);
+    return cm_add_new_credit(&deal, &field, kind);
+  }
+};
+
+// Each credit adds what it can pay to its kind's component of the covered block's support;
+// unlimited cover insures the block fully; a credit covering the collection's principal and
+// named by no class is left out.
+TEST(TrancheCreditSupport, CreditEnhancementsCoveringTheBlocks) {
+  EnhancedSupportDeal d;
+  ASSERT_NE(d.loc, nullptr);
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  const cmo_credsupp &a = cm_blk_credsupp(&d.deal, d.blk(1))->own[CMO_CS_SLOT_ORIGINAL];
+  EXPECT_NEAR(a.cs_reserve_fund, 100000.0, kTol);
+  EXPECT_NEAR(a.cs_orig, 750000.0 + 250000.0 + 100000.0, kTol);
+  EXPECT_EQ(a.cs_fully_insured, 0);
+  const cmo_credsupp &b = cm_blk_credsupp(&d.deal, d.blk(2))->own[CMO_CS_SLOT_ORIGINAL];
+  EXPECT_EQ(b.cs_fully_insured, 1);
+  EXPECT_EQ(b.cs_financial_guaranty, 0.0);
+  EXPECT_EQ(d.tr(2, 1).cs_fully_insured, 1);
+  const cmo_credsupp &c = cm_blk_credsupp(&d.deal, d.blk(3))->own[CMO_CS_SLOT_LATEST];
+  EXPECT_NEAR(c.cs_letter_of_credit, 40000.0, kTol);
+  EXPECT_NEAR(c.cs_orig, 0.0 + 150000.0 + 40000.0, kTol);
+
+  EnhancedSupportDeal e;
+  e.rf->cr_covers_collection[CMO_ACCOUNT_PRINCIPAL] = 1;
+  const auto reserve_fund_of_a = [&] {
+    EXPECT_EQ(e.land([&] { cm_set_block_credit_support(&e.deal, 1); }), 0) << e.msg();
+    const cmo_blk_credsupp *part = cm_blk_credsupp(&e.deal, e.blk(1));
+    return part ? part->own[CMO_CS_SLOT_ORIGINAL].cs_reserve_fund : -1.0;
+  };
+  EXPECT_EQ(reserve_fund_of_a(), 0.0);
+  e.rf->cred_supports_class = 1;
+  EXPECT_NEAR(reserve_fund_of_a(), 100000.0, kTol) << "named in a class's SUPPORT_CREDITS";
+}
+
+// The formula text ends with the credits covering the tranche's block, by name or amount; a
+// credit of unlimited cover adds no term.
+TEST(SupportFormula, CreditEnhancementTerms) {
+  EnhancedSupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  std::vector<char> buf(1000);
+  auto text = [&](int32_t trno, int32_t numeric) {
+    std::string out;
+    EXPECT_EQ(d.land([&] {
+      const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)], nullptr,
+                                                      buf.data(), buf.data() + buf.size(), 0,
+                                                      numeric, 1, nullptr);
+      out.assign(buf.data(), static_cast<size_t>(n));
+    }),
+              0)
+        << d.msg();
+    return out;
+  };
+  EXPECT_EQ(text(1, 0), "( OC + RF ) / COLLAT");
+  EXPECT_EQ(text(1, 1), "( 250000 + 100000 ) / 2000000");
+  EXPECT_EQ(text(2, 0), "( OC ) / COLLAT");
+  EXPECT_EQ(text(3, 1), "( 250000 + 40000 ) / 2000000");
+}
+
+} // namespace
+
+namespace {
+
+// Group 0 with an OC structure targeting 2,000,000: the target is held to the original balance
+// of the non-notional blocks it backs (1,750,000) and the value is its collateral (1,900,000)
+// less that balance; without any OC structure nothing is set.
+TEST(OcValueAndTarget, TargetHeldToTheBlocksAndValueOverThem) {
+  SupportDeal d;
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  EXPECT_EQ(cm_group_cs(&d.deal, 0).grp_oc_target, 0.0);
+  for (tranche &t : d.tranches) t.t_notional_type = 0;
+  cmo_oc_struct *oc = cm_add_oc_struct(&d.deal, &d.groups.front(), nullptr, 0);
+  ASSERT_NE(oc, nullptr);
+  oc->oc_init_oct = 2000000.0;
+  ASSERT_EQ(d.land([&] { cm_build_oc_val_and_target_info(&d.deal); }), 0) << d.msg();
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_target, 1750000.0, kTol);
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_value, 1900000.0 - 1750000.0, kTol);
+  oc->oc_init_oct = 100000.0;
+  ASSERT_EQ(d.land([&] { cm_build_oc_val_and_target_info(&d.deal); }), 0) << d.msg();
+  EXPECT_NEAR(cm_group_cs(&d.deal, 0).grp_oc_target, 100000.0, kTol);
 }
 
 } // namespace

@@ -238,16 +238,6 @@ TEST(InterestPaid, RecursionAndRefusalsComeBackSafely) {
     EXPECT_TRUE(trap.took(
         "One-shot balance of the block earnings cmo_earnings_on_block is not supported yet"));
   }
-  d.deal.items.n_credits = 1;
-  b.blk_int_paid = 7.0;
-  {
-    TakingTrap trap(&d.deal);
-    cm_init_block_flags(&d.deal);
-    EXPECT_TRUE(
-        trap.took("Credit enhancement period amounts cm_init_block_flags is not supported yet"));
-  }
-  EXPECT_EQ(b.blk_int_paid, 7.0) << "nothing was reset after the refusal";
-  d.deal.items.n_credits = 0;
 }
 
 // The check on the opened plain run deal (with a root class of its own) before its run: with the account at 1,000,000 (far above

@@ -148,8 +148,6 @@ TEST(BlockShortfalls, ServicesNotBuiltYet) {
   } cases[] = {
       {[](ShortDeal &d) { d.b.blk_intshort_cap = 2.5; }, CMO_SHORTFALL_INTEREST,
        "The period's interest-shortfall cap amount INTSHORT_CAP is not supported yet"},
-      {[](ShortDeal &d) { d.deal.items.n_credits = 1; }, CMO_SHORTFALL_INTEREST,
-       "Credit-enhancement payout cmo_credit_payout is not supported yet"},
   };
   for (const Case &c : cases) {
     ShortDeal d;
@@ -158,7 +156,6 @@ TEST(BlockShortfalls, ServicesNotBuiltYet) {
                   .find(c.message),
               std::string::npos)
         << c.message;
-    d.deal.items.n_credits = 0;
   }
 }
 

@@ -127,16 +127,6 @@ TEST(BlockWritedown, AWriteOffRealizesWhatExceedsTheCarriedUnrealizedWritedown) 
   }
 }
 
-TEST(BlockWritedown, TheCreditPayoutNotBuiltYetIsNamed) {
-  WritedownDeal d;
-  double amount = 10.0;
-  d.deal.items.n_credits = 1;
-  EXPECT_EQ(d.taking([&] { cm_writedown_block(&d.deal, &d.b, &amount, CMO_WD_WRITE); }),
-            std::vector<std::string>{
-                "Credit-enhancement payout cmo_credit_payout is not supported yet"});
-  d.deal.items.n_credits = 0;
-}
-
 // The posting writes off every block of a credit-model deal once the collateral is gone: its
 // groups paid down in period 1, no cash is left in the collection account and the rules pay in
 // the period.
