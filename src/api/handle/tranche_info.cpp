@@ -1,6 +1,8 @@
 // The tranche information of the public handle.
 #include "api/handle/tranche_info.h"
 
+#include "api/support/tranche_info.h"
+
 #include "clock/tranche_balances.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
@@ -66,8 +68,8 @@ void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
   // when the handle's tranche information was filled).
   h->ocmo_tr_cur_bal[i] =
       t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
-  h->ocmo_tr_factor[i] = t->t_factor;
-  h->ocmo_tr_actual_factor[i] = t->t_factor;
+  h->ocmo_tr_factor[i] = h->ocmo_tr_actual_factor[i] =
+      cm_tranche_actual_factor(deal, const_cast<tranche *>(t));
   h->ocmo_tr_kind[i] = t->t_kind;
   h->ocmo_tr_delay[i] = t->t_delay;
   h->ocmo_tr_is_notional[i] = notional(t) ? 1 : 0;

@@ -17,6 +17,7 @@
 #include "deal/items/expenses.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/credit/tranche_credsupp_query.h"
 #include "payment/interest/store_formats.h"
@@ -317,7 +318,43 @@ const double *const *scenario_fields(cmop deal, std::array<const double *, CMO_D
   return temp.data();
 }
 
+// The run's balance of the tranche at the start of its statistics stream, when that stream
+// starts after run periods that no update reported (a settlement past a pay date of the run):
+// the update's balance still holds the payments the run projected up to settlement. Below 0: the
+// stream starts at the update, whose balance stands.
+double balance_after_unreported_periods(const OCMO *h, cmop deal, const tranche *t) {
+  const int32_t i = t->t_trno;
+  if (!h->ocmo_tr_start_bal || !h->ocmo_tr_cur_bal || i < 0 || i > h->ocmo_max_trancheno)
+    return -1.0;
+  if (cm_tranche_marks(deal, t).first_payper <= deal->clock.startper) return -1.0;
+  return h->ocmo_tr_start_bal[i];
+}
+
+// After unreported run periods the position the stream prices is the run's balance at
+// settlement: a basis of the current balance and the factor of the net money follow it (the
+// factor is kept in the tranche, where the net money reads it).
+void settle_past_unreported_periods(OCMO *h, cmop deal, trp t, double factor,
+                                    double *py_basis, int32_t explicit_basis,
+                                    double *netmoney_factor) {
+  constexpr double kLeast = 0.0005;
+  const double settled = balance_after_unreported_periods(h, deal, t);
+  if (settled < 0.0) return;
+  if (!explicit_basis && cmo_get_tranche_py_basis_type(h, deal, t, 0) == CMO_PY_BASIS_PRINC_BAL)
+    *py_basis = settled * factor;
+  if (t->t_origbal >= kLeast) *netmoney_factor = t->t_settle_factor = settled / t->t_origbal;
+}
+
 } // namespace
+
+double cm_tranche_actual_factor(cmop deal, trp t) {
+  constexpr double kLeast = 0.0005;
+  const double balance = t->t_blocks ? cm_tr_curbal(deal, t, 1, 0) : t->t_bal;
+  double factor = 0.0;
+  if (t->t_origbal >= kLeast) factor = balance / t->t_origbal;
+  else if (t->t_orig_py_bal >= kLeast) factor = balance / t->t_orig_py_bal;
+  t->t_factor = factor;
+  return factor;
+}
 
 void cm_itranche_info(OCMO *h, int32_t trno, double face_given, double factor, double *py_basis,
                       double *face, int32_t *days_accrued, int32_t *days_till_nxtpay,
@@ -331,7 +368,11 @@ void cm_itranche_info(OCMO *h, int32_t trno, double face_given, double factor, d
   *face = face_of(h, deal, t, face_given);
   *days_accrued = t->t_days_accrued;
   *days_till_nxtpay = t->t_days_to_next_pay;
-  *actual_factor = t->t_factor;
+  // The blocks stand at the end of the latest run by now: the factor is the one of the update,
+  // which the handle's tranche information holds.
+  *actual_factor = h->ocmo_tr_actual_factor && trno <= h->ocmo_max_trancheno
+                       ? h->ocmo_tr_actual_factor[trno]
+                       : cm_tranche_actual_factor(deal, t);
   *netmoney_factor = t->t_settle_factor;
   // No scenario of the store keeps a surplus vector yet.
   *surplus = zero();
@@ -369,4 +410,5 @@ void cm_itranche_info(OCMO *h, int32_t trno, double face_given, double factor, d
     *py_basis = cmo_get_tranche_py_basis(h, deal, t, 0, factor, 1);
     *explicit_basis = 0;
   }
+  settle_past_unreported_periods(h, deal, t, factor, py_basis, *explicit_basis, netmoney_factor);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/ocmo.h"
+#include "deal/record/deal.h"
 
 // Exposes tranche `trno` (0 to the deal's tranche count; another number raises "Bad tranche#
 // %d" and hands back nothing) for a position of `face_given` (0 or less: the tranche's own) with
@@ -20,3 +21,8 @@ void cm_itranche_info(OCMO *handle, int32_t trno, double face_given, double fact
                       double *py_basis, double *face, int32_t *days_accrued,
                       int32_t *days_till_nxtpay, double *actual_factor, double *netmoney_factor,
                       const double **surplus, int32_t *explicit_basis);
+
+// The tranche's actual factor, kept in t_factor and returned: its balance now (a tranche of
+// blocks stands at its blocks' balances, which the update files set) over its original balance,
+// or over its price/yield original balance when the original is below 0.0005; else 0.
+double cm_tranche_actual_factor(cmop deal, trp t);

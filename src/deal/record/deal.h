@@ -16,6 +16,7 @@
 
 #include "api/ocmo.h"
 #include "clock/clock_fields.h"
+#include "deal/record/action_log_fields.h"
 #include "deal/items/benefit_programs.h"
 #include "deal/items/bond_values.h"
 #include "deal/items/credit_support.h"
@@ -23,6 +24,7 @@
 #include "deal/record/retval_buffs.h"
 #include "deal/record/stats_fields.h"
 #include "deal/record/tranche_store_fields.h"
+#include "deal/record/trace_settings_fields.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/define_fields.h"
 #include "deal/items/deal_settings.h"
@@ -339,6 +341,9 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t losses_flag = 0;           // the deal carries loss and delinquency vectors
   const cmo_balloon_extension *balloonext_refs[2] = {};
   cmo_prdebug *prdebug = nullptr;
+  // Trace settings of the payment steps (deal/record/trace_settings_fields.h); made with the deal.
+  std::unique_ptr<cmo_dbginfo> cmo_dbginfop = std::make_unique<cmo_dbginfo>();
+  cmo_action_log actlog; // the action log (deal/record/action_log_fields.h)
   int32_t topdeal_only = 0;          // altu_pars_topdeal_only, made positive
   uint8_t topdeal_only_mark = 0;     // its low byte when it was given negative
   char *single_tranche = nullptr;    // copy of altu_single_tranche_only

@@ -129,16 +129,26 @@ std::vector<int32_t> group_tree_numbers(cmop deal, const group *g) {
   return numbers;
 }
 
-// The collateral balance of the group as the deal file gives it: the balances of the pools of
-// the group's tree, every pool for group 0 (the whole collateral).
-double group_collat_balance(cmop deal, const group *g) {
-  const std::vector<int32_t> tree = group_tree_numbers(deal, g);
+// The collateral of the group as the deal file gives it: the balances of the pools of the
+// group's tree (every pool for group 0, the whole collateral) and their balance-weighted net
+// coupon, 0 without balance.
+struct collat_terms {
   double balance = 0.0;
-  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next)
-    if (g->gp_no == 0 ||
-        std::find(tree.begin(), tree.end(), pip->pi_groupno) != tree.end())
-      balance += cm_pool_balance(pip);
-  return balance;
+  double coupon = 0.0;
+};
+collat_terms group_collat_terms(cmop deal, const group *g) {
+  const std::vector<int32_t> tree = group_tree_numbers(deal, g);
+  collat_terms terms;
+  double weighted = 0.0;
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    if (g->gp_no != 0 && std::find(tree.begin(), tree.end(), pip->pi_groupno) == tree.end())
+      continue;
+    const double balance = cm_pool_balance(pip);
+    terms.balance += balance;
+    weighted += balance * pip->pi_wac;
+  }
+  if (terms.balance > 0.0) terms.coupon = weighted / terms.balance;
+  return terms;
 }
 
 // The tranche's one block at the tail of the deal's list, on the deal's clock (the group record
@@ -202,11 +212,16 @@ void cmo_fill_collat_tr_block(cmop deal, trp t) {
   blkp b = cmo_link_blockp(deal, t->t_blocks);
   const group *g = b ? cm_resolve_groupno(deal, b->blk_groupno) : nullptr;
   if (!g) return;
-  const double balance = group_collat_balance(deal, g);
+  const collat_terms terms = group_collat_terms(deal, g);
+  const double balance = terms.balance;
   b->blk_origbal = b->blk_curbal = balance;
   const double factor = balance >= 0.0005 || b->blk_notional ? 1.0 : 0.0;
   b->blk_cdi_factor = b->blk_upd_factor = b->blk_factor = factor;
   b->blk_settle_bal = balance;
+  // The block carries the collateral's net coupon, so that its accrued interest at settlement
+  // and the tranche's coupon are those of the collateral it stands for.
+  b->blk_curcpn = *b->blk_cur_cpn = terms.coupon;
+  cm_calc_block_accr_int(deal, b);
   t->t_origbal = t->t_bal = t->t_bal_cdu = balance;
   cm_calc_tranche_settle_info(deal, t);
 }

@@ -333,6 +333,63 @@ TEST(TrancheStatistics, TranchePaidDownBeforeSettlementKeepsTheMarks) {
   ocmo_free(&h);
 }
 
+// The actual factor of a tranche is its balance at the latest update over its original balance:
+// KNOWNRUN's March update brings A to 0.9 of its 5 million, B and C are untouched. The handle's
+// tranche information and the statistics both show it.
+TEST(TrancheStatistics, ActualFactorOfTranchesAtTheLatestUpdate) {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = open_fixture(&settings, "KNOWNRUN", 1, 20240330);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  const double want[] = {0.0, 4'500'000.0 / 5'000'000.0, 1.0, 1.0};
+  for (int trno = 1; trno <= 3; ++trno) {
+    EXPECT_DOUBLE_EQ(h->ocmo_tr_actual_factor[trno], want[trno]) << trno;
+    EXPECT_DOUBLE_EQ(h->ocmo_tr_factor[trno], want[trno]) << trno;
+  }
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+  for (int trno = 1; trno <= 3; ++trno) {
+    ASSERT_EQ(ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0), 0) << trno;
+    EXPECT_DOUBLE_EQ(h->ocmot_py_factor, want[trno]) << trno;
+  }
+  ocmo_free(&h);
+}
+
+// KNOWNRUN settled on 20240430, past the April pay date that no update reports: the stream
+// starts after the run's April payment, and so do the position, the basis of the percent price
+// and the net money; the actual factor stays the March update's 0.9.
+TEST(TrancheStatistics, SettlementPastAnUnreportedPayDatePricesTheBalanceAfterIt) {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = open_fixture(&settings, "KNOWNRUN", 1, 20240430);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+  constexpr double kMarchBal = 4'500'000.0;
+  for (double price : {100.0, 98.25}) {
+    SCOPED_TRACE(price);
+    ASSERT_EQ(ocmo_stats(h, 1, 0.0, OCMOPY_PRICE, price), 0);
+    EXPECT_EQ(h->ocmot_vpaydates[0], 20240430);
+    EXPECT_EQ(h->ocmot_vpaydates[1], 20240525);
+    const double held = h->ocmot_balance;
+    // April paid principal: the balance at settlement lies below March's.
+    EXPECT_LT(held, kMarchBal - 1000.0);
+    EXPECT_DOUBLE_EQ(held, h->ocmot_vbalance[0]);
+    EXPECT_NEAR(h->ocmot_price_amount, held * price / 100.0, 1e-6);
+    // Accrued from 20240401 to 20240430, 29 days on 30/360, at A's 5 %.
+    const double accrued = held * 5.0 / 100.0 * 29.0 / 360.0;
+    EXPECT_NEAR(h->ocmot_netmoney_principal, held * price / 100.0, 1e-6);
+    EXPECT_NEAR(h->ocmot_netmoney_accrued, accrued, 1e-6);
+    EXPECT_NEAR(h->ocmot_factor, held / 5'000'000.0, 1e-12);
+    EXPECT_DOUBLE_EQ(h->ocmot_py_factor, kMarchBal / 5'000'000.0);
+  }
+  ocmo_free(&h);
+}
+
 // With the settings of "TYPICAL" the deal gets the collateral pseudo tranche COLLAT (number 4).
 // It stands at the collateral's balance (the two pools' 6 and 4 million) from the open on, starts
 // the run there, and its statistics price that balance: percent prices on it and their yields
@@ -367,7 +424,69 @@ TEST(TrancheStatistics, CollateralTrancheStandsAtTheCollateralBalance) {
     EXPECT_NEAR(h->ocmot_price, price, 1e-5);
     EXPECT_GT(h->ocmot_wal, 0.0);
     EXPECT_LT(h->ocmot_wal, 30.0);
+    // The tranche carries the collateral's coupon, balance-weighted over the pools:
+    // (6 million at 6.5 % + 4 million at 6.0 %) / 10 million = 6.3 %, the rate at which the
+    // pools pay their first month's interest; the net money accrues it for the days accrued.
+    EXPECT_NEAR(h->ocmot_vinterest[1], kCollatBal * 0.063 / 12.0, 1e-6);
+    ASSERT_GT(h->ocmot_accrued_days, 0);
+    EXPECT_NEAR(h->ocmot_netmoney_accrued, kCollatBal * 6.3 / 100.0 * h->ocmot_accrued_days / 360.0,
+                1e-6);
   }
+  ocmo_free(&h);
+}
+
+// COMBORUN's combination tranche BC takes all of B and half of C's principal with all of C's
+// interest: its face, balances, cash flows, accrued interest and average life are those of the
+// components at their shares, period by period.
+TEST(TrancheStatistics, CombinationTrancheIsItsComponentsAtTheirShares) {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
+  const std::string dirs = dir + " " + dir;
+  OCMO *h = ocmo_deal(&settings, dirs.c_str(), "COMBORUN", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  constexpr int kB = 2, kC = 3, kBC = 4;
+  ASSERT_STREQ(h->ocmo_tranche_names[kBC], "BC");
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_orig_face[kBC], 3'000'000.0 + 0.5 * 2'000'000.0);
+  EXPECT_DOUBLE_EQ(h->ocmo_tr_actual_factor[kBC], 1.0);
+  double speeds[2] = {0.0, 25.0}; // fast enough for B and C to be paid within the run
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4);
+
+  struct Flows {
+    std::vector<double> prin, interest, bal;
+    std::vector<int32_t> dates;
+    double accrued = 0.0;
+  };
+  auto flows = [&](int trno) {
+    Flows f;
+    EXPECT_EQ(ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0), 0) << trno;
+    for (int32_t i = 0; i <= h->ocmot_matures; ++i) {
+      f.prin.push_back(h->ocmot_vprincipal[i]);
+      f.interest.push_back(h->ocmot_vinterest[i]);
+      f.bal.push_back(h->ocmot_vbalance[i]);
+      f.dates.push_back(h->ocmot_vpaydates[i]);
+    }
+    f.accrued = h->ocmot_accrued;
+    return f;
+  };
+  const Flows b = flows(kB), c = flows(kC), bc = flows(kBC);
+  ASSERT_EQ(bc.prin.size(), std::max(b.prin.size(), c.prin.size()));
+  double tp = 0.0, p = 0.0;
+  for (size_t i = 0; i < bc.prin.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto at = [i](const std::vector<double> &v) { return i < v.size() ? v[i] : 0.0; };
+    EXPECT_NEAR(bc.prin[i], at(b.prin) + 0.5 * at(c.prin), 1e-6);
+    EXPECT_NEAR(bc.interest[i], at(b.interest) + at(c.interest), 1e-6);
+    EXPECT_NEAR(bc.bal[i], at(b.bal) + 0.5 * at(c.bal), 1e-6);
+    tp += years_30_360(kSettle, bc.dates[i]) * bc.prin[i];
+    p += bc.prin[i];
+  }
+  EXPECT_NEAR(bc.accrued, b.accrued + c.accrued, 1e-6);
+  EXPECT_NEAR(p, 4'000'000.0, 1e-4);
+  ASSERT_EQ(ocmo_stats(h, kBC, 0.0, OCMOPY_YIELD, 5.0), 0);
+  EXPECT_NEAR(h->ocmot_wal, tp / p, 1e-9);
   ocmo_free(&h);
 }
 

@@ -230,7 +230,7 @@ TEST(TrancheInfo, BasisFaceDaysAndFactors) {
     d.tranches[1].t_cab_basis = c.cab;
     d.tranches[1].t_days_accrued = 17;
     d.tranches[1].t_days_to_next_pay = 13;
-    d.tranches[1].t_factor = 0.75;
+    d.tranches[1].t_bal = 750.0; // actual factor: 750 over the original 1000
     d.tranches[1].t_settle_factor = 0.8;
     d.expose(1, c.face_given, c.factor);
     EXPECT_DOUBLE_EQ(d.out.basis, c.basis) << c.why;
