@@ -5,8 +5,8 @@
 #include "deal/items/stepup_schedule.h"
 #include "deal/record/deal_alloc.h"
 
-const char *const stl_status_list[] = {"SCHOOL", "GRACE",  "DEFERRAL", "FORBEARANCE",
-                                       "REPAY",  "IN_IBR", "POST_IBR", nullptr};
+const char *const stl_status_list[CMO_STL_NSTATUS + 1] = {
+    "SCHOOL", "GRACE", "DEFERRAL", "FORBEARANCE", "REPAY", "IN_IBR", "POST_IBR", nullptr};
 const char *const stl_servfee_method_list[] = {"SUM", "MIN", "MAX", nullptr};
 const char *const stl_loan_type_names[] = {"???", "PRIVATE", "CONSOLIDATION", "STAFFORD", "PLUS",
                                            "SLS", "HEAL",    "TERI",          "OTHER",    nullptr};

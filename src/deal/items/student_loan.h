@@ -27,7 +27,7 @@ enum : int32_t {
 };
 constexpr int32_t CMO_STL_NSTATUS = 7;
 
-extern const char *const stl_status_list[];       // "SCHOOL" ... "POST_IBR", NULL-terminated
+extern const char *const stl_status_list[CMO_STL_NSTATUS + 1]; // "SCHOOL" ... "POST_IBR", NULL-ended
 extern const char *const stl_servfee_method_list[]; // "SUM", "MIN", "MAX"
 extern const char *const stl_loan_type_names[];   // "???", "PRIVATE", ... "OTHER"
 
