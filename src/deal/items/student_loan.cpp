@@ -14,10 +14,9 @@ const char *const stl_loan_type_names[] = {"???", "PRIVATE", "CONSOLIDATION", "S
 namespace {
 
 constexpr double kNoRateCap = 999.0;
-constexpr int32_t kUnsetRemterm = -999;
 
 void set_defaults(pistl *s, const pool *pip) {
-  s->pistl_repay_term = pip->pi_remterm == kUnsetRemterm ? 0 : pip->pi_remterm;
+  s->pistl_repay_term = cm_stl_remterm(pip);
   s->pistl_status = CMO_STL_REPAY;
   s->pistl_ibr_pmt_frac = 1.0;
   for (int32_t i = 0; i < CMO_STL_NSTATUS; ++i) {

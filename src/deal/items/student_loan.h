@@ -124,6 +124,11 @@ struct pistl {
   stl_saved *pistl_savedp;           // owned
 };
 
+// The pool's remaining term as the student-loan terms count it: an unset one is 0.
+inline int32_t cm_stl_remterm(const pool *pip) {
+  return pip->pi_remterm == CMO_PI_UNSET_INT ? 0 : pip->pi_remterm;
+}
+
 // The loan's servicing record, got and marked; a new student-loan record with its defaults
 // (repayment term the pool's remaining term, status REPAY, rate caps 999, IBR fraction 1,
 // deferral in the statuses before REPAY, an empty benefit list) hung on it. The caller calls it

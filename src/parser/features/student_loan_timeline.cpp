@@ -19,13 +19,8 @@ const char CMO_MSG_STL_AFTER_IN_IBR[] = "only POST_IBR status allowed after IN_I
 
 namespace {
 
-constexpr int32_t kUnsetRemterm = -999;
 constexpr int32_t kRestored = -1;
 constexpr int32_t kForcedRepay = 99;
-
-int32_t remterm_of(const pool *pip) {
-  return pip->pi_remterm == kUnsetRemterm ? 0 : pip->pi_remterm;
-}
 
 bool is_ibr(int32_t status) { return status == CMO_STL_IN_IBR || status == CMO_STL_POST_IBR; }
 
@@ -78,7 +73,7 @@ struct timeline {
 
   pass_end entries() {
     last = repay = nullptr;
-    const int32_t remterm = remterm_of(pip);
+    const int32_t remterm = cm_stl_remterm(pip);
     stl_status_change **slot = &s->pistl_wstl.status_changes;
     while (stl_status_change *e = *slot) {
       if (e->period < 0) {
@@ -141,7 +136,7 @@ struct timeline {
       if (s->pistl_nmon_to_repay < 1) {
         if (report(CMO_MSG_STL_REPAY_LAST)) return pass_end::stop;
         s->pistl_nmon_to_repay = 1;
-        s->pistl_repay_term = remterm_of(pip) - 1;
+        s->pistl_repay_term = cm_stl_remterm(pip) - 1;
       }
       add_repay();
       return pass_end::restart;
@@ -170,7 +165,7 @@ struct timeline {
         months[CMO_STL_REPAY] = e->period;
       tail = e;
     }
-    const int32_t remterm = remterm_of(pip);
+    const int32_t remterm = cm_stl_remterm(pip);
     if (s->pistl_status != CMO_STL_REPAY) {
       if (months[CMO_STL_REPAY] <= 0) return;
       s->pistl_nmon_to_repay = months[CMO_STL_REPAY];

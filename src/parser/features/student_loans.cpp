@@ -67,17 +67,12 @@ enum : int32_t {
   K_PRN_DEFER_FLAG,
 };
 
-constexpr int32_t kUnsetRemterm = -999;
 constexpr int32_t kMatchWholeWord = 2;
 constexpr int32_t kSapDefaultIndex = 4;
 constexpr int32_t kSubsidyPeriod = 3;
 constexpr int32_t kDefaultResetPeriod = 12;
 constexpr const char *kStatusLetters = "SGDFRIP";
 const char *const kPaymResetWords[] = {"RATE", "NEGAM", "FREQ", nullptr};
-
-int32_t remterm_of(const pool *pip) {
-  return pip->pi_remterm == kUnsetRemterm ? 0 : pip->pi_remterm;
-}
 
 // The statuses a letter word names; R stands for IN_IBR and POST_IBR too unless they are named.
 uint32_t status_mask(const char *word) {
@@ -171,7 +166,7 @@ struct clause {
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_STL_REPAY_CONFLICT, keyword,
                  stored < 1 ? "NMON_SINCE_REPAY" : "NMON_TO_REPAY");
     s->pistl_nmon_to_repay = value;
-    s->pistl_repay_term = remterm_of(pip) - value;
+    s->pistl_repay_term = cm_stl_remterm(pip) - value;
   }
 
   void status() {
