@@ -611,6 +611,11 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   struct hedge *t_hedge = nullptr;  // OPTIMAL_INTPMT leg that follows the tranche: its hedge
   struct hleg *t_hedge_leg = nullptr; // and the leg; on a hedge's tranche, the leg it is built for
   double t_reported_paid_amt = 0.0; // REPORTED_PAID_AMT of a leg's tranche
+  // Refinancing labels (DEFINE EXCHANGE ... REFI): per refinancing date, the side the tranche
+  // stood on (0 left, 1 right, 2 both); and the share of it refinanced into itself (0 unset).
+  std::vector<int32_t> t_refi_dates;
+  std::vector<int16_t> t_refi_sides;
+  double t_refi_share = 0.0;
 
   // Settlement clock, set by the tranche settlement set-up.
   int16_t t_settle_per = 0;       // first period of its cash flows

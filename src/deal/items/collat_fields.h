@@ -56,6 +56,8 @@ struct cmo_collat_fields {
   uint8_t collat_flag = 0;        // reset at every section start
   uint8_t has_arm_collat = 0;     // some pool kept an ARM step record
   uint8_t cmo_coll_has_arm = 0;   // a regular ARM or STEPUP record was made in an ordinary section
+  uint8_t cmo_coll_has_stl = 0;   // some loan carries a STUDENT_LOAN record
+  uint8_t cmo_coll_has_rml = 0;   // some loan carries a REVERSE_MORTGAGE record
   uint8_t no_index = 0;           // the deal's no-index switch: ARM indexes are not registered
   uint8_t index_used = 0;         // some ARM step registered its index
   // Reinvestment collateral: the list in order, and the vector of the same pools (count + 1

@@ -7,8 +7,10 @@
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/reverse_mortgage.h"
 #include "deal/items/serv_formulas.h"
 #include "deal/items/stage_chain.h"
+#include "deal/items/student_loan.h"
 #include "deal/items/whole_business.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
@@ -81,6 +83,11 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->cmpiserv_deferintp);
   cmo_release(deal, s->serv_cdsinfo);
   cm_free_pik(deal, s);
+  cm_free_pistl(deal, s->cmpiserv_pistlp);
+  cm_free_pirml(deal, s->cmpiserv_pirmlp);
+  cm_loan_bp_list *bp = cm_pool_bp_list(s);
+  cm_free_loan_bp_list(deal, bp);
+  s->cmpiserv_bpp = nullptr;
   cmo_free_record(deal, slot);
 }
 

@@ -159,6 +159,7 @@ struct cmoenv {
   struct cmo_abssumid_table *abssumid = nullptr; // ABS summary identifiers (deal/items/abssum_ids.h)
   struct cmo_assetinf_table *assetinf = nullptr; // asset-information table (deal/items/asset_info_table.h)
   struct cmo_indexes_idl *indexes_idl = nullptr; // the INDEXES.IDL table (deal/items/index_table.h)
+  struct cmo_footnote_table *footnotes = nullptr; // the FOOTNOTE.IDL table (deal/items/footnotes.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -453,5 +454,6 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t cmo_collect_indrefs = 0; // formulas record the indexes they name in cmo_indrefs
   cmo_symbol_fields syms; // used-symbol marks, pool-symbol list tails (symbols/functions/deal_callbacks.h)
   struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/items/abssum_records.h)
+  struct cmo_abssum_lists *abssum = nullptr; // the other ABS summary lists and marks (same header)
   cmo_retval_buffs retval_buffs; // additional-info result buffers (deal/record/retval_buffs.h)
 };

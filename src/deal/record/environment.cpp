@@ -5,6 +5,7 @@
 
 #include "deal/items/abssum_ids.h"
 #include "deal/items/asset_info_table.h"
+#include "deal/items/footnotes.h"
 #include "deal/items/index_table.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/record/deal_alloc.h"
@@ -244,6 +245,7 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   env->n_ratecrvs = 0;
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
   cmo_free_v_abssumid_idl(deal, env);
+  cmo_free_footnote_idl(deal, env);
   cmo_free_assetinf_idl(deal, env);
   cmo_free_indexes_idl(deal, env->indexes_idl);
   if (env->hash_tables) {

@@ -73,6 +73,10 @@ void copy_abssumid(cmop, cmoenv *copy, cmoenv *source) {
   copy->abssumid = source ? source->abssumid : nullptr;
 }
 
+void copy_footnotes(cmop, cmoenv *copy, cmoenv *source) {
+  copy->footnotes = source ? source->footnotes : nullptr;
+}
+
 // The map legend is loaded once into the shared environment and never changed afterwards: a copy
 // takes its own rows once, and lets them go with a shared table that is empty or gone.
 void copy_maplegnd(cmop, cmoenv *copy, cmoenv *source) {
@@ -93,6 +97,7 @@ constexpr part_row kParts[] = {
     {CMOTH_PART_ASSETINF, CMOTH_MUTEX_ASSETINF, &copy_assetinf},
     {CMOTH_PART_MAPLEGND, CMOTH_MUTEX_MAPLEGND, &copy_maplegnd},
     {CMOTH_PART_ABSSUMID, CMOTH_MUTEX_ABSSUMID, &copy_abssumid},
+    {CMOTH_PART_FOOTNOTE, CMOTH_MUTEX_FOOTNOTE, &copy_footnotes},
     {CMOTH_PART_QWORDS, CMOTH_MUTEX_QWORDS, &copy_qwords},
 };
 

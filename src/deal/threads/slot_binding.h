@@ -22,6 +22,7 @@ enum : int32_t {
   CMOTH_PART_QWORDS = 10,
   CMOTH_PART_MAPLEGND = 12,
   CMOTH_PART_ABSSUMID = 13,
+  CMOTH_PART_FOOTNOTE = 14,
 };
 
 // Binds a slot the calling thread has taken for the deal: keys, bound slot, allocation hooks,

@@ -8,7 +8,10 @@
 #include "parser/features/loan_attr_list.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/features/benefit_program_lists.h"
 #include "parser/features/prefunding.h"
+#include "parser/features/reverse_mortgages.h"
+#include "parser/features/student_loans.h"
 
 const char CMO_MSG_PHASED_ONLY[] = "Keyword valid for phased loan only %s";
 const char CMO_MSG_HYPERAM_CDX[] = "STANDARD_HYPERAM is not supported for Transaction in CDX file";
@@ -79,3 +82,13 @@ void cm_kw_xprefund(cmop deal, cm_pool_kw_line &l, int32_t) {
 }
 
 void cm_kw_loan_attr(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loanattr_list(deal, l.pip); }
+
+void cm_kw_student_loan(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_student_loan(deal, l.pip); }
+
+void cm_kw_reverse_mortgage(cmop deal, cm_pool_kw_line &l, int32_t) {
+  cm_pars_reverse_mortgage(deal, l.pip);
+}
+
+void cm_kw_benefit_program(cmop deal, cm_pool_kw_line &l, int32_t) {
+  cm_pars_loan_bp_info(deal, l.pip);
+}

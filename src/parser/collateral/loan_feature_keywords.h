@@ -1,8 +1,8 @@
 // The handlers of the loan feature and descriptive keywords of a collateral line that the
 // collateral parser does work of its own for: the guards of PHASEVAL and STANDARD_HYPERAM,
-// ADDRESS and CITY, XPREFUND and LOAN_ATTR. The features whose parsers come with the loan
-// models (STUDENT_LOAN, REVERSE_MORTGAGE, BENEFIT_PROGRAM, the phase values and the
-// hyperamortisation itself) keep their "not supported yet" message naming the keyword.
+// ADDRESS and CITY, XPREFUND and LOAN_ATTR; and the clauses of student loans, reverse mortgages
+// and benefit programs. The phase values and the hyperamortisation itself come with the loan
+// models and keep their "not supported yet" message naming the keyword.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,6 @@ void cm_kw_address(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_city(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_xprefund(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_loan_attr(cmop deal, cm_pool_kw_line &l, int32_t code);
+void cm_kw_student_loan(cmop deal, cm_pool_kw_line &l, int32_t code);
+void cm_kw_reverse_mortgage(cmop deal, cm_pool_kw_line &l, int32_t code);
+void cm_kw_benefit_program(cmop deal, cm_pool_kw_line &l, int32_t code);

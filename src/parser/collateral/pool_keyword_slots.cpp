@@ -178,6 +178,9 @@ struct slot_table {
         {CMO_PK_CITY, cm_kw_city},
         {CMO_PK_XPREFUND, cm_kw_xprefund},
         {CMO_PK_LOAN_ATTR, cm_kw_loan_attr},
+        {CMO_PK_STUDENT_LOAN, cm_kw_student_loan},
+        {CMO_PK_REVERSE_MORTGAGE, cm_kw_reverse_mortgage},
+        {CMO_PK_BENEFIT_PROGRAM, cm_kw_benefit_program},
         // Reference keywords of derivative lines.
         {CMO_PK_REF_PNUM, cm_kw_swap_reference},
         {CMO_PK_REF_ASSET, cm_kw_swap_reference},

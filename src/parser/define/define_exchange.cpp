@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/items/exchange_list.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
@@ -14,6 +14,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/sections/group_refs.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_EXCHANGE_PCT[] = "EXCHANGE tranche pct can't exceed 100%";
 const char CMO_MSG_EXCHANGE_MAX[] = "MAX_EXCHANGE_TRANCHES exceeded";
@@ -96,9 +97,34 @@ int32_t cm_pars_exchange_tr_list(cmop deal, std::vector<int32_t> &trnos,
   return static_cast<int32_t>(trnos.size());
 }
 
-void cm_label_refi_tranches(cmop deal, cmo_exchange *, int32_t) {
-  // The tranche record has no refinancing labels and share to write yet.
-  cm_not_supported(deal, "Refinancing labels", "cm_label_refi_tranches");
+void cm_label_refi_tranches(cmop deal, cmo_exchange *x, int32_t side) {
+  const std::vector<int32_t> &trnos = side ? x->xd_vright : x->xd_vleft;
+  const int32_t date = x->xd_date;
+  // A tranche refinanced into itself, alone on both sides, before the month after the latest
+  // update: its share of itself.
+  const bool self_refi = !side && x->xd_vleft.size() == 1 && x->xd_vright.size() == 1 &&
+                         x->xd_vleft[0] == x->xd_vright[0] &&
+                         date < addmo_yyyymmdd(deal->clock.latest_cdu_date, 1);
+  for (const int32_t trno : trnos) {
+    if (trno < 0 || trno > deal->items.cmo_ntranches) {
+      cm_tranche_errdieno(deal, trno);
+      continue;
+    }
+    trp t = cmo_trancheno_p(deal, trno);
+    if (!t) continue;
+    size_t i = 0;
+    while (i < t->t_refi_dates.size() && t->t_refi_dates[i] != date) ++i;
+    if (i == t->t_refi_dates.size()) {
+      t->t_refi_dates.push_back(date);
+      t->t_refi_sides.push_back(static_cast<int16_t>(side ? CMO_REFI_RIGHT : CMO_REFI_LEFT));
+      continue;
+    }
+    int16_t &flag = t->t_refi_sides[i];
+    if (flag == (side ? CMO_REFI_LEFT : CMO_REFI_RIGHT)) flag = CMO_REFI_BOTH;
+    if (flag != CMO_REFI_BOTH || !self_refi) continue;
+    const double share = x->xd_vright_share[0];
+    t->t_refi_share = t->t_refi_share == 0.0 ? share : t->t_refi_share * share;
+  }
 }
 
 void cm_pars_exchange_define(cmop deal) {

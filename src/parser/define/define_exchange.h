@@ -33,6 +33,12 @@ void cm_pars_exchange_define(cmop deal);
 int32_t cm_pars_exchange_tr_list(cmop deal, std::vector<int32_t> &trnos,
                                  std::vector<double> &fracs);
 
+// The side flags of a tranche's refinancing label.
+enum : int16_t { CMO_REFI_LEFT = 0, CMO_REFI_RIGHT = 1, CMO_REFI_BOTH = 2 };
+
 // Applies the refinancing labels of one side (1 right, 0 left) of a REFI exchange to its
-// tranches.
+// tranches: a new label of the exchange's date with the side, or a label of that date found on
+// the other side turned to both; a lone tranche refinanced into itself before the month after
+// the latest update takes (or multiplies) its share by the right-hand fraction. A tranche
+// number outside the deal's is "Bad tranche# %d ".
 void cm_label_refi_tranches(cmop deal, cmo_exchange *exchange, int32_t side);

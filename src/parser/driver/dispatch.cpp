@@ -55,6 +55,7 @@
 #include "parser/define/define_rate_curve.h"
 #include "parser/define/index_determination_day.h"
 #include "parser/define/define_exchange.h"
+#include "parser/define/define_abs_summary.h"
 #include "parser/define/define_alias.h"
 #include "parser/define/define_dealref.h"
 #include "parser/lexer/integers_dates.h"
@@ -225,6 +226,7 @@ cm_drive_slots make_slots() {
   s.define[CMO_DK_INDEX_DETERMINATION_DAY] = &cm_pars_define_index_determination_day;
   s.define[CMO_DK_EXCHANGE] = &cm_pars_exchange_define;
   s.define[CMO_DK_ALIAS] = &cm_pars_alias_define;
+  s.define[CMO_DK_ABS_SUMMARY_INFO] = &cm_pars_absi_define;
   s.define[CMO_DK_DEALREF] = &cm_pars_dealref_define;
   s.define[CMO_DK_PSEUDO_TRANCHE] = &cm_pars_define_pseudo_tranche;
   s.define[CMO_DK_PREPAY] = &cm_pars_define_prepay;

@@ -56,13 +56,6 @@ template <class T, class F> T *copy_out(cmop deal, const std::vector<step> &step
 
 } // namespace
 
-void cm_free_stepup_info(cmop deal, pi_stepup_info *info) {
-  cmo_release(deal, info->su_months);
-  cmo_release(deal, info->su_rates);
-  cmo_release(deal, info->su_servs);
-  info->su_nsteps = 0;
-}
-
 void cm_pars_stepup_info(cmop deal, pool *pip, pi_stepup_info *info) {
   cm_free_stepup_info(deal, info);
   std::vector<step> kept;

@@ -6,17 +6,8 @@
 #include <cstdint>
 
 #include "deal/items/pools.h"
+#include "deal/items/stepup_schedule.h"
 #include "deal/record/deal.h"
-
-// A step-up schedule: steps 0 to su_nsteps - 1; the months count from the loan's issue and
-// increase strictly. The servicing increments are present only when some step gave a non-zero
-// one. The vectors are the record's (allocated through the deal's context).
-struct pi_stepup_info {
-  int32_t su_nsteps;
-  int32_t *su_months;
-  double *su_rates;
-  double *su_servs;
-};
 
 // The most steps a schedule keeps.
 constexpr int32_t CMO_STEPUP_MAX_STEPS = 50;
@@ -28,10 +19,8 @@ extern const char CMO_MSG_STEPUP_TOLERANCE[]; // "Pool %s's STEPUP increment (%f
 extern const char CMO_MSG_STEPUP_LIMIT[];     // "STEPUP loans are currently limited to %d steps"
 
 // The steps at the cursor (rate [SERV fee] month, joined by NEXTSTEP) into the record, whose
-// earlier steps are released first.
+// earlier steps are released first (the record: deal/items/stepup_schedule.h).
 void cm_pars_stepup_info(cmop deal, pool *pip, pi_stepup_info *info);
-// Releases the record's vectors and empties it.
-void cm_free_stepup_info(cmop deal, pi_stepup_info *info);
 
 // The list after ARREARAGE into the loan's arrearage record (made on first use).
 void cm_pars_arrearage_info(cmop deal, pool *pip);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "deal/items/student_loan.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -173,8 +174,6 @@ const char *const cmo_loan_stl_symnames[] = {
     "NEW_ACCRUEDINT", "CURBAL_PLUS_ACCRUED", "PREVBAL_PLUS_ACCRUED", "ISP_ACCRUED", "ISP_NEW",
     "SAP_NEW", "GUAR_INTPCT", "GUAR_PRNPCT", "DESCR", "SCHOOL_TYPE", "CONS_FEE_RATE",
     "CONS_FEE_AMT", "IN_STATUS", "REPAYMENT_FEE", "BBRR_SHORTFALL", "N_UNITS", nullptr};
-const char *const stl_status_list[] = {"SCHOOL", "GRACE",  "DEFERRAL", "FORBEARANCE",
-                                       "REPAY",  "IN_IBR", "POST_IBR", nullptr};
 const char *const cmo_loanym_list[] = {"????", "MOS_GROSS_INT", "UNKNOWN", nullptr};
 const char *const kInit[] = {"INIT", nullptr};
 const char *const cmo_loan_rml_symnames[] = {

@@ -202,8 +202,6 @@ const char *const ocmotv_name_list[CMO_N_OCMOTV + 1] = {
     nullptr,
 };
 
-const char *const stl_status_list[8] = {"SCHOOL", "GRACE",  "DEFERRAL", "FORBEARANCE",
-                                        "REPAY",  "IN_IBR", "POST_IBR", nullptr};
 const char *const ocmo_stl_status_vect_namelist[3] = {"BALANCE", "ACCUMDEFERINT", nullptr};
 
 const int32_t ocmo_addlvect_dskio_list[10] = {64, 65, 66, 67, 68, 69, 61, 62, 63, 70};

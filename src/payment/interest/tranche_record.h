@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "deal/items/student_loan.h"
 #include "deal/record/deal.h"
 
 enum dskiofld : int32_t {
@@ -136,9 +137,8 @@ extern const int32_t ocmo_addlvect_dskio_list[10];
 
 // The public tranche-vector names by code (CMO_N_OCMOTV names, then NULL).
 extern const char *const ocmotv_name_list[CMO_N_OCMOTV + 1];
-// The student-loan statuses whose two vectors (ocmo_stl_status_vect_namelist) fields 94..107
-// carry: field 94 + 2 x status + vector. Both lists end with NULL.
-extern const char *const stl_status_list[8];
+// The two vectors of each student-loan status (stl_status_list, deal/items/student_loan.h) that
+// fields 94..107 carry: field 94 + 2 x status + vector. The list ends with NULL.
 extern const char *const ocmo_stl_status_vect_namelist[3];
 
 // 1 for a collateral tranche: kind 4, 14, or 100 and above.

@@ -1,6 +1,6 @@
 // Loan feature and descriptive keywords of collateral lines: the guards of PHASEVAL and
-// STANDARD_HYPERAM, ADDRESS and CITY, XPREFUND, LOAN_ATTR, and the features that stay not
-// supported yet with their keyword's name.
+// STANDARD_HYPERAM, ADDRESS and CITY, XPREFUND, LOAN_ATTR, the clauses that reach their own
+// readers, and the features that stay not supported yet with their keyword's name.
 #include "parser/collateral/loan_feature_keywords.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@ TEST(LoanFeatureKeywords, Messages) {
   } cases[] = {
       {"PHASEVAL (#V, 1)", "Keyword valid for phased loan only PHASEVAL"},
       {"STANDARD_HYPERAM (1, 2)", "STANDARD_HYPERAM is not supported for Transaction in CDX file"},
-      {"STUDENT_LOAN (X)", "Pool keyword STUDENT_LOAN is not supported yet"},
-      {"REVERSE_MORTGAGE (X)", "Pool keyword REVERSE_MORTGAGE is not supported yet"},
-      {"BENEFIT_PROGRAM (X)", "Pool keyword BENEFIT_PROGRAM is not supported yet"},
+      {"STUDENT_LOAN (X)", "Not a valid keyword"},
+      {"REVERSE_MORTGAGE (X)", "Not a valid keyword"},
+      {"BENEFIT_PROGRAM \"X\"", "bad BENEFIT_PROGRAM name - \"X\""},
       {"STEPUP (X)", "STEPUP of loan P1 is not supported yet"},
       {"LOANSTAT (X)", "LOANSTAT key??"},
       {"PIK 5", "Expecting: \"(\""},

@@ -103,7 +103,7 @@ TEST(PoolKeywords, ModesAndUnknownWords) {
       {"FACTOR 0.5 BOGUS 1", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
       {"XRS_PO 0.5", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"XRS_PO\" for loan P1", ""},
       {"FACTOR 0.5 BOGUS", CMO_PK_MODE_FULL, "Not a valid keyword: \"BOGUS\" for loan P1", ""},
-      {"STUDENT_LOAN 5", CMO_PK_MODE_PLAIN, "Pool keyword STUDENT_LOAN is not supported yet", ""},
+      {"STUDENT_LOAN 5", CMO_PK_MODE_PLAIN, "Expecting: \"(\"", ""},
       {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_UNTIL_WORD, nullptr, "LIEN 2"},
       {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_PLAIN, "Not a valid keyword: \"LIEN\" for loan P1", ""},
       {"FACTOR 0.5 LIEN 2", CMO_PK_MODE_FULL,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/lookups.h"
 #include "parser/define/define_fixture.h"
 
 namespace {
@@ -90,11 +91,54 @@ TEST(DefineExchange, Refusals) {
       {"DEFINE EXCHANGE \"A\" = \"B\" WRAPPED BOTH\n", "Not a valid keyword"},
       {"DEFINE EXCHANGE \"A\" = \"B\" MATURITY 2030\n", "Not a valid keyword"},
       {"DEFINE EXCHANGE \"A\" = \"NOSUCH\"\n", "NOSUCH"},
-      {"DEFINE EXCHANGE \"A\" = \"B\" REFI 20200101\n",
-       "Refinancing labels cm_label_refi_tranches is not supported yet"},
   };
   for (const Case &c : cases) {
     DefineDeal d(0);
     expect_refused(d, [&] { return d.dispatch(c.record); }, c.message, c.record);
+  }
+}
+
+// REFI labels each tranche of both sides with the date and its side; a tranche on both sides of
+// one date is labelled both, and a lone tranche refinanced into itself before the month after
+// the latest update (20240301) takes the right-hand fraction as its share, multiplied on
+// repetition.
+TEST(DefineExchange, RefinancingLabels) {
+  using labels = std::vector<std::pair<int32_t, int16_t>>;
+  struct Case {
+    const char *records;
+    labels a, b;
+    double a_share;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"DEFINE EXCHANGE \"A\" = \"B\" REFI 20240115\n", {{20240115, 0}}, {{20240115, 1}}, 0.0,
+       "one label per side"},
+      {"DEFINE EXCHANGE \"A\" = \"B\" REFI 20240115\nDEFINE EXCHANGE \"B\" = \"A\" REFI 20240115\n",
+       {{20240115, 2}}, {{20240115, 2}}, 0.0, "both sides of one date"},
+      {"DEFINE EXCHANGE \"A\" = \"B\" REFI 20240115\nDEFINE EXCHANGE \"A\" = \"B\" REFI 20250115\n",
+       {{20240115, 0}, {20250115, 0}}, {{20240115, 1}, {20250115, 1}}, 0.0, "labels accumulate"},
+      {"DEFINE EXCHANGE \"A\" = 40 PCT OF A REFI 20240315\n", {{20240315, 2}}, {}, 0.4,
+       "refinanced into itself"},
+      {"DEFINE EXCHANGE \"A\" = 40 PCT OF A REFI 20240315\n"
+       "DEFINE EXCHANGE \"A\" = 50 PCT OF A REFI 20240201\n",
+       {{20240315, 2}, {20240201, 2}}, {}, 0.2, "the share multiplied"},
+      {"DEFINE EXCHANGE \"A\" = 40 PCT OF A REFI 20240401\n", {{20240401, 2}}, {}, 0.0,
+       "after the month past the latest update"},
+      {"DEFINE EXCHANGE \"A\" = 40 PCT OF A + \"B\" REFI 20240115\n", {{20240115, 2}},
+       {{20240115, 1}}, 0.0, "not alone on the right"},
+  };
+  for (const Case &c : cases) {
+    DefineDeal d(0);
+    d.deal.clock.latest_cdu_date = 20240301;
+    ASSERT_EQ(d.dispatch(c.records), 0) << c.reason << ": " << d.msg();
+    const trp a = cmo_trancheno_p(&d.deal, 1);
+    const trp b = cmo_trancheno_p(&d.deal, 2);
+    labels got_a, got_b;
+    for (size_t i = 0; i < a->t_refi_dates.size(); ++i) got_a.emplace_back(a->t_refi_dates[i], a->t_refi_sides[i]);
+    for (size_t i = 0; i < b->t_refi_dates.size(); ++i) got_b.emplace_back(b->t_refi_dates[i], b->t_refi_sides[i]);
+    EXPECT_EQ(got_a, c.a) << c.reason;
+    EXPECT_EQ(got_b, c.b) << c.reason;
+    EXPECT_NEAR(a->t_refi_share, c.a_share, 1e-12) << c.reason;
+    EXPECT_EQ(exchanges(d).back()->xd_kind, CMO_EXCHANGE_REFI) << c.reason;
   }
 }

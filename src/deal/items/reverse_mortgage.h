@@ -1,0 +1,43 @@
+// The reverse-mortgage record of a loan (REVERSE_MORTGAGE): the terms of its line of credit and,
+// when the loan has an initial period with terms of its own, the initial-period record. It hangs
+// on the loan's servicing record, which owns it (cm_free_cmpiserv).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+// Types (the index in cm_rml_type_list; 0 missing).
+constexpr int32_t CMO_RML_HECM = 1;
+constexpr int32_t CMO_RML_PVT = 2;
+extern const char *const cm_rml_type_list[]; // "???", "HECM", "PVT"
+
+// Unset principal limit and available line of credit; unset growth rate.
+constexpr double CMO_RML_UNSET = -999.0;
+constexpr double CMO_RML_NO_GROWTH = -1.0;
+
+// The parsed terms; the initial-period record copies them as a block.
+struct pirml_terms {
+  int32_t pirml_type;
+  int32_t pirml_init_per_len;
+  int32_t pirml_sched_pmt_term;
+  double pirml_sched_pmt;
+  double pirml_mip_rate;
+  double pirml_growth_rate;
+  double pirml_servicing_fee;
+  double pirml_max_claim_amount;
+  double pirml_principal_limit;
+  double pirml_available_loc;
+};
+
+struct pirml : pirml_terms {
+  pirml_terms *pirml_initp; // the initial period's terms (owned), or NULL
+};
+
+// The loan's servicing record, got and marked; the record made with its defaults when missing.
+// With `initial` set the initial-period record (zero-filled when new) is returned instead. NULL
+// when an allocation failed and came back.
+pirml_terms *cm_malloc_pirmlp(cmop deal, pool *pip, int initial);
+// Releases the record with its initial-period record and clears the slot.
+void cm_free_pirml(cmop deal, pirml *&slot);
