@@ -24,7 +24,9 @@
 #include "payment/credit/class_support.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
+#include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
+#include "symbols/functions/trigger_eval.h"
 
 const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[] = "CM_PAY_1_PERIOD: Illegal CURPER";
 const char CMO_MSG_INFO_1PERIOD_UNKNOWN[] =
@@ -48,18 +50,13 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool staged = false, reduced = false;
-  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
-    staged = staged || b->blk_base_stage.stage_next || b->blk_intpay_when_expr;
-    reduced = reduced || b->blk_nonpay_balred != 0;
-  }
+  bool reduced = false;
+  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
       {it.cmo_expenses != nullptr, "Period expenses", "pay_expense"},
       {it.n_credits > 0, "Credit enhancement funds", "cm_update_cred_claim_buckets_at_period_start"},
       {it.records.hedges != nullptr, "Hedge shortfalls", "cm_calc_hedge_shortfall"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
-      {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
-      {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
       {deal->losses_flag != 0, "Loss writedowns and loan status", "cm_writedown_losses"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
@@ -202,6 +199,7 @@ int32_t cm_pay_1_period(cmop deal) {
   if (c.paiddown_cdu_date && c.paiddown_cdu_date <= c.latest_cdu_date) return 1;
   pr.lastpay_curper = deal->curper;
   const int32_t collatper = get_collatper(deal);
+  cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
   call_info_1period(deal, OCMOINFO_1PER_WHEN_BEFORE_RULES);
   int32_t stop = 0;
   if (pr.onlycollat) {
@@ -219,6 +217,7 @@ int32_t cm_pay_1_period(cmop deal) {
       non_payment_month(deal, s);
     // A posting stop of the payment month ends the run; the end of the run's periods does too.
     stop = posted != 0 || deal->curper >= deal->clock.endper;
+    cm_eval_triggers_left(deal);
     last_payrules(deal, s, payrule_period);
   }
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);

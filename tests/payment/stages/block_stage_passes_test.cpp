@@ -1,0 +1,117 @@
+// The block stages of a run, on a deal whose tranche A pays 5, then 7 from June 2024 (a dated
+// stage), then 9 from deal period 9 on (a WHEN stage, whose condition STAGERUN writes out and
+// STAGETRIG reads from a trigger). The run through the public interface must pay each period's interest at the coupon of
+// the stage in force, worked out here from the stored records; the scenario's stage list must
+// hold each stage once, starting on the first of the month it started in. A trial pass followed
+// by the real pass of the same period leaves only the real pass's stages.
+#include <gtest/gtest.h>
+
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "clock/block_stages.h"
+#include "clock/deal_clock.h"
+#include "deal/record/deal.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "payment/stages/block_stage_passes.h"
+
+namespace {
+
+const std::string kStageDirs =
+    std::string(OCMO_TEST_DATA) + "/payment/stages " + std::string(OCMO_TEST_DATA) + "/payment/stages";
+
+constexpr int32_t kDownFrom = 9; // the first deal period of the WHEN stage
+
+void run_at_cpr(OpenedDeal &d, double cpr) {
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  double speeds[2] = {0.0, cpr};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+}
+
+int32_t stages_in(const stage *s) {
+  int32_t n = 0;
+  for (; s; s = s->stage_next) ++n;
+  return n;
+}
+
+void check_stage_coupons(const char *name) {
+  SCOPED_TRACE(name);
+  OpenedDeal d(name, kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  cmop deal = d.deal();
+  double balance = 5'000'000.0;
+  int32_t down_month = 0; // yyyymm of the period the WHEN stage started in
+  for (int32_t per = deal->clock.startper; per <= deal->clock.endper && balance >= 0.005; ++per) {
+    SCOPED_TRACE(per);
+    const int32_t month = cm_curper_to_deal_paydate(deal, per) / 100;
+    if (!down_month && per >= kDownFrom) down_month = month;
+    const double coupon = down_month ? 9.0 : month >= 202406 ? 7.0 : 5.0;
+    cm_read_tranche_extended(deal, 1, per, 1.0, 0);
+    const double *rec = deal->store.dskio_rec;
+    EXPECT_NEAR(rec[DSKIOFLD_INTEREST], balance * coupon / 1200.0, 1e-6);
+    balance = rec[DSKIOFLD_BALANCE];
+  }
+  ASSERT_GT(down_month, 202406) << "the WHEN stage must start after the dated one";
+
+  // The scenario's list: the base copy, the June stage and the WHEN stage, each once.
+  blkp a = deal->items.cmo_blkp_list;
+  ASSERT_FALSE(a->b_scen_stages.empty());
+  const stage *head = a->b_scen_stages[0];
+  ASSERT_EQ(stages_in(head), 3);
+  const stage *june = head->stage_next, *down = june->stage_next;
+  EXPECT_EQ(june->stage_start_date, 20240601);
+  EXPECT_EQ(down->stage_start_date, down_month * 100 + 1);
+  EXPECT_EQ(down->stage_template, a->blk_base_stage.stage_next->stage_next);
+  EXPECT_EQ(down->stage_fix_rate, 9.0);
+}
+
+TEST(BlockStageRun, EachPeriodPaysTheCouponOfTheStageInForce) {
+  for (const char *name : {"STAGERUN", "STAGETRIG"}) check_stage_coupons(name);
+}
+
+// In deal period 9 of July 2024 both stages are due: the trial pass adds them,
+// the real pass cuts them off, takes the stages' states back and adds them again, once each,
+// the later one in force.
+TEST(BlockStageRun, ARealPassAfterATrialKeepsOnlyItsOwnStages) {
+  OpenedDeal d("STAGERUN", kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  cmop deal = d.deal();
+  blkp a = deal->items.cmo_blkp_list;
+  deal->curdate = 20240725;
+  deal->curper = kDownFrom;
+  cm_init_block_scen_stages(deal, a);
+  cmo_set_current_stagep(deal, a, deal->curdate, 1);
+  ASSERT_EQ(stages_in(a->b_scen_stages[0]), 1);
+  const stagep june_template = a->blk_base_stage.stage_next;
+  EXPECT_EQ(june_template->stage_fired, 0);
+  cm_stage_marks marks;
+  cm_set_block_stages(deal, a, 1, &marks);
+  EXPECT_EQ(stages_in(a->b_scen_stages[0]), 3);
+  EXPECT_EQ(june_template->stage_fired_saved, 0);
+  cm_set_block_stages(deal, a, 0, &marks);
+  const stage *head = a->b_scen_stages[0];
+  ASSERT_EQ(stages_in(head), 3);
+  EXPECT_EQ(head->stage_next->stage_template, june_template);
+  EXPECT_EQ(head->stage_next->stage_next->stage_template, june_template->stage_next);
+  EXPECT_EQ(a->blk_cur_stage, head->stage_next->stage_next);
+  EXPECT_EQ(june_template->stage_fired, 2);
+}
+
+// The look-up of the stage in force reads the scenario's list by month: any day of the start
+// month yields the stage, the last day of the month before the one before it.
+TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
+  OpenedDeal d("STAGERUN", kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  cmop deal = d.deal();
+  blkp a = deal->items.cmo_blkp_list;
+  const stage *head = a->b_scen_stages[0];
+  const struct {
+    int32_t date;
+    const stage *expected;
+  } cases[] = {{20240531, head}, {20240601, head->stage_next}, {20240630, head->stage_next}};
+  for (const auto &c : cases) EXPECT_EQ(cm_block_stage_in_force(deal, a, c.date), c.expected) << c.date;
+}
+
+} // namespace
