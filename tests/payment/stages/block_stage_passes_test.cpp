@@ -114,4 +114,36 @@ TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
   for (const auto &c : cases) EXPECT_EQ(cm_block_stage_in_force(deal, a, c.date), c.expected) << c.date;
 }
 
+// Tranche C pays quarterly (periods 1, 4, 7, ...) and, once its INTPAY_WHEN condition holds
+// from deal period 5 on, in every period: the condition is evaluated only in periods off its
+// quarterly grid. Before period 5 a grid period pays three months at 6 on the 30/360 basis.
+TEST(BlockStageRun, IntpayWhenAddsInterestPeriodsOffTheGrid) {
+  OpenedDeal d("INTPAYWHEN", kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  cmop deal = d.deal();
+  const blkp c = deal->items.cmo_blkp_list->blk_next->blk_next;
+  for (int32_t per = deal->clock.startper; per <= deal->clock.startper + 11; ++per) {
+    SCOPED_TRACE(per);
+    cm_read_tranche_extended(deal, 3, per, 1.0, 0);
+    const double interest = deal->store.dskio_rec[DSKIOFLD_INTEREST];
+    const bool on_grid = (per - 1) % 3 == 0;
+    if (per < 5) {
+      EXPECT_NEAR(interest, on_grid ? 2'000'000.0 * 6.0 / 1200.0 * 3.0 : 0.0, 1e-6);
+    } else {
+      EXPECT_GT(interest, 0.0);
+    }
+  }
+  // The condition's value is taken only off the grid: a grid period pays without it.
+  const struct {
+    int32_t per;
+    double expected;
+  } flags[] = {{3, 0.0}, {4, 0.0}, {6, 1.0}, {7, 0.0}, {8, 1.0}};
+  for (const auto &f : flags) {
+    deal->curper = f.per;
+    c->blk_intpay_when_val = 5.0;
+    cm_init_one_block_intpay_when_flag(deal, c);
+    EXPECT_EQ(c->blk_intpay_when_val, f.expected) << f.per;
+  }
+}
+
 } // namespace
