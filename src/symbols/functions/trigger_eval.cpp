@@ -112,33 +112,30 @@ double diff(double a, double b) {
 
 bool errors_muted(cmop deal) { return !cm_errchk_applies(deal, CMO_ERRCHK_FATAL); }
 
-double hidiff(cmop deal, const cmo_trigger &t) {
-  const double d = diff(t.trig_testval, t.trig_targetval);
-  const double D = diff(t.trig_orig_testval, t.trig_orig_targetval);
-  if (D > 0.0) return d / D;
+// d / D when D lies on the trigger's side of 0 (above for HIDIFF, below for LODIFF); else the
+// refusal: a trigger failing at closing is told to use the PASS form instead.
+double diff_ratio(cmop deal, const cmo_trigger &t, double D, bool above, const char *instead,
+                  const char *sides) {
+  if (above ? D > 0.0 : D < 0.0) return diff(t.trig_testval, t.trig_targetval) / D;
   if (!errors_muted(deal)) {
     if (t.trig_orig_trigval == -1.0)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kHipassInstead, t.trig_name);
+      cm_errdief(deal, CMO_ERRCHK_FATAL, instead, t.trig_name);
     else
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kHidiffSides, t.trig_name, t.trig_orig_testval,
+      cm_errdief(deal, CMO_ERRCHK_FATAL, sides, t.trig_name, t.trig_orig_testval,
                  t.trig_orig_targetval);
   }
   return 0.0;
 }
 
+double hidiff(cmop deal, const cmo_trigger &t) {
+  const double D = diff(t.trig_orig_testval, t.trig_orig_targetval);
+  return diff_ratio(deal, t, D, true, kHipassInstead, kHidiffSides);
+}
+
 double lodiff(cmop deal, const cmo_trigger &t) {
-  const double d = diff(t.trig_testval, t.trig_targetval);
   const double D = t.trig_orig_testval == 0.0 ? -t.trig_orig_targetval
                                               : diff(t.trig_orig_testval, t.trig_orig_targetval);
-  if (D < 0.0) return d / D;
-  if (!errors_muted(deal)) {
-    if (t.trig_orig_trigval == -1.0)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kLopassInstead, t.trig_name);
-    else
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kLodiffSides, t.trig_name, t.trig_orig_testval,
-                 t.trig_orig_targetval);
-  }
-  return 0.0;
+  return diff_ratio(deal, t, D, false, kLopassInstead, kLodiffSides);
 }
 
 double sign_of(double d) { return d > 0.0 ? 1.0 : d < 0.0 ? -1.0 : 0.0; }
