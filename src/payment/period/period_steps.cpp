@@ -205,6 +205,7 @@ int32_t cm_pay_1_period(cmop deal) {
   if (pr.onlycollat) {
     s.pay_tranches(deal);
     stop = deal->curper >= deal->clock.endper;
+    cm_eval_triggers_left(deal);
   } else {
     collect_cash(deal, collatper);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);

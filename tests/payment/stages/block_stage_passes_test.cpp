@@ -11,6 +11,7 @@
 #include "api/ocmo_speeds.h"
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
+#include "deal/items/triggers.h"
 #include "deal/record/deal.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -69,6 +70,18 @@ void check_stage_coupons(const char *name) {
 
 TEST(BlockStageRun, EachPeriodPaysTheCouponOfTheStageInForce) {
   for (const char *name : {"STAGERUN", "STAGETRIG"}) check_stage_coupons(name);
+}
+
+// Once the WHEN stage has started nothing asks for the trigger any more; the period's end still
+// computes it in every period, so that it stands at the run's last period.
+TEST(BlockStageRun, TheTriggerIsComputedInEveryPeriod) {
+  OpenedDeal d("STAGETRIG", kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  const cmo_trigger *t = cm_trigno_p(d.deal(), 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_GT(t->trig_last_per, kDownFrom + 12);
+  EXPECT_EQ(t->trig_testval, t->trig_last_per) << "CURMONTH of the last period computed";
+  EXPECT_EQ(t->trig_trigval, -1.0);
 }
 
 // In deal period 9 of July 2024 both stages are due: the trial pass adds them,
