@@ -3,6 +3,7 @@
 
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/irr_records.h"
 #include "deal/record/deal_alloc.h"
@@ -63,6 +64,15 @@ stagep started_copy(cmop deal, blkp b, const stage *last, stagep t) {
 }
 
 bool has_stages(const block &b) { return b.blk_base_stage.stage_next != nullptr; }
+
+// The pay grid of the deal clock follows the deal file's dated stages; a WHEN stage that moves
+// the grid (FREQ, NEXT or ANCHOR) is refused.
+bool when_stage_moves_grid(const block &b) {
+  for (const stage *t = b.blk_base_stage.stage_next; t; t = t->stage_next)
+    if (t->stage_when_expr && (t->stage_freq_given || t->stage_next_given || t->stage_anchor_given))
+      return true;
+  return false;
+}
 
 } // namespace
 
@@ -161,6 +171,10 @@ void cm_set_blocks_stages_and_intpay_when(cmop deal, int32_t trial, cm_stage_mar
 void cm_init_block_stages_for_run(cmop deal, blkp b, int32_t known) {
   if (b->blk_intpay_when_expr) cm_init_one_block_intpay_when_flag(deal, b);
   if (!has_stages(*b)) return;
+  if (when_stage_moves_grid(*b)) {
+    cm_not_supported(deal, "Pay grid of a WHEN stage", "cm_block_stage_at");
+    return;
+  }
   cm_init_block_hist_stages(deal, b);
   if (known) {
     scen_slot(deal, b, true);

@@ -52,7 +52,9 @@ void cm_set_blocks_stages_and_intpay_when(cmop deal, int32_t trial, cm_stage_mar
 
 // The stages of a block at run start: the history built when missing, with `known` the
 // scenario's list rebuilt, and the stage in force at the deal pay date of the latest update made
-// current; a block with INTPAY_WHEN gets its result for the current period.
+// current; a block with INTPAY_WHEN gets its result for the current period. A WHEN stage that
+// gives FREQ, NEXT or ANCHOR is refused: "Pay grid of a WHEN stage cm_block_stage_at is not
+// supported yet".
 void cm_init_block_stages_for_run(cmop deal, blkp block, int32_t known);
 
 // Releases the block's stage list of a scenario slot; a current stage in it gives way to the

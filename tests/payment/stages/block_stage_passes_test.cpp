@@ -127,6 +127,20 @@ TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
   for (const auto &c : cases) EXPECT_EQ(cm_block_stage_in_force(deal, a, c.date), c.expected) << c.date;
 }
 
+// The deal clock's pay grid follows the dated stages only: a run refuses a WHEN stage that
+// would move it.
+TEST(BlockStageRun, AWhenStageThatMovesThePayGridIsRefused) {
+  OpenedDeal d("STAGERUN", kStageDirs);
+  ASSERT_NE(d.h, nullptr);
+  stage *when = d.deal()->items.cmo_blkp_list->blk_base_stage.stage_next->stage_next;
+  ASSERT_NE(when->stage_when_expr, nullptr);
+  when->stage_freq_given = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_EQ(d.last_error(), "Pay grid of a WHEN stage cm_block_stage_at is not supported yet");
+}
+
 // Tranche C pays quarterly (periods 1, 4, 7, ...) and, once its INTPAY_WHEN condition holds
 // from deal period 5 on, in every period: the condition is evaluated only in periods off its
 // quarterly grid. Before period 5 a grid period pays three months at 6 on the 30/360 basis.
