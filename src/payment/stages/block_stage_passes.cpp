@@ -21,6 +21,8 @@ constexpr double kWhenEpsilon = 1e-5;
 // Scenario states of a stage.
 constexpr uint8_t kStartedInRun = 2;
 constexpr uint8_t kAfterFirstPeriodRun = 3;
+// History state of a stage added to the history before settlement.
+constexpr uint8_t kAddedBeforeSettlement = 2;
 
 int32_t month_of(int32_t date) { return date / 100; }
 
@@ -128,6 +130,28 @@ int32_t cm_block_has_untriggered_when_stage(cmop, blkp b) {
   return 0;
 }
 
+void cm_maybe_add_block_addl_hist_stages(cmop deal, blkp b) {
+  if (!has_stages(*b) || !b->blk_hist_stages) return;
+  const cmo_clock &c = deal->clock;
+  const int32_t latest = month_of(cm_cdu_date_to_deal_paydate(deal, c.latest_cdu_date));
+  const int32_t settle = month_of(b->b_settle_paydate);
+  if (latest > settle || (latest == settle && c.cdu_months_after_base > 0)) return;
+  if (cm_block_has_untriggered_when_stage(deal, b)) return;
+  for (stagep t = b->blk_base_stage.stage_next; t; t = t->stage_next) {
+    if (t->stage_when_expr) continue;
+    const int32_t month = month_of(t->stage_start_date);
+    if (month > settle) break;
+    stagep last = last_of(b->blk_hist_stages);
+    if (month <= latest || month_of(last->stage_start_date) >= month) continue;
+    stagep n = cm_dup_block_stage(deal, last);
+    if (!n) return;
+    cm_copy_block_stage(deal, n, t, STAGE_COPY_OVERLAY);
+    t->stage_triggered = kAddedBeforeSettlement;
+    cm_setup_block_stage_anchor_per(deal, b, n, last);
+    last->stage_next = n;
+  }
+}
+
 void cm_init_one_block_intpay_when_flag(cmop deal, blkp b) {
   b->blk_intpay_when_val = 0.0;
   if (!b->blk_intpay_when_expr || cm_block_int_per(deal, b, deal->curper)) return;
@@ -176,6 +200,7 @@ void cm_init_block_stages_for_run(cmop deal, blkp b, int32_t known) {
     return;
   }
   cm_init_block_hist_stages(deal, b);
+  cm_maybe_add_block_addl_hist_stages(deal, b);
   if (known) {
     scen_slot(deal, b, true);
     deal->store.has_scen_stages = 1;

@@ -32,6 +32,13 @@ void cm_init_block_scen_stages(cmop deal, blkp block);
 // the stage's own terms, starting on the first of the current month, on the grid after the last.
 void cm_add_block_scen_stage(cmop deal, blkp block);
 
+// Adds to the block's history the dated stages that start after the month of the latest update's
+// deal pay date and not after the month of the block's settlement pay date (none when the latest
+// update is already in that month and after the base update, or when a WHEN stage is not in
+// force yet): the last history stage overlaid with the stage's own terms, on the grid after it,
+// the stage marked in force before settlement (stage_triggered 2). A stage is added once.
+void cm_maybe_add_block_addl_hist_stages(cmop deal, blkp block);
+
 // 1 when a WHEN stage of the block is not in force as of the latest update, else 0.
 int32_t cm_block_has_untriggered_when_stage(cmop deal, blkp block);
 
@@ -50,11 +57,11 @@ void cm_set_block_stages(cmop deal, blkp block, int32_t trial, cm_stage_marks *m
 // staged nor INTPAY_WHEN blocks. `marks` may be NULL for a real pass that follows no trial.
 void cm_set_blocks_stages_and_intpay_when(cmop deal, int32_t trial, cm_stage_marks *marks);
 
-// The stages of a block at run start: the history built when missing, with `known` the
-// scenario's list rebuilt, and the stage in force at the deal pay date of the latest update made
-// current; a block with INTPAY_WHEN gets its result for the current period. A WHEN stage that
-// gives FREQ, NEXT or ANCHOR is refused: "Pay grid of a WHEN stage cm_block_stage_at is not
-// supported yet".
+// The stages of a block at run start: the history built when missing and brought up to the
+// block's settlement, with `known` the scenario's list rebuilt, and the stage in force at the
+// deal pay date of the latest update made current; a block with INTPAY_WHEN gets its result for
+// the current period. A WHEN stage that gives FREQ, NEXT or ANCHOR is refused: "Pay grid of a
+// WHEN stage cm_block_stage_at is not supported yet".
 void cm_init_block_stages_for_run(cmop deal, blkp block, int32_t known);
 
 // Releases the block's stage list of a scenario slot; a current stage in it gives way to the

@@ -15,6 +15,7 @@
 #include "deal/record/deal.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "parser/tranches/block_hist_stages.h"
 #include "payment/stages/block_stage_passes.h"
 
 namespace {
@@ -125,6 +126,42 @@ TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
     const stage *expected;
   } cases[] = {{20240531, head}, {20240601, head->stage_next}, {20240630, head->stage_next}};
   for (const auto &c : cases) EXPECT_EQ(cm_block_stage_in_force(deal, a, c.date), c.expected) << c.date;
+}
+
+// A dated stage that starts after the latest update and by the block's settlement joins the
+// history (on the grid after the last history stage), unless a WHEN stage is not in force yet.
+TEST(BlockStageRun, StagesBeforeSettlementJoinTheHistory) {
+  const struct {
+    int32_t settle_paydate;
+    bool when_in_force, added;
+    const char *what;
+  } cases[] = {
+      {20240725, true, true, "June starts before the July settlement"},
+      {20240625, true, true, "June starts in the settlement month"},
+      {20240525, true, false, "June starts after settlement"},
+      {20240725, false, false, "the WHEN stage is not in force yet"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedDeal d("STAGERUN", kStageDirs);
+    ASSERT_NE(d.h, nullptr);
+    cmop deal = d.deal();
+    blkp a = deal->items.cmo_blkp_list;
+    stagep june = a->blk_base_stage.stage_next;
+    deal->clock.latest_cdu_date = 20240301;
+    a->b_settle_paydate = c.settle_paydate;
+    june->stage_next->stage_triggered = c.when_in_force ? 1 : 0;
+    cm_init_block_hist_stages(deal, a);
+    ASSERT_EQ(stages_in(a->blk_hist_stages), 1) << "the base copy only";
+    for (int k = 0; k < 2; ++k) cm_maybe_add_block_addl_hist_stages(deal, a); // added once
+    ASSERT_EQ(stages_in(a->blk_hist_stages), c.added ? 2 : 1);
+    EXPECT_EQ(june->stage_triggered, c.added ? 2 : 0);
+    if (c.added) {
+      const stage *h = a->blk_hist_stages->stage_next;
+      EXPECT_EQ(h->stage_start_date, 20240601);
+      EXPECT_EQ(h->stage_fix_rate, 7.0);
+    }
+  }
 }
 
 // The deal clock's pay grid follows the dated stages only: a run refuses a WHEN stage that
