@@ -78,19 +78,35 @@ void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block) {
   block->blk_cur_busday = current->stage_busday.get();
 }
 
-void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start) {
-  if (!block->blk_base_stage.stage_next) {
-    cm_init_current_stagep(deal, block);
-    return;
-  }
-  stagep found = from_start ? nullptr : block->blk_cur_stage;
-  stagep s = from_start ? search_list(deal, block) : block->blk_cur_stage->stage_next;
+namespace {
+
+// The last dated stage from `s` on whose month is not after the date's month; `found` when none.
+stagep last_started(stagep s, stagep found, int32_t date) {
   for (; s; s = s->stage_next) {
     if (s->stage_when_expr) continue;
     if (month_of(s->stage_start_date) > month_of(date)) break;
     found = s;
   }
-  if (found) make_current(block, found);
+  return found;
+}
+
+} // namespace
+
+stagep cm_block_stage_in_force(cmop deal, blkp block, int32_t date) {
+  if (!block->blk_base_stage.stage_next) return &block->blk_base_stage;
+  stagep list = search_list(deal, block);
+  return last_started(list, list, date);
+}
+
+void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start) {
+  if (!block->blk_base_stage.stage_next) {
+    cm_init_current_stagep(deal, block);
+    return;
+  }
+  // The head of every list (the base stage or its copy) is in force before any dated stage.
+  stagep list = search_list(deal, block);
+  make_current(block, from_start ? last_started(list, list, date)
+                                 : last_started(block->blk_cur_stage->stage_next, block->blk_cur_stage, date));
 }
 
 void cm_restore_stagep(cmop, blkp block, stagep saved) { make_current(block, saved); }

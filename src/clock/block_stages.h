@@ -31,5 +31,10 @@ void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block);
 // passed over; the last dated stage whose month is not after the date's month wins.
 void cmo_set_current_stagep(cmop deal, blkp block, int32_t date, int32_t from_start);
 
+// The stage that cmo_set_current_stagep with `from_start` would make current at the date, left
+// unchanged on the block: the reader's look-up of the terms in force (the base stage when no
+// dated stage has started).
+stagep cm_block_stage_in_force(cmop deal, blkp block, int32_t date);
+
 // Puts a saved stage back as the current stage (with its business-day record and coupon).
 void cm_restore_stagep(cmop deal, blkp block, stagep saved);

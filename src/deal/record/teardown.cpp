@@ -732,6 +732,10 @@ void cmo_free_blkp_elements(cmop deal, blkp b) {
   free_stage_parts(deal, b->blk_base_stage);
   cmo_free_stages_list(deal, b->blk_hist_stages);
   b->blk_hist_stages = nullptr;
+  for (stagep &list : b->b_scen_stages) {
+    cmo_free_stages_list(deal, list);
+    list = nullptr;
+  }
   b->blk_cur_stage = &b->blk_base_stage;
   b->blk_cur_busday = nullptr;
   b->b_pbbr_cdu = b->b_pbbr_cdu_prev = b->b_pbbr_applied = nullptr;

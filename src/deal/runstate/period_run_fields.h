@@ -57,6 +57,15 @@ struct cm_tranche_period_marks {
   int32_t collat_paiddown = 0; // sticky: the collateral behind the tranche is paid down
 };
 
+// The trigger evaluation's run state: the trigger whose formula is being evaluated (TRIGGER's
+// trigger -1), the switch that forbids recomputing trigger values, and each trigger's values by
+// run period counter for DELAY_MONTH (by trigger number; made on first use).
+struct cmo_trigger_run {
+  int32_t cur_trigno = 0;
+  uint8_t trig_no_recalc = 0;
+  std::vector<std::vector<double>> delay_history;
+};
+
 struct cmo_period_run {
   int32_t lastpay_curper = 0;       // period being paid; startper - 1 after a completed run
   uint8_t int_paid_phase = 0;       // 1 once the period's interest step has begun
@@ -75,6 +84,7 @@ struct cmo_period_run {
   cmo_posting_fields posting;       // the end-of-period posting's switches and sums
   cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
   cmo_expense_run expenses;         // expenses paid from the collection account
+  cmo_trigger_run triggers;         // the trigger evaluation's state
 };
 
 // The deal's period-run record, made on first use.

@@ -12,15 +12,6 @@ namespace {
 
 int32_t month_of(int32_t date) { return date / 100; }
 
-// A full copy of the stage with its own name, not linked anywhere.
-stagep copy_of(cmop deal, const stage *source) {
-  stagep s = cmo_alloc_record<stage>(deal);
-  if (!s) return nullptr;
-  cm_copy_block_stage(deal, s, source, STAGE_COPY_FULL);
-  s->stage_name = cmo_copy_text(deal, source->stage_name);
-  return s;
-}
-
 // A limit the update stage did not give (value 0, no formula) is its predecessor's.
 void inherit_limit(cmop deal, exprdbl *limit, const exprdbl *previous) {
   if (limit->value == 0.0 && !limit->expr) cm_cpy_exprdbl(deal, limit, previous);
@@ -28,15 +19,25 @@ void inherit_limit(cmop deal, exprdbl *limit, const exprdbl *previous) {
 
 } // namespace
 
+stagep cm_dup_block_stage(cmop deal, const stage *source) {
+  stagep s = cmo_alloc_record<stage>(deal);
+  if (!s) return nullptr;
+  cm_copy_block_stage(deal, s, source, STAGE_COPY_FULL);
+  s->stage_name = cmo_copy_text(deal, source->stage_name);
+  return s;
+}
+
 void cm_init_block_hist_stages(cmop deal, blkp b) {
   if (b->blk_hist_stages) return;
   const int32_t latest = month_of(cm_cdu_date_to_deal_paydate(deal, deal->clock.latest_cdu_date));
   stagep *tail = &b->blk_hist_stages;
-  for (const stage *s = &b->blk_base_stage; s; s = s->stage_next) {
+  for (stagep s = &b->blk_base_stage; s; s = s->stage_next) {
     if (s->stage_when_expr) continue;
     if (s != &b->blk_base_stage && month_of(s->stage_start_date) > latest) break;
-    stagep copy = copy_of(deal, s);
+    stagep copy = cm_dup_block_stage(deal, s);
     if (!copy) return;
+    // The stage is in force as of the latest update: a run does not start it again.
+    if (s != &b->blk_base_stage) s->stage_triggered = 1;
     if (s == &b->blk_base_stage) copy->stage_start_date = 0; // the head sorts before every date
     *tail = copy;
     tail = &copy->stage_next;

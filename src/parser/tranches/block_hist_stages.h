@@ -6,9 +6,13 @@
 
 #include "deal/record/deal.h"
 
+// A full copy of the stage with its own name, linked nowhere.
+stagep cm_dup_block_stage(cmop deal, const stage *source);
+
 // Builds the block's history once (nothing when it exists): full copies of the base stage and of
 // the dated stages of its list up to the first whose month is after the month of the latest
-// update's deal pay date; WHEN stages are passed over.
+// update's deal pay date, each such stage marked in force (stage_triggered 1); WHEN stages are
+// passed over.
 void cm_init_block_hist_stages(cmop deal, blkp block);
 
 // Inserts the update file's stage into the history (which exists), which takes it over: after

@@ -2,6 +2,7 @@
 #include "payment/interest/block_coupons.h"
 
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "clock/index_setup.h"
 #include "deal/errors/entity_errors.h"
@@ -105,7 +106,7 @@ bool bind_floor(double &coupon, double floor, cmo_cap_marks &marks) {
 
 // The stage's ceiling, then its floor (the floor wins when they cross).
 double stage_limits(cmop deal, blkp block, double coupon, int32_t S, cmo_cap_marks &marks) {
-  const cm_block_stage_scope scope(block, cm_block_stage_at(block, deal->curdate));
+  const cm_block_stage_scope scope(block, cm_block_stage_in_force(deal, block, deal->curdate));
   stage &s = *block->blk_cur_stage;
   if (caps_apply(S)) bind_cap(coupon, term_or_expr(deal, s.stage_ceiling), marks);
   if (floors_apply(S)) bind_floor(coupon, term_or_expr(deal, s.stage_floor), marks);
@@ -265,7 +266,7 @@ double known_coupon(cmop deal, blkp block, int32_t date) {
 
 double cm_get_coupon_val(cmop deal, blkp block, int32_t) {
   const char *asset = deal->index_forecast_resolution == 2 ? tranche_name(block) : nullptr;
-  const cm_block_stage_scope scope(block, cm_block_stage_at(block, deal->curdate));
+  const cm_block_stage_scope scope(block, cm_block_stage_in_force(deal, block, deal->curdate));
   stage &s = *block->blk_cur_stage;
   if (s.stage_fixed_cpn == 1) return s.stage_fix_rate;
   if (s.stage_formula) return cm_eval_expr(deal, s.stage_formula);

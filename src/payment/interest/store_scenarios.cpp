@@ -14,6 +14,7 @@
 #include "payment/interest/store_seams.h"
 #include "payment/interest/store_sizing.h"
 #include "payment/interest/tranche_record.h"
+#include "payment/stages/block_stage_passes.h"
 
 const char CMO_MSG_INIT_NO_TRANCHES[] = "CM_INIT_CMOIO: Uninitialized # tranches";
 const char CMO_MSG_INIT_NO_FN_DSKIO[] = "CM_INIT_CMOIO: Uninitialized fn_dskio";
@@ -70,7 +71,9 @@ void cm_free_scen_dskio(cmop deal, int32_t slot) {
     attached = {};
   s.v_scen_dskiop[slot].reset();
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
-    if (slot < static_cast<int32_t>(b->b_scen_stages.size())) b->b_scen_stages[slot] = nullptr;
+    cm_free_block_scen_stages(deal, b, slot);
+  for (cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next)
+    cm_free_block_scen_stages(deal, &irr->irr_blk, slot);
 }
 
 void cm_extend_v_scen_dskiop(cmop deal, int32_t n) {

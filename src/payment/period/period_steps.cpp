@@ -29,8 +29,10 @@
 #include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
+#include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/writedowns/class_writedown.h"
+#include "symbols/functions/trigger_eval.h"
 
 const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[] = "CM_PAY_1_PERIOD: Illegal CURPER";
 const char CMO_MSG_INFO_1PERIOD_UNKNOWN[] =
@@ -54,14 +56,11 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool staged = false, reduced = false, addl_fees = false;
+  bool reduced = false, addl_fees = false;
   for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
     if (const group *gp = deal->v_groups[g])
       addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
-  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) {
-    staged = staged || b->blk_base_stage.stage_next || b->blk_intpay_when_expr;
-    reduced = reduced || b->blk_nonpay_balred != 0;
-  }
+  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
       {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
@@ -69,8 +68,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
-      {it.triggers != nullptr, "Period triggers", "cm_eval_fcn_trigger"},
-      {staged, "Block stages and INTPAY_WHEN passes", "cm_set_blocks_stages_and_intpay_when"},
       {deal->losses_flag != 0, "Group loan status", "cm_update_group_loanstat"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
@@ -228,11 +225,13 @@ int32_t cm_pay_1_period(cmop deal) {
   if (c.paiddown_cdu_date && c.paiddown_cdu_date <= c.latest_cdu_date) return 1;
   pr.lastpay_curper = deal->curper;
   const int32_t collatper = get_collatper(deal);
+  cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
   call_info_1period(deal, OCMOINFO_1PER_WHEN_BEFORE_RULES);
   int32_t stop = 0;
   if (pr.onlycollat) {
     s.pay_tranches(deal);
     stop = deal->curper >= deal->clock.endper;
+    cm_eval_triggers_left(deal);
   } else {
     cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
@@ -247,6 +246,7 @@ int32_t cm_pay_1_period(cmop deal) {
       non_payment_month(deal, s);
     // A posting stop of the payment month ends the run; the end of the run's periods does too.
     stop = posted != 0 || deal->curper >= deal->clock.endper;
+    cm_eval_triggers_left(deal);
     last_payrules(deal, s, payrule_period);
   }
   if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);

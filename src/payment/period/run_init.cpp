@@ -25,8 +25,10 @@
 #include "payment/enhancement/expenses.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
+#include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/writedowns/writedown_state.h"
+#include "symbols/functions/trigger_eval.h"
 
 const char CMO_MSG_VALINSCHED_NO_DATES[] = "VALINSCHED: No date entries in a schedule";
 
@@ -46,19 +48,13 @@ double factor_balance(const block *b, double factor) {
   return b->blk_origbal < CMO_PAIDDOWN_THRESHOLD ? factor : factor * b->blk_origbal;
 }
 
-// What the status reset of blocks cannot do yet: stages from history or scenarios, interest-pay
-// WHEN conditions, and the settlement coupon of floating blocks. A run refuses them; the status
-// reset after parsing leaves them as the parse made them, so that such deals still open.
-void check_block_features(cmop deal, const block *b, int32_t known) {
+// The stages and INTPAY_WHEN results of a block at run start; the settlement coupon of floating
+// blocks is not built yet. A run refuses it; the status reset after parsing leaves it as the
+// parse made it, so that such deals still open.
+void init_block_features(cmop deal, blkp b, int32_t known) {
   if (!known) return;
-  if (b->blk_hist_stages)
-    cm_not_supported(deal, "Block history stages at run start", "cm_init_block_hist_stages");
-  else if (std::any_of(b->b_scen_stages.begin(), b->b_scen_stages.end(),
-                       [](const stage *s) { return s != nullptr; }))
-    cm_not_supported(deal, "Block scenario stages at run start", "cm_init_block_scen_stages");
-  else if (b->blk_intpay_when_expr)
-    cm_not_supported(deal, "Interest-pay WHEN flag", "cm_init_one_block_intpay_when_flag");
-  else if (b->blk_float && deal->use_vindex0)
+  cm_init_block_stages_for_run(deal, b, known);
+  if (b->blk_float && deal->use_vindex0)
     cm_not_supported(deal, "Settlement coupon of floating blocks", "cm_get_block_known_coupon");
 }
 
@@ -147,16 +143,6 @@ void reset_expenses(cmop deal) {
   cm_reset_expense_run(deal);
 }
 
-// Triggers: evaluated for the current period, with the start values of their three values.
-void reset_triggers(cmop deal) {
-  for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next) {
-    t->trig_last_per = deal->curper;
-    t->trig_testval = t->trig_start_testval;
-    t->trig_targetval = t->trig_start_targetval;
-    t->trig_trigval = t->trig_start_trigval;
-  }
-}
-
 // Hedge legs: the parsed SHORTFALL and a fresh state. A termination leg carries no shortfall
 // of a hedge without a termination date, and counts as settled in a hedge with one.
 void reset_hedges(cmop deal) {
@@ -198,7 +184,7 @@ void cm_init_status(cmop deal, int32_t known) {
   cm_cleanup_all_grp_intshort(deal, -1);
   if (known) deal->store.last_stored_per = 0;
   cmo_reset_definevar_flags(deal, 1);
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) check_block_features(deal, b, known);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) init_block_features(deal, b, known);
   if (known && deal->items.irrs) cm_not_supported(deal, "IRR records at run start", "cm_init_status");
   reset_tranches(deal, known);
   reset_schedules(deal);
@@ -208,7 +194,7 @@ void cm_init_status(cmop deal, int32_t known) {
   restore_blocks(deal);
   reset_classes(deal);
   reset_expenses(deal);
-  reset_triggers(deal);
+  cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
   cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);
   cm_refresh_class_trees(deal, nullptr, kInitRefreshMask);

@@ -21,6 +21,7 @@
 #include "symbols/functions/args_chk.h"
 #include "symbols/functions/parent_borrowing.h"
 #include "symbols/functions/symvar_values.h"
+#include "symbols/functions/trigger_eval.h"
 
 const char CMO_MSG_SYMVAR_BAD_INDEX[] = "bad index to an array #var: \"%s[%d]\"";
 const char CMO_MSG_UNKNOWN_ARGS[] = "unknown args in %s()";
@@ -266,6 +267,15 @@ double errchk_member(const cm_fcn_exp_call &c) {
   return c.nargs > 3 ? c.args[3] : 0.0;
 }
 
+// TRIGGER(trigger, [item], [a3], [recalc], [period]).
+double trigger_member(const cm_fcn_exp_call &c) {
+  int32_t a[5] = {0, 0, 0, 0, -1};
+  int32_t at = 0;
+  for (int32_t &v : a)
+    if (at < c.nargs) v = int_arg(c, &at);
+  return cm_eval_fcn_trigger(c.deal, a[0], a[1], a[2], a[3], a[4]);
+}
+
 cm_fcn_exp_slots make_builtin() {
   cm_fcn_exp_slots s;
   s.member[CMO_FEXP_SYMVAR] = symvar_member;
@@ -277,6 +287,7 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_PASS_THRU_RATE] = pass_thru_rate_member;
   s.member[CMO_FEXP_DEFINED] = defined_member;
   s.member[CMO_FEXP_ERRCHK] = errchk_member;
+  s.member[CMO_FEXP_TRIGGER] = trigger_member;
   s.member[CMO_FEXP_LOAN] = s.member[CMO_FEXP_POOL] = s.member[CMO_FEXP_ASSET] = cm_loan_member;
   s.member[CMO_FEXP_COLL] = cm_coll_member;
   s.dry_pool = cm_loan_dry_member;

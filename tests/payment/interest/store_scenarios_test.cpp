@@ -54,6 +54,7 @@ TEST(StoreScenarios, ScenarioStagesOfBlocksGrowWithTheSlots) {
   EXPECT_EQ(b.b_scen_stages[0], &first_stage);
   EXPECT_EQ(b.b_scen_stages[2], nullptr);
   EXPECT_TRUE(without.b_scen_stages.empty()) << "a block without scenario stages gets none";
+  b.b_scen_stages.clear(); // the lists are the block's to release; this stage is the test's
 }
 
 TEST(StoreScenarios, KeepingScenariosKeepsTheirResults) {

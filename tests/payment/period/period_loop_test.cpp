@@ -202,8 +202,8 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
     const char *message;
   };
   const Case cases[] = {
-      {[](cmop deal) { cm_add_trigger(deal, "T1"); },
-       "Period triggers cm_eval_fcn_trigger is not supported yet"},
+      {[](cmop deal) { deal->intshort_mode = 1; },
+       "Interest-shortfall allocation cm_allocate_nsints_to_classes is not supported yet"},
       {[](cmop deal) { deal->losses_flag = 1; },
        "Group loan status cm_update_group_loanstat is not supported yet"},
       {[](cmop deal) { deal->pmt2pmt_mode = 1; },

@@ -11,6 +11,7 @@
 #include "clock/clock_setup.h"
 #include "clock/reported_history.h"
 #include "deal/items/deal_items.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/payment_init_stage.h"
 #include "payment/interest/tranche_record.h"
@@ -253,24 +254,28 @@ TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
   EXPECT_EQ(a->t_entitled_per, first);
 }
 
-TEST(RunInit, StageFeaturesOpenButDoNotRunYet) {
+// The status reset after parsing leaves a block's stage lists as the parse made them; a run
+// start builds the scenario's list of a staged block from its history (the base copy) and makes
+// the history's stage current.
+TEST(RunInit, ARunStartBuildsTheScenarioStagesOfAStagedBlock) {
   OpenedDeal d;
   ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
   cmop deal = d.deal;
   blkp b = deal->items.cmo_blkp_list;
-  stage history;
-  b->blk_hist_stages = &history; // borrowed for the test, given back below
-  {
-    TakingTrap trap(deal);
-    cm_init_status(deal, 0);
-    EXPECT_TRUE(trap.messages.empty()) << "the status reset after parsing leaves them alone";
-  }
-  {
-    TakingTrap trap(deal);
-    cm_init_status(deal, 1);
-    EXPECT_TRUE(trap.took("Block history stages at run start cm_init_block_hist_stages is not supported yet"));
-  }
-  b->blk_hist_stages = nullptr;
+  stage *dated = cmo_alloc_record<stage>(deal);
+  dated->stage_start_date = 99990101; // after any run date: never in force here
+  b->blk_base_stage.stage_next = dated;
+  cm_init_status(deal, 0);
+  EXPECT_EQ(b->blk_hist_stages, nullptr) << "nothing built by the status reset after parsing";
+  EXPECT_TRUE(b->b_scen_stages.empty());
+  cm_init_status(deal, 1);
+  ASSERT_NE(b->blk_hist_stages, nullptr);
+  EXPECT_EQ(b->blk_hist_stages->stage_next, nullptr) << "the later stage is not history";
+  ASSERT_GT(b->b_scen_stages.size(), static_cast<size_t>(deal->store.ith_scen));
+  const stage *head = b->b_scen_stages[static_cast<size_t>(deal->store.ith_scen)];
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->stage_next, nullptr);
+  EXPECT_EQ(b->blk_cur_stage, head);
 }
 
 // Every hedge leg starts the run from its parsed SHORTFALL with a fresh state; a termination

@@ -143,7 +143,8 @@ const Member kMembers[] = {
 // collateral symbols (their own tests).
 const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BLOCKNO",
                                      "CONSTANT", "EVAL_FLOAT_STICKY", "DEFINED",
-                                     "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL"};
+                                     "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
+                                     "TRIGGER"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
@@ -208,13 +209,13 @@ TEST(GeneralFamily, EmptySlotsNameTheFunction) {
                                    "\" is not supported yet"));
   }
   d.deal.fcn_exp_slots = nullptr;
-  double trigger[] = {1};
-  EXPECT_EQ(d.land([&] { cm_eval_fcn_exp(&d.deal, e, number_of("TRIGGER"), trigger, 1, 0, 0); }),
+  double two[] = {1, 1};
+  EXPECT_EQ(d.land([&] { cm_eval_fcn_exp(&d.deal, e, number_of("XRS_FRAC"), two, 2, 0, 0); }),
             CMO_JUMP_PARSE);
-  EXPECT_THAT(d.msg(), HasSubstr("CMOSYMBL: function \"TRIGGER\" is not supported yet"))
+  EXPECT_THAT(d.msg(), HasSubstr("CMOSYMBL: function \"XRS_FRAC\" is not supported yet"))
       << "the built-in table of a deal without its own";
   const int32_t prepay_speed = number_of("PREPAY_SPEED");
-  EXPECT_EQ(d.land([&] { cm_eval_fcn_exp(&d.deal, e, prepay_speed, trigger, 2, 0, 0); }),
+  EXPECT_EQ(d.land([&] { cm_eval_fcn_exp(&d.deal, e, prepay_speed, two, 2, 0, 0); }),
             CMO_JUMP_PARSE);
   EXPECT_THAT(d.msg(), HasSubstr("Symbol/func can only be used in expr evaluated at run-time "
                                  "PREPAY_SPEED. Collateral section in CDI not yet parsed."))
@@ -449,7 +450,7 @@ TEST(GeneralFamily, WorkerCopyBorrowsTheParent) {
   worker.d.deal.th.worker_parent = &parent.deal;
   parent_deal = &parent.deal;
 
-  EXPECT_EQ(worker.call("TRIGGER", {1}), 100.0 + CMO_FEXP_TRIGGER + 0.5) << "the parent's value";
+  EXPECT_EQ(worker.call("XRS_FRAC", {1, 1}), 100.0 + CMO_FEXP_XRS_FRAC + 0.5) << "the parent's value";
   EXPECT_EQ(seen.deal, &parent.deal);
   EXPECT_EQ(seen.parent_pip, workers_pool) << "the worker's loan lent to the parent";
   EXPECT_EQ(seen.parent_lock_count, 1u);
@@ -473,7 +474,7 @@ TEST(GeneralFamily, WorkerCopyBorrowsTheParent) {
   raise_in_routine = false;
 
   worker.d.deal.th.worker_copy = 0;
-  EXPECT_EQ(worker.call("TRIGGER", {1}), 100.0 + CMO_FEXP_TRIGGER) << "no longer a worker copy";
+  EXPECT_EQ(worker.call("XRS_FRAC", {1, 1}), 100.0 + CMO_FEXP_XRS_FRAC) << "no longer a worker copy";
   parent_deal = nullptr;
   cm_front_state(&parent.deal).cur_pip = nullptr;
   worker.d.state().cur_pip = nullptr;
