@@ -1,0 +1,183 @@
+// The collateral group requests against GRPINFO (ground groups 1 and 2, group 3 made of both):
+// group numbers, related groups, the attribute vector, the group record requests and the
+// requests not supported yet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_addl_info.h"
+#include "deal/items/group_record.h"
+#include "deal/record/deal.h"
+
+namespace {
+
+const std::string kDirs =
+    std::string(OCMO_TEST_DATA) + "/api/addlinfo " + std::string(OCMO_TEST_DATA) + "/api/addlinfo";
+
+struct GroupDeal {
+  OpenedDeal d{"GRPINFO", kDirs};
+  GroupDeal() { EXPECT_NE(d.h, nullptr) << "GRPINFO did not open"; }
+  OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
+  int ask(int type, int no = 0) { return ocmo_addl_info(d.h, type, no); }
+  std::string msg() {
+    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
+    return m.substr(0, std::min(m.find('\n'), m.find(", (at time ")));
+  }
+  group *grp(int no) { return d.deal()->v_groups[no]; }
+  std::vector<int32_t> vint(int32_t n) {
+    return std::vector<int32_t>(info().retval_vint, info().retval_vint + n);
+  }
+};
+
+TEST(GroupInfo, GroupNumbersFromZeroToTheHighest) {
+  GroupDeal t;
+  const int32_t top = t.d.deal()->top_groupno;
+  ASSERT_EQ(top, 3);
+  for (int no : {0, top}) EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_ATTRIBS, no), 0) << no;
+  for (int no : {-1, top + 1}) {
+    EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_ATTRIBS, no), 1) << no;
+    EXPECT_EQ(t.msg(), "Invalid group num passed - " + std::to_string(no));
+  }
+}
+
+TEST(GroupInfo, AttributeVectorCarriesTheShiftingInterestMark) {
+  GroupDeal t;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_GROUP_ATTRIBS, 1), 0);
+  EXPECT_EQ(t.info().retval_vint[OCMOADDLINFO_RETVAL_GRP_ATTRIB_SHIFTINT_SCHED], 0);
+  EXPECT_EQ(t.info().retval_int, OCMOADDLINFO_RETVAL_INT_NA) << "no count";
+  t.grp(1)->shiftint_sched = 2;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_GROUP_ATTRIBS, 1), 0);
+  EXPECT_EQ(t.info().retval_vint[OCMOADDLINFO_RETVAL_GRP_ATTRIB_SHIFTINT_SCHED], 1);
+  t.grp(1)->shiftint_sched = 0;
+}
+
+TEST(GroupInfo, SubgroupsOfAGroupRecord) {
+  GroupDeal t;
+  t.info().inpval_ptr = t.grp(3);
+  ASSERT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, GET_GROUP_SUBGROUPS), 0) << t.msg();
+  ASSERT_EQ(t.info().retval_int, 2);
+  EXPECT_EQ(t.vint(2), (std::vector<int32_t>{1, 2}));
+
+  // A ground group has none: nothing is set.
+  t.info().inpval_ptr = t.grp(1);
+  ASSERT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, GET_GROUP_SUBGROUPS), 0);
+  EXPECT_EQ(t.info().retval_int, OCMOADDLINFO_RETVAL_INT_NA);
+  EXPECT_EQ(t.info().retval_vint, nullptr);
+
+  // A record that is not the deal's group of its number.
+  auto stray = std::make_unique<group>(); // too large a record for the stack
+  stray->gp_no = 1;
+  t.info().inpval_ptr = stray.get();
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, GET_GROUP_SUBGROUPS), 1);
+  EXPECT_EQ(t.msg(), " group is not in deal");
+  stray->gp_no = 99;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, GET_GROUP_SUBGROUPS), 1);
+  EXPECT_EQ(t.msg(), " group is not in deal");
+  t.info().inpval_ptr = nullptr;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, GET_GROUP_SUBGROUPS), 1);
+  EXPECT_EQ(t.msg(), " requires ocmo_addl_infop->inpval_ptr != NULL (176)");
+}
+
+TEST(GroupInfo, GroupRecordAttributes) {
+  GroupDeal t;
+  cmop deal = t.d.deal();
+  struct Case {
+    int group_no;
+    int attribute;
+    int8_t kind;
+    uint8_t netrate_setting;
+    uint8_t coupon_setting;
+    int32_t inpval_int;
+    int result;
+    int32_t value;
+    const char *message;
+  } cases[] = {
+      {3, GET_GROUP_XRS_IO_METHOD, CMO_GROUP_XRS_WACIO, 0, 0, 0, 0, 0, nullptr},
+      {3, GET_GROUP_XRS_IO_METHOD, CMO_GROUP_XRS_WACIO, 1, 0, 0, 0, 1, nullptr},
+      {3, GET_GROUP_XRS_IO_METHOD, CMO_GROUP_ORDINARY, 1, 0, 0, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "OCMOADDLINFO_GET_GROUP_INFO: XRS_IO_METHOD is meaningful only for XRS_IO pseudogroups"},
+      {0, GET_GROUP_COUPON_METHOD, CMO_GROUP_ORDINARY, 0, 0, 0, 0, 0, nullptr},
+      {0, GET_GROUP_COUPON_METHOD, CMO_GROUP_ORDINARY, 0, 1, 0, 0, 1, nullptr},
+      {0, GET_GROUP_COUPON_METHOD, CMO_GROUP_ORDINARY, 1, 0, 0, 0, 1, nullptr},
+      {0, GET_GROUP_COUPON_METHOD, CMO_GROUP_ORDINARY, 0, 0, 4, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "inpval_int must be 0"},
+      {1, GET_GROUP_COUPON_METHOD, CMO_GROUP_ORDINARY, 0, 0, 0, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "OCMOADDLINFO_GET_GROUP_INFO: GET_GROUP_COUPON_METHOD is meaningful only for group 0"},
+      {1, 0, CMO_GROUP_ORDINARY, 0, 0, 0, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "OCMOADDLINFO_GET_GROUP_INFO: unknown attribute identifier "},
+      {1, 7, CMO_GROUP_ORDINARY, 0, 0, 0, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "OCMOADDLINFO_GET_GROUP_INFO: unknown attribute identifier "},
+      {1, GET_GROUP_GROUND_GROUPS, CMO_GROUP_ORDINARY, 0, 0, 0, 1, OCMOADDLINFO_RETVAL_INT_NA,
+       "Group request GET_GROUP_GROUND_GROUPS is not supported yet"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.group_no) + " attribute " + std::to_string(c.attribute));
+    group *g = t.grp(c.group_no);
+    const int8_t kind = g->gp_kind;
+    g->gp_kind = c.kind;
+    deal->pseudo.cmo_use_unmodified_netrate_for_xrs_wac_io = c.netrate_setting;
+    t.grp(0)->gp_unmodified_coupon_for_optint = c.coupon_setting;
+    t.info().inpval_ptr = g;
+    t.info().inpval_int = c.inpval_int;
+    EXPECT_EQ(t.ask(OCMOADDLINFO_GET_GROUP_INFO, c.attribute), c.result);
+    EXPECT_EQ(t.info().retval_int, c.value);
+    if (c.message) {
+      EXPECT_EQ(t.msg(), c.message);
+    }
+    g->gp_kind = kind;
+  }
+  deal->pseudo.cmo_use_unmodified_netrate_for_xrs_wac_io = 0;
+  t.grp(0)->gp_unmodified_coupon_for_optint = 0;
+  t.info().inpval_ptr = nullptr;
+  t.info().inpval_int = 0;
+}
+
+TEST(GroupInfo, ParentsOfASubsetGroup) {
+  GroupDeal t;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_SUBSET_GRP_PARENT_GRPS, 3), 1);
+  EXPECT_EQ(t.msg(),
+            "ocmo_addl_info() option OCMOADDLINFO_SUBSET_GRP_PARENT_GRPS available only for "
+            "subset groups");
+  t.grp(3)->gp_kind = CMO_GROUP_SUBSET;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_SUBSET_GRP_PARENT_GRPS, 3), 0) << t.msg();
+  ASSERT_EQ(t.info().retval_int, 2);
+  EXPECT_EQ(t.vint(2), (std::vector<int32_t>{1, 2}));
+  t.grp(3)->gp_kind = CMO_GROUP_ORDINARY;
+}
+
+TEST(GroupInfo, ParseStatusOnAnOutsourcedHandle) {
+  GroupDeal t;
+  t.d.h->ocmo_outsrc = 1;
+  for (int no : {0, 2, 77, -5}) {
+    ASSERT_EQ(t.ask(OCMOADDLINFO_GROUP_PARSED_INFO, no), 0) << no;
+    EXPECT_EQ(t.info().retval_int, 0);
+  }
+  t.d.h->ocmo_outsrc = 0;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_PARSED_INFO, 77), 1);
+  EXPECT_EQ(t.msg(), "Invalid group num passed - 77");
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_PARSED_INFO, 1), 1);
+  EXPECT_EQ(t.msg(), "Group request OCMOADDLINFO_GROUP_PARSED_INFO is not supported yet");
+}
+
+TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
+  GroupDeal t;
+  struct Case {
+    int code;
+    const char *name;
+  } cases[] = {
+      {OCMOADDLINFO_GROUP_DRAWS, "OCMOADDLINFO_GROUP_DRAWS"},
+      {OCMOADDLINFO_TR_COLLAT_CFTYPE, "OCMOADDLINFO_TR_COLLAT_CFTYPE"},
+      {OCMOADDLINFO_GROUP_COLLAT_TYPE, "OCMOADDLINFO_GROUP_COLLAT_TYPE"},
+      {OCMOADDLINFO_DEALSTATS_FROM, "OCMOADDLINFO_DEALSTATS_FROM"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(t.ask(c.code, 1), 1) << c.code;
+    EXPECT_EQ(t.msg(), std::string("Group request ") + c.name + " is not supported yet");
+  }
+}
+
+} // namespace
