@@ -9,6 +9,15 @@
 #include "api/ocmo_addl_info.h"
 #include "deal/record/deal.h"
 
+// A request as a family's handler receives it.
+struct cm_addlinfo_request {
+  OCMO *ocmop;
+  cmop deal;
+  OCMO_ADDL_INFO *info;
+  int32_t type;
+  int32_t no;
+};
+
 // Shared validation messages of the families.
 extern const char CM_ADDLINFO_MSG_TRNUM[];         // "Invalid trnum passed - %d"
 extern const char CM_ADDLINFO_MSG_GROUPNO[];       // "Invalid group num passed - %d"

@@ -12,13 +12,7 @@
 
 namespace {
 
-struct group_call {
-  OCMO *ocmop;
-  cmop deal;
-  OCMO_ADDL_INFO *info;
-  int32_t type;
-  int32_t no;
-};
+using group_call = cm_addlinfo_request;
 
 int not_supported(const group_call &c, const char *request) {
   return cm_addlinfo_not_supported(c.deal, c.info, "Group request", request);

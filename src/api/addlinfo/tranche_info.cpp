@@ -16,13 +16,7 @@ namespace {
 
 constexpr double kNotReported = 8888888.0;
 
-struct tranche_call {
-  OCMO *ocmop;
-  cmop deal;
-  OCMO_ADDL_INFO *info;
-  int32_t type;
-  int32_t no;
-};
+using tranche_call = cm_addlinfo_request;
 
 int not_supported(const tranche_call &c, const char *request) {
   return cm_addlinfo_not_supported(c.deal, c.info, "Tranche request", request);

@@ -5,25 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/opened_deal.h"
+#include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/record/deal.h"
 
 namespace {
 
-const std::string kDirs =
-    std::string(OCMO_TEST_DATA) + "/api/addlinfo " + std::string(OCMO_TEST_DATA) + "/api/addlinfo";
-
-struct TextDeal {
-  OpenedDeal d{"TRINFO", kDirs};
-  TextDeal() { EXPECT_NE(d.h, nullptr) << "TRINFO did not open"; }
-  OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
-  int ask(int type, int no = 0) { return ocmo_addl_info(d.h, type, no); }
-  // The message without the run time the error routine appends.
-  std::string msg() {
-    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
-    return m.substr(0, m.find(", (at time "));
-  }
+struct TextDeal : RequestDeal {
+  TextDeal() : RequestDeal("TRINFO") {}
   std::vector<std::string> vstr() {
     std::vector<std::string> out;
     for (int32_t k = 0; k < info().retval_int; ++k) out.emplace_back(info().retval_vstr[k]);

@@ -4,29 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "api/handle/opened_deal.h"
+#include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
 
 namespace {
 
-const std::string kDirs =
-    std::string(OCMO_TEST_DATA) + "/api/addlinfo " + std::string(OCMO_TEST_DATA) + "/api/addlinfo";
-
-struct GroupDeal {
-  OpenedDeal d{"GRPINFO", kDirs};
-  GroupDeal() { EXPECT_NE(d.h, nullptr) << "GRPINFO did not open"; }
-  OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
-  int ask(int type, int no = 0) { return ocmo_addl_info(d.h, type, no); }
-  std::string msg() {
-    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
-    return m.substr(0, std::min(m.find('\n'), m.find(", (at time ")));
-  }
+struct GroupDeal : RequestDeal {
+  GroupDeal() : RequestDeal("GRPINFO") {}
   group *grp(int no) { return d.deal()->v_groups[no]; }
   std::vector<int32_t> vint(int32_t n) {
     return std::vector<int32_t>(info().retval_vint, info().retval_vint + n);

@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "api/addlinfo/pool_attributes.h"
-#include "api/handle/opened_deal.h"
+#include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/amort_info.h"
 #include "deal/record/deal.h"
 
 namespace {
 
-const std::string kDirs =
-    std::string(OCMO_TEST_DATA) + "/api/addlinfo " + std::string(OCMO_TEST_DATA) + "/api/addlinfo";
-
-struct PoolDeal {
-  OpenedDeal d{"POOLATTR", kDirs};
-  PoolDeal() { EXPECT_NE(d.h, nullptr) << "POOLATTR did not open"; }
-
-  OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
+struct PoolDeal : RequestDeal {
+  PoolDeal() : RequestDeal("POOLATTR") {}
+  using RequestDeal::ask;
   pool *loan(const char *name) {
     for (pool *p = d.deal()->run.pools; p; p = p->pi_next)
       if (std::string(p->pi_pnum) == name) return p;
@@ -35,11 +30,6 @@ struct PoolDeal {
     return ocmo_addl_info(d.h, OCMOADDLINFO_GET_PI_INFO, attribute);
   }
   int ask(const char *name, int attribute) { return ask(loan(name), attribute); }
-  // The message without the run time the error routine appends.
-  std::string msg() {
-    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
-    return m.substr(0, m.find(", (at time "));
-  }
 };
 
 constexpr int32_t kIntNa = OCMOADDLINFO_RETVAL_INT_NA;

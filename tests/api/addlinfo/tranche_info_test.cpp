@@ -3,33 +3,22 @@
 // the deal-wide update facts, and the requests not supported yet.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "api/handle/opened_deal.h"
+#include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "clock/tranche_dates.h"
 #include "deal/record/deal.h"
 
 namespace {
 
-const std::string kDirs =
-    std::string(OCMO_TEST_DATA) + "/api/addlinfo " + std::string(OCMO_TEST_DATA) + "/api/addlinfo";
-
 constexpr double kNotReported = 8888888.0;
 constexpr int32_t kIntNa = OCMOADDLINFO_RETVAL_INT_NA;
 constexpr double kDblNa = OCMOADDLINFO_RETVAL_DBL_NA;
 
-struct TrancheDeal {
-  OpenedDeal d{"TRINFO", kDirs};
-  TrancheDeal() { EXPECT_NE(d.h, nullptr) << "TRINFO did not open"; }
-  OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
-  int ask(int type, int no = 0) { return ocmo_addl_info(d.h, type, no); }
-  std::string msg() {
-    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
-    return m.substr(0, std::min(m.find('\n'), m.find(", (at time ")));
-  }
+struct TrancheDeal : RequestDeal {
+  TrancheDeal() : RequestDeal("TRINFO") {}
   tranche &tr(int no) { return *d.deal()->items.cmo_vtranches[no]; }
 };
 
