@@ -8,6 +8,7 @@
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/items/dealstats.h"
 #include "deal/items/group_record.h"
 
 namespace {
@@ -118,6 +119,60 @@ int get_group_info(const group_call &c) {
   }
 }
 
+// The delinquency data a group's loans carry: item 1-6 of the LOANLEVEL code (with 64 added, of
+// the AGGREGATE code) is 1 when the code has bit 2, 4, ..., 64, 0 when not, unset for a code of 0;
+// item 7 is 2 with bit 256, else 1 with bit 128, else 0. The deal reads loan-status data in every
+// parse, so the LOANLEVEL code always applies.
+int delinq_avail(const group_call &c) {
+  if (!group_of(c, c.no)) return 1;
+  const bool aggregate = (c.info->inpval_int & 64) != 0;
+  if (aggregate &&
+      cm_addlinfo_inputs_zero(c.deal, c.info, CM_INPVAL_PTR | CM_INPVAL_STR | CM_INPVAL_DATE))
+    return 1;
+  const auto &codes = c.deal->hdr.delinq_avail_codes;
+  const auto at = static_cast<size_t>(c.no);
+  const int32_t code = at < codes.size() ? std::max(codes[at][aggregate ? 1 : 0], 0) : 0;
+  const int32_t item = c.info->inpval_int & ~64;
+  if (item >= 1 && item <= 6 && code != 0) c.info->retval_int = (code & (1 << item)) ? 1 : 0;
+  if (item == 7) c.info->retval_int = (code & 256) ? 2 : (code & 128) ? 1 : 0;
+  return 0;
+}
+
+// The statistics lists of the root group, made when the deal has none yet.
+cmo_group_dealstats &root_dealstats(cmop deal) {
+  auto &all = deal->hdr.dealstats;
+  if (all.empty()) all.resize(1);
+  return all.front();
+}
+
+bool list_empty(const cmo_group_dealstats &s, int32_t which) { return !s.lists[which]; }
+
+// The root group's statistics list that requests 72 and 124 read: the base update's, else the
+// latest update's, else the deal file's. Request 124 with inpval_int 0 takes the deal file's only
+// for a deal that reads no update file; with 1 it takes the deal file's.
+int dealstats(const group_call &c) {
+  if (!group_of(c, 0)) return 1;
+  cmo_group_dealstats &s = root_dealstats(c.deal);
+  const int32_t choice = c.type == OCMOADDLINFO_DEALSTATS ? 0 : c.info->inpval_int;
+  if (choice != 0 && choice != 1)
+    return cm_addlinfo_fail(c.deal, c.info, "Invalid inpval_int value passed - %d", choice);
+  int32_t which = CMO_DEALSTATS_CDI;
+  if (choice == 0) {
+    const bool updates_empty =
+        list_empty(s, CMO_DEALSTATS_BASE) && list_empty(s, CMO_DEALSTATS_LATEST);
+    if (!list_empty(s, CMO_DEALSTATS_BASE)) which = CMO_DEALSTATS_BASE;
+    else if (!list_empty(s, CMO_DEALSTATS_LATEST)) which = CMO_DEALSTATS_LATEST;
+    else if (c.type == OCMOADDLINFO_DEALSTATS_FROM && updates_empty &&
+             c.deal->clock.latest_cdu_date != 0)
+      which = CMO_DEALSTATS_LATEST;
+  }
+  std::unique_ptr<cmo_dealstat> &head = s.lists[which];
+  c.info->retval_ptr2 = c.info->inpval_str
+                            ? cmo_name_to_dealstp(c.deal, &head, c.info->inpval_str, c.no)
+                            : head.get();
+  return 0;
+}
+
 // The dealers that refinanced the deal, with the dates given for them (0 none).
 int dealer_refi(const group_call &c) {
   if (cm_addlinfo_inputs_zero(c.deal, c.info, 63)) return 1;
@@ -146,11 +201,8 @@ const char *unsupported_name(int32_t type) {
   case OCMOADDLINFO_GROUP_CFTYPE: return "OCMOADDLINFO_GROUP_CFTYPE";
   case OCMOADDLINFO_DEAL_USES_DELINQ_MONTHS: return "OCMOADDLINFO_DEAL_USES_DELINQ_MONTHS";
   case OCMOADDLINFO_HAS_COMMERCIAL_PROPERTIES: return "OCMOADDLINFO_HAS_COMMERCIAL_PROPERTIES";
-  case OCMOADDLINFO_GROUP_DELINQ_AVAIL: return "OCMOADDLINFO_GROUP_DELINQ_AVAIL";
   case OCMOADDLINFO_GROUP_COLLAT_TYPE: return "OCMOADDLINFO_GROUP_COLLAT_TYPE";
   case OCMOADDLINFO_GROUP_CDOTEST: return "OCMOADDLINFO_GROUP_CDOTEST";
-  case OCMOADDLINFO_DEALSTATS: return "OCMOADDLINFO_DEALSTATS";
-  case OCMOADDLINFO_DEALSTATS_FROM: return "OCMOADDLINFO_DEALSTATS_FROM";
   case OCMOADDLINFO_GROUP_CURRENCY: return "OCMOADDLINFO_GROUP_CURRENCY";
   case OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO: return "OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO";
   case OCMOADDLINFO_GET_DEALSTATS_INFO: return "OCMOADDLINFO_GET_DEALSTATS_INFO";
@@ -187,6 +239,10 @@ int cm_addlinfo_group_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t
   case OCMOADDLINFO_GROUP_ATTRIBS: return group_attributes(c);
   case OCMOADDLINFO_GET_GROUP_INFO: return get_group_info(c);
   case OCMOADDLINFO_DEALER_REFI: return dealer_refi(c);
+  case OCMOADDLINFO_GROUP_DELINQ_AVAIL: return delinq_avail(c);
+  case OCMOADDLINFO_DEALSTATS:
+  case OCMOADDLINFO_DEALSTATS_FROM:
+    return dealstats(c);
   default: break;
   }
   const char *name = unsupported_name(type);

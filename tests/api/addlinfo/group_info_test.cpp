@@ -9,6 +9,7 @@
 
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
+#include "deal/items/dealstats.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
 
@@ -152,6 +153,87 @@ TEST(GroupInfo, ParseStatusOnAnOutsourcedHandle) {
   EXPECT_EQ(t.msg(), "Group request OCMOADDLINFO_GROUP_PARSED_INFO is not supported yet");
 }
 
+// DELINQ_AVAIL_CODE LOANLEVEL = 3 (bits 1 and 2) on group 0; no AGGREGATE code.
+TEST(GroupInfo, DelinquencyDataAvailable) {
+  GroupDeal t;
+  struct Case {
+    int32_t item;
+    int32_t code; // the LOANLEVEL code; -1 keeps the fixture's
+    int32_t expected;
+  } cases[] = {
+      {1, -1, 1}, {2, -1, 0}, {6, -1, 0}, {7, -1, 0}, {0, -1, OCMOADDLINFO_RETVAL_INT_NA},
+      {8, -1, OCMOADDLINFO_RETVAL_INT_NA},
+      {64 + 1, -1, OCMOADDLINFO_RETVAL_INT_NA}, // AGGREGATE not given: no data
+      {64 + 7, -1, 0},
+      {6, 64, 1}, {7, 128, 1}, {7, 128 | 256, 2}, {3, 0, OCMOADDLINFO_RETVAL_INT_NA},
+  };
+  auto &codes = t.d.deal()->hdr.delinq_avail_codes;
+  ASSERT_FALSE(codes.empty());
+  const int32_t given = codes[0][0];
+  EXPECT_EQ(given, 3);
+  for (const Case &c : cases) {
+    codes[0][0] = c.code < 0 ? given : c.code;
+    t.info().inpval_int = c.item;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_GROUP_DELINQ_AVAIL, 0), 0) << t.msg();
+    EXPECT_EQ(t.info().retval_int, c.expected) << c.item << " " << c.code;
+  }
+  codes[0][0] = given;
+  t.info().inpval_int = 64 + 1;
+  t.info().inpval_date = 20240101;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_DELINQ_AVAIL, 0), 1);
+  EXPECT_EQ(t.msg(), "inpval_date must be 0");
+  t.info().inpval_date = 0;
+  t.info().inpval_int = 0;
+}
+
+// The root group's statistics: the deal file's list, and look-ups by name that may create.
+TEST(GroupInfo, DealStatisticsOfTheRootGroup) {
+  GroupDeal t;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS), 0) << t.msg();
+  const auto *first = static_cast<const cmo_dealstat *>(t.info().retval_ptr2);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name, "WAC");
+  EXPECT_DOUBLE_EQ(first->value, 5.25);
+
+  char loss[] = "Loss";
+  char missing[] = "CPR";
+  t.info().inpval_str = loss;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS), 0);
+  ASSERT_NE(t.info().retval_ptr2, nullptr);
+  EXPECT_DOUBLE_EQ(static_cast<const cmo_dealstat *>(t.info().retval_ptr2)->value,
+                   CMO_DEALSTAT_NR);
+  t.info().inpval_str = missing;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS, 0), 0);
+  EXPECT_EQ(t.info().retval_ptr2, nullptr) << "not created";
+  t.d.deal()->hdr.dealstats_created = 0;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS, 1), 0);
+  const auto *made = static_cast<const cmo_dealstat *>(t.info().retval_ptr2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->name, "CPR");
+  EXPECT_DOUBLE_EQ(made->value, 8888888.0);
+  EXPECT_EQ(t.d.deal()->hdr.dealstats_created, 1);
+  t.info().inpval_str = nullptr;
+
+  // The deal reads no update file: request 124 takes the deal file's list both ways.
+  for (int32_t choice : {0, 1}) {
+    t.info().inpval_int = choice;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS_FROM), 0) << choice;
+    EXPECT_EQ(t.info().retval_ptr2, first) << choice;
+  }
+  // With an update file but no statistics from it, the (empty) latest list.
+  t.d.deal()->clock.latest_cdu_date = 20240301;
+  t.info().inpval_int = 0;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS_FROM), 0);
+  EXPECT_EQ(t.info().retval_ptr2, nullptr);
+  ASSERT_EQ(t.ask(OCMOADDLINFO_DEALSTATS), 0);
+  EXPECT_EQ(t.info().retval_ptr2, first) << "request 72 falls back on the deal file's";
+  t.d.deal()->clock.latest_cdu_date = 0;
+  t.info().inpval_int = 2;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_DEALSTATS_FROM), 1);
+  EXPECT_EQ(t.msg(), "Invalid inpval_int value passed - 2");
+  t.info().inpval_int = 0;
+}
+
 TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
   GroupDeal t;
   struct Case {
@@ -161,7 +243,7 @@ TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
       {OCMOADDLINFO_GROUP_DRAWS, "OCMOADDLINFO_GROUP_DRAWS"},
       {OCMOADDLINFO_TR_COLLAT_CFTYPE, "OCMOADDLINFO_TR_COLLAT_CFTYPE"},
       {OCMOADDLINFO_GROUP_COLLAT_TYPE, "OCMOADDLINFO_GROUP_COLLAT_TYPE"},
-      {OCMOADDLINFO_DEALSTATS_FROM, "OCMOADDLINFO_DEALSTATS_FROM"},
+      {OCMOADDLINFO_GET_DEALSTATS_INFO, "OCMOADDLINFO_GET_DEALSTATS_INFO"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(t.ask(c.code, 1), 1) << c.code;
