@@ -138,21 +138,29 @@ int delinq_avail(const group_call &c) {
   return 0;
 }
 
-// The statistics lists of the root group, made when the deal has none yet.
-cmo_group_dealstats &root_dealstats(cmop deal) {
+// The statistics lists of group `no`, made when the deal has none for it yet.
+cmo_group_dealstats &group_dealstats(cmop deal, int32_t no) {
   auto &all = deal->hdr.dealstats;
-  if (all.empty()) all.resize(1);
-  return all.front();
+  const auto at = static_cast<size_t>(no);
+  if (all.size() <= at) all.resize(at + 1);
+  return all[at];
 }
 
 bool list_empty(const cmo_group_dealstats &s, int32_t which) { return !s.lists[which]; }
+
+// The statistics entry of that name in the list (created with `create`), or its first entry when
+// no name is given.
+cmo_dealstat *dealstat_of(const group_call &c, std::unique_ptr<cmo_dealstat> &head, int create) {
+  const char *name = c.info->inpval_str;
+  return name ? cmo_name_to_dealstp(c.deal, &head, name, create) : head.get();
+}
 
 // The root group's statistics list that requests 72 and 124 read: the base update's, else the
 // latest update's, else the deal file's. Request 124 with inpval_int 0 takes the deal file's only
 // for a deal that reads no update file; with 1 it takes the deal file's.
 int dealstats(const group_call &c) {
   if (!group_of(c, 0)) return 1;
-  cmo_group_dealstats &s = root_dealstats(c.deal);
+  cmo_group_dealstats &s = group_dealstats(c.deal, 0);
   const int32_t choice = c.type == OCMOADDLINFO_DEALSTATS ? 0 : c.info->inpval_int;
   if (choice != 0 && choice != 1)
     return cm_addlinfo_fail(c.deal, c.info, "Invalid inpval_int value passed - %d", choice);
@@ -167,9 +175,41 @@ int dealstats(const group_call &c) {
       which = CMO_DEALSTATS_LATEST;
   }
   std::unique_ptr<cmo_dealstat> &head = s.lists[which];
-  c.info->retval_ptr2 = c.info->inpval_str
-                            ? cmo_name_to_dealstp(c.deal, &head, c.info->inpval_str, c.no)
-                            : head.get();
+  c.info->retval_ptr2 = dealstat_of(c, head, c.no);
+  return 0;
+}
+
+// Request 169: the statistics of any group. inpval_int chooses the list (0 the update files',
+// 1 the deal file's, 2 the latest update's with its ADVANCED lists), plus 128 to create a named
+// entry that is missing.
+int dealstats_info(const group_call &c) {
+  if (!group_of(c, c.no)) return 1;
+  const int create = (c.info->inpval_int & 128) ? 1 : 0;
+  const int32_t choice = c.info->inpval_int & ~128;
+  if (choice < 0 || choice > 2)
+    return cm_addlinfo_fail(c.deal, c.info, "Invalid inpval_int value passed - %d",
+                            c.info->inpval_int);
+  cmo_group_dealstats &s = group_dealstats(c.deal, c.no);
+  const cmo_clock &clock = c.deal->clock;
+  int32_t which = CMO_DEALSTATS_CDI;
+  if (choice == 0) {
+    const bool base = !list_empty(s, CMO_DEALSTATS_BASE) ||
+                      clock.base_cdu_date < clock.latest_cdu_date;
+    which = base ? CMO_DEALSTATS_BASE : CMO_DEALSTATS_LATEST;
+    if (list_empty(s, which) && clock.latest_cdu_date == 0) which = CMO_DEALSTATS_CDI;
+  } else if (choice == 2) {
+    which = CMO_DEALSTATS_LATEST;
+  }
+  c.info->retval_int = 0;
+  c.info->retval_ptr2 = dealstat_of(c, s.lists[which], create);
+  if (choice == 2 && s.n_advanced > 0) {
+    void **list = cm_addlinfo_vptr(c.deal, c.info, s.n_advanced);
+    if (!list) return 1;
+    for (int32_t k = 0; k < s.n_advanced; ++k)
+      list[k] = dealstat_of(c, s.advanced[static_cast<size_t>(k)], create);
+    c.info->retval_int = s.n_advanced;
+  }
+  c.info->retval_long = c.deal->hdr.dealstats_created;
   return 0;
 }
 
@@ -205,7 +245,6 @@ const char *unsupported_name(int32_t type) {
   case OCMOADDLINFO_GROUP_CDOTEST: return "OCMOADDLINFO_GROUP_CDOTEST";
   case OCMOADDLINFO_GROUP_CURRENCY: return "OCMOADDLINFO_GROUP_CURRENCY";
   case OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO: return "OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO";
-  case OCMOADDLINFO_GET_DEALSTATS_INFO: return "OCMOADDLINFO_GET_DEALSTATS_INFO";
   case OCMOADDLINFO_GET_MISCVARS_ACCOUNT: return "OCMOADDLINFO_GET_MISCVARS_ACCOUNT";
   case OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD:
     return "OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD";
@@ -243,6 +282,7 @@ int cm_addlinfo_group_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t
   case OCMOADDLINFO_DEALSTATS:
   case OCMOADDLINFO_DEALSTATS_FROM:
     return dealstats(c);
+  case OCMOADDLINFO_GET_DEALSTATS_INFO: return dealstats_info(c);
   default: break;
   }
   const char *name = unsupported_name(type);

@@ -234,6 +234,42 @@ TEST(GroupInfo, DealStatisticsOfTheRootGroup) {
   t.info().inpval_int = 0;
 }
 
+// Request 169 on a group without statistics and on the root group.
+TEST(GroupInfo, DealStatisticsOfAnyGroup) {
+  GroupDeal t;
+  char name[] = "WAC";
+  char fresh[] = "SEV";
+  struct Case {
+    int group_no;
+    int32_t inpval_int;
+    char *name;
+    bool found;
+  } cases[] = {
+      {0, 0, nullptr, true}, {0, 1, nullptr, true}, {0, 1, name, true}, {0, 2, nullptr, false},
+      {2, 0, nullptr, false}, {2, 1, name, false}, {2, 128 + 1, fresh, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.group_no) + " " + std::to_string(c.inpval_int));
+    t.info().inpval_int = c.inpval_int;
+    t.info().inpval_str = c.name;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_GET_DEALSTATS_INFO, c.group_no), 0) << t.msg();
+    EXPECT_EQ(t.info().retval_ptr2 != nullptr, c.found);
+    EXPECT_EQ(t.info().retval_int, 0);
+    EXPECT_EQ(t.info().retval_long, t.d.deal()->hdr.dealstats_created);
+  }
+  const auto *made = static_cast<const cmo_dealstat *>(t.info().retval_ptr2);
+  EXPECT_EQ(made->name, "SEV");
+  EXPECT_DOUBLE_EQ(made->value, 8888888.0);
+  EXPECT_EQ(t.info().retval_long, 1);
+  t.info().inpval_str = nullptr;
+  t.info().inpval_int = 3;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GET_DEALSTATS_INFO, 0), 1);
+  EXPECT_EQ(t.msg(), "Invalid inpval_int value passed - 3");
+  t.info().inpval_int = 0;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GET_DEALSTATS_INFO, 5), 1);
+  EXPECT_EQ(t.msg(), "can't find GROUP# 5 ");
+}
+
 TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
   GroupDeal t;
   struct Case {
@@ -243,7 +279,7 @@ TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
       {OCMOADDLINFO_GROUP_DRAWS, "OCMOADDLINFO_GROUP_DRAWS"},
       {OCMOADDLINFO_TR_COLLAT_CFTYPE, "OCMOADDLINFO_TR_COLLAT_CFTYPE"},
       {OCMOADDLINFO_GROUP_COLLAT_TYPE, "OCMOADDLINFO_GROUP_COLLAT_TYPE"},
-      {OCMOADDLINFO_GET_DEALSTATS_INFO, "OCMOADDLINFO_GET_DEALSTATS_INFO"},
+      {OCMOADDLINFO_GROUP_CURRENCY, "OCMOADDLINFO_GROUP_CURRENCY"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(t.ask(c.code, 1), 1) << c.code;
