@@ -4,12 +4,15 @@
 #include "api/addlinfo/group_info.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/dealstats.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/standardized_vars.h"
 
 namespace {
 
@@ -213,6 +216,14 @@ int dealstats_info(const group_call &c) {
   return 0;
 }
 
+int pdl_provisioning_method(const group_call &c) {
+  if (c.no < 0) return cm_addlinfo_fail_text(c.deal, c.info, "addl_info_no must be valid groupno");
+  if (!group_of(c, c.no)) return 1;
+  if (cm_addlinfo_inputs_zero(c.deal, c.info, 63)) return 1;
+  c.info->retval_int = get_pdl_provisioning_method(c.deal, c.no);
+  return 0;
+}
+
 // The dealers that refinanced the deal, with the dates given for them (0 none).
 int dealer_refi(const group_call &c) {
   if (cm_addlinfo_inputs_zero(c.deal, c.info, 63)) return 1;
@@ -246,8 +257,6 @@ const char *unsupported_name(int32_t type) {
   case OCMOADDLINFO_GROUP_CURRENCY: return "OCMOADDLINFO_GROUP_CURRENCY";
   case OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO: return "OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO";
   case OCMOADDLINFO_GET_MISCVARS_ACCOUNT: return "OCMOADDLINFO_GET_MISCVARS_ACCOUNT";
-  case OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD:
-    return "OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD";
   case OCMOADDLINFO_GROUP_TERMINATION_VALUE: return "OCMOADDLINFO_GROUP_TERMINATION_VALUE";
   default: return nullptr;
   }
@@ -266,7 +275,24 @@ bool numbered_by_group(int32_t type) {
   }
 }
 
+bool named(const definevar *r, const char *name) {
+  return r->std_name && std::strcmp(r->std_name, name) == 0;
+}
+
 } // namespace
+
+int32_t get_pdl_provisioning_method(cmop deal, int32_t groupno) {
+  bool aggregate = false;
+  bool debit_pct = false;
+  for (const definevar *r = deal->cmo_standardvars; r; r = r->next_std) {
+    if (r->std_type == CMO_STD_GROUP_INFO && r->group == groupno && named(r, "PDL_AGG"))
+      aggregate = true;
+    if (r->std_type == CMO_STD_INFO && named(r, "PDL_DEBIT_PCT")) debit_pct = true;
+  }
+  if (!aggregate) return 0;
+  if (!deal->settings.exclude_nonperf_from_support_basis) return 3;
+  return debit_pct ? 1 : 2;
+}
 
 int cm_addlinfo_group_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type,
                            int32_t no) {
@@ -283,6 +309,7 @@ int cm_addlinfo_group_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t
   case OCMOADDLINFO_DEALSTATS_FROM:
     return dealstats(c);
   case OCMOADDLINFO_GET_DEALSTATS_INFO: return dealstats_info(c);
+  case OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD: return pdl_provisioning_method(c);
   default: break;
   }
   const char *name = unsupported_name(type);

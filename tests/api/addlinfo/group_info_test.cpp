@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "api/addlinfo/group_info.h"
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/dealstats.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/record/deal.h"
 
 namespace {
@@ -268,6 +271,60 @@ TEST(GroupInfo, DealStatisticsOfAnyGroup) {
   t.info().inpval_int = 0;
   EXPECT_EQ(t.ask(OCMOADDLINFO_GET_DEALSTATS_INFO, 5), 1);
   EXPECT_EQ(t.msg(), "can't find GROUP# 5 ");
+}
+
+// The deal's standardized variables decide the method; the records stand in the deal's list for
+// the length of the test only.
+TEST(GroupInfo, PdlProvisioningMethod) {
+  GroupDeal t;
+  cmop deal = t.d.deal();
+  ASSERT_EQ(t.ask(OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD, 1), 0) << t.msg();
+  EXPECT_EQ(t.info().retval_int, 0);
+
+  char agg_name[] = "PDL_AGG";
+  char debit_name[] = "PDL_DEBIT_PCT";
+  auto agg = std::make_unique<definevar>();
+  auto debit = std::make_unique<definevar>();
+  agg->std_name = agg_name;
+  agg->std_type = CMO_STD_GROUP_INFO;
+  agg->group = 1;
+  debit->std_name = debit_name;
+  debit->std_type = CMO_STD_INFO;
+  debit->group = 2;
+  definevar *const saved = deal->cmo_standardvars;
+  struct Case {
+    bool with_agg, with_debit;
+    uint8_t exclude_nonperf;
+    int group_no;
+    int32_t method;
+  } cases[] = {
+      {false, true, 1, 1, 0}, {true, false, 0, 1, 3}, {true, true, 0, 1, 3},
+      {true, false, 1, 1, 2}, {true, true, 1, 1, 1}, {true, true, 1, 2, 0},
+  };
+  for (const Case &c : cases) {
+    definevar *chain = nullptr;
+    debit->next_std = nullptr;
+    agg->next_std = nullptr;
+    if (c.with_debit) chain = debit.get();
+    if (c.with_agg) {
+      agg->next_std = chain;
+      chain = agg.get();
+    }
+    deal->cmo_standardvars = chain;
+    deal->settings.exclude_nonperf_from_support_basis = c.exclude_nonperf;
+    EXPECT_EQ(get_pdl_provisioning_method(deal, c.group_no), c.method)
+        << c.with_agg << c.with_debit << int(c.exclude_nonperf) << " group " << c.group_no;
+  }
+  deal->cmo_standardvars = saved;
+  deal->settings.exclude_nonperf_from_support_basis = 0;
+  agg->std_name = debit->std_name = nullptr;
+
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD, -1), 1);
+  EXPECT_EQ(t.msg(), "addl_info_no must be valid groupno");
+  t.info().inpval_int = 1;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD, 1), 1);
+  EXPECT_EQ(t.msg(), "inpval_int must be 0");
+  t.info().inpval_int = 0;
 }
 
 TEST(GroupInfo, RequestsNotSupportedYetNameThemselves) {
