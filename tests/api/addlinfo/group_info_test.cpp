@@ -1,6 +1,6 @@
 // The collateral group requests against GRPINFO (ground groups 1 and 2, group 3 made of both):
-// group numbers, related groups, the attribute vector, the group record requests and the
-// requests not supported yet.
+// group numbers, related groups, the attribute vector, the group record requests, delinquency
+// data, deal statistics, the provisioning method and the requests not supported yet.
 #include <gtest/gtest.h>
 
 #include <memory>
