@@ -7,6 +7,7 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/record_slots.h"
+#include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 
 const char CM_ADDLINFO_MSG_TRNUM[] = "Invalid trnum passed - %d";
@@ -35,11 +36,10 @@ char *message_buffer(cmop deal, int64_t bytes) {
   return b.msg;
 }
 
-// The buffer of the slot grown to `count` elements of `elem_size` bytes (contents kept, growth
-// zero-filled) and handed out in the record's slot. The capacity counts elements (bytes for the
-// text slot, whose elements are characters).
-void *hand_out(cmop deal, OCMO_ADDL_INFO *info, cmo_retval_slot slot, int32_t count,
-               int32_t elem_size) {
+// The deal's buffer of the slot grown to `count` elements of `elem_size` bytes (contents kept,
+// growth zero-filled), not handed out; NULL when it cannot grow. The capacity counts elements
+// (bytes for the text slot, whose elements are characters).
+void *grow_slot(cmop deal, cmo_retval_slot slot, int32_t count, int32_t elem_size) {
   cmo_retval_buff &b = deal->retval_buffs.slots[slot];
   const int32_t wanted = count > 0 ? count : 1;
   if (count < 0 || static_cast<int64_t>(wanted) * elem_size > INT32_MAX) return nullptr;
@@ -50,10 +50,19 @@ void *hand_out(cmop deal, OCMO_ADDL_INFO *info, cmo_retval_slot slot, int32_t co
     b.buf = grown;
     b.capacity = wanted;
   }
-  b.handed_out = b.buf;
-  b.handed_out_owner = nullptr;
-  cm_set_record_slot(info, slot, b.buf);
   return b.buf;
+}
+
+// The buffer of the slot grown as grow_slot does and handed out in the record's slot.
+void *hand_out(cmop deal, OCMO_ADDL_INFO *info, cmo_retval_slot slot, int32_t count,
+               int32_t elem_size) {
+  void *buf = grow_slot(deal, slot, count, elem_size);
+  if (!buf) return nullptr;
+  cmo_retval_buff &b = deal->retval_buffs.slots[slot];
+  b.handed_out = buf;
+  b.handed_out_owner = nullptr;
+  cm_set_record_slot(info, slot, buf);
+  return buf;
 }
 
 template <typename T>
@@ -113,6 +122,22 @@ char *cm_addlinfo_text(cmop deal, OCMO_ADDL_INFO *info, const char *text) {
   char *buf = hand_out_list<char>(deal, info, CMO_RETVAL_PTR, static_cast<int32_t>(length) + 1);
   if (buf) std::memcpy(buf, text ? text : "", length + 1);
   return buf;
+}
+
+OCMO_INT_PAIR **cm_addlinfo_pairs(cmop deal, OCMO_ADDL_INFO *info, int32_t count) {
+  // The pair records live in the deal's long buffer, which this request does not hand out.
+  auto *records = static_cast<OCMO_INT_PAIR *>(
+      grow_slot(deal, CMO_RETVAL_VLONG, count, static_cast<int32_t>(sizeof(OCMO_INT_PAIR))));
+  void **list = records ? cm_addlinfo_vptr(deal, info, count) : nullptr;
+  if (!list) return nullptr;
+  for (int32_t k = 0; k < count; ++k) list[k] = &records[k];
+  return reinterpret_cast<OCMO_INT_PAIR **>(list);
+}
+
+int cm_addlinfo_not_supported(cmop deal, OCMO_ADDL_INFO *info, const char *what,
+                              const char *name) {
+  cm_not_supported(deal, what, name);
+  return cm_addlinfo_fail(deal, info, CMO_MSG_NOT_SUPPORTED, what, name);
 }
 
 int cm_addlinfo_delegate(OCMO *ocmop, OCMO *child, int32_t type, int32_t no) {

@@ -6,7 +6,17 @@
 #include <cstdint>
 
 #include "api/ocmo.h"
+#include "api/ocmo_addl_info.h"
 #include "deal/record/deal.h"
+
+// A request as a family's handler receives it.
+struct cm_addlinfo_request {
+  OCMO *ocmop;
+  cmop deal;
+  OCMO_ADDL_INFO *info;
+  int32_t type;
+  int32_t no;
+};
 
 // Shared validation messages of the families.
 extern const char CM_ADDLINFO_MSG_TRNUM[];         // "Invalid trnum passed - %d"
@@ -43,6 +53,16 @@ void **cm_addlinfo_vptr(cmop deal, OCMO_ADDL_INFO *info, int32_t count);
 
 // Copies the text into the deal's text buffer and hands it out in retval_ptr.
 char *cm_addlinfo_text(cmop deal, OCMO_ADDL_INFO *info, const char *text);
+
+// Hands out in retval_vptr a list of `count` pointers to pair records that the deal keeps (in its
+// long buffer, reused by later requests); the caller fills the records. NULL when the buffers
+// cannot grow.
+OCMO_INT_PAIR **cm_addlinfo_pairs(cmop deal, OCMO_ADDL_INFO *info, int32_t count);
+
+// A request (or a part of one) that needs what the engine does not hold yet: raises "<what>
+// <name> is not supported yet" and, when that error comes back, fails with the same message.
+int cm_addlinfo_not_supported(cmop deal, OCMO_ADDL_INFO *info, const char *what,
+                              const char *name);
 
 // Answers the request through the handle of the child deal that owns the pool: the record is
 // copied to the child's, answered there and copied back; the results then live in the child's

@@ -3,6 +3,10 @@
 #include <initializer_list>
 
 #include "api/addlinfo/addl_info.h"
+#include "api/addlinfo/deal_info.h"
+#include "api/addlinfo/group_info.h"
+#include "api/addlinfo/pool_attributes.h"
+#include "api/addlinfo/tranche_info.h"
 
 namespace {
 
@@ -72,8 +76,17 @@ std::array<int8_t, kTableCodes> build_code_table() {
 
 const std::array<int8_t, kTableCodes> kCodeFamily = build_code_table();
 
-// No family is built yet: every slot is empty.
-const cm_addlinfo_slots kBuiltinSlots{};
+// The families built so far; the other slots are empty.
+cm_addlinfo_slots build_builtin_slots() {
+  cm_addlinfo_slots slots{};
+  slots.family[CM_ADDLINFO_DEAL_INFO] = cm_addlinfo_deal_info;
+  slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
+  slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
+  slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  return slots;
+}
+
+const cm_addlinfo_slots kBuiltinSlots = build_builtin_slots();
 
 } // namespace
 

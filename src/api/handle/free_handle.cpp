@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "api/addlinfo/addl_info.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/call_start.h"
 #include "api/handle/tranche_info.h"
@@ -69,6 +70,7 @@ void ocmo_release_handle_parts(OCMO *h) {
   cmo_release(deal, h->ocmo_companion_text);
   ocmo_release_tranche_info(h, deal);
   release_index_forecast(deal, h);
+  cm_free_addl_info_record(h);
 }
 
 void ocmo_deal_free_ocmop(OCMO *h) {

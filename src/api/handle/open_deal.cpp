@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api/addlinfo/addl_info.h"
 #include "api/handle/call_start.h"
 #include "collateral/run/run_setup.h"
 #include "api/handle/credit_support_open.h"
@@ -188,6 +189,8 @@ void ocmo_deal_fill_ocmop(OCMO *h, cmop deal) {
   h->ocmo_info_only = deal->info_only;
   h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
   ocmo_fill_tranche_info(h, deal);
+  // The request record, so that a caller may fill its inputs before the first request.
+  cm_addlinfo_record_of(h);
   h->ocmo_deal_month = static_cast<int32_t>((h->ocmo_deal_date / 100) % 100);
   ocmo_setup_ocmo_defaults(h, deal);
 }
