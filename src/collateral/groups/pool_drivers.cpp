@@ -88,7 +88,8 @@ void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate
 }
 
 void cm_pool_to_coll_apply(cmop deal, int32_t n, pool *pip, const cmo_post_record &record) {
-  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  // The group was found when the record was made; the application raises no error.
+  group *g = cm_group_at(deal, pip->pi_groupno);
   if (!g) return;
   record.apply();
   pool_posted(deal, g, pip, n, 0);

@@ -134,7 +134,8 @@ std::unique_ptr<cmo_post_record> spare_record(cmo_pool_order &o) {
 
 // Hands the pool's recorded posting over. When the pool's turn has come, the worker applies it
 // and passes the turn on; otherwise the record waits for the holder of the turn to reach it,
-// and the worker goes on to its next pool (once fewer than kHeldLimit records wait).
+// and the worker goes on to its next pool; while more than kHeldLimit records wait, it first
+// waits until half of them or its own are applied.
 void hand_over(worker_turn &t, std::unique_ptr<cmo_post_record> record, pool *pip, int32_t n) {
   cmo_pool_order &o = *t.order;
   std::unique_lock<std::mutex> lock(o.mutex);
