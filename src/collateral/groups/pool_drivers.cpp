@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
 #include "deal/errors/not_supported.h"
@@ -41,6 +42,17 @@ int32_t end_rate_flag(cmop deal, group *g, int32_t n, int32_t end_per) {
   return flag;
 }
 
+// The group's last cash-flow period and paid-down period once the pool's periods 0 .. n are in
+// it.
+void pool_posted(cmop deal, group *g, const pool *pip, int32_t n, int32_t force_paiddown) {
+  g->gp_last_cf_per = std::max(g->gp_last_cf_per, n);
+  if (g->gp_paiddown_per >= n) return;
+  if (force_paiddown || cm_is_pseudo_pool(pip))
+    g->gp_paiddown_per = n;
+  else
+    cm_update_group_paid_down_collatper_for_tranches(deal, g, n, 0);
+}
+
 } // namespace
 
 void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t cleaned,
@@ -64,12 +76,23 @@ void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
     for (int32_t p = 0; p <= n; ++p)
       cm_pool_to_coll_1per(deal, p, pip, block, rate_block, g, cleaned, end_flag && p == n, 0);
   }
-  g->gp_last_cf_per = std::max(g->gp_last_cf_per, n);
-  if (g->gp_paiddown_per >= n) return;
-  if (force_paiddown || cm_is_pseudo_pool(pip))
-    g->gp_paiddown_per = n;
-  else
-    cm_update_group_paid_down_collatper_for_tranches(deal, g, n, 0);
+  pool_posted(deal, g, pip, n, force_paiddown);
+}
+
+void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
+                            cmo_post_record &record) {
+  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!g) return;
+  cmo_post_recording recording(&record);
+  for (int32_t p = 0; p <= n; ++p) cm_pool_to_coll_1per(deal, p, pip, block, rate_block, g, 1, 0, 0);
+}
+
+void cm_pool_to_coll_apply(cmop deal, int32_t n, pool *pip, const cmo_post_record &record) {
+  // The group was found when the record was made; the application raises no error.
+  group *g = cm_group_at(deal, pip->pi_groupno);
+  if (!g) return;
+  record.apply();
+  pool_posted(deal, g, pip, n, 0);
 }
 
 void cm_stl_pool_to_coll_nper(cmop deal, int32_t, int32_t, pool *pip, mb *, mb *, group *, int32_t,

@@ -7,6 +7,7 @@
 
 #include "deal/record/deal.h"
 
+class cmo_post_record;
 struct group;
 struct mb;
 struct pool;
@@ -16,6 +17,14 @@ struct pool;
 // pool). `end_per` is the run's last period for the END rate items.
 void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t cleaned,
                      int32_t force_paiddown, int32_t end_per);
+// The postings of periods 0 .. n of the pool, recorded instead of made (cm_post_recordable
+// holds, n is at least 1; the group was cleaned for the run). May run beside other pools'
+// recordings and applications.
+void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
+                            cmo_post_record &record);
+// Applies a pool's recorded postings to its group, then updates the group's last cash-flow and
+// paid-down periods as cm_pool_to_coll does: the same bits as posting the pool directly.
+void cm_pool_to_coll_apply(cmop deal, int32_t n, pool *pip, const cmo_post_record &record);
 // Periods first .. last of a student-loan pool: once for the whole pool and once per status.
 void cm_stl_pool_to_coll_nper(cmop deal, int32_t first, int32_t last, pool *pip, mb *block,
                               mb *rate_block, group *g, int32_t cleaned, int32_t end_flag);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "collateral/groups/pool_post_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/record/deal.h"
 
@@ -57,11 +58,23 @@ struct cmo_pool_post {
   double xrs_taken = 0.0;
   const pi_arm *arm_step = nullptr; // the ARM step in force, or NULL
   bool arm_indexed = false; // that step follows an index
+  // Where the changes to the groups go: NULL to the groups, else to a record applied later.
+  cmo_post_record *record = nullptr;
   int32_t ntargets = 0;
   // Only the entries below ntargets are set: the array stays unfilled, so that no pool period
   // clears its 384 entries.
   cmo_post_target targets[CMO_GROUP_LIMIT];
 };
+
+// Adds `amount` to cell p of a group vector (nothing when the vector is missing), or records
+// the addition.
+inline void cm_post_add(const cmo_pool_post &st, double *v, int32_t p, double amount) {
+  if (!v) return;
+  if (st.record)
+    st.record->add(v + p, amount);
+  else
+    v[p] += amount;
+}
 
 // Appends a group to the target list with a membership code; false (after the error) when the
 // list is full.

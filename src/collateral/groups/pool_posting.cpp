@@ -39,9 +39,6 @@ constexpr double kNegamLimit = -0.01;
 constexpr int32_t kRecPrevloss = 0; // GP_vp_misc slot of principal item 12
 
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
-void add(double *v, int32_t p, double amount) {
-  if (v) v[p] += amount;
-}
 
 // Step 1.
 void balances(cmo_pool_post &st) {
@@ -166,25 +163,26 @@ void add_flows(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   const int32_t p = st.p;
   const double f = t.factor;
   const double scale = w != 0.0 ? f * w : f; // interest items of an entry without weight
-  if (t.member != 3) add(gm.mb_vprincipal, p, at(b.mb_vprincipal, p) * w);
+  if (t.member != 3) cm_post_add(st, gm.mb_vprincipal, p, at(b.mb_vprincipal, p) * w);
   if (!(t.member == 3 && w != 0.0)) {
-    add(gm.mb_vinterest, p, at(b.mb_vinterest, p) * scale);
-    add(gm.mb_voptimalinterest, p, st.optint_amt * scale);
+    cm_post_add(st, gm.mb_vinterest, p, at(b.mb_vinterest, p) * scale);
+    cm_post_add(st, gm.mb_voptimalinterest, p, st.optint_amt * scale);
   }
   if (t.member == 3) {
-    if (b.mb_vnotional) add(gm.mb_vnotional, p, b.mb_vnotional[p] * w);
+    if (b.mb_vnotional) cm_post_add(st, gm.mb_vnotional, p, b.mb_vnotional[p] * w);
     return;
   }
   const double cash = f == 1.0 ? at(b.mb_vcashflow, p) : at(b.mb_vcashflow, p) + (f - 1.0) * at(b.mb_vinterest, p);
-  add(gm.mb_vcashflow, p, cash * w);
-  add(gm.mb_vschedprincipal, p, at(b.mb_vschedprincipal, p) * w);
-  if (st.pip->pi_balloon != 0 && at(b.mb_vballoon, p) != 0.0) add(gm.mb_vballoon, p, b.mb_vballoon[p] * w);
-  add(gm.mb_vservfeeamt, p, at(b.mb_vservfeeamt, p) * w);
+  cm_post_add(st, gm.mb_vcashflow, p, cash * w);
+  cm_post_add(st, gm.mb_vschedprincipal, p, at(b.mb_vschedprincipal, p) * w);
+  if (st.pip->pi_balloon != 0 && at(b.mb_vballoon, p) != 0.0)
+    cm_post_add(st, gm.mb_vballoon, p, b.mb_vballoon[p] * w);
+  cm_post_add(st, gm.mb_vservfeeamt, p, at(b.mb_vservfeeamt, p) * w);
   if (st.deal->include_prepaypenalty) {
-    add(gm.mb_vprepaypenalty, p, at(b.mb_vprepaypenalty, p) * w);
-    add(gm.mb_vprepaypenalty_points, p, at(b.mb_vprepaypenalty_points, p) * w);
+    cm_post_add(st, gm.mb_vprepaypenalty, p, at(b.mb_vprepaypenalty, p) * w);
+    cm_post_add(st, gm.mb_vprepaypenalty_points, p, at(b.mb_vprepaypenalty_points, p) * w);
   }
-  if (b.mb_vnotional && t.member != 2) add(gm.mb_vnotional, p, b.mb_vnotional[p] * w);
+  if (b.mb_vnotional && t.member != 2) cm_post_add(st, gm.mb_vnotional, p, b.mb_vnotional[p] * w);
 }
 
 // Rows 11 and 12: balances, bond values, due balances and the additional bond-value
@@ -197,13 +195,13 @@ void add_balances(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   const bool due = deal->has_arm_loans && st.arm_step && st.arm_indexed;
   if (wacio || t.member != 2) {
     const double s = wacio ? t.io_ratio : w;
-    add(r.GP_vbondvals, p, st.bv_bal * s);
-    add(r.gp_mb.mb_vbalance, p, st.end_bal * s);
-    if (due) add(r.GP_vbal_due, p, st.end_bal * s);
+    cm_post_add(st, r.GP_vbondvals, p, st.bv_bal * s);
+    cm_post_add(st, r.gp_mb.mb_vbalance, p, st.end_bal * s);
+    if (due) cm_post_add(st, r.GP_vbal_due, p, st.end_bal * s);
   }
   const int32_t ndefs = static_cast<int32_t>(deal->bv.bvdef_list.size());
   for (int32_t i = 0; r.GP_vbvdefs && i < ndefs && i < r.gp_nbvdefs; ++i)
-    add(r.GP_vbvdefs[i], p, st.end_bal * (wacio ? t.io_ratio : 1.0));
+    cm_post_add(st, r.GP_vbvdefs[i], p, st.end_bal * (wacio ? t.io_ratio : 1.0));
 }
 
 // Row 14: a recovery of an earlier loss leaves principal and recoveries for REC_PREVLOSS.
@@ -221,8 +219,8 @@ void add_prev_loss_recovery(const cmo_pool_post &st, const cmo_post_target &t, d
   if (ovrd[st.p] == CMO_NO_OVERRIDE) ovrd[st.p] = 0.0;
   if (t.member == 3) return;
   mb &gm = g->run.gp_mb;
-  add(gm.mb_vprincipal, st.p, -x * w);
-  add(gm.mb_vrecovprincipal, st.p, -x * w);
+  cm_post_add(st, gm.mb_vprincipal, st.p, -x * w);
+  cm_post_add(st, gm.mb_vrecovprincipal, st.p, -x * w);
   ovrd[st.p] += x * w;
 }
 
@@ -234,24 +232,27 @@ void add_whole_loan(const cmo_pool_post &st, const cmo_post_target &t, double w)
   const int32_t p = st.p;
   const bool wacio = t.g->gp_kind == CMO_GROUP_XRS_WACIO;
   if (t.member != 3) {
-    add(gm.mb_vlossprincipal, p, at(b.mb_vlossprincipal, p) * w);
-    add(gm.mb_vrecovprincipal, p, at(b.mb_vrecovprincipal, p) * w);
+    cm_post_add(st, gm.mb_vlossprincipal, p, at(b.mb_vlossprincipal, p) * w);
+    cm_post_add(st, gm.mb_vrecovprincipal, p, at(b.mb_vrecovprincipal, p) * w);
   }
   add_prev_loss_recovery(st, t, w);
   if (t.member != 3) {
-    add(gm.mb_vlossinterest, p, at(b.mb_vlossinterest, p) * w);
-    if (st.deal->syms.uses_new_def_amt) add(gm.mb_vdefaultamt, p, at(b.mb_vdefaultamt, p) * w);
-    add(gm.mb_vdeferint, p, at(b.mb_vdeferint, p) * w);
-    if (!st.pip->pi_cmop) add(gm.mb_vdefintbal, p, at(b.mb_vdefintbal, p) * w);
+    cm_post_add(st, gm.mb_vlossinterest, p, at(b.mb_vlossinterest, p) * w);
+    if (st.deal->syms.uses_new_def_amt)
+      cm_post_add(st, gm.mb_vdefaultamt, p, at(b.mb_vdefaultamt, p) * w);
+    cm_post_add(st, gm.mb_vdeferint, p, at(b.mb_vdeferint, p) * w);
+    if (!st.pip->pi_cmop) cm_post_add(st, gm.mb_vdefintbal, p, at(b.mb_vdefintbal, p) * w);
   }
   if (wacio)
-    add(gm.mb_vperforming_bal, p, at(b.mb_vperforming_bal, p) * t.io_ratio);
+    cm_post_add(st, gm.mb_vperforming_bal, p, at(b.mb_vperforming_bal, p) * t.io_ratio);
   else if (t.member != 2)
-    add(gm.mb_vperforming_bal, p, at(b.mb_vperforming_bal, p) * w);
+    cm_post_add(st, gm.mb_vperforming_bal, p, at(b.mb_vperforming_bal, p) * w);
   if (t.member == 3) return;
-  if (b.mb_vaccrued_unpaid_int) add(gm.mb_vaccrued_unpaid_int, p, b.mb_vaccrued_unpaid_int[p] * w);
+  if (b.mb_vaccrued_unpaid_int)
+    cm_post_add(st, gm.mb_vaccrued_unpaid_int, p, b.mb_vaccrued_unpaid_int[p] * w);
   for (int32_t i = 0; i < CMO_MB_NADDLVECTS; ++i)
-    if ((gm.mb_addlvect_mask & (1u << i)) && b.mb_vaddl[i]) add(gm.mb_vaddl[i], p, b.mb_vaddl[i][p] * w);
+    if ((gm.mb_addlvect_mask & (1u << i)) && b.mb_vaddl[i])
+      cm_post_add(st, gm.mb_vaddl[i], p, b.mb_vaddl[i][p] * w);
 }
 
 // Row 25: without whole-loan data the performing balance is the group's balance.
@@ -259,7 +260,11 @@ void set_performing(const cmo_pool_post &st, const cmo_post_target &t) {
   mb &gm = t.g->run.gp_mb;
   if (!gm.mb_vperforming_bal) return;
   const double *src = t.g->gp_pure_io && gm.mb_vnotional ? gm.mb_vnotional : gm.mb_vbalance;
-  gm.mb_vperforming_bal[st.p] = at(src, st.p);
+  static const double kNone = 0.0;
+  if (st.record)
+    st.record->copy(gm.mb_vperforming_bal + st.p, src ? src + st.p : &kNone);
+  else
+    gm.mb_vperforming_bal[st.p] = at(src, st.p);
 }
 
 // Negative scheduled principal of the pool: moved into the group's negative amortisation
@@ -274,8 +279,8 @@ void negam(const cmo_pool_post &st, const cmo_post_target &t, double w) {
     return;
   }
   if (t.member == 3) return;
-  add(g->run.gp_mb.mb_vschedprincipal, st.p, -n * w);
-  add(g->run.GP_vnegam, st.p, -n * w);
+  cm_post_add(st, g->run.gp_mb.mb_vschedprincipal, st.p, -n * w);
+  cm_post_add(st, g->run.GP_vnegam, st.p, -n * w);
 }
 
 void add_entry(cmo_pool_post &st, const cmo_post_target &t, double w) {
@@ -342,6 +347,7 @@ void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_b
   st.end_rate = end_rate;
   st.pass = pass;
   st.pseudo = cm_is_pseudo_pool(pip);
+  st.record = cm_post_active_record();
   balances(st);
   if (!arm_step(st)) return;
   cm_post_rate_amounts(st);

@@ -111,9 +111,6 @@ int32_t reinv_days(const cmo_pool_post &st) {
   return days;
 }
 
-void add(double *v, int32_t p, double amount) {
-  if (v) v[p] += amount;
-}
 
 // The next period's amounts at cell p + 1 (the END rate items), on the period's end balance.
 void next_period(const cmo_pool_post &st, group_run &r, double w) {
@@ -121,17 +118,22 @@ void next_period(const cmo_pool_post &st, group_run &r, double w) {
   double q = at(st.balv, st.p) * pip->pi_int_pct / 120000.0;
   if (pip->pi_pct != 100.0 && pip->pi_pct != 0.0) q /= pip->pi_pct * 0.01;
   const int32_t n = st.p + 1;
-  add(r.GP_vnetrate_amt, n, st.coupon * q * w);
+  cm_post_add(st, r.GP_vnetrate_amt, n, st.coupon * q * w);
   if (!xrs_io_on(st.deal)) return;
-  if (st.coupon > st.strip) add(r.GP_vxrs_io_amt, n, (st.coupon - st.strip) * q * w);
+  if (st.coupon > st.strip) cm_post_add(st, r.GP_vxrs_io_amt, n, (st.coupon - st.strip) * q * w);
   if (premod_on(st.deal) && st.premod_rate > st.strip)
-    add(r.GP_vunmod_xrs_io_amt, n, (st.premod_rate - st.strip) * q * w);
+    cm_post_add(st, r.GP_vunmod_xrs_io_amt, n, (st.premod_rate - st.strip) * q * w);
 }
 
 void group_ym_expiry(const cmo_pool_post &st, group *g) {
   const ymp *y = st.pip->pi_ymp;
-  if (!y || g->gp_ym_expire_per >= st.ym_expire) return;
-  g->gp_ym_expire_per = static_cast<int16_t>(ym_never_ends(y) ? kNoExpiry : st.ym_expire);
+  if (!y) return;
+  const auto value = static_cast<int16_t>(ym_never_ends(y) ? kNoExpiry : st.ym_expire);
+  if (st.record) {
+    st.record->raise_ym_expire(g, static_cast<int16_t>(st.ym_expire), value);
+  } else if (g->gp_ym_expire_per < st.ym_expire) {
+    g->gp_ym_expire_per = value;
+  }
 }
 
 } // namespace
@@ -169,25 +171,27 @@ void cm_post_accumulate(cmo_pool_post &st, const cmo_post_target &t, double w) {
   group *g = t.g;
   group_run &r = g->run;
   const int32_t p = st.p;
-  if (t.member != 2 && deal->has_arm_loans && st.arm_indexed) add(r.GP_vservcash_due, p, st.serv_amt * w);
+  if (t.member != 2 && deal->has_arm_loans && st.arm_indexed)
+    cm_post_add(st, r.GP_vservcash_due, p, st.serv_amt * w);
   if (t.member != 3) {
-    if (deal->reinv_state >= 6) add(r.GP_vreinv, p, st.reinv_amt * reinv_days(st) * w);
-    add(r.GP_vnetrate_due_amt, p, st.margin_amt * w);
-    add(r.GP_vservcash, p, st.serv_amt * w);
-    add(r.GP_vnetrate_amt, p, st.int_amt * w);
-    if (premod_on(deal)) add(r.GP_vunmod_netrate_amt, p, st.premod_amt * w);
+    if (deal->reinv_state >= 6) cm_post_add(st, r.GP_vreinv, p, st.reinv_amt * reinv_days(st) * w);
+    cm_post_add(st, r.GP_vnetrate_due_amt, p, st.margin_amt * w);
+    cm_post_add(st, r.GP_vservcash, p, st.serv_amt * w);
+    cm_post_add(st, r.GP_vnetrate_amt, p, st.int_amt * w);
+    if (premod_on(deal)) cm_post_add(st, r.GP_vunmod_netrate_amt, p, st.premod_amt * w);
     if (deal->cmo_coll_value_flags & CMO_COLL_VALUE_EXCESS)
-      add(r.GP_vexcessintcash, p, cm_collat_1per_excess_cf(deal, st.pip, st.block, p, 0, 0) * w);
+      cm_post_add(st, r.GP_vexcessintcash, p,
+                  cm_collat_1per_excess_cf(deal, st.pip, st.block, p, 0, 0) * w);
     const uint32_t flags = deal->items.coll_need_flags;
-    if (flags & CMO_COLL_SYM_NET_LIFECAP) add(r.GP_vnetlifecap_amt, p, st.lifecap_amt * w);
-    if (flags & CMO_COLL_SYM_REMTERM) add(r.GP_vremterm_amt, p, st.remterm_amt * w);
+    if (flags & CMO_COLL_SYM_NET_LIFECAP) cm_post_add(st, r.GP_vnetlifecap_amt, p, st.lifecap_amt * w);
+    if (flags & CMO_COLL_SYM_REMTERM) cm_post_add(st, r.GP_vremterm_amt, p, st.remterm_amt * w);
     if ((flags & CMO_COLL_SYM_WAL_PRINC) && r.GP_vwal_princ_b) {
-      add(r.GP_vwal_princ_a, p, st.wal_amt * w);
-      add(r.GP_vwal_princ_b, p, st.wal_bal * w);
+      cm_post_add(st, r.GP_vwal_princ_a, p, st.wal_amt * w);
+      cm_post_add(st, r.GP_vwal_princ_b, p, st.wal_bal * w);
     }
     if (xrs_io_on(deal)) {
-      add(r.GP_vxrs_io_amt, p, st.xrs_io_amt * w);
-      if (premod_on(deal)) add(r.GP_vunmod_xrs_io_amt, p, st.premod_xrs_io_amt * w);
+      cm_post_add(st, r.GP_vxrs_io_amt, p, st.xrs_io_amt * w);
+      if (premod_on(deal)) cm_post_add(st, r.GP_vunmod_xrs_io_amt, p, st.premod_xrs_io_amt * w);
     }
     if (st.end_rate) next_period(st, r, w);
   }
@@ -197,7 +201,7 @@ void cm_post_accumulate(cmo_pool_post &st, const cmo_post_target &t, double w) {
   if (premod_on(deal) && gm.mb_voptimalinterest_premod && st.block->mb_voptimalinterest_premod &&
       !(t.member == 3 && w != 0.0)) {
     const double cell = st.block->mb_voptimalinterest_premod[p] * t.factor;
-    gm.mb_voptimalinterest_premod[p] += w != 0.0 ? cell * w : cell;
+    cm_post_add(st, gm.mb_voptimalinterest_premod, p, w != 0.0 ? cell * w : cell);
   }
   group_ym_expiry(st, g);
 }

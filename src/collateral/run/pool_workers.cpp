@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collateral/groups/pool_drivers.h"
+#include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/deal_run.h"
 #include "collateral/run/run_speeds.h"
@@ -41,12 +42,19 @@ constexpr int32_t kProgressEvery = 32;  // a full-run worker wakes the driver ev
 constexpr int32_t kPoolProgressCode = 1; // the report code of pool progress
 constexpr uint8_t kClassPvRun = 2;       // the inner run of present-value classes
 
-// The pool a worker is projecting, and whether it took its posting turn: the posting hook runs
-// inside the pool run, on the worker's thread.
+// Records handed over and not applied yet before a worker that hands one more over waits, and
+// the count that lets the waiting workers go on: a pool that takes long keeps the memory of the
+// postings behind it bounded.
+constexpr int32_t kHeldLimit = 32;
+constexpr int32_t kHeldResume = kHeldLimit / 2;
+
+// The pool a worker is projecting, whether it took its posting turn and whether it handed its
+// recorded posting over: the posting hook runs inside the pool run, on the worker's thread.
 struct worker_turn {
   cmo_pool_order *order = nullptr;
   int32_t ordinal = 0;
   bool taken = false;
+  bool handed = false;
 };
 thread_local worker_turn t_turn;
 
@@ -65,28 +73,102 @@ bool take_turn(worker_turn &t) {
   return !o.aborted;
 }
 
-// The pool is done: the pool maximum rises as on one thread and the next pool's turn comes.
-// The waiter is woken under the mutex, so that its condition still exists.
+// The turn's holder applies recorded postings in order (the mutex is released meanwhile) and
+// keeps the records for reuse; the pool maximum rises as on one thread.
+void apply_records(cmo_pool_order &o, std::unique_lock<std::mutex> &lock,
+                   std::vector<cmo_pool_handed> &batch) {
+  lock.unlock();
+  for (const cmo_pool_handed &h : batch) {
+    cm_pool_to_coll_apply(o.deal, h.n, h.pip, *h.record);
+    h.record->clear();
+  }
+  lock.lock();
+  for (cmo_pool_handed &h : batch) {
+    if (h.n > o.pool_max) o.pool_max = h.n;
+    o.spare.push_back(std::move(h.record));
+  }
+  batch.clear();
+}
+
+// The pool `next` is done: the next pool's turn comes, and its waiter is woken under the mutex,
+// so that its condition still exists. When records have been handed over for the pools that
+// follow, this thread keeps the turn and applies them, in order, a stretch at a time, until a
+// pool has not been handed over. The mutex is held on entry and return.
+void advance(cmo_pool_order &o, std::unique_lock<std::mutex> &lock) {
+  std::vector<cmo_pool_handed> batch;
+  const auto size = static_cast<int32_t>(o.handed.size());
+  for (;;) {
+    const int32_t from = o.next + 1;
+    int32_t to = from;
+    while (!o.aborted && to < size && o.handed[to].record) batch.push_back(std::move(o.handed[to++]));
+    if (batch.empty()) {
+      o.next = from;
+      for (const auto &[ordinal, cv] : o.waiting)
+        if (ordinal == from) cv->notify_one();
+      return;
+    }
+    o.next = to - 1;
+    o.held -= static_cast<int32_t>(batch.size());
+    apply_records(o, lock, batch);
+    if (o.room_waiters > 0) o.room.notify_all();
+  }
+}
+
+// The pool is done without a record handed over: the pool maximum rises as on one thread and
+// the turn passes on.
 void pass_turn(worker_turn &t, const pool *pip, int32_t n) {
   cmo_pool_order &o = *t.order;
-  if (take_turn(t) && n > o.pool_max && !cm_is_pseudo_pool(pip)) o.pool_max = n;
+  const bool go_on = take_turn(t);
+  std::unique_lock<std::mutex> lock(o.mutex);
+  if (go_on && n > o.pool_max && !cm_is_pseudo_pool(pip)) o.pool_max = n;
+  advance(o, lock);
+}
+
+std::unique_ptr<cmo_post_record> spare_record(cmo_pool_order &o) {
   std::lock_guard<std::mutex> lock(o.mutex);
-  ++o.next;
-  for (const auto &[ordinal, cv] : o.waiting)
-    if (ordinal == o.next) cv->notify_one();
+  if (o.spare.empty()) return std::make_unique<cmo_post_record>();
+  std::unique_ptr<cmo_post_record> r = std::move(o.spare.back());
+  o.spare.pop_back();
+  return r;
+}
+
+// Hands the pool's recorded posting over. When the pool's turn has come, the worker applies it
+// and passes the turn on; otherwise the record waits for the holder of the turn to reach it,
+// and the worker goes on to its next pool; while more than kHeldLimit records wait, it first
+// waits until half of them or its own are applied.
+void hand_over(worker_turn &t, std::unique_ptr<cmo_post_record> record, pool *pip, int32_t n) {
+  cmo_pool_order &o = *t.order;
+  std::unique_lock<std::mutex> lock(o.mutex);
+  t.handed = true;
+  if (o.aborted) return;
+  if (o.next == t.ordinal) {
+    std::vector<cmo_pool_handed> own;
+    own.push_back({std::move(record), pip, n});
+    apply_records(o, lock, own);
+    advance(o, lock);
+    return;
+  }
+  o.handed[t.ordinal] = {std::move(record), pip, n};
+  if (++o.held <= kHeldLimit) return;
+  // The wait also ends once the record is applied: the worker's next pools may be the ones the
+  // holder of the turn needs.
+  ++o.room_waiters;
+  o.room.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
+  --o.room_waiters;
 }
 
 void abort_order(cmo_pool_order *order) {
   std::lock_guard<std::mutex> lock(order->mutex);
   order->aborted = true;
   for (const auto &waiter : order->waiting) waiter.second->notify_one();
+  order->room.notify_all();
 }
 
 // One pool of the worker's loop; an error stops the posting of every worker.
 int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, mb *block,
                  int32_t largest) {
   cmo_pool_order *order = copy->th.worker_parent->pw.order;
-  t_turn = worker_turn{order, ordinal, false};
+  t_turn = worker_turn{order, ordinal, false, false};
   int32_t n = 0;
   try {
     n = cmo_collat_cf_1pool(copy, fcn, ordinal, pip, block, 1, largest);
@@ -95,7 +177,7 @@ int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, 
     t_turn = worker_turn{};
     throw;
   }
-  pass_turn(t_turn, pip, n);
+  if (!t_turn.handed) pass_turn(t_turn, pip, n);
   t_turn = worker_turn{};
   return n;
 }
@@ -251,6 +333,12 @@ void size_copies(cmop deal) {
   }
 }
 
+int32_t pool_count(cmop deal) {
+  int32_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
+
 bool refused(cmop deal, int32_t step_period) {
   if (step_period > 0)
     return !cm_not_supported(deal, "Payment-by-payment pool workers", "cm_thread_pmt2pmt_cf_loop");
@@ -347,6 +435,8 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   size_copies(deal);
   worker_run r{deal, deal->thctrl, speed_fcn};
   cmo_pool_order order;
+  order.deal = deal;
+  order.handed.resize(pool_count(deal) + 1);
   deal->pw.order = &order;
   r.slot = deal->th.bound_slot;
   cm_thread_disconnect_cmoth_envp(deal, nullptr);
@@ -461,6 +551,15 @@ void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_bl
     cm_pool_to_coll(deal, n, pip, block, rate_block, 1, 0, maxper);
     return;
   }
+  cmop owner = deal->th.worker_parent;
+  cmo_pool_order &o = *t_turn.order;
+  if (t_turn.ordinal < static_cast<int32_t>(o.handed.size()) && cm_post_recordable(owner, pip, n)) {
+    // The posting is worked out beside the other workers' and applied in pool-list order.
+    std::unique_ptr<cmo_post_record> record = spare_record(o);
+    cm_pool_to_coll_record(owner, n, pip, block, rate_block, *record);
+    hand_over(t_turn, std::move(record), pip, n);
+    return;
+  }
   if (!take_turn(t_turn)) return;
-  cm_pool_to_coll(deal->th.worker_parent, n, pip, block, rate_block, 1, 0, t_turn.order->pool_max);
+  cm_pool_to_coll(owner, n, pip, block, rate_block, 1, 0, t_turn.order->pool_max);
 }

@@ -4,20 +4,25 @@
 //
 // The results do not depend on which worker ran which pool: each pool is posted into the deal's
 // collateral groups in pool-list order, as the run on one thread posts them. A worker that has
-// projected a pool waits for the pools before it to be posted, posts its own and passes the turn
-// on; the projection (the loan calculations) runs in parallel, the posting one pool at a time.
-// Nothing passes from one pool to the next through a copy, a slot or a memory block: the
-// posting reads only the pool's own memory block and the deal's groups.
+// projected a pool works out the pool's posting into a record (collateral/groups/
+// pool_post_record.h) beside the other workers and hands the record over; the records are
+// applied to the groups in pool-list order by whichever worker completes the stretch, so no
+// worker waits for its turn. A pool whose posting cannot be recorded is posted at its turn: its
+// worker waits for the pools before it, posts and passes the turn on. Nothing passes from one
+// pool to the next through a copy, a slot or a memory block: the posting reads only the pool's
+// own memory block and the deal's groups.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "collateral/groups/pool_post_record.h"
 #include "collateral/run/one_pool_run.h"
 #include "deal/record/deal.h"
 #include "deal/threads/pool_worker_list.h"
@@ -25,13 +30,30 @@
 
 extern const char CMO_MSG_POOLS_THREAD_CREATE[]; // "Unable to create thread for RUN_POOLS_CF. ..."
 
+// A pool's recorded posting waiting for the pools before it.
+struct cmo_pool_handed {
+  std::unique_ptr<cmo_post_record> record; // NULL: nothing handed over for this ordinal
+  pool *pip = nullptr;
+  int32_t n = 0;
+};
+
 // The posting order of one call: the ordinal of the pool to post next and the largest last
 // period of the pools posted so far (pseudo pools excepted), as the run on one thread keeps it.
+// The pool `next` is posted by the thread that holds the turn: the one that handed its record
+// over or waited for it, or the one that posted the pool before. Every member is read and
+// written under the mutex.
 struct cmo_pool_order {
   std::mutex mutex;
   // The workers waiting for their turn, by the ordinal of their pool: only the worker whose
   // turn comes is woken.
   std::vector<std::pair<int32_t, std::condition_variable *>> waiting;
+  // Recorded postings by ordinal (entry 0 unused), and records applied, kept for reuse.
+  std::vector<cmo_pool_handed> handed;
+  std::vector<std::unique_ptr<cmo_post_record>> spare;
+  int32_t held = 0;         // records handed over and not applied yet
+  int32_t room_waiters = 0; // workers waiting in `room`
+  std::condition_variable room; // a worker waits here while too many records are held
+  cmop deal = nullptr; // the deal whose groups take the postings
   int32_t next = 1;
   int32_t pool_max = 0;
   std::atomic<bool> aborted{false}; // a worker failed: the others stop waiting for their turn

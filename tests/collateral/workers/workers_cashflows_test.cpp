@@ -7,6 +7,7 @@
 // clean bits again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/groups/pool_post_record.h"
 #include "collateral/run/failing_worker_alloc.h"
 #include "collateral/run/group_bits.h"
 #include "collateral/run/workdeal_open.h"
@@ -50,11 +52,12 @@ struct Opened : OpenedWorkdeal {
     const std::string text = info->errmsg ? info->errmsg : "";
     return {text.substr(0, text.find('\n')), info->errkind};
   }
-  // Whether the last run handed its pools to the workers (only they collect a copy).
+  // Whether the last run handed its pools to the workers (only they collect a copy). A copy
+  // may stay idle when the workers already started empty the queue before it gets one.
   bool workers_ran() const {
     for (const cmo_poolscf *r = deal()->pw.copies; r; r = r->next)
-      if (r->state != CMO_POOLSCF_COLLECTED) return false;
-    return deal()->pw.copies != nullptr;
+      if (r->state == CMO_POOLSCF_COLLECTED) return true;
+    return false;
   }
   // What a run leaves of its threads, whichever way it ended: empty when every worker was joined,
   // thread mode is 0, every slot is free and unbound and the deal lock is free.
@@ -234,6 +237,46 @@ TEST(WorkersCashflows, APoolSpeedCallbackSetsTheSpeedsOfItsPool) {
     ASSERT_TRUE(o.run(6.0, &cpr_by_pool_name)) << o.error().first;
     EXPECT_TRUE(o.workers_ran());
     EXPECT_TRUE(results(o) == expected);
+  }
+}
+
+// WORKDEAL's postings are recorded beside the other workers' and applied in order, so the
+// bit-identity tests above hold for the recorded postings.
+TEST(WorkersCashflows, WorkdealsPostingsAreRecorded) {
+  Opened o(8);
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_TRUE(o.run()) << o.error().first;
+  for (const pool *p = o.deal()->run.pools; p; p = p->pi_next)
+    EXPECT_TRUE(cm_post_recordable(o.deal(), p, 1)) << p->pi_pnum;
+}
+
+// The speed callback holds the first pool back while the other workers go on: the postings of
+// the pools behind it wait as records (more than a worker may leave waiting, so the workers also
+// wait for room), and once it is posted they are applied in order, with the bits of the run
+// without threads.
+std::string g_slow_pool; // the name of the pool held back
+
+void slow_first_pool(OCMO *h, void *pool_record, int32_t a, int32_t b, int32_t c, double *speeds) {
+  if (g_slow_pool == static_cast<pool *>(pool_record)->pi_pnum)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  cpr_by_pool_name(h, pool_record, a, b, c, speeds);
+}
+
+TEST(WorkersCashflows, RecordsWaitingForASlowPoolAreAppliedInOrder) {
+  const GroupBits expected = one_thread_results(6.0, &cpr_by_pool_name);
+  {
+    Opened o(0);
+    ASSERT_TRUE(o.h && o.run());
+    g_slow_pool = o.deal()->run.pools->pi_pnum;
+  }
+  for (int32_t n : {2, 8}) {
+    SCOPED_TRACE(testing::Message() << n << " workers");
+    Opened o(n);
+    ASSERT_NE(o.h, nullptr);
+    ASSERT_TRUE(o.run(6.0, &slow_first_pool)) << o.error().first;
+    EXPECT_TRUE(o.workers_ran());
+    EXPECT_TRUE(results(o) == expected);
+    EXPECT_EQ(o.threads_left(), "");
   }
 }
 

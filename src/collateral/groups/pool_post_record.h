@@ -1,0 +1,76 @@
+// A pool's posting recorded instead of applied, so that pool workers can work out their pools'
+// postings at the same time and the deal's groups still take the amounts in pool-list order.
+//
+// While a record is open on a thread, the posting of a pool period (collateral/groups/
+// pool_posting.h) appends each change it would make to a group (a cell addition, a cell set from
+// another cell, a raise of the yield-maintenance expiry) to the record, in the order the posting
+// makes them. Applying the record later makes the same changes in the same order, so each group
+// cell sees the same sequence of floating-point additions as a direct posting: the sums have the
+// same bits whichever thread worked the record out.
+//
+// A record is only sound for a posting that reads nothing the postings of other pools change
+// (group cells, group scalars) and allocates nothing on the deal; cm_post_recordable tells which
+// pools' postings qualify.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "deal/record/deal.h"
+
+struct group;
+struct pool;
+
+class cmo_post_record {
+public:
+  void clear() { ops_.clear(); }
+  void add(double *cell, double amount) { ops_.push_back({tag(cell, kAdd), {amount}}); }
+  void copy(double *cell, const double *from) {
+    op o{tag(cell, kCopy), {}};
+    o.arg.from = from;
+    ops_.push_back(o);
+  }
+  void raise_ym_expire(group *g, int16_t above, int16_t value);
+  // Makes the recorded changes in the order they were recorded.
+  void apply() const;
+
+private:
+  enum : uintptr_t { kAdd = 0, kCopy = 1, kYm = 2, kTagMask = 7 };
+  union arg_t {
+    double amount;
+    const double *from;
+    struct {
+      int16_t above, value;
+    } ym;
+  };
+  // The target (a cell or a group) with the kind of change in its low bits, free as every
+  // target is aligned to 8.
+  struct op {
+    uintptr_t target;
+    arg_t arg;
+  };
+  static uintptr_t tag(const void *p, uintptr_t kind) { return reinterpret_cast<uintptr_t>(p) | kind; }
+  std::vector<op> ops_;
+};
+
+// The record the thread's postings go to, or NULL when they change the groups directly.
+cmo_post_record *cm_post_active_record();
+
+// Opens a record on the calling thread for the scope's life.
+class cmo_post_recording {
+public:
+  explicit cmo_post_recording(cmo_post_record *r);
+  ~cmo_post_recording();
+  cmo_post_recording(const cmo_post_recording &) = delete;
+  cmo_post_recording &operator=(const cmo_post_recording &) = delete;
+
+private:
+  cmo_post_record *saved_;
+};
+
+// Whether the posting of the pool's periods 0 .. n into `deal` can be recorded: a pool of its
+// own (no child deal, pseudo, student-loan or rate-band pool) with its rates known, posted into
+// groups whose membership needs no formula, on a deal that reads no END rate items, no
+// pre-modification or excess-interest amounts, no whole-loan or negative-amortisation items and
+// no pool-period shift of reinvestment days; no loan-roll or CDU-making run.
+bool cm_post_recordable(cmop deal, const pool *pip, int32_t n);
