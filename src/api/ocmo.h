@@ -282,6 +282,7 @@ typedef struct OCMO {
   int32_t ocmo_deal_mode;
   int32_t ocmo_open_mode; /* 0 and 5 open in pricing mode, the others seasoned */
   int32_t ocmo_deal_category;
+  int32_t ocmo_asset_type; /* primary asset type (position in the asset-key list), 0 none */
   int8_t ocmo_asset_subcategory;
   int32_t ocmo_settle_type;
   int32_t ocmo_pricing_speed_type;

@@ -360,6 +360,10 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
 
   // Groups and classes.
   int16_t blk_groupno = 0;
+  // Loss positions of a credit deal, counted from the most junior ground class of the class
+  // tree: the class's position, and its position among classes with outstanding blocks.
+  int16_t blk_loss_pos = 0;
+  int16_t blk_loss_outstanding_pos = 0;
   int16_t blk_xrs_groupno = -999;
   int16_t blk_support_basis_group = 0; // SUPPORT_BASIS GROUP of the block's class
   xrs_band **blk_xrs_bands = nullptr; // the group bands the block's XRS keyword links (owned vector)
@@ -529,6 +533,8 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   int32_t t_factor_date = 0;        // date of the identifier record, yyyymmdd; 0 none
   int16_t t_trno = 0;         // tranche number
   int16_t t_nblocks = 0;
+  int16_t t_loss_pos = 0;             // the most junior loss position of its blocks
+  int16_t t_loss_outstanding_pos = 0; // and of their outstanding positions
   int32_t t_delay = 0;        // payment delay in days
   int32_t t_legal_maturity = 0; // yyyymmdd; 0 none
   double t_origbal = 0.0;

@@ -160,6 +160,10 @@ struct cmo_items {
   uint8_t cmo_whole_loan = 0;       // whole-loan deal
   uint8_t cmo_negated_members_ok = 0; // SWAP and DEBENTURE deals: members may be negated
   uint8_t cmo_shortfall_as_interest = 0; // a class pays PRINCIPAL_LOSS back AS_INTEREST
+  uint8_t cmo_pik_flag = 0;       // a class earns interest shortfalls AS_BALANCE (pays in kind)
+  uint8_t cmo_couponcap_flag = 0; // a block's class neither pays back nor accrues coupon-cap
+                                  // shortfalls (SHORTFALL_PAYBACK COUPONCAP FALSE or
+                                  // SHORTFALL_EARN_INT COUPONCAP NO_ACCUM)
   int16_t *cmo_support_basis_groups = nullptr; // SUPPORT_BASIS GROUP numbers, once each, owned
   int16_t cmo_nsupport_basis_groups = 0;
   // Whole-loan SEN and MEZ/JUN blocks, counted by the tranche declarations.

@@ -25,6 +25,12 @@ struct cmo_servfee_inflation {
 // NO_FORECAST_FROM_INFO_ONLY_CDU before any record gave it: the deal's depth decides.
 constexpr int8_t CMO_SETTING_NOT_GIVEN = -1;
 
+// Optimised-parsing bits of DEFINE SETTINGS: child deals parse under the typical parse control
+// (USE_OPTIMIZED_PARSING_RULES and _IN_CHILD), this deal parses with the optimised rules
+// (_THIS_DEAL).
+constexpr uint8_t CMO_OPTIMIZED_PARSE_CHILDREN = 1;
+constexpr uint8_t CMO_OPTIMIZED_PARSE_THIS_DEAL = 2;
+
 struct cmo_settings_fields {
   cmo_settings_fields() = default;
   ~cmo_settings_fields(); // releases the owned formulas
@@ -65,8 +71,7 @@ struct cmo_settings_fields {
   int32_t truncate_isp_date = 0;
   int32_t truncate_sap_date = 0;
   int32_t truncate_consfee_date = 0;
-  // Optimised-parsing bits: 1 child deals parse under the typical parse control, 2 this deal
-  // parses with the optimised rules.
+  // Optimised-parsing bits (CMO_OPTIMIZED_PARSE_*).
   uint8_t optimized_parsing = 0;
   uint8_t use_pnote_main_as_collat = 0; // 1 YES, 2 NO, 0 not stated
   uint8_t use_unmodified_coupon_for_optint = 0;

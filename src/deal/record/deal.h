@@ -175,8 +175,7 @@ struct cmo_lasting {
   OCMOMISC *ocmomiscp = nullptr;              // the caller's settings record (not owned)
   void (*remove_child_handle)(cmop child) = nullptr; // removes a child's reduced public handle
   OCMOMISC_ALTERCOLLAT *cmo_altercollatp = nullptr; // owned copy of ocmomisc_altercollat
-  cmo_altu_settings *altu = nullptr;          // owned copy of ocmomisc_alteruse; NULL: no
-                                              // error-message function is to be asked
+  cmo_altu_settings *altu = nullptr;          // owned copy of ocmomisc_alteruse
   char *dirpair = nullptr;                    // owned copy of the directory pair
   OCMOMISC_CLUSTER *cluster = nullptr;        // owned copy of ocmomisc_cluster
   cmoerrp errp = nullptr;                     // the deal's error record
@@ -303,7 +302,9 @@ struct cmo : cmo_reader, cmo_lasting {
 
   cmo_errtrap_fcn errtrap = nullptr;
   void *errtrap_arg = nullptr;
-  cmo_altu_settings *altu = nullptr; // cleared when no error-message function is to be asked
+  // The settings copy (cmo_lasting::altu) as the error report sees it: cleared when no
+  // error-message function is to be asked; not owned.
+  cmo_altu_settings *altu = nullptr;
   cmo_noact_settings noact_saved;
 
   std::vector<uint8_t> isr_steps; // open recorded calls, innermost last (ocmo_isr_steps_namelist)

@@ -218,9 +218,11 @@ void copy_blocks(cmop deal, const OCMOMISC *s) {
   *deal->cmo_altercollatp = s->ocmomisc_altercollat;
   deal->alteropt = cmo_alloc_record<OCMOMISC_ALTEROPT>(deal);
   *deal->alteropt = s->ocmomisc_alteropt;
-  deal->altu = cmo_alloc_record<cmo_altu_settings>(deal);
-  static_cast<OCMOMISC_ALTERUSE &>(*deal->altu) = s->ocmomisc_alteruse;
-  deal->altu->altu_ppmdl_dirpath = cmo_copy_text(deal, s->ocmomisc_alteruse.altu_ppmdl_dirpath);
+  cmo_altu_settings *altu = cmo_alloc_record<cmo_altu_settings>(deal);
+  static_cast<OCMOMISC_ALTERUSE &>(*altu) = s->ocmomisc_alteruse;
+  altu->altu_ppmdl_dirpath = cmo_copy_text(deal, s->ocmomisc_alteruse.altu_ppmdl_dirpath);
+  deal->cmo_lasting::altu = altu;
+  deal->altu = altu;
   deal->cluster = cmo_alloc_record<OCMOMISC_CLUSTER>(deal);
   *deal->cluster = s->ocmomisc_cluster;
   deal->run_switch = 1;

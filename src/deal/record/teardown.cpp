@@ -277,8 +277,10 @@ void stage_files_and_handle(cmop deal, int32_t) {
   cmo_release(deal, deal->alteropt);
   if (!is_top(deal)) return;
   cmo_release(deal, deal->cmo_altercollatp);
-  if (deal->altu) cmo_release(deal, deal->altu->altu_ppmdl_dirpath);
-  cmo_free_record(deal, deal->altu);
+  cmo_altu_settings *&altu = deal->cmo_lasting::altu;
+  if (altu) cmo_release(deal, altu->altu_ppmdl_dirpath);
+  cmo_free_record(deal, altu);
+  deal->altu = nullptr;
   deal->isr_filename.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "api/ocmo_parse_control.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
@@ -117,11 +118,21 @@ bool mega_and_r_lines(cmop deal, const cm_line_check_args &a) {
   return cm_convert_mega_to_reremic(deal, pip, a.line_kind, 1) != 0;
 }
 
+// The library's optimised parse control saves the extended agency data of a deal it averages
+// below a top deal opened with sample collateral (mode 1 over mode 3 or 7).
+bool optimized_parse_skips_agency_data(cmop deal) {
+  const cmo_altu_settings *own = deal->cmo_lasting::altu;
+  const auto optimized = reinterpret_cast<ocmo_callback_fcn>(&ocmo_use_optimized_parse_control_fcn);
+  if (!own || own->altu_parse_control_fcn != optimized) return false;
+  const int mode = deal->open_mode;
+  return cm_thread_get_matriarch_cmop(deal)->open_mode == 1 && (mode == 3 || mode == 7);
+}
+
 // Step 5: the extended agency data of an agency pool, when the settings ask for them.
 void extended_agency_data(cmop deal, const cm_line_check_args &a) {
   const OCMOMISC_ALTEROPT *o = deal->alteropt;
   if (!o || !(o->alto_use_mbspool_addl_files & kExtendedAgencyDataBit)) return;
-  if (!a.is_new || update_follows(deal)) return;
+  if (!a.is_new || update_follows(deal) || optimized_parse_skips_agency_data(deal)) return;
   if (has_extended_agency_data(a.pip->pi_agency)) cm_pars_extended_agency_data(deal, a.pip);
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "api/ocmo_parse_control.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/cdo_tests.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -14,7 +14,6 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/deal_header.h"
-#include "parser/driver/parse_control.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
@@ -214,9 +213,6 @@ constexpr uint8_t kForbRealizedLoss = 1;
 constexpr uint8_t kForbIncludedInBalance = 2;
 // The MPI option bit NO_MPI clears.
 constexpr uint8_t kMpiOptionBit = 2;
-// Optimised-parsing bits.
-constexpr uint8_t kOptimizedForChildren = 1;
-constexpr uint8_t kOptimizedThisDeal = 2;
 // The bit of the alternate-collateral option word that asks for map legends.
 constexpr int32_t kMapLegendOption = 1;
 // The CDO tests whose principal account may be ignored: MD_AVG_DEBT_RATING,
@@ -513,12 +509,14 @@ void xrs_setting(cmop deal, uint8_t &flag, uint8_t other) {
   flag = 1;
 }
 
-// The optimised-parsing bits, and the parse control that reads them when the caller installed
-// none.
+// The optimised-parsing bits, and the library's parse control that reads them, installed in the
+// deal's settings copy when the caller installed no function there.
 void optimized_parsing(cmop deal, uint8_t bit) {
   deal->settings.optimized_parsing |= bit;
-  if (!cm_has_parse_control_fcn(deal, 1))
-    cm_not_supported(deal, "Optimised parse control", "ocmo_use_optimized_parse_control_fcn");
+  cmo_altu_settings *own = deal->cmo_lasting::altu;
+  if (own && !own->altu_parse_control_fcn)
+    own->altu_parse_control_fcn =
+        reinterpret_cast<ocmo_callback_fcn>(&ocmo_use_optimized_parse_control_fcn);
 }
 
 void use_unmodified_coupon_for_optint(cmop deal) {
@@ -599,10 +597,10 @@ void run_setting(cmop deal, int32_t code) {
     return;
   case ST_USE_OPTIMIZED_PARSING_RULES:
   case ST_USE_OPTIMIZED_PARSING_RULES_IN_CHILD:
-    optimized_parsing(deal, kOptimizedForChildren);
+    optimized_parsing(deal, CMO_OPTIMIZED_PARSE_CHILDREN);
     return;
   case ST_USE_OPTIMIZED_PARSING_RULES_THIS_DEAL:
-    optimized_parsing(deal, kOptimizedThisDeal);
+    optimized_parsing(deal, CMO_OPTIMIZED_PARSE_THIS_DEAL);
     return;
   case ST_USE_PNOTE_MAIN_AS_COLLAT: s.use_pnote_main_as_collat = yes1_no2(deal); return;
   case ST_USE_UNMODIFIED_COUPON_FOR_OPTINT: use_unmodified_coupon_for_optint(deal); return;

@@ -29,6 +29,7 @@
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/driver/class_tree_stage.h"
+#include "parser/driver/parse_control.h"
 #include "parser/lexer/keywords.h"
 #include "parser/validation/class_tree_checks.h"
 #include "parser/validation/expense_checks.h"
@@ -112,6 +113,14 @@ void cluster_collat(cmop deal) {
     pending(deal, "cm_cluster_collat");
 }
 
+// Step 12: the caller's parse control at stage 2, with the pools it may look at in the deal's
+// handle (the pool fill of the reduced handle); the mode it answers is the mode the pools are
+// clustered in.
+void ask_parse_control_after_collat(cmop deal) {
+  if (deal->ocmop) deal->ocmop->ocmo_poolsp = deal->run.pools;
+  cm_call_parse_control_fcn(deal, CMO_PARSE_CONTROL_COLLAT);
+}
+
 } // namespace
 
 void cm_pars_process_collat_info(cmop deal) {
@@ -121,8 +130,7 @@ void cm_pars_process_collat_info(cmop deal) {
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
   if (has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");
-  if (deal->altu && deal->altu->altu_parse_control_fcn)
-    pending(deal, "parse-control callback at parse stage 2");
+  if (cm_has_parse_control_fcn(deal, 1)) ask_parse_control_after_collat(deal);
   if (deal->run.pools) cluster_collat(deal);
   cm_save_init_max_pools_terms(deal, 0);
   if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) && deal->run.pools)

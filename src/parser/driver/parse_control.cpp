@@ -1,9 +1,12 @@
 // The caller's parse-control callback and the stages at which the parse calls it.
 #include "parser/driver/parse_control.h"
 
+#include <algorithm>
+
 #include "deal/errors/errdie.h"
 #include "deal/errors/user_callback.h"
 #include "deal/threads/thread_access.h"
+#include "parser/driver/deal_header.h"
 
 const char CMO_MSG_PARSE_CONTROL_MODE[] =
     "altu_parse_control_fcn cannot set deal mode to OCMODEAL_NEW or OCMODEAL_SEASONED_SCHED";
@@ -17,6 +20,16 @@ const cmo_altu_settings *settings_of(const cmo *deal) { return deal->cmo_lasting
 ocmo_callback_fcn fcn_of(const cmo *deal) {
   const cmo_altu_settings *s = settings_of(deal);
   return s ? s->altu_parse_control_fcn : nullptr;
+}
+
+// What the functions read of the deal's kind, stored in its handle before each call: the deal
+// mode, the category and the primary asset type (0 when the deal declares none).
+void store_deal_kind(cmop deal) {
+  OCMO *h = deal->ocmop;
+  if (!h) return;
+  h->ocmo_deal_mode = deal->open_mode;
+  h->ocmo_deal_category = deal->deal_category;
+  h->ocmo_asset_type = std::max<int32_t>(cm_deal_asset_type(deal), 0);
 }
 
 // Calls the function as a user callback.
@@ -45,6 +58,7 @@ void cm_call_parse_control_fcn(cmop deal, int32_t stage) {
   int32_t record[CMO_PCR_WORDS] = {deal->open_mode, opt ? opt->alto_ignore_descriptive_info : 0,
                                    0};
   h.requested_mode = 0;
+  store_deal_kind(deal);
   if (!call_user(deal, fcn, stage, record)) return;
   if (record[CMO_PCR_MODE] != deal->open_mode) {
     if (record[CMO_PCR_MODE] == 0 || record[CMO_PCR_MODE] == 5) {

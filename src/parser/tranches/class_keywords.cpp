@@ -16,6 +16,11 @@
 #include "parser/tranches/block_keywords.h"
 #include "util/alloc.h"
 
+const char *const short_payback_flags[] = {"??",      "TRUE",        "FALSE",
+                                           "PORTION", "AS_INTEREST", nullptr};
+const char *const short_earn_interest[] = {"??",       "TRUE",       "FALSE",
+                                           "NO_ACCUM", "AS_BALANCE", nullptr};
+
 namespace {
 
 constexpr const char *kRootlistOthersMsg =
@@ -83,10 +88,6 @@ const char *const kIntshortBase[] = {"??", "BALANCE", "ACCRUAL", "EXPLICIT", nul
 const char *const kProrataBasis[] = {"??",       "CURBAL",   "BEGBAL", "MIN_CURBAL_ORIGBAL",
                                      "MIN_BEGBAL_ORIGBAL", nullptr};
 const char *const kPropagatePayment[] = {"??", "TRUE", "FALSE", "CLASSIC", nullptr};
-const char *const short_payback_flags[] = {"??",      "TRUE",        "FALSE",
-                                           "PORTION", "AS_INTEREST", nullptr};
-const char *const short_earn_interest[] = {"??",       "TRUE",       "FALSE",
-                                           "NO_ACCUM", "AS_BALANCE", nullptr};
 
 // The NSINT kind stands for the four NSINT kinds before it as well.
 constexpr int32_t kFirstNsintKind = CMO_SHORTFALL_NSINT_FULLPREPAY;

@@ -8,6 +8,11 @@
 
 #include "deal/record/deal.h"
 
+// The value words of SHORTFALL_PAYBACK (1 TRUE .. 4 AS_INTEREST) and SHORTFALL_EARN_INT (1 TRUE
+// .. 4 AS_BALANCE), indexed by code; NULL-terminated.
+extern const char *const short_payback_flags[];
+extern const char *const short_earn_interest[];
+
 // What the keywords tell the member list.
 struct cmo_class_keyword_marks {
   bool allocation = false; // ALLOCATION: the member subclasses become dummy

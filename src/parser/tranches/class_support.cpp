@@ -31,6 +31,10 @@ const char CMO_MSG_CLASS_TOO_MANY_CREDITS[] =
 const char CMO_MSG_CLASS_TOO_MANY_COMBINED[] =
     "COMBINE_CLASSES of class %s names more than %d classes";
 
+const char *const exchange_types[] = {"",      "MACR",   "CURRENCY", "CHILD",
+                                      "FREQUENCY", "CROSSED_SUBS", "PNOTE", "FIXFLT",
+                                      "NEGAM", "MODELING", "UNCAPPING", nullptr};
+
 namespace {
 
 constexpr const char *kXrsPoMsg = "XRS PO class %s can't have SUPPORT_CLASSES keyword ";
@@ -50,11 +54,6 @@ constexpr const char *kPctNotPositiveMsg = "EXCHANGE tranche pct must be positiv
 constexpr const char *kMultipleMsg =
     "class \"%s\" can't be combined into multiple non-MACR classes \"%s\" and \"%s\"";
 
-// COMBINE_CLASSES types; the entry at code 0 is the empty word (no type), so the match starts
-// after it.
-const char *const exchange_types[] = {"",      "MACR",   "CURRENCY", "CHILD",
-                                      "FREQUENCY", "CROSSED_SUBS", "PNOTE", "FIXFLT",
-                                      "NEGAM", "MODELING", "UNCAPPING", nullptr};
 const char *const eg_wrapped_list[] = {"NONE", "INT", "PRINC", "CF", nullptr};
 
 constexpr int32_t kPrefixToken = 1;

@@ -10,6 +10,10 @@
 extern const char CMO_MSG_CLASS_TOO_MANY_CREDITS[]; // class, most entries
 extern const char CMO_MSG_CLASS_TOO_MANY_COMBINED[]; // class, most entries
 
+// COMBINE_CLASSES types by code (CMO_COMBINE_*); code 0 is the empty word (no type), so a
+// match starts after it. NULL-terminated.
+extern const char *const exchange_types[];
+
 // SUPPORT_CLASSES = name name ...: the classes this class supports.
 void pars_support_classes(cmop deal, classp c);
 // SUPPORT_CREDITS = name name ...: the credit enhancements that support the class.

@@ -10,6 +10,7 @@
 #include "deal/items/record_vectors.h"
 #include "deal/items/tolerances.h"
 #include "parser/front/tolerance_values.h"
+#include "parser/validation/class_tree_positions.h"
 
 const char CMO_MSG_BLOCK_NOT_IN_TREE[] = "Block not attached to a node in class tree: %s";
 const char CMO_MSG_NONPAY_BALRED_CLASS[] =
@@ -36,6 +37,8 @@ constexpr double kOwnsBalance = 0.0005;
 constexpr int8_t kPayIntOnNonpayBalred = 2;
 constexpr uint8_t kIntshortBaseExplicit = 3;
 constexpr uint8_t kEarnTrue = 1;
+constexpr uint8_t kFalse = 2;
+constexpr uint8_t kEarnNoAccum = 3;
 constexpr uint8_t kEarnAsBalance = 4;
 
 const char *name(const cmo_class *c) { return cm_longname(&c->class_name); }
@@ -61,12 +64,19 @@ bool pik(const cmo_class *c) {
   return c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] == kEarnAsBalance;
 }
 
+// A class that neither pays back nor accrues its coupon-cap shortfalls.
+bool drops_couponcap_shortfalls(const cmo_class *c) {
+  return c && (c->class_shortfalls_payback[CMO_SHORTFALL_COUPONCAP] == kFalse ||
+               c->class_shortfalls_earn_int[CMO_SHORTFALL_COUPONCAP] == kEarnNoAccum);
+}
+
 void check_blocks(cmop deal) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (cm_blk_pays_principal(b) && !b->blk_classp &&
         (b->blk_origbal >= kOwnsBalance || std::isnan(b->blk_origbal)))
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BLOCK_NOT_IN_TREE,
                  dbgname_from_blockno(deal, b->blk_no).c_str());
+    if (drops_couponcap_shortfalls(b->blk_classp)) deal->items.cmo_couponcap_flag = 1;
     if (!deal->parent && b->blk_nonpay_balred == kPayIntOnNonpayBalred &&
         !under_rules_class(b->blk_classp))
       cm_graded_errdief(deal, kLevelModerate, CMO_MSG_NONPAY_BALRED_CLASS,
@@ -75,6 +85,7 @@ void check_blocks(cmop deal) {
 }
 
 void check_pik(cmop deal, const cmo_class *c) {
+  if (pik(c)) deal->items.cmo_pik_flag = 1;
   if (c->class_nsub <= 0) return;
   bool all_pik = true;
   for (int32_t i = 0; i < c->class_nsub; ++i) {
@@ -166,6 +177,8 @@ void cm_validate_class_tree(cmop deal) {
     if (!pseudo(c)) check_class(deal, c);
   if (!it.cmo_vtop_classes) cm_make_vtop_classes(deal);
   create_node_numbering(deal);
+  cm_set_loss_positions(deal);
+  cm_check_combined_class_shortfall_settings(deal);
   for (int32_t i = 0; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i) {
     const classp top = it.cmo_vtop_classes[i];
     cm_validate_payclass_tree(deal, top, top == it.cmo_root_classp ? 1 : 0);

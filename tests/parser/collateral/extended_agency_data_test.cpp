@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ocmo_parse_control.h"
 #include "deal/items/loan_data.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/mbspool_conn.h"
@@ -199,6 +200,48 @@ TEST(ExtendedAgencyData, ReachedFromTheLineChecks) {
     t.d.land([&] { cm_pars_collat_line_checks(&t.d.deal, a); });
     t.d.deal.alteropt = nullptr;
     EXPECT_EQ(t.rec.calls, bits ? 1 : 0) << bits;
+  }
+}
+
+// The library's optimised parse control, installed in the deal's settings copy, saves the lookup
+// of a deal in mode 3 or 7 under a top deal opened in mode 1; a caller's own function with the
+// same decisions does not.
+TEST(ExtendedAgencyData, SkippedUnderTheOptimisedParseControl) {
+  const auto optimized = reinterpret_cast<ocmo_callback_fcn>(&ocmo_use_optimized_parse_control_fcn);
+  const auto own = reinterpret_cast<ocmo_callback_fcn>(&ocmo_typical_parse_control_fcn);
+  struct Case {
+    ocmo_callback_fcn fcn;
+    uint8_t top_mode;
+    uint8_t mode;
+    int calls;
+  };
+  const Case cases[] = {
+      {optimized, 1, 7, 0}, {optimized, 1, 3, 0}, {optimized, 1, 1, 1},
+      {optimized, 2, 7, 1}, {own, 1, 7, 1},       {nullptr, 1, 7, 1},
+  };
+  for (const Case &c : cases) {
+    Agency t;
+    OCMOMISC_ALTEROPT opt{};
+    opt.alto_use_mbspool_addl_files = 16;
+    cmo_altu_settings altu;
+    altu.altu_parse_control_fcn = c.fcn;
+    TestDeal top("TOPDEAL"); // the tree's pool-data connection and settings are the top deal's
+    top.deal.open_mode = c.top_mode;
+    top.deal.ocmomiscp = &t.settings;
+    top.deal.coll.mbs_conn = std::move(t.d.deal.coll.mbs_conn);
+    t.d.deal.alteropt = &opt;
+    t.d.deal.cmo_lasting::altu = &altu;
+    t.d.deal.matriarch = &top.deal;
+    t.d.deal.open_mode = c.mode;
+    cm_line_check_args a;
+    a.pip = t.pip;
+    a.line_kind = 'M';
+    t.d.land([&] { cm_pars_collat_line_checks(&t.d.deal, a); });
+    t.d.deal.alteropt = nullptr;
+    t.d.deal.cmo_lasting::altu = nullptr;
+    t.d.deal.matriarch = &t.d.deal;
+    t.d.deal.coll.mbs_conn = std::move(top.deal.coll.mbs_conn);
+    EXPECT_EQ(t.rec.calls, c.calls) << int(c.top_mode) << " over " << int(c.mode);
   }
 }
 

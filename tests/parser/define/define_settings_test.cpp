@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ocmo_parse_control.h"
 #include "deal/items/cdo_tests.h"
 #include "deal/items/classes.h"
 #include "deal/items/group_record.h"
@@ -590,25 +591,31 @@ TEST(DefineSettings, WaterfallReportSwitch) {
   }
 }
 
-// The optimised-parsing bits are kept; the parse control they need for a deal whose caller
-// installed none is not built.
+// The optimised-parsing bits are kept, and the library's parse control is installed in the
+// deal's settings copy unless the caller installed a function of its own.
 TEST(DefineSettings, OptimizedParsingRules) {
+  const auto optimized = reinterpret_cast<ocmo_callback_fcn>(&ocmo_use_optimized_parse_control_fcn);
+  const auto callers = reinterpret_cast<ocmo_callback_fcn>(&ocmo_typical_parse_control_fcn2);
   struct BitCase {
     const char *keyword;
     uint8_t bits;
+    ocmo_callback_fcn installed_before;
+    ocmo_callback_fcn installed_after;
   };
   const BitCase cases[] = {
-      {"USE_OPTIMIZED_PARSING_RULES", 1},
-      {"USE_OPTIMIZED_PARSING_RULES_IN_CHILD", 1},
-      {"USE_OPTIMIZED_PARSING_RULES_THIS_DEAL", 2},
+      {"USE_OPTIMIZED_PARSING_RULES", 1, nullptr, optimized},
+      {"USE_OPTIMIZED_PARSING_RULES_IN_CHILD", 1, nullptr, optimized},
+      {"USE_OPTIMIZED_PARSING_RULES_THIS_DEAL", 2, nullptr, optimized},
+      {"USE_OPTIMIZED_PARSING_RULES", 1, callers, callers},
   };
   for (const BitCase &c : cases) {
     DefineDeal d(kExtended);
-    EXPECT_NE(d.dispatch(std::string("DEFINE SETTINGS ") + c.keyword + "\n"), 0);
-    EXPECT_NE(d.msg().find("Optimised parse control ocmo_use_optimized_parse_control_fcn is not "
-                           "supported yet"),
-              std::string::npos)
-        << d.msg();
+    cmo_altu_settings altu;
+    altu.altu_parse_control_fcn = c.installed_before;
+    d.deal.cmo_lasting::altu = &altu;
+    EXPECT_EQ(d.dispatch(std::string("DEFINE SETTINGS ") + c.keyword + "\n"), 0) << d.msg();
+    d.deal.cmo_lasting::altu = nullptr;
     EXPECT_EQ(d.deal.settings.optimized_parsing, c.bits) << c.keyword;
+    EXPECT_EQ(altu.altu_parse_control_fcn, c.installed_after) << c.keyword;
   }
 }

@@ -442,6 +442,40 @@ TEST(ProcessCollatInfo, NUnitsUsedWithoutPoolsCarryingThem) {
   }
 }
 
+// After the collateral is derived the caller's parse control is asked at stage 2, with the
+// deal's pools in its handle; without a function in the deal's own copy it is not asked.
+int32_t g_stage2_calls = 0;
+const void *g_stage2_pools = nullptr;
+int32_t stage2_control(OCMO *handle, int32_t stage, int32_t *, void *, int32_t, int32_t) {
+  if (stage == 2) ++g_stage2_calls;
+  g_stage2_pools = handle->ocmo_poolsp;
+  return 0;
+}
+
+TEST(ProcessCollatInfo, TheParseControlIsAskedBeforeClustering) {
+  for (bool own : {true, false}) {
+    CollatDeal d;
+    TakingTrap trap(&d.deal);
+    d.add_pool(0, 1.0, 1000, "L1");
+    cmo_altu_settings top, mine;
+    top.altu_parse_control_fcn = reinterpret_cast<ocmo_callback_fcn>(&stage2_control);
+    if (own) mine.altu_parse_control_fcn = top.altu_parse_control_fcn;
+    d.deal.cmo_lasting::altu = &mine;
+    TestDeal parent("TOPDEAL");
+    parent.deal.cmo_lasting::altu = &top;
+    d.deal.matriarch = &parent.deal;
+    g_stage2_calls = 0;
+    g_stage2_pools = nullptr;
+    cm_pars_process_collat_info(&d.deal);
+    d.deal.matriarch = &d.deal;
+    d.deal.cmo_lasting::altu = nullptr;
+    parent.deal.cmo_lasting::altu = nullptr;
+    EXPECT_EQ(g_stage2_calls, own ? 1 : 0) << own;
+    EXPECT_EQ(g_stage2_pools, own ? d.deal.run.pools : nullptr) << own;
+    EXPECT_EQ(d.deal.hdr.parse_control_stage, own ? 2 : 0) << own;
+  }
+}
+
 TEST(MaxPoolTerms, RestoreGivesBackTheSavedTermsAfterAReplacement) {
   ReaderDeal r;
   cmo_collat_fields &c = r.deal.coll;

@@ -10,6 +10,7 @@
 #include "deal/items/item_model.h"
 #include "deal/items/tolerances.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/validation/class_tree_positions.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -236,6 +237,115 @@ TEST(ClassTreeChecks, CombinedClassBalance) {
       ASSERT_EQ(trap.messages.size(), 1u) << c.own_cur;
       EXPECT_EQ(trap.messages[0], c.message);
     }
+  }
+}
+
+// Loss positions of a credit deal count from the most junior ground class: ROOT over SA, SB and
+// SC stamps SC first. A paid-off block (SB) takes the position but no outstanding position, and
+// its class does not advance the outstanding count. A tranche takes the most junior position of
+// its blocks.
+TEST(ClassTreeChecks, LossPositionsOfACreditDeal) {
+  Tree t(20);
+  t.deal.hdr.credit_deal = 1;
+  t.blk(2)->blk_curbal = 0.0;
+  t.blk(1)->blk_curbal = 100;
+  t.blk(3)->blk_curbal = 25;
+  cm_validate_class_tree(&t.deal);
+  struct Want {
+    int32_t blockno;
+    int16_t position, outstanding;
+  };
+  for (const Want &w : {Want{3, 1, 1}, Want{2, 2, 0}, Want{1, 3, 2}}) {
+    EXPECT_EQ(t.blk(w.blockno)->blk_loss_pos, w.position) << w.blockno;
+    EXPECT_EQ(t.blk(w.blockno)->blk_loss_outstanding_pos, w.outstanding) << w.blockno;
+  }
+  EXPECT_EQ(t.blk(1)->blk_trp->t_loss_pos, 3);
+  EXPECT_EQ(t.blk(1)->blk_trp->t_loss_outstanding_pos, 2);
+  EXPECT_EQ(t.blk(2)->blk_trp->t_loss_outstanding_pos, 0) << "a paid-off block resets it";
+
+  int16_t outstanding = 9, position = 9;
+  EXPECT_EQ(cm_calc_loss_position(&t.deal, t.root, &outstanding, &position), 1)
+      << "the first subclass SA has an outstanding block";
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(outstanding, 3) << "a class without parent starts both counters at 1";
+
+  Tree plain(20);
+  cm_validate_class_tree(&plain.deal);
+  EXPECT_EQ(plain.blk(1)->blk_loss_pos, 0) << "not a credit deal";
+}
+
+// A top class combining SA and SB whose shortfall settings both differ from its own gets the LIGHT
+// 20 message; combining classes that disagree among themselves give none, nor does a child deal
+// or a lower level; COUPONCAP is exempt for an UNCAPPING class.
+TEST(ClassTreeChecks, CombinedClassShortfallSettings) {
+  struct SettingCase {
+    const char *what;
+    int32_t kind;
+    uint8_t a, b, own, given;
+    bool earn;
+    uint8_t combine_type;
+    int32_t level;
+    const char *message;
+  };
+  const SettingCase cases[] = {
+      {"earn: both TRUE, own default", CMO_SHORTFALL_INTEREST, 1, 1, 0, 0, true, 1, 20,
+       "Class SC SHORTFALL_EARN_INT INTEREST value (Default=??) is different than value (TRUE) for "
+       "its COMBINE_CLASSES MACR"},
+      {"earn: explicit FALSE", CMO_SHORTFALL_PRINCIPAL_LOSS, 4, 4, 2, 1, true, 1, 20,
+       "Class SC SHORTFALL_EARN_INT PRINCIPAL_LOSS value (Explicit=FALSE) is different than value "
+       "(AS_BALANCE) for its COMBINE_CLASSES MACR"},
+      {"payback: both PORTION", CMO_SHORTFALL_NSINT, 3, 3, 1, 1, false, 2, 20,
+       "Class SC SHORTFALL_PAYBACK NSINT value (Explicit=TRUE) is different than value (PORTION) "
+       "for its COMBINE_CLASSES CURRENCY"},
+      {"the combining classes disagree", CMO_SHORTFALL_INTEREST, 1, 2, 0, 0, true, 1, 20, nullptr},
+      {"the same as its own", CMO_SHORTFALL_INTEREST, 2, 2, 2, 1, true, 1, 20, nullptr},
+      {"COUPONCAP of an UNCAPPING class", CMO_SHORTFALL_COUPONCAP, 1, 1, 2, 1, false, 10, 20,
+       nullptr},
+      {"COUPONCAP of a MACR class", CMO_SHORTFALL_COUPONCAP, 1, 1, 2, 1, false, 1, 20,
+       "Class SC SHORTFALL_PAYBACK COUPONCAP value (Explicit=FALSE) is different than value "
+       "(TRUE) for its COMBINE_CLASSES MACR"},
+      {"below level 20", CMO_SHORTFALL_INTEREST, 1, 1, 0, 0, true, 1, 19, nullptr},
+  };
+  for (const SettingCase &c : cases) {
+    Tree t(c.level);
+    t.root->class_nsub = 2;
+    t.sc->class_parent = nullptr;
+    t.combines(t.sc, {t.sa, t.sb});
+    t.sc->class_combine_type = c.combine_type;
+    auto values = c.earn ? &cmo_class::class_shortfalls_earn_int : &cmo_class::class_shortfalls_payback;
+    auto given = c.earn ? &cmo_class::class_shortfalls_earn_int_set
+                        : &cmo_class::class_shortfalls_payback_set;
+    (t.sa->*values)[c.kind] = c.a;
+    (t.sb->*values)[c.kind] = c.b;
+    (t.sc->*values)[c.kind] = c.own;
+    (t.sc->*given)[c.kind] = c.given;
+    TakingTrap trap(&t.deal, true);
+    cm_validate_class_tree(&t.deal);
+    if (!c.message) {
+      EXPECT_TRUE(trap.messages.empty()) << c.what << ": " << trap.messages.front();
+    } else {
+      ASSERT_EQ(trap.messages.size(), 1u) << c.what;
+      EXPECT_EQ(trap.messages[0], c.message) << c.what;
+    }
+  }
+}
+
+// A class that drops coupon-cap shortfalls sets the deal's coupon-cap flag; a PIK class the
+// deal's PIK flag.
+TEST(ClassTreeChecks, CouponCapAndPikFlags) {
+  Tree t(20);
+  cm_validate_class_tree(&t.deal);
+  EXPECT_EQ(t.deal.items.cmo_couponcap_flag, 0);
+  EXPECT_EQ(t.deal.items.cmo_pik_flag, 0);
+  for (bool earn : {true, false}) {
+    Tree u(20);
+    if (earn) u.sb->class_shortfalls_earn_int[CMO_SHORTFALL_COUPONCAP] = 3;
+    else u.sb->class_shortfalls_payback[CMO_SHORTFALL_COUPONCAP] = 2;
+    u.sa->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4;
+    TakingTrap trap(&u.deal, true);
+    cm_validate_class_tree(&u.deal);
+    EXPECT_EQ(u.deal.items.cmo_couponcap_flag, 1) << earn;
+    EXPECT_EQ(u.deal.items.cmo_pik_flag, 1) << earn;
   }
 }
 
