@@ -58,8 +58,9 @@ trp cm_make_irr_tranche(cmop deal, cmo_irr *irr);
 trp cm_make_collat_tranche(cmop deal, int32_t groupno, int32_t kind);
 // Puts the collateral pseudo tranche's block, and the tranche, at its group's collateral
 // balance as the deal stands (the balances of the pools of the group's tree; every pool for
-// group 0), with the factors of a block that has a balance. Made after the deal's checks of its
-// blocks, which take a pseudo block for one without a balance of its own.
+// group 0), with the factors of a block that has a balance, and gives the block the pools'
+// balance-weighted coupon with the interest it has accrued at settlement. Made after the deal's
+// checks of its blocks, which take a pseudo block for one without a balance of its own.
 void cmo_fill_collat_tr_block(cmop deal, trp t);
 
 // The pseudo tranches of the deal, made by the first call only: wanted when the deal asks for a

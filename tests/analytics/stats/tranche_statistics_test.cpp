@@ -33,6 +33,31 @@ struct RunDeal : OpenedDeal {
   int stats(int trno, int mode, double value) { return ocmo_stats(h, trno, 0.0, mode, value); }
 };
 
+// A fixture deal opened at a settlement (mode 1) or as of its own dates (mode 0), from the
+// handle fixtures or from this folder's (tests/data/analytics/stats), and run at a CPR.
+const std::string kStatsDir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
+struct SettledRun {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h;
+  SettledRun(const std::string &dir, const char *name, int32_t mode, long settle)
+      : h(ocmo_deal(&settings, (dir + " " + dir).c_str(), name, mode, settle, 0, 0, nullptr,
+                    nullptr)) {
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~SettledRun() { ocmo_free(&h); }
+  SettledRun(const SettledRun &) = delete;
+  SettledRun &operator=(const SettledRun &) = delete;
+  const char *open_error() const {
+    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
+  }
+  bool run(double cpr) {
+    double speeds[2] = {0.0, cpr};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    return h->ocmo_run_stage == 4;
+  }
+};
+
 // The fixture's tranches as its deal file gives them: number, face and coupon. The settlement
 // (20240130) lies 29 days into the accrual period that began on 20240101 (30/360, SIA Standard
 // Formulas: (D2 - D1) + 30 (M2 - M1) + 360 (Y2 - Y1)).
@@ -300,16 +325,10 @@ TEST(TrancheStatistics, OverrideFlowsAreDiscountedFromTheSettlement) {
 // no cash flow left: whatever the mode, its price, yield, life, risk and money fields keep the
 // not-computable marks and its balance is 0. B, behind it, prices as usual.
 TEST(TrancheStatistics, TranchePaidDownBeforeSettlementKeepsTheMarks) {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  const std::string dir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
-  const std::string dirs = dir + " " + dir;
-  OCMO *h = ocmo_deal(&settings, dirs.c_str(), "PAIDRUN", 1, 20240330, 0, 0, nullptr, nullptr);
-  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
-  h->ocmo_return_if_error = 1;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(h->ocmo_run_stage, 4);
+  SettledRun r(kStatsDir, "PAIDRUN", 1, 20240330);
+  OCMO *h = r.h;
+  ASSERT_NE(h, nullptr) << r.open_error();
+  ASSERT_TRUE(r.run(6.0));
   for (int mode : {OCMOPY_CASHFLOWS, OCMOPY_PRICE, OCMOPY_YIELD, OCMOPY_FULL_AMOUNT}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(ocmo_stats(h, 1, 0.0, mode, 101.5), 0);
@@ -330,45 +349,35 @@ TEST(TrancheStatistics, TranchePaidDownBeforeSettlementKeepsTheMarks) {
   EXPECT_LT(h->ocmot_yield, 100.0);
   EXPECT_GT(h->ocmot_wal, 0.0);
   EXPECT_LT(h->ocmot_wal, 30.0);
-  ocmo_free(&h);
 }
 
 // The actual factor of a tranche is its balance at the latest update over its original balance:
 // KNOWNRUN's March update brings A to 0.9 of its 5 million, B and C are untouched. The handle's
 // tranche information and the statistics both show it.
 TEST(TrancheStatistics, ActualFactorOfTranchesAtTheLatestUpdate) {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = open_fixture(&settings, "KNOWNRUN", 1, 20240330);
-  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
-  h->ocmo_return_if_error = 1;
+  SettledRun r(kOpenDir, "KNOWNRUN", 1, 20240330);
+  OCMO *h = r.h;
+  ASSERT_NE(h, nullptr) << r.open_error();
   const double want[] = {0.0, 4'500'000.0 / 5'000'000.0, 1.0, 1.0};
   for (int trno = 1; trno <= 3; ++trno) {
     EXPECT_DOUBLE_EQ(h->ocmo_tr_actual_factor[trno], want[trno]) << trno;
     EXPECT_DOUBLE_EQ(h->ocmo_tr_factor[trno], want[trno]) << trno;
   }
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(h->ocmo_run_stage, 4);
+  ASSERT_TRUE(r.run(6.0));
   for (int trno = 1; trno <= 3; ++trno) {
     ASSERT_EQ(ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0), 0) << trno;
     EXPECT_DOUBLE_EQ(h->ocmot_py_factor, want[trno]) << trno;
   }
-  ocmo_free(&h);
 }
 
 // KNOWNRUN settled on 20240430, past the April pay date that no update reports: the stream
 // starts after the run's April payment, and so do the position, the basis of the percent price
 // and the net money; the actual factor stays the March update's 0.9.
 TEST(TrancheStatistics, SettlementPastAnUnreportedPayDatePricesTheBalanceAfterIt) {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = open_fixture(&settings, "KNOWNRUN", 1, 20240430);
-  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
-  h->ocmo_return_if_error = 1;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(h->ocmo_run_stage, 4);
+  SettledRun r(kOpenDir, "KNOWNRUN", 1, 20240430);
+  OCMO *h = r.h;
+  ASSERT_NE(h, nullptr) << r.open_error();
+  ASSERT_TRUE(r.run(6.0));
   constexpr double kMarchBal = 4'500'000.0;
   for (double price : {100.0, 98.25}) {
     SCOPED_TRACE(price);
@@ -387,7 +396,6 @@ TEST(TrancheStatistics, SettlementPastAnUnreportedPayDatePricesTheBalanceAfterIt
     EXPECT_NEAR(h->ocmot_factor, held / 5'000'000.0, 1e-12);
     EXPECT_DOUBLE_EQ(h->ocmot_py_factor, kMarchBal / 5'000'000.0);
   }
-  ocmo_free(&h);
 }
 
 // With the settings of "TYPICAL" the deal gets the collateral pseudo tranche COLLAT (number 4).
@@ -439,20 +447,14 @@ TEST(TrancheStatistics, CollateralTrancheStandsAtTheCollateralBalance) {
 // interest: its face, balances, cash flows, accrued interest and average life are those of the
 // components at their shares, period by period.
 TEST(TrancheStatistics, CombinationTrancheIsItsComponentsAtTheirShares) {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  const std::string dir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
-  const std::string dirs = dir + " " + dir;
-  OCMO *h = ocmo_deal(&settings, dirs.c_str(), "COMBORUN", 0, 0, 0, 0, nullptr, nullptr);
-  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
-  h->ocmo_return_if_error = 1;
+  SettledRun r(kStatsDir, "COMBORUN", 0, 0);
+  OCMO *h = r.h;
+  ASSERT_NE(h, nullptr) << r.open_error();
   constexpr int kB = 2, kC = 3, kBC = 4;
   ASSERT_STREQ(h->ocmo_tranche_names[kBC], "BC");
   EXPECT_DOUBLE_EQ(h->ocmo_tr_orig_face[kBC], 3'000'000.0 + 0.5 * 2'000'000.0);
   EXPECT_DOUBLE_EQ(h->ocmo_tr_actual_factor[kBC], 1.0);
-  double speeds[2] = {0.0, 25.0}; // fast enough for B and C to be paid within the run
-  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(h->ocmo_run_stage, 4);
+  ASSERT_TRUE(r.run(25.0)); // fast enough for B and C to be paid within the run
 
   struct Flows {
     std::vector<double> prin, interest, bal;
@@ -487,7 +489,6 @@ TEST(TrancheStatistics, CombinationTrancheIsItsComponentsAtTheirShares) {
   EXPECT_NEAR(p, 4'000'000.0, 1e-4);
   ASSERT_EQ(ocmo_stats(h, kBC, 0.0, OCMOPY_YIELD, 5.0), 0);
   EXPECT_NEAR(h->ocmot_wal, tp / p, 1e-9);
-  ocmo_free(&h);
 }
 
 } // namespace

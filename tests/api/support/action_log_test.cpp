@@ -46,8 +46,8 @@ struct LogFixture : ::testing::Test {
   TempDir tmp{"ocmo_action_log_test"};
   void TearDown() override {
     if (o.h) {
-      cmoi_close_log(o.deal());
       o.deal()->coll.dealrefs.clear();
+      cmoi_close_log(o.deal());
     }
   }
 };
@@ -140,6 +140,7 @@ TEST_F(LogFixture, ChildDealsShareTheLogOnceAndLoseItAtTheClose) {
   EXPECT_EQ(unshared.actlog.log_fp, nullptr);
   c.paiddown_cdu_date = saved_paiddown;
   c.cur_cdu_date = saved_cur;
+  o.deal()->coll.dealrefs.clear(); // the child records end with the test
 }
 
 TEST_F(LogFixture, PublicEntriesOpenAndCloseThroughTheHandle) {
