@@ -225,6 +225,38 @@ TEST(ClassWritedown, TheLossesPassWritesTheRootDownToTheBondValue) {
   }
 }
 
+// A ROOTLIST root hands each group's class the group's loss: A (group 1) over its collateral
+// of 90, B (group 2) over 45; a root loss the groups do not explain is reported at level 10.
+TEST(ClassWritedown, ARootListRootWritesEachGroupsClassDownToItsCollateral) {
+  struct Case {
+    double bond_value;
+    int8_t kind2;
+    double a, b;
+    bool reported;
+    const char *why;
+  } cases[] = {
+      {135.0, CMO_GROUP_ORDINARY, 90.0, 45.0, false, "the groups' losses make the root's"},
+      {125.0, CMO_GROUP_ORDINARY, 90.0, 45.0, true, "10 of the root's loss has no group"},
+      {140.0, CMO_GROUP_XRS_WACIO, 90.0, 50.0, false, "an XRS WACIO group's class takes none"},
+  };
+  for (const Case &c : cases) {
+    LossTree t(CMO_WDBAL_ROOTLIST);
+    t.deal.clock.collatper = 2;
+    t.add_group(0)->run.GP_vbondvals[2] = c.bond_value;
+    group *g1 = t.add_group(1), *g2 = t.add_group(2, "", c.kind2);
+    ASSERT_NE(g1->run.gp_mb.mb_vbalance, nullptr);
+    g1->run.gp_mb.mb_vbalance[2] = 90.0;
+    g2->run.gp_mb.mb_vbalance[2] = 45.0;
+    cm_thread_get_cmoerrp(&t.deal)->errchk_level = CMO_ERRCHK_MODERATE;
+    TakingTrap trap(&t.deal, true);
+    cm_writedown_losses(&t.deal, 1);
+    EXPECT_NEAR(t.bal(1), c.a, kTol) << c.why;
+    EXPECT_NEAR(t.bal(2), c.b, kTol) << c.why;
+    EXPECT_EQ(trap.took("CM_WRITEDOWN: total writedown != sum from collat groups"), c.reported)
+        << c.why;
+  }
+}
+
 TEST(ClassWritedown, WithoutASubordinationTreeThePassStops) {
   LossTree t;
   t.deal.items.cmo_root_classp = nullptr;
