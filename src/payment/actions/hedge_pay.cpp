@@ -84,8 +84,8 @@ void shortfall_interest(cmop deal, const hedge *h, hleg *leg, bool active) {
 
 // The block's optimal interest of the period; the interest step has computed it for every block
 // before the rules run.
-double optimal_interest(cmop deal, const block *b) {
-  if (b->b_int_per == deal->curper || !cm_block_is_due(deal, const_cast<blkp>(b)) ||
+double optimal_interest(cmop deal, blkp b) {
+  if (b->b_int_per == deal->curper || !cm_block_is_due(deal, b) ||
       deal->curper < deal->clock.startper)
     return b->b_int_per == deal->curper ? b->blk_period_int : 0.0;
   cm_not_supported(deal, "Optimal interest of a hedge leg's block before the interest step",
@@ -116,7 +116,7 @@ double basis_amount(cmop deal, const hleg *leg) {
   if (!t) return 0.0;
   double sum = 0.0;
   for (const trblk *l = t->t_blocks; l; l = l->next) {
-    const block *b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
+    const blkp b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
     if (!b) return sum;
     switch (leg->hl_type) {
     case CMO_HLEG_OPTIMAL_INTPMT: sum += optimal_interest(deal, b) * l->int_share; break;
