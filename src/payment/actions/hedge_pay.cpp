@@ -10,11 +10,13 @@
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "parser/features/daycount_rates.h"
+#include "parser/front/expr_eval.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/source_deduction.h"
+#include "util/calendar.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_HEDGE_NEGATIVE_OPTPMT[] =
@@ -82,8 +84,8 @@ void shortfall_interest(cmop deal, const hedge *h, hleg *leg, bool active) {
 
 // The block's optimal interest of the period; the interest step has computed it for every block
 // before the rules run.
-double optimal_interest(cmop deal, const block *b) {
-  if (b->b_int_per == deal->curper || !cm_block_is_due(deal, const_cast<blkp>(b)) ||
+double optimal_interest(cmop deal, blkp b) {
+  if (b->b_int_per == deal->curper || !cm_block_is_due(deal, b) ||
       deal->curper < deal->clock.startper)
     return b->b_int_per == deal->curper ? b->blk_period_int : 0.0;
   cm_not_supported(deal, "Optimal interest of a hedge leg's block before the interest step",
@@ -91,18 +93,30 @@ double optimal_interest(cmop deal, const block *b) {
   return 0.0;
 }
 
+// A FORMULA leg's amount. In a deal paying less often than monthly the formula's indexes are
+// those of the start of the pay period: the index date moves back by the deal's index offset
+// and all but one month of the pay frequency.
+double formula_amount(cmop deal, const hleg *leg) {
+  cmo_clock &c = deal->clock;
+  const int32_t freq = c.dci.dci_freq;
+  if (freq <= 1) return cm_eval_expr(deal, leg->hl_formula);
+  struct restore {
+    int32_t &date;
+    int32_t saved;
+    ~restore() { date = saved; }
+  } kept{c.idx_need_date, c.idx_need_date};
+  c.idx_need_date = addmo_yyyymmdd(deal->curdate, -(c.dci.dci_idx_deal_offset + freq - 1));
+  return cm_eval_expr(deal, leg->hl_formula);
+}
+
 // The leg's amount by its basis: over the referenced tranche's blocks, or its formula.
 double basis_amount(cmop deal, const hleg *leg) {
-  if (leg->hl_type == CMO_HLEG_FORMULA) {
-    if (leg->hl_formula)
-      cm_not_supported(deal, "Formula legs of a hedge", "cm_eval_expr");
-    return 0.0;
-  }
+  if (leg->hl_type == CMO_HLEG_FORMULA) return leg->hl_formula ? formula_amount(deal, leg) : 0.0;
   const trp t = cmo_trancheno_p(deal, leg->hl_tranche);
   if (!t) return 0.0;
   double sum = 0.0;
   for (const trblk *l = t->t_blocks; l; l = l->next) {
-    const block *b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
+    const blkp b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
     if (!b) return sum;
     switch (leg->hl_type) {
     case CMO_HLEG_OPTIMAL_INTPMT: sum += optimal_interest(deal, b) * l->int_share; break;
@@ -339,7 +353,8 @@ double cmo_from_hedge_amttopay(cmop deal, const prap *arg, double *received, dou
     return sum;
   }
   for (hleg *l = h->hg_legs; l; l = l->hl_next)
-    (l->hl_direction == CMO_HLEG_DEAL_RECEIVES ? *received : *paid) += cm_hedge_amttopay(deal, h, l, 0);
+    (l->hl_direction == CMO_HLEG_DEAL_RECEIVES ? *received : *paid) +=
+        cm_hedge_amttopay(deal, h, l, 0);
   return *received - *paid;
 }
 

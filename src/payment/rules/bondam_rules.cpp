@@ -66,6 +66,21 @@ template <class F> void each_collat_group(cmop deal, F f) {
   }
 }
 
+// The groups whose item is positive, each traced as re-classified and marked as changed before
+// `f` moves the item.
+template <class F>
+void each_reclassified(bondam_call &c, int32_t code, const char *what, const char *as, F f) {
+  each_collat_group(c.deal, [&](group *g) {
+    const double x = item(c.deal, g, code);
+    if (!(x > 0.0)) return;
+    if (traced(c.deal))
+      cm_rule_trace(c.deal, "!! BONDAM_RULES: treat %s(%.2f) as %s for group %d\n", what, x, as,
+                    g->gp_no);
+    c.changed = true;
+    f(g, x);
+  });
+}
+
 // RPL netted against LPL: the smaller goes to 0, the larger keeps the difference; the bands
 // follow the side that is left.
 void net_rpl_with_lpl(bondam_call &c) {
@@ -88,31 +103,32 @@ void net_rpl_with_lpl(bondam_call &c) {
   });
 }
 
-// TURBO_AMB: the whole item goes to band 1.
-void turbo_amb(bondam_call &c, int32_t code, const char *name) {
+// The groups whose item is positive and that have two bands or more, each traced as turboed for
+// `kind` and marked as changed before `f` moves the bands.
+template <class F>
+void each_turboed(bondam_call &c, int32_t code, const char *what, const char *kind, F f) {
   each_collat_group(c.deal, [&](group *g) {
     const double x = item(c.deal, g, code);
     if (!(x > 0.0) || cm_group_nbands(g) < 2) return;
     if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: turbo %s(%.2f) for AMB for group %d\n", name, x,
-                    g->gp_no);
+      cm_rule_trace(c.deal, "!! BONDAM_RULES: turbo %s(%.2f) for %s for group %d\n", what, x,
+                    kind, g->gp_no);
     c.changed = true;
-    for (int32_t i = 0; i < cm_group_nbands(g); ++i)
-      cm_set_collat_xrs_frac(c.deal, code, g, i, i == 1 ? 1.0 : 0.0);
+    f(g, cm_group_nbands(g));
+  });
+}
+
+// TURBO_AMB: the whole item goes to band 1.
+void turbo_amb(bondam_call &c, int32_t code, const char *name) {
+  each_turboed(c, code, name, "AMB", [&](group *g, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) cm_set_collat_xrs_frac(c.deal, code, g, i, i == 1 ? 1.0 : 0.0);
   });
 }
 
 // TURBO_NON_PO: band 0's share of RPL is spread over the other bands in their proportions, or
 // given to band 1 when band 0 held it all.
 void turbo_non_po(bondam_call &c) {
-  each_collat_group(c.deal, [&](group *g) {
-    const double x = item(c.deal, g, kRpl);
-    const int32_t n = cm_group_nbands(g);
-    if (!(x > 0.0) || n < 2) return;
-    if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: turbo %s(%.2f) for NON_PO for group %d\n", "RPL", x,
-                    g->gp_no);
-    c.changed = true;
+  each_turboed(c, kRpl, "RPL", "NON_PO", [&](group *g, int32_t n) {
     const double f0 = cm_collat_xrs_frac(c.deal, kRpl, g, 0);
     cm_set_collat_xrs_frac(c.deal, kRpl, g, 0, 0.0);
     const bool spread = 1.0 - f0 >= 1e-10;
@@ -133,13 +149,7 @@ void treat_rpl(bondam_call &c) {
                          : as == RPL_PREPAY ? CMO_COLL_P_PREPAID
                          : as == RPL_SCHED  ? CMO_COLL_P_SCHEDULED
                                             : -1;
-  each_collat_group(c.deal, [&](group *g) {
-    const double x = item(c.deal, g, kRpl);
-    if (!(x > 0.0)) return;
-    if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: treat RPL(%.2f) as %s for group %d\n", x, names[as],
-                    g->gp_no);
-    c.changed = true;
+  each_reclassified(c, kRpl, "RPL", names[as], [&](group *g, double x) {
     for (int32_t i = 0; i < cm_group_nbands(g); ++i) {
       const double b = band(c.deal, g, kRpl, i);
       if (target >= 0) add_band(c.deal, g, target, i, b);
@@ -155,13 +165,7 @@ void treat_rpl(bondam_call &c) {
 // LPL taken off RECOVERED (also raising the bands' NET_LOSS) or off PREPAID; with `keep` the
 // LPL itself stays for a later pass.
 void lpl_off(bondam_call &c, int32_t code, const char *name, bool keep) {
-  each_collat_group(c.deal, [&](group *g) {
-    const double x = item(c.deal, g, kLpl);
-    if (!(x > 0.0)) return;
-    if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: treat LPL(%.2f) as %s for group %d\n", x, name,
-                    g->gp_no);
-    c.changed = true;
+  each_reclassified(c, kLpl, "LPL", name, [&](group *g, double x) {
     add_item(c.deal, g, code, -x);
     for (int32_t i = 0; i < cm_group_nbands(g); ++i) {
       const double b = band(c.deal, g, kLpl, i);
@@ -175,13 +179,7 @@ void lpl_off(bondam_call &c, int32_t code, const char *name, bool keep) {
 
 // The LPL left becomes the additional delinquency net loss.
 void lpl_as_addl_loss(bondam_call &c) {
-  each_collat_group(c.deal, [&](group *g) {
-    const double x = item(c.deal, g, kLpl);
-    if (!(x > 0.0)) return;
-    if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: treat LPL(%.2f) as %s for group %d\n", x,
-                    "ADDL_DELINQ_NET_LOSS", g->gp_no);
-    c.changed = true;
+  each_reclassified(c, kLpl, "LPL", "ADDL_DELINQ_NET_LOSS", [&](group *g, double x) {
     add_item(c.deal, g, kAddlLoss, x);
     for (int32_t i = 0; i < cm_group_nbands(g); ++i) {
       const double b = band(c.deal, g, kLpl, i);
@@ -207,13 +205,7 @@ void treat_lpl(bondam_call &c) {
 
 // FCP as miscellaneous interest: it joins the interest and leaves the loss interest.
 void fcp_as_interest(bondam_call &c) {
-  each_collat_group(c.deal, [&](group *g) {
-    const double x = item(c.deal, g, kFcp);
-    if (!(x > 0.0)) return;
-    if (traced(c.deal))
-      cm_rule_trace(c.deal, "!! BONDAM_RULES: treat FCP(%.2f) as %s for group %d\n", x,
-                    "MISC_INTEREST", g->gp_no);
-    c.changed = true;
+  each_reclassified(c, kFcp, "FCP", "MISC_INTEREST", [&](group *g, double x) {
     add_interest(c.deal, g, CMO_COLL_I_TOTAL, x);
     add_interest(c.deal, g, CMO_COLL_I_LOSSINT, -x);
     for (int32_t i = 0; i < cm_group_nbands(g); ++i) set_band(c.deal, g, kFcp, i, 0.0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parser/features/daycount_rates.h"
+#include "parser/front/expr_prepare.h"
 #include "payment/actions/pay_fixture.h"
 #include "payment/rules/from_sources.h"
 #include "payment/rules/source_deduction.h"
@@ -85,6 +86,21 @@ TEST(HedgePay, NegativeAmountsNetAcrossTheLegs) {
     d.amounts(c.pay1, c.pay2, c.receive);
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(d.owed(legs[i]), c.owed[i], kTol) << c.pay1 << " leg " << i;
+  }
+}
+
+// A FORMULA leg owes its formula's value, in a quarterly deal as in a monthly one; the index
+// date the formula is evaluated for is put back afterwards.
+TEST(HedgePay, FormulaLegs) {
+  for (const int32_t freq : {1, 3}) {
+    HedgeDeal d;
+    d.deal.clock.dci.dci_freq = freq;
+    d.deal.clock.idx_need_date = 20240101;
+    hleg *l = d.leg("F", CMO_HLEG_DEAL_PAYS, CMO_HLEG_FORMULA, 0);
+    l->hl_formula = cm_pars_expr_str(&d.deal, "250 * 2");
+    ASSERT_NE(l->hl_formula, nullptr) << d.msg();
+    EXPECT_NEAR(d.owed(l), 500, kTol) << freq;
+    EXPECT_EQ(d.deal.clock.idx_need_date, 20240101) << freq;
   }
 }
 

@@ -30,6 +30,7 @@ struct ExchangeDeal : ItemModel {
     deal.errp->errchk_level = CMO_ERRCHK_MODERATE;
     deal.tol.cmo_tolerance_defaults[CMO_TOL_EXCHANGE] = 0.05;
   }
+  ~ExchangeDeal() { cm_free_exchange_list(&deal); }
   void set(int32_t trno, Amounts a) {
     trp t = &tranches[static_cast<size_t>(trno - 1)];
     t->t_int = a.interest;

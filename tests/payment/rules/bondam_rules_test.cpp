@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,27 @@ struct Bondam : PoolPosting {
     g1->gp_nxrs = 0;
     PoolPosting::TearDown();
   }
+  // The state of SetUp again for the next case of a table: no band or group values, no
+  // override items, a method record without methods.
+  void fresh() {
+    for (xrs_band &b : bands)
+      for (double *v : b.xrs_v) std::fill(v, v + kCells, 0.0);
+    for (group *g : {g1, g2}) {
+      for (double *&v : g->GP_vp_misc) {
+        cmo_release(deal, v);
+        v = nullptr;
+      }
+      mb &b = g->run.gp_mb;
+      for (double *v : {b.mb_vprincipal, b.mb_vschedprincipal, b.mb_vrecovprincipal,
+                        b.mb_vlossprincipal, b.mb_vinterest, b.mb_vlossinterest})
+        if (v) v[kP] = 0.0;
+    }
+    g2->gp_flags &= ~CMO_GP_HOLDS_POOLS;
+    deal->define.rpl_method = std::make_unique<cmo_rpl_method>();
+    deal->closing_sched_flag = 1;
+    deal->settings.negloss_as_rpl = 0;
+    deal->grp.cmo_root_group = nullptr;
+  }
   cmo_rpl_method &m() { return *deal->define.rpl_method; }
   double item(group *g, int32_t code) {
     double v = 0.0;
@@ -62,7 +84,8 @@ struct Bondam : PoolPosting {
   }
   // An override item (RPL, FCP, LPL) of group 1 with its three band values.
   void set_override(int32_t code, double value, std::vector<double> per_band) {
-    double *v = cm_coll_p_misc_alloc(deal, g1, code);
+    double *v = g1->GP_vp_misc[code - CMO_COLL_P_REC_PREVLOSS];
+    if (!v) v = cm_coll_p_misc_alloc(deal, g1, code);
     v[kP] = value;
     for (size_t i = 0; i < per_band.size(); ++i) bands[i].xrs_v[code][kP] = per_band[i];
   }
@@ -86,8 +109,7 @@ TEST_F(Bondam, NettingRplAgainstLpl) {
       {50, 50, {30, 20, 0}, {20, 30, 0}, 0, 0, {30, 20, 0}, {20, 30, 0}},
   };
   for (const Case &c : cases) {
-    Bondam::TearDown();
-    Bondam::SetUp();
+    fresh();
     SCOPED_TRACE(c.rpl);
     set_override(kRpl, c.rpl, c.rpl_bands);
     set_override(kLpl, c.lpl, c.lpl_bands);
@@ -114,8 +136,7 @@ TEST_F(Bondam, TurboSteps) {
       {kRpl, true, {100, 0, 0}, {0, 100, 0}},
   };
   for (const Case &c : cases) {
-    Bondam::TearDown();
-    Bondam::SetUp();
+    fresh();
     set_override(c.code, 100, c.before);
     m().rpl_turbo_amb = !c.non_po && c.code == kRpl;
     m().lpl_turbo_amb = !c.non_po && c.code == kLpl;
@@ -140,8 +161,7 @@ TEST_F(Bondam, RplReclassified) {
       {4, CMO_COLL_P_SCHEDULED, false}, {5, -1, true},
   };
   for (const Case &c : cases) {
-    Bondam::TearDown();
-    Bondam::SetUp();
+    fresh();
     SCOPED_TRACE(c.treat);
     set_override(kRpl, 100, {60, 40, 0});
     m().rpl_treat = c.treat;
@@ -175,8 +195,7 @@ TEST_F(Bondam, LplAndFcpReclassified) {
       {3, CMO_COLL_P_PREPAID, 50, 50},
   };
   for (const Case &c : cases) {
-    Bondam::TearDown();
-    Bondam::SetUp();
+    fresh();
     SCOPED_TRACE(c.treat);
     set_override(kLpl, 50, {20, 30, 0});
     m().lpl_treat = c.treat;
@@ -191,8 +210,7 @@ TEST_F(Bondam, LplAndFcpReclassified) {
     EXPECT_EQ(band_values(CMO_COLL_P_NET_LOSS),
               loss_bands ? (std::vector<double>{20, 30, 0}) : (std::vector<double>{0, 0, 0}));
   }
-  Bondam::TearDown();
-  Bondam::SetUp();
+  fresh();
   set_override(kFcp, 40, {40, 0, 0});
   m().fcp_treat_as_misc_interest = 1;
   const double total = interest(g1, CMO_COLL_I_TOTAL), lossint = interest(g1, CMO_COLL_I_LOSSINT);
@@ -210,8 +228,7 @@ TEST_F(Bondam, NegativeNetLossAsRpl) {
     double recovered1, loss2, rpl1;
   } cases[] = {{30, 10, 20}, {10, 10, 0}};
   for (const Case &c : cases) {
-    Bondam::TearDown();
-    Bondam::SetUp();
+    fresh();
     SCOPED_TRACE(c.recovered1);
     group *g0 = nullptr;
     ASSERT_EQ(d.run([&] { g0 = cm_setup_group(deal, 0); }), 0) << d.msg();
