@@ -7,16 +7,23 @@
 #include "api/handle/tranche_info.h"
 #include "api/support/tranche_results.h"
 #include "deal/items/blocks.h"
+#include "deal/record/deal_alloc.h"
 
 namespace {
 
 // Step 5: the handle's tranche information again where the run's stages or interest conditions
-// changed it.
+// changed it. The texts the entry holds from the open are released before they are made again.
 void refresh_tranche_info(cmo_cf_run &r) {
   const cmo_block_fields &b = r.deal->blocks;
   if (!b.cmo_has_intpay_when && !b.cmo_has_nextstage) return;
-  for (const tranche *t = r.deal->items.cmo_trp_list; t; t = t->t_next)
-    if (r.storage < 0 || t->t_trno == r.storage) cmo_itninfo(r.deal, t, r.h);
+  OCMO *h = r.h;
+  for (const tranche *t = r.deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (r.storage >= 0 && t->t_trno != r.storage) continue;
+    if (t->t_trno < 0 || t->t_trno > h->ocmo_max_trancheno) continue;
+    for (char **texts : {h->ocmo_tranche_names, h->ocmo_tranche_types, h->ocmo_tranche_agents})
+      if (texts) cmo_release(r.deal, texts[t->t_trno]);
+    cmo_itninfo(r.deal, t, h);
+  }
 }
 
 } // namespace

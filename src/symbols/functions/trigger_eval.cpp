@@ -41,6 +41,19 @@ constexpr size_t kDelayHistory = 1237;
 
 cmo_trigger_run &state(cmop deal) { return cm_period_run(deal).triggers; }
 
+// A value set for the length of a scope and put back at its end, also when an error leaves it.
+template <typename T> class scoped_value {
+ public:
+  scoped_value(T &slot, T value) : slot_(slot), kept_(slot) { slot_ = value; }
+  ~scoped_value() { slot_ = kept_; }
+  scoped_value(const scoped_value &) = delete;
+  scoped_value &operator=(const scoped_value &) = delete;
+
+ private:
+  T &slot_;
+  T kept_;
+};
+
 int32_t counter(cmop deal) { return deal->clock.collatper; }
 
 // The history entry of the current run period, the vector grown to hold it.
@@ -176,15 +189,10 @@ double over_periods(cmop deal, cmo_trigger *t, int32_t n, bool fail_periods) {
 // EFFECTIVE of a named run period: the EFFECTIVE_WHEN value as at that period.
 double effective_at(cmop deal, cmo_trigger *t, int32_t period) {
   if (!t->trig_effective_when_expr) return t->trig_effective;
-  cmo_trigger_run &s = state(deal);
-  const int32_t saved_no = s.cur_trigno, saved_effective = t->trig_effective;
-  s.cur_trigno = t->trig_no;
-  t->trig_effective = CMO_TRIG_EFFECTIVE_YES;
+  const scoped_value<int32_t> no(state(deal).cur_trigno, t->trig_no);
+  const scoped_value<int32_t> effective(t->trig_effective, CMO_TRIG_EFFECTIVE_YES);
   const int32_t at = period + deal->clock.startper - 1;
-  const double v = cm_force_curper_eval_expr(deal, at, t->trig_effective_when_expr);
-  s.cur_trigno = saved_no;
-  t->trig_effective = saved_effective;
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(cm_force_curper_eval_expr(deal, at, t->trig_effective_when_expr));
 }
 
 double answer(cmop deal, cmo_trigger *t, int32_t item, int32_t a3, int32_t recalc,
@@ -226,14 +234,7 @@ double answer(cmop deal, cmo_trigger *t, int32_t item, int32_t a3, int32_t recal
 } // namespace
 
 double cm_eval_trig_expr(cmop deal, cmo_trigger *t, exprp expr) {
-  cmo_trigger_run &s = state(deal);
-  const int32_t saved = s.cur_trigno;
-  s.cur_trigno = t->trig_no;
-  struct restore {
-    cmo_trigger_run &s;
-    int32_t no;
-    ~restore() { s.cur_trigno = no; }
-  } guard{s, saved};
+  const scoped_value<int32_t> no(state(deal).cur_trigno, t->trig_no);
   return cm_eval_expr(deal, expr);
 }
 
@@ -286,13 +287,7 @@ double cm_eval_fcn_trigger(cmop deal, int32_t trigno, int32_t item, int32_t a3, 
 
 double cm_eval_fcn_trigger_no_recalc_trigdata(cmop deal, int32_t trigno, int32_t item, int32_t a3,
                                               int32_t recalc, int32_t period) {
-  cmo_trigger_run &s = state(deal);
-  struct restore {
-    cmo_trigger_run &s;
-    uint8_t kept;
-    ~restore() { s.trig_no_recalc = kept; }
-  } guard{s, s.trig_no_recalc};
-  s.trig_no_recalc = 1;
+  const scoped_value<uint8_t> no_recalc(state(deal).trig_no_recalc, 1);
   return cm_eval_fcn_trigger(deal, trigno, item, a3, recalc, period);
 }
 
