@@ -44,6 +44,9 @@ namespace {
 // amounts after the rules, and the shortfalls with the current balances after the trees.
 constexpr int32_t kRefreshAfterShortfalls = CMO_REFRESH_SHORTFALL | CMO_REFRESH_CUR;
 
+// The deal's cash-flow reinvestment setting from which the collection account earns interest.
+constexpr int8_t kReinvestmentOn = 5;
+
 // The handle's per-period information callback: (handle, date, period, clock month, phase, 0).
 using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int32_t);
 
@@ -63,6 +66,8 @@ bool period_services_built(cmop deal) {
   for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
       {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
+      {deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn, "Collection account interest",
+       "collection_acct_earns_interest1"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
       {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",

@@ -9,6 +9,7 @@
 #include "deal/items/pay_whats.h"
 #include "payment/enhancement/credit_fixture.h"
 #include "payment/enhancement/credit_funds.h"
+#include "payment/rules/credit_payout_seam.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST(CreditPayout, SurplusBlockAndForLists) {
   EXPECT_EQ(cm_credit_covered(&d.deal, rf, CMO_ENTITY_BLOCK, 2, CMO_COVER_SHORTFALLS,
                               CMO_SHORTFALL_INTEREST),
             1);
+}
+
+// The shortfall and writedown steps' call: entity type, number, cover and kind, booked.
+TEST(CreditPayout, TheShortfallStepsCallPaysAndBooks) {
+  CreditDeal d;
+  credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
+  ASSERT_NE(rf, nullptr);
+  d.on_blocks(rf, {1});
+  rf->cr_covers_shortfalls[CMO_SHORTFALL_INTEREST] = 1;
+  d.balance(rf) = 300.0;
+  double accumulated = 500.0;
+  EXPECT_EQ(cmo_credit_payout(&d.deal, CMO_ENTITY_BLOCK, 1, CMO_COVER_SHORTFALLS,
+                              CMO_SHORTFALL_INTEREST, &accumulated),
+            300.0);
+  EXPECT_EQ(accumulated, 200.0);
+  EXPECT_EQ(d.balance(rf), 0.0);
+  EXPECT_EQ(d.payout(rf), 300.0);
+  EXPECT_EQ(rf->cr_run_work[CMO_CRW_SHORTFALL_PAYOUTS], 300.0);
 }
 
 } // namespace

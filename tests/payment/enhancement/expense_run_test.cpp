@@ -157,4 +157,21 @@ TEST(ExpenseRun, QuarterlyRulesCoverThePeriodsSinceTheLastPayment) {
   EXPECT_GT(payrule_periods, 100);
 }
 
+// With EXCESS the rule's whole 250 goes to the fee whatever it is due (100 a period), and what
+// the fee is due is left as it was: it grows by 100 every period.
+TEST(ExpenseRun, ExcessPaysTheWholeAmountAndLeavesTheDue) {
+  OpenedDeal d("EXPENSEXS");
+  const std::vector<PeriodState> states = run_watched(d);
+  ASSERT_FALSE(states.empty());
+  double due = 0.0;
+  for (const PeriodState &s : states) {
+    SCOPED_TRACE(s.period);
+    ASSERT_EQ(s.expenses.size(), 1u);
+    due += 100.0;
+    EXPECT_EQ(s.expenses[0].paid, 250.0);
+    EXPECT_NEAR(s.expenses[0].due, due, 1e-6);
+    EXPECT_EQ(s.from_collection, 0.0);
+  }
+}
+
 } // namespace
