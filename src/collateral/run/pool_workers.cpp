@@ -110,7 +110,10 @@ void advance(cmo_pool_order &o, std::unique_lock<std::mutex> &lock) {
     o.next = to - 1;
     o.held -= static_cast<int32_t>(batch.size());
     apply_records(o, lock, batch);
-    if (o.room_waiters > 0) o.room.notify_all();
+    // Only the waiters that may go on are woken: those whose records are applied, or every one
+    // once half of the records are.
+    for (const auto &[ordinal, cv] : o.room_waiting)
+      if (o.held <= kHeldResume || ordinal <= o.next) cv->notify_one();
   }
 }
 
@@ -152,16 +155,18 @@ void hand_over(worker_turn &t, std::unique_ptr<cmo_post_record> record, pool *pi
   if (++o.held <= kHeldLimit) return;
   // The wait also ends once the record is applied: the worker's next pools may be the ones the
   // holder of the turn needs.
-  ++o.room_waiters;
-  o.room.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
-  --o.room_waiters;
+  std::condition_variable mine;
+  o.room_waiting.emplace_back(t.ordinal, &mine);
+  mine.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
+  o.room_waiting.erase(
+      std::find(o.room_waiting.begin(), o.room_waiting.end(), std::pair{t.ordinal, &mine}));
 }
 
 void abort_order(cmo_pool_order *order) {
   std::lock_guard<std::mutex> lock(order->mutex);
   order->aborted = true;
   for (const auto &waiter : order->waiting) waiter.second->notify_one();
-  order->room.notify_all();
+  for (const auto &waiter : order->room_waiting) waiter.second->notify_one();
 }
 
 // One pool of the worker's loop; an error stops the posting of every worker.

@@ -50,9 +50,9 @@ struct cmo_pool_order {
   // Recorded postings by ordinal (entry 0 unused), and records applied, kept for reuse.
   std::vector<cmo_pool_handed> handed;
   std::vector<std::unique_ptr<cmo_post_record>> spare;
-  int32_t held = 0;         // records handed over and not applied yet
-  int32_t room_waiters = 0; // workers waiting in `room`
-  std::condition_variable room; // a worker waits here while too many records are held
+  int32_t held = 0; // records handed over and not applied yet
+  // The workers waiting while too many records are held, by the ordinal of their record.
+  std::vector<std::pair<int32_t, std::condition_variable *>> room_waiting;
   cmop deal = nullptr; // the deal whose groups take the postings
   int32_t next = 1;
   int32_t pool_max = 0;
