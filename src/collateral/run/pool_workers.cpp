@@ -30,6 +30,12 @@ const char CMO_MSG_POOLS_THREAD_CREATE[] =
 namespace {
 
 std::atomic<cmo_pools_thread_starter> g_starter{nullptr};
+std::atomic<cmo_post_record_filter> g_record_filter{nullptr};
+
+bool recorded(cmop owner, pool *pip, int32_t n) {
+  const cmo_post_record_filter f = g_record_filter.load();
+  return cm_post_recordable(owner, pip, n) && (!f || f(pip));
+}
 
 std::thread start_thread(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
   if (cmo_pools_thread_starter s = g_starter.load()) return s(body, record);
@@ -425,6 +431,7 @@ void end_worker(cmo_poolscf *rec, cmoth_envp slot) {
 } // namespace
 
 void cm_thread_set_pools_thread_starter(cmo_pools_thread_starter starter) { g_starter = starter; }
+void cm_thread_set_post_record_filter(cmo_post_record_filter filter) { g_record_filter = filter; }
 
 // A refusal that an error trap takes leaves the pools to the caller's thread, which gives the
 // same results.
@@ -558,7 +565,7 @@ void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_bl
   }
   cmop owner = deal->th.worker_parent;
   cmo_pool_order &o = *t_turn.order;
-  if (t_turn.ordinal < static_cast<int32_t>(o.handed.size()) && cm_post_recordable(owner, pip, n)) {
+  if (t_turn.ordinal < static_cast<int32_t>(o.handed.size()) && recorded(owner, pip, n)) {
     // The posting is worked out beside the other workers' and applied in pool-list order.
     std::unique_ptr<cmo_post_record> record = spare_record(o);
     cm_pool_to_coll_record(owner, n, pip, block, rate_block, *record);

@@ -100,6 +100,11 @@ void cm_thread_poolscf_main(cmo_poolscf *record);
 // order; otherwise into the deal's own (cm_pool_to_coll).
 void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t maxper);
 
+// Test seam: which pools' postings may be recorded, among those the posting allows (NULL:
+// every one); the others are posted at their turn.
+using cmo_post_record_filter = bool (*)(const pool *pip);
+void cm_thread_set_post_record_filter(cmo_post_record_filter filter);
+
 // Test seam: the starter of worker threads (NULL restores std::thread). A starter that throws
 // std::system_error is a thread that could not be started.
 using cmo_pools_thread_starter = std::thread (*)(void (*body)(cmo_poolscf *), cmo_poolscf *record);
