@@ -70,7 +70,8 @@ private:
 
 // Whether the posting of the pool's periods 0 .. n into `deal` can be recorded: a pool of its
 // own (no child deal, pseudo, student-loan or rate-band pool) with its rates known, posted into
-// groups whose membership needs no formula, on a deal that reads no END rate items, no
-// pre-modification or excess-interest amounts, no whole-loan or negative-amortisation items and
-// no pool-period shift of reinvestment days; no loan-roll or CDU-making run.
+// a group that is not pure IO and subset groups whose membership needs no formula, on a deal
+// that reads no END rate items, no pre-modification or excess-interest amounts, no whole-loan
+// or negative-amortisation items and no pool-period shift of reinvestment days; no loan-roll
+// or CDU-making run.
 bool cm_post_recordable(cmop deal, const pool *pip, int32_t n);

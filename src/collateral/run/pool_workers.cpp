@@ -30,6 +30,12 @@ const char CMO_MSG_POOLS_THREAD_CREATE[] =
 namespace {
 
 std::atomic<cmo_pools_thread_starter> g_starter{nullptr};
+std::atomic<cmo_post_record_filter> g_record_filter{nullptr};
+
+bool recorded(cmop owner, pool *pip, int32_t n) {
+  const cmo_post_record_filter f = g_record_filter.load();
+  return cm_post_recordable(owner, pip, n) && (!f || f(pip));
+}
 
 std::thread start_thread(void (*body)(cmo_poolscf *), cmo_poolscf *record) {
   if (cmo_pools_thread_starter s = g_starter.load()) return s(body, record);
@@ -110,7 +116,10 @@ void advance(cmo_pool_order &o, std::unique_lock<std::mutex> &lock) {
     o.next = to - 1;
     o.held -= static_cast<int32_t>(batch.size());
     apply_records(o, lock, batch);
-    if (o.room_waiters > 0) o.room.notify_all();
+    // Only the waiters that may go on are woken: those whose records are applied, or every one
+    // once half of the records are.
+    for (const auto &[ordinal, cv] : o.room_waiting)
+      if (o.held <= kHeldResume || ordinal <= o.next) cv->notify_one();
   }
 }
 
@@ -152,16 +161,18 @@ void hand_over(worker_turn &t, std::unique_ptr<cmo_post_record> record, pool *pi
   if (++o.held <= kHeldLimit) return;
   // The wait also ends once the record is applied: the worker's next pools may be the ones the
   // holder of the turn needs.
-  ++o.room_waiters;
-  o.room.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
-  --o.room_waiters;
+  std::condition_variable mine;
+  o.room_waiting.emplace_back(t.ordinal, &mine);
+  mine.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
+  o.room_waiting.erase(
+      std::find(o.room_waiting.begin(), o.room_waiting.end(), std::pair{t.ordinal, &mine}));
 }
 
 void abort_order(cmo_pool_order *order) {
   std::lock_guard<std::mutex> lock(order->mutex);
   order->aborted = true;
   for (const auto &waiter : order->waiting) waiter.second->notify_one();
-  order->room.notify_all();
+  for (const auto &waiter : order->room_waiting) waiter.second->notify_one();
 }
 
 // One pool of the worker's loop; an error stops the posting of every worker.
@@ -420,6 +431,7 @@ void end_worker(cmo_poolscf *rec, cmoth_envp slot) {
 } // namespace
 
 void cm_thread_set_pools_thread_starter(cmo_pools_thread_starter starter) { g_starter = starter; }
+void cm_thread_set_post_record_filter(cmo_post_record_filter filter) { g_record_filter = filter; }
 
 // A refusal that an error trap takes leaves the pools to the caller's thread, which gives the
 // same results.
@@ -553,7 +565,7 @@ void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_bl
   }
   cmop owner = deal->th.worker_parent;
   cmo_pool_order &o = *t_turn.order;
-  if (t_turn.ordinal < static_cast<int32_t>(o.handed.size()) && cm_post_recordable(owner, pip, n)) {
+  if (t_turn.ordinal < static_cast<int32_t>(o.handed.size()) && recorded(owner, pip, n)) {
     // The posting is worked out beside the other workers' and applied in pool-list order.
     std::unique_ptr<cmo_post_record> record = spare_record(o);
     cm_pool_to_coll_record(owner, n, pip, block, rate_block, *record);

@@ -50,9 +50,9 @@ struct cmo_pool_order {
   // Recorded postings by ordinal (entry 0 unused), and records applied, kept for reuse.
   std::vector<cmo_pool_handed> handed;
   std::vector<std::unique_ptr<cmo_post_record>> spare;
-  int32_t held = 0;         // records handed over and not applied yet
-  int32_t room_waiters = 0; // workers waiting in `room`
-  std::condition_variable room; // a worker waits here while too many records are held
+  int32_t held = 0; // records handed over and not applied yet
+  // The workers waiting while too many records are held, by the ordinal of their record.
+  std::vector<std::pair<int32_t, std::condition_variable *>> room_waiting;
   cmop deal = nullptr; // the deal whose groups take the postings
   int32_t next = 1;
   int32_t pool_max = 0;
@@ -99,6 +99,11 @@ void cm_thread_poolscf_main(cmo_poolscf *record);
 // Posts a projected pool into its group: on a worker, into the owner deal's group in pool-list
 // order; otherwise into the deal's own (cm_pool_to_coll).
 void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t maxper);
+
+// Test seam: which pools' postings may be recorded, among those the posting allows (NULL:
+// every one); the others are posted at their turn.
+using cmo_post_record_filter = bool (*)(const pool *pip);
+void cm_thread_set_post_record_filter(cmo_post_record_filter filter);
 
 // Test seam: the starter of worker threads (NULL restores std::thread). A starter that throws
 // std::system_error is a thread that could not be started.

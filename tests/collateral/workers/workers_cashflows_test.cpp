@@ -250,6 +250,29 @@ TEST(WorkersCashflows, WorkdealsPostingsAreRecorded) {
     EXPECT_TRUE(cm_post_recordable(o.deal(), p, 1)) << p->pi_pnum;
 }
 
+// Pools posted at their turn among recorded ones (every third, and the first of each stretch
+// of five): the two roads keep one order, with the bits of the run without threads.
+bool recorded_but_every_third(const pool *p) {
+  const int32_t number = std::atoi(p->pi_pnum + 1);
+  return number % 3 != 0 && number % 5 != 1;
+}
+
+TEST(WorkersCashflows, PoolsPostedAtTheirTurnAmongRecordedOnesKeepTheOrder) {
+  const GroupBits expected = one_thread_results();
+  cm_thread_set_post_record_filter(&recorded_but_every_third);
+  for (int32_t n : {2, 8}) {
+    SCOPED_TRACE(testing::Message() << n << " workers");
+    Opened o(n);
+    ASSERT_NE(o.h, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(o.run()) << o.error().first;
+      EXPECT_TRUE(results(o) == expected) << "round " << round;
+      EXPECT_EQ(o.threads_left(), "") << "round " << round;
+    }
+  }
+  cm_thread_set_post_record_filter(nullptr);
+}
+
 // The speed callback holds the first pool back while the other workers go on: the postings of
 // the pools behind it wait as records (more than a worker may leave waiting, so the workers also
 // wait for room), and once it is posted they are applied in order, with the bits of the run
