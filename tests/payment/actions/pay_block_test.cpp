@@ -285,8 +285,8 @@ TEST(PayOneBlock, NonPayingMonths) {
 }
 
 // The check after an explicit WRITEDOWN has level 10 (12 in a child deal) for a deal dated
-// recently and 20 for an older one; the check itself is not built, so where it applies the
-// payment stops on its "not supported yet" message, and where it does not the writedown is booked.
+// recently and 20 for an older one; where it applies, a writedown in a period without losses is
+// reported, and the writedown is booked either way.
 TEST(PayOneBlock, WritedownCheckLevel) {
   struct Case {
     int32_t errchk_level;
@@ -306,14 +306,12 @@ TEST(PayOneBlock, WritedownCheckLevel) {
     if (c.child) d.deal.parent = &parent;
     d.deal.intstep.intchk_date_a = c.date_a;
     d.deal.errp->errchk_level = c.errchk_level;
-    const int jumped = d.pay(30, CMO_PW_WRITEDOWN);
-    EXPECT_EQ(jumped != 0, c.checked) << c.errchk_level << " " << c.date_a << " " << c.child;
-    EXPECT_EQ(d.msg().find("cm_check_writedown_0loss is not supported yet") != std::string::npos,
-              c.checked)
-        << d.msg();
-    if (!c.checked) {
-      EXPECT_NEAR(d.b()->blk_curbal, 70, kTol);
-    }
+    d.deal.cmo_accept_extended_index_list = 1; // the run does not explain index differences
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.pay(30, CMO_PW_WRITEDOWN), 0) << d.msg();
+    EXPECT_EQ(trap.took("occurs with no losses"), c.checked)
+        << c.errchk_level << " " << c.date_a << " " << c.child;
+    EXPECT_NEAR(d.b()->blk_curbal, 70, kTol);
   }
 }
 
