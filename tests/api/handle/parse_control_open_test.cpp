@@ -75,7 +75,7 @@ TEST(ParseControlOpen, ARefusedModeFailsTheOpen) {
                      "OCMODEAL_SEASONED_SCHED"),
             std::string::npos)
       << msg;
-  ocmo_free(&h);
+  ocmo_settings_clear_error_area(&s);
 }
 
 } // namespace
