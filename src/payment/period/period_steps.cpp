@@ -21,6 +21,7 @@
 #include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
 #include "payment/period/exchange_check.h"
+#include "payment/period/group_loan_status.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
@@ -68,7 +69,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
-      {deal->losses_flag != 0, "Group loan status", "cm_update_group_loanstat"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
@@ -236,6 +236,7 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
     cm_credits_at_period_start(deal);
+    if (deal->losses_flag) cm_update_group_loanstat(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);

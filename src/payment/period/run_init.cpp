@@ -23,6 +23,7 @@
 #include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/enhancement/expenses.h"
+#include "payment/period/group_loan_status.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
 #include "payment/stages/block_stage_passes.h"
@@ -194,6 +195,7 @@ void cm_init_status(cmop deal, int32_t known) {
   restore_blocks(deal);
   reset_classes(deal);
   reset_expenses(deal);
+  cm_init_group_loanstat(deal, known && from_latest_update(deal));
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
   cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);
