@@ -20,6 +20,7 @@
 #include "payment/interest/tranche_store.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
+#include "payment/period/debt_service_report.h"
 #include "payment/period/exchange_check.h"
 #include "payment/period/group_loan_status.h"
 #include "payment/period/period_loop.h"
@@ -169,7 +170,10 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     cm_calc_support_info(deal);
   } else {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
-    if (deal->losses_flag) cm_writedown_losses(deal, 0);
+    if (deal->losses_flag) {
+      cm_writedown_losses(deal, 0);
+      write_debt_service_wrec(deal);
+    }
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
   cm_credits_after_rules(deal);
@@ -189,7 +193,10 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
-  if (deal->losses_flag) cm_writedown_losses(deal, 1);
+  if (deal->losses_flag) {
+    cm_writedown_losses(deal, 1);
+    write_debt_service_wrec(deal);
+  }
   if (tree) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
@@ -235,6 +242,7 @@ int32_t cm_pay_1_period(cmop deal) {
   } else {
     cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
+    if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
     cm_credits_at_period_start(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
