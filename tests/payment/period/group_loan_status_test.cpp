@@ -27,7 +27,9 @@ struct DelinqGroup {
   cmop deal;
   group *g;
   double B = 0, P = 0, loss = 0;
+  // The opened deal has run no collateral yet: the group's balance of the period is set here.
   explicit DelinqGroup(cmop d) : deal(d), g(d->v_groups[0]) {
+    if (double *bal = g->run.gp_mb.mb_vbalance) bal[deal->clock.collatper] = 1.0e7;
     B = cm_coll_bal_lagmon(deal, 0, 0);
     P = cm_coll_p_misc_mb(deal, 0, 0, 0, &g->run.gp_mb) + cm_coll_i_misc_mb(deal, 1, 0, 0, &g->run.gp_mb);
     loss = cm_coll_p_misc(deal, 5, 0, 0);
