@@ -27,9 +27,6 @@ constexpr double kPeriod0PaymentShare = 0.1;
 
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
-// The cell of a per-period vector at the run period; 0 for no vector.
-double cell(const double *v, int32_t per) { return v ? v[per] : 0.0; }
-
 // The group's delinquent-balance vector and its record of 30/60/90-day vectors, and a band's.
 const double *delinq_balance(const group *g) { return g->run.GP_vloancb1; }
 const double *band_delinq_balance(const xrs_band *b) { return b ? b->xrs_vextra : nullptr; }

@@ -49,6 +49,19 @@ struct DelinqGroup {
   }
 };
 
+// The caller's assumptions with the historical-delinquency setting given, in place while the
+// object lives.
+struct CallerAssumptions {
+  cmop deal;
+  cfassum cfa{};
+  cfassum *saved;
+  CallerAssumptions(cmop d, int32_t setting) : deal(d), saved(d->run.ocmo_cfassump) {
+    cfa.cfa_use_hist_delinq = setting;
+    deal->run.ocmo_cfassump = &cfa;
+  }
+  ~CallerAssumptions() { deal->run.ocmo_cfassump = saved; }
+};
+
 struct Row {
   int32_t count;
   double balance_frac; // of B
@@ -130,15 +143,14 @@ TEST(GroupLoanStatus, PeriodZeroOfSettingTwoTreatsTheWholeBalanceAsDelinquent) {
   cmop deal = d.deal;
   DelinqGroup dg(deal);
   ASSERT_GT(dg.B, 0.0);
-  cfassum cfa{};
-  cfa.cfa_use_hist_delinq = CMO_HIST_DELINQ_VECTORS;
-  cfassum *saved = deal->run.ocmo_cfassump;
-  deal->run.ocmo_cfassump = &cfa;
   deal->clock.run_per = 0;
   dg.g->gp_nloans = 20;
   deal->run.cfa_n_delinq_rates = 0;
-  loanstat *ls = cm_make_cur_group_loanstat(deal, dg.g);
-  deal->run.ocmo_cfassump = saved;
+  loanstat *ls = nullptr;
+  {
+    CallerAssumptions cfa(deal, CMO_HIST_DELINQ_VECTORS);
+    ls = cm_make_cur_group_loanstat(deal, dg.g);
+  }
   ASSERT_NE(ls, nullptr);
   const double payment = dg.P < 0.0005 ? 0.1 * dg.B : dg.P;
   const cmo_loanstat_bucket &late = ls->ls_states[CMO_LSTAT_180];
@@ -264,12 +276,10 @@ TEST(GroupLoanStatus, TheRunStartSeedsTheHistoryBySetting) {
       g->lstat_tables[k][CMO_LSTAT_30].count = 10 + k;
     }
     for (int32_t k : {3, 12}) g->run.gp_loanstat[k] = cmo_alloc_record<loanstat>(deal);
-    cfassum cfa{};
-    cfa.cfa_use_hist_delinq = c.setting;
-    cfassum *saved = deal->run.ocmo_cfassump;
-    deal->run.ocmo_cfassump = &cfa;
-    cm_init_group_loanstat(deal, c.latest_update);
-    deal->run.ocmo_cfassump = saved;
+    {
+      CallerAssumptions cfa(deal, c.setting);
+      cm_init_group_loanstat(deal, c.latest_update);
+    }
     std::vector<int32_t> filled;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k)
       if (g->run.gp_loanstat[k]) filled.push_back(k);
