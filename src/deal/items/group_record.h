@@ -123,6 +123,7 @@ struct group {
   // The group's original collateral balance, and the override that replaces it when set
   // (deal/items/group_balances.h).
   double gp_orig_bal = 0.0;
+  int32_t gp_nloans = 0;              // the group's loan count (read by its loan-status records)
   uint8_t grp_origbal_override_set = 0;
   double grp_origbal_override = 0.0;
   // XRS band records: the count (below 1 is none; the tranche blocks store -999 while a block

@@ -11,15 +11,7 @@
 // Month slots of a group's loan-status tables: CURRENT, then 1MON to 12MON back.
 constexpr int32_t CMO_GROUP_LSTAT_MONTHS = 13;
 
-struct cmo_loanstat_bucket {
-  int32_t count;         // number of loans
-  int32_t months;        // months in the status
-  double balance;        // balance in the status
-  double amount;         // the row's second amount
-  int32_t number;        // the row's integer field
-  float rate;            // the row's rate field
-  double actual_balance; // balance when the deal runs with actual loan status
-};
+// The bucket record cmo_loanstat_bucket is the run-state loan-status entry (deal/runstate/groups.h).
 
 // The loan-attribute factor that means no actual-balance factor was given.
 constexpr double CMO_LSTAT_NO_FACTOR = 8888888.0;

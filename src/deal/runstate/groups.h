@@ -26,10 +26,23 @@ constexpr int32_t CMO_GP_NPMT_DELINQ = 6;
 constexpr int32_t CMO_GP_NSTL_PAIRS = 7;
 constexpr int32_t CMO_GP_NSTL_ACCOUNTS = 4;
 
-// A loan-status table: its fields and 14 band vectors of xrs count + 2 doubles.
+// One status of a loan-status table: how many loans stand in it, for how many months, with
+// which balances.
+struct cmo_loanstat_bucket {
+  int32_t count;         // number of loans
+  int32_t months;        // months in the status
+  double balance;        // balance in the status
+  double amount;         // the row's second amount (the run's scheduled payment of the status)
+  int32_t number;        // the row's integer field
+  float rate;            // the row's rate field (the run's percentage)
+  double actual_balance; // balance when the deal runs with actual loan status
+};
+
+// A group's loan-status record of one month: one state entry per status word (in the order of
+// loanstat_namelist) and a table of 14 per-state vectors of xrs count + 2 doubles, one entry
+// per XRS band (the table and any vector may be NULL).
 struct loanstat {
-  double ls_balance;
-  double ls_count;
+  cmo_loanstat_bucket ls_states[CMO_LOANSTAT_NBANDS];
   double **ls_vbands; // CMO_LOANSTAT_NBANDS pointers, or NULL
 };
 

@@ -9,6 +9,8 @@
 // run's end converts.
 #pragma once
 
+#include <cstdio>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +68,17 @@ struct cmo_trigger_run {
   std::vector<std::vector<double>> delay_history;
 };
 
+// A report file a run writes; closed with the record that holds it.
+struct cm_report_file {
+  FILE *fp = nullptr;
+  cm_report_file() = default;
+  cm_report_file(const cm_report_file &) = delete;
+  cm_report_file &operator=(const cm_report_file &) = delete;
+  ~cm_report_file() {
+    if (fp) std::fclose(fp);
+  }
+};
+
 struct cmo_period_run {
   int32_t lastpay_curper = 0;       // period being paid; startper - 1 after a completed run
   uint8_t int_paid_phase = 0;       // 1 once the period's interest step has begun
@@ -85,6 +98,7 @@ struct cmo_period_run {
   cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
   cmo_expense_run expenses;         // expenses paid from the collection account
   cmo_trigger_run triggers;         // the trigger evaluation's state
+  cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
 };
 
 // The deal's period-run record, made on first use.

@@ -65,15 +65,22 @@ double writedown_0loss_tolerance(cmop deal) {
   return t ? cm_tolerance_val(deal, t) : deal->tol.cmo_tolerance_defaults[CMO_TOL_WRITEDOWN_0LOSS];
 }
 
+// The pricing mode that counts as a plain run.
+constexpr uint8_t kPricingModePlain = 5;
+
 // Whether the run explains the situation (flag 2). Of the facts that explain it, the engine
 // keeps only the accepted extended index list and the run's present values of classes so far;
 // the others (history flags, rate modifications, assumption counts, child-deal dating, loss
 // vectors, DEFAULTED groups) count as not set.
-bool explained(cmop deal) { return !deal->cmo_accept_extended_index_list; }
+bool explained(cmop deal) { return !deal->cmo_accept_extended_index_list || deal->run.class_pv_mode != 0; }
 
-// Whether the run is a plain whole-loan run (flag 1): not pricing (or mode 5), not payment by
-// payment.
-bool plain_run(cmop deal) { return !deal->blocks.cmo_pricing_mode && !deal->pmt2pmt_mode; }
+// Whether the run is a plain whole-loan run (flag 1): not pricing (or pricing mode 5), not
+// payment by payment, not computing present values of classes.
+bool plain_run(cmop deal) {
+  const uint8_t pricing = deal->blocks.cmo_pricing_mode;
+  return (pricing == 0 || pricing == kPricingModePlain) && !deal->pmt2pmt_mode &&
+         deal->run.class_pv_mode == 0;
+}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/class_refresh_masks.h"
+#include "payment/period/debt_service_report.h"
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/support/class_tree_refresh.h"
@@ -50,6 +51,7 @@ void cm_payloop(cmop deal, int32_t known) {
     if (progress_says_stop(deal)) break;
     cm_next_month(deal);
   }
+  cm_close_all_debug_files(deal);
 }
 
 void cmo_payfini_one_tranche(cm_tranche_period_marks &m) {

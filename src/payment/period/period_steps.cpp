@@ -20,7 +20,9 @@
 #include "payment/interest/tranche_store.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
+#include "payment/period/debt_service_report.h"
 #include "payment/period/exchange_check.h"
+#include "payment/period/group_loan_status.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
@@ -73,7 +75,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
-      {deal->losses_flag != 0, "Group loan status", "cm_update_group_loanstat"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
@@ -174,7 +175,10 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     cm_calc_support_info(deal);
   } else {
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
-    if (deal->losses_flag) cm_writedown_losses(deal, 0);
+    if (deal->losses_flag) {
+      cm_writedown_losses(deal, 0);
+      write_debt_service_wrec(deal);
+    }
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
   cm_credits_after_rules(deal);
@@ -194,7 +198,10 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
-  if (deal->losses_flag) cm_writedown_losses(deal, 1);
+  if (deal->losses_flag) {
+    cm_writedown_losses(deal, 1);
+    write_debt_service_wrec(deal);
+  }
   if (tree) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
@@ -240,7 +247,9 @@ int32_t cm_pay_1_period(cmop deal) {
   } else {
     cm_handle_bondam_rules(deal, 2);
     collect_cash(deal, collatper);
+    if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
     cm_credits_at_period_start(deal);
+    if (deal->losses_flag) cm_update_group_loanstat(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);

@@ -23,6 +23,8 @@
 #include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/enhancement/expenses.h"
+#include "payment/period/debt_service_report.h"
+#include "payment/period/group_loan_status.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
 #include "payment/stages/block_stage_passes.h"
@@ -162,7 +164,8 @@ void check_ground_group(cmop deal) {
   deal->items.rules.run.cmo_deal_cash = 0.0;
 }
 
-// The run's waterfall-report vectors and debt-service report: not built yet.
+// The run's waterfall-report vectors (not built yet), and the debt-service report, opened when
+// the caller selects it for scenario 0 of a deal that pays through classes.
 void check_reports(cmop deal) {
   const OCMO *h = deal->ocmop;
   if (!h) return;
@@ -170,7 +173,7 @@ void check_reports(cmop deal) {
     cm_not_supported(deal, "Waterfall report vectors", "ocmowtrc_report_on");
   else if (h->ocmo_select_ocmot_vect_default == CMO_DEBT_SERVICE_REPORT_MODE &&
            deal->items.cmo_nclasses > 0 && deal->store.ith_scen == 0)
-    cm_not_supported(deal, "Debt-service report file", "cm_create_report_file");
+    cm_open_debt_service_report(deal);
 }
 
 } // namespace
@@ -194,6 +197,7 @@ void cm_init_status(cmop deal, int32_t known) {
   restore_blocks(deal);
   reset_classes(deal);
   reset_expenses(deal);
+  cm_init_group_loanstat(deal, known && from_latest_update(deal));
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
   cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);

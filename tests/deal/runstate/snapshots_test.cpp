@@ -32,7 +32,7 @@ struct Snapshots : RunFixture {
     p1.run.pi_workp = cmo_alloc_record<mb_work>(deal);
     p1.run.pi_workp->fx.w_smm = 0.01;
     g0.run.gp_loanstat[2] = cmo_alloc_record<loanstat>(deal);
-    g0.run.gp_loanstat[2]->ls_balance = 5;
+    g0.run.gp_loanstat[2]->ls_states[0].balance = 5;
     deal->curper = 7;
     v0[7] = 1.5;
   }
@@ -53,7 +53,7 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   // A period runs.
   p1.run.pr_cur_balance = 90;
   p1.run.pi_workp->fx.w_smm = 0.5;
-  g0.run.gp_loanstat[2]->ls_balance = 4;
+  g0.run.gp_loanstat[2]->ls_states[0].balance = 4;
   cm_free_loanstatp(deal, &g0.run.gp_loanstat[2]);
   g0.run.gp_loanstat[3] = cmo_alloc_record<loanstat>(deal);
   v0[7] = 9;
@@ -67,7 +67,7 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   EXPECT_EQ(p2.run.pr_cur_balance, 200);
   EXPECT_EQ(p1.run.pi_workp->fx.w_smm, 0.01);
   ASSERT_NE(g0.run.gp_loanstat[2], nullptr);
-  EXPECT_EQ(g0.run.gp_loanstat[2]->ls_balance, 5);
+  EXPECT_EQ(g0.run.gp_loanstat[2]->ls_states[0].balance, 5);
   EXPECT_EQ(g0.run.gp_loanstat[3], nullptr);
   EXPECT_EQ(deal->vindex_info[2]->use.cmi_used, 0) << "the index marks are back";
   ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << "thawing does not consume it";

@@ -99,24 +99,33 @@ TEST(BondValue, CrossoverIsRecordedOnce) {
 
 // The check's report is a graded error of level 10: taken here by a trap that takes graded
 // reports. Flags 0 always report; flag 2 is waived while the deal does not accept the extended
-// index list; flag 1 is waived in pricing mode.
+// index list or the run computes present values of classes; flag 1 is waived in pricing mode
+// (but mode 5) and while present values of classes are computed.
 TEST(BondValue, WholeLoanCheckReportsUnlessWaived) {
   struct Case {
     int32_t flags;
-    uint8_t accept_index_list, pricing;
+    uint8_t accept_index_list, pricing, class_pv;
     bool reported;
   } cases[] = {
-      {0, 0, 1, true},  {CMO_WLCHK_UNEXPLAINED, 0, 0, false}, {CMO_WLCHK_UNEXPLAINED, 1, 0, true},
-      {CMO_WLCHK_PLAIN_RUN, 0, 1, false}, {CMO_WLCHK_PLAIN_RUN, 0, 0, true},
+      {0, 0, 1, 1, true},
+      {CMO_WLCHK_UNEXPLAINED, 0, 0, 0, false},
+      {CMO_WLCHK_UNEXPLAINED, 1, 0, 0, true},
+      {CMO_WLCHK_UNEXPLAINED, 1, 0, 1, false},
+      {CMO_WLCHK_PLAIN_RUN, 0, 1, 0, false},
+      {CMO_WLCHK_PLAIN_RUN, 0, 5, 0, true},
+      {CMO_WLCHK_PLAIN_RUN, 0, 0, 0, true},
+      {CMO_WLCHK_PLAIN_RUN, 0, 0, 1, false},
   };
   for (const Case &c : cases) {
     BondValueDeal d({1000});
     d.deal.errp->errchk_level = CMO_ERRCHK_MODERATE;
     d.deal.cmo_accept_extended_index_list = c.accept_index_list;
     d.deal.blocks.cmo_pricing_mode = c.pricing;
+    d.deal.run.class_pv_mode = c.class_pv;
     TakingTrap trap(&d.deal, true);
     ASSERT_EQ(d.run([&] { test_whole_loan_if_xxxx(&d.deal, "Suspicious result.", c.flags, 0); }), "");
-    EXPECT_EQ(trap.took("Suspicious result."), c.reported) << "flags " << c.flags;
+    EXPECT_EQ(trap.took("Suspicious result."), c.reported)
+        << "flags " << c.flags << " pricing " << int(c.pricing) << " class pv " << int(c.class_pv);
   }
 }
 
