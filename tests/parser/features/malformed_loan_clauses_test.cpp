@@ -20,7 +20,7 @@
 namespace {
 
 // clang-format off
-const std::vector<std::string> kPieces = {
+const std::vector<std::string> kWords = {
     "(", ")", "(", ")", " ", " ", " ", "\"", "&", ":", "<", ">", "<COMMENT:", "5", "0", "-3", "1.5",
     "20240115", "99999999999", "STATUS", "\"SCHOOL\"", "\"IN_IBR\"", "NMON_TO_REPAY", "NMON_SINCE_REPAY",
     "NMON_TO_STATUS", "GRACE", "REPAY", "IN_IBR", "POST_IBR", "INDEXTYPE", "\"LIBOR_1MO\"", "MARGIN",
@@ -30,9 +30,9 @@ const std::vector<std::string> kPieces = {
     "SCHED_PMT", "INIT", "AVAILABLE_LOC", "INIT_PER_LEN", "PRINCIPAL_LIMIT", "DIRECT", "X", "\t"};
 // clang-format on
 
-std::string random_text(Rng &rng, size_t max_pieces) {
+std::string random_text(Rng &rng, size_t max_words) {
   std::string text;
-  for (size_t n = pick(rng, max_pieces + 1); n > 0; --n) text += pick_of(rng, kPieces);
+  for (size_t n = pick(rng, max_words + 1); n > 0; --n) text += pick_of(rng, kWords);
   return text;
 }
 

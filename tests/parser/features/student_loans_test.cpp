@@ -135,6 +135,14 @@ TEST(StudentLoanClause, Fields) {
   EXPECT_EQ(s.pistl_repay_term, 149);
 }
 
+// SAP_RATE_EXPR keeps its formula, ended by ";" before the next keyword; a second one replaces it.
+TEST(StudentLoanClause, SapRateFormula) {
+  StlClause l("(SAP_RATE_EXPR 1.5 + 2; FFELP YES SAP_RATE_EXPR 3; )");
+  ASSERT_EQ(l.run(), 0) << l.msg();
+  EXPECT_NE(l.s().pistl_sap_rate_expr, nullptr);
+  EXPECT_EQ(l.s().pistl_ffelp, 1);
+}
+
 // Derived values after the clause, with the latest update in March.
 TEST(StudentLoanClause, DerivedDefaults) {
   struct Case {
