@@ -289,7 +289,7 @@ TEST(ClassTreeChecks, CombinedClassShortfallSettings) {
   };
   const SettingCase cases[] = {
       {"earn: both TRUE, own default", CMO_SHORTFALL_INTEREST, 1, 1, 0, 0, true, 1, 20,
-       "Class SC SHORTFALL_EARN_INT INTEREST value (Default=??) is different than value (TRUE) for "
+       "Class SC SHORTFALL_EARN_INT INTEREST value (Default=?" "?) is different than value (TRUE) for "
        "its COMBINE_CLASSES MACR"},
       {"earn: explicit FALSE", CMO_SHORTFALL_PRINCIPAL_LOSS, 4, 4, 2, 1, true, 1, 20,
        "Class SC SHORTFALL_EARN_INT PRINCIPAL_LOSS value (Explicit=FALSE) is different than value "
