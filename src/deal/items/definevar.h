@@ -118,7 +118,7 @@ struct definevar {
   char *dv_rank_expr;      // the OF ranking expression handle (owned), or NULL
   definevar_sticky *dv_sticky;      // STICKY: top of the stack of remembered values (owned)
   definevar_sticky *dv_sticky_free; // entries kept for reuse (owned)
-  // Set by the DEFINE of the variable (parser/define/symvar_define.h) besides the fields above:
+  // Set by the DEFINE of the variable (parser/define/define_symvar.h) besides the fields above:
   // the kind is `kind`, its sub-kind `subkind`, the cluster mode `cluster_method`, the
   // evaluation mode `eval_kind`, the formula `formula`, the OF formula `dv_rank_expr`, the
   // CONSTANT value `value`, the symbol variable `symvar_slot`, the STSUM key count

@@ -1,6 +1,6 @@
 // DEFINE HEDGE (names declared ahead, duplicates, left-over text) and DEFINE
 // DEAL_DATA_FROM_CHILD (the deal-wide, per-group and AUTO forms and how they exclude each other).
-#include "parser/define/child_data_define.h"
+#include "parser/define/define_child_data.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "deal/items/hedges.h"
 #include "deal/items/lookups.h"
 #include "parser/define/define_fixture.h"
-#include "parser/define/hedge_names_define.h"
+#include "parser/define/define_hedge_names.h"
 #include "support/taking_trap.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// DEFINE PREPAY (see parser/define/prepay_define.h).
-#include "parser/define/prepay_define.h"
+// DEFINE PREPAY (see parser/define/define_prepay.h).
+#include "parser/define/define_prepay.h"
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,5 @@
-// DEFINE PSEUDO_TRANCHE (see parser/define/pseudo_tranche_define.h).
-#include "parser/define/pseudo_tranche_define.h"
+// DEFINE PSEUDO_TRANCHE (see parser/define/define_pseudo_tranche.h).
+#include "parser/define/define_pseudo_tranche.h"
 
 #include <cstring>
 #include <string>

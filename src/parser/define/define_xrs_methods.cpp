@@ -1,6 +1,6 @@
 // DEFINE XRSFRAC, RPL_METHOD, LPL_METHOD and FCP_METHOD (see
-// parser/define/xrs_methods_define.h).
-#include "parser/define/xrs_methods_define.h"
+// parser/define/define_xrs_methods.h).
+#include "parser/define/define_xrs_methods.h"
 
 #include <memory>
 

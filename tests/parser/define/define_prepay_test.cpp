@@ -1,7 +1,7 @@
 // DEFINE PREPAY: ramp curves of groups (PPC, DRAW_PPC) with their defaults, the step that
 // follows from the rise, RAMP vectors, speed types and the refusals; the text form of the curve
 // parser; the script kind's seam.
-#include "parser/define/prepay_define.h"
+#include "parser/define/define_prepay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // DEFINE PSEUDO_TRANCHE: the five kinds, the blocks they make or adjust, the keywords each kind
 // allows, the span of class blocks, the shares of COMBO components, and the refusals.
-#include "parser/define/pseudo_tranche_define.h"
+#include "parser/define/define_pseudo_tranche.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// DEFINE DEAL_DATA_FROM_CHILD (see parser/define/child_data_define.h).
-#include "parser/define/child_data_define.h"
+// DEFINE DEAL_DATA_FROM_CHILD (see parser/define/define_child_data.h).
+#include "parser/define/define_child_data.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // DEFINE of symbol variables through the record dispatcher: each kind's record, value and reset
 // value, the options of COLLAT, DYNAMIC, CONSTANT, EXPORT, IMPORT and the loan-value variables,
 // UNDEF, the statement's errors with their messages, and values read back through formulas.
-#include "parser/define/symvar_define.h"
+#include "parser/define/define_symvar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // DEFINE PHASE: phase names, the balance-as-interest mark, transfers, and the limits of the
 // phase-name reader.
-#include "parser/define/phase_define.h"
+#include "parser/define/define_phase.h"
 
 #include <gtest/gtest.h>
 

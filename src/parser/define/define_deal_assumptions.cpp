@@ -1,6 +1,6 @@
 // FIRST_COLLAT_ACCRUAL, DEAL_DETERMINED_ASSUMPTIONS and PV_CLASS_CALC_WHEN (see
-// parser/define/deal_assumptions_define.h).
-#include "parser/define/deal_assumptions_define.h"
+// parser/define/define_deal_assumptions.h).
+#include "parser/define/define_deal_assumptions.h"
 
 #include <string>
 

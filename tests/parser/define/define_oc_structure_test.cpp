@@ -1,6 +1,6 @@
 // DEFINE OC_STRUCTURE: the group's record and its values, explicit and DEFAULT class lists, the
 // class targets, and the refusals with their messages.
-#include "parser/define/oc_structure_define.h"
+#include "parser/define/define_oc_structure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // DEFINE XRSFRAC (strip numbers, the check mode, the redefinition report) and the RPL, LPL and
 // FCP methods (flags, treatments, writeup bits and their modifiers, the duplicate report).
-#include "parser/define/xrs_methods_define.h"
+#include "parser/define/define_xrs_methods.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// DEFINE of a symbol variable (see parser/define/symvar_define.h).
-#include "parser/define/symvar_define.h"
+// DEFINE of a symbol variable (see parser/define/define_symvar.h).
+#include "parser/define/define_symvar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/record/deal_alloc.h"
-#include "parser/define/phase_define.h"
+#include "parser/define/define_phase.h"
 #include "parser/define/stdvar_clauses.h"
 #include "parser/define/stdvar_value_lists.h"
 #include "parser/front/expr_eval.h"

@@ -1,6 +1,6 @@
 // DEFINE CDOTEST: built-in and deal-defined tests by group, their codes, the test limit, the
 // redefinition report, and the loan data the built-in tests register when referenced.
-#include "parser/define/cdotest_define.h"
+#include "parser/define/define_cdotest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // FIRST_COLLAT_ACCRUAL (the cut-off plus one calendar day), DEAL_DETERMINED_ASSUMPTIONS (the
 // records by kind, severity and recovery) and PV_CLASS_CALC_WHEN (the class's condition and its
 // replacement).
-#include "parser/define/deal_assumptions_define.h"
+#include "parser/define/define_deal_assumptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// DEFINE OC_STRUCTURE (see parser/define/oc_structure_define.h).
-#include "parser/define/oc_structure_define.h"
+// DEFINE OC_STRUCTURE (see parser/define/define_oc_structure.h).
+#include "parser/define/define_oc_structure.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
-// DEFINE HEDGE (see parser/define/hedge_names_define.h).
-#include "parser/define/hedge_names_define.h"
+// DEFINE HEDGE (see parser/define/define_hedge_names.h).
+#include "parser/define/define_hedge_names.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
-// DEFINE PHASE and the phase-name reader (see parser/define/phase_define.h).
-#include "parser/define/phase_define.h"
+// DEFINE PHASE and the phase-name reader (see parser/define/define_phase.h).
+#include "parser/define/define_phase.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
-// DEFINE CDOTEST (see parser/define/cdotest_define.h).
-#include "parser/define/cdotest_define.h"
+// DEFINE CDOTEST (see parser/define/define_cdotest.h).
+#include "parser/define/define_cdotest.h"
 
 #include <string>
 
