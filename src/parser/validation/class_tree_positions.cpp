@@ -4,6 +4,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/tranches/block_keywords.h"
+#include "parser/tranches/block_paid_down.h"
 #include "parser/tranches/class_keywords.h"
 #include "parser/tranches/class_support.h"
 
@@ -17,12 +18,14 @@ const char CMO_MSG_COMBINED_PAYBACK_DIFFERS[] =
 namespace {
 
 constexpr int32_t kLevelLight = 20;
-constexpr double kOwnsBalance = 0.0005;
 constexpr uint8_t kUncapping = 10; // the UNCAPPING combine type
 
 const char *name(const cmo_class *c) { return cm_longname(&c->class_name); }
 
-bool paid_off(const block *b) { return b->blk_curbal < kOwnsBalance && b->blk_origbal >= kOwnsBalance; }
+// Paid off: no balance left of a block that had one.
+bool paid_off(const block *b) {
+  return b->blk_curbal < CMO_PAID_DOWN_BALANCE && b->blk_origbal >= CMO_PAID_DOWN_BALANCE;
+}
 
 int32_t stamp_ground_class(const cmo_class *c, int16_t *outstanding, int16_t *position) {
   bool any_outstanding = false;
