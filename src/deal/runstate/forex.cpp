@@ -238,24 +238,21 @@ double cm_forex_exchange(cmop deal, double amount, currency_rec *from, currency_
   return amount * cm_forex_exchange_rate(deal, fd, date, 1);
 }
 
-namespace {
-// The currency a group's amounts are in.
-currency_rec *group_currency(cmop deal, const group *g) {
+currency_rec *cm_group_currency(cmop deal, const group *g) {
   currency_rec *own = g->run.gp_currency;
   if (own && !(deal->run.subset_currency_info_only && g->gp_formula)) return own;
   if (deal->run.deal_currency) return deal->run.deal_currency;
   if (deal->run.first_currency) cm_deal_currency_errdie(deal);
   return nullptr;
 }
-} // namespace
 
 double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
                                                 int32_t collatper) {
   group *a = cm_resolve_groupno(deal, group_a);
   group *b = cm_resolve_groupno(deal, group_b);
   if (!a || !b) return 1.0;
-  currency_rec *ca = group_currency(deal, a);
-  currency_rec *cb = group_currency(deal, b);
+  currency_rec *ca = cm_group_currency(deal, a);
+  currency_rec *cb = cm_group_currency(deal, b);
   if (ca == cb) return 1.0;
   if (!ca || !cb) return 1.0;
   forex_data *fd = cmo_forex_get_data(deal, nullptr, ca, cb, 0);

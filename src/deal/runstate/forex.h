@@ -10,6 +10,8 @@
 #include "deal/runstate/currencies.h"
 #include "deal/record/deal.h"
 
+struct group;
+
 // A second deal-file rate of a pair or of its inverse: "CURR_EXCHANGE_RATE[%s,%s] or its inverse
 // is already defined.  Remove duplicate definition."
 extern const char CMO_MSG_FOREX_DUPLICATE[];
@@ -49,6 +51,10 @@ double cm_deal_forex_exchange_rate_known(cmop deal, currency_rec *from, currency
                                          int32_t selector);
 double cm_forex_exchange(cmop deal, double amount, currency_rec *from, currency_rec *to,
                          int32_t date);
+// The currency a group's amounts are in: its own, or the deal currency when it has none or is a
+// subset group whose CURRENCY is information only; a deal that named a currency without a
+// DEAL_CURRENCY stops. NULL for a deal without currencies.
+currency_rec *cm_group_currency(cmop deal, const group *g);
 double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
                                                 int32_t collatper);
 

@@ -7,7 +7,6 @@
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
@@ -21,6 +20,8 @@
 #include "parser/tranches/xrs_groups.h"
 #include "parser/validation/cash_collateral.h"
 #include "parser/validation/group_associations.h"
+#include "parser/validation/group_currencies.h"
+#include "parser/validation/prospectus_groups.h"
 #include "parser/validation/xrs_bands.h"
 
 const char CMO_MSG_GROUP0_NOT_ROOT[] = "Group 0 declared, but not as ROOT group";
@@ -51,6 +52,7 @@ const char CMO_MSG_CF_ADJ_BELOW[] = "%s may not %s, because its parent %s %s";
 namespace {
 
 constexpr int32_t kExtended = 12;
+constexpr int32_t kProspectusGrade = 10;
 constexpr int32_t kRootDeclCutoff = 20020910;
 constexpr int32_t kTreeCutoff = 20020906;
 // The walk up to the root stops past this many parent steps; the message names the slots.
@@ -69,6 +71,13 @@ bool rootlist_deal(const cmo *deal) {
 }
 
 bool external_target(const group *g) { return g->gp_has_credit != 0; }
+
+// Some group carries a currency of its own.
+bool deal_uses_currencies(cmop deal) {
+  for (int32_t no = 0; no <= deal->top_groupno; ++no)
+    if (const group *g = cm_group_at(deal, no); g && g->run.gp_currency) return true;
+  return false;
+}
 
 // Every ground group under group 0, in number order.
 void adopt_ground_groups(cmop deal, group *g0) {
@@ -134,12 +143,14 @@ void check_middle_group(cmop deal, const group *g) {
 }
 
 void check_slot(cmop deal, int32_t k) {
-  const group *g = cm_group_at(deal, k);
+  group *g = cm_group_at(deal, k);
   if (!g) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUP_MISSING, k, deal->deal_name.c_str(),
                deal->top_groupno);
     return;
   }
+  if (deal->define.prospectus_groups_defined && g->gp_prospectus == 0)
+    g->gp_prospectus = CMO_PROSPECTUS_UNLISTED;
   check_paths(deal, g);
   check_numeric_name(deal, g);
   if (!cm_group_is_ground(g) && !is_subset(g)) {
@@ -148,6 +159,7 @@ void check_slot(cmop deal, int32_t k) {
     const std::string name = cm_longname(&g->gp_name);
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUND_SUBGROUPS, name.c_str());
   }
+  if (is_subset(g) && deal_uses_currencies(deal)) cm_check_subset_group_currency(deal, g);
 }
 
 // Below g (through its subgroups and the non-ground, non-subset groups under them) no group may
@@ -180,16 +192,14 @@ bool deal_has_intshort_rules(cmop deal) {
   return false;
 }
 
-// Some group carries a currency of its own.
-bool deal_uses_currencies(cmop deal) {
-  for (int32_t no = 0; no <= deal->top_groupno; ++no)
-    if (const group *g = cm_group_at(deal, no); g && g->run.gp_currency) return true;
-  return false;
-}
-
 } // namespace
 
 bool cm_group_has_intshort_rules(const group *g) { return g->grp_has_intshort != 0; }
+
+std::string cm_group_full_name(cmop deal, const group *g) {
+  const char *name = cm_longname(&g->gp_name);
+  return name && *name ? std::string(name) : entity(deal, g);
+}
 
 void cm_make_root_group(cmop deal) {
   group *g0 = cm_setup_group(deal, 0);
@@ -243,6 +253,8 @@ void cm_validate_group_tree(cmop deal) {
       }
   cm_validate_cash_collat(deal);
   for (int32_t k = 0; k <= deal->top_groupno; ++k) check_slot(deal, k);
+  if (deal->define.prospectus_groups_defined && cm_errchk_applies(deal, kProspectusGrade))
+    cm_validate_prospectus_groups(deal);
 }
 
 void cm_validate_cf_adjustment(cmop deal, const group *g) {
@@ -270,7 +282,7 @@ void cm_finalize_groups(cmop deal) {
   if (deal_has_intshort_rules(deal)) cm_finalize_intshort(deal);
   cm_validate_group_tree(deal);
   if (deal_uses_currencies(deal))
-    cm_not_supported(deal, "Currency checks of the collateral groups of deal", deal->deal_name.c_str());
+    cm_refresh_group_tree(deal, 0, 0, nullptr, &cm_resetg_currency_qa, &cm_collectg_currency_qa);
   cm_refresh_group_tree(deal, 0, 0, nullptr, &cm_resetg_group_has_assets, &cm_collectg_group_has_assets);
   cm_collect_subset_group_assets(deal);
   cm_refresh_group_tree(deal, 0, 0, nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "deal/record/deal.h"
 
@@ -42,3 +43,5 @@ void cm_validate_cf_adjustment(cmop deal, const group *g);
 int cm_group_is_referenced_by_tranches(cmop deal, int32_t groupno);
 // 1 when the group has INTEREST_SHORTFALL rules of its own.
 bool cm_group_has_intshort_rules(const group *g);
+// The group's full name for a message: its long name, or GROUP n when it has none.
+std::string cm_group_full_name(cmop deal, const group *g);

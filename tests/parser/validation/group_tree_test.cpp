@@ -14,6 +14,10 @@
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/tranche_fixture.h"
 #include "parser/validation/group_associations.h"
+#include "parser/validation/group_currencies.h"
+#include "parser/validation/prospectus_groups.h"
+#include "deal/runstate/currencies.h"
+#include "deal/runstate/forex.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -329,3 +333,105 @@ TEST(GroupTree, RefreshWalk) {
 }
 
 } // namespace
+
+// PROSPECTUS_GROUPS at level 10: every ground group under exactly one listed group, no listed
+// group under another, every listed group in the tree; the walk's marks are put back.
+TEST(GroupTree, ProspectusGroups) {
+  struct Case {
+    std::initializer_list<int32_t> listed;
+    bool extra_listed_outside; // a listed group 7 over ground group 3, outside the root
+    const char *message;       // nullptr: no report
+  } cases[] = {
+      {{4, 5}, false, nullptr},
+      {{0}, false, nullptr},
+      {{4}, false, "GROUP 3 not covered by PROSPECTUS_GROUP list"},
+      {{0, 4}, false, "conflicting PROSPECTUS_GROUP setting for GROUP 4 and group GROUP 0"},
+      {{4, 5}, true, "GROUP 7 in PROSPECTUS_GROUP list but not in primary group tree"},
+  };
+  for (const Case &c : cases) {
+    TreeDeal d(10);
+    d.deal.define.prospectus_groups_defined = 1;
+    d.ground(1);
+    d.ground(2);
+    d.ground(3);
+    d.parent(4, {1, 2});
+    d.parent(5, {3});
+    d.declare_root(d.parent(6, {4, 5}));
+    if (c.extra_listed_outside) d.parent(7, {3})->gp_prospectus = CMO_PROSPECTUS_LISTED;
+    for (int32_t no : c.listed) d.g(no)->gp_prospectus = CMO_PROSPECTUS_LISTED;
+    const int r = d.tree();
+    if (!c.message) {
+      EXPECT_EQ(r, 0) << d.msg();
+      EXPECT_EQ(d.g(1)->gp_prospectus, CMO_PROSPECTUS_UNLISTED) << "unlisted groups are marked";
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    }
+    for (int32_t no : c.listed) EXPECT_EQ(d.g(no)->gp_prospectus, CMO_PROSPECTUS_LISTED);
+  }
+  // Below level 10 nothing is checked.
+  TreeDeal d(0);
+  d.deal.define.prospectus_groups_defined = 1;
+  d.ground(1);
+  EXPECT_EQ(d.tree(), 0) << d.msg();
+}
+
+// Currencies: a subset group's currency is its ground groups'; cash flows collected into a
+// parent in another currency need the deal's exchange rate for the pair.
+TEST(GroupTree, Currencies) {
+  currency_rec usd{}, eur{};
+  usd.code = const_cast<char *>("USD");
+  eur.code = const_cast<char *>("EUR");
+  struct Case {
+    currency_rec *deal_currency;
+    bool info_only;
+    bool rate;
+    const char *message;
+  } cases[] = {
+      {&usd, false, false, "SUBSET GROUP 3 and GROUND GROUP 1 must have same currency designation"},
+      {&eur, true, false, nullptr},
+      {&usd, true, false, "SUBSET GROUP 3 and GROUND GROUP 1 must have same currency designation"},
+  };
+  for (const Case &c : cases) {
+    TreeDeal d;
+    d.deal.run.deal_currency = c.deal_currency;
+    d.deal.run.first_currency = &usd;
+    d.deal.run.subset_currency_info_only = c.info_only;
+    d.ground(1)->run.gp_currency = &eur;
+    d.ground(2)->run.gp_currency = &eur;
+    group *s = d.add_group(3, "", CMO_GROUP_SUBSET);
+    s->gp_formula = const_cast<char *>("1");
+    s->run.gp_currency = &usd;
+    cm_add_subgroup(&d.deal, s, d.g(1));
+    const int r = d.tree();
+    s->gp_formula = nullptr;
+    if (!c.message) {
+      EXPECT_EQ(r, 0) << d.msg();
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    }
+  }
+  for (bool rate : {false, true}) {
+    TreeDeal d;
+    d.deal.run.deal_currency = &usd;
+    d.deal.run.first_currency = &usd;
+    d.ground(1)->run.gp_currency = &eur;
+    d.ground(2);
+    if (rate) cm_forex_update_data(&d.deal, &usd, &eur, 20240101, 0.9, 1, 4);
+    const int r = d.land([&] {
+      cm_make_root_group(&d.deal);
+      cm_refresh_group_tree(&d.deal, 0, 0, nullptr, &cm_resetg_currency_qa,
+                            &cm_collectg_currency_qa);
+    });
+    if (rate) {
+      EXPECT_EQ(r, 0) << d.msg();
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find("CURR_EXCHANGE_RATE [USD,EUR] required to collect CF from GROUP 1 "
+                             "to GROUP 0"),
+                std::string::npos)
+          << d.msg();
+    }
+  }
+}
