@@ -7,6 +7,7 @@
 #include "parser/tranches/block_paid_down.h"
 #include "parser/tranches/class_keywords.h"
 #include "parser/tranches/class_support.h"
+#include "parser/validation/class_tree_senior.h"
 
 const char CMO_MSG_COMBINED_EARN_INT_DIFFERS[] =
     "Class %s SHORTFALL_EARN_INT %s value (%s=%s) is different than value (%s) for its "
@@ -104,6 +105,7 @@ void cm_set_loss_positions(cmop deal) {
       if (!b) continue;
       t->t_loss_pos = junior_of(t->t_loss_pos, b->blk_loss_pos);
       t->t_loss_outstanding_pos = junior_of(t->t_loss_outstanding_pos, b->blk_loss_outstanding_pos);
+      cm_check_super_senior_support(deal, t, b);
     }
   }
 }

@@ -19,7 +19,8 @@ extern const char CMO_MSG_COMBINED_PAYBACK_DIFFERS[];  // "Class %s SHORTFALL_PA
 int32_t cm_calc_loss_position(cmop deal, classp c, int16_t *outstanding, int16_t *position);
 
 // The loss positions of a credit deal: the blocks from the root class, then each regular and
-// exchange tranche the most junior of its blocks' positions.
+// exchange tranche the most junior of its blocks' positions; each of those blocks of a
+// super-senior tranche is checked for senior support.
 void cm_set_loss_positions(cmop deal);
 
 // At LIGHT 20, for a deal that is not a child deal: each top class with COMBINE_CLASSES whose

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deal/items/class_tree.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/items/tolerances.h"
 #include "parser/validation/class_tree_checks.h"
@@ -350,3 +351,85 @@ TEST(ClassTreeChecks, CouponCapAndPikFlags) {
 }
 
 } // namespace
+
+// Tranche A (SPR_SEN: super senior, block 1 in SA, the first subclass of ROOT) needs senior
+// support at EXTENDED 12: a subordinated parent whose next subclass starts with a senior block
+// that pays principal, SUPPORT_CLASSES leading to one, a support balance, or an exchange that
+// lists a senior tranche after it.
+TEST(ClassTreeChecks, SuperSeniorSupport) {
+  constexpr const char *kUnsupported =
+      "Tranche A has SUPER SENIOR designation, but is not supported by any SENIOR tranches";
+  struct SeniorCase {
+    const char *what;
+    std::function<void(Tree &)> change;
+    bool reported;
+    int32_t level = 12;
+  } cases[] = {
+      {"no support at all", [](Tree &) {}, true},
+      {"below EXTENDED", [](Tree &) {}, false, 10},
+      {"subordinated tree, senior B next",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_SUBORD;
+         t.blk(2)->blk_trp->t_wl_senior = 1;
+       },
+       false},
+      {"subordinated tree, B not senior",
+       [](Tree &t) { t.root->class_writedown_bal = CMO_WDBAL_SUBORD; }, true},
+      {"pro-rata tree, senior B next",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_PRORATA;
+         t.blk(2)->blk_trp->t_wl_senior = 1;
+       },
+       true},
+      {"support balance", [](Tree &t) { t.sa->class_flags |= CMO_CLF_SUPPORT_BAL; }, false},
+      {"SUPPORT_CLASSES SC, C senior",
+       [](Tree &t) {
+         static classp support[1];
+         support[0] = t.sc;
+         t.sa->class_vsupport_classes = support;
+         t.sa->class_nsupport_classes = 1;
+         t.blk(3)->blk_trp->t_wl_senior = 1;
+       },
+       false},
+      {"exchange A = B with B senior after A",
+       [](Tree &t) {
+         static cmo_exchange exchange;
+         exchange.xd_kind = 1;
+         exchange.xd_vleft = {1, 2};
+         t.blk(1)->blk_trp->t_kind = CMO_TK_EXCHANGE;
+         t.blk(2)->blk_trp->t_wl_senior = 1;
+         t.deal.pseudo.cmo_exchange_list = &exchange;
+       },
+       false},
+      {"REFI exchange does not count",
+       [](Tree &t) {
+         static cmo_exchange refi;
+         refi.xd_kind = CMO_EXCHANGE_REFI;
+         refi.xd_vleft = {1, 2};
+         t.blk(1)->blk_trp->t_kind = CMO_TK_EXCHANGE;
+         t.blk(2)->blk_trp->t_wl_senior = 1;
+         t.deal.pseudo.cmo_exchange_list = &refi;
+       },
+       true},
+      {"paid-off block", [](Tree &t) { t.blk(1)->blk_curbal = 0.0; }, false},
+      {"child deal", [](Tree &t) { t.deal.parent = &t.deal; }, false},
+  };
+  for (const SeniorCase &c : cases) {
+    Tree t(c.level);
+    t.deal.hdr.credit_deal = 1;
+    t.deal.settle_date = 20240101;
+    for (int32_t no : {1, 2, 3}) t.blk(no)->blk_curbal = t.blk(no)->blk_origbal;
+    t.blk(1)->blk_trp->t_wl_senior = 1;
+    t.blk(1)->blk_trp->t_wl_spread = 1;
+    c.change(t);
+    TakingTrap trap(&t.deal, true);
+    cm_validate_class_tree(&t.deal);
+    t.deal.parent = nullptr;
+    t.deal.pseudo.cmo_exchange_list = nullptr;
+    t.sa->class_vsupport_classes = nullptr;
+    t.sa->class_nsupport_classes = 0;
+    const bool reported = !trap.messages.empty() && trap.messages.front() == kUnsupported;
+    EXPECT_EQ(reported, c.reported) << c.what << ": "
+                                    << (trap.messages.empty() ? "" : trap.messages.front());
+  }
+}
