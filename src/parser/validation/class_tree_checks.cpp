@@ -11,6 +11,7 @@
 #include "deal/items/tolerances.h"
 #include "parser/front/tolerance_values.h"
 #include "parser/validation/class_tree_positions.h"
+#include "parser/validation/class_tree_support.h"
 
 const char CMO_MSG_BLOCK_NOT_IN_TREE[] = "Block not attached to a node in class tree: %s";
 const char CMO_MSG_NONPAY_BALRED_CLASS[] =
@@ -109,6 +110,7 @@ void check_class(cmop deal, const cmo_class *c) {
   } else if (c->class_ncombine > 0) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CHILD_COMBINES, name(c), name(c->class_parent));
   }
+  cm_check_sibling_support_classes(deal, c);
   check_pik(deal, c);
   if (c->class_calc_wdbalint &&
       c->class_shortfalls_earn_int[CMO_SHORTFALL_PRINCIPAL_LOSS] == kEarnTrue)
@@ -178,6 +180,8 @@ void cm_validate_class_tree(cmop deal) {
   if (!it.cmo_vtop_classes) cm_make_vtop_classes(deal);
   create_node_numbering(deal);
   cm_set_loss_positions(deal);
+  for (classp c = it.cmo_classp_list; c; c = c->class_next)
+    if (!pseudo(c)) cm_check_subclass_support(deal, c);
   cm_check_combined_class_shortfall_settings(deal);
   for (int32_t i = 0; i < it.cmo_ntop_classes && it.cmo_vtop_classes[i]; ++i) {
     const classp top = it.cmo_vtop_classes[i];

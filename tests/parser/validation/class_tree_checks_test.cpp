@@ -134,6 +134,99 @@ TEST(ClassTreeChecks, BlocksAndClasses) {
   });
 }
 
+// Support declarations at EXTENDED 12: SUPPORT_CLASSES every sibling repeats, several
+// SUPER_SUPPORT_BALANCE subclasses of a subordinated class, an XRS PO class over one that is not,
+// a PRORATA_BY_GROUP class over a subclass in its own group.
+TEST(ClassTreeChecks, SupportDeclarations) {
+  static classp support_sc[1];
+  auto support = [](Tree &t, classp c) {
+    support_sc[0] = t.sc;
+    c->class_vsupport_classes = support_sc;
+    c->class_nsupport_classes = 1;
+  };
+  static blkp root_blocks[1];
+  auto xrs_po_root = [](Tree &t) {
+    root_blocks[0] = t.blk(1);
+    t.root->class_vblocks = root_blocks;
+    t.root->class_nblocks = 1;
+    t.root->class_writedown_limit = CMO_WDLIMIT_OPTIMAL;
+    t.blk(1)->blk_xrs_strip = -1;
+  };
+  run({
+      {"siblings repeat SUPPORT_CLASSES (SC notional, exempt)",
+       [&](Tree &t) {
+         support(t, t.sa);
+         support(t, t.sb);
+         t.blk(3)->blk_notional = 1;
+       },
+       "Class SA and its siblings have identical SUPPORT_CLASSES.  Move SUPPORT_CLASSES to parent "
+       "class.",
+       12},
+      {"... under a SUBORD parent",
+       [&](Tree &t) {
+         support(t, t.sa);
+         support(t, t.sb);
+         t.blk(3)->blk_notional = 1;
+         t.root->class_writedown_bal = CMO_WDBAL_SUBORD;
+       },
+       nullptr, 12},
+      {"... SC not exempt and without them", [&](Tree &t) {
+         support(t, t.sa);
+         support(t, t.sb);
+       },
+       nullptr, 12},
+      {"... below EXTENDED",
+       [&](Tree &t) {
+         support(t, t.sa);
+         support(t, t.sb);
+         t.blk(3)->blk_notional = 1;
+       },
+       nullptr, 10},
+      {"two SUPER_SUPPORT_BALANCE subclasses of a SUBORD class",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_SUBORD;
+         t.sa->class_flags |= CMO_CLF_SUPER_SUPPORT_BAL;
+         t.sb->class_flags |= CMO_CLF_SUPER_SUPPORT_BAL;
+       },
+       "Class ROOT has multiple subclasses with SUPER_SUPPORT_BALANCE and must be WRITEDOWN_BAL "
+       "PRORATA",
+       12},
+      {"... one of them excluded from support",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_SUBORD;
+         t.sa->class_flags |= CMO_CLF_SUPER_SUPPORT_BAL;
+         t.sb->class_flags |= CMO_CLF_SUPER_SUPPORT_BAL | CMO_CLF_NO_SUPPORT;
+       },
+       nullptr, 12},
+      {"an XRS PO class over a class without WRITEDOWN_LIMIT", xrs_po_root,
+       "XRS_PO class ROOT has subclass SA which does not qualify as XRS_PO  because of missing "
+       "WRITEDOWN_LIMIT declaration",
+       12},
+      {"a PRORATA_BY_GROUP class over a subclass in its own group",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+         t.root->class_groupno = 2;
+         t.sb->class_groupno = 2;
+         t.blk(2)->blk_groupno = 2;
+       },
+       "Class ROOT is PRORATA_BY_GROUP, but subclass SB has the same group (group 2) as the "
+       "parent.  Due to missing or incorrect group declaration on block ",
+       12},
+      {"... its block excluded from credit support",
+       [](Tree &t) {
+         t.root->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+         t.root->class_groupno = 2;
+         t.sb->class_groupno = 2;
+         t.blk(2)->blk_groupno = 2;
+         t.blk(2)->blk_flags = 3;
+       },
+       "Class ROOT is PRORATA_BY_GROUP, but subclass SB has the same group (group 2) as the "
+       "parent.  Probably due to a missing or incorrect group declaration on some block in class "
+       "SB. ",
+       12},
+  });
+}
+
 TEST(ClassTreeChecks, PayClassTree) {
   static char expr_text[] = "1";
   run({

@@ -1,0 +1,116 @@
+// The class-tree checks of support declarations (see parser/validation/class_tree_support.h).
+#include "parser/validation/class_tree_support.h"
+
+#include "deal/errors/graded_errors.h"
+#include "deal/items/block_records.h"
+#include "deal/items/blocks.h"
+#include "deal/items/lookups.h"
+
+const char CMO_MSG_IDENTICAL_SUPPORT_CLASSES[] =
+    "Class %s and its siblings have identical SUPPORT_CLASSES.  Move SUPPORT_CLASSES to parent "
+    "class.";
+const char CMO_MSG_MULTIPLE_SUPER_SUPPORT[] =
+    "Class %s has multiple subclasses with SUPER_SUPPORT_BALANCE and must be WRITEDOWN_BAL "
+    "PRORATA";
+const char CMO_MSG_XRS_PO_SUBCLASS[] =
+    "XRS_PO class %s has subclass %s which does not qualify as XRS_PO %s";
+const char CMO_MSG_PRORATA_BY_GROUP_BLOCK[] =
+    "Class %s is PRORATA_BY_GROUP, but subclass %s has the same group (group %d) as the parent.  "
+    "Due to missing or incorrect group declaration on block %s.";
+const char CMO_MSG_PRORATA_BY_GROUP_CLASS[] =
+    "Class %s is PRORATA_BY_GROUP, but subclass %s has the same group (group %d) as the parent.  "
+    "Probably due to a missing or incorrect group declaration on some block in class %s. ";
+
+namespace {
+
+constexpr int32_t kExtended = 12;
+constexpr int8_t kPoStrip = -1;
+constexpr int8_t kIoStrip = -2;
+constexpr int8_t kNotionalBand = 3;
+constexpr uint16_t kExcludedFirst = 0x1;  // blk_flags: excluded from credit support
+constexpr uint16_t kExcludedBoth = 0x3;   // both exclusion flags
+
+const char *name(const cmo_class *c) { return cm_longname(&c->class_name); }
+
+bool applies(cmop deal) { return !deal->parent && cm_errchk_applies(deal, kExtended); }
+
+bool subord_or_rules(const cmo_class *c) {
+  return c->class_writedown_bal == CMO_WDBAL_SUBORD || c->class_writedown_bal == CMO_WDBAL_RULES;
+}
+
+bool limited_writedown(const cmo_class *c) {
+  return c->class_writedown_limit == CMO_WDLIMIT_OPTIMAL ||
+         c->class_writedown_limit == CMO_WDLIMIT_BALANCE;
+}
+
+const block *first_block(const cmo_class *c) {
+  return c->class_nblocks > 0 ? c->class_vblocks[0] : nullptr;
+}
+
+// A sibling that need not repeat the SUPPORT_CLASSES: an XRS PO class, an IO strip or a notional
+// band-3 block under a writedown limit, or a purely notional class.
+bool exempt_sibling(const cmo_class *s) {
+  if (cm_class_is_xrs_po(s) || class_is_pure_notional(s)) return true;
+  const block *b = first_block(s);
+  return limited_writedown(s) && b &&
+         (b->blk_xrs_strip == kIoStrip || (b->blk_xrs_strip == kNotionalBand && b->blk_notional));
+}
+
+bool same_support_classes(const cmo_class *a, const cmo_class *b) {
+  const int16_t n = a->class_nsupport_classes;
+  return n == b->class_nsupport_classes && n > 0 &&
+         a->class_vsupport_classes[0] == b->class_vsupport_classes[0] &&
+         a->class_vsupport_classes[n - 1] == b->class_vsupport_classes[n - 1];
+}
+
+// The blocks of subclass s in the PRORATA_BY_GROUP class c's own group g (or in no group), other
+// than the blocks excluded from credit support.
+void report_same_group_blocks(cmop deal, const cmo_class *c, const cmo_class *s, int16_t g) {
+  for (int16_t i = 0; i < s->class_nblocks; ++i) {
+    const block *b = s->class_vblocks[i];
+    if (!b || (b->blk_groupno != g && b->blk_groupno != 0)) continue;
+    if ((b->blk_flags & kExcludedBoth) == kExcludedBoth) continue;
+    if (b->blk_notional && b->blk_groupno == 0 && (b->blk_flags & kExcludedFirst) &&
+        c->class_nblocks >= 2)
+      continue;
+    cm_graded_errdief(deal, kExtended, CMO_MSG_PRORATA_BY_GROUP_BLOCK, name(c), name(s), g,
+                      dbgname_from_blockno(deal, b->blk_no).c_str());
+  }
+  cm_graded_errdief(deal, kExtended, CMO_MSG_PRORATA_BY_GROUP_CLASS, name(c), name(s), g, name(s));
+}
+
+} // namespace
+
+bool cm_class_is_xrs_po(const cmo_class *c) {
+  if (!limited_writedown(c)) return false;
+  const block *b = first_block(c);
+  if (!b) return false;
+  return b->blk_xrs_strip == kPoStrip ||
+         (b->blk_origcpn == 0.0 && !b->blk_float && class_is_pure_po(c));
+}
+
+void cm_check_sibling_support_classes(cmop deal, const cmo_class *c) {
+  const cmo_class *p = c->class_parent;
+  if (c->class_nsupport_classes <= 0 || !p || subord_or_rules(p) || !applies(deal)) return;
+  for (int32_t i = 0; i < p->class_nsub; ++i) {
+    const cmo_class *s = p->class_vsub[i];
+    if (s && !exempt_sibling(s) && !same_support_classes(s, c)) return;
+  }
+  cm_graded_errdief(deal, kExtended, CMO_MSG_IDENTICAL_SUPPORT_CLASSES, name(c));
+}
+
+void cm_check_subclass_support(cmop deal, const cmo_class *c) {
+  if (!applies(deal)) return;
+  int32_t super_support = 0;
+  for (int32_t i = 0; i < c->class_nsub; ++i) {
+    const cmo_class *s = c->class_vsub[i];
+    if (!s || (s->class_flags & CMO_CLF_NO_SUPPORT)) continue;
+    if (subord_or_rules(c) && (s->class_flags & CMO_CLF_SUPER_SUPPORT_BAL) && ++super_support == 2)
+      cm_graded_errdief(deal, kExtended, CMO_MSG_MULTIPLE_SUPER_SUPPORT, name(c));
+    if (cm_class_is_xrs_po(c) && !cm_class_is_xrs_po(s))
+      cm_graded_errdief(deal, kExtended, CMO_MSG_XRS_PO_SUBCLASS, name(c), name(s),
+                        limited_writedown(s) ? "" : " because of missing WRITEDOWN_LIMIT declaration");
+    if (c->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP && s->class_groupno == c->class_groupno)
+      report_same_group_blocks(deal, c, s, c->class_groupno);
+  }
+}
