@@ -180,6 +180,7 @@ void cm_validate_class_tree(cmop deal) {
   if (!it.cmo_vtop_classes) cm_make_vtop_classes(deal);
   create_node_numbering(deal);
   cm_set_loss_positions(deal);
+  cm_check_rootlist_groups(deal);
   for (classp c = it.cmo_classp_list; c; c = c->class_next)
     if (!pseudo(c)) cm_check_subclass_support(deal, c);
   cm_check_combined_class_shortfall_settings(deal);

@@ -10,7 +10,7 @@
 struct tranche;
 struct block;
 
-extern const char CMO_MSG_SUPER_SENIOR_UNSUPPORTED[]; // "Tranche %s has SUPER SENIOR designation, ..."
+extern const char CMO_MSG_SUPER_SENIOR_UNSUPPORTED[]; // "Tranche %s has SUPER SENIOR ..."
 
 // 1 when the class has senior support.
 int cm_class_has_senior_support(cmop deal, const cmo_class *c);

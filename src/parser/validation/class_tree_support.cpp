@@ -4,7 +4,10 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "parser/validation/group_associations.h"
 
 const char CMO_MSG_IDENTICAL_SUPPORT_CLASSES[] =
     "Class %s and its siblings have identical SUPPORT_CLASSES.  Move SUPPORT_CLASSES to parent "
@@ -21,14 +24,26 @@ const char CMO_MSG_PRORATA_BY_GROUP_CLASS[] =
     "Class %s is PRORATA_BY_GROUP, but subclass %s has the same group (group %d) as the parent.  "
     "Probably due to a missing or incorrect group declaration on some block in class %s. ";
 
+const char CMO_MSG_ROOTLIST_TRANCHE_UNRELATED[] =
+    "Block \"%s\" (group %d) is attached to ROOTLIST tree under \"%s\" (group %d). These "
+    "groups are unrelated.";
+const char CMO_MSG_ROOTLIST_COMPONENT_UNRELATED[] =
+    "Block \"%s#%d\" (group %d) is attached to ROOTLIST tree under \"%s\" (group %d). These "
+    "groups are unrelated.";
+const char CMO_MSG_ROOTLIST_BLOCK_UNRELATED[] =
+    "Block %d (group %d) is attached to ROOTLIST tree under \"%s\" (group %d). These groups are "
+    "unrelated.";
+
 namespace {
 
 constexpr int32_t kExtended = 12;
+constexpr uint8_t kRelated = CMO_ASSOC_SELF | CMO_ASSOC_BELOW | CMO_ASSOC_ABOVE;
 constexpr int8_t kPoStrip = -1;
 constexpr int8_t kIoStrip = -2;
 constexpr int8_t kNotionalBand = 3;
 constexpr uint16_t kExcludedFirst = 0x1;  // blk_flags: excluded from credit support
 constexpr uint16_t kExcludedBoth = 0x3;   // both exclusion flags
+constexpr char kMissingLimit[] = " because of missing WRITEDOWN_LIMIT declaration";
 
 const char *name(const cmo_class *c) { return cm_longname(&c->class_name); }
 
@@ -79,6 +94,26 @@ void report_same_group_blocks(cmop deal, const cmo_class *c, const cmo_class *s,
   cm_graded_errdief(deal, kExtended, CMO_MSG_PRORATA_BY_GROUP_CLASS, name(c), name(s), g, name(s));
 }
 
+// The group that ROOTLIST child i stands for; -1 when the root group lists no such group.
+int32_t rootlist_child_group(cmop deal, int32_t i) {
+  if (deal->grp.cmo_root_kind != CMO_ROOT_KIND_ROOT_LIST) return i + 1;
+  const group *g0 = cm_group_at(deal, 0);
+  return g0 && i < g0->gp_nsubgroups ? g0->gp_vsubgroups[i] : -1;
+}
+
+void report_unrelated_block(cmop deal, const cmo_class *child, int32_t groupno, const block *b) {
+  const tranche *t = b->blk_trp;
+  const char *tname = t ? cm_longname(&t->t_name) : "";
+  if (t && t->t_nblocks == 1)
+    cm_graded_errdief(deal, kExtended, CMO_MSG_ROOTLIST_TRANCHE_UNRELATED, tname, b->blk_groupno,
+                      name(child), groupno);
+  else if (t)
+    cm_graded_errdief(deal, kExtended, CMO_MSG_ROOTLIST_COMPONENT_UNRELATED, tname, b->blk_tr_pos,
+                      b->blk_groupno, name(child), groupno);
+  cm_graded_errdief(deal, kExtended, CMO_MSG_ROOTLIST_BLOCK_UNRELATED, b->blk_no, b->blk_groupno,
+                    name(deal->items.cmo_root_classp), groupno);
+}
+
 } // namespace
 
 bool cm_class_is_xrs_po(const cmo_class *c) {
@@ -109,8 +144,30 @@ void cm_check_subclass_support(cmop deal, const cmo_class *c) {
       cm_graded_errdief(deal, kExtended, CMO_MSG_MULTIPLE_SUPER_SUPPORT, name(c));
     if (cm_class_is_xrs_po(c) && !cm_class_is_xrs_po(s))
       cm_graded_errdief(deal, kExtended, CMO_MSG_XRS_PO_SUBCLASS, name(c), name(s),
-                        limited_writedown(s) ? "" : " because of missing WRITEDOWN_LIMIT declaration");
-    if (c->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP && s->class_groupno == c->class_groupno)
+                        limited_writedown(s) ? "" : kMissingLimit);
+    if (c->class_writedown_bal == CMO_WDBAL_PRORATA_BY_GROUP &&
+        s->class_groupno == c->class_groupno)
       report_same_group_blocks(deal, c, s, c->class_groupno);
+  }
+}
+
+void cm_check_rootlist_groups(cmop deal) {
+  const cmo_class *root = deal->items.cmo_root_classp;
+  if (!root || root->class_distrib_class != CMO_DISTRIB_ROOTLIST || !applies(deal)) return;
+  for (int32_t i = 0; i < root->class_nsub; ++i) {
+    const cmo_class *child = root->class_vsub[i];
+    const int32_t groupno = rootlist_child_group(deal, i);
+    const group *g = groupno >= 0 ? cm_group_at(deal, groupno) : nullptr;
+    if (!g) {
+      cm_group_errdieno(deal, groupno);
+      continue;
+    }
+    if (!child || !g->g_assoc) continue;
+    for (int16_t k = 0; k < child->class_nblocks; ++k) {
+      const block *b = child->class_vblocks[k];
+      if (b && b->blk_groupno >= 0 && b->blk_groupno <= deal->top_groupno &&
+          !(g->g_assoc[b->blk_groupno] & kRelated))
+        report_unrelated_block(deal, child, groupno, b);
+    }
   }
 }

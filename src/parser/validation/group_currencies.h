@@ -7,8 +7,8 @@
 
 struct group;
 
-extern const char CMO_MSG_SUBSET_CURRENCY[];  // "SUBSET %s and GROUND %s must have same currency designation"
-extern const char CMO_MSG_CURRENCY_COLLECT[]; // "CURR_EXCHANGE_RATE [%s,%s] required to collect CF from %s to %s"
+extern const char CMO_MSG_SUBSET_CURRENCY[];  // "SUBSET %s and GROUND %s must have same ..."
+extern const char CMO_MSG_CURRENCY_COLLECT[]; // "CURR_EXCHANGE_RATE [%s,%s] required to collect ..."
 
 // Every ground group under the subset group `g` has its currency.
 void cm_check_subset_group_currency(cmop deal, const group *g);

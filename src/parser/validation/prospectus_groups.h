@@ -8,9 +8,9 @@
 
 struct group;
 
-extern const char CMO_MSG_PROSPECTUS_CONFLICT[];  // "conflicting PROSPECTUS_GROUP setting for %s and group %s"
+extern const char CMO_MSG_PROSPECTUS_CONFLICT[];  // "conflicting PROSPECTUS_GROUP setting for ..."
 extern const char CMO_MSG_PROSPECTUS_UNCOVERED[]; // "%s not covered by PROSPECTUS_GROUP list"
-extern const char CMO_MSG_PROSPECTUS_OUTSIDE[];   // "%s in PROSPECTUS_GROUP list but not in primary group tree"
+extern const char CMO_MSG_PROSPECTUS_OUTSIDE[];   // "%s in PROSPECTUS_GROUP list but not in ..."
 
 // Prospectus marks of a group (gp_prospectus).
 constexpr int8_t CMO_PROSPECTUS_LISTED = 1;

@@ -10,6 +10,8 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/items/tolerances.h"
+#include "parser/validation/group_associations.h"
+#include "parser/validation/group_tree.h"
 #include "parser/validation/class_tree_checks.h"
 #include "parser/validation/class_tree_positions.h"
 #include "support/taking_trap.h"
@@ -227,6 +229,32 @@ TEST(ClassTreeChecks, SupportDeclarations) {
   });
 }
 
+// A ROOTLIST root: child i stands for group i + 1; a block of SB (group 2) in group 1, which is
+// neither group 2 nor above or below it, is reported at EXTENDED 12 by its tranche (ahead of the
+// ground children's own fatal error).
+TEST(ClassTreeChecks, RootlistGroups) {
+  for (int32_t level : {12, 10}) {
+    Tree t(level);
+    for (int32_t no : {0, 1, 2, 3}) t.add_group(no)->gp_skip = no == 0 ? 0 : 2;
+    t.blk(1)->blk_groupno = 1;
+    t.blk(2)->blk_groupno = 1;
+    t.blk(3)->blk_groupno = 3;
+    t.root->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+    cm_make_root_group(&t.deal);
+    cm_build_group_association_map(&t.deal);
+    TakingTrap trap(&t.deal, true);
+    cm_validate_class_tree(&t.deal);
+    if (level == 12) {
+      ASSERT_FALSE(trap.messages.empty());
+      EXPECT_EQ(trap.messages.front(), "Block \"B\" (group 1) is attached to ROOTLIST tree under "
+                                       "\"SB\" (group 2). These groups are unrelated.");
+    } else {
+      for (const std::string &m : trap.messages)
+        EXPECT_EQ(m.find("ROOTLIST tree"), std::string::npos) << m;
+    }
+  }
+}
+
 TEST(ClassTreeChecks, PayClassTree) {
   static char expr_text[] = "1";
   run({
@@ -242,7 +270,10 @@ TEST(ClassTreeChecks, PayClassTree) {
        [](Tree &t) { t.sb->class_intshort_base_expr = expr_text; },
        "Class can't have PRORATA_INTSHORT_BASE_EXP SB"},
       {"a ground child of a ROOTLIST root",
-       [](Tree &t) { t.root->class_distrib_class = CMO_DISTRIB_ROOTLIST; },
+       [](Tree &t) {
+         for (int32_t no : {0, 1, 2, 3}) t.add_group(no);
+         t.root->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+       },
        "Class can't be ROOT and GROUND at the same time SA"},
   });
 }
