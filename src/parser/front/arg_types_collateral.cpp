@@ -21,6 +21,7 @@
 #include "parser/front/arg_types.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/function_args.h"
+#include "parser/front/name_classes.h"
 #include "parser/reference/holiday_calendars.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
@@ -698,8 +699,9 @@ int32_t t_unmodified(cmop deal, int32_t type, int must, char *start) {
   }
   if (type == 111 || type == 113) return 0;
   if (flags_on) {
-    if (code == 3) it.coll_need_flags |= 0x100;
-    if (code == 4) it.coll_need_flags |= 0x100 | 0x400;
+    if (code == 3) it.coll_need_flags |= CMO_COLL_NEED_XRS_IO_RATE;
+    if (code == 4)
+      it.coll_need_flags |= CMO_COLL_NEED_XRS_IO_RATE | CMO_COLL_NEED_END_XRS_IO_RATE;
   }
   int32_t g = 0;
   if (pars_maybe_char(deal, ',')) {

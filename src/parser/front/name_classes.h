@@ -42,6 +42,8 @@ enum : uint32_t {
   CMO_COLL_NEED_NET_LIFECAP = 1,
   CMO_COLL_NEED_REMTERM = 2,
   CMO_COLL_NEED_END_NETRATE = 8,
+  CMO_COLL_NEED_XRS_IO_RATE = 0x100,     // COLL_UNMODIFIED/COLL_MODIFIED XRS_IO_RATE
+  CMO_COLL_NEED_END_XRS_IO_RATE = 0x400, // ... END_XRS_IO_RATE (with 0x100)
 };
 
 // Argument type that leaves a function's arguments as written.

@@ -15,6 +15,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/threads/thread_access.h"
+#include "parser/front/name_classes.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/xrs_groups.h"
@@ -48,9 +49,20 @@ const char CMO_MSG_TREE_TOO_DEEP[] =
     "reference";
 const char CMO_MSG_CF_ADJ_ROOTLIST[] = "%s may not have %s, because its subgroups are ROOT_LIST";
 const char CMO_MSG_CF_ADJ_BELOW[] = "%s may not %s, because its parent %s %s";
+const char CMO_MSG_XRS_IO_RATE_WITHOUT_XRS[] =
+    "XRS_IO_RATE functions cannot be used in deals without XRS";
+const char CMO_MSG_INDEPENDENT_MISSING[] =
+    "For deal %.200s  %s is missing from COLLAT_GROUPS INDEPENDENT list";
+const char CMO_MSG_INDEPENDENT_SUBGROUP[] =
+    "For deal %.200s  %s has a subgroup: %s not marked as an independent in COLLAT_GROUPS "
+    "INDEPENDENT list";
+const char CMO_MSG_INDEPENDENT_GROUND_MISSING[] =
+    "For deal %.200s ground %s is missing from COLLAT_GROUPS INDEPENDENT list";
 
 namespace {
 
+constexpr int32_t kMinor = 1;
+constexpr uint32_t kUsesXrsIoRate = CMO_COLL_NEED_XRS_IO_RATE | CMO_COLL_NEED_END_XRS_IO_RATE;
 constexpr int32_t kExtended = 12;
 constexpr int32_t kProspectusGrade = 10;
 constexpr int32_t kRootDeclCutoff = 20020910;
@@ -71,6 +83,42 @@ bool rootlist_deal(const cmo *deal) {
 }
 
 bool external_target(const group *g) { return g->gp_has_credit != 0; }
+
+// COLLAT_GROUPS INDEPENDENT was declared and the settings do not keep every group apart anyway.
+bool checks_independent_groups(const cmo *deal) {
+  return deal->grp.has_independent_groups &&
+         !(deal->alteropt && deal->alteropt->alto_keep_independent_groups);
+}
+
+bool in_independent_set(const group *g, int16_t no) {
+  for (int16_t i = 0; i < g->gp_nassoc; ++i)
+    if (g->gp_vassoc[i] == no) return true;
+  return false;
+}
+
+// A parent group a tranche refers to must be in an INDEPENDENT list, and so must its subgroups.
+void check_independent_parent(cmop deal, const group *g) {
+  if (g->gp_no == 0 || !checks_independent_groups(deal) || !cm_errchk_applies(deal, kMinor))
+    return;
+  if (!cm_group_is_referenced_by_tranches(deal, g->gp_no)) return;
+  const std::string name = entity(deal, g);
+  if (g->gp_nassoc == 0)
+    cm_graded_errdief(deal, kMinor, CMO_MSG_INDEPENDENT_MISSING, deal->deal_name.c_str(),
+                      name.c_str());
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+    if (in_independent_set(g, g->gp_vsubgroups[i])) continue;
+    const std::string sub = cm_entity_name(deal, CMO_ENTITY_GROUP, g->gp_vsubgroups[i]);
+    cm_graded_errdief(deal, kMinor, CMO_MSG_INDEPENDENT_SUBGROUP, deal->deal_name.c_str(),
+                      name.c_str(), sub.c_str());
+  }
+}
+
+void check_independent_ground(cmop deal, const group *g) {
+  if (!checks_independent_groups(deal) || g->gp_nassoc != 0) return;
+  const std::string name = entity(deal, g);
+  cm_graded_errdief(deal, kMinor, CMO_MSG_INDEPENDENT_GROUND_MISSING, deal->deal_name.c_str(),
+                    name.c_str());
+}
 
 // Some group carries a currency of its own.
 bool deal_uses_currencies(cmop deal) {
@@ -140,6 +188,7 @@ void check_middle_group(cmop deal, const group *g) {
   if (g->gp_kind == CMO_GROUP_ORDINARY && g->gp_nxrs != 0)
     cm_validate_xrs(deal, const_cast<group *>(g));
   if (cm_group_has_intshort_rules(g) || external_target(g)) cm_validate_cf_adjustment(deal, g);
+  check_independent_parent(deal, g);
 }
 
 void check_slot(cmop deal, int32_t k) {
@@ -155,9 +204,12 @@ void check_slot(cmop deal, int32_t k) {
   check_numeric_name(deal, g);
   if (!cm_group_is_ground(g) && !is_subset(g)) {
     check_middle_group(deal, g);
-  } else if (cm_group_is_ground(g) && g->gp_nsubgroups > 0) {
-    const std::string name = cm_longname(&g->gp_name);
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUND_SUBGROUPS, name.c_str());
+  } else if (cm_group_is_ground(g)) {
+    if (g->gp_nsubgroups > 0) {
+      const std::string name = cm_longname(&g->gp_name);
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GROUND_SUBGROUPS, name.c_str());
+    }
+    check_independent_ground(deal, g);
   }
   if (is_subset(g) && deal_uses_currencies(deal)) cm_check_subset_group_currency(deal, g);
 }
@@ -278,7 +330,10 @@ int cm_group_is_referenced_by_tranches(cmop deal, int32_t groupno) {
 
 void cm_finalize_groups(cmop deal) {
   cm_make_root_group(deal);
-  if (deal->grp.cmo_xrs_flags & CMO_XRS_HAS_BANDS) cm_setup_delayed_blk_vxrsp(deal);
+  if (deal->grp.cmo_xrs_flags & CMO_XRS_HAS_BANDS)
+    cm_setup_delayed_blk_vxrsp(deal);
+  else if (deal->items.coll_need_flags & kUsesXrsIoRate)
+    cm_graded_errdief(deal, kMinor, "%s", CMO_MSG_XRS_IO_RATE_WITHOUT_XRS);
   if (deal_has_intshort_rules(deal)) cm_finalize_intshort(deal);
   cm_validate_group_tree(deal);
   if (deal_uses_currencies(deal))

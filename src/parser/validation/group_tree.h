@@ -26,6 +26,10 @@ extern const char CMO_MSG_GROUND_SUBGROUPS[];      // "(%s) GROUND group may not
 extern const char CMO_MSG_TREE_TOO_DEEP[];         // "Maximum group tree depth of %d exceeded ..."
 extern const char CMO_MSG_CF_ADJ_ROOTLIST[];       // "%s may not have %s, because its subgroups ..."
 extern const char CMO_MSG_CF_ADJ_BELOW[];          // "%s may not %s, because its parent %s %s"
+extern const char CMO_MSG_XRS_IO_RATE_WITHOUT_XRS[]; // "XRS_IO_RATE functions cannot be used ..."
+extern const char CMO_MSG_INDEPENDENT_MISSING[];   // "For deal %.200s  %s is missing from ..."
+extern const char CMO_MSG_INDEPENDENT_SUBGROUP[];  // "For deal %.200s  %s has a subgroup: %s ..."
+extern const char CMO_MSG_INDEPENDENT_GROUND_MISSING[]; // "For deal %.200s ground %s is ..."
 
 // The post-parse finalisation of the groups, once per deal.
 void cm_finalize_groups(cmop deal);

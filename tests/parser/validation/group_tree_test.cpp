@@ -18,6 +18,8 @@
 #include "parser/validation/prospectus_groups.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
+#include "deal/items/independent_groups.h"
+#include "parser/front/name_classes.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -432,6 +434,67 @@ TEST(GroupTree, Currencies) {
                              "to GROUP 0"),
                 std::string::npos)
           << d.msg();
+    }
+  }
+}
+
+// COLLAT_GROUPS INDEPENDENT at level 1: ground groups without an association, a parent a
+// tranche pays from without one, and a subgroup outside the parent's association.
+TEST(GroupTree, IndependentGroups) {
+  struct Case {
+    std::initializer_list<int16_t> ground_set, parent_set;
+    bool keep_all;
+    const char *message; // nullptr: no report
+  } cases[] = {
+      {{}, {}, false,
+       "For deal TREE ground GROUP 1 is missing from COLLAT_GROUPS INDEPENDENT list"},
+      {{1, 2}, {}, false, "For deal TREE  GROUP 3 is missing from COLLAT_GROUPS INDEPENDENT list"},
+      {{1, 2}, {3, 1}, false,
+       "For deal TREE  GROUP 3 has a subgroup: GROUP 2 not marked as an independent in "
+       "COLLAT_GROUPS INDEPENDENT list"},
+      {{1, 2}, {3, 1, 2}, false, nullptr},
+      {{}, {}, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    TreeDeal d(1);
+    d.deal.deal_name = "TREE";
+    d.deal.grp.has_independent_groups = 1;
+    OCMOMISC_ALTEROPT keep{};
+    keep.alto_keep_independent_groups = c.keep_all;
+    d.deal.alteropt = &keep;
+    d.ground(1);
+    d.ground(2);
+    d.declare_root(d.parent(3, {1, 2}));
+    d.add_tranche(1, "A", 1, 3);
+    std::vector<int16_t> ground(c.ground_set), parent(c.parent_set);
+    for (std::vector<int16_t> *set : {&ground, &parent})
+      if (!set->empty())
+        cm_set_assoc_groups(&d.deal, static_cast<int16_t>(set->size()), set->data());
+    const int r = d.tree();
+    d.deal.alteropt = nullptr;
+    if (!c.message) {
+      EXPECT_EQ(r, 0) << d.msg();
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    }
+  }
+}
+
+// XRS_IO_RATE of the collateral in a deal without XRS bands, reported at level 1.
+TEST(GroupTree, XrsIoRateWithoutXrs) {
+  for (int32_t level : {1, 0}) {
+    TreeDeal d(level);
+    d.g(0)->gp_skip = 2;
+    d.deal.items.coll_need_flags = CMO_COLL_NEED_XRS_IO_RATE;
+    const int r = d.land([&] { cm_finalize_groups(&d.deal); });
+    if (level == 1) {
+      EXPECT_NE(d.msg().find("XRS_IO_RATE functions cannot be used in deals without XRS"),
+                std::string::npos)
+          << d.msg();
+      EXPECT_NE(r, 0);
+    } else {
+      EXPECT_EQ(r, 0) << d.msg();
     }
   }
 }
