@@ -1,0 +1,276 @@
+// A clean-up call run end to end through ocmo_cashflows: the sequential deals CALLPAR and CALLPRO
+// (A, B and C of 5,000,000 at 5, 3,000,000 at 5.25 and 2,000,000 at 5.5 over 10,000,000 of
+// collateral) may be called once the bonds are paid down to 10 % of their balance at issue.
+// The test works out from the stored records and the collateral vectors which period is the
+// first to qualify, what the regular rules paid in it, the price and what every bond took, and
+// that the run ended there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "api/handle/open_fixture.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "clock/deal_clock.h"
+#include "deal/items/group_record.h"
+#include "deal/items/optredeem.h"
+#include "deal/record/deal.h"
+#include "deal/runstate/groups.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+
+namespace {
+
+constexpr double kCoupons[4] = {0.0, 5.0, 5.25, 5.5};
+constexpr double kFaces[4] = {0.0, 5'000'000, 3'000'000, 2'000'000};
+constexpr double kCallLevel = 0.1 * 10'000'000; // DEAL_FRAC 0.1 of the bonds at issue
+constexpr double kCpr = 20.0;
+
+struct Deal {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = nullptr;
+  explicit Deal(const char *name) {
+    const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/redemption";
+    const std::string dirs = dir + " " + dir;
+    h = ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~Deal() { ocmo_free(&h); }
+  Deal(const Deal &) = delete;
+  Deal &operator=(const Deal &) = delete;
+  cmop deal() const { return h->ocmo_cmop; }
+  std::string error() const {
+    ERRINFO *info = ocmo_errinfo(h);
+    if (!info) return "";
+    std::free(info->errfile);
+    return info->errmsg ? info->errmsg : "";
+  }
+  void run() {
+    double speeds[2] = {0.0, kCpr};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  }
+};
+
+struct Record {
+  double principal, interest, balance;
+};
+
+Record read(cmop deal, int32_t t, int32_t per) {
+  cm_read_tranche_extended(deal, t, per, 1.0, 0);
+  const double *r = deal->store.dskio_rec;
+  return {r[DSKIOFLD_PRINCIPAL], r[DSKIOFLD_INTEREST], r[DSKIOFLD_BALANCE]};
+}
+
+// The regular principal of the period paid down the tranches in order.
+void pay_sequential(double principal, double bal[4]) {
+  for (int32_t t = 1; t <= 3; ++t) {
+    const double x = std::min(principal, bal[t]);
+    bal[t] -= x;
+    principal -= x;
+  }
+}
+
+double total(const double bal[4]) { return bal[1] + bal[2] + bal[3]; }
+
+struct Call {
+  int32_t per = 0;       // the period of the call; 0 none
+  double before[4] = {}; // the balances at the period's start
+  double left[4] = {};   // and after its regular rules
+  double regular = 0.0;  // the collateral principal the rules paid
+};
+
+// Walks the periods as the rules pay them: the call period is the first whose bonds are at or
+// below the call level after the rules. The collateral principal of the call period holds the
+// price as well, so the regular principal there is the rest.
+Call find_call(cmop deal, double price) {
+  const mb &g0 = deal->v_groups[0]->run.gp_mb;
+  double bal[4] = {0.0, kFaces[1], kFaces[2], kFaces[3]};
+  Call c;
+  for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per) {
+    const int32_t p = per - deal->clock.startper + 1;
+    std::copy(bal, bal + 4, c.before);
+    double principal = g0.mb_vprincipal[p];
+    double trial[4];
+    std::copy(bal, bal + 4, trial);
+    pay_sequential(principal, trial);
+    if (total(trial) > kCallLevel + 1e-6) {
+      std::copy(trial, trial + 4, bal);
+      continue;
+    }
+    c.per = per;
+    c.regular = principal - price;
+    std::copy(bal, bal + 4, c.left);
+    pay_sequential(c.regular, c.left);
+    return c;
+  }
+  return c;
+}
+
+// The periods before the call are those of a plain sequential run.
+void expect_plain_before(cmop deal, const Call &c) {
+  double bal[4] = {0.0, kFaces[1], kFaces[2], kFaces[3]};
+  for (int32_t per = deal->clock.startper; per < c.per; ++per) {
+    SCOPED_TRACE(per);
+    for (int32_t t = 1; t <= 3; ++t) {
+      const Record r = read(deal, t, per);
+      EXPECT_NEAR(r.interest, bal[t] * kCoupons[t] / 1200.0, 1e-6) << t;
+      EXPECT_NEAR(r.balance, bal[t] - r.principal, 1e-6) << t;
+      bal[t] = r.balance;
+    }
+  }
+}
+
+optrp cleanup(cmop deal) { return deal->items.records.optredeems; }
+
+TEST(CleanupCall, AtParEveryBondIsPaidItsBalanceWithTheAccruedInterestAndTheRunEnds) {
+  Deal d("CALLPAR");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
+  d.run();
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  cmop deal = d.deal();
+  const optrp o = cleanup(deal);
+  const Call c = find_call(deal, o->price_p_paid);
+  ASSERT_GT(c.per, deal->clock.startper);
+  EXPECT_GT(total(c.before), kCallLevel);
+  ASSERT_NO_FATAL_FAILURE(expect_plain_before(deal, c));
+  // The price is the collateral left after the period's regular principal: what the bonds owe.
+  const mb &g0 = deal->v_groups[0]->run.gp_mb;
+  const int32_t p = c.per - deal->clock.startper + 1;
+  EXPECT_NEAR(o->price_p_paid, g0.mb_vbalance[p - 1] - c.regular, 1e-4);
+  EXPECT_NEAR(o->price_p_paid, total(c.left), 1e-4);
+  EXPECT_EQ(g0.mb_vbalance[p], 0.0);
+  EXPECT_EQ(deal->clock.optredeem_per, c.per);
+  EXPECT_EQ(o->exec_date, cm_curper_to_deal_paydate(deal, c.per));
+  for (int32_t t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const Record r = read(deal, t, c.per);
+    EXPECT_NEAR(r.principal, c.before[t], 1e-6);
+    // The period's interest, then that of the balance the call retires.
+    EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
+    EXPECT_EQ(r.balance, 0.0);
+  }
+  EXPECT_EQ(deal->store.last_stored_per, c.per);
+}
+
+TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
+  Deal d("CALLPRO");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
+  d.run();
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  cmop deal = d.deal();
+  const optrp o = cleanup(deal);
+  EXPECT_EQ(o->price_p_paid, 300'000.0);
+  const Call c = find_call(deal, o->price_p_paid);
+  ASSERT_GT(c.per, deal->clock.startper);
+  // The interest of the balances the call retires comes out of the proceeds first; what is left
+  // pays every balance the same fraction, and the rest of each balance is gone.
+  double accrued = 0.0;
+  for (int32_t t = 1; t <= 3; ++t) accrued += c.left[t] * kCoupons[t] / 1200.0;
+  const double fraction = (300'000.0 - accrued) / total(c.left);
+  ASSERT_LT(fraction, 1.0);
+  for (int32_t t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const Record r = read(deal, t, c.per);
+    const double regular = c.before[t] - c.left[t];
+    EXPECT_NEAR(r.principal, regular + c.left[t] * fraction, 1e-6);
+    EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
+    EXPECT_EQ(r.balance, 0.0);
+  }
+}
+
+// The caller's callback: refuses the call until it has been offered `wait` times, and keeps what
+// it was asked with.
+struct Asked {
+  int32_t date, per, from_base;
+};
+std::vector<Asked> g_asked;
+size_t g_wait = 0;
+
+int decide_call(OCMO *, int32_t date, int32_t per, int32_t from_base) {
+  g_asked.push_back({date, per, from_base});
+  return g_asked.size() > g_wait ? 1 : 0;
+}
+
+struct ModeCase {
+  const char *what;
+  int32_t mode;        // the handle's switch for optional redemptions
+  bool callback;       // a callback is set
+  size_t wait;         // the callback refuses this many offers
+  bool called;         // the deal is called
+};
+
+TEST(CleanupCall, TheHandlesSwitchAndTheCallersCallbackDecideTheExercise) {
+  const ModeCase cases[] = {
+      {"not exercised", 0, false, 0, false},
+      {"exercised", 2, false, 0, true},
+      {"asks, no callback: exercised", 1, false, 0, true},
+      {"asks the callback, refused twelve times", 1, true, 12, true},
+      {"a switch of 3 does not exercise", 3, true, 0, false},
+  };
+  Deal plain("CALLPAR");
+  ASSERT_NE(plain.h, nullptr);
+  plain.run();
+  ASSERT_EQ(plain.h->ocmo_run_stage, 4) << plain.error();
+  const int32_t plain_end = plain.deal()->store.last_stored_per;
+  int32_t first_offer = 0;
+  for (const ModeCase &k : cases) {
+    SCOPED_TRACE(k.what);
+    Deal d("CALLPAR");
+    ASSERT_NE(d.h, nullptr);
+    d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = k.mode;
+    g_asked.clear();
+    g_wait = k.wait;
+    if (k.callback) d.h->ocmo_optredeem_fcn = reinterpret_cast<ocmo_callback_fcn>(&decide_call);
+    d.run();
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+    cmop deal = d.deal();
+    const optrp o = cleanup(deal);
+    EXPECT_EQ(o->exec_date != 0, k.called);
+    if (!k.called) {
+      EXPECT_EQ(deal->store.last_stored_per, plain_end);
+      EXPECT_EQ(deal->clock.optredeem_per, 0);
+      continue;
+    }
+    EXPECT_EQ(deal->store.last_stored_per, deal->clock.optredeem_per);
+    // The first date the call was possible stays the first redeemable date, however long the
+    // caller waits.
+    EXPECT_NE(o->fst_date, 0);
+    if (!first_offer) first_offer = deal->store.last_stored_per;
+    if (!k.callback) {
+      EXPECT_EQ(o->fst_date, o->exec_date);
+      continue;
+    }
+    ASSERT_EQ(g_asked.size(), k.wait + 1);
+    for (size_t i = 0; i < g_asked.size(); ++i) {
+      EXPECT_EQ(g_asked[i].per, first_offer + static_cast<int32_t>(i));
+      EXPECT_EQ(g_asked[i].date, cm_curper_to_deal_paydate(deal, g_asked[i].per));
+      EXPECT_EQ(g_asked[i].from_base, g_asked[i].per - (deal->clock.startper - 1));
+    }
+    EXPECT_EQ(deal->store.last_stored_per, first_offer + static_cast<int32_t>(k.wait));
+    EXPECT_EQ(o->fst_date, g_asked.front().date);
+    EXPECT_EQ(o->exec_date, g_asked.back().date);
+  }
+}
+
+// Two runs on one handle: the second starts from the state before the first call.
+TEST(CleanupCall, ASecondRunCallsInTheSamePeriodAgain) {
+  Deal d("CALLPAR");
+  ASSERT_NE(d.h, nullptr);
+  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
+  d.run();
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  const int32_t first = d.deal()->store.last_stored_per;
+  const double price = cleanup(d.deal())->price_p_paid;
+  d.run();
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  EXPECT_EQ(d.deal()->store.last_stored_per, first);
+  EXPECT_EQ(cleanup(d.deal())->price_p_paid, price);
+}
+
+} // namespace
