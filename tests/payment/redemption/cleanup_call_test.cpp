@@ -184,6 +184,65 @@ TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
   }
 }
 
+// Before the payment rules the call looks at the balances the period starts with; the price goes
+// into the collateral's principal of the period, so the rules pay it to the bonds in order with
+// the regular principal, and the bonds earn only the period's interest.
+TEST(CleanupCall, BeforeThePaymentRulesTheWaterfallPaysThePrice) {
+  Deal d("CALLWTR");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
+  d.run();
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  cmop deal = d.deal();
+  const optrp o = cleanup(deal);
+  const int32_t call = deal->clock.optredeem_per;
+  ASSERT_GT(call, deal->clock.startper);
+  EXPECT_EQ(deal->store.last_stored_per, call);
+  Call c;
+  c.per = call;
+  ASSERT_NO_FATAL_FAILURE(expect_plain_before(deal, c));
+  double start = 0.0, before_call = 0.0;
+  for (int32_t t = 1; t <= 3; ++t) {
+    start += read(deal, t, call - 1).balance;
+    before_call += read(deal, t, call - 2).balance;
+  }
+  EXPECT_LE(start, kCallLevel);
+  EXPECT_GT(before_call, kCallLevel);
+  const mb &g0 = deal->v_groups[0]->run.gp_mb;
+  const int32_t p = call - deal->clock.startper + 1;
+  // The collateral's principal of the period is its whole balance: the regular part and the price.
+  EXPECT_NEAR(g0.mb_vprincipal[p], g0.mb_vbalance[p - 1], 1e-4);
+  EXPECT_GT(o->price_p_paid, 0.0);
+  for (int32_t t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const double owed = read(deal, t, call - 1).balance;
+    const Record r = read(deal, t, call);
+    EXPECT_NEAR(r.principal, owed, 1e-6);
+    EXPECT_NEAR(r.interest, owed * kCoupons[t] / 1200.0, 1e-6);
+    EXPECT_EQ(r.balance, 0.0);
+  }
+}
+
+// A distribution through a rule section the deal lacks is refused when the deal opens.
+TEST(CleanupCall, ARuleSectionTheDealLacksIsRefused) {
+  Deal d("BADSECT");
+  EXPECT_EQ(d.h, nullptr);
+  const std::string message = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+  EXPECT_NE(message.find("OPTREDEEM \"CLEANUP\" needs payrule section \"NOSUCH\", but not found"),
+            std::string::npos)
+      << message;
+}
+
+// A whole-deal redemption reaches every ground group: the list is group 0, then its two ends.
+TEST(CleanupCall, AWholeDealRedemptionTargetsEveryGroundGroup) {
+  Deal d("CALLPAR");
+  ASSERT_NE(d.h, nullptr);
+  const optrp o = cleanup(d.deal());
+  EXPECT_EQ(o->targets[0], 0);
+  EXPECT_EQ(o->targets[1], -1);
+  EXPECT_EQ(o->targets[2], -1);
+}
+
 // The caller's callback: refuses the call until it has been offered `wait` times, and keeps what
 // it was asked with.
 struct Asked {
