@@ -20,7 +20,6 @@
 #include "parser/front/expr_eval.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/redemption/optredeem_distribution.h"
-#include "payment/redemption/optredeem_exercise.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/shortfalls.h"
@@ -93,7 +92,7 @@ void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups,
       i /= f[k];
       p /= f[k];
     }
-    if (cm_optr_is_termination(o)) {
+    if (o->as_termination) {
       cm_optredeem_group_as_termination(deal, o, g, nullptr);
     } else {
       if (o->before_payrules && g->gp_nxrs > 0)
@@ -148,7 +147,7 @@ void recompute_principal_loss_shortfalls(cmop deal) {
 } // namespace
 
 void cm_calc_optredeem_price(cmop deal, optrp o) {
-  o->price_p_paid = cm_optr_is_termination(o) ? 0.0 : eval_or_zero(deal, o->price_p);
+  o->price_p_paid = o->as_termination ? 0.0 : eval_or_zero(deal, o->price_p);
   o->price_i_paid = eval_or_zero(deal, o->price_i);
   o->price_fee_paid = eval_or_zero(deal, o->price_fee);
 }

@@ -16,7 +16,7 @@ struct mb;
 int32_t cm_execute_optredeem(cmop deal, optrp o, int32_t before);
 
 // The price of the period: price_p_paid, price_i_paid and price_fee_paid from the formulas (the
-// principal of a termination comes from the pools, so its PRICE_P counts 0).
+// principal of an AS_TERMINATION redemption comes from the pools, so its PRICE_P counts 0).
 void cm_calc_optredeem_price(cmop deal, optrp o);
 
 // Deposits the price into the targeted groups (or, for tranche targets, straight into the
