@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/block_dates.h"
 #include "clock/clock_setup.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/run/collat_definevars.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-// special_redeem_flags: the redemption paid all blocks; it was a termination.
-constexpr int32_t kPaidAllBlocks = 1;
-constexpr int32_t kTermination = 2;
 // The class-tree refresh after the shortfalls are recomputed: current balances and shortfalls.
 constexpr int32_t kRefreshShortfalls = 34;
 
@@ -228,8 +226,10 @@ int32_t cm_execute_optredeem(cmop deal, optrp o, int32_t before) {
   if (!run.optr_first_exec) run.optr_first_exec = d;
   if (o->target_type == CMO_OPTR_TARGET_DEAL) {
     deal->clock.optredeem_per = deal->curper;
-    if (o->distr_p == CMO_OPTR_DISTR_WATERFALL_ALL_BLOCKS) deal->clock.optredeem_flags |= kPaidAllBlocks;
-    if (o->as_termination) deal->clock.optredeem_flags |= kPaidAllBlocks | kTermination;
+    // The redemption period is one in which every block pays; a termination's pays interest too.
+    int32_t &flags = deal->clock.optredeem_flags;
+    if (o->distr_p == CMO_OPTR_DISTR_WATERFALL_ALL_BLOCKS) flags |= CMO_OPTREDEEM_DUE_BIT;
+    if (o->as_termination) flags |= CMO_OPTREDEEM_DUE_BIT | CMO_OPTREDEEM_INT_BIT;
   }
   cm_calc_optredeem_price(deal, o);
   cm_optredeem_target(deal, o);

@@ -1,6 +1,7 @@
 // The optional redemptions within one period's steps (see optredeem_period.h).
 #include "payment/redemption/optredeem_period.h"
 
+#include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/period_run_fields.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr int32_t kPaymentsGoOn = 2;
 constexpr int32_t kSkipLater = 4;
 constexpr int32_t kDealEnded = 8;
-constexpr int32_t kPaidAllBlocks = 1; // special_redeem_flags
 constexpr int32_t kOpenPaidDown = 99999999;
 
 } // namespace
@@ -38,7 +38,7 @@ void cm_optredeem_period_start(cmop deal, int32_t saved_per) {
   const bool all_pay =
       (paid_down && (paid_down == kOpenPaidDown ||
                      paid_down <= cm_curper_to_deal_paydate(deal, deal->curper))) ||
-      deal->curper == c.terminate_per || (c.optredeem_flags & kPaidAllBlocks);
+      deal->curper == c.terminate_per || (c.optredeem_flags & CMO_OPTREDEEM_DUE_BIT);
   if (!all_pay) return;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) cmo_init_block_ndays_accrue_int(deal, b, 1);
 }

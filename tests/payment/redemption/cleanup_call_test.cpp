@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "clock/deal_clock.h"
@@ -21,6 +19,7 @@
 #include "deal/runstate/groups.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/redemption/redemption_fixture.h"
 
 namespace {
 
@@ -29,31 +28,19 @@ constexpr double kFaces[4] = {0.0, 5'000'000, 3'000'000, 2'000'000};
 constexpr double kCallLevel = 0.1 * 10'000'000; // DEAL_FRAC 0.1 of the bonds at issue
 constexpr double kCpr = 20.0;
 
-struct Deal {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  explicit Deal(const char *name) {
-    const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/redemption";
-    const std::string dirs = dir + " " + dir;
-    h = ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Deal() { ocmo_free(&h); }
-  Deal(const Deal &) = delete;
-  Deal &operator=(const Deal &) = delete;
-  cmop deal() const { return h->ocmo_cmop; }
-  std::string error() const {
-    ERRINFO *info = ocmo_errinfo(h);
-    if (!info) return "";
-    std::free(info->errfile);
-    return info->errmsg ? info->errmsg : "";
-  }
-  void run() {
-    double speeds[2] = {0.0, kCpr};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
-};
+// Runs the deal at a constant speed to its end (or the call).
+void run(OpenedDeal &d) {
+  double speeds[2] = {0.0, kCpr};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+// Opens the deal with its optional redemptions exercised and runs it.
+void run_exercised(RedemptionDeal &d) {
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
+  run(d);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+}
 
 struct Record {
   double principal, interest, balance;
@@ -127,11 +114,8 @@ void expect_plain_before(cmop deal, const Call &c) {
 optrp cleanup(cmop deal) { return deal->items.records.optredeems; }
 
 TEST(CleanupCall, AtParEveryBondIsPaidItsBalanceWithTheAccruedInterestAndTheRunEnds) {
-  Deal d("CALLPAR");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
-  d.run();
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  RedemptionDeal d("CALLPAR");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
   cmop deal = d.deal();
   const optrp o = cleanup(deal);
   const Call c = find_call(deal, o->price_p_paid);
@@ -158,11 +142,8 @@ TEST(CleanupCall, AtParEveryBondIsPaidItsBalanceWithTheAccruedInterestAndTheRunE
 }
 
 TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
-  Deal d("CALLPRO");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
-  d.run();
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  RedemptionDeal d("CALLPRO");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
   cmop deal = d.deal();
   const optrp o = cleanup(deal);
   EXPECT_EQ(o->price_p_paid, 300'000.0);
@@ -188,11 +169,8 @@ TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
 // into the collateral's principal of the period, so the rules pay it to the bonds in order with
 // the regular principal, and the bonds earn only the period's interest.
 TEST(CleanupCall, BeforeThePaymentRulesTheWaterfallPaysThePrice) {
-  Deal d("CALLWTR");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
-  d.run();
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  RedemptionDeal d("CALLWTR");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
   cmop deal = d.deal();
   const optrp o = cleanup(deal);
   const int32_t call = deal->clock.optredeem_per;
@@ -225,9 +203,9 @@ TEST(CleanupCall, BeforeThePaymentRulesTheWaterfallPaysThePrice) {
 
 // A distribution through a rule section the deal lacks is refused when the deal opens.
 TEST(CleanupCall, ARuleSectionTheDealLacksIsRefused) {
-  Deal d("BADSECT");
+  RedemptionDeal d("BADSECT");
   EXPECT_EQ(d.h, nullptr);
-  const std::string message = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+  const std::string message = d.open_error();
   EXPECT_NE(message.find("OPTREDEEM \"CLEANUP\" needs payrule section \"NOSUCH\", but not found"),
             std::string::npos)
       << message;
@@ -235,7 +213,7 @@ TEST(CleanupCall, ARuleSectionTheDealLacksIsRefused) {
 
 // A whole-deal redemption reaches every ground group: the list is group 0, then its two ends.
 TEST(CleanupCall, AWholeDealRedemptionTargetsEveryGroundGroup) {
-  Deal d("CALLPAR");
+  RedemptionDeal d("CALLPAR");
   ASSERT_NE(d.h, nullptr);
   const optrp o = cleanup(d.deal());
   EXPECT_EQ(o->targets[0], 0);
@@ -272,22 +250,22 @@ TEST(CleanupCall, TheHandlesSwitchAndTheCallersCallbackDecideTheExercise) {
       {"asks the callback, refused twelve times", 1, true, 12, true},
       {"a switch of 3 does not exercise", 3, true, 0, false},
   };
-  Deal plain("CALLPAR");
+  RedemptionDeal plain("CALLPAR");
   ASSERT_NE(plain.h, nullptr);
-  plain.run();
-  ASSERT_EQ(plain.h->ocmo_run_stage, 4) << plain.error();
+  run(plain);
+  ASSERT_EQ(plain.h->ocmo_run_stage, 4) << plain.last_error();
   const int32_t plain_end = plain.deal()->store.last_stored_per;
   int32_t first_offer = 0;
   for (const ModeCase &k : cases) {
     SCOPED_TRACE(k.what);
-    Deal d("CALLPAR");
+    RedemptionDeal d("CALLPAR");
     ASSERT_NE(d.h, nullptr);
     d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = k.mode;
     g_asked.clear();
     g_wait = k.wait;
     if (k.callback) d.h->ocmo_optredeem_fcn = reinterpret_cast<ocmo_callback_fcn>(&decide_call);
-    d.run();
-    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+    run(d);
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
     cmop deal = d.deal();
     const optrp o = cleanup(deal);
     EXPECT_EQ(o->exec_date != 0, k.called);
@@ -319,15 +297,12 @@ TEST(CleanupCall, TheHandlesSwitchAndTheCallersCallbackDecideTheExercise) {
 
 // Two runs on one handle: the second starts from the state before the first call.
 TEST(CleanupCall, ASecondRunCallsInTheSamePeriodAgain) {
-  Deal d("CALLPAR");
-  ASSERT_NE(d.h, nullptr);
-  d.h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] = 2;
-  d.run();
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  RedemptionDeal d("CALLPAR");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
   const int32_t first = d.deal()->store.last_stored_per;
   const double price = cleanup(d.deal())->price_p_paid;
-  d.run();
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.error();
+  run(d);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   EXPECT_EQ(d.deal()->store.last_stored_per, first);
   EXPECT_EQ(cleanup(d.deal())->price_p_paid, price);
 }

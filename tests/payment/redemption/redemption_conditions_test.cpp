@@ -6,29 +6,15 @@
 
 #include <string>
 
-#include "api/handle/open_fixture.h"
 #include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
 #include "payment/redemption/optredeem_conditions.h"
+#include "payment/redemption/redemption_fixture.h"
 
 namespace {
 
 constexpr int32_t kDate = 20300101;
 
-struct Opened {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  Opened() {
-    const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/redemption";
-    const std::string dirs = dir + " " + dir;
-    h = ocmo_deal(&settings, dirs.c_str(), "CALLPAR", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Opened() { ocmo_free(&h); }
-  Opened(const Opened &) = delete;
-  Opened &operator=(const Opened &) = delete;
-};
 
 // Every bond at the fraction of its face, tranche `only` (when above 0) at `only_bal` instead.
 void set_balances(cmop deal, double fraction, int32_t only = 0, double only_bal = 0.0) {
@@ -68,9 +54,9 @@ TEST(RedemptionConditions, DateFractionsAndTargetsCombineByAnyOrAll) {
       {"a tranche target of 0.0004 is not live", kDate, -1, -1, 0, T, kDate, 1.0, 3, 0.0004, 0, 0},
       {"a tranche target of 0.0005 is live", kDate, -1, -1, 0, T, kDate, 1.0, 3, 0.0005, 1, 1},
   };
-  Opened d;
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  cmop deal = d.h->ocmo_cmop;
+  RedemptionDeal d("CALLPAR");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  cmop deal = d.deal();
   optrp o = deal->items.records.optredeems;
   ASSERT_NE(o, nullptr);
   deal->curper = 5;
@@ -95,9 +81,9 @@ TEST(RedemptionConditions, DateFractionsAndTargetsCombineByAnyOrAll) {
 }
 
 TEST(RedemptionConditions, AWholeDealRedemptionIsNotRedeemedTwiceInItsPeriod) {
-  Opened d;
+  RedemptionDeal d("CALLPAR");
   ASSERT_NE(d.h, nullptr);
-  cmop deal = d.h->ocmo_cmop;
+  cmop deal = d.deal();
   optrp o = deal->items.records.optredeems;
   o->date = kDate;
   o->deal_frac = -1.0;
@@ -113,9 +99,9 @@ TEST(RedemptionConditions, AWholeDealRedemptionIsNotRedeemedTwiceInItsPeriod) {
 // Report mode tests every condition and fills the ratios; without any condition the state stays
 // undecided and counts as met.
 TEST(RedemptionConditions, TheReportRunsThroughEveryCondition) {
-  Opened d;
+  RedemptionDeal d("CALLPAR");
   ASSERT_NE(d.h, nullptr);
-  cmop deal = d.h->ocmo_cmop;
+  cmop deal = d.deal();
   optrp o = deal->items.records.optredeems;
   deal->curper = 5;
   deal->clock.optredeem_per = 0;

@@ -4,10 +4,8 @@
 // termination itself, whose pool-by-pool valuation is not built.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "clock/deal_clock.h"
@@ -15,29 +13,15 @@
 #include "deal/record/deal.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/redemption/optredeem_exercise.h"
+#include "payment/redemption/redemption_fixture.h"
 #include "util/deal_daycount.h"
 
 namespace {
 
-struct Opened {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  Opened() {
-    const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/redemption";
-    const std::string dirs = dir + " " + dir;
-    h = ocmo_deal(&settings, dirs.c_str(), "TERMCALL", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Opened() { ocmo_free(&h); }
-  Opened(const Opened &) = delete;
-  Opened &operator=(const Opened &) = delete;
-  cmop deal() const { return h->ocmo_cmop; }
-};
 
 TEST(TodoDates, ARequestBeforeThePeriodsFirstDateIsRefused) {
-  Opened d;
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  RedemptionDeal d("TERMCALL");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
   cmop deal = d.deal();
   optrp end = cm_name_to_optrp(deal, "END");
   optrp cleanup = cm_name_to_optrp(deal, "CLEANUP");
@@ -62,7 +46,7 @@ TEST(TodoDates, ARequestBeforeThePeriodsFirstDateIsRefused) {
 // A period start finds the requested date of its own period due; one of a period passed is
 // dropped, and so is one of a redemption that is no termination.
 TEST(TodoDates, APeriodStartFindsTheDateDueInIt) {
-  Opened d;
+  RedemptionDeal d("TERMCALL");
   ASSERT_NE(d.h, nullptr);
   cmop deal = d.deal();
   optrp end = cm_name_to_optrp(deal, "END");
@@ -98,15 +82,12 @@ TEST(TodoDates, APeriodStartFindsTheDateDueInIt) {
 }
 
 TEST(TodoDates, ATerminationOfTheCollateralIsRefusedByName) {
-  Opened d;
+  RedemptionDeal d("TERMCALL");
   ASSERT_NE(d.h, nullptr);
   double speeds[2] = {0.0, 20.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_NE(d.h->ocmo_run_stage, 4);
-  ERRINFO *info = ocmo_errinfo(d.h);
-  ASSERT_NE(info, nullptr);
-  std::free(info->errfile);
-  const std::string message = info->errmsg ? info->errmsg : "";
+  const std::string message = d.last_error();
   EXPECT_NE(message.find("Termination redemptions cm_optredeem_group_as_termination is not "
                          "supported yet"),
             std::string::npos)

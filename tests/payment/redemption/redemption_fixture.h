@@ -1,0 +1,17 @@
+// The fixture deals of the optional-redemption tests, opened through the public interface from
+// tests/data/payment/redemption.
+#pragma once
+
+#include <string>
+
+#include "api/handle/opened_deal.h"
+
+inline const std::string kRedemptionDir = std::string(OCMO_TEST_DATA) + "/payment/redemption";
+inline const std::string kRedemptionDirs = kRedemptionDir + " " + kRedemptionDir;
+
+struct RedemptionDeal : OpenedDeal {
+  explicit RedemptionDeal(const char *name) : OpenedDeal(name, kRedemptionDirs) {}
+  const char *open_error() const {
+    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
+  }
+};
