@@ -78,17 +78,21 @@ bool live_target(cmop deal, optrp o) {
   return false;
 }
 
-// The deal's balance at issue; the reference balance of a run that skips groups is not kept.
-double deal_issue_balance(cmop deal) {
+// A run that skips groups measures against group 0's reference balance at issue, which the
+// group records do not keep.
+void refuse_skipped_groups(cmop deal) {
   if (deal->grp.some_group_skipped)
     cm_not_supported(deal, "Reference balance at issue of a run that skips groups", "groups_skipped");
+}
+
+double deal_issue_balance(cmop deal) {
+  refuse_skipped_groups(deal);
   return deal->clock.bal_totals.total[kIssueSlot];
 }
 
-// Group 0's collateral balance at issue, and now or at the start of the period.
+// Group 0's collateral balance at issue.
 double coll_issue_balance(cmop deal) {
-  if (deal->grp.some_group_skipped)
-    cm_not_supported(deal, "Reference balance at issue of a run that skips groups", "groups_skipped");
+  refuse_skipped_groups(deal);
   if (deal->has_student_loans)
     cm_not_supported(deal, "Capitalized interest of student loans", "get_capitalized_int");
   return cm_coll_orig_bal(deal, 0);
