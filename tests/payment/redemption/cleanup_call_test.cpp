@@ -1,12 +1,14 @@
-// A clean-up call run end to end through ocmo_cashflows: the sequential deals CALLPAR and CALLPRO
-// (A, B and C of 5,000,000 at 5, 3,000,000 at 5.25 and 2,000,000 at 5.5 over 10,000,000 of
-// collateral) may be called once the bonds are paid down to 10 % of their balance at issue.
-// The test works out from the stored records and the collateral vectors which period is the
-// first to qualify, what the regular rules paid in it, the price and what every bond took, and
-// that the run ended there.
+// Optional redemptions run end to end through ocmo_cashflows on sequential deals of one make (A,
+// B and C of 5,000,000 at 5, 3,000,000 at 5.25 and 2,000,000 at 5.5 over 10,000,000 of
+// collateral): clean-up calls once the bonds are paid down to 10 % of their balance at issue
+// (CALLPAR at par, CALLPRO from short proceeds, CALLWTR through the waterfall before the rules)
+// and a call of tranche C from a date (CALLTR). The test works out from the stored records and
+// the collateral vectors which period is the first to qualify, what the regular rules paid in it,
+// the price and what every bond took, and whether the run ended there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,47 @@ TEST(CleanupCall, BeforeThePaymentRulesTheWaterfallPaysThePrice) {
     EXPECT_NEAR(r.interest, owed * kCoupons[t] / 1200.0, 1e-6);
     EXPECT_EQ(r.balance, 0.0);
   }
+}
+
+// The caller's error function keeps the redemption messages and declines them, so the run goes on.
+int keep_message(void *userp, int32_t, char *message, OCMO *, int32_t, int32_t) {
+  const std::string text = message ? message : "";
+  if (text.find("OPTREDEEM") != std::string::npos)
+    static_cast<std::vector<std::string> *>(userp)->push_back(text.substr(0, text.find(", (at time ")));
+  return 0;
+}
+
+// A tranche call at par pays C its balance and the interest of the period on it, whatever the
+// price; at error-check level 10 the shortfall of the price is reported, and A and B run on.
+TEST(CleanupCall, ATrancheCallAtParReportsAPriceShortOfWhatItPays) {
+  std::vector<std::string> messages;
+  RedemptionDeal d("CALLTR");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  d.deal()->altu->altu_errmsg_fcn = &keep_message;
+  d.deal()->altu->altu_errmsg_userp = &messages;
+  d.deal()->errp->errchk_level = 10;
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
+  cmop deal = d.deal();
+  const optrp o = cleanup(deal);
+  int32_t call = deal->clock.startper;
+  while (cm_curper_to_deal_paydate(deal, call) < 20260125) ++call;
+  EXPECT_EQ(o->exec_date, cm_curper_to_deal_paydate(deal, call));
+  EXPECT_EQ(deal->clock.optredeem_per, 0);
+  EXPECT_GT(deal->store.last_stored_per, call + 12);
+  const Record c = read(deal, 3, call);
+  EXPECT_EQ(read(deal, 3, call - 1).balance, kFaces[3]);
+  EXPECT_NEAR(c.principal, kFaces[3], 1e-6);
+  const double accrued = kFaces[3] * kCoupons[3] / 1200.0;
+  EXPECT_NEAR(c.interest, 2.0 * accrued, 1e-6);
+  EXPECT_EQ(read(deal, 3, call + 1).balance, 0.0);
+  EXPECT_GT(read(deal, 1, call + 1).principal + read(deal, 2, call + 1).principal, 0.0);
+  char expected[300];
+  std::snprintf(expected, sizeof expected,
+                "OPTREDEEM \"C CALL\" executed on %d: price paid ($%.2f) not enough to cover distr "
+                "to tranches ($%.2f)",
+                o->exec_date, 1'500'000.0, kFaces[3] + accrued);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(expected), std::string::npos) << messages[0];
 }
 
 // A distribution through a rule section the deal lacks is refused when the deal opens.
