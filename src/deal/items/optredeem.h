@@ -65,6 +65,7 @@ struct cmo_optredeem {
   int32_t distr_p = CMO_OPTR_DISTR_PROCEEDS;
   std::string distr_p_section; // DISTR_P RULES: the section's name, upper-cased
   int32_t distr_i = 0;         // 0 NONE, 1 ACCRUE, 2 set with DISTR_P RULES and the waterfalls
+  int32_t requested_date = 0;  // exercise date the caller asked for (termination only); 0 none
   // Run state and the update file's state of the same layout (FSTDATE, a date the update file
   // never sets, EXCDATE PARTIAL, EXCDATE FULL, the three amounts paid).
   int32_t fst_date = 0, trig_date = 0, first_exec_date = 0, exec_date = 0;

@@ -17,6 +17,7 @@
 
 #include "deal/record/deal.h"
 #include "deal/runstate/expense_fields.h"
+#include "deal/runstate/optredeem_fields.h"
 #include "deal/runstate/posting_fields.h"
 #include "deal/runstate/writedown_fields.h"
 
@@ -98,6 +99,7 @@ struct cmo_period_run {
   cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
   cmo_expense_run expenses;         // expenses paid from the collection account
   cmo_trigger_run triggers;         // the trigger evaluation's state
+  cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
 };
 

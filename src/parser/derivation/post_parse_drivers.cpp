@@ -34,6 +34,7 @@
 #include "parser/validation/class_tree_checks.h"
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
+#include "parser/validation/optredeem_checks.h"
 #include "parser/validation/orig_balances.h"
 #include "parser/validation/xrs_fractions.h"
 #include "parser/validation/xrs_init_balances.h"
@@ -328,7 +329,7 @@ void cm_pars_process_deal_info(cmop deal) {
   setup_import_symvars(deal);
   if (deal->blocks.cmo_has_cs_from_child) pending(deal, "child credit support check");
   if (deal->blocks.cmo_has_exchange) pending(deal, "propagate_no_writedown_flags");
-  if (deal->items.records.n_optredeems > 0) pending(deal, "cm_validate_optredeems");
+  if (deal->items.records.n_optredeems > 0) cm_validate_optredeems(deal);
   check_no_neg_mode(deal);
   default_currency(deal);
   if (deal->cmo_v_absi_refs) pending(deal, "ABS summary information list");

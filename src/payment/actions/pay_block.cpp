@@ -11,6 +11,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pay_whats.h"
+#include "deal/runstate/period_run_fields.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
@@ -200,10 +201,10 @@ bool dated_after(cmop deal, int32_t date_b) {
 
 // Whether a payment in a non-paying month is reported: always for recently dated deals; for older
 // ones only before any optional redemption has been executed, and then when the deal is dated by
-// intchk_date_b after 20000430 or its main asset type is not 1. Optional redemptions are refused
-// at the period's start while they are not built, so none has been executed in a run.
+// intchk_date_b after 20000430 or its main asset type is not 1.
 bool nonpay_month_reported(cmop deal) {
   if (dated_after(deal, 20061001)) return true;
+  if (cm_period_run(deal).optr.optr_first_exec != 0) return false;
   if (deal->intstep.intchk_sel != 0 && deal->intstep.intchk_date_b > 20000430) return true;
   const std::vector<int32_t> &types = deal->hdr.asset_types;
   return types.empty() || types[0] != 1;

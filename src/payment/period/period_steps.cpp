@@ -25,6 +25,8 @@
 #include "payment/period/group_loan_status.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/redemption/optredeem_exercise.h"
+#include "payment/redemption/optredeem_period.h"
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
 #include "payment/enhancement/credit_period.h"
@@ -74,7 +76,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
-      {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
@@ -235,8 +236,12 @@ int32_t cm_pay_1_period(cmop deal) {
   if (!pr.onlycollat) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_PERIOD);
   const cmo_clock &c = deal->clock;
   if (c.paiddown_cdu_date && c.paiddown_cdu_date <= c.latest_cdu_date) return 1;
+  pr.optr.due_acct_paid_per = 0.0;
+  if (pr.optr.optr_todo_pending) cm_handle_possible_optr_todo_date(deal);
   pr.lastpay_curper = deal->curper;
   const int32_t collatper = get_collatper(deal);
+  int32_t redeemed_end = 0;
+  if (cm_optredeem_skip_period(deal, redeemed_end)) return redeemed_end;
   cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
   call_info_1period(deal, OCMOINFO_1PER_WHEN_BEFORE_RULES);
   int32_t stop = 0;
@@ -250,16 +255,28 @@ int32_t cm_pay_1_period(cmop deal) {
     if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
     cm_credits_at_period_start(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
-    call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
-    extend_nonmonthly_run(deal);
+    // The redemptions before the payment rules; one that ends the payments goes straight on to
+    // the redemptions after them.
+    const int32_t redeem_per = deal->clock.optredeem_per;
+    bool redemption_goes_on = false;
+    const int32_t redeemed_before = cm_optredeems_phase(deal, 1, redemption_goes_on);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);
     int32_t posted = 0;
-    if (payrule_period)
-      posted = payment_month(deal, s);
-    else
-      non_payment_month(deal, s);
-    // A posting stop of the payment month ends the run; the end of the run's periods does too.
-    stop = posted != 0 || deal->curper >= deal->clock.endper;
+    if (!redeemed_before) {
+      cm_optredeem_period_start(deal, redeem_per);
+      call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
+      extend_nonmonthly_run(deal);
+      if (payrule_period) {
+        posted = payment_month(deal, s);
+        pr.optr.due_acct_paid = 0.0;
+      } else {
+        non_payment_month(deal, s);
+      }
+    }
+    const int32_t redeemed = cm_optredeems_phase(deal, 0, redemption_goes_on) || redeemed_before;
+    // A posting stop of the payment month ends the run, so does a redemption that ends the
+    // payments or one after which they went on; the end of the run's periods does too.
+    stop = posted != 0 || redeemed || redemption_goes_on || deal->curper >= deal->clock.endper;
     cm_eval_triggers_left(deal);
     last_payrules(deal, s, payrule_period);
   }

@@ -27,6 +27,7 @@
 #include "payment/period/group_loan_status.h"
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_services.h"
+#include "payment/redemption/optredeem_period.h"
 #include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/writedowns/writedown_state.h"
@@ -190,6 +191,7 @@ void cm_init_status(cmop deal, int32_t known) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) init_block_features(deal, b, known);
   if (known && deal->items.irrs) cm_not_supported(deal, "IRR records at run start", "cm_init_status");
   reset_tranches(deal, known);
+  cm_optredeem_init_run(deal);
   reset_schedules(deal);
   reset_credits(deal);
   reset_hedges(deal);

@@ -325,7 +325,6 @@ TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
   } cases[] = {
       {"child credit support check", [](cmo &d) { d.blocks.cmo_has_cs_from_child = 1; }},
       {"propagate_no_writedown_flags", [](cmo &d) { d.blocks.cmo_has_exchange = 1; }},
-      {"cm_validate_optredeems", [](cmo &d) { d.items.records.n_optredeems = 1; }},
       {"PREPAY SCRIPT reference check", [](cmo &d) { d.run.has_prepay_script = 1; }},
   };
   for (const Case &c : cases) {
@@ -334,7 +333,6 @@ TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
     r.deal.settle_date = 20240115;
     c.set(r.deal);
     cm_pars_process_deal_info(&r.deal);
-    r.deal.items.records.n_optredeems = 0;
     EXPECT_TRUE(trap.took(std::string("Post-parse step ") + c.step + " is not supported yet"))
         << c.step;
     EXPECT_EQ(trap.messages.size(), 1u) << c.step;

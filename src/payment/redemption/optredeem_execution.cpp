@@ -1,0 +1,240 @@
+// Carrying out an optional redemption (see optredeem_execution.h).
+#include "payment/redemption/optredeem_execution.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "clock/block_dates.h"
+#include "clock/clock_setup.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/run/collat_definevars.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/classes.h"
+#include "deal/items/entity_names.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_tree_refresh.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/forex.h"
+#include "deal/runstate/groups.h"
+#include "deal/runstate/period_run_fields.h"
+#include "parser/front/expr_eval.h"
+#include "payment/redemption/optredeem_conditions.h"
+#include "payment/redemption/optredeem_distribution.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_trace.h"
+#include "payment/rules/shortfalls.h"
+#include "payment/support/class_tree_refresh.h"
+
+namespace {
+
+// The class-tree refresh after the shortfalls are recomputed: current balances and shortfalls.
+constexpr int32_t kRefreshShortfalls = 34;
+
+double eval_or_zero(cmop deal, exprp e) { return e ? cm_eval_expr(deal, e) : 0.0; }
+
+bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
+
+// The target groups that hold collateral or are ground groups, from the list up to its second
+// negative entry (the explicit targets, then the ground groups they reach).
+std::vector<group *> deposit_groups(cmop deal, const cmo_optredeem *o) {
+  std::vector<group *> out;
+  int32_t ends = 0;
+  for (int32_t i = 0; i < OPTR_TARGET_SLOTS && ends < 2; ++i) {
+    const int32_t x = o->targets[i];
+    if (x < 0) {
+      ++ends;
+      continue;
+    }
+    group *g = cm_resolve_groupno(deal, x);
+    if (g && g->gp_skip) out.push_back(g);
+  }
+  return out;
+}
+
+// P taken first for the amount owed back to the holdback account.
+void pay_due_account(cmo_optredeem_run &run, double &p, double &t) {
+  if (p <= 0.0 || run.due_acct_bal <= 0.0) return;
+  const double x = std::min(p, run.due_acct_bal);
+  run.due_acct_paid_per += x;
+  run.due_acct_paid += x;
+  run.due_acct_bal -= x;
+  p -= x;
+  t -= x;
+}
+
+double cell(const double *v, int32_t p) { return v ? v[p] : 0.0; }
+void add_cell(double *v, int32_t p, double x) {
+  if (v) v[p] += x;
+}
+
+// Shares of the price by the groups' interest and balance at the period, booked on each group.
+void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups, double p_total,
+                         double i_total) {
+  const int32_t per = deal->clock.collatper;
+  const size_t n = groups.size();
+  std::vector<double> f(n, 1.0);
+  double si = 0.0, sb = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    f[k] = cm_group_currency_convert_frac_collatper(deal, groups[k]->gp_no, 0, per);
+    const mb &m = groups[k]->run.gp_mb;
+    si += f[k] * cell(m.mb_vinterest, per);
+    sb += f[k] * cell(m.mb_vbalance, per);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    group *g = groups[k];
+    mb &m = g->run.gp_mb;
+    double i = si > 0.0 ? i_total * f[k] * cell(m.mb_vinterest, per) / si : i_total / n;
+    double p = sb > 0.0 ? p_total * f[k] * cell(m.mb_vbalance, per) / sb : p_total / n;
+    if (f[k] > 0.0) {
+      i /= f[k];
+      p /= f[k];
+    }
+    if (o->as_termination) {
+      cm_optredeem_group_as_termination(deal, o, g, nullptr);
+    } else {
+      if (o->before_payrules && g->gp_nxrs > 0)
+        cm_not_supported(deal, "Rate bands of a group redeemed before the payment rules",
+                         "cm_set_collat_xrs_val");
+      add_cell(m.mb_vprincipal, per, p);
+      add_cell(m.mb_vcashflow, per, p);
+    }
+    add_cell(m.mb_vinterest, per, i);
+    add_cell(m.mb_vcashflow, per, i);
+    cm_optredeem_zero_out_group_vects_per(deal, o, g, &m, per);
+  }
+}
+
+// Every later collateral period of the redeemed groups is emptied.
+void empty_later_periods(cmop deal, optrp o, const std::vector<group *> &groups) {
+  const int32_t first = deal->clock.collatper + 1;
+  const int32_t last = deal->vect_len;
+  if (first > last) return;
+  for (int32_t p = first; p <= last; ++p) {
+    for (group *g : groups) cm_cleanup_grp_1per(deal, g, p, p == last);
+    cm_optredeem_redeem_subset_groups(deal, o, p, 1);
+    cm_refresh_group_tree(deal, 0, p, nullptr, nullptr, nullptr);
+  }
+  cm_optredeem_zero_out_collat_symvars(deal, o, first, last);
+}
+
+// The text the trace names the targets by.
+std::string target_text(cmop deal, const cmo_optredeem *o) {
+  if (o->target_type == CMO_OPTR_TARGET_DEAL) return "DEAL";
+  const int32_t type = o->target_type == CMO_OPTR_TARGET_GROUP ? CMO_ENTITY_GROUP : CMO_ENTITY_TRANCHE;
+  return cm_entity_name(deal, type, o->targets[0]);
+}
+
+// The principal-loss shortfalls of the leaf classes' open blocks, with the class's portion.
+void recompute_principal_loss_shortfalls(cmop deal) {
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
+    if (c->class_nsub > 0) continue;
+    const int32_t portion = c->class_shortfalls_portion_expr[CMO_SHORTFALL_PRINCIPAL_LOSS];
+    if (portion)
+      cm_not_supported(deal, "SHORTFALL_PAYBACK PRINCIPAL_LOSS PORTION of a redemption",
+                       "cm_calc_shortfalls_block");
+    for (int16_t k = 0; k < c->class_nblocks; ++k) {
+      blkp b = c->class_vblocks[k];
+      if (b && !b->blk_paid_down && b->blk_classp == c)
+        cm_calc_shortfalls_block(deal, c, b, CMO_SHORTFALL_PRINCIPAL_LOSS, 1.0);
+    }
+  }
+  cm_refresh_class_trees(deal, nullptr, kRefreshShortfalls);
+}
+
+} // namespace
+
+void cm_calc_optredeem_price(cmop deal, optrp o) {
+  o->price_p_paid = o->as_termination ? 0.0 : eval_or_zero(deal, o->price_p);
+  o->price_i_paid = eval_or_zero(deal, o->price_i);
+  o->price_fee_paid = eval_or_zero(deal, o->price_fee);
+}
+
+void cm_optredeem_zero_out_group_vects_per(cmop deal, optrp, group *g, mb *block, int32_t period) {
+  if (deal->has_student_loans)
+    cm_not_supported(deal, "Student-loan vectors of a redeemed group",
+                     "cm_optredeem_zero_out_group_vects_per");
+  if (block->mb_vbalance) block->mb_vbalance[period] = 0.0;
+  if (block->mb_vbalance2) block->mb_vbalance2[period] = 0.0;
+  if (g->run.GP_vbondvals) g->run.GP_vbondvals[period] = 0.0;
+}
+
+void cm_optredeem_redeem_subset_groups(cmop deal, optrp o, int32_t, int32_t) {
+  for (int32_t n = 0; n <= deal->top_groupno; ++n) {
+    const group *g = cm_group_at(deal, n);
+    if (!g || !g->gp_formula) continue;
+    if (cm_optredeem_groupno_redeemed(deal, o, n, nullptr))
+      cm_not_supported(deal, "Subset groups of a redemption", "cm_optredeem_redeem_subset_groups");
+  }
+}
+
+void cm_optredeem_zero_out_collat_symvars(cmop deal, optrp o, int32_t first, int32_t last) {
+  for (definevar *dv = deal->definevars; dv; dv = dv->next) {
+    if (dv->kind != CMO_DEFVAR_COLLAT || !cm_optredeem_groupno_redeemed(deal, o, dv->group, nullptr))
+      continue;
+    for (int32_t p = first; p <= last; ++p) cm_init_one_collat_definevars_1per(deal, dv, p);
+  }
+}
+
+double cm_optredeem_group_as_termination(cmop deal, optrp, group *, double *accrued) {
+  if (accrued) *accrued = 0.0;
+  cm_not_supported(deal, "Termination redemptions", "cm_optredeem_group_as_termination");
+  return 0.0;
+}
+
+void cm_optredeem_target(cmop deal, optrp o) {
+  cmo_optredeem_run &run = cm_period_run(deal).optr;
+  double p = o->price_p_paid, i = o->price_i_paid, t = p + i;
+  double &cash = deal->items.rules.run.cmo_deal_cash;
+  if (o->target_type == CMO_OPTR_TARGET_TRANCHE) {
+    for (int32_t k = 0; k < cm_optr_ntargets(o); ++k)
+      if (cmo_trancheno_p(deal, o->targets[k])) {
+        cash += t;
+        break;
+      }
+  } else {
+    pay_due_account(run, p, t);
+    const std::vector<group *> groups = deposit_groups(deal, o);
+    deposit_into_groups(deal, o, groups, p, i);
+    cm_optredeem_redeem_subset_groups(deal, o, deal->clock.collatper, 0);
+    cm_refresh_group_tree(deal, 0, deal->clock.collatper, nullptr, nullptr, nullptr);
+    empty_later_periods(deal, o, groups);
+    cash += t;
+  }
+  if (traced(deal))
+    cm_rule_trace(deal,
+                  "OPTREDEEM \"%s\": proceed of $%.2f (int) and $%.2f (prn)\n"
+                  "                   deposited into ACCOUNT for TARGETs %s ...\n"
+                  "                   a fee of $%.2f is paid to the servicer\n",
+                  cm_longname(&o->optr_name), i, p, target_text(deal, o).c_str(), o->price_fee_paid);
+}
+
+int32_t cm_execute_optredeem(cmop deal, optrp o, int32_t before) {
+  cmo_period_run &pr = cm_period_run(deal);
+  cmo_optredeem_run &run = pr.optr;
+  int32_t d = deal->curdate;
+  if (run.optr_due_collatper && run.optr_due_collatper == deal->clock.collatper) {
+    pr.optr_saved_terminate = deal->clock.terminate_date + 1;
+    cm_set_deal_terminate_date(deal, run.optr_due_value, 0);
+    d = run.optr_due_value;
+  }
+  if (traced(deal))
+    cm_rule_trace(deal, "\nOPTREDEEM \"%s\": %s on %ld\n", cm_longname(&o->optr_name),
+                  o->mandatory ? "mandatory exercised" : "exercised", static_cast<long>(d));
+  o->exec_date = d;
+  if (!o->first_exec_date) o->first_exec_date = d;
+  if (!run.optr_first_exec) run.optr_first_exec = d;
+  if (o->target_type == CMO_OPTR_TARGET_DEAL) {
+    deal->clock.optredeem_per = deal->curper;
+    // The redemption period is one in which every block pays; a termination's pays interest too.
+    int32_t &flags = deal->clock.optredeem_flags;
+    if (o->distr_p == CMO_OPTR_DISTR_WATERFALL_ALL_BLOCKS) flags |= CMO_OPTREDEEM_DUE_BIT;
+    if (o->as_termination) flags |= CMO_OPTREDEEM_DUE_BIT | CMO_OPTREDEEM_INT_BIT;
+  }
+  cm_calc_optredeem_price(deal, o);
+  cm_optredeem_target(deal, o);
+  cm_optredeem_distribute(deal, o, before);
+  if (before) return 0;
+  if (deal->items.cmo_root_classp) recompute_principal_loss_shortfalls(deal);
+  return cm_optr_pay_tranches(deal, o);
+}
