@@ -121,25 +121,33 @@ absip *cmo_add_absi_link(cmop deal, int32_t type, int32_t itemno, int32_t footno
   return rec;
 }
 
+void cm_free_absip_contents(cmop deal, absip &rec) {
+  cmo_release(deal, rec.absi_same_as_deal);
+  free_expr_slot(rec.absi_define_expr);
+  cmo_free_footnote_list(deal, rec.absi_footnotes);
+  rec = absip{};
+}
+
 void cm_free_absip(cmop deal, absip *&rec) {
   if (!rec) return;
-  cmo_release(deal, rec->absi_same_as_deal);
-  free_expr_slot(rec->absi_define_expr);
-  cmo_free_footnote_list(deal, rec->absi_footnotes);
+  cm_free_absip_contents(deal, *rec);
   cmo_free_record(deal, rec);
+}
+
+void cm_free_absi_type_chain(cmop deal, int32_t type) {
+  if (!deal->cmo_v_absi_refs || type < 0 || type >= OCMOABSI_N_TYPES) return;
+  cmo_absi_link *&chain = deal->cmo_v_absi_refs[type];
+  while (chain) {
+    cmo_absi_link *next = chain->next;
+    cm_free_absip(deal, chain->record);
+    cmo_free_record(deal, chain);
+    chain = next;
+  }
 }
 
 void cmo_abs_summary_info_free(cmop deal) {
   if (deal->cmo_v_absi_refs)
-    for (int32_t type = 0; type < OCMOABSI_N_TYPES; ++type) {
-      cmo_absi_link *&chain = deal->cmo_v_absi_refs[type];
-      while (chain) {
-        cmo_absi_link *next = chain->next;
-        cm_free_absip(deal, chain->record);
-        cmo_free_record(deal, chain);
-        chain = next;
-      }
-    }
+    for (int32_t type = 0; type < OCMOABSI_N_TYPES; ++type) cm_free_absi_type_chain(deal, type);
   cmo_release(deal, deal->cmo_v_absi_refs);
   if (cmo_abssum_lists *lists = deal->abssum) {
     // The deal-wide list links the store's records, freed above, and then the added ones.

@@ -87,6 +87,11 @@ void cm_init_absip(cmop deal, absip *rec, int32_t type, int32_t itemno, int32_t 
                    footnote *footnotes, const char *same_as);
 // Releases a record with its SAME_AS name, formula and footnotes.
 void cm_free_absip(cmop deal, absip *&rec);
+// Releases what a record owns (SAME_AS name, formula, footnotes) and clears it; the record
+// itself stays (a record kept in place, such as a parser's scratch record).
+void cm_free_absip_contents(cmop deal, absip &rec);
+// Frees every record of the type in the per-type store with its node; the chain is left empty.
+void cm_free_absi_type_chain(cmop deal, int32_t type);
 
 // Releases the deal's ABS summary stores and clears their slots.
 void cmo_abs_summary_info_free(cmop deal);

@@ -190,6 +190,11 @@ struct group {
   // INDEPENDENT GROUP association: the groups' numbers (owned) and their count.
   int16_t *gp_vassoc = nullptr;
   int16_t gp_nassoc = 0;
+  // Collateral values an update file reported for the group through ABS_SUMMARY_INFO items
+  // that found no record of their own (scheduled and unscheduled principal, principal
+  // collected, principal loss, net interest, net WAC; a seventh slot spare): made on first use
+  // (owned).
+  double *collat_pi_reported = nullptr;
   // The single child deal all of the group's collateral comes from, and the subgroup it was
   // taken from (owned text; set by the tree refresh).
   char *gp_child_dealname = nullptr;

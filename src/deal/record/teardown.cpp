@@ -554,6 +554,7 @@ void cm_free_group(cmop deal, group **slot) {
   cmo_release(deal, g->g_assoc);
   cmo_release(deal, g->gp_index_deps);
   cmo_release(deal, g->gp_vassoc);
+  cmo_release(deal, g->collat_pi_reported);
   cmo_release(deal, g->gp_child_dealname);
   cmo_release(deal, g->virtual_reremic_deal);
   for (cmo_loanstat_bucket *&table : g->lstat_tables) cmo_release(deal, table);

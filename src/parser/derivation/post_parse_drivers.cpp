@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clock/tranche_balances.h"
+#include "deal/items/abssum_records.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/entity_errors.h"
@@ -26,6 +27,7 @@
 #include "deal/runstate/cashflow_types.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/engine_services.h"
+#include "parser/derivation/abs_summary_list.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/driver/class_tree_stage.h"
@@ -308,8 +310,7 @@ void check_unused_declarations(cmop deal) {
 } // namespace
 
 // The settlement date saved in step 3 has no reader, and step 5's coupon expressions do not
-// exist (a block's coupon is a number); step 13's mark of a built ABS summary list has no
-// reader while the deal has no ABS summary section.
+// exist (a block's coupon is a number).
 void cm_pars_process_deal_info(cmop deal) {
   int32_t &cursor = deal->blocks.cmo_cdu_blocks_read;
   if (cursor != 0) --cursor;
@@ -332,6 +333,9 @@ void cm_pars_process_deal_info(cmop deal) {
   if (deal->items.records.n_optredeems > 0) cm_validate_optredeems(deal);
   check_no_neg_mode(deal);
   default_currency(deal);
-  if (deal->cmo_v_absi_refs) pending(deal, "ABS summary information list");
+  if (deal->cmo_v_absi_refs) {
+    cm_build_abs_summary_info_list(deal);
+    cm_abssum_lists(deal)->absi_list_built = 1;
+  }
   check_unused_declarations(deal);
 }

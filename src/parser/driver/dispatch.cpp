@@ -69,6 +69,7 @@
 #include "parser/records/benefit_program_record.h"
 #include "parser/records/bond_value_records.h"
 #include "parser/records/cashflow_reinvestment.h"
+#include "parser/records/abs_summary_info.h"
 #include "parser/records/cdu_sup_info.h"
 #include "parser/records/deal_facts.h"
 #include "parser/records/deal_texts.h"
@@ -162,6 +163,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;
   s.record[CMO_RT_CDU_SUP_INFO] = &cm_pars_cdu_sup_info;
+  s.record[CMO_RT_ABS_SUMMARY_INFO] = &cm_pars_abs_summary_info;
   s.record[CMO_RT_INITIAL] = &cm_pars_initindex;
   s.record[CMO_RT_TAX_INDEX] = &cm_pars_taxindex;
   s.record[CMO_RT_EXCESS] = &cm_pars_excessint;
