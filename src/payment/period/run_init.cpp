@@ -207,7 +207,6 @@ void cm_init_status(cmop deal, int32_t known) {
 }
 
 void cm_payinit(cmop deal, int32_t known) {
-  deal->clock.run_per = 0;
   cm_date0(deal);
   cm_init_status(deal, known);
   if (known)
