@@ -27,5 +27,6 @@ void cm_make_hedge_pseudo_tranches(cmop deal);
 int cm_hedge_origbal_eval_errdie_trap(cmop deal, void *arg, int32_t code, const char *message,
                                       int32_t reserved1, int32_t reserved2);
 
-// Sets the tranche links of every hedge and leg to 0: the deal builds no pseudo tranches.
+// Sets the tranche links of every hedge and leg to 0: the deal builds no pseudo tranches. The
+// hedges' own blocks count as referenced, each kept by its hedge without a tranche.
 void cm_clear_hedge_tranche_links(cmop deal);
