@@ -187,15 +187,12 @@ void make_hedge_tranches(cmop deal, hedgep h) {
   for (hleg *leg = h->hg_legs; leg; leg = leg->hl_next) make_leg_tranche(deal, h, leg);
 }
 
-// A hedge's own block (its balance block or a leg's block, linked by minus its number) that gets
-// no tranche stays the hedge's: the HEDGE record made it for the tranche, so with no tranche made
-// it counts as referenced rather than stopping the deal as a block that no tranche takes.
-void keep_hedge_block(cmop deal, int32_t link) {
+} // namespace
+
+void cm_keep_hedge_block(cmop deal, int32_t link) {
   if (link >= 0 || link == CMO_HEDGE_NO_BUILD) return;
   if (blkp b = cmo_blockno_p(deal, -link)) b->blk_referenced = 1;
 }
-
-} // namespace
 
 int cm_hedge_origbal_eval_errdie_trap(cmop deal, void *arg, int32_t, const char *message,
                                       int32_t, int32_t) {
@@ -214,10 +211,10 @@ void cm_make_hedge_pseudo_tranches(cmop deal) {
 
 void cm_clear_hedge_tranche_links(cmop deal) {
   for (hedgep h = deal->items.records.hedges; h; h = h->hg_next) {
-    keep_hedge_block(deal, h->hg_balance_block);
+    cm_keep_hedge_block(deal, h->hg_balance_block);
     h->hg_balance_block = 0;
     for (hleg *leg = h->hg_legs; leg; leg = leg->hl_next) {
-      keep_hedge_block(deal, leg->hl_block);
+      cm_keep_hedge_block(deal, leg->hl_block);
       leg->hl_block = 0;
     }
   }
