@@ -11,6 +11,7 @@
 
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
+#include "api/handle/opened_deal.h"
 #include "api/ocmo_dates.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
@@ -168,11 +169,10 @@ TEST(OpenDeal, HandleShowsTheGroups) {
     int32_t ngroups;
   } cases[] = {{"PLAINRUN", 0}, {"RUNDEAL", 2}};
   for (const auto &c : cases) {
-    OpenSlots slots;
-    OCMOMISC s = quiet_settings();
-    OCMO *h = open_fixture(&s, c.deal);
-    ASSERT_NE(h, nullptr) << c.deal << ": " << text(s.ocmomisc_err_msg1);
-    const cmo *deal = h->ocmo_cmop;
+    OpenedDeal d(c.deal);
+    const OCMO *h = d.h;
+    ASSERT_NE(h, nullptr) << c.deal << ": " << text(d.settings.ocmomisc_err_msg1);
+    const cmo *deal = d.deal();
     EXPECT_EQ(h->ocmo_ngroups, c.ngroups) << c.deal;
     EXPECT_EQ(h->ocmo_vgroups, static_cast<void *>(deal->v_groups)) << c.deal;
     group **groups = static_cast<group **>(h->ocmo_vgroups);
@@ -180,7 +180,6 @@ TEST(OpenDeal, HandleShowsTheGroups) {
       ASSERT_NE(groups[g], nullptr) << c.deal << g;
       EXPECT_EQ(groups[g]->gp_no, g) << c.deal;
     }
-    ocmo_free(&h);
   }
 }
 
