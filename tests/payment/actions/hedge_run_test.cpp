@@ -56,7 +56,9 @@ TEST(HedgeRun, LegPaysOutOfTheRuleCashAndCarriesTheRest) {
     const LegState &s = states[k];
     SCOPED_TRACE(s.period);
     const double owed = interest_of(deal, kTrancheB, s.period) + carried;
-    if (k < 3) EXPECT_NEAR(interest_of(deal, kTrancheB, s.period), 13'125.0, 1e-6);
+    if (k < 3) {
+      EXPECT_NEAR(interest_of(deal, kTrancheB, s.period), 13'125.0, 1e-6);
+    }
     const double paid = owed < kRuleCash ? owed : kRuleCash;
     EXPECT_NEAR(s.paid, paid, 1e-6);
     EXPECT_NEAR(s.shortfall, owed - paid, 1e-6);
