@@ -135,6 +135,18 @@ int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydat
   return with_day(addmo_yyyymmdd(first_date, -stage_freq_of(block, base)), first_date % 100);
 }
 
+void cm_move_intpay_when_accr_starts(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (b->blk_intpay_when_expr &&
+        cm_block_pays_int_in_per(deal, b, deal->curper, 0, CMO_OPTREDEEM_INT_BIT))
+      b->b_accr_start_date = block_date_of_period(deal, b, deal->curper);
+}
+
+void cm_reset_intpay_when_accr_starts(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (b->blk_intpay_when_expr) b->b_accr_start_date = 0;
+}
+
 int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate,
                                           int32_t bd_adjusted, int32_t with_stage) {
   const int32_t first_date =

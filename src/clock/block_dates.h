@@ -72,6 +72,13 @@ int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int3
 // the first pay date moved back by the block's pay frequency.
 int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydate);
 
+// The accrual starts of blocks with INTPAY_WHEN, whose interest periods do not follow their pay
+// grid: at the end of each period every such block that paid interest in it (on its grid or by
+// its condition) starts its next accrual at the period's pay date (`b_accr_start_date`), so that
+// a later payment does not count the days of an earlier one again. A run starts them unset.
+void cm_move_intpay_when_accr_starts(cmop deal);
+void cm_reset_intpay_when_accr_starts(cmop deal);
+
 // The accrual start of the block's interest period that ends at the pay date: the dated date for
 // the first period (when the block has one), else the previous interest pay date, moved back by
 // the delay in calendar days for a delayed block. With `bd_adjusted` the start is adjusted by the

@@ -22,6 +22,16 @@ int32_t with_day(int32_t date, int32_t day) {
   return conv_to_valid_yyyymmdd(date / 100 * 100 + day);
 }
 
+// The collateral period and the run period counter follow the clock's period: both count the
+// periods from the run's start period (1 in the first period, 0 in the settlement state). The
+// counter is what COLLATPER, the triggers and the define-variables read; evaluations at another
+// period move the collateral period only.
+void set_run_period(cmop deal) {
+  cmo_clock &c = deal->clock;
+  c.collatper = deal->curper - c.startper + 1;
+  c.run_per = c.collatper;
+}
+
 // Applies fn to every child deal of the deal (the deals of its tree whose parent it is).
 template <class Fn> void for_each_child(cmop deal, Fn fn) {
   for (cmop d = deal->matriarch; d; d = d->next_in_tree)
@@ -190,16 +200,15 @@ int32_t cm_settlement_state_per(const cmo *deal) {
 }
 
 void cm_date0(cmop deal) {
-  cmo_clock &c = deal->clock;
   deal->curper = cm_settlement_state_per(deal);
   deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-  c.collatper = deal->curper - c.startper + 1;
+  set_run_period(deal);
 }
 
 void cm_date1(cmop deal) {
   deal->curper = deal->clock.startper;
   deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-  deal->clock.collatper = 1;
+  set_run_period(deal);
 }
 
 void cm_next_month(cmop deal) {
@@ -209,7 +218,7 @@ void cm_next_month(cmop deal) {
   deal->curdate = c.explicit_paydd || c.segment_paydd
                       ? with_day(moved, cm_get_deal_paydd(deal, deal->curper))
                       : conv_to_valid_yyyymmdd(moved);
-  c.collatper = deal->curper - c.startper + 1;
+  set_run_period(deal);
 }
 
 void cm_recalc_deal_terminate_info(cmop deal) {

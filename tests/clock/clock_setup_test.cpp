@@ -193,6 +193,7 @@ TEST(ClockSetup, SettlementFirstAndNextPeriods) {
     EXPECT_EQ(t.deal.curper, c.curper) << c.reason;
     EXPECT_EQ(t.deal.curdate, cm_curper_to_deal_paydate(&t.deal, c.curper)) << c.reason;
     EXPECT_EQ(t.deal.clock.collatper, c.curper - 4) << c.reason;
+    EXPECT_EQ(t.deal.clock.run_per, c.curper - 4) << c.reason;
   }
 
   ClockDeal t(20050125);
@@ -201,10 +202,12 @@ TEST(ClockSetup, SettlementFirstAndNextPeriods) {
   EXPECT_EQ(t.deal.curper, 5);
   EXPECT_EQ(t.deal.curdate, 20050525);
   EXPECT_EQ(t.deal.clock.collatper, 1);
+  EXPECT_EQ(t.deal.clock.run_per, 1) << "the run period counter follows the clock";
   cm_next_month(&t.deal);
   EXPECT_EQ(t.deal.curper, 6);
   EXPECT_EQ(t.deal.curdate, 20050625);
   EXPECT_EQ(t.deal.clock.collatper, 2);
+  EXPECT_EQ(t.deal.clock.run_per, 2);
 
   // From the end of February, an explicit pay day of 31 comes back; a date keeps its day.
   ClockDeal explicit_day(20050131);

@@ -96,6 +96,8 @@ int32_t cmo_intranches(OCMO *h) {
   h->ocmo_has_residual = residual && residual->t_trno == 0 && residual->t_nblocks > 0;
   h->ocmo_settle_date = deal->settle_date;
   h->ocmo_deal_settle_date = deal->hdr.deal_file_settle_date;
+  h->ocmo_ngroups = deal->top_groupno;
+  h->ocmo_vgroups = deal->v_groups;
   return h->ocmo_max_trancheno;
 }
 

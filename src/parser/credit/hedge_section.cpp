@@ -31,6 +31,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "parser/tranches/block_keywords.h"
+#include "parser/tranches/hedge_pseudo_tranches.h"
 #include "parser/tranches/subseries_scope.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -497,7 +498,10 @@ bool forecasting_allowed(const hedge_call &r) {
 void complete(hedge_call &r) {
   hedgep h = r.h;
   if (!r.update) complete_deal_file(r);
-  if (r.no_build) h->hg_balance_block = CMO_HEDGE_NO_BUILD;
+  if (r.no_build) {
+    cm_keep_hedge_block(r.deal, h->hg_balance_block); // a BALANCE block gets no tranche
+    h->hg_balance_block = CMO_HEDGE_NO_BUILD;
+  }
   if (h->hg_termination_date >= 1) {
     h->hg_termdate_var = nullptr;
   } else if (!h->hg_termdate_var && forecasting_allowed(r) && !r.update) {

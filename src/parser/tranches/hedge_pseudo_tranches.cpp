@@ -189,6 +189,11 @@ void make_hedge_tranches(cmop deal, hedgep h) {
 
 } // namespace
 
+void cm_keep_hedge_block(cmop deal, int32_t link) {
+  if (link >= 0 || link == CMO_HEDGE_NO_BUILD) return;
+  if (blkp b = cmo_blockno_p(deal, -link)) b->blk_referenced = 1;
+}
+
 int cm_hedge_origbal_eval_errdie_trap(cmop deal, void *arg, int32_t, const char *message,
                                       int32_t, int32_t) {
   const origbal_eval *eval = static_cast<const origbal_eval *>(arg);
@@ -206,7 +211,11 @@ void cm_make_hedge_pseudo_tranches(cmop deal) {
 
 void cm_clear_hedge_tranche_links(cmop deal) {
   for (hedgep h = deal->items.records.hedges; h; h = h->hg_next) {
+    cm_keep_hedge_block(deal, h->hg_balance_block);
     h->hg_balance_block = 0;
-    for (hleg *leg = h->hg_legs; leg; leg = leg->hl_next) leg->hl_block = 0;
+    for (hleg *leg = h->hg_legs; leg; leg = leg->hl_next) {
+      cm_keep_hedge_block(deal, leg->hl_block);
+      leg->hl_block = 0;
+    }
   }
 }

@@ -27,5 +27,11 @@ void cm_make_hedge_pseudo_tranches(cmop deal);
 int cm_hedge_origbal_eval_errdie_trap(cmop deal, void *arg, int32_t code, const char *message,
                                       int32_t reserved1, int32_t reserved2);
 
-// Sets the tranche links of every hedge and leg to 0: the deal builds no pseudo tranches.
+// A hedge's own block (its balance block or a leg's block, linked by minus its number) that gets
+// no tranche stays the hedge's: the HEDGE record made it for a tranche, so with no tranche made
+// it counts as referenced rather than stopping the deal as a block that no tranche takes.
+void cm_keep_hedge_block(cmop deal, int32_t link);
+
+// Sets the tranche links of every hedge and leg to 0: the deal builds no pseudo tranches. The
+// hedges' own blocks are kept (cm_keep_hedge_block).
 void cm_clear_hedge_tranche_links(cmop deal);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/coll_fees.h"
 #include "collateral/run/run_setup.h"
@@ -286,6 +287,7 @@ int32_t cm_pay_1_period(cmop deal) {
     stop = 1;
   else if (result != 0)
     cm_errdie(deal, 0, nullptr, CMO_MSG_INFO_1PERIOD_UNKNOWN, "", "");
+  cm_move_intpay_when_accr_starts(deal);
   if (!stop) cm_save_prev_per(deal);
   return stop;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "clock/block_dates.h"
 #include "clock/clock_setup.h"
 #include "clock/tranche_balances.h"
 #include "collateral/groups/period_cleanup.h"
@@ -209,7 +210,7 @@ void cm_init_status(cmop deal, int32_t known) {
 }
 
 void cm_payinit(cmop deal, int32_t known) {
-  deal->clock.run_per = 0;
+  cm_reset_intpay_when_accr_starts(deal);
   cm_date0(deal);
   cm_init_status(deal, known);
   if (known)

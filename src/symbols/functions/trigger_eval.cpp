@@ -54,7 +54,8 @@ template <typename T> class scoped_value {
   T kept_;
 };
 
-int32_t counter(cmop deal) { return deal->clock.collatper; }
+// The run period counter, which the clock keeps in step with the period driver.
+int32_t counter(cmop deal) { return deal->clock.run_per; }
 
 // The history entry of the current run period, the vector grown to hold it.
 double &history_entry(std::vector<double> &h, int32_t index) {

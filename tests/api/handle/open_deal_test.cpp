@@ -11,8 +11,10 @@
 
 #include "api/ocmo.h"
 #include "api/handle/open_fixture.h"
+#include "api/handle/opened_deal.h"
 #include "api/ocmo_dates.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_record.h"
 #include "deal/record/deal.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +159,28 @@ TEST(OpenDeal, PlainRunDealOpens) {
   EXPECT_EQ(i, 4);
   for (int list = 0; list < 2; ++list) EXPECT_EQ(deal->run.cmo_ncurrencies[list], 1) << list;
   ocmo_free(&h);
+}
+
+// The handle shows the deal's highest group number and its group vector: PLAINRUN has only
+// group 0, RUNDEAL groups 0, 1 and 2.
+TEST(OpenDeal, HandleShowsTheGroups) {
+  const struct {
+    const char *deal;
+    int32_t ngroups;
+  } cases[] = {{"PLAINRUN", 0}, {"RUNDEAL", 2}};
+  for (const auto &c : cases) {
+    OpenedDeal d(c.deal);
+    const OCMO *h = d.h;
+    ASSERT_NE(h, nullptr) << c.deal << ": " << text(d.settings.ocmomisc_err_msg1);
+    const cmo *deal = d.deal();
+    EXPECT_EQ(h->ocmo_ngroups, c.ngroups) << c.deal;
+    EXPECT_EQ(h->ocmo_vgroups, static_cast<void *>(deal->v_groups)) << c.deal;
+    group **groups = static_cast<group **>(h->ocmo_vgroups);
+    for (int32_t g = 0; g <= h->ocmo_ngroups; ++g) {
+      ASSERT_NE(groups[g], nullptr) << c.deal << g;
+      EXPECT_EQ(groups[g]->gp_no, g) << c.deal;
+    }
+  }
 }
 
 // Changed copies of the sequential deal: each open ends with the message of the stage or check

@@ -101,6 +101,27 @@ TEST(HedgeSection, BlocksAndTrancheLinksOfTheLegs) {
   EXPECT_EQ(t.deal.items.records.has_termination_legs, 1);
 }
 
+// A hedge built without a tranche keeps the balance block its BALANCE made: the block counts as
+// referenced, so the links after parsing do not stop the deal over it. A built hedge's block
+// waits for its tranche.
+TEST(HedgeSection, UnbuiltHedgeKeepsItsBalanceBlock) {
+  const struct {
+    const char *text;
+    uint8_t referenced;
+  } cases[] = {
+      {"HEDGE SW TYPE TRS NO_BUILD_TRANCHE BALANCE STARTING 5000 LEG F DEAL_PAYS FORMULA 1;", 1},
+      {"HEDGE SW TYPE TRS BALANCE STARTING 5000 NO_BUILD_TRANCHE LEG F DEAL_PAYS FORMULA 1;", 1},
+      {"HEDGE SW TYPE TRS BALANCE STARTING 5000 LEG F DEAL_PAYS FORMULA 1;", 0},
+  };
+  for (const auto &c : cases) {
+    HedgeDeal d;
+    ASSERT_EQ(d.dispatch(c.text), 0) << c.text << ": " << d.msg();
+    const blkp balance = d.block_no(5);
+    ASSERT_NE(balance, nullptr) << c.text;
+    EXPECT_EQ(balance->blk_referenced, c.referenced) << c.text;
+  }
+}
+
 // A tranche whose one block has a BEGIN formula notional without END: the default balance takes
 // that block's starting balance and formula.
 TEST(HedgeSection, DefaultBalanceFollowsABeginFormula) {

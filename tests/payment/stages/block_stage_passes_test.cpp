@@ -180,23 +180,27 @@ TEST(BlockStageRun, AWhenStageThatMovesThePayGridIsRefused) {
 
 // Tranche C pays quarterly (periods 1, 4, 7, ...) and, once its INTPAY_WHEN condition holds
 // from deal period 5 on, in every period: the condition is evaluated only in periods off its
-// quarterly grid. Before period 5 a grid period pays three months at 6 on the 30/360 basis.
+// quarterly grid. Before period 5 a grid period pays three months at 6 on the 30/360 basis; from
+// period 5 on each period pays the one month since the last payment (10,000 on its untouched
+// balance), a grid period as well: a forced payment moves the accrual start, so the days it
+// paid are not counted again. A second run starts from the grid again.
 TEST(BlockStageRun, IntpayWhenAddsInterestPeriodsOffTheGrid) {
   OpenedDeal d("INTPAYWHEN", kStageDirs);
-  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
-  cmop deal = d.deal();
-  const blkp c = deal->items.cmo_blkp_list->blk_next->blk_next;
-  for (int32_t per = deal->clock.startper; per <= deal->clock.startper + 11; ++per) {
-    SCOPED_TRACE(per);
-    cm_read_tranche_extended(deal, 3, per, 1.0, 0);
-    const double interest = deal->store.dskio_rec[DSKIOFLD_INTEREST];
-    const bool on_grid = (per - 1) % 3 == 0;
-    if (per < 5) {
-      EXPECT_NEAR(interest, on_grid ? 2'000'000.0 * 6.0 / 1200.0 * 3.0 : 0.0, 1e-6);
-    } else {
-      EXPECT_GT(interest, 0.0);
+  cmop deal = nullptr;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+    deal = d.deal();
+    for (int32_t per = deal->clock.startper; per <= deal->clock.startper + 11; ++per) {
+      SCOPED_TRACE(per);
+      cm_read_tranche_extended(deal, 3, per, 1.0, 0);
+      const double interest = deal->store.dskio_rec[DSKIOFLD_INTEREST];
+      const bool on_grid = (per - 1) % 3 == 0;
+      const double month = 2'000'000.0 * 6.0 / 1200.0;
+      EXPECT_NEAR(interest, per >= 5 ? month : on_grid ? 3.0 * month : 0.0, 1e-6);
     }
   }
+  const blkp c = deal->items.cmo_blkp_list->blk_next->blk_next;
   // The condition's value is taken only off the grid: a grid period pays without it.
   const struct {
     int32_t per;

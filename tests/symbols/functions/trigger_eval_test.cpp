@@ -137,7 +137,7 @@ TEST(TriggerEval, DelayMonthLooksBackAtTheRecordedTriggerValue) {
     double trigval, expected;
   } steps[] = {{1, 1.0, 1.0}, {2, -1.0, 1.0}, {3, 1.0, 1.0}, {4, 1.0, 0.0}, {5, 1.0, 1.0}};
   for (const auto &s : steps) {
-    f.deal->clock.collatper = s.counter;
+    f.deal->clock.run_per = s.counter;
     f.set(0, 0, s.trigval, 1);
     EXPECT_EQ(f.ask(CMO_TRIG_TRIGGERED), s.expected) << s.counter;
   }
@@ -164,7 +164,7 @@ TEST(TriggerEval, FailAndPassPeriodsWalkTheHistory) {
   ASSERT_EQ(raw, f.t->trig_miscvals);
   for (const Case &c : cases) {
     const int32_t counter = static_cast<int32_t>(c.newest_first.size());
-    f.deal->clock.collatper = counter;
+    f.deal->clock.run_per = counter;
     f.set(0, 0, 0, 0); // not effective: the current entry is not computed again
     raw->mv_history.assign(static_cast<size_t>(CMO_MISCVAL_PRE_RUN + counter + 1), U);
     for (int32_t k = 0; k < counter; ++k)
