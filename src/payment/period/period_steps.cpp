@@ -5,6 +5,7 @@
 
 #include "clock/deal_clock.h"
 #include "collateral/groups/coll_fees.h"
+#include "collateral/groups/period_cleanup.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
@@ -22,11 +23,15 @@
 #include "payment/period/collat_period.h"
 #include "payment/period/debt_service_report.h"
 #include "payment/period/exchange_check.h"
+#include "payment/period/group_intshorts.h"
 #include "payment/period/group_loan_status.h"
+#include "payment/period/nsint_allocation.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/period/reduced_balance_interest.h"
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
+#include "payment/rules/credit_sources.h"
 #include "payment/enhancement/credit_period.h"
 #include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
@@ -61,11 +66,10 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool reduced = false, addl_fees = false;
+  bool addl_fees = false;
   for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
     if (const group *gp = deal->v_groups[g])
       addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
-  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
       {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
       {deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn, "Collection account interest",
@@ -75,8 +79,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
-      {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
-      {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
   };
   for (const refusal &r : refusals)
@@ -179,6 +181,7 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
       cm_writedown_losses(deal, 0);
       write_debt_service_wrec(deal);
     }
+    cm_calc_pb_optimal_intpay_on_reduced_bal(deal);
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
   cm_credits_after_rules(deal);
@@ -197,11 +200,13 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_AFTER_INTEREST);
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
+  if (cm_intshort_period(deal, deal->clock.collatper)) cm_allocate_nsints_to_classes(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
   if (deal->losses_flag) {
     cm_writedown_losses(deal, 1);
     write_debt_service_wrec(deal);
   }
+  cm_calc_pb_optimal_intpay_on_reduced_bal(deal);
   if (tree) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
@@ -246,9 +251,11 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_eval_triggers_left(deal);
   } else {
     cm_handle_bondam_rules(deal, 2);
+    if (deal->intshort_mode) cm_handle_interest_shortfalls(deal);
+    write_debt_service_crec(deal);
     collect_cash(deal, collatper);
-    if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
     cm_credits_at_period_start(deal);
+    cm_reset_credit_rule_paid(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
