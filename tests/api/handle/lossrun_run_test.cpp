@@ -18,6 +18,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/groups.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 
@@ -42,6 +43,9 @@ TEST(LossRun, TheTreeIsWrittenDownToTheCollateralJuniorFirst) {
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   cmop deal = d.deal();
+  EXPECT_EQ(deal->intshort_mode, 1) << "INTEREST_SHORTFALL asks for the handling every period";
+  for (int32_t k = 0; k < CMO_GP_NINTSHORT; ++k)
+    EXPECT_EQ(deal->v_groups[0]->run.gp_intshort[k] != nullptr, k < 3) << "a record per kind given";
   const trp sub = cmo_trancheno_p(deal, 4);
   ASSERT_NE(sub, nullptr);
   ASSERT_STREQ(cm_longname(&sub->t_name), "SUB");
