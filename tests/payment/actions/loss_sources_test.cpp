@@ -10,6 +10,7 @@
 #include "api/foundation/entry_shell.h"
 #include "api/handle/opened_deal.h"
 #include "deal/items/lookups.h"
+#include "deal/items/symvar_table.h"
 #include "deal/threads/thread_access.h"
 #include "payment/rules/credit_sources.h"
 #include "payment/rules/rule_interpreter.h"
@@ -113,6 +114,32 @@ TEST(LossSources, TheReserveFundPaysWhatItHolds) {
   EXPECT_EQ(rf->cr_run_more[CMO_CRM_RULE_PAID], 0.0);
   ASSERT_EQ(d.run("FROM_RESERVE"), 0) << d.last_error();
   EXPECT_NEAR(d.a->blk_prin_paid, 100'000, kTol) << "an empty fund pays nothing more";
+}
+
+// A subaccount bound to a class gives at most the class's account, and the accrual source of a
+// rule at most the account of the class the rule pays; the class account pays what is taken.
+TEST(LossSources, SubaccountAndAccrualStayWithinTheClassAccount) {
+  struct Case {
+    const char *section;
+    int32_t classno;
+    double account, paid;
+    const char *why;
+  } cases[] = {
+      {"SUBACCOUNT_OF_CLASS", 2, 300, 300, "V1 holds 500, B's account 300"},
+      {"SUBACCOUNT_OF_CLASS", 2, 800, 500, "B's account holds more than V1"},
+      {"ACCRUAL_OF_CLASS", 1, 200, 200, "the accrual of 1,000 within A's account of 200"},
+  };
+  for (const Case &k : cases) {
+    LossRules d;
+    ASSERT_NE(d.h, nullptr);
+    cmop deal = d.deal();
+    cm_symvar_entry(deal, 1)->sv_value = 500;
+    deal->items.rules.run.cmo_accrual = 1000;
+    d.cls(k.classno)->class_account = k.account;
+    ASSERT_EQ(d.run(k.section), 0) << k.why << ": " << d.last_error();
+    EXPECT_NEAR(d.a->blk_prin_paid, k.paid, kTol) << k.why;
+    EXPECT_NEAR(d.cls(k.classno)->class_account, k.account - k.paid, kTol) << k.why;
+  }
 }
 
 } // namespace
