@@ -116,6 +116,17 @@ TEST(LossSources, TheReserveFundPaysWhatItHolds) {
   EXPECT_NEAR(d.a->blk_prin_paid, 100'000, kTol) << "an empty fund pays nothing more";
 }
 
+TEST(LossSources, ASubaccountOfTheReserveGivesTheSmallerOfBoth) {
+  LossRules d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  cm_symvar_entry(deal, 1)->sv_value = 500;
+  ASSERT_EQ(d.run("SUBACCOUNT_OF_RESERVE"), 0) << d.last_error();
+  EXPECT_NEAR(d.a->blk_prin_paid, 500, kTol);
+  EXPECT_NEAR(deal->items.credit.cmo_vcred_balances[0], 100'000 - 500, kTol);
+  EXPECT_NEAR(cm_symvar_entry(deal, 1)->sv_value, 0, kTol) << "the subaccount pays too";
+}
+
 // A subaccount bound to a class gives at most the class's account, and the accrual source of a
 // rule at most the account of the class the rule pays; the class account pays what is taken.
 TEST(LossSources, SubaccountAndAccrualStayWithinTheClassAccount) {
