@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "payment/writedowns/class_tree_deal.h"
 #include "support/taking_trap.h"
 
@@ -94,6 +96,23 @@ TEST(NsintAllocation, TinyAmountsAndZeroBasesGiveNothing) {
   t.set_tops({t.p});
   cm_allocate_nsints_tree(&t.deal, t.p, kLoss, 50);
   EXPECT_EQ(t.blk(1)->blk_cur_nsints[kLoss], 0.0);
+}
+
+// Under a ROOTLIST root each subclass takes the pool of its own group (group j + 1 without a
+// ROOT_LIST record), whatever the amount handed to the root.
+TEST(NsintAllocation, ARootlistRootGivesEachSubclassItsGroupsPool) {
+  NsintTree t(CMO_NSBASE_BALANCE);
+  t.p->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+  t.deal.vect_len = 10;
+  group *g1 = cm_setup_group(&t.deal, 1);
+  group *g2 = cm_setup_group(&t.deal, 2);
+  ASSERT_TRUE(g1 && g2);
+  g1->gp_ns_intshort[kLoss] = 32;
+  g2->gp_ns_intshort[kLoss] = 10;
+  cm_allocate_nsints_tree(&t.deal, t.p, kLoss, 0.0);
+  EXPECT_NEAR(t.blk(1)->blk_cur_nsints[kLoss], 20, kTol) << "A's 32 by 100:60";
+  EXPECT_NEAR(t.blk(2)->blk_cur_nsints[kLoss], 12, kTol);
+  EXPECT_NEAR(t.blk(3)->blk_cur_nsints[kLoss], 10, kTol) << "B takes group 2's pool";
 }
 
 TEST(NsintAllocation, BadInputIsReported) {
