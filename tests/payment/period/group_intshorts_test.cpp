@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "collateral/groups/posting_fixture.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/section_records.h"
 #include "deal/runstate/group_copies.h"
 #include "deal/runstate/groups.h"
@@ -112,4 +113,25 @@ TEST_F(Intshorts, TheResetClearsThePeriodAndTheVectorCell) {
   EXPECT_EQ(g1->run.gp_intshort[0]->is_v[kP], 0.0);
 }
 
+// The period's handling walks the tree from group 0 and rebuilds group 0 from its subgroups:
+// group 1 handles its own shortfalls and keeps its figures, group 0 gathers their pools.
+TEST_F(Intshorts, TheTreeIsHandledAndTheParentGathersThePools) {
+  declare({{CMO_INTSHORT_BY_AMOUNT, CMO_INTSHORT_PRO_RATA, 70},
+           {CMO_INTSHORT_BY_AMOUNT, CMO_INTSHORT_PRO_RATA, 50}});
+  group *g0 = nullptr;
+  ASSERT_EQ(d.run([&] { g0 = cm_setup_group(deal, 0); }), 0) << d.msg();
+  g0->gp_vsubgroups = cmo_alloc_vector<int16_t>(deal, 2);
+  g0->gp_vsubgroups[0] = 1;
+  g0->gp_vsubgroups[1] = 2;
+  g0->gp_nsubgroups = 2;
+  for (group *g : {g1, g2}) g->gp_skip |= 2; // ground groups: the refresh leaves them alone
+  deal->intshort_mode = 1;
+  ASSERT_EQ(d.run([&] { cm_handle_interest_shortfalls(deal); }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(left(1), 20.0) << "group 1 compensated as on its own";
+  EXPECT_DOUBLE_EQ(g1->gp_ns_intshort[1], 20.0) << "and kept its figures";
+  EXPECT_DOUBLE_EQ(g0->gp_ns_intshort[1], 20.0) << "group 0 gathers its subgroups' pools";
+  EXPECT_DOUBLE_EQ(g0->gp_intshort_total, 100.0) << "and their compensation";
+}
+
 } // namespace
+
