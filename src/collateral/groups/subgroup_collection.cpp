@@ -275,3 +275,10 @@ void cm_collect_group_1per_FULL(cmop deal, group *parent, group *sub, int32_t q,
 void cm_collect_group_1per_FAST(cmop deal, group *parent, group *sub, int32_t q, int32_t last) {
   cm_collect_group_1per(deal, parent, sub, q, last, 1.0);
 }
+
+void cm_collectg_collat_intshort(cmop deal, group *parent, group *sub, int32_t period) {
+  const bool same = parent->run.gp_currency == sub->run.gp_currency;
+  const double f = factor_source{!same}.at(deal, parent, sub, period);
+  collect_intshort(deal, parent, sub, -1, f);
+  if (in_run(deal, period)) collect_intshort(deal, parent, sub, period, f);
+}

@@ -29,3 +29,6 @@ void cm_collect_group_1per(cmop deal, group *parent, group *sub, int32_t q, int3
 // The same at the exchange factor of period q (FULL) or unconverted (FAST).
 void cm_collect_group_1per_FULL(cmop deal, group *parent, group *sub, int32_t q, int32_t last);
 void cm_collect_group_1per_FAST(cmop deal, group *parent, group *sub, int32_t q, int32_t last);
+// The interest-shortfall figures alone: the subgroup's totals and its period cell, at the
+// period's exchange factor when the two groups carry different currency records.
+void cm_collectg_collat_intshort(cmop deal, group *parent, group *sub, int32_t period);

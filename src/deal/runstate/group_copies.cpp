@@ -162,3 +162,9 @@ void cmogroup_scen_free(cmop deal, group **table) {
     cmo_free_record(deal, g);
   }
 }
+
+void cm_make_group_intshort_records(cmop deal, group *g) {
+  for (int32_t kind = 0; kind < CMO_GP_NINTSHORT; ++kind)
+    if (g->sect.grp_intshort_rules[kind] && !g->run.gp_intshort[kind])
+      g->run.gp_intshort[kind] = cmo_alloc_record<cmo_intshort_rec>(deal);
+}

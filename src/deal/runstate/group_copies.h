@@ -24,6 +24,9 @@ void cm_free_loanstatp(cmop deal, loanstat **slot);
 cmo_intshort_rec *cm_copy_intshort(cmop deal, const cmo_intshort_rec *src);
 // Frees an interest-shortfall record with its vector and nulls the slot.
 void cm_free_intshort(cmop deal, cmo_intshort_rec **slot);
+// The group's run record of each interest-shortfall kind it has INTEREST_SHORTFALL rules for,
+// made where missing.
+void cm_make_group_intshort_records(cmop deal, group *g);
 // Releases what a group's run record owns: every per-period vector and vector array, the
 // interest-shortfall records, the loan-status sets (a months-back slot sharing its record with
 // gp_loanstat is released once) and the memory block's vectors. The curves and the currency

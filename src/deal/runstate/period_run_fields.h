@@ -89,6 +89,9 @@ struct cmo_period_run {
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
+  // The last balance reduction measured for interest on reduced balances: the one-shot balance
+  // that the next one-shot block earnings take (and clear).
+  double balred_last_x = 0.0;
   // Saved-value records: every record made (owned) and the head of the free list.
   std::vector<std::unique_ptr<trig_save_curval_list>> trig_save_made;
   trig_save_curval_list *trig_save_free = nullptr;

@@ -13,6 +13,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/section_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/group_copies.h"
 #include "expr/parseval.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/front/expr_prepare.h"
@@ -283,6 +284,9 @@ int cm_pars_intshort_record(cmop deal, int32_t) {
     deal->sect.cmo_uses_ssra = 1;
     cm_pars_group_intshort(deal, gs, CMO_INTSHORT_SSRA);
   }
+  // The deal handles the group's interest shortfalls in every period of its runs.
+  if (deal->intshort_mode == 0) deal->intshort_mode = 1;
+  if (group *gr = cm_group_at(deal, g)) cm_make_group_intshort_records(deal, gr);
   return 0;
 }
 

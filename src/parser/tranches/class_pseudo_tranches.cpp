@@ -57,3 +57,9 @@ void make_class_pseudo_tranches(cmop deal) {
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
     make_one_class_pseudo_tranche(deal, c);
 }
+
+bool cm_class_pseudo_own_block(cmop deal, const tranche *t, blkp *own) {
+  const classp c = cm_resolve_classno(deal, t->t_class_no);
+  *own = c ? c->class_pseudo_blkp : nullptr;
+  return c != nullptr;
+}

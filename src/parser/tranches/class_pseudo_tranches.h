@@ -14,3 +14,7 @@ void make_class_pseudo_tranches(cmop deal);
 // combining class, has NO_BUILD_TRANCHE, or a tranche has its name already. Once the tranche
 // number vector exists none is made and the SERIOUS check reports it.
 trp make_one_class_pseudo_tranche(cmop deal, classp c);
+// The class of a class pseudo tranche (t_class_no) and the class's own block (its PSEUDO_TRANCHE
+// CLASS block, NULL when it has none) into `own`: the links count that block referenced but take
+// none of its marks. False when the class number is bad (the error came back).
+bool cm_class_pseudo_own_block(cmop deal, const tranche *t, blkp *own);

@@ -6,7 +6,7 @@
 
 #include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "parser/tranches/class_pseudo_tranches.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
@@ -78,15 +78,14 @@ void oc_checks(cmop deal, const tranche *t) {
 void link_tranche(cmop deal, trp t) {
   t->t_no_principal = 1;
   t->t_notional_type = kNotionalUnset;
-  if (t->t_class_no != 0) {
-    cm_not_supported(deal, "Links of", "class pseudo tranches");
-    return;
-  }
+  blkp own = nullptr;
+  if (t->t_class_no != 0 && !cm_class_pseudo_own_block(deal, t, &own)) return;
   bool all_outside = t->t_blocks != nullptr;
   for (trblk *l = t->t_blocks; l; l = l->next) {
     blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
     b->blk_referenced = 1;
+    if (b == own) continue;
     if (b->blk_outside_of_deal) {
       t->t_outside_of_deal = 1;
       t->t_cs_flags |= kCreditSupportBits;

@@ -13,6 +13,7 @@
 #include "payment/actions/block_actions.h"
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/hedge_pay.h"
+#include "payment/actions/nsis_pay.h"
 #include "payment/actions/pay_action_seams.h"
 #include "payment/actions/prorata_pay.h"
 #include "payment/classes/class_actions.h"
@@ -79,6 +80,7 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_TEST_PAY: test_pay(deal, clause); break;
   case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;
   case CMO_PAY_EXPENSE: cm_expense_pay(deal, clause); break;
+  case CMO_PAY_NONSUP_INTSHORT: nsis_pay(deal, clause); break;
   default:
     if (type == CMO_PAY_REDUCE || type > CMO_PAY_TEST_PAY) {
       cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");

@@ -25,7 +25,7 @@ const char *const kActionNames[] = {
     "increment_pay",    // 12 DECREMENT
     "increment_pay",    // 13 INCREMENT
     "servfee_pay",      // 14 SERVFEE
-    "nsis_pay",         // 15 NONSUP_INTSHORT
+    "",                 // 15 NONSUP_INTSHORT
     "sameas_pay",       // 16 SAMEAS
     "",                 // 17 CASH_ACCOUNT
     "recollat_pay",     // 18 RECOLLAT

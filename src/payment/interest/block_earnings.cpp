@@ -11,6 +11,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
+#include "deal/runstate/period_run_fields.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_interest.h"
 #include "payment/rules/debugger_seams.h"
@@ -208,10 +209,6 @@ double cm_irr_block_interest(cmop deal, blkp block, const cmo_irr *irr, double b
 }
 
 double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode) {
-  if (mode == 2) {
-    cm_not_supported(deal, "One-shot balance of the block earnings", "cmo_earnings_on_block");
-    return 0.0;
-  }
   double limit = kNoLimit;
   bool split = false;
   if (mode == 1) {
@@ -234,7 +231,15 @@ double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode) 
   if (t && t->t_kind == CMO_TK_PSEUDO && t->t_hedgep) {
     cm_not_supported(deal, "Interest of a hedge's block", "cm_hedge_terminated");
   } else {
-    const double balance = accruing_balance(deal, block);
+    double balance = 0.0;
+    if (mode == 2) {
+      // The one-shot balance the period driver handed over, used once.
+      double &one_shot = cm_period_run(deal).balred_last_x;
+      balance = one_shot;
+      one_shot = 0.0;
+    } else {
+      balance = accruing_balance(deal, block);
+    }
     interest = raw_interest(deal, block, balance, days, split, &diff);
   }
   if (std::fabs(interest) < kInterestFloor) interest = 0.0;

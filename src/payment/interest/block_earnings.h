@@ -45,6 +45,6 @@ double cm_irr_block_interest(cmop deal, blkp block, const cmo_irr *irr, double b
 // per period (later calls return the recorded interest; a call while it runs is the graded
 // error "Recursive reference on optimalint calc (deal %s tranche %s)"), it takes the period's
 // coupon, applies the deal's interest limit and records the interest on the block (adding a bond
-// block's to the bonds' optimal interest). Mode 0 computes only. Mode 2 (a one-shot balance)
-// raises "One-shot balance of the block earnings cmo_earnings_on_block is not supported yet".
+// block's to the bonds' optimal interest). Mode 0 computes only. Mode 2 computes only, on the
+// period run's one-shot balance (balred_last_x) in place of the block's, which it clears.
 double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode);

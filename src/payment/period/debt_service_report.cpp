@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_queries.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
@@ -49,6 +51,37 @@ void write_wdn_headers(cmop deal, FILE *fp) {
   std::fputc('\n', fp);
 }
 
+// The collateral lines' column headers, in the run's first period.
+void write_collateral_headers(cmop deal, FILE *fp) {
+  const char *name = deal_name(deal);
+  std::fprintf(fp, "%-8.8s ... :::\n", name);
+  std::fprintf(fp,
+               "%-8.8s ... Per       Pay       Beginning      Interest     Principal     Principal "
+               "    Principal     Principal     Principal     Principal      Cashflow\n",
+               name);
+  std::fprintf(fp,
+               "%-8.8s ...  #       Date         Balance           Net           Net     Scheduled "
+               "      Prepaid    Liquidated     Recovered     Writedown           Net\n",
+               name);
+  std::fprintf(fp,
+               "%-8.8s ... ---     -----       ---------     ---------      --------      -------- "
+               "    ---------       -------     ---------     ---------     ---------\n",
+               name);
+}
+
+// The open report with the line of the period begun (deal name, tag, period, date), after the
+// tag's column headers in the run's first period; NULL when the report is not open or in a
+// present-value sub-run.
+FILE *start_period_line(cmop deal, const char *tag, void (*headers)(cmop, FILE *)) {
+  FILE *fp = cm_period_run(deal).dsr.fp;
+  if (!fp || deal->run.class_pv_mode == kPvSubRun) return nullptr;
+  if (deal->curper == deal->clock.startper) headers(deal, fp);
+  char date[24] = "";
+  fmt_yyyymmdd(date, deal->curdate, kDateLayoutDayMonYear);
+  std::fprintf(fp, "%-8.8s %s %3d %11.11s", deal_name(deal), tag, deal->curper, date);
+  return fp;
+}
+
 } // namespace
 
 FILE *cm_create_report_file(cmop deal, const char *ext) {
@@ -70,15 +103,22 @@ void cm_open_debt_service_report(cmop deal) {
 }
 
 void write_debt_service_wrec(cmop deal) {
-  FILE *fp = cm_period_run(deal).dsr.fp;
-  if (!fp || deal->run.class_pv_mode == kPvSubRun) return;
-  if (deal->curper == deal->clock.startper) write_wdn_headers(deal, fp);
-  char date[24] = "";
-  fmt_yyyymmdd(date, deal->curdate, kDateLayoutDayMonYear);
-  std::fprintf(fp, "%-8.8s Wdn %3d %11.11s", deal_name(deal), deal->curper, date);
+  FILE *fp = start_period_line(deal, "Wdn", write_wdn_headers);
+  if (!fp) return;
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
     std::fprintf(fp, " %13.2f", c->class_writedown);
   std::fputc('\n', fp);
+}
+
+void write_debt_service_crec(cmop deal) {
+  FILE *fp = start_period_line(deal, "...", write_collateral_headers);
+  if (!fp) return;
+  std::fprintf(fp, " %13.2f %13.2f %13.2f", cm_coll_prev_bal(deal, 0), cm_coll_int(deal, 0, 0),
+               cm_coll_princ(deal, 0, 0));
+  for (const int32_t item : {CMO_COLL_P_SCHEDULED, CMO_COLL_P_PREPAID, CMO_COLL_P_LIQUIDATED,
+                             CMO_COLL_P_RECOVERED, CMO_COLL_P_NET_LOSS})
+    std::fprintf(fp, " %13.2f", cm_coll_p_misc(deal, item, 0, 0));
+  std::fprintf(fp, " %13.2f\n", cm_coll_cf(deal, 0, 0));
 }
 
 void cm_close_all_debug_files(cmop deal) {

@@ -1,6 +1,6 @@
 // The debt-service report: a plain-text file "<deal>.<ext>" opened at run start when the caller
-// selects it, with a one-line header of the run's assumptions, and the class writedown lines
-// ("Wdn") the period's writedown step adds. Every line starts with the deal name cut or padded
+// selects it, with a one-line header of the run's assumptions, the collateral lines ("...") of
+// each period and the class writedown lines ("Wdn") the period's writedown step adds. Every line starts with the deal name cut or padded
 // to 8 characters, so that the columns of all periods line up.
 #pragma once
 
@@ -18,6 +18,12 @@ FILE *cm_create_report_file(cmop deal, const char *ext);
 
 // Opens the run's debt-service report ("dsr"), closing one a previous run left open.
 void cm_open_debt_service_report(cmop deal);
+
+// The period's collateral line of the debt-service report (group 0: balance at the start of the
+// period, interest, principal, its scheduled, prepaid, liquidated, recovered and writedown
+// parts, cash flow), after the column headers in the run's first period; nothing when the
+// report is not open or in a present-value sub-run.
+void write_debt_service_crec(cmop deal);
 
 // The period's class writedown line of the debt-service report, after the column headers in
 // the run's first period; nothing when the report is not open or in a present-value sub-run.

@@ -164,6 +164,8 @@ void cm_update_group_loanstat(cmop deal) {
   for (int32_t gno = 0; gno <= deal->top_groupno; ++gno) {
     group *g = cm_resolve_groupno(deal, gno);
     if (!g) continue;
+    // The group's loans are the pools its tree holds.
+    g->gp_nloans = g->gp_npools_tree;
     loanstat **slots = g->run.gp_loanstat;
     cm_free_loanstatp(deal, &slots[CMO_GP_NLOANSTATS - 1]);
     std::move_backward(slots, slots + CMO_GP_NLOANSTATS - 1, slots + CMO_GP_NLOANSTATS);
@@ -178,6 +180,8 @@ void cm_init_group_loanstat(cmop deal, int32_t use_latest_update) {
   for (int32_t gno = 0; gno <= deal->top_groupno; ++gno) {
     group *g = cm_resolve_groupno(deal, gno);
     if (!g) continue;
+    // The group's loans are the pools its tree holds.
+    g->gp_nloans = g->gp_npools_tree;
     loanstat **slots = g->run.gp_loanstat;
     for (int32_t k = 0; k < CMO_GP_NLOANSTATS; ++k) cm_free_loanstatp(deal, &slots[k]);
     if (setting == CMO_HIST_DELINQ_UPDATE_FILE)

@@ -41,6 +41,7 @@ loanstat *cm_copy_update_loanstat(cmop deal, const cmo_loanstat_bucket *table);
 // the group's current update-file table (empty when the group has none).
 void cm_update_group_loanstat(cmop deal);
 
-// Run start: every group's thirteen records are freed; from the latest update, setting 1 copies
+// Run start: every group's loan count (gp_nloans) becomes the pools its tree holds
+// (gp_npools_tree) and its thirteen records are freed; from the latest update, setting 1 copies
 // the update file's thirteen tables and setting 2 builds the current record.
 void cm_init_group_loanstat(cmop deal, int32_t use_latest_update);

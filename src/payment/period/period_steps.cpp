@@ -6,6 +6,7 @@
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/coll_fees.h"
+#include "collateral/groups/period_cleanup.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
@@ -23,13 +24,17 @@
 #include "payment/period/collat_period.h"
 #include "payment/period/debt_service_report.h"
 #include "payment/period/exchange_check.h"
+#include "payment/period/group_intshorts.h"
 #include "payment/period/group_loan_status.h"
+#include "payment/period/nsint_allocation.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/period/reduced_balance_interest.h"
 #include "payment/redemption/optredeem_exercise.h"
 #include "payment/redemption/optredeem_period.h"
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
+#include "payment/rules/credit_sources.h"
 #include "payment/enhancement/credit_period.h"
 #include "payment/enhancement/expenses.h"
 #include "payment/rules/rule_step_seams.h"
@@ -58,17 +63,15 @@ using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int
 // The first period service a deal declares that is not built yet, refused by name; true when
 // the deal declares none of them.
 bool period_services_built(cmop deal) {
-  const cmo_items &it = deal->items;
   struct refusal {
     bool declared;
     const char *what;
     const char *name;
   };
-  bool reduced = false, addl_fees = false;
+  bool addl_fees = false;
   for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
     if (const group *gp = deal->v_groups[g])
       addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
-  for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
       {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
       {deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn, "Collection account interest",
@@ -77,8 +80,6 @@ bool period_services_built(cmop deal) {
       {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
       {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
        "collection_acct_earns_interest1"},
-      {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
-      {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
   };
   for (const refusal &r : refusals)
@@ -181,6 +182,7 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
       cm_writedown_losses(deal, 0);
       write_debt_service_wrec(deal);
     }
+    cm_calc_pb_optimal_intpay_on_reduced_bal(deal);
     if (deal->items.cmo_root_classp) shortfall_trees(deal);
   }
   cm_credits_after_rules(deal);
@@ -199,11 +201,13 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_AFTER_INTEREST);
   const bool tree = deal->items.cmo_root_classp != nullptr;
   if (tree) cm_shortfalls_earnint(deal);
+  if (cm_intshort_period(deal, deal->clock.collatper)) cm_allocate_nsints_to_classes(deal);
   s.pay_block_princ(deal, 1, nullptr, main_rules(deal));
   if (deal->losses_flag) {
     cm_writedown_losses(deal, 1);
     write_debt_service_wrec(deal);
   }
+  cm_calc_pb_optimal_intpay_on_reduced_bal(deal);
   if (tree) {
     shortfall_trees(deal);
     cm_validate_combine_class_bal(deal, 0);
@@ -252,9 +256,11 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_eval_triggers_left(deal);
   } else {
     cm_handle_bondam_rules(deal, 2);
+    if (deal->intshort_mode) cm_handle_interest_shortfalls(deal);
+    write_debt_service_crec(deal);
     collect_cash(deal, collatper);
-    if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
     cm_credits_at_period_start(deal);
+    cm_reset_credit_rule_paid(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
     // The redemptions before the payment rules; one that ends the payments goes straight on to
     // the redemptions after them.

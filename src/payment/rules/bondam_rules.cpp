@@ -10,9 +10,13 @@
 #include "deal/items/define_fields.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
+#include "deal/items/class_refresh_masks.h"
 #include "deal/items/lookups.h"
+#include "deal/items/group_fields.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/class_writeup.h"
 
 namespace {
 
@@ -291,6 +295,58 @@ void negative_as_rpl(cmop deal, const group *g, int32_t code, const char *label)
   });
 }
 
+// The RPL of the period of the collateral groups inside group x.
+double rpl_inside(cmop deal, int32_t x) {
+  double sum = 0.0;
+  each_collat_group(deal, [&](group *g) {
+    if (cm_group_is_in_groupX(deal, g->gp_no, x, 1)) sum += item(deal, g, kRpl);
+  });
+  return sum;
+}
+
+// The group a ROOTLIST root's i-th subclass stands for.
+int32_t rootlist_group(cmop deal, int32_t i) {
+  const group *root = deal->grp.cmo_root_group;
+  const bool listed = root && deal->grp.cmo_root_kind == CMO_ROOT_KIND_ROOT_LIST && i < root->gp_nsubgroups;
+  return listed ? root->gp_vsubgroups[i] : i + 1;
+}
+
+// The class trees' refreshes around the writeups of one call.
+constexpr int32_t kRefreshBefore = CMO_REFRESH_SHORTFALL;
+constexpr int32_t kRefreshAfter = CMO_REFRESH_CUR | CMO_REFRESH_WRITEDOWN;
+
+// Phase 3: the classes are written up by the period's RPL, each ROOTLIST subclass by its own
+// group's, else the root class by group 0's; then the MACR combine classes follow.
+void phase3(cmop deal, const cmo_rpl_method &m) {
+  const classp root = deal->items.cmo_root_classp;
+  cm_writeup_options opts;
+  opts.flags = m.rpl_writeup;
+  opts.group_amounts.assign(deal->top_groupno + 1, 0.0);
+  each_collat_group(deal, [&](group *g) { opts.group_amounts[g->gp_no] = item(deal, g, kRpl); });
+  bool written = false;
+  auto write_up = [&](classp c, int32_t g, double amount) {
+    if (!(amount > 0.0)) return;
+    if (traced(deal))
+      cm_rule_trace(deal, "!! BONDAM_RULES: writing up (group %d) block balances for RPL(%.2f)\n", g,
+                    amount);
+    if (!written) cm_refresh_class_trees(deal, nullptr, kRefreshBefore);
+    written = true;
+    double left = amount;
+    cm_writeup_class(deal, c, amount, &left, &opts);
+  };
+  if (root->class_writedown_bal == CMO_WDBAL_ROOTLIST) {
+    for (int32_t i = 0; i < root->class_nsub; ++i) {
+      const int32_t g = rootlist_group(deal, i);
+      write_up(root->class_vsub[i], g, rpl_inside(deal, g));
+    }
+  } else {
+    write_up(root, 0, rpl_inside(deal, 0));
+  }
+  if (!written) return;
+  cm_refresh_class_trees(deal, nullptr, kRefreshAfter);
+  cm_writeup_macr_combine_classes(deal, opts);
+}
+
 } // namespace
 
 int cm_bondam_rules_on(cmop deal) {
@@ -302,8 +358,7 @@ void cm_handle_bondam_rules(cmop deal, int32_t phase) {
   if (!cm_bondam_rules_on(deal)) return;
   const cmo_rpl_method &m = *deal->define.rpl_method;
   if (phase == 2) phase2(deal, m);
-  if (phase == 3 && m.rpl_writeup && deal->items.cmo_root_classp)
-    cm_not_supported(deal, "RPL writeups of the classes", "cm_writeup_class");
+  if (phase == 3 && m.rpl_writeup && deal->items.cmo_root_classp) phase3(deal, m);
 }
 
 void cm_treat_group_negloss_as_rpl(cmop deal, group *g, int32_t mode) {
@@ -318,4 +373,28 @@ void cm_treat_group_negloss_as_rpl(cmop deal, group *g, int32_t mode) {
   }
   if (g == deal->grp.cmo_root_group)
     cm_refresh_group_tree(deal, 0, deal->clock.collatper, nullptr, nullptr, nullptr);
+}
+
+void cm_writeup_macr_combine_classes(cmop deal, const cm_writeup_options &opts) {
+  const cmo_items &it = deal->items;
+  bool written = false;
+  for (int32_t t = 1; t < it.cmo_ntop_classes; ++t) {
+    classp c = it.cmo_vtop_classes[t];
+    if (!c || !c->class_is_macr) continue;
+    cm_refresh_class_trees(deal, c, kRefreshAfter);
+    double members = 0.0;
+    for (int32_t i = 0; i < c->class_ncombine; ++i) {
+      classp m = c->class_vcombine[i];
+      cm_refresh_class_trees(deal, m, kRefreshAfter);
+      members += m->class_writedown * (c->class_vcombine_pct ? c->class_vcombine_pct[i] : 1.0);
+    }
+    if (c->class_balance_ratio > 0.0) members *= c->class_balance_ratio;
+    // The members are written down by less than the combine class: it is written up by the rest.
+    double excess = c->class_writedown - members;
+    if (members > 0.0 && excess > 0.0) {
+      cm_writeup_class(deal, c, 0.0, &excess, &opts);
+      written = true;
+    }
+  }
+  if (written) cm_refresh_class_trees(deal, nullptr, kRefreshAfter);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "payment/writedowns/class_writeup.h"
 
 struct group;
 
@@ -24,7 +25,9 @@ int cm_bondam_rules_on(cmop deal);
 // principal or interest; LPL as negative recovery or negative prepayment (with the additional
 // delinquency net loss); FCP as miscellaneous interest; then the group tree is refreshed when a
 // group changed. Phase 3, at the start of the main rule section, writes up the classes by the
-// RPL of the period. Phase 1 and other values do nothing. Each phase runs only when
+// RPL of the period (RPL_METHOD WRITEUP_LOSS_BLOCKS): each subclass of a ROOTLIST root by the RPL
+// of its own group, else the root class by group 0's; the method's bits reach the writeup as its
+// flags, each group's RPL as its group amount. Phase 1 and other values do nothing. Each phase runs only when
 // cm_bondam_rules_on.
 void cm_handle_bondam_rules(cmop deal, int32_t phase);
 
@@ -34,3 +37,8 @@ void cm_handle_bondam_rules(cmop deal, int32_t phase);
 // it. A root group split into subgroups under a ROOTLIST root class is handled subgroup by
 // subgroup. Other modes or a NULL group do nothing.
 void cm_treat_group_negloss_as_rpl(cmop deal, group *g, int32_t mode);
+
+// The MACR combine classes after the root follow their combined classes' writeups: a combine
+// class written down by more than its members (weighted by their quantities and its balance
+// ratio) is written up by the difference.
+void cm_writeup_macr_combine_classes(cmop deal, const cm_writeup_options &opts);

@@ -10,8 +10,10 @@
 #include "payment/actions/hedge_pay.h"
 #include "payment/support/pay_rule_class.h"
 #include "payment/rules/clause_args.h"
+#include "payment/rules/credit_sources.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_services.h"
+#include "payment/rules/from_share_sources.h"
 #include "payment/rules/rule_trace.h"
 
 const char CMO_MSG_ILLEGAL_FROM[] = "Illegal CMO_FROM";
@@ -145,7 +147,8 @@ double accrual_source(from_step &s, const prap *a, double pct) {
     return 0.0;
   }
   if (has_classes(s.deal) && s.rule)
-    cm_not_supported(s.deal, "FROM ACCRUAL capped by the class account", "deduce_class_from_alloc_block");
+    if (const classp c = deduce_class_from_alloc_block(s.deal, s.rule))
+      return std::min(s.src.src_accrual, c->class_account);
   return s.src.src_accrual;
 }
 
@@ -207,36 +210,20 @@ double plain_subaccount(from_step &s, int32_t n, const prap *last, double v) {
   return v;
 }
 
-double subaccount_source(from_step &s, const prap *a) {
+double subaccount_source(from_step &s, const prp *clause, const prap *a) {
   const prap *x = a;
   const prap *last = nullptr;
   double v = 0.0;
   const int32_t n = cmo_process_subaccount_praps(s.deal, x, last, v, !(s.bv_flag || s.accrual_flag));
   if (n < 0) return 0.0;
   const prap *after = x ? x->pra_next : nullptr;
-  if (x && x->pra_code == kCredit) {
-    s.src.src_credit_arg = after;
-    cm_not_supported(s.deal, "FROM SUBACCOUNT of a credit enhancement", "cm_credit_available");
-    return 0.0;
-  }
+  if (x && x->pra_code == kCredit) return cm_from_subaccount_credit_source(s.deal, after, v);
   if (x && x->pra_code == kNowhere) return nowhere_source(s, std::min(cm_rule_arg_value(s.deal, after), v));
   if (x && x->pra_code == kCashAccount)
     return cash_account_source(s, cm_rule_arg_value(s.deal, after) * 0.01,
                                after ? after->pra_next : nullptr, v);
   if (!has_classes(s.deal) || !s.rule || !s.rule->pb_pay) return plain_subaccount(s, n, last, v);
-  cm_not_supported(s.deal, "FROM SUBACCOUNT bound to a class", "deduce_class_from_alloc_block");
-  return 0.0;
-}
-
-double credit_source(from_step &s, const prap *a) {
-  s.src.src_credit_arg = a;
-  const int32_t no = a ? a->pra_code : 0;
-  if (no < 1 || no > s.deal->items.n_credits) {
-    cm_errdieno(s.deal, CMO_MSG_BAD_CREDIT_NO, no);
-    return 0.0;
-  }
-  cm_not_supported(s.deal, "FROM CREDIT_ENHANCEMENT source", "cm_credit_available");
-  return 0.0;
+  return cm_from_subaccount_class_source(s.deal, s.rule, clause, x, v, s.total);
 }
 
 // FROM HEDGE: what the hedges of its sections bring, each counted when it is positive.
@@ -265,11 +252,11 @@ double clause_amount(from_step &s, const prp *clause) {
     s.src.src_accrual *= pct;
     s.src.src_spread *= pct;
     return s.run.cmo_from_amt;
-  case F_SUBACCOUNT: return subaccount_source(s, a);
+  case F_SUBACCOUNT: return subaccount_source(s, clause, a);
   case F_BLOCK: return block_source(s, clause, a, pct);
-  case F_CLASS: cm_not_supported(s.deal, "FROM source", "CLASS"); return 0.0;
-  case F_CREDIT_ENHANCEMENT: return credit_source(s, a);
-  case F_NONSUP_INTSHORT: cm_not_supported(s.deal, "FROM source", "NONSUP_INTSHORT"); return 0.0;
+  case F_CLASS: return cm_from_class_source(s.deal, s.rule, clause);
+  case F_CREDIT_ENHANCEMENT: return cm_from_credit_source(s.deal, a);
+  case F_NONSUP_INTSHORT: return cm_from_nsints_source(s.deal, clause);
   case F_CASH_ACCOUNT:
     s.src.src_bv = s.src.src_accrual = s.src.src_spread = 0.0;
     return cash_account_source(s, pct, a ? a->pra_next : nullptr, kUnlimited);

@@ -7,6 +7,8 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/shortfall_ignore.h"
 #include "parser/front/expr_eval.h"
+#include "payment/interest/block_coupons.h"
+#include "payment/interest/block_interest.h"
 #include "payment/rules/credit_payout_seam.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/nsint_totals.h"
@@ -98,15 +100,6 @@ void credit_cover(cmop deal, blkp b, int32_t kind, double &s) {
   }
 }
 
-// The PORTION factor of the class's kind: its formula's value, else 1.
-double portion_factor(cmop deal, const cmo_class *c, int32_t kind) {
-  if (c->class_shortfalls_payback[kind] != CMO_PAYBACK_PORTION) return 1.0;
-  const int32_t pos = c->class_shortfalls_portion_expr[kind];
-  const cmo_items &it = deal->items;
-  if (pos <= 0 || pos > it.arg_expr_n || !it.arg_expr_tab[pos]) return 1.0;
-  return cm_eval_expr(deal, it.arg_expr_tab[pos]);
-}
-
 // The kinds a class computes for its blocks: those the interest step and the non-supported
 // shortfall allocation leave alone.
 bool class_computes(int32_t kind) {
@@ -163,7 +156,7 @@ void calc_shortfalls_class(cmop deal, classp c, int32_t driver) {
   for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k) {
     if (!class_computes(k)) continue;
     if (k == CMO_SHORTFALL_INTEREST && driver && deal->items.rules.run.nsint_skip_mode) continue;
-    const double f = portion_factor(deal, c, k);
+    const double f = cm_shortfall_portion_factor(deal, c, k);
     for (int32_t i = 0; i < c->class_nblocks; ++i) {
       const blkp b = c->class_vblocks[i];
       if (b->blk_classp != c) continue;
@@ -180,16 +173,31 @@ void calc_shortfalls_tree(cmop deal, classp c) {
   for (int32_t i = 0; i < c->class_nsub; ++i) calc_shortfalls_tree(deal, c->class_vsub[i]);
 }
 
-double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double, int32_t, double *) {
+double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double base, int32_t keep_coupon,
+                                double *rate_out) {
   exprp f = b->blk_sfc_expr[kind];
   if (!f && kind > CMO_SHORTFALL_COUPONCAP) f = b->blk_sfc_expr[CMO_SHORTFALL_NSINT];
   switch (b->blk_sfc_mode[kind]) {
   case CMO_SFC_AMT: return f ? cm_eval_expr(deal, f) : 0.0;
   case CMO_SFC_RESULT: return (f ? cm_eval_expr(deal, f) : 0.0) - b->blk_accum_shortfall[kind];
-  default:
-    cm_not_supported(deal, "Block interest on a shortfall", "cmo_calc_block_interest");
+  default: break;
+  }
+  if (f) {
+    // The formula is read at the block's index dates, as the INTSHORT_CAP formula is.
+    cm_not_supported(deal, "SHORTFALL_COMPOUND_RATE formula at the block's index dates",
+                     "cm_blk_paydate_to_idx_need_date");
     return 0.0;
   }
+  // At the block's coupon for the period's accrual days; the coupon the call leaves behind is
+  // put back when the caller keeps its own.
+  const double saved = b->blk_curcpn;
+  const double rate = std::max(cmo_get_block_coupon(deal, b, 0), 0.0);
+  b->blk_curcpn = rate;
+  const double interest = cmo_calc_block_interest(deal, b, nullptr, 0.0, nullptr, base,
+                                                  b->b_ndays_accrue, deal->curdate, deal->curper);
+  if (rate_out) *rate_out = rate;
+  if (keep_coupon) b->blk_curcpn = saved;
+  return interest;
 }
 
 void cm_shortfalls_earnint(cmop deal) {
@@ -198,4 +206,12 @@ void cm_shortfalls_earnint(cmop deal) {
     for (int32_t k = 0; k <= CMO_SHORTFALL_ALLOCATION; ++k) earn_interest(deal, b, k);
     b->blk_princshort_accum = b->blk_accum_shortfall[CMO_SHORTFALL_PRINCIPAL_LOSS];
   }
+}
+
+double cm_shortfall_portion_factor(cmop deal, const cmo_class *c, int32_t kind) {
+  if (c->class_shortfalls_payback[kind] != CMO_PAYBACK_PORTION) return 1.0;
+  const int32_t pos = c->class_shortfalls_portion_expr[kind];
+  const cmo_items &it = deal->items;
+  if (pos <= 0 || pos > it.arg_expr_n || !it.arg_expr_tab[pos]) return 1.0;
+  return cm_eval_expr(deal, it.arg_expr_tab[pos]);
 }

@@ -48,10 +48,10 @@ void calc_shortfalls_tree(cmop deal, classp c);
 
 // The interest that `base` of shortfall kind `kind` earns for the block this period, by the
 // kind's compounding mode (kinds above 4 without their own formula use the NSINT formula): AMT
-// the formula's value (0 without), RESULT the formula's value less the accumulated amount. RATE
-// needs the block's interest for the period, which is not built yet: it stops with
-// "Block interest on a shortfall cmo_calc_block_interest is not supported yet". `keep_coupon`
-// and `rate_out` belong to the RATE mode.
+// the formula's value (0 without), RESULT the formula's value less the accumulated amount, RATE
+// the block's interest on `base` for the period's accrual days at its coupon (a negative coupon
+// counts as 0), which also becomes the block's coupon unless `keep_coupon`; the rate goes to
+// `rate_out` when given. A RATE formula, read at the block's index dates, is not supported yet.
 double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double base, int32_t keep_coupon,
                                 double *rate_out);
 
@@ -60,3 +60,7 @@ double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double base, in
 // paid-down block), NO_ACCUM keeps only this period's amount, AS_BALANCE caps the accumulated
 // amount at the balance. The block's principal-loss shortfall follows the accumulated kind.
 void cm_shortfalls_earnint(cmop deal);
+
+// The PORTION factor of the class's shortfall kind: its SHORTFALL_PAYBACK PORTION formula's
+// value, else 1.
+double cm_shortfall_portion_factor(cmop deal, const cmo_class *c, int32_t kind);

@@ -12,15 +12,19 @@
 #include "payment/actions/hedge_pay.h"
 #include "payment/classes/class_payments.h"
 #include "payment/rules/clause_args.h"
+#include "payment/rules/credit_sources.h"
 #include "payment/rules/debugger_seams.h"
+#include "payment/rules/nsint_totals.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/rule_arguments.h"
+#include "payment/support/pay_rule_class.h"
 
 const char CMO_MSG_SWAP_NEEDS_FROM[] = "Swap deal needs explicit FROM or SUBJECT rules";
 const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[] = "Payrule for EXCHANGE tranches need SUBJECT rules";
 const char CMO_MSG_FROMBLK_KEY[] = "DEDUCT_FROM_CLASS: fromblk key";
 const char CMO_MSG_DEDUCT_BAD_SUBACCOUNT[] = "DEDUCT_FROM_SOURCE: bad from:subaccount";
 const char CMO_MSG_BAD_FROM_CLASS_LIST[] = "DEDUCT_FROM_SOURCE: bad from_class_list";
+const char CMO_MSG_BAD_FROM_NSIS_LIST[] = "DEDUCT_FROM_SOURCE: bad from_nsis_list";
 
 namespace {
 
@@ -39,6 +43,7 @@ struct deduction {
   cmo_rule_sources &src;
   double a = 0.0;
   double t = 0.0;
+  double paid = 0.0; // the payment as asked, before any PAYOUT_PCT share
 
   // The amount capped by a source: under PAYOUT_PCT only its payout fraction may be used.
   double cap(double x, double source) const {
@@ -73,6 +78,10 @@ classp arg_class(cmop deal, const prap *arg) {
   return arg->pra_code >= 1 && arg->pra_code <= deal->items.cmo_nclasses
              ? cm_resolve_classno(deal, arg->pra_code)
              : nullptr;
+}
+
+bool is_block_arg(cmop deal, const prap *arg) {
+  return arg->pra_code >= 1 && arg->pra_code <= deal->items.cmo_nblocks;
 }
 
 bool is_subaccount(const prap *arg) {
@@ -181,14 +190,15 @@ bool from_bond_value(deduction &d) {
     x = std::max(d.a - d.src.src_accrual * (d.run.payout_pct_on ? d.run.payout_frac : 1.0), 0.0);
   x = d.cap(x, d.src.src_bv);
   limit_to_subacct(d.deal, x, d.src.src_bv_subacct, "Bond Value");
-  if (d.kind == CMO_DEDUCT_PRINCIPAL && d.class_block()) {
-    cm_not_supported(d.deal, "Principal of a class block from the bond value", "cl_alloc_princ");
-    return false;
-  }
   d.src.src_bv -= x;
   d.run.cmo_bv -= x;
   d.run.cmo_deal_cash -= x;
   d.take(x);
+  if (d.kind == CMO_DEDUCT_PRINCIPAL && d.class_block()) {
+    // The principal the block's class was allocated is paid by this much.
+    classp c = d.block->blk_classp;
+    c->class_alloc_princ = std::max(c->class_alloc_princ - x, 0.0);
+  }
   settle_negative_bond_value(d.run);
   return true;
 }
@@ -207,14 +217,19 @@ bool from_accrual(deduction &d) {
     }
     d.src.src_of_accrual -= x;
   }
-  if (d.class_block()) {
-    cm_not_supported(d.deal, "Accrual of a class block", "cl_account");
-    return false;
-  }
+  // The accrual of a class block is held by its class (the first one up that is no dummy):
+  // the class account gives it, within what the account holds.
+  const classp c = d.class_block() ? cm_go_up_if_dummy(d.deal, d.block->blk_classp, nullptr) : nullptr;
+  if (c) x = std::min(x, c->class_account);
   d.src.src_accrual -= x;
   d.run.cmo_accrual -= x;
   d.take(x);
-  d.run.cmo_deal_cash -= x;
+  if (c) {
+    c->class_account -= x;
+    cm_trace_class_deducted(d.deal, x, c);
+  } else {
+    d.run.cmo_deal_cash -= x;
+  }
   if (d.block) d.block->blk_from_accrual += x;
   return true;
 }
@@ -264,10 +279,54 @@ void from_hedge(deduction &d) {
   }
 }
 
+// FROM NONSUP_INTSHORT: each section's quota of the amount goes to its blocks in order, each
+// up to its own share; a block's shortfall is lowered and what is taken counts as interest paid
+// to it. Nothing else is drawn on.
+void from_nsis(deduction &d) {
+  const double x = d.cap(d.a, d.src.src_nsints_amt);
+  const double r = d.src.src_nsints_amt > 0.0 ? x / d.src.src_nsints_amt : 0.0;
+  const prp *clause = d.src.src_nsis_clause;
+  for (int32_t s = 0; s < clause->pr_nsegs; ++s) {
+    double q = 0.0;
+    bool any = false;
+    for (const prap *arg = cm_clause_section(clause, s); arg; arg = arg->pra_next)
+      if (is_block_arg(d.deal, arg)) {
+        q += arg->pra_dblval;
+        any = true;
+      }
+    if (!any) {
+      cm_errdie(d.deal, 0, nullptr, CMO_MSG_BAD_FROM_NSIS_LIST, "", "");
+      return;
+    }
+    q *= r;
+    for (prap *arg = cm_clause_section(clause, s); arg; arg = arg->pra_next) {
+      if (!is_block_arg(d.deal, arg)) continue;
+      const blkp b = pra_block(d.deal, arg->pra_code);
+      if (!b) return;
+      const double y = std::min(q, d.a);
+      cm_set_blk_nsints_total(d.deal, b, -y, 1);
+      b->blk_nsis_open -= y;
+      b->blk_int_paid += y;
+      arg->pra_dblval -= y;
+      d.src.src_nsints_amt -= y;
+      q -= y;
+      d.take(y);
+      if (cm_dbg_window_open(d.deal))
+        cm_rule_trace(d.deal, "---- Deducted $%.2f of NSIS from block %d\n", y, b->blk_no);
+    }
+  }
+}
+
+// FROM CREDIT_ENHANCEMENT: what the credit gives, within the rule's total.
+void from_credit(deduction &d) {
+  const double x = cm_deduct_from_credit(d.deal, d.a, d.paid, d.run.cmo_from_amt, d.kind);
+  d.take(x);
+}
+
 // The sources in their order; false when an error stopped the deduction.
 bool from_sources(deduction &d) {
-  if (d.src.src_nsis_clause || d.src.src_credit_arg) {
-    cm_not_supported(d.deal, "Deduction from credit or shortfall sources", "deduct_from_source");
+  if (d.src.src_nsis_clause) {
+    from_nsis(d);
     return false;
   }
   if (d.src.src_hedge_clause) {
@@ -279,6 +338,7 @@ bool from_sources(deduction &d) {
     from_blocks(d);
     if (d.deal->hdr.cash_basis) return false;
   }
+  if (d.src.src_credit_arg) from_credit(d);
   if (d.src.src_bv >= kNothing && !from_bond_value(d)) return false;
   if (d.src.src_accrual >= kNothing && d.a >= kNothing && !from_accrual(d)) return false;
   if (d.src.src_spread >= kNothing && d.a >= kNothing) from_spread(d);
@@ -319,6 +379,7 @@ double deduct_from_source(cmop deal, blkp block, double asked, double paid, int3
                           int32_t cleanup) {
   cmo_rule_run &run = deal->items.rules.run;
   deduction d{deal, block, kind, run, run.src};
+  d.paid = paid;
   d.a = run.payout_pct_on ? paid * run.payout_frac : paid;
   bool sources = true;
   if (run.src.src_nowhere) {

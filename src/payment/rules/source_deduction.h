@@ -13,6 +13,7 @@ extern const char CMO_MSG_EXCHANGE_NEEDS_SUBJ[]; // "Payrule for EXCHANGE tranch
 extern const char CMO_MSG_FROMBLK_KEY[];         // "DEDUCT_FROM_CLASS: fromblk key"
 extern const char CMO_MSG_DEDUCT_BAD_SUBACCOUNT[]; // "DEDUCT_FROM_SOURCE: bad from:subaccount"
 extern const char CMO_MSG_BAD_FROM_CLASS_LIST[]; // "DEDUCT_FROM_SOURCE: bad from_class_list"
+extern const char CMO_MSG_BAD_FROM_NSIS_LIST[];  // "DEDUCT_FROM_SOURCE: bad from_nsis_list"
 
 // What a deduction pays for.
 enum : int32_t {

@@ -12,6 +12,7 @@
 #include "clock/deal_clock.h"
 #include "deal/threads/thread_access.h"
 #include "deal/items/irr_records.h"
+#include "deal/runstate/period_run_fields.h"
 #include "payment/interest/block_earnings.h"
 #include "payment/interest/block_flags.h"
 #include "payment/period/period_fixture.h"
@@ -220,8 +221,9 @@ TEST(InterestPaid, AccrualDaysWithAPaymentDelay) {
 }
 
 // Earnings asked for while they are being computed report the recursion and give the recorded
-// interest when the report comes back; a refused service leaves the period's amounts alone.
-TEST(InterestPaid, RecursionAndRefusalsComeBackSafely) {
+// interest when the report comes back; the one-shot earnings take the handed-over balance once
+// and leave the period's recorded amounts alone.
+TEST(InterestPaid, RecursionAndOneShotEarnings) {
   InterestDeal d;
   block &b = d.bond(120'000, 5.0);
   b.b_int_per = CMO_INT_PER_COMPUTING;
@@ -232,12 +234,16 @@ TEST(InterestPaid, RecursionAndRefusalsComeBackSafely) {
     EXPECT_EQ(cmo_earnings_on_block(&d.deal, &b, 30, 1), 42.0);
     EXPECT_TRUE(trap.took("Recursive reference on optimalint calc (deal "));
   }
-  {
-    TakingTrap trap(&d.deal);
-    EXPECT_EQ(cmo_earnings_on_block(&d.deal, &b, 30, 2), 0.0);
-    EXPECT_TRUE(trap.took(
-        "One-shot balance of the block earnings cmo_earnings_on_block is not supported yet"));
-  }
+  b.b_int_per = 0;
+  b.blk_curcpn = 5.0;
+  double &one_shot = cm_period_run(&d.deal).balred_last_x;
+  one_shot = 12'000;
+  EXPECT_NEAR(cmo_earnings_on_block(&d.deal, &b, 30, 2), 12'000 * 5.0 * 0.01 * 30 / 360, 1e-9)
+      << "the one-shot balance at the block's coupon for 30 of 360 days";
+  EXPECT_EQ(one_shot, 0.0) << "taken once";
+  EXPECT_EQ(cmo_earnings_on_block(&d.deal, &b, 30, 2), 0.0);
+  EXPECT_EQ(b.blk_period_int, 42.0) << "one-shot earnings record nothing on the block";
+  EXPECT_EQ(b.b_int_per, 0);
 }
 
 // The check on the opened plain run deal (with a root class of its own) before its run: with the account at 1,000,000 (far above

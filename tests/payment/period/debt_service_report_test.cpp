@@ -150,3 +150,46 @@ TEST(DebtServiceReport, WritedownLinesFollowTheClassList) {
       "WDNDEAL  Wdn   4   25-Apr-99          0.00       2000.00\n";
   EXPECT_EQ(slurp("wdndeal.dsr"), want);
 }
+
+// The collateral lines: the column headers in the run's first period, then group 0's figures of
+// each period in the order of the headers, the deal name padded to 8 characters.
+TEST(DebtServiceReport, CollateralLinesShowGroupZerosPeriod) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  ScratchDir scratch;
+  const std::string saved_name = deal->deal_name;
+  deal->deal_name = "COLDEAL";
+  mb *saved_mb = deal->pool_mbp;
+  deal->pool_mbp = nullptr;
+  cm_open_debt_service_report(deal);
+  deal->clock.startper = 1;
+  deal->curper = 1;
+  deal->curdate = 20240225;
+  deal->clock.collatper = 1;
+  write_debt_service_crec(deal);
+  deal->run.class_pv_mode = 2;
+  write_debt_service_crec(deal);
+  deal->run.class_pv_mode = 0;
+  cm_close_all_debug_files(deal);
+  deal->pool_mbp = saved_mb;
+  deal->deal_name = saved_name;
+  const std::string text = slurp("coldeal.dsr");
+  const std::string heads =
+      "COLDEAL  ... :::\n"
+      "COLDEAL  ... Per       Pay       Beginning      Interest     Principal     Principal     "
+      "Principal     Principal     Principal     Principal      Cashflow\n"
+      "COLDEAL  ...  #       Date         Balance           Net           Net     Scheduled       "
+      "Prepaid    Liquidated     Recovered     Writedown           Net\n"
+      "COLDEAL  ... ---     -----       ---------     ---------      --------      --------     "
+      "---------       -------     ---------     ---------     ---------\n";
+  EXPECT_NE(text.find(heads), std::string::npos) << text;
+  const size_t line = text.find("COLDEAL  ...   1 25-Feb-2024 ");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.find("COLDEAL  ...   1", line + 1), std::string::npos) << "one line a period";
+  std::istringstream fields(text.substr(line + std::strlen("COLDEAL  ...   1 25-Feb-2024 ")));
+  double v[9];
+  for (double &x : v) fields >> x;
+  EXPECT_FALSE(fields.fail()) << "nine amounts";
+  EXPECT_NEAR(v[2], v[3] + v[4], 0.011) << "principal = scheduled + prepaid (no losses)";
+}

@@ -202,8 +202,6 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
     const char *message;
   };
   const Case cases[] = {
-      {[](cmop deal) { deal->intshort_mode = 1; },
-       "Interest-shortfall allocation cm_allocate_nsints_to_classes is not supported yet"},
       {[](cmop deal) { deal->pmt2pmt_mode = 1; },
        "Payment-to-payment collateral period cm_pmt_to_pmt_collat_cf is not supported yet"},
       {[](cmop deal) { deal->run.cmo_credit_deal = 1; },

@@ -277,8 +277,8 @@ TEST_F(Bondam, SwitchesAndMissingParts) {
   cmo_class root;
   deal->items.cmo_root_classp = &root;
   m().rpl_writeup = 1;
-  EXPECT_NE(phase(3), 0);
-  EXPECT_NE(d.msg().find("cm_writeup_class is not supported yet"), std::string::npos) << d.msg();
+  set_override(kRpl, 0, {0, 0, 0});
+  EXPECT_EQ(phase(3), 0) << "no RPL in the period: nothing to write up, " << d.msg();
   deal->items.cmo_root_classp = nullptr;
   EXPECT_EQ(phase(3), 0) << "without a root class there is nothing to write up";
 }

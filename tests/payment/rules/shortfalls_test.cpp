@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "clock/deal_clock.h"
@@ -12,6 +13,7 @@
 #include "expr/parseval.h"
 #include "payment/rules/class_fixture.h"
 #include "support/taking_trap.h"
+#include "util/deal_daycount.h"
 
 namespace {
 
@@ -250,8 +252,17 @@ TEST(ShortfallInterest, CompoundingModes) {
   ShortDeal d;
   d.c.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = CMO_EARNINT_TRUE;
   d.b.blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = 10000;
+  // RATE without a formula: the block's fixed 6 % coupon for its 30 days of accrual (30/360).
+  d.b.blk_origcpn = 6.0;
+  d.b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
+  d.b.b_ndays_accrue = 30;
+  cm_shortfalls_earnint(&d.deal);
+  EXPECT_NEAR(d.acc(CMO_SHORTFALL_INTEREST), 10000 + 10000 * 6.0 * 0.01 * 30 / 360, 1e-9);
+  EXPECT_NEAR(d.b.blk_shortfall_int, 50.0, 1e-9);
+  d.b.blk_sfc_expr[CMO_SHORTFALL_INTEREST] = formula("4");
   EXPECT_NE(d.run([&] { cm_shortfalls_earnint(&d.deal); })
-                .find("Block interest on a shortfall cmo_calc_block_interest is not supported yet"),
+                .find("SHORTFALL_COMPOUND_RATE formula at the block's index dates "
+                      "cm_blk_paydate_to_idx_need_date is not supported yet"),
             std::string::npos);
   // Kinds above COUPONCAP without a formula of their own use the NSINT one.
   d.b.blk_sfc_mode[CMO_SHORTFALL_NSINT_LOSS] = CMO_SFC_AMT;

@@ -3,9 +3,15 @@
 // payback of a class tree as additional principal.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "collateral/groups/coll_queries.h"
+#include "deal/items/define_fields.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "payment/rules/bondam_rules.h"
 #include "payment/writedowns/class_tree_deal.h"
 #include "payment/writedowns/class_writeup.h"
 #include "payment/writedowns/writedown_state.h"
@@ -172,3 +178,25 @@ TEST(ClassWriteup, APaybackPaysTheJuniorClassFirstAsAdditionalPrincipal) {
 }
 
 } // namespace
+
+// RPL_METHOD WRITEUP_LOSS_BLOCKS: the period's RPL of the collateral groups writes the root class
+// up at the start of the main rules, the senior class first and within its blocks' writedowns.
+TEST(ClassWriteup, ThePeriodsRplWritesTheRootUp) {
+  UpTree t(CMO_WDBAL_SUBORD, {30.0, 10.0, 20.0});
+  cmop deal = &t.deal;
+  deal->vect_len = 10;
+  deal->clock.collatper = 2;
+  group *g0 = cm_setup_group(deal, 0);
+  ASSERT_NE(g0, nullptr);
+  g0->gp_flags |= CMO_GP_HOLDS_POOLS;
+  cm_coll_p_misc_alloc(deal, g0, CMO_COLL_P_REC_PREVLOSS)[2] = 25.0;
+  deal->define.rpl_method = std::make_unique<cmo_rpl_method>();
+  deal->define.rpl_method->rpl_writeup = 1;
+  deal->closing_sched_flag = 1; // brings the bond-amortisation rules into play
+  cm_handle_bondam_rules(deal, 3);
+  EXPECT_NEAR(t.bal(1), 70.0 + 18.75, kTol) << "A takes the 25 by its blocks' 30:10";
+  EXPECT_NEAR(t.bal(2), 90.0 + 6.25, kTol);
+  EXPECT_NEAR(t.bal(3), 80.0, kTol) << "the junior class waits for the senior";
+  cm_handle_bondam_rules(deal, 2); // the other phases leave the classes as they are
+  EXPECT_NEAR(t.bal(1), 88.75, kTol);
+}
