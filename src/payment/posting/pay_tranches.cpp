@@ -61,12 +61,14 @@ double credit_cash_released(cmop deal) {
 // the account every period: the collateral would never count as paid down and the fund would
 // never be closed out.
 int32_t deal_collat_paiddown(cmop deal) {
-  double &cash = deal->items.rules.run.cmo_deal_cash;
-  const double held = cash;
-  cash -= std::clamp(credit_cash_released(deal), 0.0, std::max(cash, 0.0));
-  const int32_t paid_down = cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
-  cash = held;
-  return paid_down;
+  // The account is put back also when the test raises an error.
+  struct set_aside {
+    double &cash;
+    const double held = cash;
+    ~set_aside() { cash = held; }
+  } account{deal->items.rules.run.cmo_deal_cash};
+  account.cash -= std::clamp(credit_cash_released(deal), 0.0, std::max(account.held, 0.0));
+  return cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
 }
 
 // Step 3: the collateral is gone in a payment-rule period. In a credit-model deal every block
