@@ -19,6 +19,7 @@
 #include "payment/rules/rule_trace.h"
 #include "payment/writedowns/writedown_0loss.h"
 #include "payment/rules/source_deduction.h"
+#include "payment/support/deal_dating.h"
 #include "payment/support/pay_rule_class.h"
 #include "util/error_record.h"
 
@@ -191,19 +192,11 @@ cap_result cap_by_kind(payment &p) {
   }
 }
 
-// The deal's dating for the graded checks: a deal dated by intchk_date_a counts as recent after
-// 19980430 (after 20000430 when intchk_late is set), one dated by intchk_date_b after `date_b`.
-bool dated_after(cmop deal, int32_t date_b) {
-  const cmo_interest_step &s = deal->intstep;
-  if (s.intchk_sel != 0) return s.intchk_date_b > date_b;
-  return s.intchk_date_a > (s.intchk_late ? 20000430 : 19980430);
-}
-
 // Whether a payment in a non-paying month is reported: always for recently dated deals; for older
 // ones only before any optional redemption has been executed, and then when the deal is dated by
 // intchk_date_b after 20000430 or its main asset type is not 1.
 bool nonpay_month_reported(cmop deal) {
-  if (dated_after(deal, 20061001)) return true;
+  if (cm_deal_dated_after(deal, 20061001)) return true;
   if (cm_period_run(deal).optr.optr_first_exec != 0) return false;
   if (deal->intstep.intchk_sel != 0 && deal->intstep.intchk_date_b > 20000430) return true;
   const std::vector<int32_t> &types = deal->hdr.asset_types;
@@ -324,7 +317,7 @@ void book_negam(payment &p) {
 // The writedown check after an explicit WRITEDOWN: level 10 (12 in a child deal) for recently
 // dated deals, 20 for older ones.
 void writedown_check(payment &p) {
-  const int32_t level = !dated_after(p.deal, 20040630) ? CMO_ERRCHK_LIGHT
+  const int32_t level = !cm_deal_dated_after(p.deal, 20040630) ? CMO_ERRCHK_LIGHT
                         : p.deal->parent               ? CMO_ERRCHK_EXTENDED
                                                        : CMO_ERRCHK_MODERATE;
   if (!cm_errchk_applies(p.deal, level)) return;

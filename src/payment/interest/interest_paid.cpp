@@ -25,6 +25,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/support/class_tree_refresh.h"
+#include "payment/support/deal_dating.h"
 #include "util/calendar.h"
 #include "util/payday_date.h"
 
@@ -38,9 +39,7 @@ constexpr double kIntshortCapZero = 1.234567e-14;
 constexpr double kInterestFloor = 5e-05;
 // The trace's remark names a surplus or a shortfall beyond this.
 constexpr double kRemarkBand = 0.01;
-// The check's date rules.
-constexpr int32_t kCheckFromDate = 19980430;
-constexpr int32_t kCheckFromDateLate = 20000430;
+// A deal dated by intchk_date_b is checked from this date on (dated after the day before).
 constexpr int32_t kCheckFromDateB = 20030716;
 constexpr uint8_t kCheckKind = 2;
 constexpr uint8_t kTopModeFirstWindow = 5;
@@ -166,15 +165,9 @@ void trace_totals(cmop deal, double cash_at_start) {
 
 // The check's date rules and its skip switch.
 bool check_dated(cmop deal) {
-  const cmo_interest_step &s = deal->intstep;
-  if (deal->clock.dci.dci_freq != 1) {
-    if (s.intchk_sel == 0) {
-      if (s.intchk_date_a <= (s.intchk_late ? kCheckFromDateLate : kCheckFromDate)) return false;
-    } else if (s.intchk_date_b < kCheckFromDateB) {
-      return false;
-    }
-  }
-  return s.intchk_skip == 0;
+  if (deal->clock.dci.dci_freq != 1 && !cm_deal_dated_after(deal, kCheckFromDateB - 1))
+    return false;
+  return deal->intstep.intchk_skip == 0;
 }
 
 double tolerance(cmop deal, const cmo_tolerance *rec, double fixed) {

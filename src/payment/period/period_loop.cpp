@@ -45,11 +45,13 @@ bool progress_says_stop(cmop deal) {
 
 void cm_payloop(cmop deal, int32_t known) {
   cm_payinit(deal, known);
-  cm_date1(deal);
-  while (deal->curper <= deal->clock.endper) {
-    if (cm_pay_1_period(deal)) break;
-    if (progress_says_stop(deal)) break;
-    cm_next_month(deal);
+  if (cm_period_services_built(deal)) {
+    cm_date1(deal);
+    while (deal->curper <= deal->clock.endper) {
+      if (cm_pay_1_period(deal)) break;
+      if (progress_says_stop(deal)) break;
+      cm_next_month(deal);
+    }
   }
   cm_close_all_debug_files(deal);
 }

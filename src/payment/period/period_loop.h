@@ -18,8 +18,9 @@ constexpr int32_t CMO_PROGRESS_STAGE_PAYMENTS = 2;
 // The progress callback is asked only when the run's prepayment-penalty switch is at least this.
 constexpr int32_t CMO_PROGRESS_MIN_PREPAYPENALTY = 4;
 
-// Initialises the run (`known` goes to the run initialisation) and pays periods startper ..
-// endper, or fewer when the period step or the progress callback stops the run.
+// Initialises the run (`known` goes to the run initialisation), refuses a deal that declares a
+// period service not built yet (cm_period_services_built), and pays periods startper .. endper,
+// or fewer when the period step or the progress callback stops the run.
 void cm_payloop(cmop deal, int32_t known);
 
 // End of a run: every tranche's period markers in their run-relative forms.

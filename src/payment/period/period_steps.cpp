@@ -60,9 +60,9 @@ constexpr int8_t kReinvestmentOn = 5;
 // The handle's per-period information callback: (handle, date, period, clock month, phase, 0).
 using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int32_t);
 
-// The first period service a deal declares that is not built yet, refused by name; true when
-// the deal declares none of them.
-bool period_services_built(cmop deal) {
+} // namespace
+
+bool cm_period_services_built(cmop deal) {
   struct refusal {
     bool declared;
     const char *what;
@@ -89,6 +89,8 @@ bool period_services_built(cmop deal) {
     }
   return true;
 }
+
+namespace {
 
 // The store of the run's scenario must hold the period.
 bool store_holds_period(cmop deal) {
@@ -232,7 +234,6 @@ int32_t cm_pay_1_period(cmop deal) {
   cmo_period_run &pr = cm_period_run(deal);
   if (deal->store.pay_tranches_where != CMO_PAY_TRANCHES_NOWHERE && !store_holds_period(deal))
     return 1;
-  if (!period_services_built(deal)) return 1;
   s.init_block_flags(deal);
   pr.int_paid_phase = 0;
   pr.info_suppressed = 0;

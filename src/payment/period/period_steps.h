@@ -12,8 +12,8 @@
 // their roundings, collection-account interest, fees, holdbacks, optional and special
 // redemptions, triggers, stages, losses, shortfall allocation, hedges, deal resets,
 // present-value classes and the exchange check) are not built yet: a deal that declares what one
-// of them serves stops with "<service> is not supported yet"; a deal without it pays its periods
-// without them.
+// of them serves stops at the start of its run with "<service> is not supported yet"; a deal
+// without it pays its periods without them.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,11 @@ enum : int32_t {
 
 // The amount by which the cash may fall short of the collateral bond value without a message.
 constexpr double CMO_BV_CASH_TOLERANCE = 0.01;
+
+// The first period service the deal declares that is not built yet, refused by name; true when
+// the deal declares none of them. What a deal declares is fixed for its run, so the period loop
+// asks once, before the run's first period.
+bool cm_period_services_built(cmop deal);
 
 // Pays the deal's current period; 1 when the run ends after it, 0 when it goes on.
 int32_t cm_pay_1_period(cmop deal);

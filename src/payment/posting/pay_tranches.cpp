@@ -42,6 +42,35 @@ constexpr uint8_t kFormulaNotional = 5; // a notional kind whose balance a formu
 
 bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
 
+// The cash the reserve funds drew into the collection account in the period: their excess sent
+// to CASH in a deal without a root class (with one it goes to the root class's account).
+double credit_cash_released(cmop deal) {
+  if (deal->items.cmo_root_classp) return 0.0;
+  double released = 0.0;
+  cm_any_credit(deal, [&](const cmo_credit *c) {
+    if (c->cr_excess_to == CMO_CRED_CASH) released += c->cr_run_work[CMO_CRW_EXCESS_DRAWN];
+    return false;
+  });
+  return released;
+}
+
+// Step 1: whether the deal's collateral as a whole is paid down. The collateral test counts
+// cash left in the collection account as collateral still to pay out; the cash the reserve
+// funds released into it is set aside for the test. Released after the rules, it reaches the
+// residual only in the next period, so a capped fund earning interest would otherwise refill
+// the account every period: the collateral would never count as paid down and the fund would
+// never be closed out.
+int32_t deal_collat_paiddown(cmop deal) {
+  // The account is put back also when the test raises an error.
+  struct set_aside {
+    double &cash;
+    const double held = cash;
+    ~set_aside() { cash = held; }
+  } account{deal->items.rules.run.cmo_deal_cash};
+  account.cash -= std::clamp(credit_cash_released(deal), 0.0, std::max(account.held, 0.0));
+  return cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
+}
+
 // Step 3: the collateral is gone in a payment-rule period. In a credit-model deal every block
 // whose collateral is gone is written off to a zero balance; the credit enhancements are closed
 // out once the whole collateral is.
@@ -271,7 +300,7 @@ bool cm_posting_stop_holds(cmop deal, bool marked) {
 }
 
 int32_t pay_tranches(cmop deal) {
-  const int32_t collat_paiddown = cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
+  const int32_t collat_paiddown = deal_collat_paiddown(deal);
   if (cm_period_run(deal).posting.paiddown_query) return collat_paiddown;
   pay_off_collateral(deal, collat_paiddown);
   cm_map_blocks_to_tranches(deal, 0);

@@ -232,11 +232,20 @@ void refresh_related_po(cmop deal, cmo_class *c, int32_t mask) {
   }
 }
 
+// The class payments work on the class's own current balance (and notional balance), which
+// they lower or raise as they pay; rebuilding the members' current amounts starts both afresh.
+void start_pay_balances(cmo_class *c, int32_t mask) {
+  if (!has(mask, CMO_REFRESH_CUR)) return;
+  c->class_balance = c->class_curbal;
+  if (notional_with_rules(c)) c->class_notional = c->class_notional_bal;
+}
+
 void refresh_class(cmop deal, cmo_class *c, int32_t mask) {
   reset(c, mask);
   if (c->class_nsub > 0) refresh_parent(deal, c, mask);
   else refresh_leaf(deal, c, mask);
   refresh_related_po(deal, c, mask);
+  start_pay_balances(c, mask);
   if (has(mask, CMO_REFRESH_SAVE_SUPPORT)) c->class_saved_support_curbal = c->class_support_curbal;
   if (c->class_curbal < kNegativeBalanceTolerance)
     cm_graded_errdief(deal, 10, kNegativeBalanceMsg, cm_longname(&c->class_name), c->class_curbal);
@@ -256,15 +265,16 @@ void refresh_pseudo(cmop deal, cmo_class *c, int32_t mask) {
   if (c->class_nsub > 0) {
     for (int32_t i = 0; i < c->class_nsub; ++i)
       if (c->class_vsub[i]) add_subclass(c, c->class_vsub[i], amounts);
-    return;
+  } else {
+    for (int16_t i = 0; i < c->class_nblocks; ++i) {
+      const blkp b = c->class_vblocks[i];
+      if (!b) continue;
+      if (!b->blk_notional) add_plain_block(deal, c, b, 1.0, amounts);
+      else if (has(amounts, CMO_REFRESH_CUR) && notional_with_rules(c))
+        c->class_notional_bal += b->blk_curbal;
+    }
   }
-  for (int16_t i = 0; i < c->class_nblocks; ++i) {
-    const blkp b = c->class_vblocks[i];
-    if (!b) continue;
-    if (!b->blk_notional) add_plain_block(deal, c, b, 1.0, amounts);
-    else if (has(amounts, CMO_REFRESH_CUR) && notional_with_rules(c))
-      c->class_notional_bal += b->blk_curbal;
-  }
+  start_pay_balances(c, amounts);
 }
 
 void set_aside_subtree(cmop deal, cmo_class *p, int32_t mask) {

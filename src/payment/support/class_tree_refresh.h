@@ -14,7 +14,9 @@
 // With no class, refreshes every top class's tree in order and then, when the mask has bit 1,
 // 2 or 8, the pseudo classes; with a class, that class's subtree and its related PO classes.
 // A leaf class outside the pro rata writedown family is the fatal
-// "REFRESH_TREE: writedown type not PRORATA for leaf-up class %s".
+// "REFRESH_TREE: writedown type not PRORATA for leaf-up class %s". Rebuilding the current
+// amounts (bit 2) also starts every refreshed class's payment balance `class_balance` from
+// `class_curbal`, and a NOTIONAL_WITH_RULES class's `class_notional` from its notional balance.
 void cm_refresh_class_trees(cmop deal, classp c, int32_t mask);
 
 // 0 for a block without class; else its current balance times its current intrinsic ratio.

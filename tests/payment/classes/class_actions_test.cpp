@@ -11,6 +11,7 @@
 #include "deal/record/deal_alloc.h"
 #include "payment/classes/class_tree_fixture.h"
 #include "payment/rules/expectations.h"
+#include "payment/support/class_tree_refresh.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -25,7 +26,8 @@ struct ActionDeal : ClassTree {
   std::vector<argsect> heads;
   prp pay;
 
-  ActionDeal(int32_t paywhat, std::initializer_list<const char *> sections) {
+  ActionDeal(int32_t paywhat, std::initializer_list<const char *> sections, int32_t nblocks = 0)
+      : ClassTree(nblocks) {
     for (const char *section : sections) {
       heads.push_back(nullptr);
       prap **tail = &heads.back();
@@ -129,6 +131,65 @@ TEST(ClassActions, BasisProRataOfBalancePayments) {
     class_prorata_pay(&d.deal, &d.pay);
     d.expect_paid(c.available, c.pa, c.pb, c.why, c.paywhat == CMO_PW_BALANCE);
   }
+}
+
+// In a run the class balances are never set by hand: they come from the member blocks when the
+// class tree's current amounts are refreshed. A over block 1 (balance 100, original 80), B over
+// block 2 (balance 300, original 400).
+TEST(ClassActions, BasisProRataReadsTheRefreshedMemberBalances) {
+  struct Case {
+    int32_t paywhat;
+    uint8_t basis;
+    double available, pa, pb;
+    const char *why;
+  } cases[] = {
+      {CMO_PW_BALANCE, 1, 200, 50, 150, "CURBAL 100 and 300: a quarter and three"},
+      {CMO_PW_BALANCE, 3, 190, 40, 150, "MIN_CURBAL_ORIGBAL 80 and 300: 190 x 80/380, 190 x 300/380"},
+      {CMO_PW_WRITEDOWN, 1, 40, 10, 30, "writedowns by CURBAL"},
+  };
+  for (const Case &c : cases) {
+    ActionDeal d(c.paywhat, {"A", "B"}, 2);
+    const double cur[] = {100, 300}, orig[] = {80, 400};
+    const classp members[] = {d.a, d.b};
+    std::vector<blkp> vblocks[2];
+    for (int32_t i = 0; i < 2; ++i) {
+      classp k = members[i];
+      blkp b = d.blk(i + 1);
+      b->blk_curbal = b->blk_begbal = cur[i];
+      b->blk_classp = k;
+      vblocks[i] = {b};
+      k->class_vblocks = vblocks[i].data();
+      k->class_nblocks = 1;
+      k->class_origbal = orig[i];
+      k->class_writedown_bal = CMO_WDBAL_PRORATA;
+      k->class_balpay_prorata_basis = k->class_writedown_prorata_basis = c.basis;
+    }
+    cm_refresh_class_trees(&d.deal, d.root, CMO_REFRESH_CUR);
+    EXPECT_EQ(d.a->class_balance, 100) << c.why;
+    EXPECT_EQ(d.root->class_balance, 400) << c.why;
+    d.source(d.root, c.available);
+    class_prorata_pay(&d.deal, &d.pay);
+    d.expect_paid(c.available, c.pa, c.pb, c.why, c.paywhat == CMO_PW_BALANCE);
+  }
+}
+
+// A NOTIONAL_WITH_RULES class takes its notional balance from its notional blocks, and a
+// refresh that leaves the current amounts alone leaves the payment balances alone.
+TEST(ClassActions, RefreshStartsThePaymentBalancesOnlyWithTheCurrentAmounts) {
+  ClassTree d(2);
+  classp n = d.ground("N", CMO_CS_RULES, {1, 2});
+  n->class_writedown_bal = CMO_WDBAL_PRORATA;
+  n->class_notional_kind = 4;
+  d.blk(1)->blk_notional = 4;
+  d.blk(1)->blk_curbal = 250;
+  d.blk(2)->blk_curbal = 70;
+  cm_refresh_class_trees(&d.deal, n, CMO_REFRESH_CUR);
+  EXPECT_EQ(n->class_notional, 250);
+  EXPECT_EQ(n->class_balance, 70) << "the notional block adds nothing to the balance";
+  n->class_balance = n->class_notional = 5; // lowered by payments of the period
+  cm_refresh_class_trees(&d.deal, n, CMO_REFRESH_PERIOD | CMO_REFRESH_SHORTFALL);
+  EXPECT_EQ(n->class_balance, 5);
+  EXPECT_EQ(n->class_notional, 5);
 }
 
 TEST(ClassActions, BasisAllocationSpreadsExcessOverOpenSections) {

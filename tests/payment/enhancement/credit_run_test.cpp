@@ -3,7 +3,9 @@
 // excess going to the deal's cash after the rules. The residual has taken the period's surplus
 // by then, so the released cash waits in the account for the next period: against the same deal
 // without the fund, the surplus of the second period grows by 10,500 (100,000 with 500 of
-// interest, less the cap) and that of every later period by 450, the fund's interest.
+// interest, less the cap) and that of every later period by 450, the fund's interest. The
+// released cash does not hold the collateral open: when it pays down, in period 360 (the last
+// payment of the 360-month pool), the fund is closed out and both runs end there.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -34,11 +36,18 @@ TEST(CreditRun, AReserveFundReleasesItsExcessAndItsBalanceAtTheEnd) {
   const int32_t first = deal->clock.startper, last = deal->clock.endper;
   ASSERT_GT(static_cast<int32_t>(with.size()), last);
   EXPECT_EQ(with[first], without[first]);
+  constexpr int32_t kPaidDown = 360;
+  EXPECT_EQ(deal->curper, kPaidDown);
+  EXPECT_EQ(plain.deal()->curper, kPaidDown);
   for (int32_t per = first + 1; per <= last; ++per) {
     SCOPED_TRACE(per);
-    EXPECT_NEAR(with[per] - without[per], per == first + 1 ? 10500.0 : 450.0, 1e-6);
+    const double grown = per == first + 1 ? 10500.0 : per <= kPaidDown ? 450.0 : 0.0;
+    EXPECT_NEAR(with[per] - without[per], grown, 1e-6);
   }
-  EXPECT_NEAR(deal->items.credit.cmo_vcred_balances[0], 90000.0, 1e-6);
+  // The close-out draws the whole 90,000 into the account, beside the 450 of excess the last
+  // period released there.
+  EXPECT_NEAR(deal->items.credit.cmo_vcred_balances[0], 0.0, 1e-6);
+  EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, 90450.0, 1e-6);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "deal/items/classes.h"
+#include "deal/items/credits.h"
+#include "payment/enhancement/credit_funds.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
 #include "payment/posting/tranche_mapping.h"
@@ -140,6 +143,43 @@ TEST(PayTranches, ThePaidDownQueryAnswersAndPostsNothing) {
   EXPECT_EQ(d.marks(1).last_prin_per, 0);
   for (int32_t trno = 0; trno < 4; ++trno)
     for (double v : d.stored(trno, kPer)) EXPECT_EQ(v, 0.0) << trno;
+}
+
+// The fixture's cash of 1.0 holds the collateral open, unless all of it is what a reserve fund
+// drew into the account as its excess in the period.
+TEST(PayTranches, CashAReserveFundReleasedDoesNotHoldTheCollateralOpen) {
+  struct Case {
+    int32_t excess_to;
+    double drawn;
+    bool root_class;
+    int32_t paid_down;
+    const char *why;
+  } cases[] = {
+      {CMO_CRED_CASH, 1.0, false, 1, "the whole cash is the fund's excess"},
+      {CMO_CRED_CASH, 0.5, false, 0, "half of it is other cash"},
+      {CMO_CRED_CASH, 3.0, false, 1, "more drawn than is left: nothing counts"},
+      {CMO_CRED_EXTERNAL, 1.0, false, 0, "the excess left the deal"},
+      {CMO_CRED_CASH, 1.0, true, 0, "the excess went to the root class's account"},
+  };
+  for (const Case &c : cases) {
+    ThreeBonds d;
+    d.switches().paiddown_query = 1;
+    cmo_credit fund;
+    fund.cr_excess_to = c.excess_to;
+    fund.cr_run_work[CMO_CRW_EXCESS_DRAWN] = c.drawn;
+    credp credits[] = {&fund};
+    d.deal.items.credits = credits;
+    d.deal.items.n_credits = 1;
+    cmo_class root;
+    if (c.root_class) d.deal.items.cmo_root_classp = &root;
+    int32_t result = -1;
+    EXPECT_TRUE(d.post(&result).empty()) << c.why;
+    EXPECT_EQ(result, c.paid_down) << c.why;
+    EXPECT_DOUBLE_EQ(d.deal.items.rules.run.cmo_deal_cash, 1.0) << "the account is left as it is";
+    d.deal.items.credits = nullptr;
+    d.deal.items.n_credits = 0;
+    d.deal.items.cmo_root_classp = nullptr;
+  }
 }
 
 std::string formatted(const char *fmt, const char *tranche, double a, double b, long date) {
