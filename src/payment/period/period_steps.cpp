@@ -14,9 +14,11 @@
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
 #include "deal/items/group_record.h"
+#include "deal/items/tolerances.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/front/tolerance_values.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
@@ -27,8 +29,11 @@
 #include "payment/period/period_services.h"
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
+#include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/credit_period.h"
 #include "payment/enhancement/expenses.h"
+#include "payment/enhancement/masttrust_fees.h"
+#include "payment/enhancement/rounding_shortfalls.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -52,6 +57,9 @@ constexpr int8_t kReinvestmentOn = 5;
 // The handle's per-period information callback: (handle, date, period, clock month, phase, 0).
 using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int32_t);
 
+// The collection account earns interest.
+bool reinvests(cmop deal) { return deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn; }
+
 // The first period service a deal declares that is not built yet, refused by name; true when
 // the deal declares none of them.
 bool period_services_built(cmop deal) {
@@ -61,19 +69,12 @@ bool period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool reduced = false, addl_fees = false;
-  for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
-    if (const group *gp = deal->v_groups[g])
-      addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
+  bool reduced = false;
   for (blkp b = it.cmo_blkp_list; b; b = b->blk_next) reduced = reduced || b->blk_nonpay_balred != 0;
   const refusal refusals[] = {
-      {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
-      {deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn, "Collection account interest",
-       "collection_acct_earns_interest1"},
+      {reinvests(deal) && deal->top_groupno > 0, "Group reinvestment fractions",
+       "cm_calc_group_cfreinv"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
-      {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
-      {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
-       "collection_acct_earns_interest1"},
       {it.records.optredeems != nullptr, "Optional redemptions", "cm_maybe_execute_optredeem"},
       {deal->intshort_mode != 0, "Interest-shortfall allocation", "cm_allocate_nsints_to_classes"},
       {reduced, "Interest on reduced balances", "cm_calc_pb_optimal_intpay_on_reduced_bal"},
@@ -135,6 +136,20 @@ void collect_cash(cmop deal, int32_t collatper) {
   if (deal->servfee_in_cash) collected += cm_coll_serv_fee(deal, 0, 1, 0);
   deal->coll_cash_total = collected;
   deal->items.rules.run.cmo_deal_cash += collected;
+}
+
+// The collection step: the account's interest on its balance, the credits' start of the period,
+// the master-trust fees out of the groups' collections, the period's collateral cash and the
+// interest it earns for the days it waits.
+void collection(cmop deal, int32_t collatper) {
+  const bool earns = reinvests(deal);
+  double daily = 0.0;
+  if (earns) collection_acct_earns_interest1(deal, cm_get_cashflow_reinv_rate(deal, &daily));
+  cm_credits_at_period_start(deal);
+  cm_calc_coll_masttrust_addl_fee(deal, 0);
+  collect_cash(deal, collatper);
+  const double cash = deal->items.rules.run.cmo_deal_cash;
+  if (earns) collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, std::max(cash, 0.0)));
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
 }
 
@@ -204,8 +219,11 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   }
   if (tree) {
     shortfall_trees(deal);
+    if (deal->losses_flag && cm_deal_tolerance(deal, CMO_TOL_WATERFALL_CASH_ROUNDING) > 0.0)
+      cm_possible_rounding_shortfalls(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  if (deal->items.credit.cmo_has_cred_rounding) cm_payout_roundings(deal);
   cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
   return s.pay_tranches(deal);
@@ -246,10 +264,10 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_eval_triggers_left(deal);
   } else {
     cm_handle_bondam_rules(deal, 2);
-    collect_cash(deal, collatper);
+    collection(deal, collatper);
     if (pr.dsr.fp) cm_not_supported(deal, "Debt-service collateral records", "write_debt_service_crec");
-    cm_credits_at_period_start(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
+    if (reinvests(deal)) collection_acct_earns_interest3(deal);
     call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
     extend_nonmonthly_run(deal);
     const int32_t payrule_period = cm_is_payrule_per(deal, deal->curper, nullptr);
