@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "api/handle/cashflows_scenarios.h"
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/groups.h"
+#include "payment/enhancement/run_at_6cpr.h"
 #include "payment/interest/tranche_store.h"
-#include "payment/period/period_steps.h"
 
 namespace {
 
@@ -32,18 +29,10 @@ int watch_period(OCMO *h, int32_t, int32_t period, int32_t, int32_t, int32_t) {
 }
 
 std::vector<double> surplus_of_run(OpenedDeal &d, std::vector<Period> *periods = nullptr) {
-  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  if (!d.h) return {};
   watched = periods;
-  if (periods) {
-    d.h->ocmo_info_1period_fcn = reinterpret_cast<ocmo_callback_fcn>(&watch_period);
-    d.h->ocmo_info_1period_flag = OCMOINFO_1PER_WHEN_END;
-  }
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  const bool ran = run_at_6cpr(d, periods ? &watch_period : nullptr);
   watched = nullptr;
-  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
-  const scen_dskio *scen = cm_cur_scen_dskiop(d.deal());
+  const scen_dskio *scen = ran ? cm_cur_scen_dskiop(d.deal()) : nullptr;
   return scen ? scen->scen_surplus : std::vector<double>{};
 }
 

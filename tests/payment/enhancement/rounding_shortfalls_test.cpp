@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "deal/items/pay_whats.h"
 #include "deal/items/tolerances.h"
 #include "payment/enhancement/credit_fixture.h"
 #include "payment/enhancement/credit_funds.h"
@@ -83,12 +82,8 @@ TEST(RoundingShortfalls, PayoutOfRoundingsMovesBalanceToTheFundingBlock) {
     SCOPED_TRACE(c.source);
     SCOPED_TRACE(c.fund);
     CreditDeal d;
-    credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
+    credp rf = d.rounding_fund(c.fund);
     ASSERT_NE(rf, nullptr);
-    d.on_blocks(rf, {1});
-    rf->cr_covers_rounding[CMO_PAYWHAT_PRINCIPAL] = 1;
-    rf->cr_rounding_unit[CMO_PAYWHAT_PRINCIPAL] = 100.0;
-    d.balance(rf) = c.fund;
     d.blk(1)->blk_rounding_source = c.source;
     cm_block_wd(&d.deal, d.blk(1)).credit_prin = 1234.56;
     cm_payout_roundings(&d.deal);
@@ -103,12 +98,7 @@ TEST(RoundingShortfalls, PayoutOfRoundingsMovesBalanceToTheFundingBlock) {
 // rounding cover is left alone.
 TEST(RoundingShortfalls, FundingBlockNeverGoesNegative) {
   CreditDeal d;
-  credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
-  ASSERT_NE(rf, nullptr);
-  d.on_blocks(rf, {1});
-  rf->cr_covers_rounding[CMO_PAYWHAT_PRINCIPAL] = 1;
-  rf->cr_rounding_unit[CMO_PAYWHAT_PRINCIPAL] = 100.0;
-  d.balance(rf) = 50.0;
+  ASSERT_NE(d.rounding_fund(50.0), nullptr);
   d.blk(1)->blk_rounding_source = 2;
   d.blk(2)->blk_curbal = 10.0;
   cm_block_wd(&d.deal, d.blk(1)).credit_prin = 1234.56;
