@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api/handle/opened_deal.h"
+#include "deal/items/classes.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/groups.h"
 #include "parser/front/expr_prepare.h"
@@ -49,6 +50,34 @@ TEST(MasterTrustFees, AdditionalAmountsLeaveTheGroupsCollections) {
     EXPECT_EQ(g0->sect.grp_master_serv.addl_amt_value, 11.0);
     EXPECT_NEAR(m.mb_vcashflow[3], 90000.0 - fees, kTol);
   }
+}
+
+// In a ROOTLIST deal (a root class of two subclasses standing for groups 1 and 2) each group of
+// the root list pays its own fees out of its collections and group 0 carries their sums; reused,
+// the ground groups keep their cash while group 0, built from them, pays again.
+TEST(MasterTrustFees, RootListGroupsPayTheirOwn) {
+  OpenedDeal d("MTFEELIST");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cmop deal = d.deal();
+  ASSERT_EQ(deal->items.cmo_root_classp, nullptr);
+  cmo_class root;
+  root.class_distrib_class = CMO_DISTRIB_ROOTLIST;
+  root.class_nsub = 2;
+  deal->items.cmo_root_classp = &root;
+  deal->clock.collatper = 2;
+  const double fees[] = {300.0, 100.0, 200.0}; // by group number
+  for (int32_t g = 0; g <= 2; ++g) deal->v_groups[g]->run.gp_mb.mb_vcashflow[2] = 50000.0;
+  cm_calc_coll_masttrust_addl_fee(deal, 0);
+  for (int32_t g = 0; g <= 2; ++g)
+    EXPECT_NEAR(deal->v_groups[g]->run.gp_mb.mb_vcashflow[2], 50000.0 - fees[g], kTol) << g;
+  const group *g0 = deal->v_groups[0];
+  EXPECT_EQ(g0->sect.grp_master_serv.addl_amt_value, 100.0);
+  EXPECT_EQ(g0->sect.grp_trustee.addl_amt_value, 200.0);
+  cm_calc_coll_masttrust_addl_fee(deal, 1);
+  for (int32_t g = 1; g <= 2; ++g)
+    EXPECT_NEAR(deal->v_groups[g]->run.gp_mb.mb_vcashflow[2], 50000.0 - fees[g], kTol) << g;
+  EXPECT_NEAR(g0->run.gp_mb.mb_vcashflow[2], 50000.0 - 600.0, kTol);
+  deal->items.cmo_root_classp = nullptr;
 }
 
 } // namespace
