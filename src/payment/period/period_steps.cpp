@@ -148,8 +148,9 @@ void collection(cmop deal, int32_t collatper) {
   cm_credits_at_period_start(deal);
   cm_calc_coll_masttrust_addl_fee(deal, 0);
   collect_cash(deal, collatper);
-  const double cash = deal->items.rules.run.cmo_deal_cash;
-  if (earns) collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, std::max(cash, 0.0)));
+  // What earns is the collected cash, as much of it as the account holds.
+  const double held = std::max(deal->items.rules.run.cmo_deal_cash, 0.0);
+  if (earns) collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, held));
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
 }
 
