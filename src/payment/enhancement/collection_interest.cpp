@@ -187,7 +187,7 @@ void collection_acct_earns_interest1(cmop deal, double rate) {
     return;
   }
   if (rate == 0.0) return;
-  deal->hdr.cf_reinv.rate = rate;
+  account(deal).cf_reinv_rate = rate;
   const int32_t cutoff = deal->hdr.cutoff_date;
   const int32_t start = std::max(addmo_yyyymmdd(deal->curdate, -1), cutoff);
   const double cash = deal->items.rules.run.cmo_deal_cash;

@@ -5,6 +5,9 @@
 // AMOUNT formula replaces the rate method of its place. The income joins the deal's cash, its
 // reinvestment income of the period and the income still to allocate to the groups.
 //
+// The rate the account last earned at is kept in the run: the deal's own CASHFLOW REINVESTMENT
+// rate stays as parsed, so that a later run without the caller's rates earns at it again.
+//
 // Field readings: the period's income is the deal's reinv_income; the caller's vector offset is
 // the run's first-speed offset; CF_REINV_NDAYS is kept in the collateral run (days + 1); the
 // index sub-name of the evaluation is the rule run's eval_context; a credit's income inside the

@@ -113,7 +113,7 @@ TEST(CollectionInterest, BalanceAtThePeriodStart) {
     EXPECT_NEAR(deal->reinv_income, c.income, kTol);
     EXPECT_NEAR(cm_period_run(deal).reinvest.cf_reinv_to_alloc, c.income, kTol);
     EXPECT_NEAR(deal_cash(deal), c.cash + c.income, kTol);
-    EXPECT_EQ(deal->hdr.cf_reinv.rate, 3.0);
+    EXPECT_EQ(cm_period_run(deal).reinvest.cf_reinv_rate, 3.0);
   }
 }
 

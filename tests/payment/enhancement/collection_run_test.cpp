@@ -81,4 +81,23 @@ TEST(CollectionRun, PoolCashEarnsForTheDaysItWaits) {
   EXPECT_GT(earning, 100);
 }
 
+// A run at the caller's rate of 6 %/yr earns twice what the deal's own 3 % gives; the next run on
+// the handle without the caller's rates earns at the deal's rate again.
+TEST(CollectionRun, CallerRatesHoldForTheirRunOnly) {
+  OpenedDeal d("REINVRUN");
+  double caller[] = {6.0};
+  for (const double rate : {6.0, 3.0}) {
+    SCOPED_TRACE(rate);
+    ASSERT_NE(d.h, nullptr);
+    d.h->ocmo_vcashflow_reinv_rates = rate == 6.0 ? caller : nullptr;
+    d.h->ocmo_n_cashflow_reinv_rates = rate == 6.0 ? 1 : 0;
+    std::vector<Period> periods;
+    surplus_of_run(d, &periods);
+    ASSERT_FALSE(periods.empty());
+    for (const Period &s : periods)
+      EXPECT_NEAR(s.income, s.collected * 10.0 * rate / 36000.0, 1e-9 * (1.0 + s.income)) << s.period;
+  }
+  d.h->ocmo_vcashflow_reinv_rates = nullptr;
+}
+
 } // namespace
