@@ -19,6 +19,7 @@
 #include "deal/runstate/expense_fields.h"
 #include "deal/runstate/optredeem_fields.h"
 #include "deal/runstate/posting_fields.h"
+#include "deal/runstate/reinvest_fields.h"
 #include "deal/runstate/writedown_fields.h"
 
 struct cm_period_services; // payment/period/period_services.h
@@ -101,6 +102,7 @@ struct cmo_period_run {
   cmo_posting_fields posting;       // the end-of-period posting's switches and sums
   cmo_writedown_run writedowns;     // block write-offs, class principal, group excess interest
   cmo_expense_run expenses;         // expenses paid from the collection account
+  cmo_reinvest_run reinvest;        // the collection account's reinvestment income
   cmo_trigger_run triggers;         // the trigger evaluation's state
   cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open

@@ -172,7 +172,7 @@ void cm_draw_excess_credit(cmop deal, credp credit, int32_t reason, double amoun
 void cm_reset_credit_period_amounts(cmop deal) {
   cm_any_credit(deal, [&](credp c) {
     for (const int32_t slot : {CMO_CRW_DEPOSITS, CMO_CRW_WITHDRAWALS, CMO_CRW_EXCESS_DRAWN,
-                               CMO_CRW_SHORTFALL_PAYOUTS, CMO_CRW_LOSS_PAYOUTS})
+                               CMO_CRW_SHORTFALL_PAYOUTS, CMO_CRW_LOSS_PAYOUTS, CMO_CRW_COLL_INT})
       c->cr_run_work[slot] = 0.0;
     c->cr_ref_balance = cm_credit_balance(deal, c);
     c->cr_ref_total_payout = cm_credit_payout_to_date(deal, c);

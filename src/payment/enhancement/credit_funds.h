@@ -25,6 +25,7 @@ enum : int32_t {
   CMO_CRW_EXCESS_DRAWN = 4,  // the part of the withdrawals drawn as excess
   CMO_CRW_SHORTFALL_PAYOUTS = 5,
   CMO_CRW_LOSS_PAYOUTS = 6,  // losses, roundings and maturity
+  CMO_CRW_COLL_INT = 7,      // earned inside the collection account (REINVEST AS_COLLECTION)
 };
 
 // Why an excess is drawn (the trace names it).

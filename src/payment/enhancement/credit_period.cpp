@@ -31,14 +31,3 @@ bool cm_credits_cover_groups(cmop deal) {
                                  c->cr_on_types + c->cr_n_on;
   });
 }
-
-bool cm_credits_cover_roundings(cmop deal) {
-  return cm_any_credit(deal, [](const cmo_credit *c) {
-    return std::any_of(std::begin(c->cr_covers_rounding), std::end(c->cr_covers_rounding),
-                       [](uint8_t f) { return f != 0; });
-  });
-}
-
-bool cm_credits_reinvest_as_collection(cmop deal) {
-  return cm_any_credit(deal, [](const cmo_credit *c) { return c->cr_reinvest_as_collection != 0; });
-}

@@ -1,4 +1,4 @@
-// The credit enhancements' part of each period: after the collection every credit's claim
+// The credit enhancements' part of each period: before the collection every credit's claim
 // buckets roll forward, it earns its reinvestment interest and its shadow
 // block is refreshed; after the payment rules every reserve fund releases its balance above its
 // cap, and the interest counted since is cleared. Credits in declaration order.
@@ -11,8 +11,5 @@
 void cm_credits_at_period_start(cmop deal);
 void cm_credits_after_rules(cmop deal);
 
-// Whether a credit enhancement of the deal covers a collateral group, covers roundings, or
-// reinvests as collections (services of the period step built elsewhere).
+// Whether a credit enhancement of the deal covers a collateral group.
 bool cm_credits_cover_groups(cmop deal);
-bool cm_credits_cover_roundings(cmop deal);
-bool cm_credits_reinvest_as_collection(cmop deal);

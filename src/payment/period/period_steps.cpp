@@ -16,9 +16,11 @@
 #include "deal/items/classes.h"
 #include "deal/items/expenses.h"
 #include "deal/items/group_record.h"
+#include "deal/items/tolerances.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/front/tolerance_values.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/period/collat_period.h"
@@ -35,8 +37,11 @@
 #include "payment/credit/class_support.h"
 #include "payment/rules/bondam_rules.h"
 #include "payment/rules/credit_sources.h"
+#include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/credit_period.h"
 #include "payment/enhancement/expenses.h"
+#include "payment/enhancement/masttrust_fees.h"
+#include "payment/enhancement/rounding_shortfalls.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -60,6 +65,9 @@ constexpr int8_t kReinvestmentOn = 5;
 // The handle's per-period information callback: (handle, date, period, clock month, phase, 0).
 using info_1period_fcn = int (*)(OCMO *, int32_t, int32_t, int32_t, int32_t, int32_t);
 
+// The collection account earns interest.
+bool reinvests(cmop deal) { return deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn; }
+
 } // namespace
 
 bool cm_period_services_built(cmop deal) {
@@ -68,18 +76,10 @@ bool cm_period_services_built(cmop deal) {
     const char *what;
     const char *name;
   };
-  bool addl_fees = false;
-  for (int32_t g = 0; g <= deal->top_groupno && deal->v_groups; ++g)
-    if (const group *gp = deal->v_groups[g])
-      addl_fees = addl_fees || gp->sect.grp_master_serv.addl_amt || gp->sect.grp_trustee.addl_amt;
   const refusal refusals[] = {
-      {addl_fees, "Master-trust additional fees", "cm_calc_coll_masttrust_addl_fee"},
-      {deal->hdr.cmo_cf_reinv_mode >= kReinvestmentOn, "Collection account interest",
-       "collection_acct_earns_interest1"},
+      {reinvests(deal) && deal->top_groupno > 0, "Group reinvestment fractions",
+       "cm_calc_group_cfreinv"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
-      {cm_credits_cover_roundings(deal), "Payout of roundings", "cm_payout_roundings"},
-      {cm_credits_reinvest_as_collection(deal), "Credit enhancement reinvested as collection",
-       "collection_acct_earns_interest1"},
       {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
   };
   for (const refusal &r : refusals)
@@ -140,6 +140,21 @@ void collect_cash(cmop deal, int32_t collatper) {
   if (deal->servfee_in_cash) collected += cm_coll_serv_fee(deal, 0, 1, 0);
   deal->coll_cash_total = collected;
   deal->items.rules.run.cmo_deal_cash += collected;
+}
+
+// The collection step: the account's interest on its balance, the credits' start of the period,
+// the master-trust fees out of the groups' collections, the period's collateral cash and the
+// interest it earns for the days it waits.
+void collection(cmop deal, int32_t collatper) {
+  const bool earns = reinvests(deal);
+  double daily = 0.0;
+  if (earns) collection_acct_earns_interest1(deal, cm_get_cashflow_reinv_rate(deal, &daily));
+  cm_credits_at_period_start(deal);
+  cm_calc_coll_masttrust_addl_fee(deal, 0);
+  collect_cash(deal, collatper);
+  // What earns is the collected cash, as much of it as the account holds.
+  const double held = std::max(deal->items.rules.run.cmo_deal_cash, 0.0);
+  if (earns) collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, held));
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
 }
 
@@ -212,8 +227,11 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   cm_calc_pb_optimal_intpay_on_reduced_bal(deal);
   if (tree) {
     shortfall_trees(deal);
+    if (deal->losses_flag && cm_deal_tolerance(deal, CMO_TOL_WATERFALL_CASH_ROUNDING) > 0.0)
+      cm_possible_rounding_shortfalls(deal);
     cm_validate_combine_class_bal(deal, 0);
   }
+  if (deal->items.credit.cmo_has_cred_rounding) cm_payout_roundings(deal);
   cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
   return s.pay_tranches(deal);
@@ -259,10 +277,10 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_handle_bondam_rules(deal, 2);
     if (deal->intshort_mode) cm_handle_interest_shortfalls(deal);
     write_debt_service_crec(deal);
-    collect_cash(deal, collatper);
-    cm_credits_at_period_start(deal);
+    collection(deal, collatper);
     cm_reset_credit_rule_paid(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
+    if (reinvests(deal)) collection_acct_earns_interest3(deal);
     // The redemptions before the payment rules; one that ends the payments goes straight on to
     // the redemptions after them.
     const int32_t redeem_per = deal->clock.optredeem_per;

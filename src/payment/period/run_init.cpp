@@ -23,6 +23,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/expenses.h"
 #include "payment/period/debt_service_report.h"
 #include "payment/period/group_loan_status.h"
@@ -200,6 +201,7 @@ void cm_init_status(cmop deal, int32_t known) {
   restore_blocks(deal);
   reset_classes(deal);
   reset_expenses(deal);
+  cm_reset_collection_account(deal);
   cm_init_group_loanstat(deal, known && from_latest_update(deal));
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);

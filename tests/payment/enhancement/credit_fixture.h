@@ -1,12 +1,13 @@
 // A small deal for the credit-enhancement tests: tranches A and B over one block each (1,000,000
 // and 500,000 at issue, 600,000 and 300,000 now), the caller's handle for the credit switch, and
 // credits whose ON lists and FOR lists the test points at its own arrays (taken back before the
-// credits are released).
+// credits are released), among them a reserve fund that rounds block 1's principal payments.
 #pragma once
 
 #include <vector>
 
 #include "deal/items/credits.h"
+#include "deal/items/pay_whats.h"
 #include "deal/items/item_model.h"
 
 struct CreditDeal : ItemModel {
@@ -57,6 +58,17 @@ struct CreditDeal : ItemModel {
     c->cr_on_types = l.types.data();
     c->cr_on_numbers = l.numbers.data();
     c->cr_n_on = static_cast<int32_t>(l.numbers.size());
+  }
+  // A reserve fund on block 1 holding `fund` that covers the rounding of its principal payments
+  // to multiples of 100.
+  credp rounding_fund(double fund) {
+    credp rf = add("RF", CMO_CRED_RESERVE_FUND);
+    if (!rf) return nullptr;
+    on_blocks(rf, {1});
+    rf->cr_covers_rounding[CMO_PAYWHAT_PRINCIPAL] = 1;
+    rf->cr_rounding_unit[CMO_PAYWHAT_PRINCIPAL] = 100.0;
+    balance(rf) = fund;
+    return rf;
   }
   double &balance(const cmo_credit *c) { return deal.items.credit.cmo_vcred_balances[c->cr_number]; }
   double &payout(const cmo_credit *c) { return deal.items.credit.cmo_vcred_payouts[c->cr_number]; }

@@ -37,12 +37,8 @@ TEST(CreditPayout, RoundingThroughAReserveFund) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.balance);
     CreditDeal d;
-    credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
+    credp rf = d.rounding_fund(c.balance);
     ASSERT_NE(rf, nullptr);
-    d.on_blocks(rf, {1});
-    rf->cr_covers_rounding[CMO_PAYWHAT_PRINCIPAL] = 1;
-    rf->cr_rounding_unit[CMO_PAYWHAT_PRINCIPAL] = 100.0;
-    d.balance(rf) = c.balance;
     double amount = 1234.56;
     const double paid = cm_pay_credits(&d.deal, CMO_ENTITY_BLOCK, 1, CMO_COVER_ROUNDING,
                                        CMO_PAYWHAT_PRINCIPAL, &amount, 1, 1);

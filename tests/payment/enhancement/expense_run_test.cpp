@@ -18,6 +18,7 @@
 #include "deal/items/group_record.h"
 #include "payment/enhancement/expenses.h"
 #include "payment/interest/tranche_record.h"
+#include "payment/enhancement/run_at_6cpr.h"
 #include "payment/period/period_steps.h"
 #include "payment/interest/tranche_store.h"
 
@@ -49,15 +50,9 @@ int watch_period(OCMO *h, int32_t, int32_t period, int32_t, int32_t, int32_t) {
 // Runs the fixture at 6 CPR, watching every period's end.
 std::vector<PeriodState> run_watched(OpenedDeal &d) {
   std::vector<PeriodState> states;
-  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  if (!d.h) return states;
   watched = &states;
-  d.h->ocmo_info_1period_fcn = reinterpret_cast<ocmo_callback_fcn>(&watch_period);
-  d.h->ocmo_info_1period_flag = OCMOINFO_1PER_WHEN_END;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  run_at_6cpr(d, &watch_period);
   watched = nullptr;
-  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   return states;
 }
 
