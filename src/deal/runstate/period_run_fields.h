@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/collar_fields.h"
 #include "deal/runstate/expense_fields.h"
 #include "deal/runstate/posting_fields.h"
 #include "deal/runstate/writedown_fields.h"
@@ -99,6 +100,7 @@ struct cmo_period_run {
   cmo_expense_run expenses;         // expenses paid from the collection account
   cmo_trigger_run triggers;         // the trigger evaluation's state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
+  cmo_collar_fields collar;         // an effective-collar search across its trial runs
 };
 
 // The deal's period-run record, made on first use.
