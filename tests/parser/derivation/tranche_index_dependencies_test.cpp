@@ -1,0 +1,147 @@
+// The tranches' index dependencies after parse, on small deals opened through the public
+// interface (tranche A as the case gives it, then a fixed tranche B): a floating tranche
+// depends on its coupon's indexes (one sub-name while it has one index, none with several),
+// fixed tranches on nothing; the notional and script steps called on the opened deal.
+#include "parser/derivation/tranche_index_dependencies.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/handle/index_fcn_deal.h"
+#include "deal/items/lookups.h"
+#include "deal/record/deal.h"
+#include "deal/record/index_registry.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kHead[] = "! IDXDEPS.CDI REVISED 20240101 #CMOVER_3.4E\n"
+                     "! Settlement date: 20240130\n"
+                     "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225\n"
+                     "INITIAL INDEX LIBOR_1MO = 5.25\n"
+                     "INITIAL INDEX LIBOR_3MO = 5.5\n";
+const char kTail[] = "TRANCHE \"B\" SEN_SEQ\n"
+                     "BLOCK 3000000 AT 5.25\n"
+                     "GROUP 0\n"
+                     "COLLATERAL\n"
+                     "GNMA 20240101 1 0\n"
+                     "M L1 FNMA 00 6.5 1 9000000 0.25 0.25 360 360\n"
+                     "PAYMENT_RULES\n"
+                     "---- PRINCIPAL\n"
+                     "PAY: SEQUENTIAL ( \"A\" , \"B\" )\n";
+
+struct Deps {
+  std::set<std::string> names; // index names
+  std::string subname;
+};
+
+// The deal with tranche A's block as given, opened from a scratch directory.
+struct DealFile {
+  TempDir dir{"ocmo_index_deps"};
+  std::string dirs;
+  explicit DealFile(const char *tranche_a) {
+    dir.put("idxdeps.cdi", std::string(kHead) + "TRANCHE \"A\" SEN_SEQ\n" + tranche_a + kTail);
+    dirs = dir.dir.string() + " " + dir.dir.string();
+  }
+};
+
+struct Opened : DealFile, IndexFcnDeal {
+  explicit Opened(const char *tranche_a) : DealFile(tranche_a), IndexFcnDeal("IDXDEPS", dirs) {}
+  trp tranche(const char *name) const {
+    for (trp t = deal()->items.cmo_trp_list; t; t = t->t_next)
+      if (std::string(cm_longname(&t->t_name)) == name) return t;
+    return nullptr;
+  }
+  int32_t index(const char *name) const {
+    for (int32_t k = 0; k <= deal()->cmo_nindex_info; ++k)
+      if (deal()->vindex_info[k] && std::string(cm_env_index_name(deal(), k)) == name) return k;
+    return -1;
+  }
+  Deps deps(const char *name) const {
+    Deps out;
+    const trp t = tranche(name);
+    if (!t) return out;
+    for (int32_t i = 0; i < t->t_nidx_deps; ++i)
+      out.names.insert(cm_env_index_name(deal(), t->t_idx_deps[i]));
+    out.subname = t->t_idx_subname;
+    return out;
+  }
+};
+
+// Tranche A's block at DELAY 24 reads its index's reset-delay sub-series: with one index the
+// tranche carries that sub-name, with two none.
+TEST(TrancheIndexDependencies, FromBlockCoupons) {
+  struct Case {
+    const char *what;
+    const char *tranche_a;
+    Deps a;
+  };
+  const Case cases[] = {
+      {"one index", "BLOCK 5000000 DELAY 24 NEXT 20240225 FLOAT COUPON_INDEX LIBOR_1MO COUPON_MARGIN 0.5\n",
+       {{"LIBOR_1MO"}, "RDELAY"}},
+      {"a formula over two indexes",
+       "BLOCK 5000000 DELAY 24 NEXT 20240225 FLOAT COUPON_FORMULA (LIBOR_1MO + LIBOR_3MO) / 2\n",
+       {{"LIBOR_1MO", "LIBOR_3MO"}, ""}},
+      {"fixed coupon", "BLOCK 5000000 AT 5 DELAY 24 NEXT 20240225\n", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Opened d(c.tranche_a);
+    ASSERT_NE(d.h, nullptr) << d.open_error();
+    const Deps a = d.deps("A");
+    EXPECT_EQ(a.names, c.a.names);
+    EXPECT_EQ(a.subname, c.a.subname);
+    EXPECT_TRUE(d.deps("B").names.empty());
+  }
+}
+
+// A notional balance taken from a tranche or a block brings the indexes behind it only when the
+// coupon it comes from has a multiplier of 0.0 (a COUPON_FORMULA block has 1; the case sets 0
+// by hand); the tranche takes the other's sub-name.
+TEST(TrancheIndexDependencies, NotionalBalancesOnTranchesAndBlocks) {
+  struct Case {
+    bool by_block, zero_multiplier;
+    std::set<std::string> b;
+  };
+  const Case cases[] = {
+      {false, true, {"LIBOR_3MO"}},
+      {true, true, {"LIBOR_3MO"}},
+      {false, false, {}},
+      {true, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.by_block ? "block" : "tranche") +
+                 (c.zero_multiplier ? " at multiplier 0" : " at multiplier 1"));
+    Opened d("BLOCK 5000000 DELAY 24 NEXT 20240225 FLOAT COUPON_FORMULA LIBOR_3MO + 1\n");
+    ASSERT_NE(d.h, nullptr) << d.open_error();
+    cmop deal = d.deal();
+    blkp a_block = cmo_blockno_p(deal, 1);
+    ASSERT_EQ(a_block->blk_base_stage.stage_multiplier, 1.0);
+    if (c.zero_multiplier) a_block->blk_base_stage.stage_multiplier = 0.0;
+    trp b = d.tranche("B");
+    if (c.by_block) notional_blk_dependency(deal, b, 1);
+    else notional_tr_dependency(deal, b, d.tranche("A")->t_trno);
+    const Deps got = d.deps("B");
+    EXPECT_EQ(got.names, c.b);
+    if (!c.b.empty()) EXPECT_EQ(got.subname, d.deps("A").subname);
+  }
+}
+
+// A script's index-use bytes reach every tranche; no bytes, nothing.
+TEST(TrancheIndexDependencies, ScriptIndexUse) {
+  Opened d("BLOCK 5000000 AT 5 DELAY 24 NEXT 20240225\n");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  cmop deal = d.deal();
+  check_script_index_dependency(deal, nullptr, 0);
+  EXPECT_TRUE(d.deps("A").names.empty());
+  const int32_t libor3 = d.index("LIBOR_3MO");
+  std::vector<uint8_t> use(static_cast<size_t>(libor3) + 1, 0);
+  use[static_cast<size_t>(libor3)] = 1;
+  check_script_index_dependency(deal, use.data(), static_cast<int32_t>(use.size()));
+  for (const char *t : {"A", "B"}) EXPECT_EQ(d.deps(t).names, std::set<std::string>{"LIBOR_3MO"});
+}
+
+} // namespace
