@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "api/handle/index_fcn_deal.h"
+#include "deal/items/credits.h"
+#include "deal/items/definevar.h"
+#include "deal/items/hedges.h"
 #include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
+#include "deal/items/zone_indrefs.h"
+#include "deal/runstate/index_subnames.h"
 #include "deal/record/deal.h"
 #include "deal/record/index_registry.h"
 #include "support/temp_dir.h"
@@ -126,7 +133,9 @@ TEST(TrancheIndexDependencies, NotionalBalancesOnTranchesAndBlocks) {
     else notional_tr_dependency(deal, b, d.tranche("A")->t_trno);
     const Deps got = d.deps("B");
     EXPECT_EQ(got.names, c.b);
-    if (!c.b.empty()) EXPECT_EQ(got.subname, d.deps("A").subname);
+    if (!c.b.empty()) {
+      EXPECT_EQ(got.subname, d.deps("A").subname);
+    }
   }
 }
 
@@ -142,6 +151,115 @@ TEST(TrancheIndexDependencies, ScriptIndexUse) {
   use[static_cast<size_t>(libor3)] = 1;
   check_script_index_dependency(deal, use.data(), static_cast<int32_t>(use.size()));
   for (const char *t : {"A", "B"}) EXPECT_EQ(d.deps(t).names, std::set<std::string>{"LIBOR_3MO"});
+}
+
+// Tranche B of each case, cleared of its dependencies, takes them again from the deal's other
+// uses: a DEFINE variable's and a credit enhancement's indexes (sub-name "IAC" while B has no
+// other), a hedge leg's, and those of the tranche the leg follows.
+TEST(TrancheIndexDependencies, DefineVariablesCreditsAndHedges) {
+  Opened d("BLOCK 5000000 DELAY 24 NEXT 20240225 FLOAT COUPON_INDEX LIBOR_1MO COUPON_MARGIN 0.5\n");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  cmop deal = d.deal();
+  const int32_t libor3 = d.index("LIBOR_3MO");
+  trp a = d.tranche("A"), b = d.tranche("B");
+  const auto clear_b = [&] { b->t_nidx_deps = 0, b->t_idx_subname[0] = '\0'; };
+
+  definevar v{};
+  indref ref{libor3, 0, 0};
+  v.dv_indrefs = &ref;
+  v.dv_n_indrefs = 1;
+  deal->definevars = &v;
+  clear_b();
+  cm_tranches_index_dependency(deal);
+  deal->definevars = nullptr;
+  EXPECT_EQ(d.deps("B").names, std::set<std::string>{"LIBOR_3MO"});
+  EXPECT_EQ(d.deps("B").subname, "IAC");
+  EXPECT_EQ(d.deps("A").names, (std::set<std::string>{"LIBOR_1MO", "LIBOR_3MO"}));
+  EXPECT_EQ(d.deps("A").subname, "") << "two indexes";
+
+  cmo_credit credit;
+  int32_t credit_deps[] = {libor3};
+  credit.cr_index_deps = credit_deps;
+  credit.cr_n_index_deps = 1;
+  credp *saved_credits = deal->items.credits;
+  const int32_t saved_n = deal->items.n_credits;
+  credp credits[] = {&credit};
+  deal->items.credits = credits;
+  deal->items.n_credits = 1;
+  clear_b();
+  cm_tranches_index_dependency(deal);
+  deal->items.credits = saved_credits;
+  deal->items.n_credits = saved_n;
+  credit.cr_index_deps = nullptr;
+  EXPECT_EQ(d.deps("B").names, std::set<std::string>{"LIBOR_3MO"});
+  EXPECT_EQ(d.deps("B").subname, "IAC");
+
+  // B stands for the hedge: its first leg names LIBOR_3MO and follows no tranche, its second
+  // names LIBOR_3MO too and follows A.
+  hedge h;
+  hleg named, follows;
+  int32_t leg_deps[] = {libor3};
+  named.hl_index_deps = follows.hl_index_deps = leg_deps;
+  named.hl_n_index_deps = follows.hl_n_index_deps = 1;
+  named.hl_next = &follows;
+  follows.hl_tranche = a->t_trno;
+  h.hg_legs = &named;
+  h.hg_balance_block = b->t_trno;
+  deal->items.records.hedges = &h;
+  clear_b();
+  cm_tranches_index_dependency(deal);
+  deal->items.records.hedges = nullptr;
+  named.hl_index_deps = follows.hl_index_deps = nullptr;
+  named.hl_next = nullptr;
+  h.hg_legs = nullptr;
+  EXPECT_EQ(d.deps("B").names, (std::set<std::string>{"LIBOR_1MO", "LIBOR_3MO"}));
+  EXPECT_EQ(named.hl_index, -1) << "a leg that follows no tranche keeps its index";
+  EXPECT_EQ(follows.hl_index, libor3) << "a leg that follows a tranche: its one index";
+}
+
+// The collateral tranche takes every used index, and its block lists them; an index that only
+// coupons use is marked as registered without a user when no floating block reads it, and is
+// still the collateral's; a deal without used indexes derives nothing.
+TEST(TrancheIndexDependencies, UsedIndexesAndTheCollateralTranche) {
+  OCMOMISC settings = IndexFcnDeal::with_index_fcn(quiet_settings());
+  settings.ocmomisc_make_collat_tranche = 1;
+  DealFile file("BLOCK 5000000 DELAY 24 NEXT 20240225 FLOAT COUPON_INDEX LIBOR_1MO COUPON_MARGIN 0.5\n");
+  OpenSlots slots;
+  OCMO *h = ocmo_deal(&settings, file.dirs.c_str(), "IDXDEPS", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
+  cmop deal = h->ocmo_cmop;
+  trp collat = nullptr;
+  trp a = nullptr;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_kind == CMO_TK_COLLATERAL && !collat) collat = t;
+    if (std::string(cm_longname(&t->t_name)) == "A") a = t;
+  }
+  ASSERT_NE(collat, nullptr);
+  blkp a_block = cmo_link_blockp(deal, a->t_blocks);
+  const int32_t libor = a_block->blk_base_stage.stage_index;
+  const auto holds = [](const int32_t *v, int32_t n, int32_t x) {
+    return std::find(v, v + n, x) != v + n;
+  };
+  EXPECT_TRUE(holds(collat->t_idx_deps, collat->t_nidx_deps, libor));
+  blkp collat_block = cmo_link_blockp(deal, collat->t_blocks);
+  EXPECT_TRUE(holds(collat_block->blk_index_deps, collat_block->blk_nindex_deps, libor));
+  cmo_vindex_info *rec = deal->vindex_info[libor];
+  EXPECT_EQ(rec->use.cmi_used, 1);
+
+  rec->use.cmi_referenced_by_flag = CMI_USE_COUPON;
+  a_block->blk_float = 0;
+  collat->t_nidx_deps = 0;
+  cm_tranches_index_dependency(deal);
+  EXPECT_EQ(rec->use.cmi_used, 3);
+  EXPECT_TRUE(holds(collat->t_idx_deps, collat->t_nidx_deps, libor));
+
+  a_block->blk_float = 1;
+  for (int32_t k = 0; k <= deal->cmo_nindex_info; ++k)
+    if (deal->vindex_info[k]) deal->vindex_info[k]->use.cmi_used = 0;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) t->t_nidx_deps = 0;
+  cm_tranches_index_dependency(deal);
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) EXPECT_EQ(t->t_nidx_deps, 0) << t->t_trno;
+  ocmo_free(&h);
 }
 
 } // namespace
