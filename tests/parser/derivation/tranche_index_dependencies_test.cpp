@@ -14,6 +14,7 @@
 #include "api/handle/index_fcn_deal.h"
 #include "deal/items/credits.h"
 #include "deal/items/definevar.h"
+#include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
@@ -194,6 +195,24 @@ TEST(TrancheIndexDependencies, DefineVariablesCreditsAndHedges) {
   EXPECT_EQ(d.deps("B").names, std::set<std::string>{"LIBOR_3MO"});
   EXPECT_EQ(d.deps("B").subname, "IAC");
 
+  // Group 0's formulas name LIBOR_3MO under a sub-series: every tranche takes it (no group is
+  // independent of another here), B with that sub-name.
+  group *g0 = deal->v_groups[0];
+  int32_t group_deps[] = {libor3};
+  int32_t *saved_deps = g0->gp_index_deps;
+  const int32_t saved_ndeps = g0->gp_nindex_deps;
+  const std::vector<std::string> saved_names = g0->gp_index_dep_names;
+  g0->gp_index_deps = group_deps;
+  g0->gp_nindex_deps = 1;
+  g0->gp_index_dep_names = {"GRP"};
+  clear_b();
+  cm_tranches_index_dependency(deal);
+  g0->gp_index_deps = saved_deps;
+  g0->gp_nindex_deps = saved_ndeps;
+  g0->gp_index_dep_names = saved_names;
+  EXPECT_EQ(d.deps("B").names, std::set<std::string>{"LIBOR_3MO"});
+  EXPECT_EQ(d.deps("B").subname, "GRP");
+
   // B stands for the hedge: its first leg names LIBOR_3MO and follows no tranche, its second
   // names LIBOR_3MO too and follows A.
   hedge h;
@@ -219,7 +238,8 @@ TEST(TrancheIndexDependencies, DefineVariablesCreditsAndHedges) {
 
 // The collateral tranche takes every used index, and its block lists them; an index that only
 // coupons use is marked as registered without a user when no floating block reads it, and is
-// still the collateral's; a deal without used indexes derives nothing.
+// still the collateral's; TR_INDEXDEPS_ALL spreads the collateral's indexes; a deal without
+// used indexes derives nothing.
 TEST(TrancheIndexDependencies, UsedIndexesAndTheCollateralTranche) {
   OCMOMISC settings = IndexFcnDeal::with_index_fcn(quiet_settings());
   settings.ocmomisc_make_collat_tranche = 1;
@@ -252,6 +272,16 @@ TEST(TrancheIndexDependencies, UsedIndexesAndTheCollateralTranche) {
   cm_tranches_index_dependency(deal);
   EXPECT_EQ(rec->use.cmi_used, 3);
   EXPECT_TRUE(holds(collat->t_idx_deps, collat->t_nidx_deps, libor));
+
+  // TR_INDEXDEPS_ALL spreads the collateral's indexes over every tranche.
+  trp b = nullptr;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (std::string(cm_longname(&t->t_name)) == "B") b = t;
+  EXPECT_FALSE(holds(b->t_idx_deps, b->t_nidx_deps, libor));
+  deal->define.tr_indexdeps_all = 1;
+  cm_tranches_index_dependency(deal);
+  deal->define.tr_indexdeps_all = 0;
+  EXPECT_TRUE(holds(b->t_idx_deps, b->t_nidx_deps, libor));
 
   a_block->blk_float = 1;
   for (int32_t k = 0; k <= deal->cmo_nindex_info; ++k)
