@@ -35,7 +35,7 @@ const block *first_block_of_group(cmop deal, int32_t g) {
   return nullptr;
 }
 
-// Each piece of text goes to merge buffer 0 as soon as it is written.
+// Each part of the text goes to merge buffer 0 as soon as it is written.
 void emit(cmop deal, std::string &text) {
   cm_addto_cmomerge(deal, 0, text.c_str());
   text.clear();
