@@ -296,7 +296,9 @@ int cmcollars_calc(OCMO *handle, cmop deal, int32_t speed_type, int32_t trno, do
   *lower = *upper = CMO_NO_COLLAR;
   speed_range r{};
   if (!range_of(deal, speed_type, r)) return 0;
-  if (cmcollars_build_blklist(deal, trno, CMO_COLLARS_TOP) != 0) {
+  // The caller may have built the tranche's block list already; else it is built here.
+  const bool built = collar(deal).collar_nblocks > 0;
+  if (!built && cmcollars_build_blklist(deal, trno, CMO_COLLARS_TOP) != 0) {
     cmcollars_free_blklist(deal);
     return 1;
   }

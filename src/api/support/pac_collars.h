@@ -49,9 +49,10 @@ int cmo_pac_collars_check(OCMO *handle, cmop deal, double speed);
 // `step`.
 double cmo_pac_collars_bsearch(OCMO *handle, cmop deal, int32_t trno, double low, double high,
                                double step, int lower);
-// The tranche's effective collars at the speed type (1 or 11, 2 or 12, 3 or 13); both stay
-// CMO_NO_COLLAR when no speed passes or the search is stopped. 1 when the tranche has no
-// block list, else 0.
+// The tranche's effective collars at the speed type (1 or 11, 2 or 12, 3 or 13), over the
+// block list the caller built (built here when there is none); both stay CMO_NO_COLLAR when no
+// speed passes or the search is stopped. 1 when the tranche has no block list, else 0. The
+// list is freed at the end.
 int cmcollars_calc(OCMO *handle, cmop deal, int32_t speed_type, int32_t trno, double *lower,
                    double *upper);
 

@@ -210,6 +210,17 @@ TEST(PacCollars, NoPassingSpeedLeavesNoCollars) {
   EXPECT_EQ(deal->store.pay_tranches_where, where);
 }
 
+// A tranche without a block list has no collars to search: 1, and no trial runs.
+TEST(PacCollars, NoBlockListNoSearch) {
+  Search s(0.0, 1e9);
+  ASSERT_NE(s.h, nullptr);
+  double lower = 0.0, upper = 0.0;
+  EXPECT_EQ(cmcollars_calc(s.h, s.deal(), 2, 3, &lower, &upper), 1);
+  EXPECT_TRUE(s.band.tried.empty());
+  EXPECT_EQ(lower, CMO_NO_COLLAR);
+  EXPECT_EQ(upper, CMO_NO_COLLAR);
+}
+
 // A trial that stops the search ends it at once with no collars.
 TEST(PacCollars, AbortedSearchEndsAtOnce) {
   Search s(0.0, 1e9);
