@@ -93,6 +93,8 @@ EXCEPTIONS = {
         "the coupon projection steps the loan calculator's coupon resets",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
+    ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
+        "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

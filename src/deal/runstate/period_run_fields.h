@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/collar_fields.h"
 #include "deal/runstate/expense_fields.h"
 #include "deal/runstate/optredeem_fields.h"
 #include "deal/runstate/posting_fields.h"
@@ -106,6 +107,7 @@ struct cmo_period_run {
   cmo_trigger_run triggers;         // the trigger evaluation's state
   cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
+  cmo_collar_fields collar;         // an effective-collar search across its trial runs
 };
 
 // The deal's period-run record, made on first use.

@@ -38,6 +38,7 @@
 #include "parser/validation/group_tree.h"
 #include "parser/validation/optredeem_checks.h"
 #include "parser/validation/orig_balances.h"
+#include "parser/derivation/tranche_index_dependencies.h"
 #include "parser/validation/xrs_fractions.h"
 #include "parser/validation/xrs_init_balances.h"
 #include "util/error_record.h"
@@ -318,9 +319,7 @@ void cm_pars_process_deal_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_SETTLEMENT);
     return;
   }
-  // Step 3: the tranches' index dependencies come from the blocks' coupon indexes.
-  if (any_block(deal, [](const block *b) { return b->blk_nindex_deps > 0; }))
-    pending(deal, "cm_tranches_index_dependency");
+  cm_tranches_index_dependency(deal);
   cm_clamp_floaters(deal, 0);
   cm_validate_orig_bals(deal);
   cm_validate_pricing_speed(deal);

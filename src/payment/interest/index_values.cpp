@@ -351,7 +351,17 @@ double index_val2(cmop deal, int32_t index, const char *subname, const char *ass
   return checked_result(q, choose_value(q));
 }
 
-const cmo_index_services kIndexServices = {nullptr, index_val2};
+// The caller's index-instruction function (the last of the deal's instruction functions).
+constexpr int kInstructIndexFcn = 5;
+
+// The index-history reader as far as it goes: a caller that gives the index values through its
+// own index function needs no IDX file; reading one is not built.
+void pars_idx_file(cmop deal, int32_t) {
+  if (deal->instruct_fcns[kInstructIndexFcn]) return;
+  cm_not_supported(deal, "Function", "cm_pars_idx_file");
+}
+
+const cmo_index_services kIndexServices = {pars_idx_file, index_val2};
 
 // The position brought inside the first n entries.
 int32_t inside(int32_t pos, int32_t n) { return pos < 0 ? 0 : pos >= n ? n - 1 : pos; }

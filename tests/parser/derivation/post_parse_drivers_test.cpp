@@ -265,27 +265,21 @@ TEST(ProcessDealInfo, CursorSettlementAndNoNegativeModes) {
   }
 }
 
-// The tranches' index dependencies wait for their step only in a deal whose blocks' coupons
-// depend on indexes; otherwise the driver runs to its end.
-TEST(ProcessDealInfo, IndexDependenciesOnlyWithIndexedCoupons) {
-  for (bool indexed : {false, true}) {
-    InfoDeal r;
-    TakingTrap trap(&r.deal);
-    r.deal.settle_date = 20240115;
-    block b;
-    int32_t deps[] = {3};
-    if (indexed) {
-      b.blk_index_deps = deps;
-      b.blk_nindex_deps = 1;
-    }
-    r.deal.items.cmo_blkp_list = &b;
-    cm_pars_process_deal_info(&r.deal);
-    r.deal.items.cmo_blkp_list = nullptr;
-    b.blk_index_deps = nullptr;
-    EXPECT_EQ(trap.took("Post-parse step cm_tranches_index_dependency is not supported yet"),
-              indexed);
-    EXPECT_EQ(trap.messages.size(), indexed ? 1u : 0u);
-  }
+// A block whose coupon depends on an index no longer stops the driver: the tranches' index
+// dependencies are worked out in their step and the driver runs to its end.
+TEST(ProcessDealInfo, IndexedCouponsRunThroughTheDriver) {
+  InfoDeal r;
+  TakingTrap trap(&r.deal);
+  r.deal.settle_date = 20240115;
+  block b;
+  int32_t deps[] = {3};
+  b.blk_index_deps = deps;
+  b.blk_nindex_deps = 1;
+  r.deal.items.cmo_blkp_list = &b;
+  cm_pars_process_deal_info(&r.deal);
+  r.deal.items.cmo_blkp_list = nullptr;
+  b.blk_index_deps = nullptr;
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
 }
 
 // A deal that names no currency ends as a US-dollar deal: the currency's number joins both of
