@@ -7,6 +7,7 @@
 #include "api/foundation/entry_shell.h"
 #include "api/handle/call_start.h"
 #include "api/handle/tranche_info.h"
+#include "api/support/block_info.h"
 #include "api/ocmo_deal.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
@@ -71,6 +72,9 @@ void ocmo_release_handle_parts(OCMO *h) {
   ocmo_release_tranche_info(h, deal);
   release_index_forecast(deal, h);
   cm_free_addl_info_record(h);
+  blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
+  cmo_free_tranche_block_list(deal, &blocks);
+  h->ocmo_blockinfo_list = nullptr;
 }
 
 void ocmo_deal_free_ocmop(OCMO *h) {

@@ -4,10 +4,10 @@
 #include "api/handle/period_dates.h"
 
 #include "api/foundation/entry_shell.h"
+#include "api/support/block_info.h"
 #include "api/support/forced_conventions.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
-#include "deal/errors/not_supported.h"
 #include "util/bond_calc.h"
 #include "util/business_days.h"
 #include "util/date_layouts.h"
@@ -167,7 +167,17 @@ extern "C" OCMO_API void *ocmo_tranche_blocks(OCMO *handle, int32_t tranche) {
                     "OCMO_TRANCHE_BLOCKS: can't get tranche # 0; deal has no residual", "", "");
           return;
         }
-        cm_not_supported(deal, "Block information list", "cmo_make_tranche_block_list");
+        // The handle's slot holds the list untyped (the public handle is plain C); the
+        // builder frees what it holds and fills it again, even when it stops on an error.
+        blockinfo *head = static_cast<blockinfo *>(handle->ocmo_blockinfo_list);
+        struct slot_writer {
+          OCMO *h;
+          blockinfo *&head;
+          ~slot_writer() { h->ocmo_blockinfo_list = head; }
+        } writer{handle, head};
+        cmo_make_tranche_block_list(deal, tranche, CMO_BLOCKLIST_CURRENT,
+                                    handle->ocmo_blockinfo_option, &head, 0);
+        result = head;
       },
       [&](ocmo_callback_fcn f) {
         reinterpret_cast<blocks_provider_fcn>(f)(handle, tranche, &result);

@@ -5,8 +5,10 @@
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/index_values.h"
+#include "payment/redemption/optredeem_conditions.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
+#include "symbols/functions/optredeem_symbols.h"
 
 void cm_install_payment_services() {
   cm_engine_services_table().refresh_class_trees = cm_refresh_class_trees;
@@ -15,4 +17,5 @@ void cm_install_payment_services() {
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
   cm_install_index_values();
   cm_install_block_coupons();
+  cm_install_optredeem_test(cm_optredeem_can_redeem);
 }

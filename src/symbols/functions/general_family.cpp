@@ -19,6 +19,7 @@
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
+#include "symbols/functions/optredeem_symbols.h"
 #include "symbols/functions/parent_borrowing.h"
 #include "symbols/functions/symvar_values.h"
 #include "symbols/functions/trigger_eval.h"
@@ -61,7 +62,7 @@ const cm_fcn_exp_member cm_fcn_exp_members[CMO_N_FCN_EXP] = {
     {4, 11, 0, D1},                  // 18 SCHAM_PV_POOL: cmo_scham_pv_pool_calc
     {5, 7, 0, D0},                   // 19 PV_CLASS
     {1, 3, 0, D0},                   // 20 ABS_SUMMARY_INFO: cm_eval_abs_summary_info
-    {2, 3, B, D0},                   // 21 OPTREDEEM: cm_eval_optredeem
+    {2, 3, B, D0},                   // 21 OPTREDEEM
     {2, 2, L | B, D0},               // 22 TREAS
     {1, 2, 0, D0},                   // 23 AGGINFO: cmsymblfunc_agginfo
     {5, 5, 0, D0},                   // 24 LOOKUP_TBL: lookup_tbl
@@ -128,6 +129,7 @@ const cm_fcn_exp_member cm_fcn_exp_members[CMO_N_FCN_EXP] = {
 namespace {
 
 // Positions of the members computed here that the header does not name.
+constexpr int32_t CMO_FEXP_OPTREDEEM = 21;
 constexpr int32_t CMO_FEXP_DEFINED = 58;
 constexpr int32_t CMO_FEXP_ERRCHK = 59;
 // "unknown defined type" (fatal); "CDI_ERRCHK: %s" (at the level ERRCHK gives).
@@ -276,6 +278,14 @@ double trigger_member(const cm_fcn_exp_call &c) {
   return cm_eval_fcn_trigger(c.deal, a[0], a[1], a[2], a[3], a[4]);
 }
 
+// OPTREDEEM(redemption, item[, flag]); the flag is -999 when not given.
+double optredeem_member(const cm_fcn_exp_call &c) {
+  constexpr int32_t kNoFlag = -999;
+  const int32_t flag = c.nargs > 2 ? static_cast<int32_t>(c.args[2]) : kNoFlag;
+  return cm_eval_optredeem(c.deal, static_cast<int32_t>(c.args[0]),
+                           static_cast<int32_t>(c.args[1]), flag);
+}
+
 cm_fcn_exp_slots make_builtin() {
   cm_fcn_exp_slots s;
   s.member[CMO_FEXP_SYMVAR] = symvar_member;
@@ -288,6 +298,7 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_DEFINED] = defined_member;
   s.member[CMO_FEXP_ERRCHK] = errchk_member;
   s.member[CMO_FEXP_TRIGGER] = trigger_member;
+  s.member[CMO_FEXP_OPTREDEEM] = optredeem_member;
   s.member[CMO_FEXP_LOAN] = s.member[CMO_FEXP_POOL] = s.member[CMO_FEXP_ASSET] = cm_loan_member;
   s.member[CMO_FEXP_COLL] = cm_coll_member;
   s.dry_pool = cm_loan_dry_member;

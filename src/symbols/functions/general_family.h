@@ -5,9 +5,10 @@
 //
 // Members computed here: SYMVAR and CONST_SYMVAR (a variable, an element or a span), FEATURE and
 // BLOCKNO (their argument), CONSTANT and EVAL_FLOAT_STICKY (their expression), PASS_THRU_RATE
-// (the group's pass-through rate), DEFINED (a macro's existence), ERRCHK (the author's check). Every other member is a slot; an empty slot raises
-// "CMOSYMBL: function \"<name>\" is not supported yet". The collateral-context check and the
-// balance-order answer of LOAN, POOL and ASSET are slots too.
+// (the group's pass-through rate), DEFINED (a macro's existence), ERRCHK (the author's check),
+// OPTREDEEM (symbols/functions/optredeem_symbols.h). Every other member is a slot; an empty
+// slot raises "CMOSYMBL: function \"<name>\" is not supported yet". The collateral-context check
+// and the balance-order answer of LOAN, POOL and ASSET are slots too.
 #pragma once
 
 #include <cstdint>

@@ -118,7 +118,9 @@ TEST(PeriodDates, TrancheBlockChecks) {
       {3, 1, "OCMO_TRANCHE_BLOCKS:  bad tranche#"},
       {-1, 1, "OCMO_TRANCHE_BLOCKS:  bad tranche#"},
       {0, 0, "OCMO_TRANCHE_BLOCKS: can't get tranche # 0; deal has no residual"},
-      {1, 1, "Block information list cmo_make_tranche_block_list is not supported yet"},
+      // The handle's count lets tranche 1 through; the deal itself has no such tranche, and the
+      // list builder refuses it rather than read a missing record.
+      {1, 1, "Bad tranche# 1 "},
   };
   for (const Case &c : cases) {
     Quiet q;

@@ -144,7 +144,7 @@ const Member kMembers[] = {
 const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BLOCKNO",
                                      "CONSTANT", "EVAL_FLOAT_STICKY", "DEFINED",
                                      "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
-                                     "TRIGGER"};
+                                     "TRIGGER", "OPTREDEEM"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
