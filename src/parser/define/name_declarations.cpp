@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
@@ -28,6 +28,7 @@ const char CMO_MSG_DECL_TRANCHE_QUOTE[] = "Tranche name with quote expected";
 const char CMO_MSG_DECL_TRANCHE_TWICE[] = "Tranche defined more than once - %s";
 const char CMO_MSG_DECL_TRANCHE_REST[] = "Unexpected info after define tranche statement: %.200s";
 const char CMO_MSG_DECL_TRANCHE_DEFINED[] = "Tranche already defined - %s";
+const char CMO_MSG_DECL_DISPLAY_ORDER_TWICE[] = "Duplicated DEFINE TRANCHE DISPLAY_ORDER.";
 const char CMO_MSG_DECL_BAD_BLOCKNO[] = "Bad block# (#%s), (#%d) expected";
 const char CMO_MSG_DECL_EXPENSE_NAME[] = "expense name expected";
 
@@ -184,12 +185,27 @@ void declare_tranche(cmop deal, const tranche_decl &d) {
   add_declared_block(deal, found);
 }
 
+// DISPLAY_ORDER: the names (in full) to come first in the display order; once per deal.
+void read_display_order(cmop deal) {
+  std::vector<std::string> &names = deal->hdr.tranche_display_names;
+  if (!names.empty()) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_DECL_DISPLAY_ORDER_TWICE);
+    return;
+  }
+  do {
+    if (!quote_next(deal, kTrancheMsgs.quote)) return;
+    cm_pars_tmp_trname(deal);
+    names.emplace_back(cm_longname(&deal->items.tmp_trname));
+  } while (pars_block_separator(deal));
+  report_rest(deal, kTrancheMsgs);
+}
+
 } // namespace
 
 void cm_pars_define_tranche(cmop deal) {
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "DISPLAY_ORDER")) {
-    cm_not_supported(deal, "DEFINE TRANCHE", "DISPLAY_ORDER");
+    read_display_order(deal);
     return;
   }
   do {

@@ -15,6 +15,7 @@ extern const char CMO_MSG_DECL_TRANCHE_TWICE[];   // "Tranche defined more than 
 extern const char CMO_MSG_DECL_TRANCHE_REST[];    // "Unexpected info after define tranche ..."
 extern const char CMO_MSG_DECL_TRANCHE_DEFINED[]; // "Tranche already defined - %s"
 extern const char CMO_MSG_DECL_BAD_BLOCKNO[];     // "Bad block# (#%s), (#%d) expected"
+extern const char CMO_MSG_DECL_DISPLAY_ORDER_TWICE[]; // "Duplicated DEFINE TRANCHE DISPLAY_ORDER."
 extern const char CMO_MSG_DECL_EXPENSE_NAME[];    // "expense name expected"
 
 // The kind handlers (cursor after the kind word); each reads its list to the end.

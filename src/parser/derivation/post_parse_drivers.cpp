@@ -30,6 +30,7 @@
 #include "parser/derivation/abs_summary_list.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
+#include "parser/derivation/tranche_display_order.h"
 #include "parser/driver/class_tree_stage.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/keywords.h"
@@ -226,6 +227,8 @@ void cm_pars_process_cdi_info(cmop deal) {
     pending(deal, "deal amendments");
   default_surplus_block(deal);
   balances_after_parse(deal);
+  if (!deal->hdr.tranche_display_names.empty())
+    cm_pars_process_define_tranche_display_order(deal);
   if (deal->items.n_credits > 0) check_ece_groups(deal);
   default_hedge_leg_flags(deal);
 }

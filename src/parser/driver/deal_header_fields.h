@@ -181,6 +181,9 @@ struct cmo_deal_header {
   // Prepayment units of the pricing record (cm_pars_prepay_units codes).
   int32_t pricing_prepay_unit = -1;
   cmo_predefined_vars predefined; // the caller's predefined variables
+  // DEFINE TRANCHE DISPLAY_ORDER: the tranche names to come first, in their order; merged into
+  // the deal's display order after parsing.
+  std::vector<std::string> tranche_display_names;
   // PRICING SPEED and PRICING_DRAW_RATE, by group number (parser/records/pricing_records.h).
   std::vector<cmo_pricing_vector> pricing_speeds;
   std::vector<cmo_pricing_vector> pricing_draw_rates;

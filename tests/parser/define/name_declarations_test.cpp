@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
@@ -15,7 +16,10 @@
 #include "deal/items/schedule_records.h"
 #include "deal/items/triggers.h"
 #include "parser/define/define_fixture.h"
+#include "parser/derivation/tranche_display_order.h"
 #include "parser/lexer/item_names.h"
+#include "parser/tranches/tranche_declarations.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -95,8 +99,10 @@ TEST(DefineTranche, TranchesAndTheirBlocks) {
       {"DEFINE TRANCHE \"A\" \"B\"\n", "Unexpected info after define tranche statement: \"B\"",
        "", "", "no separator ends the list"},
       {"DEFINE TRANCHE A\n", "Tranche name with quote expected", "", "", "a bare name"},
-      {"DEFINE TRANCHE DISPLAY_ORDER \"A\", \"B\"\n",
-       "DEFINE TRANCHE DISPLAY_ORDER is not supported yet", "", "", "the display order"},
+      {"DEFINE TRANCHE DISPLAY_ORDER \"A\", \"B\"\n", "", "", "",
+       "the display order makes no tranche"},
+      {"DEFINE TRANCHE DISPLAY_ORDER \"A\"\nDEFINE TRANCHE DISPLAY_ORDER \"B\"\n",
+       "Duplicated DEFINE TRANCHE DISPLAY_ORDER.", "", "", "a second display order"},
   };
   for (const Case &c : cases) {
     DeclDeal d;
@@ -230,4 +236,44 @@ TEST(DefineNames, MessagesOfEachKind) {
   EXPECT_EQ(quiet.dispatch("DEFINE SCHEDULE \"S\", \"S\" X\nDEFINE CLASS \"C\" ! note\n"), 0)
       << quiet.msg();
   EXPECT_EQ(quiet.deal.items.n_schedules, 1);
+}
+
+// The display order after parsing: the names first, each taking one entry of the declaration
+// order, unknown names reported (with collateral tranches made) and left out, the count check.
+TEST(DefineTranche, DisplayOrderAfterParse) {
+  struct Case {
+    std::vector<std::string> names;
+    bool make_collat_tranche;
+    std::vector<int32_t> order;
+    const char *message; // nullptr: none
+  } cases[] = {
+      {{"C", "A"}, true, {3, 1, 2, 4}, nullptr},
+      {{"A", "A"}, false, {1, 1, 2, 3, 4}, nullptr},
+      {{"NOPE"}, true, {1, 2, 3, 4},
+       "For deal DEFDEAL tranche \"NOPE\" from DEFINE/AMENDED TRANCHE DISPLAY ORDER is not "
+       "declared "},
+      {{"A", "A"}, true, {1, 1, 2, 3, 4},
+       "Internal error: For deal DEFDEAL ntranches_display_order(5) != cmo_ntranches(4) "},
+  };
+  for (const Case &c : cases) {
+    DeclDeal d(CMO_ERRCHK_EXTENDED);
+    ASSERT_EQ(d.dispatch("DEFINE TRANCHE \"A\", \"B\", \"C\", \"D\"\n"), 0) << d.msg();
+    // The declaration order, as the TRANCHE records leave it.
+    for (trp t = d.deal.items.cmo_trp_list; t; t = t->t_next)
+      if (t->t_trno > 0) cm_add_to_tranches_display_order(&d.deal, t, 1);
+    d.deal.hdr.tranche_display_names = c.names;
+    d.deal.make_collat_tranche = c.make_collat_tranche;
+    TakingTrap trap(&d.deal, true);
+    cm_pars_process_define_tranche_display_order(&d.deal);
+    const cmo_block_fields &f = d.deal.blocks;
+    EXPECT_EQ(std::vector<int32_t>(f.cmo_vtranches_display_order,
+                                   f.cmo_vtranches_display_order + f.ntranches_display_order),
+              c.order);
+    if (c.message) {
+      ASSERT_FALSE(trap.messages.empty());
+      EXPECT_EQ(trap.messages.front(), c.message);
+    } else {
+      EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    }
+  }
 }
