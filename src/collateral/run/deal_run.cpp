@@ -98,6 +98,7 @@ int32_t last_collateral_period(cmop deal) {
 int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggregate) {
   cmo_collat_run &run = cm_collat_run(deal);
   run.pool_run_in_progress = 0;
+  run.pool_speed_fcn = reinterpret_cast<void (*)()>(pool_speed_fcn);
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
     cm_refresh_group_tree(deal, 1, run.last_collper + 1, nullptr, nullptr, nullptr);

@@ -81,6 +81,10 @@ struct cmo_collat_run {
   cmo_period_run_owner period_run;
   // A pool is being projected by the loan calculator (set for the length of its engine run).
   uint8_t pool_run_in_progress = 0;
+  // The caller's per-pool speed function of the run (a cmo_pool_speed_fcn of
+  // collateral/run/one_pool_run.h), kept so that a pool traded during the run is projected as
+  // the run projected the others; NULL when the run has none.
+  void (*pool_speed_fcn)() = nullptr;
   // The standardized variable that prices the collateral at the deal's termination; below 1
   // none (the collateral sells at par).
   int32_t redeem_price_stdvar = 0;
