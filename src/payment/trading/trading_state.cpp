@@ -1,8 +1,6 @@
 // The collateral-trading state of a run (see trading_state.h).
 #include "payment/trading/trading_state.h"
 
-#include "deal/items/pool_record.h"
-#include "deal/items/pools.h"
 #include "deal/runstate/period_run_fields.h"
 
 void cmo_trading_release::operator()(cmo_trading_state *state) const { delete state; }
@@ -42,18 +40,4 @@ void cm_trading_rbc_give(cmop deal, rbc_info *r) {
   s.cmo_rbc_free = r;
 }
 
-void cm_trading_run_reset(cmop deal) {
-  auto &owner = cm_period_run(deal).trading;
-  if (!owner) return;
-  if (pool *last = owner->own_last) {
-    pool *bought = last->pi_next;
-    last->pi_next = nullptr;
-    while (bought) {
-      pool *next = bought->pi_next;
-      bought->pi_next = nullptr;
-      cm_free_pip(deal, bought);
-      bought = next;
-    }
-  }
-  owner.reset();
-}
+void cm_trading_run_reset(cmop deal) { cm_period_run(deal).trading.reset(); }

@@ -1,5 +1,5 @@
 // The collateral-trading state of a run: the purchase in progress, the held reinvestment cash,
-// the records of the trade lists, the pools bought during the run and the running totals that
+// the records of the trade lists and the running totals that
 // the trades keep per collateral group. Made by the first trade of a run and kept in the
 // period-run record (deal/runstate/period_run_fields.h); every run starts it again.
 #pragma once
@@ -47,9 +47,6 @@ struct cmo_trading_state {
   // Trade-list records: every record made (owned) and the head of the free list.
   std::vector<std::unique_ptr<rbc_info>> rbc_made;
   rbc_info *cmo_rbc_free = nullptr;
-  // The last pool of the deal's own list, set by the first purchase: the pools after it were
-  // bought during the run and are cut off the list when the next run starts.
-  pool *own_last = nullptr;
   std::vector<cmo_trading_group> groups; // by group number, grown on use
 };
 
@@ -61,6 +58,5 @@ cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno);
 rbc_info *cm_trading_rbc_take(cmop deal);
 // Puts a record back on the free list.
 void cm_trading_rbc_give(cmop deal, rbc_info *r);
-// At the start of a run: the pools bought by the previous run are cut off the pool list and
-// freed, and the state starts empty.
+// At the start of a run: the state starts empty.
 void cm_trading_run_reset(cmop deal);
