@@ -13,6 +13,8 @@
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
+#include "payment/trading/collat_change.h"
+#include "payment/trading/trading_state.h"
 
 namespace {
 
@@ -66,6 +68,48 @@ TEST(TradingRun, SaleHalvesTheGroupAndBringsInItsProceeds) {
       EXPECT_NEAR(traded.interest[p], base.interest[p] * (1.0 - kSold), 1e-6);
     }
   }
+}
+
+// A change record carried into group 0 after a run, at collateral period 2: principal and
+// cash flow lose the cash paid, balance and bond value take the balance change, the interest
+// the accrued interest, and the trading totals the held, set-aside and gain amounts.
+TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  cmop deal = d.deal();
+  constexpr int32_t p = 2;
+  deal->clock.collatper = p;
+  group *g = deal->v_groups[0];
+  const mb &m = g->run.gp_mb;
+  const double princ = m.mb_vprincipal[p], cf = m.mb_vcashflow[p], bal = m.mb_vbalance[p];
+  const double inter = m.mb_vinterest[p], bv = g->run.GP_vbondvals[p];
+  pool *pip = deal->run.pools;
+  cmo_collat_change chg;
+  chg.chg_cash = 100.0;
+  chg.chg_int = 4.0;
+  chg.chg_bal = 300.0;
+  chg.chg_hold = 7.0;
+  chg.chg_setaside = 5.0;
+  chg.chg_gain = 2.0;
+  chg.chg_keep_subsets = 1;
+  cm_update_groups_after_recollat(deal, 2, 0, pip, chg);
+  EXPECT_NEAR(m.mb_vprincipal[p], princ - 100.0, 1e-9);
+  EXPECT_NEAR(m.mb_vcashflow[p], cf - 100.0 + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vbalance[p], bal + 300.0, 1e-9);
+  EXPECT_NEAR(g->run.GP_vbondvals[p], bv + 300.0, 1e-9);
+  const cmo_trading_group &t = cm_trading_group(deal, 0);
+  EXPECT_EQ(t.grp_held, 7.0);
+  EXPECT_EQ(t.grp_setaside, 5.0);
+  EXPECT_EQ(t.grp_gain_v[p], 2.0);
+  EXPECT_EQ(g->gp_paiddown_per, p + 1);
+  // Without a pool the interest is left alone.
+  cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
+  EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vbalance[p], bal + 600.0, 1e-9);
 }
 
 } // namespace
