@@ -14,13 +14,11 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
-#include "payment/rules/source_deduction.h"
 #include "payment/trading/pool_scaling.h"
 
 const char CMO_MSG_BUY_SYNTAX[] =
     "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"[, ( formula for price100) ]) ";
 const char CMO_MSG_BUY_PRICE_ZERO[] = "BUY_COLLAT(\"%s\") with price=0 is not supported";
-const char CMO_MSG_BUY_NO_LOAN[] = "BUY_COLLAT(\"%s\"): loan not found";
 
 namespace {
 
@@ -43,13 +41,8 @@ void buy_collat_pay(cmop deal, const prp *clause) {
   }
   const int32_t end = loan->pra_date ? loan->pra_date : deal->clock.reinv_end_date;
   if (end && deal->curdate > end) return;
-  const int32_t term = deal->clock.terminate_per;
-  if (term > 0 && deal->curper >= term) return;
-  cmo_rule_run &run = deal->items.rules.run;
-  const double cash = clause->pr_kind == CMO_PRK_NEGATIVE
-                          ? run.cmo_from_amt
-                          : deduct_from_source(deal, nullptr, run.cmo_from_amt, run.cmo_from_amt,
-                                               CMO_DEDUCT_OTHER, 0);
+  if (cm_trade_terminated(deal)) return;
+  const double cash = cm_trade_rule_cash(deal, clause);
   if (cash <= 0.0) return;
   const double price = loan->pra_next ? cm_arg_dblval(deal, loan->pra_next) : kDefaultPrice;
   const char *id = cm_prap_name(loan);

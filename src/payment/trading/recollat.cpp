@@ -22,7 +22,6 @@
 #include "payment/trading/trade_projection.h"
 
 const char CMO_MSG_RECOLLAT_SYNTAX[] = "Correct syntax: pay: RECOLLAT(groupno)";
-const char CMO_MSG_RECOLLAT_NULL_WORK[] = "RECOLLAT_PAY: unexpected NULL pi_workp";
 
 namespace {
 
@@ -37,6 +36,17 @@ bool in_group(cmop deal, pool *pip, int32_t groupno) {
 }
 
 } // namespace
+
+bool cm_trade_terminated(cmop deal) {
+  const int32_t term = deal->clock.terminate_per;
+  return term > 0 && deal->curper >= term;
+}
+
+double cm_trade_rule_cash(cmop deal, const prp *clause) {
+  cmo_rule_run &run = deal->items.rules.run;
+  if (clause->pr_kind == CMO_PRK_NEGATIVE) return run.cmo_from_amt;
+  return deduct_from_source(deal, nullptr, run.cmo_from_amt, run.cmo_from_amt, CMO_DEDUCT_OTHER, 0);
+}
 
 double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double required,
                             int32_t groupno, int32_t negative) {
@@ -81,8 +91,7 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
 }
 
 void recollat_pay(cmop deal, const prp *clause) {
-  const int32_t term = deal->clock.terminate_per;
-  if (term > 0 && deal->curper >= term) return;
+  if (cm_trade_terminated(deal)) return;
   const prap *arg = cm_clause_section(clause, 0);
   if (!arg || arg->pra_amount > 0.0) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_SYNTAX, "", "");
@@ -90,10 +99,7 @@ void recollat_pay(cmop deal, const prp *clause) {
   }
   const int32_t groupno = arg->pra_code;
   const bool negative = clause->pr_kind == CMO_PRK_NEGATIVE;
-  cmo_rule_run &run = deal->items.rules.run;
-  const double cash = negative ? run.cmo_from_amt
-                               : deduct_from_source(deal, nullptr, run.cmo_from_amt, run.cmo_from_amt,
-                                                    CMO_DEDUCT_OTHER, 0);
+  const double cash = cm_trade_rule_cash(deal, clause);
   if (cash <= 0.0 || deal->closing_sched_flag) return;
   const double f = fx(deal, 0, groupno);
   const int32_t mode = negative ? CMO_TRADE_RECOLLAT_NEGATIVE : CMO_TRADE_RECOLLAT;

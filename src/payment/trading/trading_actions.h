@@ -12,14 +12,18 @@
 struct rbc_info;
 
 extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
-extern const char CMO_MSG_RECOLLAT_NULL_WORK[]; // "RECOLLAT_PAY: unexpected NULL pi_workp"
 extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
 extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
-extern const char CMO_MSG_BUY_NO_LOAN[];       // "BUY_COLLAT(\"%s\"): loan not found"
 extern const char CMO_MSG_RBC_NULL_PIP[];      // "%s: NULL as rbc_pip in RBC_INFO not allowed ..."
 extern const char CMO_MSG_RBC_SELF[];          // "%s should use RBC_INFO structure created by ..."
 extern const char CMO_MSG_RBC_NOT_COLLAT[];    // "%s in RBC_INFO rbc_pip should use pip from ..."
 extern const char CMO_MSG_RBC_SELL_TYPE[];     // "%s: RBC_INFO with incorrect rbc_pip_type %d, ..."
+
+// The deal is in or after its termination period: the trading actions do nothing.
+bool cm_trade_terminated(cmop deal);
+// The cash a trading pay action spends: the rule's whole amount under the NEGATIVE modifier,
+// else what the rule's sources give for it.
+double cm_trade_rule_cash(cmop deal, const prp *clause);
 
 void recollat_pay(cmop deal, const prp *clause);
 void buy_collat_pay(cmop deal, const prp *clause);
