@@ -12,6 +12,7 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/trading_state.h"
@@ -25,15 +26,25 @@ struct GroupFlows {
   std::vector<double> balance, principal, interest, cashflow;
 };
 
-// Runs the deal at 6 CPR and keeps group 0's vectors of collateral periods 0 .. n.
-GroupFlows run_group0(const char *name, int32_t n) {
+int32_t pool_count(cmop deal) {
+  int32_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
+
+// Runs the deal at 6 CPR `runs` times and keeps group 0's vectors of collateral periods 0 .. n
+// after the last run, and the deal's pool count.
+GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools = nullptr) {
   OpenedDeal d(name, kTradeDirs);
   GroupFlows f;
   EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   if (!d.h) return f;
   double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  for (int i = 0; i < runs; ++i) {
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  }
+  if (npools) *npools = pool_count(d.deal());
   const mb &m = d.deal()->v_groups[0]->run.gp_mb;
   for (int32_t p = 0; p <= n; ++p) {
     f.balance.push_back(m.mb_vbalance[p]);
@@ -67,6 +78,53 @@ TEST(TradingRun, SaleHalvesTheGroupAndBringsInItsProceeds) {
       EXPECT_NEAR(traded.principal[p], base.principal[p] * (1.0 - kSold), 1e-6);
       EXPECT_NEAR(traded.interest[p], base.interest[p] * (1.0 - kSold), 1e-6);
     }
+  }
+}
+
+// TRADEBUY sells as TRADERUN does, then buys 1,000,000 of the reinvestment loan T1 at 100. In
+// the sale period the group takes the new balance and pays the price out of its principal; from
+// then on the new pool's share (the traded figures less half the base run's) amortises from
+// 1,000,000 to 0: each period's balance is the one before less the period's principal.
+TEST(TradingRun, BoughtPoolJoinsTheGroupAndAmortisesFromItsPar) {
+  constexpr int32_t kSalePer = 3;
+  constexpr double kSold = 0.5, kPrice = 0.98, kPar = 1'000'000.0;
+  OpenedDeal probe("TRADEBASE", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const GroupFlows base = run_group0("TRADEBASE", last);
+  const GroupFlows traded = run_group0("TRADEBUY", last);
+  ASSERT_EQ(traded.balance.size(), base.balance.size());
+  const int32_t p = kSalePer;
+  const double proceeds = kPrice * kSold * base.balance[p];
+  EXPECT_NEAR(traded.balance[p], base.balance[p] * (1.0 - kSold) + kPar, 1e-6);
+  EXPECT_NEAR(traded.principal[p], base.principal[p] + proceeds - kPar, 1e-6);
+  double balance = kPar, principal = 0.0;
+  for (int32_t q = p + 1; q <= last; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = traded.principal[q] - base.principal[q] * (1.0 - kSold);
+    const double bal = traded.balance[q] - base.balance[q] * (1.0 - kSold);
+    EXPECT_NEAR(bal, balance - princ, 1e-5);
+    EXPECT_GE(traded.interest[q] - base.interest[q] * (1.0 - kSold), -1e-6);
+    balance = bal;
+    principal += princ;
+  }
+  EXPECT_NEAR(principal, kPar, 1e-4);
+  EXPECT_NEAR(balance, 0.0, 1e-4);
+}
+
+// A second run of the same handle starts from the deal's own pools again: the pool bought by
+// the first run is gone, the second buys it anew, and the figures are those of the first run.
+TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
+  constexpr int32_t kLast = 24;
+  int32_t once_pools = 0, twice_pools = 0;
+  const GroupFlows once = run_group0("TRADEBUY", kLast, 1, &once_pools);
+  const GroupFlows twice = run_group0("TRADEBUY", kLast, 2, &twice_pools);
+  EXPECT_EQ(once_pools, 3);
+  EXPECT_EQ(twice_pools, 3);
+  ASSERT_EQ(twice.balance.size(), once.balance.size());
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_EQ(twice.balance[p], once.balance[p]) << p;
+    EXPECT_EQ(twice.principal[p], once.principal[p]) << p;
   }
 }
 
