@@ -1,8 +1,7 @@
-// Collateral trading run end to end through the public interface: TRADERUN sells half of every
-// pool at 98 in its third period; TRADEBASE is the same deal without the sale. Every traded
-// figure of group 0 is derived from the base run's: in the sale period the balance halves and
-// the principal takes the sale proceeds (98 % of the half sold), later periods carry half of the
-// base run's principal, interest and balance.
+// Collateral trading run end to end through the public interface: TRADEBASE is a deal without
+// trades; TRADERUN sells half of every pool at 98 in its third period, TRADERECOLL puts
+// 1,000,000 into the group then, and TRADEBUY sells as TRADERUN and buys a reinvestment loan.
+// Every traded figure of group 0 is derived from the base run's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,28 +54,43 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
   return f;
 }
 
-TEST(TradingRun, SaleHalvesTheGroupAndBringsInItsProceeds) {
-  constexpr int32_t kSalePer = 3, kLast = 12;
-  constexpr double kSold = 0.5, kPrice = 0.98;
+// A trade in the third period scales group 0 by one factor f from then on: the balance at once,
+// the principal, interest and balance of every later period; the trade period's principal and
+// cash flow move by the cash of the trade (in for a sale, out for a re-collateralisation).
+TEST(TradingRun, TradeScalesTheGroupFromItsPeriodOn) {
+  constexpr int32_t kTradePer = 3, kLast = 12;
   const GroupFlows base = run_group0("TRADEBASE", kLast);
-  const GroupFlows traded = run_group0("TRADERUN", kLast);
-  ASSERT_EQ(traded.balance.size(), base.balance.size());
-  for (int32_t p = 1; p <= kLast; ++p) {
-    SCOPED_TRACE(p);
-    if (p < kSalePer) {
-      EXPECT_NEAR(traded.balance[p], base.balance[p], 1e-6);
-      EXPECT_NEAR(traded.principal[p], base.principal[p], 1e-6);
-      continue;
-    }
-    EXPECT_NEAR(traded.balance[p], base.balance[p] * (1.0 - kSold), 1e-6);
-    if (p == kSalePer) {
-      const double proceeds = kPrice * kSold * base.balance[p];
-      EXPECT_NEAR(traded.principal[p], base.principal[p] + proceeds, 1e-6);
-      EXPECT_NEAR(traded.cashflow[p], base.cashflow[p] + proceeds, 1e-6);
-      EXPECT_NEAR(traded.interest[p], base.interest[p], 1e-6);
-    } else {
-      EXPECT_NEAR(traded.principal[p], base.principal[p] * (1.0 - kSold), 1e-6);
-      EXPECT_NEAR(traded.interest[p], base.interest[p] * (1.0 - kSold), 1e-6);
+  ASSERT_GT(base.balance.size(), static_cast<size_t>(kLast));
+  const double bal = base.balance[kTradePer];
+  const struct {
+    const char *deal;
+    double factor;  // balance after the trade over the balance before it
+    double cash_in; // principal cash the trade brings into the period
+    const char *what;
+  } cases[] = {
+      {"TRADERUN", 0.5, 0.98 * 0.5 * bal, "half of every pool sold at 98"},
+      {"TRADERECOLL", 1.0 + 1e6 / bal, -1e6, "1,000,000 put into the group"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const GroupFlows traded = run_group0(c.deal, kLast);
+    ASSERT_EQ(traded.balance.size(), base.balance.size());
+    for (int32_t p = 1; p <= kLast; ++p) {
+      SCOPED_TRACE(p);
+      if (p < kTradePer) {
+        EXPECT_NEAR(traded.balance[p], base.balance[p], 1e-6);
+        EXPECT_NEAR(traded.principal[p], base.principal[p], 1e-6);
+        continue;
+      }
+      EXPECT_NEAR(traded.balance[p], base.balance[p] * c.factor, 1e-6);
+      if (p == kTradePer) {
+        EXPECT_NEAR(traded.principal[p], base.principal[p] + c.cash_in, 1e-6);
+        EXPECT_NEAR(traded.cashflow[p], base.cashflow[p] + c.cash_in, 1e-6);
+        EXPECT_NEAR(traded.interest[p], base.interest[p], 1e-6);
+      } else {
+        EXPECT_NEAR(traded.principal[p], base.principal[p] * c.factor, 1e-6);
+        EXPECT_NEAR(traded.interest[p], base.interest[p] * c.factor, 1e-6);
+      }
     }
   }
 }
