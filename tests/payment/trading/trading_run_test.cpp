@@ -14,6 +14,8 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "payment/trading/collat_change.h"
+#include "payment/trading/internal_pool_text.h"
+#include "deal/items/pool_record.h"
 #include "payment/trading/trading_state.h"
 
 namespace {
@@ -140,6 +142,31 @@ TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
     EXPECT_EQ(twice.balance[p], once.balance[p]) << p;
     EXPECT_EQ(twice.principal[p], once.principal[p]) << p;
   }
+}
+
+// A purchase parses the reinvestment loan's text, kept as its section was read, with the
+// collateral-line parser and completion into a new pool of the loan's terms.
+TEST(TradingRun, TemplateTextParsesIntoANewPool) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  cmop deal = d.deal();
+  pool *tmpl = deal->coll.reinv_pools;
+  ASSERT_NE(tmpl, nullptr);
+  const std::string *text = cm_trade_template_text(deal, tmpl);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, "M T1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360");
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(deal, &pip, text->c_str(), 1);
+  ASSERT_NE(pip, nullptr) << d.last_error();
+  EXPECT_STREQ(pip->pi_pnum, "T1");
+  EXPECT_EQ(pip->pi_remterm, tmpl->pi_remterm);
+  EXPECT_EQ(pip->pi_wac, tmpl->pi_wac);
+  EXPECT_EQ(pip->pi_origbal, tmpl->pi_origbal);
+  EXPECT_EQ(pip->pi_next, nullptr);
+  cm_free_pip(deal, pip);
 }
 
 // A change record carried into group 0 after a run, at collateral period 2: principal and
