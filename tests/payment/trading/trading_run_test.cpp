@@ -72,6 +72,8 @@ TEST(TradingRun, TradeScalesTheGroupFromItsPeriodOn) {
   } cases[] = {
       {"TRADERUN", 0.5, 0.98 * 0.5 * bal, "half of every pool sold at 98"},
       {"TRADERECOLL", 1.0 + 1e6 / bal, -1e6, "1,000,000 put into the group"},
+      {"TRADENOSALE", 1.0, 0.0, "a sale whose target selects no pool does nothing"},
+      {"TRADELATE", 1.0, 0.0, "a purchase after its reinvestment end date does nothing"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +169,26 @@ TEST(TradingRun, TemplateTextParsesIntoANewPool) {
   EXPECT_EQ(pip->pi_origbal, tmpl->pi_origbal);
   EXPECT_EQ(pip->pi_next, nullptr);
   cm_free_pip(deal, pip);
+}
+
+// A BUY_COLLAT rule that names no loan of the deal fails when the deal is opened; one at a price
+// of 0 fails when it runs. Each with its message.
+TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
+  {
+    OpenedDeal d("TRADENOLOAN", kTradeDirs);
+    EXPECT_EQ(d.h, nullptr);
+    const std::string msg = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+    EXPECT_NE(msg.find("Unable to find in COLLAT or REINV_COLLAT loan_ID NOSUCH for  pay: "
+                       "BUY_COLLAT (\"NOSUCH\")"),
+              std::string::npos)
+        << msg;
+  }
+  OpenedDeal d("TRADEPRICE0", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_EQ(d.last_error(), "BUY_COLLAT(\"L1\") with price=0 is not supported");
 }
 
 // A change record carried into group 0 after a run, at collateral period 2: principal and
