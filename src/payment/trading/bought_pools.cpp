@@ -5,6 +5,7 @@
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/trading/trade_projection.h"
+#include "payment/trading/trading_state.h"
 
 void cm_set_pi_start_bal(cmop, pool *pip, double balance, int32_t convert) {
   pip->pi_curbal = pip->pi_origbal = balance;
@@ -36,5 +37,6 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
     cm_not_supported(deal, "Buying a loan that is paid down at its purchase", pip->pi_pnum);
     return;
   }
+  cm_trading_set_pool_scale(deal, pip, bought / at);
   cm_trade_post_later_periods(deal, pip, proj, bought / at);
 }

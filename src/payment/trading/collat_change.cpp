@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kPaidDownBalance = 0.0005;
+
 // Subset kinds the proportional pass leaves out.
 bool passed_over(const group *s) {
   return s->gp_kind == CMO_GROUP_XRS || s->gp_kind == CMO_GROUP_XRS_WACIO ||
@@ -98,6 +100,17 @@ void pool_subsets(cmop deal, pool *pip, int32_t category, const cmo_collat_chang
   }
 }
 
+// The group is not paid down before the next period. The run has found its paid-down periods
+// for the whole projection already: a set one (above 0; an unset second period stands for the
+// first) is raised to the next period, never lowered, unless the change left the group without
+// balance.
+void mark_not_paid_down(group *g, int32_t p) {
+  const double *bal = g->run.gp_mb.mb_vbalance;
+  const bool empty = bal && bal[p] < kPaidDownBalance;
+  for (int32_t *per : {&g->gp_paiddown_per, &g->gp_paiddown_per2})
+    if (empty || (*per > 0 && *per < p + 1)) *per = p + 1;
+}
+
 } // namespace
 
 void cm_update_one_group_after_recollat(cmop deal, pool *pip, int32_t category, group *g,
@@ -120,8 +133,8 @@ void cm_update_groups_after_recollat(cmop deal, int32_t category, int32_t groupn
   group *g = cm_resolve_groupno(deal, groupno);
   if (!g) return;
   cm_update_one_group_after_recollat(deal, pip, category, g, chg);
+  mark_not_paid_down(g, deal->clock.collatper);
   const int32_t p = deal->clock.collatper;
-  g->gp_paiddown_per = g->gp_paiddown_per2 = p + 1;
   for (int32_t i = 0; i < g->gp_nparents; ++i) {
     const int32_t parent = g->gp_vparents[i];
     const double fx = cm_group_currency_convert_frac_collatper(deal, groupno, parent, p);

@@ -9,6 +9,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "payment/trading/trade_projection.h"
+#include "payment/trading/trading_state.h"
 
 const char CMO_MSG_RECOLLAT_UNKNOWN_FACTOR[] =
     "Internal error RECOLLAT_PIP_BY_FAC:  unknown FACTOR_xxx";
@@ -66,6 +67,7 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
   const double old = proj.balance(deal->clock.collatper);
   const double now = old * factor;
   cm_trade_post_later_periods(deal, pip, proj, factor - 1.0);
+  cm_trading_set_pool_scale(deal, pip, proj.scale * factor);
   pip->pi_curbal = now;
   return now - old;
 }

@@ -56,12 +56,11 @@ rbc_info *selected_pools(cmop deal, exprp target) {
 cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double b) {
   cmo_collat_change chg;
   chg.chg_keep_subsets = 1;
-  double delta = 0.0;
   if (mode == 2) {
-    cm_not_supported(deal, "SELLTO_COLL_PRINC_AMT sale of pool", pip->pi_pnum);
+    cm_not_supported(deal, "SELLTO_COLL_PRINC_AMT sale", "cmo_sell_collat_rbc_list");
     return chg;
   }
-  delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_SELL, 0.0, b, a, chg);
+  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_SELL, 0.0, b, a, chg);
   chg.chg_cash = delta * a * 0.01;
   if (a == 0.0) chg.chg_int = 0.0;
   chg.chg_gain = delta - chg.chg_cash;

@@ -14,10 +14,11 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "payment/trading/trading_state.h"
 
 double cmo_trade_projection::balance(int32_t p) const {
   if (!block || !block->mb_vbalance || p < 0 || p > n) return 0.0;
-  return block->mb_vbalance[p];
+  return block->mb_vbalance[p] * scale;
 }
 
 int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
@@ -40,6 +41,7 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
     return proj;
   }
+  proj.scale = cm_trading_pool_scale(deal, pip);
   proj.block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   const cmo_collat_run &run = cm_collat_run(deal);
   // The run's own posting is recorded and dropped: the groups hold it already, or (for a
@@ -63,7 +65,7 @@ void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projectio
       cmo_post_recording recording(&record);
       cm_pool_to_coll_1per(deal, p, pip, proj.block, proj.block, own, 1, 0, 0);
     }
-    record.apply_scaled(k);
+    record.apply_scaled(k * proj.scale);
     cm_refresh_group_tree(deal, 0, p, nullptr, nullptr, nullptr);
   }
   own->gp_last_cf_per = std::max(own->gp_last_cf_per, last);

@@ -13,11 +13,13 @@
 struct mb;
 struct pool;
 
-// A pool's projection over the run: its block (collateral periods) and its last period.
+// A pool's projection over the run: its block (collateral periods), its last period and the
+// factor the run's earlier trades of the pool put on it.
 struct cmo_trade_projection {
   mb *block = nullptr;
-  int32_t n = 0; // its last collateral period; 0 without cash flows
-  // The projection's balance at the end of collateral period p (0 outside it).
+  int32_t n = 0;      // its last collateral period; 0 without cash flows
+  double scale = 1.0; // the pool's figures are the block's times this
+  // The pool's balance at the end of collateral period p (0 outside the projection).
   double balance(int32_t p) const;
 };
 
@@ -25,6 +27,7 @@ struct cmo_trade_projection {
 int32_t cm_trade_pool_position(cmop deal, const pool *pip);
 // Projects the pool as the collateral run did, leaving the groups as they are.
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
-// Posts `k` times the projection's collateral periods after the current one into the pool's
-// groups and refreshes their parents' totals for those periods.
+// Posts `k` times the pool's figures (the projection's times its scale) of the collateral
+// periods after the current one into the pool's groups and refreshes their parents' totals for
+// those periods.
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);

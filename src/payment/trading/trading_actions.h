@@ -14,6 +14,7 @@ struct rbc_info;
 extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
 extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
 extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
+extern const char CMO_MSG_BUY_SYNTHETIC_PRICE[]; // " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f ..."
 extern const char CMO_MSG_RBC_NULL_PIP[];      // "%s: NULL as rbc_pip in RBC_INFO not allowed ..."
 extern const char CMO_MSG_RBC_SELF[];          // "%s should use RBC_INFO structure created by ..."
 extern const char CMO_MSG_RBC_NOT_COLLAT[];    // "%s in RBC_INFO rbc_pip should use pip from ..."

@@ -20,6 +20,22 @@ cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno) {
   return g;
 }
 
+double cm_trading_pool_scale(cmop deal, const pool *pip) {
+  for (const auto &e : cm_trading_state(deal).pool_scales)
+    if (e.first == pip) return e.second;
+  return 1.0;
+}
+
+void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale) {
+  auto &v = cm_trading_state(deal).pool_scales;
+  for (auto &e : v)
+    if (e.first == pip) {
+      e.second = scale;
+      return;
+    }
+  v.emplace_back(pip, scale);
+}
+
 rbc_info *cm_trading_rbc_take(cmop deal) {
   cmo_trading_state &s = cm_trading_state(deal);
   rbc_info *r = s.cmo_rbc_free;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "deal/record/deal.h"
@@ -48,12 +49,18 @@ struct cmo_trading_state {
   std::vector<std::unique_ptr<rbc_info>> rbc_made;
   rbc_info *cmo_rbc_free = nullptr;
   std::vector<cmo_trading_group> groups; // by group number, grown on use
+  // The pools traded in this run with the factor on their projection that the trades so far
+  // applied (a pool bought in the run: its bought balance over its projected one).
+  std::vector<std::pair<const pool *, double>> pool_scales;
 };
 
 // The deal's trading state, made on first use.
 cmo_trading_state &cm_trading_state(cmop deal);
 // The trading totals of group `groupno`, the per-period vector sized to the deal's vectors.
 cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno);
+// The factor the run's trades so far applied to the pool's projection (1 when none).
+double cm_trading_pool_scale(cmop deal, const pool *pip);
+void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale);
 // A cleared trade-list record from the free list, or a new one; it points at itself.
 rbc_info *cm_trading_rbc_take(cmop deal);
 // Puts a record back on the free list.

@@ -13,6 +13,8 @@
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
@@ -25,6 +27,7 @@ const std::string kTradeDirs = kTradeDir + " " + kTradeDir;
 
 struct GroupFlows {
   std::vector<double> balance, principal, interest, cashflow;
+  double tranche_balance = -1.0; // the tranches' balance after the run's last period
 };
 
 int32_t pool_count(cmop deal) {
@@ -46,7 +49,13 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
     EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   }
   if (npools) *npools = pool_count(d.deal());
-  const mb &m = d.deal()->v_groups[0]->run.gp_mb;
+  cmop deal = d.deal();
+  f.tranche_balance = 0.0;
+  for (int32_t t = 1; t <= 2; ++t) {
+    cm_read_tranche_extended(deal, t, deal->clock.endper, 1.0, 0);
+    f.tranche_balance += deal->store.dskio_rec[DSKIOFLD_BALANCE];
+  }
+  const mb &m = deal->v_groups[0]->run.gp_mb;
   for (int32_t p = 0; p <= n; ++p) {
     f.balance.push_back(m.mb_vbalance[p]);
     f.principal.push_back(m.mb_vprincipal[p]);
@@ -56,45 +65,56 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
   return f;
 }
 
-// A trade in the third period scales group 0 by one factor f from then on: the balance at once,
-// the principal, interest and balance of every later period; the trade period's principal and
-// cash flow move by the cash of the trade (in for a sale, out for a re-collateralisation).
-TEST(TradingRun, TradeScalesTheGroupFromItsPeriodOn) {
-  constexpr int32_t kTradePer = 3, kLast = 12;
+// One trade of the group's pools in a period: `keep` of the balance stays, the part sold goes at
+// `price` per unit, `added` is put into the group.
+struct Trade {
+  int32_t per;
+  double keep, price, added;
+};
+
+// Trades scale group 0 by a factor from their period on: the balance at once, the principal,
+// interest and balance of every later period; a trade period's principal and cash flow move by
+// the trade's cash (in for a sale, out for a re-collateralisation). A second trade of the same
+// pools starts from what the first left.
+TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
+  constexpr int32_t kLast = 12;
   const GroupFlows base = run_group0("TRADEBASE", kLast);
   ASSERT_GT(base.balance.size(), static_cast<size_t>(kLast));
-  const double bal = base.balance[kTradePer];
   const struct {
     const char *deal;
-    double factor;  // balance after the trade over the balance before it
-    double cash_in; // principal cash the trade brings into the period
+    std::vector<Trade> trades;
     const char *what;
   } cases[] = {
-      {"TRADERUN", 0.5, 0.98 * 0.5 * bal, "half of every pool sold at 98"},
-      {"TRADERECOLL", 1.0 + 1e6 / bal, -1e6, "1,000,000 put into the group"},
-      {"TRADENOSALE", 1.0, 0.0, "a sale whose target selects no pool does nothing"},
-      {"TRADELATE", 1.0, 0.0, "a purchase after its reinvestment end date does nothing"},
+      {"TRADERUN", {{3, 0.5, 0.98, 0.0}}, "half of every pool sold at 98"},
+      {"TRADETWICE", {{3, 0.5, 0.98, 0.0}, {5, 0.5, 0.98, 0.0}}, "half sold, then half the rest"},
+      {"TRADERECOLL", {{3, 1.0, 0.0, 1e6}}, "1,000,000 put into the group"},
+      {"TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
+      {"TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const GroupFlows traded = run_group0(c.deal, kLast);
     ASSERT_EQ(traded.balance.size(), base.balance.size());
+    EXPECT_LT(traded.tranche_balance, 0.005) << "the rules pay the tranches down to the end";
+    double factor = 1.0; // of the periods before
+    size_t next = 0;
     for (int32_t p = 1; p <= kLast; ++p) {
       SCOPED_TRACE(p);
-      if (p < kTradePer) {
-        EXPECT_NEAR(traded.balance[p], base.balance[p], 1e-6);
-        EXPECT_NEAR(traded.principal[p], base.principal[p], 1e-6);
+      const bool trading = next < c.trades.size() && c.trades[next].per == p;
+      if (!trading) {
+        EXPECT_NEAR(traded.balance[p], base.balance[p] * factor, 1e-6);
+        EXPECT_NEAR(traded.principal[p], base.principal[p] * factor, 1e-6);
+        EXPECT_NEAR(traded.interest[p], base.interest[p] * factor, 1e-6);
         continue;
       }
-      EXPECT_NEAR(traded.balance[p], base.balance[p] * c.factor, 1e-6);
-      if (p == kTradePer) {
-        EXPECT_NEAR(traded.principal[p], base.principal[p] + c.cash_in, 1e-6);
-        EXPECT_NEAR(traded.cashflow[p], base.cashflow[p] + c.cash_in, 1e-6);
-        EXPECT_NEAR(traded.interest[p], base.interest[p], 1e-6);
-      } else {
-        EXPECT_NEAR(traded.principal[p], base.principal[p] * c.factor, 1e-6);
-        EXPECT_NEAR(traded.interest[p], base.interest[p] * c.factor, 1e-6);
-      }
+      const Trade &t = c.trades[next++];
+      const double before = base.balance[p] * factor;
+      const double cash_in = t.price * (1.0 - t.keep) * before - t.added;
+      EXPECT_NEAR(traded.principal[p], base.principal[p] * factor + cash_in, 1e-6);
+      EXPECT_NEAR(traded.cashflow[p], base.cashflow[p] * factor + cash_in, 1e-6);
+      EXPECT_NEAR(traded.interest[p], base.interest[p] * factor, 1e-6);
+      factor *= t.keep + t.added / before;
+      EXPECT_NEAR(traded.balance[p], base.balance[p] * factor, 1e-6);
     }
   }
 }
@@ -207,6 +227,8 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   const mb &m = g->run.gp_mb;
   const double princ = m.mb_vprincipal[p], cf = m.mb_vcashflow[p], bal = m.mb_vbalance[p];
   const double inter = m.mb_vinterest[p], bv = g->run.GP_vbondvals[p];
+  const int32_t paiddown = g->gp_paiddown_per;
+  ASSERT_GT(paiddown, p + 1);
   pool *pip = deal->run.pools;
   cmo_collat_change chg;
   chg.chg_cash = 100.0;
@@ -226,7 +248,8 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   EXPECT_EQ(t.grp_held, 7.0);
   EXPECT_EQ(t.grp_setaside, 5.0);
   EXPECT_EQ(t.grp_gain_v[p], 2.0);
-  EXPECT_EQ(g->gp_paiddown_per, p + 1);
+  EXPECT_EQ(g->gp_paiddown_per, paiddown) << "a later paid-down period is not lowered";
+  EXPECT_EQ(g->gp_paiddown_per2, 0) << "nor is an unset second one set";
   // Without a pool the interest is left alone.
   cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
   EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
