@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/handle/settings_record.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
@@ -202,6 +203,7 @@ TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
                        "BUY_COLLAT (\"NOSUCH\")"),
               std::string::npos)
         << msg;
+    ocmo_settings_clear_error_area(&d.settings);
   }
   OpenedDeal d("TRADEPRICE0", kTradeDirs);
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
