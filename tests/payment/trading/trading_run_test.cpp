@@ -52,7 +52,7 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
   if (npools) *npools = pool_count(d.deal());
   cmop deal = d.deal();
   f.tranche_balance = 0.0;
-  for (int32_t t = 1; t <= 2; ++t) {
+  for (int32_t t = 1; t <= deal->items.cmo_ntranches; ++t) {
     cm_read_tranche_extended(deal, t, deal->clock.endper, 1.0, 0);
     f.tranche_balance += deal->store.dskio_rec[DSKIOFLD_BALANCE];
   }
@@ -79,21 +79,23 @@ struct Trade {
 // pools starts from what the first left.
 TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
   constexpr int32_t kLast = 12;
-  const GroupFlows base = run_group0("TRADEBASE", kLast);
-  ASSERT_GT(base.balance.size(), static_cast<size_t>(kLast));
   const struct {
-    const char *deal;
+    const char *base, *deal;
     std::vector<Trade> trades;
     const char *what;
   } cases[] = {
-      {"TRADERUN", {{3, 0.5, 0.98, 0.0}}, "half of every pool sold at 98"},
-      {"TRADETWICE", {{3, 0.5, 0.98, 0.0}, {5, 0.5, 0.98, 0.0}}, "half sold, then half the rest"},
-      {"TRADERECOLL", {{3, 1.0, 0.0, 1e6}}, "1,000,000 put into the group"},
-      {"TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
-      {"TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
+      {"TRADEBASE", "TRADERUN", {{3, 0.5, 0.98, 0.0}}, "half of every pool sold at 98"},
+      {"TRADEBASE", "TRADETWICE", {{3, 0.5, 0.98, 0.0}, {5, 0.5, 0.98, 0.0}},
+       "half sold, then half the rest"},
+      {"TRADEBASE", "TRADERECOLL", {{3, 1.0, 0.0, 1e6}}, "1,000,000 put into the group"},
+      {"TRADEONE", "TRADEMORE", {{3, 1.0, 0.0, 1e6}}, "1,000,000 more of the group's one loan"},
+      {"TRADEBASE", "TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
+      {"TRADEBASE", "TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    const GroupFlows base = run_group0(c.base, kLast);
+    ASSERT_GT(base.balance.size(), static_cast<size_t>(kLast));
     const GroupFlows traded = run_group0(c.deal, kLast);
     ASSERT_EQ(traded.balance.size(), base.balance.size());
     EXPECT_LT(traded.tranche_balance, 0.005) << "the rules pay the tranches down to the end";
