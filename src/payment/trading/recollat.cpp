@@ -22,10 +22,13 @@
 #include "payment/trading/trade_projection.h"
 
 const char CMO_MSG_RECOLLAT_SYNTAX[] = "Correct syntax: pay: RECOLLAT(groupno)";
+const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[] =
+    "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < required amt (%.2f)";
 
 namespace {
 
 constexpr double kZeroTotal = 0.0005;
+constexpr int8_t kClosingCaseWideTolerance = 12;
 
 double fx(cmop deal, int32_t a, int32_t b) {
   return cm_group_currency_convert_frac_collatper(deal, a, b, deal->clock.collatper);
@@ -60,6 +63,10 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
   }
   if (total < kZeroTotal) total = 0.0;
   if (negative) {
+    const double tol = deal->closing_sched_case == kClosingCaseWideTolerance ? 1000.0 : 1.0;
+    if (total + tol < required && (total < 0.9999 * required || total > 1.0001 * required))
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_NEGATIVE_RECOLLAT_SHORT,
+                        cm_entity_name(deal, CMO_ENTITY_GROUP, groupno).c_str(), total, required);
     if (total < required) required = total;
     deal->items.rules.run.cmo_deal_cash += required * fx(deal, groupno, 0);
     required = -required;

@@ -12,6 +12,7 @@
 struct rbc_info;
 
 extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
+extern const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[]; // "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < ..."
 extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
 extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
 extern const char CMO_MSG_BUY_SYNTHETIC_PRICE[]; // " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f ..."

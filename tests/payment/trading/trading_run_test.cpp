@@ -88,6 +88,7 @@ TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
       {"TRADEBASE", "TRADETWICE", {{3, 0.5, 0.98, 0.0}, {5, 0.5, 0.98, 0.0}},
        "half sold, then half the rest"},
       {"TRADEBASE", "TRADERECOLL", {{3, 1.0, 0.0, 1e6}}, "1,000,000 put into the group"},
+      {"TRADEBASE", "TRADENEG", {{3, 1.0, 0.0, -1e6}}, "1,000,000 of the group released as cash"},
       {"TRADEONE", "TRADEMORE", {{3, 1.0, 0.0, 1e6}}, "1,000,000 more of the group's one loan"},
       {"TRADEBASE", "TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
       {"TRADEBASE", "TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
