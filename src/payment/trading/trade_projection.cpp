@@ -36,21 +36,33 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Shifted pool periods of a traded pool", "cm_trade_project");
     return proj;
   }
-  const int32_t n = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
-  if (!cm_post_recordable(deal, pip, std::min(n, deal->vect_len))) {
+  const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
+  if (!cm_post_recordable(deal, pip, std::min(term, deal->vect_len))) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
+    return proj;
+  }
+  const cmo_collat_run &run = cm_collat_run(deal);
+  // The host takes each pool's cash flows once, as the run hands them over.
+  if (run.ovrd.ipool_cf_fcn) {
+    cm_not_supported(deal, "Host pool cash flows of a traded pool", "cm_provide_pool_cashflows");
     return proj;
   }
   proj.scale = cm_trading_pool_scale(deal, pip);
   proj.block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
-  const cmo_collat_run &run = cm_collat_run(deal);
   // The run's own posting is recorded and dropped: the groups hold it already, or (for a
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
   const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
-  proj.n = std::max(0, cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip,
-                                           proj.block, 1, run.last_collper));
+  const int32_t n = cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip,
+                                        proj.block, 1, run.last_collper);
+  if (n < 0) {
+    // The caller's progress function asked to stop while the pool was projected again.
+    cm_not_supported(deal, "Stopping a run in a trade", "cm_trade_project");
+    proj.block = nullptr;
+    return proj;
+  }
+  proj.n = n;
   return proj;
 }
 
