@@ -37,6 +37,32 @@ int32_t pool_count(cmop deal) {
   return n;
 }
 
+GroupFlows group_flows(const group *g, int32_t n) {
+  GroupFlows f;
+  const mb &m = g->run.gp_mb;
+  for (int32_t p = 0; p <= n; ++p) {
+    f.balance.push_back(m.mb_vbalance[p]);
+    f.principal.push_back(m.mb_vprincipal[p]);
+    f.interest.push_back(m.mb_vinterest[p]);
+    f.cashflow.push_back(m.mb_vcashflow[p]);
+  }
+  return f;
+}
+
+// Runs the deal at 6 CPR and keeps the vectors of groups 0 .. ngroups - 1 of collateral periods
+// 0 .. n.
+std::vector<GroupFlows> run_groups(const char *name, int32_t n, int32_t ngroups) {
+  OpenedDeal d(name, kTradeDirs);
+  std::vector<GroupFlows> v;
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return v;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  for (int32_t g = 0; g < ngroups; ++g) v.push_back(group_flows(d.deal()->v_groups[g], n));
+  return v;
+}
+
 // Runs the deal at 6 CPR `runs` times and keeps group 0's vectors of collateral periods 0 .. n
 // after the last run, and the deal's pool count.
 GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools = nullptr) {
@@ -56,13 +82,9 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
     cm_read_tranche_extended(deal, t, deal->clock.endper, 1.0, 0);
     f.tranche_balance += deal->store.dskio_rec[DSKIOFLD_BALANCE];
   }
-  const mb &m = deal->v_groups[0]->run.gp_mb;
-  for (int32_t p = 0; p <= n; ++p) {
-    f.balance.push_back(m.mb_vbalance[p]);
-    f.principal.push_back(m.mb_vprincipal[p]);
-    f.interest.push_back(m.mb_vinterest[p]);
-    f.cashflow.push_back(m.mb_vcashflow[p]);
-  }
+  const double tranches = f.tranche_balance;
+  f = group_flows(deal->v_groups[0], n);
+  f.tranche_balance = tranches;
   return f;
 }
 
@@ -214,6 +236,31 @@ TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_NE(d.h->ocmo_run_stage, 4);
   EXPECT_EQ(d.last_error(), "BUY_COLLAT(\"L1\") with price=0 is not supported");
+}
+
+// Re-collateralising ground group 1 of two: group 1 scales by its factor from the trade on,
+// group 2 stays as it was, and group 0 takes group 1's change in the trade period (through the
+// change record's ancestors) and in every later period (through the refreshed totals).
+TEST(TradingRun, RecollatOfOneGroupReachesItsParentOnly) {
+  constexpr int32_t p = 3, kLast = 12;
+  const std::vector<GroupFlows> base = run_groups("TRADEGRP", kLast, 3);
+  const std::vector<GroupFlows> traded = run_groups("TRADEGRPRECOLL", kLast, 3);
+  ASSERT_EQ(base.size(), 3u);
+  ASSERT_EQ(traded.size(), 3u);
+  const double f = 1.0 + 1e6 / base[1].balance[p];
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : f;
+    const double cash_out = q == p ? 1e6 : 0.0;
+    const double g1_princ = q == p ? base[1].principal[q] - cash_out : base[1].principal[q] * k;
+    EXPECT_NEAR(traded[1].balance[q], base[1].balance[q] * k, 1e-6);
+    EXPECT_NEAR(traded[1].principal[q], g1_princ, 1e-6);
+    EXPECT_NEAR(traded[2].balance[q], base[2].balance[q], 1e-6);
+    EXPECT_NEAR(traded[2].principal[q], base[2].principal[q], 1e-6);
+    EXPECT_NEAR(traded[0].balance[q], traded[1].balance[q] + traded[2].balance[q], 1e-6);
+    EXPECT_NEAR(traded[0].principal[q], traded[1].principal[q] + traded[2].principal[q], 1e-6);
+    EXPECT_NEAR(traded[0].interest[q], traded[1].interest[q] + traded[2].interest[q], 1e-6);
+  }
 }
 
 // A change record carried into group 0 after a run, at collateral period 2: principal and
