@@ -60,12 +60,14 @@ void cmo_post_record::raise_ym_expire(group *g, int16_t above, int16_t value) {
   ops_.push_back(o);
 }
 
-void cmo_post_record::apply() const {
+void cmo_post_record::apply() const { apply_scaled(1.0); }
+
+void cmo_post_record::apply_scaled(double k) const {
   for (const op &o : ops_) {
     const uintptr_t kind = o.target & kTagMask;
     void *target = reinterpret_cast<void *>(o.target & ~uintptr_t{kTagMask});
     if (kind == kAdd) {
-      *static_cast<double *>(target) += o.arg.amount;
+      *static_cast<double *>(target) += o.arg.amount * k;
     } else if (kind == kCopy) {
       *static_cast<double *>(target) = *o.arg.from;
     } else {

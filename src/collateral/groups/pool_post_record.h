@@ -33,6 +33,9 @@ public:
   void raise_ym_expire(group *g, int16_t above, int16_t value);
   // Makes the recorded changes in the order they were recorded.
   void apply() const;
+  // The same with every recorded addition multiplied by `k` (a pool's posting at k times its
+  // amounts: the collateral trades post a share of a pool's later periods).
+  void apply_scaled(double k) const;
 
 private:
   enum : uintptr_t { kAdd = 0, kCopy = 1, kYm = 2, kTagMask = 7 };

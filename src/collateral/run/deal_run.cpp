@@ -18,6 +18,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
@@ -35,6 +36,22 @@ bool uses_bv_collateral(cmop deal) {
 void raise_worker_error(cmop deal) {
   if (!deal->thctrl || !deal->thctrl->error_raised) return;
   cm_errdie_leave(deal, cm_thread_get_cmoth_ctrl_errmsg(deal, 0));
+}
+
+// The pools the rules bought during the previous run leave the list: every run starts from the
+// deal's own pools.
+void drop_traded_pools(cmop deal) {
+  pool *&last = cm_collat_run(deal).traded_after;
+  if (!last) return;
+  pool *bought = last->pi_next;
+  last->pi_next = nullptr;
+  last = nullptr;
+  while (bought) {
+    pool *next = bought->pi_next;
+    bought->pi_next = nullptr;
+    cm_free_pip(deal, bought);
+    bought = next;
+  }
 }
 
 // Step 4: the groups and the collateral define-variables start empty.
@@ -98,6 +115,8 @@ int32_t last_collateral_period(cmop deal) {
 int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggregate) {
   cmo_collat_run &run = cm_collat_run(deal);
   run.pool_run_in_progress = 0;
+  run.pool_speed_fcn = reinterpret_cast<void (*)()>(pool_speed_fcn);
+  if (!deal->th.worker_parent) drop_traded_pools(deal);
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
     cm_refresh_group_tree(deal, 1, run.last_collper + 1, nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 #include "deal/items/pool_lists.h"
 
 #include "deal/items/pool_record.h"
+#include "deal/runstate/collat_run_fields.h"
 
 void cm_free_pool_list(cmop deal, pool *&first) {
   while (first) {
@@ -16,6 +17,8 @@ void cm_free_vpips_reinv_collat(cmop deal) {
   c.v_reinv.clear();
   cm_free_pool_list(deal, c.reinv_pools);
   c.n_reinv = 0;
+  // The templates' texts go with them.
+  if (deal->collrun) deal->collrun->template_texts.clear();
 }
 
 void cm_free_collat_pools(cmop deal) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "deal/record/deal.h"
@@ -81,6 +83,18 @@ struct cmo_collat_run {
   cmo_period_run_owner period_run;
   // A pool is being projected by the loan calculator (set for the length of its engine run).
   uint8_t pool_run_in_progress = 0;
+  // The caller's per-pool speed function of the run (a cmo_pool_speed_fcn of
+  // collateral/run/one_pool_run.h), kept so that a pool traded during the run is projected as
+  // the run projected the others; NULL when the run has none.
+  void (*pool_speed_fcn)() = nullptr;
+  // The last pool of the deal's own list once the rules bought a pool during a run: the pools
+  // after it were bought and are cut off the list when the next collateral run starts. NULL:
+  // nothing bought.
+  struct pool *traded_after = nullptr;
+  // The collateral-line records of each reinvestment template as read, newline-separated, in
+  // the order of the templates: what a purchase of a template parses into its new pool. Kept
+  // here by the reinvestment section's reader, beside the run state that uses them.
+  std::vector<std::pair<const struct pool *, std::string>> template_texts;
   // The standardized variable that prices the collateral at the deal's termination; below 1
   // none (the collateral sells at par).
   int32_t redeem_price_stdvar = 0;

@@ -24,6 +24,13 @@
 #include "deal/runstate/writedown_fields.h"
 
 struct cm_period_services; // payment/period/period_services.h
+struct cmo_trading_state;  // payment/trading/trading_state.h
+
+// Ownership of the collateral-trading state of a run (made by the first trade of a run; its
+// release is defined with the state).
+struct cmo_trading_release {
+  void operator()(cmo_trading_state *state) const;
+};
 
 // One saved entry of a trigger (cm_reset_triggers_curper mode 1).
 struct cm_trig_save_entry {
@@ -108,6 +115,8 @@ struct cmo_period_run {
   cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
   cmo_collar_fields collar;         // an effective-collar search across its trial runs
+  // Collateral bought, sold and re-collateralised by the rules (payment/trading/trading_state.h).
+  std::unique_ptr<cmo_trading_state, cmo_trading_release> trading;
 };
 
 // The deal's period-run record, made on first use.

@@ -1,11 +1,13 @@
 // The reinvestment-collateral section.
 #include <algorithm>
+#include <string>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/collat_sections.h"
 #include "parser/collateral/collateral_lines.h"
 #include "parser/driver/rectype.h"
@@ -32,6 +34,19 @@ void mark_reinvestment(cmop deal, pool *pip) {
   own->pint_asset_info->ai_reinv = 1;
 }
 
+// Keeps the record at the cursor as the end of the template's collateral-line text (a purchase
+// parses the text again into the pool it buys); records after the first join it line by line.
+void keep_line_text(cmop deal, const pool *pip, const std::string &record) {
+  if (!pip) return;
+  auto &texts = cm_collat_run(deal).template_texts;
+  for (auto &t : texts)
+    if (t.first == pip) {
+      t.second += "\n" + record;
+      return;
+    }
+  texts.emplace_back(pip, record);
+}
+
 // An M or D line: a new pool at the end of the reinvestment list.
 pool *reinv_line(cmop deal, pool *&last, char kind) {
   pool *pip = cm_new_pip(deal);
@@ -42,8 +57,10 @@ pool *reinv_line(cmop deal, pool *&last, char kind) {
   last = pip;
   ++c.n_reinv;
   pool *cur = pip;
+  const std::string record = deal->rec_cursor;
   cmo_pars_collat_line_to_pip(deal, &cur, 0, 1, kind, nullptr, nullptr);
   mark_reinvestment(deal, pip);
+  keep_line_text(deal, pip, record);
   return pip;
 }
 
@@ -88,7 +105,11 @@ void read_section(cmop deal) {
       continue;
     }
     if (c == 'M' || c == 'D') cur = reinv_line(deal, last, c);
-    else if (c == 'S') cmo_pars_collat_line_to_pip(deal, &cur, 0, 1, 'S', nullptr, nullptr);
+    else if (c == 'S') {
+      const std::string record = deal->rec_cursor;
+      cmo_pars_collat_line_to_pip(deal, &cur, 0, 1, 'S', nullptr, nullptr);
+      keep_line_text(deal, cur, record);
+    }
     else {
       cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_REINV_NOT_FOLLOWED, "", "");
       return;

@@ -16,6 +16,7 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_records.h"
+#include "parser/validation/buy_collat_loan.h"
 #include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
 
@@ -283,7 +284,10 @@ void mark_principal(pay_state &s, prp *r) {
       first->pra_code = PRA_CODE_AMOUNT;
     }
     if (kind == CMO_PAY_CASH_ACCOUNT) check_cash_account(deal, first);
-    if (kind == CMO_PAY_BUY_COLLAT) cm_not_supported(deal, "PAY check", "find_buy_collat_loan");
+    if (kind == CMO_PAY_BUY_COLLAT) {
+      pool *loan = nullptr;
+      find_buy_collat_loan(deal, first, &loan);
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/trading/trading_actions.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_ILLEGAL_PAY[] = "Illegal CMO_PAY";
@@ -81,6 +82,9 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;
   case CMO_PAY_EXPENSE: cm_expense_pay(deal, clause); break;
   case CMO_PAY_NONSUP_INTSHORT: nsis_pay(deal, clause); break;
+  case CMO_PAY_RECOLLAT: recollat_pay(deal, clause); break;
+  case CMO_PAY_BUY_COLLAT: buy_collat_pay(deal, clause); break;
+  case CMO_PAY_SELL_COLLAT: sell_collat_pay(deal, clause); break;
   default:
     if (type == CMO_PAY_REDUCE || type > CMO_PAY_TEST_PAY) {
       cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");

@@ -28,12 +28,12 @@ const char *const kActionNames[] = {
     "",                 // 15 NONSUP_INTSHORT
     "sameas_pay",       // 16 SAMEAS
     "",                 // 17 CASH_ACCOUNT
-    "recollat_pay",     // 18 RECOLLAT
+    "",                 // 18 RECOLLAT
     "",                 // 19 NOWHERE
-    "buy_collat_pay",   // 20 BUY_COLLAT
+    "",                 // 20 BUY_COLLAT
     "",                 // 21 EXPENSE
     "",                 // 22 HEDGE
-    "sell_collat_pay",  // 23 SELL_COLLAT
+    "",                 // 23 SELL_COLLAT
     "cm_drf_addlx_pay", // 24 xDRF_ADDLX
 };
 

@@ -1,8 +1,7 @@
 // The pay actions of later work: accrual and accretion, coupons, interest and increments, fees
-// and expenses, credit enhancements, hedges, shortfall redistribution, same-as payments,
-// re-collateralisation, buying and selling collateral, added entities and class accrual. The
-// dispatcher hands each of their records here, which raises "<KEYWORD> pay action <function> is
-// not supported yet".
+// and expenses, credit enhancements, hedges, shortfall redistribution, same-as payments, added
+// entities and class accrual. The dispatcher hands each of their records here, which raises
+// "<KEYWORD> pay action <function> is not supported yet".
 #pragma once
 
 #include <cstdint>

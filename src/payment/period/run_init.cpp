@@ -28,6 +28,7 @@
 #include "payment/period/debt_service_report.h"
 #include "payment/period/group_loan_status.h"
 #include "payment/period/known_cashflows.h"
+#include "payment/trading/trading_state.h"
 #include "payment/period/period_services.h"
 #include "payment/redemption/optredeem_period.h"
 #include "payment/stages/block_stage_passes.h"
@@ -213,6 +214,8 @@ void cm_init_status(cmop deal, int32_t known) {
 
 void cm_payinit(cmop deal, int32_t known) {
   cm_reset_intpay_when_accr_starts(deal);
+  deal->clock.run_per = 0;
+  cm_trading_run_reset(deal);
   cm_date0(deal);
   cm_init_status(deal, known);
   if (known)

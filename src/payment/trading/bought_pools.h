@@ -1,0 +1,26 @@
+// Pools the rules buy during a run: the start balance of a newly bought pool, and its joining of
+// the deal's pool list. A bought pool is appended to the list (the collateral-run record marks
+// where the bought pools begin, so that the next collateral run starts from the deal's own
+// pools again) and projected at once as the collateral run projects every pool; its periods after
+// the current collateral period are posted into its groups, so the rules of the later periods
+// see its cash flows, while the purchase itself reaches the current period through the
+// collateral change record.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct pool;
+
+// Dating modes of cmo_trade_pip.
+enum : int32_t {
+  CMO_TRADE_DATED_AT_ISSUE = 0, // terms as of the deal's issue, aged to the latest update
+  CMO_TRADE_DATED_NOW = 2,      // terms current
+};
+
+// Makes `balance` the pool's start balance; with `convert` its factor becomes 1.
+void cm_set_pi_start_bal(cmop deal, pool *pip, double balance, int32_t convert);
+// Brings the bought pool into the deal's collateral at the current collateral period; `cash` is
+// what the deal paid for it.
+void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash);

@@ -1,0 +1,151 @@
+// BUY_COLLAT: buying more of a loan of the collateral (see trading_actions.h).
+#include "payment/trading/trading_actions.h"
+
+#include <cstdio>
+#include <string>
+
+#include "collateral/groups/coll_queries.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/error_frame.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/forex.h"
+#include "parser/validation/buy_collat_loan.h"
+#include "payment/rules/calc_variables.h"
+#include "payment/rules/clause_args.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_arguments.h"
+#include "payment/rules/rule_trace.h"
+#include "payment/trading/bought_pools.h"
+#include "payment/trading/internal_pool_text.h"
+#include "payment/trading/pool_scaling.h"
+#include "payment/trading/trading_state.h"
+#include "util/calendar.h"
+
+const char CMO_MSG_BUY_SYNTAX[] =
+    "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"[, ( formula for price100) ]) ";
+const char CMO_MSG_BUY_PRICE_ZERO[] = "BUY_COLLAT(\"%s\") with price=0 is not supported";
+const char CMO_MSG_BUY_SYNTHETIC_PRICE[] =
+    " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f , SYNTHETIC_TBA requires price = 100";
+
+namespace {
+
+constexpr double kDefaultPrice = 100.0;
+constexpr uint32_t kServFlag128 = 128;
+
+// More of a loan of the collateral: its pool scaled by the bought par.
+void buy_more(cmop deal, pool *pip, double cash, double price) {
+  cmo_collat_change chg;
+  chg.chg_cash = cash;
+  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_BUY, cash, 0.0, price, chg);
+  chg.chg_bal = cm_trade_participation(pip, delta);
+  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
+  chg.chg_cash = cash;
+  chg.chg_int = 0.0;
+  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
+}
+
+// The bought pool joins the collateral and the groups take its par and the cash paid.
+void join(cmop deal, pool *pip, int32_t dating, double cash, double par) {
+  cmo_trade_pip(deal, pip, dating, cash);
+  cmo_collat_change chg;
+  chg.chg_cash = cash;
+  chg.chg_bal = cm_trade_participation(pip, par);
+  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
+}
+
+// The purchase in progress and the deal's collateral-line context words, put back on every way
+// out of a purchase.
+struct purchase_scope {
+  cmop deal;
+  uint32_t saved_words[3];
+  purchase_scope(cmop d, const pool *tmpl, bool tba) : deal(d) {
+    cmo_collat_fields &c = deal->coll;
+    for (int i = 0; i < 3; ++i) saved_words[i] = c.piserv_default_words[i];
+    for (int i = 0; i < 3; ++i) c.piserv_default_words[i] = tmpl->pi_cmpiservp->cmpiserv_deal_words[i];
+    if (tba) cm_trading_state(deal).cmo_buy_per = static_cast<int16_t>(deal->clock.collatper);
+  }
+  ~purchase_scope() {
+    for (int i = 0; i < 3; ++i) deal->coll.piserv_default_words[i] = saved_words[i];
+    cm_trading_state(deal).cmo_buy_per = 0;
+  }
+};
+
+// A new pool made from the reinvestment loan's collateral-line text, balance `par`: a TBA loan's
+// text rewritten to start now, with the template's identifier and the purchase month as its
+// identifier; any other loan's text as it stands. NULL when the parse failed and the error came
+// back.
+pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
+  cmpiserv *serv = cm_trade_piserv(deal, tmpl);
+  if (!serv) return nullptr;
+  serv->cmpiserv_flags &= ~kServFlag128;
+  const std::string *text = cm_trade_template_text(deal, tmpl);
+  if (!text) {
+    cm_not_supported(deal, "Template text of reinvestment loan", tmpl->pi_pnum);
+    return nullptr;
+  }
+  purchase_scope scope(deal, tmpl, tba);
+  pool *pip = cm_new_pip(deal);
+  if (!pip) return nullptr;
+  cm_with_error_frame(
+      deal, [&] { cm_pars_internal_string_to_pip(deal, &pip, text->c_str(), 1); },
+      [&] { cm_free_pip(deal, pip); });
+  cm_set_pi_start_bal(deal, pip, par, tba);
+  if (tba) {
+    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "%.*s[%04d]",
+                  static_cast<int>(sizeof pip->pi_pnum) - 7, tmpl->pi_pnum,
+                  conv_yyyymmdd_to_yymm(deal->curdate));
+    cm_pars_make_loanattrp(deal, pip);
+  }
+  return pip;
+}
+
+} // namespace
+
+void buy_collat_pay(cmop deal, const prp *clause) {
+  const prap *loan = cm_clause_section(clause, 0);
+  if (!loan || loan->pra_amount > 0.0) {
+    cm_errdie(deal, 0, nullptr, CMO_MSG_BUY_SYNTAX, "", "");
+    return;
+  }
+  const int32_t end = loan->pra_date ? loan->pra_date : deal->clock.reinv_end_date;
+  if (deal->curdate > end) return;
+  if (cm_trade_terminated(deal)) return;
+  const double cash = cm_trade_rule_cash(deal, clause);
+  if (cash <= 0.0) return;
+  const double price = loan->pra_next ? cm_arg_dblval(deal, loan->pra_next) : kDefaultPrice;
+  const char *id = cm_prap_name(loan);
+  pool *pip = nullptr;
+  const bool reinvestment = find_buy_collat_loan(deal, loan, &pip) == 1;
+  if (!pip) return;
+  const double f = cm_group_currency_convert_frac_collatper(deal, 0, pip->pi_groupno,
+                                                            deal->clock.collatper);
+  double cash_fx = cash * f;
+  if (price == 0.0) {
+    cm_errdief(deal, 0, CMO_MSG_BUY_PRICE_ZERO, id);
+    return;
+  }
+  const double par = cash_fx / (price * 0.01);
+  const bool synthetic = loan->pra_code == CMO_BUY_SYNTHETIC_TBA;
+  if (synthetic && price != kDefaultPrice)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BUY_SYNTHETIC_PRICE, id, price);
+  if (!reinvestment) {
+    buy_more(deal, pip, cash_fx, price);
+  } else {
+    const bool tba = loan->pra_code != CMO_BUY_PLAIN;
+    if (tba && deal->ocmop && deal->ocmop->ocmo_replace_buy_collat_fcn) {
+      cm_not_supported(deal, "Replacing a TBA purchase", "ocmo_replace_buy_collat_fcn");
+      return;
+    }
+    pool *bought = from_template(deal, pip, par, tba);
+    if (!bought) return;
+    if (synthetic) cash_fx = 0.0;
+    join(deal, bought, tba ? CMO_TRADE_DATED_NOW : CMO_TRADE_DATED_AT_ISSUE, cash_fx, par);
+  }
+  if (cm_dbg_window_open(deal))
+    cm_rule_trace(deal, "---- Paid %.2f to BUY_COLLAT (LOAN_ID: %s) at price %f \n", cash, id, price);
+  if (clause->pr_var > 0) cm_store_pr_calcvars(deal, clause, cash, 1);
+}

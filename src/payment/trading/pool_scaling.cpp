@@ -1,0 +1,92 @@
+// Scaling collateral by a factor (see pool_scaling.h).
+#include "payment/trading/pool_scaling.h"
+
+#include <algorithm>
+
+#include "collateral/groups/pool_terms.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "payment/trading/trade_projection.h"
+#include "payment/trading/trading_state.h"
+
+const char CMO_MSG_RECOLLAT_UNKNOWN_FACTOR[] =
+    "Internal error RECOLLAT_PIP_BY_FAC:  unknown FACTOR_xxx";
+const char CMO_MSG_RECOLLAT_REREMIC_FACTOR[] =
+    "RECOLLAT_PIP_BY_FAC:  Only FACTOR_CURBAL acceptable for ReREMICS";
+const char CMO_MSG_BUY_PAID_DOWN[] =
+    "BUY_COLLAT(\"%s\"): loan \"%s\" already paid down;\nFull prepay scenario is incompatible "
+    "with BUY_COLLAT rules";
+const char CMO_MSG_BUY_SELL_ZERO_ORIG[] = "BUY_SELL_RECOLLAT_PIP: original balance of pool is zero.";
+
+namespace {
+
+constexpr double kWholePct = 99.999999;
+
+} // namespace
+
+bool cm_trade_child_or_pseudo(const pool *pip) {
+  return pip->pi_cmop != nullptr || pip->pi_cmop_override || cm_is_pseudo_pool(pip);
+}
+
+double cm_trade_participation(const pool *pip, double amount) {
+  return pip->pi_pct < kWholePct ? amount * pip->pi_pct * 0.01 : amount;
+}
+
+double cm_trade_pool_balance(cmop deal, pool *pip) {
+  if (cm_trade_child_or_pseudo(pip)) return pip->pi_curbal;
+  return cm_trade_project(deal, pip).balance(deal->clock.collatper);
+}
+
+double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
+                              cmo_collat_change &chg, int32_t kind) {
+  chg.chg_int = chg.chg_dflt = 0.0;
+  if (cm_trade_child_or_pseudo(pip)) {
+    if (kind != FACTOR_CURBAL) {
+      cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_REREMIC_FACTOR, "", "");
+      return 0.0;
+    }
+    cm_not_supported(deal, "Scaling of a child-deal or pseudo pool", "cm_scale_pseudopool_recv_group_vects");
+    return 0.0;
+  }
+  if (kind == FACTOR_ORIGBAL || kind == FACTOR_PREVBAL) {
+    cm_not_supported(deal, "Restarting a paid-down pool", "cm_recollat_pip_by_fac");
+    return 0.0;
+  }
+  if (kind != FACTOR_CURBAL) {
+    cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_UNKNOWN_FACTOR, "", "");
+    return 0.0;
+  }
+  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
+    // The default pipeline is scaled with the pool: nothing to scale while it is empty.
+    if (deal->losses_flag)
+      cm_not_supported(deal, "Default pipeline of a traded pool", "cm_negative_recollat_fac_default");
+  }
+  const cmo_trade_projection proj = cm_trade_project(deal, pip);
+  const double old = proj.balance(deal->clock.collatper);
+  const double now = old * factor;
+  cm_trade_post_later_periods(deal, pip, proj, factor - 1.0);
+  cm_trading_set_pool_scale(deal, pip, proj.scale * factor);
+  pip->pi_curbal = now;
+  return now - old;
+}
+
+double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amount,
+                                double percentage, double price, cmo_collat_change &chg) {
+  if (mode != CMO_TRADE_BUY) {
+    const double factor = std::max(0.0, 1.0 - percentage * 0.01);
+    return cm_recollat_pip_by_fac(deal, pip, mode, factor, chg, FACTOR_CURBAL);
+  }
+  const double par = price != 0.0 ? amount / (price * 0.01) : 0.0;
+  const double bal = cm_trade_pool_balance(deal, pip);
+  if (bal <= 0.0 && !cm_trade_child_or_pseudo(pip)) {
+    cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);
+    return 0.0;
+  }
+  if (bal <= 0.0) {
+    cm_errdie(deal, 0, nullptr, CMO_MSG_BUY_SELL_ZERO_ORIG, "", "");
+    return 0.0;
+  }
+  return cm_recollat_pip_by_fac(deal, pip, mode, par / bal + 1.0, chg, FACTOR_CURBAL);
+}

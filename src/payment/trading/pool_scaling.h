@@ -1,0 +1,48 @@
+// Scaling collateral by a factor: one pool (buying more of a loan, selling a part of it) or
+// every pool of a group (re-collateralisation). The pool's balance at the current collateral
+// period is its projection's (payment/trading/trade_projection.h); the later periods of its
+// projection are posted again at factor - 1 of their amounts.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "payment/trading/collat_change.h"
+
+struct pool;
+
+// Factor kinds: the base on which a factor is applied.
+enum : int32_t {
+  FACTOR_ORIGBAL = 0, // the pool is paid down and had no previous balance
+  FACTOR_PREVBAL = 1, // the pool's balance is 0 but it had a previous balance
+  FACTOR_CURBAL = 2,  // the pool has a current balance
+};
+
+// Trade modes of the scaler.
+enum : int32_t {
+  CMO_TRADE_RECOLLAT = 0,
+  CMO_TRADE_RECOLLAT_NEGATIVE = 1,
+  CMO_TRADE_BUY = 2,
+  CMO_TRADE_SELL = 3,
+};
+
+extern const char CMO_MSG_RECOLLAT_UNKNOWN_FACTOR[]; // "Internal error RECOLLAT_PIP_BY_FAC:  unknown FACTOR_xxx"
+extern const char CMO_MSG_RECOLLAT_REREMIC_FACTOR[]; // "RECOLLAT_PIP_BY_FAC:  Only FACTOR_CURBAL acceptable for ReREMICS"
+extern const char CMO_MSG_BUY_PAID_DOWN[];     // "BUY_COLLAT(\"%s\"): loan \"%s\" already paid down;..."
+extern const char CMO_MSG_BUY_SELL_ZERO_ORIG[]; // "BUY_SELL_RECOLLAT_PIP: original balance of pool is zero."
+
+// The pool is handled as a child-deal (re-REMIC) or pseudo pool rather than an ordinary one.
+bool cm_trade_child_or_pseudo(const pool *pip);
+// The participation share of an amount of a pool in group `groupno`: pi_pct percent below
+// 99.999999, else the whole amount.
+double cm_trade_participation(const pool *pip, double amount);
+// The pool's balance at the current collateral period.
+double cm_trade_pool_balance(cmop deal, pool *pip);
+// Scales the pool by `factor` on base `kind`; returns its balance change. Clears and writes
+// chg_int and chg_dflt of the change record.
+double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
+                              cmo_collat_change &chg, int32_t kind);
+// Mode 2 buys `amount` of cash at `price` (per 100 of par); any other mode sells `percentage`
+// percent. Returns the pool's balance change.
+double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amount,
+                                double percentage, double price, cmo_collat_change &chg);

@@ -1,0 +1,127 @@
+// SELL_COLLAT and the sale of a trade list (see trading_actions.h).
+#include "payment/trading/trading_actions.h"
+
+#include <algorithm>
+
+#include "collateral/groups/coll_queries.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "parser/front/expr_eval.h"
+#include "payment/rules/clause_args.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_arguments.h"
+#include "payment/rules/rule_trace.h"
+#include "payment/trading/pool_scaling.h"
+#include "payment/trading/trade_projection.h"
+#include "payment/trading/trading_state.h"
+
+const char CMO_MSG_RBC_NULL_PIP[] =
+    "%s: NULL as rbc_pip in RBC_INFO not allowed for the given rbc_pip_type";
+const char CMO_MSG_RBC_SELF[] = "%s should use RBC_INFO structure created by ocmo_make_struct()";
+const char CMO_MSG_RBC_NOT_COLLAT[] = "%s in RBC_INFO rbc_pip should use pip from ocmo_collat_list ";
+const char CMO_MSG_RBC_SELL_TYPE[] =
+    "%s: RBC_INFO with incorrect rbc_pip_type %d, only RBC_PIP_FROM_COLLAT supported";
+
+namespace {
+
+constexpr const char *kSellPrefix = "OCMO_SELL_COLLAT";
+constexpr double kDefaultPrice = 100.0;
+constexpr double kDefaultPct = 100.0;
+
+// Clears the SELL_COLLAT evaluation mark on every way out.
+struct sell_expr_mark {
+  cmop deal;
+  explicit sell_expr_mark(cmop d) : deal(d) { deal->syms.sell_collat_eval = 1; }
+  ~sell_expr_mark() { deal->syms.sell_collat_eval = 0; }
+};
+
+// The pools the target expression selects, as a list of RBC_PIP_FROM_COLLAT entries.
+rbc_info *selected_pools(cmop deal, exprp target) {
+  sell_expr_mark mark(deal);
+  rbc_info *head = nullptr, **tail = &head;
+  if (deal->closing_sched_flag) return head;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    if (cm_eval_pool_expr_collatper(deal, pip, nullptr, target, -1) == 0.0) continue;
+    rbc_info *r = cm_trading_rbc_take(deal);
+    r->rbc_pip = pip;
+    r->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+    *tail = r;
+    tail = &r->rbc_next;
+  }
+  return head;
+}
+
+// One entry of a sale; returns the change it made.
+cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double b) {
+  cmo_collat_change chg;
+  chg.chg_keep_subsets = 1;
+  if (mode == 2) {
+    cm_not_supported(deal, "SELLTO_COLL_PRINC_AMT sale", "cmo_sell_collat_rbc_list");
+    return chg;
+  }
+  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_SELL, 0.0, b, a, chg);
+  chg.chg_cash = delta * a * 0.01;
+  if (a == 0.0) chg.chg_int = 0.0;
+  chg.chg_gain = delta - chg.chg_cash;
+  chg.chg_bal = cm_trade_participation(pip, delta);
+  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
+  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
+  return chg;
+}
+
+} // namespace
+
+bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char *prefix) {
+  const int32_t mode = entry->rbc_pip_type;
+  if (!entry->rbc_pip && mode != RBC_RECOLLAT_GROUP && mode != RBC_HOLD) {
+    cm_errdief(deal, 0, CMO_MSG_RBC_NULL_PIP, prefix);
+    return false;
+  }
+  if (entry->rbc_self != entry) {
+    cm_errdief(deal, 0, CMO_MSG_RBC_SELF, prefix);
+    return false;
+  }
+  if (mode == RBC_PIP_FROM_COLLAT && cm_trade_pool_position(deal, entry->rbc_pip) == 0) {
+    cm_errdief(deal, 0, CMO_MSG_RBC_NOT_COLLAT, prefix);
+    return false;
+  }
+  return true;
+}
+
+void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double price,
+                              double percentage) {
+  const double a = std::max(price, 0.0);
+  while (list) {
+    rbc_info *entry = list;
+    list = entry->rbc_next;
+    if (!cmo_check_buy_sell_collat_rbc(deal, entry, kSellPrefix)) return;
+    if (entry->rbc_pip_type != RBC_PIP_FROM_COLLAT) {
+      cm_errdief(deal, 0, CMO_MSG_RBC_SELL_TYPE, kSellPrefix, entry->rbc_pip_type);
+      return;
+    }
+    const cmo_collat_change chg = sell_one(deal, entry->rbc_pip, mode, a, percentage);
+    if (mode == 0) deal->items.rules.run.cmo_deal_cash += -chg.chg_cash + chg.chg_int;
+    cm_trading_rbc_give(deal, entry);
+  }
+}
+
+void sell_collat_pay(cmop deal, const prp *clause) {
+  const prap *target = cm_clause_section(clause, 0);
+  if (!target) return;
+  rbc_info *list = selected_pools(deal, target->pra_expr);
+  const prap *price_arg = target->pra_next;
+  const prap *pct_arg = price_arg ? price_arg->pra_next : nullptr;
+  const double price = price_arg ? cm_arg_dblval(deal, price_arg) : kDefaultPrice;
+  const double pct = pct_arg ? cm_arg_dblval(deal, pct_arg) : kDefaultPct;
+  if (!list) return;
+  const bool traced = cm_dbg_window_open(deal) != 0;
+  const double princ0 = traced ? cm_coll_princ(deal, 0, 0) : 0.0;
+  const double int0 = traced ? cm_coll_int(deal, 0, 0) : 0.0;
+  cmo_sell_collat_rbc_list(deal, list, 0, price, pct);
+  if (!traced) return;
+  const double princ = cm_coll_princ(deal, 0, 0) - princ0, inter = cm_coll_int(deal, 0, 0) - int0;
+  cm_rule_trace(deal,
+                "---- Received %.2f (%.2f princ, %.2f accr.int ) from SELL_COLLAT pct %.2f at price %.2f \n",
+                princ + inter, princ, inter, pct, price);
+}

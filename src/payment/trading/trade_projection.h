@@ -1,0 +1,33 @@
+// The later periods of a traded pool. The collateral run has projected every pool over the
+// whole run before the rules pay, so a trade in a period must also change the pool's share of
+// the periods after it: the pool is projected again as the collateral run projected it (into
+// the deal's pool block, nothing posted), and a multiple of its projection's later periods is
+// posted into its groups, whose parents then take the new totals of those periods. A bought
+// pool is posted with multiple 1; a pool scaled by a factor f adds f - 1 of its own projection.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+
+// A pool's projection over the run: its block (collateral periods), its last period and the
+// factor the run's earlier trades of the pool put on it.
+struct cmo_trade_projection {
+  mb *block = nullptr;
+  int32_t n = 0;      // its last collateral period; 0 without cash flows
+  double scale = 1.0; // the pool's figures are the block's times this
+  // The pool's balance at the end of collateral period p (0 outside the projection).
+  double balance(int32_t p) const;
+};
+
+// The 1-based position of the pool in the deal's pool list; 0 when it is not in it.
+int32_t cm_trade_pool_position(cmop deal, const pool *pip);
+// Projects the pool as the collateral run did, leaving the groups as they are.
+cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
+// Posts `k` times the pool's figures (the projection's times its scale) of the collateral
+// periods after the current one into the pool's groups and refreshes their parents' totals for
+// those periods.
+void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);

@@ -1,0 +1,44 @@
+// The pay actions that trade collateral: RECOLLAT (re-collateralise a group with the rule's
+// cash, or release collateral as cash with NEGATIVE), BUY_COLLAT (buy a loan of the collateral
+// with the rule's cash) and SELL_COLLAT (sell a share of the pools a target expression selects),
+// with the sale of a trade list.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/payrules.h"
+#include "deal/record/deal.h"
+
+struct rbc_info;
+
+extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
+extern const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[]; // "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < ..."
+extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
+extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
+extern const char CMO_MSG_BUY_SYNTHETIC_PRICE[]; // " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f ..."
+extern const char CMO_MSG_RBC_NULL_PIP[];      // "%s: NULL as rbc_pip in RBC_INFO not allowed ..."
+extern const char CMO_MSG_RBC_SELF[];          // "%s should use RBC_INFO structure created by ..."
+extern const char CMO_MSG_RBC_NOT_COLLAT[];    // "%s in RBC_INFO rbc_pip should use pip from ..."
+extern const char CMO_MSG_RBC_SELL_TYPE[];     // "%s: RBC_INFO with incorrect rbc_pip_type %d, ..."
+
+// The deal is in or after its termination period: the trading actions do nothing.
+bool cm_trade_terminated(cmop deal);
+// The cash a trading pay action spends: the rule's whole amount under the NEGATIVE modifier,
+// else what the rule's sources give for it.
+double cm_trade_rule_cash(cmop deal, const prp *clause);
+
+void recollat_pay(cmop deal, const prp *clause);
+void buy_collat_pay(cmop deal, const prp *clause);
+void sell_collat_pay(cmop deal, const prp *clause);
+
+// Re-collateralises group `groupno` by `required` (its currency); `amount` is the cash side.
+// Returns the signed balance change applied, 0 when nothing was done.
+double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double required,
+                            int32_t groupno, int32_t negative);
+// The entry checks common to buying and selling (`prefix` starts the messages); false when an
+// entry failed and the error came back.
+bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char *prefix);
+// Sells the entries of the list (mode 0 pay rule, 1 SELLTO_COLL, 2 SELLTO_COLL_PRINC_AMT) at
+// `price` (or principal amount in mode 2) and `percentage`; the records go back to the free list.
+void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double price,
+                              double percentage);

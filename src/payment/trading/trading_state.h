@@ -1,0 +1,69 @@
+// The collateral-trading state of a run: the purchase in progress, the held reinvestment cash,
+// the records of the trade lists and the running totals that
+// the trades keep per collateral group. Made by the first trade of a run and kept in the
+// period-run record (deal/runstate/period_run_fields.h); every run starts it again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "deal/record/deal.h"
+
+struct pool;
+
+// Entry modes of a trade list (`rbc_pip_type`).
+enum : int32_t {
+  RBC_PIP_SAME = 0,
+  RBC_PIP_NEW = 1,
+  RBC_PIP_FROM_COLLAT = 2,
+  RBC_RECOLLAT_GROUP = 3,
+  RBC_HOLD = 4,
+};
+
+// One entry of a trade list.
+struct rbc_info {
+  rbc_info *rbc_next = nullptr; // next entry; NULL ends the list
+  pool *rbc_pip = nullptr;      // the pool concerned (may be NULL for modes 3 and 4)
+  int32_t rbc_pip_type = RBC_PIP_SAME;
+  double rbc_amt = 0.0;         // par amount (its weight for the cash split)
+  int32_t rbc_groupno = 0;      // group of modes 3 and 4 without a pool
+  rbc_info *rbc_self = nullptr; // the record itself: proves who made it
+};
+
+// What the trades keep per collateral group, beside the group's own vectors.
+struct cmo_trading_group {
+  double grp_setaside = 0.0;       // purchase cash set aside and not yet spent
+  double grp_held = 0.0;           // held reinvestment cash
+  std::vector<double> grp_gain_v;  // per collateral period: balance change minus cash of sales
+};
+
+struct cmo_trading_state {
+  int16_t cmo_buy_per = 0;      // collateral period of the purchase in progress; 0 outside one
+  uint8_t cmo_parse_as_is = 0;  // internal pool texts are parsed without the purchase rewriting
+  uint8_t cmo_hold_flag = 0;    // some RBC_HOLD entry ran in this run
+  double cmo_held_cash = 0.0;   // held reinvestment cash, in the deal's currency
+  uint8_t cmo_reremic_scaled = 0;
+  // Trade-list records: every record made (owned) and the head of the free list.
+  std::vector<std::unique_ptr<rbc_info>> rbc_made;
+  rbc_info *cmo_rbc_free = nullptr;
+  std::vector<cmo_trading_group> groups; // by group number, grown on use
+  // The pools traded in this run with the factor on their projection that the trades so far
+  // applied (a pool bought in the run: its bought balance over its projected one).
+  std::vector<std::pair<const pool *, double>> pool_scales;
+};
+
+// The deal's trading state, made on first use.
+cmo_trading_state &cm_trading_state(cmop deal);
+// The trading totals of group `groupno`, the per-period vector sized to the deal's vectors.
+cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno);
+// The factor the run's trades so far applied to the pool's projection (1 when none).
+double cm_trading_pool_scale(cmop deal, const pool *pip);
+void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale);
+// A cleared trade-list record from the free list, or a new one; it points at itself.
+rbc_info *cm_trading_rbc_take(cmop deal);
+// Puts a record back on the free list.
+void cm_trading_rbc_give(cmop deal, rbc_info *r);
+// At the start of a run: the state starts empty.
+void cm_trading_run_reset(cmop deal);

@@ -1,0 +1,311 @@
+// Collateral trading run end to end through the public interface: TRADEBASE is a deal without
+// trades; TRADERUN sells half of every pool at 98 in its third period, TRADERECOLL puts
+// 1,000,000 into the group then, and TRADEBUY sells as TRADERUN and buys a reinvestment loan.
+// Every traded figure of group 0 is derived from the base run's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/handle/opened_deal.h"
+#include "api/handle/settings_record.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "deal/items/group_record.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "payment/trading/collat_change.h"
+#include "payment/trading/internal_pool_text.h"
+#include "deal/items/pool_record.h"
+#include "payment/trading/trading_state.h"
+
+namespace {
+
+const std::string kTradeDir = std::string(OCMO_TEST_DATA) + "/payment/trading";
+const std::string kTradeDirs = kTradeDir + " " + kTradeDir;
+
+struct GroupFlows {
+  std::vector<double> balance, principal, interest, cashflow;
+  double tranche_balance = -1.0; // the tranches' balance after the run's last period
+};
+
+int32_t pool_count(cmop deal) {
+  int32_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
+
+GroupFlows group_flows(const group *g, int32_t n) {
+  GroupFlows f;
+  const mb &m = g->run.gp_mb;
+  for (int32_t p = 0; p <= n; ++p) {
+    f.balance.push_back(m.mb_vbalance[p]);
+    f.principal.push_back(m.mb_vprincipal[p]);
+    f.interest.push_back(m.mb_vinterest[p]);
+    f.cashflow.push_back(m.mb_vcashflow[p]);
+  }
+  return f;
+}
+
+// Runs the deal at 6 CPR and keeps the vectors of groups 0 .. ngroups - 1 of collateral periods
+// 0 .. n.
+std::vector<GroupFlows> run_groups(const char *name, int32_t n, int32_t ngroups) {
+  OpenedDeal d(name, kTradeDirs);
+  std::vector<GroupFlows> v;
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return v;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  for (int32_t g = 0; g < ngroups; ++g) v.push_back(group_flows(d.deal()->v_groups[g], n));
+  return v;
+}
+
+// Runs the deal at 6 CPR `runs` times and keeps group 0's vectors of collateral periods 0 .. n
+// after the last run, and the deal's pool count.
+GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools = nullptr) {
+  OpenedDeal d(name, kTradeDirs);
+  GroupFlows f;
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return f;
+  double speeds[2] = {0.0, 6.0};
+  for (int i = 0; i < runs; ++i) {
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  }
+  if (npools) *npools = pool_count(d.deal());
+  cmop deal = d.deal();
+  f.tranche_balance = 0.0;
+  for (int32_t t = 1; t <= deal->items.cmo_ntranches; ++t) {
+    cm_read_tranche_extended(deal, t, deal->clock.endper, 1.0, 0);
+    f.tranche_balance += deal->store.dskio_rec[DSKIOFLD_BALANCE];
+  }
+  const double tranches = f.tranche_balance;
+  f = group_flows(deal->v_groups[0], n);
+  f.tranche_balance = tranches;
+  return f;
+}
+
+// One trade of the group's pools in a period: `keep` of the balance stays, the part sold goes at
+// `price` per unit, `added` is put into the group.
+struct Trade {
+  int32_t per;
+  double keep, price, added;
+};
+
+// Trades scale group 0 by a factor from their period on: the balance at once, the principal,
+// interest and balance of every later period; a trade period's principal and cash flow move by
+// the trade's cash (in for a sale, out for a re-collateralisation). A second trade of the same
+// pools starts from what the first left.
+TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
+  constexpr int32_t kLast = 12;
+  const struct {
+    const char *base, *deal;
+    std::vector<Trade> trades;
+    const char *what;
+  } cases[] = {
+      {"TRADEBASE", "TRADERUN", {{3, 0.5, 0.98, 0.0}}, "half of every pool sold at 98"},
+      {"TRADEBASE", "TRADETWICE", {{3, 0.5, 0.98, 0.0}, {5, 0.5, 0.98, 0.0}},
+       "half sold, then half the rest"},
+      {"TRADEBASE", "TRADERECOLL", {{3, 1.0, 0.0, 1e6}}, "1,000,000 put into the group"},
+      {"TRADEBASE", "TRADENEG", {{3, 1.0, 0.0, -1e6}}, "1,000,000 of the group released as cash"},
+      {"TRADEONE", "TRADEMORE", {{3, 1.0, 0.0, 1e6}}, "1,000,000 more of the group's one loan"},
+      {"TRADEBASE", "TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
+      {"TRADEBASE", "TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const GroupFlows base = run_group0(c.base, kLast);
+    ASSERT_GT(base.balance.size(), static_cast<size_t>(kLast));
+    const GroupFlows traded = run_group0(c.deal, kLast);
+    ASSERT_EQ(traded.balance.size(), base.balance.size());
+    EXPECT_LT(traded.tranche_balance, 0.005) << "the rules pay the tranches down to the end";
+    double factor = 1.0; // of the periods before
+    size_t next = 0;
+    for (int32_t p = 1; p <= kLast; ++p) {
+      SCOPED_TRACE(p);
+      const bool trading = next < c.trades.size() && c.trades[next].per == p;
+      if (!trading) {
+        EXPECT_NEAR(traded.balance[p], base.balance[p] * factor, 1e-6);
+        EXPECT_NEAR(traded.principal[p], base.principal[p] * factor, 1e-6);
+        EXPECT_NEAR(traded.interest[p], base.interest[p] * factor, 1e-6);
+        continue;
+      }
+      const Trade &t = c.trades[next++];
+      const double before = base.balance[p] * factor;
+      const double cash_in = t.price * (1.0 - t.keep) * before - t.added;
+      EXPECT_NEAR(traded.principal[p], base.principal[p] * factor + cash_in, 1e-6);
+      EXPECT_NEAR(traded.cashflow[p], base.cashflow[p] * factor + cash_in, 1e-6);
+      EXPECT_NEAR(traded.interest[p], base.interest[p] * factor, 1e-6);
+      factor *= t.keep + t.added / before;
+      EXPECT_NEAR(traded.balance[p], base.balance[p] * factor, 1e-6);
+    }
+  }
+}
+
+// TRADEBUY sells as TRADERUN does, then buys 1,000,000 of the reinvestment loan T1 at 100. In
+// the sale period the group takes the new balance and pays the price out of its principal; from
+// then on the new pool's share (the traded figures less half the base run's) amortises from
+// 1,000,000 to 0: each period's balance is the one before less the period's principal.
+TEST(TradingRun, BoughtPoolJoinsTheGroupAndAmortisesFromItsPar) {
+  constexpr int32_t kSalePer = 3;
+  constexpr double kSold = 0.5, kPrice = 0.98, kPar = 1'000'000.0;
+  OpenedDeal probe("TRADEBASE", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const GroupFlows base = run_group0("TRADEBASE", last);
+  const GroupFlows traded = run_group0("TRADEBUY", last);
+  ASSERT_EQ(traded.balance.size(), base.balance.size());
+  const int32_t p = kSalePer;
+  const double proceeds = kPrice * kSold * base.balance[p];
+  EXPECT_NEAR(traded.balance[p], base.balance[p] * (1.0 - kSold) + kPar, 1e-6);
+  EXPECT_NEAR(traded.principal[p], base.principal[p] + proceeds - kPar, 1e-6);
+  double balance = kPar, principal = 0.0;
+  for (int32_t q = p + 1; q <= last; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = traded.principal[q] - base.principal[q] * (1.0 - kSold);
+    const double bal = traded.balance[q] - base.balance[q] * (1.0 - kSold);
+    EXPECT_NEAR(bal, balance - princ, 1e-5);
+    EXPECT_GE(traded.interest[q] - base.interest[q] * (1.0 - kSold), -1e-6);
+    balance = bal;
+    principal += princ;
+  }
+  EXPECT_NEAR(principal, kPar, 1e-4);
+  EXPECT_NEAR(balance, 0.0, 1e-4);
+}
+
+// A second run of the same handle starts from the deal's own pools again: the pool bought by
+// the first run is gone, the second buys it anew, and the figures are those of the first run.
+TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
+  constexpr int32_t kLast = 24;
+  int32_t once_pools = 0, twice_pools = 0;
+  const GroupFlows once = run_group0("TRADEBUY", kLast, 1, &once_pools);
+  const GroupFlows twice = run_group0("TRADEBUY", kLast, 2, &twice_pools);
+  EXPECT_EQ(once_pools, 3);
+  EXPECT_EQ(twice_pools, 3);
+  ASSERT_EQ(twice.balance.size(), once.balance.size());
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_EQ(twice.balance[p], once.balance[p]) << p;
+    EXPECT_EQ(twice.principal[p], once.principal[p]) << p;
+  }
+}
+
+// A purchase parses the reinvestment loan's text, kept as its section was read, with the
+// collateral-line parser and completion into a new pool of the loan's terms.
+TEST(TradingRun, TemplateTextParsesIntoANewPool) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  cmop deal = d.deal();
+  pool *tmpl = deal->coll.reinv_pools;
+  ASSERT_NE(tmpl, nullptr);
+  const std::string *text = cm_trade_template_text(deal, tmpl);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, "M T1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360");
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(deal, &pip, text->c_str(), 1);
+  ASSERT_NE(pip, nullptr) << d.last_error();
+  EXPECT_STREQ(pip->pi_pnum, "T1");
+  EXPECT_EQ(pip->pi_remterm, tmpl->pi_remterm);
+  EXPECT_EQ(pip->pi_wac, tmpl->pi_wac);
+  EXPECT_EQ(pip->pi_origbal, tmpl->pi_origbal);
+  EXPECT_EQ(pip->pi_next, nullptr);
+  cm_free_pip(deal, pip);
+}
+
+// A BUY_COLLAT rule that names no loan of the deal fails when the deal is opened; one at a price
+// of 0 fails when it runs. Each with its message.
+TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
+  {
+    OpenedDeal d("TRADENOLOAN", kTradeDirs);
+    EXPECT_EQ(d.h, nullptr);
+    const std::string msg = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+    EXPECT_NE(msg.find("Unable to find in COLLAT or REINV_COLLAT loan_ID NOSUCH for  pay: "
+                       "BUY_COLLAT (\"NOSUCH\")"),
+              std::string::npos)
+        << msg;
+    ocmo_settings_clear_error_area(&d.settings);
+  }
+  OpenedDeal d("TRADEPRICE0", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_EQ(d.last_error(), "BUY_COLLAT(\"L1\") with price=0 is not supported");
+}
+
+// Re-collateralising ground group 1 of two: group 1 scales by its factor from the trade on,
+// group 2 stays as it was, and group 0 takes group 1's change in the trade period (through the
+// change record's ancestors) and in every later period (through the refreshed totals).
+TEST(TradingRun, RecollatOfOneGroupReachesItsParentOnly) {
+  constexpr int32_t p = 3, kLast = 12;
+  const std::vector<GroupFlows> base = run_groups("TRADEGRP", kLast, 3);
+  const std::vector<GroupFlows> traded = run_groups("TRADEGRPRECOLL", kLast, 3);
+  ASSERT_EQ(base.size(), 3u);
+  ASSERT_EQ(traded.size(), 3u);
+  const double f = 1.0 + 1e6 / base[1].balance[p];
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : f;
+    const double cash_out = q == p ? 1e6 : 0.0;
+    const double g1_princ = q == p ? base[1].principal[q] - cash_out : base[1].principal[q] * k;
+    EXPECT_NEAR(traded[1].balance[q], base[1].balance[q] * k, 1e-6);
+    EXPECT_NEAR(traded[1].principal[q], g1_princ, 1e-6);
+    EXPECT_NEAR(traded[2].balance[q], base[2].balance[q], 1e-6);
+    EXPECT_NEAR(traded[2].principal[q], base[2].principal[q], 1e-6);
+    EXPECT_NEAR(traded[0].balance[q], traded[1].balance[q] + traded[2].balance[q], 1e-6);
+    EXPECT_NEAR(traded[0].principal[q], traded[1].principal[q] + traded[2].principal[q], 1e-6);
+    EXPECT_NEAR(traded[0].interest[q], traded[1].interest[q] + traded[2].interest[q], 1e-6);
+  }
+}
+
+// A change record carried into group 0 after a run, at collateral period 2: principal and
+// cash flow lose the cash paid, balance and bond value take the balance change, the interest
+// the accrued interest, and the trading totals the held, set-aside and gain amounts.
+TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  cmop deal = d.deal();
+  constexpr int32_t p = 2;
+  deal->clock.collatper = p;
+  group *g = deal->v_groups[0];
+  const mb &m = g->run.gp_mb;
+  const double princ = m.mb_vprincipal[p], cf = m.mb_vcashflow[p], bal = m.mb_vbalance[p];
+  const double inter = m.mb_vinterest[p], bv = g->run.GP_vbondvals[p];
+  const int32_t paiddown = g->gp_paiddown_per;
+  ASSERT_GT(paiddown, p + 1);
+  pool *pip = deal->run.pools;
+  cmo_collat_change chg;
+  chg.chg_cash = 100.0;
+  chg.chg_int = 4.0;
+  chg.chg_bal = 300.0;
+  chg.chg_hold = 7.0;
+  chg.chg_setaside = 5.0;
+  chg.chg_gain = 2.0;
+  chg.chg_keep_subsets = 1;
+  cm_update_groups_after_recollat(deal, 2, 0, pip, chg);
+  EXPECT_NEAR(m.mb_vprincipal[p], princ - 100.0, 1e-9);
+  EXPECT_NEAR(m.mb_vcashflow[p], cf - 100.0 + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vbalance[p], bal + 300.0, 1e-9);
+  EXPECT_NEAR(g->run.GP_vbondvals[p], bv + 300.0, 1e-9);
+  const cmo_trading_group &t = cm_trading_group(deal, 0);
+  EXPECT_EQ(t.grp_held, 7.0);
+  EXPECT_EQ(t.grp_setaside, 5.0);
+  EXPECT_EQ(t.grp_gain_v[p], 2.0);
+  EXPECT_EQ(g->gp_paiddown_per, paiddown) << "a later paid-down period is not lowered";
+  EXPECT_EQ(g->gp_paiddown_per2, 0) << "nor is an unset second one set";
+  // Without a pool the interest is left alone.
+  cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
+  EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
+  EXPECT_NEAR(m.mb_vbalance[p], bal + 600.0, 1e-9);
+}
+
+} // namespace
