@@ -6,6 +6,7 @@
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/group_info.h"
 #include "api/addlinfo/pool_attributes.h"
+#include "api/addlinfo/pool_setter.h"
 #include "api/addlinfo/tranche_info.h"
 
 namespace {
@@ -80,6 +81,7 @@ const std::array<int8_t, kTableCodes> kCodeFamily = build_code_table();
 cm_addlinfo_slots build_builtin_slots() {
   cm_addlinfo_slots slots{};
   slots.family[CM_ADDLINFO_DEAL_INFO] = cm_addlinfo_deal_info;
+  slots.family[CM_ADDLINFO_POOL_SETTER] = cm_addlinfo_set_pi_info;
   slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
