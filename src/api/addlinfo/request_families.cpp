@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "api/addlinfo/addl_info.h"
+#include "api/addlinfo/credit_info.h"
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/group_info.h"
 #include "api/addlinfo/pool_attributes.h"
@@ -85,6 +86,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
   return slots;
 }
 
