@@ -68,6 +68,7 @@ TEST(PoolRequests, LoanDaycount) {
 
 TEST(PoolRequests, ArrearageAndStudentLoanRecords) {
   LoanDeal t;
+  cm_free_cmpiserv(t.d.deal(), t.pip->pi_cmpiservp); // a loan without servicing record
   ASSERT_EQ(t.ask_pool(OCMOADDLINFO_GET_PIARR_INFO), 0);
   EXPECT_EQ(t.info().retval_ptr2, nullptr);
   ASSERT_EQ(t.ask_pool(OCMOADDLINFO_STUDENTLOAN_INFO, 0), 0);

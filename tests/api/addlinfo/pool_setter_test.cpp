@@ -401,7 +401,7 @@ TEST(PoolSetter, ArmIndex) {
 TEST(PoolSetter, NonPerformingAndClusterIndependence) {
   SetterDeal t;
   pool *pip = t.loan("L2");
-  ASSERT_EQ(pip->pi_cmpiservp, nullptr);
+  cm_free_cmpiserv(t.d.deal(), pip->pi_cmpiservp); // a loan without servicing record
   EXPECT_EQ(t.set_int(pip, SET_PI_CLUSTER_INDEPENDENT, 0), 0);
   EXPECT_EQ(pip->pi_cmpiservp, nullptr) << "clearing makes no record";
   EXPECT_EQ(t.set_int(pip, SET_PI_CLUSTER_INDEPENDENT, 2), 1);

@@ -16,7 +16,8 @@ inline const std::string kAddlInfoDirs =
 struct RequestDeal {
   OpenedDeal d;
   explicit RequestDeal(const char *name) : d(name, kAddlInfoDirs) {
-    EXPECT_NE(d.h, nullptr) << name << " did not open";
+    EXPECT_NE(d.h, nullptr) << name << " did not open: "
+                            << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   }
   OCMO_ADDL_INFO &info() { return *d.h->ocmo_addl_infop; }
   int ask(int type, int no = 0) { return ocmo_addl_info(d.h, type, no); }
