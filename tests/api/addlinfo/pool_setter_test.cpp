@@ -28,12 +28,6 @@ constexpr double kNoCap = 99999.0;
 
 struct SetterDeal : RequestDeal {
   SetterDeal() : RequestDeal("POOLSET") {}
-  pool *loan(const char *name) {
-    for (pool *p = d.deal()->run.pools; p; p = p->pi_next)
-      if (std::string(p->pi_pnum) == name) return p;
-    ADD_FAILURE() << "no loan " << name;
-    return nullptr;
-  }
   // Sets field `field` of the loan with the inputs as they stand.
   int set(pool *pip, int field) {
     info().inpval_pip = pip;
@@ -73,15 +67,6 @@ struct SetterDeal : RequestDeal {
     return v;
   }
 };
-
-void expect_outputs_unset(const OCMO_ADDL_INFO &r) {
-  EXPECT_EQ(r.retval_int, OCMOADDLINFO_RETVAL_INT_NA);
-  EXPECT_EQ(r.retval_long, OCMOADDLINFO_RETVAL_LONG_NA);
-  EXPECT_DOUBLE_EQ(r.retval_dbl, OCMOADDLINFO_RETVAL_DBL_NA);
-  EXPECT_EQ(r.retval_ptr, nullptr);
-  EXPECT_EQ(r.retval_vint, nullptr);
-  EXPECT_EQ(r.retval_msg, nullptr);
-}
 
 TEST(PoolSetter, NeedsAPool) {
   SetterDeal t;
@@ -141,7 +126,8 @@ TEST(PoolSetter, CodesOutsideTheTableSetNothingButMarkTheList) {
     pool *pip = t.loan("L2");
     const double net = pip->pi_wac;
     EXPECT_EQ(t.set_dbl(pip, field, 3.0), 0);
-    expect_outputs_unset(t.info());
+    expect_all_unset(t.info());
+    EXPECT_EQ(t.info().retval_msg, nullptr);
     EXPECT_DOUBLE_EQ(pip->pi_wac, net);
     EXPECT_TRUE(t.list_marked());
     double speeds[2] = {0.0, 6.0};
