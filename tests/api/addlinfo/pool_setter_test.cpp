@@ -140,6 +140,27 @@ TEST(PoolSetter, CodesOutsideTheTableSetNothingButMarkTheList) {
   }
 }
 
+// The fields that need services not built yet name themselves; lease changes leave the
+// collateral list unmarked.
+TEST(PoolSetter, FieldsNotSupportedYet) {
+  struct Case {
+    int field;
+    const char *message;
+    bool marks;
+  } cases[] = {
+      {SET_PI_AMORT, "OCMOADDLINFO_SET_PI_INFO SET_PI_AMORT is not supported yet", true},
+      {SET_PI_WB_INFO_LEASE, "OCMOADDLINFO_SET_PI_INFO SET_PI_WB_INFO_LEASE is not supported yet",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    SetterDeal t;
+    EXPECT_EQ(t.set(t.loan("L1"), c.field), 1);
+    EXPECT_EQ(t.msg(), c.message);
+    EXPECT_EQ(t.list_marked(), c.marks);
+  }
+}
+
 // A loan of another handle is set there: the field changes in that deal, a refusal's message
 // lives in that deal's buffer, and this handle's list is not the one marked.
 TEST(PoolSetter, ALoanOfAnotherHandleIsSetThere) {
