@@ -34,11 +34,6 @@ int not_supported(const attribute_call &c, const char *attribute) {
   return cm_addlinfo_not_supported(c.deal, c.info, kRequest, attribute);
 }
 
-// The pool stands for a tranche of an underlying deal (its own name marks one not loaded).
-bool has_underlying_deal(const pool *pip) {
-  return pip->pi_cmop && static_cast<const void *>(pip->pi_cmop) != pip->pi_pnum;
-}
-
 // A copy of a formula's text in the deal's text buffer, when there is a formula.
 void copy_formula(const attribute_call &c, exprp formula) {
   if (formula) cm_addlinfo_text(c.deal, c.info, formula);
@@ -49,7 +44,7 @@ int cusip(const attribute_call &c) { return not_supported(c, "GET_PI_CUSIP"); }
 int bbgid(const attribute_call &c) { return not_supported(c, "GET_PI_BBGID"); }
 
 int is_paid_down(const attribute_call &c) {
-  if (has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_IS_PAIDDOWN");
+  if (cm_addlinfo_has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_IS_PAIDDOWN");
   c.info->retval_int = c.pip->pi_factor < 1e-10 ? 1 : 0;
   return 0;
 }
@@ -75,7 +70,7 @@ int reremic_category(const attribute_call &c) {
       "POOL_INFO ");
 }
 int stated_maturity(const attribute_call &c) {
-  if (has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_STATED_MATURITY");
+  if (cm_addlinfo_has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_STATED_MATURITY");
   c.info->retval_long = 0;
   return 0;
 }
@@ -156,7 +151,8 @@ int loss_amount(const attribute_call &c) {
 
 // Without an underlying deal the weighted-average pool behind the pool is the pool itself.
 int origterm(const attribute_call &c) {
-  if (has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_ORIGTERM of a re-remic pool");
+  if (cm_addlinfo_has_underlying_deal(c.pip))
+    return not_supported(c, "GET_PI_ORIGTERM of a re-remic pool");
   c.info->retval_int = c.pip->pi_origterm;
   return 0;
 }

@@ -13,3 +13,8 @@
 // inpval_pip != NULL (%d)"), or the result of the owning handle that answered it.
 pool *cm_addlinfo_request_pool(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type,
                                int32_t no, int &result);
+
+// The pool stands for a tranche of an underlying deal (its own name marks one not loaded).
+inline bool cm_addlinfo_has_underlying_deal(const pool *pip) {
+  return pip->pi_cmop && static_cast<const void *>(pip->pi_cmop) != pip->pi_pnum;
+}

@@ -3,9 +3,12 @@
 #include <initializer_list>
 
 #include "api/addlinfo/addl_info.h"
+#include "api/addlinfo/credit_info.h"
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/group_info.h"
 #include "api/addlinfo/pool_attributes.h"
+#include "api/addlinfo/pool_requests.h"
+#include "api/addlinfo/pool_setter.h"
 #include "api/addlinfo/tranche_info.h"
 
 namespace {
@@ -80,9 +83,12 @@ const std::array<int8_t, kTableCodes> kCodeFamily = build_code_table();
 cm_addlinfo_slots build_builtin_slots() {
   cm_addlinfo_slots slots{};
   slots.family[CM_ADDLINFO_DEAL_INFO] = cm_addlinfo_deal_info;
+  slots.family[CM_ADDLINFO_POOL_SETTER] = cm_addlinfo_set_pi_info;
   slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
+  slots.family[CM_ADDLINFO_POOL_REQUESTS] = cm_addlinfo_pool_requests;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
   return slots;
 }
 

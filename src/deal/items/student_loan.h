@@ -117,7 +117,11 @@ struct pistl {
   int32_t pistl_loan_type;           // index in stl_loan_type_names
   int32_t pistl_disbursement;        // yyyymmdd
   double pistl_minpmt_amt[CMO_STL_NSTATUS];
-  double pistl_ibr_pmt_frac;
+  double pistl_ibr_pmt_frac;         // the one fraction a single value gives
+  // The income-based repayment payment fractions: their count and the caller's vector, or the
+  // one-element store above.
+  int32_t pistl_n_ibr_pmt_frac;
+  const double *pistl_v_ibr_pmt_frac;
   pi_stepup_info *pistl_repay_stepupp; // REPAY_STEPUP (owned)
   cm_loan_bp_list *pistl_bpp;        // the loan's STL benefit programs (owned)
   stl_work pistl_wstl;

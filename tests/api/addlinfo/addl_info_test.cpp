@@ -14,6 +14,7 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
+#include "api/addlinfo/unset_results.h"
 #include "api/ocmo.h"
 #include "deal/errors/errdie.h"
 #include "deal/record/opened_deal.h"
@@ -44,19 +45,6 @@ void spoil_outputs(OCMO_ADDL_INFO &i) {
   i.retval_msg = text;
   i.retval_ptr = text;
   i.retval_ptr2 = &word;
-}
-
-void expect_all_unset(const OCMO_ADDL_INFO &i) {
-  EXPECT_EQ(i.retval_int, -32761);
-  EXPECT_EQ(i.retval_long, -33332761);
-  EXPECT_EQ(i.retval_dbl, -1e29);
-  EXPECT_EQ(i.retval_vint, nullptr);
-  EXPECT_EQ(i.retval_vlong, nullptr);
-  EXPECT_EQ(i.retval_vdbl, nullptr);
-  EXPECT_EQ(i.retval_vstr, nullptr);
-  EXPECT_EQ(i.retval_vptr, nullptr);
-  EXPECT_EQ(i.retval_ptr, nullptr);
-  EXPECT_EQ(i.retval_ptr2, nullptr);
 }
 
 // Test handlers. The list handler returns inpval_int integers 100, 101, ...; the text handler
@@ -109,7 +97,7 @@ TEST(AddlInfoFrame, UnknownCodesFailWithEveryOutputUnset) {
 
 TEST(AddlInfoFrame, CodesOfFamiliesNotBuiltYetAreNotSupported) {
   InfoDeal t;
-  for (int code : {30, 96, 180, 240, 990, 10000, 10001}) {
+  for (int code : {30, 148, 180, 240, 990, 10000, 10001}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(t.ask(code), 1);
     EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");

@@ -18,12 +18,6 @@ namespace {
 struct PoolDeal : RequestDeal {
   PoolDeal() : RequestDeal("POOLATTR") {}
   using RequestDeal::ask;
-  pool *loan(const char *name) {
-    for (pool *p = d.deal()->run.pools; p; p = p->pi_next)
-      if (std::string(p->pi_pnum) == name) return p;
-    ADD_FAILURE() << "no loan " << name;
-    return nullptr;
-  }
   // Asks attribute `attribute` of the loan.
   int ask(pool *pip, int attribute) {
     info().inpval_pip = pip;
