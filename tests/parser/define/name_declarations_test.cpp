@@ -270,10 +270,13 @@ TEST(DefineTranche, DisplayOrderAfterParse) {
                                    f.cmo_vtranches_display_order + f.ntranches_display_order),
               c.order);
     if (c.message) {
-      ASSERT_FALSE(trap.messages.empty());
-      EXPECT_EQ(trap.messages.front(), c.message);
+      EXPECT_FALSE(trap.messages.empty());
+      if (!trap.messages.empty()) {
+        EXPECT_EQ(trap.messages.front(), c.message);
+      }
     } else {
       EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
     }
+    cmo_release(&d.deal, d.deal.blocks.cmo_vtranches_display_order); // not the fixture's
   }
 }

@@ -435,6 +435,7 @@ TEST(GroupTree, Currencies) {
                 std::string::npos)
           << d.msg();
     }
+    cm_free_forex_deal_lists(&d.deal); // the fixture's teardown leaves the deal's rate lists
   }
 }
 
