@@ -9,6 +9,7 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/deal_age.h"
+#include "parser/validation/class_tree_support.h"
 
 const char CMO_MSG_SUPER_SENIOR_UNSUPPORTED[] =
     "Tranche %s has SUPER SENIOR designation, but is not supported by any SENIOR tranches";
@@ -21,10 +22,6 @@ bool senior(const block *b) { return b && b->blk_trp && b->blk_trp->t_wl_senior;
 
 bool super_senior(const tranche *t) { return t && t->t_wl_senior && t->t_wl_spread; }
 
-bool subord_or_rules(const cmo_class *c) {
-  return c->class_writedown_bal == CMO_WDBAL_SUBORD || c->class_writedown_bal == CMO_WDBAL_RULES;
-}
-
 // The first block of the first ground class under c (following first subclasses down).
 const block *first_ground_block(const cmo_class *c) {
   while (c && c->class_nsub > 0) c = c->class_vsub[0];
@@ -35,7 +32,7 @@ const block *first_ground_block(const cmo_class *c) {
 const cmo_class *next_junior_branch(const cmo_class *c) {
   for (const cmo_class *branch = c; branch->class_parent; branch = branch->class_parent) {
     const cmo_class *up = branch->class_parent;
-    if (!subord_or_rules(up)) continue;
+    if (!cm_class_writedown_subord_or_rules(up)) continue;
     const auto end = up->class_vsub + up->class_nsub;
     const auto at = std::find(up->class_vsub, end, branch);
     if (at != end && at + 1 != end) return *(at + 1);

@@ -49,10 +49,6 @@ const char *name(const cmo_class *c) { return cm_longname(&c->class_name); }
 
 bool applies(cmop deal) { return !deal->parent && cm_errchk_applies(deal, kExtended); }
 
-bool subord_or_rules(const cmo_class *c) {
-  return c->class_writedown_bal == CMO_WDBAL_SUBORD || c->class_writedown_bal == CMO_WDBAL_RULES;
-}
-
 bool limited_writedown(const cmo_class *c) {
   return c->class_writedown_limit == CMO_WDLIMIT_OPTIMAL ||
          c->class_writedown_limit == CMO_WDLIMIT_BALANCE;
@@ -116,6 +112,10 @@ void report_unrelated_block(cmop deal, const cmo_class *child, int32_t groupno, 
 
 } // namespace
 
+bool cm_class_writedown_subord_or_rules(const cmo_class *c) {
+  return c->class_writedown_bal == CMO_WDBAL_SUBORD || c->class_writedown_bal == CMO_WDBAL_RULES;
+}
+
 bool cm_class_is_xrs_po(const cmo_class *c) {
   if (!limited_writedown(c)) return false;
   const block *b = first_block(c);
@@ -126,7 +126,9 @@ bool cm_class_is_xrs_po(const cmo_class *c) {
 
 void cm_check_sibling_support_classes(cmop deal, const cmo_class *c) {
   const cmo_class *p = c->class_parent;
-  if (c->class_nsupport_classes <= 0 || !p || subord_or_rules(p) || !applies(deal)) return;
+  if (c->class_nsupport_classes <= 0 || !p || cm_class_writedown_subord_or_rules(p) ||
+      !applies(deal))
+    return;
   for (int32_t i = 0; i < p->class_nsub; ++i) {
     const cmo_class *s = p->class_vsub[i];
     if (s && !exempt_sibling(s) && !same_support_classes(s, c)) return;
@@ -140,7 +142,8 @@ void cm_check_subclass_support(cmop deal, const cmo_class *c) {
   for (int32_t i = 0; i < c->class_nsub; ++i) {
     const cmo_class *s = c->class_vsub[i];
     if (!s || (s->class_flags & CMO_CLF_NO_SUPPORT)) continue;
-    if (subord_or_rules(c) && (s->class_flags & CMO_CLF_SUPER_SUPPORT_BAL) && ++super_support == 2)
+    if (cm_class_writedown_subord_or_rules(c) && (s->class_flags & CMO_CLF_SUPER_SUPPORT_BAL) &&
+        ++super_support == 2)
       cm_graded_errdief(deal, kExtended, CMO_MSG_MULTIPLE_SUPER_SUPPORT, name(c));
     if (cm_class_is_xrs_po(c) && !cm_class_is_xrs_po(s))
       cm_graded_errdief(deal, kExtended, CMO_MSG_XRS_PO_SUBCLASS, name(c), name(s),

@@ -17,6 +17,9 @@ extern const char CMO_MSG_ROOTLIST_TRANCHE_UNRELATED[]; // "Block \"%s\" (group 
 extern const char CMO_MSG_ROOTLIST_COMPONENT_UNRELATED[]; // "Block \"%s#%d\" (group %d) is ..."
 extern const char CMO_MSG_ROOTLIST_BLOCK_UNRELATED[];   // "Block %d (group %d) is attached to ..."
 
+// The class takes writedowns by subordination: WRITEDOWN_BAL SUBORD or RULES.
+bool cm_class_writedown_subord_or_rules(const cmo_class *c);
+
 // An XRS principal-only class: WRITEDOWN_LIMIT OPTIMAL or BALANCE, and a first block that is a PO
 // strip, or pays no coupon, does not float and leads a purely principal-only class.
 bool cm_class_is_xrs_po(const cmo_class *c);

@@ -22,7 +22,7 @@
 #include "parser/validation/cash_collateral.h"
 #include "parser/validation/group_associations.h"
 #include "parser/validation/group_currencies.h"
-#include "parser/validation/prospectus_groups.h"
+#include "parser/validation/listed_group_cover.h"
 #include "parser/validation/xrs_bands.h"
 
 const char CMO_MSG_GROUP0_NOT_ROOT[] = "Group 0 declared, but not as ROOT group";
@@ -64,7 +64,7 @@ namespace {
 constexpr int32_t kMinor = 1;
 constexpr uint32_t kUsesXrsIoRate = CMO_COLL_NEED_XRS_IO_RATE | CMO_COLL_NEED_END_XRS_IO_RATE;
 constexpr int32_t kExtended = 12;
-constexpr int32_t kProspectusGrade = 10;
+constexpr int32_t kGroupListGrade = 10;
 constexpr int32_t kRootDeclCutoff = 20020910;
 constexpr int32_t kTreeCutoff = 20020906;
 // The walk up to the root stops past this many parent steps; the message names the slots.
@@ -199,7 +199,7 @@ void check_slot(cmop deal, int32_t k) {
     return;
   }
   if (deal->define.prospectus_groups_defined && g->gp_prospectus == 0)
-    g->gp_prospectus = CMO_PROSPECTUS_UNLISTED;
+    g->gp_prospectus = CMO_GROUP_UNLISTED;
   check_paths(deal, g);
   check_numeric_name(deal, g);
   if (!cm_group_is_ground(g) && !is_subset(g)) {
@@ -305,7 +305,7 @@ void cm_validate_group_tree(cmop deal) {
       }
   cm_validate_cash_collat(deal);
   for (int32_t k = 0; k <= deal->top_groupno; ++k) check_slot(deal, k);
-  if (deal->define.prospectus_groups_defined && cm_errchk_applies(deal, kProspectusGrade))
+  if (deal->define.prospectus_groups_defined && cm_errchk_applies(deal, kGroupListGrade))
     cm_validate_prospectus_groups(deal);
 }
 

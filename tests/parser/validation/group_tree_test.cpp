@@ -15,7 +15,7 @@
 #include "parser/tranches/tranche_fixture.h"
 #include "parser/validation/group_associations.h"
 #include "parser/validation/group_currencies.h"
-#include "parser/validation/prospectus_groups.h"
+#include "parser/validation/listed_group_cover.h"
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
 #include "deal/items/independent_groups.h"
@@ -359,17 +359,17 @@ TEST(GroupTree, ProspectusGroups) {
     d.parent(4, {1, 2});
     d.parent(5, {3});
     d.declare_root(d.parent(6, {4, 5}));
-    if (c.extra_listed_outside) d.parent(7, {3})->gp_prospectus = CMO_PROSPECTUS_LISTED;
-    for (int32_t no : c.listed) d.g(no)->gp_prospectus = CMO_PROSPECTUS_LISTED;
+    if (c.extra_listed_outside) d.parent(7, {3})->gp_prospectus = CMO_GROUP_LISTED;
+    for (int32_t no : c.listed) d.g(no)->gp_prospectus = CMO_GROUP_LISTED;
     const int r = d.tree();
     if (!c.message) {
       EXPECT_EQ(r, 0) << d.msg();
-      EXPECT_EQ(d.g(1)->gp_prospectus, CMO_PROSPECTUS_UNLISTED) << "unlisted groups are marked";
+      EXPECT_EQ(d.g(1)->gp_prospectus, CMO_GROUP_UNLISTED) << "unlisted groups are marked";
     } else {
       EXPECT_NE(r, 0);
       EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
     }
-    for (int32_t no : c.listed) EXPECT_EQ(d.g(no)->gp_prospectus, CMO_PROSPECTUS_LISTED);
+    for (int32_t no : c.listed) EXPECT_EQ(d.g(no)->gp_prospectus, CMO_GROUP_LISTED);
   }
   // Below level 10 nothing is checked.
   TreeDeal d(0);

@@ -1,5 +1,5 @@
-// The PROSPECTUS_GROUPS checks (see parser/validation/prospectus_groups.h).
-#include "parser/validation/prospectus_groups.h"
+// The PROSPECTUS_GROUPS checks (see parser/validation/listed_group_cover.h).
+#include "parser/validation/listed_group_cover.h"
 
 #include <string>
 
@@ -9,27 +9,27 @@
 #include "deal/items/lookups.h"
 #include "parser/validation/group_tree.h"
 
-const char CMO_MSG_PROSPECTUS_CONFLICT[] =
+const char CMO_MSG_GROUP_LIST_CONFLICT[] =
     "conflicting PROSPECTUS_GROUP setting for %s and group %s";
-const char CMO_MSG_PROSPECTUS_UNCOVERED[] = "%s not covered by PROSPECTUS_GROUP list";
-const char CMO_MSG_PROSPECTUS_OUTSIDE[] =
+const char CMO_MSG_GROUP_LIST_UNCOVERED[] = "%s not covered by PROSPECTUS_GROUP list";
+const char CMO_MSG_GROUP_LIST_OUTSIDE[] =
     "%s in PROSPECTUS_GROUP list but not in primary group tree";
 
 namespace {
 
-constexpr int32_t kProspectusGrade = 10;
+constexpr int32_t kGroupListGrade = 10;
 
 // A grade-10 report naming one group, or two (the second the covering group).
 void report(cmop deal, const char *fmt, const group *g, const group *cover = nullptr) {
   const std::string name = cm_group_full_name(deal, g);
   const std::string other = cover ? cm_group_full_name(deal, cover) : std::string();
-  cm_graded_errdief(deal, kProspectusGrade, fmt, name.c_str(), other.c_str());
+  cm_graded_errdief(deal, kGroupListGrade, fmt, name.c_str(), other.c_str());
 }
 
 void restore_visit_marks(cmop deal) {
   for (int32_t no = 0; no <= deal->top_groupno; ++no)
-    if (group *g = cm_group_at(deal, no); g && g->gp_prospectus == CMO_PROSPECTUS_VISITED)
-      g->gp_prospectus = CMO_PROSPECTUS_LISTED;
+    if (group *g = cm_group_at(deal, no); g && g->gp_prospectus == CMO_GROUP_LIST_VISITED)
+      g->gp_prospectus = CMO_GROUP_LISTED;
 }
 
 // Puts the visit marks back when the walk ends, also when a report ends it.
@@ -41,9 +41,9 @@ struct visit_marks_scope {
 } // namespace
 
 void cm_validate_prospectus_groups_tree(cmop deal, group *g, const group *cover) {
-  if (g->gp_prospectus == CMO_PROSPECTUS_LISTED) {
-    if (cover) report(deal, CMO_MSG_PROSPECTUS_CONFLICT, g, cover);
-    g->gp_prospectus = CMO_PROSPECTUS_VISITED;
+  if (g->gp_prospectus == CMO_GROUP_LISTED) {
+    if (cover) report(deal, CMO_MSG_GROUP_LIST_CONFLICT, g, cover);
+    g->gp_prospectus = CMO_GROUP_LIST_VISITED;
     cover = g;
   }
   if (!cm_group_is_ground(g)) {
@@ -57,7 +57,7 @@ void cm_validate_prospectus_groups_tree(cmop deal, group *g, const group *cover)
       cm_validate_prospectus_groups_tree(deal, sub, cover);
     }
   } else if (!cover) {
-    report(deal, CMO_MSG_PROSPECTUS_UNCOVERED, g);
+    report(deal, CMO_MSG_GROUP_LIST_UNCOVERED, g);
   }
 }
 
@@ -67,6 +67,6 @@ void cm_validate_prospectus_groups(cmop deal) {
   visit_marks_scope marks{deal};
   cm_validate_prospectus_groups_tree(deal, root, nullptr);
   for (int32_t no = 0; no <= deal->top_groupno; ++no)
-    if (const group *g = cm_group_at(deal, no); g && g->gp_prospectus == CMO_PROSPECTUS_LISTED)
-      report(deal, CMO_MSG_PROSPECTUS_OUTSIDE, g);
+    if (const group *g = cm_group_at(deal, no); g && g->gp_prospectus == CMO_GROUP_LISTED)
+      report(deal, CMO_MSG_GROUP_LIST_OUTSIDE, g);
 }
