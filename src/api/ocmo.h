@@ -22,6 +22,9 @@ extern "C" {
 /* The engine's internal deal record; callers only carry pointers to it. */
 struct cmo;
 
+/* The parameter record of a target solve (ocmo_solver.h). */
+struct OCMOSOLVER;
+
 /* A caller's callback whose arguments the subsystem that calls it defines. */
 typedef void (*ocmo_callback_fcn)(void);
 
@@ -575,6 +578,12 @@ typedef struct OCMO {
   char ocmo_date_text[OCMO_DATE_TEXT_SIZE];   /* the latest formatted date */
   char ocmo_price_text[OCMO_PRICE_TEXT_SIZE]; /* the latest formatted price */
   struct OCMO *ocmo_portf_ocmop; /* on a portfolio's report handle: its internal deal's handle */
+  struct OCMOSOLVER *ocmo_solverp; /* the target solve under way (ocmo_solver), else NULL */
+  /* The deal's symbol variables as the handle was last filled: their count, names (owned
+   * copies) and values. */
+  int32_t ocmo_symvar_n;
+  char **ocmo_symvar_names;
+  double *ocmo_symvar_vals;
   int32_t isr_level; /* call-recording level; 0 while recording runs */
   int32_t ocmo_spare[OCMO_N_SPARE_WORDS];
 } OCMO;

@@ -147,6 +147,7 @@ typedef struct cfassum {
   void (*cfa_prepay_fcn)(struct OCMO *handle, void *pool, int32_t arg, int32_t deal_month,
                          int32_t n_speeds, double *vspeeds);
   void (*cfa_index_fcn)(struct OCMO *handle, int32_t index);
+  void *cfa_prepay_userp; /* the speed callback's own data word, handed over untouched */
 } cfassum;
 
 #endif /* OCMO_CFASSUM_H */

@@ -54,6 +54,14 @@ bool all_made(const OCMO *h) {
 
 bool notional(const tranche *t) { return t->t_notional_type == 2; }
 
+void release_symvars(OCMO *h, cmop deal) {
+  if (h->ocmo_symvar_names)
+    for (int32_t i = 0; i < h->ocmo_symvar_n; ++i) cmo_release(deal, h->ocmo_symvar_names[i]);
+  cmo_release(deal, h->ocmo_symvar_names);
+  cmo_release(deal, h->ocmo_symvar_vals);
+  h->ocmo_symvar_n = 0;
+}
+
 } // namespace
 
 void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
@@ -85,6 +93,7 @@ void ocmo_release_tranche_info(OCMO *h, cmop deal) {
   }
   for (Column<double> c : kDoubleColumns) cmo_release(deal, h->*c);
   for (Column<int32_t> c : kIntColumns) cmo_release(deal, h->*c);
+  release_symvars(h, deal);
 }
 
 int32_t cmo_intranches(OCMO *h) {
@@ -101,9 +110,25 @@ int32_t cmo_intranches(OCMO *h) {
   return h->ocmo_max_trancheno;
 }
 
+void cmo_intranches2(OCMO *h) {
+  cmop deal = h->ocmo_cmop;
+  const cmo_symvar_table &tab = deal->symtab;
+  const int32_t n = tab.n_symvars;
+  h->ocmo_symvar_names = cmo_alloc_vector<char *>(deal, n + 1);
+  h->ocmo_symvar_vals = cmo_alloc_vector<double>(deal, n + 1);
+  if (!h->ocmo_symvar_names || !h->ocmo_symvar_vals) return release_symvars(h, deal);
+  h->ocmo_symvar_n = n;
+  for (int32_t i = 0; i < n; ++i) {
+    const symvar *v = tab.entries[static_cast<size_t>(i)].get();
+    h->ocmo_symvar_names[i] = cmo_copy_text(deal, v ? v->sv_name.c_str() : "");
+    h->ocmo_symvar_vals[i] = v ? v->sv_value : 0.0;
+  }
+}
+
 void ocmo_fill_tranche_info(OCMO *h, cmop deal) {
   ocmo_release_tranche_info(h, deal);
   cmo_intranches(h);
+  cmo_intranches2(h);
   const int32_t n = h->ocmo_max_trancheno + 1;
   for (Column<char *> c : kTextColumns) h->*c = cmo_alloc_vector<char *>(deal, n);
   for (Column<double> c : kDoubleColumns) h->*c = cmo_alloc_vector<double>(deal, n);
