@@ -8,6 +8,8 @@
 
 #include "datapipe/datapipe.h"
 #include "deal/items/abssum_records.h"
+#include "deal/items/abssum_valueless.h"
+#include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/errdie.h"
 #include "deal/input/file_location.h"
@@ -270,6 +272,7 @@ constexpr const char *kFieldNames[F_COUNT] = {"ABS_TYPE", "APPLICABLE_TO", "DATA
 
 struct load_state {
   cmop deal;
+  cmoenv *env;
   cmo_abssumid_table *t;
   dpp dp;
   const std::string &path;
@@ -292,26 +295,36 @@ std::string own_deal_type(cmop deal) {
   return name_at(cmo_category_list, deal->deal_category);
 }
 
-// The QA checks of a row's deal-type fields. Every DEALTYPES word must be a deal category or an
-// asset key; the MARKET_CATEGORIES words count only when no deal-type word is the deal's own
-// deal type. Neither value may hold more words than allowed (one word more is still split off,
-// so that the excess shows).
-void qa_check_deal_types(const load_state &s, const char *name) {
+// Whether a row's type applies to the deal: one of its DEALTYPES words is the deal's own deal
+// type, or else one of its MARKET_CATEGORIES words is the deal's market category. In QA mode
+// every DEALTYPES word must be a deal category or an asset key, and neither value may hold more
+// words than allowed (one word more is still split off, so that the excess shows); outside QA
+// mode the first match ends the scan. The deal's market category is asked for only when the
+// answer makes records (`make`).
+bool deal_type_applies(const load_state &s, const char *name, bool make) {
   std::string value;
   cm_idl_field_text(s.dp, s.fields[F_DEALTYPES], value);
   const std::vector<std::string> types = split_words(value, kMaxDealtypes + 1);
-  if (static_cast<int32_t>(types.size()) > kMaxDealtypes)
+  if (s.qa && static_cast<int32_t>(types.size()) > kMaxDealtypes)
     cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyDealtypesMsg, kMaxDealtypes, name, s.path.c_str());
   const std::string own = own_deal_type(s.deal);
   bool matched = false;
   for (const std::string &w : types) {
     matched = matched || w == own;
-    if (cmpclist(w.c_str(), cmo_category_list) < 0 && cmpclist(w.c_str(), cmo_assetkey_list) < 0)
+    if (matched && !s.qa) return true;
+    if (s.qa && cmpclist(w.c_str(), cmo_category_list) < 0 &&
+        cmpclist(w.c_str(), cmo_assetkey_list) < 0)
       cm_errdief(s.deal, CMO_ERRCHK_FATAL, kBadDealtypeMsg, w.c_str(), name, s.path.c_str());
   }
-  if (matched || !cm_idl_field_text(s.dp, s.fields[F_MARKET_CATEGORIES], value)) return;
-  if (static_cast<int32_t>(split_words(value, kMaxMarkets + 1).size()) > kMaxMarkets)
+  if (matched) return true;
+  if (!cm_idl_field_text(s.dp, s.fields[F_MARKET_CATEGORIES], value)) return false;
+  const std::vector<std::string> markets = split_words(value, kMaxMarkets + 1);
+  if (s.qa && static_cast<int32_t>(markets.size()) > kMaxMarkets)
     cm_errdief(s.deal, CMO_ERRCHK_FATAL, kTooManyMarketsMsg, kMaxMarkets, name, s.path.c_str());
+  if (make && !markets.empty())
+    cm_not_supported(s.deal, "Market category of the deal for valueless ABS summary records",
+                     "cm_get_deal_market_category");
+  return false;
 }
 
 // Reads row r into entry r. An unknown item kind or datatype is a MODERATE check and reads as
@@ -403,7 +416,12 @@ void load_file(load_state &s) {
     read_row(s, r);
     t->n_abssumid_idl = static_cast<int16_t>(r + 1);
     if (t->n_abssumid_idl >= OCMOABSI_N_TYPES) break;
-    if (s.qa) qa_check_deal_types(s, t->v_abssumid_idl[r].abssumid_name);
+    // Valueless records go into the deal's per-type store; a QA load of a deal without one
+    // checks the row and makes none.
+    const bool make = s.deal->cmo_v_absi_refs != nullptr;
+    if (s.deal_types_wanted && deal_type_applies(s, t->v_abssumid_idl[r].abssumid_name, make) &&
+        make)
+      cm_add_all_valueless_absi_for_abstype(s.env, s.deal, r);
   }
   if (s.qa) qa_check_table(s);
   if (t->n_abssumid_idl >= OCMOABSI_N_TYPES)
@@ -427,7 +445,7 @@ void load(cmop deal, cmoenv *env, int qa) {
   const OCMOMISC_ALTEROPT *opt = deal->alteropt;
   const bool keep_valueless =
       opt && opt->alto_keep_valueless_abs_summary_infos && deal->cmo_v_absi_refs;
-  load_state s{deal, t, table, path, qa, qa || keep_valueless, {}};
+  load_state s{deal, env, t, table, path, qa, qa || keep_valueless, {}};
   load_file(s);
 }
 

@@ -145,10 +145,14 @@ void cm_free_absi_type_chain(cmop deal, int32_t type) {
   }
 }
 
-void cmo_abs_summary_info_free(cmop deal) {
+void cmo_v_absi_refs_free(cmop deal) {
   if (deal->cmo_v_absi_refs)
     for (int32_t type = 0; type < OCMOABSI_N_TYPES; ++type) cm_free_absi_type_chain(deal, type);
   cmo_release(deal, deal->cmo_v_absi_refs);
+}
+
+void cmo_abs_summary_info_free(cmop deal) {
+  cmo_v_absi_refs_free(deal);
   if (cmo_abssum_lists *lists = deal->abssum) {
     // The deal-wide list links the store's records, freed above, and then the added ones.
     free_chain(deal, lists->cmo_absi_added_list);

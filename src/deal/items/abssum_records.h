@@ -93,5 +93,7 @@ void cm_free_absip_contents(cmop deal, absip &rec);
 // Frees every record of the type in the per-type store with its node; the chain is left empty.
 void cm_free_absi_type_chain(cmop deal, int32_t type);
 
+// Frees the per-type store with every record in it and clears its slot.
+void cmo_v_absi_refs_free(cmop deal);
 // Releases the deal's ABS summary stores and clears their slots.
 void cmo_abs_summary_info_free(cmop deal);

@@ -9,6 +9,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/abssum_ids.h"
+#include "deal/items/abssum_valueless.h"
 #include "deal/items/credits.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -16,6 +17,7 @@
 #include "deal/items/triggers.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/forex.h"
+#include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "parser/front/arg_types.h"
 #include "parser/lexer/item_names.h"
@@ -44,6 +46,8 @@ constexpr int32_t kSameAsMax = 8;
 constexpr int32_t kReportedSlots = 7;
 constexpr int32_t kLatestReportInfo = 1; // altu_latest_report_info: keep later-dated values
 constexpr double kUnsetValue = -1e20;
+constexpr int32_t kType1moWam = 38;
+constexpr int32_t kType1moBwam = 80;
 
 // Footnote keywords of the types that have them.
 const char *const accum_loss_footnote_list[] = {"DIRECT", "DIRECT_PCT", "LOSS_ROLL", nullptr};
@@ -320,6 +324,10 @@ void post_reported_value(cmop deal, const absi_item &item, const absi_record_sta
 }
 
 void store_in_deal_file(cmop deal, absip *rec, absi_item &item) {
+  if (!rec && item.itemno != CMO_ABSI_NO_TARGET && keeps_valueless(deal)) {
+    cm_add_all_valueless_absi_for_abstype(cm_thread_get_cmoenvp(deal), deal, item.type);
+    rec = cm_find_abs_summary_info(deal, nullptr, item.type, item.itemno, 0);
+  }
   if (!cm_next_absi_token_is_num_or_expr(deal)) return;
   if (!rec) {
     rec = cmo_add_absi_link(deal, item.type, item.itemno, item.footnote_code, item.footnotes,
@@ -351,7 +359,8 @@ void store_in_update_file(cmop deal, absip *rec, absi_item &item, absi_record_st
     } else {
       take_footnotes(deal, rec, item);
     }
-  } else if (!rec && ((item.group_given && item.group_obsolete) || !deal->cmo_v_absi_refs)) {
+  } else if (!rec && (keeps_valueless(deal) || (item.group_given && item.group_obsolete) ||
+                      !deal->cmo_v_absi_refs)) {
     rec = temporary_record(deal, item, state);
     temporary = true;
   } else if (!rec && state.advanced) {
@@ -393,6 +402,34 @@ bool read_item(cmop deal, const cmo_abssumid_table *ids, absi_record_state &stat
   return true;
 }
 
+// With valueless records kept, the deal file's record starts from a fresh store and a fresh
+// identifier table, whose load makes the valueless records of every type that applies to the
+// deal. The table is the shared environment's; a worker thread's parse would free it under the
+// other threads, so it is refused there. False when refused.
+bool start_valueless_store(cmop deal) {
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (cm_thread_is_env_copy(deal, env)) {
+    cm_not_supported(deal, "Valueless ABS summary records in a threaded parse",
+                     "cm_add_all_valueless_absi_for_abstype");
+    return false;
+  }
+  cmo_v_absi_refs_free(deal);
+  cmo_free_v_abssumid_idl(deal, env);
+  return true;
+}
+
+// Every group with a 1MO_WAM record and no 1MO_BWAM record gets a valueless 1MO_BWAM record of
+// the same item and footnote code.
+void add_missing_bwam_records(cmop deal) {
+  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
+    if (!cm_group_at(deal, g)) continue;
+    const absip *wam = cm_find_abs_summary_info(deal, nullptr, kType1moWam, g, 0);
+    if (!wam || cm_find_abs_summary_info(deal, nullptr, kType1moBwam, g, 0)) continue;
+    cmo_add_absi_link(deal, kType1moBwam, wam->absi_itemno, wam->absi_footnote_code, nullptr,
+                      nullptr);
+  }
+}
+
 // ADVANCED n: false when the rest of the record is to be ignored (not the latest update file).
 bool read_advanced(cmop deal, absi_record_state &state) {
   pars_skip_blanks(deal);
@@ -428,17 +465,16 @@ int cm_pars_abs_summary_info(cmop deal, int32_t) {
   }
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "NEED_XTF")) lists->need_xtf = 1;
-  if (keeps_valueless(deal)) {
-    cm_not_supported(deal, "Valueless ABS summary records of",
-                     "cm_add_all_valueless_absi_for_abstype");
-    return 0;
-  }
+  if (in_deal_file(deal) && keeps_valueless(deal) && !start_valueless_store(deal)) return 0;
   if (in_deal_file(deal)) cm_alloc_absi_refs(deal);
   const cmo_abssumid_table *ids = identifier_table(deal);
   if (!ids || ids->n_abssumid_idl == 0) return 0;
   while (read_item(deal, ids, state)) {
   }
-  if (in_deal_file(deal)) lists->absi_section_seen = 1;
+  if (in_deal_file(deal)) {
+    if (keeps_valueless(deal)) add_missing_bwam_records(deal);
+    lists->absi_section_seen = 1;
+  }
   return 0;
 }
 

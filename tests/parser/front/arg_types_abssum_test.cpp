@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,53 @@ TEST(AbssumidLoad, QaLimitsOfTheDealTypeWords) {
     EXPECT_EQ(jump != 0, !expect.empty()) << c.reason << ": " << d.msg();
     EXPECT_EQ(d.msg().rfind(expect, 0), 0u) << c.reason << ": " << d.msg();
   }
+}
+
+// With valueless records kept, every type whose DEALTYPES name the deal's own deal type gets a
+// valueless record for each item of its kind: the deal level and group 1 for a GROUP type, the
+// ground class for a CLASS type (no deal level), the deal level and each real tranche for a
+// TRANCHE type; a type for other deals gets none. A type that would need the deal's market
+// category is refused by name.
+TEST(AbssumidLoad, ValuelessRecordsOfTheTypesThatApplyToTheDeal) {
+  std::vector<Row> rows = {
+      {"0", "GROUP", "PERCENT", "G_TYPE", "", "PRIVATE", ""},
+      {"1", "TRANCHE", "PERCENT", "OTHER_DEALS", "", "WL,AGENCY", ""},
+      {"2", "CLASS", "PERCENT", "C_TYPE", "", "AGENCY PRIVATE", ""},
+      {"3", "TRANCHE", "PERCENT", "T_TYPE", "", "PRIVATE", ""},
+  };
+  const std::string dir = write_ids("valueless", rows);
+  AbsDeal d("", 0, dir);
+  d.deal.deal_category = 1; // PRIVATE
+  OCMOMISC_ALTEROPT opt{};
+  opt.alto_keep_valueless_abs_summary_infos = 1;
+  d.deal.alteropt = &opt;
+  cm_alloc_absi_refs(&d.deal);
+  ASSERT_EQ(d.load(0), 0) << d.msg();
+  auto items = [&](int32_t type) {
+    std::vector<int32_t> out;
+    for (const cmo_absi_link *l = d.deal.cmo_v_absi_refs[type]; l; l = l->next) {
+      EXPECT_FALSE(l->record->absi_valued);
+      EXPECT_EQ(l->record->absi_footnote_code, -2);
+      out.push_back(l->record->absi_itemno);
+    }
+    return out;
+  };
+  EXPECT_EQ(items(0), (std::vector<int32_t>{CMO_ABSI_DEAL, 1}));
+  EXPECT_TRUE(items(1).empty());
+  EXPECT_EQ(items(2), (std::vector<int32_t>{1}));
+  std::vector<int32_t> tranches = items(3);
+  ASSERT_FALSE(tranches.empty());
+  EXPECT_EQ(tranches.front(), CMO_ABSI_DEAL);
+  EXPECT_NE(std::find(tranches.begin(), tranches.end(), 1), tranches.end());
+
+  rows.push_back({"4", "GROUP", "PERCENT", "M_TYPE", "", "WL", "LOAN"});
+  AbsDeal m("", 0, write_ids("valueless_market", rows));
+  m.deal.deal_category = 1;
+  m.deal.alteropt = &opt;
+  cm_alloc_absi_refs(&m.deal);
+  EXPECT_NE(m.load(0), 0);
+  EXPECT_NE(m.msg().find("cm_get_deal_market_category"), std::string::npos) << m.msg();
+  d.deal.alteropt = m.deal.alteropt = nullptr;
 }
 
 // A worker thread's copy of the environment never holds a table of its own: the load goes to

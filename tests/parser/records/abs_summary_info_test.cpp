@@ -111,6 +111,42 @@ TEST(AbsSummaryInfo, UnknownTargets) {
   EXPECT_NE(t.find(kCdr, CMO_ABSI_DEAL), nullptr) << "the next item is read";
 }
 
+// With valueless records kept: an item of the deal file makes the type's valueless records
+// first (the deal level and group 1 for a GROUP type) and its value goes into its item's; a
+// group with 1MO_WAM and no 1MO_BWAM gets a valueless 1MO_BWAM of the same item; an update-file
+// item without a record is dropped; a second deal-file record starts from a fresh store.
+TEST(AbsSummaryInfo, ValuelessRecordsKept) {
+  constexpr int32_t k1moWam = 38, k1moBwam = 80;
+  AbsiDeal d;
+  OCMOMISC_ALTEROPT opt{};
+  opt.alto_keep_valueless_abs_summary_infos = 1;
+  d.deal.alteropt = &opt;
+  ASSERT_EQ(d.record(0, "1MO_CPR GROUP 1 5.5 1MO_WAM GROUP 1 300"), 0) << d.msg();
+  const absip *cpr = d.find(kCpr, 1);
+  ASSERT_NE(cpr, nullptr);
+  EXPECT_DOUBLE_EQ(cpr->absi_value, 5.5);
+  const absip *deal_cpr = d.find(kCpr, CMO_ABSI_DEAL);
+  ASSERT_NE(deal_cpr, nullptr);
+  EXPECT_FALSE(deal_cpr->absi_valued);
+  EXPECT_EQ(deal_cpr->absi_footnote_code, -2);
+  for (int32_t g : {CMO_ABSI_DEAL, 1}) {
+    SCOPED_TRACE(g);
+    const absip *bwam = d.find(k1moBwam, g);
+    ASSERT_NE(bwam, nullptr);
+    EXPECT_EQ(bwam->absi_itemno, g);
+    EXPECT_FALSE(bwam->absi_valued);
+    EXPECT_EQ(bwam->absi_footnote_code, d.find(k1moWam, g)->absi_footnote_code);
+  }
+  ASSERT_EQ(d.record(kLatest, "1MO_CDR GROUP 1 2"), 0) << d.msg();
+  EXPECT_EQ(d.find(kCdr, 1), nullptr) << "an update item without a record is dropped";
+  ASSERT_EQ(d.record(kLatest, "1MO_CPR GROUP 1 6"), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(d.find(kCpr, 1)->absi_value, 6.0);
+  ASSERT_EQ(d.record(0, "1MO_CDR 1"), 0) << d.msg();
+  EXPECT_EQ(d.find(kCpr, 1), nullptr) << "the second deal-file record starts afresh";
+  EXPECT_NE(d.find(kCdr, CMO_ABSI_DEAL), nullptr);
+  d.deal.alteropt = nullptr;
+}
+
 TEST(AbsSummaryInfo, RepeatedSectionsAndRemove) {
   AbsiDeal d(10);
   ASSERT_EQ(d.record(0, "1MO_CPR 5 1MO_CDR 1"), 0) << d.msg();
