@@ -584,6 +584,9 @@ typedef struct OCMO {
   int32_t ocmo_symvar_n;
   char **ocmo_symvar_names;
   double *ocmo_symvar_vals;
+  /* The result items of the handle's last ZIP or area lookup in mode 2 or 3 (the deal
+   * environment's, not owned), NULL when there are none. */
+  struct cmo_loandata_item *ocmo_zipcode_info;
   int32_t isr_level; /* call-recording level; 0 while recording runs */
   int32_t ocmo_spare[OCMO_N_SPARE_WORDS];
 } OCMO;

@@ -19,6 +19,21 @@ OCMO_API double ocmo_yldcrv_yield_at_maturity(OCMO *handle, double maturity,
 /* The user-data word the engine keeps for the pool, or NULL when it has none. */
 OCMO_API void *ocmo_get_collat_userdata(OCMO *handle, struct pool *pip);
 
+/* Room of the text outputs of ocmo_zipcode_to_msa (longer texts are cut). */
+#define OCMO_ZIPCODE_TEXT_SIZE 200
+/* The description of the MSA of a ZIP code (a ZIP+4 code counts by its first five digits), or
+ * NULL; `msa_num` and `region` (each NULL or OCMO_ZIPCODE_TEXT_SIZE characters) get the MSA
+ * number and region texts, empty when none. Mode 0 or 1: the ZIP code's MSA; 2: also every area
+ * value of the ZIP code as result items on ocmo_zipcode_info; 3: the number is an area number,
+ * whose description items go on ocmo_zipcode_info. The tables are read from ZIPCODE.IDL and
+ * MSACODE.IDL in the deal's reference-table directory. Runs outside the entry protocol: a
+ * NULL handle gives NULL. */
+OCMO_API const char *ocmo_zipcode_to_msa(const char *zip, char *msa_num, char *region, int mode,
+                                         OCMO *handle);
+/* The full name of a region code ("W_SPA": "West / Pacific South"), or the code itself when it
+ * is not one of the ten regions. */
+OCMO_API const char *ocmo_format_region_id(const char *region);
+
 #ifdef __cplusplus
 }
 #endif

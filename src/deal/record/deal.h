@@ -160,6 +160,7 @@ struct cmoenv {
   struct cmo_assetinf_table *assetinf = nullptr; // asset-information table (deal/items/asset_info_table.h)
   struct cmo_indexes_idl *indexes_idl = nullptr; // the INDEXES.IDL table (deal/items/index_table.h)
   struct cmo_footnote_table *footnotes = nullptr; // the FOOTNOTE.IDL table (deal/items/footnotes.h)
+  struct cmo_area_tables *area_tables = nullptr; // ZIP and MSA tables (deal/items/area_tables.h)
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.

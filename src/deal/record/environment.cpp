@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "deal/items/abssum_ids.h"
+#include "deal/items/area_tables.h"
 #include "deal/items/asset_info_table.h"
 #include "deal/items/footnotes.h"
 #include "deal/items/index_table.h"
@@ -246,6 +247,7 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   free_string_vector(deal, env->stdtype_names, env->n_stdtype_names);
   cmo_free_v_abssumid_idl(deal, env);
   cmo_free_footnote_idl(deal, env);
+  cmo_free_area_tables(deal, env);
   cmo_free_assetinf_idl(deal, env);
   cmo_free_indexes_idl(deal, env->indexes_idl);
   if (env->hash_tables) {
