@@ -167,6 +167,31 @@ TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
   }
 }
 
+// CALLMAT: as CALLPRO, with a reserve fund of 100,000 covering tranche C's maturity balance.
+// The proceeds pay every bond the same fraction; of what they leave unpaid of C the fund pays
+// what it holds.
+TEST(CleanupCall, TheReserveFundPaysWhatTheProceedsLeaveOfACoveredBalance) {
+  constexpr double kFund = 100'000.0;
+  RedemptionDeal d("CALLMAT");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
+  cmop deal = d.deal();
+  const Call c = find_call(deal, cleanup(deal)->price_p_paid);
+  ASSERT_GT(c.per, deal->clock.startper);
+  double accrued = 0.0;
+  for (int32_t t = 1; t <= 3; ++t) accrued += c.left[t] * kCoupons[t] / 1200.0;
+  const double fraction = (300'000.0 - accrued) / total(c.left);
+  const double unpaid_c = c.left[3] * (1.0 - fraction);
+  ASSERT_GT(unpaid_c, kFund) << "the fund runs dry";
+  for (int32_t t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const Record r = read(deal, t, c.per);
+    const double regular = c.before[t] - c.left[t];
+    const double fund = t == 3 ? kFund : 0.0;
+    EXPECT_NEAR(r.principal, regular + c.left[t] * fraction + fund, 1e-6);
+    EXPECT_EQ(r.balance, 0.0);
+  }
+}
+
 // Before the payment rules the call looks at the balances the period starts with; the price goes
 // into the collateral's principal of the period, so the rules pay it to the bonds in order with
 // the regular principal, and the bonds earn only the period's interest.
