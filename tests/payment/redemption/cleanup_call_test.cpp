@@ -143,6 +143,22 @@ TEST(CleanupCall, AtParEveryBondIsPaidItsBalanceWithTheAccruedInterestAndTheRunE
   EXPECT_EQ(deal->store.last_stored_per, c.per);
 }
 
+// DISTR_I ACCRUE adds the accrual days a block carries over; CALLACR's blocks carry none, so its
+// records are those of CALLPAR.
+TEST(CleanupCall, AccruedInterestWithoutCarriedDaysPaysAsThePlainCall) {
+  RedemptionDeal plain("CALLPAR"), accrue("CALLACR");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(plain));
+  ASSERT_NO_FATAL_FAILURE(run_exercised(accrue));
+  cmop a = plain.deal(), b = accrue.deal();
+  ASSERT_EQ(b->store.last_stored_per, a->store.last_stored_per);
+  for (int32_t per = a->clock.startper; per <= a->store.last_stored_per; ++per)
+    for (int32_t t = 1; t <= 3; ++t) {
+      const Record x = read(a, t, per), y = read(b, t, per);
+      EXPECT_DOUBLE_EQ(y.interest, x.interest) << per << " " << t;
+      EXPECT_DOUBLE_EQ(y.principal, x.principal) << per << " " << t;
+    }
+}
+
 TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
   RedemptionDeal d("CALLPRO");
   ASSERT_NO_FATAL_FAILURE(run_exercised(d));
