@@ -22,15 +22,21 @@
 
 namespace {
 
-TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
-  OpenedDeal d("RUNDEAL");
+constexpr int32_t p = 3;
+
+// Runs the deal at 6 CPR and makes collateral period p the current one.
+void run_to_period(OpenedDeal &d) {
   ASSERT_NE(d.h, nullptr);
   double speeds[2] = {0.0, 6.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  d.deal()->clock.collatper = p;
+}
+
+TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
+  OpenedDeal d("RUNDEAL");
+  ASSERT_NO_FATAL_FAILURE(run_to_period(d));
   cmop deal = d.deal();
-  constexpr int32_t p = 3;
-  deal->clock.collatper = p;
   mb &m1 = deal->v_groups[1]->run.gp_mb;
   mb &m2 = deal->v_groups[2]->run.gp_mb;
   m1.mb_vinterest[p] = m2.mb_vinterest[p] = 0.0;
@@ -73,13 +79,8 @@ TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
 // total and prepaid principal in those shares.
 TEST(RedemptionDeposit, BeforeThePaymentRulesTheBandsTakeTheirShareOfThePrincipal) {
   OpenedDeal d("RUNDEAL");
-  ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_NO_FATAL_FAILURE(run_to_period(d));
   cmop deal = d.deal();
-  constexpr int32_t p = 3;
-  deal->clock.collatper = p;
   group *g = deal->v_groups[1];
   mb &m = g->run.gp_mb;
   const double balance = m.mb_vbalance[p], principal = m.mb_vprincipal[p];
