@@ -60,6 +60,13 @@ TEST(TerminationCall, AtTheTerminateDateTheBondsAreRetiredFromThePricedCollatera
   // bonds what they owed.
   EXPECT_NEAR(m.mb_vprincipal[p], m.mb_vbalance[p - 1], 1e-4);
   EXPECT_NEAR(principal, owed, 1e-4);
+
+  // A second run whose redemption never comes due leaves no group marked as terminated by it.
+  end->date = 20990101;
+  run(d);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  EXPECT_EQ(end->exec_date, 0);
+  EXPECT_EQ(deal->v_groups[0]->gp_redeemed_as_termination, 0);
 }
 
 TEST(TerminationCall, CollateralTheRunLeftOutstandingIsRefusedByName) {
