@@ -204,6 +204,8 @@ TEST(CleanupCall, TheReserveFundPaysWhatTheProceedsLeaveOfACoveredBalance) {
     const double regular = c.before[t] - c.left[t];
     const double fund = t == 3 ? kFund : 0.0;
     EXPECT_NEAR(r.principal, regular + c.left[t] * fraction + fund, 1e-6);
+    // The fund's money comes from outside the collection account, which leaves no surplus short.
+    EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
     EXPECT_EQ(r.balance, 0.0);
   }
 }
