@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
 #include "deal/items/entity_names.h"
@@ -15,6 +14,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/front/tolerance_values.h"
+#include "payment/classes/block_maturity_payment.h"
 #include "payment/classes/irr_surplus.h"
 #include "payment/enhancement/credit_funds.h"
 #include "payment/interest/block_earnings.h"
@@ -69,21 +69,25 @@ std::vector<blkp> blocks_of(cmop deal, classp c) {
 
 // A block's maturity-balance rule is paid by the credit enhancement that covers it.
 void pay_maturity_balance(cmop deal, blkp b) {
-  if (b->blk_maturity_cover == CMO_MATURITY_COVERED)
-    cm_not_supported(deal, "Credit maturity balance of a block", "cm_pay_block_maturbal");
+  if (b->blk_maturity_cover == CMO_MATURITY_COVERED) cm_pay_block_maturbal(deal, b);
 }
+
+// The accrual days a block carries over from elsewhere, which DISTR_I ACCRUE adds. Days are
+// carried by blocks copied from others and by collateral pseudo-tranche blocks; the engine copies
+// no block at run time and keeps pseudo-tranche blocks off the deal's block list, so every block
+// a redemption pays carries none.
+int32_t carried_accrual_days(const block *) { return 0; }
 
 bool writes_off(cmop deal) { return deal->losses_flag && !cm_period_run(deal).onlycollat; }
 
 // The additional interest of the targeted blocks for the period's accrual days.
 void pay_additional_interest(cmop deal, optrp o) {
   if (o->distr_i != kDistrINone && o->distr_i != kDistrIAccrue) return;
-  if (o->distr_i == kDistrIAccrue)
-    cm_not_supported(deal, "Carried accrual days of DISTR_I ACCRUE", "carried_accrual_days");
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (!cm_optredeem_block(deal, o, b)) continue;
-    const int32_t days = cm_count_block_ndays_accrue_int(
+    int32_t days = cm_count_block_ndays_accrue_int(
         deal, b, deal->curdate, cm_block_daycount_code(b, deal->curper), nullptr, kBalancesUnchanged);
+    if (o->distr_i == kDistrIAccrue) days += carried_accrual_days(b);
     if (days <= 0) continue;
     const double x = cmo_calc_block_interest(deal, b, nullptr, 0.0, nullptr, b->blk_curbal, days,
                                              deal->curdate, deal->curper);
@@ -95,11 +99,23 @@ void pay_additional_interest(cmop deal, optrp o) {
   }
 }
 
-// The reserve a class tree keeps: only a combine class with members keeps one.
-double tree_reserve(cmop deal, const cmo_class *root) {
-  if (root->class_ncombine > 0)
-    cm_not_supported(deal, "Proceeds reserve of a combine class", "member_multiplier");
-  return 0.0;
+// The non-notional balance of a class's blocks.
+double funded_balance(const cmo_class *c) {
+  double sum = 0.0;
+  for (int16_t k = 0; k < c->class_nblocks; ++k)
+    if (const blkp b = c->class_vblocks[k]; b && !b->blk_notional) sum += b->blk_curbal;
+  return sum;
+}
+
+// The reserve a class tree keeps: a combine class keeps its members' funded balances by their
+// weights, times its multiplier when above 0; any other tree keeps none.
+double tree_reserve(const cmo_class *root) {
+  if (root->class_ncombine <= 0 || !root->class_vcombine) return 0.0;
+  double sum = 0.0;
+  for (int16_t k = 0; k < root->class_ncombine; ++k)
+    if (const cmo_class *m = root->class_vcombine[k])
+      sum += funded_balance(m) * (root->class_vcombine_pct ? root->class_vcombine_pct[k] : 1.0);
+  return root->class_balance_ratio > 0.0 ? sum * root->class_balance_ratio : sum;
 }
 
 void distribute_proceeds(cmop deal, optrp o) {
@@ -109,7 +125,7 @@ void distribute_proceeds(cmop deal, optrp o) {
     return;
   }
   for (int32_t i = 0; i < it.cmo_ntop_classes; ++i)
-    if (classp root = it.cmo_vtop_classes[i]) cm_optr_proceeds_class(deal, o, root, tree_reserve(deal, root));
+    if (classp root = it.cmo_vtop_classes[i]) cm_optr_proceeds_class(deal, o, root, tree_reserve(root));
 }
 
 // After the regular phase's distribution: a group or tranche redemption whose price fell short.

@@ -7,7 +7,9 @@
 
 #include "clock/block_dates.h"
 #include "clock/clock_setup.h"
+#include "collateral/groups/coll_queries.h"
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/xrs_bands.h"
 #include "collateral/run/collat_definevars.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
@@ -30,6 +32,13 @@ namespace {
 
 // The class-tree refresh after the shortfalls are recomputed: current balances and shortfalls.
 constexpr int32_t kRefreshShortfalls = 34;
+// A group's balance below which a termination has nothing to redeem.
+constexpr double kNothingToRedeem = 0.0005;
+// The deal file names the group (gp_referenced), and the parse settings' bits that ignore
+// subset and band groups it does not name.
+constexpr int8_t kNamedByDealFile = 1;
+constexpr int32_t kIgnoreUnusedSubsets = 8;
+constexpr int32_t kIgnoreUnusedBands = 16;
 
 double eval_or_zero(cmop deal, exprp e) { return e ? cm_eval_expr(deal, e) : 0.0; }
 
@@ -68,9 +77,26 @@ void add_cell(double *v, int32_t p, double x) {
   if (v) v[p] += x;
 }
 
+// What the termination of the target groups' collateral brought in, in the deal's currency.
+struct termination_totals {
+  double principal = 0.0;
+  double accrued = 0.0;
+};
+
+// A group with rate bands hands each band its share of the deposited principal (by the bands'
+// shares of the ending balance) as prepaid and total principal of the period, so that the
+// payment rules after the redemption see it band by band.
+void deposit_into_bands(cmop deal, group *g, double p) {
+  for (int32_t b = 0; b < cm_group_nbands(g); ++b) {
+    const double x = cm_collat_xrs_frac(deal, CMO_COLL_P_COLL_ENDBAL, g, b) * p;
+    for (const int32_t item : {CMO_COLL_P_PRINC_TOT, CMO_COLL_P_PREPAID})
+      cm_set_collat_xrs_val(deal, item, g, b, cm_collat_xrs_val(deal, item, g, b) + x);
+  }
+}
+
 // Shares of the price by the groups' interest and balance at the period, booked on each group.
-void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups, double p_total,
-                         double i_total) {
+termination_totals deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups,
+                                       double p_total, double i_total) {
   const int32_t per = deal->clock.collatper;
   const size_t n = groups.size();
   std::vector<double> f(n, 1.0);
@@ -81,6 +107,7 @@ void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups,
     si += f[k] * cell(m.mb_vinterest, per);
     sb += f[k] * cell(m.mb_vbalance, per);
   }
+  termination_totals totals;
   for (size_t k = 0; k < n; ++k) {
     group *g = groups[k];
     mb &m = g->run.gp_mb;
@@ -91,11 +118,12 @@ void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups,
       p /= f[k];
     }
     if (o->as_termination) {
-      cm_optredeem_group_as_termination(deal, o, g, nullptr);
+      double accrued = 0.0;
+      const double v = cm_optredeem_group_as_termination(deal, o, g, o->price_i ? nullptr : &accrued);
+      totals.principal += f[k] * v;
+      totals.accrued += f[k] * accrued;
     } else {
-      if (o->before_payrules && g->gp_nxrs > 0)
-        cm_not_supported(deal, "Rate bands of a group redeemed before the payment rules",
-                         "cm_set_collat_xrs_val");
+      if (o->before_payrules && g->gp_nxrs > 0) deposit_into_bands(deal, g, p);
       add_cell(m.mb_vprincipal, per, p);
       add_cell(m.mb_vcashflow, per, p);
     }
@@ -103,6 +131,39 @@ void deposit_into_groups(cmop deal, optrp o, const std::vector<group *> &groups,
     add_cell(m.mb_vcashflow, per, i);
     cm_optredeem_zero_out_group_vects_per(deal, o, g, &m, per);
   }
+  return totals;
+}
+
+// A subset group's own collateral of the period redeemed at its balance: a band group of a
+// redemption before the payment rules takes it as cash flow only, as its bands' principal came
+// with the deposit.
+void redeem_subset_group(cmop deal, optrp o, group *g, int32_t period) {
+  mb &m = g->run.gp_mb;
+  if (!o->as_termination && !g->gp_synthetic) {
+    const double bal = cell(m.mb_vbalance, period);
+    add_cell(m.mb_vcashflow, period, bal);
+    const bool band_group = g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO;
+    if (!(band_group && o->before_payrules && o->target_type != CMO_OPTR_TARGET_TRANCHE))
+      add_cell(m.mb_vprincipal, period, bal);
+  }
+  cm_optredeem_zero_out_group_vects_per(deal, o, g, &m, period);
+}
+
+// A subset or band group the deal file never names is left alone when the parse settings
+// ignore such groups (bit 8 subsets, bit 16 band groups).
+bool ignored_unnamed_group(cmop deal, const group *g) {
+  if (g->gp_referenced & kNamedByDealFile) return false;
+  const int32_t ignore = deal->alteropt ? deal->alteropt->alto_ignore_descriptive_info : 0;
+  if (g->gp_kind == CMO_GROUP_SUBSET) return (ignore & kIgnoreUnusedSubsets) != 0;
+  if (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO)
+    return (ignore & kIgnoreUnusedBands) != 0;
+  return false;
+}
+
+bool subgroups_redeemed(cmop deal, optrp o, const group *g) {
+  for (int16_t k = 0; k < g->gp_nsubgroups; ++k)
+    if (!cm_optredeem_groupno_redeemed(deal, o, g->gp_vsubgroups[k], nullptr)) return false;
+  return true;
 }
 
 // Every later collateral period of the redeemed groups is emptied.
@@ -125,18 +186,15 @@ std::string target_text(cmop deal, const cmo_optredeem *o) {
   return cm_entity_name(deal, type, o->targets[0]);
 }
 
-// The principal-loss shortfalls of the leaf classes' open blocks, with the class's portion.
+// The principal-loss shortfalls of the leaf classes' open blocks, with the class's PORTION.
 void recompute_principal_loss_shortfalls(cmop deal) {
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
     if (c->class_nsub > 0) continue;
-    const int32_t portion = c->class_shortfalls_portion_expr[CMO_SHORTFALL_PRINCIPAL_LOSS];
-    if (portion)
-      cm_not_supported(deal, "SHORTFALL_PAYBACK PRINCIPAL_LOSS PORTION of a redemption",
-                       "cm_calc_shortfalls_block");
+    const double portion = cm_shortfall_portion_factor(deal, c, CMO_SHORTFALL_PRINCIPAL_LOSS);
     for (int16_t k = 0; k < c->class_nblocks; ++k) {
       blkp b = c->class_vblocks[k];
       if (b && !b->blk_paid_down && b->blk_classp == c)
-        cm_calc_shortfalls_block(deal, c, b, CMO_SHORTFALL_PRINCIPAL_LOSS, 1.0);
+        cm_calc_shortfalls_block(deal, c, b, CMO_SHORTFALL_PRINCIPAL_LOSS, portion);
     }
   }
   cm_refresh_class_trees(deal, nullptr, kRefreshShortfalls);
@@ -159,12 +217,12 @@ void cm_optredeem_zero_out_group_vects_per(cmop deal, optrp, group *g, mb *block
   if (g->run.GP_vbondvals) g->run.GP_vbondvals[period] = 0.0;
 }
 
-void cm_optredeem_redeem_subset_groups(cmop deal, optrp o, int32_t, int32_t) {
+void cm_optredeem_redeem_subset_groups(cmop deal, optrp o, int32_t period, int32_t clean_only) {
   for (int32_t n = 0; n <= deal->top_groupno; ++n) {
-    const group *g = cm_group_at(deal, n);
-    if (!g || !g->gp_formula) continue;
-    if (cm_optredeem_groupno_redeemed(deal, o, n, nullptr))
-      cm_not_supported(deal, "Subset groups of a redemption", "cm_optredeem_redeem_subset_groups");
+    group *g = cm_group_at(deal, n);
+    if (!g || !g->gp_formula || !subgroups_redeemed(deal, o, g)) continue;
+    if (clean_only) cm_cleanup_grp_1per(deal, g, period, period == deal->vect_len);
+    else if (!ignored_unnamed_group(deal, g)) redeem_subset_group(deal, o, g, period);
   }
 }
 
@@ -176,9 +234,16 @@ void cm_optredeem_zero_out_collat_symvars(cmop deal, optrp o, int32_t first, int
   }
 }
 
-double cm_optredeem_group_as_termination(cmop deal, optrp, group *, double *accrued) {
+double cm_optredeem_group_as_termination(cmop deal, optrp o, group *g, double *accrued) {
   if (accrued) *accrued = 0.0;
-  cm_not_supported(deal, "Termination redemptions", "cm_optredeem_group_as_termination");
+  if (!o->as_termination || !g->gp_skip) return 0.0;
+  // The collateral is run group by group, never pool by pool, so the pools cannot be redeemed
+  // one by one here: a termination is priced by the collateral run at the deal's terminate date,
+  // and the group holds nothing more in the period it is exercised in.
+  if (cell(g->run.gp_mb.mb_vbalance, deal->clock.collatper) >= kNothingToRedeem)
+    cm_not_supported(deal, "Termination of collateral the collateral run left outstanding",
+                     "cm_setup_for_redeem_collat_as_termination");
+  g->gp_redeemed_as_termination = 1;
   return 0.0;
 }
 
@@ -195,10 +260,17 @@ void cm_optredeem_target(cmop deal, optrp o) {
   } else {
     pay_due_account(run, p, t);
     const std::vector<group *> groups = deposit_groups(deal, o);
-    deposit_into_groups(deal, o, groups, p, i);
+    const termination_totals term = deposit_into_groups(deal, o, groups, p, i);
     cm_optredeem_redeem_subset_groups(deal, o, deal->clock.collatper, 0);
     cm_refresh_group_tree(deal, 0, deal->clock.collatper, nullptr, nullptr, nullptr);
     empty_later_periods(deal, o, groups);
+    if (o->as_termination) {
+      p += term.principal;
+      t += term.principal + term.accrued;
+      o->price_p_paid += term.principal;
+      o->price_i_paid += term.accrued;
+      pay_due_account(run, p, t);
+    }
     cash += t;
   }
   if (traced(deal))

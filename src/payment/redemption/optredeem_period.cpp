@@ -3,6 +3,8 @@
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/block_flags.h"
@@ -55,6 +57,8 @@ void cm_optredeem_init_run(cmop deal) {
   run = cmo_optredeem_run{};
   deal->clock.optredeem_per = 0;
   deal->clock.optredeem_flags = 0;
+  for (int32_t n = 0; n <= deal->top_groupno; ++n)
+    if (group *g = cm_group_at(deal, n)) g->gp_redeemed_as_termination = 0;
   for (optrp o = deal->items.records.optredeems; o; o = o->optr_next) {
     o->fst_date = o->cdu_fst_date;
     o->trig_date = o->cdu_trig_date;

@@ -19,6 +19,6 @@ void cm_optredeem_period_start(cmop deal, int32_t saved_per);
 // result in `end`; 0 the period is paid.
 int32_t cm_optredeem_skip_period(cmop deal, int32_t &end);
 
-// The run's start: the redemptions' run state from the update file's, the run's first dates and
-// the redemption period cleared.
+// The run's start: the redemptions' run state from the update file's, the run's first dates, the
+// redemption period and the groups' termination marks cleared.
 void cm_optredeem_init_run(cmop deal);

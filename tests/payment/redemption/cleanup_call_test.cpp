@@ -143,6 +143,22 @@ TEST(CleanupCall, AtParEveryBondIsPaidItsBalanceWithTheAccruedInterestAndTheRunE
   EXPECT_EQ(deal->store.last_stored_per, c.per);
 }
 
+// DISTR_I ACCRUE adds the accrual days a block carries over; CALLACR's blocks carry none, so its
+// records are those of CALLPAR.
+TEST(CleanupCall, AccruedInterestWithoutCarriedDaysPaysAsThePlainCall) {
+  RedemptionDeal plain("CALLPAR"), accrue("CALLACR");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(plain));
+  ASSERT_NO_FATAL_FAILURE(run_exercised(accrue));
+  cmop a = plain.deal(), b = accrue.deal();
+  ASSERT_EQ(b->store.last_stored_per, a->store.last_stored_per);
+  for (int32_t per = a->clock.startper; per <= a->store.last_stored_per; ++per)
+    for (int32_t t = 1; t <= 3; ++t) {
+      const Record x = read(a, t, per), y = read(b, t, per);
+      EXPECT_DOUBLE_EQ(y.interest, x.interest) << per << " " << t;
+      EXPECT_DOUBLE_EQ(y.principal, x.principal) << per << " " << t;
+    }
+}
+
 TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
   RedemptionDeal d("CALLPRO");
   ASSERT_NO_FATAL_FAILURE(run_exercised(d));
@@ -162,6 +178,33 @@ TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
     const Record r = read(deal, t, c.per);
     const double regular = c.before[t] - c.left[t];
     EXPECT_NEAR(r.principal, regular + c.left[t] * fraction, 1e-6);
+    EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
+    EXPECT_EQ(r.balance, 0.0);
+  }
+}
+
+// CALLMAT: as CALLPRO, with a reserve fund of 100,000 covering tranche C's maturity balance.
+// The proceeds pay every bond the same fraction; of what they leave unpaid of C the fund pays
+// what it holds.
+TEST(CleanupCall, TheReserveFundPaysWhatTheProceedsLeaveOfACoveredBalance) {
+  constexpr double kFund = 100'000.0;
+  RedemptionDeal d("CALLMAT");
+  ASSERT_NO_FATAL_FAILURE(run_exercised(d));
+  cmop deal = d.deal();
+  const Call c = find_call(deal, cleanup(deal)->price_p_paid);
+  ASSERT_GT(c.per, deal->clock.startper);
+  double accrued = 0.0;
+  for (int32_t t = 1; t <= 3; ++t) accrued += c.left[t] * kCoupons[t] / 1200.0;
+  const double fraction = (300'000.0 - accrued) / total(c.left);
+  const double unpaid_c = c.left[3] * (1.0 - fraction);
+  ASSERT_GT(unpaid_c, kFund) << "the fund runs dry";
+  for (int32_t t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const Record r = read(deal, t, c.per);
+    const double regular = c.before[t] - c.left[t];
+    const double fund = t == 3 ? kFund : 0.0;
+    EXPECT_NEAR(r.principal, regular + c.left[t] * fraction + fund, 1e-6);
+    // The fund's money comes from outside the collection account, which leaves no surplus short.
     EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
     EXPECT_EQ(r.balance, 0.0);
   }

@@ -2,14 +2,17 @@
 // holding pools under group 0) after a run at 6 CPR: the amount owed back to the holdback account
 // takes the principal price first, the principal is shared by the groups' balances, an interest
 // price over groups without interest is shared equally, the groups' balances of the period and
-// their later periods are cleared, and the collection account takes the whole price.
+// their later periods are cleared, and the collection account takes the whole price. Before the
+// payment rules a group with rate bands hands each band its share of the principal deposited.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/groups/coll_queries.h"
 #include "deal/items/group_record.h"
 #include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
@@ -19,15 +22,21 @@
 
 namespace {
 
-TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
-  OpenedDeal d("RUNDEAL");
+constexpr int32_t p = 3;
+
+// Runs the deal at 6 CPR and makes collateral period p the current one.
+void run_to_period(OpenedDeal &d) {
   ASSERT_NE(d.h, nullptr);
   double speeds[2] = {0.0, 6.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  d.deal()->clock.collatper = p;
+}
+
+TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
+  OpenedDeal d("RUNDEAL");
+  ASSERT_NO_FATAL_FAILURE(run_to_period(d));
   cmop deal = d.deal();
-  constexpr int32_t p = 3;
-  deal->clock.collatper = p;
   mb &m1 = deal->v_groups[1]->run.gp_mb;
   mb &m2 = deal->v_groups[2]->run.gp_mb;
   m1.mb_vinterest[p] = m2.mb_vinterest[p] = 0.0;
@@ -63,6 +72,53 @@ TEST(RedemptionDeposit, TheDueAmountComesFirstAndTheGroupsShareTheRest) {
   EXPECT_EQ(m1.mb_vbalance[p + 1], 0.0);
   EXPECT_EQ(m2.mb_vprincipal[p + 1], 0.0);
   EXPECT_NEAR(cash, 1300.0, 1e-9);
+}
+
+// Group 1 is given two rate bands holding a quarter and three quarters of its ending balance;
+// a redemption of group 1 before the payment rules adds the principal deposited to the bands'
+// total and prepaid principal in those shares.
+TEST(RedemptionDeposit, BeforeThePaymentRulesTheBandsTakeTheirShareOfThePrincipal) {
+  OpenedDeal d("RUNDEAL");
+  ASSERT_NO_FATAL_FAILURE(run_to_period(d));
+  cmop deal = d.deal();
+  group *g = deal->v_groups[1];
+  mb &m = g->run.gp_mb;
+  const double balance = m.mb_vbalance[p], principal = m.mb_vprincipal[p];
+  ASSERT_GT(balance, 0.0);
+
+  constexpr double kShares[2] = {0.25, 0.75};
+  const size_t cells = static_cast<size_t>(deal->vect_len) + 21;
+  std::vector<std::vector<double>> store(2 * CMO_XRS_NVECTS, std::vector<double>(cells, 0.0));
+  xrs_band bands[2] = {};
+  xrs_band *table[CMO_GP_XRS_SLOTS] = {&bands[0], &bands[1]};
+  for (int32_t b = 0; b < 2; ++b) {
+    for (int32_t code = 0; code < CMO_XRS_NVECTS; ++code)
+      bands[b].xrs_v[code] = store[b * CMO_XRS_NVECTS + code].data();
+    bands[b].xrs_groupno = 1;
+    bands[b].xrs_bandno = b + 1;
+    bands[b].xrs_v[CMO_COLL_P_COLL_ENDBAL][p] = kShares[b] * balance;
+  }
+  g->gp_nxrs = 2;
+  g->gp_vxrs = table;
+
+  cmo_optredeem o;
+  std::strcpy(o.optr_name.text, "G");
+  o.target_type = CMO_OPTR_TARGET_GROUP;
+  o.before_payrules = 1;
+  o.targets[0] = 1;
+  o.targets[1] = o.targets[2] = -1;
+  o.price_p_paid = 1000.0;
+  cm_optredeem_target(deal, &o);
+  const double deposited = m.mb_vprincipal[p] - principal;
+  g->gp_nxrs = 0;
+  g->gp_vxrs = nullptr;
+
+  EXPECT_NEAR(deposited, 1000.0, 1e-9);
+  for (int32_t b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_NEAR(bands[b].xrs_v[CMO_COLL_P_PRINC_TOT][p], kShares[b] * 1000.0, 1e-9);
+    EXPECT_NEAR(bands[b].xrs_v[CMO_COLL_P_PREPAID][p], kShares[b] * 1000.0, 1e-9);
+  }
 }
 
 } // namespace

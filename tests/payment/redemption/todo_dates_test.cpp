@@ -1,13 +1,8 @@
 // The caller's requested exercise dates of termination redemptions on the opened deal TERMCALL
 // (a mandatory AS_TERMINATION redemption "END" and a clean-up call "CLEANUP"): the first date a
-// period accepts, the refusal of an earlier one, the due exercise a period start finds, and the
-// termination itself, whose pool-by-pool valuation is not built.
+// period accepts, the refusal of an earlier one, and the due exercise a period start finds.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
 #include "clock/deal_clock.h"
 #include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
@@ -79,19 +74,6 @@ TEST(TodoDates, APeriodStartFindsTheDateDueInIt) {
     EXPECT_EQ(end->requested_date != 0, k.kept);
     EXPECT_EQ(cleanup->requested_date != 0, k.due_collatper != 0); // the search stopped at END
   }
-}
-
-TEST(TodoDates, ATerminationOfTheCollateralIsRefusedByName) {
-  RedemptionDeal d("TERMCALL");
-  ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 20.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_NE(d.h->ocmo_run_stage, 4);
-  const std::string message = d.last_error();
-  EXPECT_NE(message.find("Termination redemptions cm_optredeem_group_as_termination is not "
-                         "supported yet"),
-            std::string::npos)
-      << message;
 }
 
 } // namespace
