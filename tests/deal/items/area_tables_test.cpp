@@ -12,23 +12,15 @@
 
 #include "api/ocmo_collat_utility.h"
 #include "deal/input/reader_fixture.h"
+#include "support/idl_text.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The format part of a table whose field names run up to 20 characters; fields are texts of up
-// to 60 characters.
+// Field names run up to 15 characters, texts up to 60.
 std::string head(const char *title, const std::vector<std::string> &columns) {
-  std::string text = std::string("! ") + title + "\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n" +
-                     " SNAME_______________ SPOSMARK EPOSMARK LENGTH REPTYPE\n";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    char line[120];
-    std::snprintf(line, sizeof line, " %-20s %-8s %-8s %6d %s\n", columns[i].c_str(),
-                  i == 0 ? "\"\"" : ":\"|\"", "\"|\"", 60, "CHAR");
-    text += line;
-  }
-  return text + "=END\n";
+  return idl_text_head(title, columns, 60, 20);
 }
 
 struct AreaDir : TempDir {

@@ -13,24 +13,16 @@
 
 #include "deal/record/index_env_fixture.h"
 #include "parser/lexer/cursor_fixture.h"
+#include "support/idl_text.h"
 #include "support/message_head.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The format part of a footnote table: idl_text_head with a name column wide enough for
-// FT_DESCRIPTION.
+// The format part of a footnote table: a name column wide enough for FT_DESCRIPTION.
 std::string head(const std::vector<std::string> &columns) {
-  std::string text = "! Footnotes\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
-                     " SNAME__________ SPOSMARK EPOSMARK LENGTH REPTYPE\n";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, " %-15s %-8s %-8s %6d %s\n", columns[i].c_str(),
-                  i == 0 ? "\"\"" : ":\"|\"", "\"|\"", 30, "CHAR");
-    text += line;
-  }
-  return text + "=END\n";
+  return idl_text_head("Footnotes", columns, 30, 15);
 }
 
 const std::string kRows = "DIRECT|Reported directly|\nCOLLAT|Collateral only|\nDIRECT|Second direct|\n";
