@@ -31,7 +31,29 @@ cmop deal_of_pool(OCMO *handle, const pool *p) {
   return p->pi_ocmop && p->pi_ocmop->ocmo_cmop ? p->pi_ocmop->ocmo_cmop : handle->ocmo_cmop;
 }
 
-void call_speed_callback(OCMO *handle, pool *p, int32_t arg) {
+// The conversion of the rate for the pool (the loan engine's prepayment-rate conversion).
+double convert(cmop deal, pool *p, int32_t, double, int32_t) {
+  cm_not_supported(deal, "Prepayment-rate conversion", "cm_convert_prep_rate");
+  return kNoRate;
+}
+
+} // namespace
+
+int32_t valid_speed_type(cmop deal, int32_t speed_type, const char *caller) {
+  if ((speed_type >= OCMOSPDT_SMM && speed_type <= OCMOSPDT_HPC) || speed_type == 59 ||
+      speed_type == OCMOSPDT_PPMDL_AFT_DEFAULT || speed_type == OCMOSPDT_CURVE)
+    return speed_type;
+  if (!level_gated(deal)) return speed_type;
+  if (speed_type == OCMOSPDT_VSCRIPT) {
+    if (!deal->run.has_prepay_script)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, kScriptFmt, caller, deal->deal_name.c_str());
+    return speed_type;
+  }
+  cm_errdief(deal, CMO_ERRCHK_FATAL, kIllegalFmt, caller);
+  return speed_type;
+}
+
+void cm_call_pool_speed_fcn(OCMO *handle, pool *p, int32_t arg) {
   cmop deal = handle->ocmo_cmop;
   if (level_gated(deal) && handle->ocmo_run_stage != kStageSettingsApplied)
     cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kOutsideRunMsg, "", "");
@@ -56,31 +78,9 @@ void call_speed_callback(OCMO *handle, pool *p, int32_t arg) {
   if (p->pi_loanstatp) cm_not_supported(d, "Loan-status marks of pool", p->pi_pnum);
 }
 
-// The conversion of the rate for the pool (the loan engine's prepayment-rate conversion).
-double convert(cmop deal, pool *p, int32_t, double, int32_t) {
-  cm_not_supported(deal, "Prepayment-rate conversion", "cm_convert_prep_rate");
-  return kNoRate;
-}
-
-} // namespace
-
-int32_t valid_speed_type(cmop deal, int32_t speed_type, const char *caller) {
-  if ((speed_type >= OCMOSPDT_SMM && speed_type <= OCMOSPDT_HPC) || speed_type == 59 ||
-      speed_type == OCMOSPDT_PPMDL_AFT_DEFAULT || speed_type == OCMOSPDT_CURVE)
-    return speed_type;
-  if (!level_gated(deal)) return speed_type;
-  if (speed_type == OCMOSPDT_VSCRIPT) {
-    if (!deal->run.has_prepay_script)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, kScriptFmt, caller, deal->deal_name.c_str());
-    return speed_type;
-  }
-  cm_errdief(deal, CMO_ERRCHK_FATAL, kIllegalFmt, caller);
-  return speed_type;
-}
-
 void ocmo_pool_speed_fcn(OCMO *handle, void *pool_record, int32_t arg) {
   ocmo_entry(handle, "OCMO_SPEED_FCN",
-             [&] { call_speed_callback(handle, static_cast<pool *>(pool_record), arg); });
+             [&] { cm_call_pool_speed_fcn(handle, static_cast<pool *>(pool_record), arg); });
 }
 
 void ocmo_dummy_speed_fcn(OCMO *, void *, int32_t, int32_t, int32_t, double *) {}

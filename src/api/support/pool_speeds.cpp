@@ -43,10 +43,11 @@ bool cm_cf_set_pool_speeds(cmop deal) {
 }
 
 // The handle argument is the top deal's public handle; the pool's agency code is the argument
-// the caller's speed callback receives.
+// the caller's speed callback receives. The callback is called without the public entry shell,
+// which would keep a raised error on the handle and let the run go on as if it had succeeded.
 void cmo_ipool_speed_fcn(void *handle, mb *block, int32_t agency, int32_t, pool *pip, int32_t) {
   OCMO *h = static_cast<OCMO *>(handle);
-  ocmo_pool_speed_fcn(h, pip, agency);
+  cm_call_pool_speed_fcn(h, pip, agency);
   // On a pool worker the pool runs in the worker's copy, which takes the speed type.
   cmop deal = cm_thread_threads_active(h->ocmo_cmop) ? cm_thread_get_thread_top_cmop(h->ocmo_cmop)
                                                      : h->ocmo_cmop;

@@ -87,12 +87,10 @@ void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate
   for (int32_t p = 0; p <= n; ++p) cm_pool_to_coll_1per(deal, p, pip, block, rate_block, g, 1, 0, 0);
 }
 
-void cm_pool_to_coll_apply(cmop deal, int32_t n, pool *pip, const cmo_post_record &record) {
-  // The group was found when the record was made; the application raises no error.
-  group *g = cm_group_at(deal, pip->pi_groupno);
-  if (!g) return;
-  record.apply();
-  pool_posted(deal, g, pip, n, 0);
+void cm_pool_to_coll_apply_group(cmop deal, int32_t n, pool *pip, const cmo_post_record &record,
+                                 group *g) {
+  record.apply_group(g);
+  if (g == cm_group_at(deal, pip->pi_groupno)) pool_posted(deal, g, pip, n, 0);
 }
 
 void cm_stl_pool_to_coll_nper(cmop deal, int32_t, int32_t, pool *pip, mb *, mb *, group *, int32_t,

@@ -22,9 +22,12 @@ void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
 // recordings and applications.
 void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
                             cmo_post_record &record);
-// Applies a pool's recorded postings to its group, then updates the group's last cash-flow and
-// paid-down periods as cm_pool_to_coll does: the same bits as posting the pool directly.
-void cm_pool_to_coll_apply(cmop deal, int32_t n, pool *pip, const cmo_post_record &record);
+// Applies a pool's recorded postings to group `g` and, when it is the pool's own group, updates
+// the group's last cash-flow and paid-down periods as cm_pool_to_coll does. Applied for every
+// group the record touches, in pool order within each group, it gives the bits of posting the
+// pools directly; different groups may be applied at the same time.
+void cm_pool_to_coll_apply_group(cmop deal, int32_t n, pool *pip, const cmo_post_record &record,
+                                 group *g);
 // Periods first .. last of a student-loan pool: once for the whole pool and once per status.
 void cm_stl_pool_to_coll_nper(cmop deal, int32_t first, int32_t last, pool *pip, mb *block,
                               mb *rate_block, group *g, int32_t cleaned, int32_t end_flag);

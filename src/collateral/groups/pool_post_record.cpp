@@ -54,16 +54,37 @@ bool subsets_recordable(cmop deal, const pool *pip, const group *own) {
 
 } // namespace
 
+void cmo_post_record::clear() {
+  for (size_t i = 0; i < used_; ++i) parts_[i].ops.clear();
+  used_ = 0;
+  current_ = nullptr;
+}
+
+const cmo_post_record::group_part *cmo_post_record::find(const group *g) const {
+  for (size_t i = 0; i < used_; ++i)
+    if (parts_[i].g == g) return &parts_[i];
+  return nullptr;
+}
+
+void cmo_post_record::select(group *g) {
+  if (current_ && current_->g == g) return;
+  if (const group_part *found = find(g)) {
+    current_ = const_cast<group_part *>(found);
+    return;
+  }
+  if (used_ == parts_.size()) parts_.emplace_back();
+  current_ = &parts_[used_++];
+  current_->g = g;
+}
+
 void cmo_post_record::raise_ym_expire(group *g, int16_t above, int16_t value) {
   op o{tag(g, kYm), {}};
   o.arg.ym = {above, value};
-  ops_.push_back(o);
+  part().ops.push_back(o);
 }
 
-void cmo_post_record::apply() const { apply_scaled(1.0); }
-
-void cmo_post_record::apply_scaled(double k) const {
-  for (const op &o : ops_) {
+void cmo_post_record::apply_ops(const std::vector<op> &ops, double k) {
+  for (const op &o : ops) {
     const uintptr_t kind = o.target & kTagMask;
     void *target = reinterpret_cast<void *>(o.target & ~uintptr_t{kTagMask});
     if (kind == kAdd) {
@@ -76,6 +97,20 @@ void cmo_post_record::apply_scaled(double k) const {
     }
   }
 }
+
+// The parts touch different groups' cells, so applying them one after another gives each cell
+// the changes in the order the posting made them.
+void cmo_post_record::apply() const { apply_scaled(1.0); }
+
+void cmo_post_record::apply_scaled(double k) const {
+  for (size_t i = 0; i < used_; ++i) apply_ops(parts_[i].ops, k);
+}
+
+void cmo_post_record::apply_group(const group *g) const {
+  if (const group_part *part = find(g)) apply_ops(part->ops, 1.0);
+}
+
+bool cmo_post_record::touches(const group *g) const { return find(g) != nullptr; }
 
 cmo_post_record *cm_post_active_record() { return t_record; }
 

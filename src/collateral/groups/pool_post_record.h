@@ -23,19 +23,31 @@ struct pool;
 
 class cmo_post_record {
 public:
-  void clear() { ops_.clear(); }
-  void add(double *cell, double amount) { ops_.push_back({tag(cell, kAdd), {amount}}); }
+  // Empties every part; the parts keep their memory for the next pool.
+  void clear();
+  // The changes that follow go to the part of group `g`: each part holds the changes of one
+  // group only, so that the parts of different groups can be applied at the same time.
+  void select(group *g);
+  void add(double *cell, double amount) { part().ops.push_back({tag(cell, kAdd), {amount}}); }
   void copy(double *cell, const double *from) {
     op o{tag(cell, kCopy), {}};
     o.arg.from = from;
-    ops_.push_back(o);
+    part().ops.push_back(o);
   }
   void raise_ym_expire(group *g, int16_t above, int16_t value);
-  // Makes the recorded changes in the order they were recorded.
+  // Makes the recorded changes of every part, each in the order it was recorded.
   void apply() const;
   // The same with every recorded addition multiplied by `k` (a pool's posting at k times its
   // amounts: the collateral trades post a share of a pool's later periods).
   void apply_scaled(double k) const;
+  // Makes the recorded changes of group `g` (none when it has no part).
+  void apply_group(const group *g) const;
+  // Whether the record has changes for group `g`.
+  bool touches(const group *g) const;
+  // The groups with a part, in the order of their first change.
+  template <class F> void each_group(F &&f) const {
+    for (size_t i = 0; i < used_; ++i) f(parts_[i].g);
+  }
 
 private:
   enum : uintptr_t { kAdd = 0, kCopy = 1, kYm = 2, kTagMask = 7 };
@@ -52,8 +64,21 @@ private:
     uintptr_t target;
     arg_t arg;
   };
+  struct group_part {
+    group *g = nullptr;
+    std::vector<op> ops;
+  };
   static uintptr_t tag(const void *p, uintptr_t kind) { return reinterpret_cast<uintptr_t>(p) | kind; }
-  std::vector<op> ops_;
+  static void apply_ops(const std::vector<op> &ops, double k);
+  group_part &part() {
+    if (!current_) select(nullptr);
+    return *current_;
+  }
+  const group_part *find(const group *g) const;
+  // Parts 0 .. used_ - 1 are in use; the others keep their memory.
+  std::vector<group_part> parts_;
+  size_t used_ = 0;
+  group_part *current_ = nullptr;
 };
 
 // The record the thread's postings go to, or NULL when they change the groups directly.

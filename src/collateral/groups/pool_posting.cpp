@@ -360,7 +360,10 @@ void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_b
   cm_post_xrs_io_amounts(st);
   for (int32_t i = 0; i < st.ntargets; ++i) {
     double w = 0.0;
-    if (entry_weight(st, i, w)) add_entry(st, st.targets[i], w);
+    if (!entry_weight(st, i, w)) continue;
+    // Every change of an entry is to the entry's group.
+    if (st.record) st.record->select(st.targets[i].g);
+    add_entry(st, st.targets[i], w);
   }
   cm_post_period_end(st);
 }

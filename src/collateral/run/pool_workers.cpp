@@ -79,57 +79,87 @@ bool take_turn(worker_turn &t) {
   return !o.aborted;
 }
 
-// The turn's holder applies recorded postings in order (the mutex is released meanwhile) and
-// keeps the records for reuse; the pool maximum rises as on one thread.
-void apply_records(cmo_pool_order &o, std::unique_lock<std::mutex> &lock,
-                   std::vector<cmo_pool_handed> &batch) {
+// Moves group i's cursor over the records handed over after it, applying their changes to the
+// group outside the mutex; false when there was nothing to move over. The mutex is held on
+// entry and return.
+bool move_group(cmo_pool_order &o, std::unique_lock<std::mutex> &lock, size_t i) {
+  const auto size = static_cast<int32_t>(o.handed.size());
+  const int32_t from = o.group_next[i];
+  int32_t to = from;
+  while (!o.aborted && to < size && o.handed[to].record) ++to;
+  if (to == from) return false;
+  o.group_busy[i] = 1;
   lock.unlock();
-  for (const cmo_pool_handed &h : batch) {
-    cm_pool_to_coll_apply(o.deal, h.n, h.pip, *h.record);
-    h.record->clear();
+  group *g = o.groups[i];
+  for (int32_t k = from; k < to; ++k) {
+    const cmo_pool_handed &h = o.handed[k];
+    cm_pool_to_coll_apply_group(o.deal, h.n, h.pip, *h.record, g);
   }
   lock.lock();
-  for (cmo_pool_handed &h : batch) {
+  o.group_next[i] = to;
+  o.group_busy[i] = 0;
+  return true;
+}
+
+// The changes of a record to a group outside the deal's list (none is expected), made once
+// every listed group has passed the record, before any later pool's.
+void apply_unlisted(cmo_pool_order &o, const cmo_pool_handed &h) {
+  h.record->each_group([&](group *g) {
+    if (std::find(o.groups.begin(), o.groups.end(), g) == o.groups.end())
+      cm_pool_to_coll_apply_group(o.deal, h.n, h.pip, *h.record, g);
+  });
+}
+
+// The pools every group has passed are done: their records are kept for reuse and the pool
+// maximum rises as on one thread; the waiter whose turn comes and the waiters that may go on
+// (those whose records are done, or every one once half of the records are) are woken under
+// the mutex, so that their conditions still exist.
+void pass_done(cmo_pool_order &o) {
+  int32_t low = static_cast<int32_t>(o.handed.size());
+  for (int32_t c : o.group_next) low = std::min(low, c);
+  const int32_t before = o.next;
+  for (; o.next < low; ++o.next) {
+    cmo_pool_handed &h = o.handed[o.next];
+    if (!h.record) continue;
+    apply_unlisted(o, h);
     if (h.n > o.pool_max) o.pool_max = h.n;
+    h.record->clear();
     o.spare.push_back(std::move(h.record));
+    --o.held;
   }
-  batch.clear();
+  if (o.next == before) return;
+  for (const auto &[ordinal, cv] : o.waiting)
+    if (ordinal == o.next) cv->notify_one();
+  for (const auto &[ordinal, cv] : o.room_waiting)
+    if (o.held <= kHeldResume || ordinal < o.next) cv->notify_one();
 }
 
-// The pool `next` is done: the next pool's turn comes, and its waiter is woken under the mutex,
-// so that its condition still exists. When records have been handed over for the pools that
-// follow, this thread keeps the turn and applies them, in order, a stretch at a time, until a
-// pool has not been handed over. The mutex is held on entry and return.
+// Moves every group's cursor that no other thread is moving over the records handed over,
+// until none can move; the groups are applied by as many threads at once as call this. The
+// mutex is held on entry and return.
 void advance(cmo_pool_order &o, std::unique_lock<std::mutex> &lock) {
-  std::vector<cmo_pool_handed> batch;
-  const auto size = static_cast<int32_t>(o.handed.size());
-  for (;;) {
-    const int32_t from = o.next + 1;
-    int32_t to = from;
-    while (!o.aborted && to < size && o.handed[to].record) batch.push_back(std::move(o.handed[to++]));
-    if (batch.empty()) {
-      o.next = from;
-      for (const auto &[ordinal, cv] : o.waiting)
-        if (ordinal == from) cv->notify_one();
-      return;
-    }
-    o.next = to - 1;
-    o.held -= static_cast<int32_t>(batch.size());
-    apply_records(o, lock, batch);
-    // Only the waiters that may go on are woken: those whose records are applied, or every one
-    // once half of the records are.
-    for (const auto &[ordinal, cv] : o.room_waiting)
-      if (o.held <= kHeldResume || ordinal <= o.next) cv->notify_one();
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t i = 0; i < o.groups.size(); ++i)
+      if (!o.group_busy[i] && move_group(o, lock, i)) moved = true;
+    pass_done(o);
   }
 }
 
-// The pool is done without a record handed over: the pool maximum rises as on one thread and
-// the turn passes on.
+// The pool is done without a record handed over, posted at its turn or posting nothing: the
+// pool maximum rises as on one thread, every group's cursor passes it and the records after it
+// are applied.
 void pass_turn(worker_turn &t, const pool *pip, int32_t n) {
   cmo_pool_order &o = *t.order;
   const bool go_on = take_turn(t);
   std::unique_lock<std::mutex> lock(o.mutex);
   if (go_on && n > o.pool_max && !cm_is_pseudo_pool(pip)) o.pool_max = n;
+  if (o.next == t.ordinal) {
+    for (int32_t &c : o.group_next) c = t.ordinal + 1;
+    o.next = t.ordinal + 1;
+    for (const auto &[ordinal, cv] : o.waiting)
+      if (ordinal == o.next) cv->notify_one();
+  }
   advance(o, lock);
 }
 
@@ -141,26 +171,21 @@ std::unique_ptr<cmo_post_record> spare_record(cmo_pool_order &o) {
   return r;
 }
 
-// Hands the pool's recorded posting over. When the pool's turn has come, the worker applies it
-// and passes the turn on; otherwise the record waits for the holder of the turn to reach it,
-// and the worker goes on to its next pool; while more than kHeldLimit records wait, it first
-// waits until half of them or its own are applied.
+// Hands the pool's recorded posting over and moves the groups' cursors that are free, its own
+// record's groups among them when the pools before have been applied; then the worker goes on
+// to its next pool, except while more than kHeldLimit records wait: then it first waits until
+// half of them or its own are done.
 void hand_over(worker_turn &t, std::unique_ptr<cmo_post_record> record, pool *pip, int32_t n) {
   cmo_pool_order &o = *t.order;
   std::unique_lock<std::mutex> lock(o.mutex);
   t.handed = true;
   if (o.aborted) return;
-  if (o.next == t.ordinal) {
-    std::vector<cmo_pool_handed> own;
-    own.push_back({std::move(record), pip, n});
-    apply_records(o, lock, own);
-    advance(o, lock);
-    return;
-  }
   o.handed[t.ordinal] = {std::move(record), pip, n};
-  if (++o.held <= kHeldLimit) return;
-  // The wait also ends once the record is applied: the worker's next pools may be the ones the
-  // holder of the turn needs.
+  ++o.held;
+  advance(o, lock);
+  if (o.held <= kHeldLimit || o.next > t.ordinal) return;
+  // The wait also ends once the record is done: the worker's next pools may be the ones the
+  // others wait for.
   std::condition_variable mine;
   o.room_waiting.emplace_back(t.ordinal, &mine);
   mine.wait(lock, [&] { return o.held <= kHeldResume || o.next > t.ordinal || o.aborted; });
@@ -449,6 +474,10 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   cmo_pool_order order;
   order.deal = deal;
   order.handed.resize(pool_count(deal) + 1);
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (group *gp = deal->v_groups[g]) order.groups.push_back(gp);
+  order.group_next.assign(order.groups.size(), 1);
+  order.group_busy.assign(order.groups.size(), 0);
   deal->pw.order = &order;
   r.slot = deal->th.bound_slot;
   cm_thread_disconnect_cmoth_envp(deal, nullptr);

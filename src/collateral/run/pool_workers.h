@@ -5,9 +5,9 @@
 // The results do not depend on which worker ran which pool: each pool is posted into the deal's
 // collateral groups in pool-list order, as the run on one thread posts them. A worker that has
 // projected a pool works out the pool's posting into a record (collateral/groups/
-// pool_post_record.h) beside the other workers and hands the record over; the records are
-// applied to the groups in pool-list order by whichever worker completes the stretch, so no
-// worker waits for its turn. A pool whose posting cannot be recorded is posted at its turn: its
+// pool_post_record.h) beside the other workers and hands the record over; each group takes the
+// records' changes to it in pool-list order, applied by whichever worker finds the group free,
+// so that no worker waits for its turn and the groups are applied by several workers at once. A pool whose posting cannot be recorded is posted at its turn: its
 // worker waits for the pools before it, posts and passes the turn on. Nothing passes from one
 // pool to the next through a copy, a slot or a memory block: the posting reads only the pool's
 // own memory block and the deal's groups.
@@ -37,11 +37,15 @@ struct cmo_pool_handed {
   int32_t n = 0;
 };
 
-// The posting order of one call: the ordinal of the pool to post next and the largest last
-// period of the pools posted so far (pseudo pools excepted), as the run on one thread keeps it.
-// The pool `next` is posted by the thread that holds the turn: the one that handed its record
-// over or waited for it, or the one that posted the pool before. Every member is read and
-// written under the mutex.
+// The posting order of one call. The deal's groups take the recorded postings group by group:
+// each group has a cursor, the ordinal of the first pool whose changes to that group are not
+// applied yet, and one thread at a time moves it over the records handed over, in pool order,
+// while other threads move other groups' cursors. `next` is the first pool that not every
+// group has passed; a pool whose posting is not recorded is posted at its turn, once every
+// cursor has reached it, by the thread that runs it. `pool_max` is the largest last period of
+// the pools posted so far (pseudo pools excepted), as the run on one thread keeps it. Every
+// member is read and written under the mutex, but the records of a stretch that a group's
+// cursor is being moved over, which only that thread reads until the cursor has passed them.
 struct cmo_pool_order {
   std::mutex mutex;
   // The workers waiting for their turn, by the ordinal of their pool: only the worker whose
@@ -50,10 +54,14 @@ struct cmo_pool_order {
   // Recorded postings by ordinal (entry 0 unused), and records applied, kept for reuse.
   std::vector<cmo_pool_handed> handed;
   std::vector<std::unique_ptr<cmo_post_record>> spare;
-  int32_t held = 0; // records handed over and not applied yet
+  int32_t held = 0; // records handed over and not passed by every group yet
   // The workers waiting while too many records are held, by the ordinal of their record.
   std::vector<std::pair<int32_t, std::condition_variable *>> room_waiting;
   cmop deal = nullptr; // the deal whose groups take the postings
+  // The deal's groups, each group's cursor and whether a thread is moving it.
+  std::vector<group *> groups;
+  std::vector<int32_t> group_next;
+  std::vector<char> group_busy;
   int32_t next = 1;
   int32_t pool_max = 0;
   std::atomic<bool> aborted{false}; // a worker failed: the others stop waiting for their turn

@@ -1,8 +1,10 @@
-// WORKDEAL through the public cash-flow run, without threads and on 1, 2, 4 and 8 forced pool
-// workers, twice each: every tranche period record, every collateral group vector and mark and
-// the handle's per-tranche results have the same bits, also when the speeds change from run to
+// WORKDEAL, and WORKVARS (WORKDEAL with collateral define-variables of every accumulation kind),
+// through the public cash-flow run, without threads and on 1, 2, 4 and 8 forced pool workers,
+// twice each: every tranche period record, every collateral group vector and mark, every
+// define-variable value and the handle's per-tranche results have the same bits, also when the speeds change from run to
 // run; an error in one worker, a worker that cannot be started, an allocation that fails in a
-// worker and a failed bind of the caller's thread make ocmo_cashflows fail with their message and
+// worker, an error the caller's speed callback raises on a worker and a failed bind of the
+// caller's thread make ocmo_cashflows fail with their message and
 // kind through ocmo_errinfo, leave no thread, slot or lock behind, and the next run gives the
 // clean bits again.
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "collateral/run/group_bits.h"
 #include "collateral/run/workdeal_open.h"
 #include "collateral/run/pool_workers.h"
+#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/record/index_registry.h"
@@ -75,7 +78,8 @@ struct Opened : OpenedWorkdeal {
   }
 };
 
-// The run's results: the groups, every tranche's period records and the handle's tranche results.
+// The run's results: the groups, every tranche's period records, the collateral
+// define-variables and the handle's tranche results.
 GroupBits results(const Opened &o) {
   cmop deal = o.deal();
   GroupBits b = bits_of(deal, deal->clock.endper);
@@ -93,12 +97,15 @@ GroupBits results(const Opened &o) {
                              h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper})
       b.marks.push_back(v ? v[t] : -1);
   }
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT) add_vector(b, dv->vvals, deal->vect_len + 1);
   b.marks.push_back(h->ocmo_run_stage);
   return b;
 }
 
-GroupBits one_thread_results(double cpr = 6.0, ocmo_prepay_fcn_t per_pool = nullptr) {
-  Opened o(0);
+GroupBits one_thread_results(double cpr = 6.0, ocmo_prepay_fcn_t per_pool = nullptr,
+                             const char *name = "WORKDEAL") {
+  Opened o(0, name);
   EXPECT_NE(o.h, nullptr);
   if (!o.h) return {};
   EXPECT_TRUE(o.run(cpr, per_pool)) << o.error().first;
@@ -113,17 +120,20 @@ void cpr_by_pool_name(OCMO *, void *pool_record, int32_t, int32_t, int32_t, doub
 }
 
 TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
-  const GroupBits expected = one_thread_results();
-  ASSERT_FALSE(expected.cells.empty());
-  for (int32_t n : {1, 2, 4, 8}) {
-    SCOPED_TRACE(testing::Message() << n << " workers");
-    Opened o(n);
-    ASSERT_NE(o.h, nullptr);
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(o.run()) << o.error().first;
-      EXPECT_TRUE(o.workers_ran());
-      EXPECT_TRUE(results(o) == expected) << "round " << round;
-      EXPECT_EQ(o.threads_left(), "") << "round " << round;
+  for (const char *name : {"WORKDEAL", "WORKVARS"}) {
+    SCOPED_TRACE(name);
+    const GroupBits expected = one_thread_results(6.0, nullptr, name);
+    ASSERT_FALSE(expected.cells.empty());
+    for (int32_t n : {1, 2, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << n << " workers");
+      Opened o(n, name);
+      ASSERT_NE(o.h, nullptr) << o.open_error();
+      for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(o.run()) << o.error().first;
+        EXPECT_TRUE(o.workers_ran());
+        EXPECT_TRUE(results(o) == expected) << "round " << round;
+        EXPECT_EQ(o.threads_left(), "") << "round " << round;
+      }
     }
   }
 }
@@ -154,6 +164,17 @@ std::thread failing_second_start(void (*body)(cmo_poolscf *), cmo_poolscf *recor
 
 cmop g_deal = nullptr; // the deal of the failure cases
 
+// The caller's speed callback refuses the 100th pool with an error of its own (g_refused: that
+// pool's name, empty: none), on whichever worker runs it.
+std::string g_refused;
+char g_refusal[] = "the caller refuses this pool";
+void refusing_speeds(OCMO *h, void *pool_record, int32_t, int32_t, int32_t, double *speeds) {
+  speeds[1] = 6.0;
+  if (g_refused != static_cast<pool *>(pool_record)->pi_pnum) return;
+  ERRINFO info{g_refusal, 2, 0, 0, nullptr};
+  ocmo_raise_errdie(h, &info);
+}
+
 // Each failure in a worker: the run fails with the worker's message, run-time kind 2, every
 // worker joined; the next run gives the clean bits.
 TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
@@ -171,15 +192,16 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
     std::string message;
     void (*arm)(pool *);
     void (*disarm)(pool *);
+    ocmo_prepay_fcn_t speeds; // the caller's speed callback of the failing run, or NULL
   } cases[] = {
       {"an error in one worker", bad_msg, [](pool *p) { p->pi_cmop_override = 1; },
-       [](pool *p) { p->pi_cmop_override = 0; }},
+       [](pool *p) { p->pi_cmop_override = 0; }, nullptr},
       {"a worker that cannot be started", CMO_MSG_POOLS_THREAD_CREATE,
        [](pool *) {
          g_starts = 0;
          cm_thread_set_pools_thread_starter(&failing_second_start);
        },
-       [](pool *) { cm_thread_set_pools_thread_starter(nullptr); }},
+       [](pool *) { cm_thread_set_pools_thread_starter(nullptr); }, nullptr},
       // A new index name after the slots were set up: each worker's binding copies it, and the
       // allocation for it fails.
       {"an allocation that fails in a worker", "out of memory",
@@ -188,13 +210,16 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
          cm_add_index_to_env_TS(g_deal->envp, g_deal, "WORKER_NEW_INDEX", nullptr, nullptr);
          g_deal->thctrl->hooks.fcn = &failing_on_workers;
        },
-       [](pool *) { g_deal->thctrl->hooks.fcn = &cmo_orvexsys_thalloc; }},
+       [](pool *) { g_deal->thctrl->hooks.fcn = &cmo_orvexsys_thalloc; }, nullptr},
+      {"an error the caller's speed callback raises", g_refusal,
+       [](pool *p) { g_refused = p->pi_pnum; }, [](pool *) { g_refused.clear(); },
+       &refusing_speeds},
   };
   g_deal = o.deal();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     c.arm(bad);
-    EXPECT_FALSE(o.run());
+    EXPECT_FALSE(o.run(6.0, c.speeds));
     c.disarm(bad);
     const auto [message, kind] = o.error();
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -204,6 +229,19 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
     EXPECT_TRUE(results(o) == expected);
     EXPECT_EQ(o.error().first, "") << "a clean run shows no error";
   }
+}
+
+// Without threads too, an error the caller's speed callback raises ends the run with it.
+TEST(WorkersCashflows, AnErrorOfTheSpeedCallbackFailsARunWithoutThreads) {
+  Opened o(0);
+  ASSERT_NE(o.h, nullptr);
+  g_refused = "P100";
+  EXPECT_FALSE(o.run(6.0, &refusing_speeds));
+  g_refused.clear();
+  const auto [message, kind] = o.error();
+  EXPECT_EQ(message.rfind(g_refusal, 0), 0u) << message;
+  EXPECT_EQ(kind, 2);
+  EXPECT_TRUE(o.run(6.0, &refusing_speeds)) << o.error().first;
 }
 
 // A run the threads-off decision keeps on the caller's thread (an asset cash-flow override
