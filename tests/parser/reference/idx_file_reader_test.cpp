@@ -114,7 +114,8 @@ struct IdxDeal {
   OCMO *h = nullptr;
   std::string dir_text, name_text = "RATES";
 
-  explicit IdxDeal(const std::string &text, bool vindex0 = false, int32_t check_level = 0) {
+  explicit IdxDeal(const std::string &text, bool vindex0 = false, int32_t check_level = 0,
+                   bool whole_file = false) {
     dir = fs::temp_directory_path() / ("idx_reader_" + std::to_string(::getpid()) + "_" +
                                        std::to_string(counter()++));
     fs::create_directories(dir);
@@ -125,6 +126,7 @@ struct IdxDeal {
     settings.ocmomisc_idx_filename = name_text.data();
     settings.ocmomisc_use_vindex0 = vindex0 ? 1 : 0;
     settings.ocmomisc_error_checking_level = check_level;
+    settings.ocmomisc_read_whole_idx_file = whole_file ? 1 : 0;
     h = open_fixture(&settings, "FLOATRUN");
     if (h) h->ocmo_return_if_error = 1;
   }
@@ -144,8 +146,8 @@ struct IdxDeal {
     return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
   }
   const cmo_vindex_info *libor() const { return cm_get_cmip(deal(), 0); }
-  const cmihist *series(const char *name) const {
-    for (const cmihist *s = libor()->use.cmi_histp; s; s = s->cmihist_next)
+  const cmihist *series(const char *name, int32_t index = 0) const {
+    for (const cmihist *s = cm_get_cmip(deal(), index)->use.cmi_histp; s; s = s->cmihist_next)
       if (std::string(s->cmihist_name) == name) return s;
     return nullptr;
   }
@@ -186,6 +188,28 @@ TEST(IdxFileRead, SubSeriesTakeTheirColumnsMonthByMonth) {
   ASSERT_NE(d.libor()->cmi_note, nullptr);
   EXPECT_STREQ(d.libor()->cmi_note,
                " For index LIBOR_1MO, RDELAY column in IDX file is missing. 1st column used");
+}
+
+TEST(IdxFileRead, WholeFileReadRegistersEveryColumnFirst) {
+  constexpr int32_t kCmt1yr = 5;
+  IdxDeal d(rates_file(), false, 0, true);
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  EXPECT_NE(cm_get_cmip(d.deal(), kCmt1yr)->use.cmi_used, 0); // a column the deal did not use
+  const cmihist *cmt = d.series("NONAME", kCmt1yr);
+  ASSERT_NE(cmt, nullptr);
+  EXPECT_DOUBLE_EQ(cmt->cmihist_vvals[3], 4.9);
+  // The second LIBOR_1MO column feeds the sub-series its SUBNAME and SUBTYPE words name; its
+  // missing month reads as no value.
+  for (const char *name : {"X", "0DELAY"}) {
+    SCOPED_TRACE(name);
+    const cmihist *x = d.series(name);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->cmihist_idxfile_col, 1);
+    EXPECT_DOUBLE_EQ(x->cmihist_vvals[0], 5.00);
+    EXPECT_DOUBLE_EQ(x->cmihist_vvals[1], kMissing);
+    EXPECT_DOUBLE_EQ(x->cmihist_vvals[2], 5.05);
+  }
+  EXPECT_EQ(d.deal()->clock.idx_hist_start_date, 20231001);
 }
 
 TEST(IdxFileRead, HistoryValueOfAMonth) {
