@@ -75,17 +75,6 @@ constexpr const char *kInternalHint = " or by using \"DEFINE IDXFILE  USE_INTERN
 int32_t month_of(int32_t date) { return date / 100 * 100 + 1; }
 long as_long(int32_t v) { return static_cast<long>(v); }
 
-// The records of a caller's cross-deal cache outlive the deal: they go to the C heap.
-cmop cache_owner(cmop deal) {
-  return cm_thread_get_cmoenvp(deal)->uses_cross_deals_cache ? nullptr : deal;
-}
-
-xenv *cache_of(cmop deal) {
-  cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (!env->xenvp) env->xenvp = cmo_alloc_record<xenv>(deal);
-  return env->xenvp;
-}
-
 // The reader state of the deal parked for the length of the read and put back on every way out.
 struct parked_reader {
   cmop deal;
@@ -191,7 +180,7 @@ void store_lines(reader &r, cmop owner) {
 
 // Takes the free slot offered by the cache look-up, or a new last one.
 cmo_idxfile *new_entry(cmop deal, xenv *x, int32_t free_slot, int32_t &slot) {
-  cmop owner = cache_owner(deal);
+  cmop owner = cm_file_cache_owner(deal);
   if (free_slot < 0) {
     cmo_idxfile *none = nullptr;
     cmo_append_vect(owner, x->v_idx_files, x->n_idx_files, none, CM_IDX_FILES_START_SIZE);
@@ -213,7 +202,7 @@ bool load(reader &r, parked_reader &parked, xenv *x, int32_t free_slot, int32_t 
     return false;
   }
   r.file = new_entry(deal, x, free_slot, slot);
-  cmop owner = cache_owner(deal);
+  cmop owner = cm_file_cache_owner(deal);
   cmo_pars_file_start(deal, r.p(), parked.file, CMO_PARSE_INDEX_FILE, nullptr);
   cm_rdrec_v3(deal, 0, 1, nullptr);
   read_control_line(r);
@@ -563,7 +552,7 @@ bool internal_history(cmop deal) {
 
 void release_entry(cmop deal, xenv *x, int32_t slot) {
   if (slot < 0 || !x || slot >= x->n_idx_files) return;
-  cmo_free_idxfile(cache_owner(deal), &x->v_idx_files[slot]);
+  cmo_free_idxfile(cm_file_cache_owner(deal), &x->v_idx_files[slot]);
 }
 
 } // namespace
@@ -572,7 +561,7 @@ void cm_pars_idx_file(cmop deal, int32_t mode) {
   if (deal->instruct_fcns[kInstructIndexFcn] || deal->clock.idx_hist_state == 2) return;
   if (internal_history(deal)) return;
   reader r(deal, mode, cm_idx_file_path(deal));
-  xenv *x = cache_of(deal);
+  xenv *x = cm_file_cache_of(deal);
   int32_t slot = -1;
   cm_with_error_frame(
       deal,
