@@ -69,7 +69,8 @@ constexpr int32_t kLaterGrowth = 50;
 constexpr int32_t kLinesStartSize = 64;
 constexpr uint8_t kSeasonedSchedMode = 5;
 constexpr const char *kNoName = "NONAME";
-constexpr const char *kPlainSubnames[] = {"0DELAY", "RDELAY", "IAC", "NONAME"};
+// The sub-series names the engine itself asks for.
+constexpr const char *orvex_index_subnames_list[] = {"0DELAY", "RDELAY", "IAC", "NONAME"};
 constexpr const char *kInternalHint = " or by using \"DEFINE IDXFILE  USE_INTERNAL_IDX_INFO \" ";
 
 int32_t month_of(int32_t date) { return date / 100 * 100 + 1; }
@@ -433,7 +434,7 @@ bool parse_rows(reader &r) {
 }
 
 bool plain_subname(const char *name) {
-  for (const char *s : kPlainSubnames)
+  for (const char *s : orvex_index_subnames_list)
     if (std::strcmp(s, name) == 0) return true;
   return std::strncmp(name, "LOOKBK", 6) == 0 && name[6] != '\0';
 }
