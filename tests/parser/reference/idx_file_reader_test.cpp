@@ -254,7 +254,7 @@ TEST(IdxFileRead, DealRunsOnItsHistoryWithoutTheCallersIndexFunction) {
 struct ErrorCase {
   const char *what;
   std::string text;
-  const char *message; // a part of the open's error message
+  const char *message; // text the open's error message holds
   int32_t check_level = 0;
 };
 
