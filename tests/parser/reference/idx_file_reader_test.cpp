@@ -132,6 +132,7 @@ struct IdxDeal {
   }
   ~IdxDeal() {
     ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings); // a failed open's messages are the caller's
     fs::remove_all(dir);
   }
   IdxDeal(const IdxDeal &) = delete;
