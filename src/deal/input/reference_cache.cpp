@@ -55,24 +55,11 @@ bool stale(cmo_idldpp *e, const char *path) {
   return control_line_changed(e->dp->datafn, e->recheck, e->seqno, e->ctrlno);
 }
 
-// The deal whose allocation context serves the cache's records and datapipes: none (the C heap)
-// for a caller's cross-deal cache, which outlives every deal that fills it, so that nothing in it
-// depends on a deal (or its allocator hooks) that is gone.
-cmop cache_owner(cmop deal) {
-  return cm_thread_get_cmoenvp(deal)->uses_cross_deals_cache ? nullptr : deal;
-}
-
-xenv *cache_of(cmop deal) {
-  cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (!env->xenvp) env->xenvp = cmo_alloc_record<xenv>(deal);
-  return env->xenvp;
-}
-
 // The slot the new entry goes into: the free one offered by the look-up, else a new last slot.
 int32_t take_slot(cmop deal, xenv *x, int32_t free_slot) {
   if (free_slot >= 0) return free_slot;
   cmo_idldpp *none = nullptr;
-  if (!cmo_append_vect(cache_owner(deal), x->v_idl_dpps, x->n_idl_dpps, none,
+  if (!cmo_append_vect(cm_file_cache_owner(deal), x->v_idl_dpps, x->n_idl_dpps, none,
                        CM_IDL_DPPS_START_SIZE))
     return -1;
   return x->n_idl_dpps - 1;
@@ -94,7 +81,7 @@ void check_open_twice(cmop deal, const xenv *x, int32_t slot) {
 // Opens the caller's name (not the upper-cased key) into the entry of the slot and completes the
 // entry; false, with the entry freed, when the file cannot be opened.
 bool fill_entry(cmop deal, xenv *x, int32_t slot, const char *fn, const std::string &key) {
-  cmop owner = cache_owner(deal);
+  cmop owner = cm_file_cache_owner(deal);
   cmo_idldpp *e = x->v_idl_dpps[slot] = cmo_alloc_record<cmo_idldpp>(owner);
   if (!e) return false;
   orvexsys plain = cm_env_ctx(deal);
@@ -118,6 +105,16 @@ bool fill_entry(cmop deal, xenv *x, int32_t slot, const char *fn, const std::str
 
 } // namespace
 
+cmop cm_file_cache_owner(cmop deal) {
+  return cm_thread_get_cmoenvp(deal)->uses_cross_deals_cache ? nullptr : deal;
+}
+
+xenv *cm_file_cache_of(cmop deal) {
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (!env->xenvp) env->xenvp = cmo_alloc_record<xenv>(deal);
+  return env->xenvp;
+}
+
 const char *full_fn_to_filename(const char *path) {
   if (const char *slash = std::strrchr(path, '/')) return slash + 1;
   if (const char *colon = std::strrchr(path, ':')) return colon + 1;
@@ -139,9 +136,9 @@ int32_t cm_get_xenv_v_file_cache(cmop deal, xenv *x, int32_t mode, const char *p
     if (mode == CM_FILE_CACHE_IDX ? stale(x->v_idx_files[i], path)
                                   : stale(x->v_idl_dpps[i], path)) {
       if (mode == CM_FILE_CACHE_IDX)
-        cmo_free_idxfile(cache_owner(deal), &x->v_idx_files[i]);
+        cmo_free_idxfile(cm_file_cache_owner(deal), &x->v_idx_files[i]);
       else
-        cmo_free_idldpp(cache_owner(deal), &x->v_idl_dpps[i]);
+        cmo_free_idldpp(cm_file_cache_owner(deal), &x->v_idl_dpps[i]);
       *free_slot = i;
       return -1;
     }
@@ -154,7 +151,7 @@ int32_t cm_get_xenv_v_file_cache(cmop deal, xenv *x, int32_t mode, const char *p
 dpp setup_idl_dpp(cmop deal, const char *fn) {
   std::string key = fn;
   for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  xenv *x = cache_of(deal);
+  xenv *x = cm_file_cache_of(deal);
   if (!x) return nullptr;
   int32_t free_slot = -1;
   const int32_t hit = cm_get_xenv_v_file_cache(deal, x, CM_FILE_CACHE_IDL, key.c_str(), &free_slot);
@@ -164,6 +161,6 @@ dpp setup_idl_dpp(cmop deal, const char *fn) {
   bool opened = false;
   cm_with_error_frame(
       deal, [&] { opened = fill_entry(deal, x, slot, fn, key); },
-      [&] { cmo_free_idldpp(cache_owner(deal), &x->v_idl_dpps[slot]); });
+      [&] { cmo_free_idldpp(cm_file_cache_owner(deal), &x->v_idl_dpps[slot]); });
   return opened ? x->v_idl_dpps[slot]->dp : nullptr;
 }

@@ -26,6 +26,13 @@ constexpr int32_t CM_IDL_DPPS_START_SIZE = 6;
 // The start size of the index-rate file vector.
 constexpr int32_t CM_IDX_FILES_START_SIZE = 2;
 
+// The deal whose allocation context serves the cache's records and datapipes: none (the C heap)
+// for a caller's cross-deal cache, which outlives every deal that fills it, so that nothing in it
+// depends on a deal (or its allocator hooks) that is gone.
+cmop cm_file_cache_owner(cmop deal);
+// The calling thread's extended environment, made when the environment has none yet.
+xenv *cm_file_cache_of(cmop deal);
+
 // The base name of a path: what follows its last '/', else its last ':', else the path itself.
 const char *full_fn_to_filename(const char *path);
 

@@ -189,6 +189,7 @@ void cm_free_cmo_vindex_info(cmop deal) {
     if (!rec) continue;
     cm_free_cmi_use(deal, &rec->use);
     cmo_release(deal, rec->fc.ix_missing_msg);
+    cmo_release(deal, rec->cmi_note);
     cmo_release(deal, rec->cmi_name);
     cmo_release(deal, rec->cmi_name2);
     cmo_release(deal, rec);

@@ -32,6 +32,7 @@ struct cmo_vindex_info {
   double cmi_tax_value;     // the TAX_INDEX value
   cmi_use use;              // use marks and sub-series (deal/runstate/index_subnames.h)
   uint8_t cmi_hist_expected; // the index's history is expected from the IDX file
+  char *cmi_note;            // last note of the IDX reader about a missing sub-series column
   // DEFINE INDEX: the proxy mode (1 a proxy or estimate reference was given; 2 is set by the
   // forecast), the index was defined by a DEFINE INDEX record, and (MISC_1 to MISC_3) the MISC
   // index was bound to a new name by the old form "name = MISC_n". The proxy itself is

@@ -193,6 +193,7 @@ void cmo_free_idxfile(cmop deal, cmo_idxfile **slot) {
   cmo_idxfile *f = *slot;
   cmo_release(deal, f->buf);
   cmo_release(deal, f->fname);
+  cmo_release(deal, f->fn);
   free_string_vector(deal, f->names, f->n_names);
   cmo_release(deal, *slot);
 }

@@ -48,9 +48,12 @@ struct indexidl {
 // An opened index-rate file kept in the extended environment.
 struct cmo_idxfile {
   char *buf;
-  char *fname;
-  char **names;
-  int32_t n_names;
+  char *fname;     // the path opened: the cache key
+  char *fn;        // the base name the file was asked for under
+  char **names;    // the header line and every later line, each cut to maxlen characters
+  int32_t n_names; // lines stored, the header included
+  int32_t first_lineno; // the header's line number within the file
+  int32_t maxlen;       // the header's length + 10
   uint8_t recheck; // verify against the file before reuse
   int32_t seqno;   // the file's sequence number when it was cached (0: none or not recorded)
   int32_t ctrlno;  // the file's control number when it was cached (0: none or not recorded)

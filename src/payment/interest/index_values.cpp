@@ -13,6 +13,7 @@
 #include "deal/record/index_registry.h"
 #include "deal/runstate/engine_services.h"
 #include "deal/runstate/index_subnames.h"
+#include "parser/reference/idx_file_reader.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -24,6 +25,7 @@ const char CMO_MSG_IDX_VALUE_NOT_SET[] =
 namespace {
 
 constexpr int32_t kCheckLevelNeedDate = 1;
+constexpr int kInstructIndexFcn = 5; // the caller's index function among the deal's
 constexpr int32_t kCheckLevelUnset = 10;
 constexpr const char *kProxySubname = "IAC"; // sub-name of the proxy index's look-up
 
@@ -102,12 +104,13 @@ const cmihist *history_record(cmop deal, const cmo_vindex_info *entry, int32_t i
 
 bool holds_values(const cmihist *h) { return h && h->cmihist_vvals && h->cmihist_nvals > 0; }
 
-// The index history of a month from the IDX file or the INTERNAL_IDX_INFO records, which are not
-// read yet.
-double cmo_hist_idx_val(cmop deal, int32_t, const char *, int32_t) {
-  cm_not_supported(deal, "Index history", "cmo_hist_idx_val");
-  return CMO_DEFAULT_INDEX_VALUE;
+// A sub-series kept only for child deals' use: its history counts from the deal's history start.
+bool child_history(const cmihist *h) {
+  const uint8_t f = h->cmihist_referenced_by_flag;
+  return (f & (CMI_USE_CHILD | CMI_USE_CHILD_COLLAT | CMI_USE_CHILD_PREPAY)) &&
+         !(f & (CMI_USE_COUPON | CMI_USE_DEAL | CMI_USE_COLLAT));
 }
+
 
 // The earliest dated date of the deal's blocks; 0 when none has one.
 int32_t earliest_dated_date(cmop deal) {
@@ -304,7 +307,7 @@ double history_value(lookup &q) {
   }
   if (M < c.idx_hist_start_date && q.P < 1 && c.idx_internal_src != 0 && has_init(q.entry))
     return cm_get_init_index_val(q.deal, q.entry, q.index, q.subname);
-  const double value = cmo_hist_idx_val(q.deal, q.index, q.subname, M);
+  const double value = cmo_hist_idx_val(q.deal, q.index, q.subname, M, 0);
   return value < -1000.0 ? q.default_value() : value;
 }
 
@@ -351,22 +354,37 @@ double index_val2(cmop deal, int32_t index, const char *subname, const char *ass
   return checked_result(q, choose_value(q));
 }
 
-// The caller's index-instruction function (the last of the deal's instruction functions).
-constexpr int kInstructIndexFcn = 5;
-
-// The index-history reader as far as it goes: a caller that gives the index values through its
-// own index function needs no IDX file; reading one is not built.
-void pars_idx_file(cmop deal, int32_t) {
-  if (deal->instruct_fcns[kInstructIndexFcn]) return;
-  cm_not_supported(deal, "Function", "cm_pars_idx_file");
-}
-
-const cmo_index_services kIndexServices = {pars_idx_file, index_val2};
+const cmo_index_services kIndexServices = {cm_pars_idx_file, index_val2};
 
 // The position brought inside the first n entries.
 int32_t inside(int32_t pos, int32_t n) { return pos < 0 ? 0 : pos >= n ? n - 1 : pos; }
 
 } // namespace
+
+double cmo_hist_idx_val(cmop deal, int32_t index, const char *subname, int32_t date,
+                        int32_t zero_after_end) {
+  if (deal->instruct_fcns[kInstructIndexFcn]) {
+    cm_not_supported(deal, "Index history through the caller's index function", "cmo_hist_idx_val");
+    return CMO_NO_INIT_INDEX_VALUE;
+  }
+  if (deal->define.use_internal_idx_info != 0) {
+    cm_not_supported(deal, "INTERNAL_IDX_INFO index history", "cmo_hist_idx_val");
+    return CMO_NO_INIT_INDEX_VALUE;
+  }
+  const cmo_vindex_info *entry = cm_get_cmip(deal, index);
+  const cmihist *h = entry ? history_record(deal, entry, index, subname) : nullptr;
+  if (!h) return CMO_NO_INIT_INDEX_VALUE;
+  int32_t month = month_of(date);
+  const int32_t start = deal->clock.idx_hist_start_date;
+  if ((start == 0 || month < start) && !child_history(h)) return CMO_NO_INIT_INDEX_VALUE;
+  if (!holds_values(h)) return CMO_NO_INIT_INDEX_VALUE;
+  if (h->cmihist_last_date > 0 && month > h->cmihist_last_date) {
+    if (zero_after_end) return 0.0;
+    month = h->cmihist_last_date;
+  }
+  const int32_t k = modiff_yyyymmdd(month, h->cmihist_first_date);
+  return k < h->cmihist_nvals ? h->cmihist_vvals[k < 0 ? 0 : k] : CMO_NO_INIT_INDEX_VALUE;
+}
 
 double cm_get_init_index_val(cmop, const cmo_vindex_info *entry, int32_t, const char *subname) {
   if (subname)

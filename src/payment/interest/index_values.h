@@ -5,9 +5,10 @@
 //
 // Before a call the caller sets clock.idx_need_date (and idx_need_date2) and, when it knows the
 // period, clock.idx_curper (else CMO_IDX_CURPER_DERIVE); the look-up itself puts idx_need_date
-// back on every return. The index history read from IDX files or INTERNAL_IDX_INFO records is
-// not built yet: a look-up that must read it raises "Index history cmo_hist_idx_val is not
-// supported yet".
+// back on every return. The index history comes from the deal's IDX file
+// (parser/reference/idx_file_reader.h); history from INTERNAL_IDX_INFO records, or through the
+// caller's index function, is not built yet and raises "... cmo_hist_idx_val is not supported
+// yet".
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,14 @@ constexpr int32_t CMO_LAG_FROM_NEED_DATE2 = 8799;
 
 extern const char CMO_MSG_IDX_NEED_DATE_ZERO[]; // "CM_GET_INDEX_VAL: idx_need_date or ..."
 extern const char CMO_MSG_IDX_VALUE_NOT_SET[];  // "CM_GET_INDEX_VAL: For deal %.200s needed ..."
+
+// The index's history value for the month of `date` (yyyymmdd), from the sub-series `subname`
+// (NULL: the index's own series): a date after the history's last month reads that month, or
+// gives 0.0 when `zero_after_end` is set; CMO_NO_INIT_INDEX_VALUE when there is no value (no
+// sub-series, no values, or a month before the deal's history start for a sub-series the deal
+// uses itself).
+double cmo_hist_idx_val(cmop deal, int32_t index, const char *subname, int32_t date,
+                        int32_t zero_after_end);
 
 // The look-up itself is the deal layer's `cm_get_index_val2` (clock/index_setup.h), which
 // reaches it through the index service this file installs: index number, sub-name or NULL,

@@ -1,6 +1,6 @@
 // Index values for a date: proxies, INITIAL INDEX values by sub-name and defaults, the cell of a
 // monthly forecast, lags measured from the second need date, dated schedules and their
-// remembered position, the unset-cell check, and the history read that is not built yet.
+// remembered position, the unset-cell check, and the history of a seasoned deal.
 #include "payment/interest/index_values.h"
 
 #include <gtest/gtest.h>
@@ -222,9 +222,21 @@ TEST(IndexValues, HistoryAndInitialValueOfASeasonedDeal) {
   d.deal.open_mode = 1;
   d.deal.clock.idx_filled_to_date = 20241001;
   d.deal.clock.idx_curper = 9;
-  std::string m = d.run([&] { cm_get_index_val2(&d.deal, 0, nullptr, nullptr, nullptr, 0); });
-  EXPECT_NE(m.find("Index history cmo_hist_idx_val is not supported yet"), std::string::npos)
-      << "a period the history serves needs the history read";
+  // The index's own series holds the history the IDX file gave, a year of 4.4 from 20240101.
+  double values[12];
+  for (double &v : values) v = 4.4;
+  cmihist own{};
+  std::strcpy(own.cmihist_name, "NONAME");
+  own.cmihist_vvals = values;
+  own.cmihist_nvals = 12;
+  own.cmihist_first_date = 20240101;
+  own.cmihist_last_date = 20241201;
+  d.ix(0).use.cmi_used = 1;
+  d.ix(0).use.cmi_histp = &own;
+  d.deal.clock.idx_hist_start_date = 20240101;
+  EXPECT_DOUBLE_EQ(d.at(0, 9), 4.4) << "a period the history serves reads it";
+  d.ix(0).use.cmi_histp = nullptr;
+  EXPECT_DOUBLE_EQ(d.at(0, 9), CMO_DEFAULT_INDEX_VALUE) << "no history: the default value";
   d.deal.clock.idx_filled_to_date = 0;
   d.initial(0, 3.75);
   EXPECT_DOUBLE_EQ(d.at(0, 9), 3.75) << "with no history filled the INITIAL INDEX value serves";
