@@ -80,3 +80,19 @@ prap *agg_arg_blk_bal(cmop deal, prap *arg, double *orig, double *cur, int32_t, 
 }
 
 bool cm_agg_is_collection_only(double orig) { return orig == kCollectionOnly; }
+
+double agg_arg_blk_princpmt(cmop deal, const prap *arg) {
+  double sum = 0.0;
+  for (const prap *p = arg; p; p = p->pra_next) {
+    const int32_t code = p->pra_code;
+    if (is_key(code, ARGKEY_THEN)) break;
+    if (is_hold(code)) {
+      if (p->pra_next) p = p->pra_next;
+      continue;
+    }
+    if (is_key(code, ARGKEY_ORIGINAL_RATIO) || is_key(code, ARGKEY_PRO_RATA)) continue;
+    const blkp b = cmo_blockno_p(deal, code);
+    if (b) sum += b->blk_prin_paid;
+  }
+  return sum;
+}

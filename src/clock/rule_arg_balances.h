@@ -21,5 +21,10 @@ extern const char CMO_MSG_COLLECTION_WITH_BLOCKS[]; // "COLLECTION mustn't be wi
 prap *agg_arg_blk_bal(cmop deal, prap *arg, double *orig, double *cur, int32_t unused1 = 0,
                       int32_t unused2 = 0);
 
+// The principal paid in the period to the blocks of an argument list up to THEN (HOLD forms with
+// their argument, ORIGINAL_RATIO and PRO_RATA passed over); a bad block number is the block
+// look-up's error.
+double agg_arg_blk_princpmt(cmop deal, const prap *arg);
+
 // Whether an original sum of agg_arg_blk_bal marks a section that holds only a COLLECTION block.
 bool cm_agg_is_collection_only(double orig);

@@ -49,6 +49,10 @@ struct cmo_sched {
   int32_t s_shortfall_end = 0;  // the last date with SHORTFALL ACCRUE or OFF
   uint8_t s_ditto = 0;          // DITTO: dates and values repeat the previous schedule's
   int32_t s_last_positive = 0;  // date of the last entry with a positive value
+  // Run state of a SUBJECT schedule clause: the shortfall carried from earlier periods (an
+  // update file's SHORTFALL amount at the run's start) and the clause that first applied it.
+  double sch_shortfall = 0.0;
+  const struct prp *sch_subject_clause = nullptr;
 };
 
 using schedp = cmo_sched *;

@@ -23,6 +23,7 @@ struct cmo_collar_fields {
   int32_t collar_speed_type = 0;      // speed type of its trial runs
   uint8_t collar_search_on = 0;       // a search is running (its block list exists)
   uint8_t sched_missed = 0;           // a watched schedule was not met in the trial run
+  int32_t collar_missed_sched = 0;    // the number of the watched schedule missed; 0 none
   uint8_t collar_abort = 0;           // the schedule check stopped the search
   // The trial run at a speed; NULL: the engine's own (api/support/pac_collars.h). A caller's
   // trial reports a missed schedule through sched_missed as the SUBJECT check does.

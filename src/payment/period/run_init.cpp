@@ -112,6 +112,9 @@ void reset_schedules(cmop deal) {
     s->s_lookup = 0;
     s->sch_triggered = 0;
     s->sch_trigger_kind = 0;
+    // A SUBJECT schedule starts from the shortfall the latest update file reports.
+    s->sch_shortfall = s->s_shortfall_amount;
+    s->sch_subject_clause = nullptr;
   }
 }
 

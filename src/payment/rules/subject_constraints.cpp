@@ -6,7 +6,6 @@
 #include "clock/rule_arg_balances.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "parser/rules/rule_arg_read.h"
 #include "parser/rules/rule_arg_values.h"
 #include "parser/rules/rule_records.h"
@@ -15,6 +14,7 @@
 #include "payment/rules/from_services.h"
 #include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/rules/subject_schedules.h"
 
 const char CMO_MSG_ILLEGAL_SUBJECT[] = "Illegal CMO_SUBJECT";
 const char CMO_MSG_PROPORTION_DATE[] = "Not allow date in subj to: PROPORTION";
@@ -62,7 +62,7 @@ bool proportion_value(cmop deal, const prp *clause, prap *a, double &value) {
 }
 
 // Applies one clause; CMO_SUBJECT_SKIP stops the rule.
-int32_t apply(cmop deal, const prp *clause, bool strict) {
+int32_t apply(cmop deal, const payrule *rule, const prp *clause, bool strict) {
   cmo_rule_run &run = deal->items.rules.run;
   switch (clause->pr_subtype) {
   case S_CEILING: subj_ceiling(deal, clause); break;
@@ -73,10 +73,8 @@ int32_t apply(cmop deal, const prp *clause, bool strict) {
   case S_PAYRULE_OK: break;
   case S_PAYOUT_PCT: subj_payout_pct(deal, clause); break;
   default:
-    if (clause->pr_subtype <= S_FACTOR_SCHED) {
-      cm_not_supported(deal, "SUBJECT schedules", subject_list[clause->pr_subtype]);
-      break;
-    }
+    if (clause->pr_subtype >= S_AMORT_SCHED && clause->pr_subtype <= S_FACTOR_SCHED)
+      return subjto_sched(deal, rule, clause);
     cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_SUBJECT, "", "");
     break;
   }
@@ -104,7 +102,7 @@ int32_t cmo_subject(cmop deal, const payrule *rule, bool strict) {
     if (run.ignore_sched && c->pr_subtype <= S_FACTOR_SCHED) continue;
     const bool traced = cm_dbg_window_open(deal) != 0;
     if (traced) cm_trace_clause(deal, c, subject_list, displayed);
-    result = apply(deal, c, strict);
+    result = apply(deal, rule, c, strict);
     if (traced && result == CMO_SUBJECT_PAY) trace_constrained(deal, c);
   }
   cm_trace_clauses_end(deal, displayed);

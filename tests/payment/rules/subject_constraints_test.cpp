@@ -138,7 +138,7 @@ TEST(SubjectConstraints, Errors) {
     const char *message;
   } cases[] = {
       {"SUBJECT: TEST_SUBJTO(1)", "Illegal CMO_SUBJECT"},
-      {"SUBJECT: AMORT_SCHED(1, \"A\")", "SUBJECT schedules AMORT_SCHED is not supported yet"},
+      {"SUBJECT: AMORT_SCHED(1, \"A\")", "CMO_SCHEDNO_P: vsched==NULL, sched# not found"},
   };
   for (const Case &c : cases) {
     SubjectDeal d(c.subject);
