@@ -8,7 +8,7 @@
 #include "collateral/run/run_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
-#include "deal/items/definevar.h"
+#include "collateral/run/collat_definevars.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
@@ -46,18 +46,6 @@ private:
   uint8_t saved_;
 };
 
-bool has_xrs_strips(const cmo *deal) {
-  for (int32_t g = 0; g <= deal->top_groupno; ++g)
-    if (deal->v_groups[g] && deal->v_groups[g]->gp_nxrs > 0) return true;
-  return false;
-}
-
-bool has_collat_definevars(const cmo *deal) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_COLLAT) return true;
-  return false;
-}
-
 // The deal takes the new list. Installing the list it already holds needs nothing more: its
 // groups still reach the same pools. Another list would have to be connected to the groups.
 void install_list(cmop deal, const replace_request &r) {
@@ -73,9 +61,9 @@ void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
   if (r.list != h->ocmo_poolsp) h->ocmo_run_stage = 1;
   if (deal->loandata.n_req_loandata > 0)
     cm_not_supported(deal, "Loan data of a replaced pool list", "cm_process_loan_data");
-  if (has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
+  if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   cm_payinit(deal, 0);
-  if (has_collat_definevars(deal))
+  if (cm_has_collat_definevars(deal))
     cm_not_supported(deal, "Collateral define-variables of a replaced pool list",
                      "cm_accum_collat_definevars_1per");
   if (deal->items.records.cdotests_on)

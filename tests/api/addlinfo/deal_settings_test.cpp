@@ -23,30 +23,21 @@ TEST(DealSettings, ReinvestmentEndDate) {
     const char *name;
     int no;
     int32_t date, inpval_int;
-    const char *message; // nullptr: set
-  } cases[] = {
+    const char *message; // nullptr: set; kInvalid: the invalid-date message with the date
+  };
+  const char *const kInvalid = "invalid";
+  const Case cases[] = {
       {"plain", 0, 20261231, 0, nullptr},
       {"first day of 1970", 0, 19700101, 0, nullptr},
       {"last day of 2199", 0, 21991231, 0, nullptr},
       {"number", 1, 20261231, 0, "Third argument to ocmo_addl_info must be 0."},
       {"int input", 0, 20261231, 5, "inpval_int must be 0"},
-      {"day 0", 0, 20261200, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date "
-       "20261200 "},
-      {"day 32", 0, 20261232, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date "
-       "20261232 "},
-      {"month 13", 0, 20261301, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date "
-       "20261301 "},
-      {"1969", 0, 19691231, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date "
-       "19691231 "},
-      {"2200", 0, 22000101, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date "
-       "22000101 "},
-      {"no date", 0, 0, 0,
-       "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting REINV_END_DATE to invalid date 0 "},
+      {"day 0", 0, 20261200, 0, kInvalid},
+      {"day 32", 0, 20261232, 0, kInvalid},
+      {"month 13", 0, 20261301, 0, kInvalid},
+      {"1969", 0, 19691231, 0, kInvalid},
+      {"2200", 0, 22000101, 0, kInvalid},
+      {"no date", 0, 0, 0, kInvalid},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,11 +50,16 @@ TEST(DealSettings, ReinvestmentEndDate) {
       ASSERT_EQ(rc, 0) << t.msg();
       EXPECT_EQ(t.d.deal()->clock.reinv_end_date, c.date);
       expect_all_unset(t.info());
-    } else {
-      EXPECT_EQ(rc, 1);
-      EXPECT_EQ(t.msg(), c.message);
-      EXPECT_EQ(t.d.deal()->clock.reinv_end_date, before);
+      continue;
     }
+    EXPECT_EQ(rc, 1);
+    const std::string expected =
+        c.message == kInvalid ? "OCMOADDLINFO_SET_REINV_END_DATE: Incorrect setting "
+                                "REINV_END_DATE to invalid date " +
+                                    std::to_string(c.date) + " "
+                              : c.message;
+    EXPECT_EQ(t.msg(), expected);
+    EXPECT_EQ(t.d.deal()->clock.reinv_end_date, before);
   }
 }
 
