@@ -18,6 +18,12 @@ OCMO_API double ocmo_yldcrv_yield_at_maturity(OCMO *handle, double maturity,
                                               double *maturity_used);
 /* The user-data word the engine keeps for the pool, or NULL when it has none. */
 OCMO_API void *ocmo_get_collat_userdata(OCMO *handle, struct pool *pip);
+/* Installs `new_collat_list` (the first pool of a linked list) as the deal's pool list and redoes
+ * what the deal derived from its collateral, so that the next run uses it. `free_old_list`
+ * non-zero frees the previous pool records; bit value 1 of `replace_flags` skips the re-set-up,
+ * bit value 2 keeps the weighted-average pools as they are. */
+OCMO_API void ocmo_replace_collat_list(OCMO *ocmop, struct pool *new_collat_list,
+                                       int free_old_list, char replace_flags);
 
 /* Room of the text outputs of ocmo_zipcode_to_msa (longer texts are cut). */
 #define OCMO_ZIPCODE_TEXT_SIZE 200

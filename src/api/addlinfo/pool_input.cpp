@@ -2,6 +2,7 @@
 #include "api/addlinfo/pool_input.h"
 
 #include "api/addlinfo/addl_info_results.h"
+#include "deal/items/pool_side_records.h"
 
 pool *cm_addlinfo_request_pool(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type,
                                int32_t no, int &result) {
@@ -16,4 +17,10 @@ pool *cm_addlinfo_request_pool(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int
     return nullptr;
   }
   return pip;
+}
+
+cmpiserv *cm_addlinfo_feature_piserv(cmop deal, pool *pip) {
+  cmpiserv *s = cm_get_piserv(deal, pip);
+  if (s) s->cmpiserv_flags |= CMO_SERV_INFO;
+  return s;
 }

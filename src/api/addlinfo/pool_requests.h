@@ -1,6 +1,8 @@
 // The pool and loan requests besides the attribute getter: a loan's day count at a date or
-// period, its arrearage, student-loan and reverse-mortgage records, the prefunding shift, the
-// collateral period of a pool period and the placeholder request.
+// period, its arrearage, student-loan and reverse-mortgage records, loan-value variables, the
+// prefunding shift, the collateral period of a pool period, the product type and override-asset
+// admissions, the placeholder request, and (api/addlinfo/pool_changes.h) the requests that
+// change a loan.
 #pragma once
 
 #include <cstdint>

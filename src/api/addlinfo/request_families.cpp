@@ -5,6 +5,7 @@
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/credit_info.h"
 #include "api/addlinfo/deal_info.h"
+#include "api/addlinfo/deal_settings.h"
 #include "api/addlinfo/group_info.h"
 #include "api/addlinfo/pool_attributes.h"
 #include "api/addlinfo/pool_requests.h"
@@ -83,6 +84,7 @@ const std::array<int8_t, kTableCodes> kCodeFamily = build_code_table();
 cm_addlinfo_slots build_builtin_slots() {
   cm_addlinfo_slots slots{};
   slots.family[CM_ADDLINFO_DEAL_INFO] = cm_addlinfo_deal_info;
+  slots.family[CM_ADDLINFO_DEAL_SETTINGS] = cm_addlinfo_deal_settings;
   slots.family[CM_ADDLINFO_POOL_SETTER] = cm_addlinfo_set_pi_info;
   slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
   slots.family[CM_ADDLINFO_POOL_REQUESTS] = cm_addlinfo_pool_requests;

@@ -188,6 +188,9 @@ void ocmo_deal_fill_ocmop(OCMO *h, cmop deal) {
   h->ocmo_dealname = cmo_copy_text(deal, deal->deal_name.c_str());
   h->ocmo_info_only = deal->info_only;
   h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
+  // The pool list callers pick pools from, and hand back to ocmo_replace_collat_list.
+  h->ocmo_poolsp = deal->run.pools;
+  h->ocmo_wavg_poolsp = deal->clus.cmo_wavg_pip;
   ocmo_fill_tranche_info(h, deal);
   // The request record, so that a caller may fill its inputs before the first request.
   cm_addlinfo_record_of(h);

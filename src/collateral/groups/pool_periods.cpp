@@ -5,6 +5,7 @@
 #include <array>
 
 #include "clock/deal_clock.h"
+#include "collateral/run/collat_definevars.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
@@ -180,14 +181,6 @@ void move_vector(cmop deal, const double *src, double *&dst, move kind, int32_t 
     move_summed(src, d, p, earlier, r, cells);
 }
 
-// Collateral define-variables read the work-record state of each shifted period, which the
-// shift would move with the cash; that move is not built yet.
-bool has_collat_definevars(cmop deal) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_COLLAT) return true;
-  return false;
-}
-
 } // namespace
 
 int32_t cm_pool_per_to_coll_per(cmop deal, const pool *pip, int32_t p, const int32_t *vpaydates,
@@ -221,8 +214,10 @@ int32_t cm_shift_poolmb_cf(cmop deal, const pool *pip, const mb *src, mb *dst, i
     move_vector(deal, src->mb_vaddl[i], dst->mb_vaddl[i],
                 i == kForbAccumAddl ? move::carried : move::summed, p, final != 0, earlier, r);
   const bool range_left = !final || r.last0 + 1 <= r.last;
+  // Collateral define-variables read the work-record state of each shifted period, which the
+  // shift would move with the cash; that move is not built yet.
   if (range_left && !r.no_definevars && deal->rec_file_kind >= CMO_PARSED &&
-      has_collat_definevars(deal))
+      cm_has_collat_definevars(deal))
     cm_not_supported(deal, "Collateral define-variables of shifted pool periods of loan",
                      pip->pi_pnum);
   return r.cp != r.cn ? 1 : 0;

@@ -87,6 +87,12 @@ void cm_init_collat_definevars_1per(cmop deal, int32_t period) {
   }
 }
 
+bool cm_has_collat_definevars(const cmo *deal) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT) return true;
+  return false;
+}
+
 void cm_init_definevar(cmop deal) {
   if (!has_run_variables(deal)) return;
   cm_collat_run(deal).max_accum_per = 0;

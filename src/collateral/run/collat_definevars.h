@@ -16,6 +16,8 @@ constexpr double CMO_COLLAT_MAX_START = -9e20;
 void cm_init_one_collat_definevars_1per(cmop deal, definevar *dv, int32_t period);
 // Resets every applicable define-variable of the deal at `period`, in list order.
 void cm_init_collat_definevars_1per(cmop deal, int32_t period);
+// The deal has COLLAT define-variables.
+bool cm_has_collat_definevars(const cmo *deal);
 // Resets periods 1 .. max_cf_vectsize (period 0 keeps its parse-time values) when the deal has
 // COLLAT or PERIOD_STICKY variables, and the highest accumulated period.
 void cm_init_definevar(cmop deal);

@@ -70,12 +70,6 @@ namespace {
 
 void pending(cmop deal, const char *step) { cm_not_supported(deal, "Post-parse step", step); }
 
-bool has_xrs_strips(const cmo *deal) {
-  for (int32_t g = 0; g <= deal->top_groupno; ++g)
-    if (deal->v_groups[g] && deal->v_groups[g]->gp_nxrs > 0) return true;
-  return false;
-}
-
 bool any_pool(const cmo *deal, bool (*test)(const pool *)) {
   for (const pool *p = deal->run.pools; p; p = p->pi_next)
     if (test(p)) return true;
@@ -133,7 +127,7 @@ void cm_pars_process_collat_info(cmop deal) {
   cm_finalize_groups(deal);
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
-  if (has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
+  if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");
   if (cm_has_parse_control_fcn(deal, 1)) ask_parse_control_after_collat(deal);
   if (deal->run.pools) cluster_collat(deal);
@@ -326,7 +320,7 @@ void cm_pars_process_deal_info(cmop deal) {
   cm_clamp_floaters(deal, 0);
   cm_validate_orig_bals(deal);
   cm_validate_pricing_speed(deal);
-  if (has_xrs_strips(deal)) cm_validate_xrs_init_bal(deal);
+  if (cm_deal_has_xrs_strips(deal)) cm_validate_xrs_init_bal(deal);
   cm_refresh_deal_class_trees(deal, CMO_REFRESH_POST_PARSE);
   if (deal->items.cmo_root_classp) cm_validate_combine_class_bal(deal, 1);
   setup_import_symvars(deal);

@@ -40,6 +40,12 @@ double cmo_calc_default_pip_xrs_fracs(cmop deal, pool *pip, double rate, int32_t
   return cmo_calc_pip_xrs_fracs(deal, pip, &pip->pi_xrs_frac, rate, ngroups, groups);
 }
 
+bool cm_deal_has_xrs_strips(const cmo *deal) {
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (deal->v_groups[g] && deal->v_groups[g]->gp_nxrs > 0) return true;
+  return false;
+}
+
 void cm_calc_all_xrs_fracs(cmop deal) {
   for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
     if (!pip->pi_xrs_frac) cmo_calc_default_pip_xrs_fracs(deal, pip, pip->pi_wac, nullptr, nullptr);

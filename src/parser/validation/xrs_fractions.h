@@ -21,6 +21,8 @@ double cmo_calc_pip_xrs_fracs(cmop deal, pool *pip, double **fractions, double r
 double cm_xrs_premod_rate(cmop deal, pool *pip, double rate, bool *found);
 // Every pool without a fraction vector gets its default one.
 void cm_calc_all_xrs_fracs(cmop deal);
+// Some group of the deal has XRS strips.
+bool cm_deal_has_xrs_strips(const cmo *deal);
 // The pool's default fractions at `rate` (its coupon, or the unmodified copy's); returns what
 // the fraction calculation returns. The two pass-through arguments go to it unchanged.
 double cmo_calc_default_pip_xrs_fracs(cmop deal, pool *pip, double rate, int32_t *ngroups,

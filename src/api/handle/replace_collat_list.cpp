@@ -1,0 +1,114 @@
+// ocmo_replace_collat_list: installs a pool list in an opened deal and redoes what the deal
+// derived from its collateral when it was opened, so that the next cash-flow run uses it. Pools
+// changed through the additional-info setter wait for this call before the next run.
+#include "api/foundation/entry_shell.h"
+#include "api/ocmo_collat_utility.h"
+#include "clock/update_history.h"
+#include "collateral/clustering/cluster_collat.h"
+#include "collateral/run/run_setup.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "collateral/run/collat_definevars.h"
+#include "deal/items/group_record.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/threads/thread_access.h"
+#include "parser/driver/deal_tree_stages.h"
+#include "parser/validation/xrs_fractions.h"
+#include "payment/period/run_init.h"
+
+const char CMO_MSG_REPLACE_EMPTY_LIST[] = "OCMO_REPLACE_COLLAT_LIST:  new list is empty";
+
+namespace {
+
+constexpr char kSkipSetup = 1;
+constexpr char kKeepAverages = 2;
+
+struct replace_request {
+  pool *list;
+  bool free_old;
+  bool skip_setup;
+  bool fresh_averages;
+};
+
+// Marks the deal's input as given through the interface while it lives; an error leaving the
+// scope puts the former mark back too.
+class input_kind_scope {
+public:
+  explicit input_kind_scope(cmop deal) : deal_(deal), saved_(deal->parse_status) {
+    deal->parse_status = CMO_PARSE_INTERFACE_EXPR;
+  }
+  ~input_kind_scope() { deal_->parse_status = saved_; }
+  input_kind_scope(const input_kind_scope &) = delete;
+  input_kind_scope &operator=(const input_kind_scope &) = delete;
+
+private:
+  cmop deal_;
+  uint8_t saved_;
+};
+
+// The deal takes the new list. Installing the list it already holds needs nothing more: its
+// groups still reach the same pools. Another list would have to be connected to the groups.
+void install_list(cmop deal, const replace_request &r) {
+  if (r.list == deal->run.pools) return;
+  cm_not_supported(deal, "Installing another pool list", "cmoi_replace_coll_list");
+}
+
+// What the opening derived from the collateral, redone for the new list (the services of the
+// steps a later part builds name themselves where a deal needs them).
+void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
+  if (deal->coll.mbs_pool_mode && deal->altu && deal->altu->altu_ppmdl_type != 0)
+    cm_not_supported(deal, "Prepayment-model set-up of agency pools", "cmo_ppmdl_init");
+  if (r.list != h->ocmo_poolsp) h->ocmo_run_stage = 1;
+  if (deal->loandata.n_req_loandata > 0)
+    cm_not_supported(deal, "Loan data of a replaced pool list", "cm_process_loan_data");
+  if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
+  cm_payinit(deal, 0);
+  if (cm_has_collat_definevars(deal))
+    cm_not_supported(deal, "Collateral define-variables of a replaced pool list",
+                     "cm_accum_collat_definevars_1per");
+  if (deal->items.records.cdotests_on)
+    cm_not_supported(deal, "CDO tests of a replaced pool list", "cm_calc_cdotest");
+  if (!deal->parent) cm_drive_pass_thru_reremic(deal);
+}
+
+// The handle and each parent handle see the new averages, start terms and collateral months.
+void refresh_handles(OCMO *h, const replace_request &r) {
+  for (; h; h = h->ocmo_parent_ocmop) {
+    cmop deal = h->ocmo_cmop;
+    {
+      // Messages of the rebuild say that the collateral came through the interface.
+      const input_kind_scope scope(deal);
+      cm_cluster_collat(deal, CM_CLUSTER_MODE_NONE, r.fresh_averages ? 1 : 0);
+    }
+    h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
+    h->ocmo_wavg_poolsp = deal->clus.cmo_wavg_pip;
+    if (h->ocmo_parent_ocmop)
+      cm_not_supported(deal, "Refreshing the parent's pool of a child deal", "pi_from_underlying_cmo");
+  }
+}
+
+void replace_collat_list(OCMO *h, replace_request r) {
+  cmop deal = h->ocmo_cmop;
+  cm_collat_run(cm_thread_get_matriarch_cmop(deal)).collat_list_changed = 0;
+  if (!r.list && !(h->ocmo_ocmomiscp && deal->closing_sched_case)) {
+    cm_errdief(deal, 0, "%s", CMO_MSG_REPLACE_EMPTY_LIST);
+    return;
+  }
+  if (r.list == h->ocmo_poolsp) r.free_old = false;
+  if (h->ocmo_run_stage > 1) cm_reset_collat_to_step_parse(deal);
+  install_list(deal, r);
+  if (!r.skip_setup) redo_setup(h, deal, r);
+  h->ocmo_poolsp = r.list;
+  if (r.list) refresh_handles(h, r);
+}
+
+} // namespace
+
+extern "C" void ocmo_replace_collat_list(OCMO *ocmop, pool *new_collat_list, int free_old_list,
+                                         char replace_flags) {
+  const ocmo_entry_spec spec{"OCMO_REPLACE_COLLAT_LIST", "ocmo_replace_collat_list",
+                             ocmo_outsrc_rule::refused};
+  const replace_request r{new_collat_list, free_old_list != 0, (replace_flags & kSkipSetup) != 0,
+                          (replace_flags & kKeepAverages) == 0};
+  ocmo_entry(ocmop, spec, [&] { replace_collat_list(ocmop, r); }, [](ocmo_callback_fcn) {});
+}
