@@ -309,3 +309,40 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
 }
 
 } // namespace
+
+namespace {
+
+// A TBA purchase takes the deal's reinvestment end date from an amendment read before the rules
+// and in force at the latest update file; an amendment not yet in force leaves the TBA rule
+// without one, and the deal fails when it is opened.
+TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
+  {
+    OpenedDeal d("TRADETBALATE", kTradeDirs);
+    EXPECT_EQ(d.h, nullptr);
+    const std::string msg = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+    EXPECT_NE(msg.find("REINV_END_DATE required for deals with TBA loans "), std::string::npos)
+        << msg;
+    ocmo_settings_clear_error_area(&d.settings);
+  }
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  EXPECT_EQ(d.deal()->clock.reinv_end_date, 20251231);
+  // The purchase of the third period (April 2024) makes a new pool from T1's line, rewritten
+  // with the purchase period and a next pay date from LOAN("REMTERM") and LOAN("FREQ"), and
+  // adds it to the deal's pools at its par. The new pool's projection needs the loan-level
+  // models, which stop the run.
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.last_error(), "Per-period loan callback is not supported yet (code 4, loan T1[2404])");
+  const pool *bought = nullptr;
+  for (const pool *p = d.deal()->run.pools; p; p = p->pi_next)
+    if (std::string(p->pi_pnum) == "T1[2404]") bought = p;
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought->pi_origbal, 1'000'000.0);
+  // Its term counts from the deal's start: the 3 periods it waits for its purchase (XPREFUND 3)
+  // and T1's 360.
+  EXPECT_EQ(bought->pi_remterm, 3 + 360);
+  EXPECT_EQ(pool_count(d.deal()), 3);
+}
+
+} // namespace
