@@ -11,6 +11,8 @@
 #include "api/handle/settings_record.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "api/ocmo_deal.h"
+#include "api/ocmo_trading.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -343,6 +345,118 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
   // and T1's 360.
   EXPECT_EQ(bought->pi_remterm, 3 + 360);
   EXPECT_EQ(pool_count(d.deal()), 3);
+}
+
+} // namespace
+
+namespace {
+
+// What the replacement callback below returns for the TBA purchase of TRADETBA.
+enum class Replace { BuyMoreAndHold, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord };
+Replace g_replace = Replace::BuyMoreAndHold;
+double g_cash_shown = 0.0;
+RBC_INFO g_foreign{}; // a record the factory did not make
+
+RBC_INFO *entry(OCMO *h, int32_t type, void *pip, double amt, RBC_INFO *next = nullptr) {
+  RBC_INFO *r = static_cast<RBC_INFO *>(ocmo_make_struct(h, OCMO_STRUCT_RBC_INFO, nullptr, nullptr));
+  r->rbc_pip_type = type;
+  r->rbc_pip = pip;
+  r->rbc_amt = amt;
+  r->rbc_next = next;
+  return r;
+}
+
+RBC_INFO *replace_tba(OCMO *h, void *, long, double cash, int32_t) {
+  g_cash_shown = cash;
+  void *l1 = h->ocmo_cmop->run.pools; // the deal's first pool, L1
+  switch (g_replace) {
+  case Replace::BuyMoreAndHold:
+    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+  case Replace::Null: return nullptr;
+  case Replace::OtherPoolAsSame: return entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
+  case Replace::HoldBeyondCash: return entry(h, RBC_HOLD, nullptr, 2'000'000.0);
+  case Replace::ForeignRecord: g_foreign.rbc_pip_type = RBC_HOLD; return &g_foreign;
+  }
+  return nullptr;
+}
+
+struct TbaRun {
+  GroupFlows group0;
+  int32_t npools = 0;
+  double held_cash = 0.0, group_held = 0.0;
+  std::string error;
+};
+
+TbaRun run_replaced(Replace how, int32_t last) {
+  g_replace = how;
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  TbaRun r;
+  EXPECT_NE(d.h, nullptr);
+  if (!d.h) return r;
+  d.h->ocmo_replace_buy_collat_fcn = reinterpret_cast<ocmo_callback_fcn>(&replace_tba);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  r.error = d.h->ocmo_run_stage == 4 ? "" : d.last_error();
+  r.group0 = group_flows(d.deal()->v_groups[0], last);
+  r.npools = pool_count(d.deal());
+  r.held_cash = cm_trading_state(d.deal()).cmo_held_cash;
+  r.group_held = cm_trading_group(d.deal(), 0).grp_held;
+  return r;
+}
+
+// The caller replaces the TBA purchase of 1,000,000 by 600,000 more of L1 and 400,000 held: in
+// the purchase period group 0 gains 600,000 of balance paid out of its principal, the held
+// 400,000 stays with the group and the deal, and the new pool the callback was shown is not
+// kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
+TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
+  constexpr int32_t p = 3;
+  constexpr double kMore = 600'000.0, kHeld = 400'000.0;
+  OpenedDeal probe("TRADEBASE", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const GroupFlows base = run_group0("TRADEBASE", last);
+  const TbaRun r = run_replaced(Replace::BuyMoreAndHold, last);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(g_cash_shown, 1'000'000.0);
+  EXPECT_EQ(r.npools, 2);
+  EXPECT_NEAR(r.held_cash, kHeld, 1e-6);
+  EXPECT_NEAR(r.group_held, kHeld, 1e-6);
+  ASSERT_EQ(r.group0.balance.size(), base.balance.size());
+  for (int32_t q = 1; q < p; ++q) EXPECT_NEAR(r.group0.balance[q], base.balance[q], 1e-6) << q;
+  EXPECT_NEAR(r.group0.balance[p], base.balance[p] + kMore, 1e-6);
+  EXPECT_NEAR(r.group0.principal[p], base.principal[p] - kMore, 1e-6);
+  double extra = kMore, paid = 0.0;
+  for (int32_t q = p + 1; q <= last; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = r.group0.principal[q] - base.principal[q];
+    EXPECT_NEAR(r.group0.balance[q] - base.balance[q], extra - princ, 1e-5);
+    extra -= princ;
+    paid += princ;
+  }
+  EXPECT_NEAR(paid, kMore, 1e-4);
+}
+
+// Replacement lists the purchase refuses, each with its message; the run stops.
+TEST(TradingRun, FaultyReplacementListsFailWithTheirMessages) {
+  const struct {
+    Replace how;
+    const char *message;
+  } cases[] = {
+      {Replace::Null, "ocmo_replace_buy_collat_fcn returning NULL: "},
+      {Replace::OtherPoolAsSame,
+       "ocmo_replace_buy_collat_fcn in RBC_PIP_SAME mode must return rbc_pip in RBC_INFO same as "
+       "input reinv_collat_pip "},
+      {Replace::HoldBeyondCash,
+       "OCMO_REPLACE_BUY_COLLAT_FCN with RBC_HOLD:  amount to hold (2000000.000000) > amount "
+       "available (1000000.000000) "},
+      {Replace::ForeignRecord,
+       "OCMO_REPLACE_BUY_COLLAT_FCN should use RBC_INFO structure created by ocmo_make_struct()"},
+  };
+  for (const auto &c : cases) {
+    const TbaRun r = run_replaced(c.how, 4);
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+    EXPECT_EQ(r.npools, 2) << c.message;
+  }
 }
 
 } // namespace
