@@ -47,18 +47,6 @@ namespace {
 constexpr double kDefaultPrice = 100.0;
 constexpr uint32_t kServFlag128 = 128;
 
-// More of a loan of the collateral: its pool scaled by the bought par.
-void buy_more(cmop deal, pool *pip, double cash, double price) {
-  cmo_collat_change chg;
-  chg.chg_cash = cash;
-  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_BUY, cash, 0.0, price, chg);
-  chg.chg_bal = cm_trade_participation(pip, delta);
-  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
-  chg.chg_cash = cash;
-  chg.chg_int = 0.0;
-  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
-}
-
 // The bought pool joins the collateral and the groups take its par and the cash paid.
 void join(cmop deal, pool *pip, int32_t dating, double cash, double par) {
   cmo_trade_pip(deal, pip, dating, cash);
@@ -176,7 +164,7 @@ void buy_collat_pay(cmop deal, const prp *clause) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BUY_SYNTHETIC_PRICE, id, price);
   double held = 0.0;
   if (!reinvestment) {
-    buy_more(deal, pip, cash_fx, price);
+    cm_buy_more_of_pool(deal, pip, cash_fx, price, cash_fx, 0.0);
   } else {
     const bool tba = loan->pra_code != CMO_BUY_PLAIN;
     purchase_scope scope(deal, pip, tba);

@@ -73,25 +73,10 @@ void buy_same(cmop deal, const rbc_info *e, const char *prefix, int32_t mode, in
   if (mode != CMO_BUY_LIST_CALLBACK) cm_errdief(deal, 0, CMO_MSG_RBC_SAME_INTERFACE, prefix);
   if (used) cm_errdief(deal, 0, "%s", CMO_MSG_RBC_SAME_TWICE);
   used = 1;
-  cm_set_pi_start_bal(deal, pip, e->rbc_amt, 0);
+  pip->pi_curbal = e->rbc_amt;
   cmo_trade_pip(deal, pip, CMO_TRADE_DATED_NOW, cash);
   tell_groups(deal, pip, pip->pi_groupno, cash, cm_trade_participation(pip, e->rbc_amt), setaside,
               0.0);
-}
-
-// RBC_PIP_FROM_COLLAT: more of a pool of the collateral, at par.
-void buy_more(cmop deal, const rbc_info *e, double cash, double setaside) {
-  pool *pip = rbc_pool(e);
-  cmo_collat_change chg;
-  chg.chg_cash = cash;
-  const double delta =
-      cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_BUY, e->rbc_amt, 0.0, 100.0, chg);
-  chg.chg_bal = cm_trade_participation(pip, delta);
-  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
-  chg.chg_cash = cash;
-  chg.chg_int = 0.0;
-  chg.chg_setaside = -setaside;
-  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
 }
 
 // RBC_HOLD: the entry's amount stays as held cash of its group.
@@ -116,6 +101,19 @@ void check_pool_kind(cmop deal, const pool *pip, const char *prefix) {
 }
 
 } // namespace
+
+void cm_buy_more_of_pool(cmop deal, pool *pip, double amount, double price, double cash,
+                         double setaside) {
+  cmo_collat_change chg;
+  chg.chg_cash = cash;
+  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_BUY, amount, 0.0, price, chg);
+  chg.chg_bal = cm_trade_participation(pip, delta);
+  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
+  chg.chg_cash = cash;
+  chg.chg_int = 0.0;
+  chg.chg_setaside = -setaside;
+  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
+}
 
 void cm_free_rbc_list(cmop deal, rbc_info *list) {
   list_owner owner{deal, list}; // frees every record as it goes
@@ -160,7 +158,9 @@ int cmo_buy_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, pool *reinv
       cm_not_supported(deal, "Buying a pool made by the caller (RBC_PIP_NEW)",
                        "cmo_buy_collat_rbc_list");
       return used;
-    case RBC_PIP_FROM_COLLAT: buy_more(deal, e, cash_share, setaside_share); break;
+    case RBC_PIP_FROM_COLLAT:
+      cm_buy_more_of_pool(deal, rbc_pool(e), e->rbc_amt, 100.0, cash_share, setaside_share);
+      break;
     case RBC_RECOLLAT_GROUP:
       cm_recollat_in_group(deal, CMO_TRADE_BUY, cash_share, e->rbc_amt, e->rbc_groupno, 0);
       break;

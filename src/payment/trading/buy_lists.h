@@ -29,3 +29,7 @@ int cmo_buy_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, pool *reinv
                             int32_t groupno, double cash, double setaside, double *held);
 // Frees the records of a list handed back and not bought.
 void cm_free_rbc_list(cmop deal, rbc_info *list);
+// More of a pool of the collateral: `amount` bought at `price` for `cash`, spending `setaside`
+// of the group's set-aside cash; the groups take the balance change.
+void cm_buy_more_of_pool(cmop deal, pool *pip, double amount, double price, double cash,
+                         double setaside);

@@ -331,8 +331,8 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
   EXPECT_EQ(d.deal()->clock.reinv_end_date, 20251231);
   // The purchase of the third period (April 2024) makes a new pool from T1's line, rewritten
   // with the purchase period and a next pay date from LOAN("REMTERM") and LOAN("FREQ"), and
-  // adds it to the deal's pools at its par. The new pool's projection needs the loan-level
-  // models, which stop the run.
+  // adds it to the deal's pools at its par. Its first payment comes later than a month after
+  // the purchase, which the loan-level models project; they stop the run.
   double speeds[2] = {0.0, 6.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_EQ(d.last_error(), "Per-period loan callback is not supported yet (code 4, loan T1[2404])");
@@ -341,8 +341,7 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
     if (std::string(p->pi_pnum) == "T1[2404]") bought = p;
   ASSERT_NE(bought, nullptr);
   EXPECT_EQ(bought->pi_origbal, 1'000'000.0);
-  // Its term counts from the deal's start: the 3 periods it waits for its purchase (XPREFUND 3)
-  // and T1's 360.
+  // Its term counts from the deal's start: the 3 periods before its purchase and T1's 360.
   EXPECT_EQ(bought->pi_remterm, 3 + 360);
   EXPECT_EQ(pool_count(d.deal()), 3);
 }
@@ -352,7 +351,7 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
 namespace {
 
 // What the replacement callback below returns for the TBA purchase of TRADETBA.
-enum class Replace { BuyMoreAndHold, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord };
+enum class Replace { BuyMoreAndHold, RecollatGroup, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord };
 Replace g_replace = Replace::BuyMoreAndHold;
 double g_cash_shown = 0.0;
 RBC_INFO g_foreign{}; // a record the factory did not make
@@ -372,6 +371,11 @@ RBC_INFO *replace_tba(OCMO *h, void *, long, double cash, int32_t) {
   switch (g_replace) {
   case Replace::BuyMoreAndHold:
     return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+  case Replace::RecollatGroup: {
+    RBC_INFO *r = entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
+    r->rbc_groupno = 0;
+    return r;
+  }
   case Replace::Null: return nullptr;
   case Replace::OtherPoolAsSame: return entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
   case Replace::HoldBeyondCash: return entry(h, RBC_HOLD, nullptr, 2'000'000.0);
@@ -434,6 +438,24 @@ TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
     paid += princ;
   }
   EXPECT_NEAR(paid, kMore, 1e-4);
+}
+
+// Replaced by a re-collateralisation of group 0 with the whole 1,000,000: every pool of the group
+// grows by the same factor from the purchase period on, which pays the cash out of its principal.
+TEST(TradingRun, ReplacedTbaPurchaseCanRecollateraliseTheGroup) {
+  constexpr int32_t p = 3, kLast = 12;
+  const GroupFlows base = run_group0("TRADEBASE", kLast);
+  const TbaRun r = run_replaced(Replace::RecollatGroup, kLast);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.npools, 2);
+  const double f = 1.0 + 1e6 / base.balance[p];
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : f;
+    EXPECT_NEAR(r.group0.balance[q], base.balance[q] * k, 1e-6);
+    EXPECT_NEAR(r.group0.principal[q], q == p ? base.principal[q] - 1e6 : base.principal[q] * k,
+                1e-6);
+  }
 }
 
 // Replacement lists the purchase refuses, each with its message; the run stops.
