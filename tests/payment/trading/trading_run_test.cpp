@@ -482,3 +482,29 @@ TEST(TradingRun, FaultyReplacementListsFailWithTheirMessages) {
 }
 
 } // namespace
+
+namespace {
+
+// The factory makes a replacement record only for an open deal: zero-filled, pointing at
+// itself; it frees only the records it made.
+TEST(TradingRun, ReplacementRecordsComeFromTheFactory) {
+  const char *msg = nullptr;
+  EXPECT_EQ(ocmo_make_struct(nullptr, OCMO_STRUCT_RBC_INFO, nullptr, &msg), nullptr);
+  EXPECT_STREQ(msg, "OCMO_MAKE_STRUCT: Incorrect parameter ");
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  void *p = ocmo_make_struct(d.h, OCMO_STRUCT_RBC_INFO, nullptr, &msg);
+  ASSERT_NE(p, nullptr);
+  const RBC_INFO *r = static_cast<RBC_INFO *>(p);
+  EXPECT_EQ(r->rbc_self, r);
+  EXPECT_EQ(r->rbc_next, nullptr);
+  EXPECT_EQ(r->rbc_pip, nullptr);
+  EXPECT_EQ(r->rbc_amt, 0.0);
+  RBC_INFO copy = *r;
+  void *cp = &copy;
+  EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &cp), 2) << "not made by the factory";
+  EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &p), 0);
+  EXPECT_EQ(p, nullptr);
+}
+
+} // namespace
