@@ -115,7 +115,9 @@ double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
         cm_thread_get_cmoerrp(deal)->msgbuf[0] = '\0';
         cm_call_user_callback(deal, [&] { list = fcn(h, bought, deal->curdate, cash, 0); });
         if (!list) {
-          cm_errdief(deal, 0, CMO_MSG_REPLACE_NULL, cm_thread_get_cmoerrp(deal)->msgbuf);
+          // The reason the callback left is in the message buffer the error is written to.
+          const std::string reason = cm_thread_get_cmoerrp(deal)->msgbuf;
+          cm_errdief(deal, 0, CMO_MSG_REPLACE_NULL, reason.c_str());
           return;
         }
         if (list->rbc_pip_type == RBC_PIP_SAME && list->rbc_pip != bought) {
