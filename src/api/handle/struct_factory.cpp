@@ -1,5 +1,6 @@
-// The public structure factory. Only the settings record (kind 0) is made here yet; the other
-// kinds name records of subsystems that are not built, and are refused with a message.
+// The public structure factory. The settings record (kind 0) and the purchase replacement
+// record (kind 4) are made here yet; the other kinds name records of subsystems that are not
+// built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "api/handle/call_start.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo_deal.h"
+#include "api/ocmo_trading.h"
 #include "util/c_boundary.h"
 #include "util/text.h"
 
@@ -43,6 +45,20 @@ int free_settings(OCMOMISC *s) {
   return 0;
 }
 
+// Kind 4: a replacement record that proves its maker by pointing at itself.
+RBC_INFO *make_rbc_info(const OCMO *handle, const char **msg) {
+  if (!handle) return tell(msg, kIncorrectParameterMsg), nullptr;
+  RBC_INFO *r = new RBC_INFO{};
+  r->rbc_self = r;
+  return r;
+}
+
+int free_rbc_info(RBC_INFO *r) {
+  if (r->rbc_self != r) return 2;
+  delete r;
+  return 0;
+}
+
 } // namespace
 
 extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg,
@@ -50,6 +66,7 @@ extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const voi
   return ocmo_c_boundary(static_cast<void *>(nullptr), [&]() -> void * {
     tell(msg, nullptr);
     if (kind < 0 || kind > kLastKind) return tell(msg, kIncorrectParameterMsg), nullptr;
+    if (kind == OCMO_STRUCT_RBC_INFO) return make_rbc_info(handle, msg);
     if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
     return make_settings(static_cast<const char *>(arg), msg);
   });
@@ -59,8 +76,9 @@ extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **reco
   return ocmo_c_boundary(1, [&]() -> int {
     if (!recordp || !*recordp) return 0;
     if (kind < 0 || kind > kLastKind) return 1;
-    if (kind != kKindSettings) return 1;
-    const int result = free_settings(static_cast<OCMOMISC *>(*recordp));
+    int result = 1;
+    if (kind == OCMO_STRUCT_RBC_INFO) result = free_rbc_info(static_cast<RBC_INFO *>(*recordp));
+    else if (kind == kKindSettings) result = free_settings(static_cast<OCMOMISC *>(*recordp));
     if (result == 0) *recordp = nullptr;
     return result;
   });

@@ -390,3 +390,12 @@ void cm_apply_deal_amends(cmop deal) {
     if (n_actions > a->max_actions) a->max_actions = n_actions;
   }
 }
+
+bool cm_deal_amends_reinv_end_date(const cmo *deal) {
+  const cmo_amendments *a = deal->items.records.amends;
+  if (!a) return false;
+  for (const cmo_amendment *m = a->list; m; m = m->da_next)
+    for (const cmo_amend_action *act = m->da_actions; act; act = act->dac_next)
+      if (act->dac_code == CMO_AMEND_REINV_END_DATE) return true;
+  return false;
+}

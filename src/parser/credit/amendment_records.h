@@ -33,3 +33,5 @@ int cm_pars_deal_related_record(cmop deal, int32_t unused);
 
 // Applies the amendments in force.
 void cm_apply_deal_amends(cmop deal);
+// True when a section read so far carries AMENDED_REINV_END_DATE (applied or not).
+bool cm_deal_amends_reinv_end_date(const cmo *deal);

@@ -23,6 +23,8 @@
 #include "deal/items/item_records.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/pool_side_records.h"
+#include "parser/credit/amendment_records.h"
+#include "parser/rules/explicit_forms.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/cashflow_types.h"
 #include "deal/runstate/currencies.h"
@@ -217,8 +219,10 @@ void cm_pars_process_cdi_info(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_TRANCHE);
     return;
   }
-  if (deal->items.records.amends && deal->items.records.amends->list)
-    pending(deal, "deal amendments");
+  if (deal->items.records.amends && deal->items.records.amends->list) {
+    cm_apply_deal_amends(deal);
+    cm_check_tba_reinv_end_date(deal);
+  }
   default_surplus_block(deal);
   balances_after_parse(deal);
   if (!deal->hdr.tranche_display_names.empty())

@@ -12,3 +12,9 @@ int pra_action_form(cmop deal, payrule *block, prp *rule);
 // The PAY forms of blocks, classes and amounts; the forms of deals, collateral and hedges.
 int pra_pay_form(cmop deal, payrule *block, prp *rule);
 int pra_pay_outside_form(cmop deal, payrule *block, prp *rule);
+
+// "REINV_END_DATE required for deals with TBA loans "
+extern const char CMO_MSG_TBA_NEEDS_REINV_END[];
+// After the amendments in force are applied: a deal that buys TBA loans of its reinvestment
+// collateral still without a reinvestment end date fails with the message above.
+void cm_check_tba_reinv_end_date(cmop deal);

@@ -8,13 +8,16 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
-#include "deal/items/hedges.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pools.h"
+#include "parser/credit/amendment_records.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/rules/explicit_forms.h"
 #include "parser/rules/rule_arg_forms.h"
 #include "parser/rules/rule_arg_read.h"
+
+const char CMO_MSG_TBA_NEEDS_REINV_END[] = "REINV_END_DATE required for deals with TBA loans ";
 
 namespace {
 
@@ -47,7 +50,6 @@ constexpr const char *kByExpectedFmt = "%s: keyword (BY) expected";
 constexpr const char *kOfExpectedFmt = "%s: keyword (OF) expected";
 constexpr const char *kPayCashAccountTipped =
     "PAY: CASH_ACCOUNT( ... ) statement useless because it occurs after bucket has been tipped";
-constexpr const char *kTbaNeedsReinvEnd = "REINV_END_DATE required for deals with TBA loans ";
 constexpr const char *kPayLegFmt =
     "HEDGE (\"%s\", \"%s\") must be DEAL_PAYS to be valid in \"pay:\" rule";
 constexpr const char *kSellTarget =
@@ -125,13 +127,17 @@ int buy_collat(pra_form &f) {
   const bool synthetic = !tba && pra_maybe_word(deal, "SYNTHETIC_TBA") != 0;
   if (tba || synthetic) {
     loan->pra_code = tba ? kBuyTba : kBuySyntheticTba;
-    if (deal->clock.reinv_end_date == 0) {
-      cm_errdief(deal, 0, "%s", kTbaNeedsReinvEnd);
+    // A DEAL_AMENDED_ON section read before the rules may give the date once the deal is
+    // parsed; cm_check_tba_reinv_end_date then asks again.
+    if (deal->clock.reinv_end_date == 0 && !cm_deal_amends_reinv_end_date(deal)) {
+      cm_errdief(deal, 0, "%s", CMO_MSG_TBA_NEEDS_REINV_END);
       return 1;
     }
     if (pars_maybe_char(deal, ',')) price = true;
   }
-  if (price) pra_form_read(f, K_AMOUNT);
+  // The commas of the form are optional, so a price also reads where none came before it
+  // (`"T1" REINV_END_DATE NONE, 100` or `"T1" 100`): anything but ")" is the price.
+  if (price || !pars_peek_char(deal, ')')) pra_form_read(f, K_AMOUNT);
   pra_form_close(f);
   return 1;
 }
@@ -174,4 +180,14 @@ int pra_pay_outside_form(cmop deal, payrule *block, prp *rule) {
   case PAY_SELL_COLLAT: return sell_collat(f);
   default: return 0;
   }
+}
+
+void cm_check_tba_reinv_end_date(cmop deal) {
+  if (deal->clock.reinv_end_date != 0 || !(deal->items.rules.collat_trading & kTradingBuyCollat))
+    return;
+  for (const pool *p : deal->coll.v_reinv)
+    if (p && p->pi_loanattrp && p->pi_loanattrp->la_tba != 0) {
+      cm_errdief(deal, 0, "%s", CMO_MSG_TBA_NEEDS_REINV_END);
+      return;
+    }
 }

@@ -9,6 +9,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/threads/thread_access.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
@@ -19,15 +21,24 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
+#include "api/ocmo_trading.h"
 #include "payment/trading/bought_pools.h"
+#include "payment/trading/buy_lists.h"
 #include "payment/trading/internal_pool_text.h"
 #include "payment/trading/pool_scaling.h"
+#include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 #include "util/calendar.h"
 
 const char CMO_MSG_BUY_SYNTAX[] =
     "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"[, ( formula for price100) ]) ";
 const char CMO_MSG_BUY_PRICE_ZERO[] = "BUY_COLLAT(\"%s\") with price=0 is not supported";
+const char CMO_MSG_REPLACE_NULL[] = "ocmo_replace_buy_collat_fcn returning NULL: %s";
+const char CMO_MSG_REPLACE_SAME_POOL[] =
+    "ocmo_replace_buy_collat_fcn in RBC_PIP_SAME mode must return rbc_pip in RBC_INFO same as input "
+    "reinv_collat_pip ";
+const char CMO_MSG_HOLD_BEYOND_CASH[] =
+    "OCMO_REPLACE_BUY_COLLAT_FCN with RBC_HOLD:  amount to hold (%f) > amount available (%f) ";
 const char CMO_MSG_BUY_SYNTHETIC_PRICE[] =
     " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f , SYNTHETIC_TBA requires price = 100";
 
@@ -35,18 +46,6 @@ namespace {
 
 constexpr double kDefaultPrice = 100.0;
 constexpr uint32_t kServFlag128 = 128;
-
-// More of a loan of the collateral: its pool scaled by the bought par.
-void buy_more(cmop deal, pool *pip, double cash, double price) {
-  cmo_collat_change chg;
-  chg.chg_cash = cash;
-  const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_BUY, cash, 0.0, price, chg);
-  chg.chg_bal = cm_trade_participation(pip, delta);
-  chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
-  chg.chg_cash = cash;
-  chg.chg_int = 0.0;
-  cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);
-}
 
 // The bought pool joins the collateral and the groups take its par and the cash paid.
 void join(cmop deal, pool *pip, int32_t dating, double cash, double par) {
@@ -62,8 +61,9 @@ void join(cmop deal, pool *pip, int32_t dating, double cash, double par) {
 struct purchase_scope {
   cmop deal;
   uint32_t saved_words[3];
-  purchase_scope(cmop d, const pool *tmpl, bool tba) : deal(d) {
+  purchase_scope(cmop d, pool *tmpl, bool tba) : deal(d) {
     cmo_collat_fields &c = deal->coll;
+    cm_trade_piserv(deal, tmpl)->cmpiserv_flags &= ~kServFlag128;
     for (int i = 0; i < 3; ++i) saved_words[i] = c.piserv_default_words[i];
     for (int i = 0; i < 3; ++i) c.piserv_default_words[i] = tmpl->pi_cmpiservp->cmpiserv_deal_words[i];
     if (tba) cm_trading_state(deal).cmo_buy_per = static_cast<int16_t>(deal->clock.collatper);
@@ -74,20 +74,17 @@ struct purchase_scope {
   }
 };
 
-// A new pool made from the reinvestment loan's collateral-line text, balance `par`: a TBA loan's
+// A new pool made from the reinvestment loan's collateral-line text (inside a purchase scope), balance `par`: a TBA loan's
 // text rewritten to start now, with the template's identifier and the purchase month as its
 // identifier; any other loan's text as it stands. NULL when the parse failed and the error came
 // back.
+// The template has its servicing record (made when missing) when the purchase starts.
 pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
-  cmpiserv *serv = cm_trade_piserv(deal, tmpl);
-  if (!serv) return nullptr;
-  serv->cmpiserv_flags &= ~kServFlag128;
   const std::string *text = cm_trade_template_text(deal, tmpl);
   if (!text) {
     cm_not_supported(deal, "Template text of reinvestment loan", tmpl->pi_pnum);
     return nullptr;
   }
-  purchase_scope scope(deal, tmpl, tba);
   pool *pip = cm_new_pip(deal);
   if (!pip) return nullptr;
   cm_with_error_frame(
@@ -101,6 +98,41 @@ pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
     cm_pars_make_loanattrp(deal, pip);
   }
   return pip;
+}
+
+// The caller's replacement of a TBA purchase: the callback is shown the new pool and the cash
+// and returns what to buy instead, which the trade list buys. The new pool is freed unless the
+// list bought it. Returns the cash the list held, in the deal's currency.
+double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
+  OCMO *h = deal->ocmop;
+  const auto fcn = reinterpret_cast<ocmo_replace_buy_collat_fcn_t>(h->ocmo_replace_buy_collat_fcn);
+  rbc_info *list = nullptr;
+  int used = 0;
+  double held = 0.0;
+  cm_with_error_frame(
+      deal,
+      [&] {
+        cm_thread_get_cmoerrp(deal)->msgbuf[0] = '\0';
+        cm_call_user_callback(deal, [&] { list = fcn(h, bought, deal->curdate, cash, 0); });
+        if (!list) {
+          // The reason the callback left is in the message buffer the error is written to.
+          const std::string reason = cm_thread_get_cmoerrp(deal)->msgbuf;
+          cm_errdief(deal, 0, CMO_MSG_REPLACE_NULL, reason.c_str());
+          return;
+        }
+        if (list->rbc_pip_type == RBC_PIP_SAME && list->rbc_pip != bought) {
+          cm_free_rbc_list(deal, list);
+          cm_errdie(deal, 0, nullptr, CMO_MSG_REPLACE_SAME_POOL, "", "");
+          return;
+        }
+        used = cmo_buy_collat_rbc_list(deal, list, CMO_BUY_LIST_CALLBACK, bought,
+                                       bought->pi_groupno, cash, 0.0, &held);
+      },
+      [&] {
+        if (cm_trade_pool_position(deal, bought) == 0) cm_free_pip(deal, bought);
+      });
+  if (!used) cm_free_pip(deal, bought);
+  return cm_trading_state(deal).cmo_hold_flag ? held / fx : 0.0;
 }
 
 } // namespace
@@ -132,18 +164,27 @@ void buy_collat_pay(cmop deal, const prp *clause) {
   const bool synthetic = loan->pra_code == CMO_BUY_SYNTHETIC_TBA;
   if (synthetic && price != kDefaultPrice)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BUY_SYNTHETIC_PRICE, id, price);
+  double held = 0.0;
   if (!reinvestment) {
-    buy_more(deal, pip, cash_fx, price);
+    cm_buy_more_of_pool(deal, pip, cash_fx, price, cash_fx, 0.0);
   } else {
     const bool tba = loan->pra_code != CMO_BUY_PLAIN;
-    if (tba && deal->ocmop && deal->ocmop->ocmo_replace_buy_collat_fcn) {
-      cm_not_supported(deal, "Replacing a TBA purchase", "ocmo_replace_buy_collat_fcn");
-      return;
-    }
+    purchase_scope scope(deal, pip, tba);
     pool *bought = from_template(deal, pip, par, tba);
     if (!bought) return;
     if (synthetic) cash_fx = 0.0;
-    join(deal, bought, tba ? CMO_TRADE_DATED_NOW : CMO_TRADE_DATED_AT_ISSUE, cash_fx, par);
+    if (tba && deal->ocmop && deal->ocmop->ocmo_replace_buy_collat_fcn) {
+      held = replace_purchase(deal, bought, cash_fx, f);
+      cm_trading_state(deal).cmo_held_cash += held;
+    } else {
+      join(deal, bought, tba ? CMO_TRADE_DATED_NOW : CMO_TRADE_DATED_AT_ISSUE, cash_fx, par);
+    }
+  }
+  if (cm_trading_state(deal).cmo_hold_flag && cash < held) {
+    if (held > cash + 0.01) {
+      cm_errdief(deal, 0, CMO_MSG_HOLD_BEYOND_CASH, held, cash);
+      return;
+    }
   }
   if (cm_dbg_window_open(deal))
     cm_rule_trace(deal, "---- Paid %.2f to BUY_COLLAT (LOAN_ID: %s) at price %f \n", cash, id, price);

@@ -82,7 +82,7 @@ bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char 
     cm_errdief(deal, 0, CMO_MSG_RBC_SELF, prefix);
     return false;
   }
-  if (mode == RBC_PIP_FROM_COLLAT && cm_trade_pool_position(deal, entry->rbc_pip) == 0) {
+  if (mode == RBC_PIP_FROM_COLLAT && cm_trade_pool_position(deal, rbc_pool(entry)) == 0) {
     cm_errdief(deal, 0, CMO_MSG_RBC_NOT_COLLAT, prefix);
     return false;
   }
@@ -100,7 +100,7 @@ void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double pr
       cm_errdief(deal, 0, CMO_MSG_RBC_SELL_TYPE, kSellPrefix, entry->rbc_pip_type);
       return;
     }
-    const cmo_collat_change chg = sell_one(deal, entry->rbc_pip, mode, a, percentage);
+    const cmo_collat_change chg = sell_one(deal, rbc_pool(entry), mode, a, percentage);
     if (mode == 0) deal->items.rules.run.cmo_deal_cash += -chg.chg_cash + chg.chg_int;
     cm_trading_rbc_give(deal, entry);
   }

@@ -9,13 +9,17 @@
 #include "deal/items/payrules.h"
 #include "deal/record/deal.h"
 
-struct rbc_info;
+struct RBC_INFO;
+using rbc_info = RBC_INFO;
 
 extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
 extern const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[]; // "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < ..."
 extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
 extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
 extern const char CMO_MSG_BUY_SYNTHETIC_PRICE[]; // " BUY_COLLAT(\"%s\" SYNTHETIC_TBA ) - incorrect price=%f ..."
+extern const char CMO_MSG_REPLACE_NULL[];      // "ocmo_replace_buy_collat_fcn returning NULL: %s"
+extern const char CMO_MSG_REPLACE_SAME_POOL[]; // "ocmo_replace_buy_collat_fcn in RBC_PIP_SAME mode ..."
+extern const char CMO_MSG_HOLD_BEYOND_CASH[];  // "OCMO_REPLACE_BUY_COLLAT_FCN with RBC_HOLD: ..."
 extern const char CMO_MSG_RBC_NULL_PIP[];      // "%s: NULL as rbc_pip in RBC_INFO not allowed ..."
 extern const char CMO_MSG_RBC_SELF[];          // "%s should use RBC_INFO structure created by ..."
 extern const char CMO_MSG_RBC_NOT_COLLAT[];    // "%s in RBC_INFO rbc_pip should use pip from ..."

@@ -9,28 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "api/ocmo_trading.h"
 #include "deal/record/deal.h"
 
 struct pool;
 
-// Entry modes of a trade list (`rbc_pip_type`).
-enum : int32_t {
-  RBC_PIP_SAME = 0,
-  RBC_PIP_NEW = 1,
-  RBC_PIP_FROM_COLLAT = 2,
-  RBC_RECOLLAT_GROUP = 3,
-  RBC_HOLD = 4,
-};
-
-// One entry of a trade list.
-struct rbc_info {
-  rbc_info *rbc_next = nullptr; // next entry; NULL ends the list
-  pool *rbc_pip = nullptr;      // the pool concerned (may be NULL for modes 3 and 4)
-  int32_t rbc_pip_type = RBC_PIP_SAME;
-  double rbc_amt = 0.0;         // par amount (its weight for the cash split)
-  int32_t rbc_groupno = 0;      // group of modes 3 and 4 without a pool
-  rbc_info *rbc_self = nullptr; // the record itself: proves who made it
-};
+// One entry of a trade list: the caller's replacement record, with its modes.
+using rbc_info = RBC_INFO;
+// The pool of an entry.
+inline pool *rbc_pool(const rbc_info *r) { return static_cast<pool *>(r->rbc_pip); }
 
 // What the trades keep per collateral group, beside the group's own vectors.
 struct cmo_trading_group {

@@ -7,6 +7,7 @@
 #include "parser/collateral/cur_age_at_pars.h"
 #include "parser/front/arg_types.h"
 #include "symbols/collateral/simple_loan_symbols.h"
+#include "symbols/collateral/term_symbols.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_LOAN_CONTEXT[] =
@@ -74,10 +75,10 @@ double cmo_eval_pool_symnames(cmop deal, exprp, int32_t fcncode, int32_t contrib
     if (nargs > 0 && index >= kFirstForbForm && index <= kLastForbForm) return not_yet(deal, index);
     return cmo_eval_simple_pool_symnames(deal, index, contributed, pip, block);
   }
-  if (index == CMO_POOLSYM_LOAN_MONTH) {
-    const bool run = cm_loansym_run_context(deal, block);
-    return loan_month(deal, pip, run ? block->mb_workp : nullptr);
-  }
+  const mb_work *work = cm_loansym_run_context(deal, block) ? block->mb_workp : nullptr;
+  if (index == CMO_POOLSYM_LOAN_MONTH) return loan_month(deal, pip, work);
+  if (index == CMO_POOLSYM_REMTERM) return cm_loansym_remterm(deal, pip, work);
+  if (index == CMO_POOLSYM_FREQ) return cm_loansym_freq(deal, pip, work);
   if (index > kSimpleEnd && index <= kLastAttribute) return not_yet(deal, index);
   return bad_index(deal, index);
 }

@@ -11,6 +11,8 @@
 #include "api/handle/settings_record.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "api/ocmo_deal.h"
+#include "api/ocmo_trading.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -306,6 +308,203 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
   EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
   EXPECT_NEAR(m.mb_vbalance[p], bal + 600.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// A TBA purchase takes the deal's reinvestment end date from an amendment read before the rules
+// and in force at the latest update file; an amendment not yet in force leaves the TBA rule
+// without one, and the deal fails when it is opened.
+TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
+  {
+    OpenedDeal d("TRADETBALATE", kTradeDirs);
+    EXPECT_EQ(d.h, nullptr);
+    const std::string msg = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "";
+    EXPECT_NE(msg.find("REINV_END_DATE required for deals with TBA loans "), std::string::npos)
+        << msg;
+    ocmo_settings_clear_error_area(&d.settings);
+  }
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  EXPECT_EQ(d.deal()->clock.reinv_end_date, 20251231);
+  // The purchase of the third period (April 2024) makes a new pool from T1's line, rewritten
+  // with the purchase period and a next pay date from LOAN("REMTERM") and LOAN("FREQ"), and
+  // adds it to the deal's pools at its par. Its first payment comes later than a month after
+  // the purchase, which the loan-level models project; they stop the run.
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.last_error(), "Per-period loan callback is not supported yet (code 4, loan T1[2404])");
+  const pool *bought = nullptr;
+  for (const pool *p = d.deal()->run.pools; p; p = p->pi_next)
+    if (std::string(p->pi_pnum) == "T1[2404]") bought = p;
+  ASSERT_NE(bought, nullptr);
+  EXPECT_EQ(bought->pi_origbal, 1'000'000.0);
+  // Its term counts from the deal's start: the 3 periods before its purchase and T1's 360.
+  EXPECT_EQ(bought->pi_remterm, 3 + 360);
+  EXPECT_EQ(pool_count(d.deal()), 3);
+}
+
+} // namespace
+
+namespace {
+
+// What the replacement callback below returns for the TBA purchase of TRADETBA.
+enum class Replace { BuyMoreAndHold, RecollatGroup, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord };
+Replace g_replace = Replace::BuyMoreAndHold;
+double g_cash_shown = 0.0;
+RBC_INFO g_foreign{}; // a record the factory did not make
+
+RBC_INFO *entry(OCMO *h, int32_t type, void *pip, double amt, RBC_INFO *next = nullptr) {
+  RBC_INFO *r = static_cast<RBC_INFO *>(ocmo_make_struct(h, OCMO_STRUCT_RBC_INFO, nullptr, nullptr));
+  r->rbc_pip_type = type;
+  r->rbc_pip = pip;
+  r->rbc_amt = amt;
+  r->rbc_next = next;
+  return r;
+}
+
+RBC_INFO *replace_tba(OCMO *h, void *, long, double cash, int32_t) {
+  g_cash_shown = cash;
+  void *l1 = h->ocmo_cmop->run.pools; // the deal's first pool, L1
+  switch (g_replace) {
+  case Replace::BuyMoreAndHold:
+    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+  case Replace::RecollatGroup: {
+    RBC_INFO *r = entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
+    r->rbc_groupno = 0;
+    return r;
+  }
+  case Replace::Null: return nullptr;
+  case Replace::OtherPoolAsSame: return entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
+  case Replace::HoldBeyondCash: return entry(h, RBC_HOLD, nullptr, 2'000'000.0);
+  case Replace::ForeignRecord: g_foreign.rbc_pip_type = RBC_HOLD; return &g_foreign;
+  }
+  return nullptr;
+}
+
+struct TbaRun {
+  GroupFlows group0;
+  int32_t npools = 0;
+  double held_cash = 0.0, group_held = 0.0;
+  std::string error;
+};
+
+TbaRun run_replaced(Replace how, int32_t last) {
+  g_replace = how;
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  TbaRun r;
+  EXPECT_NE(d.h, nullptr);
+  if (!d.h) return r;
+  d.h->ocmo_replace_buy_collat_fcn = reinterpret_cast<ocmo_callback_fcn>(&replace_tba);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  r.error = d.h->ocmo_run_stage == 4 ? "" : d.last_error();
+  r.group0 = group_flows(d.deal()->v_groups[0], last);
+  r.npools = pool_count(d.deal());
+  r.held_cash = cm_trading_state(d.deal()).cmo_held_cash;
+  r.group_held = cm_trading_group(d.deal(), 0).grp_held;
+  return r;
+}
+
+// The caller replaces the TBA purchase of 1,000,000 by 600,000 more of L1 and 400,000 held: in
+// the purchase period group 0 gains 600,000 of balance paid out of its principal, the held
+// 400,000 stays with the group and the deal, and the new pool the callback was shown is not
+// kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
+TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
+  constexpr int32_t p = 3;
+  constexpr double kMore = 600'000.0, kHeld = 400'000.0;
+  OpenedDeal probe("TRADEBASE", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const GroupFlows base = run_group0("TRADEBASE", last);
+  const TbaRun r = run_replaced(Replace::BuyMoreAndHold, last);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(g_cash_shown, 1'000'000.0);
+  EXPECT_EQ(r.npools, 2);
+  EXPECT_NEAR(r.held_cash, kHeld, 1e-6);
+  EXPECT_NEAR(r.group_held, kHeld, 1e-6);
+  ASSERT_EQ(r.group0.balance.size(), base.balance.size());
+  for (int32_t q = 1; q < p; ++q) EXPECT_NEAR(r.group0.balance[q], base.balance[q], 1e-6) << q;
+  EXPECT_NEAR(r.group0.balance[p], base.balance[p] + kMore, 1e-6);
+  EXPECT_NEAR(r.group0.principal[p], base.principal[p] - kMore, 1e-6);
+  double extra = kMore, paid = 0.0;
+  for (int32_t q = p + 1; q <= last; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = r.group0.principal[q] - base.principal[q];
+    EXPECT_NEAR(r.group0.balance[q] - base.balance[q], extra - princ, 1e-5);
+    extra -= princ;
+    paid += princ;
+  }
+  EXPECT_NEAR(paid, kMore, 1e-4);
+}
+
+// Replaced by a re-collateralisation of group 0 with the whole 1,000,000: every pool of the group
+// grows by the same factor from the purchase period on, which pays the cash out of its principal.
+TEST(TradingRun, ReplacedTbaPurchaseCanRecollateraliseTheGroup) {
+  constexpr int32_t p = 3, kLast = 12;
+  const GroupFlows base = run_group0("TRADEBASE", kLast);
+  const TbaRun r = run_replaced(Replace::RecollatGroup, kLast);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.npools, 2);
+  const double f = 1.0 + 1e6 / base.balance[p];
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : f;
+    EXPECT_NEAR(r.group0.balance[q], base.balance[q] * k, 1e-6);
+    EXPECT_NEAR(r.group0.principal[q], q == p ? base.principal[q] - 1e6 : base.principal[q] * k,
+                1e-6);
+  }
+}
+
+// Replacement lists the purchase refuses, each with its message; the run stops.
+TEST(TradingRun, FaultyReplacementListsFailWithTheirMessages) {
+  const struct {
+    Replace how;
+    const char *message;
+  } cases[] = {
+      {Replace::Null, "ocmo_replace_buy_collat_fcn returning NULL: "},
+      {Replace::OtherPoolAsSame,
+       "ocmo_replace_buy_collat_fcn in RBC_PIP_SAME mode must return rbc_pip in RBC_INFO same as "
+       "input reinv_collat_pip "},
+      {Replace::HoldBeyondCash,
+       "OCMO_REPLACE_BUY_COLLAT_FCN with RBC_HOLD:  amount to hold (2000000.000000) > amount "
+       "available (1000000.000000) "},
+      {Replace::ForeignRecord,
+       "OCMO_REPLACE_BUY_COLLAT_FCN should use RBC_INFO structure created by ocmo_make_struct()"},
+  };
+  for (const auto &c : cases) {
+    const TbaRun r = run_replaced(c.how, 4);
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+    EXPECT_EQ(r.npools, 2) << c.message;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The factory makes a replacement record only for an open deal: zero-filled, pointing at
+// itself; it frees only the records it made.
+TEST(TradingRun, ReplacementRecordsComeFromTheFactory) {
+  const char *msg = nullptr;
+  EXPECT_EQ(ocmo_make_struct(nullptr, OCMO_STRUCT_RBC_INFO, nullptr, &msg), nullptr);
+  EXPECT_STREQ(msg, "OCMO_MAKE_STRUCT: Incorrect parameter ");
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  void *p = ocmo_make_struct(d.h, OCMO_STRUCT_RBC_INFO, nullptr, &msg);
+  ASSERT_NE(p, nullptr);
+  const RBC_INFO *r = static_cast<RBC_INFO *>(p);
+  EXPECT_EQ(r->rbc_self, r);
+  EXPECT_EQ(r->rbc_next, nullptr);
+  EXPECT_EQ(r->rbc_pip, nullptr);
+  EXPECT_EQ(r->rbc_amt, 0.0);
+  RBC_INFO copy = *r;
+  void *cp = &copy;
+  EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &cp), 2) << "not made by the factory";
+  EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &p), 0);
+  EXPECT_EQ(p, nullptr);
 }
 
 } // namespace

@@ -336,3 +336,51 @@ TEST(LoanSymbolDispatch, EveryCodeIsSafeWhenItsRefusalsComeBack) {
 }
 
 } // namespace
+
+namespace {
+
+// LOAN("REMTERM") counts the remaining term down by the periods projected and LOAN("FREQ")
+// gives payments per year; as parsed, an unset term reads 0 (and is stored), and FREQ fills the
+// servicing record's payment interval it finds empty.
+TEST(LoanSymbolDispatch, RemainingTermAndFrequency) {
+  constexpr int32_t kRemterm = 104, kFreq = 119;
+  const struct {
+    bool run;
+    int32_t remterm, pmts_per_year;
+    double want_remterm, want_freq;
+    int32_t stored_remterm, stored_freqmos;
+  } cases[] = {
+      {false, 120, 4, 120, 4, 120, 3},
+      {false, CMO_PI_UNSET_INT, 12, 0, 12, 0, 1},
+      {true, 120, 4, 118, 4, 120, 3},
+      {true, 360, 12, 358, 12, 360, 1},
+  };
+  for (const auto &c : cases) {
+    LoanDeal l;
+    l.pip->pi_remterm = c.remterm;
+    l.serv->cmpiserv_pmts_per_year = c.pmts_per_year;
+    l.serv->cmpiserv_flags2 |= CMO_SERV_MADE_BY_SEASONED;
+    if (c.run) l.run(2);
+    else l.as_parsed();
+    double remterm = -1, freq = -1;
+    EXPECT_EQ(l.land([&] {
+      remterm = cmo_eval_pool_symnames(&l.deal, nullptr, kLoanFcn, 0, kRemterm, nullptr, 0);
+      freq = cmo_eval_pool_symnames(&l.deal, nullptr, kLoanFcn, 0, kFreq, nullptr, 0);
+    }), 0) << l.msg();
+    SCOPED_TRACE(std::to_string(c.run) + " " + std::to_string(c.remterm));
+    EXPECT_EQ(remterm, c.want_remterm);
+    EXPECT_EQ(freq, c.want_freq);
+    EXPECT_EQ(l.pip->pi_remterm, c.stored_remterm);
+    EXPECT_EQ(l.serv->cmpiserv_freqmos, c.stored_freqmos);
+    if (!c.run) {
+      EXPECT_EQ(l.serv->cmpiserv_flags2 & CMO_SERV_MADE_BY_SEASONED, 0u);
+    }
+  }
+  LoanDeal l;
+  l.pip->pi_cmop = &l.deal; // collateral backed by a child deal
+  l.as_parsed();
+  l.land([&] { cmo_eval_pool_symnames(&l.deal, nullptr, kLoanFcn, 0, kRemterm, nullptr, 0); });
+  EXPECT_THAT(l.msg(), HasSubstr("is not supported yet"));
+}
+
+} // namespace
