@@ -112,6 +112,7 @@ constexpr int32_t kClassFromKeyword = 6; // FROM CLASS
 struct LossAssumptions {
   double defaults[2] = {0.0, 12.0};
   double severity[2] = {0.0, 40.0};
+  int32_t recovery_months = 12; // the defaulted loans liquidate a year later
   void apply(OCMO *h, bool with_severity) {
     cfassum &a = h->ocmo_cfassum;
     a.cfa_loss_type = kLossTypeCdr;
@@ -119,6 +120,7 @@ struct LossAssumptions {
     a.cfa_loss_vdefaults = defaults;
     a.cfa_loss_n_severity = 1;
     a.cfa_loss_vseverity = with_severity ? severity : nullptr;
+    a.cfa_loss_recov_lag = recovery_months;
   }
 };
 
@@ -176,10 +178,13 @@ TEST(LossRun2, ADefaultRateLosesCollateralThatTheTreeWritesDownJuniorFirst) {
   for (int32_t per = first; per <= deal->clock.endper; ++per) {
     SCOPED_TRACE(per);
     const int32_t p = per - first + 1;
-    // The collateral balance falls by more than the principal collected: the defaulted loans'
-    // losses.
+    // The collateral balance falls by more than the principal collected once the first
+    // defaults liquidate, a recovery lag after they default.
     const double collateral_loss = m.mb_vbalance[p - 1] - m.mb_vbalance[p] - m.mb_vprincipal[p];
-    EXPECT_GE(collateral_loss, -1e-6);
+    if (p <= loss.recovery_months) {
+      EXPECT_EQ(m.mb_vlossprincipal[p], 0.0) << "nothing liquidates within the lag";
+      EXPECT_NEAR(collateral_loss, 0.0, 1e-6);
+    }
     lost += collateral_loss;
     std::vector<double> rec[4];
     double bonds_before = 0.0, bonds = 0.0, principal = 0.0, interest = 0.0;
