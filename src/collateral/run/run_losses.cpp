@@ -1,11 +1,9 @@
 // The run's default and loss assumptions (see collateral/run/run_losses.h).
 #include "collateral/run/run_losses.h"
 
-#include <algorithm>
-
 #include "api/ocmo_cfassum.h"
+#include "collateral/run/run_speeds.h"
 #include "deal/errors/errdie.h"
-#include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -23,18 +21,6 @@ const char CMO_MSG_NO_VDEFTYPES[] =
 namespace {
 
 constexpr int32_t kLossTypeMixed = 92;
-
-// One assumption vector into a block: pointed at when the block does not own its vectors,
-// else copied into the block's own one (n + 1 entries at most, up to the vector size), which
-// goes with the block; without the assumption's vector the block has none.
-double *load_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v) {
-  if (!m.mb_owns_assumvects) return v;
-  if (!v) return nullptr;
-  const int32_t cells = deal->vect_len + CMO_VECT_TAIL;
-  if (!own) own = cmo_alloc_vector<double>(deal, cells);
-  if (own) std::copy_n(v, std::min(n + 1, cells), own);
-  return own;
-}
 
 void check_vectors(cmop deal, const cfassum &a) {
   if (a.cfa_loss_type == 0) return;
@@ -59,10 +45,10 @@ void cmo_iloss_assumptions(cmop deal, const cfassum &a) {
   h.mb_rec_lag = static_cast<int16_t>(a.cfa_loss_recov_lag);
   h.mb_n_vdefault = h.mb_def_vlen;
   h.mb_n_vseverity = h.mb_sev_vlen;
-  h.mb_vdefrate = load_vector(deal, *block, block->mb_vdefault, h.mb_def_vlen,
-                              on ? a.cfa_loss_vdefaults : nullptr);
-  double *sev = load_vector(deal, *block, block->mb_vseverity, h.mb_sev_vlen,
-                            on ? a.cfa_loss_vseverity : nullptr);
-  if (!block->mb_owns_assumvects || sev) block->mb_vseverity = sev;
+  // A block that owns its vectors keeps the default vector in its own mb_vdefault.
+  h.mb_vdefrate = cm_load_block_vector(deal, *block, block->mb_vdefault, h.mb_def_vlen,
+                                       on ? a.cfa_loss_vdefaults : nullptr);
+  block->mb_vseverity = cm_load_block_vector(deal, *block, block->mb_vseverity, h.mb_sev_vlen,
+                                             on ? a.cfa_loss_vseverity : nullptr);
   h.mb_vdeftype = on ? a.cfa_loss_vdeftypes : nullptr;
 }
