@@ -107,6 +107,9 @@ TEST(LossRun, TheTreeIsWrittenDownToTheCollateralJuniorFirst) {
 namespace {
 
 constexpr int32_t kLossTypeCdr = 12;   // an annual default rate in percent per period (CDR)
+// The monthly default rate (MDR) of a 12 % CDR by the SIFMA (formerly PSA) standard formula
+// MDR = 1 - (1 - CDR)^(1/12) (SIFMA Uniform Practices, chapter SF, Standard Formulas: default rates).
+constexpr double kMdrOf12Cdr = 0.010596241035318976;
 constexpr int32_t kClassFromKeyword = 6; // FROM CLASS
 
 struct LossAssumptions {
@@ -181,6 +184,8 @@ TEST(LossRun2, ADefaultRateLosesCollateralThatTheTreeWritesDownJuniorFirst) {
     // The collateral balance falls by more than the principal collected once the first
     // defaults liquidate, a recovery lag after they default.
     const double collateral_loss = m.mb_vbalance[p - 1] - m.mb_vbalance[p] - m.mb_vprincipal[p];
+    EXPECT_NEAR(collateral_loss, m.mb_vlossprincipal[p] - m.mb_vrecovprincipal[p], 1e-4)
+        << "the liquidated principal less its recovery";
     if (p <= loss.recovery_months) {
       EXPECT_EQ(m.mb_vlossprincipal[p], 0.0) << "nothing liquidates within the lag";
       EXPECT_NEAR(collateral_loss, 0.0, 1e-6);
@@ -211,6 +216,11 @@ TEST(LossRun2, ADefaultRateLosesCollateralThatTheTreeWritesDownJuniorFirst) {
     }
     for (int32_t t = 1; t <= 3; ++t) tr[t].balance = rec[t][DSKIOFLD_BALANCE];
   }
+  // The first period's defaults liquidate a lag later: the monthly default rate of the 12 CDR
+  // on the starting balance, of which the severity's 40 % is lost.
+  const int32_t liquidated = 1 + loss.recovery_months;
+  EXPECT_NEAR(m.mb_vlossprincipal[liquidated], kMdrOf12Cdr * m.mb_vbalance[0], 1e-4);
+  EXPECT_NEAR(m.mb_vrecovprincipal[liquidated], 0.6 * m.mb_vlossprincipal[liquidated], 1e-4);
   EXPECT_GT(lost, 100'000.0) << "the pools defaulted";
   // The bonds are written down by the losses and by the principal that paid their interest
   // while the defaulted loans' interest was missing.
