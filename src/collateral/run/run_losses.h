@@ -8,7 +8,7 @@ struct cfassum;
 
 extern const char CMO_MSG_NO_VDEFAULTS[];  // " ocmop->ocmo_cfassum.cfa_loss_vdefaults  vector ..."
 extern const char CMO_MSG_NO_VSEVERITY[];  // " ocmop->ocmo_cfassum.cfa_loss_vseverity  vector ..."
-extern const char CMO_MSG_NO_VDEFTYPES[];  // " for ocmop->ocmo_cfassum.cfa_loss_type = OCMODEFAULT_VMIX ..."
+extern const char CMO_MSG_NO_VDEFTYPES[];  // " for ... = OCMODEFAULT_VMIX  ...cfa_loss_vdeftypes ..."
 
 // The loss side of the run's assumptions, at deal level: the low byte of `cfa_loss_type` becomes
 // the run's default type (`run_def_type`, which each pool conversion gives its block while the

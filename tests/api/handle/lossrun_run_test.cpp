@@ -107,8 +107,8 @@ TEST(LossRun, TheTreeIsWrittenDownToTheCollateralJuniorFirst) {
 namespace {
 
 constexpr int32_t kLossTypeCdr = 12;   // an annual default rate in percent per period (CDR)
-// The monthly default rate (MDR) of a 12 % CDR by the SIFMA (formerly PSA) standard formula
-// MDR = 1 - (1 - CDR)^(1/12) (SIFMA Uniform Practices, chapter SF, Standard Formulas: default rates).
+// The monthly default rate (MDR) of a 12 % CDR by the standard formula MDR = 1 - (1 - CDR)^(1/12)
+// (SIFMA Uniform Practices, chapter SF, Standard Formulas: default rates).
 constexpr double kMdrOf12Cdr = 0.010596241035318976;
 constexpr int32_t kClassFromKeyword = 6; // FROM CLASS
 
