@@ -4,6 +4,7 @@
 
 
 #include "deal/items/class_refresh_masks.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/items/item_model.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/class_tree_stage.h"
@@ -23,6 +24,7 @@ struct StageDeal : ItemModel {
     blk(1)->blk_origbal = 100;
     leaf = add_class("L", {1});
   }
+  ~StageDeal() { cmo_release(&deal, deal.items.cmo_vtop_classes); } // the stage built it
 };
 
 // The table is the process's: this test program installs into it and restores it.
