@@ -3,6 +3,7 @@
 
 #include "api/handle/speed_types.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/run/run_losses.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/dealrefs.h"
@@ -38,6 +39,7 @@ bool cm_cf_set_pool_speeds(cmop deal) {
   if (const OCMO *h = deal->ocmop) {
     const cfassum &a = h->ocmo_cfassum;
     cmo_ispeeds(deal, a.cfa_speed_type, a.cfa_n_speeds, a.cfa_vspeeds);
+    cmo_iloss_assumptions(deal, a);
   }
   return true;
 }

@@ -11,7 +11,8 @@
 // The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
 // their speeds from the run's assumptions (the handle's cfassum, where the run has stored them),
 // so a deal without child deals and without scenario information for its pools takes the speeds
-// of the run's assumptions; the speeds of child deals and the pool scenario information (balloon extensions,
+// and the default and loss assumptions (cmo_iloss_assumptions) of the run's assumptions; the
+// speeds of child deals and the pool scenario information (balloon extensions,
 // re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
 // such an error came back.
 bool cm_cf_set_pool_speeds(cmop deal);

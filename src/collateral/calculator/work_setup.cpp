@@ -352,6 +352,17 @@ void set_severity_and_lag(const mb *block, mb_work_fixed &f) {
   f.w_pipe_def4 = 0;
 }
 
+// Liquidations are booked ahead, into the cells of their recovery periods, and added to what
+// those cells hold. A pool block serves one pool after another, so the cells past the lag that
+// the previous pool's run filled are cleared too: the run starts with an empty pipeline over
+// its whole horizon (the history of defaults is put into it afterwards).
+void clear_pending_losses(mb *block, const mb_work_fixed &f) {
+  const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
+  if (last <= f.w_rec_lag) return;
+  for (double *v : block->v)
+    if (v) std::fill(v + f.w_rec_lag + 1, v + last + 1, 0.0);
+}
+
 // Step 35: the loss pipeline's vectors cleared and the lagged buffers sized, or every
 // loss-side count cleared when losses are off.
 void set_lagged(mb *block, mb_work *w) {
@@ -364,6 +375,7 @@ void set_lagged(mb *block, mb_work *w) {
     return;
   }
   cmbs_init_lagged_vects(block, w, 0, f.w_rec_lag);
+  clear_pending_losses(block, f);
   const bool resize = f.w_lagged_n != h.mb_lagged_n || f.w_curve_n != h.mb_curve_n ||
                       f.w_lagged_n > f.w_nlag2 || f.w_curve_n > f.w_nlag3;
   if (resize && f.w_user_cmop) {

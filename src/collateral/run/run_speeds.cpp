@@ -7,19 +7,21 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
-void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v) {
-  m.hd.mb_prp_vlen = n;
-  if (!m.mb_owns_assumvects) {
-    m.hd.mb_vprprate = v;
-    return;
-  }
+double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v) {
+  if (!m.mb_owns_assumvects) return v;
   if (!v) {
-    cmo_release(deal, m.hd.mb_vprprate);
-    return;
+    cmo_release(deal, own);
+    return nullptr;
   }
   const int32_t cells = deal->vect_len + CMO_VECT_TAIL;
-  if (!m.hd.mb_vprprate) m.hd.mb_vprprate = cmo_alloc_vector<double>(deal, cells);
-  if (m.hd.mb_vprprate) std::copy_n(v, std::min(n + 1, cells), m.hd.mb_vprprate);
+  if (!own) own = cmo_alloc_vector<double>(deal, cells);
+  if (own) std::copy_n(v, std::min(n + 1, cells), own);
+  return own;
+}
+
+void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v) {
+  m.hd.mb_prp_vlen = n;
+  m.hd.mb_vprprate = cm_load_block_vector(deal, m, m.hd.mb_vprprate, n, v);
 }
 
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {

@@ -12,6 +12,10 @@ struct mb;
 // pool block (a pool worker's own block on a worker's thread).
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
 
-// A block's speeds: the count, and the vector, pointed at when the block does not own its
-// vectors, else copied into the block's own (count + 1 entries at most, up to the vector size).
+// One assumption vector for a block: the caller's vector when the block does not own its
+// vectors; else a copy in the block's own vector `own` (allocated when missing; n + 1 entries at
+// most, up to the vector size), or, without the caller's vector, none (`own` is released).
+double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v);
+
+// A block's speeds: the count, and the vector as cm_load_block_vector gives it.
 void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v);

@@ -164,10 +164,11 @@ bool any_block(const cmo *deal, bool (*test)(const block *)) {
 // Steps 4 to 6: the deal balances as of issue, the floaters clamped, the original balances
 // filled in, and for a block notional on the deal the balances issued by now. A block's coupon
 // is a number in the deal language (AT takes a number or PASS_THRU): no block has a coupon
-// expression to evaluate after parse.
+// expression to evaluate after parse. A loan-level deal gets no further mark here: the WRITEDOWN,
+// WRITEUP and LOSS_INTEREST rules mark only their own rule blocks (pb_writedown_pay), and the
+// run reads no deal-wide mark of them.
 void balances_after_parse(cmop deal) {
   cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_ISSUE, nullptr, nullptr);
-  if (deal->items.cmo_whole_loan) pending(deal, "rule writedown mark of loan-level deals");
   cm_clamp_floaters(deal, 1);
   if (any_block(deal, [](const block *b) {
         return b->blk_notional != 0 && b->blk_notional_list && b->blk_origbal == 0.0;

@@ -11,6 +11,7 @@
 // cm_refresh_class_trees is not supported yet".
 void cm_refresh_deal_class_trees(cmop deal, int32_t mask);
 
-// Stage REFRESH_CLASS_TREES of the parse driver: the refresh with mask 3 (original and current
-// amounts).
+// Stage REFRESH_CLASS_TREES of the parse driver: the class defaults of a deal with classes
+// (`cmo_setdef_all_classes`, which also builds the top-class vector), then the refresh with
+// mask 3 (original and current amounts).
 void cm_drive_refresh_class_trees(cmop deal);

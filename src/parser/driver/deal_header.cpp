@@ -69,6 +69,14 @@ constexpr int32_t kAssetCdo = 20;
 void mark_credit_deal(cmop deal) {
   deal->hdr.credit_deal = 1;
   deal->losses_flag = 1;
+  deal->run.credit_flag = 1; // the pools' conversions model defaults and losses
+}
+
+// Marks a whole-loan (loan-level) deal: its category, and the switch by which its collateral's
+// losses, recoveries and defaults are posted to the groups and WRITEDOWN rules are allowed.
+void mark_whole_loan_deal(cmop deal) {
+  deal->deal_category = CMO_CATEGORY_WL;
+  deal->items.cmo_whole_loan = 1;
 }
 
 // The asset key at the cursor (whole word), -1 when none follows and it is not required.
@@ -97,7 +105,7 @@ void cm_pars_asset_types(cmop deal) {
   h.asset_types_declared = 1;
   h.extended_reremic_vectors = 1;
   h.cash_basis = 0; // not for WL deals
-  deal->deal_category = CMO_CATEGORY_WL;
+  mark_whole_loan_deal(deal);
   mark_credit_deal(deal);
 }
 
@@ -163,7 +171,10 @@ void pars_first_line_keyword(cmop deal) {
     h.category_given = 1;
     if (cat == 3) h.source_kind = 1; // MBSPOOL
     if (cat == 4 || cat == 6) h.swap_debenture_deal = 1;
-    if (cat == CMO_CATEGORY_WL) h.cash_basis = 0;
+    if (cat == CMO_CATEGORY_WL) {
+      h.cash_basis = 0;
+      mark_whole_loan_deal(deal);
+    }
     if (is_credit_category(cat)) mark_credit_deal(deal);
     return;
   }
@@ -208,7 +219,7 @@ void pars_first_line_keyword(cmop deal) {
   case FL_ASSET_BACKED: {
     // An asset-backed (whole-loan) credit deal; the key, when given, is its asset type unless
     // ASSET_TYPE declared a list.
-    deal->deal_category = CMO_CATEGORY_WL;
+    mark_whole_loan_deal(deal);
     h.cash_basis = 0;
     mark_credit_deal(deal);
     const int32_t key = pars_asset_key(deal, 0);

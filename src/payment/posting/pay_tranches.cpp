@@ -19,6 +19,7 @@
 #include "payment/posting/record_writes.h"
 #include "payment/posting/sameas_check.h"
 #include "payment/interest/block_flags.h"
+#include "payment/classes/irr_surplus.h"
 #include "payment/posting/tranche_mapping.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/writedowns/block_writedown.h"
@@ -34,6 +35,7 @@ const char CMO_MSG_PAIDDOWN_NOT_PAIDDOWN[] =
 namespace {
 
 constexpr double kPaidDown = 0.0005;
+constexpr double kReleasedCash = 0.00005; // below it a close-out released nothing
 constexpr uint8_t kWatched = 1;
 constexpr uint8_t kMarked = 2;
 constexpr int8_t kSomeNotional = 1; // t_notional_type: some blocks notional
@@ -90,7 +92,13 @@ void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
     if (any) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);
   }
   if (!collat_paiddown) return;
+  // The close-out comes after the rules, which have paid the period's surplus already: the
+  // balance a fund releases into the collection account (with the excess it drew there after
+  // the rules) would stay in it once the run ends, so the account goes to the residual now.
+  const double &cash = deal->items.rules.run.cmo_deal_cash;
+  const double before = cash;
   cm_credit_closeout(deal);
+  if (cash - before >= kReleasedCash) cm_pay_1per_surplus(deal);
   if (deal->items.rules.args.sameas) cm_QA_pay_sameas_tranches_endbal(deal, 0);
 }
 

@@ -1,13 +1,16 @@
 // The run's speeds reach the pools: the speed type becomes the deal's prepayment type, and the
 // pool block points at the assumptions' speed vector, or keeps a copy in a vector of its own
 // when it owns its vectors; the pool speed function asks the caller's callback first and then
-// loads the speeds of the active assumptions into the pool's block.
+// loads the speeds of the active assumptions into the pool's block. The default and loss
+// assumptions travel the same way: the loss type becomes the run's default type, and the pool
+// block takes the default and severity vectors and the recovery lag.
 #include "api/support/pool_speeds.h"
 
 #include <gtest/gtest.h>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/run/run_losses.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
@@ -66,6 +69,56 @@ TEST(PoolSpeeds, ThePoolSpeedFunctionAsksTheCallbackAndLoadsTheSpeeds) {
   a.cfa_vspeeds = nullptr;
   a.cfa_n_speeds = 0;
   o.h->ocmo_run_stage = 0;
+}
+
+TEST(PoolSpeeds, TheRunsLossAssumptionsReachThePoolBlock) {
+  OpenedDeal o;
+  ASSERT_NE(o.h, nullptr);
+  cmop deal = o.deal();
+  mb &m = *deal->pool_mbp;
+  const uint8_t owns = m.mb_owns_assumvects;
+  double *const kept_default = m.mb_vdefault, *const kept_severity = m.mb_vseverity;
+  double defaults[3] = {0.0, 12.0, 6.0}, severity[2] = {0.0, 40.0};
+  cfassum a{};
+  a.cfa_loss_type = 12;
+  a.cfa_loss_n_defaults = 2;
+  a.cfa_loss_vdefaults = defaults;
+  a.cfa_loss_n_severity = 1;
+  a.cfa_loss_vseverity = severity;
+  a.cfa_loss_recov_lag = 6;
+
+  m.mb_owns_assumvects = 0;
+  cmo_iloss_assumptions(deal, a);
+  EXPECT_EQ(deal->run.run_def_type, 12);
+  EXPECT_EQ(deal->run.loss_recov_lag, 6);
+  EXPECT_EQ(m.hd.mb_rec_lag, 6);
+  EXPECT_EQ(m.hd.mb_def_vlen, 2);
+  EXPECT_EQ(m.hd.mb_sev_vlen, 1);
+  EXPECT_EQ(m.hd.mb_vdefrate, defaults) << "a block that owns no vectors points at the caller's";
+  EXPECT_EQ(m.mb_vseverity, severity);
+
+  m.mb_owns_assumvects = 1;
+  m.mb_vdefault = m.mb_vseverity = nullptr;
+  cmo_iloss_assumptions(deal, a);
+  ASSERT_NE(m.hd.mb_vdefrate, nullptr);
+  EXPECT_NE(m.hd.mb_vdefrate, defaults) << "a copy of its own";
+  EXPECT_EQ(m.hd.mb_vdefrate, m.mb_vdefault);
+  EXPECT_EQ(m.hd.mb_vdefrate[2], 6.0) << "count + 1 entries are copied";
+  ASSERT_NE(m.mb_vseverity, nullptr);
+  EXPECT_NE(m.mb_vseverity, severity);
+  EXPECT_EQ(m.mb_vseverity[1], 40.0);
+
+  a.cfa_loss_type = 0; // no defaults: the counts and the default vector go, the type is 0
+  cmo_iloss_assumptions(deal, a);
+  EXPECT_EQ(deal->run.run_def_type, 0);
+  EXPECT_EQ(m.hd.mb_def_vlen, 0);
+  EXPECT_EQ(m.hd.mb_sev_vlen, 0);
+  EXPECT_EQ(m.hd.mb_vdefrate, nullptr);
+  cmo_release(deal, m.mb_vdefault);
+  cmo_release(deal, m.mb_vseverity);
+  m.mb_vdefault = kept_default;
+  m.mb_vseverity = kept_severity;
+  m.mb_owns_assumvects = owns;
 }
 
 } // namespace

@@ -84,8 +84,8 @@ TEST(ProcessCdiInfo, TheResidualsFirstBlockIsTheDefaultSurplus) {
 }
 
 // The balances after parse: tranche 1 with blocks of 100 and 50 (the second at half its
-// principal) has the original balance 125, which is also the deal's; a whole-loan deal and a
-// zero-balance block notional WITH other tranches wait for their steps.
+// principal) has the original balance 125, which is also the deal's, a whole-loan deal's too;
+// a zero-balance block notional WITH other tranches waits for its step.
 TEST(ProcessCdiInfo, BalancesAfterParse) {
   struct Case {
     const char *why;
@@ -94,7 +94,7 @@ TEST(ProcessCdiInfo, BalancesAfterParse) {
     const char *waiting; // the step named, or NULL
   } cases[] = {
       {"plain deal", 0, 0, nullptr},
-      {"whole loans", 1, 0, "Post-parse step rule writedown mark of loan-level deals"},
+      {"whole loans", 1, 0, nullptr},
       {"notional WITH at zero", 0, 1, "Post-parse step cm_fix_0bal_notional_with"},
   };
   for (const Case &c : cases) {
@@ -124,9 +124,8 @@ TEST(ProcessCdiInfo, BalancesAfterParse) {
     cm_pars_process_cdi_info(&r.deal);
     EXPECT_EQ(first.t_origbal, 125.0) << c.why;
     EXPECT_EQ(r.deal.clock.bal_totals.deal_orig_bal, 125.0) << c.why;
-    for (const char *step : {"Post-parse step rule writedown mark of loan-level deals",
-                             "Post-parse step cm_fix_0bal_notional_with"})
-      EXPECT_EQ(trap.took(step), c.waiting && std::string(c.waiting) == step) << c.why;
+    EXPECT_EQ(trap.took("Post-parse step cm_fix_0bal_notional_with"), c.waiting != nullptr)
+        << c.why;
     b3.blk_notional_list = nullptr;
     first.t_blocks = nullptr;
     r.deal.items.cmo_trp_list = nullptr;

@@ -156,8 +156,7 @@ TEST(LossSources, SubaccountAndAccrualStayWithinTheClassAccount) {
 TEST(LossSources, ShortfallsPaidWithoutTheirSourceAreRefusedWithTheirLine) {
   LossRules d;
   ASSERT_NE(d.h, nullptr);
-  cmo_rule_run &run = d.deal()->items.rules.run;
-  run.cmo_bv = run.cmo_deal_cash = 1000; // a payment is made: the action runs
+  d.cls(5)->class_account = 1000; // ROOT pays: the action runs
   EXPECT_NE(d.run("NSIS_WITHOUT_SOURCE"), 0);
   EXPECT_NE(d.last_error().find("\"pay: NONSUP_INTSHORT\"  needs  \"from: NONSUP_INTSHORT\""),
             std::string::npos)

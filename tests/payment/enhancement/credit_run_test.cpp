@@ -5,7 +5,8 @@
 // without the fund, the surplus of the second period grows by 10,500 (100,000 with 500 of
 // interest, less the cap) and that of every later period by 450, the fund's interest. The
 // released cash does not hold the collateral open: when it pays down, in period 360 (the last
-// payment of the 360-month pool), the fund is closed out and both runs end there.
+// payment of the 360-month pool), the fund is closed out and both runs end there, the residual
+// taking the fund's last 90,000 with the period's 450.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -41,13 +42,16 @@ TEST(CreditRun, AReserveFundReleasesItsExcessAndItsBalanceAtTheEnd) {
   EXPECT_EQ(plain.deal()->curper, kPaidDown);
   for (int32_t per = first + 1; per <= last; ++per) {
     SCOPED_TRACE(per);
-    const double grown = per == first + 1 ? 10500.0 : per <= kPaidDown ? 450.0 : 0.0;
+    const double grown = per == first + 1 ? 10500.0
+                         : per == kPaidDown ? 450.0 + 90450.0
+                         : per < kPaidDown  ? 450.0
+                                            : 0.0;
     EXPECT_NEAR(with[per] - without[per], grown, 1e-6);
   }
   // The close-out draws the whole 90,000 into the account, beside the 450 of excess the last
-  // period released there.
+  // period released there, and the residual takes them: nothing is left in the account.
   EXPECT_NEAR(deal->items.credit.cmo_vcred_balances[0], 0.0, 1e-6);
-  EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, 90450.0, 1e-6);
+  EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, 0.0, 1e-6);
 }
 
 } // namespace

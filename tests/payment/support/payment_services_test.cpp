@@ -2,9 +2,9 @@
 // the engine's service table.
 #include <gtest/gtest.h>
 
-#include <vector>
 
 #include "deal/items/class_refresh_masks.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/items/item_model.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/class_tree_stage.h"
@@ -13,9 +13,9 @@
 
 namespace {
 
-// Block 1 (current 80, original 100) in leaf class L, the deal's one top class.
+// Block 1 (current 80, original 100) in leaf class L, the deal's one class; the stage gives it
+// its defaults and makes it the deal's top class.
 struct StageDeal : ItemModel {
-  std::vector<classp> tops;
   classp leaf;
   StageDeal() {
     add_tranche(1, "A", 1);
@@ -23,12 +23,8 @@ struct StageDeal : ItemModel {
     blk(1)->blk_curbal = 80;
     blk(1)->blk_origbal = 100;
     leaf = add_class("L", {1});
-    leaf->class_writedown_bal = CMO_WDBAL_PRORATA;
-    tops = {leaf};
-    deal.items.cmo_vtop_classes = tops.data();
-    deal.items.cmo_ntop_classes = 1;
   }
-  ~StageDeal() { deal.items.cmo_vtop_classes = nullptr; }
+  ~StageDeal() { cmo_release(&deal, deal.items.cmo_vtop_classes); } // the stage built it
 };
 
 // The table is the process's: this test program installs into it and restores it.
@@ -42,9 +38,16 @@ TEST(ClassTreeStage, RunsThroughTheServiceTable) {
     cm_drive_refresh_class_trees(&d.deal);
     ASSERT_EQ(trap.messages.size(), 1u);
     EXPECT_EQ(trap.messages[0], "Class-tree refresh cm_refresh_class_trees is not supported yet");
-    d.deal.items.cmo_ntop_classes = 0;
-    cm_drive_refresh_class_trees(&d.deal);
-    EXPECT_EQ(trap.messages.size(), 1u) << "a deal without classes has nothing to refresh";
+    ASSERT_EQ(d.deal.items.cmo_ntop_classes, 1);
+    EXPECT_EQ(d.deal.items.cmo_vtop_classes[0], d.leaf);
+    EXPECT_EQ(d.leaf->class_writedown_bal, CMO_WDBAL_PRORATA) << "a ground class's default";
+    EXPECT_EQ(d.leaf->class_writedown_prorata_basis, 1) << "CURBAL, as a top class";
+  }
+  {
+    ItemModel e;
+    TakingTrap trap(&e.deal);
+    cm_drive_refresh_class_trees(&e.deal);
+    EXPECT_TRUE(trap.messages.empty()) << "a deal without classes has nothing to refresh";
   }
   cm_install_payment_services();
   {
