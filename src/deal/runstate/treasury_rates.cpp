@@ -196,5 +196,8 @@ void cmo_set_class_pvcf(cmop deal, cmo_class *cls, int32_t slot, const void *scr
 }
 
 void cm_free_class_pvcfs(cmop deal, cmo_class *cls) {
-  for (class_pvcf *&rec : cls->class_pvcfp) cmo_release(deal, rec);
+  for (class_pvcf *&rec : cls->class_pvcfp) {
+    if (rec) cmo_release(deal, rec->pv_cfs);
+    cmo_release(deal, rec);
+  }
 }
