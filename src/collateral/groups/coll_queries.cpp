@@ -15,6 +15,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
 
 const char CMO_MSG_BAD_COLL_P_MISC[] = "Bad COLL_P_MISC type";
 const char CMO_MSG_COLL_P_NO_VECT[] = "COLL_P_MISC vect not malloc'ed for grp#";
@@ -415,12 +416,13 @@ double cm_grp_cash(cmop deal, int32_t groupno, double *out) {
   if (!g) return 0.0;
   double cash = cm_coll_cf(deal, groupno, 1) - g->gp_expense_amt;
   if (deal->servfee_in_cash) cash += cm_coll_serv_fee(deal, groupno, 1, 1);
-  double *reinv = g->gp_reinv_vals; // amount, second amount, their two bases
+  // Accumulated and period income, their own extra amounts; fixed on first use in the period.
+  double *reinv = g->gp_reinv_vals;
   if (reinv[0] != 0.0) {
     if (out) *out = reinv[0];
     return cash + reinv[0];
   }
-  if (deal->reinv_income == 0.0) {
+  if (cm_period_run(deal).reinvest.cf_reinv_to_alloc == 0.0) {
     if (out) *out = 0.0;
     return cash;
   }

@@ -94,8 +94,9 @@ int cm_set_coll_p_misc_mb(cmop deal, int32_t code, int32_t groupno, double value
 int cm_set_coll_i_misc_mb(cmop deal, int32_t code, int32_t groupno, double value, mb *block);
 
 // The group's cash of the distribution period: its summed cash flow less its paid expenses,
-// the servicing fee when it is paid in cash, and the period's reinvestment amount (written to
-// *out, which may be NULL). Group 0 gives the deal's collateral cash total.
+// the servicing fee when it is paid in cash, and its accumulated reinvestment income (written to
+// *out, which may be NULL), fixed on first use while the collection account holds income since
+// the last payment month. Group 0 gives the deal's collateral cash total.
 double cm_grp_cash(cmop deal, int32_t groupno, double *out);
 // The group's cash flow with the carried-in cash of the first distribution period.
 double cm_coll_cf(cmop deal, int32_t groupno, int32_t lag);

@@ -218,6 +218,7 @@ struct cmo_class {
   uint8_t support_fn_used = 0;   // a class-tree function walked through this class
   class_pvcf *class_pvcfp[7] = {}; // present-value settings by cash-flow type
   exprp pv_calc_when = nullptr;    // PV_CLASS_CALC_WHEN: when its present value is computed (owned)
+  uint8_t pv_calc_when_state = 0;  // this period: 1 the condition is false, 2 it is true
   blkp class_pseudo_blkp = nullptr; // PSEUDO_TRANCHE CLASS: its block (a deal block, not owned)
 
   // Set by the payment-rule checks; read where a payment climbs past dummy classes.

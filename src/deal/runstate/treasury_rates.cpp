@@ -193,8 +193,12 @@ void cmo_set_class_pvcf(cmop deal, cmo_class *cls, int32_t slot, const void *scr
   rec->pv_script = script;
   rec->pv_spread = spread;
   deal->run.class_pv_needed = 1;
+  deal->run.class_pv_mode = 1;
 }
 
 void cm_free_class_pvcfs(cmop deal, cmo_class *cls) {
-  for (class_pvcf *&rec : cls->class_pvcfp) cmo_release(deal, rec);
+  for (class_pvcf *&rec : cls->class_pvcfp) {
+    if (rec) cmo_release(deal, rec->pv_cfs);
+    cmo_release(deal, rec);
+  }
 }

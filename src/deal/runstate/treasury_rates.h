@@ -15,11 +15,17 @@ extern const char *const cmo_pv_cf_list[];
 constexpr int32_t CMO_N_PV_CF_TYPES = 7;
 
 // A class present-value settings record; the results after the two settings belong to the
-// class present-value calculation.
+// class present-value calculation: the class's projected cash flows (index 0 the current period,
+// owned), the index of the last one filled, and the projection's average life weighted by its
+// balance reductions and by its interest flows.
 struct class_pvcf {
   const void *pv_script; // the deal's prepayment script, or NULL for "NA"
   double pv_spread;      // discount spread
   double pv_results[8];
+  double *pv_cfs;
+  int32_t pv_ncfs;
+  double pv_avg_life;
+  double pv_int_avg_life;
 };
 
 // Rounding types of a look-up.

@@ -12,6 +12,7 @@
 #include "deal/items/credits.h"
 #include "deal/items/deal_settings.h"
 #include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/items/waterfall_records.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -254,6 +255,11 @@ void cm_reset_collection_account(cmop deal) {
   const int8_t allow = a.allow_negative_reinv;
   a = cmo_reinvest_run{};
   a.allow_negative_reinv = allow;
+  // The groups' accumulated and period shares of the income and the fractions they are taken by
+  // start the run unset, so that a second run on the handle repeats the first.
+  for (int32_t i = 0; i <= deal->top_groupno; ++i)
+    if (group *g = cm_group_at(deal, i)) g->gp_reinv_vals[0] = g->gp_reinv_vals[1] = 0.0;
+  deal->reinv_rates[0] = deal->reinv_rates[1] = 0.0;
 }
 
 double cm_grp_coll_acct_bal(cmop deal, int32_t groupno) {

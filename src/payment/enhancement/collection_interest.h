@@ -38,7 +38,8 @@ void collection_acct_earns_interest2(cmop deal, double daily, double pool_cash);
 // The call's reinvestment amount, when a formula gives one.
 void collection_acct_earns_interest3(cmop deal);
 
-// The run's collection-account shares cleared (run start).
+// The run's collection-account shares cleared, with the groups' shares of the reinvestment
+// income and the deal's fractions of it (run start).
 void cm_reset_collection_account(cmop deal);
 // A group's share of the account's balance and of its income (0 for a group without one).
 double cm_grp_coll_acct_bal(cmop deal, int32_t groupno);

@@ -28,10 +28,12 @@
 #include "payment/period/exchange_check.h"
 #include "payment/period/group_intshorts.h"
 #include "payment/period/group_loan_status.h"
+#include "payment/period/group_reinvestment.h"
 #include "payment/period/nsint_allocation.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/period/reduced_balance_interest.h"
+#include "payment/pvclass/class_pvcfs.h"
 #include "payment/redemption/optredeem_exercise.h"
 #include "payment/redemption/optredeem_period.h"
 #include "payment/credit/class_support.h"
@@ -77,10 +79,7 @@ bool cm_period_services_built(cmop deal) {
     const char *name;
   };
   const refusal refusals[] = {
-      {reinvests(deal) && deal->top_groupno > 0, "Group reinvestment fractions",
-       "cm_calc_group_cfreinv"},
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
-      {deal->run.class_pv_mode != 0, "Present-value classes", "cm_calc_class_pvcfs"},
   };
   for (const refusal &r : refusals)
     if (r.declared) {
@@ -144,7 +143,7 @@ void collect_cash(cmop deal, int32_t collatper) {
 
 // The collection step: the account's interest on its balance, the credits' start of the period,
 // the master-trust fees out of the groups' collections, the period's collateral cash and the
-// interest it earns for the days it waits.
+// interest it earns for the days it waits, whose income the groups then share.
 void collection(cmop deal, int32_t collatper) {
   const bool earns = reinvests(deal);
   double daily = 0.0;
@@ -154,7 +153,10 @@ void collection(cmop deal, int32_t collatper) {
   collect_cash(deal, collatper);
   // What earns is the collected cash, as much of it as the account holds.
   const double held = std::max(deal->items.rules.run.cmo_deal_cash, 0.0);
-  if (earns) collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, held));
+  if (earns) {
+    collection_acct_earns_interest2(deal, daily, std::clamp(deal->coll_cash_total, 0.0, held));
+    cm_calc_group_cfreinv(deal);
+  }
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
 }
 
@@ -264,6 +266,7 @@ int32_t cm_pay_1_period(cmop deal) {
   if (pr.optr.optr_todo_pending) cm_handle_possible_optr_todo_date(deal);
   pr.lastpay_curper = deal->curper;
   const int32_t collatper = get_collatper(deal);
+  if (!pr.onlycollat) cm_calc_class_pvcfs(deal);
   int32_t redeemed_end = 0;
   if (cm_optredeem_skip_period(deal, redeemed_end)) return redeemed_end;
   cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
@@ -294,6 +297,7 @@ int32_t cm_pay_1_period(cmop deal) {
       extend_nonmonthly_run(deal);
       if (payrule_period) {
         posted = payment_month(deal, s);
+        cm_clear_group_reinv_accum(deal);
         pr.optr.due_acct_paid = 0.0;
       } else {
         non_payment_month(deal, s);

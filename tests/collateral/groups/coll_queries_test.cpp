@@ -15,6 +15,7 @@
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
 #include "collateral/groups/quarterly_deal.h"
 
 namespace {
@@ -201,14 +202,21 @@ TEST_F(CollQueries, OverridesAndSetters) {
   EXPECT_EQ(cm_coll_p_misc(deal, CMO_COLL_P_FC_PROFIT, 3, 0), 0) << "a ground group does not descend";
 }
 
-// The cash of a group: its cash flow less its paid expenses plus reinvestment; a reinvestment
-// that computes to exactly 0 is kept as 1e-20 and added from then on.
+// The cash of a group: its cash flow less its paid expenses plus its accumulated reinvestment
+// income, fixed on first use while the collection account holds income since the last payment
+// month (the period's income alone fixes nothing); a share that computes to exactly 0 is kept as
+// 1e-20 and added from then on.
 TEST_F(CollQueries, GroupCashAndReinvestment) {
   deal->clock.collatper = 4;
   at(g1->run.gp_mb.mb_vcashflow) = 80;
   g1->gp_expense_amt = 5;
   deal->reinv_income = 1;
   deal->reinv_rates[0] = 0.5;
+  double none = -1;
+  EXPECT_EQ(cm_grp_cash(deal, 1, &none), 75);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(g1->gp_reinv_vals[0], 0) << "no accumulated income: nothing fixed";
+  cm_period_run(deal).reinvest.cf_reinv_to_alloc = 1;
   deal->reinv_rates[1] = 0.25;
   g1->gp_reinv_vals[2] = 1;
   double out = 0;

@@ -1,8 +1,7 @@
 // The period services a run of the reserve-fund fixture deal stops at while they are not built:
 // credit enhancements on collateral groups, and the collection account's interest on pool cash
 // that waits different numbers of days by pool. Each is set on the opened deal, refused with its
-// text, and taken back; the deal then runs. A deal of several groups whose account earns
-// interest is refused for the groups' shares of the income.
+// text, and taken back; the deal then runs.
 #include <gtest/gtest.h>
 
 #include "api/handle/opened_deal.h"
@@ -41,13 +40,6 @@ TEST(PeriodRefusals, ServicesNotBuiltYetAreNamed) {
     c.set(d.deal(), 0);
     EXPECT_EQ(run(d), 4) << d.last_error();
   }
-}
-
-TEST(PeriodRefusals, GroupSharesOfTheAccountsIncome) {
-  OpenedDeal d("REINVGRP");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  EXPECT_NE(run(d), 4);
-  EXPECT_EQ(d.last_error(), "Group reinvestment fractions cm_calc_group_cfreinv is not supported yet");
 }
 
 } // namespace
