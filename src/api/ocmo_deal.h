@@ -41,8 +41,9 @@ OCMO_API OCMOMISC *ocmo_setup_ocmomiscp(OCMOMISC *settings, int32_t kind);
  * record is refused: the reason is then in its error area, with ocmomisc_err_kind 5. */
 OCMO_API OCMOMISC *ocmo_check_ocmomiscp(OCMOMISC *settings);
 
-/* The structure factory; only kind 0, the settings record, is supported yet. The argument of
- * kind 0 is the set-up name (NULL: "MINIMAL"). */
+/* The structure factory: kind 0, the settings record, and kind 4, the purchase-replacement
+ * record RBC_INFO (ocmo_trading.h). The argument of kind 0 is the set-up name (NULL:
+ * "MINIMAL"). */
 OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg, const char **msg);
 /* 0 done (the record pointer nulled), 1 an unknown kind, 2 a record the factory did not make. */
 OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **recordp);
