@@ -1,0 +1,39 @@
+// The field tables of the record conversion: one row per keyword that fills a scalar member of
+// the raw pool-info record, with the member's shape and place. The conversion walks the groups'
+// rows in their fixed order, each field reached by the number the reader keeps for its code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The shape of a member decides which value kinds it takes and its missing marker.
+enum pp_shape : uint8_t {
+  PP_TEXT,   // char[width]: string or character; empty string
+  PP_OWNED,  // owned text: string or character; null
+  PP_CHAR,   // one character: character only; the zero character
+  PP_INT,    // int32: int only; -32761
+  PP_DATE,   // yyyymmdd int32: date only; 0
+  PP_DOUBLE, // double only; -1e29
+};
+
+struct pp_field_row {
+  int32_t code;      // keyword code, the position in poolpipe_keyword_list
+  pp_shape shape;
+  size_t offset;     // of the member in rpi
+  size_t width;      // of a fixed text, with its terminating zero; else the member's size
+  const char *member; // the member's name, the keyword in lower case
+};
+
+struct pp_field_group {
+  const pp_field_row *rows;
+  size_t count;
+};
+
+// The identification and origination fields, then the current-state, day-count, schedule and
+// formula fields, in the order the conversion reads them.
+extern const pp_field_group pp_identification_fields;
+extern const pp_field_group pp_current_state_fields;
+
+// The keywords that no conversion reads: a file may carry them, but they never reach the record.
+extern const int32_t pp_unread_keywords[];
+extern const size_t pp_n_unread_keywords;
