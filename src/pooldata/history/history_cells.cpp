@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pooldata/history/history_fields.h"
 #include "pooldata/history/history_files.h"
 
 namespace {
@@ -20,35 +21,6 @@ constexpr double kRealWacCeiling = 90;     // a WAC above this, or not above 0, 
 int32_t cell_width(int32_t version) { return (TELHIST__LRECL[version] - 8) / 12; }
 
 int32_t slot_cell_width(const mplfile *slot) { return (slot->lrecl - 8) / 12; }
-
-// The WAC field: the first two characters of "%6.3f" and the three after its point.
-void put_wac(char *field, double wac) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%6.3f", wac);
-  std::memcpy(field, text, 2);
-  std::memcpy(field + 2, text + 3, 3);
-}
-
-void put_3digits(char *field, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%3.3d", value);
-  std::memcpy(field, text, 3);
-}
-
-// `integer` characters, a point and `decimals` characters from the cursor, read as a number.
-double take_number(const char **cursor, int32_t integer, int32_t decimals) {
-  char text[32];
-  pool_read_str(cursor, text, integer);
-  text[integer] = '.';
-  pool_read_str(cursor, text + integer + 1, decimals);
-  return std::atof(text);
-}
-
-int32_t take_int(const char **cursor, int32_t n) {
-  char text[16];
-  pool_read_str(cursor, text, n);
-  return std::atoi(text);
-}
 
 } // namespace
 
@@ -63,23 +35,20 @@ int32_t pool_write_telhist_cell(mpl *m, int32_t version, char *cell, double fact
   std::memset(cell, ' ', cell_width(version));
   if (factor < 0) factor = 0;
   else if (factor < kTelhistFactorFloor) factor = kTelhistFactorFloor;
-  char text[64];
-  std::snprintf(text, sizeof text, "%10.8f", factor);
-  cell[0] = text[0];
-  std::memcpy(cell + 1, text + 2, 8);
+  hist_put_number(cell, "%10.8f", factor, 1, 8);
   if (wala < 0) wala = kTelhistNoWala;
-  put_wac(cell + 9, wac);
-  put_3digits(cell + 14, wam);
-  if (version == 1) put_3digits(cell + 17, wala);
+  hist_put_number(cell + 9, "%6.3f", wac, 2, 3);
+  hist_put_int(cell + 14, "%3.3ld", wam, 3);
+  if (version == 1) hist_put_int(cell + 17, "%3.3ld", wala, 3);
   return 0;
 }
 
 int32_t pool_read_telhist_cell(mpl *, const mplfile *slot, const char **cursor, double *factor,
                                double *wac, int32_t *wam, int32_t *wala) {
-  *factor = take_number(cursor, 1, 8);
-  *wac = take_number(cursor, 2, 3);
-  *wam = take_int(cursor, 3);
-  *wala = slot && slot->format_version == 1 ? take_int(cursor, 3) : kTelhistNoWala;
+  *factor = hist_take_number(cursor, 1, 8);
+  *wac = hist_take_number(cursor, 2, 3);
+  *wam = hist_take_int(cursor, 3);
+  *wala = slot && slot->format_version == 1 ? hist_take_int(cursor, 3) : kTelhistNoWala;
   return 0;
 }
 
@@ -94,7 +63,7 @@ void pool_write_patched_wala(mpl *m, char *record, int32_t ref_month, int32_t wa
     int32_t wam, unused;
     pool_read_telhist_cell(m, nullptr, &cursor, &factor, &wac, &wam, &unused);
     if (wac > kRealWacCeiling || wac <= 0) {
-      put_wac(cell + 9, kPatchedWacBase + (wala - ref_month + i + 12) / 1000.0);
+      hist_put_number(cell + 9, "%6.3f", kPatchedWacBase + (wala - ref_month + i + 12) / 1000.0, 2, 3);
       return;
     }
   }
