@@ -96,11 +96,53 @@ const pp_field_row current_state_rows[] = {
     PP_ROW(278, PP_DOUBLE, xrs_curnet),
 };
 
+const pp_field_row loan_attribute_rows[] = {
+    PP_ROW(131, PP_DOUBLE, orig_ltv),
+    PP_ROW(154, PP_DOUBLE, cur_ltv),
+    PP_ROW(132, PP_TEXT, property),
+    PP_ROW(133, PP_TEXT, occupancy),
+    PP_ROW(134, PP_TEXT, loantype),
+    PP_ROW(135, PP_TEXT, purpose),
+    PP_ROW(136, PP_TEXT, doc),
+    PP_ROW(137, PP_TEXT, insurcode),
+    PP_ROW(138, PP_DOUBLE, actfactor),
+    PP_ROW(354, PP_DOUBLE, actbal),
+    PP_ROW(139, PP_TEXT, zipcode),
+    PP_ROW(141, PP_TEXT, source),
+    PP_ROW(142, PP_TEXT, feature),
+    PP_ROW(143, PP_TEXT, recourse),
+    PP_ROW(144, PP_TEXT, lendertype),
+    PP_ROW(145, PP_TEXT, buydown),
+    PP_ROW(146, PP_TEXT, insurance),
+    PP_ROW(147, PP_TEXT, capitalized),
+    PP_ROW(148, PP_TEXT, lien),
+    PP_ROW(149, PP_TEXT, times30),
+    PP_ROW(150, PP_TEXT, grade),
+    PP_ROW(151, PP_DOUBLE, ym),
+    PP_ROW(377, PP_DOUBLE, ym_factor),
+    PP_ROW(283, PP_DOUBLE, preppen),
+    PP_ROW(200, PP_DOUBLE, mastfee_rate),
+    PP_ROW(201, PP_DOUBLE, mastfee_amt),
+    PP_ROW(250, PP_DOUBLE, arrearage_bal),
+    PP_ROW(251, PP_DOUBLE, arrearage_pmt),
+    PP_ROW(257, PP_DOUBLE, maxdraw),
+    PP_ROW(258, PP_DOUBLE, curdraw),
+    PP_ROW(259, PP_INT, drawterm),
+    PP_ROW(260, PP_INT, drawterm_to_maturity),
+};
+
 } // namespace
 
 const pp_field_group pp_identification_fields = {identification_rows,
                                                  std::size(identification_rows)};
 const pp_field_group pp_current_state_fields = {current_state_rows, std::size(current_state_rows)};
+const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
+                                                 std::size(loan_attribute_rows)};
+
+const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
+                                                 &pp_current_state_fields,
+                                                 &pp_loan_attribute_fields};
+const size_t pp_n_field_groups = std::size(pp_field_groups);
 
 // SERVICER_ISSUER_NAME .. SERVICER_ISSUER_ZIP, WB_CURVAL, WB_LIQVAL_FRAC, WB_EXPENSE_VALUE and
 // the six WB_INCOME_NEXT_LEASE_* fields.

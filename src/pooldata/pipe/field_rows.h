@@ -29,10 +29,15 @@ struct pp_field_group {
   size_t count;
 };
 
-// The identification and origination fields, then the current-state, day-count, schedule and
-// formula fields, in the order the conversion reads them.
+// The identification and origination fields, the current-state, day-count, schedule and formula
+// fields, and the loan attribute and code fields.
 extern const pp_field_group pp_identification_fields;
 extern const pp_field_group pp_current_state_fields;
+extern const pp_field_group pp_loan_attribute_fields;
+
+// The groups in the order the conversion reads them.
+extern const pp_field_group *const pp_field_groups[];
+extern const size_t pp_n_field_groups;
 
 // The keywords that no conversion reads: a file may carry them, but they never reach the record.
 extern const int32_t pp_unread_keywords[];

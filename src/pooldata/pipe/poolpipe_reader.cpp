@@ -76,8 +76,9 @@ std::string field_fault(poolpipe *pp) {
   }
   if (pp->fldno[PP_KW_POOLNUM] < 0) return "ERROR: POOLNUM field missing in override file";
   bool converted[PP_N_KEYWORDS] = {};
-  for (const pp_field_group *g : {&pp_identification_fields, &pp_current_state_fields})
-    for (size_t i = 0; i < g->count; ++i) converted[g->rows[i].code] = true;
+  for (size_t g = 0; g < pp_n_field_groups; ++g)
+    for (size_t i = 0; i < pp_field_groups[g]->count; ++i)
+      converted[pp_field_groups[g]->rows[i].code] = true;
   for (size_t i = 0; i < pp_n_unread_keywords; ++i) converted[pp_unread_keywords[i]] = true;
   for (int32_t k = 0; k < PP_N_KEYWORDS; ++k) {
     if (pp->fldno[k] >= 0 && !converted[k])

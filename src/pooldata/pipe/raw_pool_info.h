@@ -9,7 +9,7 @@
 // null owned text) was not given a value.
 //
 // The members here are the identification and origination fields, the current-state fields, the
-// list heads and the loan data. The members of the other field groups join the record together
+// loan attributes, the list heads and the loan data. The members of the other field groups join the record together
 // with their conversion; until then the reader refuses a file that carries one of their fields.
 #pragma once
 
@@ -79,6 +79,8 @@ struct rpi {
   double curwac;
   double curnet;
   double curserv;
+  double mastfee_rate;     // master fee
+  double mastfee_amt;
   double last_sched_bal;
   int32_t curwam;
   int32_t curwam_iss;      // remaining term at issue
@@ -98,6 +100,31 @@ struct rpi {
   int32_t mos_since_sale;
   int32_t lastpaydt;       // yyyymmdd of the last payment
   int32_t delinq_avail;    // flag word on the delinquency data
+  // Loan attributes: ratios and codes as the file holds them, cut to their widths.
+  double orig_ltv;
+  double cur_ltv;
+  char property[11];
+  char occupancy[6];
+  char loantype[6];
+  char purpose[6];
+  char doc[6];             // documentation code
+  char insurcode[6];
+  double actfactor;
+  double actbal;
+  char zipcode[11];
+  char source[6];
+  char feature[6];
+  char recourse[6];
+  char lendertype[6];
+  char buydown[6];
+  char insurance[6];
+  char capitalized[6];
+  char lien[6];
+  char times30[6];         // times 30 days late
+  char grade[6];
+  double ym;               // yield maintenance
+  double preppen;          // prepayment penalty
+  double ym_factor;
   int32_t nonperforming;
   // Formula and schedule texts, all owned.
   char *curserv_formula;
@@ -120,6 +147,12 @@ struct rpi {
   // value arrays are read and released.
   rpi_loandata *loandata_list;
   dpp loandata_dpp;
+  double arrearage_bal;
+  double arrearage_pmt;
+  double maxdraw;          // draw terms of a line of credit
+  double curdraw;
+  int32_t drawterm;
+  int32_t drawterm_to_maturity;
   double servfee;
   double xrs_curnet;       // current net coupon for XRS
   rpi_wb_expense *wb_expense_list;

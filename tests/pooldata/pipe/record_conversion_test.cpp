@@ -67,6 +67,41 @@ const std::vector<Expected> kCurrentState = {
     {"MEGA_AVG_FACTOR", PP_DOUBLE, 0}, {"SERVFEE", PP_DOUBLE, 0}, {"XRS_CURNET", PP_DOUBLE, 0},
 };
 
+const std::vector<Expected> kLoanAttributes = {
+    {"ORIG_LTV", PP_DOUBLE, 0},
+    {"CUR_LTV", PP_DOUBLE, 0},
+    {"PROPERTY", PP_TEXT, 11},
+    {"OCCUPANCY", PP_TEXT, 6},
+    {"LOANTYPE", PP_TEXT, 6},
+    {"PURPOSE", PP_TEXT, 6},
+    {"DOC", PP_TEXT, 6},
+    {"INSURCODE", PP_TEXT, 6},
+    {"ACTFACTOR", PP_DOUBLE, 0},
+    {"ACTBAL", PP_DOUBLE, 0},
+    {"ZIPCODE", PP_TEXT, 11},
+    {"SOURCE", PP_TEXT, 6},
+    {"FEATURE", PP_TEXT, 6},
+    {"RECOURSE", PP_TEXT, 6},
+    {"LENDERTYPE", PP_TEXT, 6},
+    {"BUYDOWN", PP_TEXT, 6},
+    {"INSURANCE", PP_TEXT, 6},
+    {"CAPITALIZED", PP_TEXT, 6},
+    {"LIEN", PP_TEXT, 6},
+    {"TIMES30", PP_TEXT, 6},
+    {"GRADE", PP_TEXT, 6},
+    {"YM", PP_DOUBLE, 0},
+    {"YM_FACTOR", PP_DOUBLE, 0},
+    {"PREPPEN", PP_DOUBLE, 0},
+    {"MASTFEE_RATE", PP_DOUBLE, 0},
+    {"MASTFEE_AMT", PP_DOUBLE, 0},
+    {"ARREARAGE_BAL", PP_DOUBLE, 0},
+    {"ARREARAGE_PMT", PP_DOUBLE, 0},
+    {"MAXDRAW", PP_DOUBLE, 0},
+    {"CURDRAW", PP_DOUBLE, 0},
+    {"DRAWTERM", PP_INT, 0},
+    {"DRAWTERM_TO_MATURITY", PP_INT, 0},
+};
+
 TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
   ASSERT_EQ(poolpipe_keyword_list[PP_N_KEYWORDS], nullptr);
   for (int32_t k = 0; k < PP_N_KEYWORDS; ++k) {
@@ -77,7 +112,12 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
   EXPECT_STREQ(poolpipe_keyword_list[PP_KW_DEALNAME], "DEALNAME");
   EXPECT_STREQ(poolpipe_keyword_list[PP_KW_ALTERNATE_ID], "ALTERNATE_ID");
   const std::pair<const pp_field_group *, const std::vector<Expected> *> groups[] = {
-      {&pp_identification_fields, &kIdentification}, {&pp_current_state_fields, &kCurrentState}};
+      {&pp_identification_fields, &kIdentification},
+      {&pp_current_state_fields, &kCurrentState},
+      {&pp_loan_attribute_fields, &kLoanAttributes}};
+  ASSERT_EQ(pp_n_field_groups, std::size(groups));
+  for (size_t g = 0; g < pp_n_field_groups; ++g)
+    EXPECT_EQ(pp_field_groups[g], groups[g].first) << "the groups in the conversion's order";
   for (const auto &[group, expected] : groups) {
     ASSERT_EQ(group->count, expected->size());
     for (size_t i = 0; i < group->count; ++i) {
@@ -281,6 +321,34 @@ TEST(PoolpipeConversion, CharacterZeroEmptiesATextAndLongTextsAreCut) {
   EXPECT_STREQ(rd.r()->servdaycountname, "ABCDEFGHIJKLMNOPQRST")
       << "cut to 20; a string value with no text leaves it";
   EXPECT_STREQ(rd.r()->groupno, "1234567890");
+}
+
+TEST(PoolpipeConversion, LoanAttributeCodesAreCutTexts) {
+  TempDir dir("pp45_conv_codes");
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},  {"ZIPCODE", "CHAR", 12},
+                                       {"OCCUPANCY", "CHAR", 7}, {"LIEN", "CHAR", 1},
+                                       {"CUR_LTV", "FLOAT", 8},  {"DRAWTERM", "FLOAT", 8},
+                                       {"GRADE", "CHAR", 5}};
+  const std::string path = dir.put(
+      "c.pp", pp_file_text(fields, {"P1|123456789012|o wner|1|80.5|12|a B", "P1||||||", "P2||||||"}));
+  Recorder rec;
+  poolpipe *pp = pp_init_poolpipe(path.c_str(), nullptr, PpMessages::hook, &rec);
+  ASSERT_NE(pp, nullptr) << rec.all();
+  ASSERT_EQ(pp_read_one_pool(pp, nullptr, 0, PP_READ_NEXT), 0);
+  const rpi *r = pp->rpi;
+  EXPECT_STREQ(r->zipcode, "1234567890") << "twelve digits cut to ten";
+  EXPECT_STREQ(r->occupancy, "o wne") << "seven characters cut to five, blanks kept";
+  EXPECT_STREQ(r->lien, "") << "the continuation's zero character empties it";
+  EXPECT_EQ(r->cur_ltv, 80.5) << "a continuation without the value keeps it";
+  EXPECT_EQ(r->drawterm, DP_NA_INT);
+  EXPECT_EQ(rec.seen, std::vector<std::string>(2, "ERROR: DP_GET_DATAVAL: data type mismatch"))
+      << "DRAWTERM as a double, once per record";
+  ASSERT_EQ(pp_read_one_pool(pp, nullptr, 0, PP_READ_NEXT), 0);
+  EXPECT_EQ(r->cur_ltv, DP_NA_DBL);
+  EXPECT_EQ(r->orig_ltv, DP_NA_DBL);
+  EXPECT_STREQ(r->zipcode, "");
+  EXPECT_STREQ(r->property, "");
+  pp_free_poolpipe(&pp);
 }
 
 // A pool that gives every owned text of the two groups, then one that gives none; a leak or a
