@@ -8,6 +8,10 @@
 
 #define PP_ROW(code, shape, member) \
   { code, shape, offsetof(rpi, member), sizeof(rpi::member), #member }
+// Element `month` of a month-indexed array.
+#define PP_MONTH(code, shape, member, month) \
+  { code, shape, offsetof(rpi, member) + (month) * sizeof(rpi::member[0]), \
+    sizeof(rpi::member[0]), #member "[" #month "]" }
 
 namespace {
 
@@ -131,6 +135,98 @@ const pp_field_row loan_attribute_rows[] = {
     PP_ROW(260, PP_INT, drawterm_to_maturity),
 };
 
+// Within each stem the months ascend; the stems run factor, WAC, WAM, WALA, net rate.
+const pp_field_row annual_history_rows[] = {
+    PP_MONTH(79, PP_DOUBLE, factor_annual, 1),
+    PP_MONTH(80, PP_DOUBLE, factor_annual, 2),
+    PP_MONTH(81, PP_DOUBLE, factor_annual, 3),
+    PP_MONTH(82, PP_DOUBLE, factor_annual, 4),
+    PP_MONTH(83, PP_DOUBLE, factor_annual, 5),
+    PP_MONTH(84, PP_DOUBLE, factor_annual, 6),
+    PP_MONTH(85, PP_DOUBLE, factor_annual, 7),
+    PP_MONTH(86, PP_DOUBLE, factor_annual, 8),
+    PP_MONTH(87, PP_DOUBLE, factor_annual, 9),
+    PP_MONTH(88, PP_DOUBLE, factor_annual, 10),
+    PP_MONTH(89, PP_DOUBLE, factor_annual, 11),
+    PP_MONTH(90, PP_DOUBLE, factor_annual, 12),
+    PP_MONTH(91, PP_DOUBLE, curwac_annual, 1),
+    PP_MONTH(92, PP_DOUBLE, curwac_annual, 2),
+    PP_MONTH(93, PP_DOUBLE, curwac_annual, 3),
+    PP_MONTH(94, PP_DOUBLE, curwac_annual, 4),
+    PP_MONTH(95, PP_DOUBLE, curwac_annual, 5),
+    PP_MONTH(96, PP_DOUBLE, curwac_annual, 6),
+    PP_MONTH(97, PP_DOUBLE, curwac_annual, 7),
+    PP_MONTH(98, PP_DOUBLE, curwac_annual, 8),
+    PP_MONTH(99, PP_DOUBLE, curwac_annual, 9),
+    PP_MONTH(100, PP_DOUBLE, curwac_annual, 10),
+    PP_MONTH(101, PP_DOUBLE, curwac_annual, 11),
+    PP_MONTH(102, PP_DOUBLE, curwac_annual, 12),
+    PP_MONTH(103, PP_INT, curwam_annual, 1),
+    PP_MONTH(104, PP_INT, curwam_annual, 2),
+    PP_MONTH(105, PP_INT, curwam_annual, 3),
+    PP_MONTH(106, PP_INT, curwam_annual, 4),
+    PP_MONTH(107, PP_INT, curwam_annual, 5),
+    PP_MONTH(108, PP_INT, curwam_annual, 6),
+    PP_MONTH(109, PP_INT, curwam_annual, 7),
+    PP_MONTH(110, PP_INT, curwam_annual, 8),
+    PP_MONTH(111, PP_INT, curwam_annual, 9),
+    PP_MONTH(112, PP_INT, curwam_annual, 10),
+    PP_MONTH(113, PP_INT, curwam_annual, 11),
+    PP_MONTH(114, PP_INT, curwam_annual, 12),
+    PP_MONTH(115, PP_INT, curwala_annual, 1),
+    PP_MONTH(116, PP_INT, curwala_annual, 2),
+    PP_MONTH(117, PP_INT, curwala_annual, 3),
+    PP_MONTH(118, PP_INT, curwala_annual, 4),
+    PP_MONTH(119, PP_INT, curwala_annual, 5),
+    PP_MONTH(120, PP_INT, curwala_annual, 6),
+    PP_MONTH(121, PP_INT, curwala_annual, 7),
+    PP_MONTH(122, PP_INT, curwala_annual, 8),
+    PP_MONTH(123, PP_INT, curwala_annual, 9),
+    PP_MONTH(124, PP_INT, curwala_annual, 10),
+    PP_MONTH(125, PP_INT, curwala_annual, 11),
+    PP_MONTH(126, PP_INT, curwala_annual, 12),
+    PP_MONTH(342, PP_DOUBLE, curnet_annual, 1),
+    PP_MONTH(343, PP_DOUBLE, curnet_annual, 2),
+    PP_MONTH(344, PP_DOUBLE, curnet_annual, 3),
+    PP_MONTH(345, PP_DOUBLE, curnet_annual, 4),
+    PP_MONTH(346, PP_DOUBLE, curnet_annual, 5),
+    PP_MONTH(347, PP_DOUBLE, curnet_annual, 6),
+    PP_MONTH(348, PP_DOUBLE, curnet_annual, 7),
+    PP_MONTH(349, PP_DOUBLE, curnet_annual, 8),
+    PP_MONTH(350, PP_DOUBLE, curnet_annual, 9),
+    PP_MONTH(351, PP_DOUBLE, curnet_annual, 10),
+    PP_MONTH(352, PP_DOUBLE, curnet_annual, 11),
+    PP_MONTH(353, PP_DOUBLE, curnet_annual, 12),
+};
+
+const pp_field_row accrual_cdo_rows[] = {
+    PP_ROW(266, PP_INT, nextpay_accrue_ndays),
+    PP_ROW(267, PP_INT, nextpay_accrue_ndays_1),
+    PP_ROW(268, PP_INT, nextpay_accrue_ndays_2),
+    PP_ROW(269, PP_INT, nextpay_accrue_ndays_3),
+    PP_ROW(270, PP_DOUBLE, collect_int_adj),
+    PP_ROW(271, PP_DOUBLE, collect_princ_adj),
+    PP_ROW(272, PP_DOUBLE, accreted_factor),
+    PP_ROW(273, PP_INT, cdocollat_use_intsched),
+    PP_ROW(293, PP_DOUBLE, pik_rate),
+    PP_ROW(294, PP_DOUBLE, pik_startbal),
+    PP_ROW(274, PP_INT, cdo_curbal_incl_pik),
+    PP_ROW(275, PP_INT, cdo_curbal_is_stale),
+    PP_ROW(276, PP_INT, cdo_curbal_use_orvex),
+    PP_ROW(379, PP_DOUBLE, deferint),
+    PP_ROW(264, PP_DOUBLE, pct_principal),
+    PP_ROW(265, PP_DOUBLE, pct_interest),
+    PP_ROW(303, PP_INT, no_check),
+    PP_ROW(355, PP_INT, mbspool_asof_mm),
+    PP_ROW(356, PP_INT, mbspool_encrypted),
+    PP_ROW(357, PP_INT, mbspool_format_version),
+    PP_ROW(375, PP_DOUBLE, serv_reimbursement),
+    PP_ROW(376, PP_DOUBLE, trust_adjustment),
+    PP_ROW(402, PP_DOUBLE, constant_pmt),
+    PP_ROW(403, PP_INT, constant_pmt_no_negam),
+    PP_ROW(404, PP_INT, constant_pmt_cur_remterm),
+};
+
 } // namespace
 
 const pp_field_group pp_identification_fields = {identification_rows,
@@ -139,9 +235,16 @@ const pp_field_group pp_current_state_fields = {current_state_rows, std::size(cu
 const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
                                                  std::size(loan_attribute_rows)};
 
+const pp_field_group pp_annual_history_fields = {annual_history_rows,
+                                                 std::size(annual_history_rows)};
+const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows)};
+
 const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_current_state_fields,
-                                                 &pp_loan_attribute_fields};
+                                                 &pp_loan_attribute_fields,
+                                                 &pp_annual_history_fields,
+                                                 &pp_accrual_cdo_fields};
+const size_t pp_first_group_after_lists = 3;
 const size_t pp_n_field_groups = std::size(pp_field_groups);
 
 // SERVICER_ISSUER_NAME .. SERVICER_ISSUER_ZIP, WB_CURVAL, WB_LIQVAL_FRAC, WB_EXPENSE_VALUE and

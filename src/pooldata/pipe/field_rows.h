@@ -34,10 +34,16 @@ struct pp_field_group {
 extern const pp_field_group pp_identification_fields;
 extern const pp_field_group pp_current_state_fields;
 extern const pp_field_group pp_loan_attribute_fields;
+// The annual history (element m of five month-indexed arrays), then the accrual, CDO,
+// pool-history and constant-payment fields.
+extern const pp_field_group pp_annual_history_fields;
+extern const pp_field_group pp_accrual_cdo_fields;
 
-// The groups in the order the conversion reads them.
+// The groups in the order the conversion reads them. A first record empties the record's lists
+// before the group at `pp_first_group_after_lists`, where the list-building groups begin.
 extern const pp_field_group *const pp_field_groups[];
 extern const size_t pp_n_field_groups;
+extern const size_t pp_first_group_after_lists;
 
 // The keywords that no conversion reads: a file may carry them, but they never reach the record.
 extern const int32_t pp_unread_keywords[];

@@ -9,7 +9,8 @@
 // null owned text) was not given a value.
 //
 // The members here are the identification and origination fields, the current-state fields, the
-// loan attributes, the list heads and the loan data. The members of the other field groups join the record together
+// loan attributes, the annual history, the accrual, CDO and constant-payment fields, the list
+// heads and the loan data. The members of the other field groups join the record together
 // with their conversion; until then the reader refuses a file that carries one of their fields.
 #pragma once
 
@@ -100,6 +101,12 @@ struct rpi {
   int32_t mos_since_sale;
   int32_t lastpaydt;       // yyyymmdd of the last payment
   int32_t delinq_avail;    // flag word on the delinquency data
+  // One year's monthly history: element m (1 to 12) is month m; element 0 is never used.
+  double factor_annual[13];
+  double curwac_annual[13];
+  double curnet_annual[13];
+  int32_t curwam_annual[13];
+  int32_t curwala_annual[13];
   // Loan attributes: ratios and codes as the file holds them, cut to their widths.
   double orig_ltv;
   double cur_ltv;
@@ -155,6 +162,34 @@ struct rpi {
   int32_t drawterm_to_maturity;
   double servfee;
   double xrs_curnet;       // current net coupon for XRS
+  // Accrual days of the next payments, collection adjustments, CDO and PIK terms.
+  int32_t nextpay_accrue_ndays;
+  int32_t nextpay_accrue_ndays_1;
+  int32_t nextpay_accrue_ndays_2;
+  int32_t nextpay_accrue_ndays_3;
+  double collect_int_adj;
+  double collect_princ_adj;
+  double accreted_factor;
+  int32_t cdocollat_use_intsched;
+  double pik_rate;         // payment in kind
+  double pik_startbal;
+  int32_t cdo_curbal_incl_pik;
+  int32_t cdo_curbal_is_stale;
+  int32_t cdo_curbal_use_orvex;
+  double deferint;         // deferred interest
+  double pct_principal;
+  double pct_interest;
+  int32_t no_check;
+  // What a fixed-record history file keeps in its version line, on the pool "000000" of a
+  // history file in POOLPIPE form.
+  int32_t mbspool_asof_mm;
+  int32_t mbspool_encrypted;
+  int32_t mbspool_format_version;
+  double serv_reimbursement;
+  double trust_adjustment;
+  double constant_pmt;
+  int32_t constant_pmt_no_negam;
+  int32_t constant_pmt_cur_remterm;
   rpi_wb_expense *wb_expense_list;
   rpi_wb_income *wb_income_list;
 };

@@ -125,10 +125,12 @@ const char *pp_get_text_value(poolpipe *pp, int32_t fldno) {
 
 void pp_dpp_to_rpi(poolpipe *pp, int32_t continuation) {
   if (!continuation) pp_free_rpi_texts(pp->rpi);
-  for (size_t g = 0; g < pp_n_field_groups; ++g) convert_group(pp, *pp_field_groups[g], continuation);
-  // The lists are emptied where the whole-business group begins, on a first record only: no
-  // earlier group adds to a list, so what is emptied is what the previous pool left.
-  if (!continuation) pp_free_rpi_lists(pp->rpi);
+  for (size_t g = 0; g < pp_n_field_groups; ++g) {
+    // The lists are emptied where the list-building groups begin, on a first record only: no
+    // earlier group adds to a list, so what is emptied is what the previous pool left.
+    if (g == pp_first_group_after_lists && !continuation) pp_free_rpi_lists(pp->rpi);
+    convert_group(pp, *pp_field_groups[g], continuation);
+  }
   if (pp->has_loandata || pp->has_loanval) keep_loandata(pp);
   if (pp->post_record_fcn) pp->post_record_fcn(pp, continuation);
 }

@@ -102,6 +102,44 @@ const std::vector<Expected> kLoanAttributes = {
     {"DRAWTERM_TO_MATURITY", PP_INT, 0},
 };
 
+const std::vector<Expected> kAccrualCdo = {
+    {"NEXTPAY_ACCRUE_NDAYS", PP_INT, 0},
+    {"NEXTPAY_ACCRUE_NDAYS_1", PP_INT, 0},
+    {"NEXTPAY_ACCRUE_NDAYS_2", PP_INT, 0},
+    {"NEXTPAY_ACCRUE_NDAYS_3", PP_INT, 0},
+    {"COLLECT_INT_ADJ", PP_DOUBLE, 0},
+    {"COLLECT_PRINC_ADJ", PP_DOUBLE, 0},
+    {"ACCRETED_FACTOR", PP_DOUBLE, 0},
+    {"CDOCOLLAT_USE_INTSCHED", PP_INT, 0},
+    {"PIK_RATE", PP_DOUBLE, 0},
+    {"PIK_STARTBAL", PP_DOUBLE, 0},
+    {"CDO_CURBAL_INCL_PIK", PP_INT, 0},
+    {"CDO_CURBAL_IS_STALE", PP_INT, 0},
+    {"CDO_CURBAL_USE_ORVEX", PP_INT, 0},
+    {"DEFERINT", PP_DOUBLE, 0},
+    {"PCT_PRINCIPAL", PP_DOUBLE, 0},
+    {"PCT_INTEREST", PP_DOUBLE, 0},
+    {"NO_CHECK", PP_INT, 0},
+    {"MBSPOOL_ASOF_MM", PP_INT, 0},
+    {"MBSPOOL_ENCRYPTED", PP_INT, 0},
+    {"MBSPOOL_FORMAT_VERSION", PP_INT, 0},
+    {"SERV_REIMBURSEMENT", PP_DOUBLE, 0},
+    {"TRUST_ADJUSTMENT", PP_DOUBLE, 0},
+    {"CONSTANT_PMT", PP_DOUBLE, 0},
+    {"CONSTANT_PMT_NO_NEGAM", PP_INT, 0},
+    {"CONSTANT_PMT_CUR_REMTERM", PP_INT, 0},
+};
+
+// The stems of the annual history, in the order the conversion reads them; each stem's twelve
+// keywords STEM_1 .. STEM_12 fill elements 1 to 12 of the array named after the stem.
+const std::vector<Expected> kAnnualStems = {
+    {"FACTOR_ANNUAL", PP_DOUBLE, 0},
+    {"CURWAC_ANNUAL", PP_DOUBLE, 0},
+    {"CURWAM_ANNUAL", PP_INT, 0},
+    {"CURWALA_ANNUAL", PP_INT, 0},
+    {"CURNET_ANNUAL", PP_DOUBLE, 0},
+};
+
 TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
   ASSERT_EQ(poolpipe_keyword_list[PP_N_KEYWORDS], nullptr);
   for (int32_t k = 0; k < PP_N_KEYWORDS; ++k) {
@@ -114,10 +152,23 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
   const std::pair<const pp_field_group *, const std::vector<Expected> *> groups[] = {
       {&pp_identification_fields, &kIdentification},
       {&pp_current_state_fields, &kCurrentState},
-      {&pp_loan_attribute_fields, &kLoanAttributes}};
-  ASSERT_EQ(pp_n_field_groups, std::size(groups));
+      {&pp_loan_attribute_fields, &kLoanAttributes},
+      {&pp_accrual_cdo_fields, &kAccrualCdo}};
+  const pp_field_group *const order[] = {&pp_identification_fields, &pp_current_state_fields,
+                                         &pp_loan_attribute_fields, &pp_annual_history_fields,
+                                         &pp_accrual_cdo_fields};
+  ASSERT_EQ(pp_n_field_groups, std::size(order));
   for (size_t g = 0; g < pp_n_field_groups; ++g)
-    EXPECT_EQ(pp_field_groups[g], groups[g].first) << "the groups in the conversion's order";
+    EXPECT_EQ(pp_field_groups[g], order[g]) << "the groups in the conversion's order";
+  const pp_field_group &annual = pp_annual_history_fields;
+  ASSERT_EQ(annual.count, 60u);
+  for (size_t i = 0; i < annual.count; ++i) {
+    const Expected &stem = kAnnualStems[i / 12];
+    const std::string month = std::to_string(i % 12 + 1);
+    EXPECT_EQ(annual.rows[i].code, keyword_code(std::string(stem.keyword) + "_" + month));
+    EXPECT_EQ(annual.rows[i].member, lower(stem.keyword) + "[" + month + "]");
+    EXPECT_EQ(annual.rows[i].shape, stem.shape);
+  }
   for (const auto &[group, expected] : groups) {
     ASSERT_EQ(group->count, expected->size());
     for (size_t i = 0; i < group->count; ++i) {
@@ -348,6 +399,33 @@ TEST(PoolpipeConversion, LoanAttributeCodesAreCutTexts) {
   EXPECT_EQ(r->orig_ltv, DP_NA_DBL);
   EXPECT_STREQ(r->zipcode, "");
   EXPECT_STREQ(r->property, "");
+  pp_free_poolpipe(&pp);
+}
+
+TEST(PoolpipeConversion, AnnualHistoryFillsElementsByMonth) {
+  TempDir dir("pp45_conv_annual");
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},         {"FACTOR_ANNUAL_1", "FLOAT", 8},
+                                       {"FACTOR_ANNUAL_3", "FLOAT", 8}, {"CURWAM_ANNUAL_7", "FLOAT", 8},
+                                       {"CURWALA_ANNUAL_12", "INT", 4}, {"MBSPOOL_ASOF_MM", "INT", 4}};
+  const std::string path =
+      dir.put("a.pp", pp_file_text(fields, {"P1|0.9|3.5|300|40|6", "P1||0.7||41|"}));
+  Recorder rec;
+  poolpipe *pp = pp_init_poolpipe(path.c_str(), nullptr, PpMessages::hook, &rec);
+  ASSERT_NE(pp, nullptr) << rec.all();
+  pp->rpi->factor_annual[0] = 123; // element 0 is never written
+  ASSERT_EQ(pp_read_one_pool(pp, nullptr, 0, PP_READ_NEXT), 0);
+  const rpi *r = pp->rpi;
+  EXPECT_EQ(r->factor_annual[0], 123);
+  EXPECT_EQ(r->factor_annual[1], 0.9) << "a continuation without the month keeps it";
+  EXPECT_EQ(r->factor_annual[2], DP_NA_DBL);
+  EXPECT_EQ(r->factor_annual[3], 0.7) << "a later record replaces the month";
+  EXPECT_EQ(r->curwam_annual[7], DP_NA_INT) << "a double for an int month is a mismatch";
+  EXPECT_EQ(r->curwala_annual[12], 41);
+  EXPECT_EQ(r->curwala_annual[11], DP_NA_INT);
+  EXPECT_EQ(r->curnet_annual[5], DP_NA_DBL);
+  EXPECT_EQ(r->mbspool_asof_mm, 6);
+  EXPECT_EQ(r->constant_pmt, DP_NA_DBL);
+  EXPECT_EQ(rec.seen, std::vector<std::string>(2, "ERROR: DP_GET_DATAVAL: data type mismatch"));
   pp_free_poolpipe(&pp);
 }
 
