@@ -135,6 +135,45 @@ const pp_field_row loan_attribute_rows[] = {
     PP_ROW(260, PP_INT, drawterm_to_maturity),
 };
 
+const pp_field_row reverse_mortgage_rows[] = {
+    PP_ROW(314, PP_TEXT, rm_type),
+    PP_ROW(315, PP_DOUBLE, rm_servicing_fee),
+    PP_ROW(316, PP_DOUBLE, rm_sched_pmt),
+    PP_ROW(317, PP_INT, rm_sched_pmt_term),
+    PP_ROW(318, PP_DOUBLE, rm_available_loc),
+    PP_ROW(319, PP_DOUBLE, rm_mip_rate),
+    PP_ROW(320, PP_DOUBLE, rm_max_claim_amount),
+    PP_ROW(321, PP_DOUBLE, rm_principal_limit),
+    PP_ROW(391, PP_INT, rm_init_per_len),
+    PP_ROW(392, PP_DOUBLE, rm_init_sched_pmt),
+    PP_ROW(393, PP_DOUBLE, rm_init_available_loc),
+    PP_ROW(172, PP_DOUBLE, psa_1mo),
+    PP_ROW(173, PP_DOUBLE, psa_3mo),
+    PP_ROW(174, PP_DOUBLE, psa_6mo),
+    PP_ROW(175, PP_DOUBLE, psa_9mo),
+    PP_ROW(176, PP_DOUBLE, psa_12mo),
+    PP_ROW(177, PP_DOUBLE, psa_life),
+    PP_ROW(178, PP_DOUBLE, cpr_1mo),
+    PP_ROW(179, PP_DOUBLE, cpr_3mo),
+    PP_ROW(180, PP_DOUBLE, cpr_6mo),
+    PP_ROW(181, PP_DOUBLE, cpr_9mo),
+    PP_ROW(182, PP_DOUBLE, cpr_12mo),
+    PP_ROW(183, PP_DOUBLE, cpr_life),
+    PP_ROW(152, PP_INT, prefundterm),
+    PP_ROW(153, PP_INT, prefundtype),
+    PP_ROW(299, PP_DOUBLE, prefundrate),
+    PP_ROW(433, PP_INT, prefundnetused),
+    PP_ROW(300, PP_INT, amorttype),
+    PP_ROW(399, PP_DOUBLE, amort_io_amt),
+    PP_ROW(400, PP_DOUBLE, amort_io_pct),
+    PP_ROW(311, PP_DOUBLE, forbearance_amount),
+    PP_ROW(312, PP_DATE, forbearance_date),
+    PP_ROW(313, PP_OWNED, forbearance_treatment),
+    PP_ROW(406, PP_DOUBLE, forbearance2_amount),
+    PP_ROW(407, PP_OWNED, forbearance2_treatment),
+    PP_ROW(408, PP_OWNED, addl_forbearance_method),
+};
+
 // Within each stem the months ascend; the stems run factor, WAC, WAM, WALA, net rate.
 const pp_field_row annual_history_rows[] = {
     PP_MONTH(79, PP_DOUBLE, factor_annual, 1),
@@ -235,6 +274,8 @@ const pp_field_group pp_current_state_fields = {current_state_rows, std::size(cu
 const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
                                                  std::size(loan_attribute_rows)};
 
+const pp_field_group pp_reverse_mortgage_fields = {reverse_mortgage_rows,
+                                                   std::size(reverse_mortgage_rows)};
 const pp_field_group pp_annual_history_fields = {annual_history_rows,
                                                  std::size(annual_history_rows)};
 const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows)};
@@ -242,9 +283,10 @@ const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrua
 const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_current_state_fields,
                                                  &pp_loan_attribute_fields,
+                                                 &pp_reverse_mortgage_fields,
                                                  &pp_annual_history_fields,
                                                  &pp_accrual_cdo_fields};
-const size_t pp_first_group_after_lists = 3;
+const size_t pp_first_group_after_lists = 4;
 const size_t pp_n_field_groups = std::size(pp_field_groups);
 
 // SERVICER_ISSUER_NAME .. SERVICER_ISSUER_ZIP, WB_CURVAL, WB_LIQVAL_FRAC, WB_EXPENSE_VALUE and

@@ -34,6 +34,8 @@ struct pp_field_group {
 extern const pp_field_group pp_identification_fields;
 extern const pp_field_group pp_current_state_fields;
 extern const pp_field_group pp_loan_attribute_fields;
+// The reverse-mortgage, prepayment-history, prefunding, amortisation-type and forbearance fields.
+extern const pp_field_group pp_reverse_mortgage_fields;
 // The annual history (element m of five month-indexed arrays), then the accrual, CDO,
 // pool-history and constant-payment fields.
 extern const pp_field_group pp_annual_history_fields;

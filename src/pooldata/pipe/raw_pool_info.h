@@ -9,7 +9,8 @@
 // null owned text) was not given a value.
 //
 // The members here are the identification and origination fields, the current-state fields, the
-// loan attributes, the annual history, the accrual, CDO and constant-payment fields, the list
+// loan attributes, the reverse-mortgage, prepayment-history, prefunding and forbearance fields,
+// the annual history, the accrual, CDO and constant-payment fields, the list
 // heads and the loan data. The members of the other field groups join the record together
 // with their conversion; until then the reader refuses a file that carries one of their fields.
 #pragma once
@@ -162,6 +163,43 @@ struct rpi {
   int32_t drawterm_to_maturity;
   double servfee;
   double xrs_curnet;       // current net coupon for XRS
+  // Reverse mortgage, prepayment history, prefunding, amortisation type and forbearance.
+  char rm_type[21];
+  double rm_servicing_fee;
+  double rm_sched_pmt;
+  int32_t rm_sched_pmt_term;
+  double rm_available_loc;
+  double rm_mip_rate;
+  double rm_max_claim_amount;
+  double rm_principal_limit;
+  int32_t rm_init_per_len;
+  double rm_init_sched_pmt;
+  double rm_init_available_loc;
+  double psa_1mo;
+  double psa_3mo;
+  double psa_6mo;
+  double psa_9mo;
+  double psa_12mo;
+  double psa_life;
+  double cpr_1mo;
+  double cpr_3mo;
+  double cpr_6mo;
+  double cpr_9mo;
+  double cpr_12mo;
+  double cpr_life;
+  int32_t prefundterm;
+  int32_t prefundtype;
+  double prefundrate;
+  int32_t prefundnetused;
+  int32_t amorttype;
+  double amort_io_amt;
+  double amort_io_pct;
+  double forbearance_amount;
+  int32_t forbearance_date; // yyyymmdd
+  char *forbearance_treatment; // owned
+  double forbearance2_amount;
+  char *forbearance2_treatment; // owned
+  char *addl_forbearance_method; // owned
   // Accrual days of the next payments, collection adjustments, CDO and PIK terms.
   int32_t nextpay_accrue_ndays;
   int32_t nextpay_accrue_ndays_1;

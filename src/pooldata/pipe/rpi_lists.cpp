@@ -113,6 +113,8 @@ void pp_free_rpi_texts(rpi *r) {
                     &r->addl_asset_string, &r->mosdelinq_table, &r->curserv_formula,
                     &r->curwac_formula,  &r->curpmt_formula,   &r->amortsched,
                     &r->intsched,        &r->callsched,        &r->stepupsched,
-                    &r->callprot,        &r->drawlockout,      &r->stepupschedmonths};
+                    &r->callprot,        &r->drawlockout,      &r->stepupschedmonths,
+                    &r->forbearance_treatment, &r->forbearance2_treatment,
+                    &r->addl_forbearance_method};
   for (char **slot : texts) pp_free_text(slot);
 }

@@ -102,6 +102,45 @@ const std::vector<Expected> kLoanAttributes = {
     {"DRAWTERM_TO_MATURITY", PP_INT, 0},
 };
 
+const std::vector<Expected> kReverseMortgage = {
+    {"RM_TYPE", PP_TEXT, 21},
+    {"RM_SERVICING_FEE", PP_DOUBLE, 0},
+    {"RM_SCHED_PMT", PP_DOUBLE, 0},
+    {"RM_SCHED_PMT_TERM", PP_INT, 0},
+    {"RM_AVAILABLE_LOC", PP_DOUBLE, 0},
+    {"RM_MIP_RATE", PP_DOUBLE, 0},
+    {"RM_MAX_CLAIM_AMOUNT", PP_DOUBLE, 0},
+    {"RM_PRINCIPAL_LIMIT", PP_DOUBLE, 0},
+    {"RM_INIT_PER_LEN", PP_INT, 0},
+    {"RM_INIT_SCHED_PMT", PP_DOUBLE, 0},
+    {"RM_INIT_AVAILABLE_LOC", PP_DOUBLE, 0},
+    {"PSA_1MO", PP_DOUBLE, 0},
+    {"PSA_3MO", PP_DOUBLE, 0},
+    {"PSA_6MO", PP_DOUBLE, 0},
+    {"PSA_9MO", PP_DOUBLE, 0},
+    {"PSA_12MO", PP_DOUBLE, 0},
+    {"PSA_LIFE", PP_DOUBLE, 0},
+    {"CPR_1MO", PP_DOUBLE, 0},
+    {"CPR_3MO", PP_DOUBLE, 0},
+    {"CPR_6MO", PP_DOUBLE, 0},
+    {"CPR_9MO", PP_DOUBLE, 0},
+    {"CPR_12MO", PP_DOUBLE, 0},
+    {"CPR_LIFE", PP_DOUBLE, 0},
+    {"PREFUNDTERM", PP_INT, 0},
+    {"PREFUNDTYPE", PP_INT, 0},
+    {"PREFUNDRATE", PP_DOUBLE, 0},
+    {"PREFUNDNETUSED", PP_INT, 0},
+    {"AMORTTYPE", PP_INT, 0},
+    {"AMORT_IO_AMT", PP_DOUBLE, 0},
+    {"AMORT_IO_PCT", PP_DOUBLE, 0},
+    {"FORBEARANCE_AMOUNT", PP_DOUBLE, 0},
+    {"FORBEARANCE_DATE", PP_DATE, 0},
+    {"FORBEARANCE_TREATMENT", PP_OWNED, 0},
+    {"FORBEARANCE2_AMOUNT", PP_DOUBLE, 0},
+    {"FORBEARANCE2_TREATMENT", PP_OWNED, 0},
+    {"ADDL_FORBEARANCE_METHOD", PP_OWNED, 0},
+};
+
 const std::vector<Expected> kAccrualCdo = {
     {"NEXTPAY_ACCRUE_NDAYS", PP_INT, 0},
     {"NEXTPAY_ACCRUE_NDAYS_1", PP_INT, 0},
@@ -153,9 +192,11 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
       {&pp_identification_fields, &kIdentification},
       {&pp_current_state_fields, &kCurrentState},
       {&pp_loan_attribute_fields, &kLoanAttributes},
+      {&pp_reverse_mortgage_fields, &kReverseMortgage},
       {&pp_accrual_cdo_fields, &kAccrualCdo}};
   const pp_field_group *const order[] = {&pp_identification_fields, &pp_current_state_fields,
-                                         &pp_loan_attribute_fields, &pp_annual_history_fields,
+                                         &pp_loan_attribute_fields, &pp_reverse_mortgage_fields,
+                                         &pp_annual_history_fields,
                                          &pp_accrual_cdo_fields};
   ASSERT_EQ(pp_n_field_groups, std::size(order));
   for (size_t g = 0; g < pp_n_field_groups; ++g)
@@ -402,13 +443,16 @@ TEST(PoolpipeConversion, LoanAttributeCodesAreCutTexts) {
   pp_free_poolpipe(&pp);
 }
 
+// The annual history with a few fields of the later scalar groups.
 TEST(PoolpipeConversion, AnnualHistoryFillsElementsByMonth) {
   TempDir dir("pp45_conv_annual");
   const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},         {"FACTOR_ANNUAL_1", "FLOAT", 8},
                                        {"FACTOR_ANNUAL_3", "FLOAT", 8}, {"CURWAM_ANNUAL_7", "FLOAT", 8},
-                                       {"CURWALA_ANNUAL_12", "INT", 4}, {"MBSPOOL_ASOF_MM", "INT", 4}};
-  const std::string path =
-      dir.put("a.pp", pp_file_text(fields, {"P1|0.9|3.5|300|40|6", "P1||0.7||41|"}));
+                                       {"CURWALA_ANNUAL_12", "INT", 4}, {"MBSPOOL_ASOF_MM", "INT", 4},
+                                       {"RM_TYPE", "CHAR", 30},        {"FORBEARANCE_DATE", "YYYYMMDD", 8}};
+  const std::string path = dir.put(
+      "a.pp", pp_file_text(fields, {"P1|0.9|3.5|300|40|6|HECM-ABCDEFGHIJKLMNOPQRST|20230601",
+                                    "P1||0.7||41|||"}));
   Recorder rec;
   poolpipe *pp = pp_init_poolpipe(path.c_str(), nullptr, PpMessages::hook, &rec);
   ASSERT_NE(pp, nullptr) << rec.all();
@@ -425,6 +469,9 @@ TEST(PoolpipeConversion, AnnualHistoryFillsElementsByMonth) {
   EXPECT_EQ(r->curnet_annual[5], DP_NA_DBL);
   EXPECT_EQ(r->mbspool_asof_mm, 6);
   EXPECT_EQ(r->constant_pmt, DP_NA_DBL);
+  EXPECT_STREQ(r->rm_type, "HECM-ABCDEFGHIJKLMNO") << "cut to 20";
+  EXPECT_EQ(r->forbearance_date, 20230601);
+  EXPECT_EQ(r->forbearance_amount, DP_NA_DBL);
   EXPECT_EQ(rec.seen, std::vector<std::string>(2, "ERROR: DP_GET_DATAVAL: data type mismatch"));
   pp_free_poolpipe(&pp);
 }
@@ -435,7 +482,9 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
   const char *owned[] = {"POOLNUM",       "PROPERTY_POOLNUM", "POOLNAME",       "AMORTSCHED",
                          "INTSCHED",      "CALLSCHED",        "CALLPROT",       "DRAWLOCKOUT",
                          "STEPUPSCHED",   "STEPUPSCHEDMONTHS", "CURSERV_FORMULA", "CURWAC_FORMULA",
-                         "CURPMT_FORMULA", "ADDL_ASSET_STRING", "MOSDELINQ_TABLE"};
+                         "CURPMT_FORMULA", "ADDL_ASSET_STRING", "MOSDELINQ_TABLE",
+                         "FORBEARANCE_TREATMENT", "FORBEARANCE2_TREATMENT",
+                         "ADDL_FORBEARANCE_METHOD"};
   std::vector<PpField> fields;
   std::string full = "P1", none = "P2";
   for (const char *name : owned) fields.push_back({name, "CHAR", 12});
@@ -451,13 +500,16 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
     ASSERT_EQ(rd.next(), 0);
     EXPECT_STREQ(rd.r()->mosdelinq_table, "text14");
     EXPECT_STREQ(rd.r()->poolname, "text2");
+    EXPECT_STREQ(rd.r()->addl_forbearance_method, "text17");
     if (!read_next) continue; // freeing the reader releases all of them
     ASSERT_EQ(rd.next(), 0);
     const rpi *r = rd.r();
     for (char *const *text : {&r->property_poolnum, &r->poolname, &r->amortsched, &r->intsched,
                               &r->callsched, &r->callprot, &r->drawlockout, &r->stepupsched,
                               &r->stepupschedmonths, &r->curserv_formula, &r->curwac_formula,
-                              &r->curpmt_formula, &r->addl_asset_string, &r->mosdelinq_table})
+                              &r->curpmt_formula, &r->addl_asset_string, &r->mosdelinq_table,
+                              &r->forbearance_treatment, &r->forbearance2_treatment,
+                              &r->addl_forbearance_method})
       EXPECT_EQ(*text, nullptr);
     EXPECT_STREQ(r->poolnum, "P2");
   }
