@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "pooldata/pipe/raw_pool_info.h"
+#include "util/calendar.h"
 
 #define PP_ROW(code, shape, member) \
   { code, shape, offsetof(rpi, member), sizeof(rpi::member), #member }
@@ -174,6 +175,43 @@ const pp_field_row reverse_mortgage_rows[] = {
     PP_ROW(408, PP_OWNED, addl_forbearance_method),
 };
 
+const pp_field_row substitution_rows[] = {
+    PP_ROW(165, PP_INT, subst_flag),
+    PP_ROW(166, PP_DATE, subst_date),
+    PP_ROW(167, PP_TEXT, subst_loan),
+    PP_ROW(168, PP_INT, subst_hist_nmon),
+    PP_ROW(326, PP_INT, loanmod),
+    PP_ROW(327, PP_DATE, loanmod_date),
+    PP_ROW(328, PP_DOUBLE, premod_rate),
+    PP_ROW(329, PP_INT, premod_origterm),
+    PP_ROW(330, PP_INT, premod_ioperiod),
+    PP_ROW(331, PP_INT, premod_amorttype),
+    PP_ROW(332, PP_INT, premod_balloonterm),
+    PP_ROW(333, PP_TEXT, premod_fix_flt),
+    PP_ROW(378, PP_DOUBLE, arm_premod_wac),
+    PP_ROW(382, PP_INT, data_verified),
+    PP_ROW(373, PP_DATE, nextstage_resetdate),
+    PP_ROW(368, PP_TEXT, nextstage_indexname),
+    PP_ROW(369, PP_DOUBLE, nextstage_margin),
+    PP_ROW(370, PP_TEXT, nextstage_daycountname),
+    PP_ROW(371, PP_INT, nextstage_businessday),
+    PP_ROW(372, PP_INT, nextstage_paymfreq),
+    PP_ROW(374, PP_TEXT, nextstage_subindex),
+    PP_ROW(436, PP_DATE, nextstage_startdate),
+    PP_ROW(437, PP_OWNED, nextstage_margin_formula),
+    PP_ROW(438, PP_DOUBLE, nextstage_lifeflr),
+    PP_ROW(439, PP_INT, nextstage_resetper),
+    PP_ROW(440, PP_INT, nextstage_paymresetper),
+    PP_ROW(441, PP_DATE, nextstage_paymresetdate),
+};
+
+// The substitution month follows the stored date on every record, so that a continuation
+// record without a usable date gives the month of the date an earlier record stored. Only it
+// reads the month, and no row of its group reads it, so it is derived after the group's rows.
+void derive_subst_month(rpi *r) {
+  r->subst_month = r->subst_date != 0 ? yyyymmdd_calc(r->subst_date) : DP_NA_INT;
+}
+
 // Within each stem the months ascend; the stems run factor, WAC, WAM, WALA, net rate.
 const pp_field_row annual_history_rows[] = {
     PP_MONTH(79, PP_DOUBLE, factor_annual, 1),
@@ -269,24 +307,27 @@ const pp_field_row accrual_cdo_rows[] = {
 } // namespace
 
 const pp_field_group pp_identification_fields = {identification_rows,
-                                                 std::size(identification_rows)};
-const pp_field_group pp_current_state_fields = {current_state_rows, std::size(current_state_rows)};
+                                                 std::size(identification_rows), nullptr};
+const pp_field_group pp_current_state_fields = {current_state_rows, std::size(current_state_rows), nullptr};
 const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
-                                                 std::size(loan_attribute_rows)};
+                                                 std::size(loan_attribute_rows), nullptr};
 
 const pp_field_group pp_reverse_mortgage_fields = {reverse_mortgage_rows,
-                                                   std::size(reverse_mortgage_rows)};
+                                                   std::size(reverse_mortgage_rows), nullptr};
+const pp_field_group pp_substitution_fields = {substitution_rows, std::size(substitution_rows),
+                                               derive_subst_month};
 const pp_field_group pp_annual_history_fields = {annual_history_rows,
-                                                 std::size(annual_history_rows)};
-const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows)};
+                                                 std::size(annual_history_rows), nullptr};
+const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows), nullptr};
 
 const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_current_state_fields,
                                                  &pp_loan_attribute_fields,
                                                  &pp_reverse_mortgage_fields,
+                                                 &pp_substitution_fields,
                                                  &pp_annual_history_fields,
                                                  &pp_accrual_cdo_fields};
-const size_t pp_first_group_after_lists = 4;
+const size_t pp_first_group_after_lists = 5;
 const size_t pp_n_field_groups = std::size(pp_field_groups);
 
 // SERVICER_ISSUER_NAME .. SERVICER_ISSUER_ZIP, WB_CURVAL, WB_LIQVAL_FRAC, WB_EXPENSE_VALUE and

@@ -24,9 +24,13 @@ struct pp_field_row {
   const char *member; // the member's name, the keyword in lower case
 };
 
+struct rpi;
+
 struct pp_field_group {
   const pp_field_row *rows;
   size_t count;
+  // Derives members from the group's values after its rows, on every record; may be null.
+  void (*derive)(rpi *r);
 };
 
 // The identification and origination fields, the current-state, day-count, schedule and formula
@@ -36,6 +40,8 @@ extern const pp_field_group pp_current_state_fields;
 extern const pp_field_group pp_loan_attribute_fields;
 // The reverse-mortgage, prepayment-history, prefunding, amortisation-type and forbearance fields.
 extern const pp_field_group pp_reverse_mortgage_fields;
+// The substitution, loan-modification and next-stage fields, with the substitution month.
+extern const pp_field_group pp_substitution_fields;
 // The annual history (element m of five month-indexed arrays), then the accrual, CDO,
 // pool-history and constant-payment fields.
 extern const pp_field_group pp_annual_history_fields;

@@ -10,7 +10,7 @@
 //
 // The members here are the identification and origination fields, the current-state fields, the
 // loan attributes, the reverse-mortgage, prepayment-history, prefunding and forbearance fields,
-// the annual history, the accrual, CDO and constant-payment fields, the list
+// the substitution, loan-modification and next-stage fields, the annual history, the accrual, CDO and constant-payment fields, the list
 // heads and the loan data. The members of the other field groups join the record together
 // with their conversion; until then the reader refuses a file that carries one of their fields.
 #pragma once
@@ -200,6 +200,35 @@ struct rpi {
   double forbearance2_amount;
   char *forbearance2_treatment; // owned
   char *addl_forbearance_method; // owned
+  // Substitution, loan modification and the next adjustable-rate stage.
+  int32_t subst_flag;
+  int32_t subst_date; // yyyymmdd
+  int32_t subst_month; // running month count of subst_date, -32761 when it is 0
+  char subst_loan[21];
+  int32_t subst_hist_nmon;
+  int32_t loanmod;
+  int32_t loanmod_date; // yyyymmdd
+  double premod_rate;
+  int32_t premod_origterm;
+  int32_t premod_ioperiod;
+  int32_t premod_amorttype;
+  int32_t premod_balloonterm;
+  char premod_fix_flt[6];
+  double arm_premod_wac;
+  int32_t data_verified;
+  int32_t nextstage_resetdate; // yyyymmdd
+  char nextstage_indexname[21];
+  double nextstage_margin;
+  char nextstage_daycountname[21];
+  int32_t nextstage_businessday;
+  int32_t nextstage_paymfreq;
+  char nextstage_subindex[25];
+  int32_t nextstage_startdate; // yyyymmdd
+  char *nextstage_margin_formula; // owned
+  double nextstage_lifeflr;
+  int32_t nextstage_resetper;
+  int32_t nextstage_paymresetper;
+  int32_t nextstage_paymresetdate; // yyyymmdd
   // Accrual days of the next payments, collection adjustments, CDO and PIK terms.
   int32_t nextpay_accrue_ndays;
   int32_t nextpay_accrue_ndays_1;

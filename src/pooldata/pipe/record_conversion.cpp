@@ -96,6 +96,7 @@ void convert_group(poolpipe *pp, const pp_field_group &group, int32_t continuati
     const int32_t fldno = pp->fldno[row.code];
     if (fldno >= 0) store_value(pp, pp->rpi, row, fldno);
   }
+  if (group.derive) group.derive(pp->rpi);
 }
 
 // Hands the datapipe's current value array over to a new loan-data record at the end of the

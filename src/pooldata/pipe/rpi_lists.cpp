@@ -115,6 +115,6 @@ void pp_free_rpi_texts(rpi *r) {
                     &r->intsched,        &r->callsched,        &r->stepupsched,
                     &r->callprot,        &r->drawlockout,      &r->stepupschedmonths,
                     &r->forbearance_treatment, &r->forbearance2_treatment,
-                    &r->addl_forbearance_method};
+                    &r->addl_forbearance_method, &r->nextstage_margin_formula};
   for (char **slot : texts) pp_free_text(slot);
 }

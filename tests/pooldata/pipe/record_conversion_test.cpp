@@ -141,6 +141,36 @@ const std::vector<Expected> kReverseMortgage = {
     {"ADDL_FORBEARANCE_METHOD", PP_OWNED, 0},
 };
 
+const std::vector<Expected> kSubstitution = {
+    {"SUBST_FLAG", PP_INT, 0},
+    {"SUBST_DATE", PP_DATE, 0},
+    {"SUBST_LOAN", PP_TEXT, 21},
+    {"SUBST_HIST_NMON", PP_INT, 0},
+    {"LOANMOD", PP_INT, 0},
+    {"LOANMOD_DATE", PP_DATE, 0},
+    {"PREMOD_RATE", PP_DOUBLE, 0},
+    {"PREMOD_ORIGTERM", PP_INT, 0},
+    {"PREMOD_IOPERIOD", PP_INT, 0},
+    {"PREMOD_AMORTTYPE", PP_INT, 0},
+    {"PREMOD_BALLOONTERM", PP_INT, 0},
+    {"PREMOD_FIX_FLT", PP_TEXT, 6},
+    {"ARM_PREMOD_WAC", PP_DOUBLE, 0},
+    {"DATA_VERIFIED", PP_INT, 0},
+    {"NEXTSTAGE_RESETDATE", PP_DATE, 0},
+    {"NEXTSTAGE_INDEXNAME", PP_TEXT, 21},
+    {"NEXTSTAGE_MARGIN", PP_DOUBLE, 0},
+    {"NEXTSTAGE_DAYCOUNTNAME", PP_TEXT, 21},
+    {"NEXTSTAGE_BUSINESSDAY", PP_INT, 0},
+    {"NEXTSTAGE_PAYMFREQ", PP_INT, 0},
+    {"NEXTSTAGE_SUBINDEX", PP_TEXT, 25},
+    {"NEXTSTAGE_STARTDATE", PP_DATE, 0},
+    {"NEXTSTAGE_MARGIN_FORMULA", PP_OWNED, 0},
+    {"NEXTSTAGE_LIFEFLR", PP_DOUBLE, 0},
+    {"NEXTSTAGE_RESETPER", PP_INT, 0},
+    {"NEXTSTAGE_PAYMRESETPER", PP_INT, 0},
+    {"NEXTSTAGE_PAYMRESETDATE", PP_DATE, 0},
+};
+
 const std::vector<Expected> kAccrualCdo = {
     {"NEXTPAY_ACCRUE_NDAYS", PP_INT, 0},
     {"NEXTPAY_ACCRUE_NDAYS_1", PP_INT, 0},
@@ -193,10 +223,11 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
       {&pp_current_state_fields, &kCurrentState},
       {&pp_loan_attribute_fields, &kLoanAttributes},
       {&pp_reverse_mortgage_fields, &kReverseMortgage},
+      {&pp_substitution_fields, &kSubstitution},
       {&pp_accrual_cdo_fields, &kAccrualCdo}};
   const pp_field_group *const order[] = {&pp_identification_fields, &pp_current_state_fields,
                                          &pp_loan_attribute_fields, &pp_reverse_mortgage_fields,
-                                         &pp_annual_history_fields,
+                                         &pp_substitution_fields, &pp_annual_history_fields,
                                          &pp_accrual_cdo_fields};
   ASSERT_EQ(pp_n_field_groups, std::size(order));
   for (size_t g = 0; g < pp_n_field_groups; ++g)
@@ -476,6 +507,42 @@ TEST(PoolpipeConversion, AnnualHistoryFillsElementsByMonth) {
   pp_free_poolpipe(&pp);
 }
 
+TEST(PoolpipeConversion, SubstitutionMonthFollowsTheStoredDate) {
+  TempDir dir("pp45_conv_subst");
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8}, {"SUBST_DATE", "YYYYMMDD", 8}};
+  struct Step {
+    const char *row;
+    int32_t date, month;
+    const char *why;
+  };
+  const Step steps[] = {
+      {"P1|20240315", 20240315, 24290, "2024 x 12 + 3 - 1"},
+      {"P1|", 20240315, 24290, "a continuation without the date keeps both"},
+      {"P1|20240401", 20240401, 24291, "a continuation with a date changes both"},
+      {"P2|", 0, DP_NA_INT, "a new pool without the date"},
+      {"P3|20241301", 20241301, 24300, "month 13 is stored and counts as January of the next year"},
+  };
+  std::vector<std::string> rows;
+  for (const Step &s : steps) rows.push_back(s.row);
+  const std::string path = dir.put("s.pp", pp_file_text(fields, rows));
+  struct Seen : PpMessages {
+    std::vector<std::pair<int32_t, int32_t>> after;
+  } seen;
+  poolpipe *pp = pp_init_poolpipe(path.c_str(), nullptr, PpMessages::hook, &seen);
+  ASSERT_NE(pp, nullptr) << seen.all();
+  pp->post_record_fcn = [](poolpipe *p, int32_t) {
+    static_cast<Seen *>(p->msg_arg)->after.emplace_back(p->rpi->subst_date, p->rpi->subst_month);
+  };
+  while (pp_read_one_pool(pp, nullptr, 0, PP_READ_NEXT) == 0) {
+  }
+  ASSERT_EQ(seen.after.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(seen.after[i].first, steps[i].date) << steps[i].why;
+    EXPECT_EQ(seen.after[i].second, steps[i].month) << steps[i].why;
+  }
+  pp_free_poolpipe(&pp);
+}
+
 // A pool that gives every owned text of the two groups, then one that gives none; a leak or a
 // double release shows under the address sanitizer.
 TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
@@ -484,7 +551,7 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
                          "STEPUPSCHED",   "STEPUPSCHEDMONTHS", "CURSERV_FORMULA", "CURWAC_FORMULA",
                          "CURPMT_FORMULA", "ADDL_ASSET_STRING", "MOSDELINQ_TABLE",
                          "FORBEARANCE_TREATMENT", "FORBEARANCE2_TREATMENT",
-                         "ADDL_FORBEARANCE_METHOD"};
+                         "ADDL_FORBEARANCE_METHOD", "NEXTSTAGE_MARGIN_FORMULA"};
   std::vector<PpField> fields;
   std::string full = "P1", none = "P2";
   for (const char *name : owned) fields.push_back({name, "CHAR", 12});
@@ -509,7 +576,7 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
                               &r->stepupschedmonths, &r->curserv_formula, &r->curwac_formula,
                               &r->curpmt_formula, &r->addl_asset_string, &r->mosdelinq_table,
                               &r->forbearance_treatment, &r->forbearance2_treatment,
-                              &r->addl_forbearance_method})
+                              &r->addl_forbearance_method, &r->nextstage_margin_formula})
       EXPECT_EQ(*text, nullptr);
     EXPECT_STREQ(r->poolnum, "P2");
   }
