@@ -136,6 +136,67 @@ const pp_field_row loan_attribute_rows[] = {
     PP_ROW(260, PP_INT, drawterm_to_maturity),
 };
 
+const pp_field_row student_loan_rows[] = {
+    PP_ROW(209, PP_TEXT, sl_descr),
+    PP_ROW(210, PP_TEXT, sl_school_type),
+    PP_ROW(211, PP_CHAR, sl_status),
+    PP_ROW(212, PP_INT, sl_nmon_to_repay),
+    PP_ROW(213, PP_INT, sl_repay_term),
+    PP_ROW(214, PP_INT, sl_reset_period),
+    PP_ROW(215, PP_INT, sl_nmon_to_reset),
+    PP_ROW(216, PP_TEXT, sl_indextype),
+    PP_ROW(217, PP_DOUBLE, sl_margin_interim),
+    PP_ROW(218, PP_DOUBLE, sl_margin_repay),
+    PP_ROW(219, PP_DOUBLE, sl_ratecap_interim),
+    PP_ROW(220, PP_DOUBLE, sl_ratecap_repay),
+    PP_ROW(221, PP_INT, sl_isp),
+    PP_ROW(222, PP_INT, sl_isp_pay_period),
+    PP_ROW(223, PP_INT, sl_isp_to_next_pay),
+    PP_ROW(224, PP_DATE, sl_isp_next_pay_yyyymmdd),
+    PP_ROW(225, PP_INT, sl_sap),
+    PP_ROW(226, PP_TEXT, sl_sap_indextype),
+    PP_ROW(227, PP_DOUBLE, sl_sap_margin_interim),
+    PP_ROW(228, PP_DOUBLE, sl_sap_margin_repay),
+    PP_ROW(229, PP_INT, sl_sap_pay_period),
+    PP_ROW(230, PP_INT, sl_sap_to_next_pay),
+    PP_ROW(231, PP_DATE, sl_sap_next_pay_yyyymmdd),
+    PP_ROW(232, PP_INT, sl_sap_rebate),
+    PP_ROW(361, PP_OWNED, sl_sap_rate_expr),
+    PP_ROW(233, PP_DOUBLE, sl_accruedint),
+    PP_ROW(234, PP_INT, sl_has_guar),
+    PP_ROW(235, PP_DOUBLE, sl_guar_int_pct),
+    PP_ROW(236, PP_DOUBLE, sl_guar_prn_pct),
+    PP_ROW(237, PP_INT, sl_int_defer_interim),
+    PP_ROW(238, PP_INT, sl_intcap_period),
+    PP_ROW(239, PP_INT, sl_nmon_to_intcap),
+    PP_ROW(240, PP_INT, sl_nmon_since_repay),
+    PP_ROW(241, PP_INT, sl_paym_reset_negam),
+    PP_ROW(242, PP_INT, sl_paym_reset_period),
+    PP_ROW(243, PP_INT, sl_paym_nmon_to_reset),
+    PP_ROW(244, PP_INT, sl_force_reset_at_repay),
+    PP_ROW(245, PP_DOUBLE, sl_cons_fee),
+    PP_ROW(405, PP_INT, sl_index_lookback),
+    PP_ROW(334, PP_DOUBLE, sl_repayment_fee),
+    PP_ROW(335, PP_DOUBLE, sl_unit_fee_school),
+    PP_ROW(336, PP_DOUBLE, sl_unit_fee_grace),
+    PP_ROW(337, PP_DOUBLE, sl_unit_fee_deferment),
+    PP_ROW(338, PP_DOUBLE, sl_unit_fee_forbearance),
+    PP_ROW(339, PP_DOUBLE, sl_unit_fee_repay),
+    PP_ROW(340, PP_TEXT, sl_unit_fee_math),
+    PP_ROW(363, PP_DOUBLE, sl_minpmt_amt_school),
+    PP_ROW(364, PP_DOUBLE, sl_minpmt_amt_grace),
+    PP_ROW(365, PP_DOUBLE, sl_minpmt_amt_deferment),
+    PP_ROW(366, PP_DOUBLE, sl_minpmt_amt_forbearance),
+    PP_ROW(367, PP_DOUBLE, sl_minpmt_amt_repay),
+    PP_ROW(434, PP_INT, payment_delay),
+    PP_ROW(435, PP_DATE, orig_issuedate),
+    PP_ROW(341, PP_UNITS, sl_units),
+    PP_ROW(358, PP_INT, sl_ffelp),
+    PP_ROW(359, PP_TEXT, sl_loan_type),
+    PP_ROW(360, PP_DATE, sl_disbursement_date),
+    PP_ROW(362, PP_OWNED, sl_borr_benefits),
+};
+
 const pp_field_row reverse_mortgage_rows[] = {
     PP_ROW(314, PP_TEXT, rm_type),
     PP_ROW(315, PP_DOUBLE, rm_servicing_fee),
@@ -312,6 +373,8 @@ const pp_field_group pp_current_state_fields = {current_state_rows, std::size(cu
 const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
                                                  std::size(loan_attribute_rows), nullptr};
 
+const pp_field_group pp_student_loan_fields = {student_loan_rows, std::size(student_loan_rows),
+                                               nullptr};
 const pp_field_group pp_reverse_mortgage_fields = {reverse_mortgage_rows,
                                                    std::size(reverse_mortgage_rows), nullptr};
 const pp_field_group pp_substitution_fields = {substitution_rows, std::size(substitution_rows),
@@ -323,11 +386,12 @@ const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrua
 const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_current_state_fields,
                                                  &pp_loan_attribute_fields,
+                                                 &pp_student_loan_fields,
                                                  &pp_reverse_mortgage_fields,
                                                  &pp_substitution_fields,
                                                  &pp_annual_history_fields,
                                                  &pp_accrual_cdo_fields};
-const size_t pp_first_group_after_lists = 5;
+const size_t pp_first_group_after_lists = 6;
 const size_t pp_n_field_groups = std::size(pp_field_groups);
 
 // SERVICER_ISSUER_NAME .. SERVICER_ISSUER_ZIP, WB_CURVAL, WB_LIQVAL_FRAC, WB_EXPENSE_VALUE and

@@ -14,6 +14,7 @@ enum pp_shape : uint8_t {
   PP_INT,    // int32: int only; -32761
   PP_DATE,   // yyyymmdd int32: date only; 0
   PP_DOUBLE, // double only; -1e29
+  PP_UNITS,  // double read as a double from a FLOAT field, else as an int; -1e29 or -32761
 };
 
 struct pp_field_row {
@@ -39,6 +40,7 @@ extern const pp_field_group pp_identification_fields;
 extern const pp_field_group pp_current_state_fields;
 extern const pp_field_group pp_loan_attribute_fields;
 // The reverse-mortgage, prepayment-history, prefunding, amortisation-type and forbearance fields.
+extern const pp_field_group pp_student_loan_fields;
 extern const pp_field_group pp_reverse_mortgage_fields;
 // The substitution, loan-modification and next-stage fields, with the substitution month.
 extern const pp_field_group pp_substitution_fields;

@@ -9,7 +9,7 @@
 // null owned text) was not given a value.
 //
 // The members here are the identification and origination fields, the current-state fields, the
-// loan attributes, the reverse-mortgage, prepayment-history, prefunding and forbearance fields,
+// loan attributes, the student-loan fields, the reverse-mortgage, prepayment-history, prefunding and forbearance fields,
 // the substitution, loan-modification and next-stage fields, the annual history, the accrual, CDO and constant-payment fields, the list
 // heads and the loan data. The members of the other field groups join the record together
 // with their conversion; until then the reader refuses a file that carries one of their fields.
@@ -61,6 +61,7 @@ struct rpi {
   int32_t businessday_pmt_offset;
   int32_t issuedate;       // yyyymmdd
   int32_t maturdate;       // yyyymmdd
+  int32_t orig_issuedate;  // yyyymmdd
   int32_t origterm;        // months
   int32_t origwam;         // months
   int32_t origwala;        // months
@@ -72,6 +73,7 @@ struct rpi {
   int32_t giant;
   int32_t paymfreq;
   int32_t paydd;           // day of the month of the payment
+  int32_t payment_delay;   // days
   int32_t int_reset_day;   // day of the month of the rate reset
   int32_t nmon2nextpay;    // months to the next payment
   // Current state.
@@ -163,6 +165,63 @@ struct rpi {
   int32_t drawterm_to_maturity;
   double servfee;
   double xrs_curnet;       // current net coupon for XRS
+  // Student loans.
+  char sl_descr[21];
+  char sl_school_type[21];
+  char sl_status;
+  int32_t sl_nmon_to_repay;
+  int32_t sl_repay_term;
+  int32_t sl_reset_period;
+  int32_t sl_nmon_to_reset;
+  char sl_indextype[21];
+  double sl_margin_interim;
+  double sl_margin_repay;
+  double sl_ratecap_interim;
+  double sl_ratecap_repay;
+  int32_t sl_isp;
+  int32_t sl_isp_pay_period;
+  int32_t sl_isp_to_next_pay;
+  int32_t sl_isp_next_pay_yyyymmdd; // yyyymmdd
+  int32_t sl_sap;
+  char sl_sap_indextype[21];
+  double sl_sap_margin_interim;
+  double sl_sap_margin_repay;
+  int32_t sl_sap_pay_period;
+  int32_t sl_sap_to_next_pay;
+  int32_t sl_sap_next_pay_yyyymmdd; // yyyymmdd
+  int32_t sl_sap_rebate;
+  char *sl_sap_rate_expr; // owned
+  double sl_accruedint;
+  int32_t sl_has_guar;
+  double sl_guar_int_pct;
+  double sl_guar_prn_pct;
+  int32_t sl_int_defer_interim;
+  int32_t sl_intcap_period;
+  int32_t sl_nmon_to_intcap;
+  int32_t sl_nmon_since_repay;
+  int32_t sl_paym_reset_negam;
+  int32_t sl_paym_reset_period;
+  int32_t sl_paym_nmon_to_reset;
+  int32_t sl_force_reset_at_repay;
+  double sl_cons_fee;
+  int32_t sl_index_lookback;
+  double sl_repayment_fee;
+  double sl_unit_fee_school;
+  double sl_unit_fee_grace;
+  double sl_unit_fee_deferment;
+  double sl_unit_fee_forbearance;
+  double sl_unit_fee_repay;
+  char sl_unit_fee_math[4];
+  double sl_minpmt_amt_school;
+  double sl_minpmt_amt_grace;
+  double sl_minpmt_amt_deferment;
+  double sl_minpmt_amt_forbearance;
+  double sl_minpmt_amt_repay;
+  double sl_units;  // held as -32761 when missing from an int field
+  int32_t sl_ffelp;
+  char sl_loan_type[21];
+  int32_t sl_disbursement_date; // yyyymmdd
+  char *sl_borr_benefits; // owned
   // Reverse mortgage, prepayment history, prefunding, amortisation type and forbearance.
   char rm_type[21];
   double rm_servicing_fee;

@@ -35,6 +35,34 @@ const dataval *get_dataval(dpp dp, int32_t fldno, uint8_t kind, uint8_t other_ki
   return v;
 }
 
+// Units read from a FLOAT field are any number; from any other field, or when the field's
+// representation cannot be known, whole numbers read as an int.
+bool units_field_is_float(poolpipe *pp, int32_t fldno) {
+  dpp dp = pp->dpp;
+  if (fldno < 0) return false;
+  if (fldno >= dp->nflds) {
+    std::snprintf(dp->msgbuf, sizeof dp->msgbuf, "ERROR: DP_GET_DATAVAL: bad fldno - %d", fldno);
+    say(dp, dp->msgbuf);
+    return false;
+  }
+  return dp->fmts[fldno].reptype == DP_REP_FLOAT;
+}
+
+void convert_units(poolpipe *pp, const pp_field_row &row, int32_t continuation) {
+  auto *units = reinterpret_cast<double *>(reinterpret_cast<char *>(pp->rpi) + row.offset);
+  const int32_t fldno = pp->fldno[row.code];
+  const bool is_float = units_field_is_float(pp, fldno);
+  if (!continuation) *units = is_float ? DP_NA_DBL : DP_NA_INT;
+  if (fldno < 0) return;
+  if (is_float) {
+    const dataval *v = get_dataval(pp->dpp, fldno, DPV_DOUBLE, DPV_DOUBLE);
+    if (v && v->v.d != DP_NA_DBL) *units = v->v.d;
+  } else {
+    const dataval *v = get_dataval(pp->dpp, fldno, DPV_INT, DPV_INT);
+    if (v && v->v.i != DP_NA_INT) *units = v->v.i;
+  }
+}
+
 void store_default(rpi *r, const pp_field_row &row) {
   char *m = reinterpret_cast<char *>(r) + row.offset;
   switch (row.shape) {
@@ -44,6 +72,7 @@ void store_default(rpi *r, const pp_field_row &row) {
   case PP_INT: *reinterpret_cast<int32_t *>(m) = DP_NA_INT; break;
   case PP_DATE: *reinterpret_cast<int32_t *>(m) = 0; break;
   case PP_DOUBLE: *reinterpret_cast<double *>(m) = DP_NA_DBL; break;
+  case PP_UNITS: break; // by the field's representation, in convert_units
   }
 }
 
@@ -86,12 +115,17 @@ void store_value(poolpipe *pp, rpi *r, const pp_field_row &row, int32_t fldno) {
     if (v && v->v.d != DP_NA_DBL) *reinterpret_cast<double *>(m) = v->v.d;
     return;
   }
+  case PP_UNITS: return;
   }
 }
 
 void convert_group(poolpipe *pp, const pp_field_group &group, int32_t continuation) {
   for (size_t i = 0; i < group.count; ++i) {
     const pp_field_row &row = group.rows[i];
+    if (row.shape == PP_UNITS) {
+      convert_units(pp, row, continuation);
+      continue;
+    }
     if (!continuation) store_default(pp->rpi, row);
     const int32_t fldno = pp->fldno[row.code];
     if (fldno >= 0) store_value(pp, pp->rpi, row, fldno);

@@ -115,6 +115,7 @@ void pp_free_rpi_texts(rpi *r) {
                     &r->intsched,        &r->callsched,        &r->stepupsched,
                     &r->callprot,        &r->drawlockout,      &r->stepupschedmonths,
                     &r->forbearance_treatment, &r->forbearance2_treatment,
-                    &r->addl_forbearance_method, &r->nextstage_margin_formula};
+                    &r->addl_forbearance_method, &r->nextstage_margin_formula,
+                    &r->sl_sap_rate_expr, &r->sl_borr_benefits};
   for (char **slot : texts) pp_free_text(slot);
 }

@@ -38,7 +38,7 @@ TEST(PoolpipeOpen, RefusesBadFieldNamesWithTheFirstFaultsMessage) {
        "ERROR: LOANDATA field name too long (@LD_" + ld40 + "Y)\n",
        "the loan-data check runs first, whatever the field order"},
       {{"SERVICER_ISSUER_NAME", "WB_CURVAL"}, true, "", "keywords no conversion reads"},
-      {{"SL_DESCR"}, true, "ERROR: POOLPIPE field SL_DESCR pp_dpp_to_rpi is not supported yet\n",
+      {{"ARMFLAG"}, true, "ERROR: POOLPIPE field ARMFLAG pp_dpp_to_rpi is not supported yet\n",
        "a field group whose conversion is not built"},
   };
   TempDir dir("pp45_open_names");

@@ -102,6 +102,67 @@ const std::vector<Expected> kLoanAttributes = {
     {"DRAWTERM_TO_MATURITY", PP_INT, 0},
 };
 
+const std::vector<Expected> kStudentLoan = {
+    {"SL_DESCR", PP_TEXT, 21},
+    {"SL_SCHOOL_TYPE", PP_TEXT, 21},
+    {"SL_STATUS", PP_CHAR, 0},
+    {"SL_NMON_TO_REPAY", PP_INT, 0},
+    {"SL_REPAY_TERM", PP_INT, 0},
+    {"SL_RESET_PERIOD", PP_INT, 0},
+    {"SL_NMON_TO_RESET", PP_INT, 0},
+    {"SL_INDEXTYPE", PP_TEXT, 21},
+    {"SL_MARGIN_INTERIM", PP_DOUBLE, 0},
+    {"SL_MARGIN_REPAY", PP_DOUBLE, 0},
+    {"SL_RATECAP_INTERIM", PP_DOUBLE, 0},
+    {"SL_RATECAP_REPAY", PP_DOUBLE, 0},
+    {"SL_ISP", PP_INT, 0},
+    {"SL_ISP_PAY_PERIOD", PP_INT, 0},
+    {"SL_ISP_TO_NEXT_PAY", PP_INT, 0},
+    {"SL_ISP_NEXT_PAY_YYYYMMDD", PP_DATE, 0},
+    {"SL_SAP", PP_INT, 0},
+    {"SL_SAP_INDEXTYPE", PP_TEXT, 21},
+    {"SL_SAP_MARGIN_INTERIM", PP_DOUBLE, 0},
+    {"SL_SAP_MARGIN_REPAY", PP_DOUBLE, 0},
+    {"SL_SAP_PAY_PERIOD", PP_INT, 0},
+    {"SL_SAP_TO_NEXT_PAY", PP_INT, 0},
+    {"SL_SAP_NEXT_PAY_YYYYMMDD", PP_DATE, 0},
+    {"SL_SAP_REBATE", PP_INT, 0},
+    {"SL_SAP_RATE_EXPR", PP_OWNED, 0},
+    {"SL_ACCRUEDINT", PP_DOUBLE, 0},
+    {"SL_HAS_GUAR", PP_INT, 0},
+    {"SL_GUAR_INT_PCT", PP_DOUBLE, 0},
+    {"SL_GUAR_PRN_PCT", PP_DOUBLE, 0},
+    {"SL_INT_DEFER_INTERIM", PP_INT, 0},
+    {"SL_INTCAP_PERIOD", PP_INT, 0},
+    {"SL_NMON_TO_INTCAP", PP_INT, 0},
+    {"SL_NMON_SINCE_REPAY", PP_INT, 0},
+    {"SL_PAYM_RESET_NEGAM", PP_INT, 0},
+    {"SL_PAYM_RESET_PERIOD", PP_INT, 0},
+    {"SL_PAYM_NMON_TO_RESET", PP_INT, 0},
+    {"SL_FORCE_RESET_AT_REPAY", PP_INT, 0},
+    {"SL_CONS_FEE", PP_DOUBLE, 0},
+    {"SL_INDEX_LOOKBACK", PP_INT, 0},
+    {"SL_REPAYMENT_FEE", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_SCHOOL", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_GRACE", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_DEFERMENT", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_FORBEARANCE", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_REPAY", PP_DOUBLE, 0},
+    {"SL_UNIT_FEE_MATH", PP_TEXT, 4},
+    {"SL_MINPMT_AMT_SCHOOL", PP_DOUBLE, 0},
+    {"SL_MINPMT_AMT_GRACE", PP_DOUBLE, 0},
+    {"SL_MINPMT_AMT_DEFERMENT", PP_DOUBLE, 0},
+    {"SL_MINPMT_AMT_FORBEARANCE", PP_DOUBLE, 0},
+    {"SL_MINPMT_AMT_REPAY", PP_DOUBLE, 0},
+    {"PAYMENT_DELAY", PP_INT, 0},
+    {"ORIG_ISSUEDATE", PP_DATE, 0},
+    {"SL_UNITS", PP_UNITS, 0},
+    {"SL_FFELP", PP_INT, 0},
+    {"SL_LOAN_TYPE", PP_TEXT, 21},
+    {"SL_DISBURSEMENT_DATE", PP_DATE, 0},
+    {"SL_BORR_BENEFITS", PP_OWNED, 0},
+};
+
 const std::vector<Expected> kReverseMortgage = {
     {"RM_TYPE", PP_TEXT, 21},
     {"RM_SERVICING_FEE", PP_DOUBLE, 0},
@@ -222,11 +283,13 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
       {&pp_identification_fields, &kIdentification},
       {&pp_current_state_fields, &kCurrentState},
       {&pp_loan_attribute_fields, &kLoanAttributes},
+      {&pp_student_loan_fields, &kStudentLoan},
       {&pp_reverse_mortgage_fields, &kReverseMortgage},
       {&pp_substitution_fields, &kSubstitution},
       {&pp_accrual_cdo_fields, &kAccrualCdo}};
   const pp_field_group *const order[] = {&pp_identification_fields, &pp_current_state_fields,
-                                         &pp_loan_attribute_fields, &pp_reverse_mortgage_fields,
+                                         &pp_loan_attribute_fields, &pp_student_loan_fields,
+                                         &pp_reverse_mortgage_fields,
                                          &pp_substitution_fields, &pp_annual_history_fields,
                                          &pp_accrual_cdo_fields};
   ASSERT_EQ(pp_n_field_groups, std::size(order));
@@ -543,6 +606,39 @@ TEST(PoolpipeConversion, SubstitutionMonthFollowsTheStoredDate) {
   pp_free_poolpipe(&pp);
 }
 
+// The number of units takes its missing marker and its reading from the field's representation.
+TEST(PoolpipeConversion, UnitsFollowTheFieldsRepresentation) {
+  struct Case {
+    const char *reptype;
+    const char *first, *second; // the field's text on the pool's two records
+    double units;
+    const char *why;
+  };
+  const Case cases[] = {
+      {"INT", "12", "", 12.0, "an int field gives whole units"},
+      {"FLOAT", "2.5", "", 2.5, "a float field gives any number"},
+      {"FLOAT", "", "", DP_NA_DBL, "an empty float field leaves -1e29"},
+      {"INT", "", "", DP_NA_INT, "an empty int field leaves -32761"},
+      {"INT", "3", "4", 4.0, "a continuation replaces the value"},
+  };
+  TempDir dir("pp45_conv_units");
+  for (const Case &c : cases) {
+    const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8}, {"SL_UNITS", c.reptype, 8},
+                                         {"SL_STATUS", "CHAR", 1}};
+    const std::string path = dir.put(
+        "u.pp", pp_file_text(fields, {std::string("P1|") + c.first + "|R", std::string("P1|") + c.second + "|"}));
+    PpReader rd(path);
+    ASSERT_NE(rd.pp, nullptr) << rd.msgs.all();
+    ASSERT_EQ(rd.next(), 0);
+    EXPECT_EQ(rd.r()->sl_units, c.units) << c.why;
+    EXPECT_EQ(rd.r()->sl_status, 'R');
+    EXPECT_TRUE(rd.msgs.seen.empty()) << rd.msgs.all();
+  }
+  PpReader rd(pp_fixture("deals.pp"));
+  ASSERT_EQ(rd.next(), 0);
+  EXPECT_EQ(rd.r()->sl_units, DP_NA_INT) << "no such field: the int marker";
+}
+
 // A pool that gives every owned text of the two groups, then one that gives none; a leak or a
 // double release shows under the address sanitizer.
 TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
@@ -551,7 +647,8 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
                          "STEPUPSCHED",   "STEPUPSCHEDMONTHS", "CURSERV_FORMULA", "CURWAC_FORMULA",
                          "CURPMT_FORMULA", "ADDL_ASSET_STRING", "MOSDELINQ_TABLE",
                          "FORBEARANCE_TREATMENT", "FORBEARANCE2_TREATMENT",
-                         "ADDL_FORBEARANCE_METHOD", "NEXTSTAGE_MARGIN_FORMULA"};
+                         "ADDL_FORBEARANCE_METHOD", "NEXTSTAGE_MARGIN_FORMULA",
+                         "SL_SAP_RATE_EXPR",      "SL_BORR_BENEFITS"};
   std::vector<PpField> fields;
   std::string full = "P1", none = "P2";
   for (const char *name : owned) fields.push_back({name, "CHAR", 12});
@@ -576,7 +673,8 @@ TEST(PoolpipeConversion, OwnedTextsAreReleasedByTheNextPoolAndTheReader) {
                               &r->stepupschedmonths, &r->curserv_formula, &r->curwac_formula,
                               &r->curpmt_formula, &r->addl_asset_string, &r->mosdelinq_table,
                               &r->forbearance_treatment, &r->forbearance2_treatment,
-                              &r->addl_forbearance_method, &r->nextstage_margin_formula})
+                              &r->addl_forbearance_method, &r->nextstage_margin_formula,
+                              &r->sl_sap_rate_expr, &r->sl_borr_benefits})
       EXPECT_EQ(*text, nullptr);
     EXPECT_STREQ(r->poolnum, "P2");
   }
