@@ -8,11 +8,12 @@
 // its shape's missing marker (-32761 int, -1e29 double, 0 date, zero character, empty fixed text,
 // null owned text) was not given a value.
 //
-// The members here are the identification and origination fields, the current-state fields, the
-// loan attributes, the student-loan fields, the reverse-mortgage, prepayment-history, prefunding and forbearance fields,
-// the substitution, loan-modification and next-stage fields, the annual history, the accrual, CDO and constant-payment fields, the list
-// heads and the loan data. The members of the other field groups join the record together
-// with their conversion; until then the reader refuses a file that carries one of their fields.
+// The members here are those of the scalar field groups (identification and origination,
+// current state, loan attributes, student loans, reverse mortgage and forbearance, substitution
+// and next stage, annual history, accrual and CDO), the list heads and the loan data. The members
+// of the list-building groups (whole business, ARM, step-up and components, balloon extensions
+// and geography) join the record with their conversion; until then the reader refuses a file
+// that carries one of their fields.
 #pragma once
 
 #include <cstdint>
