@@ -1,0 +1,28 @@
+// The services of the pool-data connection that the history readers use: its message rule, its
+// file opener and the fixed-field reader of records.
+#include "pooldata/pipe/pool_connection.h"
+
+#include <cstring>
+
+#include "util/case_files.h"
+
+void mpl_add_msg(mpl *m, const char *text) {
+  m->mpl_msgflag = 1;
+  if (!m->mpl_msgbuf) return;
+  const size_t held = std::strlen(m->mpl_msgbuf), n = std::strlen(text);
+  if (held + n < static_cast<size_t>(kMplMsgLimit)) {
+    std::memcpy(m->mpl_msgbuf + held, text, n + 1);
+  } else if (std::strncmp(text, "ERROR", 5) == 0) {
+    // The buffer's size bounds the copy of a single long text.
+    std::strncpy(m->mpl_msgbuf, text, kMplMsgLimit);
+    m->mpl_msgbuf[kMplMsgLimit] = '\0';
+  }
+}
+
+FILE *mpl_fopen(mpl *, const char *path, const char *mode) { return locase_fopen(path, mode); }
+
+void pool_read_str(const char **cursor, char *target, int32_t n) {
+  std::memcpy(target, *cursor, n);
+  target[n] = '\0';
+  *cursor += n;
+}
