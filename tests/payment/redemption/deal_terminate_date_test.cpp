@@ -9,8 +9,6 @@
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/groups.h"
-#include "payment/interest/tranche_record.h"
-#include "payment/interest/tranche_store.h"
 #include "payment/redemption/redemption_fixture.h"
 
 namespace {
@@ -28,19 +26,8 @@ TEST(DealTerminateDate, TheCollateralTerminatesAtTheDealsOwnTerminateDate) {
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   EXPECT_EQ(deal->store.last_stored_per, per);
   const mb &m = deal->v_groups[0]->run.gp_mb;
-  const int32_t p = per - deal->clock.startper + 1;
-  EXPECT_GT(m.mb_vbalance[p - 1], 1'000'000.0);
-  EXPECT_EQ(m.mb_vbalance[p], 0.0);
-  EXPECT_NEAR(m.mb_vprincipal[p], m.mb_vbalance[p - 1], 1e-4);
-  double principal = 0.0, owed = 0.0;
-  for (int32_t t = 1; t <= 3; ++t) {
-    cm_read_tranche_extended(deal, t, per - 1, 1.0, 0);
-    owed += deal->store.dskio_rec[DSKIOFLD_BALANCE];
-    cm_read_tranche_extended(deal, t, per, 1.0, 0);
-    principal += deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
-    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_BALANCE], 0.0, 1e-6) << t;
-  }
-  EXPECT_NEAR(principal, owed, 1e-4);
+  EXPECT_GT(m.mb_vbalance[per - deal->clock.startper], 1'000'000.0) << "collateral is left to sell";
+  expect_bonds_retired_from_collateral(deal, m, per);
 }
 
 } // namespace
