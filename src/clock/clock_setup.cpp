@@ -192,6 +192,9 @@ void cm_reset_settle_info(cmop deal) {
   c.base_cdu_date = base;
   c.startper = cm_cdu_date_to_curper(deal, base) + 1;
   cm_setup_coll_clock_info(deal);
+  // The deal file's TERMINATE date is read before the clock and the blocks exist; its period
+  // follows the clock it is counted on.
+  cm_recalc_deal_terminate_info(deal);
 }
 
 int32_t cm_settlement_state_per(const cmo *deal) {

@@ -13,6 +13,7 @@
 #include "deal/items/lookups.h"
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/pay_block.h"
+#include "payment/classes/block_maturity_payment.h"
 #include "payment/classes/class_payments.h"
 #include "payment/classes/irr_surplus.h"
 #include "payment/period/bond_value.h"
@@ -124,6 +125,13 @@ void clean_up_blocks(cmop deal) {
   }
 }
 
+// Blocks maturing this period are paid what the credit enhancements covering their maturity
+// balance release.
+void pay_maturing_blocks(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (b->b_credit_mat_per == deal->curper) cm_pay_block_maturbal(deal, b);
+}
+
 // A block that pays less often than monthly and was paid unscheduled principal this period has
 // its interest settled here; the interest computation it needs is not built yet.
 bool non_monthly_interest(cmop deal) {
@@ -152,10 +160,7 @@ bool close_rules(cmop deal) {
     cm_not_supported(deal, "Coupon check of the end of the rules", "b_coupon_paid");
     return false;
   }
-  if (k.matur_by_credit) {
-    cm_not_supported(deal, "Maturity payments from credit enhancements", "cm_pay_block_maturbal");
-    return false;
-  }
+  if (k.matur_by_credit) pay_maturing_blocks(deal);
   if (root) sweep_class_accounts(deal);
   k.rules_cleanup_phase = 1;
   cmo_from(deal, nullptr);

@@ -10,6 +10,7 @@
 #include "deal/items/credits.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/classes/block_maturity_payment.h"
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/enhancement/credit_funds.h"
 #include "payment/interest/tranche_record.h"
@@ -74,8 +75,9 @@ int32_t deal_collat_paiddown(cmop deal) {
 }
 
 // Step 3: the collateral is gone in a payment-rule period. In a credit-model deal every block
-// whose collateral is gone is written off to a zero balance; the credit enhancements are closed
-// out once the whole collateral is.
+// whose collateral is gone is first paid what the enhancements covering its maturity balance
+// release, then written off to a zero balance; the credit enhancements are closed out once the
+// whole collateral is.
 void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
   if (!(collat_paiddown || p.collatg_independent) || p.no_collat_paydown) return;
@@ -84,8 +86,7 @@ void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
     bool any = false;
     for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
       if (!collat_paiddown && !cm_pay_tranche_collat_paiddown(deal, b)) continue;
-      if (b->blk_maturity_cover == CMO_MATURITY_COVERED)
-        cm_not_supported(deal, "Credit maturity balance of a block", "cm_pay_block_maturbal");
+      if (b->blk_maturity_cover == CMO_MATURITY_COVERED) cm_pay_block_maturbal(deal, b);
       cm_writedown_block_to_0bal(deal, b);
       any = true;
     }

@@ -126,7 +126,6 @@ TEST(DefaultSectionEnd, StepsNotBuiltYetStopWithTheirNames) {
     const char *message;
   } cases[] = {
       {[](cmo_class_run &k) { k.int_by_rules = 1; }, "b_coupon_paid is not supported yet"},
-      {[](cmo_class_run &k) { k.matur_by_credit = 1; }, "cm_pay_block_maturbal is not supported yet"},
   };
   for (const Case &c : cases) {
     ClassTree d;

@@ -182,6 +182,59 @@ TEST(PayTranches, CashAReserveFundReleasedDoesNotHoldTheCollateralOpen) {
   }
 }
 
+// A credit-model deal whose collateral is gone: tranche 1's block (balance 900 after 100 of
+// principal this period) is first paid what the reserve fund covering its maturity balance
+// holds, and only the rest is written off. A fund of 0 releases nothing, one larger than the
+// balance pays only the balance.
+TEST(PayTranches, ACreditDealPaysACoveredMaturityBalanceBeforeTheWriteOff) {
+  struct Case {
+    double fund, paid;
+    bool covered;
+    const char *why;
+  } cases[] = {
+      {300.0, 300.0, true, "the fund pays what it holds"},
+      {2000.0, 900.0, true, "no more than the balance"},
+      {0.0, 0.0, true, "an empty fund releases nothing"},
+      {300.0, 0.0, false, "the block is not covered"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    PostingDeal d(2);
+    block &b = d.paid_block(d.tranches[1], 100.0, 1.0, 900.0);
+    d.build(2, PostingDeal::kLastPer);
+    d.deal.run.cmo_credit_deal = 1;
+    d.deal.items.rules.run.cmo_deal_cash = 0.0; // the collateral is paid down
+    if (c.covered) b.blk_maturity_cover = CMO_MATURITY_COVERED;
+    cmo_credit fund;
+    fund.cr_kind = CMO_CRED_RESERVE_FUND;
+    fund.cr_covers_maturity = 1;
+    uint8_t on_type = CMO_ON_BLOCK;
+    int32_t on_number = b.blk_no;
+    fund.cr_n_on = 1;
+    fund.cr_on_types = &on_type;
+    fund.cr_on_numbers = &on_number;
+    fund.cr_starting_balance = c.fund;
+    double balances[] = {c.fund}, payouts[] = {0.0};
+    credp credits[] = {&fund};
+    d.deal.items.credits = credits;
+    d.deal.items.n_credits = 1;
+    d.deal.items.credit.cmo_vcred_balances = balances;
+    d.deal.items.credit.cmo_vcred_payouts = payouts;
+    EXPECT_EQ(d.post(), std::vector<std::string>{});
+    const std::vector<double> r = d.stored(1, kPer);
+    EXPECT_NEAR(r[DSKIOFLD_PRINCIPAL], 100.0 + c.paid, 1e-9);
+    EXPECT_NEAR(b.blk_wd_period, 900.0 - c.paid, 1e-9);
+    EXPECT_EQ(r[DSKIOFLD_BALANCE], 0.0);
+    EXPECT_NEAR(payouts[0], c.paid, 1e-9);
+    fund.cr_on_types = nullptr;
+    fund.cr_on_numbers = nullptr;
+    d.deal.items.credits = nullptr;
+    d.deal.items.n_credits = 0;
+    d.deal.items.credit.cmo_vcred_balances = nullptr;
+    d.deal.items.credit.cmo_vcred_payouts = nullptr;
+  }
+}
+
 std::string formatted(const char *fmt, const char *tranche, double a, double b, long date) {
   char text[400];
   std::snprintf(text, sizeof text, fmt, "POSTDEAL", tranche, a, b, date);

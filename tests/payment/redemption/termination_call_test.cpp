@@ -45,21 +45,9 @@ TEST(TerminationCall, AtTheTerminateDateTheBondsAreRetiredFromThePricedCollatera
   EXPECT_EQ(end->price_p_paid, 0.0);
   const group *g0 = deal->v_groups[0];
   EXPECT_EQ(g0->gp_redeemed_as_termination, 1);
-  const mb &m = g0->run.gp_mb;
-  const int32_t p = per - deal->clock.startper + 1;
-  EXPECT_EQ(m.mb_vbalance[p], 0.0);
-  double principal = 0.0, owed = 0.0;
-  for (int32_t t = 1; t <= 3; ++t) {
-    cm_read_tranche_extended(deal, t, per - 1, 1.0, 0);
-    owed += deal->store.dskio_rec[DSKIOFLD_BALANCE];
-    cm_read_tranche_extended(deal, t, per, 1.0, 0);
-    principal += deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
-    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_BALANCE], 0.0, 1e-6) << t;
-  }
   // The collateral's principal of the termination period is its whole balance, and it pays the
   // bonds what they owed.
-  EXPECT_NEAR(m.mb_vprincipal[p], m.mb_vbalance[p - 1], 1e-4);
-  EXPECT_NEAR(principal, owed, 1e-4);
+  expect_bonds_retired_from_collateral(deal, g0->run.gp_mb, per);
 
   // A second run whose redemption never comes due leaves no group marked as terminated by it.
   end->date = 20990101;
