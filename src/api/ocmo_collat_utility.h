@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "ocmo.h"
+#include "ocmo_cashflows.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,6 +40,28 @@ OCMO_API const char *ocmo_zipcode_to_msa(const char *zip, char *msa_num, char *r
 /* The full name of a region code ("W_SPA": "West / Pacific South"), or the code itself when it
  * is not one of the ten regions. */
 OCMO_API const char *ocmo_format_region_id(const char *region);
+
+/* Options of ocmo_deal_effective_collars (may be absent). */
+typedef struct ocmo_collars_options {
+  int32_t copt_single_pmt_not_flat; /* set: a tranche paid in one single period is never flat */
+  int32_t copt_start_period;        /* first period the trial speed replaces the callback's */
+  ocmo_prepay_fcn_t copt_pool_speed_fcn; /* pool speed callback of every run, or NULL */
+} ocmo_collars_options;
+
+/* Methods of ocmo_deal_effective_collars. */
+#define COLLARS_BY_FLAT_WAL 0
+#define COLLARS_USING_PRECALC 1
+
+/* For every tranche (0 when the deal has a residual, else 1, to ocmo_ntranches) the lowest and
+ * highest constant speed in `speed_units` between which its WAL does not move. The flat-WAL
+ * method runs the deal again and again on the handle (the run results left are the last run's);
+ * 9999999.0 on both sides: no flat spot; an upper 9999999.0: flat to the top of the search. The
+ * precalc method copies the deal's COLLARS (8888888.0: none in these units) and returns 0, or
+ * the last tranche's alternative collar units when they differ from `speed_units`. */
+OCMO_API int32_t ocmo_deal_effective_collars(OCMO *ocmop, int calc_method, int speed_units,
+                                             double speed_step, double wal_tolerance,
+                                             int cfs_mode, ocmo_collars_options *options,
+                                             double *lower_collars, double *upper_collars);
 
 #ifdef __cplusplus
 }
