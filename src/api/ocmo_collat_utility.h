@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include "ocmo.h"
-#include "ocmo_cashflows.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -45,7 +44,9 @@ OCMO_API const char *ocmo_format_region_id(const char *region);
 typedef struct ocmo_collars_options {
   int32_t copt_single_pmt_not_flat; /* set: a tranche paid in one single period is never flat */
   int32_t copt_start_period;        /* first period the trial speed replaces the callback's */
-  ocmo_prepay_fcn_t copt_pool_speed_fcn; /* pool speed callback of every run, or NULL */
+  /* pool speed callback of every run (the type of ocmo_cashflows' prepay_fcn), or NULL */
+  void (*copt_pool_speed_fcn)(OCMO *handle, void *pool, int32_t arg, int32_t deal_month,
+                              int32_t n_speeds, double *vspeeds);
 } ocmo_collars_options;
 
 /* Methods of ocmo_deal_effective_collars. */
