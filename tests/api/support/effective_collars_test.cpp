@@ -114,6 +114,15 @@ TEST(EffectiveCollars, RefusalsNameTheirCause) {
               0);
     EXPECT_NE(d.last_error().find(c.message), std::string::npos) << d.last_error();
   }
+  // A caller speed callback would replace the trial speed, which the search cannot steer yet.
+  ocmo_collars_options with_callback{0, 1, ocmo_cashflows_dummy_prepay_fcn};
+  EXPECT_EQ(ocmo_deal_effective_collars(d.h, 0, 13, 0.0, 0.0, OCMOCFS_MEMSTORE, &with_callback,
+                                        lo.data(), hi.data()),
+            0);
+  EXPECT_NE(d.last_error().find("collars pool speed callback ocmo_deal_effective_collars is not "
+                                "supported yet"),
+            std::string::npos)
+      << d.last_error();
 }
 
 TEST(EffectiveCollars, PrecalcCopiesPsaAndMarksOtherUnits) {
