@@ -263,9 +263,9 @@ extern "C" int32_t ocmo_deal_effective_collars(OCMO *ocmop, int calc_method, int
                                                int cfs_mode, ocmo_collars_options *options,
                                                double *lower_collars, double *upper_collars) {
   int32_t result = 0;
-  ocmo_entry_spec spec{"OCMO_DEAL_EFFECTIVE_COLLARS", "ocmo_deal_effective_collars",
+  ocmo_entry_spec entry{"OCMO_DEAL_EFFECTIVE_COLLARS", "ocmo_deal_effective_collars",
                        ocmo_outsrc_rule::refused, -1, "OCMO_DEAL_EFFECTIVE_COLLARS"};
-  ocmo_entry(ocmop, spec, [&] {
+  ocmo_entry(ocmop, entry, [&] {
     try {
       search_or_copy(ocmop, calc_method, speed_units, speed_step, wal_tolerance, cfs_mode,
                      options, lower_collars, upper_collars, result);
