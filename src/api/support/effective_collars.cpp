@@ -10,6 +10,7 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_collat_utility.h"
 #include "api/ocmo_dates.h"
+#include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
 #include "api/support/run_validation.h"
 #include "deal/errors/errdie.h"
@@ -32,7 +33,6 @@ constexpr double kNoFlatSpot = 9999999.0;
 constexpr double kNoCollars = 8888888.0;
 constexpr double kRetiredMark = 10000.0;
 constexpr int32_t kSpeedSlots = 1237; // speeds 1 to 1237 of the run's vector
-constexpr int32_t kUnitsPsa = 13;
 
 // Ends the search when an error trap took the refusal and it came back.
 struct collars_stop {};
@@ -72,7 +72,7 @@ bool eligible(const OCMO *h, int32_t t, double min_balance) {
 // tranche retires in the first period or (with the option) is paid in one single period.
 double marked_wal(collars_search &s, int32_t t, double speed) {
   OCMO *h = s.h;
-  ocmo_stats(h, t, 0.0, 5, 0.0);
+  ocmo_stats(h, t, 0.0, OCMOPY_YIELD, 0.0);
   double w = h->ocmot_wal;
   if (ocmo_tr_month2date(h, t, h->ocmot_last_prin_per) == h->ocmo_first_pay_date)
     return speed + kRetiredMark;
@@ -111,7 +111,8 @@ void collars_finer_search(collars_search &s, flat_spot &f, bool up, double windo
     b = x;
     x = up ? x + fine : x - fine;
   }
-  if ((s.units == 13 || s.units == 17) && std::floor(b) != std::floor(x) && b < x) {
+  const bool whole_units = s.units == OCMOSPDT_PSA || s.units == OCMOSPDT_PPC;
+  if (whole_units && std::floor(b) != std::floor(x) && b < x) {
     const double y = std::floor(x);
     if (equal_wal(s, get_wal_collars(s, y, f.trno), f.wal)) b = y;
   }
@@ -136,17 +137,17 @@ void collars_binary_search(collars_search &s, flat_spot &f) {
 void set_up(collars_search &s, double speed_step) {
   double top = 0.0;
   switch (s.units) {
-  case 11: top = 3.0, s.step = 0.1, s.binary_top = 80.0; break;
-  case 12: top = 40.0, s.step = 1.0, s.binary_top = 80.0; break;
-  case 13:
-  case 17: top = 1000.0, s.step = 20.0, s.binary_top = 1600.0; break;
+  case OCMOSPDT_SMM: top = 3.0, s.step = 0.1, s.binary_top = 80.0; break;
+  case OCMOSPDT_CPR: top = 40.0, s.step = 1.0, s.binary_top = 80.0; break;
+  case OCMOSPDT_PSA:
+  case OCMOSPDT_PPC: top = 1000.0, s.step = 20.0, s.binary_top = 1600.0; break;
   default: fail(s.deal, kMsgUnits);
   }
   if (speed_step > 0.0) s.step = speed_step;
   s.step = std::min(s.step, top / 4.0);
   s.grid_end = top + s.step;
   s.fine1 = s.step / 4.0;
-  s.fine2 = s.units == kUnitsPsa ? 0.3 : s.step / 20.0;
+  s.fine2 = s.units == OCMOSPDT_PSA ? 0.3 : s.step / 20.0;
   if (s.tolerance == 0.0) s.tolerance = 1e-5;
 }
 
@@ -201,10 +202,10 @@ int32_t precalc(OCMO *h, cmop deal, int32_t units, double *lower, double *upper)
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (t->t_trno < first_tranche(h) || t->t_trno > h->ocmo_ntranches) continue;
     const int32_t alt = t->t_collar_speed_type;
-    if (units == kUnitsPsa) lower[t->t_trno] = t->t_collars[0], upper[t->t_trno] = t->t_collars[1];
+    if (units == OCMOSPDT_PSA) lower[t->t_trno] = t->t_collars[0], upper[t->t_trno] = t->t_collars[1];
     else if (units == alt) lower[t->t_trno] = t->t_collars[2], upper[t->t_trno] = t->t_collars[3];
     else lower[t->t_trno] = upper[t->t_trno] = kNoCollars;
-    result = units == kUnitsPsa || units == alt ? 0 : alt;
+    result = units == OCMOSPDT_PSA || units == alt ? 0 : alt;
   }
   return result;
 }
@@ -213,24 +214,24 @@ int32_t precalc(OCMO *h, cmop deal, int32_t units, double *lower, double *upper)
 void search_or_copy(OCMO *ocmop, int calc_method, int speed_units, double speed_step,
                     double wal_tolerance, int cfs_mode, const ocmo_collars_options *options,
                     double *lower_collars, double *upper_collars, int32_t &result) {
-    cmop deal = ocmop->ocmo_cmop;
-    if (calc_method != COLLARS_BY_FLAT_WAL && calc_method != COLLARS_USING_PRECALC)
-      fail(deal, kMsgMethod);
-    if (cfs_mode != OCMOCFS_MEMSTORE) fail(deal, kMsgMemstore);
-    cmoi_validate_cashflows_parameters(deal, cfs_mode, kPrefix);
-    if (calc_method == COLLARS_USING_PRECALC) {
-      result = precalc(ocmop, deal, speed_units, lower_collars, upper_collars);
-      return;
-    }
-    collars_search s{ocmop, deal, speed_units, wal_tolerance, cfs_mode, options, {}};
-    std::vector<flat_spot> spots;
-    new_collars(s, speed_step, spots);
-    for (int32_t t = first_tranche(ocmop); t <= ocmop->ocmo_ntranches; ++t)
-      lower_collars[t] = upper_collars[t] = kNoFlatSpot;
-    for (const flat_spot &f : spots) {
-      lower_collars[f.trno] = f.lower;
-      upper_collars[f.trno] = speed_units == kUnitsPsa ? std::trunc(f.upper) : f.upper;
-    }
+  cmop deal = ocmop->ocmo_cmop;
+  if (calc_method != COLLARS_BY_FLAT_WAL && calc_method != COLLARS_USING_PRECALC)
+    fail(deal, kMsgMethod);
+  if (cfs_mode != OCMOCFS_MEMSTORE) fail(deal, kMsgMemstore);
+  cmoi_validate_cashflows_parameters(deal, cfs_mode, kPrefix);
+  if (calc_method == COLLARS_USING_PRECALC) {
+    result = precalc(ocmop, deal, speed_units, lower_collars, upper_collars);
+    return;
+  }
+  collars_search s{ocmop, deal, speed_units, wal_tolerance, cfs_mode, options, {}};
+  std::vector<flat_spot> spots;
+  new_collars(s, speed_step, spots);
+  for (int32_t t = first_tranche(ocmop); t <= ocmop->ocmo_ntranches; ++t)
+    lower_collars[t] = upper_collars[t] = kNoFlatSpot;
+  for (const flat_spot &f : spots) {
+    lower_collars[f.trno] = f.lower;
+    upper_collars[f.trno] = speed_units == OCMOSPDT_PSA ? std::trunc(f.upper) : f.upper;
+  }
 }
 
 } // namespace

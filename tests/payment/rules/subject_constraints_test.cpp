@@ -8,25 +8,12 @@
 #include <string>
 
 #include "deal/items/symvar_table.h"
-#include "parser/rules/rules_fixture.h"
+#include "payment/rules/subject_fixture.h"
 
 namespace {
 
-// A rule deal (tranche A: blocks 1 and 2, B: block 3) whose first rule has 1000 to pay.
-struct SubjectDeal : RuleDeal {
-  explicit SubjectDeal(const std::string &subject) {
-    parsed = rules(subject + "\nPAY: SEQUENTIAL(\"A\")");
-    deal.rec_file_kind = CMO_PARSED;
-    run().cmo_from_amt = 1000;
-  }
-  int parsed = 0;
-  cmo_rule_run &run() { return deal.items.rules.run; }
-  // The SUBJECT result, or -1 when an error stopped it.
-  int subject(bool strict = true) {
-    int32_t r = -1;
-    if (land([&] { r = cmo_subject(&deal, block(0), strict); }) != 0) return -1;
-    return r;
-  }
+struct SubjectDeal : SubjectRuleDeal {
+  explicit SubjectDeal(const std::string &subject) { parse(subject); }
 };
 
 TEST(SubjectConstraints, LimitsOfTheTotal) {

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "deal/runstate/period_run_fields.h"
-#include "parser/rules/rules_fixture.h"
-#include "payment/rules/subject_constraints.h"
+#include "payment/rules/subject_fixture.h"
 
 namespace {
 
@@ -18,29 +17,20 @@ constexpr int32_t kToday = 20250101;
 
 // Tranche A (blocks 1 and 2, original balances 700 and 300), B (block 3); schedules 1 and 2 need
 // `need1` and `need2` today; the first rule has 1000 to pay.
-struct SchedDeal : RuleDeal {
+struct SchedDeal : SubjectRuleDeal {
   explicit SchedDeal(const std::string &subject, double need1 = 500, double need2 = 200) {
     for (int32_t no : {1, 2}) {
       schedp s = add_sched(no, no == 1 ? "S1" : "S2");
       s->s_dates = {20240101, 20251231};
       s->s_values = {0.0, no == 1 ? need1 : need2};
     }
-    parsed = rules(subject + "\nPAY: SEQUENTIAL(\"A\")");
-    deal.rec_file_kind = CMO_PARSED;
+    parse(subject);
     deal.curdate = kToday;
-    run().cmo_from_amt = 1000;
     blk(1)->blk_origbal = 700;
     blk(2)->blk_origbal = 300;
     blk(3)->blk_origbal = 1000;
   }
-  int parsed = 0;
-  cmo_rule_run &run() { return deal.items.rules.run; }
   cmo_sched &sched(int32_t no) { return scheds[static_cast<size_t>(no - 1)]; }
-  int subject(bool strict = true) {
-    int32_t r = -1;
-    if (land([&] { r = cmo_subject(&deal, block(0), strict); }) != 0) return -1;
-    return r;
-  }
 };
 
 // What a schedule gives and carries: it gives what it needs when that is available, else what
