@@ -70,21 +70,21 @@ const PrefixRow &prefix_row(int32_t file_type) {
 // state as "GG", and a pool number that begins with a letter is a "GO" pool.
 void pool_read_mpl_telhist_header(mpl *m, const char *record) {
   const char *cursor = record;
-  m->poolnum_value = hist_take_int(&cursor, 6);
-  m->netrate = hist_take_number(&cursor, 2, 3);
-  m->issue_month = month_calc_yymm(hist_take_int(&cursor, 4));
-  m->matur_month = month_calc_yymm(hist_take_int(&cursor, 4));
-  m->origwac = hist_take_number(&cursor, 2, 3);
-  m->origwam = hist_take_int(&cursor, 3);
-  m->origbal = hist_take_number(&cursor, 10, 2);
-  pool_read_str(&cursor, m->pool_cusip, 9);
-  pool_read_str(&cursor, m->pool_prefix, 2);
+  m->mpl_poolnum_value = hist_take_int(&cursor, 6);
+  m->mpl_curnet = hist_take_number(&cursor, 2, 3);
+  m->mpl_issue_month = month_calc_yymm(hist_take_int(&cursor, 4));
+  m->mpl_matur_month = month_calc_yymm(hist_take_int(&cursor, 4));
+  m->mpl_origwac = hist_take_number(&cursor, 2, 3);
+  m->mpl_origwam = hist_take_int(&cursor, 3);
+  m->mpl_origbal = hist_take_number(&cursor, 10, 2);
+  pool_read_str(&cursor, m->mpl_cusip, 9);
+  pool_read_str(&cursor, m->mpl_prefix, 2);
   if (m->mpl_agency != MPL_FHLMC) return;
-  if (std::strcmp(m->pool_prefix, "GG") == 0 && m->pool_state) std::strcpy(m->pool_state, "GG");
+  if (std::strcmp(m->mpl_prefix, "GG") == 0 && m->mpl_state) std::strcpy(m->mpl_state, "GG");
   const char *number = m->mpl_poolnum ? m->mpl_poolnum : "";
-  std::memset(m->pool_prefix, 0, sizeof m->pool_prefix);
-  put_text(m->pool_prefix, number, 2);
-  if (std::isalpha(static_cast<unsigned char>(m->pool_prefix[0]))) std::strcpy(m->pool_prefix, "GO");
+  std::memset(m->mpl_prefix, 0, sizeof m->mpl_prefix);
+  put_text(m->mpl_prefix, number, 2);
+  if (std::isalpha(static_cast<unsigned char>(m->mpl_prefix[0]))) std::strcpy(m->mpl_prefix, "GO");
 }
 
 // Version 0 is the only layout, whatever version the caller names. The pool number is written
@@ -94,14 +94,14 @@ int32_t pool_write_telhist_header(mpl *m, int32_t, char *buffer) {
   const int32_t lrecl = TELHIST_HEADER_LRECL[0];
   std::memset(buffer, ' ', lrecl);
   put_text(buffer, m->mpl_poolnum, lrecl);
-  hist_put_number(buffer + 6, "%6.3f", m->netrate, 2, 3);
-  hist_put_int(buffer + 11, "%4.4ld", conv_mon_yymm(m->issue_month), 4);
-  hist_put_int(buffer + 15, "%4.4ld", conv_mon_yymm(m->matur_month), 4);
-  hist_put_number(buffer + 19, "%6.3f", m->origwac, 2, 3);
-  hist_put_int(buffer + 24, "%3.3ld", m->origwam, 3);
-  hist_put_number(buffer + 27, "%13.2f", m->origbal, 10, 2);
-  if (std::strlen(m->pool_cusip) >= 9) std::memcpy(buffer + 39, m->pool_cusip, 9);
-  if (std::strlen(m->pool_prefix) >= 2) std::memcpy(buffer + 48, m->pool_prefix, 2);
+  hist_put_number(buffer + 6, "%6.3f", m->mpl_curnet, 2, 3);
+  hist_put_int(buffer + 11, "%4.4ld", conv_mon_yymm(m->mpl_issue_month), 4);
+  hist_put_int(buffer + 15, "%4.4ld", conv_mon_yymm(m->mpl_matur_month), 4);
+  hist_put_number(buffer + 19, "%6.3f", m->mpl_origwac, 2, 3);
+  hist_put_int(buffer + 24, "%3.3ld", m->mpl_origwam, 3);
+  hist_put_number(buffer + 27, "%13.2f", m->mpl_origbal, 10, 2);
+  if (std::strlen(m->mpl_cusip) >= 9) std::memcpy(buffer + 39, m->mpl_cusip, 9);
+  if (std::strlen(m->mpl_prefix) >= 2) std::memcpy(buffer + 48, m->mpl_prefix, 2);
   return 0;
 }
 
@@ -110,18 +110,18 @@ void pool_read_mpl_cusiptbl(mpl *m, const char *record) {
   const char *cursor = record;
   switch (m->mpl_agency) {
   case MPL_FNMA:
-    pool_read_str(&cursor, m->pool_cusip, 9);
+    pool_read_str(&cursor, m->mpl_cusip, 9);
     pool_read_str(&cursor, m->cusiptbl_name, 8);
     pool_read_str(&cursor, m->cusiptbl_name2, 8);
     break;
   case MPL_FHLMC:
-    pool_read_str(&cursor, m->pool_cusip, 9);
+    pool_read_str(&cursor, m->mpl_cusip, 9);
     pool_read_str(&cursor, m->cusiptbl_name, 10);
     std::strcpy(m->cusiptbl_name2, "1");
     break;
   case MPL_BDC:
-    pool_read_str(&cursor, m->pool_cusip, 8);
-    std::strcpy(m->cusiptbl_name, (std::string("BDC#") + m->pool_cusip).c_str());
+    pool_read_str(&cursor, m->mpl_cusip, 8);
+    std::strcpy(m->cusiptbl_name, (std::string("BDC#") + m->mpl_cusip).c_str());
     std::strcpy(m->cusiptbl_name2, "1");
     break;
   default: return;
@@ -137,7 +137,7 @@ int32_t pool_write_mpl_cusiptbl(mpl *m, char *buffer, int32_t file_type) {
   buffer[19] = '\0';
   int32_t at = 0;
   if (row.with_cusip) {
-    put_text(buffer, m->pool_cusip, 9);
+    put_text(buffer, m->mpl_cusip, 9);
     at = 9;
   }
   put_text(buffer + at, prefix, row.width);

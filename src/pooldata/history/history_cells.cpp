@@ -20,7 +20,7 @@ constexpr double kRealWacCeiling = 90;     // a WAC above this, or not above 0, 
 
 int32_t cell_width(int32_t version) { return (TELHIST__LRECL[version] - 8) / 12; }
 
-int32_t slot_cell_width(const mplfile *slot) { return (slot->lrecl - 8) / 12; }
+int32_t slot_cell_width(const mplfile *slot) { return (slot->mplfile_lrecl - 8) / 12; }
 
 } // namespace
 
@@ -48,7 +48,7 @@ int32_t pool_read_telhist_cell(mpl *, const mplfile *slot, const char **cursor, 
   *factor = hist_take_number(cursor, 1, 8);
   *wac = hist_take_number(cursor, 2, 3);
   *wam = hist_take_int(cursor, 3);
-  *wala = slot && slot->format_version == 1 ? hist_take_int(cursor, 3) : kTelhistNoWala;
+  *wala = slot && slot->mplfile_version == 1 ? hist_take_int(cursor, 3) : kTelhistNoWala;
   return 0;
 }
 
@@ -88,8 +88,8 @@ int32_t pool_read_telhist_rec(mpl *m, const mplfile *slot, const char *record, i
   if (!record || n < 1) return 0;
   if (n > 12) n = 12;
   const int32_t w = slot_cell_width(slot);
-  const bool patched = slot->format_version == 0 &&
-                       (slot->file_agency == MPL_GNMA || slot->file_agency == MPL_GNM2);
+  const bool patched = slot->mplfile_version == 0 &&
+                       (slot->mplfile_agency == MPL_GNMA || slot->mplfile_agency == MPL_GNM2);
   double factor = 0, wac = 0;
   int32_t wam = 0, wala = kTelhistNoWala;
   for (int32_t i = 0; i < n; ++i) {
@@ -97,27 +97,27 @@ int32_t pool_read_telhist_rec(mpl *m, const mplfile *slot, const char *record, i
     pool_read_telhist_cell(m, slot, &cursor, &factor, &wac, &wam, &wala);
     if (factor > 2.0) factor = 1.0;
     else if (factor == kTelhistFactorFloor) factor = kTelhistPaidDown;
-    else if (factor < kTelhistFactorFloor && slot->asof_mm > i + 1) factor = kTelhistPaidDown;
+    else if (factor < kTelhistFactorFloor && slot->mplfile_asof_mm > i + 1) factor = kTelhistPaidDown;
     if (patched) wala = pool_read_patched_wala(m, slot, record, i + 1);
     const int32_t at = n - 1 - i;
-    m->hist_factor[at] = factor;
-    if (m->want_fullhist) {
-      m->hist_wac[at] = wac;
-      m->hist_wam[at] = wam;
-      m->hist_wala[at] = wala;
+    m->mpl_factors[at] = factor;
+    if (m->mpl_want_hist) {
+      m->mpl_hist_curwac[at] = wac;
+      m->mpl_hist_curwam[at] = wam;
+      m->mpl_hist_curwala[at] = wala;
     }
   }
   if (set_current) {
-    m->curwac = wac;
+    m->mpl_curwac = wac;
     m->curwam_iss = wam;
-    m->curwala = wala;
+    m->mpl_curwala = wala;
     if (m->curwam_iss > 0)
-      m->curwam_iss += m->asof_month - (m->orig_issue_month ? m->orig_issue_month : m->issue_month);
+      m->curwam_iss += m->mpl_asof_month - (m->orig_issue_month ? m->orig_issue_month : m->mpl_issue_month);
   }
-  m->hist_nmonths = n;
+  m->mpl_n_factors = n;
   return 0;
 }
 
 int32_t pool_read_telhist(mpl *m, const mplfile *slot, const char *record) {
-  return pool_read_telhist_rec(m, slot, record, m->asof_date / 100 % 100, 1);
+  return pool_read_telhist_rec(m, slot, record, m->mpl_asof_date / 100 % 100, 1);
 }

@@ -19,7 +19,7 @@ constexpr double kTelhistPaidDown = 1e-20;
 constexpr int32_t kTelhistNoWala = 999;
 
 // Finds the form and format version of the slot's history data file and checks it: 0 when the
-// version is 0 or 1 (stored in `format_version`), 1 when the file does not open or the version
+// version is 0 or 1 (stored in `mplfile_version`), 1 when the file does not open or the version
 // is not supported.
 int32_t telhist_format_version(mpl *m, mplfile *slot);
 // The same for a history header file or an ONX ARM file: only version 0, no version default.

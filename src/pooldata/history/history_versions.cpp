@@ -40,27 +40,27 @@ int32_t digits_value(const char *text, int32_t n) {
 // Reads the head of the slot's file into its members; 1 when the file does not open.
 int32_t read_file_head(mpl *m, mplfile *slot) {
   const std::string path =
-      slot->file_dir ? std::string(slot->file_dir) + "/" + slot->file_name : slot->file_name;
-  slot->file_fp = mpl_fopen(m, path.c_str(), slot->file_mode ? slot->file_mode : "rb");
-  if (!slot->file_fp) {
+      slot->mplfile_dir ? std::string(slot->mplfile_dir) + "/" + slot->mplfile_name : slot->mplfile_name;
+  slot->mplfile_fp = mpl_fopen(m, path.c_str(), slot->mplfile_mode ? slot->mplfile_mode : "rb");
+  if (!slot->mplfile_fp) {
     mpl_add_msg(m, formatted("can't open file %s", path.c_str()).c_str());
     return 1;
   }
   char head[kHeadBytes + 1] = {};
-  if (std::fread(head, 1, kHeadBytes, slot->file_fp) < static_cast<size_t>(kHeadBytes))
+  if (std::fread(head, 1, kHeadBytes, slot->mplfile_fp) < static_cast<size_t>(kHeadBytes))
     std::strcpy(head, "XXXXXXX");
-  if (std::strncmp(head, "! POOLPIPE: ", 12) == 0) slot->is_poolpipe = 1;
-  if (!slot->is_poolpipe) {
+  if (std::strncmp(head, "! POOLPIPE: ", 12) == 0) slot->mplfile_is_poolpipe = 1;
+  if (!slot->mplfile_is_poolpipe) {
     if (std::strncmp(head, "000000", 6) == 0) {
-      slot->format_version = digits_value(head + 6, 3);
-      slot->scramble_flag = static_cast<uint8_t>(digits_value(head + 9, 1));
-      slot->asof_mm = static_cast<int8_t>(digits_value(head + 10, 2));
+      slot->mplfile_version = digits_value(head + 6, 3);
+      slot->mplfile_new_version = static_cast<uint8_t>(digits_value(head + 9, 1));
+      slot->mplfile_asof_mm = static_cast<int8_t>(digits_value(head + 10, 2));
     } else {
-      slot->format_version = 0;
+      slot->mplfile_version = 0;
     }
   }
-  std::fclose(slot->file_fp);
-  slot->file_fp = nullptr;
+  std::fclose(slot->mplfile_fp);
+  slot->mplfile_fp = nullptr;
   return 0;
 }
 
@@ -70,24 +70,24 @@ int32_t read_file_head(mpl *m, mplfile *slot) {
 // column without saying so.
 int32_t telhist_format_version(mpl *m, mplfile *slot) {
   if (read_file_head(m, slot) != 0) return 1;
-  if (slot->format_version == 0 && m->mpl_agency == MPL_FHLMC && m->asof_month >= kFhlmcVersion1From)
-    slot->format_version = 1;
-  if (slot->format_version == 0 || slot->format_version == 1) return 0;
+  if (slot->mplfile_version == 0 && m->mpl_agency == MPL_FHLMC && m->mpl_asof_month >= kFhlmcVersion1From)
+    slot->mplfile_version = 1;
+  if (slot->mplfile_version == 0 || slot->mplfile_version == 1) return 0;
   mpl_add_msg(m, formatted("MBSPOOL data format %d not supported in this version",
-                           slot->format_version).c_str());
+                           slot->mplfile_version).c_str());
   return 1;
 }
 
 int32_t telhist_header_format_version(mpl *m, mplfile *slot) {
   if (read_file_head(m, slot) != 0) return 1;
-  if (slot->format_version == 0) return 0;
+  if (slot->mplfile_version == 0) return 0;
   mpl_add_msg(m, formatted("MBSPOOL header format %d not supported in this version",
-                           slot->format_version).c_str());
+                           slot->mplfile_version).c_str());
   return 1;
 }
 
 int32_t pool_telhist_adjust_path(mpl *m) {
-  char *dir = m->mpl_dir;
+  char *dir = m->mpl_pathbuf;
   struct Mark {
     const char *word;
     bool last;

@@ -7,15 +7,15 @@
 #include "util/case_files.h"
 
 void mpl_add_msg(mpl *m, const char *text) {
-  m->mpl_msgflag = 1;
-  if (!m->mpl_msgbuf) return;
-  const size_t held = std::strlen(m->mpl_msgbuf), n = std::strlen(text);
+  m->mpl_msg_flag = 1;
+  if (!m->mpl_msg) return;
+  const size_t held = std::strlen(m->mpl_msg), n = std::strlen(text);
   if (held + n < static_cast<size_t>(kMplMsgLimit)) {
-    std::memcpy(m->mpl_msgbuf + held, text, n + 1);
+    std::memcpy(m->mpl_msg + held, text, n + 1);
   } else if (std::strncmp(text, "ERROR", 5) == 0) {
     // The buffer's size bounds the copy of a single long text.
-    std::strncpy(m->mpl_msgbuf, text, kMplMsgLimit);
-    m->mpl_msgbuf[kMplMsgLimit] = '\0';
+    std::strncpy(m->mpl_msg, text, kMplMsgLimit);
+    m->mpl_msg[kMplMsgLimit] = '\0';
   }
 }
 

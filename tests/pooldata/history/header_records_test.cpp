@@ -21,15 +21,15 @@ TEST(HistoryHeader, RecordReadsIntoThePoolRecord) {
   ASSERT_EQ(rec.size(), 50u);
   mpl m{};
   pool_read_mpl_telhist_header(&m, rec.c_str());
-  EXPECT_EQ(m.poolnum_value, 123456);
-  EXPECT_DOUBLE_EQ(m.netrate, 6.5) << "a space and 6500";
-  EXPECT_EQ(m.issue_month, month_count(1999, 12)) << "9912";
-  EXPECT_EQ(m.matur_month, month_count(2005, 1)) << "0501";
-  EXPECT_DOUBLE_EQ(m.origwac, 7.25);
-  EXPECT_EQ(m.origwam, 360);
-  EXPECT_DOUBLE_EQ(m.origbal, 1000000.00);
-  EXPECT_STREQ(m.pool_cusip, "313579ABC");
-  EXPECT_STREQ(m.pool_prefix, "CL");
+  EXPECT_EQ(m.mpl_poolnum_value, 123456);
+  EXPECT_DOUBLE_EQ(m.mpl_curnet, 6.5) << "a space and 6500";
+  EXPECT_EQ(m.mpl_issue_month, month_count(1999, 12)) << "9912";
+  EXPECT_EQ(m.mpl_matur_month, month_count(2005, 1)) << "0501";
+  EXPECT_DOUBLE_EQ(m.mpl_origwac, 7.25);
+  EXPECT_EQ(m.mpl_origwam, 360);
+  EXPECT_DOUBLE_EQ(m.mpl_origbal, 1000000.00);
+  EXPECT_STREQ(m.mpl_cusip, "313579ABC");
+  EXPECT_STREQ(m.mpl_prefix, "CL");
 }
 
 TEST(HistoryHeader, FhlmcPrefixComesFromThePoolNumber) {
@@ -52,9 +52,9 @@ TEST(HistoryHeader, FhlmcPrefixComesFromThePoolNumber) {
     std::string number = c.poolnum;
     m.mpl_agency = MPL_FHLMC;
     m.mpl_poolnum = number.data();
-    m.pool_state = state;
+    m.mpl_state = state;
     pool_read_mpl_telhist_header(&m, rec.c_str());
-    EXPECT_STREQ(m.pool_prefix, c.prefix) << c.poolnum << " " << c.prefix_field;
+    EXPECT_STREQ(m.mpl_prefix, c.prefix) << c.poolnum << " " << c.prefix_field;
     EXPECT_STREQ(state, c.state) << c.poolnum << " " << c.prefix_field;
   }
 }
@@ -74,14 +74,14 @@ TEST(HistoryHeader, WrittenRecordsReadBack) {
     mpl m{};
     std::string number = c.poolnum;
     m.mpl_poolnum = number.data();
-    m.netrate = 6.5;
-    m.issue_month = month_count(1999, 12);
-    m.matur_month = month_count(2005, 1);
-    m.origwac = 7.25;
-    m.origwam = 360;
-    m.origbal = 1000000;
-    std::strcpy(m.pool_cusip, c.cusip);
-    std::strcpy(m.pool_prefix, c.prefix);
+    m.mpl_curnet = 6.5;
+    m.mpl_issue_month = month_count(1999, 12);
+    m.mpl_matur_month = month_count(2005, 1);
+    m.mpl_origwac = 7.25;
+    m.mpl_origwam = 360;
+    m.mpl_origbal = 1000000;
+    std::strcpy(m.mpl_cusip, c.cusip);
+    std::strcpy(m.mpl_prefix, c.prefix);
     char buffer[51] = {};
     EXPECT_EQ(pool_write_telhist_header(&m, 0, buffer), 0);
     EXPECT_EQ(std::string(buffer, 50).substr(0, 39), std::string(c.text).substr(0, 39));
@@ -89,8 +89,8 @@ TEST(HistoryHeader, WrittenRecordsReadBack) {
         << "a CUSIP under 9 characters or a prefix under 2 leave spaces";
     mpl back{};
     pool_read_mpl_telhist_header(&back, buffer);
-    EXPECT_DOUBLE_EQ(back.origbal, 1000000);
-    EXPECT_EQ(back.issue_month, m.issue_month);
+    EXPECT_DOUBLE_EQ(back.mpl_origbal, 1000000);
+    EXPECT_EQ(back.mpl_issue_month, m.mpl_issue_month);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(CusipTable, RecordsByAgency) {
     std::string rec = c.record;
     rec.resize(32, ' ');
     pool_read_mpl_cusiptbl(&m, rec.c_str());
-    EXPECT_STREQ(m.pool_cusip, c.cusip) << c.record;
+    EXPECT_STREQ(m.mpl_cusip, c.cusip) << c.record;
     EXPECT_STREQ(name, c.name) << "trailing blanks are stripped";
     EXPECT_STREQ(name2, c.name2) << c.record;
   }
@@ -124,7 +124,7 @@ TEST(CusipTable, RecordsByAgency) {
   m.mpl_agency = MPL_FNMA;
   m.cusiptbl_name = name;
   pool_read_mpl_cusiptbl(&m, "31371KAB3FN123456CL  1234");
-  EXPECT_STREQ(m.pool_cusip, "") << "nothing is read without both name buffers";
+  EXPECT_STREQ(m.mpl_cusip, "") << "nothing is read without both name buffers";
 }
 
 TEST(CusipTable, KeysByFileType) {
@@ -147,7 +147,7 @@ TEST(CusipTable, KeysByFileType) {
     std::string number = c.poolnum;
     m.mpl_agency = c.agency;
     m.mpl_poolnum = number.data();
-    std::strcpy(m.pool_cusip, c.cusip);
+    std::strcpy(m.mpl_cusip, c.cusip);
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(pool_write_mpl_cusiptbl(&m, buffer, c.file_type), c.end) << c.key;

@@ -21,13 +21,13 @@ struct Conn {
   int32_t wam[60] = {}, wala[60] = {};
   mpl m{};
   Conn() {
-    m.mpl_msgbuf = msgbuf;
-    m.mpl_dir = dir;
-    m.hist_factor = factor;
-    m.hist_wac = wac;
-    m.hist_wam = wam;
-    m.hist_wala = wala;
-    m.want_fullhist = 1;
+    m.mpl_msg = msgbuf;
+    m.mpl_pathbuf = dir;
+    m.mpl_factors = factor;
+    m.mpl_hist_curwac = wac;
+    m.mpl_hist_curwam = wam;
+    m.mpl_hist_curwala = wala;
+    m.mpl_want_hist = 1;
   }
 };
 
@@ -64,20 +64,20 @@ TEST(HistoryVersion, FileHeadGivesFormAndVersion) {
   for (const Case &c : cases) {
     Conn conn;
     conn.m.mpl_agency = c.agency;
-    conn.m.asof_month = c.asof_month;
+    conn.m.mpl_asof_month = c.mpl_asof_month;
     mplfile slot{};
     std::string name = "h.dat";
     dir.put(name, std::string(c.head) + pad);
     std::string dir_text = dir.dir.string();
-    slot.file_dir = dir_text.data();
-    slot.file_name = name.data();
-    slot.format_version = c.start_version;
+    slot.mplfile_dir = dir_text.data();
+    slot.mplfile_name = name.data();
+    slot.mplfile_version = c.start_version;
     EXPECT_EQ(telhist_format_version(&conn.m, &slot), c.rc) << c.why;
-    EXPECT_EQ(slot.format_version, c.version) << c.why;
-    EXPECT_EQ(slot.scramble_flag, c.scramble) << c.why;
-    EXPECT_EQ(slot.asof_mm, c.asof_mm) << c.why;
-    EXPECT_EQ(slot.is_poolpipe, c.poolpipe) << c.why;
-    EXPECT_EQ(slot.file_fp, nullptr) << "the file is closed after the check";
+    EXPECT_EQ(slot.mplfile_version, c.version) << c.why;
+    EXPECT_EQ(slot.mplfile_new_version, c.scramble) << c.why;
+    EXPECT_EQ(slot.mplfile_asof_mm, c.mplfile_asof_mm) << c.why;
+    EXPECT_EQ(slot.mplfile_is_poolpipe, c.poolpipe) << c.why;
+    EXPECT_EQ(slot.mplfile_fp, nullptr) << "the file is closed after the check";
     EXPECT_STREQ(conn.msgbuf, c.message) << c.why;
   }
 }
@@ -90,19 +90,19 @@ TEST(HistoryVersion, ShortMissingAndHeaderFiles) {
   dir.put(header_name, "000000001000" + std::string(40, ' '));
   Conn conn;
   mplfile slot{};
-  slot.file_dir = dir_text.data();
-  slot.file_name = short_name.data();
-  slot.format_version = 1;
+  slot.mplfile_dir = dir_text.data();
+  slot.mplfile_name = short_name.data();
+  slot.mplfile_version = 1;
   EXPECT_EQ(telhist_format_version(&conn.m, &slot), 0);
-  EXPECT_EQ(slot.format_version, 0) << "a file shorter than 30 bytes is version 0";
-  slot.file_name = header_name.data();
+  EXPECT_EQ(slot.mplfile_version, 0) << "a file shorter than 30 bytes is version 0";
+  slot.mplfile_name = header_name.data();
   EXPECT_EQ(telhist_header_format_version(&conn.m, &slot), 1) << "headers know only version 0";
   EXPECT_STREQ(conn.msgbuf, "MBSPOOL header format 1 not supported in this version");
   Conn conn2;
-  slot.file_name = missing.data();
+  slot.mplfile_name = missing.data();
   EXPECT_EQ(telhist_format_version(&conn2.m, &slot), 1);
   EXPECT_EQ(std::string(conn2.msgbuf), "can't open file " + dir_text + "/none.dat");
-  EXPECT_EQ(conn2.m.mpl_msgflag, 1);
+  EXPECT_EQ(conn2.m.mpl_msg_flag, 1);
 }
 
 TEST(HistoryPath, CutBackToTheHistoryRoot) {
@@ -154,7 +154,7 @@ TEST(HistoryCells, WrittenTextAndValuesReadBack) {
     ASSERT_EQ(pool_write_telhist_cell(&conn.m, c.version, cell, c.factor, c.wac, c.wam, c.wala), 0);
     EXPECT_STREQ(cell, c.text) << c.factor;
     mplfile slot{};
-    slot.format_version = c.version;
+    slot.mplfile_version = c.version;
     const char *cursor = cell;
     double factor, wac;
     int32_t wam, wala;
@@ -195,7 +195,7 @@ TEST(HistoryCells, PatchedWalaWrittenAndReadByMonth) {
   EXPECT_EQ(rec.substr(0, 6 + 17 * 7), before.substr(0, 6 + 17 * 7));
   EXPECT_EQ(rec.substr(6 + 17 * 8), before.substr(6 + 17 * 8)) << "only one cell changes";
   mplfile slot{};
-  slot.lrecl = TELHIST__LRECL[0];
+  slot.mplfile_lrecl = TELHIST__LRECL[0];
   EXPECT_EQ(pool_read_patched_wala(&conn.m, &slot, rec.c_str(), 5), 40);
   EXPECT_EQ(pool_read_patched_wala(&conn.m, &slot, rec.c_str(), 12), 47);
   EXPECT_EQ(pool_read_patched_wala(&conn.m, &slot, before.c_str(), 5), 999) << "no patched cell";
@@ -209,15 +209,15 @@ TEST(HistoryRecord, MonthsNewestFirstWithFactorRules) {
   std::vector<double> factors = {0.9, 3.0, -1, 1e-8, 0.5, 0.4, -1, 0.3, 0.2, 0.1, 0.05, 0.01};
   const std::string rec = v0_record(factors, std::vector<double>(12, 6.5));
   Conn conn;
-  conn.m.asof_month = month_count(2024, 7);
-  conn.m.issue_month = month_count(2020, 1);
-  conn.m.asof_date = 20240715;
+  conn.m.mpl_asof_month = month_count(2024, 7);
+  conn.m.mpl_issue_month = month_count(2020, 1);
+  conn.m.mpl_asof_date = 20240715;
   mplfile slot{};
-  slot.lrecl = TELHIST__LRECL[0];
-  slot.file_agency = MPL_FNMA;
-  slot.asof_mm = 6;
+  slot.mplfile_lrecl = TELHIST__LRECL[0];
+  slot.mplfile_agency = MPL_FNMA;
+  slot.mplfile_asof_mm = 6;
   ASSERT_EQ(pool_read_telhist(&conn.m, &slot, rec.c_str()), 0);
-  EXPECT_EQ(conn.m.hist_nmonths, 7);
+  EXPECT_EQ(conn.m.mpl_n_factors, 7);
   // Element 0 is month 7. Month 2's 3.0 becomes 1.0; month 3 (no data, before the as-of month 6)
   // and month 4 (the written floor) are paid down; month 7 (no data, after the as-of month) is
   // no data.
@@ -226,17 +226,17 @@ TEST(HistoryRecord, MonthsNewestFirstWithFactorRules) {
   EXPECT_EQ(conn.wam[0], 294);
   EXPECT_EQ(conn.wam[6], 300);
   EXPECT_EQ(conn.wala[0], 999);
-  EXPECT_DOUBLE_EQ(conn.m.curwac, 6.5);
+  EXPECT_DOUBLE_EQ(conn.m.mpl_curwac, 6.5);
   EXPECT_EQ(conn.m.curwam_iss, 294 + month_count(2024, 7) - month_count(2020, 1))
       << "the remaining term restated to the issue month";
   conn.m.orig_issue_month = month_count(2019, 1);
   pool_read_telhist_rec(&conn.m, &slot, rec.c_str(), 3, 1);
-  EXPECT_EQ(conn.m.hist_nmonths, 3);
+  EXPECT_EQ(conn.m.mpl_n_factors, 3);
   EXPECT_DOUBLE_EQ(conn.factor[0], 1e-20) << "month 3 first";
   EXPECT_DOUBLE_EQ(conn.factor[2], 0.9);
   EXPECT_EQ(conn.m.curwam_iss, 298 + month_count(2024, 7) - month_count(2019, 1));
   pool_read_telhist_rec(&conn.m, &slot, rec.c_str(), 40, 0);
-  EXPECT_EQ(conn.m.hist_nmonths, 12) << "a record holds no more than twelve months";
+  EXPECT_EQ(conn.m.mpl_n_factors, 12) << "a record holds no more than twelve months";
 }
 
 TEST(HistoryRecord, GnmaVersionZeroReadsThePatchedWala) {
@@ -246,13 +246,13 @@ TEST(HistoryRecord, GnmaVersionZeroReadsThePatchedWala) {
   Conn conn;
   pool_write_patched_wala(&conn.m, rec.data(), 3, 100);
   mplfile slot{};
-  slot.lrecl = TELHIST__LRECL[0];
+  slot.mplfile_lrecl = TELHIST__LRECL[0];
   for (int32_t agency : {MPL_GNMA, MPL_GNM2, MPL_FNMA}) {
-    slot.file_agency = agency;
+    slot.mplfile_agency = agency;
     pool_read_telhist_rec(&conn.m, &slot, rec.c_str(), 5, 1);
     const int32_t expected = agency == MPL_FNMA ? 999 : 102;
     EXPECT_EQ(conn.wala[0], expected) << agency << ": month 5 of a WALA of 100 at month 3";
-    EXPECT_EQ(conn.m.curwala, expected);
+    EXPECT_EQ(conn.m.mpl_curwala, expected);
   }
 }
 

@@ -27,10 +27,10 @@ TEST(PoolConnectionMessages, AppendUnderTheLimitReplaceWithAnErrorPastIt) {
     std::string buffer(kMplMsgBufSize, '\0');
     std::fill_n(buffer.begin(), c.held, 'a');
     mpl m{};
-    m.mpl_msgbuf = buffer.data();
+    m.mpl_msg = buffer.data();
     mpl_add_msg(&m, c.text);
     const std::string now = buffer.c_str();
-    EXPECT_EQ(m.mpl_msgflag, 1);
+    EXPECT_EQ(m.mpl_msg_flag, 1);
     if (c.replaced) {
       EXPECT_EQ(now, c.after) << c.held;
     } else {

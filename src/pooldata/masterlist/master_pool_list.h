@@ -1,0 +1,232 @@
+// The master pool list record `mpl`: the connection to the agency pool data files (request
+// settings, the 60 open-file slots, the file-name hook, the message buffer) and the data of the
+// pool read last. Every operation of the pool data connectors takes it first.
+//
+// Markers of values not given: 999 for ages, 8888888 and 8888888.0 for the draw fields,
+// `mpl_actfactor`, `mpl_mega_avg_factor` and an ARM entry's `MARGIN`, -1e29 and -999.0 for a few
+// amounts, -1 and -1.0 for flags and amounts whose 0 is valid. Month numbers are running month
+// counts (year x 12 + month - 1).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "pooldata/masterlist/mpl_subrecords.h"
+
+struct poolpipe;
+struct search_node;
+struct pool;
+
+// Capacity of the message buffer: a line is appended only while the buffer then holds fewer
+// than kMplMsgLimit characters.
+constexpr int32_t kMplMsgBufSize = 5002;
+constexpr int32_t kMplMsgLimit = 5000;
+constexpr int32_t kMplPathBufSize = 1026;
+constexpr int32_t kMplMsgScratchSize = 8193;
+constexpr int32_t kMplFileSlots = 60;
+constexpr int32_t kMplHistMonths = 60;
+constexpr int32_t kMplOverrideSlots = 6;
+
+// Agency codes of pool data (positions in the agency-name table).
+enum : int32_t {
+  MPL_GNMA = 0,
+  MPL_FNMA = 1,
+  MPL_FHLMC = 2,
+  MPL_GNM2 = 7,
+  MPL_BDC = 9,
+  MPL_WL = 10,
+  MPL_RFC = 11,
+  MPL_CMS = 25,
+  MPL_PHM = 31,
+  MPL_FNMF = 32,
+  MPL_NMB = 36,
+  MPL_CMHE = 37,
+  MPL_FNMR = 43,
+  MPL_FHLWL = 64,
+  MPL_FNMWL = 77,
+  MPL_WF = 83,
+  MPL_FNEY = 94,
+  MPL_FHEY = 95,
+  MPL_FNSPL = 96,
+  MPL_FNMADUS = 97,
+  MPL_DEAL_FILE = 217,
+};
+
+// File-name hook: the resolved name of `name` for `mode`, or null when the file is not to be
+// opened.
+using mpl_altpath_fcn_t = const char *(*)(void *arg, const char *name, const char *mode);
+
+// One open pool data file; free exactly when `mplfile_name` is null.
+struct mplfile {
+  struct mpl *mplfile_mpl;
+  int32_t mplfile_open_stamp;
+  int32_t mplfile_kind;
+  int32_t mplfile_agency;
+  char *mplfile_dir;          // owned, null when the request had no directory
+  char *mplfile_name;         // owned
+  FILE *mplfile_fp;
+  const char *mplfile_mode;   // "r" or "rb"
+  int64_t mplfile_size;
+  int32_t mplfile_timestamp;
+  int32_t mplfile_lrecl;      // record length
+  int32_t mplfile_key_offset; // offset of the key (pool number) in a record
+  int32_t mplfile_version;
+  uint8_t mplfile_new_version; // 1 when the records are stored with the character substitution
+  int8_t mplfile_asof_mm;      // last month of the year with data, 0 none
+  uint8_t mplfile_seq;
+  uint8_t mplfile_in_mem;
+  uint8_t mplfile_poolnum_type; // 1 text key, 2 numeric key
+  uint8_t mplfile_is_poolpipe;
+  char *mplfile_mem;            // owned whole-file copy
+  char *mplfile_mem_pos;        // read cursor into mplfile_mem
+  search_node *mplfile_tree;    // owned
+  int32_t mplfile_max_nodes;
+  int32_t mplfile_n_nodes;
+  int32_t mplfile_max_depth;
+  poolpipe *mplfile_ovr_pp[kMplOverrideSlots]; // owned
+  poolpipe *mplfile_pp;                        // owned, head of a chain
+};
+
+struct mpl {
+  // Request and connection.
+  int32_t mpl_request_kind;
+  int32_t mpl_agency;
+  char *mpl_poolnum;            // not owned; the search key
+  char mpl_alt_poolnum[21];
+  uint8_t mpl_gnma_construction;
+  uint8_t mpl_gnma_project;
+  uint8_t mpl_poolnum_starred;
+  const char *mpl_data_path;    // not owned
+  int32_t mpl_access_flag;      // 0 to 4
+  double mpl_mem_budget;        // bytes; 0 none
+  char *mpl_msg;                // owned, kMplMsgBufSize bytes
+  mplfile *mpl_files;           // owned, kMplFileSlots slots
+  int32_t mpl_open_count;
+  int32_t mpl_n_factors;
+  double *mpl_factors;          // owned, 60; entry 0 the as-of month
+  double *mpl_hist_curwac;      // owned, 60 each, with mpl_want_hist
+  double *mpl_hist_curnet;
+  int32_t *mpl_hist_curwam;
+  int32_t *mpl_hist_curwala;
+  // Pool description.
+  int32_t mpl_poolnum_value;
+  int32_t mpl_pooltype;
+  char mpl_prefix[3];
+  int32_t mpl_issue_month;
+  int32_t mpl_first_pay_month;
+  int32_t mpl_issue_given;
+  int32_t mpl_matur_month;
+  double mpl_factor_base;
+  double mpl_curnet;
+  int32_t mpl_curwam;
+  int32_t mpl_origwam;
+  int32_t mpl_origwala;
+  int32_t mpl_origterm;
+  int32_t mpl_amortterm;
+  int32_t mpl_ioperiod;
+  int32_t mpl_io_given;
+  int32_t mpl_ioperiod_orig;
+  double mpl_curwac;
+  double mpl_origwac;
+  int32_t mpl_curwala;
+  double mpl_origbal;
+  char mpl_cusip[10];
+  int32_t mpl_paymfreq;
+  int32_t mpl_daycount;
+  int32_t mpl_businessday;
+  // Deal, caller settings and history vectors.
+  void *mpl_ocmop;              // the requesting deal's public handle, not owned
+  pool *mpl_pip;                // the deal's pool record, not owned
+  double mpl_fwd_factor;
+  int32_t mpl_fwd_yymm;
+  int32_t mpl_hist_source;      // 2 pool history files, 4 whole-loan history
+  char *mpl_pathbuf;            // owned, kMplPathBufSize bytes: the pool data directory
+  int32_t mpl_asof_date;        // yyyymmdd
+  int32_t mpl_asof_month;
+  double mpl_prev_factor;
+  int32_t mpl_fix_dates;
+  char mpl_file_letter;
+  const char *mpl_deal_name;    // not owned
+  const char *mpl_deal_name_prefix;
+  int32_t mpl_arm_fetch_mode;
+  int32_t mpl_want_hist;
+  const char *mpl_ovr_path[kMplOverrideSlots]; // not owned
+  int32_t mpl_assume_sched_princ;
+  int32_t mpl_n_hist_req;
+  double *mpl_xfactors;         // owned, mpl_n_hist_req + 12 entries
+  double *mpl_xhist_curwac;
+  double *mpl_xhist_curnet;
+  int32_t *mpl_xhist_curwam;
+  int32_t *mpl_xhist_curwala;
+  // Values handed to the pool record, terms and pool attributes.
+  double mpl_netcpn;
+  double mpl_curserv;
+  double mpl_cf_servfee;
+  int32_t mpl_curwam_pi;
+  int32_t mpl_prefundterm;
+  int32_t mpl_prefundtype;
+  double mpl_prefundrate;
+  int32_t mpl_wam_pi;
+  int32_t mpl_curwala_pi;
+  int32_t mpl_wala_pi2;
+  int32_t mpl_amortterm_pi;
+  int32_t mpl_balloonterm;
+  int32_t mpl_n_balloon_ext;
+  mpl_balloon_ext_entry *mpl_balloon_ext; // owned
+  int32_t mpl_amort_beyond_balloon;
+  int32_t mpl_giant;
+  double mpl_mega_avg_wac;
+  double mpl_mega_avg_net;
+  int32_t mpl_mega_avg_wam;
+  int32_t mpl_mega_avg_wala;
+  double mpl_mega_avg_factor;
+  char *mpl_state;              // owned, 6 bytes
+  char *mpl_zip;                // owned, 11 bytes
+  int32_t mpl_nmon2nextpay;
+  // Loan attributes, cleared together by pool_clean_mpl (mpl_property to mpl_curdraw).
+  char mpl_property[11];        // for GNMA pools the one-letter construction code
+  double mpl_actfactor;
+  double mpl_actbal;
+  char *mpl_poolname;           // owned
+  int32_t mpl_drawterm;
+  double mpl_maxdraw;
+  double mpl_curdraw;
+  // Amounts and states.
+  int32_t mpl_msg_flag;
+  double mpl_prepamt;
+  double mpl_netloss;
+  double mpl_orig_ltv;
+  double mpl_cur_ltv;
+  double mpl_intshort_rate;
+  double mpl_intpmt;
+  double mpl_servfee;
+  double mpl_curpmt;
+  const char *mpl_col_path;     // not owned
+  int32_t mpl_given_flags[8];   // entry 2: BALLOONTERM given
+  int32_t mpl_subst_flag;
+  int32_t mpl_subst_month;
+  int32_t mpl_arm_state;        // 0 none, 1 ARM pool, 2 ARM file being read, 3 read, 5 fixed
+  int32_t mpl_geo_state;
+  char mpl_arm_plan[8];
+  mpl_arm_entry *mpl_armp;      // owned
+  mpl_geo_entry *mpl_geop;      // owned
+  void *mpl_altpath_arg;
+  mpl_altpath_fcn_t mpl_altpath_fcn;
+  int32_t mpl_n_file_cands;
+  const char *const *mpl_file_cands;
+  int32_t mpl_index_override;
+  char *mpl_msg_scratch;        // owned, kMplMsgScratchSize bytes, on first use
+  double mpl_orignet;
+  int32_t mpl_prev_file_flag;
+  int32_t mpl_allow_neg_curserv;
+  int32_t mpl_ovr_slot;
+  double mpl_last_sched_bal;
+  // What the pool history readers keep of a record besides the fields above.
+  int32_t orig_issue_month;     // 0 none
+  int32_t curwam_iss;
+  char *cusiptbl_name;          // caller-supplied buffers
+  char *cusiptbl_name2;
+};
+
+// Index of `mpl_given_flags` set when the data gave BALLOONTERM.
+constexpr int32_t kMplGivenBalloonterm = 2;
