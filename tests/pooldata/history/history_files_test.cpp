@@ -64,7 +64,7 @@ TEST(HistoryVersion, FileHeadGivesFormAndVersion) {
   for (const Case &c : cases) {
     Conn conn;
     conn.m.mpl_agency = c.agency;
-    conn.m.mpl_asof_month = c.mpl_asof_month;
+    conn.m.mpl_asof_month = c.asof_month;
     mplfile slot{};
     std::string name = "h.dat";
     dir.put(name, std::string(c.head) + pad);
@@ -75,7 +75,7 @@ TEST(HistoryVersion, FileHeadGivesFormAndVersion) {
     EXPECT_EQ(telhist_format_version(&conn.m, &slot), c.rc) << c.why;
     EXPECT_EQ(slot.mplfile_version, c.version) << c.why;
     EXPECT_EQ(slot.mplfile_new_version, c.scramble) << c.why;
-    EXPECT_EQ(slot.mplfile_asof_mm, c.mplfile_asof_mm) << c.why;
+    EXPECT_EQ(slot.mplfile_asof_mm, c.asof_mm) << c.why;
     EXPECT_EQ(slot.mplfile_is_poolpipe, c.poolpipe) << c.why;
     EXPECT_EQ(slot.mplfile_fp, nullptr) << "the file is closed after the check";
     EXPECT_STREQ(conn.msgbuf, c.message) << c.why;
