@@ -9,6 +9,8 @@
 #include <string>
 
 #include "pooldata/connection_fixture.h"
+#include "pooldata/files/file_slots.h"
+#include "support/temp_dir.h"
 #include "util/calendar.h"
 
 namespace {
@@ -291,6 +293,87 @@ TEST(OnxArmRecords, WrittenRecordsReadBackToTheSameEntry) {
   pool_free_armp(&c->mpl_armp);
   EXPECT_EQ(pool_write_mpl_onx_arm(c.m, rec), 1);
   EXPECT_EQ(c.msg(), "ERROR: pool_write_mpl_onx_armtapeuse - null armp or rec_buff");
+}
+
+// An FNMA geographic record (48 characters used of the file's 60): pool, slice kind, state,
+// origination year, balance 11.2, balance percentage 3.2, loan count, count percentage 3.2.
+std::string fnma_geo(const char *pool, char kind, const char *state, const char *year,
+                     const char *balance, const char *count) {
+  std::string rec = std::string("   ") + pool + kind + state + "   " + year + balance + "05000" +
+                    count + "02500";
+  rec.resize(60, ' ');
+  return rec;
+}
+
+TEST(OnxGeographicRecords, AllRecordsOfThePoolAreReadWhereverThePoolStarts) {
+  TempDir dir("ocmo_pooldata_geo");
+  const std::string pool_a = fnma_geo("456789", '1', "NY", "1999", "0000012345678", "000012") +
+                             fnma_geo("456789", '2', "CA", "2001", "0000000100000", "000003");
+  const std::string before = fnma_geo("100001", '1', "TX", "1998", "0000000000100", "000001");
+  const std::string after = fnma_geo("500000", '1', "WA", "1997", "0000000000200", "000002");
+  for (const std::string &bytes : {pool_a + after, before + pool_a + after}) {
+    dir.put("fnma.geo", bytes);
+    test_connection c;
+    std::string path = dir.dir.string(), pool = "456789";
+    c->mpl_request_kind = 3;
+    c->mpl_agency = 1;
+    c->mpl_data_path = path.c_str();
+    c->mpl_poolnum = pool.data();
+    c->mpl_geo_state = 2;
+    mplfile *slot = pool_get_mplfile(c.m, 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->mplfile_lrecl, 60);
+    EXPECT_EQ(slot->mplfile_key_offset, 3);
+    EXPECT_EQ(pool_get_onx_geo(c.m, slot), 0);
+    EXPECT_EQ(c->mpl_geo_state, 3);
+    EXPECT_EQ(pool, "456789");
+    EXPECT_EQ(c->mpl_access_flag, 0);
+    const mpl_geo_entry *g = c->mpl_geop;
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->next, nullptr);
+    EXPECT_EQ(g->next->next, nullptr);
+    EXPECT_EQ(g->GEO_TYPE, 0);
+    EXPECT_STREQ(g->GEO_STATE, "NY");
+    EXPECT_EQ(g->GEO_ORIG_YEAR, 1999);
+    EXPECT_DOUBLE_EQ(g->GEO_CURBAL, 123456.78);
+    EXPECT_DOUBLE_EQ(g->GEO_CURBAL_PCT, 50.0);
+    EXPECT_EQ(g->GEO_LOAN_COUNT, 12);
+    EXPECT_DOUBLE_EQ(g->GEO_LOAN_COUNT_PCT, 25.0);
+    EXPECT_EQ(g->next->GEO_TYPE, 1);
+    EXPECT_STREQ(g->next->GEO_STATE, "CA");
+  }
+}
+
+TEST(OnxGeographicRecords, FhlmcYearSlicesCarryNoBalance) {
+  test_connection c;
+  c->mpl_agency = 2;
+  std::string pool = "781234";
+  c->mpl_poolnum = pool.data();
+  const std::string rec = "Y781234   199810000000042" "12500";
+  ASSERT_EQ(rec.size(), 30u);
+  pool_read_mpl_onx_geo(c.m, rec.c_str());
+  ASSERT_NE(c->mpl_geop, nullptr);
+  EXPECT_EQ(c->mpl_geop->GEO_TYPE, 1);
+  EXPECT_EQ(c->mpl_geop->GEO_ORIG_YEAR, 1998);
+  EXPECT_DOUBLE_EQ(c->mpl_geop->GEO_CURBAL, 0.0);
+  EXPECT_DOUBLE_EQ(c->mpl_geop->GEO_CURBAL_PCT, 100.0);
+  EXPECT_EQ(c->mpl_geop->GEO_LOAN_COUNT, 42);
+  EXPECT_DOUBLE_EQ(c->mpl_geop->GEO_LOAN_COUNT_PCT, 125.0);
+}
+
+TEST(OnxFixedRecords, NegativeTermsAreWrittenByTheirRules) {
+  test_connection c;
+  c->mpl_agency = 0;
+  std::string pool = "1";
+  c->mpl_poolnum = pool.data();
+  c->mpl_curwam = -3;
+  c->mpl_curwala = -5;
+  char out[75];
+  pool_write_mpl_onx_fix(c.m, out);
+  EXPECT_EQ(std::string(out).substr(0, 6), "     1");
+  EXPECT_EQ(std::string(out).substr(64, 3), "000");
+  EXPECT_EQ(c->mpl_curwam, 0);
+  EXPECT_EQ(std::string(out).substr(67, 3), "-05");
 }
 
 } // namespace
