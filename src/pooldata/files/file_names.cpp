@@ -63,19 +63,8 @@ const char *monthly_name(const mpl *m, const char *prefix) {
   return tNameBuf;
 }
 
-// A deal name becomes part of a file name in the data directory: it must be a plain name, so
-// that outside input cannot lead the open out of that directory.
-bool plain_file_part(const char *name) {
-  if (!name || !*name) return false;
-  return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
-}
-
 const char *deal_name(mpl *m, const char *fmt, const char *suffix = "") {
-  if (!plain_file_part(m->mpl_deal_name)) {
-    mpl_set_msg(m, mpl_format("ERROR: deal name (%s) is not a plain file name\n",
-                              m->mpl_deal_name ? m->mpl_deal_name : ""));
-    return nullptr;
-  }
+  if (!pool_check_deal_file_part(m)) return nullptr;
   std::snprintf(tNameBuf, kNameBufSize, fmt, m->mpl_deal_name, suffix);
   return tNameBuf;
 }
@@ -206,6 +195,18 @@ const tfac_row kTfac[] = {
 
 } // namespace
 
+bool pool_plain_file_part(const char *name) {
+  if (!name || !*name) return false;
+  return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
+bool pool_check_deal_file_part(mpl *m) {
+  if (pool_plain_file_part(m->mpl_deal_name)) return true;
+  mpl_set_msg(m, mpl_format("ERROR: deal name (%s) is not a plain file name\n",
+                            m->mpl_deal_name ? m->mpl_deal_name : ""));
+  return false;
+}
+
 const char *mpl_agency_name(int32_t agency) {
   return agency >= 0 && agency <= 99 && ocmoagency_name_mbs[agency] ? ocmoagency_name_mbs[agency]
                                                                     : "";
@@ -260,7 +261,7 @@ const char *pool_get_file_fn(mpl *m) {
 std::string pool_form_override_fn(mpl *m, int32_t index, const char *dir) {
   if (index < 0 || index >= kMplOverrideSlots || !dir) return "";
   const bool by_deal = m->mpl_request_kind == 8 || m->mpl_file_letter == 'D';
-  if (by_deal && !plain_file_part(m->mpl_deal_name)) return "";
+  if (by_deal && !pool_plain_file_part(m->mpl_deal_name)) return "";
   const char *deal = m->mpl_deal_name;
   const char *agency = mpl_agency_name(m->mpl_agency);
   if (m->mpl_request_kind == 8) {

@@ -22,5 +22,11 @@ std::string pool_form_override_fn(mpl *m, int32_t index, const char *dir);
 void pool_detect_poolpipe_format(mpl *m, mplfile *slot, const char *path);
 // "ERROR: agency type %s not supported in %s\n" (or the bad-agency form) over the message text.
 void pool_bad_agency_msg(mpl *m, const char *word);
+// A deal name becomes part of a file name in the data directory: it must be a plain name (not
+// empty, no '/', '\\' or ".."), so that outside input cannot lead an open out of that directory.
+bool pool_plain_file_part(const char *name);
+// pool_plain_file_part of `mpl_deal_name`; otherwise the message text becomes
+// "ERROR: deal name (%s) is not a plain file name\n" and the answer is false.
+bool pool_check_deal_file_part(mpl *m);
 // The agency's name for codes 0 to 99, "" otherwise.
 const char *mpl_agency_name(int32_t agency);

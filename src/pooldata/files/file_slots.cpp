@@ -31,15 +31,6 @@ constexpr int32_t kMemChunkRecords = 10000;
 constexpr int64_t kHeapProbeRoom = 3000000;
 constexpr int32_t kNoStamp = 99999999;
 
-char *copy_text(const char *text) {
-  if (!text) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  char *copy = static_cast<char *>(std::malloc(n));
-  if (!copy) std::abort();
-  std::memcpy(copy, text, n);
-  return copy;
-}
-
 bool same_dir(const char *a, const char *b) {
   if (!a || !b) return a == b;
   return std::strcmp(a, b) == 0;
@@ -50,10 +41,7 @@ std::string slot_path(const mplfile *slot) {
   return std::string(slot->mplfile_dir) + '/' + slot->mplfile_name;
 }
 
-void add_note(mpl *m, const std::string &line) {
-  if (!m->mpl_msg_scratch) m->mpl_msg_scratch = static_cast<char *>(std::calloc(kMplMsgScratchSize, 1));
-  mpl_add_msg(m, line.c_str());
-}
+void add_note(mpl *m, const std::string &line) { mpl_add_msg(m, line.c_str()); }
 
 void key_type(mplfile *slot, const char *mode) {
   slot->mplfile_mode = mode;
@@ -109,6 +97,7 @@ int32_t loan_file_parameters(mpl *m, mplfile *slot) {
     return 0;
   case MPL_FHLWL: {
     slot->mplfile_is_poolpipe = 1;
+    if (!pool_check_deal_file_part(m)) return 23;
     const std::string col = mpl_format("%s%s.col", m->mpl_col_path ? m->mpl_col_path : "",
                                        m->mpl_deal_name ? m->mpl_deal_name : "");
     slot->mplfile_pp = mpl_pp_init_poolpipe(m, col.c_str());
@@ -294,8 +283,8 @@ int32_t pool_init_mplfile(mpl *m, mplfile *slot, const char *name) {
   slot->mplfile_kind = m->mpl_request_kind;
   slot->mplfile_agency = m->mpl_agency;
   slot->mplfile_is_poolpipe = 0;
-  slot->mplfile_dir = copy_text(m->mpl_data_path);
-  slot->mplfile_name = copy_text(name);
+  slot->mplfile_dir = mpl_copy_text(m->mpl_data_path);
+  slot->mplfile_name = mpl_copy_text(name);
   slot->mplfile_open_stamp = m->mpl_open_count++;
   slot->mplfile_version = 0;
   slot->mplfile_new_version = 0;
@@ -318,8 +307,6 @@ int32_t pool_fini_mplfile(mpl *m, mplfile *slot) {
   slot->mplfile_agency = 0;
   m->mpl_n_file_cands = 0;
   m->mpl_file_cands = nullptr;
-  std::free(m->mpl_msg_scratch);
-  m->mpl_msg_scratch = nullptr;
   std::free(slot->mplfile_dir);
   std::free(slot->mplfile_name);
   slot->mplfile_dir = nullptr;

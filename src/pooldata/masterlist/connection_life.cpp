@@ -193,7 +193,6 @@ int32_t pool_fini_conn(mpl **ref) {
     for (int32_t i = 0; i < kMplFileSlots; ++i) pool_fini_mplfile(m, &m->mpl_files[i]);
     std::free(m->mpl_files);
   }
-  free_text(&m->mpl_msg_scratch);
   free_text(&m->mpl_state);
   free_text(&m->mpl_zip);
   free_text(&m->mpl_poolname);
@@ -253,6 +252,14 @@ int32_t free_plain_list(T **ref) {
 int32_t pool_free_geop(mpl_geo_entry **ref) { return free_plain_list(ref); }
 
 int32_t pool_free_balloon_extensionp(mpl_balloon_ext_entry **ref) { return free_plain_list(ref); }
+
+char *mpl_copy_text(const char *text) {
+  if (!text) return nullptr;
+  const size_t n = std::strlen(text) + 1;
+  char *copy = zeroed<char>(n);
+  std::memcpy(copy, text, n);
+  return copy;
+}
 
 void mpl_set_msg(mpl *m, const std::string &text) {
   if (!m->mpl_msg) return;

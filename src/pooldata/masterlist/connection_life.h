@@ -21,6 +21,9 @@ int32_t pool_fini_conn(mpl **ref);
 // The head of the ARM list, creating its first entry (MARGIN not given) when the list is empty.
 mpl_arm_entry *pool_mpl_armp(mpl *m);
 
+// A copy of the text from the C heap (null for null); running out of memory ends the program.
+char *mpl_copy_text(const char *text);
+
 // Writes `text` over the whole message buffer, leaving the message flag as it is: the form of
 // the errors that replace what the buffer held.
 void mpl_set_msg(mpl *m, const std::string &text);

@@ -22,7 +22,6 @@ struct pool;
 constexpr int32_t kMplMsgBufSize = 5002;
 constexpr int32_t kMplMsgLimit = 5000;
 constexpr int32_t kMplPathBufSize = 1026;
-constexpr int32_t kMplMsgScratchSize = 8193;
 constexpr int32_t kMplFileSlots = 60;
 constexpr int32_t kMplHistMonths = 60;
 constexpr int32_t kMplOverrideSlots = 6;
@@ -215,7 +214,6 @@ struct mpl {
   int32_t mpl_n_file_cands;
   const char *const *mpl_file_cands;
   int32_t mpl_index_override;
-  char *mpl_msg_scratch;        // owned, kMplMsgScratchSize bytes, on first use
   double mpl_orignet;
   int32_t mpl_prev_file_flag;
   int32_t mpl_allow_neg_curserv;

@@ -63,7 +63,7 @@ const char *const valid_postal_states[] = {
     "SD", "TN", "TX", "UT", "VT", "VI", "VA", "WA", "WV", "WI", "WY", nullptr};
 
 int32_t pool_type_position(const char *const *list, const char *text) {
-  for (int32_t i = 0; list[i]; ++i)
+  for (int32_t i = 0; list && list[i]; ++i)
     if (std::strcmp(list[i], text) == 0) return i;
   return -1;
 }
@@ -74,6 +74,16 @@ const char *const *pool_types_of(int32_t agency) {
   case MPL_GNM2: return gnma_types;
   case MPL_FNMA: return fnma_types;
   case MPL_FHLMC: return fhlmc_types;
+  default: return nullptr;
+  }
+}
+
+const char *const *pool_arm_types_of(int32_t agency) {
+  switch (agency) {
+  case MPL_GNMA:
+  case MPL_GNM2: return gnma_arm_types;
+  case MPL_FNMA: return fnma_arm_types;
+  case MPL_FHLMC: return fhlmc_arm_types;
   default: return nullptr;
   }
 }

@@ -28,29 +28,19 @@ bool onx_handles(int32_t agency) {
   }
 }
 
-const char *const *arm_types_of(int32_t agency) {
-  switch (agency) {
-  case MPL_GNMA: case MPL_GNM2: return gnma_arm_types;
-  case MPL_FNMA: case MPL_FNEY: return fnma_arm_types;
-  case MPL_FHLMC: case MPL_FHEY: return fhlmc_arm_types;
-  default: return nullptr;
-  }
-}
-
-const char *const *family_types_of(int32_t agency) {
-  switch (agency) {
-  case MPL_GNMA: case MPL_GNM2: return gnma_types;
-  case MPL_FNMA: case MPL_FNEY: return fnma_types;
-  case MPL_FHLMC: case MPL_FHEY: return fhlmc_types;
-  default: return nullptr;
-  }
+// FNEY pools read as FNMA pools, FHEY pools as FHLMC pools.
+int32_t onx_family(int32_t agency) {
+  if (agency == MPL_FNEY) return MPL_FNMA;
+  if (agency == MPL_FHEY) return MPL_FHLMC;
+  return agency;
 }
 
 void read_agency_record(mpl *m, const char *record) {
   if (record) pool_read_mpl_onx_fix(m, record);
-  if (pool_type_position(arm_types_of(m->mpl_agency), m->mpl_prefix) >= 0 || m->mpl_armp)
+  const int32_t family = onx_family(m->mpl_agency);
+  if (pool_type_position(pool_arm_types_of(family), m->mpl_prefix) >= 0 || m->mpl_armp)
     m->mpl_arm_state = 1;
-  m->mpl_pooltype = pool_type_position(family_types_of(m->mpl_agency), m->mpl_prefix);
+  m->mpl_pooltype = pool_type_position(pool_types_of(family), m->mpl_prefix);
   m->mpl_geo_state = 1;
 }
 

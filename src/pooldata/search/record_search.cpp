@@ -163,13 +163,7 @@ const char *pool_ffsearch_poolpipe(mpl *m, mplfile *slot, poolpipe *reader) {
 
 char *pool_ffsearch_mplfile(mpl *m, mplfile *slot) {
   if (slot->mplfile_is_poolpipe) {
-    const char *found = pool_ffsearch_poolpipe(m, slot, nullptr);
-    if (!found) return nullptr;
-    const size_t n = std::strlen(found) + 1;
-    char *copy = static_cast<char *>(std::malloc(n));
-    if (!copy) std::abort();
-    std::memcpy(copy, found, n);
-    return copy;
+    return mpl_copy_text(pool_ffsearch_poolpipe(m, slot, nullptr));
   }
   if (slot->mplfile_new_version)
     mpl_not_supported("Reading records stored with the character substitution");

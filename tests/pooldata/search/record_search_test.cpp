@@ -111,7 +111,7 @@ TEST(PoolRecordSearch, FilesHeldInMemoryAreSearchedThere) {
 }
 
 TEST(PoolRecordSearch, EmptyAndShortFilesHoldNoRecord) {
-  for (const std::string bytes : {std::string(), std::string("100001AA")}) {
+  for (const std::string &bytes : {std::string(), std::string("100001AA")}) {
     search_file exact("ocmo_pooldata_short", bytes, 0);
     EXPECT_EQ(exact.find("100001"), "<none>");
     search_file after("ocmo_pooldata_short2", bytes, 4);
