@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "pooldata/connection_fixture.h"
@@ -108,6 +110,27 @@ TEST(PoolDataRequests, TheReaderRefusesFixedRecordFilesForPoolpipeKinds) {
   r.c->mpl_deal_name = "DEAL";
   // Kind 37 always opens its file as POOLPIPE; a file without the datapipe head does not open.
   EXPECT_EQ(r.get(37, 0, "1"), POOL_FILE_NOT_OPENED);
+}
+
+TEST(PoolDataRequests, GnmaConstructionTermsAreBlankedAndUnbuiltHandOversRefused) {
+  test_connection c;
+  c->mpl_agency = 0;
+  std::strcpy(c->mpl_prefix, "CS");
+  c->mpl_curwac = 7;
+  c->mpl_curwam = 300;
+  c->mpl_curwala = 60;
+  c->mpl_prefundtype = 3;
+  pool_adjust_gnma_const_proj(c.m);
+  EXPECT_EQ(c->mpl_curwac, 0);
+  EXPECT_EQ(c->mpl_curwam, 0);
+  EXPECT_EQ(c->mpl_curwala, 999);
+  EXPECT_EQ(c->mpl_prefundtype, 3); // a construction prefix is not a project prefix
+  std::strcpy(c->mpl_prefix, "PN");
+  pool_adjust_gnma_const_proj(c.m);
+  EXPECT_EQ(c->mpl_prefundtype, 0);
+  EXPECT_THROW(pool_mplarm_to_piarm(c.m, nullptr), std::runtime_error);
+  pool_free_armp(&c->mpl_armp);
+  EXPECT_NO_THROW(pool_mplarm_to_piarm(c.m, nullptr));
 }
 
 } // namespace
