@@ -410,11 +410,6 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t intshort_first_per = 0;
   int32_t intshort_last_per = 0;
   uint8_t pmt2pmt_mode = 0;
-  // The deal's payment rules pay the bonds' interest (a CLASS ... INTEREST pay part, a class
-  // tree, or an asset type whose rules pay interest): bond blocks leave their interest due for
-  // the rules, and a SAMEAS payment takes the child's interest as well as its principal off the
-  // deal's cash.
-  uint8_t cmo_rules_pay_interest = 0;
   // The first speed of a child deal's run: the date through which the child applies its top
   // deal's first speed (0 none), and the run's first-speed offset, the signed whole months from
   // that date to the handle's first speed forecast date; 0 outside a run.
