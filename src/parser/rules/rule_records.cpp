@@ -453,7 +453,10 @@ void pay_what(cmop deal, payrule *b, prp *r, int32_t mode) {
   if (what == CMO_PW_INTSHORT && maybe_whole(deal, "COMPOUND")) what = CMO_PW_INTSHORT_COMPOUND;
   r->pr_paywhat = static_cast<int8_t>(what);
   if (what == CMO_PW_NOTIONAL_BALANCE) b->pb_notional_pay = 1;
-  if (r->pr_class && what == CMO_PW_INTEREST) deal->items.rules.class_interest = 1;
+  if (r->pr_class && what == CMO_PW_INTEREST) {
+    deal->items.rules.class_interest = 1;
+    cm_set_rules_pay_interest(deal);
+  }
   if (what == CMO_PW_WRITEDOWN || what == CMO_PW_WRITEUP ||
       what == CMO_PW_WRITEUP_PRINCSHORT_LOSS || what == CMO_PW_LOSS_INTEREST) {
     b->pb_writedown_pay = 1;
@@ -640,6 +643,8 @@ payrule *pars_rule(cmop deal, paysect *holder, int32_t code, const char *section
   }
   return b;
 }
+
+void cm_set_rules_pay_interest(cmop deal) { deal->intstep.pay_optimal_int = 1; }
 
 void cm_pars_label_rule(cmop deal, payrule *b) {
   pars_skip_blanks(deal);

@@ -524,4 +524,6 @@ void validate_pay_rules(cmop deal, payrule *block, cmo_rule_walk &walk) {
   pay_state s{deal, block, walk, {}};
   for (prp *r = block->pb_pay; r; r = r->pr_next) check_pay_rule(s, r);
   deal->lineno = 0;
+  // A class tree pays through class accounts, whose interest the rules pay.
+  if (deal->items.cmo_root_classp) cm_set_rules_pay_interest(deal);
 }
