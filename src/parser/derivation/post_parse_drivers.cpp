@@ -25,7 +25,7 @@
 #include "deal/items/pool_side_records.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/rules/explicit_forms.h"
-#include "parser/rules/rule_records.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/cashflow_types.h"
 #include "deal/runstate/currencies.h"

@@ -23,6 +23,7 @@
 #include "parser/rules/cdi_scripts.h"
 #include "parser/rules/rule_arg_parsers.h"
 #include "parser/rules/rule_sections.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "parser/rules/rule_syntax_checks.h"
 #include "parser/sections/group_refs.h"
 #include "parser/sections/shifting_interest.h"
@@ -643,8 +644,6 @@ payrule *pars_rule(cmop deal, paysect *holder, int32_t code, const char *section
   }
   return b;
 }
-
-void cm_set_rules_pay_interest(cmop deal) { deal->intstep.pay_optimal_int = 1; }
 
 void cm_pars_label_rule(cmop deal, payrule *b) {
   pars_skip_blanks(deal);

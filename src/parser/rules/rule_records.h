@@ -85,13 +85,6 @@ enum : int32_t {
 payrule *pars_rule(cmop deal, paysect *holder, int32_t code, const char *section, int32_t group,
                    int32_t block_state, const char *sep_text, uint8_t *carry);
 
-// Marks the deal as one whose payment rules pay the bonds' interest (cmo_rules_pay_interest): a
-// CLASS ... INTEREST pay part, a class tree paying through class accounts, or an asset type whose
-// rules pay interest. The interest step then leaves every bond block's interest due for the
-// rules (its optimal mode) instead of drawing it from the collection account, so that what the
-// rules do not pay becomes the block's interest shortfall.
-void cm_set_rules_pay_interest(cmop deal);
-
 // Reads the rest of a LABEL record: ACTION ( NO_RECORD ) or ACTION ( [FROM "t"] [, TO "t"]
 // [, WHAT "t"] [, AS "t"] ) into the block's label record.
 void cm_pars_label_rule(cmop deal, payrule *block);

@@ -16,6 +16,7 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_records.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "parser/validation/buy_collat_loan.h"
 #include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
