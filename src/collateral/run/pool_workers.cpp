@@ -12,6 +12,7 @@
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/deal_run.h"
+#include "collateral/run/run_losses.h"
 #include "collateral/run/run_speeds.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
@@ -387,11 +388,13 @@ bool refused(cmop deal, int32_t step_period) {
 
 // ---- The worker thread ----
 
-// The run's speeds reach the copy and the thread's pool block, from the assumptions the calling
-// thread runs with (those of the run on the deal).
+// The run's speeds and its default and loss assumptions reach the copy and the thread's pool
+// block, from the assumptions the calling thread runs with (those of the run on the deal).
 void take_run_speeds(cmop copy) {
-  if (const cfassum *a = cm_active_cfassump(copy->th.worker_parent))
+  if (const cfassum *a = cm_active_cfassump(copy->th.worker_parent)) {
     cmo_ispeeds(copy, a->cfa_speed_type, a->cfa_n_speeds, a->cfa_vspeeds);
+    cmo_iloss_assumptions(copy, *a);
+  }
 }
 
 // Runs `body` on the worker's thread inside an error frame of the record `e`; false when it

@@ -25,6 +25,7 @@
 #include "deal/items/pool_side_records.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/rules/explicit_forms.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/cashflow_types.h"
 #include "deal/runstate/currencies.h"
@@ -230,6 +231,7 @@ void cm_pars_process_cdi_info(cmop deal) {
     cm_pars_process_define_tranche_display_order(deal);
   if (deal->items.n_credits > 0) check_ece_groups(deal);
   default_hedge_leg_flags(deal);
+  if (deal->hdr.rules_pay_interest_flag) cm_set_rules_pay_interest(deal);
 }
 
 namespace {

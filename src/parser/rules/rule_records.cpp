@@ -23,6 +23,7 @@
 #include "parser/rules/cdi_scripts.h"
 #include "parser/rules/rule_arg_parsers.h"
 #include "parser/rules/rule_sections.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "parser/rules/rule_syntax_checks.h"
 #include "parser/sections/group_refs.h"
 #include "parser/sections/shifting_interest.h"
@@ -453,7 +454,10 @@ void pay_what(cmop deal, payrule *b, prp *r, int32_t mode) {
   if (what == CMO_PW_INTSHORT && maybe_whole(deal, "COMPOUND")) what = CMO_PW_INTSHORT_COMPOUND;
   r->pr_paywhat = static_cast<int8_t>(what);
   if (what == CMO_PW_NOTIONAL_BALANCE) b->pb_notional_pay = 1;
-  if (r->pr_class && what == CMO_PW_INTEREST) deal->items.rules.class_interest = 1;
+  if (r->pr_class && what == CMO_PW_INTEREST) {
+    deal->items.rules.class_interest = 1;
+    cm_set_rules_pay_interest(deal);
+  }
   if (what == CMO_PW_WRITEDOWN || what == CMO_PW_WRITEUP ||
       what == CMO_PW_WRITEUP_PRINCSHORT_LOSS || what == CMO_PW_LOSS_INTEREST) {
     b->pb_writedown_pay = 1;

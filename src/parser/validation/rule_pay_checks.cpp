@@ -16,6 +16,7 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_records.h"
+#include "parser/rules/rules_pay_interest.h"
 #include "parser/validation/buy_collat_loan.h"
 #include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
@@ -524,4 +525,6 @@ void validate_pay_rules(cmop deal, payrule *block, cmo_rule_walk &walk) {
   pay_state s{deal, block, walk, {}};
   for (prp *r = block->pb_pay; r; r = r->pr_next) check_pay_rule(s, r);
   deal->lineno = 0;
+  // A class tree pays through class accounts, whose interest the rules pay.
+  if (deal->items.cmo_root_classp) cm_set_rules_pay_interest(deal);
 }

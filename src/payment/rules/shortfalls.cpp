@@ -9,6 +9,7 @@
 #include "parser/front/expr_eval.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_interest.h"
+#include "payment/rules/compound_rate.h"
 #include "payment/rules/credit_payout_seam.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/nsint_totals.h"
@@ -182,21 +183,17 @@ double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double base, in
   case CMO_SFC_RESULT: return (f ? cm_eval_expr(deal, f) : 0.0) - b->blk_accum_shortfall[kind];
   default: break;
   }
-  if (f) {
-    // The formula is read at the block's index dates, as the INTSHORT_CAP formula is.
-    cm_not_supported(deal, "SHORTFALL_COMPOUND_RATE formula at the block's index dates",
-                     "cm_blk_paydate_to_idx_need_date");
-    return 0.0;
-  }
-  // At the block's coupon for the period's accrual days; the coupon the call leaves behind is
-  // put back when the caller keeps its own.
+  // At the formula's rate, else the block's coupon, for the period's accrual days. The block's
+  // coupon becomes the one the call computes unless the caller keeps its own; a formula's rate
+  // never becomes the block's coupon.
   const double saved = b->blk_curcpn;
-  const double rate = std::max(cmo_get_block_coupon(deal, b, 0), 0.0);
+  const double rate =
+      f ? cm_shortfall_compound_rate(deal, b, f) : std::max(cmo_get_block_coupon(deal, b, 0), 0.0);
   b->blk_curcpn = rate;
   const double interest = cmo_calc_block_interest(deal, b, nullptr, 0.0, nullptr, base,
                                                   b->b_ndays_accrue, deal->curdate, deal->curper);
   if (rate_out) *rate_out = rate;
-  if (keep_coupon) b->blk_curcpn = saved;
+  if (keep_coupon || f) b->blk_curcpn = saved;
   return interest;
 }
 

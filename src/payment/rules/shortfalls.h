@@ -49,9 +49,9 @@ void calc_shortfalls_tree(cmop deal, classp c);
 // The interest that `base` of shortfall kind `kind` earns for the block this period, by the
 // kind's compounding mode (kinds above 4 without their own formula use the NSINT formula): AMT
 // the formula's value (0 without), RESULT the formula's value less the accumulated amount, RATE
-// the block's interest on `base` for the period's accrual days at its coupon (a negative coupon
-// counts as 0), which also becomes the block's coupon unless `keep_coupon`; the rate goes to
-// `rate_out` when given. A RATE formula, read at the block's index dates, is not supported yet.
+// the block's interest on `base` for the period's accrual days at the rate of the kind's formula
+// (cm_shortfall_compound_rate), else at its coupon (a negative coupon counts as 0), which also
+// becomes the block's coupon unless `keep_coupon`; the rate goes to `rate_out` when given.
 double cm_calc_int_on_shortfall(cmop deal, blkp b, int32_t kind, double base, int32_t keep_coupon,
                                 double *rate_out);
 

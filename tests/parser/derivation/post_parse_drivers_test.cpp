@@ -83,6 +83,22 @@ TEST(ProcessCdiInfo, TheResidualsFirstBlockIsTheDefaultSurplus) {
   }
 }
 
+// The deal-file flag of asset types whose rules pay interest (CDO, CLN) makes the rules pay the
+// bonds' interest: the interest step leaves it due for them.
+TEST(ProcessCdiInfo, TheFlaggedDealsRulesPayTheInterest) {
+  for (const uint8_t flag : {0, 1}) {
+    ReaderDeal r;
+    TakingTrap trap(&r.deal);
+    tranche only;
+    r.deal.items.cmo_trp_list = &only;
+    r.deal.items.cmo_ntranches = 1;
+    r.deal.hdr.rules_pay_interest_flag = flag;
+    cm_pars_process_cdi_info(&r.deal);
+    EXPECT_EQ(r.deal.intstep.pay_optimal_int, flag);
+    r.deal.items.cmo_trp_list = nullptr;
+  }
+}
+
 // The balances after parse: tranche 1 with blocks of 100 and 50 (the second at half its
 // principal) has the original balance 125, which is also the deal's, a whole-loan deal's too;
 // a zero-balance block notional WITH other tranches waits for its step.

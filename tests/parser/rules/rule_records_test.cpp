@@ -96,6 +96,26 @@ TEST(RuleRecords, Refusals) {
   }
 }
 
+// A CLASS pay part paying INTEREST makes the rules pay the bonds' interest: the interest step
+// leaves it due for them. Class pay parts of other pay-whats, and interest paid to blocks, do not.
+TEST(RuleRecords, ClassInterestPaysTheBondsInterestByRules) {
+  struct Case {
+    const char *rule;
+    uint8_t by_rules;
+  } cases[] = {
+      {"PAY: CLASS INTEREST SEQUENTIAL ( \"K1\" )", 1},
+      {"PAY: CLASS PRINCIPAL SEQUENTIAL ( \"K1\" )", 0},
+      {"PAY: INTEREST SEQUENTIAL ( \"A\" )", 0},
+  };
+  for (const Case &c : cases) {
+    RuleDeal d;
+    d.add_class("K1", {1, 2});
+    ASSERT_EQ(d.rules(c.rule), 0) << c.rule << ": " << d.msg();
+    EXPECT_EQ(d.deal.intstep.pay_optimal_int, c.by_rules) << c.rule;
+    EXPECT_EQ(d.deal.items.rules.class_interest, c.by_rules) << c.rule;
+  }
+}
+
 TEST(RuleRecords, AnUnknownRuleTypeIsRefused) {
   RuleDeal d;
   paysect h{};

@@ -217,4 +217,17 @@ TEST(PayChecks, ExchangeTranchesStandApart) {
       << "an EXPENSE rule names no tranche";
 }
 
+// A deal with a class tree pays through class accounts: its rules pay the bonds' interest, which
+// the interest step then leaves due for them; without a tree the interest is drawn.
+TEST(PayChecks, AClassTreeMakesTheRulesPayTheInterest) {
+  for (const bool tree : {false, true}) {
+    RuleBlockDeal d(0);
+    if (tree) d.deal.items.cmo_root_classp = d.add_class("ROOT", {1, 3});
+    prp *r = d.record(CMO_PAY_SEQUENTIAL, {{{1}, {3}}});
+    r->pr_paywhat = CMO_PW_PRINCIPAL;
+    validate_pay_rules(&d.deal, d.block(r), d.walk);
+    EXPECT_EQ(d.deal.intstep.pay_optimal_int, tree ? 1 : 0) << (tree ? "a tree" : "no tree");
+  }
+}
+
 } // namespace

@@ -4,10 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include "deal/threads/thread_access.h"
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
 #include "payment/rules/class_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
+
+// A formula worth `text`, owned by the block it is given to.
+exprp formula(const char *text) {
+  char msg[EXPR_MSG_MAX + 1];
+  int32_t pos = 0;
+  return pars_expr_full(text, nullptr, nullptr, msg, &pos, text, nullptr, nullptr);
+}
 
 // Period 2 of a monthly deal: a block with a quarterly stage from period 1 is not due.
 struct InterestDeal : ExpectDeal {
@@ -113,22 +123,44 @@ TEST(ClassInterest, WrittenDownBalanceInterestOfDueBlocks) {
   }
 }
 
-// A due block whose rate needs its earnings on a unit balance, or its SHORTFALL_COMPOUND_RATE
-// formula, stops the set-up on the missing part.
-TEST(ClassInterest, DueBlocksNeedingTheirEarnings) {
-  for (const bool formula : {false, true}) {
+// A due block without interest of the period earns at its coupon (6 %, 30 days, no day count:
+// actual/360) on a unit balance, 0.005 per unit; a SHORTFALL_COMPOUND_RATE formula replaces the
+// coupon (4 %: 1/300 per unit), and a negative one counts as 0, reported below -0.01 at error-check
+// level 10. The block's written-down amount is 12 and its carried WDBALINT shortfall 111, which
+// compounds at the unit rate under SHORTFALL_EARN_INT TRUE; the block's coupon stays 6 %.
+TEST(ClassInterest, DueBlocksEarningOnAUnitBalance) {
+  struct Case {
+    const char *formula;
+    double rate;
+    bool reported;
+  } cases[] = {
+      {nullptr, 6.0 / 36000 * 30, false},
+      {"4", 4.0 / 36000 * 30, false},
+      {"-0.005", 0, false},
+      {"-0.02", 0, true},
+  };
+  for (const Case &c : cases) {
     InterestDeal d;
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = 10;
     cmo_class &k = d.add_class("K");
     block &b = d.add_member(k);
     k.class_calc_wdbalint = 1;
-    char dummy = 0;
-    if (formula) b.blk_sfc_expr[CMO_SHORTFALL_WDBALINT] = &dummy;
-    TakingTrap trap(&d.deal);
+    k.class_shortfalls_earn_int[CMO_SHORTFALL_WDBALINT] = CMO_EARNINT_TRUE;
+    b.blk_curcpn = 6.0;
+    b.b_ndays_accrue = 30;
+    b.blk_period_int = 0;
+    b.blk_accum_shortfall[CMO_SHORTFALL_WDBALINT] = 111;
+    if (c.formula) b.blk_sfc_expr[CMO_SHORTFALL_WDBALINT] = formula(c.formula);
+    TakingTrap trap(&d.deal, true);
     cm_setup_class_wdbal_int_topay(&d.deal, &k);
-    EXPECT_TRUE(trap.took(formula ? "calc_block_unit_class_int_topay is not supported yet"
-                                  : "cmo_earnings_on_block is not supported yet"));
-    EXPECT_EQ(k.class_wdbalint_due, 0);
-    b.blk_sfc_expr[CMO_SHORTFALL_WDBALINT] = nullptr;
+    const char *why = c.formula ? c.formula : "the coupon";
+    EXPECT_NEAR(b.blk_wdbalint_due, 12 * c.rate, 1e-12) << why;
+    EXPECT_NEAR(k.class_wdbalint_due, 12 * c.rate, 1e-12) << why;
+    EXPECT_NEAR(b.blk_accum_shortfall[CMO_SHORTFALL_WDBALINT], 111 * (1 + c.rate), 1e-9) << why;
+    EXPECT_EQ(b.blk_curcpn, 6.0) << why;
+    EXPECT_EQ(trap.took("SHORTFALL_COMPOUND_RATE formula evaluates to a negative value -0.02"),
+              c.reported)
+        << why;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "clock/deal_clock.h"
+#include "deal/threads/thread_access.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "payment/rules/class_fixture.h"
@@ -259,15 +260,42 @@ TEST(ShortfallInterest, CompoundingModes) {
   cm_shortfalls_earnint(&d.deal);
   EXPECT_NEAR(d.acc(CMO_SHORTFALL_INTEREST), 10000 + 10000 * 6.0 * 0.01 * 30 / 360, 1e-9);
   EXPECT_NEAR(d.b.blk_shortfall_int, 50.0, 1e-9);
+  // RATE with a SHORTFALL_COMPOUND_RATE formula: its 4 % for the same 30 days on the 10,050 now
+  // carried in; the block's coupon is left as it was.
   d.b.blk_sfc_expr[CMO_SHORTFALL_INTEREST] = formula("4");
-  EXPECT_NE(d.run([&] { cm_shortfalls_earnint(&d.deal); })
-                .find("SHORTFALL_COMPOUND_RATE formula at the block's index dates "
-                      "cm_blk_paydate_to_idx_need_date is not supported yet"),
-            std::string::npos);
+  const double coupon = d.b.blk_curcpn;
+  cm_shortfalls_earnint(&d.deal);
+  EXPECT_NEAR(d.acc(CMO_SHORTFALL_INTEREST), 10050 + 10050 * 4.0 * 0.01 * 30 / 360, 1e-9);
+  EXPECT_EQ(d.b.blk_curcpn, coupon);
   // Kinds above COUPONCAP without a formula of their own use the NSINT one.
   d.b.blk_sfc_mode[CMO_SHORTFALL_NSINT_LOSS] = CMO_SFC_AMT;
   d.b.blk_sfc_expr[CMO_SHORTFALL_NSINT] = formula("7");
   EXPECT_EQ(cm_calc_int_on_shortfall(&d.deal, &d.b, CMO_SHORTFALL_NSINT_LOSS, 0, 0, nullptr), 7);
+}
+
+// A negative SHORTFALL_COMPOUND_RATE counts as 0; below -0.01 it is also reported at error-check
+// level 10, not fatally.
+TEST(BlockShortfalls, NegativeCompoundRate) {
+  struct Case {
+    const char *text;
+    int32_t level;
+    bool reported;
+  } cases[] = {{"-0.005", 10, false}, {"-0.02", 10, true}, {"-0.02", 9, false}};
+  for (const Case &c : cases) {
+    ShortDeal d;
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = c.level;
+    d.b.blk_sfc_expr[CMO_SHORTFALL_INTEREST] = formula(c.text);
+    d.b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
+    d.b.b_ndays_accrue = 30;
+    double rate = -1;
+    TakingTrap trap(&d.deal, true);
+    EXPECT_EQ(cm_calc_int_on_shortfall(&d.deal, &d.b, CMO_SHORTFALL_INTEREST, 10000, 1, &rate), 0)
+        << c.text;
+    EXPECT_EQ(rate, 0) << c.text;
+    EXPECT_EQ(trap.took("SHORTFALL_COMPOUND_RATE formula evaluates to a negative value -0.02"),
+              c.reported)
+        << c.text << " at level " << c.level;
+  }
 }
 
 } // namespace
