@@ -42,7 +42,7 @@ struct ModelDeal {
 
   cmop deal() const { return h->ocmo_cmop; }
   ppi_pmdl *record() const { return ppmdl_record_of(h); }
-  // The message of a failed open, or of the last error of the handle.
+  // The message of a failed open, and the last error of the handle.
   std::string open_error() const {
     return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
   }
@@ -51,7 +51,9 @@ struct ModelDeal {
     if (!info) return "";
     std::free(info->errfile);
     std::string text = info->errmsg ? info->errmsg : "";
-    return text.substr(0, text.find('\n'));
+    text = text.substr(0, text.find('\n'));
+    // Without the run time the error routine appends.
+    return text.substr(0, text.rfind(", (at time "));
   }
 };
 
