@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/handle/open_fixture.h"
+#include "api/handle/settings_record.h"
 #include "api/ocmo_ppmdl.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/prepaymodels/model_record.h"
@@ -36,7 +37,10 @@ struct ModelDeal {
       : settings(settings_with_model(type, rate)), h(open_fixture(&settings, name)) {
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~ModelDeal() { ocmo_free(&h); }
+  ~ModelDeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings);
+  }
   ModelDeal(const ModelDeal &) = delete;
   ModelDeal &operator=(const ModelDeal &) = delete;
 

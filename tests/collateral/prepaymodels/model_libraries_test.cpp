@@ -1,5 +1,6 @@
-// An outside model library that is installed: our stand-in for the ESPIEL library, opened by its
-// plain name through the loader's search rules. The ESPIEL model opens with it although it lacks
+// An outside model library that is installed: our stand-in for the ESPIEL library, loaded by the
+// test from its build folder and then opened by the loading code by its plain name (the loader
+// finds the library it holds under that name). The ESPIEL model opens with it although it lacks
 // the optional interface-version entry point; the AFT default model, whose entry points it lacks,
 // is refused with its message; a run reaches the ESPIEL loan type, which is not built; and the
 // teardown lets the library release its state once before closing it.
@@ -15,7 +16,19 @@
 
 namespace {
 
+// The stand-in loaded for the length of the test program.
+struct StandIn : testing::Environment {
+  void *lib = nullptr;
+  void SetUp() override { lib = dlopen(OCMO_MODEL_LIBRARY, RTLD_LAZY); }
+  void TearDown() override {
+    if (lib) dlclose(lib);
+  }
+};
+StandIn *const g_stand_in =
+    static_cast<StandIn *>(testing::AddGlobalTestEnvironment(new StandIn));
+
 TEST(PrepayModelLibraries, EspielModelOpensWithTheInstalledLibrary) {
+  ASSERT_NE(g_stand_in->lib, nullptr) << dlerror();
   ModelDeal d(OCMOSPDT_PPMDL_ESPIEL);
   ASSERT_NE(d.h, nullptr) << d.open_error();
   ppi_pmdl *r = d.record();
@@ -34,19 +47,18 @@ TEST(PrepayModelLibraries, EspielModelOpensWithTheInstalledLibrary) {
                  nullptr);
   EXPECT_EQ(d.last_error(), "ESPIEL loan type wrap_espiel_pip_to_loan_type is not supported yet");
 
-  // A reference of the test's own keeps the library loaded after the teardown closes it.
-  void *lib = dlopen("libespmodel.so", RTLD_LAZY);
-  ASSERT_NE(lib, nullptr);
-  auto calls = reinterpret_cast<int (*)()>(dlsym(lib, "espmodel_stub_release_calls"));
+  // The test's own reference keeps the library loaded after the teardown closes it.
+  auto calls =
+      reinterpret_cast<int (*)()>(dlsym(g_stand_in->lib, "espmodel_stub_release_calls"));
   ASSERT_NE(calls, nullptr);
   const int before = calls();
   ocmo_ppmdl_free(d.h);
   EXPECT_EQ(calls(), before + 1) << "EsPModel(0, 0, 0) once";
   EXPECT_EQ(d.h->ocmo_ppmdl_infop, nullptr);
-  dlclose(lib);
 }
 
 TEST(PrepayModelLibraries, AftModelNeedsItsOwnEntryPoints) {
+  ASSERT_NE(g_stand_in->lib, nullptr) << dlerror();
   ModelDeal d(OCMOSPDT_PPMDL_AFT_DEFAULT);
   EXPECT_EQ(d.h, nullptr);
   EXPECT_NE(d.open_error().find("Error loading  AFT DEFAULT MODEL functions."), std::string::npos)
