@@ -31,7 +31,16 @@ enum {
   OCMOSPDT_HPC = 27,
   OCMOSPDT_HDC = 28,
   OCMOSPDT_PPMDL_PRICING = 50,     /* the prepayment model's pricing speeds */
-  OCMOSPDT_PPMDL_AFT_DEFAULT = 60, /* the prepayment model's speeds after defaults */
+  /* Prepayment models (also the values of ocmomisc_alteruse.altu_ppmdl_type). */
+  OCMOSPDT_PPMDL_DEMO = 51,         /* the built-in demonstration model */
+  OCMOSPDT_PPMDL_ADCO_MBS = 52,     /* ADCO mortgage model (libadppovxs.so) */
+  OCMOSPDT_PPMDL_ESPIEL = 53,       /* ESPIEL model (libespmodel.so) */
+  OCMOSPDT_PPMDL_ORVEXPPF = 55,     /* own prepay-function library; never loadable */
+  OCMOSPDT_PPMDL_ADCO_ABS = 56,     /* ADCO asset-backed model (libadabsovx.so) */
+  OCMOSPDT_PPMDL_ADCO_MBS_ABS = 57, /* both ADCO models of 52 and 56 */
+  OCMOSPDT_PPMDL_ADCO_50 = 58,      /* ADCO 5.0 models (libadppcwrap.so) */
+  OCMOSPDT_PPMDL_ADCO_CREDIT = 59,  /* ADCO credit model (libadppcwrap.so) */
+  OCMOSPDT_PPMDL_AFT_DEFAULT = 60,  /* AFT default model (libespmodel.so) */
   OCMOSPDT_VSCRIPT = 80,           /* the deal's prepayment script */
   OCMOSPDT_CURVE = 90              /* the speeds read as a prepayment-curve definition */
 };

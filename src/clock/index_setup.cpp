@@ -69,9 +69,19 @@ int32_t months_between(int32_t from, int32_t to) {
   return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
 }
 
+// The set-up of the deal's prepayment model, which declares the indexes the model needs.
+void setup_prepay_model(cmop deal) {
+  const int32_t type = deal->altu ? deal->altu->altu_ppmdl_type : 0;
+  if (auto init = cm_engine_services_table().ppmdl_init)
+    init(deal, type);
+  else if (type != 0)
+    cm_not_supported(deal, "Prepayment model", "cmo_ppmdl_init");
+}
+
 } // namespace
 
 void cm_setup_idx_info(cmop deal) {
+  setup_prepay_model(deal);
   cm_fill_deal_extended_index_info(deal);
   const bool needed = mark_history_indexes(deal);
   deal->clock.idx_hist_state = needed ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "api/handle/cashflows_steps.h"
 #include "api/handle/tranche_info.h"
 #include "api/support/tranche_results.h"
+#include "collateral/prepaymodels/run_hooks.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 
@@ -26,10 +27,17 @@ void refresh_tranche_info(cmo_cf_run &r) {
   }
 }
 
+// The end of every run of a top deal whose handle has a prepayment model: the caller's
+// assumptions that a model run replaced come back.
+void restore_model_assumptions(const cmo_cf_run &r) {
+  if (r.top && r.h->ocmo_ppmdl_infop) ocmo_ppmdl_restore_cfassum(r.h);
+}
+
 } // namespace
 
 void cm_cf_put_back(cmo_cf_run &r) {
   cm_cf_clear_first_speed_offset(r.deal);
+  restore_model_assumptions(r);
   if (!r.saved) return;
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
@@ -37,6 +45,7 @@ void cm_cf_put_back(cmo_cf_run &r) {
 }
 
 void cm_cf_complete(cmo_cf_run &r) {
+  restore_model_assumptions(r);
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
   cm_cf_clear_first_speed_offset(r.deal);

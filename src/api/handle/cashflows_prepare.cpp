@@ -8,6 +8,7 @@
 #include "api/ocmo_speeds.h"
 #include "api/recorder/call_recorder.h"
 #include "api/support/pool_count.h"
+#include "collateral/prepaymodels/run_hooks.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -104,9 +105,7 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
     return false;
   }
   r.n_speeds = std::min(r.n_speeds, r.deal->vect_len);
-  if (r.deal->altu && r.deal->altu->altu_ppmdl_type) {
-    return cm_cf_missing(r.deal, "Prepayment-model insert", "ocmo_ppmdl_3rd_party_insert");
-  }
+  ocmo_ppmdl_3rd_party_insert(r.h, &r.speed_type, &r.n_speeds, &r.vspeeds, &r.prepay_fcn);
   if (!cmoi_check_ith_scenario(r.deal, cm_run_scenario(r.deal))) return false;
   cmoi_ith_scenario(r.deal, cm_run_scenario(r.deal), nullptr);
   // A refusal taken by a trap leaves the type as given, as a negative check level does.

@@ -8,6 +8,8 @@
 #include "api/support/run_settings.h"
 #include "api/support/run_validation.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/prepaymodels/rate_vectors.h"
+#include "collateral/prepaymodels/run_hooks.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int32_t kDaycountVector = 7;             // OCMO_DAYCOUNT_VECTOR
 constexpr int32_t kCollateralTrancheKind = 4;      // the handle's tranche kind of collateral
+constexpr int32_t kStageOpened = 1;                // the handle's run stage after the opening
 
 // Loss types of aggregate default rates, which the run makes only payment by payment.
 bool aggregate_loss_type(int32_t type) {
@@ -193,11 +196,14 @@ bool cm_cf_run_periods(cmo_cf_run &r) {
   if (!caller_collateral && !cm_cf_set_pool_speeds(r.deal))
     return false;
   if (r.top) ocmo_setup_index_vects(r.h, r.index_fcn);
-  if (cm_run_scenario(r.deal) == OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO)
-    return cm_cf_missing(r.deal, "Prepayment-model base case", "ocmo_ppmdl_3rd_party_base_case");
-  if (r.h->ocmo_ppmdl_infop)
-    return cm_cf_missing(r.deal, "Prepayment-model index values",
-                            "ocmo_ppmdl_get_required_index_vect_vals");
+  if (cm_run_scenario(r.deal) == OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO) {
+    // The base-case run installs the model's prepayment function and projects nothing; the
+    // handle goes back to its state after the deal opening.
+    ocmo_ppmdl_3rd_party_base_case(r.h);
+    r.h->ocmo_run_stage = kStageOpened;
+    return false;
+  }
+  if (r.h->ocmo_ppmdl_infop) ocmo_ppmdl_get_required_index_vect_vals(r.h);
   ask_progress(r);
   apply_run_settings(r);
   if (!set_up_store(r)) return false;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "collateral/conversion/collateral_services.h"
+#include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
 
 void cm_install_engine_services() {
@@ -10,5 +11,6 @@ void cm_install_engine_services() {
   std::call_once(installed, [] {
     cm_install_collateral_services();
     cm_install_payment_services();
+    cm_install_prepay_models();
   });
 }

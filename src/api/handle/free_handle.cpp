@@ -9,6 +9,7 @@
 #include "api/handle/tranche_info.h"
 #include "api/support/block_info.h"
 #include "api/ocmo_deal.h"
+#include "collateral/prepaymodels/model_teardown.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
@@ -22,10 +23,9 @@ constexpr const char *kRumpFreeMsg =
 
 using outsourced_free_fcn = void (*)(OCMO **handlep);
 
-// The parsers a caller opens on a handle and the prepayment models a run loads: no entry point
-// opens either yet, so there is nothing to close.
+// The parsers a caller opens on a handle: no entry point opens one yet, so there is nothing to
+// close.
 void ocmo_parser_close(OCMO *, int32_t) {}
-void ocmo_ppmdl_free(OCMO *) {}
 
 void release_index_forecast(cmop deal, OCMO *h) {
   if (!h->ocmo_index_fcastp) return;

@@ -42,6 +42,11 @@ struct cm_engine_services {
   void (*calc_excess_sub_amt)(cmop deal) = nullptr;
   // The block's coupon known at a date (cm_get_block_known_coupon of the tranche-interest layer).
   double (*block_known_coupon)(cmop deal, block *b, int32_t date) = nullptr;
+  // The prepayment models (collateral/prepaymodels): the deal-time set-up of the model a deal
+  // selects (cmo_ppmdl_init: deal, model type) and whether the model depends on an index
+  // (cmo_ppmdl_index_dep: deal, index number).
+  int (*ppmdl_init)(cmop deal, int32_t type) = nullptr;
+  int (*ppmdl_index_dep)(cmop deal, int32_t index) = nullptr;
 };
 
 // The process's table; written only while the library starts.

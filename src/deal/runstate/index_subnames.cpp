@@ -95,10 +95,14 @@ bool name_fits(cmop deal, const std::string &name) {
   return false;
 }
 
-// Marks `flag` with the use bits (32 while the prepayment definition is set up); inside the
-// one-period-information window an index the deal did not use is an error.
+// The prepay-definition state while a prepayment model declares its indexes (2 once the model
+// is set up, 3 for a deal with a prepayment script: uses then count by their own bits).
+constexpr uint8_t kPrepayDeclaring = 1;
+
+// Marks `flag` with the use bits (32 while the prepayment model declares its indexes); inside
+// the one-period-information window an index the deal did not use is an error.
 void mark(cmop deal, int32_t index, uint8_t &flag, uint8_t bits, int32_t used_on_entry) {
-  if (deal->run.prepay_def_setup) {
+  if (deal->run.prepay_def_setup == kPrepayDeclaring) {
     flag |= CMI_USE_PREPAY;
   } else if (!one_period_window(deal)) {
     flag |= bits;

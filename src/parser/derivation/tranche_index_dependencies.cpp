@@ -7,6 +7,7 @@
 #include "collateral/groups/group_associations.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/items/credits.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
@@ -350,7 +351,8 @@ void check_script_index_dependency(cmop deal, const uint8_t *index_use, int32_t 
     if (index_use[i]) push_everywhere(deal, i, kNoName, false);
 }
 
-int cmo_ppmdl_index_dep(cmop deal, int32_t) {
+int cmo_ppmdl_index_dep(cmop deal, int32_t index) {
+  if (auto dep = cm_engine_services_table().ppmdl_index_dep) return dep(deal, index);
   if (deal->altu && deal->altu->altu_ppmdl_type != 0)
     cm_not_supported(deal, "Prepayment-model index use", "cmo_ppmdl_index_dep");
   return 0;

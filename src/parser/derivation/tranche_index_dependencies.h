@@ -19,8 +19,8 @@ void notional_blk_dependency(cmop deal, trp tranche, int32_t blockno);
 // Every index 0..last flagged in a script's index-use bytes (`nuse` entries) is pushed into
 // every tranche with "NONAME"; nothing without the bytes.
 void check_script_index_dependency(cmop deal, const uint8_t *index_use, int32_t nuse);
-// 1 when the deal's prepayment model depends on the index. A deal runs without a prepayment
-// model of its own here, so this is 0; a deal that names one stops with "not supported yet".
+// 1 when the deal's prepayment model depends on the index, through the engine's prepayment
+// models; without them 0, and a deal that names a model stops with "not supported yet".
 int cmo_ppmdl_index_dep(cmop deal, int32_t index);
 
 // The whole derivation: which indexes are really used, then every tranche's dependencies.

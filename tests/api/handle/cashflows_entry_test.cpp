@@ -255,9 +255,6 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
     const char *message;
     int32_t storage = OCMOCFS_NOWHERE;
   } cases[] = {
-      {"prepayment model",
-       [](OpenedRun &r) { r.deal()->altu->altu_ppmdl_type = 1; },
-       "Prepayment-model insert ocmo_ppmdl_3rd_party_insert is not supported yet"},
       {"taxable run",
        [](OpenedRun &r) { r.deal()->altu->altu_run_taxable_cf = 1; },
        "Taxable cash-flow run ocm_tax_cashflows is not supported yet"},
