@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analytics/cdotests/cdo_test_driver.h"
 #include "collateral/conversion/collateral_services.h"
 #include "payment/support/payment_services.h"
 
@@ -10,5 +11,6 @@ void cm_install_engine_services() {
   std::call_once(installed, [] {
     cm_install_collateral_services();
     cm_install_payment_services();
+    cm_install_cdo_tests();
   });
 }

@@ -42,6 +42,8 @@ struct cm_engine_services {
   void (*calc_excess_sub_amt)(cmop deal) = nullptr;
   // The block's coupon known at a date (cm_get_block_known_coupon of the tranche-interest layer).
   double (*block_known_coupon)(cmop deal, block *b, int32_t date) = nullptr;
+  // The CDO test driver (analytics/cdotests/cdo_test_driver.h): the kinds first to last.
+  void (*calc_cdotests)(cmop deal, int32_t first, int32_t last) = nullptr;
 };
 
 // The process's table; written only while the library starts.
