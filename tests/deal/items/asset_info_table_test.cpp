@@ -187,5 +187,7 @@ TEST(AssetInfoTable, RequiredItemsTakeTheirClusteringCodes) {
                         "SEPARATE"),
               c.reported)
         << c.level;
+    cmo_free_loandata_table(&r.deal);
+    Orvexsys_free_hash_table(&r.deal.loandata_names, &r.deal.ctx);
   }
 }
