@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analytics/cdotests/cdo_test_driver.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
@@ -12,5 +13,6 @@ void cm_install_engine_services() {
     cm_install_collateral_services();
     cm_install_payment_services();
     cm_install_prepay_models();
+    cm_install_cdo_tests();
   });
 }

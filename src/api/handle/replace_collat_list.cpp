@@ -1,6 +1,7 @@
 // ocmo_replace_collat_list: installs a pool list in an opened deal and redoes what the deal
 // derived from its collateral when it was opened, so that the next cash-flow run uses it. Pools
 // changed through the additional-info setter wait for this call before the next run.
+#include "analytics/cdotests/cdo_test_driver.h"
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_collat_utility.h"
 #include "clock/update_history.h"
@@ -67,7 +68,7 @@ void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
     cm_not_supported(deal, "Collateral define-variables of a replaced pool list",
                      "cm_accum_collat_definevars_1per");
   if (deal->items.records.cdotests_on)
-    cm_not_supported(deal, "CDO tests of a replaced pool list", "cm_calc_cdotest");
+    cm_calc_cdotests(deal, 0, deal->items.records.n_cdotest_names - 1);
   if (!deal->parent) cm_drive_pass_thru_reremic(deal);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "collateral/calculator/calcflows.h"
+
 namespace {
 
 constexpr double kNotComputable = 9999999.0;
@@ -41,4 +43,33 @@ double cmbs_wal_accum_calc(const mb *block, int32_t accumulate, int32_t allow_ne
     add(acc, 0, decline, allow_negative, t);
   }
   return 0.0;
+}
+
+double cmbs_wal_for_per(mb *block, int32_t allow_negative, int32_t detail, int32_t from) {
+  mb_head &h = block->hd;
+  const int32_t n = h.mb_orig_term - h.mb_age;
+  if (h.mb_ready) {
+    const int32_t got = cmbs__calcflows_limited(block, n, n);
+    if (got == CMBS_RUN_FAILED || got == CMBS_RUN_PAID_AT_ONE) {
+      const double life = got == CMBS_RUN_FAILED ? kNotComputable : 0.0;
+      h.mb_wal_int = h.mb_wal_prin = life;
+      return life;
+    }
+  }
+  const int32_t days_per_period = h.mb_pay_freq > 0 ? 360 / h.mb_pay_freq : 30;
+  const int32_t delay = h.mb_delay_days / days_per_period;
+  cmbs_wal_accum acc;
+  h.mb_wal_int = h.mb_wal_prin = 0.0;
+  for (int32_t j = from + 1; j <= n; ++j) {
+    const double t = (j - from) + delay - (detail ? 1 : 0);
+    cmbs_wal_accum_calc(block, 1, allow_negative, detail, j, n, t, &acc);
+  }
+  const double life = cmbs_wal_accum_calc(block, 0, allow_negative, detail, 0, n, 0.0, &acc);
+  h.mb_wal_prin = acc.tw[1];
+  h.mb_wal_int = acc.w[2] >= acc.w[3] ? acc.tw[2] : acc.tw[3];
+  return life;
+}
+
+double cmbs__wal(mb *block, int32_t allow_negative, int32_t detail) {
+  return cmbs_wal_for_per(block, allow_negative, detail, 0);
 }

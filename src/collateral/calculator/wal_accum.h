@@ -23,3 +23,12 @@ struct cmbs_wal_accum {
 // pairs keep their sum. Returns the life of pair 0.
 double cmbs_wal_accum_calc(const mb *block, int32_t accumulate, int32_t allow_negative,
                            int32_t detail, int32_t j, int32_t last, double t, cmbs_wal_accum *acc);
+
+// The average lives of a block from period `from` on: a ready block is first run for its
+// remaining term (a failed run gives 9999999.0, a pay-off in period 1 gives 0); then periods
+// from + 1 to the remaining term are accumulated at times counted from `from`, plus the payment
+// delay in whole periods (one period less with `detail`). Sets `mb_wal_prin` and `mb_wal_int`
+// and returns the life of the balance decline, in years for monthly loans.
+double cmbs_wal_for_per(mb *block, int32_t allow_negative, int32_t detail, int32_t from);
+// The average lives from the first period.
+double cmbs__wal(mb *block, int32_t allow_negative, int32_t detail);

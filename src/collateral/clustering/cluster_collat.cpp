@@ -11,6 +11,7 @@
 #include "collateral/conversion/pool_to_block.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/asset_info_table.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 
@@ -84,8 +85,7 @@ void cm_cluster_collat(cmop deal, int32_t mode, int32_t make_wavg) {
   const bool wanted = mode >= 0 && deal->grp.cmo_cluster_mode != CM_CLUSTER_MODE_EXACT_TOO;
   if (deal->cluster && deal->cluster->cluster_user_fcn)
     cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
-  if (deal->loandata.n_req_loandata > 0)
-    cm_cluster_unbuilt(deal, "cm_set_req_loandata_clustering_flags");
+  if (deal->loandata.n_req_loandata > 0) cm_set_req_loandata_clustering_flags(deal);
   if (make_wavg) cm_make_wavg_pips(deal, nullptr, nullptr);
   convert_total_pool(deal);
   if (wanted && deal->cluster) dispatch(deal, mode);

@@ -1,12 +1,15 @@
 // Loading of the asset-information table (see deal/items/asset_info_table.h).
 #include "deal/items/asset_info_table.h"
 
+#include <cstring>
 #include <string>
 
 #include "datapipe/datapipe.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/idl_fields.h"
+#include "deal/errors/not_supported.h"
 #include "deal/input/reference_cache.h"
+#include "deal/items/loandata_requests.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
@@ -149,4 +152,52 @@ void cmo_free_assetinf_idl(cmop deal, cmoenv *env) {
   release_entries(deal, t, t->n_assetinf_idl);
   Orvexsys_free_hash_table(&t->assetinf_names_hash, &deal->ctx);
   cmo_free_record(deal, t);
+}
+
+namespace {
+
+constexpr const char *kNoGrpCalc =
+    "For deal %.200s ASSET_INFO \"%s\" type %s clustering type is not provided in GRP_CALC column "
+    "of ASSETINF.IDL and used outside of DEFINE CLUSTER SEPARATE";
+
+bool numeric_type(const char *type) {
+  return type && (std::strcmp(type, "INTEGER") == 0 || std::strstr(type, "DECIMAL"));
+}
+
+// A required item of level 2 or more, not kept apart, that the table does not name: the check of
+// such items against the deal's dates and pools is not built yet.
+bool unnamed_required_item(cmop deal, const cmo_assetinf_table &t) {
+  for (int32_t k = 0; k < deal->loandata.n; ++k) {
+    const cmo_loandata_entry *e = cmo_loandata_entry_of(deal, k);
+    if (!e || e->ld_req_level < 2 || (e->ld_cluster_flag & CMO_LD_IN_CLUSTER_SEPARATE)) continue;
+    bool named = false;
+    for (int32_t i = 0; i < t.n_assetinf_idl && !named; ++i)
+      named = std::strcmp(t.v_assetinf_idl[i].assetinf_name, e->ld_name) == 0;
+    if (!named) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void cm_set_req_loandata_clustering_flags(cmop deal) {
+  cm_load_assetinf_idl(nullptr, deal, 0);
+  const cmo_assetinf_table *t = cm_assetinf_table(deal);
+  if (!t) return;
+  int32_t remaining = deal->loandata.n_req_loandata;
+  for (int32_t i = 0; i < t->n_assetinf_idl && remaining > 0; ++i) {
+    const cmo_assetinf_entry &row = t->v_assetinf_idl[i];
+    cmo_loandata_entry *e = nullptr;
+    if (cmo_is_req_loandata(deal, row.assetinf_name, &e) < 0 || !e) continue;
+    e->ld_cluster_flag = static_cast<uint8_t>((e->ld_cluster_flag & CMO_LD_IN_CLUSTER_SEPARATE) |
+                                              (row.assetinf_grp_calc & CMO_LD_GRP_CALC_MASK));
+    --remaining;
+    if (row.assetinf_grp_calc == 0 && !(e->ld_cluster_flag & CMO_LD_IN_CLUSTER_SEPARATE) &&
+        numeric_type(row.assetinf_datatype))
+      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, kNoGrpCalc, deal->deal_name.c_str(),
+                        row.assetinf_name, row.assetinf_datatype);
+  }
+  if (cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED) && unnamed_required_item(deal, *t))
+    cm_not_supported(deal, "Check of required ASSET_INFO items missing from ASSETINF.IDL",
+                     "cm_set_req_loandata_clustering_flags");
 }

@@ -47,5 +47,10 @@ void cm_thread_load_assetinf_idl(cmoenv *copy, cmop deal, int quiet);
 // The loaded table of the deal's shared environment, or NULL before the first load.
 const cmo_assetinf_table *cm_assetinf_table(cmop deal);
 
+// Copies the GRP_CALC code of each table row into the deal's required loan-data item of that
+// name (the table loaded first when needed). At error-check level EXTENDED an integer or decimal
+// item without a code that is not kept apart by a CLUSTER SEPARATE definition is reported.
+void cm_set_req_loandata_clustering_flags(cmop deal);
+
 // Releases the environment's table and nulls its slot.
 void cmo_free_assetinf_idl(cmop deal, cmoenv *env);

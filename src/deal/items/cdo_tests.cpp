@@ -8,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/item_records.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/triggers.h"
 #include "expr/parseval.h"
 
 namespace {
@@ -65,12 +66,20 @@ cmo_cdotest *make_table(cmop deal) {
   char **names = deal->items.records.cdotest_names;
   for (int32_t i = 0; i < CDOTEST_MAX_N_TYPES; ++i) {
     table[i] = cmo_cdotest{};
+    table[i].cdotest_type = -1;
     if (i < CMO_N_BUILTIN_CDOTESTS) {
       table[i].cdotest_type = i;
       table[i].cdotest_name = names ? names[i] : lcl_cdotest_name_list[i];
     }
   }
   return table;
+}
+
+// Releases `n` owned texts and their vector.
+void free_texts(cmop deal, char **&texts, int32_t n) {
+  if (!texts) return;
+  for (int32_t i = 0; i < n; ++i) cmo_release(deal, texts[i]);
+  cmo_release(deal, texts);
 }
 
 } // namespace
@@ -144,13 +153,66 @@ void cm_set_cdotest_ref(cmop deal, int32_t groupno, int32_t code) {
       cmo_add_req_loandata(deal, *name, kLoandataLevel);
 }
 
+void cm_free_cdotest_modiv(cmop deal, void *&detail) {
+  auto *m = static_cast<cdotest_modiv *>(detail);
+  if (!m) return;
+  free_texts(deal, m->modiv_issuer_names, m->modiv_n_issuers);
+  free_texts(deal, m->modiv_industry_names, m->modiv_n_industries);
+  cmo_release(deal, m->modiv_issuer_industry);
+  cmo_release(deal, m->modiv_issuer_balances);
+  cmo_release(deal, m->modiv_issuer_units);
+  cmo_release(deal, m->modiv_industry_codes);
+  cmo_release(deal, m->modiv_industry_agg_units);
+  cmo_release(deal, m->modiv_industry_scores);
+  cmo_release(deal, m);
+  detail = nullptr;
+}
+
+void cm_free_cdotest_debtp(cmop deal, void *&detail) {
+  auto *d = static_cast<cdotest_debt *>(detail);
+  if (!d) return;
+  free_texts(deal, d->debt_names, d->debt_n);
+  cmo_release(deal, d->debt_values);
+  cmo_release(deal, d->debt_balances);
+  cmo_release(deal, d);
+  detail = nullptr;
+}
+
+void cm_clear_cdotest(cmop deal, cmo_cdotest *entry) {
+  if (entry->cdotest_detail_kind == CDOTEST_DETAIL_MODIV)
+    cm_free_cdotest_modiv(deal, entry->cdotest_detail);
+  else
+    cm_free_cdotest_debtp(deal, entry->cdotest_detail);
+  cmo_release(deal, entry->cdotest_errmsg);
+  if (entry->cdotest_expr) free_expr_unlink(entry->cdotest_expr);
+  *entry = cmo_cdotest{};
+  entry->cdotest_type = -1;
+}
+
+void cm_init_cdo_tests(cmop deal) {
+  constexpr int32_t kIgnoreUnneededTests = 4;
+  cmo_item_records &r = deal->items.records;
+  if (!r.cdotests_on || !deal->alteropt ||
+      !(deal->alteropt->alto_ignore_descriptive_info & kIgnoreUnneededTests))
+    return;
+  if (!deal->cdotest_flags || !deal->cdotest_triggers) return;
+  bool any_on = false;
+  for (int32_t k = 0; k < r.n_cdotest_names; ++k) {
+    const int32_t ref = deal->cdotest_triggers[k];
+    const cmo_trigger *trigger = ref > 0 ? cm_trigno_p(deal, ref) : nullptr;
+    const bool needed = ref < 0 || (trigger && trigger->trig_used);
+    if (!needed) deal->cdotest_flags[k] = 0;
+    any_on = any_on || deal->cdotest_flags[k] != 0;
+  }
+  if (!any_on) r.cdotests_on = 0;
+}
+
 void cm_free_cdotests(cmop deal) {
   cmo_item_records &r = deal->items.records;
   for (int32_t g = 0; g < r.n_cdotest_tables; ++g) {
     cmo_cdotest *table = r.cdotest_tables[g];
     if (!table) continue;
-    for (int32_t i = 0; i < CDOTEST_MAX_N_TYPES; ++i)
-      if (table[i].cdotest_expr) free_expr_unlink(table[i].cdotest_expr);
+    for (int32_t i = 0; i < CDOTEST_MAX_N_TYPES; ++i) cm_clear_cdotest(deal, &table[i]);
     cmo_release(deal, r.cdotest_tables[g]);
   }
   cmo_release(deal, r.cdotest_tables);

@@ -5,20 +5,13 @@
 
 #include <cstdint>
 
+#include "api/ocmo_cdotest.h"
 #include "deal/record/deal.h"
 
 // Slots of the name list (the highest code plus a terminating NULL) and entries of a group table.
 constexpr int32_t CMO_CDOTEST_NAME_SLOTS = 111;
 constexpr int32_t CDOTEST_MAX_N_TYPES = 110;
 constexpr int32_t CMO_N_BUILTIN_CDOTESTS = 10;
-
-// One entry of a group's test table.
-struct cmo_cdotest {
-  int32_t cdotest_type = -1;          // the code; -1 for an entry never defined
-  const char *cdotest_name = nullptr; // points into the deal's name list
-  int32_t cdotest_referenced = 0;     // 1 once a formula or the definition names the test
-  char *cdotest_expr = nullptr;       // the formula of a deal-defined test, owned
-};
 
 // The built-in test names in code order.
 extern const char *const lcl_cdotest_name_list[CMO_N_BUILTIN_CDOTESTS + 1];
@@ -35,5 +28,15 @@ cmo_cdotest *cm_group_cdotestp(cmop deal, int32_t groupno, int32_t code, int onl
                                int create);
 // Marks the group's test referenced; a test the group does not define is fatal.
 void cm_set_cdotest_ref(cmop deal, int32_t groupno, int32_t code);
+// Release a detail record of the diversity score and of a weighted average; the slot is nulled.
+void cm_free_cdotest_modiv(cmop deal, void *&detail);
+void cm_free_cdotest_debtp(cmop deal, void *&detail);
+// Releases what the entry owns (message, detail record, formula) and empties it: no kind, no
+// name, nothing calculated.
+void cm_clear_cdotest(cmop deal, cmo_cdotest *entry);
+// With the setting alto_ignore_descriptive_info's bit 4, switches off every test kind that no
+// expression needs: one no expression names, or one named only inside a trigger that no
+// expression names. With no kind left on, the deal runs no CDO test.
+void cm_init_cdo_tests(cmop deal);
 // Releases the name list and the group tables.
 void cm_free_cdotests(cmop deal);

@@ -22,8 +22,9 @@ struct cmo_loandata_entry {
   int32_t ld_legend_first = 0;  // map-legend first row + 1: 0 not looked up yet, -1 no row
   int32_t ld_legend_end = 0;    // map-legend end row
   int8_t ld_req_level = 0;      // 0 not required, else the highest level asked for
-  uint8_t ld_cluster_flag = 0;  // set by the pool clustering from the asset-information table;
-                                // CMO_LD_IN_CLUSTER_SEPARATE when registered in such a definition
+  uint8_t ld_cluster_flag = 0;  // the GRP_CALC code of the asset-information table (bits of
+                                // CMO_LD_GRP_CALC_MASK), with CMO_LD_IN_CLUSTER_SEPARATE when
+                                // registered in such a definition
   uint8_t ld_flags = 0;         // bit value 2: a LOAN attribute argument reads the item
   uint8_t ld_bal_order = 0;     // 1 when the item is an amount (scales with the balance)
 };
@@ -32,8 +33,10 @@ struct cmo_loandata_entry {
 constexpr uint8_t CMO_LD_READ_BY_ATTRIBUTE = 2;
 
 // Bit of `ld_cluster_flag`: the name was registered while a DEFINE SYMVAR definition with the
-// CLUSTER mode SEPARATE was being parsed.
-constexpr uint8_t CMO_LD_IN_CLUSTER_SEPARATE = 1;
+// CLUSTER mode SEPARATE was being parsed. It lies above the GRP_CALC codes (1 SUM, 2 WAVG), which
+// the clustering reads through CMO_LD_GRP_CALC_MASK, so that the mark never reads as SUM.
+constexpr uint8_t CMO_LD_IN_CLUSTER_SEPARATE = 128;
+constexpr uint8_t CMO_LD_GRP_CALC_MASK = 127;
 
 // The table of the deal record (`loandata`), with the deal's other loan-data facts.
 struct cmo_loandata_table {

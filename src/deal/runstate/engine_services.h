@@ -47,6 +47,8 @@ struct cm_engine_services {
   // (cmo_ppmdl_index_dep: deal, index number).
   int (*ppmdl_init)(cmop deal, int32_t type) = nullptr;
   int (*ppmdl_index_dep)(cmop deal, int32_t index) = nullptr;
+  // The CDO test driver (analytics/cdotests/cdo_test_driver.h): the kinds first to last.
+  void (*calc_cdotests)(cmop deal, int32_t first, int32_t last) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -28,8 +28,7 @@ int cm_pars_define_cdotest(cmop deal) {
   if (!entry) return 0;
   if (entry->cdotest_name) {
     // A redefinition replaces the test; it is reported at MODERATE.
-    if (entry->cdotest_expr) free_expr_unlink(entry->cdotest_expr);
-    *entry = cmo_cdotest{};
+    cm_clear_cdotest(deal, entry);
     if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
       cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_CDOTEST_TWICE, name.c_str(), no);
   }

@@ -4,7 +4,6 @@
 
 #include "deal/record/deal.h"
 
-// Marks the required loan-data items that clustering keeps apart or averages (a deal with
-// required loan data stops with "Post-parse step cm_set_req_loandata_clustering_flags is not
-// supported yet"), then runs the balance-order check of the asset formulas.
+// Marks the required loan-data items that clustering keeps apart or averages, then runs the
+// balance-order check of the asset formulas.
 void cm_process_asset_expr_n_hash_info(cmop deal);

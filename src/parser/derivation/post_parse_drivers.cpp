@@ -3,6 +3,7 @@
 // work for the deal.
 #include "parser/derivation/post_parse_drivers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "clock/tranche_balances.h"
@@ -12,6 +13,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/items/amendments.h"
 #include "deal/items/blocks.h"
+#include "deal/items/cdo_tests.h"
 #include "deal/items/class_refresh_masks.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credits.h"
@@ -125,13 +127,24 @@ void ask_parse_control_after_collat(cmop deal) {
 
 } // namespace
 
+void cm_do_cdo_tests(cmop deal) {
+  const cmo_item_records &r = deal->items.records;
+  if (!r.cdotests_on) return;
+  if (auto calc = cm_engine_services_table().calc_cdotests)
+    calc(deal, 0, std::min(CMO_N_BUILTIN_CDOTESTS, r.n_cdotest_names) - 1);
+  else
+    pending(deal, "CDO tests cm_calc_cdotest");
+}
+
 void cm_pars_process_collat_info(cmop deal) {
+  cm_init_cdo_tests(deal);
   cm_process_asset_expr_n_hash_info(deal);
   cm_finalize_groups(deal);
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
   if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   if (deal->grp.cmo_nsubset_groups > 0) pending(deal, "subset-group membership of pools");
+  cm_do_cdo_tests(deal);
   if (cm_has_parse_control_fcn(deal, 1)) ask_parse_control_after_collat(deal);
   if (deal->run.pools) cluster_collat(deal);
   cm_save_init_max_pools_terms(deal, 0);

@@ -301,6 +301,7 @@ cm_drive_slots make_slots() {
   s.stage[CM_STAGE_PASS_THRU_REREMIC] = &cm_drive_pass_thru_reremic;
   s.stage[CM_STAGE_TREE_SUBLEVELS] = &cm_drive_tree_sublevels;
   s.stage[CM_STAGE_CREDIT_SUPPORT_AT_PARSE] = &cm_drive_credit_support_at_parse;
+  s.stage[CM_STAGE_CDO_TESTS] = &cm_drive_cdo_tests;
   s.stage[CM_STAGE_POOLSCF_PARSE] = &cm_drive_poolscf_parse;
   s.stage[CM_STAGE_PPMDL_SETUP_CREDIT] = &cm_drive_ppmdl_setup_credit;
   s.stage[CM_STAGE_SIZE_VECTORS] = &cm_drive_size_vectors;

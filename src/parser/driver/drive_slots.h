@@ -163,6 +163,7 @@ enum cm_drive_stage : int32_t {
   CM_STAGE_SIZE_VECTORS,           // cash-flow vectors sized
   CM_STAGE_PAYMENT_INIT,           // payments initialised
   CM_STAGE_CREDIT_SUPPORT_AT_PARSE, // cm_calc_credit_support_at_parse
+  CM_STAGE_CDO_TESTS,              // the deal's own CDO test kinds (cm_calc_cdotest)
   CM_STAGE_EVAL_CONSTANT_EOP,      // cm_eval_constant_EOP_definevars
   CM_STAGE_POOLSCF_PARSE,          // cm_thread_init/fini/updt_poolscf_parse, cm_pars_all_dealref
   // -- the deal is closed here (cm_deal_close) --

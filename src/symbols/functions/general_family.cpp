@@ -15,6 +15,8 @@
 #include "expr/expr_handle.h"
 #include "expr/second_instance.h"
 #include "parser/front/expr_eval.h"
+#include "deal/items/cdo_tests.h"
+#include "symbols/cdotests/weighted_average_tests.h"
 #include "symbols/collateral/balance_order.h"
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/fcn_arg_checks.h"
@@ -26,6 +28,7 @@
 
 const char CMO_MSG_SYMVAR_BAD_INDEX[] = "bad index to an array #var: \"%s[%d]\"";
 const char CMO_MSG_UNKNOWN_ARGS[] = "unknown args in %s()";
+const char CMO_MSG_CDOTEST_WAVG_STRINGS[] = "All args to CDOTEST_WAVG_WITH_IDL() must be string";
 const char CMO_MSG_NO_ARG_EXPR[] =
     "CMOSYMBL: %s() names argument expression %d, which does not exist";
 
@@ -286,6 +289,34 @@ double optredeem_member(const cm_fcn_exp_call &c) {
                            static_cast<int32_t>(c.args[1]), flag);
 }
 
+// CDOTEST(test[, group]): the value of the group's test when its last evaluation computed one.
+double cdotest_member(const cm_fcn_exp_call &c) {
+  constexpr double kNotCalculated = 9999999.0;
+  int32_t at = 0;
+  const int32_t code = int_arg(c, &at);
+  const int32_t group = at < c.nargs ? int_arg(c, &at) : 0;
+  const cmo_cdotest *t = cm_group_cdotestp(c.deal, group, code, 1, 0);
+  return t && t->cdotest_calculated ? t->cdotest_value : kNotCalculated;
+}
+
+// CDOTEST_WAVG_WITH_IDL(table, key column, value column, loan-data item[, group[, exclusion]]).
+double cdotest_wavg_member(const cm_fcn_exp_call &c) {
+  constexpr int32_t kStrings = 4;
+  const char *texts[kStrings] = {};
+  for (int32_t k = 0; k < kStrings; ++k) {
+    texts[k] = parseval_num2qword(c.expr, c.args[k]);
+    if (!texts[k]) {
+      cm_errdief(c.caller, CMO_ERRCHK_FATAL, "%s", CMO_MSG_CDOTEST_WAVG_STRINGS);
+      return 0.0;
+    }
+  }
+  int32_t at = kStrings;
+  const int32_t group = at < c.nargs ? int_arg(c, &at) : 0;
+  exprp exclude = at < c.nargs ? arg_expr(c.caller, c.fcnno, c.args[at]) : nullptr;
+  return cm_cdotest_calc_wavg_rate_with_tbl(c.deal, group, CMO_CDOTEST_WAVG_OWN, texts[0],
+                                            texts[1], texts[2], texts[3], exclude, nullptr);
+}
+
 cm_fcn_exp_slots make_builtin() {
   cm_fcn_exp_slots s;
   s.member[CMO_FEXP_SYMVAR] = symvar_member;
@@ -301,6 +332,8 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_OPTREDEEM] = optredeem_member;
   s.member[CMO_FEXP_LOAN] = s.member[CMO_FEXP_POOL] = s.member[CMO_FEXP_ASSET] = cm_loan_member;
   s.member[CMO_FEXP_COLL] = cm_coll_member;
+  s.member[CMO_FEXP_CDOTEST] = cdotest_member;
+  s.member[CMO_FEXP_CDOTEST_WAVG_WITH_IDL] = cdotest_wavg_member;
   s.dry_pool = cm_loan_dry_member;
   s.collat_check = cmsymbl_collat_check;
   return s;

@@ -30,8 +30,10 @@ constexpr int32_t CMO_FEXP_POOL = 10;
 constexpr int32_t CMO_FEXP_ASSET = 11;
 constexpr int32_t CMO_FEXP_LOAN_STUDENT = 13;
 constexpr int32_t CMO_FEXP_LOAN_ARREARAGE = 14;
+constexpr int32_t CMO_FEXP_CDOTEST = 27;
 constexpr int32_t CMO_FEXP_LAGVAR_ACCUM = 28;
 constexpr int32_t CMO_FEXP_LAGVAR = 29;
+constexpr int32_t CMO_FEXP_CDOTEST_WAVG_WITH_IDL = 39;
 constexpr int32_t CMO_FEXP_FEATURE = 48;
 constexpr int32_t CMO_FEXP_DEAL_EVAL = 50;
 constexpr int32_t CMO_FEXP_PMT2PMT_EVAL = 51;
@@ -113,6 +115,7 @@ extern const char CMO_MSG_SYMVAR_BAD_INDEX[];
 extern const char CMO_MSG_UNKNOWN_ARGS[];
 // "CMOSYMBL: %s() names argument expression %d, which does not exist" (fatal).
 extern const char CMO_MSG_NO_ARG_EXPR[];
+extern const char CMO_MSG_CDOTEST_WAVG_STRINGS[]; // "All args to CDOTEST_WAVG_WITH_IDL() must be string"
 
 // The evaluator: (deal, expression, absolute number, argument values, their count, mode,
 // assignment value).

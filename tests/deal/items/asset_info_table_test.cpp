@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deal/input/reader_fixture.h"
+#include "deal/items/loandata_requests.h"
 #include "support/idl_text.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
@@ -153,3 +154,40 @@ TEST(AssetInfoTable, PastTheSixteenBitCountTheTableIsRefused) {
 }
 
 } // namespace
+
+// The deal's required items take their rows' GRP_CALC codes; an item registered inside a CLUSTER
+// SEPARATE definition keeps its mark beside the code; an integer item without a code that is
+// not kept apart is reported at EXTENDED.
+TEST(AssetInfoTable, RequiredItemsTakeTheirClusteringCodes) {
+  IdlDir d("ocmo_assetinf_flags");
+  d.put(head(kAllColumns) + "LTV|ASSET|DOUBLE|WAVG\n"
+                            "BAL|ASSET|DOUBLE|SUM\n"
+                            "UNITS|ASSET|INTEGER|\n"
+                            "OTHER|ASSET|DOUBLE|WAVG\n");
+  struct Case {
+    int32_t level;
+    bool reported;
+  } cases[] = {{CMO_ERRCHK_MODERATE, false}, {CMO_ERRCHK_EXTENDED, true}};
+  for (const Case &c : cases) {
+    AssetDeal r(d, c.level);
+    TakingTrap trap(&r.deal, true);
+    const int32_t ltv = cmo_add_req_loandata(&r.deal, "LTV", 2);
+    r.deal.loandata.in_cluster_separate = 1;
+    const int32_t bal = cmo_add_req_loandata(&r.deal, "BAL", 2);
+    r.deal.loandata.in_cluster_separate = 0;
+    const int32_t units = cmo_add_req_loandata(&r.deal, "UNITS", 2);
+    cm_set_req_loandata_clustering_flags(&r.deal);
+    EXPECT_EQ(cmo_loandata_entry_of(&r.deal, ltv)->ld_cluster_flag, 2);
+    const uint8_t bal_flag = cmo_loandata_entry_of(&r.deal, bal)->ld_cluster_flag;
+    EXPECT_EQ(bal_flag & CMO_LD_GRP_CALC_MASK, 1) << "SUM";
+    EXPECT_NE(bal_flag & CMO_LD_IN_CLUSTER_SEPARATE, 0) << "the mark stays";
+    EXPECT_EQ(cmo_loandata_entry_of(&r.deal, units)->ld_cluster_flag, 0);
+    EXPECT_EQ(trap.took("ASSET_INFO \"UNITS\" type INTEGER clustering type is not provided in "
+                        "GRP_CALC column of ASSETINF.IDL and used outside of DEFINE CLUSTER "
+                        "SEPARATE"),
+              c.reported)
+        << c.level;
+    cmo_free_loandata_table(&r.deal);
+    Orvexsys_free_hash_table(&r.deal.loandata_names, &r.deal.ctx);
+  }
+}

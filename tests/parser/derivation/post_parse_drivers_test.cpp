@@ -391,18 +391,13 @@ TEST(ProcessDealInfo, UnusedDeclarationsAtLevel12) {
   }
 }
 
-// Steps whose parts are not in this tree stop the driver with their names: the clustering
-// flags of required loan data; a deal without pools is not clustered and has no strips.
-TEST(ProcessCollatInfo, WaitingStepsNameThemselves) {
+// A deal without pools is not clustered and has no strips.
+TEST(ProcessCollatInfo, ADealWithoutPoolsIsNotClustered) {
   ReaderDeal r;
   TakingTrap trap(&r.deal);
-  r.deal.loandata.n_req_loandata = 1;
   cm_pars_process_collat_info(&r.deal);
-  EXPECT_TRUE(
-      trap.took("Post-parse step cm_set_req_loandata_clustering_flags is not supported yet"));
   EXPECT_FALSE(trap.took("cm_cluster_collat")) << "a deal without pools is not clustered";
   EXPECT_FALSE(trap.took("cm_calc_all_xrs_fracs")) << "no strips";
-  r.deal.loandata.n_req_loandata = 0;
 }
 
 // LOAN("ID") EQ "L2" in a formula keeps pool L2 out of clustering; a name no pool has changes

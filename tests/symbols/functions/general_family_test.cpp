@@ -139,12 +139,13 @@ const Member kMembers[] = {
     {"COLL_ADDL_BVINFO", 2, 3, false}, {"DRSF_INFO", 2, 3, false}, {"LOAN_ATTR", 1, 1, false},
     {"CONSTANT", 1, 1, false},
 };
-// The members the built-in table computes: here, and LOAN, POOL, ASSET and COLL in the
-// collateral symbols (their own tests).
+// The members the built-in table computes: here, LOAN, POOL, ASSET and COLL in the collateral
+// symbols and the two CDO test functions (their own tests).
 const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BLOCKNO",
                                      "CONSTANT", "EVAL_FLOAT_STICKY", "DEFINED",
                                      "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
-                                     "TRIGGER", "OPTREDEEM"};
+                                     "TRIGGER", "OPTREDEEM", "CDOTEST",
+                                     "CDOTEST_WAVG_WITH_IDL"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
