@@ -157,6 +157,10 @@ void odd_last_ahead(bd *b, build &w) {
   if (!valid_odd_first(b) || bd_on_or_after(prev, bd_first_coupon(b).get())) {
     bd_date next = maturity;
     bd_next_coupon(b, next);
+    // The plain period of the build runs back from the maturity and does not exist under an
+    // odd last period; the accrual fraction takes the length of the period settlement is in.
+    w.L = length_or_one(freq, basis, prev, next);
+    w.D2 = bd_days(settle, next, basis);
     w.A = bd_days(prev, settle, basis);
     w.a = w.A / w.L;
     w.f = b->bd_first_frac_by_days ? bd_days(settle, next, basis) / w.L : 1.0 - w.a;
@@ -422,7 +426,6 @@ int32_t build_flows(bd *b, build &w) {
   w.a = w.A / w.L;
   w.f = b->bd_first_frac_by_days ? w.D2 / w.L : 1.0 - w.a;
   const int32_t ex = handle_exdividend(b, w.D2, w.L);
-  if (bd_last_message()[0]) return 1;
   w.t0 = w.f;
   w.N0 = b->bd_n_flows, w.f0 = w.f, w.a0 = w.a - w.s;
   bd_first_coupon(b).set(first);
