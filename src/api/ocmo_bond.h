@@ -191,8 +191,17 @@ OCMO_API double biam__price(bd *b, double yield);
 OCMO_API double biam__yield(bd *b, double price);
 OCMO_API double biam__soldy(bd *b, double yield, int32_t by_difference);
 
+/* Index forecast and sinking funds. */
+OCMO_API int32_t bond__index_forecast(bd *b, double current, double base, int32_t months,
+                                      double growth);
+OCMO_API int32_t bond__sink_sched(bd *b, int32_t n, const int32_t *dates, const double *amounts);
+OCMO_API int32_t bond_sink(bd *b);
+
 /* Cash flows, price, yield and risk. */
 OCMO_API int32_t bond__calcflows(bd *b);
+/* The flows of a pay-in-kind bond: its schedule rows become per-period cash and capitalised
+ * rates, then bond__calcflows builds. */
+OCMO_API int32_t bpik__calcflows(bd *b);
 OCMO_API double bond__pvcalc(bd *b, double yield);
 OCMO_API double bond__price(bd *b, double yield);
 OCMO_API double bond__yield(bd *b, double price);

@@ -78,8 +78,6 @@ double length_or_one(int32_t freq, int32_t basis, bd_date u, bd_date v) {
 // A feature of the record that the build does not have yet, or nullptr.
 const char *unbuilt_feature(bd *b) {
   if (b->bd_multi_reset) return "several resets in one coupon period";
-  if (b->bd_n_partpaid > 0) return "partly-paid instalments";
-  if (b->bd_sink_amounts && (b->bd_n_sink >= 1 || b->bd_sink_freq >= 1)) return "sinking-fund schedule";
   return bd_exdiv_rule_missing(b);
 }
 
@@ -465,7 +463,9 @@ int32_t build_flows(bd *b, build &w) {
   if (b->bd_calc_type == BD_INTEREST_AT_MATURITY) b->bd_discounting = 1, n = 1, b->bd_freq = 1;
   if (n < 1 || !bd_fits(b, n)) return 1;
   b->bd_n_flows = n;
-  if (b->bd_sink_amounts) {
+  if (b->bd_sink_amounts && (b->bd_n_sink >= 1 || b->bd_sink_freq >= 1)) {
+    if (bond_sink(b)) return 1;
+  } else if (b->bd_sink_amounts) {
     std::fill(b->bd_sink_amounts, b->bd_sink_amounts + n, 0.0);
     b->bd_sink_amounts[n - 1] = w.R;
   }

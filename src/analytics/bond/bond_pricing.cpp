@@ -22,14 +22,8 @@ bool matured(bd *b) {
 
 bool japanese(const bd *b) { return b->bd_market == 24 || b->bd_market == 50; }
 
-// Pay-in-kind schedules have their own builder, which is not here yet.
-int32_t build(bd *b) {
-  if (b->bd_n_pik > 0) {
-    bd_clear_message();
-    return bd_not_supported("pay-in-kind schedule");
-  }
-  return bond__calcflows(b);
-}
+// Pay-in-kind bonds build through their schedule.
+int32_t build(bd *b) { return b->bd_n_pik > 0 ? bpik__calcflows(b) : bond__calcflows(b); }
 
 // A discount factor close to 0 cannot divide; a negative one multiplies (the sign carried by
 // the power of a negative growth).

@@ -1,12 +1,15 @@
 // Adjustments of a bond's built cash flows: flow times under the yield basis and for payments
-// moved to business days, the second flow of an odd second coupon period, the index ratio of
-// an index-linked bond, and the withholding-tax refund that belongs to a flow at a yield.
+// moved to business days, the second flow of an odd second coupon period, the coupons and
+// unpaid instalments of a partly-paid bond, the index ratio of an index-linked bond, and the
+// withholding-tax refund that belongs to a flow at a yield.
+#include <algorithm>
 #include <cmath>
 
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
 #include "util/coupon_dates.h"
+#include "util/daycount.h"
 
 namespace {
 
@@ -95,7 +98,99 @@ extern "C" void bd_adjust_cf_for_odd_second(bd *b) {
   for (int32_t i = 2; i < b->bd_n_flows; ++i) b->bd_times[i] += time_frac - 1.0;
 }
 
-extern "C" void bond_partly_paid(bd *) { bd_not_supported("partly-paid instalments"); }
+namespace {
+
+// The coupon walk of a partly-paid bond: interest runs on the paid-up part of face, which
+// grows with each instalment.
+struct partpaid_walk {
+  bd *b = nullptr;
+  double F = 0, q = 0, p = 0, ac = 0, k = 0, y = 365;
+  bd_date w, c;
+  int32_t j = 0, n = 0;
+  double interest(bd_date from, bd_date to, double paid) const {
+    return bd_days(from, to, b->bd_basis) / y * q * paid * F;
+  }
+  // Flow j's coupon becomes K; its principal part stays.
+  void store() const {
+    const double principal = b->bd_principal ? b->bd_principal[j] : 0.0;
+    b->bd_flows[j] = k + principal;
+    if (b->bd_interest) b->bd_interest[j] = k;
+  }
+  double rate_of(int32_t i) const { return b->bd_coupons[b->bd_exdiv_applied ? i - 1 : i] / 100.0; }
+};
+
+// Inserts an unpaid instalment as a new first flow.
+void insert_instalment(bd *b, bd_date settle, bd_date when, double amount) {
+  if (!bd_fits(b, b->bd_n_flows + 1)) return;
+  auto shift = [&](auto *v) {
+    if (v) std::copy_backward(v, v + b->bd_n_flows, v + b->bd_n_flows + 1);
+  };
+  shift(b->bd_flows), shift(b->bd_times), shift(b->bd_principal), shift(b->bd_interest), shift(b->bd_balance),
+      shift(b->bd_pay_dates);
+  ++b->bd_n_flows;
+  b->bd_flows[0] = -amount;
+  if (b->bd_principal) b->bd_principal[0] = -amount;
+  if (b->bd_interest) b->bd_interest[0] = 0.0;
+  b->bd_times[0] = bd_days(settle, when, b->bd_basis) / static_cast<double>(orvex_daysyr(when.y, b->bd_basis)) * b->bd_freq;
+  if (b->bd_pay_dates) b->bd_pay_dates[0] = bd_serial(when);
+}
+
+} // namespace
+
+extern "C" void bond_partly_paid(bd *b) {
+  const bd_date settle = bd_settle(b).get(), dated = bd_dated(b).get(), first = bd_first_coupon(b).get();
+  const int32_t count = b->bd_n_partpaid;
+  if (!bd_valid(dated) || count <= 0 || b->bd_issue_price < 1e-5 || !b->bd_partpaid_dates ||
+      !b->bd_partpaid_amounts || b->bd_calc_type != BD_COUPON_BOND || (bd_valid(first) && !bd_after(first, settle)))
+    return;
+  partpaid_walk pw;
+  pw.b = b, pw.F = b->bd_face;
+  pw.c = bd_maturity(b).get();
+  pw.n = bd_next_coupon(b, pw.c);
+  const bd_date next = pw.c;
+  pw.q = b->bd_exdiv_applied ? 0.0 : b->bd_coupons[0] / 100.0;
+  pw.w = dated;
+  bool stopped = false;
+  for (int32_t i = 0; i < count && !stopped; ++i) {
+    const bd_date inst = bd_from_serial(b->bd_partpaid_dates[i]);
+    pw.y = orvex_daysyr(inst.y, b->bd_basis);
+    if (bd_on_or_before(inst, settle)) pw.ac += pw.interest(pw.w, inst, pw.p);
+    else if (bd_before(pw.w, settle)) pw.ac += pw.interest(pw.w, settle, pw.p);
+    if (bd_after(inst, pw.c)) {
+      pw.k += pw.interest(pw.w, pw.c, pw.p);
+      pw.store();
+      if (pw.j + 1 >= pw.n || pw.j + 1 >= b->bd_n_flows) {
+        stopped = true;
+      } else {
+        ++pw.j;
+        pw.q = pw.rate_of(pw.j);
+        pw.k = pw.interest(pw.c, inst, pw.p);
+        pw.c = bd_step_forward(pw.c, b->bd_freq, b->bd_keep_day, pw.c.d);
+      }
+    } else {
+      pw.k += pw.interest(pw.w, inst, pw.p);
+    }
+    pw.w = inst;
+    pw.p += b->bd_partpaid_amounts[i] / b->bd_issue_price;
+  }
+  if (!stopped) {
+    if (bd_before(pw.w, settle)) pw.ac += pw.interest(pw.w, settle, 1.0);
+    if (bd_before(pw.w, pw.c)) pw.k += pw.interest(pw.w, pw.c, 1.0);
+    pw.store();
+  }
+  b->bd_accrued = pw.ac;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const bd_date inst = bd_from_serial(b->bd_partpaid_dates[i]);
+    if (bd_on_or_before(inst, settle)) break;
+    const double amount = b->bd_partpaid_amounts[i] / 100.0 * b->bd_face;
+    if (bd_same(inst, next)) {
+      b->bd_flows[0] -= amount;
+      if (b->bd_principal) b->bd_principal[0] -= amount;
+    } else {
+      insert_instalment(b, settle, inst, amount);
+    }
+  }
+}
 
 extern "C" void bd_cf_index_adjust(bd *b) {
   if (b->bd_n_index <= 0 || !b->bd_index || b->bd_base_index <= 1e-5) return;

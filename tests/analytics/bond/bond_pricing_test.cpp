@@ -223,12 +223,10 @@ TEST(BondSeams, MissingFeaturesAreRefusedByName) {
     void (*set)(BondRecord &);
     const char *message;
   } cases[] = {
-    {[](BondRecord &r) { r.b.bd_n_pik = 1; }, "Bond calculator pay-in-kind schedule is not supported yet"},
-    {[](BondRecord &r) { r.b.bd_sink_amounts = r.sink.data(), r.b.bd_n_sink = 2; },
-     "Bond calculator sinking-fund schedule is not supported yet"},
-    {[](BondRecord &r) { r.b.bd_n_partpaid = 1; }, "Bond calculator partly-paid instalments is not supported yet"},
     {[](BondRecord &r) { r.b.bd_multi_reset = 1; },
      "Bond calculator several resets in one coupon period is not supported yet"},
+    {[](BondRecord &r) { r.b.bd_market = 26; },
+     "Bond calculator ex-dividend date rule of market 26 is not supported yet"},
   };
   for (const Case &c : cases) {
     BondRecord b;
