@@ -30,6 +30,7 @@ struct BondRecord {
     b.bd_flows = flows.data();
     b.bd_principal = principal.data();
     b.bd_interest = interest.data();
+    b.bd_balance = balance.data();
     b.bd_partpaid_dates = partpaid_dates.data();
     b.bd_partpaid_amounts = partpaid_amounts.data();
     b.bd_holidays = holidays.data();

@@ -85,9 +85,8 @@ TEST(Bills, SimpleYieldsAndEdges) {
 }
 
 TEST(Bills, BondEquivalentYearWithLeapDay) {
-  // 364-day bills: 2 March 2026 to 1 March 2027 holds no 29 February, a year later the span
-  // holds 29 February 2028.
-  const double d = 4.0, t = 364.0, price = 100.0 * (1.0 - d / 100.0 * t / 360.0);
+  // Bills from 2 March to 1 March: 364 days from 2026, when the year holds no 29 February, and
+  // 365 days from 2027, when it holds 29 February 2028 and counts 366 days.
   struct Case {
     int32_t year;
     double n;
@@ -98,6 +97,8 @@ TEST(Bills, BondEquivalentYearWithLeapDay) {
     r.maturity(3, 1, c.year + 1);
     r.b.bd_market = 16;
     get__calender__basis(&r.b);
+    const double d = 4.0, t = serial(3, 1, c.year + 1) - serial(3, 2, c.year);
+    const double price = 100.0 * (1.0 - d / 100.0 * t / 360.0);
     EXPECT_NEAR(bill__bey(&r.b, d), treasury_long_rate(t, c.n, price), 1e-9) << c.year;
   }
 }

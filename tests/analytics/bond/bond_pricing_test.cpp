@@ -57,7 +57,8 @@ TEST(BondPrice, TreasuryFormulaAndYieldRoundTrip) {
       EXPECT_NEAR(price, expected, 1e-9) << c.maturity.y << " y " << y;
       EXPECT_EQ(b.b.bd_n_flows, c.n);
       EXPECT_NEAR(b.b.bd_accrued, c.coupon / 2.0 * (s - r) / s, 1e-12);
-      EXPECT_NEAR(bond__yield(&b.b, price), y, 1e-6) << c.maturity.y << " y " << y;
+      // The solver stops within 1e-6 absolute and 1e-7 relative of the root.
+      EXPECT_NEAR(bond__yield(&b.b, price), y, 1e-6 + 1e-7 * std::fabs(y)) << c.maturity.y << " y " << y;
     }
   }
 }
