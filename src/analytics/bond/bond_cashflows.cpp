@@ -12,7 +12,6 @@
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
-#include "analytics/bond/market_rules.h"
 #include "util/daycount.h"
 
 namespace {
@@ -78,7 +77,7 @@ double length_or_one(int32_t freq, int32_t basis, bd_date u, bd_date v) {
 // A feature of the record that the build does not have yet, or nullptr.
 const char *unbuilt_feature(bd *b) {
   if (b->bd_multi_reset) return "several resets in one coupon period";
-  return bd_exdiv_rule_missing(b);
+  return nullptr;
 }
 
 // The previous and next coupon dates, days and period of the plain schedule (no odd periods).

@@ -2,10 +2,7 @@
 // coupon to the seller and makes the accrued interest negative, the simple-yield price and
 // yield of the Japanese markets, the withholding tax of a market and holder, the rounding of
 // accrued interest, and the accrued interest under a history of coupon rates.
-#include "analytics/bond/market_rules.h"
-
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include "analytics/bond/bond_date.h"
@@ -21,15 +18,52 @@ namespace {
 // Ex-dividend modes.
 enum : int32_t { EXDIV_BETWEEN = 0, EXDIV_NEVER = 1, EXDIV_ALWAYS = 2, EXDIV_WINDOW3 = 3, EXDIV_WINDOW4 = 4 };
 
-// Markets whose ex-dividend date needs a special window or a weekday rule.
-bool needs_unbuilt_rule(int32_t market) {
-  switch (market) {
-  case 26: case 27: case 28: case 33: case 68: case 260: return true;
-  default: return false;
+bd_date days_before(bd_date a, int32_t n) { return bd_from_serial(bd_serial(a) - n); }
+
+int32_t bdays_before(bd_date a, int32_t n, const bd *b, int32_t saturday) {
+  return add_n_bdays_date(a.m, a.d, a.y, -n, b->bd_n_holidays, b->bd_holidays, saturday);
+}
+
+bd_date next_bday(bd_date a, const bd *b, int32_t saturday) {
+  return bd_from_serial(date_of_next_bday(a.m, a.d, a.y, b->bd_n_holidays, b->bd_holidays, saturday));
+}
+
+// The first Monday on or after the day of the coupon's month (weekday 1 of orvex_dayweek).
+bd_date first_monday_from(bd_date next, int32_t day) {
+  int32_t s = bd_serial({next.m, day, next.y});
+  while (orvex_dayweek(s) != 1) ++s;
+  return bd_from_serial(s);
+}
+
+// The markets whose ex-date can move 21 days earlier into a special window, and how the earlier
+// date is rolled: -1 no roll, else the Saturday switch of the business-day roll.
+struct exdiv_window {
+  bool asked;    // the mode asks for the window
+  int32_t roll;  // -1: none; 0 or 1: next business day, Saturdays counting when 1
+};
+
+bool window_market(int32_t market) {
+  return market == 26 || market == 27 || market == 28 || market == 68 || market == 260;
+}
+
+exdiv_window window_of(const bd *b) {
+  const int32_t mode = b->bd_exdiv_mode;
+  switch (b->bd_market) {
+  case 26: return {mode == EXDIV_WINDOW4, 0};
+  case 27: case 28: return {mode == EXDIV_WINDOW4, -1};
+  case 68: return {mode == EXDIV_WINDOW4, 1};
+  case 260: return {mode > 0, -1};
+  default: return {false, -1};
   }
 }
 
-bd_date days_before(bd_date a, int32_t n) { return bd_from_serial(bd_serial(a) - n); }
+// The UK quarterly-coupon rule: a coupon on the 5th to 8th of a quarter month goes ex on the
+// 1st of the month before, any other 37 days before.
+bd_date market_260_date(bd_date next) {
+  const bool quarter = next.m == 1 || next.m == 4 || next.m == 7 || next.m == 10;
+  if (quarter && next.d >= 5 && next.d <= 8) return next.m == 1 ? bd_date{12, 1, next.y - 1} : bd_date{next.m - 1, 1, next.y};
+  return days_before(next, 37);
+}
 
 // The ex-dividend date of the market's rule counted from the next coupon date, or an invalid
 // date when the market has none.
@@ -40,10 +74,12 @@ bd_date market_exdiv_date(bd *b, bd_date next, int32_t coupons_left) {
     return bd_on_or_before(e, settle) && coupons_left == 1 ? next : e;
   };
   switch (b->bd_market) {
+  case 26: return bd_from_serial(bdays_before(next, 7, b, 1));
+  case 27: case 28: return next_bday(days_before(next, 28), b, 0);
   case 29: case 63: return days_before(next, 14);
-  case 30: case 53:
-    return bd_from_serial(add_n_bdays_date(next.m, next.d, next.y, -10, b->bd_n_holidays, b->bd_holidays, 0));
+  case 30: case 53: return bd_from_serial(bdays_before(next, 10, b, 0));
   case 32: case 51: return last_coupon_rule(7);
+  case 33: return first_monday_from(next, next.d < 10 || next.d > 24 ? 14 : 1);
   case 36: return days_before(next, 30);
   case 40: return days_before(next, 5);
   case 47: return last_coupon_rule(10);
@@ -55,8 +91,20 @@ bd_date market_exdiv_date(bd *b, bd_date next, int32_t coupons_left) {
   }
   case 64: return days_before(next, 15);
   case 67: return days_before(next, 10);
+  case 68: return bd_from_serial(bdays_before(next, 10, b, 1));
+  case 260: return next_bday(market_260_date(next), b, 0);
   default: return {};
   }
+}
+
+// The trade date of market 260's window test: the latest day on or before settlement that
+// settles no later than the record's settlement date.
+bd_date trade_date_of(bd *b, bd_date settle) {
+  const int32_t s = bd_serial(settle), maturity = bd_serial(bd_maturity(b).get());
+  int32_t d = s;
+  for (int32_t tries = 0; tries < 31; ++tries, --d)
+    if (get_settlement_date(b->bd_market, d, maturity, b->bd_n_holidays, b->bd_holidays) <= s) break;
+  return bd_from_serial(d);
 }
 
 struct japan_terms {
@@ -94,35 +142,35 @@ constexpr holder_rate kSaHolders[] = {{100, 104, 0}, {105, 109, 5}, {110, 114, 1
 
 } // namespace
 
-const char *bd_exdiv_rule_missing(bd *b) {
-  if (b->bd_exdiv_mode == EXDIV_NEVER || bd_valid(bd_exdiv(b).get())) return nullptr;
-  if (!needs_unbuilt_rule(b->bd_market)) return nullptr;
-  thread_local char name[64];
-  std::snprintf(name, sizeof name, "ex-dividend date rule of market %d", b->bd_market);
-  return name;
-}
-
 extern "C" int32_t handle_exdividend(bd *b, int32_t days, double period) {
-  if (const char *missing = bd_exdiv_rule_missing(b)) {
-    bd_not_supported(missing);
-    return 0;
-  }
   const bd_date settle = bd_settle(b).get();
   bd_date next = bd_maturity(b).get();
   const int32_t left = bd_next_coupon(b, next);
   const bd_date prev = bd_prev_coupon(b, settle);
+  const int32_t mode = b->bd_exdiv_mode;
   bd_date e = bd_exdiv(b).get();
+  bool in_window = false;
+  const bool w_market = window_market(b->bd_market);
   if (!bd_valid(e)) {
     e = market_exdiv_date(b, next, left);
     if (!bd_valid(e)) {
-      if (b->bd_exdiv_mode != EXDIV_ALWAYS) return 0;
+      if (mode != EXDIV_ALWAYS) return 0;
       e = prev;
     }
     bd_exdiv(b).set(e);
+    const exdiv_window w = window_of(b);
+    const bd_date seller = b->bd_market == 260 ? trade_date_of(b, settle) : settle;
+    if (w.asked && bd_before(seller, e)) {
+      e = days_before(e, 21);
+      if (w.roll >= 0) e = next_bday(e, b, w.roll);
+      in_window = bd_on_or_before(e, seller);
+    }
   }
-  const int32_t mode = b->bd_exdiv_mode;
+  if (mode == EXDIV_NEVER || (mode == EXDIV_WINDOW3 && in_window)) return 0;
   const bool between = bd_on_or_before(prev, e) && bd_on_or_before(e, settle);
-  const bool ex = (mode == EXDIV_BETWEEN && between) || (mode == EXDIV_ALWAYS && bd_on_or_after(e, prev));
+  const bool windows = mode == EXDIV_WINDOW3 || mode == EXDIV_WINDOW4;
+  const bool ex = (mode == EXDIV_BETWEEN && between) || (mode == EXDIV_ALWAYS && bd_on_or_after(e, prev)) ||
+                  (windows && w_market && between);
   if (!ex) return 0;
   if (!b->bd_multi_reset)
     b->bd_accrued = -(days / period) * b->bd_face * b->bd_coupons[0] / (100.0 * b->bd_freq);

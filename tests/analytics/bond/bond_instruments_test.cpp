@@ -15,6 +15,10 @@ namespace {
 
 int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
 
+struct Mdy {
+  int32_t m, d, y;
+};
+
 double treasury_long_rate(double t, double n, double price) {
   const double a = t / (2.0 * n) - 0.25, b = t / n, c = (price - 100.0) / price;
   return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a) * 100.0;
@@ -200,12 +204,41 @@ TEST(MarketRules, ExDividend) {
   always.b.bd_market = 77;
   EXPECT_EQ(handle_exdividend(&always.b, 136, 181.0), 1);
   EXPECT_EQ(always.b.bd_exdiv_day, 15);
-  BondRecord missing; // the UK window rule is not built: refused by name
-  missing.maturity(7, 15, 2030);
-  missing.settle(3, 1, 2026);
-  missing.b.bd_market = 26;
-  EXPECT_EQ(handle_exdividend(&missing.b, 136, 181.0), 0);
-  EXPECT_STREQ(bd_last_message(), "Bond calculator ex-dividend date rule of market 26 is not supported yet");
+}
+
+TEST(MarketRules, ExDividendDatesByMarket) {
+  // 1 June 2026 is a Monday, 11 March 2026 a Wednesday, 1 December 2025 a Monday.
+  struct Case {
+    int32_t market, mode;
+    Mdy maturity, settle, exdate;
+    int32_t ex;
+    const char *why;
+  } cases[] = {
+    {32, 0, {7, 15, 2026}, {7, 10, 2026}, {7, 15, 2026}, 0, "last coupon: the coupon date itself"},
+    {33, 0, {6, 15, 2030}, {5, 20, 2026}, {6, 1, 2026}, 0, "first Monday from the 1st"},
+    {33, 0, {6, 15, 2030}, {6, 3, 2026}, {6, 1, 2026}, 1, "settled after that Monday"},
+    {260, 0, {1, 6, 2030}, {11, 20, 2025}, {12, 1, 2025}, 0, "a 6 January coupon: 1 December"},
+    {59, 0, {5, 31, 2030}, {5, 10, 2026}, {4, 30, 2026}, 1, "month end: the month end before"},
+    {59, 0, {5, 15, 2030}, {5, 10, 2026}, {4, 15, 2026}, 1, "the coupon day a month earlier"},
+    // 7 business days, Saturdays counting, before Wednesday 11 March: 10, 9, 7, 6, 5, 4, 3.
+    {26, 0, {3, 11, 2030}, {3, 3, 2026}, {3, 3, 2026}, 1, "UK gilts: 7 business days"},
+    {27, 4, {3, 11, 2030}, {1, 25, 2026}, {2, 11, 2026}, 1, "in the 21-day window"},
+    {27, 3, {3, 11, 2030}, {1, 25, 2026}, {2, 11, 2026}, 0, "mode 3 keeps the coupon in the window"},
+    {27, 4, {3, 11, 2030}, {1, 15, 2026}, {2, 11, 2026}, 0, "before the window"},
+    {36, 3, {3, 11, 2030}, {3, 1, 2026}, {2, 9, 2026}, 0, "no window market: never in mode 3"},
+  };
+  for (const Case &c : cases) {
+    BondRecord r;
+    r.b.bd_market = c.market;
+    r.b.bd_exdiv_mode = c.mode;
+    r.maturity(c.maturity.m, c.maturity.d, c.maturity.y);
+    r.settle(c.settle.m, c.settle.d, c.settle.y);
+    r.coupons[0] = 5.0;
+    EXPECT_EQ(handle_exdividend(&r.b, 10, 181.0), c.ex) << c.why;
+    EXPECT_EQ(serial(r.b.bd_exdiv_month, r.b.bd_exdiv_day, r.b.bd_exdiv_year),
+              serial(c.exdate.m, c.exdate.d, c.exdate.y))
+        << c.why;
+  }
 }
 
 } // namespace

@@ -226,8 +226,6 @@ TEST(BondSeams, MissingFeaturesAreRefusedByName) {
   } cases[] = {
     {[](BondRecord &r) { r.b.bd_multi_reset = 1; },
      "Bond calculator several resets in one coupon period is not supported yet"},
-    {[](BondRecord &r) { r.b.bd_market = 26; },
-     "Bond calculator ex-dividend date rule of market 26 is not supported yet"},
   };
   for (const Case &c : cases) {
     BondRecord b;
