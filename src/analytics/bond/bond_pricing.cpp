@@ -94,6 +94,7 @@ extern "C" double bond__pvcalc(bd *b, double y) {
   const bd_date settle = bd_settle(b).get(), maturity = bd_maturity(b).get();
   const int32_t mk = b->bd_market;
   if (mk == 57) {
+    if (n < 1) return BD_NONE; // only the last flow counts, and there is none
     const double ga = signed_power(g, n - 1), gb = signed_power(g, n), F = b->bd_flows[n - 1];
     const double t0 = b->bd_times[0];
     pv = g > 0.0 ? F / ga - (F / ga - F / gb) * t0 : F * (1 - ga) - (F * (1 - ga) - F * (1 - gb)) * t0;
@@ -227,7 +228,7 @@ extern "C" int32_t bond__pit(bd *b, double *principal, double *interest, double 
   for (int32_t i = 0; i < b->bd_n_flows; ++i) t += b->bd_flows[i];
   if (b->bd_principal) {
     for (int32_t i = 0; i < b->bd_n_flows; ++i) pr += b->bd_principal[i];
-  } else if (b->bd_n_sink < 1) {
+  } else if (b->bd_n_sink < 1 || !b->bd_sink_amounts) {
     pr = b->bd_redemption;
   } else {
     const int32_t from = b->bd_n_sink > b->bd_n_flows ? b->bd_n_sink - b->bd_n_flows : 0;
