@@ -309,11 +309,17 @@ void flow_loop(bd *b, build &w, int32_t n) {
   const double t = b->bd_tax_rate;
   bd_date p = bd_prev_coupon(b, settle);
   double B = w.F;
+  // The coupon date after P takes a walk along the schedule; only daily interest and times by
+  // days read it.
+  const bool needs_dates = b->bd_market == kDailyInterestMarket || b->bd_time_by_days;
   for (int32_t i = 0; i < n; ++i) {
-    bd_settle(b).set(p);
-    bd_date di = bd_maturity(b).get();
-    bd_next_coupon(b, di);
-    bd_settle(b).set(settle);
+    bd_date di = p;
+    if (needs_dates) {
+      bd_settle(b).set(p);
+      di = bd_maturity(b).get();
+      bd_next_coupon(b, di);
+      bd_settle(b).set(settle);
+    }
     const double r = b->bd_coupons[i];
     double g = b->bd_n_cap_rates > 0 && b->bd_cap_rates
                    ? b->bd_cap_rates[std::min(i, b->bd_n_cap_rates - 1)] : 0.0;

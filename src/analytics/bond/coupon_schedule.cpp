@@ -133,6 +133,27 @@ extern "C" double days_in_curcoup(bd *b, int32_t *days_from_prev, int32_t *days_
   return bd_days(prev, next, b->bd_basis);
 }
 
+namespace {
+
+// Without first and second coupon dates no odd first or second period can come into force as
+// the settlement date moves, so the remaining coupons are the regular schedule's dates after
+// settlement (one walk back from the anchor) and, under an odd last period, the maturity.
+int32_t fill_regular_paydates(bd *b, int32_t *dates) {
+  const bd_schedule s = bd_regular_schedule(b);
+  const bd_date settle = bd_settle(b).get();
+  auto back = [&](bd_date a) { return bd_step_back(a, b->bd_freq, s.keep_day, s.pay_day); };
+  int32_t regular = 0;
+  for (bd_date cur = s.anchor; bd_before(settle, cur); cur = back(cur)) ++regular;
+  int32_t j = regular - 1;
+  for (bd_date cur = s.anchor; j >= 0; cur = back(cur), --j)
+    if (bd_fits(b, j + 1)) dates[j] = bd_serial(cur);
+  if (!valid_odd_last(b)) return regular;
+  if (bd_fits(b, regular + 1)) dates[regular] = bd_serial(bd_maturity(b).get());
+  return regular + 1;
+}
+
+} // namespace
+
 // The walk stops at the vector's capacity and at a coupon date that does not move forward, so
 // that neither a short vector nor a frequency the stepping refuses can run it past its end.
 extern "C" int32_t bd_fill_vpaydates(bd *b, int32_t *dates) {
@@ -140,6 +161,10 @@ extern "C" int32_t bd_fill_vpaydates(bd *b, int32_t *dates) {
   bd_restore_date keep_settle(bd_settle(b));
   bd_restore<int32_t> keep_day(b->bd_maturity_day);
   if (b->bd_market == kMarketDay20) b->bd_maturity_day = 20;
+  if (!bd_valid(bd_first_coupon(b).get()) && !bd_valid(bd_second_coupon(b).get())) {
+    const int32_t written = fill_regular_paydates(b, dates);
+    if (written > 0) return written;
+  }
   const bd_date maturity = bd_maturity(b).get();
   bd_date next = maturity;
   const int32_t count = bd_next_coupon(b, next);

@@ -93,6 +93,14 @@ TEST(CouponDates, OddLastPeriod) {
   r.settle(4, 1, 2030);
   EXPECT_EQ(next_coupdate(&r.b, &next.m, &next.d, &next.y), 1);
   EXPECT_EQ(serial(next.m, next.d, next.y), serial(6, 15, 2030));
+  std::vector<int32_t> dates(BondRecord::kCapacity);
+  EXPECT_EQ(bd_fill_vpaydates(&r.b, dates.data()), 1); // in the odd last period
+  EXPECT_EQ(dates[0], serial(6, 15, 2030));
+  r.settle(8, 1, 2029);
+  EXPECT_EQ(bd_fill_vpaydates(&r.b, dates.data()), 3);
+  EXPECT_EQ(dates[0], serial(9, 15, 2029));
+  EXPECT_EQ(dates[1], serial(3, 15, 2030));
+  EXPECT_EQ(dates[2], serial(6, 15, 2030));
   r.b.bd_odd_method = 0;
   EXPECT_EQ(valid_odd_last(&r.b), 0);
 }
