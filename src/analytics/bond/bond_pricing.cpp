@@ -42,7 +42,7 @@ struct risk_sums {
 };
 
 // The step of the yield's compounding for duration and convexity: 1 / m, or the year fraction
-// to maturity when settlement lies in the last period. 0 means the caller's special case.
+// to maturity when settlement lies in the last period (then `last_period` is set).
 double risk_step(bd *b, bool by_days, bool &last_period) {
   const bd_date settle = bd_settle(b).get(), maturity = bd_maturity(b).get();
   bd_date next = maturity;

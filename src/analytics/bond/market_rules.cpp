@@ -1,4 +1,4 @@
-// Market-specific rules of the bond calculator: the ex-dividend test that gives the next
+// The market rules of the bond calculator: the ex-dividend test that gives the next
 // coupon to the seller and makes the accrued interest negative, the simple-yield price and
 // yield of the Japanese markets, the withholding tax of a market and holder, the rounding of
 // accrued interest, and the accrued interest under a history of coupon rates.
@@ -35,7 +35,7 @@ bd_date first_monday_from(bd_date next, int32_t day) {
   return bd_from_serial(s);
 }
 
-// The markets whose ex-date can move 21 days earlier into a special window, and how the earlier
+// The markets whose ex-date can move 21 days earlier into a window of their own, and how the earlier
 // date is rolled: -1 no roll, else the Saturday switch of the business-day roll.
 struct exdiv_window {
   bool asked;    // the mode asks for the window
@@ -255,12 +255,12 @@ extern "C" double bond__hist_accrued(int32_t start_month, int32_t start_day, int
     if (dates[k] <= s) k_start = k;
   }
   const double year = orvex_daysyr(start.y, basis);
-  auto piece = [&](bd_date from, bd_date to, double rate) {
+  auto part = [&](bd_date from, bd_date to, double rate) {
     return bd_days(from, to, basis) / year * face * rate / 100.0;
   };
-  if (k_start == k_end) return piece(start, end, rates[k_start]);
-  double sum = piece(start, bd_from_serial(dates[k_start + 1]), rates[k_start]);
+  if (k_start == k_end) return part(start, end, rates[k_start]);
+  double sum = part(start, bd_from_serial(dates[k_start + 1]), rates[k_start]);
   for (int32_t k = k_start + 1; k < k_end; ++k)
-    sum += piece(bd_from_serial(dates[k]), bd_from_serial(dates[k + 1]), rates[k]);
-  return sum + piece(bd_from_serial(dates[k_end]), end, rates[k_end]);
+    sum += part(bd_from_serial(dates[k]), bd_from_serial(dates[k + 1]), rates[k]);
+  return sum + part(bd_from_serial(dates[k_end]), end, rates[k_end]);
 }

@@ -1,6 +1,7 @@
 // Cash flows, price, yield and risk of coupon bonds in the bond calculator. Reference prices
-// follow the US Treasury's price formula for a bond with more than one coupon left (31 CFR
-// Part 356, Appendix B): P = [sum_{k=1..n} (C/2) v^(k-1) + 100 v^(n-1)] v^(r/s) - (C/2)(s-r)/s
+// follow the US Treasury's price formula for a bond with more than one coupon left (31 CFR 356,
+// Appendix B, "Formulas for conversion of yields to prices"):
+//   P = [sum_{k=1..n} (C/2) v^(k-1) + 100 v^(n-1)] v^(r/s) - (C/2)(s-r)/s
 // with v = 1 / (1 + i/2), r the days from settlement to the next coupon and s the days of the
 // current period (actual/actual). Accrued interest under 30/360 uses the day count of ISDA 2006
 // section 4.16(f); every other expected number is worked out in the test from days and rates.
@@ -144,7 +145,7 @@ TEST(BondFlows, ShortLastCoupon) {
   EXPECT_EQ(b.b.bd_pay_dates[2], serial(3, 15, 2030));
 }
 
-TEST(BondFlows, SpecialStreams) {
+TEST(BondFlows, UnusualStreams) {
   BondRecord at; // settlement on the maturity date: one flow of the redemption
   treasury(at, {5, 15, 2030}, {5, 15, 2030}, 6.0);
   ASSERT_EQ(bond__calcflows(&at.b), 0);
