@@ -7,17 +7,10 @@
 #include <cmath>
 
 #include "analytics/bond/bond_fixture.h"
-#include "util/serial_days.h"
 
 namespace {
 
-int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
-
-void six_percent(BondRecord &r) {
-  r.settle(3, 1, 2026);
-  r.maturity(2, 15, 2030);
-  r.coupon_bond(15, 6.0, 2);
-}
+void six_percent(BondRecord &r) { r.six_percent_to({2, 15, 2030}); }
 
 TEST(FlowAdjustments, PaymentsOnBusinessDays) {
   // The coupon of Saturday 15 August is paid on Monday 17 August, or on Tuesday when the

@@ -4,15 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "analytics/bond/bond_fixture.h"
-#include "util/serial_days.h"
 
 namespace {
-
-int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
-
-struct Mdy {
-  int32_t m, d, y;
-};
 
 TEST(BondRecord, InitKeepsVectorsAndResetsTerms) {
   BondRecord r;

@@ -4,6 +4,14 @@
 #include <vector>
 
 #include "api/ocmo_bond.h"
+#include "util/serial_days.h"
+
+// A month, day, year date of a test table.
+struct Mdy {
+  int32_t m, d, y;
+};
+
+inline int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
 
 struct BondRecord {
   static constexpr int32_t kCapacity = 1221;
@@ -53,6 +61,12 @@ struct BondRecord {
   }
   void last_regular(int32_t m, int32_t d, int32_t y) {
     b.bd_last_regular_month = m, b.bd_last_regular_day = d, b.bd_last_regular_year = y;
+  }
+  // A semi-annual 6 % bond under US Treasury conventions settled on 1 March 2026.
+  void six_percent_to(Mdy m) {
+    settle(3, 1, 2026);
+    maturity(m.m, m.d, m.y);
+    coupon_bond(15, 6.0, 2);
   }
   // A fixed-coupon bond under a market's conventions.
   void coupon_bond(int32_t market, double coupon, int32_t freq) {

@@ -9,15 +9,8 @@
 #include <cmath>
 
 #include "analytics/bond/bond_fixture.h"
-#include "util/serial_days.h"
 
 namespace {
-
-int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
-
-struct Mdy {
-  int32_t m, d, y;
-};
 
 double treasury_long_rate(double t, double n, double price) {
   const double a = t / (2.0 * n) - 0.25, b = t / n, c = (price - 100.0) / price;

@@ -11,15 +11,8 @@
 #include <cstring>
 
 #include "analytics/bond/bond_fixture.h"
-#include "util/serial_days.h"
 
 namespace {
-
-int32_t serial(int32_t m, int32_t d, int32_t y) { return orvex_mdy2jul(m, d, y); }
-
-struct Mdy {
-  int32_t m, d, y;
-};
 
 double treasury_price(double c, double i, int32_t n, double r, double s) {
   const double v = 1.0 / (1.0 + i / 200.0);
