@@ -189,7 +189,7 @@ void curve_spread_mode(ocmo_stats_call &c) {
   }
   default: {
     const double curve = curve_yield(c);
-    price_from_yield(c, curve == NC ? NC : spread + curve, 0);
+    if (curve != NC) price_from_yield(c, spread + curve, 0);
     return;
   }
   }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "api/handle/stats_stream.h"
+#include "analytics/stats_stream.h"
 
 namespace {
 

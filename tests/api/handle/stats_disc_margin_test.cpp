@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/stats_stream.h"
+#include "analytics/stats_stream.h"
 #include "api/ocmo_index_set.h"
 
 namespace {
