@@ -36,7 +36,7 @@ struct MarginRun : StatsRun {
     h->ocmo_calc_disc_margin = 9999;
   }
   ~MarginRun() {
-    if (h) h->ocmo_index_fcastp = saved;
+    if (h && h->ocmo_index_fcastp == &fcast) h->ocmo_index_fcastp = saved;
   }
   OCMO_INDEX_FCAST *saved = nullptr;
 };
