@@ -9,31 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
 #include "api/ocmo_index_set.h"
-#include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
 
+#include "newissue_run.h"
+
 namespace {
-
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/e2e";
-
-struct RunFixture {
-  OpenedDeal d{"NEWISSUE", kDir + " " + kDir};
-  bool ok = false;
-  std::string why;
-  RunFixture() {
-    if (!d.h) {
-      why = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "open failed";
-      return;
-    }
-    double speeds[2] = {0.0, 165.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_PSA, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    ok = d.h->ocmo_run_stage == 4;
-    if (!ok) why = d.last_error();
-  }
-};
 
 void BM_OcmoStatsPriceWithMargins(benchmark::State &state) {
   RunFixture run;
