@@ -94,14 +94,20 @@ void price_percent_mode(ocmo_stats_call &c, bool full) {
 }
 
 // The discount margin can be measured: a margin setting, and the explicit forecast, or an index
-// the caller's record names, or an index of the handle that is in use.
+// the caller's record names, or an index of the handle that is in use. The handle's per-index
+// use marks are not filled yet: a margin over a deal index refuses by name until they are.
 bool margin_usable(const ocmo_stats_call &c) {
   const OCMO *h = c.h;
   if (h->ocmo_calc_disc_margin == 0) return false;
   if (c.dm_index == CM_DM_EXPLICIT_FCAST) return true;
   if (c.dm_index < 0) return false;
   if (c.trno == OCMO_TRANCHE_STATSPARAM) return true;
-  return h->ocmo_vindex_used && c.dm_index <= h->ocmo_max_indexno && h->ocmo_vindex_used[c.dm_index];
+  if (!h->ocmo_vindex_used) {
+    cm_not_supported(c.deal, "Index use marks of the handle for the discount margin",
+                     "ocmo_vindex_used");
+    return false;
+  }
+  return c.dm_index <= h->ocmo_max_indexno && h->ocmo_vindex_used[c.dm_index];
 }
 
 // The compounding frequency of the margin: the statistics frequency, 12 when it is below 1.

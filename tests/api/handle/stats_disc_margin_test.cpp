@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "analytics/stats_stream.h"
+#include "api/handle/index_fcn_deal.h"
+#include "api/ocmo_disc_margin.h"
 #include "api/ocmo_index_set.h"
+#include "deal/items/lookups.h"
+#include "deal/items/record_vectors.h"
 
 namespace {
 
@@ -147,6 +151,26 @@ TEST(StatsDiscMargin, ExplicitForecastRefusals) {
     EXPECT_NE(d.stats(1, OCMOPY_DISC_MARGIN, 100.0), 0);
     EXPECT_EQ(d.last_error(), c.message);
   }
+}
+
+// A floater over a named index (OCMO_DISC_MARGIN_OVER + its number) needs the handle's marks of
+// the indexes in use, which are not filled yet: the request is refused by name.
+TEST(StatsDiscMargin, MarginOverANamedIndexWaitsForTheHandlesIndexMarks) {
+  IndexFcnDeal d("FLOATRUN");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const cmop deal = d.deal();
+  const int32_t libor =
+      cmo_link_blockp(deal, cmo_trancheno_p(deal, 1)->t_blocks)->blk_base_stage.stage_index;
+  d.h->ocmo_calc_disc_margin = OCMO_DISC_MARGIN_OVER + libor;
+  EXPECT_NE(ocmo_stats(d.h, 1, 0.0, OCMOPY_PRICE, 100.0), 0);
+  EXPECT_NE(d.last_error().find("Index use marks of the handle for the discount margin "
+                                "ocmo_vindex_used is not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_EQ(d.h->ocmot_dm_index, libor);
 }
 
 } // namespace
