@@ -10,35 +10,16 @@
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/stats_core.h"
 #include "analytics/stats_fixture.h"
-#include "api/handle/opened_deal.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
 #include "collateral/calculator/root_solver.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 
+#include "newissue_run.h"
+
 namespace {
 
 constexpr int32_t kPeriods = 360;
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/e2e";
-
-// The fixture deal opened and run at 165 PSA; `ok` false with the reason when it did not run.
-struct RunFixture {
-  OpenedDeal d{"NEWISSUE", kDir + " " + kDir};
-  bool ok = false;
-  std::string why;
-  RunFixture() {
-    if (!d.h) {
-      why = d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "open failed";
-      return;
-    }
-    double speeds[2] = {0.0, 165.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_PSA, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    ok = d.h->ocmo_run_stage == 4;
-    if (!ok) why = d.last_error();
-  }
-};
 
 // The statistics deal with the run's tranche-1 flows as its stream: principal, interest, cash
 // flow and balance of each stored period.

@@ -1,26 +1,14 @@
 #include "analytics/pricing/tranche_measures.h"
 
+#include "analytics/stats/bracket_search.h"
 #include "analytics/stats/stats_core.h"
 #include "analytics/stats/stats_lookup.h"
 #include "clock/deal_clock.h"
-#include "collateral/calculator/root_solver.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
-
-// The brackets of the yield search, tried in order while the earlier ones find nothing.
-struct yield_bracket {
-  double start, lo, hi, tol, eps;
-};
-constexpr yield_bracket kBrackets[] = {
-    {10.0, -10.0, 40.0, 1e-9, 1e-10},
-    {100.0, 39.0, 1000.0, 1e-6, 1e-7},
-    {-50.0, -9.0, -99.999999, 1e-6, 1e-7},
-    {1000.0, 990.0, 10000.0, 1e-6, 1e-7},
-    {-150.0, -100.0, -199.0, 1e-6, 1e-7},
-};
 
 bool is_bond_data(cmop deal) { return deal->hdr.family == CMO_BOND_DATA_FAMILY; }
 
@@ -28,23 +16,8 @@ int32_t stream_periods(const mb *block) {
   return block ? block->hd.mb_last_per - block->hd.mb_first_per : 0;
 }
 
-// A yield at a bracket end whose other end prices at the target too: the price does not depend
-// on the yield there.
-bool flat_at_end(cmop deal, const yield_bracket &br, double y, double price) {
-  if (y == br.lo) return cmo_stats_docalc(deal, br.hi) == price;
-  if (y == br.hi) return cmo_stats_docalc(deal, br.lo) == price;
-  return false;
-}
-
 double yield_from_price(cmop deal, double price) {
-  double y = CMO_STATS_NOT_COMPUTABLE;
-  bool flat = false;
-  for (const yield_bracket &br : kBrackets) {
-    if (y != CMO_STATS_NOT_COMPUTABLE) break;
-    y = mbs__newton(deal, cm_stats_docalc_fcn, br.start, price, br.lo, br.hi, br.tol, br.eps);
-    if (y != CMO_STATS_NOT_COMPUTABLE && flat_at_end(deal, br, y, price)) flat = true;
-  }
-  return flat ? CMO_STATS_NOT_COMPUTABLE : y;
+  return cm_bracket_search(deal, cm_stats_docalc_fcn, price, CM_YIELD_BRACKETS);
 }
 
 // The base b = 1 + y / (100 f) of the risk measures, or false when they are 0.0 by their guards

@@ -18,10 +18,12 @@ int32_t cm_stats_yield_freq(cmop deal);
 double cmo_stats_docalc(cmop deal, double rate);
 
 // The per-period core over the record `rec` (the override of `own` when it has one): methods 0
-// to 2 of `own`'s `sp_method` at `own`'s frequency, t by the record's day counts from its start
-// date. 9999999.0 when the record's per-period day counts are missing, a base is within 1e-9 of
-// 0 (at or below 0 for the weighted sums), or the sum passes 1e20. The discount margin and the yield-curve discounting raise their
-// "... is not supported yet".
+// to 3 of `own`'s `sp_method` at `own`'s frequency, t by the record's day counts from its start
+// date (method 3: from the last reset, at the record's index vectors or the caller's forecast
+// plus the margin `rate`). 9999999.0 when the record's per-period day counts are missing, a base
+// is within 1e-9 of 0 (at or below 0 for the weighted sums), the margin's index vector is
+// missing or empty, a margin discount factor is not positive, or the sum passes 1e20. The
+// yield-curve discounting raises its "... is not supported yet".
 double cm_stats_calc(cmop deal, ocmot_statsparam *own, ocmot_statsparam *rec, double rate);
 
 // The value function in the form the root finder calls (`ctx` is the deal).

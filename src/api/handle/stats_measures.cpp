@@ -5,10 +5,14 @@
 
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/aux_vects.h"
+#include "analytics/stats/bond_option_yields.h"
+#include "analytics/stats/disc_margin.h"
 #include "analytics/stats/statsparam_fill.h"
 #include "api/handle/stats_call.h"
+#include "api/handle/stats_spread.h"
 #include "api/ocmo_disc_margin.h"
 #include "api/ocmo_stats.h"
+#include "api/support/yield_curve.h"
 #include "clock/tranche_dates.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -53,10 +57,23 @@ void price_from_yield(ocmo_stats_call &c, double yield, int32_t flag) {
   else yield_from_price(c);
 }
 
+// From the full amount on: the price amount, the percent forms and the yield.
+void full_amount_continuation(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  h->ocmot_price_amount = h->ocmot_full_amount - h->ocmot_accrued;
+  percent_forms(c);
+  yield_from_price(c);
+}
+
 void price_amount_mode(ocmo_stats_call &c, bool full) {
   OCMO *h = c.h;
-  h->ocmot_full_amount = full ? c.py_val : c.py_val + h->ocmot_accrued;
-  h->ocmot_price_amount = full ? c.py_val - h->ocmot_accrued : c.py_val;
+  if (full) {
+    h->ocmot_full_amount = c.py_val;
+    full_amount_continuation(c);
+    return;
+  }
+  h->ocmot_full_amount = c.py_val + h->ocmot_accrued;
+  h->ocmot_price_amount = c.py_val;
   percent_forms(c);
   yield_from_price(c);
 }
@@ -76,9 +93,155 @@ void price_percent_mode(ocmo_stats_call &c, bool full) {
   yield_from_price(c);
 }
 
-void unsupported(ocmo_stats_call &c, const char *what, const char *name) {
-  cm_not_supported(c.deal, what, name);
-  c.done = true;
+// The discount margin can be measured: a margin setting, and the explicit forecast, or an index
+// the caller's record names, or an index of the handle that is in use. The handle's per-index
+// use marks are not filled yet: a margin over a deal index refuses by name until they are.
+bool margin_usable(const ocmo_stats_call &c) {
+  const OCMO *h = c.h;
+  if (h->ocmo_calc_disc_margin == 0) return false;
+  if (c.dm_index == CM_DM_EXPLICIT_FCAST) return true;
+  if (c.dm_index < 0) return false;
+  if (c.trno == OCMO_TRANCHE_STATSPARAM) return true;
+  if (!h->ocmo_vindex_used) {
+    cm_not_supported(c.deal, "Index use marks of the handle for the discount margin",
+                     "ocmo_vindex_used");
+    return false;
+  }
+  return c.dm_index <= h->ocmo_max_indexno && h->ocmo_vindex_used[c.dm_index];
+}
+
+// The compounding frequency of the margin: the statistics frequency, 12 when it is below 1.
+int32_t margin_freq(const OCMO *h) { return h->ocmo_stats_yld_freq < 1 ? 12 : h->ocmo_stats_yld_freq; }
+
+// Modes 6 and 8: the price at the margin `py_val` (basis points) compounded `freq` times a year,
+// with the discount factors kept (and, in mode 6, the index values) when the handle asks.
+void price_from_margin(ocmo_stats_call &c, int32_t freq, bool keep_index) {
+  OCMO *h = c.h;
+  if (h->ocmo_stats_keep_py_aux) h->ocmot_py_aux = cm_setup_stats_calc_aux_vects(c.deal, 0, 1);
+  if (keep_index && h->ocmo_stats_keep_dm_aux)
+    h->ocmot_dm_aux = cm_setup_stats_calc_aux_vects(c.deal, 1, 1);
+  h->ocmot_full_amount = cm__disc_margin(c.deal, 1, c.py_val * 0.01, c.dm_index, freq, 0.0);
+  cm_setup_stats_calc_aux_vects(c.deal, 0, 0);
+  if (keep_index) cm_setup_stats_calc_aux_vects(c.deal, 1, 0);
+  if (h->ocmot_full_amount == NC) {
+    h->ocmot_yield = NC;
+    h->ocmot_py_aux = nullptr;
+    if (keep_index) h->ocmot_dm_aux = nullptr;
+    c.done = true;
+    return;
+  }
+  full_amount_continuation(c);
+}
+
+void disc_margin_mode(ocmo_stats_call &c) {
+  if (!margin_usable(c)) {
+    c.done = true;
+    return;
+  }
+  c.h->ocmot_disc_margin = c.py_val;
+  price_from_margin(c, margin_freq(c.h), true);
+}
+
+void semiannual_margin_mode(ocmo_stats_call &c) {
+  if (!margin_usable(c) || c.trno == OCMO_TRANCHE_OVERRIDE) {
+    c.done = true;
+    return;
+  }
+  c.h->ocmot_disc_margin_semiannual = c.py_val;
+  price_from_margin(c, 2, false);
+}
+
+// The maturity at which the curve is read for the handle's spread method: the modified
+// duration (2, 3), one of the side lives (7 to 12, the average life when that one is not
+// computable) or the average life. Methods 4 and 5 read the explicit setting instead.
+double spread_maturity(const OCMO *h) {
+  double m = h->ocmot_wal;
+  switch (h->ocmo_yldcrv_spread_method) {
+  case 2: case 3: return h->ocmot_mod_duration;
+  case 7: case 8: m = h->ocmot_wal_2; break;
+  case 9: case 10: m = h->ocmot_wal_3; break;
+  case 11: case 12: m = h->ocmot_wal_net; break;
+  default: break;
+  }
+  return m == NC ? h->ocmot_wal : m;
+}
+
+// The curve yield at the method's maturity; the maturity read goes to ocmot_yldcrv_maturity.
+double curve_yield(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  const double maturity = spread_maturity(h);
+  double used = maturity;
+  int32_t node = 0;
+  const double y = cmo_yldcrv_yield_at_maturity(c.deal, h->ocmo_yldcrv_nodes, h->ocmo_yldcrv_vals,
+                                                h->ocmo_yldcrv_n_nodes, maturity, &used, &node);
+  h->ocmot_yldcrv_maturity = used;
+  return y;
+}
+
+constexpr int32_t kWholeCurve = 6; // spread method: the price is taken over the whole curve
+
+// Mode 7: the yield at the spread `py_val` (basis points) over the curve, then its price.
+void curve_spread_mode(ocmo_stats_call &c) {
+  OCMO *h = c.h;
+  h->ocmot_yldcrv_spread = c.py_val;
+  const double spread = c.py_val / 100.0;
+  switch (h->ocmo_yldcrv_spread_method) {
+  case kWholeCurve: price_from_yield(c, spread, 1); return;
+  case 2:
+  case 3: {
+    const double y = cmo__solve_spread_at_md(c.deal, c.trno, spread, c.basis, c.current);
+    if (y != NC) price_from_yield(c, y, 0);
+    return;
+  }
+  default: {
+    const double curve = curve_yield(c);
+    if (curve != NC) price_from_yield(c, spread + curve, 0);
+    return;
+  }
+  }
+}
+
+// The spread of the yield over the curve, in basis points (outside mode 7).
+void curve_spread_measure(ocmo_stats_call &c, double full) {
+  OCMO *h = c.h;
+  if (h->ocmot_yield == NC || !h->ocmo_yldcrv_nodes || !h->ocmo_yldcrv_vals) {
+    h->ocmot_yldcrv_maturity = h->ocmot_yldcrv_spread = NC;
+    return;
+  }
+  if (h->ocmo_yldcrv_spread_method == kWholeCurve) {
+    const double s = cmo__price(c.deal, c.trno, 0, 1, full, h->ocmot_accrued, c.basis, c.current);
+    h->ocmot_yldcrv_spread = s == NC ? NC : 100.0 * s;
+    return;
+  }
+  const double curve = curve_yield(c);
+  h->ocmot_yldcrv_spread = curve == NC ? NC : 100.0 * (h->ocmot_yield - curve);
+}
+
+// The discount margins at the full amount, in basis points: at the margin frequency (unless the
+// mode gave it) and semi-annually (unless the mode gave that), the second starting from the
+// first and the same number without a second search when the frequency is 2 already.
+void margin_measures(ocmo_stats_call &c, double full) {
+  OCMO *h = c.h;
+  const int32_t freq = margin_freq(h);
+  if (c.mode != OCMOPY_DISC_MARGIN) {
+    if (h->ocmo_stats_keep_dm_aux) h->ocmot_dm_aux = cm_setup_stats_calc_aux_vects(c.deal, 1, 1);
+    const double dm = cm__disc_margin(c.deal, 0, full, c.dm_index, freq, 0.0);
+    cm_setup_stats_calc_aux_vects(c.deal, 1, 0);
+    if (dm == NC) {
+      h->ocmot_dm_aux = nullptr;
+      h->ocmot_disc_margin = NC;
+      return;
+    }
+    h->ocmot_disc_margin = dm * 100.0;
+  }
+  if (c.mode == OCMOPY_DISC_MARGIN_SEMIANNUAL) return;
+  if (freq == 2 && c.mode != OCMOPY_DISC_MARGIN) {
+    h->ocmot_disc_margin_semiannual = h->ocmot_disc_margin;
+    return;
+  }
+  const double guess = h->ocmot_disc_margin == NC ? 0.0 : h->ocmot_disc_margin / 100.0;
+  const double semi = cm__disc_margin(c.deal, 0, full, c.dm_index, 2, guess);
+  h->ocmot_disc_margin_semiannual = semi == NC ? NC : 100.0 * semi;
 }
 
 // Mode 10: the deal's parameter record, filled for the position's block, becomes the handle's
@@ -158,13 +321,9 @@ void cm_stats_price_yield(ocmo_stats_call &c) {
   case OCMOPY_FULL_PRICE: price_percent_mode(c, true); break;
   case OCMOPY_YIELD: price_from_yield(c, c.py_val, 0); break;
   case OCMOPY_CALC_PRICE_OPTINT: price_from_yield(c, c.py_val, 11); break;
-  case OCMOPY_DISC_MARGIN:
-  case OCMOPY_DISC_MARGIN_SEMIANNUAL:
-    unsupported(c, "Price from a discount margin", "cm__disc_margin");
-    break;
-  case OCMOPY_YLDCRV_SPREAD:
-    unsupported(c, "Price from a spread over the yield curve", "cmo_yldcrv_yield_at_maturity");
-    break;
+  case OCMOPY_DISC_MARGIN: disc_margin_mode(c); break;
+  case OCMOPY_DISC_MARGIN_SEMIANNUAL: semiannual_margin_mode(c); break;
+  case OCMOPY_YLDCRV_SPREAD: curve_spread_mode(c); break;
   case OCMOPY_FILL_STATSPARAM: fill_statsparam(c); break;
   default: // a mode outside the table that the handle lets through computes nothing
     c.done = true;
@@ -177,18 +336,9 @@ void cm_stats_risk_measures(ocmo_stats_call &c) {
   const double full = h->ocmot_price_amount == NC ? NC : h->ocmot_price_amount + h->ocmot_accrued;
   h->ocmot_mod_duration = cmo__moddurn(c.deal, c.block, full, h->ocmot_yield);
   h->ocmot_convexity = cmo__convexity(c.deal, c.block, full, h->ocmot_yield);
-  if (c.mode != OCMOPY_YLDCRV_SPREAD) {
-    if (h->ocmot_yield == NC || !h->ocmo_yldcrv_nodes || !h->ocmo_yldcrv_vals) {
-      h->ocmot_yldcrv_maturity = h->ocmot_yldcrv_spread = NC;
-    } else {
-      cm_not_supported(c.deal, "Spread over the yield curve", "cmo_yldcrv_yield_at_maturity");
-      return;
-    }
-  }
-  if (h->ocmo_calc_disc_margin != 0 && c.dm_index != -1) {
-    cm_not_supported(c.deal, "Discount margin", "cm__disc_margin");
-    return;
-  }
+  cmo__bond_yield_to_opt(c.deal, nullptr, h->ocmot_full_amount, c.basis);
+  if (c.mode != OCMOPY_YLDCRV_SPREAD) curve_spread_measure(c, full);
+  if (margin_usable(c)) margin_measures(c, full);
   if (c.trno < 0) return;
   const double price = h->ocmot_balance >= 0.0005 ? h->ocmot_price * c.basis / h->ocmot_balance : 0.0;
   double current = 0.0;

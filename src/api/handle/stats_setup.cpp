@@ -7,6 +7,7 @@
 
 #include "analytics/pricing/tranche_measures.h"
 #include "api/handle/stats_call.h"
+#include "api/ocmo_disc_margin.h"
 #include "api/handle/cashflows_scenarios.h"
 #include "api/support/tranche_info.h"
 #include "api/support/tranche_results.h"
@@ -210,7 +211,7 @@ void dm_setup(ocmo_stats_call &c) {
     const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
     if (c.trno == OCMO_TRANCHE_STATSPARAM) c.dm_index = calc >= 10000 ? calc - 10000 : rec ? rec->sp_dm_indextype : -1;
     else if (c.trno >= 0 || calc >= 10000)
-      cm_not_supported(c.deal, "Discount-margin index", "ocmo_disc_margin_over_which_index");
+      c.dm_index = ocmo_disc_margin_over_which_index(h, c.trno);
   }
   h->ocmot_dm_index = c.dm_index;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "analytics/stats/stats_core.h"
 #include "analytics/stats_fixture.h"
@@ -102,12 +104,67 @@ TEST(StatsCore, CallerStreamGuards) {
   CallerStream big(3, 1e20);
   EXPECT_EQ(cmo_stats_docalc(&big.deal, 0.0), NC);
 
+  // The margin needs the record's vector of its index.
   CallerStream dm(3);
   dm.deal.stats.stats_method = CMO_STATS_DISC_MARGIN;
+  dm.deal.stats.dm_index = 2;
   TakingTrap trap(&dm.deal);
   EXPECT_EQ(cmo_stats_docalc(&dm.deal, 1.0), NC);
-  EXPECT_TRUE(trap.took("Discount margin of a caller-supplied stream cm_stats_calc is not "
-                        "supported yet"));
+  EXPECT_TRUE(trap.messages.empty());
+}
+
+// The margin over a caller's stream that resets every third month (periods 3 and 6): each flow
+// is discounted at the index of its coupon period plus the margin, simple interest from the last
+// reset, compounding at each reset; the index of the coupon period is the record's vector at
+// the reset's own period (plus the lag), raised to the floor.
+TEST(StatsCore, CallerStreamDiscountMargin) {
+  struct Case {
+    int32_t freq, lag;
+    double floor, margin;
+    const char *why;
+  } cases[] = {
+      {12, 0, 0.0, 1.5, "monthly margin"},
+      {12, 0, 0.0, -0.75, "negative margin"},
+      {2, 0, 0.0, 1.5, "semi-annual margin, at its monthly equivalent"},
+      {12, 1, 0.0, 1.5, "a lag of one: one entry later, one period fewer"},
+      {12, 0, 4.4, 1.5, "the floor lifts the low index values"},
+  };
+  const std::vector<double> index = {3.9, 4.0, 4.1, 4.2, 4.3, 4.5, 4.8, 5.0};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    CallerStream d(6);
+    d.rec.sp_vreset_dates.assign(7, 0);
+    d.rec.sp_vreset_dates[3] = d.rec.sp_vdates[3];
+    d.rec.sp_vreset_dates[6] = d.rec.sp_vdates[6];
+    d.rec.sp_index_lag = c.lag;
+    auto values = std::make_unique<ocmot_index_values>();
+    values->iv_index = 2;
+    values->iv_values = index;
+    values->iv_n = static_cast<int32_t>(index.size());
+    d.rec.sp_index_list = std::move(values);
+    d.deal.stats.stats_method = CMO_STATS_DISC_MARGIN;
+    d.deal.stats.dm_index = 2;
+    d.deal.stats.dm_index_floor = c.floor;
+    d.deal.stats.in_stats_call = 1;
+    d.handle.ocmo_stats_yld_freq = c.freq;
+
+    auto rate = [&](int32_t j) {
+      double x = index[static_cast<size_t>(j + c.lag)];
+      if (c.floor != 0.0 && x < c.floor) x = c.floor;
+      const double y = x + c.margin;
+      return c.freq == 12 ? y / 100.0 : 12.0 * (std::pow(1.0 + y / 200.0, 1.0 / 6.0) - 1.0);
+    };
+    double expected = 0.0, kept = 1.0;
+    const int32_t n = 6 - c.lag;
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t reset = i <= 3 ? 3 : 6;
+      const double months = i <= 3 ? i : i - 3;
+      const double D = kept * (1.0 + rate(reset) * 30.0 * months / 360.0);
+      expected += d.flows[static_cast<size_t>(i)] / D;
+      if (i == 3) kept = D;
+    }
+    EXPECT_NEAR(cmo_stats_docalc(&d.deal, c.margin), expected, 1e-10);
+  }
 }
 
 TEST(StatsCore, TranchePathUsesTheUtilityBlockAndTheFirstTranche) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analytics/stats_stream.h"
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
@@ -23,15 +24,7 @@ namespace {
 
 constexpr double NC = 9999999.0;
 
-struct RunDeal : OpenedDeal {
-  RunDeal() : OpenedDeal("PLAINRUN") {}
-  bool run() {
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    return h->ocmo_run_stage == 4;
-  }
-  int stats(int trno, int mode, double value) { return ocmo_stats(h, trno, 0.0, mode, value); }
-};
+using RunDeal = StatsRun;
 
 // A fixture deal opened at a settlement (mode 1) or as of its own dates (mode 0), from the
 // handle fixtures or from this folder's (tests/data/analytics/stats), and run at a CPR.
@@ -69,16 +62,6 @@ struct TrancheTerms {
 constexpr TrancheTerms kTranches[] = {{1, 5'000'000.0, 5.0}, {2, 3'000'000.0, 5.25},
                                       {3, 2'000'000.0, 5.5}};
 constexpr int32_t kSettle = 20240130;
-
-// Days between two yyyymmdd dates on the 30/360 calendar (US bond basis), over 360.
-double years_30_360(int32_t from, int32_t to) {
-  int32_t d1 = from % 100, d2 = to % 100;
-  const int32_t m1 = from / 100 % 100, m2 = to / 100 % 100;
-  const int32_t y1 = from / 10000, y2 = to / 10000;
-  if (d1 == 31) d1 = 30;
-  if (d2 == 31 && d1 >= 30) d2 = 30;
-  return ((y2 - y1) * 360 + (m2 - m1) * 30 + (d2 - d1)) / 360.0;
-}
 
 // The stream the last call left: year fraction from settlement and cash flow of each period.
 struct Stream {
