@@ -389,10 +389,9 @@ bool one_statement(cmop deal, scrhdlp h, node_list &list, int mode, int *ended) 
   case '}':
     append(deal, list, CM_SNODE_BLOCK_END);
     if (mode == kModeCase) return true;
+    if (mode == kModeOne) cm_script_parserr(deal, h, "'}' without matching '{'");
     ++deal->rec_cursor;
-    if (mode == kModeBlock) return true;
-    cm_script_parserr(deal, h, "'}' without matching '{'");
-    return false;
+    return mode == kModeBlock;
   default: break;
   }
   if (mode == kModeCase && pars_peek_len(deal, "CASE")) return true;
