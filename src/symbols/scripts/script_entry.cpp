@@ -8,6 +8,8 @@
 #include <string>
 
 #include "deal/errors/errdie.h"
+#include "deal/errors/error_checking.h"
+#include "deal/errors/graded_errors.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -252,6 +254,34 @@ scrhdlp cm_pars_script(cmop deal, OCMO_SCRIPT *record, scrhdlp parent) {
     cm_free_script_handle(deal, &h);
   }
   return h;
+}
+
+scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent) {
+  struct record_keeper {
+    OCMO_SCRIPT *record = cm_make_script_record(nullptr);
+    ~record_keeper() { cm_free_script_record(&record); }
+  } kept;
+  OCMO_SCRIPT *record = kept.record;
+  static_cast<cm_script_private *>(record->script_private)->record_loaded = 1;
+  record->script_type = kind;
+  if (kind == OCMO_SCRIPT_PREPAYMENT) record->script_loose = 1;
+  scrhdlp h = cm_pars_script(deal, record, parent);
+  if (h || !record->script_errmsgs || !record->script_errmsgs[0]) return h;
+  // The messages carry their own lines: the report names no record of the deal file.
+  struct line_keeper {
+    cmop deal;
+    int32_t line;
+    ~line_keeper() { deal->rec_no = line; }
+  } line{deal, deal->rec_no};
+  deal->rec_no = 0;
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_SCRIPT)) {
+    cm_errdie(deal, 0, nullptr, record->script_errmsgs[0], nullptr, nullptr);
+    return nullptr;
+  }
+  const cmo_error_checking_scope nested(deal);
+  for (char **m = record->script_errmsgs; *m; ++m)
+    cm_errdie(deal, CMO_ERRCHK_SCRIPT, nullptr, *m, nullptr, nullptr);
+  return nullptr;
 }
 
 OCMO_SCRIPT *cm_make_script_record(const char *name) {

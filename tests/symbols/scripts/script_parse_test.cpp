@@ -169,3 +169,70 @@ TEST(ScriptParse, NamesAndBreakNodes) {
 }
 
 } // namespace
+
+namespace {
+
+// A deal file whose current record is the first header line of a script.
+struct DealFileScript : FrontDeal {
+  scrhdlp h = nullptr;
+  explicit DealFileScript(const std::string &text, int32_t level = 0) : FrontDeal("", level) {
+    load(text);
+    read();
+  }
+  ~DealFileScript() { cm_free_script_handle(&deal, &h); }
+  int parse(int32_t kind) {
+    return land([&] { h = cm_pars_cdi_script(&deal, kind, nullptr); });
+  }
+};
+
+TEST(DealFileScripts, TheParseEndsWithTheBodyAndLeavesTheRestOfTheFile) {
+  // A PREPAYMENT script of a deal file needs no SCRIPT_TYPE and starts in LOOSE syntax.
+  DealFileScript d("SCRIPT_NAME = \"PP\"\n{\n VAR DOUBLE X;\n X = 1\n} ! end\nNEXT RECORD\n");
+  ASSERT_EQ(d.parse(OCMO_SCRIPT_PREPAYMENT), 0) << d.msg();
+  ASSERT_NE(d.h, nullptr);
+  EXPECT_STREQ(d.h->name, "PP");
+  EXPECT_EQ(d.h->script_type, OCMO_SCRIPT_PREPAYMENT);
+  EXPECT_EQ(d.h->args.size(), 2u);
+  ASSERT_EQ(d.read(), 0);
+  EXPECT_EQ(d.rec(), "NEXT RECORD");
+}
+
+TEST(DealFileScripts, ErrorsBelowTheScriptLevelRaiseTheFirstMessage) {
+  DealFileScript d("SCRIPT_NAME = \"PP\"\n{\n FOO;\n BAR;\n}\n");
+  EXPECT_NE(d.parse(OCMO_SCRIPT_PREPAYMENT), 0);
+  EXPECT_EQ(d.h, nullptr);
+  EXPECT_THAT(d.msg(), ::testing::HasSubstr("(line 3) unknown statement near \"FOO;\""));
+  EXPECT_THAT(d.msg(), ::testing::Not(::testing::HasSubstr("BAR")));
+
+  DealFileScript end("SCRIPT_NAME = \"PP\"\n{\n VAR DOUBLE X;\n");
+  EXPECT_NE(end.parse(OCMO_SCRIPT_PREPAYMENT), 0);
+  EXPECT_THAT(end.msg(), ::testing::HasSubstr("incomplete script: end-of-file reached"));
+}
+
+TEST(DealFileScripts, PrepaymentStatementsAreReportedAsNotSupported) {
+  DealFileScript d("SCRIPT_NAME = \"PP\"\n{\n CPR = 6;\n}\n");
+  EXPECT_NE(d.parse(OCMO_SCRIPT_PREPAYMENT), 0);
+  EXPECT_THAT(d.msg(), ::testing::HasSubstr("PREPAYMENT statement CPR is not supported yet"));
+}
+
+} // namespace
+
+namespace {
+
+// At the SCRIPT level every message is reported, each as a non-fatal error.
+TEST(DealFileScripts, AtTheScriptLevelEveryMessageIsReported) {
+  DealFileScript d("SCRIPT_NAME = \"PP\"\n{\n FOO;\n BAR;\n}\n", CMO_ERRCHK_SCRIPT);
+  std::vector<std::string> reported;
+  d.deal.errtrap = [](cmop, void *arg, int32_t code, const char *message, int32_t, int32_t) {
+    if (code == CMO_ERRCHK_SCRIPT) static_cast<std::vector<std::string> *>(arg)->push_back(message);
+    return 1;
+  };
+  d.deal.errtrap_arg = &reported;
+  EXPECT_EQ(d.parse(OCMO_SCRIPT_PREPAYMENT), 0) << d.msg();
+  d.deal.errtrap = nullptr;
+  EXPECT_EQ(d.h, nullptr);
+  EXPECT_THAT(reported, ElementsAreArray({std::string("(line 3) unknown statement near \"FOO;\""),
+                                          std::string("(line 4) unknown statement near \"BAR;\"")}));
+}
+
+} // namespace
