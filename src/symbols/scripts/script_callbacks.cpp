@@ -83,7 +83,7 @@ double cmo_eval_script_symnames(void *cbarg, int32_t symno, int32_t lag) {
   cmop deal = deal_of(h);
   const int32_t callers = h->deal_nsyms;
   if (symno >= callers + h->script_nsymlist)
-    return cm_get_dataval(deal, h->vars[static_cast<size_t>(symno - callers - h->script_nsymlist)], e);
+    return cm_get_script_var(deal, h, symno - callers - h->script_nsymlist, e);
   if (symno >= callers) {
     int32_t result = 0;
     cm_clean_dataval(deal, &h->retval);

@@ -159,8 +159,7 @@ int exec_one(cmop deal, scrhdlp h, scriptnodep node) {
   case CM_SNODE_WHILE: return exec_while(deal, h, node);
   case CM_SNODE_SYMVAR_ASSIGN: store_symvar(deal, h, node); return CM_SCRIPT_RAN;
   case CM_SNODE_VAR_ASSIGN:
-    cm_set_dataval(deal, h->vars[static_cast<size_t>(node->number)], nullptr,
-                   cm_eval_script_expr_or_series(deal, h, node));
+    cm_set_script_var(deal, h, node->number, nullptr, cm_eval_script_expr_or_series(deal, h, node));
     return CM_SCRIPT_RAN;
   case CM_SNODE_CALL: cm_eval_script_expr(deal, h, node->expr); return CM_SCRIPT_RAN;
   case CM_SNODE_PRINT: exec_print(deal, h, node); return CM_SCRIPT_RAN;

@@ -6,6 +6,14 @@
 
 #include "symbols/scripts/script_values.h"
 
+void cm_set_script_var(cmop deal, scrhdlp h, int32_t v, exprp expr, double x) {
+  cm_set_dataval(deal, h->vars[static_cast<size_t>(v)], expr, x);
+}
+
+double cm_get_script_var(cmop deal, scrhdlp h, int32_t v, exprp expr) {
+  return cm_get_dataval(deal, h->vars[static_cast<size_t>(v)], expr);
+}
+
 scrhdlp cm_outermost_script(scrhdlp h) {
   while (h->outer) h = h->outer;
   return h;

@@ -133,6 +133,10 @@ struct scrhdl {
   int32_t text_input = 0; // the script is read from a caller's text (its end is the end-of-script)
 };
 
+// cm_set_dataval and cm_get_dataval on the slot of script variable v.
+void cm_set_script_var(cmop deal, scrhdlp h, int32_t v, exprp expr, double x);
+double cm_get_script_var(cmop deal, scrhdlp h, int32_t v, exprp expr);
+
 // The outermost script of a function handle (the handle itself for a script).
 scrhdlp cm_outermost_script(scrhdlp h);
 
