@@ -51,17 +51,23 @@ void shadow(cmop deal, scrhdlp h, std::vector<std::string> &names, int32_t inher
   names[static_cast<size_t>(found)][0] = 'x';
 }
 
-// Reads a variable or parameter name; an empty name after a reported fault.
-std::string cm_pars_script_varname(cmop deal, scrhdlp h) {
+// The length of the word at the cursor; a word longer than max is reported "<what> must be no
+// longer than (max)", skipped, and -1 returned.
+int32_t word_within(cmop deal, scrhdlp h, int32_t max, const char *what) {
   pars_skip_blanks(deal);
   const int32_t n = cm_scan_word(deal);
-  if (n > kVarNameMax) {
-    cm_script_parserr(deal, h,
-                      ("local variable must be no longer than (" + std::to_string(kVarNameMax) +
-                       ")").c_str());
-    deal->rec_cursor += n;
-    return {};
-  }
+  if (n <= max) return n;
+  const std::string message = std::string(what) + " must be no longer than (" +
+                              std::to_string(max) + ")";
+  cm_script_parserr(deal, h, message.c_str());
+  deal->rec_cursor += n;
+  return -1;
+}
+
+// Reads a variable or parameter name; an empty name after a reported fault.
+std::string cm_pars_script_varname(cmop deal, scrhdlp h) {
+  const int32_t n = word_within(deal, h, kVarNameMax, "local variable");
+  if (n < 0) return {};
   const std::string name(deal->rec_cursor, static_cast<size_t>(n));
   const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
   if (!std::isalpha(first) && !is_other_symchr(first)) {
@@ -217,16 +223,8 @@ void cm_pars_script_function(cmop deal, scrhdlp h) {
     cm_script_parserr(deal, h, "unknown function return type");
     f->ret_type = CM_RET_TYPE_UNDECLARED;
   }
-  pars_skip_blanks(deal);
-  const int32_t n = cm_scan_word(deal);
-  if (n > kFcnNameMax) {
-    cm_script_parserr(deal, h,
-                      ("function name must be no longer than (" + std::to_string(kFcnNameMax) +
-                       ")").c_str());
-    deal->rec_cursor += n;
-  } else {
+  if (word_within(deal, h, kFcnNameMax, "function name") >= 0)
     cm_pars_word(deal, f->name, kFcnNameMax, 0);
-  }
   cm_script_maybe_rdrec(deal, h);
   function_parameters(deal, f);
   pars_exact_script(deal, h, ")");

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The PREPAYMENT statement keywords, longer words before the words they start with.
+// The PREPAYMENT statement keywords (position = keyword code), matched as whole words.
 const char *const script_PREPAY_keyword_list[] = {
     "SMM_FRAC", "SMM", "CPR", "PSA", "ABS", "MHP", "HEP", "PPC", "MDR", "CDR", "SDA", "ORIG_MDR",
     "ORIG_CDR", "SEVERITY", "RECOV_LAG", "DELINQ", "TOPDEAL_DELINQ", "DRAW_SMM", "DRAW_CPR",

@@ -281,26 +281,30 @@ int loop_body(cmop deal, scrhdlp h, scriptnodep node) {
   return ended;
 }
 
+// One part of a FOR head: unless `end` comes next, an assignment (no semicolon rule) into the
+// list or the condition; then the part's closing token.
+void for_part(cmop deal, scrhdlp h, scriptnodep *assignment, exprp *condition, char end) {
+  move_on(deal, h);
+  if (!pars_peek_char(deal, end)) {
+    if (condition) {
+      *condition = cm_pars_script_expr(deal, h);
+    } else {
+      int unused = 0;
+      node_list list = list_of(assignment);
+      cm_pars_assigment_statement(deal, h, list, &unused, false);
+    }
+  }
+  const char token[] = {end, '\0'};
+  pars_exact_script(deal, h, token);
+}
+
 void pars_for(cmop deal, scrhdlp h, node_list &list, int *ended) {
   scriptnodep node = append(deal, list, CM_SNODE_FOR);
-  int unused = 0;
   move_on(deal, h);
   pars_exact_script(deal, h, "(");
-  move_on(deal, h);
-  if (!pars_peek_char(deal, ';')) {
-    node_list init = list_of(&node->for_init);
-    cm_pars_assigment_statement(deal, h, init, &unused, false);
-  }
-  pars_exact_script(deal, h, ";");
-  move_on(deal, h);
-  if (!pars_peek_char(deal, ';')) node->expr = cm_pars_script_expr(deal, h);
-  pars_exact_script(deal, h, ";");
-  move_on(deal, h);
-  if (!pars_peek_char(deal, ')')) {
-    node_list step = list_of(&node->for_step);
-    cm_pars_assigment_statement(deal, h, step, &unused, false);
-  }
-  pars_exact_script(deal, h, ")");
+  for_part(deal, h, &node->for_init, nullptr, ';');
+  for_part(deal, h, nullptr, &node->expr, ';');
+  for_part(deal, h, &node->for_step, nullptr, ')');
   *ended = loop_body(deal, h, node);
 }
 
