@@ -243,7 +243,6 @@ scrhdlp cm_pars_script(cmop deal, OCMO_SCRIPT *record, scrhdlp parent) {
       h->text_input = 1;
       kept.read_text(record->script_string);
     } else if (record->script_filename) {
-      h->text_input = 1;
       const std::string text = read_script_file(deal, record->script_filename);
       kept.read_text(text.c_str());
     }

@@ -130,7 +130,7 @@ struct scrhdl {
   cm_script_exec_hook exec_hook = nullptr;
   int32_t loop_depth = 0;
   int32_t deal_nsyms = 0, deal_nfcns = 0; // D and F of the name layout
-  int32_t text_input = 0; // the script is read from a caller's text (its end is the end-of-script)
+  int32_t text_input = 0; // from a caller's text: its end is the script's, not a file's
 };
 
 // cm_set_dataval and cm_get_dataval on the slot of script variable v.

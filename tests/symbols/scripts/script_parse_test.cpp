@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "symbols/scripts/script_fixture.h"
 
 namespace {
@@ -234,6 +235,36 @@ TEST(DealFileScripts, AtTheScriptLevelEveryMessageIsReported) {
   EXPECT_EQ(d.h, nullptr);
   EXPECT_THAT(reported, ElementsAreArray({std::string("(line 3) unknown statement near \"FOO;\""),
                                           std::string("(line 4) unknown statement near \"BAR;\"")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptFiles, AScriptIsReadFromTheCallersFile) {
+  const TempDir tmp("ocmo_script_files");
+  const std::string path = tmp.put("query.scr", kDouble + "{\n RETURN 2 * 21;\n}\n");
+  ScriptDeal d;
+  d.record->script_filename = const_cast<char *>(path.c_str());
+  d.land([&] { d.h = cm_pars_script(&d.deal, d.record, nullptr); });
+  ASSERT_NE(d.h, nullptr) << ::testing::PrintToString(d.messages());
+  ASSERT_EQ(d.run(), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(d.h->retval.v.d, 2 * 21);
+
+  const std::string cut = tmp.put("cut.scr", kDouble + "{\n RETURN 1;\n");
+  d.record->script_filename = const_cast<char *>(cut.c_str());
+  scrhdlp none = nullptr;
+  d.land([&] { none = cm_pars_script(&d.deal, d.record, nullptr); });
+  EXPECT_EQ(none, nullptr);
+  EXPECT_THAT(d.messages(),
+              ElementsAreArray({std::string("(line 5) incomplete script: end-of-file reached")}));
+
+  const std::string missing = tmp.path("missing.scr");
+  d.record->script_filename = const_cast<char *>(missing.c_str());
+  d.land([&] { none = cm_pars_script(&d.deal, d.record, nullptr); });
+  EXPECT_EQ(none, nullptr);
+  EXPECT_THAT(d.messages(), ElementsAreArray({"(line 0) Can't open include file \"" + missing + "\""}));
+  d.record->script_filename = nullptr;
 }
 
 } // namespace
