@@ -57,29 +57,27 @@ void check_return_value(cmop deal, scrhdlp h) {
 }
 
 void set_return_value(cmop deal, scrhdlp h, scriptnodep node) {
+  // The value first: a caller's handler reached by the expression leaves its answer in retval.
+  const double v = node->number == CM_RETURN_VALUE ? cm_eval_script_expr(deal, h, node->expr) : 0.0;
   cm_clean_dataval(deal, &h->retval);
   h->retval = cm_dataval{};
   if (node->number == CM_RETURN_NOTHING) return;
   if (node->number == CM_RETURN_NULL) {
     h->retval.type = CM_DATAVAL_STRING;
+  } else if (const char *text = cm_is_string_code(v) ? cm_thread_val2str(deal, v) : nullptr) {
+    h->retval.type = CM_DATAVAL_STRING;
+    h->retval.v.s = strdup(text);
+    h->retval.owned = 1;
+  } else if (h->ret_type == CM_DATAVAL_INT) {
+    if (v > kLargeInteger)
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE,
+                        "Function %s is declared to return integer, but actual return value > 1e8",
+                        h->name);
+    h->retval.type = CM_DATAVAL_INT;
+    h->retval.v.i = returned_integer(v);
   } else {
-    const double v = cm_eval_script_expr(deal, h, node->expr);
-    const char *text = cm_is_string_code(v) ? cm_thread_val2str(deal, v) : nullptr;
-    if (text) {
-      h->retval.type = CM_DATAVAL_STRING;
-      h->retval.v.s = strdup(text);
-      h->retval.owned = 1;
-    } else if (h->ret_type == CM_DATAVAL_INT) {
-      if (v > kLargeInteger)
-        cm_graded_errdief(deal, CMO_ERRCHK_MODERATE,
-                          "Function %s is declared to return integer, but actual return value > 1e8",
-                          h->name);
-      h->retval.type = CM_DATAVAL_INT;
-      h->retval.v.i = returned_integer(v);
-    } else {
-      h->retval.type = CM_DATAVAL_DOUBLE;
-      h->retval.v.d = v;
-    }
+    h->retval.type = CM_DATAVAL_DOUBLE;
+    h->retval.v.d = v;
   }
   check_return_value(deal, h);
 }

@@ -1,12 +1,9 @@
-// Script values and their conversions, and the interest-rate indexes a script's expressions
-// depend on.
+// Script values and their conversions.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "deal/record/environment.h"
 #include "deal/threads/thread_strings.h"
 #include "symbols/scripts/script_fixture.h"
 #include "symbols/scripts/script_values.h"
@@ -73,3 +70,4 @@ TEST(ScriptValues, CopiesOwnTheirTextAndPointerTypesAreRefused) {
 }
 
 } // namespace
+
