@@ -159,16 +159,21 @@ bool cm_pars_possible_fcncall_statement(cmop deal, scrhdlp h, node_list &list) {
 
 using keyword_parser = void (*)(cmop, scrhdlp, node_list &, int *ended);
 
-void condition_paren(cmop deal, scrhdlp h, const char *message, bool always) {
+// A statement that starts with a parenthesised expression (IF, SWITCH, WHILE): its node with
+// the expression; the parentheses are checked in FORMAL syntax, or always.
+scriptnodep headed_statement(cmop deal, scrhdlp h, node_list &list, int32_t kind,
+                             const char *message, bool always) {
+  scriptnodep node = append(deal, list, kind);
+  move_on(deal, h);
   if ((always || !h->loose_syntax) && !pars_peek_char(deal, '('))
     cm_script_parserr(deal, h, message);
+  node->expr = cm_pars_script_expr(deal, h);
+  return node;
 }
 
 void pars_if(cmop deal, scrhdlp h, node_list &list, int *ended) {
-  scriptnodep node = append(deal, list, CM_SNODE_IF);
-  move_on(deal, h);
-  condition_paren(deal, h, "IF-condition must start with '('", false);
-  node->expr = cm_pars_script_expr(deal, h);
+  scriptnodep node =
+      headed_statement(deal, h, list, CM_SNODE_IF, "IF-condition must start with '('", false);
   move_on(deal, h);
   *ended = cm_pars_script_node(deal, h, &node->child, 0, kModeOne);
   if (*ended) cm_script_rdrec(deal, h);
@@ -240,10 +245,8 @@ int cm_pars_script_switch_body(cmop deal, scrhdlp h, scriptnodep node) {
 }
 
 void pars_switch(cmop deal, scrhdlp h, node_list &list, int *ended) {
-  scriptnodep node = append(deal, list, CM_SNODE_SWITCH);
-  move_on(deal, h);
-  condition_paren(deal, h, "SWITCH-condition must start with '('", false);
-  node->expr = cm_pars_script_expr(deal, h);
+  scriptnodep node = headed_statement(deal, h, list, CM_SNODE_SWITCH,
+                                      "SWITCH-condition must start with '('", false);
   move_on(deal, h);
   *ended = cm_pars_script_switch_body(deal, h, node);
 }
@@ -309,10 +312,8 @@ void pars_for(cmop deal, scrhdlp h, node_list &list, int *ended) {
 }
 
 void pars_while(cmop deal, scrhdlp h, node_list &list, int *ended) {
-  scriptnodep node = append(deal, list, CM_SNODE_WHILE);
-  move_on(deal, h);
-  condition_paren(deal, h, "WHILE-condition must start with '('", true);
-  node->expr = cm_pars_script_expr(deal, h);
+  scriptnodep node =
+      headed_statement(deal, h, list, CM_SNODE_WHILE, "WHILE-condition must start with '('", true);
   *ended = loop_body(deal, h, node);
 }
 
