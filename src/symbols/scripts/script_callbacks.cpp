@@ -16,12 +16,15 @@ namespace {
 
 constexpr int32_t kNotHandled = -999;
 
-void fatal(cmop deal, const char *message) { cm_errdie(deal, 0, nullptr, message, nullptr, nullptr); }
+void fatal(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, nullptr, nullptr);
+}
 
 scrhdlp script_of(exprp e) {
   auto *h = static_cast<scrhdlp>(parseval_ufcn_sysp(e));
-  if (!h) cm_errdie(nullptr, 0, nullptr, "Script handle is NULL in cmo_eval_script_names", nullptr,
-                    nullptr);
+  if (!h)
+    cm_errdie(nullptr, 0, nullptr, "Script handle is NULL in cmo_eval_script_names", nullptr,
+              nullptr);
   return h;
 }
 
@@ -87,16 +90,15 @@ double cmo_eval_script_symnames(void *cbarg, int32_t symno, int32_t lag) {
   if (symno >= callers) {
     int32_t result = 0;
     cm_clean_dataval(deal, &h->retval);
-    cm_call_user_callback(deal, [&] {
-      result = h->symhandler(h->ocmop, h, symno - callers, lag, 0, 0);
-    });
+    cm_call_user_callback(deal,
+                          [&] { result = h->symhandler(h->ocmop, h, symno - callers, lag, 0, 0); });
     return handler_value(deal, h, e, result, "External symbol handler returned NULL string");
   }
   return in_deal_context(deal, h, e, [&] { return cmo_eval_symnames(e, symno, lag); });
 }
 
-double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t nargs,
-                             int32_t zero1, int32_t zero2) {
+double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t nargs, int32_t zero1,
+                             int32_t zero2) {
   auto e = static_cast<exprp>(cbarg);
   scrhdlp h = script_of(e);
   cmop deal = deal_of(h);
@@ -107,8 +109,10 @@ double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t n
     std::vector<cm_dataval> values(static_cast<size_t>(nargs));
     for (int32_t i = 0; i < nargs; ++i) {
       const char *text = cm_is_string_code(args[i]) ? parseval_num2qword(e, args[i]) : nullptr;
-      if (text) values[i] = cm_dataval{CM_DATAVAL_STRING, {}, 0}, values[i].v.s = const_cast<char *>(text);
-      else values[i] = cm_dataval{CM_DATAVAL_DOUBLE, {}, 0}, values[i].v.d = args[i];
+      if (text)
+        values[i] = cm_dataval{CM_DATAVAL_STRING, {}, 0}, values[i].v.s = const_cast<char *>(text);
+      else
+        values[i] = cm_dataval{CM_DATAVAL_DOUBLE, {}, 0}, values[i].v.d = args[i];
     }
     int32_t result = 0;
     cm_clean_dataval(deal, &h->retval);
@@ -117,14 +121,14 @@ double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t n
     });
     return handler_value(deal, h, e, result, "External function handler returned NULL string");
   }
-  return in_deal_context(deal, h, e, [&] {
-    return cmo_eval_userfuncs(e, fcnno, args, nargs, zero1, zero2);
-  });
+  return in_deal_context(deal, h, e,
+                         [&] { return cmo_eval_userfuncs(e, fcnno, args, nargs, zero1, zero2); });
 }
 
 void cm_script_expr_errdie(void *where, const char *message) {
   auto *h = static_cast<scrhdlp>(parseval_ufcn_sysp(static_cast<exprp>(where)));
-  if (!h) cm_errdie(nullptr, 0, nullptr, "Script handle is NULL in cm_script_expr_errdie", nullptr,
-                    nullptr);
+  if (!h)
+    cm_errdie(nullptr, 0, nullptr, "Script handle is NULL in cm_script_expr_errdie", nullptr,
+              nullptr);
   cm_errdie(deal_of(h), 0, nullptr, message, nullptr, nullptr);
 }

@@ -13,8 +13,8 @@
 double cmo_eval_script_symnames(void *cbarg, int32_t symno, int32_t lag);
 // Function callback (expression handle, function number, argument values, count, 0, 0); also the
 // optimiser's function callback while script expressions are parsed.
-double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t nargs,
-                             int32_t zero1, int32_t zero2);
+double cmo_eval_script_funcs(void *cbarg, int32_t fcnno, double *args, int32_t nargs, int32_t zero1,
+                             int32_t zero2);
 // The error function of every script expression: the message becomes a fatal error of the
 // script's deal.
 void cm_script_expr_errdie(void *where, const char *message);

@@ -24,7 +24,9 @@ constexpr int32_t kVarNameMax = 30;
 constexpr int32_t kFcnNameMax = 20;
 constexpr double kScriptTolerance = 1e-12;
 
-void fatal(cmop deal, const char *message) { cm_errdie(deal, 0, nullptr, message, nullptr, nullptr); }
+void fatal(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, nullptr, nullptr);
+}
 
 // A NULL-terminated pointer list over the names, for the expression parser.
 std::vector<const char *> name_pointers(const std::vector<std::string> &names) {
@@ -57,8 +59,8 @@ int32_t word_within(cmop deal, scrhdlp h, int32_t max, const char *what) {
   pars_skip_blanks(deal);
   const int32_t n = cm_scan_word(deal);
   if (n <= max) return n;
-  const std::string message = std::string(what) + " must be no longer than (" +
-                              std::to_string(max) + ")";
+  const std::string message =
+      std::string(what) + " must be no longer than (" + std::to_string(max) + ")";
   cm_script_parserr(deal, h, message.c_str());
   deal->rec_cursor += n;
   return -1;
@@ -106,8 +108,10 @@ double cm_pars_constant(cmop deal, exprp *out) {
     free_expr_slot(e);
     return 0.0;
   }
-  if (out) *out = e;
-  else free_expr_unlink(e);
+  if (out)
+    *out = e;
+  else
+    free_expr_unlink(e);
   return value;
 }
 
@@ -267,8 +271,10 @@ exprp cm_pars_script_expr(cmop deal, scrhdlp h) {
 void cm_pars_script_series(cmop deal, scrhdlp h, scriptnodep node) {
   node->series = new double[CM_SERIES_SLOTS]();
   pars_skip_blanks(deal);
-  if (pars_maybe_len(deal, "START")) node->series_start = pars_date_chk_errlevel(deal, 0);
-  else if (pars_maybe_len(deal, "AGE")) node->series_start = CM_SERIES_AGE;
+  if (pars_maybe_len(deal, "START"))
+    node->series_start = pars_date_chk_errlevel(deal, 0);
+  else if (pars_maybe_len(deal, "AGE"))
+    node->series_start = CM_SERIES_AGE;
   int32_t stored = 0;
   if (!pars_maybe_char(deal, ';')) {
     for (;;) {
@@ -285,7 +291,8 @@ void cm_pars_script_series(cmop deal, scrhdlp h, scriptnodep node) {
       pars_skip_blanks(deal);
       const int32_t times = pars_maybe_token(deal, "FOR") ? pars_longint(deal) : 1;
       for (int32_t i = 0; i < times; ++i) {
-        if (stored == CM_SERIES_MAX) fatal(deal, "Script:  SERIES followed by too many timeseries vals");
+        if (stored == CM_SERIES_MAX)
+          fatal(deal, "Script:  SERIES followed by too many timeseries vals");
         node->series[++stored] = value;
       }
       if (pars_maybe_char(deal, ';')) break;

@@ -33,9 +33,12 @@ void header_name(cmop deal, scrhdlp h) {
 void header_type(cmop deal, scrhdlp h) {
   need_equals(deal);
   pars_skip_blanks(deal);
-  if (pars_maybe_len(deal, "PREPAYMENT")) h->script_type = OCMO_SCRIPT_PREPAYMENT;
-  else if (pars_maybe_len(deal, "ASSET_QUERY")) h->script_type = OCMO_SCRIPT_ASSET_QUERY;
-  else cm_errdie(deal, 0, nullptr, "Unknown script type", nullptr, nullptr);
+  if (pars_maybe_len(deal, "PREPAYMENT"))
+    h->script_type = OCMO_SCRIPT_PREPAYMENT;
+  else if (pars_maybe_len(deal, "ASSET_QUERY"))
+    h->script_type = OCMO_SCRIPT_ASSET_QUERY;
+  else
+    cm_errdie(deal, 0, nullptr, "Unknown script type", nullptr, nullptr);
 }
 
 void header_return_type(cmop deal, scrhdlp h) {
@@ -64,17 +67,25 @@ void header_return_values(cmop deal, scrhdlp h) {
 void header_syntax(cmop deal, scrhdlp h) {
   need_equals(deal);
   pars_skip_blanks(deal);
-  if (pars_maybe_len(deal, "LOOSE")) h->loose_syntax = 1;
-  else if (pars_maybe_len(deal, "FORMAL")) h->loose_syntax = 0;
-  else cm_errdie(deal, 0, nullptr, "Unknown script syntax check type", nullptr, nullptr);
+  if (pars_maybe_len(deal, "LOOSE"))
+    h->loose_syntax = 1;
+  else if (pars_maybe_len(deal, "FORMAL"))
+    h->loose_syntax = 0;
+  else
+    cm_errdie(deal, 0, nullptr, "Unknown script syntax check type", nullptr, nullptr);
 }
 
 void cm_pars_script_header_one_line(cmop deal, scrhdlp h) {
-  if (pars_maybe_token(deal, "SCRIPT_NAME")) header_name(deal, h);
-  else if (pars_maybe_token(deal, "SCRIPT_TYPE")) header_type(deal, h);
-  else if (pars_maybe_token(deal, "SCRIPT_RETURN_TYPE")) header_return_type(deal, h);
-  else if (pars_maybe_token(deal, "SCRIPT_RETURN_VALUES")) header_return_values(deal, h);
-  else if (pars_maybe_token(deal, "SCRIPT_SYNTAX_CHECK")) header_syntax(deal, h);
+  if (pars_maybe_token(deal, "SCRIPT_NAME"))
+    header_name(deal, h);
+  else if (pars_maybe_token(deal, "SCRIPT_TYPE"))
+    header_type(deal, h);
+  else if (pars_maybe_token(deal, "SCRIPT_RETURN_TYPE"))
+    header_return_type(deal, h);
+  else if (pars_maybe_token(deal, "SCRIPT_RETURN_VALUES"))
+    header_return_values(deal, h);
+  else if (pars_maybe_token(deal, "SCRIPT_SYNTAX_CHECK"))
+    header_syntax(deal, h);
   else {
     cm_script_parserr(deal, h, "unknown string in script header");
     cm_script_skip_record(deal);
@@ -93,7 +104,9 @@ void cm_pars_script_headers(cmop deal, scrhdlp h) {
   }
 }
 
-void fail(cmop deal, const char *message) { cm_errdie(deal, 0, nullptr, message, nullptr, nullptr); }
+void fail(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, nullptr, nullptr);
+}
 
 // The names of one caller list in its messages.
 struct caller_list_names {
@@ -109,8 +122,9 @@ void copy_caller_list(cmop deal, const char **list, int32_t n, bool has_handler,
   const std::string list_name = names.list, count_name = names.count;
   if (list && n < 1) fail(deal, (list_name + " is non-NULL, but " + count_name + " == 0").c_str());
   if (list && !has_handler)
-    fail(deal, (list_name + " is non-NULL, but external " + names.handler +
-                " handler is not provided").c_str());
+    fail(deal,
+         (list_name + " is non-NULL, but external " + names.handler + " handler is not provided")
+             .c_str());
   if (!list && n > 0) fail(deal, (list_name + " is NULL, but " + count_name + " > 0").c_str());
   if (!list) return;
   out->assign(list, list + n);

@@ -25,7 +25,9 @@ constexpr double kIntegerTolerance = 1e-12;
 constexpr double kLargeInteger = 1e8;
 constexpr double kFailedValue = 9999999.0;
 
-void fatal(cmop deal, const char *message) { cm_errdie(deal, 0, nullptr, message, nullptr, nullptr); }
+void fatal(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, nullptr, nullptr);
+}
 
 bool is_true(double v) { return std::fabs(v) >= kTrueAtLeast; }
 
@@ -40,10 +42,9 @@ int32_t returned_integer(double v) {
 
 void check_return_value(cmop deal, scrhdlp h) {
   if (h->ret_type != CM_RET_TYPE_UNDECLARED && h->ret_type != h->retval.type) {
-    const std::string message = std::string("return value type \"") +
-                                cm_dataval_type_name(h->retval.type) +
-                                "\" not matching required return type \"" +
-                                cm_dataval_type_name(h->ret_type) + "\"";
+    const std::string message =
+        std::string("return value type \"") + cm_dataval_type_name(h->retval.type) +
+        "\" not matching required return type \"" + cm_dataval_type_name(h->ret_type) + "\"";
     fatal(deal, message.c_str());
   }
   if (h->retval.type != CM_DATAVAL_STRING || !h->has_retvals) return;
@@ -206,7 +207,8 @@ double cm_eval_script_expr(cmop deal, scrhdlp h, exprp e) {
 }
 
 double cm_eval_script_expr_or_series(cmop deal, scrhdlp h, scriptnodep node) {
-  return node->series ? cm_eval_script_series(deal, h, node) : cm_eval_script_expr(deal, h, node->expr);
+  return node->series ? cm_eval_script_series(deal, h, node)
+                      : cm_eval_script_expr(deal, h, node->expr);
 }
 
 double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep) {

@@ -70,10 +70,10 @@ struct scriptnode {
 
 // One declared script variable.
 struct scrvar {
-  int32_t is_static = 0;    // declared STATIC with an initial value
+  int32_t is_static = 0;     // declared STATIC with an initial value
   exprp init_expr = nullptr; // the initial-value expression, kept for listing
   double init_value = 0.0;
-  cm_dataval value{};       // the variable's slot; its type is the declared type
+  cm_dataval value{}; // the variable's slot; its type is the declared type
 };
 
 // The kind's statement parser: (deal, handle, list head, list's last node, ended flag, 0); 0 when

@@ -18,9 +18,8 @@ void cm_script_parserr(cmop deal, scrhdlp h, const char *message) {
   const char *rest = deal->rec_cursor;
   while (rest && cm_is_blank(*rest)) ++rest;
   if (rest && *rest) {
-    const std::string near = std::strlen(rest) > kNearChars
-                                 ? std::string(rest, kNearChars) + "..."
-                                 : std::string(rest);
+    const std::string near =
+        std::strlen(rest) > kNearChars ? std::string(rest, kNearChars) + "..." : std::string(rest);
     text += " near \"" + near + "\"";
   }
   h->errmsgs.push_back(std::move(text));
@@ -48,7 +47,7 @@ void cm_script_rdrec(cmop deal, scrhdlp h) {
   deal->rec_cursor = deal->rec_buf;
   cm_script_abort(deal, h,
                   cm_outermost_script(h)->text_input ? "incomplete script: end-of-script reached"
-                                                      : "incomplete script: end-of-file reached");
+                                                     : "incomplete script: end-of-file reached");
 }
 
 int cm_script_maybe_continue_on_next_record(cmop deal) {

@@ -25,8 +25,10 @@ scriptnodep append(cmop deal, node_list &list, int32_t kind) {
   auto *node = new scriptnode;
   node->kind = kind;
   node->line = deal->rec_no;
-  if (list.last) list.last->next = node;
-  else *list.head = node;
+  if (list.last)
+    list.last->next = node;
+  else
+    *list.head = node;
   list.last = node;
   return node;
 }
@@ -66,8 +68,10 @@ bool assignment_sign_follows(cmop deal) {
 }
 
 void semicolon_rule(cmop deal, scrhdlp h, int *ended) {
-  if (h->loose_syntax) *ended = pars_maybe_char(deal, ';') ? 0 : 1;
-  else pars_exact_script(deal, h, ";");
+  if (h->loose_syntax)
+    *ended = pars_maybe_char(deal, ';') ? 0 : 1;
+  else
+    pars_exact_script(deal, h, ";");
 }
 
 // An assignment onto the list: its target, "=", and its value; with the semicolon rule when it
@@ -79,8 +83,8 @@ void cm_pars_assigment_statement(cmop deal, scrhdlp h, node_list &list, int *end
   int32_t kind = -1, number = 0;
   if (*deal->rec_cursor == '#') {
     kind = CM_SNODE_SYMVAR_ASSIGN;
-    const int32_t mode = h->script_type == OCMO_SCRIPT_PAYRULE ? CMO_VARNAME_DEFINE
-                                                               : CMO_VARNAME_DEFINE_RECORD;
+    const int32_t mode =
+        h->script_type == OCMO_SCRIPT_PAYRULE ? CMO_VARNAME_DEFINE : CMO_VARNAME_DEFINE_RECORD;
     number = cm_pars_varname2(deal, 1, mode, 0, 0, 0);
     if (symvar *v = cm_symvar_entry(deal, number)) v->sv_payrule_mark = 2;
   } else if (is_builtin_symvar(word)) {
@@ -342,7 +346,8 @@ void pars_print(cmop deal, scrhdlp h, node_list &list, int *ended) {
 
 void pars_break(cmop deal, scrhdlp h, node_list &list, int *ended) {
   append(deal, list, CM_SNODE_BREAK);
-  if (h->loop_depth == 0) cm_script_parserr(deal, h, "BREAK can only be used within FOR/WHILE loop");
+  if (h->loop_depth == 0)
+    cm_script_parserr(deal, h, "BREAK can only be used within FOR/WHILE loop");
   *ended = 0;
 }
 
@@ -351,10 +356,10 @@ struct statement_keyword {
   keyword_parser parse;
 };
 constexpr statement_keyword kKeywords[] = {
-    {"IF", pars_if},         {"ELSE", pars_else},       {"SWITCH", pars_switch},
-    {"CASE", pars_case},     {"RETURN", pars_return},   {"FOR", pars_for},
-    {"WHILE", pars_while},   {"FUNCTION", pars_function}, {"VAR", pars_var},
-    {"PRINT", pars_print},   {"BREAK", pars_break},
+    {"IF", pars_if},       {"ELSE", pars_else},         {"SWITCH", pars_switch},
+    {"CASE", pars_case},   {"RETURN", pars_return},     {"FOR", pars_for},
+    {"WHILE", pars_while}, {"FUNCTION", pars_function}, {"VAR", pars_var},
+    {"PRINT", pars_print}, {"BREAK", pars_break},
 };
 
 bool cm_pars_possible_basic_statement(cmop deal, scrhdlp h, node_list &list, int *ended) {

@@ -8,8 +8,8 @@
 #include "deal/errors/errdie.h"
 #include "deal/threads/thread_strings.h"
 
-const char *const cm_dataval_type_list[] = {"NONE", "ptr", "STRING", "INT", "DOUBLE", "pip",
-                                            nullptr};
+const char *const cm_dataval_type_list[] = {"NONE",   "ptr", "STRING", "INT",
+                                            "DOUBLE", "pip", nullptr};
 
 namespace {
 
@@ -50,8 +50,10 @@ void cm_set_dataval(cmop deal, cm_dataval *value, exprp expr, double x) {
   case CM_DATAVAL_NONE: return;
   case CM_DATAVAL_STRING: {
     const char *text = nullptr;
-    if (expr) text = parseval_num2qword(expr, x);
-    else if (cm_is_string_code(x)) text = cm_thread_val2str(deal, x);
+    if (expr)
+      text = parseval_num2qword(expr, x);
+    else if (cm_is_string_code(x))
+      text = cm_thread_val2str(deal, x);
     value->v.s = text ? const_cast<char *>(text) : kEmptyText;
     return;
   }
