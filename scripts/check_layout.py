@@ -93,6 +93,12 @@ EXCEPTIONS = {
         "the coupon projection steps the loan calculator's coupon resets",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
+    ('symbols/scripts/script_exec.cpp', 'payment/rules/calc_variables.h'):
+        "a script's #var assignment stores through the CALCULATE store, as a rule's entry does",
+    ('symbols/scripts/script_exec.cpp', 'payment/rules/debug_names.h'):
+        "a script's PRINT writes its value as the rule trace names values",
+    ('symbols/scripts/script_exec.cpp', 'payment/rules/debugger_seams.h'):
+        "a script's PRINT writes to the deal debugger's output",
     ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
         "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
 }
