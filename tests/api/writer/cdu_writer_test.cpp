@@ -117,7 +117,6 @@ void round_trip(const char *name, const char *deal_file) {
   const fs::path written = dir.path / "2403" / (fs::path(deal_file).stem().string() + ".cdu");
   ASSERT_TRUE(fs::exists(written));
   const std::string text = read_file(written);
-  if (std::getenv("CDU_DUMP")) std::fputs(text.c_str(), stdout);
   Deal again(name, dir.path.string());
   ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
   EXPECT_EQ(again.deal()->clock.latest_cdu_date, 20240301) << text;
