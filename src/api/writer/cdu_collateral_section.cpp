@@ -106,11 +106,7 @@ void write_pool(cdu_write_state &w, pool &p, int32_t &count) {
     cmo_release(w.deal, p.pi_xrs_frac);
     p.pi_xrs_frac = nullptr;
   }
-  std::string context(1, '\0');
-  context += std::to_string(p.pi_groupno);
-  context.resize(context.size() + 4096, '\0');
-  w.ask("CONTEXSEN:", context.data());
-  const std::string prefix = context.c_str();
+  const std::string prefix = w.context_prefix(p.pi_groupno);
   if (!prefix.empty()) w.out.putf("\n! COLLAT_CONTEXSEN %s _", prefix.c_str());
   cdu_pool_line_args a;
   a.handle = w.h;

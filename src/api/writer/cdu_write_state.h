@@ -41,6 +41,9 @@ struct cdu_write_state {
   // Calls the hook, when there is one, with the tag (copied into a writable buffer) and the
   // pointer.
   void ask(const std::string &tag, void *pointer, void *third = nullptr) const;
+  // The context prefix of a group's record: the hook, asked with "CONTEXSEN:" and a buffer that
+  // holds a NUL and the group number, may leave a text there to go before the record.
+  std::string context_prefix(int32_t groupno) const;
 };
 
 // The wide deal categories (WL, AGENCY_CREDIT, AGENCY_CREDIT_INSURANCE, AGENCY_REPERFORMING).

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "api/foundation/entry_shell.h"
@@ -112,6 +113,7 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   else if (d->items.records.hedges) missing = "hedge records";
   else if (d->items.records.n_optredeems > 0) missing = "optional redemption records";
   else if (d->items.n_triggers > 0) missing = "trigger records";
+  else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
     missing = "MISCVARS records (class shortfalls and schedules)";
   if (!missing) return true;
@@ -207,6 +209,21 @@ void tranche_records(cdu_write_state &w) {
   w.out.put("!\n");
 }
 
+// The groups' delinquency availability codes, loan-level and aggregate.
+void delinquency_codes(cdu_write_state &w) {
+  const std::vector<cmo_delinq_avail> &codes = w.deal->hdr.delinq_avail_codes;
+  const char *const words[2] = {"LOANLEVEL", "AGGREGATE"};
+  for (int32_t g = 0; g <= w.deal->top_groupno && g < static_cast<int32_t>(codes.size()); ++g) {
+    if (!cm_group_at(w.deal, g)) continue;
+    for (int k = 0; k < 2; ++k) {
+      if (codes[g][k] <= 0) continue;
+      const std::string prefix = w.context_prefix(g);
+      w.out.putf("%s DELINQ_AVAIL_CODE %s %s = %d\n", prefix.c_str(), words[k],
+                 cm_entity_name(w.deal, CMO_ENTITY_GROUP, g).c_str(), codes[g][k]);
+    }
+  }
+}
+
 // The deal-level records from the delinquency losses to the dynamic definitions, as far as the
 // deal has them (check_supported refused the others).
 void deal_records(cdu_write_state &w) {
@@ -218,10 +235,12 @@ void deal_records(cdu_write_state &w) {
   w.out.put("!\n"); // IRR balances
   w.out.put("ifdef #_CMOVER_3.1a2 _\n COLLAT_GROUPS INTEREST_ONLY NONE\n!\n");
   w.out.put("!\n"); // group loan-status tables
+  if (w.deal->hdr.mega_is_wavg) w.out.put("MEGA_IS_WAVG\n");
   char shelf[4096] = {};
   w.ask("SHELF_FOR_LOANATTR:", shelf);
   if (shelf[0])
     w.out.putf("IFDEF #CMOVER_3.0G1 \n    DEFINE SETTINGS SHELF_FOR_LOANATTR %s\n!\n", shelf);
+  delinquency_codes(w);
   if (!w.legend.collar_word.empty())
     w.out.putf("!\n! COLLARS WANTED %4.4d %s\n!\n", w.yymm, w.legend.collar_word.c_str());
   else
@@ -240,7 +259,9 @@ void footer(cdu_write_state &w) {
     w.out.putf("!\n! CDU variance = $%.2f   NORULE\n", shown);
     record = cdu_format(" CDU VARIANCE %.2f NORULE\n", shown);
   } else if (w.max_pct >= 0.0) {
-    const char *name = cm_longname(&w.deal->items.cmo_vtranches[w.max_pct_trno]->t_name);
+    const char *name = w.max_pct_trno >= 0
+                           ? cm_longname(&w.deal->items.cmo_vtranches[w.max_pct_trno]->t_name)
+                           : "";
     w.out.putf("!\n! CDU variance = $%.2f MAX_TRANCHE_PCT %s %f\n", shown, name, w.max_pct);
     record = cdu_format(" CDU VARIANCE %.2f %s MAX_TRANCHE_PCT \"%s\" %f\n", shown, kind, name,
                         w.max_pct);
@@ -260,6 +281,12 @@ void write_file(cdu_write_state &w, const char *legend) {
   w.ask("COLLAT:", w.h);
   w.ask("CDUSCHED:", w.out.fp);
   w.ask("IDXSET:", nullptr);
+  // FLASH factors stand for the blocks: the deal balance is the blocks' and nothing varies.
+  if (w.variance_kind == CMO_CDU_VARIANCE_FLASH) {
+    w.deal_bal = w.block_bal;
+    w.variance = 0.0;
+    w.max_pct = 0.0;
+  }
   w.ask("LSCHED:", w.out.fp);
   w.ask("PCHTBL:", w.out.fp);
   cm_wcdu_collateral_section(w);
