@@ -201,6 +201,42 @@ TEST(CduWriter, FrameLinesAndBalances) {
     EXPECT_NE(std::find(g_tags.begin(), g_tags.end(), tag), g_tags.end()) << tag;
 }
 
+// The tranche variance check: tranche A's block is moved off its reported balance (0.9 of 5
+// million) by the table's amount. A difference under ten dollars counts to the cent, a larger
+// one as it stands; the percentage is of the reported balance. A hook that empties the
+// "TR_VARIANCE:" message of tranche A takes it out, and tranche B (at its reported balance)
+// is left with the largest percentage, 0.
+int drop_a_hook(char *tag, void *pointer, void *third) {
+  if (std::string(tag) == "TR_VARIANCE:1") *static_cast<char *>(pointer) = '\0';
+  return nodistr_hook(tag, pointer, third);
+}
+TEST(CduWriter, TrancheVarianceCheck) {
+  const struct {
+    double delta;
+    ocmo_cdu_hook_fcn hook;
+    double counted; // the variance the footer shows
+    const char *tranche;
+  } cases[] = {{3.456, nodistr_hook, 3.46, "A"},
+               {12.5, nodistr_hook, 12.5, "A"},
+               {3.456, drop_a_hook, 0.0, "B"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.delta);
+    Deal d("POOLRUN", kOpenDir);
+    ASSERT_NE(d.h, nullptr) << d.message();
+    block *a = d.deal()->items.cmo_blkp_list;
+    a->blk_curbal += c.delta;
+    TempDir dir("poolrun.cdi");
+    ASSERT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, c.hook), 0)
+        << d.last_error();
+    const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+    const double pct = c.counted / (0.9 * 5e6) * 100.0;
+    char footer[200];
+    std::snprintf(footer, sizeof footer, "! CDU variance = $%.2f MAX_TRANCHE_PCT %s %f\n",
+                  c.counted, c.tranche, pct);
+    EXPECT_NE(text.find(footer), std::string::npos) << text;
+  }
+}
+
 // A caller's stream: the writer writes into it and leaves it open; no file is made.
 TEST(CduWriter, CallerStreamStaysOpen) {
   Deal d("KNOWNRUN", kOpenDir);
