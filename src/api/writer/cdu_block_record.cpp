@@ -1,5 +1,5 @@
-// The block record of an update file. Each piece goes to the sink as soon as it is formatted;
-// line breaks come only from the pieces themselves. Every keyword written is one that the
+// The block record of an update file. Each fragment goes to the sink as soon as it is formatted;
+// line breaks come only from the fragments themselves. Every keyword written is one that the
 // update-file block reader accepts (PREV, ACCRETING, ACCUM_SHORTFALL, COUPONCAPRATE, COUPON,
 // LAST_INTPAY_DATE, ACCUM_INT_ON_BALANCE_REDUCTION).
 #include "api/writer/cdu_block_record.h"

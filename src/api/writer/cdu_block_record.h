@@ -14,5 +14,5 @@ extern const char CMO_MSG_WCDU_STAGE_INFO[];
 // The letter of a number of payments a year: 1 "A", 2 "S", 4 "Q", 6 "B", 12 "M", else "??".
 const char *format_freq(int32_t payments_per_year);
 
-// Writes the block record's text to the sink, piece by piece.
+// Writes the block record's text to the sink, fragment by fragment.
 void cm_write_cdu_1block(cdu_sink &out, const OCMO_WCDUBLK &blk);

@@ -1,5 +1,5 @@
-// The output of the update-file writers: each piece of text goes to the caller's stream, written
-// and flushed at once, and, when a memory position is given, is appended there as well. Pieces
+// The output of the update-file writers: each fragment of text goes to the caller's stream, written
+// and flushed at once, and, when a memory position is given, is appended there as well. Fragments
 // are formatted into a growable text, so that long formulas and names are never cut.
 #pragma once
 
