@@ -98,7 +98,8 @@ void not_supported(cdu_write_state &w, const char *what) {
 bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   const cmo *d = w.deal;
   const char *missing = nullptr;
-  if (update_fcn) missing = "tranche-update captures";
+  if (w.update_date <= 0) missing = "records of deals without an update month";
+  else if (update_fcn) missing = "tranche-update captures";
   else if (w.legend.cda) missing = "sections of CDA collections";
   else if (cm_wcdu_wide_category(w.h->ocmo_deal_category))
     missing = "records of deals of the wide categories (WL, AGENCY_CREDIT and the like)";
@@ -135,7 +136,9 @@ void set_up(cdu_write_state &w, OCMO *h, FILE *fp, const char *legend, ocmo_cdu_
   w.no_distr = notional;
   // The update month: the one the deal's state stands at, else the latest one read.
   const cmo_clock &c = w.deal->clock;
-  w.update_date = c.cur_cdu_date ? c.cur_cdu_date : c.latest_cdu_date;
+  w.update_date = c.cur_cdu_date    ? c.cur_cdu_date
+                  : c.latest_cdu_date ? c.latest_cdu_date
+                                      : c.issue_cdu_date;
   w.yymm = conv_yyyymmdd_to_yymm(w.update_date);
   const int32_t payday = w.deal->clock.first_paydate % 100;
   w.next_paydate = addmo_yyyymmdd(w.update_date, 1) / 100 * 100 + payday;

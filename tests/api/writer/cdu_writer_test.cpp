@@ -55,12 +55,12 @@ struct Deal {
 // in lower case: the library lower-cases the names of the files it opens.
 struct TempDir {
   fs::path path;
-  explicit TempDir(const char *deal_file) {
+  explicit TempDir(const char *deal_file, const std::string &source = kOpenDir) {
     static int serial = 0;
     path = fs::temp_directory_path() /
            ("cdu_writer_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
     fs::create_directories(path);
-    fs::copy_file(fs::path(kOpenDir) / deal_file, path / deal_file);
+    fs::copy_file(fs::path(source) / deal_file, path / deal_file);
   }
   ~TempDir() { fs::remove_all(path); }
 };
@@ -106,12 +106,12 @@ std::vector<Pool> pools_of(cmop deal) {
 
 // Writes the deal's update into dir (the deal's name, lower-cased, under 2403/) and opens it
 // again from there; checks that the two agree.
-void round_trip(const char *name, const char *deal_file) {
+void round_trip(const char *name, const char *deal_file, const std::string &source = kOpenDir) {
   SCOPED_TRACE(name);
-  Deal first(name, kOpenDir);
+  Deal first(name, source);
   ASSERT_NE(first.h, nullptr) << first.message();
-  ASSERT_EQ(first.deal()->clock.latest_cdu_date, 20240301);
-  TempDir dir(deal_file);
+  ASSERT_EQ(first.deal()->clock.cur_cdu_date, 20240301);
+  TempDir dir(deal_file, source);
   ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
       << first.last_error();
   const fs::path written = dir.path / "2403" / (fs::path(deal_file).stem().string() + ".cdu");
@@ -157,10 +157,12 @@ void round_trip(const char *name, const char *deal_file) {
 }
 
 // POOLRUN's update reports tranches A and B by TRANCHE FACTOR records and replaces the pools;
-// KNOWNRUN's only rolls tranche A to factor 0.9 and keeps the deal file's pools.
+// KNOWNRUN's only rolls tranche A to factor 0.9 and keeps the deal file's pools; PASSTHRU has no
+// update file at all: opened at a settlement in March 2024, it is written as of that month.
 TEST(CduWriter, RoundTripThroughTheUpdateReader) {
   round_trip("POOLRUN", "poolrun.cdi");
   round_trip("KNOWNRUN", "knownrun.cdi");
+  round_trip("PASSTHRU", "passthru.cdi", std::string(OCMO_TEST_DATA) + "/e2e");
 }
 
 // The frame's lines: the first line with version 8, the as-of line with the collateral pay and
