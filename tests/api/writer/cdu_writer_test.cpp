@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,6 +238,36 @@ TEST(CduWriter, TrancheVarianceCheck) {
                   c.counted, c.tranche, pct);
     EXPECT_NE(text.find(footer), std::string::npos) << text;
   }
+}
+
+// A hook that answers "CONTEXSEN:" with a text puts it, as a COLLAT_CONTEXSEN comment, before
+// each pool line of its group and closes the line with a "!" line; the buffer it gets holds a
+// NUL and the group number.
+std::string g_context_group;
+int context_hook(char *tag, void *pointer, void *third) {
+  if (std::string(tag) == "CONTEXSEN:") {
+    char *buffer = static_cast<char *>(pointer);
+    g_context_group = buffer + 1;
+    std::strcpy(buffer, "IFDEF #SOMETHING");
+  }
+  return nodistr_hook(tag, pointer, third);
+}
+TEST(CduWriter, ContextPrefixOfPoolLines) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  FILE *fp = std::tmpfile();
+  ASSERT_EQ(ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, context_hook), 0) << d.last_error();
+  std::rewind(fp);
+  std::string text;
+  for (int c; (c = std::fgetc(fp)) != EOF;) text += static_cast<char>(c);
+  std::fclose(fp);
+  EXPECT_EQ(g_context_group, "0");
+  EXPECT_NE(text.find("\n! COLLAT_CONTEXSEN IFDEF #SOMETHING _\nM         L1  FNMA 00 6.5000"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("358:2 358:0 360\n!\n! COLLAT_CONTEXSEN IFDEF #SOMETHING _\nM         L2"),
+            std::string::npos)
+      << text;
 }
 
 // A caller's stream: the writer writes into it and leaves it open; no file is made.
