@@ -212,6 +212,21 @@ void tranche_records(cdu_write_state &w) {
   w.out.put("!\n");
 }
 
+// The interest-only collateral groups: by number, or by name in double quotes; NONE without.
+void interest_only_groups(cdu_write_state &w) {
+  std::string line = " COLLAT_GROUPS INTEREST_ONLY";
+  bool any = false;
+  for (int32_t g = 0; g <= w.deal->top_groupno; ++g) {
+    const group *gp = cm_group_at(w.deal, g);
+    if (!gp || gp->gp_pure_io != CMO_GP_PURE_IO_WACIO) continue;
+    any = true;
+    const char *name = cm_longname(&gp->gp_name);
+    line += name && *name ? cdu_format(" \"%s\"", name) : cdu_format(" %d", g);
+  }
+  if (!any) line += " NONE";
+  w.out.put("ifdef #_CMOVER_3.1a2 _\n" + line + "\n!\n");
+}
+
 // The groups' delinquency availability codes, loan-level and aggregate.
 void delinquency_codes(cdu_write_state &w) {
   const std::vector<cmo_delinq_avail> &codes = w.deal->hdr.delinq_avail_codes;
@@ -236,7 +251,7 @@ void deal_records(cdu_write_state &w) {
   w.out.put("!\n"); // expense unpaid amounts
   w.out.put("!\n"); // reported paid amounts of expenses
   w.out.put("!\n"); // IRR balances
-  w.out.put("ifdef #_CMOVER_3.1a2 _\n COLLAT_GROUPS INTEREST_ONLY NONE\n!\n");
+  interest_only_groups(w);
   w.out.put("!\n"); // group loan-status tables
   if (w.deal->hdr.mega_is_wavg) w.out.put("MEGA_IS_WAVG\n");
   char shelf[4096] = {};
