@@ -1,0 +1,74 @@
+/* The update-file writers: an opened deal's state, as of its current update month, written as
+ * an update file (CDU) in the deal-description language, which the deal parser reads back like
+ * any other update file; and the writers of its single records. */
+#ifndef OCMO_WRITE_CDU_H
+#define OCMO_WRITE_CDU_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "ocmo.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The caller hook of the writers: called with a tag text, a pointer and a third value (the pool
+ * record for the collateral line's tags, else 0). Its result is ignored; it acts only through the
+ * object that the pointer designates, which the writer reads back after the call. */
+typedef int (*ocmo_cdu_hook_fcn)(char *tag, void *pointer, void *third);
+
+/* The capture callback of ocmo_write_cdu: the handle, the address of the head of the captured
+ * tranche-update list and the update month (yymm). */
+typedef void (*ocmo_cdu_update_fcn)(OCMO *handle, void **itrup_list, int32_t yymm);
+
+/* The writer's block record: one block record of an update file, filled by the caller. */
+typedef struct OCMO_WCDUBLK {
+  int32_t wcdublk_blockno;         /* the block's number in the deal */
+  char wcdublk_name[52];           /* as the reader expects it, in double quotes */
+  double wcdublk_cur_value;        /* factor; in amount mode the balance itself */
+  double wcdublk_prev_value;       /* the same for the previous update */
+  int32_t wcdublk_first;           /* 1 only for the first block record of a file */
+  double wcdublk_accrete_rate;     /* percent per year; 0 none */
+  double wcdublk_accreted_value;   /* current value times (1 + rate/100 x months/12) */
+  char wcdublk_extra[500];         /* keyword text appended as it stands */
+  int32_t wcdublk_next_deal_paydate;  /* yyyymmdd */
+  int32_t wcdublk_next_block_paydate; /* yyyymmdd; 0 or 99999999 none */
+  uint8_t wcdublk_amount_mode;     /* the block has no original balance: values are amounts */
+  double wcdublk_coupon;           /* negative: not written */
+  double wcdublk_couponcap_rate;   /* negative: not written */
+  int32_t wcdublk_trancheno;       /* the block's tranche, for the hook's tags */
+  int32_t wcdublk_last_intpay_date; /* yyyymmdd; 0 none */
+  void *wcdublk_stage;             /* the stage to describe, or NULL */
+  char *wcdublk_triggered_stages;  /* quoted stage names joined by ", ", or NULL */
+  double wcdublk_accum_int_on_balred; /* written when positive */
+  uint8_t wcdublk_startbal_expr;   /* the starting balance comes from an expression */
+  double wcdublk_origbal;          /* for the hook; not written */
+} OCMO_WCDUBLK;
+
+/* Writes the deal's update file of its current update month: to `fp` when given (the writer
+ * neither opens nor closes it), else to <cdu_dir or the deal's update directory>/<yymm>/<deal>.CDU,
+ * which is written under a temporary name and put in place only once complete. `legend` selects
+ * writer options; `update_fcn` asks for the captured tranche updates; `hook` is the caller hook.
+ * Returns 0 when the file was written, else the error's jump value. */
+OCMO_API int32_t ocmo_write_cdu(OCMO *ocmop, FILE *fp, const char *cdu_dir, const char *legend,
+                                ocmo_cdu_update_fcn update_fcn, ocmo_cdu_hook_fcn hook);
+
+/* Writes one block record to the stream (may be NULL) and, when `mem` is given, at that position.
+ * The two trailing arguments are passed as 0 and not used. */
+OCMO_API void ocmo_write_cdu_1block(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUBLK *blk,
+                                    int32_t zero1, int32_t zero2);
+
+/* Writes one collateral record (a pool or loan line) of an update file. `pip` is the pool record,
+ * `arm` the first adjustable-rate record to write or NULL, `status_text` a text written near the
+ * end of the line or NULL, `no_check` non-zero writes NO_CHECK, `flags` bit 1 plain forms and
+ * bit 2 no line break before the line. Returns 0. */
+OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip, void *arm,
+                                      const char *status_text, int32_t no_check, int32_t flags,
+                                      ocmo_cdu_hook_fcn hook);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,213 @@
+// The collateral record writer of update files: the kind of line, the head that the collateral
+// parser reads by position, and the keywords that follow it.
+#include "api/writer/cdu_pool_line.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "api/foundation/entry_shell.h"
+#include "api/writer/cdu_block_record.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/entity_names.h"
+#include "parser/collateral/shape_keywords.h"
+#include "parser/features/loan_dates.h"
+#include "parser/lexer/keywords.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
+
+const char CMO_MSG_WCDU_POOL_NOT_SUPPORTED[] =
+    "Update-file collateral lines with %s are not supported yet";
+
+namespace {
+
+// Cash-flow types and the pool category that choose a line's kind.
+constexpr int32_t kCftypeBond = 33;
+constexpr int32_t kCftypeT = 35;
+constexpr int32_t kCftypeWholeBusiness = 49;
+constexpr int8_t kCategorySwap = 8;
+constexpr int8_t kBalloonSchedNone = 5;
+constexpr int8_t kDaycountVector = 7;
+
+// The first feature of the pool that this writer cannot write yet, or NULL: each one is named,
+// so that a file never leaves out a pool's terms silently.
+const char *unsupported_feature(const pool &p, char kind) {
+  if (kind != 'M') return "a line kind other than \"M\"";
+  if (p.pi_armp) return "adjustable-rate, step-up or sub-pool terms";
+  if (p.pi_loanattrp) return "loan attributes";
+  if (p.pi_ymp) return "yield maintenance";
+  if (p.pi_loanstatp) return "loan status tables";
+  if (p.pi_xrs_frac) return "strip fractions";
+  if (p.pi_gtpm_kind == 1 || p.pi_gtpm_kind == 2) return "graduated or tiered payments";
+  if (p.pi_gtpm_kind == 4) return "prefunding";
+  if (p.pi_mega) return "mega pools";
+  if (p.pi_component) return "component loans";
+  if (p.pi_actfactor > 0.0 && (p.pi_agency == CMO_AGENCY_GNMA || p.pi_agency == CMO_AGENCY_GNM2))
+    return "actual factors";
+  for (int i = 0; i < CMO_PI_HIST_LEN; ++i)
+    if (p.pi_psa_hist[i] != 0.0f || p.pi_cpr_hist[i] != 0.0f) return "prepayment history";
+  const cmpiserv *s = p.pi_cmpiservp;
+  if (!s) return nullptr;
+  if (s->cmpiserv_flags & CMO_SERV_HAS_FORMULA) return "formulas";
+  if (s->cmpiserv_amortp || s->serv_amort_sched || s->serv_amort_vect)
+    return "amortisation terms or schedules";
+  if (s->cmpiserv_pistlp || s->cmpiserv_pirmlp || s->cmpiserv_piwbp)
+    return "student-loan, reverse-mortgage or whole-business records";
+  if (s->cmpiserv_arrearagep || s->cmpiserv_deferintp || s->cmpiserv_pikp)
+    return "arrearage, deferred interest or payment in kind";
+  if (s->cmpiserv_master_serv > 0.0) return "master servicing";
+  if (s->cmpiserv_non_performing > 1) return "non-performing kinds";
+  if (s->cmpiserv_nextpay_mos > 0 || s->cmpiserv_firstpay_mos > 0) return "next or first pay dates";
+  if (s->cmpiserv_daycount || s->cmpiserv_businessday) return "loan day counts";
+  if (s->serv_forb_amount != 0.0) return "forbearance";
+  if (s->serv_unmodified_pip) return "unmodified terms";
+  return nullptr;
+}
+
+// The entry of a NULL-terminated keyword list, or "" for a code outside it.
+const char *list_name(const char *const *list, int32_t code) {
+  for (int32_t i = 0; code >= 0 && list[i]; ++i)
+    if (i == code) return list[i];
+  return "";
+}
+
+const char *daycount_name(int32_t code) { return list_name(blk_daycount_list, code); }
+const char *busday_name(int32_t code) { return list_name(blk_businessday_list, code); }
+
+// A name field: the long form behind a leading "@".
+const char *pool_number(const pool &p) {
+  return p.pi_pnum[0] == '@' && p.pi_pnum_long ? p.pi_pnum_long : p.pi_pnum;
+}
+
+bool wide_category(int32_t category) {
+  return category == 2 || category == 8 || category == 9 || category == 10;
+}
+
+// The day count of the head, when either code is set and the method is not VECTOR.
+std::string head_daycount(const pool &p) {
+  const int32_t dc = p.pi_daycount, bd = p.pi_businessday > 0 ? p.pi_businessday : 0;
+  if (dc == kDaycountVector || (dc == 0 && bd == 0)) return "";
+  return cdu_format(" %s %s", daycount_name(dc), busday_name(bd));
+}
+
+// Coupon, factor, balance and fees: the gross form for whole-loan deals, pools marked gross and
+// agencies from 10 on; the net form (the coupon net of the servicing fee) for agency pools.
+void coupon_factor_balance(cdu_sink &out, const pool &p, const cdu_pool_line_args &a) {
+  const bool gross =
+      wide_category(a.handle->ocmo_deal_category) || p.pi_coupon_type == 1 || p.pi_agency >= 10;
+  std::string text;
+  if (gross) {
+    text = cdu_trimmed_limited(cdu_format(" WAC %15.12f", p.pi_wac + p.pi_servfee), 9);
+    if (p.pi_factor == 1e-20) text += cdu_format(" 1e-20 %12.2f", p.pi_origbal);
+    else text += cdu_format(" %14.12f %12.2f", p.pi_factor, p.pi_origbal);
+    text += head_daycount(p);
+    text += cdu_trimmed_limited(cdu_format(" %14.12f", p.pi_servfee), 8);
+    text += cdu_trimmed_limited(cdu_format(" %14.12f", p.pi_gdi_servfee), 8);
+  } else {
+    text = cdu_format(" %6.4f %15.12f %12.2f", p.pi_wac, p.pi_factor, p.pi_origbal);
+    text += head_daycount(p);
+    text += cdu_format(" %6.4f %6.4f", p.pi_servfee, p.pi_gdi_servfee);
+  }
+  out.put(text);
+}
+
+// Term loans, terms (remaining term with the age, book-value term with the age since issue, the
+// original term) and the balloon.
+void terms(cdu_sink &out, const pool &p) {
+  if (p.pi_category == CMO_POOL_CAT_TERMLOAN) out.put(" CATEGORY TERMLOAN");
+  out.putf(" %3d", p.pi_remterm);
+  if (p.pi_wala >= 0) out.putf(":%d", p.pi_wala);
+  out.putf(" %3d", p.pi_bv_remterm);
+  if (p.pi_age_since_issue >= 0) out.putf(":%d", p.pi_age_since_issue);
+  out.putf(" %d", p.pi_origterm < 1 ? 360 : p.pi_origterm);
+  if (p.pi_balloon != 0 && p.pi_balloon != -999 && p.pi_balloon_sched != kBalloonSchedNone) {
+    // The deal's default schedule goes without its name: the reader gives it back.
+    const char *sched = p.pi_balloon_sched == out.deal->coll.default_balloon_sched
+                            ? ""
+                            : list_name(balloonsched_list, p.pi_balloon_sched);
+    out.putf(" BALLOON %s%s %d", p.pi_balloon_io ? "IO " : "", sched, p.pi_balloon);
+  }
+}
+
+// State and ZIP code, ownership percentages, group and reference identifier.
+void common_keywords(cdu_sink &out, const pool &p) {
+  if (std::strlen(p.pi_state) == 2) {
+    out.putf(" STATE %s", p.pi_state);
+    if (std::strlen(p.pi_zip) == 5) out.putf(" %s", p.pi_zip);
+  }
+  if ((p.pi_pct < 99.9999999 || std::abs(p.pi_int_pct - 100.0) > 1e-7) && p.pi_agency != 92) {
+    out.put(" PCT " + cdu_trimmed(cdu_format("%15.12f", p.pi_pct)));
+    out.put(" " + cdu_trimmed(cdu_format("%15.12f", p.pi_int_pct)));
+  }
+  if (p.pi_groupno != 0)
+    out.put(" " + cm_entity_name(out.deal, CMO_ENTITY_GROUP, p.pi_groupno));
+  if (p.pi_cmpiservp && p.pi_cmpiservp->cmpiserv_ref_id)
+    out.putf(" REF_ID %s", p.pi_cmpiservp->cmpiserv_ref_id);
+}
+
+// Current payment, initial bond value, payment frequency, accrual lag and the non-performing mark.
+void payment_keywords(cdu_sink &out, const pool &p) {
+  if (p.pi_curpmt > 0.0) {
+    std::string amount = cdu_format(" %.2f", p.pi_curpmt);
+    if (amount == " 0.00") amount = " 1e-10";
+    out.put(" CURPMT" + amount);
+  }
+  if (p.pi_init_bv > 0.0) out.putf(" INIT_BV %.9f", p.pi_init_bv);
+  const cmpiserv *s = p.pi_cmpiservp;
+  if (!s) return;
+  if (s->cmpiserv_pmts_per_year >= 1 && s->cmpiserv_pmts_per_year <= 11)
+    out.putf(" FREQ %s", format_freq(s->cmpiserv_pmts_per_year));
+  if (s->cmpiserv_accrual_lag > 0) out.putf(" ACCRUAL_LAG %d", s->cmpiserv_accrual_lag);
+  if (s->cmpiserv_non_performing == 1) out.put(" NON_PERFORMING");
+}
+
+} // namespace
+
+char cm_cdu_pool_line_kind(const pool &p) {
+  if (p.pi_cmop || p.pi_ocmop_child) return 'C';
+  if (p.pi_cftype == kCftypeT) return 'T';
+  if (p.pi_cftype == kCftypeBond) return 'B';
+  if (p.pi_category == kCategorySwap) return 'D';
+  if (p.pi_cftype == kCftypeWholeBusiness) return 'W';
+  return 'M';
+}
+
+void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
+  const char kind = cm_cdu_pool_line_kind(p);
+  if (const char *missing = unsupported_feature(p, kind)) {
+    cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_POOL_NOT_SUPPORTED, missing);
+    return;
+  }
+  // Blank names would end the positional fields early: they are written as the generic names.
+  if (!p.pi_pnum[0] || p.pi_pnum[0] == ' ') std::strcpy(p.pi_pnum, "000000");
+  if (!p.pi_pooltype[0] || p.pi_pooltype[0] == ' ') std::strcpy(p.pi_pooltype, "00");
+  const char *prefix = (a.flags & 2) ? "" : "\n";
+  out.putf("%s%c %10s", prefix, kind, pool_number(p));
+  out.putf(" %5s %2s", list_name(ocmoagency_name_mbs, p.pi_agency), p.pi_pooltype);
+  coupon_factor_balance(out, p, a);
+  terms(out, p);
+  common_keywords(out, p);
+  payment_keywords(out, p);
+  if (a.status_text) out.putf(" %s ", a.status_text);
+  if (a.no_check) out.put(" NO_CHECK");
+  else if (a.hook) a.hook(const_cast<char *>("NO_CHECK:"), out.fp, &p);
+}
+
+extern "C" OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip,
+                                                 void *arm, const char *status_text,
+                                                 int32_t no_check, int32_t flags,
+                                                 ocmo_cdu_hook_fcn hook) {
+  ocmo_entry(ocmop, "OCMO_WRITE_CDU_1POOL", [&] {
+    cdu_sink out{ocmop->ocmo_cmop, fp, mem};
+    cdu_pool_line_args a;
+    a.handle = ocmop;
+    a.arm = static_cast<pi_arm *>(arm);
+    a.status_text = status_text;
+    a.no_check = no_check;
+    a.flags = flags;
+    a.hook = hook;
+    cm_write_cdu_1pool(out, *static_cast<pool *>(pip), a);
+  });
+  return 0;
+}

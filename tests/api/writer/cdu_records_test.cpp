@@ -1,0 +1,196 @@
+// The single records of the update-file writer as exact text: the block record, the collateral
+// line of a plain pool, the payment-frequency letters and the legend's options. Each expected
+// text is written out by hand from the record's values; the block reader and the collateral
+// parser read these forms (the round trip of cdu_writer_test shows it for whole files).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "api/handle/open_fixture.h"
+#include "api/ocmo_write_cdu.h"
+#include "api/writer/cdu_block_record.h"
+#include "api/writer/cdu_legend.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+namespace {
+
+struct Deal {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = nullptr;
+  Deal() {
+    h = open_fixture(&settings, "POOLRUN", 1, 20240330);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~Deal() { ocmo_free(&h); }
+  Deal(const Deal &) = delete;
+  Deal &operator=(const Deal &) = delete;
+  std::string last_error() const {
+    ERRINFO *info = ocmo_errinfo(h);
+    if (!info) return "";
+    std::free(info->errfile);
+    return info->errmsg ? info->errmsg : "";
+  }
+};
+
+OCMO_WCDUBLK plain_block() {
+  OCMO_WCDUBLK b{};
+  b.wcdublk_blockno = 4;
+  std::strcpy(b.wcdublk_name, "\"A#2\"");
+  b.wcdublk_next_deal_paydate = 20240425;
+  b.wcdublk_coupon = -1e-10;
+  b.wcdublk_couponcap_rate = -1e-10;
+  return b;
+}
+
+TEST(CduRecords, BlockRecordText) {
+  struct Case {
+    const char *why;
+    void (*set)(OCMO_WCDUBLK &);
+    const char *text;
+  } cases[] = {
+      {"amount mode, no previous amount",
+       [](OCMO_WCDUBLK &b) {
+         b.wcdublk_amount_mode = 1;
+         b.wcdublk_cur_value = 1e6;
+       },
+       " Block 4 \"A#2\"\n AMT 1000000.000000000000  PREV 1e-20\n  20240425\n"},
+      {"amount mode with a previous amount",
+       [](OCMO_WCDUBLK &b) {
+         b.wcdublk_amount_mode = 1;
+         b.wcdublk_cur_value = 1e6;
+         b.wcdublk_prev_value = 250000.0;
+       },
+       " Block 4 \"A#2\"\n AMT 1000000.000000000000  PREV AMT 250000.000000000000\n  20240425\n"},
+      {"a factor over a previous factor of 0",
+       [](OCMO_WCDUBLK &b) { b.wcdublk_cur_value = 0.5; },
+       " Block 4 \"A#2\"\n  0.500000000000  PREV 1e-20\n  20240425\n"},
+      {"coupons are trimmed; a zero coupon is written",
+       [](OCMO_WCDUBLK &b) {
+         b.wcdublk_cur_value = 0.5;
+         b.wcdublk_prev_value = 0.75;
+         b.wcdublk_coupon = 0.0;
+       },
+       " Block 4 \"A#2\"\n  0.500000000000  PREV 0.750000000000 COUPON 0\n  20240425\n"},
+      {"first block: the comments, and the block's own next pay date",
+       [](OCMO_WCDUBLK &b) {
+         b.wcdublk_first = 1;
+         b.wcdublk_cur_value = 0.9;
+         b.wcdublk_prev_value = 1.0;
+         b.wcdublk_coupon = 5.25;
+         b.wcdublk_next_block_paydate = 20240515;
+       },
+       " Block 4 \"A#2\"\n  0.900000000000  PREV 1.000000000000 COUPON 5.25   !  Current and "
+       "previous factors \n  20240425  20240515     !  Next payment date \n"},
+      {"accretion, shortfalls, interest on balance reduction, cap rate and last interest date",
+       [](OCMO_WCDUBLK &b) {
+         b.wcdublk_cur_value = 0.5;
+         b.wcdublk_prev_value = 0.5;
+         b.wcdublk_accrete_rate = 6.0;
+         b.wcdublk_accreted_value = 0.5 * (1.0 + 0.06 / 12.0);
+         std::strcpy(b.wcdublk_extra, " ACCUM_SHORTFALL INTEREST 12.50");
+         b.wcdublk_accum_int_on_balred = 3.456;
+         b.wcdublk_couponcap_rate = 7.5;
+         b.wcdublk_last_intpay_date = 20240325;
+         b.wcdublk_next_block_paydate = 99999999;
+       },
+       " Block 4 \"A#2\"\n  0.500000000000 ACCRETING 6.00000  0.502500000000 ACCUM_SHORTFALL "
+       "INTEREST 12.50 ACCUM_INT_ON_BALANCE_REDUCTION 3.46  PREV 0.500000000000 "
+       "{#VERCOMP}{3.3h}{COUPONCAPRATE 7.500000000}{ }  LAST_INTPAY_DATE 20240325\n  20240425\n"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OCMO_WCDUBLK b = plain_block();
+    c.set(b);
+    char mem[2000] = {};
+    ocmo_write_cdu_1block(d.h, nullptr, mem, &b, 0, 0);
+    EXPECT_STREQ(mem, c.text);
+  }
+}
+
+TEST(CduRecords, BlockStageDescriptionIsRefusedByName) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  OCMO_WCDUBLK b = plain_block();
+  int stage = 0;
+  b.wcdublk_stage = &stage;
+  char mem[2000] = {};
+  ocmo_write_cdu_1block(d.h, nullptr, mem, &b, 0, 0);
+  EXPECT_NE(d.last_error().find(CMO_MSG_WCDU_STAGE_INFO), std::string::npos) << d.last_error();
+}
+
+TEST(CduRecords, FrequencyLetters) {
+  const struct {
+    int32_t per_year;
+    const char *letter;
+  } cases[] = {{1, "A"}, {2, "S"}, {4, "Q"}, {6, "B"}, {12, "M"}, {3, "??"}, {0, "??"}};
+  for (const auto &c : cases) EXPECT_STREQ(format_freq(c.per_year), c.letter) << c.per_year;
+}
+
+TEST(CduRecords, LegendOptions) {
+  const cdu_legend a = ocmo_process_legend("FORECASTED_CDU NO_CHECK");
+  EXPECT_EQ(a.forecast, 1);
+  EXPECT_EQ(a.no_check, 1);
+  EXPECT_EQ(a.step + a.cda + a.collat_scaled + a.factor_trunc + a.gnma_tape + a.xrs_frac, 0);
+  const cdu_legend b =
+      ocmo_process_legend("STEP FACTOR_TRUNC_6 GNMA_TAPE_X COLLAR_DATETIME   200403 more");
+  EXPECT_EQ(b.step, 0); // the keyword is " STEP", with its blank
+  EXPECT_EQ(b.factor_trunc, 6);
+  EXPECT_EQ(b.gnma_tape, 'X');
+  EXPECT_EQ(b.collar_word, "200403");
+  EXPECT_EQ(ocmo_process_legend("A STEP").step, 1);
+  EXPECT_EQ(ocmo_process_legend(nullptr).forecast, 0);
+}
+
+// POOLRUN's first pool after its update: L1, FNMA, 6.5 net, factor 0.95, 6 million, fees 0.25
+// and 0.25, 358 months left at age 2 of 360.
+TEST(CduRecords, PlainPoolLine) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  char mem[2000] = {};
+  ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr), 0);
+  EXPECT_STREQ(mem, "\nM         L1  FNMA 00 6.5000  0.950000000000   6000000.00 0.2500 0.2500 "
+                    "358:2 358:0 360 NO_CHECK");
+  // Without a line break of its own, with a status text, and a blank pool number written as
+  // the generic one, which the pool keeps.
+  std::strcpy(p->pi_pnum, " ");
+  ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, "STATUS", 0, 2, nullptr);
+  EXPECT_STREQ(mem, "M     000000  FNMA 00 6.5000  0.950000000000   6000000.00 0.2500 0.2500 "
+                    "358:2 358:0 360 STATUS ");
+  EXPECT_STREQ(p->pi_pnum, "000000");
+}
+
+// A pool kind or feature the writer cannot write yet is refused by name, never left out.
+TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  const struct {
+    void (*set)(pool &);
+    const char *what;
+  } cases[] = {
+      {[](pool &q) { q.pi_category = 8; }, "a line kind other than \"M\""},
+      {[](pool &q) { q.pi_gtpm_kind = 1; }, "graduated or tiered payments"},
+      {[](pool &q) { q.pi_cpr_hist[0] = 6.0f; }, "prepayment history"},
+  };
+  for (const auto &c : cases) {
+    pool saved = *p;
+    c.set(*p);
+    char mem[2000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr);
+    *p = saved;
+    const std::string expected =
+        std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
+    EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+// The whole-file update writer through the public interface. The round trip is the main check:
+// a fixture deal is opened at its latest update, its update file is written with ocmo_write_cdu,
+// and the deal is opened again from a directory that holds only its deal file and the written
+// update: blocks, reported tranche factors and coupons, and the pools' factors, balances, coupons,
+// fees and terms must come back as they were. The frame's own lines, the temporary-file rule and
+// the refusals are checked on the written text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "api/handle/open_fixture.h"
+#include "api/ocmo_write_cdu.h"
+#include "deal/items/blocks.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A deal opened from the given directories at a settlement after its March 2024 update.
+struct Deal {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = nullptr;
+  Deal(const char *name, const std::string &dir) {
+    const std::string dirs = dir + " " + dir;
+    h = ocmo_deal(&settings, dirs.c_str(), name, 1, 20240330, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~Deal() { ocmo_free(&h); }
+  Deal(const Deal &) = delete;
+  Deal &operator=(const Deal &) = delete;
+  cmop deal() const { return h->ocmo_cmop; }
+  std::string message() const {
+    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
+  }
+  std::string last_error() const {
+    ERRINFO *info = ocmo_errinfo(h);
+    if (!info) return "";
+    std::free(info->errfile);
+    return info->errmsg ? info->errmsg : "";
+  }
+};
+
+// A fresh directory holding a copy of the fixture's deal file; removed at the end. Its name is
+// in lower case: the library lower-cases the names of the files it opens.
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const char *deal_file, const std::string &source = kOpenDir) {
+    static int serial = 0;
+    path = fs::temp_directory_path() /
+           ("cdu_writer_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    fs::create_directories(path);
+    fs::copy_file(fs::path(source) / deal_file, path / deal_file);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The hook of the tests: suppresses the distribution tables and records the tags it saw.
+std::vector<std::string> g_tags;
+int nodistr_hook(char *tag, void *pointer, void *) {
+  g_tags.emplace_back(tag);
+  if (std::string(tag) == "NODISTR:") *static_cast<int32_t *>(pointer) = 1;
+  return 0;
+}
+
+struct Block {
+  int32_t no;
+  double curbal, origbal, prev_factor, coupon;
+};
+std::vector<Block> blocks_of(cmop deal) {
+  std::vector<Block> v;
+  for (block *b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    v.push_back({b->blk_no, b->blk_curbal, b->blk_origbal, b->blk_cdi_factor, b->blk_curcpn});
+  return v;
+}
+
+struct Pool {
+  std::string pnum;
+  double factor, origbal, wac, servfee;
+  int32_t remterm, wala, origterm, groupno;
+};
+std::vector<Pool> pools_of(cmop deal) {
+  std::vector<Pool> v;
+  for (pool *p = deal->run.pools; p; p = p->pi_next)
+    v.push_back({p->pi_pnum, p->pi_factor, p->pi_origbal, p->pi_wac, p->pi_servfee, p->pi_remterm,
+                 p->pi_wala, p->pi_origterm, p->pi_groupno});
+  return v;
+}
+
+// Writes the deal's update into dir (the deal's name, lower-cased, under 2403/) and opens it
+// again from there; checks that the two agree.
+void round_trip(const char *name, const char *deal_file, const std::string &source = kOpenDir) {
+  SCOPED_TRACE(name);
+  Deal first(name, source);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.deal()->clock.cur_cdu_date, 20240301);
+  TempDir dir(deal_file, source);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const fs::path written = dir.path / "2403" / (fs::path(deal_file).stem().string() + ".cdu");
+  ASSERT_TRUE(fs::exists(written));
+  const std::string text = read_file(written);
+  Deal again(name, dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(again.deal()->clock.latest_cdu_date, 20240301) << text;
+
+  const std::vector<Block> b1 = blocks_of(first.deal()), b2 = blocks_of(again.deal());
+  ASSERT_EQ(b1.size(), b2.size());
+  for (size_t i = 0; i < b1.size(); ++i) {
+    SCOPED_TRACE(b1[i].no);
+    EXPECT_NEAR(b2[i].curbal, b1[i].curbal, 1e-6);
+    EXPECT_DOUBLE_EQ(b2[i].origbal, b1[i].origbal);
+    EXPECT_NEAR(b2[i].prev_factor, b1[i].prev_factor, 1e-12);
+    EXPECT_DOUBLE_EQ(b2[i].coupon, b1[i].coupon);
+  }
+  for (trp t = first.deal()->items.cmo_trp_list; t; t = t->t_next) {
+    trp u = again.deal()->items.cmo_vtranches[t->t_trno];
+    SCOPED_TRACE(t->t_trno);
+    EXPECT_STREQ(u->t_cusip, t->t_cusip);
+    EXPECT_DOUBLE_EQ(u->t_rep_coupon, t->t_rep_coupon);
+    // A reported amount comes back as the factor it stands for.
+    const double f1 = t->t_rep_balance > 0 ? t->t_rep_balance / t->t_origbal : t->t_alt_factor;
+    const double f2 = u->t_rep_balance > 0 ? u->t_rep_balance / u->t_origbal : u->t_alt_factor;
+    EXPECT_NEAR(f2, f1, 1e-12);
+  }
+  const std::vector<Pool> p1 = pools_of(first.deal()), p2 = pools_of(again.deal());
+  ASSERT_EQ(p1.size(), p2.size()) << text;
+  for (size_t i = 0; i < p1.size(); ++i) {
+    SCOPED_TRACE(p1[i].pnum);
+    EXPECT_EQ(p2[i].pnum, p1[i].pnum);
+    EXPECT_NEAR(p2[i].factor, p1[i].factor, 1e-12);
+    EXPECT_DOUBLE_EQ(p2[i].origbal, p1[i].origbal);
+    EXPECT_NEAR(p2[i].wac, p1[i].wac, 1e-9);
+    EXPECT_NEAR(p2[i].servfee, p1[i].servfee, 1e-9);
+    EXPECT_EQ(p2[i].remterm, p1[i].remterm);
+    EXPECT_EQ(p2[i].wala, p1[i].wala);
+    EXPECT_EQ(p2[i].origterm, p1[i].origterm);
+    EXPECT_EQ(p2[i].groupno, p1[i].groupno);
+  }
+}
+
+// POOLRUN's update reports tranches A and B by TRANCHE FACTOR records and replaces the pools;
+// KNOWNRUN's only rolls tranche A to factor 0.9 and keeps the deal file's pools; PASSTHRU has no
+// update file at all: opened at a settlement in March 2024, it is written as of that month.
+TEST(CduWriter, RoundTripThroughTheUpdateReader) {
+  round_trip("POOLRUN", "poolrun.cdi");
+  round_trip("KNOWNRUN", "knownrun.cdi");
+  round_trip("PASSTHRU", "passthru.cdi", std::string(OCMO_TEST_DATA) + "/e2e");
+}
+
+// The frame's lines: the first line with version 8, the as-of line with the collateral pay and
+// generation dates, the legend comment, the balance lines computed from the fixture (tranche A
+// 5 million at the reported 0.9, B 3 million reported as $3,000,000; blocks A 4.5, B 3 and C 2
+// million; pools L1 6 million at 0.95 and L2 4 million at 0.9), and the footer last.
+TEST(CduWriter, FrameLinesAndBalances) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  TempDir dir("poolrun.cdi");
+  g_tags.clear();
+  ASSERT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), "MY NOTE", nullptr, nodistr_hook), 0)
+      << d.last_error();
+  const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+  EXPECT_EQ(text.rfind("! POOLRUN.CDU  Version 8 \nas of 20240301 ", 0), 0) << text;
+  EXPECT_NE(text.find("!! MY NOTE\n!\n"), std::string::npos);
+  const double deal_bal = 5e6 * 0.9 + 3e6;
+  const double block_bal = 4.5e6 + 3e6 + 2e6;
+  const double collat = 6e6 * 0.95 + 4e6 * 0.9;
+  char line[200];
+  std::snprintf(line, sizeof line, "!  Outstanding deal balance = $%.2f\n", deal_bal);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  std::snprintf(line, sizeof line, "!  Outstanding blocks balance = $%.2f\n", block_bal);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  std::snprintf(line, sizeof line, "! Outstanding Collateral balance = $%.2f  (2 pools)\n", collat);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  std::snprintf(line, sizeof line, "!  (in $):       %.0f    %.0f    %.0f\n", deal_bal, block_bal,
+                collat);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  // Both reported tranches agree with their blocks: no variance, and the plain-percentage form
+  // names the largest (0 %) tranche, the first checked.
+  EXPECT_NE(text.find("!\n! CDU variance = $0.00 MAX_TRANCHE_PCT A 0.000000\n"
+                      " CDU VARIANCE 0.00 OK MAX_TRANCHE_PCT \"A\" 0.000000\n"),
+            std::string::npos)
+      << text;
+  for (const char *tag : {"PARTIAL_CDU:", "CKEY:", "NODISTR:", "WCDUBLKP:", "CONTEXSEN:",
+                          "COLLAT:", "CDU_DEAL_COMMENT_STR:"})
+    EXPECT_NE(std::find(g_tags.begin(), g_tags.end(), tag), g_tags.end()) << tag;
+}
+
+// The tranche variance check: tranche A's block is moved off its reported balance (0.9 of 5
+// million) by the table's amount. A difference under ten dollars counts to the cent, a larger
+// one as it stands; the percentage is of the reported balance. A hook that empties the
+// "TR_VARIANCE:" message of tranche A takes it out, and tranche B (at its reported balance)
+// is left with the largest percentage, 0.
+int drop_a_hook(char *tag, void *pointer, void *third) {
+  if (std::string(tag) == "TR_VARIANCE:1") *static_cast<char *>(pointer) = '\0';
+  return nodistr_hook(tag, pointer, third);
+}
+TEST(CduWriter, TrancheVarianceCheck) {
+  const struct {
+    double delta;
+    ocmo_cdu_hook_fcn hook;
+    double counted; // the variance the footer shows
+    const char *tranche;
+  } cases[] = {{3.456, nodistr_hook, 3.46, "A"},
+               {12.5, nodistr_hook, 12.5, "A"},
+               {3.456, drop_a_hook, 0.0, "B"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.delta);
+    Deal d("POOLRUN", kOpenDir);
+    ASSERT_NE(d.h, nullptr) << d.message();
+    block *a = d.deal()->items.cmo_blkp_list;
+    a->blk_curbal += c.delta;
+    TempDir dir("poolrun.cdi");
+    ASSERT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, c.hook), 0)
+        << d.last_error();
+    const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+    const double pct = c.counted / (0.9 * 5e6) * 100.0;
+    char footer[200];
+    std::snprintf(footer, sizeof footer, "! CDU variance = $%.2f MAX_TRANCHE_PCT %s %f\n",
+                  c.counted, c.tranche, pct);
+    EXPECT_NE(text.find(footer), std::string::npos) << text;
+  }
+}
+
+// A hook that answers "CONTEXSEN:" with a text puts it, as a COLLAT_CONTEXSEN comment, before
+// each pool line of its group and closes the line with a "!" line; the buffer it gets holds a
+// NUL and the group number.
+std::string g_context_group;
+int context_hook(char *tag, void *pointer, void *third) {
+  if (std::string(tag) == "CONTEXSEN:") {
+    char *buffer = static_cast<char *>(pointer);
+    g_context_group = buffer + 1;
+    std::strcpy(buffer, "IFDEF #SOMETHING");
+  }
+  return nodistr_hook(tag, pointer, third);
+}
+TEST(CduWriter, ContextPrefixOfPoolLines) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  FILE *fp = std::tmpfile();
+  ASSERT_EQ(ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, context_hook), 0) << d.last_error();
+  std::rewind(fp);
+  std::string text;
+  for (int c; (c = std::fgetc(fp)) != EOF;) text += static_cast<char>(c);
+  std::fclose(fp);
+  EXPECT_EQ(g_context_group, "0");
+  EXPECT_NE(text.find("\n! COLLAT_CONTEXSEN IFDEF #SOMETHING _\nM         L1  FNMA 00 6.5000"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("358:2 358:0 360\n!\n! COLLAT_CONTEXSEN IFDEF #SOMETHING _\nM         L2"),
+            std::string::npos)
+      << text;
+}
+
+// A caller's stream: the writer writes into it and leaves it open; no file is made.
+TEST(CduWriter, CallerStreamStaysOpen) {
+  Deal d("KNOWNRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  FILE *fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(ocmo_write_cdu(d.h, fp, "/nonexistent/dir", nullptr, nullptr, nodistr_hook), 0)
+      << d.last_error();
+  EXPECT_EQ(std::fputs("more\n", fp) >= 0, true);
+  std::rewind(fp);
+  char first[64] = {};
+  ASSERT_NE(std::fgets(first, sizeof first, fp), nullptr);
+  EXPECT_STREQ(first, "! KNOWNRUN.CDU  Version 8 \n");
+  std::fclose(fp);
+  EXPECT_FALSE(fs::exists("/nonexistent/dir"));
+}
+
+// A write that fails part-way leaves no update file, neither the new one nor a temporary one,
+// and an earlier file of the month stays as it was. Without the hook the distribution tables
+// are asked for, which are refused by name.
+TEST(CduWriter, FailedWriteLeavesNoFile) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  TempDir dir("poolrun.cdi");
+  fs::create_directory(dir.path / "2403");
+  { std::ofstream(dir.path / "2403" / "poolrun.cdu") << "earlier\n"; }
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0);
+  EXPECT_NE(d.last_error().find("Update-file distribution tables are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_EQ(read_file(dir.path / "2403" / "poolrun.cdu"), "earlier\n");
+  size_t entries = 0;
+  for (const auto &e : fs::directory_iterator(dir.path / "2403")) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1u);
+}
+
+// The capture of tranche updates is refused by name rather than skipped.
+TEST(CduWriter, CaptureIsRefusedByName) {
+  Deal d("KNOWNRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  auto update = [](OCMO *, void **, int32_t) {};
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, "/tmp", nullptr, update, nodistr_hook), 0);
+  EXPECT_NE(d.last_error().find("Update-file tranche-update captures are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+}
+
+} // namespace
