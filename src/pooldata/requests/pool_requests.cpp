@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/files/file_slots.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -162,17 +163,22 @@ int32_t pool_get_poolpipe(mpl *m, mplfile *slot) {
   }
   // The agency 64 collateral file holds single pools ahead of the monthly file.
   const bool single_pool_file = m->mpl_request_kind == 5 && m->mpl_agency == MPL_FHLWL;
+  int32_t result = POOL_NOT_FOUND;
   for (poolpipe *reader = slot->mplfile_pp; reader; reader = reader->next) {
     reader->dealname_filter = m->mpl_deal_name;
     reader->dealname_prefix = m->mpl_deal_name_prefix;
     const char *found = pool_ffsearch_poolpipe(m, slot, reader);
     reader->dealname_filter = nullptr;
     reader->dealname_prefix = nullptr;
-    if (found) mpl_not_supported("Converting POOLPIPE pools into the master pool list");
-    if (single_pool_file) return missing_from_single_pool_file(m, slot);
+    if (found) {
+      result = POOL_READ;
+      if (pool_rpi_to_mpl_maybe_ovr(m, reader->rpi, 0) != 0) return POOL_NOT_FOUND;
+    } else if (single_pool_file) {
+      return missing_from_single_pool_file(m, slot);
+    }
     update_property_info(m);
   }
-  return POOL_NOT_FOUND;
+  return result;
 }
 
 void pool_mplarm_to_piarm(mpl *m, pool *) {
