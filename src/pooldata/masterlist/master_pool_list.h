@@ -232,6 +232,7 @@ struct mpl {
   int32_t mpl_sched_from_payment;
   int32_t mpl_allow_neg_curnet;
   int32_t mpl_deal_date;         // yyyymmdd
+  int32_t mpl_subst_hist;        // 1 once a substituted loan's earlier month filled the history
   // Owned texts taken over from the raw record, released by the cleans.
   char *mpl_amortsched;
   char *mpl_intsched;

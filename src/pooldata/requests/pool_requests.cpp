@@ -53,11 +53,6 @@ bool poolpipe_agency(int32_t agency) {
 }
 
 // A slot's override readers change the pool after it is read.
-int32_t apply_overrides(mplfile *slot) {
-  for (poolpipe *pp : slot->mplfile_ovr_pp)
-    if (pp) mpl_not_supported("Applying override files to a pool");
-  return 0;
-}
 
 bool is_gnma_prefix(const mpl *m, const char *const *list) {
   return m->mpl_agency == MPL_GNMA && pool_type_position(list, m->mpl_prefix) >= 0;
@@ -68,7 +63,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
   switch (m->mpl_request_kind) {
   case 3: {
     const int32_t r = m->mpl_poolnum_starred ? POOL_NOT_FOUND : pool_get_onx(m, slot);
-    if (apply_overrides(slot)) {
+    if (pool_get_override_info(m, slot)) {
       done = true;
       return POOL_NOT_FOUND;
     }
@@ -83,7 +78,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
       done = true;
       return POOL_NOT_SERVED;
     }
-    if (apply_overrides(slot)) {
+    if (pool_get_override_info(m, slot)) {
       done = true;
       return POOL_NOT_FOUND;
     }
