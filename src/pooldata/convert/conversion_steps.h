@@ -28,6 +28,9 @@ struct rpi_conversion {
 
 bool rpi_given(double v);
 bool rpi_given(int32_t v);
+// "Copy": the raw value is stored when it is given.
+void copy_if(int32_t &to, int32_t v);
+void copy_if(double &to, double v);
 bool is_agency_pool(int32_t agency);
 // Copies a fixed text of at most `width` characters, ended by a NUL, when it is not empty.
 void copy_fixed_text(char *to, const char *from, int32_t width);

@@ -9,23 +9,11 @@
 #include "pooldata/convert/conversion_steps.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
+#include "pooldata/masterlist/pool_types.h"
 #include "pooldata/onx/onx_records.h"
 #include "util/calendar.h"
 
 namespace {
-
-void copy_if(int32_t &to, int32_t v) {
-  if (rpi_given(v)) to = v;
-}
-void copy_if(double &to, double v) {
-  if (rpi_given(v)) to = v;
-}
-
-int32_t position_in(const char *const *list, const char *text) {
-  for (int32_t i = 0; list[i]; ++i)
-    if (std::strcmp(list[i], text) == 0) return i;
-  return -1;
-}
 
 // "AS_LOSS" 1, "AS_NONPBAL" 2; any other text is reported and fails the conversion. The line
 // names the pool by the deal's pool record, else by the number searched.
@@ -57,7 +45,7 @@ const char *const kDaycounts[] = {"30360", "ACTUAL360",   "ACTUAL365",   "ACTUAL
                                   "30365", "ACTUALCY360", "ACTUALCY365", "VECTOR", nullptr};
 
 int32_t daycount_code(const char *name) {
-  const int32_t i = position_in(kDaycounts, name);
+  const int32_t i = pool_type_position(kDaycounts, name);
   return i < 0 ? 0 : i;
 }
 
@@ -211,7 +199,7 @@ void convert_agency_values(rpi_conversion &c) {
   if (m->mpl_balloonterm != 0 && r->balloon_ext_list)
     mpl_not_supported("Converting the balloon extensions of POOLPIPE pools");
   if (r->assettype[0]) {
-    const int32_t i = position_in(kAssetTypes, r->assettype);
+    const int32_t i = pool_type_position(kAssetTypes, r->assettype);
     if (i >= 0) m->mpl_asset_type = kAssetTypeCodes[i];
   }
   if (r->daycountname[0]) m->mpl_daycount = daycount_code(r->daycountname);

@@ -20,13 +20,6 @@ namespace {
 
 int32_t month_of(int32_t yyyymmdd) { return yyyymmdd_calc(yyyymmdd); }
 
-void copy_if(int32_t &to, int32_t v) {
-  if (rpi_given(v)) to = v;
-}
-void copy_if(double &to, double v) {
-  if (rpi_given(v)) to = v;
-}
-
 // FHLMC six-character pool numbers carry their prefix: the first two characters for a delay of
 // 0 ("GO" when the first is a letter), "GO" for a delay of 45.
 void fhlmc_prefix(mpl *m) {
@@ -40,16 +33,17 @@ void fhlmc_prefix(mpl *m) {
   }
 }
 
-int32_t agency_code(const char *name) {
-  for (int32_t i = 0; ocmoagency_name_mbs[i]; ++i)
-    if (std::strcmp(ocmoagency_name_mbs[i], name) == 0) return i;
-  return -1;
-}
-
 } // namespace
 
 bool rpi_given(double v) { return v != -1e29; }
 bool rpi_given(int32_t v) { return v != -32761; }
+
+void copy_if(int32_t &to, int32_t v) {
+  if (rpi_given(v)) to = v;
+}
+void copy_if(double &to, double v) {
+  if (rpi_given(v)) to = v;
+}
 
 bool is_agency_pool(int32_t agency) {
   switch (agency) {
@@ -61,8 +55,7 @@ bool is_agency_pool(int32_t agency) {
 
 void copy_fixed_text(char *to, const char *from, int32_t width) {
   if (!from[0]) return;
-  std::strncpy(to, from, static_cast<size_t>(width));
-  to[width] = '\0';
+  std::snprintf(to, static_cast<size_t>(width) + 1, "%.*s", width, from);
 }
 
 void conversion_error(mpl *m, const char *fmt, ...) {
@@ -112,7 +105,7 @@ void convert_identity(rpi_conversion &c) {
     m->mpl_property[1] = '\0';
   }
   if (m->mpl_agency == MPL_WL && std::strlen(r->agency) >= 2) {
-    const int32_t code = agency_code(r->agency);
+    const int32_t code = pool_type_position(ocmoagency_name_mbs, r->agency);
     if (code >= 0) {
       m->mpl_agency = code;
       if (m->mpl_pip) m->mpl_pip->pi_agency = code;
