@@ -1,9 +1,11 @@
 // Mega (giant) pools and the state of a pool from its ZIP code.
+#include <cstdio>
 #include <cstring>
 
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
+#include "pooldata/terms/pool_terms.h"
 
 namespace {
 
@@ -65,6 +67,10 @@ int32_t pool_is_mega(mpl *m) {
 }
 
 void pool_zipcol_to_state(mpl *m) {
-  if (m->mpl_state && pool_type_position(valid_postal_states, m->mpl_state) >= 0) return;
-  mpl_not_supported("The state of a pool from its ZIP code");
+  if (!m->mpl_state || pool_type_position(valid_postal_states, m->mpl_state) >= 0) return;
+  const char *state = zipcode_to_state(m->mpl_zip);
+  if (!state || std::strcmp(state, "XX") == 0 || std::strcmp(state, "YY") == 0)
+    m->mpl_state[0] = '\0';
+  else
+    std::snprintf(m->mpl_state, 6, "%s", state);
 }

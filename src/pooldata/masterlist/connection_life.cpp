@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "expr/parseval.h"
@@ -39,6 +40,20 @@ void clear_loan_attributes(mpl *m) {
   m->mpl_maxdraw = kMplNotGiven;
   m->mpl_curdraw = kMplNotGiven;
   m->mpl_drawterm = static_cast<int32_t>(kMplNotGiven);
+}
+
+// The values of the POOLPIPE conversion: the taken-over texts released, the block cleared.
+void clear_conversion_values(mpl *m) {
+  for (char **text : {&m->mpl_amortsched, &m->mpl_intsched, &m->mpl_callsched, &m->mpl_callprot,
+                      &m->mpl_addl_asset_string, &m->mpl_mosdelinq_table, &m->mpl_drawlockout,
+                      &m->mpl_stepupsched, &m->mpl_stepupschedmonths})
+    free_text(text);
+  std::free(m->mpl_wlrec);
+  m->mpl_wlrec = nullptr;
+  char *from = reinterpret_cast<char *>(&m->mpl_balloonsched);
+  char *to = reinterpret_cast<char *>(&m->mpl_deferint) + sizeof(m->mpl_deferint);
+  std::memset(from, 0, static_cast<size_t>(to - from));
+  m->mpl_balloonsched = -1;
 }
 
 void clear_histories(mpl *m) {
@@ -141,6 +156,7 @@ int32_t pool_clean_mpl(mpl *m) {
   m->mpl_orignet = 0.0;
   m->mpl_ovr_slot = -1;
   clear_histories(m);
+  clear_conversion_values(m);
   return 0;
 }
 
@@ -196,6 +212,7 @@ int32_t pool_fini_conn(mpl **ref) {
   free_text(&m->mpl_state);
   free_text(&m->mpl_zip);
   free_text(&m->mpl_poolname);
+  clear_conversion_values(m);
   pool_free_armp(&m->mpl_armp);
   pool_free_balloon_extensionp(&m->mpl_balloon_ext);
   pool_free_geop(&m->mpl_geop);

@@ -224,6 +224,106 @@ struct mpl {
   int32_t curwam_iss;
   char *cusiptbl_name;          // caller-supplied buffers
   char *cusiptbl_name2;
+  // What the POOLPIPE conversion sets besides the fields above. Caller switches first; they
+  // survive the cleans.
+  int32_t mpl_inherit_term_info; // 1 inherit, 2 forced off
+  int32_t mpl_inherit_attr_info;
+  int32_t mpl_cdh_initialized;
+  int32_t mpl_sched_from_payment;
+  int32_t mpl_allow_neg_curnet;
+  int32_t mpl_deal_date;         // yyyymmdd
+  int32_t mpl_subst_hist;        // 1 once a substituted loan's earlier month filled the history
+  // Owned texts taken over from the raw record, released by the cleans.
+  char *mpl_amortsched;
+  char *mpl_intsched;
+  char *mpl_callsched;
+  char *mpl_callprot;
+  char *mpl_addl_asset_string;
+  char *mpl_mosdelinq_table;
+  char *mpl_drawlockout;
+  char *mpl_stepupsched;
+  char *mpl_stepupschedmonths;
+  mpl_wl_status *mpl_wlrec;      // owned, null while the pool has no delinquency code
+  // Values cleared together by pool_clean_mpl (mpl_balloonsched to mpl_deferint).
+  int32_t mpl_balloonsched;      // index in balloonsched_list; -1 not given
+  char mpl_taxpoolnum[21];
+  int32_t mpl_issuedate_given;
+  int32_t mpl_mbspool_asof_mm;
+  int32_t mpl_mbspool_encrypted;
+  int32_t mpl_mbspool_format_version;
+  int32_t mpl_asset_type;
+  int32_t mpl_servdaycount;
+  int32_t mpl_businessday_pmt;
+  int32_t mpl_businessday_offset;
+  int32_t mpl_businessday_pmt_offset;
+  int32_t mpl_payment_delay;
+  double mpl_post_io_curpmt;
+  int32_t mpl_no_check;
+  char mpl_subst_text[21];
+  int32_t mpl_amorttype;
+  double mpl_constant_pmt;
+  int32_t mpl_constant_pmt_no_negam;
+  int32_t mpl_constant_pmt_cur_remterm;
+  double mpl_amort_io_amt;
+  double mpl_amort_io_pct;
+  int32_t mpl_paydd;
+  int32_t mpl_int_reset_day;
+  int32_t mpl_nonperforming;
+  double mpl_xrs_curnet;
+  int32_t mpl_prefundnetused;
+  int32_t mpl_drawterm_to_maturity;
+  double mpl_forbearance_amount;
+  int32_t mpl_forbearance_date;  // yyyymmdd
+  int32_t mpl_forbearance_treatment; // 1 AS_LOSS, 2 AS_NONPBAL
+  double mpl_forbearance2_amount;
+  int32_t mpl_forbearance2_treatment;
+  int32_t mpl_addl_forbearance_method;
+  int32_t mpl_loanmod;
+  int32_t mpl_loanmod_date;      // yyyymmdd
+  double mpl_premod_rate;
+  int32_t mpl_premod_origterm;
+  int32_t mpl_premod_ioperiod;
+  int32_t mpl_premod_amorttype;
+  int32_t mpl_premod_balloonterm;
+  double mpl_arm_premod_wac;
+  int32_t mpl_data_verified;
+  double mpl_curpmt2;
+  int32_t mpl_loanmod_kind;      // 1 fixed, 2 floating
+  double mpl_mastfee_rate;
+  double mpl_mastfee_amt;
+  int32_t mpl_mastfee_amt_given;
+  char mpl_occupancy[6];
+  char mpl_loantype[6];
+  char mpl_purpose[6];
+  char mpl_source[6];
+  char mpl_feature[6];
+  char mpl_doc[6];
+  char mpl_recourse[6];
+  char mpl_lendertype[6];
+  char mpl_buydown[6];
+  char mpl_insurance[6];
+  char mpl_insurcode[6];
+  char mpl_capitalized[6];
+  char mpl_lien[6];
+  char mpl_times30[6];
+  char mpl_grade[6];
+  int32_t mpl_delinq_avail;
+  double mpl_ym;
+  double mpl_ym_factor;
+  double mpl_preppen;
+  double mpl_serv_reimbursement;
+  double mpl_trust_adjustment;
+  double mpl_accrue_ndays[14];
+  double mpl_collect_int_adj;
+  double mpl_collect_princ_adj;
+  double mpl_accreted_factor;
+  int32_t mpl_cdocollat_use_intsched;
+  double mpl_pik_rate;
+  double mpl_pik_startbal;
+  int32_t mpl_cdo_curbal_incl_pik;
+  int32_t mpl_cdo_curbal_is_stale;
+  int32_t mpl_cdo_curbal_use_orvex;
+  double mpl_deferint;
 };
 
 // Index of `mpl_given_flags` set when the data gave BALLOONTERM.

@@ -87,6 +87,15 @@ struct mpl_balloon_ext_entry {
   double BALLOON_EXT_COUP_INC;
 };
 
+// The whole-loan status of a pool read with a delinquency code; owns nothing.
+struct mpl_wl_status {
+  int32_t wl_present;
+  int32_t wl_mos_delinq;       // months delinquent
+  int32_t wl_mos_since_payoff;
+  int32_t wl_loan_state;       // 1-3 delinquent by months, 4 foreclosure, 5 REO, 6-8 closed, ...
+  double wl_balance;           // -1e29 when not given
+};
+
 // Marker of a margin or factor that was not given.
 constexpr double kMplNotGiven = 8888888.0;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/files/file_slots.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -52,11 +53,6 @@ bool poolpipe_agency(int32_t agency) {
 }
 
 // A slot's override readers change the pool after it is read.
-int32_t apply_overrides(mplfile *slot) {
-  for (poolpipe *pp : slot->mplfile_ovr_pp)
-    if (pp) mpl_not_supported("Applying override files to a pool");
-  return 0;
-}
 
 bool is_gnma_prefix(const mpl *m, const char *const *list) {
   return m->mpl_agency == MPL_GNMA && pool_type_position(list, m->mpl_prefix) >= 0;
@@ -67,7 +63,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
   switch (m->mpl_request_kind) {
   case 3: {
     const int32_t r = m->mpl_poolnum_starred ? POOL_NOT_FOUND : pool_get_onx(m, slot);
-    if (apply_overrides(slot)) {
+    if (pool_get_override_info(m, slot)) {
       done = true;
       return POOL_NOT_FOUND;
     }
@@ -82,7 +78,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
       done = true;
       return POOL_NOT_SERVED;
     }
-    if (apply_overrides(slot)) {
+    if (pool_get_override_info(m, slot)) {
       done = true;
       return POOL_NOT_FOUND;
     }
@@ -162,17 +158,22 @@ int32_t pool_get_poolpipe(mpl *m, mplfile *slot) {
   }
   // The agency 64 collateral file holds single pools ahead of the monthly file.
   const bool single_pool_file = m->mpl_request_kind == 5 && m->mpl_agency == MPL_FHLWL;
+  int32_t result = POOL_NOT_FOUND;
   for (poolpipe *reader = slot->mplfile_pp; reader; reader = reader->next) {
     reader->dealname_filter = m->mpl_deal_name;
     reader->dealname_prefix = m->mpl_deal_name_prefix;
     const char *found = pool_ffsearch_poolpipe(m, slot, reader);
     reader->dealname_filter = nullptr;
     reader->dealname_prefix = nullptr;
-    if (found) mpl_not_supported("Converting POOLPIPE pools into the master pool list");
-    if (single_pool_file) return missing_from_single_pool_file(m, slot);
+    if (found) {
+      result = POOL_READ;
+      if (pool_rpi_to_mpl_maybe_ovr(m, reader->rpi, 0) != 0) return POOL_NOT_FOUND;
+    } else if (single_pool_file) {
+      return missing_from_single_pool_file(m, slot);
+    }
     update_property_info(m);
   }
-  return POOL_NOT_FOUND;
+  return result;
 }
 
 void pool_mplarm_to_piarm(mpl *m, pool *) {
