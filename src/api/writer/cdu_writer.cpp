@@ -23,6 +23,7 @@
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_tranche_factors.h"
+#include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_write_state.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
@@ -112,7 +113,6 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   else if (d->items.cmo_expenses) missing = "expense records";
   else if (d->items.irrs) missing = "IRR balance records";
   else if (d->items.records.hedges) missing = "hedge records";
-  else if (d->items.records.n_optredeems > 0) missing = "optional redemption records";
   else if (d->items.n_triggers > 0) missing = "trigger records";
   else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
@@ -263,6 +263,7 @@ void deal_records(cdu_write_state &w) {
     w.out.putf("!\n! COLLARS WANTED %4.4d %s\n!\n", w.yymm, w.legend.collar_word.c_str());
   else
     w.out.put("!\n");
+  if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
 }
 
 // The footer comment and the variance record after it.

@@ -20,6 +20,7 @@
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_write_cdu.h"
 #include "deal/items/blocks.h"
+#include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -315,6 +316,70 @@ TEST(CduWriter, CaptureIsRefusedByName) {
   EXPECT_NE(d.last_error().find("Update-file tranche-update captures are not supported yet"),
             std::string::npos)
       << d.last_error();
+}
+
+// The optional redemptions' exercise dates as of the update month, by name.
+struct Exercise {
+  std::string name;
+  int32_t partial, full;
+  bool operator==(const Exercise &) const = default;
+};
+std::vector<Exercise> exercises_of(cmop deal) {
+  std::vector<Exercise> v;
+  for (optrp o = deal->items.records.optredeems; o; o = o->optr_next)
+    v.push_back({o->optr_name.text, o->cdu_exc_partial, o->cdu_exc_full});
+  return v;
+}
+
+// CALLREDM's update gives three of its four redemptions exercise dates: ATONCE exercised in full
+// at once, PARTLY only in part, INSTEPS in part and later in full; NEVER has none and is not
+// written. The three forms, between two "!" lines, are read back to the same dates.
+TEST(CduWriter, OptionalRedemptionsComeBack) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
+  round_trip("CALLREDM", "callredm.cdi", source);
+  Deal first("CALLREDM", source);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  const std::vector<Exercise> expected = {{"ATONCE", 20240225, 20240225},
+                                          {"PARTLY", 20240125, 0},
+                                          {"NEVER", 0, 0},
+                                          {"INSTEPS", 20240125, 20240225}};
+  ASSERT_EQ(exercises_of(first.deal()), expected);
+  TempDir dir("callredm.cdi", source);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "callredm.cdu");
+  EXPECT_NE(text.find("!\n"
+                      " OPTREDEEM \"ATONCE\" EXCDATE PARTIAL 20240225 FULL 20240225\n"
+                      " {#VERCOMP}{3.4}{OPTREDEEM \"PARTLY\" EXCDATE PARTIAL 20240125}{}\n"
+                      " {#VERCOMP}{3.4}{ OPTREDEEM \"INSTEPS\" EXCDATE PARTIAL 20240125 FULL "
+                      "20240225}{}\n"
+                      "!\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("NEVER"), std::string::npos);
+  Deal again("CALLREDM", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(exercises_of(again.deal()), expected) << text;
+}
+
+// A deal whose redemptions were never exercised writes no redemption lines at all.
+TEST(CduWriter, UnexercisedRedemptionsWriteNothing) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/payment/redemption";
+  Deal d("CALLPRO", source);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  std::string text;
+  {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *fp = open_memstream(&buf, &len);
+    ASSERT_EQ(ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, nodistr_hook), 0)
+        << d.last_error();
+    std::fclose(fp);
+    text.assign(buf, len);
+    std::free(buf);
+  }
+  EXPECT_EQ(text.find("OPTREDEEM"), std::string::npos) << text;
+  EXPECT_NE(text.find("CDU VARIANCE"), std::string::npos) << text;
 }
 
 } // namespace
