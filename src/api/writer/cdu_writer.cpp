@@ -22,8 +22,9 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
-#include "api/writer/cdu_tranche_factors.h"
+#include "api/writer/cdu_credit_record.h"
 #include "api/writer/cdu_optredeem.h"
+#include "api/writer/cdu_tranche_factors.h"
 #include "api/writer/cdu_write_state.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
@@ -109,7 +110,6 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_NOTIONAL ||
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
-  else if (d->items.n_credits > 0) missing = "credit-enhancement records";
   else if (d->items.cmo_expenses) missing = "expense records";
   else if (d->items.irrs) missing = "IRR balance records";
   else if (d->items.records.hedges) missing = "hedge records";
@@ -247,7 +247,7 @@ void delinquency_codes(cdu_write_state &w) {
 void deal_records(cdu_write_state &w) {
   w.out.put("!\n");
   cm_wcdu_write_blocks(w);
-  w.out.put("!\n"); // credit enhancements
+  cm_wcdu_write_credits(w);
   w.out.put("!\n"); // expense unpaid amounts
   w.out.put("!\n"); // reported paid amounts of expenses
   w.out.put("!\n"); // IRR balances

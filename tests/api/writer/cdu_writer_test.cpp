@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_write_cdu.h"
 #include "deal/items/blocks.h"
+#include "deal/items/credits.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -380,6 +382,56 @@ TEST(CduWriter, UnexercisedRedemptionsWriteNothing) {
   }
   EXPECT_EQ(text.find("OPTREDEEM"), std::string::npos) << text;
   EXPECT_NE(text.find("CDU VARIANCE"), std::string::npos) << text;
+}
+
+// The credit enhancements' state as of the update month, by name, with their claim buckets'
+// deferred amounts.
+struct CreditState {
+  std::string name;
+  double starting_balance, payout;
+  std::vector<std::pair<double, double>> buckets;
+  bool operator==(const CreditState &) const = default;
+};
+std::vector<CreditState> credits_of(cmop deal) {
+  std::vector<CreditState> v;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const cmo_credit *c = deal->items.credits[i];
+    CreditState s{c->cr_name.text, c->cr_cdu_starting_balance, c->cr_total_payout_accum, {}};
+    for (cbtp b = c->cr_claim_buckets; b; b = b->cbt_next)
+      s.buckets.emplace_back(b->cbt_accum_deferclaim, b->cbt_accum_deferclaim_int);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// CREDITFG's update gives the reserve fund a starting balance of 95,000 and 4,000 paid out, and
+// the financial guaranty 1,500 paid out, 250 deferred on "Senior" and 12.50 of deferred interest
+// on "Junior"; "Quiet" has none. The records come back to the same state.
+TEST(CduWriter, CreditEnhancementsComeBack) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
+  round_trip("CREDITFG", "creditfg.cdi", source);
+  Deal first("CREDITFG", source);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  const double none = CMO_CBT_NOT_GIVEN;
+  const std::vector<CreditState> expected = {
+      {"RF", 95000.0, 4000.0, {}},
+      {"FG", 0.0, 1500.0, {{250.0, none}, {none, 12.5}, {none, none}}}};
+  ASSERT_EQ(credits_of(first.deal()), expected);
+  TempDir dir("creditfg.cdi", source);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "creditfg.cdu");
+  EXPECT_NE(text.find("!\n"
+                      "  RESERVE_FUND RF STARTING_BALANCE 95000.00 TOTAL_PAYOUT_ACCUM 4000.00\n"
+                      "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 1500.00 "
+                      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00}{} "
+                      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" ACCUM_DEFERCLAIM_INT 12.50}{}\n"
+                      "!\n"),
+            std::string::npos)
+      << text;
+  Deal again("CREDITFG", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(credits_of(again.deal()), expected) << text;
 }
 
 } // namespace
