@@ -22,6 +22,7 @@
 #include "api/ocmo_write_cdu.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
+#include "deal/items/irr_records.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -432,6 +433,26 @@ TEST(CduWriter, CreditEnhancementsComeBack) {
   Deal again("CREDITFG", dir.path.string());
   ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
   EXPECT_EQ(credits_of(again.deal()), expected) << text;
+}
+
+// IRRRUN's update gives its IRR a balance of 2,031,250.75 for March 2024; the IRR record gives
+// it back as the IRR's current balance.
+TEST(CduWriter, IrrBalanceComesBack) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
+  round_trip("IRRRUN", "irrrun.cdi", source);
+  Deal first("IRRRUN", source);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_NE(first.deal()->items.irrs, nullptr);
+  ASSERT_EQ(first.deal()->items.irrs->irr_cur_balance, 2031250.75);
+  TempDir dir("irrrun.cdi", source);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "irrrun.cdu");
+  EXPECT_NE(text.find("!\n IRR \"EQ\" OF BALANCE 2031250.75\n!\n"), std::string::npos) << text;
+  Deal again("IRRRUN", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  ASSERT_NE(again.deal()->items.irrs, nullptr);
+  EXPECT_EQ(again.deal()->items.irrs->irr_cur_balance, 2031250.75) << text;
 }
 
 } // namespace
