@@ -23,6 +23,7 @@
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_credit_record.h"
+#include "api/writer/cdu_expense_records.h"
 #include "api/writer/cdu_irr_balances.h"
 #include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
@@ -111,7 +112,7 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_NOTIONAL ||
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
-  else if (d->items.cmo_expenses) missing = "expense records";
+  else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (d->items.records.hedges) missing = "hedge records";
   else if (d->items.n_triggers > 0) missing = "trigger records";
   else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
@@ -248,8 +249,7 @@ void deal_records(cdu_write_state &w) {
   w.out.put("!\n");
   cm_wcdu_write_blocks(w);
   cm_wcdu_write_credits(w);
-  w.out.put("!\n"); // expense unpaid amounts
-  w.out.put("!\n"); // reported paid amounts of expenses
+  cm_wcdu_write_expenses(w);
   cm_wcdu_write_irr_balances(w);
   interest_only_groups(w);
   w.out.put("!\n"); // group loan-status tables

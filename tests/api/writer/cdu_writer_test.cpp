@@ -22,6 +22,7 @@
 #include "api/ocmo_write_cdu.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
+#include "deal/items/expenses.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
@@ -453,6 +454,41 @@ TEST(CduWriter, IrrBalanceComesBack) {
   ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
   ASSERT_NE(again.deal()->items.irrs, nullptr);
   EXPECT_EQ(again.deal()->items.irrs->irr_cur_balance, 2031250.75) << text;
+}
+
+// The expenses' unpaid amounts as of the update month, by name.
+std::vector<std::pair<std::string, double>> unpaid_of(cmop deal) {
+  std::vector<std::pair<std::string, double>> v;
+  for (const cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next)
+    v.emplace_back(e->exp_name.text, e->exp_unpaid_amt_given);
+  return v;
+}
+
+// EXPENSEUPD's deal file leaves 800 of the servicer fee unpaid and its update 425.50; the trustee
+// and audit fees never had an unpaid amount. Each expense gets its record, and the update month's
+// amounts come back.
+TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
+  round_trip("EXPENSEUPD", "expenseupd.cdi", source);
+  Deal first("EXPENSEUPD", source);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"TRUSTEE", 0.0}, {"AUDIT", 0.0}, {"SERVICER", 425.5}};
+  ASSERT_EQ(unpaid_of(first.deal()), expected);
+  TempDir dir("expenseupd.cdi", source);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "expenseupd.cdu");
+  EXPECT_NE(text.find("!\n"
+                      " EXPENSE \"TRUSTEE\" UNPAID_AMT 0.00\n"
+                      " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
+                      " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
+                      "!\n!\n"),
+            std::string::npos)
+      << text;
+  Deal again("EXPENSEUPD", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(unpaid_of(again.deal()), expected) << text;
 }
 
 } // namespace
