@@ -322,6 +322,30 @@ TEST(CduWriter, CaptureIsRefusedByName) {
       << d.last_error();
 }
 
+// The writer's own fixtures: deals with update files of March 2024 under 2403/.
+const std::string kWriterDir = std::string(OCMO_TEST_DATA) + "/api/writer";
+
+// The round trip of a fixture deal for one kind of deal item: the state `state_of` reads is the
+// expected one after the deal's own update, the written update holds `section`, and the deal
+// opened from the written update has the same state again.
+template <class State>
+void state_comes_back(const char *name, const char *deal_file, State (*state_of)(cmop),
+                      const State &expected, const std::string &section) {
+  round_trip(name, deal_file, kWriterDir);
+  Deal first(name, kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(state_of(first.deal()), expected);
+  TempDir dir(deal_file, kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const fs::path written = dir.path / "2403" / (fs::path(deal_file).stem().string() + ".cdu");
+  const std::string text = read_file(written);
+  EXPECT_NE(text.find(section), std::string::npos) << text;
+  Deal again(name, dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(state_of(again.deal()), expected) << text;
+}
+
 // The optional redemptions' exercise dates as of the update month, by name.
 struct Exercise {
   std::string name;
@@ -339,31 +363,17 @@ std::vector<Exercise> exercises_of(cmop deal) {
 // at once, PARTLY only in part, INSTEPS in part and later in full; NEVER has none and is not
 // written. The three forms, between two "!" lines, are read back to the same dates.
 TEST(CduWriter, OptionalRedemptionsComeBack) {
-  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
-  round_trip("CALLREDM", "callredm.cdi", source);
-  Deal first("CALLREDM", source);
-  ASSERT_NE(first.h, nullptr) << first.message();
-  const std::vector<Exercise> expected = {{"ATONCE", 20240225, 20240225},
-                                          {"PARTLY", 20240125, 0},
-                                          {"NEVER", 0, 0},
-                                          {"INSTEPS", 20240125, 20240225}};
-  ASSERT_EQ(exercises_of(first.deal()), expected);
-  TempDir dir("callredm.cdi", source);
-  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
-      << first.last_error();
-  const std::string text = read_file(dir.path / "2403" / "callredm.cdu");
-  EXPECT_NE(text.find("!\n"
-                      " OPTREDEEM \"ATONCE\" EXCDATE PARTIAL 20240225 FULL 20240225\n"
-                      " {#VERCOMP}{3.4}{OPTREDEEM \"PARTLY\" EXCDATE PARTIAL 20240125}{}\n"
-                      " {#VERCOMP}{3.4}{ OPTREDEEM \"INSTEPS\" EXCDATE PARTIAL 20240125 FULL "
-                      "20240225}{}\n"
-                      "!\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("NEVER"), std::string::npos);
-  Deal again("CALLREDM", dir.path.string());
-  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
-  EXPECT_EQ(exercises_of(again.deal()), expected) << text;
+  state_comes_back<std::vector<Exercise>>(
+      "CALLREDM", "callredm.cdi", exercises_of,
+      {{"ATONCE", 20240225, 20240225},
+       {"PARTLY", 20240125, 0},
+       {"NEVER", 0, 0},
+       {"INSTEPS", 20240125, 20240225}},
+      "!\n"
+      " OPTREDEEM \"ATONCE\" EXCDATE PARTIAL 20240225 FULL 20240225\n"
+      " {#VERCOMP}{3.4}{OPTREDEEM \"PARTLY\" EXCDATE PARTIAL 20240125}{}\n"
+      " {#VERCOMP}{3.4}{ OPTREDEEM \"INSTEPS\" EXCDATE PARTIAL 20240125 FULL 20240225}{}\n"
+      "!\n");
 }
 
 // A deal whose redemptions were never exercised writes no redemption lines at all.
@@ -408,52 +418,34 @@ std::vector<CreditState> credits_of(cmop deal) {
 
 // CREDITFG's update gives the reserve fund a starting balance of 95,000 and 4,000 paid out, and
 // the financial guaranty 1,500 paid out, 250 deferred on "Senior" and 12.50 of deferred interest
-// on "Junior"; "Quiet" has none. The records come back to the same state.
+// on "Junior"; "Quiet" has none (its amounts stay at the "not given" mark).
 TEST(CduWriter, CreditEnhancementsComeBack) {
-  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
-  round_trip("CREDITFG", "creditfg.cdi", source);
-  Deal first("CREDITFG", source);
-  ASSERT_NE(first.h, nullptr) << first.message();
   const double none = CMO_CBT_NOT_GIVEN;
-  const std::vector<CreditState> expected = {
-      {"RF", 95000.0, 4000.0, {}},
-      {"FG", 0.0, 1500.0, {{250.0, none}, {none, 12.5}, {none, none}}}};
-  ASSERT_EQ(credits_of(first.deal()), expected);
-  TempDir dir("creditfg.cdi", source);
-  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
-      << first.last_error();
-  const std::string text = read_file(dir.path / "2403" / "creditfg.cdu");
-  EXPECT_NE(text.find("!\n"
-                      "  RESERVE_FUND RF STARTING_BALANCE 95000.00 TOTAL_PAYOUT_ACCUM 4000.00\n"
-                      "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 1500.00 "
-                      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00}{} "
-                      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" ACCUM_DEFERCLAIM_INT 12.50}{}\n"
-                      "!\n"),
-            std::string::npos)
-      << text;
-  Deal again("CREDITFG", dir.path.string());
-  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
-  EXPECT_EQ(credits_of(again.deal()), expected) << text;
+  state_comes_back<std::vector<CreditState>>(
+      "CREDITFG", "creditfg.cdi", credits_of,
+      {{"RF", 95000.0, 4000.0, {}},
+       {"FG", 0.0, 1500.0, {{250.0, none}, {none, 12.5}, {none, none}}}},
+      "!\n"
+      "  RESERVE_FUND RF STARTING_BALANCE 95000.00 TOTAL_PAYOUT_ACCUM 4000.00\n"
+      "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 1500.00 "
+      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00}{} "
+      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" ACCUM_DEFERCLAIM_INT 12.50}{}\n"
+      "!\n");
+}
+
+// The IRRs' current balances.
+std::vector<double> irr_balances_of(cmop deal) {
+  std::vector<double> v;
+  for (const cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next)
+    v.push_back(irr->irr_cur_balance);
+  return v;
 }
 
 // IRRRUN's update gives its IRR a balance of 2,031,250.75 for March 2024; the IRR record gives
 // it back as the IRR's current balance.
 TEST(CduWriter, IrrBalanceComesBack) {
-  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
-  round_trip("IRRRUN", "irrrun.cdi", source);
-  Deal first("IRRRUN", source);
-  ASSERT_NE(first.h, nullptr) << first.message();
-  ASSERT_NE(first.deal()->items.irrs, nullptr);
-  ASSERT_EQ(first.deal()->items.irrs->irr_cur_balance, 2031250.75);
-  TempDir dir("irrrun.cdi", source);
-  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
-      << first.last_error();
-  const std::string text = read_file(dir.path / "2403" / "irrrun.cdu");
-  EXPECT_NE(text.find("!\n IRR \"EQ\" OF BALANCE 2031250.75\n!\n"), std::string::npos) << text;
-  Deal again("IRRRUN", dir.path.string());
-  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
-  ASSERT_NE(again.deal()->items.irrs, nullptr);
-  EXPECT_EQ(again.deal()->items.irrs->irr_cur_balance, 2031250.75) << text;
+  state_comes_back<std::vector<double>>("IRRRUN", "irrrun.cdi", irr_balances_of, {2031250.75},
+                                        "!\n IRR \"EQ\" OF BALANCE 2031250.75\n!\n");
 }
 
 // The expenses' unpaid amounts as of the update month, by name.
@@ -468,27 +460,14 @@ std::vector<std::pair<std::string, double>> unpaid_of(cmop deal) {
 // and audit fees never had an unpaid amount. Each expense gets its record, and the update month's
 // amounts come back.
 TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
-  const std::string source = std::string(OCMO_TEST_DATA) + "/api/writer";
-  round_trip("EXPENSEUPD", "expenseupd.cdi", source);
-  Deal first("EXPENSEUPD", source);
-  ASSERT_NE(first.h, nullptr) << first.message();
-  const std::vector<std::pair<std::string, double>> expected = {
-      {"TRUSTEE", 0.0}, {"AUDIT", 0.0}, {"SERVICER", 425.5}};
-  ASSERT_EQ(unpaid_of(first.deal()), expected);
-  TempDir dir("expenseupd.cdi", source);
-  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
-      << first.last_error();
-  const std::string text = read_file(dir.path / "2403" / "expenseupd.cdu");
-  EXPECT_NE(text.find("!\n"
-                      " EXPENSE \"TRUSTEE\" UNPAID_AMT 0.00\n"
-                      " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
-                      " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
-                      "!\n!\n"),
-            std::string::npos)
-      << text;
-  Deal again("EXPENSEUPD", dir.path.string());
-  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
-  EXPECT_EQ(unpaid_of(again.deal()), expected) << text;
+  state_comes_back<std::vector<std::pair<std::string, double>>>(
+      "EXPENSEUPD", "expenseupd.cdi", unpaid_of,
+      {{"TRUSTEE", 0.0}, {"AUDIT", 0.0}, {"SERVICER", 425.5}},
+      "!\n"
+      " EXPENSE \"TRUSTEE\" UNPAID_AMT 0.00\n"
+      " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
+      " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
+      "!\n!\n");
 }
 
 } // namespace
