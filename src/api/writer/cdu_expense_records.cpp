@@ -3,13 +3,10 @@
 // expense's unpaid amount; a run's own unpaid amount starts from it again.
 #include "api/writer/cdu_expense_records.h"
 
-#include <string>
-#include <vector>
-
 #include "deal/items/abssum_records.h"
+#include "deal/items/blocks.h"
 #include "deal/items/expenses.h"
 #include "deal/items/lookups.h"
-#include "parser/lexer/item_names.h"
 
 const char CMO_MSG_WCDU_REPORTED_PAID[] =
     "reported paid amounts of expenses (REPORTED_PAID_AMT)";
@@ -22,14 +19,10 @@ constexpr int32_t kReportedPaidType = 184;
 } // namespace
 
 bool cm_wcdu_expenses_have_reported_paid(cmop deal) {
-  for (const cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next) {
-    // The lookup upper-cases the name in place: it gets a copy.
-    std::string name = cm_longname(&e->exp_name);
-    std::vector<char> text(name.begin(), name.end());
-    text.push_back('\0');
-    const int32_t trno = get_tranche_int_choice(deal, text.data());
-    if (cm_find_abs_summary_info(deal, nullptr, kReportedPaidType, trno, 1)) return true;
-  }
+  // Each expense's pseudo tranche carries its record.
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_expp && cm_find_abs_summary_info(deal, nullptr, kReportedPaidType, t->t_trno, 1))
+      return true;
   return false;
 }
 

@@ -20,6 +20,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_write_cdu.h"
+#include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
 #include "deal/items/expenses.h"
@@ -468,6 +469,35 @@ TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
       " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
       " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
       "!\n!\n");
+}
+
+// A reported paid amount of an expense (ABS summary item 184 of the pseudo tranche that stands
+// for it) is refused by name, before any file is begun. The fixture builds no expense tranches:
+// its last tranche is made to stand for the servicer fee.
+TEST(CduWriter, ReportedPaidAmountsAreRefusedByName) {
+  Deal d("EXPENSEUPD", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  cmo_expense *servicer = d.deal()->items.cmo_expenses;
+  while (servicer && std::strcmp(servicer->exp_name.text, "SERVICER") != 0)
+    servicer = servicer->exp_next;
+  ASSERT_NE(servicer, nullptr);
+  trp last = d.deal()->items.cmo_trp_list;
+  while (last->t_next) last = last->t_next;
+  last->t_expp = servicer;
+  const int32_t trno = last->t_trno;
+  cm_alloc_absi_refs(d.deal());
+  absip *paid = cmo_add_absi_link(d.deal(), 184, trno, -1, nullptr, nullptr);
+  ASSERT_NE(paid, nullptr);
+  paid->absi_valued = 1;
+  paid->absi_value = 612.25;
+  TempDir dir("expenseupd.cdi", kWriterDir);
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
+  EXPECT_NE(d.last_error().find("Update-file reported paid amounts of expenses "
+                                "(REPORTED_PAID_AMT) are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_FALSE(fs::exists(dir.path / "2403" / "expenseupd.cdu"));
+  last->t_expp = nullptr;
 }
 
 } // namespace
