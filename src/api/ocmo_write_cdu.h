@@ -46,6 +46,16 @@ typedef struct OCMO_WCDUBLK {
   double wcdublk_origbal;          /* for the hook; not written */
 } OCMO_WCDUBLK;
 
+/* The writer's credit-enhancement record: one credit-enhancement record of an update file,
+ * filled by the caller. */
+typedef struct OCMO_WCDUCRED {
+  int32_t wcducred_kind;              /* 0 RESERVE_FUND, 1 LETTER_OF_CREDIT, 2 FINANCIAL_GUARANTY */
+  const char *wcducred_name;          /* the enhancement's (long) name */
+  double wcducred_starting_balance;   /* the balance as of the update month */
+  double wcducred_total_payout_accum; /* the total paid out so far */
+  void *wcducred_claim_buckets;       /* the enhancement's first claim bucket, or NULL */
+} OCMO_WCDUCRED;
+
 /* Writes the deal's update file of its current update month: to `fp` when given (the writer
  * neither opens nor closes it), else to <cdu_dir or the deal's update directory>/<yymm>/<deal>.CDU,
  * which is written under a temporary name and put in place only once complete. `legend` selects
@@ -58,6 +68,11 @@ OCMO_API int32_t ocmo_write_cdu(OCMO *ocmop, FILE *fp, const char *cdu_dir, cons
  * The two trailing arguments are passed as 0 and not used. */
 OCMO_API void ocmo_write_cdu_1block(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUBLK *blk,
                                     int32_t zero1, int32_t zero2);
+
+/* Writes one credit-enhancement record to the stream (may be NULL) and, when `mem` is given, at
+ * that position. The two trailing arguments are passed as 0 and not used. */
+OCMO_API void ocmo_write_cdu_1credit(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUCRED *cred,
+                                     int32_t zero1, int32_t zero2);
 
 /* Writes one collateral record (a pool or loan line) of an update file. `pip` is the pool record,
  * `arm` the first adjustable-rate record to write or NULL, `status_text` a text written near the

@@ -22,6 +22,10 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
+#include "api/writer/cdu_credit_record.h"
+#include "api/writer/cdu_expense_records.h"
+#include "api/writer/cdu_irr_balances.h"
+#include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
 #include "api/writer/cdu_write_state.h"
 #include "clock/deal_clock.h"
@@ -108,11 +112,8 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_NOTIONAL ||
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
-  else if (d->items.n_credits > 0) missing = "credit-enhancement records";
-  else if (d->items.cmo_expenses) missing = "expense records";
-  else if (d->items.irrs) missing = "IRR balance records";
+  else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (d->items.records.hedges) missing = "hedge records";
-  else if (d->items.records.n_optredeems > 0) missing = "optional redemption records";
   else if (d->items.n_triggers > 0) missing = "trigger records";
   else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
@@ -247,10 +248,9 @@ void delinquency_codes(cdu_write_state &w) {
 void deal_records(cdu_write_state &w) {
   w.out.put("!\n");
   cm_wcdu_write_blocks(w);
-  w.out.put("!\n"); // credit enhancements
-  w.out.put("!\n"); // expense unpaid amounts
-  w.out.put("!\n"); // reported paid amounts of expenses
-  w.out.put("!\n"); // IRR balances
+  cm_wcdu_write_credits(w);
+  cm_wcdu_write_expenses(w);
+  cm_wcdu_write_irr_balances(w);
   interest_only_groups(w);
   w.out.put("!\n"); // group loan-status tables
   if (w.deal->hdr.mega_is_wavg) w.out.put("MEGA_IS_WAVG\n");
@@ -263,6 +263,7 @@ void deal_records(cdu_write_state &w) {
     w.out.putf("!\n! COLLARS WANTED %4.4d %s\n!\n", w.yymm, w.legend.collar_word.c_str());
   else
     w.out.put("!\n");
+  if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
 }
 
 // The footer comment and the variance record after it.

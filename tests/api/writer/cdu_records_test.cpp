@@ -11,6 +11,7 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
+#include "deal/items/credits.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -189,6 +190,75 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
     const std::string expected =
         std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
     EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
+// Credit-enhancement records: the kind names, amounts with cents, and claim buckets behind the
+// 3.3g gate: an amount at the "not given" mark (1e-20) or below is left out, a bucket with
+// nothing to say is left out whole, and a bucket with both amounts gives them one after the
+// other in the same gate.
+TEST(CduRecords, CreditRecordText) {
+  cmo_claim_bucket both, interest_only, neither;
+  char senior[] = "Senior", junior[] = "Junior", quiet[] = "Quiet";
+  both.cbt_name = senior;
+  both.cbt_accum_deferclaim = 250.0;
+  both.cbt_accum_deferclaim_int = 3.0;
+  interest_only.cbt_name = junior;
+  interest_only.cbt_accum_deferclaim = 0.0;
+  interest_only.cbt_accum_deferclaim_int = 12.5;
+  neither.cbt_name = quiet; // both amounts stay at the "not given" mark
+  struct Case {
+    OCMO_WCDUCRED cred;
+    const char *text;
+  } cases[] = {
+      {{0, "RF", 95000.0, 4000.0, nullptr},
+       "  RESERVE_FUND RF STARTING_BALANCE 95000.00 TOTAL_PAYOUT_ACCUM 4000.00\n"},
+      {{1, "LOC1", 1234.5, 0.0, nullptr},
+       "  LETTER_OF_CREDIT LOC1 STARTING_BALANCE 1234.50 TOTAL_PAYOUT_ACCUM 0.00\n"},
+      {{2, "FG", 0.0, 1500.0, &interest_only},
+       "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 1500.00 "
+       "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" ACCUM_DEFERCLAIM_INT 12.50}{}\n"},
+      {{2, "FG", 0.0, 0.0, &neither}, "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 "
+                                       "TOTAL_PAYOUT_ACCUM 0.00\n"},
+      {{2, "FG", 0.0, 0.0, &both},
+       "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 0.00 "
+       "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00   ACCUM_DEFERCLAIM_INT "
+       "3.00}{}\n"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    OCMO_WCDUCRED cred = c.cred;
+    char mem[2000] = {};
+    ocmo_write_cdu_1credit(d.h, nullptr, mem, &cred, 0, 0);
+    EXPECT_EQ(d.last_error(), "");
+    EXPECT_STREQ(mem, c.text);
+  }
+  // Claim buckets in chain order, each with its own gate.
+  interest_only.cbt_next = &neither;
+  both.cbt_next = &interest_only;
+  OCMO_WCDUCRED chain{2, "FG", 0.0, 0.0, &both};
+  char mem[2000] = {};
+  ocmo_write_cdu_1credit(d.h, nullptr, mem, &chain, 0, 0);
+  EXPECT_STREQ(mem, "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 0.00 "
+                    "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00   "
+                    "ACCUM_DEFERCLAIM_INT 3.00}{} {#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" "
+                    "ACCUM_DEFERCLAIM_INT 12.50}{}\n");
+}
+
+// A kind the record does not know, or no name, is refused rather than written as a line the
+// reader would misread.
+TEST(CduRecords, CreditRecordRefusesUnknownKinds) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  OCMO_WCDUCRED cases[] = {{3, "X", 0, 0, nullptr}, {-1, "X", 0, 0, nullptr},
+                           {0, nullptr, 0, 0, nullptr}};
+  for (OCMO_WCDUCRED &cred : cases) {
+    char mem[200] = {};
+    ocmo_write_cdu_1credit(d.h, nullptr, mem, &cred, 0, 0);
+    EXPECT_NE(d.last_error().find("cannot be written"), std::string::npos) << d.last_error();
     EXPECT_STREQ(mem, "");
   }
 }

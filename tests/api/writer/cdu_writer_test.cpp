@@ -13,13 +13,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_write_cdu.h"
+#include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
+#include "deal/items/credits.h"
+#include "deal/items/expenses.h"
+#include "deal/items/irr_records.h"
+#include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -315,6 +321,183 @@ TEST(CduWriter, CaptureIsRefusedByName) {
   EXPECT_NE(d.last_error().find("Update-file tranche-update captures are not supported yet"),
             std::string::npos)
       << d.last_error();
+}
+
+// The writer's own fixtures: deals with update files of March 2024 under 2403/.
+const std::string kWriterDir = std::string(OCMO_TEST_DATA) + "/api/writer";
+
+// The round trip of a fixture deal for one kind of deal item: the state `state_of` reads is the
+// expected one after the deal's own update, the written update holds `section`, and the deal
+// opened from the written update has the same state again.
+template <class State>
+void state_comes_back(const char *name, const char *deal_file, State (*state_of)(cmop),
+                      const State &expected, const std::string &section) {
+  round_trip(name, deal_file, kWriterDir);
+  Deal first(name, kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(state_of(first.deal()), expected);
+  TempDir dir(deal_file, kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const fs::path written = dir.path / "2403" / (fs::path(deal_file).stem().string() + ".cdu");
+  const std::string text = read_file(written);
+  EXPECT_NE(text.find(section), std::string::npos) << text;
+  Deal again(name, dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(state_of(again.deal()), expected) << text;
+}
+
+// The optional redemptions' exercise dates as of the update month, by name.
+struct Exercise {
+  std::string name;
+  int32_t partial, full;
+  bool operator==(const Exercise &) const = default;
+};
+std::vector<Exercise> exercises_of(cmop deal) {
+  std::vector<Exercise> v;
+  for (optrp o = deal->items.records.optredeems; o; o = o->optr_next)
+    v.push_back({o->optr_name.text, o->cdu_exc_partial, o->cdu_exc_full});
+  return v;
+}
+
+// CALLREDM's update gives three of its four redemptions exercise dates: ATONCE exercised in full
+// at once, PARTLY only in part, INSTEPS in part and later in full; NEVER has none and is not
+// written. The three forms, between two "!" lines, are read back to the same dates.
+TEST(CduWriter, OptionalRedemptionsComeBack) {
+  state_comes_back<std::vector<Exercise>>(
+      "CALLREDM", "callredm.cdi", exercises_of,
+      {{"ATONCE", 20240225, 20240225},
+       {"PARTLY", 20240125, 0},
+       {"NEVER", 0, 0},
+       {"INSTEPS", 20240125, 20240225}},
+      "!\n"
+      " OPTREDEEM \"ATONCE\" EXCDATE PARTIAL 20240225 FULL 20240225\n"
+      " {#VERCOMP}{3.4}{OPTREDEEM \"PARTLY\" EXCDATE PARTIAL 20240125}{}\n"
+      " {#VERCOMP}{3.4}{ OPTREDEEM \"INSTEPS\" EXCDATE PARTIAL 20240125 FULL 20240225}{}\n"
+      "!\n");
+}
+
+// A deal whose redemptions were never exercised writes no redemption lines at all.
+TEST(CduWriter, UnexercisedRedemptionsWriteNothing) {
+  const std::string source = std::string(OCMO_TEST_DATA) + "/payment/redemption";
+  Deal d("CALLPRO", source);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  std::string text;
+  {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *fp = open_memstream(&buf, &len);
+    ASSERT_EQ(ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, nodistr_hook), 0)
+        << d.last_error();
+    std::fclose(fp);
+    text.assign(buf, len);
+    std::free(buf);
+  }
+  EXPECT_EQ(text.find("OPTREDEEM"), std::string::npos) << text;
+  EXPECT_NE(text.find("CDU VARIANCE"), std::string::npos) << text;
+}
+
+// The credit enhancements' state as of the update month, by name, with their claim buckets'
+// deferred amounts.
+struct CreditState {
+  std::string name;
+  double starting_balance, payout;
+  std::vector<std::pair<double, double>> buckets;
+  bool operator==(const CreditState &) const = default;
+};
+std::vector<CreditState> credits_of(cmop deal) {
+  std::vector<CreditState> v;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
+    const cmo_credit *c = deal->items.credits[i];
+    CreditState s{c->cr_name.text, c->cr_cdu_starting_balance, c->cr_total_payout_accum, {}};
+    for (cbtp b = c->cr_claim_buckets; b; b = b->cbt_next)
+      s.buckets.emplace_back(b->cbt_accum_deferclaim, b->cbt_accum_deferclaim_int);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// CREDITFG's update gives the reserve fund a starting balance of 95,000 and 4,000 paid out, and
+// the financial guaranty 1,500 paid out, 250 deferred on "Senior" and 12.50 of deferred interest
+// on "Junior"; "Quiet" has none (its amounts stay at the "not given" mark).
+TEST(CduWriter, CreditEnhancementsComeBack) {
+  const double none = CMO_CBT_NOT_GIVEN;
+  state_comes_back<std::vector<CreditState>>(
+      "CREDITFG", "creditfg.cdi", credits_of,
+      {{"RF", 95000.0, 4000.0, {}},
+       {"FG", 0.0, 1500.0, {{250.0, none}, {none, 12.5}, {none, none}}}},
+      "!\n"
+      "  RESERVE_FUND RF STARTING_BALANCE 95000.00 TOTAL_PAYOUT_ACCUM 4000.00\n"
+      "  FINANCIAL_GUARANTY FG STARTING_BALANCE 0.00 TOTAL_PAYOUT_ACCUM 1500.00 "
+      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Senior\" ACCUM_DEFERCLAIM 250.00}{} "
+      "{#VERCOMP}{3.3g}{CLAIM_BUCKET \"Junior\" ACCUM_DEFERCLAIM_INT 12.50}{}\n"
+      "!\n");
+}
+
+// The IRRs' current balances.
+std::vector<double> irr_balances_of(cmop deal) {
+  std::vector<double> v;
+  for (const cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next)
+    v.push_back(irr->irr_cur_balance);
+  return v;
+}
+
+// IRRRUN's update gives its IRR a balance of 2,031,250.75 for March 2024; the IRR record gives
+// it back as the IRR's current balance.
+TEST(CduWriter, IrrBalanceComesBack) {
+  state_comes_back<std::vector<double>>("IRRRUN", "irrrun.cdi", irr_balances_of, {2031250.75},
+                                        "!\n IRR \"EQ\" OF BALANCE 2031250.75\n!\n");
+}
+
+// The expenses' unpaid amounts as of the update month, by name.
+std::vector<std::pair<std::string, double>> unpaid_of(cmop deal) {
+  std::vector<std::pair<std::string, double>> v;
+  for (const cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next)
+    v.emplace_back(e->exp_name.text, e->exp_unpaid_amt_given);
+  return v;
+}
+
+// EXPENSEUPD's deal file leaves 800 of the servicer fee unpaid and its update 425.50; the trustee
+// and audit fees never had an unpaid amount. Each expense gets its record, and the update month's
+// amounts come back.
+TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
+  state_comes_back<std::vector<std::pair<std::string, double>>>(
+      "EXPENSEUPD", "expenseupd.cdi", unpaid_of,
+      {{"TRUSTEE", 0.0}, {"AUDIT", 0.0}, {"SERVICER", 425.5}},
+      "!\n"
+      " EXPENSE \"TRUSTEE\" UNPAID_AMT 0.00\n"
+      " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
+      " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
+      "!\n!\n");
+}
+
+// A reported paid amount of an expense (ABS summary item 184 of the pseudo tranche that stands
+// for it) is refused by name, before any file is begun. The fixture builds no expense tranches:
+// its last tranche is made to stand for the servicer fee.
+TEST(CduWriter, ReportedPaidAmountsAreRefusedByName) {
+  Deal d("EXPENSEUPD", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  cmo_expense *servicer = d.deal()->items.cmo_expenses;
+  while (servicer && std::strcmp(servicer->exp_name.text, "SERVICER") != 0)
+    servicer = servicer->exp_next;
+  ASSERT_NE(servicer, nullptr);
+  trp last = d.deal()->items.cmo_trp_list;
+  while (last->t_next) last = last->t_next;
+  last->t_expp = servicer;
+  const int32_t trno = last->t_trno;
+  cm_alloc_absi_refs(d.deal());
+  absip *paid = cmo_add_absi_link(d.deal(), 184, trno, -1, nullptr, nullptr);
+  ASSERT_NE(paid, nullptr);
+  paid->absi_valued = 1;
+  paid->absi_value = 612.25;
+  TempDir dir("expenseupd.cdi", kWriterDir);
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
+  EXPECT_NE(d.last_error().find("Update-file reported paid amounts of expenses "
+                                "(REPORTED_PAID_AMT) are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_FALSE(fs::exists(dir.path / "2403" / "expenseupd.cdu"));
+  last->t_expp = nullptr;
 }
 
 } // namespace
