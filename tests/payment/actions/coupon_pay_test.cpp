@@ -8,6 +8,7 @@
 // month (100 x 4 % x 30 / 360), and enough cash pays it back with both coupons.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "clock/clock_setup.h"
@@ -34,14 +35,18 @@ struct CouponDeal : RuleDeal {
   cmo_class k;
   blkp members[2] = {blk(1), blk(2)};
   int parsed = 0;
-  explicit CouponDeal(const std::string &rule_text) {
+  // `validate` 0 leaves the rule's arguments as written (the rule validation resolves tranche
+  // names into blocks).
+  explicit CouponDeal(const std::string &rule_text, int validate = 1) {
     k.class_vblocks = members;
     k.class_nblocks = 2;
     k.class_shortfalls_payback[CMO_SHORTFALL_INTEREST] = CMO_PAYBACK_TRUE;
     k.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = CMO_EARNINT_TRUE;
+    std::snprintf(k.class_name.text, sizeof k.class_name.text, "K");
+    deal.items.cmo_classp_list = &k;
     parsed = rules(rule_text);
     cm_set_rules_pay_interest(&deal);
-    if (parsed == 0) parsed = land([&] { cm_validate_rules(&deal, 0); });
+    if (parsed == 0 && validate) parsed = land([&] { cm_validate_rules(&deal, 0); });
     deal.rec_file_kind = CMO_PARSED;
     deal.clock.clock_first_paydate = 20240125;
     deal.clock.clock_months = 1;
@@ -58,7 +63,10 @@ struct CouponDeal : RuleDeal {
       for (double &s : b.blk_accum_shortfall) s = 0;
     }
   }
-  ~CouponDeal() { k.class_vblocks = nullptr; }
+  ~CouponDeal() {
+    k.class_vblocks = nullptr;
+    deal.items.cmo_classp_list = nullptr;
+  }
 
   void start_period(int32_t per, double cash) {
     deal.curper = per;
@@ -142,6 +150,42 @@ TEST(CouponPay, PaysNothingFromEmptySources) {
   ASSERT_EQ(d.period(1, 0), 0) << d.msg();
   EXPECT_EQ(d.blk(1)->blk_int_paid, 0);
   EXPECT_NEAR(d.carried(1), kDue[0], kTol) << "the unpaid coupon is carried";
+}
+
+// COUPON of class K: its blocks share what the sources hold pro rata to the interest due on
+// them, and then, with what is left, pro rata to their carried interest shortfalls. 350 of the
+// 700 due pays half of each coupon; the halves left are carried, earn their blocks' coupons for
+// a month, and are paid back after the next coupons.
+TEST(CouponPay, AClassPaysItsBlocksProRata) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+  const double due = kDue[0] + kDue[1], cash1 = 350, half = cash1 / due;
+  ASSERT_EQ(d.period(1, cash1), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0] * half, kTol);
+  EXPECT_NEAR(b2.blk_int_paid, kDue[1] * half, kTol);
+  const double short1 = kDue[0] * (1 - half), short2 = kDue[1] * (1 - half);
+  EXPECT_NEAR(d.carried(1), short1, kTol);
+  EXPECT_NEAR(d.carried(2), short2, kTol);
+
+  const double owed1 = short1 * (1 + kCoupon[0] / 100 * 30 / 360);
+  const double owed2 = short2 * (1 + kCoupon[1] / 100 * 30 / 360);
+  ASSERT_EQ(d.period(2, due + owed1 + owed2), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0] + owed1, kTol);
+  EXPECT_NEAR(b2.blk_int_paid, kDue[1] + owed2, kTol);
+  EXPECT_NEAR(d.carried(1), 0, kTol);
+  EXPECT_NEAR(d.carried(2), 0, kTol);
+}
+
+// A class's COUPON on a SWAP deal pays without a cash limit, which is not built yet.
+TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.deal.hdr.swap_debenture_deal = 1;
+  d.period(1, 100);
+  EXPECT_NE(d.msg().find("COUPON of a class on a SWAP deal distr_prorata_to_blocks is not supported yet"),
+            std::string::npos)
+      << d.msg();
 }
 
 } // namespace
