@@ -21,7 +21,12 @@ constexpr double kSmallCash = 5e-5;
 // The interest of the current period of a block whose interest was computed for another period:
 // on the balance it started the period with, left due (or drawn) as the interest step would.
 void compute_coupon(cmop deal, blkp b) {
-  const double balance = b->blk_curbal;
+  // The balance is put back on every way out, an error of the interest step included.
+  struct balance_kept {
+    blkp b;
+    double balance;
+    ~balance_kept() { b->blk_curbal = balance; }
+  } kept{b, b->blk_curbal};
   b->blk_curbal = b->blk_begbal;
   const int32_t days = cm_count_block_ndays_accrue_int(
       deal, b, deal->curdate, cm_block_daycount_code(b, deal->curper), nullptr, 1);
@@ -29,7 +34,6 @@ void compute_coupon(cmop deal, blkp b) {
     b->b_ndays_accrue = days;
     pay_block_int(deal, b, deal->intstep.pay_optimal_int);
   }
-  b->blk_curbal = balance;
 }
 
 const char *argument_name(const prap *a) {
