@@ -12,6 +12,7 @@
 #include "parser/rules/rule_records.h"
 #include "payment/actions/block_actions.h"
 #include "payment/actions/block_cleanup.h"
+#include "payment/actions/coupon_pay.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/actions/nsis_pay.h"
 #include "payment/actions/pay_action_seams.h"
@@ -77,6 +78,7 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_RATIO: ratio_pay(deal, clause); break;
   case CMO_PAY_CASH_ACCOUNT: cash_account_pay(deal, rule, clause); break;
   case CMO_PAY_NOWHERE: nowhere_pay(deal, clause); break;
+  case CMO_PAY_COUPON: coupon_pay(deal, clause); break;
   case CMO_PAY_HEDGE: hedge_pay(deal, clause); break;
   case CMO_PAY_TEST_PAY: test_pay(deal, clause); break;
   case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;

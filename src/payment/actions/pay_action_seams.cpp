@@ -17,7 +17,7 @@ const char *const kActionNames[] = {
     "",                 // 4 PRO_RATA
     "",                 // 5 ORIGINAL_RATIO
     "",                 // 6 REDUCE
-    "coupon_pay",       // 7 COUPON
+    "",                 // 7 COUPON
     "",                 // 8 CREDIT_ENHANCEMENT
     "",                 // 9 CONCURRENT
     "",                 // 10 RATIO

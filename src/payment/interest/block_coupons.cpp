@@ -141,20 +141,6 @@ double schedule_limits(blkp block, double previous, double coupon, int32_t S, in
   return coupon;
 }
 
-// The deal's index need dates and period, put back on every way out.
-struct need_dates_guard {
-  cmop deal;
-  int32_t date, date2;
-  explicit need_dates_guard(cmop d)
-      : deal(d), date(d->clock.idx_need_date), date2(d->clock.idx_need_date2) {}
-  ~need_dates_guard() {
-    deal->clock.idx_need_date = date;
-    deal->clock.idx_need_date2 = date2;
-    deal->clock.idx_curper = CMO_IDX_CURPER_DERIVE;
-  }
-  need_dates_guard(const need_dates_guard &) = delete;
-  need_dates_guard &operator=(const need_dates_guard &) = delete;
-};
 
 // The deal's current date and period, put back on every way out.
 struct clock_guard {
@@ -171,19 +157,6 @@ struct clock_guard {
   clock_guard &operator=(const clock_guard &) = delete;
 };
 
-// Sets the need dates of the block's pay date in the current month.
-void set_pay_need_dates(cmop deal, blkp block) {
-  cmo_clock &c = deal->clock;
-  const int32_t D = cm_date_with_payday(deal->curdate, block->b_payday);
-  if (c.max_block_freq > 1 || D <= block->b_first_paydate)
-    c.idx_need_date = cm_blk_paydate_to_idx_need_date(deal, block, D, 1, 0);
-  if (deal->items.uses_index_lags && c.max_block_freq > 1) {
-    const int32_t next = cmo_blk_paydate_to_int_paydate(deal, block, deal->curdate, 1);
-    c.idx_need_date2 = cm_blk_paydate_to_idx_need_date(
-        deal, block, cm_date_with_payday(next, block->b_payday), 0, 1);
-  }
-  c.idx_curper = cm_blk_curdate_to_idx_need_curper(deal, block);
-}
 
 // The spacing of the block's coupon resets in periods: FLOAT RESET, else the stage's FREQ.
 int32_t reset_spacing(blkp block) {
@@ -300,8 +273,7 @@ int32_t get_capper(blkp block, int32_t date, int32_t *has_periodic) {
 }
 
 double cm_get_coupon_val_adj_idx_date(cmop deal, blkp block, int32_t with_caps) {
-  const need_dates_guard guard(deal);
-  set_pay_need_dates(deal, block);
+  const cmo_block_need_dates dates(deal, block);
   const double coupon = cm_get_coupon_val(deal, block, 0);
   return with_caps ? proceed_caps(deal, block, block->blk_curcpn, coupon, 0) : coupon;
 }
@@ -342,8 +314,7 @@ double cm_calc_block_couponcap(cmop deal, blkp block) {
     cm_not_supported(deal, "COUPONCAP rate of a block", "cmo_earnings_on_block");
     return 0.0;
   }
-  const need_dates_guard guard(deal);
-  set_pay_need_dates(deal, block);
+  const cmo_block_need_dates dates(deal, block);
   return cm_eval_expr(deal, block->blk_cpncap_expr);
 }
 
@@ -355,6 +326,26 @@ void cm_calc_block_shortfall_couponcap(cmop deal, blkp block) {
   block->blk_cpncap_short = shortfall;
   block->blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP] =
       cm_ignore_accum_shortfall(deal, kCouponCapKind, 1) ? 0.0 : shortfall;
+}
+
+cmo_block_need_dates::cmo_block_need_dates(cmop d, blkp block)
+    : deal(d), date(d->clock.idx_need_date), date2(d->clock.idx_need_date2) {
+  cmo_clock &c = d->clock;
+  const int32_t D = cm_date_with_payday(d->curdate, block->b_payday);
+  if (c.max_block_freq > 1 || D <= block->b_first_paydate)
+    c.idx_need_date = cm_blk_paydate_to_idx_need_date(d, block, D, 1, 0);
+  if (d->items.uses_index_lags && c.max_block_freq > 1) {
+    const int32_t next = cmo_blk_paydate_to_int_paydate(d, block, d->curdate, 1);
+    c.idx_need_date2 = cm_blk_paydate_to_idx_need_date(
+        d, block, cm_date_with_payday(next, block->b_payday), 0, 1);
+  }
+  c.idx_curper = cm_blk_curdate_to_idx_need_curper(d, block);
+}
+
+cmo_block_need_dates::~cmo_block_need_dates() {
+  deal->clock.idx_need_date = date;
+  deal->clock.idx_need_date2 = date2;
+  deal->clock.idx_curper = CMO_IDX_CURPER_DERIVE;
 }
 
 void cm_install_block_coupons() { cm_engine_services_table().block_known_coupon = known_coupon; }

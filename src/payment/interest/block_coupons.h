@@ -68,5 +68,22 @@ double cm_calc_block_couponcap(cmop deal, blkp block);
 // accumulated coupon-cap shortfalls.
 void cm_calc_block_shortfall_couponcap(cmop deal, blkp block);
 
+// Moves the deal's index need dates (and the index period) to the block's pay date in the
+// current month for as long as it lives, so that a formula of the block reads its index values
+// as the block's coupon does: the first date when the deal's blocks pay less often than monthly
+// or the block has not made its first payment yet, the second, the need date of the block's
+// next interest pay date, when the deal uses index lags on such blocks. They are put back on
+// every way out.
+struct cmo_block_need_dates {
+  cmo_block_need_dates(cmop deal, blkp block);
+  ~cmo_block_need_dates();
+  cmo_block_need_dates(const cmo_block_need_dates &) = delete;
+  cmo_block_need_dates &operator=(const cmo_block_need_dates &) = delete;
+
+private:
+  cmop deal;
+  int32_t date, date2;
+};
+
 // Installs the known coupon at a date (cm_get_block_known_coupon) as the deal layer's service.
 void cm_install_block_coupons();

@@ -18,6 +18,7 @@
 #include "deal/items/irr_records.h"
 #include "deal/items/item_records.h"
 #include "deal/threads/thread_access.h"
+#include "parser/front/expr_eval.h"
 #include "parser/front/tolerance_values.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_earnings.h"
@@ -60,12 +61,13 @@ void trace(cmop deal, const std::string &text) {
   cm_enter_or_expr(deal);
 }
 
-// The block's INTSHORT_CAP rate: its formula's value (0 becomes the marker), else the value.
+// The block's INTSHORT_CAP rate: its formula's value at the block's index dates (0 becomes the
+// marker), else the value when positive.
 double intshort_cap_rate(cmop deal, blkp b) {
   if (b->blk_intshort_cap_expr) {
-    cm_not_supported(deal, "INTSHORT_CAP formula at the block's index dates",
-                     "cm_blk_paydate_to_idx_need_date");
-    return 0.0;
+    const cmo_block_need_dates dates(deal, b);
+    const double rate = cm_eval_expr(deal, b->blk_intshort_cap_expr);
+    return rate == 0.0 ? kIntshortCapZero : rate;
   }
   return b->blk_intshort_cap > 0.0 ? b->blk_intshort_cap : 0.0;
 }

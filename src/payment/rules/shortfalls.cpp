@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "clock/deal_clock.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/shortfall_ignore.h"
 #include "parser/front/expr_eval.h"
 #include "payment/interest/block_coupons.h"
@@ -30,13 +29,16 @@ bool pays_back_loss_interest(const block *b) {
          b->blk_classp->class_shortfalls_payback[CMO_SHORTFALL_INTEREST_LOSS] != CMO_PAYBACK_FALSE;
 }
 
-// The interest due that the period leaves unpaid, less what lies above the INTSHORT_CAP.
-double unpaid_interest(cmop deal, const block *b) {
-  const bool has_cap = b->blk_intshort_cap_expr || b->blk_intshort_cap != 0.0;
-  if (!has_cap) return b->blk_int_due;
-  if (!b->blk_intshort_cap_expr && b->blk_intshort_cap == kIntshortCapZero) return 0.0;
-  cm_not_supported(deal, "The period's interest-shortfall cap amount", "INTSHORT_CAP");
-  return b->blk_int_due;
+// The interest due that the period leaves unpaid, less the part of the period's interest that
+// lies above the INTSHORT_CAP amount; a zero cap leaves nothing unpaid.
+double unpaid_interest(const block *b) {
+  const bool zero_cap = b->b_intshort_capamt == kIntshortCapZero ||
+                        (!b->blk_intshort_cap_expr && b->blk_intshort_cap == kIntshortCapZero);
+  if (zero_cap) return 0.0;
+  double s = b->blk_int_due;
+  const double cap = b->b_intshort_capamt;
+  if (cap > 0.0 && cap < b->blk_period_int) s -= b->blk_period_int - cap;
+  return s;
 }
 
 // The shortfall of the kind the period adds, before the factor and the tolerance.
@@ -56,7 +58,7 @@ double new_shortfall(cmop deal, const cmo_class *c, blkp b, int32_t kind, double
   }
   case CMO_SHORTFALL_INTEREST: {
     if (pays_back_loss_interest(b) && b->blk_princ_loss > 0.0) return 0.0;
-    const double s = unpaid_interest(deal, b);
+    const double s = unpaid_interest(b);
     b->blk_int_due = 0.0;
     return std::max(s, 0.0);
   }

@@ -12,6 +12,8 @@
 #include "clock/deal_clock.h"
 #include "deal/threads/thread_access.h"
 #include "deal/items/irr_records.h"
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/block_earnings.h"
 #include "payment/interest/block_flags.h"
@@ -186,23 +188,37 @@ TEST(InterestPaid, RepeatKeepsThePeriodTotals) {
       << "a first call of the period starts the totals again";
 }
 
+// A formula worth `text`, owned by the block it is given to.
+exprp formula(const char *text) {
+  char msg[EXPR_MSG_MAX + 1];
+  int32_t pos = 0;
+  return pars_expr_full(text, nullptr, nullptr, msg, &pos, text, nullptr, nullptr);
+}
+
 TEST(InterestPaid, OptimalModeTakesTheIntshortCapAmount) {
   struct Case {
-    double cap, expect;
+    double cap;
+    const char *text; // an INTSHORT_CAP formula instead of the value; NULL none
+    double expect;
     const char *reason;
   } cases[] = {
-      {3.0, 1'200 * 3.0 / 6.0, "the period's interest rescaled from the coupon 6 to the cap 3"},
-      {1.234567e-14, 1.234567e-14, "INTSHORT_CAP 0 is kept as its marker, not 0"},
+      {3.0, nullptr, 1'200 * 3.0 / 6.0, "the period's interest rescaled from the coupon 6 to the cap 3"},
+      {1.234567e-14, nullptr, 1.234567e-14, "INTSHORT_CAP 0 is kept as its marker, not 0"},
+      {0.0, "1.5 * 2", 1'200 * 3.0 / 6.0, "a formula's value is the cap rate"},
+      {0.0, "2 - 2", 1.234567e-14, "a formula worth 0 gives the zero-cap marker"},
   };
   for (const Case &c : cases) {
     InterestDeal d;
     block &b = d.bond(240'000, 6.0);
     b.blk_intshort_cap = c.cap;
+    if (c.text) b.blk_intshort_cap_expr = formula(c.text);
     d.deal.intstep.pay_optimal_int = 1;
     cm_init_block_flags(&d.deal);
+    const int32_t need_date = d.deal.clock.idx_need_date;
     pay_blocks_int(&d.deal, 0);
     EXPECT_NEAR(b.blk_int_due, 1'200, 1e-9) << c.reason;
     EXPECT_DOUBLE_EQ(b.b_intshort_capamt, c.expect) << c.reason;
+    EXPECT_EQ(d.deal.clock.idx_need_date, need_date) << "the need date is put back";
   }
 }
 

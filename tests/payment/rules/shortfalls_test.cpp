@@ -37,6 +37,12 @@ struct ShortDeal : ExpectDeal {
   }
   double cur(int32_t k) const { return b.blk_cur_shortfall[k]; }
   double acc(int32_t k) const { return b.blk_accum_shortfall[k]; }
+  // The interest step's INTSHORT_CAP amount for a period whose interest was the 1,000 due.
+  void capped(double amount) {
+    b.blk_intshort_cap = 3.0;
+    b.blk_period_int = 1000;
+    b.b_intshort_capamt = amount;
+  }
 };
 
 using Prepare = std::function<void(ShortDeal &)>;
@@ -66,6 +72,20 @@ TEST(BlockShortfalls, WhatThePeriodAdds) {
        "a negative amount is nothing"},
       {CMO_SHORTFALL_INTEREST, 1.0, [](ShortDeal &d) { d.b.blk_intshort_cap = 1.234567e-14; }, 0,
        0, 0, "an INTSHORT_CAP of 0 leaves no interest shortfall"},
+      // INTSHORT_CAP: of the period's 1,000 of interest only the 600 the cap rate gives can fall
+      // short; what was paid counts against that 600 first.
+      {CMO_SHORTFALL_INTEREST, 1.0, [](ShortDeal &d) { d.capped(600); }, 600, 600, 0,
+       "only the interest up to the INTSHORT_CAP amount falls short"},
+      {CMO_SHORTFALL_INTEREST, 1.0,
+       [](ShortDeal &d) {
+         d.capped(600);
+         d.b.blk_int_due = 1000 - 700;
+       },
+       0, 0, 0, "700 paid covers the capped 600: nothing falls short, nothing negative"},
+      {CMO_SHORTFALL_INTEREST, 1.0, [](ShortDeal &d) { d.capped(1200); }, 1000, 1000, 0,
+       "a cap amount above the period's interest takes nothing off"},
+      {CMO_SHORTFALL_INTEREST, 1.0, [](ShortDeal &d) { d.capped(1.234567e-14); }, 0, 0, 0,
+       "the zero-cap marker of the interest step leaves no interest shortfall"},
       {CMO_SHORTFALL_INTEREST_LOSS, 1.0,
        [](ShortDeal &d) {
          d.b.blk_princ_loss = 7;
@@ -141,25 +161,6 @@ TEST(BlockShortfalls, AsBalanceAddsToTheBalance) {
   d.b.blk_curbal = 600;
   cm_shortfalls_earnint(&d.deal);
   EXPECT_EQ(d.acc(CMO_SHORTFALL_INTEREST), 600);
-}
-
-TEST(BlockShortfalls, ServicesNotBuiltYet) {
-  struct Case {
-    Prepare setup;
-    int32_t kind;
-    const char *message;
-  } cases[] = {
-      {[](ShortDeal &d) { d.b.blk_intshort_cap = 2.5; }, CMO_SHORTFALL_INTEREST,
-       "The period's interest-shortfall cap amount INTSHORT_CAP is not supported yet"},
-  };
-  for (const Case &c : cases) {
-    ShortDeal d;
-    c.setup(d);
-    EXPECT_NE(d.run([&] { cm_calc_shortfalls_block(&d.deal, &d.c, &d.b, c.kind, 1.0); })
-                  .find(c.message),
-              std::string::npos)
-        << c.message;
-  }
 }
 
 // Payment rules every 3 periods; block 1 pays monthly, block 2 quarterly in periods 2, 5, 8, ...

@@ -1,0 +1,76 @@
+// The COUPON pay action (see coupon_pay.h).
+#include "payment/actions/coupon_pay.h"
+
+#include "deal/errors/not_supported.h"
+#include "deal/items/classes.h"
+#include "deal/items/lookups.h"
+#include "deal/items/rule_args.h"
+#include "parser/lexer/item_names.h"
+#include "parser/rules/rule_arg_read.h"
+#include "payment/actions/pay_block.h"
+#include "payment/classes/class_payments.h"
+#include "payment/interest/block_earnings.h"
+#include "payment/interest/interest_paid.h"
+#include "payment/rules/clause_args.h"
+#include "payment/rules/expectations.h"
+
+namespace {
+
+constexpr double kSmallCash = 5e-5;
+
+// The interest of the current period of a block whose interest was computed for another period:
+// on the balance it started the period with, left due (or drawn) as the interest step would.
+void compute_coupon(cmop deal, blkp b) {
+  // The balance is put back on every way out, an error of the interest step included.
+  struct balance_kept {
+    blkp b;
+    double balance;
+    ~balance_kept() { b->blk_curbal = balance; }
+  } kept{b, b->blk_curbal};
+  b->blk_curbal = b->blk_begbal;
+  const int32_t days = cm_count_block_ndays_accrue_int(
+      deal, b, deal->curdate, cm_block_daycount_code(b, deal->curper), nullptr, 1);
+  if (days > 0) {
+    b->b_ndays_accrue = days;
+    pay_block_int(deal, b, deal->intstep.pay_optimal_int);
+  }
+}
+
+const char *argument_name(const prap *a) {
+  return a->pra_longname ? a->pra_longname : cm_longname(&a->pra_trname);
+}
+
+} // namespace
+
+void coupon_pay(cmop deal, const prp *clause) {
+  const prap *first = cm_clause_section(clause, 0);
+  if (!first) return;
+  const classp c = get_class_classp_choice(deal, argument_name(first));
+  if (!c) {
+    block_coupon_pay(deal, clause);
+    return;
+  }
+  if (deal->hdr.swap_debenture_deal) {
+    cm_not_supported(deal, "COUPON of a class on a SWAP deal", "distr_prorata_to_blocks");
+    return;
+  }
+  const cmo_rule_fields &rf = deal->items.rules;
+  if (rf.classes.bucket_phase == 0 && rf.run.src.src_class_clause) {
+    cm_not_supported(deal, "COUPON through the class account of a FROM CLASS rule", "coupon_pay");
+    return;
+  }
+  distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
+  distr_prorata_to_blocks(deal, c, CMO_PW_INTSHORT);
+}
+
+void block_coupon_pay(cmop deal, const prp *clause) {
+  const cmo_rule_run &run = deal->items.rules.run;
+  if (run.cmo_from_amt < kSmallCash) return;
+  for (const prap *a = cm_clause_section(clause, 0); a; a = a->pra_next) {
+    const blkp b = pra_block(deal, a->pra_code);
+    if (!b) return;
+    if (b->b_int_per != deal->curper) compute_coupon(deal, b);
+    pay_one_block_prap(deal, clause, a, b, b->blk_int_due, CMO_PW_OF_CLAUSE);
+    if (run.cmo_from_amt < kSmallCash) return;
+  }
+}

@@ -1,0 +1,18 @@
+// The COUPON pay action: the coupon interest the interest step left due on bond blocks, paid
+// out of the running rule's FROM sources, either block by block in the order the rule lists
+// them or through a class, whose member blocks share what is available pro rata to what they
+// expect. What a block is not paid stays due and becomes its interest shortfall.
+#pragma once
+
+#include "deal/items/payrules.h"
+#include "deal/record/deal.h"
+
+// COUPON: when the first argument names a class, the class's interest and then its carried
+// interest shortfall go to its blocks pro rata; otherwise the arguments are blocks, paid by
+// block_coupon_pay. Nothing happens for a rule without arguments.
+void coupon_pay(cmop deal, const prp *clause);
+
+// COUPON over blocks: in order, each block is paid the interest left due on it until the
+// sources run dry. A block whose interest was last computed in another period has it computed
+// first, on its balance at the start of the period.
+void block_coupon_pay(cmop deal, const prp *clause);

@@ -1,0 +1,191 @@
+// The COUPON pay action in a rule deal whose bonds' interest the rules pay: the interest step
+// leaves tranche A's two blocks (class K; block 1 100,000 at 6 %, block 2 60,000 at 4 %, both
+// 30/360, monthly) their interest due, 500 and 200. The rules first pay back K's carried
+// interest shortfalls, then COUPON pays the coupons in the order the rule lists the blocks out
+// of what the period's cash has left; after the rules the shortfall step carries what stayed
+// due. With 600 of cash in the first period block 1 takes its 500 and block 2 the 100 left; its
+// other 100 is carried. In the second period the carried 100 earns block 2's coupon for the
+// month (100 x 4 % x 30 / 360), and enough cash pays it back with both coupons.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "clock/clock_setup.h"
+#include "deal/items/lookups.h"
+#include "parser/rules/rules_fixture.h"
+#include "parser/rules/rules_pay_interest.h"
+#include "parser/validation/rule_validation.h"
+#include "payment/actions/coupon_pay.h"
+#include "payment/interest/interest_paid.h"
+#include "payment/rules/expectations.h"
+#include "payment/rules/rule_interpreter.h"
+#include "payment/rules/shortfalls.h"
+#include "util/deal_daycount.h"
+
+namespace {
+
+constexpr double kTol = 1e-9;
+// Balances and coupons of blocks 1 and 2, and a month's interest at 30/360.
+constexpr double kBalance[] = {100000, 60000}, kCoupon[] = {6.0, 4.0};
+constexpr double month_interest(double balance, double coupon) { return balance * coupon / 100 * 30 / 360; }
+const double kDue[] = {month_interest(kBalance[0], kCoupon[0]), month_interest(kBalance[1], kCoupon[1])};
+
+struct CouponDeal : RuleDeal {
+  cmo_class k;
+  blkp members[2] = {blk(1), blk(2)};
+  int parsed = 0;
+  // `validate` 0 leaves the rule's arguments as written (the rule validation resolves tranche
+  // names into blocks).
+  explicit CouponDeal(const std::string &rule_text, int validate = 1) {
+    k.class_vblocks = members;
+    k.class_nblocks = 2;
+    k.class_shortfalls_payback[CMO_SHORTFALL_INTEREST] = CMO_PAYBACK_TRUE;
+    k.class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = CMO_EARNINT_TRUE;
+    std::snprintf(k.class_name.text, sizeof k.class_name.text, "K");
+    deal.items.cmo_classp_list = &k;
+    parsed = rules(rule_text);
+    cm_set_rules_pay_interest(&deal);
+    if (parsed == 0 && validate) parsed = land([&] { cm_validate_rules(&deal, 0); });
+    deal.rec_file_kind = CMO_PARSED;
+    deal.clock.clock_first_paydate = 20240125;
+    deal.clock.clock_months = 1;
+    deal.clock.dci.dci_freq = 1;
+    cm_setup_deal_abs_clock_info(&deal);
+    for (int i = 0; i < 2; ++i) {
+      ::block &b = *blk(i + 1);
+      b.blk_classp = &k;
+      b.blk_curbal = b.blk_begbal = kBalance[i];
+      b.blk_origcpn = b.blk_curcpn = kCoupon[i];
+      b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
+      b.b_ndays_accrue = 30;
+      b.b_first_pay_per = 1;
+      for (double &s : b.blk_accum_shortfall) s = 0;
+    }
+  }
+  ~CouponDeal() {
+    k.class_vblocks = nullptr;
+    deal.items.cmo_classp_list = nullptr;
+  }
+
+  void start_period(int32_t per, double cash) {
+    deal.curper = per;
+    deal.curdate = 20240125 + 100 * (per - 1);
+    for (int i = 1; i <= 2; ++i) {
+      ::block &b = *blk(i);
+      b.blk_int_paid = 0;
+      b.blk_shortfall_repaid = 0;
+      for (double &s : b.blk_cur_shortfall) s = 0;
+    }
+    deal.items.rules.run.cmo_deal_cash = cash;
+    deal.items.rules.run.cmo_bv = cash;
+  }
+  // One period: both blocks' interest step, the carried shortfalls' interest, the rules, then
+  // the period's shortfalls of K.
+  int period(int32_t per, double cash) {
+    start_period(per, cash);
+    return land([&] {
+      for (int i = 1; i <= 2; ++i) pay_block_int(&deal, blk(i), deal.intstep.pay_optimal_int);
+      cm_shortfalls_earnint(&deal);
+      pay_block_princ(&deal, 1, nullptr, main()->ps_blocks);
+      calc_shortfalls_class(&deal, &k, 0);
+    });
+  }
+  double carried(int i) { return blk(i)->blk_accum_shortfall[CMO_SHORTFALL_INTEREST]; }
+};
+
+const char kRules[] = "---- INTEREST\nPAY: INTSHORT SEQUENTIAL ( \"A\" )\nPAY: COUPON ( \"A\" )\n";
+
+TEST(CouponPay, PaysCouponsInOrderAndTheShortfallIsPaidBack) {
+  CouponDeal d(kRules);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+
+  const double cash1 = 600;
+  ASSERT_EQ(d.period(1, cash1), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0], kTol) << "the first block listed takes its whole coupon";
+  EXPECT_NEAR(b2.blk_int_paid, cash1 - kDue[0], kTol) << "the second takes what is left";
+  EXPECT_NEAR(d.carried(1), 0, kTol);
+  EXPECT_NEAR(d.carried(2), kDue[1] - (cash1 - kDue[0]), kTol);
+  EXPECT_EQ(b2.blk_int_due, 0) << "what stayed due moved into the shortfall";
+
+  const double earned = d.carried(2) * kCoupon[1] / 100 * 30 / 360;
+  const double owed = d.carried(2) + earned;
+  ASSERT_EQ(d.period(2, owed + kDue[0] + kDue[1]), 0) << d.msg();
+  EXPECT_NEAR(b2.blk_shortfall_int, earned, kTol);
+  EXPECT_NEAR(b2.blk_shortfall_repaid, owed, kTol);
+  EXPECT_NEAR(d.carried(2), 0, kTol) << "paid back with its interest";
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0], kTol);
+  EXPECT_NEAR(b2.blk_int_paid, owed + kDue[1], kTol) << "the payback and the coupon";
+  EXPECT_NEAR(d.deal.items.rules.run.cmo_deal_cash, 0, kTol);
+}
+
+// A block whose interest was last computed for an earlier period has this period's computed by
+// COUPON itself, on the balance it started the period with, not on what principal left of it.
+// (The end of the rules pays what the period's cash has left to the residual, so the test
+// reads the interest computed and what stayed due, not the cash.)
+TEST(CouponPay, ComputesAStaleCouponOnTheStartingBalance) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"A\" )\n");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+  const double cash = kDue[0] + kDue[1];
+  d.start_period(2, cash);
+  b1.b_int_per = b2.b_int_per = 1;
+  b1.blk_int_due = b2.blk_int_due = 0;
+  b1.blk_curbal = kBalance[0] - 20000; // principal paid earlier in the period
+  ASSERT_EQ(d.land([&] { pay_block_princ(&d.deal, 1, nullptr, d.main()->ps_blocks); }), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_period_int, kDue[0], kTol) << "interest on the 100,000 it started with";
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0], kTol);
+  EXPECT_NEAR(b1.blk_int_due, 0, kTol) << "and all of it paid";
+  EXPECT_NEAR(b1.blk_curbal, kBalance[0] - 20000, kTol) << "the balance is put back";
+  EXPECT_NEAR(b2.blk_int_paid, kDue[1], kTol);
+  EXPECT_EQ(b1.b_int_per, 2);
+  EXPECT_NEAR(d.deal.items.rules.run.cmo_deal_cash, 0, kTol);
+}
+
+// Nothing is paid, and no coupon computed, when the rule's sources hold next to nothing.
+TEST(CouponPay, PaysNothingFromEmptySources) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"A\" )\n");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ASSERT_EQ(d.period(1, 0), 0) << d.msg();
+  EXPECT_EQ(d.blk(1)->blk_int_paid, 0);
+  EXPECT_NEAR(d.carried(1), kDue[0], kTol) << "the unpaid coupon is carried";
+}
+
+// COUPON of class K: its blocks share what the sources hold pro rata to the interest due on
+// them, and then, with what is left, pro rata to their carried interest shortfalls. 350 of the
+// 700 due pays half of each coupon; the halves left are carried, earn their blocks' coupons for
+// a month, and are paid back after the next coupons.
+TEST(CouponPay, AClassPaysItsBlocksProRata) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+  const double due = kDue[0] + kDue[1], cash1 = 350, half = cash1 / due;
+  ASSERT_EQ(d.period(1, cash1), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0] * half, kTol);
+  EXPECT_NEAR(b2.blk_int_paid, kDue[1] * half, kTol);
+  const double short1 = kDue[0] * (1 - half), short2 = kDue[1] * (1 - half);
+  EXPECT_NEAR(d.carried(1), short1, kTol);
+  EXPECT_NEAR(d.carried(2), short2, kTol);
+
+  const double owed1 = short1 * (1 + kCoupon[0] / 100 * 30 / 360);
+  const double owed2 = short2 * (1 + kCoupon[1] / 100 * 30 / 360);
+  ASSERT_EQ(d.period(2, due + owed1 + owed2), 0) << d.msg();
+  EXPECT_NEAR(b1.blk_int_paid, kDue[0] + owed1, kTol);
+  EXPECT_NEAR(b2.blk_int_paid, kDue[1] + owed2, kTol);
+  EXPECT_NEAR(d.carried(1), 0, kTol);
+  EXPECT_NEAR(d.carried(2), 0, kTol);
+}
+
+// A class's COUPON on a SWAP deal pays without a cash limit, which is not built yet.
+TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.deal.hdr.swap_debenture_deal = 1;
+  d.period(1, 100);
+  EXPECT_NE(d.msg().find("COUPON of a class on a SWAP deal distr_prorata_to_blocks is not supported yet"),
+            std::string::npos)
+      << d.msg();
+}
+
+} // namespace
