@@ -1,0 +1,41 @@
+// The public forward move of the settlement: later runs and statistics of the handle work as of
+// the new date, and the handle's tranche information is refreshed for it.
+#include "api/foundation/entry_shell.h"
+#include "api/handle/tranche_info.h"
+#include "api/ocmo_horizon.h"
+#include "api/ocmo_stats.h"
+#include "deal/errors/not_supported.h"
+#include "deal/runstate/schedule_met.h"
+
+namespace {
+
+using forward_provider_fcn = void (*)(OCMO *, int32_t, int32_t, int32_t, int32_t *);
+
+int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
+  cmop deal = h->ocmo_cmop;
+  if (trancheno == OCMO_TRANCHE_STATSPARAM) {
+    cm_not_supported(deal, "Forward dates of", "the statistics parameter records");
+    return 0;
+  }
+  const int32_t before = deal->clock.cdu_months_after_base;
+  const int32_t after = cmo_forward_settle_date(deal, fwd_date);
+  ocmo_fill_tranche_info(h, deal);
+  return before - after;
+}
+
+} // namespace
+
+extern "C" OCMO_API int32_t ocmo_forward_settle_date(OCMO *ocmop, int32_t trancheno,
+                                                     int32_t fwd_date, int32_t fwd_option) {
+  // fwd_option is for an outsourcing provider; the library's own move does not use it.
+  int32_t result = 0;
+  const ocmo_entry_spec spec{"OCMO_FORWARD_SETTLE_DATE", "ocmo_forward_settle_date",
+                             ocmo_outsrc_rule::slot, OUTSRC_FORWARD_SETTLE_DATE,
+                             "OCMO_FORWARD_SETTLE_DATE"};
+  const int rc = ocmo_entry(
+      ocmop, spec, [&] { result = forward_work(ocmop, trancheno, fwd_date); },
+      [&](ocmo_callback_fcn f) {
+        reinterpret_cast<forward_provider_fcn>(f)(ocmop, trancheno, fwd_date, fwd_option, &result);
+      });
+  return rc == 0 ? result : 0;
+}
