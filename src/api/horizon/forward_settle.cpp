@@ -5,11 +5,26 @@
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_stats.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/schedule_met.h"
 
 namespace {
 
 using forward_provider_fcn = void (*)(OCMO *, int32_t, int32_t, int32_t, int32_t *);
+
+// The deal-level tranche information and each tranche's entries as of the new settlement; the
+// arrays stay (they also hold what the latest run left, which the statistics read), and the
+// texts an entry holds are released before they are made again.
+void refresh_tranche_info(OCMO *h, cmop deal) {
+  cmo_intranches(h);
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_trno < 0 || t->t_trno > h->ocmo_max_trancheno) continue;
+    for (char **texts : {h->ocmo_tranche_names, h->ocmo_tranche_types, h->ocmo_tranche_agents})
+      if (texts) cmo_release(deal, texts[t->t_trno]);
+    cmo_itninfo(deal, t, h);
+  }
+}
 
 int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
   cmop deal = h->ocmo_cmop;
@@ -19,7 +34,7 @@ int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
   }
   const int32_t before = deal->clock.cdu_months_after_base;
   const int32_t after = cmo_forward_settle_date(deal, fwd_date);
-  ocmo_fill_tranche_info(h, deal);
+  refresh_tranche_info(h, deal);
   return before - after;
 }
 
