@@ -2,6 +2,7 @@
 // the new date, and the handle's tranche information is refreshed for it.
 #include "api/foundation/entry_shell.h"
 #include "api/handle/tranche_info.h"
+#include "api/horizon/forward_settle.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_stats.h"
 #include "deal/errors/not_supported.h"
@@ -27,18 +28,22 @@ void refresh_tranche_info(OCMO *h, cmop deal) {
 }
 
 int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
-  cmop deal = h->ocmo_cmop;
   if (trancheno == OCMO_TRANCHE_STATSPARAM) {
-    cm_not_supported(deal, "Forward dates of", "the statistics parameter records");
+    cm_not_supported(h->ocmo_cmop, "Forward dates of", "the statistics parameter records");
     return 0;
   }
-  const int32_t before = deal->clock.cdu_months_after_base;
-  const int32_t after = cmo_forward_settle_date(deal, fwd_date);
-  refresh_tranche_info(h, deal);
-  return before - after;
+  return ocmo_move_settlement(h, fwd_date);
 }
 
 } // namespace
+
+int32_t ocmo_move_settlement(OCMO *h, int32_t date) {
+  cmop deal = h->ocmo_cmop;
+  const int32_t before = deal->clock.cdu_months_after_base;
+  const int32_t after = cmo_forward_settle_date(deal, date);
+  refresh_tranche_info(h, deal);
+  return before - after;
+}
 
 extern "C" OCMO_API int32_t ocmo_forward_settle_date(OCMO *ocmop, int32_t trancheno,
                                                      int32_t fwd_date, int32_t fwd_option) {

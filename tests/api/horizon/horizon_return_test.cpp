@@ -154,12 +154,15 @@ TEST(HorizonReturn, RefusalsOfBadControlRecords) {
       {"OCMO_HORIZON_RETURN:  horizon_date " + std::to_string(settle) + " <= settle_date " +
            std::to_string(settle),
        [](ochrc &r, int32_t s) { r.ochrc_horizon_date = s; }},
+      {"Horizon prices from statistics as of a forward settlement date is not supported yet",
+       [](ochrc &r, int32_t) { r.ochrc_horizon_mode_py = OCMOPY_YIELD, r.ochrc_horizon_py_val = 6.0; }},
   };
   for (const Case &c : cases) {
     ochrc r = control(ocmo_YyyyMmDd_addmo(settle, 6), OCMOTOTRET_HORIZON, rates);
     c.change(r, settle);
     EXPECT_EQ(ocmo_horizon_return(d.h, &r), 0.0) << c.message;
     EXPECT_EQ(d.last_error(), c.message);
+    EXPECT_EQ(d.deal()->settle_date, settle) << c.message;
   }
 }
 
