@@ -4,6 +4,7 @@
 #include "api/handle/tranche_info.h"
 #include "api/horizon/forward_settle.h"
 #include "api/ocmo_horizon.h"
+#include "api/recorder/call_recorder.h"
 #include "api/ocmo_stats.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
@@ -28,6 +29,10 @@ void refresh_tranche_info(OCMO *h, cmop deal) {
 }
 
 int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
+  if (isr_recording_active(h)) {
+    cm_not_supported(h->ocmo_cmop, "Call recording of ocmo_forward_settle_date", "isr_fmt_fcn_call");
+    return 0;
+  }
   if (trancheno == OCMO_TRANCHE_STATSPARAM) {
     cm_not_supported(h->ocmo_cmop, "Forward dates of", "the statistics parameter records");
     return 0;
