@@ -1,6 +1,6 @@
-// The public structure factory. The settings record (kind 0) and the purchase replacement
-// record (kind 4) are made here yet; the other kinds name records of subsystems that are not
-// built, and are refused with a message.
+// The public structure factory. The settings record (kind 0), the purchase replacement record
+// (kind 4) and the horizon-return control record (kind 15) are made here yet; the other kinds
+// name records of subsystems that are not built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "api/handle/call_start.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo_deal.h"
+#include "api/ocmo_horizon.h"
 #include "api/ocmo_trading.h"
 #include "util/c_boundary.h"
 #include "util/text.h"
@@ -59,6 +60,13 @@ int free_rbc_info(RBC_INFO *r) {
   return 0;
 }
 
+// Kind 15: a horizon-return control record, zero-filled.
+ochrc *make_hrc(const char **msg) {
+  auto *r = static_cast<ochrc *>(std::calloc(1, sizeof(ochrc)));
+  if (!r) tell(msg, kOutOfMemoryMsg);
+  return r;
+}
+
 } // namespace
 
 extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg,
@@ -67,6 +75,7 @@ extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const voi
     tell(msg, nullptr);
     if (kind < 0 || kind > kLastKind) return tell(msg, kIncorrectParameterMsg), nullptr;
     if (kind == OCMO_STRUCT_RBC_INFO) return make_rbc_info(handle, msg);
+    if (kind == OCMO_STRUCT_HRC) return make_hrc(msg);
     if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
     return make_settings(static_cast<const char *>(arg), msg);
   });
@@ -78,6 +87,7 @@ extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **reco
     if (kind < 0 || kind > kLastKind) return 1;
     int result = 1;
     if (kind == OCMO_STRUCT_RBC_INFO) result = free_rbc_info(static_cast<RBC_INFO *>(*recordp));
+    else if (kind == OCMO_STRUCT_HRC) std::free(*recordp), result = 0;
     else if (kind == kKindSettings) result = free_settings(static_cast<OCMOMISC *>(*recordp));
     if (result == 0) *recordp = nullptr;
     return result;
