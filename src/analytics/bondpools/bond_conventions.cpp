@@ -57,7 +57,7 @@ int32_t plain_country_market(const pibond &block, bool bill) {
 }
 
 // Countries with their own settings; 0 when the country is not one of them.
-int32_t special_country_market(const pibond &block, bool bill, char type, bd *b) {
+int32_t country_market_with_settings(const pibond &block, bool bill, char type, bd *b) {
   if (is_country(block, "AV")) return type == 'F' ? 34 : 33;
   if (is_country(block, "SA")) {
     b->bd_first_frac_by_days = 1;
@@ -146,7 +146,7 @@ int32_t pibond_market_code(const pibond &block, const pibond_flags &flags, bd *b
   int32_t code = 0;
   if (us_or_out(block)) code = us_market(block, flags, type, b);
   if (!code) code = plain_country_market(block, flags.bill);
-  if (!code) code = special_country_market(block, flags.bill, type, b);
+  if (!code) code = country_market_with_settings(block, flags.bill, type, b);
   if (!code) {
     code = block.pib_maturity_kind == 'D' ? 60 : 38;
     if (code == 60) maturity = block.pib_perp_maturity;
