@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "parser/driver/drive_slots.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -23,6 +22,7 @@
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/driver/dispatch.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/features/loan_schedules.h"
 #include "parser/lexer/integers_dates.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "parser/driver/drive_slots.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
@@ -17,6 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/define/define_names.h"
 #include "parser/driver/deal_header_fields.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"

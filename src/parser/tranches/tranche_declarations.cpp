@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "parser/driver/drive_slots.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -18,6 +17,7 @@
 #include "deal/record/teardown.h"
 #include "deal/runstate/index_subnames.h"
 #include "expr/parseval.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
