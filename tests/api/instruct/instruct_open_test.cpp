@@ -110,7 +110,9 @@ TEST(InstructOpen, DISABLED_TheTrancheWritersRecordsReplaceThePlaceholderTranche
   slots.table.wrmem_tranches = &two_tranches;
   OCMOMISC s = quiet_settings();
   OCMO *h = open_with_tranche_callback(s);
-  ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  EXPECT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  ocmo_settings_clear_error_area(&s);
+  if (!h) return;
   std::vector<std::string> names;
   for (int32_t i = 1; i <= h->ocmo_ntranches; ++i) names.push_back(h->ocmo_tranche_names[i]);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
