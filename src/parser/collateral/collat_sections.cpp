@@ -22,6 +22,7 @@
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/driver/dispatch.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/features/loan_schedules.h"
 #include "parser/lexer/integers_dates.h"
@@ -263,9 +264,15 @@ void dispatch_first_char(collat_section &s) {
 // Step C, 2 to 7. Returns false when no record is to be read.
 bool section_start(collat_section &s) {
   cmop deal = s.deal;
-  if (deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN]) {
-    cm_not_supported(deal, "INSTRUCT", "collateral writer");
-    return false;
+  // The pools of an INSTRUCT deal are the collateral callback's, read (as merge text) as the
+  // section's first lines.
+  if (deal->instruct_fcns[CMO_INSTRUCT_COLLAT_FCN] && deal->rec_source == 0) {
+    int (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_one_pool;
+    if (!writer) {
+      cm_not_supported(deal, "INSTRUCT", "collateral writer");
+      return false;
+    }
+    cm_drive_read_instruct_chain(deal, writer);
   }
   if (deal->parent) cm_set_child_held_frac(deal);
   cmo_collat_fields &c = deal->coll;

@@ -16,6 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/define/define_names.h"
 #include "parser/driver/deal_header_fields.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -377,8 +378,14 @@ void store_entries(cmop deal, schedp s, entries &e, const std::string &name) {
 } // namespace
 
 schedp cm_pars_sched(cmop deal, schedp prev) {
-  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN]) {
-    cm_not_supported(deal, "INSTRUCT schedule replacement", "cm_wrmem_one_schedule");
+  // The placeholder schedule of an INSTRUCT body gives way to the schedule callback's records,
+  // which are read (as merge text) after it.
+  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN] && deal->rec_source == 0) {
+    int (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_one_schedule;
+    if (!writer)
+      cm_not_supported(deal, "INSTRUCT schedule replacement", "cm_wrmem_one_schedule");
+    else
+      cm_drive_read_instruct_chain(deal, writer);
     return prev;
   }
   pars_skip_blanks(deal);

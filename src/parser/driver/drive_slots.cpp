@@ -3,6 +3,8 @@
 #include "parser/driver/drive_slots.h"
 
 #include "parser/driver/rectype.h"
+#include "deal/input/record_reader.h"
+#include "util/alloc.h"
 
 namespace {
 
@@ -70,4 +72,23 @@ const char *cm_rectype_name(int32_t rectype) {
   for (const cmo_rectype_entry *e = cmo_rectype_table; e->words; ++e)
     if (e->code == rectype) return e->words;
   return "?";
+}
+
+void cm_drive_read_instruct_text(cmop deal, const std::string &text) {
+  if (text.empty()) return;
+  char *copy = orvexsys_cpymalloc(text.c_str(), &deal->ctx);
+  if (!copy) return;
+  // A merge text being read stays with the reader, which reads the new text first.
+  if (deal->rec_source != 1) orvexsys_free(deal->rec_merge_text, 0, &deal->ctx);
+  deal->rec_merge_text = copy;
+  cm_initialize_rdrec_from_merge(deal, 0);
+}
+
+void cm_drive_read_instruct_chain(cmop deal, int (*writer)(cmop deal, std::string &merge)) {
+  std::string text;
+  for (std::string one; writer(deal, one) == 0; one.clear()) {
+    text += one;
+    text += '\n';
+  }
+  cm_drive_read_instruct_text(deal, text);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "deal/record/deal.h"
 #include "parser/define/define_kinds.h"
@@ -191,7 +192,22 @@ struct cm_drive_slots {
   // tranche-update callback's records.
   int (*wrmem_cdi_body)(cmop deal) = nullptr;
   void (*wrmem_cdu_body)(cmop deal) = nullptr;
+  // The tranche, schedule and pool records of the INSTRUCT callbacks, written as deal text into
+  // `merge`, which the parser reads in place of the body's placeholder tranche, schedule and
+  // collateral lines. wrmem_tranches writes every tranche at once; the other two write one record
+  // a call and return 1 (with no text) when the chain is done.
+  void (*wrmem_tranches)(cmop deal, std::string &merge) = nullptr;
+  int (*wrmem_one_schedule)(cmop deal, std::string &merge) = nullptr;
+  int (*wrmem_one_pool)(cmop deal, std::string &merge) = nullptr;
 };
+
+// Puts the text an INSTRUCT writer made in front of the rest of the input (the current record
+// is done with), so that the next records read are the writer's.
+void cm_drive_read_instruct_text(cmop deal, const std::string &text);
+
+// Calls a one-record-a-call INSTRUCT writer until its chain is done and puts all its text in
+// front of the rest of the input.
+void cm_drive_read_instruct_chain(cmop deal, int (*writer)(cmop deal, std::string &merge));
 
 // The process's table of built-in handlers: the built-in records (INCLUDE, CTRLNO,
 // DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT, BLOCK, the deal-level records of

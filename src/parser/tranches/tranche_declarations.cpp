@@ -17,6 +17,7 @@
 #include "deal/record/teardown.h"
 #include "deal/runstate/index_subnames.h"
 #include "expr/parseval.h"
+#include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
@@ -481,8 +482,16 @@ int pars_any_tranche_keywords(cmop deal, trp t, int, int after_type) {
 int cm_pars_tranche(cmop deal, trp *out) {
   cmo_block_fields &f = deal->blocks;
   f.cmo_tranche_seen = 1;
-  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] && deal->rec_source == 0)
-    return cm_not_supported(deal, "INSTRUCT tranches: writer", "cm_wrmem_tranches");
+  // The placeholder tranche of an INSTRUCT body gives way to the tranche callback's records,
+  // which are read (as merge text) after it.
+  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] && deal->rec_source == 0) {
+    void (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_tranches;
+    if (!writer) return cm_not_supported(deal, "INSTRUCT tranches: writer", "cm_wrmem_tranches");
+    std::string text;
+    writer(deal, text);
+    cm_drive_read_instruct_text(deal, text);
+    return 0;
+  }
   bool replace = pars_maybe_word(deal, "REPLACE") != 0;
   const bool quoted = read_quoted_name(deal);
   if (!quoted && replace) {

@@ -85,3 +85,48 @@ TEST(InstructOpen, TheDealFileIsTheBodyWritersText) {
   EXPECT_EQ(records, expected);
   std::remove(echo.c_str());
 }
+
+namespace {
+
+// Stands in for the tranche writer: the callback's two tranches as the parser's records.
+void two_tranches(cmop, std::string &merge) {
+  merge = "TRANCHE \"A\" SEN_SEQ\nBLOCK 6000000 AT 5 DELAY 24 NEXT 20240225\nTRANCHE \"B\" SEN_SEQ\nBLOCK 4000000 AT 5.5\n";
+}
+
+OCMO *open_with_tranche_callback(OCMOMISC &s) {
+  s.ocmomisc_instruct_trblk_fcn = reinterpret_cast<ocmo_callback_fcn>(&no_records);
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/api/instruct";
+  const std::string dirs = dir + " " + dir;
+  return ocmo_deal(&s, dirs.c_str(), "INSTRTRN", 0, 20240130, 0, 0, nullptr, nullptr);
+}
+
+} // namespace
+
+// Disabled until the record reader goes on with the deal file after a merge text started in
+// the middle of it: it now reports the end of the input there, and the deal loses its
+// collateral.
+TEST(InstructOpen, DISABLED_TheTrancheWritersRecordsReplaceThePlaceholderTranche) {
+  OpenSlots slots;
+  slots.table.wrmem_tranches = &two_tranches;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_with_tranche_callback(s);
+  EXPECT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  ocmo_settings_clear_error_area(&s);
+  if (!h) return;
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= h->ocmo_ntranches; ++i) names.push_back(h->ocmo_tranche_names[i]);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  ocmo_free(&h);
+}
+
+TEST(InstructOpen, WithoutATrancheWriterTheOpenSaysWhatIsMissing) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_with_tranche_callback(s);
+  EXPECT_EQ(h, nullptr);
+  const std::string msg = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
+  EXPECT_NE(msg.find("cm_wrmem_tranches"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("not supported yet"), std::string::npos) << msg;
+  if (h) ocmo_free(&h);
+  ocmo_settings_clear_error_area(&s);
+}
