@@ -175,6 +175,7 @@ double forecast_entry(cmop deal, const pool *pip, const pi_arm *arm, int32_t k, 
 // The history part: resets R0 - 1 down to 1, one month back each, from the base date.
 void fill_history(cmop deal, const pool *pip, const pi_arm *first, int32_t age, int32_t r0,
                   double *path) {
+  if (r0 <= 1) return;
   const cmo_clock &c = deal->clock;
   int32_t date = cm_curper_to_deal_paydate(deal, c.indexper - c.dci.dci_determ_months);
   const pi_arm *prev = first;
