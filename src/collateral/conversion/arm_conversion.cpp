@@ -18,7 +18,6 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "parser/features/loan_dates.h"
-#include "payment/interest/index_values.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -156,13 +155,9 @@ double forecast_entry(cmop deal, const pool *pip, const pi_arm *arm, int32_t k, 
   if (!has_index(arm)) return 0.0;
   const step_forecast f = forecast_of(deal, arm);
   if (!f.usable()) return 0.0;
-  if (f.vect && f.vect->iv_kind == CMO_INDEX_VECT_SCHEDULE) {
-    const int32_t date = cm_loan_arm_resetper_to_idx_need_date(deal, pip, arm, k);
-    cmo_vindex_info *rec = deal->vindex_info[arm->piarm_index_code];
-    return cm_get_index_val_with_schedule(deal, f.vect, f.n, &rec->fc.ix_sched_pos, date,
-                                          arm->piarm_index_code, subname_for(pip, arm));
-  }
-  if (f.by_date) return cm_get_index_val_for_loan_arm_resetper(deal, pip, arm, k);
+  // A dated schedule is read by the index look-up itself at the reset's need date.
+  if (f.by_date || (f.vect && f.vect->iv_kind == CMO_INDEX_VECT_SCHEDULE))
+    return cm_get_index_val_for_loan_arm_resetper(deal, pip, arm, k);
   const double v = f.vect->iv_values[std::min(j, f.n - 1)];
   if (v == CMO_INDEX_CELL_UNSET)
     cm_errdie(deal, 0, nullptr,

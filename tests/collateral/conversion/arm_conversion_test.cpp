@@ -60,6 +60,7 @@ struct ArmConversion : RunFixture {
     deal->run.ocmo_cfassump = &cfa;
     deal->clock.startper = deal->clock.indexper = 1;
     deal->clock.curper_anchor_date = deal->clock.first_paydate = 20260125; // period 1: Jan 2026
+    deal->clock.coll_payday = 25;
     deal->vect_len = 400;
     kept_services = deal->clock.idx_services;
     deal->clock.idx_services = &kFakeIndex;
@@ -367,6 +368,45 @@ TEST_F(ArmConversion, SingleResetsAgreeWithWholePath) {
     ASSERT_EQ(convert(0, k), 0) << d.msg();
     EXPECT_EQ(block->mb_vindexrate[k], whole[static_cast<size_t>(k - 1)]) << "reset " << k;
   }
+}
+
+// The need date of reset k: the collateral pay date of k (period 1 pays 25 January 2026), made
+// the loan's pay date by its pay day (a day after the collateral pay day falls in the month
+// before), less the look-back days on the 30/360 calendar. A dated forecast is read at that date
+// through the index look-up.
+TEST_F(ArmConversion, NeedDateOfAReset) {
+  struct Case {
+    int32_t payday, lookback, k, want;
+  } cases[] = {
+      {0, 0, 3, 20260301},   // no pay day: the 1st of the pay month
+      {0, 15, 3, 20260216},  // 1 March less 15 days (30/360)
+      {28, 0, 3, 20260228},  // the 28th is after the 25th: February's
+      {10, 40, 1, 20251130}, // 10 January less 40 days: 30 November
+  };
+  loanattr la{};
+  p.pi_loanattrp = &la;
+  for (const Case &c : cases) {
+    la.la_payday = c.payday;
+    arm.piarm_lookback = c.lookback;
+    deal->clock.coll_paydates.clear();
+    EXPECT_EQ(cm_loan_arm_resetper_to_idx_need_date(deal, &p, &arm, c.k), c.want)
+        << c.payday << " " << c.lookback;
+    EXPECT_EQ(deal->clock.coll_paydates[static_cast<size_t>(c.k)],
+              addmo_yyyymmdd(20260125, c.k - 1)) << "the pay-date table entry is filled";
+  }
+  p.pi_loanattrp = nullptr;
+  int32_t dates[] = {20260101, 20260601};
+  fc.iv_dates = dates;
+  fc.iv_kind = CMO_INDEX_VECT_SCHEDULE;
+  set_forecast({4.0, 6.0}, 2);
+  arm.piarm_lookback = 0;
+  g_lookups.clear();
+  ASSERT_EQ(convert(), 0) << d.msg();
+  ASSERT_EQ(g_lookups.size(), 1u) << "a single step reads as many resets as the schedule has cells less one";
+  EXPECT_EQ(g_lookups[0].date, 20260101) << "reset 1 looks up its need date";
+  EXPECT_EQ(block->mb_vindexrate[1], history_value(20260101));
+  fc.iv_dates = nullptr;
+  fc.iv_kind = 0;
 }
 
 // A live pool reads its index's sub-name; a paid-down pool reads the index itself.
