@@ -315,9 +315,13 @@ void cmo_pi_to_mbs_arm(cmop deal, pool *pip, mb *block, int whole_path, int32_t 
       }
       h.mb_arm_nhist = static_cast<int16_t>(std::max(last, 1));
     } else if (reset_per >= r0) {
-      const int32_t j = std::min(reset_per + j0 - r0, f.n - 1);
-      path[reset_per] = forecast_entry(deal, pip, step_at(deal, pip, s, age, reset_per), reset_per, j);
-      h.mb_arm_nhist = static_cast<int16_t>(reset_per);
+      // A reset beyond the path the block holds is not filled.
+      if (reset_per <= deal->vect_len) {
+        const int32_t j = std::min(reset_per + j0 - r0, f.n - 1);
+        const pi_arm *step = step_at(deal, pip, s, age, reset_per);
+        path[reset_per] = forecast_entry(deal, pip, step, reset_per, j);
+        h.mb_arm_nhist = static_cast<int16_t>(reset_per);
+      }
     } else {
       fill_history(deal, pip, s, age, r0, path);
       h.mb_arm_nhist = static_cast<int16_t>(r0 > 2 ? r0 - 1 : 1);
