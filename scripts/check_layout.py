@@ -91,6 +91,8 @@ EXCEPTIONS = {
         "restoring a saved mode converts the period's prepayment and default rates",
     ('deal/runstate/arm_coupons.cpp', 'collateral/calculator/arm_resets.h'):
         "the coupon projection steps the loan calculator's coupon resets",
+    ('deal/runstate/arm_coupons.cpp', 'collateral/conversion/arm_conversion.h'):
+        "the coupon projection takes the pool's ARM step terms by the collateral conversion",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/calc_variables.h'):

@@ -2,10 +2,10 @@
 #include "analytics/cdotests/avg_life_test.h"
 
 #include "collateral/calculator/wal_accum.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/conversion/prepay_penalties.h"
 #include "deal/errors/error_frame.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
@@ -46,16 +46,12 @@ private:
   mb *block_ = nullptr;
 };
 
-// The pool as a block of scheduled flows only; false after the refusal of a pool the calculator
-// cannot take yet.
-bool convert(cmop deal, pool *pip, mb *block) {
+// The pool as a block of scheduled flows only.
+void convert(cmop deal, pool *pip, mb *block) {
   cm_pi_to_mbs(deal, pip, block);
   mb_head &h = block->hd;
   h.mb_ncoupvec = 0;
-  if (pip->pi_armp) {
-    cm_not_supported(deal, "Adjustable-rate conversion cmo_pi_to_mbs_arm of pool", pip->pi_pnum);
-    return false;
-  }
+  if (pip->pi_armp) cmo_pi_to_mbs_arm(deal, pip, block, 1, 0);
   h.mb_nppterms = 0;
   if (pip->pi_ymp) cm_pi_to_mbs_ym(deal, pip, block);
   h.mb_prp_type = 0;
@@ -64,7 +60,6 @@ bool convert(cmop deal, pool *pip, mb *block) {
   const int32_t pool_day = pip->pi_loanattrp ? pip->pi_loanattrp->la_payday : 0;
   h.mb_delay_days = static_cast<int16_t>(cm_cdotest_delay_days(pool_day, deal->clock.coll_payday));
   h.mb_ready = 1;
-  return true;
 }
 
 double average_life(cmop deal, int32_t groupno, int include_np) {
@@ -76,7 +71,7 @@ double average_life(cmop deal, int32_t groupno, int include_np) {
     if (skip_asset_for_cdo_test(deal, pip, groupno, include_np)) continue;
     if (pip->pi_category == CMO_POOL_CAT_REMIC) continue;
     pip->pi_curbal = cm_cdotest_balance(pip);
-    if (!convert(deal, pip, block)) return 0.0;
+    convert(deal, pip, block);
     const double balance = block->hd.mb_balance;
     const double life = cmbs__wal(block, 1, 0);
     s += life * balance;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/clustering/pool_liveness.h"
@@ -133,7 +134,7 @@ void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
   p->pi_ocmop = deal->ocmop;
   cm_pi_to_mbs(deal, p, block);
   if (p->pi_armp) {
-    cm_cluster_unbuilt(deal, "cmo_pi_to_mbs_arm");
+    cmo_pi_to_mbs_arm(deal, p, block, 1, 0);
     if (cm_pool_is_live(p))
       add_index_dep(deal, g, p->pi_armp->piarm_index_code, p->pi_armp->piarm_index_name);
   }

@@ -12,6 +12,7 @@
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/conversion/prepay_penalties.h"
 #include "collateral/groups/period_cleanup.h"
@@ -175,9 +176,6 @@ bool engine_features_supported(one_pool &s) {
   if (wal)
     return cm_not_supported(s.deal, "Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool",
                             pip->pi_pnum) != 0;
-  if (pip->pi_armp)
-    return cm_not_supported(s.deal, "Adjustable-rate conversion cmo_pi_to_mbs_arm of pool",
-                            pip->pi_pnum) != 0;
   const cfassum *cfa = cm_active_cfassump(s.deal);
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
   if (!s.skip && (contracted || (cfa && cfa->cfa_apply_contracted_balloon_extensions)))
@@ -235,6 +233,7 @@ int32_t engine_road(one_pool &s, cmo_pool_speed_fcn fcn, int32_t n) {
   s.mbp->hd.mb_ready = 1;
   run.pool_run_in_progress = 1;
   s.mbp->hd.mb_arm_nrates = 0;
+  if (s.pip->pi_armp) cmo_pi_to_mbs_arm(s.deal, s.pip, s.mbp, 1, 0);
   if (s.pip->pi_ymp) cm_pi_to_mbs_ym(s.deal, s.pip, s.mbp);
   speed_settings saved{};
   if (s.skip)

@@ -15,6 +15,7 @@
 #include "deal/errors/not_supported.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
@@ -36,16 +37,6 @@ constexpr int32_t kStepSchedule = -1;
 constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 
 // ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
-// The pool's static ARM terms into the block's head (the collateral conversion's).
-void cm_pi_to_mbs_arm_static(cmop, const pool *, const pi_arm *arm, mb *block) {
-  block->hd.mb_arm_first_reset = arm->piarm_ntill_intreset;
-  block->hd.mb_arm_reset_int = arm->piarm_intreset_freq;
-  block->hd.mb_arm_margin = arm->piarm_margin;
-  block->hd.mb_arm_life_cap = arm->piarm_life_cap;
-  block->hd.mb_arm_per_cap = arm->piarm_reset_cap;
-  block->hd.mb_arm_per_floor = arm->piarm_reset_floor;
-  block->hd.mb_arm_life_floor = arm->piarm_life_floor;
-}
 // A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
 // deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
 // the fix-up is refused rather than left undone.
