@@ -93,6 +93,8 @@ EXCEPTIONS = {
         "the coupon projection steps the loan calculator's coupon resets",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
+    ('parser/define/define_prepay.cpp', 'symbols/scripts/script_handle.h'):
+        'a DEFINE PREPAY SCRIPT releases the script handle the deal cannot keep yet',
     ('symbols/scripts/script_exec.cpp', 'payment/rules/calc_variables.h'):
         "a script's #var assignment stores through the CALCULATE store, as a rule's entry does",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/debug_names.h'):
