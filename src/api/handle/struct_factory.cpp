@@ -1,5 +1,5 @@
-// The public structure factory. The settings record (kind 0) and the purchase replacement
-// record (kind 4) are made here yet; the other kinds name records of subsystems that are not
+// The public structure factory. The settings record (kind 0), the purchase replacement record
+// (kind 4) and the script parameter record (kind 7) are made here yet; the other kinds name records of subsystems that are not
 // built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,9 @@
 #include "api/handle/call_start.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo_deal.h"
+#include "api/ocmo_script.h"
 #include "api/ocmo_trading.h"
+#include "symbols/scripts/script_entry.h"
 #include "util/c_boundary.h"
 #include "util/text.h"
 
@@ -59,6 +61,18 @@ int free_rbc_info(RBC_INFO *r) {
   return 0;
 }
 
+// Kind 7: a script parameter record with its private block.
+OCMO_SCRIPT *make_script_record(const char *name, const char **msg) {
+  OCMO_SCRIPT *record = cm_make_script_record(name);
+  if (!record) tell(msg, kOutOfMemoryMsg);
+  return record;
+}
+
+int free_script_record(void *record) {
+  auto *script = static_cast<OCMO_SCRIPT *>(record);
+  return cm_free_script_record(&script);
+}
+
 } // namespace
 
 extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg,
@@ -67,6 +81,7 @@ extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const voi
     tell(msg, nullptr);
     if (kind < 0 || kind > kLastKind) return tell(msg, kIncorrectParameterMsg), nullptr;
     if (kind == OCMO_STRUCT_RBC_INFO) return make_rbc_info(handle, msg);
+    if (kind == OCMO_STRUCT_SCRIPT) return make_script_record(static_cast<const char *>(arg), msg);
     if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
     return make_settings(static_cast<const char *>(arg), msg);
   });
@@ -78,6 +93,7 @@ extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **reco
     if (kind < 0 || kind > kLastKind) return 1;
     int result = 1;
     if (kind == OCMO_STRUCT_RBC_INFO) result = free_rbc_info(static_cast<RBC_INFO *>(*recordp));
+    else if (kind == OCMO_STRUCT_SCRIPT) result = free_script_record(*recordp);
     else if (kind == kKindSettings) result = free_settings(static_cast<OCMOMISC *>(*recordp));
     if (result == 0) *recordp = nullptr;
     return result;

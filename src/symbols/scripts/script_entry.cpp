@@ -275,6 +275,7 @@ scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent) {
     ~record_keeper() { cm_free_script_record(&record); }
   } kept;
   OCMO_SCRIPT *record = kept.record;
+  if (!record) cm_errdie(deal, 0, nullptr, "CM_PARS_CDI_SCRIPT: can't allocate scriptp", nullptr, nullptr);
   static_cast<cm_script_private *>(record->script_private)->record_loaded = 1;
   record->script_type = kind;
   if (kind == OCMO_SCRIPT_PREPAYMENT) record->script_loose = 1;
@@ -300,6 +301,11 @@ scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent) {
 OCMO_SCRIPT *cm_make_script_record(const char *name) {
   auto *record = static_cast<OCMO_SCRIPT *>(std::calloc(1, sizeof(OCMO_SCRIPT)));
   auto *priv = static_cast<cm_script_private *>(std::calloc(1, sizeof(cm_script_private)));
+  if (!record || !priv) {
+    std::free(priv);
+    std::free(record);
+    return nullptr;
+  }
   priv->self = record;
   record->script_private = priv;
   if (name) std::memcpy(record->script_name, name, strnlen(name, kRecordNameMax));

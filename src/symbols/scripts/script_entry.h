@@ -13,7 +13,8 @@
 scrhdlp cm_pars_script(cmop deal, OCMO_SCRIPT *record, scrhdlp parent);
 
 // The parameter record of a script with its private block; `name` (may be NULL) goes to
-// `script_name`, cut to 23 characters. Released with cm_free_script_record.
+// `script_name`, cut to 23 characters; NULL when memory ran out. Released with
+// cm_free_script_record.
 OCMO_SCRIPT *cm_make_script_record(const char *name);
 // Frees the record, its messages and its private block; 1 (nothing freed) for a record whose
 // block does not point back at it, else 0. NULL is fine.
