@@ -13,6 +13,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "symbols/functions/deal_callbacks.h"
+#include "symbols/scripts/script_lister.h"
 #include "symbols/scripts/script_prepay.h"
 #include "symbols/scripts/script_parse.h"
 
@@ -168,6 +169,7 @@ void set_kind_arguments(scrhdlp h) {
     h->args.push_back(cm_dataval{CM_DATAVAL_PTR, {}, 0});
     h->pars_hook = cm_pars_script_PREPAY;
     h->exec_hook = cm_exec_script_PREPAY;
+    h->list_hook = cm_list_script_PREPAY;
   } else if (h->script_type == OCMO_SCRIPT_ASSET_QUERY) {
     h->args.push_back(cm_dataval{CM_DATAVAL_PIP, {}, 0});
   }
