@@ -39,13 +39,14 @@ void refresh_strings(cmop deal) {
     cm_thread_update_cmoth_env_cmoenv(deal, working, deal->envp, CMOTH_PART_QWORDS, 0);
 }
 
-// Runs the script under a trap of its own: an error of a statement stays in the error
-// information and makes the result 1, without the user error callback or the process's end.
-// The string values the run made are dropped afterwards.
-int run_script(scrhdlp h) {
-  cmop deal = run_deal_of(h);
-  refresh_strings(deal);
-  const cmoenv *env = cm_thread_get_cmoenvp(deal);
+// Runs the script on the calling handle's deal under a trap of its own: an error of a statement
+// stays in the error information and makes the result 1, without the user error callback or the
+// process's end. The string values the run made in the run deal's environment are dropped
+// afterwards.
+int run_script(cmop deal, scrhdlp h) {
+  cmop run_deal = run_deal_of(h);
+  refresh_strings(run_deal);
+  const cmoenv *env = cm_thread_get_cmoenvp(run_deal);
   exprp strings = env ? env->expr : nullptr;
   const int32_t kept = strings ? parseval_get_n_qwords(strings) : 0;
   struct strings_restore {
@@ -82,7 +83,7 @@ extern "C" OCMO_API void *ocmo_parse_script(OCMO *handle, OCMO_SCRIPT *record) {
 extern "C" OCMO_API int32_t ocmo_eval_script(OCMO *handle, void *script) {
   int32_t result = 1;
   const int rc = ocmo_entry(handle, "OCMO_EVAL_SCRIPT", [&] {
-    if (script) result = run_script(static_cast<scrhdlp>(script));
+    if (script) result = run_script(handle->ocmo_cmop, static_cast<scrhdlp>(script));
   });
   return rc == 0 ? result : 1;
 }
