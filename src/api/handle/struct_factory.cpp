@@ -1,6 +1,6 @@
 // The public structure factory. The settings record (kind 0), the purchase replacement record
-// (kind 4) and the script parameter record (kind 7) are made here yet; the other kinds name records of subsystems that are not
-// built, and are refused with a message.
+// (kind 4) and the script parameter record (kind 7) are made here yet; the other kinds name
+// records of subsystems that are not built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
