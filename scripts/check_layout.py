@@ -95,6 +95,10 @@ EXCEPTIONS = {
         "the coupon projection takes the pool's ARM step terms by the collateral conversion",
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
+    ('parser/define/define_prepay.cpp', 'symbols/scripts/script_handle.h'):
+        'a DEFINE PREPAY SCRIPT releases the script handle the deal cannot keep yet',
+    ('symbols/scripts/script_lister.cpp', 'payment/rules/debugger_seams.h'):
+        "a stepping script's statement is shown on the deal debugger's output",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/calc_variables.h'):
         "a script's #var assignment stores through the CALCULATE store, as a rule's entry does",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/debug_names.h'):

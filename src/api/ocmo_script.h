@@ -62,6 +62,23 @@ typedef struct OCMO_SCRIPT {
   void *script_private;  /* two words: current record loaded; back pointer to the record */
 } OCMO_SCRIPT;
 
+/* The kind code of ocmo_make_struct and ocmo_free_struct for one OCMO_SCRIPT record (its name,
+ * at most 23 characters, is the maker's argument). */
+#define OCMO_STRUCT_SCRIPT 7
+
+/* Parses the script the record names against the handle's deal: the script handle, or NULL when
+ * the record was refused (see ocmo_errinfo) or the script had errors (in script_errmsgs). */
+OCMO_API void *ocmo_parse_script(OCMO *handle, OCMO_SCRIPT *record);
+/* Runs the script once: 0 when it ran to its end, 1 when a statement failed (the error is in
+ * ocmo_errinfo; the error callback is not called) or the script handle is NULL. The script's
+ * result is in its result value. */
+OCMO_API int32_t ocmo_eval_script(OCMO *handle, void *script);
+/* Copies the value (a STRING's text too) into the script's result value; NULL clears it. 1 for a
+ * NULL script handle, else 0. Each run clears the result value at its start. */
+OCMO_API int32_t ocmo_set_script_retval(OCMO *handle, void *script, const cm_dataval *value);
+/* Frees the script *script (nothing for NULL) and sets *script to NULL. */
+OCMO_API void ocmo_free_script_handle(OCMO *handle, void **script);
+
 #ifdef __cplusplus
 }
 #endif

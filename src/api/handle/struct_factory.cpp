@@ -1,6 +1,8 @@
 // The public structure factory. The settings record (kind 0), the purchase replacement record
 // (kind 4) and the horizon-return control record (kind 15) are made here yet; the other kinds
 // name records of subsystems that are not built, and are refused with a message.
+// (kind 4) and the script parameter record (kind 7) are made here yet; the other kinds name
+// records of subsystems that are not built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,7 +11,9 @@
 #include "api/handle/settings_record.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_horizon.h"
+#include "api/ocmo_script.h"
 #include "api/ocmo_trading.h"
+#include "symbols/scripts/script_entry.h"
 #include "util/c_boundary.h"
 #include "util/text.h"
 
@@ -65,6 +69,16 @@ ochrc *make_hrc(const char **msg) {
   auto *r = static_cast<ochrc *>(std::calloc(1, sizeof(ochrc)));
   if (!r) tell(msg, kOutOfMemoryMsg);
   return r;
+// Kind 7: a script parameter record with its private block.
+OCMO_SCRIPT *make_script_record(const char *name, const char **msg) {
+  OCMO_SCRIPT *record = cm_make_script_record(name);
+  if (!record) tell(msg, kOutOfMemoryMsg);
+  return record;
+}
+
+int free_script_record(void *record) {
+  auto *script = static_cast<OCMO_SCRIPT *>(record);
+  return cm_free_script_record(&script);
 }
 
 } // namespace
@@ -76,6 +90,7 @@ extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const voi
     if (kind < 0 || kind > kLastKind) return tell(msg, kIncorrectParameterMsg), nullptr;
     if (kind == OCMO_STRUCT_RBC_INFO) return make_rbc_info(handle, msg);
     if (kind == OCMO_STRUCT_HRC) return make_hrc(msg);
+    if (kind == OCMO_STRUCT_SCRIPT) return make_script_record(static_cast<const char *>(arg), msg);
     if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
     return make_settings(static_cast<const char *>(arg), msg);
   });
@@ -88,6 +103,7 @@ extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **reco
     int result = 1;
     if (kind == OCMO_STRUCT_RBC_INFO) result = free_rbc_info(static_cast<RBC_INFO *>(*recordp));
     else if (kind == OCMO_STRUCT_HRC) std::free(*recordp), result = 0;
+    else if (kind == OCMO_STRUCT_SCRIPT) result = free_script_record(*recordp);
     else if (kind == kKindSettings) result = free_settings(static_cast<OCMOMISC *>(*recordp));
     if (result == 0) *recordp = nullptr;
     return result;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -21,6 +22,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/rules/cdi_scripts.h"
 #include "parser/sections/group_refs.h"
+#include "symbols/scripts/script_handle.h"
 
 const char CMO_MSG_PPC_DUP_RAMP[] = "Duplicated PPC curve for the same group";
 const char CMO_MSG_PPC_PPC_UNIT[] = "PPC curve can't use PPC speed type";
@@ -29,6 +31,7 @@ const char CMO_MSG_PPC_TWICE[] = "PREPAY %s can't be defined twice for same grou
 const char CMO_MSG_PPC_NEED_RISE[] = "RISE_PERS required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_START[] = "START_CPR required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_END[] = "END_CPR required in define PREPAY PPC";
+const char CMO_MSG_PREPAY_SCRIPT_ERRORS[] = "prepay script errors";
 
 namespace {
 
@@ -43,6 +46,8 @@ constexpr int32_t kMaxRampPeriods = 1200;
 constexpr int32_t kScratchSize = 1237;
 // The most characters of a script name.
 constexpr int32_t kScriptNameMax = 20;
+// The script kind of a prepayment script.
+constexpr int32_t kPrepaymentScript = 1;
 
 enum : int32_t { kPpcKind, kScriptKind, kDrawPpcKind };
 const char *const prepay_kind_list[] = {"PPC", "SCRIPT", "DRAW_PPC", nullptr};
@@ -194,8 +199,18 @@ void cm_pars_define_prepay_script(cmop deal) {
     pars_skip_blanks(deal);
     pars_maybe_word(deal, "PRIMARY");
   }
-  // The script language is not built yet: its entry raises its "not supported yet" error.
-  cm_pars_cdi_script(deal, 0, nullptr);
+  // The script's first header line is the record after the definition's.
+  if (cm_rdrec_v3(deal, 1, 1, nullptr) != 0)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
+  struct handle_keeper {
+    cmop deal;
+    scrhdlp h;
+    ~handle_keeper() { cm_free_script_handle(deal, &h); }
+  } kept{deal, cm_pars_cdi_script(deal, kPrepaymentScript, nullptr)};
+  if (!kept.h) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
+  // The deal record has no slots for its primary and named prepayment scripts yet: a script
+  // that parsed is released rather than silently dropped from the deal's runs.
+  cm_not_supported(deal, "DEFINE PREPAY SCRIPT", "storage on the deal");
 }
 
 void cm_pars_define_prepay(cmop deal) {

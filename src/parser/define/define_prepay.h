@@ -20,6 +20,7 @@ extern const char CMO_MSG_PPC_TWICE[];        // "PPC" or "DRAW_PPC"
 extern const char CMO_MSG_PPC_NEED_RISE[];
 extern const char CMO_MSG_PPC_NEED_START[];
 extern const char CMO_MSG_PPC_NEED_END[];
+extern const char CMO_MSG_PREPAY_SCRIPT_ERRORS[]; // "prepay script errors"
 
 // The DEFINE kind (cursor after PREPAY).
 void cm_pars_define_prepay(cmop deal);

@@ -683,6 +683,7 @@ void cm_pars_label_rule(cmop deal, payrule *b) {
 
 void cm_pars_script_payrules(cmop deal, payrule *b, paysect *holder) {
   deal->rec_cursor = deal->rec_buf;
-  b->pb_script = cm_pars_cdi_script(deal, kPayrulesScript, holder->ps_script);
+  auto *parent = static_cast<scrhdlp>(holder->ps_script);
+  b->pb_script = cm_pars_cdi_script(deal, kPayrulesScript, parent);
   if (!b->pb_script) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_SCRIPT_ERRORS);
 }

@@ -141,6 +141,7 @@ scrhdlp cm_alloc_fcn_scrhdlp(cmop deal, scrhdlp h) {
   f->fcns = h->fcns;
   f->pars_hook = h->pars_hook;
   f->exec_hook = h->exec_hook;
+  f->list_hook = h->list_hook;
   f->symhandler = h->symhandler;
   f->funchandler = h->funchandler;
   f->script_symlist = h->script_symlist;

@@ -13,7 +13,8 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "symbols/functions/deal_callbacks.h"
-#include "symbols/scripts/script_kinds.h"
+#include "symbols/scripts/script_lister.h"
+#include "symbols/scripts/script_prepay.h"
 #include "symbols/scripts/script_parse.h"
 
 namespace {
@@ -167,6 +168,8 @@ void set_kind_arguments(scrhdlp h) {
     h->args.push_back(cm_dataval{CM_DATAVAL_PIP, {}, 0});
     h->args.push_back(cm_dataval{CM_DATAVAL_PTR, {}, 0});
     h->pars_hook = cm_pars_script_PREPAY;
+    h->exec_hook = cm_exec_script_PREPAY;
+    h->list_hook = cm_list_script_PREPAY;
   } else if (h->script_type == OCMO_SCRIPT_ASSET_QUERY) {
     h->args.push_back(cm_dataval{CM_DATAVAL_PIP, {}, 0});
   }
@@ -275,6 +278,7 @@ scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent) {
     ~record_keeper() { cm_free_script_record(&record); }
   } kept;
   OCMO_SCRIPT *record = kept.record;
+  if (!record) cm_errdie(deal, 0, nullptr, "CM_PARS_CDI_SCRIPT: can't allocate scriptp", nullptr, nullptr);
   static_cast<cm_script_private *>(record->script_private)->record_loaded = 1;
   record->script_type = kind;
   if (kind == OCMO_SCRIPT_PREPAYMENT) record->script_loose = 1;
@@ -300,6 +304,11 @@ scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent) {
 OCMO_SCRIPT *cm_make_script_record(const char *name) {
   auto *record = static_cast<OCMO_SCRIPT *>(std::calloc(1, sizeof(OCMO_SCRIPT)));
   auto *priv = static_cast<cm_script_private *>(std::calloc(1, sizeof(cm_script_private)));
+  if (!record || !priv) {
+    std::free(priv);
+    std::free(record);
+    return nullptr;
+  }
   priv->self = record;
   record->script_private = priv;
   if (name) std::memcpy(record->script_name, name, strnlen(name, kRecordNameMax));

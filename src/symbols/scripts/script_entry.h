@@ -5,20 +5,16 @@
 
 #include "api/ocmo_script.h"
 #include "deal/record/deal.h"
+#include "parser/rules/cdi_scripts.h"
 #include "symbols/scripts/script_handle.h"
 
 // Parses the script the record names (with the parent's functions visible when given); NULL with
 // the messages in `script_errmsgs` when the script had any error.
 scrhdlp cm_pars_script(cmop deal, OCMO_SCRIPT *record, scrhdlp parent);
 
-// Parses the script that starts at the deal file's current record (its first header line), of
-// the kind given (1 PREPAYMENT scripts start in LOOSE syntax). On errors NULL: at the error-check
-// level SCRIPT or above every message is reported as a non-fatal error, below it the first one
-// is raised as a fatal error.
-scrhdlp cm_pars_cdi_script(cmop deal, int32_t kind, scrhdlp parent);
-
 // The parameter record of a script with its private block; `name` (may be NULL) goes to
-// `script_name`, cut to 23 characters. Released with cm_free_script_record.
+// `script_name`, cut to 23 characters; NULL when memory ran out. Released with
+// cm_free_script_record.
 OCMO_SCRIPT *cm_make_script_record(const char *name);
 // Frees the record, its messages and its private block; 1 (nothing freed) for a record whose
 // block does not point back at it, else 0. NULL is fine.

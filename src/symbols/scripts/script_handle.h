@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ using cm_script_pars_hook = int (*)(cmop deal, scrhdlp h, scriptnodep *head, scr
                                     int *ended, int zero);
 // The kind's statement executor: the status of a statement list.
 using cm_script_exec_hook = int (*)(cmop deal, scrhdlp h, scriptnodep node);
+// The kind's statement lister: (deal, handle, node, file or NULL, indentation); 0.
+using cm_script_list_hook = int (*)(cmop deal, scrhdlp h, scriptnodep node, FILE *file,
+                                    int indent);
 
 constexpr int32_t CM_SCRIPT_NAME_SIZE = 24;
 constexpr int32_t CM_SCRIPT_INDEXDEPS = 502;
@@ -128,9 +132,12 @@ struct scrhdl {
   int32_t ret_type = CM_RET_TYPE_UNDECLARED;
   cm_script_pars_hook pars_hook = nullptr;
   cm_script_exec_hook exec_hook = nullptr;
+  cm_script_list_hook list_hook = nullptr;
   int32_t loop_depth = 0;
   int32_t deal_nsyms = 0, deal_nfcns = 0; // D and F of the name layout
   int32_t text_input = 0; // from a caller's text: its end is the script's, not a file's
+  // A PREPAY script with a RECOV_LAG statement (the deal's recovery-lag vectors depend on it).
+  int32_t has_recov_lag = 0;
 };
 
 // cm_set_dataval and cm_get_dataval on the slot of script variable v.

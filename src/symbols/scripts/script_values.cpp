@@ -36,6 +36,10 @@ void cm_clean_dataval(cmop, cm_dataval *value) {
 
 void cm_copy_dataval(cmop deal, cm_dataval *target, const cm_dataval *source) {
   cm_clean_dataval(deal, target);
+  if (!source) {
+    *target = cm_dataval{};
+    return;
+  }
   *target = *source;
   target->owned = 0;
   if (source->type == CM_DATAVAL_STRING && source->v.s) {

@@ -21,7 +21,8 @@ bool cm_is_string_code(double x);
 
 // Releases an owned text and clears the owned mark; the type stays.
 void cm_clean_dataval(cmop deal, cm_dataval *value);
-// Clears the target and copies the source into it, duplicating a text (then owned).
+// Clears the target and copies the source into it, duplicating a text (then owned); a NULL
+// source leaves the target a NONE value.
 void cm_copy_dataval(cmop deal, cm_dataval *target, const cm_dataval *source);
 // Stores x by the value's type: NONE nothing; STRING the text x encodes in the expression's string
 // table (when given) or else the deal's shared table, the empty string when none (never owned);

@@ -1,6 +1,6 @@
 // DEFINE PREPAY: ramp curves of groups (PPC, DRAW_PPC) with their defaults, the step that
 // follows from the rise, RAMP vectors, speed types and the refusals; the text form of the curve
-// parser; the script kind's seam.
+// parser; scripts parsed from the records after the definition, and the seam of keeping them.
 #include "parser/define/define_prepay.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +107,6 @@ TEST(PrepayDefine, RefusedCurves) {
       {"DEFINE PREPAY PPC RAMP 1; SPEED 5\n", 0, "Not a valid keyword"},
       {"DEFINE PREPAY PPC RAMP 1; COLOR 5\n", 0, "Not a valid keyword"},
       {"DEFINE PREPAY CURVE\n", 0, "Not a valid keyword"},
-      {"DEFINE PREPAY SCRIPT \"S1\" FULLNAME \"First\" PRIMARY\n", 0,
-       "Deal script service cm_pars_cdi_script is not supported yet"},
   };
   for (const Case &k : cases) {
     DefineDeal d(k.level);
@@ -118,6 +116,32 @@ TEST(PrepayDefine, RefusedCurves) {
   DefineDeal below(kModerate - 1);
   EXPECT_EQ(below.dispatch("DEFINE PREPAY PPC RAMP 1; SPEED_TYPE HDC\n"), 0) << below.msg();
   EXPECT_EQ(curve(below, 0)->ppc_speed_type, 28) << "HDC kept below MODERATE";
+}
+
+// A script definition hands the records that follow it to the script language, which reads
+// them as a PREPAYMENT script (LOOSE syntax, no SCRIPT_TYPE needed); a script that parsed stops
+// at the seam of keeping it on the deal, a script with errors is refused with its own message.
+TEST(PrepayDefine, ScriptsParseFromTheFollowingRecords) {
+  const std::string body = "{\n VAR DOUBLE X;\n X = 1\n}\n";
+  struct Case {
+    std::string records;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"DEFINE PREPAY SCRIPT \"S1\" FULLNAME \"First\" PRIMARY\n" + body,
+       "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
+      {"DEFINE PREPAY SCRIPT \"S2\"\nSCRIPT_NAME = \"PP\"\n" + body,
+       "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
+      {"DEFINE PREPAY SCRIPT\n" + body, "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
+      {"DEFINE PREPAY SCRIPT\n{\n FROBNICATE;\n}\n", "unknown statement near \"FROBNICATE"},
+      {"DEFINE PREPAY SCRIPT\nSCRIPT_TYPE = ASSET_QUERY\n" + body, "script type mismatch"},
+      {"DEFINE PREPAY SCRIPT\n", "prepay script errors"},
+  };
+  for (const Case &k : cases) {
+    DefineDeal d(0);
+    EXPECT_NE(d.dispatch(k.records.c_str()), 0) << k.records;
+    EXPECT_NE(d.msg().find(k.message), std::string::npos) << k.records << ": " << d.msg();
+  }
 }
 
 // The curve parser reads a text given in place of the current record, then puts the record back.

@@ -104,7 +104,7 @@ TEST(RuleSections, LayoutErrors) {
       {"---- END_GROUP_RULES: 2\n", "END_GROUP_RULES: 2 does not match previous START_GROUP_RULES: 0"},
       {"---- START_GROUP_RULES: 1\nCALCULATE: V1 = 1\n", "Missing END_GROUP_RULES: 1 in payment rules "},
       {"----\nXYZZY 1\n", "Unknown CDI/CDU record"},
-      {"----\n{\n", "Deal script service cm_pars_cdi_script is not supported yet"},
+      {"----\n{\n}\n", "PAYRULE scripts are not supported yet"},
   };
   for (const Case &c : cases) {
     RuleDeal d;

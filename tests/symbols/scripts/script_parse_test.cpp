@@ -211,12 +211,6 @@ TEST(DealFileScripts, ErrorsBelowTheScriptLevelRaiseTheFirstMessage) {
   EXPECT_THAT(end.msg(), ::testing::HasSubstr("incomplete script: end-of-file reached"));
 }
 
-TEST(DealFileScripts, PrepaymentStatementsAreReportedAsNotSupported) {
-  DealFileScript d("SCRIPT_NAME = \"PP\"\n{\n CPR = 6;\n}\n");
-  EXPECT_NE(d.parse(OCMO_SCRIPT_PREPAYMENT), 0);
-  EXPECT_THAT(d.msg(), ::testing::HasSubstr("PREPAYMENT statement CPR is not supported yet"));
-}
-
 } // namespace
 
 namespace {
