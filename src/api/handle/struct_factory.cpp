@@ -1,8 +1,7 @@
 // The public structure factory. The settings record (kind 0), the purchase replacement record
-// (kind 4) and the horizon-return control record (kind 15) are made here yet; the other kinds
-// name records of subsystems that are not built, and are refused with a message.
-// (kind 4) and the script parameter record (kind 7) are made here yet; the other kinds name
-// records of subsystems that are not built, and are refused with a message.
+// (kind 4), the script parameter record (kind 7) and the horizon-return control record (kind 15)
+// are made here yet; the other kinds name records of subsystems that are not built, and are
+// refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +68,8 @@ ochrc *make_hrc(const char **msg) {
   auto *r = static_cast<ochrc *>(std::calloc(1, sizeof(ochrc)));
   if (!r) tell(msg, kOutOfMemoryMsg);
   return r;
+}
+
 // Kind 7: a script parameter record with its private block.
 OCMO_SCRIPT *make_script_record(const char *name, const char **msg) {
   OCMO_SCRIPT *record = cm_make_script_record(name);
