@@ -248,6 +248,13 @@ OCMO_API double bond__couptax(bd *b, double yield, double capital_tax, double in
 OCMO_API double bond__y32(bd *b, double price);
 OCMO_API double bond__p01(bd *b, double yield);
 
+/* Horizon returns, percent a year. bond__return buys at the clean `price` on settlement and
+ * sells on bd_horizon_*: h > 0 is the horizon yield, 0 the yield of the price, h < 0 the clean
+ * horizon price -h; it leaves the flows cut at the horizon. bond__horizcalc reinvests the built
+ * flows at bd_reinvest_rates and annualises their growth over `invested`. */
+OCMO_API double bond__horizcalc(bd *b, double invested);
+OCMO_API double bond__return(bd *b, double price, double h);
+
 /* Yield (price) to each of n option dates (serial days) at its option price, with the optional
  * interest paid on the date, the highest and lowest valid values among the options and
  * maturity, and the modified duration, convexity and average life to each date. Returns the
