@@ -97,6 +97,27 @@ TEST(HorizonReturn, AfterMaturityAndBadHorizons) {
   EXPECT_EQ(bond__return(&none.b, 98.0, 5.0), BD_NONE);
 }
 
+TEST(HorizonReturn, SteppedCouponsStartAtTheHorizon) {
+  // Coupons of 4, 4.5, ... 7.5 % for the eight periods from settlement: sold on 15 January 2028
+  // after four of them, the buyer's bond pays the last four, and the record keeps all eight.
+  BondRecord r;
+  bought(r, {1, 15, 2028}, 5.0);
+  BondRecord s;
+  s.six_percent_to({1, 15, 2030});
+  s.settle(1, 15, 2028);
+  s.b.bd_clean = 0;
+  for (int32_t k = 0; k < 8; ++k) r.coupons[k] = 4.0 + 0.5 * k;
+  for (int32_t k = 0; k < 4; ++k) s.coupons[k] = r.coupons[k + 4];
+  r.b.bd_n_coupons = 8, s.b.bd_n_coupons = 4;
+  const double sale = bond__price(&s.b, 6.0);
+  double v = 0.0;
+  for (int32_t i = 0; i < 4; ++i) v = v * (i == 0 ? 1.0 : 1.025) + r.coupons[i] / 2.0;
+  const double invested = 98.0 + 4.0 / 2.0 * 45.0 / 181.0, t = 136.0 / 181.0 + 3.0;
+  EXPECT_NEAR(bond__return(&r.b, 98.0, 6.0), (std::pow((v + sale) / invested, 1.0 / t) - 1.0) * 200.0, 1e-9);
+  EXPECT_EQ(r.b.bd_n_coupons, 8);
+  for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(r.coupons[k], 4.0 + 0.5 * k) << k;
+}
+
 TEST(HorizonReturn, SaleAtAHorizonPrice) {
   // A clean horizon price of 101 plus the accrued interest at the horizon, on a coupon date.
   BondRecord r;
