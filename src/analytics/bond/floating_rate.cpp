@@ -8,6 +8,7 @@
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/coupon_schedule.h"
 #include "analytics/bond/pricing_support.h"
+#include "analytics/bond/reset_dates.h"
 #include "collateral/calculator/root_solver.h"
 
 namespace {
@@ -24,30 +25,10 @@ double cap_and_floor(const bd *b, double c) {
   return c;
 }
 
-// The reset dates: they step at the reset frequency (the coupon frequency when none is given),
-// month ends kept for daily resets, with the first reset date's day as pay day.
-struct reset_walk {
-  int32_t freq, keep_day, pay_day;
-  bd_date forward(bd_date r) const { return bd_step_forward(r, freq, keep_day, pay_day); }
-  bd_date back(bd_date r) const { return bd_step_back(r, freq, keep_day, pay_day); }
-};
-
-reset_walk resets_from(const bd *b, bd_date first) {
-  return {b->bd_reset_freq >= 1 ? b->bd_reset_freq : b->bd_freq,
-          b->bd_reset_freq == 365 ? 1 : b->bd_keep_day, first.d};
-}
-
-bd_date next_reset(bd *b) { return {b->bd_next_reset_month, b->bd_next_reset_day, b->bd_next_reset_year}; }
-
-bool reset_ahead(bd *b) {
-  const bd_date r = next_reset(b);
-  return bd_valid(r) && !bd_before(r, bd_settle(b).get());
-}
-
 // Compounding at the index of each flow's reset period plus the margin.
 double compounded_value(bd *b, double margin, bd_date reset, const reset_walk &walk) {
   const int32_t n = b->bd_n_flows, f = b->bd_freq == 0 ? 1 : b->bd_freq;
-  const bd_date upcoming = next_reset(b);
+  const bd_date upcoming = bd_next_reset(b);
   double I = index_at(b, 0), pv = 0.0;
   int32_t j = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -70,7 +51,7 @@ double compounded_value(bd *b, double margin, bd_date reset, const reset_walk &w
 
 // Simple discounting per flow, from the last flow back, at the index of each flow's period.
 double simple_value(bd *b, double margin, bd_date reset, const reset_walk &walk) {
-  const bd_date maturity = bd_maturity(b).get(), upcoming = next_reset(b);
+  const bd_date maturity = bd_maturity(b).get(), upcoming = bd_next_reset(b);
   int32_t j = 0;
   while (bd_valid(reset) && bd_before(reset, maturity)) ++j, reset = walk.forward(reset);
   double I = index_at(b, b->bd_n_index - 1), pv = 0.0;
@@ -100,14 +81,14 @@ extern "C" int32_t bond__ratecalc(bd *b) {
   bd_date q = maturity;
   bd_next_coupon(b, q);
   const int32_t rf = b->bd_reset_freq >= 1 ? b->bd_reset_freq : b->bd_freq;
-  bd_date s = next_reset(b);
-  if (!reset_ahead(b)) {
+  bd_date s = bd_next_reset(b);
+  if (!bd_reset_ahead(b)) {
     if (b->bd_freq < rf) return 0;
     s = q;
   }
   double *c = b->bd_coupons;
   if (bd_same(s, settle)) c[0] = cap_and_floor(b, index_at(b, 0) + margin_at(b, 0));
-  const reset_walk walk = resets_from(b, s);
+  const reset_walk walk = bd_resets_from(b, s);
   const bd_schedule coupons = bd_regular_schedule(b);
   double p = c[0];
   int32_t k = 1, j = 1;
@@ -132,12 +113,12 @@ extern "C" int32_t bond__ratecalc(bd *b) {
 
 extern "C" double bd_domargin(bd *b, double margin) {
   if (b->bd_n_index < 1 || !b->bd_index) return BD_NONE;
-  bd_date reset = next_reset(b);
-  if (!reset_ahead(b)) {
+  bd_date reset = bd_next_reset(b);
+  if (!bd_reset_ahead(b)) {
     if (b->bd_n_flows < 1) return 0.0;
     reset = bd_from_serial(b->bd_pay_dates[0]);
   }
-  const reset_walk walk = resets_from(b, reset);
+  const reset_walk walk = bd_resets_from(b, reset);
   return b->bd_discounting == 1 ? simple_value(b, margin, reset, walk)
                                 : compounded_value(b, margin, reset, walk);
 }

@@ -72,8 +72,6 @@ TEST(FloatingRate, ResetAndCouponFrequenciesApart) {
   EXPECT_EQ(bond__ratecalc(&quarterly.b), 25); // 24 resets up to maturity
   EXPECT_EQ(quarterly.b.bd_n_coupons, 25);
   EXPECT_EQ(quarterly.b.bd_multi_reset, 1);
-  EXPECT_EQ(bond__calcflows(&quarterly.b), 1);
-  EXPECT_STREQ(bd_last_message(), "Bond calculator several resets in one coupon period is not supported yet");
 
   BondRecord past; // no reset ahead and resets more frequent than coupons: nothing to project
   quarterly_floater(past, {3.0}, 1.0);
@@ -88,6 +86,49 @@ TEST(FloatingRate, ResetAndCouponFrequenciesApart) {
   none.b.bd_n_margins = 0;
   EXPECT_EQ(bond__ratecalc(&none.b), 0);
   EXPECT_EQ(none.b.bd_n_coupons, 1);
+}
+
+int32_t days(Mdy a, Mdy b) { return serial(b.m, b.d, b.y) - serial(a.m, a.d, a.y); }
+
+TEST(FloatingRate, SeveralResetsInOneCouponPeriod) {
+  // Monthly resets of the quarterly floater: each coupon sums its reset sub-periods, each at
+  // its own rate (entry j of the projected coupons is index j + 1) for its share of the days of
+  // the coupon period. The first coupon counts from settlement, plus the accrued interest
+  // given with the record when it is kept (mode 4).
+  struct Case {
+    Mdy next_reset;
+    int32_t recalc;
+    double accrued;
+    // Coupon 1 (15 March to 15 June 2026, 92 days): its sub-periods and their entries.
+    Mdy cuts[5];
+    int32_t entries[4];
+  } cases[] = {
+    {{3, 15, 2026}, 1, 0.0, {{3, 15, 2026}, {4, 15, 2026}, {5, 15, 2026}, {6, 15, 2026}, {0, 0, 0}}, {1, 2, 3, -1}},
+    {{3, 15, 2026}, 4, 0.5, {{3, 15, 2026}, {4, 15, 2026}, {5, 15, 2026}, {6, 15, 2026}, {0, 0, 0}}, {1, 2, 3, -1}},
+    // Resets on the 20th: the sub-period begun on 20 February runs on into coupon 1.
+    {{3, 20, 2026}, 1, 0.0, {{3, 15, 2026}, {3, 20, 2026}, {4, 20, 2026}, {5, 20, 2026}, {6, 15, 2026}}, {0, 1, 2, 3}},
+  };
+  for (const Case &c : cases) {
+    BondRecord r;
+    std::vector<double> index;
+    for (int32_t j = 0; j < 12; ++j) index.push_back(3.0 + 0.2 * j);
+    quarterly_floater(r, index, 1.0);
+    r.b.bd_reset_freq = 12;
+    r.b.bd_next_reset_month = c.next_reset.m, r.b.bd_next_reset_day = c.next_reset.d;
+    bond__ratecalc(&r.b);
+    ASSERT_EQ(r.b.bd_multi_reset, 1);
+    r.b.bd_recalc = c.recalc;
+    r.b.bd_accrued = c.accrued;
+    ASSERT_EQ(bond__calcflows(&r.b), 0);
+    ASSERT_EQ(r.b.bd_n_flows, 9);
+    // Coupon 0: 14 of the 90 days from 15 December 2025 at the current 5 %.
+    EXPECT_NEAR(r.interest[0], 5.0 / 4.0 * 14.0 / 90.0 + c.accrued, 1e-12);
+    double expected = 0.0;
+    for (int32_t s = 0; s < 4 && c.entries[s] >= 0; ++s)
+      expected += r.coupons[c.entries[s]] / 4.0 * days(c.cuts[s], c.cuts[s + 1]) / 92.0;
+    EXPECT_NEAR(r.interest[1], expected, 1e-12);
+    EXPECT_DOUBLE_EQ(r.coupons[1], 4.2);
+  }
 }
 
 // Compounding at the index of each flow's reset period plus the margin: with resets on the
