@@ -1,4 +1,4 @@
-// The pieces the price, yield, discount-margin and money-market valuations share.
+// What the price, yield, discount-margin and money-market valuations share.
 #include "analytics/bond/pricing_support.h"
 
 #include <cmath>
