@@ -211,6 +211,62 @@ OCMO_API double bond__accrued(bd *b);
 OCMO_API double bond__dydp(bd *b, double yield);
 OCMO_API int32_t bond__pit(bd *b, double *principal, double *interest, double *total);
 OCMO_API double bond__wal(bd *b);
+/* Price and yield of a pay-in-kind bond on the flows of bpik__calcflows. */
+OCMO_API double bpik__price(bd *b, double yield);
+OCMO_API double bpik__yield(bd *b, double price);
+
+/* Floating-rate bonds. bond__ratecalc projects bd_coupons from the index values and margins of
+ * the resets and returns the resets processed (0 when there is nothing to project); several
+ * resets in one coupon period set bd_multi_reset. bd_domargin is the full present value of the
+ * built flows at the index of each flow's reset period plus the margin. bond__disc_margin with
+ * mode 0 turns a yield into the equivalent discount margin; any other mode gives the price at
+ * the margin `value`. */
+OCMO_API int32_t bond__ratecalc(bd *b);
+OCMO_API double bd_domargin(bd *b, double margin);
+OCMO_API double bond__disc_margin(bd *b, int32_t mode, double value);
+
+/* Money-market equivalent yields. Methods: 0 flows compounded to the last flow, 1 carried at
+ * simple interest to the last flow, both then discounted at a simple rate over the days to
+ * maturity; 2 carried at simple interest and discounted period by period at the simple coupon
+ * rate. mmeq__pvcalc reads the method from bd_days_to_next; bond__mmeqyld leaves it there. */
+OCMO_API double mmeq__pvcalc(bd *b, double yield);
+OCMO_API double bond__mmeqyld(bd *b, double price, int32_t method, int32_t basis);
+
+/* Conversions. bond_fvcalc and bond_coupcalc set the redemption value (entry 0 of bd_coupons),
+ * build and value the flows at the yield in bd_solve_target; bond__fv and bond__couprate solve
+ * them for a price and leave the record at the last value tried. Yields, rates and tax rates are
+ * percent; the compounding conversions return BD_NONE for a frequency below 1. */
+OCMO_API double bond_fvcalc(bd *b, double redemption);
+OCMO_API double bond__fv(bd *b, double yield, double price);
+OCMO_API double bond_coupcalc(bd *b, double coupon);
+OCMO_API double bond__couprate(bd *b, double yield, double price);
+OCMO_API double bond__aey(double yield, int32_t freq);
+OCMO_API double bond__fey(double annual_effective, int32_t freq);
+OCMO_API double bond__eqyld(double yield, int32_t freq, int32_t target_freq);
+OCMO_API double bond__yldtax(bd *b, double yield, double capital_tax, double income_tax);
+OCMO_API double bond__couptax(bd *b, double yield, double capital_tax, double income_tax);
+OCMO_API double bond__y32(bd *b, double price);
+OCMO_API double bond__p01(bd *b, double yield);
+
+/* Horizon returns, percent a year. bond__return buys at the clean `price` on settlement and
+ * sells on bd_horizon_*: h > 0 is the horizon yield, 0 the yield of the price, h < 0 the clean
+ * horizon price -h; it leaves the flows cut at the horizon. bond__horizcalc reinvests the built
+ * flows at bd_reinvest_rates and annualises their growth over `invested`. */
+OCMO_API double bond__horizcalc(bd *b, double invested);
+OCMO_API double bond__return(bd *b, double price, double h);
+
+/* Yield (price) to each of n option dates (serial days) at its option price, with the optional
+ * interest paid on the date, the highest and lowest valid values among the options and
+ * maturity, and the modified duration, convexity and average life to each date. Returns the
+ * yield (price) to maturity; the record's terms are as before the call. */
+OCMO_API double bond__yield_to_opt(bd *b, double price, int32_t n, const int32_t *dates,
+                                   const double *prices, double *interest, double *yields,
+                                   double *highest, double *lowest, double *durn, double *convx,
+                                   double *wal);
+OCMO_API double bond__price_to_opt(bd *b, double yield, int32_t n, const int32_t *dates,
+                                   const double *prices, double *interest, double *out_prices,
+                                   double *highest, double *lowest, double *durn, double *convx,
+                                   double *wal);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
+#include "analytics/bond/reset_dates.h"
 #include "util/daycount.h"
 
 namespace {
@@ -72,12 +73,6 @@ bool in_period(bd_date x, bd_date u, bd_date v) { return bd_on_or_after(x, u) &&
 double length_or_one(int32_t freq, int32_t basis, bd_date u, bd_date v) {
   const double l = bd_period_length(freq, basis, u, v);
   return l > 0.0 ? l : 1.0;
-}
-
-// A feature of the record that the build does not have yet, or nullptr.
-const char *unbuilt_feature(bd *b) {
-  if (b->bd_multi_reset) return "several resets in one coupon period";
-  return nullptr;
 }
 
 // The previous and next coupon dates, days and period of the plain schedule (no odd periods).
@@ -303,15 +298,61 @@ double repayment(bd *b, const build &w, int32_t i, int32_t n, double B, double &
   return R;
 }
 
+// The resets of a coupon period with several of them: the next reset date and the count of
+// resets passed, which indexes the coupon vector.
+struct reset_cursor {
+  reset_walk walk;
+  bd_date next;
+  int32_t j = 0;
+};
+
+// The first reset date after settlement, else the next coupon date.
+reset_cursor first_reset(bd *b, bd_date q) {
+  const bd_date settle = bd_settle(b).get();
+  bd_date r = bd_next_reset(b);
+  if (!bd_reset_ahead(b)) return {bd_resets_from(b, q), q};
+  const reset_walk walk = bd_resets_from(b, r);
+  for (bd_date back = walk.back(r); bd_valid(back) && bd_after(back, settle); back = walk.back(back)) r = back;
+  return {walk, r};
+}
+
+// The coupon per unit of a period from p to di: each reset sub-period from `from` at its own
+// rate for its days in the period; a sub-period running past di counts up to di, and the rest
+// of it opens the next period at the same rate.
+double multi_reset_per_unit(bd *b, const build &w, reset_cursor &rc, bd_date from, bd_date p, bd_date di) {
+  const int32_t basis = b->bd_basis;
+  const double period = bd_days(p, di, basis);
+  auto part = [&](bd_date a, bd_date c) {
+    const double rate = b->bd_coupons[std::clamp(rc.j, 0, std::max(b->bd_n_coupons, 1) - 1)];
+    if (b->bd_market == kDailyInterestMarket) return rate / 100.0 * bd_days(a, c, basis) / orvex_daysyr(a.y, basis);
+    return period > 0.0 ? rate * w.k * bd_days(a, c, basis) / period : 0.0;
+  };
+  double sum = 0.0;
+  bd_date cur = from;
+  while (bd_valid(rc.next) && bd_on_or_before(rc.next, di)) {
+    if (bd_after(rc.next, cur)) sum += part(cur, rc.next), cur = rc.next;
+    ++rc.j;
+    rc.next = rc.walk.forward(rc.next);
+  }
+  return sum + part(cur, di);
+}
+
 void flow_loop(bd *b, build &w, int32_t n) {
   const bd_date settle = bd_settle(b).get();
   const bool odd = valid_odd_first(b) || valid_odd_last(b);
   const double t = b->bd_tax_rate;
   bd_date p = bd_prev_coupon(b, settle);
   double B = w.F;
-  // The coupon date after P takes a walk along the schedule; only daily interest and times by
-  // days read it.
-  const bool needs_dates = b->bd_market == kDailyInterestMarket || b->bd_time_by_days;
+  const bool multi = b->bd_multi_reset != 0;
+  reset_cursor resets;
+  if (multi) {
+    bd_date q = bd_maturity(b).get();
+    bd_next_coupon(b, q);
+    resets = first_reset(b, q), w.c1 = 1.0;
+  }
+  // The coupon date after P takes a walk along the schedule; only daily interest, times by days
+  // and several resets a period read it.
+  const bool needs_dates = b->bd_market == kDailyInterestMarket || b->bd_time_by_days || multi;
   for (int32_t i = 0; i < n; ++i) {
     bd_date di = p;
     if (needs_dates) {
@@ -338,6 +379,11 @@ void flow_loop(bd *b, build &w, int32_t n) {
         if (b->bd_time_by_days) b->bd_times[i] = bd_days(settle, di, b->bd_basis) / l;
         else b->bd_times[i] = n > 1 && i == n - 1 ? w.t0 + (i - 1) + w.tn : w.t0 + i;
       }
+    }
+    if (multi) {
+      per_unit = multi_reset_per_unit(b, w, resets, i == 0 ? settle : p, p, di);
+      // The interest before settlement is the accrued interest given with the record.
+      if (i == 0 && b->bd_recalc == 4) per_unit += b->bd_accrued / w.F;
     }
     if (t > 0.0) per_unit *= 1.0 - t;
     if (b->bd_recalc != 3) {
@@ -519,7 +565,6 @@ extern "C" int32_t bond__calcflows(bd *b) {
       !bd_fits(b, b->bd_n_coupons) || !bd_fits(b, 1))
     return 1;
   if (b->bd_recalc == 0) return 0;
-  if (const char *missing = unbuilt_feature(b)) return bd_not_supported(missing);
   build w;
   w.R = b->bd_redemption;
   w.F = b->bd_face;

@@ -1,12 +1,14 @@
 // Valuation of a bond's built cash flows: present value at a yield, price and yield with their
-// dispatch by instrument kind, duration and convexity, accrued interest, the price change per
-// unit of yield, the split of the remaining cash into principal and interest, and the weighted
-// average life. Yields compound at the bond's frequency; 9999999.0 is every failure.
+// dispatch by instrument kind, the price and yield of pay-in-kind bonds, duration and convexity,
+// accrued interest, the price change per unit of yield, the split of the remaining cash into
+// principal and interest, and the weighted average life. Yields compound at the bond's
+// frequency; 9999999.0 is every failure.
 #include <cmath>
 
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
+#include "analytics/bond/pricing_support.h"
 #include "collateral/calculator/root_solver.h"
 #include "util/daycount.h"
 
@@ -33,8 +35,6 @@ bool discount(double cash, double factor, double &term) {
   return true;
 }
 
-double signed_power(double g, double t) { return std::copysign(std::pow(std::fabs(g), t), g); }
-
 double pv_at(void *ctx, double y) { return bond__pvcalc(static_cast<bd *>(ctx), y); }
 
 struct risk_sums {
@@ -58,7 +58,7 @@ bool sums_at(bd *b, double g, double y, bool next_weight, risk_sums &r) {
   for (int32_t i = 0; i < n; ++i) {
     const double cash = b->bd_flows[i] + bd_refund_cash(b, i, y);
     double pv;
-    if (!discount(cash, signed_power(g, b->bd_times[i]), pv)) return false;
+    if (!discount(cash, bd_signed_power(g, b->bd_times[i]), pv)) return false;
     const double ti = b->bd_times[i], tn = i + 1 < n ? b->bd_times[i + 1] : ti + 1.0;
     r.s0 += pv, r.s1 += ti * pv, r.s2 += (next_weight ? ti * tn : ti * ti) * pv;
   }
@@ -87,15 +87,14 @@ bool numeric_risk(bd *b) {
 extern "C" double bond__pvcalc(bd *b, double y) {
   const int32_t m = frequency_of(b), n = b->bd_n_flows;
   const double r = y / (m * 100.0), g = 1.0 + r;
-  const double ac = (b->bd_odd_method == 1 || b->bd_market == 43) && b->bd_accrued_alt != BD_NONE
-                        ? b->bd_accrued_alt : b->bd_accrued;
+  const double ac = bd_quoted_accrued(b);
   if (g == 0.0) return BD_NONE;
   double pv = 0.0, term;
   const bd_date settle = bd_settle(b).get(), maturity = bd_maturity(b).get();
   const int32_t mk = b->bd_market;
   if (mk == 57) {
     if (n < 1) return BD_NONE; // only the last flow counts, and there is none
-    const double ga = signed_power(g, n - 1), gb = signed_power(g, n), F = b->bd_flows[n - 1];
+    const double ga = bd_signed_power(g, n - 1), gb = bd_signed_power(g, n), F = b->bd_flows[n - 1];
     const double t0 = b->bd_times[0];
     pv = g > 0.0 ? F / ga - (F / ga - F / gb) * t0 : F * (1 - ga) - (F * (1 - ga) - F * (1 - gb)) * t0;
   } else if ((mk == 32 || mk == 51 || mk == 47) && (n < 2 || (n == 2 && ac < -1e-7))) {
@@ -113,7 +112,7 @@ extern "C" double bond__pvcalc(bd *b, double y) {
     for (int32_t i = 0; i < n; ++i) {
       const double refund = bd_refund_cash(b, i, y);
       if (refund == BD_NONE) return BD_NONE;
-      const double d = i == 0 && b->bd_discounting == 3 ? 1.0 + b->bd_times[0] * r : signed_power(g, b->bd_times[i]);
+      const double d = i == 0 && b->bd_discounting == 3 ? 1.0 + b->bd_times[0] * r : bd_signed_power(g, b->bd_times[i]);
       if (!discount(b->bd_flows[i] + refund, d, term)) return BD_NONE;
       pv += term;
     }
@@ -140,14 +139,17 @@ extern "C" double bond__yield(bd *b, double price) {
   const bool plain = b->bd_calc_type == BD_COUPON_BOND && b->bd_n_pik <= 0;
   if (plain && japanese(b)) return bond__calcflows(b) ? BD_NONE : japan__yield(b, price);
   if (build(b)) return BD_NONE;
-  // Wider brackets are tried in turn for yields far from the usual range.
-  static constexpr double kPlainLow[] = {-0.99, -9.99, -99.99, -5999.99};
-  static constexpr double kOtherLow[] = {-0.99, -9.0, -99.0, -5999.0};
-  static constexpr double kHigh[] = {99.0, 9999.0, 9999.0, 9999.0};
-  double y = BD_NONE;
-  for (int32_t i = 0; i < 4 && y == BD_NONE; ++i)
-    y = mbs__newton(b, pv_at, 10.0, price, plain ? kPlainLow[i] : kOtherLow[i], kHigh[i], 1e-6, 1e-7);
-  return y;
+  return bd_solve_yield(b, pv_at, price, plain);
+}
+
+extern "C" double bpik__price(bd *b, double y) {
+  if (matured(b)) return 0.0;
+  return bpik__calcflows(b) ? BD_NONE : bond__pvcalc(b, y);
+}
+
+extern "C" double bpik__yield(bd *b, double price) {
+  if (matured(b)) return 0.0;
+  return bpik__calcflows(b) ? BD_NONE : bd_solve_yield(b, pv_at, price, false);
 }
 
 extern "C" double bond__dydp(bd *b, double y) { return (bond__price(b, y) - bond__price(b, y + 1e-5)) / 1e-5; }

@@ -213,28 +213,6 @@ TEST(BondSplit, PrincipalAndInterestAndAverageLife) {
   EXPECT_NEAR(bond__wal(&w.b), 5.0, 1e-12);
 }
 
-TEST(BondSeams, MissingFeaturesAreRefusedByName) {
-  struct Case {
-    void (*set)(BondRecord &);
-    const char *message;
-  } cases[] = {
-    {[](BondRecord &r) { r.b.bd_multi_reset = 1; },
-     "Bond calculator several resets in one coupon period is not supported yet"},
-  };
-  for (const Case &c : cases) {
-    BondRecord b;
-    treasury(b, {3, 1, 2026}, {11, 15, 2035}, 4.25);
-    c.set(b);
-    EXPECT_EQ(bond__price(&b.b, 5.0), BD_NONE) << c.message;
-    EXPECT_STREQ(bd_last_message(), c.message);
-    EXPECT_EQ(bond__yield(&b.b, 99.0), BD_NONE) << c.message;
-  }
-  BondRecord ok; // a build that succeeds clears the message
-  treasury(ok, {3, 1, 2026}, {11, 15, 2035}, 4.25);
-  ASSERT_EQ(bond__calcflows(&ok.b), 0);
-  EXPECT_STREQ(bd_last_message(), "");
-}
-
 TEST(BondFlows, VectorsShorterThanTheFlowsAreRefused) {
   BondRecord b;
   treasury(b, {3, 1, 2026}, {2, 15, 2056}, 4.25);
