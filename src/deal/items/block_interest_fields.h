@@ -30,6 +30,7 @@ constexpr int32_t CMO_INT_PER_COMPUTING = 9999;
 
 struct cmo_block_interest {
   int32_t b_int_per = 0;     // period of the last earnings computation; 9999 computing now
+  uint8_t b_coupon_paid = 0; // a pay: COUPON paid the block this period
   int32_t b_cpcap_per = 0;   // period of the last coupon-cap computation
   int32_t b_ndays_accrue = 0; // days of accrual of the period
   int32_t b_ndays_preset = 0; // preset days of accrual that replace the count while positive

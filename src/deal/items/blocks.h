@@ -27,6 +27,7 @@
 #include "util/deal_daycount.h"
 
 struct tranche;
+struct tax_tranche;
 struct cmo_cdu_shadow;
 struct cmo_class;
 struct cmo_irr;
@@ -558,6 +559,7 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   hleg *t_hedge_legp = nullptr;
   double t_bal_cdu = 0.0;
   double t_coupon2 = 0.0;
+  tax_tranche *tr_taxinfo = nullptr; // the tranche's tax information (owned); none without
   double t_factor = 0.0;
   currency_rec *t_currency = nullptr; // CURRENCY: the environment's record, not owned
   uint8_t t_has_pmt_date = 0;    // an update file gave the expense's PAYMENT_DATE (t_pmt_date)

@@ -12,6 +12,7 @@ struct cmo_interest_step {
   double bond_int_optimal = 0.0; // the bonds' optimal interest of the period
   double bond_cpcap_short = 0.0; // the bonds' coupon-cap shortfall of the period
   uint8_t pay_optimal_int = 0;   // bond blocks leave their interest due for the rules
+  uint8_t cmo_rules_pay_interest = 0; // a CLASS pay part or the class tree pays the interest
   uint8_t irr_resets = 0;        // IRR balances are reset from their additional-balance lists
   double int_cash_extra = 0.0;   // interest cash beside the collateral's, for the check
   // Gates of the collection-account check.

@@ -23,6 +23,8 @@
 #include "deal/record/deal_conventions.h"
 #include "deal/record/retval_buffs.h"
 #include "deal/record/stats_fields.h"
+#include "deal/record/prepay_script_fields.h"
+#include "deal/record/tax_fields.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/record/trace_settings_fields.h"
 #include "deal/items/deal_items.h"
@@ -432,6 +434,8 @@ struct cmo : cmo_reader, cmo_lasting {
   cmo_clock clock;      // the deal clock and its update dates (clock/clock_fields.h)
   cmo_store_fields store; // the tranche cash-flow store and its run sizing (deal/record/tranche_store_fields.h)
   cmo_stats_fields stats; // the tranche statistics (deal/record/stats_fields.h)
+  cmo_prepay_script_fields pps; // PREPAY scripts and their run state (deal/record/prepay_script_fields.h)
+  cmo_tax_fields tax;     // REMIC tax trusts and the tax issue deal (deal/record/tax_fields.h)
   cmo_run_fields run;   // run-state switches, collateral tables, assumptions, currencies
   cmo_collat_run_owner collrun; // the collateral run's limits and state, made on first use
                                 // (deal/runstate/collat_run_fields.h)

@@ -49,6 +49,11 @@ struct cm_engine_services {
   int (*ppmdl_index_dep)(cmop deal, int32_t index) = nullptr;
   // The CDO test driver (analytics/cdotests/cdo_test_driver.h): the kinds first to last.
   void (*calc_cdotests)(cmop deal, int32_t first, int32_t last) = nullptr;
+  // The projection of a bond-data pool (analytics/bondpools): deal, pool, its principal,
+  // interest, total cash, balance and scheduled-principal vectors; the periods filled, 0 when
+  // the flows cannot be spread, -1 when the bond cannot be converted or priced.
+  int32_t (*pi_bond_calc)(cmop deal, pool *pip, double *principal, double *interest, double *cash,
+                          double *balance, double *sched_principal) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -413,6 +413,18 @@ struct mb_work_fixed {
   double w_premod_gross_rate; // pre-modification gross coupon; -1e20: none
   uint8_t w_fpmt_flags;       // formula-payment flags (bit values 1, 2 and 4)
   double w_int_adj;           // interest adjustment
+  // Set by a PREPAY script's statements for the loan's current period (w_per is the script's
+  // current period, w_age its age at the run's start, w_prp_type/w_prp_rate its base assumption).
+  int32_t w_perdate;                 // date of the current period, yyyymmdd; 0 while not set
+  uint8_t w_zero_loss_near_balloon;  // 16: no losses near the balloon date; 0 off
+  uint8_t w_servadv_method;          // servicer advancement method
+  int16_t w_last_default_idx;        // last usable entry of the loan's default-rate vector
+  int16_t w_last_severity_idx;       // last usable entry of the loan's severity vector
+  int16_t w_recov_lag;               // recovery lag in periods
+  double w_servadv_p_frac;           // fraction of principal advanced by the servicer
+  double w_servadv_i_frac;           // fraction of interest advanced by the servicer
+  uint8_t w_monthly_prepay;          // prepayments apply monthly on non-monthly collateral
+  uint8_t w_monthly_default;         // defaults apply monthly on non-monthly collateral
 };
 
 struct mb_work {
