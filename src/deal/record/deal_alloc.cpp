@@ -289,6 +289,7 @@ void setup_directories(cmop deal) {
   } else if (base_cdu) {
     cm_errdie(deal, 0, nullptr, kNeedCdiPathMsg, "", "");
   }
+  deal->conv.idl_dir = cm_idl_directory(deal->cdi_dir);
 }
 
 // One override text resolved against the base: "A=" absolute, "R=" relative to the base.
@@ -335,6 +336,12 @@ void setup_treasury_curve(cmop deal) {
 void cmo_set_record_allocator(cmo_record_allocator allocator) { g_record_allocator = allocator; }
 
 bool cm_addl_alloc_cmop(cmop deal) { return add_side_records(deal, false); }
+
+std::string cm_idl_directory(const char *cdi_dir) {
+  std::string dir = cdi_dir ? cdi_dir : "";
+  if (!dir.empty() && dir.back() != '/' && dir.back() != ':') dir += '/';
+  return dir;
+}
 
 cmop cmo_allocate_cmop() {
   void *block = record_alloc(static_cast<int32_t>(sizeof(cmo)));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "api/ocmo.h"
@@ -90,6 +91,10 @@ bool cm_addl_alloc_cmop(cmop deal);
 void cm_setup_cmop(OCMO *handle, OCMOMISC *settings, int32_t ngrossrates, int32_t nremterms,
                    double *vgrossrates, int32_t *vremterms, const char *dirpair,
                    const char *deal_name, int32_t open_mode, int32_t settle_date);
+
+// The directory of the deal's reference tables: the deal-file directory, with a '/' appended
+// unless it ends with '/' or ':'; empty (the working directory) for none.
+std::string cm_idl_directory(const char *cdi_dir);
 
 // Test seam: the allocator of the deal record and of what cmo_allocate_cmop makes before the
 // record's context exists (a zero-filled block or NULL). NULL restores the C heap.

@@ -168,7 +168,19 @@ TEST(CmSetupCmop, CopiesSettingsAndSetsConstants) {
   EXPECT_EQ(deal->deal_name, "TESTDEAL");
   EXPECT_STREQ(deal->cdi_dir, "/cdi");
   EXPECT_STREQ(deal->cdu_dir, "/cdu");
+  EXPECT_EQ(deal->conv.idl_dir, "/cdi/") << "reference tables are read from the deal-file directory";
   EXPECT_GT(deal->ref_date, 19000101);
+}
+
+TEST(CmIdlDirectory, EndsWithASeparator) {
+  const struct {
+    const char *cdi_dir;
+    const char *idl_dir;
+  } cases[] = {
+      {"/db/cdi", "/db/cdi/"}, {"/db/cdi/", "/db/cdi/"}, {"C:", "C:"}, {"", ""}, {nullptr, ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(cm_idl_directory(c.cdi_dir), c.idl_dir) << (c.cdi_dir ? c.cdi_dir : "(null)");
 }
 
 TEST(CmSetupCmop, DefaultsOnlyForARecordNotSetUp) {
@@ -311,6 +323,7 @@ TEST(CmSetupCmop, ClusterListsAndBasePaths) {
   EXPECT_EQ(s.ocmomisc_cluster.cluster_ngrossrates, 0) << "the caller's record is not changed";
   EXPECT_STREQ(d.deal->cdi_dir, "/base/cdi");
   EXPECT_STREQ(d.deal->cdu_dir, "/base/cdu");
+  EXPECT_EQ(d.deal->conv.idl_dir, "/base/cdi/");
 }
 
 TEST(CmSetupCmop, OverrideUpdatePaths) {
