@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "datapipe/dp_internal.h"
+#include "datapipe/typed_fields.h"
 
 namespace {
 
 constexpr const char *kEnvMissing = "ERROR: DP_UTIL_CALC_AMORT_FRAC: ENV %s missing";
 constexpr const char *kEnvNotNumber = "ERROR: DP_UTIL_CALC_AMORT_FRAC: ENV %s must be a number";
 constexpr const char *kFieldMissing = "ERROR: DP_UTIL_CALC_AMORT_FRAC: field %s missing";
-constexpr const char *kGetMismatch = "ERROR: DP_GET_DATAVAL: data type mismatch";
-constexpr const char *kSetMismatch = "ERROR: DP_SET_DATAVAL: data type mismatch";
 constexpr const char *kBadReinv = "ERROR: DP_UTIL_CALC_AMORT_FRAC: bad/missing REINV_BAL(%d)";
 constexpr const char *kBadPrinc = "ERROR: DP_UTIL_CALC_AMORT_FRAC: bad/missing PRINC_PMT(%d)";
 constexpr const char *kTooShort =
@@ -55,23 +54,6 @@ int32_t field_of(dpp dp, const char *name) {
   return k;
 }
 
-// A double field's value; another kind is reported and reads as empty.
-double double_of(dpp dp, int32_t fldno) {
-  const dataval &v = dp->vals[fldno];
-  if (v.kind == DPV_DOUBLE) return v.v.d;
-  if (dp->msgfcn) dp->msgfcn(dp->msgarg, kGetMismatch);
-  return DP_NA_DBL;
-}
-
-void set_double(dpp dp, int32_t fldno, double x) {
-  dataval &v = dp->vals[fldno];
-  if (v.kind == DPV_DOUBLE) {
-    v.v.d = x;
-    return;
-  }
-  if (dp->msgfcn) dp->msgfcn(dp->msgarg, kSetMismatch);
-}
-
 // The schedule: R and P indexed by period from 1, their sums in slot 0.
 struct schedule {
   std::vector<double> R{0.0}, P{0.0};
@@ -83,8 +65,8 @@ schedule read_schedule(dpp dp, int32_t k, int32_t rf, int32_t pf) {
   dp_seek_datapipe(dp, 0, 0);
   while (dp_chk_read_datapipe(dp) == 0) {
     const int32_t i = ++s.n;
-    double r = double_of(dp, rf);
-    const double p = double_of(dp, pf);
+    double r = dp_double_field(dp, rf);
+    const double p = dp_double_field(dp, pf);
     if (i > k) r = 0; // nothing is reinvested after the reinvestment period
     if (r == DP_NA_DBL || r < 0) dp_errdie_fmt(dp, kBadReinv, i);
     if (p == DP_NA_DBL || p < 0) dp_errdie_fmt(dp, kBadPrinc, i);
@@ -150,8 +132,8 @@ int32_t dp_util_calc_amort_frac(dpp src, const char *outname, const char *outfmt
       dp_clear_datavals(out);
       if (dp_cpy_datavals(src, out, 1) != 0) dp_errdie_fmt(src, kCopyFailed, outname);
       const bool in_range = m <= s.n;
-      set_double(out, ff, in_range ? F[static_cast<size_t>(m)] : DP_NA_DBL);
-      set_double(out, gf, in_range ? G[static_cast<size_t>(m)] : DP_NA_DBL);
+      dp_set_double_field(out, ff, in_range ? F[static_cast<size_t>(m)] : DP_NA_DBL);
+      dp_set_double_field(out, gf, in_range ? G[static_cast<size_t>(m)] : DP_NA_DBL);
       if (dp_write_datapipe(out) != 0) dp_errdie_fmt(src, kWriteFailed, outname);
     }
     return 0;

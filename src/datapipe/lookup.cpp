@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datapipe/dp_internal.h"
+#include "datapipe/typed_fields.h"
 #include "expr/parseval.h"
 
 namespace {
@@ -40,26 +41,6 @@ dpp dp_get_dpstack(dpp dp, const char *name, dpstack **stack, int32_t open) {
   return t;
 }
 
-namespace {
-
-// Rewinds the table and seeks the first record keyed `key`; true when found.
-bool seek_key(dpp t, int32_t kf, const char *key) {
-  dp_seek_datapipe(t, 0, 0);
-  dataval &v = t->vals[kf];
-  dp_clear_dataval_fld(t, &v);
-  if (v.kind == DPV_STRING) {
-    v.v.s = const_cast<char *>(key);
-    v.owns_string = 0;
-  } else if (t->msgfcn) {
-    t->msgfcn(t->msgarg, "ERROR: DP_SET_DATAVAL: data type mismatch");
-  }
-  const bool found = dp_seek_datapipe(t, 4, kf) == 0;
-  if (v.kind == DPV_STRING && v.v.s == key) v.v.s = nullptr;
-  return found;
-}
-
-} // namespace
-
 double dp_fcn_lookup(dpp dp, dp_expr_t expr, const char *table, const char *keyfld,
                      const char *resfld, const char *key, const char *dflt) {
   if (!table) dp_errdie(dp, "ERROR: (null) 1st arg in LOOKUP()");
@@ -74,13 +55,13 @@ double dp_fcn_lookup(dpp dp, dp_expr_t expr, const char *table, const char *keyf
     const int32_t rf = dp_fldname_to_fldno(t, resfld);
     if (rf < 0) dp_errdie_fmt(dp, "ERROR: table \"%s\" does not have field \"%s\"", path, resfld);
     double result = 0;
-    if (!seek_key(t, kf, key)) {
+    if (!dp_seek_text_key(t, kf, key)) {
       if (dflt) {
         result = parseval_qword2num(expr, dflt, 1);
         dp_strfree(dp, &path);
         return result;
       }
-      if (!seek_key(t, kf, "*"))
+      if (!dp_seek_text_key(t, kf, "*"))
         dp_errdie_fmt(dp, "ERROR: can't find \"%s\" in table \"%s\" field \"%s\"", key, path, keyfld);
     }
     if (dp_read_datapipe(t) != 0) dp_errdie_fmt(dp, "ERROR: failed to read file \"%s\"", path);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datapipe/datapipe.h"
+#include "datapipe/typed_fields.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/input/reference_cache.h"
@@ -36,8 +37,6 @@ const char CMO_MSG_RATECRV_NOT_INCREASING[] =
 namespace {
 
 constexpr const char *kCurveFile = "RATECRV.IDL";
-// How the datapipe seeks a record by the value set in a key field.
-constexpr int32_t kSeekByKey = 4;
 
 const char *dealname(cmop deal) { return deal->deal_name.c_str(); }
 
@@ -101,14 +100,7 @@ std::string curve_text_of(cmop deal, const char *name) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RATECRV_NO_FIELDS, path.c_str());
     return {};
   }
-  dp_seek_datapipe(dp, 0, 0);
-  dataval &key = dp->vals[f_name];
-  dp_clear_dataval_fld(dp, &key);
-  key.v.s = const_cast<char *>(name);
-  key.owns_string = 0;
-  const bool found = dp_seek_datapipe(dp, kSeekByKey, f_name) == 0;
-  if (key.v.s == name) key.v.s = nullptr;
-  if (!found) {
+  if (!dp_seek_text_key(dp, f_name, name)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RATECRV_NOT_FOUND, dealname(deal), name,
                path.c_str());
     return {};

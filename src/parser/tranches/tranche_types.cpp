@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datapipe/datapipe.h"
+#include "datapipe/typed_fields.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/file_location.h"
@@ -26,7 +27,6 @@ const char CMO_TRTYPES_FILE[] = "TRTYPES.IDL";
 namespace {
 
 constexpr const char *kTypeField = "TYPENAME";
-constexpr const char *kTypeMismatch = "ERROR: DP_GET_DATAVAL: data type mismatch";
 constexpr const char *kWlExamples =
     "eg: \"FIX_SEN\" \"FIX_MEZ_STP\" \"FLT_JUN\" \"FIX_RES\" \"NPR_NPR\"";
 
@@ -52,7 +52,7 @@ bool type_name_of(dpp dp, int32_t fldno, std::string &out) {
     out = text ? text : "";
     return true;
   }
-  if (dp->msgfcn) dp->msgfcn(dp->msgarg, kTypeMismatch);
+  if (dp->msgfcn) dp->msgfcn(dp->msgarg, DP_MSG_GET_MISMATCH);
   return false;
 }
 

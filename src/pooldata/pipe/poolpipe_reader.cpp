@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "datapipe/typed_fields.h"
 #include "pooldata/pipe/field_rows.h"
 #include "util/alloc.h"
 #include "util/case_files.h"
 
 namespace {
 
-constexpr const char *kSetMismatch = "ERROR: DP_SET_DATAVAL: data type mismatch";
 constexpr int32_t kMaxLoandataName = 40; // characters after "@LD_" or "@LDX_"
 constexpr int32_t kMaxLoanvalName = 100; // characters after "@LV_"
 
@@ -131,7 +131,7 @@ bool set_poolnum_key(poolpipe *pp, const char *number) {
   dataval *key = &dp->vals[pp->fldno[PP_KW_POOLNUM]];
   dp_clear_dataval_fld(dp, key);
   if (key->kind != DPV_STRING) {
-    if (dp->msgfcn) dp->msgfcn(dp->msgarg, kSetMismatch);
+    if (dp->msgfcn) dp->msgfcn(dp->msgarg, DP_MSG_SET_MISMATCH);
     return false;
   }
   key->v.s = pp->cur_poolnum;

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datapipe/typed_fields.h"
 #include "pooldata/pipe/field_rows.h"
 #include "pooldata/pipe/poolpipe_reader.h"
 #include "util/alloc.h"
 
 namespace {
 
-constexpr const char *kGetMismatch = "ERROR: DP_GET_DATAVAL: data type mismatch";
 
 void say(dpp dp, const char *message) {
   if (dp->msgfcn) dp->msgfcn(dp->msgarg, message);
@@ -29,7 +29,7 @@ const dataval *get_dataval(dpp dp, int32_t fldno, uint8_t kind, uint8_t other_ki
   dp->last_fldno = fldno;
   const dataval *v = &dp->vals[fldno];
   if (v->kind != kind && v->kind != other_kind) {
-    say(dp, kGetMismatch);
+    say(dp, DP_MSG_GET_MISMATCH);
     return nullptr;
   }
   return v;

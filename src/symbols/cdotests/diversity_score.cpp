@@ -9,6 +9,7 @@
 
 #include "api/ocmo_cdotest.h"
 #include "datapipe/datapipe.h"
+#include "datapipe/typed_fields.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/reference_cache.h"
@@ -27,8 +28,6 @@ constexpr const char *kMissingField = "bad Moody's diversity score table, missin
 constexpr const char *kNotFound = "bad moody's diversity score table, entry not found (%f)";
 constexpr const char *kReadFailed = "bad moody's diversity score table, failed to read";
 constexpr const char *kMissingValue = "missing %s for %s = %f in %s table (%s)";
-constexpr const char *kSetMismatch = "ERROR: DP_SET_DATAVAL: data type mismatch";
-constexpr const char *kGetMismatch = "ERROR: DP_GET_DATAVAL: data type mismatch";
 constexpr const char *kTable = "MODIVSC";
 constexpr const char *kKeyCol = "AGG_UNIT_SCORE";
 constexpr const char *kScoreCol = "DIVERSITY_SCORE";
@@ -187,19 +186,14 @@ bool score_of(diversity_run &r, dpp dp, int32_t key_fld, int32_t score_fld, doub
               double &score) {
   char text[CMO_MSGBUF_SIZE];
   dp_seek_datapipe(dp, 0, 0);
-  dataval &key = dp->vals[key_fld];
-  if (key.kind == DPV_DOUBLE) key.v.d = agg;
-  else if (dp->msgfcn) dp->msgfcn(dp->msgarg, kSetMismatch);
+  dp_set_double_field(dp, key_fld, agg);
   if (dp_seek_datapipe(dp, kSeekKeyOrBelow, key_fld) != 0) {
     std::snprintf(text, sizeof text, kNotFound, agg);
     return table_failure(r, text);
   }
   int32_t one_based = score_fld + 1;
   if (dp_alt_read_datapipe(dp, &one_based) != 0) return table_failure(r, kReadFailed);
-  const dataval &v = dp->vals[score_fld];
-  score = DP_NA_DBL;
-  if (v.kind == DPV_DOUBLE) score = v.v.d;
-  else if (dp->msgfcn) dp->msgfcn(dp->msgarg, kGetMismatch);
+  score = dp_double_field(dp, score_fld);
   if (score == DP_NA_DBL) {
     std::snprintf(text, sizeof text, kMissingValue, kScoreCol, kKeyCol, agg,
                   "Moody's diversity score table", kTable);

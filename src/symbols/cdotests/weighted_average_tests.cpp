@@ -9,6 +9,7 @@
 
 #include "api/ocmo_cdotest.h"
 #include "datapipe/datapipe.h"
+#include "datapipe/typed_fields.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/input/reference_cache.h"
@@ -28,10 +29,7 @@ constexpr const char *kNotFound = "bad %s table (%s), entry not found (%s)";
 constexpr const char *kReadFailed = "bad %s table (%s), failed to read";
 constexpr const char *kMissingValue = "missing %s for %s = %s in %s table (%s)";
 constexpr const char *kMissingLoanData = "failed to calc %s -- missing %s for loan (%s)";
-constexpr const char *kSetMismatch = "ERROR: DP_SET_DATAVAL: data type mismatch";
-constexpr const char *kGetMismatch = "ERROR: DP_GET_DATAVAL: data type mismatch";
 constexpr const char *kPrincAccount = "PRINC_ACCOUNT";
-constexpr int32_t kSeekExactKey = 4;
 // The value of a test's `cdotest_flags` byte when the deal setting
 // CDOTEST_IGNORE_PRINC_ACCOUNT names it.
 constexpr uint8_t kIgnorePrincAccount = 3;
@@ -130,33 +128,14 @@ bool key_of(wavg_run &r, const pool *pip, std::string &key) {
   return false;
 }
 
-// Seeks the table's first row keyed `key` from the top.
-bool seek_key(dpp dp, int32_t fldno, const std::string &key) {
-  dp_seek_datapipe(dp, 0, 0);
-  dataval &v = dp->vals[fldno];
-  dp_clear_dataval_fld(dp, &v);
-  if (v.kind != DPV_STRING) {
-    if (dp->msgfcn) dp->msgfcn(dp->msgarg, kSetMismatch);
-    return dp_seek_datapipe(dp, kSeekExactKey, fldno) == 0;
-  }
-  v.v.s = const_cast<char *>(key.c_str());
-  v.owns_string = 0;
-  const bool found = dp_seek_datapipe(dp, kSeekExactKey, fldno) == 0;
-  if (v.v.s == key.c_str()) v.v.s = nullptr;
-  return found;
-}
-
 // The table's value for the key; false after a table error.
 bool table_value(wavg_run &r, const std::string &key, double &value) {
-  if (!seek_key(r.dp, r.key_fld, key))
+  if (!dp_seek_text_key(r.dp, r.key_fld, key.c_str()))
     return table_error(r.deal, kNotFound, r.s.description, r.path.c_str(), key.c_str());
   int32_t one_based = r.value_fld + 1;
   if (dp_alt_read_datapipe(r.dp, &one_based) != 0)
     return table_error(r.deal, kReadFailed, r.s.description, r.path.c_str());
-  const dataval &v = r.dp->vals[r.value_fld];
-  value = DP_NA_DBL;
-  if (v.kind == DPV_DOUBLE) value = v.v.d;
-  else if (r.dp->msgfcn) r.dp->msgfcn(r.dp->msgarg, kGetMismatch);
+  value = dp_double_field(r.dp, r.value_fld);
   if (value == DP_NA_DBL)
     return table_error(r.deal, kMissingValue, r.s.value_col, r.s.key_col, key.c_str(),
                        r.s.description, r.s.table);
