@@ -2,6 +2,7 @@
 // engine's services installed.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "api/handle/engine_install.h"
@@ -37,4 +38,16 @@ inline OCMOMISC quiet_settings() {
 inline OCMO *open_fixture(OCMOMISC *settings, const char *name, int32_t mode = 0,
                           long settle = 0) {
   return ocmo_deal(settings, kOpenDirs.c_str(), name, mode, settle, 0, 0, nullptr, nullptr);
+}
+
+// The handle's last error message without the context the error routine appends: the lines of
+// the parse position, and the run time of a deal whose clock stands at a period.
+inline std::string handle_last_error(OCMO *h) {
+  ERRINFO *info = ocmo_errinfo(h);
+  if (!info) return "";
+  std::free(info->errfile);
+  std::string text = info->errmsg ? info->errmsg : "";
+  text = text.substr(0, text.find('\n'));
+  const size_t at = text.rfind(", (at time ");
+  return at == std::string::npos ? text : text.substr(0, at);
 }

@@ -24,15 +24,6 @@ struct OpenedDeal {
 
   cmop deal() const { return h->ocmo_cmop; }
 
-  // The last error's message without the context the error routine appends: the lines of the
-  // parse position, and the run time of a deal whose clock stands at a period.
-  std::string last_error() const {
-    ERRINFO *info = ocmo_errinfo(h);
-    if (!info) return "";
-    std::free(info->errfile);
-    std::string text = info->errmsg ? info->errmsg : "";
-    text = text.substr(0, text.find('\n'));
-    const size_t at = text.rfind(", (at time ");
-    return at == std::string::npos ? text : text.substr(0, at);
-  }
+  // The last error's message as a caller reads it.
+  std::string last_error() const { return handle_last_error(h); }
 };

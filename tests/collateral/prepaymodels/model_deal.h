@@ -50,15 +50,7 @@ struct ModelDeal {
   std::string open_error() const {
     return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
   }
-  std::string last_error() const {
-    ERRINFO *info = ocmo_errinfo(h);
-    if (!info) return "";
-    std::free(info->errfile);
-    std::string text = info->errmsg ? info->errmsg : "";
-    text = text.substr(0, text.find('\n'));
-    // Without the run time the error routine appends.
-    return text.substr(0, text.rfind(", (at time "));
-  }
+  std::string last_error() const { return handle_last_error(h); }
 };
 
 // The fatal stop prints its message on standard output; a death test reads standard error.
