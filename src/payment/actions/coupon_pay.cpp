@@ -61,6 +61,15 @@ void coupon_pay(cmop deal, const prp *clause) {
   }
   distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
   distr_prorata_to_blocks(deal, c, CMO_PW_INTSHORT);
+  // The class's COUPON reached each of its blocks in the deal: what stays due on them is a
+  // shortfall of the class's cash, not a coupon no rule pays.
+  for (int32_t i = 0; i < c->class_nblocks; ++i)
+    if (!c->class_vblocks[i]->blk_outside_of_deal) c->class_vblocks[i]->b_coupon_paid = 1;
+}
+
+void cm_clear_coupon_paid(cmop deal) {
+  if (!deal->items.rules.classes.int_by_rules || deal->open_mode != 0) return;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->b_coupon_paid = 0;
 }
 
 void block_coupon_pay(cmop deal, const prp *clause) {
@@ -71,6 +80,7 @@ void block_coupon_pay(cmop deal, const prp *clause) {
     if (!b) return;
     if (b->b_int_per != deal->curper) compute_coupon(deal, b);
     pay_one_block_prap(deal, clause, a, b, b->blk_int_due, CMO_PW_OF_CLAUSE);
+    b->b_coupon_paid = 1;
     if (run.cmo_from_amt < kSmallCash) return;
   }
 }

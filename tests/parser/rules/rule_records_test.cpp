@@ -112,7 +112,26 @@ TEST(RuleRecords, ClassInterestPaysTheBondsInterestByRules) {
     d.add_class("K1", {1, 2});
     ASSERT_EQ(d.rules(c.rule), 0) << c.rule << ": " << d.msg();
     EXPECT_EQ(d.deal.intstep.pay_optimal_int, c.by_rules) << c.rule;
+    EXPECT_EQ(d.deal.intstep.cmo_rules_pay_interest, c.by_rules) << c.rule;
     EXPECT_EQ(d.deal.items.rules.class_interest, c.by_rules) << c.rule;
+  }
+}
+
+// A COUPON pay part marks the deal as one whose rules pay some block's interest, so that each
+// period starts with no block marked as paid by COUPON; other pay parts paying interest do not.
+TEST(RuleRecords, CouponMarksTheInterestAsPaidByRules) {
+  struct Case {
+    const char *rule;
+    uint8_t by_rules;
+  } cases[] = {
+      {"PAY: COUPON ( \"A\" )", 1},
+      {"PAY: AS_INTEREST ( \"A\" )", 0},
+      {"PAY: INTEREST SEQUENTIAL ( \"A\" )", 0},
+  };
+  for (const Case &c : cases) {
+    RuleDeal d;
+    ASSERT_EQ(d.rules(c.rule), 0) << c.rule << ": " << d.msg();
+    EXPECT_EQ(d.deal.items.rules.classes.int_by_rules, c.by_rules) << c.rule;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "clock/clock_setup.h"
 #include "deal/items/lookups.h"
 #include "parser/rules/rules_fixture.h"
+#include "support/taking_trap.h"
 #include "parser/rules/rules_pay_interest.h"
 #include "parser/validation/rule_validation.h"
 #include "payment/actions/coupon_pay.h"
@@ -35,9 +36,7 @@ struct CouponDeal : RuleDeal {
   cmo_class k;
   blkp members[2] = {blk(1), blk(2)};
   int parsed = 0;
-  // `validate` 0 leaves the rule's arguments as written (the rule validation resolves tranche
-  // names into blocks).
-  explicit CouponDeal(const std::string &rule_text, int validate = 1) {
+  explicit CouponDeal(const std::string &rule_text) {
     k.class_vblocks = members;
     k.class_nblocks = 2;
     k.class_shortfalls_payback[CMO_SHORTFALL_INTEREST] = CMO_PAYBACK_TRUE;
@@ -46,7 +45,7 @@ struct CouponDeal : RuleDeal {
     deal.items.cmo_classp_list = &k;
     parsed = rules(rule_text);
     cm_set_rules_pay_interest(&deal);
-    if (parsed == 0 && validate) parsed = land([&] { cm_validate_rules(&deal, 0); });
+    if (parsed == 0) parsed = land([&] { cm_validate_rules(&deal, 0); });
     deal.rec_file_kind = CMO_PARSED;
     deal.clock.clock_first_paydate = 20240125;
     deal.clock.clock_months = 1;
@@ -157,7 +156,7 @@ TEST(CouponPay, PaysNothingFromEmptySources) {
 // 700 due pays half of each coupon; the halves left are carried, earn their blocks' coupons for
 // a month, and are paid back after the next coupons.
 TEST(CouponPay, AClassPaysItsBlocksProRata) {
-  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
   const double due = kDue[0] + kDue[1], cash1 = 350, half = cash1 / due;
@@ -167,6 +166,7 @@ TEST(CouponPay, AClassPaysItsBlocksProRata) {
   const double short1 = kDue[0] * (1 - half), short2 = kDue[1] * (1 - half);
   EXPECT_NEAR(d.carried(1), short1, kTol);
   EXPECT_NEAR(d.carried(2), short2, kTol);
+  EXPECT_TRUE(b1.b_coupon_paid && b2.b_coupon_paid) << "the class's COUPON reached both blocks";
 
   const double owed1 = short1 * (1 + kCoupon[0] / 100 * 30 / 360);
   const double owed2 = short2 * (1 + kCoupon[1] / 100 * 30 / 360);
@@ -179,13 +179,50 @@ TEST(CouponPay, AClassPaysItsBlocksProRata) {
 
 // A class's COUPON on a SWAP deal pays without a cash limit, which is not built yet.
 TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
-  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   d.deal.hdr.swap_debenture_deal = 1;
   d.period(1, 100);
   EXPECT_NE(d.msg().find("COUPON of a class on a SWAP deal distr_prorata_to_blocks is not supported yet"),
             std::string::npos)
       << d.msg();
+}
+
+// In a deal whose rules pay coupons the spread leaves out the interest the rules are to pay,
+// which is not kept yet: FROM SPREAD stops with its name.
+TEST(CouponPay, SpreadOfADealPayingCouponsIsNotBuiltYet) {
+  CouponDeal d("---- INTEREST\nFROM: SPREAD(100)\nPAY: COUPON ( \"A\" )\n");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.period(1, 100);
+  EXPECT_NE(d.msg().find("FROM SPREAD of a deal whose rules pay coupons rule_int_due is not supported yet"),
+            std::string::npos)
+      << d.msg();
+}
+
+// Each period starts with no block marked as reached by a COUPON; a block the COUPON reaches is
+// marked, one it never reaches (the sources ran dry first) is reported at the end of the rules
+// with what stays due on it.
+TEST(CouponPay, TheEndOfTheRulesReportsCouponsNoCouponReached) {
+  CouponDeal d(kRules);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ASSERT_EQ(d.deal.items.rules.classes.int_by_rules, 1);
+  d.err()->errchk_level = 10;
+  d.deal.cmo_accept_extended_index_list = 1; // nothing explains a coupon left
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+  const std::string block2 = "missing \"pay: COUPON\", or insufficient $ 200.00";
+  const std::string block1 = "missing \"pay: COUPON\", or insufficient $ 500.00";
+  {
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.period(1, kDue[0]), 0) << d.msg();
+    EXPECT_TRUE(b1.b_coupon_paid) << "block 1 took all the cash";
+    EXPECT_FALSE(b2.b_coupon_paid) << "so the COUPON stopped before block 2";
+    EXPECT_FALSE(trap.took(block1));
+    EXPECT_TRUE(trap.took(block2)) << (trap.messages.empty() ? "" : trap.messages[0]);
+  }
+  TakingTrap trap(&d.deal, true);
+  ASSERT_EQ(d.period(2, 0), 0) << d.msg();
+  EXPECT_FALSE(b1.b_coupon_paid) << "the mark of the first period was cleared";
+  EXPECT_TRUE(trap.took(block1)) << "no cash: nothing was reached";
 }
 
 } // namespace
