@@ -13,7 +13,9 @@
 
 #include "clock/clock_setup.h"
 #include "deal/items/lookups.h"
+#include "deal/items/rule_record_builder.h"
 #include "parser/rules/rules_fixture.h"
+#include "payment/classes/class_tree_fixture.h"
 #include "support/taking_trap.h"
 #include "parser/rules/rules_pay_interest.h"
 #include "parser/validation/rule_validation.h"
@@ -223,6 +225,68 @@ TEST(CouponPay, TheEndOfTheRulesReportsCouponsNoCouponReached) {
   ASSERT_EQ(d.period(2, 0), 0) << d.msg();
   EXPECT_FALSE(b1.b_coupon_paid) << "the mark of the first period was cleared";
   EXPECT_TRUE(trap.took(block1)) << "no cash: nothing was reached";
+}
+
+} // namespace
+
+namespace {
+
+// COUPON of class K (blocks 1 and 2, owed 3,000 and 1,200, under parent P) while a FROM CLASS
+// list is the rule's source and no allocation has run: the period's 5,000 of cash goes through
+// K's account, the blocks take their 4,200, and the 800 left returns to the cash; K and P have
+// 4,200 less interest to pay.
+constexpr int32_t kPayCoupon = 7, kFromClass = 5; // codes of pay_list and of the FROM kinds
+
+struct AccountDeal : ClassTree, RuleRecordBuilder {
+  classp k, p;
+  prp *coupon;
+  AccountDeal() : ClassTree(2) {
+    k = ground("K", CMO_CS_RULES, {1, 2});
+    p = parent("P", {k});
+    k->class_alloc_int = p->class_alloc_int = 4200;
+    blk(1)->blk_int_due = 3000;
+    blk(2)->blk_int_due = 1200;
+    blk(1)->blk_curbal = blk(2)->blk_curbal = 100000;
+    coupon = record(kPayCoupon, {{{0}}});
+    ItemModel::set_name(coupon->pr_segs[0]->pra_trname, "K");
+    coupon->pr_paywhat = CMO_PW_INTEREST;
+    deal.curper = 3;
+    deal.clock.curper_anchor_date = 20240125;
+    source(k, 0);
+    run().cmo_deal_cash = 5000;
+  }
+};
+
+TEST(CouponPay, AClassPaysThroughItsAccountFromTheCash) {
+  AccountDeal d;
+  ASSERT_EQ(d.land([&] { coupon_pay(&d.deal, d.coupon); }), 0) << d.msg();
+  EXPECT_NEAR(d.blk(1)->blk_int_paid, 3000, kTol);
+  EXPECT_NEAR(d.blk(2)->blk_int_paid, 1200, kTol);
+  EXPECT_NEAR(d.run().cmo_deal_cash, 800, kTol) << "what the blocks did not take";
+  EXPECT_EQ(d.k->class_account, 0);
+  EXPECT_EQ(d.run().cmo_from_amt, 0);
+  EXPECT_NEAR(d.k->class_alloc_int, 0, kTol);
+  EXPECT_NEAR(d.p->class_alloc_int, 0, kTol) << "the ancestors too";
+  EXPECT_TRUE(d.blk(1)->b_coupon_paid && d.blk(2)->b_coupon_paid);
+}
+
+// The FROM CLASS list must hold a class within its first three arguments.
+TEST(CouponPay, TheClassListMustNameAClass) {
+  struct Case {
+    RuleRecordBuilder::Segments from;
+    const char *message;
+  } cases[] = {
+      {{{}}, "PAY_COUPON: must from mother class!"},
+      {{{0}}, "PAY_COUPON: bad from rule!"},
+      {{{0, 0}}, "PAY_COUPON: bad from rule!"},
+  };
+  for (const Case &c : cases) {
+    AccountDeal d;
+    d.run().src.src_class_clause = d.record(kFromClass, c.from);
+    TakingTrap trap(&d.deal);
+    coupon_pay(&d.deal, d.coupon);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
 }
 
 } // namespace
