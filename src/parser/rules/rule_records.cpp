@@ -506,6 +506,9 @@ void pay_type_effects(cmop deal, prp *r) {
     [[fallthrough]];
   case CMO_PAY_COUPON:
   case CMO_PAY_AS_INTEREST:
+    // COUPON pays blocks their interest by the rules: each period the end of the rules checks
+    // that every coupon left due was reached by one.
+    if (r->pr_subtype == CMO_PAY_COUPON) rf.classes.int_by_rules = 1;
     r->pr_paywhat = CMO_PW_INTEREST;
     break;
   case CMO_PAY_NONSUP_INTSHORT:

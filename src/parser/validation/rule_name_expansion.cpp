@@ -82,6 +82,16 @@ void resolve_class(const expansion &x, prap *a) {
     cm_graded_errdief(x.deal, CMO_CHECK_SERIOUS, "%s", CMO_MSG_WDBALINT_PARENT);
 }
 
+// A name that names a class: the item becomes minus the class's number, so that no walk over the
+// rule's block numbers takes the class for a block. False when no class has the name.
+bool resolve_named_class(cmop deal, prap *a) {
+  const classp k = get_class_classp_choice(deal, cm_prap_name(a));
+  if (!k) return false;
+  a->pra_code = -k->class_no;
+  a->pra_objp = k;
+  return true;
+}
+
 void resolve_credit(cmop deal, prap *a) {
   const credp c = get_credit_credp_choice(deal, cm_prap_name(a));
   if (!c) {
@@ -142,13 +152,10 @@ void resolve(expansion &x, prap **slot) {
   if (x.group_next || (pay && (kind == CMO_PAY_SERVFEE || kind == CMO_PAY_CASH_ACCOUNT)))
     return resolve_group(x, a);
   if (pay && kind == CMO_PAY_BUY_COLLAT) return; // a loan identifier
-  if (x.rule_type == CMO_RS_SUBJECT) {
-    if (const classp k = get_class_classp_choice(x.deal, cm_prap_name(a))) {
-      a->pra_code = -k->class_no;
-      a->pra_objp = k;
-      return;
-    }
-  }
+  // A SUBJECT TO argument may name a class, and so may the first argument of a COUPON, which
+  // then pays the class's blocks.
+  const bool coupon_class = pay && kind == CMO_PAY_COUPON && x.seg == 0 && a == x.rule->pr_segs[0];
+  if ((x.rule_type == CMO_RS_SUBJECT || coupon_class) && resolve_named_class(x.deal, a)) return;
   resolve_tranche(x, slot);
 }
 

@@ -7,7 +7,6 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/class_tree.h"
@@ -20,6 +19,7 @@
 #include "parser/validation/buy_collat_loan.h"
 #include "parser/validation/root_entries.h"
 #include "parser/validation/rule_check_gates.h"
+#include "parser/validation/sameas_checks.h"
 
 const char CMO_MSG_AS_INTEREST_AFTER_CLASS[] =
     "Can't pay AS_INTEREST to block %s after pay CLASS INTEREST to its parent class %s in the "
@@ -417,7 +417,7 @@ void check_by_kind(pay_state &s, prp *r) {
           fail(deal, kSerious, CMO_MSG_PAY_NOTIONAL, dbgname_from_blockno(deal, b->blk_no).c_str());
       });
     break;
-  case kPaySameas: cm_not_supported(deal, "PAY check", "validate_pay_sameas_rules"); break;
+  case kPaySameas: validate_pay_sameas_rules(deal, r); break;
   case CMO_PAY_EXPENSE: check_expense_rule(s, r); break;
   default: break;
   }

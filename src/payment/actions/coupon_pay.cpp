@@ -1,6 +1,7 @@
 // The COUPON pay action (see coupon_pay.h).
 #include "payment/actions/coupon_pay.h"
 
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
@@ -12,7 +13,12 @@
 #include "payment/interest/block_earnings.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/rules/clause_args.h"
+#include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
+#include "payment/rules/rule_trace.h"
+
+const char CMO_MSG_COUPON_MOTHER[] = "PAY_COUPON: must from mother class!";
+const char CMO_MSG_COUPON_BAD_FROM[] = "PAY_COUPON: bad from rule!";
 
 namespace {
 
@@ -40,6 +46,59 @@ const char *argument_name(const prap *a) {
   return a->pra_longname ? a->pra_longname : cm_longname(&a->pra_trname);
 }
 
+// The class share of the FROM CLASS list that the swapped cash stands in: the list's first
+// argument, or past up to two leading arguments that are no class number (a percentage). NULL
+// when the list has none (the error was reported).
+prap *from_class_share(cmop deal, const prp *from) {
+  prap *a = cm_clause_section(from, 0);
+  if (!a) {
+    cm_errdief(deal, 0, "%s", CMO_MSG_COUPON_MOTHER);
+    return nullptr;
+  }
+  const auto is_class = [&](const prap *x) {
+    return x->pra_code >= 1 && x->pra_code <= deal->items.cmo_nclasses;
+  };
+  for (int32_t steps = 0; steps < 2 && !is_class(a); ++steps) {
+    a = a->pra_next;
+    if (!a) {
+      cm_errdief(deal, 0, "%s", CMO_MSG_COUPON_BAD_FROM);
+      return nullptr;
+    }
+  }
+  return a;
+}
+
+// COUPON of a class while a FROM CLASS list is the source and no class allocation has run yet:
+// the period's cash is swapped into the class's account, paid out of it to the class's blocks,
+// and what they did not take goes back into the cash. The class and its ancestors then have
+// the amount paid less interest to pay.
+void coupon_through_account(cmop deal, classp c) {
+  cmo_rule_run &run = deal->items.rules.run;
+  const bool traced = cm_dbg_window_open(deal);
+  const char *name = cm_longname(&c->class_name);
+  const double cash = run.cmo_deal_cash;
+  run.cmo_deal_cash = 0.0;
+  c->class_account += cash;
+  if (traced) cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", cash, name, "");
+  run.cmo_from_amt = cash;
+  run.src.src_class_account = cash;
+  prap *share = from_class_share(deal, run.src.src_class_clause);
+  if (!share) return;
+  share->pra_dblval = cash;
+  if (traced) cm_rule_trace(deal, "PAY_COUPON: swapped $%.2f into class (\"%s\") account\n", cash, name);
+  distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
+  distr_prorata_to_blocks(deal, c, CMO_PW_INTSHORT);
+  const double left = c->class_account;
+  c->class_account = 0.0;
+  cm_trace_class_deducted(deal, left, c);
+  run.cmo_deal_cash += left;
+  run.cmo_from_amt = 0.0;
+  run.src.src_class_account = 0.0;
+  if (traced)
+    cm_rule_trace(deal, "PAY_COUPON: swapped $%.2f out of class (\"%s\") account\n", left, name);
+  for (classp k = c; k; k = k->class_parent) k->class_alloc_int -= cash - left;
+}
+
 } // namespace
 
 void coupon_pay(cmop deal, const prp *clause) {
@@ -56,11 +115,20 @@ void coupon_pay(cmop deal, const prp *clause) {
   }
   const cmo_rule_fields &rf = deal->items.rules;
   if (rf.classes.bucket_phase == 0 && rf.run.src.src_class_clause) {
-    cm_not_supported(deal, "COUPON through the class account of a FROM CLASS rule", "coupon_pay");
-    return;
+    coupon_through_account(deal, c);
+  } else {
+    distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
+    distr_prorata_to_blocks(deal, c, CMO_PW_INTSHORT);
   }
-  distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
-  distr_prorata_to_blocks(deal, c, CMO_PW_INTSHORT);
+  // The class's COUPON reached each of its blocks in the deal: what stays due on them is a
+  // shortfall of the class's cash, not a coupon no rule pays.
+  for (int32_t i = 0; i < c->class_nblocks; ++i)
+    if (!c->class_vblocks[i]->blk_outside_of_deal) c->class_vblocks[i]->b_coupon_paid = 1;
+}
+
+void cm_clear_coupon_paid(cmop deal) {
+  if (!deal->items.rules.classes.int_by_rules || deal->open_mode != 0) return;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->b_coupon_paid = 0;
 }
 
 void block_coupon_pay(cmop deal, const prp *clause) {
@@ -71,6 +139,7 @@ void block_coupon_pay(cmop deal, const prp *clause) {
     if (!b) return;
     if (b->b_int_per != deal->curper) compute_coupon(deal, b);
     pay_one_block_prap(deal, clause, a, b, b->blk_int_due, CMO_PW_OF_CLAUSE);
+    b->b_coupon_paid = 1;
     if (run.cmo_from_amt < kSmallCash) return;
   }
 }

@@ -16,6 +16,7 @@
 #include "payment/actions/hedge_pay.h"
 #include "payment/actions/nsis_pay.h"
 #include "payment/actions/pay_action_seams.h"
+#include "payment/actions/sameas_pay.h"
 #include "payment/actions/prorata_pay.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
@@ -84,6 +85,7 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;
   case CMO_PAY_EXPENSE: cm_expense_pay(deal, clause); break;
   case CMO_PAY_NONSUP_INTSHORT: nsis_pay(deal, clause); break;
+  case CMO_PAY_SAMEAS: sameas_pay(deal, clause, 0); break;
   case CMO_PAY_RECOLLAT: recollat_pay(deal, clause); break;
   case CMO_PAY_BUY_COLLAT: buy_collat_pay(deal, clause); break;
   case CMO_PAY_SELL_COLLAT: sell_collat_pay(deal, clause); break;

@@ -26,7 +26,7 @@ const char *const kActionNames[] = {
     "increment_pay",    // 13 INCREMENT
     "servfee_pay",      // 14 SERVFEE
     "",                 // 15 NONSUP_INTSHORT
-    "sameas_pay",       // 16 SAMEAS
+    "",                 // 16 SAMEAS
     "",                 // 17 CASH_ACCOUNT
     "",                 // 18 RECOLLAT
     "",                 // 19 NOWHERE

@@ -11,6 +11,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
+#include "parser/front/tolerance_values.h"
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/pay_block.h"
 #include "payment/classes/block_maturity_payment.h"
@@ -29,6 +30,9 @@ const char CMO_MSG_CLEANUP_OCCURS[] =
     "FINI_PAYRULES: cleanup of $%.2f for %s occurs at end of payrule on %ld";
 const char CMO_MSG_CLEANUP_WOULD[] =
     "FINI_PAYRULES: cleanup of $%.2f for %s would occur at end of payrule on %ld";
+const char CMO_MSG_COUPON_MISSING[] =
+    "FINI_PAYRULES:  %s missing \"pay: COUPON\", or insufficient $ %.2f to pay such coupon. "
+    "TOLERANCE INTEREST $ %.2f";
 
 namespace {
 
@@ -125,6 +129,23 @@ void clean_up_blocks(cmop deal) {
   }
 }
 
+// In a deal whose rules pay coupons, a block still owed more than the interest tolerance that no
+// COUPON reached this period (none lists it, or the cash ran out before it) is reported.
+void check_coupons_paid(cmop deal) {
+  if (!deal->items.rules.classes.int_by_rules || deal->open_mode != 0) return;
+  if (!cm_errchk_applies(deal, 10)) return;
+  const double tol = cm_deal_tolerance(deal, CMO_TOL_INTEREST);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (b->b_coupon_paid || b->blk_int_due <= tol || b->blk_notional || b->blk_outside_of_deal ||
+        b->blk_no_support_cpn || b->blk_curbal < kPaidDown)
+      continue;
+    char msg[512];
+    std::snprintf(msg, sizeof msg, CMO_MSG_COUPON_MISSING,
+                  dbgname_from_blockno(deal, b->blk_no).c_str(), b->blk_int_due, tol);
+    test_whole_loan_if_xxxx(deal, msg, 3, 0);
+  }
+}
+
 // Blocks maturing this period are paid what the credit enhancements covering their maturity
 // balance release.
 void pay_maturing_blocks(cmop deal) {
@@ -156,10 +177,7 @@ bool close_rules(cmop deal) {
     for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i)
       distr_class_account(deal, deal->items.cmo_vtop_classes[i], 1);
   }
-  if (k.int_by_rules) {
-    cm_not_supported(deal, "Coupon check of the end of the rules", "b_coupon_paid");
-    return false;
-  }
+  check_coupons_paid(deal);
   if (k.matur_by_credit) pay_maturing_blocks(deal);
   if (root) sweep_class_accounts(deal);
   k.rules_cleanup_phase = 1;

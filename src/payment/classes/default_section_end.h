@@ -9,6 +9,7 @@ extern const char CMO_MSG_EXCHANGE_CASH_LEFT[]; // "EXCHANGE class \"%s\" has %.
 extern const char CMO_MSG_UNDISTRIBUTED[];      // "FINI_PAYRULES: deal %.200s. $%.2f remains ..."
 extern const char CMO_MSG_CLEANUP_OCCURS[];     // "FINI_PAYRULES: cleanup of $%.2f for %s occurs ..."
 extern const char CMO_MSG_CLEANUP_WOULD[];      // "FINI_PAYRULES: cleanup of $%.2f for %s would ..."
+extern const char CMO_MSG_COUPON_MISSING[];     // "FINI_PAYRULES:  %s missing \"pay: COUPON\", or ..."
 
 // Closes the default section of a payment-rule period (called after its last rule).
 void fini_payrules(cmop deal);

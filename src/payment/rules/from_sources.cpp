@@ -238,6 +238,16 @@ double hedge_source(from_step &s, const prp *clause) {
   return s.src.src_hedge_amt;
 }
 
+// FROM SPREAD: the part of the period's spread. In a deal whose rules pay coupons the spread
+// also leaves out the interest the rules are to pay (rule_int_due), which is not kept yet.
+double spread_source(from_step &s, double pct) {
+  if (s.deal->items.rules.classes.int_by_rules) {
+    cm_not_supported(s.deal, "FROM SPREAD of a deal whose rules pay coupons", "rule_int_due");
+    return 0.0;
+  }
+  return s.src.src_spread = pct * s.run.cmo_spread;
+}
+
 // The amount one clause adds to the running total.
 double clause_amount(from_step &s, const prp *clause) {
   const prap *a = leading_keyword(s, first_arg(clause));
@@ -246,7 +256,7 @@ double clause_amount(from_step &s, const prp *clause) {
   switch (clause->pr_subtype) {
   case F_BOND_VALUE: return s.src.src_bv = pct * s.run.cmo_bv;
   case F_ACCRUAL: return accrual_source(s, a, pct);
-  case F_SPREAD: return s.src.src_spread = pct * s.run.cmo_spread;
+  case F_SPREAD: return spread_source(s, pct);
   case F_REMAINING_CONSTRAINED:
     s.src.src_bv *= pct;
     s.src.src_accrual *= pct;

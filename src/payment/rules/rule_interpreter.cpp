@@ -8,6 +8,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
+#include "payment/actions/coupon_pay.h"
 #include "payment/actions/dispatcher.h"
 #include "payment/rules/bondam_rules.h"
 #include "payment/rules/calc_variables.h"
@@ -140,6 +141,7 @@ void init_payrules(cmop deal) {
   for (classp c : k.pending_classes) c->class_pay.class_pending_flag = CMO_PENDING_NONE;
   k.pending_classes.clear();
   cm_reset_slippery_jumps(deal);
+  cm_clear_coupon_paid(deal);
   cm_calc_support_info(deal);
 }
 

@@ -98,21 +98,28 @@ TEST(RuleRecords, Refusals) {
 
 // A CLASS pay part paying INTEREST makes the rules pay the bonds' interest: the interest step
 // leaves it due for them. Class pay parts of other pay-whats, and interest paid to blocks, do not.
+// A COUPON pay part marks the deal as one whose rules pay some block's coupon (each period then
+// starts with no block marked as paid by COUPON).
 TEST(RuleRecords, ClassInterestPaysTheBondsInterestByRules) {
   struct Case {
     const char *rule;
     uint8_t by_rules;
+    uint8_t coupons;
   } cases[] = {
-      {"PAY: CLASS INTEREST SEQUENTIAL ( \"K1\" )", 1},
-      {"PAY: CLASS PRINCIPAL SEQUENTIAL ( \"K1\" )", 0},
-      {"PAY: INTEREST SEQUENTIAL ( \"A\" )", 0},
+      {"PAY: CLASS INTEREST SEQUENTIAL ( \"K1\" )", 1, 0},
+      {"PAY: CLASS PRINCIPAL SEQUENTIAL ( \"K1\" )", 0, 0},
+      {"PAY: INTEREST SEQUENTIAL ( \"A\" )", 0, 0},
+      {"PAY: COUPON ( \"A\" )", 0, 1},
+      {"PAY: AS_INTEREST ( \"A\" )", 0, 0},
   };
   for (const Case &c : cases) {
     RuleDeal d;
     d.add_class("K1", {1, 2});
     ASSERT_EQ(d.rules(c.rule), 0) << c.rule << ": " << d.msg();
     EXPECT_EQ(d.deal.intstep.pay_optimal_int, c.by_rules) << c.rule;
+    EXPECT_EQ(d.deal.intstep.cmo_rules_pay_interest, c.by_rules) << c.rule;
     EXPECT_EQ(d.deal.items.rules.class_interest, c.by_rules) << c.rule;
+    EXPECT_EQ(d.deal.items.rules.classes.int_by_rules, c.coupons) << c.rule;
   }
 }
 

@@ -101,6 +101,8 @@ TEST(NameExpansion, NamesByRuleKind) {
       {"an unknown tranche", CMO_RS_PAY, CMO_PAY_SEQUENTIAL, false, "Z", 0,
        "Bad tranche name in pay rule argument Z "},
       {"a class in a SUBJECT TO rule", CMO_RS_SUBJECT, 3, false, "SENIOR", -1, ""},
+      {"a class first in a COUPON rule", CMO_RS_PAY, CMO_PAY_COUPON, false, "SENIOR", -1, ""},
+      {"a tranche in a COUPON rule", CMO_RS_PAY, CMO_PAY_COUPON, false, "B", 5, ""},
       {"a class in a CLASS rule", CMO_RS_PAY, CMO_PAY_SEQUENTIAL, true, "SENIOR", 1, ""},
       {"an unknown class", CMO_RS_PAY, CMO_PAY_SEQUENTIAL, true, "JUNK", 0,
        "Pay rule for classes:  no such class: JUNK"},
@@ -127,6 +129,17 @@ TEST(NameExpansion, NamesByRuleKind) {
     EXPECT_EQ(r->pr_segs[0]->pra_code, c.item) << c.what;
     d.release_inserted(r);
   }
+}
+
+// Only the first argument of a COUPON may name a class (the action pays that class's blocks);
+// a class named after it is no block of the rule.
+TEST(NameExpansion, ACouponNamesAClassFirstOnly) {
+  NamesDeal d;
+  prp *r = d.named(CMO_PAY_COUPON, {"B", "SENIOR"});
+  TakingTrap trap(&d.deal, true);
+  expand_pra_trname(&d.deal, r, CMO_RS_PAY);
+  EXPECT_TRUE(trap.took("Bad tranche name in pay rule argument SENIOR "));
+  d.release_inserted(r);
 }
 
 TEST(NameExpansion, ScheduleNamesAndCreditRulesLeftAlone) {

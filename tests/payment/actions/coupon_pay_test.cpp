@@ -13,7 +13,10 @@
 
 #include "clock/clock_setup.h"
 #include "deal/items/lookups.h"
+#include "deal/items/rule_record_builder.h"
 #include "parser/rules/rules_fixture.h"
+#include "payment/classes/class_tree_fixture.h"
+#include "support/taking_trap.h"
 #include "parser/rules/rules_pay_interest.h"
 #include "parser/validation/rule_validation.h"
 #include "payment/actions/coupon_pay.h"
@@ -35,9 +38,7 @@ struct CouponDeal : RuleDeal {
   cmo_class k;
   blkp members[2] = {blk(1), blk(2)};
   int parsed = 0;
-  // `validate` 0 leaves the rule's arguments as written (the rule validation resolves tranche
-  // names into blocks).
-  explicit CouponDeal(const std::string &rule_text, int validate = 1) {
+  explicit CouponDeal(const std::string &rule_text) {
     k.class_vblocks = members;
     k.class_nblocks = 2;
     k.class_shortfalls_payback[CMO_SHORTFALL_INTEREST] = CMO_PAYBACK_TRUE;
@@ -46,7 +47,7 @@ struct CouponDeal : RuleDeal {
     deal.items.cmo_classp_list = &k;
     parsed = rules(rule_text);
     cm_set_rules_pay_interest(&deal);
-    if (parsed == 0 && validate) parsed = land([&] { cm_validate_rules(&deal, 0); });
+    if (parsed == 0) parsed = land([&] { cm_validate_rules(&deal, 0); });
     deal.rec_file_kind = CMO_PARSED;
     deal.clock.clock_first_paydate = 20240125;
     deal.clock.clock_months = 1;
@@ -157,7 +158,7 @@ TEST(CouponPay, PaysNothingFromEmptySources) {
 // 700 due pays half of each coupon; the halves left are carried, earn their blocks' coupons for
 // a month, and are paid back after the next coupons.
 TEST(CouponPay, AClassPaysItsBlocksProRata) {
-  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
   const double due = kDue[0] + kDue[1], cash1 = 350, half = cash1 / due;
@@ -167,6 +168,7 @@ TEST(CouponPay, AClassPaysItsBlocksProRata) {
   const double short1 = kDue[0] * (1 - half), short2 = kDue[1] * (1 - half);
   EXPECT_NEAR(d.carried(1), short1, kTol);
   EXPECT_NEAR(d.carried(2), short2, kTol);
+  EXPECT_TRUE(b1.b_coupon_paid && b2.b_coupon_paid) << "the class's COUPON reached both blocks";
 
   const double owed1 = short1 * (1 + kCoupon[0] / 100 * 30 / 360);
   const double owed2 = short2 * (1 + kCoupon[1] / 100 * 30 / 360);
@@ -179,13 +181,112 @@ TEST(CouponPay, AClassPaysItsBlocksProRata) {
 
 // A class's COUPON on a SWAP deal pays without a cash limit, which is not built yet.
 TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
-  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n", 0);
+  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   d.deal.hdr.swap_debenture_deal = 1;
   d.period(1, 100);
   EXPECT_NE(d.msg().find("COUPON of a class on a SWAP deal distr_prorata_to_blocks is not supported yet"),
             std::string::npos)
       << d.msg();
+}
+
+// In a deal whose rules pay coupons the spread leaves out the interest the rules are to pay,
+// which is not kept yet: FROM SPREAD stops with its name.
+TEST(CouponPay, SpreadOfADealPayingCouponsIsNotBuiltYet) {
+  CouponDeal d("---- INTEREST\nFROM: SPREAD(100)\nPAY: COUPON ( \"A\" )\n");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.period(1, 100);
+  EXPECT_NE(d.msg().find("FROM SPREAD of a deal whose rules pay coupons rule_int_due is not supported yet"),
+            std::string::npos)
+      << d.msg();
+}
+
+// Each period starts with no block marked as reached by a COUPON; a block the COUPON reaches is
+// marked, one it never reaches (the sources ran dry first) is reported at the end of the rules
+// with what stays due on it.
+TEST(CouponPay, TheEndOfTheRulesReportsCouponsNoCouponReached) {
+  CouponDeal d(kRules);
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  ASSERT_EQ(d.deal.items.rules.classes.int_by_rules, 1);
+  d.err()->errchk_level = 10;
+  d.deal.cmo_accept_extended_index_list = 1; // nothing explains a coupon left
+  ::block &b1 = *d.blk(1), &b2 = *d.blk(2);
+  const std::string block2 = "missing \"pay: COUPON\", or insufficient $ 200.00";
+  const std::string block1 = "missing \"pay: COUPON\", or insufficient $ 500.00";
+  {
+    TakingTrap trap(&d.deal, true);
+    ASSERT_EQ(d.period(1, kDue[0]), 0) << d.msg();
+    EXPECT_TRUE(b1.b_coupon_paid) << "block 1 took all the cash";
+    EXPECT_FALSE(b2.b_coupon_paid) << "so the COUPON stopped before block 2";
+    EXPECT_FALSE(trap.took(block1));
+    EXPECT_TRUE(trap.took(block2)) << (trap.messages.empty() ? "" : trap.messages[0]);
+  }
+  TakingTrap trap(&d.deal, true);
+  ASSERT_EQ(d.period(2, 0), 0) << d.msg();
+  EXPECT_FALSE(b1.b_coupon_paid) << "the mark of the first period was cleared";
+  EXPECT_TRUE(trap.took(block1)) << "no cash: nothing was reached";
+}
+
+} // namespace
+
+namespace {
+
+// COUPON of class K (blocks 1 and 2, owed 3,000 and 1,200, under parent P) while a FROM CLASS
+// list is the rule's source and no allocation has run: the period's 5,000 of cash goes through
+// K's account, the blocks take their 4,200, and the 800 left returns to the cash; K and P have
+// 4,200 less interest to pay.
+constexpr int32_t kPayCoupon = 7, kFromClass = 5; // codes of pay_list and of the FROM kinds
+
+struct AccountDeal : ClassTree, RuleRecordBuilder {
+  classp k, p;
+  prp *coupon;
+  AccountDeal() : ClassTree(2) {
+    k = ground("K", CMO_CS_RULES, {1, 2});
+    p = parent("P", {k});
+    k->class_alloc_int = p->class_alloc_int = 4200;
+    blk(1)->blk_int_due = 3000;
+    blk(2)->blk_int_due = 1200;
+    blk(1)->blk_curbal = blk(2)->blk_curbal = 100000;
+    coupon = record(kPayCoupon, {{{0}}});
+    ItemModel::set_name(coupon->pr_segs[0]->pra_trname, "K");
+    coupon->pr_paywhat = CMO_PW_INTEREST;
+    deal.curper = 3;
+    deal.clock.curper_anchor_date = 20240125;
+    source(k, 0);
+    run().cmo_deal_cash = 5000;
+  }
+};
+
+TEST(CouponPay, AClassPaysThroughItsAccountFromTheCash) {
+  AccountDeal d;
+  ASSERT_EQ(d.land([&] { coupon_pay(&d.deal, d.coupon); }), 0) << d.msg();
+  EXPECT_NEAR(d.blk(1)->blk_int_paid, 3000, kTol);
+  EXPECT_NEAR(d.blk(2)->blk_int_paid, 1200, kTol);
+  EXPECT_NEAR(d.run().cmo_deal_cash, 800, kTol) << "what the blocks did not take";
+  EXPECT_EQ(d.k->class_account, 0);
+  EXPECT_EQ(d.run().cmo_from_amt, 0);
+  EXPECT_NEAR(d.k->class_alloc_int, 0, kTol);
+  EXPECT_NEAR(d.p->class_alloc_int, 0, kTol) << "the ancestors too";
+  EXPECT_TRUE(d.blk(1)->b_coupon_paid && d.blk(2)->b_coupon_paid);
+}
+
+// The FROM CLASS list must hold a class within its first three arguments.
+TEST(CouponPay, TheClassListMustNameAClass) {
+  struct Case {
+    RuleRecordBuilder::Segments from;
+    const char *message;
+  } cases[] = {
+      {{{}}, "PAY_COUPON: must from mother class!"},
+      {{{0}}, "PAY_COUPON: bad from rule!"},
+      {{{0, 0}}, "PAY_COUPON: bad from rule!"},
+  };
+  for (const Case &c : cases) {
+    AccountDeal d;
+    d.run().src.src_class_clause = d.record(kFromClass, c.from);
+    TakingTrap trap(&d.deal);
+    coupon_pay(&d.deal, d.coupon);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+  }
 }
 
 } // namespace

@@ -120,20 +120,50 @@ TEST(DefaultSectionEnd, WithoutClassesOnlyTheSurplusStepRuns) {
   EXPECT_EQ(d.run().cmo_deal_cash, 0);
 }
 
-TEST(DefaultSectionEnd, StepsNotBuiltYetStopWithTheirNames) {
+// In a deal whose rules pay coupons, a block left owed more than the interest tolerance (1.00)
+// that no COUPON reached is reported at level 10; each case changes one thing that excuses it.
+TEST(DefaultSectionEnd, CouponsNoCouponReachedAreReported) {
   struct Case {
-    void (*set)(cmo_class_run &);
-    const char *message;
+    void (*set)(cmop, blkp);
+    bool reported;
+    const char *why;
   } cases[] = {
-      {[](cmo_class_run &k) { k.int_by_rules = 1; }, "b_coupon_paid is not supported yet"},
+      {[](cmop, blkp) {}, true, "owed 50 and not reached"},
+      {[](cmop, blkp b) { b->b_coupon_paid = 1; }, false, "a COUPON reached it"},
+      {[](cmop, blkp b) { b->blk_int_due = 1.0; }, false, "not above the tolerance"},
+      {[](cmop, blkp b) { b->blk_notional = 1; }, false, "a notional block"},
+      {[](cmop, blkp b) { b->blk_outside_of_deal = 1; }, false, "outside of the deal"},
+      {[](cmop, blkp b) { b->blk_no_support_cpn = 1; }, false, "NO_SUPPORT_COUPON"},
+      {[](cmop, blkp b) { b->blk_curbal = 0.0004; }, false, "paid down"},
+      {[](cmop d, blkp) { d->open_mode = 1; }, false, "not opened in the normal mode"},
+      {[](cmop d, blkp) { d->items.rules.classes.int_by_rules = 0; }, false, "no COUPON rules"},
   };
   for (const Case &c : cases) {
-    ClassTree d;
-    c.set(d.deal.items.rules.classes);
-    TakingTrap trap(&d.deal);
+    EndDeal d(1, 10);
+    d.root->class_account = d.k->class_account = 0;
+    d.run().cmo_deal_cash = 0;
+    d.deal.cmo_accept_extended_index_list = 1; // nothing explains the coupon left
+    d.deal.tol.cmo_tolerance_defaults[CMO_TOL_INTEREST] = 1.0;
+    d.deal.items.rules.classes.int_by_rules = 1;
+    blkp b = d.blk(1);
+    b->blk_curbal = 1000;
+    b->blk_int_due = 50;
+    c.set(&d.deal, b);
+    TakingTrap trap(&d.deal, true);
     fini_payrules(&d.deal);
-    EXPECT_TRUE(trap.took(c.message)) << c.message;
+    EXPECT_EQ(trap.took("missing \"pay: COUPON\", or insufficient $ 50.00 to pay such coupon. "
+                        "TOLERANCE INTEREST $ 1.00"),
+              c.reported)
+        << c.why;
   }
+  // Below level 10 the check is not made.
+  EndDeal d(1, 0);
+  d.deal.items.rules.classes.int_by_rules = 1;
+  d.blk(1)->blk_curbal = 1000;
+  d.blk(1)->blk_int_due = 50;
+  TakingTrap trap(&d.deal, true);
+  fini_payrules(&d.deal);
+  EXPECT_FALSE(trap.took("missing \"pay: COUPON\""));
 }
 
 } // namespace
