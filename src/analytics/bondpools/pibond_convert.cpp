@@ -1,10 +1,9 @@
 // The conversion of a bond-data pool's bond block into the bond calculator record: which dates
 // of the bond data can be trusted, the face, coupon and frequency, the market convention from
 // the bond's country and letters, the pay-in-kind and step-coupon rows, a bill's discount at
-// issue and the sinking-fund schedule. Also the public entry that offers the conversion alone.
+// issue and the sinking-fund schedule.
 // The deal headers come first: a business-day enum among them has a member named like the
 // bond calculator's BD_NONE macro.
-#include "api/foundation/entry_shell.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/threads/thread_access.h"
@@ -171,13 +170,4 @@ int32_t pibond_convert_to_bd(cmop deal, int32_t settle, pibond *p, bd *b, int32_
   }
   sinking_fund(b, *p, optsink);
   return b->bd_n_sink < 0 || !valid(d.maturity) ? 1 : 0;
-}
-
-extern "C" OCMO_API int32_t ocmobd_pibond_to_bd(OCMO *ocmop, int32_t settle, pibond *block, bd *b) {
-  int32_t result = 1;
-  const int rc = ocmo_entry(ocmop, "OCMOBD_PIBOND_TO_BD", [&] {
-    if (block && b)
-      result = pibond_convert_to_bd(ocmop->ocmo_cmop, settle, block, b, ocmop->ocmo_do_optsink);
-  });
-  return rc == 0 ? result : 1;
 }
