@@ -31,9 +31,11 @@ bd_date date_of(int32_t yyyymmdd) { return {yyyymmdd / 100 % 100, yyyymmdd % 100
 bool valid(int32_t yyyymmdd) { return bd_valid(date_of(yyyymmdd)); }
 
 // A retired bond: a token face, redeemed on its early date (kind "A", after settlement), else
-// its redemption date, else the last date of its data; the deal ends on that date too.
+// its redemption date, else the last date of its data; the deal ends on that date too. The
+// redemption is the token face as well: the conversion set it to the whole face, which would
+// pay out a bond that no longer exists and leave the pool's balance far below zero.
 void retire(cmop deal, const pibond &p, bd *b, int32_t settle) {
-  b->bd_face = 0.001;
+  b->bd_face = b->bd_redemption = 0.001;
   int32_t date = p.pib_data_date;
   if (valid(p.pib_early_date) && p.pib_early_date > settle && p.pib_early_kind == 'A')
     date = p.pib_early_date;
