@@ -13,6 +13,7 @@
 #include "util/error_record.h"
 
 #include "analytics/bond/bond_fixture.h"
+#include "analytics/bondpools/pibond_fixture.h"
 #include "analytics/bondpools/pibond_convert.h"
 #include "api/ocmo_pibond.h"
 
@@ -22,19 +23,8 @@ constexpr int32_t kSettle = 20250115;
 
 // A domestic US corporate: 6 % semi-annual, 30/360, 2020 to 2030, one million issued.
 pibond corporate() {
-  pibond p{};
-  p.pib_coupon = 6.0;
-  p.pib_daycount = '1';
-  p.pib_maturity = 20300115;
-  p.pib_dated = 20200115;
-  p.pib_first_coupon = 20200715;
-  p.pib_coupon_type = ' ';
-  std::strcpy(p.pib_type, "C");
-  std::strcpy(p.pib_country, "USA");
-  p.pib_domestic = 1;
-  p.pib_issue_size = 1000000.0;
+  pibond p = domestic_corporate(20200115, 20200715, 20300115);
   p.pib_amt_out = 750000.0;
-  p.pib_freq = 2;
   return p;
 }
 

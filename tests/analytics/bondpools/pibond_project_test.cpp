@@ -10,6 +10,7 @@
 #include "analytics/bondpools/pi_bond_calc.h"
 
 #include "analytics/bond/bond_fixture.h"
+#include "analytics/bondpools/pibond_fixture.h"
 #include "api/ocmo_pibond.h"
 
 namespace {
@@ -18,21 +19,7 @@ constexpr int32_t kSettle = 20250115;
 constexpr int32_t kCapacity = 360; // the deal's periods; the vectors hold 21 more
 
 // A domestic US corporate: one million at 6 % semi-annual, 30/360, maturing 15 January 2027.
-pibond bullet() {
-  pibond p{};
-  p.pib_coupon = 6.0;
-  p.pib_daycount = '1';
-  p.pib_maturity = 20270115;
-  p.pib_dated = 20240115;
-  p.pib_first_coupon = 20240715;
-  p.pib_coupon_type = ' ';
-  std::strcpy(p.pib_type, "C");
-  std::strcpy(p.pib_country, "USA");
-  p.pib_domestic = 1;
-  p.pib_issue_size = 1000000.0;
-  p.pib_freq = 2;
-  return p;
-}
+pibond bullet() { return domestic_corporate(20240115, 20240715, 20270115); }
 
 struct Pool {
   std::vector<double> principal, interest, cash, balance, sched;
