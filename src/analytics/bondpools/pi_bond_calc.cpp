@@ -58,7 +58,7 @@ bond_call find_call(const pibond &p, double face, int32_t settle) {
   for (int32_t i = 0; i < p.pib_n_calls; ++i)
     if (p.pib_call_dates[i] > settle) return {p.pib_call_dates[i], face * p.pib_call_prices[i] / 100.0};
   const bool par_call = std::strchr(p.pib_call_code, '0') && std::strcmp(p.pib_call_code, "10") != 0;
-  if (p.pib_call_dates[p.pib_n_calls - 1] > settle || !par_call) return {0, 0.0};
+  if (!par_call) return {0, 0.0};
   return {conv_julian_to_yyyymmdd(conv_yyyymmdd_to_julian(settle) + 1), face};
 }
 
