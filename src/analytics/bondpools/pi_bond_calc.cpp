@@ -90,13 +90,19 @@ void apply_call(bd *b, const bond_call &c) {
 }
 
 // A sinking bond that is called: its sinking amounts run to the new maturity, where the call
-// redeems what is left.
+// redeems what is left at the call price. The redemption was worked out on the whole face;
+// paid as it stands after earlier sinking payments, the bond would repay more than its face
+// and the pool's balance would end below zero, so it is scaled to the face still outstanding.
 void sink_to_call(bd *b) {
   if (b->bd_n_sink <= 0 || !b->bd_sink_amounts) return;
   const int32_t n = n_coups(b);
   if (n < 1 || !bd_fits(b, n)) return;
+  double sunk = 0.0;
+  for (int32_t i = 0; i < n - 1; ++i) sunk += b->bd_sink_amounts[i];
+  const double whole = b->bd_orig_face;
+  const double left = whole > 0.0 ? (b->bd_face - sunk) / whole : 1.0;
   b->bd_n_sink = n;
-  b->bd_sink_amounts[n - 1] = b->bd_redemption;
+  b->bd_sink_amounts[n - 1] = b->bd_redemption * left;
 }
 
 // Builds the flows by pricing once; false when the bond cannot be priced.

@@ -113,6 +113,25 @@ TEST(PibondProject, OptionalCalls) {
   }
 }
 
+TEST(PibondProject, CalledSinkingBondSinksToTheCall) {
+  // 100,000 sinks on 15 January 2026; the call on 15 July 2026 redeems the 900,000 left at its
+  // price. Interest is 30,000 a half-year on the million, then 27,000 on the 900,000.
+  const int32_t sink_dates[] = {20260115};
+  const double sink_amounts[] = {100000.0};
+  const int32_t call_dates[] = {20260715};
+  for (const double price : {100.0, 102.0}) {
+    SCOPED_TRACE(price);
+    pibond p = bullet();
+    p.pib_n_sink = 1, p.pib_sink_dates = sink_dates, p.pib_sink_amounts = sink_amounts;
+    p.pib_n_calls = 1, p.pib_call_dates = call_dates, p.pib_call_prices = &price;
+    Projection x;
+    ASSERT_EQ(x.run(p, 1), 18);
+    EXPECT_NEAR(x.pool.principal[18], 900000.0 * price / 100.0, 1e-6);
+    if (price == 100.0)
+      expect_flows(x, {{6, 30000, 0}, {12, 30000, 100000}, {18, 27000, 900000}}, 1000000);
+  }
+}
+
 TEST(PibondProject, RetiredBondRedeemsOnItsEarlyDate) {
   pibond p = bullet();
   p.pib_retired = 1;
