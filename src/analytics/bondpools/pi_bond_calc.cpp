@@ -64,6 +64,9 @@ bond_call find_call(const pibond &p, double face, int32_t settle) {
 
 // Makes the call date the maturity. Off a coupon date the last period becomes odd: a long odd
 // last period after the next coupon, or a single short period from the last coupon before.
+// In both cases interest runs from the last coupon on or before settlement: with the next
+// coupon as the first coupon date and the old dated date left in place, the first flow would
+// pay again the coupons paid before settlement.
 void apply_call(bd *b, const bond_call &c) {
   const bd_date call = date_of(c.date), maturity = bd_maturity(b).get();
   if (!bd_before(call, maturity)) return;
@@ -81,6 +84,7 @@ void apply_call(bd *b, const bond_call &c) {
   if (bd_after(call, next)) {
     bd_last_regular(b).set({});
     bd_first_coupon(b).set(next);
+    bd_dated(b).set(prev);
     bd_odd_last_date(b);
   } else if (bd_before(call, next)) {
     bd_last_regular(b).set({});

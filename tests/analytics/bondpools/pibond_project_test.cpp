@@ -81,6 +81,7 @@ TEST(PibondProject, OptionalCalls) {
   const int32_t on_coupon[] = {20260115};
   const double at_par[] = {100.0};
   const int32_t past[] = {20240115};
+  const int32_t between[] = {20251015};
   const double premium[] = {102.0};
   struct Case {
     const char *why;
@@ -93,6 +94,10 @@ TEST(PibondProject, OptionalCalls) {
   const Case cases[] = {
       {"a call on a coupon date ends the bond there", on_coupon, at_par, "", 1, 12,
        {{6, 30000, 0}, {12, 30000, 1000000}}},
+      // Off a coupon date after the next coupon: an odd last period of three months, 30/360
+      // interest 1,000,000 x 6 % x 90 / 360.
+      {"a call between coupons after the next one: odd last period", between, at_par, "", 1, 9,
+       {{6, 30000, 0}, {9, 15000, 1000000}}},
       {"calls switched off: the bond runs to maturity", on_coupon, at_par, "", 0, 24,
        {{6, 30000, 0}, {12, 30000, 0}, {18, 30000, 0}, {24, 30000, 1000000}}},
       {"schedule run out, call code 10: no call", past, premium, "10", 1, 24,
