@@ -48,9 +48,11 @@ double risk_measure(cmop deal, const mb *block, double price, double yield, int8
   return method == CMO_STATS_TIME_PV ? sum / price / b : sum / price / b / b / 100.0;
 }
 
-// The bond calculator of a bond-data deal is not built yet.
+// A bond-data deal is priced on its own bond calculator record (the bridges of
+// analytics/stats/bond_bridges.h), which the deal does not keep yet: it holds only the record's
+// vectors.
 double bond_data_measure(cmop deal, const char *fcn) {
-  cm_not_supported(deal, "Bond-calculator statistics of a bond-data deal", fcn);
+  cm_not_supported(deal, "Bond calculator record of a bond-data deal, used by", fcn);
   return CMO_STATS_NOT_COMPUTABLE;
 }
 

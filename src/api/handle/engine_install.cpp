@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/cdotests/cdo_test_driver.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
@@ -14,5 +15,6 @@ void cm_install_engine_services() {
     cm_install_payment_services();
     cm_install_prepay_models();
     cm_install_cdo_tests();
+    cm_install_pi_bond_calc();
   });
 }

@@ -34,6 +34,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
@@ -190,8 +191,14 @@ int32_t project(one_pool &s, int32_t n) {
   cmop deal = s.deal;
   pool *pip = s.pip;
   if (deal->master_kind == kBondDataDeal) {
-    cm_not_supported(deal, "Bond-data projection cm_pi_bond_calc of pool", pip->pi_pnum);
-    return 0;
+    const auto bond_calc = cm_engine_services_table().pi_bond_calc;
+    if (!bond_calc) {
+      cm_not_supported(deal, "Bond-data projection cm_pi_bond_calc of pool", pip->pi_pnum);
+      return 0;
+    }
+    mb *b = s.mbp;
+    return std::max(bond_calc(deal, pip, b->mb_vprincipal, b->mb_vinterest, b->mb_vcashflow,
+                              b->mb_vbalance, b->mb_vschedprincipal), 0);
   }
   if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, s.mbp);
   const uint8_t unit = s.mbp->hd.mb_def_type & ~kDefaultUnitMask;
