@@ -392,11 +392,15 @@ struct pi_participation {
   double part_fraction;
 };
 
-// The bond record of a pool line that is a bond.
+struct pibond; // the bond block of bond data records (api/ocmo_pibond.h)
+
+// The bond record of a pool line that is a bond: what the B line gives, and the bond's terms,
+// codes and schedules as its bond data records give them (`pib`, owned; NULL until filled).
 struct pi_bond {
   uint8_t bd_bullet;           // the bond repays in full at maturity
   int32_t bd_coupons_per_year;
   uint8_t bd_initialised;      // set by the B line that made the record
+  pibond *pib;
 };
 
 // Records a pool owns whose fields come with the keywords and services that fill them.

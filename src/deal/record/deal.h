@@ -61,6 +61,7 @@ using cmop = cmo *;
 struct cmoth_ctrl; // the thread control block of a threaded deal (deal/threads/thread_control.h)
 struct group;      // collateral group record (deal/items/group_record.h)
 struct mb;         // memory block of per-period vectors (deal/runstate/memory_blocks.h)
+struct bd;         // bond calculator record (api/ocmo_bond.h)
 struct cmobd;      // bond-data work record of a bond master deal (deal/runstate/memory_blocks.h)
 struct ratecrv;    // rate curve (deal/record/deal_vectors.h)
 struct cmo_vindex_info; // per-index record of a deal (deal/record/deal_vectors.h)
@@ -197,6 +198,7 @@ struct cmo_lasting {
   mb *shifted_pool_mbp = nullptr;             // second pool memory block, made on first use
   mb **stltsf_pool_mbps = nullptr;            // four student-loan-status blocks, on first use
   cmobd *bdp = nullptr;                       // bond-data work record of a bond master deal
+  bd *cmo_bd = nullptr; // bond calculator record each pool of a bond-data deal is priced in (owned)
   cmoth_ctrl *thctrl = nullptr;               // thread control block; NULL without threads
   cmop matriarch = nullptr;                   // top deal of the tree (itself for the top deal)
   const cm_drive_slots *drive_slots = nullptr; // the parse driver's handlers for this deal (not
