@@ -519,6 +519,7 @@ struct pool {
   double pi_schedfactor_face;  // GNMA face at the scheduled factor; below 0.0005: none
   double pi_wac;               // coupon; net of the servicing fee after the completion
   double pi_origbal;           // original balance; a C line's fraction (USE_ALL: -1.0)
+  double pi_proj_factor;       // projected balance at the solve's end period over pi_origbal
   double pi_servfee;           // servicing fee; -1e20 when its formula supplies it
   double pi_gdi_servfee;       // the positional value after the servicing fee
   double pi_pct;               // principal percentage (100 before every main line)
