@@ -20,8 +20,7 @@ void ocm_tax_cashflows(OCMO *handle, long, int32_t speed_type, int32_t n_speeds,
     cm_errdie(deal, 0, nullptr, kTaxableSettings, "", "");
     return;
   }
-  cm_run_pricing_cf(handle);
-  ocm_calc_pricing_dskio_pv(handle);
+  if (cm_run_pricing_cf(handle)) ocm_calc_pricing_dskio_pv(handle);
 }
 
 void ocm_calc_pricing_dskio_pv(OCMO *handle) {

@@ -1,7 +1,9 @@
 #include "api/tax/tax_deal.h"
 
+#include <cstdlib>
 #include <string>
 
+#include "api/foundation/entry_shell.h"
 #include "api/ocmo_deal.h"
 #include "api/handle/settings_record.h"
 #include "deal/errors/errdie.h"
@@ -49,8 +51,12 @@ OCMO *cm_pars_tax_deal(cmop deal, int32_t yyyymmdd) {
   return nullptr;
 }
 
-void cm_run_pricing_cf(OCMO *handle) {
-  cm_not_supported(handle->ocmo_cmop, "Pricing cash-flow run of a tax deal", "cm_run_pricing_cf");
+bool cm_run_pricing_cf(OCMO *handle) {
+  // The run needs each pool's parent pools and the groups' pricing speeds on the handle.
+  return ocmo_entry(handle, "CM_RUN_PRICING_CF", [&] {
+           cm_not_supported(handle->ocmo_cmop, "Pricing cash-flow run of a tax deal",
+                            "cm_run_pricing_cf");
+         }) == 0;
 }
 
 OCMO *cm_get_tax_issue_ocmop(cmop deal) {
@@ -58,8 +64,14 @@ OCMO *cm_get_tax_issue_ocmop(cmop deal) {
   OCMO *h = cm_pars_tax_deal(deal, deal->hdr.deal_file_settle_date);
   if (!h) return nullptr;
   deal->tax.tax_issue_ocmop = h;
-  cm_run_pricing_cf(h);
-  return h;
+  // Its errors come back to this deal, which raises them as its own.
+  h->ocmo_return_if_error = 1;
+  if (cm_run_pricing_cf(h)) return h;
+  const ERRINFO *info = ocmo_errinfo(h);
+  std::string message = info && info->errmsg ? info->errmsg : "Pricing run of the tax issue deal failed";
+  if (info) std::free(info->errfile);
+  cm_errdie(deal, 0, nullptr, message.c_str(), "", "");
+  return nullptr;
 }
 
 OCMO *ocm_get_tax_issue_ocmop(OCMO *handle) {

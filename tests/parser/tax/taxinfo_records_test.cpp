@@ -2,68 +2,20 @@
 // tranche tax records, and the defaults that complete a deal's tax information.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "api/handle/open_fixture.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tax/tax_defaults.h"
 #include "parser/tax/tax_records.h"
+#include "parser/tax/tax_deal_fixture.h"
 #include "support/taking_trap.h"
-#include "support/temp_dir.h"
 
 namespace {
 
-const std::string kFixture = std::string(OCMO_TEST_DATA) + "/parser/tax/taxdeal.cdi";
-
-std::string fixture_text() {
-  std::ifstream in(kFixture);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The fixture deal with `records` in place of its marker line (and, with `no_residual`, without
-// its residual tranche), opened through the public interface; the settings make the collateral
-// tranche "COLLAT" unless `no_collat`.
-struct TaxDeal {
-  TempDir dir{"ocmo_taxinfo_test"};
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-
-  explicit TaxDeal(const std::string &records, bool no_residual = false, bool no_collat = false) {
-    std::string text = fixture_text();
-    const std::string marker = "! TAXINFO\n";
-    text.replace(text.find(marker), marker.size(), records);
-    const std::string residual = "TRANCHE \"R\" RES\nBLOCK 0 AT 0\n";
-    if (no_residual) text.erase(text.find(residual), residual.size());
-    dir.put("taxdeal.cdi", text);
-    settings.ocmomisc_make_collat_tranche = no_collat ? 0 : 1;
-    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
-    h = ocmo_deal(&settings, dirs.c_str(), "TAXDEAL", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~TaxDeal() { ocmo_free(&h); }
-
-  cmop deal() const { return h->ocmo_cmop; }
-  // The parse error's first message line, "" when the deal opened.
-  std::string open_error() const {
-    if (h) return "";
-    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "?";
-  }
-  int32_t trno(const char *name) const {
-    std::string n = name;
-    return get_tranche_int_choice(deal(), n.data());
-  }
-  const tax_tranche *record(const char *name) const {
-    return cmo_trancheno_p(deal(), trno(name))->tr_taxinfo;
-  }
-};
+using tax_fixture::TaxDeal;
 
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
@@ -178,7 +130,7 @@ TEST(TaxDefaults, DealWithoutTrustGetsTheUpperTierTrust) {
 
 TEST(TaxDefaults, DefaultTrustNeedsResidualAndCollateral) {
   {
-    TaxDeal d("", true);
+    TaxDeal d("", {.no_residual = true});
     ASSERT_NE(d.h, nullptr) << d.open_error();
     TakingTrap trap(d.deal());
     EXPECT_EQ(cm_setup_default_tax_trust(d.deal()), nullptr);
@@ -187,7 +139,7 @@ TEST(TaxDefaults, DefaultTrustNeedsResidualAndCollateral) {
               "Failed to setup default TAX_TRUST, deal has no residual tranche");
   }
   {
-    TaxDeal d("", false, true);
+    TaxDeal d("", {.no_collat = true});
     ASSERT_NE(d.h, nullptr) << d.open_error();
     TakingTrap trap(d.deal());
     EXPECT_EQ(cm_setup_default_tax_trust(d.deal()), nullptr);
