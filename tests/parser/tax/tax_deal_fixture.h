@@ -55,7 +55,10 @@ struct TaxDeal {
     h = ocmo_deal(&settings, dirs.c_str(), "TAXDEAL", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~TaxDeal() { ocmo_free(&h); }
+  ~TaxDeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings);
+  }
 
   cmop deal() const { return h->ocmo_cmop; }
   // The parse error's first message line, "" when the deal opened.
