@@ -68,7 +68,8 @@ OCMO *cm_get_tax_issue_ocmop(cmop deal) {
   h->ocmo_return_if_error = 1;
   if (cm_run_pricing_cf(h)) return h;
   const ERRINFO *info = ocmo_errinfo(h);
-  std::string message = info && info->errmsg ? info->errmsg : "Pricing run of the tax issue deal failed";
+  std::string message =
+      info && info->errmsg ? info->errmsg : "Pricing run of the tax issue deal failed";
   if (info) std::free(info->errfile);
   cm_errdie(deal, 0, nullptr, message.c_str(), "", "");
   return nullptr;

@@ -14,6 +14,7 @@
 
 namespace {
 
+using tax_fixture::contains;
 using tax_fixture::TaxDeal;
 
 // Every regular tranche with a yield, a full price and a method; the collateral with both
@@ -23,10 +24,6 @@ const std::string kComplete =
     "TAXINFO TRANCHE \"A\" ISSUE_YIELD 5 ISSUE_PRICE 5000000 TAXCF_TYPE OID_NONE\n"
     "TAXINFO TRANCHE \"B\" ISSUE_YIELD 5.25 ISSUE_PRICE 2900000 TAXCF_TYPE PREMIUM\n"
     "TAXINFO TRANCHE \"C1\" ISSUE_YIELD 5.5 ISSUE_PRICE 8000000\n";
-
-bool contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::string error_of(OCMO *h) {
   ERRINFO *info = ocmo_errinfo(h);

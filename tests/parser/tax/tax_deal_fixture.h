@@ -75,4 +75,8 @@ struct TaxDeal {
   }
 };
 
+inline bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
 } // namespace tax_fixture

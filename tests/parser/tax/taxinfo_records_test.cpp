@@ -15,14 +15,12 @@
 
 namespace {
 
+using tax_fixture::contains;
 using tax_fixture::TaxDeal;
 
-bool contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(TaxinfoRecords, TrustListsAndResidualAreRead) {
-  TaxDeal d("TAXINFO TRUST REMIC \"Upper\" COLLATS \"C1\" BONDS REGULAR \"B\"+\"A\" RESIDUAL \"R\"\n"
+  TaxDeal d("TAXINFO TRUST REMIC \"Upper\" COLLATS \"C1\" BONDS REGULAR \"B\"+\"A\" "
+            "RESIDUAL \"R\"\n"
             "TAXINFO TRUST REMIC \"lower\" BONDS RESIDUAL \"A\" REGULAR \"B\" RESIDUAL \"R\" "
             "COLLATS \"C1\"\n");
   ASSERT_NE(d.h, nullptr) << d.open_error();
