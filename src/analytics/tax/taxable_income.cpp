@@ -1,6 +1,6 @@
 #include "analytics/tax/taxable_income.h"
 
-#include "analytics/tax/tax_records.h"
+#include "parser/tax/tax_records.h"
 
 double cm_first_period_qsi_share(int32_t days_to_first_pay, int32_t days_accrued) {
   return days_accrued == 0 ? 0.0 : static_cast<double>(days_to_first_pay) / days_accrued;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/tax/tax_cashflows.h"
 #include "api/handle/call_start.h"
 #include "api/handle/cashflows_run.h"
 #include "api/handle/speed_types.h"
@@ -150,7 +151,10 @@ bool cm_cf_prepare(cmo_cf_run &r) {
   call_start_hook(r);
   if (!save_and_choose_storage(r)) return false;
   if (taxable(r)) {
-    return cm_cf_missing(r.deal, "Taxable cash-flow run", "ocm_tax_cashflows");
+    // The taxable run replaces the normal one: it makes its own pricing run on the handle.
+    ocm_tax_cashflows(r.h, r.end_period, r.speed_type, r.n_speeds, r.vspeeds, r.prepay_fcn,
+                      r.index_fcn, r.storage, nullptr);
+    return false;
   }
   if (!adjust_and_store_assumptions(r) || !record_call(r)) return false;
   refresh_assumption_copies(r);

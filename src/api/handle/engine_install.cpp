@@ -7,6 +7,7 @@
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
+#include "api/tax/tax_validation.h"
 
 void cm_install_engine_services() {
   static std::once_flag installed;
@@ -16,5 +17,6 @@ void cm_install_engine_services() {
     cm_install_prepay_models();
     cm_install_cdo_tests();
     cm_install_pi_bond_calc();
+    cm_install_tax_services();
   });
 }

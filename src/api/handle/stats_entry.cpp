@@ -6,6 +6,7 @@
 #include "analytics/stats/aux_vects.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/stats_call.h"
+#include "api/tax/tax_statistics.h"
 #include "api/ocmo_stats.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_checking.h"
@@ -104,8 +105,9 @@ void mark_nothing_left(OCMO *h) {
 void statistics(ocmo_stats_call &c) {
   in_stats_call_scope lower{c.deal};
   start_statistics(c);
+  if (!ocm_stats_prep_res_tr_taxcf(c.h, c.trno)) return;
   cm_stats_build_cashflows(c);
-  if (c.done) return;
+  if (c.done || !ocm_stats_calc_tr_taxcf(c.h, c.trno)) return;
   cm_stats_windows_and_accrued(c);
   if (c.done) return;
   if (paid_down_before_start(c)) return mark_nothing_left(c.h);

@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 
+#include "deal/items/tax_info.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/bond_values.h"
@@ -131,8 +132,8 @@ void stage_child_deals(cmop deal, int32_t) {
 
 // 7. Loan phases: not built yet.
 void stage_loan_phases(cmop, int32_t) {}
-// 8. REMIC tax trust list: not built yet.
-void stage_tax_trusts(cmop, int32_t) {}
+// 8. REMIC tax information: each tranche's tax record, the trust list and the tax issue deal.
+void stage_tax_trusts(cmop deal, int32_t) { cm_free_deal_taxinfo(deal); }
 // 9. Alternative identifiers and rating-agency vectors: not built yet.
 void stage_altids(cmop, int32_t) {}
 

@@ -77,6 +77,7 @@
 #include "parser/records/excess_record.h"
 #include "parser/records/exchange_rate_record.h"
 #include "parser/records/index_records.h"
+#include "parser/tax/taxinfo_records.h"
 #include "parser/records/loss_fee_records.h"
 #include "parser/records/make_whole_record.h"
 #include "parser/records/miscvars_record.h"
@@ -166,6 +167,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_ABS_SUMMARY_INFO] = &cm_pars_abs_summary_info;
   s.record[CMO_RT_INITIAL] = &cm_pars_initindex;
   s.record[CMO_RT_TAX_INDEX] = &cm_pars_taxindex;
+  s.record[CMO_RT_TAXINFO] = &cm_pars_taxinfo;
   s.record[CMO_RT_EXCESS] = &cm_pars_excessint;
   s.record[CMO_RT_TRIGGER] = &cm_pars_trigger;
   s.record[CMO_RT_MAKE_WHOLE_AMT] = &cm_pars_make_whole_amt;

@@ -4,6 +4,7 @@
 #include "deal/items/blocks.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_slots.h"
+#include "parser/tax/tax_services.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ bool has_notional_blocks(const cmo *deal) {
 } // namespace
 
 void cm_drive_validate_taxinfo(cmop deal) {
-  if (!deal->parent && deal->altu && deal->altu->altu_run_taxable_cf)
-    refuse(deal, CM_STAGE_VALIDATE_TAXINFO);
+  if (!deal->parent && deal->altu && deal->altu->altu_run_taxable_cf) cm_run_tax_validation(deal);
 }
 
 void cm_drive_portfolio_decode(cmop deal) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analytics/tax/tax_present_values.h"
-#include "analytics/tax/tax_records.h"
+#include "parser/tax/tax_records.h"
 #include "analytics/tax/taxable_income.h"
 
 namespace {

@@ -257,7 +257,8 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
   } cases[] = {
       {"taxable run",
        [](OpenedRun &r) { r.deal()->altu->altu_run_taxable_cf = 1; },
-       "Taxable cash-flow run ocm_tax_cashflows is not supported yet"},
+       "OCMO_CASHFLOWS: currently, taxable CF must be run with settings: speed_type = "
+       "OCMOSPDT_PPMDL_PRICING, n_speeds = 0, index_fcn = NULL"},
       {"balloon extension",
        [](OpenedRun &r) { r.h->ocmo_cfassum.cfa_vballoon_extensions[0].balloonext_nmonths = 6; },
        "Scenario information for pool cash flows cmoi_set_misc_scenario_info_for_poolcf is not "

@@ -10,13 +10,12 @@
 #include "deal/items/blocks.h"
 #include "deal/items/credit_support.h"
 #include "parser/driver/stage_cases.h"
+#include "parser/tax/tax_services.h"
 
 TEST(OpenCheckStages, PassWithoutWorkAndStopWithIt) {
   block notional{};
   notional.blk_notional = 1;
   expect_stage_cases({
-      {"tax information", &cm_drive_validate_taxinfo, "VALIDATE_TAXINFO",
-       [](cmo &d) { d.altu->altu_run_taxable_cf = 1; }},
       {"portfolio string decoded", &cm_drive_portfolio_decode, "PORTFOLIO_DECODE",
        [](cmo &d) { d.portfolio = "COMPLETE"; }},
       {"INFO_ONLY deal", &cm_drive_info_only_check, "INFO_ONLY_CHECK",
@@ -49,4 +48,26 @@ TEST(OpenCheckStages, ChildDealsPassTheTopDealSteps) {
   }), 0) << child.msg();
   child.deal.altu = nullptr;
   child.deal.parent = nullptr;
+}
+
+// The tax information of a top deal opened for taxable cash flows goes to the validation the
+// interface layer installs; without one the stage names what is missing.
+TEST(OpenCheckStages, TaxableTopDealRunsTheInstalledValidation) {
+  static int validated = 0;
+  for (bool taxable : {false, true}) {
+    ReaderDeal r;
+    cmo_altu_settings altu;
+    altu.altu_run_taxable_cf = taxable ? 1 : 0;
+    r.deal.altu = &altu;
+    EXPECT_EQ(r.land([&] { cm_drive_validate_taxinfo(&r.deal); }) != 0, taxable);
+    if (taxable)
+      EXPECT_EQ(r.msg().find("Tax validation cm_validate_taxinfo is not supported yet"), 0u)
+          << r.msg();
+    validated = 0;
+    cm_install_tax_validation([](cmop, int32_t) { ++validated; });
+    EXPECT_EQ(r.land([&] { cm_drive_validate_taxinfo(&r.deal); }), 0);
+    EXPECT_EQ(validated, taxable ? 1 : 0);
+    cm_install_tax_validation(nullptr);
+    r.deal.altu = nullptr;
+  }
 }

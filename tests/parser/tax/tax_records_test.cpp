@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analytics/stats_fixture.h"
-#include "analytics/tax/tax_records.h"
+#include "parser/tax/tax_records.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -97,15 +97,15 @@ TEST(TaxRecords, TrustChecksInTheirOrder) {
 }
 
 TEST(TaxRecords, FreeingAListLeavesItEmpty) {
-  auto head = std::make_unique<tax_trust>();
-  tax_trust *p = head.get();
+  tax_trust *head = new tax_trust;
+  tax_trust *p = head;
   for (int i = 0; i < 100000; ++i) {
     p->tt_next = std::make_unique<tax_trust>();
     p = p->tt_next.get();
   }
-  cmo_free_tax_trust_list(&head);
+  cmo_free_tax_trust_list(nullptr, &head);
   EXPECT_EQ(head, nullptr);
-  cmo_free_tax_trust_list(nullptr);
+  cmo_free_tax_trust_list(nullptr, nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "analytics/tax/tax_records.h"
+#include "parser/tax/tax_records.h"
 
 #include "deal/errors/errdie.h"
 
@@ -50,12 +50,6 @@ template <size_t N> bool run_checks(cmop deal, const tax_trust &t, const trust_c
 }
 
 } // namespace
-
-void cmo_free_tax_trust_list(std::unique_ptr<tax_trust> *head) {
-  if (!head) return;
-  // Unlinked one by one, so that a long list does not free itself by deep recursion.
-  while (*head) *head = std::move((*head)->tt_next);
-}
 
 tax_tranche cm_default_tax_tranche(int32_t trno, double tr_issue_price, double tr_issue_yield) {
   tax_tranche t;

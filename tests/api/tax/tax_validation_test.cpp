@@ -1,0 +1,119 @@
+// The tax validation of a deal: the issue values and tax methods it completes, the residual's
+// trust link, the collateral's summed issue price, its failures, and the taxable run's refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "api/ocmo_stats.h"
+#include "api/ocmo_tax.h"
+#include "api/tax/tax_deal.h"
+#include "parser/tax/tax_deal_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+using tax_fixture::contains;
+using tax_fixture::TaxDeal;
+
+// Every regular tranche with a yield, a full price and a method; the collateral with both
+// values; the residual without any.
+const std::string kComplete =
+    "TAXINFO TRUST REMIC \"T\" COLLATS \"C1\" BONDS REGULAR \"A\"+\"B\" RESIDUAL \"R\"\n"
+    "TAXINFO TRANCHE \"A\" ISSUE_YIELD 5 ISSUE_PRICE 5000000 TAXCF_TYPE OID_NONE\n"
+    "TAXINFO TRANCHE \"B\" ISSUE_YIELD 5.25 ISSUE_PRICE 2900000 TAXCF_TYPE PREMIUM\n"
+    "TAXINFO TRANCHE \"C1\" ISSUE_YIELD 5.5 ISSUE_PRICE 8000000\n";
+
+std::string error_of(OCMO *h) {
+  ERRINFO *info = ocmo_errinfo(h);
+  if (!info) return "";
+  std::free(info->errfile);
+  return info->errmsg ? info->errmsg : "";
+}
+
+TEST(TaxValidation, CompletesTheTrustWithoutPricing) {
+  TaxDeal d(kComplete);
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  EXPECT_EQ(ocmo_validate_tax_info(d.h), 0) << error_of(d.h);
+  const tax_trust *t = d.deal()->tax.tax_trusts;
+  const tax_tranche *a = d.record("A");
+  EXPECT_EQ(a->tx_taxcf_type, CM_TAXCF_OID_NONE) << "a given method is kept";
+  EXPECT_EQ(a->tx_issue_price100, CM_TAX_NOT_GIVEN) << "yield and price given: no pricing";
+  EXPECT_EQ(d.record("B")->tx_taxcf_type, CM_TAXCF_PREMIUM);
+  const tax_tranche *r = d.record("R");
+  ASSERT_NE(r, nullptr) << "the residual got its default record";
+  EXPECT_EQ(r->tx_issue_price, 0.0);
+  EXPECT_EQ(r->tx_trust, t);
+  EXPECT_EQ(r->tx_taxcf_type, CM_TAXCF_NOT_GIVEN) << "the residual keeps method 0";
+  const tax_tranche *c = d.record("C1");
+  EXPECT_DOUBLE_EQ(c->tx_issue_price, 8000000.0);
+  EXPECT_EQ(c->tx_taxcf_type, CM_TAXCF_OID_PART) << "the collateral's default method";
+  EXPECT_EQ(ocm_get_tax_issue_ocmop(d.h), nullptr) << "no tax issue deal was needed";
+}
+
+// The taxable open runs the same validation after the payment rules.
+TEST(TaxValidation, TaxableOpenValidates) {
+  {
+    TaxDeal d(kComplete, {.taxable = true});
+    ASSERT_NE(d.h, nullptr) << d.open_error();
+    EXPECT_EQ(d.record("C1")->tx_taxcf_type, CM_TAXCF_OID_PART);
+    ASSERT_NE(d.record("R"), nullptr);
+    EXPECT_NE(d.record("R")->tx_trust, nullptr);
+  }
+  {
+    TaxDeal d("TAXINFO TRUST REMIC \"T\" COLLATS \"C1\" BONDS REGULAR \"A\" RESIDUAL \"R\"\n",
+              {.taxable = true});
+    EXPECT_EQ(d.h, nullptr);
+    EXPECT_TRUE(contains(d.open_error(), "Tr \"A\" need issue_yield or issue_price"))
+        << d.open_error();
+  }
+}
+
+// A tranche that needs pricing opens the tax issue deal, the deal itself opened a second time;
+// the collateral without issue values first takes the sum of the regular and residual prices.
+TEST(TaxValidation, MissingValuesOpenTheTaxIssueDeal) {
+  TaxDeal d("TAXINFO TRUST REMIC \"T\" COLLATS \"C1\" BONDS REGULAR \"A\" RESIDUAL \"R\"\n"
+            "TAXINFO TRANCHE \"A\" ISSUE_YIELD 5 ISSUE_PRICE 5000000 TAXCF_TYPE OID_ALL\n"
+            "TAXINFO TRANCHE \"R\" ISSUE_PRICE 1000\n");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  const trp c1 = cmo_trancheno_p(d.deal(), d.trno("C1")); // name look-ups stop after an error
+  EXPECT_NE(ocmo_validate_tax_info(d.h), 0);
+  EXPECT_TRUE(contains(error_of(d.h), "cm_run_pricing_cf is not supported yet")) << error_of(d.h);
+  EXPECT_DOUBLE_EQ(c1->tr_taxinfo->tx_issue_price, 5001000.0) << "kept after the failure";
+  OCMO *issue = ocm_get_tax_issue_ocmop(d.h);
+  ASSERT_NE(issue, nullptr) << "stays open on the deal after the failure";
+  EXPECT_NE(issue, d.h);
+  EXPECT_EQ(issue->ocmo_ntranches, d.h->ocmo_ntranches) << "the same deal";
+  EXPECT_EQ(issue->ocmo_ocmomiscp, nullptr) << "no pointer to the settings that are gone";
+  // The deal's teardown closes it (the sanitizer build reports a leak otherwise).
+}
+
+TEST(TaxValidation, RegularTrancheValidation) {
+  TaxDeal d("TAXINFO TRANCHE \"A\" ISSUE_PRICE100 99\n"
+            "TAXINFO TRANCHE \"B\" TAXCF_TYPE OID_PART\n");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  const int32_t a = d.trno("A"), b = d.trno("B"); // name look-ups stop after an error
+  EXPECT_EQ(ocmo_validate_tax_tranche(d.h, d.trno("C1")), 0) << "no tax record: nothing to do";
+  EXPECT_NE(ocmo_validate_tax_tranche(d.h, b), 0);
+  EXPECT_TRUE(contains(error_of(d.h), "Tr \"B\" need issue_yield or issue_price"));
+  EXPECT_NE(ocmo_validate_tax_tranche(d.h, a), 0);
+  EXPECT_TRUE(contains(error_of(d.h), "cm_run_pricing_cf is not supported yet"))
+      << error_of(d.h);
+  EXPECT_NE(ocm_get_tax_issue_ocmop(d.h), nullptr);
+}
+
+TEST(TaxCashflows, TaxableRunRefusesOtherSettings) {
+  TaxDeal d(kComplete, {.taxable = true});
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  double speeds[2] = {0.0, 100.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_PSA, 1, speeds, nullptr, nullptr, 0, nullptr);
+  EXPECT_TRUE(contains(error_of(d.h),
+                       "OCMO_CASHFLOWS: currently, taxable CF must be run with settings: "
+                       "speed_type = OCMOSPDT_PPMDL_PRICING, n_speeds = 0, index_fcn = NULL"))
+      << error_of(d.h);
+  ocmo_cashflows(d.h, 0, OCMOSPDT_PPMDL_PRICING, 0, speeds, nullptr, nullptr, 0, nullptr);
+  EXPECT_TRUE(contains(error_of(d.h), "cm_run_pricing_cf is not supported yet")) << error_of(d.h);
+}
+
+} // namespace
