@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analytics/pricing/tranche_measures.h"
+#include "analytics/stats/forward_stream_start.h"
 #include "api/handle/stats_call.h"
 #include "api/ocmo_disc_margin.h"
 #include "api/handle/cashflows_scenarios.h"
@@ -280,6 +281,9 @@ void tranche_cashflows(ocmo_stats_call &c) {
   cmo_set_icf_tranches(c.deal, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
                        h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_prin_dealper,
                        h->ocmo_tr_vlast_int_dealper);
+  // After a forward settlement the stream, the position's balance and its accrued interest are
+  // those from the tranche's first period after the new date.
+  const cm_stats_forward_start forward_start(c.deal);
   // The run starts the period after the deal's base update: the clock is never short of it.
   h->ocmot_start_lag = 0;
   // An exchange into a forced currency is never dropped: without it the position would be

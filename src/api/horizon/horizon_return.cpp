@@ -113,19 +113,6 @@ settlement_point stats_at(OCMO *h, const ochrc *r, int32_t date, int32_t mode, d
           first_payment_after(h, date)};
 }
 
-// The statistics of a run tranche still take its stream from the run's first period after the
-// settlement moved: a price derived from a yield, amount or full price at the horizon would
-// count the payments before it. Only a given price stands as it is.
-bool horizon_price_sound(OCMO *h, const ochrc *r, int32_t horizon) {
-  const bool stream_from_horizon = h->ocmot_matures < 1 || !h->ocmot_vpaydates ||
-                                   h->ocmot_vpaydates[1] > horizon;
-  if (stream_from_horizon || (r->ochrc_horizon_mode_py & ~OCMOPY_CURPER_FLAG) == OCMOPY_PRICE)
-    return true;
-  cm_not_supported(h->ocmo_cmop, "Horizon prices from",
-                   "statistics as of a forward settlement date");
-  return false;
-}
-
 // The reinvestment rates of the statistics parameters' index (entry 1 on): two values give one
 // rate, three or more give values 2, 3, ... as rates 1, 2, ...
 std::vector<double> index_rates(OCMO *h, const ochrc *r) {
@@ -202,7 +189,6 @@ double horizon_work(OCMO *h, ochrc *r) {
   ocmo_forward_settle_date(h, r->ochrc_trno, horizon, 0);
   const settlement_point at_horizon =
       stats_at(h, r, horizon, r->ochrc_horizon_mode_py, r->ochrc_horizon_py_val);
-  if (!horizon_price_sound(h, r, horizon)) return 0.0;
   ocmo_forward_settle_date(h, r->ochrc_trno, settle, 0);
   stats_at(h, r, settle, r->ochrc_settle_mode_py, r->ochrc_settle_py_val);
 

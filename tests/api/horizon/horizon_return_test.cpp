@@ -154,8 +154,6 @@ TEST(HorizonReturn, RefusalsOfBadControlRecords) {
       {"OCMO_HORIZON_RETURN:  horizon_date " + std::to_string(settle) + " <= settle_date " +
            std::to_string(settle),
        [](ochrc &r, int32_t s) { r.ochrc_horizon_date = s; }},
-      {"Horizon prices from statistics as of a forward settlement date is not supported yet",
-       [](ochrc &r, int32_t) { r.ochrc_horizon_mode_py = OCMOPY_YIELD, r.ochrc_horizon_py_val = 6.0; }},
   };
   for (const Case &c : cases) {
     ochrc r = control(ocmo_YyyyMmDd_addmo(settle, 6), OCMOTOTRET_HORIZON, rates);
@@ -164,6 +162,29 @@ TEST(HorizonReturn, RefusalsOfBadControlRecords) {
     EXPECT_EQ(d.last_error(), c.message);
     EXPECT_EQ(d.deal()->settle_date, settle) << c.message;
   }
+}
+
+// A horizon yield prices the stream left at the horizon: the price component is the price the
+// statistics give at that yield after a forward move to the horizon, less the settlement price.
+TEST(HorizonReturn, HorizonPriceFromAYieldPricesTheRemainingStream) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  const int32_t settle = d.settle(), horizon = ocmo_YyyyMmDd_addmo(settle, 6);
+  ocmo_forward_settle_date(d.h, 1, horizon, 0);
+  ASSERT_EQ(ocmo_stats(d.h, 1, 0.0, OCMOPY_YIELD, 6.0), 0) << d.last_error();
+  const double p1 = d.h->ocmot_price;
+  ocmo_forward_settle_date(d.h, 1, settle, 0);
+  ASSERT_GT(p1, 50.0);
+  double rates[2] = {0.0, 4.0};
+  ochrc r = control(horizon, OCMOTOTRET_DOLLARS, rates);
+  r.ochrc_horizon_mode_py = OCMOPY_YIELD;
+  r.ochrc_horizon_py_val = 6.0;
+  ocmo_horizon_return(d.h, &r);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_NEAR(r.ochrc_ret_price, p1 - 99.5, 1e-9);
+  EXPECT_EQ(d.deal()->settle_date, settle);
+  EXPECT_DOUBLE_EQ(d.h->ocmot_price, 99.5);
 }
 
 TEST(HorizonReturn, NoRatesAndNoIndexCannotBeComputed) {
