@@ -1,8 +1,10 @@
 // The public forward move of the settlement: later runs and statistics of the handle work as of
 // the new date, and the handle's tranche information is refreshed for it.
 #include <algorithm>
+#include <cstdio>
 
 #include "analytics/stats/forward_stream_start.h"
+#include "analytics/stats/statsparam_fill.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/tranche_info.h"
 #include "api/horizon/forward_settle.h"
@@ -10,13 +12,16 @@
 #include "api/recorder/call_recorder.h"
 #include "api/ocmo_stats.h"
 #include "clock/clock_setup.h"
+#include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/runstate/schedule_met.h"
+#include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -84,14 +89,38 @@ int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
     cm_not_supported(h->ocmo_cmop, "Call recording of ocmo_forward_settle_date", "isr_fmt_fcn_call");
     return 0;
   }
-  if (trancheno == OCMO_TRANCHE_STATSPARAM) {
-    cm_not_supported(h->ocmo_cmop, "Forward dates of", "the statistics parameter records");
-    return 0;
-  }
+  if (trancheno == OCMO_TRANCHE_STATSPARAM) return ocmo_select_statsparam(h, fwd_date);
   return ocmo_move_settlement(h, fwd_date);
 }
 
+constexpr const char *kNoStatsparam = "OCMO_FORWARD_SETTLE_DATE: STATSPARAM not setup";
+constexpr const char *kNoStatsparamAt =
+    "OCMO_FORWARD_SETTLE_DATE: STATSPARAM for fwd date %ld is not setup";
+
 } // namespace
+
+int32_t ocmo_select_statsparam(OCMO *h, int32_t date) {
+  cmop deal = h->ocmo_cmop;
+  auto *chain = static_cast<ocmot_statsparam *>(h->ocmo_statsparamp);
+  if (!chain) {
+    cm_errdie(deal, 0, nullptr, kNoStatsparam, "", "");
+    return 0;
+  }
+  if (!deal->stats.statsparamp) cm_fill_statsparam(deal, nullptr, 0);
+  ocmot_statsparam *found = chain;
+  while (found && found->sp_settle_date != date) found = found->sp_next.get();
+  if (!found) {
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    std::snprintf(e->msgbuf, CMO_MSGBUF_SIZE, kNoStatsparamAt, static_cast<long>(date));
+    cm_errdie(deal, 0, nullptr, e->msgbuf, "", "");
+    return 0;
+  }
+  ocmot_statsparam *head = deal->stats.statsparamp.get();
+  const ocmot_statsparam *current = head->sp_override ? head->sp_override : chain;
+  const int32_t months = modiff_yyyymmdd(date, current->sp_start_date);
+  head->sp_override = found == chain ? nullptr : found;
+  return months;
+}
 
 int32_t ocmo_move_settlement(OCMO *h, int32_t date) {
   cmop deal = h->ocmo_cmop;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/horizon/statsparam_chain.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmo_horizon.h"
@@ -130,13 +131,39 @@ TEST(ForwardSettleDate, SettlementPastTheLastPayment) {
   EXPECT_EQ(d.h->ocmot_balance, 0.0);
 }
 
-TEST(ForwardSettleDate, ParameterRecordsOfForwardDatesAreNotBuilt) {
+// With OCMO_TRANCHE_STATSPARAM the call chooses the chain's record of the forward date for later
+// statistics and gives the months from the record chosen before; the deal's settlement stays.
+TEST(ForwardSettleDate, ChoosesTheParameterRecordOfTheForwardDate) {
   RunDeal d;
   ASSERT_NE(d.h, nullptr);
   const int32_t settle = static_cast<int32_t>(d.h->ocmo_settle_date);
   EXPECT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, settle, 0), 0);
-  EXPECT_EQ(d.last_error(), "Forward dates of the statistics parameter records is not supported yet");
-  EXPECT_EQ(d.h->ocmo_settle_date, settle);
+  EXPECT_EQ(d.last_error(), "OCMO_FORWARD_SETTLE_DATE: STATSPARAM not setup");
+
+  StatsparamChain chain(d.h);
+  EXPECT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, chain.later, 0), 6);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_EQ(chain.head->sp_override, chain.at_later);
+  EXPECT_EQ(d.deal()->settle_date, settle);
+  // The statistics price the chosen record's stream: six payments from its date.
+  ASSERT_EQ(ocmo_stats(d.h, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_YIELD, 6.0), 0) << d.last_error();
+  Stream left;
+  left.matures = 6;
+  left.balance = 100.0;
+  for (int32_t k = 0; k <= 6; ++k) {
+    left.dates.push_back(chain.at_later->sp_vdates[k]);
+    left.principal.push_back(chain.principal[6 + k]);
+    left.interest.push_back(chain.cashflow[6 + k] - chain.principal[6 + k]);
+  }
+  EXPECT_NEAR(d.h->ocmot_price, price_at(left, chain.later, 6.0), 1e-8);
+
+  const int32_t unknown = ocmo_YyyyMmDd_addmo(settle, 1);
+  EXPECT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, unknown, 0), 0);
+  EXPECT_EQ(d.last_error(), "OCMO_FORWARD_SETTLE_DATE: STATSPARAM for fwd date " +
+                                std::to_string(unknown) + " is not setup");
+  EXPECT_EQ(chain.head->sp_override, chain.at_later);
+  EXPECT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, settle, 0), -6);
+  EXPECT_EQ(chain.head->sp_override, nullptr);
 }
 
 } // namespace

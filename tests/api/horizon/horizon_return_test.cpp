@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/horizon/statsparam_chain.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmo_horizon.h"
@@ -44,18 +45,28 @@ struct Expected {
   double cash = 0.0, value = 0.0;
 };
 
-Expected received_by(const OCMO *h, int32_t horizon, double rate) {
+// `cashflow` per 100 of the position, `dates` its pay dates, entries 1..n.
+Expected received_from(const std::vector<int32_t> &dates, const std::vector<double> &cashflow,
+                       int32_t horizon, double rate) {
   Expected e;
-  const double per100 = 100.0 / h->ocmot_balance;
-  for (int32_t k = 1; k <= h->ocmot_matures && h->ocmot_vpaydates[k] <= horizon; ++k) {
-    const double cf = (h->ocmot_vinterest[k] + h->ocmot_vprincipal[k]) * per100;
-    int32_t date = h->ocmot_vpaydates[k], months = 0;
+  for (size_t k = 1; k < dates.size() && dates[k] <= horizon; ++k) {
+    const double cf = cashflow[k];
+    int32_t date = dates[k], months = 0;
     while (ocmo_YyyyMmDd_addmo(date, 1) <= horizon) date = ocmo_YyyyMmDd_addmo(date, 1), ++months;
     e.cash += cf;
     e.value += cf * std::pow(1.0 + rate / 1200.0, months) *
                (1.0 + rate * days_30360(date, horizon) / 36000.0);
   }
   return e;
+}
+
+Expected received_by(const OCMO *h, int32_t horizon, double rate) {
+  const double per100 = 100.0 / h->ocmot_balance;
+  std::vector<int32_t> dates(h->ocmot_vpaydates, h->ocmot_vpaydates + h->ocmot_matures + 1);
+  std::vector<double> cashflow;
+  for (int32_t k = 0; k <= h->ocmot_matures; ++k)
+    cashflow.push_back((h->ocmot_vinterest[k] + h->ocmot_vprincipal[k]) * per100);
+  return received_from(dates, cashflow, horizon, rate);
 }
 
 ochrc control(int32_t horizon_date, int32_t mode, double *rates) {
@@ -185,6 +196,43 @@ TEST(HorizonReturn, HorizonPriceFromAYieldPricesTheRemainingStream) {
   EXPECT_NEAR(r.ochrc_ret_price, p1 - 99.5, 1e-9);
   EXPECT_EQ(d.deal()->settle_date, settle);
   EXPECT_DOUBLE_EQ(d.h->ocmot_price, 99.5);
+}
+
+// The caller's chain: settlement and horizon prices from its head and from its record of the
+// horizon date (chosen, then given back), the head's stream reinvested to the horizon, and
+// the month count from the payment after the horizon that the record's days give.
+TEST(HorizonReturn, CallersParameterChain) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  double rates[2] = {0.0, 4.0};
+  ochrc r = control(0, OCMOTOTRET_DOLLARS, rates);
+  r.ochrc_trno = OCMO_TRANCHE_STATSPARAM;
+  r.ochrc_n_months = StatsparamChain::kLater;
+  EXPECT_EQ(ocmo_horizon_return(d.h, &r), 0.0);
+  EXPECT_EQ(d.last_error(), "OCMO_HORIZON_RETURN: missing ocmot_statsparam");
+
+  StatsparamChain chain(d.h);
+  ASSERT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, chain.later, 0), 6);
+  ASSERT_EQ(ocmo_stats(d.h, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_YIELD, 6.0), 0) << d.last_error();
+  const double p1 = d.h->ocmot_price;
+  ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, chain.settle, 0);
+  r.ochrc_horizon_mode_py = OCMOPY_YIELD;
+  r.ochrc_horizon_py_val = 6.0;
+  const Expected e = received_from(chain.dates, chain.cashflow, chain.later, 4.0);
+  EXPECT_NEAR(ocmo_horizon_return(d.h, &r), e.value + p1 - 99.5, 1e-9) << d.last_error();
+  EXPECT_NEAR(r.ochrc_ret_interest, 3.0, 1e-12);
+  EXPECT_EQ(r.ochrc_ret_principal, 0.0);
+  EXPECT_NEAR(r.ochrc_ret_reinvest, e.value - e.cash, 1e-12);
+  EXPECT_NEAR(r.ochrc_ret_price, p1 - 99.5, 1e-12);
+  EXPECT_EQ(chain.head->sp_override, nullptr);
+  EXPECT_DOUBLE_EQ(d.h->ocmot_price, 99.5);
+
+  // A horizon date the chain has no record for is refused, and the choice stays the head.
+  r.ochrc_horizon_date = ocmo_YyyyMmDd_addmo(chain.settle, 5);
+  EXPECT_EQ(ocmo_horizon_return(d.h, &r), 0.0);
+  EXPECT_EQ(d.last_error(), "OCMO_FORWARD_SETTLE_DATE: STATSPARAM for fwd date " +
+                                std::to_string(r.ochrc_horizon_date) + " is not setup");
+  EXPECT_EQ(chain.head->sp_override, nullptr);
 }
 
 TEST(HorizonReturn, NoRatesAndNoIndexCannotBeComputed) {
