@@ -7,12 +7,12 @@
 
 #include "api/foundation/entry_shell.h"
 #include "api/horizon/forward_settle.h"
+#include "api/horizon/horizon_bd_adj.h"
 #include "api/horizon/total_return.h"
 #include "api/ocmo_blockinfo.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_stats.h"
-#include "deal/errors/not_supported.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -144,14 +144,6 @@ stream chain_stream(const OCMO *h) {
 
 stream stream_of(const OCMO *h, const ochrc *r) {
   return caller_chain(r) ? chain_stream(h) : tranche_stream(h);
-}
-
-// A horizon derived from a month count moves onto a business-day adjusted pay date when it
-// falls between the nominal pay date and its adjustment.
-int32_t cmo_horizon_YyyyMmDd_bd_adj(OCMO *h, const blockinfo *info, int32_t date) {
-  if (!info || info->bi_businessday[0] == OCMO_BUSINESSDAY_NONE) return date;
-  cm_not_supported(h->ocmo_cmop, "Business-day adjustment of", "a derived horizon date");
-  return date;
 }
 
 struct settlement_point {

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/horizon/horizon_bd_adj.h"
+#include "api/ocmo_blockinfo.h"
+#include "api/support/forced_conventions.h"
+#include "parser/reference/holiday_calendars.h"
 #include "api/horizon/statsparam_chain.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_dates.h"
@@ -233,6 +237,33 @@ TEST(HorizonReturn, CallersParameterChain) {
   EXPECT_EQ(d.last_error(), "OCMO_FORWARD_SETTLE_DATE: STATSPARAM for fwd date " +
                                 std::to_string(r.ochrc_horizon_date) + " is not setup");
   EXPECT_EQ(chain.head->sp_override, nullptr);
+}
+
+// A date between a block's nominal pay date and its business-day adjustment moves to the adjusted
+// date. The pay day is the 25th; 25 August 2024 is a Sunday, which FOLLOWING rolls to Monday 26.
+TEST(HorizonReturn, BusinessDayAdjustmentOfADerivedHorizon) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  // The deal takes up the block's centre (NYC, weekends only) as the block's convention would.
+  cmo_conv_old_bd_centerno(d.deal(), OCMO_BUSINESSCENTER_NYC, SETUP_BDCENTER_ALLOW_NEW_NOHOL);
+  blockinfo info{};
+  info.bi_first_paydate = 20240225;
+  info.bi_businessday[0] = OCMO_BUSINESSDAY_FOLLOWING;
+  struct Case {
+    int32_t date, expected;
+    const char *why;
+  } cases[] = {
+      {20240825, 20240826, "the nominal pay date itself"},
+      {20240826, 20240826, "the adjusted pay date"},
+      {20240827, 20240827, "after the adjusted pay date"},
+      {20240824, 20240824, "before the pay day: July's pay date (a Thursday) is the nominal one"},
+      {20240725, 20240725, "a pay date on a business day"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, &info, c.date), c.expected) << c.why << d.last_error();
+  info.bi_businessday[0] = OCMO_BUSINESSDAY_NONE;
+  EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, &info, 20240825), 20240825);
+  EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, nullptr, 20240825), 20240825);
 }
 
 TEST(HorizonReturn, NoRatesAndNoIndexCannotBeComputed) {
