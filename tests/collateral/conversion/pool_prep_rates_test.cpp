@@ -112,7 +112,7 @@ TEST(PoolPrepRates, PoolsSolveRefusals) {
     std::string message;
   } cases[] = {
       {0, 0, 2, "CM_CALC_POOLS_PREP_RATE:  endper <= startper"},
-      {-3, 0, 8, "CM_CALC_POOLS_PREP_RATE:  only SMM/CPR/PSA prepay speeds are supported"},
+      {-3, 0, 8, "CM_CALC_POOLS_PREP_RATE:  only SMM/CPR/PSA prepay speeds are supported (8)"},
       {-3, 0, 2, "Projected factors of the solved pools (pi_proj_factor) is not supported yet"},
   };
   for (const Case &c : cases) {
