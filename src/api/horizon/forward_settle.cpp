@@ -1,6 +1,5 @@
 // The public forward move of the settlement: later runs and statistics of the handle work as of
 // the new date, and the handle's tranche information is refreshed for it.
-#include <algorithm>
 #include <cstdio>
 
 #include "analytics/stats/forward_stream_start.h"
@@ -16,7 +15,6 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
-#include "deal/runstate/period_run_fields.h"
 #include "deal/runstate/schedule_met.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
@@ -59,11 +57,10 @@ bool records_kept(cmop deal, const tranche *t) {
 }
 
 // The run's balance of a tranche of blocks before its statistics stream starts at the new
-// settlement; 0 once its last payment lies before it.
+// settlement; 0 past the run's last period.
 double run_balance_at_start(cmop deal, const tranche *t) {
-  const cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   const int32_t end = cm_stats_stream_start(deal, t) - 1;
-  if (end < 0 || end > std::max(m.last_prin_per, m.last_int_per)) return 0.0;
+  if (end < 0 || end > deal->clock.endper) return 0.0;
   cm_read_tranche_extended(deal, t->t_trno, end, 1.0, 0);
   return deal->store.dskio_rec[DSKIOFLD_BALANCE];
 }
