@@ -17,6 +17,8 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "api/horizon/horizon_bd_adj.h"
+#include "api/ocmo_dates.h"
 #include "deal/items/lookups.h"
 #include "deal/threads/thread_access.h"
 
@@ -244,6 +246,20 @@ void margin_measures(ocmo_stats_call &c, double full) {
   h->ocmot_disc_margin_semiannual = semi == NC ? NC : 100.0 * semi;
 }
 
+// The consecutive days just before and just after the record's date whose adjustment by the
+// tranche's blocks is that date. The walk ends: a date adjusts onto a later one only from the
+// nominal pay date it follows, a bounded number of days back.
+void count_adjusting_days(ocmo_stats_call &c, ocmot_statsparam *rec) {
+  const auto *info = static_cast<const blockinfo *>(ocmo_tranche_blocks(c.h, c.trno));
+  if (!info) return;
+  const int32_t date = rec->sp_start_date;
+  auto adjusts_onto = [&](int32_t days) {
+    return cmo_horizon_YyyyMmDd_bd_adj(c.h, info, ocmo_YyyyMmDd_add(date, days, 0)) == date;
+  };
+  while (adjusts_onto(-(rec->sp_adj_ndays_prev + 1))) ++rec->sp_adj_ndays_prev;
+  while (adjusts_onto(rec->sp_adj_ndays_next + 1)) ++rec->sp_adj_ndays_next;
+}
+
 // Mode 10: the deal's parameter record, filled for the position's block, becomes the handle's
 // record, with the position's basis, accrued interest, tranche kind and the index its discount
 // margin is measured over. No price or yield follows.
@@ -261,13 +277,7 @@ void fill_statsparam(ocmo_stats_call &c) {
   h->ocmo_calc_disc_margin = 1;
   rec->sp_dm_indextype = ocmo_disc_margin_over_which_index(h, c.trno);
   h->ocmo_calc_disc_margin = calc;
-  // The days around the record's date that business-day adjust onto it need the adjustment of
-  // a date by the tranche's blocks.
-  const trp t = c.trno >= 0 && c.trno <= c.deal->items.cmo_ntranches ? cm_tr_lookup(c.deal, c.trno)
-                                                                      : nullptr;
-  if (t && t->t_blocks)
-    cm_not_supported(c.deal, "Business-day spread of the statistics reference date",
-                     "cmo_horizon_YyyyMmDd_bd_adj");
+  count_adjusting_days(c, rec);
 }
 
 // The balance a tranche may keep at its end and count as paid down: 0.01 for a deal of the

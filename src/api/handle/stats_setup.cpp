@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analytics/pricing/tranche_measures.h"
+#include "analytics/stats/forward_stream_start.h"
 #include "api/handle/stats_call.h"
 #include "api/ocmo_disc_margin.h"
 #include "api/handle/cashflows_scenarios.h"
@@ -146,6 +147,18 @@ void override_cashflows(ocmo_stats_call &c) {
   c.block = m;
 }
 
+// The record of the handle's chain the statistics use: the deal's current record (chosen by a
+// forward date) when it belongs to the chain; otherwise the chain's head, and the deal forgets
+// its choice.
+const ocmot_statsparam *current_statsparam(cmop deal, ocmot_statsparam *chain) {
+  ocmot_statsparam *head = deal->stats.statsparamp.get();
+  if (!head || !head->sp_override) return chain;
+  for (const ocmot_statsparam *r = chain; r; r = r->sp_next.get())
+    if (r == head->sp_override) return r;
+  head->sp_override = nullptr;
+  return chain;
+}
+
 // The caller's parameter record: no cash flows in the block; the record is what the per-period
 // core discounts.
 void statsparam_cashflows(ocmo_stats_call &c) {
@@ -161,11 +174,12 @@ void statsparam_cashflows(ocmo_stats_call &c) {
     m->hd.mb_delay_days = 0;
     m->hd.mb_balance = 0.0;
   }
-  auto *rec = static_cast<ocmot_statsparam *>(h->ocmo_statsparamp);
-  if (!rec) {
+  auto *chain = static_cast<ocmot_statsparam *>(h->ocmo_statsparamp);
+  if (!chain) {
     c.mode = OCMOPY_CASHFLOWS;
     return;
   }
+  const ocmot_statsparam *rec = current_statsparam(c.deal, chain);
   if (m) m->hd.mb_last_per = static_cast<int16_t>(rec->sp_nper);
   h->ocmot_balance = c.basis = c.current = rec->sp_pybasis;
   if (m) m->hd.mb_balance = rec->sp_pybasis;
@@ -280,6 +294,9 @@ void tranche_cashflows(ocmo_stats_call &c) {
   cmo_set_icf_tranches(c.deal, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
                        h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_prin_dealper,
                        h->ocmo_tr_vlast_int_dealper);
+  // After a forward settlement the stream, the position's balance and its accrued interest are
+  // those from the tranche's first period after the new date.
+  const cm_stats_forward_start forward_start(c.deal);
   // The run starts the period after the deal's base update: the clock is never short of it.
   h->ocmot_start_lag = 0;
   // An exchange into a forced currency is never dropped: without it the position would be

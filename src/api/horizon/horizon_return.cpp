@@ -7,12 +7,12 @@
 
 #include "api/foundation/entry_shell.h"
 #include "api/horizon/forward_settle.h"
+#include "api/horizon/horizon_bd_adj.h"
 #include "api/horizon/total_return.h"
 #include "api/ocmo_blockinfo.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_stats.h"
-#include "deal/errors/not_supported.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -29,6 +29,7 @@ constexpr const char *kNeedsDiscMargin =
 constexpr const char *kRatesNull =
     "OCMO_HORIZON_RETURN: ochrc_vreinv_rates = NULL required ochrc_n_reinv_rates=0 ";
 constexpr const char *kBadHorizon = "OCMO_HORIZON_RETURN: incorrect horizon_date %ld ";
+constexpr const char *kMissingStatsparam = "OCMO_HORIZON_RETURN: missing ocmot_statsparam";
 constexpr const char *kHorizonNotLater =
     "OCMO_HORIZON_RETURN:  horizon_date %ld <= settle_date %ld";
 
@@ -52,25 +53,52 @@ bool dm_mode(int32_t mode) {
 bool refused_record(OCMO *h, cmop deal, const ochrc *r) {
   if (r->ochrc_return_mode < OCMOTOTRET_ANNUAL || r->ochrc_return_mode > OCMOTOTRET_DOLLARS)
     return refuse(deal, kIllegalMode);
-  if (r->ochrc_trno == OCMO_TRANCHE_STATSPARAM)
-    return !cm_not_supported(deal, "Horizon returns of", "a caller's statistics parameter chain");
-  if (h->ocmo_run_stage < 4) return refuse(deal, kNeedsCashflows);
-  const int32_t lowest = h->ocmo_has_residual ? 0 : 1;
-  if (r->ochrc_trno < lowest || r->ochrc_trno > h->ocmo_ntranches)
-    return refuse_with(deal, kBadTranche, r->ochrc_trno);
+  if (r->ochrc_trno == OCMO_TRANCHE_STATSPARAM) {
+    if (!h->ocmo_statsparamp) return refuse(deal, kMissingStatsparam);
+  } else {
+    if (h->ocmo_run_stage < 4) return refuse(deal, kNeedsCashflows);
+    const int32_t lowest = h->ocmo_has_residual ? 0 : 1;
+    if (r->ochrc_trno < lowest || r->ochrc_trno > h->ocmo_ntranches)
+      return refuse_with(deal, kBadTranche, r->ochrc_trno);
+  }
   if (h->ocmo_calc_disc_margin == 0 &&
       (dm_mode(r->ochrc_settle_mode_py) || dm_mode(r->ochrc_horizon_mode_py)))
     return refuse(deal, kNeedsDiscMargin);
   return false;
 }
 
-// The first payment date of the latest statistics' stream after `date`; `date` itself when
-// the stream has none left.
-int32_t first_payment_after(const OCMO *h, int32_t date) {
-  if (!h->ocmot_vpaydates) return date;
-  for (int32_t k = 1; k <= h->ocmot_matures; ++k)
-    if (h->ocmot_vpaydates[k] > date) return h->ocmot_vpaydates[k];
+bool caller_chain(const ochrc *r) { return r->ochrc_trno == OCMO_TRANCHE_STATSPARAM; }
+
+// The head of the handle's statistics parameter chain.
+const ocmot_statsparam *chain_head(const OCMO *h) {
+  return static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
+}
+
+// The record of the chain the statistics use now: the one a forward date chose, else the head.
+const ocmot_statsparam *chain_current(const OCMO *h) {
+  const ocmot_statsparam *head = h->ocmo_cmop->stats.statsparamp.get();
+  return head && head->sp_override ? head->sp_override : chain_head(h);
+}
+
+// The first of `n` payment dates (entries 1..n) after `date`; `date` itself when none is left.
+int32_t first_date_after(const int32_t *dates, int32_t n, int32_t date) {
+  if (!dates) return date;
+  for (int32_t k = 1; k <= n; ++k)
+    if (dates[k] > date) return dates[k];
   return date;
+}
+
+// The first payment after `date` of the caller's chain: the days to the next payment of the
+// chain's record for that settlement date, on the 30/360 calendar; without them, the first
+// payment date of the head's stream after it.
+int32_t chain_payment_after(const OCMO *h, int32_t date) {
+  const ocmot_statsparam *head = chain_head(h);
+  for (const ocmot_statsparam *rec = head; rec; rec = rec->sp_next.get())
+    if (rec->sp_settle_date == date && rec->sp_days_till_nxtpayp)
+      return add_yyyymmdd_standard(date, *rec->sp_days_till_nxtpayp, 1, 1, nullptr, nullptr,
+                                   nullptr);
+  const int32_t n = std::min<int32_t>(head->sp_nper, static_cast<int32_t>(head->sp_vdates.size()) - 1);
+  return first_date_after(head->sp_vdates.empty() ? nullptr : head->sp_vdates.data(), n, date);
 }
 
 // The position's stream of the latest statistics, per 100 of its balance at settlement so that
@@ -81,25 +109,41 @@ struct stream {
   std::vector<double> interest, principal;
 };
 
-stream stream_of(const OCMO *h) {
+void scale_to_price_unit(const OCMO *h, stream &s) {
+  const double scale = h->ocmot_balance > 0.0 ? 100.0 / h->ocmot_balance : 0.0;
+  for (double &x : s.interest) x *= scale;
+  for (double &x : s.principal) x *= scale;
+}
+
+stream tranche_stream(const OCMO *h) {
   stream s;
   s.n = h->ocmot_matures;
   if (s.n < 1 || !h->ocmot_vpaydates || !h->ocmot_vinterest || !h->ocmot_vprincipal) return s;
-  const double scale = h->ocmot_balance > 0.0 ? 100.0 / h->ocmot_balance : 0.0;
   s.dates.assign(h->ocmot_vpaydates, h->ocmot_vpaydates + s.n + 1);
   s.interest.assign(h->ocmot_vinterest, h->ocmot_vinterest + s.n + 1);
   s.principal.assign(h->ocmot_vprincipal, h->ocmot_vprincipal + s.n + 1);
-  for (double &x : s.interest) x *= scale;
-  for (double &x : s.principal) x *= scale;
+  scale_to_price_unit(h, s);
   return s;
 }
 
-// A horizon derived from a month count moves onto a business-day adjusted pay date when it
-// falls between the nominal pay date and its adjustment.
-int32_t cmo_horizon_YyyyMmDd_bd_adj(OCMO *h, const blockinfo *info, int32_t date) {
-  if (!info || info->bi_businessday[0] == OCMO_BUSINESSDAY_NONE) return date;
-  cm_not_supported(h->ocmo_cmop, "Business-day adjustment of", "a derived horizon date");
-  return date;
+// The caller's stream, from the head of its chain: principal as given (none: zeros) and the
+// interest the rest of each period's cash flow.
+stream chain_stream(const OCMO *h) {
+  stream s;
+  const ocmot_statsparam *head = chain_head(h);
+  s.n = std::min<int32_t>(head->sp_nper, static_cast<int32_t>(head->sp_vdates.size()) - 1);
+  if (s.n < 1 || !head->sp_vcashflow) return s;
+  s.dates.assign(head->sp_vdates.begin(), head->sp_vdates.begin() + s.n + 1);
+  s.principal.assign(static_cast<size_t>(s.n) + 1, 0.0);
+  if (head->sp_vprincipal) s.principal.assign(head->sp_vprincipal, head->sp_vprincipal + s.n + 1);
+  s.interest.assign(head->sp_vcashflow, head->sp_vcashflow + s.n + 1);
+  for (int32_t k = 0; k <= s.n; ++k) s.interest[k] -= s.principal[k];
+  scale_to_price_unit(h, s);
+  return s;
+}
+
+stream stream_of(const OCMO *h, const ochrc *r) {
+  return caller_chain(r) ? chain_stream(h) : tranche_stream(h);
 }
 
 struct settlement_point {
@@ -107,23 +151,16 @@ struct settlement_point {
   int32_t first_payment = 0;
 };
 
+// The statistics at `date` (the settlement in force, or for the caller's chain the record
+// chosen for it): the price, 0.0 when no period is left, and the first payment after the date.
 settlement_point stats_at(OCMO *h, const ochrc *r, int32_t date, int32_t mode, double value) {
   ocmo_stats(h, r->ochrc_trno, r->ochrc_face, mode, value);
+  if (caller_chain(r)) {
+    const ocmot_statsparam *rec = chain_current(h);
+    return {rec && rec->sp_nper > 0 ? h->ocmot_price : 0.0, chain_payment_after(h, date)};
+  }
   return {h->ocmot_matures > 0 ? h->ocmot_price : 0.0,
-          first_payment_after(h, date)};
-}
-
-// The statistics of a run tranche still take its stream from the run's first period after the
-// settlement moved: a price derived from a yield, amount or full price at the horizon would
-// count the payments before it. Only a given price stands as it is.
-bool horizon_price_sound(OCMO *h, const ochrc *r, int32_t horizon) {
-  const bool stream_from_horizon = h->ocmot_matures < 1 || !h->ocmot_vpaydates ||
-                                   h->ocmot_vpaydates[1] > horizon;
-  if (stream_from_horizon || (r->ochrc_horizon_mode_py & ~OCMOPY_CURPER_FLAG) == OCMOPY_PRICE)
-    return true;
-  cm_not_supported(h->ocmo_cmop, "Horizon prices from",
-                   "statistics as of a forward settlement date");
-  return false;
+          first_date_after(h->ocmot_vpaydates, h->ocmot_matures, date)};
 }
 
 // The reinvestment rates of the statistics parameters' index (entry 1 on): two values give one
@@ -154,9 +191,22 @@ void fill_statsparam(OCMO *h, const ochrc *r) {
   ocmo_stats(h, r->ochrc_trno, 0.0, OCMOPY_FILL_STATSPARAM, 0.0);
 }
 
+// A derived horizon of the caller's chain moves onto the start date of the first record whose
+// days before or after it (those that business-day adjust onto it) hold the horizon.
+int32_t chain_adjusted(const OCMO *h, int32_t date) {
+  for (const ocmot_statsparam *rec = chain_head(h); rec; rec = rec->sp_next.get()) {
+    const int32_t start = rec->sp_start_date;
+    const int32_t before = rec->sp_adj_ndays_prev, after = rec->sp_adj_ndays_next;
+    if (before > 0 && ocmo_YyyyMmDd_add(start, -before, 0) <= date && date <= start) return start;
+    if (after > 0 && start <= date && date <= ocmo_YyyyMmDd_add(start, after, 0)) return start;
+  }
+  return date;
+}
+
 int32_t horizon_date(OCMO *h, const ochrc *r, int32_t settle) {
   if (r->ochrc_horizon_date != 0) return r->ochrc_horizon_date;
   const int32_t date = ocmo_YyyyMmDd_addmo(settle, r->ochrc_n_months);
+  if (caller_chain(r)) return chain_adjusted(h, date);
   const auto *info = static_cast<const blockinfo *>(ocmo_tranche_blocks(h, r->ochrc_trno));
   return cmo_horizon_YyyyMmDd_bd_adj(h, info, date);
 }
@@ -171,21 +221,29 @@ bool refused_horizon(cmop deal, const ochrc *r, int32_t horizon, int32_t settle)
 }
 
 // A call that ends early (an error, or a refusal a trap took) puts the settlement back where
-// it found it, so the handle is not left at the horizon without being asked to.
+// it found it, and for the caller's chain the record chosen, so the handle is not left at the
+// horizon without being asked to.
 struct settlement_guard {
   OCMO *h;
   int32_t settle;
+  ocmot_statsparam *chosen;
   bool armed = true;
+  settlement_guard(OCMO *handle, int32_t date)
+      : h(handle), settle(date),
+        chosen(h->ocmo_cmop->stats.statsparamp ? h->ocmo_cmop->stats.statsparamp->sp_override
+                                                : nullptr) {}
   ~settlement_guard() {
-    if (armed && h->ocmo_cmop->settle_date != settle) ocmo_move_settlement(h, settle);
+    if (!armed) return;
+    if (h->ocmo_cmop->stats.statsparamp) h->ocmo_cmop->stats.statsparamp->sp_override = chosen;
+    if (h->ocmo_cmop->settle_date != settle) ocmo_move_settlement(h, settle);
   }
 };
 
 double horizon_work(OCMO *h, ochrc *r) {
   cmop deal = h->ocmo_cmop;
   if (refused_record(h, deal, r)) return 0.0;
-  const int32_t settle = deal->settle_date;
-  settlement_guard guard{h, settle};
+  const int32_t settle = caller_chain(r) ? chain_head(h)->sp_settle_date : deal->settle_date;
+  settlement_guard guard{h, deal->settle_date};
   const settlement_point at_settle =
       stats_at(h, r, settle, r->ochrc_settle_mode_py, r->ochrc_settle_py_val);
   if (!r->ochrc_vreinv_rates && r->ochrc_n_reinv_rates > 0 && refuse(deal, kRatesNull)) return 0.0;
@@ -193,7 +251,7 @@ double horizon_work(OCMO *h, ochrc *r) {
   if (r->ochrc_vreinv_rates) {
     rates.assign(r->ochrc_vreinv_rates, r->ochrc_vreinv_rates + std::max(r->ochrc_n_reinv_rates, 0) + 1);
   } else if (r->ochrc_reinv_index >= 10000) {
-    fill_statsparam(h, r);
+    if (!caller_chain(r)) fill_statsparam(h, r);
     rates = index_rates(h, r);
   }
   const int32_t horizon = horizon_date(h, r, settle);
@@ -202,11 +260,10 @@ double horizon_work(OCMO *h, ochrc *r) {
   ocmo_forward_settle_date(h, r->ochrc_trno, horizon, 0);
   const settlement_point at_horizon =
       stats_at(h, r, horizon, r->ochrc_horizon_mode_py, r->ochrc_horizon_py_val);
-  if (!horizon_price_sound(h, r, horizon)) return 0.0;
   ocmo_forward_settle_date(h, r->ochrc_trno, settle, 0);
   stats_at(h, r, settle, r->ochrc_settle_mode_py, r->ochrc_settle_py_val);
 
-  const stream s = stream_of(h);
+  const stream s = stream_of(h, r);
   const int32_t nrates = rates.empty() ? 0 : static_cast<int32_t>(rates.size()) - 1;
   const total_return_inputs in{modiff_yyyymmdd(at_horizon.first_payment, at_settle.first_payment),
                                settle,

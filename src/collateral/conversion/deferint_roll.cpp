@@ -4,6 +4,7 @@
 
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "collateral/conversion/temp_block.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -39,16 +40,6 @@ struct issue_terms {
   }
   issue_terms(const issue_terms &) = delete;
   issue_terms &operator=(const issue_terms &) = delete;
-};
-
-// The temporary calculator block of the run, freed whichever way the run ends.
-struct temp_block {
-  cmop deal;
-  mb *block;
-  explicit temp_block(cmop d) : deal(d), block(cmo_temp_mb_alloc(d)) {}
-  ~temp_block() { cmo_mb_free_record(deal, &block); }
-  temp_block(const temp_block &) = delete;
-  temp_block &operator=(const temp_block &) = delete;
 };
 
 // The months the run covers and the age whose balance restates the amount. The loan's months to

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/horizon/horizon_bd_adj.h"
+#include "api/ocmo_blockinfo.h"
+#include "api/support/forced_conventions.h"
+#include "parser/reference/holiday_calendars.h"
+#include "api/horizon/statsparam_chain.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_dates.h"
 #include "api/ocmo_horizon.h"
@@ -44,18 +49,28 @@ struct Expected {
   double cash = 0.0, value = 0.0;
 };
 
-Expected received_by(const OCMO *h, int32_t horizon, double rate) {
+// `cashflow` per 100 of the position, `dates` its pay dates, entries 1..n.
+Expected received_from(const std::vector<int32_t> &dates, const std::vector<double> &cashflow,
+                       int32_t horizon, double rate) {
   Expected e;
-  const double per100 = 100.0 / h->ocmot_balance;
-  for (int32_t k = 1; k <= h->ocmot_matures && h->ocmot_vpaydates[k] <= horizon; ++k) {
-    const double cf = (h->ocmot_vinterest[k] + h->ocmot_vprincipal[k]) * per100;
-    int32_t date = h->ocmot_vpaydates[k], months = 0;
+  for (size_t k = 1; k < dates.size() && dates[k] <= horizon; ++k) {
+    const double cf = cashflow[k];
+    int32_t date = dates[k], months = 0;
     while (ocmo_YyyyMmDd_addmo(date, 1) <= horizon) date = ocmo_YyyyMmDd_addmo(date, 1), ++months;
     e.cash += cf;
     e.value += cf * std::pow(1.0 + rate / 1200.0, months) *
                (1.0 + rate * days_30360(date, horizon) / 36000.0);
   }
   return e;
+}
+
+Expected received_by(const OCMO *h, int32_t horizon, double rate) {
+  const double per100 = 100.0 / h->ocmot_balance;
+  std::vector<int32_t> dates(h->ocmot_vpaydates, h->ocmot_vpaydates + h->ocmot_matures + 1);
+  std::vector<double> cashflow;
+  for (int32_t k = 0; k <= h->ocmot_matures; ++k)
+    cashflow.push_back((h->ocmot_vinterest[k] + h->ocmot_vprincipal[k]) * per100);
+  return received_from(dates, cashflow, horizon, rate);
 }
 
 ochrc control(int32_t horizon_date, int32_t mode, double *rates) {
@@ -154,8 +169,6 @@ TEST(HorizonReturn, RefusalsOfBadControlRecords) {
       {"OCMO_HORIZON_RETURN:  horizon_date " + std::to_string(settle) + " <= settle_date " +
            std::to_string(settle),
        [](ochrc &r, int32_t s) { r.ochrc_horizon_date = s; }},
-      {"Horizon prices from statistics as of a forward settlement date is not supported yet",
-       [](ochrc &r, int32_t) { r.ochrc_horizon_mode_py = OCMOPY_YIELD, r.ochrc_horizon_py_val = 6.0; }},
   };
   for (const Case &c : cases) {
     ochrc r = control(ocmo_YyyyMmDd_addmo(settle, 6), OCMOTOTRET_HORIZON, rates);
@@ -164,6 +177,93 @@ TEST(HorizonReturn, RefusalsOfBadControlRecords) {
     EXPECT_EQ(d.last_error(), c.message);
     EXPECT_EQ(d.deal()->settle_date, settle) << c.message;
   }
+}
+
+// A horizon yield prices the stream left at the horizon: the price component is the price the
+// statistics give at that yield after a forward move to the horizon, less the settlement price.
+TEST(HorizonReturn, HorizonPriceFromAYieldPricesTheRemainingStream) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(d.run()) << d.last_error();
+  const int32_t settle = d.settle(), horizon = ocmo_YyyyMmDd_addmo(settle, 6);
+  ocmo_forward_settle_date(d.h, 1, horizon, 0);
+  ASSERT_EQ(ocmo_stats(d.h, 1, 0.0, OCMOPY_YIELD, 6.0), 0) << d.last_error();
+  const double p1 = d.h->ocmot_price;
+  ocmo_forward_settle_date(d.h, 1, settle, 0);
+  ASSERT_GT(p1, 50.0);
+  double rates[2] = {0.0, 4.0};
+  ochrc r = control(horizon, OCMOTOTRET_DOLLARS, rates);
+  r.ochrc_horizon_mode_py = OCMOPY_YIELD;
+  r.ochrc_horizon_py_val = 6.0;
+  ocmo_horizon_return(d.h, &r);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_NEAR(r.ochrc_ret_price, p1 - 99.5, 1e-9);
+  EXPECT_EQ(d.deal()->settle_date, settle);
+  EXPECT_DOUBLE_EQ(d.h->ocmot_price, 99.5);
+}
+
+// The caller's chain: settlement and horizon prices from its head and from its record of the
+// horizon date (chosen, then given back), the head's stream reinvested to the horizon, and
+// the month count from the payment after the horizon that the record's days give.
+TEST(HorizonReturn, CallersParameterChain) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  double rates[2] = {0.0, 4.0};
+  ochrc r = control(0, OCMOTOTRET_DOLLARS, rates);
+  r.ochrc_trno = OCMO_TRANCHE_STATSPARAM;
+  r.ochrc_n_months = StatsparamChain::kLater;
+  EXPECT_EQ(ocmo_horizon_return(d.h, &r), 0.0);
+  EXPECT_EQ(d.last_error(), "OCMO_HORIZON_RETURN: missing ocmot_statsparam");
+
+  StatsparamChain chain(d.h);
+  ASSERT_EQ(ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, chain.later, 0), 6);
+  ASSERT_EQ(ocmo_stats(d.h, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_YIELD, 6.0), 0) << d.last_error();
+  const double p1 = d.h->ocmot_price;
+  ocmo_forward_settle_date(d.h, OCMO_TRANCHE_STATSPARAM, chain.settle, 0);
+  r.ochrc_horizon_mode_py = OCMOPY_YIELD;
+  r.ochrc_horizon_py_val = 6.0;
+  const Expected e = received_from(chain.dates, chain.cashflow, chain.later, 4.0);
+  EXPECT_NEAR(ocmo_horizon_return(d.h, &r), e.value + p1 - 99.5, 1e-9) << d.last_error();
+  EXPECT_NEAR(r.ochrc_ret_interest, 3.0, 1e-12);
+  EXPECT_EQ(r.ochrc_ret_principal, 0.0);
+  EXPECT_NEAR(r.ochrc_ret_reinvest, e.value - e.cash, 1e-12);
+  EXPECT_NEAR(r.ochrc_ret_price, p1 - 99.5, 1e-12);
+  EXPECT_EQ(chain.head->sp_override, nullptr);
+  EXPECT_DOUBLE_EQ(d.h->ocmot_price, 99.5);
+
+  // A horizon date the chain has no record for is refused, and the choice stays the head.
+  r.ochrc_horizon_date = ocmo_YyyyMmDd_addmo(chain.settle, 5);
+  EXPECT_EQ(ocmo_horizon_return(d.h, &r), 0.0);
+  EXPECT_EQ(d.last_error(), "OCMO_FORWARD_SETTLE_DATE: STATSPARAM for fwd date " +
+                                std::to_string(r.ochrc_horizon_date) + " is not setup");
+  EXPECT_EQ(chain.head->sp_override, nullptr);
+}
+
+// A date between a block's nominal pay date and its business-day adjustment moves to the adjusted
+// date. The pay day is the 25th; 25 August 2024 is a Sunday, which FOLLOWING rolls to Monday 26.
+TEST(HorizonReturn, BusinessDayAdjustmentOfADerivedHorizon) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  // The deal takes up the block's centre (NYC, weekends only) as the block's convention would.
+  cmo_conv_old_bd_centerno(d.deal(), OCMO_BUSINESSCENTER_NYC, SETUP_BDCENTER_ALLOW_NEW_NOHOL);
+  blockinfo info{};
+  info.bi_first_paydate = 20240225;
+  info.bi_businessday[0] = OCMO_BUSINESSDAY_FOLLOWING;
+  struct Case {
+    int32_t date, expected;
+    const char *why;
+  } cases[] = {
+      {20240825, 20240826, "the nominal pay date itself"},
+      {20240826, 20240826, "the adjusted pay date"},
+      {20240827, 20240827, "after the adjusted pay date"},
+      {20240824, 20240824, "before the pay day: July's pay date (a Thursday) is the nominal one"},
+      {20240725, 20240725, "a pay date on a business day"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, &info, c.date), c.expected) << c.why << d.last_error();
+  info.bi_businessday[0] = OCMO_BUSINESSDAY_NONE;
+  EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, &info, 20240825), 20240825);
+  EXPECT_EQ(cmo_horizon_YyyyMmDd_bd_adj(d.h, nullptr, 20240825), 20240825);
 }
 
 TEST(HorizonReturn, NoRatesAndNoIndexCannotBeComputed) {

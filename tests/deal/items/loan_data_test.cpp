@@ -51,6 +51,41 @@ struct StoreDeal : TestDeal {
 
 // The layout's sizes: 28 bytes of value and link, the name inline with its NUL rounded up to 4;
 // by reference 35 bytes; long names 72. Lists: 29 bytes and the name; long names 69.
+// Required levels only rise; each counter counts a name once, when its level first reaches 1 (2).
+TEST(LoanDataStore, RequiredLevelsAndTheirCounters) {
+  StoreDeal d;
+  struct Step {
+    const char *name;
+    int8_t level;
+    int8_t expected_level;
+    int32_t n_req, n_req2;
+  } steps[] = {
+      {"FICO", 2, 2, 1, 1}, // first at level 2: counted in both
+      {"FICO", 1, 2, 1, 1}, // a lower level changes nothing
+      {"FICO", 3, 3, 1, 1}, // a higher one raises the level, neither counter
+      {"LTV", 0, 0, 1, 1},  // known as loan data only
+      {"LTV", 1, 1, 2, 1},
+      {"LTV", 2, 2, 2, 2},
+  };
+  for (const Step &s : steps) {
+    const int32_t no = cmo_add_req_loandata(&d.deal, s.name, s.level);
+    ASSERT_GE(no, 0) << s.name;
+    EXPECT_EQ(cmo_loandata_entry_of(&d.deal, no)->ld_req_level, s.expected_level) << s.name;
+    EXPECT_EQ(d.deal.loandata.n_req_loandata, s.n_req) << s.name << int{s.level};
+    EXPECT_EQ(d.deal.loandata.n_req_loandata2, s.n_req2) << s.name << int{s.level};
+  }
+  EXPECT_EQ(cmo_add_req_loandata(&d.deal, "", 1), -1);
+  EXPECT_EQ(cmo_add_req_loandata(&d.deal, nullptr, 1), -1);
+  cmo_loandata_entry *e = nullptr;
+  const int32_t data_only = cmo_add_loandata_to_hash(&d.deal, "DSCR");
+  EXPECT_EQ(cmo_is_req_loandata(&d.deal, "DSCR", &e), -1);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(cmo_is_req_loandata(&d.deal, "NOSUCH", &e), -1);
+  const int32_t fico = cmo_is_req_loandata(&d.deal, "FICO", &e);
+  EXPECT_EQ(e, cmo_loandata_entry_of(&d.deal, fico));
+  EXPECT_NE(fico, data_only);
+}
+
 TEST(LoanDataStore, EntrySizes) {
   struct Case {
     int32_t namelen;
