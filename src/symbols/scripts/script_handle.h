@@ -136,8 +136,6 @@ struct scrhdl {
   int32_t loop_depth = 0;
   int32_t deal_nsyms = 0, deal_nfcns = 0; // D and F of the name layout
   int32_t text_input = 0; // from a caller's text: its end is the script's, not a file's
-  // A PREPAY script with a RECOV_LAG statement (the deal's recovery-lag vectors depend on it).
-  int32_t has_recov_lag = 0;
 };
 
 // cm_set_dataval and cm_get_dataval on the slot of script variable v.
