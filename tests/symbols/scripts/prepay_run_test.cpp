@@ -1,6 +1,7 @@
 // Runs of PREPAY scripts for one loan and period: a deal whose DEFINE PREPAY SCRIPT sets the
 // period's SMM, CDR and severity, the period's fresh start, the prepayment-unit conversions, the
-// recovery lag, servicer advances, delinquency, the user-activated stop and SERIES positions.
+// recovery lag, servicer advances, delinquency, the user-activated stop, SERIES positions and the
+// debug file.
 // Expected SMMs follow SMM = 1 - (1 - CPR)^(1/12).
 #include "symbols/scripts/script_prepay.h"
 
@@ -9,6 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -321,6 +325,62 @@ TEST(PrepayRun, SeriesPositions) {
   EXPECT_NE(early.run_at(1), 0);
   EXPECT_THAT(early.msg(), HasSubstr("Script: Attempt to fetch value for 20231115, but "
                                      "timeseries starts in 20240101"));
+}
+
+// A temporary working folder holding the debug file's folder "c:/temp"; the old working folder
+// comes back at the end.
+struct DebugFolder {
+  std::string old_cwd = std::filesystem::current_path().string();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("ppsdbg_" + std::to_string(::getpid()));
+  DebugFolder() {
+    std::filesystem::create_directories(dir / "c:" / "temp");
+    std::filesystem::current_path(dir);
+  }
+  ~DebugFolder() {
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(dir);
+  }
+  // The file's text; its name is lower-cased on the way to the system.
+  std::string text() const {
+    std::ifstream in(dir / "c:" / "temp" / "prepayscriptdbg.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+// DEBUG 5 (stored values and cash-flow lines) opens the file at the next stored value, with the
+// header of bits 1 and 4; each period of a loan is one line, and each change of loan a heading.
+TEST(PrepayRun, DebugFileOfStoredValues) {
+  DebugFolder folder;
+  {
+    PrepayDeal d;
+    Loan other;
+    std::strcpy(other.pl.pi_pnum, "L2");
+    ASSERT_TRUE(d.script(" DEBUG = 5;\n CDR = 2;\n SEVERITY = 40;\n"));
+    ASSERT_EQ(d.run_at(1), 0) << d.msg();
+    other.w.fx.w_per = 1;
+    ASSERT_EQ(d.land([&] { cm_eval_prepayscript(&d.deal, d.h, &other.pl, &other.block); }), 0)
+        << d.msg();
+    ASSERT_EQ(d.run_at(2), 0) << d.msg();
+    EXPECT_EQ(d.deal.pps.prepayscript_debug_code, 5);
+  } // the deal's scripts go, and the file is closed
+  const std::string heading = "\n---  ------------------------";
+  const std::string items = "  CDR=     2.0000  SEVERITY=    40.0000";
+  EXPECT_EQ(folder.text(),
+            "PrepayScript Debug Output.  Debug code=5 (Show prepay/loss calc,Show CF$ calc)"
+            "\n\n Mo  PPDEAL loan L1" + heading + "\n  1" + items +
+            "\n\n Mo  PPDEAL loan L2" + heading + "\n  1" + items +
+            "\n\n Mo  PPDEAL loan L1" + heading + "\n  2" + items);
+}
+
+TEST(PrepayRun, DebugFileThatCannotBeOpened) {
+  DebugFolder folder;
+  std::filesystem::remove_all(folder.dir / "c:");
+  PrepayDeal d;
+  ASSERT_TRUE(d.script(" DEBUG = 1;\n CDR = 2;\n"));
+  EXPECT_NE(d.run_at(1), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("CM_DBG_PREPAYSCRIPT_OUT: Unable to open PrepayScript debugging "
+                                 "output file c:/temp/PrepayScriptDbg.txt"));
 }
 
 // The statements whose targets the engine does not keep yet stop with their seam.
