@@ -19,6 +19,7 @@
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
 #include "symbols/scripts/prepay_debug.h"
+#include "symbols/scripts/prepay_tables.h"
 #include "symbols/scripts/script_prepay.h"
 
 const char CMO_MSG_PREPAY_LOSS_NOT_SET[] =
@@ -62,6 +63,8 @@ enum : uint8_t {
 // One run of a statement: the loan context every keyword works on.
 struct loan_ctx {
   cmop deal;
+  scrhdlp h;
+  scriptnodep node; // the statement's node (read by TABLE_FILE)
   pool *pip;
   mb *block;
   mb_work *w;
@@ -201,7 +204,7 @@ bool apply(const loan_ctx &c, int32_t keyword, double v, int32_t *code) {
   case 29: prepay_conversion(c, CMO_PRP_SPR, v); break;                     // SPR
   case 30: set_loancf_loss_rate(c.deal, c.block, kLossSdr, v); break;       // SDR
   case 31:                                                                  // TABLE_FILE
-    cm_not_supported(c.deal, "PREPAY statement TABLE_FILE", "table files");
+    cm_script_table_file(c.deal, c.h, c.pip, c.node, v, code);
     break;
   case 32: set_loancf_loss_rate(c.deal, c.block, kLossOrigSdr, v); break;   // ORIG_SDR
   case 33: w.fx.w_monthly_prepay = static_cast<int32_t>(v) != 0; break;        // ALLOW_MONTHLY_PREPAY
@@ -302,8 +305,8 @@ int32_t cm_prepay_delinq_length(cmop deal) {
   return size > 1 ? static_cast<int32_t>(size - 1) : 0;
 }
 
-void cm_store_loancf(cmop deal, scrhdlp h, pool *pip, int32_t keyword, scriptnodep, double value,
-                     int32_t *debug_code) {
+void cm_store_loancf(cmop deal, scrhdlp h, pool *pip, int32_t keyword, scriptnodep node,
+                     double value, int32_t *debug_code) {
   scrhdlp script = cm_outermost_script(h);
   auto *block = script->args.size() < 2 ? nullptr : static_cast<mb *>(script->args[1].v.p);
   if (!block || !block->mb_workp) {
@@ -316,7 +319,7 @@ void cm_store_loancf(cmop deal, scrhdlp h, pool *pip, int32_t keyword, scriptnod
   }
   int32_t *code =
       debug_code ? debug_code : &cm_thread_get_matriarch_cmop(deal)->pps.prepayscript_debug_code;
-  const loan_ctx c{deal, pip, block, block->mb_workp, block->mb_workp->fx.w_per};
+  const loan_ctx c{deal, script, node, pip, block, block->mb_workp, block->mb_workp->fx.w_per};
   if (!apply(c, keyword, value, code)) return;
   cm_trace_prepay_value(deal, pip, block, script_PREPAY_keyword_list[keyword], value);
 }

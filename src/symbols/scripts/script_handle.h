@@ -23,6 +23,8 @@
 
 struct scriptnode;
 using scriptnodep = scriptnode *;
+struct SCRIPT_TBL_SCENARIO;
+struct orvexfile;
 struct scrhdl;
 using scrhdlp = scrhdl *;
 
@@ -67,6 +69,12 @@ struct scriptnode {
   double *series = nullptr; // CM_SERIES_SLOTS values
   int32_t nseries = 0;
   int32_t series_start = 0; // yyyymmdd of START, CM_SERIES_AGE, or 0
+  // TABLE_FILE of a PREPAY script: the file's name, the file while it is read, and its
+  // scenarios (CM_SCRIPT_TBL_SLOTS slots, owned; NULL until the first run reads the file).
+  std::string tbl_filename;
+  orvexfile *tbl_file = nullptr;
+  SCRIPT_TBL_SCENARIO *tbls = nullptr;
+  int32_t ntbls = 0;
 };
 
 // One declared script variable.

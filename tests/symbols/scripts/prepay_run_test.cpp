@@ -391,7 +391,6 @@ TEST(PrepayRun, StatementsNotBuiltYet) {
       {" BALLOON_EXTEND = 6;\n", "PREPAY statement BALLOON_EXTEND on the deal's "
                                  "balloon-extension settings balloonext_pct_extend is not "
                                  "supported yet"},
-      {" TABLE_FILE = 1;\n", "PREPAY statement TABLE_FILE table files is not supported yet"},
   };
   for (const auto &c : cases) {
     PrepayDeal d;
@@ -399,6 +398,114 @@ TEST(PrepayRun, StatementsNotBuiltYet) {
     EXPECT_NE(d.run_at(1), 0) << c[0];
     EXPECT_THAT(d.msg(), HasSubstr(c[1])) << c[0];
   }
+}
+
+// Table files under a temporary folder of lower-case names (the input layer folds names).
+struct TableFiles {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("ppstbl_" + std::to_string(::getpid()));
+  TableFiles() { std::filesystem::create_directories(dir); }
+  ~TableFiles() { std::filesystem::remove_all(dir); }
+  std::string write(const std::string &name, const std::string &text) const {
+    std::ofstream((dir / name).string()) << text;
+    return (dir / name).string();
+  }
+};
+
+// A loan of net rate gross - servicing and age w_per + w_age.
+void set_loan(Loan &loan, double gross, double serv, int32_t age) {
+  loan.w.fx.w_gross_rate = gross;
+  loan.w.fx.w_serv_rate = serv;
+  loan.w.fx.w_age = static_cast<int16_t>(age - 1);
+}
+
+// One scenario of 3 x 3 cells: age columns < 12, <= 24, ELSE; net-rate rows < 5, <= 7, ELSE.
+// A "<" bound is a hair below the bound and "<=" a hair above it.
+TEST(PrepayTables, TheLoansCellAppliedAsTheUnits) {
+  TableFiles files;
+  const std::string path = files.write(
+      "cpr.tbl", "! rates by age and net rate\nPREPAY_UNITS = CPR\nAGE < 12 <= 24 ELSE\n"
+                 "NETRATE   ! rows\n< 5    1 2 3\n<= 7   4 5 6\nELSE   7 8 9\n");
+  struct Case {
+    const char *what;
+    double gross;
+    int32_t age;
+    double cpr;
+  } cases[] = {
+      {"age 12 is not below 12; net 7.5 is past 7", 8.0, 12, 8},
+      {"age 24 is within <= 24; net 4 is below 5", 4.5, 24, 2},
+      {"age 25 is past; net 7 is within <= 7", 7.5, 25, 6},
+      {"age 11 is below 12; net 5 is not below 5", 5.5, 11, 4},
+  };
+  PrepayDeal d;
+  ASSERT_TRUE(d.script(" DO_SCALE = 0;\n TABLE_FILE = \"" + path + "\";\n"));
+  for (const Case &c : cases) {
+    set_loan(d.loan, c.gross, 0.5, c.age);
+    ASSERT_EQ(d.run_at(1), 0) << c.what << ": " << d.msg();
+    EXPECT_NEAR(d.loan.w.fx.w_smm, smm_of_cpr(c.cpr), 1e-15) << c.what;
+  }
+  std::filesystem::remove(path);
+  set_loan(d.loan, 8.0, 0.5, 12);
+  ASSERT_EQ(d.run_at(1), 0) << d.msg() << ": the table read at the first run is kept";
+}
+
+TEST(PrepayTables, ScenariosOfTheRun) {
+  TableFiles files;
+  const std::string path = files.write(
+      "cdr.tbl", "TABLE_DATA CDR\nAGE < 12 ELSE\nSCENARIO 1\nGROSSRATE\n< 7 1 2\nELSE 3 4\n"
+                 "SCENARIO = 2\nGROSSRATE\n< 7 10 20\nELSE 30 40\n"
+                 "SCENARIO 3\nGROSSRATE\n< 7 100 200\nELSE 300 400\n");
+  struct Case {
+    int32_t scenario; // the run's, from 0
+    double cdr;
+  } cases[] = {{0, 1}, {1, 10}, {2, 100}, {5, 100}};
+  PrepayDeal d;
+  ASSERT_TRUE(d.script(" TABLE_FILE = \"" + path + "\";\n"));
+  for (const Case &c : cases) {
+    d.deal.store.ith_scen = c.scenario;
+    set_loan(d.loan, 6.0, 0.0, 1);
+    ASSERT_EQ(d.run_at(1), 0) << d.msg();
+    EXPECT_EQ(d.loan.w.fx.w_def_rate, c.cdr) << "run scenario " << c.scenario;
+    EXPECT_EQ(d.loan.w.fx.w_def_type, 12) << "CDR units";
+  }
+}
+
+TEST(PrepayTables, BadTablesAndValues) {
+  TableFiles files;
+  struct Case {
+    const char *what;
+    const char *text; // NULL: the value is not a file name
+    const char *message;
+  } cases[] = {
+      {"scenario 3 after 1",
+       "TABLE_DATA CDR\nAGE ELSE\nSCENARIO 1\nAGE\nELSE 1\nSCENARIO 3\nAGE\nELSE 2\n",
+       "PrepayScript TABLE_FILE syntax error: Expected scenario# 2, but you entered scenario # 3."},
+      {"rows without ELSE", "AGE ELSE\nNETRATE\n< 5 1\n",
+       "PrepayScript TABLE_FILE syntax error: Missing \"ELSE\" to terminate RATE rows."},
+      {"columns without ELSE", "AGE < 12\n",
+       "PrepayScript TABLE_FILE syntax error: AGE cases must end terminate with an ELSE keyword "
+       "on the record"},
+      {"a bound that is not < or <=", "AGE > 12 ELSE\n",
+       "Bucketing ranges must be of form: \"<x\", \"<=x\", or \"ELSE\" "},
+      {"no rows", "AGE ELSE\n",
+       "PrepayScript TABLE_FILE syntax error: Missing \"AGE\" or \"xxRATExx\" records."},
+      {"TABLE_FILE as the units", "PREPAY_UNITS TABLE_FILE\nAGE ELSE\nAGE\nELSE 1\n",
+       "TABLE_FILE can't be the units of a table file"},
+      {"a number for a name", nullptr,
+       "PAY_SCRIPT_NODE: TABLE_FILE expression must be a string (identifying a table file)"},
+  };
+  for (const Case &c : cases) {
+    PrepayDeal d;
+    const std::string value =
+        c.text ? "\"" + files.write("bad.tbl", c.text) + "\"" : std::string("12");
+    ASSERT_TRUE(d.script(" TABLE_FILE = " + value + ";\n")) << c.what;
+    EXPECT_NE(d.run_at(1), 0) << c.what;
+    EXPECT_THAT(d.msg(), HasSubstr(c.message)) << c.what;
+  }
+  PrepayDeal missing;
+  ASSERT_TRUE(missing.script(" TABLE_FILE = \"" + (files.dir / "none.tbl").string() + "\";\n"));
+  EXPECT_NE(missing.run_at(1), 0);
+  EXPECT_THAT(missing.msg(), HasSubstr("PrepayScript TABLE_FILE: can't open table file"));
 }
 
 } // namespace
