@@ -82,6 +82,17 @@ void cm_trace_prepay_value(cmop deal, const pool *pip, const mb *block, const ch
     cm_not_supported(deal, "Deal debugger trace of PREPAY values", "cm_enter_or_expr");
 }
 
+void cm_trace_prepay_symvar(cmop deal, scrhdlp h, const char *name, double value) {
+  if (!(cm_thread_get_matriarch_cmop(deal)->pps.prepayscript_debug_code & CM_PPSDBG_VARS)) return;
+  if (h->args.size() < 2) return;
+  const auto *pip = static_cast<const pool *>(h->args[0].v.p);
+  const auto *block = static_cast<const mb *>(h->args[1].v.p);
+  if (!block || !block->mb_workp) return; // not a run for a loan: no period to file it under
+  char item[160];
+  std::snprintf(item, sizeof item, "%s=%11.4f", name, value);
+  cm_dbg_prepayscript_out(deal, pip, block->mb_workp->fx.w_per, item);
+}
+
 void cm_close_prepayscript_debug_file(cmop deal) {
   cmo_prepay_script_fields &s = deal->pps;
   if (s.prepayscript_debug_file) std::fclose(s.prepayscript_debug_file);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "symbols/scripts/script_handle.h"
 
 struct mb;
 struct pool;
@@ -28,6 +29,9 @@ void cm_dbg_prepayscript_out(cmop deal, const pool *pip, int32_t period, const c
 // debugger's trace when the debugger is on.
 void cm_trace_prepay_value(cmop deal, const pool *pip, const mb *block, const char *keyword,
                            double value);
+// The file item "<name>=<value>" of a deal-variable assignment in a PREPAY script's body, under
+// bit 2, for the pool and block of the script's arguments.
+void cm_trace_prepay_symvar(cmop deal, scrhdlp h, const char *name, double value);
 // The pool's name as the PREPAY messages give it: its long name when it has one; "" for NULL.
 const char *cm_prepay_pool_name(const pool *pip);
 // Closes the deal's debug file (deal teardown).

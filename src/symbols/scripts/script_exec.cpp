@@ -15,6 +15,7 @@
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/debug_names.h"
 #include "payment/rules/debugger_seams.h"
+#include "symbols/scripts/prepay_debug.h"
 #include "symbols/scripts/script_callbacks.h"
 #include "symbols/scripts/script_values.h"
 #include "util/calendar.h"
@@ -137,6 +138,8 @@ void store_symvar(cmop deal, scrhdlp h, scriptnodep node) {
     slot += i;
   }
   cm_store_calcvar(deal, nullptr, slot, nullptr, value, 0);
+  if (h->script_type == OCMO_SCRIPT_PREPAYMENT)
+    cm_trace_prepay_symvar(deal, h, cm_show_varname(deal, node->number), value);
 }
 
 void exec_print(cmop deal, scrhdlp h, scriptnodep node) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
 #include "collateral/calculator/conversions.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -371,6 +372,19 @@ TEST(PrepayRun, DebugFileOfStoredValues) {
             "\n\n Mo  PPDEAL loan L1" + heading + "\n  1" + items +
             "\n\n Mo  PPDEAL loan L2" + heading + "\n  1" + items +
             "\n\n Mo  PPDEAL loan L1" + heading + "\n  2" + items);
+}
+
+// DEBUG 2 files the script's deal-variable assignments, not its stored values.
+TEST(PrepayRun, DebugFileOfDealVariables) {
+  DebugFolder folder;
+  {
+    PrepayDeal d;
+    cm_addnew_symvar(&d.deal, "#X", 0.0);
+    ASSERT_TRUE(d.script(" DEBUG = 2;\n #X = 4.5;\n CDR = 2;\n"));
+    ASSERT_EQ(d.run_at(1), 0) << d.msg();
+  }
+  EXPECT_EQ(folder.text(), "PrepayScript Debug Output.  Debug code=2 (Show #vars calc,)"
+                           "\n\n Mo  PPDEAL loan L1\n---  ------------------------\n  1  #X=     4.5000");
 }
 
 TEST(PrepayRun, DebugFileThatCannotBeOpened) {
