@@ -12,6 +12,7 @@
 #include "symbols/scripts/prepay_tables.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "deal/errors/errdie.h"
@@ -243,6 +244,11 @@ double measure(cmop deal, const mb_work_fixed &f, const SCRIPT_TBL_DIMENSION *di
   }
 }
 
+std::mutex &table_read_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 } // namespace
 
 int pars_maybe_script_operator(cmop deal) {
@@ -336,6 +342,26 @@ void eval_script_tbl(cmop deal, pool *pip, scrhdlp h, scriptnodep node, int32_t 
   cm_store_loancf(deal, h, pip, t.units, node, t.cells[offset], debug_code);
 }
 
+namespace {
+
+// The value names the file: it must be a string of the script language.
+void read_table_file(cmop deal, scrhdlp h, scriptnodep node, double v) {
+  const char *name = cm_is_string_code(v) ? cm_thread_val2str(deal, v) : nullptr;
+  if (!name) {
+    cm_errdie(deal, 0, nullptr, kNotAString, nullptr, nullptr);
+    return;
+  }
+  node->tbl_filename = name;
+  node->tbl_file = cmo_orvexfile_fopen(deal, name, "rb");
+  if (!node->tbl_file) {
+    cm_errdief(deal, 0, kCantOpen, name);
+    return;
+  }
+  pars_script_tbl(deal, h, node);
+}
+
+} // namespace
+
 void cm_script_table_file(cmop deal, scrhdlp h, pool *pip, scriptnodep node, double v,
                           int32_t *debug_code) {
   if (!node) {
@@ -343,20 +369,13 @@ void cm_script_table_file(cmop deal, scrhdlp h, pool *pip, scriptnodep node, dou
                 kTableFileKeyword);
     return;
   }
-  if (!node->tbls) {
-    const char *name = cm_is_string_code(v) ? cm_thread_val2str(deal, v) : nullptr;
-    if (!name) {
-      cm_errdie(deal, 0, nullptr, kNotAString, nullptr, nullptr);
-      return;
-    }
-    node->tbl_filename = name;
-    node->tbl_file = cmo_orvexfile_fopen(deal, name, "rb");
-    if (!node->tbl_file) {
-      cm_errdief(deal, 0, kCantOpen, name);
-      return;
-    }
-    pars_script_tbl(deal, h, node);
+  {
+    // Pool runs on worker threads share the script's nodes: the first run reads the file once,
+    // the others wait for its table.
+    std::lock_guard<std::mutex> lock(table_read_mutex());
+    if (!node->tbls) read_table_file(deal, h, node, v);
   }
+  if (!node->tbls) return; // the read's error came back
   eval_script_tbl(deal, pip, h, node, debug_code);
 }
 
