@@ -2,6 +2,8 @@
 // keyword value to the work record of the pool's memory block or to the assumption vectors the
 // loan calculator reads for that period (default, severity, draw and delinquency rates).
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,12 +27,13 @@
 const char CMO_MSG_PREPAY_LOSS_NOT_SET[] =
     "PrepayScript attempt to set a %s in period %d, but MDR/CDR/SDA loss rate not set, for deal "
     "%.200s";
-const char CMO_MSG_PREPAY_USER_ERROR[] = "User-activated error in PrepayScript\n%s under %s\nCurmonth=%d ";
+const char CMO_MSG_PREPAY_USER_ERROR[] =
+    "User-activated error in PrepayScript\n%s under %s\nCurmonth=%d ";
 
 namespace {
 
-const char kNoDefaults[] =
-    "PrepayScript attempt to set a loss rate, but no ocmo_cfassum.cfa_loss_vdefaults vector is given";
+const char kNoDefaults[] = "PrepayScript attempt to set a loss rate, but no "
+                           "ocmo_cfassum.cfa_loss_vdefaults vector is given";
 const char kShortDefaults[] = "PrepayScript attempt to set a loss rate for period %d, but "
                               "ocmo_cfassum.cfa_loss_vdefaults is only %d long";
 const char kNoSeverity[] = "PrepayScript attempt to set a severity rate, but no "
@@ -71,6 +74,13 @@ struct loan_ctx {
   int32_t p; // the loan's current period, 1 = first
 };
 
+// A value truncated toward zero as the statements count it, held to the 32-bit range so that no
+// script value makes the conversion undefined.
+int32_t truncated(double v) {
+  if (!(v > INT32_MIN)) return v != v ? 0 : INT32_MIN;
+  return v < INT32_MAX ? static_cast<int32_t>(v) : INT32_MAX;
+}
+
 void severity_rate(const loan_ctx &c, double v) {
   cm_loancf_chk_that_loss_set(c.deal, c.block, "SEVERITY rate");
   set_loancf_severity_rate(c.deal, c.block, v);
@@ -98,7 +108,7 @@ void prepay_conversion(const loan_ctx &c, uint8_t type, double v) {
 // enough for the longest loan plus the lag.
 void recovery_lag(const loan_ctx &c, double v) {
   cm_loancf_chk_that_loss_set(c.deal, c.block, "RECOVERY lag");
-  const auto lag = static_cast<int16_t>(std::max(0, static_cast<int32_t>(v + 0.5)));
+  const int32_t lag = std::max(0, truncated(v + 0.5));
   mb_work &w = *c.w;
   if (lag == w.fx.w_recov_lag) return;
   if (c.p < 2) {
@@ -122,12 +132,13 @@ void recovery_lag(const loan_ctx &c, double v) {
   }
   if (c.block->mb_vlossprincipal && c.block->mb_vrecovprincipal)
     cmbs_init_lagged_vects(c.block, c.w, w.fx.w_recov_lag + 1, lag);
-  w.fx.w_recov_lag = lag;
+  w.fx.w_recov_lag = static_cast<int16_t>(std::min<int32_t>(lag, INT16_MAX));
 }
 
 void debug_code(const loan_ctx &c, double v, int32_t *code) {
-  *code = static_cast<int32_t>(v);
-  if (*code == 999) cm_errdief(c.deal, 0, CMO_MSG_PREPAY_USER_ERROR, cm_prepay_pool_name(c.pip), "", c.p);
+  *code = truncated(v);
+  if (*code == 999)
+    cm_errdief(c.deal, 0, CMO_MSG_PREPAY_USER_ERROR, cm_prepay_pool_name(c.pip), "", c.p);
 }
 
 // A servicer-advance fraction given in percent.
@@ -146,7 +157,7 @@ void servicer_advance(const loan_ctx &c, int32_t keyword, double v) {
     break;
   default: // SERV_ADV
     cm_loancf_chk_that_loss_set(c.deal, c.block, "servicer advancement method");
-    w.fx.w_servadv_method = static_cast<uint8_t>(v + 0.1);
+    w.fx.w_servadv_method = static_cast<uint8_t>(truncated(v + 0.1));
     w.fx.w_servadv_p_frac = w.fx.w_servadv_i_frac = 1.0;
     break;
   }
@@ -193,9 +204,9 @@ bool apply(const loan_ctx &c, int32_t keyword, double v, int32_t *code) {
   case 18: set_loancf_draw_rate(c.deal, c.block, v, 12); break;             // DRAW_CPR
   case 19: case 20: balloon_settings(c, keyword); break;                    // BALLOON_EXTEND(%)
   case 21: debug_code(c, v, code); return false;                            // DEBUG
-  case 22: c.deal->pps.do_scale = static_cast<uint8_t>(static_cast<int32_t>(v)); break; // DO_SCALE
+  case 22: c.deal->pps.do_scale = static_cast<uint8_t>(truncated(v)); break;  // DO_SCALE
   case 23: case 24: case 25: servicer_advance(c, keyword, v); break;        // SERV_ADV...
-  case 26:                                                                  // ZERO_LOSS_NEAR_BALLOON
+  case 26: // ZERO_LOSS_NEAR_BALLOON
     cm_loancf_chk_that_loss_set(c.deal, c.block, "Zero Loss Near Balloon");
     w.fx.w_zero_loss_near_balloon = v > 0.5 ? 16 : 0;
     break;
@@ -207,10 +218,10 @@ bool apply(const loan_ctx &c, int32_t keyword, double v, int32_t *code) {
     cm_script_table_file(c.deal, c.h, c.pip, c.node, v, code);
     break;
   case 32: set_loancf_loss_rate(c.deal, c.block, kLossOrigSdr, v); break;   // ORIG_SDR
-  case 33: w.fx.w_monthly_prepay = static_cast<int32_t>(v) != 0; break;        // ALLOW_MONTHLY_PREPAY
+  case 33: w.fx.w_monthly_prepay = truncated(v) != 0; break;  // ALLOW_MONTHLY_PREPAY
   case 34:                                                                  // ALLOW_MONTHLY_DEFAULT
     cm_loancf_chk_that_loss_set(c.deal, c.block, "default handling on non-monthly collateral");
-    w.fx.w_monthly_default = static_cast<int32_t>(v) != 0;
+    w.fx.w_monthly_default = truncated(v) != 0;
     break;
   default: break;
   }
@@ -238,7 +249,8 @@ void set_loancf_loss_rate(cmop deal, mb *block, int32_t loss_type, double value)
     cm_errdief(deal, 0, kShortDefaults, p, n);
     return;
   }
-  block->mb_vdefault[cm_prepay_period_entry(block, p, cm_prepay_usable_last(w.fx.w_last_default_idx, n))] = value;
+  const int32_t last = cm_prepay_usable_last(w.fx.w_last_default_idx, n);
+  block->mb_vdefault[cm_prepay_period_entry(block, p, last)] = value;
   w.fx.w_def_rate = value;
   set_loancf_severity_rate(deal, block, 0.0);
   w.fx.w_servadv_method = 1;
@@ -257,7 +269,8 @@ void set_loancf_severity_rate(cmop deal, mb *block, double value) {
     cm_errdief(deal, 0, kShortSeverity, p, n);
     return;
   }
-  block->mb_vseverity[cm_prepay_period_entry(block, p, cm_prepay_usable_last(w.fx.w_last_severity_idx, n))] = value;
+  const int32_t last = cm_prepay_usable_last(w.fx.w_last_severity_idx, n);
+  block->mb_vseverity[cm_prepay_period_entry(block, p, last)] = value;
   w.fx.w_severity = value;
 }
 

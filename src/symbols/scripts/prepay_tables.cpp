@@ -56,7 +56,9 @@ enum : int32_t {
   kPrepayUnits = 0, kLossUnits = 1, kTableData = 2, kNetRate = 3, kGrossRate = 4,
   kRateIncentive = 5, kAge = 6, kScenario = 7, kLoan = 8, kUser = 9,
 };
-enum : int32_t { kLess = 0, kLessEq = 1, kEq = 2, kGreaterEq = 4, kGreater = 5, kNotEq = 6, kElse = 7 };
+enum : int32_t {
+  kLess = 0, kLessEq = 1, kEq = 2, kGreaterEq = 4, kGreater = 5, kNotEq = 6, kElse = 7,
+};
 
 constexpr int32_t kPrefixThenToken = 1;
 constexpr int32_t kPsa = 3;              // units before any units record

@@ -245,8 +245,8 @@ double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep node) {
     // The loan's age in the period; before the period's date is known, one more.
     p = f.w_per + f.w_age - f.w_age_offset + (f.w_perdate == 0 ? 1 : 0);
     if (p < 1)
-      cm_errdief(deal, 0, "Script: Attempt to fetch value for age %d, but timeseries starts at age 0",
-                 p);
+      cm_errdief(deal, 0,
+                 "Script: Attempt to fetch value for age %d, but timeseries starts at age 0", p);
   }
   if (p < 1) return 0.0; // the error came back
   return node->series[std::min(p, node->nseries)];

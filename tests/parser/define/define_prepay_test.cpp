@@ -168,7 +168,8 @@ TEST(PrepayDefine, ScriptsParseFromTheFollowingRecords) {
 
 // A second primary script replaces the first; a top deal reports it at level EXTENDED.
 TEST(PrepayDefine, ASecondPrimaryScriptReplacesTheFirst) {
-  const std::string two = "DEFINE PREPAY SCRIPT\n{\n CPR = 1\n}\nDEFINE PREPAY SCRIPT\n{\n CPR = 2\n}\n";
+  const std::string two =
+      "DEFINE PREPAY SCRIPT\n{\n CPR = 1\n}\nDEFINE PREPAY SCRIPT\n{\n CPR = 2\n}\n";
   DefineDeal quiet(11);
   ASSERT_EQ(quiet.dispatch(two), 0) << quiet.msg();
   EXPECT_EQ(quiet.deal.pps.prepay_script, "{\n CPR = 2\n}\n") << "the later text";

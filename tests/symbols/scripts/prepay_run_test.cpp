@@ -144,7 +144,8 @@ TEST(PrepayRun, PrepaymentUnitsBecomeThePeriodsSmm) {
       {"CPR 150 scales a base of 10 CPR to 15 CPR", " CPR = 150;\n", smm_of_cpr(15)},
       {"without scaling CPR 150 is 150 CPR, which prepays all", " DO_SCALE = 0;\n CPR = 150;\n",
        1.0},
-      {"DO_SCALE affects only the statements after it", " CPR = 150;\n DO_SCALE = 0;\n", smm_of_cpr(15)},
+      {"DO_SCALE affects only the statements after it", " CPR = 150;\n DO_SCALE = 0;\n",
+       smm_of_cpr(15)},
       {"CPY as CPR", " CPY = 60;\n", smm_of_cpr(6)},
       {"SMM_FRAC: v x base x 0.01", " SMM_FRAC = 0.5;\n", 0.05},
       {"SMM without scaling is a percentage", " DO_SCALE = 0;\n SMM = 3;\n", 0.03},
@@ -242,6 +243,9 @@ TEST(PrepayRun, RecoveryLag) {
       {"without a vector ceiling, above 120", " CDR = 1;\n RECOV_LAG = 130;\n", 1, 0, 0,
        "For deal PPDEAL Error in PrepayScript: RECOV_LAG (130) exceeds max anticipated value "
        "(120) "},
+      {"a value beyond the integers is held to the largest lag, not wrapped",
+       " CDR = 1;\n RECOV_LAG = 1e12;\n", 1, 0, 0,
+       "RECOV_LAG (2147483647) exceeds max anticipated value (120) "},
       {"longer than the vectors hold", " CDR = 1;\n RECOV_LAG = 70;\n", 1, 0, 0,
        "Error in PrepayScript: RECOV_LAG (70) + max remaining term (100) = "},
   };
@@ -384,7 +388,8 @@ TEST(PrepayRun, DebugFileOfDealVariables) {
     ASSERT_EQ(d.run_at(1), 0) << d.msg();
   }
   EXPECT_EQ(folder.text(), "PrepayScript Debug Output.  Debug code=2 (Show #vars calc,)"
-                           "\n\n Mo  PPDEAL loan L1\n---  ------------------------\n  1  #X=     4.5000");
+                           "\n\n Mo  PPDEAL loan L1\n---  ------------------------"
+                           "\n  1  #X=     4.5000");
 }
 
 TEST(PrepayRun, DebugFileThatCannotBeOpened) {
