@@ -115,7 +115,8 @@ void recovery_lag(const loan_ctx &c, double v) {
     cmop deal = c.deal;
     const int32_t remterm = deal->coll.max_remterm;
     const int32_t vectsize = std::max(deal->vect_len, deal->store.max_coll_nper);
-    if (lag + remterm > vectsize) {
+    const int64_t needed = int64_t{lag} + remterm;
+    if (needed > vectsize) {
       const bool no_max = cm_thread_get_matriarch_cmop(deal)->store.user_max_cf_vectsize ==
                           CMO_NO_USER_MAX_CF_VECTSIZE;
       if (no_max && lag > kMaxAnticipatedLag) {
@@ -124,7 +125,8 @@ void recovery_lag(const loan_ctx &c, double v) {
       }
       char prefix[128];
       std::snprintf(prefix, sizeof prefix, kLagPrefix, lag, remterm);
-      if (!cmo_max_cf_vectsize_err(deal, prefix, no_max, lag + remterm)) return;
+      const auto total = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX));
+      if (!cmo_max_cf_vectsize_err(deal, prefix, no_max, total)) return;
     }
   } else {
     cm_errdief(c.deal, 0, kLagChanged, cm_prepay_pool_name(c.pip));
