@@ -2,6 +2,7 @@
 // period's assumptions start from nothing (no prepayment, no loss, no delinquency), then the
 // script's statements set what they name.
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "symbols/scripts/script_exec.h"
@@ -28,6 +29,12 @@ void clear_period_losses(mb *block, int32_t p) {
 void cm_eval_prepayscript(cmop deal, scrhdlp h, pool *pip, mb *block) {
   scrhdlp script = h ? h : deal->pps.primary_prepay_script;
   if (!script) return;
+  // A script of another kind (one a caller installed) has no slots for the pool and its block.
+  if (script->script_type != OCMO_SCRIPT_PREPAYMENT || script->args.size() < 2) {
+    cm_errdief(deal, 0, "CM_EVAL_PREPAYSCRIPT: script %s is not a PREPAYMENT script",
+               script->name);
+    return;
+  }
   if (!block || !block->mb_workp) {
     cm_errdie(deal, 0, nullptr, "CM_STORE_LOANCF: NULL mbp", nullptr, nullptr);
     return;

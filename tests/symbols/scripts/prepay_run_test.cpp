@@ -293,6 +293,14 @@ TEST(PrepayRun, ServicerAdvancesAndFlags) {
   EXPECT_EQ(f.w_zero_loss_near_balloon, 0) << "a later loss rate resets the flag";
 }
 
+// A script of another kind has no slots for the pool and its block: refused, not run.
+TEST(PrepayRun, OnlyPrepaymentScriptsRun) {
+  PrepayDeal d;
+  ASSERT_TRUE(d.parse(query("DOUBLE", "{\n RETURN 1;\n}\n")));
+  EXPECT_NE(d.run_at(1), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("CM_EVAL_PREPAYSCRIPT: script Q is not a PREPAYMENT script"));
+}
+
 TEST(PrepayRun, UserActivatedStop) {
   PrepayDeal d;
   ASSERT_TRUE(d.script(" DEBUG = 999;\n"));
