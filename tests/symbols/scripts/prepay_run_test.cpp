@@ -18,6 +18,7 @@
 
 #include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
+#include "api/ocmo_cfassum.h"
 #include "collateral/calculator/conversions.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -221,6 +222,29 @@ TEST(PrepayRun, DelinquencyRatesOfTheDealAndTheTopDeal) {
   EXPECT_NE(d.run_at(5), 0);
   EXPECT_THAT(d.msg(), HasSubstr("PrepayScript attempt to set a delinquency rate for period 5, "
                                  "but ocmo_cfassum.cmo_vdelinq_rates is only 4 long"));
+}
+
+// Draw rates go to the run's assumptions, and the deal notes their unit.
+TEST(PrepayRun, DrawRatesIntoTheAssumptions) {
+  PrepayDeal d;
+  cfassum cfa{};
+  std::vector<double> draws(4, 0.0); // 3 periods
+  cfa.cfa_draw_vrates = draws.data();
+  cfa.cfa_draw_n_rates = 3;
+  d.deal.run.ocmo_cfassump = &cfa;
+  ASSERT_TRUE(d.script(" DRAW_CPR = 12;\n"));
+  ASSERT_EQ(d.run_at(2), 0) << d.msg();
+  EXPECT_EQ(draws, (std::vector<double>{0, 0, 12, 0}));
+  EXPECT_EQ(d.deal.pps.draw_rate_unit, 12);
+  ASSERT_TRUE(d.script(" DRAW_SMM = 1;\n"));
+  EXPECT_NE(d.run_at(4), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("PrepayScript attempt to set a draw rate for period 4, but "
+                                 "ocmo_cfassum.cfa_vdraw_rates is only 3 long"));
+  EXPECT_EQ(d.deal.pps.draw_rate_unit, 11);
+  d.deal.run.ocmo_cfassump = nullptr;
+  EXPECT_NE(d.run_at(1), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("PrepayScript attempt to set a draw rate, but no "
+                                 "ocmo_cfassum.cfa_vdraw_rates vector is given"));
 }
 
 TEST(PrepayRun, RecoveryLag) {
