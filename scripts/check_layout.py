@@ -96,7 +96,7 @@ EXCEPTIONS = {
     ('deal/runstate/prepay_curves.cpp', 'collateral/calculator/loan_callback.h'):
         "the callback set-up installs the loan calculator's per-period callback",
     ('parser/define/define_prepay.cpp', 'symbols/scripts/script_handle.h'):
-        'a DEFINE PREPAY SCRIPT releases the script handle the deal cannot keep yet',
+        'a later PRIMARY PREPAY SCRIPT releases the one it replaces',
     ('symbols/scripts/script_lister.cpp', 'payment/rules/debugger_seams.h'):
         "a stepping script's statement is shown on the deal debugger's output",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/calc_variables.h'):
@@ -107,6 +107,16 @@ EXCEPTIONS = {
         "a script's PRINT writes to the deal debugger's output",
     ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
         "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
+    ('parser/define/define_prepay.cpp', 'symbols/scripts/prepay_deal_scripts.h'):
+        "a DEFINE PREPAY SCRIPT definition keeps its parsed script on the deal",
+    ('deal/record/teardown.cpp', 'symbols/scripts/prepay_deal_scripts.h'):
+        "a deal's PREPAY scripts, their text and debug file are released with the deal",
+    ('symbols/scripts/prepay_store.cpp', 'collateral/calculator/conversions.h'):
+        "a PREPAY statement's prepayment unit becomes the period's SMM through the calculator's conversion",
+    ('symbols/scripts/prepay_store.cpp', 'collateral/calculator/work_setup.h'):
+        "a PREPAY recovery lag reinitialises the loan's lagged vectors",
+    ('symbols/scripts/prepay_store.cpp', 'collateral/run/run_setup.h'):
+        "a PREPAY recovery lag too long for the run's vectors is the run's vector-size error",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

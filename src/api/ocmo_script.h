@@ -69,6 +69,13 @@ typedef struct OCMO_SCRIPT {
 /* Parses the script the record names against the handle's deal: the script handle, or NULL when
  * the record was refused (see ocmo_errinfo) or the script had errors (in script_errmsgs). */
 OCMO_API void *ocmo_parse_script(OCMO *handle, OCMO_SCRIPT *record);
+/* Makes the parsed script the deal's prepayment script (the deal owns it from now on and frees the
+ * one it replaces): 0; 1 for a NULL script handle or a script parsed with another handle (see
+ * ocmo_errinfo). */
+OCMO_API int32_t ocmo_set_prepay_script(OCMO *handle, void *script);
+/* The deal's prepayment script, or NULL; with `detach` non-zero the deal forgets it and the
+ * caller owns it (free it with ocmo_free_script_handle). */
+OCMO_API void *ocmo_get_prepay_script(OCMO *handle, int32_t detach);
 /* Runs the script once: 0 when it ran to its end, 1 when a statement failed (the error is in
  * ocmo_errinfo; the error callback is not called) or the script handle is NULL. The script's
  * result is in its result value. */

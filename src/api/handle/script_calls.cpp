@@ -1,6 +1,7 @@
-// The public script calls: parse a caller's script against an opened deal, run it, set its result
-// value and free it.
+// The public script calls: parse a caller's script against an opened deal, install it as the
+// deal's prepayment script or take it back, run it, set its result value and free it.
 #include <cstddef>
+#include <cstdio>
 
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_script.h"
@@ -8,12 +9,15 @@
 #include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
+#include "symbols/scripts/prepay_deal_scripts.h"
 #include "symbols/scripts/script_entry.h"
 #include "symbols/scripts/script_exec.h"
 #include "symbols/scripts/script_handle.h"
 #include "symbols/scripts/script_values.h"
 
 namespace {
+
+const char kForeignScript[] = "Deal %.200s does not match deal that script was parsed with (%s)";
 
 // The message of a refused script record, or NULL when the record can be parsed.
 const char *record_refusal(const OCMO_SCRIPT *record) {
@@ -76,6 +80,39 @@ extern "C" OCMO_API void *ocmo_parse_script(OCMO *handle, OCMO_SCRIPT *record) {
       return;
     }
     h = cm_pars_script(deal, record, nullptr);
+  });
+  return rc == 0 ? h : nullptr;
+}
+
+extern "C" OCMO_API int32_t ocmo_set_prepay_script(OCMO *handle, void *script) {
+  int32_t result = 1;
+  const int rc = ocmo_entry(handle, "OCMO_SET_PREPAY_SCRIPT", [&] {
+    cmop deal = handle->ocmo_cmop;
+    auto *h = static_cast<scrhdlp>(script);
+    if (!h) {
+      cm_set_error(deal, "Pointer to script handle is NULL");
+      return;
+    }
+    // A script's names and string codes are those of the deal it was parsed for.
+    if (h->ocmop != handle) {
+      char text[512];
+      const char *other = h->deal ? h->deal->deal_name.c_str() : "";
+      std::snprintf(text, sizeof text, kForeignScript, deal->deal_name.c_str(), other);
+      cm_set_error(deal, text);
+      return;
+    }
+    cm_install_primary_prepay_script(deal, h);
+    result = 0;
+  });
+  return rc == 0 ? result : 1;
+}
+
+extern "C" OCMO_API void *ocmo_get_prepay_script(OCMO *handle, int32_t detach) {
+  scrhdlp h = nullptr;
+  const int rc = ocmo_entry(handle, "OCMO_GET_PREPAY_SCRIPT", [&] {
+    scrhdlp &slot = handle->ocmo_cmop->pps.primary_prepay_script;
+    h = slot;
+    if (detach) slot = nullptr; // the caller owns it now; the prepayment-model state stays
   });
   return rc == 0 ? h : nullptr;
 }

@@ -46,6 +46,7 @@
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
+#include "symbols/scripts/prepay_deal_scripts.h"
 #include "util/alt_paths.h"
 
 void cm_free_update_rules(cmop deal) {
@@ -232,10 +233,10 @@ void stage_tranches(cmop deal, int32_t) {
   cmo_free_loandata_table(deal);
 }
 
-// 18. Schedules: the records with their names and values. 19 to 21: scripts, INSTRUCT records
-// and class trees: not built yet.
+// 18. Schedules: the records with their names and values. 19. Scripts: the PREPAY scripts with
+// their text and debug file. 20 and 21: INSTRUCT records and class trees: not built yet.
 void stage_schedules(cmop deal, int32_t) { cm_free_schedules(deal); }
-void stage_scripts(cmop, int32_t) {}
+void stage_scripts(cmop deal, int32_t) { cm_free_prepay_scripts(deal); }
 void stage_instruct_pending(cmop, int32_t) {}
 void stage_class_tree(cmop, int32_t) {}
 

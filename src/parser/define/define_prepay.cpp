@@ -1,11 +1,13 @@
 // DEFINE PREPAY (see parser/define/define_prepay.h).
 #include "parser/define/define_prepay.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -22,6 +24,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/rules/cdi_scripts.h"
 #include "parser/sections/group_refs.h"
+#include "symbols/scripts/prepay_deal_scripts.h"
 #include "symbols/scripts/script_handle.h"
 
 const char CMO_MSG_PPC_DUP_RAMP[] = "Duplicated PPC curve for the same group";
@@ -32,6 +35,8 @@ const char CMO_MSG_PPC_NEED_RISE[] = "RISE_PERS required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_START[] = "START_CPR required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_END[] = "END_CPR required in define PREPAY PPC";
 const char CMO_MSG_PREPAY_SCRIPT_ERRORS[] = "prepay script errors";
+const char CMO_MSG_PREPAY_SCRIPT_DUP[] = "For deal %s PREPAY SCRIPT name \"%s\" is duplicated";
+const char CMO_MSG_PRIMARY_PREPAY_TWICE[] = "PRIMARY PREPAY SCRIPT defined more than once";
 
 namespace {
 
@@ -48,6 +53,11 @@ constexpr int32_t kScratchSize = 1237;
 constexpr int32_t kScriptNameMax = 20;
 // The script kind of a prepayment script.
 constexpr int32_t kPrepaymentScript = 1;
+// The deal's prepayment-model state while a script definition is read, and after.
+constexpr uint8_t kPrepayModelParsing = 1;
+constexpr uint8_t kPrepayModelScript = 3;
+// The capture buffer's first capacity; the record reader grows it.
+constexpr int32_t kCaptureStart = 10;
 
 enum : int32_t { kPpcKind, kScriptKind, kDrawPpcKind };
 const char *const prepay_kind_list[] = {"PPC", "SCRIPT", "DRAW_PPC", nullptr};
@@ -156,6 +166,85 @@ void complete_curve(cmop deal, ppc *curve) {
   curve->ppc_step = curve->ppc_rise_pers >= 2 ? rise / (curve->ppc_rise_pers - 1) : rise;
 }
 
+// What the definition's record says of the script: its name, long name and PRIMARY mark.
+struct definition {
+  bool named = false;
+  bool primary = false;
+  std::string name;
+  std::string full_name;
+  bool has_full_name = false;
+};
+
+// The quoted name, a duplicate of a named script being fatal, then FULLNAME and PRIMARY.
+void pars_script_name(cmop deal, definition &def) {
+  cmo_itemname item;
+  cm_pars_item_name(deal, &item, kScriptNameMax, 0, "PREPAY SCRIPT name");
+  def.named = true;
+  def.name = item.text;
+  cmo_free_embed_longname(deal, &item);
+  if (cm_find_prepay_script(deal, def.name.c_str()))
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PREPAY_SCRIPT_DUP, deal->deal_name.c_str(),
+               def.name.c_str());
+  pars_skip_blanks(deal);
+  if (pars_maybe_word(deal, "FULLNAME")) {
+    pars_skip_blanks(deal);
+    char *full = nullptr;
+    cm_pars_quoted_string(deal, &full, 1, 1, "Prepay Script FULLNAME", "");
+    def.has_full_name = full != nullptr;
+    if (full) def.full_name = full;
+    cmo_release(deal, full);
+  }
+  pars_skip_blanks(deal);
+  def.primary = pars_maybe_word(deal, "PRIMARY");
+}
+
+// Parses the script from the records after the definition's (its first header line is the next
+// record) and gives it the definition's names; a script with errors is fatal.
+scrhdlp pars_script(cmop deal, const definition &def) {
+  if (cm_rdrec_v3(deal, 1, 1, nullptr) != 0)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
+  scrhdlp h = cm_pars_cdi_script(deal, kPrepaymentScript, nullptr);
+  if (!h) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
+    return nullptr;
+  }
+  std::snprintf(h->name, sizeof h->name, "%s", def.name.c_str());
+  if (def.has_full_name) {
+    std::free(h->full_name);
+    h->full_name = strdup(def.full_name.c_str());
+  }
+  return h;
+}
+
+// A second primary script replaces the first; a top deal reports it at level EXTENDED.
+void replace_primary(cmop deal) {
+  if (!deal->pps.primary_prepay_script) return;
+  if (!deal->parent && cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED))
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, "%s", CMO_MSG_PRIMARY_PREPAY_TWICE);
+  cm_free_script_handle(deal, &deal->pps.primary_prepay_script);
+}
+
+// The record reader saves the records of the primary script into the deal's capture buffer
+// while it is parsed; the text becomes the deal's script text (merged into child deals) when
+// the parse succeeds. Capture ends on every way out.
+struct text_capture {
+  cmop deal;
+  bool keep = false;
+  explicit text_capture(cmop d) : deal(d) {
+    cmo_release(deal, deal->prepayscript_buff);
+    deal->prepayscript_buff = cmo_alloc_vector<char>(deal, kCaptureStart + 1);
+    if (deal->prepayscript_buff) deal->prepayscript_buff[0] = '\0';
+    deal->prepayscript_buffsize = kCaptureStart;
+  }
+  ~text_capture() {
+    deal->prepayscript_buffsize = -1;
+    if (keep && deal->prepayscript_buff) deal->pps.prepay_script = deal->prepayscript_buff;
+    cmo_release(deal, deal->prepayscript_buff);
+  }
+  text_capture(const text_capture &) = delete;
+  text_capture &operator=(const text_capture &) = delete;
+};
+
 } // namespace
 
 void cm_pars_prepay_ppcp(cmop deal, ppc *curve, const char *text) {
@@ -184,33 +273,24 @@ void cm_pars_define_prepay_ppc(cmop deal, int draw) {
 }
 
 void cm_pars_define_prepay_script(cmop deal) {
+  deal->run.has_prepay_script = kPrepayModelParsing;
+  definition def;
   pars_skip_blanks(deal);
-  if (pars_peek_char(deal, '"')) {
-    cmo_itemname name;
-    cm_pars_item_name(deal, &name, kScriptNameMax, 0, "PREPAY SCRIPT name");
-    cmo_free_embed_longname(deal, &name);
-    pars_skip_blanks(deal);
-    if (pars_maybe_word(deal, "FULLNAME")) {
-      pars_skip_blanks(deal);
-      char *full = nullptr;
-      cm_pars_quoted_string(deal, &full, 1, 1, "Prepay Script FULLNAME", "");
-      cmo_release(deal, full);
+  if (pars_peek_char(deal, '"')) pars_script_name(deal, def);
+  if (def.named && !def.primary) {
+    if (scrhdlp h = pars_script(deal, def)) {
+      deal->pps.prepay_scripts.push_back(h);
+      deal->pps.prepay_script_names.emplace_back(def.name);
     }
-    pars_skip_blanks(deal);
-    pars_maybe_word(deal, "PRIMARY");
+  } else {
+    replace_primary(deal);
+    text_capture capture{deal};
+    if (scrhdlp h = pars_script(deal, def)) {
+      cm_install_primary_prepay_script(deal, h);
+      capture.keep = true;
+    }
   }
-  // The script's first header line is the record after the definition's.
-  if (cm_rdrec_v3(deal, 1, 1, nullptr) != 0)
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
-  struct handle_keeper {
-    cmop deal;
-    scrhdlp h;
-    ~handle_keeper() { cm_free_script_handle(deal, &h); }
-  } kept{deal, cm_pars_cdi_script(deal, kPrepaymentScript, nullptr)};
-  if (!kept.h) cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PREPAY_SCRIPT_ERRORS);
-  // The deal record has no slots for its primary and named prepayment scripts yet: a script
-  // that parsed is released rather than silently dropped from the deal's runs.
-  cm_not_supported(deal, "DEFINE PREPAY SCRIPT", "storage on the deal");
+  deal->run.has_prepay_script = kPrepayModelScript;
 }
 
 void cm_pars_define_prepay(cmop deal) {

@@ -21,6 +21,8 @@ extern const char CMO_MSG_PPC_NEED_RISE[];
 extern const char CMO_MSG_PPC_NEED_START[];
 extern const char CMO_MSG_PPC_NEED_END[];
 extern const char CMO_MSG_PREPAY_SCRIPT_ERRORS[]; // "prepay script errors"
+extern const char CMO_MSG_PREPAY_SCRIPT_DUP[];    // deal, script name
+extern const char CMO_MSG_PRIMARY_PREPAY_TWICE[];
 
 // The DEFINE kind (cursor after PREPAY).
 void cm_pars_define_prepay(cmop deal);

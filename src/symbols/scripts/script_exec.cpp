@@ -1,21 +1,24 @@
 // The script executor.
 #include "symbols/scripts/script_exec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/symvar_table.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_strings.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/debug_names.h"
 #include "payment/rules/debugger_seams.h"
+#include "symbols/scripts/prepay_debug.h"
 #include "symbols/scripts/script_callbacks.h"
 #include "symbols/scripts/script_values.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -135,6 +138,8 @@ void store_symvar(cmop deal, scrhdlp h, scriptnodep node) {
     slot += i;
   }
   cm_store_calcvar(deal, nullptr, slot, nullptr, value, 0);
+  if (h->script_type == OCMO_SCRIPT_PREPAYMENT)
+    cm_trace_prepay_symvar(deal, h, cm_show_varname(deal, node->number), value);
 }
 
 void exec_print(cmop deal, scrhdlp h, scriptnodep node) {
@@ -211,15 +216,38 @@ double cm_eval_script_expr_or_series(cmop deal, scrhdlp h, scriptnodep node) {
                       : cm_eval_script_expr(deal, h, node->expr);
 }
 
-double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep) {
+namespace {
+
+// The month count from one yyyymmdd date's month to another's.
+int32_t months_from(int32_t from, int32_t to) {
+  return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
+}
+
+} // namespace
+
+double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep node) {
   scrhdlp top = cm_outermost_script(h);
   if (top->args.empty() || !top->args[0].v.p)
     fatal(deal, "Cannot evaluate SERIES because target pool is null.");
   const auto *block = top->args.size() > 1 ? static_cast<const mb *>(top->args[1].v.p) : nullptr;
   if (!block || !block->mb_workp)
     fatal(deal, "Script: Attempt to use timeseries, BUT pool work pointer unavailable");
-  // The position needs the loan's current period and age in the work record, which the loan
-  // calculator does not keep yet.
-  cm_not_supported(deal, "Script SERIES position from the work record", "w_curper");
-  return 0.0;
+  const mb_work_fixed &f = block->mb_workp->fx;
+  int32_t p = f.w_per;
+  if (node->series_start >= 1) {
+    // A START date counts months from the date to the loan period's deal pay date.
+    const int32_t d = addmo_yyyymmdd(deal->clock.coll_per1_paydate, f.w_per - 1);
+    p = months_from(node->series_start, d) + 1;
+    if (p < 1)
+      cm_errdief(deal, 0, "Script: Attempt to fetch value for %ld, but timeseries starts in %ld",
+                 static_cast<long>(d), static_cast<long>(node->series_start));
+  } else if (node->series_start == CM_SERIES_AGE) {
+    // The loan's age in the period; before the period's date is known, one more.
+    p = f.w_per + f.w_age - f.w_age_offset + (f.w_perdate == 0 ? 1 : 0);
+    if (p < 1)
+      cm_errdief(deal, 0,
+                 "Script: Attempt to fetch value for age %d, but timeseries starts at age 0", p);
+  }
+  if (p < 1) return 0.0; // the error came back
+  return node->series[std::min(p, node->nseries)];
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "symbols/scripts/prepay_tables.h"
 #include "symbols/scripts/script_values.h"
 
 void cm_set_script_var(cmop deal, scrhdlp h, int32_t v, exprp expr, double x) {
@@ -30,6 +31,7 @@ void cm_free_script_nodes(cmop deal, scrhdlp h, scriptnodep *list) {
     cm_free_script_nodes(deal, h, &node->for_init);
     cm_free_script_nodes(deal, h, &node->for_step);
     delete[] node->series;
+    cm_free_script_tbls(node);
     delete node;
     node = next;
   }

@@ -23,6 +23,8 @@
 
 struct scriptnode;
 using scriptnodep = scriptnode *;
+struct SCRIPT_TBL_SCENARIO;
+struct orvexfile;
 struct scrhdl;
 using scrhdlp = scrhdl *;
 
@@ -67,6 +69,12 @@ struct scriptnode {
   double *series = nullptr; // CM_SERIES_SLOTS values
   int32_t nseries = 0;
   int32_t series_start = 0; // yyyymmdd of START, CM_SERIES_AGE, or 0
+  // TABLE_FILE of a PREPAY script: the file's name, the file while it is read, and its
+  // scenarios (CM_SCRIPT_TBL_SLOTS slots, owned; NULL until the first run reads the file).
+  std::string tbl_filename;
+  orvexfile *tbl_file = nullptr;
+  SCRIPT_TBL_SCENARIO *tbls = nullptr;
+  int32_t ntbls = 0;
 };
 
 // One declared script variable.
@@ -136,8 +144,6 @@ struct scrhdl {
   int32_t loop_depth = 0;
   int32_t deal_nsyms = 0, deal_nfcns = 0; // D and F of the name layout
   int32_t text_input = 0; // from a caller's text: its end is the script's, not a file's
-  // A PREPAY script with a RECOV_LAG statement (the deal's recovery-lag vectors depend on it).
-  int32_t has_recov_lag = 0;
 };
 
 // cm_set_dataval and cm_get_dataval on the slot of script variable v.

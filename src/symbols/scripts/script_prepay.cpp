@@ -1,11 +1,8 @@
-// PREPAYMENT scripts: the kind's statement, its run and the run of a script for one pool.
+// PREPAYMENT scripts: the kind's statement, its parse hook and its exec hook.
 #include "symbols/scripts/script_prepay.h"
-
-#include <string>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "parser/lexer/parse_cursor.h"
 #include "symbols/scripts/script_exec.h"
 #include "symbols/scripts/script_parse.h"
@@ -55,7 +52,7 @@ int cm_pars_script_PREPAY(cmop deal, scrhdlp h, scriptnodep *head, scriptnodep *
   pars_skip_blanks(deal);
   const int32_t code = prepay_keyword(deal);
   if (code < 0) return 0;
-  if (code == CM_PREPAY_RECOV_LAG) cm_outermost_script(h)->has_recov_lag = 1;
+  if (code == CM_PREPAY_RECOV_LAG) deal->pps.prepayscript_recov_lag = 1;
   scriptnodep node = append_kind_node(deal, head, last, code);
   pars_exact_script(deal, h, "=");
   *ended = 0;
@@ -80,24 +77,4 @@ int cm_exec_script_PREPAY(cmop deal, scrhdlp h, scriptnodep node) {
   const double value = cm_eval_script_expr_or_series(deal, h, node);
   cm_store_loancf(deal, script, pip, node->number, node, value, nullptr);
   return 0;
-}
-
-void cm_store_loancf(cmop deal, scrhdlp h, pool *, int32_t keyword, scriptnodep, double,
-                     int32_t *) {
-  scrhdlp script = cm_outermost_script(h);
-  if (script->args.size() < 2 || !script->args[1].v.p)
-    cm_errdie(deal, 0, nullptr, "CM_STORE_LOANCF: NULL mbp", nullptr, nullptr);
-  if (keyword < 0 || keyword >= CM_PREPAY_KEYWORDS)
-    cm_errdief(deal, CMO_ERRCHK_FATAL, "CM_STORE_LOANCF: bad cftype %d", keyword);
-  // Every keyword works on the loan's current period, which the work record does not carry yet.
-  const std::string what = std::string("PREPAY statement ") + script_PREPAY_keyword_list[keyword] +
-                           " on the loan work record field";
-  cm_not_supported(deal, what.c_str(), "w_curper");
-}
-
-void cm_eval_prepayscript(cmop deal, scrhdlp h, pool *, mb *) {
-  // The deal keeps no primary script yet (DEFINE PREPAY SCRIPT stops at its storage), so a run
-  // without a script of its own has nothing to do.
-  if (!h) return;
-  cm_not_supported(deal, "PREPAY script run on the loan work record field", "w_curper");
 }

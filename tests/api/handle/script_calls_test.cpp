@@ -123,4 +123,38 @@ TEST(ScriptCalls, RunsSetResultsAndFailuresComeBackAsOne) {
   ocmo_free_script_handle(o.h, &bad);
 }
 
+// A parsed script becomes the deal's prepayment script, which the deal owns until a later one
+// replaces it or a caller detaches it; a script parsed with another handle is refused.
+TEST(ScriptCalls, TheDealsPrepaymentScript) {
+  OpenedDeal o, other;
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_NE(other.h, nullptr);
+  const std::string prepay = "SCRIPT_NAME = \"PP\"\nSCRIPT_TYPE = PREPAYMENT\n{\n CPR = 6;\n}\n";
+  EXPECT_EQ(ocmo_set_prepay_script(o.h, nullptr), 1);
+  EXPECT_EQ(o.last_error(), "Pointer to script handle is NULL");
+
+  Record theirs(other.h);
+  void *foreign = theirs.parse(prepay);
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(ocmo_set_prepay_script(o.h, foreign), 1);
+  EXPECT_NE(o.last_error().find("does not match deal that script was parsed with"),
+            std::string::npos)
+      << o.last_error();
+  EXPECT_EQ(ocmo_get_prepay_script(o.h, 0), nullptr) << "the deal's script is unchanged";
+  ocmo_free_script_handle(other.h, &foreign);
+
+  Record rec(o.h);
+  void *first = rec.parse(prepay);
+  void *second = rec.parse(prepay);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ocmo_set_prepay_script(o.h, first), 0) << o.last_error();
+  EXPECT_EQ(ocmo_get_prepay_script(o.h, 0), first);
+  EXPECT_EQ(ocmo_get_prepay_script(o.h, 0), first) << "detach 0 keeps it on the deal";
+  EXPECT_EQ(ocmo_set_prepay_script(o.h, second), 0) << "the first is freed by the deal";
+  EXPECT_EQ(ocmo_get_prepay_script(o.h, 1), second);
+  EXPECT_EQ(ocmo_get_prepay_script(o.h, 1), nullptr) << "detached once";
+  ocmo_free_script_handle(o.h, &second);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // DEFINE PREPAY: ramp curves of groups (PPC, DRAW_PPC) with their defaults, the step that
 // follows from the rise, RAMP vectors, speed types and the refusals; the text form of the curve
-// parser; scripts parsed from the records after the definition, and the seam of keeping them.
+// parser; scripts parsed from the records after the definition and kept on the deal.
 #include "parser/define/define_prepay.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/prepay_curves.h"
 #include "parser/define/define_fixture.h"
+#include "symbols/scripts/prepay_deal_scripts.h"
 
 namespace {
 
@@ -119,29 +120,66 @@ TEST(PrepayDefine, RefusedCurves) {
 }
 
 // A script definition hands the records that follow it to the script language, which reads
-// them as a PREPAYMENT script (LOOSE syntax, no SCRIPT_TYPE needed); a script that parsed stops
-// at the seam of keeping it on the deal, a script with errors is refused with its own message.
+// them as a PREPAYMENT script (LOOSE syntax, no SCRIPT_TYPE needed). A named definition adds a
+// named script; one without a name, or marked PRIMARY, becomes the deal's primary script, whose
+// text the deal keeps. A script with errors is refused with its own message.
 TEST(PrepayDefine, ScriptsParseFromTheFollowingRecords) {
   const std::string body = "{\n VAR DOUBLE X;\n X = 1\n}\n";
+  DefineDeal d(0);
+  ASSERT_EQ(d.dispatch("DEFINE PREPAY SCRIPT \"S1\" FULLNAME \"First\"\n" + body +
+                       "DEFINE PREPAY SCRIPT \"S2\"\nSCRIPT_NAME = \"PP\"\n" + body +
+                       "DEFINE PREPAY SCRIPT \"S3\" FULLNAME \"Main\" PRIMARY\n" + body),
+            0)
+      << d.msg();
+  const cmo_prepay_script_fields &s = d.deal.pps;
+  EXPECT_EQ(s.prepay_script_names, (std::vector<std::string>{"S1", "S2"}));
+  ASSERT_EQ(s.prepay_scripts.size(), 2u);
+  EXPECT_STREQ(s.prepay_scripts[0]->name, "S1");
+  EXPECT_STREQ(s.prepay_scripts[0]->full_name, "First");
+  EXPECT_STREQ(s.prepay_scripts[1]->name, "S2") << "the definition's name wins over SCRIPT_NAME";
+  EXPECT_EQ(cm_find_prepay_script(&d.deal, "S2"), s.prepay_scripts[1]);
+  ASSERT_NE(s.primary_prepay_script, nullptr);
+  EXPECT_STREQ(s.primary_prepay_script->name, "S3");
+  EXPECT_STREQ(s.primary_prepay_script->full_name, "Main");
+  EXPECT_EQ(s.prepay_script, body) << "the primary script's records, as read";
+  EXPECT_EQ(d.deal.prepayscript_buffsize, -1) << "capture is off after the script";
+  EXPECT_EQ(d.deal.run.has_prepay_script, 3);
+  cm_free_prepay_scripts(&d.deal);
+
   struct Case {
     std::string records;
     const char *message;
   };
   const Case cases[] = {
-      {"DEFINE PREPAY SCRIPT \"S1\" FULLNAME \"First\" PRIMARY\n" + body,
-       "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
-      {"DEFINE PREPAY SCRIPT \"S2\"\nSCRIPT_NAME = \"PP\"\n" + body,
-       "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
-      {"DEFINE PREPAY SCRIPT\n" + body, "DEFINE PREPAY SCRIPT storage on the deal is not supported yet"},
+      {"DEFINE PREPAY SCRIPT \"S1\"\n" + body + "DEFINE PREPAY SCRIPT \"S1\" PRIMARY\n" + body,
+       "For deal DEFDEAL PREPAY SCRIPT name \"S1\" is duplicated"},
       {"DEFINE PREPAY SCRIPT\n{\n FROBNICATE;\n}\n", "unknown statement near \"FROBNICATE"},
       {"DEFINE PREPAY SCRIPT\nSCRIPT_TYPE = ASSET_QUERY\n" + body, "script type mismatch"},
       {"DEFINE PREPAY SCRIPT\n", "prepay script errors"},
   };
   for (const Case &k : cases) {
-    DefineDeal d(0);
-    EXPECT_NE(d.dispatch(k.records.c_str()), 0) << k.records;
-    EXPECT_NE(d.msg().find(k.message), std::string::npos) << k.records << ": " << d.msg();
+    DefineDeal bad(0);
+    EXPECT_NE(bad.dispatch(k.records.c_str()), 0) << k.records;
+    EXPECT_NE(bad.msg().find(k.message), std::string::npos) << k.records << ": " << bad.msg();
+    EXPECT_LE(bad.deal.prepayscript_buffsize, 0) << k.records << ": capture is off after an error";
+    cm_free_prepay_scripts(&bad.deal);
   }
+}
+
+// A second primary script replaces the first; a top deal reports it at level EXTENDED.
+TEST(PrepayDefine, ASecondPrimaryScriptReplacesTheFirst) {
+  const std::string two =
+      "DEFINE PREPAY SCRIPT\n{\n CPR = 1\n}\nDEFINE PREPAY SCRIPT\n{\n CPR = 2\n}\n";
+  DefineDeal quiet(11);
+  ASSERT_EQ(quiet.dispatch(two), 0) << quiet.msg();
+  EXPECT_EQ(quiet.deal.pps.prepay_script, "{\n CPR = 2\n}\n") << "the later text";
+  cm_free_prepay_scripts(&quiet.deal);
+
+  DefineDeal extended(12);
+  EXPECT_NE(extended.dispatch(two), 0);
+  EXPECT_NE(extended.msg().find("PRIMARY PREPAY SCRIPT defined more than once"), std::string::npos)
+      << extended.msg();
+  cm_free_prepay_scripts(&extended.deal);
 }
 
 // The curve parser reads a text given in place of the current record, then puts the record back.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
 #include "symbols/scripts/script_fixture.h"
 
 namespace {
@@ -100,13 +102,13 @@ TEST(PrepayStatements, SeriesValues) {
 }
 
 TEST(PrepayStatements, WhatTheParseNotes) {
-  // RECOV_LAG marks the script.
+  // RECOV_LAG marks the deal.
   ScriptDeal lag;
   ASSERT_TRUE(lag.parse(kPrepay + "{\n MDR = 1;\n RECOV_LAG = 2;\n}\n"));
-  EXPECT_EQ(lag.h->has_recov_lag, 1);
+  EXPECT_EQ(lag.deal.pps.prepayscript_recov_lag, 1);
   ScriptDeal none;
   ASSERT_TRUE(none.parse(kPrepay + "{\n MDR = 1;\n}\n"));
-  EXPECT_EQ(none.h->has_recov_lag, 0);
+  EXPECT_EQ(none.deal.pps.prepayscript_recov_lag, 0);
 
   // BALLOON_EXTEND read from the deal file raises the deal's longest extension (truncated), and
   // never lowers it; read from a caller's text it is left to the run.
@@ -133,15 +135,17 @@ TEST(PrepayStatements, ARunChecksItsPoolAndBlockFirst) {
   EXPECT_NE(d.run(), 0);
   EXPECT_THAT(d.msg(), HasSubstr("CM_EXEC_SCRIPT_PREPAY: NULL pip"));
 
-  int pool_stand_in = 0, block_stand_in = 0;
+  int pool_stand_in = 0;
   d.h->args[0].v.p = &pool_stand_in;
   EXPECT_NE(d.run(), 0);
   EXPECT_THAT(d.msg(), HasSubstr("CM_STORE_LOANCF: NULL mbp"));
 
-  d.h->args[1].v.p = &block_stand_in;
+  mb block{}; // a memory block without its work record
+  d.h->args[1].v.p = &block;
   EXPECT_NE(d.run(), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("PREPAY statement CPR on the loan work record field w_curper is "
-                                 "not supported yet"));
+  EXPECT_THAT(d.msg(), HasSubstr("CM_STORE_LOANCF: NULL mbp"));
+  mb_work w{};
+  block.mb_workp = &w;
   EXPECT_NE(d.land([&] { cm_store_loancf(&d.deal, d.h, nullptr, 35, nullptr, 0.0, nullptr); }), 0);
   EXPECT_THAT(d.msg(), HasSubstr("CM_STORE_LOANCF: bad cftype 35"));
 }
