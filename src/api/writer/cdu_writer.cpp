@@ -115,7 +115,6 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (d->items.records.hedges) missing = "hedge records";
   else if (d->items.n_triggers > 0) missing = "trigger records";
-  else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
     missing = "MISCVARS records (class shortfalls and schedules)";
   if (!missing) return true;
@@ -243,6 +242,16 @@ void delinquency_codes(cdu_write_state &w) {
   }
 }
 
+// The deal's user strings between two "!" lines, one DEAL_USERSTR record each; nothing when the
+// deal has none. The update reader keeps each text once, so restating them adds none.
+void ocmo_prt_deal_userstr(cdu_write_state &w) {
+  const std::vector<std::string> &texts = w.deal->hdr.deal_userstrs;
+  if (texts.empty()) return;
+  w.out.put("!\n");
+  for (const std::string &text : texts) w.out.putf("DEAL_USERSTR \"%s\"\n", text.c_str());
+  w.out.put("!\n");
+}
+
 // The deal-level records from the delinquency losses to the dynamic definitions, as far as the
 // deal has them (check_supported refused the others).
 void deal_records(cdu_write_state &w) {
@@ -264,6 +273,7 @@ void deal_records(cdu_write_state &w) {
   else
     w.out.put("!\n");
   if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
+  ocmo_prt_deal_userstr(w);
 }
 
 // The footer comment and the variance record after it.

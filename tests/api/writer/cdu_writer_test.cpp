@@ -24,7 +24,9 @@
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
 #include "deal/items/expenses.h"
+#include "deal/items/group_record.h"
 #include "deal/items/irr_records.h"
+#include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -498,6 +500,33 @@ TEST(CduWriter, ReportedPaidAmountsAreRefusedByName) {
       << d.last_error();
   EXPECT_FALSE(fs::exists(dir.path / "2403" / "expenseupd.cdu"));
   last->t_expp = nullptr;
+}
+
+// The groups' original collateral balances, by group number.
+std::vector<double> group_origbals_of(cmop deal) {
+  std::vector<double> v;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (const group *gp = cm_group_at(deal, g)) v.push_back(gp->gp_orig_bal);
+  return v;
+}
+
+// ORIGBALS's update gives group 0 an original balance of 10,000,250.50. Without distribution
+// tables the writer restates it on a COLLAT_ORIGBAL record, which the update reader takes back.
+TEST(CduWriter, GroupOriginalBalancesComeBack) {
+  state_comes_back<std::vector<double>>(
+      "ORIGBALS", "origbals.cdi", group_origbals_of, {10000250.5},
+      "balance = $0.00\n COLLAT_ORIGBAL GROUP 0 10000250.50\n!\n");
+}
+
+std::vector<std::string> userstrs_of(cmop deal) { return deal->hdr.deal_userstrs; }
+
+// ORIGBALS's deal file has one user string; its update restates it and adds one with double
+// quotes inside. Each is held once after the update, written once, and read back once: an
+// update that restates a user string does not repeat it.
+TEST(CduWriter, DealUserStringsComeBackOnce) {
+  state_comes_back<std::vector<std::string>>(
+      "ORIGBALS", "origbals.cdi", userstrs_of, {"Shelf 2024-A", "Series 7 \"B\" notes"},
+      "!\nDEAL_USERSTR \"Shelf 2024-A\"\nDEAL_USERSTR \"Series 7 \"B\" notes\"\n!\n");
 }
 
 } // namespace
