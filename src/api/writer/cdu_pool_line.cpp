@@ -7,7 +7,9 @@
 #include <string>
 
 #include "api/foundation/entry_shell.h"
+#include "api/writer/cdu_arm_terms.h"
 #include "api/writer/cdu_block_record.h"
+#include "api/writer/cdu_write_state.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/entity_names.h"
@@ -32,9 +34,9 @@ constexpr int8_t kDaycountVector = 7;
 
 // The first feature of the pool that this writer cannot write yet, or NULL: each one is named,
 // so that a file never leaves out a pool's terms silently.
-const char *unsupported_feature(const pool &p, char kind) {
+const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_args &a) {
   if (kind != 'M') return "a line kind other than \"M\"";
-  if (p.pi_armp) return "adjustable-rate, step-up or sub-pool terms";
+  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, a.arm)) return arm;
   if (p.pi_loanattrp) return "loan attributes";
   if (p.pi_ymp) return "yield maintenance";
   if (p.pi_loanstatp) return "loan status tables";
@@ -80,10 +82,6 @@ const char *pool_number(const pool &p) {
   return p.pi_pnum[0] == '@' && p.pi_pnum_long ? p.pi_pnum_long : p.pi_pnum;
 }
 
-bool wide_category(int32_t category) {
-  return category == 2 || category == 8 || category == 9 || category == 10;
-}
-
 // The day count of the head, when either code is set and the method is not VECTOR.
 std::string head_daycount(const pool &p) {
   const int32_t dc = p.pi_daycount, bd = p.pi_businessday > 0 ? p.pi_businessday : 0;
@@ -91,13 +89,17 @@ std::string head_daycount(const pool &p) {
   return cdu_format(" %s %s", daycount_name(dc), busday_name(bd));
 }
 
-// Coupon, factor, balance and fees: the gross form for whole-loan deals, pools marked gross and
-// agencies from 10 on; the net form (the coupon net of the servicing fee) for agency pools.
+// Whether the line's rates are written gross (with the servicing fee): for whole-loan deals,
+// pools marked gross and agencies from 10 on; agency pools are written net.
+bool gross_form(const pool &p, const cdu_pool_line_args &a) {
+  return cm_wcdu_wide_category(a.handle->ocmo_deal_category) || p.pi_coupon_type == 1 || p.pi_agency >= 10;
+}
+
+// Coupon, factor, balance and fees, in the gross or the net form (the coupon net of the
+// servicing fee).
 void coupon_factor_balance(cdu_sink &out, const pool &p, const cdu_pool_line_args &a) {
-  const bool gross =
-      wide_category(a.handle->ocmo_deal_category) || p.pi_coupon_type == 1 || p.pi_agency >= 10;
   std::string text;
-  if (gross) {
+  if (gross_form(p, a)) {
     text = cdu_trimmed_limited(cdu_format(" WAC %15.12f", p.pi_wac + p.pi_servfee), 9);
     if (p.pi_factor == 1e-20) text += cdu_format(" 1e-20 %12.2f", p.pi_origbal);
     else text += cdu_format(" %14.12f %12.2f", p.pi_factor, p.pi_origbal);
@@ -175,7 +177,7 @@ char cm_cdu_pool_line_kind(const pool &p) {
 
 void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   const char kind = cm_cdu_pool_line_kind(p);
-  if (const char *missing = unsupported_feature(p, kind)) {
+  if (const char *missing = unsupported_feature(p, kind, a)) {
     cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_POOL_NOT_SUPPORTED, missing);
     return;
   }
@@ -189,6 +191,7 @@ void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   terms(out, p);
   common_keywords(out, p);
   payment_keywords(out, p);
+  if (a.arm) cm_wcdu_write_arm_terms(out, a.handle, p, *a.arm, gross_form(p, a));
   if (a.status_text) out.putf(" %s ", a.status_text);
   if (a.no_check) out.put(" NO_CHECK");
   else if (a.hook) a.hook(const_cast<char *>("NO_CHECK:"), out.fp, &p);
