@@ -24,6 +24,7 @@
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_credit_record.h"
 #include "api/writer/cdu_expense_records.h"
+#include "api/writer/cdu_hedge_records.h"
 #include "api/writer/cdu_irr_balances.h"
 #include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
@@ -113,7 +114,7 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
-  else if (d->items.records.hedges) missing = "hedge records";
+  else if (const char *hedges = cm_wcdu_hedges_unsupported(d)) missing = hedges;
   else if (d->items.n_triggers > 0) missing = "trigger records";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
     missing = "MISCVARS records (class shortfalls and schedules)";
@@ -261,6 +262,7 @@ void deal_records(cdu_write_state &w) {
   cm_wcdu_write_expenses(w);
   cm_wcdu_write_irr_balances(w);
   interest_only_groups(w);
+  ocmo_write_cdu_hedge_info(w);
   w.out.put("!\n"); // group loan-status tables
   if (w.deal->hdr.mega_is_wavg) w.out.put("MEGA_IS_WAVG\n");
   char shelf[4096] = {};
