@@ -52,6 +52,8 @@ const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_ar
   const cmpiserv *s = p.pi_cmpiservp;
   if (!s) return nullptr;
   if (s->cmpiserv_flags & CMO_SERV_HAS_FORMULA) return "formulas";
+  if (s->cmpiserv_init_surv_factor > 0.0 && s->cmpiserv_init_surv_factor != 1.0)
+    return "initial survival factors";
   if (s->cmpiserv_amortp || s->serv_amort_sched || s->serv_amort_vect)
     return "amortisation terms or schedules";
   if (s->cmpiserv_pistlp || s->cmpiserv_pirmlp || s->cmpiserv_piwbp)

@@ -181,6 +181,12 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
       {[](pool &q) { q.pi_category = 8; }, "a line kind other than \"M\""},
       {[](pool &q) { q.pi_gtpm_kind = 1; }, "graduated or tiered payments"},
       {[](pool &q) { q.pi_cpr_hist[0] = 6.0f; }, "prepayment history"},
+      {[](pool &q) {
+         static cmpiserv serv{};
+         serv.cmpiserv_init_surv_factor = 0.9;
+         q.pi_cmpiservp = &serv;
+       },
+       "initial survival factors"},
   };
   for (const auto &c : cases) {
     pool saved = *p;
