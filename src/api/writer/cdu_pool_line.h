@@ -7,7 +7,8 @@
 // balance and fees, day count, prefunding, term-loan category, terms and balloon), the
 // keywords of state and ZIP code, ownership percentages, group, actual factor, reference
 // identifier, current payment, initial bond value, payment frequency, accrual lag and the plain
-// non-performing mark, and the pool's ARM chain (api/writer/cdu_arm_terms.h). Every other kind
+// non-performing mark, the pool's ARM chain (api/writer/cdu_arm_terms.h) and the AMORT keyword
+// of the amortisation types that need no schedule, formula or extra record. Every other kind
 // of line or pool feature raises its "... is not supported yet" error naming it, so that
 // nothing is left out of a file unseen.
 #pragma once

@@ -11,6 +11,7 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
+#include "deal/items/amort_info.h"
 #include "parser/collateral/arm_line_fixture.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
@@ -187,6 +188,7 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
          q.pi_cmpiservp = &serv;
        },
        "initial survival factors"},
+      {[](pool &q) { q.pi_amort_type = CMO_AMORT_SCHEDULE; }, "amortisation schedules or formulas"},
   };
   for (const auto &c : cases) {
     pool saved = *p;
@@ -199,6 +201,70 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
     EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
     EXPECT_STREQ(mem, "");
   }
+}
+
+// The hook of the amortisation cases: an interest-only amount of 1500 and, when asked, an
+// interest schedule.
+bool g_want_interest_schedule = false;
+int amort_hook(char *tag, void *pointer, void *) {
+  if (std::strcmp(tag, "AMORT_IO_AMT:") == 0) *static_cast<double *>(pointer) = 1500.0;
+  if (std::strcmp(tag, "ASK_INTSCHED:") == 0 && g_want_interest_schedule)
+    *static_cast<int32_t *>(pointer) = 1;
+  return 0;
+}
+
+// The AMORT keyword by amortisation type, after the terms and before the check marker; with
+// the hook's interest-only amount the level-payment types take the IO_AMT form.
+TEST(CduRecords, AmortisationKeyword) {
+  const struct {
+    uint8_t type;
+    int32_t io_months;
+    ocmo_cdu_hook_fcn hook;
+    const char *tail; // the line after the terms
+  } cases[] = {
+      {CMO_AMORT_REGULAR, 0, nullptr, "358:2 358:0 360 NO_CHECK"},
+      {CMO_AMORT_REGULAR, 0, amort_hook, "358:2 358:0 360 AMORT IO_AMT 1500.00 LEVEL_PMT NO_CHECK"},
+      {CMO_AMORT_NONE, 60, nullptr, "358:2 358:0 360 AMORT NONE FOR 60 NO_CHECK"},
+      {CMO_AMORT_NONE, 999, nullptr, "358:2 358:0 360 AMORT NONE NO_CHECK"},
+      {CMO_AMORT_MINPMT, 0, nullptr, "358:2 358:0 360 AMORT MINPMT NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 24, amort_hook,
+       "358:2 358:0 360 AMORT NONE FOR 24 LEVEL_PRINC NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 0, amort_hook,
+       "358:2 358:0 360 AMORT IO_AMT 1500.00 LEVEL_PRINC NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 0, nullptr, "358:2 358:0 360 AMORT LEVEL_PRINC NO_CHECK"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  const pool saved = *p;
+  for (const auto &c : cases) {
+    p->pi_amort_type = c.type;
+    p->pi_noamort_mos = c.io_months;
+    char mem[2000] = {};
+    ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, c.hook), 0)
+        << d.last_error();
+    const std::string line = mem;
+    EXPECT_EQ(line.substr(line.find("358:2")), c.tail);
+    // The collateral parser's keyword pass reads the type and the interest-only months back.
+    const std::string keywords = line.substr(line.find(" 360 ") + 5);
+    ArmLine back(keywords.c_str());
+    ASSERT_EQ(back.run(), 0) << back.msg() << "\n" << keywords;
+    EXPECT_EQ(back.pip->pi_amort_type, c.type) << keywords;
+    if (c.io_months > 0 && c.io_months != 999)
+      EXPECT_EQ(back.pip->pi_noamort_mos, c.io_months) << keywords;
+  }
+  // An interest schedule that the hook asks for is refused by name.
+  p->pi_amort_type = CMO_AMORT_NONE;
+  g_want_interest_schedule = true;
+  char mem[2000] = {};
+  ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, amort_hook);
+  g_want_interest_schedule = false;
+  *p = saved;
+  EXPECT_NE(d.last_error().find("Update-file collateral lines with interest schedules "
+                                "(ASK_INTSCHED) are not supported yet"),
+            std::string::npos)
+      << d.last_error();
 }
 
 // An ARM chain of two records on POOLRUN's first pool (6.5 net, fee 0.25, age 2): six-month

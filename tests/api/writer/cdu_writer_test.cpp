@@ -603,4 +603,5 @@ TEST(CduWriter, HedgeBalancesAreRefusedByName) {
   EXPECT_FALSE(fs::exists(dir.path / "2403" / "hedgeupd.cdu"));
 }
 
+
 } // namespace
