@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t kAssetTypeCdo = 20;
 constexpr int32_t kStepUpIndex = -1;
 
-// The negative-amortisation limit actions by code.
-const char *const kNegamLimitActions[] = {"RECAST", "IO", nullptr};
-
 // " %.<digits>f" of the value with its trailing zeros and point removed.
 std::string trimmed(const char *format, double value) {
   return " " + cdu_trimmed(cdu_format(format, value));
@@ -99,7 +96,7 @@ std::string arm_piece(const arm_context &c, const pi_arm &a) {
 std::string negam_limit_action(const pi_arm &a) {
   const int32_t code = a.piarm_negam_limit_action;
   if (code <= 0 || code > 1) return "";
-  return cdu_format(" NEGAM_LIMIT_ACTION %s", kNegamLimitActions[code]);
+  return cdu_format(" NEGAM_LIMIT_ACTION %s", negam_limit_list[code]);
 }
 
 std::string recast(const pi_arm &a) {

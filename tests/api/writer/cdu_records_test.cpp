@@ -333,6 +333,22 @@ TEST(CduRecords, AdjustableRateTerms) {
   }
   {
     ArmChain c;
+    pi_arm_rounding rule{0.125, 1, 3, nullptr}; // INDEX, ROUND
+    c.first.piarm_rounding = &rule;
+    c.first.piarm_rounding_kind = 4;
+    c.first.piarm_orig_rate = 7.0; // written net of the 0.25 fee
+    c.first.piarm_index_val1 = 5.25;
+    c.first.piarm_recast = 60;
+    c.first.piarm_init_recast = 12;
+    c.first.piarm_negam_limit_action = 1;
+    c.first.piarm_next = nullptr;
+    EXPECT_EQ(arm_text(d, &c.first),
+              " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 : 0.5 0 0 0 PMTCAP 7.5 ROUNDING ( INDEX, ROUND, "
+              "0.125000000 ) ROUNDRATE 4 ORIGRATE 6.75 INDEXVAL 5.250000000 INIT_PERCAP 2 TEASER "
+              "INIT_RECAST 12 RECAST 60 NEGAM_LIMIT_ACTION IO");
+  }
+  {
+    ArmChain c;
     c.first.piarm_subpool_frac = 0.4;
     c.first.piarm_subpool_wac = 6.5;
     c.first.piarm_subpool_servfee = 0.25;
