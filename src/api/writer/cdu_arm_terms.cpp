@@ -11,13 +11,25 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_write_state.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/items/amort_info.h"
 #include "parser/collateral/arm_keywords.h"
 #include "parser/features/amortisation_terms.h"
 
+const char CMO_MSG_WCDU_BAD_ROUNDING[] =
+    "ARM rounding rule of target %d and method %d cannot be written";
+
 namespace {
 
 constexpr int32_t kAssetTypeCdo = 20;
+
+// The word of a rounding rule's target or method, which the rule stores as its position in the
+// list plus 1; NULL for a code outside the list.
+const char *rounding_word(const char *const *list, int32_t code) {
+  for (int32_t i = 0; code >= 1 && list[i]; ++i)
+    if (i == code - 1) return list[i];
+  return nullptr;
+}
 constexpr int32_t kStepUpIndex = -1;
 
 // " %.<digits>f" of the value with its trailing zeros and point removed.
@@ -124,9 +136,16 @@ void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a)
   const bool wide = cm_wcdu_wide_category(c.handle->ocmo_deal_category);
   out.put(payment_cap_floor(a));
   if (a.piarm_rounding_kind == 4 && !out.deal->hdr.real_collat)
-    for (const pi_arm_rounding *r = a.piarm_rounding; r; r = r->rnd_next)
-      out.putf(" ROUNDING ( %s, %s, %.9f )", arm_rounding_target_list[r->rnd_target - 1],
-               arm_rounding_method_list[r->rnd_method - 1], r->rnd_precision);
+    for (const pi_arm_rounding *r = a.piarm_rounding; r; r = r->rnd_next) {
+      const char *target = rounding_word(arm_rounding_target_list, r->rnd_target);
+      const char *method = rounding_word(arm_rounding_method_list, r->rnd_method);
+      if (!target || !method) {
+        cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_BAD_ROUNDING, r->rnd_target,
+                   r->rnd_method);
+        return;
+      }
+      out.putf(" ROUNDING ( %s, %s, %.9f )", target, method, r->rnd_precision);
+    }
   if (a.piarm_rounding_kind > 0) out.putf(" ROUNDRATE %d", a.piarm_rounding_kind);
   if (a.piarm_orig_rate > servfee || (a.piarm_orig_rate > 0.0 && wide))
     out.put(" ORIGRATE" + trimmed("%.9f", wide ? a.piarm_orig_rate : a.piarm_orig_rate - servfee));

@@ -9,6 +9,10 @@
 
 struct OCMO;
 
+// A rounding rule whose target or method lies outside their lists:
+// "ARM rounding rule of target %d and method %d cannot be written".
+extern const char CMO_MSG_WCDU_BAD_ROUNDING[];
+
 // The first feature of the chain that this writer cannot write yet, or NULL: servicing stages
 // (NEXTSTAGE records) and the EECOL form of CDO deals.
 const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pi_arm *arm);

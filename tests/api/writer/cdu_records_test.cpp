@@ -348,6 +348,17 @@ TEST(CduRecords, AdjustableRateTerms) {
               "INIT_RECAST 12 RECAST 60 NEGAM_LIMIT_ACTION IO");
   }
   {
+    ArmChain c; // a rounding rule without a target is refused, not written half
+    pi_arm_rounding rule{0.125, 0, 3, nullptr};
+    c.first.piarm_rounding = &rule;
+    c.first.piarm_rounding_kind = 4;
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, &c.first, nullptr, 0, 2, nullptr);
+    EXPECT_NE(d.last_error().find("ARM rounding rule of target 0 and method 3 cannot be written"),
+              std::string::npos)
+        << d.last_error();
+  }
+  {
     ArmChain c;
     c.first.piarm_subpool_frac = 0.4;
     c.first.piarm_subpool_wac = 6.5;
