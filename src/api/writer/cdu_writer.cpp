@@ -32,6 +32,7 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/blocks.h"
+#include "deal/items/definevar.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -98,6 +99,21 @@ void not_supported(cdu_write_state &w, const char *what) {
   cm_errdief(w.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_NOT_SUPPORTED, what);
 }
 
+// Whether the deal has define variables whose update-month values the MISCVARS section carries:
+// standardized variables and COLLAT variables, other than those of sub-kind 7 or '[' and the
+// standardized COLLAT ones. Until the section is written such a deal is refused, so that the
+// values are never left out unseen.
+bool miscvars_variables(const cmo *d) {
+  for (const definevar *dv = d->definevars; dv; dv = dv->next) {
+    const bool standardized = dv->is_stdvar != 0;
+    const bool collat = dv->kind == CMO_DEFVAR_COLLAT;
+    if (!standardized && !collat) continue;
+    if (dv->subkind == 7 || dv->subkind == '[' || (standardized && collat)) continue;
+    return true;
+  }
+  return false;
+}
+
 // The deals and deal items whose update-file records are not written yet: the first one met is
 // named, so that a file never leaves them out unseen. Returns false when one was raised.
 bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
@@ -118,6 +134,7 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   else if (d->items.n_triggers > 0) missing = "trigger records";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
     missing = "MISCVARS records (class shortfalls and schedules)";
+  else if (miscvars_variables(d)) missing = "MISCVARS records (define variables)";
   if (!missing) return true;
   not_supported(w, missing);
   return false;

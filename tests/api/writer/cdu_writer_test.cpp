@@ -23,6 +23,7 @@
 #include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/expenses.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
@@ -603,5 +604,24 @@ TEST(CduWriter, HedgeBalancesAreRefusedByName) {
   EXPECT_FALSE(fs::exists(dir.path / "2403" / "hedgeupd.cdu"));
 }
 
+// A deal whose MISCVARS section would carry define variables (here a standardized one) is
+// refused by name, before any file is begun, rather than written without their values.
+TEST(CduWriter, MiscvarsVariablesAreRefusedByName) {
+  Deal d("IRRRUN", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  definevar standardized{};
+  standardized.is_stdvar = 1;
+  standardized.kind = CMO_DEFVAR_CONSTANT;
+  standardized.next = d.deal()->definevars;
+  d.deal()->definevars = &standardized;
+  TempDir dir("irrrun.cdi", kWriterDir);
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
+  d.deal()->definevars = standardized.next;
+  EXPECT_NE(d.last_error().find("Update-file MISCVARS records (define variables) are not "
+                                "supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_FALSE(fs::exists(dir.path / "2403" / "irrrun.cdu"));
+}
 
 } // namespace
