@@ -7,8 +7,11 @@
 #include <string>
 
 #include "api/foundation/entry_shell.h"
+#include "api/writer/cdu_arm_terms.h"
 #include "api/writer/cdu_block_record.h"
+#include "api/writer/cdu_write_state.h"
 #include "deal/errors/errdie.h"
+#include "deal/items/amort_info.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/entity_names.h"
 #include "parser/collateral/shape_keywords.h"
@@ -32,9 +35,9 @@ constexpr int8_t kDaycountVector = 7;
 
 // The first feature of the pool that this writer cannot write yet, or NULL: each one is named,
 // so that a file never leaves out a pool's terms silently.
-const char *unsupported_feature(const pool &p, char kind) {
+const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_args &a) {
   if (kind != 'M') return "a line kind other than \"M\"";
-  if (p.pi_armp) return "adjustable-rate, step-up or sub-pool terms";
+  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, a.arm)) return arm;
   if (p.pi_loanattrp) return "loan attributes";
   if (p.pi_ymp) return "yield maintenance";
   if (p.pi_loanstatp) return "loan status tables";
@@ -42,6 +45,9 @@ const char *unsupported_feature(const pool &p, char kind) {
   if (p.pi_gtpm_kind == 1 || p.pi_gtpm_kind == 2) return "graduated or tiered payments";
   if (p.pi_gtpm_kind == 4) return "prefunding";
   if (p.pi_mega) return "mega pools";
+  if (p.pi_amort_type == CMO_AMORT_SCHEDULE || p.pi_amort_type == CMO_AMORT_PMT_SCHEDULE ||
+      p.pi_amort_type == CMO_AMORT_FORMULA)
+    return "amortisation schedules or formulas";
   if (p.pi_component) return "component loans";
   if (p.pi_actfactor > 0.0 && (p.pi_agency == CMO_AGENCY_GNMA || p.pi_agency == CMO_AGENCY_GNM2))
     return "actual factors";
@@ -50,6 +56,8 @@ const char *unsupported_feature(const pool &p, char kind) {
   const cmpiserv *s = p.pi_cmpiservp;
   if (!s) return nullptr;
   if (s->cmpiserv_flags & CMO_SERV_HAS_FORMULA) return "formulas";
+  if (s->cmpiserv_init_surv_factor > 0.0 && s->cmpiserv_init_surv_factor != 1.0)
+    return "initial survival factors";
   if (s->cmpiserv_amortp || s->serv_amort_sched || s->serv_amort_vect)
     return "amortisation terms or schedules";
   if (s->cmpiserv_pistlp || s->cmpiserv_pirmlp || s->cmpiserv_piwbp)
@@ -80,10 +88,6 @@ const char *pool_number(const pool &p) {
   return p.pi_pnum[0] == '@' && p.pi_pnum_long ? p.pi_pnum_long : p.pi_pnum;
 }
 
-bool wide_category(int32_t category) {
-  return category == 2 || category == 8 || category == 9 || category == 10;
-}
-
 // The day count of the head, when either code is set and the method is not VECTOR.
 std::string head_daycount(const pool &p) {
   const int32_t dc = p.pi_daycount, bd = p.pi_businessday > 0 ? p.pi_businessday : 0;
@@ -91,13 +95,18 @@ std::string head_daycount(const pool &p) {
   return cdu_format(" %s %s", daycount_name(dc), busday_name(bd));
 }
 
-// Coupon, factor, balance and fees: the gross form for whole-loan deals, pools marked gross and
-// agencies from 10 on; the net form (the coupon net of the servicing fee) for agency pools.
+// Whether the line's rates are written gross (with the servicing fee): for whole-loan deals,
+// pools marked gross and agencies from 10 on; agency pools are written net.
+bool gross_form(const pool &p, const cdu_pool_line_args &a) {
+  return cm_wcdu_wide_category(a.handle->ocmo_deal_category) || p.pi_coupon_type == 1 ||
+         p.pi_agency >= 10;
+}
+
+// Coupon, factor, balance and fees, in the gross or the net form (the coupon net of the
+// servicing fee).
 void coupon_factor_balance(cdu_sink &out, const pool &p, const cdu_pool_line_args &a) {
-  const bool gross =
-      wide_category(a.handle->ocmo_deal_category) || p.pi_coupon_type == 1 || p.pi_agency >= 10;
   std::string text;
-  if (gross) {
+  if (gross_form(p, a)) {
     text = cdu_trimmed_limited(cdu_format(" WAC %15.12f", p.pi_wac + p.pi_servfee), 9);
     if (p.pi_factor == 1e-20) text += cdu_format(" 1e-20 %12.2f", p.pi_origbal);
     else text += cdu_format(" %14.12f %12.2f", p.pi_factor, p.pi_origbal);
@@ -162,6 +171,52 @@ void payment_keywords(cdu_sink &out, const pool &p) {
   if (s->cmpiserv_non_performing == 1) out.put(" NON_PERFORMING");
 }
 
+// A number the hook may give at the tag; 0 without a hook or an answer.
+double hook_double(const cdu_pool_line_args &a, const char *tag, pool &p) {
+  double value = 0.0;
+  if (a.hook) a.hook(const_cast<char *>(tag), &value, &p);
+  return value;
+}
+
+// " AMORT IO_AMT a" or " AMORT IO_PCT p" before the kind word, when the hook gave either.
+bool io_amount_or_pct(cdu_sink &out, double amount, double pct, const char *kind) {
+  if (amount > 0.0) out.putf(" AMORT IO_AMT %.2f %s", amount, kind);
+  else if (pct > 0.0) out.putf(" AMORT IO_PCT %.8f %s", pct, kind);
+  else return false;
+  return true;
+}
+
+// The amortisation keyword of the line by the pool's amortisation type; the types that need a
+// schedule, a formula or the extra amortisation record are refused before the line is begun.
+void amortisation(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
+  const double io_amt = hook_double(a, "AMORT_IO_AMT:", p);
+  const double io_pct = hook_double(a, "AMORT_IO_PCT:", p);
+  const int32_t io_months = p.pi_noamort_mos;
+  switch (p.pi_amort_type) {
+  case CMO_AMORT_REGULAR:
+    io_amount_or_pct(out, io_amt, io_pct, "LEVEL_PMT");
+    return;
+  case CMO_AMORT_NONE: {
+    out.put(" AMORT NONE");
+    if (io_months > 0 && io_months != 999) out.putf(" FOR %d", io_months);
+    const double post_io = hook_double(a, "POST_IO_CURPMT:", p);
+    if (post_io > 0.0) out.putf(" {#VERCOMP}{3.3e}{POST_IO_CURPMT %.2f}{}", post_io);
+    int32_t interest_schedule = 0;
+    if (a.hook) a.hook(const_cast<char *>("ASK_INTSCHED:"), &interest_schedule, &p);
+    if (interest_schedule)
+      cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_POOL_NOT_SUPPORTED,
+                 "interest schedules (ASK_INTSCHED)");
+    return;
+  }
+  case CMO_AMORT_MINPMT: out.put(" AMORT MINPMT"); return;
+  case CMO_AMORT_LEVEL_PRINC:
+    if (io_months >= 1) out.putf(" AMORT NONE FOR %d LEVEL_PRINC", io_months);
+    else if (!io_amount_or_pct(out, io_amt, io_pct, "LEVEL_PRINC")) out.put(" AMORT LEVEL_PRINC");
+    return;
+  default: return;
+  }
+}
+
 } // namespace
 
 char cm_cdu_pool_line_kind(const pool &p) {
@@ -175,7 +230,7 @@ char cm_cdu_pool_line_kind(const pool &p) {
 
 void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   const char kind = cm_cdu_pool_line_kind(p);
-  if (const char *missing = unsupported_feature(p, kind)) {
+  if (const char *missing = unsupported_feature(p, kind, a)) {
     cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_POOL_NOT_SUPPORTED, missing);
     return;
   }
@@ -189,9 +244,11 @@ void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   terms(out, p);
   common_keywords(out, p);
   payment_keywords(out, p);
-  if (a.status_text) out.putf(" %s ", a.status_text);
+  if (a.arm) cm_wcdu_write_arm_terms(out, a.handle, p, *a.arm, gross_form(p, a));
+  amortisation(out, p, a);
   if (a.no_check) out.put(" NO_CHECK");
   else if (a.hook) a.hook(const_cast<char *>("NO_CHECK:"), out.fp, &p);
+  if (a.status_text) out.putf(" %s ", a.status_text);
 }
 
 extern "C" OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip,

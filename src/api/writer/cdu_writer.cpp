@@ -24,6 +24,7 @@
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_credit_record.h"
 #include "api/writer/cdu_expense_records.h"
+#include "api/writer/cdu_hedge_records.h"
 #include "api/writer/cdu_irr_balances.h"
 #include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
@@ -31,6 +32,7 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/blocks.h"
+#include "deal/items/definevar.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -97,6 +99,21 @@ void not_supported(cdu_write_state &w, const char *what) {
   cm_errdief(w.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_NOT_SUPPORTED, what);
 }
 
+// Whether the deal has define variables whose update-month values the MISCVARS section carries:
+// standardized variables and COLLAT variables, other than those of sub-kind 7 or '[' and the
+// standardized COLLAT ones. Until the section is written such a deal is refused, so that the
+// values are never left out unseen.
+bool miscvars_variables(const cmo *d) {
+  for (const definevar *dv = d->definevars; dv; dv = dv->next) {
+    const bool standardized = dv->is_stdvar != 0;
+    const bool collat = dv->kind == CMO_DEFVAR_COLLAT;
+    if (!standardized && !collat) continue;
+    if (dv->subkind == 7 || dv->subkind == '[' || (standardized && collat)) continue;
+    return true;
+  }
+  return false;
+}
+
 // The deals and deal items whose update-file records are not written yet: the first one met is
 // named, so that a file never leaves them out unseen. Returns false when one was raised.
 bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
@@ -113,11 +130,11 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
-  else if (d->items.records.hedges) missing = "hedge records";
+  else if (const char *hedges = cm_wcdu_hedges_unsupported(d)) missing = hedges;
   else if (d->items.n_triggers > 0) missing = "trigger records";
-  else if (!d->hdr.deal_userstrs.empty()) missing = "deal user strings";
   else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
     missing = "MISCVARS records (class shortfalls and schedules)";
+  else if (miscvars_variables(d)) missing = "MISCVARS records (define variables)";
   if (!missing) return true;
   not_supported(w, missing);
   return false;
@@ -243,6 +260,16 @@ void delinquency_codes(cdu_write_state &w) {
   }
 }
 
+// The deal's user strings between two "!" lines, one DEAL_USERSTR record each; nothing when the
+// deal has none. The update reader keeps each text once, so restating them adds none.
+void ocmo_prt_deal_userstr(cdu_write_state &w) {
+  const std::vector<std::string> &texts = w.deal->hdr.deal_userstrs;
+  if (texts.empty()) return;
+  w.out.put("!\n");
+  for (const std::string &text : texts) w.out.putf("DEAL_USERSTR \"%s\"\n", text.c_str());
+  w.out.put("!\n");
+}
+
 // The deal-level records from the delinquency losses to the dynamic definitions, as far as the
 // deal has them (check_supported refused the others).
 void deal_records(cdu_write_state &w) {
@@ -252,6 +279,7 @@ void deal_records(cdu_write_state &w) {
   cm_wcdu_write_expenses(w);
   cm_wcdu_write_irr_balances(w);
   interest_only_groups(w);
+  ocmo_write_cdu_hedge_info(w);
   w.out.put("!\n"); // group loan-status tables
   if (w.deal->hdr.mega_is_wavg) w.out.put("MEGA_IS_WAVG\n");
   char shelf[4096] = {};
@@ -264,6 +292,7 @@ void deal_records(cdu_write_state &w) {
   else
     w.out.put("!\n");
   if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
+  ocmo_prt_deal_userstr(w);
 }
 
 // The footer comment and the variance record after it.

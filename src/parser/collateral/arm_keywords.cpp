@@ -28,6 +28,7 @@ const char CMO_MSG_NEXT_AMORT_NONE[] = "For deal %.200s loan %s only NEXT_AMORT 
 
 const char *const arm_rounding_target_list[] = {"INDEX", "NETRATE", "GROSSRATE", nullptr};
 const char *const arm_rounding_method_list[] = {"CEIL", "FLOOR", "ROUND", nullptr};
+const char *const negam_limit_list[] = {"RECAST", "IO", nullptr};
 
 namespace {
 
@@ -211,10 +212,9 @@ void cm_kw_rounding(cmop deal, cm_pool_kw_line &l, int32_t code) {
 }
 
 void cm_kw_negam_limit_action(cmop deal, cm_pool_kw_line &l, int32_t code) {
-  static const char *const actions[] = {"RECAST", "IO", nullptr};
   pi_arm *arm = arm_guard(deal, l, code);
   if (!arm) return;
-  const int32_t action = list_word(deal, actions, kModePrefixToken);
+  const int32_t action = list_word(deal, negam_limit_list, kModePrefixToken);
   if (action >= 0) arm->piarm_negam_limit_action = static_cast<uint8_t>(action);
 }
 

@@ -18,6 +18,8 @@ extern const char CMO_MSG_NEXT_AMORT_NONE[];      // "... only NEXT_AMORT NONE i
 // The targets and methods of ROUNDING rules; a rule stores the position plus 1.
 extern const char *const arm_rounding_target_list[]; // INDEX, NETRATE, GROSSRATE
 extern const char *const arm_rounding_method_list[]; // CEIL, FLOOR, ROUND
+// The negative-amortisation limit actions (NEGAM_LIMIT_ACTION) by code: RECAST, IO.
+extern const char *const negam_limit_list[];
 
 // Appends the rule "(target, method, precision)" at the cursor to the record's rules and sets
 // its rounding kind to 4.

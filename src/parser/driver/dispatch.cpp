@@ -160,6 +160,7 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_GRP_LOANSTAT] = &cm_pars_grouplstat;
   s.record[CMO_RT_SERVICER_ADVANCE] = &cm_pars_servicer_advance;
   s.record[CMO_RT_DELINQ_AVAIL_CODE] = &cm_pars_delinq_avail_code;
+  s.record[CMO_RT_COLLAT_ORIGBAL] = &cm_pars_collat_origbal;
   s.record[CMO_RT_CROSSOVER_WHEN] = &cm_pars_crossover_when;
   s.record[CMO_RT_PRICING_SPEED] = &cm_pars_pricing;
   s.record[CMO_RT_PRICING_DRAW_RATE] = &cm_pars_pricing_draw_rate;

@@ -106,7 +106,8 @@ enum : int32_t {
   CMO_RT_STL_BENEFIT_PROGRAM = 90,
   CMO_RT_DEALER_REFI = 91,
   CMO_RT_DEALER_REFI_DATE = 92,
-  CMO_RT_COUNT = 93,
+  CMO_RT_COLLAT_ORIGBAL = 93,
+  CMO_RT_COUNT = 94,
 };
 
 // A record handler: called with the current record (cursor past the record's keywords); returns

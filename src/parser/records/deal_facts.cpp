@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "deal/errors/errdie.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -69,6 +71,14 @@ int cm_pars_delinq_avail_code(cmop deal, int32_t) {
   const int32_t code = pars_longint(deal);
   if (which < 0) return 0;
   group_entry(deal->hdr.delinq_avail_codes, g, cmo_delinq_avail{-1, -1})[which] = code;
+  return 0;
+}
+
+int cm_pars_collat_origbal(cmop deal, int32_t) {
+  const int32_t g = cm_rec_group(deal, "COLLAT_ORIGBAL");
+  pars_skip_blanks(deal);
+  const double amount = pars_dbl(deal);
+  if (group *gp = cm_group_at(deal, g)) gp->gp_orig_bal = amount;
   return 0;
 }
 

@@ -30,6 +30,9 @@ int cm_pars_child_has_indep_group(cmop deal, int32_t rectype);
 int cm_pars_servicer_advance(cmop deal, int32_t rectype);
 // "DELINQ_AVAIL_CODE LOANLEVEL | AGGREGATE [GROUP g] = n": one of the group's two codes.
 int cm_pars_delinq_avail_code(cmop deal, int32_t rectype);
+// "COLLAT_ORIGBAL [GROUP g] amount": the group's original collateral balance, which an update
+// file written without distribution tables restates for each group.
+int cm_pars_collat_origbal(cmop deal, int32_t rectype);
 // "CROSSOVER_WHEN formula": the deal's crossover formula; a second one is refused with
 // "CROSSOVER_WHEN already defined".
 int cm_pars_crossover_when(cmop deal, int32_t rectype);

@@ -1,6 +1,7 @@
 // Descriptive texts of the deal, kept as written; the part lists split at "|".
 #include "parser/records/deal_texts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,7 +109,14 @@ int cm_pars_portfolio_string(cmop deal, int32_t) {
 }
 
 int cm_pars_deal_userstr(cmop deal, int32_t) {
-  deal->hdr.deal_userstrs.push_back(rest_as_written(deal));
+  std::vector<std::string> &texts = deal->hdr.deal_userstrs;
+  std::string text = rest_as_written(deal);
+  // Every update file restates the deal's user strings: one the deal already holds is not
+  // added again, so that reading a deal with its updates does not repeat them.
+  if (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE &&
+      std::find(texts.begin(), texts.end(), text) != texts.end())
+    return 0;
+  texts.push_back(std::move(text));
   return 0;
 }
 

@@ -40,7 +40,8 @@ int cm_pars_deal_text(cmop deal, int32_t rectype);
 int cm_pars_portfolio_string(cmop deal, int32_t rectype);
 
 // "DEAL_USERSTR text": a user text of the deal (the rest of the record as written), kept in
-// order with the others. Returns 0.
+// order with the others; in an update file a text the deal already holds is not added again.
+// Returns 0.
 int cm_pars_deal_userstr(cmop deal, int32_t rectype);
 
 // "DEALER_REFI: name": appends the name (the rest of the record as written) with no date.

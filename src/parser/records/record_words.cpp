@@ -5,6 +5,7 @@
 #include "deal/items/lookups.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/lexer/integers_dates.h"
+#include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "util/alloc.h"
@@ -47,6 +48,16 @@ int32_t cm_rec_group(cmop deal, const char *record) {
   pars_skip_blanks(deal);
   if (!pars_maybe_word(deal, "GROUP")) return 0;
   pars_skip_blanks(deal);
+  // The update writer names a named group by its name: GROUP "name".
+  if (pars_peek_char(deal, '"')) {
+    const std::string name = cm_rec_quoted_text(deal, record, "GROUP");
+    const int32_t g = get_group_int_choice(deal, name.c_str());
+    if (g < 0 || !cm_rec_known_group(deal, g)) {
+      cm_errdief(deal, CMO_ERRCHK_FATAL, "%s: unknown group \"%s\"", record, name.c_str());
+      return 0;
+    }
+    return g;
+  }
   const int32_t g = pars_longint(deal);
   if (!cm_rec_known_group(deal, g)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s: unknown group %d", record, g);

@@ -23,6 +23,7 @@ std::string cm_rec_word_at_cursor(cmop deal);
 
 // Whether the deal has a group of that number.
 bool cm_rec_known_group(cmop deal, int32_t g);
-// "GROUP g" at the cursor when it follows: the group number, which must be a group of the deal
-// (else the fatal "<record>: unknown group g"); 0, the whole deal, without it.
+// "GROUP g" or "GROUP "name"" at the cursor when it follows: the group's number, which must be a
+// group of the deal (else the fatal "<record>: unknown group g", or "<record>: unknown group
+// "name"" for a name); 0, the whole deal, without it.
 int32_t cm_rec_group(cmop deal, const char *record);

@@ -11,6 +11,8 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
+#include "deal/items/amort_info.h"
+#include "parser/collateral/arm_line_fixture.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -180,6 +182,13 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
       {[](pool &q) { q.pi_category = 8; }, "a line kind other than \"M\""},
       {[](pool &q) { q.pi_gtpm_kind = 1; }, "graduated or tiered payments"},
       {[](pool &q) { q.pi_cpr_hist[0] = 6.0f; }, "prepayment history"},
+      {[](pool &q) {
+         static cmpiserv serv{};
+         serv.cmpiserv_init_surv_factor = 0.9;
+         q.pi_cmpiservp = &serv;
+       },
+       "initial survival factors"},
+      {[](pool &q) { q.pi_amort_type = CMO_AMORT_SCHEDULE; }, "amortisation schedules or formulas"},
   };
   for (const auto &c : cases) {
     pool saved = *p;
@@ -192,6 +201,226 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
     EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
     EXPECT_STREQ(mem, "");
   }
+}
+
+// The hook of the amortisation cases: an interest-only amount of 1500 and, when asked, an
+// interest schedule.
+bool g_want_interest_schedule = false;
+int amort_hook(char *tag, void *pointer, void *) {
+  if (std::strcmp(tag, "AMORT_IO_AMT:") == 0) *static_cast<double *>(pointer) = 1500.0;
+  if (std::strcmp(tag, "ASK_INTSCHED:") == 0 && g_want_interest_schedule)
+    *static_cast<int32_t *>(pointer) = 1;
+  return 0;
+}
+
+// The AMORT keyword by amortisation type, after the terms and before the check marker; with
+// the hook's interest-only amount the level-payment types take the IO_AMT form.
+TEST(CduRecords, AmortisationKeyword) {
+  const struct {
+    uint8_t type;
+    int32_t io_months;
+    ocmo_cdu_hook_fcn hook;
+    const char *tail; // the line after the terms
+  } cases[] = {
+      {CMO_AMORT_REGULAR, 0, nullptr, "358:2 358:0 360 NO_CHECK"},
+      {CMO_AMORT_REGULAR, 0, amort_hook, "358:2 358:0 360 AMORT IO_AMT 1500.00 LEVEL_PMT NO_CHECK"},
+      {CMO_AMORT_NONE, 60, nullptr, "358:2 358:0 360 AMORT NONE FOR 60 NO_CHECK"},
+      {CMO_AMORT_NONE, 999, nullptr, "358:2 358:0 360 AMORT NONE NO_CHECK"},
+      {CMO_AMORT_MINPMT, 0, nullptr, "358:2 358:0 360 AMORT MINPMT NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 24, amort_hook,
+       "358:2 358:0 360 AMORT NONE FOR 24 LEVEL_PRINC NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 0, amort_hook,
+       "358:2 358:0 360 AMORT IO_AMT 1500.00 LEVEL_PRINC NO_CHECK"},
+      {CMO_AMORT_LEVEL_PRINC, 0, nullptr, "358:2 358:0 360 AMORT LEVEL_PRINC NO_CHECK"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  const pool saved = *p;
+  for (const auto &c : cases) {
+    p->pi_amort_type = c.type;
+    p->pi_noamort_mos = c.io_months;
+    char mem[2000] = {};
+    ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, c.hook), 0)
+        << d.last_error();
+    const std::string line = mem;
+    EXPECT_EQ(line.substr(line.find("358:2")), c.tail);
+    // The collateral parser's keyword pass reads the type and the interest-only months back.
+    const std::string keywords = line.substr(line.find(" 360 ") + 5);
+    ArmLine back(keywords.c_str());
+    ASSERT_EQ(back.run(), 0) << back.msg() << "\n" << keywords;
+    EXPECT_EQ(back.pip->pi_amort_type, c.type) << keywords;
+    if (c.io_months > 0 && c.io_months != 999)
+      EXPECT_EQ(back.pip->pi_noamort_mos, c.io_months) << keywords;
+  }
+  // An interest schedule that the hook asks for is refused by name.
+  p->pi_amort_type = CMO_AMORT_NONE;
+  g_want_interest_schedule = true;
+  char mem[2000] = {};
+  ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, amort_hook);
+  g_want_interest_schedule = false;
+  *p = saved;
+  EXPECT_NE(d.last_error().find("Update-file collateral lines with interest schedules "
+                                "(ASK_INTSCHED) are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+}
+
+// An ARM chain of two records on POOLRUN's first pool (6.5 net, fee 0.25, age 2): six-month
+// LIBOR with a periodic floor under its cap, a payment cap, an initial periodic cap and a teaser,
+// then a second record from month 60.
+struct ArmChain {
+  pi_arm first{}, second{};
+  ArmChain() {
+    for (pi_arm *a : {&first, &second}) {
+      a->piarm_index_code = kLibor6mo;
+      std::strcpy(a->piarm_index_name, "NONAME");
+      a->piarm_index_mult = 1.0;
+      a->piarm_ntill_intreset = a->piarm_ntill_pmtreset = 3;
+      a->piarm_intreset_freq = a->piarm_pmtreset_freq = 6;
+      a->piarm_reset_cap = a->piarm_reset_floor = 1.0;
+    }
+    first.piarm_stage_start = 1; // the first record starts with the loan, as parsed
+    first.piarm_margin = 2.75;
+    first.piarm_life_cap = 12.0;
+    first.piarm_reset_floor = 0.5;
+    first.piarm_pmt_cap = 7.5;
+    first.piarm_init_percap = 2.0;
+    first.piarm_teaser = 1;
+    first.piarm_next = &second;
+    second.piarm_stage_start = 60;
+    second.piarm_margin = 2.5;
+    second.piarm_life_cap = 11.0;
+  }
+};
+
+// The written ARM terms of the pool's line: the text from " ARM" (or " STEPUP") to the end.
+std::string arm_text(Deal &d, pi_arm *arm) {
+  char mem[4000] = {};
+  EXPECT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, d.h->ocmo_cmop->run.pools, arm, nullptr, 0,
+                                 2, nullptr),
+            0)
+      << d.last_error();
+  const std::string line = mem;
+  size_t at = line.find(" ARM ");
+  if (at == std::string::npos) at = line.find(" STEPUP ");
+  return at == std::string::npos ? line : line.substr(at);
+}
+
+// The positional ARM statement with its keywords, the NEXTARM record, and the forms that
+// replace them: the gross line adds the fee to margins and life caps, a sub-pool split ends the
+// chain, a step-up record gives its coupon and month.
+TEST(CduRecords, AdjustableRateTerms) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  const std::string first = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 : 0.5 0 0 0 PMTCAP 7.5 INIT_PERCAP 2"
+                            " TEASER";
+  {
+    ArmChain c;
+    EXPECT_EQ(arm_text(d, &c.first), first + " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 0 0 0");
+  }
+  {
+    ArmChain c;
+    const pool saved = *p;
+    p->pi_coupon_type = 1; // a pool marked gross: rates carry the 0.25 fee
+    const std::string text = arm_text(d, &c.first);
+    *p = saved;
+    EXPECT_EQ(text, " ARM LIBOR_6MO 3 3 6 3 6 12.25 1 : 0.5 0 0 0 PMTCAP 7.5 INIT_PERCAP 2 TEASER"
+                    " NEXTARM 60 LIBOR_6MO 2.75 3 6 3 6 11.25 1 0 0 0");
+  }
+  {
+    ArmChain c;
+    pi_arm_rounding rule{0.125, 1, 3, nullptr}; // INDEX, ROUND
+    c.first.piarm_rounding = &rule;
+    c.first.piarm_rounding_kind = 4;
+    c.first.piarm_orig_rate = 7.0; // written net of the 0.25 fee
+    c.first.piarm_index_val1 = 5.25;
+    c.first.piarm_recast = 60;
+    c.first.piarm_init_recast = 12;
+    c.first.piarm_negam_limit_action = 1;
+    c.first.piarm_next = nullptr;
+    EXPECT_EQ(arm_text(d, &c.first),
+              " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 : 0.5 0 0 0 PMTCAP 7.5 ROUNDING ( INDEX, ROUND, "
+              "0.125000000 ) ROUNDRATE 4 ORIGRATE 6.75 INDEXVAL 5.250000000 INIT_PERCAP 2 TEASER "
+              "INIT_RECAST 12 RECAST 60 NEGAM_LIMIT_ACTION IO");
+  }
+  {
+    ArmChain c; // a rounding rule without a target is refused, not written half
+    pi_arm_rounding rule{0.125, 0, 3, nullptr};
+    c.first.piarm_rounding = &rule;
+    c.first.piarm_rounding_kind = 4;
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, &c.first, nullptr, 0, 2, nullptr);
+    EXPECT_NE(d.last_error().find("ARM rounding rule of target 0 and method 3 cannot be written"),
+              std::string::npos)
+        << d.last_error();
+  }
+  {
+    ArmChain c;
+    c.first.piarm_subpool_frac = 0.4;
+    c.first.piarm_subpool_wac = 6.5;
+    c.first.piarm_subpool_servfee = 0.25;
+    EXPECT_EQ(arm_text(d, &c.first),
+              first + " SUBPOOL 0.400000000000 6.500000000 0.250000000")
+        << "no NEXTARM after a sub-pool split";
+  }
+  {
+    pi_arm step{};
+    step.piarm_index_code = -1;
+    step.piarm_reset_cap = 7.5;
+    step.piarm_ntill_pmtreset = 24;
+    EXPECT_EQ(arm_text(d, &step), " STEPUP 7.50000 25 ");
+  }
+  {
+    ArmChain c;
+    cmpiserv stage{};
+    c.second.piarm_cmpiservp = &stage; // a servicing stage: a NEXTSTAGE record
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, &c.first, nullptr, 0, 2, nullptr);
+    c.second.piarm_cmpiservp = nullptr;
+    EXPECT_NE(d.last_error().find("Update-file collateral lines with servicing stages (NEXTSTAGE "
+                                  "records) are not supported yet"),
+              std::string::npos)
+        << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
+// The collateral parser reads the written chain back into the same terms.
+TEST(CduRecords, AdjustableRateTermsReadBack) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  ArmChain c;
+  const std::string text = arm_text(d, &c.first);
+  ArmLine l(text.c_str());
+  ASSERT_EQ(l.run(), 0) << l.msg() << "\n" << text;
+  const pi_arm *written[] = {&c.first, &c.second};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const pi_arm *a = l.arm(n);
+    ASSERT_NE(a, nullptr);
+    const pi_arm &w = *written[n];
+    EXPECT_EQ(a->piarm_index_code, w.piarm_index_code);
+    EXPECT_EQ(a->piarm_stage_start, w.piarm_stage_start);
+    EXPECT_EQ(a->piarm_ntill_intreset, w.piarm_ntill_intreset);
+    EXPECT_EQ(a->piarm_intreset_freq, w.piarm_intreset_freq);
+    EXPECT_EQ(a->piarm_ntill_pmtreset, w.piarm_ntill_pmtreset);
+    EXPECT_EQ(a->piarm_pmtreset_freq, w.piarm_pmtreset_freq);
+    EXPECT_DOUBLE_EQ(a->piarm_margin, w.piarm_margin);
+    EXPECT_DOUBLE_EQ(a->piarm_life_cap, w.piarm_life_cap);
+    EXPECT_DOUBLE_EQ(a->piarm_reset_cap, w.piarm_reset_cap);
+    EXPECT_DOUBLE_EQ(a->piarm_life_floor, w.piarm_life_floor);
+    EXPECT_DOUBLE_EQ(a->piarm_max_negam, w.piarm_max_negam);
+    EXPECT_EQ(a->piarm_lookback, w.piarm_lookback);
+    EXPECT_EQ(a->piarm_teaser, w.piarm_teaser);
+    EXPECT_DOUBLE_EQ(a->piarm_init_percap, w.piarm_init_percap);
+    EXPECT_DOUBLE_EQ(a->piarm_pmt_cap, w.piarm_pmt_cap);
+  }
+  EXPECT_DOUBLE_EQ(l.arm(0)->piarm_reset_floor, 0.5);
+  EXPECT_EQ(l.arm(2), nullptr);
 }
 
 // Credit-enhancement records: the kind names, amounts with cents, and claim buckets behind the

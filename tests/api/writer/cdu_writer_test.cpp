@@ -23,8 +23,12 @@
 #include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/expenses.h"
+#include "deal/items/group_record.h"
+#include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
+#include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -471,6 +475,13 @@ TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
       "!\n!\n");
 }
 
+// The deal's last tranche, which the refusal tests make stand for a pseudo tranche.
+trp last_tranche(cmop deal) {
+  trp last = deal->items.cmo_trp_list;
+  while (last && last->t_next) last = last->t_next;
+  return last;
+}
+
 // A reported paid amount of an expense (ABS summary item 184 of the pseudo tranche that stands
 // for it) is refused by name, before any file is begun. The fixture builds no expense tranches:
 // its last tranche is made to stand for the servicer fee.
@@ -481,8 +492,7 @@ TEST(CduWriter, ReportedPaidAmountsAreRefusedByName) {
   while (servicer && std::strcmp(servicer->exp_name.text, "SERVICER") != 0)
     servicer = servicer->exp_next;
   ASSERT_NE(servicer, nullptr);
-  trp last = d.deal()->items.cmo_trp_list;
-  while (last->t_next) last = last->t_next;
+  trp last = last_tranche(d.deal());
   last->t_expp = servicer;
   const int32_t trno = last->t_trno;
   cm_alloc_absi_refs(d.deal());
@@ -498,6 +508,120 @@ TEST(CduWriter, ReportedPaidAmountsAreRefusedByName) {
       << d.last_error();
   EXPECT_FALSE(fs::exists(dir.path / "2403" / "expenseupd.cdu"));
   last->t_expp = nullptr;
+}
+
+// The groups' original collateral balances, by group number.
+std::vector<double> group_origbals_of(cmop deal) {
+  std::vector<double> v;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (const group *gp = cm_group_at(deal, g)) v.push_back(gp->gp_orig_bal);
+  return v;
+}
+
+// ORIGBALS's update gives group 0 an original balance of 10,000,250.50. Without distribution
+// tables the writer restates it on a COLLAT_ORIGBAL record, which the update reader takes back.
+TEST(CduWriter, GroupOriginalBalancesComeBack) {
+  state_comes_back<std::vector<double>>(
+      "ORIGBALS", "origbals.cdi", group_origbals_of, {10000250.5},
+      "balance = $0.00\n COLLAT_ORIGBAL GROUP 0 10000250.50\n!\n");
+}
+
+std::vector<std::string> userstrs_of(cmop deal) { return deal->hdr.deal_userstrs; }
+
+// ORIGBALS's deal file has one user string; its update restates it and adds one with double
+// quotes inside. Each is held once after the update, written once, and read back once: an
+// update that restates a user string does not repeat it.
+TEST(CduWriter, DealUserStringsComeBackOnce) {
+  state_comes_back<std::vector<std::string>>(
+      "ORIGBALS", "origbals.cdi", userstrs_of, {"Shelf 2024-A", "Series 7 \"B\" notes"},
+      "!\nDEAL_USERSTR \"Shelf 2024-A\"\nDEAL_USERSTR \"Series 7 \"B\" notes\"\n!\n");
+}
+
+// The hedges' update-month values: termination date and, per leg, the shortfall.
+struct HedgeState {
+  std::string name;
+  int32_t termination;
+  std::vector<std::pair<std::string, double>> shortfalls;
+  bool operator==(const HedgeState &) const = default;
+};
+std::vector<HedgeState> hedges_of(cmop deal) {
+  std::vector<HedgeState> v;
+  for (const hedge *h = deal->items.records.hedges; h; h = h->hg_next) {
+    HedgeState s{h->hg_name, h->hg_termination_date, {}};
+    for (const hleg *l = h->hg_legs; l; l = l->hl_next)
+      s.shortfalls.emplace_back(l->hl_name, l->hl_cdu_shortfall);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// HEDGEUPD's update gives its swap SW a termination date and the leg FIX a shortfall of 125.50;
+// both are restated by HEDGE records after the interest-only groups and come back.
+TEST(CduWriter, HedgeTerminationAndLegShortfallComeBack) {
+  state_comes_back<std::vector<HedgeState>>(
+      "HEDGEUPD", "hedgeupd.cdi", hedges_of, {{"SW", 20250915, {{"FIX", 125.5}}}},
+      " COLLAT_GROUPS INTEREST_ONLY NONE\n!\n"
+      " HEDGE \"SW\" TERMINATION_DATE 20250915\n"
+      " HEDGE \"SW\" LEG \"FIX\" SHORTFALL 125.50\n!\n!\n");
+}
+
+// A reported paid amount of a leg's tranche goes behind the 3.3a gate. HEDGEUPD builds no leg
+// tranches (so its reader drops the record): its last tranche is made to stand for the leg.
+TEST(CduWriter, HedgeLegReportedPaidAmountIsGated) {
+  Deal d("HEDGEUPD", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  trp last = last_tranche(d.deal());
+  last->t_hedge_legp = d.deal()->items.records.hedges->hg_legs;
+  last->t_reported_paid_amt = 612.25;
+  TempDir dir("hedgeupd.cdi", kWriterDir);
+  EXPECT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << d.last_error();
+  last->t_hedge_legp = nullptr;
+  last->t_reported_paid_amt = 0.0;
+  const std::string text = read_file(dir.path / "2403" / "hedgeupd.cdu");
+  EXPECT_NE(text.find(" SHORTFALL 125.50\n!\nifdef #_CMOVER_3.3a _\n"
+                      " HEDGE \"SW\" LEG \"FIX\" REPORTED_PAID_AMT 612.25\n!\n"),
+            std::string::npos)
+      << text;
+  Deal again("HEDGEUPD", dir.path.string());
+  EXPECT_NE(again.h, nullptr) << again.message() << "\n" << text;
+}
+
+// A hedge with a balance of its own is refused by name, before any file is begun.
+TEST(CduWriter, HedgeBalancesAreRefusedByName) {
+  Deal d("HEDGEUPD", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  hedge *h = d.deal()->items.records.hedges;
+  const int32_t saved = h->hg_balance_block;
+  h->hg_balance_block = 1;
+  TempDir dir("hedgeupd.cdi", kWriterDir);
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
+  h->hg_balance_block = saved;
+  EXPECT_NE(d.last_error().find("Update-file hedge balances (HEDGE BALANCE STARTING) are not "
+                                "supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_FALSE(fs::exists(dir.path / "2403" / "hedgeupd.cdu"));
+}
+
+// A deal whose MISCVARS section would carry define variables (here a standardized one) is
+// refused by name, before any file is begun, rather than written without their values.
+TEST(CduWriter, MiscvarsVariablesAreRefusedByName) {
+  Deal d("IRRRUN", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  definevar standardized{};
+  standardized.is_stdvar = 1;
+  standardized.kind = CMO_DEFVAR_CONSTANT;
+  standardized.next = d.deal()->definevars;
+  d.deal()->definevars = &standardized;
+  TempDir dir("irrrun.cdi", kWriterDir);
+  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
+  d.deal()->definevars = standardized.next;
+  EXPECT_NE(d.last_error().find("Update-file MISCVARS records (define variables) are not "
+                                "supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_FALSE(fs::exists(dir.path / "2403" / "irrrun.cdu"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Deal amount and REAL_COLLAT, the two switches, the servicer-advance and delinquency codes of
-// the groups, and the crossover formula with its refusal of a second one.
+// Deal amount and REAL_COLLAT, the two switches, the servicer-advance and delinquency codes and
+// the original balances of the groups, and the crossover formula with its refusal of a second
+// one.
 #include "parser/records/deal_facts.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,26 @@ TEST(DealFacts, SwitchesAndGroupCodes) {
   EXPECT_EQ(h.delinq_avail_codes[1], (cmo_delinq_avail{-1, 2}));
 }
 
+// The groups' original balances of an update file, by number and by the quoted name the update
+// writer uses for a named group; a group without a record keeps its balance. DELINQ_AVAIL_CODE
+// takes the named form too.
+TEST(DealFacts, CollateralOriginalBalances) {
+  FactsDeal d;
+  FactsDeal::set_name(d.deal.v_groups[2]->gp_name, "SECOND");
+  d.deal.v_groups[1]->gp_orig_bal = 4000000.0;
+  ASSERT_EQ(d.dispatch(" COLLAT_ORIGBAL GROUP 0 10000250.50\n"
+                       " COLLAT_ORIGBAL GROUP \"SECOND\" 2500000\n"
+                       " DELINQ_AVAIL_CODE AGGREGATE GROUP \"SECOND\" = 4\n",
+                       CMO_PARSE_UPDATE_FILE),
+            0)
+      << d.msg();
+  EXPECT_EQ(d.deal.v_groups[0]->gp_orig_bal, 10000250.5);
+  EXPECT_EQ(d.deal.v_groups[1]->gp_orig_bal, 4000000.0) << "no record, kept";
+  EXPECT_EQ(d.deal.v_groups[2]->gp_orig_bal, 2500000.0);
+  ASSERT_EQ(d.deal.hdr.delinq_avail_codes.size(), 3u);
+  EXPECT_EQ(d.deal.hdr.delinq_avail_codes[2], (cmo_delinq_avail{-1, 4}));
+}
+
 TEST(DealFacts, Refusals) {
   struct Case {
     const char *records;
@@ -81,6 +102,8 @@ TEST(DealFacts, Refusals) {
       {"SERVICER_ADVANCE GROUP 5 NEVER\n", "SERVICER_ADVANCE: unknown group 5"},
       {"DELINQ_AVAIL_CODE AGGREGATE GROUP 9 = 1\n", "DELINQ_AVAIL_CODE: unknown group 9"},
       {"SERVICER_ADVANCE SOMETIMES\n", "Not a valid keyword"},
+      {"COLLAT_ORIGBAL GROUP 7 1000\n", "COLLAT_ORIGBAL: unknown group 7"},
+      {"COLLAT_ORIGBAL GROUP \"NONE\" 1000\n", "COLLAT_ORIGBAL: unknown group \"NONE\""},
   };
   for (const Case &c : cases) {
     FactsDeal d;

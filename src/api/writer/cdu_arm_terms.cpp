@@ -1,0 +1,210 @@
+// The ARM chain of a collateral line: STEPUP, ARM and SUBPOOL pieces, their keywords and the
+// NEXTARM pieces of the later records, in the positional forms the collateral parser reads.
+#include "api/writer/cdu_arm_terms.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "api/ocmo.h"
+#include "api/ocmo_queries.h"
+#include "api/ocmo_write_cdu.h"
+#include "api/writer/cdu_write_state.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/amort_info.h"
+#include "parser/collateral/arm_keywords.h"
+#include "parser/features/amortisation_terms.h"
+
+const char CMO_MSG_WCDU_BAD_ROUNDING[] =
+    "ARM rounding rule of target %d and method %d cannot be written";
+
+namespace {
+
+constexpr int32_t kAssetTypeCdo = 20;
+
+// The word of a rounding rule's target or method, which the rule stores as its position in the
+// list plus 1; NULL for a code outside the list.
+const char *rounding_word(const char *const *list, int32_t code) {
+  for (int32_t i = 0; code >= 1 && list[i]; ++i)
+    if (i == code - 1) return list[i];
+  return nullptr;
+}
+constexpr int32_t kStepUpIndex = -1;
+
+// " %.<digits>f" of the value with its trailing zeros and point removed.
+std::string trimmed(const char *format, double value) {
+  return " " + cdu_trimmed(cdu_format(format, value));
+}
+
+// The index multiplier as the ARM piece writes it: nothing for 1 (and for 0 or unset).
+bool plain_multiplier(double mult) {
+  return mult == 0.0 || mult == -1e20 || std::fabs(mult - 1.0) < 1e-9;
+}
+
+// The index name and, when one was given, its sub-name in parentheses. An index without a name
+// is reported rather than written as an empty word.
+std::string index_text(OCMO *handle, const pi_arm &a) {
+  const char *name = ocmo_index_name(handle, a.piarm_index_code, 0);
+  if (!name) {
+    cm_index_errdieno(handle->ocmo_cmop, a.piarm_index_code);
+    return "";
+  }
+  std::string text = name;
+  const char *sub = a.piarm_index_name;
+  if (sub[0] && std::strcmp(sub, "NONAME") != 0 && std::strncmp(sub, "LOOKBK", 6) != 0)
+    text += cdu_format("(%s)", sub);
+  return text;
+}
+
+// A life cap or floor: with the gross add-on when positive, else 0.
+double life_limit(double value, double addon) { return value > 0.0 ? value + addon : 0.0; }
+
+struct arm_context {
+  OCMO *handle;
+  const pool &p;
+  double addon; // the gross add-on of margins, caps, floors and the next rate
+};
+
+// The positional terms after the index: margin, the two resets with their frequencies, life
+// cap, periodic cap (with the first record's periodic floor when it differs from the cap), life
+// floor, maximum negative amortisation and look-back.
+std::string rate_terms(const arm_context &c, const pi_arm &a, bool periodic_floor) {
+  std::string text = trimmed("%.12f", a.piarm_margin + c.addon);
+  text += cdu_format(" %d %d %d %d", a.piarm_ntill_intreset, a.piarm_intreset_freq,
+                     a.piarm_ntill_pmtreset, a.piarm_pmtreset_freq);
+  text += trimmed("%.12f", life_limit(a.piarm_life_cap, c.addon));
+  text += trimmed("%.9f", a.piarm_reset_cap);
+  if (periodic_floor && a.piarm_reset_floor != a.piarm_reset_cap && a.piarm_reset_floor >= 0.0)
+    text += " :" + trimmed("%.9f", a.piarm_reset_floor);
+  text += trimmed("%.12f", life_limit(a.piarm_life_floor, c.addon));
+  text += trimmed("%.12f", a.piarm_max_negam);
+  return text + cdu_format(" %d", a.piarm_lookback);
+}
+
+// " STEPUP coupon month" or, with a step schedule, one STEPUP or NEXTSTEP per step.
+std::string stepup_piece(const arm_context &c, const pi_arm &a) {
+  if (a.arm_nsteps <= 0 || !a.arm_step_months || !a.arm_step_coupons)
+    return cdu_format(" STEPUP %.5f %d ", a.piarm_reset_cap,
+                      c.p.pi_wala + a.piarm_ntill_pmtreset - 1);
+  std::string text;
+  for (int32_t k = 0; k < a.arm_nsteps; ++k) {
+    text += cdu_format(" %s %.5f", k == 0 ? "STEPUP" : "NEXTSTEP", a.arm_step_coupons[k]);
+    if (a.arm_step_servs && a.arm_step_servs[k] != 0.0)
+      text += cdu_format(" {#VERCOMP}{3.4a}{SERV %.5f}{}", a.arm_step_servs[k]);
+    text += cdu_format(" %d ", a.arm_step_months[k]);
+  }
+  return text;
+}
+
+// The positional ARM statement of the first record: multiplier, index and the rate terms.
+std::string arm_piece(const arm_context &c, const pi_arm &a) {
+  std::string text = plain_multiplier(a.piarm_index_mult)
+                         ? " ARM "
+                         : cdu_format(" ARM %.5f * ", a.piarm_index_mult);
+  return text + index_text(c.handle, a) + rate_terms(c, a, true);
+}
+
+std::string negam_limit_action(const pi_arm &a) {
+  const int32_t code = a.piarm_negam_limit_action;
+  if (code <= 0 || code > 1) return "";
+  return cdu_format(" NEGAM_LIMIT_ACTION %s", negam_limit_list[code]);
+}
+
+std::string recast(const pi_arm &a) {
+  if (a.piarm_recast > 0 && a.piarm_init_recast > 0)
+    return cdu_format(" INIT_RECAST %d RECAST %d", a.piarm_init_recast, a.piarm_recast);
+  return a.piarm_recast > 0 ? cdu_format(" RECAST %d", a.piarm_recast) : "";
+}
+
+std::string minimum_payment(const arm_context &c, const pi_arm &a) {
+  if (c.p.pi_amort_type != CMO_AMORT_MINPMT || a.piarm_minpmt_pct == 0.0) return "";
+  return " MINPMT_PCT" + trimmed("%.12f", a.piarm_minpmt_pct);
+}
+
+std::string payment_cap_floor(const pi_arm &a) {
+  std::string text;
+  if (a.piarm_pmt_cap > 0.0) text += " PMTCAP" + trimmed("%.12f", a.piarm_pmt_cap);
+  if (a.piarm_pmt_floor > 0.0 && a.piarm_pmt_floor != a.piarm_pmt_cap)
+    text += " PMTFLOOR" + trimmed("%.12f", a.piarm_pmt_floor);
+  return text;
+}
+
+// The keywords after the first record's piece, each written on its own.
+void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a) {
+  const double servfee = c.p.pi_servfee;
+  const bool wide = cm_wcdu_wide_category(c.handle->ocmo_deal_category);
+  out.put(payment_cap_floor(a));
+  if (a.piarm_rounding_kind == 4 && !out.deal->hdr.real_collat)
+    for (const pi_arm_rounding *r = a.piarm_rounding; r; r = r->rnd_next) {
+      const char *target = rounding_word(arm_rounding_target_list, r->rnd_target);
+      const char *method = rounding_word(arm_rounding_method_list, r->rnd_method);
+      if (!target || !method) {
+        cm_errdief(out.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_BAD_ROUNDING, r->rnd_target,
+                   r->rnd_method);
+        return;
+      }
+      out.putf(" ROUNDING ( %s, %s, %.9f )", target, method, r->rnd_precision);
+    }
+  if (a.piarm_rounding_kind > 0) out.putf(" ROUNDRATE %d", a.piarm_rounding_kind);
+  if (a.piarm_orig_rate > servfee || (a.piarm_orig_rate > 0.0 && wide))
+    out.put(" ORIGRATE" + trimmed("%.9f", wide ? a.piarm_orig_rate : a.piarm_orig_rate - servfee));
+  if (a.piarm_next_rate > servfee)
+    out.put(" NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.addon));
+  if (a.piarm_convertible) out.put(" CONV ");
+  if (a.piarm_index_val1 > 0.0) {
+    if (a.piarm_index_val2 > 0.0)
+      out.putf(" INDEXVAL %.9f %.9f", a.piarm_index_val1, a.piarm_index_val2);
+    else
+      out.putf(" INDEXVAL %.9f", a.piarm_index_val1);
+  }
+  if (a.piarm_init_percap > 0.0) out.put(" INIT_PERCAP" + trimmed("%.9f", a.piarm_init_percap));
+  if (a.piarm_init_resetper > 0) out.putf(" INIT_RESETPER %d", a.piarm_init_resetper);
+  if (a.piarm_teaser) out.put(" TEASER");
+  out.put(recast(a));
+  out.put(minimum_payment(c, a));
+  out.put(negam_limit_action(a));
+}
+
+// One later record of the chain: " NEXTARM month" with its own positional terms and keywords.
+std::string nextarm_piece(const arm_context &c, const pi_arm &a) {
+  std::string text = cdu_format(" NEXTARM %d", a.piarm_stage_start);
+  text += plain_multiplier(a.piarm_index_mult) ? " " : cdu_format(" %.5f * ", a.piarm_index_mult);
+  text += index_text(c.handle, a) + rate_terms(c, a, false);
+  if (a.piarm_init_percap > 0.0) text += " INIT_PERCAP" + trimmed("%.9f", a.piarm_init_percap);
+  if (a.piarm_init_resetper > 0) text += cdu_format(" INIT_RESETPER %d", a.piarm_init_resetper);
+  if (a.piarm_teaser) text += " TEASER";
+  text += payment_cap_floor(a);
+  text += minimum_payment(c, a);
+  text += recast(a);
+  text += negam_limit_action(a);
+  if (a.piarm_stage_amort >= 1 && a.piarm_stage_amort <= 8)
+    text += cdu_format(" NEXT_AMORT %s", pool_amort_namelist[a.piarm_stage_amort]);
+  return text;
+}
+
+} // namespace
+
+const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pi_arm *arm) {
+  if (handle->ocmo_asset_type == kAssetTypeCdo &&
+      handle->ocmo_cmop->hdr.cdu.cmo_cdu_variance_kind == CMO_CDU_VARIANCE_EECOL)
+    return "the EECOL form of adjustable-rate terms";
+  for (const pi_arm *a = arm; a; a = a->piarm_next)
+    if (a->piarm_cmpiservp) return "servicing stages (NEXTSTAGE records)";
+  return nullptr;
+}
+
+void cm_wcdu_write_arm_terms(cdu_sink &out, OCMO *handle, const pool &p, const pi_arm &arm,
+                             bool gross_line) {
+  const double fee = arm.piarm_subpool_frac > 0.0 ? arm.piarm_subpool_servfee : p.pi_servfee;
+  const arm_context c{handle, p, gross_line ? fee : 0.0};
+  if (arm.piarm_index_code == kStepUpIndex) out.put(stepup_piece(c, arm));
+  else out.put(arm_piece(c, arm));
+  first_record_keywords(out, c, arm);
+  if (arm.piarm_subpool_frac > 0.0) {
+    out.putf(" SUBPOOL %.12f %.9f %.9f", arm.piarm_subpool_frac, arm.piarm_subpool_wac + c.addon,
+             arm.piarm_subpool_servfee);
+    return;
+  }
+  for (const pi_arm *a = arm.piarm_next; a; a = a->piarm_next) out.put(nextarm_piece(c, *a));
+}
