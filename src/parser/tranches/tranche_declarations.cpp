@@ -489,8 +489,7 @@ int cm_pars_tranche(cmop deal, trp *out) {
     if (!writer) return cm_not_supported(deal, "INSTRUCT tranches: writer", "cm_wrmem_tranches");
     std::string text;
     writer(deal, text);
-    cm_drive_read_instruct_text(deal, text);
-    return 0;
+    return cm_drive_parse_instruct_text(deal, text);
   }
   bool replace = pars_maybe_word(deal, "REPLACE") != 0;
   const bool quoted = read_quoted_name(deal);

@@ -1,0 +1,26 @@
+#include "api/instruct/instruct_slots.h"
+
+#include "api/instruct/body_writer.h"
+#include "api/instruct/pool_writer.h"
+#include "api/instruct/schedule_writer.h"
+#include "api/instruct/tranche_writer.h"
+#include "api/instruct/update_writer.h"
+
+namespace {
+
+cm_drive_slots make_slots() {
+  cm_drive_slots s = cm_drive_builtin_slots();
+  s.wrmem_cdi_body = &cm_wrmem_cdi_body;
+  s.wrmem_cdu_body = &cm_wrmem_cdu_body;
+  s.wrmem_tranches = &cm_wrmem_tranches;
+  s.wrmem_one_schedule = &cm_wrmem_one_schedule;
+  s.wrmem_one_pool = &cm_wrmem_one_pool;
+  return s;
+}
+
+} // namespace
+
+const cm_drive_slots &cm_instruct_drive_slots() {
+  static const cm_drive_slots slots = make_slots();
+  return slots;
+}
