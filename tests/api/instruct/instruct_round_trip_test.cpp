@@ -3,6 +3,7 @@
 // callbacks gave, and runs to the same cash flows as the deal file that says the same.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@
 #include "deal/items/deal_items.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
+#include "deal/record/index_registry.h"
 #include "instruct_records.h"
 
 namespace {
+
+// Whether the deal's index values come from the caller's INSTRUCT index function.
+bool g_index_fcn = false;
+
+double index_fcn(OCMO *, int32_t, const char *, int32_t, int32_t, int32_t) { return 5.25; }
 
 // The deal of the callbacks: three sequential tranches over two level-pay pools, one schedule.
 int32_t body_fcn(OCMO *, INSTRUCT_BODY_INFO **out) {
@@ -33,6 +40,9 @@ int32_t body_fcn(OCMO *, INSTRUCT_BODY_INFO **out) {
   return 0;
 }
 
+// Changes tranche A's record before the callback hands it over; none by default.
+std::function<void(INSTRUCT_TRBLK_INFO &)> g_shape_a;
+
 int32_t trblk_fcn(OCMO *, INSTRUCT_TRBLK_INFO **out) {
   const struct {
     const char *name;
@@ -42,6 +52,7 @@ int32_t trblk_fcn(OCMO *, INSTRUCT_TRBLK_INFO **out) {
   for (const auto &r : rows) {
     INSTRUCT_TRBLK_INFO *t = instruct_tranche(r.name, instruct_block(r.balance, r.coupon));
     t->itr_type = instruct_text("SEN_SEQ");
+    if (g_shape_a && *r.name == 'A') g_shape_a(*t);
     *tail = t;
     tail = &t->itr_next;
   }
@@ -50,6 +61,7 @@ int32_t trblk_fcn(OCMO *, INSTRUCT_TRBLK_INFO **out) {
 
 int32_t sched_fcn(OCMO *, INSTRUCT_SCHED_INFO **out) {
   *out = instruct_schedule("PAC1", 3);
+  (*out)->isa_values_ok = (*out)->isa_trigger = 1;
   return 0;
 }
 
@@ -77,6 +89,7 @@ OCMOMISC instruct_settings(bool callbacks) {
   s.ocmomisc_instruct_trblk_fcn = reinterpret_cast<ocmo_callback_fcn>(&trblk_fcn);
   s.ocmomisc_instruct_sched_fcn = reinterpret_cast<ocmo_callback_fcn>(&sched_fcn);
   s.ocmomisc_instruct_collat_fcn = reinterpret_cast<ocmo_callback_fcn>(&collat_fcn);
+  if (g_index_fcn) s.ocmomisc_instruct_index_fcn = reinterpret_cast<ocmo_callback_fcn>(&index_fcn);
   return s;
 }
 
@@ -133,6 +146,8 @@ TEST(InstructRoundTrip, TheOpenedDealHoldsWhatTheCallbacksGave) {
   EXPECT_STREQ(cm_longname(&s->s_name), "PAC1");
   EXPECT_EQ(s->s_dates, (std::vector<int32_t>{20240125, 20240225, 20240325}));
   EXPECT_EQ(s->s_values, (std::vector<double>{1000.0, 2000.0, 3000.0}));
+  EXPECT_EQ(s->s_trigger, 1);
+  EXPECT_EQ(s->s_values_kind, 1) << "VALUES OK";
   struct Pool {
     std::string name;
     double wac, balance;
@@ -158,5 +173,126 @@ TEST(InstructRoundTrip, RunsAsTheDealFileThatSaysTheSame) {
     const std::vector<double> want = from_file.run_records(cpr);
     EXPECT_GT(largest_balance(want), 0.0);
     EXPECT_TRUE(same_bits(got, want));
+  }
+}
+
+namespace {
+
+// Index 1 of the environment.
+constexpr const char *kIndexName = "LIBOR_3MO";
+
+// Tranche A's shape for one open; a floater's index values come from the index function.
+struct ShapeScope {
+  explicit ShapeScope(std::function<void(INSTRUCT_TRBLK_INFO &)> f) {
+    g_shape_a = std::move(f);
+    g_index_fcn = true;
+  }
+  ~ShapeScope() {
+    g_shape_a = nullptr;
+    g_index_fcn = false;
+  }
+};
+
+void floater(INSTRUCT_BLK_INFO &b) {
+  b.iblk_float = 1;
+  b.iblk_index = 1;
+  b.iblk_index_mult = 1.0;
+  b.iblk_index_margin = 0.5;
+  b.iblk_n_capflrs = 1;
+  b.iblk_capflrs[0].icf_cap = 9.0;
+  b.iblk_capflrs[0].icf_floor = 1.5;
+}
+
+} // namespace
+
+// Block terms of the tranche records come back from the parse as the callback gave them.
+TEST(InstructRoundTrip, BlockTermsSurviveTheParse) {
+  struct Case {
+    const char *what;
+    std::function<void(INSTRUCT_BLK_INFO &)> shape;
+    std::function<void(const block &)> check;
+  };
+  const Case cases[] = {
+      {"quarterly payments",
+       [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 4; },
+       [](const block &b) { EXPECT_EQ(b.blk_base_stage.stage_freq, 3); }},
+      {"a floater's cap and floor",
+       [](INSTRUCT_BLK_INFO &b) { floater(b); },
+       [](const block &b) {
+         ASSERT_EQ(b.blk_n_capflr, 1);
+         EXPECT_EQ(b.blk_float, 1);
+         EXPECT_EQ(b.blk_capflr[0].capflr_cap, 9.0);
+         EXPECT_EQ(b.blk_capflr[0].capflr_floor, 1.5);
+         EXPECT_EQ(b.blk_base_stage.stage_margin.value, 0.5);
+       }},
+      {"a cap relative to the previous coupon stays the cap",
+       [](INSTRUCT_BLK_INFO &b) {
+         floater(b);
+         b.iblk_capflrs[0].icf_cap_prev = 1;
+         b.iblk_capflrs[0].icf_cap_step = 0.5;
+         b.iblk_capflrs[0].icf_cap = 12.0;
+       },
+       [](const block &b) {
+         ASSERT_EQ(b.blk_n_capflr, 1);
+         const capflr_entry &e = b.blk_capflr[0];
+         EXPECT_EQ(e.capflr_cap_prev, 1);
+         EXPECT_EQ(e.capflr_cap_step, 0.5);
+         EXPECT_EQ(e.capflr_cap, 12.0);
+         EXPECT_EQ(e.capflr_floor_prev, 0);
+         EXPECT_EQ(e.capflr_floor, 1.5);
+       }},
+      {"a floor relative to the previous coupon stays the floor",
+       [](INSTRUCT_BLK_INFO &b) {
+         floater(b);
+         b.iblk_capflrs[0].icf_floor_prev = 1;
+         b.iblk_capflrs[0].icf_floor_step = -1.0;
+         b.iblk_capflrs[0].icf_floor = 3.0;
+       },
+       [](const block &b) {
+         ASSERT_EQ(b.blk_n_capflr, 1);
+         const capflr_entry &e = b.blk_capflr[0];
+         EXPECT_EQ(e.capflr_floor_prev, 1);
+         EXPECT_EQ(e.capflr_floor_step, -1.0);
+         EXPECT_EQ(e.capflr_floor, 3.0);
+         EXPECT_EQ(e.capflr_cap, 9.0);
+       }},
+      {"dated cap/floor rows",
+       [](INSTRUCT_BLK_INFO &b) {
+         floater(b);
+         b.iblk_n_capflrs = 2;
+         b.iblk_capflrs[0].icf_date = 20240101;
+         b.iblk_capflrs[1] = b.iblk_capflrs[0];
+         b.iblk_capflrs[1].icf_date = 20250101;
+         b.iblk_capflrs[1].icf_cap = 10.0;
+       },
+       [](const block &b) {
+         ASSERT_EQ(b.blk_n_capflr, 2);
+         EXPECT_EQ(b.blk_capflr[1].capflr_date, 20250101);
+         EXPECT_EQ(b.blk_capflr[1].capflr_cap, 10.0);
+       }},
+      {"a floater without rows has no limits",
+       [](INSTRUCT_BLK_INFO &b) {
+         floater(b);
+         b.iblk_n_capflrs = 0;
+       },
+       [](const block &b) {
+         ASSERT_EQ(b.blk_n_capflr, 1);
+         EXPECT_EQ(b.blk_capflr[0].capflr_floor, CMO_NO_FLOOR);
+         EXPECT_EQ(b.blk_capflr[0].capflr_cap, CMO_NO_CEILING);
+       }},
+      {"day count",
+       [](INSTRUCT_BLK_INFO &b) { b.iblk_daycount = 2; },
+       [](const block &b) { EXPECT_EQ(b.blk_daycount_method, 2); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ShapeScope scope([&](INSTRUCT_TRBLK_INFO &t) { c.shape(*t.itr_blkp); });
+    InstructDeal d;
+    if (!d.h) {
+      ADD_FAILURE() << d.error();
+      continue;
+    }
+    EXPECT_STREQ(cm_env_index_name(d.h->ocmo_cmop, 1), kIndexName);
+    c.check(*d.h->ocmo_cmop->items.cmo_blkp_list);
   }
 }
