@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "analytics/cdotests/cdo_test_driver.h"
+#include "api/instruct/instruct_install.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
@@ -14,5 +15,6 @@ void cm_install_engine_services() {
     cm_install_payment_services();
     cm_install_prepay_models();
     cm_install_cdo_tests();
+    cm_install_instruct_services();
   });
 }

@@ -17,7 +17,7 @@
 #include "api/handle/rump_handles.h"
 #include "api/handle/settings_record.h"
 #include "api/handle/tranche_info.h"
-#include "api/instruct/instruct_slots.h"
+#include "api/instruct/instruct_install.h"
 #include "api/ocmo_deal.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"

@@ -17,11 +17,13 @@
 #include "api/instruct/schedule_writer.h"
 #include "api/instruct/tranche_writer.h"
 #include "api/instruct/update_writer.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/errors/error_frame.h"
 #include "deal/input/reader_state.h"
 #include "deal/record/index_registry.h"
 #include "parser/driver/file_start.h"
 #include "parser/driver/deal_header_fields.h"
+#include "payment/interest/index_values.h"
 #include "instruct_records.h"
 
 namespace {
@@ -429,7 +431,7 @@ TEST(InstructCallbacks, PoolsOnePerCall) {
     auto *p = instruct_new<INSTRUCT_POOL_INFO>();
     instruct_name(p->ipi_name, sizeof p->ipi_name, name);
     instruct_name(p->ipi_type, sizeof p->ipi_type, "00");
-    instruct_name(p->ipi_state, sizeof p->ipi_state, "NY");
+    std::memcpy(p->ipi_state, "NY", 2);
     instruct_name(p->ipi_zip, sizeof p->ipi_zip, "10001");
     p->ipi_factor = 0.5;
     p->ipi_wac = wac;
@@ -549,4 +551,48 @@ TEST(InstructCallbacks, IndexFunction) {
   EXPECT_FALSE(cm_instruct_index_value(d.deal(), 1, nullptr, 20240301, &value))
       << "a deal without the function";
   EXPECT_EQ(g_feed.calls, 0);
+}
+
+// The index look-up asks the caller's function first: its value is the result, a value handed
+// on goes to the deal's own data (PLAINDEAL has no index history: no value), and a negative one
+// is refused.
+TEST(InstructCallbacks, TheIndexLookUpAsksTheIndexFunction) {
+  struct Case {
+    double answer;
+    double result;
+    const char *message; // empty: no error
+  };
+  const Case cases[] = {
+      {4.25, 4.25, ""},
+      {0.0, 0.0, ""},
+      {OCMO_INSTRUCT_NO_INDEX_VALUE, CMO_NO_INIT_INDEX_VALUE, ""},
+      {-0.5, CMO_NO_INIT_INDEX_VALUE, " INSTRUCT index function returns: -0.500000 for deal PLAINDEAL"},
+  };
+  for (const Case &c : cases) {
+    InstructDeal d;
+    ASSERT_NE(d.h, nullptr);
+    d.deal()->instruct_fcns[CMO_INSTRUCT_INDEX_FCN] = reinterpret_cast<ocmo_callback_fcn>(&index_fcn);
+    g_index_answer = c.answer;
+    double value = 0.0;
+    const std::string msg = d.error_of([&] { value = cmo_hist_idx_val(d.deal(), 1, nullptr, 20240317, 0); });
+    EXPECT_TRUE(has(msg, c.message)) << msg;
+    if (!*c.message) {
+      EXPECT_EQ(msg, "");
+      EXPECT_EQ(value, c.result) << c.answer;
+    }
+    EXPECT_EQ(g_index_month, 2403);
+  }
+}
+
+// A chain still pending when its deal is freed goes with the deal.
+TEST(InstructCallbacks, TheTeardownReleasesAPendingChain) {
+  InstructDeal d;
+  ASSERT_NE(d.h, nullptr);
+  const cmo *deal = d.deal();
+  cm_instruct_state &state = cm_instruct_state_of(d.deal());
+  state.instruct_kind = INSTRUCT_SCHEDULES;
+  state.instruct_pending = instruct_schedule("S1", 2);
+  std::memset(d.deal()->instruct_fcns, 0, sizeof d.deal()->instruct_fcns);
+  ocmo_free(&d.h);
+  EXPECT_EQ(cm_instruct_find_state(deal), nullptr);
 }

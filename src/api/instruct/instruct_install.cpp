@@ -1,10 +1,14 @@
-#include "api/instruct/instruct_slots.h"
+#include "api/instruct/instruct_install.h"
 
 #include "api/instruct/body_writer.h"
+#include "api/instruct/index_callback.h"
+#include "api/instruct/instruct_state.h"
 #include "api/instruct/pool_writer.h"
 #include "api/instruct/schedule_writer.h"
 #include "api/instruct/tranche_writer.h"
 #include "api/instruct/update_writer.h"
+#include "deal/record/teardown_hooks.h"
+#include "payment/interest/index_values.h"
 
 namespace {
 
@@ -23,4 +27,9 @@ cm_drive_slots make_slots() {
 const cm_drive_slots &cm_instruct_drive_slots() {
   static const cm_drive_slots slots = make_slots();
   return slots;
+}
+
+void cm_install_instruct_services() {
+  cm_set_instruct_index_hook(&cm_instruct_index_value);
+  cm_set_instruct_release_hook(&cm_instruct_release_state);
 }

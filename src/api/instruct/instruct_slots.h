@@ -1,9 +1,0 @@
-// The parse driver's handler table of a deal opened through the public interface: the built-in
-// handlers with the INSTRUCT writers in their slots, so that a deal described by the caller's
-// INSTRUCT callbacks is read from the writers' text.
-#pragma once
-
-#include "parser/driver/drive_slots.h"
-
-// Built on first use and never changed afterwards (deals parsed on several threads share it).
-const cm_drive_slots &cm_instruct_drive_slots();
