@@ -444,7 +444,8 @@ int cm_pars_sched_record(cmop deal, int32_t) {
   }
   // The placeholder schedule of an INSTRUCT body gives way to the schedule callback's records,
   // which are read (as merge text) after its records.
-  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN] && deal->rec_source == 0) {
+  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN] && deal->rec_source == 0 &&
+      cm_drive_at_instruct_placeholder(deal)) {
     int (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_one_schedule;
     if (!writer)
       return cm_not_supported(deal, "INSTRUCT schedule replacement", "cm_wrmem_one_schedule"), 0;

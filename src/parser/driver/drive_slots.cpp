@@ -2,6 +2,8 @@
 // stages for messages.
 #include "parser/driver/drive_slots.h"
 
+#include <cstring>
+
 #include "parser/driver/rectype.h"
 #include "deal/input/record_reader.h"
 #include "parser/driver/deal_drive.h"
@@ -73,6 +75,13 @@ const char *cm_rectype_name(int32_t rectype) {
   for (const cmo_rectype_entry *e = cmo_rectype_table; e->words; ++e)
     if (e->code == rectype) return e->words;
   return "?";
+}
+
+bool cm_drive_at_instruct_placeholder(const cmo *deal) {
+  static constexpr char kPlaceholder[] = "\"INSTRUCT\"";
+  const char *p = deal->rec_cursor;
+  while (p && (*p == ' ' || *p == '\t')) ++p;
+  return p && std::strncmp(p, kPlaceholder, sizeof kPlaceholder - 1) == 0;
 }
 
 void cm_drive_read_instruct_text(cmop deal, const std::string &text) {

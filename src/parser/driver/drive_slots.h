@@ -201,6 +201,10 @@ struct cm_drive_slots {
   int (*wrmem_one_pool)(cmop deal, std::string &merge) = nullptr;
 };
 
+// True when the record names, at the cursor, the placeholder that the INSTRUCT body writer
+// gives its tranche and schedule sections: "INSTRUCT" in quotes.
+bool cm_drive_at_instruct_placeholder(const cmo *deal);
+
 // Puts the text an INSTRUCT writer made in front of the rest of the input (the current record
 // is done with), so that the next records read are the writer's.
 void cm_drive_read_instruct_text(cmop deal, const std::string &text);
