@@ -118,6 +118,7 @@ int cm_drive_next_record_past_merge(cmop deal) {
 }
 
 int cm_drive_parse_instruct_text(cmop deal, const std::string &text) {
+  if (text.empty()) return 0; // nothing in front: the dispatcher reads the input on
   cm_drive_read_instruct_text(deal, text);
   const cm_drive_slots &slots = cm_drive_handlers(deal);
   int pending = 0;

@@ -59,7 +59,11 @@ int32_t trblk_fcn(OCMO *, INSTRUCT_TRBLK_INFO **out) {
   return 0;
 }
 
+// Whether the schedule callback hands back no schedule.
+bool g_no_schedules = false;
+
 int32_t sched_fcn(OCMO *, INSTRUCT_SCHED_INFO **out) {
+  if (g_no_schedules) return 0;
   *out = instruct_schedule("PAC1", 3);
   (*out)->isa_values_ok = (*out)->isa_trigger = 1;
   return 0;
@@ -158,6 +162,20 @@ TEST(InstructRoundTrip, TheOpenedDealHoldsWhatTheCallbacksGave) {
   for (const pool *p = deal->run.pools; p; p = p->pi_next)
     pools.push_back({p->pi_pnum, p->pi_wac, p->pi_origbal, p->pi_remterm});
   EXPECT_EQ(pools, (std::vector<Pool>{{"L1", 6.5, 6000000.0, 360}, {"L2", 6.0, 4000000.0, 300}}));
+}
+
+// A schedule callback with nothing to hand back: the placeholder schedule is passed over and the
+// records after it are the dispatcher's as before.
+TEST(InstructRoundTrip, NoSchedulesLeaveThePlaceholderOut) {
+  g_no_schedules = true;
+  InstructDeal d;
+  g_no_schedules = false;
+  ASSERT_NE(d.h, nullptr) << d.error();
+  EXPECT_EQ(d.h->ocmo_cmop->items.n_schedules, 0);
+  EXPECT_EQ(d.h->ocmo_ntranches, 3);
+  int32_t pools = 0;
+  for (const pool *p = d.h->ocmo_cmop->run.pools; p; p = p->pi_next) ++pools;
+  EXPECT_EQ(pools, 2);
 }
 
 // The deal of the callbacks and the deal file that says the same run to the same records, bit
