@@ -4,6 +4,7 @@
 
 #include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/cdotests/cdo_test_driver.h"
+#include "api/instruct/instruct_install.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
@@ -18,5 +19,6 @@ void cm_install_engine_services() {
     cm_install_cdo_tests();
     cm_install_pi_bond_calc();
     cm_install_tax_services();
+    cm_install_instruct_services();
   });
 }

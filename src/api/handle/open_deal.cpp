@@ -17,6 +17,7 @@
 #include "api/handle/rump_handles.h"
 #include "api/handle/settings_record.h"
 #include "api/handle/tranche_info.h"
+#include "api/instruct/instruct_install.h"
 #include "api/ocmo_deal.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
@@ -88,7 +89,8 @@ OCMO *make_handle(OCMOMISC *caller, int32_t mode) {
   h->ocmo_cmop = deal;
   h->ocmo_deal_wordp = deal;
   h->ocmo_topmost_ocmop = h;
-  if (const cm_drive_slots *slots = g_open_slots.load()) deal->drive_slots = slots;
+  const cm_drive_slots *slots = g_open_slots.load();
+  deal->drive_slots = slots ? slots : &cm_instruct_drive_slots();
   h->ocmo_index_fcastp = cmo_alloc_record<OCMO_INDEX_FCAST>(deal);
   cm_init_cfassum_ratemodp(deal, &h->ocmo_cfassum.cfa_ratemod);
   return h;

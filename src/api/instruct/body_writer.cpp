@@ -69,10 +69,13 @@ void cm_write_cdi_body(const char *deal_name, const cm_instruct_body &b, std::st
   cm_instruct_printf(out, "\n! Record date delay: %d\n!\n", b.record_delay);
   if (!b.business_center.empty())
     cm_instruct_printf(out, "\nDEAL_BUSINESS_CENTER %s\n!\n", b.business_center.c_str());
-  out += "\n! Tranche \"INSTRUCT\" \n!";
+  // The placeholder records that the tranche, schedule and pool writers' records replace.
+  out += "\nTRANCHE \"INSTRUCT\" \n!";
   cm_instruct_printf(out, "\n! CMO Block Payment Rules\n%s\n!", b.payrules.c_str());
-  out += "\n! Schedule \"INSTRUCT\"\n  999999\n!\n";
-  out += "\n!----------------------\n! Collateral\n!";
+  out += "\nSCHEDULE \"INSTRUCT\"\n  999999\n!\n";
+  // The collateral group that the pools belong to unless a line names another.
+  out += "\nGROUP 0";
+  out += "\n!----------------------\nCOLLATERAL\n!";
   out += "\n!           Factor         ---Delay---";
   out += "\n!  Type      Date          P/Y      BV    Use BV for 0%PSA";
   cm_instruct_printf(out, "\n   %s    %ld        %2d       %2d", ocmoagency_name_mbs[b.agency],

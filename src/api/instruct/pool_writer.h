@@ -9,8 +9,9 @@
 
 extern const char CMO_MSG_INSTRUCT_POOLS_NULL[]; // "Parsing collateral in memory for deal %.200s. INSTRUCT_POOL_INFO = NULL "
 
-// Writes the next pool of the callback's chain as the merge text and returns 0; 1 when none
-// is left (the chain is then released). The first call asks the callback for the month of the
-// deal's latest update. A pool line is written by the update-file writer's pool writer, which
-// is not there yet: its use is refused by name.
+extern const char CMO_MSG_INSTRUCT_POOL_TEXT_LONG[]; // a name, type or ZIP code longer than its field
+
+// Writes the next pool of the callback's chain as the merge text (one collateral line, written
+// by the update-file writer's pool line) and returns 0; 1 when none is left (the chain is then
+// released). The first call asks the callback for the month of the deal's latest update.
 int cm_wrmem_one_pool(cmop deal, std::string &merge);

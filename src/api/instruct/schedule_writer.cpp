@@ -13,7 +13,7 @@ const char CMO_MSG_INSTRUCT_SCHED_EMPTY[] =
     "Parsing record in memory. INSTRUCT schedule need at least one element for schedule. %s";
 
 void cm_write_1sched(const INSTRUCT_SCHED_INFO &s, std::string &out) {
-  cm_instruct_printf(out, "\n! Schedule \"%.20s\" ", s.isa_name);
+  cm_instruct_printf(out, "\nSCHEDULE \"%.20s\" ", s.isa_name);
   if (static_cast<uint8_t>(s.isa_values_ok)) out += "\nVALUES OK";
   if (static_cast<uint8_t>(s.isa_declare)) out += "\nDECLARE";
   if (static_cast<uint8_t>(s.isa_trigger)) out += "\nTRIGGER";

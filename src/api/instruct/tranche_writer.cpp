@@ -6,6 +6,7 @@
 #include "api/instruct/instruct_chains.h"
 #include "api/instruct/instruct_text.h"
 #include "deal/errors/errdie.h"
+#include "deal/items/blocks.h"
 #include "deal/record/index_registry.h"
 #include "parser/driver/deal_header_fields.h"
 #include "util/business_days.h"
@@ -105,13 +106,18 @@ void write_float(const cm_instruct_tranche_env &env, const INSTRUCT_BLK_INFO &b,
     cm_instruct_printf(out, "\n  %.9f * %s + %.9f ", b.iblk_index_mult,
                        env.index_name(env.context, index).c_str(), margin);
   }
+  // The floater parser reads a cap/floor line after the coupon line in every case: a block
+  // without rows gets the line of no limits.
   const int32_t rows = b.iblk_n_capflrs;
+  if (rows == 0) cm_instruct_printf(out, "\n %.0f %.0f", CMO_NO_FLOOR, CMO_NO_CEILING);
   for (int32_t i = 0; i < rows; ++i) {
     const INSTRUCT_CAPFLR_INFO &r = b.iblk_capflrs[i];
     if (rows >= 2) cm_instruct_printf(out, "\n%ld ", static_cast<long>(r.icf_date));
     else out += "\n ";
-    write_bound(r.icf_cap_prev, r.icf_cap_step, r.icf_cap, "MIN", out);
-    write_bound(r.icf_floor_prev, r.icf_floor_step, r.icf_floor, "MAX", out);
+    // Floor first, then cap: the order in which the floater parser reads the row, each with
+    // the bound word it expects (MIN for the floor, MAX for the cap).
+    write_bound(r.icf_floor_prev, r.icf_floor_step, r.icf_floor, "MIN", out);
+    write_bound(r.icf_cap_prev, r.icf_cap_step, r.icf_cap, "MAX", out);
     if (r.icf_reset != 0.0) cm_instruct_printf(out, " %.9f ", r.icf_reset);
   }
   if (rows > 1) out += "\n99999999";
@@ -120,11 +126,11 @@ void write_float(const cm_instruct_tranche_env &env, const INSTRUCT_BLK_INFO &b,
 void write_block(const cm_instruct_tranche_env &env, const INSTRUCT_BLK_INFO &b,
                  std::string &out) {
   if (b.iblk_use_pct && b.iblk_use_pct_of) {
-    cm_instruct_printf(out, "\n   Block  Use PCT %.9f %.9f of \"%s\"", single(b.iblk_use_pct1),
+    cm_instruct_printf(out, "\n   BLOCK USE PCT %.9f %.9f OF \"%s\"", single(b.iblk_use_pct1),
                        single(b.iblk_use_pct2), b.iblk_use_pct_of);
     return;
   }
-  cm_instruct_printf(out, "\n   Block  $ %16.2f at  %.9f  Delay %d  Dated %ld  Next %ld ",
+  cm_instruct_printf(out, "\n   BLOCK %.2f AT %.9f DELAY %d DATED %ld NEXT %ld ",
                      b.iblk_balance, b.iblk_coupon, b.iblk_delay,
                      static_cast<long>(b.iblk_dated_date), static_cast<long>(b.iblk_next_date));
   write_business_day(env, b, out);
@@ -141,7 +147,7 @@ void write_block(const cm_instruct_tranche_env &env, const INSTRUCT_BLK_INFO &b,
   if (b.iblk_fungible) out += " FUNGIBLE ";
   if (b.iblk_group > 0) cm_instruct_printf(out, " GROUP %d", b.iblk_group);
   if (b.iblk_use_pct) {
-    cm_instruct_printf(out, " Use PCT %.9f %.9f ", single(b.iblk_use_pct1),
+    cm_instruct_printf(out, " USE PCT %.9f %.9f ", single(b.iblk_use_pct1),
                        single(b.iblk_use_pct2));
     return;
   }
@@ -170,15 +176,18 @@ std::string cm_check_1tranche(const cm_instruct_tranche_env &env,
 
 void cm_write_1tranche(const cm_instruct_tranche_env &env, const INSTRUCT_TRBLK_INFO &t,
                        std::string &out) {
-  cm_instruct_printf(out, "\n! Tranche \"%s\" ", t.itr_name);
+  cm_instruct_printf(out, "\nTRANCHE \"%s\" ", t.itr_name);
   if (t.itr_type) cm_instruct_printf(out, " %s ", t.itr_type);
   if (t.itr_pseudo == 1 || t.itr_pseudo == 2) out += " PSEUDO ";
   if (t.itr_cab_basis > 0.0) cm_instruct_printf(out, "  ! CAB_BASIS %16.2f ", t.itr_cab_basis);
   if (t.itr_pseudo == 2) out += " COMPONENT ";
   for (const INSTRUCT_BLK_INFO *b = t.itr_blkp; b; b = b->iblk_next) write_block(env, *b, out);
-  out += "\n! Tranche  CUSIP ";
-  cm_instruct_printf(out, "\n %s  %s  ", t.itr_name, t.itr_cusip[0] ? t.itr_cusip : "000000000");
+  // The identifier section of the tranche, closed by its "!" record.
+  out += "\nTRANCHE CUSIP";
+  cm_instruct_printf(out, "\n \"%s\"  %s  ", t.itr_name,
+                     t.itr_cusip[0] ? t.itr_cusip : "000000000");
   if (t.itr_date >= 1) cm_instruct_printf(out, " %ld ", static_cast<long>(t.itr_date));
+  out += "\n!";
 }
 
 void cm_wrmem_tranches(cmop deal, std::string &merge) {

@@ -4,6 +4,7 @@
 // added where it belongs.
 #include "deal/record/teardown.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -24,6 +25,7 @@
 #include "deal/items/exchange_list.h"
 #include "deal/items/expenses.h"
 #include "deal/record/environment.h"
+#include "deal/record/teardown_hooks.h"
 #include "deal/errors/errdie.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/group_copies.h"
@@ -57,6 +59,9 @@ void cm_free_update_rules(cmop deal) {
 }
 
 namespace {
+
+// Installed once by the INSTRUCT layer; read by every teardown.
+std::atomic<cm_teardown_hook> g_instruct_release{nullptr};
 
 constexpr const char *kUnendedErrorCheckingMsg =
     "Internal error: BEGIN_ERROR_CHECKING without END_ERROR_CHECKING ";
@@ -234,10 +239,13 @@ void stage_tranches(cmop deal, int32_t) {
 }
 
 // 18. Schedules: the records with their names and values. 19. Scripts: the PREPAY scripts with
-// their text and debug file. 20 and 21: INSTRUCT records and class trees: not built yet.
+// their text and debug file. 20: the pending INSTRUCT records, through the INSTRUCT layer's
+// hook. 21: class trees: not built yet.
 void stage_schedules(cmop deal, int32_t) { cm_free_schedules(deal); }
 void stage_scripts(cmop deal, int32_t) { cm_free_prepay_scripts(deal); }
-void stage_instruct_pending(cmop, int32_t) {}
+void stage_instruct_pending(cmop deal, int32_t) {
+  if (cm_teardown_hook hook = g_instruct_release.load()) hook(deal);
+}
 void stage_class_tree(cmop, int32_t) {}
 
 // 22. Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
@@ -782,3 +790,5 @@ void cmo_free_tranche(cmop deal, trp *slot) {
   cm_free_cdu_shadows(deal, t);
   cmo_free_record(deal, *slot);
 }
+
+void cm_set_instruct_release_hook(cm_teardown_hook hook) { g_instruct_release = hook; }

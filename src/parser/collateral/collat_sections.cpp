@@ -66,6 +66,7 @@ struct collat_section {
   int cpr_seen = 0;
   bool end = false;
   bool handover = false; // a record ended the section: the dispatcher takes it after the end
+  bool instruct_pools = false; // the pool writer's lines are read first, then the input's
 };
 
 // The record whose first character is not '!' and that is not empty: the master record.
@@ -272,7 +273,8 @@ bool section_start(collat_section &s) {
       cm_not_supported(deal, "INSTRUCT", "collateral writer");
       return false;
     }
-    cm_drive_read_instruct_chain(deal, writer);
+    cm_drive_read_instruct_text(deal, cm_drive_instruct_chain_text(deal, writer));
+    s.instruct_pools = true;
   }
   if (deal->parent) cm_set_child_held_frac(deal);
   cmo_collat_fields &c = deal->coll;
@@ -382,7 +384,9 @@ void cm_pars_collat(cmop deal, int new_pool) {
   if (!section_start(s)) return;
   int pending = 0;
   while (!s.end) {
-    if (!pending && cm_drive_next_record(deal)) break;
+    if (!pending && (s.instruct_pools ? cm_drive_next_record_past_merge(deal)
+                                      : cm_drive_next_record(deal)))
+      break;
     pending = 0;
     const int32_t rectype = cm_test_rectype(deal);
     if (rectype == -2) dispatch_first_char(s);

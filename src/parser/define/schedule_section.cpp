@@ -378,16 +378,6 @@ void store_entries(cmop deal, schedp s, entries &e, const std::string &name) {
 } // namespace
 
 schedp cm_pars_sched(cmop deal, schedp prev) {
-  // The placeholder schedule of an INSTRUCT body gives way to the schedule callback's records,
-  // which are read (as merge text) after it.
-  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN] && deal->rec_source == 0) {
-    int (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_one_schedule;
-    if (!writer)
-      cm_not_supported(deal, "INSTRUCT schedule replacement", "cm_wrmem_one_schedule");
-    else
-      cm_drive_read_instruct_chain(deal, writer);
-    return prev;
-  }
   pars_skip_blanks(deal);
   std::string name;
   schedp known = nullptr;
@@ -451,6 +441,16 @@ int cm_pars_sched_record(cmop deal, int32_t) {
   if (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE) {
     cm_cdu_pars_sched(deal);
     return 1; // the record after the schedule's is current
+  }
+  // The placeholder schedule of an INSTRUCT body gives way to the schedule callback's records,
+  // which are read (as merge text) after its records.
+  if (deal->instruct_fcns[CMO_INSTRUCT_SCHED_FCN] && deal->rec_source == 0 &&
+      cm_drive_at_instruct_placeholder(deal)) {
+    int (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_one_schedule;
+    if (!writer)
+      return cm_not_supported(deal, "INSTRUCT schedule replacement", "cm_wrmem_one_schedule"), 0;
+    skip_schedule(deal);
+    return cm_drive_parse_instruct_text(deal, cm_drive_instruct_chain_text(deal, writer));
   }
   schedp prev = deal->items.schedules;
   while (prev && prev->s_next) prev = prev->s_next;

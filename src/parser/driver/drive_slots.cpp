@@ -2,8 +2,11 @@
 // stages for messages.
 #include "parser/driver/drive_slots.h"
 
+#include <cstring>
+
 #include "parser/driver/rectype.h"
 #include "deal/input/record_reader.h"
+#include "parser/driver/deal_drive.h"
 #include "util/alloc.h"
 
 namespace {
@@ -74,6 +77,13 @@ const char *cm_rectype_name(int32_t rectype) {
   return "?";
 }
 
+bool cm_drive_at_instruct_placeholder(const cmo *deal) {
+  static constexpr char kPlaceholder[] = "\"INSTRUCT\"";
+  const char *p = deal->rec_cursor;
+  while (p && (*p == ' ' || *p == '\t')) ++p;
+  return p && std::strncmp(p, kPlaceholder, sizeof kPlaceholder - 1) == 0;
+}
+
 void cm_drive_read_instruct_text(cmop deal, const std::string &text) {
   if (text.empty()) return;
   char *copy = orvexsys_cpymalloc(text.c_str(), &deal->ctx);
@@ -84,11 +94,45 @@ void cm_drive_read_instruct_text(cmop deal, const std::string &text) {
   cm_initialize_rdrec_from_merge(deal, 0);
 }
 
-void cm_drive_read_instruct_chain(cmop deal, int (*writer)(cmop deal, std::string &merge)) {
+std::string cm_drive_instruct_chain_text(cmop deal,
+                                         int (*writer)(cmop deal, std::string &merge)) {
   std::string text;
   for (std::string one; writer(deal, one) == 0; one.clear()) {
     text += one;
     text += '\n';
   }
+  return text;
+}
+
+namespace {
+
+// The end just reported is that of used-up merge text (the reader then reads the record saved
+// for after it, or the input, next).
+bool merge_text_ended(const cmo *deal) { return deal->hdr.at_end && deal->rec_source == 2; }
+
+} // namespace
+
+int cm_drive_next_record_past_merge(cmop deal) {
+  if (cm_drive_next_record(deal) == 0) return 0;
+  return merge_text_ended(deal) ? cm_drive_next_record(deal) : 1;
+}
+
+int cm_drive_parse_instruct_text(cmop deal, const std::string &text) {
+  if (text.empty()) return 0; // nothing in front: the dispatcher reads the input on
   cm_drive_read_instruct_text(deal, text);
+  const cm_drive_slots &slots = cm_drive_handlers(deal);
+  int pending = 0;
+  for (;;) {
+    if (!pending) cm_drive_next_record(deal);
+    pending = 1;
+    // A handler may have read up to the text's end itself (a section reads on to the record
+    // after it); either way the record after the text is the input's.
+    if (deal->hdr.at_end) return merge_text_ended(deal) && cm_drive_next_record(deal) == 0;
+    const int32_t t = cm_rectype(deal);
+    if (t == -5) pending = 0;
+    if (t < 0) continue;
+    cm_record_handler h = slots.record[t];
+    if (!h) return cm_drive_not_supported(deal, "Record", cm_rectype_name(t)), 0;
+    pending = h(deal, t);
+  }
 }

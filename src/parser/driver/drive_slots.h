@@ -202,13 +202,25 @@ struct cm_drive_slots {
   int (*wrmem_one_pool)(cmop deal, std::string &merge) = nullptr;
 };
 
+// True when the record names, at the cursor, the placeholder that the INSTRUCT body writer
+// gives its tranche and schedule sections: "INSTRUCT" in quotes.
+bool cm_drive_at_instruct_placeholder(const cmo *deal);
+
 // Puts the text an INSTRUCT writer made in front of the rest of the input (the current record
 // is done with), so that the next records read are the writer's.
 void cm_drive_read_instruct_text(cmop deal, const std::string &text);
 
-// Calls a one-record-a-call INSTRUCT writer until its chain is done and puts all its text in
-// front of the rest of the input.
-void cm_drive_read_instruct_chain(cmop deal, int (*writer)(cmop deal, std::string &merge));
+// The text of a one-record-a-call INSTRUCT writer: every record's, until its chain is done.
+std::string cm_drive_instruct_chain_text(cmop deal, int (*writer)(cmop deal, std::string &merge));
+
+// Reads the next record like cm_drive_next_record, but past the end that the reader reports
+// once when merge text is used up: the input goes on after it. 1 only at the input's end.
+int cm_drive_next_record_past_merge(cmop deal);
+
+// Puts the text an INSTRUCT writer made in front of the rest of the input and parses its records
+// with the record handlers, up to the end of the text; then the input goes on. Returns 1 when
+// the input's next record is current (it waits for the dispatcher), 0 at the input's end.
+int cm_drive_parse_instruct_text(cmop deal, const std::string &text);
 
 // The process's table of built-in handlers: the built-in records (INCLUDE, CTRLNO,
 // DEAL_CLOCK_INFO, settlement, CDU VARIANCE, START_COLLAT, BLOCK, the deal-level records of

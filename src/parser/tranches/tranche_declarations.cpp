@@ -484,13 +484,13 @@ int cm_pars_tranche(cmop deal, trp *out) {
   f.cmo_tranche_seen = 1;
   // The placeholder tranche of an INSTRUCT body gives way to the tranche callback's records,
   // which are read (as merge text) after it.
-  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] && deal->rec_source == 0) {
+  if (deal->instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] && deal->rec_source == 0 &&
+      cm_drive_at_instruct_placeholder(deal)) {
     void (*writer)(cmop, std::string &) = cm_drive_handlers(deal).wrmem_tranches;
     if (!writer) return cm_not_supported(deal, "INSTRUCT tranches: writer", "cm_wrmem_tranches");
     std::string text;
     writer(deal, text);
-    cm_drive_read_instruct_text(deal, text);
-    return 0;
+    return cm_drive_parse_instruct_text(deal, text);
   }
   bool replace = pars_maybe_word(deal, "REPLACE") != 0;
   const bool quoted = read_quoted_name(deal);

@@ -1,6 +1,7 @@
 // Index values for a date (see payment/interest/index_values.h).
 #include "payment/interest/index_values.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -356,6 +357,9 @@ double index_val2(cmop deal, int32_t index, const char *subname, const char *ass
 
 const cmo_index_services kIndexServices = {cm_pars_idx_file, index_val2};
 
+// Installed once by the INSTRUCT layer; read by every look-up.
+std::atomic<cm_instruct_index_hook> g_instruct_index{nullptr};
+
 // The position brought inside the first n entries.
 int32_t inside(int32_t pos, int32_t n) { return pos < 0 ? 0 : pos >= n ? n - 1 : pos; }
 
@@ -364,8 +368,14 @@ int32_t inside(int32_t pos, int32_t n) { return pos < 0 ? 0 : pos >= n ? n - 1 :
 double cmo_hist_idx_val(cmop deal, int32_t index, const char *subname, int32_t date,
                         int32_t zero_after_end) {
   if (deal->instruct_fcns[kInstructIndexFcn]) {
-    cm_not_supported(deal, "Index history through the caller's index function", "cmo_hist_idx_val");
-    return CMO_NO_INIT_INDEX_VALUE;
+    const cm_instruct_index_hook ask = g_instruct_index.load();
+    if (!ask) {
+      cm_not_supported(deal, "Index history through the caller's index function",
+                       "cmo_hist_idx_val");
+      return CMO_NO_INIT_INDEX_VALUE;
+    }
+    double value = 0.0;
+    if (ask(deal, index, subname, date, &value)) return value;
   }
   if (deal->define.use_internal_idx_info != 0) {
     cm_not_supported(deal, "INTERNAL_IDX_INFO index history", "cmo_hist_idx_val");
@@ -429,3 +439,5 @@ double cm_get_index_val_with_schedule(cmop deal, const cmo_index_vector *vect, i
 }
 
 void cm_install_index_values() { cm_engine_services_table().index = &kIndexServices; }
+
+void cm_set_instruct_index_hook(cm_instruct_index_hook hook) { g_instruct_index = hook; }

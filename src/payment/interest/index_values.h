@@ -6,9 +6,9 @@
 // Before a call the caller sets clock.idx_need_date (and idx_need_date2) and, when it knows the
 // period, clock.idx_curper (else CMO_IDX_CURPER_DERIVE); the look-up itself puts idx_need_date
 // back on every return. The index history comes from the deal's IDX file
-// (parser/reference/idx_file_reader.h); history from INTERNAL_IDX_INFO records, or through the
-// caller's index function, is not built yet and raises "... cmo_hist_idx_val is not supported
-// yet".
+// (parser/reference/idx_file_reader.h); history from INTERNAL_IDX_INFO records is not built yet
+// and raises "... cmo_hist_idx_val is not supported yet". The caller's INSTRUCT index function
+// is asked first, through the hook its layer installs.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,12 @@ constexpr int32_t CMO_LAG_FROM_NEED_DATE2 = 8799;
 
 extern const char CMO_MSG_IDX_NEED_DATE_ZERO[]; // "CM_GET_INDEX_VAL: idx_need_date or ..."
 extern const char CMO_MSG_IDX_VALUE_NOT_SET[];  // "CM_GET_INDEX_VAL: For deal %.200s needed ..."
+
+// The caller's INSTRUCT index function for the index, sub-series and date (api/instruct): true
+// with *value set when it gives a value, false when it hands the look-up on.
+using cm_instruct_index_hook = bool (*)(cmop deal, int32_t index, const char *subname,
+                                        int32_t date, double *value);
+void cm_set_instruct_index_hook(cm_instruct_index_hook hook);
 
 // The index's history value for the month of `date` (yyyymmdd), from the sub-series `subname`
 // (NULL: the index's own series): a date after the history's last month reads that month, or

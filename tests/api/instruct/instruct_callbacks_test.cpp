@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "api/instruct/schedule_writer.h"
 #include "api/instruct/tranche_writer.h"
 #include "api/instruct/update_writer.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/errors/error_frame.h"
 #include "deal/input/reader_state.h"
 #include "deal/record/index_registry.h"
 #include "parser/driver/file_start.h"
 #include "parser/driver/deal_header_fields.h"
+#include "payment/interest/index_values.h"
 #include "instruct_records.h"
 
 namespace {
@@ -198,7 +201,7 @@ TEST(InstructCallbacks, AChildDealIsSwappedInForTheCallbackOnly) {
     EXPECT_EQ(top.h->ocmo_dealname, name_before);
     EXPECT_STREQ(top.h->ocmo_dealname, "PLAINDEAL");
     EXPECT_EQ(top.h->ocmo_cmop, top.deal());
-    EXPECT_EQ(has(merge, "\n! Tranche \"A\" "), !fails) << merge;
+    EXPECT_EQ(has(merge, "\nTRANCHE \"A\" "), !fails) << merge;
   }
   static_cast<cmo_lasting &>(child) = cmo_lasting{};
   child.parent = nullptr;
@@ -238,7 +241,9 @@ TEST(InstructCallbacks, BodyRefusals) {
     g_feed.body = small_body();
     c.shape(*g_feed.body);
     const std::string msg = d.error_of([&] { cm_wrmem_cdi_body(d.deal()); });
-    if (!*c.message) EXPECT_EQ(msg, "");
+    if (!*c.message) {
+      EXPECT_EQ(msg, "");
+    }
     else EXPECT_TRUE(has(msg, c.message)) << msg;
   }
 }
@@ -257,10 +262,10 @@ TEST(InstructCallbacks, TranchesFromTheCallback) {
   g_feed.tranches = a;
   std::string merge = "kept ";
   ASSERT_EQ(d.error_of([&] { cm_wrmem_tranches(d.deal(), merge); }), "");
-  EXPECT_EQ(merge.rfind("\n! Tranche \"A\" ", 0), 0u) << merge;
+  EXPECT_EQ(merge.rfind("\nTRANCHE \"A\" ", 0), 0u) << merge;
   EXPECT_EQ(d.deal()->conv.bdcenter, "LON");
-  EXPECT_TRUE(has(merge, " BUSINESS_DAY FOLLOWING \n! Tranche  CUSIP \n A  000000000  ")) << merge;
-  EXPECT_TRUE(has(merge, "\n! Tranche \"B\" ")) << merge;
+  EXPECT_TRUE(has(merge, " BUSINESS_DAY FOLLOWING \nTRANCHE CUSIP\n \"A\"  000000000  \n!")) << merge;
+  EXPECT_TRUE(has(merge, "\nTRANCHE \"B\" ")) << merge;
 
   const std::string name = cm_env_index_name(d.deal(), 1);
   ASSERT_FALSE(name.empty());
@@ -300,8 +305,8 @@ TEST(InstructCallbacks, SchedulesOnePerCall) {
     }
   }), "");
   EXPECT_EQ(returns, (std::vector<int>{0, 0, 0, 1}));
-  EXPECT_EQ(texts[0], "\n! Schedule \"S1\" \n20240125 1000.000000000\n999999");
-  EXPECT_EQ(texts[2].rfind("\n! Schedule \"S3\" ", 0), 0u);
+  EXPECT_EQ(texts[0], "\nSCHEDULE \"S1\" \n20240125 1000.000000000\n999999");
+  EXPECT_EQ(texts[2].rfind("\nSCHEDULE \"S3\" ", 0), 0u);
   EXPECT_EQ(g_feed.calls, 1);
   EXPECT_EQ(cm_instruct_find_state(d.deal()), nullptr) << "released with the chain";
 
@@ -417,20 +422,74 @@ TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
   }
 }
 
-TEST(InstructCallbacks, PoolsNeedTheUpdateFilePoolWriter) {
+// One collateral line a call, in the deal's agency, with the record's terms; what the writer
+// cannot place in a pool record yet is refused by name, and the chain is released either way.
+TEST(InstructCallbacks, PoolsOnePerCall) {
   InstructDeal d;
   ASSERT_NE(d.h, nullptr);
-  g_feed.pools = instruct_new<INSTRUCT_POOL_INFO>();
-  g_feed.pools->ipi_extra = instruct_text("extra");
-  g_feed.pools->ipi_armp = instruct_new<INSTRUCT_ARM_INFO>();
-  g_feed.pools->ipi_servp = instruct_new<INSTRUCT_SERV_INFO>();
-  g_feed.pools->ipi_servp->iserv_texts[3] = instruct_text("0.25");
-  std::string merge;
-  const std::string msg = d.error_of([&] { cm_wrmem_one_pool(d.deal(), merge); });
-  EXPECT_TRUE(has(msg, "INSTRUCT pools: the update-file pool writer ocmo_write_cdu_1pool is not "
-                       "supported yet")) << msg;
+  auto pool_of = [](const char *name, double wac) {
+    auto *p = instruct_new<INSTRUCT_POOL_INFO>();
+    instruct_name(p->ipi_name, sizeof p->ipi_name, name);
+    instruct_name(p->ipi_type, sizeof p->ipi_type, "00");
+    std::memcpy(p->ipi_state, "NY", 2);
+    instruct_name(p->ipi_zip, sizeof p->ipi_zip, "10001");
+    p->ipi_factor = 0.5;
+    p->ipi_wac = wac;
+    p->ipi_balance = 1000000.0;
+    p->ipi_orig_term = 360;
+    p->ipi_rem_term = 350;
+    p->ipi_wala = 10;
+    return p;
+  };
+  g_feed.pools = pool_of("P1", 6.5);
+  g_feed.pools->ipi_next = pool_of("P2", 7.0);
+  g_feed.pools->ipi_next->ipi_extra = instruct_text("CURPMT 100");
+  std::vector<int> returns;
+  std::vector<std::string> texts;
+  ASSERT_EQ(d.error_of([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::string merge = "old text";
+      returns.push_back(cm_wrmem_one_pool(d.deal(), merge));
+      texts.push_back(merge);
+    }
+  }), "");
+  EXPECT_EQ(returns, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(texts[0], "\nM         P1  GNMA 00 6.5000  0.500000000000   1000000.00 0.0000 0.0000 "
+                      "350:10 350:10 360 STATE NY 10001 NO_CHECK");
+  EXPECT_TRUE(has(texts[1], " 7.0000 ")) << texts[1];
+  EXPECT_TRUE(has(texts[1], " CURPMT 100  NO_CHECK")) << texts[1];
   EXPECT_EQ(g_feed.seen_month, (d.deal()->clock.latest_cdu_date / 100) % 10000);
   EXPECT_EQ(cm_instruct_find_state(d.deal()), nullptr);
+
+  struct Case {
+    std::function<void(INSTRUCT_POOL_INFO &)> shape;
+    const char *message;
+  };
+  const Case cases[] = {
+      {[](INSTRUCT_POOL_INFO &p) { p.ipi_armp = instruct_new<INSTRUCT_ARM_INFO>(); },
+       "INSTRUCT pools: adjustable-rate records cm_copy_arminfo_struct is not supported yet"},
+      {[](INSTRUCT_POOL_INFO &p) {
+         p.ipi_servp = instruct_new<INSTRUCT_SERV_INFO>();
+         p.ipi_servp->iserv_texts[3] = instruct_text("0.25");
+       },
+       "INSTRUCT pools: servicing texts cm_copy_piservinfo_struct is not supported yet"},
+      {[](INSTRUCT_POOL_INFO &p) { p.ipi_amount4 = 0.25; },
+       "INSTRUCT pools: the pool-record field ipi_amount3/ipi_amount4 is not supported yet"},
+      {[](INSTRUCT_POOL_INFO &p) { p.ipi_block2[23] = 1; },
+       "INSTRUCT pools: the pool-record field ipi_block1/ipi_block2 is not supported yet"},
+      {[](INSTRUCT_POOL_INFO &p) { std::memset(p.ipi_type, 'T', sizeof p.ipi_type); },
+       "INSTRUCT pool P1 type of more than 20 characters"},
+      {[](INSTRUCT_POOL_INFO &p) { instruct_name(p.ipi_zip, sizeof p.ipi_zip, "10001-1234"); },
+       "INSTRUCT pool P1 ZIP code of more than 5 characters"},
+  };
+  for (const Case &c : cases) {
+    g_feed.pools = pool_of("P1", 6.5);
+    c.shape(*g_feed.pools);
+    std::string merge;
+    const std::string msg = d.error_of([&] { cm_wrmem_one_pool(d.deal(), merge); });
+    EXPECT_TRUE(has(msg, c.message)) << msg;
+    EXPECT_EQ(cm_instruct_find_state(d.deal()), nullptr) << c.message;
+  }
 }
 
 namespace {
@@ -475,9 +534,13 @@ TEST(InstructCallbacks, IndexFunction) {
     const std::string msg =
         d.error_of([&] { given = cm_instruct_index_value(d.deal(), 1, c.subname, c.date, &value); });
     EXPECT_TRUE(has(msg, c.message)) << msg;
-    if (!*c.message) EXPECT_EQ(msg, "");
+    if (!*c.message) {
+      EXPECT_EQ(msg, "");
+    }
     EXPECT_EQ(given, c.given) << c.answer;
-    if (c.given) EXPECT_EQ(value, c.answer);
+    if (c.given) {
+      EXPECT_EQ(value, c.answer);
+    }
     EXPECT_EQ(g_index_month, c.month);
     EXPECT_EQ(g_index_subname, c.subname ? c.subname : "(none)");
     EXPECT_STREQ(d.h->ocmo_dealname, "PLAINDEAL");
@@ -488,4 +551,48 @@ TEST(InstructCallbacks, IndexFunction) {
   EXPECT_FALSE(cm_instruct_index_value(d.deal(), 1, nullptr, 20240301, &value))
       << "a deal without the function";
   EXPECT_EQ(g_feed.calls, 0);
+}
+
+// The index look-up asks the caller's function first: its value is the result, a value handed
+// on goes to the deal's own data (PLAINDEAL has no index history: no value), and a negative one
+// is refused.
+TEST(InstructCallbacks, TheIndexLookUpAsksTheIndexFunction) {
+  struct Case {
+    double answer;
+    double result;
+    const char *message; // empty: no error
+  };
+  const Case cases[] = {
+      {4.25, 4.25, ""},
+      {0.0, 0.0, ""},
+      {OCMO_INSTRUCT_NO_INDEX_VALUE, CMO_NO_INIT_INDEX_VALUE, ""},
+      {-0.5, CMO_NO_INIT_INDEX_VALUE, " INSTRUCT index function returns: -0.500000 for deal PLAINDEAL"},
+  };
+  for (const Case &c : cases) {
+    InstructDeal d;
+    ASSERT_NE(d.h, nullptr);
+    d.deal()->instruct_fcns[CMO_INSTRUCT_INDEX_FCN] = reinterpret_cast<ocmo_callback_fcn>(&index_fcn);
+    g_index_answer = c.answer;
+    double value = 0.0;
+    const std::string msg = d.error_of([&] { value = cmo_hist_idx_val(d.deal(), 1, nullptr, 20240317, 0); });
+    EXPECT_TRUE(has(msg, c.message)) << msg;
+    if (!*c.message) {
+      EXPECT_EQ(msg, "");
+      EXPECT_EQ(value, c.result) << c.answer;
+    }
+    EXPECT_EQ(g_index_month, 2403);
+  }
+}
+
+// A chain still pending when its deal is freed goes with the deal.
+TEST(InstructCallbacks, TheTeardownReleasesAPendingChain) {
+  InstructDeal d;
+  ASSERT_NE(d.h, nullptr);
+  const cmo *deal = d.deal();
+  cm_instruct_state &state = cm_instruct_state_of(d.deal());
+  state.instruct_kind = INSTRUCT_SCHEDULES;
+  state.instruct_pending = instruct_schedule("S1", 2);
+  std::memset(d.deal()->instruct_fcns, 0, sizeof d.deal()->instruct_fcns);
+  ocmo_free(&d.h);
+  EXPECT_EQ(cm_instruct_find_state(deal), nullptr);
 }

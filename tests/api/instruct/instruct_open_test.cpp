@@ -10,6 +10,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/instruct/body_writer.h"
+#include "deal/items/pools.h"
 #include "instruct_records.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(InstructOpen, TheDealFileIsTheBodyWritersText) {
   OCMO *h = ocmo_deal(&s, kOpenDirs.c_str(), "IDEAL", 0, 20240130, 0, 0, nullptr, nullptr);
   if (h) ocmo_free(&h);
   ocmo_settings_clear_error_area(&s); // an open's error report belongs to the caller
-  // The reader upper-cases what it reads and passes blank lines over.
+  // The reader upper-cases what it reads and passes blank lines over. The table has no tranche
+  // writer: the open stops at the placeholder tranche.
   const std::vector<std::string> expected = {
       "! IDEAL.CDI",
       "!",
@@ -71,17 +73,10 @@ TEST(InstructOpen, TheDealFileIsTheBodyWritersText) {
       "!",
       "! RECORD DATE DELAY: 0",
       "!",
-      "! TRANCHE \"INSTRUCT\"",
-      "!",
-      "! CMO BLOCK PAYMENT RULES",
-      "PAYMENT_RULES",
-      "---- PRINCIPAL",
-      "PAY: SEQUENTIAL ( \"A\" )",
+      "TRANCHE \"INSTRUCT\"",
   };
   std::vector<std::string> records = echoed(echo);
   for (std::string &r : records) r.erase(r.find_last_not_of(' ') + 1);
-  ASSERT_GE(records.size(), expected.size());
-  records.resize(expected.size());
   EXPECT_EQ(records, expected);
   std::remove(echo.c_str());
 }
@@ -102,10 +97,9 @@ OCMO *open_with_tranche_callback(OCMOMISC &s) {
 
 } // namespace
 
-// Disabled until the record reader goes on with the deal file after a merge text started in
-// the middle of it: it now reports the end of the input there, and the deal loses its
-// collateral.
-TEST(InstructOpen, DISABLED_TheTrancheWritersRecordsReplaceThePlaceholderTranche) {
+// The reader reports the end once where the writer's text is used up; the tranche section reads
+// on past it, so the deal file's records after the placeholder (its collateral) are not lost.
+TEST(InstructOpen, TheTrancheWritersRecordsReplaceThePlaceholderTranche) {
   OpenSlots slots;
   slots.table.wrmem_tranches = &two_tranches;
   OCMOMISC s = quiet_settings();
@@ -116,6 +110,9 @@ TEST(InstructOpen, DISABLED_TheTrancheWritersRecordsReplaceThePlaceholderTranche
   std::vector<std::string> names;
   for (int32_t i = 1; i <= h->ocmo_ntranches; ++i) names.push_back(h->ocmo_tranche_names[i]);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  std::vector<std::string> pools;
+  for (const pool *p = h->ocmo_cmop->run.pools; p; p = p->pi_next) pools.push_back(p->pi_pnum);
+  EXPECT_EQ(pools, (std::vector<std::string>{"L1"}));
   ocmo_free(&h);
 }
 

@@ -90,10 +90,11 @@ TEST(InstructText, BodyOfASmallRecord) {
       "\n! SETTLEMENT DATE:  20240130"
       "\n! OPTIONAL REDEMPTION: CLEANUP 10%\n!"
       "\n! Record date delay: 0\n!\n"
-      "\n! Tranche \"INSTRUCT\" \n!"
+      "\nTRANCHE \"INSTRUCT\" \n!"
       "\n! CMO Block Payment Rules\nPAY: SEQUENTIAL ( \"A\" )\n!"
-      "\n! Schedule \"INSTRUCT\"\n  999999\n!\n"
-      "\n!----------------------\n! Collateral\n!"
+      "\nSCHEDULE \"INSTRUCT\"\n  999999\n!\n"
+      "\nGROUP 0"
+      "\n!----------------------\nCOLLATERAL\n!"
       "\n!           Factor         ---Delay---"
       "\n!  Type      Date          P/Y      BV    Use BV for 0%PSA"
       "\n   FNMA    20240101        24       23  TRUE"
@@ -115,8 +116,8 @@ TEST(InstructText, BodyFragments) {
       {[](cm_instruct_body &b) { b.use_bv_for_0psa = 0; }, "24       23  FALSE", "TRUE"},
       {[](cm_instruct_body &b) { b.delay = 5; }, "20240101         5        4", nullptr},
       {[](cm_instruct_body &b) { b.business_center = "LON"; },
-       "\n! Record date delay: 0\n!\n\nDEAL_BUSINESS_CENTER LON\n!\n\n! Tranche", nullptr},
-      {[](cm_instruct_body &) {}, "\n! Record date delay: 0\n!\n\n! Tranche",
+       "\n! Record date delay: 0\n!\n\nDEAL_BUSINESS_CENTER LON\n!\n\nTRANCHE", nullptr},
+      {[](cm_instruct_body &) {}, "\n! Record date delay: 0\n!\n\nTRANCHE",
        "DEAL_BUSINESS_CENTER"},
       {[](cm_instruct_body &b) { b.agency = 0; }, "\n   GNMA    20240101", nullptr},
   };
@@ -134,11 +135,11 @@ TEST(InstructText, PlainTranche) {
   t->itr_type = instruct_text("SEQ_FIX");
   std::string out;
   cm_write_1tranche(plain_env(), *t, out);
-  EXPECT_EQ(out, "\n! Tranche \"A\"  SEQ_FIX "
-                 "\n   Block  $       1000000.00 at  6.500000000  Delay 24  Dated 20240101  "
-                 "Next 20240225 "
-                 "\n! Tranche  CUSIP "
-                 "\n A  000000000  ");
+  EXPECT_EQ(out, "\nTRANCHE \"A\"  SEQ_FIX "
+                 "\n   BLOCK 1000000.00 AT 6.500000000 DELAY 24 DATED 20240101 NEXT 20240225 "
+                 "\nTRANCHE CUSIP"
+                 "\n \"A\"  000000000  "
+                 "\n!");
   cm_free_itrp(t);
 }
 
@@ -153,13 +154,12 @@ TEST(InstructText, TrancheHeadAndCusip) {
   instruct_name(t->itr_cusip, sizeof t->itr_cusip, "12345ABC9");
   std::string out;
   cm_write_1tranche(plain_env(), *t, out);
-  EXPECT_EQ(out, "\n! Tranche \"Z1\"  PSEUDO   ! CAB_BASIS          1500.26  COMPONENT "
-                 "\n   Block  $           750.00 at  5.000000000  Delay 24  Dated 20240101  "
-                 "Next 20240225 "
-                 "\n   Block  $           250.00 at  0.000000000  Delay 24  Dated 20240101  "
-                 "Next 20240225 "
-                 "\n! Tranche  CUSIP "
-                 "\n Z1  12345ABC9   20240115 ");
+  EXPECT_EQ(out, "\nTRANCHE \"Z1\"  PSEUDO   ! CAB_BASIS          1500.26  COMPONENT "
+                 "\n   BLOCK 750.00 AT 5.000000000 DELAY 24 DATED 20240101 NEXT 20240225 "
+                 "\n   BLOCK 250.00 AT 0.000000000 DELAY 24 DATED 20240101 NEXT 20240225 "
+                 "\nTRANCHE CUSIP"
+                 "\n \"Z1\"  12345ABC9   20240115 "
+                 "\n!");
   cm_free_itrp(t);
 }
 
@@ -172,11 +172,11 @@ TEST(InstructText, BlockFragments) {
     const char *deal_center;
   };
   const std::string use_pct =
-      " Use PCT " + fixed(static_cast<float>(33.3)) + " " + fixed(static_cast<float>(0.1)) + " ";
+ " USE PCT " + fixed(static_cast<float>(33.3)) + " " + fixed(static_cast<float>(0.1)) + " ";
   const Case cases[] = {
-      {"monthly: no FREQ", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 12; }, "Next 20240225 \n",
+      {"monthly: no FREQ", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 12; }, "NEXT 20240225 \n",
        "FREQ", ""},
-      {"0 means 12", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 0; }, "Next 20240225 \n",
+      {"0 means 12", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 0; }, "NEXT 20240225 \n",
        "FREQ", ""},
       {"quarterly", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 4; }, "  FREQ Q ", nullptr, ""},
       {"semi-annual", [](INSTRUCT_BLK_INFO &b) { b.iblk_pay_per_year = 2; }, "  FREQ S ", nullptr, ""},
@@ -187,7 +187,7 @@ TEST(InstructText, BlockFragments) {
        nullptr, ""},
       {"day count", [](INSTRUCT_BLK_INFO &b) { b.iblk_daycount = 2; }, " DAYCOUNT ACTUAL365 ",
        nullptr, ""},
-      {"no business day", [](INSTRUCT_BLK_INFO &b) { b.iblk_bd_method = -3; }, "Next 20240225 \n",
+      {"no business day", [](INSTRUCT_BLK_INFO &b) { b.iblk_bd_method = -3; }, "NEXT 20240225 \n",
        "BUSINESS", ""},
       {"centre NYC by default", [](INSTRUCT_BLK_INFO &b) { b.iblk_bd_method = 1; },
        " BUSINESS_DAY FOLLOWING  BUSINESS_CENTER NYC ", nullptr, ""},
@@ -221,9 +221,9 @@ TEST(InstructText, BlockFragments) {
          b.iblk_use_pct2 = 0.1;
          b.iblk_use_pct_of = instruct_text("B");
        },
-       "\n   Block  Use PCT " + fixed(static_cast<float>(33.3)) + " " +
-           fixed(static_cast<float>(0.1)) + " of \"B\"\n",
-       "$", ""},
+       "\n   BLOCK USE PCT " + fixed(static_cast<float>(33.3)) + " " +
+           fixed(static_cast<float>(0.1)) + " OF \"B\"\n",
+       " AT ", ""},
       {"USE PCT without a tranche ends the block",
        [](INSTRUCT_BLK_INFO &b) {
          b.iblk_use_pct = 1;
@@ -231,15 +231,18 @@ TEST(InstructText, BlockFragments) {
          b.iblk_use_pct2 = 0.1;
          floater(b, 1);
        },
-       use_pct + "\n! Tranche  CUSIP", "FLOAT", ""},
+       use_pct + "\nTRANCHE CUSIP", "FLOAT", ""},
       {"one cap/floor row",
        [](INSTRUCT_BLK_INFO &b) { floater(b, 1); },
-       "  FLOAT \n  1.000000000 * LIBOR1M + 0.500000000 \n  9.000000000 1.500000000\n! Tranche",
+       "  FLOAT \n  1.000000000 * LIBOR1M + 0.500000000 \n  1.500000000 9.000000000\nTRANCHE",
        "99999999", ""},
+      {"no cap/floor rows: the line of no limits",
+       [](INSTRUCT_BLK_INFO &b) { floater(b, 0); },
+       "  FLOAT \n  1.000000000 * LIBOR1M + 0.500000000 \n -9999 9999\nTRANCHE", nullptr, ""},
       {"three rows carry dates and an end",
        [](INSTRUCT_BLK_INFO &b) { floater(b, 3); },
-       "\n20240101  9.000000000 1.500000000\n20250101  10.000000000 1.500000000"
-       "\n20260101  11.000000000 1.500000000\n99999999\n",
+       "\n20240101  1.500000000 9.000000000\n20250101  1.500000000 10.000000000"
+       "\n20260101  1.500000000 11.000000000\n99999999\n",
        nullptr, ""},
       {"quarterly resets, no margin, the reset value",
        [](INSTRUCT_BLK_INFO &b) {
@@ -248,7 +251,7 @@ TEST(InstructText, BlockFragments) {
          b.iblk_index_margin = 2e7;
          b.iblk_capflrs[0].icf_reset = 0.25;
        },
-       "  FLOAT  RESET  Q \n  1.000000000 * LIBOR1M + 0.000000000 \n  9.000000000 1.500000000 "
+       "  FLOAT  RESET  Q \n  1.000000000 * LIBOR1M + 0.000000000 \n  1.500000000 9.000000000 "
        "0.250000000 ",
        nullptr, ""},
       {"a formula replaces multiplier, index and margin",
@@ -262,21 +265,21 @@ TEST(InstructText, BlockFragments) {
          floater(b, 1);
          b.iblk_capflrs[0].icf_cap_prev = 1;
        },
-       "\n  PREV 1.500000000\n", nullptr, ""},
+       "\n  1.500000000 PREV\n", nullptr, ""},
       {"PREV with a negative step",
        [](INSTRUCT_BLK_INFO &b) {
          floater(b, 1);
          b.iblk_capflrs[0].icf_cap_prev = 1;
          b.iblk_capflrs[0].icf_cap_step = -0.5;
        },
-       "\n  PREV -0.500000000 MIN 9.000000000  1.500000000\n", "PREV +", ""},
+       "\n  1.500000000 PREV -0.500000000 MAX 9.000000000 \n", "PREV +", ""},
       {"PREV floor with a positive step",
        [](INSTRUCT_BLK_INFO &b) {
          floater(b, 1);
          b.iblk_capflrs[0].icf_floor_prev = 1;
          b.iblk_capflrs[0].icf_floor_step = 0.25;
        },
-       "\n  9.000000000 PREV + 0.250000000 MAX 1.500000000 \n", nullptr, ""},
+       "\n  PREV + 0.250000000 MIN 1.500000000  9.000000000\n", nullptr, ""},
   };
   for (const Case &c : cases) {
     const std::string text = tranche_text(c.shape, plain_env(c.deal_center));
@@ -349,12 +352,12 @@ TEST(InstructText, ScheduleWithEveryFlag) {
   s->isa_values[1] = 0.123456789;
   std::string out;
   cm_write_1sched(*s, out);
-  EXPECT_EQ(out, "\n! Schedule \"PAC1\" \nVALUES OK\nDECLARE\nTRIGGER"
+  EXPECT_EQ(out, "\nSCHEDULE \"PAC1\" \nVALUES OK\nDECLARE\nTRIGGER"
                  "\n20240125 1000.000000000\n20240225 0.123456789\n999999");
   s->isa_declare = s->isa_trigger = s->isa_values_ok = 0x100;
   out.clear();
   cm_write_1sched(*s, out);
-  EXPECT_EQ(out, "\n! Schedule \"PAC1\" \n20240125 1000.000000000\n20240225 0.123456789\n999999");
+  EXPECT_EQ(out, "\nSCHEDULE \"PAC1\" \n20240125 1000.000000000\n20240225 0.123456789\n999999");
   cm_free_isap(s);
 }
 

@@ -183,15 +183,24 @@ TEST(TrancheRecords, IndexDependenciesAndCurrency) {
   }
 }
 
-// The caller's INSTRUCT tranche writer is not built: a deal that has the callback is refused.
+// With the caller's INSTRUCT tranche callback, the placeholder tranche "INSTRUCT" asks the
+// tranche writer for its records (a table without one is refused by name); any other tranche
+// record is the deal file's own.
 int no_callback(void *, void *) { return 0; }
 
 TEST(TrancheRecords, InstructTranchesAreRefused) {
   DeclDeal d;
   d.deal.instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] = reinterpret_cast<ocmo_callback_fcn>(&no_callback);
-  EXPECT_NE(d.dispatch(kFirst), 0);
+  EXPECT_NE(d.dispatch("TRANCHE \"INSTRUCT\"\n"), 0);
   EXPECT_THAT(d.msg(), HasSubstr("cm_wrmem_tranches is not supported yet"));
   EXPECT_EQ(d.deal.items.cmo_ntranches, 0);
+}
+
+TEST(TrancheRecords, OnlyThePlaceholderAsksTheInstructWriter) {
+  DeclDeal d;
+  d.deal.instruct_fcns[CMO_INSTRUCT_TRBLK_FCN] = reinterpret_cast<ocmo_callback_fcn>(&no_callback);
+  ASSERT_EQ(d.dispatch(kFirst), 0) << d.msg();
+  EXPECT_EQ(d.deal.items.cmo_ntranches, 1);
 }
 
 // Keywords before and after the type, matched by prefix below SERIOUS and as whole words from
