@@ -5,10 +5,10 @@
 #include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/cdotests/cdo_test_driver.h"
 #include "api/instruct/instruct_install.h"
+#include "api/tax/tax_validation.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
 #include "payment/support/payment_services.h"
-#include "api/tax/tax_validation.h"
 
 void cm_install_engine_services() {
   static std::once_flag installed;
