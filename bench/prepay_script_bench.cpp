@@ -16,6 +16,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "symbols/scripts/script_fixture.h" // tests/: a deal that parses and runs scripts
+#include "symbols/scripts/script_loan.h"
 #include "symbols/scripts/script_prepay.h"
 
 namespace {
@@ -32,22 +33,8 @@ const char kCredit[] =
     " SERV_ADV_PRINC% = 80;\n"
     "}\n";
 
-struct bench_loan {
-  pool pl{};
-  mb block{};
-  mb_work w{};
-  std::vector<double> defaults = std::vector<double>(kPeriods + 1, 0.0);
-  std::vector<double> severity = std::vector<double>(kPeriods + 1, 0.0);
-  bench_loan() {
-    std::strcpy(pl.pi_pnum, "L1");
-    block.mb_workp = &w;
-    block.mb_vdefault = defaults.data();
-    block.hd.mb_n_vdefault = kPeriods;
-    block.mb_vseverity = severity.data();
-    block.hd.mb_n_vseverity = kPeriods;
-    w.fx.w_prp_type = CMBS_PRP_CPR;
-    w.fx.w_prp_rate = 10.0;
-    w.fx.w_rate_div = 1200.0;
+struct bench_loan : ScriptLoan {
+  bench_loan() : ScriptLoan(kPeriods) {
     w.fx.w_def_type = 12; // the CDR of period 1
   }
 };

@@ -457,7 +457,7 @@ TEST(InstructCallbacks, PoolsOnePerCall) {
   EXPECT_EQ(texts[0], "\nM         P1  GNMA 00 6.5000  0.500000000000   1000000.00 0.0000 0.0000 "
                       "350:10 350:10 360 STATE NY 10001 NO_CHECK");
   EXPECT_TRUE(has(texts[1], " 7.0000 ")) << texts[1];
-  EXPECT_TRUE(has(texts[1], " CURPMT 100  NO_CHECK")) << texts[1];
+  EXPECT_TRUE(has(texts[1], " NO_CHECK CURPMT 100 ")) << texts[1];
   EXPECT_EQ(g_feed.seen_month, (d.deal()->clock.latest_cdu_date / 100) % 10000);
   EXPECT_EQ(cm_instruct_find_state(d.deal()), nullptr);
 

@@ -26,6 +26,7 @@
 #include "parser/define/define_kinds.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "symbols/scripts/script_fixture.h"
+#include "symbols/scripts/script_loan.h"
 
 namespace {
 
@@ -33,26 +34,10 @@ using ::testing::HasSubstr;
 
 double smm_of_cpr(double cpr_pct) { return 1.0 - std::pow(1.0 - cpr_pct / 100.0, 1.0 / 12.0); }
 
-// One loan: a pool record, its memory block and work record with default and severity vectors of
-// `n` periods (1-based), and a base prepayment assumption of 10 CPR.
-struct Loan {
+// One loan of six periods.
+struct Loan : ScriptLoan {
   static constexpr int32_t n = 6;
-  pool pl{};
-  mb block{};
-  mb_work w{};
-  std::vector<double> defaults = std::vector<double>(n + 1, 0.0);
-  std::vector<double> severity = std::vector<double>(n + 1, 0.0);
-  Loan() {
-    std::strcpy(pl.pi_pnum, "L1");
-    block.mb_workp = &w;
-    block.mb_vdefault = defaults.data();
-    block.hd.mb_n_vdefault = n;
-    block.mb_vseverity = severity.data();
-    block.hd.mb_n_vseverity = n;
-    w.fx.w_prp_type = CMBS_PRP_CPR;
-    w.fx.w_prp_rate = 10.0;
-    w.fx.w_rate_div = 1200.0;
-  }
+  Loan() : ScriptLoan(n) {}
 };
 
 // A script deal whose runs go to one loan; the deal's vectors are long enough for any lag below
