@@ -165,6 +165,52 @@ TEST_F(ArmSums, StepUpSchedulesSumByMonthFromTheAge) {
   release({a, b, rep});
 }
 
+// During the weighted-average-pool build a member on a DUMMY index gives no margin: the margin
+// is the mean over the members that have an index; outside the build every member counts.
+TEST_F(ArmSums, DummyIndexMarginsStayOutOfTheWeightedAveragePool) {
+  struct Case {
+    uint8_t wavg_build;
+    double margin;
+  } cases[] = {{0, 2.25}, {1, 2.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.wavg_build));
+    pool *a = member(300000.0, {{0, 2.0, 3, 6, 12.0, 1.0, 5.0}});
+    pool *b = member(100000.0, {{-999, 3.0, 3, 6, 12.0, 1.0, 5.0}});
+    deal->clus.wavg_in_progress = c.wavg_build;
+    pool *rep = cluster({a, b});
+    deal->clus.wavg_in_progress = 0;
+    ASSERT_NE(rep->pi_armp, nullptr);
+    EXPECT_DOUBLE_EQ(rep->pi_armp->piarm_margin, c.margin);
+    release({a, b, rep});
+  }
+}
+
+// Maximum negative amortisation of members that can amortise negatively (weights 3 and 1).
+TEST_F(ArmSums, MaxNegamAveragesOnlyWhenEveryMemberGivesOne) {
+  struct Case {
+    double a, b, expected;
+    const char *why;
+  } cases[] = {
+      {100.0, 100.0, 100.0, "no value differs from 100"},
+      {125.0, 100.0, 118.75, "balance-weighted"},
+      {100.0, 100.000002, 100.0, "within 1e-8 of its size of 100"},
+      {125.0, 0.0, kNone, "one member gives no limit"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    pool *a = member(300000.0, {{0, 2.0, 3, 6, 12.0, 1.0, 5.0}});
+    pool *b = member(100000.0, {{0, 2.0, 3, 6, 12.0, 1.0, 5.0}});
+    a->pi_armp->piarm_negam = b->pi_armp->piarm_negam = 1;
+    a->pi_armp->piarm_max_negam = c.a;
+    b->pi_armp->piarm_max_negam = c.b;
+    pool *rep = cluster({a, b});
+    ASSERT_NE(rep->pi_armp, nullptr);
+    EXPECT_EQ(rep->pi_armp->piarm_negam, 1);
+    EXPECT_DOUBLE_EQ(rep->pi_armp->piarm_max_negam, c.expected);
+    release({a, b, rep});
+  }
+}
+
 // Fixed-rate members and members without balance give no steps.
 TEST_F(ArmSums, NoIndexedBalanceGivesNoSteps) {
   pool *fixed = make({"F", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
