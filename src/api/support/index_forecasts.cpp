@@ -109,7 +109,7 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;
   drop(deal, rec, f);
-  const int32_t n = fc->inf_vindex_rates ? fc->inf_nindex_rates : 0;
+  const int32_t n = fc->inf_nindex_rates;
   if (n < 0) return;
   store(deal, rec, f, fc->inf_vindex_rates, n);
 }
