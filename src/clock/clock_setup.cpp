@@ -7,6 +7,7 @@
 #include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
+#include "clock/index_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
@@ -191,6 +192,9 @@ void cm_reset_settle_info(cmop deal) {
   if (c.latest_cdu_date && base > c.latest_cdu_date) base = c.latest_cdu_date;
   c.base_cdu_date = base;
   c.startper = cm_cdu_date_to_curper(deal, base) + 1;
+  // The run projects index values from its first period on; the ARM rate paths count their
+  // index history back from there.
+  cm_set_indexper_to_startper(deal);
   cm_setup_coll_clock_info(deal);
   // The deal file's TERMINATE date is read before the clock and the blocks exist; its period
   // follows the clock it is counted on.

@@ -50,7 +50,8 @@ void cm_setup_tr_settle_clock_info(cmop deal, trp tranche);
 
 // After a settlement-date change: the settlement period, the base update date (the CDU date of
 // the last deal pay date on or before settlement, never after the latest update date), the start
-// period (the one after the base update), the collateral clock and the termination period.
+// period (the one after the base update) with the index start period that follows it, the
+// collateral clock and the termination period.
 void cm_reset_settle_info(cmop deal);
 
 // The period of the clock's settlement state, the base the known periods end at: the start

@@ -2,6 +2,8 @@
 #include "api/support/index_forecasts.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -35,10 +37,45 @@ cmifcast *forecast_of(cmop deal, cmo_vindex_info *rec, const char *name) {
   return f;
 }
 
-void drop(cmop deal, cmifcast *f) {
+// Releases a named forecast's rates, and with them the vector record the look-up reads; the
+// index's current forecast lets go of it too.
+void drop(cmop deal, cmo_vindex_info *rec, cmifcast *f) {
+  if (f->fc_vect && rec->fc.ix_vect == f->fc_vect) {
+    rec->fc.ix_vect = nullptr;
+    rec->fc.ix_filled = 0;
+  }
+  f->fc_vect = nullptr;
   cmo_release(deal, f->fc_vrates);
-  f->fc_vrates = nullptr;
   f->fc_n = 0;
+}
+
+// Cells of the rates block that hold the vector record placed after the rates.
+constexpr int64_t kRecordCells =
+    (static_cast<int64_t>(sizeof(cmo_index_vector)) + sizeof(double) - 1) / sizeof(double);
+static_assert(alignof(cmo_index_vector) <= alignof(double));
+static_assert(std::is_trivially_destructible_v<cmo_index_vector>);
+
+// Stores cells 0 to n (the caller's rates, zeros without them) as the named forecast's rates,
+// and, in the same block after them, the monthly vector record that the index look-up and the
+// ARM conversion read. One block keeps one owner: the rates, which the index's teardown
+// releases. The record becomes the sub-name's forecast and the index's current forecast.
+void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, const double *rates, int32_t n) {
+  const int64_t cells = static_cast<int64_t>(n) + 1;
+  f->fc_vrates = cmo_alloc_vector<double>(deal, cells + kRecordCells);
+  if (!f->fc_vrates) return;
+  if (rates) std::memcpy(f->fc_vrates, rates, sizeof(double) * static_cast<size_t>(cells));
+  f->fc_n = n;
+  auto *v = new (f->fc_vrates + cells) cmo_index_vector();
+  v->iv_values = f->fc_vrates;
+  v->iv_count = static_cast<int32_t>(cells);
+  f->fc_vect = v;
+  f->fc_vect_len = 0;
+  f->fc_sched_pos = 0;
+  f->fc_filled = n;
+  rec->fc.ix_vect = v;
+  rec->fc.ix_vect_len = 0;
+  rec->fc.ix_sched_pos = 0;
+  rec->fc.ix_filled = n;
 }
 
 bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
@@ -71,19 +108,16 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
   }
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;
-  drop(deal, f);
-  const int32_t n = fc->inf_vindex_rates ? fc->inf_nindex_rates : 0;
+  drop(deal, rec, f);
+  const int32_t n = fc->inf_nindex_rates;
   if (n < 0) return;
-  f->fc_vrates = cmo_alloc_vector<double>(deal, static_cast<int64_t>(n) + 1);
-  if (!f->fc_vrates) return;
-  std::memcpy(f->fc_vrates, fc->inf_vindex_rates, sizeof(double) * (static_cast<size_t>(n) + 1));
-  f->fc_n = n;
+  store(deal, rec, f, fc->inf_vindex_rates, n);
 }
 
 void cm_clear_index_forecasts(cmop deal, int32_t index) {
   cmo_vindex_info *rec = cm_get_cmip(deal, index);
   if (!rec) return;
-  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) drop(deal, f);
+  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) drop(deal, rec, f);
 }
 
 bool cm_index_forecast_stored(cmop deal, int32_t index) {

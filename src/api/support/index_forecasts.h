@@ -14,7 +14,9 @@ extern const char CMO_MSG_FCAST_NEEDS_VECTORS[];
 extern const char CMO_MSG_FCAST_NEEDS_TWO_RATES[];
 
 // Stores the record's forecast for the index (and sub-name; NULL: the index as a whole): rates
-// 0 to inf_nindex_rates, copied. A bad index number raises "Bad index# %d "; the monthly-anchored
+// 0 to inf_nindex_rates, copied (as many zeros when the record gives no rates). The stored forecast is
+// the sub-name's forecast vector and becomes the index's current forecast (its fc.ix_vect),
+// which the index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; the monthly-anchored
 // and explicit-date methods check their vectors and counts, then raise "Index forecasts by date
 // cmo_iset_index_forecast is not supported yet".
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,

@@ -17,7 +17,6 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_armp) cm_cluster_unbuilt(deal, "ARM step sums of cluster members");
   if (pip->pi_ymp) cm_cluster_unbuilt(deal, "Prepayment-penalty sums of cluster members");
   if (pip->pi_loanstatp) cm_cluster_unbuilt(deal, "Loan-status sums of cluster members");
   if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
@@ -158,6 +157,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   }
   loanattr_sums(pip, w, acc);
   rate_sums(pip, w, p, acc);
+  cm_cluster_accum_arm(deal, pip, w, acc->pcl_armsums);
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
   // Without a loan-status record the pool counts as one loan of row 0.

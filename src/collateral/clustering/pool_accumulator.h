@@ -7,14 +7,16 @@
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
-// Built for pools of ordinary collateral: a member with an ARM step, prepayment penalties, loan status, a child deal behind it, a
-// prefunding period, or a member of another currency, and the note-pool redirection and the
+// The ARM step sums are collateral/clustering/arm_sums.h. Built for pools of ordinary
+// collateral and ARM loans: a member with prepayment penalties, loan status, a child deal
+// behind it, a prefunding period, or a member of another currency, and the note-pool redirection and the
 // cluster user callback, stop with "<function> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
 
 #include "api/ocmo.h"
+#include "collateral/clustering/arm_sums.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -80,6 +82,8 @@ struct pcl {
   // Loan attributes: draw term x w, and the plain sum of the maximum draws.
   double pcl_la_drawterm = 0.0;
   double pcl_la_maxdraw = 0.0;
+  // ARM steps and the first-step rate schedule.
+  pcl_arm_sums pcl_armsums;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).

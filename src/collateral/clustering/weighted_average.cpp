@@ -148,6 +148,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
     cm_cluster_waccum_prephist(rep->pi_cpr_hist, acc->pcl_prephist2, W);
   }
   cm_cluster_waccum_piserv(deal, acc, rep);
+  cm_cluster_waccum_arm(deal, acc->pcl_armsums, W, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
     cmo_release(deal, rep->pi_bondp);

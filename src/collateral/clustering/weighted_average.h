@@ -10,7 +10,8 @@
 // ages and delay days as rounded quotients (int_dbldiv) of their sums by W, the balloon (not
 // above age plus remaining term when the sums allow it), the principal and interest
 // percentages, the servicing fee (interest-weighted when the interest percentage is positive),
-// the net coupon, the factors, the XRS fractions and the prepayment histories. With W 0 both
+// the net coupon, the factors, the XRS fractions and the prepayment histories; the ARM steps
+// follow collateral/clustering/arm_sums.h. With W 0 both
 // percentages are 100 when a member had principal.
 #pragma once
 

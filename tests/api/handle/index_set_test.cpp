@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/support/index_forecasts.h"
 #include "api/support/index_vectors.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
@@ -44,6 +45,46 @@ TEST(IndexSet, ByPeriodForecastIsCopiedAndTheRecordLeftEmpty) {
   EXPECT_EQ(fc->inf_index_fcast_method, OCMOINDEX_FCAST_BY_PERIOD);
   EXPECT_EQ(fc->inf_nindex_rates, 0);
   EXPECT_EQ(fc->inf_vindex_rates, nullptr);
+}
+
+// The stored forecast is the vector the index look-up and the ARM paths read: the index's
+// current forecast and its sub-name's, over the stored cells. A new store replaces it; clearing
+// the index's forecasts lets go of it. A record without rates stores as many zero cells.
+TEST(IndexSet, StoredForecastIsTheIndexesCurrentVector) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  o.h->ocmo_index_current_subname = nullptr;
+  double first[3] = {5.0, 5.5, 6.0};
+  ocmo_index_set(o.h, 2, 2, first);
+  double again[4] = {4.0, 4.25, 4.5, 4.75};
+  ocmo_index_set(o.h, 2, 3, again);
+  ASSERT_EQ(o.last_error(), "");
+  const cmifcast *f = o.stored(2);
+  ASSERT_NE(f, nullptr);
+  const cmo_index_vector *v = o.index(2)->fc.ix_vect;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(f->fc_vect, v);
+  EXPECT_EQ(v->iv_values, f->fc_vrates);
+  EXPECT_EQ(v->iv_count, 4);
+  EXPECT_EQ(o.index(2)->fc.ix_filled, 3);
+  EXPECT_EQ(std::vector<double>(v->iv_values, v->iv_values + 4),
+            std::vector<double>(again, again + 4));
+
+  OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
+  fc->inf_index_fcast_method = OCMOINDEX_FCAST_BY_PERIOD;
+  fc->inf_nindex_rates = 2;
+  fc->inf_vindex_rates = nullptr;
+  ocmo_set_index_forecast(o.h, 2);
+  ASSERT_EQ(o.last_error(), "");
+  v = o.index(2)->fc.ix_vect;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::vector<double>(v->iv_values, v->iv_values + v->iv_count),
+            std::vector<double>(3, 0.0));
+  fc->inf_nindex_rates = 0;
+
+  cm_clear_index_forecasts(o.deal(), 2);
+  EXPECT_EQ(o.index(2)->fc.ix_vect, nullptr);
+  EXPECT_EQ(o.stored(2), nullptr);
 }
 
 // A failed store leaves the record without the caller's count and vector as well.

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
+
+#include "collateral/clustering/pool_accumulator.h"
+#include "collateral/clustering/weighted_average.h"
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
@@ -78,5 +82,21 @@ struct PoolDeal : RunFixture {
     p->pi_int_pct = f.io_pct;
     p->pi_balloon_sched = CMO_BALLOON_NOT_BALLOON;
     return p;
+  }
+
+  // Clusters the members into a fresh representative.
+  pool *cluster(const std::vector<pool *> &members) {
+    pool *rep = nullptr;
+    EXPECT_EQ(d.run([&] {
+      pclp acc = cm_new_cluster(deal);
+      for (pool *p : members) cm_cluster_accum(deal, p, acc);
+      rep = cm_new_pip(deal);
+      cm_cluster_waccum(deal, acc, rep);
+      cm_free_cluster(deal, acc);
+    }), 0) << d.msg();
+    return rep;
+  }
+  void release(std::vector<pool *> pools) {
+    for (pool *&p : pools) cm_free_pip(deal, p);
   }
 };

@@ -36,21 +36,6 @@ struct ServicingSums : PoolDeal {
     s->cmpiserv_flags = m.flags;
     return p;
   }
-  // Clusters the members into a fresh representative.
-  pool *cluster(const std::vector<pool *> &members) {
-    pool *rep = nullptr;
-    EXPECT_EQ(d.run([&] {
-      pclp acc = cm_new_cluster(deal);
-      for (pool *p : members) cm_cluster_accum(deal, p, acc);
-      rep = cm_new_pip(deal);
-      cm_cluster_waccum(deal, acc, rep);
-      cm_free_cluster(deal, acc);
-    }), 0) << d.msg();
-    return rep;
-  }
-  void release(std::vector<pool *> pools) {
-    for (pool *&p : pools) cm_free_pip(deal, p);
-  }
 };
 
 TEST_F(ServicingSums, FeeRatesAreBalanceAndInterestWeightedMeans) {

@@ -11,6 +11,7 @@
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/wavg_pools.h"
+#include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "support/taking_trap.h"
@@ -166,11 +167,11 @@ TEST_F(PoolDeal, PaidDownPoolsCountUnlessIgnored) {
 }
 
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
-  pool *p = add({"ARM", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
-  p->pi_armp = cmo_alloc_record<pi_arm>(deal);
+  pool *p = add({"LST", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+  p->pi_loanstatp = cmo_alloc_record<pool_loanstat>(deal);
   TakingTrap trap(deal);
   ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
-  EXPECT_TRUE(trap.took("ARM step sums of cluster members for deal TESTDEAL is not supported yet"));
+  EXPECT_TRUE(trap.took("Loan-status sums of cluster members for deal TESTDEAL is not supported yet"));
   EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
 }
 
