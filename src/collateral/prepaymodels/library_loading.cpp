@@ -194,9 +194,9 @@ void *ppmdl_entry_point(const ppi_pmdl &r, const char *name) {
 
 ppmdl_info *ppmdl_malloc(OCMO *h, int32_t type) {
   ppmdl_check_handle(h, "PPMDL_MALLOC");
-  if (h->ocmo_ppmdl_infop) ocmo_ppmdl_free(h);
+  if (h->ocmo_ppmdl_infop) ppmdl_free(h);
   cmop deal = h->ocmo_cmop;
-  // The handle holds the information through its plain C word; ocmo_ppmdl_free takes it back.
+  // The handle holds the information through its plain C word; ppmdl_free takes it back.
   ppmdl_info *info = std::make_unique<ppmdl_info>().release();
   h->ocmo_ppmdl_infop = info;
   info->ppi_pmdlp = std::make_unique<ppi_pmdl>();

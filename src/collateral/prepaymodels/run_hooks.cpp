@@ -70,7 +70,7 @@ void write_back(const ppmdl_saved_vect &saved, int32_t &count, double *target, s
 
 } // namespace
 
-void ocmo_ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
+void ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
                                  ocmo_prepay_fcn_t *pf) {
   if (!h || h->ocmo_magic != OCMO_HANDLE_MAGIC) ppmdl_fatal("OCMO_PPMDL_3RD_PRTY_INSERT: bad ocmop");
   if (!is_model_speed_type(*st)) return;
@@ -93,10 +93,10 @@ void ocmo_ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
   ppmdl_drop_unvisited_loans(h, *r);
 }
 
-void ocmo_ppmdl_3rd_party_base_case(OCMO *h) {
+void ppmdl_3rd_party_base_case(OCMO *h) {
   ppi_pmdl *r = ppmdl_checked_record(h, "OCMO_PPMDL_3RD_PARTY_BASE_CASE");
   if (!r) return;
-  ocmo_ppmdl_get_required_index_vect_vals(h);
+  ppmdl_get_required_index_vect_vals(h);
   switch (r->model_type) {
   case OCMOSPDT_PPMDL_DEMO:
     ppmdl_count_npools(h, wrap_demo_loan_base_case);
@@ -122,7 +122,7 @@ void ocmo_ppmdl_3rd_party_base_case(OCMO *h) {
   }
 }
 
-void ocmo_ppmdl_restore_cfassum(OCMO *h) {
+void ppmdl_restore_cfassum(OCMO *h) {
   if (!h || h->ocmo_magic != OCMO_HANDLE_MAGIC)
     ppmdl_fatal("OCMO_PPMDL_3RD_PARTY_INSERT: bad ocmop");
   ppi_pmdl *r = top_record(h, kNoInfoRestoreMsg, kNoRecordRestoreMsg);

@@ -52,7 +52,7 @@ TEST(PrepayModelLibraries, EspielModelOpensWithTheInstalledLibrary) {
       reinterpret_cast<int (*)()>(dlsym(g_stand_in->lib, "espmodel_stub_release_calls"));
   ASSERT_NE(calls, nullptr);
   const int before = calls();
-  ocmo_ppmdl_free(d.h);
+  ppmdl_free(d.h);
   EXPECT_EQ(calls(), before + 1) << "EsPModel(0, 0, 0) once";
   EXPECT_EQ(d.h->ocmo_ppmdl_infop, nullptr);
 }
