@@ -6,6 +6,7 @@
 
 #include "api/ocmo_cashflows.h"
 #include "collateral/prepaymodels/demo_model.h"
+#include "collateral/prepaymodels/espiel_model.h"
 #include "collateral/prepaymodels/model_checks.h"
 #include "collateral/prepaymodels/orvexppf_model.h"
 #include "collateral/prepaymodels/pool_walk.h"
@@ -114,8 +115,12 @@ void ppmdl_3rd_party_base_case(OCMO *h) {
     cm_not_supported(h->ocmo_cmop, "ADCO base case", "wrap_adco_loan_base_case");
     return;
   case OCMOSPDT_PPMDL_ESPIEL:
+    ppmdl_count_npools(h, wrap_espiel_loan_base_case);
+    r->prepay_fcn = wrap_espiel_prepay_fcn;
+    return;
   case OCMOSPDT_PPMDL_AFT_DEFAULT:
-    cm_not_supported(h->ocmo_cmop, "ESPIEL base case", "wrap_espiel_loan_base_case");
+    ppmdl_count_npools(h, wrap_espiel_loan_base_case);
+    cm_not_supported(h->ocmo_cmop, "AFT default model", "wrap_aft_default");
     return;
   default:
     ppmdl_raise(h->ocmo_cmop, "OCMO_PPMDL_3RD_PARTY_BASE_CASE: prepay model not yet programmed");
