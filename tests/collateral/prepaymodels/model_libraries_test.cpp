@@ -104,14 +104,6 @@ const double *last_penalty_path() {
 }
 const espiel_arm &last_arm() { return *stand_in<const espiel_arm *(*)()>("espmodel_stub_last_arm")(); }
 
-// The whole text of the handle's last error (the fixtures' helper keeps its first line only).
-std::string full_error(OCMO *h) {
-  ERRINFO *info = ocmo_errinfo(h);
-  if (!info) return "";
-  std::free(info->errfile);
-  return info->errmsg ? info->errmsg : "";
-}
-
 // The interface version a test hands the model in place of the library's missing entry point.
 const char *g_api_text = "";
 const char *api_version() { return g_api_text; }
