@@ -30,7 +30,7 @@ void refresh_tranche_info(cmo_cf_run &r) {
 // The end of every run of a top deal whose handle has a prepayment model: the caller's
 // assumptions that a model run replaced come back.
 void restore_model_assumptions(const cmo_cf_run &r) {
-  if (r.top && r.h->ocmo_ppmdl_infop) ocmo_ppmdl_restore_cfassum(r.h);
+  if (r.top && r.h->ocmo_ppmdl_infop) ppmdl_restore_cfassum(r.h);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
     return false;
   }
   r.n_speeds = std::min(r.n_speeds, r.deal->vect_len);
-  ocmo_ppmdl_3rd_party_insert(r.h, &r.speed_type, &r.n_speeds, &r.vspeeds, &r.prepay_fcn);
+  ppmdl_3rd_party_insert(r.h, &r.speed_type, &r.n_speeds, &r.vspeeds, &r.prepay_fcn);
   if (!cmoi_check_ith_scenario(r.deal, cm_run_scenario(r.deal))) return false;
   cmoi_ith_scenario(r.deal, cm_run_scenario(r.deal), nullptr);
   // A refusal taken by a trap leaves the type as given, as a negative check level does.

@@ -199,11 +199,11 @@ bool cm_cf_run_periods(cmo_cf_run &r) {
   if (cm_run_scenario(r.deal) == OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO) {
     // The base-case run installs the model's prepayment function and projects nothing; the
     // handle goes back to its state after the deal opening.
-    ocmo_ppmdl_3rd_party_base_case(r.h);
+    ppmdl_3rd_party_base_case(r.h);
     r.h->ocmo_run_stage = kStageOpened;
     return false;
   }
-  if (r.h->ocmo_ppmdl_infop) ocmo_ppmdl_get_required_index_vect_vals(r.h);
+  if (r.h->ocmo_ppmdl_infop) ppmdl_get_required_index_vect_vals(r.h);
   ask_progress(r);
   apply_run_settings(r);
   if (!set_up_store(r)) return false;

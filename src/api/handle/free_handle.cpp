@@ -79,7 +79,7 @@ void ocmo_release_handle_parts(OCMO *h) {
 
 void ocmo_deal_free_ocmop(OCMO *h) {
   ocmo_release_handle_parts(h);
-  ocmo_ppmdl_free(h);
+  ppmdl_free(h);
   cmo_ifini(&h->ocmo_cmop);
   h->ocmo_magic = kFreedMagic;
   std::free(h);

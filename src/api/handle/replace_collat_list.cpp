@@ -6,6 +6,8 @@
 #include "api/ocmo_collat_utility.h"
 #include "clock/update_history.h"
 #include "collateral/clustering/cluster_collat.h"
+#include "collateral/prepaymodels/model_record.h"
+#include "collateral/prepaymodels/model_setup.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -57,8 +59,9 @@ void install_list(cmop deal, const replace_request &r) {
 // What the opening derived from the collateral, redone for the new list (the services of the
 // steps a later part builds name themselves where a deal needs them).
 void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
+  // The model stays; the indexes of the new pools' adjustable-rate steps are declared.
   if (deal->coll.mbs_pool_mode && deal->altu && deal->altu->altu_ppmdl_type != 0)
-    cm_not_supported(deal, "Prepayment-model set-up of agency pools", "cmo_ppmdl_init");
+    cmo_ppmdl_init(deal, CMO_PPMDL_REDECLARE_ARM_INDEXES);
   if (r.list != h->ocmo_poolsp) h->ocmo_run_stage = 1;
   if (deal->loandata.n_req_loandata > 0)
     cm_not_supported(deal, "Loan data of a replaced pool list", "cm_process_loan_data");

@@ -179,24 +179,29 @@ void ppmdl_saved_vect::take(int32_t n, const double *v) {
   values.assign(v, v + n + 1);
 }
 
-void *ppmdl_entry_point(const ppi_pmdl &r, const char *name) {
-  const auto find = [&](size_t base, const char *const *names, size_t count) -> void * {
+void **ppmdl_entry_slot(ppi_pmdl &r, const char *name) {
+  const auto find = [&](size_t base, const char *const *names, size_t count) -> void ** {
     for (size_t k = 0; k < count; ++k)
-      if (std::string(names[k]) == name) return r.entry_points[base + k];
+      if (std::string(names[k]) == name) return &r.entry_points[base + k];
     return nullptr;
   };
   if (r.entry_points.size() != kSlotCount) return nullptr;
-  if (void *p = find(kMbsBase, CMO_PPMDL_ADCO_MBS_SYMBOLS, 8)) return p;
-  if (void *p = find(kAbsBase, CMO_PPMDL_ADCO_ABS_SYMBOLS, 11)) return p;
-  if (void *p = find(kAdco50Base, CMO_PPMDL_ADCO50_SYMBOLS, 70)) return p;
+  if (void **p = find(kMbsBase, CMO_PPMDL_ADCO_MBS_SYMBOLS, 8)) return p;
+  if (void **p = find(kAbsBase, CMO_PPMDL_ADCO_ABS_SYMBOLS, 11)) return p;
+  if (void **p = find(kAdco50Base, CMO_PPMDL_ADCO50_SYMBOLS, 70)) return p;
   return find(kEspielBaseSlot, CMO_PPMDL_ESPIEL_SYMBOLS, 16);
+}
+
+void *ppmdl_entry_point(const ppi_pmdl &r, const char *name) {
+  void **slot = ppmdl_entry_slot(const_cast<ppi_pmdl &>(r), name);
+  return slot ? *slot : nullptr;
 }
 
 ppmdl_info *ppmdl_malloc(OCMO *h, int32_t type) {
   ppmdl_check_handle(h, "PPMDL_MALLOC");
-  if (h->ocmo_ppmdl_infop) ocmo_ppmdl_free(h);
+  if (h->ocmo_ppmdl_infop) ppmdl_free(h);
   cmop deal = h->ocmo_cmop;
-  // The handle holds the information through its plain C word; ocmo_ppmdl_free takes it back.
+  // The handle holds the information through its plain C word; ppmdl_free takes it back.
   ppmdl_info *info = std::make_unique<ppmdl_info>().release();
   h->ocmo_ppmdl_infop = info;
   info->ppi_pmdlp = std::make_unique<ppi_pmdl>();

@@ -16,6 +16,8 @@ ppmdl_info *ppmdl_malloc(OCMO *h, int32_t type);
 
 // The entry point of that name looked up into the record, or NULL.
 void *ppmdl_entry_point(const ppi_pmdl &r, const char *name);
+// The record's slot of the entry point of that name, or NULL for a name no library table holds.
+void **ppmdl_entry_slot(ppi_pmdl &r, const char *name);
 
 // The entry-point names of each outside library, in slot order.
 extern const char *const CMO_PPMDL_ADCO_MBS_SYMBOLS[8];

@@ -71,6 +71,7 @@ struct ppi_pmdl {
   ppmdl_saved_vect multiplier;   // the caller's speed vector of the last top-level run
   ppmdl_saved_vect saved_defaults, saved_severity, saved_delinq;
   bool copies_taken = false;     // the last insert took the copies above; the restore clears it
+  int32_t versions_checked = 0;  // 1 once the first base case has tested the library's versions
   int32_t month_count = CMO_PPMDL_NMONTHS;
   std::vector<double> speed_vect = std::vector<double>(CMO_PPMDL_NMONTHS + 1, 0.0);
   ocmo_prepay_fcn_t prepay_fcn = nullptr; // installed by the base-case step

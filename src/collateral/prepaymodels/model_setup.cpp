@@ -79,14 +79,14 @@ void make_model(OCMO *h, int32_t type, int32_t rate) {
 
 } // namespace
 
-int ocmo_ppmdl_init(OCMO *h, int32_t type) {
+int ppmdl_init(OCMO *h, int32_t type) {
   ppmdl_check_handle(h, "OCMO_PPMDL_INIT");
   cmop deal = h->ocmo_cmop;
   const int32_t rate = deal->altu ? deal->altu->altu_ppmdl_ratetype : ALTU_PPMRATE_TSY;
   if (rate == ALTU_PPMRATE_MTGS && type != OCMOSPDT_PPMDL_AFT_DEFAULT)
     ppmdl_raise(deal, kMortgageRatesMsg);
   if (type != CMO_PPMDL_REDECLARE_ARM_INDEXES) {
-    if (h->ocmo_ppmdl_infop) ocmo_ppmdl_free(h);
+    if (h->ocmo_ppmdl_infop) ppmdl_free(h);
     const uint8_t state = deal->run.prepay_def_setup;
     if (type == 0) return 0;
     if (is_model_type(type)) {
@@ -105,7 +105,7 @@ int ocmo_ppmdl_init(OCMO *h, int32_t type) {
 int cmo_ppmdl_init(cmop deal, int32_t type) {
   if (deal->parent) return 0;
   const cmop top = cm_thread_get_matriarch_cmop(deal);
-  return ocmo_ppmdl_init(top ? top->ocmop : nullptr, type);
+  return ppmdl_init(top ? top->ocmop : nullptr, type);
 }
 
 void cm_install_prepay_models() {

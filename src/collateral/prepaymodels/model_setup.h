@@ -17,9 +17,9 @@ constexpr uint8_t CMO_PPDEF_SCRIPT = 3;    // the deal carries a prepayment scri
 // The set-up of model type `type` on h (the top deal's handle): a previous record is freed, a
 // new one made and its indexes declared; type 0 only frees; type 70 keeps the record and
 // declares the pools' adjustable-rate indexes again. Returns 0.
-int ocmo_ppmdl_init(OCMO *h, int32_t type);
+int ppmdl_init(OCMO *h, int32_t type);
 
-// The deal-time entry of the index set-up: nothing for a child deal, else ocmo_ppmdl_init on
+// The deal-time entry of the index set-up: nothing for a child deal, else ppmdl_init on
 // the handle of the deal's top deal.
 int cmo_ppmdl_init(cmop deal, int32_t type);
 

@@ -45,7 +45,7 @@ void release_outside_state(ppi_pmdl &r) {
 
 } // namespace
 
-void ocmo_ppmdl_free(OCMO *h) {
+void ppmdl_free(OCMO *h) {
   ppmdl_check_handle(h, "");
   std::unique_ptr<ppmdl_info> info(ppmdl_info_of(h));
   if (!info) return;

@@ -8,4 +8,4 @@
 
 // Releases everything h's model information owns and clears h's `ocmo_ppmdl_infop`; a handle
 // without model information is passed silently, and a second call finds nothing to free.
-void ocmo_ppmdl_free(OCMO *h);
+void ppmdl_free(OCMO *h);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "collateral/prepaymodels/demo_model.h"
+#include "collateral/prepaymodels/espiel_model.h"
 #include "collateral/prepaymodels/model_checks.h"
 #include "collateral/prepaymodels/orvexppf_model.h"
 #include "deal/errors/not_supported.h"
@@ -54,8 +55,8 @@ bool loan_type_step(OCMO *h, int32_t type, pool *p, int32_t &loan_type, int32_t 
     return false;
   case OCMOSPDT_PPMDL_ESPIEL:
   case OCMOSPDT_PPMDL_AFT_DEFAULT:
-    cm_not_supported(h->ocmo_cmop, "ESPIEL loan type", "wrap_espiel_pip_to_loan_type");
-    return false;
+    wrap_espiel_pip_to_loan_type(h, p, &loan_type, &loan_class);
+    return true;
   default:
     ppmdl_raise(h->ocmo_cmop, "OCMO_PPMDL_3RD_PARTY_LOAN_SETUP: prepay model not yet programmed");
     return false;

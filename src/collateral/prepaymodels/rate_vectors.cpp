@@ -55,7 +55,7 @@ int32_t ppmdl_get_index_vect_vals(OCMO *h, int32_t i, double *out, int32_t exten
   return CMO_PPMDL_NMONTHS;
 }
 
-void ocmo_ppmdl_get_required_index_vect_vals(OCMO *h) {
+void ppmdl_get_required_index_vect_vals(OCMO *h) {
   ppi_pmdl *r = ppmdl_checked_record(h, "");
   if (!r) return;
   const int32_t last = std::min(h->ocmo_cmop->cmo_nindex_info, r->index_table_len - 1);

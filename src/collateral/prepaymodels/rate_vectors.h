@@ -15,7 +15,7 @@
 int32_t ppmdl_get_index_vect_vals(OCMO *h, int32_t i, double *out, int32_t extend);
 
 // Fills every rate vector of h's record with 360 values; nothing without a record.
-void ocmo_ppmdl_get_required_index_vect_vals(OCMO *h);
+void ppmdl_get_required_index_vect_vals(OCMO *h);
 
 // The rate vector of index i that a model function needs. Without one (nothing declared the
 // index) the process ends with "Prepay fcn wants unestablished <index name>".

@@ -6,6 +6,7 @@
 
 #include "api/ocmo_cashflows.h"
 #include "collateral/prepaymodels/demo_model.h"
+#include "collateral/prepaymodels/espiel_model.h"
 #include "collateral/prepaymodels/model_checks.h"
 #include "collateral/prepaymodels/orvexppf_model.h"
 #include "collateral/prepaymodels/pool_walk.h"
@@ -70,7 +71,7 @@ void write_back(const ppmdl_saved_vect &saved, int32_t &count, double *target, s
 
 } // namespace
 
-void ocmo_ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
+void ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
                                  ocmo_prepay_fcn_t *pf) {
   if (!h || h->ocmo_magic != OCMO_HANDLE_MAGIC) ppmdl_fatal("OCMO_PPMDL_3RD_PRTY_INSERT: bad ocmop");
   if (!is_model_speed_type(*st)) return;
@@ -93,10 +94,10 @@ void ocmo_ppmdl_3rd_party_insert(OCMO *h, int32_t *st, int32_t *n, double **v,
   ppmdl_drop_unvisited_loans(h, *r);
 }
 
-void ocmo_ppmdl_3rd_party_base_case(OCMO *h) {
+void ppmdl_3rd_party_base_case(OCMO *h) {
   ppi_pmdl *r = ppmdl_checked_record(h, "OCMO_PPMDL_3RD_PARTY_BASE_CASE");
   if (!r) return;
-  ocmo_ppmdl_get_required_index_vect_vals(h);
+  ppmdl_get_required_index_vect_vals(h);
   switch (r->model_type) {
   case OCMOSPDT_PPMDL_DEMO:
     ppmdl_count_npools(h, wrap_demo_loan_base_case);
@@ -114,15 +115,19 @@ void ocmo_ppmdl_3rd_party_base_case(OCMO *h) {
     cm_not_supported(h->ocmo_cmop, "ADCO base case", "wrap_adco_loan_base_case");
     return;
   case OCMOSPDT_PPMDL_ESPIEL:
+    ppmdl_count_npools(h, wrap_espiel_loan_base_case);
+    r->prepay_fcn = wrap_espiel_prepay_fcn;
+    return;
   case OCMOSPDT_PPMDL_AFT_DEFAULT:
-    cm_not_supported(h->ocmo_cmop, "ESPIEL base case", "wrap_espiel_loan_base_case");
+    ppmdl_count_npools(h, wrap_espiel_loan_base_case);
+    cm_not_supported(h->ocmo_cmop, "AFT default model", "wrap_aft_default");
     return;
   default:
     ppmdl_raise(h->ocmo_cmop, "OCMO_PPMDL_3RD_PARTY_BASE_CASE: prepay model not yet programmed");
   }
 }
 
-void ocmo_ppmdl_restore_cfassum(OCMO *h) {
+void ppmdl_restore_cfassum(OCMO *h) {
   if (!h || h->ocmo_magic != OCMO_HANDLE_MAGIC)
     ppmdl_fatal("OCMO_PPMDL_3RD_PARTY_INSERT: bad ocmop");
   ppi_pmdl *r = top_record(h, kNoInfoRestoreMsg, kNoRecordRestoreMsg);

@@ -12,14 +12,14 @@
 
 // The insert step, with the addresses of the run's speed type, speed count, speed vector and
 // prepayment function. Nothing happens for a speed type that names no model.
-void ocmo_ppmdl_3rd_party_insert(OCMO *h, int32_t *speed_type, int32_t *n_speeds,
+void ppmdl_3rd_party_insert(OCMO *h, int32_t *speed_type, int32_t *n_speeds,
                                  double **vspeeds, ocmo_prepay_fcn_t *prepay_fcn);
 
 // The base-case step: the record's rate vectors filled, the model's per-pool base case run for
 // every pool, the model's prepayment function stored in the record.
-void ocmo_ppmdl_3rd_party_base_case(OCMO *h);
+void ppmdl_3rd_party_base_case(OCMO *h);
 
 // The restore step: the caller's speed vector and loss vectors that the last insert of a
 // top-level run saved are written back into the top handle's assumptions. A run that took no
 // copies writes nothing.
-void ocmo_ppmdl_restore_cfassum(OCMO *h);
+void ppmdl_restore_cfassum(OCMO *h);

@@ -54,7 +54,7 @@ TEST(DemoModel, LoanTypesByArmSteps) {
 TEST(DemoModel, BaseCaseSpreadIsFixedOrTheCurrentMarginPlusServicing) {
   DemoDeal d;
   ASSERT_NE(d.h, nullptr) << d.open_error();
-  ocmo_ppmdl_3rd_party_base_case(d.h);
+  ppmdl_3rd_party_base_case(d.h);
   EXPECT_EQ(d.record()->prepay_fcn, &wrap_demo_prepay_fcn);
   for (pool *p = d.first(); p; p = p->pi_next) EXPECT_EQ(ppmdl_loan_of(*d.record(), p)->cc_spread, 1.1);
 

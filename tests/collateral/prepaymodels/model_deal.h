@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -52,6 +53,14 @@ struct ModelDeal {
   }
   std::string last_error() const { return handle_last_error(h); }
 };
+
+// The whole text of the handle's last error (handle_last_error keeps its first line only).
+inline std::string full_error(OCMO *h) {
+  ERRINFO *info = ocmo_errinfo(h);
+  if (!info) return "";
+  std::free(info->errfile);
+  return info->errmsg ? info->errmsg : "";
+}
 
 // The fatal stop prints its message on standard output; a death test reads standard error.
 inline void stdout_to_stderr() {

@@ -72,7 +72,7 @@ TEST(PrepayModelSetup, IndexesDeclaredByModelAndRateType) {
     d.deal()->altu->altu_ppmdl_ratetype = c.rate;
     {
       ChecksOff off(d.deal());
-      EXPECT_EQ(ocmo_ppmdl_init(d.h, c.type), 0);
+      EXPECT_EQ(ppmdl_init(d.h, c.type), 0);
     }
     ASSERT_NE(d.record(), nullptr) << "the record is made whatever the library did";
     EXPECT_EQ(d.record()->model_type, c.type);
@@ -89,7 +89,7 @@ TEST(PrepayModelSetupDeathTest, MissingAdcoMortgageEntryPointsAreFatal) {
         {
           stdout_to_stderr();
           ChecksOff off(d.deal());
-          ocmo_ppmdl_init(d.h, type);
+          ppmdl_init(d.h, type);
         },
         testing::ExitedWithCode(1), "OCMO subroutines quitting due to: Error loading  ADCO functions.")
         << type;
@@ -135,7 +135,7 @@ TEST(PrepayModelSetup, RefusedTypeOrTypeZeroDropsTheEarlierRecord) {
     ASSERT_NE(d.h, nullptr) << d.open_error();
     {
       ChecksOff off(d.deal());
-      EXPECT_EQ(ocmo_ppmdl_init(d.h, type), 0);
+      EXPECT_EQ(ppmdl_init(d.h, type), 0);
     }
     EXPECT_EQ(d.h->ocmo_ppmdl_infop, nullptr);
     EXPECT_EQ(ocmo_ppmdl_index_dep(d.h, 7), 0);
@@ -146,10 +146,10 @@ TEST(PrepayModelSetup, PrepayScriptStateSurvivesTheSetUp) {
   ModelDeal d(0);
   ASSERT_NE(d.h, nullptr) << d.open_error();
   d.deal()->run.prepay_def_setup = CMO_PPDEF_SCRIPT;
-  ocmo_ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
+  ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
   EXPECT_EQ(d.deal()->run.prepay_def_setup, CMO_PPDEF_SCRIPT);
   d.deal()->run.prepay_def_setup = 0;
-  ocmo_ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
+  ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
   EXPECT_EQ(d.deal()->run.prepay_def_setup, CMO_PPDEF_MODEL);
 }
 
@@ -160,14 +160,14 @@ TEST(PrepayModelSetup, ReselectionKeepsOneRecordAndTeardownClearsIt) {
   ASSERT_NE(d.h, nullptr) << d.open_error();
   ppi_pmdl *first = d.record();
   first->multiplier.take(2, std::vector<double>{0, 150, 50}.data());
-  ocmo_ppmdl_init(d.h, CMO_PPMDL_REDECLARE_ARM_INDEXES);
+  ppmdl_init(d.h, CMO_PPMDL_REDECLARE_ARM_INDEXES);
   EXPECT_EQ(d.record(), first) << "type 70 keeps the record";
-  ocmo_ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
+  ppmdl_init(d.h, OCMOSPDT_PPMDL_DEMO);
   ASSERT_NE(d.record(), nullptr);
   EXPECT_FALSE(d.record()->multiplier.set) << "a fresh record";
-  ocmo_ppmdl_free(d.h);
+  ppmdl_free(d.h);
   EXPECT_EQ(d.h->ocmo_ppmdl_infop, nullptr);
-  ocmo_ppmdl_free(d.h);
+  ppmdl_free(d.h);
   EXPECT_EQ(d.h->ocmo_ppmdl_infop, nullptr);
   EXPECT_EQ(ocmo_ppmdl_speed_type(d.h), 0);
 }
@@ -176,7 +176,7 @@ TEST(PrepayModelSetupDeathTest, BadHandleIsFatal) {
   EXPECT_EXIT(
       {
         stdout_to_stderr();
-        ocmo_ppmdl_init(nullptr, OCMOSPDT_PPMDL_DEMO);
+        ppmdl_init(nullptr, OCMOSPDT_PPMDL_DEMO);
       },
       testing::ExitedWithCode(1), "quitting due to: OCMO_PPMDL_INIT: bad ocmop");
   EXPECT_EXIT(

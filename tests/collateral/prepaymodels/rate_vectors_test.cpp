@@ -36,7 +36,7 @@ TEST(PrepayModelRates, ForecastsFillTheHorizon) {
     SCOPED_TRACE(c.why);
     std::vector<double> rates = forecast(c.n);
     ocmo_index_set(d.h, 7, c.n, rates.data());
-    ocmo_ppmdl_get_required_index_vect_vals(d.h);
+    ppmdl_get_required_index_vect_vals(d.h);
     const ppmdl_vect &v = *d.record()->rate_vects[7];
     for (int32_t t = 1; t <= CMO_PPMDL_NMONTHS; ++t)
       ASSERT_EQ(v[static_cast<size_t>(t - 1)], rates[static_cast<size_t>(std::min(t, c.n))]) << t;
@@ -55,7 +55,7 @@ TEST(PrepayModelRates, IndexWithoutForecastTakesItsCurrentValue) {
   std::vector<double> out(CMO_PPMDL_NMONTHS, 0.0);
   EXPECT_EQ(ppmdl_get_index_vect_vals(d.h, 7, out.data(), 0), 1);
   EXPECT_EQ(out[0], 5.25);
-  ocmo_ppmdl_get_required_index_vect_vals(d.h);
+  ppmdl_get_required_index_vect_vals(d.h);
   const ppmdl_vect &v = *d.record()->rate_vects[7];
   for (size_t t = 0; t < CMO_PPMDL_NMONTHS; ++t) ASSERT_EQ(v[t], 5.25) << t;
   EXPECT_EQ(ppmdl_get_index_vect_vals(d.h, 100000, out.data(), 1), 0) << "an unknown index";

@@ -138,7 +138,7 @@ TEST(PrepayModelRun, InsertAndRestoreOfTheCallerVectors) {
   int32_t st = OCMOSPDT_PPMDL_DEMO, n = 400;
   double *v = caller.data();
   ocmo_prepay_fcn_t pf = nullptr;
-  ocmo_ppmdl_3rd_party_insert(d.h, &st, &n, &v, &pf);
+  ppmdl_3rd_party_insert(d.h, &st, &n, &v, &pf);
   EXPECT_EQ(st, OCMOSPDT_SMM);
   EXPECT_EQ(n, 360);
   EXPECT_EQ(v, d.record()->speed_vect.data());
@@ -147,12 +147,12 @@ TEST(PrepayModelRun, InsertAndRestoreOfTheCallerVectors) {
   a.cfa_vspeeds = v;
   a.cfa_n_speeds = n;
   defaults[1] = 9.0;
-  ocmo_ppmdl_restore_cfassum(d.h);
+  ppmdl_restore_cfassum(d.h);
   EXPECT_EQ(a.cfa_n_speeds, 360) << "the record's vector holds no more";
   EXPECT_EQ(v[360], 50.0);
   EXPECT_EQ(defaults[1], 2.0) << "the saved default vector is written back";
   a.cfa_n_speeds = 7;
-  ocmo_ppmdl_restore_cfassum(d.h);
+  ppmdl_restore_cfassum(d.h);
   EXPECT_EQ(a.cfa_n_speeds, 7) << "a second restore has no copies of its own run";
   a.cfa_loss_vdefaults = nullptr;
   a.cfa_loss_n_defaults = 0;
