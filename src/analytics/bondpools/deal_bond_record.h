@@ -1,0 +1,12 @@
+// The bond calculator record a bond-data deal prices its bonds in: one per deal, over the
+// deal's bond-data work vectors.
+#pragma once
+
+#include "deal/record/deal.h"
+
+struct bd;
+
+// The deal's bond calculator record, made on first use. Its 17 vectors are those of the deal's
+// bond-data work record (made or resized here to the deal's period capacity + 21 entries);
+// bd_balance stays NULL. NULL when the memory cannot be had.
+bd *cm_deal_bd(cmop deal);
