@@ -51,6 +51,5 @@ bd *cm_deal_bd(cmop deal) {
   deal->bdp = cmobd_alloc(deal, deal->bdp);
   if (!deal->bdp || !deal->bdp->v[CMO_BD_NVECTS - 1]) return nullptr;
   point_at(b, deal->bdp, capacity);
-  if (fresh) bd__init(b);
   return b;
 }

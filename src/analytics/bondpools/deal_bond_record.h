@@ -8,5 +8,6 @@ struct bd;
 
 // The deal's bond calculator record, made on first use. Its 17 vectors are those of the deal's
 // bond-data work record (made or resized here to the deal's period capacity + 21 entries);
-// bd_balance stays NULL. NULL when the memory cannot be had.
+// bd_balance stays NULL. A new record is zero-filled: its user sets it up (bd__init). NULL
+// when the memory cannot be had.
 bd *cm_deal_bd(cmop deal);

@@ -8,7 +8,6 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/threads/thread_access.h"
 
-#include "analytics/bondpools/deal_bond_record.h"
 #include "analytics/stats/bond_bridges.h"
 // Last: the bond calculator header defines a macro named like a business-day enum member.
 #include "api/ocmo_bond.h"
@@ -55,16 +54,15 @@ double risk_measure(cmop deal, const mb *block, double price, double yield, int8
   return method == CMO_STATS_TIME_PV ? sum / price / b : sum / price / b / b / 100.0;
 }
 
-// A bond-data deal's measures come from the deal's bond calculator record (cm_deal_bd), which
-// after a collateral run holds the last bond's flows; without the record they are not
-// computable.
+// A bond-data deal's measures come from the deal's bond calculator record, which the collateral
+// run makes and leaves with the last bond's flows. Before a run it holds no bond to measure.
 double bond_durn(cmop deal, double yield) {
-  bd *b = cm_deal_bd(deal);
+  bd *b = deal->cmo_bd;
   return b ? bond__durn(b, 1, yield) : CMO_STATS_NOT_COMPUTABLE;
 }
 
 double bond_convx(cmop deal, double yield) {
-  bd *b = cm_deal_bd(deal);
+  bd *b = deal->cmo_bd;
   if (!b) return CMO_STATS_NOT_COMPUTABLE;
   const double c = bond__convx(b, 0, 1, yield);
   return c == BD_NONE ? c : c / 100.0;
@@ -80,7 +78,7 @@ double cmo__price(cmop deal, int32_t trno, int32_t from_yield, int32_t py_mode, 
     return CMO_STATS_NOT_COMPUTABLE;
   }
   if (is_bond_data(deal)) {
-    bd *b = cm_deal_bd(deal);
+    bd *b = deal->cmo_bd;
     if (!b) return CMO_STATS_NOT_COMPUTABLE;
     return from_yield ? cmo_bd_price(b, value, curbal) : cmo_bd_yield(b, value, curbal);
   }

@@ -148,4 +148,18 @@ TEST(BondMasterRun, TrancheMeasuresUseTheBondCalculator) {
   EXPECT_EQ(second, CMO_STATS_NOT_COMPUTABLE);
 }
 
+// Before any collateral run the deal has no bond calculator record, so no bond to measure; after
+// one, a convexity the calculator cannot compute stays 9999999.0.
+TEST(BondMasterRun, MeasuresTheBondCannotGiveAreNotComputable) {
+  BondDeal x;
+  ASSERT_NE(x.pip, nullptr);
+  cmop deal = x.d.deal();
+  EXPECT_EQ(cmo__price(deal, 1, 1, 0, 6.0, 0.0, kFace, 0.0), CMO_STATS_NOT_COMPUTABLE);
+  EXPECT_EQ(cmo__moddurn(deal, nullptr, 100.0, 6.0), CMO_STATS_NOT_COMPUTABLE);
+  EXPECT_EQ(cmo__convexity(deal, nullptr, 100.0, 6.0), CMO_STATS_NOT_COMPUTABLE);
+  ASSERT_EQ(x.run(), "");
+  // At -200 % the calculator cannot discount: its failure is kept, not divided by 100.
+  EXPECT_EQ(cmo__convexity(deal, nullptr, 100.0, -200.0), CMO_STATS_NOT_COMPUTABLE);
+}
+
 } // namespace
