@@ -5,18 +5,14 @@
 #include "analytics/stats/stats_lookup.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/entity_errors.h"
-#include "deal/record/deal_vectors.h"
 #include "deal/threads/thread_access.h"
 
+#include "analytics/bondpools/deal_bond_record.h"
 #include "analytics/stats/bond_bridges.h"
 // Last: the bond calculator header defines a macro named like a business-day enum member.
 #include "api/ocmo_bond.h"
 
 namespace {
-
-// A deal made from a bond-data record (master kind 6): its collateral is bonds, priced in the
-// deal's bond calculator record.
-bool is_bond_data(cmop deal) { return deal->master_kind == CMO_MASTER_KIND_BOND; }
 
 int32_t stream_periods(const mb *block) {
   return block ? block->hd.mb_last_per - block->hd.mb_first_per : 0;
@@ -77,7 +73,7 @@ double cmo__price(cmop deal, int32_t trno, int32_t from_yield, int32_t py_mode, 
     cm_tranche_errdieno(deal, trno);
     return CMO_STATS_NOT_COMPUTABLE;
   }
-  if (is_bond_data(deal)) {
+  if (cm_is_bond_data_deal(deal)) {
     bd *b = deal->cmo_bd;
     if (!b) return CMO_STATS_NOT_COMPUTABLE;
     return from_yield ? cmo_bd_price(b, value, curbal) : cmo_bd_yield(b, value, curbal);
@@ -96,18 +92,18 @@ double cmo__price(cmop deal, int32_t trno, int32_t from_yield, int32_t py_mode, 
 }
 
 double cmo__moddurn(cmop deal, const mb *block, double price, double yield) {
-  if (is_bond_data(deal)) return bond_durn(deal, yield);
+  if (cm_is_bond_data_deal(deal)) return bond_durn(deal, yield);
   return risk_measure(deal, block, price, yield, CMO_STATS_TIME_PV);
 }
 
 double cmo__convexity(cmop deal, const mb *block, double price, double yield) {
-  if (is_bond_data(deal)) return bond_convx(deal, yield);
+  if (cm_is_bond_data_deal(deal)) return bond_convx(deal, yield);
   return risk_measure(deal, block, price, yield, CMO_STATS_CONVEX_PV);
 }
 
 double cmo__wal(OCMO *handle, const mb *, double, double *first_out, double *second_out) {
   cmop deal = handle->ocmo_cmop;
-  if (is_bond_data(deal) && deal->cmo_bd) {
+  if (cm_is_bond_data_deal(deal) && deal->cmo_bd) {
     *first_out = CMO_STATS_NOT_COMPUTABLE;
     *second_out = CMO_STATS_NOT_COMPUTABLE;
     return bond__wal(deal->cmo_bd);

@@ -20,6 +20,7 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pibond.h"
 #include "api/ocmo_speeds.h"
+#include "api/ocmo_stats.h"
 
 namespace {
 
@@ -160,6 +161,17 @@ TEST(BondMasterRun, MeasuresTheBondCannotGiveAreNotComputable) {
   ASSERT_EQ(x.run(), "");
   // At -200 % the calculator cannot discount: its failure is kept, not divided by 100.
   EXPECT_EQ(cmo__convexity(deal, nullptr, 100.0, -200.0), CMO_STATS_NOT_COMPUTABLE);
+}
+
+// The statistics of a bond-data deal reach the yields to the option dates, which name what the
+// bond block still lacks.
+TEST(BondMasterRun, StatsNameTheMissingOptionYields) {
+  BondDeal x;
+  ASSERT_NE(x.pip, nullptr);
+  ASSERT_EQ(x.run(), "");
+  ocmo_stats(x.d.h, 1, 0.0, OCMOPY_YIELD, 6.0);
+  EXPECT_EQ(x.d.last_error(),
+            "Yields to the option dates of a bond-data deal cmo__bond_yield_to_opt is not supported yet");
 }
 
 } // namespace
