@@ -47,6 +47,7 @@ bd *cm_deal_bd(cmop deal) {
   if (!fresh && b->bd_capacity == capacity && deal->bdp && deal->bdp->v[0]) return b;
   // The work vectors were sized when the deal's vectors were; the period capacity may have
   // grown since, so they are sized afresh whenever the record is (re)pointed at them.
+  b->bd_capacity = 0; // until it points at vectors again
   if (deal->bdp) cmobd_free(deal, &deal->bdp);
   deal->bdp = cmobd_alloc(deal, deal->bdp);
   if (!deal->bdp || !deal->bdp->v[CMO_BD_NVECTS - 1]) return nullptr;
