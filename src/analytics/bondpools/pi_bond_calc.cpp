@@ -13,6 +13,7 @@
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
+#include "analytics/bondpools/deal_bond_record.h"
 #include "analytics/bondpools/monthly_spread.h"
 #include "analytics/bondpools/pibond_convert.h"
 #include "deal/errors/not_supported.h"
@@ -155,11 +156,24 @@ int32_t pibond_project(cmop deal, pibond *block, bd *b, const pibond_run &run,
   return n;
 }
 
-int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *, double *, double *, double *, double *) {
-  // The pool record's bond block holds only what a B line gives; the bond data fields come
-  // with the bond data reader, which fills them into the pool's block.
-  cm_not_supported(deal, "Bond data block pibond (bond_get_bdc) of pool", pip->pi_pnum);
-  return -1;
+int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interest, double *cash,
+                        double *balance, double *sched_principal) {
+  pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
+  if (!block) {
+    // Only bond data records give a pool its bond block; their reader is not built yet.
+    cm_not_supported(deal, "Bond data block pibond (bond_get_bdc) of pool", pip->pi_pnum);
+    return -1;
+  }
+  bd *b = cm_deal_bd(deal);
+  if (!b) return -1;
+  const OCMO *h = deal->ocmop;
+  pibond_run run;
+  run.settle = deal->settle_date;
+  run.optional_redeems = h ? h->ocmo_do_optredeems[OCMO_OPTRTYPE_OPTIONAL] : 0;
+  run.optsink = h ? h->ocmo_do_optsink : 0;
+  run.capacity = deal->vect_len;
+  return pibond_project(deal, block, b, run,
+                        {principal, interest, cash, balance, sched_principal});
 }
 
 void cm_install_pi_bond_calc() { cm_engine_services_table().pi_bond_calc = cm_pi_bond_calc; }

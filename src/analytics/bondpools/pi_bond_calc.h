@@ -32,7 +32,11 @@ struct pibond_targets {
 int32_t pibond_project(cmop deal, pibond *block, bd *b, const pibond_run &run,
                        const pibond_targets &v);
 
-// The engine-service form (cm_engine_services::pi_bond_calc) for one pool of a bond-data deal.
+// The engine-service form (cm_engine_services::pi_bond_calc) for one pool of a bond-data deal:
+// pibond_project of the pool's bond block in the deal's bond calculator record (cm_deal_bd), at
+// the deal's settlement date, under the handle's optional-redemption and optional-sinking
+// switches, onto the pool's vectors of the deal's period capacity. A pool without a bond block
+// raises "Bond data block pibond (bond_get_bdc) of pool <pool> is not supported yet" and gives -1.
 int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interest, double *cash,
                         double *balance, double *sched_principal);
 

@@ -5,12 +5,14 @@
 #include "analytics/stats/stats_lookup.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/threads/thread_access.h"
 
-namespace {
+#include "analytics/bondpools/deal_bond_record.h"
+#include "analytics/stats/bond_bridges.h"
+// Last: the bond calculator header defines a macro named like a business-day enum member.
+#include "api/ocmo_bond.h"
 
-bool is_bond_data(cmop deal) { return deal->hdr.family == CMO_BOND_DATA_FAMILY; }
+namespace {
 
 int32_t stream_periods(const mb *block) {
   return block ? block->hd.mb_last_per - block->hd.mb_first_per : 0;
@@ -48,24 +50,34 @@ double risk_measure(cmop deal, const mb *block, double price, double yield, int8
   return method == CMO_STATS_TIME_PV ? sum / price / b : sum / price / b / b / 100.0;
 }
 
-// A bond-data deal is priced on its own bond calculator record (the bridges of
-// analytics/stats/bond_bridges.h), which the deal does not keep yet: it holds only the record's
-// vectors.
-double bond_data_measure(cmop deal, const char *fcn) {
-  cm_not_supported(deal, "Bond calculator record of a bond-data deal, used by", fcn);
-  return CMO_STATS_NOT_COMPUTABLE;
+// A bond-data deal's measures come from the deal's bond calculator record, which the collateral
+// run makes and leaves with the last bond's flows. Before a run it holds no bond to measure.
+double bond_durn(cmop deal, double yield) {
+  bd *b = deal->cmo_bd;
+  return b ? bond__durn(b, 1, yield) : CMO_STATS_NOT_COMPUTABLE;
+}
+
+double bond_convx(cmop deal, double yield) {
+  bd *b = deal->cmo_bd;
+  if (!b) return CMO_STATS_NOT_COMPUTABLE;
+  const double c = bond__convx(b, 0, 1, yield);
+  return c == BD_NONE ? c : c / 100.0;
 }
 
 } // namespace
 
 double cmo__price(cmop deal, int32_t trno, int32_t from_yield, int32_t py_mode, double value,
-                  double, double, double) {
+                  double, double curbal, double) {
   const int32_t n = stream_periods(cm_thread_get_util_mbp(deal));
   if (trno >= 0 && trno > deal->items.cmo_ntranches) {
     cm_tranche_errdieno(deal, trno);
     return CMO_STATS_NOT_COMPUTABLE;
   }
-  if (is_bond_data(deal)) return bond_data_measure(deal, from_yield ? "cmo_bd_price" : "cmo_bd_yield");
+  if (cm_is_bond_data_deal(deal)) {
+    bd *b = deal->cmo_bd;
+    if (!b) return CMO_STATS_NOT_COMPUTABLE;
+    return from_yield ? cmo_bd_price(b, value, curbal) : cmo_bd_yield(b, value, curbal);
+  }
   if (n <= 0) return from_yield ? 0.0 : CMO_STATS_NOT_COMPUTABLE;
   cmo_stats_fields &s = deal->stats;
   s.stats_method = CMO_STATS_PV;
@@ -80,21 +92,21 @@ double cmo__price(cmop deal, int32_t trno, int32_t from_yield, int32_t py_mode, 
 }
 
 double cmo__moddurn(cmop deal, const mb *block, double price, double yield) {
-  if (is_bond_data(deal)) return bond_data_measure(deal, "bond__durn");
+  if (cm_is_bond_data_deal(deal)) return bond_durn(deal, yield);
   return risk_measure(deal, block, price, yield, CMO_STATS_TIME_PV);
 }
 
 double cmo__convexity(cmop deal, const mb *block, double price, double yield) {
-  if (is_bond_data(deal)) return bond_data_measure(deal, "bond__convx");
+  if (cm_is_bond_data_deal(deal)) return bond_convx(deal, yield);
   return risk_measure(deal, block, price, yield, CMO_STATS_CONVEX_PV);
 }
 
 double cmo__wal(OCMO *handle, const mb *, double, double *first_out, double *second_out) {
   cmop deal = handle->ocmo_cmop;
-  if (is_bond_data(deal)) {
+  if (cm_is_bond_data_deal(deal) && deal->cmo_bd) {
     *first_out = CMO_STATS_NOT_COMPUTABLE;
     *second_out = CMO_STATS_NOT_COMPUTABLE;
-    return bond_data_measure(deal, "bond__wal");
+    return bond__wal(deal->cmo_bd);
   }
   deal->stats.stats_method = CMO_STATS_WAL;
   const double life = cmo_stats_docalc(deal, 0.0);

@@ -11,6 +11,12 @@
 
 constexpr double CMO_STATS_NOT_COMPUTABLE = 9999999.0;
 
+// A bond-data deal (master kind 6) is measured on its bond calculator record instead of the
+// stream: price and yield through cmo_bd_price / cmo_bd_yield at the position `curbal`, the
+// modified duration by bond__durn, the convexity by bond__convx / 100 (a failed convexity stays
+// 9999999.0), and, once a collateral run has made the record, the life by bond__wal with both
+// side outputs 9999999.0.
+
 // from_yield 1: the price (full price, the stream's present value) at the yield `value`;
 // 0: the yield at the price `value`, searched over five brackets in turn; a yield where the
 // price does not move with the yield is 9999999.0. A stream without periods prices at 0.0 and

@@ -6,8 +6,8 @@
 
 struct pi_bond;
 
-// Does nothing for a deal that is not of the bond-data kind or without a bond block. For a
-// bond-data deal the yields to the option dates need the bond calculator's yield to option,
-// which is not built yet: raises "Yields to the option dates of a bond-data deal
-// cmo__bond_yield_to_opt is not supported yet".
+// Does nothing for a deal that is not of the bond-data kind (cm_is_bond_data_deal). For a
+// bond-data deal the yields to the option dates need the bond block's put schedule, option
+// switch and option-yield record, which the block does not have yet: raises "Yields to the
+// option dates of a bond-data deal cmo__bond_yield_to_opt is not supported yet".
 void cmo__bond_yield_to_opt(cmop deal, pi_bond *block, double price, double amount);

@@ -9,6 +9,7 @@
 #include "collateral/clustering/servicing_sums.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/items/pool_bond.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
   acc->pcl_agency = static_cast<uint8_t>(pip->pi_agency & 0xFF);
   acc->pcl_cftype = pip->pi_cftype;
   acc->pcl_amort_type = pip->pi_amort_type;
-  if (pip->pi_bondp && !acc->pcl_pibond) {
-    acc->pcl_pibond = cmo_alloc_record<pi_bond>(deal);
-    if (acc->pcl_pibond) *acc->pcl_pibond = *pip->pi_bondp;
-  }
+  if (pip->pi_bondp && !acc->pcl_pibond) acc->pcl_pibond = cm_copy_pi_bond(deal, pip->pi_bondp);
 }
 
 // Terms, ages, the balloon and the interest-only months, all x w.

@@ -11,6 +11,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/items/pool_bond.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
   cm_cluster_waccum_arm(deal, acc->pcl_armsums, W, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
-    cmo_release(deal, rep->pi_bondp);
+    cm_free_pi_bond(deal, rep->pi_bondp);
     rep->pi_bondp = acc->pcl_pibond;
     acc->pcl_pibond = nullptr;
   }

@@ -10,6 +10,7 @@
 #include "deal/items/pool_userdata.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/items/pool_bond.h"
 
 namespace {
 constexpr pi_internal not_setup_block() {
@@ -127,7 +128,7 @@ void cm_free_pip(cmop deal, pool *&pip) {
   cm_free_arm_chain(deal, pip->pi_armp);
   cm_free_pi_clusterp(deal, pip->pi_clusterp);
   release_block(deal, pip->pi_userp);
-  cmo_release(deal, pip->pi_bondp);
+  cm_free_pi_bond(deal, pip->pi_bondp);
   cmo_release(deal, pip->pi_pnum_long);
   cmo_release(deal, pip->pi_pooltype_long);
   cmo_release(deal, pip->pi_loanstatp);

@@ -51,6 +51,9 @@
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "util/alt_paths.h"
 
+// Last: the bond calculator header defines a macro named like a business-day enum member.
+#include "api/ocmo_bond.h"
+
 void cm_free_update_rules(cmop deal) {
   char **&table = deal->run.update_rules;
   if (!table) return;
@@ -471,6 +474,8 @@ void cmo_ifini(cmop *slot) {
   cmo_mb_free_record(deal, &deal->util_mbp);
   cmo_release(deal, deal->idx_filename);
   cmo_release(deal, deal->dirpair);
+  // The bond calculator record owns no vectors: they are the bond-data work record's.
+  cmo_release(deal, deal->cmo_bd);
   if (deal->bdp) {
     cmobd_free(deal, &deal->bdp);
     cmo_release(deal, deal->bdp);

@@ -18,6 +18,7 @@
 #include "parser/features/loan_dates.h"
 #include "parser/features/prefunding.h"
 #include "parser/records/loan_location.h"
+#include "deal/items/pool_bond.h"
 
 const char CMO_MSG_WAC_AS_POOL_TYPE[] =
     "For deal %.200s pool %s WAC is not allowed as Pool Type (use 00 for generic)";
@@ -47,7 +48,7 @@ void bond_head(cmop deal, pool *pip) {
   pars_exact_word(deal, "00");
   pip->pi_agency = CMO_AGENCY_UST;
   std::strcpy(pip->pi_pooltype, "00");
-  cmo_release(deal, pip->pi_bondp);
+  cm_free_pi_bond(deal, pip->pi_bondp);
   pip->pi_bondp = cmo_alloc_record<pi_bond>(deal);
   if (!pip->pi_bondp) return;
   pip->pi_bondp->bd_coupons_per_year = CMO_BOND_DEFAULT_FREQ;
