@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "deal/items/pools.h"
+#include "pooldata/convert/arm_conversion.h"
 #include "pooldata/convert/conversion_steps.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -270,13 +271,38 @@ void convert_factors(rpi_conversion &c) {
   if (rpi_given(r->curwam)) m->mpl_curwam = -1;
 }
 
+// A single ARM entry of a six-character agency pool number is the whole pool at its own coupon.
+void settle_single_agency_entry(mpl *m, const rpi_conversion &c) {
+  const mpl_arm_entry *head = m->mpl_armp;
+  if (c.override_flag || !is_agency_pool(m->mpl_agency) || !head || head->next) return;
+  if (!m->mpl_poolnum || std::strlen(m->mpl_poolnum) != 6) return;
+  m->mpl_armp->arm_sub_pct = 100.0;
+  m->mpl_armp->arm_netcpn = m->mpl_curnet;
+  m->mpl_armp->arm_serv = m->mpl_curserv;
+}
+
+// ARMFLAG 0 marks a fixed-rate pool; any other given flag an ARM pool whose stages the raw
+// record carries. Without the flag the stages the reader made are not used.
+bool convert_arm_flag(rpi_conversion &c) {
+  mpl *m = c.m;
+  rpi *r = c.raw;
+  if (!rpi_given(r->armflag)) return true;
+  if (r->armflag == 0) {
+    m->mpl_arm_state = 5;
+    return true;
+  }
+  m->mpl_arm_state = m->mpl_request_kind == 32 ? 1 : 3;
+  if (r->arm_list && pool_arm_rpi_to_mpl(m, r) != 0) return false;
+  settle_single_agency_entry(m, c);
+  if (r->stepup_info || r->armc_list)
+    mpl_not_supported("Converting the step-up rates and components of POOLPIPE pools");
+  return true;
+}
+
 bool convert_arm_data(rpi_conversion &c) {
   mpl *m = c.m;
   rpi *r = c.raw;
-  // The reader keeps ARMFLAG and the ARM, step-up and component lists back until their
-  // conversions exist; a record that carries one must not pass for a fixed-rate pool.
-  if (r->arm_list || r->stepup_info || r->armc_list)
-    mpl_not_supported("Converting the ARM stages of POOLPIPE pools");
+  if (!convert_arm_flag(c)) return false;
   const bool formula = (r->curpmt_formula && m->mpl_constant_pmt <= 0) || r->curserv_formula ||
                        r->curwac_formula;
   if (m->mpl_pip && formula) mpl_not_supported("Handing POOLPIPE formulas to the pool record");

@@ -233,6 +233,10 @@ struct mpl {
   int32_t mpl_allow_neg_curnet;
   int32_t mpl_deal_date;         // yyyymmdd
   int32_t mpl_subst_hist;        // 1 once a substituted loan's earlier month filled the history
+  int32_t mpl_ext_index_given;   // an ARM stage or the loan data named the index
+  int32_t mpl_nextstage_daycount; // position in blk_daycount_list, 0 when not listed
+  int32_t mpl_nextstage_businessday;
+  int32_t mpl_nextstage_paymfreq;
   // Owned texts taken over from the raw record, released by the cleans.
   char *mpl_amortsched;
   char *mpl_intsched;

@@ -152,6 +152,7 @@ struct rpi {
   rpi_stepup_info *stepup_info; // one record, null while the pool has no step
   rpi_armc *armc_list;
   rpi_geo *geo_list;
+  int32_t armflag;          // while not 0 (missing included) the ARM fields are read
   rpi_arm *arm_list;
   // One record per converted record of the pool, in record order, when the file has loan-data
   // or loan-value fields; `loandata_dpp` is the reader's datapipe, not owned, through which the
@@ -338,13 +339,56 @@ struct rpi_armc {
   rpi_armc *next;
 };
 
-// One ARM stage with its four owned formula texts.
+// One ARM stage with its four owned formula texts: the base terms when `arm_stage_start_mo` is
+// not positive, else the stage that begins in that month.
 struct rpi_arm {
   rpi_arm *next;
+  char indexname[21];
+  char indexsubname[25];
+  int32_t lookback;
+  int32_t grossused;
+  double margin;
+  double multiplier;
+  double indexval;
+  int32_t monthtoreset;
+  int32_t nextresetdate;      // yyyymmdd
+  int32_t resetper;
+  double resetcap;
+  double resetflr;
+  double initresetcap;
+  int32_t initresetper;
   char *resetcap_formula;
   char *margin_formula;
+  double lifecap;
+  double lifeflr;
   char *lifecap_formula;
   char *lifeflr_formula;
+  int32_t monthtopaymreset;
+  int32_t nextpaymresetdate;  // yyyymmdd
+  int32_t paymresetper;
+  double paymresetcap;
+  double maxnegam;
+  int32_t monthtorecast;
+  int32_t nextrecastdate;     // yyyymmdd
+  int32_t recastper;
+  int32_t initrecastper;
+  double armorigrate;
+  double armorigserv;
+  double armorigindex;
+  double armorigpmt;
+  int32_t convertable;
+  int32_t roundingmeth;
+  double round_wac_unit;
+  int32_t round_wac_method;
+  double round_index_unit;
+  int32_t round_index_method;
+  int32_t negam_limit_action;
+  int32_t frstresetdate;      // yyyymmdd
+  int32_t frstpaymresetdate;  // yyyymmdd
+  int32_t inteaser;
+  double nextwac;
+  char fnmarm_subtype[5];
+  int32_t arm_stage_start_mo; // 0 or missing for the base terms
 };
 
 // Balloon-extension row; owns nothing.
@@ -388,6 +432,8 @@ void pp_free_rpi_loandata(rpi *r);
 void pp_free_rpi_geo_list(rpi *r);
 void pp_free_rpi_armc_list(rpi *r);
 void pp_free_rpi_arm_list(rpi *r);
+// Releases the ARM stages from `*head` on, with their texts, and leaves `*head` null.
+void pp_free_rpi_arm_chain(rpi_arm **head);
 void pp_free_rpi_balloon_ext_list(rpi *r);
 void pp_free_rpi_stepup_info(rpi *r);
 void pp_free_rpi_wb_expense_list(rpi *r);

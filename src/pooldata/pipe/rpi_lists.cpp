@@ -55,8 +55,10 @@ void pp_free_rpi_geo_list(rpi *r) { free_list(&r->geo_list, owns_nothing); }
 
 void pp_free_rpi_armc_list(rpi *r) { free_list(&r->armc_list, owns_nothing); }
 
-void pp_free_rpi_arm_list(rpi *r) {
-  free_list(&r->arm_list, [](rpi_arm *arm) {
+void pp_free_rpi_arm_list(rpi *r) { pp_free_rpi_arm_chain(&r->arm_list); }
+
+void pp_free_rpi_arm_chain(rpi_arm **head) {
+  free_list(head, [](rpi_arm *arm) {
     pp_free_text(&arm->resetcap_formula);
     pp_free_text(&arm->margin_formula);
     pp_free_text(&arm->lifecap_formula);

@@ -1,0 +1,219 @@
+// The ARM stages of POOLPIPE pools in the connection's ARM entries: stages by start month, reset
+// floors and flags, reset dates as months, the teaser and initial reset period, unknown index
+// names, the next stage, formula texts, and the ARM flag's rule in the pool conversion.
+#include "pooldata/convert/arm_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deal/record/environment.h"
+#include "pooldata/connection_fixture.h"
+#include "pooldata/convert/rpi_to_mpl.h"
+#include "pooldata/masterlist/pool_types.h"
+#include "pooldata/pipe/pool_connection.h"
+#include "pooldata/pipe/poolpipe_files.h"
+#include "support/temp_dir.h"
+#include "util/calendar.h"
+
+namespace {
+
+constexpr int32_t kAsofDate = 20050315;
+
+// One pool of a POOLPIPE file written from rows, read and handed to the ARM conversion.
+struct arm_pool {
+  TempDir dir{"ocmo_arm_conversion"};
+  test_connection c;
+  std::string poolnum = "123456";
+  std::unique_ptr<PpReader> reader;
+  explicit arm_pool(const std::vector<PpField> &fields, const std::vector<std::string> &rows) {
+    dir.put("pool.pp", pp_file_text(fields, rows));
+    reader = std::make_unique<PpReader>((dir.dir / "pool.pp").string());
+    c->mpl_poolnum = poolnum.data();
+    c->mpl_asof_date = kAsofDate;
+    c->mpl_asof_month = yyyymmdd_calc(kAsofDate);
+    c->mpl_request_kind = 37;
+    c->mpl_agency = MPL_RFC;
+  }
+  bool read() { return reader->pp && reader->next() == 0; }
+  int32_t arm() { return pool_arm_rpi_to_mpl(c.m, reader->r()); }
+  std::vector<const mpl_arm_entry *> entries() const {
+    std::vector<const mpl_arm_entry *> out;
+    for (const mpl_arm_entry *e = c->mpl_armp; e; e = e->next) out.push_back(e);
+    return out;
+  }
+};
+
+const std::vector<PpField> kStageFields = {
+    {"POOLNUM", "CHAR", 8},        {"ARMFLAG", "INT", 4},       {"ARM_STAGE_START_MO", "INT", 4},
+    {"MARGIN", "FLOAT", 8},        {"RESETCAP", "FLOAT", 8},    {"RESETFLR", "FLOAT", 8},
+    {"NEXTRESETDATE", "YYYYMMDD", 8}, {"MAXNEGAM", "FLOAT", 8}, {"PAYMRESETCAP", "FLOAT", 8},
+    {"GROSSUSED", "INT", 4}};
+
+TEST(PoolArmRpiToMpl, StagesFillTheEntriesOfTheirStartMonths) {
+  arm_pool p(kStageFields, {"123456|1|0|2.25|2.0||20050815|||", "123456||60|2.5|1.0|0.5||110||0",
+                            "123456||60|2.75||||||", "123456||120|3.0|||||1.5|"});
+  ASSERT_TRUE(p.read()) << p.reader->msgs.all();
+  ASSERT_EQ(p.arm(), 0) << p.c.msg();
+  const std::vector<const mpl_arm_entry *> e = p.entries();
+  ASSERT_EQ(e.size(), 3u) << "the second stage of month 60 updates its entry";
+  EXPECT_EQ(e[0]->arm_stage_month, 0);
+  EXPECT_EQ(e[1]->arm_stage_month, 60);
+  EXPECT_EQ(e[2]->arm_stage_month, 120);
+  EXPECT_DOUBLE_EQ(e[0]->MARGIN, 2.25);
+  EXPECT_DOUBLE_EQ(e[1]->MARGIN, 2.75);
+  EXPECT_DOUBLE_EQ(e[2]->MARGIN, 3.0);
+  EXPECT_DOUBLE_EQ(e[0]->RESETFLR, 2.0) << "no floor given: the cap";
+  EXPECT_EQ(e[0]->GROSSUSED, 1) << "a missing flag counts as set";
+  EXPECT_EQ(e[0]->MONTHTORESET, 5) << "March to August 2005";
+  EXPECT_EQ(e[0]->arm_negam_flag, 0);
+  // A stage that a continuation record appends holds zeros where the record is silent, and a
+  // zero is a given value: the second stage of month 60 sets the floor and the caps to 0.
+  EXPECT_DOUBLE_EQ(e[1]->RESETFLR, 0.0);
+  EXPECT_DOUBLE_EQ(e[1]->RESETCAP, 0.0);
+  EXPECT_EQ(e[1]->GROSSUSED, 0);
+  EXPECT_EQ(e[1]->arm_negam_flag, 1);
+  EXPECT_DOUBLE_EQ(e[2]->PAYMRESETCAP, 1.5);
+  EXPECT_EQ(e[2]->arm_index_subname, nullptr) << "a new entry takes none of the head's texts";
+}
+
+TEST(PoolArmRpiToMpl, TeaserAndInitialResetPeriodFromTheFirstReset) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},        {"ISSUEDATE", "YYYYMMDD", 8},
+                                       {"RESETPER", "INT", 4},        {"FRSTRESETDATE", "YYYYMMDD", 8},
+                                       {"INITRESETPER", "INT", 4},    {"INTEASER", "INT", 4}};
+  struct Case {
+    const char *row;
+    int32_t initresetper, inteaser;
+    const char *why;
+  } cases[] = {
+      {"123456|20030101|12|20060101||", 35, 1, "36 months after issue, reset still ahead"},
+      {"123456|20030101|36|20060101||", 0, 1, "not longer than the reset period"},
+      {"123456|20030101|12|20040101||", 0, 0, "12 months: no initial period; reset passed"},
+      {"123456|20030101|12|20060101||0", 35, 0, "a given teaser flag wins"},
+      {"123456|20030101|12||60|", 60, 1, "an initial period alone: reset at month 61"},
+      {"123456|20000101|12||24|", 24, 0, "an initial period long past"},
+  };
+  for (const Case &k : cases) {
+    arm_pool p(fields, {k.row});
+    ASSERT_TRUE(p.read()) << p.reader->msgs.all();
+    p.c->mpl_issue_month = yyyymmdd_calc(std::stoi(std::string(k.row).substr(7, 8)));
+    ASSERT_EQ(p.arm(), 0) << k.why;
+    EXPECT_EQ(p.c->mpl_armp->INITRESETPER, k.initresetper) << k.why;
+    EXPECT_EQ(p.c->mpl_armp->INTEASER, k.inteaser) << k.why;
+  }
+}
+
+TEST(PoolArmRpiToMpl, IndexNamesGiveCodesAndAnUnknownOneStopsThePool) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8}, {"ARM_STAGE_START_MO", "INT", 4},
+                                       {"INDEXNAME", "CHAR", 20}, {"INDEXSUBNAME", "CHAR", 20},
+                                       {"MARGIN", "FLOAT", 8}};
+  arm_pool known(fields, {"123456|0|CMT_1YR|WEEKLY|2.0", "123456|12|DUMMY||2.5"});
+  ASSERT_TRUE(known.read());
+  ASSERT_EQ(known.arm(), 0);
+  const std::vector<const mpl_arm_entry *> e = known.entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0]->arm_index_code, pool_type_position(index_list, "CMT_1YR"));
+  EXPECT_STREQ(e[0]->arm_index_subname, "WEEKLY");
+  EXPECT_EQ(e[1]->arm_index_code, -999);
+  EXPECT_EQ(known.c->mpl_ext_index_given, 1);
+
+  arm_pool unknown(fields, {"123456|0|NO_SUCH|SUB|2.0", "123456|12|CMT_1YR||2.5"});
+  ASSERT_TRUE(unknown.read());
+  mpl_add_msg(unknown.c.m, "NOTE: an earlier line\n");
+  EXPECT_EQ(unknown.arm(), 1);
+  EXPECT_EQ(unknown.c.msg(), "ERROR: unknown INDEX name NO_SUCH") << "the message replaces all";
+  EXPECT_EQ(unknown.c->mpl_msg_flag, 1);
+  const std::vector<const mpl_arm_entry *> u = unknown.entries();
+  ASSERT_EQ(u.size(), 1u) << "the later stages are not converted";
+  EXPECT_EQ(u[0]->arm_index_code, pool_type_position(index_list, "MISC_1"));
+  EXPECT_EQ(u[0]->arm_index_subname, nullptr) << "nothing of the stage after its index";
+}
+
+TEST(PoolArmRpiToMpl, ASingleStageGetsTheRecordsNextStage) {
+  const std::vector<PpField> fields = {
+      {"POOLNUM", "CHAR", 8},           {"ARM_STAGE_START_MO", "INT", 4},
+      {"MARGIN", "FLOAT", 8},           {"RESETPER", "INT", 4},
+      {"NEXTSTAGE_RESETDATE", "YYYYMMDD", 8}, {"NEXTSTAGE_STARTDATE", "YYYYMMDD", 8},
+      {"NEXTSTAGE_MARGIN", "FLOAT", 8}, {"NEXTSTAGE_PAYMFREQ", "INT", 4},
+      {"NEXTSTAGE_RESETPER", "INT", 4}, {"NEXTSTAGE_DAYCOUNTNAME", "CHAR", 12},
+      {"NEXTSTAGE_INDEXNAME", "CHAR", 20}, {"NEXTSTAGE_MARGIN_FORMULA", "CHAR", 20}};
+  arm_pool p(fields, {"123456|0|2.0|12|20070301|20070401|2.5|2||ACTUAL360|NO_SUCH|MARGIN+1 ;;"});
+  ASSERT_TRUE(p.read()) << p.reader->msgs.all();
+  ASSERT_EQ(p.arm(), 0) << "an unknown next-stage index does not stop the pool";
+  std::vector<const mpl_arm_entry *> e = p.entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1]->arm_first_reset_month, yyyymmdd_calc(20070401)) << "the start date wins";
+  EXPECT_EQ(e[1]->MONTHTORESET, 24);
+  EXPECT_DOUBLE_EQ(e[1]->MARGIN, 2.5);
+  EXPECT_DOUBLE_EQ(e[0]->MARGIN, 2.0);
+  EXPECT_EQ(e[1]->RESETPER, 6) << "twice a year";
+  EXPECT_EQ(e[1]->arm_index_code, pool_type_position(index_list, "MISC_1"));
+  EXPECT_EQ(p.c.msg(), "ERROR: unknown INDEX name NO_SUCH");
+  EXPECT_NE(e[1]->arm_nextstage_margin_formula, nullptr);
+  EXPECT_EQ(p.c->mpl_nextstage_daycount, 1);
+  EXPECT_EQ(p.c->mpl_nextstage_paymfreq, 2);
+
+  arm_pool given(fields, {"123456|0|2.0|12|20070301||2.5|2|3|NO_DAYCOUNT||"});
+  ASSERT_TRUE(given.read());
+  ASSERT_EQ(given.arm(), 0);
+  e = given.entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1]->RESETPER, 3) << "a given reset period wins over the frequency";
+  EXPECT_EQ(e[1]->arm_first_reset_month, yyyymmdd_calc(20070301));
+  EXPECT_EQ(given.c->mpl_nextstage_daycount, 0);
+
+  arm_pool staged(fields, {"123456|0|2.0|12|20070301||2.5|2|||", "123456|60|3.0||||||||"});
+  ASSERT_TRUE(staged.read());
+  ASSERT_EQ(staged.arm(), 0);
+  EXPECT_EQ(staged.entries().size(), 2u) << "a pool with stages gets no next stage";
+}
+
+TEST(PoolFormulaText, TrailingBlanksAndSemicolonsAreStripped) {
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"A+1 ;;", "A+1"},  {"A;B;", "A;B"}, {"A+1\t\n", "A+1"},
+      {"A ; ; ", "A"},    {";;", ""},      {"A+1", "A+1"},
+  };
+  for (const auto &k : cases) EXPECT_EQ(pool_formula_text(k.in), k.out) << k.in;
+}
+
+// The ARM flag in the pool conversion: 0 is a fixed-rate pool, a missing flag leaves the
+// stages the reader made unused, and a six-character agency pool's single entry is the pool.
+TEST(RawPoolToMasterList, TheArmFlagDecidesWhetherStagesAreConverted) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8}, {"ARMFLAG", "INT", 4},
+                                       {"MARGIN", "FLOAT", 8},  {"CURWAC", "FLOAT", 8},
+                                       {"CURSERV", "FLOAT", 8}};
+  struct Case {
+    const char *row;
+    int32_t agency, kind, arm_state;
+    double margin, sub_pct;
+    const char *why;
+  } cases[] = {
+      {"123456|0|2.0|6.0|0.5", MPL_RFC, 37, 5, 8888888.0, 0.0, "a fixed-rate pool"},
+      {"123456||2.0|6.0|0.5", MPL_RFC, 37, 0, 8888888.0, 0.0, "no flag: no ARM data"},
+      {"123456|1|2.0|6.0|0.5", MPL_RFC, 37, 3, 2.0, 0.0, "an issuer ARM pool"},
+      {"123456|1|2.0|6.0|0.5", MPL_RFC, 32, 1, 2.0, 0.0, "a history header request"},
+      {"123456|1|2.0|6.0|0.5", MPL_FNMA, 37, 3, 2.0, 100.0, "an agency pool's single entry"},
+  };
+  for (const Case &k : cases) {
+    arm_pool p(fields, {k.row});
+    ASSERT_TRUE(p.read()) << k.why;
+    p.c->mpl_agency = k.agency;
+    p.c->mpl_request_kind = k.kind;
+    ASSERT_EQ(pool_rpi_to_mpl_maybe_ovr(p.c.m, p.reader->r(), 0), 0) << k.why << p.c.msg();
+    EXPECT_EQ(p.c->mpl_arm_state, k.arm_state) << k.why;
+    ASSERT_NE(p.c->mpl_armp, nullptr);
+    EXPECT_DOUBLE_EQ(p.c->mpl_armp->MARGIN, k.margin) << k.why;
+    EXPECT_DOUBLE_EQ(p.c->mpl_armp->arm_sub_pct, k.sub_pct) << k.why;
+    if (k.sub_pct > 0) {
+      EXPECT_DOUBLE_EQ(p.c->mpl_armp->arm_netcpn, p.c->mpl_curnet) << k.why;
+      EXPECT_DOUBLE_EQ(p.c->mpl_armp->arm_serv, p.c->mpl_curserv) << k.why;
+    }
+  }
+}
+
+} // namespace
