@@ -69,9 +69,28 @@ void conversion_error(mpl *m, const char *fmt, ...) {
   mpl_add_msg(m, line);
 }
 
+namespace {
+
+// The switches a pool's INHERIT_CDH_INFO word turns on; FORCE_OFF holds both off for good.
+void inherit_switches(mpl *m, const char *word) {
+  const bool term = std::strcmp(word, "TERM_INFO") == 0 || std::strcmp(word, "TERM_ATTR_INFO") == 0;
+  const bool attr = std::strcmp(word, "ATTR_INFO") == 0 || std::strcmp(word, "TERM_ATTR_INFO") == 0;
+  if (term && m->mpl_inherit_term_info != 2) m->mpl_inherit_term_info = 1;
+  if (attr && m->mpl_inherit_attr_info != 2) m->mpl_inherit_attr_info = 1;
+  if (std::strcmp(word, "FORCE_OFF") == 0) m->mpl_inherit_term_info = m->mpl_inherit_attr_info = 2;
+}
+
+// The balloon schedule words of POOLPIPE files, by their code.
+const char *const kBalloonSchedWords[] = {"AMORT", "REMAIN", "AMORT_REMAIN", "ZERO", "ALL", nullptr};
+
+} // namespace
+
 void convert_identity(rpi_conversion &c) {
   mpl *m = c.m;
   rpi *r = c.raw;
+  inherit_switches(m, r->inherit_cdh_info);
+  const int32_t sched = pool_type_position(kBalloonSchedWords, r->balloonsched);
+  if (sched >= 0) m->mpl_balloonsched = sched;
   if (m->mpl_request_kind == 8) {
     if (m->mpl_inherit_term_info != 2) m->mpl_inherit_term_info = 1;
     if (m->mpl_inherit_attr_info != 2) m->mpl_inherit_attr_info = 1;
@@ -235,7 +254,7 @@ void convert_substitution(rpi_conversion &c) {
 }
 
 int32_t pool_rpi_to_mpl_maybe_ovr(mpl *m, rpi *raw, int32_t override_flag) {
-  rpi_conversion c{m, raw, override_flag, {-1e29, -1e29, -1e29, -32761, -32761}};
+  rpi_conversion c{m, raw, override_flag};
   convert_identity(c);
   convert_given_flags(c);
   convert_terms(c);

@@ -148,7 +148,9 @@ int32_t pool_clean_mpl(mpl *m) {
   m->mpl_netloss = 0.0;
   m->mpl_orig_ltv = 0.0;
   m->mpl_cur_ltv = 0.0;
-  m->mpl_intshort_rate = 0.0;
+  m->mpl_intshort_rate = m->mpl_ssrashort_rate = m->mpl_intloss_rate = 0.0;
+  m->mpl_intshort = m->mpl_ssrashort = m->mpl_intloss = 0.0;
+  m->mpl_cfshort = m->mpl_fc_profit = 0.0;
   m->mpl_curpmt = 0.0;
   m->mpl_arm_state = 0;
   m->mpl_geo_state = 0;

@@ -197,6 +197,13 @@ struct mpl {
   double mpl_orig_ltv;
   double mpl_cur_ltv;
   double mpl_intshort_rate;
+  double mpl_ssrashort_rate;     // as mpl_intshort_rate
+  double mpl_intloss_rate;
+  double mpl_intshort;           // amounts, when the interest is given or the net coupon is not
+  double mpl_ssrashort;
+  double mpl_intloss;
+  double mpl_cfshort;
+  double mpl_fc_profit;
   double mpl_intpmt;
   double mpl_servfee;
   double mpl_curpmt;
@@ -234,6 +241,8 @@ struct mpl {
   int32_t mpl_deal_date;         // yyyymmdd
   int32_t mpl_subst_hist;        // 1 once a substituted loan's earlier month filled the history
   int32_t mpl_ext_index_given;   // an ARM stage or the loan data named the index
+  double mpl_loss_carried;       // loss carried from earlier months, fraction of the face
+  int32_t mpl_geo_lag;           // months back to the geographic data's month; 0 same month
   int32_t mpl_nextstage_daycount; // position in blk_daycount_list, 0 when not listed
   int32_t mpl_nextstage_businessday;
   int32_t mpl_nextstage_paymfreq;

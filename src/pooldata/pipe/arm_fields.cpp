@@ -74,17 +74,9 @@ const pp_field_row armflag_rows[] = {
 
 // The base stage ends the list: the stages behind it leave with their texts.
 rpi_arm *base_stage(rpi *r) {
-  if (!r->arm_list) r->arm_list = static_cast<rpi_arm *>(pp_alloc_zeroed(sizeof(rpi_arm)));
+  if (!r->arm_list) pp_append_zeroed(&r->arm_list);
   pp_free_rpi_arm_chain(&r->arm_list->next);
   return r->arm_list;
-}
-
-rpi_arm *appended_stage(rpi *r) {
-  auto *stage = static_cast<rpi_arm *>(pp_alloc_zeroed(sizeof(rpi_arm)));
-  rpi_arm **tail = &r->arm_list;
-  while (*tail) tail = &(*tail)->next;
-  *tail = stage;
-  return stage;
 }
 
 // A flag of 0 skips the stages, on this record and on the pool's later records that do not give
@@ -94,7 +86,7 @@ void convert_arm(poolpipe *pp, int32_t continuation) {
   if (r->armflag == 0) return;
   const int32_t start = pp_get_int_value(pp, kArmStageStartMo);
   const bool base = start == DP_NA_INT || start == 0;
-  rpi_arm *stage = base ? base_stage(r) : appended_stage(r);
+  rpi_arm *stage = base ? base_stage(r) : pp_append_zeroed(&r->arm_list);
   pp_convert_rows(pp, arm_rows, std::size(arm_rows), reinterpret_cast<char *>(stage),
                   !continuation);
 }

@@ -393,6 +393,9 @@ const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_substitution_fields,
                                                  &pp_armflag_fields,
                                                  &pp_arm_fields,
+                                                 &pp_balloon_ext_fields,
+                                                 &pp_geo_fields,
+                                                 &pp_amount_fields,
                                                  &pp_annual_history_fields,
                                                  &pp_accrual_cdo_fields};
 const size_t pp_first_group_after_lists = 6;

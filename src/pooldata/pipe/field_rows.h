@@ -59,6 +59,11 @@ extern const pp_field_group pp_substitution_fields;
 // The ARM flag, then the pool's ARM stages (read while the flag is not 0).
 extern const pp_field_group pp_armflag_fields;
 extern const pp_field_group pp_arm_fields;
+// One balloon-extension row and one geographic row a record at most, then the loss, prepayment,
+// shortfall and payment amounts with their flags and the inherit and balloon-schedule words.
+extern const pp_field_group pp_balloon_ext_fields;
+extern const pp_field_group pp_geo_fields;
+extern const pp_field_group pp_amount_fields;
 // The annual history (element m of five month-indexed arrays), then the accrual, CDO,
 // pool-history and constant-payment fields.
 extern const pp_field_group pp_annual_history_fields;

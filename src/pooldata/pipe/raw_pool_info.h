@@ -68,6 +68,7 @@ struct rpi {
   int32_t origwala;        // months
   int32_t amortterm;       // months
   int32_t balloonterm;     // months
+  char balloonsched[21];   // "AMORT", "REMAIN", "AMORT_REMAIN", "ZERO" or "ALL"
   rpi_balloon_ext *balloon_ext_list;
   int32_t ioperiod;        // interest-only months
   double wamtam;           // months; when positive the interest-only period is derived from it
@@ -151,6 +152,26 @@ struct rpi {
   // Lists, each singly linked through the first member of its records and null when empty.
   rpi_stepup_info *stepup_info; // one record, null while the pool has no step
   rpi_armc *armc_list;
+  // Loss, prepayment, shortfall and payment amounts as the file gives them, and their flags.
+  int32_t curserv_incl_master;
+  int32_t curserv_incl_trustee;
+  double netloss;
+  int32_t loss_is_carryover;
+  double prepamt;
+  double schedamt;
+  double reported_int;
+  double intshort;
+  double ssrashort;
+  int32_t payoff_day;
+  int32_t assume_sched_prin;
+  int32_t assume_partial_prepay;
+  int32_t adjust_prepay_with_loss;
+  char inherit_cdh_info[21]; // "TERM_INFO", "ATTR_INFO", "TERM_ATTR_INFO" or "FORCE_OFF"
+  double cfshort;
+  double intloss;
+  double intpmt;
+  double prinpmt;
+  double fc_profit;
   rpi_geo *geo_list;
   int32_t armflag;          // while not 0 (missing included) the ARM fields are read
   rpi_arm *arm_list;
@@ -332,6 +353,13 @@ struct rpi_loandata {
 // Geographic distribution row; owns nothing.
 struct rpi_geo {
   rpi_geo *next;
+  int32_t geo_type;
+  int32_t geo_orig_year;
+  char geo_state[3];
+  double geo_curbal;
+  double geo_curbal_pct;
+  int32_t geo_loan_count;
+  double geo_loan_count_pct;
 };
 
 // One component of a pool; owns nothing.
@@ -394,6 +422,9 @@ struct rpi_arm {
 // Balloon-extension row; owns nothing.
 struct rpi_balloon_ext {
   rpi_balloon_ext *next;
+  int32_t balloon_ext_month;     // above 0
+  double balloon_ext_coup_inc;
+  char balloon_ext_amort[21];    // "DEFAULT", "REGULAR" or "NONE"
 };
 
 // The pool's rate steps: element i of every array describes the (i+1)-th step.
@@ -448,5 +479,12 @@ void pp_free_rpi_texts(rpi *r);
 // A zero-filled block from the C library; running out of memory ends the program, as nothing
 // of a half-built pool could be used.
 void *pp_alloc_zeroed(int32_t size);
+// Appends a zero-filled record at the end of a list linked through its `next` member.
+template <typename Row> Row *pp_append_zeroed(Row **head) {
+  auto *row = static_cast<Row *>(pp_alloc_zeroed(static_cast<int32_t>(sizeof(Row))));
+  while (*head) head = &(*head)->next;
+  *head = row;
+  return row;
+}
 // Releases a text allocated with orvexsys_cpymalloc and clears the slot; null is ignored.
 void pp_free_text(char **slot);

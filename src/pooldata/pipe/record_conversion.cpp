@@ -133,12 +133,9 @@ void convert_group(poolpipe *pp, const pp_field_group &group, int32_t continuati
 void keep_loandata(poolpipe *pp) {
   rpi *r = pp->rpi;
   r->loandata_dpp = pp->dpp;
-  auto *ld = static_cast<rpi_loandata *>(pp_alloc_zeroed(sizeof(rpi_loandata)));
+  rpi_loandata *ld = pp_append_zeroed(&r->loandata_list);
   ld->vals = pp->dpp->vals;
   pp->dpp->vals = nullptr;
-  rpi_loandata **tail = &r->loandata_list;
-  while (*tail) tail = &(*tail)->next;
-  *tail = ld;
 }
 
 } // namespace

@@ -11,35 +11,18 @@
 #include <vector>
 
 #include "deal/record/environment.h"
-#include "pooldata/connection_fixture.h"
+#include "pooldata/convert/raw_pool.h"
 #include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/pool_connection.h"
-#include "pooldata/pipe/poolpipe_files.h"
-#include "support/temp_dir.h"
 #include "util/calendar.h"
 
 namespace {
 
-constexpr int32_t kAsofDate = 20050315;
-
-// One pool of a POOLPIPE file written from rows, read and handed to the ARM conversion.
-struct arm_pool {
-  TempDir dir{"ocmo_arm_conversion"};
-  test_connection c;
-  std::string poolnum = "123456";
-  std::unique_ptr<PpReader> reader;
-  explicit arm_pool(const std::vector<PpField> &fields, const std::vector<std::string> &rows) {
-    dir.put("pool.pp", pp_file_text(fields, rows));
-    reader = std::make_unique<PpReader>((dir.dir / "pool.pp").string());
-    c->mpl_poolnum = poolnum.data();
-    c->mpl_asof_date = kAsofDate;
-    c->mpl_asof_month = yyyymmdd_calc(kAsofDate);
-    c->mpl_request_kind = 37;
-    c->mpl_agency = MPL_RFC;
-  }
-  bool read() { return reader->pp && reader->next() == 0; }
-  int32_t arm() { return pool_arm_rpi_to_mpl(c.m, reader->r()); }
+// A raw pool handed to the ARM conversion.
+struct arm_pool : raw_pool {
+  using raw_pool::raw_pool;
+  int32_t arm() { return pool_arm_rpi_to_mpl(c.m, r()); }
   std::vector<const mpl_arm_entry *> entries() const {
     std::vector<const mpl_arm_entry *> out;
     for (const mpl_arm_entry *e = c->mpl_armp; e; e = e->next) out.push_back(e);
@@ -204,7 +187,7 @@ TEST(RawPoolToMasterList, TheArmFlagDecidesWhetherStagesAreConverted) {
     ASSERT_TRUE(p.read()) << k.why;
     p.c->mpl_agency = k.agency;
     p.c->mpl_request_kind = k.kind;
-    ASSERT_EQ(pool_rpi_to_mpl_maybe_ovr(p.c.m, p.reader->r(), 0), 0) << k.why << p.c.msg();
+    ASSERT_EQ(pool_rpi_to_mpl_maybe_ovr(p.c.m, p.r(), 0), 0) << k.why << p.c.msg();
     EXPECT_EQ(p.c->mpl_arm_state, k.arm_state) << k.why;
     ASSERT_NE(p.c->mpl_armp, nullptr);
     EXPECT_DOUBLE_EQ(p.c->mpl_armp->MARGIN, k.margin) << k.why;
