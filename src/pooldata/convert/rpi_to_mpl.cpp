@@ -83,6 +83,16 @@ void inherit_switches(mpl *m, const char *word) {
 // The balloon schedule words of POOLPIPE files, by their code.
 const char *const kBalloonSchedWords[] = {"AMORT", "REMAIN", "AMORT_REMAIN", "ZERO", "ALL", nullptr};
 
+// A servicing rate that includes the master servicer's or the trustee's fee is lowered by that
+// fee, which only the requesting deal's fee records know: without a deal the fee is 0.
+void lower_servicing_by_fees(const mpl *m, const rpi *r) {
+  if (!rpi_given(r->curserv) || !m->mpl_ocmop) return;
+  const bool master = rpi_given(r->curserv_incl_master) && r->curserv_incl_master != 0;
+  const bool trustee = rpi_given(r->curserv_incl_trustee) && r->curserv_incl_trustee != 0;
+  if (master || trustee)
+    mpl_not_supported("Lowering a POOLPIPE servicing rate by the deal's fee records");
+}
+
 } // namespace
 
 void convert_identity(rpi_conversion &c) {
@@ -147,6 +157,7 @@ void convert_given_flags(rpi_conversion &c) {
   else given[4] = 1;
   if (rpi_given(r->curwac)) given[5] = 1;
   if (r->issuedate) m->mpl_issuedate_given = 1;
+  lower_servicing_by_fees(m, r);
   if (given[4]) return;
   const bool serv = rpi_given(r->curserv), wac = rpi_given(r->curwac);
   const bool net = rpi_given(r->curnet), kind8 = m->mpl_request_kind == 8;

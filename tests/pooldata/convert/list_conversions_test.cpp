@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,33 @@ TEST(RawPoolToMasterList, InheritAndBalloonScheduleWords) {
     EXPECT_EQ(p.c->mpl_inherit_term_info, k.term) << k.row;
     EXPECT_EQ(p.c->mpl_inherit_attr_info, k.attr) << k.row;
     EXPECT_EQ(p.c->mpl_balloonsched, k.sched) << k.row;
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RawPoolToMasterList, ServicingIncludingFeesNeedsTheDealsFeeRecords) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},
+                                       {"CURWAC", "FLOAT", 8},
+                                       {"CURSERV", "FLOAT", 8},
+                                       {"CURSERV_INCL_MASTER", "INT", 4}};
+  raw_pool alone(fields, {"123456|6.5|0.5|1"});
+  ASSERT_TRUE(alone.read());
+  ASSERT_EQ(pool_rpi_to_mpl_maybe_ovr(alone.c.m, alone.r(), 0), 0) << alone.c.msg();
+  EXPECT_DOUBLE_EQ(alone.c->mpl_curserv, 0.5) << "without a deal the fee is 0";
+
+  raw_pool dealt(fields, {"123456|6.5|0.5|1"});
+  ASSERT_TRUE(dealt.read());
+  int handle = 0;
+  dealt.c->mpl_ocmop = &handle;
+  try {
+    pool_rpi_to_mpl_maybe_ovr(dealt.c.m, dealt.r(), 0);
+    ADD_FAILURE() << "the servicing rate kept the master servicer's fee";
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(),
+                 "Lowering a POOLPIPE servicing rate by the deal's fee records is not supported yet");
   }
 }
 
