@@ -1,7 +1,8 @@
 // The ARM stages of a POOLPIPE pool become the connection's ARM entries: the base stage fills the
 // head entry, a stage with a start month fills or appends the entry of that month, and a pool
 // with a single stage may get a next stage from the record's NEXTSTAGE fields. Reset dates are
-// turned into months from the as-of date and the teaser flag follows the first reset.
+// turned into months from the as-of date and the teaser flag follows the first reset. A step-up
+// pool's rate steps become one step-up entry, a pool's components one entry each.
 #include "pooldata/convert/arm_conversion.h"
 
 #include <cstdlib>
@@ -35,6 +36,19 @@ mpl_arm_entry *copy_of(const mpl_arm_entry &from) {
   return e;
 }
 
+template <typename T> T *zeroed_array(int32_t n) {
+  auto *a = static_cast<T *>(std::calloc(static_cast<size_t>(n), sizeof(T)));
+  if (!a) std::abort();
+  return a;
+}
+
+char *text_copy(const char *text) {
+  if (!text) return nullptr;
+  char *copy = strdup(text);
+  if (!copy) std::abort();
+  return copy;
+}
+
 void append(mpl_arm_entry *head, mpl_arm_entry *e) {
   while (head->next) head = head->next;
   head->next = e;
@@ -54,8 +68,7 @@ int32_t months_to(const mpl *m, int32_t date) { return modiff_yyyymmdd(date, m->
 
 void set_subname(mpl_arm_entry *t, const char *name) {
   std::free(t->arm_index_subname);
-  t->arm_index_subname = strdup(name);
-  if (!t->arm_index_subname) std::abort();
+  t->arm_index_subname = text_copy(name);
 }
 
 // Sets the entry's index from a name; false when the name is not an index, after the message
@@ -187,7 +200,87 @@ void convert_next_stage(mpl *m, const rpi &r, mpl_arm_entry *head) {
   if (r.nextstage_paymresetdate != 0) n->MONTHTOPAYMRESET = months_to(m, r.nextstage_paymresetdate);
 }
 
+// The pool's rate steps as a step-up schedule: each step's month (from its date when it has
+// one), the rate increment over the previous rate, and the spread of the rate over the WAC
+// that the previous step left.
+mpl_arm_stepup *stepup_schedule(const mpl *m, const rpi_stepup_info &s) {
+  const int32_t n = s.n_steps;
+  auto *u = zeroed_array<mpl_arm_stepup>(1);
+  u->n = n;
+  u->months = zeroed_array<int32_t>(n);
+  u->dates = zeroed_array<int32_t>(n + 1);
+  u->rates = zeroed_array<double>(n);
+  u->spreads = zeroed_array<double>(n + 1);
+  const int32_t age = m->mpl_curwala == 999 ? 0 : m->mpl_curwala;
+  double prev = m->mpl_curwac, spread = m->mpl_curwac - m->mpl_curnet;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t date = s.stepup_rate_date[i];
+    if (date != 0) {
+      u->months[i] = age + (yyyymmdd_calc(date) - m->mpl_asof_month);
+      u->dates[i] = addmo_yyyymmdd_valid(date, 1);
+    } else {
+      u->months[i] = s.stepup_rate_term[i];
+    }
+    u->rates[i] = s.stepup_rate_value[i] - prev;
+    u->spreads[i] = spread;
+    prev = s.stepup_rate_value[i];
+    spread = s.stepup_rate_value[i] - s.stepup_rate_wac_value[i];
+  }
+  u->spreads[n] = spread;
+  u->dates[n] = 20990101;
+  return u;
+}
+
+// A component's share of the pool, coupon, servicing and ARM terms over the template's.
+void convert_component(const mpl *m, const rpi_armc &k, mpl_arm_entry *e) {
+  if (rpi_given(k.compcurbal)) {
+    if (m->mpl_factors && m->mpl_origbal > 0)
+      e->arm_sub_pct = k.compcurbal / (m->mpl_factors[0] * m->mpl_origbal) * 100;
+  } else {
+    copy_if(e->arm_sub_pct, k.comppct);
+  }
+  if (rpi_given(k.compcoupon)) {
+    e->arm_netcpn = k.compcoupon;
+    e->arm_serv = rpi_given(k.compwac) ? k.compwac - k.compcoupon : m->mpl_curserv;
+  }
+  copy_if(e->arm_serv, k.compserv);
+  copy_if(e->ARMORIGRATE, k.comporigrate);
+  copy_if(e->MARGIN, k.compmargin);
+  copy_if(e->LIFECAP, k.complifecap);
+  copy_if(e->LIFEFLR, k.complifeflr);
+  copy_if(e->INTEASER, k.compinteaser);
+  if (k.compresetdate != 0) e->MONTHTORESET = e->MONTHTOPAYMRESET = months_to(m, k.compresetdate);
+  if (k.comppaymresetdate != 0) e->MONTHTOPAYMRESET = months_to(m, k.comppaymresetdate);
+}
+
 } // namespace
+
+int32_t pool_step_rpi_to_mpl(mpl *m, rpi *r) {
+  mpl_arm_entry *old = pool_mpl_armp(m);
+  mpl_arm_entry *e = copy_of(*old);
+  e->arm_index_code = -1;
+  e->arm_stepup = stepup_schedule(m, *r->stepup_info);
+  m->mpl_armp = e;
+  pool_free_armp(&old);
+  return 0;
+}
+
+int32_t pool_armc_rpi_to_mpl(mpl *m, rpi *r) {
+  mpl_arm_entry *old = pool_mpl_armp(m);
+  m->mpl_armp = nullptr;
+  mpl_arm_entry **tail = &m->mpl_armp;
+  for (const rpi_armc *k = r->armc_list; k; k = k->next) {
+    mpl_arm_entry *e = copy_of(*old);
+    e->arm_index_name = text_copy(old->arm_index_name);
+    e->arm_index_name_owned = e->arm_index_name ? 1 : 0;
+    e->arm_index_subname = text_copy(old->arm_index_subname);
+    convert_component(m, *k, e);
+    *tail = e;
+    tail = &e->next;
+  }
+  pool_free_armp(&old);
+  return 0;
+}
 
 int32_t pool_index_name2no(mpl *m, const char *name) {
   if (std::strcmp(name, "DUMMY") == 0) return kDummyIndex;

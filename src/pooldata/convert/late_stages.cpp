@@ -294,8 +294,8 @@ bool convert_arm_flag(rpi_conversion &c) {
   m->mpl_arm_state = m->mpl_request_kind == 32 ? 1 : 3;
   if (r->arm_list && pool_arm_rpi_to_mpl(m, r) != 0) return false;
   settle_single_agency_entry(m, c);
-  if (r->stepup_info || r->armc_list)
-    mpl_not_supported("Converting the step-up rates and components of POOLPIPE pools");
+  if (r->stepup_info) pool_step_rpi_to_mpl(m, r);
+  else if (r->armc_list && m->mpl_armp && !m->mpl_armp->next) pool_armc_rpi_to_mpl(m, r);
   return true;
 }
 

@@ -59,6 +59,9 @@ extern const pp_field_group pp_substitution_fields;
 // The ARM flag, then the pool's ARM stages (read while the flag is not 0).
 extern const pp_field_group pp_armflag_fields;
 extern const pp_field_group pp_arm_fields;
+// A rate step and a component a record at most, whatever the ARM flag.
+extern const pp_field_group pp_stepup_fields;
+extern const pp_field_group pp_armc_fields;
 // One balloon-extension row and one geographic row a record at most, then the loss, prepayment,
 // shortfall and payment amounts with their flags and the inherit and balloon-schedule words.
 extern const pp_field_group pp_balloon_ext_fields;

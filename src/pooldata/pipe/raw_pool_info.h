@@ -365,6 +365,19 @@ struct rpi_geo {
 // One component of a pool; owns nothing.
 struct rpi_armc {
   rpi_armc *next;
+  char compnum[21];
+  double compcurbal;
+  double compcoupon;
+  double compmargin;
+  double complifecap;
+  double complifeflr;
+  int32_t compresetdate;     // yyyymmdd
+  int32_t comppaymresetdate; // yyyymmdd
+  double comppct;
+  double comporigrate;
+  double compwac;
+  double compserv;
+  int32_t compinteaser;
 };
 
 // One ARM stage with its four owned formula texts: the base terms when `arm_stage_start_mo` is
@@ -479,6 +492,8 @@ void pp_free_rpi_texts(rpi *r);
 // A zero-filled block from the C library; running out of memory ends the program, as nothing
 // of a half-built pool could be used.
 void *pp_alloc_zeroed(int32_t size);
+// Grows a block to `new_size` bytes, keeping its first `old_size`; out of memory stops.
+void *pp_realloc(void *block, int32_t old_size, int32_t new_size);
 // Appends a zero-filled record at the end of a list linked through its `next` member.
 template <typename Row> Row *pp_append_zeroed(Row **head) {
   auto *row = static_cast<Row *>(pp_alloc_zeroed(static_cast<int32_t>(sizeof(Row))));

@@ -14,6 +14,10 @@ void out_of_memory(const char *message, int) { errdie(message); }
 
 void *pp_alloc_zeroed(int32_t size) { return orvexsys_sizemalloc_exact(size, nullptr, out_of_memory); }
 
+void *pp_realloc(void *block, int32_t old_size, int32_t new_size) {
+  return orvexsys_realloc(block, old_size, new_size, nullptr, out_of_memory);
+}
+
 void pp_free_text(char **slot) {
   if (!*slot) return;
   orvexsys_free(*slot, 0, nullptr);

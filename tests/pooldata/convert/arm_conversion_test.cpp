@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "deal/record/environment.h"
 #include "pooldata/convert/raw_pool.h"
 #include "pooldata/convert/rpi_to_mpl.h"
+#include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "util/calendar.h"
@@ -29,6 +32,13 @@ struct arm_pool : raw_pool {
     return out;
   }
 };
+
+// A plain copy of an entry without its owned parts, as a second entry of a test list.
+mpl_arm_entry *copy_for_test(const mpl_arm_entry &from) {
+  auto *e = static_cast<mpl_arm_entry *>(std::calloc(1, sizeof(mpl_arm_entry)));
+  e->MARGIN = from.MARGIN;
+  return e;
+}
 
 const std::vector<PpField> kStageFields = {
     {"POOLNUM", "CHAR", 8},        {"ARMFLAG", "INT", 4},       {"ARM_STAGE_START_MO", "INT", 4},
@@ -196,6 +206,80 @@ TEST(RawPoolToMasterList, TheArmFlagDecidesWhetherStagesAreConverted) {
       EXPECT_DOUBLE_EQ(p.c->mpl_armp->arm_netcpn, p.c->mpl_curnet) << k.why;
       EXPECT_DOUBLE_EQ(p.c->mpl_armp->arm_serv, p.c->mpl_curserv) << k.why;
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PoolStepRpiToMpl, RateStepsBecomeOneStepUpEntry) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},
+                                       {"STEPUP_RATE_TERM", "INT", 4},
+                                       {"STEPUP_RATE_DATE", "YYYYMMDD", 8},
+                                       {"STEPUP_RATE_VALUE", "FLOAT", 8},
+                                       {"STEPUP_RATE_WAC_VALUE", "FLOAT", 8}};
+  arm_pool p(fields, {"123456|12||5.0|5.5", "123456||20060131|6.0|6.5"});
+  ASSERT_TRUE(p.read());
+  p.c->mpl_curwac = 4.5;
+  p.c->mpl_curnet = 4.0;
+  p.c->mpl_curwala = 24;
+  pool_mpl_armp(p.c.m)->MARGIN = 2.0;
+  pool_mpl_armp(p.c.m)->next = copy_for_test(*p.c->mpl_armp); // a second entry is dropped
+  EXPECT_EQ(pool_step_rpi_to_mpl(p.c.m, p.r()), 0);
+  const std::vector<const mpl_arm_entry *> e = p.entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]->arm_index_code, -1);
+  EXPECT_DOUBLE_EQ(e[0]->MARGIN, 2.0) << "the head's values are kept";
+  const mpl_arm_stepup *u = e[0]->arm_stepup;
+  ASSERT_NE(u, nullptr);
+  ASSERT_EQ(u->n, 2);
+  EXPECT_EQ(u->months[0], 12);
+  EXPECT_EQ(u->dates[0], 0);
+  EXPECT_EQ(u->months[1], 24 + 10) << "age 24 plus March 2005 to January 2006";
+  EXPECT_EQ(u->dates[1], 20060228) << "a month after the date, on a valid day";
+  EXPECT_EQ(u->dates[2], 20990101);
+  EXPECT_DOUBLE_EQ(u->rates[0], 0.5);
+  EXPECT_DOUBLE_EQ(u->rates[1], 1.0);
+  const double spreads[] = {0.5, -0.5, -0.5};
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(u->spreads[i], spreads[i]) << i;
+}
+
+TEST(PoolArmcRpiToMpl, ComponentsBecomeEntriesWithTheirShares) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8},      {"COMPNUM", "CHAR", 4},
+                                       {"COMPCURBAL", "FLOAT", 12}, {"COMPPCT", "FLOAT", 8},
+                                       {"COMPCOUPON", "FLOAT", 8},  {"COMPWAC", "FLOAT", 8},
+                                       {"COMPSERV", "FLOAT", 8},    {"COMPMARGIN", "FLOAT", 8},
+                                       {"COMPRESETDATE", "YYYYMMDD", 8},
+                                       {"COMPPAYMRESETDATE", "YYYYMMDD", 8}};
+  arm_pool p(fields, {"123456|C1|40000||5.0||||20050915|", "123456|C2||30|5.5|6.0|||20051015|20060315",
+                      "123456|C3|||||0.25|2.5||"});
+  ASSERT_TRUE(p.read());
+  p.c->mpl_factors[0] = 0.8;
+  p.c->mpl_origbal = 100000;
+  p.c->mpl_curserv = 0.375;
+  mpl_arm_entry *head = pool_mpl_armp(p.c.m);
+  head->MARGIN = 2.0;
+  head->arm_index_subname = strdup("WEEKLY");
+  EXPECT_EQ(pool_armc_rpi_to_mpl(p.c.m, p.r()), 0);
+  const std::vector<const mpl_arm_entry *> e = p.entries();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_DOUBLE_EQ(e[0]->arm_sub_pct, 50.0) << "half of the current balance";
+  EXPECT_DOUBLE_EQ(e[0]->arm_netcpn, 5.0);
+  EXPECT_DOUBLE_EQ(e[0]->arm_serv, 0.375) << "the pool's servicing without a component WAC";
+  EXPECT_EQ(e[0]->MONTHTORESET, 6);
+  EXPECT_EQ(e[0]->MONTHTOPAYMRESET, 6);
+  EXPECT_DOUBLE_EQ(e[1]->arm_sub_pct, 30.0) << "the percentage when no balance is given";
+  EXPECT_DOUBLE_EQ(e[1]->arm_serv, 0.5) << "the component's WAC over its coupon";
+  EXPECT_EQ(e[1]->MONTHTOPAYMRESET, 12);
+  EXPECT_DOUBLE_EQ(e[2]->arm_serv, 0.25) << "a given servicing wins";
+  EXPECT_DOUBLE_EQ(e[2]->MARGIN, 2.5);
+  EXPECT_DOUBLE_EQ(e[1]->MARGIN, 2.0) << "the template's margin";
+  for (const mpl_arm_entry *x : e) {
+    ASSERT_NE(x->arm_index_subname, nullptr);
+    EXPECT_STREQ(x->arm_index_subname, "WEEKLY");
+    EXPECT_NE(x->arm_index_subname, e[0] == x ? nullptr : e[0]->arm_index_subname)
+        << "each entry owns its copy";
   }
 }
 

@@ -291,7 +291,8 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
                                          &pp_loan_attribute_fields, &pp_student_loan_fields,
                                          &pp_reverse_mortgage_fields,
                                          &pp_substitution_fields, &pp_armflag_fields,
-                                         &pp_arm_fields, &pp_balloon_ext_fields,
+                                         &pp_arm_fields, &pp_stepup_fields, &pp_armc_fields,
+                                         &pp_balloon_ext_fields,
                                          &pp_geo_fields, &pp_amount_fields,
                                          &pp_annual_history_fields,
                                          &pp_accrual_cdo_fields};
