@@ -243,6 +243,13 @@ struct mpl {
   int32_t mpl_ext_index_given;   // an ARM stage or the loan data named the index
   double mpl_loss_carried;       // loss carried from earlier months, fraction of the face
   int32_t mpl_geo_lag;           // months back to the geographic data's month; 0 same month
+  // Multi-substitution: the caller's directory and record filter, the pool numbers chosen for
+  // this request and ahead for the next, and the file's reader kept open between requests.
+  const char *mpl_multsubst_dir;  // not owned
+  int32_t mpl_multsubst_mode;     // 0, 1 or 2; any other value takes every record
+  char mpl_multsubst_text[21];    // emptied by pool_clean_mpl
+  char mpl_multsubst_next[21];
+  poolpipe *mpl_multsubst_pp;     // owned
   int32_t mpl_nextstage_daycount; // position in blk_daycount_list, 0 when not listed
   int32_t mpl_nextstage_businessday;
   int32_t mpl_nextstage_paymfreq;
