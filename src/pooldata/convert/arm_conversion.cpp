@@ -108,7 +108,8 @@ void copy_values(const rpi_arm &e, mpl_arm_entry *t) {
   copy_if(t->ARMORIGSERV, e.armorigserv);
   copy_if(t->RECASTPER, e.recastper);
   copy_if(t->INITRECASTPER, e.initrecastper);
-  if (rpi_given(e.negam_limit_action)) t->NEGAM_LIMIT_ACTION = static_cast<uint8_t>(e.negam_limit_action);
+  if (rpi_given(e.negam_limit_action))
+    t->NEGAM_LIMIT_ACTION = static_cast<uint8_t>(e.negam_limit_action);
   copy_if(t->CONVERTABLE, e.convertable);
   copy_if(t->ROUNDINGMETH, e.roundingmeth);
 }
@@ -117,7 +118,8 @@ void copy_values(const rpi_arm &e, mpl_arm_entry *t) {
 void copy_rounding(const rpi_arm &e, mpl_arm_entry *t) {
   if (rpi_given(e.round_wac_unit) || rpi_given(e.round_wac_method)) {
     copy_if(t->ROUND_WAC_UNIT, e.round_wac_unit);
-    if (rpi_given(e.round_wac_method)) t->ROUND_WAC_METHOD = static_cast<uint8_t>(e.round_wac_method);
+    if (rpi_given(e.round_wac_method))
+      t->ROUND_WAC_METHOD = static_cast<uint8_t>(e.round_wac_method);
     t->ROUNDINGMETH = 4;
   }
   if (rpi_given(e.round_index_unit) || rpi_given(e.round_index_method)) {
@@ -168,7 +170,8 @@ bool convert_stage(mpl *m, const rpi &r, const rpi_arm &e, mpl_arm_entry *head) 
   if (e.nextresetdate != 0) t->MONTHTORESET = months_to(m, e.nextresetdate);
   if (e.nextpaymresetdate != 0) t->MONTHTOPAYMRESET = months_to(m, e.nextpaymresetdate);
   t->arm_negam_flag = rpi_given(e.maxnegam) || rpi_given(e.paymresetcap) ? 1 : 0;
-  if (m->mpl_pip && has_formula(e)) mpl_not_supported("Handing POOLPIPE formulas to the pool record");
+  if (m->mpl_pip && has_formula(e))
+    mpl_not_supported("Handing POOLPIPE formulas to the pool record");
   return true;
 }
 

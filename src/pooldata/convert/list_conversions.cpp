@@ -27,7 +27,8 @@ double carried_balance(const mpl *m, const rpi_geo &g) {
   if (m->mpl_geo_lag <= 0 || !m->mpl_factors) return g.geo_curbal;
   const double f = m->mpl_factors[m->mpl_geo_lag];
   if (f >= kPaidOff) return g.geo_curbal * (m->mpl_fwd_factor / f);
-  if (rpi_given(g.geo_curbal_pct)) return m->mpl_origbal * m->mpl_fwd_factor * g.geo_curbal_pct / 100;
+  if (rpi_given(g.geo_curbal_pct))
+    return m->mpl_origbal * m->mpl_fwd_factor * g.geo_curbal_pct / 100;
   return g.geo_curbal;
 }
 

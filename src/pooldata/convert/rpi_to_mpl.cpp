@@ -81,7 +81,8 @@ void inherit_switches(mpl *m, const char *word) {
 }
 
 // The balloon schedule words of POOLPIPE files, by their code.
-const char *const kBalloonSchedWords[] = {"AMORT", "REMAIN", "AMORT_REMAIN", "ZERO", "ALL", nullptr};
+const char *const kBalloonSchedWords[] = {"AMORT", "REMAIN", "AMORT_REMAIN", "ZERO", "ALL",
+                                          nullptr};
 
 // A servicing rate that includes the master servicer's or the trustee's fee is lowered by that
 // fee, which only the requesting deal's fee records know: without a deal the fee is 0.

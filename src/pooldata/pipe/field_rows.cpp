@@ -377,7 +377,8 @@ const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
 const pp_field_group pp_student_loan_fields = {student_loan_rows, std::size(student_loan_rows),
                                                nullptr, nullptr};
 const pp_field_group pp_reverse_mortgage_fields = {reverse_mortgage_rows,
-                                                   std::size(reverse_mortgage_rows), nullptr, nullptr};
+                                                   std::size(reverse_mortgage_rows), nullptr,
+                                                   nullptr};
 const pp_field_group pp_substitution_fields = {substitution_rows, std::size(substitution_rows),
                                                derive_subst_month, nullptr};
 const pp_field_group pp_annual_history_fields = {annual_history_rows,

@@ -82,15 +82,16 @@ void yearly_gpm(pool_info_block *b, double rate, double below) {
 
 // The balloon of the pool's own original term when it is a usable one, else the term so far.
 void balloon_own(const mpl *m, pool_info_block *b) {
-  b->mb_balloon = m->mpl_origwam >= 1 && m->mpl_origwam <= 599 ? static_cast<int16_t>(m->mpl_origwam)
-                                                               : b->mb_term;
+  const bool usable = m->mpl_origwam >= 1 && m->mpl_origwam <= 599;
+  b->mb_balloon = usable ? static_cast<int16_t>(m->mpl_origwam) : b->mb_term;
   b->mb_term = 360;
 }
 
 // Seven-year and longer balloons amortising over 25, 15 or 30 years by their pool-number lists.
 void my_terms(const mpl *m, pool_info_block *b) {
   b->mb_balloon = b->mb_term > 84 ? b->mb_term : 84;
-  b->mb_term = pool_fnm_my_25yr(m->mpl_poolnum) ? 300 : pool_fnm_hy_15yr(m->mpl_poolnum) ? 180 : 360;
+  const char *n = m->mpl_poolnum;
+  b->mb_term = pool_fnm_my_25yr(n) ? 300 : pool_fnm_hy_15yr(n) ? 180 : 360;
 }
 
 void apply(const mpl *m, pool_info_block *b, fnma_rule r, int32_t &result) {

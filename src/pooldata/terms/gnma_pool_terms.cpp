@@ -5,7 +5,9 @@
 
 namespace {
 
-enum class gnma_rule { arm, t360, construction, gpm3, gpm1, manufactured, project, sf, t180, unknown };
+enum class gnma_rule {
+  arm, t360, construction, gpm3, gpm1, manufactured, project, sf, t180, unknown
+};
 
 const pool_rule_row<gnma_rule> gnma_rules[] = {
     {"AR AQ AP AW AZ", gnma_rule::arm},

@@ -62,7 +62,12 @@ void pool_term_default(pool_info_block *b, int32_t &result) {
 
 void pool_term_nearest(pool_info_block *b) {
   const int16_t t = b->mb_term;
-  b->mb_term = t < 123 ? 120 : t < 183 ? 180 : t < 243 ? 240 : t <= 302 ? 300 : t <= 362 ? 360 : 480;
+  b->mb_term = t < 123   ? 120
+              : t < 183  ? 180
+              : t < 243  ? 240
+              : t <= 302 ? 300
+              : t <= 362 ? 360
+                         : 480;
 }
 
 void pool_term_nearest4(pool_info_block *b) {
