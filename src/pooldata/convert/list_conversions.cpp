@@ -1,6 +1,7 @@
-// The geographic rows and balloon extensions of a POOLPIPE pool become the connection's lists.
-// Geographic balances of an earlier month are carried forward by the factors; a balloon
-// extension's amortisation word becomes its kind code.
+// The geographic rows, balloon extensions and annual history of a POOLPIPE pool become the
+// connection's lists and history vectors. Geographic balances of an earlier month are carried
+// forward by the factors; a balloon extension's amortisation word becomes its kind code; the
+// year's monthly values fill the histories from the as-of month back.
 #include "pooldata/convert/list_conversions.h"
 
 #include <cstdlib>
@@ -39,7 +40,43 @@ int32_t amort_kind(const char *word) {
   return 99;
 }
 
+// A factor above 2 is taken for 1; 1e-8 is the files' mark of a paid-off pool.
+double annual_factor(double f) {
+  if (f > 2.0) return 1.0;
+  if (f == 1e-8) return 1e-20;
+  return f;
+}
+
+// The as-of month's values fill what the record itself leaves out.
+void fill_from_asof_month(const mpl *m, rpi *r, int32_t month) {
+  if (!rpi_given(r->curwac)) r->curwac = r->curwac_annual[month];
+  if (!rpi_given(r->curnet)) r->curnet = r->curnet_annual[month];
+  if (!rpi_given(r->curwam_iss) && rpi_given(r->curwam_annual[month]))
+    r->curwam_iss = r->curwam_annual[month] + (m->mpl_asof_month - m->mpl_issue_month);
+  if (!rpi_given(r->curwala)) r->curwala = r->curwala_annual[month];
+}
+
 } // namespace
+
+void pool_annual_rpi_to_mpl(mpl *m, rpi *r) {
+  int32_t months;
+  if (m->mpl_request_kind == 4) months = (m->mpl_asof_date / 100) % 100;
+  else if (m->mpl_request_kind == 31) months = 12;
+  else return;
+  int32_t stored = 0;
+  for (int32_t month = months; month >= 1 && rpi_given(r->factor_annual[month]); --month) {
+    const int32_t i = stored++;
+    m->mpl_factors[i] = annual_factor(r->factor_annual[month]);
+    if (!m->mpl_want_hist) continue;
+    if (m->mpl_hist_curwac) copy_if(m->mpl_hist_curwac[i], r->curwac_annual[month]);
+    if (m->mpl_hist_curnet) copy_if(m->mpl_hist_curnet[i], r->curnet_annual[month]);
+    if (m->mpl_hist_curwam) copy_if(m->mpl_hist_curwam[i], r->curwam_annual[month]);
+    if (m->mpl_hist_curwala) copy_if(m->mpl_hist_curwala[i], r->curwala_annual[month]);
+  }
+  if (stored > m->mpl_n_factors) m->mpl_n_factors = stored;
+  if (m->mpl_request_kind == 4 && months >= 1 && r->factor_annual[months] > 0.0)
+    fill_from_asof_month(m, r, months);
+}
 
 int32_t pool_geo_rpi_to_mpl(mpl *m, rpi *r) {
   mpl_geo_entry *old = m->mpl_geop;

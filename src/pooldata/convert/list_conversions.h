@@ -1,5 +1,5 @@
-// The conversions of a raw record's geographic rows and balloon extensions into the
-// connection's lists.
+// The conversions of a raw record's geographic rows, balloon extensions and annual history into
+// the connection's lists and history vectors.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,7 @@ struct rpi;
 int32_t pool_geo_rpi_to_mpl(mpl *m, rpi *r);
 // Replaces the balloon extensions by the raw rows, counted in mpl_n_balloon_ext.
 void pool_balloon_ext_rpi_to_mpl(mpl *m, rpi *r);
+// The year's monthly factors (and, with mpl_want_hist, coupons, terms and ages) from the as-of
+// month back, for pool history requests (kinds 4 and 31); kind 4 also fills the record's
+// missing current values from the as-of month.
+void pool_annual_rpi_to_mpl(mpl *m, rpi *r);

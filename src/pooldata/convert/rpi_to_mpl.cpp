@@ -11,6 +11,7 @@
 #include "deal/items/pools.h"
 #include "parser/lexer/keywords.h"
 #include "pooldata/convert/conversion_steps.h"
+#include "pooldata/convert/list_conversions.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/pool_connection.h"
@@ -141,9 +142,7 @@ void convert_identity(rpi_conversion &c) {
       if (m->mpl_pip) m->mpl_pip->pi_agency = code;
     }
   }
-  if (m->mpl_request_kind == 4 || m->mpl_request_kind == 31) {
-    mpl_not_supported("The annual history fields of pool history records");
-  }
+  if (m->mpl_request_kind == 4 || m->mpl_request_kind == 31) pool_annual_rpi_to_mpl(m, r);
 }
 
 void convert_given_flags(rpi_conversion &c) {

@@ -169,3 +169,45 @@ TEST(RawPoolToMasterList, ServicingIncludingFeesNeedsTheDealsFeeRecords) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PoolAnnualRpiToMpl, TheYearsFactorsFromTheAsofMonthBack) {
+  const std::vector<PpField> fields = {
+      {"POOLNUM", "CHAR", 8},           {"FACTOR_ANNUAL_1", "FLOAT", 12},
+      {"FACTOR_ANNUAL_2", "FLOAT", 12}, {"FACTOR_ANNUAL_3", "FLOAT", 12},
+      {"CURWAC_ANNUAL_3", "FLOAT", 8},  {"CURWAM_ANNUAL_3", "INT", 4},
+      {"CURWAC_ANNUAL_2", "FLOAT", 8},  {"CURWAC", "FLOAT", 8}};
+  struct Case {
+    int32_t kind;
+    const char *row;
+    std::vector<double> factors;
+    double curwac;
+    int32_t curwam_iss;
+    const char *why;
+  } cases[] = {
+      {4, "123456|0.9|3.5|1e-8|6.5|300|6.6|", {1e-20, 1.0, 0.9}, 6.5, 300 + 26,
+       "March back to January; the record's gaps from March"},
+      {4, "123456|0.9||0.8|6.5|300|6.6|6.0", {0.8}, 6.0, 300 + 26,
+       "February missing stops the walk; a given CURWAC stays"},
+      {31, "123456|0.9|0.85|0.8|6.5|300|6.6|", {}, -1e29, -32761,
+       "kind 31 starts at December, which is missing"},
+      {5, "123456|0.9|0.85|0.8|6.5|300|6.6|", {}, -1e29, -32761, "other kinds read nothing"},
+  };
+  for (const Case &k : cases) {
+    raw_pool p(fields, {k.row});
+    ASSERT_TRUE(p.read()) << k.why;
+    p.c->mpl_request_kind = k.kind;
+    p.c->mpl_want_hist = 1;
+    p.c->mpl_issue_month = p.c->mpl_asof_month - 26;
+    p.c->mpl_factors[0] = -1;
+    pool_annual_rpi_to_mpl(p.c.m, p.r());
+    for (size_t i = 0; i < k.factors.size(); ++i)
+      EXPECT_DOUBLE_EQ(p.c->mpl_factors[i], k.factors[i]) << k.why << " entry " << i;
+    if (k.factors.empty()) EXPECT_EQ(p.c->mpl_factors[0], -1) << k.why;
+    EXPECT_DOUBLE_EQ(p.r()->curwac, k.curwac) << k.why;
+    EXPECT_EQ(p.r()->curwam_iss, k.curwam_iss) << k.why;
+  }
+}
+
+} // namespace
