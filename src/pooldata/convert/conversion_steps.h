@@ -8,22 +8,10 @@
 #include "pooldata/masterlist/master_pool_list.h"
 #include "pooldata/pipe/raw_pool_info.h"
 
-// Raw values that the POOLPIPE reader does not fill yet: they stay at their absent markers,
-// but the stages that derive them (partial prepayments, scheduled amount, loss carry-over)
-// write here, so later rules see what earlier ones stored.
-struct rpi_derived {
-  double schedamt;
-  double prepamt;
-  double netloss;
-  int32_t assume_partial_prepay;
-  int32_t loss_is_carryover;
-};
-
 struct rpi_conversion {
   mpl *m;
   rpi *raw;
   int32_t override_flag;
-  rpi_derived derived;
 };
 
 bool rpi_given(double v);

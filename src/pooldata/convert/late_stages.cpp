@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "deal/items/pools.h"
+#include "pooldata/convert/arm_conversion.h"
 #include "pooldata/convert/conversion_steps.h"
+#include "pooldata/convert/list_conversions.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
@@ -104,7 +106,7 @@ void closed_loan_state(rpi_conversion &c) {
   rpi *r = c.raw;
   mpl_wl_status *s = m->mpl_wlrec;
   s->wl_mos_since_payoff = 0;
-  s->wl_balance = c.derived.netloss;
+  s->wl_balance = c.raw->netloss;
   const bool modified_without_loss = m->mpl_loanmod != 0 && std::fabs(m->mpl_netloss) < 1e-9;
   if (!modified_without_loss && rpi_given(s->wl_balance) && s->wl_balance != 0) r->delinq = 'R';
   switch (r->delinq) {
@@ -196,8 +198,7 @@ void convert_agency_values(rpi_conversion &c) {
       }
     }
   }
-  if (m->mpl_balloonterm != 0 && r->balloon_ext_list)
-    mpl_not_supported("Converting the balloon extensions of POOLPIPE pools");
+  if (m->mpl_balloonterm != 0 && r->balloon_ext_list) pool_balloon_ext_rpi_to_mpl(m, r);
   if (r->assettype[0]) {
     const int32_t i = pool_type_position(kAssetTypes, r->assettype);
     if (i >= 0) m->mpl_asset_type = kAssetTypeCodes[i];
@@ -227,8 +228,8 @@ void convert_ages(rpi_conversion &c) {
   rpi *r = c.raw;
   const int32_t kind = m->mpl_request_kind;
   if (m->mpl_agency > 9 && !rpi_given(r->age_iss)) r->age_iss = 0;
-  if (!c.override_flag && kind == 8 && !rpi_given(c.derived.assume_partial_prepay))
-    c.derived.assume_partial_prepay = 1;
+  if (!c.override_flag && kind == 8 && !rpi_given(r->assume_partial_prepay))
+    r->assume_partial_prepay = 1;
   if (rpi_given(r->age_iss) && r->curbal > 0 && m->mpl_issue_month != 0)
     m->mpl_curwala_pi = m->mpl_curwala = r->age_iss + m->mpl_asof_month - m->mpl_issue_month;
   if ((kind == 8 || kind == 9) && m->mpl_agency > 9 && !rpi_given(r->curwam) && r->curbal > 0) {
@@ -270,48 +271,101 @@ void convert_factors(rpi_conversion &c) {
   if (rpi_given(r->curwam)) m->mpl_curwam = -1;
 }
 
+// A single ARM entry of a six-character agency pool number is the whole pool at its own coupon.
+void settle_single_agency_entry(mpl *m, const rpi_conversion &c) {
+  const mpl_arm_entry *head = m->mpl_armp;
+  if (c.override_flag || !is_agency_pool(m->mpl_agency) || !head || head->next) return;
+  if (!m->mpl_poolnum || std::strlen(m->mpl_poolnum) != 6) return;
+  m->mpl_armp->arm_sub_pct = 100.0;
+  m->mpl_armp->arm_netcpn = m->mpl_curnet;
+  m->mpl_armp->arm_serv = m->mpl_curserv;
+}
+
+// ARMFLAG 0 marks a fixed-rate pool; any other given flag an ARM pool whose stages the raw
+// record carries. Without the flag the stages the reader made are not used.
+bool convert_arm_flag(rpi_conversion &c) {
+  mpl *m = c.m;
+  rpi *r = c.raw;
+  if (!rpi_given(r->armflag)) return true;
+  if (r->armflag == 0) {
+    m->mpl_arm_state = 5;
+    return true;
+  }
+  m->mpl_arm_state = m->mpl_request_kind == 32 ? 1 : 3;
+  if (r->arm_list && pool_arm_rpi_to_mpl(m, r) != 0) return false;
+  settle_single_agency_entry(m, c);
+  if (r->stepup_info) pool_step_rpi_to_mpl(m, r);
+  else if (r->armc_list && m->mpl_armp && !m->mpl_armp->next) pool_armc_rpi_to_mpl(m, r);
+  return true;
+}
+
 bool convert_arm_data(rpi_conversion &c) {
   mpl *m = c.m;
   rpi *r = c.raw;
-  // The reader keeps ARMFLAG and the ARM, step-up and component lists back until their
-  // conversions exist; a record that carries one must not pass for a fixed-rate pool.
-  if (r->arm_list || r->stepup_info || r->armc_list)
-    mpl_not_supported("Converting the ARM stages of POOLPIPE pools");
+  if (!convert_arm_flag(c)) return false;
   const bool formula = (r->curpmt_formula && m->mpl_constant_pmt <= 0) || r->curserv_formula ||
                        r->curwac_formula;
   if (m->mpl_pip && formula) mpl_not_supported("Handing POOLPIPE formulas to the pool record");
-  if (r->geo_list) mpl_not_supported("Converting the geographic lists of POOLPIPE pools");
+  if (r->geo_list) pool_geo_rpi_to_mpl(m, r);
   return true;
+}
+
+// Shortfalls are amounts when the month's interest is known (or there is no net coupon to
+// scale by), else fractions of a month's net interest on the face.
+void convert_shortfalls(mpl *m, const rpi *r, double base) {
+  if (m->mpl_curnet <= 0 || rpi_given(m->mpl_intpmt)) {
+    copy_if(m->mpl_intshort, r->intshort);
+    copy_if(m->mpl_intloss, r->intloss);
+    copy_if(m->mpl_ssrashort, r->ssrashort);
+  } else {
+    const double month_interest = base * (m->mpl_curnet / 1200);
+    if (rpi_given(r->intshort)) m->mpl_intshort_rate = r->intshort / month_interest;
+    if (rpi_given(r->intloss)) m->mpl_intloss_rate = r->intloss / month_interest;
+    if (rpi_given(r->ssrashort)) m->mpl_ssrashort_rate = r->ssrashort / month_interest;
+  }
+  if (!rpi_given(r->intshort) && rpi_given(r->payoff_day) && m->mpl_factors &&
+      m->mpl_factors[0] == 0.0)
+    pool_calc_fullprep_intshort(m, r->payoff_day);
 }
 
 void convert_amounts(rpi_conversion &c) {
   mpl *m = c.m;
   rpi *r = c.raw;
-  rpi_derived &d = c.derived;
+  copy_if(m->mpl_cfshort, r->cfshort);
   const double base = m->mpl_factor_base;
   if (base <= 0) return;
-  if (!rpi_given(d.loss_is_carryover))
-    d.loss_is_carryover = loss_not_carried(m->mpl_agency) || c.override_flag ? 0 : 1;
-  if (!rpi_given(d.schedamt) && !rpi_given(d.prepamt) && rpi_given(r->curwac) &&
-      d.assume_partial_prepay == 1) {
+  if (!rpi_given(r->loss_is_carryover))
+    r->loss_is_carryover = loss_not_carried(m->mpl_agency) || c.override_flag ? 0 : 1;
+  if (!rpi_given(r->schedamt) && !rpi_given(r->prepamt) && rpi_given(r->curwac) &&
+      r->assume_partial_prepay == 1) {
     if (m->mpl_sched_from_payment == 1 && m->mpl_arm_state == 0 && m->mpl_pip)
       mpl_not_supported("The pool record's payment in the scheduled principal");
     if (rpi_given(r->curpmt)) {
       const double b = m->mpl_prev_factor * base;
-      d.schedamt = pool_calc_sched_princ(m, b, r->curpmt, r->curwac, b);
+      r->schedamt = pool_calc_sched_princ(m, b, r->curpmt, r->curwac, b);
     }
   }
-  if (d.loss_is_carryover == 1 && m->mpl_prev_factor <= 0) m->mpl_netloss = 0.0;
-  if (rpi_given(d.schedamt) && m->mpl_factors) {
+  if (rpi_given(r->netloss)) m->mpl_netloss = r->netloss / base;
+  if (rpi_given(r->serv_reimbursement)) m->mpl_serv_reimbursement = r->serv_reimbursement / base;
+  if (rpi_given(r->trust_adjustment)) m->mpl_trust_adjustment = r->trust_adjustment / base;
+  if ((r->loss_is_carryover == 2 && rpi_given(r->netloss)) || r->loss_is_carryover == 3)
+    m->mpl_netloss -= m->mpl_loss_carried;
+  if (r->loss_is_carryover == 1 && m->mpl_prev_factor <= 0) m->mpl_netloss = 0.0;
+  if (rpi_given(r->schedamt) && m->mpl_factors) {
     const double paid = (m->mpl_prev_factor - m->mpl_factors[0]) * base;
-    m->mpl_prepamt = std::fabs(paid - d.schedamt) >= 0.01 ? (paid - d.schedamt) / base : 0.0;
+    m->mpl_prepamt = std::fabs(paid - r->schedamt) >= 0.01 ? (paid - r->schedamt) / base : 0.0;
+    if (r->adjust_prepay_with_loss == 1) m->mpl_prepamt -= m->mpl_netloss;
   }
-  if (m->mpl_assume_sched_princ && m->mpl_factors && m->mpl_factors[0] == 0.0 &&
-      m->mpl_prev_factor > 0)
+  if ((m->mpl_assume_sched_princ || r->assume_sched_prin == 1) && m->mpl_factors &&
+      m->mpl_factors[0] == 0.0 && m->mpl_prev_factor > 0)
     pool_assume_sched_princ(m);
+  if (rpi_given(r->prepamt)) m->mpl_prepamt = r->prepamt / base;
+  copy_if(m->mpl_intpmt, r->intpmt);
+  convert_shortfalls(m, r, base);
   copy_if(m->mpl_ym, r->ym);
   copy_if(m->mpl_ym_factor, r->ym_factor);
   copy_if(m->mpl_preppen, r->preppen);
+  copy_if(m->mpl_fc_profit, r->fc_profit);
 }
 
 void convert_delinquency(rpi_conversion &c) {
@@ -323,7 +377,7 @@ void convert_delinquency(rpi_conversion &c) {
     mpl_wl_status *s = m->mpl_wlrec;
     if (!c.override_flag || !s || !rpi_given(s->wl_balance) || s->wl_balance == 0) return;
     if (factor > 0) s->wl_balance = factor * m->mpl_factor_base;
-    else if (rpi_given(c.derived.netloss)) s->wl_balance = c.derived.netloss;
+    else if (rpi_given(c.raw->netloss)) s->wl_balance = c.raw->netloss;
     return;
   }
   m->mpl_given_flags[0] = 1;

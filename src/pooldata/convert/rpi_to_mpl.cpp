@@ -11,6 +11,7 @@
 #include "deal/items/pools.h"
 #include "parser/lexer/keywords.h"
 #include "pooldata/convert/conversion_steps.h"
+#include "pooldata/convert/list_conversions.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/pool_connection.h"
@@ -69,9 +70,39 @@ void conversion_error(mpl *m, const char *fmt, ...) {
   mpl_add_msg(m, line);
 }
 
+namespace {
+
+// The switches a pool's INHERIT_CDH_INFO word turns on; FORCE_OFF holds both off for good.
+void inherit_switches(mpl *m, const char *word) {
+  const bool term = std::strcmp(word, "TERM_INFO") == 0 || std::strcmp(word, "TERM_ATTR_INFO") == 0;
+  const bool attr = std::strcmp(word, "ATTR_INFO") == 0 || std::strcmp(word, "TERM_ATTR_INFO") == 0;
+  if (term && m->mpl_inherit_term_info != 2) m->mpl_inherit_term_info = 1;
+  if (attr && m->mpl_inherit_attr_info != 2) m->mpl_inherit_attr_info = 1;
+  if (std::strcmp(word, "FORCE_OFF") == 0) m->mpl_inherit_term_info = m->mpl_inherit_attr_info = 2;
+}
+
+// The balloon schedule words of POOLPIPE files, by their code.
+const char *const kBalloonSchedWords[] = {"AMORT", "REMAIN", "AMORT_REMAIN", "ZERO", "ALL",
+                                          nullptr};
+
+// A servicing rate that includes the master servicer's or the trustee's fee is lowered by that
+// fee, which only the requesting deal's fee records know: without a deal the fee is 0.
+void lower_servicing_by_fees(const mpl *m, const rpi *r) {
+  if (!rpi_given(r->curserv) || !m->mpl_ocmop) return;
+  const bool master = rpi_given(r->curserv_incl_master) && r->curserv_incl_master != 0;
+  const bool trustee = rpi_given(r->curserv_incl_trustee) && r->curserv_incl_trustee != 0;
+  if (master || trustee)
+    mpl_not_supported("Lowering a POOLPIPE servicing rate by the deal's fee records");
+}
+
+} // namespace
+
 void convert_identity(rpi_conversion &c) {
   mpl *m = c.m;
   rpi *r = c.raw;
+  inherit_switches(m, r->inherit_cdh_info);
+  const int32_t sched = pool_type_position(kBalloonSchedWords, r->balloonsched);
+  if (sched >= 0) m->mpl_balloonsched = sched;
   if (m->mpl_request_kind == 8) {
     if (m->mpl_inherit_term_info != 2) m->mpl_inherit_term_info = 1;
     if (m->mpl_inherit_attr_info != 2) m->mpl_inherit_attr_info = 1;
@@ -111,9 +142,7 @@ void convert_identity(rpi_conversion &c) {
       if (m->mpl_pip) m->mpl_pip->pi_agency = code;
     }
   }
-  if (m->mpl_request_kind == 4 || m->mpl_request_kind == 31) {
-    mpl_not_supported("The annual history fields of pool history records");
-  }
+  if (m->mpl_request_kind == 4 || m->mpl_request_kind == 31) pool_annual_rpi_to_mpl(m, r);
 }
 
 void convert_given_flags(rpi_conversion &c) {
@@ -128,6 +157,7 @@ void convert_given_flags(rpi_conversion &c) {
   else given[4] = 1;
   if (rpi_given(r->curwac)) given[5] = 1;
   if (r->issuedate) m->mpl_issuedate_given = 1;
+  lower_servicing_by_fees(m, r);
   if (given[4]) return;
   const bool serv = rpi_given(r->curserv), wac = rpi_given(r->curwac);
   const bool net = rpi_given(r->curnet), kind8 = m->mpl_request_kind == 8;
@@ -235,7 +265,7 @@ void convert_substitution(rpi_conversion &c) {
 }
 
 int32_t pool_rpi_to_mpl_maybe_ovr(mpl *m, rpi *raw, int32_t override_flag) {
-  rpi_conversion c{m, raw, override_flag, {-1e29, -1e29, -1e29, -32761, -32761}};
+  rpi_conversion c{m, raw, override_flag};
   convert_identity(c);
   convert_given_flags(c);
   convert_terms(c);

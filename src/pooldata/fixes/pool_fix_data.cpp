@@ -6,6 +6,7 @@
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/pool_connection.h"
+#include "pooldata/terms/pool_terms.h"
 #include "util/calendar.h"
 
 namespace {
@@ -67,6 +68,51 @@ bool check_dates(mpl *m, int32_t &asof) {
   return true;
 }
 
+// The block members the pool-type rules read and write, as the memory block holds them. The
+// block has no place for the WAC spread, the graduated-payment steps, the payment reset
+// period or the other ARM terms: the spread and the ARM terms are the calculator's defaults
+// already (payment resets with the rate), but graduated payments would be projected as level
+// ones, so they are refused.
+pool_info_block load_info_block(const mb *b) {
+  pool_info_block info{};
+  info.mb_term = b->hd.mb_orig_term;
+  info.mb_delay = b->hd.mb_delay_days;
+  info.mb_coupon = b->hd.mb_coupon;
+  info.mb_balloon = b->hd.mb_balloon_age;
+  info.mb_arm_resetper = info.mb_arm_paymresetper = b->hd.mb_arm_reset_int;
+  info.mb_arm_margin = b->hd.mb_arm_margin;
+  info.mb_arm_lifecap = b->hd.mb_arm_life_cap;
+  info.mb_arm_resetcap = b->hd.mb_arm_per_cap;
+  info.mb_arm_resetflr = b->hd.mb_arm_per_floor;
+  return info;
+}
+
+void store_info_block(const pool_info_block &info, mb *b) {
+  if (info.mb_gpm_type != 0)
+    mpl_not_supported("Handing the graduated-payment steps of agency pools to the memory block");
+  b->hd.mb_orig_term = info.mb_term;
+  b->hd.mb_delay_days = info.mb_delay;
+  b->hd.mb_balloon_age = info.mb_balloon;
+  b->hd.mb_arm_reset_int = info.mb_arm_resetper;
+  b->hd.mb_arm_margin = info.mb_arm_margin;
+  b->hd.mb_arm_life_cap = info.mb_arm_lifecap;
+  b->hd.mb_arm_per_cap = info.mb_arm_resetcap;
+  b->hd.mb_arm_per_floor = info.mb_arm_resetflr;
+}
+
+// The terms of an agency pool by its pool type, reported when the type is unsure or unknown.
+void agency_terms(mpl *m, mb *b) {
+  pool_info_block info = load_info_block(b);
+  const int32_t r = pool_info(m, &info);
+  store_info_block(info, b);
+  if (r == 1)
+    add(m, mpl_format("WARNING: (POOLINFO) pool #%s (prefix %s) may be wrong.  Using default "
+                      "assumptions for ORIGTERM\n", poolnum(m), m->mpl_prefix));
+  else if (r == -1)
+    add(m, mpl_format("ERROR: pool #%s (prefix %s) not in ORVEX poolinfo\n", poolnum(m),
+                      m->mpl_prefix));
+}
+
 void settle_terms(mpl *m, mb *b) {
   if (issuer_data(m) || m->mpl_request_kind == 6 || m->mpl_request_kind == 7) {
     if (m->mpl_origwam) b->hd.mb_orig_term = static_cast<int16_t>(m->mpl_origwam);
@@ -75,7 +121,7 @@ void settle_terms(mpl *m, mb *b) {
       b->hd.mb_orig_term = static_cast<int16_t>(m->mpl_amortterm ? m->mpl_amortterm : kDefaultTerm);
     }
   } else {
-    mpl_not_supported("The pool-type term table of agency pools (pool_info)");
+    agency_terms(m, b);
   }
   if (m->mpl_given_flags[kMplGivenBalloonterm])
     b->hd.mb_balloon_age = static_cast<int16_t>(m->mpl_balloonterm);

@@ -10,6 +10,7 @@
 
 #include "expr/parseval.h"
 #include "pooldata/files/file_slots.h"
+#include "pooldata/pipe/poolpipe_reader.h"
 
 namespace {
 
@@ -148,13 +149,16 @@ int32_t pool_clean_mpl(mpl *m) {
   m->mpl_netloss = 0.0;
   m->mpl_orig_ltv = 0.0;
   m->mpl_cur_ltv = 0.0;
-  m->mpl_intshort_rate = 0.0;
+  m->mpl_intshort_rate = m->mpl_ssrashort_rate = m->mpl_intloss_rate = 0.0;
+  m->mpl_intshort = m->mpl_ssrashort = m->mpl_intloss = 0.0;
+  m->mpl_cfshort = m->mpl_fc_profit = 0.0;
   m->mpl_curpmt = 0.0;
   m->mpl_arm_state = 0;
   m->mpl_geo_state = 0;
   m->mpl_arm_plan[0] = '\0';
   m->mpl_orignet = 0.0;
   m->mpl_ovr_slot = -1;
+  m->mpl_multsubst_text[0] = '\0';
   clear_histories(m);
   clear_conversion_values(m);
   return 0;
@@ -216,6 +220,7 @@ int32_t pool_fini_conn(mpl **ref) {
   pool_free_armp(&m->mpl_armp);
   pool_free_balloon_extensionp(&m->mpl_balloon_ext);
   pool_free_geop(&m->mpl_geop);
+  pp_free_poolpipe(&m->mpl_multsubst_pp);
   std::free(m);
   *ref = nullptr;
   return 0;

@@ -197,6 +197,13 @@ struct mpl {
   double mpl_orig_ltv;
   double mpl_cur_ltv;
   double mpl_intshort_rate;
+  double mpl_ssrashort_rate;     // as mpl_intshort_rate
+  double mpl_intloss_rate;
+  double mpl_intshort;           // amounts, when the interest is given or the net coupon is not
+  double mpl_ssrashort;
+  double mpl_intloss;
+  double mpl_cfshort;
+  double mpl_fc_profit;
   double mpl_intpmt;
   double mpl_servfee;
   double mpl_curpmt;
@@ -233,6 +240,19 @@ struct mpl {
   int32_t mpl_allow_neg_curnet;
   int32_t mpl_deal_date;         // yyyymmdd
   int32_t mpl_subst_hist;        // 1 once a substituted loan's earlier month filled the history
+  int32_t mpl_ext_index_given;   // an ARM stage or the loan data named the index
+  double mpl_loss_carried;       // loss carried from earlier months, fraction of the face
+  int32_t mpl_geo_lag;           // months back to the geographic data's month; 0 same month
+  // Multi-substitution: the caller's directory and record filter, the pool numbers chosen for
+  // this request and ahead for the next, and the file's reader kept open between requests.
+  const char *mpl_multsubst_dir;  // not owned
+  int32_t mpl_multsubst_mode;     // 0, 1 or 2; any other value takes every record
+  char mpl_multsubst_text[21];    // emptied by pool_clean_mpl
+  char mpl_multsubst_next[21];
+  poolpipe *mpl_multsubst_pp;     // owned
+  int32_t mpl_nextstage_daycount; // position in blk_daycount_list, 0 when not listed
+  int32_t mpl_nextstage_businessday;
+  int32_t mpl_nextstage_paymfreq;
   // Owned texts taken over from the raw record, released by the cleans.
   char *mpl_amortsched;
   char *mpl_intsched;

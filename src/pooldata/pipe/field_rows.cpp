@@ -368,20 +368,23 @@ const pp_field_row accrual_cdo_rows[] = {
 } // namespace
 
 const pp_field_group pp_identification_fields = {identification_rows,
-                                                 std::size(identification_rows), nullptr};
-const pp_field_group pp_current_state_fields = {current_state_rows, std::size(current_state_rows), nullptr};
+                                                 std::size(identification_rows), nullptr, nullptr};
+const pp_field_group pp_current_state_fields = {current_state_rows, std::size(current_state_rows),
+                                                nullptr, nullptr};
 const pp_field_group pp_loan_attribute_fields = {loan_attribute_rows,
-                                                 std::size(loan_attribute_rows), nullptr};
+                                                 std::size(loan_attribute_rows), nullptr, nullptr};
 
 const pp_field_group pp_student_loan_fields = {student_loan_rows, std::size(student_loan_rows),
-                                               nullptr};
+                                               nullptr, nullptr};
 const pp_field_group pp_reverse_mortgage_fields = {reverse_mortgage_rows,
-                                                   std::size(reverse_mortgage_rows), nullptr};
+                                                   std::size(reverse_mortgage_rows), nullptr,
+                                                   nullptr};
 const pp_field_group pp_substitution_fields = {substitution_rows, std::size(substitution_rows),
-                                               derive_subst_month};
+                                               derive_subst_month, nullptr};
 const pp_field_group pp_annual_history_fields = {annual_history_rows,
-                                                 std::size(annual_history_rows), nullptr};
-const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows), nullptr};
+                                                 std::size(annual_history_rows), nullptr, nullptr};
+const pp_field_group pp_accrual_cdo_fields = {accrual_cdo_rows, std::size(accrual_cdo_rows),
+                                              nullptr, nullptr};
 
 const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_current_state_fields,
@@ -389,6 +392,13 @@ const pp_field_group *const pp_field_groups[] = {&pp_identification_fields,
                                                  &pp_student_loan_fields,
                                                  &pp_reverse_mortgage_fields,
                                                  &pp_substitution_fields,
+                                                 &pp_armflag_fields,
+                                                 &pp_arm_fields,
+                                                 &pp_stepup_fields,
+                                                 &pp_armc_fields,
+                                                 &pp_balloon_ext_fields,
+                                                 &pp_geo_fields,
+                                                 &pp_amount_fields,
                                                  &pp_annual_history_fields,
                                                  &pp_accrual_cdo_fields};
 const size_t pp_first_group_after_lists = 6;

@@ -26,13 +26,25 @@ struct pp_field_row {
 };
 
 struct rpi;
+struct poolpipe;
 
 struct pp_field_group {
   const pp_field_row *rows;
   size_t count;
   // Derives members from the group's values after its rows, on every record; may be null.
   void (*derive)(rpi *r);
+  // A group that builds list records converts itself in place of the row walk (its rows then
+  // only name the keywords it reads); null for the groups of the record's own members.
+  void (*convert)(poolpipe *pp, int32_t continuation);
 };
+
+// Converts rows into the record at `base`: with `with_defaults` each member first takes its
+// missing marker, then every field present stores its value by the common rule.
+void pp_convert_rows(poolpipe *pp, const pp_field_row *rows, size_t count, char *base,
+                     int32_t with_defaults);
+// The int value of keyword `code` of the current record by the common rule; the missing marker
+// -32761 when the file lacks the field, the value is missing or its kind does not match.
+int32_t pp_get_int_value(poolpipe *pp, int32_t code);
 
 // The identification and origination fields, the current-state, day-count, schedule and formula
 // fields, and the loan attribute and code fields.
@@ -44,6 +56,17 @@ extern const pp_field_group pp_student_loan_fields;
 extern const pp_field_group pp_reverse_mortgage_fields;
 // The substitution, loan-modification and next-stage fields, with the substitution month.
 extern const pp_field_group pp_substitution_fields;
+// The ARM flag, then the pool's ARM stages (read while the flag is not 0).
+extern const pp_field_group pp_armflag_fields;
+extern const pp_field_group pp_arm_fields;
+// A rate step and a component a record at most, whatever the ARM flag.
+extern const pp_field_group pp_stepup_fields;
+extern const pp_field_group pp_armc_fields;
+// One balloon-extension row and one geographic row a record at most, then the loss, prepayment,
+// shortfall and payment amounts with their flags and the inherit and balloon-schedule words.
+extern const pp_field_group pp_balloon_ext_fields;
+extern const pp_field_group pp_geo_fields;
+extern const pp_field_group pp_amount_fields;
 // The annual history (element m of five month-indexed arrays), then the accrual, CDO,
 // pool-history and constant-payment fields.
 extern const pp_field_group pp_annual_history_fields;

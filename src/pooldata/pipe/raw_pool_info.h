@@ -68,6 +68,7 @@ struct rpi {
   int32_t origwala;        // months
   int32_t amortterm;       // months
   int32_t balloonterm;     // months
+  char balloonsched[21];   // "AMORT", "REMAIN", "AMORT_REMAIN", "ZERO" or "ALL"
   rpi_balloon_ext *balloon_ext_list;
   int32_t ioperiod;        // interest-only months
   double wamtam;           // months; when positive the interest-only period is derived from it
@@ -151,7 +152,28 @@ struct rpi {
   // Lists, each singly linked through the first member of its records and null when empty.
   rpi_stepup_info *stepup_info; // one record, null while the pool has no step
   rpi_armc *armc_list;
+  // Loss, prepayment, shortfall and payment amounts as the file gives them, and their flags.
+  int32_t curserv_incl_master;
+  int32_t curserv_incl_trustee;
+  double netloss;
+  int32_t loss_is_carryover;
+  double prepamt;
+  double schedamt;
+  double reported_int;
+  double intshort;
+  double ssrashort;
+  int32_t payoff_day;
+  int32_t assume_sched_prin;
+  int32_t assume_partial_prepay;
+  int32_t adjust_prepay_with_loss;
+  char inherit_cdh_info[21]; // "TERM_INFO", "ATTR_INFO", "TERM_ATTR_INFO" or "FORCE_OFF"
+  double cfshort;
+  double intloss;
+  double intpmt;
+  double prinpmt;
+  double fc_profit;
   rpi_geo *geo_list;
+  int32_t armflag;          // while not 0 (missing included) the ARM fields are read
   rpi_arm *arm_list;
   // One record per converted record of the pool, in record order, when the file has loan-data
   // or loan-value fields; `loandata_dpp` is the reader's datapipe, not owned, through which the
@@ -331,25 +353,91 @@ struct rpi_loandata {
 // Geographic distribution row; owns nothing.
 struct rpi_geo {
   rpi_geo *next;
+  int32_t geo_type;
+  int32_t geo_orig_year;
+  char geo_state[3];
+  double geo_curbal;
+  double geo_curbal_pct;
+  int32_t geo_loan_count;
+  double geo_loan_count_pct;
 };
 
 // One component of a pool; owns nothing.
 struct rpi_armc {
   rpi_armc *next;
+  char compnum[21];
+  double compcurbal;
+  double compcoupon;
+  double compmargin;
+  double complifecap;
+  double complifeflr;
+  int32_t compresetdate;     // yyyymmdd
+  int32_t comppaymresetdate; // yyyymmdd
+  double comppct;
+  double comporigrate;
+  double compwac;
+  double compserv;
+  int32_t compinteaser;
 };
 
-// One ARM stage with its four owned formula texts.
+// One ARM stage with its four owned formula texts: the base terms when `arm_stage_start_mo` is
+// not positive, else the stage that begins in that month.
 struct rpi_arm {
   rpi_arm *next;
+  char indexname[21];
+  char indexsubname[25];
+  int32_t lookback;
+  int32_t grossused;
+  double margin;
+  double multiplier;
+  double indexval;
+  int32_t monthtoreset;
+  int32_t nextresetdate;      // yyyymmdd
+  int32_t resetper;
+  double resetcap;
+  double resetflr;
+  double initresetcap;
+  int32_t initresetper;
   char *resetcap_formula;
   char *margin_formula;
+  double lifecap;
+  double lifeflr;
   char *lifecap_formula;
   char *lifeflr_formula;
+  int32_t monthtopaymreset;
+  int32_t nextpaymresetdate;  // yyyymmdd
+  int32_t paymresetper;
+  double paymresetcap;
+  double maxnegam;
+  int32_t monthtorecast;
+  int32_t nextrecastdate;     // yyyymmdd
+  int32_t recastper;
+  int32_t initrecastper;
+  double armorigrate;
+  double armorigserv;
+  double armorigindex;
+  double armorigpmt;
+  int32_t convertable;
+  int32_t roundingmeth;
+  double round_wac_unit;
+  int32_t round_wac_method;
+  double round_index_unit;
+  int32_t round_index_method;
+  int32_t negam_limit_action;
+  int32_t frstresetdate;      // yyyymmdd
+  int32_t frstpaymresetdate;  // yyyymmdd
+  int32_t inteaser;
+  double nextwac;
+  char fnmarm_subtype[5];
+  int32_t arm_stage_start_mo; // 0 or missing for the base terms
 };
 
 // Balloon-extension row; owns nothing.
 struct rpi_balloon_ext {
   rpi_balloon_ext *next;
+  int32_t balloon_ext_month;     // above 0
+  double balloon_ext_coup_inc;
+  char balloon_ext_amort[21];    // "DEFAULT", "REGULAR" or "NONE"
 };
 
 // The pool's rate steps: element i of every array describes the (i+1)-th step.
@@ -388,6 +476,8 @@ void pp_free_rpi_loandata(rpi *r);
 void pp_free_rpi_geo_list(rpi *r);
 void pp_free_rpi_armc_list(rpi *r);
 void pp_free_rpi_arm_list(rpi *r);
+// Releases the ARM stages from `*head` on, with their texts, and leaves `*head` null.
+void pp_free_rpi_arm_chain(rpi_arm **head);
 void pp_free_rpi_balloon_ext_list(rpi *r);
 void pp_free_rpi_stepup_info(rpi *r);
 void pp_free_rpi_wb_expense_list(rpi *r);
@@ -402,5 +492,14 @@ void pp_free_rpi_texts(rpi *r);
 // A zero-filled block from the C library; running out of memory ends the program, as nothing
 // of a half-built pool could be used.
 void *pp_alloc_zeroed(int32_t size);
+// Grows a block to `new_size` bytes, keeping its first `old_size`; out of memory stops.
+void *pp_realloc(void *block, int32_t old_size, int32_t new_size);
+// Appends a zero-filled record at the end of a list linked through its `next` member.
+template <typename Row> Row *pp_append_zeroed(Row **head) {
+  auto *row = static_cast<Row *>(pp_alloc_zeroed(static_cast<int32_t>(sizeof(Row))));
+  while (*head) head = &(*head)->next;
+  *head = row;
+  return row;
+}
 // Releases a text allocated with orvexsys_cpymalloc and clears the slot; null is ignored.
 void pp_free_text(char **slot);

@@ -48,8 +48,8 @@ bool units_field_is_float(poolpipe *pp, int32_t fldno) {
   return dp->fmts[fldno].reptype == DP_REP_FLOAT;
 }
 
-void convert_units(poolpipe *pp, const pp_field_row &row, int32_t continuation) {
-  auto *units = reinterpret_cast<double *>(reinterpret_cast<char *>(pp->rpi) + row.offset);
+void convert_units(poolpipe *pp, char *base, const pp_field_row &row, int32_t continuation) {
+  auto *units = reinterpret_cast<double *>(base + row.offset);
   const int32_t fldno = pp->fldno[row.code];
   const bool is_float = units_field_is_float(pp, fldno);
   if (!continuation) *units = is_float ? DP_NA_DBL : DP_NA_INT;
@@ -63,8 +63,8 @@ void convert_units(poolpipe *pp, const pp_field_row &row, int32_t continuation) 
   }
 }
 
-void store_default(rpi *r, const pp_field_row &row) {
-  char *m = reinterpret_cast<char *>(r) + row.offset;
+void store_default(char *base, const pp_field_row &row) {
+  char *m = base + row.offset;
   switch (row.shape) {
   case PP_TEXT: m[0] = '\0'; break;
   case PP_OWNED: break; // released with every owned text before the first group
@@ -76,8 +76,8 @@ void store_default(rpi *r, const pp_field_row &row) {
   }
 }
 
-void store_value(poolpipe *pp, rpi *r, const pp_field_row &row, int32_t fldno) {
-  char *m = reinterpret_cast<char *>(r) + row.offset;
+void store_value(poolpipe *pp, char *base, const pp_field_row &row, int32_t fldno) {
+  char *m = base + row.offset;
   dpp dp = pp->dpp;
   switch (row.shape) {
   case PP_TEXT: {
@@ -120,16 +120,11 @@ void store_value(poolpipe *pp, rpi *r, const pp_field_row &row, int32_t fldno) {
 }
 
 void convert_group(poolpipe *pp, const pp_field_group &group, int32_t continuation) {
-  for (size_t i = 0; i < group.count; ++i) {
-    const pp_field_row &row = group.rows[i];
-    if (row.shape == PP_UNITS) {
-      convert_units(pp, row, continuation);
-      continue;
-    }
-    if (!continuation) store_default(pp->rpi, row);
-    const int32_t fldno = pp->fldno[row.code];
-    if (fldno >= 0) store_value(pp, pp->rpi, row, fldno);
+  if (group.convert) {
+    group.convert(pp, continuation);
+    return;
   }
+  pp_convert_rows(pp, group.rows, group.count, reinterpret_cast<char *>(pp->rpi), !continuation);
   if (group.derive) group.derive(pp->rpi);
 }
 
@@ -138,15 +133,33 @@ void convert_group(poolpipe *pp, const pp_field_group &group, int32_t continuati
 void keep_loandata(poolpipe *pp) {
   rpi *r = pp->rpi;
   r->loandata_dpp = pp->dpp;
-  auto *ld = static_cast<rpi_loandata *>(pp_alloc_zeroed(sizeof(rpi_loandata)));
+  rpi_loandata *ld = pp_append_zeroed(&r->loandata_list);
   ld->vals = pp->dpp->vals;
   pp->dpp->vals = nullptr;
-  rpi_loandata **tail = &r->loandata_list;
-  while (*tail) tail = &(*tail)->next;
-  *tail = ld;
 }
 
 } // namespace
+
+void pp_convert_rows(poolpipe *pp, const pp_field_row *rows, size_t count, char *base,
+                     int32_t with_defaults) {
+  for (size_t i = 0; i < count; ++i) {
+    const pp_field_row &row = rows[i];
+    if (row.shape == PP_UNITS) {
+      convert_units(pp, base, row, !with_defaults);
+      continue;
+    }
+    if (with_defaults) store_default(base, row);
+    const int32_t fldno = pp->fldno[row.code];
+    if (fldno >= 0) store_value(pp, base, row, fldno);
+  }
+}
+
+int32_t pp_get_int_value(poolpipe *pp, int32_t code) {
+  const int32_t fldno = pp->fldno[code];
+  if (fldno < 0) return DP_NA_INT;
+  const dataval *v = get_dataval(pp->dpp, fldno, DPV_INT, DPV_INT);
+  return v ? v->v.i : DP_NA_INT;
+}
 
 const char *pp_get_text_value(poolpipe *pp, int32_t fldno) {
   dpp dp = pp->dpp;

@@ -14,6 +14,10 @@ void out_of_memory(const char *message, int) { errdie(message); }
 
 void *pp_alloc_zeroed(int32_t size) { return orvexsys_sizemalloc_exact(size, nullptr, out_of_memory); }
 
+void *pp_realloc(void *block, int32_t old_size, int32_t new_size) {
+  return orvexsys_realloc(block, old_size, new_size, nullptr, out_of_memory);
+}
+
 void pp_free_text(char **slot) {
   if (!*slot) return;
   orvexsys_free(*slot, 0, nullptr);
@@ -55,8 +59,10 @@ void pp_free_rpi_geo_list(rpi *r) { free_list(&r->geo_list, owns_nothing); }
 
 void pp_free_rpi_armc_list(rpi *r) { free_list(&r->armc_list, owns_nothing); }
 
-void pp_free_rpi_arm_list(rpi *r) {
-  free_list(&r->arm_list, [](rpi_arm *arm) {
+void pp_free_rpi_arm_list(rpi *r) { pp_free_rpi_arm_chain(&r->arm_list); }
+
+void pp_free_rpi_arm_chain(rpi_arm **head) {
+  free_list(head, [](rpi_arm *arm) {
     pp_free_text(&arm->resetcap_formula);
     pp_free_text(&arm->margin_formula);
     pp_free_text(&arm->lifecap_formula);

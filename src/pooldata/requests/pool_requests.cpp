@@ -11,6 +11,7 @@
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/onx/onx_records.h"
 #include "pooldata/pipe/poolpipe_reader.h"
+#include "pooldata/requests/multi_substitution.h"
 #include "pooldata/search/record_search.h"
 #include "util/calendar.h"
 
@@ -134,8 +135,7 @@ int32_t pool_get_data(mpl *m, mb *block, int32_t kind, int32_t agency, const cha
     slot = pool_get_mplfile(m, 1);
     if (!slot) return POOL_FILE_NOT_OPENED;
   }
-  if (poolnum && (std::strncmp(poolnum, "MULT:", 5) == 0 || std::strncmp(poolnum, "MT:", 3) == 0))
-    mpl_not_supported("Multi-substitution pools");
+  pool_handle_multsubst_loans(m); // a failure leaves its line and the pool number unchanged
   bool done = false;
   const int32_t r = dispatch(m, slot, done);
   if (done || r == POOL_PASSED_BACK) return r;

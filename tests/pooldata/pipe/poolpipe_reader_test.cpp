@@ -38,8 +38,10 @@ TEST(PoolpipeOpen, RefusesBadFieldNamesWithTheFirstFaultsMessage) {
        "ERROR: LOANDATA field name too long (@LD_" + ld40 + "Y)\n",
        "the loan-data check runs first, whatever the field order"},
       {{"SERVICER_ISSUER_NAME", "WB_CURVAL"}, true, "", "keywords no conversion reads"},
-      {{"ARMFLAG"}, true, "ERROR: POOLPIPE field ARMFLAG pp_dpp_to_rpi is not supported yet\n",
+      {{"WB_EXPENSE_NAME"}, true,
+       "ERROR: POOLPIPE field WB_EXPENSE_NAME pp_dpp_to_rpi is not supported yet\n",
        "a field group whose conversion is not built"},
+      {{"ARMFLAG", "MARGIN", "ARM_STAGE_START_MO"}, true, "", "the ARM fields"},
   };
   TempDir dir("pp45_open_names");
   for (const Case &c : cases) {

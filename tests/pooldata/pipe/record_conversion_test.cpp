@@ -290,7 +290,11 @@ TEST(PoolpipeFieldTables, RowsMatchKeywordsShapesAndWidths) {
   const pp_field_group *const order[] = {&pp_identification_fields, &pp_current_state_fields,
                                          &pp_loan_attribute_fields, &pp_student_loan_fields,
                                          &pp_reverse_mortgage_fields,
-                                         &pp_substitution_fields, &pp_annual_history_fields,
+                                         &pp_substitution_fields, &pp_armflag_fields,
+                                         &pp_arm_fields, &pp_stepup_fields, &pp_armc_fields,
+                                         &pp_balloon_ext_fields,
+                                         &pp_geo_fields, &pp_amount_fields,
+                                         &pp_annual_history_fields,
                                          &pp_accrual_cdo_fields};
   ASSERT_EQ(pp_n_field_groups, std::size(order));
   for (size_t g = 0; g < pp_n_field_groups; ++g)
@@ -731,7 +735,10 @@ TEST(PoolpipeConversion, ListsAreReleasedByTheNextPoolAndTheReader) {
     if (!read_next) continue;
     ASSERT_EQ(rd.next(), 0);
     const rpi *r = rd.r();
-    EXPECT_EQ(r->arm_list, nullptr);
+    // Without ARMFLAG the ARM group runs and the new pool makes its own base stage.
+    ASSERT_NE(r->arm_list, nullptr);
+    EXPECT_EQ(r->arm_list->next, nullptr);
+    EXPECT_EQ(r->arm_list->margin_formula, nullptr);
     EXPECT_EQ(r->armc_list, nullptr);
     EXPECT_EQ(r->geo_list, nullptr);
     EXPECT_EQ(r->balloon_ext_list, nullptr);
