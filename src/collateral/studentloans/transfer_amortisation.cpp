@@ -79,20 +79,19 @@ int32_t cm_stl_tsf_calc_extbals(cmop deal, wstl &rec, double balance, double pay
   }
   cm_stl_tsf_extend_amort_n_frac(deal, rec, lo + k);
   const std::vector<double> &g = rec.wstl_amort_grow;
-  const std::vector<double> &a = rec.wstl_amort_annuity;
   double sum = 0.0;
-  // Each bucket becomes the balance its own level payment amortises by its month; the months
-  // before it lose the principal that payment repays in them, which is the bucket's balance
-  // before the month less its balance after it (taking the difference the other way round
-  // would add that principal and leave the earlier buckets and out[0] far from the schedule).
+  // Each bucket becomes the balance its own level payment z amortises by its month; the months
+  // before it lose the principal that payment repays in them. A level payment's principal in
+  // month t is its balance before the month less its balance after it, G[t-1] x (z - r x
+  // bucket), so the principal that all later buckets repay in a month is G[t-1] times one
+  // running sum, and one pass from the last bucket down does the work.
+  double later = 0.0; // sum over the buckets already done of (z - r x bucket)
   for (int32_t j = k - 1; j >= 1; --j) {
+    out[j] -= later * g[lo + j - 1];
     const double z = out[j] * (1.0 + r);
     out[j] = cm_stl_tsf_comp_pi(deal, rec, z, lo + j, 1);
     sum += out[j];
-    for (int32_t i = j - 1; i >= 1; --i) {
-      const int32_t t = lo + i;
-      out[i] -= (out[j] * g[t - 1] - z * a[t - 1]) - (out[j] * g[t] - z * a[t]);
-    }
+    later += z - r * out[j];
   }
   out[0] = balance - sum;
   for (; k > span; --k) out[k - 2] += out[k - 1];
