@@ -1,0 +1,31 @@
+// Payment of a student loan's interest subsidy (see collateral/studentloans/subsidy_payments.h).
+#include "collateral/studentloans/subsidy_payments.h"
+
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/runstate/memory_blocks.h"
+
+double cm_stl_loan_stdvar(cmop deal, const pool *pip, int32_t type) {
+  if (!cm_find_stdvar(deal, type, pip->pi_groupno) && !cm_find_stdvar(deal, type, 0)) return 0.0;
+  cm_not_supported(deal, "Standardized variable", ocmo_standardvar_type_namelist[type]);
+  return 0.0;
+}
+
+void cm_stl_process_isp_pmt(cmop deal, const pool *pip, const pistl &stl, wstl &rec, mb *mbp,
+                            int32_t period) {
+  rec.wstl_isp_pending = 0.0;
+  rec.wstl_isp_pmt = 0.0;
+  if (--rec.wstl_isp_nmon_to_pay <= 0) {
+    rec.wstl_isp_nmon_to_pay = stl.pistl_isp_pay_period;
+    rec.wstl_isp_pmt = rec.wstl_isp_accrued;
+    rec.wstl_isp_accrued = 0.0;
+  }
+  if (rec.wstl_isp_lag_n > 0)
+    rec.wstl_isp_pmt =
+        cm_stl_lag_step(rec.wstl_isp_lag, rec.wstl_isp_lag_n, rec.wstl_isp_pmt, &rec.wstl_isp_pending, false);
+  if (rec.wstl_isp_pmt <= 0) return;
+  rec.wstl_isp_pmt *= 1.0 - cm_stl_loan_stdvar(deal, pip, CMO_STD_STL_ISP_HAIRCUT_PCT) * 0.01;
+  mbp->mb_vinterest[period] += rec.wstl_isp_pmt;
+  mbp->mb_vcashflow[period] += rec.wstl_isp_pmt;
+}
