@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "deal/items/deal_items.h"
 #include "deal/record/deal_alloc.h"
 #include "util/alloc.h"
 
@@ -94,6 +95,24 @@ ocmodrf_mod *cm_alloc_ocmodrf_mod_struct(cmop deal, int32_t type, int defaults) 
 
 void cm_free_ocmodrf_mod_struct(cmop deal, ocmodrf_mod *mod) {
   if (mod) orvexsys_free(mod, sizeof(ocmodrf_mod), cmo_ctx(deal));
+}
+
+void cm_setup_drs_fcast_optredeem(cmop deal, cmodrfp &entry, const ocmodrf_mod_optredeem &m) {
+  std::vector<int32_t> &dates = entry.drf_optrw_dates;
+  const int32_t no = m.ocmodrfm_optredeem_optr_optrno;
+  if (dates.empty()) dates.assign(deal->items.records.n_optredeems + 1, CM_DRF_INT_NA);
+  // The checks allow only the deal's redemption numbers; a table made for fewer grows.
+  if (no >= static_cast<int32_t>(dates.size())) dates.resize(no + 1, CM_DRF_INT_NA);
+  if (no >= 0) dates[no] = m.ocmodrfm_optredeem_optrw_date;
+}
+
+void cm_get_drs_info_optrw_date(const cmodrfp *list, int32_t *date, int32_t period,
+                                int32_t optr_no) {
+  for (const cmodrfp *e = list; e && e->drf_per < period; e = e->drf_next.get()) {
+    const std::vector<int32_t> &dates = e->drf_optrw_dates;
+    if (optr_no < 0 || optr_no >= static_cast<int32_t>(dates.size())) continue;
+    if (dates[optr_no] != CM_DRF_INT_NA) *date = dates[optr_no];
+  }
 }
 
 void cm_free_cmodrf_list(cmodrfp_list &list) {

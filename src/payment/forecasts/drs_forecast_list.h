@@ -68,5 +68,15 @@ void cm_copy_ocmodrf_into(cmodrfp &entry, const ocmodrf &rec);
 ocmodrf_mod *cm_alloc_ocmodrf_mod_struct(cmop deal, int32_t type, int defaults);
 void cm_free_ocmodrf_mod_struct(cmop deal, ocmodrf_mod *mod);
 
+// The optional-redemption part of a set-up: stores the modification's date at the redemption's
+// number in the entry's date table, made with -999 for each of the deal's redemptions when
+// missing.
+void cm_setup_drs_fcast_optredeem(cmop deal, cmodrfp &entry, const ocmodrf_mod_optredeem &m);
+
+// The exercise date of redemption `optr_no` as the reset forecasts before `period` leave it: each
+// entry of an earlier period that sets a date for it overwrites `*date`, the last one winning.
+void cm_get_drs_info_optrw_date(const cmodrfp *list, int32_t *date, int32_t period,
+                                int32_t optr_no);
+
 // Frees every entry of the list and clears it.
 void cm_free_cmodrf_list(cmodrfp_list &list);

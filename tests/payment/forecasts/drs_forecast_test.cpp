@@ -69,6 +69,34 @@ TEST(DrsForecastList, ModificationRecordsWithDefaults) {
   for (ocmodrf_mod *p : {plain, tr, ex}) cm_free_ocmodrf_mod_struct(&t.deal, p);
 }
 
+// Two reset months move redemption 2's date; a lookup sees only the months before its period.
+TEST(DrsForecastList, RedemptionDatesFromEarlierMonths) {
+  TestDeal t;
+  t.deal.items.records.n_optredeems = 2;
+  cmodrfp_list list;
+  cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 8, 1), {2, 20300115});
+  cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 4, 1), {2, 20290115});
+  cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 6, 1), {1, 20280115});
+  EXPECT_EQ(cm_find_cmodrfp(list, 6, 0)->drf_optrw_dates,
+            (std::vector<int32_t>{-999, 20280115, -999}));
+  struct Case {
+    int32_t period, optr_no, expected;
+    const char *why;
+  } cases[] = {
+      {4, 2, 20270115, "no earlier month: the date stays"},
+      {5, 2, 20290115, "the April month"},
+      {8, 2, 20290115, "a month's own period does not count"},
+      {9, 2, 20300115, "the later month wins"},
+      {9, 1, 20280115, "another redemption's own month"},
+      {9, 3, 20270115, "a number no table holds"},
+  };
+  for (const Case &c : cases) {
+    int32_t date = 20270115;
+    cm_get_drs_info_optrw_date(list.get(), &date, c.period, c.optr_no);
+    EXPECT_EQ(date, c.expected) << c.why;
+  }
+}
+
 TEST(DrsForecastText, NextStageDateIsTheFirstOfTheFollowingMonth) {
   EXPECT_EQ(cm_drsf_nextstage_date(20240300), 20240401);
   EXPECT_EQ(cm_drsf_nextstage_date(20241200), 20250101);
