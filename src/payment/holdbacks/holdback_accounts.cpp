@@ -19,14 +19,14 @@ void add_at(double *v, int32_t p, double x) {
 
 } // namespace
 
-double cm_get_acct_amt(cmop deal, const group *g, int32_t kind, int honour_skip) {
+double cm_get_acct_amt(cmop deal, int32_t kind, const group *g, int honour_skip) {
   if (honour_skip && g->gp_skip_calc_cfs == kSkipped) return 0.0;
   if (honour_skip && g->gp_skip_calc_cfs == kPartlySkipped) {
     if (g->gp_kind == CMO_GROUP_SUBSET) return 0.0;
     double sum = 0.0;
     for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
       if (const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]))
-        sum += cm_get_acct_amt(deal, sub, kind, honour_skip);
+        sum += cm_get_acct_amt(deal, kind, sub, honour_skip);
     return sum;
   }
   const mb *block = &g->run.gp_mb;
@@ -37,7 +37,7 @@ double cm_get_acct_amt(cmop deal, const group *g, int32_t kind, int honour_skip)
   return 0.0;
 }
 
-void cm_addto_acct_amt(cmop, group *g, int32_t kind, double amount, double loss, int32_t p) {
+void cm_addto_acct_amt(cmop, int32_t kind, group *g, int32_t p, double amount, double loss) {
   mb &b = g->run.gp_mb;
   if (kind == OCMO_ACCOUNT_INTEREST) {
     add_at(b.mb_vinterest, p, amount);
@@ -56,7 +56,7 @@ double cm_process_release_holdback_group_tree(cmop deal, cm_holdback_slots &slot
   if (ahbp *r = slots.at(g->gp_no, kind)) {
     const cm_ahb_movement m = cm_ahb_release(*r, empty_all);
     if (m.amount != 0.0 || m.loss != 0.0)
-      cm_addto_acct_amt(deal, g, kind, m.amount, m.loss, collatper(deal));
+      cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
     released = m.amount;
   }
   if (g->gp_kind == CMO_GROUP_SUBSET) return released;
@@ -69,7 +69,7 @@ double cm_process_release_holdback_group_tree(cmop deal, cm_holdback_slots &slot
 namespace {
 
 double account_honouring_skip(cmop deal, const group *g, int32_t kind) {
-  return cm_get_acct_amt(deal, g, kind, 1);
+  return cm_get_acct_amt(deal, kind, g, 1);
 }
 
 } // namespace
@@ -77,9 +77,9 @@ double account_honouring_skip(cmop deal, const group *g, int32_t kind) {
 void cm_calc_account_holdback_group(cmop deal, cm_holdback_slots &slots, group *g, int32_t kind) {
   ahbp *r = slots.at(g->gp_no, kind);
   if (!r || !r->ahb_settings) return;
-  const double before = cm_get_acct_amt(deal, g, kind, 1);
+  const double before = cm_get_acct_amt(deal, kind, g, 1);
   const double released = cm_process_release_holdback_group_tree(deal, slots, g, kind, false);
-  const double after = released != 0.0 ? cm_get_acct_amt(deal, g, kind, 1) : before;
+  const double after = released != 0.0 ? cm_get_acct_amt(deal, kind, g, 1) : before;
   cm_ahb_period_holdback(*r, collatper(deal), before, after);
   cm_allocate_new_holdback_to_subgroups(deal, slots, g, kind, &account_honouring_skip);
 }
@@ -90,5 +90,5 @@ void cm_process_new_holdback_one_group(cmop deal, cm_holdback_slots &slots, grou
   if (!r) return;
   const cm_ahb_movement m = cm_ahb_book_new(*r);
   if (m.amount != 0.0 || m.loss != 0.0)
-    cm_addto_acct_amt(deal, g, kind, m.amount, m.loss, collatper(deal));
+    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
 }

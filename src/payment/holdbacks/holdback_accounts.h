@@ -13,12 +13,12 @@
 // The group's account of the kind. With `honour_skip`, a group whose cash flows are skipped
 // (state 2) has none and a partly skipped one (state 3) has the sum of its subgroups' (a subset
 // group then has none). Kind 0 (TOTAL) reads 0.
-double cm_get_acct_amt(cmop deal, const group *g, int32_t kind, int honour_skip);
+double cm_get_acct_amt(cmop deal, int32_t kind, const group *g, int honour_skip);
 
 // Adds `amount` to the group's account of the kind in collateral period p (interest or
 // principal, and the cash flow), and for principal `loss` to the default-amount and
 // principal-loss vectors where the block has them. Kind 0 changes nothing.
-void cm_addto_acct_amt(cmop deal, group *g, int32_t kind, double amount, double loss, int32_t p);
+void cm_addto_acct_amt(cmop deal, int32_t kind, group *g, int32_t p, double amount, double loss);
 
 // The release step over g and its subgroup tree (depth first, not into subset groups), each
 // release applied to its group's account; returns g's own release.

@@ -88,12 +88,12 @@ TEST_F(HoldbackAccounts, ParentHoldbackReachesTheSubgroupsBlocks) {
 
 TEST_F(HoldbackAccounts, SkippedGroupsHaveNoAccount) {
   deal->clock.collatper = 1;
-  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, g[3], OCMO_ACCOUNT_PRINCIPAL, 1), 2000.0);
-  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, g[3], OCMO_ACCOUNT_TOTAL, 1), 0.0);
+  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, OCMO_ACCOUNT_PRINCIPAL, g[3], 1), 2000.0);
+  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, OCMO_ACCOUNT_TOTAL, g[3], 1), 0.0);
   g[3]->gp_skip_calc_cfs = 3;
   g[2]->gp_skip_calc_cfs = 2;
-  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, g[3], OCMO_ACCOUNT_PRINCIPAL, 1), 1000.0);
-  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, g[3], OCMO_ACCOUNT_PRINCIPAL, 0), 2000.0);
+  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, OCMO_ACCOUNT_PRINCIPAL, g[3], 1), 1000.0);
+  EXPECT_DOUBLE_EQ(cm_get_acct_amt(deal, OCMO_ACCOUNT_PRINCIPAL, g[3], 0), 2000.0);
 }
 
 } // namespace
