@@ -8,6 +8,7 @@
 #include "deal/items/hedges.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/forecasts/drs_forecast_validation.h"
 
 namespace {
 
@@ -161,7 +162,18 @@ int drs_fcast(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   int32_t mask = kAll;
   if (no == 0) mask = info->inpval_ptr ? kInt | kStr | kDate | kDbl | kPip : kStr | kDbl | kPip;
   if (cm_addlinfo_inputs_zero(deal, info, mask)) return 1;
-  return pending(deal, info, "Forecast modifications", "OCMOADDLINFO_DRS_FCAST");
+  if (no == 1) return pending(deal, info, "Removal of reset forecasts", "cm_remove_drs_fcast");
+  if (!info->inpval_ptr)
+    return pending(deal, info, "The reset forecast query", "cm_query_drs_fcast");
+  // The deal holds no reset forecast yet: set-up stops after the checks.
+  std::string message;
+  if (cm_validate_user_ocmodrfp(deal, nullptr, static_cast<const ocmodrf *>(info->inpval_ptr),
+                                message, 0)) {
+    cm_addlinfo_fail_text(deal, info, message.c_str());
+    info->retval_int = 0; // refused: the message says why
+    return 0;
+  }
+  return pending(deal, info, "Applying a reset forecast", "cm_setup_drs_fcast");
 }
 
 // Checks of the settings whose services are not built yet; 1 when a check failed.

@@ -8,6 +8,7 @@
 
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
+#include "api/ocmo_forecast.h"
 #include "deal/items/hedges.h"
 #include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
@@ -207,7 +208,9 @@ TEST(DealSettings, ChecksBeforeTheMissingServices) {
       {"fcast number", 230, 2, 0, 0.0, nullptr, nullptr, 0, "addl_info_no must be 0 or 1 - (2)"},
       {"fcast apply with int", 230, 0, 4, 0.0, nullptr, &record, 0, "inpval_int must be 0"},
       {"fcast query", 230, 0, 4, 0.0, nullptr, nullptr, 7,
-       "Forecast modifications OCMOADDLINFO_DRS_FCAST is not supported yet"},
+       "The reset forecast query cm_query_drs_fcast is not supported yet"},
+      {"fcast removal", 230, 1, 0, 0.0, nullptr, nullptr, 0,
+       "Removal of reset forecasts cm_remove_drs_fcast is not supported yet"},
       {"fcast reset with ptr", 230, 1, 0, 0.0, nullptr, &record, 0, "inpval_ptr must be 0"},
       {"fcast active", 231, 0, 0, 0.0, nullptr, nullptr, 1, "inpval_date must be 0"},
       {"optr status unknown", 193, 1, 9, 0.0, nullptr, nullptr, 0,
@@ -235,6 +238,20 @@ TEST(DealSettings, ChecksBeforeTheMissingServices) {
     EXPECT_EQ(t.ask(c.type, c.no), 1);
     EXPECT_EQ(t.msg(), c.message);
   }
+}
+
+// A reset forecast is checked before anything is applied: a refusal is the request's answer
+// (integer output 0 with the message), not a failure of the request.
+TEST(DealSettings, ResetForecastRefusalIsTheAnswer) {
+  SettingsDeal t;
+  ocmodrf_mod trigger{OCMODRF_MOD_TYPE_TRIGGER, {}};
+  ocmodrf_mod *mods[] = {&trigger};
+  ocmodrf rec{20240300, 1, mods};
+  t.info().inpval_ptr = &rec;
+  t.info().retval_int = 1;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_DRS_FCAST, 0), 0);
+  EXPECT_EQ(t.info().retval_int, 0);
+  EXPECT_EQ(t.msg(), "RESET FCAST only allowed for CDO/CLO");
 }
 
 } // namespace

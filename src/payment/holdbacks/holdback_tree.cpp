@@ -1,0 +1,94 @@
+// The holdbacks of a deal's group tree (see payment/holdbacks/holdback_tree.h).
+#include "payment/holdbacks/holdback_tree.h"
+
+#include "deal/items/lookups.h"
+#include "deal/runstate/forex.h"
+
+namespace {
+
+// Below this the subgroups' accounts count as summing to nothing.
+constexpr double kTinyTotal = 0.00005;
+
+bool is_subset(const group *g) { return g->gp_kind == CMO_GROUP_SUBSET; }
+
+// The collateral period the conversion factors are taken in.
+int32_t collatper(cmop deal) { return deal->clock.collatper; }
+
+} // namespace
+
+std::unique_ptr<ahbp> &cm_holdback_slots::slot(int32_t groupno, int32_t kind) {
+  if (groupno >= static_cast<int32_t>(by_group.size())) by_group.resize(groupno + 1);
+  return by_group[groupno][kind];
+}
+
+ahbp *cm_holdback_slots::at(int32_t groupno, int32_t kind) const {
+  if (groupno < 0 || groupno >= static_cast<int32_t>(by_group.size())) return nullptr;
+  return by_group[groupno][kind].get();
+}
+
+int cm_group_in_group_tree(cmop deal, int32_t top, int32_t g) {
+  if (top == g) return 1;
+  const group *t = cm_group_at(deal, top);
+  if (!t || is_subset(t)) return 0;
+  for (int16_t i = 0; i < t->gp_nsubgroups; ++i)
+    if (cm_group_in_group_tree(deal, t->gp_vsubgroups[i], g)) return 1;
+  return 0;
+}
+
+void cm_setup_account_holdback_subgroup_tree(cmop deal, cm_holdback_slots &slots, const group *g,
+                                             int32_t kind) {
+  if (is_subset(g)) return;
+  const ahbp *parent = slots.at(g->gp_no, kind);
+  if (!parent) return;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+    const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
+    if (!sub) continue;
+    auto r = std::make_unique<ahbp>();
+    cm_ahb_copy_schedule(*r, *parent);
+    slots.slot(sub->gp_no, kind) = std::move(r);
+    cm_setup_account_holdback_subgroup_tree(deal, slots, sub, kind);
+  }
+}
+
+void cm_setup_account_holdback_subset_group(cmop, cm_holdback_slots &slots, const group *g,
+                                            int32_t kind) {
+  std::unique_ptr<ahbp> &own = slots.slot(g->gp_no, kind);
+  if (!own) own = std::make_unique<ahbp>();
+  if (!is_subset(g) || g->gp_nsubgroups == 0) return;
+  const ahbp *first = nullptr;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+    const ahbp *m = slots.at(g->gp_vsubgroups[i], kind);
+    if (!m || !m->ahb_v_release) return;
+    if (first && m->ahb_v_release != first->ahb_v_release) return;
+    if (!first) first = m;
+  }
+  cm_ahb_copy_schedule(*own, *first);
+}
+
+void cm_allocate_new_holdback_to_subgroups(cmop deal, cm_holdback_slots &slots, const group *g,
+                                           int32_t kind, cm_acct_reader account) {
+  if (g->gp_nsubgroups == 0) return;
+  const ahbp *own = slots.at(g->gp_no, kind);
+  const double H = own ? own->ahb_new : 0.0;
+  std::vector<double> factor(g->gp_nsubgroups);
+  double total = 0.0;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+    const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
+    factor[i] = cm_group_currency_convert_frac_collatper(deal, g->gp_vsubgroups[i], g->gp_no,
+                                                         collatper(deal));
+    if (sub) total += factor[i] * account(deal, sub, kind);
+  }
+  const bool empty = total > -kTinyTotal && total < kTinyTotal;
+  const double share = empty ? 0.0 : H / total;
+  const double leftover = empty ? H : 0.0;
+  if (is_subset(g)) return;
+  for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+    const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
+    ahbp *r = sub ? slots.at(sub->gp_no, kind) : nullptr;
+    if (!r) continue;
+    r->ahb_new = share * account(deal, sub, kind);
+    r->ahb_ratio = share;
+    if (i == 0 && factor[0] != 0.0) r->ahb_new += leftover / factor[0];
+    cm_allocate_new_holdback_to_subgroups(deal, slots, sub, kind, account);
+  }
+}

@@ -1,0 +1,47 @@
+// The account holdbacks of a deal's groups: three slots per group (one per account kind), the
+// spreading of a named group's schedule down its subgroup tree, the sharing of one schedule by a
+// subset group whose members all carry it, and the spreading of a period's holdback over the
+// subgroups in proportion to their accounts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "deal/items/group_record.h"
+#include "deal/record/deal.h"
+#include "payment/holdbacks/account_holdback.h"
+
+// The deal's holdback records by group number and account kind (OCMO_ACCOUNT_xxx).
+struct cm_holdback_slots {
+  std::vector<std::array<std::unique_ptr<ahbp>, 3>> by_group;
+  // The slot of the group and kind, made (empty) when the table is short.
+  std::unique_ptr<ahbp> &slot(int32_t groupno, int32_t kind);
+  // The record, or NULL.
+  ahbp *at(int32_t groupno, int32_t kind) const;
+};
+
+// A group's account of a kind in the current collateral period, read with the honour-skip flag.
+using cm_acct_reader = double (*)(cmop deal, const group *g, int32_t kind);
+
+// 1 when group `g` is `top` or lies in the subgroup tree of one of top's subgroups; subset groups
+// are not descended into.
+int cm_group_in_group_tree(cmop deal, int32_t top, int32_t g);
+
+// Gives every subgroup of g (recursively, depth first; nothing below a subset group) a new record
+// of the kind with g's schedule and zero schedule vectors of its own, replacing any old one.
+void cm_setup_account_holdback_subgroup_tree(cmop deal, cm_holdback_slots &slots, const group *g,
+                                             int32_t kind);
+
+// Subset group g takes the schedule of its first member when every member carries a record
+// whose release vector is one and the same; otherwise its record stays as it is. Makes g's
+// record when it has none.
+void cm_setup_account_holdback_subset_group(cmop deal, cm_holdback_slots &slots, const group *g,
+                                            int32_t kind);
+
+// Spreads g's ahb_new over its subgroups by their accounts (converted into g's currency), each
+// subgroup then spreading its own share; when the accounts sum to nothing the first subgroup
+// takes the whole holdback. A leaf group or a subset group spreads nothing.
+void cm_allocate_new_holdback_to_subgroups(cmop deal, cm_holdback_slots &slots, const group *g,
+                                           int32_t kind, cm_acct_reader account);
