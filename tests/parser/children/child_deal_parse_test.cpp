@@ -9,6 +9,7 @@
 #include "api/handle/open_fixture.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/dealrefs.h"
+#include "parser/children/cdocollat_plug.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/deal_tree_links.h"
 #include "parser/tranches/pseudo_tranches.h"
@@ -114,6 +115,7 @@ TEST(ChildDealParse, ReferenceToAnAncestorMakesARecursiveCopy) {
   cmop copy = cm_get_dealref_cmop(deal, ref);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(cm_recursive_ancestor(copy), deal);
+  EXPECT_EQ(cm_deal_cdocollat_plug_value(copy), CMO_CDOCOLLAT_PLUG_ME) << "the bullet plug";
   EXPECT_EQ(copy->single_tranche, nullptr) << "wanted whole";
   TakingTrap trap(copy);
   cmo_dealref further;
