@@ -173,8 +173,9 @@ cmop ancestor_of(cmop deal, const char *name, const cmo_dealref &ref) {
   return cm_deal_in_recursive_hierarchy(deal, name);
 }
 
-// The tranches the child is parsed for back its parent: each must exist. The error is the
-// parent's, whose parse asked for them.
+// The tranches the child is parsed for back its parent: each must exist; the first missing one is
+// reported. The error is the parent's, whose parse asked for them. (The tranche records hold no
+// backing mark yet, so nothing is marked.)
 void check_backing_tranches(cmop deal, cmop child) {
   if (!child->single_tranche || !*child->single_tranche) return;
   int32_t n = 0;
@@ -186,10 +187,12 @@ void check_backing_tranches(cmop deal, cmop child) {
     orvexsys *ctx;
     ~names_guard() { Orvexsys_free_vector_of_strings(v, n, ctx); }
   } guard{&names, n, &child->ctx};
-  for (int32_t i = 0; i < n; ++i)
-    if (!cm_find_tranche_named(child, names[i]))
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BACKING_TRANCHE_NOT_FOUND,
-                 child->deal_name.c_str(), names[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    if (cm_find_tranche_named(child, names[i])) continue;
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BACKING_TRANCHE_NOT_FOUND,
+               child->deal_name.c_str(), names[i]);
+    return;
+  }
 }
 
 // A child's errors land in the trap of the deal that parses it, for the time of its parse only:

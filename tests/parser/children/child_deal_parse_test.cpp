@@ -131,11 +131,13 @@ TEST(ChildDealParse, EveryBackedTrancheMustExistInTheChild) {
   cmop deal = p.deal();
   TakingTrap trap(deal);
   cmo_dealref *ref = nullptr;
-  for (const char *name : {"A", "Z", "B"}) ref = cm_addto_dealref(deal, "CHILDD", name, nullptr, 1);
+  for (const char *name : {"A", "Z", "Y", "B"})
+    ref = cm_addto_dealref(deal, "CHILDD", name, nullptr, 1);
   cmop child = cm_get_dealref_cmop(deal, ref);
   ASSERT_NE(child, nullptr);
-  EXPECT_STREQ(child->single_tranche, "A Z B ");
+  EXPECT_STREQ(child->single_tranche, "A Z Y B ");
   EXPECT_TRUE(trap.took("For deal CHILDD tranche Z is used to back a parent but not found in CDI"));
+  EXPECT_FALSE(trap.took("tranche Y ")) << "the first missing tranche is reported";
   EXPECT_FALSE(trap.took("tranche A ")) << "A and B exist";
   EXPECT_FALSE(trap.took("tranche B "));
 }
