@@ -7,6 +7,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/parse_errors.h"
+#include "deal/errors/user_callback.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/threads/pool_worker_list.h"
@@ -213,6 +214,31 @@ struct parent_trap {
   parent_trap &operator=(const parent_trap &) = delete;
 };
 
+// The caller's parse-progress callback: (handle, 0, 4, references done, top-deal flag, live
+// references, 0, 0, 0, 0).
+using parse_progress_fcn = int (*)(OCMO *, void *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                   int32_t, int32_t, int32_t);
+constexpr int32_t kProgressChildDeals = 4;
+
+// Reports the child-deal progress to the caller, when the caller gave a callback; a stop the
+// callback asks for is raised in the deal once the call is over.
+void report_progress(cmop deal, int32_t done, int32_t n_refs) {
+  if (!deal->parse_progress_fcn) return;
+  const auto fcn = reinterpret_cast<parse_progress_fcn>(deal->parse_progress_fcn);
+  {
+    cm_user_callback_scope scope(deal);
+    fcn(deal->ocmop, nullptr, kProgressChildDeals, done, deal->parent ? 0 : 1, n_refs, 0, 0, 0, 0);
+  }
+  cm_after_user_callback(deal);
+}
+
+int32_t live_refs(const cmo *deal) {
+  int32_t n = 0;
+  for (const auto &ref : deal->coll.dealrefs)
+    if (!ref->dr_inactive) ++n;
+  return n;
+}
+
 bool needs_child(const cmo_dealref &ref) {
   return !ref.dr_child && !ref.dr_inactive && (ref.dr_kinds & kKindsNeedingChild) &&
          ref.dr_kinds != kKindImport;
@@ -288,14 +314,20 @@ cmop cm_get_dealref_cmop(cmop deal, cmo_dealref *ref) {
 }
 
 void cm_pars_all_dealref(cmop deal, int32_t) {
+  const int32_t n_refs = live_refs(deal);
+  report_progress(deal, 0, n_refs);
   // The pool workers' copies are the deal itself, parsed whatever the depth limit.
   const bool depth_reached = deal->topdeal_only == 1;
   if (depth_reached) skip_children(deal);
+  int32_t done = 0;
   for (const auto &ref : deal->coll.dealrefs) {
+    if (ref->dr_inactive) continue;
+    ++done; // every live reference counts, whether it needs a child or not
     if (!needs_child(*ref) || (depth_reached && !is_worker_copy(*ref))) continue;
     if (is_worker_copy(*ref)) {
       cmop copy = cm_alloc_pars_ch__cmop(deal, ref->dr_name.c_str(), nullptr, ref.get());
       if (copy) cm_do_pars_ch__cmop(copy, 0);
+      report_progress(deal, done, n_refs);
       continue;
     }
     cm_get_dealref_cmop(deal, ref.get());

@@ -21,7 +21,8 @@ extern const char CMO_MSG_BACKING_TRANCHE_NOT_FOUND[]; // "For deal %.200s tranc
 // limit of 1 no child is parsed and the deal and its ancestors are marked as having skipped
 // collateral (unless collateral assumptions are sought). Each parsed child is then to be
 // validated and linked to the pools that name it: "Validation and linking of child deal <name>
-// is not supported yet".
+// is not supported yet". The caller's parse-progress callback hears of the start (0 references
+// done of the live ones) and of each reference served.
 void cm_pars_all_dealref(cmop deal, int32_t ignored);
 
 // The child deal of one reference: the one it holds, else a new parse of the child for the

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/handle/open_fixture.h"
 #include "deal/items/collat_fields.h"
@@ -28,8 +29,9 @@ struct Opened {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  Opened(const char *name, int32_t depth) {
+  Opened(const char *name, int32_t depth, ocmo_callback_fcn progress = nullptr) {
     s.ocmomisc_alteruse.altu_pars_topdeal_only = depth;
+    s.ocmomisc_parse_progress_fcn = progress;
     h = ocmo_deal(&s, kDirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
   }
   ~Opened() { ocmo_free(&h); }
@@ -62,6 +64,53 @@ TEST(ChildDealParse, OpensParseTheChildrenTheirReferencesNeed) {
     EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
     EXPECT_EQ(o.error().find(kChildParsed) != std::string::npos, c.child_parsed) << o.error();
   }
+}
+
+struct ProgressCall {
+  bool handle;
+  int32_t code;
+  int32_t done;
+  int32_t top;
+  int32_t n_refs;
+};
+std::vector<ProgressCall> g_progress;
+const char *g_progress_stop = nullptr; // the error the callback raises, or NULL
+
+int record_progress(OCMO *h, void *, int32_t code, int32_t done, int32_t top, int32_t n_refs,
+                    int32_t, int32_t, int32_t, int32_t) {
+  g_progress.push_back({h != nullptr, code, done, top, n_refs});
+  if (g_progress_stop) {
+    ERRINFO info{};
+    info.errmsg = const_cast<char *>(g_progress_stop);
+    ocmo_raise_errdie(h, &info);
+  }
+  return 0;
+}
+
+// The caller hears of the start of the top deal's child deals (its one reference, none done
+// yet); a stop it asks for there ends the open before any child is parsed.
+TEST(ChildDealParse, ProgressCallbackHearsOfTheChildDeals) {
+  const auto fcn = reinterpret_cast<ocmo_callback_fcn>(&record_progress);
+  g_progress.clear();
+  {
+    Opened o("PARENTD", 0, fcn);
+    EXPECT_NE(o.error().find(kChildParsed), std::string::npos) << o.error();
+  }
+  ASSERT_EQ(g_progress.size(), 1u);
+  EXPECT_TRUE(g_progress[0].handle);
+  EXPECT_EQ(g_progress[0].code, 4);
+  EXPECT_EQ(g_progress[0].done, 0);
+  EXPECT_EQ(g_progress[0].top, 1);
+  EXPECT_EQ(g_progress[0].n_refs, 1);
+  g_progress.clear();
+  g_progress_stop = "caller stops";
+  {
+    Opened o("PARENTD", 0, fcn);
+    EXPECT_EQ(o.h, nullptr);
+    EXPECT_NE(o.error().find("caller stops"), std::string::npos) << o.error();
+  }
+  g_progress_stop = nullptr;
+  EXPECT_EQ(g_progress.size(), 1u);
 }
 
 // A plain deal opened as the parent of the children a test makes by hand, with a trap that takes
