@@ -2,6 +2,7 @@
 #include "deal/items/dealrefs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "deal/errors/errdie.h"
 #include "deal/items/mbspool_conn.h"
@@ -19,16 +20,24 @@ cmo_dealref *cm_find_dealref(const cmo *deal, const char *name) {
 
 namespace {
 
-// Adds the pool at the first empty slot unless it is there already; a full list keeps its 100.
-void add_pool(cmo_dealref &r, pool *pip) {
+const char kMsgDealrefNParentPips[] = "DEALREF_N_PARENT_PIPS exceeded";
+
+// Adds the pool at the first empty slot unless it is there already; false when all 100 slots
+// hold other pools.
+bool add_pool(cmo_dealref &r, pool *pip) {
   for (pool *&slot : r.dr_pools) {
-    if (slot == pip) return;
+    if (slot == pip) return true;
     if (!slot) {
       slot = pip;
-      return;
+      return true;
     }
   }
+  return false;
 }
+
+// A tranche named "COLLAT..." is the child's collateral tranche, which the child then has to
+// build.
+bool names_collat_tranche(const char *tranche) { return std::strncmp(tranche, "COLLAT", 6) == 0; }
 
 } // namespace
 
@@ -48,7 +57,12 @@ cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, 
     }
     r->dr_tranches.emplace_back(tranche);
   }
-  if (pip) add_pool(*r, pip);
+  if (tranche && names_collat_tranche(tranche)) r->dr_make_collat_tr = 1;
+  // A pool that cannot be recorded would lose its link to the child: the limit is an error.
+  if (pip && !add_pool(*r, pip)) {
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kMsgDealrefNParentPips, "", "");
+    return nullptr;
+  }
   r->dr_kinds |= kind;
   return r;
 }

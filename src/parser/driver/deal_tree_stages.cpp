@@ -39,14 +39,14 @@ bool has_group_with_subgroups(const cmo *deal) {
 } // namespace
 
 void cm_drive_child_deals(cmop deal) {
-  if (cm_has_child_dealrefs(deal)) refuse(deal, CM_STAGE_CHILD_DEALS);
+  if (cm_has_child_dealrefs(deal)) cm_pars_all_dealref(deal, 0);
 }
 
 void cm_drive_deal_tree_post(cmop deal) {
   if (tree_has_child_deals(deal)) refuse(deal, CM_STAGE_DEAL_TREE_POST);
 }
 
-// Child deals are not parsed, so a deal reaching this stage is one the engine cannot check.
+// A child deal's own checks are not built, so a child deal reaching this stage is refused.
 void cm_drive_child_checks(cmop deal) { refuse(deal, CM_STAGE_CHILD_CHECKS); }
 
 void cm_drive_top_cleanup(cmop deal) {

@@ -10,12 +10,13 @@
 #include "clock/tranche_balances.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
+#include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/children/deal_tree_links.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/lexer/item_names.h"
@@ -56,12 +57,26 @@ blkp make_irr_block(cmop deal, cmo_irr *irr) {
   return b;
 }
 
-// Whether the parent deal's reference to this child deal names, among its first 100 backing
-// tranches, an IRR, expense, credit enhancement or hedge of the deal. Child deals have no deal
-// reference yet, so the question stops a child deal that does not ask for pseudo tranches itself.
+// Whether the name is the short name of an IRR, expense, credit enhancement or hedge of the deal.
+bool names_item_with_pseudo_tranche(const cmo *deal, const std::string &name) {
+  for (const cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next)
+    if (name == irr->irr_name.text) return true;
+  for (int32_t i = 0; i < deal->items.n_credits; ++i)
+    if (deal->items.credits[i] && name == deal->items.credits[i]->cr_name.text) return true;
+  for (const cmo_expense *e = deal->items.cmo_expenses; e; e = e->exp_next)
+    if (name == e->exp_name.text) return true;
+  for (hedgep h = deal->items.records.hedges; h; h = h->hg_next)
+    if (h->hg_name && name == h->hg_name) return true;
+  return false;
+}
+
+// Whether the parent deal's reference to this child deal names, among its backing tranches, an
+// IRR, expense, credit enhancement or hedge of the deal: the parent then holds a pseudo tranche.
 bool parent_asks_for_pseudo_tranches(cmop deal) {
-  if (!deal->parent) return false;
-  cm_not_supported(deal, "Child-deal service", "cmo_up_dealref");
+  const cmo_dealref *ref = cm_up_dealref(deal);
+  if (!ref) return false;
+  for (const std::string &name : ref->dr_tranches)
+    if (names_item_with_pseudo_tranche(deal, name)) return true;
   return false;
 }
 

@@ -1,6 +1,8 @@
 // The fraction of a pass-through child deal that its parent holds.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
 #include "parser/collateral/child_fraction.h"
@@ -87,6 +89,28 @@ TEST(DealRefs, TranchesPoolsAndTheirLimit) {
   EXPECT_EQ(r->dr_tranches.size(), 100u);
   cm_dealrefs_drop_pool(&d.deal, pip);
   EXPECT_EQ(r->dr_pools[0], nullptr);
+}
+
+// The 100th pool of one child is recorded, the 101st raises: a pool left out would lose its link
+// to the child. A tranche named COLLAT... asks the child for its collateral tranche.
+TEST(DealRefs, PoolLimitAndCollateralTranche) {
+  CollatDeal d;
+  TakingTrap trap(&d.deal);
+  std::vector<pool *> pools;
+  for (int i = 0; i < 101; ++i) pools.push_back(d.add_pool(0, 1, 100, "P"));
+  for (int i = 0; i < 100; ++i)
+    ASSERT_NE(cm_addto_dealref(&d.deal, "KID", nullptr, pools[i], 1), nullptr);
+  EXPECT_FALSE(trap.took("DEALREF_N_PARENT_PIPS exceeded"));
+  EXPECT_NE(cm_addto_dealref(&d.deal, "KID", nullptr, pools[7], 1), nullptr) << "a known pool";
+  EXPECT_EQ(cm_addto_dealref(&d.deal, "KID", nullptr, pools[100], 1), nullptr);
+  EXPECT_TRUE(trap.took("DEALREF_N_PARENT_PIPS exceeded"));
+  const cmo_dealref *r = cm_find_dealref(&d.deal, "KID");
+  EXPECT_EQ(r->dr_pools[99], pools[99]);
+  EXPECT_EQ(r->dr_make_collat_tr, 0);
+  cm_addto_dealref(&d.deal, "KID", "COLLATERAL", nullptr, 1);
+  EXPECT_EQ(r->dr_make_collat_tr, 1);
+  cm_addto_dealref(&d.deal, "KID2", "COLLA", nullptr, 1);
+  EXPECT_EQ(cm_find_dealref(&d.deal, "KID2")->dr_make_collat_tr, 0) << "six characters";
 }
 
 // A pool backed by a child deal leaves the dealref links when it is freed.

@@ -24,7 +24,6 @@ void add_child(cmo &d) { d.coll.dealrefs.push_back(std::make_unique<cmo_dealref>
 TEST(DealTreeStages, PassWithoutChildDealsAndStopWithThem) {
   expect_stage_cases(
       {
-          {"child deals", &cm_drive_child_deals, "CHILD_DEALS", add_child},
           {"tree post-processing", &cm_drive_deal_tree_post, "DEAL_TREE_POST", add_child},
           {"top clean-up", &cm_drive_top_cleanup, "TOP_CLEANUP", add_child},
           {"pass-through handling", &cm_drive_pass_thru_reremic, "PASS_THRU_REREMIC", add_child},
@@ -32,6 +31,31 @@ TEST(DealTreeStages, PassWithoutChildDealsAndStopWithThem) {
           {"pool workers' copies", &cm_drive_poolscf_parse, "POOLSCF_PARSE", add_child},
       },
       CMO_ERRCHK_LIGHT);
+}
+
+// The child-deals stage parses a child only for a reference that needs one: DEFINE DEALREF alone
+// and IMPORT alone do not, and at a depth limit of 1 none is parsed; the deal then carries
+// skipped collateral.
+TEST(DealTreeStages, ChildDealsStageParsesOnlyNeededChildren) {
+  struct Case {
+    int32_t kinds;
+    int32_t depth;
+    uint8_t skipped;
+  };
+  const Case cases[] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {1, 1, 1}, {6, 1, 1}};
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    cmo_altu_settings altu;
+    r.deal.altu = &altu;
+    r.deal.topdeal_only = c.depth;
+    add_child(r.deal);
+    r.deal.coll.dealrefs.back()->dr_name = "CHILD";
+    r.deal.coll.dealrefs.back()->dr_kinds = c.kinds;
+    EXPECT_EQ(r.land([&] { cm_drive_child_deals(&r.deal); }), 0) << c.kinds << " " << r.msg();
+    r.deal.altu = nullptr;
+    EXPECT_EQ(r.deal.coll.dealrefs.back()->dr_child, nullptr) << c.kinds;
+    EXPECT_EQ(r.deal.coll.collat_skipped, c.skipped) << c.kinds;
+  }
 }
 
 // The top clean-up of a lone deal with exchange rates, and the group balance check of the
