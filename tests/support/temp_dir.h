@@ -1,6 +1,9 @@
 // A scratch directory for tests that read files: made empty under the system's temporary
-// directory and removed with everything in it when the test ends.
+// directory and removed with everything in it when the test ends. The name carries the process
+// id, so that test programs sharing a fixture can run side by side.
 #pragma once
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +11,9 @@
 
 struct TempDir {
   std::filesystem::path dir;
-  explicit TempDir(const char *name) : dir(std::filesystem::temp_directory_path() / name) {
+  explicit TempDir(const char *name)
+      : dir(std::filesystem::temp_directory_path() /
+            (std::string(name) + "." + std::to_string(getpid()))) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }
