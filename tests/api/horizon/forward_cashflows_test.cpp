@@ -116,6 +116,25 @@ TEST(ReinvCashflows, ReinvestsToTheHorizon) {
   }
 }
 
+// After ocmo_stats on the run's tranche, rates of 0 give the sums of its own flows to the horizon.
+TEST(ReinvCashflows, ReadsTheLatestStatistics) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_EQ(ocmo_stats(d.h, 1, 0.0, OCMOPY_PRICE, 100.0), 0) << d.last_error();
+  ASSERT_GE(d.h->ocmot_matures, 12);
+  double principal = 0.0, interest = 0.0, rate = 0.0;
+  for (int32_t k = 1; k <= 12; ++k) {
+    principal += d.h->ocmot_vprincipal[k];
+    interest += d.h->ocmot_vinterest[k];
+  }
+  double got_principal = -1.0, got_interest = -1.0;
+  ocmo_reinv_cashflows(d.h, 1, 12, 1, &rate, 0.0, &got_principal, &got_interest);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_GT(principal, 0.0);
+  EXPECT_NEAR(got_principal, principal, 1e-9 * principal);
+  EXPECT_NEAR(got_interest, interest, 1e-9 * interest);
+}
+
 TEST(ReinvCashflows, Refusals) {
   RunDeal d;
   ASSERT_NE(d.h, nullptr);
