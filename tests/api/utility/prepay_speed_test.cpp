@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "api/handle/opened_deal.h"
+#include "api/handle/passthru_run.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_queries.h"
 #include "api/ocmo_speeds.h"
@@ -14,12 +14,7 @@
 
 namespace {
 
-struct RunDeal : OpenedDeal {
-  RunDeal() : OpenedDeal("PASSTHRU", std::string(OCMO_TEST_DATA) + "/e2e") {
-    double speeds[2] = {0.0, 6.0};
-    if (h) ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
-};
+using RunDeal = PassthruRun;
 
 // The balance ratio over `months` of a new level-payment loan of `term` months at the monthly
 // rate r, prepaying smm a month after each scheduled payment.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/foundation/entry_shell.h"
-#include "api/handle/opened_deal.h"
+#include "api/handle/passthru_run.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/conversion/pool_prep_rates.h"
@@ -16,11 +16,7 @@
 
 namespace {
 
-struct RunDeal : OpenedDeal {
-  RunDeal() : OpenedDeal("PASSTHRU", std::string(OCMO_TEST_DATA) + "/e2e") {
-    double speeds[2] = {0.0, 6.0};
-    if (h) ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
+struct RunDeal : PassthruRun {
   pool *first_pool() const { return deal()->run.pools; }
 };
 
