@@ -71,6 +71,19 @@ OCMO_API double ocmo_total_return(OCMO *ocmop, int32_t trno, int32_t n_months, d
 OCMO_API int32_t ocmo_forward_settle_date(OCMO *ocmop, int32_t trancheno, int32_t fwd_date,
                                           int32_t fwd_option);
 
+/* ocmo_forward_settle_date to the handle's settlement date plus fwd_nmonths months, the day of
+ * the month kept; with OCMO_TRANCHE_STATSPARAM the date selects a statistics parameter record. */
+OCMO_API void ocmo_forward_cashflows(OCMO *ocmop, int32_t trancheno, int32_t fwd_nmonths);
+
+/* The latest ocmo_stats' principal and interest reinvested to `horizon` months at the monthly
+ * rates reinv_rates[0..n_reinv_rates-1] (annual percent; the last repeats) plus reinv_spread;
+ * flows the payment delay pushes past the horizon are discounted to it. The totals go to
+ * reinv_principal and reinv_interest. */
+OCMO_API void ocmo_reinv_cashflows(OCMO *ocmop, int32_t trancheno, int32_t horizon,
+                                   int32_t n_reinv_rates, double *reinv_rates,
+                                   double reinv_spread, double *reinv_principal,
+                                   double *reinv_interest);
+
 #ifdef __cplusplus
 }
 #endif

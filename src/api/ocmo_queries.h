@@ -25,6 +25,12 @@ OCMO_API int32_t ocmo_pool_is_in_group(OCMO *handle, struct pool *pip, int32_t g
 OCMO_API int32_t ocmo_group_is_in_group(OCMO *handle, int32_t a, int32_t b);
 /* 1 when the deal declares the two groups independent of each other, else 0. */
 OCMO_API int32_t ocmo_independent_groups(OCMO *handle, int32_t a, int32_t b);
+/* The one prepayment speed (speed_type 11 SMM to 17 PPC) that takes the listed pools, started
+ * from original balance times starting factor n_months ago, to their current factors; 9999999.0
+ * when none does or n_months is not above 0. Each pool's starting balance and projected factor
+ * are left set. The error value is 0.0. */
+OCMO_API double ocmo_prepay_speed(OCMO *handle, int32_t n_months, int32_t speed_type,
+                                  struct pool *pools);
 
 #ifdef __cplusplus
 }

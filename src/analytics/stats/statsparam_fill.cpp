@@ -43,6 +43,14 @@ ocmot_statsparam *prepare(cmop deal, int32_t append) {
   return head.get();
 }
 
+// A copy of one of the block's per-period vectors, whole (its capacity and the tail); none
+// without the vector.
+void keep_own_copy(std::vector<double> &own, const double *v, const mb &block) {
+  const int32_t size = block.hd.mb_vectsize + CMO_VECT_TAIL;
+  if (v && size > 0) own.assign(v, v + size);
+  else own.clear();
+}
+
 // The statistics tranche and its first block, as the calendar methods find them.
 trp stats_tranche(cmop deal) {
   const int32_t trno = deal->stats.stats_trno;
@@ -96,8 +104,15 @@ ocmot_statsparam *cm_fill_statsparam(cmop deal, mb *block, int32_t append) {
   const int32_t dc = cmo_stats_calendar_methods(deal, &calendar, &made);
   rec->sp_start_date = rec->sp_settle_date = s.stats_settle_date;
   rec->sp_nper = n;
-  rec->sp_vcashflow = block->mb_vcashflow;
-  rec->sp_vprincipal = block->mb_vprincipal;
+  if (append) {
+    keep_own_copy(rec->sp_own_vcashflow, block->mb_vcashflow, *block);
+    keep_own_copy(rec->sp_own_vprincipal, block->mb_vprincipal, *block);
+    rec->sp_vcashflow = rec->sp_own_vcashflow.empty() ? nullptr : rec->sp_own_vcashflow.data();
+    rec->sp_vprincipal = rec->sp_own_vprincipal.empty() ? nullptr : rec->sp_own_vprincipal.data();
+  } else {
+    rec->sp_vcashflow = block->mb_vcashflow;
+    rec->sp_vprincipal = block->mb_vprincipal;
+  }
   rec->sp_year_basis = s.stats_year_basis;
   trp t = stats_tranche(deal);
   blkp b = cm_stats_first_block(deal, t);

@@ -8,7 +8,6 @@
 #include "collateral/calculator/root_solver.h"
 #include "collateral/conversion/temp_block.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/tolerances.h"
 #include "deal/runstate/prepay_curves.h"
@@ -103,11 +102,8 @@ double cm__do_pools_prep_rate(pools_prep_ctx *ctx, double speed) {
     const int32_t got = cmbs__calcflows_limited(block, n, n);
     const double balance = got < n ? 0.0 : block->mb_vbalance[n];
     total += balance;
-    if (ctx->write_back) {
-      // The pool record has no field for its projected factor yet.
-      cm_not_supported(ctx->deal, "Projected factors of", "the solved pools (pi_proj_factor)");
-      ctx->write_back = 0;
-    }
+    if (ctx->write_back)
+      (*p)->pi_proj_factor = (*p)->pi_origbal > 0.0 ? balance / (*p)->pi_origbal : 0.0;
   }
   return total;
 }

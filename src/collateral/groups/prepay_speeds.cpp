@@ -9,6 +9,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pools.h"
 
 const char CMO_MSG_PREP_AMOUNT_UNIT[] =
     "CM_PREP_AMOUNT_TO_RATE: only SMM/CPR/PSA prepay speeds are supported";
@@ -58,12 +59,42 @@ double cm_calc_preprate_avg(cmop deal, int32_t groupno, int32_t unit) {
   return cm_prep_amount_to_rate(deal, unit, prepaid, base);
 }
 
-// The pools' balance vectors and the speed solver are not built yet: only the first-period run's
-// answer is known.
-double cm_calc_preprate_irr(cmop deal, int32_t, int32_t, int32_t) {
+namespace {
+
+// The balance of a pool the speed counts: its face times its factor; a factor of 0 stands for
+// the face itself, except for cash, which then counts nothing.
+double pool_balance(const pool *p) {
+  if (p->pi_factor != 0.0) return p->pi_origbal * p->pi_factor;
+  return p->pi_category == CMO_POOL_CAT_CASH ? 0.0 : p->pi_origbal;
+}
+
+// The speed of a group that had nothing left to prepay: everything prepaid in the unit.
+double full_prepayment(cmop deal, int32_t unit) {
+  switch (unit) {
+  case kSmm: return 1.0;
+  case kCpr:
+  case kAbs: return 100.0;
+  case kPsa: return 50000.0;
+  default:
+    cm_errdie(deal, 0, nullptr, "CM_CALC_PREPRATE_IRR: only SMM/CPR/PSA prepay speeds are supported",
+              "", "");
+    return 0.0;
+  }
+}
+
+} // namespace
+
+double cm_calc_preprate_irr(cmop deal, int32_t groupno, int32_t unit, int32_t) {
   if (deal->store.first_period_run) return 0.0;
-  cm_not_supported(deal, "Multi-month prepayment speed", "cm_calc_pools_prep_rate");
-  return 0.0;
+  for (pool *p = deal->run.pools; p; p = p->pi_next) {
+    if (!cm_pool_is_in_group_collatper(deal, p, groupno, -1) || pool_balance(p) < 0.0005) continue;
+    // The solve starts each pool from its run's balance at the window's start; the run keeps no
+    // per-pool balances yet.
+    cm_not_supported(deal, "Per-period balances of the pools (piinternalu_vbalance) for",
+                     "cm_calc_preprate_irr");
+    return 0.0;
+  }
+  return full_prepayment(deal, unit);
 }
 
 double cm_group_hist_prepay(cmop deal, int32_t groupno, int32_t unit, int32_t months) {

@@ -45,8 +45,13 @@ struct ocmot_statsparam {
   int32_t sp_adj_ndays_prev = 0;
   int32_t sp_adj_ndays_next = 0;
   int32_t sp_nper = 0;
-  const double *sp_vcashflow = nullptr;  // borrowed from the utility memory block
-  const double *sp_vprincipal = nullptr; // borrowed from the utility memory block
+  // The stream's cash flow and principal per period: the head's are borrowed from the
+  // statistics block; a record appended behind it points at its own copies below, since the
+  // block moves on to the next stream while the record stays in the chain.
+  const double *sp_vcashflow = nullptr;
+  const double *sp_vprincipal = nullptr;
+  std::vector<double> sp_own_vcashflow;
+  std::vector<double> sp_own_vprincipal;
   std::vector<int32_t> sp_vdates;
   std::vector<int32_t> sp_vreset_dates;
   int32_t sp_daycount = 0;

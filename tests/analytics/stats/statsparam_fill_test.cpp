@@ -1,7 +1,8 @@
 // The statistics parameter record: the head made, cleaned and appended to, and filled from the
-// statistics block (stream, borrowed vectors, vector sizes, index-value nodes). What the
-// calendar method's fill pass stores in the record is tested with the pass; a report it might
-// raise is taken by a trap so that the fill's own work can be read.
+// statistics block (stream, vectors borrowed by the head and copied by appended records, vector
+// sizes, index-value nodes). What the calendar method's fill pass stores in the record is tested
+// with the pass; a report it might raise is taken by a trap so that the fill's own work can be
+// read.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -85,6 +86,35 @@ TEST(StatsparamFill, AppendGrowsTheChainAndACleanFillDropsIt) {
   EXPECT_EQ(head->sp_method, 3);
   EXPECT_EQ(head->sp_freq, 2);
   EXPECT_EQ(head->sp_override, nullptr);
+}
+
+// An appended record keeps its stream after the block moves on to the next one and its vectors
+// are gone; the head still reads the block.
+TEST(StatsparamFill, AppendedRecordsOwnTheirStream) {
+  FillDeal d;
+  ocmot_statsparam *head = d.fill();
+  EXPECT_EQ(head->sp_vcashflow, d.util.mb_vcashflow);
+  const std::vector<double> first_flows = d.cashflow, first_principal = d.principal;
+  ocmot_statsparam *appended = d.fill(1);
+  d.level_stream(24, 9.0);
+  const std::vector<double> later_flows = d.cashflow;
+  ocmot_statsparam *later = d.fill(1);
+  d.cashflow.assign(d.cashflow.size(), -1.0);
+  d.principal.assign(d.principal.size(), -1.0);
+  d.util.mb_vcashflow = d.util.mb_vprincipal = nullptr;
+  struct Case {
+    const ocmot_statsparam *rec;
+    const std::vector<double> &flows;
+    const char *why;
+  } cases[] = {{appended, first_flows, "36 periods at 6 %"}, {later, later_flows, "24 at 9 %"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_NE(c.rec->sp_vcashflow, nullptr);
+    ASSERT_EQ(c.rec->sp_own_vcashflow.size(), c.flows.size()) << "the block's whole vector";
+    for (size_t i = 0; i < c.flows.size(); ++i) EXPECT_EQ(c.rec->sp_vcashflow[i], c.flows[i]) << i;
+  }
+  for (size_t i = 0; i < first_principal.size(); ++i)
+    EXPECT_EQ(appended->sp_vprincipal[i], first_principal[i]) << i;
 }
 
 TEST(StatsparamFill, OneNodePerIndexWithHistoryThenTheTranchesOwn) {

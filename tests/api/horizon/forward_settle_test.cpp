@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/opened_deal.h"
+#include "api/handle/passthru_run.h"
 #include "api/horizon/statsparam_chain.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_dates.h"
@@ -19,12 +19,7 @@
 
 namespace {
 
-struct RunDeal : OpenedDeal {
-  RunDeal() : OpenedDeal("PASSTHRU", std::string(OCMO_TEST_DATA) + "/e2e") {
-    double speeds[2] = {0.0, 6.0};
-    if (h) ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
-};
+using RunDeal = PassthruRun;
 
 TEST(ForwardSettleDate, SettlementMovesAndTheHandleFollows) {
   RunDeal d;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/foundation/entry_shell.h"
-#include "api/handle/opened_deal.h"
+#include "api/handle/passthru_run.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/conversion/pool_prep_rates.h"
@@ -16,11 +16,7 @@
 
 namespace {
 
-struct RunDeal : OpenedDeal {
-  RunDeal() : OpenedDeal("PASSTHRU", std::string(OCMO_TEST_DATA) + "/e2e") {
-    double speeds[2] = {0.0, 6.0};
-    if (h) ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
+struct RunDeal : PassthruRun {
   pool *first_pool() const { return deal()->run.pools; }
 };
 
@@ -102,7 +98,39 @@ TEST(PoolPrepRates, SearchBoundsByUnit) {
   EXPECT_DOUBLE_EQ(s.tol, 0.005);
 }
 
-// The refusals, and the solve ending at the projected factors the pool record cannot hold yet.
+// The pools solve recovers the speed that made a total and leaves each pool's projected factor:
+// the closed-form balance three months on over the original balance; 0 without an original
+// balance.
+TEST(PoolPrepRates, PoolsSolveWritesProjectedFactors) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_GE(d.h->ocmo_run_stage, 4) << d.last_error();
+  pool *pip = d.first_pool();
+  pool *list[2] = {pip, nullptr};
+  const double smm = 1.0 - std::pow(0.94, 1.0 / 12.0);
+  const double target =
+      pip->pi_curbal * closed_form((pip->pi_wac + pip->pi_servfee) / 1200.0, 360, 0, 3, smm);
+  double speed = 0.0;
+  ASSERT_EQ(ocmo_entry(d.h, "test", [&] {
+              speed = cm_calc_pools_prep_rate(d.deal(), list, -3, 0, target, 2);
+            }),
+            0)
+      << d.last_error();
+  EXPECT_NEAR(speed, 6.0, 0.01);
+  ASSERT_GT(pip->pi_origbal, 0.0);
+  EXPECT_NEAR(pip->pi_proj_factor, target / pip->pi_origbal, 1e-5);
+  EXPECT_LT(pip->pi_proj_factor, pip->pi_curbal / pip->pi_origbal);
+
+  const double origbal = pip->pi_origbal;
+  pip->pi_origbal = 0.0;
+  ASSERT_EQ(ocmo_entry(d.h, "test", [&] {
+              speed = cm_calc_pools_prep_rate(d.deal(), list, -3, 0, target, 2);
+            }),
+            0);
+  pip->pi_origbal = origbal;
+  EXPECT_EQ(pip->pi_proj_factor, 0.0);
+}
+
 TEST(PoolPrepRates, PoolsSolveRefusals) {
   RunDeal d;
   ASSERT_NE(d.h, nullptr);
@@ -113,7 +141,6 @@ TEST(PoolPrepRates, PoolsSolveRefusals) {
   } cases[] = {
       {0, 0, 2, "CM_CALC_POOLS_PREP_RATE:  endper <= startper"},
       {-3, 0, 8, "CM_CALC_POOLS_PREP_RATE:  only SMM/CPR/PSA prepay speeds are supported (8)"},
-      {-3, 0, 2, "Projected factors of the solved pools (pi_proj_factor) is not supported yet"},
   };
   for (const Case &c : cases) {
     EXPECT_NE(ocmo_entry(d.h, "test", [&] {

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "collateral/groups/monthly_deal.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "support/taking_trap.h"
 
@@ -63,7 +65,6 @@ TEST_F(PrepaySpeeds, DispatchRefusals) {
       {2, -1, "PREP_SPEED: # of months to average prepay speed must be >= 0 (2)"},
       {4, 1, "PREP_SPEED: only SMM/CPR/PSA prepay speeds are supported (4)"},
       {5, 3, "PREP_SPEED: only SMM/CPR/PSA/ABS prepay speeds are supported (5)"},
-      {2, 3, "Multi-month prepayment speed cm_calc_pools_prep_rate is not supported yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
@@ -73,6 +74,34 @@ TEST_F(PrepaySpeeds, DispatchRefusals) {
   }
   deal->store.first_period_run = 1;
   EXPECT_EQ(cm_coll_prepay_rate(deal, 1, 2, 3), 0.0) << "the first-period run";
+}
+
+// Several months: a group with nothing left prepaid everything; a pool with a balance needs the
+// run's per-pool balances.
+TEST_F(PrepaySpeeds, SeveralMonthsOverThePools) {
+  struct Case {
+    int32_t unit;
+    double want;
+  } full[] = {{1, 1.0}, {2, 100.0}, {4, 100.0}, {3, 50000.0}};
+  for (const Case &c : full) EXPECT_EQ(cm_coll_prepay_rate(deal, 1, c.unit, 3), c.want) << c.unit;
+  pool *cash = nullptr, *loan = nullptr;
+  ASSERT_EQ(d.run([&] {
+              cash = cm_new_pip(deal);
+              loan = cm_new_pip(deal);
+            }),
+            0);
+  cash->pi_category = CMO_POOL_CAT_CASH;
+  cash->pi_origbal = 1000.0;
+  cash->pi_groupno = loan->pi_groupno = 1;
+  deal->run.pools = cash;
+  EXPECT_EQ(cm_coll_prepay_rate(deal, 1, 2, 3), 100.0) << "cash at factor 0 counts nothing";
+  cash->pi_next = loan;
+  loan->pi_origbal = 1000.0;
+  TakingTrap trap(deal);
+  EXPECT_EQ(cm_coll_prepay_rate(deal, 1, 2, 3), 0.0);
+  EXPECT_TRUE(trap.took("Per-period balances of the pools (piinternalu_vbalance) for "
+                        "cm_calc_preprate_irr is not supported yet"));
+  deal->run.pools = nullptr;
 }
 
 // MAKECDU runs read the stored speeds: cells for 1, 3, 6, 9 and 12 months.
