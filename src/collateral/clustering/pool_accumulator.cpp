@@ -109,7 +109,7 @@ pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
 void cm_free_cluster(cmop deal, pclp &slot) {
   if (!slot) return;
   cmo_release(deal, slot->pcl_pibond);
-  cmo_free_record(deal, slot->pcl_serv);
+  cm_free_cluster_serv(deal, slot->pcl_serv);
   if (slot->pcl_user_data && slot->pcl_user_free)
     reinterpret_cast<void (*)(void *, int32_t)>(slot->pcl_user_free)(slot->pcl_user_data, 0);
   cmo_free_record(deal, slot);
