@@ -8,7 +8,7 @@
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
 // The ARM step sums are collateral/clustering/arm_sums.h. Built for pools of ordinary
-// collateral and ARM loans: a member with prepayment penalties, loan status, a child deal
+// collateral and ARM loans: a member with prepayment penalties, a child deal
 // behind it, a prefunding period, or a member of another currency, and the note-pool redirection and the
 // cluster user callback, stop with "<function> for deal <name> is not supported yet".
 #pragma once
@@ -76,9 +76,15 @@ struct pcl {
   // Prepayment histories: single-precision running sums of the PSA and CPR histories.
   float pcl_prephist1[CMO_PI_HIST_LEN] = {};
   float pcl_prephist2[CMO_PI_HIST_LEN] = {};
-  // Loan status: per row the loan count and balance.
+  // Loan status (collateral/clustering/loanstat_sums.h): per row the loan count, the balance
+  // and the balance-weighted months, number and rate; the summed loss amount.
+  double pcl_lstat_flag = 0.0;      // 1.0 once a member has a row with a balance
   int32_t pcl_lstat_count[CMO_PCL_NLSTAT] = {};
   double pcl_lstat_bal[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f1[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f2[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f3[CMO_PCL_NLSTAT] = {};
+  double pcl_lstat_loss = 0.0;
   // Loan attributes: draw term x w, and the plain sum of the maximum draws.
   double pcl_la_drawterm = 0.0;
   double pcl_la_maxdraw = 0.0;
