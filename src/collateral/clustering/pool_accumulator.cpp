@@ -7,8 +7,10 @@
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/loanstat_sums.h"
+#include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 
 namespace {
@@ -18,7 +20,6 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_ymp) cm_cluster_unbuilt(deal, "Prepayment-penalty sums of cluster members");
   if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
   if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
@@ -109,6 +110,7 @@ pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
 void cm_free_cluster(cmop deal, pclp &slot) {
   if (!slot) return;
   cmo_release(deal, slot->pcl_pibond);
+  cm_free_ymp(deal, slot->pcl_ymp);
   cm_free_cluster_serv(deal, slot->pcl_serv);
   if (slot->pcl_user_data && slot->pcl_user_free)
     reinterpret_cast<void (*)(void *, int32_t)>(slot->pcl_user_free)(slot->pcl_user_data, 0);
@@ -161,6 +163,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
   cm_cluster_accum_loanstat(pip, w, acc);
+  cm_cluster_accum_ym(deal, pip, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
 }
 

@@ -7,10 +7,11 @@
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
-// The ARM step sums are collateral/clustering/arm_sums.h. Built for pools of ordinary
-// collateral and ARM loans: a member with prepayment penalties, a child deal
-// behind it, a prefunding period, or a member of another currency, and the note-pool redirection and the
-// cluster user callback, stop with "<function> for deal <name> is not supported yet".
+// The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
+// loanstat_sums.h, the penalty records penalty_sums.h. Built for pools of ordinary collateral
+// and ARM loans: a member with a child deal behind it, a prefunding period, or of another
+// currency, and the note-pool redirection and the cluster user callback, stop with
+// "<function> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,9 @@ struct pcl {
   double pcl_la_maxdraw = 0.0;
   // ARM steps and the first-step rate schedule.
   pcl_arm_sums pcl_armsums;
+  // A copy of the first member's penalty record, kept for penalty detail (owned;
+  // collateral/clustering/penalty_sums.h).
+  ymp *pcl_ymp = nullptr;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).
