@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/loanstat_sums.h"
+#include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/pool_bond.h"
 
@@ -18,8 +21,6 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_ymp) cm_cluster_unbuilt(deal, "Prepayment-penalty sums of cluster members");
-  if (pip->pi_loanstatp) cm_cluster_unbuilt(deal, "Loan-status sums of cluster members");
   if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
   if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
@@ -107,7 +108,8 @@ pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
 void cm_free_cluster(cmop deal, pclp &slot) {
   if (!slot) return;
   cmo_release(deal, slot->pcl_pibond);
-  cmo_free_record(deal, slot->pcl_serv);
+  cm_free_ymp(deal, slot->pcl_ymp);
+  cm_free_cluster_serv(deal, slot->pcl_serv);
   if (slot->pcl_user_data && slot->pcl_user_free)
     reinterpret_cast<void (*)(void *, int32_t)>(slot->pcl_user_free)(slot->pcl_user_data, 0);
   cmo_free_record(deal, slot);
@@ -158,9 +160,8 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   cm_cluster_accum_arm(deal, pip, w, acc->pcl_armsums);
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
-  // Without a loan-status record the pool counts as one loan of row 0.
-  acc->pcl_lstat_count[0] += 1;
-  acc->pcl_lstat_bal[0] += w;
+  cm_cluster_accum_loanstat(pip, w, acc);
+  cm_cluster_accum_ym(deal, pip, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
 }
 

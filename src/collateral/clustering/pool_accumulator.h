@@ -7,10 +7,11 @@
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
-// The ARM step sums are collateral/clustering/arm_sums.h. Built for pools of ordinary
-// collateral and ARM loans: a member with prepayment penalties, loan status, a child deal
-// behind it, a prefunding period, or a member of another currency, and the note-pool redirection and the
-// cluster user callback, stop with "<function> for deal <name> is not supported yet".
+// The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
+// loanstat_sums.h, the penalty records penalty_sums.h. Built for pools of ordinary collateral
+// and ARM loans: a member with a child deal behind it, a prefunding period, or of another
+// currency, and the note-pool redirection and the cluster user callback, stop with
+// "<function> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -76,14 +77,23 @@ struct pcl {
   // Prepayment histories: single-precision running sums of the PSA and CPR histories.
   float pcl_prephist1[CMO_PI_HIST_LEN] = {};
   float pcl_prephist2[CMO_PI_HIST_LEN] = {};
-  // Loan status: per row the loan count and balance.
+  // Loan status (collateral/clustering/loanstat_sums.h): per row the loan count, the balance
+  // and the balance-weighted months, number and rate; the summed loss amount.
+  double pcl_lstat_flag = 0.0;      // 1.0 once a member has a row with a balance
   int32_t pcl_lstat_count[CMO_PCL_NLSTAT] = {};
   double pcl_lstat_bal[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f1[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f2[CMO_PCL_NLSTAT] = {};
+  float pcl_lstat_f3[CMO_PCL_NLSTAT] = {};
+  double pcl_lstat_loss = 0.0;
   // Loan attributes: draw term x w, and the plain sum of the maximum draws.
   double pcl_la_drawterm = 0.0;
   double pcl_la_maxdraw = 0.0;
   // ARM steps and the first-step rate schedule.
   pcl_arm_sums pcl_armsums;
+  // A copy of the first member's penalty record, kept for penalty detail (owned;
+  // collateral/clustering/penalty_sums.h).
+  ymp *pcl_ymp = nullptr;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).

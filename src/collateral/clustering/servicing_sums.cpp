@@ -14,26 +14,25 @@ constexpr double kZeroBalance = 0.0005;
 constexpr double kNoInterestPct = 1e-15;
 constexpr int32_t kMonthly = 12;
 
-// The parts of a member's record whose sums are not built yet; true when one stopped the
-// member (an error trap took the error and the caller goes on without its sums).
+// The part of a member's record whose sums are not built yet, or NULL.
+const char *unbuilt_part(const cmpiserv *s) {
+  if (cm_serv_has_formula(s)) return "Formulas of cluster members' servicing records";
+  if (const char *what = cm_cluster_amort_unbuilt(s)) return what;
+  if (s->cmpiserv_arrearagep) return "Arrearage sums of cluster members";
+  if (s->cmpiserv_pistlp) return "Student-loan sums of cluster members";
+  if (s->cmpiserv_pirmlp) return "Reverse-mortgage sums of cluster members";
+  if (s->serv_forb_treatment != 0) return "Forbearance sums of cluster members";
+  if (s->cmpiserv_loanvalp || s->cmpiserv_static_loanvalp)
+    return "Define-variable sums of cluster members";
+  if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
+    return "Clusters of members paying less often than monthly";
+  return nullptr;
+}
+
+// True when an unbuilt part stopped the member (an error trap took the error and the caller
+// goes on without its sums).
 bool refuse_unbuilt(cmop deal, const cmpiserv *s) {
-  const char *what = nullptr;
-  if (cm_serv_has_formula(s))
-    what = "Formulas of cluster members' servicing records";
-  else if (s->cmpiserv_amortp || s->serv_amort_sched)
-    what = "Amortisation records of cluster members";
-  else if (s->cmpiserv_arrearagep)
-    what = "Arrearage sums of cluster members";
-  else if (s->cmpiserv_pistlp)
-    what = "Student-loan sums of cluster members";
-  else if (s->cmpiserv_pirmlp)
-    what = "Reverse-mortgage sums of cluster members";
-  else if (s->serv_forb_treatment != 0)
-    what = "Forbearance sums of cluster members";
-  else if (s->cmpiserv_loanvalp || s->cmpiserv_static_loanvalp)
-    what = "Define-variable sums of cluster members";
-  else if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
-    what = "Clusters of members paying less often than monthly";
+  const char *what = unbuilt_part(s);
   if (!what) return false;
   cm_cluster_unbuilt(deal, what);
   return true;
@@ -78,6 +77,7 @@ void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double 
   if (s->cmpiserv_nextpay_mos >= 1)
     ps->ps_nextpay_sum += static_cast<float>(w * s->cmpiserv_nextpay_mos);
   ps->ps_flags |= s->cmpiserv_flags;
+  cm_cluster_accum_amort(deal, pip, ps->ps_amort, w);
 }
 
 void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
@@ -103,8 +103,15 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
   s->cmpiserv_mast_bdconv = ps->ps_mast_bdconv;
   for (int i = 0; i < 3; ++i) s->cmpiserv_deal_words[i] = ps->ps_deal_words[i];
   s->cmpiserv_flags |= ps->ps_flags;
+  const bool one_type = !acc->pcl_amort_differs || acc->pcl_npools == 1;
+  cm_cluster_waccum_amort(deal, ps->ps_amort, rep, s, Wb, one_type);
   if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0) {
     const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
     if (n > kMonthly / ps->ps_pmts_per_year) s->cmpiserv_nextpay_mos = n;
   }
+}
+
+void cm_free_cluster_serv(cmop deal, pcl_servicing *&slot) {
+  if (slot) cm_cluster_free_amort(deal, slot->ps_amort);
+  cmo_free_record(deal, slot);
 }

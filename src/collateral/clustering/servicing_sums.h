@@ -3,9 +3,10 @@
 // Both run only when the deal at the top of the tree has a public handle.
 //
 // Built for records of ordinary collateral: the two additional fee rates (MASTER_SERV and
-// TRUSTEE), the servicing balance, the months to the next payment, the flag word and the first
+// TRUSTEE), the servicing balance, the months to the next payment, the flag word, the
+// amortisation records and schedules (collateral/clustering/amort_record_sums.h) and the first
 // member's frequency, business-day letter, deal words, day counts and business-day conventions.
-// A member whose record carries formulas, an amortisation record or schedule, arrears, a
+// A member whose record carries formulas, arrears, a
 // student-loan or reverse-mortgage record, forbearance, define-variable values, or pays less
 // often than monthly stops with "<feature> for deal <name> is not supported yet".
 #pragma once
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "collateral/clustering/amort_record_sums.h"
 #include "collateral/clustering/pool_accumulator.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
@@ -32,6 +34,7 @@ struct pcl_servicing {
   std::unique_ptr<daycount> ps_daycount_servfee;
   std::unique_ptr<businessday> ps_businessday;
   std::unique_ptr<businessday> ps_businessday2;
+  pcl_amort_sums ps_amort;      // amortisation records and schedules
 };
 
 // The top deal of the tree has a public handle.
@@ -41,5 +44,7 @@ bool cm_cluster_top_has_handle(const cmo *deal);
 // `pcl_serv` with the first member that has a record.
 void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double w);
 // Averages `pcl_serv` into the representative's servicing record (made when missing), handing
-// over the day counts and conventions.
+// over the day counts, conventions and the amortisation record.
 void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep);
+// Frees the servicing sums with what they still own, and nulls the slot.
+void cm_free_cluster_serv(cmop deal, pcl_servicing *&slot);

@@ -5,6 +5,8 @@
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/loanstat_sums.h"
+#include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -150,6 +152,8 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
   }
   cm_cluster_waccum_piserv(deal, acc, rep);
   cm_cluster_waccum_arm(deal, acc->pcl_armsums, W, rep);
+  cm_cluster_waccum_loanstat(deal, acc, W, rep);
+  cm_cluster_waccum_ym(deal, acc, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
     cm_free_pi_bond(deal, rep->pi_bondp);

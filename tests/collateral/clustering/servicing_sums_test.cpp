@@ -108,8 +108,21 @@ TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
     void (*fill)(cmop, cmpiserv *);
   };
   const Case cases[] = {
-      {"Amortisation records of cluster members",
-       [](cmop owner, cmpiserv *s) { s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner); }},
+      {"AMORT stage vectors of cluster members",
+       [](cmop owner, cmpiserv *s) {
+         s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
+         s->cmpiserv_amortp->stages = cmo_alloc_record<cm_amort_stage>(owner);
+       }},
+      {"SCHEDULE INTEREST vectors of cluster members",
+       [](cmop owner, cmpiserv *s) {
+         s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
+         s->cmpiserv_amortp->saved_vect = cmo_alloc_vector<double>(owner, 2);
+       }},
+      {"Post-interest-only payments of cluster members",
+       [](cmop owner, cmpiserv *s) {
+         s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
+         s->cmpiserv_amortp->post_io_curpmt_given = 1;
+       }},
       {"Forbearance sums of cluster members",
        [](cmop, cmpiserv *s) { s->serv_forb_treatment = 1; }},
       {"Clusters of members paying less often than monthly",

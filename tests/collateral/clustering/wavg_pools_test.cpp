@@ -168,10 +168,10 @@ TEST_F(PoolDeal, PaidDownPoolsCountUnlessIgnored) {
 
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
   pool *p = add({"LST", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
-  p->pi_loanstatp = cmo_alloc_record<pool_loanstat>(deal);
+  p->pi_gtpm_kind = 4; // prefunded
   TakingTrap trap(deal);
   ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
-  EXPECT_TRUE(trap.took("Loan-status sums of cluster members for deal TESTDEAL is not supported yet"));
+  EXPECT_TRUE(trap.took("cm_adjust_pi_for_prefund for deal TESTDEAL is not supported yet"));
   EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
 }
 
