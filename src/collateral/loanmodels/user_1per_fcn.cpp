@@ -92,7 +92,12 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
     cm_errdieno(deal, "CM_MB_USER_1PER_FCN: bad step", code);
     return 0;
   }
-  mb_work *w = block->mb_workp;
+  // Every raiser passes the block it projects; one without its work record has no loan period.
+  mb_work *w = block ? block->mb_workp : nullptr;
+  if (!w) {
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, "CM_MB_USER_1PER_FCN: NULL mbp->mb_workp", "", "");
+    return 0;
+  }
   loan_call c{deal, pip, block, w, io, 0, 0, 0.0, 1, false, nullptr};
   c.per = w->fx.w_per;
   c.age = c.per + w->fx.w_age - w->fx.w_age_offset;
