@@ -71,6 +71,8 @@ double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age);
 
 // The handlers of the steps built so far; each returns the step's result.
 int32_t cm_loan_cb_init(loan_call &c);
+int32_t cm_loan_cb_rate_frac(loan_call &c);
+int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);

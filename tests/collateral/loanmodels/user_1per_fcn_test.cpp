@@ -61,7 +61,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_START, USER_1PER_FCN_CURPER_RATE_FRAC,
+  for (int32_t code : {USER_1PER_FCN_CURPER_START, USER_1PER_FCN_CURPER_COUPON_CALC,
                        USER_1PER_FCN_CURPER_NEGAM_CAP}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
@@ -142,6 +142,24 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
                                      " of the per-period loan callback is not supported yet"));
     d.loan.pl.pi_cmpiservp = nullptr;
   }
+}
+
+// Without a day count of its own a loan accrues 30/360: a month is 1/12 of the yearly rate, so
+// the fractions equal the calculator's rate / 1200. In a period, the servicing fraction comes
+// with the step-ups of the servicing rate, which are not built.
+TEST(LoanCallback, RateFractionsOfAThirtyThreeSixtyLoan) {
+  CallbackDeal d;
+  d.loan.w.fx.w_gross_rate = 6.5;
+  d.loan.w.fx.w_serv_rate = 0.5;
+  d.loan.w.fx.w_perdate = 20270215;
+  ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_RATE_FRAC, 0), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 6.5 / 1200, 1e-15);
+  ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 0), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_serv_mrate, 0.5 / 1200, 1e-15);
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 2), 0);
+  EXPECT_THAT(d.msg(), StartsWith("Gross servicing fraction of a loan period of the per-period "
+                                  "loan callback is not supported yet"));
+  d.expect_clock_unmoved();
 }
 
 // Code 8 runs the deal's own script for the loan's period: SMM 50 scales the base 10 CPR.
