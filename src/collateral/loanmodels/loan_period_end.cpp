@@ -4,6 +4,7 @@
 // with a message naming it, so that no period closes without it.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/run/collat_definevars.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "symbols/scripts/prepay_debug.h"
@@ -36,7 +37,7 @@ const char *unbuilt_close(const loan_call &c) {
 int32_t period_end_tail(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s && s->cmpiserv_arrearagep) return cm_loan_cb_unbuilt(c.deal, "ARREARAGE cash flows");
-  if (c.deal->definevars)
+  if (cm_has_collat_definevars(c.deal))
     return cm_loan_cb_unbuilt(c.deal, "Collateral define-variable accumulation");
   if (c.io && *c.io != 0)
     return cm_loan_cb_unbuilt(c.deal, "No-activity period restore");

@@ -196,4 +196,14 @@ TEST(LoanCallback, PeriodEndOfAScriptLoan) {
   d.expect_clock_unmoved();
 }
 
+// Only COLLAT define-variables are accumulated at the period end; a plain one is not.
+TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
+  CallbackDeal d;
+  ASSERT_EQ(d.dispatch("DEFINE #PLAIN = 5\n"), 0) << d.msg();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+  ASSERT_EQ(d.dispatch("DEFINE COLLAT WT_BY_CURBAL #WAC = 1\n"), 0) << d.msg();
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
+  EXPECT_THAT(d.msg(), StartsWith("Collateral define-variable accumulation of the per-period"));
+}
+
 } // namespace
