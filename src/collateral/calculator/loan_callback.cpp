@@ -1,23 +1,9 @@
-// The per-period loan callback: the installed stand-in of the loan-level models and the one
-// place the calculator raises a callback from.
+// The one place the calculator raises the per-period loan callback from, and the hand-over of
+// the loan's state to its loan-level model record.
 #include "collateral/calculator/loan_callback.h"
 
-#include <cstdio>
-
-#include "deal/errors/errdie.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
-
-const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[] =
-    "Per-period loan callback is not supported yet (code %d, loan %s)";
-
-int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *, int32_t code, double *, int32_t) {
-  char msg[200];
-  std::snprintf(msg, sizeof msg, CMO_MSG_LOAN_CB_NOT_SUPPORTED, static_cast<int>(code),
-                pip ? pip->pi_pnum : "");
-  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-  return 0;
-}
 
 int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value) {
   if (!w->fx.w_user_1per_fcn) return 0;

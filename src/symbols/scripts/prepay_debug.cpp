@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
@@ -99,4 +100,15 @@ void cm_close_prepayscript_debug_file(cmop deal) {
   s.prepayscript_debug_file = nullptr;
   s.prepayscript_debug_lastpip = nullptr;
   s.prepayscript_debug_lastper = -1;
+}
+
+void cm_debug_prepayscript(cmop deal, pool *, mb *block) {
+  if (!(cm_thread_get_matriarch_cmop(deal)->pps.prepayscript_debug_code & CM_PPSDBG_CF)) return;
+  if (!block || !block->mb_workp || !block->mb_workp->w_wadp) {
+    cm_errdie(deal, 0, nullptr, "CM_DEBUG_PREPAYSCRIPT: wp->w_wadp is NULL", nullptr, nullptr);
+    return;
+  }
+  // The line's end balance adds the amounts the work record holds apart from the balance,
+  // which the work record does not name yet.
+  cm_not_supported(deal, "PrepayScript debugging", "cash-flow line of a loan period");
 }

@@ -34,5 +34,8 @@ void cm_trace_prepay_value(cmop deal, const pool *pip, const mb *block, const ch
 void cm_trace_prepay_symvar(cmop deal, scrhdlp h, const char *name, double value);
 // The pool's name as the PREPAY messages give it: its long name when it has one; "" for NULL.
 const char *cm_prepay_pool_name(const pool *pip);
+// The loan's cash-flow line of its current period under bit 4, at the period end of a loan of a
+// deal with a PREPAY script; nothing without bit 4. The loan needs its work area.
+void cm_debug_prepayscript(cmop deal, pool *pip, mb *block);
 // Closes the deal's debug file (deal teardown).
 void cm_close_prepayscript_debug_file(cmop deal);

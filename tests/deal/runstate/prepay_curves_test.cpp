@@ -10,6 +10,7 @@
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
 #include "collateral/calculator/loan_callback.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
@@ -122,15 +123,20 @@ TEST_F(PrepayCurves, ChildDealPoolCurve) {
   deal->parent = nullptr;
 }
 
-// The per-period callback is installed for the calculator to call; its answers belong to the
-// loan-level model, so a call says that it is missing, with the code and the loan.
+// The per-period callback is installed for the calculator to call; a step whose loan-level
+// model is missing says so, with the code and the loan; a block without its work record is
+// refused rather than read.
 TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
   pool p{};
   std::snprintf(p.pi_pnum, sizeof p.pi_pnum, "%s", "LN-7");
   mb block{};
+  mb_work work{};
   double value = 0;
   EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 13, &value, 0); }), 0);
-  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 13, loan LN-7)");
+  EXPECT_EQ(d.msg(), "CM_MB_USER_1PER_FCN: NULL mbp->mb_workp");
+  block.mb_workp = &work;
+  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 2, &value, 0); }), 0);
+  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 2, loan LN-7)");
 }
 
 TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {

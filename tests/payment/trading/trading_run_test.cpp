@@ -335,7 +335,7 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
   // the purchase, which the loan-level models project; they stop the run.
   double speeds[2] = {0.0, 6.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(d.last_error(), "Per-period loan callback is not supported yet (code 4, loan T1[2404])");
+  EXPECT_EQ(d.last_error(), "Per-period loan callback is not supported yet (code 1, loan T1[2404])");
   const pool *bought = nullptr;
   for (const pool *p = d.deal()->run.pools; p; p = p->pi_next)
     if (std::string(p->pi_pnum) == "T1[2404]") bought = p;

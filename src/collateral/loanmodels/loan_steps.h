@@ -1,0 +1,85 @@
+// The step codes of the per-period loan callback and the call context that every step shares:
+// the loan period and age, the accrual-days override, the attribute pay day and the run's
+// cash-flow assumptions, worked out once per call before the step's handler runs.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct mb_work;
+struct pool;
+struct cfassum;
+
+// The step codes, in the order the calculator's step enumeration gives them. The calculator
+// raises each at a fixed point of its set-up or of a period.
+enum : int32_t {
+  USER_1PER_FCN_INIT = 0,                       // end of the work record's set-up
+  USER_1PER_FCN_CURPER_START = 1,               // start of a period
+  USER_1PER_FCN_CURPER_COUPON_CALC = 2,         // the coupon is recomputed
+  USER_1PER_FCN_CURPER_DRAW_RATE = 3,           // draw rate of the period
+  USER_1PER_FCN_CURPER_RATE_FRAC = 4,           // rate fraction after a coupon change
+  USER_1PER_FCN_CURPER_SERV_FRAC = 5,           // servicing fraction
+  USER_1PER_FCN_CURPER_BALLOONEXT_TEST = 6,     // is the balloon extended?
+  USER_1PER_FCN_CURPER_BALLOONEXT_AMORT = 7,    // amortisation of an extended balloon
+  USER_1PER_FCN_CURPER_PREPAYSCRIPT = 8,        // the deal's prepayment script
+  USER_1PER_FCN_CURPER_GOVERN_LOANCF = 9,       // the host governs the loan's cash flows
+  USER_1PER_FCN_CURPER_PREPAY_LOCKOUT = 10,     // prepayments locked out?
+  USER_1PER_FCN_CURPER_PREPAY_LIMIT = 11,       // prepayment floor and cap
+  USER_1PER_FCN_CURPER_YM_PENALTY = 12,         // yield-maintenance penalty
+  USER_1PER_FCN_CURPER_END = 13,                // end of a period
+  USER_1PER_FCN_CURPER_ARREARAGE = 14,          // tail of the period end; never raised alone
+  USER_1PER_FCN_CURPER_CURPMT_CALC = 15,        // current payment by formula
+  USER_1PER_FCN_CURPER_AMORT_CALC = 16,         // amortisation by formula
+  USER_1PER_FCN_CURPER_RULE78_PENALTY = 17,     // rule-of-78 penalty
+  USER_1PER_FCN_CURPER_DEFAULT_LOCKOUT = 18,    // defaults locked out?
+  USER_1PER_FCN_CURPER_PIK_RATE_FRAC = 19,      // payment-in-kind rate fraction
+  USER_1PER_FCN_CURPER_PRINC_ADJ = 20,          // principal adjustments
+  USER_1PER_FCN_CURPER_ADDL_PMT = 21,           // additional payment
+  USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ = 22, // subset-group delinquencies
+  USER_1PER_FCN_CURPER_MINPMT_PCT = 23,         // minimum payment percent at a payment reset
+  USER_1PER_FCN_CURPER_RML_AMORT = 24,          // reverse-mortgage amortisation
+  USER_1PER_FCN_CURPER_CFADJ_REDUCE = 25,       // cash-flow adjustments reduced by losses
+  USER_1PER_FCN_CURPER_FORB_RECOV = 26,         // forbearance recovery
+  USER_1PER_FCN_CURPER_EXIT = 27,               // leaving a period that code 1 flagged
+  USER_1PER_FCN_CURPER_DEFAULT_EXEMPT = 28,     // the period's rate exempted?
+  USER_1PER_FCN_CURPER_CFADJ_SCALE = 29,        // cash-flow adjustments scaled by the loss share
+  USER_1PER_FCN_CURPER_NEGAM_CAP = 30,          // capitalised interest under a balance factor
+};
+
+// What every step of one call sees. The deal clock is set to the loan's period for the length
+// of the call (see cm_mb_user_1per_fcn).
+struct loan_call {
+  cmop deal;
+  pool *pip;
+  mb *block;
+  mb_work *w;
+  double *io;        // the value cell of the code, or NULL
+  int32_t per;       // loan period: 0 during the set-up, 1 in the first projected period
+  int32_t age;       // the loan's age in that period, the age its staged records are read at
+  double adays;      // accrual-days override of the period; 0: the days are counted normally
+  int32_t payday;    // the loan's attribute pay day, at least 1
+  bool reset_due;    // an interest-rate reset falls in this period
+  cfassum *cfa;      // the run's cash-flow assumptions
+};
+
+// The accrual-days override of the loan's attribute table for the call: mode 1 indexes the
+// table by the loan's age, 2 by the deal period, 3 by the collateral period (an index below 1
+// gives the non-zero marker 1e-20); entries 1 to 13, anything else 0.
+double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age);
+
+// The handlers of the steps built so far; each returns the step's result.
+int32_t cm_loan_cb_init(loan_call &c);
+int32_t cm_loan_cb_rate_frac(loan_call &c);
+int32_t cm_loan_cb_serv_frac(loan_call &c);
+int32_t cm_loan_cb_prepayscript(loan_call &c);
+// Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
+int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
+
+// Raises "<what> of the per-period loan callback is not supported yet" for a feature of the
+// loan that a step needs and that is not built; returns 0 when an error trap takes it.
+int32_t cm_loan_cb_unbuilt(cmop deal, const char *what);
+
+// Allocates a loan work area (zeroed) through the deal's allocation context.
+struct wad *cm_alloc_wadp(cmop deal);

@@ -1,0 +1,122 @@
+// The per-period loan callback: it checks the step code, borrows the deal clock for the loan's
+// period, works out the call context every step shares, and hands the step to its handler.
+// Steps whose handlers are not built stop with a message that names the code and the loan.
+#include <cstdio>
+
+#include "collateral/calculator/loan_callback.h"
+#include "collateral/loanmodels/loan_steps.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+
+const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[] =
+    "Per-period loan callback is not supported yet (code %d, loan %s)";
+
+namespace {
+
+// The deal clock fields a call borrows: the deal period (with its collateral period, which is
+// derived from it) and the current pay date. A formula that a handler evaluates then sees the
+// deal at the period that matches the loan period. The saved values come back on every way out
+// of the call, an error unwinding through it included, so a failed step never leaves the deal
+// clock moved.
+class borrowed_clock {
+public:
+  borrowed_clock(cmop deal, int32_t per, int32_t paydate)
+      : deal_(deal), curper_(deal->curper), collatper_(deal->clock.collatper),
+        curdate_(deal->curdate) {
+    deal->curper = deal->clock.startper + per - 1;
+    deal->clock.collatper = per;
+    deal->curdate = paydate;
+  }
+  ~borrowed_clock() {
+    deal_->curper = curper_;
+    deal_->clock.collatper = collatper_;
+    deal_->curdate = curdate_;
+  }
+  borrowed_clock(const borrowed_clock &) = delete;
+  borrowed_clock &operator=(const borrowed_clock &) = delete;
+
+private:
+  cmop deal_;
+  int32_t curper_, collatper_, curdate_;
+};
+
+int32_t unbuilt_step(cmop deal, const pool *pip, int32_t code) {
+  char msg[200];
+  std::snprintf(msg, sizeof msg, CMO_MSG_LOAN_CB_NOT_SUPPORTED, static_cast<int>(code),
+                pip ? pip->pi_pnum : "");
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+  return 0;
+}
+
+constexpr int32_t kTermloanCategory = 11; // "TERMLOAN" of pool_category_namelist
+
+// The final-period accrual days of a TERMLOAN whose maturity day is not its pay day: the
+// conditions under which the prologue would count that period's days itself.
+bool termloan_final_period(const loan_call &c) {
+  const mb_work_fixed &f = c.w->fx;
+  const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
+  return c.pip && c.pip->pi_category == kTermloanCategory && c.per > 0 &&
+         (c.per == f.w_balloon_per || c.per == f.w_remterm) && s && c.adays == 0 &&
+         s->serv_maturity_date > 0 && s->serv_maturity_date % 100 != c.payday;
+}
+
+} // namespace
+
+int32_t cm_loan_cb_unbuilt(cmop deal, const char *what) {
+  return cm_not_supported(deal, what, "of the per-period loan callback");
+}
+
+double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age) {
+  const loanattr *la = pip ? pip->pi_loanattrp : nullptr;
+  if (!la) return 0.0;
+  int32_t index = 0;
+  switch (static_cast<int32_t>(la->la_firstn_accrual_days)) {
+  case 1: index = age; break;
+  case 2: index = deal->curper; break;
+  case 3:
+    index = deal->curper - deal->clock.startper + 1;
+    if (index < 1) return 1e-20; // marks the days as given, so the final period is not counted
+    break;
+  default: break;
+  }
+  return index >= 1 && index <= 13 ? la->la_first_accrual_days[index - 1] : 0.0;
+}
+
+int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, double *io, int32_t) {
+  // The code is checked before the clock is borrowed: the error leaves the deal as it was.
+  if (code < USER_1PER_FCN_INIT || code > USER_1PER_FCN_CURPER_NEGAM_CAP) {
+    cm_errdieno(deal, "CM_MB_USER_1PER_FCN: bad step", code);
+    return 0;
+  }
+  // Every raiser passes the block it projects; one without its work record has no loan period.
+  mb_work *w = block ? block->mb_workp : nullptr;
+  if (!w) {
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, "CM_MB_USER_1PER_FCN: NULL mbp->mb_workp", "", "");
+    return 0;
+  }
+  loan_call c{deal, pip, block, w, io, 0, 0, 0.0, 1, false, nullptr};
+  c.per = w->fx.w_per;
+  c.age = c.per + w->fx.w_age - w->fx.w_age_offset;
+  borrowed_clock clock(deal, c.per, w->fx.w_perdate);
+  c.adays = cm_loan_cb_attr_adays(deal, pip, c.age);
+  c.cfa = cm_active_cfassump(deal);
+  if (pip && pip->pi_loanattrp && pip->pi_loanattrp->la_payday >= 1)
+    c.payday = pip->pi_loanattrp->la_payday;
+  c.reset_due = w->fx.w_rate_reset_per == 1;
+  if (termloan_final_period(c))
+    return cm_loan_cb_unbuilt(deal, "Final-period accrual days of a TERMLOAN");
+
+  switch (code) {
+  case USER_1PER_FCN_INIT: return cm_loan_cb_init(c);
+  case USER_1PER_FCN_CURPER_RATE_FRAC: return cm_loan_cb_rate_frac(c);
+  case USER_1PER_FCN_CURPER_SERV_FRAC: return cm_loan_cb_serv_frac(c);
+  case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_END:
+  case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
+  default: return unbuilt_step(deal, pip, code);
+  }
+}

@@ -1,0 +1,209 @@
+// The per-period loan callback as the calculator calls it: the step-code check, the deal clock
+// borrowed for the loan's period and given back on every way out, the accrual-days override of
+// the loan's attribute table, the set-up of the loan work area and the features it cannot arm
+// yet, the deal's PREPAY script at code 8 and the period end of code 13.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/ocmo_cfassum.h"
+#include "collateral/calculator/loan_callback.h"
+#include "collateral/loanmodels/loan_steps.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "parser/define/define_fixture.h"
+#include "symbols/scripts/prepay_debug.h"
+#include "symbols/scripts/prepay_deal_scripts.h"
+#include "symbols/scripts/script_loan.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A deal at deal period 40 of a run that starts at period 30, and one loan of six periods.
+struct CallbackDeal : DefineDeal {
+  ScriptLoan loan{6};
+  CallbackDeal() : DefineDeal(0) {
+    deal.clock.startper = 30;
+    deal.curper = 40;
+    deal.clock.collatper = 11;
+    deal.curdate = 20270115;
+  }
+  ~CallbackDeal() {
+    cm_free_wadp(&deal, &loan.w.w_wadp, 0);
+    cm_free_prepay_scripts(&deal);
+  }
+  int call(int32_t code, int16_t per = 1, double *io = nullptr) {
+    loan.w.fx.w_per = per;
+    return land([&] { cm_mb_user_1per_fcn(&deal, &loan.pl, &loan.block, code, io, 0); });
+  }
+  void expect_clock_unmoved() {
+    EXPECT_EQ(deal.curper, 40);
+    EXPECT_EQ(deal.clock.collatper, 11);
+    EXPECT_EQ(deal.curdate, 20270115);
+  }
+};
+
+TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
+  for (int32_t code : {-1, 31, 1000}) {
+    CallbackDeal d;
+    EXPECT_NE(d.call(code), 0) << code;
+    EXPECT_THAT(d.msg(), HasSubstr("CM_MB_USER_1PER_FCN: bad step")) << code;
+    EXPECT_THAT(d.msg(), HasSubstr(std::to_string(code)));
+    d.expect_clock_unmoved();
+  }
+}
+
+// A step that is not built stops with its code and loan, and the clock it borrowed comes back.
+TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
+  for (int32_t code : {USER_1PER_FCN_CURPER_START, USER_1PER_FCN_CURPER_COUPON_CALC,
+                       USER_1PER_FCN_CURPER_NEGAM_CAP}) {
+    CallbackDeal d;
+    EXPECT_NE(d.call(code, 3), 0);
+    EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
+                           std::to_string(code) + ", loan L1)"));
+    d.expect_clock_unmoved();
+  }
+}
+
+// The override table (entries 1 to 13) indexed by mode: 1 the loan's age, 2 the deal period,
+// 3 the collateral period. The deal period is the borrowed one: start 30 + loan period - 1.
+TEST(LoanCallback, AccrualDaysOverrideOfTheAttributeTable) {
+  struct Case {
+    double mode;
+    int32_t deal_per; // deal clock as the prologue sets it
+    int32_t age;
+    double adays;
+    const char *why;
+  } cases[] = {
+      {1, 30, 4, 104, "mode 1: entry of the age"},
+      {1, 30, 13, 113, "mode 1: the last entry"},
+      {1, 30, 14, 0, "mode 1: beyond the table"},
+      {1, 30, 0, 0, "mode 1: age 0 is no entry"},
+      {2, 5, 0, 105, "mode 2: entry of the deal period"},
+      {3, 31, 0, 102, "mode 3: collateral period 2"},
+      {3, 29, 0, 1e-20, "mode 3: before the first collateral period, the given-days marker"},
+      {0, 31, 4, 0, "no mode"},
+      {4, 31, 4, 0, "unknown mode"},
+  };
+  for (const Case &c : cases) {
+    CallbackDeal d;
+    d.loan.pl.pi_loanattrp = cmo_alloc_record<loanattr>(&d.deal);
+    loanattr &la = *d.loan.pl.pi_loanattrp;
+    la.la_firstn_accrual_days = c.mode;
+    for (int i = 0; i < 13; ++i) la.la_first_accrual_days[i] = 101 + i;
+    d.deal.curper = c.deal_per;
+    EXPECT_DOUBLE_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, c.age), c.adays) << c.why;
+    cmo_release(&d.deal, d.loan.pl.pi_loanattrp);
+    d.loan.pl.pi_loanattrp = nullptr;
+  }
+  CallbackDeal d;
+  EXPECT_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, 4), 0.0) << "no attribute record";
+}
+
+// The work area is made at the first set-up and kept for the work record's later runs.
+TEST(LoanCallback, SetUpMakesTheWorkAreaOnce) {
+  CallbackDeal d;
+  ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+  wad *first = d.loan.w.w_wadp;
+  ASSERT_NE(first, nullptr);
+  first->wad_beg_bal = 5;
+  ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+  EXPECT_EQ(d.loan.w.w_wadp, first);
+  d.expect_clock_unmoved();
+}
+
+// Features whose per-run state the set-up cannot arm yet stop the run by name.
+TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
+  struct Case {
+    const char *what;
+    void (*arm)(CallbackDeal &);
+  } cases[] = {
+      {"Loan formulas", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= CMO_SERV_HAS_FORMULA; }},
+      {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
+      {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
+      {"Balloon extensions", [](CallbackDeal &d) {
+         d.loan.w.fx.w_balloon_per = 60;
+         d.deal.run.balloonext.balloonext_nmonths = 12;
+       }},
+  };
+  for (const Case &c : cases) {
+    CallbackDeal d;
+    cmpiserv serv{};
+    d.loan.pl.pi_cmpiservp = &serv;
+    c.arm(d);
+    EXPECT_NE(d.call(USER_1PER_FCN_INIT, 0), 0) << c.what;
+    EXPECT_THAT(d.msg(), StartsWith(std::string(c.what) +
+                                     " of the per-period loan callback is not supported yet"));
+    d.loan.pl.pi_cmpiservp = nullptr;
+  }
+}
+
+// Without a day count of its own a loan accrues 30/360: a month is 1/12 of the yearly rate, so
+// the fractions equal the calculator's rate / 1200. In a period, the servicing fraction comes
+// with the step-ups of the servicing rate, which are not built.
+TEST(LoanCallback, RateFractionsOfAThirtyThreeSixtyLoan) {
+  CallbackDeal d;
+  d.loan.w.fx.w_gross_rate = 6.5;
+  d.loan.w.fx.w_serv_rate = 0.5;
+  d.loan.w.fx.w_perdate = 20270215;
+  ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_RATE_FRAC, 0), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 6.5 / 1200, 1e-15);
+  ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 0), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_serv_mrate, 0.5 / 1200, 1e-15);
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 2), 0);
+  EXPECT_THAT(d.msg(), StartsWith("Gross servicing fraction of a loan period of the per-period "
+                                  "loan callback is not supported yet"));
+  d.expect_clock_unmoved();
+}
+
+// Code 8 runs the deal's own script for the loan's period: SMM 50 scales the base 10 CPR.
+TEST(LoanCallback, PrepayScriptStepRunsTheDealsScript) {
+  CallbackDeal d;
+  ASSERT_EQ(d.dispatch("DEFINE PREPAY SCRIPT\n{\n SMM = 50\n CDR = SERIES 2 4 XEND\n}\n"), 0)
+      << d.msg();
+  for (int16_t per : {1, 2, 3}) {
+    d.loan.w.fx.w_smm = 0;
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_PREPAYSCRIPT, per), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.loan.w.fx.w_smm, 0.05) << per;
+    EXPECT_DOUBLE_EQ(d.loan.w.fx.w_def_rate, per == 1 ? 2.0 : 4.0) << per;
+  }
+  d.expect_clock_unmoved();
+}
+
+// A plain loan's period end closes quietly; with the script's cash-flow debug bit it needs
+// the loan's work area.
+TEST(LoanCallback, PeriodEndOfAScriptLoan) {
+  CallbackDeal d;
+  ASSERT_EQ(d.dispatch("DEFINE PREPAY SCRIPT\n{\n SMM = 50\n}\n"), 0) << d.msg();
+  double exit_flag = 0;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << d.msg();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_ARREARAGE, 2, &exit_flag), 0) << d.msg();
+  d.deal.pps.prepayscript_debug_code = CM_PPSDBG_STORED;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << "bit 4 is off";
+  d.deal.pps.prepayscript_debug_code = CM_PPSDBG_CF;
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
+  EXPECT_THAT(d.msg(), StartsWith("CM_DEBUG_PREPAYSCRIPT: wp->w_wadp is NULL"));
+  d.deal.pps.prepayscript_debug_code = 0;
+  exit_flag = 1;
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("No-activity period restore"));
+  d.expect_clock_unmoved();
+}
+
+// Only COLLAT define-variables are accumulated at the period end; a plain one is not.
+TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
+  CallbackDeal d;
+  ASSERT_EQ(d.dispatch("DEFINE #PLAIN = 5\n"), 0) << d.msg();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+  ASSERT_EQ(d.dispatch("DEFINE COLLAT WT_BY_CURBAL #WAC = 1\n"), 0) << d.msg();
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
+  EXPECT_THAT(d.msg(), StartsWith("Collateral define-variable accumulation of the per-period"));
+}
+
+} // namespace
