@@ -71,13 +71,18 @@ int32_t listed_date(int32_t n, const int32_t *dates, int32_t k) {
   return dates[k];
 }
 
-// The portfolio calendar's date of period p, computed from the internal deal the first time a
-// period beyond the filled ones is reached.
+// The internal deal's tranche 1 pays on the portfolio calendar.
+constexpr int32_t kCalendarTranche = 1;
+
+int32_t calendar_date(PORTFOLIO *portf, int32_t p) {
+  return ocmo_tr_month2date(portf->portf_bodyp->portf_internal_ocmop, kCalendarTranche, p);
+}
+
+// The portfolio calendar's date of period p, computed the first time a period beyond the filled
+// ones is reached.
 int32_t portfolio_date(PORTFOLIO *portf, int32_t p) {
   PORTF_CFS &cfs = portf->portf_bodyp->portf_cfs;
-  if (p > cfs.pfcfs_nper || !cfs.pfcfs_vdates[p])
-    cfs.pfcfs_vdates[p] =
-        ocmo_tr_month2date(portf->portf_bodyp->portf_internal_ocmop, OCMO_TRANCHE_OVERRIDE, p);
+  if (p > cfs.pfcfs_nper || !cfs.pfcfs_vdates[p]) cfs.pfcfs_vdates[p] = calendar_date(portf, p);
   return cfs.pfcfs_vdates[p];
 }
 
@@ -153,8 +158,7 @@ void portf_accum_component_cfs(PORTFOLIO *portf, PORTFOLIO_COMPONENT *c, int32_t
     if (s.v[k]) carry[k] = s.v[k][0] * w;
   add_carry(0);
   P.pfcfs_vdates[0] = portf->portf_bodyp->portf_portfmisc.portfmisc_settle_date;
-  P.pfcfs_vdates[1] = ocmo_tr_month2date(portf->portf_bodyp->portf_internal_ocmop,
-                                         OCMO_TRANCHE_OVERRIDE, 1);
+  P.pfcfs_vdates[1] = calendar_date(portf, 1);
   int32_t p = 1;
   int32_t D = P.pfcfs_vdates[1];
   for (int32_t k = 1; k <= s.n; ++k) {
@@ -229,7 +233,7 @@ bool refuse_handle(PORTFOLIO *portf, OCMO *h) {
     return true;
   }
   const int32_t last = portf_cf_payment_date(PORTF_SOURCE_HANDLE, h, h->ocmot_matures);
-  if (last > ocmo_tr_month2date(portf->portf_bodyp->portf_internal_ocmop, 1, PORTF_MAX_PERIODS)) {
+  if (last > calendar_date(portf, PORTF_MAX_PERIODS)) {
     portf->portf_errmsg = portf_message("OCMO_PORT_ACCUM: Deal %.200s has cashflows which extend "
                                         "beyond allocated portfolio cashflow vector length",
                                         h->ocmo_dealname ? h->ocmo_dealname : "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "api/handle/open_fixture.h"
@@ -42,6 +43,109 @@ TEST(PortfolioInit, OpensItsInternalDealOnThePaymentDayCalendar) {
   EXPECT_EQ(ocmo_tr_month2date(internal, 1, 2), 20240325);
   ocmo_portf_free(&portf);
   EXPECT_EQ(portf, nullptr);
+}
+
+// A fixture deal run at 6 CPR and priced on one tranche at par, as a caller hands it to the
+// portfolio.
+struct PricedDeal {
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = nullptr;
+  PricedDeal(const char *name, int trancheno) {
+    h = ocmo_deal(&settings, kOpenDirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
+    if (!h) return;
+    h->ocmo_return_if_error = 1;
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ocmo_stats(h, trancheno, 0.0, OCMOPY_PRICE, 100.0);
+  }
+  ~PricedDeal() {
+    if (h) ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings);
+  }
+  double v(int32_t kind, int32_t k) const { return h->ocmot_vkind[kind][k]; }
+};
+
+enum { PRINCIPAL = 0, INTEREST = 1, CASHFLOW = 2, BALANCE = 3 };
+
+struct Portfolio {
+  PORTFMISC pm;
+  PORTFOLIO *portf;
+  explicit Portfolio(int32_t pay_day = 25, int32_t save = 1)
+      : pm(portf_settings(pay_day, save)), portf(ocmo_portf_init(&pm, kOpenDirs.c_str())) {}
+  ~Portfolio() {
+    ocmo_portf_free(&portf);
+    std::free(pm.portfmisc_errmsg);
+  }
+  const PORTF_CFS &cfs() const { return portf->portf_bodyp->portf_cfs; }
+  double v(int32_t kind, int32_t p) const { return cfs().pfcfs_vect[kind][p]; }
+};
+
+TEST(PortfolioInit, RefusesBadSettingsBeforeOpeningADeal) {
+  struct Case {
+    int32_t settle, pay_day;
+    const char *msg;
+  } cases[] = {
+      {kSettle, 0, "PORTF_VALIDATE_PORTFMISC: Invalid portfolio payment day (0). Must be between 1 "
+                   "and 31 inclusive."},
+      {kSettle, 32, "PORTF_VALIDATE_PORTFMISC: Invalid portfolio payment day (32). Must be between "
+                    "1 and 31 inclusive."},
+      {20241301, 25, "PORTF_VALIDATE_PORTFMISC: Invalid settlement date (20241301)"},
+  };
+  for (const Case &c : cases) {
+    PORTFMISC pm = portf_settings(c.pay_day);
+    pm.portfmisc_settle_date = c.settle;
+    // No deal directory: a deal opened despite the refusal would fail with another message.
+    PORTFOLIO *portf = ocmo_portf_init(&pm, "/nonexistent /nonexistent");
+    EXPECT_EQ(portf, nullptr);
+    EXPECT_EQ(text(pm.portfmisc_errmsg), c.msg);
+    std::free(pm.portfmisc_errmsg);
+  }
+  EXPECT_EQ(ocmo_portf_reset(nullptr, nullptr), 1);
+  PORTFOLIO *none = nullptr;
+  ocmo_portf_free(&none);
+  ocmo_portf_free(nullptr);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(PortfolioInit, PaymentDayOnTheSettlementDayStartsAMonthLater) {
+  Portfolio p(30);
+  ASSERT_NE(p.portf, nullptr) << text(p.pm.portfmisc_errmsg);
+  EXPECT_EQ(ocmo_tr_month2date(p.portf->portf_bodyp->portf_internal_ocmop, 1, 1), 20240229);
+}
+
+TEST(PortfolioAccum, CashFlowsAreTheWeightedSumOfTheMembers) {
+  PricedDeal a("PLAINRUN", 1), b("PLAINDEAL", 2);
+  ASSERT_NE(a.h, nullptr);
+  ASSERT_NE(b.h, nullptr);
+  ASSERT_EQ(a.h->ocmo_run_stage, 5) << handle_last_error(a.h);
+  ASSERT_EQ(b.h->ocmo_run_stage, 5) << handle_last_error(b.h);
+  Portfolio p;
+  ASSERT_NE(p.portf, nullptr) << text(p.pm.portfmisc_errmsg);
+  PORTFOLIO_COMPONENT *ca = ocmo_portf_accum(p.portf, a.h, 1.0);
+  ASSERT_NE(ca, nullptr) << text(p.portf->portf_errmsg);
+  PORTFOLIO_COMPONENT *cb = ocmo_portf_accum(p.portf, b.h, 0.5);
+  ASSERT_NE(cb, nullptr) << text(p.portf->portf_errmsg);
+  EXPECT_STREQ(ca->portfc_dealname, "PLAINRUN");
+  EXPECT_STREQ(ca->portfc_trname, "A");
+  EXPECT_STREQ(cb->portfc_trname, "B");
+  EXPECT_EQ(p.portf->portf_bodyp->portf_n_components, 2);
+  EXPECT_EQ(p.portf->portf_bodyp->portf_components, ca);
+  EXPECT_EQ(ca->portfc_next, cb);
+  // Both deals pay on the 25th from February, as the portfolio does: period k of each member
+  // lands in portfolio period k.
+  const PORTF_CFS &P = p.cfs();
+  EXPECT_EQ(P.pfcfs_vdates[0], kSettle);
+  EXPECT_EQ(P.pfcfs_vdates[1], 20240225);
+  EXPECT_EQ(P.pfcfs_vdates[3], 20240425);
+  for (int32_t kind : {PRINCIPAL, INTEREST, CASHFLOW, BALANCE})
+    for (int32_t k = 0; k <= 3; ++k)
+      EXPECT_NEAR(p.v(kind, k), a.v(kind, k) + 0.5 * b.v(kind, k), 1e-6)
+          << "kind " << kind << ", period " << k;
+  EXPECT_GT(p.v(PRINCIPAL, 1), 0.0);
+  EXPECT_EQ(P.pfcfs_nper, std::max(a.h->ocmot_matures, b.h->ocmot_matures));
+  EXPECT_NEAR(P.pfcfs_accrued, a.h->ocmot_accrued + 0.5 * b.h->ocmot_accrued, 1e-9);
+  EXPECT_NEAR(P.pfcfs_price, 100.0 + 0.5 * 100.0, 1e-9);
+  EXPECT_EQ(p.portf->portf_stats_done, 0);
 }
 
 } // namespace
