@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
@@ -146,6 +147,160 @@ TEST(PortfolioAccum, CashFlowsAreTheWeightedSumOfTheMembers) {
   EXPECT_NEAR(P.pfcfs_accrued, a.h->ocmot_accrued + 0.5 * b.h->ocmot_accrued, 1e-9);
   EXPECT_NEAR(P.pfcfs_price, 100.0 + 0.5 * 100.0, 1e-9);
   EXPECT_EQ(p.portf->portf_stats_done, 0);
+}
+
+// Both fixture deals in a portfolio that saves their cash flows.
+struct TwoDeals {
+  PricedDeal a{"PLAINRUN", 1}, b{"PLAINDEAL", 2};
+  Portfolio p;
+  PORTFOLIO_COMPONENT *ca = nullptr, *cb = nullptr;
+  explicit TwoDeals(int32_t save = 1) : p(25, save) {
+    if (!a.h || !b.h || !p.portf) return;
+    ca = ocmo_portf_accum(p.portf, a.h, 1.0);
+    cb = ocmo_portf_accum(p.portf, b.h, 0.5);
+  }
+  bool ready() const { return ca && cb; }
+};
+
+TEST(PortfolioStats, PricesTheAggregateAtTheAccumulatedPrice) {
+  TwoDeals d;
+  ASSERT_TRUE(d.ready());
+  PORTFOLIO *portf = d.p.portf;
+  ASSERT_EQ(ocmo_portf_stats(portf), 0) << text(portf->portf_errmsg);
+  EXPECT_EQ(portf->portf_stats_done, 1);
+  const OCMO &r = *portf->portf_report_ocmop;
+  // Mode 0 prices at the accumulated full amount, 100 + 0.5 x 100.
+  EXPECT_NEAR(r.ocmot_full_amount, 150.0, 1e-6);
+  EXPECT_GT(r.ocmot_yield, 0.0);
+  // The aggregate's average life lies between those of its members.
+  EXPECT_GT(r.ocmot_wal, std::min(d.a.h->ocmot_wal, d.b.h->ocmot_wal));
+  EXPECT_LT(r.ocmot_wal, std::max(d.a.h->ocmot_wal, d.b.h->ocmot_wal));
+  const OCMO &internal = *portf->portf_bodyp->portf_internal_ocmop;
+  EXPECT_EQ(internal.ocmot_vprincipal, nullptr);
+  EXPECT_EQ(internal.ocmot_vbalance, nullptr);
+  // Forecast mode has no meaning for the aggregate.
+  portf->portf_stats_py_mode = OCMOPY_FORECASTED_CASHFLOWS;
+  EXPECT_EQ(ocmo_portf_stats(portf), 1);
+  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_STATS: portf_stats_py_mode set to invalid "
+                                       "value OCMOPY_FORECASTED_CASHFLOWS.");
+  EXPECT_EQ(portf->portf_stats_done, 1);
+}
+
+TEST(PortfolioAccum, RefusedHandlesAddNothing) {
+  TwoDeals d;
+  ASSERT_TRUE(d.ready());
+  PORTFOLIO *portf = d.p.portf;
+  OCMOMISC s = quiet_settings();
+  OCMO *unpriced = ocmo_deal(&s, kOpenDirs.c_str(), "PLAINRUN", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(unpriced, nullptr);
+  OCMO bad{};
+  bad.ocmo_magic = 4;
+  struct Case {
+    OCMO *h;
+    const char *msg;
+  } cases[] = {
+      {nullptr, "OCMO_PORTF_ACCUM: Invalid OCMO structure passed"},
+      {&bad, "OCMO_PORTF_ACCUM: Invalid OCMO structure passed"},
+      {unpriced, "OCMO_PORTF_ACCUM: Must call ocmo_stats() on PLAINRUN prior to accumulating "
+                 "cashflows to portfolio"},
+  };
+  const double before = d.p.v(PRINCIPAL, 1);
+  for (const Case &c : cases) {
+    EXPECT_EQ(ocmo_portf_accum(portf, c.h, 1.0), nullptr);
+    EXPECT_EQ(text(portf->portf_errmsg), c.msg);
+  }
+  // A deal settling before the portfolio.
+  Portfolio later;
+  later.pm.portfmisc_settle_date = 20240201;
+  ocmo_portf_free(&later.portf);
+  later.portf = ocmo_portf_init(&later.pm, kOpenDirs.c_str());
+  ASSERT_NE(later.portf, nullptr) << text(later.pm.portfmisc_errmsg);
+  EXPECT_EQ(ocmo_portf_accum(later.portf, d.a.h, 1.0), nullptr);
+  EXPECT_EQ(text(later.portf->portf_errmsg), "OCMO_PORT_ACCUM: Deal settle date (20240130) must "
+                                             "not be earlier than the portfolio settle date "
+                                             "(20240201)");
+  EXPECT_EQ(portf->portf_bodyp->portf_n_components, 2);
+  EXPECT_EQ(d.p.v(PRINCIPAL, 1), before);
+  EXPECT_EQ(ocmo_portf_accum(nullptr, d.a.h, 1.0), nullptr);
+  ocmo_free(&unpriced);
+  ocmo_settings_clear_error_area(&s);
+}
+
+TEST(PortfolioAdjust, WeightZeroShortensThePortfolioToTheRemainingComponents) {
+  TwoDeals d;
+  ASSERT_TRUE(d.ready());
+  PORTFOLIO *portf = d.p.portf;
+  PORTFOLIO_COMPONENT *longer =
+      d.ca->portfc_last_period >= d.cb->portfc_last_period ? d.ca : d.cb;
+  PORTFOLIO_COMPONENT *shorter = longer == d.ca ? d.cb : d.ca;
+  ASSERT_GT(longer->portfc_last_period, shorter->portfc_last_period);
+  const PricedDeal &kept = shorter == d.ca ? d.a : d.b;
+  const double kept_weight = shorter->portfc_weight;
+  ASSERT_EQ(ocmo_portf_adjust(portf, longer, 0.0), 0) << text(portf->portf_errmsg);
+  EXPECT_EQ(d.p.cfs().pfcfs_nper, shorter->portfc_last_period);
+  for (int32_t k = 1; k <= 3; ++k)
+    EXPECT_NEAR(d.p.v(PRINCIPAL, k), kept_weight * kept.v(PRINCIPAL, k), 1e-6) << k;
+  EXPECT_NEAR(d.p.cfs().pfcfs_price, kept_weight * 100.0, 1e-9);
+  EXPECT_EQ(ocmo_portf_adjust(portf, nullptr, 1.0), 1);
+  EXPECT_EQ(text(portf->portf_errmsg),
+            "OCMO_PORTF_ADJUST: Invalid PORTFOLIO_COMPONENT structure passed");
+  EXPECT_EQ(ocmo_portf_adjust(nullptr, longer, 1.0), 1);
+}
+
+TEST(PortfolioReset, ChangesTheCalendarOnlyWhereTheComponentsCanBeLaidOutAgain) {
+  TwoDeals d;
+  ASSERT_TRUE(d.ready());
+  PORTFOLIO *portf = d.p.portf;
+  ASSERT_EQ(ocmo_portf_stats(portf), 0) << text(portf->portf_errmsg);
+  std::vector<double> principal(d.p.cfs().pfcfs_vect[PRINCIPAL],
+                                d.p.cfs().pfcfs_vect[PRINCIPAL] + 20);
+  PORTFMISC next = d.p.pm;
+  next.portfmisc_settle_date = 20240131;
+  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
+  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Not allowed to change settlement date of "
+                                       "existing portfolio if components have already been added");
+  // A new business-day method lays the saved components out again, in the order added.
+  next = d.p.pm;
+  next.portfmisc_businessday_method = 1;
+  ASSERT_EQ(ocmo_portf_reset(portf, &next), 0) << text(portf->portf_errmsg);
+  EXPECT_EQ(portf->portf_stats_done, 0);
+  EXPECT_EQ(portf->portf_bodyp->portf_internal_ocmop->ocmo_stats_force_businessday_method, 1);
+  for (int32_t k = 0; k < 20; ++k) EXPECT_NEAR(d.p.v(PRINCIPAL, k), principal[k], 1e-6) << k;
+  // Without the saved sets the payment day can no longer change.
+  next.portfmisc_save_component_cfs = 0;
+  ASSERT_EQ(ocmo_portf_reset(portf, &next), 0) << text(portf->portf_errmsg);
+  EXPECT_EQ(d.ca->portfc_cfsp, nullptr);
+  EXPECT_EQ(d.cb->portfc_cfsp, nullptr);
+  next.portfmisc_pay_day = 20;
+  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
+  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Cannot change portfolio payment day: "
+                                       "previously added components were saved without "
+                                       "cashflows.");
+  next.portfmisc_pay_day = 25;
+  next.portfmisc_save_component_cfs = 1;
+  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
+  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Unable to save component cashflows: "
+                                       "previously added components were saved without "
+                                       "cashflows.");
+  EXPECT_EQ(ocmo_portf_adjust(portf, d.ca, 2.0), 1);
+  EXPECT_EQ(text(portf->portf_errmsg),
+            "OCMO_PORTF_ADJUST: Component cashflows have not been saved. Cannot adjust.");
+}
+
+TEST(PortfolioReset, NewPaymentDayMovesTheEmptyPortfolioCalendar) {
+  Portfolio p;
+  ASSERT_NE(p.portf, nullptr) << text(p.pm.portfmisc_errmsg);
+  PORTFMISC next = p.pm;
+  next.portfmisc_pay_day = 10;
+  ASSERT_EQ(ocmo_portf_reset(p.portf, &next), 0) << text(p.portf->portf_errmsg);
+  OCMO *internal = p.portf->portf_bodyp->portf_internal_ocmop;
+  EXPECT_EQ(p.portf->portf_report_ocmop->ocmo_portf_ocmop, internal);
+  EXPECT_EQ(ocmo_tr_month2date(internal, 1, 1), 20240210);
+  next.portfmisc_pay_day = 0;
+  EXPECT_EQ(ocmo_portf_reset(p.portf, &next), 1);
+  EXPECT_EQ(text(p.portf->portf_errmsg), "PORTF_VALIDATE_PORTFMISC: Invalid portfolio payment day "
+                                         "(0). Must be between 1 and 31 inclusive.");
+  EXPECT_EQ(next.portfmisc_errmsg, nullptr);
 }
 
 } // namespace
