@@ -95,6 +95,13 @@ OCMO_API int ocmo_portf_adjust(PORTFOLIO *portf, PORTFOLIO_COMPONENT *component,
                                double weight);
 /* Prices the aggregate into the report handle: 0, or 1 with portf_errmsg. */
 OCMO_API int ocmo_portf_stats(PORTFOLIO *portf);
+/* Wraps cash flows computed elsewhere (periods 0 to n of each vector, dates included) in a
+ * stand-alone handle that ocmo_portf_accum takes like a priced deal; released with ocmo_free.
+ * NULL names give "PF_DEAL" and "PF_TRANCHE". The arguments are not validated. */
+OCMO_API OCMO *ocmo_portf_set_cfs(int32_t settle_date, int32_t n, const int32_t *dates,
+                                  const double *principal, const double *interest,
+                                  const double *cashflow, const double *balance, double accrued,
+                                  double price, const char *dealname, const char *trname);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/ocmo_dates.h"
+#include "api/portfolio/dummy_handle.h"
 #include "api/portfolio/portfolio_entry.h"
 #include "api/portfolio/portfolio_memory.h"
 #include "util/deal_daycount.h"
@@ -29,7 +30,6 @@ constexpr std::array<int32_t, 29> kLevelKinds = {3,  8,  9,  13, 18, 26,  29,  3
 constexpr std::array<int32_t, 11> kAccumulatedKinds = {18, 13, 26, 35, 29, 40, 41, 58, 72, 94, 139};
 
 constexpr int32_t OCMO_MAGIC = 13579;
-constexpr int32_t OCMO_DUMMY_MAGIC = 65125;
 constexpr double kUnsetPrice = 9999999.0;
 
 struct KindClass {
@@ -122,7 +122,7 @@ int32_t portf_cf_payment_date(int32_t mode, const void *source, int32_t k) {
     return listed_date(cfs->pfcfs_nper, cfs->pfcfs_vdates, k);
   }
   auto *h = static_cast<OCMO *>(const_cast<void *>(source));
-  if (h->ocmo_magic == OCMO_DUMMY_MAGIC) return listed_date(h->ocmot_matures, h->ocmot_vpaydates, k);
+  if (h->ocmo_magic == OCMO_PORTF_DUMMY_MAGIC) return listed_date(h->ocmot_matures, h->ocmot_vpaydates, k);
   return ocmo_tr_month2date(h, h->ocmot_trancheno, k);
 }
 
@@ -214,7 +214,7 @@ namespace {
 
 // Stores the reason the handle cannot be added in the portfolio; true when it is refused.
 bool refuse_handle(PORTFOLIO *portf, OCMO *h) {
-  if (!h || (h->ocmo_magic != OCMO_MAGIC && h->ocmo_magic != OCMO_DUMMY_MAGIC)) {
+  if (!h || (h->ocmo_magic != OCMO_MAGIC && h->ocmo_magic != OCMO_PORTF_DUMMY_MAGIC)) {
     portf->portf_errmsg = portf_strdup("OCMO_PORTF_ACCUM: Invalid OCMO structure passed");
     return true;
   }

@@ -121,4 +121,28 @@ TEST(PortfolioLayout, ReinvestmentEarnsFromPaymentToPortfolioDate) {
   EXPECT_NEAR(p.v(CASHFLOW)[2], 1000.0 + income, 1e-9);
 }
 
+// Cash flows computed elsewhere enter through a stand-alone handle, and leave with ocmo_free.
+TEST(PortfolioLayout, CallersCashFlowsEnterThroughAStandAloneHandle) {
+  LayoutPortfolio p;
+  ASSERT_NE(p.portf, nullptr);
+  int32_t dates[3] = {20240130, 20240225, 20240325};
+  double principal[3] = {0, 40, 60}, interest[3] = {0, 5, 2}, cashflow[3] = {0, 45, 62},
+         balance[3] = {100, 60, 0};
+  OCMO *h = ocmo_portf_set_cfs(20240130, 2, dates, principal, interest, cashflow, balance, 1.5,
+                               9999999.0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  PORTFOLIO_COMPONENT *c = ocmo_portf_accum(p.portf, h, 2.0);
+  ASSERT_NE(c, nullptr) << (p.portf->portf_errmsg ? p.portf->portf_errmsg : "");
+  EXPECT_STREQ(c->portfc_dealname, "PF_DEAL");
+  EXPECT_STREQ(c->portfc_trname, "PF_TRANCHE");
+  EXPECT_EQ(p.v(PRINCIPAL), (V{0, 80, 120}));
+  EXPECT_EQ(p.v(BALANCE), (V{200, 120, 0}));
+  const PORTF_CFS &P = p.portf->portf_bodyp->portf_cfs;
+  EXPECT_DOUBLE_EQ(P.pfcfs_accrued, 3.0);
+  // An unset price adds nothing.
+  EXPECT_EQ(P.pfcfs_price, 0.0);
+  ocmo_free(&h);
+  EXPECT_EQ(h, nullptr);
+}
+
 } // namespace
