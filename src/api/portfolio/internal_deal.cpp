@@ -131,15 +131,6 @@ void keep_first_message(PORTFMISC *settings, const char *msg) {
   if (!settings->portfmisc_errmsg && msg) settings->portfmisc_errmsg = portf_strdup(msg);
 }
 
-// The internal deal's own report of a failed run or pricing.
-void keep_run_error(PORTFMISC *settings, OCMO *h) {
-  ERRINFO *info = ocmo_errinfo(h);
-  if (!info) return;
-  std::free(info->errfile);
-  info->errfile = nullptr;
-  keep_first_message(settings, info->errmsg);
-}
-
 } // namespace
 
 OCMO *portf_build_internal_deal(PORTFMISC *settings, const char *dirs) {
@@ -163,10 +154,18 @@ OCMO *portf_build_internal_deal(PORTFMISC *settings, const char *dirs) {
   h->ocmo_stats_force_businessday_method = settings->portfmisc_businessday_method;
   h->ocmo_stats_force_business_center = kPortfStatsBusinessCenter;
   if (h->ocmo_run_stage < 4 || ocmo_stats(h, 1, 0.0, 0, 0.0) != 0) {
-    keep_run_error(settings, h);
+    if (!settings->portfmisc_errmsg) settings->portfmisc_errmsg = portf_handle_error(h);
     ocmo_free(&h);
   }
   return h;
+}
+
+char *portf_handle_error(OCMO *h) {
+  ERRINFO *info = ocmo_errinfo(h);
+  if (!info) return nullptr;
+  std::free(info->errfile);
+  info->errfile = nullptr;
+  return portf_strdup(info->errmsg);
 }
 
 OCMO *portf_create_report_ocmop(PORTFOLIO *portf) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "api/ocmo_stats.h"
+#include "api/portfolio/internal_deal.h"
 #include "api/portfolio/portfolio_entry.h"
 #include "api/portfolio/portfolio_memory.h"
 
@@ -61,7 +62,10 @@ int stats(PORTFOLIO *portf) {
   const int rc = ocmo_stats(&h, OCMO_TRANCHE_OVERRIDE, 0.0, mode, value);
   h.ocmot_vprincipal = h.ocmot_vinterest = h.ocmot_vcashflow = h.ocmot_vbalance = nullptr;
   if (rc != 0) {
-    portf->portf_errmsg = portf_strdup("OCMO_PORTF_STATS: statistics of the portfolio failed");
+    // The internal deal's own report says why its statistics failed.
+    portf->portf_errmsg = portf_handle_error(&h);
+    if (!portf->portf_errmsg)
+      portf->portf_errmsg = portf_strdup("OCMO_PORTF_STATS: statistics of the portfolio failed");
     return 1;
   }
   portf_copy_stats(h, *portf->portf_report_ocmop);

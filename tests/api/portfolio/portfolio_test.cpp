@@ -276,7 +276,14 @@ TEST(PortfolioReset, ChangesTheCalendarOnlyWhereTheComponentsCanBeLaidOutAgain) 
   EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Cannot change portfolio payment day: "
                                        "previously added components were saved without "
                                        "cashflows.");
+  // Nor the business-day method: nothing is left to lay out on the new calendar.
   next.portfmisc_pay_day = 25;
+  next.portfmisc_businessday_method = 2;
+  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
+  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Cannot change portfolio business day "
+                                       "method: previously added components were saved without "
+                                       "cashflows.");
+  next.portfmisc_businessday_method = 1;
   next.portfmisc_save_component_cfs = 1;
   EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
   EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Unable to save component cashflows: "
