@@ -271,24 +271,27 @@ TEST(PortfolioReset, ChangesTheCalendarOnlyWhereTheComponentsCanBeLaidOutAgain) 
   ASSERT_EQ(ocmo_portf_reset(portf, &next), 0) << text(portf->portf_errmsg);
   EXPECT_EQ(d.ca->portfc_cfsp, nullptr);
   EXPECT_EQ(d.cb->portfc_cfsp, nullptr);
-  next.portfmisc_pay_day = 20;
-  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
-  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Cannot change portfolio payment day: "
-                                       "previously added components were saved without "
-                                       "cashflows.");
-  // Nor the business-day method: nothing is left to lay out on the new calendar.
-  next.portfmisc_pay_day = 25;
-  next.portfmisc_businessday_method = 2;
-  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
-  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Cannot change portfolio business day "
-                                       "method: previously added components were saved without "
-                                       "cashflows.");
-  next.portfmisc_businessday_method = 1;
-  next.portfmisc_save_component_cfs = 1;
-  EXPECT_EQ(ocmo_portf_reset(portf, &next), 1);
-  EXPECT_EQ(text(portf->portf_errmsg), "OCMO_PORTF_RESET: Unable to save component cashflows: "
-                                       "previously added components were saved without "
-                                       "cashflows.");
+  // Nor, with nothing left to lay out on a new calendar, the payment day or the business-day
+  // method; and the sets cannot be saved afterwards.
+  struct Refusal {
+    int32_t pay_day, bd_method, save;
+    const char *msg;
+  } refusals[] = {
+      {20, 1, 0, "OCMO_PORTF_RESET: Cannot change portfolio payment day: previously added "
+                 "components were saved without cashflows."},
+      {25, 2, 0, "OCMO_PORTF_RESET: Cannot change portfolio business day method: previously "
+                 "added components were saved without cashflows."},
+      {25, 1, 1, "OCMO_PORTF_RESET: Unable to save component cashflows: previously added "
+                 "components were saved without cashflows."},
+  };
+  for (const Refusal &r : refusals) {
+    PORTFMISC changed = next;
+    changed.portfmisc_pay_day = r.pay_day;
+    changed.portfmisc_businessday_method = r.bd_method;
+    changed.portfmisc_save_component_cfs = r.save;
+    EXPECT_EQ(ocmo_portf_reset(portf, &changed), 1) << r.msg;
+    EXPECT_EQ(text(portf->portf_errmsg), r.msg);
+  }
   EXPECT_EQ(ocmo_portf_adjust(portf, d.ca, 2.0), 1);
   EXPECT_EQ(text(portf->portf_errmsg),
             "OCMO_PORTF_ADJUST: Component cashflows have not been saved. Cannot adjust.");
