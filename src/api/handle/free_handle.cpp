@@ -9,14 +9,13 @@
 #include "api/handle/tranche_info.h"
 #include "api/support/block_info.h"
 #include "api/ocmo_deal.h"
+#include "api/portfolio/dummy_handle.h"
 #include "collateral/prepaymodels/model_teardown.h"
-#include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 
 namespace {
 
-constexpr int32_t kPortfolioDummyMagic = 65125;
 constexpr int32_t kFreedMagic = -13579;
 constexpr const char *kRumpFreeMsg =
     "OCMO_FREE: attempt to free \"rump\" ocmo;  you only may free topmost deal.";
@@ -88,9 +87,9 @@ void ocmo_deal_free_ocmop(OCMO *h) {
 extern "C" OCMO_API void ocmo_free(OCMO **handlep) {
   ocmo_c_boundary_or([&] {
     if (!handlep || !*handlep) return;
-    if ((*handlep)->ocmo_magic == kPortfolioDummyMagic) {
-      cm_not_supported((*handlep)->ocmo_cmop, "Portfolio dummy-handle release",
-                       "portf_free_dummy_ocmop");
+    if ((*handlep)->ocmo_magic == OCMO_PORTF_DUMMY_MAGIC) {
+      portf_free_dummy_ocmop(*handlep);
+      *handlep = nullptr;
       return;
     }
     if (!prepare_free(handlep)) return;
