@@ -30,11 +30,25 @@ bool is_unreferenced_swap(const pool *pip) {
   return !serv || !serv->cmpiserv_ref_id || !*serv->cmpiserv_ref_id;
 }
 
+// Servicing flags that keep a pool's PIK balance, and a re-securitised pool's unrealized
+// writedowns, out of what it sells for.
+constexpr uint32_t kServPikTreatment = 0x1;
+constexpr uint32_t kServWritedownTreatment = 0x200;
+
+// A pseudo pool always carries both treatments; a re-securitised pool without either sells
+// like any other pool.
+bool pik_or_writedown(const pool *pip) {
+  if (pip->pi_category == kCategoryPseudo) return true;
+  const uint32_t flags = pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_flags : 0;
+  if (flags & kServPikTreatment) return true;
+  return pip->pi_cmop && (flags & kServWritedownTreatment);
+}
+
 // The parts of a redemption this build does not value yet, named for the caller.
 bool supported(cmop deal, const pool *pip) {
   if (deal->items.cmo_whole_loan)
     return cm_not_supported(deal, "Redemption of whole-loan pool", pip->pi_pnum) != 0;
-  if (pip->pi_category == kCategoryPseudo || pip->pi_cmop)
+  if (pik_or_writedown(pip))
     return cm_not_supported(deal, "Redemption of PIK or written-down pool", pip->pi_pnum) != 0;
   return true;
 }

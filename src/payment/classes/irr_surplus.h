@@ -17,5 +17,6 @@ extern const char CMO_MSG_NEGATIVE_RESIDUAL[]; // "Deal has NEGATIVE residual of
 void cm_pay_1per_surplus(cmop deal);
 
 // Books the period's principal and interest of the IRR's component blocks into the IRR, at most
-// its balance, when the IRR block is due (`final` 1: the end of the default section).
+// its balance, when the IRR block is due (`final` 1: the end of the default section; 0: an
+// optional redemption's distribution, which adds only what is new since an earlier booking).
 void cm_pay_1per_irr(cmop deal, cmo_irr *irr, int32_t final);

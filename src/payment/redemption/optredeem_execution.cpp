@@ -209,9 +209,12 @@ void cm_calc_optredeem_price(cmop deal, optrp o) {
 }
 
 void cm_optredeem_zero_out_group_vects_per(cmop deal, optrp, group *g, mb *block, int32_t period) {
+  // A redeemed group's student-loan status pairs hold nothing from the period on; a pair is
+  // there only when the deal's student-loan logic made it.
   if (deal->has_student_loans)
-    cm_not_supported(deal, "Student-loan vectors of a redeemed group",
-                     "cm_optredeem_zero_out_group_vects_per");
+    for (double **pair : g->run.GP_vstl_pairs)
+      for (int32_t k = 0; pair && k < 2; ++k)
+        if (pair[k]) pair[k][period] = 0.0;
   if (block->mb_vbalance) block->mb_vbalance[period] = 0.0;
   if (block->mb_vbalance2) block->mb_vbalance2[period] = 0.0;
   if (g->run.GP_vbondvals) g->run.GP_vbondvals[period] = 0.0;

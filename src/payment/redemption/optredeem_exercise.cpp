@@ -119,8 +119,9 @@ int32_t cm_optredeem_condition(cmop deal, optrp o, int32_t before) {
   if ((o->before_payrules != 0) != (before != 0)) return 0;
   if (deal->parent)
     cm_not_supported(deal, "Optional redemptions of a child deal", "cm_deal_paydate_to_cdu_date");
-  if (deal->closing_sched_flag)
-    cm_not_supported(deal, "Optional redemptions in the closing-schedule case", "closing_sched_match");
+  // The closing schedule replays the update file: a redemption is exercised on the date the
+  // file reports it partly exercised (EXCDATE PARTIAL), whatever its conditions say.
+  if (deal->closing_sched_flag) return o->first_exec_date > 0 && deal->curdate == o->first_exec_date;
   if (o->exec_date) return 0;
   cmo_optredeem_run &run = cm_period_run(deal).optr;
   if (cm_optr_is_termination(o) && o->requested_date) {

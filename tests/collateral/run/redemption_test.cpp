@@ -19,6 +19,7 @@ namespace {
 struct Redemption : RunFixture {
   mb *block = nullptr;
   pool pip{};
+  cmpiserv serv{};
   void SetUp() override {
     RunFixture::SetUp();
     deal->vect_len = 10;
@@ -94,6 +95,30 @@ TEST_F(Redemption, EdgeCases) {
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 3, 0.9, 0, 0, &from_work), 225.0);
 }
 
+// A re-securitised pool, and one whose writedown treatment has no child deal to take
+// writedowns from, sell their whole balance at the price.
+TEST_F(Redemption, PoolsWithoutPikOrWritedownsSellAtThePrice) {
+  pip.pi_cmpiservp = &serv;
+  const struct {
+    const char *why;
+    uint32_t flags;
+    bool child;
+  } cases[] = {
+      {"re-securitised pool", 0, true},
+      {"writedown treatment without a child deal", 0x200, false},
+  };
+  for (const auto &c : cases) {
+    fill();
+    serv.cmpiserv_flags = c.flags;
+    pip.pi_cmop = c.child ? deal : nullptr;
+    cm_redeem_work w;
+    EXPECT_DOUBLE_EQ(redeem(5, 0.98, CMO_REDEEM_AT_END, w), 490.0) << c.why;
+    EXPECT_DOUBLE_EQ(block->mb_vprincipal[5], 590.0) << c.why;
+  }
+  pip.pi_cmop = nullptr;
+  pip.pi_cmpiservp = nullptr;
+}
+
 TEST_F(Redemption, NotValuedYet) {
   struct Case {
     const char *why, *message;
@@ -103,8 +128,16 @@ TEST_F(Redemption, NotValuedYet) {
        [](Redemption &t) { t.deal->items.cmo_whole_loan = 1; }},
       {"pseudo pool", "Redemption of PIK or written-down pool P1 is not supported yet",
        [](Redemption &t) { t.pip.pi_category = 13; }},
+      {"PIK treatment", "Redemption of PIK or written-down pool P1 is not supported yet",
+       [](Redemption &t) { t.serv.cmpiserv_flags = 0x1; }},
+      {"re-securitised pool with writedown treatment",
+       "Redemption of PIK or written-down pool P1 is not supported yet", [](Redemption &t) {
+         t.serv.cmpiserv_flags = 0x200;
+         t.pip.pi_cmop = t.deal;
+       }},
   };
   for (const Case &c : cases) {
+    pip.pi_cmpiservp = &serv;
     c.arrange(*this);
     cm_redeem_work w;
     EXPECT_NE(d.run([&] {
@@ -113,7 +146,10 @@ TEST_F(Redemption, NotValuedYet) {
     EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
     deal->items.cmo_whole_loan = 0;
     pip.pi_category = 0;
+    pip.pi_cmop = nullptr;
+    serv.cmpiserv_flags = 0;
   }
+  pip.pi_cmpiservp = nullptr;
   // A CDS asset without a reference name amortises its notional instead.
   for (int32_t i = 0; ocmoagency_name_mbs[i]; ++i)
     if (std::strcmp(ocmoagency_name_mbs[i], "CDS") == 0) pip.pi_agency = i;

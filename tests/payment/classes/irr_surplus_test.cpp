@@ -141,3 +141,36 @@ TEST(IrrPseudoTranche, CollectsItsComponentsUpToItsBalance) {
 }
 
 } // namespace
+
+namespace {
+
+// An optional redemption books the IRR as it distributes; a second booking in the same period
+// takes only what the components paid since, so nothing is collected twice.
+TEST(IrrPseudoTranche, ARedemptionBooksOnlyWhatIsNewInThePeriod) {
+  ExpectDeal d;
+  cmo_class &k = d.add_class("K");
+  block &b = d.add_member(k);
+  cmo_irr irr;
+  irr.irr_nblocks = 1;
+  irr.irr_blocks[0] = &b;
+  irr.irr_blk.blk_curbal = 100;
+  irr.irr_blk.blk_pay_at_payrule_dates = 1;
+  struct Step {
+    double int_paid, prin_paid, balance_after, irr_prin;
+    const char *why;
+  } steps[] = {
+      {20, 30, 50, 50, "the first booking takes the 50 paid"},
+      {20, 40, 40, 60, "10 more principal paid: 10 more collected"},
+      {20, 40, 40, 60, "nothing new paid: nothing more collected"},
+      {50, 60, 0, 100, "more than the balance left: the balance is collected"},
+  };
+  for (const Step &s : steps) {
+    b.blk_int_paid = s.int_paid;
+    b.blk_prin_paid = s.prin_paid;
+    cm_pay_1per_irr(&d.deal, &irr, 0);
+    EXPECT_NEAR(irr.irr_blk.blk_curbal, s.balance_after, 1e-9) << s.why;
+    EXPECT_NEAR(irr.irr_blk.blk_prin_paid, s.irr_prin, 1e-9) << s.why;
+  }
+}
+
+} // namespace
