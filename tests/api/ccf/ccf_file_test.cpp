@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -303,8 +304,18 @@ TEST(CcfFile, HeaderLinesAreCopiedAndCounted) {
 }
 
 TEST(ResultsString, OtherModesDoNothingAndTheTextIsNotBuiltYet) {
+  {
+    // Before any statistics run there is nothing to write.
+    StatsDeal fresh(false);
+    ASSERT_NE(fresh.h, nullptr);
+    SPSTR_INFO write{1, 3, nullptr};
+    EXPECT_EQ(ocmo_spstr(fresh.h, &write), 1);
+    EXPECT_EQ(fresh.last_error(), "");
+  }
+  // With a statistics parameter record the text is asked for and refused as not built.
   StatsDeal d;
   ASSERT_NE(d.h, nullptr);
+  d.deal()->stats.statsparamp = std::make_unique<ocmot_statsparam>();
   SPSTR_INFO none{3, 0, nullptr};
   EXPECT_EQ(ocmo_spstr(d.h, &none), 0);
   EXPECT_EQ(none.text, nullptr);
