@@ -202,7 +202,7 @@ void collect_header(cmop deal, OCMO *h, const OCMO_ACCF *p, const ccf_names &nm,
   text.push_back(fmt("=ENV FREQ %d", payments_per_year(deal, trec)));
   text.push_back(fmt("=ENV MATURITY %ld", maturity));
   text.push_back(fmt("=ENV FACE_AMT %f", h->ocmo_tr_orig_face[t]));
-  text.push_back(fmt("=ENV CUR_COUPON %f", trec ? current_coupon(h) : 0.0));
+  text.push_back(fmt("=ENV CUR_COUPON %f", current_coupon(h)));
   text.push_back("=FORMAT  ");
   text.push_back(" SNAME_______________________ VECTOR SPOSMARK EPOSMARK REPTYPE___ DECIMALS    ");
   text.push_back(" NUM                                 \"\"        \"=\"      INT                ");
