@@ -305,6 +305,10 @@ extern "C" OCMO_API int ocmo_override_asset_write_ccf(OCMO *ocmop, OCMO_ACCF *p)
           ccf_fail(p->accf_errmsg, "Internal error: Incorrect header lines count");
           return;
         }
+        if (!p->accf_filename) {
+          ccf_fail(p->accf_errmsg, "Unable to open file  for writing ");
+          return;
+        }
         dp_closer out{dp_open_datapipe(p->accf_filename, DP_WRITE_WITH_FMT, lines.data(),
                                        DP_FMT_LINES, nullptr, nullptr)};
         if (!out.dp) {

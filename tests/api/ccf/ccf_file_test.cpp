@@ -194,6 +194,10 @@ TEST(CcfFile, WriterRefusalsLeaveNoFile) {
     q.a.accf_errmsg = nullptr;
     EXPECT_EQ(ocmo_override_asset_write_ccf(d.h, &q.a), 2) << c.why;
   }
+  Request unnamed(path);
+  unnamed.a.accf_filename = nullptr;
+  EXPECT_EQ(ocmo_override_asset_write_ccf(d.h, &unnamed.a), 2);
+  EXPECT_STREQ(unnamed.msg, "Unable to open file  for writing ");
   Request none(path);
   EXPECT_EQ(ocmo_override_asset_write_ccf(nullptr, &none.a), 2);
   EXPECT_STREQ(none.msg, "OCMO_OVERRIDE_ASSET_WRITE_CCF: Null OCMO pointer ");
