@@ -21,7 +21,10 @@
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
+#include "payment/trading/pool_scaling.h"
+#include "payment/trading/trading_actions.h"
 #include "payment/trading/trading_state.h"
+#include "util/error_record.h"
 
 namespace {
 
@@ -49,6 +52,14 @@ GroupFlows group_flows(const group *g, int32_t n) {
     f.cashflow.push_back(m.mb_vcashflow[p]);
   }
   return f;
+}
+
+// Runs the opened deal at 6 CPR; true when the run went through. The run's assumptions keep
+// the speeds, and a trade made after the run projects its pool again with them.
+bool run_6cpr(const OpenedDeal &d) {
+  static double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  return d.h->ocmo_run_stage == 4;
 }
 
 // Runs the deal at 6 CPR and keeps the vectors of groups 0 .. ngroups - 1 of collateral periods
@@ -199,9 +210,7 @@ TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
 TEST(TradingRun, TemplateTextParsesIntoANewPool) {
   OpenedDeal d("TRADEBUY", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
   cmop deal = d.deal();
   pool *tmpl = deal->coll.reinv_pools;
   ASSERT_NE(tmpl, nullptr);
@@ -271,9 +280,7 @@ TEST(TradingRun, RecollatOfOneGroupReachesItsParentOnly) {
 TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   OpenedDeal d("TRADEBASE", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
   cmop deal = d.deal();
   constexpr int32_t p = 2;
   deal->clock.collatper = p;
@@ -308,6 +315,85 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
   EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
   EXPECT_NEAR(m.mb_vbalance[p], bal + 600.0, 1e-9);
+}
+
+// Every pool of the deal as a list of RBC_PIP_FROM_COLLAT entries, in pool order.
+rbc_info *all_pools_list(cmop deal) {
+  rbc_info *head = nullptr, **tail = &head;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    rbc_info *r = cm_trading_rbc_take(deal);
+    r->rbc_pip = pip;
+    r->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+    *tail = r;
+    tail = &r->rbc_next;
+  }
+  return head;
+}
+
+// A SELLTO_COLL_PRINC_AMT sale of half of both pools: each pool whose cash flows reach the
+// collateral period brings in the whole amount as principal cash, L2 (300 months) none once it
+// has matured; the balance falls by half of what the pools still hold either way, and the deal's
+// cash is left to the caller.
+TEST(TradingRun, PrincipalAmountSalePaysEachLivePoolTheWholeAmount) {
+  constexpr double kAmount = 1000.0;
+  const struct {
+    int32_t per;
+    int live; // pools still paying in the period
+  } cases[] = {{2, 2}, {300, 2}, {301, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.per);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    ASSERT_LT(c.per + 1, deal->vect_len);
+    deal->clock.collatper = c.per;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[c.per], cf = m.mb_vcashflow[c.per];
+    const double bal = m.mb_vbalance[c.per], next = m.mb_vbalance[c.per + 1];
+    double held = 0.0;
+    for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+      held += cm_trade_pool_balance(deal, pip);
+    ASSERT_NEAR(held, bal, 1e-6);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    cmo_sell_collat_rbc_list(deal, all_pools_list(deal), 2, kAmount, 50.0);
+    EXPECT_NEAR(m.mb_vprincipal[c.per], princ + c.live * kAmount, 1e-6);
+    EXPECT_NEAR(m.mb_vcashflow[c.per], cf + c.live * kAmount, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[c.per], bal * 0.5, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[c.per + 1], next * 0.5, 1e-6);
+    EXPECT_EQ(deal->items.rules.run.cmo_deal_cash, cash);
+    EXPECT_NE(cm_trading_state(deal).cmo_rbc_free, nullptr) << "the records are recycled";
+  }
+}
+
+// A pool behind a child deal cannot be sold by principal amount.
+TEST(TradingRun, PrincipalAmountSaleRefusesAChildDealPool) {
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  deal->clock.collatper = 2;
+  pool *pip = deal->run.pools;
+  const double bal = deal->v_groups[0]->run.gp_mb.mb_vbalance[2];
+  pip->pi_cmop = deal; // stands for a child deal: only its presence is looked at
+  cmoerrp e = deal->errp;
+  e->hide_errmsgs = 1;
+  cmo_entry_frame frame;
+  e->jmpbuf = &frame;
+  bool jumped = false;
+  try {
+    cmo_sell_collat_rbc_list(deal, all_pools_list(deal), 2, 1000.0, 50.0);
+  } catch (const cmo_jump &) {
+    jumped = true;
+  }
+  e->jmpbuf = nullptr;
+  pip->pi_cmop = nullptr;
+  EXPECT_TRUE(jumped);
+  EXPECT_NE(std::string(e->msgbuf).find(
+                "OCMO_SELL_COLLAT in SELLTO_COLL_PRINC_AMT is not allowed for re-remic asset L1"),
+            std::string::npos)
+      << e->msgbuf;
+  EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
 }
 
 } // namespace
