@@ -15,6 +15,8 @@
 #include "api/ocmo_trading.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
 #include "deal/record/deal.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -394,6 +396,80 @@ TEST(TradingRun, PrincipalAmountSaleRefusesAChildDealPool) {
             std::string::npos)
       << e->msgbuf;
   EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
+}
+
+// TRADEGRP's pool L1 (group 1) made a member of group 2 as if group 2 were a subset group with
+// an exclusion formula; everything is put back before the deal is freed.
+struct SubsetMember {
+  cmop deal;
+  pool *pip;
+  group *subset;
+  pi_internal *internal;
+  pi_subset_list *own_list;
+  uint8_t own_count;
+  int16_t groupnos[2] = {-1, 2};
+  int8_t codes[2] = {0, 1};
+  pi_subset_list list{1, groupnos, codes};
+
+  explicit SubsetMember(cmop d)
+      : deal(d), pip(d->run.pools), subset(d->v_groups[2]),
+        internal(cm_pi_private_internal(d, d->run.pools)),
+        own_list(internal->pint_subset_groups), own_count(d->grp.cmo_nsubset_groups) {
+    internal->pint_subset_groups = &list;
+    deal->grp.cmo_nsubset_groups = 1;
+  }
+  ~SubsetMember() {
+    exclude_when(nullptr);
+    internal->pint_subset_groups = own_list;
+    deal->grp.cmo_nsubset_groups = own_count;
+  }
+  void exclude_when(const char *formula) {
+    free_expr_slot(subset->gp_exclude_when);
+    if (!formula) return;
+    char msg[EXPR_MSG_MAX + 1];
+    int32_t pos;
+    subset->gp_exclude_when = pars_expr_full(formula, nullptr, nullptr, msg, &pos, formula,
+                                             nullptr, nullptr);
+    ASSERT_NE(subset->gp_exclude_when, nullptr) << msg;
+  }
+};
+
+// A trade of a pool reaches a subset group by the pool's membership code, evaluated once a
+// period from the exclusion formula now and the code of the period before: excluded throughout
+// (0) nothing, newly included (3) the balance only, newly excluded (2) the cash only, included
+// throughout (1) all. A second trade in a period keeps the period's code though the formula
+// changed.
+TEST(TradingRun, TradeReachesASubsetGroupByTheMembershipCode) {
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  SubsetMember member(deal);
+  const mb &m = member.subset->run.gp_mb;
+  const struct {
+    int32_t per;
+    const char *formula; // nullptr: left as it is
+    int8_t code;
+    bool cash, balance;
+  } steps[] = {
+      {2, "1", 0, false, false}, {2, "0", 0, false, false}, {3, nullptr, 3, false, true},
+      {4, "1", 2, true, false},  {5, "0", 3, false, true},  {6, nullptr, 1, true, true},
+  };
+  for (const auto &st : steps) {
+    SCOPED_TRACE(testing::Message() << st.per << " " << (st.formula ? st.formula : "-"));
+    if (st.formula) member.exclude_when(st.formula);
+    deal->clock.collatper = st.per;
+    const double princ = m.mb_vprincipal[st.per], bal = m.mb_vbalance[st.per];
+    cmo_collat_change chg;
+    chg.chg_cash = 100.0;
+    chg.chg_bal = 300.0;
+    chg.chg_keep_subsets = 1;
+    cm_update_groups_after_recollat(deal, 2, 1, member.pip, chg);
+    EXPECT_EQ(member.codes[1], st.code);
+    EXPECT_EQ(member.groupnos[0], st.per);
+    EXPECT_NEAR(m.mb_vprincipal[st.per], princ - (st.cash ? 100.0 : 0.0), 1e-9);
+    EXPECT_NEAR(m.mb_vbalance[st.per], bal + (st.balance ? 300.0 : 0.0), 1e-9);
+  }
 }
 
 } // namespace
