@@ -6,6 +6,7 @@
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"
+#include "parser/features/derivative_assets.h"
 #include "parser/front/expr_eval.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -65,6 +66,14 @@ double princ_amt_cash(cmop deal, pool *pip, double amount) {
   return deal->clock.collatper > last ? 0.0 : -amount;
 }
 
+// A credit-default derivative without a reference asset of its own (a CDS line without
+// REF_PNUM stands as its own reference): selling it moves no cash.
+bool unreferenced_derivative(const pool *pip) {
+  if (pip->pi_agency != CMO_AGENCY_CDS && pip->pi_agency != CMO_AGENCY_TRS) return false;
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  return !serv || !serv->serv_ref_pip || serv->serv_ref_pip == pip;
+}
+
 // One entry of a sale; returns the change it made. `a` is the price (modes 0 and 1) or the
 // principal amount (mode 2).
 cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double b) {
@@ -75,6 +84,11 @@ cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double 
   chg.chg_cash = mode == 2 ? cash : delta * a * 0.01;
   if (a == 0.0) chg.chg_int = 0.0;
   chg.chg_gain = delta - chg.chg_cash;
+  if (unreferenced_derivative(pip)) {
+    chg.chg_cash = 0.0;
+    // The sale still shows in the group's gain vector, if only nominally.
+    if (chg.chg_gain == 0.0) chg.chg_gain = 1e-20;
+  }
   chg.chg_bal = cm_trade_participation(pip, delta);
   chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
   cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);

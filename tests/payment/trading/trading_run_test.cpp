@@ -18,6 +18,7 @@
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
+#include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/trading/collat_change.h"
@@ -365,6 +366,38 @@ TEST(TradingRun, PrincipalAmountSalePaysEachLivePoolTheWholeAmount) {
     EXPECT_NEAR(m.mb_vbalance[c.per + 1], next * 0.5, 1e-6);
     EXPECT_EQ(deal->items.rules.run.cmo_deal_cash, cash);
     EXPECT_NE(cm_trading_state(deal).cmo_rbc_free, nullptr) << "the records are recycled";
+  }
+}
+
+// Selling half of L1 at 98 in period 2: the deal and the group take the sale's cash, and the
+// group's gain vector what the pool lost beyond it; a credit-default swap or total-return swap
+// standing as its own reference brings in no cash, its gain counted as for a sale with cash.
+TEST(TradingRun, SaleOfAnUnreferencedCreditDefaultSwapMovesNoCash) {
+  constexpr int32_t p = 2;
+  for (const int32_t agency : {1, CMO_AGENCY_CDS, CMO_AGENCY_TRS}) {
+    SCOPED_TRACE(agency);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    deal->clock.collatper = p;
+    pool *pip = deal->run.pools;
+    pip->pi_agency = agency;
+    if (pip->pi_cmpiservp) pip->pi_cmpiservp->serv_ref_pip = pip;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[p], bal = m.mb_vbalance[p];
+    const double sold = 0.5 * cm_trade_pool_balance(deal, pip);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    const double gain = cm_trading_group(deal, 0).grp_gain_v[p];
+    rbc_info *entry = cm_trading_rbc_take(deal);
+    entry->rbc_pip = pip;
+    entry->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+    cmo_sell_collat_rbc_list(deal, entry, 0, 98.0, 50.0);
+    const double received = agency == 1 ? 0.98 * sold : 0.0;
+    EXPECT_NEAR(m.mb_vprincipal[p], princ + received, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[p], bal - sold, 1e-6);
+    EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + received, 1e-6);
+    EXPECT_NEAR(cm_trading_group(deal, 0).grp_gain_v[p], gain - sold + 0.98 * sold, 1e-6);
   }
 }
 
