@@ -13,6 +13,7 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_trading.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "expr/expr_messages.h"
@@ -21,6 +22,7 @@
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/trading/bought_pools.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
@@ -228,6 +230,51 @@ TEST(TradingRun, TemplateTextParsesIntoANewPool) {
   EXPECT_EQ(pip->pi_wac, tmpl->pi_wac);
   EXPECT_EQ(pip->pi_origbal, tmpl->pi_origbal);
   EXPECT_EQ(pip->pi_next, nullptr);
+  cm_free_pip(deal, pip);
+}
+
+// A bought pool's start balance carries its terms along: an IO_PCT portion as its share of the
+// new original balance, an IO_AMT one as written until a purchase scales it with the par bought,
+// and a current deferred-interest amount in proportion to the pool's balance before.
+TEST(TradingRun, StartBalanceCarriesTheLoanTermsAlong) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  const struct {
+    const char *amort;
+    double io_after_start, io_after_scale;
+  } cases[] = {
+      {"AMORT IO_PCT 50 REGULAR", 200'000.0, 100'000.0},
+      {"AMORT IO_AMT 300000 REGULAR", 300'000.0, 150'000.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.amort);
+    const std::string text = std::string("M T9 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 ") + c.amort;
+    pool *pip = nullptr;
+    cm_pars_internal_string_to_pip(deal, &pip, text.c_str(), 1);
+    ASSERT_NE(pip, nullptr) << d.last_error();
+    ASSERT_NE(pip->pi_cmpiservp, nullptr);
+    ASSERT_NE(pip->pi_cmpiservp->cmpiserv_amortp, nullptr);
+    cm_set_pi_start_bal(deal, pip, 400'000.0, 0);
+    EXPECT_EQ(pip->pi_curbal, 400'000.0);
+    EXPECT_EQ(pip->pi_origbal, 400'000.0);
+    EXPECT_NEAR(pip->pi_cmpiservp->cmpiserv_amortp->io_amount, c.io_after_start, 1e-6);
+    cm_scale_pip_amort_io_amt(deal, pip, 0.5);
+    EXPECT_NEAR(pip->pi_cmpiservp->cmpiserv_amortp->io_amount, c.io_after_scale, 1e-6);
+    cm_free_pip(deal, pip);
+  }
+  // Deferred interest scales with the balance: 400,000 bought of a pool at half of its 1,000,000.
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(
+      deal, &pip, "M T9 FNMA 00 6.0 0.5 1000000 0.25 0.25 360 360 DEFERINT (CURAMT 500)", 1);
+  ASSERT_NE(pip, nullptr) << d.last_error();
+  ASSERT_EQ(pip->pi_factor, 0.5);
+  const cmpiserv_deferint *di = pip->pi_cmpiservp->cmpiserv_deferintp;
+  ASSERT_NE(di, nullptr);
+  cm_set_pi_start_bal(deal, pip, 400'000.0, 1);
+  EXPECT_EQ(pip->pi_factor, 1.0);
+  EXPECT_NEAR(di->di_curamt, 400.0, 1e-9);
   cm_free_pip(deal, pip);
 }
 
