@@ -2,14 +2,49 @@
 #include "payment/trading/bought_pools.h"
 
 #include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 
-void cm_set_pi_start_bal(cmop, pool *pip, double balance, int32_t convert) {
+namespace {
+
+constexpr double kDeferintUnset = -1.0; // CURAMT ROLL_FROM_ISSUE
+
+} // namespace
+
+void cm_conv_pip_amort_frac_sched(cmop, pool *pip, double factor, int32_t first) {
+  cmpiserv *s = pip->pi_cmpiservp;
+  if (!s || !s->serv_amort_sched) return;
+  for (int32_t i = first; i <= s->serv_amort_sched_len; ++i) s->serv_amort_sched[i] *= factor;
+}
+
+void cm_scale_pip_amort_io_amt(cmop, pool *pip, double factor) {
+  cmpiserv *s = pip->pi_cmpiservp;
+  if (s && s->cmpiserv_amortp) s->cmpiserv_amortp->io_amount *= factor;
+}
+
+void cm_recalc_aminf_io_amt(cmop, pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  amort_info *a = s ? s->cmpiserv_amortp : nullptr;
+  // IO_PCT keeps its portion as a share of the original balance; an IO_AMT amount stays.
+  if (a && a->io_formula_text && a->io_pct > 0.0)
+    a->io_amount = a->io_pct * 0.01 * pip->pi_origbal;
+}
+
+void cm_set_pi_start_bal(cmop deal, pool *pip, double balance, int32_t convert) {
+  const double before = pip->pi_origbal * pip->pi_factor;
+  const double ratio = before > 0.0 ? balance / before : 0.0;
   pip->pi_curbal = pip->pi_origbal = balance;
-  if (convert) pip->pi_factor = 1.0;
+  cm_recalc_aminf_io_amt(deal, pip);
+  if (convert) {
+    pip->pi_factor = 1.0;
+    cm_conv_pip_amort_frac_sched(deal, pip, pip->pi_curbal, 1);
+  }
+  cmpiserv *s = pip->pi_cmpiservp;
+  cmpiserv_deferint *di = s ? s->cmpiserv_deferintp : nullptr;
+  if (di && di->di_curamt != kDeferintUnset) di->di_curamt *= ratio;
 }
 
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {

@@ -19,8 +19,18 @@ enum : int32_t {
   CMO_TRADE_DATED_NOW = 2,      // terms current
 };
 
-// Makes `balance` the pool's start balance; with `convert` its factor becomes 1.
+// Makes `balance` the pool's start balance: its interest-only portion follows a percentage of
+// the new original balance, and a current deferred-interest amount scales with the balance.
+// With `convert` its factor becomes 1 and its amortisation-fraction schedule turns into amounts
+// of the new balance.
 void cm_set_pi_start_bal(cmop deal, pool *pip, double balance, int32_t convert);
+// Multiplies entries `first` .. last of the pool's amortisation-fraction schedule by `factor`;
+// nothing without a servicing record or schedule.
+void cm_conv_pip_amort_frac_sched(cmop deal, pool *pip, double factor, int32_t first);
+// Multiplies the interest-only amount of the pool's amortisation terms by `factor`.
+void cm_scale_pip_amort_io_amt(cmop deal, pool *pip, double factor);
+// Recomputes the interest-only amount of the pool's amortisation terms from their formula.
+void cm_recalc_aminf_io_amt(cmop deal, pool *pip);
 // Brings the bought pool into the deal's collateral at the current collateral period; `cash` is
 // what the deal paid for it.
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash);

@@ -73,6 +73,12 @@ void buy_same(cmop deal, const rbc_info *e, const char *prefix, int32_t mode, in
   if (mode != CMO_BUY_LIST_CALLBACK) cm_errdief(deal, 0, CMO_MSG_RBC_SAME_INTERFACE, prefix);
   if (used) cm_errdief(deal, 0, "%s", CMO_MSG_RBC_SAME_TWICE);
   used = 1;
+  // The new pool's terms were read for its own balance: its amounts follow the par bought.
+  if (pip->pi_curbal > 0.0) {
+    const double factor = e->rbc_amt / pip->pi_curbal;
+    cm_conv_pip_amort_frac_sched(deal, pip, factor, 1);
+    cm_scale_pip_amort_io_amt(deal, pip, factor);
+  }
   pip->pi_curbal = e->rbc_amt;
   cmo_trade_pip(deal, pip, CMO_TRADE_DATED_NOW, cash);
   tell_groups(deal, pip, pip->pi_groupno, cash, cm_trade_participation(pip, e->rbc_amt), setaside,

@@ -8,6 +8,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/forex.h"
+#include "parser/front/expr_eval.h"
 #include "payment/trading/trading_state.h"
 
 namespace {
@@ -77,27 +78,49 @@ void proportional_subsets(cmop deal, int32_t category, group *g, const cmo_colla
   }
 }
 
-// Step 9: the pool's subset groups take the change by their membership codes.
-void pool_subsets(cmop deal, pool *pip, int32_t category, const cmo_collat_change &c) {
-  const pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
+// The pool's membership code in the subset group at list position i for collateral period p.
+// A group with an exclusion formula is evaluated once per period: the list's first slot holds
+// the period of its last evaluation, and only the first group evaluated in a period may take
+// its stored code as the one of the period before (the slot is cleared before each call).
+int32_t membership_code(cmop deal, pool *pip, pi_subset_list &list, int32_t i, group *s,
+                        int32_t p) {
+  int8_t *stored = list.sl_codes ? &list.sl_codes[i] : nullptr;
+  if (!s->gp_exclude_when || list.sl_groupnos[0] == p) return stored ? *stored : 1;
+  if (!stored) {
+    cm_not_supported(deal, "Subset exclusion of a traded pool without membership codes",
+                     "cm_eval_subset_group_exclude");
+    return 0;
+  }
+  const int32_t prev = list.sl_groupnos[0] == p - 1 ? *stored : -1;
+  list.sl_groupnos[0] = -1;
+  *stored = static_cast<int8_t>(cm_eval_subset_group_exclude(deal, pip, s, p, prev));
+  return *stored;
+}
+
+// Step 9: the pool's subset groups take the change by their membership codes: 0 none, 2 (newly
+// excluded) the cash only, 3 (newly included) the balance only, 1 all of it.
+void pool_subsets(cmop deal, pool *pip, int32_t category, const cmo_collat_change &c,
+                  int32_t p) {
+  pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
   if (!list || list->sl_count < 0) {
     cm_not_supported(deal, "Subset groups of a traded pool", "cmo_setup_pip_subset_groups");
+    return;
+  }
+  if (!c.chg_keep_subsets && list->sl_count > 0) {
+    cm_not_supported(deal, "Subset re-evaluation of a traded pool", "cmo_setup_pip_subset_groups");
     return;
   }
   for (int32_t i = 1; i <= list->sl_count; ++i) {
     group *s = cm_group_at(deal, list->sl_groupnos[i]);
     if (!s) continue;
-    if (s->gp_exclude_when || !c.chg_keep_subsets) {
-      cm_not_supported(deal, "Subset exclusion of a traded pool", "cm_eval_subset_group_exclude");
-      return;
-    }
-    const int8_t code = list->sl_codes ? list->sl_codes[i] : 1;
+    const int32_t code = membership_code(deal, pip, *list, i, s, p);
     if (code == 0) continue;
     cmo_collat_change part = c;
     if (code == 2) part.chg_bal = part.chg_hold = part.chg_dflt = 0.0;
     if (code == 3) part.chg_cash = part.chg_int = 0.0;
     cm_update_one_group_after_recollat(deal, pip, category, s, part);
   }
+  if (list->sl_count > 0) list->sl_groupnos[0] = static_cast<int16_t>(p);
 }
 
 // The group is not paid down before the next period. The run has found its paid-down periods
@@ -125,7 +148,7 @@ void cm_update_one_group_after_recollat(cmop deal, pool *pip, int32_t category, 
     return;
   }
   if (g->gp_no != pip->pi_groupno || cm_is_pseudo_pool(pip)) return;
-  if (deal->grp.cmo_nsubset_groups > 0) pool_subsets(deal, pip, category, chg);
+  if (deal->grp.cmo_nsubset_groups > 0) pool_subsets(deal, pip, category, chg, p);
 }
 
 void cm_update_groups_after_recollat(cmop deal, int32_t category, int32_t groupno, pool *pip,

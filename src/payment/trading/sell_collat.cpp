@@ -5,8 +5,8 @@
 
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
+#include "parser/features/derivative_assets.h"
 #include "parser/front/expr_eval.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -22,6 +22,8 @@ const char CMO_MSG_RBC_SELF[] = "%s should use RBC_INFO structure created by ocm
 const char CMO_MSG_RBC_NOT_COLLAT[] = "%s in RBC_INFO rbc_pip should use pip from ocmo_collat_list ";
 const char CMO_MSG_RBC_SELL_TYPE[] =
     "%s: RBC_INFO with incorrect rbc_pip_type %d, only RBC_PIP_FROM_COLLAT supported";
+const char CMO_MSG_SELL_PRINC_AMT_REREMIC[] =
+    "%s in SELLTO_COLL_PRINC_AMT is not allowed for re-remic asset %s";
 
 namespace {
 
@@ -52,18 +54,41 @@ rbc_info *selected_pools(cmop deal, exprp target) {
   return head;
 }
 
-// One entry of a sale; returns the change it made.
+// The cash a SELLTO_COLL_PRINC_AMT sale of the pool pays (negative: received): the whole
+// principal amount while the pool's cash flows still reach the current collateral period, none
+// once it has matured. A child deal's pool has no projection of its own to date it by.
+double princ_amt_cash(cmop deal, pool *pip, double amount) {
+  if (pip->pi_cmop) {
+    cm_errdief(deal, 0, CMO_MSG_SELL_PRINC_AMT_REREMIC, kSellPrefix, pip->pi_pnum);
+    return 0.0;
+  }
+  const int32_t last = cm_trade_project(deal, pip).n;
+  return deal->clock.collatper > last ? 0.0 : -amount;
+}
+
+// A credit-default derivative without a reference asset of its own (a CDS line without
+// REF_PNUM stands as its own reference): selling it moves no cash.
+bool unreferenced_derivative(const pool *pip) {
+  if (pip->pi_agency != CMO_AGENCY_CDS && pip->pi_agency != CMO_AGENCY_TRS) return false;
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  return !serv || !serv->serv_ref_pip || serv->serv_ref_pip == pip;
+}
+
+// One entry of a sale; returns the change it made. `a` is the price (modes 0 and 1) or the
+// principal amount (mode 2).
 cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double b) {
   cmo_collat_change chg;
   chg.chg_keep_subsets = 1;
-  if (mode == 2) {
-    cm_not_supported(deal, "SELLTO_COLL_PRINC_AMT sale", "cmo_sell_collat_rbc_list");
-    return chg;
-  }
+  const double cash = mode == 2 ? princ_amt_cash(deal, pip, a) : 0.0;
   const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_SELL, 0.0, b, a, chg);
-  chg.chg_cash = delta * a * 0.01;
+  chg.chg_cash = mode == 2 ? cash : delta * a * 0.01;
   if (a == 0.0) chg.chg_int = 0.0;
   chg.chg_gain = delta - chg.chg_cash;
+  if (unreferenced_derivative(pip)) {
+    chg.chg_cash = 0.0;
+    // The sale still shows in the group's gain vector, if only nominally.
+    if (chg.chg_gain == 0.0) chg.chg_gain = 1e-20;
+  }
   chg.chg_bal = cm_trade_participation(pip, delta);
   chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
   cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, pip->pi_groupno, pip, chg);

@@ -24,6 +24,7 @@ extern const char CMO_MSG_RBC_NULL_PIP[];      // "%s: NULL as rbc_pip in RBC_IN
 extern const char CMO_MSG_RBC_SELF[];          // "%s should use RBC_INFO structure created by ..."
 extern const char CMO_MSG_RBC_NOT_COLLAT[];    // "%s in RBC_INFO rbc_pip should use pip from ..."
 extern const char CMO_MSG_RBC_SELL_TYPE[];     // "%s: RBC_INFO with incorrect rbc_pip_type %d, ..."
+extern const char CMO_MSG_SELL_PRINC_AMT_REREMIC[]; // "%s in SELLTO_COLL_PRINC_AMT is not ..."
 
 // The deal is in or after its termination period: the trading actions do nothing.
 bool cm_trade_terminated(cmop deal);

@@ -13,15 +13,23 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_trading.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
 #include "deal/record/deal.h"
+#include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/trading/bought_pools.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
+#include "payment/trading/pool_scaling.h"
+#include "payment/trading/trading_actions.h"
 #include "payment/trading/trading_state.h"
+#include "util/error_record.h"
 
 namespace {
 
@@ -49,6 +57,14 @@ GroupFlows group_flows(const group *g, int32_t n) {
     f.cashflow.push_back(m.mb_vcashflow[p]);
   }
   return f;
+}
+
+// Runs the opened deal at 6 CPR; true when the run went through. The run's assumptions keep
+// the speeds, and a trade made after the run projects its pool again with them.
+bool run_6cpr(const OpenedDeal &d) {
+  static double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  return d.h->ocmo_run_stage == 4;
 }
 
 // Runs the deal at 6 CPR and keeps the vectors of groups 0 .. ngroups - 1 of collateral periods
@@ -199,9 +215,7 @@ TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
 TEST(TradingRun, TemplateTextParsesIntoANewPool) {
   OpenedDeal d("TRADEBUY", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
   cmop deal = d.deal();
   pool *tmpl = deal->coll.reinv_pools;
   ASSERT_NE(tmpl, nullptr);
@@ -216,6 +230,51 @@ TEST(TradingRun, TemplateTextParsesIntoANewPool) {
   EXPECT_EQ(pip->pi_wac, tmpl->pi_wac);
   EXPECT_EQ(pip->pi_origbal, tmpl->pi_origbal);
   EXPECT_EQ(pip->pi_next, nullptr);
+  cm_free_pip(deal, pip);
+}
+
+// A bought pool's start balance carries its terms along: an IO_PCT portion as its share of the
+// new original balance, an IO_AMT one as written until a purchase scales it with the par bought,
+// and a current deferred-interest amount in proportion to the pool's balance before.
+TEST(TradingRun, StartBalanceCarriesTheLoanTermsAlong) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  const struct {
+    const char *amort;
+    double io_after_start, io_after_scale;
+  } cases[] = {
+      {"AMORT IO_PCT 50 REGULAR", 200'000.0, 100'000.0},
+      {"AMORT IO_AMT 300000 REGULAR", 300'000.0, 150'000.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.amort);
+    const std::string text = std::string("M T9 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 ") + c.amort;
+    pool *pip = nullptr;
+    cm_pars_internal_string_to_pip(deal, &pip, text.c_str(), 1);
+    ASSERT_NE(pip, nullptr) << d.last_error();
+    ASSERT_NE(pip->pi_cmpiservp, nullptr);
+    ASSERT_NE(pip->pi_cmpiservp->cmpiserv_amortp, nullptr);
+    cm_set_pi_start_bal(deal, pip, 400'000.0, 0);
+    EXPECT_EQ(pip->pi_curbal, 400'000.0);
+    EXPECT_EQ(pip->pi_origbal, 400'000.0);
+    EXPECT_NEAR(pip->pi_cmpiservp->cmpiserv_amortp->io_amount, c.io_after_start, 1e-6);
+    cm_scale_pip_amort_io_amt(deal, pip, 0.5);
+    EXPECT_NEAR(pip->pi_cmpiservp->cmpiserv_amortp->io_amount, c.io_after_scale, 1e-6);
+    cm_free_pip(deal, pip);
+  }
+  // Deferred interest scales with the balance: 400,000 bought of a pool at half of its 1,000,000.
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(
+      deal, &pip, "M T9 FNMA 00 6.0 0.5 1000000 0.25 0.25 360 360 DEFERINT (CURAMT 500)", 1);
+  ASSERT_NE(pip, nullptr) << d.last_error();
+  ASSERT_EQ(pip->pi_factor, 0.5);
+  const cmpiserv_deferint *di = pip->pi_cmpiservp->cmpiserv_deferintp;
+  ASSERT_NE(di, nullptr);
+  cm_set_pi_start_bal(deal, pip, 400'000.0, 1);
+  EXPECT_EQ(pip->pi_factor, 1.0);
+  EXPECT_NEAR(di->di_curamt, 400.0, 1e-9);
   cm_free_pip(deal, pip);
 }
 
@@ -271,9 +330,7 @@ TEST(TradingRun, RecollatOfOneGroupReachesItsParentOnly) {
 TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   OpenedDeal d("TRADEBASE", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
   cmop deal = d.deal();
   constexpr int32_t p = 2;
   deal->clock.collatper = p;
@@ -308,6 +365,191 @@ TEST(TradingRun, ChangeRecordReachesTheGroupVectors) {
   cm_update_groups_after_recollat(deal, 2, 0, nullptr, chg);
   EXPECT_NEAR(m.mb_vinterest[p], inter + 4.0, 1e-9);
   EXPECT_NEAR(m.mb_vbalance[p], bal + 600.0, 1e-9);
+}
+
+// Every pool of the deal as a list of RBC_PIP_FROM_COLLAT entries, in pool order.
+rbc_info *all_pools_list(cmop deal) {
+  rbc_info *head = nullptr, **tail = &head;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    rbc_info *r = cm_trading_rbc_take(deal);
+    r->rbc_pip = pip;
+    r->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+    *tail = r;
+    tail = &r->rbc_next;
+  }
+  return head;
+}
+
+// A SELLTO_COLL_PRINC_AMT sale of half of both pools: each pool whose cash flows reach the
+// collateral period brings in the whole amount as principal cash, L2 (300 months) none once it
+// has matured; the balance falls by half of what the pools still hold either way, and the deal's
+// cash is left to the caller.
+TEST(TradingRun, PrincipalAmountSalePaysEachLivePoolTheWholeAmount) {
+  constexpr double kAmount = 1000.0;
+  const struct {
+    int32_t per;
+    int live; // pools still paying in the period
+  } cases[] = {{2, 2}, {300, 2}, {301, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.per);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    ASSERT_LT(c.per + 1, deal->vect_len);
+    deal->clock.collatper = c.per;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[c.per], cf = m.mb_vcashflow[c.per];
+    const double bal = m.mb_vbalance[c.per], next = m.mb_vbalance[c.per + 1];
+    double held = 0.0;
+    for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+      held += cm_trade_pool_balance(deal, pip);
+    ASSERT_NEAR(held, bal, 1e-6);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    cmo_sell_collat_rbc_list(deal, all_pools_list(deal), 2, kAmount, 50.0);
+    EXPECT_NEAR(m.mb_vprincipal[c.per], princ + c.live * kAmount, 1e-6);
+    EXPECT_NEAR(m.mb_vcashflow[c.per], cf + c.live * kAmount, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[c.per], bal * 0.5, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[c.per + 1], next * 0.5, 1e-6);
+    EXPECT_EQ(deal->items.rules.run.cmo_deal_cash, cash);
+    EXPECT_NE(cm_trading_state(deal).cmo_rbc_free, nullptr) << "the records are recycled";
+  }
+}
+
+// Selling half of L1 at 98 in period 2: the deal and the group take the sale's cash, and the
+// group's gain vector what the pool lost beyond it; a credit-default swap or total-return swap
+// standing as its own reference brings in no cash, its gain counted as for a sale with cash.
+TEST(TradingRun, SaleOfAnUnreferencedCreditDefaultSwapMovesNoCash) {
+  constexpr int32_t p = 2;
+  for (const int32_t agency : {1, CMO_AGENCY_CDS, CMO_AGENCY_TRS}) {
+    SCOPED_TRACE(agency);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    deal->clock.collatper = p;
+    pool *pip = deal->run.pools;
+    pip->pi_agency = agency;
+    if (pip->pi_cmpiservp) pip->pi_cmpiservp->serv_ref_pip = pip;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[p], bal = m.mb_vbalance[p];
+    const double sold = 0.5 * cm_trade_pool_balance(deal, pip);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    const double gain = cm_trading_group(deal, 0).grp_gain_v[p];
+    rbc_info *entry = cm_trading_rbc_take(deal);
+    entry->rbc_pip = pip;
+    entry->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+    cmo_sell_collat_rbc_list(deal, entry, 0, 98.0, 50.0);
+    const double received = agency == 1 ? 0.98 * sold : 0.0;
+    EXPECT_NEAR(m.mb_vprincipal[p], princ + received, 1e-6);
+    EXPECT_NEAR(m.mb_vbalance[p], bal - sold, 1e-6);
+    EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + received, 1e-6);
+    EXPECT_NEAR(cm_trading_group(deal, 0).grp_gain_v[p], gain - sold + 0.98 * sold, 1e-6);
+  }
+}
+
+// A pool behind a child deal cannot be sold by principal amount.
+TEST(TradingRun, PrincipalAmountSaleRefusesAChildDealPool) {
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  deal->clock.collatper = 2;
+  pool *pip = deal->run.pools;
+  const double bal = deal->v_groups[0]->run.gp_mb.mb_vbalance[2];
+  pip->pi_cmop = deal; // stands for a child deal: only its presence is looked at
+  cmoerrp e = deal->errp;
+  e->hide_errmsgs = 1;
+  cmo_entry_frame frame;
+  e->jmpbuf = &frame;
+  bool jumped = false;
+  try {
+    cmo_sell_collat_rbc_list(deal, all_pools_list(deal), 2, 1000.0, 50.0);
+  } catch (const cmo_jump &) {
+    jumped = true;
+  }
+  e->jmpbuf = nullptr;
+  pip->pi_cmop = nullptr;
+  EXPECT_TRUE(jumped);
+  EXPECT_NE(std::string(e->msgbuf).find(
+                "OCMO_SELL_COLLAT in SELLTO_COLL_PRINC_AMT is not allowed for re-remic asset L1"),
+            std::string::npos)
+      << e->msgbuf;
+  EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
+}
+
+// TRADEGRP's pool L1 (group 1) made a member of group 2 as if group 2 were a subset group with
+// an exclusion formula; everything is put back before the deal is freed.
+struct SubsetMember {
+  cmop deal;
+  pool *pip;
+  group *subset;
+  pi_internal *internal;
+  pi_subset_list *own_list;
+  uint8_t own_count;
+  int16_t groupnos[2] = {-1, 2};
+  int8_t codes[2] = {0, 1};
+  pi_subset_list list{1, groupnos, codes};
+
+  explicit SubsetMember(cmop d)
+      : deal(d), pip(d->run.pools), subset(d->v_groups[2]),
+        internal(cm_pi_private_internal(d, d->run.pools)),
+        own_list(internal->pint_subset_groups), own_count(d->grp.cmo_nsubset_groups) {
+    internal->pint_subset_groups = &list;
+    deal->grp.cmo_nsubset_groups = 1;
+  }
+  ~SubsetMember() {
+    exclude_when(nullptr);
+    internal->pint_subset_groups = own_list;
+    deal->grp.cmo_nsubset_groups = own_count;
+  }
+  void exclude_when(const char *formula) {
+    free_expr_slot(subset->gp_exclude_when);
+    if (!formula) return;
+    char msg[EXPR_MSG_MAX + 1];
+    int32_t pos;
+    subset->gp_exclude_when = pars_expr_full(formula, nullptr, nullptr, msg, &pos, formula,
+                                             nullptr, nullptr);
+    ASSERT_NE(subset->gp_exclude_when, nullptr) << msg;
+  }
+};
+
+// A trade of a pool reaches a subset group by the pool's membership code, evaluated once a
+// period from the exclusion formula now and the code of the period before: excluded throughout
+// (0) nothing, newly included (3) the balance only, newly excluded (2) the cash only, included
+// throughout (1) all. A second trade in a period keeps the period's code though the formula
+// changed.
+TEST(TradingRun, TradeReachesASubsetGroupByTheMembershipCode) {
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  SubsetMember member(deal);
+  const mb &m = member.subset->run.gp_mb;
+  const struct {
+    int32_t per;
+    const char *formula; // nullptr: left as it is
+    int8_t code;
+    bool cash, balance;
+  } steps[] = {
+      {2, "1", 0, false, false}, {2, "0", 0, false, false}, {3, nullptr, 3, false, true},
+      {4, "1", 2, true, false},  {5, "0", 3, false, true},  {6, nullptr, 1, true, true},
+  };
+  for (const auto &st : steps) {
+    SCOPED_TRACE(testing::Message() << st.per << " " << (st.formula ? st.formula : "-"));
+    if (st.formula) member.exclude_when(st.formula);
+    deal->clock.collatper = st.per;
+    const double princ = m.mb_vprincipal[st.per], bal = m.mb_vbalance[st.per];
+    cmo_collat_change chg;
+    chg.chg_cash = 100.0;
+    chg.chg_bal = 300.0;
+    chg.chg_keep_subsets = 1;
+    cm_update_groups_after_recollat(deal, 2, 1, member.pip, chg);
+    EXPECT_EQ(member.codes[1], st.code);
+    EXPECT_EQ(member.groupnos[0], st.per);
+    EXPECT_NEAR(m.mb_vprincipal[st.per], princ - (st.cash ? 100.0 : 0.0), 1e-9);
+    EXPECT_NEAR(m.mb_vbalance[st.per], bal + (st.balance ? 300.0 : 0.0), 1e-9);
+  }
 }
 
 } // namespace
