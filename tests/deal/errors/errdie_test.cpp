@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "api/recorder/call_recorder.h"
 #include "deal/errors/parse_errors.h"
 #include "deal/errors/error_landing.h"
 #include "deal/record/test_deal.h"
@@ -459,26 +460,37 @@ struct RecordingFixture : ::testing::Test {
     t.deal.isr_filename = file.string();
     t.deal.curper = 1;
   }
-  void TearDown() override { std::filesystem::remove(file); }
+  void TearDown() override {
+    isr_drop_recording(&t.handle);
+    std::filesystem::remove(file);
+  }
+  // The records after the format head and the three head records.
   std::vector<std::string> lines() {
+    isr_drop_recording(&t.handle);
     std::vector<std::string> out;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
+    bool head = true;
+    for (std::string line; std::getline(in, line);) {
+      if (!head) out.push_back(line);
+      if (line.rfind("=END", 0) == 0 && line.rfind("=END_", 0) != 0) head = false;
+    }
+    return out.size() >= 3 ? std::vector<std::string>(out.begin() + 3, out.end()) : out;
   }
 };
 
 TEST_F(RecordingFixture, RuntimeErrorClosesTheOpenStepsInnermostFirst) {
+  ASSERT_EQ(isr_start_recording(nullptr, &t.handle), 0);
   t.deal.isr_steps = {1, 13}; // ocmo_deal, and inside it the index callback
   EXPECT_EQ(raise(t, 0, "Boom"), 2);
   const std::vector<std::string> expected = {
-      "\tRUNTIME ERROR\tBoom, (at time 0, month 1)",
-      "END_CALLBACK\tocmo_callback_index_fcn\t",
-      "\t\t",
-      "END_CALL\tocmo_deal\t",
-      "\t\t",
+      "    ===RUNTIME ERROR===Boom, (at time 0, month 1)===",
+      "  END_CALLBACK===ocmo_callback_index_fcn======",
+      "  =========",
+      "END_CALL===ocmo_deal======",
+      "=========",
   };
   EXPECT_EQ(lines(), expected);
+  EXPECT_TRUE(t.deal.isr_steps.empty()) << "every open level closed";
 }
 
 TEST_F(RecordingFixture, NothingIsRecordedWhileTheHandleDoesNotRecord) {

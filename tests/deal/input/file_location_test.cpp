@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/recorder/call_recorder.h"
 #include "deal/input/reader_fixture.h"
 #include "support/temp_dir.h"
 
@@ -127,12 +128,16 @@ TEST(FileLocation, InformationOnlyUpdateFiles) {
   EXPECT_EQ(cm_is_info_only_cdu(&r.deal, d.path("none.cdu").c_str()), 0);
 }
 
-// The lines of a recording file.
+// The records of a recording file after its format head and three head records.
 std::vector<std::string> recorded(const std::string &path) {
   std::vector<std::string> out;
   std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
+  bool head = true;
+  for (std::string line; std::getline(in, line);) {
+    if (!head) out.push_back(line);
+    if (line.rfind("=END", 0) == 0 && line.rfind("=END_", 0) != 0) head = false;
+  }
+  return out.size() >= 3 ? std::vector<std::string>(out.begin() + 3, out.end()) : out;
 }
 
 constexpr char kTable[] = "! Rates by code\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
@@ -184,9 +189,11 @@ TEST(FileLocation, SuccessfulOpensAreRecorded) {
   fp = cmo_fopen(&r.deal, plain.c_str(), "r");
   ASSERT_NE(fp, nullptr);
   std::fclose(fp);
+  isr_drop_recording(r.deal.ocmop);
   EXPECT_EQ(recorded(r.deal.isr_filename),
-            (std::vector<std::string>{"\tOPEN FILE\t" + plain, "\tOPEN FILE\t" + table,
-                                      "\tOPEN FILE\t" + pool}));
+            (std::vector<std::string>{"===OPEN FILE===" + plain + "===",
+                                      "===OPEN FILE===" + table + "===",
+                                      "===OPEN FILE===" + pool + "==="}));
 }
 
 TEST(FileLocation, PoolDataHookFollowsTheAlternateFileCallback) {
