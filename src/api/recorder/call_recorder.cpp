@@ -162,6 +162,20 @@ std::string print_parameters(const char *format, va_list args) {
   return text;
 }
 
+// Writes the CALL or CALLBACK record of a call, its parameters printed with the call's format.
+void record_opening(OCMO *handle, int kind, int call, va_list args) {
+  const std::string format = isr_fmt_fcn_call(handle, call);
+  const std::string text = print_parameters(format.c_str(), args);
+  isr_record_one_line(handle, kind, ocmo_isr_steps_namelist[call], text.c_str());
+}
+
+void record_callback(OCMO *handle, ...) {
+  va_list args;
+  va_start(args, handle);
+  record_opening(handle, ISR_KIND_CALLBACK, ISR_CALL_INDEX_CALLBACK, args);
+  va_end(args);
+}
+
 } // namespace
 
 bool isr_recording_active(const OCMO *handle) {
@@ -207,11 +221,17 @@ void isr_record_one_line(OCMO *handle, int kind, const char *keyword, const char
     report_open_failure(deal);
     return;
   }
+  // A record is one line: a newline in a field (an error message's context line) would cut it,
+  // so it is written as "~", as the text writer does for settings.
+  std::string key = or_empty(keyword), text = or_empty(value);
+  for (std::string *field : {&key, &text})
+    for (char &c : *field)
+      if (c == '\n') c = '~';
   std::string function;
-  const int failed = write_record(deal, kind, or_empty(keyword), or_empty(value), function);
+  const int failed = write_record(deal, kind, key.c_str(), text.c_str(), function);
   if (failed)
     report_failure(deal, failed == 1 ? kWriteFailFmt : kFlushFailFmt, function.c_str(),
-                   or_empty(keyword));
+                   key.c_str());
 }
 
 void isr_record_vect(OCMO *handle, int dest, const char *keyword, int call, int argno, int kind,
@@ -245,12 +265,24 @@ void isr_record_step_settings(OCMO *handle, int call, int dest, isr_cmd_list *li
 }
 
 void isr_record_call(OCMO *handle, int call, ...) {
-  const std::string format = isr_fmt_fcn_call(handle, call);
   va_list args;
   va_start(args, call);
-  const std::string text = print_parameters(format.c_str(), args);
+  record_opening(handle, ISR_KIND_CALL, call, args);
   va_end(args);
-  isr_record_one_line(handle, ISR_KIND_CALL, ocmo_isr_steps_namelist[call], text.c_str());
+}
+
+void isr_record_callback_start(OCMO *handle, int32_t index) {
+  record_callback(handle, static_cast<void *>(handle), index);
+  isr_record_vect(handle, ISR_DEST_MATCH_VECT, nullptr, ISR_CALL_INDEX_CALLBACK, 2, ISR_VECT_INT,
+                  nullptr, &index, nullptr, 1, nullptr);
+  isr_record_step_settings(handle, ISR_CALL_INDEX_CALLBACK, ISR_DEST_MATCH, nullptr);
+}
+
+void isr_record_callback_end(OCMO *handle) {
+  isr_record_step_settings(handle, ISR_CALL_INDEX_CALLBACK, ISR_DEST_SET, nullptr);
+  isr_record_one_line(handle, ISR_KIND_END_CALLBACK,
+                      ocmo_isr_steps_namelist[ISR_CALL_INDEX_CALLBACK], "");
+  isr_record_one_line(handle, ISR_KIND_NONE, "", "");
 }
 
 void isr_record_end_call(OCMO *handle, int call) {

@@ -85,6 +85,12 @@ void isr_record_step_settings(OCMO *handle, int call, int dest, isr_cmd_list *li
 // the call takes them.
 void isr_record_call(OCMO *handle, int call, ...);
 
+// The records around a call of the caller's index callback: before it, the CALLBACK record, the
+// index number and the index name as CALLBACK_MATCH records; after it, the settings it leaves
+// as SET records, END_CALLBACK and an empty record.
+void isr_record_callback_start(OCMO *handle, int32_t index);
+void isr_record_callback_end(OCMO *handle);
+
 // Writes END_CALL of the call and the empty record that follows it.
 void isr_record_end_call(OCMO *handle, int call);
 

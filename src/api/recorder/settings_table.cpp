@@ -59,6 +59,14 @@ template <uint8_t K, typename T> constexpr void *typed(T *field) {
    [](OCMOMISC *s, OCMO *) -> void * { return s ? typed<kind>(&s->ocmomisc_##name) : nullptr; }, \
    [](OCMOMISC *s, OCMO *) -> int32_t * { return s ? &s->ocmomisc_##n : nullptr; }, nullptr,   \
    false}
+#define ISR_HANDLE(name, kind, section)                                                       \
+  {"ocmop->ocmo_" #name, kind, section,                                                       \
+   [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<kind>(&h->ocmo_##name) : nullptr; },   \
+   nullptr, nullptr, false}
+#define ISR_HANDLE_VECT(name, kind, section, n)                                               \
+  {"ocmop->ocmo_" #name, kind, section,                                                       \
+   [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<kind>(&h->ocmo_##name) : nullptr; },   \
+   [](OCMOMISC *, OCMO *h) -> int32_t * { return h ? &h->ocmo_##n : nullptr; }, nullptr, false}
 #define ISR_CLUSTER(name, kind)                                                               \
   {"ocmop->ocmo_clusterp->" #name, kind, 6,                                                   \
    [](OCMOMISC *, OCMO *h) -> void * {                                                        \
@@ -218,9 +226,7 @@ const entry kTable[] = {
     ISR_MISC(alteruse.altu_max_n_addl_groups, K_INT),
     ISR_MISC(alteruse.altu_allow_access_known_cf_nmon, K_INT),
     // Section B: ocmo_cluster_pools, the handle's cluster settings.
-    {"ocmop->ocmo_cluster_toplevel_only", K_INT, 6,
-     [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<K_INT>(&h->ocmo_cluster_toplevel_only) : nullptr; },
-     nullptr, nullptr, false},
+    ISR_HANDLE(cluster_toplevel_only, K_INT, 6),
     ISR_CLUSTER(cluster_ngrossrates, K_INT),
     ISR_CLUSTER(cluster_nremterms, K_INT),
     ISR_CLUSTER(cluster_nwalas, K_INT),
@@ -237,6 +243,28 @@ const entry kTable[] = {
     ISR_CLUSTER(cluster_user_cftype_fcn, K_PTR),
     ISR_CLUSTER(cluster_user_fcn, K_PTR),
     ISR_CLUSTER(cluster_user_free_fcn, K_PTR),
+    // Section D: ocmo_stats, the handle's statistics settings.
+    ISR_HANDLE(ith_scenario, K_INT, 3),
+    ISR_HANDLE(stats_pct_princ, K_DBL, 3),
+    ISR_HANDLE(stats_pct_int, K_DBL, 3),
+    ISR_HANDLE(stats_force_currencyp, K_PTR, 3),
+    ISR_HANDLE(stats_force_daycount_method, K_INT, 3),
+    ISR_HANDLE(stats_force_businessday_method, K_INT, 3),
+    ISR_HANDLE(stats_force_business_center, K_INT, 3),
+    ISR_HANDLE(calc_disc_margin, K_INT, 3),
+    ISR_HANDLE(calc_disc_margin_index_subname, K_TEXT, 3),
+    ISR_HANDLE(py_basis_use_bal, K_INT, 3),
+    ISR_HANDLE(py_basis_use_original_face, K_INT, 3),
+    ISR_HANDLE(yldcrv_spread_method, K_INT, 3),
+    ISR_HANDLE(yldcrv_explicit, K_DBL, 3),
+    ISR_HANDLE(yldcrv_n_nodes, K_INT, 3),
+    ISR_HANDLE(stats_yld_freq, K_INT, 3),
+    ISR_HANDLE_VECT(yldcrv_nodes, K_DV, 3, yldcrv_n_nodes),
+    ISR_HANDLE_VECT(yldcrv_vals, K_DV, 3, yldcrv_n_nodes),
+    ISR_HANDLE(stats_tax_rate, K_DBL, 3),
+    ISR_HANDLE(stats_cf_cutoff, K_DBL, 3),
+    ISR_HANDLE(stats_ignore_abpd_cfs, K_INT, 3),
+    ISR_HANDLE(stats_access_known_cf_nmon, K_INT, 3),
     // Section E: ocmo_set_index_forecast, the handle's index forecast.
     ISR_FCAST("inf_index_fcast_method", K_INT, inf_index_fcast_method, nullptr, nullptr, false),
     ISR_FCAST("inf_nindex_rates", K_INT, inf_nindex_rates, nullptr, nullptr, false),
@@ -248,22 +276,18 @@ const entry kTable[] = {
               fcast_method_2, false),
 };
 
+// Section F, the caller's index callback: the index asked for is matched before the callback
+// runs; the discount-margin switch is what the callback leaves behind.
+const entry kIndexName = ISR_HANDLE(index_current_subname, K_TEXT, 13);
+const entry kDiscMargin = ISR_HANDLE(calc_disc_margin, K_INT, 13);
+
 #undef ISR_MISC
 #undef ISR_MISC_VECT
+#undef ISR_HANDLE
+#undef ISR_HANDLE_VECT
 #undef ISR_CLUSTER
 #undef ISR_CLUSTER_VECT
 #undef ISR_FCAST
-
-// Section F, the caller's index callback: the index asked for is matched before the callback
-// runs; the discount-margin switch is what the callback leaves behind.
-const entry kIndexName = {
-    "ocmop->ocmo_index_current_subname", K_TEXT, 13,
-    [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<K_TEXT>(&h->ocmo_index_current_subname) : nullptr; },
-    nullptr, nullptr, false};
-const entry kDiscMargin = {
-    "ocmop->ocmo_calc_disc_margin", K_INT, 13,
-    [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<K_INT>(&h->ocmo_calc_disc_margin) : nullptr; },
-    nullptr, nullptr, false};
 
 bool is_vector(uint8_t kind) { return kind == K_DV || kind == K_IV || kind == K_LV; }
 
@@ -391,7 +415,7 @@ void record_section(int call, int dest, OCMOMISC *s, OCMO *h, isr_cmd_list *list
     if (void *field = reach(e, s, h, n)) record_entry(e, field, n, h, dest, list);
     return;
   }
-  if (call == ISR_CALL_CASHFLOWS || call == ISR_CALL_STATS) {
+  if (call == ISR_CALL_CASHFLOWS) {
     cm_not_supported(h->ocmo_cmop, "Recorded settings of", ocmo_isr_steps_namelist[call]);
     return;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/handle/open_fixture.h"
+#include "api/ocmo_stats.h"
 #include "api/ocmo_tranchenum.h"
 #include "api/recorder/call_matcher.h"
 #include "api/recorder/call_recorder.h"
@@ -257,6 +258,8 @@ TEST(CallRecorder, SessionOnFixtureDeal) {
   OCMO *h = ocmo_deal(&s, kOpenDirs.c_str(), "PLAINDEAL", 0, 0, 0, 0, nullptr, nullptr);
   ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
   EXPECT_EQ(ocmo_tranchenum(h, "B"), ocmo_tranchenum(h, "B"));
+  h->ocmo_return_if_error = 1;
+  ocmo_stats(h, 1, 100.0, 0, 99.5); // no cash flows yet: fails inside the recorded call
   OCMO **loc = &h;
   ocmo_free(&h);
   EXPECT_EQ(h, nullptr);
@@ -290,6 +293,33 @@ TEST(CallRecorder, SessionOnFixtureDeal) {
       "CALL|ocmo_tranchenum|" + handle_text,
       "END_CALL|ocmo_tranchenum|",
       "||",
+      // Every setting of the statistics section, zeros included, then the call, which fails.
+      "SET|ocmop->ocmo_ith_scenario|0",
+      "SET|ocmop->ocmo_stats_pct_princ|100.000000",
+      "SET|ocmop->ocmo_stats_pct_int|100.000000",
+      "SET|ocmop->ocmo_stats_force_currencyp|NULL",
+      "SET|ocmop->ocmo_stats_force_daycount_method|-2",
+      "SET|ocmop->ocmo_stats_force_businessday_method|-2",
+      "SET|ocmop->ocmo_stats_force_business_center|0",
+      "SET|ocmop->ocmo_calc_disc_margin|0",
+      "SET|ocmop->ocmo_calc_disc_margin_index_subname|NULL",
+      "SET|ocmop->ocmo_py_basis_use_bal|0",
+      "SET|ocmop->ocmo_py_basis_use_original_face|0",
+      "SET|ocmop->ocmo_yldcrv_spread_method|0",
+      "SET|ocmop->ocmo_yldcrv_explicit|0.000000",
+      "SET|ocmop->ocmo_yldcrv_n_nodes|0",
+      "SET|ocmop->ocmo_stats_yld_freq|0",
+      "SET|ocmop->ocmo_stats_tax_rate|0.000000",
+      "SET|ocmop->ocmo_stats_cf_cutoff|0.000000",
+      "SET|ocmop->ocmo_stats_ignore_abpd_cfs|0",
+      "SET|ocmop->ocmo_stats_access_known_cf_nmon|0",
+      "CALL|ocmo_stats|" + handle_text.substr(0, handle_text.size() - 2) +
+          ",1,100.000000,0,99.500000",
+      "|RUNTIME ERROR|OCMO_STATS: prerequisite is OCMO_CASHFLOWS or OCMO_PAY_1PERIOD, (at time "
+      "20240225, month 1)~  (Run-time parsing error at line #15 of " + kOpenDir +
+          "/PLAINDEAL.CDI)",
+      "END_CALL|ocmo_stats|",
+      "||",
       "CALL|ocmo_free|" + ptr(loc),
       "END_CALL|ocmo_free|",
       "||",
@@ -302,6 +332,7 @@ TEST(CallRecorder, SessionOnFixtureDeal) {
   const std::string text = read_file(file);
   EXPECT_NE(text.find("\nSET===ocmomiscp->ocmomisc_use_hist===1===\n"), std::string::npos);
   EXPECT_NE(text.find("\n  ===OPEN FILE==="), std::string::npos);
+  EXPECT_NE(text.find("\n  ===RUNTIME ERROR===OCMO_STATS: "), std::string::npos);
   EXPECT_NE(text.find("\n=========\nISR_VERSION===1.0===3.4e_p2===\n=========\n"),
             std::string::npos)
       << text;
