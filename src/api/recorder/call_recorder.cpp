@@ -302,6 +302,7 @@ void isr_finish_recording(OCMO *handle, void *) {
 }
 
 void isr_drop_recording(const OCMO *handle) {
+  if (!handle) return;
   dpp dp = nullptr;
   {
     std::lock_guard<std::mutex> hold(g_lock);

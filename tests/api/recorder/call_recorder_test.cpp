@@ -246,6 +246,50 @@ TEST(RecordedSettings, SetModeStores) {
   EXPECT_EQ(s.ocmomisc_idx_filename, nullptr);
 }
 
+// The handle's sections on an opened deal: the index callback's entry by destination code, the
+// index forecast's guards, and set mode into the handle (its texts from the deal's context).
+TEST(RecordedSettings, HandleSections) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_fixture(&s, "PLAINDEAL");
+  ASSERT_NE(h, nullptr);
+  char name[] = "LIBOR_1MO";
+  h->ocmo_index_current_subname = name;
+  h->ocmo_calc_disc_margin = 2;
+  auto record = [&](int call, int dest) {
+    isr_cmd_list list;
+    isr_match_set(ISR_MODE_RECORD, dest, nullptr, call, &s, h, nullptr, nullptr, &list);
+    std::vector<std::string> got;
+    for (const isr_cmd &c : list) got.push_back(c.keyword + "=" + c.value);
+    return got;
+  };
+  EXPECT_EQ(record(ISR_CALL_INDEX_CALLBACK, ISR_DEST_LIST),
+            std::vector<std::string>{"ocmop->ocmo_index_current_subname=LIBOR_1MO"});
+  h->ocmo_index_current_subname = nullptr;
+  // Method 0: neither the dates nor the determination method are examined.
+  EXPECT_EQ(record(ISR_CALL_SET_INDEX_FORECAST, ISR_DEST_LIST),
+            (std::vector<std::string>{"ocmop->ocmo_index_fcastp->inf_index_fcast_method=0",
+                                      "ocmop->ocmo_index_fcastp->inf_nindex_rates=0",
+                                      "ocmop->ocmo_index_fcastp->inf_vindex_rates=NULL"}));
+  EXPECT_EQ(record(0, ISR_DEST_LIST), std::vector<std::string>{}) << "no section";
+
+  std::string value = "a~b";
+  isr_match_set(ISR_MODE_SET, 0, nullptr, 0, &s, h, value.data(),
+                "ocmop->ocmo_calc_disc_margin_index_subname", nullptr);
+  ASSERT_NE(h->ocmo_calc_disc_margin_index_subname, nullptr);
+  EXPECT_STREQ(h->ocmo_calc_disc_margin_index_subname, "a\nb");
+  value = "0";
+  // Stands in sections D and F: both entries store it.
+  isr_match_set(ISR_MODE_SET, 0, nullptr, 0, &s, h, value.data(), "ocmop->ocmo_calc_disc_margin",
+                nullptr);
+  EXPECT_EQ(h->ocmo_calc_disc_margin, 0);
+  value = "1";
+  isr_match_set(ISR_MODE_SET, 0, nullptr, 0, nullptr, nullptr, value.data(),
+                "ocmop->ocmo_calc_disc_margin", nullptr); // no handle yet: ignored
+  EXPECT_EQ(h->ocmo_calc_disc_margin, 0);
+  ocmo_free(&h);
+}
+
 // A recorded session on the plain fixture deal: the open with one non-zero setting, a tranche
 // look-up and the free.
 TEST(CallRecorder, SessionOnFixtureDeal) {

@@ -2,6 +2,7 @@
 // currency substitution, the skip rule, the error trap, the caller's error-message function, the
 // message buffer limit, the error information, the call recording of a run-time error, the
 // parse-error exit and the fatal stop.
+#include "support/recording_file.h"
 #include "deal/errors/errdie.h"
 
 #include <gtest/gtest.h>
@@ -467,14 +468,7 @@ struct RecordingFixture : ::testing::Test {
   // The records after the format head and the three head records.
   std::vector<std::string> lines() {
     isr_drop_recording(&t.handle);
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    bool head = true;
-    for (std::string line; std::getline(in, line);) {
-      if (!head) out.push_back(line);
-      if (line.rfind("=END", 0) == 0 && line.rfind("=END_", 0) != 0) head = false;
-    }
-    return out.size() >= 3 ? std::vector<std::string>(out.begin() + 3, out.end()) : out;
+    return recorded_records(file.string());
   }
 };
 

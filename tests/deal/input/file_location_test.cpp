@@ -1,5 +1,6 @@
 // Tests of file location: the file-name cache (also for missing files), withdrawn placeholders,
 // alternate paths and the caller's alternate-file callback, information-only update files.
+#include "support/recording_file.h"
 #include "deal/input/file_location.h"
 
 #include <gtest/gtest.h>
@@ -128,18 +129,6 @@ TEST(FileLocation, InformationOnlyUpdateFiles) {
   EXPECT_EQ(cm_is_info_only_cdu(&r.deal, d.path("none.cdu").c_str()), 0);
 }
 
-// The records of a recording file after its format head and three head records.
-std::vector<std::string> recorded(const std::string &path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  bool head = true;
-  for (std::string line; std::getline(in, line);) {
-    if (!head) out.push_back(line);
-    if (line.rfind("=END", 0) == 0 && line.rfind("=END_", 0) != 0) head = false;
-  }
-  return out.size() >= 3 ? std::vector<std::string>(out.begin() + 3, out.end()) : out;
-}
-
 constexpr char kTable[] = "! Rates by code\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
                           " SNAME SPOSMARK EPOSMARK REPTYPE\n"
                           " CODE  \"\"       \",\"      CHAR\n"
@@ -190,10 +179,9 @@ TEST(FileLocation, SuccessfulOpensAreRecorded) {
   ASSERT_NE(fp, nullptr);
   std::fclose(fp);
   isr_drop_recording(r.deal.ocmop);
-  EXPECT_EQ(recorded(r.deal.isr_filename),
-            (std::vector<std::string>{"===OPEN FILE===" + plain + "===",
-                                      "===OPEN FILE===" + table + "===",
-                                      "===OPEN FILE===" + pool + "==="}));
+  EXPECT_EQ(recorded_records(r.deal.isr_filename),
+            (std::vector<std::string>{open_file_record(plain), open_file_record(table),
+                                      open_file_record(pool)}));
 }
 
 TEST(FileLocation, PoolDataHookFollowsTheAlternateFileCallback) {
