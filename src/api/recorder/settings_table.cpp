@@ -5,11 +5,13 @@
 // the table is compiled. Pointers are recorded only as set or not, and stored back as null.
 #include "api/recorder/settings_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <type_traits>
 
+#include "api/recorder/played_vectors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
@@ -19,7 +21,6 @@ namespace {
 // Value kinds of the entries.
 enum : uint8_t { K_INT, K_LONG, K_DBL, K_TEXT, K_PTR, K_DV, K_IV, K_LV };
 
-constexpr int kMaxPlayedValues = 1200; // a played vector keeps at most this many values
 constexpr int kClosingSchedCaseShown = 11; // recorded as 10: a playing deal takes case 10
 constexpr int kClosingSchedCaseRecorded = 10;
 
@@ -357,37 +358,22 @@ void record_entry(const entry &e, void *field, int32_t n, OCMO *h, int dest, isr
   }
 }
 
-// Splits a played vector text at "|" into at most kMaxPlayedValues values, in a vector of the
-// owner's context; null for "NULL".
-template <typename T, typename Conv>
-T *played_vector(cmop owner, const char *text, Conv conv) {
-  if (std::strcmp(text, ISR_NULL_TEXT) == 0) return nullptr;
-  int n = 1;
-  for (const char *c = text; *c; ++c) n += *c == '|';
-  if (n > kMaxPlayedValues) n = kMaxPlayedValues;
-  T *values = cmo_alloc_vector<T>(owner, n);
-  if (!values) return nullptr;
-  const char *at = text;
-  for (int i = 0; i < n; ++i) {
-    values[i] = static_cast<T>(conv(at));
-    at = std::strchr(at, '|');
-    if (!at) break;
-    ++at;
-  }
-  return values;
-}
-
-template <typename T, typename Conv>
-void store_vector(cmop owner, void *field, const char *text, Conv conv) {
+// Replaces the vector in the field by the played text's values, in a vector of the owner's
+// context (none for "NULL" or an empty text).
+template <typename T>
+void store_vector(cmop owner, void *field, const std::vector<T> &values) {
   T *&slot = *static_cast<T **>(field);
   cmo_release(owner, slot);
-  slot = played_vector<T>(owner, text, conv);
+  if (values.empty()) return;
+  slot = cmo_alloc_vector<T>(owner, static_cast<int64_t>(values.size()));
+  if (slot) std::copy(values.begin(), values.end(), slot);
 }
 
 // Stores a played value by the entry's kind. What set mode stores in the handle comes from its
 // deal's context; in the settings record, from the C heap.
 void store_entry(const entry &e, void *field, char *value, OCMO *h) {
   cmop owner = std::strncmp(e.path, "ocmop->", 7) == 0 && h ? h->ocmo_cmop : nullptr;
+  int32_t n = 0;
   switch (e.kind) {
   case K_INT: *static_cast<int32_t *>(field) = std::atoi(value); break;
   case K_LONG: *static_cast<long *>(field) = std::atol(value); break;
@@ -402,9 +388,9 @@ void store_entry(const entry &e, void *field, char *value, OCMO *h) {
     break;
   }
   case K_PTR: std::memset(field, 0, sizeof(void *)); break;
-  case K_DV: store_vector<double>(owner, field, value, [](const char *t) { return std::atof(t); }); break;
-  case K_IV: store_vector<int32_t>(owner, field, value, [](const char *t) { return std::atoi(t); }); break;
-  case K_LV: store_vector<long>(owner, field, value, [](const char *t) { return std::atol(t); }); break;
+  case K_DV: store_vector(owner, field, isr_conv_string_to_vector(nullptr, value, &n)); break;
+  case K_IV: store_vector(owner, field, isr_conv_string_to_int_vector(nullptr, value, &n)); break;
+  case K_LV: store_vector(owner, field, isr_conv_string_to_longint_vector(nullptr, value, &n)); break;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "api/ocmo_tranchenum.h"
 #include "api/recorder/call_matcher.h"
 #include "api/recorder/call_recorder.h"
+#include "api/recorder/played_vectors.h"
 #include "api/recorder/recording_format.h"
 #include "api/recorder/settings_table.h"
 #include "datapipe/datapipe.h"
@@ -181,6 +182,44 @@ TEST(CallMatcher, VectorLookupLowerCasesTheReference) {
   ASSERT_NE(values, nullptr);
   EXPECT_EQ(values[1], 6.0);
   EXPECT_EQ(ctx.message, "");
+}
+
+TEST(PlayedVectors, ParserAndVariables) {
+  struct Case {
+    const char *text;
+    std::vector<double> values;
+    const char *why;
+  };
+  const Case cases[] = {
+      {nullptr, {}, "absent"},
+      {"NULL", {}, "NULL"},
+      {"", {}, "empty: no values"},
+      {" 1.5 | -2|x", {1.5, -2.0, 0.0}, "trimmed pieces; no digits give 0"},
+      {"0.500000|2.000000", {0.5, 2.0}, "as the joiner writes them"},
+  };
+  for (const Case &c : cases) {
+    int32_t n = -1;
+    EXPECT_EQ(isr_conv_string_to_vector(nullptr, c.text, &n), c.values) << c.why;
+    EXPECT_EQ(n, static_cast<int32_t>(c.values.size())) << c.why;
+  }
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "7|";
+  int32_t n = 0;
+  EXPECT_EQ(isr_conv_string_to_int_vector(nullptr, many.c_str(), &n).size(), 1200u);
+  EXPECT_EQ(n, 1200);
+  EXPECT_EQ(isr_conv_string_to_longint_vector(nullptr, "20200101|3", &n),
+            (std::vector<long>{20200101L, 3L}));
+
+  isr_play_ctx ctx;
+  isr_set_definevar(&ctx, "#ocmo_deal_arg_8(0x1)", "1.9|-2.7");
+  isr_set_definevar(&ctx, "#ocmo_deal_arg_8(0x1)", "3.5"); // redefines the same entry
+  ASSERT_EQ(ctx.definevars.size(), 1u);
+  EXPECT_EQ(ctx.definevars[0].dvals, std::vector<double>{3.5});
+  EXPECT_EQ(ctx.definevars[0].ivals, (std::vector<int32_t>{3, 0})) << "count + 1 ints";
+  isr_set_definevar(&ctx, "#ocmo_deal_arg_9(0x2)", "-2.7|1");
+  EXPECT_EQ(ctx.definevars[1].ivals, (std::vector<int32_t>{-2, 1, 0})) << "toward zero";
+  isr_set_definevar(&ctx, "#ocmo_deal_arg_9(0x2)", "NULL");
+  EXPECT_TRUE(ctx.definevars[1].ivals.empty());
 }
 
 // Record mode of the opening section through a match list: only non-zero settings, in table
