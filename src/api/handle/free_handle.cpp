@@ -61,7 +61,11 @@ bool prepare_free(OCMO **handlep) {
         if (recorded) isr_record_call(h, ISR_CALL_FREE, static_cast<void *>(handlep));
         ocmo_parser_close(h, -999);
         if (recorded) isr_record_end_call(h, ISR_CALL_FREE);
-        if (!h->ocmo_cmop->isr_filename.empty()) isr_finish_recording(h, nullptr);
+        if (!h->ocmo_cmop->isr_filename.empty()) {
+          isr_finish_recording(h, nullptr);
+          // Nothing may reopen (and so empty) the finished file while the deal is torn down.
+          h->ocmo_cmop->isr_filename.clear();
+        }
         go_on = true;
       },
       [](ocmo_callback_fcn) {});

@@ -225,6 +225,8 @@ OCMO *open_deal(OCMOMISC *caller, const char *dirs, const char *name, int32_t mo
   }
   report_failure(h, value, caller);
   record_open_failure(h, e, caller);
+  isr_drop_recording(h);
+  h->ocmo_cmop->isr_filename.clear(); // the teardown must not reopen the closed file
   ocmo_deal_free_ocmop(h);
   return nullptr;
 }

@@ -422,6 +422,26 @@ TEST(CallRecorder, SessionOnFixtureDeal) {
   EXPECT_NE(text.find("\nEND_CALL===ocmo_free======\n=========\n"), std::string::npos);
 }
 
+// A failed parse closes the open's call with the reason the caller reads.
+TEST(CallRecorder, FailedOpenEndsWithTheParsingError) {
+  TempDir tmp("ocmo_call_recorder_badopen");
+  const std::string file = tmp.path("bad.isr");
+  OpenSlots slots;
+  OCMOMISC s{};
+  s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+  EXPECT_EQ(ocmo_deal(&s, kOpenDirs.c_str(), "BADRECORD", 0, 0, 0, 0, nullptr, nullptr), nullptr);
+  ASSERT_NE(s.ocmomisc_err_msg1, nullptr);
+  const std::string reason = s.ocmomisc_err_msg1;
+  std::vector<std::string> got = read_records(file);
+  ASSERT_GE(got.size(), 3u);
+  const std::vector<std::string> end(got.end() - 3, got.end());
+  std::string shown = reason;
+  for (char &c : shown)
+    if (c == '\n') c = '~';
+  EXPECT_EQ(end, (std::vector<std::string>{"|PARSING ERROR|" + shown, "END_CALL|ocmo_deal|", "||"}));
+  ocmo_settings_clear_error_area(&s);
+}
+
 TEST(CallRecorder, UnwritableFileFailsTheOpen) {
   TempDir tmp("ocmo_call_recorder_unwritable");
   // A path under a plain file: no directory can be made on its way.
