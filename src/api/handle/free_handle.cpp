@@ -10,6 +10,7 @@
 #include "api/support/block_info.h"
 #include "api/ocmo_deal.h"
 #include "api/portfolio/dummy_handle.h"
+#include "api/recorder/call_recorder.h"
 #include "collateral/prepaymodels/model_teardown.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
@@ -55,7 +56,15 @@ bool prepare_free(OCMO **handlep) {
           return;
         }
         ocmo_invoke_call_start(nullptr, h, OCMOCALLSTART_FREE);
+        const bool recorded = isr_recording_active(h);
+        if (recorded) isr_record_call(h, ISR_CALL_FREE, static_cast<void *>(handlep));
         ocmo_parser_close(h, -999);
+        if (recorded) isr_record_end_call(h, ISR_CALL_FREE);
+        if (!h->ocmo_cmop->isr_filename.empty()) {
+          isr_finish_recording(h, nullptr);
+          // Nothing may reopen (and so empty) the finished file while the deal is torn down.
+          h->ocmo_cmop->isr_filename.clear();
+        }
         go_on = true;
       },
       [](ocmo_callback_fcn) {});
@@ -77,6 +86,7 @@ void ocmo_release_handle_parts(OCMO *h) {
 }
 
 void ocmo_deal_free_ocmop(OCMO *h) {
+  isr_drop_recording(h); // a handle released without ocmo_free
   ocmo_release_handle_parts(h);
   ppmdl_free(h);
   cmo_ifini(&h->ocmo_cmop);

@@ -46,16 +46,18 @@ void set_index_forecast(OCMO *h, int32_t index) {
   if (h->ocmo_parent_ocmop) return refuse(deal, kRump);
   if (fc->inf_index_fcast_method == OCMOINDEX_FCAST_FOR_PORTFOLIO_DM)
     return refuse(deal, kPortfolioMethod);
-  if (fc->inf_vindex_rates) {
-    if (fc->inf_nindex_rates < 0) return refuse(deal, kNegativeCount);
-    if (isr_recording_active(h)) {
-      cm_not_supported(deal, "Call recording of ocmo_set_index_forecast", "isr_fmt_fcn_call");
-      return;
-    }
+  // Only a forecast the caller hands over is recorded: the default one needs no replay.
+  const bool recorded = fc->inf_vindex_rates && isr_recording_active(h);
+  if (fc->inf_vindex_rates && fc->inf_nindex_rates < 0) return refuse(deal, kNegativeCount);
+  if (recorded) {
+    isr_record_step_settings(h, ISR_CALL_SET_INDEX_FORECAST, ISR_DEST_SET, nullptr);
+    isr_record_call(h, ISR_CALL_SET_INDEX_FORECAST, static_cast<void *>(h), index);
   }
-  if (refused_in_pmt_mode(h)) return;
-  const char *subname = fc->inf_vindex_rates ? h->ocmo_index_current_subname : nullptr;
-  cmo_iset_index_forecast(deal, index, subname, fc);
+  if (!refused_in_pmt_mode(h)) {
+    const char *subname = fc->inf_vindex_rates ? h->ocmo_index_current_subname : nullptr;
+    cmo_iset_index_forecast(deal, index, subname, fc);
+  }
+  if (recorded) isr_record_end_call(h, ISR_CALL_SET_INDEX_FORECAST);
 }
 
 using index_set_provider_fcn = void (*)(OCMO *, int32_t, int32_t, double *);

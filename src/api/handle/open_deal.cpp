@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/handle/call_start.h"
@@ -18,6 +20,7 @@
 #include "api/handle/settings_record.h"
 #include "api/handle/tranche_info.h"
 #include "api/instruct/instruct_install.h"
+#include "api/recorder/call_recorder.h"
 #include "api/ocmo_deal.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
@@ -35,7 +38,9 @@ constexpr const char *kBadSettleFmt =
     "OCMO_DEAL: invalid settlement date format (%ld).  Must be YYYYMMDD";
 constexpr const char *kOutOfMemoryMsg = "out of memory";
 constexpr const char *kOutsourcedMsg = "Outsourced open cm_handle_outsrc is not supported yet";
-constexpr const char *kRecordingMsg = "Call recording (ocmomisc_isr_fn) is not supported yet";
+constexpr const char *kRecordingFailFmt =
+    "OCMO_DEAL: unable to open/write to ISR file ocmomisc_isr_fn = %s";
+constexpr const char *kParsingErrorKeyword = "PARSING ERROR";
 constexpr size_t kMsgSize = 128;
 
 std::atomic<const cm_drive_slots *> g_open_slots{nullptr};
@@ -49,6 +54,7 @@ bool pricing_mode(int32_t mode) {
 struct open_settings {
   OCMOMISC *caller;
   OCMOMISC *used;
+  std::string recording_failure; // why the recording could not be started
   ~open_settings() {
     if (used && used != caller) ocmo_settings_release(used);
   }
@@ -96,6 +102,40 @@ OCMO *make_handle(OCMOMISC *caller, int32_t mode) {
   return h;
 }
 
+// Starts the recording of a recorded deal and writes the open's settings, vectors and CALL
+// record; false, with the reason kept, when the file cannot be opened or written.
+bool record_open_call(OCMO *h, open_settings &s, const char *dirs, const char *name,
+                      int32_t mode, long settle, int32_t ngross, int32_t nrem, double *vgross,
+                      int32_t *vrem) {
+  if (isr_start_recording(s.used, h) != 0) {
+    std::vector<char> msg(h->ocmo_cmop->isr_filename.size() + kMsgSize);
+    std::snprintf(msg.data(), msg.size(), kRecordingFailFmt, h->ocmo_cmop->isr_filename.c_str());
+    s.recording_failure = msg.data();
+    return false;
+  }
+  isr_record_step_settings(h, ISR_CALL_DEAL, ISR_DEST_SET, nullptr);
+  isr_record_vect(h, ISR_DEST_SET_VECT, nullptr, ISR_CALL_DEAL, 8, ISR_VECT_DBL, vgross, nullptr,
+                  nullptr, ngross, nullptr);
+  isr_record_vect(h, ISR_DEST_SET_VECT, nullptr, ISR_CALL_DEAL, 9, ISR_VECT_INT, nullptr, vrem,
+                  nullptr, nrem, nullptr);
+  isr_record_call(h, ISR_CALL_DEAL, static_cast<void *>(s.caller), dirs ? dirs : " ", name,
+                  mode, settle, ngross, nrem, static_cast<void *>(vgross),
+                  static_cast<void *>(vrem));
+  return true;
+}
+
+// Closes the recording of an open that failed: the reason the caller reads, then the end of
+// the open's call.
+void record_open_failure(OCMO *h, cmoerrp e, OCMOMISC *caller) {
+  if (!isr_recording_active(h)) return;
+  const std::string reason =
+      caller && caller->ocmomisc_err_msg1 ? caller->ocmomisc_err_msg1 : e->msgbuf;
+  cm_run_in_frame(e, [&] {
+    isr_record_one_line(h, ISR_KIND_NONE, kParsingErrorKeyword, reason.c_str());
+    isr_record_end_call(h, ISR_CALL_DEAL);
+  });
+}
+
 void open_dummy(OCMO *h, cmop deal, const char *name) {
   cmo_imalloc_vects(deal);
   ocmo_setup_ocmo_defaults(h, deal);
@@ -103,12 +143,15 @@ void open_dummy(OCMO *h, cmop deal, const char *name) {
 }
 
 // Steps 10 to 22, inside the open's error frame; false when the parse stopped early.
-bool open_in_frame(OCMO *h, const open_settings &s, const char *dirs, const char *name,
+bool open_in_frame(OCMO *h, open_settings &s, const char *dirs, const char *name,
                    int32_t mode, long settle, int32_t ngross, int32_t nrem, double *vgross,
                    int32_t *vrem) {
   cmop deal = h->ocmo_cmop;
   cm_setup_cmop(h, s.used, ngross, nrem, vgross, vrem, dirs, name, mode,
                 static_cast<int32_t>(settle));
+  if (isr_recording_active(h) &&
+      !record_open_call(h, s, dirs, name, mode, settle, ngross, nrem, vgross, vrem))
+    return false;
   deal->clock.hist_services = &ocmo_open_history_services;
   deal->remove_child_handle = &cmoi_remove_rump_ocmop;
   deal->run.ocmo_cfassump = &h->ocmo_cfassum; // the assumptions the caller sets for the next run
@@ -149,12 +192,10 @@ OCMO *open_deal(OCMOMISC *caller, const char *dirs, const char *name, int32_t mo
     std::snprintf(msg, sizeof msg, kBadSettleFmt, settle);
     return report(caller, msg), nullptr;
   }
-  open_settings s{caller, ocmo_check_ocmomiscp(caller)};
+  open_settings s{caller, ocmo_check_ocmomiscp(caller), {}};
   if (!s.used) return nullptr;
   if (std::getenv("ORVEXSTRUCTHOME") && s.used->ocmomisc_outsrcp)
     return report(caller, kOutsourcedMsg), nullptr;
-  if (s.used->ocmomisc_isr_fn && s.used->ocmomisc_isr_fn[0])
-    return report(caller, kRecordingMsg), nullptr;
   ocmo_invoke_call_start(s.used, nullptr, OCMOCALLSTART_DEAL);
   OCMO *h = make_handle(caller, mode);
   if (!h) return report(caller, kOutOfMemoryMsg), nullptr;
@@ -164,6 +205,7 @@ OCMO *open_deal(OCMOMISC *caller, const char *dirs, const char *name, int32_t mo
   const int value = cm_run_in_frame(e, [&] {
     try {
       parsed = open_in_frame(h, s, dirs, name, mode, settle, ngross, nrem, vgross, vrem);
+      if (parsed && isr_recording_active(h)) isr_record_end_call(h, ISR_CALL_DEAL);
     } catch (...) {
       if (ocmo_c_boundary_passes()) throw;
       cm_set_error(h->ocmo_cmop, ocmo_current_exception_text());
@@ -176,7 +218,15 @@ OCMO *open_deal(OCMOMISC *caller, const char *dirs, const char *name, int32_t mo
     if (caller) caller->ocmomisc_opening_ocmop = nullptr;
     return h;
   }
+  if (!s.recording_failure.empty()) {
+    h->ocmo_cmop->isr_filename.clear();
+    ocmo_deal_free_ocmop(h);
+    return report(caller, s.recording_failure.c_str()), nullptr;
+  }
   report_failure(h, value, caller);
+  record_open_failure(h, e, caller);
+  isr_drop_recording(h);
+  h->ocmo_cmop->isr_filename.clear(); // the teardown must not reopen the closed file
   ocmo_deal_free_ocmop(h);
   return nullptr;
 }

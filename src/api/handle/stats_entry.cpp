@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analytics/stats/aux_vects.h"
+#include "api/recorder/call_recorder.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/stats_call.h"
 #include "api/tax/tax_statistics.h"
@@ -137,9 +138,16 @@ extern "C" OCMO_API int ocmo_stats(OCMO *ocmop, int trancheno, double face, int 
   const int rc = ocmo_entry(
       ocmop, spec,
       [&] {
+        const bool recorded = isr_recording_active(ocmop);
+        if (recorded) {
+          isr_record_step_settings(ocmop, ISR_CALL_STATS, ISR_DEST_SET, nullptr);
+          isr_record_call(ocmop, ISR_CALL_STATS, static_cast<void *>(ocmop), trancheno, face,
+                          py_mode, py_val);
+        }
         ocmo_stats_call c{ocmop, ocmop->ocmo_cmop, trancheno, face, py_mode & ~OCMOPY_CURPER_FLAG,
                           py_val, py_mode & OCMOPY_CURPER_FLAG};
         stats_work(c);
+        if (recorded) isr_record_end_call(ocmop, ISR_CALL_STATS);
       },
       [&](ocmo_callback_fcn f) {
         reinterpret_cast<stats_provider_fcn>(f)(ocmop, trancheno, face, py_mode, py_val, &result);

@@ -4,7 +4,6 @@
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_tranchenum.h"
 #include "api/recorder/call_recorder.h"
-#include "deal/errors/not_supported.h"
 #include "parser/lexer/item_names.h"
 
 namespace {
@@ -13,13 +12,13 @@ using tranchenum_provider_fcn = void (*)(OCMO *, const char *, int32_t *);
 
 int32_t tranche_number(OCMO *h, const char *name) {
   cmop deal = h->ocmo_cmop;
-  if (isr_recording_active(h)) {
-    cm_not_supported(deal, "Call recording of ocmo_tranchenum", "isr_fmt_fcn_call");
-    return -1;
-  }
+  const bool recorded = isr_recording_active(h);
+  if (recorded) isr_record_call(h, ISR_CALL_TRANCHENUM, static_cast<void *>(h), name);
   // The look-up upper-cases and trims the name in place: it works on a copy.
   std::string copy = name ? name : "";
-  return get_tranche_int_choice(deal, copy.data());
+  const int32_t number = get_tranche_int_choice(deal, copy.data());
+  if (recorded) isr_record_end_call(h, ISR_CALL_TRANCHENUM);
+  return number;
 }
 
 } // namespace

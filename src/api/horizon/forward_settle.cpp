@@ -12,7 +12,6 @@
 #include "api/ocmo_stats.h"
 #include "clock/clock_setup.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/schedule_met.h"
@@ -81,13 +80,15 @@ void balances_from_run(OCMO *h, cmop deal) {
   }
 }
 
-int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date) {
-  if (isr_recording_active(h)) {
-    cm_not_supported(h->ocmo_cmop, "Call recording of ocmo_forward_settle_date", "isr_fmt_fcn_call");
-    return 0;
-  }
-  if (trancheno == OCMO_TRANCHE_STATSPARAM) return ocmo_select_statsparam(h, fwd_date);
-  return ocmo_move_settlement(h, fwd_date);
+int32_t forward_work(OCMO *h, int32_t trancheno, int32_t fwd_date, int32_t fwd_option) {
+  const bool recorded = isr_recording_active(h);
+  if (recorded)
+    isr_record_call(h, ISR_CALL_FORWARD_SETTLE_DATE, static_cast<void *>(h), trancheno, fwd_date,
+                    fwd_option);
+  const int32_t result = trancheno == OCMO_TRANCHE_STATSPARAM ? ocmo_select_statsparam(h, fwd_date)
+                                                             : ocmo_move_settlement(h, fwd_date);
+  if (recorded) isr_record_end_call(h, ISR_CALL_FORWARD_SETTLE_DATE);
+  return result;
 }
 
 constexpr const char *kNoStatsparam = "OCMO_FORWARD_SETTLE_DATE: STATSPARAM not setup";
@@ -137,7 +138,7 @@ extern "C" OCMO_API int32_t ocmo_forward_settle_date(OCMO *ocmop, int32_t tranch
                              ocmo_outsrc_rule::slot, OUTSRC_FORWARD_SETTLE_DATE,
                              "OCMO_FORWARD_SETTLE_DATE"};
   const int rc = ocmo_entry(
-      ocmop, spec, [&] { result = forward_work(ocmop, trancheno, fwd_date); },
+      ocmop, spec, [&] { result = forward_work(ocmop, trancheno, fwd_date, fwd_option); },
       [&](ocmo_callback_fcn f) {
         reinterpret_cast<forward_provider_fcn>(f)(ocmop, trancheno, fwd_date, fwd_option, &result);
       });

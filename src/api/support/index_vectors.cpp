@@ -48,11 +48,10 @@ void set_default_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec) {
 
 void ask_callback(OCMO *h, int32_t i, ocmo_index_fcn_t fcn) {
   cmop deal = h->ocmo_cmop;
-  if (isr_recording_active(h)) {
-    cm_not_supported(deal, "Call recording of the index callback", "ocmo_callback_index_fcn");
-    return;
-  }
+  const bool recorded = isr_recording_active(h);
+  if (recorded) isr_record_callback_start(h, i);
   cm_call_user_callback(deal, [&] { fcn(h, i); });
+  if (recorded) isr_record_callback_end(h);
   if (cm_index_forecast_stored(deal, i) || cm_thread_get_cmoerrp(deal)->errchk_level < 0) return;
   cmo_error_checking_scope bracket(deal);
   cm_errdie(deal, 0, nullptr, CMO_MSG_INDEX_SET_NOT_CALLED, "", "");

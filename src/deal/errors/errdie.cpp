@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/recorder/call_recorder.h"
 #include "deal/input/deal_utils.h"
@@ -147,8 +148,10 @@ void record_runtime_error(cmop deal, cmoerrp e) {
   if (top != cm_thread_get_thread_top_cmop(deal) || !top->ocmop) return;
   OCMO *handle = top->ocmop;
   if (isr_recording_active(handle)) {
+    // A copy: each END record takes its level off the deal's stack.
+    const std::vector<uint8_t> open_steps = top->isr_steps;
     isr_record_one_line(handle, ISR_KIND_NONE, kRuntimeErrorKeyword, e->msgbuf);
-    for (auto step = top->isr_steps.rbegin(); step != top->isr_steps.rend(); ++step) {
+    for (auto step = open_steps.rbegin(); step != open_steps.rend(); ++step) {
       const int code = *step;
       const char *name = code < CMO_ISR_STEP_COUNT ? or_empty(ocmo_isr_steps_namelist[code]) : "";
       const int kind = code < CMO_ISR_FIRST_CALLBACK_STEP ? ISR_KIND_END_CALL

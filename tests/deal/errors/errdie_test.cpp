@@ -2,6 +2,7 @@
 // currency substitution, the skip rule, the error trap, the caller's error-message function, the
 // message buffer limit, the error information, the call recording of a run-time error, the
 // parse-error exit and the fatal stop.
+#include "support/recording_file.h"
 #include "deal/errors/errdie.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "api/recorder/call_recorder.h"
 #include "deal/errors/parse_errors.h"
 #include "deal/errors/error_landing.h"
 #include "deal/record/test_deal.h"
@@ -459,26 +461,30 @@ struct RecordingFixture : ::testing::Test {
     t.deal.isr_filename = file.string();
     t.deal.curper = 1;
   }
-  void TearDown() override { std::filesystem::remove(file); }
+  void TearDown() override {
+    isr_drop_recording(&t.handle);
+    std::filesystem::remove(file);
+  }
+  // The records after the format head and the three head records.
   std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
+    isr_drop_recording(&t.handle);
+    return recorded_records(file.string());
   }
 };
 
 TEST_F(RecordingFixture, RuntimeErrorClosesTheOpenStepsInnermostFirst) {
+  ASSERT_EQ(isr_start_recording(nullptr, &t.handle), 0);
   t.deal.isr_steps = {1, 13}; // ocmo_deal, and inside it the index callback
   EXPECT_EQ(raise(t, 0, "Boom"), 2);
   const std::vector<std::string> expected = {
-      "\tRUNTIME ERROR\tBoom, (at time 0, month 1)",
-      "END_CALLBACK\tocmo_callback_index_fcn\t",
-      "\t\t",
-      "END_CALL\tocmo_deal\t",
-      "\t\t",
+      "    ===RUNTIME ERROR===Boom, (at time 0, month 1)===",
+      "  END_CALLBACK===ocmo_callback_index_fcn======",
+      "  =========",
+      "END_CALL===ocmo_deal======",
+      "=========",
   };
   EXPECT_EQ(lines(), expected);
+  EXPECT_TRUE(t.deal.isr_steps.empty()) << "every open level closed";
 }
 
 TEST_F(RecordingFixture, NothingIsRecordedWhileTheHandleDoesNotRecord) {

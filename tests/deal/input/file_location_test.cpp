@@ -1,5 +1,6 @@
 // Tests of file location: the file-name cache (also for missing files), withdrawn placeholders,
 // alternate paths and the caller's alternate-file callback, information-only update files.
+#include "support/recording_file.h"
 #include "deal/input/file_location.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/recorder/call_recorder.h"
 #include "deal/input/reader_fixture.h"
 #include "support/temp_dir.h"
 
@@ -127,14 +129,6 @@ TEST(FileLocation, InformationOnlyUpdateFiles) {
   EXPECT_EQ(cm_is_info_only_cdu(&r.deal, d.path("none.cdu").c_str()), 0);
 }
 
-// The lines of a recording file.
-std::vector<std::string> recorded(const std::string &path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 constexpr char kTable[] = "! Rates by code\n=END_WITH_NEWLINE\n=SOFT_FLDPOS\n=FORMAT\n"
                           " SNAME SPOSMARK EPOSMARK REPTYPE\n"
                           " CODE  \"\"       \",\"      CHAR\n"
@@ -184,9 +178,10 @@ TEST(FileLocation, SuccessfulOpensAreRecorded) {
   fp = cmo_fopen(&r.deal, plain.c_str(), "r");
   ASSERT_NE(fp, nullptr);
   std::fclose(fp);
-  EXPECT_EQ(recorded(r.deal.isr_filename),
-            (std::vector<std::string>{"\tOPEN FILE\t" + plain, "\tOPEN FILE\t" + table,
-                                      "\tOPEN FILE\t" + pool}));
+  isr_drop_recording(r.deal.ocmop);
+  EXPECT_EQ(recorded_records(r.deal.isr_filename),
+            (std::vector<std::string>{open_file_record(plain), open_file_record(table),
+                                      open_file_record(pool)}));
 }
 
 TEST(FileLocation, PoolDataHookFollowsTheAlternateFileCallback) {

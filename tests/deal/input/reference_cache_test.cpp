@@ -2,6 +2,8 @@
 // in the call recording), the case-folded key, another directory replacing the cached copy, a
 // missing file found later, the re-check of the control line through a cross-deal cache, the
 // duplicate-open check, the growth and reuse of slots, and the base name of a path.
+#include "api/recorder/call_recorder.h"
+#include "support/recording_file.h"
 #include "deal/input/reference_cache.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +35,14 @@ std::string next_code(dpp dp) {
   return v.kind == DPV_STRING && v.v.s ? v.v.s : std::string(1, v.v.c);
 }
 
-std::vector<std::string> recorded(const std::string &path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // A reader deal with a call recording; its extended environment is the test deal's to free.
 struct CacheDeal : ReaderDeal {
   explicit CacheDeal(const TempDir &d, int32_t level = 0) : ReaderDeal(level) {
     deal.isr_filename = d.path("calls.isr");
   }
+  ~CacheDeal() { isr_drop_recording(deal.ocmop); }
   xenv *cache() { return env.xenvp; }
-  size_t opens() { return recorded(deal.isr_filename).size(); }
+  size_t opens() { return recorded_records(deal.isr_filename).size(); }
 };
 
 TEST(FullFnToFilename, BaseNameAfterTheLastSeparator) {
@@ -74,7 +70,7 @@ TEST(SetupIdlDpp, TwoRequestsShareOneOpenAtTheFirstRecord) {
   dpp second = setup_idl_dpp(&r.deal, path.c_str());
   EXPECT_EQ(second, first);
   EXPECT_EQ(next_code(second), "US") << "positioned at the first record again";
-  EXPECT_EQ(recorded(r.deal.isr_filename), (std::vector<std::string>{"\tOPEN FILE\t" + path}));
+  EXPECT_EQ(recorded_records(r.deal.isr_filename), (std::vector<std::string>{open_file_record(path)}));
 }
 
 TEST(SetupIdlDpp, TheKeyIsCaseFolded) {
@@ -102,9 +98,9 @@ TEST(SetupIdlDpp, AnotherDirectoryReplacesTheCachedCopy) {
   dpp again = setup_idl_dpp(&r.deal, a.c_str());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(next_code(again), "AA");
-  EXPECT_EQ(recorded(r.deal.isr_filename),
-            (std::vector<std::string>{"\tOPEN FILE\t" + a, "\tOPEN FILE\t" + b,
-                                      "\tOPEN FILE\t" + a}));
+  EXPECT_EQ(recorded_records(r.deal.isr_filename),
+            (std::vector<std::string>{open_file_record(a), open_file_record(b),
+                                      open_file_record(a)}));
 }
 
 TEST(SetupIdlDpp, AMissingTableLeavesNoEntryAndIsFoundLater) {

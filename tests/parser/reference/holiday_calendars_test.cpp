@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/recorder/call_recorder.h"
+#include "support/recording_file.h"
 #include "api/foundation/entry_shell.h"
 #include "deal/record/test_deal.h"
 #include "parser/reference/holiday_calendars.h"
@@ -179,9 +181,10 @@ TEST(CmParsHolIdlFile, ADealReadsThroughTheFileCache) {
   std::string key = kDir + "HOL_NYC.IDL";
   for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_STREQ(t.env.xenvp->v_idl_dpps[0]->fn, key.c_str()) << "the upper-cased key";
-  std::ifstream rec(t.deal.isr_filename);
-  const std::vector<std::string> lines{std::istream_iterator<std::string>(rec), {}};
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "FILE"), 1) << "one open for both reads";
+  isr_drop_recording(&t.handle);
+  EXPECT_EQ(recorded_records(t.deal.isr_filename),
+            std::vector<std::string>{open_file_record(kDir + "HOL_NYC.IDL")})
+      << "one open for both reads";
   std::remove(t.deal.isr_filename.c_str());
 }
 
