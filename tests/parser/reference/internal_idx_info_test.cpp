@@ -130,6 +130,8 @@ TEST(InternalIdxInfo, BadSectionLinesStopTheOpenWithTheirMessage) {
       {"LIBOR_1MO(\"NONAME\") ASOF 20240301 [-1] 3.1\n", 0, "expects positive [-1]"},
       {"LIBOR_1MO(\"NONAME\") ASOF 20240301 [3] 3.1 3.0 2.9 2.8\n", 10,
        "expects only 3 index values"},
+      // March's update file whose history starts only in May
+      {"LIBOR_1MO(\"NONAME\") ASOF 20240601 [2] 3.1 3.0\n", 1, "need data starting from 2403 "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
@@ -145,6 +147,28 @@ TEST(InternalIdxInfo, TooManyValuesPassBelowTheModerateLevel) {
   InternalDeal d("INTIDX", files.dirs, 0);
   ASSERT_NE(d.h, nullptr) << d.open_error();
   EXPECT_DOUBLE_EQ(cmo_hist_idx_val(d.deal(), 0, "RDELAY", 20240201, 0), 3.0);
+}
+
+// Without update files and without INITIAL INDEX the history has no value: reported at the
+// SERIOUS level.
+TEST(InternalIdxInfo, MissingInitialIndexIsReportedWhenTheHistoryIsTheInitialIndex) {
+  const fs::path dir = fs::temp_directory_path() / ("internal_init_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ifstream in(kDir + "/intinit.cdi");
+  std::ofstream out(dir / "intinit.cdi");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("INITIAL INDEX", 0) != 0) out << line << "\n";
+  out.close();
+  {
+    InternalDeal d("INTINIT", dir.string() + " " + dir.string(), 1);
+    EXPECT_EQ(d.h, nullptr);
+    EXPECT_NE(d.open_error().find("USE_INTERNAL_IDX_INFO for INTINIT requires INITIAL INDEX "
+                                  "LIBOR_1MO in CDI file "),
+              std::string::npos)
+        << d.open_error();
+  }
+  fs::remove_all(dir);
 }
 
 } // namespace
