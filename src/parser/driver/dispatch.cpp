@@ -61,6 +61,7 @@
 #include "parser/lexer/integers_dates.h"
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/reference/internal_idx_info.h"
 #include "parser/validation/class_tree_checks.h"
 #include "parser/validation/rule_validation.h"
 #include "parser/collateral/collat_sections.h"
@@ -210,6 +211,10 @@ cm_drive_slots make_slots() {
   s.record[CMO_RT_PAYMENT_RULES] = &cm_pars_payment_rules;
   s.record[CMO_RT_DEFINE] = &cm_pars_define_record;
   s.record[CMO_RT_SCHEDULE] = &cm_pars_sched_record;
+  s.record[CMO_RT_INTERNAL_IDX_INFO] = [](cmop deal, int32_t) {
+    cm_pars_internal_idx_info(deal);
+    return 0;
+  };
   s.define[CMO_DK_BUSINESS_CENTER] = &cm_pars_define_bd_center;
   s.define[CMO_DK_COMMON_ASSET_VALUES] = &cm_pars_common_asset_values;
   s.define[CMO_DK_PROSPECTUS_GROUPS] = &cm_pars_define_prospectus_groups;

@@ -16,6 +16,7 @@
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
+#include "parser/lexer/bracket_count.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
@@ -324,12 +325,7 @@ void cm_pars_miscvar_collat_cf(cmop deal) {
     std::string label;
     double *v = collat_cf_target(deal, gp, code, label);
     if (!v && cm_graded_errdief(deal, 1, CMO_MSG_MISCVAR_NOT_MALLOCED, label.c_str())) return;
-    pars_skip_blanks(deal);
-    pars_exact_char(deal, '[');
-    pars_skip_blanks(deal);
-    const int32_t n = pars_longint(deal);
-    pars_skip_blanks(deal);
-    pars_exact_char(deal, ']');
+    const int32_t n = pars_bracket_count(deal);
     const bool store = v && at_latest_update(deal);
     for (int32_t i = 0; i < n; ++i) {
       const double x = pars_dbl(deal);

@@ -10,7 +10,6 @@
 #include "clock/index_setup.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/input/file_location.h"
 #include "deal/input/input_files.h"
 #include "deal/input/parser_state.h"
@@ -28,7 +27,9 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/reference/idx_file_name.h"
+#include "parser/reference/index_history_marks.h"
 #include "parser/reference/index_refs.h"
+#include "parser/reference/internal_idx_info.h"
 #include "util/calendar.h"
 #include "util/file_signature.h"
 
@@ -53,11 +54,11 @@ const char CMO_MSG_IDX_JUMP[] = "For IDX file %s: inconsistent last value %f vs 
 
 namespace {
 
-constexpr int32_t kSerious = 1;
-constexpr int32_t kModerate = 10;
-constexpr int32_t kExtended = 12;
-constexpr double kMissing = -1007.0;
-constexpr double kWrittenZero = 1e-20;
+constexpr int32_t kSerious = CM_IDXH_SERIOUS;
+constexpr int32_t kModerate = CM_IDXH_MODERATE;
+constexpr int32_t kExtended = CM_IDXH_EXTENDED;
+constexpr double kMissing = CM_IDXH_MISSING;
+constexpr double kWrittenZero = CM_IDXH_WRITTEN_ZERO;
 constexpr double kJumpLimit = 5.0;
 constexpr int32_t kInstructIndexFcn = 5; // the caller's index function among the deal's
 constexpr int32_t kHeaderWordMax = 20;
@@ -106,13 +107,15 @@ struct series {
   int32_t first_filled = 0;
 };
 
-// A sub-series takes part in reading when it is used for the deal's own coupons, the deal or its
-// collateral, or not only for child deals.
-bool readable(const cmihist *h) {
+} // namespace
+
+bool cm_index_series_readable(const cmihist *h) {
   const uint8_t k = h->cmihist_referenced_by_flag;
   return (k & (CMI_USE_COUPON | CMI_USE_DEAL | CMI_USE_COLLAT)) ||
          !(k & (CMI_USE_CHILD | CMI_USE_CHILD_COLLAT | CMI_USE_CHILD_PREPAY));
 }
+
+namespace {
 
 struct reader {
   reader(cmop d, int32_t m, std::string p) : deal(d), mode(m), path(std::move(p)) {}
@@ -232,7 +235,7 @@ void collect_series(reader &r) {
     cmo_vindex_info *rec = r.deal->vindex_info[k];
     if (!rec || !rec->use.cmi_used) continue;
     for (cmihist *h = rec->use.cmi_histp; h; h = h->cmihist_next)
-      r.all.push_back(series{k, rec, h, readable(h)});
+      r.all.push_back(series{k, rec, h, cm_index_series_readable(h)});
   }
 }
 
@@ -547,7 +550,8 @@ bool internal_history(cmop deal) {
     use = since == 0 || deal->clock.latest_cdu_date >= since ? 2 : 0;
   }
   if (use == 0) return false;
-  cm_not_supported(deal, "Function", "cm_process_internal_idx_info");
+  // A later call of an already completed history (3: from initial values) has nothing to do.
+  if (use == 1 || use == 2) cm_process_internal_idx_info(deal);
   return true;
 }
 

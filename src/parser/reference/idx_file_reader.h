@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/index_subnames.h"
 
 extern const char CMO_MSG_IDX_NOT_FOUND[];    // "Can't find index rates reset file %s. %s"
 extern const char CMO_MSG_IDX_NO_CTRLNO[];    // "In IDX file %s line #2 must be a FileCtrlno ..."
@@ -38,3 +39,7 @@ extern const char CMO_MSG_IDX_JUMP[];         // "For IDX file %s: inconsistent 
 // deal uses vindex0. An error that stops a read puts the parse state back and drops the file's
 // cache entry before it passes on.
 void cm_pars_idx_file(cmop deal, int32_t mode);
+
+// A sub-series takes part in reading when it is used for the deal's own coupons, the deal or its
+// collateral, or not only for child deals.
+bool cm_index_series_readable(const cmihist *h);

@@ -377,10 +377,6 @@ double cmo_hist_idx_val(cmop deal, int32_t index, const char *subname, int32_t d
     double value = 0.0;
     if (ask(deal, index, subname, date, &value)) return value;
   }
-  if (deal->define.use_internal_idx_info != 0) {
-    cm_not_supported(deal, "INTERNAL_IDX_INFO index history", "cmo_hist_idx_val");
-    return CMO_NO_INIT_INDEX_VALUE;
-  }
   const cmo_vindex_info *entry = cm_get_cmip(deal, index);
   const cmihist *h = entry ? history_record(deal, entry, index, subname) : nullptr;
   if (!h) return CMO_NO_INIT_INDEX_VALUE;

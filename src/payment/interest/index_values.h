@@ -6,9 +6,9 @@
 // Before a call the caller sets clock.idx_need_date (and idx_need_date2) and, when it knows the
 // period, clock.idx_curper (else CMO_IDX_CURPER_DERIVE); the look-up itself puts idx_need_date
 // back on every return. The index history comes from the deal's IDX file
-// (parser/reference/idx_file_reader.h); history from INTERNAL_IDX_INFO records is not built yet
-// and raises "... cmo_hist_idx_val is not supported yet". The caller's INSTRUCT index function
-// is asked first, through the hook its layer installs.
+// (parser/reference/idx_file_reader.h) or its update files' INTERNAL_IDX_INFO sections
+// (parser/reference/internal_idx_info.h). The caller's INSTRUCT index function is asked first,
+// through the hook its layer installs.
 #pragma once
 
 #include <cstdint>
