@@ -1,0 +1,112 @@
+// The history readers read back from a small FNMA history tree: header and CUSIP-table requests
+// through the connector's front door, a pool's whole year from a version-1 file with a version
+// line, and the latest month with data of a year's file with and without a version line.
+#include "pooldata/history/history_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pooldata/files/file_slots.h"
+#include "pooldata/requests/pool_requests.h"
+#include "pooldata/connection_fixture.h"
+
+namespace {
+
+// FNMA history root: fnma.hdr and cmocusip.inf at the root, 2023/fnma.dat (version 1, version
+// line with as-of month 5) and 2024/fnma.dat (version 0, no version line, data January to April).
+std::string history_root() { return std::string(OCMO_TEST_DATA) + "/pooldata/history"; }
+
+int32_t month_count(int32_t year, int32_t month) { return year * 12 + month - 1; }
+
+TEST(HistoryReaders, HeaderRequestReadsThePoolOrReportsItMissing) {
+  const std::string root = history_root();
+  test_connection c;
+  char found[] = "200001";
+  ASSERT_EQ(pool_get_data(c.m, nullptr, 32, MPL_FNMA, root.c_str(), found, 0), POOL_READ)
+      << c.msg();
+  EXPECT_EQ(c->mpl_poolnum_value, 200001);
+  EXPECT_DOUBLE_EQ(c->mpl_curnet, 4.0);
+  EXPECT_EQ(c->mpl_issue_month, month_count(2022, 11));
+  EXPECT_EQ(c->mpl_matur_month, month_count(2052, 11));
+  EXPECT_DOUBLE_EQ(c->mpl_origwac, 4.75);
+  EXPECT_DOUBLE_EQ(c->mpl_origbal, 250000.50);
+  EXPECT_STREQ(c->mpl_cusip, "31400XYZ9");
+  EXPECT_STREQ(c->mpl_prefix, "CI");
+
+  char missing[] = "150000";
+  EXPECT_EQ(pool_get_data(c.m, nullptr, 32, MPL_FNMA, root.c_str(), missing, 0), POOL_NOT_FOUND);
+}
+
+TEST(HistoryReaders, CusipTableRequestChecksTheKeyBeforeSearching) {
+  const std::string root = history_root();
+  struct Case {
+    const char *key;
+    int32_t result;
+    const char *name, *name2;
+    const char *why;
+  } cases[] = {
+      {"31400ABC1", POOL_READ, "FN123457", "CL", "9-character CUSIP in the table"},
+      {"31400XYZ9", POOL_READ, "FN200001", "CI", "last record of the table"},
+      {"31400ZZZ9", POOL_NOT_FOUND, "", "", "well-formed CUSIP not in the table"},
+      {"3140ABC", POOL_NOT_FOUND, "", "", "7 characters: refused without a search"},
+      {" 1400ABC1", POOL_NOT_FOUND, "", "", "leading space: refused"},
+  };
+  for (const Case &k : cases) {
+    test_connection c;
+    char name[21] = "", name2[21] = "";
+    c->cusiptbl_name = name;
+    c->cusiptbl_name2 = name2;
+    std::string key = k.key;
+    EXPECT_EQ(pool_get_data(c.m, nullptr, 34, MPL_FNMA, root.c_str(), key.data(), 0), k.result)
+        << k.why << ": " << c.msg();
+    EXPECT_STREQ(name, k.name) << k.why;
+    EXPECT_STREQ(name2, k.name2) << k.why;
+  }
+}
+
+TEST(HistoryReaders, WholeYearFillsTwelveMonthsNewestFirst) {
+  const std::string dir = history_root() + "/2023";
+  test_connection c;
+  char poolnum[] = "123457";
+  c->mpl_request_kind = 31;
+  c->mpl_agency = MPL_FNMA;
+  c->mpl_data_path = dir.c_str();
+  c->mpl_poolnum = poolnum;
+  c->mpl_asof_month = month_count(2023, 1);
+  c->mpl_factors[40] = 0.5; // months beyond the year are cleared
+  mplfile *slot = pool_get_mplfile(c.m, 1);
+  ASSERT_NE(slot, nullptr) << c.msg();
+  EXPECT_EQ(slot->mplfile_version, 1);
+  ASSERT_EQ(pool_get_hist_telhist(c.m, slot), 0);
+  EXPECT_EQ(c->mpl_n_factors, 12);
+  EXPECT_DOUBLE_EQ(c->mpl_factors[11], 1.0) << "January";
+  EXPECT_DOUBLE_EQ(c->mpl_factors[7], 0.96) << "May";
+  EXPECT_DOUBLE_EQ(c->mpl_factors[6], 0.0) << "June has no data";
+  EXPECT_DOUBLE_EQ(c->mpl_factors[40], 0.0);
+
+  char absent[] = "150000";
+  c->mpl_poolnum = absent;
+  EXPECT_EQ(pool_get_hist_telhist(c.m, slot), kTelhistNotFound);
+}
+
+TEST(HistoryReaders, LatestMonthWithData) {
+  const std::string root = history_root();
+  struct Case {
+    int32_t year;
+    int32_t latest;
+    const char *why;
+  } cases[] = {
+      {1994, 12, "years before 1995 are taken as complete"},
+      {2023, 5, "as-of month of the version line"},
+      {2024, 4, "no version line: months from January with a factor"},
+      {2025, 0, "no file for the year"},
+  };
+  for (const Case &k : cases) {
+    EXPECT_EQ(pool_latest_telhist_yymm(MPL_FNMA, root.c_str(), k.year, 'X'), k.latest) << k.why;
+    EXPECT_EQ(pool_latest_telhist_yymm(MPL_FNMA, (root + "/").c_str(), k.year, 'C'), k.latest)
+        << k.why << ", directory ending with /";
+  }
+}
+
+} // namespace
