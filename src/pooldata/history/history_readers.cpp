@@ -12,6 +12,7 @@
 
 #include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/files/file_slots.h"
+#include "pooldata/history/found_records.h"
 #include "pooldata/history/header_records.h"
 #include "pooldata/history/history_files.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -22,12 +23,6 @@
 #include "util/text.h"
 
 namespace {
-
-// The record copy the search hands back, freed on every way out.
-struct record_deleter {
-  void operator()(char *p) const { std::free(p); }
-};
-using found_record = std::unique_ptr<char, record_deleter>;
 
 // A connection of its own, released on every way out.
 struct own_connection {
@@ -44,12 +39,6 @@ constexpr int32_t kPpMissingInt = -32761;
 // The first year whose history files tell their last month; 1995 files give at least May.
 constexpr int32_t kFirstCountedYear = 1995;
 constexpr int32_t kMin1995Month = 5;
-
-// Takes the pool the slot's POOLPIPE reader read last over into the connection.
-void take_poolpipe_record(mpl *m, mplfile *slot) {
-  if (slot->mplfile_pp && slot->mplfile_pp->rpi)
-    pool_rpi_to_mpl_maybe_ovr(m, slot->mplfile_pp->rpi, 0);
-}
 
 bool has_history(int32_t agency) {
   switch (agency) {
@@ -107,6 +96,11 @@ int32_t latest_month_in(mpl *m, mplfile *slot, found_record rec) {
 }
 
 } // namespace
+
+void take_poolpipe_record(mpl *m, mplfile *slot) {
+  if (slot->mplfile_pp && slot->mplfile_pp->rpi)
+    pool_rpi_to_mpl_maybe_ovr(m, slot->mplfile_pp->rpi, 0);
+}
 
 int32_t pool_get_telhist_header(mpl *m, mplfile *slot) {
   found_record rec(pool_ffsearch_mplfile(m, slot));

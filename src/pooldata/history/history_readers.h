@@ -31,3 +31,12 @@ int32_t pool_get_hist_telhist(mpl *m, mplfile *slot);
 // not open or holds no record. `tape_letter` 'A', 'B' or 'C' picks the GNMA tape; any other
 // letter reads tape C.
 int32_t pool_latest_telhist_yymm(int32_t agency, const char *dir, int32_t year, char tape_letter);
+
+// Reads the pool `mpl_poolnum` of `mpl_agency` as of `asof_month` from the history tree above
+// the connection's directory: header, the as-of year's months up to the as-of month, and the
+// index information asked for; a pool in its issue month comes from the new-issue file. 0 read;
+// 2 not in the history file, or (new issue) the pool has a header or is past its issue month; 3
+// no year file; 12 no new-issue file or record; 13 no header file; 22 agency without history;
+// 27 directory without a history root. The request kind, directory and access flag are those of
+// entry on every way out.
+int32_t pool_get_telhist(mpl *m);

@@ -71,7 +71,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
     }
     return r;
   }
-  case 4: mpl_not_supported("Pool history requests (request kind 4)");
+  case 4: return pool_get_telhist(m);
   case 5: {
     int32_t r;
     if (poolpipe_agency(m->mpl_agency)) r = pool_get_poolpipe(m, slot);

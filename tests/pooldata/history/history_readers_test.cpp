@@ -110,3 +110,106 @@ TEST(HistoryReaders, LatestMonthWithData) {
 }
 
 } // namespace
+
+namespace {
+
+// A history request of the FNMA fixture pool through the connector's front door.
+struct telhist_case {
+  const char *poolnum;
+  int32_t access_flag; // 4 takes the first pool at or after the number
+  int32_t asof_date;
+  double pool_amount;
+  int32_t result;
+  int32_t asof_month;
+  int32_t n_factors;
+  double latest_factor;
+  const char *why;
+};
+
+TEST(HistoryRequest, PoolHistoryAsOfAMonth) {
+  const std::string root = history_root() + "/2023/2305";
+  const telhist_case cases[] = {
+      {"123457", 4, 20230501, 0, POOL_READ, month_count(2023, 5), 5, 0.96,
+       "as-of May of a version-1 year file: five months, May first"},
+      {"123457", 0, 20230301, 0, POOL_READ, month_count(2023, 3), 3, 0.98, "as-of March"},
+      {"200001", 0, 20230501, 0, POOL_NOT_FOUND, month_count(2023, 5), 0, 0.0,
+       "header but no record in the year file"},
+      {"150000", 0, 20230501, 0, 12, month_count(2023, 5), 0, 0.0,
+       "neither header nor new-issue file"},
+      {"123457", 4, 20250301, 0, 3, month_count(2025, 3), 0, 0.0, "no file for 2025"},
+      {"123457", 4, 20250301, 1000.0, POOL_READ, month_count(2024, 12), 12, 0.0,
+       "with a pool amount December 2024 stands in; that file has data to April only"},
+  };
+  for (const telhist_case &k : cases) {
+    test_connection c;
+    std::string poolnum = k.poolnum;
+    c->mpl_asof_date = k.asof_date;
+    c->pool_amount = k.pool_amount;
+    const int32_t r = pool_get_data(c.m, nullptr, 4, MPL_FNMA, root.c_str(), poolnum.data(),
+                                   k.access_flag);
+    EXPECT_EQ(r, k.result) << k.why << ": " << c.msg();
+    EXPECT_EQ(c->mpl_request_kind, 4) << k.why;
+    EXPECT_EQ(c->mpl_data_path, root.c_str()) << k.why << ": the caller's directory is back";
+    EXPECT_EQ(c->mpl_access_flag, k.access_flag) << k.why;
+    if (r != POOL_READ) continue;
+    EXPECT_EQ(c->mpl_asof_month, k.asof_month) << k.why;
+    EXPECT_EQ(c->mpl_n_factors, k.n_factors) << k.why;
+    EXPECT_DOUBLE_EQ(c->mpl_factors[0], k.latest_factor) << k.why;
+  }
+}
+
+TEST(HistoryRequest, CurrentValuesAreRestatedToTheIssueMonth) {
+  const std::string root = history_root();
+  test_connection c;
+  char poolnum[] = "123457";
+  c->mpl_asof_date = 20230501;
+  ASSERT_EQ(pool_get_data(c.m, nullptr, 4, MPL_FNMA, root.c_str(), poolnum, 0), POOL_READ)
+      << c.msg();
+  EXPECT_DOUBLE_EQ(c->mpl_curwac, 7.104);
+  EXPECT_EQ(c->curwam_iss, 354 + 4) << "May's WAM plus the four months since January's issue";
+  EXPECT_EQ(c->mpl_curwala, 6);
+  EXPECT_EQ(c->mpl_issue_month, month_count(2023, 1)) << "from the header";
+  EXPECT_STREQ(c->mpl_cusip, "31400ABC1");
+}
+
+TEST(HistoryRequest, DirectoryWithoutHistoryRootIsRefused) {
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/pooldata/onx";
+  test_connection c;
+  char poolnum[] = "123457";
+  c->mpl_asof_date = 20230501;
+  EXPECT_EQ(pool_get_data(c.m, nullptr, 4, MPL_FNMA, dir.c_str(), poolnum, 0), 27);
+  EXPECT_NE(c.msg().find("ERROR: bad path for HISTORY, "), std::string::npos) << c.msg();
+  EXPECT_EQ(c->mpl_data_path, dir.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistoryRequest, NewIssuePoolsComeFromTheNewIssueFile) {
+  const std::string root = history_root();
+  struct Case {
+    const char *poolnum;
+    int32_t asof_date;
+    int32_t result;
+    const char *why;
+  } cases[] = {
+      {"123457", 20230101, POOL_READ, "header found, as-of month is the issue month"},
+      {"300001", 20230301, POOL_READ, "no header, new-issue record of its issue month"},
+      {"300001", 20230501, POOL_NOT_FOUND, "no header and past its issue month"},
+  };
+  for (const Case &k : cases) {
+    test_connection c;
+    std::string poolnum = k.poolnum;
+    c->mpl_asof_date = k.asof_date;
+    EXPECT_EQ(pool_get_data(c.m, nullptr, 4, MPL_FNMA, root.c_str(), poolnum.data(), 0), k.result)
+        << k.why << ": " << c.msg();
+    EXPECT_DOUBLE_EQ(c->mpl_factors[0], 1.0) << k.why;
+    if (k.result != POOL_READ) continue;
+    EXPECT_EQ(c->mpl_arm_state, 0) << k.why << ": no ARM information on this path";
+    EXPECT_EQ(c->mpl_geo_state, 4) << k.why << ": geographic information not asked for";
+    EXPECT_EQ(c->www_state, 4) << k.why;
+  }
+}
+
+} // namespace
