@@ -40,3 +40,15 @@ int32_t pool_latest_telhist_yymm(int32_t agency, const char *dir, int32_t year, 
 // 27 directory without a history root. The request kind, directory and access flag are those of
 // entry on every way out.
 int32_t pool_get_telhist(mpl *m);
+
+// Fills the extended history arrays (`mpl_xfactors` and, with `mpl_want_hist`, the WAC, net
+// rate, WAM and WALA beside it) for the `n` months from the month of `start_date` (yyyymmdd),
+// newest first: the last month lands at position `out_len` - n. The yearly files lie under
+// `hist_dir`/YYYY. 0, or 5 when a year file is missing (its months are skipped) or `hist_dir`
+// is not set. Months that would land before position 0, or in arrays not allocated, are not
+// written.
+int32_t telhist(mpl *m, int32_t start_date, int32_t n, int32_t out_len);
+// For GNM2 pools asked for ARM information with full history: reads the ARM information of the
+// `n` months up to `asof_month` + n - 1, latest first, then puts the pool's own ARM record and
+// state back. Always 0.
+int32_t pool_get_hist_arm_wac(mpl *m, mplfile *slot, int32_t n);

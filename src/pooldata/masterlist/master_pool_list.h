@@ -250,6 +250,7 @@ struct mpl {
   int32_t bo_back;
   int32_t prg_back;
   double pool_amount;           // an amount of the request; above 0 lets an older year stand in
+  char *hist_dir;               // caller's buffer: root of the yearly factor-history files, or null
   // What the POOLPIPE conversion sets besides the fields above. Caller switches first; they
   // survive the cleans.
   int32_t mpl_inherit_term_info; // 1 inherit, 2 forced off

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pooldata/files/file_slots.h"
@@ -210,6 +211,43 @@ TEST(HistoryRequest, NewIssuePoolsComeFromTheNewIssueFile) {
     EXPECT_EQ(c->mpl_geo_state, 4) << k.why << ": geographic information not asked for";
     EXPECT_EQ(c->www_state, 4) << k.why;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FactorHistory, MissingYearIsSkippedAndTheNextYearFilled) {
+  std::string hist_dir = history_root();
+  test_connection c;
+  char poolnum[] = "123457";
+  c->mpl_agency = MPL_FNMA;
+  c->mpl_poolnum = poolnum;
+  c->mpl_issue_month = month_count(2022, 1);
+  c->mpl_asof_month = month_count(2024, 2);
+  c->mpl_file_letter = 'A';
+  c->hist_dir = hist_dir.data();
+  c->mpl_n_hist_req = 18;
+  c->mpl_xfactors = static_cast<double *>(std::calloc(30, sizeof(double)));
+  // July 2022 to December 2023: the 2022 file is missing, so its six months are skipped.
+  EXPECT_EQ(telhist(c.m, 20220701, 18, 18), 5);
+  EXPECT_NE(c.msg().find("ERROR: telerate hist file for 2022 not found\n"), std::string::npos)
+      << c.msg();
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[11], 1.0) << "January 2023";
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[7], 0.96) << "May 2023";
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[6], 0.0) << "June 2023 has no data";
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[12], 0.0) << "the skipped 2022 months stay empty";
+  EXPECT_EQ(c->mpl_asof_month, month_count(2024, 2)) << "restored";
+  EXPECT_EQ(c->mpl_file_letter, 'A') << "restored";
+
+  // More months than the output length: the latest months would land before position 0 and
+  // are not written.
+  EXPECT_EQ(telhist(c.m, 20230101, 12, 4), 0);
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[3], 1.0) << "January 2023 at position 3";
+  EXPECT_DOUBLE_EQ(c->mpl_xfactors[0], 0.97) << "April 2023 at position 0";
+
+  c->hist_dir = nullptr;
+  EXPECT_EQ(telhist(c.m, 20230101, 12, 12), 5) << "no history directory";
 }
 
 } // namespace
