@@ -6,6 +6,7 @@
 #include "pooldata/files/file_slots.h"
 #include "pooldata/history/history_readers.h"
 #include "pooldata/history/index_info.h"
+#include "pooldata/history/saved_request.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "util/calendar.h"
 #include "util/case_files.h"
@@ -16,28 +17,6 @@ namespace {
 // Request kind of the factor-history files.
 constexpr int32_t kKindFactorHistory = 31;
 constexpr int32_t kMissingYearFile = 5;
-
-// The request settings that telhist changes, put back on every way out.
-struct saved_factor_request {
-  mpl *m;
-  int32_t kind;
-  const char *dir;
-  int32_t access;
-  int32_t asof_month;
-  char letter;
-  explicit saved_factor_request(mpl *c)
-      : m(c), kind(c->mpl_request_kind), dir(c->mpl_data_path), access(c->mpl_access_flag),
-        asof_month(c->mpl_asof_month), letter(c->mpl_file_letter) {}
-  saved_factor_request(const saved_factor_request &) = delete;
-  saved_factor_request &operator=(const saved_factor_request &) = delete;
-  ~saved_factor_request() {
-    m->mpl_request_kind = kind;
-    m->mpl_data_path = dir;
-    m->mpl_access_flag = access;
-    m->mpl_asof_month = asof_month;
-    m->mpl_file_letter = letter;
-  }
-};
 
 // The pool's own ARM record and state, put back after the monthly reads.
 struct kept_arm {
@@ -76,7 +55,7 @@ int32_t telhist(mpl *m, int32_t start_date, int32_t n, int32_t out_len) {
   if (n < 1 || start + n - 1 <= m->mpl_issue_month) return 0;
   if (!m->hist_dir) return kMissingYearFile;
   if (ocmo_use_case_sensitive_path != 1) upcasestr(m->hist_dir);
-  const saved_factor_request saved(m);
+  const saved_request saved(m, true);
   m->mpl_request_kind = kKindFactorHistory;
   m->mpl_access_flag = 0;
   m->mpl_file_letter = 'C';

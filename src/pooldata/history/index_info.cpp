@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pooldata/files/file_slots.h"
+#include "pooldata/history/saved_request.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/onx/onx_records.h"
 #include "pooldata/requests/pool_requests.h"
@@ -33,20 +34,6 @@ const info_kind kInfoKinds[] = {
     {&mpl::www_state, nullptr, 47, 46},              // www
 };
 
-// Puts the request kind and directory back on every way out.
-struct saved_kind_dir {
-  mpl *m;
-  int32_t kind;
-  const char *dir;
-  explicit saved_kind_dir(mpl *c) : m(c), kind(c->mpl_request_kind), dir(c->mpl_data_path) {}
-  saved_kind_dir(const saved_kind_dir &) = delete;
-  saved_kind_dir &operator=(const saved_kind_dir &) = delete;
-  ~saved_kind_dir() {
-    m->mpl_request_kind = kind;
-    m->mpl_data_path = dir;
-  }
-};
-
 // root/YYYY becomes root/YYYY/YYMM of the month: the last four characters give way to the
 // month's year and YYMM.
 std::string month_dir(const char *year_dir, int32_t yymm) {
@@ -60,7 +47,7 @@ void read_month(mpl *m, info which, int32_t yymm, bool issue_month) {
   int32_t &state = m->*k.state;
   if (state != 1) return;
   state = 2;
-  const saved_kind_dir saved(m);
+  const saved_request saved(m);
   m->mpl_request_kind = issue_month ? k.kind_issue_month : k.kind_other_month;
   const std::string dir = month_dir(m->mpl_data_path, yymm);
   m->mpl_data_path = dir.c_str();

@@ -15,6 +15,7 @@
 #include "pooldata/history/history_files.h"
 #include "pooldata/history/history_readers.h"
 #include "pooldata/history/index_info.h"
+#include "pooldata/history/saved_request.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/pipe/poolpipe_reader.h"
@@ -39,23 +40,6 @@ constexpr int32_t kNoHistoryRoot = 27;
 
 // Room the history root leaves for "/YYYY" and the month directories below it.
 constexpr size_t kDirRoom = 24;
-
-// The request settings of entry, put back on every way out.
-struct saved_request {
-  mpl *m;
-  int32_t kind;
-  const char *dir;
-  int32_t access;
-  explicit saved_request(mpl *c)
-      : m(c), kind(c->mpl_request_kind), dir(c->mpl_data_path), access(c->mpl_access_flag) {}
-  saved_request(const saved_request &) = delete;
-  saved_request &operator=(const saved_request &) = delete;
-  ~saved_request() {
-    m->mpl_request_kind = kind;
-    m->mpl_data_path = dir;
-    m->mpl_access_flag = access;
-  }
-};
 
 // The working state of one request: the history root, the directory the connection reads now,
 // and whether the pool had a header.
