@@ -231,6 +231,26 @@ struct mpl {
   int32_t curwam_iss;
   char *cusiptbl_name;          // caller-supplied buffers
   char *cusiptbl_name2;
+  // Request flags of a history request (2 read the information, any other value do not), the
+  // states of the index information beside `mpl_arm_state` and `mpl_geo_state` (0 none, 1 to
+  // read or no file, 2 being read, 3 found, 4 not asked for) and how many months older than the
+  // as-of month each was found (`mpl_geo_lag` for the geographic rows).
+  int32_t want_arm;
+  int32_t want_geo;
+  int32_t want_hd3;
+  int32_t want_qtl;
+  int32_t want_bo;
+  int32_t want_prg;
+  int32_t want_www;
+  int32_t qtl_state;
+  int32_t bo_state;
+  int32_t prg_state;
+  int32_t www_state;
+  int32_t qtl_back;
+  int32_t bo_back;
+  int32_t prg_back;
+  double pool_amount;           // an amount of the request; above 0 lets an older year stand in
+  char *hist_dir;               // caller's buffer: root of the yearly factor-history files, or null
   // What the POOLPIPE conversion sets besides the fields above. Caller switches first; they
   // survive the cleans.
   int32_t mpl_inherit_term_info; // 1 inherit, 2 forced off

@@ -6,6 +6,7 @@
 
 #include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/files/file_slots.h"
+#include "pooldata/history/history_readers.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
@@ -70,7 +71,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
     }
     return r;
   }
-  case 4: mpl_not_supported("Pool history requests (request kind 4)");
+  case 4: return pool_get_telhist(m);
   case 5: {
     int32_t r;
     if (poolpipe_agency(m->mpl_agency)) r = pool_get_poolpipe(m, slot);
@@ -85,8 +86,12 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
     }
     return r;
   }
-  case 32: mpl_not_supported("Pool history header requests (request kind 32)");
-  case 34: mpl_not_supported("CUSIP table requests (request kind 34)");
+  case 32:
+    done = true;
+    return pool_get_telhist_header(m, slot);
+  case 34:
+    done = true;
+    return pool_get_cusiptbl(m, slot);
   case 37: return pool_get_poolpipe(m, slot);
   default:
     done = true;
