@@ -39,6 +39,7 @@
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
+#include "symbols/functions/stdvar_eval.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_POOL_NO_PAYDOWN[] =
@@ -311,12 +312,13 @@ void apply_shares(one_pool &s, int32_t n) {
 }
 
 // The price of the collateral at termination: nothing for an interest-only pool, the deal's
-// redemption price variable in percent when it has one, else par.
-double redemption_price(one_pool &s) {
+// redemption price variable for the pool at termination period `n`, in percent, when the deal
+// has one, else par.
+double redemption_price(one_pool &s, int32_t n) {
   if (s.io) return 0.0;
-  if (cm_collat_run(s.deal).redeem_price_stdvar < 1) return 1.0;
-  cm_not_supported(s.deal, "Redemption price cm_eval_stdvar of pool", s.pip->pi_pnum);
-  return 1.0;
+  const int32_t var = cm_collat_run(s.deal).redeem_price_stdvar;
+  if (var < 1) return 1.0;
+  return cm_eval_stdvar(s.deal, var, n, s.pip) / 100.0;
 }
 
 int32_t termination_kind(cmop deal) {
@@ -336,7 +338,7 @@ int32_t terminate(one_pool &s, int32_t n) {
   if (s.shifted == s.mbp && cm_pool_per_to_coll_per(deal, s.pip, n, nullptr, 0) > n) s.r = n - 1;
   // The engine's balance is the whole pool's until step 16 takes the deal's share of it: the
   // deal sells only what it holds.
-  s.price = redemption_price(s) * (s.pshare < kWholeShare ? s.pshare : 1.0);
+  s.price = redemption_price(s, n) * (s.pshare < kWholeShare ? s.pshare : 1.0);
   s.work.workp = s.shifted->mb_workp;
   cm_redeem_collat(deal, s.pip, s.shifted, s.shifted->mb_vbalance, s.r, s.price,
                    termination_kind(deal), 0, &s.work);

@@ -12,10 +12,9 @@ struct mb;
 struct pool;
 
 // The value of the loan's standardized variable of that type (STL_ISP_LAG,
-// STL_ISP_HAIRCUT_PCT, ...): 0 when the deal defines none for the loan's group or group 0.
-// Evaluating a defined one is not built yet and raises "Standardized variable <name> is not
-// supported yet" (0 when that comes back).
-double cm_stl_loan_stdvar(cmop deal, const pool *pip, int32_t type);
+// STL_ISP_HAIRCUT_PCT, ...) at loan period `period`: the deal's variable of the loan's group,
+// else of group 0, evaluated for the loan; 0 when the deal defines none.
+double cm_stl_loan_stdvar(cmop deal, const pool *pip, int32_t type, int32_t period);
 
 // Standardized-variable types the student-loan models read (ocmo_standardvar_type_namelist).
 enum : int32_t {

@@ -7,6 +7,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "deal/items/definevar.h"
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "parser/features/daycount_rates.h"
@@ -16,6 +17,7 @@
 #include "payment/rules/expectations.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/source_deduction.h"
+#include "symbols/functions/stdvar_eval.h"
 #include "util/calendar.h"
 #include "util/error_record.h"
 
@@ -42,12 +44,12 @@ bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
 bool is_term(const hleg *l) { return l->hl_role == CMO_HLEG_TERMINATION; }
 bool settled(const hleg *l) { return (l->hleg_state & kTermSettled) != 0; }
 
-// The deal's CALC_HEDGE_TERM_PMTS variable says no termination payments this period. Its values
-// by period are not evaluated yet.
+// The deal's CALC_HEDGE_TERM_PMTS variable says no termination payments this period: its value
+// at the current collateral period truncates to 0.
 bool term_pmts_off(cmop deal) {
-  if (!cm_find_stdvar(deal, CMO_STD_CALC_HEDGE_TERM_PMTS, 0)) return false;
-  cm_not_supported(deal, "Values of the CALC_HEDGE_TERM_PMTS variable", "cm_eval_stdvar");
-  return false;
+  const definevar *var = cm_find_stdvar(deal, CMO_STD_CALC_HEDGE_TERM_PMTS, 0);
+  if (!var) return false;
+  return std::trunc(cm_eval_stdvar(deal, var->symvar_slot, deal->clock.collatper, nullptr)) == 0.0;
 }
 
 // Whether the leg is active this period and whether its amount is computed.
@@ -184,8 +186,9 @@ int32_t side_of(const hleg *l) { return l->hl_direction == CMO_HLEG_DEAL_RECEIVE
 
 int32_t cm_hedge_terminate_date(cmop deal, const hedge *h) {
   if (h->hg_termination_date > 0) return h->hg_termination_date;
+  // The forecast date is the variable's first value.
   if (h->hg_termdate_var)
-    cm_not_supported(deal, "Forecast termination date of a hedge", "cm_eval_stdvar");
+    return static_cast<int32_t>(cm_eval_stdvar(deal, h->hg_termdate_var->symvar_slot, 1, nullptr));
   return 0;
 }
 

@@ -22,6 +22,8 @@ const char CMO_MSG_END_OF_PARSE_NOT_EVALUATED[] =
 const char CMO_MSG_PERIOD_STICKY_OUTSIDE[] =
     "For deal %s PERIOD_STICKY can be used only in collateral-context expressions for variable "
     "%s. Use a normal STICKY instead";
+const char CMO_MSG_STDVAR_COLLAT_SPECIFIC[] =
+    "standardized var (%s) is COLLAT_SPECIFIC type but used in non-collateral context expressions";
 const char CMO_MSG_STATIC_LOANVAL_OUTSIDE[] =
     "STATIC LOANVAL can be used only in collateral-context expressions for variable %s";
 
@@ -76,8 +78,12 @@ private:
   definevar *dv_;
 };
 
-// Standardized-variable overrides: the balance-order markers; their values come later. True
-// when the evaluation ends here.
+// Standardized-variable overrides. In the balance-order analysis the marker of the type stands
+// for the value. Otherwise a COLLAT_SPECIFIC variable needs a current pool record, whose own
+// override vector it would read. No override values are held yet, since the interfaces that
+// take them from the caller refuse with "... is not supported yet"; so no override applies and
+// the evaluation goes on by type with the variable's own formula or value. True when the
+// evaluation ends here.
 bool overridden(const evaluation &ev) {
   if (ev.dv->std_override != 1 && ev.dv->std_override != 2) return false;
   if (ev.bo()) {
@@ -85,8 +91,9 @@ bool overridden(const evaluation &ev) {
     ev.store(t == kStdTypeCollatParam || t == kStdTypeUnknown ? kOrderZero : 0.0);
     return true;
   }
-  cm_not_supported(ev.deal, "Standardized-variable override of", ev.name());
-  return true;
+  if (ev.dv->std_override == 2 && !cm_front_state(ev.deal).cur_pip)
+    cm_graded_errdief(ev.deal, CMO_ERRCHK_SERIOUS, CMO_MSG_STDVAR_COLLAT_SPECIFIC, ev.name());
+  return false;
 }
 
 void static_loanval(const evaluation &ev) {

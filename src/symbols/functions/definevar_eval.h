@@ -18,12 +18,13 @@ extern const char CMO_MSG_DEFINEVAR_NOT_CONSTANT[];  // "Variable %s used in con
 extern const char CMO_MSG_END_OF_PARSE_NOT_EVALUATED[]; // "CONSTANT END_OF_PARSE #var %s ..."
 extern const char CMO_MSG_PERIOD_STICKY_OUTSIDE[];   // "For deal %s PERIOD_STICKY can be ..."
 extern const char CMO_MSG_STATIC_LOANVAL_OUTSIDE[];  // "STATIC LOANVAL can be used only ..."
+extern const char CMO_MSG_STDVAR_COLLAT_SPECIFIC[];  // "standardized var (%s) is COLLAT_SPECIFIC ..."
 
 // Evaluates the definition `dv` (NULL: the entry's own; an entry without one is left alone)
 // into symbol-variable entry `slot`. `period` is the projection period index (the PERIOD_STICKY
 // cache entry; negative: nothing is cached), `outside_ok` lets PERIOD_STICKY be read outside a
 // collateral context without the report, and a non-zero `analysis` selects the balance-order
 // mode (its bit 0x10 is read by STATIC LOANVAL). Types built later (COLLAT, IMPORT, STICKY,
-// STATIC LOANVAL values, standardized-variable overrides) stop with "... is not supported yet".
+// STATIC LOANVAL values) stop with "... is not supported yet".
 void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int32_t period,
                                     int32_t outside_ok, int32_t analysis);

@@ -1,4 +1,5 @@
-// The one-pool run's sources and its end: termination inside and after the pool's term, the
+// The one-pool run's sources and its end: termination inside and after the pool's term (at par
+// and at the deal's redemption price variable), the
 // caller's override pool function (and an error it raises), pools without a balance, the
 // progress function's stop, pools of skipped groups, cash collateral, the GNMA catch-up and a
 // missing service taken by an error trap, on the fixture deal RUNDEAL
@@ -12,7 +13,9 @@
 #include "deal/items/pool_side_records.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "collateral/run/skip_group_run.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/symvar_table.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -41,6 +44,32 @@ TEST_F(DealRun, TerminationRedeemsInsideTheTerm) {
   }
   EXPECT_NEAR(gmb(1).mb_vprincipal[t - 1], f[0].principal[t - 1], 1e-6) << "the period before";
   deal->clock.terminate_date = deal->clock.terminate_per = 0;
+}
+
+// With the deal's redemption price variable (here 98, in percent) the pools sell at that price
+// of their balance at termination; the interest-only pool still sells at 0.
+TEST_F(DealRun, TerminationSellsAtTheRedemptionPriceVariable) {
+  const flows f[3] = {level_pay(pools[0], g_cpr[1]), level_pay(pools[1], g_cpr[2]),
+                      level_pay(pools[2], g_cpr[3])};
+  definevar price{};
+  price.kind = CMO_DEFVAR_CONSTANT;
+  price.value = 98.0;
+  price.std_type = -1;
+  price.std_override = 1;
+  price.symvar_slot = cm_addnew_symvar(deal, "#REDEEM_PRICE", 0.0);
+  cm_symvar_entry(deal, price.symvar_slot)->sv_definevar = &price;
+  crun().redeem_price_stdvar = price.symvar_slot;
+  const int32_t t = 120;
+  deal->clock.terminate_date = 20340125;
+  deal->clock.terminate_per = t;
+  EXPECT_GT(deal_run(), 0) << msg();
+  EXPECT_NEAR(gmb(1).mb_vprincipal[t], f[0].principal[t] + 0.98 * f[0].balance[t], 1e-6);
+  EXPECT_NEAR(gmb(2).mb_vprincipal[t], f[2].principal[t] + 0.98 * f[2].balance[t], 1e-6)
+      << "the price applies to the deal's half";
+  EXPECT_EQ(gmb(2).mb_vbalance[t], 0.0);
+  deal->clock.terminate_date = deal->clock.terminate_per = 0;
+  crun().redeem_price_stdvar = 0;
+  cm_symvar_entry(deal, price.symvar_slot)->sv_definevar = nullptr;
 }
 
 // A termination after a pool's last period (L3's 240) leaves it unredeemed.

@@ -1,7 +1,7 @@
 // Payment of the interest subsidy of a student loan: the pay months of ISP_PAY_PERIOD counted
 // from ISP_TO_NEXT_PAY, the payment lag of STL_ISP_LAG with the subsidy still pending in it, the
-// payment added to the period's interest and cash flow, and the haircut variable, whose
-// evaluation is not built yet. Also the lag pipeline the subsidy, the allowance and the fee share.
+// payment added to the period's interest and cash flow, and the haircut variable of the loan's
+// group. Also the lag pipeline the subsidy, the allowance and the fee share.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "collateral/studentloans/subsidy_payments.h"
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/run_fixture.h"
 
@@ -75,18 +76,45 @@ TEST_F(StudentLoanSubsidy, CountdownGivenAsZero) {
   EXPECT_EQ(paid, (std::vector<double>{10, 0, 20, 0, 20, 0, 20, 0, 20, 0, 20, 0}));
 }
 
-TEST_F(StudentLoanSubsidy, DefinedHaircutNeedsItsEvaluation) {
-  definevar haircut{};
-  haircut.std_type = CMO_STD_STL_ISP_HAIRCUT_PCT;
-  haircut.group = 0;
-  deal->cmo_standardvars = &haircut;
-  SubsidyLoan loan(1, 1, 0);
-  loan.rec.wstl_isp_accrued = 10.0;
-  EXPECT_NE(d.run([&] { cm_stl_process_isp_pmt(deal, &loan.pip, loan.stl, loan.rec, &loan.blk, 1); }), 0);
-  EXPECT_NE(d.msg().find("Standardized variable STL_ISP_HAIRCUT_PCT is not supported yet"),
-            std::string::npos)
-      << d.msg();
-  deal->cmo_standardvars = nullptr;
+// The haircut is the deal's STL_ISP_HAIRCUT_PCT variable of the loan's group, else of group 0,
+// evaluated for the loan; none defined leaves the payment whole.
+TEST_F(StudentLoanSubsidy, HaircutOfTheLoansGroupElseGroupZero) {
+  struct Case {
+    int32_t group_of_first;   // group of the 25% variable
+    bool second;              // a 40% variable of group 0 follows it in the list
+    double paid;
+    const char *reason;
+  } cases[] = {
+      {1, true, 7.5, "the loan's own group comes first"},
+      {2, true, 6.0, "another group's variable is passed over for group 0"},
+      {0, false, 7.5, "group 0 alone"},
+      {2, false, 10.0, "no variable for the loan: no haircut"},
+  };
+  for (const Case &c : cases) {
+    definevar first{}, second{};
+    const double pct[] = {25.0, 40.0};
+    definevar *vars[] = {&first, &second};
+    for (int k = 0; k < 2; ++k) {
+      definevar &v = *vars[k];
+      v.kind = CMO_DEFVAR_CONSTANT;
+      v.value = pct[k];
+      v.std_type = CMO_STD_STL_ISP_HAIRCUT_PCT;
+      v.std_override = 1;
+      v.symvar_slot = cm_addnew_symvar(deal, k == 0 ? "#HAIRCUT1" : "#HAIRCUT2", 0.0);
+      cm_symvar_entry(deal, v.symvar_slot)->sv_definevar = &v;
+    }
+    first.group = c.group_of_first;
+    if (c.second) first.next_std = &second;
+    deal->cmo_standardvars = &first;
+    SubsidyLoan loan(1, 1, 0);
+    loan.rec.wstl_isp_accrued = 10.0;
+    EXPECT_EQ(d.run([&] { cm_stl_process_isp_pmt(deal, &loan.pip, loan.stl, loan.rec, &loan.blk, 1); }), 0)
+        << d.msg();
+    EXPECT_DOUBLE_EQ(loan.rec.wstl_isp_pmt, c.paid) << c.reason;
+    EXPECT_DOUBLE_EQ(loan.interest[1], c.paid) << c.reason;
+    deal->cmo_standardvars = nullptr;
+    for (definevar *v : vars) cm_symvar_entry(deal, v->symvar_slot)->sv_definevar = nullptr;
+  }
 }
 
 TEST(StudentLoanLagPipe, AmountsComeOutAfterTheLag) {

@@ -2,7 +2,8 @@
 // interest (block 3), tranche B's principal and tranche A's interest (blocks 1 and 2), so that
 // each leg's amount of the period is set by hand. The netting of negative amounts, the floor at
 // zero with its report, interest on a carried shortfall, the termination of a hedge, the
-// termination leg's payment and override, the HEDGE pay action out of NOWHERE funds, and the
+// termination leg's payment and override, the hedge's standardized variables (forecast
+// termination date, CALC_HEDGE_TERM_PMTS), the HEDGE pay action out of NOWHERE funds, and the
 // carrying of unpaid amounts at the period's end.
 #include "payment/actions/hedge_pay.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/definevar.h"
+#include "deal/items/symvar_table.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_prepare.h"
 #include "payment/actions/pay_fixture.h"
@@ -187,6 +190,43 @@ TEST(HedgePay, TerminationLegPayment) {
     EXPECT_NEAR(d.owed(term), over == CMO_HLEG_NO_OVERRIDE ? 47 : 123, kTol);
     EXPECT_NEAR(d.owed(ordinary), 0, kTol) << "the ordinary leg is not active once terminated";
     EXPECT_NEAR(ordinary->hleg_amt, 40, kTol) << "its amount went into the termination payment";
+  }
+}
+
+// The deal's standardized variables read by the hedges: the forecast termination date is the
+// first value of the hedge's date variable, and a CALC_HEDGE_TERM_PMTS value that truncates to 0
+// at the collateral period stops the termination leg's computation.
+TEST(HedgePay, StandardizedVariablesOfTheHedge) {
+  struct Case {
+    double calc_term_pmts;
+    double owed;
+  } cases[] = {{1.0, 47}, {0.7, 0}, {0.0, 0}};
+  for (const Case &c : cases) {
+    HedgeDeal d;
+    definevar date{}, calc{};
+    for (definevar *v : {&date, &calc}) {
+      v->kind = CMO_DEFVAR_CONSTANT;
+      v->std_override = 1;
+      v->symvar_slot = cm_addnew_symvar(&d.deal, v == &date ? "#TERMDATE" : "#CALC", 0.0);
+      cm_symvar_entry(&d.deal, v->symvar_slot)->sv_definevar = v;
+    }
+    date.value = 20240101;
+    calc.value = c.calc_term_pmts;
+    calc.std_type = CMO_STD_CALC_HEDGE_TERM_PMTS;
+    d.deal.cmo_standardvars = &calc;
+    d.h->hg_termdate_var = &date;
+    int32_t when = 0;
+    ASSERT_EQ(d.land([&] { when = cm_hedge_terminate_date(&d.deal, d.h); }), 0) << d.msg();
+    EXPECT_EQ(when, 20240101);
+    hleg *ordinary = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    hleg *term = d.leg("T", CMO_HLEG_DEAL_PAYS, CMO_HLEG_PRINCPMT, 2);
+    term->hl_role = CMO_HLEG_TERMINATION;
+    ordinary->hl_termination_leg = term;
+    d.amounts(40, 7, 0);
+    EXPECT_NEAR(d.owed(term), c.owed, kTol) << c.calc_term_pmts;
+    d.deal.cmo_standardvars = nullptr;
+    d.h->hg_termdate_var = nullptr;
+    for (definevar *v : {&date, &calc}) cm_symvar_entry(&d.deal, v->symvar_slot)->sv_definevar = nullptr;
   }
 }
 

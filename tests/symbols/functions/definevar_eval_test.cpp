@@ -232,8 +232,6 @@ TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
       {CMO_DEFVAR_IMPORT, 0, 0, "IMPORT variable #D is not supported yet"},
       {CMO_DEFVAR_STATIC, CMO_STATIC_LOANVAL, 0,
        "STATIC LOANVAL can be used only in collateral-context expressions for variable #D"},
-      {CMO_DEFVAR_STANDARDSTATIC, 0, 2,
-       "Standardized-variable override of #D is not supported yet"},
       {9, 0, 0, "CMOSYMBL: Bad DEFINEVAR type, 9"},
       {CMO_DEFVAR_STATIC, 0, 0, "CMOSYMBL: Bad DEFINEVAR type, 0"},
   };
@@ -250,6 +248,19 @@ TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
   EXPECT_EQ(loanval.d.land([&] { loanval.eval(); }), CMO_JUMP_PARSE);
   EXPECT_THAT(loanval.d.msg(), HasSubstr("LOANVAL #D is not supported yet"));
   loanval.d.state().cur_pip = nullptr;
+}
+
+// An overridable standardized variable with no override values held goes on by its type.
+TEST(DefinevarEval, OverridableWithoutOverrideValuesGoesOnByType) {
+  for (int32_t override_kind : {1, 2}) {
+    VarDeal v(CMO_DEFVAR_CONSTANT, 0);
+    v.dv.std_override = override_kind;
+    v.dv.value = 6.0;
+    pool loan{};
+    v.d.state().cur_pip = &loan;
+    EXPECT_EQ(v.d.land([&] { EXPECT_EQ(v.eval(1), 6.0) << override_kind; }), 0) << v.d.msg();
+    v.d.state().cur_pip = nullptr;
+  }
 }
 
 TEST(DefinevarEval, NonConstantInConstantExpressionIsReportedAtExtended) {
