@@ -284,16 +284,27 @@ void stage_lookup_vectors(cmop deal, int32_t) {
 void stage_assumption_overrides(cmop, int32_t) {}
 void stage_forecasts_and_amendments(cmop, int32_t) {}
 
-// 29. The alternate-option copy; for the top deal also the settings copies it made at set-up and
-// the recording file name (a child shares its top deal's).
-void stage_files_and_handle(cmop deal, int32_t) {
-  cmo_release(deal, deal->alteropt);
-  if (!is_top(deal)) return;
-  cmo_release(deal, deal->cmo_altercollatp);
+void free_altu_copy(cmop deal) {
   cmo_altu_settings *&altu = deal->cmo_lasting::altu;
   if (altu) cmo_release(deal, altu->altu_ppmdl_dirpath);
   cmo_free_record(deal, altu);
   deal->altu = nullptr;
+}
+
+// 29. The alternate-option copy; for the top deal also the settings copies it made at set-up and
+// the recording file name (a child shares its top deal's). A parsed child deal has alternate-use
+// settings of its own (threads off, its own tranche selection): it frees them when they are not
+// its parent's or its top deal's.
+void stage_files_and_handle(cmop deal, int32_t) {
+  cmo_release(deal, deal->alteropt);
+  if (!is_top(deal)) {
+    const cmo_altu_settings *own = deal->cmo_lasting::altu;
+    if (own && own != deal->parent->cmo_lasting::altu && own != top_of(deal)->cmo_lasting::altu)
+      free_altu_copy(deal);
+    return;
+  }
+  cmo_release(deal, deal->cmo_altercollatp);
+  free_altu_copy(deal);
   deal->isr_filename.clear();
 }
 

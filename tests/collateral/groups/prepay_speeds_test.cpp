@@ -102,6 +102,8 @@ TEST_F(PrepaySpeeds, SeveralMonthsOverThePools) {
   EXPECT_TRUE(trap.took("Per-period balances of the pools (piinternalu_vbalance) for "
                         "cm_calc_preprate_irr is not supported yet"));
   deal->run.pools = nullptr;
+  cm_free_pip(deal, cash);
+  cm_free_pip(deal, loan);
 }
 
 // MAKECDU runs read the stored speeds: cells for 1, 3, 6, 9 and 12 months.

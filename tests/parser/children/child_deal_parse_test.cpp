@@ -34,7 +34,10 @@ struct Opened {
     s.ocmomisc_parse_progress_fcn = progress;
     h = ocmo_deal(&s, kDirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
   }
-  ~Opened() { ocmo_free(&h); }
+  ~Opened() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
   cmop deal() const { return h->ocmo_cmop; }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
 };

@@ -694,6 +694,7 @@ T *zeroed() {
 // Fills every list of the record with records that own texts and arrays, as the conversion of
 // the list groups will.
 void fill_lists(rpi *r) {
+  pp_free_rpi_lists(r); // what the pool just read built (its ARM base stage)
   auto *arm = zeroed<rpi_arm>();
   arm->resetcap_formula = text_copy("a");
   arm->margin_formula = text_copy("b");
