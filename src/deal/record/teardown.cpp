@@ -291,16 +291,26 @@ void free_altu_copy(cmop deal) {
   deal->altu = nullptr;
 }
 
+// A child's copy of a top-deal part is its own when it is neither its parent's nor its top deal's.
+template <typename T> bool own_copy(cmop deal, T *cmo_lasting::*part) {
+  T *mine = deal->*part;
+  return mine && mine != deal->parent->*part && mine != top_of(deal)->*part;
+}
+
+// A parsed child deal is set up from settings of its own (threads off, its own tranche
+// selection), so it holds its own settings copies and directory pair: it frees those.
+void free_child_setup_copies(cmop deal) {
+  if (own_copy(deal, &cmo_lasting::altu)) free_altu_copy(deal);
+  if (own_copy(deal, &cmo_lasting::cmo_altercollatp)) cmo_release(deal, deal->cmo_altercollatp);
+  if (own_copy(deal, &cmo_lasting::dirpair)) cmo_release(deal, deal->dirpair);
+}
+
 // 29. The alternate-option copy; for the top deal also the settings copies it made at set-up and
-// the recording file name (a child shares its top deal's). A parsed child deal has alternate-use
-// settings of its own (threads off, its own tranche selection): it frees them when they are not
-// its parent's or its top deal's.
+// the recording file name (a child shares its top deal's unless its set-up made its own).
 void stage_files_and_handle(cmop deal, int32_t) {
   cmo_release(deal, deal->alteropt);
   if (!is_top(deal)) {
-    const cmo_altu_settings *own = deal->cmo_lasting::altu;
-    if (own && own != deal->parent->cmo_lasting::altu && own != top_of(deal)->cmo_lasting::altu)
-      free_altu_copy(deal);
+    free_child_setup_copies(deal);
     return;
   }
   cmo_release(deal, deal->cmo_altercollatp);
