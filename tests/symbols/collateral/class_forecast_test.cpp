@@ -13,7 +13,11 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/run_fixture.h"
 #include "deal/runstate/treasury_rates.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/expr_prepare.h"
 #include "symbols/collateral/coll_slots.h"
+#include "symbols/functions/deal_callbacks.h"
+#include "symbols/functions/general_family.h"
 
 namespace {
 
@@ -144,6 +148,33 @@ TEST_F(ClassForecast, RoundingChoices) {
                           CMO_TREAS_INTERP_WHOLE_MONTHS, CMO_TREAS_INTERP};
   for (int32_t choice = 0; choice < 5; ++choice)
     EXPECT_EQ(cmo_get_treas_round_type(deal, choice), want[choice]) << choice;
+}
+
+// The deal-text functions reach the class through the expression-function evaluator: the class
+// is written as minus its number and PV_CLASS's spread as an argument expression's number.
+TEST_F(ClassForecast, DealTextFunctions) {
+  cls.class_no = 1;
+  deal->items.cmo_classp_list = &cls;
+  deal->items.cmo_nclasses = 1;
+  exprp spread = cm_pars_expr_str(deal, "600");
+  char *tab[] = {nullptr, spread};
+  deal->items.arg_expr_tab = tab;
+  deal->items.arg_expr_n = 1;
+  const int32_t start = cm_deal_names(deal).fcn_start_exp;
+  const double forecast[] = {-1, 1, CMO_CLASS_FORECAST_WAL, 0};
+  const double pv[] = {-1, 1, CMO_PV_TREAS_NA, 0, 1};
+  double wal = -1, value = -1;
+  ASSERT_EQ(d.run([&] {
+    wal = cm_eval_fcn_exp(deal, spread, start + 53, forecast, 4, 0, 0);     // CLASS_FORECAST
+    value = cm_eval_fcn_exp(deal, spread, start + 60, pv, 5, 0, 0);         // PV_CLASS_GENERIC
+  }), 0) << d.msg();
+  EXPECT_EQ(wal, 2.0);
+  EXPECT_NEAR(value, 1282.3903154948034, 1e-9);
+  deal->items.arg_expr_tab = nullptr;
+  deal->items.arg_expr_n = 0;
+  free_expr_unlink(spread);
+  deal->items.cmo_classp_list = nullptr;
+  deal->items.cmo_nclasses = 0;
 }
 
 // A spread above 30000 names deal schedule (spread - 30000 + 0.1, truncated), read at the
