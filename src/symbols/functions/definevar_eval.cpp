@@ -12,6 +12,7 @@
 #include "parser/front/balance_order_check.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_state.h"
+#include "symbols/functions/collat_definevar.h"
 
 const char CMO_MSG_DEFINEVAR_INF_LOOP[] = "CMOSYMBL: DEFINEVAR (%s) inf loop";
 const char CMO_MSG_DEFINEVAR_BAD_TYPE[] = "CMOSYMBL: Bad DEFINEVAR type, %d";
@@ -200,7 +201,7 @@ void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int3
       if (dv->subkind == CMO_COLLAT_LOANVAL) ev.store(ev.formula());
       return;
     }
-    cm_not_supported(deal, "COLLAT variable", ev.name());
+    ev.store(cm_eval_collat_definevar(deal, dv, 0));
     return;
   case CMO_DEFVAR_DYNAMIC: dynamic(ev); return;
   case CMO_DEFVAR_CONSTANT: constant(ev); return;

@@ -24,7 +24,8 @@ extern const char CMO_MSG_STDVAR_COLLAT_SPECIFIC[];  // "standardized var (%s) i
 // into symbol-variable entry `slot`. `period` is the projection period index (the PERIOD_STICKY
 // cache entry; negative: nothing is cached), `outside_ok` lets PERIOD_STICKY be read outside a
 // collateral context without the report, and a non-zero `analysis` selects the balance-order
-// mode (its bit 0x10 is read by STATIC LOANVAL). Types built later (COLLAT, IMPORT, STICKY,
-// STATIC LOANVAL values) stop with "... is not supported yet".
+// mode (its bit 0x10 is read by STATIC LOANVAL). A COLLAT variable takes its accumulated value
+// of the current period (symbols/functions/collat_definevar.h). Types built later (IMPORT,
+// STICKY, STATIC LOANVAL values) stop with "... is not supported yet".
 void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int32_t period,
                                     int32_t outside_ok, int32_t analysis);

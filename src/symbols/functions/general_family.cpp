@@ -9,6 +9,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_rates.h"
 #include "deal/input/macros.h"
+#include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_strings.h"
@@ -18,6 +19,7 @@
 #include "deal/items/cdo_tests.h"
 #include "symbols/cdotests/weighted_average_tests.h"
 #include "symbols/collateral/balance_order.h"
+#include "symbols/collateral/class_forecast.h"
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
@@ -289,6 +291,46 @@ double optredeem_member(const cm_fcn_exp_call &c) {
                            static_cast<int32_t>(c.args[1]), flag);
 }
 
+// The class-forecast members' positions in the family.
+constexpr int32_t kFexpPvClass = 19;
+constexpr int32_t kFexpClassForecast = 53;
+constexpr int32_t kFexpPvClassGeneric = 60;
+constexpr int32_t kFexpPvClassPenalty = 61;
+// A PV_CLASS spread written as "SCH_n" arrives as 30000 + n; any other spread is an argument
+// expression's number.
+constexpr double kScheduleSpreadBase = 30000.0;
+
+// The class an argument names: the parser writes class n as -n.
+cmo_class *class_arg(const cm_fcn_exp_call &c) {
+  return cmo_classno_p(c.deal, -static_cast<int32_t>(c.args[0]));
+}
+
+// CLASS_FORECAST(class, cash-flow type, function type, rounding): no Treasury rate, no spread.
+double class_forecast_member(const cm_fcn_exp_call &c) {
+  cmo_class *cls = class_arg(c);
+  if (!cls) return 0.0;
+  return cmo_class_forecast_calc(c.deal, cls, static_cast<int32_t>(c.args[1]),
+                                 static_cast<int32_t>(c.args[2]), CMO_PV_TREAS_NA,
+                                 static_cast<int32_t>(c.args[3]), 0.0, 0);
+}
+
+// PV_CLASS, PV_CLASS_GENERIC, PV_CLASS_PENALTY(class, cash-flow type, Treasury choice, rounding,
+// spread[, prepayment, speed]): the present value; the prepayment arguments chose the forecast
+// at parse time. PV_CLASS_GENERIC values every period, the other two only periods with a
+// collateral prepayment penalty.
+double pv_class_member(const cm_fcn_exp_call &c) {
+  cmo_class *cls = class_arg(c);
+  if (!cls) return 0.0;
+  const double written = c.args[4];
+  const double spread =
+      written > kScheduleSpreadBase ? written : arg_expr_value(c.deal, c.fcnno, written);
+  const int32_t mode =
+      c.pos == kFexpPvClassGeneric ? CMO_PV_CLASS_GENERIC_MODE : CMO_PV_CLASS_PENALTY_MODE;
+  return cmo_class_forecast_calc(c.deal, cls, static_cast<int32_t>(c.args[1]),
+                                 CMO_CLASS_FORECAST_PV, static_cast<int32_t>(c.args[2]),
+                                 static_cast<int32_t>(c.args[3]), spread, mode);
+}
+
 // CDOTEST(test[, group]): the value of the group's test when its last evaluation computed one.
 double cdotest_member(const cm_fcn_exp_call &c) {
   constexpr double kNotCalculated = 9999999.0;
@@ -333,6 +375,9 @@ cm_fcn_exp_slots make_builtin() {
   s.member[CMO_FEXP_LOAN] = s.member[CMO_FEXP_POOL] = s.member[CMO_FEXP_ASSET] = cm_loan_member;
   s.member[CMO_FEXP_COLL] = cm_coll_member;
   s.member[CMO_FEXP_CDOTEST] = cdotest_member;
+  s.member[kFexpClassForecast] = class_forecast_member;
+  s.member[kFexpPvClass] = s.member[kFexpPvClassGeneric] = s.member[kFexpPvClassPenalty] =
+      pv_class_member;
   s.member[CMO_FEXP_CDOTEST_WAVG_WITH_IDL] = cdotest_wavg_member;
   s.dry_pool = cm_loan_dry_member;
   s.collat_check = cmsymbl_collat_check;

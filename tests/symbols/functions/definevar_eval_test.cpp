@@ -228,7 +228,6 @@ TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
     int32_t override_kind;
     const char *message;
   } cases[] = {
-      {CMO_DEFVAR_COLLAT, CMO_COLLAT_SUM, 0, "COLLAT variable #D is not supported yet"},
       {CMO_DEFVAR_IMPORT, 0, 0, "IMPORT variable #D is not supported yet"},
       {CMO_DEFVAR_STATIC, CMO_STATIC_LOANVAL, 0,
        "STATIC LOANVAL can be used only in collateral-context expressions for variable #D"},

@@ -145,7 +145,8 @@ const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BL
                                      "CONSTANT", "EVAL_FLOAT_STICKY", "DEFINED",
                                      "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
                                      "TRIGGER", "OPTREDEEM", "CDOTEST",
-                                     "CDOTEST_WAVG_WITH_IDL"};
+                                     "CDOTEST_WAVG_WITH_IDL", "CLASS_FORECAST", "PV_CLASS",
+                                     "PV_CLASS_GENERIC", "PV_CLASS_PENALTY"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
@@ -459,7 +460,7 @@ TEST(GeneralFamily, WorkerCopyBorrowsTheParent) {
   EXPECT_EQ(parent.deal.th.deal_lock.count, 0u);
 
   EXPECT_EQ(worker.call("BLOCKNO", {2}), 2.0);
-  worker.call("PV_CLASS", {1, 2, 3, 4, 5});
+  worker.call("PHASEVAL", {1});
   EXPECT_EQ(seen.deal, &worker.d.deal) << "a member that does not borrow";
 
   raise_in_routine = true;
