@@ -22,6 +22,7 @@
 #include "api/recorder/settings_table.h"
 #include "datapipe/datapipe.h"
 #include "deal/record/deal.h"
+#include "deal/record/deal_alloc.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -317,6 +318,8 @@ TEST(RecordedSettings, HandleSections) {
                 "ocmop->ocmo_calc_disc_margin_index_subname", nullptr);
   ASSERT_NE(h->ocmo_calc_disc_margin_index_subname, nullptr);
   EXPECT_STREQ(h->ocmo_calc_disc_margin_index_subname, "a\nb");
+  // The handle does not own a played text: the one who plays it in releases it.
+  cmo_release(h->ocmo_cmop, h->ocmo_calc_disc_margin_index_subname);
   value = "0";
   // Stands in sections D and F: both entries store it.
   isr_match_set(ISR_MODE_SET, 0, nullptr, 0, &s, h, value.data(), "ocmop->ocmo_calc_disc_margin",
