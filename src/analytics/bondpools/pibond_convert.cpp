@@ -39,7 +39,7 @@ int32_t two_years_back(int32_t yyyymmdd) {
   return orvex_mdy2jul(yyyymmdd / 100 % 100, yyyymmdd % 100, yyyymmdd / 10000 - 2);
 }
 
-// The dates of the bond block that hold together (steps 2 to 8), as yyyymmdd, 0 when cleared.
+// The dates of the bond block that hold together, as yyyymmdd, 0 when cleared.
 struct bond_dates {
   int32_t maturity, dated, first, last;
 };
@@ -102,7 +102,7 @@ void step_rows(bd *b, const pibond &p, const pibond_flags &f, int32_t dated) {
   }
 }
 
-// Step 15: the bill's discount at issue, or the coupon rows of a step or pay-in-kind bond.
+// The bill's discount at issue, or the coupon rows of a step or pay-in-kind bond.
 void schedules(bd *b, pibond &p, const pibond_flags &f, int32_t dated) {
   if (f.bill && valid(dated) && p.pib_issue_price > 0.1) {
     bd_restore_date keep_settle(bd_settle(b));
@@ -116,7 +116,7 @@ void schedules(bd *b, pibond &p, const pibond_flags &f, int32_t dated) {
   }
 }
 
-// Step 17: the sinking fund, else (when switched on) the optional sinking fund, on serial days.
+// The sinking fund, else (when switched on) the optional sinking fund, on serial days.
 void sinking_fund(bd *b, const pibond &p, int32_t optsink) {
   int32_t n = 0;
   const int32_t *dates = nullptr;

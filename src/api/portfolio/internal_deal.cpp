@@ -11,6 +11,7 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
 #include "api/portfolio/portfolio_memory.h"
+#include "deal/record/deal.h"
 #include "util/calendar.h"
 
 namespace {
@@ -145,6 +146,10 @@ OCMO *portf_build_internal_deal(PORTFMISC *settings, const char *dirs) {
   OCMO *h = ocmo_deal(s, dirs, "PORTF", 1, settings->portfmisc_settle_date, 0, 0, nullptr,
                       nullptr);
   if (!h) keep_first_message(settings, s->ocmomisc_err_msg1);
+  if (h) { // the handle keeps a pointer to the settings it was opened with; they end here
+    h->ocmo_ocmomiscp = nullptr;
+    if (h->ocmo_cmop) h->ocmo_cmop->ocmomiscp = nullptr;
+  }
   ocmo_free_struct(nullptr, 0, &record);
   if (!h) return nullptr;
   // A failed run or pricing is reported to the portfolio rather than ending the process.

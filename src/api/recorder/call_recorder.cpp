@@ -208,7 +208,11 @@ int isr_start_recording(OCMOMISC *, OCMO *handle) {
 
 const char *isr_fmt_fcn_call(OCMO *handle, int call) {
   std::lock_guard<std::mutex> hold(g_lock);
-  isr_recording &rec = g_recordings[handle->ocmo_cmop];
+  // Only an open recording has a format buffer: looking one up must not make an empty entry,
+  // which would count as open.
+  const auto found = g_recordings.find(handle->ocmo_cmop);
+  if (found == g_recordings.end()) return "";
+  isr_recording &rec = found->second;
   rec.call_format.clear();
   isr_match_fcn_call_format(call, rec.call_format);
   if (!rec.call_format.empty()) rec.call_format.pop_back(); // the last ","

@@ -1,5 +1,5 @@
-// The ARM chain of a collateral line: STEPUP, ARM and SUBPOOL pieces, their keywords and the
-// NEXTARM pieces of the later records, in the positional forms the collateral parser reads.
+// The ARM chain of a collateral line: STEPUP, ARM and SUBPOOL words, their keywords and the
+// NEXTARM records of the later links, in the positional forms the collateral parser reads.
 #include "api/writer/cdu_arm_terms.h"
 
 #include <cmath>
@@ -37,7 +37,7 @@ std::string trimmed(const char *format, double value) {
   return " " + cdu_trimmed(cdu_format(format, value));
 }
 
-// The index multiplier as the ARM piece writes it: nothing for 1 (and for 0 or unset).
+// The index multiplier as the ARM word writes it: nothing for 1 (and for 0 or unset).
 bool plain_multiplier(double mult) {
   return mult == 0.0 || mult == -1e20 || std::fabs(mult - 1.0) < 1e-9;
 }
@@ -130,7 +130,7 @@ std::string payment_cap_floor(const pi_arm &a) {
   return text;
 }
 
-// The keywords after the first record's piece, each written on its own.
+// The keywords after the first record's word, each written on its own.
 void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a) {
   const double servfee = c.p.pi_servfee;
   const bool wide = cm_wcdu_wide_category(c.handle->ocmo_deal_category);

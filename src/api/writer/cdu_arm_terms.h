@@ -1,6 +1,6 @@
 // The adjustable-rate, step-up and sub-pool terms of a collateral line in an update file: the
-// first record of the pool's ARM chain as a STEPUP, ARM or SUBPOOL piece with its keywords, and
-// the later records of the chain as NEXTARM pieces. The collateral parser reads them back into
+// first record of the pool's ARM chain as a STEPUP, ARM or SUBPOOL word with its keywords, and
+// the later records of the chain as NEXTARM records. The collateral parser reads them back into
 // the same chain.
 #pragma once
 

@@ -110,6 +110,8 @@ void set_up(cmop deal, cmop child, const char *name, const std::string &tranches
   handle->ocmo_cmop = child;
   cm_setup_cmop(handle.get(), &s, 0, 0, nullptr, nullptr, deal->dirpair, name, open.mode,
                 open.settle_date);
+  // The settings' tranche list was the caller's text; the child reads its own copy.
+  if (child->altu) child->altu->altu_single_tranche_only = child->single_tranche;
   child->no_settlement = open.at_issue ? 1 : 0;
   child->ocmomiscp = deal->ocmomiscp;
   child->ocmop = deal->ocmop;

@@ -129,8 +129,10 @@ int cm_drive_parse_instruct_text(cmop deal, const std::string &text) {
     // after it); either way the record after the text is the input's.
     if (deal->hdr.at_end) return merge_text_ended(deal) && cm_drive_next_record(deal) == 0;
     const int32_t t = cm_rectype(deal);
-    if (t == -5) pending = 0;
-    if (t < 0) continue;
+    if (t < 0) { // blank, or a record refused under a trap that took the error: read on
+      pending = 0;
+      continue;
+    }
     cm_record_handler h = slots.record[t];
     if (!h) return cm_drive_not_supported(deal, "Record", cm_rectype_name(t)), 0;
     pending = h(deal, t);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLinePiece = 100; // lines are read in pieces of at most 99 characters
+constexpr int kLinePiece = 100; // lines are read in chunks of at most 99 characters
 
 std::string list_file_name(const mpl *m, const char *issuer) {
   const std::string file = std::string(issuer) + "DEALS.LST";

@@ -1,4 +1,4 @@
-// The pieces that the agencies' pool-type rules share: the standard term ladders, the
+// What the agencies' pool-type rules share: the standard term ladders, the
 // graduated-payment set-up and each agency's rule table. Included only by the pool-type rules.
 #pragma once
 

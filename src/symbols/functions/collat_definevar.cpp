@@ -48,14 +48,13 @@ double loanval(cmop deal, const definevar *dv, int32_t i, int32_t lag) {
   if (i < 0) i = 0;
   if (!cm_front_state(deal).cur_pip && lag > 0)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_LAGVAR_OUTSIDE, var_name(deal, dv), lag);
-  cm_not_supported(deal, "Loan-value store read of", var_name(deal, dv));
-  double b = 0.0;
   const cmo_host_override *host = deal->host_override;
   if (i == 0 && lag == 1 && host && host->var_value) {
     const double h = host->var_value(deal->ocmop, 0, nullptr, var_name(deal, dv));
-    if (h != CMO_HOST_NO_VALUE) b = h;
+    if (h != CMO_HOST_NO_VALUE) return h;
   }
-  return b;
+  cm_not_supported(deal, "Loan-value store read of", var_name(deal, dv));
+  return 0.0;
 }
 
 } // namespace

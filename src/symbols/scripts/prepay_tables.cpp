@@ -332,7 +332,8 @@ void eval_script_tbl(cmop deal, pool *pip, scrhdlp h, scriptnodep node, int32_t 
     cm_errdie(deal, 0, nullptr, "EVAL_SCRIPT_TABLE: bad scenario#", nullptr, nullptr);
     return;
   }
-  s = std::min(s, node->ntbls - 1);
+  // A count past the slots stands only after a refusal a trap took: the last slot is the last.
+  s = std::min({s, node->ntbls - 1, CM_SCRIPT_TBL_SLOTS - 1});
   const SCRIPT_TBL_SCENARIO &t = node->tbls[s];
   const int32_t r = eval_script_tbl_find_bucket(deal, pip, h, &t.row);
   const int32_t c = eval_script_tbl_find_bucket(deal, pip, h, &t.col);
