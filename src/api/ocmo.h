@@ -90,6 +90,7 @@ typedef struct OCMOMISC_ALTERUSE {
   void *altu_mbspool_cache;       /* the caller's agency pool-data connection */
   void *altu_ppmdl_finetune;
   char *altu_ppmdl_dirpath;
+  void *altu_ppmdl_tuning_fcn; /* the caller's ADCO tuning callback; NULL none */
   int32_t altu_ppmdl_type;
   int32_t altu_ppmdl_ratetype;
   int32_t altu_pars_topdeal_only;
@@ -456,6 +457,12 @@ typedef struct OCMO {
   OCMO_WATERFALL_REPORT *ocmo_waterfall_report;
   cfassum ocmo_cfassum; /* the scenario assumptions of the next run */
   void *ocmo_ppmdl_infop;
+  void *ocmo_ppmdl_assump; /* owned: the caller-filled model assumption record (model types 59
+                              and 60); NULL when the model has none */
+  int32_t ocmo_has_prepay_script; /* 1 while the deal has a prepayment script */
+  int32_t ocmo_prepay_speed_lag; /* months before the current period at which the
+                                    ocmo_prepay_speed window ends; set by the caller */
+  double ocmo_collars_max_speed; /* upper bound of the collar search; 0 the units' default */
   int32_t ocmo_pmt_to_pmt_mode;
   long ocmo_1st_speed_forecast; /* first speed forecast date (yyyymmdd); 0 none */
   void *ocmo_stats_workp; /* owned */

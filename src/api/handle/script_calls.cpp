@@ -102,6 +102,7 @@ extern "C" OCMO_API int32_t ocmo_set_prepay_script(OCMO *handle, void *script) {
       return;
     }
     cm_install_primary_prepay_script(deal, h);
+    handle->ocmo_has_prepay_script = 1;
     result = 0;
   });
   return rc == 0 ? result : 1;
@@ -112,7 +113,10 @@ extern "C" OCMO_API void *ocmo_get_prepay_script(OCMO *handle, int32_t detach) {
   const int rc = ocmo_entry(handle, "OCMO_GET_PREPAY_SCRIPT", [&] {
     scrhdlp &slot = handle->ocmo_cmop->pps.primary_prepay_script;
     h = slot;
-    if (detach) slot = nullptr; // the caller owns it now; the prepayment-model state stays
+    if (detach && slot) {
+      slot = nullptr; // the caller owns it now; the prepayment-model kind stays
+      handle->ocmo_has_prepay_script = 0;
+    }
   });
   return rc == 0 ? h : nullptr;
 }

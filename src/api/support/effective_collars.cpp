@@ -143,6 +143,7 @@ void set_up(collars_search &s, double speed_step) {
   case OCMOSPDT_PPC: top = 1000.0, s.step = 20.0, s.binary_top = 1600.0; break;
   default: fail(s.deal, kMsgUnits);
   }
+  if (s.h->ocmo_collars_max_speed != 0.0) s.binary_top = s.h->ocmo_collars_max_speed;
   if (speed_step > 0.0) s.step = speed_step;
   s.step = std::min(s.step, top / 4.0);
   s.grid_end = top + s.step;

@@ -31,8 +31,8 @@ double prepay_speed_work(OCMO *h, int32_t n_months, int32_t speed_type, pool *po
     cm_errdie(deal, 0, nullptr, "OCMO_PREPAY_SPEED: speed_type not supported!", "", "");
     return 0.0;
   }
-  // The handle has no window lag: the window ends at the current period.
-  const int32_t endper = 0;
+  // The window ends the caller's lag of months before the current period.
+  const int32_t endper = -h->ocmo_prepay_speed_lag;
   return cm_calc_pools_prep_rate(deal, list.data(), endper - n_months, endper, target,
                                  speed_type - 10);
 }

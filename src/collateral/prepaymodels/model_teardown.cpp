@@ -1,6 +1,7 @@
 // Teardown of the prepay-model record.
 #include "collateral/prepaymodels/model_teardown.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "collateral/prepaymodels/arm_indexes.h"
@@ -58,4 +59,7 @@ void ppmdl_free(OCMO *h) {
   // The record's vectors, copies, tables and loan records go with it.
   info->ppi_pmdlp.reset();
   h->ocmo_ppmdl_infop = nullptr;
+  // The assumption record is a zero-filled C block the caller fills; it goes with the model.
+  std::free(h->ocmo_ppmdl_assump);
+  h->ocmo_ppmdl_assump = nullptr;
 }

@@ -148,11 +148,15 @@ TEST(ScriptCalls, TheDealsPrepaymentScript) {
   void *second = rec.parse(prepay);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
+  EXPECT_EQ(o.h->ocmo_has_prepay_script, 0);
   EXPECT_EQ(ocmo_set_prepay_script(o.h, first), 0) << o.last_error();
+  EXPECT_EQ(o.h->ocmo_has_prepay_script, 1);
   EXPECT_EQ(ocmo_get_prepay_script(o.h, 0), first);
   EXPECT_EQ(ocmo_get_prepay_script(o.h, 0), first) << "detach 0 keeps it on the deal";
+  EXPECT_EQ(o.h->ocmo_has_prepay_script, 1);
   EXPECT_EQ(ocmo_set_prepay_script(o.h, second), 0) << "the first is freed by the deal";
   EXPECT_EQ(ocmo_get_prepay_script(o.h, 1), second);
+  EXPECT_EQ(o.h->ocmo_has_prepay_script, 0) << "a detached script leaves the deal without one";
   EXPECT_EQ(ocmo_get_prepay_script(o.h, 1), nullptr) << "detached once";
   ocmo_free_script_handle(o.h, &second);
 }
