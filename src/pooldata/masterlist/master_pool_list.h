@@ -14,6 +14,7 @@
 #include "pooldata/masterlist/mpl_subrecords.h"
 
 struct poolpipe;
+struct pibond; // the bond-information block (api/ocmo_pibond.h)
 struct search_node;
 struct pool;
 
@@ -284,6 +285,11 @@ struct mpl {
   char *mpl_stepupsched;
   char *mpl_stepupschedmonths;
   mpl_wl_status *mpl_wlrec;      // owned, null while the pool has no delinquency code
+  // The bond read last (agency BDC), owned until the pool record takes it over, and the raw
+  // whole-loan or issuer record of the last decode (malloc'd, owned). Both are released by
+  // pool_fini_conn; a failed bond read releases the raw record.
+  pibond *mpl_pibond;
+  void *mpl_wl_raw;
   // Values cleared together by pool_clean_mpl (mpl_balloonsched to mpl_deferint).
   int32_t mpl_balloonsched;      // index in balloonsched_list; -1 not given
   char mpl_taxpoolnum[21];
