@@ -494,6 +494,7 @@ typedef struct OCMO {
   int32_t ocmo_stats_unscaled;
   int32_t ocmot_trancheno; /* results of the latest ocmo_stats; 9999999.0 not computable */
   int32_t ocmot_accrued_days;
+  long ocmot_factor_date; /* yyyymmdd: the date of the update the tranche's factor stands at */
   int32_t ocmot_currency;
   double ocmot_py_factor;
   double ocmot_factor;

@@ -69,6 +69,9 @@ struct ocmot_statsparam {
   int32_t sp_freq = 0;
   int32_t sp_use_yldcrv = 0;
   OCMO *sp_ocmop = nullptr;
+  // The per-tranche results text written by ocmo_spstr; `sp_work_n` is its capacity. It stays
+  // with the deal (the caller reads it in place) until the next write or clean.
+  std::vector<char> sp_work1;
   int32_t sp_work_n = 0;
   ocmot_statsparam *sp_override = nullptr; // a record of the chain used in place of the head
 };
