@@ -17,6 +17,7 @@
 #include "api/ocmo.h"
 #include "clock/clock_fields.h"
 #include "deal/record/action_log_fields.h"
+#include "deal/record/caller_forecast_owners.h"
 #include "deal/items/benefit_programs.h"
 #include "deal/items/bond_values.h"
 #include "deal/items/credit_support.h"
@@ -464,4 +465,11 @@ struct cmo : cmo_reader, cmo_lasting {
   struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/items/abssum_records.h)
   struct cmo_abssum_lists *abssum = nullptr; // the other ABS summary lists and marks (same header)
   cmo_retval_buffs retval_buffs; // additional-info result buffers (deal/record/retval_buffs.h)
+  // Caller-driven forecast items (deal/record/caller_forecast_owners.h): the account holdbacks
+  // by group and kind with the flag that has the period step run them, the reset forecasts by
+  // month and the query record of what a reset forecast may modify.
+  cm_holdback_slots_owner cmo_holdback_slots;
+  uint8_t cmo_holdbacks_on = 0;
+  cmodrfp_owner cmo_drf_list;
+  cmodrfqp_owner cmo_cmodrfqp;
 };
