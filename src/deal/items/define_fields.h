@@ -54,6 +54,9 @@ struct cmo_define_fields {
   // FIRST_COLLAT_ACCRUAL FROM_CUTOFF_PLUS_1: the cut-off date plus one day; else 0 (the mode is
   // run.first_collat_accrual).
   int32_t first_collat_accrual_date = 0;
+  // Some DEFINE of a variable gives an INIT_VAL: each loan period then starts its PHASEVAL
+  // variables from 0.
+  uint8_t symvar_init_flag = 0;
   std::unique_ptr<cmo_rpl_method> rpl_method;      // made by the first method record
   std::unique_ptr<cmo_phase_table, cmo_phase_table_free> phases; // made on first use
 };

@@ -102,6 +102,17 @@ struct wad {
   uint8_t wad_arm_premod;       // the pre-modification rates below are in force
   double wad_premod_gross;      // pre-modification gross rate and servicing rate
   double wad_premod_serv;
+  // Loan-callback values of the period: the share of the accrual period before the loan's
+  // attribute day, the special-servicing collection fraction, the cached eligibility of the loan
+  // for rate modifications, the odd-first-period accumulator, and the rate changes that the
+  // period end applies.
+  double wad_attr_day_frac;
+  double wad_spserv_collect_frac;
+  int32_t wad_ratemod_applyto;  // cm_pool_ratemod_applyto's 1 or 2; 0 not yet asked
+  double wad_odd_first_val;
+  double wad_pending_coupon;    // 0 none; 1e-20 or less sets the coupon to 0
+  double wad_pending_rate_frac; // same convention
+  double wad_pending_payment;   // 0 none
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
@@ -425,6 +436,24 @@ struct mb_work_fixed {
   double w_servadv_i_frac;           // fraction of interest advanced by the servicer
   uint8_t w_monthly_prepay;          // prepayments apply monthly on non-monthly collateral
   uint8_t w_monthly_default;         // defaults apply monthly on non-monthly collateral
+  // Loan-callback state that the set-up arms and each period start steers: the coupon freeze
+  // of lead periods, the accrued interest of a less-than-monthly payer, the NOI forecast,
+  // non-performing cures, draws and balloon extensions.
+  int16_t w_frozen_per;          // periods up to this one keep their coupon; 0 or less: none
+  int16_t w_min_remterm_per;     // the period up to which a minimum remaining term holds
+  double w_accrued_int;          // interest accrued by day count up to a payment month
+  double w_noi;                  // the period's NOI forecast of the loan's property
+  uint8_t w_track_coupon;        // formulas or a servicing-fee formula follow the coupon
+  uint8_t w_nonperf_defer;       // bit 0x40 of the period's non-performing flag
+  double w_nonperf_rate;         // rate a non-performing loan still bears
+  double w_cure_count;           // raised by 0.1 per cure with haircut
+  uint8_t w_draws_seen;          // the loan drew in some run
+  uint8_t w_draw_period_open;    // the loan may still draw (cleared after DRAW_TERM)
+  uint8_t w_draw_curve_id;       // the deal's draw curve last built into w_draw_ppcp
+  uint8_t w_draw_net_of_prepay;  // draws are taken net of prepayments
+  double w_draw_factor;          // MAX_DRAW, or the draw formula's value of the period
+  int16_t w_balloonext_months;   // months of the deal's current balloon-extension entry
+  uint8_t w_balloonext_count;    // balloon extensions made so far
 };
 
 struct mb_work {
@@ -441,6 +470,7 @@ struct mb_work {
   mb_savemode *w_savemp;
   cfassum *w_cfassump;
   mbs_ppc *w_ppc_ext;        // the pool's own prepayment-curve record
+  mbs_ppc *w_draw_ppcp;      // the loan's draw curve (owned; freed and copied with the record)
 };
 
 // The bond-calculation record: 17 per-period vectors (kinds in record order: 2 reals, 1 int,
