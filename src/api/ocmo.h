@@ -565,6 +565,12 @@ typedef struct OCMO {
   const double *ocmot_vtaxpv;
   const int32_t *ocmot_vpaydates;
   const double **ocmot_vstl_status;
+  /* The analysed tranche's tax vectors of a taxable deal (owned, replaced by every statistics
+   * request on a tranche with tax information; ocmo_free releases them): qualified stated
+   * interest (TAXQSI), original issue discount (TAXOID) and their sum (TAXCF), per period. */
+  double *ocmot_vtaxqsi;
+  double *ocmot_vtaxoid;
+  double *ocmot_vtaxcf;
   double ocmo_paydown_tolerance; /* balance a tranche may keep at its end and count as paid down */
   int32_t ocmo_blockinfo_option; /* passed to the block-information builder */
   void *ocmo_blockinfo_list;      /* owned: the last ocmo_tranche_blocks list */

@@ -353,6 +353,8 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
                                  // MORE_INTEREST rules, 3 never paid down with a balance
   uint8_t blk_pd_writeup = 0;    // a WRITEUP rule with INCLUDING_PAIDDOWN writes it up
   uint8_t blk_rule_arg = 0;      // a payment-rule argument names the block explicitly
+  uint8_t blk_rule_accrual = 0;  // rule-accrual mark: an ACCRUE rule (not CLASS) accretes the
+                                 // block's interest, so the block (and its tranche) accrues
   // Set by the links after the last record: the sums of the principal and interest shares
   // that tranches take from the block, and its paydown tolerance amount.
   float blk_prin_alloc = 0.0f;
