@@ -657,6 +657,7 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   int32_t t_ref_trno = 0;
   cmo *t_ref_child = nullptr;
   int32_t t_ref_scale = 0;
+  uint8_t backs_parent = 0; // the tranche backs a pool of a parent deal (counted once)
 };
 using trp = tranche *;
 

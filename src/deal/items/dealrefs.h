@@ -15,6 +15,8 @@
 // The most tranche names and pool references one record holds.
 constexpr int32_t CMO_DEALREF_N_TRANCHES = 100;
 constexpr int32_t CMO_DEALREF_MAX_POOLS = 100;
+// The most child deals one record holds allocated and not yet linked.
+constexpr int32_t MAX_N_DEALREF_PENDING_CMOPS = 2;
 // The reference kind of SAMEAS.
 constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
 // The reference kind of a pool worker's copy of the deal itself.
@@ -36,6 +38,10 @@ struct cmo_dealref {
   pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
   cmo *dr_child = nullptr;             // the parsed child deal (not owned: the deal tree holds it)
   cmo *dr_kept_child = nullptr;        // a worker copy after its move to the worker-copy list
+  // Child deals allocated for this record whose parse is not linked yet (not owned): a slot is
+  // emptied when its child is linked or detached; n_pending counts the slots ever opened.
+  int16_t n_pending = 0;
+  cmo *pending[MAX_N_DEALREF_PENDING_CMOPS] = {};
   // Options of a DEFINE DEALREF record.
   uint8_t dr_make_collat_tr = 0;       // MAKE_COLLAT_TR
   uint8_t dr_cdp_use_actfactor = 0;    // CDP_USE_ACTFACTOR

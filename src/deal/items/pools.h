@@ -576,5 +576,7 @@ struct pool {
   int32_t pi_accrual_start_date; // ACCRUAL_START_DATE (yyyymmdd); 0 unset
   double pi_balance;
   double pi_actual_factor;
+  // In a child deal: the largest share of the deal that a parent's linked pool carries.
+  double deal_share;
   pool_run run;
 };

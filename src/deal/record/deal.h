@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,12 @@ struct cmo_merge_text { // text merged into the deal file: {the caller's text, p
   int32_t pos;
   int32_t flag;
 };
+// A text a deal merges into its children's deal files: for the child of that name, or "*" for
+// every child.
+struct cmo_child_merge_text {
+  std::string dealname;
+  std::string text;
+};
 struct cmo_collat_sum_vect { // collateral-sum vector: V + 1 entries of 32 bits
   int32_t first;
   int32_t n;
@@ -276,6 +283,45 @@ struct cmo : cmo_reader, cmo_lasting {
   OCMO *ocmop = nullptr;   // the owning public handle
   cmop parent = nullptr;   // set for a child deal
   cmop next_in_tree = nullptr; // next deal of the tree chain walked from the top deal
+  // The deal tree's links (parser/children/deal_tree_links.h): every deal that links this one as
+  // its child, and every child this deal links, each once (references, the tree owns the deals);
+  // in a child, the reference it was made for.
+  std::vector<cmop> parents;
+  std::vector<cmop> children;
+  struct cmo_dealref *own_dealref = nullptr;
+  // Tree-wide marks kept on the top deal: one child is referenced by more than one collateral
+  // line; a child was made for a recursive reference (bit 1) or a parsed copy misfit its
+  // reference's CDO plug level (bit 2).
+  uint8_t shared_child_seen = 0;
+  uint8_t recursive_child_seen = 0;
+  // What a parent hands to the children it parses: texts merged into their deal files, by child
+  // name or "*", and a deal mode that overrides the parent's (0 none).
+  std::vector<cmo_child_merge_text> child_merge_texts;
+  uint8_t deal_mode_for_children = 0;
+  // What a child keeps for the parents it backs: the tranche vectors its store keeps for them
+  // (one request level per public tranche-vector code, 0 none), which tranches keep cash-flow
+  // records (0 the backing ones only, 2 all), how many tranches back a parent, the last backing
+  // tranche's number, and the first pool of its parent that was linked to it.
+  int8_t tranche_vect_requests[CMO_N_OCMOTV] = {};
+  uint8_t child_tranche_cf_mode = 0;
+  int16_t backing_count = 0;
+  int32_t backing_trno = 0;
+  pool *up_pip = nullptr;
+  uint8_t dup_instance = 0; // another record of the same child backs the parent's earlier pool
+  // The parent's pools backed by child deals, in link order, each once (references); no value
+  // until first built.
+  std::optional<std::vector<pool *>> v_picmop;
+  // What a parent takes over from the children it links: asset types declared (and with them
+  // yield maintenance), student loans, child credit support to be worked out again, a
+  // pass-through child tranche somewhere in the tree (top deal), the latest update date up to
+  // which history is needed, and extra collateral periods.
+  uint8_t child_asset_types = 0;
+  uint8_t yield_maint_used = 0;
+  uint8_t child_student_loans = 0;
+  uint8_t credsupp_recalc = 0;
+  uint8_t passthru_in_tree = 0;
+  int32_t hist_needed_date = 0;
+  uint8_t extend_coll_vects = 0;
   std::unique_ptr<cmo_currency> currency;
   int32_t paid_down_date = 0; // DEAL_PAID_DOWN of the deal file's first line; 0 when none
 

@@ -18,12 +18,6 @@ constexpr int32_t CMO_CDOCOLLAT_PLUG_GRAND_CHILD = 2; // #CDOCOLLAT_PLUG_GRAND_C
 constexpr int32_t CMO_CDOCOLLAT_PLUG_CHILD = 3;       // #CDOCOLLAT_PLUG_CHILD
 constexpr int32_t CMO_CDOCOLLAT_PLUG_ME = 4;          // #CDOCOLLAT_BULLET_REREMIC, #CDOCOLLAT_PLUG_ME
 
-// A text a deal merges into its children: for the child of that name, or "*" for every child.
-struct cmo_child_merge_text {
-  std::string dealname;
-  std::string text;
-};
-
 // 1 when the deal's variable table holds the name and it is not withdrawn by
 // "define SYMVAR UNDEF", or when the deal has a macro of the name (a predefined variable), else 0.
 int32_t cm_has_definedvar(cmop deal, const char *name);
