@@ -166,6 +166,9 @@ struct cmo_clock {
   int32_t terminate_per = 0;
   int32_t orig_terminate_per = 0; // the terminate period as first set
   uint8_t terminate_bal_flag = 0; // set for BEGINBAL, cleared for ENDBAL
+  // The caller's terminate-info switch: 1 adds a whole-loan pool's accrued interest to its
+  // redemption at the termination date.
+  int32_t ocmodti_redeem_with_accruedint = 0;
   uint8_t terminate_from_callback = 0; // set from the caller's optional-redemption callback
   uint8_t no_terminate_extension = 0;  // the deal switches the last-period extension off
   int32_t optredeem_per = 0;      // pending optional-redemption period; 0 none

@@ -37,6 +37,9 @@ struct cmo_irr {
   double irr_balance = 0.0;            // the IRR balance
   double irr_cur_balance = 0.0;        // the balance as of the update being parsed
   double irr_accrual_basis = 0.0;      // the current balance unless ACCRUAL_BASIS gives it
+  // Component principal the period's first booking counted (an optional redemption's), so that
+  // the period's final booking counts only what came after it.
+  double irr_prin_carry = 0.0;
   cmo_irr_bal *irr_addl_bals = nullptr; // the balance schedule, owned; NULL none
   char *irr_full_name = nullptr;       // FULL_NAME, owned
 };

@@ -113,6 +113,9 @@ struct wad {
   double wad_pending_coupon;    // 0 none; 1e-20 or less sets the coupon to 0
   double wad_pending_rate_frac; // same convention
   double wad_pending_payment;   // 0 none
+  // A re-securitised pool's unrealized writedowns accumulated so far (filled from its child's
+  // block each period); what the pool's redemption leaves unsold.
+  double wad_unrealized_writedown_accum;
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
@@ -454,6 +457,13 @@ struct mb_work_fixed {
   double w_draw_factor;          // MAX_DRAW, or the draw formula's value of the period
   int16_t w_balloonext_months;   // months of the deal's current balloon-extension entry
   uint8_t w_balloonext_count;    // balloon extensions made so far
+  // What the redemption of a pool reads when it values the pool from its work record: the
+  // payment-in-kind balance and the part of it taken by defaults so far, and the switch that
+  // keeps a loan from accruing (1: no accrual); the interest accrued and not yet paid is
+  // w_accrued_int above.
+  double w_addl_rate_bal;
+  double w_addl_rate_defbal;
+  uint8_t w_no_accrual;
 };
 
 struct mb_work {
