@@ -11,8 +11,6 @@ const int32_t cmo_stl_tsf_slot_status[CMO_STL_NTSF] = {
     CMO_STL_REPAY,       // 3: whatever the scenarios leave
 };
 
-wstl::~wstl() = default;
-
 void cm_stl_clear_run_state(wstl &w) { static_cast<wstl_run_part &>(w) = wstl_run_part{}; }
 
 namespace {

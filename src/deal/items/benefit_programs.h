@@ -32,6 +32,12 @@ struct cmobpp {
   int32_t start_month = 0; // the loan month from which it applies
   int32_t amort = CMO_BP_AMORT_NONE;
   int32_t timing = CMO_BP_TIMING_FRONT;
+  // What a student loan earns once it has made start_month payments: percentage points off
+  // its rate, or percent of its balance (FRONT takes it off at once, BACK accumulates it),
+  // times the participation fraction that the standardized variable in symbol-variable slot
+  // participate_stdvar gives (-1: none, fraction 1).
+  double amount = 0.0;
+  int32_t participate_stdvar = -1;
 };
 
 // The deal's programs in the order they were defined; the records keep their addresses.

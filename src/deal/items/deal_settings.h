@@ -71,6 +71,15 @@ struct cmo_settings_fields {
   int32_t truncate_isp_date = 0;
   int32_t truncate_sap_date = 0;
   int32_t truncate_consfee_date = 0;
+  // Student-loan switches the loan models read and no record sets yet: non-repay statuses never
+  // count as paying; no period-1 catch-up of subsidy and allowance accruals; period 1 renews
+  // the balance a payment recast amortises; and, with the cut-off set, the period from which
+  // the per-status group vectors stop taking balances.
+  uint8_t stl_nonrepay_never_pays = 0;
+  uint8_t stl_no_first_per_catchup = 0;
+  uint8_t stl_first_per_reset = 0;
+  uint8_t stl_status_vect_cutoff = 0;
+  int32_t stl_status_vect_cutoff_per = 0;
   // Optimised-parsing bits (CMO_OPTIMIZED_PARSE_*).
   uint8_t optimized_parsing = 0;
   uint8_t use_pnote_main_as_collat = 0; // 1 YES, 2 NO, 0 not stated

@@ -39,6 +39,9 @@ struct cmo_phase_table_free {
   void operator()(cmo_phase_table *table) const;
 };
 
+// A LOANVAL value store (deal/items/loanval_store.h): rows of per-loan values of one kind.
+struct cm_loanval_anchor;
+
 struct cmo_define_fields {
   uint8_t collatvar_over_phase = 0;  // COLLATVAR_OVER_PHASE
   uint8_t exchange_defined = 0;      // an EXCHANGE record was met
@@ -59,4 +62,10 @@ struct cmo_define_fields {
   uint8_t symvar_init_flag = 0;
   std::unique_ptr<cmo_rpl_method> rpl_method;      // made by the first method record
   std::unique_ptr<cmo_phase_table, cmo_phase_table_free> phases; // made on first use
+  // The stores of the COLLAT LOANVAL and the STATIC LOANVAL variables, made by the DEFINE
+  // parser for a deal that defines such variables and freed by the deal teardown; and the mark
+  // that some loan keeps per-period loan values.
+  cm_loanval_anchor *definevar_loanval_anchor = nullptr;
+  cm_loanval_anchor *definevar_staticloanval_anchor = nullptr;
+  uint8_t has_loan_collat_loanvals = 0;
 };

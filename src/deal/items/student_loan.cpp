@@ -58,7 +58,7 @@ pistl *cm_malloc_pistlp(cmop deal, pool *pip) {
   return s;
 }
 
-bool cm_addto_stl_status_change_list(cmop deal, stl_work *work, int32_t period, int32_t status) {
+bool cm_addto_stl_status_change_list(cmop deal, wstl *work, int32_t period, int32_t status) {
   stl_status_change *e = cmo_alloc_record<stl_status_change>(deal);
   if (!e) return false;
   e->status = status;

@@ -10,6 +10,7 @@
 
 #include "deal/items/benefit_programs.h"
 #include "deal/items/pools.h"
+#include "deal/items/student_loan_work.h"
 #include "deal/record/deal.h"
 #include "expr/parseval.h"
 
@@ -35,19 +36,6 @@ extern const char *const stl_loan_type_names[];   // "???", "PRIVATE", ... "OTHE
 constexpr int32_t CMO_STL_PAYM_RESET_RATE = 1;
 constexpr int32_t CMO_STL_PAYM_RESET_NEGAM = 2;
 constexpr int32_t CMO_STL_PAYM_RESET_FREQ = 4;
-
-// One status change: the loan enters `status` at `period` (months from the reference date).
-struct stl_status_change {
-  stl_status_change *next;
-  int32_t status;
-  int32_t period;
-};
-
-// The student-loan work area of the loan model; the parser keeps only the status-change list,
-// in ascending period order.
-struct stl_work {
-  stl_status_change *status_changes;
-};
 
 // The state that forcing a loan into repayment saves and restoring brings back.
 struct stl_saved {
@@ -124,7 +112,8 @@ struct pistl {
   const double *pistl_v_ibr_pmt_frac;
   pi_stepup_info *pistl_repay_stepupp; // REPAY_STEPUP (owned)
   cm_loan_bp_list *pistl_bpp;        // the loan's STL benefit programs (owned)
-  stl_work pistl_wstl;
+  wstl pistl_wstl;                   // run-time state; the parser keeps its status-change list
+                                     // in ascending period order
   stl_saved *pistl_savedp;           // owned
 };
 
@@ -140,7 +129,7 @@ inline int32_t cm_stl_remterm(const pool *pip) {
 pistl *cm_malloc_pistlp(cmop deal, pool *pip);
 // Inserts a status change after every entry whose period is not greater (arrival order kept
 // among equal periods). False when the allocation failed and came back.
-bool cm_addto_stl_status_change_list(cmop deal, stl_work *work, int32_t period, int32_t status);
+bool cm_addto_stl_status_change_list(cmop deal, wstl *work, int32_t period, int32_t status);
 // Releases a status-change list and empties it.
 void cm_free_stl_status_changes(cmop deal, stl_status_change *&first);
 // Releases the record with everything it owns and clears the slot.

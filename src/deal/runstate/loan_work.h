@@ -405,6 +405,20 @@ struct mb_work_fixed {
   mb_user_1per_fcn_t w_user_1per_fcn; // the block's callback triple
   cmop w_user_cmop;
   pool *w_user_pip;
+  // The student-loan model's state of the loan (collateral/studentloans): the months of the
+  // loan's life it runs as shift periods before the projection, the share of the period's
+  // opening balance that survives it, the fractional remaining term, the interest it accrues
+  // and capitalises, and the signals it gives for the period.
+  int16_t w_period_shift;     // months of the loan's life run ahead of the projection
+  double w_survfrac;          // share of the period's opening balance left after its prepayments
+                              // and defaults
+  double w_remterm_frac;      // fractional remaining term; above 0 it stands for w_remterm
+  double w_accrued_int;       // interest accrued and not yet capitalised
+  double w_new_accrued_int;   // interest accrued in the period
+  double w_capint;            // interest capitalised at the period's end
+  double w_bal_plus_accrued;  // balance plus accrued interest that a payment recast amortises
+  uint8_t w_pi_recast;        // the period's payment was recast
+  uint8_t w_stop_code;        // 3: the loan's run ends (the transfer model passed its term)
   // The loan's state that the loan symbols and the loan rate read (the calculator and the
   // loan-level models keep them).
   double w_perf_bal;          // performing balance

@@ -228,7 +228,7 @@ void cm_check_stl_nmon_to_status(cmop deal, pool *pip, std::string *err, int qui
   t.run();
 }
 
-int32_t cm_interupted_repay_pers(cmop, const stl_work *work, int32_t from, int32_t to) {
+int32_t cm_interupted_repay_pers(cmop, const wstl *work, int32_t from, int32_t to) {
   int32_t months = 0;
   for (const stl_status_change *e = work->status_changes; e && e->period < to; e = e->next) {
     if (e->period < from || e->status == CMO_STL_REPAY) continue;

@@ -23,7 +23,7 @@ void cm_check_stl_nmon_to_status(cmop deal, pool *pip, std::string *err, int qui
                                  int check_remterm);
 // The months between `from` and `to` that statuses other than repayment take up, up to an
 // IN_IBR entry.
-int32_t cm_interupted_repay_pers(cmop deal, const stl_work *work, int32_t from, int32_t to);
+int32_t cm_interupted_repay_pers(cmop deal, const wstl *work, int32_t from, int32_t to);
 // Saves the loan's status state (restore off), moving the status list aside; or brings a saved
 // state back (restore on) once.
 void cm_save_stl_info(cmop deal, pool *pip, int restore);

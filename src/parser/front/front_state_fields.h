@@ -10,6 +10,7 @@
 struct pool;
 struct mb_work;
 struct mb;
+struct wstl;
 
 struct cmo_front_state {
   // Set by names in formulas, never cleared by the front end.
@@ -23,6 +24,9 @@ struct cmo_front_state {
   mb_work *cur_loan_workp = nullptr;
   void *cur_loan_aux = nullptr; // the current loan's LOANVAL store
   mb *cur_loan_mbp = nullptr; // the memory block of the loan being projected, or NULL
+  // The student-loan state LOAN_STUDENT() and the exclusion formulas read: a transfer cohort's
+  // while the period end adds the cohorts into their groups; NULL: the current loan's own.
+  wstl *cur_loan_wstlp = nullptr;
   int32_t date1_date = 0;   // the date that the clock's first-period state gives it
   int32_t further_date = 0; // the further clock date that pool evaluations may move
   // Sticky levels of the dynamic define-variables: open levels, and marks to compute again.

@@ -21,15 +21,13 @@ struct Schedule {
   stl_status_change *head() { return entries.empty() ? nullptr : entries.front().get(); }
 };
 
-// A loan record with the defaults of a new student loan: interest and principal deferred in
+// Gives a loan record the defaults of a new student loan: interest and principal deferred in
 // the statuses before REPAY.
-pistl loan(int32_t status, bool isp) {
-  pistl s{};
+void set_loan(pistl &s, int32_t status, bool isp) {
   s.pistl_status = status;
   s.pistl_isp = isp ? 1 : 0;
   for (int32_t k = 0; k < CMO_STL_NSTATUS; ++k)
     s.pistl_int_defer[k] = s.pistl_prn_defer[k] = k < CMO_STL_REPAY ? 1 : 0;
-  return s;
 }
 
 // The status in force at a period: the entry's, or -1 when none is (the loan's STATUS holds).
@@ -97,7 +95,8 @@ TEST(StudentLoanSchedule, PayingInANonRepayStatus) {
       {false, 1, 0, 0.0, 1, "only interest deferred"},
   };
   for (const Case &c : cases) {
-    pistl s = loan(CMO_STL_SCHOOL, c.isp);
+    pistl s{};
+    set_loan(s, CMO_STL_SCHOOL, c.isp);
     s.pistl_int_defer[CMO_STL_DEFERRAL] = c.int_defer;
     s.pistl_prn_defer[CMO_STL_DEFERRAL] = c.prn_defer;
     s.pistl_minpmt_amt[CMO_STL_DEFERRAL] = c.minpmt;
@@ -111,8 +110,9 @@ TEST(StudentLoanSchedule, PayingMonthsOverASpan) {
   Schedule none({});
   // School to month 4, grace to 10, repay to 20, deferral to 26, then IBR.
   Schedule life({{4, CMO_STL_GRACE}, {10, CMO_STL_REPAY}, {20, CMO_STL_DEFERRAL}, {26, CMO_STL_IN_IBR}});
-  pistl school = loan(CMO_STL_SCHOOL, false);
-  pistl repay = loan(CMO_STL_REPAY, false);
+  pistl school{}, repay{};
+  set_loan(school, CMO_STL_SCHOOL, false);
+  set_loan(repay, CMO_STL_REPAY, false);
   struct Case {
     const pistl *stl;
     Schedule *schedule;
