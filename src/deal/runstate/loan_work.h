@@ -413,7 +413,7 @@ struct mb_work_fixed {
   double w_survfrac;          // share of the period's opening balance left after its prepayments
                               // and defaults
   double w_remterm_frac;      // fractional remaining term; above 0 it stands for w_remterm
-  double w_accrued_int;       // interest accrued and not yet capitalised
+  double w_accrued_int;       // interest accrued and not yet capitalised (or paid)
   double w_new_accrued_int;   // interest accrued in the period
   double w_capint;            // interest capitalised at the period's end
   double w_bal_plus_accrued;  // balance plus accrued interest that a payment recast amortises
@@ -454,11 +454,10 @@ struct mb_work_fixed {
   uint8_t w_monthly_prepay;          // prepayments apply monthly on non-monthly collateral
   uint8_t w_monthly_default;         // defaults apply monthly on non-monthly collateral
   // Loan-callback state that the set-up arms and each period start steers: the coupon freeze
-  // of lead periods, the accrued interest of a less-than-monthly payer, the NOI forecast,
-  // non-performing cures, draws and balloon extensions.
+  // of lead periods, the NOI forecast, non-performing cures, draws and balloon extensions (a
+  // less-than-monthly payer accrues its interest up to a payment month in w_accrued_int above).
   int16_t w_frozen_per;          // periods up to this one keep their coupon; 0 or less: none
   int16_t w_min_remterm_per;     // the period up to which a minimum remaining term holds
-  double w_accrued_int;          // interest accrued by day count up to a payment month
   double w_noi;                  // the period's NOI forecast of the loan's property
   uint8_t w_track_coupon;        // formulas or a servicing-fee formula follow the coupon
   uint8_t w_nonperf_defer;       // bit 0x40 of the period's non-performing flag
@@ -474,7 +473,7 @@ struct mb_work_fixed {
   // What the redemption of a pool reads when it values the pool from its work record: the
   // payment-in-kind balance and the part of it taken by defaults so far, and the switch that
   // keeps a loan from accruing (1: no accrual); the interest accrued and not yet paid is
-  // w_accrued_int above.
+  // w_accrued_int.
   double w_addl_rate_bal;
   double w_addl_rate_defbal;
   uint8_t w_no_accrual;
