@@ -88,6 +88,30 @@ TEST(EffectiveCollars, WalFlatAtTheSearchTopGivesNoUpperBound) {
   }
 }
 
+// The caller's top speed bounds the binary search of a band still open at the grid's end: a
+// top below the band's upper speed ends the search at once with the top as its upper speed, so
+// the open band (up to the grid's end at the default top) shrinks to nothing and each tranche's
+// collars come from a band closed on the grid.
+TEST(EffectiveCollars, TheCallersTopSpeedBoundsOpenBands) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr);
+  const size_t n = static_cast<size_t>(d.h->ocmo_ntranches) + 1;
+  std::vector<double> lo(n), hi(n), lo2(n), hi2(n);
+  ASSERT_EQ(ocmo_deal_effective_collars(d.h, COLLARS_BY_FLAT_WAL, 13, 0.0, 0.5, OCMOCFS_MEMSTORE,
+                                        nullptr, lo.data(), hi.data()),
+            0);
+  d.h->ocmo_collars_max_speed = 1.0;
+  ASSERT_EQ(ocmo_deal_effective_collars(d.h, COLLARS_BY_FLAT_WAL, 13, 0.0, 0.5, OCMOCFS_MEMSTORE,
+                                        nullptr, lo2.data(), hi2.data()),
+            0);
+  for (size_t t = 1; t < n; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(hi[t], 1020.0) << "the open band reaches the grid's end";
+    EXPECT_LT(hi2[t], 1020.0);
+    EXPECT_LT(lo2[t], hi2[t]);
+  }
+}
+
 struct Refusal {
   int method, units, cfs_mode;
   const char *message;

@@ -16,11 +16,12 @@ namespace {
 
 using RunDeal = PassthruRun;
 
-// The balance ratio over `months` of a new level-payment loan of `term` months at the monthly
-// rate r, prepaying smm a month after each scheduled payment.
-double level_pay_ratio(double r, int32_t term, int32_t months, double smm) {
+// The balance ratio over `months` from age `from` of a level-payment loan of `term` months at
+// the monthly rate r, prepaying smm a month after each scheduled payment.
+double level_pay_ratio(double r, int32_t term, int32_t months, double smm, int32_t from = 0) {
   const double n = std::pow(1.0 + r, term);
-  return (n - std::pow(1.0 + r, months)) / (n - 1.0) * std::pow(1.0 - smm, months);
+  return (n - std::pow(1.0 + r, from + months)) / (n - std::pow(1.0 + r, from)) *
+         std::pow(1.0 - smm, months);
 }
 
 TEST(PrepaySpeed, SolvesTheSpeedOfAFactor) {
@@ -38,6 +39,28 @@ TEST(PrepaySpeed, SolvesTheSpeedOfAFactor) {
   EXPECT_NEAR(speed, 6.0, 0.01) << d.last_error();
   EXPECT_DOUBLE_EQ(pip->pi_curbal, pip->pi_origbal * start_factor);
   EXPECT_NEAR(pip->pi_proj_factor, pip->pi_factor, 1e-6);
+}
+
+// The caller's lag moves the window back: on a loan ten months old, a lag of two months solves
+// the factor over ages 5 to 8, where its scheduled principal differs from ages 7 to 10.
+TEST(PrepaySpeed, TheCallersLagEndsTheWindowEarlier) {
+  RunDeal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *pip = d.deal()->run.pools;
+  ASSERT_NE(pip, nullptr);
+  pip->pi_next = nullptr;
+  pip->pi_wala = pip->pi_pars_wala = 0;
+  pip->pi_origterm = 360;
+  pip->pi_remterm = 350;
+  const double smm = 1.0 - std::pow(0.94, 1.0 / 12.0);
+  const double r = (pip->pi_wac + pip->pi_servfee) / 1200.0;
+  pip->pi_factor_prev = 0.9;
+  pip->pi_factor = 0.9 * level_pay_ratio(r, 360, 3, smm, 5);
+  d.h->ocmo_prepay_speed_lag = 2;
+  EXPECT_NEAR(ocmo_prepay_speed(d.h, 3, 12, pip), 6.0, 0.01) << d.last_error();
+  d.h->ocmo_prepay_speed_lag = 0;
+  EXPECT_GT(std::fabs(ocmo_prepay_speed(d.h, 3, 12, pip) - 6.0), 0.01)
+      << "the window at the current period sees other scheduled principal";
 }
 
 TEST(PrepaySpeed, WindowsAndSpeedTypes) {
