@@ -32,7 +32,7 @@ typedef struct OCMO_ACCF {
   long accf_base_paydate;
   long accf_first_forecasted_date;
   long accf_orig_first_paydate;
-  int accf_cf_length;
+  int accf_cf_length;      /* reader output; in mode 2 also the vectors' length on entry */
   int accf_notional_flag;
   int accf_no_writedown_flag;
   int accf_princshort_payback_as_int_flag;

@@ -92,7 +92,10 @@ int read_records(OCMO *h, dpp dp, OCMO_ACCF *p) {
   const char *fn = p->accf_filename;
   const int32_t limit = p->accf_rw_mode == OCMORWCCF_READ_CURBAL ? curbal_limit(h) : 0;
   for (int32_t i = 0; i <= p->accf_cf_length; ++i) {
-    dp_read_datapipe(dp);
+    // A file that ends before CF_LENGTH would leave the last record's values in place.
+    if (dp_read_datapipe(dp) != 0)
+      return ccf_fail(p->accf_errmsg, "Unable to read line " + std::to_string(i) + " of file " +
+                                          std::string(fn));
     if (p->accf_rw_mode == OCMORWCCF_READ_VECTORS) {
       for (int32_t k = 0; k < p->accf_n_vectors; ++k) {
         const int32_t code = p->accf_vector_types[k];
@@ -128,8 +131,15 @@ extern "C" OCMO_API int ocmo_override_asset_read_ccf(OCMO *ocmop, OCMO_ACCF *p) 
   dp_closer in{dp_open_datapipe(p->accf_filename, DP_READ, p->accf_filename, DP_FMT_IN_DATA,
                                 nullptr, nullptr)};
   if (!in.dp) return 1;
+  // In mode 2 the caller's vectors hold accf_cf_length + 1 values as it set it on entry; the
+  // file's CF_LENGTH must not carry the reading past them.
+  const int room = p->accf_cf_length;
   clear_header(p);
   read_header(in.dp, p);
+  if (p->accf_rw_mode == OCMORWCCF_READ_VECTORS && p->accf_cf_length > room)
+    return ccf_fail(p->accf_errmsg, "CF_LENGTH " + std::to_string(p->accf_cf_length) +
+                                        " of file " + std::string(p->accf_filename) +
+                                        " exceeds the vectors' length " + std::to_string(room));
   dp_seek_datapipe(in.dp, 0, 0);
   p->accf_cur_balance = p->accf_cur_unrealized_writedownaccum = p->accf_cur_pikcurbal = 0.0;
   p->accf_cur_paydate = 0;

@@ -243,6 +243,10 @@ int check_request(OCMO *handle, const OCMO_ACCF *p, ccf_names &nm) {
   if (p->accf_comment_str && std::strlen(p->accf_comment_str) > MAX_CCF_COMMENT_STR_LENGTH)
     return ccf_fail(msg, fmt("Unable to write into file %s - length of accf_comment_str exceeds "
                              "MAX_CCF_COMMENT_STR_LENGTH", fn));
+  // The comment is written as one =ENV line: a line break in it would end the header there.
+  if (p->accf_comment_str && std::strpbrk(p->accf_comment_str, "\r\n"))
+    return ccf_fail(msg, fmt("Unable to write into file %s - accf_comment_str holds a line break",
+                             fn));
   if (p->accf_id1_dealname && std::strlen(p->accf_id1_dealname) > MAX_CCF_ID_STR_LENGTH)
     return ccf_fail(msg, fmt("Unable to write into file %s - length of id1 (dealname) exceeds "
                              "MAX_CCF_ID_STR_LENGTH", fn));

@@ -117,6 +117,7 @@ TEST(CcfFile, WrittenFromTheStatisticsAndReadBack) {
                  OCMOOVRDCF_VLOSSINTEREST};
   double *vectors[] = {pay.data(), prin.data(), bal.data(), loss.data()};
   ReadRequest v(w.file, OCMORWCCF_READ_VECTORS);
+  v.a.accf_cf_length = n;
   v.a.accf_n_vectors = 4;
   v.a.accf_vector_types = codes;
   v.a.accf_vectors = vectors;
@@ -166,6 +167,10 @@ TEST(CcfFile, WriterRefusalsLeaveNoFile) {
          q.comment.assign(MAX_CCF_COMMENT_STR_LENGTH + 1, 'c');
          q.a.accf_comment_str = q.comment.data();
        }, "Unable to write into file " + path + " - length of accf_comment_str exceeds"},
+      {"comment of two lines", [](Request &q) {
+         q.comment = "first\n=ENV CF_LENGTH 9";
+         q.a.accf_comment_str = q.comment.data();
+       }, "Unable to write into file " + path + " - accf_comment_str holds a line break"},
       {"deal identifier of 1001 characters", [](Request &q) {
          q.deal.assign(MAX_CCF_ID_STR_LENGTH + 1, 'D');
          q.a.accf_id1_dealname = q.deal.data();
@@ -276,9 +281,32 @@ TEST(CcfFile, ReaderFailuresAndEdges) {
     v.a.accf_n_vectors = 2;
     v.a.accf_vector_types = codes;
     v.a.accf_vectors = vectors;
+    // Vectors shorter than the file's CF_LENGTH are refused before a record is read.
+    v.a.accf_cf_length = 0;
+    bal[0] = -5.0;
+    EXPECT_EQ(ocmo_override_asset_read_ccf(d.h, &v.a), 2);
+    EXPECT_EQ(std::string(v.msg), "CF_LENGTH 1 of file " + f + " exceeds the vectors' length 0");
+    EXPECT_EQ(bal[0], -5.0);
+    v.a.accf_cf_length = 1;
     EXPECT_EQ(ocmo_override_asset_read_ccf(d.h, &v.a), 2);
     EXPECT_EQ(std::string(v.msg), "Incorrect value in file " + f + " line 1 field VBALANCE");
     EXPECT_EQ(bal[0], 100.0);
+  }
+  {
+    // A file that ends before its CF_LENGTH is refused at the first missing record.
+    const std::string f = hand_file(tmp, "=ENV CF_LENGTH 2\n", "0=20240125=100=\n1=20240225=90=\n");
+    double pay[3] = {}, bal[3] = {-5.0, -5.0, -5.0};
+    int codes[] = {OCMOOVRDCF_VPAYDATES, OCMOOVRDCF_VBALANCE};
+    double *vectors[] = {pay, bal};
+    ReadRequest v(f, OCMORWCCF_READ_VECTORS);
+    v.a.accf_cf_length = 2;
+    v.a.accf_n_vectors = 2;
+    v.a.accf_vector_types = codes;
+    v.a.accf_vectors = vectors;
+    EXPECT_EQ(ocmo_override_asset_read_ccf(d.h, &v.a), 2);
+    EXPECT_EQ(std::string(v.msg), "Unable to read line 2 of file " + f);
+    EXPECT_EQ(bal[1], 90.0);
+    EXPECT_EQ(bal[2], -5.0) << "no value of the record before it is repeated";
   }
   {
     // CF_LENGTH -1 reads no record.
