@@ -76,14 +76,16 @@ void coupon_through_account(cmop deal, classp c) {
   cmo_rule_run &run = deal->items.rules.run;
   const bool traced = cm_dbg_window_open(deal);
   const char *name = cm_longname(&c->class_name);
+  // The FROM list is checked before any cash moves: under a trapped error the period's cash
+  // stays with the deal instead of being left in the class account.
+  prap *share = from_class_share(deal, run.src.src_class_clause);
+  if (!share) return;
   const double cash = run.cmo_deal_cash;
   run.cmo_deal_cash = 0.0;
   c->class_account += cash;
   if (traced) cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", cash, name, "");
   run.cmo_from_amt = cash;
   run.src.src_class_account = cash;
-  prap *share = from_class_share(deal, run.src.src_class_clause);
-  if (!share) return;
   share->pra_dblval = cash;
   if (traced) cm_rule_trace(deal, "PAY_COUPON: swapped $%.2f into class (\"%s\") account\n", cash, name);
   distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);

@@ -54,14 +54,17 @@ rbc_info *selected_pools(cmop deal, exprp target) {
   return head;
 }
 
+// A child deal's pool has no projection of its own to date a SELLTO_COLL_PRINC_AMT sale by.
+bool princ_amt_sellable(cmop deal, const pool *pip) {
+  if (!pip->pi_cmop) return true;
+  cm_errdief(deal, 0, CMO_MSG_SELL_PRINC_AMT_REREMIC, kSellPrefix, pip->pi_pnum);
+  return false;
+}
+
 // The cash a SELLTO_COLL_PRINC_AMT sale of the pool pays (negative: received): the whole
 // principal amount while the pool's cash flows still reach the current collateral period, none
-// once it has matured. A child deal's pool has no projection of its own to date it by.
+// once it has matured.
 double princ_amt_cash(cmop deal, pool *pip, double amount) {
-  if (pip->pi_cmop) {
-    cm_errdief(deal, 0, CMO_MSG_SELL_PRINC_AMT_REREMIC, kSellPrefix, pip->pi_pnum);
-    return 0.0;
-  }
   const int32_t last = cm_trade_project(deal, pip).n;
   return deal->clock.collatper > last ? 0.0 : -amount;
 }
@@ -125,6 +128,8 @@ void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double pr
       cm_errdief(deal, 0, CMO_MSG_RBC_SELL_TYPE, kSellPrefix, entry->rbc_pip_type);
       return;
     }
+    // A refused pool (under a trapped error) is not sold, nor is the rest of the list.
+    if (mode == 2 && !princ_amt_sellable(deal, rbc_pool(entry))) return;
     const cmo_collat_change chg = sell_one(deal, rbc_pool(entry), mode, a, percentage);
     if (mode == 0) deal->items.rules.run.cmo_deal_cash += -chg.chg_cash + chg.chg_int;
     cm_trading_rbc_give(deal, entry);

@@ -270,7 +270,8 @@ TEST(CouponPay, AClassPaysThroughItsAccountFromTheCash) {
   EXPECT_TRUE(d.blk(1)->b_coupon_paid && d.blk(2)->b_coupon_paid);
 }
 
-// The FROM CLASS list must hold a class within its first three arguments.
+// The FROM CLASS list must hold a class within its first three arguments; a refused list moves
+// no cash into the class account.
 TEST(CouponPay, TheClassListMustNameAClass) {
   struct Case {
     RuleRecordBuilder::Segments from;
@@ -286,6 +287,8 @@ TEST(CouponPay, TheClassListMustNameAClass) {
     TakingTrap trap(&d.deal);
     coupon_pay(&d.deal, d.coupon);
     EXPECT_TRUE(trap.took(c.message)) << c.message;
+    EXPECT_EQ(d.run().cmo_deal_cash, 5000) << c.message;
+    EXPECT_EQ(d.k->class_account, 0) << c.message;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "deal/items/pool_record.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
+#include "support/taking_trap.h"
 #include "payment/trading/trading_state.h"
 #include "util/error_record.h"
 
@@ -475,6 +476,15 @@ TEST(TradingRun, PrincipalAmountSaleRefusesAChildDealPool) {
                 "OCMO_SELL_COLLAT in SELLTO_COLL_PRINC_AMT is not allowed for re-remic asset L1"),
             std::string::npos)
       << e->msgbuf;
+  EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
+  // Under a trap that takes the error, the pool is still not sold.
+  pip->pi_cmop = deal;
+  {
+    TakingTrap trap(deal);
+    cmo_sell_collat_rbc_list(deal, all_pools_list(deal), 2, 1000.0, 50.0);
+    EXPECT_TRUE(trap.took("is not allowed for re-remic asset L1"));
+  }
+  pip->pi_cmop = nullptr;
   EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
 }
 
