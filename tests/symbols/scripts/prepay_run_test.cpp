@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deal/items/pools.h"
@@ -456,7 +457,9 @@ void set_loan(Loan &loan, double gross, double serv, int32_t age) {
 }
 
 // One scenario of 3 x 3 cells: age columns < 12, <= 24, ELSE; net-rate rows < 5, <= 7, ELSE.
-// A "<" bound is a hair below the bound and "<=" a hair above it.
+// A "<" bound is a hair below the bound and "<=" a hair above it: the hair is relative, so for
+// a negative bound "<" widens (a rate incentive, gross rate less 7.99, of -0.999999995 is below
+// -1).
 TEST(PrepayTables, TheLoansCellAppliedAsTheUnits) {
   TableFiles files;
   const std::string path = files.write(
@@ -483,6 +486,16 @@ TEST(PrepayTables, TheLoansCellAppliedAsTheUnits) {
   std::filesystem::remove(path);
   set_loan(d.loan, 8.0, 0.5, 12);
   ASSERT_EQ(d.run_at(1), 0) << d.msg() << ": the table read at the first run is kept";
+
+  const std::string incentive = files.write(
+      "incentive.tbl", "PREPAY_UNITS = CPR\nAGE ELSE\nRATE_INCENTIVE\n< -1 1\nELSE 2\n");
+  PrepayDeal n;
+  ASSERT_TRUE(n.script(" DO_SCALE = 0;\n TABLE_FILE = \"" + incentive + "\";\n"));
+  for (const auto &[gross, cpr] : {std::pair{6.990000005, 1.0}, std::pair{6.99000002, 2.0}}) {
+    set_loan(n.loan, gross, 0.0, 1);
+    ASSERT_EQ(n.run_at(1), 0) << n.msg();
+    EXPECT_NEAR(n.loan.w.fx.w_smm, smm_of_cpr(cpr), 1e-15) << "gross rate " << gross;
+  }
 }
 
 TEST(PrepayTables, ScenariosOfTheRun) {
