@@ -14,6 +14,7 @@
 #include "api/ocmo_vscan.h"
 #include "api/ocmo_tranchenum.h"
 #include "clock/deal_clock.h"
+#include "clock/update_history.h"
 #include "datapipe/datapipe.h"
 #include "deal/items/blocks.h"
 #include "deal/items/cluster_fields.h"
@@ -137,7 +138,7 @@ int32_t payments_per_year(cmop deal, const tranche *t) {
 // The tranche's pay date of the first payment-rule month after the deal's latest update.
 int32_t first_forecasted_date(OCMO *h, const ccf_tranche &tr) {
   cmop deal = h->ocmo_cmop;
-  int32_t m = ocmo_YyyyMmDd_addmo(ccf_latest_update_date(deal), 1);
+  int32_t m = ocmo_YyyyMmDd_addmo(cm_latest_update_date(deal), 1);
   // A deal without payments per year is searched for a year at most.
   const int32_t per_year = payments_per_year(deal, nullptr);
   const int32_t limit = per_year > 0 ? 12 / per_year : 12;
