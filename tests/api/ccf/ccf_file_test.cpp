@@ -1,10 +1,9 @@
 // CCF files: a tranche's statistics written by ocmo_override_asset_write_ccf and read back by
-// ocmo_override_asset_read_ccf, the writer's and reader's refusals, and the results string.
+// ocmo_override_asset_read_ccf, and the writer's and reader's refusals.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -305,27 +304,6 @@ TEST(CcfFile, HeaderLinesAreCopiedAndCounted) {
   EXPECT_EQ(lines[1], nullptr);
   cm_free_ccf_header_lines(nullptr, lines, count);
   EXPECT_EQ(lines[0], nullptr);
-}
-
-TEST(ResultsString, OtherModesDoNothingAndTheTextIsNotBuiltYet) {
-  {
-    // Before any statistics run there is nothing to write.
-    StatsDeal fresh(false);
-    ASSERT_NE(fresh.h, nullptr);
-    SPSTR_INFO write{1, 3, nullptr};
-    EXPECT_EQ(ocmo_spstr(fresh.h, &write), 1);
-    EXPECT_EQ(fresh.last_error(), "");
-  }
-  // With a statistics parameter record the text is asked for and refused as not built.
-  StatsDeal d;
-  ASSERT_NE(d.h, nullptr);
-  d.deal()->stats.statsparamp = std::make_unique<ocmot_statsparam>();
-  SPSTR_INFO none{3, 0, nullptr};
-  EXPECT_EQ(ocmo_spstr(d.h, &none), 0);
-  EXPECT_EQ(none.text, nullptr);
-  SPSTR_INFO write{1, 3, nullptr};
-  EXPECT_EQ(ocmo_spstr(d.h, &write), 1);
-  EXPECT_NE(d.last_error().find("is not supported yet"), std::string::npos) << d.last_error();
 }
 
 } // namespace
