@@ -3,6 +3,8 @@
 // settlement-date variant, and the refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -426,6 +428,18 @@ TEST(ResultsString, RefusalsAndOtherModes) {
   EXPECT_EQ(r.own()->sp_vprincipal[0], 3.5);
   EXPECT_EQ(r.own()->sp_vdates[0], 20240225);
   EXPECT_EQ(r.own()->sp_vcashflow[1], 0.0);
+}
+
+// A handle that is no open deal's (its magic number cleared, as a closed handle's is) makes the
+// fatal stop with the entry point's name.
+TEST(ResultsStringDeathTest, AHandleWithoutTheMagicNumberStops) {
+  SpstrDeal d;
+  ASSERT_NE(d.h, nullptr);
+  OCMO stale = *d.h;
+  stale.ocmo_magic = 0;
+  SPSTR_INFO w{1, 0, nullptr};
+  EXPECT_EXIT((::dup2(STDERR_FILENO, STDOUT_FILENO), ocmo_spstr(&stale, &w)),
+              ::testing::ExitedWithCode(1), "OCMO_SPSTR: bad ocmop");
 }
 
 TEST(ResultsString, RecordsLongerThanTheSizingGrowTheBuffer) {
