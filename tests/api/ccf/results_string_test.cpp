@@ -106,6 +106,10 @@ TEST(ResultsString, WrittenAfterTheStatisticsItemByItem) {
   const OCMO &h = *d.h;
   const ocmot_statsparam &rec = *d.own();
   ASSERT_EQ(h.ocmo_statsparamp, &rec);
+  // The fill stops at the discount-margin index of the tranche, which is not built yet; the
+  // record is filled by then, and the caller's margin setting is back.
+  EXPECT_NE(d.last_error().find("cmoi_best_indexdep is not supported yet"), std::string::npos);
+  EXPECT_EQ(h.ocmo_calc_disc_margin, 0);
   ASSERT_GT(rec.sp_nper, 12);
   // The statistics date the factors by the update the deal stands at.
   EXPECT_EQ(h.ocmot_factor_date, 20240101);
@@ -287,6 +291,15 @@ TEST(ResultsString, ReadBackIntoAnotherDeal) {
   EXPECT_EQ(b.own()->sp_start_date, a.own()->sp_start_date);
   ASSERT_NE(b.own()->sp_vprincipal, nullptr);
   for (int32_t i = 0; i <= b.own()->sp_nper; ++i) ASSERT_EQ(b.own()->sp_vprincipal[i], 0.0) << i;
+
+  // The statistics of a record read value its stream as those of the tranche do.
+  ASSERT_EQ(read(b.h, flags, text), 0);
+  ASSERT_EQ(ocmo_stats(a.h, 1, 0.0, OCMOPY_PRICE, 101.0), 0) << a.last_error();
+  ASSERT_EQ(ocmo_stats(b.h, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_PRICE, 101.0), 0)
+      << b.last_error();
+  ASSERT_GT(a.h->ocmot_yield, 0.0);
+  ASSERT_LT(a.h->ocmot_yield, 100.0);
+  EXPECT_NEAR(b.h->ocmot_yield, a.h->ocmot_yield, 1e-9);
 }
 
 TEST(ResultsString, LagPeriodsReadBackAsZeros) {
