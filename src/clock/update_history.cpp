@@ -237,3 +237,7 @@ void cm_reset_collat_to_step_parse(cmop deal, int32_t) {
   for (cmop d = deal->matriarch ? deal->matriarch : deal; d; d = d->next_in_tree)
     cm_reset_altered_pi_origbals(d);
 }
+
+int32_t cm_latest_update_date(const cmo *deal) {
+  return deal->clock.latest_cdu_date ? deal->clock.latest_cdu_date : deal->clock.base_cdu_date;
+}

@@ -77,3 +77,6 @@ void cm_alter_pi_origbal(cmop deal, pool *pip, double origbal);
 void cm_reset_altered_pi_origbals(cmop deal);
 // Returns the collateral of every deal of the tree to its state after parsing.
 void cm_reset_collat_to_step_parse(cmop deal, int32_t unused = 0);
+// The date (yyyymm01) of the update the deal's tranches stand at: its latest update, or its base
+// update for a deal read without update files.
+int32_t cm_latest_update_date(const cmo *deal);

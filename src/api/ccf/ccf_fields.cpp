@@ -28,7 +28,3 @@ void cm_make_ccf_header_line(cmo *deal, char **lines, const char *line, int32_t 
 void cm_free_ccf_header_lines(cmo *deal, char **lines, int32_t count) {
   for (int32_t i = 0; i < count; ++i) cmo_release(deal, lines[i]);
 }
-
-int32_t ccf_latest_update_date(const cmo *deal) {
-  return deal->clock.latest_cdu_date ? deal->clock.latest_cdu_date : deal->clock.base_cdu_date;
-}

@@ -17,7 +17,3 @@ void cm_make_ccf_header_line(cmo *deal, char **lines, const char *line, int32_t 
 
 // Releases the copies that cm_make_ccf_header_line stored in lines[0, count).
 void cm_free_ccf_header_lines(cmo *deal, char **lines, int32_t count);
-
-// The deal's latest update date (yyyymm01); a deal read without update files stands at its base
-// update.
-int32_t ccf_latest_update_date(const cmo *deal);

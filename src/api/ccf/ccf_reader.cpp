@@ -8,6 +8,7 @@
 #include "api/ccf/ccf_messages.h"
 #include "api/ocmo_ccf.h"
 #include "api/ocmo_dates.h"
+#include "clock/update_history.h"
 #include "datapipe/datapipe.h"
 #include "datapipe/dp_internal.h"
 #include "deal/record/deal.h"
@@ -84,7 +85,7 @@ int32_t curbal_limit(OCMO *h) {
   const int32_t cutoff = h->ocmo_cmop->hdr.cutoff_date;
   if (cutoff != 0) return cutoff;
   const int32_t coll = ocmo_date_convert(h, OCMODATE_CDUDATE_TO_COLLPAYDATE,
-                                         ccf_latest_update_date(h->ocmo_cmop), nullptr, nullptr);
+                                         cm_latest_update_date(h->ocmo_cmop), nullptr, nullptr);
   return ocmo_date_convert(h, OCMODATE_COLLPAYDATE_TO_DETERMDATE, coll, nullptr, nullptr);
 }
 

@@ -14,10 +14,12 @@
 #include "api/ocmo_vscan.h"
 #include "api/ocmo_tranchenum.h"
 #include "clock/deal_clock.h"
+#include "clock/update_history.h"
 #include "datapipe/datapipe.h"
 #include "deal/items/blocks.h"
 #include "deal/items/cluster_fields.h"
 #include "deal/items/pools.h"
+#include "parser/define/define_queries.h"
 #include "parser/lexer/item_names.h"
 #include "payment/interest/tranche_record.h"
 
@@ -137,7 +139,7 @@ int32_t payments_per_year(cmop deal, const tranche *t) {
 // The tranche's pay date of the first payment-rule month after the deal's latest update.
 int32_t first_forecasted_date(OCMO *h, const ccf_tranche &tr) {
   cmop deal = h->ocmo_cmop;
-  int32_t m = ocmo_YyyyMmDd_addmo(ccf_latest_update_date(deal), 1);
+  int32_t m = ocmo_YyyyMmDd_addmo(cm_latest_update_date(deal), 1);
   // A deal without payments per year is searched for a year at most.
   const int32_t per_year = payments_per_year(deal, nullptr);
   const int32_t limit = per_year > 0 ? 12 / per_year : 12;
@@ -156,11 +158,20 @@ int32_t first_forecasted_date(OCMO *h, const ccf_tranche &tr) {
   return ocmo_date_convert(h, OCMODATE_TRMONTH_TO_DATE, k, nullptr, name);
 }
 
-// CUR_COUPON: the coupon of the deal's weighted-average pool record, 0 when there is none. The
-// deals this library reads carry no re-REMIC information source other than the pool records.
-double current_coupon(OCMO *h) {
-  const pool *w = h->ocmo_cmop->clus.cmo_wavg_pip;
-  return w ? w->pi_wac : 0.0;
+// CUR_COUPON, by where the deal takes re-REMIC information from: the coupon of the
+// weighted-average pool behind the tranche, or the tranche's current coupon; 0 without either.
+double current_coupon(cmop deal, const char *name) {
+  switch (cm_get_reremic_info_from(deal)) {
+  case 0: {
+    const pool *w = cm_get_tranche_wavg_pip(deal, name, nullptr);
+    return w ? w->pi_wac : 0.0;
+  }
+  case 1: {
+    const trp t = get_tranche_trp_choice(deal, name);
+    return t ? t->t_coupon : 0.0;
+  }
+  default: return 0.0;
+  }
 }
 
 int32_t no_writedown_flag(OCMO *h, int32_t t) {
@@ -197,12 +208,12 @@ void collect_header(cmop deal, OCMO *h, const OCMO_ACCF *p, const ccf_names &nm,
   text.push_back(fmt("=ENV CF_LENGTH %d", tr.length));
   text.push_back(fmt("=ENV NOTIONAL_FLAG %d", notional));
   text.push_back(fmt("=ENV NO_WRITEDOWN_FLAG %d", no_writedown_flag(h, t)));
-  // The deal language here has no principal-shortfall payback paid as interest.
-  text.push_back(fmt("=ENV PRINCSHORT_PAYBACK_AS_INT_FLAG %d", 0));
+  text.push_back(fmt("=ENV PRINCSHORT_PAYBACK_AS_INT_FLAG %d",
+                     trec && cm_t_princshort_payback_as_int(deal, trec) ? 1 : 0));
   text.push_back(fmt("=ENV FREQ %d", payments_per_year(deal, trec)));
   text.push_back(fmt("=ENV MATURITY %ld", maturity));
   text.push_back(fmt("=ENV FACE_AMT %f", h->ocmo_tr_orig_face[t]));
-  text.push_back(fmt("=ENV CUR_COUPON %f", current_coupon(h)));
+  text.push_back(fmt("=ENV CUR_COUPON %f", current_coupon(deal, tr.name)));
   text.push_back("=FORMAT  ");
   text.push_back(" SNAME_______________________ VECTOR SPOSMARK EPOSMARK REPTYPE___ DECIMALS    ");
   text.push_back(" NUM                                 \"\"        \"=\"      INT                ");

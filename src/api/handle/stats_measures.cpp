@@ -273,10 +273,16 @@ void fill_statsparam(ocmo_stats_call &c) {
   rec->sp_pseudotype = h->ocmo_tr_kind && c.trno >= 0 && c.trno <= h->ocmo_max_trancheno
                            ? h->ocmo_tr_kind[c.trno]
                            : 0;
-  const int32_t calc = h->ocmo_calc_disc_margin;
-  h->ocmo_calc_disc_margin = 1;
-  rec->sp_dm_indextype = ocmo_disc_margin_over_which_index(h, c.trno);
-  h->ocmo_calc_disc_margin = calc;
+  {
+    // The margin setting is the caller's again on every way out, an error of the index choice
+    // included.
+    struct calc_back {
+      int32_t &slot, saved;
+      ~calc_back() { slot = saved; }
+    } back{h->ocmo_calc_disc_margin, h->ocmo_calc_disc_margin};
+    h->ocmo_calc_disc_margin = 1;
+    rec->sp_dm_indextype = ocmo_disc_margin_over_which_index(h, c.trno);
+  }
   count_adjusting_days(c, rec);
 }
 

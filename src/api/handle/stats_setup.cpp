@@ -13,6 +13,7 @@
 #include "api/support/tranche_info.h"
 #include "api/support/tranche_results.h"
 #include "clock/tranche_dates.h"
+#include "clock/update_history.h"
 #include "deal/items/blocks.h"
 #include "deal/items/expenses.h"
 #include "deal/runstate/currencies.h"
@@ -257,7 +258,8 @@ int32_t builder_flags(ocmo_stats_call &c) {
   return flags;
 }
 
-// The position's balance, basis, face, accrued interest and the handle's tranche vectors.
+// The position's balance, basis, face, factors and their date, accrued interest and the
+// handle's tranche vectors.
 void position(ocmo_stats_call &c, double multiplier, bool no_record) {
   OCMO *h = c.h;
   const int32_t i = c.trno;
@@ -270,6 +272,8 @@ void position(ocmo_stats_call &c, double multiplier, bool no_record) {
                    &h->ocmot_delay_days, &h->ocmot_py_factor, &h->ocmot_factor, &surplus,
                    &explicit_basis);
   h->ocmot_orig_face = orig_face;
+  // The factors are those of the update the deal stands at.
+  h->ocmot_factor_date = cm_latest_update_date(c.deal);
   if (no_record) {
     h->ocmot_accrued = h->ocmot_alt_accrued = 0.0;
     return;

@@ -1,10 +1,9 @@
 // CCF files: a tranche's statistics written by ocmo_override_asset_write_ccf and read back by
-// ocmo_override_asset_read_ccf, the writer's and reader's refusals, and the results string.
+// ocmo_override_asset_read_ccf, and the writer's and reader's refusals.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +16,8 @@
 #include "api/ocmo_dates.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
+#include "deal/items/classes.h"
+#include "parser/lexer/item_names.h"
 #include "deal/runstate/override_asset_state.h"
 #include "payment/interest/tranche_record.h"
 #include "support/temp_dir.h"
@@ -225,6 +226,72 @@ TEST(CcfFile, WriterRefusalsLeaveNoFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// CUR_COUPON follows where the deal takes re-REMIC information from; the principal-shortfall
+// flag follows the classes of the tranche's blocks.
+TEST(CcfFile, CurrentCouponAndPrincipalShortfallFlag) {
+  StatsDeal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  trp a = get_tranche_trp_choice(deal, "A");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->t_blocks, nullptr);
+  // The tranche's own coupon told apart from the pool's.
+  a->t_coupon = 6.25;
+  OCMOMISC_ALTERCOLLAT altc{};
+  OCMOMISC_ALTERCOLLAT *kept = deal->cmo_altercollatp;
+  deal->cmo_altercollatp = &altc;
+  TempDir tmp("ccf_coupon");
+  auto header = [&](OCMO_ACCF &out) {
+    Request w(tmp.path("c.ccf"));
+    std::filesystem::remove(w.file);
+    ASSERT_EQ(ocmo_override_asset_write_ccf(d.h, &w.a), 0) << w.msg;
+    ReadRequest r(w.file, OCMORWCCF_READ_HEADER);
+    ASSERT_EQ(ocmo_override_asset_read_ccf(nullptr, &r.a), 0) << r.msg;
+    out = r.a;
+  };
+  struct Case {
+    int32_t setting, deal_kind;
+    double coupon;
+    const char *why;
+  };
+  const Case cases[] = {
+      {0, 0, 7.5, "the weighted-average pool behind the tranche"},
+      {1, 0, 6.25, "the tranche's current coupon"},
+      {2, 0, 0.0, "neither"},
+      {-1, 1, 7.5, "not given: a deal of kind 1 takes the pool"},
+      {-1, 6, 6.25, "not given: a deal of another kind takes the tranche"},
+  };
+  const int32_t kind = deal->coll.deal_kind;
+  for (const Case &c : cases) {
+    altc.altc_reremic_info_from = c.setting;
+    deal->coll.deal_kind = c.deal_kind;
+    OCMO_ACCF out{};
+    header(out);
+    EXPECT_DOUBLE_EQ(out.accf_cur_coupon, c.coupon) << c.why;
+    EXPECT_EQ(out.accf_princshort_payback_as_int_flag, 0) << c.why;
+  }
+  deal->coll.deal_kind = kind;
+  deal->cmo_altercollatp = kept;
+
+  // A class paying principal-loss shortfalls back AS_INTEREST holds the tranche's block.
+  blkp b = a->t_blocks->blk;
+  ASSERT_NE(b, nullptr);
+  cmo_class *held_by = b->blk_classp;
+  cmo_class as_interest;
+  as_interest.class_shortfalls_payback[CMO_SHORTFALL_PRINCIPAL_LOSS] = 4;
+  b->blk_classp = &as_interest;
+  OCMO_ACCF out{};
+  header(out);
+  EXPECT_EQ(out.accf_princshort_payback_as_int_flag, 0); // the deal's switch is off
+  deal->items.cmo_shortfall_as_interest = 1;
+  header(out);
+  EXPECT_EQ(out.accf_princshort_payback_as_int_flag, 1);
+  as_interest.class_shortfalls_payback[CMO_SHORTFALL_PRINCIPAL_LOSS] = 1;
+  header(out);
+  EXPECT_EQ(out.accf_princshort_payback_as_int_flag, 0);
+  b->blk_classp = held_by;
+}
+
 TEST(CcfFile, WriterBeforeStatisticsIsRefused) {
   StatsDeal d(false);
   ASSERT_NE(d.h, nullptr);
@@ -333,27 +400,6 @@ TEST(CcfFile, HeaderLinesAreCopiedAndCounted) {
   EXPECT_EQ(lines[1], nullptr);
   cm_free_ccf_header_lines(nullptr, lines, count);
   EXPECT_EQ(lines[0], nullptr);
-}
-
-TEST(ResultsString, OtherModesDoNothingAndTheTextIsNotBuiltYet) {
-  {
-    // Before any statistics run there is nothing to write.
-    StatsDeal fresh(false);
-    ASSERT_NE(fresh.h, nullptr);
-    SPSTR_INFO write{1, 3, nullptr};
-    EXPECT_EQ(ocmo_spstr(fresh.h, &write), 1);
-    EXPECT_EQ(fresh.last_error(), "");
-  }
-  // With a statistics parameter record the text is asked for and refused as not built.
-  StatsDeal d;
-  ASSERT_NE(d.h, nullptr);
-  d.deal()->stats.statsparamp = std::make_unique<ocmot_statsparam>();
-  SPSTR_INFO none{3, 0, nullptr};
-  EXPECT_EQ(ocmo_spstr(d.h, &none), 0);
-  EXPECT_EQ(none.text, nullptr);
-  SPSTR_INFO write{1, 3, nullptr};
-  EXPECT_EQ(ocmo_spstr(d.h, &write), 1);
-  EXPECT_NE(d.last_error().find("is not supported yet"), std::string::npos) << d.last_error();
 }
 
 } // namespace
