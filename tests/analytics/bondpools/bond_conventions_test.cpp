@@ -1,6 +1,7 @@
 // Market codes, coupon flags and day-count bases taken from a bond block's letters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "analytics/bondpools/pibond.h"
@@ -11,8 +12,8 @@ namespace {
 pibond block_of(const char *country, const char *type, uint8_t domestic = 0,
                 char coupon_type = ' ') {
   pibond p{};
-  std::strncpy(p.pib_country, country, sizeof p.pib_country - 1);
-  std::strncpy(p.pib_type, type, sizeof p.pib_type - 1);
+  std::snprintf(p.pib_country, sizeof p.pib_country, "%s", country);
+  std::snprintf(p.pib_type, sizeof p.pib_type, "%s", type);
   p.pib_domestic = domestic;
   p.pib_coupon_type = coupon_type;
   p.pib_maturity = 20360115;
