@@ -160,8 +160,12 @@ int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interes
                         double *balance, double *sched_principal) {
   pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
   if (!block) {
-    // Only bond data records give a pool its bond block; their reader is not built yet.
-    cm_not_supported(deal, "Bond data block pibond (bond_get_bdc) of pool", pip->pi_pnum);
+    // The bond data reader fills the connection's block; the agency pool connection that
+    // reads a bond-data deal's pools and hands the block to the pool record is not built.
+    cm_not_supported(deal,
+                     "The agency pool connection (cm_dataconn_mbspool) reading the bond data of "
+                     "pool",
+                     pip->pi_pnum);
     return -1;
   }
   bd *b = cm_deal_bd(deal);
