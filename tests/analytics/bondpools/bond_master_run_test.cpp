@@ -159,15 +159,14 @@ TEST(BondMasterRun, ABondReadFromBondDataRunsLikeTheHandBlock) {
   }
 }
 
-// The statistics of a bond-data deal reach the yields to the option dates, which name what the
-// bond block still lacks.
-TEST(BondMasterRun, StatsNameTheMissingOptionYields) {
+// The statistics of a bond-data deal whose bond has no options run to the end.
+TEST(BondMasterRun, StatsOfABondWithoutOptions) {
   BondDeal x;
   ASSERT_NE(x.pip, nullptr);
   ASSERT_EQ(x.run(), "");
   ocmo_stats(x.d.h, 1, 0.0, OCMOPY_YIELD, 6.0);
-  EXPECT_EQ(x.d.last_error(),
-            "Yields to the option dates of a bond-data deal cmo__bond_yield_to_opt is not supported yet");
+  EXPECT_EQ(x.d.last_error(), "");
+  EXPECT_EQ(x.pip->pi_bondp->pib->pib_opt, nullptr) << "no option yields without options";
 }
 
 } // namespace
