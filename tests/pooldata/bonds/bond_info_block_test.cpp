@@ -124,6 +124,21 @@ TEST(BondInfoBlock, ABondWithoutARequiredRecordIsNotRead) {
   EXPECT_DOUBLE_EQ(f.block().pib_coupon, 4.0) << "the block of the bond before stays";
 }
 
+// The slot layer checks the version when it opens the file: a file of version 1 is not read.
+TEST(BondInfoBlock, AFileOfAnotherVersionIsNotOpened) {
+  TempDir dir("ocmo_pooldata_bonds_v1");
+  dir.put("bdc2501.dat", bdc_file(callable_bond(), bdc_header("001")));
+  const std::string path = dir.dir.string();
+  std::string pool = "912828AB5";
+  test_connection c;
+  c->mpl_asof_date = 20250115;
+  EXPECT_EQ(pool_get_data(c.m, nullptr, 3, MPL_BDC, path.c_str(), pool.data(), 0),
+            POOL_FILE_NOT_OPENED);
+  EXPECT_NE(c.msg().find("ERROR: BDC 1 not supported in this version."), std::string::npos)
+      << c.msg();
+  EXPECT_EQ(c->mpl_pibond, nullptr);
+}
+
 TEST(BondInfoBlock, SequenceModeReadsTheNextRecordOnly) {
   bond_file f(callable_bond());
   ASSERT_EQ(f.get("100000AA"), POOL_READ);
