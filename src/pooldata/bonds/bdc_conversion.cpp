@@ -121,8 +121,7 @@ void step_schedule(const mpl *m, pibond &b, const std::vector<bdc_step> &list) {
 // A single call at par or below whose call type code holds '0' (other than "10") stands for
 // monthly par calls up to the month before maturity.
 int32_t expanded_calls(const pibond &f, const std::vector<bdc_option> &calls) {
-  const bool monthly = std::strchr(f.pib_call_code, '0') && std::strcmp(f.pib_call_code, "10") != 0;
-  if (!monthly || calls.size() != 1 || calls[0].price > kParCallLimit) return 0;
+  if (!bdc_par_call_code(f.pib_call_code) || calls.size() != 1 || calls[0].price > kParCallLimit) return 0;
   const int32_t t = modiff_yyyymmdd(f.pib_maturity, calls[0].date) - 1;
   return t < 1 ? 0 : t;
 }

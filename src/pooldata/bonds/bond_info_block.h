@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "pooldata/bonds/bond_data_record.h"
 #include "util/serial_days.h"
@@ -12,6 +13,11 @@
 // A real calendar date (yyyymmdd) of the years 1900 to 2500; 0 and blanks are none.
 inline bool bdc_valid_date(int32_t yyyymmdd) {
   return orvex_vaiddat(yyyymmdd / 100 % 100, yyyymmdd % 100, yyyymmdd / 10000) == 1;
+}
+
+// The call type code asks for par calls after the scheduled call: it holds '0' and is not "10".
+inline bool bdc_par_call_code(const char *code) {
+  return std::strchr(code, '0') && std::strcmp(code, "10") != 0;
 }
 
 // Reads the bond `mpl_poolnum` names and converts it: 0 done, 2 a required record (B0, B1, D0,
