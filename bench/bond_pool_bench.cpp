@@ -40,8 +40,8 @@ void BM_BondPoolProjection(benchmark::State &state) {
 BENCHMARK(BM_BondPoolProjection);
 
 void BM_BondPoolProjectionCalled(benchmark::State &state) {
-  static const int32_t dates[] = {20350115};
-  static const double prices[] = {100.0};
+  static int32_t dates[] = {20350115};
+  static double prices[] = {100.0};
   pibond p = thirty_year();
   p.pib_n_calls = 1, p.pib_call_dates = dates, p.pib_call_prices = prices;
   project(state, p, 1);

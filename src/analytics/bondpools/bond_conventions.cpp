@@ -5,8 +5,18 @@
 
 namespace {
 
+// A code field of the block equals `code`: bond data texts keep the blanks that fill their
+// columns, so a two-letter country in the three-column field reads "UK ".
+bool same_code(const char *field, const char *code) {
+  const size_t n = std::strlen(code);
+  if (std::strncmp(field, code, n) != 0) return false;
+  for (const char *rest = field + n; *rest; ++rest)
+    if (*rest != ' ') return false;
+  return true;
+}
+
 bool is_country(const pibond &block, const char *code) {
-  return std::strcmp(block.pib_country, code) == 0;
+  return same_code(block.pib_country, code);
 }
 
 bool us_or_out(const pibond &block) { return is_country(block, "USA") || is_country(block, "OUT"); }
@@ -135,7 +145,7 @@ pibond_flags pibond_classify(const pibond &block) {
       f.feature = true;
   } else if (block.pib_domestic == 1) {
     apply_coupon_type(block.pib_coupon_type, f);
-    if (std::strcmp(block.pib_freq_code, "9") == 0) f.at_maturity = true;
+    if (same_code(block.pib_freq_code, "9")) f.at_maturity = true;
   }
   return f;
 }

@@ -8,7 +8,6 @@
 
 #include "analytics/bondpools/pi_bond_calc.h"
 
-#include <cstring>
 
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
@@ -19,6 +18,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/engine_services.h"
+#include "pooldata/bonds/bond_info_block.h"
 #include "util/date_layouts.h"
 #include "util/serial_days.h"
 
@@ -58,8 +58,7 @@ bond_call find_call(const pibond &p, double face, int32_t settle) {
   if (p.pib_n_calls < 1 || !p.pib_call_dates || !p.pib_call_prices) return {0, 0.0};
   for (int32_t i = 0; i < p.pib_n_calls; ++i)
     if (p.pib_call_dates[i] > settle) return {p.pib_call_dates[i], face * p.pib_call_prices[i] / 100.0};
-  const bool par_call = std::strchr(p.pib_call_code, '0') && std::strcmp(p.pib_call_code, "10") != 0;
-  if (!par_call) return {0, 0.0};
+  if (!bdc_par_call_code(p.pib_call_code)) return {0, 0.0};
   return {conv_julian_to_yyyymmdd(conv_yyyymmdd_to_julian(settle) + 1), face};
 }
 
@@ -160,8 +159,12 @@ int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interes
                         double *balance, double *sched_principal) {
   pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
   if (!block) {
-    // Only bond data records give a pool its bond block; their reader is not built yet.
-    cm_not_supported(deal, "Bond data block pibond (bond_get_bdc) of pool", pip->pi_pnum);
+    // The bond data reader fills the connection's block; the agency pool connection that
+    // reads a bond-data deal's pools and hands the block to the pool record is not built.
+    cm_not_supported(deal,
+                     "The agency pool connection (cm_dataconn_mbspool) reading the bond data of "
+                     "pool",
+                     pip->pi_pnum);
     return -1;
   }
   bd *b = cm_deal_bd(deal);

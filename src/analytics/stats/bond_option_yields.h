@@ -1,13 +1,17 @@
-// The yields (with durations, convexities and lives) to each call and put date of a bond-data
-// deal's bond, which the statistics compute after the risk measures.
+// The yields (with durations, convexities, average lives and the interest paid) to each call
+// and put date of a bond-data deal's bond, which the statistics compute after the risk
+// measures into the bond-information block's option-yield record.
 #pragma once
 
 #include "deal/record/deal.h"
 
-struct pi_bond;
+struct pibond;
 
-// Does nothing for a deal that is not of the bond-data kind (cm_is_bond_data_deal). For a
-// bond-data deal the yields to the option dates need the bond block's put schedule, option
-// switch and option-yield record, which the block does not have yet: raises "Yields to the
-// option dates of a bond-data deal cmo__bond_yield_to_opt is not supported yet".
-void cmo__bond_yield_to_opt(cmop deal, pi_bond *block, double price, double amount);
+// Does nothing unless the deal is of the bond-data kind, the block is given, its no-option
+// flag is not 1 and it has a call or a put. Otherwise, on the deal's bond calculator record as
+// the last collateral run left it (nothing before any run), each option date in turn becomes
+// the maturity at the option price (percent of `amount`, or of the record's original face when
+// `amount` is within 0.01 of it or not above 0.01) and the yield at `price` to it is stored
+// with its risk measures; at most PIBOND_OPT_CAPACITY dates a side are kept. The record's
+// accrued amount, clean switch and recalculation switch are as before.
+void cmo__bond_yield_to_opt(cmop deal, pibond *block, double price, double amount);

@@ -20,6 +20,7 @@
 #include "api/horizon/horizon_bd_adj.h"
 #include "api/ocmo_dates.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -307,6 +308,18 @@ bool checked_kind(int32_t kind) {
          kind == CMO_TK_COLLATERAL || kind == CMO_TK_EXCHANGE;
 }
 
+// The bond block of a pool record, when it has one.
+pibond *bond_block(const pool *pip) { return pip && pip->pi_bondp ? pip->pi_bondp->pib : nullptr; }
+
+// The yields to the option dates of the first pool's bond and of the weighted-average pool's.
+void option_yields(const ocmo_stats_call &c) {
+  const pool *first = c.deal->run.pools;
+  if (!first) return;
+  cmo__bond_yield_to_opt(c.deal, bond_block(first), c.h->ocmot_full_amount, c.basis);
+  if (const pool *wavg = c.deal->clus.cmo_wavg_pip)
+    cmo__bond_yield_to_opt(c.deal, bond_block(wavg), c.h->ocmot_full_amount, c.basis);
+}
+
 } // namespace
 
 void cm_stats_paid_down_check(ocmo_stats_call &c) {
@@ -352,7 +365,7 @@ void cm_stats_risk_measures(ocmo_stats_call &c) {
   const double full = h->ocmot_price_amount == NC ? NC : h->ocmot_price_amount + h->ocmot_accrued;
   h->ocmot_mod_duration = cmo__moddurn(c.deal, c.block, full, h->ocmot_yield);
   h->ocmot_convexity = cmo__convexity(c.deal, c.block, full, h->ocmot_yield);
-  cmo__bond_yield_to_opt(c.deal, nullptr, h->ocmot_full_amount, c.basis);
+  option_yields(c);
   if (c.mode != OCMOPY_YLDCRV_SPREAD) curve_spread_measure(c, full);
   if (margin_usable(c)) margin_measures(c, full);
   if (c.trno < 0) return;

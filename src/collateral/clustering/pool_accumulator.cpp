@@ -107,7 +107,7 @@ pclp cm_new_cluster(cmop deal) { return cmo_alloc_record<pcl>(deal); }
 
 void cm_free_cluster(cmop deal, pclp &slot) {
   if (!slot) return;
-  cmo_release(deal, slot->pcl_pibond);
+  cm_free_pi_bond(deal, slot->pcl_pibond);
   cm_free_ymp(deal, slot->pcl_ymp);
   cm_free_cluster_serv(deal, slot->pcl_serv);
   if (slot->pcl_user_data && slot->pcl_user_free)

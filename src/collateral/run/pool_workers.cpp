@@ -19,6 +19,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
@@ -463,10 +464,13 @@ void cm_thread_set_post_record_filter(cmo_post_record_filter filter) { g_record_
 
 // A refusal that an error trap takes leaves the pools to the caller's thread, which gives the
 // same results.
+// A bond-data deal prices its bonds in the one bond calculator record of the deal, which holds
+// the last pool's bond after the run; its pools run on the caller's thread in list order, so
+// that the record the statistics price through is the same with or without workers.
 bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate) {
   const cmoth_ctrl *c = deal->thctrl;
   return aggregate && c && c->mode == CMOTH_MODE_CASHFLOW && cm_thread_bound_slot(deal) &&
-         deal->pw.copies && !refused(deal, 0);
+         deal->pw.copies && deal->master_kind != CMO_MASTER_KIND_BOND && !refused(deal, 0);
 }
 
 int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32_t,

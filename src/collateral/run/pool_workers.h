@@ -69,7 +69,7 @@ struct cmo_pool_order {
 
 // Whether the collateral run of the deal hands its pools to the workers: the run allows threads,
 // the control block is in cash-flow mode, the calling thread has a slot bound and the deal has
-// worker copies. A deal with pools backed by child deals: "Child-deal runs of pool workers
+// worker copies; a bond-data deal never does (its one bond calculator record). A deal with pools backed by child deals: "Child-deal runs of pool workers
 // cm_thread_spawn_all_child_cf_runs is not supported yet" (taken by a trap: the caller's thread
 // runs the pools).
 bool cm_thread_pool_workers_used(cmop deal, int32_t aggregate);

@@ -1,5 +1,6 @@
 #include "deal/items/pool_bond.h"
 
+#include "deal/items/pibond_vects.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 
@@ -10,16 +11,22 @@ pi_bond *cm_copy_pi_bond(cmop deal, const pi_bond *src) {
   pi_bond *copy = cmo_alloc_record<pi_bond>(deal);
   if (!copy) return nullptr;
   *copy = *src;
-  copy->pib = nullptr;
-  if (src->pib) {
-    copy->pib = cmo_alloc_record<pibond>(deal);
-    if (copy->pib) *copy->pib = *src->pib;
-  }
+  copy->pib = cm_copy_pibond(src->pib);
   return copy;
 }
 
 void cm_free_pi_bond(cmop deal, pi_bond *&slot) {
   if (!slot) return;
-  cmo_release(deal, slot->pib);
+  cm_free_pibond(slot->pib);
   cmo_release(deal, slot);
+}
+
+void cm_take_pibond(cmop deal, pool *pip, pibond *&from) {
+  if (!from) return;
+  if (!pip->pi_bondp) pip->pi_bondp = cmo_alloc_record<pi_bond>(deal);
+  if (!pip->pi_bondp) return;
+  cm_free_pibond(pip->pi_bondp->pib);
+  pip->pi_bondp->pib = from;
+  pip->pi_bondp->bd_coupons_per_year = from->pib_freq;
+  from = nullptr;
 }

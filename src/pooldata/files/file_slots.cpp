@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datapipe/datapipe.h"
+#include "pooldata/bonds/bond_data_record.h"
 #include "pooldata/files/file_names.h"
 #include "pooldata/files/search_tree.h"
 #include "pooldata/history/history_files.h"
@@ -84,7 +85,12 @@ int32_t onx_parameters(mpl *m, mplfile *slot) {
     slot->mplfile_lrecl = m->mpl_asof_month <= kFeb1995 ? 420 : 500;
     if (m->mpl_access_flag == 1) m->mpl_access_flag = 0;
   }
-  if (agency == MPL_BDC) mpl_not_supported("The version check of BDC bond data files");
+  if (agency == MPL_BDC) {
+    slot->mplfile_lrecl = kBdcRecordLength;
+    slot->mplfile_key_offset = 0;
+    key_type(slot, "rb");
+    if (bdc_format_version(m, slot) != 0) return 23;
+  }
   if (agency == MPL_PHM || agency == MPL_NMB) phm_layout(m, slot);
   return 0;
 }

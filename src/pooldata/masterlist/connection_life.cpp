@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "deal/items/pibond_vects.h"
 #include "expr/parseval.h"
 #include "pooldata/files/file_slots.h"
 #include "pooldata/pipe/poolpipe_reader.h"
@@ -217,6 +218,8 @@ int32_t pool_fini_conn(mpl **ref) {
   free_text(&m->mpl_zip);
   free_text(&m->mpl_poolname);
   clear_conversion_values(m);
+  cm_free_pibond(m->mpl_pibond);
+  std::free(m->mpl_wl_raw);
   pool_free_armp(&m->mpl_armp);
   pool_free_balloon_extensionp(&m->mpl_balloon_ext);
   pool_free_geop(&m->mpl_geop);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "pooldata/bonds/bond_info_block.h"
 #include "pooldata/files/file_names.h"
 #include "pooldata/files/file_slots.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -78,7 +79,7 @@ bool read_arm_key(mpl *m, mplfile *slot, const std::string &key) {
 
 int32_t pool_get_onx(mpl *m, mplfile *slot) {
   const int32_t agency = m->mpl_agency;
-  if (agency == MPL_BDC) mpl_not_supported("Reading BDC bond pools from ONX files");
+  if (agency == MPL_BDC) return bond_get_bdc(m, slot);
   if (agency == MPL_PHM || agency == MPL_NMB) {
     if (!slot->mplfile_is_poolpipe) mpl_not_supported("Reading PHM and NMB issuer collateral files");
     if (agency == MPL_PHM) m->mpl_cur_ltv = 96723670000.0;

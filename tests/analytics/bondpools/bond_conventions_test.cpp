@@ -1,6 +1,7 @@
 // Market codes, coupon flags and day-count bases taken from a bond block's letters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "analytics/bondpools/pibond.h"
@@ -11,8 +12,8 @@ namespace {
 pibond block_of(const char *country, const char *type, uint8_t domestic = 0,
                 char coupon_type = ' ') {
   pibond p{};
-  std::strncpy(p.pib_country, country, sizeof p.pib_country - 1);
-  std::strncpy(p.pib_type, type, sizeof p.pib_type - 1);
+  std::snprintf(p.pib_country, sizeof p.pib_country, "%s", country);
+  std::snprintf(p.pib_type, sizeof p.pib_type, "%s", type);
   p.pib_domestic = domestic;
   p.pib_coupon_type = coupon_type;
   p.pib_maturity = 20360115;
@@ -65,6 +66,10 @@ TEST(BondConventions, MarketCodeFromCountryAndType) {
       {"UK", "B", 0, ' ', {28, 3, 0, 0, 0, 0}},
       {"UK", "C", 0, ' ', {44, 3, 0, 0, 0, 0}},
       {"ZZ", "C", 0, ' ', {38, 3, 0, 0, 0, 0}},
+      // As bond data files give them: the country's column filled with a blank.
+      {"UK ", "G  ", 0, ' ', {26, 3, 1, 0, 1, 0}},
+      {"JA ", "S", 0, ' ', {50, 3, 0, 0, 0, 0}},
+      {"UKX", "G", 0, ' ', {38, 3, 0, 0, 0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.type + " " + c.coupon_type);
@@ -105,6 +110,10 @@ TEST(BondConventions, CouponFlags) {
   EXPECT_FALSE(f.step || f.at_maturity || f.bill);
   std::strcpy(p.pib_freq_code, "9");
   EXPECT_TRUE(pibond_classify(p).at_maturity);
+  std::strcpy(p.pib_freq_code, "9 ");
+  EXPECT_TRUE(pibond_classify(p).at_maturity) << "the code as a bond data file gives it";
+  std::strcpy(p.pib_freq_code, "9A");
+  EXPECT_FALSE(pibond_classify(p).at_maturity);
   // A US municipal reads its own feature letter, not the coupon type.
   pibond muni = block_of("OUT", "MB", 1, 'C');
   muni.pib_muni_type = 'N';

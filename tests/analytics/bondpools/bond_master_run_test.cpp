@@ -8,59 +8,32 @@
 #include <string>
 #include <vector>
 
-// The deal headers come first: a business-day enum behind them has a member named like the
-// bond calculator's BD_NONE macro.
-#include "api/handle/opened_deal.h"
+#include "analytics/bondpools/bond_deal_fixture.h"
 #include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/pricing/tranche_measures.h"
-#include "deal/items/pools.h"
-#include "deal/record/deal_alloc.h"
 
-#include "analytics/bondpools/pibond_fixture.h"
-#include "api/ocmo_cashflows.h"
-#include "api/ocmo_pibond.h"
-#include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
 
 namespace {
 
 constexpr double kFace = 1000000.0;
 
-// B#MASTER settles on 30 January 2024. Its pool gets a 6 % semi-annual 30/360 bond of one
-// million, dated 15 February 2023, first coupon 15 August 2023, maturing 15 February 2026:
+// B#MASTER settles on 30 January 2024. BondDeal gives its pool a 6 % semi-annual 30/360 bond of
+// one million, dated 15 February 2023, first coupon 15 August 2023, maturing 15 February 2026:
 // five flows remain, 30,000 of interest on 15 February and 15 August of 2024 and 2025 and on
 // 15 February 2026, with the million on the last.
-struct BondDeal {
-  OpenedDeal d{"B#MASTER", std::string(OCMO_TEST_DATA) + "/bondpools"};
-  pool *pip = nullptr;
 
-  BondDeal() {
-    if (!d.h) return;
-    cmop deal = d.deal();
-    pip = deal->run.pools;
-    if (!pip) return;
-    pip->pi_bondp = cmo_alloc_record<pi_bond>(deal);
-    pip->pi_bondp->bd_coupons_per_year = 2;
-    pip->pi_bondp->bd_initialised = 1;
-    pip->pi_bondp->pib = cmo_alloc_record<pibond>(deal);
-    *pip->pi_bondp->pib = domestic_corporate(20230215, 20230815, 20260215);
-  }
-
-  std::string run() {
-    double speeds[2] = {0.0, 0.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    return d.last_error();
-  }
-};
-
-// A pool that has no bond block yet: only bond data records give one.
-TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingReader) {
+// A pool that has no bond block: the connection that reads a bond-data deal's pools from the
+// bond data is not built.
+TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingConnection) {
   OpenedDeal d("B#MASTER", std::string(OCMO_TEST_DATA) + "/bondpools");
   ASSERT_NE(d.h, nullptr);
   ASSERT_EQ(d.last_error(), "");
   double speeds[2] = {0.0, 0.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(d.last_error(), "Bond data block pibond (bond_get_bdc) of pool BOND1 is not supported yet");
+  EXPECT_EQ(d.last_error(),
+            "The agency pool connection (cm_dataconn_mbspool) reading the bond data of pool BOND1 "
+            "is not supported yet");
 }
 
 // The service itself on the opened deal: the deal's settlement date and the handle's switches
@@ -163,15 +136,37 @@ TEST(BondMasterRun, MeasuresTheBondCannotGiveAreNotComputable) {
   EXPECT_EQ(cmo__convexity(deal, nullptr, 100.0, -200.0), CMO_STATS_NOT_COMPUTABLE);
 }
 
-// The statistics of a bond-data deal reach the yields to the option dates, which name what the
-// bond block still lacks.
-TEST(BondMasterRun, StatsNameTheMissingOptionYields) {
+// The same bond read from a bond data file and taken over into the pool runs to the same flows
+// as the block made by hand.
+TEST(BondMasterRun, ABondReadFromBondDataRunsLikeTheHandBlock) {
+  pibond *read = read_bond(bdc_us_bond("BOND0001", 6.0, "20230215", "20230815", "", "20260215"),
+                           "BOND0001");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->pib_freq, 2);
+  EXPECT_DOUBLE_EQ(read->pib_issue_size, kFace);
+  BondDeal hand, x(read);
+  ASSERT_NE(x.pip, nullptr);
+  EXPECT_EQ(x.pip->pi_bondp->bd_coupons_per_year, 2);
+  ASSERT_EQ(hand.run(), "");
+  ASSERT_EQ(x.run(), "");
+  const bd *want = hand.d.deal()->cmo_bd, *got = x.d.deal()->cmo_bd;
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->bd_n_flows, want->bd_n_flows);
+  for (int32_t i = 0; i < got->bd_n_flows; ++i) {
+    EXPECT_EQ(got->bd_pay_dates[i], want->bd_pay_dates[i]) << i;
+    EXPECT_NEAR(got->bd_interest[i], want->bd_interest[i], 1e-9) << i;
+    EXPECT_NEAR(got->bd_principal[i], want->bd_principal[i], 1e-9) << i;
+  }
+}
+
+// The statistics of a bond-data deal whose bond has no options run to the end.
+TEST(BondMasterRun, StatsOfABondWithoutOptions) {
   BondDeal x;
   ASSERT_NE(x.pip, nullptr);
   ASSERT_EQ(x.run(), "");
   ocmo_stats(x.d.h, 1, 0.0, OCMOPY_YIELD, 6.0);
-  EXPECT_EQ(x.d.last_error(),
-            "Yields to the option dates of a bond-data deal cmo__bond_yield_to_opt is not supported yet");
+  EXPECT_EQ(x.d.last_error(), "");
+  EXPECT_EQ(x.pip->pi_bondp->pib->pib_opt, nullptr) << "no option yields without options";
 }
 
 } // namespace

@@ -152,8 +152,8 @@ TEST(PibondConvert, PayInKindAndStepRows) {
       {"step alone: no rate in kind", 'D', 20260115,
        {{long_ago, 6.0, 0.0}, {serial(1, 15, 2023), 7.0, 0.0}, {serial(1, 15, 2027), 8.0, 0.0}}},
   };
-  const int32_t step_dates[] = {20230115, 20271340, 20270115};
-  const double step_coupons[] = {7.0, 9.0, 8.0};
+  int32_t step_dates[] = {20230115, 20271340, 20270115};
+  double step_coupons[] = {7.0, 9.0, 8.0};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     pibond p = corporate();
@@ -196,12 +196,12 @@ TEST(PibondConvert, BillDiscountAtIssue) {
 }
 
 TEST(PibondConvert, SinkingFunds) {
-  const int32_t dates[] = {20280115};
-  const double small[] = {100000.0}, too_big[] = {2000000.0};
+  int32_t dates[] = {20280115};
+  double small[] = {100000.0}, too_big[] = {2000000.0};
   struct Case {
     const char *why;
     bool mandatory;
-    const double *amounts;
+    double *amounts;
     int32_t optsink, result;
     bool sinks;
   };

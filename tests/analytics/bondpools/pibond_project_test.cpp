@@ -78,15 +78,16 @@ TEST(PibondProject, BulletBondCouponsLandInTheirMonths) {
 }
 
 TEST(PibondProject, OptionalCalls) {
-  const int32_t on_coupon[] = {20260115};
-  const double at_par[] = {100.0};
-  const int32_t past[] = {20240115};
-  const int32_t between[] = {20251015};
-  const double premium[] = {102.0};
+  // The block's schedule vectors are its own (not const): the tests lend it theirs.
+  int32_t on_coupon[] = {20260115};
+  double at_par[] = {100.0};
+  int32_t past[] = {20240115};
+  int32_t between[] = {20251015};
+  double premium[] = {102.0};
   struct Case {
     const char *why;
-    const int32_t *dates;
-    const double *prices;
+    int32_t *dates;
+    double *prices;
     const char *call_code;
     int32_t optional_redeems, months;
     std::vector<Flow> flows;
@@ -121,10 +122,10 @@ TEST(PibondProject, OptionalCalls) {
 TEST(PibondProject, CalledSinkingBondSinksToTheCall) {
   // 100,000 sinks on 15 January 2026; the call on 15 July 2026 redeems the 900,000 left at its
   // price. Interest is 30,000 a half-year on the million, then 27,000 on the 900,000.
-  const int32_t sink_dates[] = {20260115};
-  const double sink_amounts[] = {100000.0};
-  const int32_t call_dates[] = {20260715};
-  for (const double price : {100.0, 102.0}) {
+  int32_t sink_dates[] = {20260115};
+  double sink_amounts[] = {100000.0};
+  int32_t call_dates[] = {20260715};
+  for (double price : {100.0, 102.0}) {
     SCOPED_TRACE(price);
     pibond p = bullet();
     p.pib_n_sink = 1, p.pib_sink_dates = sink_dates, p.pib_sink_amounts = sink_amounts;

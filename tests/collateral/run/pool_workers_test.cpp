@@ -375,4 +375,25 @@ TEST(PoolWorkers, BatchesOfTheQueue) {
   EXPECT_EQ(cm_thread_poolscf_next_pip_torun(copy, &none.first, &none.last, &none.ordinal, 1, 0), 0);
 }
 
+// A bond-data deal prices every bond in its one bond calculator record, which the statistics
+// read after the run: its pools never go to the workers.
+TEST(PoolWorkers, ABondDataDealKeepsItsPoolsOnTheCallersThread) {
+  Workers w(2);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  cmop d = w.deal();
+  cmoth_ctrl *c = d->thctrl;
+  ASSERT_NE(c, nullptr);
+  c->mode = CMOTH_MODE_CASHFLOW;
+  cmoth_envp slot = cmo_thread_get_envp(d, c, 1);
+  cm_thread_connect_cmoth_envp(d, slot, 1);
+  EXPECT_TRUE(cm_thread_pool_workers_used(d, 1));
+  const int8_t kind = d->master_kind;
+  d->master_kind = CMO_MASTER_KIND_BOND;
+  EXPECT_FALSE(cm_thread_pool_workers_used(d, 1));
+  d->master_kind = kind;
+  cm_thread_disconnect_cmoth_envp(d, nullptr);
+  cm_thread_give_back_envp(d, c, slot);
+  c->mode = CMOTH_MODE_OFF;
+}
+
 } // namespace
