@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/tax_info.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 #include "util/deal_daycount.h"
 
@@ -22,7 +23,7 @@ constexpr int32_t kTaxoidKind = 129;
 constexpr int32_t kTaxcfKind = 130;
 // Entries of every tax vector: a run's longest vector (the deal's vector length and its spare
 // entries), so that each can be read over the periods of whichever run the request makes.
-int32_t tax_vector_size(cmop deal) { return deal->vect_len + 21; }
+int32_t tax_vector_size(cmop deal) { return deal->vect_len + CMO_VECT_TAIL; }
 // The tranche that stands for the whole collateral; its tax income is that of its trust's
 // collateral tranche.
 constexpr const char *kCollatName = "COLLAT";
@@ -199,6 +200,8 @@ void ocm_deduct_tax_from_cf(OCMO *handle, int32_t) {
 
 void cm_free_tax_vectors(OCMO *handle) {
   cmop deal = handle->ocmo_cmop;
+  // The tranche vectors shown must not outlive them.
+  for (int32_t kind : {kTaxqsiKind, kTaxoidKind, kTaxcfKind}) handle->ocmot_vkind[kind] = nullptr;
   cmo_release(deal, handle->ocmot_vtaxqsi);
   cmo_release(deal, handle->ocmot_vtaxoid);
   cmo_release(deal, handle->ocmot_vtaxcf);
