@@ -53,6 +53,17 @@ TEST(TaxValidation, CompletesTheTrustWithoutPricing) {
   EXPECT_EQ(ocm_get_tax_issue_ocmop(d.h), nullptr) << "no tax issue deal was needed";
 }
 
+// The public query of a tranche's tax record: the record, none, or a bad number refused.
+TEST(TaxValidation, TrancheTaxinfoQuery) {
+  TaxDeal d("TAXINFO TRANCHE \"A\" ISSUE_YIELD 5 ISSUE_PRICE 5000000\n");
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  const int32_t a = d.trno("A"), b = d.trno("B");
+  EXPECT_EQ(ocmo_tranche_taxinfo(d.h, a), d.record("A"));
+  EXPECT_EQ(ocmo_tranche_taxinfo(d.h, b), nullptr);
+  EXPECT_EQ(ocmo_tranche_taxinfo(d.h, 99), nullptr);
+  EXPECT_EQ(handle_last_error(d.h), "Bad tranche# 99 ");
+}
+
 // The taxable open runs the same validation after the payment rules.
 TEST(TaxValidation, TaxableOpenValidates) {
   {
