@@ -121,8 +121,8 @@ void statistics(ocmo_stats_call &c) {
 void stats_work(ocmo_stats_call &c) {
   if (refused_early(c)) return;
   cm_stats_check_position(c);
-  // The residual's taxable income comes from statistics requests of its trust's other tranches
-  // on this handle, made before this request starts its own.
+  // A residual's (and the COLLAT tranche's) taxable income comes from statistics requests of
+  // other tranches on this handle, made before this request starts its own.
   if (c.done || (c.trno >= 0 && !ocm_stats_prep_res_tr_taxcf(c.h, c.trno))) return;
   cm_stats_forced_conventions(c);
   if (c.done || bad_mode(c)) return;

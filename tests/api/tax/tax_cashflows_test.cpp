@@ -93,6 +93,7 @@ TEST(TaxCashflows, PricingRunStoresPresentValues) {
   ASSERT_NE(r.h(), nullptr) << r.d.open_error();
   run_taxable(r.h());
   ASSERT_EQ(error_of(r.h()), "");
+  EXPECT_EQ(r.h()->ocmo_cfassum.cfa_vspeeds, nullptr) << "the run's speed vector is gone";
   struct Case {
     const char *tranche;
     double yield;
