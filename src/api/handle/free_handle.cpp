@@ -8,6 +8,7 @@
 #include "api/handle/call_start.h"
 #include "api/handle/tranche_info.h"
 #include "api/support/block_info.h"
+#include "api/tax/tax_statistics.h"
 #include "api/ocmo_deal.h"
 #include "api/portfolio/dummy_handle.h"
 #include "api/recorder/call_recorder.h"
@@ -80,6 +81,7 @@ void ocmo_release_handle_parts(OCMO *h) {
   ocmo_release_tranche_info(h, deal);
   release_index_forecast(deal, h);
   cm_free_addl_info_record(h);
+  cm_free_tax_vectors(h);
   blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
   cmo_free_tranche_block_list(deal, &blocks);
   h->ocmo_blockinfo_list = nullptr;

@@ -106,11 +106,10 @@ void mark_nothing_left(OCMO *h) {
 void statistics(ocmo_stats_call &c) {
   in_stats_call_scope lower{c.deal};
   start_statistics(c);
-  if (!ocm_stats_prep_res_tr_taxcf(c.h, c.trno)) return;
   cm_stats_build_cashflows(c);
-  if (c.done || !ocm_stats_calc_tr_taxcf(c.h, c.trno)) return;
-  cm_stats_windows_and_accrued(c);
   if (c.done) return;
+  cm_stats_windows_and_accrued(c);
+  if (c.done || !ocm_stats_calc_tr_taxcf(c.h, c.trno)) return;
   if (paid_down_before_start(c)) return mark_nothing_left(c.h);
   if (c.mode == OCMOPY_CASHFLOWS) return;
   cm_stats_average_lives(c);
@@ -122,7 +121,9 @@ void statistics(ocmo_stats_call &c) {
 void stats_work(ocmo_stats_call &c) {
   if (refused_early(c)) return;
   cm_stats_check_position(c);
-  if (c.done) return;
+  // A residual's (and the COLLAT tranche's) taxable income comes from statistics requests of
+  // other tranches on this handle, made before this request starts its own.
+  if (c.done || (c.trno >= 0 && !ocm_stats_prep_res_tr_taxcf(c.h, c.trno))) return;
   cm_stats_forced_conventions(c);
   if (c.done || bad_mode(c)) return;
   statistics(c);

@@ -6,8 +6,8 @@
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_deal.h"
 #include "api/handle/settings_record.h"
+#include "api/tax/pricing_run.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 
 namespace {
 
@@ -49,14 +49,6 @@ OCMO *cm_pars_tax_deal(cmop deal, int32_t yyyymmdd) {
   ocmo_settings_clear_error_area(&s);
   cm_errdie(deal, 0, nullptr, message.c_str(), "", "");
   return nullptr;
-}
-
-bool cm_run_pricing_cf(OCMO *handle) {
-  // The run needs each pool's parent pools and the groups' pricing speeds on the handle.
-  return ocmo_entry(handle, "CM_RUN_PRICING_CF", [&] {
-           cm_not_supported(handle->ocmo_cmop, "Pricing cash-flow run of a tax deal",
-                            "cm_run_pricing_cf");
-         }) == 0;
 }
 
 OCMO *cm_get_tax_issue_ocmop(cmop deal) {

@@ -11,8 +11,6 @@
 // The handle of the tax deal at settlement yyyymmdd; the caller frees it with ocmo_free. NULL
 // after "Failed to pars deal for TAX PV calc" came back.
 OCMO *cm_pars_tax_deal(cmop deal, int32_t yyyymmdd);
-// The pricing cash flows of a tax deal; false when the run failed (its error is the handle's).
-bool cm_run_pricing_cf(OCMO *handle);
 // The tax issue deal's handle, opened and run on first use and cached in `tax_issue_ocmop`.
 OCMO *cm_get_tax_issue_ocmop(cmop deal);
 // The cached tax issue deal of the handle's deal; opens nothing.

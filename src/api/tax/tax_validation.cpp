@@ -6,7 +6,6 @@
 #include "api/ocmo_tax.h"
 #include "api/tax/tax_deal.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/tax/tax_defaults.h"
@@ -58,9 +57,8 @@ void cm_validate_tax_tranche(cmop deal, int32_t trno) {
   cm_calc_tr_issue_yield(deal, t);
   tax_tranche &x = *t->tr_taxinfo;
   if (x.tx_taxcf_type != CM_TAXCF_NOT_GIVEN) return;
-  const int accrues = cm_is_accrue_tranche(deal, t);
-  if (accrues < 0) return;
-  x.tx_taxcf_type = cm_default_tax_method(accrues != 0, t->t_notional_type == kFullyNotional,
+  x.tx_taxcf_type = cm_default_tax_method(cm_is_accrue_tranche(deal, t) != 0,
+                                          t->t_notional_type == kFullyNotional,
                                           t->t_no_principal == 0);
 }
 
@@ -102,15 +100,16 @@ void cm_calc_tr_issue_yield(cmop deal, trp t) {
   }
   if (ocmo_stats(h, t->t_trno, 0.0, mode, value) != 0) return;
   if (!given(x.tx_issue_yield)) x.tx_issue_yield = h->ocmot_yield;
-  if (!given(x.tx_issue_price)) x.tx_issue_price = h->ocmot_full_price;
+  if (!given(x.tx_issue_price)) x.tx_issue_price = h->ocmot_full_amount; // currency units
   if (!given(x.tx_issue_price100)) x.tx_issue_price100 = h->ocmot_price;
 }
 
 int cm_is_accrue_tranche(cmop deal, trp t) {
-  if (!t->t_blocks) return 0;
-  // The blocks keep no accrual flag yet (an accrual tranche's ACCRUE rule would set it).
-  cm_not_supported(deal, "Accrual flag of a tranche's blocks", "cm_is_accrue_tranche");
-  return -1;
+  for (const trblk *l = t->t_blocks; l; l = l->next) {
+    const blkp b = l->blk ? l->blk : cmo_blockno_p(deal, l->blk_no);
+    if (b && b->blk_rule_accrual) return 1;
+  }
+  return 0;
 }
 
 void cm_install_tax_services() {

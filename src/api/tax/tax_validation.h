@@ -17,7 +17,8 @@ void cm_validate_collat_taxinfo(cmop deal, const tax_trust &t);
 // Fills the issue values the tranche's tax record lacks from a statistics request on the tax
 // issue deal.
 void cm_calc_tr_issue_yield(cmop deal, trp t);
-// 1 when a block of the tranche accrues its interest; 0 for a tranche without blocks.
+// 1 when a block of the tranche accrues its interest (an ACCRUE rule accretes it); 0 for a
+// tranche without blocks.
 int cm_is_accrue_tranche(cmop deal, trp t);
 // Installs the validation into the parse driver's slot and the tax deal's closer into the
 // deal's teardown.

@@ -391,6 +391,12 @@ void check_expense_rule(pay_state &s, const prp *r) {
 void check_by_kind(pay_state &s, prp *r) {
   cmop deal = s.deal;
   switch (r->pr_subtype) {
+  case kPayAccrue:
+    // The blocks an ACCRUE rule accretes are accrual blocks (their tranche is an accrual
+    // tranche); a CLASS ACCRUE accretes classes, not named blocks.
+    if (!r->pr_class)
+      for_blocks(deal, r, 0, 1, false, [](blkp b, const prap *) { b->blk_rule_accrual = 1; });
+    break;
   case CMO_PAY_SEQUENTIAL:
     if (r->pr_nsegs > 1) fail(deal, kFatal, CMO_MSG_NO_SEMICOLONS);
     if (r->pr_paywhat == kPwNegam && r->pr_nsegs > 0 && r->pr_segs[0] && r->pr_segs[0]->pra_next)

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -31,6 +33,10 @@ struct TaxDealOptions {
   bool no_residual = false; // without the residual tranche
   bool no_collat = false;   // the settings make no collateral tranche "COLLAT"
   bool taxable = false;     // opened for taxable cash flows
+  // Further changes of the text: each first occurrence of `from` becomes `to`.
+  std::vector<std::pair<std::string, std::string>> edits = {};
+  // The caller's index function, through which a floating coupon's deal reads no index file.
+  ocmo_callback_fcn index_fcn = nullptr;
 };
 
 // The fixture deal with `records` in place of its marker line, opened through the public
@@ -48,9 +54,11 @@ struct TaxDeal {
     text.replace(text.find(marker), marker.size(), records);
     const std::string residual = "TRANCHE \"R\" RES\nBLOCK 0 AT 0\n";
     if (o.no_residual) text.erase(text.find(residual), residual.size());
+    for (const auto &[from, to] : o.edits) text.replace(text.find(from), from.size(), to);
     dir.put("taxdeal.cdi", text);
     settings.ocmomisc_make_collat_tranche = o.no_collat ? 0 : 1;
     settings.ocmomisc_alteruse.altu_run_taxable_cf = o.taxable ? 1 : 0;
+    settings.ocmomisc_instruct_index_fcn = o.index_fcn;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&settings, dirs.c_str(), "TAXDEAL", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;

@@ -176,6 +176,22 @@ TEST(PayChecks, CrossoverDateBlockMarksNoPrincipal) {
   EXPECT_EQ(d.blk(1)->blk_princ_paid_by_rules, 0);
 }
 
+// ACCRUE marks the blocks of its first segment as accrual blocks; CLASS ACCRUE names classes.
+TEST(PayChecks, AccrueMarksItsFirstSegment) {
+  constexpr uint8_t ACCRUE = 1;
+  RuleBlockDeal d;
+  prp *r = d.record(ACCRUE, {{{1}, {2}}, {{3}}});
+  validate_pay_rules(&d.deal, d.block(r), d.walk);
+  EXPECT_EQ(d.blk(1)->blk_rule_accrual, 1);
+  EXPECT_EQ(d.blk(2)->blk_rule_accrual, 1);
+  EXPECT_EQ(d.blk(3)->blk_rule_accrual, 0) << "a later segment is not accreted";
+  RuleBlockDeal c;
+  prp *k = c.record(ACCRUE, {{{4}}});
+  k->pr_class = 1;
+  validate_pay_rules(&c.deal, c.block(k), c.walk);
+  EXPECT_EQ(c.blk(4)->blk_rule_accrual, 0) << "item 4 is a class here";
+}
+
 TEST(PayChecks, WritedownProRataSegments) {
   struct Case {
     const char *what;
