@@ -126,6 +126,8 @@ int32_t cm_check_dealref_define_whole_deal(cmop deal, const cmo_dealref *ref, cm
 int32_t cm_check_dealref_settleper(cmop deal, const cmo_dealref *ref, cmop child, int32_t raise) {
   if (deal->clock.latest_cdu_partial && deal->clock.partial_cdu_state == CMO_PARTIAL_CDU_ACCEPTED)
     return 0;
+  // A deal that has read no update file needs no update date of its children.
+  if (!deal->clock.latest_cdu_date) return 0;
   const cmo_clock &k = child->clock;
   const int32_t need = cm_cdu_date_parent_to_child(deal, child, deal->clock.latest_cdu_date);
   int32_t months = std::max(0, modiff_yyyymmdd(k.latest_cdu_date, k.base_cdu_date));
