@@ -216,7 +216,10 @@ void cm_build_v_picmop(cmop deal) {
 void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip) {
   if (seeks_collat_assumption(deal) && !paid_down(child)) cm_fix_tax_collat(deal, child, pip);
   cmo_setup_collat_cf(child, 1);
-  if (!deal->run.cmo_coll_has_cmo) return;
+  // A deal whose credit support counts its pools' REMIC shares learns whether another copy of the
+  // child backs an earlier pool.
+  const bool pool_remic = deal->credit_model.cmo_credit_support_basis & CMO_CSB_POOL_REMIC;
+  if (!deal->run.cmo_coll_has_cmo || !pool_remic) return;
   cm_build_v_picmop(deal);
   for (pool *p : *deal->v_picmop) {
     if (p->pi_cmop == child) return;
