@@ -104,6 +104,14 @@ int32_t pools_fit(cmop deal, const cmo_dealref *ref, cmop copy, bool *tranches_f
   return bits;
 }
 
+// A deal never becomes its own descendant: the deal itself and its ancestors are no copies to
+// reuse (a recursive reference parses a copy of its own).
+bool is_ancestor(cmop d, cmop deal) {
+  for (cmop a = deal; a; a = a->parent)
+    if (a == d) return true;
+  return false;
+}
+
 } // namespace
 
 int32_t cmo_is_parsed_child_ok_for_parent_dealref(cmop deal, const cmo_dealref *ref, cmop copy) {
@@ -128,7 +136,7 @@ cmop cm_get_previously_parsed_child(cmop deal, cmo_dealref *ref, int32_t no_shar
   cmop top = top_of(deal);
   cmop fallback = nullptr;
   for (cmop d = top->next_in_tree; d; d = d->next_in_tree) {
-    if (d->deal_name != ref->dr_name) continue;
+    if (d->deal_name != ref->dr_name || is_ancestor(d, deal)) continue;
     const bool recursive_copy = skip_recursive && cm_recursive_ancestor(d);
     if (d->own_dealref == ref && !recursive_copy) return d;
     if (ref->dr_kinds != CMO_DEALREF_KIND_POOLSCF) top->shared_child_seen = 1;
