@@ -7,6 +7,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/mbspool_conn.h"
+#include "deal/threads/thread_access.h"
 
 const char CMO_MSG_DEALREF_N_TRANCHES[] = "DEALREF_N_TRANCHES exceeded";
 
@@ -45,7 +46,6 @@ bool holds_pool(const cmo_dealref &r, const pool *pip) {
   return std::find(std::begin(r.dr_pools), std::end(r.dr_pools), pip) != std::end(r.dr_pools);
 }
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 // A tranche named "COLLAT..." is the child's collateral tranche, which the child then has to
 // build.
@@ -64,7 +64,7 @@ cmo_dealref *cm_addto_dealref(cmop deal, const char *name, const char *tranche, 
   // A second collateral line's pool on a child that already backs one: the tree shares a child.
   if (pip && (kind & kKindCollat) && (r->dr_kinds & kKindCollat) &&
       !holds_pool(*r, pip))
-    top_of(deal)->shared_child_seen = 1;
+    cm_thread_get_matriarch_cmop(deal)->shared_child_seen = 1;
   if (tranche && *tranche &&
       std::find(r->dr_tranches.begin(), r->dr_tranches.end(), tranche) == r->dr_tranches.end()) {
     if (static_cast<int32_t>(r->dr_tranches.size()) >= CMO_DEALREF_N_TRANCHES) {

@@ -36,10 +36,6 @@ class lock_hold {
   thlock *lock_;
 };
 
-cmop top_of(cmop deal) {
-  if (cm_thread_threads_active(deal)) return cm_thread_get_matriarch_cmop(deal);
-  return deal->matriarch ? deal->matriarch : deal;
-}
 
 void add_once(std::vector<cmop> &v, cmop d) {
   if (std::find(v.begin(), v.end(), d) == v.end()) v.push_back(d);
@@ -61,7 +57,7 @@ void drop_ref_links(cmop parent, cmo_dealref &ref, cmop child) {
 }
 
 void unchain(cmop child) {
-  cmop top = top_of(child);
+  cmop top = cm_thread_get_matriarch_cmop(child);
   lock_hold hold(child->thctrl ? &child->thctrl->locks[CMOTH_LOCK_CHILD_LINK] : nullptr,
                  threaded_parse(child));
   for (cmop d = top; d && d != child; d = d->next_in_tree) {
@@ -119,7 +115,7 @@ cmop cm_remove_find_parent(cmop child, cmop parent) {
     erase_all(child->parents, parent);
   }
   if (parent && child->parent == parent) {
-    child->parent = other ? other : top_of(child);
+    child->parent = other ? other : cm_thread_get_matriarch_cmop(child);
     if (other && !child->up_pip) cm_relink_cmo_up_pip(child, other, nullptr);
   }
   return other;
@@ -150,7 +146,7 @@ void cm_remove_transfer_parents_links(cmop child, cmop replacement, int32_t unch
   child->parents.clear();
   for (cmop p : parents)
     if (p) cm_remove_transfer_one_parent_links(p, child, nullptr);
-  if (child->parent) child->parent = top_of(child);
+  if (child->parent) child->parent = cm_thread_get_matriarch_cmop(child);
   if (unchain_child) unchain(child);
 }
 
@@ -208,7 +204,7 @@ void cm_free_dealref_list(cmop deal, int32_t free_orphans) {
       ref->dr_child = nullptr;
       if (free_it) cm_free_pi_cmop(deal, child, 1);
     }
-    for (cmop d = top_of(deal); d; d = d->next_in_tree)
+    for (cmop d = cm_thread_get_matriarch_cmop(deal); d; d = d->next_in_tree)
       if (d->own_dealref == ref.get()) d->own_dealref = nullptr;
   }
   deal->coll.dealrefs.clear();

@@ -14,6 +14,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
 #include "parser/children/cdocollat_plug.h"
@@ -157,7 +158,7 @@ void link_into_tree(cmop deal, cmop child, cmo_dealref &ref) {
     return;
   }
   cm_add_mommy_cmop(child, deal);
-  child->matriarch = deal->matriarch ? deal->matriarch : deal;
+  child->matriarch = cm_thread_get_matriarch_cmop(deal);
   cm_append_to_deal_chain(child->matriarch, child);
   cm_add_dealref_pending_cmop(deal, &ref, child);
 }
@@ -210,7 +211,7 @@ void merge_child_texts(cmop deal, cmop child) {
 // A top deal whose settlement comes from its deal file drops the actual factors of agency pools
 // in the children its references do not parse with CDP_USE_ACTFACTOR.
 void set_actfactor_use(cmop deal, cmop child) {
-  cmop top = deal->matriarch ? deal->matriarch : deal;
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   if (top->clock.settle_from_request) return;
   const cmo_dealref *first = cm_find_dealref(top, child->deal_name.c_str());
   if (first && !first->dr_cdp_use_actfactor) child->coll.drop_agency_actfactor = 1;
@@ -230,7 +231,7 @@ void hand_down(cmop deal, cmop child, const cmo_dealref &ref, cmop ancestor) {
   }
   if (ancestor) {
     cm_setup_predefined_vars(child, "/*/#CDOCOLLAT_BULLET_REREMIC");
-    (deal->matriarch ? deal->matriarch : deal)->recursive_child_seen |= 1;
+    cm_thread_get_matriarch_cmop(deal)->recursive_child_seen |= 1;
   }
 }
 

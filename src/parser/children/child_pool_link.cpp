@@ -13,6 +13,7 @@
 #include "deal/items/record_vectors.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/arm_coupons.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
@@ -40,15 +41,9 @@ constexpr uint8_t kWhyUpdate = 2 | 8;
 constexpr uint8_t kWhyChildFile = 4;
 constexpr uint8_t kWhyChildUpdate = 8;
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 bool seeks_collat_assumption(const cmo *deal) {
   return deal->seek_collat_assumption == 2 || deal->seek_collat_assumption == 3;
-}
-
-bool paid_down(const cmo *child) {
-  const int32_t pd = child->clock.paiddown_cdu_date;
-  return pd && child->clock.latest_cdu_date >= pd;
 }
 
 int32_t keep_independent(const cmo *deal) {
@@ -85,7 +80,7 @@ void take_child_marks(cmop deal, cmop child) {
   }
   if (child->has_student_loans || child->child_student_loans) deal->child_student_loans = 1;
   deal->credsupp_recalc = 1;
-  top_of(deal)->credsupp_recalc = 1;
+  cm_thread_get_matriarch_cmop(deal)->credsupp_recalc = 1;
 }
 
 bool has_independent_groups(const cmo *deal) {
@@ -125,7 +120,7 @@ void take_trading_accuracy(cmop deal, const cmo *child) {
 // currencies and a pass-through tranche; their records are not carried between deals yet.
 void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
   const char *name = child->deal_name.c_str();
-  if (!paid_down(child) && t->t_nidx_deps > 0)
+  if (!cm_child_paid_down(child) && t->t_nidx_deps > 0)
     cm_not_supported(deal, "Indexes of the tranche backing a pool, from child deal", name);
   if (child->run.cmo_ncurrencies[0] > 0 || child->run.cmo_ncurrencies[1] > 0)
     cm_not_supported(deal, "Currencies of child deal", name);
@@ -158,7 +153,7 @@ void history_need(cmop deal, cmop child) {
   if (months <= 0) return;
   const int32_t date = addmo_yyyymmdd(base, months);
   child->hist_needed_date = std::max(child->hist_needed_date, date);
-  for (cmop d = top_of(deal); d; d = d->next_in_tree)
+  for (cmop d = cm_thread_get_matriarch_cmop(deal); d; d = d->next_in_tree)
     if (d->deal_name == child->deal_name) d->hist_needed_date = std::max(d->hist_needed_date, date);
 }
 
@@ -214,7 +209,9 @@ void cm_build_v_picmop(cmop deal) {
 }
 
 void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip) {
-  if (seeks_collat_assumption(deal) && !paid_down(child)) cm_fix_tax_collat(deal, child, pip);
+  const int32_t paiddown = child->clock.paiddown_cdu_date;
+  if (seeks_collat_assumption(deal) && (!paiddown || child->clock.cur_cdu_date <= paiddown))
+    cm_fix_tax_collat(deal, child, pip);
   cmo_setup_collat_cf(child, 1);
   // A deal whose credit support counts its pools' REMIC shares learns whether another copy of the
   // child backs an earlier pool.

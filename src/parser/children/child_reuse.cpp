@@ -8,6 +8,7 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/record_vectors.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/cdocollat_plug.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/children/child_validation.h"
@@ -32,12 +33,11 @@ constexpr int32_t kModePricing = 0;
 constexpr int32_t kModePricingAtIssue = 5;
 constexpr uint8_t kPlugMisfitSeen = 2;
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 // The covered-bond and whole-loan CLN or CDO tops, and pre-pricing re-REMIC runs opened for
 // pricing, expect their children's paydates to differ.
 bool discrepancy_expected(cmop deal) {
-  cmop top = top_of(deal);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   const int32_t category = top->run.deal_category;
   const int32_t type = cm_deal_asset_type(top);
   if ((type == kAssetCln || type == kAssetCdo) && category == kCategoryWholeLoans) return true;
@@ -57,7 +57,7 @@ void report_paydate_discrepancy(cmop deal, cmop copy) {
   const int32_t d2 = cm_curper_to_deal_paydate(
       copy, deal->clock.settle_per + cmo_diff_curper_to_child(deal, copy));
   if (d2 >= d1) return;
-  cmop top = top_of(deal);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   const int32_t top_date = cm_curper_to_deal_paydate(top, top->clock.settle_per);
   cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_CHILD_PAYDATE_DISCREPANCY,
                     copy->deal_name.c_str(), static_cast<long>(addmo_yyyymmdd(top_date, 1)),
@@ -126,14 +126,14 @@ int32_t cmo_is_parsed_child_ok_for_parent_dealref(cmop deal, const cmo_dealref *
     bits |= CMO_CHILD_MISFIT_TRANCHES;
   if (cm_check_cdocollat_plug_badmatch(deal, copy)) {
     bits |= CMO_CHILD_MISFIT_PLUG;
-    top_of(deal)->recursive_child_seen |= kPlugMisfitSeen;
+    cm_thread_get_matriarch_cmop(deal)->recursive_child_seen |= kPlugMisfitSeen;
   }
   return bits;
 }
 
 cmop cm_get_previously_parsed_child(cmop deal, cmo_dealref *ref, int32_t no_share,
                                     int32_t skip_recursive) {
-  cmop top = top_of(deal);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   cmop fallback = nullptr;
   for (cmop d = top->next_in_tree; d; d = d->next_in_tree) {
     if (d->deal_name != ref->dr_name || is_ancestor(d, deal)) continue;

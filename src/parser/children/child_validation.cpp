@@ -9,6 +9,7 @@
 #include "clock/tranche_dates.h"
 #include "clock/update_history.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/children/deal_tree_links.h"
 #include "parser/lexer/item_names.h"
@@ -39,7 +40,6 @@ constexpr int32_t kMaxMonths = 1200;
 constexpr int32_t kModePricing = 0;
 constexpr int32_t kModePricingAtIssue = 5;
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 int32_t yymm(int32_t date) { return date / 100 % 10000; }
 
@@ -50,13 +50,8 @@ bool prepricing_reremic(const cmo *deal) {
 // A pre-pricing re-REMIC run of a top deal opened for pricing may use a child's history as far
 // as it goes.
 bool prepricing_exception(cmop deal) {
-  const uint8_t mode = top_of(deal)->open_mode;
+  const uint8_t mode = cm_thread_get_matriarch_cmop(deal)->open_mode;
   return prepricing_reremic(deal) && (mode == kModePricing || mode == kModePricingAtIssue);
-}
-
-bool paid_down(const cmo *child) {
-  const int32_t pd = child->clock.paiddown_cdu_date;
-  return pd && child->clock.latest_cdu_date >= pd;
 }
 
 // The update months of the child past its latest one that are no pay-rule months: its history
@@ -82,7 +77,7 @@ void report_cdu_range(cmop deal, cmop child, int32_t need) {
 // deal's settlement is the requested one; for a child whose latest update was set for a parent,
 // only when the top deal's reference to it gives no CDP_DATE as late as the update needed.
 bool cdp_date_wanted(cmop deal, cmop child, int32_t cdu) {
-  cmop top = top_of(deal);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   if (top->clock.settle_from_request) return false;
   if (!child->clock.child_cdu_from_parent) return true;
   const cmo_dealref *ref = cm_find_dealref(top, child->deal_name.c_str());
@@ -98,6 +93,11 @@ void report_cdp_date(cmop deal, cmop child, int32_t cdu) {
 }
 
 } // namespace
+
+bool cm_child_paid_down(const cmo *child) {
+  const int32_t pd = child->clock.paiddown_cdu_date;
+  return pd && child->clock.latest_cdu_date >= pd;
+}
 
 int32_t cm_required_child_settleper(cmop deal, cmop child) {
   return std::max(0, deal->clock.startper + cmo_diff_curper_to_child(deal, child) - 1);
@@ -117,7 +117,7 @@ int32_t cm_check_dealref_define_whole_deal(cmop deal, const cmo_dealref *ref, cm
                  name, child->deal_name.c_str());
     else
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CHILD_NOT_WHOLE, child->deal_name.c_str(),
-                 child->deal_name.c_str(), top_of(deal)->deal_name.c_str());
+                 child->deal_name.c_str(), cm_thread_get_matriarch_cmop(deal)->deal_name.c_str());
     return 1;
   }
   return 0;
@@ -142,7 +142,7 @@ int32_t cm_check_dealref_settleper(cmop deal, const cmo_dealref *ref, cmop child
   const bool in_range = need >= k.base_cdu_date || need < k.issue_cdu_date;
   const bool within = in_range && need <= addmo_yyyymmdd(k.base_cdu_date, months);
   const bool short_history = !in_range || (!within && !prepricing_exception(deal));
-  if (short_history && !paid_down(child)) {
+  if (short_history && !cm_child_paid_down(child)) {
     if (raise) report_cdu_range(deal, child, need);
     return 1;
   }

@@ -35,5 +35,7 @@ int32_t cm_check_dealref_settleper(cmop deal, const cmo_dealref *ref, cmop child
 // *shift the child periods from the child's settlement period to the update date used.
 int32_t cm_child_nextpay_shift(cmop deal, cmop child, const tranche *t, int32_t raise,
                                int32_t *n_pays, int32_t *shift);
+// A child counts as paid down from the update date its update files give for it on.
+bool cm_child_paid_down(const cmo *child);
 // The deal's start period in the child's periods, less 1, not below 0.
 int32_t cm_required_child_settleper(cmop deal, cmop child);

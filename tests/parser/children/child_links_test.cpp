@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "api/handle/open_fixture.h"
 #include "deal/items/dealref_pending.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "deal/record/child_links.h"
 #include "parser/children/child_deal_parse.h"
 #include "support/taking_trap.h"
+#include "parser/children/trapped_parent.h"
 
 namespace {
 
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/parser/children";
-const std::string kDirs = kDir + " " + kDir;
 
 // The child parses still end at seams of other parts (the weighted-average pools of a child's
 // tranches, the child checks, the deal-tree stages): a trap installed on the top deal when the
@@ -42,7 +40,7 @@ struct TrappedOpen {
   OCMO *h = nullptr;
   explicit TrappedOpen(const char *name) {
     s.ocmomisc_parse_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&trap_on_progress);
-    h = ocmo_deal(&s, kDirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
+    h = ocmo_deal(&s, children_fixture_dirs().c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
   }
   ~TrappedOpen() {
     g_trap.reset();
@@ -98,7 +96,7 @@ TEST(ChildLinks, ChildReferencedTwiceInTheTreeIsParsedOnce) {
 TEST(ChildLinks, MissingChildStopsTheOpenWithItsParseError) {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
-  OCMO *h = ocmo_deal(&s, kDirs.c_str(), "LOSTKID", 0, 0, 0, 0, nullptr, nullptr);
+  OCMO *h = ocmo_deal(&s, children_fixture_dirs().c_str(), "LOSTKID", 0, 0, 0, 0, nullptr, nullptr);
   EXPECT_EQ(h, nullptr);
   const std::string error = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
   EXPECT_NE(error.find("NOSUCHKID"), std::string::npos) << error;
@@ -106,23 +104,7 @@ TEST(ChildLinks, MissingChildStopsTheOpenWithItsParseError) {
   ocmo_settings_clear_error_area(&s);
 }
 
-// A plain parent with a trap, for the link records the tests build by hand.
-struct Parent {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  std::optional<TakingTrap> trap;
-  Parent() {
-    h = ocmo_deal(&s, kDirs.c_str(), "PLAINTOP", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) trap.emplace(h->ocmo_cmop);
-  }
-  ~Parent() {
-    trap.reset();
-    ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
-  }
-  cmop deal() const { return h->ocmo_cmop; }
-};
+using Parent = TrappedParent;
 
 TEST(ChildLinks, PendingSlotsHoldEachChildOnceAndAtMostTwo) {
   Parent p;

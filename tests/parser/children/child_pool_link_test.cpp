@@ -5,41 +5,23 @@
 // it and links the pools.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
+#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "api/handle/open_fixture.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_validation.h"
 #include "parser/lexer/item_names.h"
-#include "support/taking_trap.h"
+#include "parser/children/trapped_parent.h"
 
 namespace {
 
-const std::string kDir = std::string(OCMO_TEST_DATA) + "/parser/children";
-const std::string kDirs = kDir + " " + kDir;
 constexpr double kTrancheA = 600000.0; // tranche A's original balance in CHILDD
 
-// PLAINTOP with a trap that takes the fatal errors (the seams of other parts among them).
-struct Parent {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  std::optional<TakingTrap> trap;
-  Parent() {
-    h = ocmo_deal(&s, kDirs.c_str(), "PLAINTOP", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) trap.emplace(h->ocmo_cmop);
-  }
-  ~Parent() {
-    trap.reset();
-    ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
-  }
-  cmop deal() const { return h->ocmo_cmop; }
+// The trapped parent whose pools the tests turn into holdings of CHILDD's tranche A.
+struct Parent : TrappedParent {
   pool *pool_at(int32_t i) const {
     pool *p = deal()->run.pools;
     while (p && i-- > 0) p = p->pi_next;
@@ -58,7 +40,7 @@ struct Parent {
 
 TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
   Parent p;
-  ASSERT_NE(p.h, nullptr) << (p.s.ocmomisc_err_msg1 ? p.s.ocmomisc_err_msg1 : "");
+  ASSERT_NE(p.h, nullptr) << p.error();
   cmop deal = p.deal();
   pool *f1 = p.pool_at(0);
   pool *f2 = p.pool_at(1);
