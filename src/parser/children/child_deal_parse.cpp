@@ -23,6 +23,7 @@
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/children/child_validation.h"
+#include "parser/children/deal_data_child_checks.h"
 #include "parser/children/deal_tree_links.h"
 #include "parser/collateral/pool_line_values.h"
 #include "parser/derivation/collat_terms.h"
@@ -453,8 +454,7 @@ void cm_pars_all_dealref(cmop deal, int32_t) {
   cm_build_v_picmop(deal);
   for (pool *pip : *deal->v_picmop)
     if (pip->pi_cmop && !pip->pi_cmop_override) cm_calc_static_loanvals(deal, pip);
-  if (deal->define.deal_data_from_child_mode != CMO_DDFC_NONE)
-    cm_not_supported(deal, "DEFINE DEAL_DATA_FROM_CHILD checks of deal", deal->deal_name.c_str());
   cm_setup_collat_terms(deal, 1);
   cm_alloc_collat_vects(deal);
+  cm_check_deal_data_from_child(deal);
 }

@@ -26,8 +26,8 @@ extern const int32_t ocmotv_addl_reremic_list[];
 // collateral (unless collateral assumptions are sought). Each child obtained is post-processed:
 // its backing tranches marked and the pools that name it linked. The caller's parse-progress
 // callback hears of the start (0 references done of the live ones) and of each reference
-// served. Then the deal's collateral terms and vectors are built; the checks of DEFINE
-// DEAL_DATA_FROM_CHILD are not supported yet.
+// served. Then the deal's collateral terms and vectors are built and DEFINE
+// DEAL_DATA_FROM_CHILD is checked against the children linked.
 void cm_pars_all_dealref(cmop deal, int32_t ignored);
 
 // The child deal of one reference: the one it holds, else a fitting copy parsed earlier in the

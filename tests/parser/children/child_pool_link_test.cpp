@@ -13,6 +13,10 @@
 #include "deal/items/pools.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_validation.h"
+#include "parser/children/deal_data_child_checks.h"
+#include "parser/define/define_child_data.h"
+#include "deal/items/group_record.h"
+#include "deal/threads/thread_access.h"
 #include "parser/lexer/item_names.h"
 #include "parser/children/trapped_parent.h"
 
@@ -157,6 +161,58 @@ TEST(ChildPoolLink, ChildIsValidatedAgainstItsReference) {
       EXPECT_TRUE(p.trap->messages.empty());
     }
     p.trap->messages.clear();
+  }
+}
+
+// DEFINE DEAL_DATA_FROM_CHILD against the children behind the collateral: pool F1 (group 1)
+// holds CHILDD, pool F2 (group 1) holds OTHERD when the case says so.
+struct DataFromChildCase {
+  uint8_t mode;
+  int32_t groupno;       // the group that names the child
+  const char *named;     // the child it names
+  bool second_child;     // F2 holds OTHERD
+  const char *message;   // part of the MODERATE report; NULL: none
+  bool name_kept;        // a name stays while exactly one child backs the group's pools
+};
+
+const DataFromChildCase kDataFromChildCases[] = {
+    {CMO_DDFC_DEAL, 0, "CHILDD", false, nullptr, true},
+    {CMO_DDFC_DEAL, 0, "NOSUCH", false,
+     "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"NOSUCH\" refers to a child not presented "
+     "in the collateral", true},
+    {CMO_DDFC_DEAL, 0, "CHILDD", true,
+     "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"CHILDD\" is used but collateral has more "
+     "than one child deal", false},
+    {CMO_DDFC_GROUPS, 1, "CHILDD", false, nullptr, true},
+    {CMO_DDFC_GROUPS, 1, "OTHERD", false,
+     "DEFINE DEAL_DATA_FROM_CHILD GROUP 1 \"OTHERD\" refers to a child not presented in the "
+     "collateral for this group", true},
+    {CMO_DDFC_GROUPS, 1, "CHILDD", true,
+     "DEFINE DEAL_DATA_FROM_CHILD GROUP 1 \"CHILDD\" is used but collateral has more than one "
+     "child deal for this group", false},
+};
+
+TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
+  for (const DataFromChildCase &c : kDataFromChildCases) {
+    SCOPED_TRACE(c.message ? c.message : c.named);
+    Parent p;
+    ASSERT_NE(p.h, nullptr);
+    cmop deal = p.deal();
+    p.hold_tranche_a(p.pool_at(0), 300000.0);
+    if (c.second_child) cm_addto_dealref(deal, "OTHERD", "A", p.pool_at(1), 1);
+    deal->define.deal_data_from_child_mode = c.mode;
+    group *g = deal->v_groups[c.groupno];
+    g->deal_data_child_name = c.named;
+    cm_thread_get_cmoerrp(deal)->errchk_level = CMO_ERRCHK_MODERATE;
+    // Without payment rules the fixture counts as information-only and skips non-fatal reports.
+    deal->cmo_no_payrules = 0;
+    TakingTrap graded(deal, true);
+    cm_check_deal_data_from_child(deal);
+    if (c.message)
+      EXPECT_TRUE(graded.took(c.message));
+    else
+      EXPECT_TRUE(graded.messages.empty());
+    EXPECT_EQ(g->deal_data_child_name == c.named, c.name_kept);
   }
 }
 
