@@ -61,7 +61,7 @@ cmpiserv *engine_set_servicing(cmop deal, pool *pip) {
   return s;
 }
 
-// Steps 1 and 2: the pool takes the child; the parent's first pool becomes the child's up-link
+// The pool takes the child; the parent's first pool becomes the child's up-link
 // and prepares the child as collateral. The child has no reduced public handle of its own yet,
 // so the pool keeps none.
 void attach(cmop deal, pool *pip, cmop child) {
@@ -72,7 +72,7 @@ void attach(cmop deal, pool *pip, cmop child) {
   cm_setup_picmop_as_collat(deal, child, pip);
 }
 
-// Step 4: the marks a parent takes over from every child it links.
+// The marks a parent takes over from every child it links.
 void take_child_marks(cmop deal, cmop child) {
   if (child->hdr.asset_types_declared || child->child_asset_types) {
     deal->child_asset_types = 1;
@@ -87,7 +87,7 @@ bool has_independent_groups(const cmo *deal) {
   return deal->grp.has_independent_groups && !keep_independent(deal);
 }
 
-// Step 6: the backing must be legal; each failure is a graded check of level 1.
+// The backing must be legal; each failure is a graded check of level 1.
 void check_backing(cmop deal, cmop child, const tranche *t) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_SERIOUS)) return;
   const bool parent_indep =
@@ -101,7 +101,7 @@ void check_backing(cmop deal, cmop child, const tranche *t) {
                       cm_longname(&t->t_name));
 }
 
-// Step 7: a child below trading accuracy leaves its parent below it too, for the child's file or
+// A child below trading accuracy leaves its parent below it too, for the child's file or
 // update reasons.
 void take_trading_accuracy(cmop deal, const cmo *child) {
   const cmo_deal_header &k = child->hdr;
@@ -116,7 +116,7 @@ void take_trading_accuracy(cmop deal, const cmo *child) {
     p.not_at_trading_accuracy_source |= kWhyChildUpdate;
 }
 
-// Steps 8 to 10: what the parent would inherit of the backing tranche's indexes, the child's
+// What the parent would inherit of the backing tranche's indexes, the child's
 // currencies and a pass-through tranche; their records are not carried between deals yet.
 void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
   const char *name = child->deal_name.c_str();
@@ -127,7 +127,7 @@ void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
   if (t->t_pass_thru) cm_not_supported(deal, "PASS_THRU tranche backing a pool, of child deal", name);
 }
 
-// Step 12: the backing tranche's payments on or before the parent's cutoff date, and the
+// The backing tranche's payments on or before the parent's cutoff date, and the
 // holding's factor at the update the child's history reaches.
 void payments_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t) {
   int32_t n_pays = 0;
@@ -145,7 +145,7 @@ void payments_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t) 
   pip->pi_curbal = pip->pi_origbal == 0.0 && !cash ? pip->pi_factor : pip->pi_origbal * pip->pi_factor;
 }
 
-// Step 13: the child's history must reach back to the parent's collateral cutoff; every copy of
+// The child's history must reach back to the parent's collateral cutoff; every copy of
 // the child on the tree's chain reads that far.
 void history_need(cmop deal, cmop child) {
   const int32_t base = child->clock.base_cdu_date;
@@ -157,7 +157,7 @@ void history_need(cmop deal, cmop child) {
     if (d->deal_name == child->deal_name) d->hist_needed_date = std::max(d->hist_needed_date, date);
 }
 
-// Step 16: the child's pools carry the largest share of the child that a linked pool holds (the
+// The child's pools carry the largest share of the child that a linked pool holds (the
 // first link sets it). A top deal holds its own pools whole.
 void propagate_share(cmop deal, const pool *pip, cmop child, const tranche *t, bool first) {
   const double held = deal->parent ? pip->deal_share : 1.0;
@@ -175,7 +175,7 @@ bool tranche_has_couponcap(cmop child, const tranche *t) {
   return false;
 }
 
-// Step 17: the marks that make the collateral run keep more of the child tranche's detail; the
+// The marks that make the collateral run keep more of the child tranche's detail; the
 // tranche cash-flow store does not take requests from a parent yet. (No block of this engine
 // pays in kind.)
 void refuse_unbuilt_detail(cmop deal, cmop child, const tranche *t) {

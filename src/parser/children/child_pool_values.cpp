@@ -28,7 +28,7 @@ bool without_principal(const tranche *t) {
   return t->t_notional_type == kNotionalWhole || t->t_no_principal;
 }
 
-// V1: the face held, checked against the tranche's original balance; the whole tranche
+// The face held, checked against the tranche's original balance; the whole tranche
 // (USE_ALL) holds its original balance. The balance reduced by ORIGBAL_REDUCED_TO is not known
 // at issue here (the pool of its schedules is the run's), so the original balance serves.
 void take_face(cmop deal, pool *pip, cmop child, const tranche *t) {
@@ -42,7 +42,7 @@ void take_face(cmop deal, pool *pip, cmop child, const tranche *t) {
              child->deal_name.c_str(), pip->pi_pooltype);
 }
 
-// V2: a tranche without principal gives no principal; one whose block links take no interest
+// A tranche without principal gives no principal; one whose block links take no interest
 // gives no interest.
 void take_percentages(pool *pip, const tranche *t) {
   if (without_principal(t)) pip->pi_pct = 0.0;
@@ -58,7 +58,7 @@ double hist_balance(const tranche *t, int32_t n) {
   return t->t_hist_bals[3 * n];
 }
 
-// V3: balance and factor of a holding of a tranche of an ordinary child deal, at the parent's
+// Balance and factor of a holding of a tranche of an ordinary child deal, at the parent's
 // settlement in the child's history. (No block of this engine pays in kind, so the holding
 // starts with no PIK balance.)
 void take_balance(cmop deal, pool *pip, cmop child, const tranche *t) {

@@ -87,7 +87,7 @@ bool partial_update_serves(cmop copy, const tranche *t) {
   return !groups_all_in_partial_update(copy, t);
 }
 
-// Step 2 of the fit test over the reference's pools: the tranches fail on a missing or badly
+// The fit test over the reference's pools: the tranches fail on a missing or badly
 // served tranche; the dates fail when a tranche needs history the copy lacks.
 int32_t pools_fit(cmop deal, const cmo_dealref *ref, cmop copy, bool *tranches_fail) {
   int32_t bits = 0;
