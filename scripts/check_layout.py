@@ -117,6 +117,8 @@ EXCEPTIONS = {
         "a PREPAY recovery lag reinitialises the loan's lagged vectors",
     ('symbols/scripts/prepay_store.cpp', 'collateral/run/run_setup.h'):
         "a PREPAY recovery lag too long for the run's vectors is the run's vector-size error",
+    ('parser/children/child_pool_link.cpp', 'collateral/run/run_setup.h'):
+        "a child deal's collateral cash-flow structures are set up when it first backs a pool",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

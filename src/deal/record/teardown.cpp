@@ -17,6 +17,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/credit_support.h"
 #include "deal/runstate/assumptions.h"
+#include "deal/record/child_links.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
@@ -77,25 +78,6 @@ cmop top_of(cmop deal) {
 
 bool is_top(cmop deal) { return deal->parent == nullptr; }
 
-// Takes a child deal off its top deal's chain, under the control block's child-link lock in a
-// threaded parse (the links in the child's parents go with the child-deal link removal).
-void unlink_from_chain(cmop deal) {
-  cmop top = top_of(deal);
-  if (top == deal) return;
-  thlock *lock = deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE
-                     ? &deal->thctrl->locks[CMOTH_LOCK_CHILD_LINK]
-                     : nullptr;
-  if (lock) cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
-  for (cmop d = top; d; d = d->next_in_tree) {
-    if (d->next_in_tree == deal) {
-      d->next_in_tree = deal->next_in_tree;
-      break;
-    }
-  }
-  deal->next_in_tree = nullptr;
-  if (lock) cm_thread_release_thlock(lock);
-}
-
 void free_string_list(cmop deal, char **&list) {
   if (!list) return;
   for (char **p = list; *p; ++p) cmo_release(deal, *p);
@@ -122,16 +104,20 @@ void stage_child_cluster_settings(cmop deal, int32_t) {
   deal->cluster = top->cluster;
 }
 
-// 5. Deal references: none are built yet.
-void stage_deal_references(cmop, int32_t) {}
+// 5. Deal references: every child is unlinked, those no other deal references freed (as
+// free_orphans allows), then the references and the list of children go.
+void stage_deal_references(cmop deal, int32_t free_orphans) {
+  cm_free_dealref_list(deal, free_orphans);
+}
 
-// 6. Child deals: the top deal frees every deal of its chain, then its recursive bullets; a child
-// leaves the chain.
+// 6. Child deals: the top deal drops any parent links and frees every deal of its chain, then its
+// recursive bullets; a child drops its links in every parent and leaves the chain.
 void stage_child_deals(cmop deal, int32_t) {
   if (!is_top(deal)) {
-    unlink_from_chain(deal);
+    cm_remove_transfer_parents_links(deal, nullptr, 1);
     return;
   }
+  cm_remove_transfer_parents_links(deal, nullptr, 0);
   while (cmop child = deal->next_in_tree) {
     cm_free_pi_cmop(deal, child, 1);
     if (deal->next_in_tree == child) deal->next_in_tree = child->next_in_tree;

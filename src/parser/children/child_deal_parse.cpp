@@ -8,12 +8,25 @@
 #include "deal/errors/not_supported.h"
 #include "deal/errors/parse_errors.h"
 #include "deal/errors/user_callback.h"
+#include "deal/items/dealref_pending.h"
+#include "deal/items/group_record.h"
+#include "deal/record/child_links.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
+#include "parser/children/cdocollat_plug.h"
+#include "parser/children/child_pool_link.h"
+#include "parser/children/child_reuse.h"
+#include "parser/children/child_terms.h"
+#include "parser/children/child_tranche_lookup.h"
+#include "parser/children/child_validation.h"
+#include "parser/children/deal_data_child_checks.h"
 #include "parser/children/deal_tree_links.h"
+#include "parser/collateral/pool_line_values.h"
+#include "parser/derivation/collat_terms.h"
 #include "parser/define/define_child_data.h"
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/merge_buffers.h"
@@ -23,8 +36,11 @@
 
 const char CMO_MSG_UNHANDLED_RECURSIVE_REF[] = "unhandled recursive reference from %s to %s";
 const char CMO_MSG_UNKNOWN_CF_ACCESS[] = "unknown CM_ALLOW_CF_ACCESS_xxx";
-const char CMO_MSG_BACKING_TRANCHE_NOT_FOUND[] =
-    "For deal %.200s tranche %s is used to back a parent but not found in CDI";
+// SCHEDPRINCIPAL, OPTIMALINTEREST, COLLAT_OPTIMALINTEREST, COLLAT_LIQUIDATED, COLLAT_RECOVERED,
+// WRITEDOWN, INTSHORTTOACCUM, INTSHORTPAIDBACK, INTSHORTACCUM, INTSHORTLOST, COUPONCAPSHORT,
+// PAYBACKCPCAPSHORT, PREPAYPENALTY, COUPON, DAYS_ACCRUED, PRINCSHORTPAIDBACK.
+const int32_t ocmotv_addl_reremic_list[] = {4,  14, 65, 50, 51, 12, 17, 15,
+                                            18, 16, 25, 27, 20, 38, 37, 39, -1};
 
 namespace {
 
@@ -34,6 +50,11 @@ constexpr int32_t kKindsNeedingChild = 1 | 4 | 8 | 16 | 64;
 constexpr int32_t kKindImport = 4;
 // The most tranche names a child's partial tranche list is split into.
 constexpr int32_t kMaxPartialTranches = 256;
+// Public tranche-vector codes a child keeps for its parents' pools.
+constexpr int32_t kTvSchedPrincipal = 4;
+constexpr int32_t kTvOptimalInterest = 14;
+constexpr int32_t kTvCoupon = 38;
+constexpr int32_t kTvCollatOptimalInterest = 65;
 // Deal modes of the open: pricing at issue (0 and 5) and the ordinary mode (1).
 constexpr int32_t kModePricing = 0;
 constexpr int32_t kModePricingAtIssue = 5;
@@ -44,6 +65,8 @@ constexpr uint8_t kCfAccessNone = 0;
 constexpr uint8_t kCfAccessTopNone = 1;
 constexpr uint8_t kCfAccessDealData = 2;
 constexpr uint8_t kCfAccessAll = 3;
+// A child's access when its parent's DEFINE DEAL_DATA_FROM_CHILD names it.
+constexpr uint8_t kCfAccessNamed = 1;
 
 bool is_worker_copy(const cmo_dealref &ref) { return ref.dr_kinds == CMO_DEALREF_KIND_POOLSCF; }
 
@@ -57,8 +80,9 @@ struct child_open {
 
 // A parent opened for pricing (modes 0 and 5) prices its children from the parent deal file's
 // settlement date, from issue; a mode-0 parent's reference with USE_PRICING_SETTINGS keeps the
-// child in mode 0. Any other parent hands down its determined settlement date; a payment-rule
-// reference under a closing schedule runs the child away from its issue.
+// child in mode 0. Any other parent hands down its determined settlement date and its deal mode
+// (or the one its parse-control callback set for children); a payment-rule reference under a
+// closing schedule runs the child away from its issue.
 child_open open_for(const cmo *deal, const cmo_dealref &ref) {
   if (is_worker_copy(ref)) return {deal->open_mode, deal->settle_date, deal->no_settlement != 0};
   const int32_t file_settle = deal->hdr.deal_file_settle_date;
@@ -67,7 +91,8 @@ child_open open_for(const cmo *deal, const cmo_dealref &ref) {
   if (deal->open_mode == kModePricingAtIssue) return {kModeOrdinary, file_settle, true};
   const bool closing_payrule =
       (ref.dr_kinds & CMO_DEALREF_KIND_SAMEAS) && deal->closing_sched_case != 0;
-  return {deal->open_mode, deal->settle_date, deal->no_settlement != 0 && !closing_payrule};
+  const int32_t mode = deal->deal_mode_for_children ? deal->deal_mode_for_children : deal->open_mode;
+  return {mode, deal->settle_date, deal->no_settlement != 0 && !closing_payrule};
 }
 
 // The settings the child is set up from: the deal's, without thread counts, so that the child
@@ -125,27 +150,46 @@ void set_up(cmop deal, cmop child, const char *name, const std::string &tranches
 // A worker copy is parsed as a top deal of its own, the deal's files read once more: it is no
 // child of the deal (nothing of the deal tree's child handling applies to it) and is linked to it
 // only through its owner link. Any other child joins the tree under the deal.
-void link_into_tree(cmop deal, cmop child, const cmo_dealref &ref) {
+// The reference records the child as pending until it is linked (a worker copy at once).
+void link_into_tree(cmop deal, cmop child, cmo_dealref &ref) {
+  child->own_dealref = &ref;
   if (is_worker_copy(ref)) {
     child->th.worker_parent = deal;
+    ref.dr_child = child;
     return;
   }
-  child->parent = deal;
-  child->matriarch = deal->matriarch ? deal->matriarch : deal;
+  cm_add_mommy_cmop(child, deal);
+  child->matriarch = cm_thread_get_matriarch_cmop(deal);
   cm_append_to_deal_chain(child->matriarch, child);
+  cm_add_dealref_pending_cmop(deal, &ref, child);
+}
+
+// A child named by DEFINE DEAL_DATA_FROM_CHILD (for the whole deal: group 0; per group; or
+// found for each ground group) may have its cash flows read.
+bool named_for_deal_data(cmop deal, const std::string &child_name) {
+  const uint8_t mode = deal->define.deal_data_from_child_mode;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
+    group *gp = deal->v_groups ? deal->v_groups[g] : nullptr;
+    if (!gp) continue;
+    if (mode == CMO_DDFC_AUTO && cm_group_is_ground(gp))
+      cm_set_auto_group_deal_data_from_child_dealname(deal, gp);
+    if (gp->deal_data_child_name == child_name) return true;
+    if (mode == CMO_DDFC_DEAL) return false;
+  }
+  return false;
 }
 
 // The child's cash-flow access from its parent's: full access passes down; access through DEFINE
-// DEAL_DATA_FROM_CHILD needs the groups' child names, which the group records do not hold yet.
+// DEAL_DATA_FROM_CHILD reaches the child that a group names.
 void set_cf_access(cmop deal, cmop child) {
   switch (deal->child_access) {
   case kCfAccessNone:
   case kCfAccessTopNone: child->child_access = kCfAccessNone; return;
   case kCfAccessDealData:
     child->child_access = kCfAccessNone;
-    if (deal->define.deal_data_from_child_mode != CMO_DDFC_NONE)
-      cm_not_supported(deal, "Child cash-flow access through DEAL_DATA_FROM_CHILD of",
-                       child->deal_name.c_str());
+    if (deal->define.deal_data_from_child_mode == CMO_DDFC_NONE) return;
+    if (!named_for_deal_data(deal, child->deal_name)) return;
+    child->child_access = kCfAccessNamed;
     return;
   case kCfAccessAll: child->child_access = kCfAccessAll; return;
   default: cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_UNKNOWN_CF_ACCESS);
@@ -156,17 +200,40 @@ void set_cf_access(cmop deal, cmop child) {
 // down, the fraction held of it, the collateral-tranche request of the reference, the parent's
 // PREPAY scripts (merged into the child's deal file) and, for a child made for a recursive
 // reference, the bullet plug of CDO collateral.
+// The texts the parent merges into this child (named for it or for every child), each ended by a
+// new line. (A child parsed outside any deal-tree partition supersedes no copies, so no lower
+// plug level of theirs applies.)
+void merge_child_texts(cmop deal, cmop child) {
+  for (const cmo_child_merge_text &m : deal->child_merge_texts)
+    if (m.dealname == child->deal_name || m.dealname == "*")
+      cm_addto_cmomerge(child, 0, (m.text + "\n").c_str());
+}
+
+// A top deal whose settlement comes from its deal file drops the actual factors of agency pools
+// in the children its references do not parse with CDP_USE_ACTFACTOR.
+void set_actfactor_use(cmop deal, cmop child) {
+  cmop top = cm_thread_get_matriarch_cmop(deal);
+  if (top->clock.settle_from_request) return;
+  const cmo_dealref *first = cm_find_dealref(top, child->deal_name.c_str());
+  if (first && !first->dr_cdp_use_actfactor) child->coll.drop_agency_actfactor = 1;
+}
+
 void hand_down(cmop deal, cmop child, const cmo_dealref &ref, cmop ancestor) {
   child->topdeal_only = cm_child_topdeal_only_depth(deal->topdeal_only);
   child->topdeal_only_mark = deal->topdeal_only_mark;
   child->coll.held_frac = deal->coll.held_frac;
   if (ref.dr_make_collat_tr) child->make_collat_tranche = 1;
+  set_actfactor_use(deal, child);
   set_cf_access(deal, child);
+  merge_child_texts(deal, child);
   if (!deal->pps.prepay_script.empty()) {
     cm_addto_cmomerge(child, 0, "DEFINE PREPAY SCRIPT\n");
     cm_addto_cmomerge(child, 0, deal->pps.prepay_script.c_str());
   }
-  if (ancestor) cm_setup_predefined_vars(child, "/*/#CDOCOLLAT_BULLET_REREMIC");
+  if (ancestor) {
+    cm_setup_predefined_vars(child, "/*/#CDOCOLLAT_BULLET_REREMIC");
+    cm_thread_get_matriarch_cmop(deal)->recursive_child_seen |= 1;
+  }
 }
 
 // A child is made for a recursive reference when it bears the name of the deal or one of its
@@ -176,11 +243,10 @@ cmop ancestor_of(cmop deal, const char *name, const cmo_dealref &ref) {
   return cm_deal_in_recursive_hierarchy(deal, name);
 }
 
-// The tranches the child is parsed for back its parent: each must exist; the first missing one is
-// reported. The error is the parent's, whose parse asked for them. (The tranche records hold no
-// backing mark yet, so nothing is marked.)
-void check_backing_tranches(cmop deal, cmop child) {
-  if (!child->single_tranche || !*child->single_tranche) return;
+// The tranches the child is parsed for back its parent: each is marked, and the first missing
+// one is reported. The error is the parent's, whose parse asked for them. False when it was.
+bool mark_backing_tranches(cmop deal, cmop child) {
+  if (!child->single_tranche || !*child->single_tranche) return true;
   int32_t n = 0;
   char **names = orvexsys_split_string2(" ,", child->single_tranche, kMaxPartialTranches, &n,
                                         &child->ctx);
@@ -191,11 +257,42 @@ void check_backing_tranches(cmop deal, cmop child) {
     ~names_guard() { Orvexsys_free_vector_of_strings(v, n, ctx); }
   } guard{&names, n, &child->ctx};
   for (int32_t i = 0; i < n; ++i) {
-    if (cm_find_tranche_named(child, names[i])) continue;
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BACKING_TRANCHE_NOT_FOUND,
-               child->deal_name.c_str(), names[i]);
-    return;
+    if (cmo_set_child_trp_backing_parent_deal(child, names[i], 0)) continue;
+    const std::string message = child->errp->msgbuf;
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, message.c_str(), "", "");
+    return false;
   }
+  return true;
+}
+
+// The tranche vectors a child keeps for its parents: without cash-flow access the backing
+// tranches keep the few their parents' pools read (more with extended re-REMIC vectors); with it
+// every tranche keeps its cash-flow records.
+void request_parent_vectors(cmop child) {
+  int8_t *req = child->tranche_vect_requests;
+  if (child->child_access == kCfAccessNone) {
+    child->child_tranche_cf_mode = 0;
+    if (!child->hdr.extended_reremic_vectors) {
+      req[kTvSchedPrincipal] = 3;
+      for (int32_t code : {kTvCollatOptimalInterest, kTvCoupon, kTvOptimalInterest}) req[code] = 2;
+    } else {
+      for (const int32_t *code = ocmotv_addl_reremic_list; *code >= 0; ++code) req[*code] = 2;
+    }
+  } else {
+    child->child_tranche_cf_mode = 2;
+  }
+}
+
+// Only a child made for this very reference may serve it when the caller keeps duplicated
+// re-REMICs, for a deal built by ocmo_make_struct, for a worker copy, and for an IMPORT whose
+// child gets merge texts of its own.
+bool no_share(const cmo *deal, const cmo_dealref &ref) {
+  if (deal->alteropt && deal->alteropt->alto_keep_duplicated_reremics) return true;
+  if (deal->synthetic || is_worker_copy(ref)) return true;
+  if (!(ref.dr_kinds & kKindImport)) return false;
+  for (const cmo_child_merge_text &m : deal->child_merge_texts)
+    if (m.dealname == ref.dr_name || m.dealname == "*") return true;
+  return false;
 }
 
 // A child's errors land in the trap of the deal that parses it, for the time of its parse only:
@@ -276,7 +373,6 @@ cmop cm_alloc_pars_ch__cmop(cmop deal, const char *name, const char *tranche, cm
     throw;
   }
   link_into_tree(deal, child, *ref);
-  ref->dr_child = child;
   if (!is_worker_copy(*ref)) hand_down(deal, child, *ref, ancestor);
   return child;
 }
@@ -293,26 +389,44 @@ int32_t cm_do_pars_ch__cmop(cmop child, int32_t) {
   if (host && parseval_ufcn_sysp(deal->envp->expr) != host)
     parseval_set_sysp(deal->envp->expr, host, &deal->ctx);
   if (rc != 0) return 1;
-  if (child->parent) check_backing_tranches(deal, child);
+  if (child->parent && !mark_backing_tranches(deal, child)) return 0;
+  request_parent_vectors(child);
   return 0;
 }
 
 cmop cm_pars_ch__cmop(cmop deal, const char *name, const char *tranche, cmo_dealref *ref) {
   cmop child = cm_alloc_pars_ch__cmop(deal, name, tranche, ref);
-  if (child && cm_do_pars_ch__cmop(child, 0) != 0) {
-    // The reference must not keep the child that is freed here.
-    ref->dr_child = nullptr;
+  if (!child) return nullptr;
+  if (cm_do_pars_ch__cmop(child, 0) != 0) {
+    // The child's teardown empties the reference's pending slot.
     pass_pars_errdie(deal, child, 1, 1);
     return nullptr;
   }
+  cm_add_child_cmop(deal, child);
+  cm_remove_dealref_pending_cmop(deal, ref, child);
   return child;
 }
 
 cmop cm_get_dealref_cmop(cmop deal, cmo_dealref *ref) {
   if (ref->dr_child) return ref->dr_child;
   const bool one = cm_dealref_tranche_mode(*ref) == CMO_DEALREF_TRANCHE_MODE_ONE;
-  return cm_pars_ch__cmop(deal, ref->dr_name.c_str(),
-                          one ? ref->dr_tranches.front().c_str() : nullptr, ref);
+  cmop child = cm_get_previously_parsed_child(deal, ref, no_share(deal, *ref), 0);
+  if (!child)
+    child = cm_pars_ch__cmop(deal, ref->dr_name.c_str(),
+                             one ? ref->dr_tranches.front().c_str() : nullptr, ref);
+  if (!child) return nullptr;
+  ref->dr_child = child;
+  cm_add_mommy_cmop(child, deal);
+  cm_add_child_cmop(deal, child);
+  cm_remove_dealref_pending_cmop(deal, ref, child);
+  cm_validate_dealref_cmop(deal, ref);
+  return child;
+}
+
+void cm_set_auto_group_deal_data_from_child_dealname(cmop deal, group *gp) {
+  if (!gp->deal_data_child_name.empty()) return;
+  cmo_dealref *ref = nullptr;
+  if (cm_group_has_child_collat(deal, gp->gp_no, &ref) == 1) gp->deal_data_child_name = ref->dr_name;
 }
 
 void cm_pars_all_dealref(cmop deal, int32_t) {
@@ -332,7 +446,15 @@ void cm_pars_all_dealref(cmop deal, int32_t) {
       report_progress(deal, done, n_refs);
       continue;
     }
-    cm_get_dealref_cmop(deal, ref.get());
-    cm_not_supported(deal, "Validation and linking of child deal", ref->dr_name.c_str());
+    if (cmop child = cm_get_dealref_cmop(deal, ref.get())) {
+      cm_post_process_dealref_cmop(deal, ref.get(), child);
+      report_progress(deal, done, n_refs);
+    }
   }
+  cm_build_v_picmop(deal);
+  for (pool *pip : *deal->v_picmop)
+    if (pip->pi_cmop && !pip->pi_cmop_override) cm_calc_static_loanvals(deal, pip);
+  cm_setup_collat_terms(deal, 1);
+  cm_alloc_collat_vects(deal);
+  cm_check_deal_data_from_child(deal);
 }

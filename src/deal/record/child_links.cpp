@@ -1,0 +1,215 @@
+// The links between the deals of a deal tree (see deal/record/child_links.h).
+#include "deal/record/child_links.h"
+
+#include <algorithm>
+
+#include "deal/errors/not_supported.h"
+#include "deal/items/dealref_pending.h"
+#include "deal/items/pools.h"
+#include "deal/record/teardown.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+
+namespace {
+
+bool threaded_parse(const cmo *deal) {
+  return deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE;
+}
+
+bool threads_on(const cmo *deal) {
+  return deal->thctrl && deal->thctrl->mode != CMOTH_MODE_OFF;
+}
+
+// Holds a lock for the scope when `on`; takes nothing otherwise.
+class lock_hold {
+ public:
+  lock_hold(thlock *lock, bool on) : lock_(on ? lock : nullptr) {
+    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
+  }
+  ~lock_hold() {
+    if (lock_) cm_thread_release_thlock(lock_);
+  }
+  lock_hold(const lock_hold &) = delete;
+  lock_hold &operator=(const lock_hold &) = delete;
+
+ private:
+  thlock *lock_;
+};
+
+
+void add_once(std::vector<cmop> &v, cmop d) {
+  if (std::find(v.begin(), v.end(), d) == v.end()) v.push_back(d);
+}
+
+void erase_all(std::vector<cmop> &v, cmop d) { v.erase(std::remove(v.begin(), v.end(), d), v.end()); }
+
+void unlink_ref_pools(cmop deal, cmo_dealref &ref, cmop child) {
+  for (pool *pip : ref.dr_pools) {
+    if (!pip) break;
+    cm_unlink_pip_from_pi__cmop(deal, pip, child);
+  }
+}
+
+// A reference drops its child: its pools are unlinked and cleared.
+void drop_ref_links(cmop parent, cmo_dealref &ref, cmop child) {
+  unlink_ref_pools(parent, ref, child);
+  std::fill(std::begin(ref.dr_pools), std::end(ref.dr_pools), nullptr);
+}
+
+void unchain(cmop child) {
+  cmop top = cm_thread_get_matriarch_cmop(child);
+  lock_hold hold(child->thctrl ? &child->thctrl->locks[CMOTH_LOCK_CHILD_LINK] : nullptr,
+                 threaded_parse(child));
+  for (cmop d = top; d && d != child; d = d->next_in_tree) {
+    if (d->next_in_tree == child) {
+      d->next_in_tree = child->next_in_tree;
+      break;
+    }
+  }
+  child->next_in_tree = nullptr;
+}
+
+// The teardown of the deal's own tree frees what the unlink lets go.
+void unlink_and_free(cmop deal, cmop child, int32_t free_orphans) {
+  if (cm_unlink_one_child(deal, child, free_orphans)) cm_free_pi_cmop(deal, child, 1);
+}
+
+// Handing links to a replacement child (a re-parsed copy, a partition's) is not built.
+bool refuse_replacement(cmop deal, cmop child, cmop replacement) {
+  if (!replacement) return false;
+  cm_not_supported(deal, "Relinking to a replacement of child deal", child->deal_name.c_str());
+  return true;
+}
+
+} // namespace
+
+void cm_add_mommy_cmop(cmop child, cmop parent) {
+  if (!child->parent) child->parent = parent;
+  add_once(child->parents, parent);
+}
+
+void cm_add_child_cmop(cmop parent, cmop child) {
+  lock_hold hold(&parent->th.child_link_lock, cm_thread_threads_active(parent));
+  add_once(parent->children, child);
+}
+
+void cm_unlink_pip_from_pi__cmop(cmop, pool *pip, cmop child) {
+  if (!child || child->up_pip != pip) return;
+  child->up_pip = nullptr;
+}
+
+cmop cm_remove_find_parent(cmop child, cmop parent) {
+  bool found = parent == nullptr;
+  cmop other = nullptr;
+  for (cmop p : child->parents) {
+    if (found && other) break;
+    if (p == parent && !found) {
+      found = true;
+      continue;
+    }
+    if (!other) other = p;
+  }
+  if (parent && std::find(child->parents.begin(), child->parents.end(), parent) !=
+                    child->parents.end()) {
+    cm_remove_transfer_one_parent_links(parent, child, nullptr);
+    erase_all(child->parents, parent);
+  }
+  if (parent && child->parent == parent) {
+    child->parent = other ? other : cm_thread_get_matriarch_cmop(child);
+    if (other && !child->up_pip) cm_relink_cmo_up_pip(child, other, nullptr);
+  }
+  return other;
+}
+
+void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replacement) {
+  if (refuse_replacement(parent, child, replacement)) return;
+  lock_hold hold(&parent->th.child_link_lock, threaded_parse(parent));
+  for (const auto &ref : parent->coll.dealrefs) {
+    if (ref->dr_inactive) continue;
+    cm_remove_dealref_pending_cmop(parent, ref.get(), child);
+    if (ref->dr_child != child) continue;
+    ref->dr_child = nullptr;
+    drop_ref_links(parent, *ref, child);
+  }
+  erase_all(parent->children, child);
+  for (pool *p = parent->run.pools; p; p = p->pi_next) {
+    if (p->pi_cmop != child) continue;
+    p->pi_cmop = nullptr;
+    p->pi_ocmop_child = nullptr;
+  }
+}
+
+void cm_remove_transfer_parents_links(cmop child, cmop replacement, int32_t unchain_child) {
+  if (refuse_replacement(child, child, replacement)) return;
+  // Each parent's links go; the list is taken first, since the walk changes it.
+  const std::vector<cmop> parents = std::move(child->parents);
+  child->parents.clear();
+  for (cmop p : parents)
+    if (p) cm_remove_transfer_one_parent_links(p, child, nullptr);
+  if (child->parent) child->parent = cm_thread_get_matriarch_cmop(child);
+  if (unchain_child) unchain(child);
+}
+
+void cm_relink_cmo_up_pip(cmop child, cmop parent, const cmo_dealref *given) {
+  for (const auto &ref : parent->coll.dealrefs) {
+    if (ref->dr_inactive) continue;
+    const cmo_dealref &r = given ? *given : *ref;
+    if (r.dr_child == child) {
+      for (pool *pip : r.dr_pools) {
+        if (!pip) break;
+        if (pip->pi_cmop != child) continue;
+        child->up_pip = pip;
+        return;
+      }
+    }
+    if (given) return;
+  }
+}
+
+void cm_remove_pip_from_dealref_parent_pips(cmop, cmo_dealref *ref, int32_t index) {
+  pool **slots = ref->dr_pools;
+  if (index < 0 || index >= CMO_DEALREF_MAX_POOLS || !slots[index]) return;
+  int32_t i = index;
+  for (; i + 1 < CMO_DEALREF_MAX_POOLS && slots[i + 1]; ++i) slots[i] = slots[i + 1];
+  slots[i] = nullptr;
+}
+
+void cm_remove_cmop_from_dealref(cmop deal, cmo_dealref *ref, cmop child, int32_t free_orphans) {
+  cm_remove_dealref_pending_cmop(deal, ref, child);
+  if (ref->dr_child == child) ref->dr_child = nullptr;
+  unlink_ref_pools(deal, *ref, child);
+  for (const auto &other : deal->coll.dealrefs)
+    if (other.get() != ref && !other->dr_inactive && other->dr_child == child) return;
+  unlink_and_free(deal, child, free_orphans);
+}
+
+int32_t cm_unlink_one_child(cmop parent, cmop child, int32_t free_orphans) {
+  if (!threads_on(child)) return !cm_remove_find_parent(child, parent) && free_orphans ? 1 : 0;
+  lock_hold deal_lock(&child->th.deal_lock, true);
+  if (cm_remove_find_parent(child, parent) || !free_orphans) return 0;
+  // No deal holds a child handed out by a threaded look-up here: the threaded child parse that
+  // would raise its use count is not part of this engine, so an orphan is taken off the chain.
+  lock_hold link_lock(&child->thctrl->locks[CMOTH_LOCK_CHILD_LINK], threaded_parse(child));
+  cm_remove_transfer_parents_links(child, nullptr, 1);
+  return 1;
+}
+
+void cm_free_dealref_list(cmop deal, int32_t free_orphans) {
+  for (const auto &ref : deal->coll.dealrefs) {
+    // The pool workers' copies are tops of trees of their own, released with the worker-copy
+    // list.
+    if (ref->dr_kinds == CMO_DEALREF_KIND_POOLSCF) continue;
+    if (cmop child = ref->dr_child) {
+      const int32_t free_it = cm_unlink_one_child(deal, child, free_orphans);
+      ref->dr_child = nullptr;
+      if (free_it) cm_free_pi_cmop(deal, child, 1);
+    }
+    for (cmop d = cm_thread_get_matriarch_cmop(deal); d; d = d->next_in_tree)
+      if (d->own_dealref == ref.get()) d->own_dealref = nullptr;
+  }
+  deal->coll.dealrefs.clear();
+  const std::vector<cmop> children = std::move(deal->children);
+  deal->children.clear();
+  for (cmop child : children)
+    if (child) unlink_and_free(deal, child, free_orphans);
+}

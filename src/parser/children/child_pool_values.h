@@ -1,0 +1,21 @@
+// The values of a parent's pool backed by a tranche of a child deal: the pool stops describing
+// loans and describes a holding of the tranche, whose face, balance, factor, terms, coupon and
+// pay day come from the child.
+#pragma once
+
+#include "deal/items/blocks.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+extern const char CMO_MSG_FACE_ABOVE_ORIGBAL[]; // "Attempt to use face of tranche backing CMO(%.2f) ..."
+
+// Face, percentages, balance and factor of the pool from the backing tranche `t` of the child,
+// then its terms and coupon (pi_from_underlying_cmo). A face more than 10.0 above the tranche's
+// original balance stops the parse unless the line carries NO_CHECK.
+void cm_fill_pip_from_child_tranche(cmop deal, pool *pip, cmop child, trp t);
+
+// Terms, coupon, pay day and frequency of a child-backed pool from its child (from the child's
+// weighted-average pool behind the tranche, or from the tranche itself): "Terms and coupon of
+// pool <tranche> from its child tranche is not supported yet" (the pool records keep no life
+// term, fees or descriptive blocks to take them into). Nothing for a pool without a child.
+void pi_from_underlying_cmo(cmop deal, pool *pip);

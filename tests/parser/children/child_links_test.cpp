@@ -1,0 +1,184 @@
+// The links of a deal tree opened through the public interface: every child parsed for a
+// reference becomes the reference's child and its parent's child, a child referenced by two
+// deals of the tree is parsed once and linked to both, a missing child stops the open with its
+// parse error; and the link records themselves (pending children, a reference's pools, the
+// parents of a child) as the teardown and the reuse change them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deal/items/dealref_pending.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/pools.h"
+#include "deal/record/child_links.h"
+#include "parser/children/child_deal_parse.h"
+#include "support/taking_trap.h"
+#include "parser/children/trapped_parent.h"
+
+namespace {
+
+
+// The child parses still end at seams of other parts (the weighted-average pools of a child's
+// tranches, the child checks, the deal-tree stages): a trap installed on the top deal when the
+// child-deal driver first reports progress takes them, so that the open reaches its end and the
+// tree can be inspected.
+std::optional<TakingTrap> g_trap;
+
+int trap_on_progress(OCMO *h, void *, int32_t, int32_t, int32_t top, int32_t, int32_t, int32_t,
+                     int32_t, int32_t) {
+  if (top && !g_trap && h && h->ocmo_cmop) g_trap.emplace(h->ocmo_cmop);
+  return 0;
+}
+
+struct TrappedOpen {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  explicit TrappedOpen(const char *name) {
+    s.ocmomisc_parse_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&trap_on_progress);
+    h = ocmo_deal(&s, children_fixture_dirs().c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
+  }
+  ~TrappedOpen() {
+    g_trap.reset();
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
+  cmop deal() const { return h ? h->ocmo_cmop : nullptr; }
+  std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+};
+
+cmop only_child(const cmo_dealref *ref) { return ref ? ref->dr_child : nullptr; }
+
+bool holds(const std::vector<cmop> &v, cmop d) { return std::find(v.begin(), v.end(), d) != v.end(); }
+
+TEST(ChildLinks, ParsedChildIsLinkedToItsReferenceAndParent) {
+  TrappedOpen o("PARENTD");
+  ASSERT_NE(o.deal(), nullptr) << o.error();
+  cmop deal = o.deal();
+  cmo_dealref *ref = cm_find_dealref(deal, "CHILDD");
+  cmop child = only_child(ref);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->parent, deal);
+  EXPECT_EQ(child->parents, std::vector<cmop>{deal});
+  EXPECT_EQ(deal->children, std::vector<cmop>{child});
+  EXPECT_EQ(child->own_dealref, ref);
+  EXPECT_EQ(cm_has_pending_child_cmop(deal), 0) << "a linked child is no longer pending";
+  EXPECT_EQ(deal->next_in_tree, child);
+  EXPECT_TRUE(deal->parents.empty());
+}
+
+// TREETOP references CHILDD and MIDDLE; MIDDLE references CHILDD again and reuses the copy
+// parsed for TREETOP, which then has two parents (its first one current) and belongs to the
+// reference that adopted it.
+TEST(ChildLinks, ChildReferencedTwiceInTheTreeIsParsedOnce) {
+  TrappedOpen o("TREETOP");
+  ASSERT_NE(o.deal(), nullptr) << o.error();
+  cmop top = o.deal();
+  cmop childd = only_child(cm_find_dealref(top, "CHILDD"));
+  cmop middle = only_child(cm_find_dealref(top, "MIDDLE"));
+  ASSERT_NE(childd, nullptr);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(only_child(cm_find_dealref(middle, "CHILDD")), childd);
+  int32_t copies = 0;
+  for (cmop d = top->next_in_tree; d; d = d->next_in_tree) copies += d->deal_name == "CHILDD";
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(childd->parent, top);
+  EXPECT_EQ(childd->parents, (std::vector<cmop>{top, middle}));
+  EXPECT_TRUE(holds(middle->children, childd));
+  EXPECT_EQ(top->shared_child_seen, 1);
+  EXPECT_EQ(childd->own_dealref, cm_find_dealref(middle, "CHILDD")) << "adopted by the reuser";
+}
+
+TEST(ChildLinks, MissingChildStopsTheOpenWithItsParseError) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = ocmo_deal(&s, children_fixture_dirs().c_str(), "LOSTKID", 0, 0, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(h, nullptr);
+  const std::string error = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
+  EXPECT_NE(error.find("NOSUCHKID"), std::string::npos) << error;
+  ocmo_free(&h);
+  ocmo_settings_clear_error_area(&s);
+}
+
+using Parent = TrappedParent;
+
+TEST(ChildLinks, PendingSlotsHoldEachChildOnceAndAtMostTwo) {
+  Parent p;
+  ASSERT_NE(p.h, nullptr);
+  cmo_dealref ref;
+  auto a = std::make_unique<cmo>(), b = std::make_unique<cmo>(), c = std::make_unique<cmo>();
+  cm_add_dealref_pending_cmop(p.deal(), &ref, a.get());
+  cm_add_dealref_pending_cmop(p.deal(), &ref, a.get());
+  EXPECT_EQ(ref.n_pending, 1) << "a child already recorded stays";
+  cm_add_dealref_pending_cmop(p.deal(), &ref, b.get());
+  EXPECT_EQ(ref.n_pending, 2);
+  int32_t index = -1;
+  cm_remove_dealref_pending_cmop(p.deal(), &ref, a.get());
+  EXPECT_EQ(cm_check_dealref_pending_cmop(p.deal(), &ref, &index), 1);
+  EXPECT_EQ(index, 1);
+  cm_add_dealref_pending_cmop(p.deal(), &ref, c.get());
+  EXPECT_EQ(ref.pending[0], c.get()) << "the emptied slot is reused";
+  EXPECT_FALSE(p.trap->took("MAX_N_DEALREF_PENDING_CMOPS exceeded"));
+  cm_add_dealref_pending_cmop(p.deal(), &ref, a.get());
+  EXPECT_TRUE(p.trap->took("MAX_N_DEALREF_PENDING_CMOPS exceeded"));
+  cm_remove_dealref_pending_cmop(p.deal(), &ref, b.get());
+  cm_remove_dealref_pending_cmop(p.deal(), &ref, c.get());
+  EXPECT_EQ(cm_check_dealref_pending_cmop(p.deal(), &ref, nullptr), 0);
+}
+
+TEST(ChildLinks, RemovingAReferencePoolClosesTheGap) {
+  Parent p;
+  ASSERT_NE(p.h, nullptr);
+  cmo_dealref ref;
+  std::vector<pool> pools(CMO_DEALREF_MAX_POOLS);
+  for (int32_t i = 0; i < CMO_DEALREF_MAX_POOLS; ++i) ref.dr_pools[i] = &pools[i];
+  cm_remove_pip_from_dealref_parent_pips(p.deal(), &ref, 0);
+  EXPECT_EQ(ref.dr_pools[0], &pools[1]);
+  EXPECT_EQ(ref.dr_pools[98], &pools[99]);
+  EXPECT_EQ(ref.dr_pools[99], nullptr);
+  cm_remove_pip_from_dealref_parent_pips(p.deal(), &ref, 97);
+  EXPECT_EQ(ref.dr_pools[97], &pools[99]);
+  EXPECT_EQ(ref.dr_pools[98], nullptr);
+}
+
+// A child of two parents loses one: it stays, the other parent becomes current and the child's
+// up-link moves to that parent's pool; losing the last parent hands it to the caller to free.
+TEST(ChildLinks, ChildLosingAParentKeepsTheOtherOne) {
+  Parent p;
+  ASSERT_NE(p.h, nullptr);
+  cmop first = p.deal();
+  auto second = std::make_unique<cmo>();
+  auto child = std::make_unique<cmo>();
+  child->matriarch = first;
+  pool first_pool{}, second_pool{};
+  first_pool.pi_cmop = second_pool.pi_cmop = child.get();
+  cmo_dealref *ref1 = cm_addto_dealref(first, "KID", "A", &first_pool, 1);
+  second->coll.dealrefs.push_back(std::make_unique<cmo_dealref>());
+  cmo_dealref *ref2 = second->coll.dealrefs.back().get();
+  ref2->dr_name = "KID";
+  ref2->dr_pools[0] = &second_pool;
+  ref1->dr_child = ref2->dr_child = child.get();
+  cm_add_mommy_cmop(child.get(), first);
+  cm_add_mommy_cmop(child.get(), second.get());
+  cm_add_child_cmop(first, child.get());
+  child->up_pip = &first_pool;
+  EXPECT_EQ(cm_unlink_one_child(first, child.get(), 1), 0) << "the second parent remains";
+  EXPECT_EQ(child->parent, second.get());
+  EXPECT_EQ(child->parents, std::vector<cmop>{second.get()});
+  EXPECT_EQ(child->up_pip, &second_pool);
+  EXPECT_EQ(ref1->dr_child, nullptr);
+  EXPECT_EQ(ref1->dr_pools[0], nullptr) << "the dropped reference's pools are cleared";
+  EXPECT_TRUE(first->children.empty());
+  EXPECT_EQ(cm_unlink_one_child(second.get(), child.get(), 0), 0) << "orphans kept";
+  EXPECT_EQ(child->parent, first) << "an orphan's current parent is its top deal";
+  EXPECT_EQ(ref2->dr_pools[0], nullptr);
+  cm_add_mommy_cmop(child.get(), second.get());
+  EXPECT_EQ(cm_unlink_one_child(second.get(), child.get(), 1), 1) << "the caller frees it";
+  second->coll.dealrefs.clear();
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The linking of a parent's pools with the child deal that backs them, and the validation of a
+// child against its reference. The parent is a deal opened through the public interface whose
+// pools are turned into holdings of tranche A of CHILDD by hand (collateral lines naming another
+// deal's tranche are read by a later part); the child-deal driver then parses CHILDD, validates
+// it and links the pools.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deal/items/dealrefs.h"
+#include "deal/items/pools.h"
+#include "parser/children/child_deal_parse.h"
+#include "parser/children/child_validation.h"
+#include "parser/children/deal_data_child_checks.h"
+#include "parser/define/define_child_data.h"
+#include "deal/items/group_record.h"
+#include "deal/threads/thread_access.h"
+#include "parser/lexer/item_names.h"
+#include "parser/children/trapped_parent.h"
+
+namespace {
+
+constexpr double kTrancheA = 600000.0; // tranche A's original balance in CHILDD
+
+// The trapped parent whose pools the tests turn into holdings of CHILDD's tranche A.
+struct Parent : TrappedParent {
+  pool *pool_at(int32_t i) const {
+    pool *p = deal()->run.pools;
+    while (p && i-- > 0) p = p->pi_next;
+    return p;
+  }
+  // The pool becomes a holding of `face` of CHILDD's tranche A, as a collateral line naming the
+  // tranche makes it.
+  cmo_dealref *hold_tranche_a(pool *pip, double face, bool no_check = false) {
+    deal()->run.cmo_coll_has_cmo = 1;
+    std::snprintf(pip->pi_pooltype, sizeof pip->pi_pooltype, "%s", "A");
+    pip->pi_origbal = face;
+    pip->pi_gtpm_val2 = no_check ? CMO_PI_NO_CHECK_MARK : 0.0;
+    return cm_addto_dealref(deal(), "CHILDD", "A", pip, 1);
+  }
+};
+
+TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
+  Parent p;
+  ASSERT_NE(p.h, nullptr) << p.error();
+  cmop deal = p.deal();
+  pool *f1 = p.pool_at(0);
+  pool *f2 = p.pool_at(1);
+  cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+  EXPECT_EQ(deal->shared_child_seen, 0);
+  EXPECT_EQ(p.hold_tranche_a(f2, 150000.0), ref);
+  EXPECT_EQ(deal->shared_child_seen, 1) << "a second line on the same child";
+  cm_pars_all_dealref(deal, 0);
+  cmop child = ref->dr_child;
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(f1->pi_cmop, child);
+  EXPECT_EQ(f2->pi_cmop, child);
+  EXPECT_EQ(child->up_pip, f1) << "the first pool linked";
+  const trp a = get_tranche_trp_choice(child, "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->backs_parent, 1);
+  EXPECT_EQ(child->backing_count, 1) << "marked by the parse and by every link, counted once";
+  EXPECT_EQ(child->backing_trno, a->t_trno);
+  ASSERT_TRUE(deal->v_picmop.has_value());
+  EXPECT_EQ(*deal->v_picmop, (std::vector<pool *>{f1, f2}));
+  EXPECT_DOUBLE_EQ(f1->pi_factor, a->t_factor);
+  EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0 * a->t_factor);
+  EXPECT_EQ(deal->credsupp_recalc, 1);
+  // The child's pools carry the larger share the two holdings offer.
+  for (const pool *q = child->run.pools; q; q = q->pi_next)
+    EXPECT_DOUBLE_EQ(q->deal_share, 300000.0 / kTrancheA);
+  EXPECT_TRUE(p.trap->took("Terms and coupon of pool A is not supported yet"));
+  EXPECT_FALSE(p.trap->took("Attempt to use face"));
+}
+
+struct FaceCase {
+  double face;
+  bool no_check;
+  double face_after;
+  bool refused;
+  const char *why;
+};
+
+const FaceCase kFaceCases[] = {
+    {600010.0, false, 600010.0, false, "10.0 above the original balance passes"},
+    {600010.01, false, 600010.01, true, "more than 10.0 above stops the parse"},
+    {600010.01, true, 600010.01, false, "NO_CHECK lets it pass"},
+    {-1.0, false, kTrancheA, false, "USE_ALL holds the whole tranche"},
+};
+
+TEST(ChildPoolLink, FaceIsCheckedAgainstTheTranchesOriginalBalance) {
+  for (const FaceCase &c : kFaceCases) {
+    SCOPED_TRACE(c.why);
+    Parent p;
+    ASSERT_NE(p.h, nullptr);
+    pool *f1 = p.pool_at(0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, c.face, c.no_check);
+    cm_pars_all_dealref(p.deal(), 0);
+    ASSERT_NE(ref->dr_child, nullptr);
+    EXPECT_DOUBLE_EQ(f1->pi_origbal, c.face_after);
+    EXPECT_EQ(p.trap->took("Attempt to use face of tranche backing CMO(600010.01) greater than "
+                           "its orig bal(600000.00) for CHILDD,A."),
+              c.refused);
+  }
+}
+
+// Each case breaks one condition of a linked child and its reference, validates, and puts the
+// condition back.
+struct ValidationCase {
+  void (*breaks)(cmop deal, cmo_dealref *ref, cmop child);
+  void (*mends)(cmop deal, cmo_dealref *ref, cmop child);
+  const char *message; // part of the error; NULL: none
+};
+
+const ValidationCase kValidationCases[] = {
+    {[](cmop d, cmo_dealref *, cmop) { d->run.class_pv_mode = 1; },
+     [](cmop d, cmo_dealref *, cmop) { d->run.class_pv_mode = 0; },
+     "Deal PLAINTOP with PV_CLASS can't have child deals"},
+    {[](cmop, cmo_dealref *, cmop k) { k->parent = nullptr; },
+     [](cmop d, cmo_dealref *, cmop k) { k->parent = d; },
+     "child deal CHILDD has no direct parent"},
+    {[](cmop, cmo_dealref *r, cmop) { r->dr_tranches.push_back("ZZ"); },
+     [](cmop, cmo_dealref *r, cmop) { r->dr_tranches.pop_back(); },
+     "For deal PLAINTOP referenced child's tranche \"ZZ\" is not in the child deal CHILDD "},
+    {[](cmop, cmo_dealref *r, cmop k) { r->dr_make_collat_tr = 1, k->make_collat_tranche = 0; },
+     [](cmop, cmo_dealref *r, cmop) { r->dr_make_collat_tr = 0; },
+     "child deal CHILDD parsed without collat tr but used by a parent deal -- put \"define "
+     "DEALREF CHILDD MAKE_COLLAT_TR\" in PLAINTOP.CDI"},
+    {[](cmop d, cmo_dealref *, cmop k) {
+       d->clock.latest_cdu_date = 20260101;
+       k->clock.latest_cdu_date = k->clock.base_cdu_date;
+     },
+     [](cmop d, cmo_dealref *, cmop) { d->clock.latest_cdu_date = 0; },
+     "Child deal CHILDD couldn't require 2601 CDU to support a parent deal PLAINTOP"},
+    {[](cmop d, cmo_dealref *, cmop k) {
+       d->clock.latest_cdu_date = 20260101;
+       k->clock.latest_cdu_date = k->clock.paiddown_cdu_date = k->clock.base_cdu_date;
+     },
+     [](cmop d, cmo_dealref *, cmop k) { d->clock.latest_cdu_date = k->clock.paiddown_cdu_date = 0; },
+     nullptr},
+};
+
+TEST(ChildPoolLink, ChildIsValidatedAgainstItsReference) {
+  Parent p;
+  ASSERT_NE(p.h, nullptr);
+  cmo_dealref *ref = cm_addto_dealref(p.deal(), "CHILDD", "A", nullptr, 1);
+  cmop child = cm_get_dealref_cmop(p.deal(), ref);
+  ASSERT_NE(child, nullptr);
+  p.trap->messages.clear();
+  for (const ValidationCase &c : kValidationCases) {
+    SCOPED_TRACE(c.message ? c.message : "a paid-down child's history always serves");
+    c.breaks(p.deal(), ref, child);
+    cm_validate_dealref_cmop(p.deal(), ref);
+    c.mends(p.deal(), ref, child);
+    if (c.message) {
+      EXPECT_TRUE(p.trap->took(c.message));
+      EXPECT_EQ(p.trap->messages.size(), 1u) << "one check fails, the first";
+    } else {
+      EXPECT_TRUE(p.trap->messages.empty());
+    }
+    p.trap->messages.clear();
+  }
+}
+
+// DEFINE DEAL_DATA_FROM_CHILD against the children behind the collateral: pool F1 (group 1)
+// holds CHILDD, pool F2 (group 1) holds OTHERD when the case says so.
+struct DataFromChildCase {
+  uint8_t mode;
+  int32_t groupno;       // the group that names the child
+  const char *named;     // the child it names
+  bool second_child;     // F2 holds OTHERD
+  const char *message;   // part of the MODERATE report; NULL: none
+  bool name_kept;        // a name stays while exactly one child backs the group's pools
+};
+
+const DataFromChildCase kDataFromChildCases[] = {
+    {CMO_DDFC_DEAL, 0, "CHILDD", false, nullptr, true},
+    {CMO_DDFC_DEAL, 0, "NOSUCH", false,
+     "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"NOSUCH\" refers to a child not presented "
+     "in the collateral", true},
+    {CMO_DDFC_DEAL, 0, "CHILDD", true,
+     "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"CHILDD\" is used but collateral has more "
+     "than one child deal", false},
+    {CMO_DDFC_GROUPS, 1, "CHILDD", false, nullptr, true},
+    {CMO_DDFC_GROUPS, 1, "OTHERD", false,
+     "DEFINE DEAL_DATA_FROM_CHILD GROUP 1 \"OTHERD\" refers to a child not presented in the "
+     "collateral for this group", true},
+    {CMO_DDFC_GROUPS, 1, "CHILDD", true,
+     "DEFINE DEAL_DATA_FROM_CHILD GROUP 1 \"CHILDD\" is used but collateral has more than one "
+     "child deal for this group", false},
+};
+
+TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
+  for (const DataFromChildCase &c : kDataFromChildCases) {
+    SCOPED_TRACE(c.message ? c.message : c.named);
+    Parent p;
+    ASSERT_NE(p.h, nullptr);
+    cmop deal = p.deal();
+    p.hold_tranche_a(p.pool_at(0), 300000.0);
+    if (c.second_child) cm_addto_dealref(deal, "OTHERD", "A", p.pool_at(1), 1);
+    deal->define.deal_data_from_child_mode = c.mode;
+    group *g = deal->v_groups[c.groupno];
+    g->deal_data_child_name = c.named;
+    cm_thread_get_cmoerrp(deal)->errchk_level = CMO_ERRCHK_MODERATE;
+    // Without payment rules the fixture counts as information-only and skips non-fatal reports.
+    deal->cmo_no_payrules = 0;
+    TakingTrap graded(deal, true);
+    cm_check_deal_data_from_child(deal);
+    if (c.message)
+      EXPECT_TRUE(graded.took(c.message));
+    else
+      EXPECT_TRUE(graded.messages.empty());
+    EXPECT_EQ(g->deal_data_child_name == c.named, c.name_kept);
+  }
+}
+
+} // namespace
