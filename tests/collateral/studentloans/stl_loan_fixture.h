@@ -14,6 +14,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "deal/items/symvar_table.h"
@@ -55,6 +56,7 @@ struct StlLoanFixture : RunFixture {
     deal->cmo_standardvars = nullptr;
     w.w_wadp = nullptr;
     blk.mb_workp = nullptr;
+    cm_free_cmpiserv(deal, pip.pi_cmpiservp);
   }
   double *vect() {
     vects.emplace_back(kPeriods + 1, 0.0);
