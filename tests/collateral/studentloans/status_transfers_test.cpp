@@ -137,4 +137,29 @@ TEST_F(StudentLoanTransfers, WholeLoanInDeferralPaysNothing) {
   EXPECT_GE(s.wstl_bucket_first, 2);
 }
 
+// Half the loan in deferral, which may not default while the deal's all-status setting is
+// off: its share of the period's loss and recovery goes to the REPAY cohort, and the loan's
+// totals stay as the calculator made them.
+TEST_F(StudentLoanTransfers, DefaultsOfADeferralGoToTheRepayCohort) {
+  repaying(1200.0, 6.0, 12);
+  scenario(CFASSUM_STL_TSF_STATUS_DEFERRAL, 0.5);
+  blk.mb_vlossprincipal = vect();
+  blk.mb_vrecovprincipal = vect();
+  set_up();
+  w.fx.w_per = 1;
+  w.fx.w_pmt = 100.0;
+  ASSERT_EQ(d.run([&] { cm_stl_tsf_start(deal, &pip, &w, *stl, stl->pistl_wstl, 1); }), 0) << d.msg();
+  mb *deferral = cohort(0)->wstltsf_mbp, *repay = cohort(3)->wstltsf_mbp;
+  ASSERT_TRUE(deferral && deferral->mb_vlossprincipal && repay && repay->mb_vrecovprincipal);
+  w.fx.w_survfrac = 1.0;
+  blk.mb_vlossprincipal[1] = 10.0;
+  blk.mb_vrecovprincipal[1] = 4.0;
+  ASSERT_EQ(d.run([&] { cm_stl_handle_tsf(deal, &pip, &blk, &w, 1); }), 0) << d.msg();
+  EXPECT_EQ(deferral->mb_vlossprincipal[1], 0.0) << "the deferral cohort does not default";
+  EXPECT_DOUBLE_EQ(repay->mb_vlossprincipal[1], 10.0);
+  EXPECT_DOUBLE_EQ(repay->mb_vrecovprincipal[1], 4.0);
+  EXPECT_DOUBLE_EQ(blk.mb_vlossprincipal[1], 10.0) << "the loan's loss is unchanged";
+  EXPECT_DOUBLE_EQ(blk.mb_vrecovprincipal[1], 4.0);
+}
+
 } // namespace
