@@ -8,6 +8,8 @@
 
 #include "collateral/studentloans/period_start.h"
 #include "collateral/studentloans/run_setup.h"
+#include "collateral/studentloans/subsidy_payments.h"
+#include "symbols/functions/stdvar_eval.h"
 #include "stl_loan_fixture.h"
 
 namespace {
@@ -112,6 +114,37 @@ TEST_F(StudentLoanPeriodStart, IncomeBasedShareOfThePayment) {
       EXPECT_NEAR(w.fx.w_new_accrued_int, 50.0 - 0.4 * level, 1e-9);
     }
   }
+}
+
+// STL_PREP_ALL_STATUS 2: a DEFERRAL loan prepays once the shift is over, a FORBEARANCE loan
+// does not; a loan switched off has no prepayment type and speed.
+TEST_F(StudentLoanPeriodStart, PrepaymentPermissionByStatus) {
+  define_stdvar(CMO_STD_STL_PREP_ALL_STATUS, 2.0);
+  for (int32_t status : {CMO_STL_DEFERRAL, CMO_STL_FORBEARANCE}) {
+    repaying(1000.0, 6.0, 120);
+    w.fx.w_prp_type = CMO_PRP_CPR;
+    w.fx.w_prp_rate = 6.0;
+    stl->pistl_status = status;
+    start(1);
+    const bool prepays = status == CMO_STL_DEFERRAL;
+    EXPECT_EQ(stl->pistl_wstl.wstl_prep_perm, 2);
+    EXPECT_EQ(stl->pistl_wstl.wstl_prep_off, prepays ? 0 : 1) << stl_status_list[status];
+    EXPECT_EQ(w.fx.w_prp_type, prepays ? CMO_PRP_CPR : CMO_PRP_FCN) << stl_status_list[status];
+    EXPECT_EQ(w.fx.w_prp_rate, prepays ? 6.0 : 0.0) << stl_status_list[status];
+  }
+}
+
+// GUAR_PCT 98 with 97 on interest and 10% of claims rejected by the servicer.
+TEST_F(StudentLoanPeriodStart, GuaranteedLossSeverities) {
+  define_stdvar(CMO_STD_STL_SERVREJ_RATE, 10.0);
+  repaying(1000.0, 6.0, 120);
+  stl->pistl_guar_given = 1;
+  stl->pistl_guar_prnpct = 98.0;
+  stl->pistl_guar_intpct = 97.0;
+  start(1);
+  EXPECT_DOUBLE_EQ(w.fx.w_severity, 1.0 - 0.98 * 0.9);
+  EXPECT_DOUBLE_EQ(w.fx.w_intloss_pct, 1.0 - 0.97 * 0.9);
+  EXPECT_EQ(w.fx.w_intloss_on, 1);
 }
 
 } // namespace

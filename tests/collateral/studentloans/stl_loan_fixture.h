@@ -52,7 +52,10 @@ struct StlLoanFixture : RunFixture {
     blk.mb_workp = &w;
   }
   void TearDown() override {
-    for (definevar &v : vars) cm_symvar_entry(deal, v.symvar_slot)->sv_definevar = nullptr;
+    for (definevar &v : vars) {
+      cm_symvar_entry(deal, v.symvar_slot)->sv_definevar = nullptr;
+      if (deal->stdvar_slots) deal->stdvar_slots[v.std_type] = 0;
+    }
     deal->cmo_standardvars = nullptr;
     w.w_wadp = nullptr;
     blk.mb_workp = nullptr;
@@ -74,6 +77,7 @@ struct StlLoanFixture : RunFixture {
     cm_symvar_entry(deal, v.symvar_slot)->sv_definevar = &v;
     v.next_std = deal->cmo_standardvars;
     deal->cmo_standardvars = &v;
+    if (deal->stdvar_slots) deal->stdvar_slots[type] = v.symvar_slot; // the by-type table
   }
   // A loan repaying at an annual gross rate, with a balance and a remaining term.
   void repaying(double balance, double gross, int16_t remterm) {
