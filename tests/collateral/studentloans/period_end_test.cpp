@@ -133,4 +133,36 @@ TEST_F(StudentLoanPeriodEnd, BalloonAndNegativeAmortisationCallbacks) {
   EXPECT_DOUBLE_EQ(s.wstl_capint, 9.0);
 }
 
+// A subsidised loan in school: the subsidy earns the period's interest and servicing fee,
+// which leave the borrower's interest and cash flow, and accrues to its pay month.
+TEST_F(StudentLoanPeriodEnd, SubsidyEarnedInSchool) {
+  stl->pistl_isp = 1;
+  stl->pistl_isp_pay_period = 3;
+  stl->pistl_wstl.wstl_status = CMO_STL_SCHOOL;
+  stl->pistl_wstl.wstl_isp_nmon_to_pay = 2;
+  blk.mb_vservfeeamt[kPer] = 0.5;
+  end();
+  const wstl &s = stl->pistl_wstl;
+  EXPECT_DOUBLE_EQ(s.wstl_isp_new, 5.5);
+  EXPECT_DOUBLE_EQ(s.wstl_isp_accrued, 5.5) << "not paid before its pay month";
+  EXPECT_DOUBLE_EQ(blk.mb_vinterest[kPer], -0.5);
+  EXPECT_DOUBLE_EQ(blk.mb_vcashflow[kPer], 15.0 - 5.5);
+  EXPECT_EQ(s.wstl_isp_nmon_to_pay, 1);
+}
+
+// CONS_FEE 1.2% a year on 1000 with 100 accrued is 1.10 a month; a lag of 2 pays it two
+// periods later.
+TEST_F(StudentLoanPeriodEnd, ConsolidationFeeThroughItsLag) {
+  stl->pistl_cons_fee = 1.2;
+  w.fx.w_accrued_int = 100.0;
+  stl->pistl_wstl.wstl_consfee_lag_n = 2;
+  const double expect[] = {0.0, 0.0, 1.1, 1.1};
+  for (double fee : expect) {
+    blk.mb_vinterest[kPer] = 5.0;
+    end();
+    EXPECT_NEAR(stl->pistl_wstl.wstl_consfee_amt, fee, 1e-12);
+    EXPECT_NEAR(blk.mb_vinterest[kPer], 5.0 - fee, 1e-12);
+  }
+}
+
 } // namespace
