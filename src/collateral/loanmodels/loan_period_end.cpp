@@ -5,6 +5,7 @@
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
+#include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "symbols/scripts/prepay_debug.h"
@@ -20,7 +21,6 @@ const char *unbuilt_close(const loan_call &c) {
   if (c.cfa && c.cfa->cfa_vdelinq_rates && c.cfa->cfa_n_delinq_rates > 0)
     return "Delinquent amounts of a loan period";
   if (s) {
-    if (s->cmpiserv_pistlp) return "Student-loan period end";
     if (s->cmpiserv_pirmlp) return "Reverse-mortgage period end";
     if (s->cmpiserv_piwbp) return "Whole-business period end";
     if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
@@ -53,5 +53,6 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (s && s->serv_phase_loan) return cm_loan_cb_unbuilt(c.deal, "Phase values of a phase loan");
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   return period_end_tail(c);
 }

@@ -3,6 +3,7 @@
 // the run with a message naming the feature, rather than projecting the loan without them.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/studentloans/run_setup.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
@@ -35,7 +36,6 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->serv_unmodified_pip) return "Rate-modification tracking";
     if (s->cmpiserv_non_performing) return "NON_PERFORMING treatment";
     if (s->cmpiserv_phasep) return "PHASE loans";
-    if (s->cmpiserv_pistlp) return "STUDENT_LOAN loans";
     if (s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
     if (s->cmpiserv_piwbp) return "Whole-business loans";
     if (s->cmpiserv_pikp) return "PIK rates";
@@ -60,5 +60,7 @@ wad *cm_alloc_wadp(cmop deal) { return cmo_alloc_record<wad>(deal); }
 int32_t cm_loan_cb_init(loan_call &c) {
   if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
   if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
+    cm_stl_init_wp(c.deal, c.pip, c.block, c.w);
   return 0;
 }

@@ -3,11 +3,6 @@
 
 #include <algorithm>
 
-const stl_deal_settings &cm_stl_deal_settings(cmop) {
-  static const stl_deal_settings none{};
-  return none;
-}
-
 const stl_status_change *cm_get_cur_stchgp(cmop, const wstl &w, int32_t period) {
   if (w.wstl_tsf_state == 2 && w.wstl_tsf_chg && period > w.wstl_tsf_chg->period)
     return w.wstl_tsf_chg.get();
@@ -21,7 +16,7 @@ const stl_status_change *cm_get_cur_stchgp(cmop, const wstl &w, int32_t period) 
 
 int32_t cm_non_repay_status_with_payment(cmop deal, const pool *, const pistl &stl, const wstl &,
                                          int32_t status) {
-  if (cm_stl_deal_settings(deal).nonrepay_never_pays) return 0;
+  if (deal && deal->settings.stl_nonrepay_never_pays) return 0;
   if (stl.pistl_minpmt_amt[status] > 0) return 1;
   if (!stl.pistl_int_defer[status] && !stl.pistl_isp) return 1;
   if (stl.pistl_prn_defer[status]) return 0;

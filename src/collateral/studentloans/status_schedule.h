@@ -1,7 +1,7 @@
 // The status schedule of a student loan: which schedule entry is in force in a period (the
 // parsed status changes moved by the loan's period shift, or the single REPAY entry once status
 // transfers have started), whether the loan pays in a non-repay status, and how many paying
-// months a span of the schedule holds. Also the deal-level student-loan settings these read.
+// months a span of the schedule holds.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,6 @@
 #include "collateral/studentloans/stl_work_state.h"
 
 struct pool;
-
-// The deal's student-loan settings that the loan models read. The deal record does not carry
-// them yet and no deal section sets them, so every deal reads the values of a deal that gives
-// none (all off); they live here so that the models read them in one place.
-struct stl_deal_settings {
-  int32_t nonrepay_never_pays = 0; // non-repay statuses never count as paying
-};
-const stl_deal_settings &cm_stl_deal_settings(cmop deal);
 
 // 1 for the paying statuses REPAY, IN_IBR and POST_IBR.
 inline bool cm_stl_paying_status(int32_t status) {

@@ -20,6 +20,7 @@ double cm_stl_loan_stdvar(cmop deal, const pool *pip, int32_t type, int32_t peri
 enum : int32_t {
   CMO_STD_STL_ISP_LAG = 19,
   CMO_STD_STL_SAP_LAG = 20,
+  CMO_STD_STL_SERVREJ_RATE = 21,
   CMO_STD_STL_CONSFEE_LAG = 49,
   CMO_STD_STL_ISP_HAIRCUT_PCT = 51,
   CMO_STD_STL_SAP_HAIRCUT_PCT = 52,

@@ -3,6 +3,7 @@
 
 #include "deal/items/amort_info.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
@@ -84,6 +85,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->serv_cdsinfo);
   cm_free_pik(deal, s);
   cm_free_pistl(deal, s->cmpiserv_pistlp);
+  cm_free_loan_loanvals(deal, s);
   cm_free_pirml(deal, s->cmpiserv_pirmlp);
   cm_loan_bp_list *bp = cm_pool_bp_list(s);
   cm_free_loan_bp_list(deal, bp);

@@ -22,6 +22,7 @@
 #include "deal/record/deal_vectors.h"
 #include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/stdvar_lists.h"
 #include "deal/items/exchange_list.h"
 #include "deal/items/expenses.h"
@@ -323,8 +324,9 @@ void stage_update_and_currency(cmop deal, int32_t) {
   cm_cfassum_free(deal, &deal->run.top_cfassump);
   cm_free_assumption_copies(deal);
 }
-// 32 to 34: loan values, further parts, results buffers: not built.
-void stage_loan_values(cmop, int32_t) {}
+// 32. The LOANVAL stores, with every row of every period.
+void stage_loan_values(cmop deal, int32_t) { cm_free_loanval_anchors(deal); }
+// 33 and 34: further parts, results buffers: not built.
 void stage_further_parts(cmop, int32_t) {}
 void stage_results_buffers(cmop, int32_t) {}
 
