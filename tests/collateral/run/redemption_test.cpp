@@ -242,7 +242,7 @@ TEST_F(WholeLoan, AtTheStartOfThePeriodReplacesItsAmounts) {
 }
 
 // Without a block the work record gives the parts: current balance 300 performing, the two
-// defaulted amounts 50 + 30, 60 of them expected back.
+// defaulted amounts 50 + 30, 60 of them expected back; price 0.9.
 TEST_F(WholeLoan, FromTheWorkRecord) {
   mb_work work{};
   work.fx.w_balance = 300.0;
@@ -255,6 +255,22 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
   work.fx.w_def_leave_out = 1;
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 270.0)
       << "defaulted amounts left out of the balance: nothing defaulted to recover";
+  // PIK balance 20, 5 of it defaulted: performing 300 - 20, defaulted 80 - 5 recovers
+  // min(60, 67.5). Child-backed with writedowns: the whole PIK balance and the unrealized
+  // writedowns of 15 (on the per-loan record) come off the performing balance.
+  work.fx.w_def_leave_out = 0;
+  work.fx.w_addl_rate_bal = 20.0;
+  work.fx.w_addl_rate_defbal = 5.0;
+  serv.cmpiserv_flags = 0x1;
+  EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 252.0 + 60.0);
+  wad loan{};
+  loan.wad_unrealized_writedown_accum = 15.0;
+  work.w_wadp = &loan;
+  serv.cmpiserv_flags = 0x201;
+  pip.pi_cmop = deal;
+  EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 238.5 + 60.0);
+  pip.pi_cmop = nullptr;
+  work.w_wadp = nullptr;
 }
 
 // The PIK balance is not sold. On its own terms its performing part (PIK balance less the part
