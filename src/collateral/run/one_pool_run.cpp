@@ -325,9 +325,10 @@ int32_t termination_kind(cmop deal) {
   return deal->clock.terminate_bal_flag ? CMO_REDEEM_AT_START : CMO_REDEEM_AT_END;
 }
 
-// The engine's balances are the whole pool's until step 16 takes the deal's share of them: the
-// deal sells only what it holds. The sale is linear in the balances (performing, defaulted,
-// expected recovery alike), so the share of the whole pool's sale is the sale of the share.
+// The engine's balances are the whole pool's until balance_share takes the deal's share of
+// them: the deal sells only what it holds. The sale is linear in the balances (performing,
+// defaulted, expected recovery alike), so the share of the whole pool's sale is the sale of the
+// share.
 void take_share_of_sale(one_pool &s) {
   if (s.pshare >= kWholeShare) return;
   s.shifted->mb_redemption_value *= s.pshare;
