@@ -124,9 +124,7 @@ int terminate_info(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
       return cm_addlinfo_fail_text(deal, info,
                                    "OCMOADDLINFO_SET_DEAL_TERMINATE_INFO: ocmodti_redeem_with_"
                                    "accruedint must be TRUE, FALSE, or OCMOADDLINFO_RETVAL_INT_NA");
-    if (flag != OCMOADDLINFO_RETVAL_INT_NA)
-      return pending(deal, info, "The accrued-interest option of the deal terminate date",
-                     "ocmodti_redeem_with_accruedint");
+    if (flag != OCMOADDLINFO_RETVAL_INT_NA) deal->clock.ocmodti_redeem_with_accruedint = flag;
   }
   const char *keyword = info->inpval_str;
   if (!keyword) return 0;

@@ -44,6 +44,7 @@ int32_t cmbs__calcflows_limited(mb *block, int32_t nper, int32_t limit) {
   if (!h.mb_ready) return CMBS_RUN_NOT_READY;
   block->mb_vbalance[0] = h.mb_balance;
   if (block->mb_vbalance2) block->mb_vbalance2[0] = h.mb_balance;
+  if (block->mb_vperforming_bal) block->mb_vperforming_bal[0] = h.mb_balance;
   for (int32_t p = 1; p <= limit; ++p) {
     const int32_t r = cmbs_calcflow_one_per(block);
     if (r == 0 || r > 6) continue;

@@ -328,6 +328,6 @@ int32_t cmbs_period_defaults(mb *block, mb_work *w, period_credit &c) {
   if (f.w_frac_mode) cmbs_advance_period(block, w, pend, c);
   realise(block, f, pend, c);
   if (f.w_lagged_n > 0 && w->w_vlag2 && block->hd.mb_vliq2) spread_recovery(block, w, c);
-  if (block->mb_vpipe_recov) pipeline_recovery(block, w, pend, c.p);
+  if (block->mb_vpipe_recov || block->mb_vdefbal_unrecov) pipeline_recovery(block, w, pend, c.p);
   return 0;
 }

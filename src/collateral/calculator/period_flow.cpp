@@ -914,12 +914,16 @@ template <bool General>
     if (block->mb_vdefaultamt) block->mb_vdefaultamt[p] = a.D + a.trans_def;
   }
   if (block->mb_vbalance2) block->mb_vbalance2[p] = a.end_bal;
+  // The block's own performing balance (the ending balance, the pipeline left out) and the
+  // expected recovery of its pipeline: what a whole-loan pool's groups and its sale read.
+  if (block->mb_vperforming_bal) block->mb_vperforming_bal[p] = a.end_bal;
   if (cmbs_losses_on(block)) {
     block->mb_vlossprincipal[p] = a.L;
     block->mb_vrecovprincipal[p] = a.R;
     if (block->mb_vlossinterest) block->mb_vlossinterest[p] = a.lost_int;
     if (block->mb_vintshortfall) block->mb_vintshortfall[p] = a.shortfall;
     if (block->mb_vpipe_recov) block->mb_vpipe_recov[p] = f.w_pipe_recov;
+    if (block->mb_vdefbal_unrecov) block->mb_vdefbal_unrecov[p] = f.w_pipe_recov;
   }
   if (block->hd.mb_vgrossrate) block->hd.mb_vgrossrate[p] = f.w_gross_rate;
   if (f.w_rec_coupons) {

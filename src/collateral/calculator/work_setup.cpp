@@ -519,7 +519,9 @@ int32_t cmbs_init_workp(mb *block, mb_work *w) {
     f.w_int_frac = h.mb_int_pct / 100.0;
   }
   apply_setup_callback(block, w);
-  if (block->mb_vbalance2) block->mb_vbalance2[0] = f.w_prp_hold == 1 ? 0.0 : f.w_balance;
+  const double start_bal = f.w_prp_hold == 1 ? 0.0 : f.w_balance;
+  if (block->mb_vbalance2) block->mb_vbalance2[0] = start_bal;
+  if (block->mb_vperforming_bal) block->mb_vperforming_bal[0] = start_bal;
   if (f.w_deferint.di_kind == 2 && block->mb_vdeferbal)
     block->mb_vdeferbal[0] = f.w_deferint.di_bal;
   prefill_pipeline(block, f);

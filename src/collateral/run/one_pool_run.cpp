@@ -325,6 +325,17 @@ int32_t termination_kind(cmop deal) {
   return deal->clock.terminate_bal_flag ? CMO_REDEEM_AT_START : CMO_REDEEM_AT_END;
 }
 
+// The engine's balances are the whole pool's until balance_share takes the deal's share of
+// them: the deal sells only what it holds. The sale is linear in the balances (performing,
+// defaulted, expected recovery alike), so the share of the whole pool's sale is the sale of the
+// share.
+void take_share_of_sale(one_pool &s) {
+  if (s.pshare >= kWholeShare) return;
+  s.shifted->mb_redemption_value *= s.pshare;
+  s.work.def_bal *= s.pshare;
+  s.work.def_proceeds *= s.pshare;
+}
+
 // Step 14: termination inside the pool's periods cuts it there and values what is left. The
 // termination period is a deal period; the pool's cells count from the run's first period.
 int32_t terminate(one_pool &s, int32_t n) {
@@ -336,12 +347,11 @@ int32_t terminate(one_pool &s, int32_t n) {
   n = t;
   s.r = n;
   if (s.shifted == s.mbp && cm_pool_per_to_coll_per(deal, s.pip, n, nullptr, 0) > n) s.r = n - 1;
-  // The engine's balance is the whole pool's until step 16 takes the deal's share of it: the
-  // deal sells only what it holds.
-  s.price = redemption_price(s, n) * (s.pshare < kWholeShare ? s.pshare : 1.0);
+  s.price = redemption_price(s, n);
   s.work.workp = s.shifted->mb_workp;
   cm_redeem_collat(deal, s.pip, s.shifted, s.shifted->mb_vbalance, s.r, s.price,
                    termination_kind(deal), 0, &s.work);
+  take_share_of_sale(s);
   s.redeemed = true;
   return n;
 }
@@ -368,6 +378,10 @@ void balance_share(one_pool &s, int32_t m0) {
     const int32_t last = b == s.shifted ? m0 : b->hd.mb_last_cf_per;
     scale(b->mb_vbalance, last, s.pshare);
     scale(b->mb_vbalance2, last, s.pshare);
+    // The loss-tracking balance (the performing one) and the expected recovery of the rest,
+    // which a redemption of the block reads.
+    scale(b->mb_vperforming_bal, last, s.pshare);
+    scale(b->mb_vdefbal_unrecov, last, s.pshare);
     if (s.mbp == s.shifted) break;
   }
 }

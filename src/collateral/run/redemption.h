@@ -19,19 +19,23 @@ enum : int32_t {
 };
 
 // What the two calls of cm_redeem_collat share: set by the caller (the interest-only flag and
-// the pool's engine work record), written by the first call (the defaulted balance and
-// proceeds, the redemption amount), read by the second.
+// the pool's engine work record), written by the first call (the defaulted balance and what it
+// recovers), read by the second.
 struct cm_redeem_work {
   int32_t io = 0;                // the pool carries no principal
   double def_bal = 0.0;
   double def_proceeds = 0.0;
   mb_work *workp = nullptr;
-  double amount = 0.0;           // the redemption amount the first call leaves for the second
 };
 
-// First call (`apply` 0): the pool's redemption value at collateral period `p` at `price`
-// (from `balance` at cell p, or p - 1 at the start of a period; without `balance`, from the
-// work record). Second call (`apply` set): posts the first call's value into `block` and zeroes
+// First call (`apply` 0): the pool's redemption value at collateral period `p` at `price` (a
+// fraction of par), left in the block's mb_redemption_value when a block is given. The balance
+// is `balance` at cell p, or p - 1 at the start of a period; without `balance`, the work
+// record's. A whole-loan pool sells its performing balance at the price and recovers its
+// defaulted balance (at most at the price, at least at a guaranteed loan's recovery floor); the
+// PIK balance and a re-securitised pool's unrealized writedowns are not sold.
+// Second call (`apply` set): posts the first call's value into `block` as principal (with a
+// whole-loan pool's loss and recovery, and its accrued interest when asked) and zeroes
 // `balance`[p]. Returns the value.
 double cm_redeem_collat(cmop deal, pool *pip, mb *block, double *balance, int32_t p,
                         double price, int32_t kind, int32_t apply, cm_redeem_work *work);

@@ -106,17 +106,31 @@ void cm_pay_1per_irr(cmop deal, cmo_irr *irr, int32_t final) {
     return;
   }
   if (deal->hdr.predefined.rolling_irrbal_for_makecdu) return;
-  double p = 0.0;
-  for (int32_t i = 0; i < irr->irr_nblocks; ++i)
+  double p = 0.0, q = 0.0;
+  for (int32_t i = 0; i < irr->irr_nblocks; ++i) {
     p += irr->irr_blocks[i]->blk_int_paid + irr->irr_blocks[i]->blk_prin_paid;
+    q += irr->irr_blocks[i]->blk_prin_paid;
+  }
   if (!cm_block_is_due(deal, &ib)) return;
-  // An optional redemption books the IRR before the period's own final booking: only what the
-  // components paid beyond an earlier booking of the period is new.
-  if (!final) p -= ib.blk_prin_paid + ib.blk_int_paid;
+  // An optional redemption books the IRR after the period's final booking: only what the
+  // components paid beyond it is new, in the payments and in the principal.
+  if (!final) {
+    p -= ib.blk_prin_paid + ib.blk_int_paid;
+    q -= irr->irr_prin_carry;
+  }
   p = std::min(p, ib.blk_curbal);
   ib.blk_curbal -= p;
-  if (final) ib.blk_prin_paid = p - ib.blk_int_paid;
-  else ib.blk_prin_paid += p;
+  if (final) {
+    ib.blk_prin_paid = p - ib.blk_int_paid;
+    irr->irr_prin_carry = q;
+  } else {
+    ib.blk_prin_paid += p;
+    irr->irr_prin_carry += q;
+  }
+  // A simple (COMPOUND FALSE) IRR accrues on the component principal still outstanding, which
+  // the principal the components repaid brings down.
+  if (irr->irr_compound == 0)
+    irr->irr_accrual_basis = std::clamp(irr->irr_accrual_basis - q, 0.0, ib.blk_curbal);
   if (cm_dbg_window_open(deal))
     cm_rule_trace(deal, "!!!! IRR \"%s\" paid %.2f => balance %.2f\n",
                   cm_longname(&irr->irr_name), p, ib.blk_curbal);

@@ -19,4 +19,6 @@ void cm_pay_1per_surplus(cmop deal);
 // Books the period's principal and interest of the IRR's component blocks into the IRR, at most
 // its balance, when the IRR block is due (`final` 1: the end of the default section; 0: an
 // optional redemption's distribution, which adds only what is new since an earlier booking).
+// The component principal booked is kept in irr_prin_carry; a COMPOUND FALSE IRR takes it off
+// its accrual basis (kept between 0 and the IRR balance).
 void cm_pay_1per_irr(cmop deal, cmo_irr *irr, int32_t final);

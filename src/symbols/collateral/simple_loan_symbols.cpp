@@ -8,6 +8,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/forex.h"
+#include "deal/runstate/loan_work_balance.h"
 #include "deal/threads/thread_access.h"
 #include "parser/front/arg_types.h"
 #include "symbols/collateral/loan_rate.h"
@@ -101,10 +102,7 @@ double scaled(const loan_ctx &c, double v) {
 
 double curbal_sum(const loan_ctx &c, bool with_perf) {
   const mb_work_fixed &w = c.w->fx;
-  double v = with_perf ? w.w_perf_bal : 0.0;
-  if (w.w_def_leave_out != 1) v += w.w_def_bal[0] + w.w_def_bal[1];
-  if (w.w_forb_as_nonpbal) v += w.w_forb_nonpbal[0] + w.w_forb_nonpbal[1];
-  return v;
+  return (with_perf ? w.w_perf_bal : 0.0) + cm_work_nonpbal(w);
 }
 
 bool has_pik(const loan_ctx &c) {

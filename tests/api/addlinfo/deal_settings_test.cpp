@@ -93,6 +93,14 @@ TEST(DealSettings, TerminateDate) {
     EXPECT_EQ(t.d.deal()->clock.terminate_bal_flag, word == "BEGINBAL" ? 1 : 0);
   }
 
+  // The accrued-interest switch is stored as given; the unchanged marker leaves it.
+  t.info().inpval_str = nullptr;
+  for (int32_t flag : {1, OCMOADDLINFO_RETVAL_INT_NA, 0}) {
+    rec.ocmodti_redeem_with_accruedint = flag;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_SET_DEAL_TERMINATE_INFO, 0), 0) << t.msg();
+    EXPECT_EQ(t.d.deal()->clock.ocmodti_redeem_with_accruedint, flag == 0 ? 0 : 1) << flag;
+  }
+
   // A bad accrued-interest flag fails after the date of the same call is set.
   rec = OCMO_DEAL_TERMINATE_INFO{20320315, 2};
   t.info().inpval_str = nullptr;

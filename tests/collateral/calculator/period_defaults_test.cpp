@@ -1,7 +1,8 @@
 // Defaults, losses and recoveries through the period flow: a monthly default rate of 1% on an
 // interest-only balance of 1000 with severity 40% and a recovery lag of 12, against the
 // pipeline written here; losses above the liquidated principal under each loss option; the
-// balance identity of every period.
+// balance identity of every period; the performing balance and the expected recovery of the
+// pipeline.
 #include "collateral/calculator/period_defaults.h"
 
 #include <gtest/gtest.h>
@@ -450,6 +451,31 @@ TEST(PeriodDefaults, ModelLiquidationAmountsJoinTheLiquidation) {
       EXPECT_NEAR(b.mb_vlossinterest[13], (1 - y) * (2.0 + booked), 1e-12);
       EXPECT_NEAR(b.mb_vprepaypenalty_points[13], (1 - y) * (1.0 + 10.0 * kServM), 1e-12);
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A block that carries the performing-balance and expected-recovery vectors gets, each period,
+// the balance without the pipeline and the part of the pipeline its liquidations will recover
+// (60% at severity 40%): what a whole-loan pool's groups and its sale at termination read.
+TEST(PeriodDefaults, PerformingBalanceAndExpectedRecovery) {
+  CreditLoan loan(40.0, 0);
+  loan.block.mb_vperforming_bal = loan.vect();
+  loan.block.mb_vdefbal_unrecov = loan.vect();
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 48, 48), 48);
+  const mb &b = loan.block;
+  EXPECT_EQ(b.mb_vperforming_bal[0], 1000.0);
+  double perf = 1000.0, pipe = 0;
+  std::vector<double> D(49, 0.0);
+  for (int p = 1; p <= 48; ++p) {
+    D[p] = perf * 0.01;
+    perf -= D[p];
+    pipe += D[p] - (p > 12 ? D[p - 12] : 0.0);
+    EXPECT_NEAR(b.mb_vperforming_bal[p], perf, 1e-9) << p;
+    EXPECT_NEAR(b.mb_vdefbal_unrecov[p], 0.6 * pipe, 1e-9) << p;
   }
 }
 

@@ -46,6 +46,29 @@ TEST_F(DealRun, TerminationRedeemsInsideTheTerm) {
   deal->clock.terminate_date = deal->clock.terminate_per = 0;
 }
 
+// A whole-loan deal sells what its pools still have performing (the calculator's performing
+// balance, carried into the collateral periods), in the share the deal holds: without defaults
+// that is the whole balance, and nothing is posted as loss or recovery.
+TEST_F(DealRun, WholeLoanTerminationSellsThePerformingBalance) {
+  const flows f[3] = {level_pay(pools[0], g_cpr[1]), level_pay(pools[1], g_cpr[2]),
+                      level_pay(pools[2], g_cpr[3])};
+  const int32_t t = 120;
+  deal->items.cmo_whole_loan = 1;
+  deal->clock.terminate_date = 20340125;
+  deal->clock.terminate_per = t;
+  ASSERT_GT(deal_run(), 0) << msg();
+  EXPECT_NEAR(gmb(1).mb_vprincipal[t], f[0].principal[t] + f[0].balance[t], 1e-6);
+  EXPECT_NEAR(gmb(2).mb_vprincipal[t], f[2].principal[t] + f[2].balance[t], 1e-6);
+  EXPECT_NEAR(gmb(2).mb_vperforming_bal[t - 1], f[2].balance[t - 1], 1e-6)
+      << "the group's performing balance before the sale: the deal's half";
+  for (int32_t g = 1; g <= 2; ++g) {
+    EXPECT_EQ(gmb(g).mb_vlossprincipal[t], 0.0) << g;
+    EXPECT_EQ(gmb(g).mb_vperforming_bal[t], 0.0) << g;
+  }
+  deal->clock.terminate_date = deal->clock.terminate_per = 0;
+  deal->items.cmo_whole_loan = 0;
+}
+
 // With the deal's redemption price variable (here 98, in percent) the pools sell at that price
 // of their balance at termination; the interest-only pool still sells at 0.
 TEST_F(DealRun, TerminationSellsAtTheRedemptionPriceVariable) {

@@ -114,6 +114,21 @@ TEST(Surplus, NegativeResidualOfAnAgencyDeal) {
 
 namespace {
 
+// An IRR over one component block, due every period (every period is a payment-rule period),
+// in period 1 of a deal whose rules run monthly.
+struct OneComponentIrr {
+  ExpectDeal d;
+  block &b;
+  cmo_irr irr;
+  explicit OneComponentIrr(double balance) : b(d.add_member(d.add_class("K"))) {
+    irr.irr_nblocks = 1;
+    irr.irr_blocks[0] = &b;
+    irr.irr_blk.blk_curbal = balance;
+    irr.irr_blk.blk_pay_at_payrule_dates = 1;
+  }
+  void book(int32_t final) { cm_pay_1per_irr(&d.deal, &irr, final); }
+};
+
 TEST(IrrPseudoTranche, CollectsItsComponentsUpToItsBalance) {
   struct Case {
     double balance, int_paid, prin_paid, balance_after, irr_prin;
@@ -124,19 +139,12 @@ TEST(IrrPseudoTranche, CollectsItsComponentsUpToItsBalance) {
       {0.0004, 20, 30, 0, 0, "a paid-down IRR is cleared"},
   };
   for (const Case &c : cases) {
-    ExpectDeal d; // period 1 of a deal whose rules run monthly
-    cmo_class &k = d.add_class("K");
-    block &b = d.add_member(k);
-    b.blk_int_paid = c.int_paid;
-    b.blk_prin_paid = c.prin_paid;
-    cmo_irr irr;
-    irr.irr_nblocks = 1;
-    irr.irr_blocks[0] = &b;
-    irr.irr_blk.blk_curbal = c.balance;
-    irr.irr_blk.blk_pay_at_payrule_dates = 1; // due: every period is a payment-rule period
-    cm_pay_1per_irr(&d.deal, &irr, 1);
-    EXPECT_NEAR(irr.irr_blk.blk_curbal, c.balance_after, 1e-9) << c.why;
-    EXPECT_NEAR(irr.irr_blk.blk_prin_paid, c.irr_prin, 1e-9) << c.why;
+    OneComponentIrr t(c.balance);
+    t.b.blk_int_paid = c.int_paid;
+    t.b.blk_prin_paid = c.prin_paid;
+    t.book(1);
+    EXPECT_NEAR(t.irr.irr_blk.blk_curbal, c.balance_after, 1e-9) << c.why;
+    EXPECT_NEAR(t.irr.irr_blk.blk_prin_paid, c.irr_prin, 1e-9) << c.why;
   }
 }
 
@@ -147,14 +155,7 @@ namespace {
 // An optional redemption books the IRR as it distributes; a second booking in the same period
 // takes only what the components paid since, so nothing is collected twice.
 TEST(IrrPseudoTranche, ARedemptionBooksOnlyWhatIsNewInThePeriod) {
-  ExpectDeal d;
-  cmo_class &k = d.add_class("K");
-  block &b = d.add_member(k);
-  cmo_irr irr;
-  irr.irr_nblocks = 1;
-  irr.irr_blocks[0] = &b;
-  irr.irr_blk.blk_curbal = 100;
-  irr.irr_blk.blk_pay_at_payrule_dates = 1;
+  OneComponentIrr t(100);
   struct Step {
     double int_paid, prin_paid, balance_after, irr_prin;
     const char *why;
@@ -165,11 +166,65 @@ TEST(IrrPseudoTranche, ARedemptionBooksOnlyWhatIsNewInThePeriod) {
       {50, 60, 0, 100, "more than the balance left: the balance is collected"},
   };
   for (const Step &s : steps) {
-    b.blk_int_paid = s.int_paid;
-    b.blk_prin_paid = s.prin_paid;
-    cm_pay_1per_irr(&d.deal, &irr, 0);
-    EXPECT_NEAR(irr.irr_blk.blk_curbal, s.balance_after, 1e-9) << s.why;
-    EXPECT_NEAR(irr.irr_blk.blk_prin_paid, s.irr_prin, 1e-9) << s.why;
+    t.b.blk_int_paid = s.int_paid;
+    t.b.blk_prin_paid = s.prin_paid;
+    t.book(0);
+    EXPECT_NEAR(t.irr.irr_blk.blk_curbal, s.balance_after, 1e-9) << s.why;
+    EXPECT_NEAR(t.irr.irr_blk.blk_prin_paid, s.irr_prin, 1e-9) << s.why;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The component principal each booking counts is kept in irr_prin_carry: the period's final
+// booking counts all of it, a redemption's booking after it only what is new. A COMPOUND FALSE
+// IRR takes that principal off its accrual basis (400 here), within 0 and the IRR balance; a
+// compounding one leaves the basis alone. The IRR's balance is 1000.
+TEST(IrrPseudoTranche, KeepsThePrincipalCarry) {
+  struct Step {
+    int32_t final;
+    double int_paid, prin_paid, carry, basis_simple;
+    const char *why;
+  } steps[] = {
+      {1, 20, 30, 30, 370, "the final booking counts the 30 of principal"},
+      {0, 20, 40, 40, 360, "a redemption after it: 10 more"},
+      {0, 20, 40, 40, 360, "nothing new paid"},
+      {1, 25, 35, 35, 325, "the next period's final booking counts its own 35"},
+  };
+  for (int32_t compound : {0, 1}) {
+    OneComponentIrr t(1000);
+    t.irr.irr_compound = compound;
+    t.irr.irr_accrual_basis = 400;
+    for (const Step &s : steps) {
+      t.b.blk_int_paid = s.int_paid;
+      t.b.blk_prin_paid = s.prin_paid;
+      if (s.final) t.irr.irr_blk.blk_prin_paid = t.irr.irr_blk.blk_int_paid = 0.0; // a new period
+      t.book(s.final);
+      EXPECT_NEAR(t.irr.irr_prin_carry, s.carry, 1e-9) << s.why;
+      EXPECT_NEAR(t.irr.irr_accrual_basis, compound ? 400.0 : s.basis_simple, 1e-9) << s.why;
+    }
+  }
+}
+
+// The simple IRR's accrual basis stays within 0 and the IRR balance.
+TEST(IrrPseudoTranche, AccrualBasisStaysWithinTheBalance) {
+  struct Case {
+    double balance, basis, prin_paid, basis_after;
+    const char *why;
+  } cases[] = {
+      {100, 400, 30, 50, "400 - 30 is above the balance left, 100 - 50"},
+      {1000, 20, 30, 0, "more principal than the basis: 0"},
+  };
+  for (const Case &c : cases) {
+    OneComponentIrr t(c.balance);
+    t.b.blk_int_paid = 20;
+    t.b.blk_prin_paid = c.prin_paid;
+    t.irr.irr_compound = 0;
+    t.irr.irr_accrual_basis = c.basis;
+    t.book(1);
+    EXPECT_NEAR(t.irr.irr_accrual_basis, c.basis_after, 1e-9) << c.why;
   }
 }
 

@@ -1,0 +1,113 @@
+// Accrued interest of a redeemed whole-loan pool with pool periods shifted onto collateral
+// periods: a private copy of the pool's block runs on from where the pool's run stands, one
+// period when the redemption date lies in period p's accrual period, two when it lies in the
+// next one, and the interest of the accrual period is taken for the days to the date. The pool's
+// own block and work record stay as they were. On the fixture deal RUNDEAL
+// (collateral/run/rundeal_fixture.h), pool L1 run three periods; its day count is 30/360.
+#include "collateral/run/redeem_accrued_interest.h"
+
+#include "clock/deal_clock.h"
+#include "collateral/calculator/period_flow.h"
+#include "collateral/conversion/pool_to_block.h"
+#include "collateral/run/rundeal_fixture.h"
+#include "deal/runstate/loan_work.h"
+#include "parser/collateral/pool_paydate.h"
+#include "util/calendar.h"
+#include "util/deal_daycount.h"
+
+namespace {
+
+using namespace rundeal;
+
+struct AccruedInterest : DealRun {
+  mb *own = nullptr;      // the pool's block, three periods run
+  mb *reference = nullptr; // the same run on for two more periods
+  mb *saved_pool_mbp = nullptr;
+  pool *pip = nullptr;
+
+  void SetUp() override {
+    DealRun::SetUp();
+    pip = pools[0];
+    bool ok = true;
+    ASSERT_EQ(run([&] {
+      cmo_setup_collat_cf(deal, 1);
+      own = cmo_temp_mb_alloc(deal);
+      cm_pi_to_mbs(deal, pip, own);
+      own->hd.mb_prp_type = 0;
+      own->hd.mb_ready = 1;
+      own->mb_vbalance[0] = own->hd.mb_balance; // as the multi-period driver starts a run
+      for (int32_t k = 0; k < 3; ++k) ok = ok && cmbs_calcflow_one_per(own) == CMBS_PER_OK;
+      pip->run.pi_workp = cmo_cpymalloc_mbworkp(deal, nullptr, own->mb_workp, 0);
+      reference = cm_cpymalloc_mbp(deal, nullptr, own);
+      for (int32_t k = 0; k < 2; ++k) ok = ok && cmbs_calcflow_one_per(reference) == CMBS_PER_OK;
+    }), 0) << msg();
+    ASSERT_TRUE(ok) << "the engine ran the pool";
+    deal->items.cmo_whole_loan = 1;
+    deal->run.pool_to_coll_shift = 1;
+    saved_pool_mbp = deal->pool_mbp;
+    deal->pool_mbp = own;
+  }
+  void TearDown() override {
+    deal->pool_mbp = saved_pool_mbp;
+    cmo_mb_free_record(deal, &own);
+    cmo_mb_free_record(deal, &reference);
+    cmombwork_free(deal, &pip->run.pi_workp);
+    DealRun::TearDown();
+  }
+  // The pool's pay date of collateral period q (its determination date, moved to its pay day).
+  int32_t pay_date(int32_t q) {
+    const int32_t d =
+        cm_coll_paydate_to_determdate_collatper(deal, cm_coll_paydate_after_base(deal, q), q);
+    return cm_coll_paydate_to_bd_adj_pool_paydate(deal, pip, d);
+  }
+  double accrued(int32_t p, int32_t date) {
+    double a = -1.0;
+    EXPECT_EQ(run([&] { a = cm_compute_redeem_with_accruedint(deal, pip, p, date); }), 0) << msg();
+    return a;
+  }
+};
+
+TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
+  const int32_t p = 3;
+  const int32_t s = pay_date(p), e = pay_date(p + 1);
+  const double first = reference->mb_vinterest[4], second = reference->mb_vinterest[5];
+  ASSERT_GT(first, 0.0);
+  ASSERT_EQ(cmo_daycount_orig(DC_30360, e, s), 30) << "a monthly accrual period";
+  const int32_t mid = add_yyyymmdd_cal(s, 15), next = add_yyyymmdd_cal(e, 10);
+  ASSERT_EQ(cmo_daycount_orig(DC_30360, mid, s), 15);
+  const int32_t into_next = cmo_daycount_orig(DC_30360, next, e);
+  struct Case {
+    const char *why;
+    int32_t date;
+    double expected;
+  } cases[] = {
+      {"15 of the 30 days of period 4", mid, first * 15.0 / 30.0},
+      {"the period's first day: nothing accrued yet", s, 0.0},
+      {"into the next accrual period: period 4 whole and the days of period 5", next,
+       first + second * into_next / 30.0},
+  };
+  for (const Case &c : cases) EXPECT_NEAR(accrued(p, c.date), c.expected, 1e-9) << c.why;
+  EXPECT_EQ(own->mb_workp->fx.w_per, 3) << "the pool's own run has not moved";
+  EXPECT_EQ(pip->run.pi_workp->fx.w_per, 3);
+  EXPECT_EQ(deal->clock.terminate_date, 0) << "the deal's termination is put back";
+  EXPECT_EQ(cm_collat_run(deal).side_run, 0);
+}
+
+// Without shifted pool periods the work record's accrued interest is the answer; a loan that
+// does not accrue, or a deal that is not a whole-loan deal, accrues nothing.
+TEST_F(AccruedInterest, FromTheWorkRecord) {
+  deal->run.pool_to_coll_shift = 0;
+  mb_work_fixed &w = pip->run.pi_workp->fx;
+  w.w_accrued_int = 12.5;
+  EXPECT_EQ(accrued(3, 20240510), 12.5);
+  w.w_accrued_int = -1.0;
+  EXPECT_EQ(accrued(3, 20240510), 0.0) << "a negative accrual is none";
+  deal->run.pool_to_coll_shift = 1;
+  w.w_no_accrual = 1;
+  EXPECT_EQ(accrued(3, 20240510), 0.0);
+  w.w_no_accrual = 0;
+  deal->items.cmo_whole_loan = 0;
+  EXPECT_EQ(accrued(3, 20240510), 0.0);
+}
+
+} // namespace
