@@ -35,8 +35,8 @@ extern const spstr_item<ocmot_statsparam> spstr_statsparam_items[12];
 extern const spstr_item<OCMO> spstr_short_results[3];
 extern const spstr_item<OCMO> spstr_full_results[14];
 
-// The text of mode 1, built in the deal's results buffer: each piece is formatted at the running
-// end of the text. The buffer starts at the size the caller reserves; a piece that would not fit
+// The text of mode 1, built in the deal's results buffer: each item is formatted at the running
+// end of the text. The buffer starts at the size the caller reserves; an item that would not fit
 // grows it, since a record's values may be longer than the sizing allows for.
 class spstr_text {
 public:

@@ -1,5 +1,5 @@
 // A zero-filled vector of doubles drawn from a deal's allocation context for the length of one
-// piece of tax work, and given back when the work ends however it ends.
+// task of the tax computation, and given back when the work ends however it ends.
 #pragma once
 
 #include <cstdint>
