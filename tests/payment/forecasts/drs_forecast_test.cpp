@@ -437,7 +437,7 @@ TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyCh
                       "supported yet"},
       {trigger_mod(1), "Reset forecasts of trigger targets cm_setup_drs_fcast_trigger is not "
                        "supported yet"},
-      {expense_mod(1, nullptr, "1"), "Reset forecasts of expenses cm_setup_drs_fcast_expense is "
+      {expense_mod(1, nullptr, nullptr), "Reset forecasts of expenses cm_setup_drs_fcast_expense is "
                                      "not supported yet"},
   };
   for (const Case &c : cases) {
@@ -486,7 +486,9 @@ TEST(DrsForecastQuery, AcceptedItemsAndRefusals) {
     EXPECT_EQ(cm_query_drs_fcast(deal, c.type, c.no, &out, message), c.count);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(out != nullptr, c.count > 0);
-    if (c.count && c.type) EXPECT_EQ((*out)->ocmodrf_mod_type, c.type);
+    if (c.count && c.type) {
+      EXPECT_EQ((*out)->ocmodrf_mod_type, c.type);
+    }
   }
   EXPECT_EQ(deal->cmo_cmodrfqp->last_message, "bad OCMODRF_MOD_TYPE - 9");
   // A deal of another kind refuses every query.

@@ -33,7 +33,7 @@ struct Period {
   Accounts g[3];
   double collected = 0;
 };
-using Run = std::map<int32_t, Period>;
+using Periods = std::map<int32_t, Period>;
 
 struct HoldbackRun : OpenedDeal {
   HoldbackRun() : OpenedDeal("HBGROUPS", kDirs) {}
@@ -48,8 +48,13 @@ struct HoldbackRun : OpenedDeal {
     info.inpval_ptr = rec;
     return ocmo_addl_info(h, OCMOADDLINFO_SET_ACCOUNT_HOLDBACK, no);
   }
-  Run run() {
-    Run out;
+  // The message of the last refused request.
+  std::string refusal() {
+    const char *m = cm_addlinfo_record_of(h)->retval_msg;
+    return m ? m : "";
+  }
+  Periods run() {
+    Periods out;
     run_watching_periods(*this, 6.0, [&](cmop deal, int32_t period) {
       Period &p = out[period];
       const int32_t c = deal->clock.collatper;
@@ -65,7 +70,7 @@ struct HoldbackRun : OpenedDeal {
   }
 };
 
-Run baseline() {
+Periods baseline() {
   HoldbackRun r;
   return r.run();
 }
@@ -73,14 +78,14 @@ Run baseline() {
 constexpr double kCents = 1e-6;
 
 TEST(HoldbackRun, AmountsHeldOnTheRootAreReleasedHalfAndHalfAndAllAtTheEnd) {
-  const Run base = baseline();
+  const Periods base = baseline();
   ASSERT_GT(base.size(), 3u);
   HoldbackRun r;
   std::vector<double> holdback{0, 1000.0}, release{0, 0.5, 0.5};
   ocmoahb rec{1, 1, holdback.data(), 2, release.data()};
   ASSERT_EQ(r.set(0, OCMO_ACCOUNT_INTEREST, &rec), 0) << r.last_error();
   EXPECT_EQ(r.deal()->cmo_holdbacks_on, 1);
-  const Run held = r.run();
+  const Periods held = r.run();
   ASSERT_EQ(held.size(), base.size());
   // Held 1,000 a period; half of it comes back one period later, half two periods later; the
   // last period also gives back everything still scheduled (1,500).
@@ -99,20 +104,21 @@ TEST(HoldbackRun, AmountsHeldOnTheRootAreReleasedHalfAndHalfAndAllAtTheEnd) {
     // The subgroups hold the same amounts, shared by their interest of the period.
     const double d1 = p.g[1].interest - b.g[1].interest, d2 = p.g[2].interest - b.g[2].interest;
     EXPECT_NEAR(d1 + d2, d0, kCents);
-    if (per == first)
+    if (per == first) {
       EXPECT_NEAR(d1, -1000.0 * b.g[1].interest / (b.g[1].interest + b.g[2].interest), kCents);
+    }
     total += d0;
   }
   EXPECT_NEAR(total, 0.0, kCents) << "everything held comes back by the end";
 }
 
 TEST(HoldbackRun, WithoutReleasesAFractionOfAGroupsPrincipalIsWrittenOffUpTheTree) {
-  const Run base = baseline();
+  const Periods base = baseline();
   HoldbackRun r;
   std::vector<double> holdback{0, 0.1};
   ocmoahb rec{0, 1, holdback.data(), 0, nullptr};
   ASSERT_EQ(r.set(1, OCMO_ACCOUNT_PRINCIPAL, &rec), 0) << r.last_error();
-  const Run held = r.run();
+  const Periods held = r.run();
   for (const auto &[per, p] : held) {
     SCOPED_TRACE(per);
     const Period &b = base.at(per);
@@ -128,30 +134,40 @@ TEST(HoldbackRun, WithoutReleasesAFractionOfAGroupsPrincipalIsWrittenOffUpTheTre
 }
 
 TEST(HoldbackRun, ALossLagWritesOffTheUnreleasedPartAPeriodLater) {
-  const Run base = baseline();
+  const Periods base = baseline();
   HoldbackRun r;
   // One fraction in use (0.3), loss lag 1: 70 % of each holdback is written off a period later.
   std::vector<double> holdback{0, 100.0}, release{0, 0.3, -1.0, 0.5};
   ocmoahb rec{1, 1, holdback.data(), 3, release.data()};
-  ASSERT_EQ(r.set(2, OCMO_ACCOUNT_PRINCIPAL, &rec), 0) << r.last_error();
-  const Run held = r.run();
-  const int32_t first = base.begin()->first, last = base.rbegin()->first;
+  ASSERT_EQ(r.set(2, OCMO_ACCOUNT_PRINCIPAL, &rec), 0) << r.refusal();
+  const Periods held = r.run();
+  // Group 2's loan pays down within 300 periods, group 1's later: the holdback is taken in full
+  // while group 2 still collects well over 100 a period. Once its account is gone nothing more
+  // is withheld (it is carried), and what was scheduled still comes back or is written off.
+  const int32_t first = base.begin()->first;
+  double amounts = 0.0, losses = 0.0;
+  bool full_before = true; // the previous period withheld the whole 100
   for (const auto &[per, p] : held) {
     SCOPED_TRACE(per);
     const Period &b = base.at(per);
-    double amount = per == first ? -100.0 : -70.0, loss = per == first ? 0.0 : 70.0;
-    if (per == last) {
-      amount += 30.0; // this period's release falls due at once, its write-off too
-      loss += 70.0;
+    const double amount = p.g[2].principal - b.g[2].principal, loss = p.g[2].loss - b.g[2].loss;
+    EXPECT_NEAR(p.g[0].principal - b.g[0].principal, amount, kCents) << "group 0 takes it once";
+    EXPECT_NEAR(p.g[0].loss - b.g[0].loss, loss, kCents);
+    amounts += amount;
+    losses += loss;
+    const bool full = b.g[2].principal >= 200.0;
+    if (full && full_before) {
+      EXPECT_NEAR(amount, per == first ? -100.0 : -70.0, kCents);
+      EXPECT_NEAR(loss, per == first ? 0.0 : 70.0, kCents);
     }
-    EXPECT_NEAR(p.g[2].principal - b.g[2].principal, amount, kCents);
-    EXPECT_NEAR(p.g[2].loss - b.g[2].loss, loss, kCents);
-    EXPECT_NEAR(p.g[0].principal - b.g[0].principal, amount, kCents);
+    full_before = full;
   }
+  EXPECT_NEAR(amounts + losses, 0.0, kCents) << "what is held is released or written off";
+  EXPECT_LT(losses, 0.7 * 100.0 * held.size());
 }
 
 TEST(HoldbackRun, SettingUpOnAGroupInsideANamedTreeChangesNothingAndRemovalRestoresTheRun) {
-  const Run base = baseline();
+  const Periods base = baseline();
   HoldbackRun r;
   std::vector<double> holdback{0, 500.0}, release{0, 1.0};
   ocmoahb rec{1, 1, holdback.data(), 1, release.data()};
@@ -159,8 +175,8 @@ TEST(HoldbackRun, SettingUpOnAGroupInsideANamedTreeChangesNothingAndRemovalResto
   std::vector<double> other{0, 0.9};
   ocmoahb inner{0, 1, other.data(), 0, nullptr};
   ASSERT_EQ(r.set(1, OCMO_ACCOUNT_INTEREST, &inner), 0);
-  const Run first = r.run();
-  const Run again = r.run();
+  const Periods first = r.run();
+  const Periods again = r.run();
   ASSERT_EQ(first.size(), base.size());
   const int32_t start = base.begin()->first, last = base.rbegin()->first;
   for (const auto &[per, p] : first) {
@@ -172,7 +188,7 @@ TEST(HoldbackRun, SettingUpOnAGroupInsideANamedTreeChangesNothingAndRemovalResto
   }
   ASSERT_EQ(r.set(0, OCMO_ACCOUNT_INTEREST, nullptr), 0);
   EXPECT_EQ(r.deal()->cmo_holdbacks_on, 0);
-  const Run removed = r.run();
+  const Periods removed = r.run();
   for (const auto &[per, p] : removed) EXPECT_NEAR(p.g[0].interest, base.at(per).g[0].interest, kCents);
 }
 
@@ -181,11 +197,11 @@ TEST(HoldbackRun, RefusalsOfTheRequest) {
   std::vector<double> holdback{0, 1.0};
   ocmoahb no_vector{1, 1, nullptr, 0, nullptr};
   EXPECT_NE(r.set(1, OCMO_ACCOUNT_INTEREST, &no_vector), 0);
-  EXPECT_NE(r.last_error().find("null ocmoahb_v_holdback"), std::string::npos) << r.last_error();
+  EXPECT_NE(r.refusal().find("null ocmoahb_v_holdback"), std::string::npos) << r.refusal();
   EXPECT_EQ(r.deal()->cmo_holdbacks_on, 0);
   ocmoahb rec{1, 1, holdback.data(), 0, nullptr};
   EXPECT_NE(r.set(7, OCMO_ACCOUNT_INTEREST, &rec), 0);
-  EXPECT_NE(r.last_error().find("can't find GROUP# 7"), std::string::npos) << r.last_error();
+  EXPECT_NE(r.refusal().find("can't find GROUP# 7"), std::string::npos) << r.refusal();
 }
 
 } // namespace
