@@ -47,7 +47,9 @@ ocmodrf_mod query_mod(int32_t type, int32_t no) {
   switch (type) {
   case OCMODRF_MOD_TYPE_TRANCHE: m.u.ocmodrf_mod_tranche.ocmodrfm_tr_trno = no; break;
   case OCMODRF_MOD_TYPE_TRIGGER: m.u.ocmodrf_mod_trigger.ocmodrfm_trigger_trigno = no; break;
-  case OCMODRF_MOD_TYPE_OPTREDEEM: m.u.ocmodrf_mod_optredeem.ocmodrfm_optredeem_optr_optrno = no; break;
+  case OCMODRF_MOD_TYPE_OPTREDEEM:
+    m.u.ocmodrf_mod_optredeem.ocmodrfm_optredeem_optr_optrno = no;
+    break;
   case OCMODRF_MOD_TYPE_EXPENSE: m.u.ocmodrf_mod_expense.ocmodrfm_expense_expno = no; break;
   default: break;
   }

@@ -44,7 +44,8 @@ double period_lost(const ahbp &r) { return aggregate_only(r) ? r.ahb_lost : r.ah
 
 // The named groups below g (g included) compute their holdbacks; the walk goes on below groups
 // that are not named, but not into subset groups.
-void calc_group_tree(cmop deal, cm_holdback_slots &slots, group *g, int32_t kind) {
+void cm_calc_account_holdbacks_group_tree(cmop deal, cm_holdback_slots &slots, group *g,
+                                          int32_t kind) {
   const ahbp *r = slots.at(g->gp_no, kind);
   if (r && r->ahb_settings) {
     cm_calc_account_holdback_group(deal, slots, g, kind);
@@ -53,12 +54,13 @@ void calc_group_tree(cmop deal, cm_holdback_slots &slots, group *g, int32_t kind
   if (cm_holdback_is_subset(g)) return;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
     if (group *sub = cm_group_at(deal, g->gp_vsubgroups[i]))
-      calc_group_tree(deal, slots, sub, kind);
+      cm_calc_account_holdbacks_group_tree(deal, slots, sub, kind);
 }
 
 // A subset group sharing its members' schedule withholds the mean of their ratios of its own
 // account, after its own release.
-void calc_subset_group(cmop deal, cm_holdback_slots &slots, group *g, int32_t kind) {
+void cm_calc_account_holdbacks_subset_group(cmop deal, cm_holdback_slots &slots, group *g,
+                                            int32_t kind) {
   ahbp *r = slots.at(g->gp_no, kind);
   if (!r || aggregate_only(*r)) return;
   cm_process_release_holdback_group(deal, slots, g, kind, false);
@@ -71,27 +73,40 @@ void calc_subset_group(cmop deal, cm_holdback_slots &slots, group *g, int32_t ki
 }
 
 // Every named group's holdback, re-aggregated up the tree and checked; then the subset groups.
-void calc_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
-  if (group *root = cm_holdback_root_group(deal)) calc_group_tree(deal, slots, root, kind);
+void cm_calc_account_holdbacks_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
+  if (group *root = cm_holdback_root_group(deal))
+    cm_calc_account_holdbacks_group_tree(deal, slots, root, kind);
   refresh_holdbacks(deal, slots, kind);
   cm_each_holdback_group(deal, [&](group *g) {
     const ahbp *r = slots.at(g->gp_no, kind);
     if (r && r->ahb_settings && std::fabs(r->ahb_new - r->ahb_new_check) > kAllocationTolerance)
       cm_errdie(deal, 0, nullptr, CMO_MSG_HOLDBACK_ALLOCATION, "", "");
-    if (cm_holdback_is_subset(g)) calc_subset_group(deal, slots, g, kind);
+    if (cm_holdback_is_subset(g)) cm_calc_account_holdbacks_subset_group(deal, slots, g, kind);
   });
 }
 
-// Adds sign x (released less new holdback) to an aggregate-only group's account, with sign x
-// its loss.
-void apply_dummy(cmop deal, group *g, const ahbp &r, int32_t kind, double sign) {
-  const double amount = sign * (r.ahb_released - r.ahb_new);
-  const double loss = sign * r.ahb_lost;
-  if (amount != 0.0 || loss != 0.0) cm_addto_acct_amt(deal, kind, g, collatper(deal), amount, loss);
+// Adds sign x (released less new holdback) to every aggregate-only group's account, with sign x
+// its loss: -1 takes back what was applied earlier in the period.
+void cm_process_new_holdback_dummy_groups(cmop deal, cm_holdback_slots &slots, int32_t kind,
+                                          double sign) {
+  cm_each_holdback_group(deal, [&](group *g) {
+    const ahbp *r = slots.at(g->gp_no, kind);
+    if (!r || !aggregate_only(*r)) return;
+    const double amount = sign * (r->ahb_released - r->ahb_new);
+    const double loss = sign * r->ahb_lost;
+    if (amount != 0.0 || loss != 0.0)
+      cm_addto_acct_amt(deal, kind, g, collatper(deal), amount, loss);
+  });
 }
 
-void release_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
-  cm_each_holdback_group(deal, [&](group *g) { cm_process_release_holdback_group(deal, slots, g, kind, true); });
+void cm_process_new_holdback_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
+  cm_each_holdback_group(
+      deal, [&](group *g) { cm_process_new_holdback_one_group(deal, slots, g, kind); });
+}
+
+void cm_process_release_holdback_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
+  cm_each_holdback_group(
+      deal, [&](group *g) { cm_process_release_holdback_group(deal, slots, g, kind, true); });
 }
 
 // The deal's paid-down and reinvestment state says the run has nothing more to hold for.
@@ -132,15 +147,9 @@ void cm_collectg_new_holdback(cmop deal, group *parent, group *child) {
 
 void cm_refresh_holdback_dummy_groups(cmop deal, cm_holdback_slots &slots, int32_t kind,
                                       bool undo) {
-  const auto dummies = [&](double sign) {
-    cm_each_holdback_group(deal, [&](group *g) {
-      if (const ahbp *r = slots.at(g->gp_no, kind); r && aggregate_only(*r))
-        apply_dummy(deal, g, *r, kind, sign);
-    });
-  };
-  if (undo) dummies(-1.0);
+  if (undo) cm_process_new_holdback_dummy_groups(deal, slots, kind, -1.0);
   refresh_holdbacks(deal, slots, kind);
-  dummies(1.0);
+  cm_process_new_holdback_dummy_groups(deal, slots, kind, 1.0);
 }
 
 void cm_handle_one_account_holdback(cmop deal, int32_t kind) {
@@ -148,9 +157,10 @@ void cm_handle_one_account_holdback(cmop deal, int32_t kind) {
   cm_each_holdback_group(deal, [&](const group *g) {
     if (ahbp *r = slots.at(g->gp_no, kind)) cm_ahb_start_period(*r);
   });
-  calc_all_groups(deal, slots, kind);
-  cm_each_holdback_group(deal, [&](group *g) { cm_process_new_holdback_one_group(deal, slots, g, kind); });
-  if (cm_holdback_release_cleanup_per(deal)) release_all_groups(deal, slots, kind);
+  cm_calc_account_holdbacks_all_groups(deal, slots, kind);
+  cm_process_new_holdback_all_groups(deal, slots, kind);
+  if (cm_holdback_release_cleanup_per(deal))
+    cm_process_release_holdback_all_groups(deal, slots, kind);
   cm_refresh_holdback_dummy_groups(deal, slots, kind, false);
 }
 
@@ -171,7 +181,7 @@ void cm_cleanup_release_account_holdbacks(cmop deal) {
   for (int32_t kind = 0; kind < CM_HOLDBACK_KINDS; ++kind) {
     if (!root_has(deal, kind)) continue;
     cm_holdback_slots &slots = cm_holdback_slots_of(deal);
-    release_all_groups(deal, slots, kind);
+    cm_process_release_holdback_all_groups(deal, slots, kind);
     cm_refresh_holdback_dummy_groups(deal, slots, kind, true);
   }
 }

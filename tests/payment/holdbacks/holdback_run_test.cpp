@@ -189,7 +189,8 @@ TEST(HoldbackRun, SettingUpOnAGroupInsideANamedTreeChangesNothingAndRemovalResto
   ASSERT_EQ(r.set(0, OCMO_ACCOUNT_INTEREST, nullptr), 0);
   EXPECT_EQ(r.deal()->cmo_holdbacks_on, 0);
   const Periods removed = r.run();
-  for (const auto &[per, p] : removed) EXPECT_NEAR(p.g[0].interest, base.at(per).g[0].interest, kCents);
+  for (const auto &[per, p] : removed)
+    EXPECT_NEAR(p.g[0].interest, base.at(per).g[0].interest, kCents);
 }
 
 TEST(HoldbackRun, RefusalsOfTheRequest) {
