@@ -61,12 +61,6 @@ blkp link_block(cmop deal, const trblk *link) {
   return nullptr;
 }
 
-// A floater keeps a floating coupon when the modification keeps the block's kind.
-bool coupon_floats(const ocmodrf_mod_tranche *m, const block *b) {
-  if (m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_FLOAT) return true;
-  return m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_CURRENT && b && b->blk_float != 0;
-}
-
 bool set_and_negative(double v) { return v < 0.0 && v != CM_DRF_DBL_NA; }
 
 // The balance schedule of a tranche modification. No tranche of a parsed deal may carry one:
@@ -116,6 +110,11 @@ int check_mod(cmop deal, const ocmodrf *rec, const ocmodrf_mod *m, std::string &
 }
 
 } // namespace
+
+bool cm_drsf_coupon_floats(const ocmodrf_mod_tranche *m, const block *b) {
+  if (m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_FLOAT) return true;
+  return m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_CURRENT && b && b->blk_float != 0;
+}
 
 tranche *cm_drsf_find_tranche(cmop deal, int32_t trno) {
   for (tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
@@ -182,7 +181,7 @@ int cm_validate_user_ocmodrfp_tranche(cmop deal, const ocmodrf *rec, const ocmod
   if (ct < OCMODRFM_TR_COUPON_TYPE_CURRENT || ct > OCMODRFM_TR_COUPON_TYPE_FLOAT)
     return refuse(message, "invalid ocmodrfm_tr_coupon_type (%d)", ct);
   blkp b = link_block(deal, t->t_blocks);
-  if (!coupon_floats(m, b)) {
+  if (!cm_drsf_coupon_floats(m, b)) {
     if (set_and_negative(m->ocmodrfm_tr_fixed_rate))
       return refuse(message, "invalid ocmodrfm_tr_fixed_rate (%.2f)", m->ocmodrfm_tr_fixed_rate);
   } else if (check_float_index(deal, m, message)) {

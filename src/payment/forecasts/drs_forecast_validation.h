@@ -11,6 +11,9 @@
 #include "deal/record/deal.h"
 #include "payment/forecasts/drs_forecast_list.h"
 
+// Whether the modified block's coupon floats: coupon type FLOAT, or CURRENT on a floater.
+bool cm_drsf_coupon_floats(const ocmodrf_mod_tranche *m, const block *b);
+
 // The tranche of that number in the deal's tranche list, or NULL.
 tranche *cm_drsf_find_tranche(cmop deal, int32_t trno);
 

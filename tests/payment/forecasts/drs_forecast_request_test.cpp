@@ -3,12 +3,15 @@
 // the in-progress question (231) and the removal that takes everything back.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/handle/opened_deal.h"
+#include "api/handle/period_watch.h"
 #include "api/ocmo_addl_info.h"
 #include "api/ocmo_forecast.h"
+#include "deal/items/blocks.h"
 #include "deal/items/optredeem.h"
 #include "payment/forecasts/drs_forecast_list.h"
 
@@ -82,6 +85,42 @@ TEST(DrsForecastRequest, SetUpQueryAndRemoval) {
   date = call->date;
   cm_get_drs_info_optrw_date(d.deal(), &date, june + 1, call);
   EXPECT_EQ(date, call->date);
+}
+
+// A fixed coupon of 7.25 for tranche A from June 2025 on: its block pays 5 through the June
+// payment and 7.25 from July; after removal the block pays 5 throughout.
+TEST(DrsForecastRequest, TrancheCouponFromTheMonthAfterTheReset) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  ocmodrf_mod coupon{OCMODRF_MOD_TYPE_TRANCHE, {}};
+  coupon.u.ocmodrf_mod_tranche = {1, -1e-20, OCMODRFM_TR_COUPON_TYPE_FIXED, 7.25, -999, -1e-20,
+                                  -1e-20, 0, nullptr};
+  ocmodrf_mod *mods[] = {&coupon};
+  ocmodrf rec{20250600, 1, mods};
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, &rec), 0) << d.msg();
+  ASSERT_EQ(d.info().retval_int, 1) << d.msg();
+  const blkp a = d.deal()->items.cmo_blkp_list;
+  ASSERT_NE(a->blk_base_stage.stage_next, nullptr);
+  const stage &added = *a->blk_base_stage.stage_next;
+  EXPECT_EQ(added.stage_inserted, 1);
+  EXPECT_EQ(added.stage_start_date, 20250701);
+  EXPECT_EQ(added.stage_fix_rate, 7.25);
+
+  const auto coupons = [&] {
+    std::map<int32_t, double> by_date;
+    run_watching_periods(d, 6.0, [&](cmop deal, int32_t) {
+      by_date[deal->curdate] = deal->items.cmo_blkp_list->blk_curcpn;
+    });
+    EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    return by_date;
+  };
+  for (const auto &[date, cpn] : coupons()) {
+    SCOPED_TRACE(date);
+    EXPECT_EQ(cpn, date / 100 >= 202507 ? 7.25 : 5.0);
+  }
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
+  EXPECT_EQ(a->blk_base_stage.stage_next, nullptr) << "the forecast stage is gone";
+  for (const auto &[date, cpn] : coupons()) EXPECT_EQ(cpn, 5.0) << date;
 }
 
 } // namespace

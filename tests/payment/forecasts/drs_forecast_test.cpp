@@ -432,8 +432,8 @@ TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyCh
     ocmodrf_mod mod;
     const char *message;
   } cases[] = {
-      {tranche_mod(1, 100),
-       "Reset forecasts of tranches cm_setup_drs_fcast_tr is not supported yet"},
+      {tranche_mod(1, 100), "Applying a reset forecast's tranche balances in its month "
+                            "cm_handle_possible_deal_reset is not supported yet"},
       {collat_mod(5), "Reset forecasts of the collateral balance cm_setup_drs_fcast_collat is not "
                       "supported yet"},
       {trigger_mod(1), "Reset forecasts of trigger targets cm_setup_drs_fcast_trigger is not "
