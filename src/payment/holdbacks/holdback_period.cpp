@@ -10,9 +10,9 @@
 #include "deal/runstate/forex.h"
 #include "payment/holdbacks/holdback_accounts.h"
 
-const char CMO_MSG_HOLDBACK_ALLOCATION[] = "problem in cm_allocate_new_holdback_to_subgroups";
-
 namespace {
+
+const char kMsgAllocation[] = "problem in cm_allocate_new_holdback_to_subgroups";
 
 // A named group's re-aggregated holdback may differ from its own figure by this much.
 constexpr double kAllocationTolerance = 0.01;
@@ -80,7 +80,7 @@ void cm_calc_account_holdbacks_all_groups(cmop deal, cm_holdback_slots &slots, i
   cm_each_holdback_group(deal, [&](group *g) {
     const ahbp *r = slots.at(g->gp_no, kind);
     if (r && r->ahb_settings && std::fabs(r->ahb_new - r->ahb_new_check) > kAllocationTolerance)
-      cm_errdie(deal, 0, nullptr, CMO_MSG_HOLDBACK_ALLOCATION, "", "");
+      cm_errdie(deal, 0, nullptr, kMsgAllocation, "", "");
     if (cm_holdback_is_subset(g)) cm_calc_account_holdbacks_subset_group(deal, slots, g, kind);
   });
 }
