@@ -193,6 +193,22 @@ TEST(HoldbackRun, SettingUpOnAGroupInsideANamedTreeChangesNothingAndRemovalResto
     EXPECT_NEAR(p.g[0].interest, base.at(per).g[0].interest, kCents);
 }
 
+TEST(HoldbackRun, SettingUpOnTheParentOfANamedGroupReplacesIt) {
+  const Periods base = baseline();
+  HoldbackRun r;
+  std::vector<double> own{0, 300.0}, parent{0, 500.0};
+  ocmoahb child{1, 1, own.data(), 0, nullptr}, root{1, 1, parent.data(), 0, nullptr};
+  ASSERT_EQ(r.set(1, OCMO_ACCOUNT_INTEREST, &child), 0) << r.refusal();
+  ASSERT_EQ(r.set(0, OCMO_ACCOUNT_INTEREST, &root), 0) << r.refusal();
+  const Periods held = r.run();
+  const Period &p = held.begin()->second, &b = base.begin()->second;
+  const double d1 = p.g[1].interest - b.g[1].interest, d2 = p.g[2].interest - b.g[2].interest;
+  EXPECT_NEAR(p.g[0].interest - b.g[0].interest, -500.0, kCents);
+  EXPECT_NEAR(d1, -500.0 * b.g[1].interest / (b.g[1].interest + b.g[2].interest), kCents)
+      << "group 1 holds its share of the root's holdback, not its own 300";
+  EXPECT_NEAR(d1 + d2, -500.0, kCents);
+}
+
 TEST(HoldbackRun, RefusalsOfTheRequest) {
   HoldbackRun r;
   std::vector<double> holdback{0, 1.0};
