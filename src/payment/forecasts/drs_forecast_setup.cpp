@@ -9,6 +9,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
 #include "deal/items/standardized_vars.h"
+#include "deal/items/triggers.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/record_vectors.h"
 #include "deal/record/index_registry.h"
@@ -16,6 +17,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/tranches/block_hist_stages.h"
 #include "parser/tranches/block_stages.h"
+#include "payment/forecasts/drs_forecast_info.h"
 #include "payment/forecasts/drs_forecast_list.h"
 #include "payment/forecasts/drs_forecast_text.h"
 #include "payment/forecasts/drs_forecast_validation.h"
@@ -38,7 +40,6 @@ struct unbuilt_kind {
 constexpr unbuilt_kind kUnbuilt[] = {
     {OCMODRF_MOD_TYPE_COLLAT, "Reset forecasts of the collateral balance",
      "cm_setup_drs_fcast_collat"},
-    {OCMODRF_MOD_TYPE_TRIGGER, "Reset forecasts of trigger targets", "cm_setup_drs_fcast_trigger"},
     {OCMODRF_MOD_TYPE_EXPENSE, "Reset forecasts of expenses", "cm_setup_drs_fcast_expense"},
 };
 
@@ -162,6 +163,8 @@ int cm_setup_drs_fcast(cmop deal, const ocmodrf *rec, std::string &message) {
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_DEAL) apply_deal(deal, m->u.ocmodrf_mod_deal);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRANCHE)
       cm_setup_drs_fcast_tr(deal, entry, m->u.ocmodrf_mod_tranche);
+    if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRIGGER)
+      cm_setup_drs_fcast_trigger(deal, entry, m->u.ocmodrf_mod_trigger);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_OPTREDEEM)
       cm_setup_drs_fcast_optredeem(deal, entry, m->u.ocmodrf_mod_optredeem);
   }
@@ -177,6 +180,8 @@ void cm_remove_drs_fcast(cmop deal) {
   if (reinvest_end_slot(deal) > 0) cm_set_drs_reinv_end_date(deal, head->drf_saved_reinv_end);
   cm_set_deal_reinv_end_date(deal, head->drf_saved_deal_reinv_end);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) drop_forecast_stages(deal, b);
+  for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
+    cm_drsf_restore_expr(deal, &t->trig_targetval_expr);
   cm_free_cmodrf_list(deal->cmo_drf_list);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 #include "api/addlinfo/addl_info.h"
@@ -12,7 +13,13 @@
 #include "api/ocmo_addl_info.h"
 #include "api/ocmo_forecast.h"
 #include "deal/items/blocks.h"
+#include "api/foundation/entry_shell.h"
+#include "clock/deal_clock.h"
+#include "deal/items/deal_items.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/triggers.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_eval.h"
 #include "payment/forecasts/drs_forecast_list.h"
 
 namespace {
@@ -47,15 +54,15 @@ TEST(DrsForecastRequest, SetUpQueryAndRemoval) {
   ASSERT_NE(call, nullptr);
   const int32_t terminate_before = d.deal()->clock.terminate_date;
 
-  // The query: the deal item, tranches 1 and 2, the collateral item, the call; no trigger or
+  // The query: the deal item, tranches 1 and 2, the collateral item, the trigger and the call; no
   // expense.
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, 0, -1), 0) << d.msg();
-  EXPECT_EQ(d.info().retval_int, 5);
+  EXPECT_EQ(d.info().retval_int, 6);
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_OPTREDEEM, 1), 0);
   ASSERT_EQ(d.info().retval_int, 1);
   const auto *items = reinterpret_cast<ocmodrf_mod **>(d.info().retval_vptr);
   EXPECT_EQ(items[0]->u.ocmodrf_mod_optredeem.ocmodrfm_optredeem_optr_optrno, 1);
-  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_TRIGGER, 1), 0);
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_EXPENSE, 1), 0);
   EXPECT_EQ(d.info().retval_int, 0);
   EXPECT_EQ(d.msg(), "bad itemno (inpval_date) - 1");
 
@@ -121,6 +128,45 @@ TEST(DrsForecastRequest, TrancheCouponFromTheMonthAfterTheReset) {
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
   EXPECT_EQ(a->blk_base_stage.stage_next, nullptr) << "the forecast stage is gone";
   for (const auto &[date, cpn] : coupons()) EXPECT_EQ(cpn, 5.0) << date;
+}
+
+// The OC trigger's target of 1.2 becomes 0.9 after June 2025 and 0.8 after September; removal
+// puts the parsed target back.
+TEST(DrsForecastRequest, TriggerTargetsFromTheMonthsAfterTheirResets) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  cmo_trigger *oc = cm_trigno_p(d.deal(), 1);
+  ASSERT_NE(oc, nullptr);
+  const exprp parsed = oc->trig_targetval_expr;
+  for (const auto &[date, target] : {std::pair{20250600, 0.9}, std::pair{20250900, 0.8}}) {
+    ocmodrf_mod m{OCMODRF_MOD_TYPE_TRIGGER, {}};
+    m.u.ocmodrf_mod_trigger = {1, target};
+    ocmodrf_mod *mods[] = {&m};
+    ocmodrf rec{date, 1, mods};
+    ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, &rec), 0) << d.msg();
+    ASSERT_EQ(d.info().retval_int, 1) << d.msg();
+  }
+  EXPECT_EQ(expr_get_origexpr(oc->trig_targetval_expr), parsed) << "the wrappers do not nest";
+  const int32_t june = cm_deal_paydate_to_curper(d.deal(), 20250600);
+  const int32_t september = cm_deal_paydate_to_curper(d.deal(), 20250900);
+  struct Case {
+    int32_t period;
+    double expected;
+  } cases[] = {{june - 1, 1.2}, {june, 1.2}, {june + 1, 0.9}, {september, 0.9},
+               {september + 1, 0.8}, {september + 30, 0.8}};
+  const int32_t saved = d.deal()->curper;
+  for (const Case &c : cases) {
+    double value = 0.0;
+    d.deal()->curper = c.period;
+    ASSERT_EQ(ocmo_entry(d.h, "OCMO_TEST",
+                         [&] { value = cm_eval_expr(d.deal(), oc->trig_targetval_expr); }),
+              0)
+        << d.last_error();
+    EXPECT_DOUBLE_EQ(value, c.expected) << "period " << c.period;
+  }
+  d.deal()->curper = saved;
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
+  EXPECT_EQ(oc->trig_targetval_expr, parsed);
 }
 
 } // namespace
