@@ -13,9 +13,9 @@
 #include "payment/forecasts/drs_forecast_list.h"
 
 // The answer of DRSF_INFO (installed into the deal functions): a trigger's target from the latest
-// entry before the current period that sets it; otherwise, and for an expense formula (whose
-// modifications are not applied yet, so that no entry holds one), the wrapped expression's value,
-// 0 when the wrapper stands for none.
+// entry before the current period that sets it; an expense formula's slot from the last entry
+// before the current period that holds a replacement formula for it (the formula's value);
+// otherwise the wrapped expression's value, 0 when the wrapper stands for none.
 double cmo_eval_drsf_info(cmop deal, exprp wrapper, int32_t kind, int32_t number, int32_t slot);
 
 // When the expression in the slot is a wrapper, puts the expression it stands for back and frees
@@ -26,6 +26,11 @@ void cm_drsf_restore_expr(cmop deal, exprp *slot);
 // owns it. Callers restore the slot first and build `text` from what it then holds, so that
 // wrappers never nest.
 void cm_drsf_wrap_expr(cmop deal, exprp *slot, const std::string &text);
+
+// An expense modification: the expense formula (slot 0) or the named MISCVAL's formula (slot of
+// its number) wrapped, and the replacement formula parsed into the entry's row of the expense.
+// A MISCVAL name the expense lacks is fatal: "unknown MISCVAL name (%s) for expense (%s)".
+void cm_setup_drs_fcast_expense(cmop deal, cmodrfp &entry, const ocmodrf_mod_expense &m);
 
 // A trigger modification: the trigger's target expression wrapped, and the target stored at the
 // trigger's number in the entry's table.

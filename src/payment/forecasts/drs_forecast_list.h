@@ -13,6 +13,7 @@
 #include "api/ocmo_forecast.h"
 #include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
+#include "parser/driver/deal_header_fields.h"
 
 // Not-available markers of the public forecast records.
 constexpr int32_t CM_DRF_INT_NA = -999;
@@ -32,9 +33,10 @@ struct cm_drf_mod_copy {
 // MISCVAL with index k) and the payments that replace the expense from the reset month on.
 struct cm_drf_expense_row {
   int32_t n_slots = 0;
-  std::vector<char *> formulas; // parsed replacement formulas by slot; NULL none (not owned here)
+  // Parsed replacement formulas by slot, owned by the row; NULL none.
+  std::vector<std::unique_ptr<char, cmo_expr_free>> formulas;
   int32_t n_payments = 0;
-  const double *payments = nullptr;
+  const double *payments = nullptr; // the modification copy's payments
 };
 
 struct cmodrfp {

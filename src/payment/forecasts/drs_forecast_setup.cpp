@@ -8,6 +8,7 @@
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
+#include "deal/items/expenses.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/triggers.h"
 #include "deal/items/symvar_table.h"
@@ -40,7 +41,6 @@ struct unbuilt_kind {
 constexpr unbuilt_kind kUnbuilt[] = {
     {OCMODRF_MOD_TYPE_COLLAT, "Reset forecasts of the collateral balance",
      "cm_setup_drs_fcast_collat"},
-    {OCMODRF_MOD_TYPE_EXPENSE, "Reset forecasts of expenses", "cm_setup_drs_fcast_expense"},
 };
 
 // A tranche's new balance, and any modification of an IRR tranche, is applied by the period
@@ -165,6 +165,8 @@ int cm_setup_drs_fcast(cmop deal, const ocmodrf *rec, std::string &message) {
       cm_setup_drs_fcast_tr(deal, entry, m->u.ocmodrf_mod_tranche);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRIGGER)
       cm_setup_drs_fcast_trigger(deal, entry, m->u.ocmodrf_mod_trigger);
+    if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_EXPENSE)
+      cm_setup_drs_fcast_expense(deal, entry, m->u.ocmodrf_mod_expense);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_OPTREDEEM)
       cm_setup_drs_fcast_optredeem(deal, entry, m->u.ocmodrf_mod_optredeem);
   }
@@ -182,6 +184,11 @@ void cm_remove_drs_fcast(cmop deal) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) drop_forecast_stages(deal, b);
   for (cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
     cm_drsf_restore_expr(deal, &t->trig_targetval_expr);
+  for (expp e = deal->items.cmo_expenses; e; e = e->exp_next) {
+    cm_drsf_restore_expr(deal, &e->exp_formula);
+    for (cmo_exp_miscval *mv = e->exp_miscvals; mv; mv = mv->emv_next)
+      cm_drsf_restore_expr(deal, &mv->emv_formula);
+  }
   cm_free_cmodrf_list(deal->cmo_drf_list);
 }
 

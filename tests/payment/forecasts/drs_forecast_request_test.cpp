@@ -16,6 +16,7 @@
 #include "api/foundation/entry_shell.h"
 #include "clock/deal_clock.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/expenses.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/triggers.h"
 #include "expr/parseval.h"
@@ -40,6 +41,23 @@ struct CdoReset : OpenedDeal {
     i.inpval_ptr = ptr;
     return ocmo_addl_info(h, type, no);
   }
+  // Request 230 with a reset in `date` of the one modification; its answer (retval_int), -1 when
+  // the request failed.
+  int32_t reset(ocmodrf_mod m, int32_t date) {
+    ocmodrf_mod *mods[] = {&m};
+    ocmodrf rec{date, 1, mods};
+    return ask(OCMOADDLINFO_DRS_FCAST, 0, &rec) == 0 ? info().retval_int : -1;
+  }
+  // The value of the expression in period `period` (the deal's period is put back after).
+  double value_in(exprp e, int32_t period) {
+    const int32_t saved = deal()->curper;
+    deal()->curper = period;
+    double value = 0.0;
+    const int rc = ocmo_entry(h, "OCMO_TEST", [&] { value = cm_eval_expr(deal(), e); });
+    deal()->curper = saved;
+    EXPECT_EQ(rc, 0) << last_error();
+    return value;
+  }
   std::string msg() {
     const char *m = info().retval_msg;
     const std::string s = m ? m : "";
@@ -54,17 +72,17 @@ TEST(DrsForecastRequest, SetUpQueryAndRemoval) {
   ASSERT_NE(call, nullptr);
   const int32_t terminate_before = d.deal()->clock.terminate_date;
 
-  // The query: the deal item, tranches 1 and 2, the collateral item, the trigger and the call; no
-  // expense.
+  // The query: the deal item, tranches 1 and 2, the collateral item, the trigger, the call and
+  // the fee.
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, 0, -1), 0) << d.msg();
-  EXPECT_EQ(d.info().retval_int, 6);
+  EXPECT_EQ(d.info().retval_int, 7);
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_OPTREDEEM, 1), 0);
   ASSERT_EQ(d.info().retval_int, 1);
   const auto *items = reinterpret_cast<ocmodrf_mod **>(d.info().retval_vptr);
   EXPECT_EQ(items[0]->u.ocmodrf_mod_optredeem.ocmodrfm_optredeem_optr_optrno, 1);
-  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_EXPENSE, 1), 0);
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, nullptr, OCMODRF_MOD_TYPE_EXPENSE, 2), 0);
   EXPECT_EQ(d.info().retval_int, 0);
-  EXPECT_EQ(d.msg(), "bad itemno (inpval_date) - 1");
+  EXPECT_EQ(d.msg(), "bad itemno (inpval_date) - 2");
 
   ocmodrf_mod dates{OCMODRF_MOD_TYPE_DEAL, {}};
   dates.u.ocmodrf_mod_deal = {20320125, -999};
@@ -141,10 +159,7 @@ TEST(DrsForecastRequest, TriggerTargetsFromTheMonthsAfterTheirResets) {
   for (const auto &[date, target] : {std::pair{20250600, 0.9}, std::pair{20250900, 0.8}}) {
     ocmodrf_mod m{OCMODRF_MOD_TYPE_TRIGGER, {}};
     m.u.ocmodrf_mod_trigger = {1, target};
-    ocmodrf_mod *mods[] = {&m};
-    ocmodrf rec{date, 1, mods};
-    ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 0, &rec), 0) << d.msg();
-    ASSERT_EQ(d.info().retval_int, 1) << d.msg();
+    ASSERT_EQ(d.reset(m, date), 1) << d.msg();
   }
   EXPECT_EQ(expr_get_origexpr(oc->trig_targetval_expr), parsed) << "the wrappers do not nest";
   const int32_t june = cm_deal_paydate_to_curper(d.deal(), 20250600);
@@ -154,19 +169,44 @@ TEST(DrsForecastRequest, TriggerTargetsFromTheMonthsAfterTheirResets) {
     double expected;
   } cases[] = {{june - 1, 1.2}, {june, 1.2}, {june + 1, 0.9}, {september, 0.9},
                {september + 1, 0.8}, {september + 30, 0.8}};
-  const int32_t saved = d.deal()->curper;
-  for (const Case &c : cases) {
-    double value = 0.0;
-    d.deal()->curper = c.period;
-    ASSERT_EQ(ocmo_entry(d.h, "OCMO_TEST",
-                         [&] { value = cm_eval_expr(d.deal(), oc->trig_targetval_expr); }),
-              0)
-        << d.last_error();
-    EXPECT_DOUBLE_EQ(value, c.expected) << "period " << c.period;
-  }
-  d.deal()->curper = saved;
+  for (const Case &c : cases)
+    EXPECT_DOUBLE_EQ(d.value_in(oc->trig_targetval_expr, c.period), c.expected) << c.period;
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
   EXPECT_EQ(oc->trig_targetval_expr, parsed);
+}
+
+// The fee of 300 becomes 450 after June 2025; a September reset wraps the formula again without
+// a new one, so the fee stays 450; an unknown MISCVAL name is refused by the checks. Removal puts
+// the parsed formula back.
+TEST(DrsForecastRequest, ExpenseFormulaReplacedFromTheMonthAfterTheReset) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  expp fee = cm_expno_expp(d.deal(), 1, 0);
+  ASSERT_NE(fee, nullptr);
+  const exprp parsed = fee->exp_formula;
+  std::string formula = "300 * 1.5";
+  for (const auto &[date, text] : {std::pair{20250600, formula.data()},
+                                   std::pair{20250900, static_cast<char *>(nullptr)}}) {
+    ocmodrf_mod m{OCMODRF_MOD_TYPE_EXPENSE, {}};
+    m.u.ocmodrf_mod_expense = {1, nullptr, text, 0, nullptr};
+    ASSERT_EQ(d.reset(m, date), 1) << d.msg();
+  }
+  formula = "0"; // the caller's text may change after set-up
+  EXPECT_EQ(expr_get_origexpr(fee->exp_formula), parsed) << "the wrappers do not nest";
+  const int32_t june = cm_deal_paydate_to_curper(d.deal(), 20250600);
+  const int32_t september = cm_deal_paydate_to_curper(d.deal(), 20250900);
+  struct Case {
+    int32_t period;
+    double expected;
+  } cases[] = {{june, 300.0}, {june + 1, 450.0}, {september + 1, 450.0}};
+  for (const Case &c : cases)
+    EXPECT_DOUBLE_EQ(d.value_in(fee->exp_formula, c.period), c.expected) << c.period;
+  ocmodrf_mod unknown{OCMODRF_MOD_TYPE_EXPENSE, {}};
+  unknown.u.ocmodrf_mod_expense = {1, const_cast<char *>("RATE"), nullptr, 0, nullptr};
+  EXPECT_EQ(d.reset(unknown, 20251200), 0);
+  EXPECT_EQ(d.msg(), "invalid ocmodrfm_expense_miscval_name (RATE)");
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
+  EXPECT_EQ(fee->exp_formula, parsed);
 }
 
 } // namespace

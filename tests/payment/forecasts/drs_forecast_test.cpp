@@ -436,8 +436,6 @@ TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyCh
                             "cm_handle_possible_deal_reset is not supported yet"},
       {collat_mod(5), "Reset forecasts of the collateral balance cm_setup_drs_fcast_collat is not "
                       "supported yet"},
-      {expense_mod(1, nullptr, nullptr),
-       "Reset forecasts of expenses cm_setup_drs_fcast_expense is not supported yet"},
   };
   for (const Case &c : cases) {
     CdoDeal d;
