@@ -8,7 +8,9 @@
 #include "deal/items/hedges.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/period_run_fields.h"
-#include "payment/forecasts/drs_forecast_validation.h"
+#include "payment/forecasts/drs_forecast_query.h"
+#include "payment/forecasts/drs_forecast_setup.h"
+#include "payment/holdbacks/holdback_setup.h"
 
 namespace {
 
@@ -154,38 +156,57 @@ int ledger_xfer_fcast(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   return pending(deal, info, "The ledger transfer forecast", "OCMOADDLINFO_LEDGER_XFER_FCAST");
 }
 
-// Code 230.
+// Code 230: item 0 sets up a reset forecast from the record, or without one asks which items
+// may be modified (integer input the type, date input the item number); item 1 removes them all.
+// A refusal or an empty answer comes back with retval_int 0 and the message.
 int drs_fcast(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   if (no != 0 && no != 1) return cm_addlinfo_fail(deal, info, kNoMustBe01Val, no);
   int32_t mask = kAll;
   if (no == 0) mask = info->inpval_ptr ? kInt | kStr | kDate | kDbl | kPip : kStr | kDbl | kPip;
   if (cm_addlinfo_inputs_zero(deal, info, mask)) return 1;
-  if (no == 1) return pending(deal, info, "Removal of reset forecasts", "cm_remove_drs_fcast");
-  if (!info->inpval_ptr)
-    return pending(deal, info, "The reset forecast query", "cm_query_drs_fcast");
-  // The deal holds no reset forecast yet: set-up stops after the checks.
-  std::string message;
-  if (cm_validate_user_ocmodrfp(deal, nullptr, static_cast<const ocmodrf *>(info->inpval_ptr),
-                                message, 0)) {
-    cm_addlinfo_fail_text(deal, info, message.c_str());
-    info->retval_int = 0; // refused: the message says why
+  if (no == 1) {
+    cm_remove_drs_fcast(deal);
     return 0;
   }
-  return pending(deal, info, "Applying a reset forecast", "cm_setup_drs_fcast");
+  std::string message;
+  if (info->inpval_ptr) {
+    info->retval_int =
+        cm_setup_drs_fcast(deal, static_cast<const ocmodrf *>(info->inpval_ptr), message);
+  } else {
+    ocmodrf_mod **items = nullptr;
+    info->retval_int =
+        cm_query_drs_fcast(deal, info->inpval_int, info->inpval_date, &items, message);
+    if (items) info->retval_vptr = reinterpret_cast<void **>(items);
+  }
+  if (info->retval_int == 0 && !message.empty()) {
+    cm_addlinfo_fail_text(deal, info, message.c_str());
+    info->retval_int = 0;
+  }
+  return 0;
+}
+
+// Code 231.
+int drs_fcast_active(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
+  if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
+  if (cm_addlinfo_inputs_zero(deal, info, kAll)) return 1;
+  info->retval_int = cm_drs_fcast_in_progress(deal);
+  return 0;
+}
+
+// Code 183: the item number names the group, the integer input the account kind.
+int account_holdback(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
+  if (!is_zero(info->inpval_dbl)) return cm_addlinfo_fail_text(deal, info, "inpval_dbl must be 0.");
+  if (info->inpval_str) return cm_addlinfo_fail_text(deal, info, "inpval_str must be null");
+  const int32_t kind = info->inpval_int;
+  if (kind != kAccountKinds[0] && kind != kAccountKinds[1])
+    return cm_addlinfo_fail_text(deal, info, "inpval_int must be OCMO_ACCOUNT_xxx");
+  cm_setup_account_holdback(deal, no, kind, static_cast<const ocmoahb *>(info->inpval_ptr));
+  return 0;
 }
 
 // Checks of the settings whose services are not built yet; 1 when a check failed.
 int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
   switch (type) {
-  case OCMOADDLINFO_SET_ACCOUNT_HOLDBACK: {
-    if (!is_zero(info->inpval_dbl))
-      return cm_addlinfo_fail_text(deal, info, "inpval_dbl must be 0.");
-    if (info->inpval_str) return cm_addlinfo_fail_text(deal, info, "inpval_str must be null");
-    const int32_t kind = info->inpval_int;
-    if (kind != kAccountKinds[0] && kind != kAccountKinds[1])
-      return cm_addlinfo_fail_text(deal, info, "inpval_int must be OCMO_ACCOUNT_xxx");
-    return 0;
-  }
   case OCMOADDLINFO_SET_FORB_TREATMENT:
   case OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS:
     if (no != 0) return cm_addlinfo_fail_text(deal, info, kNoMustBe0);
@@ -202,9 +223,6 @@ int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t
   case OCMOADDLINFO_SET_CCP_HOLDBACK:
     if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
     return cm_addlinfo_inputs_zero(deal, info, kInt | kStr | kDate | kDbl | kPip);
-  case OCMOADDLINFO_DRS_FCAST_ACTIVE:
-    if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
-    return cm_addlinfo_inputs_zero(deal, info, kAll);
   case OCMOADDLINFO_OPTR_INFO:
     if (!optr_exists(deal, info->inpval_int)) return cm_addlinfo_fail_text(deal, info, kBadOptrNo);
     if (no != 1 && no != 2) return cm_addlinfo_fail_text(deal, info, kUnknownInpval);
@@ -222,12 +240,10 @@ int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t
 
 const char *pending_service(int32_t type) {
   switch (type) {
-  case OCMOADDLINFO_SET_ACCOUNT_HOLDBACK: return "OCMOADDLINFO_SET_ACCOUNT_HOLDBACK";
   case OCMOADDLINFO_SET_FORB_TREATMENT: return "OCMOADDLINFO_SET_FORB_TREATMENT";
   case OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS: return "OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS";
   case OCMOADDLINFO_SET_REPAYMDR_BASIS: return "OCMOADDLINFO_SET_REPAYMDR_BASIS";
   case OCMOADDLINFO_SET_CCP_HOLDBACK: return "OCMOADDLINFO_SET_CCP_HOLDBACK";
-  case OCMOADDLINFO_DRS_FCAST_ACTIVE: return "OCMOADDLINFO_DRS_FCAST_ACTIVE";
   case OCMOADDLINFO_OPTR_INFO: return "OCMOADDLINFO_OPTR_INFO";
   case OCMOADDLINFO_SET_OPTR_TODO_DATE: return "OCMOADDLINFO_SET_OPTR_TODO_DATE";
   default: return "OCMOADDLINFO_STANDARDIZE_TEXT";
@@ -243,7 +259,9 @@ int cm_addlinfo_deal_settings(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t t
   case OCMOADDLINFO_SET_DEAL_TERMINATE_INFO: return terminate_info(deal, info, no);
   case OCMOADDLINFO_SET_HEDGE_TERM_PMT: return hedge_term_pmt(deal, info, no);
   case OCMOADDLINFO_SET_REINV_END_DATE: return reinv_end_date(deal, info, no);
+  case OCMOADDLINFO_SET_ACCOUNT_HOLDBACK: return account_holdback(deal, info, no);
   case OCMOADDLINFO_DRS_FCAST: return drs_fcast(deal, info, no);
+  case OCMOADDLINFO_DRS_FCAST_ACTIVE: return drs_fcast_active(deal, info, no);
   case OCMOADDLINFO_LEDGER_XFER_FCAST: return ledger_xfer_fcast(deal, info, no);
   default:
     if (check_pending_setting(deal, info, type, no)) return 1;

@@ -257,8 +257,8 @@ void stage_deal_sections(cmop deal, int32_t) {
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
 // 24. More sections: the expenses. 25. Expressions and tolerances: the tolerance records.
-// 26. Lookup vectors: those of the classes and schedules. 27 and 28: assumption overrides,
-// forecasts and amendments: not built yet.
+// 26. Lookup vectors: those of the classes and schedules. 27: assumption overrides, not built
+// yet.
 void stage_more_sections(cmop deal, int32_t) {
   cm_free_expenses(deal, &deal->items.cmo_expenses);
   deal->items.cmo_max_expno = 0;
@@ -269,7 +269,14 @@ void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_credit_model(deal);
 }
 void stage_assumption_overrides(cmop, int32_t) {}
-void stage_forecasts_and_amendments(cmop, int32_t) {}
+// 28. Forecasts and amendments: the account holdbacks, the reset forecasts and their query
+// record, each freed by the release it was stored with.
+void stage_forecasts_and_amendments(cmop deal, int32_t) {
+  deal->cmo_holdback_slots.reset();
+  deal->cmo_holdbacks_on = 0;
+  deal->cmo_drf_list.reset();
+  deal->cmo_cmodrfqp.reset();
+}
 
 void free_altu_copy(cmop deal) {
   cmo_altu_settings *&altu = deal->cmo_lasting::altu;

@@ -58,6 +58,12 @@ void set_defaults(ocmodrf_mod &m) {
   }
 }
 
+// The release a list is stored with: the entries one by one, so that a long list does not
+// free itself recursively.
+void release_list(cmodrfp *head) {
+  for (std::unique_ptr<cmodrfp> e(head); e;) e.reset(e->drf_next.release());
+}
+
 } // namespace
 
 cmodrfp *cm_find_cmodrfp(cmodrfp_list &list, int32_t period, int create) {
@@ -65,7 +71,7 @@ cmodrfp *cm_find_cmodrfp(cmodrfp_list &list, int32_t period, int create) {
   while (*slot && (*slot)->drf_per < period) slot = &(*slot)->drf_next;
   if (*slot && (*slot)->drf_per == period) return slot->get();
   if (!create) return nullptr;
-  auto entry = std::make_unique<cmodrfp>();
+  cmodrfp_owner entry(std::make_unique<cmodrfp>().release(), {&release_list});
   entry->drf_per = period;
   entry->drf_next = std::move(*slot);
   *slot = std::move(entry);
@@ -106,16 +112,14 @@ void cm_setup_drs_fcast_optredeem(cmop deal, cmodrfp &entry, const ocmodrf_mod_o
   if (no >= 0) dates[no] = m.ocmodrfm_optredeem_optrw_date;
 }
 
-void cm_get_drs_info_optrw_date(const cmodrfp *list, int32_t *date, int32_t period,
-                                int32_t optr_no) {
-  for (const cmodrfp *e = list; e && e->drf_per < period; e = e->drf_next.get()) {
+void cm_get_drs_info_optrw_date(cmop deal, int32_t *date, int32_t period, const cmo_optredeem *o) {
+  const int32_t optr_no = o->optr_no;
+  for (const cmodrfp *e = deal->cmo_drf_list.get(); e && e->drf_per < period;
+       e = e->drf_next.get()) {
     const std::vector<int32_t> &dates = e->drf_optrw_dates;
     if (optr_no < 0 || optr_no >= static_cast<int32_t>(dates.size())) continue;
     if (dates[optr_no] != CM_DRF_INT_NA) *date = dates[optr_no];
   }
 }
 
-void cm_free_cmodrf_list(cmodrfp_list &list) {
-  // Unlinked one by one so that a long list does not free itself recursively.
-  while (list) list = std::move(list->drf_next);
-}
+void cm_free_cmodrf_list(cmodrfp_list &list) { list.reset(); }

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "api/ocmo_forecast.h"
+#include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
+#include "parser/driver/deal_header_fields.h"
 
 // Not-available markers of the public forecast records.
 constexpr int32_t CM_DRF_INT_NA = -999;
 constexpr double CM_DRF_DBL_NA = -1e-20;
+// The STANDARDIZE type of the reinvestment end date (REINVEST_END).
+constexpr int32_t CM_STD_REINVEST_END = 37;
 
 // The deal's copy of one modification with the storage its pointers refer to.
 struct cm_drf_mod_copy {
@@ -29,19 +33,21 @@ struct cm_drf_mod_copy {
 // MISCVAL with index k) and the payments that replace the expense from the reset month on.
 struct cm_drf_expense_row {
   int32_t n_slots = 0;
-  std::vector<char *> formulas; // parsed replacement formulas by slot; NULL none (not owned here)
+  // Parsed replacement formulas by slot, owned by the row; NULL none.
+  std::vector<std::unique_ptr<char, cmo_expr_free>> formulas;
   int32_t n_payments = 0;
-  const double *payments = nullptr;
+  const double *payments = nullptr; // the modification copy's payments
 };
 
 struct cmodrfp {
-  std::unique_ptr<cmodrfp> drf_next;
+  cmodrfp_owner drf_next;
   int32_t drf_reset_date = 0;
   int32_t drf_n_mod = 0;
   std::vector<ocmodrf_mod *> drf_v_mod; // into drf_mods
   std::vector<std::unique_ptr<cm_drf_mod_copy>> drf_mods;
   int32_t drf_saved_terminate_date = 0; // head entry: the terminate date before the first set-up
   int32_t drf_saved_reinv_end = 0;      // head entry: REINVEST_END before the first set-up
+  int32_t drf_saved_deal_reinv_end = 0; // head entry: the deal's reinvestment end date then
   int32_t drf_per = 0;                  // period of the reset date
   std::vector<double> drf_trig_targetvals; // by trigger number; -1e-20 where not set
   std::vector<int32_t> drf_optrw_dates;    // by redemption number; -999 where not set
@@ -50,8 +56,8 @@ struct cmodrfp {
   int32_t drf_in_progress = 0;      // 1 while the period step applies this entry
 };
 
-// The head of a deal's list.
-using cmodrfp_list = std::unique_ptr<cmodrfp>;
+// The head of a deal's list (deal->cmo_drf_list); each link owns the rest of the list.
+using cmodrfp_list = cmodrfp_owner;
 
 // The entry of `period`; when there is none and `create` is set, a new zeroed entry inserted
 // before the first entry of a later period; else NULL.
@@ -73,10 +79,10 @@ void cm_free_ocmodrf_mod_struct(cmop deal, ocmodrf_mod *mod);
 // missing.
 void cm_setup_drs_fcast_optredeem(cmop deal, cmodrfp &entry, const ocmodrf_mod_optredeem &m);
 
-// The exercise date of redemption `optr_no` as the reset forecasts before `period` leave it: each
-// entry of an earlier period that sets a date for it overwrites `*date`, the last one winning.
-void cm_get_drs_info_optrw_date(const cmodrfp *list, int32_t *date, int32_t period,
-                                int32_t optr_no);
+// The exercise date of redemption `o` as the deal's reset forecasts before `period` leave it:
+// each entry of an earlier period that sets a date for it overwrites `*date`, the last one
+// winning.
+void cm_get_drs_info_optrw_date(cmop deal, int32_t *date, int32_t period, const cmo_optredeem *o);
 
 // Frees every entry of the list and clears it.
 void cm_free_cmodrf_list(cmodrfp_list &list);

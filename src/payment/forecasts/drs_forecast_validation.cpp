@@ -54,23 +54,11 @@ std::vector<const ocmodrf_mod *> before(const ocmodrf *rec, const void *part) {
   return out;
 }
 
-tranche *find_tranche(cmop deal, int32_t trno) {
-  for (tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
-    if (t->t_trno == trno) return t;
-  return nullptr;
-}
-
 blkp link_block(cmop deal, const trblk *link) {
   if (link->blk) return link->blk;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (b->blk_no == link->blk_no) return b;
   return nullptr;
-}
-
-// A floater keeps a floating coupon when the modification keeps the block's kind.
-bool coupon_floats(const ocmodrf_mod_tranche *m, const block *b) {
-  if (m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_FLOAT) return true;
-  return m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_CURRENT && b && b->blk_float != 0;
 }
 
 bool set_and_negative(double v) { return v < 0.0 && v != CM_DRF_DBL_NA; }
@@ -123,6 +111,17 @@ int check_mod(cmop deal, const ocmodrf *rec, const ocmodrf_mod *m, std::string &
 
 } // namespace
 
+bool cm_drsf_coupon_floats(const ocmodrf_mod_tranche *m, const block *b) {
+  if (m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_FLOAT) return true;
+  return m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_CURRENT && b && b->blk_float != 0;
+}
+
+tranche *cm_drsf_find_tranche(cmop deal, int32_t trno) {
+  for (tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_trno == trno) return t;
+  return nullptr;
+}
+
 int cm_validate_user_ocmodrfp(cmop deal, const cmodrfp *list, const ocmodrf *rec,
                               std::string &message, int query) {
   if (deal->deal_category != CMO_CATEGORY_WL || cm_deal_asset_type(deal) != kAssetCdo)
@@ -158,13 +157,13 @@ int cm_validate_user_ocmodrfp_deal(cmop, const ocmodrf *rec, const ocmodrf_mod_d
 int cm_validate_user_ocmodrfp_tranche(cmop deal, const ocmodrf *rec, const ocmodrf_mod_tranche *m,
                                       std::string &message, int query) {
   const int32_t trno = m->ocmodrfm_tr_trno;
-  const int32_t first = find_tranche(deal, 0) ? 0 : 1;
+  const int32_t first = cm_drsf_find_tranche(deal, 0) ? 0 : 1;
   if (trno < first || trno > deal->items.cmo_ntranches)
     return refuse(message, "invalid ocmodrfm_tr_trno (%d)", trno);
   for (const ocmodrf_mod *o : before(rec, m))
     if (o->u.ocmodrf_mod_tranche.ocmodrfm_tr_trno == trno)
       return refuse(message, "multiple ocmodrf_mod_tranche with same trno (%d) not expected", trno);
-  tranche *t = find_tranche(deal, trno);
+  tranche *t = cm_drsf_find_tranche(deal, trno);
   if (!t) return refuse(message, "invalid ocmodrfm_tr_trno (%d)", trno);
   if (t->t_irrp && m->ocmodrfm_tr_coupon_type == OCMODRFM_TR_COUPON_TYPE_FLOAT)
     return refuse(message, "OCMODRFM_TR_COUPON_TYPE_FLOAT not allowed on IRR tranche");
@@ -182,7 +181,7 @@ int cm_validate_user_ocmodrfp_tranche(cmop deal, const ocmodrf *rec, const ocmod
   if (ct < OCMODRFM_TR_COUPON_TYPE_CURRENT || ct > OCMODRFM_TR_COUPON_TYPE_FLOAT)
     return refuse(message, "invalid ocmodrfm_tr_coupon_type (%d)", ct);
   blkp b = link_block(deal, t->t_blocks);
-  if (!coupon_floats(m, b)) {
+  if (!cm_drsf_coupon_floats(m, b)) {
     if (set_and_negative(m->ocmodrfm_tr_fixed_rate))
       return refuse(message, "invalid ocmodrfm_tr_fixed_rate (%.2f)", m->ocmodrfm_tr_fixed_rate);
   } else if (check_float_index(deal, m, message)) {

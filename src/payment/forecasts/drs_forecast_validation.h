@@ -11,6 +11,12 @@
 #include "deal/record/deal.h"
 #include "payment/forecasts/drs_forecast_list.h"
 
+// Whether the modified block's coupon floats: coupon type FLOAT, or CURRENT on a floater.
+bool cm_drsf_coupon_floats(const ocmodrf_mod_tranche *m, const block *b);
+
+// The tranche of that number in the deal's tranche list, or NULL.
+tranche *cm_drsf_find_tranche(cmop deal, int32_t trno);
+
 // 0 accepted, 1 refused with `message`. `list` is the deal's forecast list (a month may be set
 // up once).
 int cm_validate_user_ocmodrfp(cmop deal, const cmodrfp *list, const ocmodrf *rec,

@@ -136,6 +136,7 @@ cm_ahb_movement cm_ahb_book_new(ahbp &r) {
     L = 0.0;
   }
   r.ahb_lost += L;
+  r.ahb_per_lost += L;
   return {-H, L};
 }
 
@@ -151,7 +152,14 @@ cm_ahb_movement cm_ahb_release(ahbp &r, bool empty_all) {
   }
   r.ahb_released += R;
   r.ahb_lost += Q;
+  r.ahb_per_released += R;
+  r.ahb_per_lost += Q;
   return {R, Q};
+}
+
+void cm_ahb_start_period(ahbp &r) {
+  r.ahb_per_released = 0.0;
+  r.ahb_per_lost = 0.0;
 }
 
 void cm_ahb_init_status(ahbp &r) {

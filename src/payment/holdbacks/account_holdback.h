@@ -37,6 +37,10 @@ struct ahbp {
   double ahb_carry = 0.0;     // not withheld; added to the next period's holdback
   double ahb_released = 0.0;  // released amounts, running total
   double ahb_lost = 0.0;      // written-off amounts, running total
+  // This period's share of the two running totals: what the aggregate-only groups above take
+  // in, so that they apply each period's movements once and not the totals again every period.
+  double ahb_per_released = 0.0;
+  double ahb_per_lost = 0.0;
 };
 
 // An amount to add to a group's account in the current collateral period, with its loss part.
@@ -68,6 +72,9 @@ cm_ahb_movement cm_ahb_book_new(ahbp &r);
 // `empty_all`, everything still scheduled (entry 0, handled already, not counted again). Adds
 // them to the running totals.
 cm_ahb_movement cm_ahb_release(ahbp &r, bool empty_all);
+
+// Start of a period's holdback step: clears this period's released and lost amounts.
+void cm_ahb_start_period(ahbp &r);
 
 // Run start: clears the carry and both schedules; the running totals stay.
 void cm_ahb_init_status(ahbp &r);

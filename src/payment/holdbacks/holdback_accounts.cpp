@@ -50,15 +50,19 @@ void cm_addto_acct_amt(cmop, int32_t kind, group *g, int32_t p, double amount, d
   }
 }
 
+double cm_process_release_holdback_group(cmop deal, cm_holdback_slots &slots, group *g,
+                                         int32_t kind, bool empty_all) {
+  ahbp *r = slots.at(g->gp_no, kind);
+  if (!r) return 0.0;
+  const cm_ahb_movement m = cm_ahb_release(*r, empty_all);
+  if (m.amount != 0.0 || m.loss != 0.0)
+    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
+  return m.amount;
+}
+
 double cm_process_release_holdback_group_tree(cmop deal, cm_holdback_slots &slots, group *g,
                                               int32_t kind, bool empty_all) {
-  double released = 0.0;
-  if (ahbp *r = slots.at(g->gp_no, kind)) {
-    const cm_ahb_movement m = cm_ahb_release(*r, empty_all);
-    if (m.amount != 0.0 || m.loss != 0.0)
-      cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
-    released = m.amount;
-  }
+  const double released = cm_process_release_holdback_group(deal, slots, g, kind, empty_all);
   if (g->gp_kind == CMO_GROUP_SUBSET) return released;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
     if (group *sub = cm_group_at(deal, g->gp_vsubgroups[i]))

@@ -20,6 +20,11 @@ double cm_get_acct_amt(cmop deal, int32_t kind, const group *g, int honour_skip)
 // principal-loss vectors where the block has them. Kind 0 changes nothing.
 void cm_addto_acct_amt(cmop deal, int32_t kind, group *g, int32_t p, double amount, double loss);
 
+// The release step of g's own record (the scheduled part falling due, or with `empty_all`
+// everything still scheduled), applied to its account; returns the release.
+double cm_process_release_holdback_group(cmop deal, cm_holdback_slots &slots, group *g,
+                                         int32_t kind, bool empty_all);
+
 // The release step over g and its subgroup tree (depth first, not into subset groups), each
 // release applied to its group's account; returns g's own release.
 double cm_process_release_holdback_group_tree(cmop deal, cm_holdback_slots &slots, group *g,

@@ -9,12 +9,25 @@ namespace {
 // Below this the subgroups' accounts count as summing to nothing.
 constexpr double kTinyTotal = 0.00005;
 
-bool is_subset(const group *g) { return g->gp_kind == CMO_GROUP_SUBSET; }
-
 // The collateral period the conversion factors are taken in.
 int32_t collatper(cmop deal) { return deal->clock.collatper; }
 
+// The release the deal frees its table with.
+void release_slots(cm_holdback_slots *slots) { std::unique_ptr<cm_holdback_slots> owned(slots); }
+
 } // namespace
+
+cm_holdback_slots &cm_holdback_slots_of(cmop deal) {
+  cm_holdback_slots_owner &owner = deal->cmo_holdback_slots;
+  if (!owner)
+    owner = cm_holdback_slots_owner(std::make_unique<cm_holdback_slots>().release(),
+                                    {&release_slots});
+  return *owner;
+}
+
+group *cm_holdback_root_group(cmop deal) {
+  return deal->grp.cmo_root_group ? deal->grp.cmo_root_group : cm_group_at(deal, 0);
+}
 
 std::unique_ptr<ahbp> &cm_holdback_slots::slot(int32_t groupno, int32_t kind) {
   if (groupno >= static_cast<int32_t>(by_group.size())) by_group.resize(groupno + 1);
@@ -29,7 +42,7 @@ ahbp *cm_holdback_slots::at(int32_t groupno, int32_t kind) const {
 int cm_group_in_group_tree(cmop deal, int32_t top, int32_t g) {
   if (top == g) return 1;
   const group *t = cm_group_at(deal, top);
-  if (!t || is_subset(t)) return 0;
+  if (!t || cm_holdback_is_subset(t)) return 0;
   for (int16_t i = 0; i < t->gp_nsubgroups; ++i)
     if (cm_group_in_group_tree(deal, t->gp_vsubgroups[i], g)) return 1;
   return 0;
@@ -37,7 +50,7 @@ int cm_group_in_group_tree(cmop deal, int32_t top, int32_t g) {
 
 void cm_setup_account_holdback_subgroup_tree(cmop deal, cm_holdback_slots &slots, const group *g,
                                              int32_t kind) {
-  if (is_subset(g)) return;
+  if (cm_holdback_is_subset(g)) return;
   const ahbp *parent = slots.at(g->gp_no, kind);
   if (!parent) return;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
@@ -54,7 +67,7 @@ void cm_setup_account_holdback_subset_group(cmop, cm_holdback_slots &slots, cons
                                             int32_t kind) {
   std::unique_ptr<ahbp> &own = slots.slot(g->gp_no, kind);
   if (!own) own = std::make_unique<ahbp>();
-  if (!is_subset(g) || g->gp_nsubgroups == 0) return;
+  if (!cm_holdback_is_subset(g) || g->gp_nsubgroups == 0) return;
   const ahbp *first = nullptr;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
     const ahbp *m = slots.at(g->gp_vsubgroups[i], kind);
@@ -81,7 +94,7 @@ void cm_allocate_new_holdback_to_subgroups(cmop deal, cm_holdback_slots &slots, 
   const bool empty = total > -kTinyTotal && total < kTinyTotal;
   const double share = empty ? 0.0 : H / total;
   const double leftover = empty ? H : 0.0;
-  if (is_subset(g)) return;
+  if (cm_holdback_is_subset(g)) return;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
     const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
     ahbp *r = sub ? slots.at(sub->gp_no, kind) : nullptr;

@@ -10,17 +10,37 @@
 #include <vector>
 
 #include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/record/deal.h"
 #include "payment/holdbacks/account_holdback.h"
 
 // The deal's holdback records by group number and account kind (OCMO_ACCOUNT_xxx).
 struct cm_holdback_slots {
   std::vector<std::array<std::unique_ptr<ahbp>, 3>> by_group;
+  int32_t refresh_kind = 0; // the account kind the group-tree refresh steps work on
   // The slot of the group and kind, made (empty) when the table is short.
   std::unique_ptr<ahbp> &slot(int32_t groupno, int32_t kind);
   // The record, or NULL.
   ahbp *at(int32_t groupno, int32_t kind) const;
 };
+
+// The deal's holdback table, made empty on first use.
+cm_holdback_slots &cm_holdback_slots_of(cmop deal);
+
+// The account kinds a group has slots for.
+constexpr int32_t CM_HOLDBACK_KINDS = 3;
+
+// The deal's root group: the ROOT group, else group 0; NULL when the deal has neither.
+group *cm_holdback_root_group(cmop deal);
+
+// A subset group: its members stand in its subgroup list, and no tree walk descends into it.
+inline bool cm_holdback_is_subset(const group *g) { return g->gp_kind == CMO_GROUP_SUBSET; }
+
+// Runs `step` on every group of the deal list, in number order.
+template <typename Step> void cm_each_holdback_group(cmop deal, Step step) {
+  for (int32_t no = 0; no <= deal->top_groupno; ++no)
+    if (group *g = cm_group_at(deal, no)) step(g);
+}
 
 // A group's account of a kind in the current collateral period, read with the honour-skip flag.
 using cm_acct_reader = double (*)(cmop deal, const group *g, int32_t kind);

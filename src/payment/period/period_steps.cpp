@@ -44,6 +44,7 @@
 #include "payment/enhancement/expenses.h"
 #include "payment/enhancement/masttrust_fees.h"
 #include "payment/enhancement/rounding_shortfalls.h"
+#include "payment/holdbacks/holdback_period.h"
 #include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -150,6 +151,7 @@ void collection(cmop deal, int32_t collatper) {
   if (earns) collection_acct_earns_interest1(deal, cm_get_cashflow_reinv_rate(deal, &daily));
   cm_credits_at_period_start(deal);
   cm_calc_coll_masttrust_addl_fee(deal, 0);
+  if (deal->cmo_holdbacks_on) cm_handle_account_holdbacks(deal);
   collect_cash(deal, collatper);
   // What earns is the collected cash, as much of it as the account holds.
   const double held = std::max(deal->items.rules.run.cmo_deal_cash, 0.0);
@@ -158,6 +160,20 @@ void collection(cmop deal, int32_t collatper) {
     cm_calc_group_cfreinv(deal);
   }
   cm_period_run(deal).cash_after_collection = deal->items.rules.run.cmo_deal_cash;
+}
+
+// An optional redemption executed in this period, before the payment rules, makes it the
+// holdbacks' clean-up period after the cash was collected: what they still held and now release
+// into the ground group joins the period's cash.
+void release_holdbacks_for_redemption(cmop deal, int32_t collatper) {
+  const group *g0 = deal->top_groupno >= 0 && deal->v_groups ? deal->v_groups[0] : nullptr;
+  const double *cash = g0 ? g0->run.gp_mb.mb_vcashflow : nullptr;
+  if (!cash) return;
+  const double before = cash[collatper];
+  cm_cleanup_release_account_holdbacks(deal);
+  cmo_rule_run &run = deal->items.rules.run;
+  run.cmo_deal_cash += cash[collatper] - before;
+  cm_period_run(deal).cash_after_collection = run.cmo_deal_cash;
 }
 
 // The run's last period moves one period on while a deal that does not pay monthly still has
@@ -293,6 +309,9 @@ int32_t cm_pay_1_period(cmop deal) {
     int32_t posted = 0;
     if (!redeemed_before) {
       cm_optredeem_period_start(deal, redeem_per);
+      if (deal->cmo_holdbacks_on && deal->clock.optredeem_per == deal->curper &&
+          redeem_per != deal->curper)
+        release_holdbacks_for_redemption(deal, collatper);
       call_info_1period(deal, OCMOINFO_1PER_WHEN_COLLECTED);
       extend_nonmonthly_run(deal);
       if (payrule_period) {

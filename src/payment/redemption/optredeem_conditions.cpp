@@ -16,6 +16,7 @@
 #include "deal/items/record_vectors.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/front/expr_eval.h"
+#include "payment/forecasts/drs_forecast_list.h"
 
 namespace {
 
@@ -204,7 +205,10 @@ int32_t cm_optredeem_can_redeem(cmop deal, optrp o, cmo_optr_report *report, int
   } else if (!live_target(deal, o)) {
     return 0;
   }
-  if (o->date > 0) book(st, deal->curdate >= o->date);
+  // A reset forecast of an earlier month may have moved the exercise date.
+  int32_t date = o->date;
+  if (deal->cmo_drf_list) cm_get_drs_info_optrw_date(deal, &date, deal->curper, o);
+  if (date > 0) book(st, deal->curdate >= date);
   if (!st.done) fraction_conditions(deal, st, report);
   if (st.failed) return 0;
   if (report) {

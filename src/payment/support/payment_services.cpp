@@ -5,9 +5,11 @@
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/index_values.h"
+#include "payment/forecasts/drs_forecast_info.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
+#include "symbols/functions/drsf_info.h"
 #include "symbols/functions/optredeem_symbols.h"
 
 void cm_install_payment_services() {
@@ -18,4 +20,5 @@ void cm_install_payment_services() {
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);
+  cm_install_drsf_info(cmo_eval_drsf_info);
 }

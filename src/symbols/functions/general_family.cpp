@@ -23,6 +23,7 @@
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
+#include "symbols/functions/drsf_info.h"
 #include "symbols/functions/optredeem_symbols.h"
 #include "symbols/functions/parent_borrowing.h"
 #include "symbols/functions/symvar_values.h"
@@ -291,6 +292,9 @@ double optredeem_member(const cm_fcn_exp_call &c) {
                            static_cast<int32_t>(c.args[1]), flag);
 }
 
+// DRSF_INFO's position in the family.
+constexpr int32_t kFexpDrsfInfo = 80;
+
 // The class-forecast members' positions in the family.
 constexpr int32_t kFexpPvClass = 19;
 constexpr int32_t kFexpClassForecast = 53;
@@ -379,6 +383,7 @@ cm_fcn_exp_slots make_builtin() {
   s.member[kFexpPvClass] = s.member[kFexpPvClassGeneric] = s.member[kFexpPvClassPenalty] =
       pv_class_member;
   s.member[CMO_FEXP_CDOTEST_WAVG_WITH_IDL] = cdotest_wavg_member;
+  s.member[kFexpDrsfInfo] = cm_drsf_info_member;
   s.dry_pool = cm_loan_dry_member;
   s.collat_check = cmsymbl_collat_check;
   return s;

@@ -201,8 +201,8 @@ TEST(DealSettings, ChecksBeforeTheMissingServices) {
       {"holdback NaN", 183, 0, 1, nan, nullptr, nullptr, 0, "inpval_dbl must be 0."},
       {"holdback text", 183, 0, 1, 0.0, text, nullptr, 0, "inpval_str must be null"},
       {"holdback kind", 183, 0, 3, 0.0, nullptr, nullptr, 0, "inpval_int must be OCMO_ACCOUNT_xxx"},
-      {"holdback", 183, 1, 2, 0.0, nullptr, nullptr, 0,
-       "Request OCMOADDLINFO_SET_ACCOUNT_HOLDBACK is not supported yet"},
+      {"holdback of a group the deal lacks", 183, 1, 2, 0.0, nullptr, nullptr, 0,
+       "can't find GROUP# 1 "},
       {"forbearance number", 185, 1, 0, 0.0, nullptr, nullptr, 0, "addl_info_no must be 0"},
       {"forbearance text", 185, 0, 1, 0.0, text, nullptr, 0, "inpval_str must be 0"},
       {"partitions dbl", 210, 0, 0, 1.0, nullptr, nullptr, 0, "inpval_dbl must be 0"},
@@ -215,10 +215,6 @@ TEST(DealSettings, ChecksBeforeTheMissingServices) {
       {"ccp date", 227, 0, 0, 0.0, nullptr, &record, 20240101, "inpval_date must be 0"},
       {"fcast number", 230, 2, 0, 0.0, nullptr, nullptr, 0, "addl_info_no must be 0 or 1 - (2)"},
       {"fcast apply with int", 230, 0, 4, 0.0, nullptr, &record, 0, "inpval_int must be 0"},
-      {"fcast query", 230, 0, 4, 0.0, nullptr, nullptr, 7,
-       "The reset forecast query cm_query_drs_fcast is not supported yet"},
-      {"fcast removal", 230, 1, 0, 0.0, nullptr, nullptr, 0,
-       "Removal of reset forecasts cm_remove_drs_fcast is not supported yet"},
       {"fcast reset with ptr", 230, 1, 0, 0.0, nullptr, &record, 0, "inpval_ptr must be 0"},
       {"fcast active", 231, 0, 0, 0.0, nullptr, nullptr, 1, "inpval_date must be 0"},
       {"optr status unknown", 193, 1, 9, 0.0, nullptr, nullptr, 0,
@@ -260,6 +256,24 @@ TEST(DealSettings, ResetForecastRefusalIsTheAnswer) {
   EXPECT_EQ(t.ask(OCMOADDLINFO_DRS_FCAST, 0), 0);
   EXPECT_EQ(t.info().retval_int, 0);
   EXPECT_EQ(t.msg(), "RESET FCAST only allowed for CDO/CLO");
+}
+
+// The query, the removal and the in-progress question answer on a deal without reset forecasts:
+// the query's refusal is its answer, removal has nothing to take back, no entry is being applied.
+TEST(DealSettings, ResetForecastQueryRemovalAndProgress) {
+  SettingsDeal t;
+  t.info().inpval_int = OCMODRF_MOD_TYPE_TRIGGER;
+  t.info().inpval_date = 1;
+  t.info().retval_int = 1;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_DRS_FCAST, 0), 0);
+  EXPECT_EQ(t.info().retval_int, 0);
+  EXPECT_EQ(t.msg(), "RESET FCAST only allowed for CDO/CLO");
+  t.info().inpval_int = 0;
+  t.info().inpval_date = 0;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << t.msg();
+  t.info().retval_int = 1;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_DRS_FCAST_ACTIVE, 0), 0) << t.msg();
+  EXPECT_EQ(t.info().retval_int, 0);
 }
 
 } // namespace

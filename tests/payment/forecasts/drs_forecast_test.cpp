@@ -11,7 +11,10 @@
 #include "deal/items/optredeem.h"
 #include "deal/record/test_deal.h"
 #include "parser/lexer/keywords.h"
+#include "support/taking_trap.h"
 #include "payment/forecasts/drs_forecast_list.h"
+#include "payment/forecasts/drs_forecast_query.h"
+#include "payment/forecasts/drs_forecast_setup.h"
 #include "payment/forecasts/drs_forecast_text.h"
 #include "payment/forecasts/drs_forecast_validation.h"
 
@@ -73,7 +76,7 @@ TEST(DrsForecastList, ModificationRecordsWithDefaults) {
 TEST(DrsForecastList, RedemptionDatesFromEarlierMonths) {
   TestDeal t;
   t.deal.items.records.n_optredeems = 2;
-  cmodrfp_list list;
+  cmodrfp_list &list = t.deal.cmo_drf_list;
   cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 8, 1), {2, 20300115});
   cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 4, 1), {2, 20290115});
   cm_setup_drs_fcast_optredeem(&t.deal, *cm_find_cmodrfp(list, 6, 1), {1, 20280115});
@@ -92,7 +95,9 @@ TEST(DrsForecastList, RedemptionDatesFromEarlierMonths) {
   };
   for (const Case &c : cases) {
     int32_t date = 20270115;
-    cm_get_drs_info_optrw_date(list.get(), &date, c.period, c.optr_no);
+    cmo_optredeem o;
+    o.optr_no = c.optr_no;
+    cm_get_drs_info_optrw_date(&t.deal, &date, c.period, &o);
     EXPECT_EQ(date, c.expected) << c.why;
   }
 }
@@ -223,13 +228,17 @@ struct CdoDeal {
     d.items.records.optredeems = nullptr;
     d.items.cmo_expenses = nullptr;
   }
-  // Validates a reset in `date` with the modifications given.
-  std::string check(std::vector<ocmodrf_mod> m, int32_t date = 20240400,
-                    const cmodrfp *list = nullptr) {
+  // The caller's record of a reset in `date` with the modifications given.
+  ocmodrf record(std::vector<ocmodrf_mod> m, int32_t date = 20240400) {
     mods = std::move(m);
     ptrs.clear();
     for (ocmodrf_mod &x : mods) ptrs.push_back(&x);
-    const ocmodrf rec{date, static_cast<int32_t>(ptrs.size()), ptrs.data()};
+    return ocmodrf{date, static_cast<int32_t>(ptrs.size()), ptrs.data()};
+  }
+  // Validates a reset in `date` with the modifications given.
+  std::string check(std::vector<ocmodrf_mod> m, int32_t date = 20240400,
+                    const cmodrfp *list = nullptr) {
+    const ocmodrf rec = record(std::move(m), date);
     std::string message;
     const int refused = cm_validate_user_ocmodrfp(&t.deal, list, &rec, message, 0);
     EXPECT_EQ(refused != 0, !message.empty());
@@ -372,6 +381,119 @@ TEST(DrsForecastValidation, TrancheResetMonthAndSchedule) {
   EXPECT_EQ(d.check({tranche_mod(1, 0)}),
             "ocmodrfm_tr_balance for notional tranche not supported (IO)");
   EXPECT_EQ(d.check({tranche_mod(1)}), "") << "a notional tranche keeps its balance";
+}
+
+// April and June set up: the deal modification moves the terminate date at once, the
+// redemption takes each month's date from the month after it; a March reset becomes the head and
+// takes over the dates saved before the first set-up; removal puts them back.
+TEST(DrsForecastSetup, SetUpAppliesAndRemovalTakesBack) {
+  CdoDeal d;
+  cmo &deal = d.t.deal;
+  ocmodrf_mod dates = deal_mod();
+  dates.u.ocmodrf_mod_deal.ocmodrfm_deal_terminate_date = 20300125;
+  std::string message;
+  ocmodrf april = d.record({dates, optr_mod(1, 20280115)}, 20240400);
+  ASSERT_EQ(cm_setup_drs_fcast(&deal, &april, message), 1) << message;
+  EXPECT_EQ(deal.clock.terminate_date, 20300125);
+  ocmodrf june = d.record({optr_mod(1, 20290115)}, 20240600);
+  ASSERT_EQ(cm_setup_drs_fcast(&deal, &june, message), 1) << message;
+  ocmodrf again = d.record({optr_mod(1, 20310115)}, 20240400);
+  EXPECT_EQ(cm_setup_drs_fcast(&deal, &again, message), 0);
+  EXPECT_EQ(message, "RESET FCAST for month (202404) already setup");
+  struct Case {
+    int32_t period, expected;
+    const char *why;
+  } cases[] = {
+      {4, 20300115, "the redemption's own date until April has passed"},
+      {5, 20280115, "April's date"},
+      {7, 20290115, "June's date wins"},
+  };
+  for (const Case &c : cases) {
+    int32_t date = d.optr.date;
+    cm_get_drs_info_optrw_date(&deal, &date, c.period, &d.optr);
+    EXPECT_EQ(date, c.expected) << c.why;
+  }
+  ocmodrf march = d.record({optr_mod(1, 20270115)}, 20240300);
+  ASSERT_EQ(cm_setup_drs_fcast(&deal, &march, message), 1) << message;
+  ASSERT_EQ(deal.cmo_drf_list->drf_per, 3);
+  EXPECT_EQ(deal.cmo_drf_list->drf_saved_terminate_date, 0) << "the date before April's set-up";
+  ocmodrf_mod_deal *copy = &deal.cmo_drf_list->drf_next->drf_v_mod[0]->u.ocmodrf_mod_deal;
+  EXPECT_NE(copy, &d.mods[0].u.ocmodrf_mod_deal) << "the entry holds its own copies";
+  cm_remove_drs_fcast(&deal);
+  EXPECT_FALSE(deal.cmo_drf_list);
+  EXPECT_EQ(deal.clock.terminate_date, 0) << "a terminate date the deal did not have goes too";
+  int32_t date = d.optr.date;
+  cm_get_drs_info_optrw_date(&deal, &date, 9, &d.optr);
+  EXPECT_EQ(date, d.optr.date);
+}
+
+TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyChange) {
+  struct Case {
+    ocmodrf_mod mod;
+    const char *message;
+  } cases[] = {
+      {tranche_mod(1, 100), "Applying a reset forecast's tranche balances in its month "
+                            "cm_handle_possible_deal_reset is not supported yet"},
+      {collat_mod(5), "Reset forecasts of the collateral balance cm_setup_drs_fcast_collat is not "
+                      "supported yet"},
+  };
+  for (const Case &c : cases) {
+    CdoDeal d;
+    TakingTrap trap(&d.t.deal);
+    ocmodrf rec = d.record({optr_mod(1, 20280115), c.mod});
+    std::string message;
+    EXPECT_EQ(cm_setup_drs_fcast(&d.t.deal, &rec, message), 0);
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+    EXPECT_FALSE(d.t.deal.cmo_drf_list) << c.message;
+  }
+}
+
+// The items of the CDO deal: one each of the deal and collateral items, tranche 1 (tranche 2 has
+// two blocks), trigger 1, redemption 1 and expense 1; number 0 is refused for each numbered type.
+TEST(DrsForecastQuery, AcceptedItemsAndRefusals) {
+  CdoDeal d;
+  cmop deal = &d.t.deal;
+  ocmodrf_mod **out = nullptr;
+  std::string message;
+  ASSERT_EQ(cm_query_drs_fcast(deal, 0, -1, &out, message), 6) << message;
+  std::vector<int32_t> types;
+  for (int32_t i = 0; i < 6; ++i) types.push_back(out[i]->ocmodrf_mod_type);
+  EXPECT_EQ(types, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(out[1]->u.ocmodrf_mod_tranche.ocmodrfm_tr_coupon_type, 3) << "not reported";
+  EXPECT_EQ(out[0]->u.ocmodrf_mod_deal.ocmodrfm_deal_reinv_end_date, -999) << "no REINVEST_END";
+  EXPECT_EQ(out[2]->u.ocmodrf_mod_collat.ocmodrfm_collat_balance, -1e-20) << "no reinvestment";
+  struct Case {
+    int32_t type, no, count;
+    const char *message;
+  } cases[] = {
+      {2, -1, 1, ""},
+      {2, 1, 1, ""},
+      {2, 0, 0, "invalid ocmodrfm_tr_trno (0)"},
+      {2, 2, 0, "ocmodrf_mod_tranche for multi-block tranche not supported (A2)"},
+      {2, 3, 0, "bad itemno (inpval_date) - 3"},
+      {4, 0, 0, "invalid ocmodrfm_trigger_trigno (0)"},
+      {5, 1, 1, ""},
+      {6, 0, 0, "invalid ocmodrfm_expense_expno (0)"},
+      {0, 2, 0, "bad itemno (inpval_date) - 2"},
+      {9, 1, 0, "bad OCMODRF_MOD_TYPE - 9"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << "/" << c.no);
+    out = nullptr;
+    EXPECT_EQ(cm_query_drs_fcast(deal, c.type, c.no, &out, message), c.count);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(out != nullptr, c.count > 0);
+    if (c.count && c.type) {
+      EXPECT_EQ((*out)->ocmodrf_mod_type, c.type);
+    }
+  }
+  EXPECT_EQ(deal->cmo_cmodrfqp->last_message, "bad OCMODRF_MOD_TYPE - 9");
+  // A deal of another kind refuses every query.
+  d.t.deal.hdr.asset_types = {17};
+  d.t.deal.items.n_triggers = 0; // the record is built again for the new count
+  d.t.deal.items.triggers = nullptr;
+  EXPECT_EQ(cm_query_drs_fcast(deal, 2, 1, &out, message), 0);
+  EXPECT_EQ(message, "RESET FCAST only allowed for CDO/CLO");
 }
 
 } // namespace

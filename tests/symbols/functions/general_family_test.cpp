@@ -146,7 +146,7 @@ const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BL
                                      "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
                                      "TRIGGER", "OPTREDEEM", "CDOTEST",
                                      "CDOTEST_WAVG_WITH_IDL", "CLASS_FORECAST", "PV_CLASS",
-                                     "PV_CLASS_GENERIC", "PV_CLASS_PENALTY"};
+                                     "PV_CLASS_GENERIC", "PV_CLASS_PENALTY", "DRSF_INFO"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
