@@ -79,29 +79,37 @@ void collect_header(crf_write_state &s, long lastupdate) {
   cm_make_ccf_header_line(s.deal, s.lines, nullptr, &s.nlines);
 }
 
-// Stores a value of the field's own kind, as the datapipe's set operation does: the field is
-// cleared first, and a value of another kind is not stored. A text is not copied.
-void set_text(dpp dp, int32_t no, const char *text) {
-  dataval &v = dp->vals[no];
-  dp_clear_dataval_fld(dp, &v);
-  if (v.kind != DPV_STRING) return;
-  v.v.s = const_cast<char *>(text);
-  v.owns_string = 0;
+// Each setter stores a value of the field's own kind, as the datapipe's set operation does: the
+// field is cleared first, and a value of another kind (or a field the format lacks) is not
+// stored. A text is not copied: it stays the caller's until the record is written.
+dataval *cleared(dpp dp, int32_t no) {
+  if (no < 0) return nullptr;
+  dp_clear_dataval_fld(dp, &dp->vals[no]);
+  return &dp->vals[no];
 }
 
-void set_int(dpp dp, int32_t no, int32_t value, uint8_t kind) {
-  dataval &v = dp->vals[no];
-  dp_clear_dataval_fld(dp, &v);
-  if (v.kind == kind && kind == DPV_INT) v.v.i = value;
-  if (v.kind == kind && kind == DPV_DATE) v.v.date = value;
+void set_text(dpp dp, int32_t no, const char *text) {
+  dataval *v = cleared(dp, no);
+  if (!v || v->kind != DPV_STRING) return;
+  v->v.s = const_cast<char *>(text);
+  v->owns_string = 0;
+}
+
+void set_int(dpp dp, int32_t no, long value) {
+  if (dataval *v = cleared(dp, no); v && v->kind == DPV_INT) v->v.i = static_cast<int32_t>(value);
+}
+
+void set_date(dpp dp, int32_t no, long yyyymmdd) {
+  if (dataval *v = cleared(dp, no); v && v->kind == DPV_DATE)
+    v->v.date = static_cast<int32_t>(yyyymmdd);
 }
 
 int write_record(dpp dp, const crf_fields &f, const crf_record &r) {
   set_text(dp, f.no[0], r.key);
-  set_int(dp, f.no[1], r.type, DPV_INT);
+  set_int(dp, f.no[1], r.type);
   set_text(dp, f.no[2], r.fullname);
-  set_int(dp, f.no[3], static_cast<int32_t>(r.anchordate), DPV_DATE);
-  set_int(dp, f.no[4], static_cast<int32_t>(r.lastupdate), DPV_INT);
+  set_date(dp, f.no[3], r.anchordate);
+  set_int(dp, f.no[4], r.lastupdate);
   set_text(dp, f.no[5], r.dataval);
   return dp_write_datapipe(dp);
 }
