@@ -213,6 +213,26 @@ TEST(CrfFile, WrittenRecordsReadBackAsTheyWere) {
   d.free_info(back);
 }
 
+TEST(CrfFile, IndexOfOneElementHasNoValues) {
+  CrfDeal d;
+  d.add_index("ONE", 20240301, 1, "7|");
+  d.info->crf_index_list->crfidx_count = 1; // element 0 alone
+  d.add_index("TWO", 20240301, 1, "7|8|");
+  ASSERT_EQ(ocmo_write_crf(d.h, d.info), 0);
+  EXPECT_NE(d.slurp_file().find("\nONE=1==20240301=1==\n"), std::string::npos) << d.slurp_file();
+
+  // A list is released whole from its first record by kind 20.
+  void *list = d.info->crf_index_list;
+  d.info->crf_index_list = nullptr;
+  d.info->crf_lastupdate = CRF_KEEP_UNMATCHED_LASTUPDATE;
+  ASSERT_EQ(ocmo_read_crf(d.h, d.info), 0);
+  ASSERT_NE(d.info->crf_index_list, nullptr);
+  EXPECT_EQ(d.info->crf_index_list->crfidx_count, 0);
+  EXPECT_EQ(d.info->crf_index_list->crfidx_values, nullptr);
+  EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_CRF_INDEX, &list), 0);
+  EXPECT_EQ(list, nullptr);
+}
+
 TEST(CrfFile, EmptyListsGiveTheHeadAlone) {
   CrfDeal d;
   ASSERT_EQ(ocmo_write_crf(d.h, d.info), 0);
