@@ -1,17 +1,20 @@
 // The public structure factory. The settings record (kind 0), the purchase replacement record
-// (kind 4), the script parameter record (kind 7) and the horizon-return control record (kind 15)
-// are made here yet; the other kinds name records of subsystems that are not built, and are
-// refused with a message.
+// (kind 4), the script parameter record (kind 7), the horizon-return control record (kind 15)
+// and the CRF records (kinds 19 to 21) are made here yet; the other kinds name records of
+// subsystems that are not built, and are refused with a message.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "api/ccf/crf_records.h"
 #include "api/handle/call_start.h"
 #include "api/handle/settings_record.h"
+#include "api/ocmo_crf.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_script.h"
 #include "api/ocmo_trading.h"
+#include "deal/record/deal_alloc.h"
 #include "symbols/scripts/script_entry.h"
 #include "util/c_boundary.h"
 #include "util/text.h"
@@ -24,6 +27,8 @@ constexpr const char *kIncorrectParameterMsg = "OCMO_MAKE_STRUCT: Incorrect para
 constexpr const char *kKindNotSupportedMsg =
     "OCMO_MAKE_STRUCT: records of this kind are not supported yet";
 constexpr const char *kOutOfMemoryMsg = "out of memory";
+constexpr const char *kHandleRequiredMsg =
+    "OCMO_MAKE_STRUCT: Pointer to valid OCMO structure required.";
 
 void tell(const char **msg, const char *text) {
   if (msg) *msg = text;
@@ -82,6 +87,42 @@ int free_script_record(void *record) {
   return cm_free_script_record(&script);
 }
 
+bool is_crf_kind(int32_t kind) {
+  return kind >= OCMO_STRUCT_CRF_INFO && kind <= OCMO_STRUCT_CRF_YLDCRV;
+}
+
+size_t crf_record_size(int32_t kind) {
+  if (kind == OCMO_STRUCT_CRF_INFO) return sizeof(CRF_INFO);
+  return kind == OCMO_STRUCT_CRF_INDEX ? sizeof(CRF_INDEX) : sizeof(CRF_YLDCRV);
+}
+
+// Kinds 19 to 21: a zero-filled CRF record through the allocation context of the handle's deal,
+// which the record's texts and vectors come from too.
+void *make_crf_record(OCMO *handle, int32_t kind, const char **msg) {
+  if (!handle || !handle->ocmo_cmop) return tell(msg, kHandleRequiredMsg), nullptr;
+  void *r = cmo_alloc_vector<char>(handle->ocmo_cmop, static_cast<int64_t>(crf_record_size(kind)));
+  if (!r) tell(msg, kOutOfMemoryMsg);
+  return r;
+}
+
+// Released through the deal they were made with: without a handle the record is refused (2),
+// since freeing it outside that deal's allocation context could hand it to the wrong allocator.
+int free_crf_record(OCMO *handle, int32_t kind, void *record) {
+  if (!handle || !handle->ocmo_cmop) return 2;
+  cmop deal = handle->ocmo_cmop;
+  if (kind == OCMO_STRUCT_CRF_INFO) {
+    auto *info = static_cast<CRF_INFO *>(record);
+    cm_free_crf_info(deal, &info, 1);
+  } else if (kind == OCMO_STRUCT_CRF_INDEX) {
+    auto *first = static_cast<CRF_INDEX *>(record);
+    cmo_free_crf_index_list(deal, &first);
+  } else {
+    auto *first = static_cast<CRF_YLDCRV *>(record);
+    cmo_free_crf_yldcrv_list(deal, &first);
+  }
+  return 0;
+}
+
 } // namespace
 
 extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const void *arg,
@@ -92,6 +133,7 @@ extern "C" OCMO_API void *ocmo_make_struct(OCMO *handle, int32_t kind, const voi
     if (kind == OCMO_STRUCT_RBC_INFO) return make_rbc_info(handle, msg);
     if (kind == OCMO_STRUCT_HRC) return make_hrc(msg);
     if (kind == OCMO_STRUCT_SCRIPT) return make_script_record(static_cast<const char *>(arg), msg);
+    if (is_crf_kind(kind)) return make_crf_record(handle, kind, msg);
     if (kind != kKindSettings) return tell(msg, kKindNotSupportedMsg), nullptr;
     return make_settings(static_cast<const char *>(arg), msg);
   });
@@ -105,6 +147,7 @@ extern "C" OCMO_API int ocmo_free_struct(OCMO *handle, int32_t kind, void **reco
     if (kind == OCMO_STRUCT_RBC_INFO) result = free_rbc_info(static_cast<RBC_INFO *>(*recordp));
     else if (kind == OCMO_STRUCT_HRC) std::free(*recordp), result = 0;
     else if (kind == OCMO_STRUCT_SCRIPT) result = free_script_record(*recordp);
+    else if (is_crf_kind(kind)) result = free_crf_record(handle, kind, *recordp);
     else if (kind == kKindSettings) result = free_settings(static_cast<OCMOMISC *>(*recordp));
     if (result == 0) *recordp = nullptr;
     return result;
