@@ -64,15 +64,59 @@ struct loan_call {
   cfassum *cfa;      // the run's cash-flow assumptions
 };
 
-// The accrual-days override of the loan's attribute table for the call: mode 1 indexes the
-// table by the loan's age, 2 by the deal period, 3 by the collateral period (an index below 1
-// gives the non-zero marker 1e-20); entries 1 to 13, anything else 0.
-double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age);
+// The accrual-days override of the loan's attribute table at deal period `dealper`: mode 1
+// indexes the table by the loan's age, 2 by the deal period, 3 by the collateral period (an
+// index below 1 gives the non-zero marker 1e-20); entries 1 to 13, anything else 0.
+double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age, int32_t dealper);
+
+// Rules that several steps share.
+//
+// The pay date of loan period `per` (the collateral pay date that many months after the base).
+int32_t cm_loan_cb_paydate(cmop deal, int32_t per);
+// The day-count method of the loan at its age in the call (its staged record when staged).
+int32_t cm_loan_cb_daycount_code(const loan_call &c);
+// The start date that the deal's FROM_CUTOFF first collateral accrual gives the first period of
+// a run from period 1; 0 otherwise.
+int32_t cm_loan_cb_first_accrual(cmop deal);
+// The days of the accrual period of `months` months that ends with the call's pay date (on
+// `end_day` instead when above 0), by the loan's day count, business days, pay day, accrual lag
+// and the deal's first collateral accrual.
+int32_t cm_loan_cb_accrual_days(const loan_call &c, int32_t months, int32_t end_day = 0);
+// The first-period fraction handed to the rate fractions: the work record's fraction while the
+// first period is a stub (period 1 or before), else -1 (none).
+double cm_loan_cb_stub(const mb_work *w);
+// The coupon's fraction of the period, with the period's accrual and base days kept, and for a
+// loan that tracks rate modifications with its coupon at or below 0 the fraction of the coupon
+// the modifications took off (against the pre-modification coupon).
+void cm_loan_cb_coupon_frac(loan_call &c);
+// The servicing rate's fraction by the servicing fee's own day count, with the business days
+// only where the pool asks for them.
+void cm_loan_cb_serv_own_frac(loan_call &c);
+
+// The period value of a per-period vector v[1..n] read with offset `o` at loan period `per`:
+// past the periods it covers the last entry holds, before its first the first.
+template <class T> T cm_loan_cb_period_value(const T *v, int32_t n, int32_t o, int32_t per) {
+  const int32_t k = n < 1 ? n : n - o;
+  if (k < per) return v[n];
+  const int32_t i = o + per;
+  return v[i < 1 ? 1 : i];
+}
+// The assumption-vector offset of the deal. The cash-flow call shifts no assumption vectors
+// against the deal's periods, so the loan period reads its own entry.
+constexpr int32_t CM_LOAN_CB_ASSUM_OFFSET = 0;
+// The period value of an assumption vector at the call's loan period.
+template <class T> T cm_loan_cb_assum_value(const loan_call &c, const T *v, int32_t n) {
+  return cm_loan_cb_period_value(v, n, CM_LOAN_CB_ASSUM_OFFSET, c.per);
+}
 
 // The handlers of the steps built so far; each returns the step's result.
 int32_t cm_loan_cb_init(loan_call &c);
 int32_t cm_loan_cb_rate_frac(loan_call &c);
 int32_t cm_loan_cb_serv_frac(loan_call &c);
+// Period start: dates, accrual shares, coupon snapshot and stage terms, then the activity
+// windows, non-performing cures and rate modifications of the period.
+int32_t cm_loan_cb_period_start(loan_call &c);
+void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);

@@ -1,0 +1,316 @@
+// The period start of the per-period loan callback (code 1) and the loan work area's rate
+// changes: the coupon-limit walk, the rate-modification nodes the scenario builds, the
+// benefit-program reduction, the pay date and fractions of a period, the first-payment window
+// and the non-performing cures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/ocmo_cfassum.h"
+#include "collateral/calculator/loan_callback.h"
+#include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/loan_work_area.h"
+#include "deal/items/benefit_programs.h"
+#include "deal/items/pools.h"
+#include "deal/items/student_loan.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "parser/define/define_fixture.h"
+#include "symbols/scripts/script_loan.h"
+#include "util/deal_daycount.h"
+
+namespace {
+
+using ::testing::StartsWith;
+
+constexpr double kOff = -999.0, kRestore = -998.0;
+
+// A loan at the start of a run from deal period 1 whose collateral pays on the 25th: loan
+// period p pays p months after 20240125.
+struct StartDeal : DefineDeal {
+  ScriptLoan loan{12};
+  cmpiserv serv{};
+  cfassum cfa{};
+  StartDeal() : DefineDeal(0) {
+    deal.clock.startper = 1;
+    deal.curper = 7;
+    deal.clock.collatper = 7;
+    deal.curdate = 20240801;
+    deal.clock.coll_base_paydate = 20240125;
+    deal.clock.coll_payday = 25;
+    deal.run.ocmo_cfassump = &cfa;
+    loan.pl.pi_cmpiservp = &serv;
+    loan.pl.pi_wac = 5.75;
+    loan.pl.pi_servfee = 0.25;
+    loan.w.fx.w_gross_rate = 6.0;
+    loan.w.fx.w_serv_rate = 0.25;
+    loan.w.fx.w_balance = 100000;
+    loan.w.fx.w_pmt_scale = 1.0;
+    loan.w.w_wadp = cm_alloc_wadp(&deal);
+  }
+  ~StartDeal() {
+    loan.pl.pi_cmpiservp = nullptr;
+    cmo_release(&deal, loan.w.w_savemp);
+    cm_free_wadp(&deal, &loan.w.w_wadp, 0);
+  }
+  wad &m() { return *loan.w.w_wadp; }
+  int start(int16_t per, double *io = nullptr) {
+    loan.w.fx.w_per = per;
+    return land([&] { cm_mb_user_1per_fcn(&deal, &loan.pl, &loan.block, 1, io, 0); });
+  }
+};
+
+// A chain of nodes made by hand: {kind, operation, value}.
+struct Node {
+  int32_t basis, method;
+  double rate;
+};
+void chain(StartDeal &d, std::vector<Node> nodes) {
+  wad_ratemod **slot = &d.m().wad_ratemod_list;
+  for (const Node &n : nodes) {
+    if (!*slot) *slot = cmo_alloc_record<wad_ratemod>(&d.deal);
+    (*slot)->basis = n.basis;
+    (*slot)->method = n.method;
+    (*slot)->rate = n.rate;
+    slot = &(*slot)->next;
+  }
+}
+
+// The walk from a coupon of 5 (period-start coupon 6, original coupon 8): the operations, the
+// nodes passed over, the restores and the flags they leave.
+TEST(CouponLimits, NodesActOnTheCouponInTurn) {
+  struct Case {
+    const char *why;
+    std::vector<Node> nodes;
+    double coupon, adj;
+    uint8_t flags;
+  } cases[] = {
+      {"reduce by more than a positive coupon: exactly 0", {{0, 0, 7}}, 0, 5, CM_LIMIT_ACTED},
+      {"reduce by", {{0, 0, 2}}, 3, 2, CM_LIMIT_ACTED},
+      {"a fraction above 1 acts as 1", {{0, 1, 1.5}}, 0, 5, CM_LIMIT_ACTED},
+      {"a fraction", {{0, 1, 0.2}}, 4, 1, CM_LIMIT_ACTED},
+      {"set to a negative value: 0", {{0, 2, -2}}, 0, 5, CM_LIMIT_ACTED},
+      {"a cap at the base changes nothing", {{0, 3, 5}}, 5, 0, 0},
+      {"a cap below the base", {{0, 3, 4.5}}, 4.5, 0.5, CM_LIMIT_ACTED},
+      {"an inactive node, then one that acts", {{0, 0, kOff}, {0, 0, 1}}, 4, 1, CM_LIMIT_ACTED},
+      {"a node of kind 2 is passed over", {{2, 2, 1}, {0, 0, 1}}, 4, 1, CM_LIMIT_ACTED},
+      {"the end marker stops the walk", {{0, 0, 1}, {0, WAD_RATEMOD_END, 0}, {0, 0, 1}}, 4, 1,
+       CM_LIMIT_ACTED},
+      {"a restore first puts the period-start coupon back", {{0, 0, kRestore}}, 6, -1,
+       CM_LIMIT_ACTED | CM_LIMIT_FIRST_RESTORE | CM_LIMIT_LAST_RESTORE},
+      {"a restore after a reduction is the last, not the first", {{0, 0, 1}, {0, 0, kRestore}},
+       6, -1, CM_LIMIT_ACTED | CM_LIMIT_LAST_RESTORE},
+      {"a reduction after a restore", {{0, 0, kRestore}, {0, 0, 1}}, 5, 0,
+       CM_LIMIT_ACTED | CM_LIMIT_FIRST_RESTORE},
+      {"relative to the original coupon", {{1, 2, 3}}, 3, 2, CM_LIMIT_ACTED},
+      {"an original-coupon cap above it still flags", {{1, 3, 9}}, 8, -3, CM_LIMIT_ACTED},
+  };
+  for (const Case &c : cases) {
+    StartDeal d;
+    chain(d, c.nodes);
+    d.loan.w.fx.w_gross_rate = 5;
+    d.m().wad_alt_rate1 = 6;
+    d.m().wad_alt_rate2 = 8;
+    cm_apply_coupon_limits(&d.loan.w);
+    EXPECT_DOUBLE_EQ(d.loan.w.fx.w_gross_rate, c.coupon) << c.why;
+    EXPECT_DOUBLE_EQ(d.m().wad_ratemod_total, c.adj) << c.why;
+    EXPECT_EQ(d.m().wad_ratemod_flags, c.flags) << c.why;
+  }
+}
+
+// Which loans a modification applies to, and the value it takes: the vector's entry of the
+// period, its last entry past its end.
+TEST(CouponLimits, ScenarioModificationsSetUpTheirNodes) {
+  double values[] = {0, 1.0, 2.0, 3.0};
+  struct Case {
+    int32_t applyto, loan_class, per;
+    double value;
+  } cases[] = {
+      {255, 2, 2, 2.0}, {1, 1, 1, 1.0}, {1, 2, 1, kOff}, {2, 2, 1, 1.0},
+      {2, 1, 1, kOff},  {3, 1, 5, 3.0}, {0, 1, 1, kOff},
+  };
+  for (const Case &c : cases) {
+    StartDeal d;
+    d.m().wad_ratemod_applyto = c.loan_class;
+    cfaratemod_rec rm{c.applyto, 2, 0, 3, values};
+    wad_ratemod *node = cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), nullptr, c.per, &rm);
+    ASSERT_EQ(node, d.m().wad_ratemod_list);
+    EXPECT_EQ(node->method, 2);
+    EXPECT_DOUBLE_EQ(node->rate, c.value) << c.applyto << " " << c.loan_class << " " << c.per;
+  }
+  // A loan without "MOD_TERMS_UNKNOWN_RATE" is of the second class, asked once and kept.
+  StartDeal d;
+  cfaratemod_rec rm{2, 2, 0, 3, values};
+  EXPECT_DOUBLE_EQ(cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), nullptr, 1, &rm)->rate, 1.0);
+  EXPECT_EQ(d.m().wad_ratemod_applyto, 2);
+}
+
+// The chain grows only when it must; a shorter period switches the tail off, and a period
+// without modifications switches off the head.
+TEST(CouponLimits, NodeChainIsReusedAndSwitchedOff) {
+  StartDeal d;
+  double values[] = {0, 1.0};
+  cfaratemod_rec rm{255, 0, 0, 1, values};
+  wad_ratemod *head = cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), nullptr, 1, &rm);
+  wad_ratemod *second = cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), head, 1, &rm);
+  ASSERT_EQ(head->next, second);
+  EXPECT_EQ(cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), nullptr, 2, &rm), head);
+  EXPECT_EQ(second->method, WAD_RATEMOD_END) << "the tail ends the chain";
+  EXPECT_EQ(cm_setup_wad_ratemod(&d.deal, &d.loan.pl, &d.m(), nullptr, 3, nullptr), nullptr);
+  EXPECT_EQ(head->method, WAD_RATEMOD_END);
+  EXPECT_DOUBLE_EQ(head->rate, kOff);
+  EXPECT_EQ(head->next, second) << "nodes stay linked";
+}
+
+// Two rate reductions of 0.5 and 0.25 points; the second applies from loan month 10.
+TEST(BenefitPrograms, RateReductionFollowsTheQualifyingPrograms) {
+  StartDeal d;
+  cmobpp a, b;
+  a.amount = 0.5;
+  b.amount = 0.25;
+  b.start_month = 10;
+  b.amort = CMO_BP_AMORT_RECAST;
+  cm_loan_bp_list list;
+  list.programs = {&a, &b, nullptr};
+  list.fracs = {1.0, 1.0};
+  mb_work &w = d.loan.w;
+  int32_t recast = 7;
+  EXPECT_EQ(cm_update_bp_ratered(&d.deal, &d.loan.pl, &w, &d.m(), 12, &list, &recast), 1);
+  EXPECT_DOUBLE_EQ(w.fx.w_gross_rate, 5.25);
+  EXPECT_DOUBLE_EQ(d.m().wad_strip_taken, 0.75);
+  EXPECT_EQ(recast, 1);
+  EXPECT_EQ(cm_update_bp_ratered(&d.deal, &d.loan.pl, &w, &d.m(), 12, &list, &recast), 0)
+      << "nothing changed";
+  EXPECT_EQ(cm_update_bp_ratered(&d.deal, &d.loan.pl, &w, &d.m(), 9, &list, &recast), 1);
+  EXPECT_DOUBLE_EQ(w.fx.w_gross_rate, 5.5) << "the second no longer qualifies";
+  EXPECT_EQ(recast, 0);
+  list.fracs = {0.5, 1.0};
+  w.fx.w_gross_rate = 0.1;
+  d.m().wad_strip_taken = 0;
+  EXPECT_EQ(cm_update_bp_ratered(&d.deal, &d.loan.pl, &w, &d.m(), 12, &list, &recast), 1);
+  EXPECT_DOUBLE_EQ(d.m().wad_strip_rate, 0.5);
+  EXPECT_DOUBLE_EQ(w.fx.w_gross_rate, 0) << "a reduction above the coupon takes it to 0";
+  EXPECT_DOUBLE_EQ(d.m().wad_strip_taken, 0.1);
+}
+
+// A plain 30/360 loan in period 3: the call borrows the period's pay date, keeps the coupon
+// snapshot, and leaves the fractions of a 30-day month; the deal clock comes back.
+TEST(PeriodStart, PlainLoanTakesThePeriodsDatesAndFractions) {
+  StartDeal d;
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  const mb_work_fixed &f = d.loan.w.fx;
+  EXPECT_EQ(f.w_cur_date, 20240425);
+  EXPECT_EQ(d.deal.curdate, 20240801);
+  EXPECT_EQ(d.deal.curper, 7);
+  EXPECT_DOUBLE_EQ(f.w_gross_mrate, 6.0 / 1200);
+  EXPECT_DOUBLE_EQ(f.w_serv_mrate, 0.25 / 1200);
+  EXPECT_DOUBLE_EQ(d.m().wad_alt_rate1, 6.0);
+  EXPECT_DOUBLE_EQ(d.m().wad_premod_gross, 6.0);
+  EXPECT_DOUBLE_EQ(d.m().wad_premod_serv, 0.25);
+  EXPECT_DOUBLE_EQ(f.w_opt_rate, -1e20) << "no copy before modification";
+}
+
+// Actual/360: the fraction of April 2024 (25 March to 25 April, 31 days) is 31/360 of the year.
+TEST(PeriodStart, ActualDaysOfTheLoansDayCount) {
+  StartDeal d;
+  d.serv.cmpiserv_daycount = std::make_unique<daycount>();
+  d.serv.cmpiserv_daycount->method = DC_ACTUAL360;
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 0.06 * 31 / 360, 1e-15);
+  EXPECT_DOUBLE_EQ(d.loan.w.fx.w_accr_days, 31);
+}
+
+// FIRST_PAYDATE three months out on a monthly loan: inactive in periods 1 and 2, its modes put
+// back in period 3. The assumptions of an inactive period cannot be switched off yet.
+TEST(PeriodStart, FirstPaymentWindow) {
+  StartDeal d;
+  d.serv.cmpiserv_firstpay_mos = 3;
+  d.loan.w.fx.w_prp_type = 12;
+  d.loan.w.fx.w_amort_start_age = 0;
+  ASSERT_EQ(d.start(1), 0) << d.msg();
+  EXPECT_EQ(d.loan.w.fx.w_prp_type, 0) << "no prepayments while inactive";
+  EXPECT_EQ(d.loan.w.fx.w_amort_start_age, CMO_NEVER_AMORTIZE);
+  ASSERT_EQ(d.start(2), 0) << d.msg();
+  EXPECT_EQ(d.loan.w.fx.w_prp_type, 0);
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  EXPECT_EQ(d.loan.w.fx.w_prp_type, 12) << "the modes of period 1 come back";
+  double flag = 0;
+  EXPECT_NE(d.start(1, &flag), 0);
+  EXPECT_THAT(d.msg(), StartsWith("No-activity assumptions of a loan period of the per-period"));
+}
+
+// The scenario's non-performing flags: 3 makes a performing loan non-performing, 1 cures it
+// with a haircut of a quarter (once), 2 cures without one.
+TEST(PeriodStart, NonPerformingFlagsAndCures) {
+  StartDeal d;
+  int32_t flags[] = {0, 3, 0x40 | 1, 1, 3, 2};
+  d.cfa.cfa_non_performing_n_flags = 5;
+  d.cfa.cfa_non_performing_vflags = flags;
+  d.cfa.cfa_cure_non_performing_haircut_frac = 0.25;
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_prp_type = 12;
+  f.w_nonperf_rate = 4.0;
+  ASSERT_EQ(d.start(1), 0) << d.msg();
+  EXPECT_EQ(f.w_non_performing, 1);
+  EXPECT_DOUBLE_EQ(f.w_nonperf_rate, 0);
+  EXPECT_EQ(f.w_prp_type, 0) << "inactive";
+  f.w_nonperf_rate = 4.0;
+  ASSERT_EQ(d.start(2), 0) << d.msg();
+  EXPECT_EQ(f.w_non_performing, 3);
+  EXPECT_EQ(f.w_nonperf_defer, 0x40);
+  EXPECT_DOUBLE_EQ(f.w_balance, 75000);
+  EXPECT_DOUBLE_EQ(f.w_pmt_scale, 0.75);
+  EXPECT_DOUBLE_EQ(f.w_nonperf_rate, 3.0);
+  EXPECT_DOUBLE_EQ(f.w_cure_count, 0.1);
+  EXPECT_EQ(f.w_prp_type, 12) << "the modes come back with the cure";
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_balance, 75000) << "a second cure does nothing";
+  ASSERT_EQ(d.start(4), 0) << d.msg();
+  EXPECT_EQ(f.w_non_performing, 1);
+  ASSERT_EQ(d.start(5), 0) << d.msg();
+  EXPECT_EQ(f.w_non_performing, 4);
+  EXPECT_DOUBLE_EQ(f.w_balance, 75000);
+}
+
+// A reduction of one point each period: the first period takes it and recasts; later periods
+// give it back and take it again, with no recast; without modifications the coupon keeps it.
+TEST(PeriodStart, ScenarioRateModificationOfTheCoupon) {
+  StartDeal d;
+  double values[] = {0, 1.0};
+  d.cfa.cfa_ratemod = {255, 0, 0, 1, values};
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_remterm = 120;
+  f.w_rate_div = 1200;
+  ASSERT_EQ(d.start(1), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_gross_rate, 5.0);
+  EXPECT_DOUBLE_EQ(d.m().wad_ratemod_total, 1.0);
+  EXPECT_DOUBLE_EQ(f.w_gross_mrate, 5.0 / 1200);
+  EXPECT_EQ(f.w_pi_recast, 1);
+  f.w_pi_recast = 0;
+  ASSERT_EQ(d.start(2), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_gross_rate, 5.0);
+  EXPECT_EQ(f.w_pi_recast, 0) << "the same reduction does not recast";
+  d.cfa.cfa_ratemod.cfaratemod_nrate = 0;
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_gross_rate, 5.0) << "last period's reduction stays in the coupon";
+  EXPECT_EQ(d.m().wad_ratemod_list->method, WAD_RATEMOD_END);
+}
+
+// Features the period start does not serve yet stop the run by name.
+TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
+  StartDeal d;
+  d.deal.run.govern_loancf_fcn = &d;
+  EXPECT_NE(d.start(1), 0);
+  EXPECT_THAT(d.msg(), StartsWith("Host governance of loan cash flows of the per-period"));
+  d.deal.run.govern_loancf_fcn = nullptr;
+  pistl stl{};
+  d.serv.cmpiserv_pistlp = &stl;
+  EXPECT_NE(d.start(1), 0);
+  EXPECT_THAT(d.msg(), StartsWith("STUDENT_LOAN loans of the per-period"));
+  d.serv.cmpiserv_pistlp = nullptr;
+}
+
+} // namespace
