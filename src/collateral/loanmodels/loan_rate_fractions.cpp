@@ -1,9 +1,11 @@
-// The rate-fraction steps of the loan callback: code 4 gives the period's fraction of the
-// loan's gross coupon by its own day count, code 5 the servicing fraction; and the rules that
-// these and the period start share (pay dates, the loan's day count, accrual days, the stub).
-// They replace the calculator's default of rate / 1200 by the fraction of the accrual period
-// that the loan's day count and business days give.
+// The rate steps of the loan callback: code 2 the coupon a formula gives, code 4 the period's
+// fraction of the loan's gross coupon by its own day count, code 5 the servicing fraction; and
+// the rules that these and the period start share (pay dates, the loan's day count, accrual
+// days, the stub). They replace the calculator's default of rate / 1200 by the fraction of the
+// accrual period that the loan's day count and business days give.
+#include "collateral/calculator/payments.h"
 #include "collateral/loanmodels/gross_serv_fractions.h"
+#include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/accrual_fractions.h"
 #include "deal/items/pools.h"
@@ -11,6 +13,7 @@
 #include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
 #include "parser/features/loan_conventions.h"
+#include "parser/front/expr_eval.h"
 #include "util/deal_daycount.h"
 
 namespace {
@@ -69,6 +72,29 @@ void cm_loan_cb_coupon_frac(loan_call &c) {
   const double premod = f.w_opt_rate != kUnsetRate ? f.w_opt_rate
                                                     : f.w_gross_rate + (m ? m->wad_ratemod_total : 0.0);
   f.w_floor_mrate = coupon_fraction(c, premod - f.w_gross_rate, true);
+}
+
+// Code 2: the coupon of a loan whose coupon is a formula, with the period's limits and
+// benefit-program reduction, and the payment that goes with it. Lead periods keep theirs.
+int32_t cm_loan_cb_coupon_calc(loan_call &c) {
+  mb_work_fixed &f = c.w->fx;
+  if (f.w_frozen_per > 0 && c.per <= f.w_frozen_per) return 0;
+  if (c.deal->curdate == 0) c.deal->curdate = cm_loan_cb_paydate(c.deal, c.per);
+  const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
+  if (!s || !s->cmpiserv_expr_grossrate) {
+    cm_loan_cb_coupon_frac(c);
+    return 0;
+  }
+  f.w_gross_rate = cm_eval_pool_expr_collatper(c.deal, c.pip, c.w, s->cmpiserv_expr_grossrate, -1);
+  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
+  wad &m = *c.w->w_wadp;
+  m.wad_ratemod_flags = 0;
+  m.wad_ratemod_total = 0;
+  cm_apply_coupon_limits(c.w);
+  cm_take_bp_ratered(c.w);
+  cm_loan_cb_coupon_frac(c);
+  f.w_pmt = cmbs__calc_pi_more(c.w, CMBS_CALC_INTEREST, 0.0, 0, 0.0);
+  return 0;
 }
 
 int32_t cm_loan_cb_rate_frac(loan_call &c) {

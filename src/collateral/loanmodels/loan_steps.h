@@ -111,6 +111,7 @@ template <class T> T cm_loan_cb_assum_value(const loan_call &c, const T *v, int3
 
 // The handlers of the steps built so far; each returns the step's result.
 int32_t cm_loan_cb_init(loan_call &c);
+int32_t cm_loan_cb_coupon_calc(loan_call &c);
 int32_t cm_loan_cb_rate_frac(loan_call &c);
 int32_t cm_loan_cb_serv_frac(loan_call &c);
 // Period start: dates, accrual shares, coupon snapshot and stage terms, then the activity

@@ -18,6 +18,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
 #include "parser/define/define_fixture.h"
 #include "symbols/scripts/script_loan.h"
 #include "util/deal_daycount.h"
@@ -297,6 +299,94 @@ TEST(PeriodStart, ScenarioRateModificationOfTheCoupon) {
   ASSERT_EQ(d.start(3), 0) << d.msg();
   EXPECT_DOUBLE_EQ(f.w_gross_rate, 5.0) << "last period's reduction stays in the coupon";
   EXPECT_EQ(d.m().wad_ratemod_list->method, WAD_RATEMOD_END);
+}
+
+// The set-up arms the modes the loan's formulas impose; a schedule wins over the formulas. The
+// work area is cleared for the run and keeps the starting coupon as the original one.
+TEST(SetUp, FormulasSetTheCouponAndPaymentModes) {
+  StartDeal d;
+  exprp e = cm_pars_expr_str(&d.deal, "7");
+  struct Case {
+    const char *why;
+    void (*arm)(cmpiserv &, exprp);
+    uint8_t coupon_type, amort_type, track, calls;
+  } cases[] = {
+      {"coupon formula on an adjustable level loan",
+       [](cmpiserv &s, exprp x) { s.cmpiserv_expr_grossrate = x; }, 4, 1, 1, 0},
+      {"current payment before amortisation",
+       [](cmpiserv &s, exprp x) { s.cmpiserv_expr_curpmt = s.cmpiserv_expr_amort = x; }, 1, 6, 0,
+       0},
+      {"amortisation formula", [](cmpiserv &s, exprp x) { s.cmpiserv_expr_amort = x; }, 1, 7, 0, 0},
+      {"a schedule wins",
+       [](cmpiserv &s, exprp x) {
+         s.cmpiserv_expr_curpmt = x;
+         s.cmpiserv_flags |= CMO_SERV_AMORT_SCHEDULE;
+       },
+       1, 5, 0, 0},
+      {"balance reduction and additional payment",
+       [](cmpiserv &s, exprp x) { s.cmpiserv_expr_addl_balred = s.cmpiserv_expr_addl_pmt = x; },
+       1, 2, 0, 3},
+      {"servicing-fee formula", [](cmpiserv &s, exprp x) { s.cmpiserv_expr_servfee = x; }, 1, 2, 1,
+       0},
+      {"MASTER_SERV without formulas", [](cmpiserv &s, exprp) { s.cmpiserv_master_serv = 0.1; },
+       1, 2, 1, 0},
+  };
+  for (const Case &c : cases) {
+    d.serv = cmpiserv{};
+    d.serv.cmpiserv_flags = CMO_SERV_HAS_FORMULA;
+    c.arm(d.serv, e);
+    mb_work_fixed &f = d.loan.w.fx;
+    f.w_coupon_type = 1;
+    f.w_amort_type = 2;
+    f.w_track_coupon = 0;
+    f.w_cb_flags = 0xff;
+    d.m().wad_ratemod_total = 3;
+    d.m().wad_strip_taken = 1;
+    d.m().wad_pending_payment = 9;
+    d.loan.w.fx.w_per = 0;
+    ASSERT_EQ(d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, 0, nullptr, 0); }),
+              0)
+        << d.msg();
+    EXPECT_EQ(f.w_coupon_type, c.coupon_type) << c.why;
+    EXPECT_EQ(f.w_amort_type, c.amort_type) << c.why;
+    EXPECT_EQ(f.w_track_coupon, c.track) << c.why;
+    EXPECT_EQ(f.w_cb_flags, c.calls) << c.why;
+    EXPECT_EQ(d.m().wad_ratemod_total, 0) << c.why;
+    EXPECT_EQ(d.m().wad_strip_taken, 0) << c.why;
+    EXPECT_EQ(d.m().wad_pending_payment, 0) << c.why;
+    EXPECT_DOUBLE_EQ(d.m().wad_alt_rate2, 6.0) << c.why;
+  }
+  d.serv = cmpiserv{};
+  free_expr_unlink(e);
+}
+
+// Code 2: the formula's coupon less the period's limits and benefit-program reduction, with
+// its fraction and level payment; lead periods keep their coupon.
+TEST(CouponCalc, FormulaCouponWithLimitsAndReduction) {
+  StartDeal d;
+  exprp e = cm_pars_expr_str(&d.deal, "7");
+  d.serv.cmpiserv_expr_grossrate = e;
+  chain(d, {{0, 0, 0.5}});
+  d.m().wad_strip_rate = 0.25;
+  d.m().wad_strip_taken = 0.25;
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_remterm = 120;
+  f.w_rate_div = 1200;
+  f.w_frozen_per = 2;
+  auto coupon_calc = [&](int16_t per) {
+    f.w_per = per;
+    return d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, 2, nullptr, 0); });
+  };
+  ASSERT_EQ(coupon_calc(2), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_gross_rate, 6.0) << "a lead period keeps its coupon";
+  ASSERT_EQ(coupon_calc(3), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_gross_rate, 7.0 - 0.5 - 0.25);
+  EXPECT_DOUBLE_EQ(d.m().wad_ratemod_total, 0.5);
+  EXPECT_DOUBLE_EQ(d.m().wad_strip_taken, 0.25);
+  EXPECT_DOUBLE_EQ(f.w_gross_mrate, 6.25 / 1200);
+  EXPECT_GT(f.w_pmt, 0);
+  d.serv.cmpiserv_expr_grossrate = nullptr;
+  free_expr_unlink(e);
 }
 
 // Features the period start does not serve yet stop the run by name.

@@ -61,7 +61,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_COUPON_CALC,
+  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_DRAW_RATE,
                        USER_1PER_FCN_CURPER_NEGAM_CAP}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
@@ -124,7 +124,7 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     const char *what;
     void (*arm)(CallbackDeal &);
   } cases[] = {
-      {"Loan formulas", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= CMO_SERV_HAS_FORMULA; }},
+      {"PIK rates", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_pikp = &d; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
       {"Balloon extensions", [](CallbackDeal &d) {
