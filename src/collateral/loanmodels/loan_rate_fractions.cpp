@@ -1,13 +1,15 @@
 // The rate steps of the loan callback: code 2 the coupon a formula gives, code 4 the period's
-// fraction of the loan's gross coupon by its own day count, code 5 the servicing fraction; and
-// the rules that these and the period start share (pay dates, the loan's day count, accrual
-// days, the stub). They replace the calculator's default of rate / 1200 by the fraction of the
-// accrual period that the loan's day count and business days give.
+// fraction of the loan's gross coupon by its own day count, code 5 the servicing fraction, code
+// 19 the PIK rate's fraction; and the rules that these and the period start share (pay dates,
+// the loan's day count, accrual days, the stub). They replace the calculator's default of
+// rate / 1200 by the fraction of the accrual period that the loan's day count and business
+// days give.
 #include "collateral/calculator/payments.h"
 #include "collateral/loanmodels/gross_serv_fractions.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/accrual_fractions.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
@@ -94,6 +96,18 @@ int32_t cm_loan_cb_coupon_calc(loan_call &c) {
   cm_take_bp_ratered(c.w);
   cm_loan_cb_coupon_frac(c);
   f.w_pmt = cmbs__calc_pi_more(c.w, CMBS_CALC_INTEREST, 0.0, 0, 0.0);
+  return 0;
+}
+
+// Code 19: the fraction of the PIK rate by the PIK record's own day count and business days.
+int32_t cm_loan_cb_pik_rate_frac(loan_call &c) {
+  const cmo_pik *pik = c.pip ? cm_pool_pik(c.pip->pi_cmpiservp) : nullptr;
+  if (!pik) return 0;
+  mb_work_fixed &f = c.w->fx;
+  f.w_rate_frac_amt = cmo_calc_mb_rate_fracper(
+      c.deal, c.deal->curdate, c.age, pik->pik_daycount.get(), pik->pik_busday.get(), c.payday,
+      c.adays, accrual_lag(c.pip), pik->pik_rate, kPercentPerMonth, &f.w_accr_days,
+      &f.w_basis_days, cm_loan_cb_stub(c.w));
   return 0;
 }
 

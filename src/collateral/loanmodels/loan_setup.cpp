@@ -3,6 +3,7 @@
 // the run with a message naming the feature, rather than projecting the loan without them.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
@@ -46,7 +47,6 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->cmpiserv_pistlp) return "STUDENT_LOAN loans";
     if (s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
     if (s->cmpiserv_piwbp) return "Whole-business loans";
-    if (s->cmpiserv_pikp) return "PIK rates";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
     if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
   }
@@ -105,5 +105,12 @@ int32_t cm_loan_cb_init(loan_call &c) {
   if (c.cfa) f.w_spec_fee_base = static_cast<uint8_t>(c.cfa->cfa_spserv_balance_basis);
   if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
   clear_work_area(f, *c.w->w_wadp);
+  // A PIK loan's rate fraction comes from code 19 each period, from its own start balance.
+  if (const cmo_pik *pik = c.pip ? cm_pool_pik(c.pip->pi_cmpiservp) : nullptr) {
+    f.w_rate_frac_on = 1;
+    f.w_rate_frac_bal = pik->pik_startbal;
+    f.w_rate_frac_def = 0;
+    f.w_rate_frac_carry = 0;
+  }
   return 0;
 }

@@ -113,6 +113,7 @@ template <class T> T cm_loan_cb_assum_value(const loan_call &c, const T *v, int3
 int32_t cm_loan_cb_init(loan_call &c);
 int32_t cm_loan_cb_coupon_calc(loan_call &c);
 int32_t cm_loan_cb_rate_frac(loan_call &c);
+int32_t cm_loan_cb_pik_rate_frac(loan_call &c);
 int32_t cm_loan_cb_serv_frac(loan_call &c);
 // Period start: dates, accrual shares, coupon snapshot and stage terms, then the activity
 // windows, non-performing cures and rate modifications of the period.

@@ -122,6 +122,7 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_COUPON_CALC: return cm_loan_cb_coupon_calc(c);
   case USER_1PER_FCN_CURPER_RATE_FRAC: return cm_loan_cb_rate_frac(c);
   case USER_1PER_FCN_CURPER_SERV_FRAC: return cm_loan_cb_serv_frac(c);
+  case USER_1PER_FCN_CURPER_PIK_RATE_FRAC: return cm_loan_cb_pik_rate_frac(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);

@@ -13,6 +13,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "deal/items/benefit_programs.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "deal/record/deal_alloc.h"
@@ -387,6 +388,33 @@ TEST(CouponCalc, FormulaCouponWithLimitsAndReduction) {
   EXPECT_GT(f.w_pmt, 0);
   d.serv.cmpiserv_expr_grossrate = nullptr;
   free_expr_unlink(e);
+}
+
+// A PIK loan: the set-up starts its PIK balance from STARTBAL, and code 19 gives the PIK rate's
+// fraction by the PIK record's own day count (actual/360: 31 days of March for April).
+TEST(PikRate, SetUpAndFractionOfThePeriod) {
+  StartDeal d;
+  cmo_pik *pik = cm_make_pik(&d.deal, &d.serv);
+  ASSERT_NE(pik, nullptr);
+  pik->pik_rate = 2.0;
+  pik->pik_startbal = 1500;
+  pik->pik_daycount = std::make_unique<daycount>();
+  pik->pik_daycount->method = DC_ACTUAL360;
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_rate_frac_carry = 4;
+  f.w_per = 0;
+  auto call = [&](int32_t code) {
+    return d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, code, nullptr, 0); });
+  };
+  ASSERT_EQ(call(0), 0) << d.msg();
+  EXPECT_EQ(f.w_rate_frac_on, 1);
+  EXPECT_DOUBLE_EQ(f.w_rate_frac_bal, 1500);
+  EXPECT_DOUBLE_EQ(f.w_rate_frac_carry, 0);
+  f.w_per = 3;
+  f.w_cur_date = 20240425;
+  ASSERT_EQ(call(19), 0) << d.msg();
+  EXPECT_NEAR(f.w_rate_frac_amt, 0.02 * 31 / 360, 1e-15);
+  cm_free_pik(&d.deal, &d.serv);
 }
 
 // Features the period start does not serve yet stop the run by name.

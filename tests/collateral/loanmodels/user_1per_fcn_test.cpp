@@ -124,7 +124,7 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     const char *what;
     void (*arm)(CallbackDeal &);
   } cases[] = {
-      {"PIK rates", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_pikp = &d; }},
+      {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
       {"Balloon extensions", [](CallbackDeal &d) {
