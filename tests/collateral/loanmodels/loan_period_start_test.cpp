@@ -18,6 +18,7 @@
 #include "deal/items/student_loan.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
+#include "collateral/run/accrual_fractions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
@@ -224,6 +225,25 @@ TEST(PeriodStart, ActualDaysOfTheLoansDayCount) {
   ASSERT_EQ(d.start(3), 0) << d.msg();
   EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 0.06 * 31 / 360, 1e-15);
   EXPECT_DOUBLE_EQ(d.loan.w.fx.w_accr_days, 31);
+}
+
+// A TERMLOAN maturing on the 10th accrues its last period up to its maturity day; the periods
+// before accrue whole months.
+TEST(PeriodStart, TermLoanLastPeriodAccruesToMaturity) {
+  StartDeal d;
+  d.loan.pl.pi_category = 11;
+  d.serv.serv_maturity_date = 20240410;
+  d.serv.cmpiserv_daycount = std::make_unique<daycount>();
+  d.serv.cmpiserv_daycount->method = DC_ACTUAL360;
+  d.loan.w.fx.w_remterm = 3;
+  ASSERT_EQ(d.start(2), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(d.loan.w.fx.w_accr_days, 29) << "February, a whole month";
+  ASSERT_EQ(d.start(3), 0) << d.msg();
+  const int32_t to_maturity =
+      cm_calc_mb_accrual_days_3(&d.deal, 20240425, DC_ACTUAL360, nullptr, 1, 0, 1, 0, 10);
+  EXPECT_NE(to_maturity, 31);
+  EXPECT_DOUBLE_EQ(d.loan.w.fx.w_accr_days, to_maturity);
+  EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 0.06 * to_maturity / 360, 1e-15);
 }
 
 // FIRST_PAYDATE three months out on a monthly loan: inactive in periods 1 and 2, its modes put
