@@ -120,6 +120,11 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+// The payment formulas: current payment, amortisation, additional payment, minimum payment.
+int32_t cm_loan_cb_curpmt(loan_call &c);
+int32_t cm_loan_cb_amort(loan_call &c);
+int32_t cm_loan_cb_addl_pmt(loan_call &c);
+int32_t cm_loan_cb_minpmt_pct(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
 

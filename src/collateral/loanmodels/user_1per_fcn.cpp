@@ -124,6 +124,10 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_SERV_FRAC: return cm_loan_cb_serv_frac(c);
   case USER_1PER_FCN_CURPER_PIK_RATE_FRAC: return cm_loan_cb_pik_rate_frac(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_CURPMT_CALC: return cm_loan_cb_curpmt(c);
+  case USER_1PER_FCN_CURPER_AMORT_CALC: return cm_loan_cb_amort(c);
+  case USER_1PER_FCN_CURPER_ADDL_PMT: return cm_loan_cb_addl_pmt(c);
+  case USER_1PER_FCN_CURPER_MINPMT_PCT: return cm_loan_cb_minpmt_pct(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
   default: return unbuilt_step(deal, pip, code);

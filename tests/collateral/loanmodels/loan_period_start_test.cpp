@@ -38,7 +38,7 @@ struct StartDeal : DefineDeal {
   ScriptLoan loan{12};
   cmpiserv serv{};
   cfassum cfa{};
-  StartDeal() : DefineDeal(0) {
+  explicit StartDeal(int32_t level = 0) : DefineDeal(level) {
     deal.clock.startper = 1;
     deal.curper = 7;
     deal.clock.collatper = 7;
@@ -435,6 +435,65 @@ TEST(PikRate, SetUpAndFractionOfThePeriod) {
   ASSERT_EQ(call(19), 0) << d.msg();
   EXPECT_NEAR(f.w_rate_frac_amt, 0.02 * 31 / 360, 1e-15);
   cm_free_pik(&d.deal, &d.serv);
+}
+
+// The payment formulas give amounts per unit of the loan's surviving share (here a half).
+TEST(PaymentFormulas, AmountsScaleWithTheSurvivingShare) {
+  StartDeal d;
+  exprp thousand = cm_pars_expr_str(&d.deal, "1000"), pct = cm_pars_expr_str(&d.deal, "7.5");
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_pmt_scale = 0.5;
+  f.w_per = 2;
+  auto call = [&](int32_t code) {
+    return d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, code, nullptr, 0); });
+  };
+  EXPECT_NE(call(15), 0);
+  EXPECT_THAT(d.msg(), StartsWith("USER_1PER_FCN_CURPER_CURPMT_CALC: null cmpiserv_expr_curpmt"));
+  EXPECT_NE(call(16), 0);
+  EXPECT_THAT(d.msg(), StartsWith("USER_1PER_FCN_CURPER_AMORT_CALC: null cmpiserv_expr_amort"));
+  d.serv.cmpiserv_expr_curpmt = d.serv.cmpiserv_expr_amort = d.serv.cmpiserv_expr_addl_pmt = thousand;
+  ASSERT_EQ(call(15), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_pmt, 500);
+  f.w_pmt = 0;
+  ASSERT_EQ(call(16), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_pmt, 500);
+  ASSERT_EQ(call(21), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(d.m().wad_addl_pmt, 500);
+  f.w_pmt_frac = 0.2;
+  ASSERT_EQ(call(23), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_pmt_frac, 0.2) << "no MINPMT_PCT: the fraction stays";
+  d.serv.cmpiserv_expr_minpmt_pct = pct;
+  ASSERT_EQ(call(23), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_pmt_frac, 0.075);
+  d.serv = cmpiserv{};
+  free_expr_unlink(thousand);
+  free_expr_unlink(pct);
+}
+
+// An ADDL_PMT on a loan with no balance beyond its MIN_REMTERM is reported at check level 999
+// only; the amount is kept either way, also when the report does not come back.
+TEST(PaymentFormulas, AdditionalPaymentOnNoBalance) {
+  for (int32_t level : {998, 999}) {
+    StartDeal d(level);
+    exprp fifty = cm_pars_expr_str(&d.deal, "50");
+    d.serv.cmpiserv_expr_addl_pmt = fifty;
+    mb_work_fixed &f = d.loan.w.fx;
+    f.w_balance = 0;
+    f.w_min_remterm_per = 2;
+    f.w_per = 5;
+    const int r =
+        d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, 21, nullptr, 0); });
+    if (level == 999) {
+      EXPECT_NE(r, 0);
+      EXPECT_THAT(d.msg(), StartsWith("Deal DEFDEAL loan L1 ADDL_PMT (50.00) is calculated in a "
+                                      "period (5) when loan balance is zero."));
+    } else {
+      EXPECT_EQ(r, 0) << d.msg();
+    }
+    EXPECT_DOUBLE_EQ(d.m().wad_addl_pmt, 50) << level;
+    d.serv = cmpiserv{};
+    free_expr_unlink(fifty);
+  }
 }
 
 // Features the period start does not serve yet stop the run by name.
