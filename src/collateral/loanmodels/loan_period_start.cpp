@@ -128,10 +128,26 @@ void draws(loan_call &c) {
   }
 }
 
-// The terms the servicing record's formulas give: the minimum payment in period 1, and the
-// adjustable-rate terms when a reset is due.
+// The loan has stages to look up: a stage list or an ARM record.
+bool staged(const loan_call &c) {
+  return c.pip->pi_armp || (c.pip->pi_internalp && c.pip->pi_internalp->pint_stages);
+}
+
+// A reset of a step-up loan in its first stage takes the step's rate and servicing step.
+int32_t stepup(loan_call &c, const pi_arm *stage) {
+  const pi_arm *arm = c.pip->pi_armp;
+  if (c.reset_due && arm && arm->arm_stepup && stage == arm)
+    return cm_loan_cb_unbuilt(c.deal, "STEPUP schedules of a loan period");
+  return 0;
+}
+
+// The terms the formulas of the stage in force give (the loan's own record in its first
+// stage): the minimum payment in period 1, and the adjustable-rate terms when a reset is due.
 void stage_terms(loan_call &c) {
-  const cmpiserv *t = c.pip->pi_cmpiservp;
+  const pi_arm *stage =
+      staged(c) ? cm_mb_user_nextstage_loan(c.deal, c.pip, c.block, c.w, c.age, 0) : nullptr;
+  const cmpiserv *t =
+      !stage || stage == c.pip->pi_armp ? c.pip->pi_cmpiservp : stage->piarm_cmpiservp;
   if (!t) return;
   mb_work_fixed &f = c.w->fx;
   if (c.per == 1 && t->cmpiserv_expr_minpmt_pct) {
@@ -160,8 +176,6 @@ const char *unbuilt_feature(const loan_call &c) {
   // The forecast is the interface layer's (cm_property_to_loan_forecast), out of this one's reach.
   if (c.deal->coll.noi_flag) return "NOI forecasts of a loan period";
   if (c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep) return "PHASE loans";
-  if (c.pip->pi_armp || (c.pip->pi_internalp && c.pip->pi_internalp->pint_stages))
-    return "Adjustable-rate and NEXTSTAGE stages of a loan period";
   if (c.w->fx.w_balloon_per > 0 && c.deal->run.balloonext.balloonext_nmonths > 0)
     return "Balloon extensions";
   return nullptr;
@@ -189,6 +203,7 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   }
   benefit_programs(c);
   after_frozen_lead(c);
+  if (staged(c)) stepup(c, cm_mb_user_nextstage_loan(c.deal, c.pip, c.block, c.w, c.age, 1));
   cm_calc_gross_serv_fracpers(c.deal, c.pip, c.block, c.deal->curdate, c.age, c.deal->curper,
                               0.0, c.adays, 0);
   premod_coupon(c);

@@ -132,5 +132,12 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
 // loan that a step needs and that is not built; returns 0 when an error trap takes it.
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what);
 
+// The adjustable-rate stage in force at `age`: the loan's stage list walked up to it (the
+// run-time record's saved list in place of the pool's chain); NULL when none. A stage that
+// begins at `age` (after age 1) is not converted yet: without `probe` it stops the run.
+struct pi_arm;
+pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
+                                  int32_t probe);
+
 // Allocates a loan work area (zeroed) through the deal's allocation context.
 struct wad *cm_alloc_wadp(cmop deal);

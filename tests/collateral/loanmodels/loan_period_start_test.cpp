@@ -496,6 +496,67 @@ TEST(PaymentFormulas, AdditionalPaymentOnNoBalance) {
   }
 }
 
+// The stage in force: the ARM record until the next stage starts; a stage that begins in the
+// period is found by a probe and not converted yet; a saved list gives none before its last start.
+TEST(Stages, StageInForceByAge) {
+  StartDeal d;
+  pi_arm first{}, second{};
+  first.piarm_next = &second;
+  second.piarm_stage_start = 13;
+  d.loan.pl.pi_armp = &first;
+  auto stage = [&](int32_t age, int32_t probe) {
+    pi_arm *got = nullptr;
+    d.land([&] { got = cm_mb_user_nextstage_loan(&d.deal, &d.loan.pl, &d.loan.block, &d.loan.w, age, probe); });
+    return got;
+  };
+  EXPECT_EQ(stage(5, 0), &first);
+  EXPECT_EQ(stage(13, 1), &second);
+  EXPECT_EQ(stage(20, 0), &second);
+  EXPECT_EQ(stage(13, 0), nullptr);
+  EXPECT_THAT(d.msg(), StartsWith("A new adjustable-rate stage of a loan period"));
+  pi_internal saved{};
+  saved.pint_stages = &first;
+  d.loan.pl.pi_internalp = &saved;
+  EXPECT_EQ(stage(5, 1), nullptr);
+  EXPECT_EQ(stage(20, 1), &second);
+  d.loan.pl.pi_internalp = nullptr;
+  d.loan.pl.pi_armp = nullptr;
+}
+
+// At a reset the formulas of the stage in force give the adjustable-rate terms: an index
+// multiplier of 0 is kept apart as 1e-20, a life floor below 0 becomes 0.
+TEST(Stages, ResetTermsFromTheStagesFormulas) {
+  StartDeal d;
+  pi_arm first{}, second{};
+  cmpiserv stage_serv{};
+  first.piarm_next = &second;
+  second.piarm_stage_start = 2;
+  second.piarm_cmpiservp = &stage_serv;
+  d.loan.pl.pi_armp = &first;
+  exprp zero = cm_pars_expr_str(&d.deal, "0"), six = cm_pars_expr_str(&d.deal, "6"),
+        neg = cm_pars_expr_str(&d.deal, "-1");
+  stage_serv.cmpiserv_expr_index_mult = zero;
+  stage_serv.cmpiserv_expr_resetper = six;
+  stage_serv.cmpiserv_expr_flrlife = neg;
+  stage_serv.cmpiserv_expr_margin = six;
+  d.serv.cmpiserv_expr_margin = neg; // the first stage's, not in force
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_rate_reset_per = 1;
+  f.w_arm_life_floor = 3;
+  ASSERT_EQ(d.start(4), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_arm_index_mult, 1e-20);
+  EXPECT_EQ(f.w_rate_reset_int, 6);
+  EXPECT_DOUBLE_EQ(f.w_arm_life_floor, 0);
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 6);
+  f.w_rate_reset_per = 3;
+  f.w_arm_margin = 1;
+  ASSERT_EQ(d.start(5), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1) << "no reset due: the terms stay";
+  d.serv.cmpiserv_expr_margin = nullptr;
+  d.loan.pl.pi_armp = nullptr;
+  for (exprp e : {zero, six, neg}) free_expr_unlink(e);
+}
+
 // Features the period start does not serve yet stop the run by name.
 TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
   StartDeal d;
