@@ -48,6 +48,16 @@ enum : int32_t {
   USER_1PER_FCN_CURPER_NEGAM_CAP = 30,          // capitalised interest under a balance factor
 };
 
+// The steps keep the loan's state in the calculator's own work-record fields: the coupon is
+// w_gross_rate and its fraction w_gross_mrate, the servicing fraction w_serv_mrate, the day
+// counts of the period w_accr_days and w_basis_days, the fraction a rate modification took off
+// a coupon at or below 0 w_floor_mrate (kept while w_optimal tracks modifications), the
+// pre-modification coupon w_opt_rate (and w_premod_gross_rate for the loan symbols), the pay
+// date w_cur_date, the first-period stub w_accr_flags and w_first_frac, the coupon and payment
+// modes w_coupon_type and w_amort_type, the requested steps w_cb_flags, the non-performing mode
+// w_non_performing, the formula scale w_pmt_scale, the PIK state w_rate_frac_*, and the
+// payment-month test w_nonmonthly with w_pay_month and w_months_per_pay.
+
 // What every step of one call sees. The deal clock is set to the loan's period for the length
 // of the call (see cm_mb_user_1per_fcn).
 struct loan_call {
