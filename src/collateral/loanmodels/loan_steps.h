@@ -130,6 +130,13 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+// Prepayment and default questions: lockouts, limits, penalties, the draw rate.
+int32_t cm_loan_cb_prepay_lockout(loan_call &c);
+int32_t cm_loan_cb_prepay_limit(loan_call &c);
+int32_t cm_loan_cb_ym_penalty(loan_call &c);
+int32_t cm_loan_cb_rule78_penalty(loan_call &c);
+int32_t cm_loan_cb_default_lockout(loan_call &c);
+int32_t cm_loan_cb_draw_rate(loan_call &c);
 // The payment formulas: current payment, amortisation, additional payment, minimum payment.
 int32_t cm_loan_cb_curpmt(loan_call &c);
 int32_t cm_loan_cb_amort(loan_call &c);

@@ -123,7 +123,13 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_RATE_FRAC: return cm_loan_cb_rate_frac(c);
   case USER_1PER_FCN_CURPER_SERV_FRAC: return cm_loan_cb_serv_frac(c);
   case USER_1PER_FCN_CURPER_PIK_RATE_FRAC: return cm_loan_cb_pik_rate_frac(c);
+  case USER_1PER_FCN_CURPER_DRAW_RATE: return cm_loan_cb_draw_rate(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_PREPAY_LOCKOUT: return cm_loan_cb_prepay_lockout(c);
+  case USER_1PER_FCN_CURPER_PREPAY_LIMIT: return cm_loan_cb_prepay_limit(c);
+  case USER_1PER_FCN_CURPER_YM_PENALTY: return cm_loan_cb_ym_penalty(c);
+  case USER_1PER_FCN_CURPER_RULE78_PENALTY: return cm_loan_cb_rule78_penalty(c);
+  case USER_1PER_FCN_CURPER_DEFAULT_LOCKOUT: return cm_loan_cb_default_lockout(c);
   case USER_1PER_FCN_CURPER_CURPMT_CALC: return cm_loan_cb_curpmt(c);
   case USER_1PER_FCN_CURPER_AMORT_CALC: return cm_loan_cb_amort(c);
   case USER_1PER_FCN_CURPER_ADDL_PMT: return cm_loan_cb_addl_pmt(c);

@@ -557,6 +557,57 @@ TEST(Stages, ResetTermsFromTheStagesFormulas) {
   for (exprp e : {zero, six, neg}) free_expr_unlink(e);
 }
 
+// The yield-maintenance record's formulas answer the lockout, limit and penalty questions;
+// amounts (the cap and the penalty) are per unit of the surviving share, the floor is not.
+TEST(PrepayQuestions, LockoutsLimitsAndPenalties) {
+  StartDeal d(CMO_ERRCHK_MODERATE);
+  ymp y{};
+  d.loan.pl.pi_ymp = &y;
+  exprp one = cm_pars_expr_str(&d.deal, "1"), zero = cm_pars_expr_str(&d.deal, "0"),
+        bal = cm_pars_expr_str(&d.deal, "80000"), pen = cm_pars_expr_str(&d.deal, "-0.01"),
+        tiny = cm_pars_expr_str(&d.deal, "-0.00001");
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_pmt_scale = 0.5;
+  f.w_per = 4;
+  double io = 0;
+  auto call = [&](int32_t code, double in) {
+    io = in;
+    int32_t r = -1;
+    d.land([&] { r = cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, code, &io, 0); });
+    return r;
+  };
+  EXPECT_EQ(call(10, 0), 0) << "no PREPAY_LOCKOUT_WHEN";
+  y.lockout_when = one;
+  EXPECT_EQ(call(10, 0), 1);
+  y.lockout_when = zero;
+  EXPECT_EQ(call(10, 0), 0);
+  EXPECT_EQ(call(11, 0), 0) << "no limit of type 0";
+  EXPECT_DOUBLE_EQ(io, 0);
+  y.limit_balance = y.limit_amount = bal;
+  EXPECT_EQ(call(11, 0), 1);
+  EXPECT_DOUBLE_EQ(io, 80000) << "the balance floor is not scaled";
+  EXPECT_EQ(call(11, 1), 1);
+  EXPECT_DOUBLE_EQ(io, 40000);
+  call(11, 2);
+  EXPECT_THAT(d.msg(), StartsWith("CM_MB_USER_1PER_FCN: Incorrect PREPLIMIT type"));
+  y.ym_formula = tiny;
+  EXPECT_EQ(call(12, 0), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(io, -0.000005);
+  y.ym_formula = pen;
+  call(12, 0);
+  EXPECT_THAT(d.msg(), StartsWith("Deal DEFDEAL loan L1 prepaypenalty YM is negative (-0.010000) "));
+  EXPECT_EQ(call(18, 1.0), 0);
+  EXPECT_DOUBLE_EQ(io, 1.0) << "no DEFAULT_LOCKOUT_WHEN";
+  d.serv.cmpiserv_expr_default_lockout = one;
+  call(18, 1.0);
+  EXPECT_DOUBLE_EQ(io, 0) << "defaults locked out";
+  d.serv.cmpiserv_expr_default_lockout = nullptr;
+  EXPECT_EQ(call(3, 70000), 0);
+  EXPECT_DOUBLE_EQ(io, 0) << "no draws";
+  d.loan.pl.pi_ymp = nullptr;
+  for (exprp e : {one, zero, bal, pen, tiny}) free_expr_unlink(e);
+}
+
 // Features the period start does not serve yet stop the run by name.
 TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
   StartDeal d;
