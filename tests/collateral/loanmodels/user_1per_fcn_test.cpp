@@ -61,7 +61,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_DRAW_RATE,
+  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
                        USER_1PER_FCN_CURPER_NEGAM_CAP}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
