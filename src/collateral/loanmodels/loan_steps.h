@@ -130,6 +130,12 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+// Loan-model hooks: default exemption, student-loan negative-amortisation cap,
+// reverse-mortgage amortisation, the exit of a no-activity period.
+int32_t cm_loan_cb_default_exempt(loan_call &c);
+int32_t cm_loan_cb_negam_cap(loan_call &c);
+int32_t cm_loan_cb_rml_amort(loan_call &c);
+int32_t cm_loan_cb_exit(loan_call &c);
 // Prepayment and default questions: lockouts, limits, penalties, the draw rate.
 int32_t cm_loan_cb_prepay_lockout(loan_call &c);
 int32_t cm_loan_cb_prepay_limit(loan_call &c);

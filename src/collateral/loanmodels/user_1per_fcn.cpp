@@ -134,6 +134,10 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_AMORT_CALC: return cm_loan_cb_amort(c);
   case USER_1PER_FCN_CURPER_ADDL_PMT: return cm_loan_cb_addl_pmt(c);
   case USER_1PER_FCN_CURPER_MINPMT_PCT: return cm_loan_cb_minpmt_pct(c);
+  case USER_1PER_FCN_CURPER_RML_AMORT: return cm_loan_cb_rml_amort(c);
+  case USER_1PER_FCN_CURPER_EXIT: return cm_loan_cb_exit(c);
+  case USER_1PER_FCN_CURPER_DEFAULT_EXEMPT: return cm_loan_cb_default_exempt(c);
+  case USER_1PER_FCN_CURPER_NEGAM_CAP: return cm_loan_cb_negam_cap(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
   default: return unbuilt_step(deal, pip, code);

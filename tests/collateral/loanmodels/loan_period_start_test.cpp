@@ -608,6 +608,30 @@ TEST(PrepayQuestions, LockoutsLimitsAndPenalties) {
   for (exprp e : {one, zero, bal, pen, tiny}) free_expr_unlink(e);
 }
 
+// A DEF_STAT "F" loan is exempt from the period's rate; the exit of a period that was not
+// switched into no activity, and the cap of a loan that is not a student loan, do nothing.
+TEST(ModelHooks, ExemptionExitAndCap) {
+  StartDeal d;
+  auto call = [&](int32_t code, double *io) {
+    int32_t r = -1;
+    d.land([&] { r = cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, code, io, 0); });
+    return r;
+  };
+  EXPECT_EQ(call(28, nullptr), 0);
+  d.serv.cmpiserv_flags |= CMO_SERV_LOAN_EXEMPT;
+  EXPECT_EQ(call(28, nullptr), 1);
+  double flag = 0;
+  EXPECT_EQ(call(27, nullptr), 0);
+  EXPECT_EQ(call(27, &flag), 0);
+  EXPECT_EQ(call(30, nullptr), 0);
+  flag = 1;
+  call(27, &flag);
+  EXPECT_THAT(d.msg(), StartsWith("No-activity period restore of the per-period"));
+  d.loan.pl.pi_cmpiservp = nullptr;
+  EXPECT_EQ(call(28, nullptr), 0) << "no servicing record";
+  d.loan.pl.pi_cmpiservp = &d.serv;
+}
+
 // Features the period start does not serve yet stop the run by name.
 TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
   StartDeal d;

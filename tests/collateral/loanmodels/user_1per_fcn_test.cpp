@@ -62,7 +62,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
   for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
-                       USER_1PER_FCN_CURPER_NEGAM_CAP}) {
+                       USER_1PER_FCN_CURPER_CFADJ_SCALE}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
     EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
