@@ -176,7 +176,7 @@ const char *unbuilt_feature(const loan_call &c) {
   // The forecast is the interface layer's (cm_property_to_loan_forecast), out of this one's reach.
   if (c.deal->coll.noi_flag) return "NOI forecasts of a loan period";
   if (c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep) return "PHASE loans";
-  if (c.w->fx.w_balloon_per > 0 && c.deal->run.balloonext.balloonext_nmonths > 0)
+  if (c.w->fx.w_balloon_per > 0 && cm_loan_cb_balloonext_on(c.deal))
     return "Balloon extensions";
   return nullptr;
 }

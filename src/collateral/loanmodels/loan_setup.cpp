@@ -54,7 +54,7 @@ const char *unbuilt_feature(const loan_call &c) {
   if (adjustments_armed(c.cfa)) return "Cash-flow adjustments (cfa_v_cfadj)";
   if (la && la->la_draw_term > 0 && (la->la_max_draw > 0 || (s && s->cmpiserv_expr_draw)))
     return "Draws (DRAW_TERM)";
-  if (c.w->fx.w_balloon_per > 0 && c.deal->run.balloonext.balloonext_nmonths > 0)
+  if (c.w->fx.w_balloon_per > 0 && cm_loan_cb_balloonext_on(c.deal))
     return "Balloon extensions";
   return nullptr;
 }

@@ -130,6 +130,11 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+// The run allows balloon extensions (the caller's longest extension, or the deal's table).
+bool cm_loan_cb_balloonext_on(cmop deal);
+// Balloon-extension test of the balloon period: the share that extends in io, result 1 when
+// the loan extends.
+int32_t cm_loan_cb_balloonext_test(loan_call &c);
 // Loan-model hooks: default exemption, student-loan negative-amortisation cap,
 // reverse-mortgage amortisation, the exit of a no-activity period.
 int32_t cm_loan_cb_default_exempt(loan_call &c);

@@ -609,7 +609,8 @@ TEST(PrepayQuestions, LockoutsLimitsAndPenalties) {
 }
 
 // A DEF_STAT "F" loan is exempt from the period's rate; the exit of a period that was not
-// switched into no activity, and the cap of a loan that is not a student loan, do nothing.
+// switched into no activity, and the cap of a loan that is not a student loan, do nothing; a
+// balloon does not extend in a run without extensions.
 TEST(ModelHooks, ExemptionExitAndCap) {
   StartDeal d;
   auto call = [&](int32_t code, double *io) {
@@ -630,6 +631,13 @@ TEST(ModelHooks, ExemptionExitAndCap) {
   d.loan.pl.pi_cmpiservp = nullptr;
   EXPECT_EQ(call(28, nullptr), 0) << "no servicing record";
   d.loan.pl.pi_cmpiservp = &d.serv;
+  // The balloon period of a run without extensions: nothing extends.
+  double share = 7;
+  EXPECT_EQ(call(6, &share), 0);
+  EXPECT_DOUBLE_EQ(share, 0);
+  d.deal.coll.max_balloonext_months = 12;
+  call(6, &share);
+  EXPECT_THAT(d.msg(), StartsWith("Balloon extensions of the per-period"));
 }
 
 // Features the period start does not serve yet stop the run by name.

@@ -61,7 +61,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_TEST, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
+  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_AMORT, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
                        USER_1PER_FCN_CURPER_CFADJ_SCALE}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
