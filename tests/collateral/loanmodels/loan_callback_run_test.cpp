@@ -3,13 +3,15 @@
 // L2 of 500,000 at 5 % gross 30/360, both level-paying over 360 months at no prepayments. The
 // collateral's first three periods are worked out by hand below: each loan's payment is the
 // level payment on its gross rate over 360 months (the 30/360 annuity), L1's interest is its
-// balance x 6 % x the days of the month before the pay month / 360, L2's a twelfth of 5 %.
+// balance x 6 % x the days of the month before the pay month / 360, L2's a twelfth of 5 %;
+// and once more under a scenario rate modification of the coupons.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
@@ -51,6 +53,41 @@ TEST(LoanCallbackRun, FirstPeriodsFollowTheLoansDayCounts) {
     const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
     EXPECT_NEAR(g.mb_vservfeeamt[p], serv, 1e-5);
     EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-5);
+  }
+}
+
+// The same loans under a scenario rate modification that takes one point off every coupon
+// from period 1: L1 accrues 5 % actual/360, L2 4 % 30/360, and each payment is recast in
+// period 1 to the level payment of the new coupon over the term the old payment had left (360
+// months): 1,000,000 x (5/1200) / (1 - (1 + 5/1200)^-360) = 5,368.216230 and
+// 500,000 x (4/1200) / (1 - (1 + 4/1200)^-360) = 2,387.076477. Later periods keep that
+// payment: the reduction given back and taken again is the same.
+const Month kModified[] = {
+    {31, 4305.555556, 1062.660675, 998937.339325, 1666.666667, 720.409811, 499279.590189},
+    {29, 4023.497617, 1344.718613, 997592.620712, 1664.265301, 722.811177, 498556.779013},
+    {31, 4295.190450, 1073.025780, 996519.594932, 1661.855930, 725.220547, 497831.558465},
+};
+
+TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  double cut[2] = {0.0, 1.0};
+  cfaratemod_rec &rm = d.h->ocmo_cfassum.cfa_ratemod;
+  rm = {255, 0, 0, 1, cut};
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  rm = {255, 0, 0, 0, nullptr};
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = kModified[p - 1];
+    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
+    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+    const double b1 = p == 1 ? 1e6 : kModified[p - 2].l1_bal;
+    const double b2 = p == 1 ? 5e5 : kModified[p - 2].l2_bal;
+    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
+    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
   }
 }
 
