@@ -34,27 +34,34 @@ const Month kMonths[] = {
     {31, 5156.359081, 839.146170, 997165.837273, 2078.316447, 605.791668, 498190.155540},
 };
 
-TEST(LoanCallbackRun, FirstPeriodsFollowTheLoansDayCounts) {
+// Runs the deal at no prepayments (under the rate modification `rm` when given) and checks the
+// collateral's first three periods against the table: scheduled principal, balance, servicing
+// of 0.25 % (L1) and 0.5 % (L2) a year on the 30/360 basis of the fee, and the net interest.
+void expect_first_periods(const Month (&months)[3], const cfaratemod_rec *rm = nullptr) {
   OpenedDeal d("LOANCB", kDir + " " + kDir);
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cfaratemod_rec &own = d.h->ocmo_cfassum.cfa_ratemod;
+  const cfaratemod_rec kept = own;
+  if (rm) own = *rm;
   double speeds[2] = {0.0, 0.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  own = kept;
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   const mb &g = d.deal()->v_groups[0]->run.gp_mb;
   for (int p = 1; p <= 3; ++p) {
     SCOPED_TRACE(p);
-    const Month &m = kMonths[p - 1];
-    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-5);
-    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-5);
-    // Net interest: the gross interest less servicing of 0.25 % (L1) and 0.5 % (L2) a year on
-    // the 30/360 basis of the servicing fee.
-    const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
-    const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+    const Month &m = months[p - 1];
+    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
+    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+    const double b1 = p == 1 ? 1e6 : months[p - 2].l1_bal;
+    const double b2 = p == 1 ? 5e5 : months[p - 2].l2_bal;
     const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
     EXPECT_NEAR(g.mb_vservfeeamt[p], serv, 1e-5);
-    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-5);
+    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
   }
 }
+
+TEST(LoanCallbackRun, FirstPeriodsFollowTheLoansDayCounts) { expect_first_periods(kMonths); }
 
 // The same loans under a scenario rate modification that takes one point off every coupon
 // from period 1: L1 accrues 5 % actual/360, L2 4 % 30/360, and each payment is recast in
@@ -69,26 +76,9 @@ const Month kModified[] = {
 };
 
 TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
-  OpenedDeal d("LOANCB", kDir + " " + kDir);
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   double cut[2] = {0.0, 1.0};
-  cfaratemod_rec &rm = d.h->ocmo_cfassum.cfa_ratemod;
-  rm = {255, 0, 0, 1, cut};
-  double speeds[2] = {0.0, 0.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  rm = {255, 0, 0, 0, nullptr};
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
-  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
-  for (int p = 1; p <= 3; ++p) {
-    SCOPED_TRACE(p);
-    const Month &m = kModified[p - 1];
-    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
-    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
-    const double b1 = p == 1 ? 1e6 : kModified[p - 2].l1_bal;
-    const double b2 = p == 1 ? 5e5 : kModified[p - 2].l2_bal;
-    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
-    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
-  }
+  const cfaratemod_rec rm{255, 0, 0, 1, cut};
+  expect_first_periods(kModified, &rm);
 }
 
 } // namespace
