@@ -2,7 +2,8 @@
 // constant CPR, each a pool record converted into a calculator block (cm_pi_to_mbs) and run to
 // pay-off by the multi-period driver (cmbs__calcflows_limited), beside a hand-written tight
 // loop that computes the same figures (level_pay_portfolio_test checks that both agree to
-// 1e-8). The goal is the calculator within twice the loop's time.
+// 1e-8), and once more with the per-period loan callback in every period. The goal is the
+// calculator within twice the loop's time.
 #include <benchmark/benchmark.h>
 
 #include "support/level_pay_portfolio.h"
@@ -29,6 +30,23 @@ void BM_LoanCalculator(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * loans().size() * kTerm);
 }
 BENCHMARK(BM_LoanCalculator)->Unit(benchmark::kMillisecond);
+
+// The same loans with every period run through the per-period loan callback (set-up, period
+// start with its pay date and day-count fractions, period end), as loans with loan-level
+// features run.
+void BM_LoanCalculatorWithCallback(benchmark::State &state) {
+  engine e;
+  for (auto _ : state) {
+    double total = 0;
+    for (const loan &l : loans()) {
+      e.run(l, true);
+      total += e.block->mb_vprincipal[kTerm];
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * loans().size() * kTerm);
+}
+BENCHMARK(BM_LoanCalculatorWithCallback)->Unit(benchmark::kMillisecond);
 
 void BM_HandLoop(benchmark::State &state) {
   flows f;

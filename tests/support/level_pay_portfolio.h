@@ -17,6 +17,7 @@
 #include "deal/record/opened_deal.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
 
 namespace level_pay {
 
@@ -81,6 +82,7 @@ struct engine {
     deal->run.run_prp_type = CMBS_PRP_CPR;
     deal->clock.startper = 1;
     deal->vect_len = kTerm + 40;
+    deal->clock.coll_base_paydate = 20240125; // pay dates of the loan callback's periods
     d.run([&] { block = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0); });
     p.pi_agency = 1; // FNMA
     p.pi_origterm = p.pi_remterm = kTerm;
@@ -97,13 +99,17 @@ struct engine {
   engine &operator=(const engine &) = delete;
 
   // Converts the loan's pool record and runs it; the driver's result, or -100 when the
-  // conversion raised an error (its message in d.msg()).
-  int32_t run(const loan &l) {
+  // conversion raised an error (its message in d.msg()). With `callback` every period of the
+  // loan also runs through the per-period loan callback, as a loan with loan-level features
+  // does.
+  int32_t run(const loan &l, bool callback = false) {
     if (!block) return -100;
     p.pi_curbal = p.pi_origbal = l.balance;
     p.pi_wac = l.gross - l.serv;
     p.pi_servfee = l.serv;
     if (d.run([&] { cm_pi_to_mbs(d.deal, &p, block); }) != 0) return -100;
+    int32_t needed = callback ? 1 : 0;
+    cm_check_to_setup_mb_user_1per_fcn(d.deal, &p, block, &needed);
     block->hd.mb_prp_rate = l.cpr; // the constant speed of the run's assumptions
     return cmbs__calcflows_limited(block, kTerm, kTerm);
   }

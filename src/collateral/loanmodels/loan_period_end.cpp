@@ -39,9 +39,7 @@ int32_t period_end_tail(loan_call &c) {
   if (s && s->cmpiserv_arrearagep) return cm_loan_cb_unbuilt(c.deal, "ARREARAGE cash flows");
   if (cm_has_collat_definevars(c.deal))
     return cm_loan_cb_unbuilt(c.deal, "Collateral define-variable accumulation");
-  if (c.io && *c.io != 0)
-    return cm_loan_cb_unbuilt(c.deal, "No-activity period restore");
-  return 0;
+  return cm_loan_cb_exit(c);
 }
 
 } // namespace

@@ -48,6 +48,16 @@ enum : int32_t {
   USER_1PER_FCN_CURPER_NEGAM_CAP = 30,          // capitalised interest under a balance factor
 };
 
+// The steps keep the loan's state in the calculator's own work-record fields: the coupon is
+// w_gross_rate and its fraction w_gross_mrate, the servicing fraction w_serv_mrate, the day
+// counts of the period w_accr_days and w_basis_days, the fraction a rate modification took off
+// a coupon at or below 0 w_floor_mrate (kept while w_optimal tracks modifications), the
+// pre-modification coupon w_opt_rate (and w_premod_gross_rate for the loan symbols), the pay
+// date w_cur_date, the first-period stub w_accr_flags and w_first_frac, the coupon and payment
+// modes w_coupon_type and w_amort_type, the requested steps w_cb_flags, the non-performing mode
+// w_non_performing, the formula scale w_pmt_scale, the PIK state w_rate_frac_*, and the
+// payment-month test w_nonmonthly with w_pay_month and w_months_per_pay.
+
 // What every step of one call sees. The deal clock is set to the loan's period for the length
 // of the call (see cm_mb_user_1per_fcn).
 struct loan_call {
@@ -64,22 +74,98 @@ struct loan_call {
   cfassum *cfa;      // the run's cash-flow assumptions
 };
 
-// The accrual-days override of the loan's attribute table for the call: mode 1 indexes the
-// table by the loan's age, 2 by the deal period, 3 by the collateral period (an index below 1
-// gives the non-zero marker 1e-20); entries 1 to 13, anything else 0.
-double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age);
+// The accrual-days override of the loan's attribute table at deal period `dealper`: mode 1
+// indexes the table by the loan's age, 2 by the deal period, 3 by the collateral period (an
+// index below 1 gives the non-zero marker 1e-20); entries 1 to 13, anything else 0.
+double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age, int32_t dealper);
+
+// Rules that several steps share.
+//
+// The pay date of loan period `per` (the collateral pay date that many months after the base).
+int32_t cm_loan_cb_paydate(cmop deal, int32_t per);
+// The day-count method of the loan at its age in the call (its staged record when staged).
+int32_t cm_loan_cb_daycount_code(const loan_call &c);
+// The start date that the deal's FROM_CUTOFF first collateral accrual gives the first period of
+// a run from period 1; 0 otherwise.
+int32_t cm_loan_cb_first_accrual(cmop deal);
+// The days of the accrual period of `months` months that ends with the call's pay date (on
+// `end_day` instead when above 0), by the loan's day count, business days, pay day, accrual lag
+// and the deal's first collateral accrual.
+int32_t cm_loan_cb_accrual_days(const loan_call &c, int32_t months, int32_t end_day = 0);
+// The first-period fraction handed to the rate fractions: the work record's fraction while the
+// first period is a stub (period 1 or before), else -1 (none).
+double cm_loan_cb_stub(const mb_work *w);
+// The coupon's fraction of the period, with the period's accrual and base days kept, and for a
+// loan that tracks rate modifications with its coupon at or below 0 the fraction of the coupon
+// the modifications took off (against the pre-modification coupon).
+void cm_loan_cb_coupon_frac(loan_call &c);
+// The servicing rate's fraction by the servicing fee's own day count, with the business days
+// only where the pool asks for them.
+void cm_loan_cb_serv_own_frac(loan_call &c);
+
+// The period value of a per-period vector v[1..n] read with offset `o` at loan period `per`:
+// past the periods it covers the last entry holds, before its first the first.
+template <class T> T cm_loan_cb_period_value(const T *v, int32_t n, int32_t o, int32_t per) {
+  const int32_t k = n < 1 ? n : n - o;
+  if (k < per) return v[n];
+  const int32_t i = o + per;
+  return v[i < 1 ? 1 : i];
+}
+// The assumption-vector offset of the deal. The cash-flow call shifts no assumption vectors
+// against the deal's periods, so the loan period reads its own entry.
+constexpr int32_t CM_LOAN_CB_ASSUM_OFFSET = 0;
+// The period value of an assumption vector at the call's loan period.
+template <class T> T cm_loan_cb_assum_value(const loan_call &c, const T *v, int32_t n) {
+  return cm_loan_cb_period_value(v, n, CM_LOAN_CB_ASSUM_OFFSET, c.per);
+}
 
 // The handlers of the steps built so far; each returns the step's result.
 int32_t cm_loan_cb_init(loan_call &c);
+int32_t cm_loan_cb_coupon_calc(loan_call &c);
 int32_t cm_loan_cb_rate_frac(loan_call &c);
+int32_t cm_loan_cb_pik_rate_frac(loan_call &c);
 int32_t cm_loan_cb_serv_frac(loan_call &c);
+// Period start: dates, accrual shares, coupon snapshot and stage terms, then the activity
+// windows, non-performing cures and rate modifications of the period.
+int32_t cm_loan_cb_period_start(loan_call &c);
+void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+// The run allows balloon extensions (the caller's longest extension, or the deal's table).
+bool cm_loan_cb_balloonext_on(cmop deal);
+// Balloon-extension test of the balloon period: the share that extends in io, result 1 when
+// the loan extends.
+int32_t cm_loan_cb_balloonext_test(loan_call &c);
+// Loan-model hooks: default exemption, student-loan negative-amortisation cap,
+// reverse-mortgage amortisation, the exit of a no-activity period.
+int32_t cm_loan_cb_default_exempt(loan_call &c);
+int32_t cm_loan_cb_negam_cap(loan_call &c);
+int32_t cm_loan_cb_rml_amort(loan_call &c);
+int32_t cm_loan_cb_exit(loan_call &c);
+// Prepayment and default questions: lockouts, limits, penalties, the draw rate.
+int32_t cm_loan_cb_prepay_lockout(loan_call &c);
+int32_t cm_loan_cb_prepay_limit(loan_call &c);
+int32_t cm_loan_cb_ym_penalty(loan_call &c);
+int32_t cm_loan_cb_rule78_penalty(loan_call &c);
+int32_t cm_loan_cb_default_lockout(loan_call &c);
+int32_t cm_loan_cb_draw_rate(loan_call &c);
+// The payment formulas: current payment, amortisation, additional payment, minimum payment.
+int32_t cm_loan_cb_curpmt(loan_call &c);
+int32_t cm_loan_cb_amort(loan_call &c);
+int32_t cm_loan_cb_addl_pmt(loan_call &c);
+int32_t cm_loan_cb_minpmt_pct(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
 
 // Raises "<what> of the per-period loan callback is not supported yet" for a feature of the
 // loan that a step needs and that is not built; returns 0 when an error trap takes it.
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what);
+
+// The adjustable-rate stage in force at `age`: the loan's stage list walked up to it (the
+// run-time record's saved list in place of the pool's chain); NULL when none. A stage that
+// begins at `age` (after age 1) is not converted yet: without `probe` it stops the run.
+struct pi_arm;
+pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
+                                  int32_t probe);
 
 // Allocates a loan work area (zeroed) through the deal's allocation context.
 struct wad *cm_alloc_wadp(cmop deal);

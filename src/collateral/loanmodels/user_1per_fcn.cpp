@@ -64,21 +64,28 @@ bool termloan_final_period(const loan_call &c) {
          s->serv_maturity_date > 0 && s->serv_maturity_date % 100 != c.payday;
 }
 
+// The balloon or last period of such a TERMLOAN accrues up to its maturity day. At the period
+// start the pay date is the period's own; other steps keep the work record's.
+void final_period_adays(loan_call &c, int32_t code) {
+  if (code == USER_1PER_FCN_CURPER_START) c.deal->curdate = cm_loan_cb_paydate(c.deal, c.per);
+  c.adays = cm_loan_cb_accrual_days(c, 1, c.pip->pi_cmpiservp->serv_maturity_date % 100);
+}
+
 } // namespace
 
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what) {
   return cm_not_supported(deal, what, "of the per-period loan callback");
 }
 
-double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age) {
+double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age, int32_t dealper) {
   const loanattr *la = pip ? pip->pi_loanattrp : nullptr;
   if (!la) return 0.0;
   int32_t index = 0;
   switch (static_cast<int32_t>(la->la_firstn_accrual_days)) {
   case 1: index = age; break;
-  case 2: index = deal->curper; break;
+  case 2: index = dealper; break;
   case 3:
-    index = deal->curper - deal->clock.startper + 1;
+    index = dealper - deal->clock.startper + 1;
     if (index < 1) return 1e-20; // marks the days as given, so the final period is not counted
     break;
   default: break;
@@ -101,20 +108,37 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   loan_call c{deal, pip, block, w, io, 0, 0, 0.0, 1, false, nullptr};
   c.per = w->fx.w_per;
   c.age = c.per + w->fx.w_age - w->fx.w_age_offset;
-  borrowed_clock clock(deal, c.per, w->fx.w_perdate);
-  c.adays = cm_loan_cb_attr_adays(deal, pip, c.age);
+  borrowed_clock clock(deal, c.per, w->fx.w_cur_date);
+  c.adays = cm_loan_cb_attr_adays(deal, pip, c.age, deal->curper);
   c.cfa = cm_active_cfassump(deal);
   if (pip && pip->pi_loanattrp && pip->pi_loanattrp->la_payday >= 1)
     c.payday = pip->pi_loanattrp->la_payday;
   c.reset_due = w->fx.w_rate_reset_per == 1;
-  if (termloan_final_period(c))
-    return cm_loan_cb_unbuilt(deal, "Final-period accrual days of a TERMLOAN");
+  if (termloan_final_period(c)) final_period_adays(c, code);
 
   switch (code) {
   case USER_1PER_FCN_INIT: return cm_loan_cb_init(c);
+  case USER_1PER_FCN_CURPER_START: return cm_loan_cb_period_start(c);
+  case USER_1PER_FCN_CURPER_COUPON_CALC: return cm_loan_cb_coupon_calc(c);
   case USER_1PER_FCN_CURPER_RATE_FRAC: return cm_loan_cb_rate_frac(c);
   case USER_1PER_FCN_CURPER_SERV_FRAC: return cm_loan_cb_serv_frac(c);
+  case USER_1PER_FCN_CURPER_PIK_RATE_FRAC: return cm_loan_cb_pik_rate_frac(c);
+  case USER_1PER_FCN_CURPER_DRAW_RATE: return cm_loan_cb_draw_rate(c);
+  case USER_1PER_FCN_CURPER_BALLOONEXT_TEST: return cm_loan_cb_balloonext_test(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_PREPAY_LOCKOUT: return cm_loan_cb_prepay_lockout(c);
+  case USER_1PER_FCN_CURPER_PREPAY_LIMIT: return cm_loan_cb_prepay_limit(c);
+  case USER_1PER_FCN_CURPER_YM_PENALTY: return cm_loan_cb_ym_penalty(c);
+  case USER_1PER_FCN_CURPER_RULE78_PENALTY: return cm_loan_cb_rule78_penalty(c);
+  case USER_1PER_FCN_CURPER_DEFAULT_LOCKOUT: return cm_loan_cb_default_lockout(c);
+  case USER_1PER_FCN_CURPER_CURPMT_CALC: return cm_loan_cb_curpmt(c);
+  case USER_1PER_FCN_CURPER_AMORT_CALC: return cm_loan_cb_amort(c);
+  case USER_1PER_FCN_CURPER_ADDL_PMT: return cm_loan_cb_addl_pmt(c);
+  case USER_1PER_FCN_CURPER_MINPMT_PCT: return cm_loan_cb_minpmt_pct(c);
+  case USER_1PER_FCN_CURPER_RML_AMORT: return cm_loan_cb_rml_amort(c);
+  case USER_1PER_FCN_CURPER_EXIT: return cm_loan_cb_exit(c);
+  case USER_1PER_FCN_CURPER_DEFAULT_EXEMPT: return cm_loan_cb_default_exempt(c);
+  case USER_1PER_FCN_CURPER_NEGAM_CAP: return cm_loan_cb_negam_cap(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
   default: return unbuilt_step(deal, pip, code);

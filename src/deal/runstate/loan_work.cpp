@@ -102,6 +102,17 @@ void copy_lags(cmop deal, mb_work *dst, const mb_work *src, bool full) {
   });
 }
 
+// A plain record the work record owns: the source's copied into the destination's own (made
+// when missing), or the destination's released when the source has none.
+template <class T> void copy_owned(cmop deal, T *&dst, const T *src) {
+  if (!src) {
+    cmo_release(deal, dst);
+    return;
+  }
+  if (!dst) dst = cmo_alloc_record<T>(deal);
+  *dst = *src;
+}
+
 void copy_wad(cmop deal, mb_work *dst, const mb_work *src, bool fresh) {
   if (!src->w_wadp) {
     cm_free_wadp(deal, &dst->w_wadp, 0);
@@ -170,12 +181,8 @@ mb_work *cmo_cpymalloc_mbworkp(cmop deal, mb_work *dst, const mb_work *src, int 
   dst->w_vsched = repoint(src->w_vsched, src, dst);
   dst->w_vcoupvec = repoint(src->w_vcoupvec, src, dst);
   copy_wad(deal, dst, src, fresh);
-  if (src->w_savemp) {
-    if (!dst->w_savemp) dst->w_savemp = cmo_alloc_record<mb_savemode>(deal);
-    *dst->w_savemp = *src->w_savemp;
-  } else {
-    cmo_release(deal, dst->w_savemp);
-  }
+  copy_owned(deal, dst->w_savemp, src->w_savemp);
+  copy_owned(deal, dst->w_draw_ppcp, src->w_draw_ppcp);
   if (with_cfassum) {
     if (src->w_cfassump)
       dst->w_cfassump = cm_cpymalloc_cfassump_length(
@@ -322,6 +329,7 @@ void cmombwork_free(cmop deal, mb_work **slot) {
   cmo_release(deal, w->w_lagcrv);
   cm_free_wadp(deal, &w->w_wadp, 0);
   cmo_release(deal, w->w_savemp);
+  cmo_release(deal, w->w_draw_ppcp);
   cmo_mbwork_cfassum_free(deal, w);
   cmo_release(deal, *slot);
 }

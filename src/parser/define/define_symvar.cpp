@@ -117,6 +117,7 @@ void read_init_val(statement &st) {
   if (v == kInitValUnset) return;
   st.has_init = true;
   st.start = v;
+  st.deal->define.symvar_init_flag = 1; // loan periods start their PHASEVAL variables from 0
 }
 
 // Step 2: the options read before the record exists.

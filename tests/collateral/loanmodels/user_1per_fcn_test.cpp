@@ -61,8 +61,8 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_START, USER_1PER_FCN_CURPER_COUPON_CALC,
-                       USER_1PER_FCN_CURPER_NEGAM_CAP}) {
+  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_AMORT, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
+                       USER_1PER_FCN_CURPER_CFADJ_SCALE}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
     EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
@@ -97,13 +97,13 @@ TEST(LoanCallback, AccrualDaysOverrideOfTheAttributeTable) {
     loanattr &la = *d.loan.pl.pi_loanattrp;
     la.la_firstn_accrual_days = c.mode;
     for (int i = 0; i < 13; ++i) la.la_first_accrual_days[i] = 101 + i;
-    d.deal.curper = c.deal_per;
-    EXPECT_DOUBLE_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, c.age), c.adays) << c.why;
+    EXPECT_DOUBLE_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, c.age, c.deal_per), c.adays)
+        << c.why;
     cmo_release(&d.deal, d.loan.pl.pi_loanattrp);
     d.loan.pl.pi_loanattrp = nullptr;
   }
   CallbackDeal d;
-  EXPECT_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, 4), 0.0) << "no attribute record";
+  EXPECT_EQ(cm_loan_cb_attr_adays(&d.deal, &d.loan.pl, 4, 31), 0.0) << "no attribute record";
 }
 
 // The work area is made at the first set-up and kept for the work record's later runs.
@@ -124,7 +124,7 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     const char *what;
     void (*arm)(CallbackDeal &);
   } cases[] = {
-      {"Loan formulas", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= CMO_SERV_HAS_FORMULA; }},
+      {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
       {"Balloon extensions", [](CallbackDeal &d) {
@@ -145,20 +145,26 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
 }
 
 // Without a day count of its own a loan accrues 30/360: a month is 1/12 of the yearly rate, so
-// the fractions equal the calculator's rate / 1200. In a period, the servicing fraction comes
-// with the step-ups of the servicing rate, which are not built.
+// the fractions equal the calculator's rate / 1200, at set-up and in a period. A servicing rate
+// with step-ups of its own is not built.
 TEST(LoanCallback, RateFractionsOfAThirtyThreeSixtyLoan) {
   CallbackDeal d;
   d.loan.w.fx.w_gross_rate = 6.5;
   d.loan.w.fx.w_serv_rate = 0.5;
-  d.loan.w.fx.w_perdate = 20270215;
+  d.loan.w.fx.w_cur_date = 20270215;
   ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_RATE_FRAC, 0), 0) << d.msg();
   EXPECT_NEAR(d.loan.w.fx.w_gross_mrate, 6.5 / 1200, 1e-15);
   ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 0), 0) << d.msg();
   EXPECT_NEAR(d.loan.w.fx.w_serv_mrate, 0.5 / 1200, 1e-15);
+  d.loan.w.fx.w_serv_mrate = 0;
+  ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 2), 0) << d.msg();
+  EXPECT_NEAR(d.loan.w.fx.w_serv_mrate, 0.5 / 1200, 1e-15);
+  cmpiserv serv{};
+  serv.cmpiserv_master_serv = 0.1;
+  d.loan.pl.pi_cmpiservp = &serv;
   EXPECT_NE(d.call(USER_1PER_FCN_CURPER_SERV_FRAC, 2), 0);
-  EXPECT_THAT(d.msg(), StartsWith("Gross servicing fraction of a loan period of the per-period "
-                                  "loan callback is not supported yet"));
+  EXPECT_THAT(d.msg(), StartsWith("Servicing-fee formulas and MASTER_SERV fees of a loan period"));
+  d.loan.pl.pi_cmpiservp = nullptr;
   d.expect_clock_unmoved();
 }
 

@@ -156,6 +156,8 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   src.w_wadp = cmo_alloc_record<wad>(deal);
   src.w_wadp->wad_ratemod_list = cmo_alloc_record<wad_ratemod>(deal);
   src.w_wadp->wad_ratemod_list->rate = 0.75;
+  src.w_draw_ppcp = cmo_alloc_record<mbs_ppc>(deal);
+  src.w_draw_ppcp->ppc_type = 3;
 
   mb_work *copy = cmo_cpymalloc_mbworkp(deal, nullptr, &src, 1);
   EXPECT_EQ(copy->fx.w_lag_fullsize, 1);
@@ -168,6 +170,8 @@ TEST_F(LoanWork, CopyReallocatesLagsAtFullSizeOnceAndRepointsViews) {
   EXPECT_EQ(copy->w_vcoupvec, elsewhere);
   EXPECT_EQ(copy->w_wadp->wad_ratemod_list->rate, 0.75);
   EXPECT_NE(copy->w_wadp->wad_ratemod_list, src.w_wadp->wad_ratemod_list);
+  ASSERT_NE(copy->w_draw_ppcp, src.w_draw_ppcp) << "the draw curve is the copy's own";
+  EXPECT_EQ(copy->w_draw_ppcp->ppc_type, 3);
 
   double *kept = copy->w_vlag1[0];
   src.fx.w_nlag1 = 5;

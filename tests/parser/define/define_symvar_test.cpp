@@ -99,6 +99,9 @@ TEST(SymvarDefine, KindsAndOptions) {
     EXPECT_EQ(d.var(c.name)->sv_value, c.start) << c.reason;
     EXPECT_EQ(d.var(c.name)->sv_init_value, c.start) << c.reason;
     EXPECT_EQ(dv->symvar_slot, cm_symvar_lookup(&d.deal, c.name)) << c.reason;
+    // A given INIT_VAL marks the deal (the unset marker gives none).
+    const bool given = std::string(c.records).find("INIT_VAL") != std::string::npos && c.start;
+    EXPECT_EQ(d.deal.define.symvar_init_flag, given ? 1 : 0) << c.reason;
   }
 }
 

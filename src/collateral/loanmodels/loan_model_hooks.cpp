@@ -1,0 +1,35 @@
+// Points of the calculator's period that only route to a loan model or answer from a loan flag:
+// the default exemption of a loan (code 28), the negative-amortisation cap of a student loan
+// (code 30), the reverse-mortgage amortisation (code 24) and the exit of a period that code 1
+// switched into no activity (code 27).
+#include "collateral/loanmodels/loan_steps.h"
+#include "deal/items/pools.h"
+
+namespace {
+
+const cmpiserv *serv(const loan_call &c) { return c.pip ? c.pip->pi_cmpiservp : nullptr; }
+
+} // namespace
+
+// A loan whose DEF_STAT is "F" is exempt: the calculator sets the period's rate to 0.
+int32_t cm_loan_cb_default_exempt(loan_call &c) {
+  const cmpiserv *s = serv(c);
+  return s && (s->cmpiserv_flags & CMO_SERV_LOAN_EXEMPT) ? 1 : 0;
+}
+
+int32_t cm_loan_cb_negam_cap(loan_call &c) {
+  const cmpiserv *s = serv(c);
+  if (s && s->cmpiserv_pistlp)
+    return cm_loan_cb_unbuilt(c.deal, "Student-loan negative-amortisation cap");
+  return 0;
+}
+
+int32_t cm_loan_cb_rml_amort(loan_call &c) {
+  return cm_loan_cb_unbuilt(c.deal, "Reverse-mortgage amortisation");
+}
+
+// Only a period whose assumptions code 1 switched off has anything to put back.
+int32_t cm_loan_cb_exit(loan_call &c) {
+  if (!c.io || *c.io == 0) return 0;
+  return cm_loan_cb_unbuilt(c.deal, "No-activity period restore");
+}

@@ -1,0 +1,84 @@
+// Two whole loans run through the public interface with the per-period loan callback in every
+// period (their DAYCOUNT keywords ask for it): L1 of 1 million at 6 % gross accrues actual/360,
+// L2 of 500,000 at 5 % gross 30/360, both level-paying over 360 months at no prepayments. The
+// collateral's first three periods are worked out by hand below: each loan's payment is the
+// level payment on its gross rate over 360 months (the 30/360 annuity), L1's interest is its
+// balance x 6 % x the days of the month before the pay month / 360, L2's a twelfth of 5 %;
+// and once more under a scenario rate modification of the coupons.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_cfassum.h"
+#include "api/ocmo_speeds.h"
+#include "deal/items/group_record.h"
+#include "deal/record/deal.h"
+
+namespace {
+
+const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/loanmodels";
+
+// Per period 1 to 3 (February to April 2024, accruing over January, February and March):
+// the days, L1's gross interest and scheduled principal, L2's, and the balances after them.
+// L1's payment is 1,000,000 x 0.005 / (1 - 1.005^-360) = 5,995.505252; L2's
+// 500,000 x (5/1200) / (1 - (1 + 5/1200)^-360) = 2,684.108115.
+struct Month {
+  int days;
+  double l1_int, l1_sched, l1_bal, l2_int, l2_sched, l2_bal;
+};
+const Month kMonths[] = {
+    {31, 5166.666667, 828.838585, 999171.161415, 2083.333333, 600.774782, 499399.225218},
+    {29, 4829.327280, 1166.177971, 998004.983444, 2080.830105, 603.278010, 498795.947208},
+    {31, 5156.359081, 839.146170, 997165.837273, 2078.316447, 605.791668, 498190.155540},
+};
+
+// Runs the deal at no prepayments (under the rate modification `rm` when given) and checks the
+// collateral's first three periods against the table: scheduled principal, balance, servicing
+// of 0.25 % (L1) and 0.5 % (L2) a year on the 30/360 basis of the fee, and the net interest.
+void expect_first_periods(const Month (&months)[3], const cfaratemod_rec *rm = nullptr) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cfaratemod_rec &own = d.h->ocmo_cfassum.cfa_ratemod;
+  const cfaratemod_rec kept = own;
+  if (rm) own = *rm;
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  own = kept;
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = months[p - 1];
+    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
+    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+    const double b1 = p == 1 ? 1e6 : months[p - 2].l1_bal;
+    const double b2 = p == 1 ? 5e5 : months[p - 2].l2_bal;
+    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
+    EXPECT_NEAR(g.mb_vservfeeamt[p], serv, 1e-5);
+    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
+  }
+}
+
+TEST(LoanCallbackRun, FirstPeriodsFollowTheLoansDayCounts) { expect_first_periods(kMonths); }
+
+// The same loans under a scenario rate modification that takes one point off every coupon
+// from period 1: L1 accrues 5 % actual/360, L2 4 % 30/360, and each payment is recast in
+// period 1 to the level payment of the new coupon over the term the old payment had left (360
+// months): 1,000,000 x (5/1200) / (1 - (1 + 5/1200)^-360) = 5,368.216230 and
+// 500,000 x (4/1200) / (1 - (1 + 4/1200)^-360) = 2,387.076477. Later periods keep that
+// payment: the reduction given back and taken again is the same.
+const Month kModified[] = {
+    {31, 4305.555556, 1062.660675, 998937.339325, 1666.666667, 720.409811, 499279.590189},
+    {29, 4023.497617, 1344.718613, 997592.620712, 1664.265301, 722.811177, 498556.779013},
+    {31, 4295.190450, 1073.025780, 996519.594932, 1661.855930, 725.220547, 497831.558465},
+};
+
+TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
+  double cut[2] = {0.0, 1.0};
+  const cfaratemod_rec rm{255, 0, 0, 1, cut};
+  expect_first_periods(kModified, &rm);
+}
+
+} // namespace
