@@ -3,6 +3,7 @@
 // (code 30), the reverse-mortgage amortisation (code 24) and the exit of a period that code 1
 // switched into no activity (code 27).
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
 
 namespace {
@@ -19,8 +20,7 @@ int32_t cm_loan_cb_default_exempt(loan_call &c) {
 
 int32_t cm_loan_cb_negam_cap(loan_call &c) {
   const cmpiserv *s = serv(c);
-  if (s && s->cmpiserv_pistlp)
-    return cm_loan_cb_unbuilt(c.deal, "Student-loan negative-amortisation cap");
+  if (s && s->cmpiserv_pistlp) cm_stl_curper_deffer_negam_cap_adj(c.deal, c.pip, c.block, c.w);
   return 0;
 }
 

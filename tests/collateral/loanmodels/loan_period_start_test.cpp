@@ -647,11 +647,6 @@ TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
   EXPECT_NE(d.start(1), 0);
   EXPECT_THAT(d.msg(), StartsWith("Host governance of loan cash flows of the per-period"));
   d.deal.run.govern_loancf_fcn = nullptr;
-  pistl stl{};
-  d.serv.cmpiserv_pistlp = &stl;
-  EXPECT_NE(d.start(1), 0);
-  EXPECT_THAT(d.msg(), StartsWith("STUDENT_LOAN loans of the per-period"));
-  d.serv.cmpiserv_pistlp = nullptr;
 }
 
 } // namespace

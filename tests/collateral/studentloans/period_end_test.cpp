@@ -4,6 +4,7 @@
 // the amounts added into the group, and the balloon and negative-amortisation callbacks.
 #include <gtest/gtest.h>
 
+#include "collateral/calculator/loan_callback.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/runstate/groups.h"
 #include "stl_loan_fixture.h"
@@ -129,6 +130,27 @@ TEST_F(StudentLoanPeriodEnd, BalloonAndNegativeAmortisationCallbacks) {
   w.fx.w_capint = 10.0;
   s.wstl_capint = 10.0;
   cm_stl_curper_deffer_negam_cap_adj(deal, &pip, &blk, &w);
+  EXPECT_DOUBLE_EQ(w.fx.w_capint, 9.0);
+  EXPECT_DOUBLE_EQ(s.wstl_capint, 9.0);
+}
+
+// The same callbacks through the loan callback's codes: the balloon test (code 6) of a run
+// without extensions keeps the whole balloon, the cap adjustment is code 30.
+TEST_F(StudentLoanPeriodEnd, CallbacksThroughTheLoanCallback) {
+  area.wad_beg_bal = 1000.0;
+  area.wad_sched_prin = 100.0;
+  area.wad_unsched_prin = 90.0;
+  wstl &s = stl->pistl_wstl;
+  s.wstl_balred_accum = 50.0;
+  w.fx.w_capint = 10.0;
+  s.wstl_capint = 10.0;
+  double share = 0.2;
+  ASSERT_EQ(d.run([&] {
+    cm_mb_user_1per_fcn(deal, &pip, &blk, 6, &share, 0);
+    cm_mb_user_1per_fcn(deal, &pip, &blk, 30, nullptr, 0);
+  }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(share, 0.0) << "nothing extends";
+  EXPECT_DOUBLE_EQ(s.wstl_balred_balloon, 50.0 * 0.9);
   EXPECT_DOUBLE_EQ(w.fx.w_capint, 9.0);
   EXPECT_DOUBLE_EQ(s.wstl_capint, 9.0);
 }

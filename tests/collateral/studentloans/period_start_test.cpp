@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "collateral/calculator/loan_callback.h"
 #include "collateral/studentloans/period_start.h"
 #include "collateral/studentloans/run_setup.h"
 #include "collateral/studentloans/subsidy_payments.h"
@@ -54,6 +55,23 @@ TEST_F(StudentLoanPeriodStart, NonRepayStatuses) {
     EXPECT_DOUBLE_EQ(stl->pistl_wstl.wstl_isp_int, c.isp_int) << c.why;
     EXPECT_DOUBLE_EQ(w.fx.w_bal_plus_accrued, 1000.0 + c.new_accrued) << c.why;
   }
+}
+
+// The loan callback runs the student-loan set-up at its set-up code and the period start at
+// its period-start code: a loan in school with its interest deferred pays nothing and accrues
+// the month's interest.
+TEST_F(StudentLoanPeriodStart, ThroughTheLoanCallback) {
+  repaying(1000.0, 6.0, 120);
+  stl->pistl_status = CMO_STL_SCHOOL;
+  stl->pistl_int_defer[CMO_STL_SCHOOL] = 1;
+  stl->pistl_prn_defer[CMO_STL_SCHOOL] = 1;
+  w.fx.w_per = 1;
+  ASSERT_EQ(d.run([&] {
+    cm_mb_user_1per_fcn(deal, &pip, &blk, 0, nullptr, 0);
+    cm_mb_user_1per_fcn(deal, &pip, &blk, 1, nullptr, 0);
+  }), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(w.fx.w_pmt, 0.0);
+  EXPECT_DOUBLE_EQ(w.fx.w_new_accrued_int, 5.0);
 }
 
 // 6000 at 6% pays 30 of interest; the minimum payment of 50 takes 20 off the accrued interest.
