@@ -1,18 +1,14 @@
-// The agency pool data connection: a pool of a small FNMA history tree (the pool data tests'
-// tree, its pool typed as a 20-year CT pool) read into the deal's pool record with its factor
-// history, the refusals of deal names, codes and purposes, the
+// The agency pool data connection: a pool of a small FNMA history tree read into the deal's
+// pool record with its factor history, the refusals of deal names, codes and purposes, the
 // connector's error line, the data paths and the rule of which factors count as reported.
 #include "collateral/agencypools/mbspool_connection.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "deal/record/opened_deal.h"
-#include "support/temp_dir.h"
+#include "support/agency_history_tree.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -22,21 +18,12 @@ struct MbspoolDeal : ::testing::Test {
   OpenedDeal d;
   cmop deal = nullptr;
   cmo_mbspool s;
-  // The FNMA history tree of the pool data tests below "<dir>/mbspools".
   TempDir data{"mbspool_connection"};
 
   void SetUp() override {
     ASSERT_EQ(d.setup(&settings), 0) << d.msg();
     deal = d.deal;
-    std::filesystem::copy(std::string(OCMO_TEST_DATA) + "/pooldata/history",
-                          data.path("mbspools"), std::filesystem::copy_options::recursive);
-    // The tree's pool is of type CL, whose term needs a pool-number list that the pool data
-    // do not come with; as a CT pool its term is 240 months.
-    std::stringstream header;
-    header << std::ifstream(data.path("mbspools/fnma.hdr")).rdbuf();
-    std::string text = header.str();
-    text.replace(text.find("31400ABC1CL"), 11, "31400ABC1CT");
-    data.put("mbspools/fnma.hdr", text);
+    put_fnma_history_tree(data);
     orvexsys_free(deal->cdi_dir, 0, &deal->ctx);
     deal->cdi_dir = orvexsys_cpymalloc(data.dir.c_str(), &deal->ctx);
     s.mbspool_code = 3; // FNMA pool history files
