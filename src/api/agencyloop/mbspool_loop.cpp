@@ -13,7 +13,6 @@
 #include "collateral/agencypools/agency_pool_record.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/index_registry.h"
-#include "parser/collateral/pool_cftype_facts.h"
 #include "pooldata/history/history_readers.h"
 #include "util/c_boundary.h"
 #include "util/calendar.h"
@@ -216,11 +215,9 @@ int32_t cm_mbsloop_fix_pool(OCMOMBSLOOP *, cmop deal) {
   if (!deal->run.pools) return 1;
   cm_fill_deal_extended_index_info(deal);
   for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    if (pip->pi_armp && pip->pi_armp->piarm_index_code >= deal->cmo_nindex_info)
+    if (pip->pi_armp && pip->pi_armp->piarm_index_code > deal->cmo_nindex_info)
       cm_free_arm_chain(deal, pip->pi_armp);
-    cmo_cftype_pool facts = cm_pool_cftype_facts(pip);
-    facts.from_agency_data = true;
-    pip->pi_cftype = cm_fill_cftype(deal, facts, 0, 1, pip->pi_cftype);
+    cm_mbspool_fill_cftype(deal, pip);
   }
   return 0;
 }

@@ -103,12 +103,16 @@ void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor) {
   if (m->mpl_daycount > 0) pip->pi_daycount = static_cast<int8_t>(m->mpl_daycount);
   cm_take_pibond(deal, pip, m->mpl_pibond);
   clamps(pip);
-  cmo_cftype_pool facts = cm_pool_cftype_facts(pip);
-  facts.from_agency_data = true;
-  pip->pi_cftype = cm_fill_cftype(deal, facts, 0, 1, pip->pi_cftype);
+  cm_mbspool_fill_cftype(deal, pip);
   pip->pi_delay_days = static_cast<uint8_t>(pool_delay(deal, m, pip));
   std::fill(std::begin(pip->pi_cpr_hist), std::end(pip->pi_cpr_hist), CMO_MBSPOOL_NO_SPEED);
   std::fill(std::begin(pip->pi_psa_hist), std::end(pip->pi_psa_hist), CMO_MBSPOOL_NO_SPEED);
+}
+
+void cm_mbspool_fill_cftype(cmop deal, pool *pip) {
+  cmo_cftype_pool facts = cm_pool_cftype_facts(pip);
+  facts.from_agency_data = true;
+  pip->pi_cftype = cm_fill_cftype(deal, facts, 1, 1, pip->pi_cftype);
 }
 
 int32_t cm_is_arm_by_pooltype(const pool *pip) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "collateral/agencypools/agency_pool_arms.h"
 #include "collateral/agencypools/agency_pool_record.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -227,20 +228,12 @@ void build_pool(cmop deal, cmo_mbspool &s, mpl *m, int32_t yymm, int32_t M, bool
   }
   cm_mbspool_fix_factors(deal, M, f.data());
   cm_mpl_to_pip(deal, m, pip, f[0]);
-  switch (m->mpl_arm_state) {
-  case 3: pool_mplarm_to_piarm(m, pip); break;
-  case 1: cm_not_supported(deal, "ARM step of an agency ARM pool without ARM information", pip->pi_pnum); break;
-  default:
-    if (cm_is_arm_by_pooltype(pip)) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "Pool %s is ARM by type(%s) but we could not find ARM info for %4.4d ",
-                    pip->pi_pnum, pip->pi_pooltype, yymm);
-      cm_msgbuf_set(deal->errp, text);
-    }
-    break;
-  }
-  const bool arm = pip->pi_armp || cm_is_arm_by_pooltype(pip);
+  cm_mbspool_take_arm_data(deal, m, pip, s.mbspool_loop_mode != 0, yymm);
+  int32_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  deal->run.n_pools = n;
+  const bool fnma_fhlmc = pip->pi_agency == CMO_AGENCY_FNMA || pip->pi_agency == CMO_AGENCY_FHLMC;
+  const bool arm = (fnma_fhlmc && pip->pi_armp) || cm_is_arm_by_pooltype(pip);
   if (speeds && M >= kHistoryMonths && !arm && !deal->paid_down_date)
     cm_mbspool_hist_speeds(deal, pip, f.data());
   deal->coll.max_origterm = std::max(deal->coll.max_origterm, pip->pi_origterm);
