@@ -234,7 +234,7 @@ void build_pool(cmop deal, cmo_mbspool &s, mpl *m, int32_t yymm, int32_t M, bool
   deal->run.n_pools = n;
   const bool fnma_fhlmc = pip->pi_agency == CMO_AGENCY_FNMA || pip->pi_agency == CMO_AGENCY_FHLMC;
   const bool arm = (fnma_fhlmc && pip->pi_armp) || cm_is_arm_by_pooltype(pip);
-  if (speeds && M >= kHistoryMonths && !arm && !deal->paid_down_date)
+  if (speeds && !arm && !deal->paid_down_date)
     cm_mbspool_hist_speeds(deal, pip, f.data());
   deal->coll.max_origterm = std::max(deal->coll.max_origterm, pip->pi_origterm);
   deal->coll.max_remterm =

@@ -63,6 +63,18 @@ TEST_F(MbspoolDeal, PoolIsReadWithItsFactorHistory) {
   EXPECT_EQ(s.mbspool_conn, nullptr) << "outside a loop the connection ends with the read";
 }
 
+TEST_F(MbspoolDeal, TopDealReadsTheLatestMonth) {
+  s.read_asof_month = 0;
+  int32_t r = -1;
+  ASSERT_EQ(read("FNM#123457", 2212, CMO_MBSPOOL_FOR_LOOP, &r), 0) << d.msg();
+  EXPECT_EQ(r, 0);
+  // Without an as-of date the history reader takes the pool at its issue month: 8001 gives way
+  // to the month of the data read.
+  EXPECT_EQ(s.data_date, 20230101);
+  EXPECT_EQ(s.mbspool_latest_month, 2301);
+  EXPECT_EQ(s.mbspool_vfactor.size(), 1u) << "one month";
+}
+
 TEST_F(MbspoolDeal, RefusedNamesCodesPurposesAndPools) {
   struct Case {
     const char *name;
@@ -136,6 +148,29 @@ TEST(MbspoolConnection, ReportedFactors) {
     s.mbspool_code = c.code;
     s.mbspool_tape = c.tape;
     EXPECT_EQ(cm_mbspool_factor_reported(nullptr, s, c.yymm, c.factor), c.reported) << c.why;
+  }
+}
+
+TEST(MbspoolConnection, FactorExistsWithinTheKnownMonths) {
+  struct Case {
+    int32_t y;
+    int32_t exists;
+    const char *why;
+  } cases[] = {
+      {2305, 1, "the data month always has its factor"},
+      {2303, 1, "within the reported months"},
+      {2301, 1, "the earliest reported month"},
+      {2212, 0, "requested but not reported"},
+  };
+  for (const Case &c : cases) {
+    cmo_mbspool s;
+    s.mbspool_code = 3;
+    s.data_date = 20230501;
+    s.mbspool_latest_factor = 2305;
+    s.mbspool_earliest_factor = 2301;
+    s.mbspool_latest_month = 2305;
+    s.mbspool_earliest_month = 2206;
+    EXPECT_EQ(cm_mbspool_factor_exist(nullptr, s, c.y, 0), c.exists) << c.why;
   }
 }
 
