@@ -153,14 +153,14 @@ double factor_at(const mpl *m, int32_t i) {
   return i < kMplHistMonths ? m->mpl_factors[i] : 0.0;
 }
 
-void widen(int32_t &latest, int32_t &earliest, int32_t y) {
-  if (!latest || y > latest) latest = y;
-  if (!earliest || y < earliest) earliest = y;
-}
-
-// Month arithmetic on yymm with the century window of the calendar.
+// Month arithmetic on yymm with the century window of the calendar (9912 comes before 0001).
 int32_t month_before(int32_t y) { return orvexsys_yymm_addmo(y, -1); }
 bool after(int32_t a, int32_t b) { return month_calc_yymm(a) > month_calc_yymm(b); }
+
+void widen(int32_t &latest, int32_t &earliest, int32_t y) {
+  if (!latest || after(y, latest)) latest = y;
+  if (!earliest || after(earliest, y)) earliest = y;
+}
 
 // Steps 9 and 10: the month ranges and the 'C' tape rule.
 void apply_tape_rule(cmop deal, cmo_mbspool &s, int32_t agency, int32_t yymm, bool history,
