@@ -51,6 +51,7 @@ constexpr int32_t kFoundNoCurrent = 2;
 constexpr int32_t kFoundWithGaps = 3;
 constexpr int32_t kNoMorePools = 12;
 constexpr int32_t kNoDataFile = 15;
+constexpr int32_t kRefused = 21;
 
 const loop_agency *agency_of(int32_t agency) {
   for (const loop_agency &a : kAgencies)
@@ -133,7 +134,8 @@ int32_t walk(cmop deal, cmo_mbspool &s, OCMOMBSLOOP *options, ocmo_mbsloop_fcn f
     if (R == kFoundNoCurrent && s.mbspool_single_month) break;
     if (R == kFoundWithGaps) cm_errdief(deal, 0, "Missing annual history file (.DAT)");
     if (R == kNoDataFile) cm_errdief(deal, 0, "Missing monthly loan data file (.DAT)");
-    if (R == kNoMorePools || R == kFoundWithGaps || R == kNoDataFile) break;
+    // 21: the read was refused and its error came back (an error trap took it).
+    if (R == kNoMorePools || R == kFoundWithGaps || R == kNoDataFile || R == kRefused) break;
     if (cm_mbsloop_fix_pool(options, deal) != 0) continue;
     cm_mbsloop_optional_output(options, deal, s);
     const int32_t pool_month = conv_yyyymmdd_to_yymm(s.data_date);
