@@ -159,10 +159,11 @@ int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interes
                         double *balance, double *sched_principal) {
   pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
   if (!block) {
-    // The bond data reader fills the connection's block; the agency pool connection that
-    // reads a bond-data deal's pools and hands the block to the pool record is not built.
+    // The agency pool connection hands the block that the bond data reader filled to the pool
+    // record; the pass-through deal set-up that points a bond-data deal at that connection is
+    // not built.
     cm_not_supported(deal,
-                     "The agency pool connection (cm_dataconn_mbspool) reading the bond data of "
+                     "The pass-through deal set-up (cm_pars_mbspool) reading the bond data of "
                      "pool",
                      pip->pi_pnum);
     return -1;

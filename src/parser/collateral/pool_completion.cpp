@@ -7,6 +7,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/cashflow_types.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pool_cftype_facts.h"
 #include "parser/front/expr_eval.h"
 #include "util/calendar.h"
 
@@ -134,26 +135,6 @@ void u_line_servicing(cmop deal, cm_pool_completion &c, pool *pip) {
   cm_adjust_gtpm_term(deal, pip);
 }
 
-// Step 8: what the cash-flow classification reads of the record.
-cmo_cftype_pool cftype_facts(const pool *pip) {
-  cmo_cftype_pool f;
-  f.pnum = pip->pi_pnum;
-  f.agency = pip->pi_agency;
-  f.pool_type = pip->pi_pooltype;
-  f.child_deal = pip->pi_cmop != nullptr;
-  f.bond = pip->pi_bondp != nullptr;
-  f.asset_kind = pip->pi_category;
-  f.balloon_months = pip->pi_balloon;
-  f.amort_kind = static_cast<int8_t>(pip->pi_gtpm_kind);
-  f.orig_term = pip->pi_origterm;
-  f.noamort_months = pip->pi_noamort_mos;
-  f.has_arm = pip->pi_armp != nullptr;
-  f.arm_index = pip->pi_armp ? pip->pi_armp->piarm_index_code : 0;
-  f.cur_balance = pip->pi_curbal;
-  f.whole_business = pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_piwbp;
-  return f;
-}
-
 void run_phase(cmop deal, cm_pool_completion &c, cm_completion_phase phase) {
   if (phase) phase(deal, c);
 }
@@ -205,7 +186,7 @@ void cm_complete_pool_record(cmop deal, cm_pool_completion &c) {
   pip = *c.pipp; // a phase may replace the record
   if (c.line_kind == 'T') pip->pi_cftype = CMO_CFTYPE_TREASURY;
   else
-    pip->pi_cftype = cm_fill_cftype(deal, cftype_facts(pip), c.cftype_flags & 1, 1, pip->pi_cftype);
+    pip->pi_cftype = cm_fill_cftype(deal, cm_pool_cftype_facts(pip), c.cftype_flags & 1, 1, pip->pi_cftype);
   if (generic_instrument(deal))
     cm_not_supported(deal, "Generic instrument", "collateral tranche reset");
 }

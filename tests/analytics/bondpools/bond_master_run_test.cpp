@@ -23,8 +23,8 @@ constexpr double kFace = 1000000.0;
 // five flows remain, 30,000 of interest on 15 February and 15 August of 2024 and 2025 and on
 // 15 February 2026, with the million on the last.
 
-// A pool that has no bond block: the connection that reads a bond-data deal's pools from the
-// bond data is not built.
+// A pool that has no bond block: the pass-through set-up that reads a bond-data deal's pools
+// through the agency pool connection is not built.
 TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingConnection) {
   OpenedDeal d("B#MASTER", std::string(OCMO_TEST_DATA) + "/bondpools");
   ASSERT_NE(d.h, nullptr);
@@ -32,7 +32,7 @@ TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingConnection) {
   double speeds[2] = {0.0, 0.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_EQ(d.last_error(),
-            "The agency pool connection (cm_dataconn_mbspool) reading the bond data of pool BOND1 "
+            "The pass-through deal set-up (cm_pars_mbspool) reading the bond data of pool BOND1 "
             "is not supported yet");
 }
 

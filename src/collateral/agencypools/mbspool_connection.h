@@ -1,0 +1,93 @@
+// The agency pool data connection of a deal that stands for one agency pool: the deal's
+// agency-pool state with its connection to the pool data connectors, the read of the pool for
+// one month and one purpose into the deal's single pool record, the factor history kept with
+// it, and the GNMA factor tape choice.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "deal/record/deal.h"
+#include "pooldata/masterlist/master_pool_list.h"
+
+// Releases the connection with pool_fini_conn.
+struct cmo_mpl_release {
+  void operator()(mpl *m) const;
+};
+
+// The agency-pool state of a deal. The deal record has no room for it, so the caller that
+// points a deal at agency pools (the pass-through set-up, the agency pool loop) owns one beside
+// the deal and hands it to every call. Months are yymm; 0 is "none yet".
+struct cmo_mbspool {
+  uint8_t mbspool_code = 0;         // the MBSPOOL code: which agency file family holds the pool
+  uint8_t mbspool_single_month = 0; // 1: only one month of data is read (bond and issuer files)
+  char mbspool_tape = 'C';          // GNMA factor tape 'A', 'B' or 'C' (others read as 'C')
+  uint8_t mbspool_loop_mode = 0;    // 0 no loop, 1 next pool, 2 first pool at or after, 3 one pool
+  uint8_t mbspool_have_pool = 0;    // 1 once a pool record was built
+  int32_t mbspool_nhist = 0;        // months of history wanted
+  uint8_t mbspool_hist_items = 0;   // optional history items (bits 1, 2, 4, 8, 0x20, 0x40)
+  double mbspool_loop_factor = 0.0; // handed to the connector in loop mode; 0 or less: none
+  std::unique_ptr<mpl, cmo_mpl_release> mbspool_conn;
+  int32_t mbspool_latest_month = 0;   // range of months requested so far
+  int32_t mbspool_earliest_month = 0;
+  int32_t mbspool_latest_factor = 0;  // range of months whose factor is reported
+  int32_t mbspool_earliest_factor = 0;
+  int32_t mbspool_loaded_month = 0;   // month of the last full load by the pass-through set-up
+  std::vector<double> mbspool_vfactor;  // entry i: the factor i months before the requested month
+  std::vector<double> mbspool_vextra_a; // the connection's net-rate and WAC history
+  std::vector<double> mbspool_vextra_b;
+  uint8_t mbspool_busy = 0;           // set while the GNMA tape probe runs
+  uint8_t mbspool_multifamily = 0;
+  uint8_t mbspool_super_pool = 0;
+  // What the connection writes on the deal besides its paid-down date.
+  int32_t data_date = 0;              // yyyymmdd, the first day of the data month
+  int32_t exact_data_date = 0;        // yyyymmdd
+  int32_t tape_retries = 0;           // cleared when a GNMA tape other than 'C' is chosen
+  // The connection stays open between calls (a top deal that keeps its connection).
+  uint8_t keep_conn = 0;
+  // A top deal reads the month it is asked for instead of the latest data (the agency loop's
+  // months other than 0).
+  uint8_t read_asof_month = 0;
+  // The block that the connector fills, kept for the deal's later calls.
+  mb *temp_block = nullptr;
+  cmop deal = nullptr;
+  ~cmo_mbspool();
+};
+
+// Purposes of a read (`what_for`).
+enum : int32_t {
+  CMO_MBSPOOL_FOR_MONTH = 0,    // one month, no history
+  CMO_MBSPOOL_FOR_DEAL = 1,     // the months since the deal's first date
+  CMO_MBSPOOL_FOR_HISTORY = 2,  // mbspool_nhist + 1 months, at least 13, with speeds
+  CMO_MBSPOOL_FOR_LOOP = 3,     // mbspool_nhist + 1 months
+  CMO_MBSPOOL_FOR_FACTOR = 4,   // one month, the all-months switch
+};
+
+// Reads the deal's pool (the text after the first "#" of its name) for month yymm and the
+// purpose; the connector's result code: 0 found, 2 and 3 found with gaps, 12 pool not in the
+// header file (loop mode), 15 no data file (from 9601 on). Errors are fatal.
+int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t what_for);
+
+// The data path: with a month for codes 7 and 8 "<dir>/ONXyymm/A", else the directory; without
+// a month "<dir>/mbspools" ("<dir>/bonds" for code 6).
+std::string cm_mbspool_path(cmop deal, const cmo_mbspool &s, const char *dir, int32_t yymm);
+
+// Ends the connection outside loop mode unless it is kept, in loop mode only for result 13;
+// nothing while the tape probe runs. Returns 0.
+int32_t cm_mbspool_free(cmop deal, cmo_mbspool &s, int32_t result, int32_t what_for);
+
+// The text after "ERROR: " of the first line of the connector's messages that begins with
+// "ERROR:" (the lines are cut at their newline in place), or "Error in dataconn".
+const char *cm_dataconn_errmsg(cmop deal, char *messages);
+
+// 1 when the factor of month y counts as reported.
+int32_t cm_mbspool_factor_reported(cmop deal, const cmo_mbspool &s, int32_t y, double factor);
+
+// Chooses the GNMA tape: 'B' when it has the month after mbspool_latest_month, else 'A', else
+// 'C'.
+void cm_mbspool_handle_gnma_ab_tapes(cmop deal, cmo_mbspool &s);
+
+// 1 when a factor exists for month y, loading more months when needed.
+int32_t cm_mbspool_factor_exist(cmop deal, cmo_mbspool &s, int32_t y, int32_t history);

@@ -1,0 +1,109 @@
+// The agency pool loop's public entry points: refused as-of dates and agencies, a master deal
+// that does not open, the order and the stop of the loop over all agencies, and a single-pool
+// lookup of a small FNMA master deal carried up to the pool data connectors.
+#include "api/ocmo_mbsloop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/agencyloop/mbspool_loop.h"
+#include "support/agency_history_tree.h"
+
+namespace {
+
+// What the caller's function was told: each pool's month, and each error message.
+struct told {
+  std::vector<int32_t> months;
+  std::vector<std::string> errors;
+  int32_t stop_after = 0; // stop once this many pools came; 0 never
+};
+told *current = nullptr;
+
+int32_t record(OCMOMBSLOOP *, int32_t month, struct pool *pools, const char *message,
+               const char *, int32_t) {
+  if (message) {
+    current->errors.emplace_back(message);
+    return 1;
+  }
+  if (pools) current->months.push_back(month);
+  return current->stop_after && static_cast<int32_t>(current->months.size()) >= current->stop_after;
+}
+
+struct MbspoolLoop : ::testing::Test {
+  told t;
+  OCMOMBSLOOP options{};
+  TempDir data{"mbspool_loop"};
+  void SetUp() override { current = &t; }
+  void TearDown() override { current = nullptr; }
+  bool told_error(const std::string &text) const {
+    for (const std::string &e : t.errors)
+      if (e.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(MbspoolLoop, RefusedAsofDatesAndAgencies) {
+  struct Case {
+    int32_t agency, asof;
+    const char *message;
+  } cases[] = {
+      {1, 20091332, "OCMO_RUN_MBSPOOL_LOOP: Invalid asof date"},
+      {1, 20090231, "OCMO_RUN_MBSPOOL_LOOP: Invalid asof date"},
+      {5, 20091231, "bad agency type"},
+      {-2, 0, "bad agency type"},
+  };
+  for (const Case &c : cases) {
+    t.errors.clear();
+    EXPECT_EQ(ocmo_run_mbspool_loop(&options, data.dir.c_str(), c.agency, c.asof, record), 0);
+    ASSERT_EQ(t.errors.size(), 1u) << c.message;
+    EXPECT_EQ(t.errors[0], c.message);
+  }
+  EXPECT_EQ(ocmo_mbspool_loop(nullptr, "", 1, 0, record), 0) << "the options are required";
+}
+
+TEST_F(MbspoolLoop, MasterDealThatDoesNotOpenStopsEveryAgency) {
+  EXPECT_EQ(ocmo_mbspool_loop(&options, data.dir.c_str(), -1, 912, record), 0);
+  ASSERT_EQ(t.errors.size(), 1u) << "the FNMA loop's stop skips FHLMC, GNMA and GNM2";
+  EXPECT_FALSE(t.errors[0].empty()) << "the opening's error text";
+  EXPECT_EQ(options.mbsloop_ocmop, nullptr);
+}
+
+TEST(MbspoolLoopMonths, LatestMonthWithHistoryData) {
+  // The FNMA tree of the pool data tests has data for 2023 (to May) and 2024 (to April).
+  const std::string root = std::string(OCMO_TEST_DATA) + "/pooldata/history";
+  EXPECT_EQ(cm_mbsloop_latest_yymm(1, root.c_str(), 'C'), 2404);
+}
+
+TEST_F(MbspoolLoop, SinglePoolLookupReachesThePoolDataConnectors) {
+  data.put("m#master.cdi",
+           "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
+           "! Settlement date: 20230530\n"
+           "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
+           "TRANCHE \"A\" SEN_SEQ\n"
+           "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
+           "GROUP 0\n"
+           "COLLATERAL\n"
+           "FNMA 20230501 1 0\n"
+           "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
+           "PAYMENT_RULES\n"
+           "---- PRINCIPAL\n"
+           "PAY: SEQUENTIAL ( \"A\" )\n");
+  put_fnma_history_tree(data);
+  char start[] = "123457";
+  char cusip[16] = "";
+  options.mbsloop_start_pool = start;
+  options.mbsloop_single = 1;
+  options.mbsloop_cusip = cusip;
+  const int32_t n = ocmo_run_mbspool_loop(&options, data.dir.c_str(), 1, 20230531, record);
+  // The connectors do not yet give a requesting deal its asset type: the lookup ends there,
+  // and the error reaches the caller's function.
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(told_error("The requesting deal's asset type in the pool data fixes is not "
+                         "supported yet"))
+      << (t.errors.empty() ? std::string("no error") : t.errors[0]);
+  EXPECT_EQ(options.mbsloop_ocmop, nullptr) << "the master deal is freed";
+}
+
+} // namespace
