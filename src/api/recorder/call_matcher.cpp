@@ -13,6 +13,7 @@
 #include "api/ocmo_stats.h"
 #include "api/ocmo_tranchenum.h"
 #include "api/recorder/call_player.h"
+#include "api/recorder/play_messages.h"
 #include "api/recorder/recording_format.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -73,14 +74,14 @@ bool playable(int call) { return call != 5 && call != 6 && call != 7 && call != 
 
 const char *call_name(int call) { return ocmo_isr_steps_namelist[call]; }
 
-// Writes a message into the play message, cut to its size.
+// Writes a message into the play message: the parameter number, the text and the call name,
+// or (for the NULL message) the call name and the number.
 void play_message(isr_play_ctx *ctx, const char *fmt, int number, const char *a, const char *b) {
-  char msg[ISR_PLAY_MSG_SIZE + 1];
+  if (!ctx) return;
   if (std::strstr(fmt, "%d") < std::strstr(fmt, "%s"))
-    std::snprintf(msg, sizeof msg, fmt, number, a, b);
+    isr_play_message(ctx, fmt, number, a, b);
   else
-    std::snprintf(msg, sizeof msg, fmt, a, number);
-  ctx->message = msg;
+    isr_play_message(ctx, fmt, a, number);
 }
 
 void count(int mode, isr_play_ctx *ctx) {
@@ -267,11 +268,8 @@ void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *setting
   converted values;
   OCMO *none = nullptr;
   convert(mode, ctx, call, settings, handlep ? *handlep : none, texts, n, values);
-  if (mode == ISR_MODE_CHECK && !playable(call) && ctx) {
-    char msg[ISR_PLAY_MSG_SIZE + 1];
-    std::snprintf(msg, sizeof msg, CMO_MSG_NOT_SUPPORTED, "Call playback of", call_name(call));
-    ctx->message = msg;
-  }
+  if (mode == ISR_MODE_CHECK && !playable(call) && ctx)
+    isr_play_message(ctx, CMO_MSG_NOT_SUPPORTED, "Call playback of", call_name(call));
   if (mode == ISR_MODE_PERFORM && call != ISR_CALL_DEAL && playable(call)) perform(call, values);
 }
 

@@ -11,6 +11,7 @@
 #include "api/recorder/call_matcher.h"
 #include "api/recorder/play_messages.h"
 #include "api/recorder/played_vectors.h"
+#include "api/recorder/recording_format.h"
 #include "api/recorder/settings_table.h"
 #include "deal/errors/errdie.h"
 #include "deal/record/deal.h"
@@ -59,20 +60,7 @@ void detach(const OCMO *handle) {
   g_playing.erase(handle->ocmo_cmop);
 }
 
-// The position of the keyword in ocmo_isr_steps_namelist ("dummy" is 0); -1 for none.
-int call_number(const std::string &keyword) {
-  for (int n = 0; n < CMO_ISR_STEP_COUNT && ocmo_isr_steps_namelist[n]; ++n)
-    if (keyword == ocmo_isr_steps_namelist[n]) return n;
-  return -1;
-}
-
 const char *call_name(int call) { return call >= 0 ? ocmo_isr_steps_namelist[call] : ""; }
-
-std::string trimmed(const std::string &s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The CALL's value split at "," into at most kMaxParams trimmed texts.
 std::vector<std::string> split_params(const std::string &value) {
@@ -81,7 +69,7 @@ std::vector<std::string> split_params(const std::string &value) {
   size_t at = 0;
   while (out.size() < kMaxParams) {
     const size_t comma = value.find(',', at);
-    out.push_back(trimmed(value.substr(at, comma == std::string::npos ? comma : comma - at)));
+    out.push_back(isr_trimmed(value.substr(at, comma == std::string::npos ? comma : comma - at)));
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
@@ -172,7 +160,7 @@ struct level_walk {
   }
 
   int step(int32_t index, const isr_cmd &cmd) {
-    const int call = call_number(cmd.keyword);
+    const int call = isr_call_number(cmd.keyword.c_str());
     const bool names_call = call >= 0;
     switch (cmd.step) {
     case ISR_KIND_SET:

@@ -57,6 +57,9 @@ enum : int {
   ISR_CALL_INDEX_CALLBACK = 13,
 };
 
+// The position of a call name in ocmo_isr_steps_namelist ("dummy" is 0); -1 for no call name.
+int isr_call_number(const char *name);
+
 // True when the handle's calls are recorded: the handle is present, its deal names a recording
 // file, no player drives the deal (its state word is 0) and the handle is not a child deal's
 // reduced handle (its level word is 0).
