@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/handle/plain_runs.h"
+#include "api/ocmo_index_set.h"
 #include "api/ocmo_isr_play.h"
 #include "api/ocmo_stats.h"
 #include "api/recorder/call_player.h"
@@ -148,6 +149,55 @@ TEST(CallPlayer, RecordedSessionPlaysBackToTheSameResults) {
   EXPECT_EQ(log.yield_after_stats, yield);
   EXPECT_EQ(log.wal_after_stats, wal);
   EXPECT_GT(yield, 0.0);
+}
+
+// The caller's index callback of the floating session: a flat 4.0 forecast through the
+// handle's forecast record, a recorded call inside the callback block.
+void forecast_index(OCMO *h, int32_t index) {
+  static double rates[2] = {4.0, 4.0};
+  OCMO_INDEX_FCAST *fc = h->ocmo_index_fcastp;
+  fc->inf_nindex_rates = 1;
+  fc->inf_vindex_rates = rates;
+  ocmo_set_index_forecast(h, index);
+  fc->inf_nindex_rates = 0;
+  fc->inf_vindex_rates = nullptr;
+}
+
+// A run of the floating deal asks for its index: the recorded callback block, with the forecast
+// call made inside it, answers the player's run, which gives the same cash flows.
+TEST(CallPlayer, RecordedIndexCallbackAnswersThePlayedRun) {
+  TempDir tmp("ocmo_call_player_index");
+  const std::string file = tmp.path("float.isr");
+  std::vector<double> records;
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    // The index history the open reads, named by a setting that the recording carries.
+    tmp.put("por.idx", "DATE      LIBOR_1MO\n20231201  5.25\n20240101  5.25\n");
+    std::string idx_dir = tmp.path("");
+    s.ocmomisc_idx_directory = idx_dir.data();
+    OCMO *h = open_fixture(&s, "FLOATRUN");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, forecast_index, OCMOCFS_MEMSTORE,
+                   nullptr);
+    ASSERT_EQ(h->ocmo_run_stage, 4) << handle_last_error(h);
+    records = stored_records(h->ocmo_cmop);
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_NE(text.find("\n  CALLBACK===ocmo_callback_index_fcn==="), std::string::npos) << text;
+  EXPECT_NE(text.find("\n    CALL===ocmo_set_index_forecast==="), std::string::npos);
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/2", "1/4", "2/4", "2/2",
+                                                 "1/12", "2/12", "4/0"}));
+  ASSERT_FALSE(records.empty());
+  EXPECT_TRUE(same_bits(log.records_after_run, records));
 }
 
 TEST(CallPlayer, CallbackAndFileRefusals) {
