@@ -287,3 +287,9 @@ void isr_let_go_of_deal(isr_play_ctx *ctx, OCMO *handle) {
   isr_free_ocmo_addl_vects(ctx, handle);
   detach(handle);
 }
+
+void isr_free_cmdp(isr_play_ctx *, std::vector<isr_cmd> &list) { std::vector<isr_cmd>().swap(list); }
+
+void isr_free_definevar_list(isr_play_ctx *ctx) {
+  std::vector<isr_definevar>().swap(ctx->definevars);
+}

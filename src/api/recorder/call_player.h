@@ -45,6 +45,11 @@ void isr_free_ocmo_addl_vects(isr_play_ctx *ctx, OCMO *handle);
 // carries the play context.
 void isr_let_go_of_deal(isr_play_ctx *ctx, OCMO *handle);
 
+// Releases the commands with the match lists under them.
+void isr_free_cmdp(isr_play_ctx *ctx, std::vector<isr_cmd> &list);
+// Releases every vector variable and empties the list.
+void isr_free_definevar_list(isr_play_ctx *ctx);
+
 // Releases the settings record with what set mode and ocmo_deal left in it, and empties the
 // location.
 void isr_free_ocmomiscp(isr_play_ctx *ctx, OCMOMISC **settingsp);

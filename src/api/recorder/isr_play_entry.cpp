@@ -41,7 +41,7 @@ int set_up_and_play(isr_play_ctx *ctx, const char *fn, ocmo_isr_play_fcn callbac
 }
 
 // Steps 14 to 16: the end message, the deal still open, what set mode and the deal's open left
-// in the settings record.
+// in the settings record, the commands and the vector variables.
 void end_play(isr_play_ctx *ctx) {
   if (ctx->callback) isr_play_send(ctx, OCMO_ISR_PLAY_END, 0);
   if (ctx->handle) {
@@ -50,6 +50,8 @@ void end_play(isr_play_ctx *ctx) {
   }
   for (std::vector<std::string> &slot : ctx->params) slot.clear();
   isr_free_ocmomiscp(ctx, &ctx->settings);
+  isr_free_cmdp(ctx, ctx->commands);
+  isr_free_definevar_list(ctx);
 }
 
 } // namespace
