@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,30 +164,36 @@ void forecast_index(OCMO *h, int32_t index) {
   fc->inf_vindex_rates = nullptr;
 }
 
-// A run of the floating deal asks for its index: the recorded callback block, with the forecast
-// call made inside it, answers the player's run, which gives the same cash flows.
+// Records a run of the floating deal, which asks for its index, into the file; the run's
+// records.
+std::vector<double> record_floating_run(const TempDir &tmp, const std::string &file) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+  // The index history the open reads, named by a setting that the recording carries.
+  tmp.put("por.idx", "DATE      LIBOR_1MO\n20231201  5.25\n20240101  5.25\n");
+  std::string idx_dir = tmp.path("");
+  s.ocmomisc_idx_directory = idx_dir.data();
+  OCMO *h = open_fixture(&s, "FLOATRUN");
+  EXPECT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  if (!h) return {};
+  h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, forecast_index, OCMOCFS_MEMSTORE,
+                 nullptr);
+  EXPECT_EQ(h->ocmo_run_stage, 4) << handle_last_error(h);
+  std::vector<double> records = stored_records(h->ocmo_cmop);
+  ocmo_free(&h);
+  return records;
+}
+
+// The recorded callback block, with the forecast call made inside it, answers the player's
+// run, which gives the same cash flows.
 TEST(CallPlayer, RecordedIndexCallbackAnswersThePlayedRun) {
   TempDir tmp("ocmo_call_player_index");
   const std::string file = tmp.path("float.isr");
-  std::vector<double> records;
-  {
-    OpenSlots slots;
-    OCMOMISC s = quiet_settings();
-    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
-    // The index history the open reads, named by a setting that the recording carries.
-    tmp.put("por.idx", "DATE      LIBOR_1MO\n20231201  5.25\n20240101  5.25\n");
-    std::string idx_dir = tmp.path("");
-    s.ocmomisc_idx_directory = idx_dir.data();
-    OCMO *h = open_fixture(&s, "FLOATRUN");
-    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
-    h->ocmo_return_if_error = 1;
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, forecast_index, OCMOCFS_MEMSTORE,
-                   nullptr);
-    ASSERT_EQ(h->ocmo_run_stage, 4) << handle_last_error(h);
-    records = stored_records(h->ocmo_cmop);
-    ocmo_free(&h);
-  }
+  const std::vector<double> records = record_floating_run(tmp, file);
+  ASSERT_FALSE(records.empty());
   const std::string text = read_file_text(file);
   EXPECT_NE(text.find("\n  CALLBACK===ocmo_callback_index_fcn==="), std::string::npos) << text;
   EXPECT_NE(text.find("\n    CALL===ocmo_set_index_forecast==="), std::string::npos);
@@ -196,8 +203,39 @@ TEST(CallPlayer, RecordedIndexCallbackAnswersThePlayedRun) {
   EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
   EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/2", "1/4", "2/4", "2/2",
                                                  "1/12", "2/12", "4/0"}));
-  ASSERT_FALSE(records.empty());
   EXPECT_TRUE(same_bits(log.records_after_run, records));
+}
+
+// With no recorded block for the index asked for, the missing block is reported at the run's
+// CALL, the index takes the flat forecast and the run completes; the next CALL finds the text
+// still standing and reports it again at its own line, which ends the play.
+TEST(CallPlayer, MissingCallbackBlockIsReportedAgainAtTheNextCall) {
+  TempDir tmp("ocmo_call_player_nocallback");
+  const std::string file = tmp.path("float.isr");
+  ASSERT_FALSE(record_floating_run(tmp, file).empty());
+  const std::string text = std::regex_replace(
+      read_file_text(file), std::regex(R"((_arg_2\([^)]*\)===)[0-9]+===)"), "$199===");
+  {
+    std::ofstream out(file);
+    out << text;
+  }
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 2);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/2", "3/0", "2/2", "1/12",
+                                                 "3/12", "4/0"}));
+  ASSERT_EQ(log.errors.size(), 2u);
+  const std::string first = log.errors[0];
+  EXPECT_EQ(first.rfind("OCMO_ISR_PLAY: Unable to find matching CALLBACK for for "
+                        "CALL=ocmo_cashflows. Looking for: CALLBACK_MATCH=#ocmo_callback_index_"
+                        "fcn_arg_2(",
+                        0),
+            0u)
+      << first;
+  EXPECT_NE(first.find(", CALLBACK_MATCH=ocmop->ocmo_index_current_subname="), std::string::npos);
+  const std::string run_line = at_line(line_of(file, "CALL===ocmo_cashflows"), file);
+  EXPECT_EQ(first.substr(first.size() - run_line.size()), run_line);
+  EXPECT_EQ(log.errors[1], first + at_line(line_of(file, "CALL===ocmo_free"), file));
 }
 
 TEST(CallPlayer, CallbackAndFileRefusals) {
