@@ -5,6 +5,7 @@
 #include "api/handle/cashflows_run.h"
 #include "api/handle/cashflows_steps.h"
 #include "api/handle/tranche_info.h"
+#include "api/recorder/call_recorder.h"
 #include "api/support/tranche_results.h"
 #include "collateral/prepaymodels/run_hooks.h"
 #include "deal/items/blocks.h"
@@ -61,4 +62,5 @@ void cm_cf_complete(cmo_cf_run &r) {
   cm_cf_thread_teardown(r);
   cmo_cashflow_steps_table().complete_cfrun(r.deal);
   r.h->ocmo_run_stage = 4;
+  if (r.recorded && isr_recording_active(r.h)) isr_record_end_call(r.h, ISR_CALL_CASHFLOWS);
 }

@@ -1,6 +1,7 @@
 // The preparation of a cash-flow run: everything between the entry shell and the run start.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "api/tax/tax_cashflows.h"
 #include "api/handle/call_start.h"
@@ -28,6 +29,8 @@ const char CMO_CF_PREFIX[] = "OCMO_CASHFLOWS:";
 
 // The no-activity mode that saves the current settings.
 constexpr int32_t kNoActSave = 1;
+// A recorded speed vector holds at most this many speeds.
+constexpr int32_t kMaxRecordedSpeeds = 1200;
 
 namespace {
 
@@ -120,10 +123,23 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
   return true;
 }
 
-// Step 16: the recording of the call's settings and speed vector is not built.
+// Step 16: the call's settings, its speed vector and its CALL record. The vector is recorded
+// from a copy of at most kMaxRecordedSpeeds speeds whose entry 0 is 0, and the CALL names that
+// copy; a null vector is recorded as absent.
 bool record_call(cmo_cf_run &r) {
   if (r.h->ocmo_parent_ocmop || !isr_recording_active(r.h)) return true;
-  return cm_cf_missing(r.deal, "Call recording of ocmo_cashflows", "isr_record_step_settings");
+  isr_record_step_settings(r.h, ISR_CALL_CASHFLOWS, ISR_DEST_SET, nullptr);
+  const int32_t n = std::clamp(r.n_speeds, 0, kMaxRecordedSpeeds);
+  std::vector<double> copy(static_cast<size_t>(n) + 1, 0.0);
+  if (r.vspeeds) std::copy(r.vspeeds + 1, r.vspeeds + 1 + n, copy.begin() + 1);
+  double *speeds = r.vspeeds ? copy.data() : nullptr;
+  isr_record_vect(r.h, ISR_DEST_SET_VECT, nullptr, ISR_CALL_CASHFLOWS, 5, ISR_VECT_DBL, speeds,
+                  nullptr, nullptr, n + 1, nullptr);
+  isr_record_call(r.h, ISR_CALL_CASHFLOWS, static_cast<void *>(r.h), r.end_period, r.speed_type,
+                  r.n_speeds, static_cast<void *>(speeds), reinterpret_cast<void *>(r.prepay_fcn),
+                  reinterpret_cast<void *>(r.index_fcn), r.storage, static_cast<void *>(nullptr));
+  r.recorded = true;
+  return true;
 }
 
 // Step 17.

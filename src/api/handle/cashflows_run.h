@@ -29,6 +29,7 @@ struct cmo_cf_run {
   int32_t saved_conv2pmt = 0;
   int32_t saved_credit_words[CMO_N_CREDIT_MODEL_WORDS] = {};
   bool saved = false;
+  bool recorded = false; // the CALL record was written: completion writes its END_CALL
 };
 
 // Messages of the run.

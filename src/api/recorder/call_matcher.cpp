@@ -12,6 +12,8 @@
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_stats.h"
 #include "api/ocmo_tranchenum.h"
+#include "api/recorder/call_player.h"
+#include "api/recorder/play_messages.h"
 #include "api/recorder/recording_format.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -67,16 +69,19 @@ constexpr param kRows[14][10] = {
 
 bool known_call(int call) { return call >= 1 && call <= 13; }
 
+// The recorded calls whose public entry is not built: check mode refuses them by name.
+bool playable(int call) { return call != 5 && call != 6 && call != 7 && call != 10 && call != 11; }
+
 const char *call_name(int call) { return ocmo_isr_steps_namelist[call]; }
 
-// Writes a message into the play message, cut to its size.
+// Writes a message into the play message: the parameter number, the text and the call name,
+// or (for the NULL message) the call name and the number.
 void play_message(isr_play_ctx *ctx, const char *fmt, int number, const char *a, const char *b) {
-  char msg[ISR_PLAY_MSG_SIZE + 1];
+  if (!ctx) return;
   if (std::strstr(fmt, "%d") < std::strstr(fmt, "%s"))
-    std::snprintf(msg, sizeof msg, fmt, number, a, b);
+    isr_play_message(ctx, fmt, number, a, b);
   else
-    std::snprintf(msg, sizeof msg, fmt, a, number);
-  ctx->message = msg;
+    isr_play_message(ctx, fmt, a, number);
 }
 
 void count(int mode, isr_play_ctx *ctx) {
@@ -140,8 +145,7 @@ void convert(int mode, isr_play_ctx *ctx, int call, OCMOMISC *settings, OCMO *&h
   }
 }
 
-// Makes the call with the converted values. The deal itself is opened by the player, and the
-// calls that have no public entry here stop with their name.
+// Makes the call with the converted values. The deal itself is opened by the player.
 void perform(int call, converted &v) {
   switch (call) {
   case 2:
@@ -154,10 +158,7 @@ void perform(int call, converted &v) {
   case 9: ocmo_forward_settle_date(v.handle, v.ints[1], v.ints[2], v.ints[3]); break;
   case 12: ocmo_free(v.handlep); break;
   case 13: ocmo_callback_index_fcn(v.handle, v.ints[1]); break;
-  case 5: case 6: case 7: case 10: case 11:
-    if (v.handle) cm_not_supported(v.handle->ocmo_cmop, "Call playback of", call_name(call));
-    break;
-  default: break;
+  default: break; // the calls without an entry here are refused by check mode
   }
 }
 
@@ -229,13 +230,13 @@ OCMO **isr_conv_loc_ocmop(OCMO **handlep, int mode, isr_play_ctx *ctx, const cha
 
 double *isr_conv_dbl_vect(OCMO *, int mode, isr_play_ctx *ctx, int call, int index, char *text) {
   isr_definevar *var = vector_of(mode, ctx, call, index, text, false);
-  return var && mode == ISR_MODE_PERFORM ? var->dvals.data() : nullptr;
+  return var && mode == ISR_MODE_PERFORM && !var->dvals.empty() ? var->dvals.data() : nullptr;
 }
 
 int32_t *isr_conv_int_vect(OCMO *, int mode, isr_play_ctx *ctx, int call, int index,
                            char *text) {
   isr_definevar *var = vector_of(mode, ctx, call, index, text, true);
-  return var && mode == ISR_MODE_PERFORM ? var->ivals.data() : nullptr;
+  return var && mode == ISR_MODE_PERFORM && !var->ivals.empty() ? var->ivals.data() : nullptr;
 }
 
 ocmo_index_fcn_t isr_conv_callback(OCMO *, int mode, isr_play_ctx *ctx, int call, int index,
@@ -251,12 +252,6 @@ ocmo_index_fcn_t isr_conv_callback(OCMO *, int mode, isr_play_ctx *ctx, int call
   return nullptr;
 }
 
-void ocmo_callback_index_fcn(OCMO *handle, int32_t) {
-  if (handle)
-    cm_not_supported(handle->ocmo_cmop, "Call playback of the index callback",
-                     "ocmo_callback_index_fcn");
-}
-
 isr_definevar *isr_lookup_definevar_list(isr_play_ctx *ctx, const char *name, int32_t *count) {
   if (!ctx || !name) return nullptr;
   for (isr_definevar &var : ctx->definevars) {
@@ -267,11 +262,21 @@ isr_definevar *isr_lookup_definevar_list(isr_play_ctx *ctx, const char *name, in
   return nullptr;
 }
 
-void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *settings, OCMO *handle,
+void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *settings, OCMO **handlep,
                         char **texts, int n) {
   if (!known_call(call) || (mode != ISR_MODE_CHECK && mode != ISR_MODE_PERFORM)) return;
   converted values;
-  OCMO *current = handle;
-  convert(mode, ctx, call, settings, current, texts, n, values);
-  if (mode == ISR_MODE_PERFORM && call != 1) perform(call, values);
+  OCMO *none = nullptr;
+  convert(mode, ctx, call, settings, handlep ? *handlep : none, texts, n, values);
+  if (mode == ISR_MODE_CHECK && !playable(call) && ctx)
+    isr_play_message(ctx, CMO_MSG_NOT_SUPPORTED, "Call playback of", call_name(call));
+  if (mode == ISR_MODE_PERFORM && call != ISR_CALL_DEAL && playable(call)) perform(call, values);
+}
+
+OCMO *isr_perform_deal(isr_play_ctx *ctx, OCMOMISC *settings, char **texts, int n) {
+  converted v;
+  OCMO *none = nullptr;
+  convert(ISR_MODE_PERFORM, ctx, ISR_CALL_DEAL, settings, none, texts, n, v);
+  return ocmo_deal(v.settings, v.texts[1], v.texts[2], v.ints[3], v.longs[4], v.ints[5],
+                   v.ints[6], v.dvects[7], v.ivects[8]);
 }

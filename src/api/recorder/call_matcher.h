@@ -10,28 +10,13 @@
 
 #include "api/ocmo.h"
 #include "api/ocmo_cashflows.h"
+#include "api/recorder/play_context.h"
 
 // Modes of the converters and of isr_match_fcn_call.
 enum : int { ISR_MODE_FORMAT = 0, ISR_MODE_CHECK = 1, ISR_MODE_PERFORM = 2 };
 
-// A vector variable of the player, defined by a SET record whose keyword is a vector reference.
-struct isr_definevar {
-  std::string name; // the reference as the player read it
-  std::vector<double> dvals;
-  std::vector<int32_t> ivals; // the same values as ints
-  int32_t count = 0;
-};
-
-// The play context as the converters use it: the play message (each failed check replaces it),
-// the parameter counter of check mode and the definevar list.
-struct isr_play_ctx {
-  std::string message;
-  int32_t nparams = 0;
-  std::vector<isr_definevar> definevars;
-};
-
 // The size of the play message's text; a message is cut to fit it.
-constexpr size_t ISR_PLAY_MSG_SIZE = 2000;
+constexpr size_t ISR_PLAY_MSG_SIZE = OCMO_ISR_PLAY_TEXT_SIZE - 1;
 
 // Appends the format of the call's parameter list, one conversion and a comma per parameter;
 // nothing for a call number outside 1 to 13.
@@ -63,14 +48,17 @@ int32_t *isr_conv_int_vect(OCMO *handle, int mode, isr_play_ctx *ctx, int call, 
 ocmo_index_fcn_t isr_conv_callback(OCMO *handle, int mode, isr_play_ctx *ctx, int call, int index,
                                    const char *text);
 
-// The player's index callback, which answers the engine's index requests from the recording.
-void ocmo_callback_index_fcn(OCMO *handle, int32_t index);
 
 // The first definevar entry whose name equals the name exactly, with its count through `count`;
 // null when none (count left as it was).
 isr_definevar *isr_lookup_definevar_list(isr_play_ctx *ctx, const char *name, int32_t *count);
 
 // Runs the converters of the call's parameters over the value texts, in parameter order (texts
-// past n are absent); in perform mode then makes the call with the converted values.
-void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *settings, OCMO *handle,
+// past n are absent); in perform mode then makes the call with the converted values. `handlep`
+// holds the player's handle (ocmo_free takes its location).
+void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *settings, OCMO **handlep,
                         char **texts, int n);
+
+// Converts the texts of an ocmo_deal CALL in perform mode and opens the deal with them; the
+// handle, or none.
+OCMO *isr_perform_deal(isr_play_ctx *ctx, OCMOMISC *settings, char **texts, int n);

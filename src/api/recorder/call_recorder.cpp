@@ -2,6 +2,7 @@
 // with their indentation and call levels, and the numeric, text and section writers.
 #include "api/recorder/call_recorder.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -81,13 +82,6 @@ bool is_open(const cmo *deal) {
   return g_recordings.count(deal) != 0;
 }
 
-// The position of a call name in ocmo_isr_steps_namelist; 0 when it is none of them.
-uint8_t call_number_of(const char *name) {
-  for (int n = 1; n < CMO_ISR_STEP_COUNT && ocmo_isr_steps_namelist[n]; ++n)
-    if (std::strcmp(ocmo_isr_steps_namelist[n], or_empty(name)) == 0) return static_cast<uint8_t>(n);
-  return 0;
-}
-
 // Writes a record at the current level under the lock; 0, or the failure code of write_fields
 // with the FUNCTION text that failed. A muted recording writes nothing.
 int write_record(cmop deal, int kind, const char *keyword, const char *value,
@@ -103,7 +97,8 @@ int write_record(cmop deal, int kind, const char *keyword, const char *value,
   const int failed = write_fields(at->second.dp, function.c_str(), keyword, value);
   const bool opens = kind == ISR_KIND_CALL || kind == ISR_KIND_CALLBACK;
   // Past the stack's depth the level is not raised: nothing is kept outside it.
-  if (opens && steps.size() < kMaxLevels) steps.push_back(call_number_of(keyword));
+  if (opens && steps.size() < kMaxLevels)
+    steps.push_back(static_cast<uint8_t>(std::max(isr_call_number(or_empty(keyword)), 0)));
   return failed;
 }
 
@@ -177,6 +172,12 @@ void record_callback(OCMO *handle, ...) {
 }
 
 } // namespace
+
+int isr_call_number(const char *name) {
+  for (int n = 0; n < CMO_ISR_STEP_COUNT && ocmo_isr_steps_namelist[n]; ++n)
+    if (std::strcmp(ocmo_isr_steps_namelist[n], name) == 0) return n;
+  return -1;
+}
 
 bool isr_recording_active(const OCMO *handle) {
   const cmo *deal = handle ? handle->ocmo_cmop : nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/ocmo.h"
@@ -27,9 +28,15 @@ enum : int {
 
 // One command of a recording as the player holds it, and the entries of a match list.
 struct isr_cmd {
+  isr_cmd() = default;
+  isr_cmd(int kind, std::string key, std::string text)
+      : step(kind), keyword(std::move(key)), value(std::move(text)) {}
   int step = 0; // step kind
   std::string keyword;
   std::string value;
+  int32_t level = 0; // the call level it stands at
+  int32_t line = 0;  // its line in the recording file
+  std::vector<isr_cmd> match; // a CALLBACK's CALLBACK_MATCH records
 };
 using isr_cmd_list = std::vector<isr_cmd>;
 
@@ -49,6 +56,9 @@ enum : int {
   ISR_CALL_FREE = 12,
   ISR_CALL_INDEX_CALLBACK = 13,
 };
+
+// The position of a call name in ocmo_isr_steps_namelist ("dummy" is 0); -1 for no call name.
+int isr_call_number(const char *name);
 
 // True when the handle's calls are recorded: the handle is present, its deal names a recording
 // file, no player drives the deal (its state word is 0) and the handle is not a child deal's

@@ -16,10 +16,7 @@ std::vector<std::string> pieces_of(const char *text) {
   const char *at = text;
   while (static_cast<int>(pieces.size()) < ISR_MAX_PLAYED_VALUES) {
     const char *bar = std::strchr(at, '|');
-    std::string piece = bar ? std::string(at, bar) : std::string(at);
-    const size_t first = piece.find_first_not_of(' ');
-    const size_t last = piece.find_last_not_of(' ');
-    pieces.push_back(first == std::string::npos ? "" : piece.substr(first, last - first + 1));
+    pieces.push_back(isr_trimmed(bar ? std::string(at, bar) : std::string(at)));
     if (!bar) break;
     at = bar + 1;
   }

@@ -78,3 +78,9 @@ int is_null_str(const char *text) {
     if (*c != '0') return 0;
   return 1;
 }
+
+std::string isr_trimmed(const std::string &text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}

@@ -48,3 +48,6 @@ std::string isr_pointer_text(const void *address);
 // 1 when the text is absent, empty or only "0" characters (how a recorded null pointer reads),
 // else 0.
 int is_null_str(const char *text);
+
+// The text without its leading and trailing blanks.
+std::string isr_trimmed(const std::string &text);

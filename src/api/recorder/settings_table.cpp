@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <type_traits>
 
 #include "api/recorder/played_vectors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "api/recorder/play_context.h"
+#include "deal/items/student_loan_work.h"
 #include "deal/record/deal_alloc.h"
+#include "util/alloc.h"
 
 namespace {
 
@@ -36,6 +40,8 @@ struct entry {
   count_fcn count;       // vectors: the field holding their length
   guard_fcn guard;       // a further condition, or null
   bool count_untested;   // a vector written whatever its count
+  bool plus_one = false; // a cash-flow-assumption vector: count + 1 values (entry 0 unused)
+  bool walk = false;     // stands for the entries of each additional rate modification
 };
 
 // The field's address, with its type checked against the entry's kind.
@@ -89,6 +95,107 @@ template <uint8_t K, typename T> constexpr void *typed(T *field) {
      return h && h->ocmo_index_fcastp ? typed<kind>(&h->ocmo_index_fcastp->access) : nullptr; \
    },                                                                                         \
    n, guard, untested}
+
+// Section C reaches the cash-flow assumptions by an access expression that may differ from the
+// recorded path (the embedded forbearance record, the pointer tables), so path and access are
+// given apart; a vector names the count field that gives its length.
+#define ISR_CFA_AT(path_name, kind, access)                                                   \
+  {"ocmop->ocmo_cfassum." path_name, kind, 2,                                                 \
+   [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<kind>(&h->ocmo_cfassum.access) : nullptr; }, \
+   nullptr, nullptr, false}
+#define ISR_CFA(name, kind) ISR_CFA_AT(#name, kind, name)
+#define ISR_CFA_VECT_AT(path_name, kind, access, n)                                           \
+  {"ocmop->ocmo_cfassum." path_name, kind, 2,                                                 \
+   [](OCMOMISC *, OCMO *h) -> void * { return h ? typed<kind>(&h->ocmo_cfassum.access) : nullptr; }, \
+   [](OCMOMISC *, OCMO *h) -> int32_t * { return h ? &h->ocmo_cfassum.n : nullptr; }, nullptr,  \
+   false, true}
+#define ISR_CFA_VECT(name, kind, n) ISR_CFA_VECT_AT(#name, kind, name, n)
+// An element of the additional forbearance table, present or not.
+#define ISR_FORB(type, field, kind)                                                           \
+  {"ocmop->ocmo_cfassum.cfa_v_addl_forb_recovp[" #type "]->" #field, kind, 2,                 \
+   [](OCMOMISC *, OCMO *h) -> void * {                                                        \
+     cfaforb_recov_rec *r = forb_element(h, type);                                            \
+     return r ? typed<kind>(&r->field) : nullptr;                                             \
+   },                                                                                         \
+   nullptr, nullptr, false}
+#define ISR_FORB_VECT(type)                                                                   \
+  {"ocmop->ocmo_cfassum.cfa_v_addl_forb_recovp[" #type "]->cfaforb_recov_vfrac", K_DV, 2,     \
+   [](OCMOMISC *, OCMO *h) -> void * {                                                        \
+     cfaforb_recov_rec *r = forb_element(h, type);                                            \
+     return r ? typed<K_DV>(&r->cfaforb_recov_vfrac) : nullptr;                               \
+   },                                                                                         \
+   [](OCMOMISC *, OCMO *h) -> int32_t * {                                                     \
+     cfaforb_recov_rec *r = forb_element(h, type);                                            \
+     return r ? &r->cfaforb_recov_nfrac : nullptr;                                            \
+   },                                                                                         \
+   nullptr, false, true}
+// An element of the student-loan status transfers, present or not.
+#define ISR_TSF(status, field, kind)                                                          \
+  {"ocmop->ocmo_cfassum.cfa_stlp->cfastl_tsfp[" #status "]->" #field, kind, 2,                \
+   [](OCMOMISC *, OCMO *h) -> void * {                                                        \
+     cfa_stltsf *r = tsf_element(h, status);                                                  \
+     return r ? typed<kind>(&r->field) : nullptr;                                             \
+   },                                                                                         \
+   nullptr, nullptr, false}
+#define ISR_TSF_VECT(status, field, n)                                                        \
+  {"ocmop->ocmo_cfassum.cfa_stlp->cfastl_tsfp[" #status "]->" #field, K_DV, 2,                \
+   [](OCMOMISC *, OCMO *h) -> void * {                                                        \
+     cfa_stltsf *r = tsf_element(h, status);                                                  \
+     return r ? typed<K_DV>(&r->field) : nullptr;                                             \
+   },                                                                                         \
+   [](OCMOMISC *, OCMO *h) -> int32_t * {                                                     \
+     cfa_stltsf *r = tsf_element(h, status);                                                  \
+     return r ? &r->n : nullptr;                                                              \
+   },                                                                                         \
+   nullptr, false, true}
+// Indexes of the additional forbearance table and of the delinquency buckets.
+enum : int {
+  OCMOFORBRECOV_TYPE_MATURED = 0,
+  OCMOFORBRECOV_TYPE_PREPAID = 1,
+  OCMOFORBRECOV_TYPE_DEFAULTED = 2,
+};
+enum : int { OCMODELINQ_1MON = 0, OCMODELINQ_2MON = 1, OCMODELINQ_3MON = 2 };
+
+cfaforb_recov_rec *forb_element(OCMO *h, int type) {
+  cfaforb_recov_rec **table = h ? h->ocmo_cfassum.cfa_v_addl_forb_recovp : nullptr;
+  return table ? table[type] : nullptr;
+}
+cfa_stltsf *tsf_element(OCMO *h, int status) {
+  cfa_stl *stl = h ? h->ocmo_cfassum.cfa_stlp : nullptr;
+  return stl ? stl->cfastl_tsfp[status] : nullptr;
+}
+// Only a vector the handle already holds is replaced, and only with a recovery lag.
+bool partliq_held(OCMOMISC *, OCMO *h) {
+  return h && h->ocmo_cfassum.cfa_loss_recov_lag > 0 && h->ocmo_cfassum.cfa_loss_vpartliq_frac;
+}
+bool waterfall_report_present(OCMOMISC *, OCMO *h) { return h && h->ocmo_waterfall_report; }
+
+// The entries of each additional rate modification, reached through the element the walk
+// stands at (rate_mod_field).
+const entry kRateMod[] = {
+    {"ocmop->ocmo_cfassum.cfa_v_addl_ratemodp[ith_element]->cfaratemod_applyto", K_INT, 2,
+     nullptr, nullptr, nullptr, false, false, false},
+    {"ocmop->ocmo_cfassum.cfa_v_addl_ratemodp[ith_element]->cfaratemod_method", K_INT, 2,
+     nullptr, nullptr, nullptr, false, false, false},
+    {"ocmop->ocmo_cfassum.cfa_v_addl_ratemodp[ith_element]->cfaratemod_ratebasis", K_INT, 2,
+     nullptr, nullptr, nullptr, false, false, false},
+    {"ocmop->ocmo_cfassum.cfa_v_addl_ratemodp[ith_element]->cfaratemod_nrate", K_INT, 2,
+     nullptr, nullptr, nullptr, false, false, false},
+    {"ocmop->ocmo_cfassum.cfa_v_addl_ratemodp[ith_element]->cfaratemod_vrate", K_DV, 2, nullptr,
+     nullptr, nullptr, false, true, false},
+};
+
+// The field of the i-th entry of kRateMod in one rate modification; `n` receives the vector's
+// count.
+void *rate_mod_field(cfaratemod_rec *r, size_t i, int32_t &n) {
+  switch (i) {
+  case 0: return &r->cfaratemod_applyto;
+  case 1: return &r->cfaratemod_method;
+  case 2: return &r->cfaratemod_ratebasis;
+  case 3: return &r->cfaratemod_nrate;
+  default: n = r->cfaratemod_nrate; return n > 0 ? &r->cfaratemod_vrate : nullptr;
+  }
+}
 
 int32_t *fcast_nrates(OCMOMISC *, OCMO *h) {
   return h && h->ocmo_index_fcastp ? &h->ocmo_index_fcastp->inf_nindex_rates : nullptr;
@@ -244,6 +351,190 @@ const entry kTable[] = {
     ISR_CLUSTER(cluster_user_cftype_fcn, K_PTR),
     ISR_CLUSTER(cluster_user_fcn, K_PTR),
     ISR_CLUSTER(cluster_user_free_fcn, K_PTR),
+    // Section C: ocmo_cashflows, the handle's run settings and cash-flow assumptions.
+    ISR_HANDLE(n_scenarios, K_INT, 2),
+    ISR_HANDLE(ith_scenario, K_INT, 2),
+    ISR_HANDLE(return_if_error, K_INT, 2),
+    ISR_HANDLE(do_optredeems[OCMO_OPTRTYPE_OPTIONAL], K_INT, 2),
+    ISR_HANDLE(do_optredeems[OCMO_OPTRTYPE_MANDATORY], K_INT, 2),
+    ISR_HANDLE(do_optsink, K_INT, 2),
+    ISR_HANDLE(ignore_index_capflrs, K_INT, 2),
+    ISR_HANDLE(ignore_capflrs, K_INT, 2),
+    ISR_HANDLE(ignore_credits, K_INT, 2),
+    ISR_HANDLE(exclude_assets_from_collat_cfs, K_INT, 2),
+    ISR_HANDLE(ignore_credsupp_fully_insured, K_INT, 2),
+    ISR_HANDLE(credsupp_exclude_defeased, K_INT, 2),
+    ISR_HANDLE(credsupp_use_group_directed, K_INT, 2),
+    ISR_HANDLE(credsupp_show_negative_values, K_INT, 2),
+    ISR_HANDLE(cashflows_force_conv2pmt, K_INT, 2),
+    ISR_HANDLE(cashflows_force_daycount_method, K_INT, 2),
+    ISR_HANDLE(cashflows_force_businessday_method, K_INT, 2),
+    ISR_HANDLE(disallow_cleanup, K_INT, 2),
+    ISR_HANDLE(override_pool_cf_fcn, K_PTR, 2),
+    ISR_HANDLE(override_asset_cf_fcn, K_PTR, 2),
+    ISR_HANDLE(override_asset_cf_userp, K_PTR, 2),
+    ISR_HANDLE(optredeem_fcn, K_PTR, 2),
+    ISR_HANDLE(info_1period_fcn, K_PTR, 2),
+    ISR_HANDLE(info_1period_flag, K_INT, 2),
+    ISR_HANDLE(forex_fcn, K_PTR, 2),
+    ISR_HANDLE(replace_buy_collat_fcn, K_PTR, 2),
+    ISR_HANDLE(buy_collat_max_remterm, K_INT, 2),
+    ISR_HANDLE(buy_collat_end_date, K_INT, 2),
+    ISR_HANDLE(retain_scenarios, K_INT, 2),
+    ISR_HANDLE(select_ocmot_vect_default, K_INT, 2),
+    ISR_HANDLE(latest_mb_date, K_LONG, 2),
+    ISR_HANDLE(n_cashflow_reinv_rates, K_INT, 2),
+    ISR_HANDLE_VECT(vcashflow_reinv_rates, K_DV, 2, n_cashflow_reinv_rates),
+    ISR_HANDLE(prefund_loan_prep, K_INT, 2),
+    ISR_HANDLE(prefund_loan_def, K_INT, 2),
+    ISR_HANDLE(prefund_loan_payint, K_INT, 2),
+    ISR_HANDLE(use_reremic_prev_cf_run_results, K_INT, 2),
+    ISR_HANDLE(opinfo_govern_loancf_fcn, K_PTR, 2),
+    ISR_HANDLE(loan_progress_fcn, K_PTR, 2),
+    ISR_HANDLE(balloonext_nmonths_max, K_INT, 2),
+    ISR_HANDLE(force_use_duebill, K_INT, 2),
+    ISR_HANDLE(ppmdl_infop, K_PTR, 2),
+    ISR_HANDLE(pmt_to_pmt_mode, K_INT, 2),
+    ISR_CFA(cfa_speed_type, K_INT),
+    ISR_CFA(cfa_n_speeds, K_INT),
+    ISR_CFA_VECT(cfa_vspeeds, K_DV, cfa_n_speeds),
+    ISR_CFA(cfa_loss_type, K_INT),
+    ISR_CFA(cfa_loss_n_defaults, K_INT),
+    ISR_CFA_VECT(cfa_loss_vdefaults, K_DV, cfa_loss_n_defaults),
+    ISR_CFA_VECT(cfa_loss_vdeftypes, K_IV, cfa_loss_n_defaults),
+    ISR_CFA(cfa_loss_severity_method, K_INT),
+    ISR_CFA(cfa_loss_n_severity, K_INT),
+    ISR_CFA_VECT(cfa_loss_vseverity, K_DV, cfa_loss_n_severity),
+    ISR_CFA(cfa_loss_severity_forb_method, K_INT),
+    ISR_CFA_AT("cfa_forb_recov_nfrac", K_INT, cfa_forb_recov.cfaforb_recov_nfrac),
+    ISR_CFA_VECT_AT("cfa_forb_recov_vfrac", K_DV, cfa_forb_recov.cfaforb_recov_vfrac,
+                    cfa_forb_recov.cfaforb_recov_nfrac),
+    ISR_FORB(OCMOFORBRECOV_TYPE_MATURED, cfaforb_recov_nfrac, K_INT),
+    ISR_FORB_VECT(OCMOFORBRECOV_TYPE_MATURED),
+    ISR_FORB(OCMOFORBRECOV_TYPE_PREPAID, cfaforb_recov_nfrac, K_INT),
+    ISR_FORB_VECT(OCMOFORBRECOV_TYPE_PREPAID),
+    ISR_FORB(OCMOFORBRECOV_TYPE_DEFAULTED, cfaforb_recov_nfrac, K_INT),
+    ISR_FORB_VECT(OCMOFORBRECOV_TYPE_DEFAULTED),
+    ISR_CFA(cfa_loss_n_intseverity, K_INT),
+    ISR_CFA_VECT(cfa_loss_vintseverity, K_DV, cfa_loss_n_intseverity),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_DEFERRAL, cfastltsf_nfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_DEFERRAL, cfastltsf_vfrac, cfastltsf_nfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_DEFERRAL, cfastltsf_npayfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_DEFERRAL, cfastltsf_vpayfrac, cfastltsf_npayfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_DEFERRAL, cfastltsf_max_remterm, K_INT),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_FORBEARANCE, cfastltsf_nfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_FORBEARANCE, cfastltsf_vfrac, cfastltsf_nfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_FORBEARANCE, cfastltsf_npayfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_FORBEARANCE, cfastltsf_vpayfrac, cfastltsf_npayfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_FORBEARANCE, cfastltsf_max_remterm, K_INT),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_IBR, cfastltsf_nfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_IBR, cfastltsf_vfrac, cfastltsf_nfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_IBR, cfastltsf_npayfrac, K_INT),
+    ISR_TSF_VECT(CFASSUM_STL_TSF_STATUS_IBR, cfastltsf_vpayfrac, cfastltsf_npayfrac),
+    ISR_TSF(CFASSUM_STL_TSF_STATUS_IBR, cfastltsf_max_remterm, K_INT),
+    ISR_CFA(cfa_spserv_balance_basis, K_INT),
+    ISR_CFA(cfa_spserv_collect_nfrac, K_INT),
+    ISR_CFA_VECT(cfa_spserv_collect_vfrac, K_DV, cfa_spserv_collect_nfrac),
+    ISR_CFA(cfa_loss_recov_lag, K_INT),
+    ISR_CFA_VECT(cfa_loss_vinit_defaults, K_DV, cfa_loss_recov_lag),
+    ISR_CFA_VECT(cfa_loss_vinit_severity, K_DV, cfa_loss_recov_lag),
+    ISR_CFA(cfa_loss_n_recov_lags, K_INT),
+    ISR_CFA_VECT(cfa_loss_vrecov_lags, K_IV, cfa_loss_n_recov_lags),
+    ISR_CFA(cfa_total_repayment_rate, K_INT),
+    ISR_CFA(cfa_total_repayment_cap_defaults_frac, K_DBL),
+    ISR_CFA(cfa_loss_servicer_advances, K_INT),
+    ISR_CFA(cfa_loss_servicer_advance_p_frac, K_DBL),
+    ISR_CFA(cfa_loss_servicer_advance_i_frac, K_DBL),
+    ISR_CFA(cfa_loss_unsched_pay_dd, K_INT),
+    ISR_CFA(cfa_loss_balloon_special, K_INT),
+    ISR_CFA(cfa_loss_matur_special, K_INT),
+    ISR_CFA(cfa_cure_non_performing, K_INT),
+    ISR_CFA(cfa_cure_non_performing_haircut_frac, K_DBL),
+    ISR_CFA(cfa_ppc_curve_use, K_INT),
+    ISR_CFA(cfa_cash_reduce_nfrac, K_INT),
+    ISR_CFA_VECT(cfa_cash_reduce_vfrac, K_DV, cfa_cash_reduce_nfrac),
+    ISR_CFA(cfa_int_reduce_nrate, K_INT),
+    ISR_CFA_VECT(cfa_int_reduce_vrate, K_DV, cfa_int_reduce_nrate),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_LOSS].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_LOSS].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_LOSS].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_LOSS].cfadj_nfrac),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT].cfadj_nfrac),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_nfrac),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_FORB].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_FORB].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_FORB].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_FORB].cfadj_nfrac),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_ADVANCE].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_ADVANCE].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_ADVANCE].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_ADVANCE].cfadj_nfrac),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_INTLOSS].cfadj_nfrac, K_INT),
+    ISR_CFA(cfa_v_cfadj[OCMOCFADJ_ADDL_INTLOSS].cfadj_basis, K_INT),
+    ISR_CFA_VECT(cfa_v_cfadj[OCMOCFADJ_ADDL_INTLOSS].cfadj_vfrac, K_DV, cfa_v_cfadj[OCMOCFADJ_ADDL_INTLOSS].cfadj_nfrac),
+    ISR_CFA(cfa_force_loan_amort, K_INT),
+    ISR_CFA(cfa_ratemod.cfaratemod_applyto, K_INT),
+    ISR_CFA(cfa_ratemod.cfaratemod_method, K_INT),
+    ISR_CFA(cfa_ratemod.cfaratemod_ratebasis, K_INT),
+    ISR_CFA(cfa_ratemod.cfaratemod_nrate, K_INT),
+    ISR_CFA_VECT(cfa_ratemod.cfaratemod_vrate, K_DV, cfa_ratemod.cfaratemod_nrate),
+    {"", K_INT, 2, nullptr, nullptr, nullptr, false, false, true}, // the kRateMod walk
+    ISR_CFA(cfa_reremic_cfs_special, K_INT),
+    ISR_CFA(cfa_apply_contracted_balloon_extensions, K_INT),
+    ISR_CFA(cfa_draw_type, K_INT),
+    ISR_CFA(cfa_draw_n_rates, K_INT),
+    ISR_CFA_VECT(cfa_draw_vrates, K_DV, cfa_draw_n_rates),
+    ISR_CFA(cfa_draw_basis, K_INT),
+    ISR_CFA(cfa_include_prepaypenalty, K_INT),
+    ISR_CFA(cfa_allow_monthly_prepay, K_INT),
+    ISR_CFA(cfa_allow_monthly_default, K_INT),
+    ISR_CFA(cfa_prepay_method, K_INT),
+    ISR_CFA(cfa_revprp_method, K_INT),
+    ISR_CFA(cfa_loss_severity_method, K_INT),
+    ISR_CFA(cfa_loss_n_delayrec_frac, K_INT),
+    ISR_CFA_VECT(cfa_loss_vdelayrec_frac, K_DV, cfa_loss_n_delayrec_frac),
+    {"ocmop->ocmo_cfassum.cfa_loss_vpartliq_frac", K_DV, 2,
+     [](OCMOMISC *, OCMO *h) -> void * {
+       return h ? typed<K_DV>(&h->ocmo_cfassum.cfa_loss_vpartliq_frac) : nullptr;
+     },
+     [](OCMOMISC *, OCMO *h) -> int32_t * { return h ? &h->ocmo_cfassum.cfa_loss_recov_lag : nullptr; },
+     partliq_held, false, true, false},
+    ISR_CFA(cfa_use_hist_delinq, K_INT),
+    ISR_CFA(cfa_delinq_type, K_INT),
+    ISR_CFA(cfa_n_delinq_rates, K_INT),
+    ISR_CFA_VECT(cfa_vdelinq_rates, K_DV, cfa_n_delinq_rates),
+    ISR_CFA_VECT(cfa_vdelinqmon_rates[OCMODELINQ_1MON], K_DV, cfa_n_delinq_rates),
+    ISR_CFA_VECT(cfa_vdelinqmon_rates[OCMODELINQ_2MON], K_DV, cfa_n_delinq_rates),
+    ISR_CFA_VECT(cfa_vdelinqmon_rates[OCMODELINQ_3MON], K_DV, cfa_n_delinq_rates),
+    ISR_CFA(cfa_n_delinq_recov_frac, K_INT),
+    ISR_CFA_VECT(cfa_vdelinq_recov_frac, K_DV, cfa_n_delinq_recov_frac),
+    ISR_CFA(cfa_loss_n_servicer_advance_frac, K_INT),
+    ISR_CFA_VECT(cfa_loss_vservicer_advance_p_frac, K_DV, cfa_loss_n_servicer_advance_frac),
+    ISR_CFA_VECT(cfa_loss_vservicer_advance_i_frac, K_DV, cfa_loss_n_servicer_advance_frac),
+    ISR_CFA(cfa_n_prepaypenalty_haircut_rates, K_INT),
+    ISR_CFA_VECT(cfa_vprepaypenalty_haircut_rates, K_DV, cfa_n_prepaypenalty_haircut_rates),
+    ISR_CFA(cfa_n_balloon_extensions, K_INT),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_nmonths, K_INT),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_amort_type, K_INT),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_pct_extend, K_DBL),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_coupon_stepup, K_DBL),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_fee_pct, K_DBL),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_fee_apply, K_INT),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_matured_nmonths, K_INT),
+    ISR_CFA(cfa_vballoon_extensions[0].balloonext_matured_anchor, K_INT),
+    ISR_CFA(cfa_non_performing_n_flags, K_INT),
+    ISR_CFA_VECT(cfa_non_performing_vflags, K_IV, cfa_non_performing_n_flags),
+    ISR_HANDLE(run_asset_cf_till_end, K_INT, 2),
+    ISR_HANDLE(get_collat_cf_mode, K_INT, 2),
+    {"ocmop->ocmo_waterfall_report->ocmowtrc_report_on", K_INT, 2,
+     [](OCMOMISC *, OCMO *h) -> void * {
+       return h && h->ocmo_waterfall_report ? typed<K_INT>(&h->ocmo_waterfall_report->ocmowtrc_report_on)
+                                            : nullptr;
+     },
+     nullptr, waterfall_report_present, false, false, false},
+    // The overrides of standardized variables and triggers would follow here; the engine keeps
+    // no caller overrides of either (every override count is 0), so none are written.
     // Section D: ocmo_stats, the handle's statistics settings.
     ISR_HANDLE(ith_scenario, K_INT, 3),
     ISR_HANDLE(stats_pct_princ, K_DBL, 3),
@@ -289,10 +580,21 @@ const entry kDiscMargin = ISR_HANDLE(calc_disc_margin, K_INT, 13);
 #undef ISR_CLUSTER
 #undef ISR_CLUSTER_VECT
 #undef ISR_FCAST
+#undef ISR_CFA_AT
+#undef ISR_CFA
+#undef ISR_CFA_VECT_AT
+#undef ISR_CFA_VECT
+#undef ISR_FORB
+#undef ISR_FORB_VECT
+#undef ISR_TSF
+#undef ISR_TSF_VECT
 
 bool is_vector(uint8_t kind) { return kind == K_DV || kind == K_IV || kind == K_LV; }
 
-// The field's address when its guards hold, else null; `n` receives a vector's length.
+// The length a vector entry is written with: its count, plus one in the cash-flow assumptions.
+int32_t written_length(const entry &e, int32_t count) { return e.plus_one ? count + 1 : count; }
+
+// The field's address when its guards hold, else null; `n` receives a vector's count.
 void *reach(const entry &e, OCMOMISC *s, OCMO *h, int32_t &n) {
   if (e.guard && !e.guard(s, h)) return nullptr;
   void *field = e.field(s, h);
@@ -320,7 +622,9 @@ bool is_empty(const entry &e, void *field) {
   }
 }
 
-void record_entry(const entry &e, void *field, int32_t n, OCMO *h, int dest, isr_cmd_list *list) {
+void record_entry(const entry &e, void *field, int32_t count, OCMO *h, int dest,
+                  isr_cmd_list *list) {
+  const int32_t n = written_length(e, count);
   switch (e.kind) {
   case K_INT: {
     int32_t value = *static_cast<int32_t *>(field);
@@ -358,40 +662,89 @@ void record_entry(const entry &e, void *field, int32_t n, OCMO *h, int dest, isr
   }
 }
 
-// Replaces the vector in the field by the played text's values, in a vector of the owner's
-// context (none for "NULL" or an empty text).
-template <typename T>
-void store_vector(cmop owner, void *field, const std::vector<T> &values) {
-  T *&slot = *static_cast<T **>(field);
-  cmo_release(owner, slot);
-  if (values.empty()) return;
-  slot = cmo_alloc_vector<T>(owner, static_cast<int64_t>(values.size()));
-  if (slot) std::copy(values.begin(), values.end(), slot);
+// Where set mode takes a stored text or vector from: the handle's from its deal's context, the
+// settings record's from the player's (the C heap without a player).
+struct store_target {
+  isr_play_ctx *ctx;
+  bool in_handle;
+  orvexsysp alloc;
+};
+
+store_target target_of(const entry &e, isr_play_ctx *ctx, OCMO *h) {
+  const bool in_handle = std::strncmp(e.path, "ocmop->", 7) == 0;
+  orvexsysp alloc = in_handle ? cmo_ctx(h ? h->ocmo_cmop : nullptr) : ctx ? &ctx->alloc : nullptr;
+  return {ctx, in_handle, alloc};
 }
 
-// Stores a played value by the entry's kind. What set mode stores in the handle comes from its
-// deal's context; in the settings record, from the C heap.
-void store_entry(const entry &e, void *field, char *value, OCMO *h) {
-  cmop owner = std::strncmp(e.path, "ocmop->", 7) == 0 && h ? h->ocmo_cmop : nullptr;
+// Lets go of what the field holds. Without a player the field's value is the caller's to give
+// (it is released); with one, only a block the player stored is released, and anything else is
+// left to whoever put it there.
+void release_held(const store_target &t, void *field) {
+  void *held = pointer_at(field);
+  std::memset(field, 0, sizeof(void *));
+  if (!held) return;
+  if (!t.ctx) {
+    orvexsys_free(held, 0, t.alloc);
+    return;
+  }
+  std::vector<isr_played_block> &played = t.ctx->played;
+  for (auto at = played.begin(); at != played.end(); ++at) {
+    if (at->field != static_cast<void **>(field) || at->block != held) continue;
+    orvexsys_free(held, 0, t.alloc);
+    played.erase(at);
+    return;
+  }
+}
+
+void keep_stored(const store_target &t, void *field, void *block) {
+  std::memcpy(field, &block, sizeof block);
+  if (t.ctx && block) t.ctx->played.push_back({static_cast<void **>(field), block, t.in_handle});
+}
+
+// Replaces the vector in the field by the played text's values (none for "NULL" or an empty
+// text).
+template <typename T>
+void store_vector(const store_target &t, void *field, const std::vector<T> &values) {
+  release_held(t, field);
+  if (values.empty()) return;
+  const int32_t bytes = static_cast<int32_t>(values.size() * sizeof(T));
+  T *block = static_cast<T *>(orvexsys_sizemalloc_exact(bytes, t.alloc, nullptr));
+  if (!block) return;
+  std::copy(values.begin(), values.end(), block);
+  keep_stored(t, field, block);
+}
+
+// Stores a played value by the entry's kind.
+void store_entry(const entry &e, void *field, char *value, const store_target &t) {
   int32_t n = 0;
   switch (e.kind) {
   case K_INT: *static_cast<int32_t *>(field) = std::atoi(value); break;
   case K_LONG: *static_cast<long *>(field) = std::atol(value); break;
   case K_DBL: *static_cast<double *>(field) = std::atof(value); break;
-  case K_TEXT: {
-    char *&slot = *static_cast<char **>(field);
-    cmo_release(owner, slot);
+  case K_TEXT:
+    release_held(t, field);
     if (value[0] == '\0' || std::strcmp(value, ISR_NULL_TEXT) == 0) break;
     for (char *c = value; *c; ++c)
       if (*c == '~') *c = '\n';
-    slot = cmo_copy_text(owner, value);
+    keep_stored(t, field, orvexsys_cpymalloc(value, t.alloc));
     break;
-  }
   case K_PTR: std::memset(field, 0, sizeof(void *)); break;
-  case K_DV: store_vector(owner, field, isr_conv_string_to_vector(nullptr, value, &n)); break;
-  case K_IV: store_vector(owner, field, isr_conv_string_to_int_vector(nullptr, value, &n)); break;
-  case K_LV: store_vector(owner, field, isr_conv_string_to_longint_vector(nullptr, value, &n)); break;
+  case K_DV: store_vector(t, field, isr_conv_string_to_vector(nullptr, value, &n)); break;
+  case K_IV: store_vector(t, field, isr_conv_string_to_int_vector(nullptr, value, &n)); break;
+  case K_LV: store_vector(t, field, isr_conv_string_to_longint_vector(nullptr, value, &n)); break;
   }
+}
+
+// The handle's additional rate modifications, null-terminated, or none.
+cfaratemod_rec **rate_mods(OCMO *h) { return h ? h->ocmo_cfassum.cfa_v_addl_ratemodp : nullptr; }
+
+void record_rate_mods(OCMO *h, int dest, isr_cmd_list *list) {
+  cfaratemod_rec **mods = rate_mods(h);
+  for (size_t m = 0; mods && mods[m]; ++m)
+    for (size_t i = 0; i < std::size(kRateMod); ++i) {
+      int32_t n = 0;
+      if (void *field = rate_mod_field(mods[m], i, n)) record_entry(kRateMod[i], field, n, h, dest, list);
+    }
 }
 
 void record_section(int call, int dest, OCMOMISC *s, OCMO *h, isr_cmd_list *list) {
@@ -401,12 +754,12 @@ void record_section(int call, int dest, OCMOMISC *s, OCMO *h, isr_cmd_list *list
     if (void *field = reach(e, s, h, n)) record_entry(e, field, n, h, dest, list);
     return;
   }
-  if (call == ISR_CALL_CASHFLOWS) {
-    cm_not_supported(h->ocmo_cmop, "Recorded settings of", ocmo_isr_steps_namelist[call]);
-    return;
-  }
   for (const entry &e : kTable) {
     if (e.call != call) continue;
+    if (e.walk) {
+      record_rate_mods(h, dest, list);
+      continue;
+    }
     int32_t n = 0;
     void *field = reach(e, s, h, n);
     if (!field || (call == ISR_CALL_DEAL && is_empty(e, field))) continue;
@@ -414,11 +767,25 @@ void record_section(int call, int dest, OCMOMISC *s, OCMO *h, isr_cmd_list *list
   }
 }
 
-void store_played(OCMOMISC *s, OCMO *h, char *value, const char *path) {
+// Set mode of the walk: a line of a rate modification's path goes into every element.
+void store_rate_mods(isr_play_ctx *ctx, OCMO *h, char *value, const char *path) {
+  cfaratemod_rec **mods = rate_mods(h);
+  for (size_t i = 0; i < std::size(kRateMod); ++i) {
+    if (strcasecmp(kRateMod[i].path, path) != 0) continue;
+    for (size_t m = 0; mods && mods[m]; ++m) {
+      int32_t n = 0;
+      if (void *field = rate_mod_field(mods[m], i, n))
+        store_entry(kRateMod[i], field, value, target_of(kRateMod[i], ctx, h));
+    }
+  }
+}
+
+void store_played(isr_play_ctx *ctx, OCMOMISC *s, OCMO *h, char *value, const char *path) {
   auto store = [&](const entry &e) {
+    if (e.walk) return store_rate_mods(ctx, h, value, path);
     int32_t n = 0;
     if (strcasecmp(e.path, path) != 0) return;
-    if (void *field = reach(e, s, h, n)) store_entry(e, field, value, h);
+    if (void *field = reach(e, s, h, n)) store_entry(e, field, value, target_of(e, ctx, h));
   };
   for (const entry &e : kTable) store(e);
   store(kDiscMargin);
@@ -426,11 +793,27 @@ void store_played(OCMOMISC *s, OCMO *h, char *value, const char *path) {
 
 } // namespace
 
-int isr_match_set(int mode, int dest, isr_play_ctx *, int call, OCMOMISC *settings, OCMO *handle,
-                  char *value, const char *path, isr_cmd_list *list) {
+int isr_match_set(int mode, int dest, isr_play_ctx *ctx, int call, OCMOMISC *settings,
+                  OCMO *handle, char *value, const char *path, isr_cmd_list *list) {
   if (mode == ISR_MODE_RECORD)
     record_section(call, dest, settings, handle, list);
   else if (mode == ISR_MODE_SET && value && path)
-    store_played(settings, handle, value, path);
+    store_played(ctx, settings, handle, value, path);
   return 0;
+}
+
+void isr_release_played(isr_play_ctx *ctx, OCMO *handle) {
+  orvexsysp alloc = handle ? cmo_ctx(handle->ocmo_cmop) : &ctx->alloc;
+  std::vector<isr_played_block> kept;
+  for (const isr_played_block &b : ctx->played) {
+    if (b.in_handle != (handle != nullptr)) {
+      kept.push_back(b);
+      continue;
+    }
+    // A block the engine has since replaced in its field (the run puts the caller's speeds
+    // there) is still the player's to release; only the field that holds it is emptied.
+    if (*b.field == b.block) *b.field = nullptr;
+    orvexsys_free(b.block, 0, alloc);
+  }
+  ctx->played = std::move(kept);
 }

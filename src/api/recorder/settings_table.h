@@ -18,3 +18,8 @@ enum : int { ISR_MODE_RECORD = 0, ISR_MODE_SET = 2 };
 // case. Returns 0.
 int isr_match_set(int mode, int dest, isr_play_ctx *ctx, int call, OCMOMISC *settings,
                   OCMO *handle, char *value, const char *path, isr_cmd_list *list);
+
+// Releases the texts and vectors that set mode stored for the player, and empties the fields
+// that still hold them: the handle's (through its deal's context) when a handle is
+// given, else the settings record's.
+void isr_release_played(isr_play_ctx *ctx, OCMO *handle);
