@@ -387,4 +387,18 @@ TEST(PerformanceDataSearch, AnEmptyEntityNameFieldEndsTheDeal) {
   EXPECT_EQ(msg, "There was a problem loading COLLAT data for D1");
 }
 
+TEST(PerformanceDataSearch, AMissingEntityFieldSkipsItsLines) {
+  PerfDb p;
+  p.tmp.put("pd_file.inf", kPdFile);
+  p.tmp.put(data_path("D1", "COLLAT"),
+            pipe_file({{"BAL", "FLOAT"}}, {"1", "2"}, "! PERFDATA\n=ENV ENTITY_NAME_FIELD \"POOL\"\n"));
+  p.tmp.put(data_path("D1", "DEALSTAT"),
+            pipe_file({{"FIELD", "CHAR"}, {"NUMBER", "FLOAT"}}, {"LOSS|3"}, "! PERFDATA\n"));
+  ASSERT_TRUE(p.open());
+  std::string msg;
+  EXPECT_EQ(keys(find_all(p.db, "DEALNAME_SCOPE(\"D1\")", &msg)), Strings{"D1/DEALSTAT/LOSS/"})
+      << "the other types still load";
+  EXPECT_EQ(msg, "Could not find data for POOL");
+}
+
 } // namespace
