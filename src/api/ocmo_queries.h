@@ -31,6 +31,14 @@ OCMO_API int32_t ocmo_independent_groups(OCMO *handle, int32_t a, int32_t b);
  * are left set. The error value is 0.0. */
 OCMO_API double ocmo_prepay_speed(OCMO *handle, int32_t n_months, int32_t speed_type,
                                   struct pool *pools);
+/* The pools of the handle's deal that draw cash from the pool (POOL_INFO) anywhere in its tree of
+ * child deals, NULL-terminated: the re-securitised pools whose chain of child tranches leads to a
+ * tranche that the pool's collateral group backs (all_pools 1: any chain that reaches the pool's
+ * deal). A pool of the deal itself gives that pool alone; a pool without a handle an empty list.
+ * The list belongs to the library and is overwritten by the next call on the thread; the caller
+ * must not free it. The error value is NULL. */
+OCMO_API struct pool **ocmo_parent_pips_supported_by_child_pip(OCMO *handle, struct pool *pip,
+                                                               int32_t all_pools);
 
 #ifdef __cplusplus
 }

@@ -53,9 +53,8 @@ enum : int32_t {
   H_DEALNAME, H_ITEMNAME, H_TRGRPNAME, H_LATESTDATE, H_EARLIESTDATE, H_DATAVAL_N, H_DATAVAL_1,
 };
 
-constexpr double kSelected = 1e-5;
+constexpr double kSelected = CMODB_SELECTED;
 constexpr double kSameValue = 1e-32;
-constexpr int32_t kMessageRoom = 200;
 
 // What a symbol callback evaluates against: the handle and, for the tranche index, the record.
 struct search_arg {
@@ -158,29 +157,10 @@ double cmodb_eval_symnames_new(void *cbarg, int32_t symno, int32_t) {
   return truth(std::fabs(value - assigned) < kSameValue);
 }
 
-void put_message(char *out, const char *text) {
-  std::snprintf(out, kMessageRoom + 1, "%s", text);
-}
-
-// Parses the criteria against the vocabulary of the descriptor's kind; NULL with the message.
+// Parses the criteria against the vocabulary of the descriptor's kind.
 exprp parse_criteria(const cmodb_desc &desc, const char *text, char *errmsg_out) {
   const char *const *symbols = desc.kind == CMODB_KIND_INDEX ? cmodb_symnames : desc.fldnames;
-  char msg[EXPR_MSG_MAX + 1] = {};
-  int32_t errpos = -1;
-  exprp e = pars_expr_full(text, symbols, cmodb_userfuncs, msg, &errpos, text, nullptr, cmodb_ctx());
-  if (!e) {
-    put_message(errmsg_out, msg);
-    return nullptr;
-  }
-  if (errpos >= 0) {
-    // The criteria are one expression: text after it would be left out of the test.
-    char room[kMessageRoom + 1];
-    std::snprintf(room, sizeof room, "OCMODB_FIND_INIT: criteria end before position %d", errpos);
-    put_message(errmsg_out, room);
-    free_expr_unlink(e);
-    return nullptr;
-  }
-  return e;
+  return cmodb_parse_criteria(text, symbols, cmodb_userfuncs, errmsg_out);
 }
 
 double evaluate(OCMODB *db, const OCMODBREC *rec) {
@@ -202,12 +182,13 @@ int32_t find_init(OCMODB *db, const char *criteria, char *errmsg_out) {
   if (db->ocmodb_ids_only)
     cm_errdie(nullptr, CMO_ERRCHK_FATAL, nullptr,
               "OCMODB_FIND_INIT:  can't run due to only Cusips parsed", "", "");
-  char own[kMessageRoom + 1];
+  char own[CMODB_MESSAGE_ROOM + 1];
   char *msg = errmsg_out ? errmsg_out : own;
   msg[0] = '\0';
   cmodb_desc &desc = *db->ocmodb_desc;
   release_criteria(db);
   desc.key_sym = -1;
+  if (desc.kind == CMODB_KIND_PERFDATA) return cmodb_pd_find_init(db, criteria, msg);
   if (criteria) {
     db->ocmodb_criteria = parse_criteria(desc, criteria, msg);
     if (db->ocmodb_criteria && desc.kind != CMODB_KIND_INDEX) {
@@ -273,6 +254,7 @@ bool read_next(cmodb_desc &desc, OCMODB *db) {
 int32_t find(OCMODB *db, OCMODBREC *rec) {
   cmodb_check_handle(db, "OCMODB_FIND:  bad OCMODB pointer");
   cmodb_desc &desc = *db->ocmodb_desc;
+  if (desc.kind == CMODB_KIND_PERFDATA) return cmodb_pd_find(db, rec);
   if (desc.kind == CMODB_KIND_INDEX && db->ocmodb_reclist) {
     for (OCMODBREC *r = db->ocmodb_cursor; r; r = r->next) {
       if (!select(db, *r)) continue;
@@ -331,6 +313,30 @@ int32_t bond_info(OCMODB *db, const char *cusip, const char *dealname, const cha
 
 } // namespace
 
+void cmodb_put_message(char *out, const char *text) {
+  std::snprintf(out, CMODB_MESSAGE_ROOM + 1, "%s", text);
+}
+
+exprp cmodb_parse_criteria(const char *text, const char *const *symbols,
+                           const char *const *functions, char *errmsg_out) {
+  char msg[EXPR_MSG_MAX + 1] = {};
+  int32_t errpos = -1;
+  exprp e = pars_expr_full(text, symbols, functions, msg, &errpos, text, nullptr, cmodb_ctx());
+  if (!e) {
+    cmodb_put_message(errmsg_out, msg);
+    return nullptr;
+  }
+  if (errpos >= 0) {
+    // The criteria are one expression: text after it would be left out of the test.
+    char room[CMODB_MESSAGE_ROOM + 1];
+    std::snprintf(room, sizeof room, "OCMODB_FIND_INIT: criteria end before position %d", errpos);
+    cmodb_put_message(errmsg_out, room);
+    free_expr_unlink(e);
+    return nullptr;
+  }
+  return e;
+}
+
 void cmodb_release_criteria(OCMODB *db) { release_criteria(db); }
 
 extern "C" {
@@ -346,19 +352,6 @@ int32_t ocmodb_find(OCMODB *db, OCMODBREC *rec) {
 int32_t ocmodb_bond_info(OCMODB *db, const char *cusip, const char *dealname, const char *trname,
                          OCMODBREC *rec) {
   return cmodb_c_boundary([&] { return bond_info(db, cusip, dealname, trname, rec); });
-}
-
-void ocmodbrec_datahist_clean(OCMODBREC *rec) {
-  if (!rec) return;
-  orvexsys_free(rec->histvals, 0, cmodb_ctx());
-  orvexsys_free(rec->datadates, 0, cmodb_ctx());
-  orvexsys_free(rec->datavals, 0, cmodb_ctx());
-  orvexsys_free(rec->capacity, 0, cmodb_ctx());
-  rec->histvals = nullptr;
-  rec->datadates = nullptr;
-  rec->datavals = nullptr;
-  rec->capacity = nullptr;
-  rec->dataval_n = 0;
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/dbindex/index_errors.h"
+#include "api/dbindex/performance_data.h"
 #include "api/ocmodb.h"
 #include "datapipe/datapipe.h"
 #include "deal/record/deal.h"
@@ -99,6 +100,7 @@ struct cmodb_desc {
   const char *bi_dealname = nullptr;
   const char *bi_trname = nullptr;
   std::unique_ptr<cmo, cmodb_deal_release> altcmop;
+  std::unique_ptr<cmodb_pd> pd; // the performance data (kind 3)
 
   cmodb_desc() = default;
   cmodb_desc(const cmodb_desc &) = delete;
@@ -108,6 +110,9 @@ struct cmodb_desc {
 
 // The allocation context of the index: its failures go to the host's fatal error function.
 orvexsysp cmodb_ctx();
+
+// Replaces one of the handle's owned strings with a copy of the text.
+void cmodb_set_text(char **slot, const std::string &text);
 
 // Raises a misused handle (wrong tag or no descriptor) with the caller's message: the fatal
 // stop without a deal.
@@ -153,3 +158,18 @@ void cmodb_fill_index_record(const cmodb_desc &desc, OCMODBREC *rec);
 
 // Releases the handle's search criteria.
 void cmodb_release_criteria(OCMODB *db);
+
+// A search selects a record whose criteria value exceeds this.
+constexpr double CMODB_SELECTED = 1e-5;
+// Characters of a search set-up message, the terminator not counted.
+constexpr int32_t CMODB_MESSAGE_ROOM = 200;
+// Writes a set-up message, cut at CMODB_MESSAGE_ROOM characters.
+void cmodb_put_message(char *out, const char *text);
+// Parses criteria against a symbol and a function list; NULL with the parser's message.
+char *cmodb_parse_criteria(const char *text, const char *const *symbols,
+                           const char *const *functions, char *errmsg_out);
+
+// The performance-data search (see performance_search.cpp): the set-up, 0 when criteria are in
+// force and 1 otherwise, and the next selected record, 1 or 0 at the end.
+int32_t cmodb_pd_find_init(OCMODB *db, const char *criteria, char *errmsg_out);
+int32_t cmodb_pd_find(OCMODB *db, OCMODBREC *rec);

@@ -39,8 +39,6 @@ const char *const datahist_file_names[] = {"", "abshist.inf", "cmbshist.inf", "w
 
 namespace {
 
-constexpr const char *kPerfDataMsg =
-    "Performance data of the deal-database index ocmodb_init is not supported yet";
 constexpr int32_t kHeaderLineMax = 500;
 
 // Positions of the tranche index fields (cmodbinf_fld_names).
@@ -88,24 +86,33 @@ const char *const kIndexFormat[] = {
 void index_ctx_errfcn(void *, const char *message) { cmodbinf_errdie(message); }
 orvexsys index_ctx_record{index_ctx_errfcn, nullptr, nullptr};
 
-// The handle's owned strings.
-void set_text(char **slot, const std::string &text) {
-  orvexsys_free(*slot, 0, cmodb_ctx());
-  *slot = orvexsys_cpymalloc(text.c_str(), cmodb_ctx());
+// The private deal record through which the index resolves its file names (name cache,
+// alternate paths, the caller's file-open callback), made once.
+void make_private_deal(cmodb_desc &desc) {
+  if (desc.altcmop) return;
+  cmop deal = cmo_allocate_cmop();
+  if (!deal) cmodbinf_errdie(ORVEX_OUT_OF_MEMORY_MSG);
+  desc.altcmop.reset(deal);
+  deal->envp = cmo_alloc_cmoenvp(deal, nullptr, 0);
+  ++deal->envp->use_count;
 }
 
-// The private deal record through which the index resolves its file names with the caller's
-// file-open callback.
-void make_private_deal(cmodb_desc &desc, ocmo_callback_fcn fcn, void *userp) {
-  if (!desc.altcmop) {
-    cmop deal = cmo_allocate_cmop();
-    if (!deal) cmodbinf_errdie(ORVEX_OUT_OF_MEMORY_MSG);
-    desc.altcmop.reset(deal);
-    deal->envp = cmo_alloc_cmoenvp(deal, nullptr, 0);
-    ++deal->envp->use_count;
-  }
+// The caller's file-open callback, installed in the private deal.
+void set_altfile_callback(cmodb_desc &desc, ocmo_callback_fcn fcn, void *userp) {
+  make_private_deal(desc);
   desc.altcmop->altu_altfile_fcn = reinterpret_cast<altu_altfile_fcn_t>(fcn);
   desc.altcmop->altu_altfile_userp = userp;
+}
+
+// Loads the performance-data specification; false when it cannot be loaded. Its message, of a
+// failure or a warning, goes to the settings record, whose caller owns it afterwards.
+bool open_perfdata(cmodb_desc &desc, OCMODB_INITARGS &args) {
+  desc.pd = std::make_unique<cmodb_pd>();
+  desc.pd->pd_all_deals = args.all_deals;
+  make_private_deal(desc);
+  const bool loaded = cmodb_pd_load_spec(desc);
+  if (!desc.pd->pd_msg.empty()) args.errmsg = orvexsys_cpymalloc(desc.pd->pd_msg.c_str(), nullptr);
+  return loaded;
 }
 
 // Applies an opening mode; false for a refused one.
@@ -158,7 +165,7 @@ bool open_cusip_table(cmodb_desc &desc, OCMODB &db) {
   std::unique_ptr<csptb> table = csptb_init(path, nullptr);
   if (!table->dp || table->f_key < 0) return false;
   desc.files[CMODB_FILE_CUSIP] = std::move(table);
-  set_text(&db.ocmodb_cusip_fn, path);
+  cmodb_set_text(&db.ocmodb_cusip_fn, path);
   return true;
 }
 
@@ -222,6 +229,11 @@ int32_t agency_code(const std::string &text) {
 } // namespace
 
 void cmodbinf_errdie(const char *message) { ocmo_errdie(message); }
+
+void cmodb_set_text(char **slot, const std::string &text) {
+  orvexsys_free(*slot, 0, cmodb_ctx());
+  *slot = orvexsys_cpymalloc(text.c_str(), cmodb_ctx());
+}
 
 orvexsysp cmodb_ctx() { return &index_ctx_record; }
 
@@ -294,7 +306,7 @@ namespace {
 // Opens the tranche index or the data-history file; false when it cannot be opened or read.
 bool open_index_file(cmodb_desc &desc, OCMODB &db, int32_t load_all) {
   const std::string path = cmodb_resolve(desc, desc.dir + desc.fname);
-  set_text(&db.ocmodb_inf_fn, path);
+  cmodb_set_text(&db.ocmodb_inf_fn, path);
   int64_t start = 0;
   if (desc.kind == CMODB_KIND_INDEX) {
     start = scan_index_header(path, db);
@@ -337,6 +349,7 @@ void release(OCMODB *db) {
   orvexsys_free(db->ocmodb_inf_fn, 0, cmodb_ctx());
   orvexsys_free(db->ocmodb_errmsg, 0, cmodb_ctx());
   cmodb_release_criteria(db);
+  cmodb_pd_free(db->ocmodb_desc->pd);
   delete db->ocmodb_desc;
   orvexsys_free(db, static_cast<int32_t>(sizeof(OCMODB)), cmodb_ctx());
 }
@@ -366,7 +379,7 @@ OCMODB *init(const void *path_or_args, int32_t load_all, int32_t mode) {
   if (args) {
     mode = args->mode;
     path = args->path;
-    if (args->altfile_fcn) make_private_deal(desc, args->altfile_fcn, args->altfile_userp);
+    if (args->altfile_fcn) set_altfile_callback(desc, args->altfile_fcn, args->altfile_userp);
   }
   const bool refused = mode == OCMODB_INIT_WITH_ARGS || (!args && mode == OCMODB_INIT_PERFDATA) ||
                        !apply_mode(desc, *db, mode);
@@ -381,9 +394,7 @@ OCMODB *init(const void *path_or_args, int32_t load_all, int32_t mode) {
   }
   if (mode <= OCMODB_INIT_UMBSPOOL) setup_default_tables(db, mode);
   if (mode == OCMODB_INIT_PERFDATA) {
-    // Performance-data set-up files are not read yet: the open fails as a failed load does,
-    // with its message in the settings record.
-    args->errmsg = orvexsys_cpymalloc(kPerfDataMsg, nullptr);
+    if (open_perfdata(desc, *args)) return db;
     release(db);
     return nullptr;
   }

@@ -6,11 +6,11 @@
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_index_set.h"
+#include "api/ocmo_queries.h"
 #include "api/ocmo_speeds.h"
 #include "api/tax/work_vector.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/record/index_registry.h"
@@ -40,16 +40,13 @@ cmop deal_of(OCMO *handle, const pool *p) {
 }
 
 // The pools of the handle's deal that the pool supports: the pool itself when it is one of the
-// deal's own. A pool of a child deal stands behind re-securitised pools of the deal, which the
-// deal tree's walk would find.
+// deal's own, else the re-securitised pools that draw cash from it through the child deals.
+// False when the query failed.
 bool parent_pools(OCMO *handle, pool *p, std::vector<pool *> &parents) {
-  if (deal_of(handle, p) == handle->ocmo_cmop) {
-    parents.push_back(p);
-    return true;
-  }
-  cm_not_supported(handle->ocmo_cmop, "Parent pools of a child deal's pool",
-                   "ocmo_parent_pips_supported_by_child_pip");
-  return false;
+  pool **list = ocmo_parent_pips_supported_by_child_pip(handle, p, 0);
+  if (!list) return false;
+  for (pool **q = list; *q; ++q) parents.push_back(*q);
+  return true;
 }
 
 // The pricing speeds the deal gives group g; NULL when it gives none.

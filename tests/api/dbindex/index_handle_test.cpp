@@ -157,18 +157,6 @@ TEST(DbIndexOpen, ModeSixReadsTheFileItNames) {
   ocmodb_free(&db);
 }
 
-TEST(DbIndexOpen, PerformanceDataSaysWhatIsMissing) {
-  TempDir tmp("ocmodb_index_perf");
-  OCMODB_INITARGS args{};
-  args.mode = OCMODB_INIT_PERFDATA;
-  std::string path = tmp.dir.string();
-  args.path = path.c_str();
-  EXPECT_EQ(ocmodb_init(&args, 0, OCMODB_INIT_WITH_ARGS), nullptr);
-  ASSERT_NE(args.errmsg, nullptr);
-  EXPECT_NE(std::string(args.errmsg).find("is not supported yet"), std::string::npos);
-  free(args.errmsg);
-}
-
 // The caller's file-open callback resolves every name the index opens.
 const char *redirect(void *userp, const char *path, const char *, int32_t, int32_t, int32_t) {
   static std::string out;
