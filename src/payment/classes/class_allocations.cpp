@@ -258,7 +258,7 @@ void cm_calc_allocations_end(cmop deal) {
     return;
   }
   // A PAYRULE script that distributes the collection account itself leaves it to its statement.
-  if (!cm_script_distrib_collection(deal)) cm_tip_bucket(deal);
+  if (!script_distrib_collection(deal)) cm_tip_bucket(deal);
 }
 
 void cm_tip_bucket(cmop deal) {

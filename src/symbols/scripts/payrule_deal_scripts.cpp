@@ -73,7 +73,7 @@ void cm_free_script_payrulenode(cmop deal, scrhdlp, scriptnodep node) {
   info->classic_section = nullptr;
 }
 
-bool cm_script_distrib_collection(cmop deal) {
+bool script_distrib_collection(cmop deal) {
   return find_block(deal, [](const payrule *b) {
            return b->pb_script && script_holds_distrib(static_cast<const scrhdl *>(b->pb_script));
          }) != nullptr;

@@ -156,7 +156,7 @@ int cm_pars_script_PAYRULE(cmop deal, scrhdlp h, scriptnodep *head, scriptnodep 
   case CM_PAYRULE_ACCRETE: cm_pars_payrule_accrete(deal, h, node, info); break;
   default:
     // DISTRIB_FROM_COLLECTION_TO_CLASSES and REFRESH_CLASS_TREE stand alone. The first of them
-    // takes the collection account over from the rules: cm_script_distrib_collection finds it.
+    // takes the collection account over from the rules: script_distrib_collection finds it.
     move_on(deal, h);
     pars_exact_script(deal, h, ";");
   }

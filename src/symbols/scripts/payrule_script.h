@@ -99,8 +99,10 @@ void cm_payrule_dbg_scrhdlp_to_cmop(cmop deal, scrhdlp h);
 // the deal's list of sections with it, so that no section reaches a released script.
 void cm_free_script_payrulenode(cmop deal, scrhdlp h, scriptnodep node);
 
-// True when a PAYRULE script of the deal holds a DISTRIB_FROM_COLLECTION_TO_CLASSES statement:
-// the period's rules then leave the collection account to the script.
-bool cm_script_distrib_collection(cmop deal);
+// The deal's `script_distrib_collection` flag, answered from its scripts (the deal record keeps
+// no such field): true when a PAYRULE script of the deal holds a
+// DISTRIB_FROM_COLLECTION_TO_CLASSES statement. The rules then leave the collection account to
+// the script.
+bool script_distrib_collection(cmop deal);
 // Releases every PAYRULE script that the deal's rule blocks hold (deal teardown).
 void cm_free_payrule_scripts(cmop deal);

@@ -16,6 +16,7 @@
 #include "api/ocmo_speeds.h"
 #include "deal/errors/error_frame.h"
 #include "deal/items/lookups.h"
+#include "payment/classes/class_allocations.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "symbols/scripts/script_fixture.h"
@@ -47,6 +48,26 @@ std::vector<double> tranche_records(cmop deal, int32_t ntranches, int32_t months
     }
   return out;
 }
+
+// A PAYRULE script parsed from text on an opened deal: SEQFOUR (blocks A to D, no classes) by
+// default.
+struct PayruleText {
+  RunDeal d;
+  explicit PayruleText(const char *name = "SEQFOUR", const std::string &dir = kE2e) : d(name, dir) {}
+  OCMO_SCRIPT *record = cm_make_script_record(nullptr);
+  scrhdlp h = nullptr;
+
+  ~PayruleText() {
+    cm_free_script_handle(d.deal(), &h);
+    cm_free_script_record(&record);
+  }
+  bool parse(const std::string &body) {
+    cm_free_script_handle(d.deal(), &h);
+    h = parse_script_text(d.deal(), record, body, OCMO_SCRIPT_PAYRULE);
+    return h != nullptr;
+  }
+  std::vector<std::string> messages() const { return script_messages(record); }
+};
 
 // SEQCLASC is SEQFOUR with its one rule written as a PAYRULE script: REFRESH_CLASS_TREE, then
 // the rule itself in a CLASSIC statement under an IF. Both pay every month alike, to the cent.
@@ -120,10 +141,31 @@ TEST(PayruleRun, PayStatementPaysItsGroupsInOrder) {
 TEST(PayruleRun, DistributionOutsideAPaymentRulePeriodStopsTheRun) {
   RunDeal d("DISTQTR", kScripts);
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ?: "");
-  EXPECT_TRUE(cm_script_distrib_collection(d.deal()));
+  EXPECT_TRUE(script_distrib_collection(d.deal()));
   EXPECT_FALSE(d.run(OCMOSPDT_CPR, 6.0));
   EXPECT_NE(d.last_error().find(CMO_MSG_DISTRIB_NOT_PAYMONTH), std::string::npos) << d.last_error();
   EXPECT_EQ(d.deal()->curper, d.deal()->clock.startper + 1) << "stopped in the second period";
+}
+
+// With a DISTRIB_FROM_COLLECTION_TO_CLASSES statement in one of the deal's scripts, the end of
+// the rules' class allocations leaves the tip of the bucket to the script.
+TEST(PayruleRun, TheRulesLeaveTheCollectionAccountToTheScript) {
+  PayruleText t("SEQCLASS", kScripts);
+  ASSERT_NE(t.d.h, nullptr) << (t.d.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_TRUE(t.parse("{\n IF ( 0 )\n  DISTRIB_FROM_COLLECTION_TO_CLASSES ;\n}\n"))
+      << ::testing::PrintToString(t.messages());
+  cmop deal = t.d.deal();
+  ASSERT_NE(deal->items.cmo_root_classp, nullptr);
+  payrule *block = deal->items.rules.main->ps_blocks;
+  EXPECT_FALSE(script_distrib_collection(deal));
+  block->pb_script = t.h; // the script as a rule of the deal, for the length of the test
+  EXPECT_TRUE(script_distrib_collection(deal));
+  uint8_t &phase = deal->items.rules.classes.bucket_phase;
+  phase = 1;
+  cm_calc_allocations_end(deal);
+  EXPECT_EQ(phase, 1) << "the bucket was tipped";
+  block->pb_script = nullptr;
+  phase = 0;
 }
 
 // The script is held by its rule block; its CLASSIC section sits in the deal's list of sections
@@ -143,28 +185,8 @@ TEST(PayruleRun, TheClassicSectionJoinsTheDealsSections) {
   ASSERT_NE(classic->ps_blocks, nullptr);
   EXPECT_NE(classic->ps_blocks->pb_pay, nullptr);
   EXPECT_EQ(classic->ps_next, nullptr);
-  EXPECT_FALSE(cm_script_distrib_collection(d.deal()));
+  EXPECT_FALSE(script_distrib_collection(d.deal()));
 }
-
-// A PAYRULE script parsed from text on an opened deal: SEQFOUR (blocks A to D, no classes) by
-// default.
-struct PayruleText {
-  RunDeal d;
-  explicit PayruleText(const char *name = "SEQFOUR", const std::string &dir = kE2e) : d(name, dir) {}
-  OCMO_SCRIPT *record = cm_make_script_record(nullptr);
-  scrhdlp h = nullptr;
-
-  ~PayruleText() {
-    cm_free_script_handle(d.deal(), &h);
-    cm_free_script_record(&record);
-  }
-  bool parse(const std::string &body) {
-    cm_free_script_handle(d.deal(), &h);
-    h = parse_script_text(d.deal(), record, body, OCMO_SCRIPT_PAYRULE);
-    return h != nullptr;
-  }
-  std::vector<std::string> messages() const { return script_messages(record); }
-};
 
 TEST(PayruleParse, MessagesOfTheStatements) {
   struct Case {
