@@ -247,26 +247,59 @@ TEST(PayruleParse, AFailedScriptLeavesNoSectionBehind) {
 
 // The statements written back: ACCRETE with its target, source and amount, CLASSIC as its
 // keyword only, the two standalone statements as their keyword.
-TEST(PayruleParse, TheKindsRowsOfTheListing) {
-  PayruleText t;
-  ASSERT_NE(t.d.h, nullptr);
-  ASSERT_TRUE(t.parse("{\n ACCRETE ( \"B\" ) AMOUNT 5 AMOUNT 7 ;\n ACCRETE BLOCK ( C ) INTO COLLECTION ;\n"
-                      " REFRESH_CLASS_TREE ;\n DISTRIB_FROM_COLLECTION_TO_CLASSES ;\n}\n"))
-      << ::testing::PrintToString(t.messages());
+// The listing of a script as its file holds it.
+std::string listing(cmop deal, scrhdlp h) {
   const std::string path = ::testing::TempDir() + "payrule_listing.txt";
-  cm_script_list(t.d.deal(), t.h, path.c_str());
+  cm_script_list(deal, h, path.c_str());
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   std::remove(path.c_str());
-  // Without classes a block's default source is the collection account; a later AMOUNT
-  // replaces the earlier one.
-  EXPECT_EQ(text.str(), "{\n"
-                        "accrete BLOCK (B) into COLLECTION amount 7 ;\n"
-                        "accrete BLOCK (C) into COLLECTION ;\n"
-                        "REFRESH_CLASS_TREE ;\n"
-                        "DISTRIB_FROM_COLLECTION_TO_CLASSES ;\n"
-                        "}\n");
+  return text.str();
+}
+
+TEST(PayruleParse, TheKindsRowsOfTheListing) {
+  struct Case {
+    const char *deal, *why, *body, *expected;
+  } cases[] = {
+      {"SEQFOUR",
+       "without classes a block's default source is the collection account; a later AMOUNT "
+       "replaces the earlier one",
+       "{\n ACCRETE ( \"B\" ) AMOUNT 5 AMOUNT 7 ;\n ACCRETE BLOCK ( C ) INTO COLLECTION ;\n"
+       " REFRESH_CLASS_TREE ;\n DISTRIB_FROM_COLLECTION_TO_CLASSES ;\n}\n",
+       "{\n"
+       "accrete BLOCK (B) into COLLECTION amount 7 ;\n"
+       "accrete BLOCK (C) into COLLECTION ;\n"
+       "REFRESH_CLASS_TREE ;\n"
+       "DISTRIB_FROM_COLLECTION_TO_CLASSES ;\n"
+       "}\n"},
+      {"SEQCLASS", "a class source by its name, the default one and an explicit one",
+       "{\n ACCRETE ( D ) ;\n ACCRETE CLASS ( SEN ) INTO CLASS SUB AMOUNT 3 ;\n}\n",
+       "{\n"
+       "accrete BLOCK (D) into CLASS SUB ;\n"
+       "accrete CLASS (SEN) into CLASS SUB amount 3 ;\n"
+       "}\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    PayruleText t(c.deal, std::string(c.deal) == "SEQFOUR" ? kE2e : kScripts);
+    ASSERT_NE(t.d.h, nullptr);
+    ASSERT_TRUE(t.parse(c.body)) << ::testing::PrintToString(t.messages());
+    EXPECT_EQ(listing(t.d.deal(), t.h), c.expected);
+  }
+}
+
+// A CLASSIC statement lists as its keyword; its rules are not listed.
+TEST(PayruleParse, ClassicStatementsListWithoutTheirRules) {
+  RunDeal d("SEQCLASC", kScripts);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ?: "");
+  auto *script = static_cast<scrhdlp>(d.deal()->items.rules.main->ps_blocks->pb_script);
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(listing(d.deal(), script), "{\n"
+                                       "REFRESH_CLASS_TREE ;\n"
+                                       "if (1)\n"
+                                       "    CLASSIC {....}\n"
+                                       "}\n");
 }
 
 // xxPAY read from text that keeps its case (the statement cannot come from script text yet):
