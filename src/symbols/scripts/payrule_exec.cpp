@@ -89,7 +89,8 @@ void cm_exec_payrule_classic(cmop deal, scrhdlp h, scriptnodep node, payrule_scr
     if (traced(h)) cm_payrule_dbg_scrhdlp_to_cmop(deal, h);
     switch (node->number) {
     case CM_PAYRULE_CLASSIC:
-      if (info->classic_section) pay_block_princ(deal, 0, nullptr, info->classic_section->ps_blocks);
+      if (paysect *section = info->classic_section)
+        pay_block_princ(deal, 0, nullptr, section->ps_blocks);
       break;
     case CM_PAYRULE_DISTRIB: distribute_collection(deal); break;
     default: cm_refresh_class_trees(deal, nullptr, kRefreshByScript);

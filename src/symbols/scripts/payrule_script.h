@@ -34,7 +34,11 @@ extern const char *const payrule_cash_source_list[];
 extern const char *const payrule_paywhat_list[];
 extern const char *const payrule_pay_option_list[];
 extern const char *const payrule_accrete_option_list[];
-enum : int32_t { CM_PAYRULE_TARGET_NONE = 0, CM_PAYRULE_TARGET_BLOCK = 1, CM_PAYRULE_TARGET_CLASS = 2 };
+enum : int32_t {
+  CM_PAYRULE_TARGET_NONE = 0,
+  CM_PAYRULE_TARGET_BLOCK = 1,
+  CM_PAYRULE_TARGET_CLASS = 2,
+};
 enum : int32_t {
   CM_PAYRULE_SOURCE_NONE = 0,
   CM_PAYRULE_SOURCE_COLLECTION = 1,

@@ -53,7 +53,8 @@ std::vector<double> tranche_records(cmop deal, int32_t ntranches, int32_t months
 // default.
 struct PayruleText {
   RunDeal d;
-  explicit PayruleText(const char *name = "SEQFOUR", const std::string &dir = kE2e) : d(name, dir) {}
+  explicit PayruleText(const char *name = "SEQFOUR", const std::string &dir = kE2e)
+      : d(name, dir) {}
   OCMO_SCRIPT *record = cm_make_script_record(nullptr);
   scrhdlp h = nullptr;
 
@@ -416,8 +417,9 @@ TEST(PayruleRun, AccreteIsRefusedUntilTheAccrualActionsExist) {
   e->msgbuf[0] = '\0';
   const int value = cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); });
   EXPECT_NE(value, 0);
-  EXPECT_EQ(std::string(e->msgbuf).rfind("PAYRULE script ACCRETE cm_accrete_block is not supported yet", 0), 0u)
-      << e->msgbuf;
+  const std::string message = e->msgbuf;
+  EXPECT_EQ(message.rfind("PAYRULE script ACCRETE cm_accrete_block is not supported yet", 0), 0u)
+      << message;
 }
 
 } // namespace
