@@ -403,6 +403,13 @@ TEST(PayruleRun, DebugModeHandOverWithTheDebuggerOff) {
     cm_payrule_dbg_scrhdlp_to_cmop(deal, t.h);
     EXPECT_EQ(deal->hdr.predefined.dbg_on, c.on) << c.mode;
   }
+  // A section run by a script that is not being debugged runs with the debugger off, and the
+  // debugger's switch is as before once the section is done.
+  deal->hdr.predefined.dbg_on = 1;
+  ASSERT_TRUE(t.parse("{\n REFRESH_CLASS_TREE ;\n}\n"));
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  EXPECT_EQ(cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); }), 0) << e->msgbuf;
+  EXPECT_EQ(deal->hdr.predefined.dbg_on, 1);
   deal->hdr.predefined.dbg_on = 0;
 }
 
