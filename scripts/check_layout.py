@@ -117,6 +117,18 @@ EXCEPTIONS = {
         "a PREPAY recovery lag reinitialises the loan's lagged vectors",
     ('symbols/scripts/prepay_store.cpp', 'collateral/run/run_setup.h'):
         "a PREPAY recovery lag too long for the run's vectors is the run's vector-size error",
+    ('deal/record/teardown.cpp', 'symbols/scripts/payrule_script.h'):
+        "a deal's PAYRULE scripts are released with its rule blocks, which hold them",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/actions/pay_block.h'):
+        "an xxPAY statement pays each target by the single-block pay action",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/classes/class_allocations.h'):
+        "DISTRIB_FROM_COLLECTION_TO_CLASSES tips the collection account into the classes",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/rules/debugger_seams.h'):
+        "PAYRULE statements trace to, and hand their debug mode over to, the deal debugger",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/rules/rule_interpreter.h'):
+        "a CLASSIC statement runs its section through the rule interpreter",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/support/class_tree_refresh.h'):
+        "REFRESH_CLASS_TREE recomputes the class trees",
     ('parser/children/child_pool_link.cpp', 'collateral/run/run_setup.h'):
         "a child deal's collateral cash-flow structures are set up when it first backs a pool",
 }

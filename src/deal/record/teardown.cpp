@@ -50,6 +50,7 @@
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
+#include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "util/alt_paths.h"
 
@@ -201,6 +202,8 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   deal->items.cmo_nblkp_vect = 0;
   cm_free_temp_zone_indrefp(deal);
   cmo_release(deal, deal->blocks.cmo_capflr_none);
+  // The rule blocks hold the PAYRULE scripts: they go first, taking their sections with them.
+  cm_free_payrule_scripts(deal);
   cm_free_deal_payrules(deal);
 }
 

@@ -19,6 +19,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/support/class_tree_refresh.h"
+#include "symbols/scripts/payrule_script.h"
 
 const char CMO_MSG_ALLOC_NEEDS_CLASSES[] = "Calculate Shiftint: needs classes";
 const char CMO_MSG_ALLOC_NON_PAYMONTH[] = "Allocation not allowed in non_paymonth_section";
@@ -256,7 +257,8 @@ void cm_calc_allocations_end(cmop deal) {
     phase = 2;
     return;
   }
-  cm_tip_bucket(deal);
+  // A PAYRULE script that distributes the collection account itself leaves it to its statement.
+  if (!script_distrib_collection(deal)) cm_tip_bucket(deal);
 }
 
 void cm_tip_bucket(cmop deal) {

@@ -45,7 +45,6 @@
 #include "payment/enhancement/masttrust_fees.h"
 #include "payment/enhancement/rounding_shortfalls.h"
 #include "payment/holdbacks/holdback_period.h"
-#include "payment/rules/rule_step_seams.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"

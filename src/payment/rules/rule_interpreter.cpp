@@ -17,11 +17,12 @@
 #include "payment/rules/from_sources.h"
 #include "payment/interest/paid_down.h"
 #include "payment/credit/class_support.h"
-#include "payment/rules/rule_step_seams.h"
 #include "payment/classes/class_interest.h"
 #include "payment/classes/default_section_end.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"
+#include "symbols/scripts/payrule_script.h"
+#include "symbols/scripts/script_exec.h"
 #include "payment/rules/when_conditions.h"
 #include "util/error_record.h"
 #include "util/text.h"
@@ -76,6 +77,21 @@ void trace_rule(cmop deal, const payrule *r, int32_t segment) {
                 cash ? run.cmo_deal_cash : run.cmo_bv + run.cmo_accrual, label_of(r));
 }
 
+// A script rule: the script alone, with the deal debugger's state handed to it and back.
+void run_rule_script(cmop deal, scrhdlp script, int32_t segment) {
+  const auto date = static_cast<long>(deal->curdate);
+  const char *name = deal->deal_name.c_str();
+  cm_payrule_dbg_cmop_to_scrhdlp(deal, script);
+  if (script->dbg_mode)
+    cm_rule_trace(deal, "     ------- Entering payrule script: --- %ld %s %d\n", date, name, segment);
+  cm_exec_script(deal, script);
+  if (cm_dbg_window_open(deal)) cm_payrule_dbg_scrhdlp_to_cmop(deal, script);
+  if (script->dbg_mode)
+    cm_rule_trace(deal, "\n     ------- Exit from payrule script --- %ld %s %d\n", date, name,
+                  segment);
+  script->dbg_mode = 0;
+}
+
 void reset_rule_state(cmo_rule_run &run, const payrule *r) {
   run.expect_rulekey = 0;
   run.proportion_count = 0;
@@ -92,7 +108,7 @@ after_rule run_rule(cmop deal, const char *section, payrule *r, int32_t segment)
   if (traced) trace_rule(deal, r, segment);
   reset_rule_state(run, r);
   if (r->pb_script) {
-    cm_exec_script(deal, r->pb_script);
+    run_rule_script(deal, static_cast<scrhdlp>(r->pb_script), segment);
     return after_rule::next;
   }
   if (!cmo_when(deal, r->pb_when)) return after_rule::next;

@@ -13,6 +13,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
 #include "symbols/functions/deal_callbacks.h"
+#include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/script_lister.h"
 #include "symbols/scripts/script_prepay.h"
 #include "symbols/scripts/script_parse.h"
@@ -172,6 +173,10 @@ void set_kind_arguments(scrhdlp h) {
     h->list_hook = cm_list_script_PREPAY;
   } else if (h->script_type == OCMO_SCRIPT_ASSET_QUERY) {
     h->args.push_back(cm_dataval{CM_DATAVAL_PIP, {}, 0});
+  } else if (h->script_type == OCMO_SCRIPT_PAYRULE) {
+    h->pars_hook = cm_pars_script_PAYRULE;
+    h->exec_hook = cm_exec_script_PAYRULE;
+    h->list_hook = cm_list_script_PAYRULE;
   }
 }
 
@@ -254,8 +259,6 @@ scrhdlp cm_pars_script(cmop deal, OCMO_SCRIPT *record, scrhdlp parent) {
   cm_free_script_errmsgs(record);
   const int value = cm_run_in_frame(cm_thread_get_cmoerrp(deal), [&] {
     const cm_script_trap_scope trap(deal, h);
-    if (record->script_type == OCMO_SCRIPT_PAYRULE)
-      cm_script_abort(deal, h, "PAYRULE scripts are not supported yet");
     if (record->script_string) {
       h->text_input = 1;
       kept.read_text(record->script_string);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/prepay_tables.h"
 #include "symbols/scripts/script_values.h"
 
@@ -32,6 +33,12 @@ void cm_free_script_nodes(cmop deal, scrhdlp h, scriptnodep *list) {
     cm_free_script_nodes(deal, h, &node->for_step);
     delete[] node->series;
     cm_free_script_tbls(node);
+    // Only PAYRULE statements carry a payload; one inside a function is released as well, though
+    // a function handle has no script type of its own.
+    if (node->payload) {
+      cm_free_script_payrulenode(deal, h, node);
+      delete node->payload;
+    }
     delete node;
     node = next;
   }

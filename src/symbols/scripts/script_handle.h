@@ -25,6 +25,7 @@ struct scriptnode;
 using scriptnodep = scriptnode *;
 struct SCRIPT_TBL_SCENARIO;
 struct orvexfile;
+struct payrule_script_info;
 struct scrhdl;
 using scrhdlp = scrhdl *;
 
@@ -75,6 +76,8 @@ struct scriptnode {
   orvexfile *tbl_file = nullptr;
   SCRIPT_TBL_SCENARIO *tbls = nullptr;
   int32_t ntbls = 0;
+  // A PAYRULE statement's targets, sources and section (symbols/scripts/payrule_script.h); owned.
+  payrule_script_info *payload = nullptr;
 };
 
 // One declared script variable.

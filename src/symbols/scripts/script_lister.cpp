@@ -5,7 +5,9 @@
 #include <string>
 
 #include "deal/items/symvar_table.h"
+#include "deal/items/lookups.h"
 #include "payment/rules/debugger_seams.h"
+#include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/script_prepay.h"
 #include "symbols/scripts/script_values.h"
 
@@ -218,5 +220,37 @@ int cm_list_script_PREPAY(cmop deal, scrhdlp h, scriptnodep node, FILE *file, in
                          ? script_PREPAY_keyword_list[node->number]
                          : "";
   cm_script_list_assignment_statement(deal, h, file, &plain, indent, name);
+  return 0;
+}
+
+namespace {
+
+// "accrete KIND (target) into ... amount ... ;"
+std::string accrete_text(const payrule_script_info *info) {
+  const payrule_target *first = info->target_groups.empty() ? nullptr : info->target_groups[0];
+  std::string text = std::string("accrete ") + payrule_target_type_list[info->target_kind] + " (" +
+                     (first ? first->name : std::string()) + ")";
+  if (info->source_kind == CM_PAYRULE_SOURCE_COLLECTION)
+    text += std::string(" into ") + payrule_cash_source_list[CM_PAYRULE_SOURCE_COLLECTION];
+  if (info->source_kind == CM_PAYRULE_SOURCE_CLASS && info->source_class)
+    text += std::string(" into ") + payrule_cash_source_list[CM_PAYRULE_SOURCE_CLASS] + " " +
+            cm_longname(&info->source_class->class_name);
+  if (info->amount) text += " amount " + text_of(info->amount);
+  return text + " ;";
+}
+
+} // namespace
+
+int cm_list_script_PAYRULE(cmop deal, scrhdlp h, scriptnodep node, FILE *file, int indent) {
+  const char *keyword = script_PAYRULE_keyword_list[node->number];
+  std::string text;
+  switch (node->number) {
+  case CM_PAYRULE_CLASSIC: text = std::string(keyword) + " {....}"; break;
+  case CM_PAYRULE_ACCRETE: text = accrete_text(node->payload); break;
+  case CM_PAYRULE_DISTRIB:
+  case CM_PAYRULE_REFRESH: text = std::string(keyword) + " ;"; break;
+  default: return 0; // how an xxPAY statement is listed is not settled: it prints nothing
+  }
+  cm_script_list_print(deal, h, file, node, text.c_str(), indent);
   return 0;
 }

@@ -25,3 +25,6 @@ void cm_script_list_print(cmop deal, scrhdlp h, FILE *file, scriptnodep node, co
                           int indent);
 // The PREPAY kind's statements: the assignment form under the keyword's name.
 int cm_list_script_PREPAY(cmop deal, scrhdlp h, scriptnodep node, FILE *file, int indent);
+// The PAYRULE kind's statements: CLASSIC as its keyword and "{....}", ACCRETE with its target,
+// source and amount, the other two as their keyword; xxPAY prints nothing.
+int cm_list_script_PAYRULE(cmop deal, scrhdlp h, scriptnodep node, FILE *file, int indent);

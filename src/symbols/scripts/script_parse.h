@@ -84,6 +84,13 @@ private:
 // including its "}", 2 a CASE group's up to CASE or "}" (not consumed). Returns the ended flag of
 // the last statement.
 int cm_pars_script_node(cmop deal, scrhdlp h, scriptnodep *head, int read_first, int mode);
+// The code of the whole word at the cursor in a NULL-terminated keyword table (consumed), or -1
+// (cursor untouched).
+int32_t cm_script_keyword_code(cmop deal, const char *const *table);
+// Appends a kind statement (kind 13) with the keyword code to the list that `head` and `last`
+// track, at the reader's current line; the new node becomes `last`.
+scriptnodep cm_script_append_kind_node(cmop deal, scriptnodep *head, scriptnodep *last,
+                                       int32_t code);
 // 1 when every path through the list ends in a RETURN.
 int cm_script_properly_returned(cmop deal, scrhdlp h, scriptnodep list);
 // True when the return type asks that every path return (declared and not NONE).

@@ -16,26 +16,6 @@ const char *const script_PREPAY_keyword_list[] = {
 
 namespace {
 
-// The code of the keyword at the cursor (consumed), or -1 (cursor untouched).
-int32_t prepay_keyword(cmop deal) {
-  for (int32_t code = 0; script_PREPAY_keyword_list[code]; ++code)
-    if (pars_maybe_token(deal, script_PREPAY_keyword_list[code])) return code;
-  return -1;
-}
-
-scriptnodep append_kind_node(cmop deal, scriptnodep *head, scriptnodep *last, int32_t code) {
-  auto *node = new scriptnode;
-  node->kind = CM_SNODE_KIND;
-  node->number = code;
-  node->line = deal->rec_no;
-  if (*last)
-    (*last)->next = node;
-  else
-    *head = node;
-  *last = node;
-  return node;
-}
-
 // A BALLOON_EXTEND read from the deal file raises the deal's longest balloon extension at once,
 // so that the vectors of the run are sized for it.
 void raise_balloon_extension(cmop deal, scrhdlp h, scriptnodep node) {
@@ -50,10 +30,10 @@ void raise_balloon_extension(cmop deal, scrhdlp h, scriptnodep node) {
 int cm_pars_script_PREPAY(cmop deal, scrhdlp h, scriptnodep *head, scriptnodep *last, int *ended,
                           int) {
   pars_skip_blanks(deal);
-  const int32_t code = prepay_keyword(deal);
+  const int32_t code = cm_script_keyword_code(deal, script_PREPAY_keyword_list);
   if (code < 0) return 0;
   if (code == CM_PREPAY_RECOV_LAG) deal->pps.prepayscript_recov_lag = 1;
-  scriptnodep node = append_kind_node(deal, head, last, code);
+  scriptnodep node = cm_script_append_kind_node(deal, head, last, code);
   pars_exact_script(deal, h, "=");
   *ended = 0;
   pars_skip_blanks(deal);

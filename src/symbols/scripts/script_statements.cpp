@@ -462,6 +462,21 @@ int cm_pars_script_node(cmop deal, scrhdlp h, scriptnodep *head, int read_first,
   }
 }
 
+int32_t cm_script_keyword_code(cmop deal, const char *const *table) {
+  for (int32_t code = 0; table[code]; ++code)
+    if (pars_maybe_token(deal, table[code])) return code;
+  return -1;
+}
+
+scriptnodep cm_script_append_kind_node(cmop deal, scriptnodep *head, scriptnodep *last,
+                                       int32_t code) {
+  node_list list{head, *last};
+  scriptnodep node = append(deal, list, CM_SNODE_KIND);
+  node->number = code;
+  *last = node;
+  return node;
+}
+
 int cm_script_properly_returned(cmop deal, scrhdlp h, scriptnodep list) {
   for (scriptnodep s = list; s; s = s->next)
     if (statement_returns(deal, h, s)) return 1;

@@ -104,7 +104,6 @@ TEST(RuleSections, LayoutErrors) {
       {"---- END_GROUP_RULES: 2\n", "END_GROUP_RULES: 2 does not match previous START_GROUP_RULES: 0"},
       {"---- START_GROUP_RULES: 1\nCALCULATE: V1 = 1\n", "Missing END_GROUP_RULES: 1 in payment rules "},
       {"----\nXYZZY 1\n", "Unknown CDI/CDU record"},
-      {"----\n{\n}\n", "PAYRULE scripts are not supported yet"},
   };
   for (const Case &c : cases) {
     RuleDeal d;
@@ -234,11 +233,11 @@ TEST(RuleSections, TheDealStateIsPutBackAfterAnError) {
 TEST(RuleSections, TakenLayoutErrorsPassTheRecordOver) {
   RuleDeal d;
   TakingTrap trap(&d.deal);
-  ASSERT_EQ(d.rules("----\n{\nGOTO A\n----\nGOTO B\nLABEL: ACTION(NO_RECORD)\n"
+  ASSERT_EQ(d.rules("----\n{\nFROB ;\n}\nGOTO A\n----\nGOTO B\nLABEL: ACTION(NO_RECORD)\n"
                     "---- START_GROUP_RULES: 1\nGOTO C\n"),
             0)
       << d.msg();
-  EXPECT_TRUE(trap.took("not supported yet"));
+  EXPECT_TRUE(trap.took("unknown statement"));
   EXPECT_TRUE(trap.took(CMO_MSG_SCRIPT_ERRORS));
   EXPECT_TRUE(trap.took(CMO_MSG_AFTER_SCRIPT_BLOCK));
   EXPECT_TRUE(trap.took(CMO_MSG_BEFORE_LABEL));

@@ -53,7 +53,6 @@ TEST(ScriptParse, HeaderAndKindFailures) {
         "(line 3) incomplete script: end-of-script reached"}},
       {"text ends inside the body", kQuery + "{\n VAR DOUBLE X;\n X = 1;\n", 0,
        {"(line 5) incomplete script: end-of-script reached"}},
-      {"PAYRULE scripts", "{\n}\n", OCMO_SCRIPT_PAYRULE, {"(line 0) PAYRULE scripts are not supported yet"}},
   };
   for (const Case &c : cases) expect_messages(c);
 }

@@ -1,0 +1,140 @@
+// The run of PAYRULE statements, and the hand-over of the debug mode between a script and the
+// deal debugger around a script and around the sections a script runs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "clock/deal_clock.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pay_whats.h"
+#include "payment/actions/pay_block.h"
+#include "payment/classes/class_allocations.h"
+#include "payment/rules/debugger_seams.h"
+#include "payment/rules/rule_interpreter.h"
+#include "payment/support/class_tree_refresh.h"
+#include "symbols/scripts/payrule_script.h"
+
+const char CMO_MSG_DISTRIB_NOT_PAYMONTH[] =
+    "DISTRIB_FROM_COLLECTION_TO_CLASSES not allowed in non_paymonth_section";
+
+namespace {
+
+constexpr int32_t kRefreshByScript = 38; // class-tree refresh reason of REFRESH_CLASS_TREE
+constexpr int32_t kTracedMode = 4;       // debug modes from here on write trace lines
+constexpr int32_t kRequestedMode = 1;
+constexpr int32_t kTraceMode = 7;
+
+bool traced(const scrhdl *h) { return h->dbg_mode >= kTracedMode; }
+
+// A trace line of the script through the debugger's output.
+template <class... Args> void trace(cmop deal, const char *format, Args... args) {
+  char line[200];
+  std::snprintf(line, sizeof line, format, args...);
+  cmo_dbg_io(deal, 0, line);
+}
+
+// Keeps the deal debugger's on/off switch and puts it back on every way out of a section.
+class debugger_switch_keeper {
+public:
+  explicit debugger_switch_keeper(cmop deal) : deal_(deal), on_(deal->hdr.predefined.dbg_on) {}
+  ~debugger_switch_keeper() { deal_->hdr.predefined.dbg_on = on_; }
+  debugger_switch_keeper(const debugger_switch_keeper &) = delete;
+  debugger_switch_keeper &operator=(const debugger_switch_keeper &) = delete;
+
+private:
+  cmop deal_;
+  uint8_t on_;
+};
+
+// The pay action's code of a script pay-what: the two tables order their kinds differently, so
+// the kind goes over by its name.
+int32_t pay_action_paywhat(int32_t script_paywhat) {
+  const char *name = payrule_paywhat_list[script_paywhat];
+  for (int32_t code = 0; paywhat_list[code]; ++code)
+    if (std::strcmp(paywhat_list[code], name) == 0) return code;
+  return -1;
+}
+
+void distribute_collection(cmop deal) {
+  if (!cm_is_payrule_per(deal, deal->curper, nullptr)) {
+    cm_errdie(deal, 0, nullptr, CMO_MSG_DISTRIB_NOT_PAYMONTH, nullptr, nullptr);
+    return;
+  }
+  cm_tip_bucket(deal);
+}
+
+} // namespace
+
+int cm_exec_script_PAYRULE(cmop deal, scrhdlp h, scriptnodep node) {
+  payrule_script_info *info = node->payload;
+  switch (node->number) {
+  case CM_PAYRULE_CLASSIC:
+  case CM_PAYRULE_DISTRIB:
+  case CM_PAYRULE_REFRESH: cm_exec_payrule_classic(deal, h, node, info); break;
+  case CM_PAYRULE_PAY: cm_exec_payrule_pay(deal, h, node, info); break;
+  case CM_PAYRULE_ACCRETE: cm_exec_payrule_accrete(deal, h, node, info); break;
+  default: break;
+  }
+  return 0;
+}
+
+void cm_exec_payrule_classic(cmop deal, scrhdlp h, scriptnodep node, payrule_script_info *info) {
+  const char *keyword = script_PAYRULE_keyword_list[node->number];
+  if (traced(h)) trace(deal, "---- Entering %s payrule section:\n\n", keyword);
+  {
+    // The section's rules are debugged only while the script itself is.
+    const debugger_switch_keeper kept(deal);
+    deal->hdr.predefined.dbg_on = 0;
+    if (traced(h)) cm_payrule_dbg_scrhdlp_to_cmop(deal, h);
+    switch (node->number) {
+    case CM_PAYRULE_CLASSIC:
+      if (paysect *section = info->classic_section)
+        pay_block_princ(deal, 0, nullptr, section->ps_blocks);
+      break;
+    case CM_PAYRULE_DISTRIB: distribute_collection(deal); break;
+    default: cm_refresh_class_trees(deal, nullptr, kRefreshByScript);
+    }
+    if (traced(h)) cm_payrule_dbg_cmop_to_scrhdlp(deal, h);
+  }
+  if (traced(h)) trace(deal, "---- Exit from %s payrule section\n", keyword);
+}
+
+void cm_exec_payrule_pay(cmop deal, scrhdlp, scriptnodep, payrule_script_info *info) {
+  // A class is no block: what paying one is to do is not settled.
+  if (info->target_kind == CM_PAYRULE_TARGET_CLASS && !info->target_groups.empty()) {
+    cm_not_supported(deal, "xxPAY of a", "CLASS target");
+    return;
+  }
+  const int32_t paywhat = pay_action_paywhat(info->paywhat);
+  for (payrule_target *group : info->target_groups)
+    for (payrule_target *t = group; t; t = t->next) {
+      auto *block = static_cast<blkp>(t->entity);
+      pay_one_block_prap(deal, nullptr, nullptr, block, block->blk_curbal, paywhat);
+    }
+}
+
+void cm_exec_payrule_accrete(cmop deal, scrhdlp, scriptnodep, payrule_script_info *info) {
+  // The period's interest due and accreted amounts of blocks and classes come with the accrual
+  // pay actions.
+  cm_not_supported(deal, "PAYRULE script ACCRETE",
+                   info->target_kind == CM_PAYRULE_TARGET_CLASS ? "cm_accrete_class"
+                                                                : "cm_accrete_block");
+}
+
+void cm_payrule_dbg_cmop_to_scrhdlp(cmop deal, scrhdlp h) {
+  if (!cm_dbg_window_open(deal)) {
+    h->dbg_mode = 0;
+    return;
+  }
+  // Inside the window the debugger's trace switch decides between stopping and tracing.
+  cm_not_supported(deal, "Deal debugger trace switch", "cm_payrule_dbg_cmop_to_scrhdlp");
+  if (h->dbg_mode == 0) h->dbg_mode = kRequestedMode;
+}
+
+void cm_payrule_dbg_scrhdlp_to_cmop(cmop deal, scrhdlp h) {
+  deal->hdr.predefined.dbg_on = 1;
+  if (h->dbg_mode == 0) deal->hdr.predefined.dbg_on = 0;
+  if (h->dbg_mode == kTraceMode)
+    cm_not_supported(deal, "Deal debugger trace switch", "cm_payrule_dbg_scrhdlp_to_cmop");
+}
