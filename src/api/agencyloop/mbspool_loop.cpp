@@ -9,6 +9,7 @@
 
 #include "api/foundation/entry_shell.h"
 #include "deal/errors/graded_errors.h"
+#include "api/handle/settings_record.h"
 #include "api/ocmo_deal.h"
 #include "collateral/agencypools/agency_pool_record.h"
 #include "deal/items/pool_record.h"
@@ -74,6 +75,12 @@ struct loop_settings {
       : own(given ? nullptr : std::make_unique<OCMOMISC>()), miscp(given ? given : own.get()) {
     if (own) own->ocmomisc_accept_extended_index_list = 1;
   }
+  // A failed open leaves its messages in the private record's error area.
+  ~loop_settings() {
+    if (own) ocmo_settings_clear_error_area(own.get());
+  }
+  loop_settings(const loop_settings &) = delete;
+  loop_settings &operator=(const loop_settings &) = delete;
 };
 
 void report(OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const char *message) {

@@ -89,12 +89,19 @@ template <uint8_t K, typename T> constexpr void *typed(T *field) {
      return h && h->ocmo_clusterp ? &h->ocmo_clusterp->n : nullptr;                           \
    },                                                                                         \
    nullptr, false}
-#define ISR_FCAST(path_name, kind, access, n, guard, untested)                                \
+#define ISR_FCAST_ANY(path_name, kind, access, n, guard, untested, plus)                     \
   {"ocmop->ocmo_index_fcastp->" path_name, kind, 4,                                           \
    [](OCMOMISC *, OCMO *h) -> void * {                                                        \
      return h && h->ocmo_index_fcastp ? typed<kind>(&h->ocmo_index_fcastp->access) : nullptr; \
    },                                                                                         \
-   n, guard, untested}
+   n, guard, untested, plus}
+#define ISR_FCAST(path_name, kind, access, n, guard, untested)                                \
+  ISR_FCAST_ANY(path_name, kind, access, n, guard, untested, false)
+// The forecast's rate and date vectors run from element 0 to element inf_nindex_rates, so they
+// are written with count + 1 values: element n would be lost otherwise, and a played forecast
+// would hold one value fewer than the index look-up reads.
+#define ISR_FCAST_VECT(path_name, kind, access, n, guard)                                     \
+  ISR_FCAST_ANY(path_name, kind, access, n, guard, true, true)
 
 // Section C reaches the cash-flow assumptions by an access expression that may differ from the
 // recorded path (the embedded forbearance record, the pointer tables), so path and access are
@@ -560,10 +567,10 @@ const entry kTable[] = {
     // Section E: ocmo_set_index_forecast, the handle's index forecast.
     ISR_FCAST("inf_index_fcast_method", K_INT, inf_index_fcast_method, nullptr, nullptr, false),
     ISR_FCAST("inf_nindex_rates", K_INT, inf_nindex_rates, nullptr, nullptr, false),
-    ISR_FCAST("inf_vindex_rates", K_DV, inf_vindex_rates, fcast_nrates, nullptr, true),
+    ISR_FCAST_VECT("inf_vindex_rates", K_DV, inf_vindex_rates, fcast_nrates, nullptr),
     ISR_FCAST("inf_vindex_dates[1]", K_LONG, inf_vindex_dates[1], nullptr,
               fcast_method_set_with_dates, false),
-    ISR_FCAST("inf_vindex_dates", K_LV, inf_vindex_dates, fcast_nrates, fcast_method_2, true),
+    ISR_FCAST_VECT("inf_vindex_dates", K_LV, inf_vindex_dates, fcast_nrates, fcast_method_2),
     ISR_FCAST("inf_index_determ_date_method", K_INT, inf_index_determ_date_method, nullptr,
               fcast_method_2, false),
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/recorder/call_recorder.h"
 #include "api/recorder/play_context.h"
 #include "api/recorder/recording_format.h"
 #include "api/recorder/settings_table.h"
@@ -111,6 +112,32 @@ TEST(RecordedRunSettings, SectionEntriesAndCounts) {
                           }),
             2);
   h->ocmo_cfassum = saved;
+}
+
+// The index forecast's rates and dates hold elements 0 to inf_nindex_rates: all of them are
+// written, so none is lost and a played forecast is as long as the index look-up reads.
+TEST(RecordedRunSettings, IndexForecastVectorsKeepTheirLastRate) {
+  OpenedDeal d;
+  ASSERT_NE(d.h, nullptr);
+  OCMO *h = d.h;
+  OCMO_INDEX_FCAST *saved = h->ocmo_index_fcastp;
+  double rates[3] = {0.0, 5.5, 6.25};
+  long dates[3] = {0, 20240201, 20240301};
+  OCMO_INDEX_FCAST fc{};
+  fc.inf_index_fcast_method = 2;
+  fc.inf_nindex_rates = 2;
+  fc.inf_vindex_rates = rates;
+  fc.inf_vindex_dates = dates;
+  h->ocmo_index_fcastp = &fc;
+  const std::vector<std::string> lines = recorded(h, ISR_CALL_SET_INDEX_FORECAST);
+  h->ocmo_index_fcastp = saved;
+  const std::string prefix = "ocmop->ocmo_index_fcastp->";
+  ASSERT_NE(find_path(lines, prefix + "inf_vindex_rates"), nullptr);
+  EXPECT_EQ(*find_path(lines, prefix + "inf_vindex_rates"),
+            prefix + "inf_vindex_rates=0.000000|5.500000|6.250000");
+  ASSERT_NE(find_path(lines, prefix + "inf_vindex_dates"), nullptr);
+  EXPECT_EQ(*find_path(lines, prefix + "inf_vindex_dates"),
+            prefix + "inf_vindex_dates=0|20240201|20240301");
 }
 
 // Each rate modification is written under the same paths, one after the other; a played line
