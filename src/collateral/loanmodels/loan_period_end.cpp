@@ -28,6 +28,8 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
     if (s->cmpiserv_non_performing) return "Non-performing loans at period end";
   }
+  // A loan the scenario made non-performing (or cured) is closed by the same treatment.
+  if (c.w->fx.w_non_performing != 0) return "Non-performing loans at period end";
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
   if (c.deal->run.pool_to_coll_shift) return "Pool-to-collateral shift of a loan period";
   return nullptr;

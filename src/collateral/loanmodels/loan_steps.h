@@ -65,7 +65,8 @@ struct loan_call {
   pool *pip;
   mb *block;
   mb_work *w;
-  double *io;        // the value cell of the code, or NULL
+  double *io;        // the value cell of the code, or NULL; for codes 1, 13, 14 and 27 the
+                     // one-period step's no-activity save record (cm_loan_cb_noact)
   int32_t per;       // loan period: 0 during the set-up, 1 in the first projected period
   int32_t age;       // the loan's age in that period, the age its staged records are read at
   double adays;      // accrual-days override of the period; 0: the days are counted normally
@@ -73,6 +74,11 @@ struct loan_call {
   bool reset_due;    // an interest-rate reset falls in this period
   cfassum *cfa;      // the run's cash-flow assumptions
 };
+
+// The one-period step's no-activity save record that codes 1, 13, 14 and 27 receive in their
+// value cell (the cell is the record's first member), or NULL.
+struct cmo_noact_save;
+cmo_noact_save *cm_loan_cb_noact(const loan_call &c);
 
 // The accrual-days override of the loan's attribute table at deal period `dealper`: mode 1
 // indexes the table by the loan's age, 2 by the deal period, 3 by the collateral period (an

@@ -82,3 +82,34 @@ TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
 }
 
 } // namespace
+
+namespace {
+
+// A scenario that makes both loans non-performing from period 1 puts them into no activity,
+// with the scenario's counts switched off for the period; the run stops at the period end,
+// whose non-performing treatment is not built, and the error unwinding the period still puts
+// every count back.
+TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cfassum &cfa = d.h->ocmo_cfassum;
+  int32_t flags[2] = {0, 3};
+  double cut[2] = {0.0, 0.5};
+  cfa.cfa_non_performing_n_flags = 1;
+  cfa.cfa_non_performing_vflags = flags;
+  cfa.cfa_int_reduce_nrate = 1;
+  cfa.cfa_int_reduce_vrate = cut;
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.last_error(),
+            "Non-performing loans at period end of the per-period loan callback is not supported "
+            "yet");
+  EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
+  EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
+  cfa.cfa_non_performing_n_flags = 0;
+  cfa.cfa_non_performing_vflags = nullptr;
+  cfa.cfa_int_reduce_nrate = 0;
+  cfa.cfa_int_reduce_vrate = nullptr;
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/define/define_fixture.h"
+#include "symbols/collateral/no_activity.h"
 #include "symbols/scripts/prepay_debug.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "symbols/scripts/script_loan.h"
@@ -183,22 +184,27 @@ TEST(LoanCallback, PrepayScriptStepRunsTheDealsScript) {
 }
 
 // A plain loan's period end closes quietly; with the script's cash-flow debug bit it needs
-// the loan's work area.
+// the loan's work area. The period end of a no-activity period puts the saved counts back.
 TEST(LoanCallback, PeriodEndOfAScriptLoan) {
   CallbackDeal d;
+  cfassum cfa{};
+  d.deal.run.ocmo_cfassump = &cfa;
   ASSERT_EQ(d.dispatch("DEFINE PREPAY SCRIPT\n{\n SMM = 50\n}\n"), 0) << d.msg();
-  double exit_flag = 0;
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << d.msg();
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_ARREARAGE, 2, &exit_flag), 0) << d.msg();
+  cmo_noact_save exit_flag;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << d.msg();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_ARREARAGE, 2, &exit_flag.saved), 0) << d.msg();
   d.deal.pps.prepayscript_debug_code = CM_PPSDBG_STORED;
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << "bit 4 is off";
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << "bit 4 is off";
   d.deal.pps.prepayscript_debug_code = CM_PPSDBG_CF;
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0);
   EXPECT_THAT(d.msg(), StartsWith("CM_DEBUG_PREPAYSCRIPT: wp->w_wadp is NULL"));
   d.deal.pps.prepayscript_debug_code = 0;
-  exit_flag = 1;
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("No-activity period restore"));
+  exit_flag.saved = 1;
+  exit_flag.counts[0] = 4;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << d.msg();
+  EXPECT_EQ(cfa.cfa_ratemod.cfaratemod_nrate, 4) << "the saved count is back";
+  EXPECT_EQ(exit_flag.saved, 0);
+  d.deal.run.ocmo_cfassump = nullptr;
   d.expect_clock_unmoved();
 }
 
