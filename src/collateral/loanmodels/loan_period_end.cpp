@@ -26,10 +26,9 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
     if (s->cmpiserv_firstpay_mos > 0) return "Interest before the first payment";
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
-    if (s->cmpiserv_non_performing) return "Non-performing loans at period end";
   }
-  // A loan the scenario made non-performing (or cured) is closed by the same treatment.
-  if (c.w->fx.w_non_performing != 0) return "Non-performing loans at period end";
+  if (c.cfa && (c.cfa->cfa_cash_reduce_nfrac > 0 || c.cfa->cfa_int_reduce_nrate > 0))
+    return "Cash and interest reductions of a loan period";
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
   if (c.deal->run.pool_to_coll_shift) return "Pool-to-collateral shift of a loan period";
   return nullptr;
@@ -54,5 +53,6 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
+  cm_loan_cb_nonperf_end(c);
   return period_end_tail(c);
 }

@@ -161,6 +161,9 @@ int32_t cm_loan_cb_addl_pmt(loan_call &c);
 int32_t cm_loan_cb_minpmt_pct(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
+// The period end's non-performing treatment: a non-performing loan's interest withheld and its
+// principal taken out, a cured loan's withheld interest paid back.
+void cm_loan_cb_nonperf_end(loan_call &c);
 
 // Raises "<what> of the per-period loan callback is not supported yet" for a feature of the
 // loan that a step needs and that is not built; returns 0 when an error trap takes it.
