@@ -170,8 +170,9 @@ void cm_loan_cb_nonperf_end(loan_call &c);
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what);
 
 // The adjustable-rate stage in force at `age`: the loan's stage list walked up to it (the
-// run-time record's saved list in place of the pool's chain); NULL when none. A stage that
-// begins at `age` (after age 1) is not converted yet: without `probe` it stops the run.
+// run-time record's saved list in place of the pool's chain); NULL when none. Without `probe`,
+// a stage of the pool's chain that begins at `age` (after age 1) converts its static terms into
+// the block and the work record.
 struct pi_arm;
 pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
                                   int32_t probe);

@@ -535,14 +535,22 @@ TEST(PaymentFormulas, AdditionalPaymentOnNoBalance) {
   }
 }
 
-// The stage in force: the ARM record until the next stage starts; a stage that begins in the
-// period is found by a probe and not converted yet; a saved list gives none before its last start.
+// The stage in force: the ARM record until the next stage starts. A stage that begins in the
+// period is found by a probe without a change; found for real, its terms become the loan's, the
+// reset counters one period on. A saved list gives none before its last start and converts
+// nothing; a stage with another payment frequency stops by name.
 TEST(Stages, StageInForceByAge) {
   StartDeal d;
   pi_arm first{}, second{};
   first.piarm_next = &second;
   second.piarm_stage_start = 13;
+  second.piarm_margin = 2.5;
+  second.piarm_life_cap = 11;
+  second.piarm_ntill_intreset = 6;
+  second.piarm_intreset_freq = 6;
   d.loan.pl.pi_armp = &first;
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_arm_margin = 1.75;
   auto stage = [&](int32_t age, int32_t probe) {
     pi_arm *got = nullptr;
     d.land([&] { got = cm_mb_user_nextstage_loan(&d.deal, &d.loan.pl, &d.loan.block, &d.loan.w, age, probe); });
@@ -550,15 +558,32 @@ TEST(Stages, StageInForceByAge) {
   };
   EXPECT_EQ(stage(5, 0), &first);
   EXPECT_EQ(stage(13, 1), &second);
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a probe changes nothing";
   EXPECT_EQ(stage(20, 0), &second);
-  EXPECT_EQ(stage(13, 0), nullptr);
-  EXPECT_THAT(d.msg(), StartsWith("A new adjustable-rate stage of a loan period"));
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a stage begun earlier is not converted again";
+  EXPECT_EQ(stage(13, 0), &second) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 2.5);
+  EXPECT_DOUBLE_EQ(f.w_arm_life_cap, 11);
+  EXPECT_EQ(f.w_rate_reset_int, 6);
+  EXPECT_EQ(f.w_rate_reset_per, 7);
+  EXPECT_DOUBLE_EQ(d.loan.block.hd.mb_arm_margin, 2.5);
   pi_internal saved{};
   saved.pint_stages = &first;
   d.loan.pl.pi_internalp = &saved;
+  f.w_arm_margin = 1.75;
   EXPECT_EQ(stage(5, 1), nullptr);
+  EXPECT_EQ(stage(13, 0), &second);
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a saved list converts nothing";
   EXPECT_EQ(stage(20, 1), &second);
   d.loan.pl.pi_internalp = nullptr;
+  cmpiserv quarterly{};
+  quarterly.cmpiserv_freqmos = 3;
+  second.piarm_cmpiservp = &quarterly;
+  d.serv.cmpiserv_flags |= CMO_SERV_FREQ_BY_STAGE;
+  f.w_months_per_pay = 1;
+  EXPECT_EQ(stage(13, 0), nullptr);
+  EXPECT_THAT(d.msg(), StartsWith("A payment frequency that changes with the stage"));
+  second.piarm_cmpiservp = nullptr;
   d.loan.pl.pi_armp = nullptr;
 }
 
