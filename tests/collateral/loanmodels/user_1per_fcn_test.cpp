@@ -219,3 +219,44 @@ TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
 }
 
 } // namespace
+
+namespace {
+
+// A loan whose next payment is ahead pays no interest in cash up to one payment interval before
+// it: a monthly loan with its next payment in period 4 loses periods 1 to 3; a quarterly one with
+// its next payment in period 6 loses periods 1 to 3 and pays in 4 and 5.
+TEST(LoanCallback, PeriodEndHoldsInterestBeforeTheNextPayment) {
+  struct Case {
+    const char *why;
+    int32_t next, months;
+    bool nonmonthly;
+    int16_t per;
+    bool held;
+  } cases[] = {
+      {"monthly, before", 4, 1, false, 3, true},
+      {"monthly, the payment period", 4, 1, false, 4, false},
+      {"quarterly, before the interval", 6, 3, true, 3, true},
+      {"quarterly, within the interval", 6, 3, true, 4, false},
+      {"quarterly, within the interval", 6, 3, true, 5, false},
+  };
+  for (const Case &k : cases) {
+    CallbackDeal d;
+    cmpiserv serv{};
+    serv.cmpiserv_nextpay_mos = k.next;
+    d.loan.pl.pi_cmpiservp = &serv;
+    d.loan.w.fx.w_nonmonthly = k.nonmonthly;
+    d.loan.w.fx.w_months_per_pay = static_cast<int16_t>(k.months);
+    std::vector<double> interest(8, 50.0), cash(8, 80.0), serv_fee(8, 5.0);
+    d.loan.block.mb_vinterest = interest.data();
+    d.loan.block.mb_vcashflow = cash.data();
+    d.loan.block.mb_vservfeeamt = serv_fee.data();
+    EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, k.per), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(interest[k.per], k.held ? 0.0 : 50.0) << k.why;
+    EXPECT_DOUBLE_EQ(cash[k.per], k.held ? 30.0 : 80.0) << k.why;
+    EXPECT_DOUBLE_EQ(serv_fee[k.per], k.held ? 0.0 : 5.0) << k.why;
+    d.loan.block.mb_vinterest = d.loan.block.mb_vcashflow = d.loan.block.mb_vservfeeamt = nullptr;
+    d.loan.pl.pi_cmpiservp = nullptr;
+  }
+}
+
+} // namespace
