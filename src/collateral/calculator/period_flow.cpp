@@ -22,6 +22,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
+#include "symbols/collateral/no_activity.h"
 
 namespace {
 
@@ -950,7 +951,7 @@ bool exhausted(mb *block, mb_work *w, const period_amts &a) {
 }
 
 // Steps 2 to 6: the period start; returns -1 to go on, else the call's result.
-int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
+int32_t period_start(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noact) {
   mb_work_fixed &f = w->fx;
   a.p = ++f.w_per;
   if (f.w_nonmonthly) mbs_is_pmt_month(w);
@@ -963,9 +964,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, uint8_t *end_hook) {
       f.w_pmt *= f.w_pmt_factor2;
       f.w_pmt_factor2 = 1.0;
     }
-    double flag = 0;
-    const int32_t r = cmbs_raise_cb(block, w, CMBS_CB_PER_START, &flag);
-    *end_hook = flag != 0;
+    const int32_t r = cmbs_raise_cb(block, w, CMBS_CB_PER_START, &noact.saved);
     if (r) return r - 1;
   }
   if (a.p == 1 && f.w_coupon_type == 1 && (f.w_amort_type == 1 || f.w_amort_type == 8) &&
@@ -1171,7 +1170,7 @@ int32_t deferred_supported(const mb_work *w) {
 }
 
 // Steps 7 to 28 after the period start.
-int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
+int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noact) {
   mb_work_fixed &f = w->fx;
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);
   if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
@@ -1210,8 +1209,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a) {
   write_period<true>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
-  double flag = 0;
-  cmbs_raise_cb(block, w, CMBS_CB_PER_END, &flag);
+  cmbs_raise_cb(block, w, CMBS_CB_PER_END, &noact.saved);
   return a.result;
 }
 
@@ -1286,13 +1284,22 @@ int32_t cmbs_calcflow_one_per(mb *block) {
     return plain_level_period(block, w->fx);
   }
   period_amts a{};
-  uint8_t end_hook = 0;
-  int32_t r = period_start(block, w, a, &end_hook);
-  if (r < 0) r = compute_period(block, w, a);
-  block->hd.mb_rec_coupons = w->fx.w_rec_coupons;
-  if (end_hook && w->fx.w_user_1per_fcn) {
-    double flag = end_hook;
-    cmbs_raise_cb(block, w, CMBS_CB_END_HOOK, &flag);
+  // The period's no-activity save record: a period start that switches the scenario's activity
+  // off marks it, and every way out of the period puts the activity back: code 27 on a return,
+  // the restore itself when an error unwinds the period.
+  cmo_noact_save noact;
+  int32_t r = 0;
+  try {
+    r = period_start(block, w, a, noact);
+    if (r < 0) r = compute_period(block, w, a, noact);
+  } catch (...) {
+    if (noact.saved != 0)
+      cmo_reset_assum_no_activity(w->fx.w_user_cmop, nullptr, CMO_NOACT_RESTORE_ONLY, &noact,
+                                  nullptr);
+    throw;
   }
+  block->hd.mb_rec_coupons = w->fx.w_rec_coupons;
+  if (noact.saved != 0 && w->fx.w_user_1per_fcn)
+    cmbs_raise_cb(block, w, CMBS_CB_END_HOOK, &noact.saved);
   return r;
 }

@@ -5,6 +5,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
+#include "symbols/collateral/no_activity.h"
 
 namespace {
 
@@ -28,8 +29,14 @@ int32_t cm_loan_cb_rml_amort(loan_call &c) {
   return cm_loan_cb_unbuilt(c.deal, "Reverse-mortgage amortisation");
 }
 
+cmo_noact_save *cm_loan_cb_noact(const loan_call &c) {
+  return reinterpret_cast<cmo_noact_save *>(c.io);
+}
+
 // Only a period whose assumptions code 1 switched off has anything to put back.
 int32_t cm_loan_cb_exit(loan_call &c) {
-  if (!c.io || *c.io == 0) return 0;
-  return cm_loan_cb_unbuilt(c.deal, "No-activity period restore");
+  cmo_noact_save *save = cm_loan_cb_noact(c);
+  if (save && save->saved != 0)
+    cmo_reset_assum_no_activity(c.deal, nullptr, CMO_NOACT_RESTORE_ONLY, save, nullptr);
+  return 0;
 }

@@ -15,6 +15,7 @@
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/features/loan_conventions.h"
+#include "symbols/collateral/no_activity.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
 
@@ -166,11 +167,10 @@ void cm_loan_cb_period_activity(loan_call &c) {
   if (non_performing(c)) inactive = true;
   if (inactive || c.pip->pi_bondp || c.pip->pi_category == CMO_POOL_CAT_REVENUE) {
     cmo_set_mbworkp_noactivity_mode(c.deal, c.w, inactive ? 0 : 1);
-    // The period's assumption counts are not switched off and back yet (code 27).
-    if (c.io) {
-      cm_loan_cb_unbuilt(c.deal, "No-activity assumptions of a loan period");
-      return;
-    }
+    // The one-period step restores the counts on its way out (code 27).
+    if (c.io)
+      cmo_reset_assum_no_activity(c.deal, nullptr, CMO_NOACT_SAVE_AND_ZERO, cm_loan_cb_noact(c),
+                                  nullptr);
   }
   wad &m = *c.w->w_wadp;
   m.wad_spserv_collect_frac = 0;

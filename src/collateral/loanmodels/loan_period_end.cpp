@@ -8,6 +8,7 @@
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
 #include "symbols/scripts/prepay_debug.h"
 
 namespace {
@@ -24,13 +25,29 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->cmpiserv_pirmlp) return "Reverse-mortgage period end";
     if (s->cmpiserv_piwbp) return "Whole-business period end";
     if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
-    if (s->cmpiserv_firstpay_mos > 0) return "Interest before the first payment";
+    if (s->cmpiserv_firstpay_mos > 0) return "Odd first period of a loan";
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
-    if (s->cmpiserv_non_performing) return "Non-performing loans at period end";
   }
+  if (c.cfa && (c.cfa->cfa_cash_reduce_nfrac > 0 || c.cfa->cfa_int_reduce_nrate > 0))
+    return "Cash and interest reductions of a loan period";
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
   if (c.deal->run.pool_to_coll_shift) return "Pool-to-collateral shift of a loan period";
   return nullptr;
+}
+
+// A loan whose next payment lies some periods ahead pays no interest in cash before it (the
+// periods up to one payment interval before that payment).
+void interest_before_next_payment(loan_call &c) {
+  const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
+  if (!s || c.per >= s->cmpiserv_nextpay_mos) return;
+  const mb_work_fixed &f = c.w->fx;
+  if (c.per > s->cmpiserv_nextpay_mos - (f.w_nonmonthly ? f.w_months_per_pay : 1)) return;
+  mb &b = *c.block;
+  const int32_t p = c.per;
+  b.mb_vcashflow[p] -= b.mb_vinterest[p];
+  b.mb_vinterest[p] = 0;
+  for (double *v : {b.mb_vservfeeamt, b.mb_voptimalinterest, b.mb_voptimalinterest_premod})
+    if (v) v[p] = 0;
 }
 
 // The tail that code 14 shares: arrearage, define-variable accumulation, no-activity restore.
@@ -52,5 +69,7 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
+  interest_before_next_payment(c);
+  cm_loan_cb_nonperf_end(c);
   return period_end_tail(c);
 }

@@ -1,9 +1,32 @@
 // The adjustable-rate stage in force in a loan period: the loan's own stage chain (its ARM
-// record first), or the stage list its run-time record keeps in its place.
+// record first), or the stage list its run-time record keeps in its place. A stage of the
+// loan's own chain that begins in the period converts its static terms into the loan's block
+// and work record.
+#include "collateral/calculator/work_setup.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/loan_work.h"
 
-pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *, mb_work *, int32_t age,
+namespace {
+
+// The stage's terms replace the loan's: the block takes its static terms and the work record
+// is set up from them again, its reset counters one period on (the period has begun).
+void convert_stage(cmop deal, pool *pip, mb *block, mb_work *w, const pi_arm *stage) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  const cmpiserv *st = stage->piarm_cmpiservp;
+  if (s && (s->cmpiserv_flags & CMO_SERV_FREQ_BY_STAGE) && st && st->cmpiserv_freqmos > 0 &&
+      12 / st->cmpiserv_freqmos != 12 / (w->fx.w_months_per_pay > 0 ? w->fx.w_months_per_pay : 1)) {
+    cm_loan_cb_unbuilt(deal, "A payment frequency that changes with the stage");
+    return;
+  }
+  cm_pi_to_mbs_arm_static(deal, pip, stage, block);
+  cmbs_init_workp_arm_static(block, w, 1);
+}
+
+} // namespace
+
+pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
                                   int32_t probe) {
   pi_arm *saved = pip->pi_internalp ? pip->pi_internalp->pint_stages : nullptr;
   pi_arm *first = saved ? saved : pip->pi_armp;
@@ -19,8 +42,7 @@ pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *, mb_work *, int32_t
       in_force = st;
     } else if (start > 1) {
       in_force = st;
-      // A stage that begins now converts its terms into the loan's block and work record.
-      if (!probe) cm_loan_cb_unbuilt(deal, "A new adjustable-rate stage of a loan period");
+      if (!probe && !saved && block && w) convert_stage(deal, pip, block, w, st);
     }
   }
   return in_force;

@@ -65,7 +65,8 @@ struct loan_call {
   pool *pip;
   mb *block;
   mb_work *w;
-  double *io;        // the value cell of the code, or NULL
+  double *io;        // the value cell of the code, or NULL; for codes 1, 13, 14 and 27 the
+                     // one-period step's no-activity save record (cm_loan_cb_noact)
   int32_t per;       // loan period: 0 during the set-up, 1 in the first projected period
   int32_t age;       // the loan's age in that period, the age its staged records are read at
   double adays;      // accrual-days override of the period; 0: the days are counted normally
@@ -73,6 +74,11 @@ struct loan_call {
   bool reset_due;    // an interest-rate reset falls in this period
   cfassum *cfa;      // the run's cash-flow assumptions
 };
+
+// The one-period step's no-activity save record that codes 1, 13, 14 and 27 receive in their
+// value cell (the cell is the record's first member), or NULL.
+struct cmo_noact_save;
+cmo_noact_save *cm_loan_cb_noact(const loan_call &c);
 
 // The accrual-days override of the loan's attribute table at deal period `dealper`: mode 1
 // indexes the table by the loan's age, 2 by the deal period, 3 by the collateral period (an
@@ -155,14 +161,18 @@ int32_t cm_loan_cb_addl_pmt(loan_call &c);
 int32_t cm_loan_cb_minpmt_pct(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
+// The period end's non-performing treatment: a non-performing loan's interest withheld and its
+// principal taken out, a cured loan's withheld interest paid back.
+void cm_loan_cb_nonperf_end(loan_call &c);
 
 // Raises "<what> of the per-period loan callback is not supported yet" for a feature of the
 // loan that a step needs and that is not built; returns 0 when an error trap takes it.
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what);
 
 // The adjustable-rate stage in force at `age`: the loan's stage list walked up to it (the
-// run-time record's saved list in place of the pool's chain); NULL when none. A stage that
-// begins at `age` (after age 1) is not converted yet: without `probe` it stops the run.
+// run-time record's saved list in place of the pool's chain); NULL when none. Without `probe`,
+// a stage of the pool's chain that begins at `age` (after age 1) converts its static terms into
+// the block and the work record.
 struct pi_arm;
 pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
                                   int32_t probe);

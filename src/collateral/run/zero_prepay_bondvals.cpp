@@ -28,8 +28,6 @@ const char CMO_MSG_0PSA_NO_FREQ[] =
 
 namespace {
 
-// Mode of cmo_reset_assum_no_activity that saves the assumptions and switches them off.
-constexpr int32_t kNoActSaveAndZero = 5;
 // Balance of the unit run of a pool without terms of its own.
 constexpr double kUnitRunBalance = 1e9;
 constexpr int32_t kAgencyFhlmc = 2;
@@ -39,7 +37,7 @@ constexpr int32_t kAgencyFhlmc = 2;
 class side_run {
 public:
   side_run(cmop deal, pool *pip) : deal_(deal), pip_(pip) {
-    cmo_reset_assum_no_activity(deal, 0, kNoActSaveAndZero, &saved_, 0);
+    cmo_reset_assum_no_activity(deal, nullptr, CMO_NOACT_SAVE_AND_ZERO, &saved_, nullptr);
     cmo_collat_run &run = cm_collat_run(deal);
     saved_flag_ = run.side_run;
     run.side_run = 1;
@@ -48,7 +46,7 @@ public:
     move_terms_back();
     cmo_mb_free_record(deal_, &block);
     cm_collat_run(deal_).side_run = saved_flag_;
-    cmo_reset_assum_no_activity(deal_, 0, CMO_NOACT_RESTORE, &saved_, 0);
+    cmo_reset_assum_no_activity(deal_, nullptr, CMO_NOACT_RESTORE, &saved_, nullptr);
   }
   side_run(const side_run &) = delete;
   side_run &operator=(const side_run &) = delete;
@@ -76,7 +74,7 @@ private:
   }
   cmop deal_;
   pool *pip_;
-  cmo_noact_settings saved_{};
+  cmo_noact_save saved_{};
   uint8_t saved_flag_ = 0;
   int32_t moved_ = 0;
 };

@@ -82,3 +82,71 @@ TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs LOANCB at no prepayments under the scenario's non-performing flags (a flag per period
+// from period 1).
+struct NonPerformingRun {
+  OpenedDeal d{"LOANCB", kDir + " " + kDir};
+  int32_t flags[4] = {0, 3, 0, 2};
+  explicit NonPerformingRun(int32_t n) {
+    cfassum &cfa = d.h->ocmo_cfassum;
+    cfa.cfa_non_performing_n_flags = n;
+    cfa.cfa_non_performing_vflags = flags;
+  }
+  ~NonPerformingRun() {
+    cfassum &cfa = d.h->ocmo_cfassum;
+    cfa.cfa_non_performing_n_flags = 0;
+    cfa.cfa_non_performing_vflags = nullptr;
+  }
+  void run() {
+    double speeds[2] = {0.0, 0.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  }
+};
+
+// Flag 3 in period 1 makes both loans non-performing: periods 1 and 2 pay nothing and keep the
+// balances, the withheld net interest accumulating at each loan's own rate. L1 withholds
+// 4,958.333333 (31 days at 6 % actual/360 less 0.25 % servicing) and then 4,625 (29 days):
+// 4,958.333333 x (1 + 4,625 / 1,000,000) + 4,625 = 9,606.265625; L2 1,875 a month:
+// 1,875 x 1.00375 + 1,875 = 3,757.03125. Flag 2 in period 3 cures them, and each accumulator
+// comes back with one more period of growth, at that period's net interest over the
+// balance: 9,606.265625 x 1.004958333 + 3,757.03125 x 1.00375 = 9,653.896692 + 3,771.120117,
+// on top of the period's own 4,958.333333 + 1,875.
+TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
+  NonPerformingRun r(3);
+  ASSERT_NE(r.d.h, nullptr);
+  r.run();
+  ASSERT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
+  const mb &g = r.d.deal()->v_groups[0]->run.gp_mb;
+  for (int p = 1; p <= 2; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(g.mb_vinterest[p], 0.0, 1e-6);
+    EXPECT_NEAR(g.mb_vprincipal[p], 0.0, 1e-6);
+    EXPECT_NEAR(g.mb_vbalance[p], 1.5e6, 1e-6);
+  }
+  EXPECT_NEAR(g.mb_vinterest[3], 4958.333333 + 1875 + 9653.896692 + 3771.120117, 1e-4);
+  EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
+}
+
+// An error inside a no-activity period (the pool-to-collateral shift of a loan period is not
+// built) still puts the scenario's counts back as the error unwinds the period.
+TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
+  NonPerformingRun r(1);
+  ASSERT_NE(r.d.h, nullptr);
+  cfassum &cfa = r.d.h->ocmo_cfassum;
+  double cut[2] = {0.0, 0.5};
+  cfa.cfa_int_reduce_nrate = 1;
+  cfa.cfa_int_reduce_vrate = cut;
+  r.d.deal()->run.pool_to_coll_shift = 1;
+  r.run();
+  EXPECT_EQ(r.d.last_error(), "Pool-to-collateral shift of a loan period of the per-period loan "
+                              "callback is not supported yet");
+  EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
+  EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
+  cfa.cfa_int_reduce_nrate = 0;
+  cfa.cfa_int_reduce_vrate = nullptr;
+}
+
+} // namespace

@@ -23,6 +23,7 @@
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/define/define_fixture.h"
+#include "symbols/collateral/no_activity.h"
 #include "symbols/scripts/script_loan.h"
 #include "util/deal_daycount.h"
 
@@ -260,9 +261,47 @@ TEST(PeriodStart, FirstPaymentWindow) {
   EXPECT_EQ(d.loan.w.fx.w_prp_type, 0);
   ASSERT_EQ(d.start(3), 0) << d.msg();
   EXPECT_EQ(d.loan.w.fx.w_prp_type, 12) << "the modes of period 1 come back";
-  double flag = 0;
-  EXPECT_NE(d.start(1, &flag), 0);
-  EXPECT_THAT(d.msg(), StartsWith("No-activity assumptions of a loan period of the per-period"));
+}
+
+// With the one-period step's save record, an inactive period switches the scenario's activity
+// off for the period (the speeds stay) and its exit (code 27) puts every count back, those
+// that were 0 included; a paying period saves nothing.
+TEST(PeriodStart, InactivePeriodSwitchesTheScenarioOffUntilItsExit) {
+  StartDeal d;
+  d.serv.cmpiserv_firstpay_mos = 2;
+  d.cfa.cfa_int_reduce_nrate = 3;
+  d.cfa.cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_nfrac = 5;
+  d.cfa.cfa_forb_recov.cfaforb_recov_nfrac = 2;
+  d.cfa.cfa_n_speeds = 4;
+  auto exit = [&](cmo_noact_save &save) {
+    d.land([&] { cm_mb_user_1per_fcn(&d.deal, &d.loan.pl, &d.loan.block, 27, &save.saved, 0); });
+  };
+  cmo_noact_save save;
+  ASSERT_EQ(d.start(1, &save.saved), 0) << d.msg();
+  EXPECT_EQ(save.saved, 1);
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 0);
+  EXPECT_EQ(d.cfa.cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_nfrac, 0);
+  EXPECT_EQ(d.cfa.cfa_forb_recov.cfaforb_recov_nfrac, 0);
+  EXPECT_EQ(d.cfa.cfa_n_speeds, 4) << "speeds are not touched";
+  exit(save);
+  EXPECT_EQ(save.saved, 0);
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 3);
+  EXPECT_EQ(d.cfa.cfa_v_cfadj[OCMOCFADJ_ADDL_PRINC].cfadj_nfrac, 5);
+  EXPECT_EQ(d.cfa.cfa_v_cfadj[OCMOCFADJ_ADDL_LOSS].cfadj_nfrac, 0);
+  EXPECT_EQ(d.cfa.cfa_forb_recov.cfaforb_recov_nfrac, 2);
+  cmo_noact_save paying;
+  ASSERT_EQ(d.start(2, &paying.saved), 0) << d.msg();
+  EXPECT_EQ(paying.saved, 0) << "the first paying period is active";
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 3);
+  // Bond collateral is always inactive, its amortisation kept.
+  pi_bond bond{};
+  d.loan.pl.pi_bondp = &bond;
+  ASSERT_EQ(d.start(3, &paying.saved), 0) << d.msg();
+  EXPECT_EQ(paying.saved, 1);
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 0);
+  exit(paying);
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 3);
+  d.loan.pl.pi_bondp = nullptr;
 }
 
 // The scenario's non-performing flags: 3 makes a performing loan non-performing, 1 cures it
@@ -496,14 +535,22 @@ TEST(PaymentFormulas, AdditionalPaymentOnNoBalance) {
   }
 }
 
-// The stage in force: the ARM record until the next stage starts; a stage that begins in the
-// period is found by a probe and not converted yet; a saved list gives none before its last start.
+// The stage in force: the ARM record until the next stage starts. A stage that begins in the
+// period is found by a probe without a change; found for real, its terms become the loan's, the
+// reset counters one period on. A saved list gives none before its last start and converts
+// nothing; a stage with another payment frequency stops by name.
 TEST(Stages, StageInForceByAge) {
   StartDeal d;
   pi_arm first{}, second{};
   first.piarm_next = &second;
   second.piarm_stage_start = 13;
+  second.piarm_margin = 2.5;
+  second.piarm_life_cap = 11;
+  second.piarm_ntill_intreset = 6;
+  second.piarm_intreset_freq = 6;
   d.loan.pl.pi_armp = &first;
+  mb_work_fixed &f = d.loan.w.fx;
+  f.w_arm_margin = 1.75;
   auto stage = [&](int32_t age, int32_t probe) {
     pi_arm *got = nullptr;
     d.land([&] { got = cm_mb_user_nextstage_loan(&d.deal, &d.loan.pl, &d.loan.block, &d.loan.w, age, probe); });
@@ -511,15 +558,32 @@ TEST(Stages, StageInForceByAge) {
   };
   EXPECT_EQ(stage(5, 0), &first);
   EXPECT_EQ(stage(13, 1), &second);
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a probe changes nothing";
   EXPECT_EQ(stage(20, 0), &second);
-  EXPECT_EQ(stage(13, 0), nullptr);
-  EXPECT_THAT(d.msg(), StartsWith("A new adjustable-rate stage of a loan period"));
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a stage begun earlier is not converted again";
+  EXPECT_EQ(stage(13, 0), &second) << d.msg();
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 2.5);
+  EXPECT_DOUBLE_EQ(f.w_arm_life_cap, 11);
+  EXPECT_EQ(f.w_rate_reset_int, 6);
+  EXPECT_EQ(f.w_rate_reset_per, 7);
+  EXPECT_DOUBLE_EQ(d.loan.block.hd.mb_arm_margin, 2.5);
   pi_internal saved{};
   saved.pint_stages = &first;
   d.loan.pl.pi_internalp = &saved;
+  f.w_arm_margin = 1.75;
   EXPECT_EQ(stage(5, 1), nullptr);
+  EXPECT_EQ(stage(13, 0), &second);
+  EXPECT_DOUBLE_EQ(f.w_arm_margin, 1.75) << "a saved list converts nothing";
   EXPECT_EQ(stage(20, 1), &second);
   d.loan.pl.pi_internalp = nullptr;
+  cmpiserv quarterly{};
+  quarterly.cmpiserv_freqmos = 3;
+  second.piarm_cmpiservp = &quarterly;
+  d.serv.cmpiserv_flags |= CMO_SERV_FREQ_BY_STAGE;
+  f.w_months_per_pay = 1;
+  EXPECT_EQ(stage(13, 0), nullptr);
+  EXPECT_THAT(d.msg(), StartsWith("A payment frequency that changes with the stage"));
+  second.piarm_cmpiservp = nullptr;
   d.loan.pl.pi_armp = nullptr;
 }
 
@@ -621,13 +685,13 @@ TEST(ModelHooks, ExemptionExitAndCap) {
   EXPECT_EQ(call(28, nullptr), 0);
   d.serv.cmpiserv_flags |= CMO_SERV_LOAN_EXEMPT;
   EXPECT_EQ(call(28, nullptr), 1);
-  double flag = 0;
+  cmo_noact_save flag;
+  flag.counts[1] = 6;
+  d.cfa.cfa_int_reduce_nrate = 2;
   EXPECT_EQ(call(27, nullptr), 0);
-  EXPECT_EQ(call(27, &flag), 0);
+  EXPECT_EQ(call(27, &flag.saved), 0);
+  EXPECT_EQ(d.cfa.cfa_int_reduce_nrate, 2) << "a record not saved changes nothing";
   EXPECT_EQ(call(30, nullptr), 0);
-  flag = 1;
-  call(27, &flag);
-  EXPECT_THAT(d.msg(), StartsWith("No-activity period restore of the per-period"));
   d.loan.pl.pi_cmpiservp = nullptr;
   EXPECT_EQ(call(28, nullptr), 0) << "no servicing record";
   d.loan.pl.pi_cmpiservp = &d.serv;

@@ -16,6 +16,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/define/define_fixture.h"
+#include "symbols/collateral/no_activity.h"
 #include "symbols/scripts/prepay_debug.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "symbols/scripts/script_loan.h"
@@ -183,22 +184,27 @@ TEST(LoanCallback, PrepayScriptStepRunsTheDealsScript) {
 }
 
 // A plain loan's period end closes quietly; with the script's cash-flow debug bit it needs
-// the loan's work area.
+// the loan's work area. The period end of a no-activity period puts the saved counts back.
 TEST(LoanCallback, PeriodEndOfAScriptLoan) {
   CallbackDeal d;
+  cfassum cfa{};
+  d.deal.run.ocmo_cfassump = &cfa;
   ASSERT_EQ(d.dispatch("DEFINE PREPAY SCRIPT\n{\n SMM = 50\n}\n"), 0) << d.msg();
-  double exit_flag = 0;
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << d.msg();
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_ARREARAGE, 2, &exit_flag), 0) << d.msg();
+  cmo_noact_save exit_flag;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << d.msg();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_ARREARAGE, 2, &exit_flag.saved), 0) << d.msg();
   d.deal.pps.prepayscript_debug_code = CM_PPSDBG_STORED;
-  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0) << "bit 4 is off";
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << "bit 4 is off";
   d.deal.pps.prepayscript_debug_code = CM_PPSDBG_CF;
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0);
   EXPECT_THAT(d.msg(), StartsWith("CM_DEBUG_PREPAYSCRIPT: wp->w_wadp is NULL"));
   d.deal.pps.prepayscript_debug_code = 0;
-  exit_flag = 1;
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag), 0);
-  EXPECT_THAT(d.msg(), HasSubstr("No-activity period restore"));
+  exit_flag.saved = 1;
+  exit_flag.counts[0] = 4;
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2, &exit_flag.saved), 0) << d.msg();
+  EXPECT_EQ(cfa.cfa_ratemod.cfaratemod_nrate, 4) << "the saved count is back";
+  EXPECT_EQ(exit_flag.saved, 0);
+  d.deal.run.ocmo_cfassump = nullptr;
   d.expect_clock_unmoved();
 }
 
@@ -210,6 +216,47 @@ TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
   ASSERT_EQ(d.dispatch("DEFINE COLLAT WT_BY_CURBAL #WAC = 1\n"), 0) << d.msg();
   EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
   EXPECT_THAT(d.msg(), StartsWith("Collateral define-variable accumulation of the per-period"));
+}
+
+} // namespace
+
+namespace {
+
+// A loan whose next payment is ahead pays no interest in cash up to one payment interval before
+// it: a monthly loan with its next payment in period 4 loses periods 1 to 3; a quarterly one with
+// its next payment in period 6 loses periods 1 to 3 and pays in 4 and 5.
+TEST(LoanCallback, PeriodEndHoldsInterestBeforeTheNextPayment) {
+  struct Case {
+    const char *why;
+    int32_t next, months;
+    bool nonmonthly;
+    int16_t per;
+    bool held;
+  } cases[] = {
+      {"monthly, before", 4, 1, false, 3, true},
+      {"monthly, the payment period", 4, 1, false, 4, false},
+      {"quarterly, before the interval", 6, 3, true, 3, true},
+      {"quarterly, within the interval", 6, 3, true, 4, false},
+      {"quarterly, within the interval", 6, 3, true, 5, false},
+  };
+  for (const Case &k : cases) {
+    CallbackDeal d;
+    cmpiserv serv{};
+    serv.cmpiserv_nextpay_mos = k.next;
+    d.loan.pl.pi_cmpiservp = &serv;
+    d.loan.w.fx.w_nonmonthly = k.nonmonthly;
+    d.loan.w.fx.w_months_per_pay = static_cast<int16_t>(k.months);
+    std::vector<double> interest(8, 50.0), cash(8, 80.0), serv_fee(8, 5.0);
+    d.loan.block.mb_vinterest = interest.data();
+    d.loan.block.mb_vcashflow = cash.data();
+    d.loan.block.mb_vservfeeamt = serv_fee.data();
+    EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, k.per), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(interest[k.per], k.held ? 0.0 : 50.0) << k.why;
+    EXPECT_DOUBLE_EQ(cash[k.per], k.held ? 30.0 : 80.0) << k.why;
+    EXPECT_DOUBLE_EQ(serv_fee[k.per], k.held ? 0.0 : 5.0) << k.why;
+    d.loan.block.mb_vinterest = d.loan.block.mb_vcashflow = d.loan.block.mb_vservfeeamt = nullptr;
+    d.loan.pl.pi_cmpiservp = nullptr;
+  }
 }
 
 } // namespace

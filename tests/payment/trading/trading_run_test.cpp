@@ -584,12 +584,12 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
   // The purchase of the third period (April 2024) makes a new pool from T1's line, rewritten
   // with the purchase period and a next pay date from LOAN("REMTERM") and LOAN("FREQ"), and
   // adds it to the deal's pools at its par. Its first payment comes later than a month after
-  // the purchase: the loan-level models keep it inactive until then, and the run stops where
-  // the assumptions of an inactive period would be switched off.
+  // the purchase: the loan-level models keep it inactive until then, with the scenario's
+  // activity switched off for those periods, and the run goes on to its end.
   double speeds[2] = {0.0, 6.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(d.last_error(), "No-activity assumptions of a loan period of the per-period loan "
-                            "callback is not supported yet");
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_EQ(d.h->ocmo_run_stage, 4);
   const pool *bought = nullptr;
   for (const pool *p = d.deal()->run.pools; p; p = p->pi_next)
     if (std::string(p->pi_pnum) == "T1[2404]") bought = p;
