@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/block_stages.h"
+#include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/credit_support.h"
@@ -57,24 +58,28 @@ void take_percentages(pool *pip, const tranche *t) {
 }
 
 // The tranche's balance in history entry n; the current balance without history.
-double hist_balance(const tranche *t, int32_t n) {
-  if (!t->t_hist_bals || n >= t->t_nhist_entries) return t->t_bal;
+double hist_balance(const tranche *t, int32_t n, double now) {
+  if (!t->t_hist_bals || n >= t->t_nhist_entries) return now;
   return t->t_hist_bals[3 * n];
 }
 
 // Balance and factor of a holding of a tranche of an ordinary child deal, at the parent's
 // settlement in the child's history. (No block of this engine pays in kind, so the holding
 // starts with no PIK balance.)
-void take_balance(cmop deal, pool *pip, cmop child, const tranche *t) {
+// The tranche's current balance and factor come from its blocks: the tranche record keeps them
+// only once a run has posted it.
+void take_balance(cmop deal, pool *pip, cmop child, trp t) {
+  const double now = cm_tr_curbal(child, t, 1, 0);
   if (t->t_origbal == 0.0 && !cm_tranche_without_principal(t)) {
-    pip->pi_curbal = pip->pi_factor = t->t_bal;
+    pip->pi_curbal = pip->pi_factor = now;
     if (pip->pi_origbal == kZeroFace) pip->pi_origbal = 0.0;
     return;
   }
-  pip->pi_factor = t->t_factor;
+  pip->pi_factor = t->t_origbal >= kMinOrigBal ? now / t->t_origbal : 0.0;
   const int32_t s = cm_required_child_settleper(deal, child);
   const int32_t n = std::min(s - child->clock.first_hist_per, child->clock.n_hist_pers);
-  if (n > 0 && t->t_origbal >= kMinOrigBal) pip->pi_factor = hist_balance(t, n) / t->t_origbal;
+  if (n > 0 && t->t_origbal >= kMinOrigBal)
+    pip->pi_factor = hist_balance(t, n, now) / t->t_origbal;
   pip->pi_curbal = pip->pi_origbal * pip->pi_factor;
 }
 

@@ -68,8 +68,10 @@ TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
   EXPECT_EQ(child->backing_trno, a->t_trno);
   ASSERT_TRUE(deal->v_picmop.has_value());
   EXPECT_EQ(*deal->v_picmop, (std::vector<pool *>{f1, f2}));
-  EXPECT_DOUBLE_EQ(f1->pi_factor, a->t_factor);
-  EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0 * a->t_factor);
+  // A's blocks are at their original balance: the holding's factor is 1 (the tranche record's own
+  // balance and factor are filled only by a run).
+  EXPECT_DOUBLE_EQ(f1->pi_factor, 1.0);
+  EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0);
   EXPECT_EQ(deal->credsupp_recalc, 1);
   // The child's pools carry the larger share the two holdings offer.
   for (const pool *q = child->run.pools; q; q = q->pi_next)

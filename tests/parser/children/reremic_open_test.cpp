@@ -76,9 +76,41 @@ TEST(ReremicOpen, ParentWithAChildTrancheOpensEndToEnd) {
   cmop child = ref.dr_child;
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->parent, deal);
-  EXPECT_EQ(deal->run.pools->pi_cmop, child) << "the pool is linked to its child";
+  const pool *pip = deal->run.pools;
+  EXPECT_EQ(pip->pi_cmop, child) << "the pool is linked to its child";
+  EXPECT_DOUBLE_EQ(pip->pi_factor, 1.0) << "A is not paid down yet";
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 300000.0) << "half of A";
+  EXPECT_NEAR(pip->pi_wac, 5.4, 1e-12) << "the child's collateral coupon";
+  ASSERT_NE(pip->pi_loanattrp, nullptr);
+  EXPECT_EQ(pip->pi_loanattrp->la_payday, 25);
   EXPECT_EQ(deal->sub_level, 0) << "the top deal";
   EXPECT_EQ(child->sub_level, 1);
+}
+
+struct RefusedCase {
+  const char *line;
+  int32_t depth;
+  const char *error;
+  const char *why;
+};
+
+TEST(ReremicOpen, LinesThatCannotOpenYet) {
+  const RefusedCase cases[] = {
+      {"C KIDDEAL FNMA A 300000", 1, "Placeholder pool of collateral line KIDDEAL is not supported yet",
+       "parsed alone, the line is a placeholder"},
+      {"C KIDDEAL FNMA A 600010.01", 0,
+       "Attempt to use face of tranche backing CMO(600010.01) greater than its orig "
+       "bal(600000.00) for KIDDEAL,A",
+       "a face above the tranche"},
+      {"C KIDDEAL FNMA Z 300000", 0, "For deal KIDDEAL tranche Z is used to back a parent",
+       "a tranche the child lacks"},
+  };
+  for (const RefusedCase &c : cases) {
+    SCOPED_TRACE(c.why);
+    Opened o(c.line, c.depth);
+    EXPECT_EQ(o.h, nullptr);
+    EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
+  }
 }
 
 // The run of such a tree stops where the speeds would be handed to the child deals.
