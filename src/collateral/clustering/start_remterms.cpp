@@ -73,7 +73,8 @@ void raise_child_horizons(cmop deal, pool *p) {
   const int32_t n = cm_child_cdu_advanced_npers(deal, child);
   const cmo_collat_run &run = cm_collat_run(child);
   cmo_cluster_fields &c = deal->clus;
-  int32_t horizon = std::max({p->pi_remterm2, run.init_max_remterm_per, run.init_max_lifeterm_per}) + n;
+  int32_t horizon =
+      std::max({p->pi_remterm2, run.init_max_remterm_per, run.init_max_lifeterm_per}) + n;
   if (child->clus.start_max_balloon > 0) {
     c.start_max_balloon = std::max(c.start_max_balloon, child->clus.start_max_balloon + n);
     c.start_max_mos_to_balloon =

@@ -8,7 +8,8 @@
 
 #include "deal/record/deal.h"
 
-extern const char CMO_MSG_NOT_REFERENCED[]; // "Deal %.200s parsed but not referenced in any parent deal"
+// "Deal %.200s parsed but not referenced in any parent deal"
+extern const char CMO_MSG_NOT_REFERENCED[];
 
 // The period window of one deal of the tree relative to the top deal: the lowest and highest
 // offset over all paths that reach it (1200 and -1200 while no path has), and the largest

@@ -73,7 +73,9 @@ bool outside_partial_groups(const cmo *deal, const pool *pip) {
 }
 
 // The names of the line: the long forms where the short fields carry the "@" mark.
-const char *child_name(const pool *pip) { return pip->pi_pnum_long ? pip->pi_pnum_long : pip->pi_pnum; }
+const char *child_name(const pool *pip) {
+  return pip->pi_pnum_long ? pip->pi_pnum_long : pip->pi_pnum;
+}
 const char *tranche_name(const pool *pip) {
   return pip->pi_pooltype_long ? pip->pi_pooltype_long : pip->pi_pooltype;
 }

@@ -96,7 +96,8 @@ TEST(ChildDealParse, OpensParseTheChildrenTheirReferencesNeed) {
 }
 
 // The caller hears of the start of the top deal's child deals (its one reference, none done
-// yet) and of the reference served; a stop it asks for there ends the open before any child is parsed.
+// yet) and of the reference served; a stop it asks for at the start ends the open before any
+// child is parsed.
 TEST(ChildDealParse, ProgressCallbackHearsOfTheChildDeals) {
   const auto fcn = reinterpret_cast<ocmo_callback_fcn>(&record_progress);
   g_progress.clear();

@@ -1,8 +1,8 @@
 // The linking of a parent's pools with the child deal that backs them, and the validation of a
 // child against its reference. The parent is a deal opened through the public interface whose
 // pools are turned into holdings of tranche A of CHILDD by hand (the collateral lines that name
-// another deal's tranche are opened in reremic_open_test); the child-deal driver then parses CHILDD, validates
-// it and links the pools.
+// another deal's tranche are opened in reremic_open_test); the child-deal driver then parses
+// CHILDD, validates it and links the pools.
 #include <gtest/gtest.h>
 
 #include <algorithm>

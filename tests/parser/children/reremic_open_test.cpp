@@ -96,7 +96,8 @@ struct RefusedCase {
 
 TEST(ReremicOpen, LinesThatCannotOpenYet) {
   const RefusedCase cases[] = {
-      {"C KIDDEAL FNMA A 300000", 1, "Placeholder pool of collateral line KIDDEAL is not supported yet",
+      {"C KIDDEAL FNMA A 300000", 1,
+       "Placeholder pool of collateral line KIDDEAL is not supported yet",
        "parsed alone, the line is a placeholder"},
       {"C KIDDEAL FNMA A 600010.01", 0,
        "Attempt to use face of tranche backing CMO(600010.01) greater than its orig "
