@@ -23,6 +23,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "parser/children/child_tranche_lookup.h"
+#include "parser/lexer/item_names.h"
 #include "parser/validation/group_tree.h"
 
 const char CM_MSG_IO_GROUP_LOAN[] = " %s is INTEREST_ONLY, but loan %s is not";
@@ -166,6 +168,19 @@ bool has_pnote_groups(const cmo *deal) {
   return false;
 }
 
+// A pool on a loaded child deal starts with a month of the tranche's coupon on the interest it
+// holds, and holds interest only when the tranche pays interest only. (The tranche records keep
+// no block-share mark, so no pool takes a share of the tranche's block balances.)
+bool start_child_pool(pool *pip, mb *block, double balance) {
+  const trp t = get_tranche_trp_choice(pip->pi_cmop, pip->pi_pooltype);
+  if (!t) {
+    set0(block->mb_vinterest, 0.0);
+    return false;
+  }
+  set0(block->mb_vinterest, t->t_coupon / 1200.0 * balance * pip->pi_int_pct * 0.01);
+  return cm_tranche_without_principal(t);
+}
+
 } // namespace
 
 void pureio_group_reset_fcn(cmop, group *g) { g->gp_pure_io = kPureIo; }
@@ -185,7 +200,7 @@ void cm_set_init_pool_info(cmop deal, pool *pip, mb *block) {
   set0(block->mb_vunrealized_writedownaccum, 0.0);
   set0(block->mb_vpikcurbal, 0.0);
   bool io = false;
-  if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cmo_face_to_frac_of_tranche");
+  if (pip->pi_cmop) io = start_child_pool(pip, block, balance);
   const cmpiserv *s = pip->pi_cmpiservp;
   if (s && s->cmpiserv_pikp && cm_pool_is_live(pip))
     cm_cluster_unbuilt(deal, "Run-start amounts of payment-in-kind loans");

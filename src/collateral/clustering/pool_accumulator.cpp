@@ -9,10 +9,11 @@
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
+#include "deal/items/pool_bond.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
-#include "deal/items/pool_bond.h"
+#include "parser/children/child_tranche_lookup.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_cmop) cm_cluster_unbuilt(deal, "cm_underlying_asset_is_io");
   if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
       pip->pi_groupno != acc->pcl_groupno)
@@ -126,7 +126,8 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   const double o = pip->pi_origbal;
   const double w = cm_cluster_pool_weight(pip);
   if (acc->pcl_groupno < 0) acc->pcl_groupno = pip->pi_groupno;
-  const double p = pip->pi_pct;
+  // A holding of an interest-only child tranche holds no principal, whatever its line says.
+  const double p = cm_underlying_asset_is_io(deal, pip) ? 0.0 : pip->pi_pct;
   if (p != 0.0 && pip->pi_category != CMO_POOL_CAT_CASH) acc->pcl_has_po = 1;
   const bool first = acc->pcl_npools == 0 || (acc->pcl_sum_bal == 0.0 && w != 0.0);
   if (deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat) {

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-#include "collateral/run/bond_value_factors.h"
+#include "clock/child_clock.h"
 #include "collateral/clustering/pool_liveness.h"
-#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/run/bond_value_factors.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pool_record.h"
+#include "deal/runstate/collat_run_fields.h"
 
 const char CM_MSG_BAD_COLL_HAS_ARM[] = "Internal error - bad cmo_coll_has_arm flag !";
 const char CM_MSG_BAD_COLL_HAS_PISERV[] = "Internal error - bad cmo_coll_has_piserv_info flag !";
@@ -62,6 +63,26 @@ void raise_terms(cmop deal, const pool *p) {
   c.start_max_balloon = std::max(c.start_max_balloon, p->pi_balloon);
   const int32_t to_balloon = std::max(1, p->pi_balloon - p->pi_wala);
   c.start_max_mos_to_balloon = std::max(c.start_max_mos_to_balloon, to_balloon);
+}
+
+// A pool on a loaded child deal runs as far as the child's collateral, shifted by the periods
+// the child's update runs ahead: the child's run horizons (its longest remaining-term and
+// life-term periods) and its own terms; the child's balloon horizons likewise.
+void raise_child_horizons(cmop deal, pool *p) {
+  cmop child = p->pi_cmop;
+  const int32_t n = cm_child_cdu_advanced_npers(deal, child);
+  const cmo_collat_run &run = cm_collat_run(child);
+  cmo_cluster_fields &c = deal->clus;
+  int32_t horizon =
+      std::max({p->pi_remterm2, run.init_max_remterm_per, run.init_max_lifeterm_per}) + n;
+  if (child->clus.start_max_balloon > 0) {
+    c.start_max_balloon = std::max(c.start_max_balloon, child->clus.start_max_balloon + n);
+    c.start_max_mos_to_balloon =
+        std::max(c.start_max_mos_to_balloon, child->clus.start_max_mos_to_balloon + n);
+  }
+  horizon = std::min(std::max(horizon, p->pi_remterm + n), cm_start_term_cap(deal));
+  c.start_max_remterm = std::max(c.start_max_remterm, horizon);
+  c.start_max_remterm2 = std::max(c.start_max_remterm2, horizon);
 }
 
 bool is_active(const pool *p) {
@@ -122,8 +143,7 @@ void cm_setup_start_collat_remterms(cmop deal) {
     ++c.n_live_pools;
     raise_terms(deal, p);
     bond_value_factors(deal, p);
-    if (p->pi_cmop && !toplevel_only)
-      cm_cluster_unbuilt(deal, "Run-start horizons of pools backed by child deals");
+    if (p->pi_cmop && !toplevel_only) raise_child_horizons(deal, p);
     if (check_flags) cm_check_cmo_coll_flags(deal, p);
   }
   if (c.n_pools > 0 && all_child) c.all_collat_on_children = 1;

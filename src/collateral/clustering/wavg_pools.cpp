@@ -9,15 +9,19 @@
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/weighted_average.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/record_vectors.h"
 #include "parser/features/payment_stages.h"
 
 namespace {
 
 constexpr double kZeroBalance = 0.0005;
+// The group number of a tranche whose blocks lie in different groups.
+constexpr int32_t kTrancheAcrossGroups = -999;
 
 bool is_subset(const group *g) { return g->gp_kind != CMO_GROUP_ORDINARY; }
 
@@ -86,6 +90,18 @@ void hand_over_cluster_marks(cmop deal, pcl *a, group *g) {
   if (!a->pcl_has_po) c->picl_all_io = 1;
 }
 
+// A child deal's tranche whose blocks lie in more than one group gets a pool of its own, so that
+// its holder sees the collateral of all those groups; a tranche within one group is seen through
+// that group's pool. The tranche records keep no pool yet, so a child with such a tranche stops
+// here.
+void make_tranche_pools(cmop deal) {
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (cm_tranche_groupno(deal, t->t_trno) == kTrancheAcrossGroups) {
+      cm_cluster_unbuilt(deal, "Weighted-average pools of child tranches across groups");
+      return;
+    }
+}
+
 // The deal's pool is group 0's; with cluster details it also carries the averages of all pools.
 void set_deal_pool(cmop deal) {
   group *g0 = cm_group_at(deal, 0);
@@ -96,7 +112,7 @@ void set_deal_pool(cmop deal) {
   deal->clus.cmo_wavg_pip = g0->gp_wavg_pip;
   if (deal->clus.cmo_wavg_pip && deal->cluster && deal->cluster->cluster_with_details)
     cm_cluster_wavg(deal, nullptr, deal->run.pools, deal->clus.cmo_wavg_pip, 0);
-  if (deal->parent) cm_cluster_unbuilt(deal, "Weighted-average pools of a child deal's tranches");
+  if (deal->parent) make_tranche_pools(deal);
 }
 
 // Clears the in-progress mark on every way out.

@@ -301,12 +301,9 @@ bool period_in_range(cmop deal, int32_t p) {
   return false;
 }
 
-// Sources of a pool period that the posting does not take yet.
+// Sources of a pool period that the posting does not take yet. A pool on a child deal posts
+// like any other: its block holds the holding's share of the child tranche.
 bool supported_source(cmop deal, const pool *pip) {
-  if (pip->pi_cmop) {
-    cm_not_supported(deal, "Collateral posting of child-deal pool", pip->pi_pnum);
-    return false;
-  }
   if (cm_is_pseudo_pool(pip)) {
     cm_not_supported(deal, "Collateral posting of pseudo pool", pip->pi_pnum);
     return false;

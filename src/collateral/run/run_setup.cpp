@@ -11,6 +11,8 @@
 #include "deal/items/blocks.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/runstate/index_subnames.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "util/calendar.h"
@@ -205,9 +207,29 @@ int32_t cmo_setup_collat_cf(cmop deal, int32_t reset) {
   return result;
 }
 
+namespace {
+
+bool holds_forecast(const cmo_vindex_info *rec) {
+  for (const cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next)
+    if (f->fc_vrates) return true;
+  return false;
+}
+
+} // namespace
+
+// A child runs on its top deal's forecasts of the indexes both use. Handing a forecast down needs
+// the two deals to share its records, which they do not yet; without one there is nothing to
+// hand down.
 void cm_propagate_index_down(cmop parent, cmop child) {
-  // The deals' index forecasts are not kept yet, so nothing could be handed down.
-  cm_not_supported(parent, "Index forecast hand-down to child deal", child->deal_name.c_str());
+  const int32_t n = std::min(parent->cmo_nindex_info, child->cmo_nindex_info);
+  for (int32_t i = 0; i <= n && parent->vindex_info && child->vindex_info; ++i) {
+    const cmo_vindex_info *mine = child->vindex_info[i];
+    const cmo_vindex_info *theirs = parent->vindex_info[i];
+    if (mine && mine->use.cmi_used && theirs && theirs->use.cmi_used && holds_forecast(theirs)) {
+      cm_not_supported(parent, "Index forecast hand-down to child deal", child->deal_name.c_str());
+      return;
+    }
+  }
 }
 
 int32_t cm_calc_nonmonthly_remterm_ext(cmop deal, int32_t period, int32_t with_blocks) {

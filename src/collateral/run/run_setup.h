@@ -22,7 +22,8 @@ constexpr int32_t CMO_BLOCK_WAIT_LIMIT = 12;
 // run's last period), and those of the deals below a top deal. Returns the number of collateral
 // periods the run needs.
 int32_t cmo_setup_collat_cf(cmop deal, int32_t reset);
-// Copies a parent deal's index forecasts into a child deal.
+// Copies a parent deal's index forecasts into a child deal: "Index forecast hand-down to child
+// deal <name> is not supported yet" when the parent holds a forecast of an index both use.
 void cm_propagate_index_down(cmop parent, cmop child);
 // The periods from `period` to the next pay-rule period and, with `with_blocks`, to the next
 // pay period of blocks that pay on their own schedule; 0 for a deal paying monthly.

@@ -455,6 +455,11 @@ void cm_pars_all_dealref(cmop deal, int32_t) {
   for (pool *pip : *deal->v_picmop)
     if (pip->pi_cmop && !pip->pi_cmop_override) cm_calc_static_loanvals(deal, pip);
   cm_setup_collat_terms(deal, 1);
+  // The top deal brings the whole tree's terms up to date: a child reused from an earlier parse
+  // may have grown below a parent linked before. (The deal record keeps no mark of a pending
+  // update, so the walk runs every time; terms only grow, so a walk with nothing to do changes
+  // nothing.)
+  if (!deal->parent && !deal->th.worker_parent) cmo_update_all_child_max_collat_terms(deal, 0);
   cm_alloc_collat_vects(deal);
   cm_check_deal_data_from_child(deal);
 }

@@ -8,6 +8,7 @@
 #include "collateral/run/run_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/int_sets.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/record_vectors.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr int32_t kKindsAllTranches = CMO_DEALREF_KIND_SAMEAS | CMO_DEALREF_KIND_CS_FROM_CHILD;
 constexpr uint8_t kAllTranchesKeepRecords = 2;
 constexpr double kMinOrigBal = 0.0005;
+// Room a new currency list starts with.
+constexpr int32_t kCurrencyListRoom = 4;
 // Trading-accuracy reasons a child hands up: met in a deal file (bits 1, 4) or in an update file
 // (bits 2, 8).
 constexpr uint8_t kWhyFile = 1 | 4;
@@ -116,14 +119,22 @@ void take_trading_accuracy(cmop deal, const cmo *child) {
     p.not_at_trading_accuracy_source |= kWhyChildUpdate;
 }
 
-// What the parent would inherit of the backing tranche's indexes, the child's
-// currencies and a pass-through tranche; their records are not carried between deals yet.
+// The parent uses every currency its child uses. The deals of a tree share one environment, so
+// a currency's index means the same in both; each list keeps an index once.
+void inherit_currencies(cmop deal, const cmo *child) {
+  cmo_run_fields &r = deal->run;
+  for (int32_t i = 0; i < child->run.cmo_ncurrencies[0]; ++i)
+    for (int k = 0; k < 2; ++k)
+      cmo_add_int_to_vector(deal, child->run.cmo_vcurrencies[0][i], &r.cmo_vcurrencies[k],
+                            &r.cmo_ncurrencies[k], kCurrencyListRoom);
+}
+
+// What the parent would inherit of the backing tranche's indexes and a pass-through tranche;
+// their records are not carried between deals yet.
 void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
   const char *name = child->deal_name.c_str();
   if (!cm_child_paid_down(child) && t->t_nidx_deps > 0)
     cm_not_supported(deal, "Indexes of the tranche backing a pool, from child deal", name);
-  if (child->run.cmo_ncurrencies[0] > 0 || child->run.cmo_ncurrencies[1] > 0)
-    cm_not_supported(deal, "Currencies of child deal", name);
   if (t->t_pass_thru) cm_not_supported(deal, "PASS_THRU tranche backing a pool, of child deal", name);
 }
 
@@ -238,6 +249,7 @@ void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child) {
     cm_not_supported(deal, "POOL_TO_COLL_SHIFT with child deal", child->deal_name.c_str());
   check_backing(deal, child, t);
   take_trading_accuracy(deal, child);
+  inherit_currencies(deal, child);
   refuse_unbuilt_inheritance(deal, child, t);
   cm_fill_pip_from_child_tranche(deal, pip, child, t);
   if (deal->hdr.cutoff_date) {

@@ -14,8 +14,9 @@ extern const char CMO_MSG_FACE_ABOVE_ORIGBAL[]; // "Attempt to use face of tranc
 // original balance stops the parse unless the line carries NO_CHECK.
 void cm_fill_pip_from_child_tranche(cmop deal, pool *pip, cmop child, trp t);
 
-// Terms, coupon, pay day and frequency of a child-backed pool from its child (from the child's
-// weighted-average pool behind the tranche, or from the tranche itself): "Terms and coupon of
-// pool <tranche> from its child tranche is not supported yet" (the pool records keep no life
-// term, fees or descriptive blocks to take them into). Nothing for a pool without a child.
+// Terms, coupon, pay day and frequency of a child-backed pool from its child: from the child's
+// weighted-average pool behind the tranche, or from the tranche itself, as the child's re-REMIC
+// information source says. Nothing for a pool without a child, nor when the child has no such
+// tranche or pool: the pool keeps its line values. The pool's remaining term is its life term
+// (the pool record keeps no separate life term).
 void pi_from_underlying_cmo(cmop deal, pool *pip);

@@ -2,6 +2,7 @@
 #include "parser/children/child_terms.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "clock/child_clock.h"
 #include "deal/items/lookups.h"
@@ -72,4 +73,29 @@ int32_t cm_group_has_child_collat(cmop deal, int32_t groupno, cmo_dealref **ref)
   }
   if (ref) *ref = first;
   return first ? 1 : 0;
+}
+
+namespace {
+
+// One deal of the walk: its children first (each deal of the tree once per walk, so a child
+// shared by several parents is brought up to date once), then their terms into it.
+void update_below(cmop deal, int32_t allocate, std::unordered_set<const cmo *> &done) {
+  if (!done.insert(deal).second) return;
+  int32_t raised = 0;
+  for (const auto &ref : deal->coll.dealrefs) {
+    cmop child = ref->dr_child;
+    if (ref->dr_inactive || !child || child->th.worker_parent) continue;
+    update_below(child, allocate, done);
+    raised |= cm_propagate_child_max_collat_terms(deal, child, 1);
+  }
+  if (!raised) return;
+  cm_setup_collat_terms(deal, 0);
+  if (deal->parent || allocate) cm_alloc_collat_vects(deal);
+}
+
+} // namespace
+
+void cmo_update_all_child_max_collat_terms(cmop deal, int32_t allocate) {
+  std::unordered_set<const cmo *> done;
+  update_below(deal, allocate, done);
 }

@@ -17,3 +17,8 @@ int32_t cm_propagate_child_max_collat_terms(cmop parent, cmop child, int32_t upd
 // to one child deal name (*ref, may be NULL, receives the first such reference); 2 from more than
 // one name (*ref NULL).
 int32_t cm_group_has_child_collat(cmop deal, int32_t groupno, cmo_dealref **ref);
+
+// Carries maximum terms bottom-up over the whole tree below the deal, each deal once: a deal
+// whose terms grew recomputes them and, when it is a child or `allocate` is set, reallocates its
+// collateral vectors.
+void cmo_update_all_child_max_collat_terms(cmop deal, int32_t allocate);

@@ -5,6 +5,7 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/pools.h"
 #include "deal/items/record_vectors.h"
 #include "parser/lexer/item_names.h"
 
@@ -48,4 +49,20 @@ trp cmo_set_child_trp_backing_parent_deal(cmop child, const char *name, int32_t 
 
 int32_t cm_is_deal_parsed_ok_for_tranche(cmop deal, const char *name) {
   return get_tranche_trp_choice(deal, name) ? 0 : 2;
+}
+
+namespace {
+
+constexpr int8_t kNotionalWhole = 2;
+
+} // namespace
+
+bool cm_tranche_without_principal(const tranche *t) {
+  return t->t_notional_type == kNotionalWhole || t->t_no_principal;
+}
+
+int32_t cm_underlying_asset_is_io(cmop deal, const pool *pip) {
+  if (!pip->pi_cmop) return 0;
+  const trp t = cmo_child_trname_to_trp(deal, pip->pi_cmop, pip->pi_pooltype, 0);
+  return t && cm_tranche_without_principal(t) ? 1 : 0;
 }

@@ -26,3 +26,10 @@ trp cmo_set_child_trp_backing_parent_deal(cmop child, const char *name, int32_t 
 // always parsed whole (the collateral of every group is read whatever tranches it is parsed
 // for), so every tranche it has is served.
 int32_t cm_is_deal_parsed_ok_for_tranche(cmop deal, const char *name);
+
+struct pool;
+// A tranche that pays no principal: notional in all its blocks, or with no block link taking
+// principal.
+bool cm_tranche_without_principal(const tranche *t);
+// 1 when the pool is backed by a child deal whose tranche it names pays interest only, else 0.
+int32_t cm_underlying_asset_is_io(cmop deal, const pool *pip);

@@ -50,3 +50,26 @@ void cm_append_to_deal_chain(cmop top, cmop child) {
   last->next_in_tree = child;
   child->next_in_tree = nullptr;
 }
+
+namespace {
+
+// Raises the levels below the deal to one more than its own, descending only where a level grew,
+// so that each path is walked once and a child reached by a longer path gets the longer depth.
+// The depth of the walk is bounded by the tree's: a child is never its own ancestor.
+void raise_levels_below(cmop deal) {
+  for (const auto &ref : deal->coll.dealrefs) {
+    cmop child = ref->dr_child;
+    if (ref->dr_inactive || !child || child->th.worker_parent) continue;
+    if (child->sub_level >= deal->sub_level + 1) continue;
+    child->sub_level = deal->sub_level + 1;
+    raise_levels_below(child);
+  }
+}
+
+} // namespace
+
+void cm_calc_dealtree_sublevels(cmop deal) {
+  cmop top = deal->matriarch ? deal->matriarch : deal;
+  for (cmop d = top; d; d = d->next_in_tree) d->sub_level = 0;
+  raise_levels_below(top);
+}

@@ -44,3 +44,8 @@ int32_t cm_child_topdeal_only_depth(int32_t parent_depth);
 // Appends the child at the end of the chain that starts at the top deal; the child's own link
 // becomes NULL.
 void cm_append_to_deal_chain(cmop top, cmop child);
+
+// The nesting level (`sub_level`) of every deal of the tree: the top deal 0, a child one more
+// than the deepest of the parents that reach it through live references; a deal of the chain
+// that no reference reaches keeps 0 ("not found"), which marks it unused.
+void cm_calc_dealtree_sublevels(cmop deal);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/item_name.h"
+#include "parser/children/underlying_collat_line.h"
 #include "parser/collateral/line_checks.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_liveness.h"
@@ -61,8 +61,7 @@ void cm_finish_reremic_line(cmop deal, pool *pip) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_CONFLICTING_CATEGORY);
     pip->pi_category = CMO_POOL_CAT_REMIC;
   }
-  if (!child_deal_deferred(deal))
-    cm_not_supported(deal, "Child deal of collateral line", pip->pi_pnum);
+  if (!child_deal_deferred(deal)) process_underlying_cmo(deal, pip, 0);
   cm_setup_group(deal, pip->pi_groupno);
   pip->pi_cftype = CMO_CFTYPE_CHILD;
 }

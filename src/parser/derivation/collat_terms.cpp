@@ -233,11 +233,9 @@ void cm_alloc_collat_vects(cmop deal) {
   deal->store.cf_vectsize = deal->vect_len;
 }
 
+// A deal backed by child deals took their terms when each was linked, so its vectors are sized
+// like any other deal's.
 void cm_drive_size_vectors(cmop deal) {
-  if (!deal->coll.dealrefs.empty()) {
-    cm_drive_not_supported(deal, "Stage", cm_stage_name(CM_STAGE_SIZE_VECTORS));
-    return;
-  }
   cm_setup_collat_terms(deal, 1);
   cm_alloc_collat_vects(deal);
 }

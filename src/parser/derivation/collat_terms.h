@@ -4,8 +4,8 @@
 // give the cash-flow vector size (`vect_len`, the collateral and tranche vectors without their 21
 // spare entries; the tranche store's `store.cf_vectsize` follows it) and the collateral history
 // size (`store.max_coll_nper`, never above 1200). The longest pool life is kept in
-// `store.max_life_per`. A deal backed by child deals also runs as far as each child: child deals
-// are not parsed yet.
+// `store.max_life_per`. A deal backed by child deals also runs as far as each child (the child's
+// terms are carried up when it is linked, parser/children/child_terms.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,5 @@ void cm_setup_collat_terms(cmop deal, int32_t apply_caller_sizes);
 // (define variables, the collateral-sum vector) follow on every call.
 void cm_alloc_collat_vects(cmop deal);
 
-// SIZE_VECTORS: the collateral terms with the caller's sizes, then the vectors. A deal that
-// names child deals is refused ("Stage SIZE_VECTORS is not supported yet").
+// SIZE_VECTORS: the collateral terms with the caller's sizes, then the vectors.
 void cm_drive_size_vectors(cmop deal);

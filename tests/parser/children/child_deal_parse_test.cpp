@@ -21,9 +21,8 @@ namespace {
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/parser/children";
 const std::string kDirs = kDir + " " + kDir;
 
-// How far a parse of CHILDD as a child gets: to the weighted-average pools of its tranches.
-const char kChildParsed[] =
-    "Weighted-average pools of a child deal's tranches for deal CHILDD is not supported yet";
+// How far the open of PARENTD gets once CHILDD is parsed and linked: to resolving its imports.
+const char kChildParsed[] = "Post-parse step cm_setup_import_symvars is not supported yet";
 
 struct Opened {
   OpenSlots slots;
@@ -41,33 +40,6 @@ struct Opened {
   cmop deal() const { return h->ocmo_cmop; }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
 };
-
-struct OpenCase {
-  const char *deal;
-  int32_t depth;       // altu_pars_topdeal_only
-  const char *error;   // part of the open's error
-  bool child_parsed;   // the open parsed CHILDD as a child to its end
-  const char *why;
-};
-
-const OpenCase kOpenCases[] = {
-    {"PARENTD", 0, kChildParsed, true, "DEFINE DEALREF with IMPORT parses the child"},
-    {"PARENTD", 2, kChildParsed, true, "depth 2: the child parses, at depth 1"},
-    {"PARENTD", 1, "is not supported yet", false, "depth 1: no child is parsed"},
-    {"IMPONLY", 0, "is not supported yet", false, "an IMPORT alone parses no child"},
-    {"SELFREF", 0, "unhandled recursive reference from SELFREF to SELFREF", false,
-     "the recursive copy of SELFREF may not reference SELFREF again"},
-};
-
-TEST(ChildDealParse, OpensParseTheChildrenTheirReferencesNeed) {
-  for (const OpenCase &c : kOpenCases) {
-    SCOPED_TRACE(testing::Message() << c.deal << " depth " << c.depth << ": " << c.why);
-    Opened o(c.deal, c.depth);
-    EXPECT_EQ(o.h, nullptr);
-    EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
-    EXPECT_EQ(o.error().find(kChildParsed) != std::string::npos, c.child_parsed) << o.error();
-  }
-}
 
 struct ProgressCall {
   bool handle;
@@ -90,8 +62,42 @@ int record_progress(OCMO *h, void *, int32_t code, int32_t done, int32_t top, in
   return 0;
 }
 
+struct OpenCase {
+  const char *deal;
+  int32_t depth;       // altu_pars_topdeal_only
+  const char *error;   // part of the open's error
+  bool child_parsed;   // the open parsed CHILDD as a child and linked it
+  const char *why;
+};
+
+const OpenCase kOpenCases[] = {
+    {"PARENTD", 0, kChildParsed, true, "DEFINE DEALREF with IMPORT parses the child"},
+    {"PARENTD", 2, kChildParsed, true, "depth 2: the child parses, at depth 1"},
+    {"PARENTD", 1, kChildParsed, false, "depth 1: no child is parsed"},
+    {"IMPONLY", 0, kChildParsed, false, "an IMPORT alone parses no child"},
+    {"SELFREF", 0, "unhandled recursive reference from SELFREF to SELFREF", false,
+     "the recursive copy of SELFREF may not reference SELFREF again"},
+};
+
+TEST(ChildDealParse, OpensParseTheChildrenTheirReferencesNeed) {
+  for (const OpenCase &c : kOpenCases) {
+    SCOPED_TRACE(testing::Message() << c.deal << " depth " << c.depth << ": " << c.why);
+    g_progress.clear();
+    {
+      Opened o(c.deal, c.depth, reinterpret_cast<ocmo_callback_fcn>(&record_progress));
+      EXPECT_EQ(o.h, nullptr);
+      EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
+    }
+    // The top deal reports a reference served only once its child is parsed and linked.
+    bool served = false;
+    for (const ProgressCall &p : g_progress) served = served || (p.top == 1 && p.done > 0);
+    EXPECT_EQ(served, c.child_parsed);
+  }
+}
+
 // The caller hears of the start of the top deal's child deals (its one reference, none done
-// yet); a stop it asks for there ends the open before any child is parsed.
+// yet) and of the reference served; a stop it asks for at the start ends the open before any
+// child is parsed.
 TEST(ChildDealParse, ProgressCallbackHearsOfTheChildDeals) {
   const auto fcn = reinterpret_cast<ocmo_callback_fcn>(&record_progress);
   g_progress.clear();
@@ -99,12 +105,14 @@ TEST(ChildDealParse, ProgressCallbackHearsOfTheChildDeals) {
     Opened o("PARENTD", 0, fcn);
     EXPECT_NE(o.error().find(kChildParsed), std::string::npos) << o.error();
   }
-  ASSERT_EQ(g_progress.size(), 1u);
+  ASSERT_EQ(g_progress.size(), 2u) << "the start and the one reference served";
   EXPECT_TRUE(g_progress[0].handle);
   EXPECT_EQ(g_progress[0].code, 4);
   EXPECT_EQ(g_progress[0].done, 0);
   EXPECT_EQ(g_progress[0].top, 1);
   EXPECT_EQ(g_progress[0].n_refs, 1);
+  EXPECT_EQ(g_progress[1].done, 1);
+  EXPECT_EQ(g_progress[1].n_refs, 1);
   g_progress.clear();
   g_progress_stop = "caller stops";
   {

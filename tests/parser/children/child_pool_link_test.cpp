@@ -1,10 +1,11 @@
 // The linking of a parent's pools with the child deal that backs them, and the validation of a
 // child against its reference. The parent is a deal opened through the public interface whose
-// pools are turned into holdings of tranche A of CHILDD by hand (collateral lines naming another
-// deal's tranche are read by a later part); the child-deal driver then parses CHILDD, validates
-// it and links the pools.
+// pools are turned into holdings of tranche A of CHILDD by hand (the collateral lines that name
+// another deal's tranche are opened in reremic_open_test); the child-deal driver then parses
+// CHILDD, validates it and links the pools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "parser/children/child_deal_parse.h"
+#include "parser/children/child_pool_values.h"
 #include "parser/children/child_validation.h"
 #include "parser/children/deal_data_child_checks.h"
 #include "parser/define/define_child_data.h"
+#include "parser/define/define_queries.h"
 #include "deal/items/group_record.h"
 #include "deal/threads/thread_access.h"
 #include "parser/lexer/item_names.h"
@@ -65,13 +68,36 @@ TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
   EXPECT_EQ(child->backing_trno, a->t_trno);
   ASSERT_TRUE(deal->v_picmop.has_value());
   EXPECT_EQ(*deal->v_picmop, (std::vector<pool *>{f1, f2}));
-  EXPECT_DOUBLE_EQ(f1->pi_factor, a->t_factor);
-  EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0 * a->t_factor);
+  // A's blocks are at their original balance: the holding's factor is 1 (the tranche record's own
+  // balance and factor are filled only by a run).
+  EXPECT_DOUBLE_EQ(f1->pi_factor, 1.0);
+  EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0);
   EXPECT_EQ(deal->credsupp_recalc, 1);
   // The child's pools carry the larger share the two holdings offer.
   for (const pool *q = child->run.pools; q; q = q->pi_next)
     EXPECT_DOUBLE_EQ(q->deal_share, 300000.0 / kTrancheA);
-  EXPECT_TRUE(p.trap->took("Terms and coupon of pool A is not supported yet"));
+  // Terms and coupon come from the child's weighted-average pool behind tranche A (the child's
+  // collateral: 600000 at 5 and 400000 at 6, 358 and 236 months left), the pay day from A's block.
+  trp t = nullptr;
+  const pool *w = cm_get_tranche_wavg_pip(child, "A", &t);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(t, a);
+  EXPECT_NEAR(f1->pi_wac, 5.4, 1e-12) << "balance-weighted 5 and 6";
+  EXPECT_DOUBLE_EQ(f1->pi_servfee, 0.25);
+  EXPECT_EQ(f1->pi_remterm, std::min(w->pi_remterm, child->store.max_life_per));
+  EXPECT_EQ(f1->pi_origterm, 360) << "the child's longest original term";
+  EXPECT_EQ(f1->pi_wala, w->pi_wala);
+  ASSERT_NE(f1->pi_loanattrp, nullptr);
+  EXPECT_EQ(f1->pi_loanattrp->la_payday, 25) << "A's block pays on the 25th";
+  // From the tranche itself: A has no maturity, so it runs the child's longest life, at A's
+  // coupon, without spreads.
+  ASSERT_NE(child->cmo_altercollatp, nullptr);
+  child->cmo_altercollatp->altc_reremic_info_from = 1;
+  pi_from_underlying_cmo(deal, f1);
+  EXPECT_EQ(f1->pi_remterm, child->store.max_life_per);
+  EXPECT_DOUBLE_EQ(f1->pi_wac, 5.0);
+  EXPECT_DOUBLE_EQ(f1->pi_servfee, 0.0);
+  EXPECT_EQ(f1->pi_origterm, f1->pi_remterm + f1->pi_wala);
   EXPECT_FALSE(p.trap->took("Attempt to use face"));
 }
 

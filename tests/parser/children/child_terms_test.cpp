@@ -2,8 +2,10 @@
 // pools are backed by one child deal or by several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "clock/child_clock.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "parser/children/child_deal_parse.h"
@@ -60,6 +62,23 @@ TEST(ChildTerms, ChildTermsRaiseTheParents) {
     EXPECT_EQ(deal->coll.max_origterm, c.orig_after);
     EXPECT_EQ(deal->coll.max_balloon, c.balloon_after);
   }
+}
+
+// A child whose terms grew after its link raises its parent over the walk of the tree, which
+// then sizes its vectors again; a second walk finds nothing to raise.
+TEST(ChildTerms, TreeWalkRaisesEveryParent) {
+  TrappedParent p;
+  ASSERT_NE(p.h, nullptr) << p.error();
+  cmop deal = p.deal();
+  cmop child = cm_get_dealref_cmop(deal, cm_addto_dealref(deal, "CHILDD", "A", nullptr, 1));
+  ASSERT_NE(child, nullptr);
+  child->clock.startper = deal->clock.startper;
+  child->vect_len = deal->vect_len + 40;
+  const int32_t want = child->vect_len + std::max(0, cm_child_cdu_advanced_npers(deal, child));
+  cmo_update_all_child_max_collat_terms(deal, 1);
+  EXPECT_GE(deal->vect_len, std::min(want, 1200));
+  EXPECT_EQ(deal->alloc_vect_len, deal->vect_len) << "allocated to the new size";
+  EXPECT_EQ(cm_propagate_child_max_collat_terms(deal, child, 0), 0) << "nothing left to raise";
 }
 
 TEST(ChildTerms, GroupBackedByOneChildOrSeveral) {

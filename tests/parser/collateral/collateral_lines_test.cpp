@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
@@ -101,7 +103,6 @@ TEST(CollateralLines, LineFaults) {
       {"C CHILD1 FNMA \"A\" 0.5", 0, "Tranche name without quote expected"},
       {"C CHILD1 FNMA TRANCHE_NAME_OF_21_CHR 0.5", 0,
        "Tranche name, TRANCHE_NAME_OF_21_C, exceeds max length, 20"},
-      {"C CHILD1 FNMA A 0.5", 0, "Child deal of collateral line CHILD1 is not supported yet"},
       {"C CHILD1 FNMA A 0.5 WAC 5", 10, "keyword \"WAC\" is not allowed"},
       {"D SWAP1 REF_PCT 50", 0, "\"REF_PCT\" can only be used with SWAP asset"},
   };
@@ -172,18 +173,21 @@ TEST(CollateralLines, ReremicLineFields) {
   }
 }
 
-// The child deal is read at once when no update file follows within the last-update limit, and
-// a category already set to another kind is reported and made REMIC.
+// The child deal is referenced at once when no update file follows within the last-update limit
+// (the update file's line references it otherwise), and a category already set to another kind
+// is reported and made REMIC.
 TEST(CollateralLines, ReremicLineChildDealAndCategory) {
   struct Case {
     int32_t limit_date, asof_date;
     int8_t category_before;
-    const char *taken;
+    const char *taken; // the one report, or NULL
+    bool referenced;
   } cases[] = {
-      {20200101, 20200201, 0, "Child deal of collateral line CHILD1 is not supported yet"},
-      {20200301, 20200201, 9, "conflicting Asset Category"},
+      {20200101, 20200201, 0, nullptr, true},
+      {20200301, 20200201, 9, "conflicting Asset Category", false},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.limit_date);
     LineDeal d("C CHILD1 FNMA A1 0.5", 1);
     d.deal.hdr.real_collat = 1;
     d.deal.coll.reads_update_files = 1;
@@ -191,11 +195,18 @@ TEST(CollateralLines, ReremicLineChildDealAndCategory) {
     d.deal.coll.asof_date = c.asof_date;
     d.pip->pi_category = c.category_before;
     TakingTrap trap(&d.deal, true);
-    EXPECT_EQ(d.parse(), 0) << c.taken << ": " << d.msg();
-    EXPECT_TRUE(trap.took(c.taken)) << c.taken;
-    EXPECT_EQ(trap.messages.size(), 1u) << c.taken;
-    EXPECT_EQ(d.pip->pi_category, CMO_POOL_CAT_REMIC) << c.taken;
-    EXPECT_EQ(d.pip->pi_cftype, 32) << c.taken;
+    EXPECT_EQ(d.parse(), 0) << d.msg();
+    EXPECT_EQ(trap.messages.size(), c.taken ? 1u : 0u);
+    if (c.taken) EXPECT_TRUE(trap.took(c.taken)) << c.taken;
+    ASSERT_EQ(d.deal.coll.dealrefs.size(), c.referenced ? 1u : 0u);
+    if (c.referenced) {
+      const cmo_dealref &ref = *d.deal.coll.dealrefs.front();
+      EXPECT_EQ(ref.dr_name, "CHILD1");
+      EXPECT_EQ(ref.dr_tranches, std::vector<std::string>{"A1"});
+      EXPECT_EQ(ref.dr_pools[0], d.pip);
+    }
+    EXPECT_EQ(d.pip->pi_category, CMO_POOL_CAT_REMIC);
+    EXPECT_EQ(d.pip->pi_cftype, 32);
   }
 }
 

@@ -117,9 +117,12 @@ TEST(CollatVectors, AllocatedSizeFollowsTheCashFlowSize) {
   }
 }
 
-TEST(CollatVectors, ADealNamingChildDealsIsRefused) {
+// A deal backed by child deals took their terms as each was linked: it is sized like any other.
+TEST(CollatVectors, ADealNamingChildDealsIsSizedLikeAnyOther) {
   ReaderDeal r;
   r.deal.coll.dealrefs.push_back(std::make_unique<cmo_dealref>());
-  EXPECT_NE(r.land([&] { cm_drive_size_vectors(&r.deal); }), 0);
-  EXPECT_NE(r.msg().find("Stage SIZE_VECTORS is not supported yet"), std::string::npos) << r.msg();
+  r.deal.vect_len = 300;
+  ASSERT_EQ(r.land([&] { cm_drive_size_vectors(&r.deal); }), 0) << r.msg();
+  EXPECT_GE(r.deal.vect_len, 300);
+  EXPECT_EQ(r.deal.alloc_vect_len, r.deal.vect_len);
 }

@@ -1,6 +1,6 @@
-// The deal-tree stages of the driver: a deal that names no other deal passes each of them; a
-// deal with child deals, exchange rates or a group with subgroups (at the light check level)
-// stops with the stage's name.
+// The deal-tree stages of the driver: a deal without child deals passes each of them; the tree's
+// nesting levels and period windows; the checks of a child deal; and what still stops a stage
+// (exchange rates, a group with subgroups at the light check level).
 #include "parser/driver/deal_tree_stages.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/forex.h"
-#include "parser/driver/stage_cases.h"
+#include "parser/children/collat_reprocess.h"
+#include "parser/children/deal_tree_links.h"
 #include "util/error_record.h"
 
 namespace {
@@ -21,16 +22,89 @@ void add_child(cmo &d) { d.coll.dealrefs.push_back(std::make_unique<cmo_dealref>
 
 } // namespace
 
-TEST(DealTreeStages, PassWithoutChildDealsAndStopWithThem) {
-  expect_stage_cases(
-      {
-          {"tree post-processing", &cm_drive_deal_tree_post, "DEAL_TREE_POST", add_child},
-          {"top clean-up", &cm_drive_top_cleanup, "TOP_CLEANUP", add_child},
-          {"pass-through handling", &cm_drive_pass_thru_reremic, "PASS_THRU_REREMIC", add_child},
-          {"nesting levels", &cm_drive_tree_sublevels, "TREE_SUBLEVELS", add_child},
-          {"pool workers' copies", &cm_drive_poolscf_parse, "POOLSCF_PARSE", add_child},
-      },
-      CMO_ERRCHK_LIGHT);
+// A reference whose child is not parsed makes no tree: the tree's stages have nothing to do.
+TEST(DealTreeStages, PassWithoutChildDeals) {
+  void (*const stages[])(cmop) = {&cm_drive_deal_tree_post, &cm_drive_top_cleanup,
+                                  &cm_drive_pass_thru_reremic, &cm_drive_tree_sublevels,
+                                  &cm_drive_poolscf_parse};
+  for (auto stage : stages) {
+    ReaderDeal r(CMO_ERRCHK_LIGHT);
+    cmo_altu_settings altu;
+    r.deal.altu = &altu;
+    add_child(r.deal);
+    EXPECT_EQ(r.land([&] { stage(&r.deal); }), 0) << r.msg();
+    r.deal.altu = nullptr;
+  }
+}
+
+// A tree built by hand: TOP references A and B, A references B (so B is reached by paths of
+// two lengths), and C sits on the chain without any reference reaching it.
+struct HandTree {
+  ReaderDeal top;
+  TestDeal a{"A"}, b{"B"}, c{"C"};
+  HandTree() {
+    top.deal.deal_name = "TOP";
+    // Every clock starts in the same month: every offset is 0.
+    for (cmo *d : {&top.deal, &a.deal, &b.deal, &c.deal}) d->clock.curper_anchor_date = 20240125;
+    top.deal.next_in_tree = &a.deal;
+    a.deal.next_in_tree = &b.deal;
+    b.deal.next_in_tree = &c.deal;
+    for (cmo *d : {&a.deal, &b.deal, &c.deal}) {
+      d->matriarch = &top.deal;
+      d->parent = &top.deal;
+      d->ocmop = top.deal.ocmop; // a child carries its parent's handle
+    }
+    link(top.deal, a.deal);
+    link(top.deal, b.deal);
+    link(a.deal, b.deal);
+  }
+  ~HandTree() {
+    for (cmo *d : {&top.deal, &a.deal, &b.deal, &c.deal}) {
+      d->next_in_tree = nullptr;
+      d->parent = nullptr;
+      d->matriarch = d;
+      d->coll.dealrefs.clear();
+    }
+    for (TestDeal *d : {&a, &b, &c}) d->deal.ocmop = &d->handle;
+  }
+  static void link(cmo &parent, cmo &child) {
+    add_child(parent);
+    parent.coll.dealrefs.back()->dr_name = child.deal_name;
+    parent.coll.dealrefs.back()->dr_child = &child;
+  }
+};
+
+// The top deal is level 0; a child is one below the deepest parent that reaches it; a deal no
+// reference reaches stays 0, and a retired reference reaches nothing.
+TEST(DealTreeStages, NestingLevelsFollowTheDeepestPath) {
+  HandTree t;
+  t.c.deal.sub_level = 7;
+  cm_calc_dealtree_sublevels(&t.top.deal);
+  EXPECT_EQ(t.top.deal.sub_level, 0);
+  EXPECT_EQ(t.a.deal.sub_level, 1);
+  EXPECT_EQ(t.b.deal.sub_level, 2) << "through A";
+  EXPECT_EQ(t.c.deal.sub_level, 0) << "not reached";
+  t.a.deal.coll.dealrefs.front()->dr_inactive = 1;
+  cm_calc_dealtree_sublevels(&t.b.deal);
+  EXPECT_EQ(t.b.deal.sub_level, 1) << "only TOP reaches B now";
+}
+
+// Every reference keeps its child's period offset; a chained child that no reference reaches
+// stops the reprocessing.
+TEST(DealTreeStages, ReprocessingFindsEveryChildReached) {
+  HandTree t;
+  cm_calc_dealtree_sublevels(&t.top.deal);
+  t.c.deal.parent = nullptr; // C is no child: the windows of A and B come from TOP
+  cm_curper_windows w;
+  EXPECT_EQ(t.top.land([&] { w = cm_reprocess_collat_info(&t.top.deal, 1); }), 0);
+  EXPECT_EQ(w[&t.top.deal].highest, 0);
+  EXPECT_EQ(w[&t.a.deal].highest, 0);
+  EXPECT_EQ(w[&t.b.deal].lowest, 0);
+  t.c.deal.parent = &t.top.deal;
+  EXPECT_NE(t.top.land([&] { cm_reprocess_collat_info(&t.top.deal, 1); }), 0);
+  EXPECT_NE(t.top.msg().find("Deal C parsed but not referenced in any parent deal"),
+            std::string::npos)
+      << t.top.msg();
 }
 
 // The child-deals stage parses a child only for a reference that needs one: DEFINE DEALREF alone
@@ -86,12 +160,29 @@ TEST(DealTreeStages, ExchangeRatesAndSubgroupBalances) {
   }
 }
 
-// Child deals are not parsed, so a child deal's own check cannot be made.
-TEST(DealTreeStages, ChildCheckRefused) {
-  ReaderDeal r;
-  EXPECT_NE(r.land([&] { cm_drive_child_checks(&r.deal); }), 0);
-  EXPECT_NE(r.msg().find("Stage CHILD_CHECKS is not supported yet"), std::string::npos)
-      << r.msg();
+// A pure re-REMIC child that charges a master servicing fee fails an extended check whose message
+// is not settled: only that case stops.
+TEST(DealTreeStages, ChildCheckOfPureReremics) {
+  struct Case {
+    int32_t level;
+    uint8_t all_on_children, master_fee;
+    bool stops;
+  };
+  const Case cases[] = {{CMO_ERRCHK_EXTENDED, 1, 1, true},
+                        {CMO_ERRCHK_MODERATE, 1, 1, false},
+                        {CMO_ERRCHK_EXTENDED, 0, 1, false},
+                        {CMO_ERRCHK_EXTENDED, 1, 0, false}};
+  for (const Case &c : cases) {
+    ReaderDeal r(c.level);
+    r.deal.clus.all_collat_on_children = c.all_on_children;
+    r.deal.sect.cmo_has_master_serv_fee = c.master_fee;
+    EXPECT_EQ(r.land([&] { cm_drive_child_checks(&r.deal); }) != 0, c.stops) << r.msg();
+    if (c.stops)
+      EXPECT_NE(r.msg().find("Master servicing fee check of pure re-REMIC child deal TESTDEAL is "
+                             "not supported yet"),
+                std::string::npos)
+          << r.msg();
+  }
 }
 
 // The references a deal makes to itself for its pool workers' copies name no child deal: the

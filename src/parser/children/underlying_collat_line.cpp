@@ -1,0 +1,120 @@
+// Collateral lines that name another deal (see parser/children/underlying_collat_line.h).
+#include "parser/children/underlying_collat_line.h"
+
+#include <cstring>
+
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/definevar.h"
+#include "deal/threads/thread_access.h"
+#include "parser/collateral/partial_groups.h"
+#include "parser/collateral/pool_basic_terms.h"
+#include "util/calendar.h"
+
+const char CMO_MSG_REREMIC_NEEDS_FIRSTPAY[] =
+    "Re-remic deal %.200s with COLLAT_DETERMINATION_DAY=%d requires explicit "
+    "USE_CHILD_FIRSTPAY_DATE %ld ";
+
+namespace {
+
+constexpr int32_t kKindCollatLine = 1;
+constexpr int32_t kKindLinkNow = 33;
+
+// The first pay date a re-REMIC deal's children are expected to carry: the issue update month
+// when the collateral is determined after the deal's pay day, else the month after, on the
+// determination day.
+int32_t expected_child_firstpay(const cmo *deal, int32_t determ_day) {
+  const int32_t pay_day = deal->clock.first_paydate % 100;
+  int32_t date = deal->clock.issue_cdu_date;
+  if (determ_day <= pay_day) date = addmo_yyyymmdd(date, 1);
+  return date / 100 * 100 + determ_day;
+}
+
+// The re-REMIC deal's clock against USE_CHILD_FIRSTPAY_DATE, an extended check. The clock record
+// keeps only that USE_CHILD_FIRSTPAY_DATE was given, not its date, so a given one cannot be
+// compared yet.
+void check_clock(cmop deal) {
+  const deal_clock_info &dci = deal->clock.dci;
+  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED) || !dci.dci_collat_determination_day_given)
+    return;
+  const int32_t day = dci.dci_collat_determination_day;
+  if (deal->hdr.use_child_firstpay_date) {
+    cm_not_supported(deal, "Comparing USE_CHILD_FIRSTPAY_DATE of re-remic deal",
+                     deal->deal_name.c_str());
+    return;
+  }
+  cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_REREMIC_NEEDS_FIRSTPAY,
+                    deal->deal_name.c_str(), day,
+                    static_cast<long>(expected_child_firstpay(deal, day)));
+}
+
+bool seeks_collat_assumption(const cmo *deal) {
+  return deal->seek_collat_assumption == 2 || deal->seek_collat_assumption == 3;
+}
+
+bool paid_down(const cmo *deal) {
+  const int32_t p = deal->clock.paiddown_cdu_date;
+  return p != 0 && p <= deal->clock.latest_cdu_date;
+}
+
+// A "CFMAX 0." line (its tranche paid down) is skipped when the caller ignores paid-down
+// collateral, when the deal parses itself only, and in a child whose update dates are fixed.
+bool cfmax_skip(const cmo *deal, const pool *pip) {
+  if (pip->pi_cftype32_val != CMO_CFMAX_PAID_DOWN_MARK) return false;
+  if (deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat) return true;
+  if (deal->topdeal_only == 1) return true;
+  return deal->parent && deal->clock.cdu_dates_determined && !seeks_collat_assumption(deal);
+}
+
+bool outside_partial_groups(const cmo *deal, const pool *pip) {
+  return cm_partial_groups_in_force(deal) && pip->pi_groupno != 0 &&
+         !cm_group_in_partial_groups_list(deal, pip->pi_groupno);
+}
+
+// The names of the line: the long forms where the short fields carry the "@" mark.
+const char *child_name(const pool *pip) {
+  return pip->pi_pnum_long ? pip->pi_pnum_long : pip->pi_pnum;
+}
+const char *tranche_name(const pool *pip) {
+  return pip->pi_pooltype_long ? pip->pi_pooltype_long : pip->pi_pooltype;
+}
+
+} // namespace
+
+int32_t cm_is_import_dealname(const cmo *deal, const char *name) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_IMPORT && dv->dv_import_deal &&
+        std::strcmp(dv->dv_import_deal, name) == 0)
+      return 1;
+  return 0;
+}
+
+cm_underlying_mode cm_underlying_cmo_mode(cmop deal, pool *pip) {
+  if (pip->pi_cftype32_val == CMO_CFMAX_PAID_DOWN_MARK &&
+      cm_is_import_dealname(deal, child_name(pip)))
+    pip->pi_cftype32_val = 0.0;
+  if (cfmax_skip(deal, pip) || paid_down(deal) || outside_partial_groups(deal, pip))
+    return CM_UNDERLYING_SKIP;
+  return deal->topdeal_only == 1 ? CM_UNDERLYING_TOPDEAL_ONLY : CM_UNDERLYING_PARSE;
+}
+
+void process_underlying_cmo(cmop deal, pool *pip, int32_t link_now) {
+  check_clock(deal);
+  const cm_underlying_mode mode = cm_underlying_cmo_mode(deal, pip);
+  // The caller's callback may take over a line that carries none of FULL, MEGA and GIANT.
+  const cmo *top = cm_thread_get_matriarch_cmop(deal);
+  if (mode != CM_UNDERLYING_SKIP && !pip->pi_mega && top->altu &&
+      top->altu->altu_override_asset_parse_fcn) {
+    cm_not_supported(deal, "Override-asset parse callback", "cm_call_override_asset_parse_fcn");
+    return;
+  }
+  if (mode == CM_UNDERLYING_PARSE) {
+    cm_addto_dealref(deal, child_name(pip), tranche_name(pip), pip,
+                     link_now ? kKindLinkNow : kKindCollatLine);
+    return;
+  }
+  // A placeholder keeps the skip mark on its child link for the life of the deal, and the pool
+  // record has no such mark yet.
+  cm_not_supported(deal, "Placeholder pool of collateral line", pip->pi_pnum);
+}
