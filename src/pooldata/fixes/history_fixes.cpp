@@ -6,6 +6,7 @@
 
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/history/history_readers.h"
+#include "pooldata/history/whole_loan_history.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "util/calendar.h"
@@ -57,7 +58,7 @@ int32_t fetch_missing(mpl *m, int32_t &n) {
     if (m->mpl_request_kind == 5 || m->mpl_agency >= 10) return 5;
     return telhist(m, date, missing, n);
   case 4:
-    mpl_not_supported("Fetching older factor months from the whole-loan history");
+    return wlhist(m, date, missing, n);
   default:
     return 5;
   }
