@@ -1,7 +1,7 @@
 // The FNMA history tree of the pool data tests copied below "<dir>/mbspools" of a scratch
-// directory, where the agency pool connection looks for it. The tree's pool 123457 is of type
-// CL, whose term needs a pool-number list that the pool data do not come with; the copy types
-// it CT, a 20-year pool.
+// directory, where the agency pool connection looks for it. The tree's pools 123457 (type CL)
+// and 200001 (type CI) have types whose terms need pool-number lists that the pool data do not
+// come with; the copy types both CT, a 20-year pool.
 #pragma once
 
 #include <filesystem>
@@ -18,5 +18,6 @@ inline void put_fnma_history_tree(const TempDir &data) {
   header << std::ifstream(data.path("mbspools/fnma.hdr")).rdbuf();
   std::string text = header.str();
   text.replace(text.find("31400ABC1CL"), 11, "31400ABC1CT");
+  text.replace(text.find("31400XYZ9CI"), 11, "31400XYZ9CT");
   data.put("mbspools/fnma.hdr", text);
 }

@@ -131,10 +131,10 @@ void point_deal(cmop deal, cmo_mbspool &s, const OCMOMBSLOOP *options, const loo
   }
 }
 
-// Step 7: the pools, one connection read each, until the caller or the data stop.
-int32_t walk(cmop deal, cmo_mbspool &s, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn,
-             const loop_request &r, int32_t *stop) {
-  int32_t count = 0;
+// Step 7: the pools, one connection read each, until the caller or the data stop. `count`
+// counts the pools delivered as they go, so that an error that ends the walk keeps them.
+void walk(cmop deal, cmo_mbspool &s, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn,
+          const loop_request &r, int32_t *stop, int32_t &count) {
   while (!*stop) {
     const int32_t R = cm_dataconn_mbspool(deal, s, r.month, r.purpose);
     if (s.mbspool_loop_mode == 3) *stop = 1;
@@ -153,7 +153,6 @@ int32_t walk(cmop deal, cmo_mbspool &s, OCMOMBSLOOP *options, ocmo_mbsloop_fcn f
     if (fcn(options, pool_month, deal->run.pools, nullptr, nullptr, 0)) *stop = 1;
     if (s.mbspool_loop_mode == 3) *stop = 1;
   }
-  return count;
 }
 
 // The request of the loop: purpose, month, path and the first pool's deal name.
@@ -190,7 +189,7 @@ int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const
     // A month given is read as it is; month 0 reads each pool's latest data.
     s.read_asof_month = r.month != kEachLatest ? 1 : 0;
     if (r.month == kEachLatest) r.month = kLatestMonth;
-    count = walk(deal, s, options, fcn, r, stop);
+    walk(deal, s, options, fcn, r, stop, count);
   });
   if (rc != 0) {
     report(options, fcn, cm_thread_get_cmoerrp(deal)->msgbuf);

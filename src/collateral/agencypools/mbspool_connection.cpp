@@ -40,6 +40,10 @@ constexpr int32_t kFoundWithGaps = 3;
 constexpr int32_t kNotInHeader = 12;
 constexpr int32_t kNoHeaderFile = 13;
 constexpr int32_t kNoDataFile = 15;
+// Access modes of a loop's request: the next pool of the file, the first pool at or after the
+// given number.
+constexpr int32_t kNextPool = 3;
+constexpr int32_t kPoolAtOrAfter = 4;
 
 // The request that an MBSPOOL code makes.
 struct mbspool_request {
@@ -63,6 +67,16 @@ const mbspool_request *request_of(cmop deal, const cmo_mbspool &s) {
     if (r.code == s.mbspool_code) return &r;
   cm_errdief(deal, 0, "Unknown CMO_MBSPOOL_xxx code for deal %.200s", deal->deal_name.c_str());
   return nullptr;
+}
+
+// The access mode of the request: a loop walks the master file, taking the next pool (mode 3),
+// or first the pool at or after its start pool (mode 4), after which it goes on with the next.
+int32_t request_mode(cmo_mbspool &s, const mbspool_request &r) {
+  switch (s.mbspool_loop_mode) {
+  case 1: return kNextPool;
+  case 2: s.mbspool_loop_mode = 1; return kPoolAtOrAfter;
+  default: return r.conn_mode;
+  }
 }
 
 bool gnma_code(const cmo_mbspool &s) { return s.mbspool_code == 4 || s.mbspool_code == 5; }
@@ -404,14 +418,12 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   if (!m->mpl_xfactors || p.months > 12) free_histories(m);
   m->mpl_n_hist_req = p.months;
   if (m->mpl_want_hist) set_history_items(m, s.mbspool_hist_items);
-  if (s.mbspool_loop_mode == 1 || s.mbspool_loop_mode == 2)
-    cm_not_supported(deal, "Agency pool request mode", "next pool of the master file");
+  const int32_t mode = request_mode(s, r);
   m->mpl_altpath_fcn = cm_mbspool_altpath_fcn;
   m->mpl_altpath_arg = deal;
   std::vector<char> poolnum(pnum.begin(), pnum.end());
   poolnum.push_back('\0');
-  const int32_t R = pool_get_data(m, s.temp_block, r.kind, r.agency, path.c_str(), poolnum.data(),
-                                  r.conn_mode);
+  const int32_t R = pool_get_data(m, s.temp_block, r.kind, r.agency, path.c_str(), poolnum.data(), mode);
   end.result = R;
   if (yymm == kLatestMonth && m->mpl_asof_month) yymm = conv_mon_yymm(m->mpl_asof_month);
   if (R == POOL_READ || R == kFoundNoCurrent || R == kFoundWithGaps) {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "pooldata/fixes/pool_fixes.h"
+#include "pooldata/history/history_readers.h"
+#include "pooldata/history/whole_loan_history.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "util/calendar.h"
@@ -44,15 +46,19 @@ int32_t fetch_missing(mpl *m, int32_t &n) {
     start = m->mpl_issue_month + 1;
     n = m->mpl_asof_month - start + 1;
   }
+  const int32_t missing = n - m->mpl_n_factors;
+  const int32_t date = conv_yyyymmdd(start);
   switch (m->mpl_hist_source) {
   case 1:
     mpl_add_msg(m, "ERROR: ALMONT factor history file no longer supported\n");
     return 5;
   case 2:
+    // The yearly pool history files cover the agency history requests only, not the monthly
+    // loan files (kind 5) nor the agencies from 10 on.
     if (m->mpl_request_kind == 5 || m->mpl_agency >= 10) return 5;
-    mpl_not_supported("Fetching older factor months from the pool history files");
+    return telhist(m, date, missing, n);
   case 4:
-    mpl_not_supported("Fetching older factor months from the whole-loan history");
+    return wlhist(m, date, missing, n);
   default:
     return 5;
   }

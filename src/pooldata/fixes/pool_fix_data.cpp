@@ -1,6 +1,7 @@
 // The fix of a pool's data after a read, the mega-pool test and the state from the ZIP code.
 #include <cstring>
 
+#include "api/ocmo.h"
 #include "deal/runstate/memory_blocks.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int32_t kMaxTerm = 480;
 constexpr int32_t kDefaultTerm = 360;
 constexpr int32_t kNoPrevious = -100;
+// The CDO entry of the asset-key list.
+constexpr int32_t kAssetCdo = 20;
 
 const char *poolnum(const mpl *m) { return m->mpl_poolnum ? m->mpl_poolnum : ""; }
 
@@ -23,6 +26,12 @@ bool issuer_data(const mpl *m) {
   const int32_t a = m->mpl_agency;
   const bool agency = a == MPL_GNMA || a == MPL_FNMA || a == MPL_FHLMC || a == MPL_GNM2;
   return (m->mpl_request_kind == 5 || a >= 10) && !agency;
+}
+
+// Whether the requesting deal's primary asset type (position in the asset-key list) is CDO.
+bool requested_by_cdo(const mpl *m) {
+  const OCMO *deal = static_cast<const OCMO *>(m->mpl_ocmop);
+  return deal && deal->ocmo_asset_type == kAssetCdo;
 }
 
 void add(mpl *m, const std::string &line) { mpl_add_msg(m, line.c_str()); }
@@ -141,7 +150,8 @@ void settle_terms(mpl *m, mb *b) {
   } else {
     m->mpl_amort_beyond_balloon = 0;
   }
-  if (m->mpl_ocmop) mpl_not_supported("The requesting deal's asset type in the pool data fixes");
+  // A CDO deal takes the pool's balloon as its end: nothing amortises beyond it.
+  if (requested_by_cdo(m)) m->mpl_amort_beyond_balloon = 0;
   if (m->mpl_amortterm_pi != b->hd.mb_orig_term) {
     m->mpl_amortterm_pi = b->hd.mb_orig_term;
     m->mpl_curwam_pi = m->mpl_wam_pi = m->mpl_curwala_pi = m->mpl_wala_pi2 = kNoPrevious;

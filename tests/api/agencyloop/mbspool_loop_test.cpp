@@ -1,21 +1,24 @@
 // The agency pool loop's public entry points: refused as-of dates and agencies, a master deal
-// that does not open, the order and the stop of the loop over all agencies, and a single-pool
-// lookup of a small FNMA master deal carried up to the pool data connectors.
+// that does not open, the order and the stop of the loop over all agencies, and the pools of a
+// small FNMA master deal: a single-pool lookup and walks over the master file.
 #include "api/ocmo_mbsloop.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "api/agencyloop/mbspool_loop.h"
+#include "deal/items/pools.h"
 #include "support/agency_history_tree.h"
 
 namespace {
 
-// What the caller's function was told: each pool's month, and each error message.
+// What the caller's function was told: each pool's month and number, and each error message.
 struct told {
   std::vector<int32_t> months;
+  std::vector<std::string> pools;
   std::vector<std::string> errors;
   int32_t stop_after = 0; // stop once this many pools came; 0 never
 };
@@ -27,7 +30,10 @@ int32_t record(OCMOMBSLOOP *, int32_t month, struct pool *pools, const char *mes
     current->errors.emplace_back(message);
     return 1;
   }
-  if (pools) current->months.push_back(month);
+  if (pools) {
+    current->months.push_back(month);
+    current->pools.emplace_back(pools->pi_pnum);
+  }
   return current->stop_after && static_cast<int32_t>(current->months.size()) >= current->stop_after;
 }
 
@@ -76,34 +82,85 @@ TEST(MbspoolLoopMonths, LatestMonthWithHistoryData) {
   EXPECT_EQ(cm_mbsloop_latest_yymm(1, root.c_str(), 'C'), 2404);
 }
 
-TEST_F(MbspoolLoop, SinglePoolLookupReachesThePoolDataConnectors) {
-  data.put("m#master.cdi",
-           "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
-           "! Settlement date: 20230530\n"
-           "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
-           "TRANCHE \"A\" SEN_SEQ\n"
-           "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
-           "GROUP 0\n"
-           "COLLATERAL\n"
-           "FNMA 20230501 1 0\n"
-           "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
-           "PAYMENT_RULES\n"
-           "---- PRINCIPAL\n"
-           "PAY: SEQUENTIAL ( \"A\" )\n");
-  put_fnma_history_tree(data);
-  char start[] = "123457";
+// A small FNMA master deal beside the FNMA history tree, whose header lists pools 123457 and
+// 200001.
+struct MbspoolMasterLoop : MbspoolLoop {
   char cusip[16] = "";
+  void SetUp() override {
+    MbspoolLoop::SetUp();
+    data.put("m#master.cdi",
+             "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
+             "! Settlement date: 20230530\n"
+             "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
+             "TRANCHE \"A\" SEN_SEQ\n"
+             "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
+             "GROUP 0\n"
+             "COLLATERAL\n"
+             "FNMA 20230501 1 0\n"
+             "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
+             "PAYMENT_RULES\n"
+             "---- PRINCIPAL\n"
+             "PAY: SEQUENTIAL ( \"A\" )\n");
+    put_fnma_history_tree(data);
+    options.mbsloop_cusip = cusip;
+  }
+  std::string first_error() const { return t.errors.empty() ? "no error" : t.errors[0]; }
+};
+
+TEST_F(MbspoolMasterLoop, SinglePoolLookupDeliversThePool) {
+  char start[] = "123457";
   options.mbsloop_start_pool = start;
   options.mbsloop_single = 1;
-  options.mbsloop_cusip = cusip;
   const int32_t n = ocmo_run_mbspool_loop(&options, data.dir.c_str(), 1, 20230531, record);
-  // The connectors do not yet give a requesting deal its asset type: the lookup ends there,
-  // and the error reaches the caller's function.
-  EXPECT_EQ(n, 0);
-  EXPECT_TRUE(told_error("The requesting deal's asset type in the pool data fixes is not "
-                         "supported yet"))
-      << (t.errors.empty() ? std::string("no error") : t.errors[0]);
+  EXPECT_TRUE(t.errors.empty()) << first_error();
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(t.pools, std::vector<std::string>{"123457"});
+  EXPECT_EQ(t.months, std::vector<int32_t>{2305});
+  EXPECT_STREQ(cusip, "31400ABC1") << "the optional output of the pool read";
+  EXPECT_EQ(options.mbsloop_asof, 20230501);
   EXPECT_EQ(options.mbsloop_ocmop, nullptr) << "the master deal is freed";
+}
+
+// Without a new-issue file the walk ends with the last pool of the header file.
+TEST_F(MbspoolMasterLoop, WalkDeliversEachPoolOfTheMasterFile) {
+  std::filesystem::remove(data.path("mbspools/fnma.hsp"));
+  struct Case {
+    const char *start; // null: from the first pool of the file
+    int32_t stop_after;
+    std::vector<std::string> pools;
+    const char *reason;
+  } cases[] = {
+      {nullptr, 0, {"123457", "200001"}, "every pool, then the end of the file"},
+      {"123457", 0, {"123457", "200001"}, "from the start pool on"},
+      {"150000", 0, {"200001"}, "a start pool between two pools: the next one"},
+      {"200002", 0, {}, "a start pool after the last pool"},
+      {nullptr, 1, {"123457"}, "the caller's function stops the walk"},
+  };
+  for (const Case &c : cases) {
+    t = told{};
+    t.stop_after = c.stop_after;
+    std::string start = c.start ? c.start : "";
+    options.mbsloop_start_pool = c.start ? start.data() : nullptr;
+    const int32_t n = ocmo_run_mbspool_loop(&options, data.dir.c_str(), 1, 20230531, record);
+    EXPECT_TRUE(t.errors.empty()) << c.reason << ": " << first_error();
+    EXPECT_EQ(n, static_cast<int32_t>(c.pools.size())) << c.reason;
+    EXPECT_EQ(t.pools, c.pools) << c.reason;
+    EXPECT_EQ(t.months, std::vector<int32_t>(c.pools.size(), 2305)) << c.reason;
+    EXPECT_EQ(options.mbsloop_ocmop, nullptr) << c.reason;
+  }
+}
+
+// Past the header file the walk goes on into the new-issue POOLPIPE file, whose conversion does
+// not yet take the deal handle's asset class: both header pools reach the caller first.
+TEST_F(MbspoolMasterLoop, WalkIntoTheNewIssueFileStopsAtTheAssetClassRecords) {
+  const int32_t n = ocmo_run_mbspool_loop(&options, data.dir.c_str(), 1, 20230531, record);
+  EXPECT_EQ(n, 2) << "the error ends the loop; the pools delivered count";
+  EXPECT_EQ(t.pools, (std::vector<std::string>{"123457", "200001"}));
+  ASSERT_EQ(t.errors.size(), 1u);
+  EXPECT_NE(t.errors[0].find("The asset-class records of POOLPIPE pools through the deal handle "
+                             "is not supported yet"),
+            std::string::npos)
+      << t.errors[0];
 }
 
 } // namespace

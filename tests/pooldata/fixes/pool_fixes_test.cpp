@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "api/ocmo.h"
 #include "deal/runstate/memory_blocks.h"
+#include "pooldata/masterlist/master_pool_list.h"
 #include "pooldata/connection_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -98,15 +102,21 @@ TEST(PoolDataFixes, WalaCappedByTermAgeAndFallbacks) {
   }
 }
 
-TEST(PoolDataFixes, AnIssuerPoolIsSettledAndHandedToItsBlock) {
-  pool_case p(11); // RFC: issuer data
-  mpl *m = p.c.m;
+// An RFC ONX pool (issuer data) as of March 2005, issued January 2003, with a factor of 0.8
+// and a net coupon of 6.
+void put_issuer_pool(mpl *m, int32_t matur_year) {
   m->mpl_request_kind = 3;
   m->mpl_asof_month = 2005 * 12 + 2;
   m->mpl_issue_month = 2003 * 12 + 0;
-  m->mpl_matur_month = 2033 * 12 + 0;
+  m->mpl_matur_month = matur_year * 12 + 0;
   m->mpl_factors[0] = 0.8;
   m->mpl_curnet = 6.0;
+}
+
+TEST(PoolDataFixes, AnIssuerPoolIsSettledAndHandedToItsBlock) {
+  pool_case p(11); // RFC: issuer data
+  mpl *m = p.c.m;
+  put_issuer_pool(m, 2033);
   m->mpl_curwac = 6.5;
   m->mpl_origwam = 360;
   m->mpl_curwam = 334;
@@ -242,6 +252,79 @@ TEST(PoolDataFixes, PathsAreCutToTheirDirectory) {
     std::strcpy(text, k.path);
     pool_trunc_to_path(text);
     EXPECT_STREQ(text, k.dir);
+  }
+}
+
+// The months the current read did not give come from the yearly pool history files under the
+// connection's history directory: pool 123457 of the FNMA tree, read as of May 2023 with May
+// alone, is asked for five months; the issue month, January, is not fetched.
+TEST(PoolDataFixes, FactorCheckFetchesOlderMonthsFromThePoolHistoryFiles) {
+  TempDir tree("pool_fixes_history");
+  std::filesystem::copy(std::string(OCMO_TEST_DATA) + "/pooldata/history/2023",
+                        tree.path("2023"));
+  // Months not fetched lie before the factors the check sees and count as almost 1.
+  const double almost = 1 - 1e-12;
+  struct Case {
+    int32_t kind, agency;
+    bool hist_dir;
+    int32_t result;
+    double feb, mar, apr;
+    const char *why;
+  } cases[] = {
+      {4, MPL_FNMA, true, 0, 0.99, 0.98, 0.97, "history request: February to April fetched"},
+      {5, MPL_FNMA, true, 5, almost, almost, almost, "the monthly loan files are not covered"},
+      {4, MPL_RFC, true, 5, almost, almost, almost, "nor do agencies from 10 on"},
+      {4, MPL_FNMA, false, 5, almost, almost, almost, "no history directory"},
+  };
+  for (const Case &k : cases) {
+    pool_case p(k.agency, "123457");
+    mpl *m = p.c.m;
+    std::string dir = tree.dir.string();
+    m->mpl_request_kind = k.kind;
+    m->mpl_hist_source = 2;
+    m->hist_dir = k.hist_dir ? dir.data() : nullptr;
+    m->mpl_issue_month = 2023 * 12 + 0;
+    m->mpl_asof_month = 2023 * 12 + 4;
+    m->mpl_n_hist_req = 5;
+    m->mpl_n_factors = 1;
+    m->mpl_factors[0] = 0.96;
+    m->mpl_xfactors = static_cast<double *>(std::calloc(17, sizeof(double)));
+    EXPECT_EQ(pool_factors_check(m), k.result) << k.why << ": " << p.c.msg();
+    EXPECT_DOUBLE_EQ(m->mpl_xfactors[0], 0.96) << k.why << ": May, from the current read";
+    EXPECT_DOUBLE_EQ(m->mpl_xfactors[1], k.apr) << k.why;
+    EXPECT_DOUBLE_EQ(m->mpl_xfactors[2], k.mar) << k.why;
+    EXPECT_DOUBLE_EQ(m->mpl_xfactors[3], k.feb) << k.why;
+    EXPECT_DOUBLE_EQ(m->mpl_xfactors[4], 0.0) << k.why << ": January is neither fetched nor checked";
+    EXPECT_EQ(m->mpl_asof_month, 2023 * 12 + 4) << k.why << ": restored";
+  }
+}
+
+// A CDO deal ends its pools at their balloon; other deals amortise beyond it.
+TEST(PoolDataFixes, RequestingCdoDealAmortisesNothingBeyondTheBalloon) {
+  struct Case {
+    bool handle;
+    int32_t asset_type;
+    int32_t beyond;
+    const char *why;
+  } cases[] = {
+      {false, 0, 240, "no requesting deal"},
+      {true, 0, 240, "a whole-loan deal"},
+      {true, 20, 0, "a CDO deal"},
+  };
+  for (const Case &k : cases) {
+    pool_case p(11); // RFC: issuer data take the terms as given
+    mpl *m = p.c.m;
+    OCMO deal{};
+    deal.ocmo_asset_type = k.asset_type;
+    m->mpl_ocmop = k.handle ? &deal : nullptr;
+    put_issuer_pool(m, 2013);
+    m->mpl_origwam = 120;
+    m->mpl_balloonterm = 120;
+    m->mpl_amortterm = 360;
+    mb block{};
+    pool_fix_data(m, &block);
+    EXPECT_EQ(block.hd.mb_balloon_age, 120) << k.why;
+    EXPECT_EQ(m->mpl_amort_beyond_balloon, k.beyond) << k.why;
   }
 }
 
