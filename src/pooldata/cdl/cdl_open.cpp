@@ -61,7 +61,9 @@ bool env_number(dpp dp, const char *name, int32_t &out, std::string &msg) {
     msg = formatted(kBadEnv, name);
     return false;
   }
-  out = static_cast<int32_t>(v->v.d);
+  // A value no 32-bit whole number holds (NaN included) reads as 0, which the callers reject.
+  const double d = v->v.d;
+  out = d > -2147483648.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : 0;
   return true;
 }
 

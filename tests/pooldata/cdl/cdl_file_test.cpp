@@ -13,6 +13,8 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/request_fixture.h"
+#include "deal/errors/error_frame.h"
+#include "deal/threads/thread_access.h"
 #include "pooldata/cdl/cdl_file.h"
 #include "support/temp_dir.h"
 
@@ -165,6 +167,8 @@ TEST(CdlFile, UnusableFilesKeepTheirMessage) {
       {"FIRST_DATE a text", header("\"x\"", "6", "A", "DBL") + kFormat,
        "bad CDL file: bad FIRST_DATE env"},
       {"FIRST_DATE 0", header("0", "6", "A", "DBL") + kFormat, "bad CDL file: bad FIRST_DATE value"},
+      {"FIRST_DATE beyond 32 bits", header("1e12", "6", "A", "DBL") + kFormat,
+       "bad CDL file: bad FIRST_DATE value"},
       {"MAX_N_HIST 0", header("20240101", "0", "A", "DBL") + kFormat,
        "bad CDL file: bad MAX_N_HIST value"},
       {"INFONAME_LIST absent", header("20240101", "6", "", "DBL") + kFormat,
@@ -288,6 +292,17 @@ TEST(CdlFile, WriterOutputReadsBackTheSameSeries) {
     EXPECT_EQ(std::vector<int32_t>(ints, ints + 4), (std::vector<int32_t>{1, 1, 1, 2}));
     expect_doubles(c.item("L2", "BAL"), {5, NA, NA, NA, NA, NA}, "L2 written back");
   }
+}
+
+TEST(CdlFile, WriterThatCannotMakeItsFileRaises) {
+  CdlDeal c(&kGoodFile);
+  cmop deal = c.d->deal();
+  cdl *rec = cm_cdl_open(deal, 1);
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  const std::string out = c.tmp.path("no/such/dir/written.cdl");
+  const int jumped = cm_run_in_frame(e, [&] { cm_cdl_write_file(deal, rec, out.c_str(), 0); });
+  EXPECT_NE(jumped, 0);
+  EXPECT_NE(std::string(e->msgbuf).find("can't open ouput CDL file"), std::string::npos) << e->msgbuf;
 }
 
 TEST(CdlFile, PackedTextsUnpackToThePlainText) {
