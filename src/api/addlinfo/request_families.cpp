@@ -7,6 +7,7 @@
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/deal_settings.h"
 #include "api/addlinfo/group_info.h"
+#include "api/addlinfo/loan_data.h"
 #include "api/addlinfo/pool_attributes.h"
 #include "api/addlinfo/pool_requests.h"
 #include "api/addlinfo/pool_setter.h"
@@ -88,6 +89,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_POOL_SETTER] = cm_addlinfo_set_pi_info;
   slots.family[CM_ADDLINFO_POOL_ATTRIBUTES] = cm_addlinfo_get_pi_info;
   slots.family[CM_ADDLINFO_POOL_REQUESTS] = cm_addlinfo_pool_requests;
+  slots.family[CM_ADDLINFO_LOAN_DATA] = cm_addlinfo_loan_data;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
   slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
