@@ -1,6 +1,6 @@
 // Value texts of CRF files: every value followed by "|". The text is cut at runs of "|", so an
 // empty value between two separators is dropped and a trailing "|" adds nothing, while a value
-// of blanks only stays a value and reads as 0; a piece that is no number reads as 0 too.
+// of blanks only stays a value and reads as 0; an item that is no number reads as 0 too.
 #include "api/ccf/crf_convert.h"
 
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// The pieces of a value text, released when it goes.
+// The items of a value text, released when it goes.
 struct value_pieces {
   cmo *deal;
   char **words = nullptr;

@@ -104,7 +104,7 @@ void set_altfile_callback(cmodb_desc &desc, ocmo_callback_fcn fcn, void *userp) 
   desc.altcmop->altu_altfile_userp = userp;
 }
 
-// Loads the performance-data specification; false when it cannot be loaded. Its message, of a
+// Loads the performance-data file descriptions; false when it cannot be loaded. Its message, of a
 // failure or a warning, goes to the settings record, whose caller owns it afterwards.
 bool open_perfdata(cmodb_desc &desc, OCMODB_INITARGS &args) {
   desc.pd = std::make_unique<cmodb_pd>();

@@ -1,4 +1,4 @@
-// The performance data's specification (PD_FILE.INF and PD_FIELD.INF), the history records
+// The performance data's file descriptions (PD_FILE.INF and PD_FIELD.INF), the history records
 // (appending a dated value, the caller's deep copy, the clean-up of a caller's record), the
 // releases of the performance-data record, and the USER function of the data files.
 #include "api/dbindex/performance_data.h"

@@ -1,4 +1,4 @@
-// The performance data of the deal-database index: the specification of the file types
+// The performance data of the deal-database index: the descriptions of the file types
 // (PD_FILE.INF, and the shared data format of PD_FIELD.INF), the scopes a search sets, and each
 // deal's loaded histories, one history-view OCMODBREC per entity and item with its dated values.
 #pragma once
@@ -66,7 +66,7 @@ enum : int32_t {
 // An integer history stores an empty value as this (the datapipe's empty integer is -32761).
 constexpr int32_t CMODB_PD_EMPTY_INT = -33332761;
 
-// Loads the specification of the index's directory into the descriptor's performance-data
+// Loads the file descriptions of the index's directory into the descriptor's performance-data
 // record: true when loaded; the message (failure or warning) is in pd_msg.
 bool cmodb_pd_load_spec(cmodb_desc &desc);
 
@@ -87,7 +87,7 @@ OCMODBREC *cmodb_pd_new_record(const char *deal, const char *item, const char *t
 // Makes the caller's record a deep copy of a history record (its previous arrays released).
 void cmodb_pd_copy_ocmodbrecp(const OCMODBREC *from, OCMODBREC *to);
 
-// The releases: the scopes, the loaded histories, the specification, everything.
+// The releases: the scopes, the loaded histories, the file descriptions, everything.
 void cmodb_pd_free_scope(cmodb_pd &pd);
 void cmodb_pd_free_deal_data(cmodb_pd &pd);
 void cmodb_pd_free_spec(cmodb_pd &pd);

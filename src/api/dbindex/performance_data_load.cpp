@@ -126,7 +126,7 @@ dpp open_data_file(cmodb_desc &desc, const std::string &deal, const std::string 
 struct file_load {
   cmodb_pd &pd;
   dpp dp;
-  int32_t type;        // position of the file type in the specification
+  int32_t type;        // position of the file type in the file descriptions
   std::string path;    // for messages
   std::vector<int32_t> items; // field numbers of the items, in file order
   int32_t f_asof = -1, f_yymm = -1;

@@ -199,7 +199,7 @@ int32_t set_up_fails(OCMODB *db, char *errmsg_out, const std::string &message) {
   return 1;
 }
 
-// Every file type of the specification, in its order.
+// Every file type of the file descriptions, in its order.
 void all_types(cmodb_pd &pd) {
   for (int32_t k = 0; k < pd.pd_spec->spec_n; ++k) add_type(pd, k);
   pd.pd_n_types = pd.pd_spec->spec_n;

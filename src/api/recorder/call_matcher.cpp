@@ -166,7 +166,7 @@ void perform(int call, converted &v) {
 
 void isr_match_fcn_call_format(int call, std::string &format) {
   if (!known_call(call)) return;
-  char piece[96];
+  char arg[96];
   for (int i = 0; kRows[call][i] != P_END; ++i) {
     switch (kRows[call][i]) {
     case P_STR: format += "%s,"; break;
@@ -175,8 +175,8 @@ void isr_match_fcn_call_format(int call, std::string &format) {
     case P_DBL: format += "%f,"; break;
     case P_DVECT:
     case P_IVECT:
-      std::snprintf(piece, sizeof piece, "#%s_arg_%d(", call_name(call), i + 1);
-      format += piece;
+      std::snprintf(arg, sizeof arg, "#%s_arg_%d(", call_name(call), i + 1);
+      format += arg;
       format += "%p),";
       break;
     default: format += "%p,"; break;

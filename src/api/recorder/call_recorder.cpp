@@ -126,7 +126,7 @@ void route(OCMO *handle, int dest, const char *keyword, const std::string &value
 // cut at a record's length.
 std::string print_parameters(const char *format, va_list args) {
   std::string text;
-  char piece[400];
+  char item[400];
   for (const char *c = format; *c && text.size() < kScratchSize; ++c) {
     if (*c != '%') {
       text += *c;
@@ -140,15 +140,15 @@ std::string print_parameters(const char *format, va_list args) {
       const char *value = va_arg(args, const char *);
       text += value ? value : "";
     } else if (*c == 'd') {
-      std::snprintf(piece, sizeof piece, "%d", va_arg(args, int));
-      text += piece;
+      std::snprintf(item, sizeof item, "%d", va_arg(args, int));
+      text += item;
     } else if (c[0] == 'l' && c[1] == 'd') {
       ++c;
-      std::snprintf(piece, sizeof piece, "%ld", va_arg(args, long));
-      text += piece;
+      std::snprintf(item, sizeof item, "%ld", va_arg(args, long));
+      text += item;
     } else if (*c == 'f') {
-      std::snprintf(piece, sizeof piece, "%f", va_arg(args, double));
-      text += piece;
+      std::snprintf(item, sizeof item, "%f", va_arg(args, double));
+      text += item;
     } else {
       break; // the matcher gives no other conversion
     }
