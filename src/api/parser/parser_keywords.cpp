@@ -12,9 +12,12 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
+#include "parser/collateral/pool_keywords.h"
 #include "parser/driver/update_frames.h"
+#include "parser/features/yield_maintenance.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
 #include "parser/lexer/integers_dates.h"
@@ -62,6 +65,29 @@ void *not_built(const cmo_parser_request &r) {
 }
 
 void *agency(const cmo_parser_request &r) { return put(r, pars_agency(r.deal)); }
+
+// A zeroed pool record that a feature parser fills for the caller, released with whatever it
+// still owns on every way out, a failed parse included.
+struct temporary_pool {
+  cmop deal;
+  pool *pip;
+  explicit temporary_pool(cmop d) : deal(d), pip(cm_new_pip(d)) {}
+  ~temporary_pool() { cm_free_pip(deal, pip); }
+  temporary_pool(const temporary_pool &) = delete;
+  temporary_pool &operator=(const temporary_pool &) = delete;
+};
+
+// The prepayment-penalty items of the text, each one a collateral-line keyword and its value;
+// the caller gets the pool's prepayment-penalty record.
+void *callprot(const cmo_parser_request &r) {
+  const temporary_pool t(r.deal);
+  if (!t.pip) return nullptr;
+  while (pars_data_remains(r.deal))
+    cm_pars_yieldmaint(r.deal, t.pip, cm_pool_keyword_code(r.deal));
+  ymp *y = t.pip->pi_ymp;
+  t.pip->pi_ymp = nullptr;
+  return y;
+}
 
 void *cda_pos(const cmo_parser_request &r) {
   const auto date = static_cast<int32_t>(std::strtol(r.argument, nullptr, 10));
@@ -184,7 +210,7 @@ struct keyword {
 // In the order in which they are tried.
 constexpr keyword kKeywords[] = {
     {"AGENCY", agency},     // int agency code
-    {"CALLPROT", not_built}, // the prepayment-penalty record of a temporary pool
+    {"CALLPROT", callprot},  // the prepayment-penalty record of a temporary pool
     {"CDA_POS", cda_pos},   // int status of positioning the update history at a date
     {"CHECK", check},       // int 1 when the text follows, not consumed
     {"DATE", date},         // int date YYYYMMDD

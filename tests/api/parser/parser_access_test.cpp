@@ -12,6 +12,8 @@
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_deal.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
 #include "symbols/functions/deal_callbacks.h"
 
 namespace {
@@ -45,11 +47,14 @@ void *run(OCMO *h, int32_t parser, char **cursor, const std::string &command) {
   return ocmo_parser(h, parser, cursor, text.data(), 0, 0);
 }
 
-int32_t as_int(void *result) {
-  int32_t v = 0;
+// The value a keyword left in the parser's work area.
+template <class T> T result_as(void *result) {
+  T v{};
   std::memcpy(&v, result, sizeof v);
   return v;
 }
+
+int32_t as_int(void *result) { return result_as<int32_t>(result); }
 
 } // namespace
 
@@ -101,9 +106,7 @@ TEST(ParserAccess, NumbersNamesAndStringsAtACallersCursor) {
   const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
   std::string text = "6.25 ABC_1 next \"Quoted\" 'single' plain 1.5 2 NA 3 4 5";
   char *cursor = text.data();
-  double d = 0;
-  std::memcpy(&d, run(o.h, p, &cursor, "DBL"), sizeof d);
-  EXPECT_DOUBLE_EQ(d, 6.25);
+  EXPECT_DOUBLE_EQ(result_as<double>(run(o.h, p, &cursor, "DBL")), 6.25);
   EXPECT_STREQ(static_cast<char *>(run(o.h, p, &cursor, "NAME")), "ABC_1");
   EXPECT_NE(run(o.h, p, &cursor, "EXACT next"), nullptr);
   auto *quoted = static_cast<char *>(run(o.h, p, &cursor, "STRING"));
@@ -174,9 +177,7 @@ TEST(ParserAccess, RecordsOfAFileReadAgainAfterASeek) {
   char *upper = static_cast<char *>(run(o.h, p, &again, "STRING"));
   ASSERT_NE(upper, nullptr);
   EXPECT_STREQ(upper, "MIXED CASE");
-  double d = 0;
-  std::memcpy(&d, run(o.h, p, nullptr, "DBL"), sizeof d);
-  EXPECT_DOUBLE_EQ(d, 6.25);
+  EXPECT_DOUBLE_EQ(result_as<double>(run(o.h, p, nullptr, "DBL")), 6.25);
   cmop deal = o.deal();
   orvexsys_free(cased, 0, &deal->ctx);
   orvexsys_free(upper, 0, &deal->ctx);
@@ -197,18 +198,6 @@ void *expr(OCMO *h, int32_t parser, char **cursor, OCMO_PARSER_EXPR &pe, const c
   return ocmo_parser(h, parser, cursor, pe.pe_command, 0, 0);
 }
 
-void *handle_of(void *result) {
-  void *e = nullptr;
-  std::memcpy(&e, result, sizeof e);
-  return e;
-}
-
-double value_of(void *result) {
-  double v = 0;
-  std::memcpy(&v, result, sizeof v);
-  return v;
-}
-
 } // namespace
 
 TEST(ParserAccess, ExpressionsParsedEvaluatedAndFreed) {
@@ -224,12 +213,12 @@ TEST(ParserAccess, ExpressionsParsedEvaluatedAndFreed) {
   char *cursor = text.data();
   void *parsed = expr(o.h, p, &cursor, pe, "PARS");
   ASSERT_NE(parsed, nullptr) << o.last_error();
-  pe.pe_expr = handle_of(parsed);
+  pe.pe_expr = result_as<void *>(parsed);
   ASSERT_NE(pe.pe_expr, nullptr);
   EXPECT_STREQ(cursor, " REST");
   pe.pe_symfcn = caller_symbol;
   g_symbols_asked.clear();
-  EXPECT_DOUBLE_EQ(value_of(expr(o.h, p, nullptr, pe, "EVAL")), 6.0);
+  EXPECT_DOUBLE_EQ(result_as<double>(expr(o.h, p, nullptr, pe, "EVAL")), 6.0);
   EXPECT_EQ(g_symbols_asked.size(), 1u);
   EXPECT_EQ(as_int(expr(o.h, p, nullptr, pe, "FREE")), 0);
   EXPECT_EQ(pe.pe_expr, nullptr);
@@ -238,9 +227,9 @@ TEST(ParserAccess, ExpressionsParsedEvaluatedAndFreed) {
   OCMO_PARSER_EXPR own{};
   text = "3 * 4 + MAX(1, 2)";
   cursor = text.data();
-  own.pe_expr = handle_of(expr(o.h, p, &cursor, own, "PARS"));
+  own.pe_expr = result_as<void *>(expr(o.h, p, &cursor, own, "PARS"));
   ASSERT_NE(own.pe_expr, nullptr) << o.last_error();
-  EXPECT_DOUBLE_EQ(value_of(expr(o.h, p, nullptr, own, "EVAL")), 14.0);
+  EXPECT_DOUBLE_EQ(result_as<double>(expr(o.h, p, nullptr, own, "EVAL")), 14.0);
   EXPECT_EQ(own.pe_symfcn, &cmo_eval_symnames);
   EXPECT_EQ(own.pe_userfcn, &cmo_eval_userfuncs);
   EXPECT_EQ(as_int(expr(o.h, p, nullptr, own, "FREE")), 0);
@@ -336,4 +325,38 @@ TEST(ParserAccess, TheCallersErrorCallbackHearsOfFailures) {
   EXPECT_EQ(r.text3, "");
   // The saved cursor is as before the failed call: the record is still there to parse.
   EXPECT_STREQ(static_cast<char *>(run(o.h, p, nullptr, "NAME")), "COUPON");
+}
+
+TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  std::string text = "YM_FLAG LOCKOUT FOR 6 YM FOR 6 0";
+  char *cursor = text.data();
+  auto *y = static_cast<ymp *>(run(o.h, p, &cursor, "CALLPROT"));
+  ASSERT_NE(y, nullptr) << o.last_error();
+  EXPECT_EQ(y->ym_n, 13);
+  ASSERT_NE(y->ym_flags, nullptr);
+  EXPECT_EQ(y->ym_flags[1], CMO_YM_LOCKOUT);
+  EXPECT_EQ(*cursor, '\0');
+  cm_free_ymp(o.deal(), y);
+  // A word that is no collateral-line keyword reaches the penalty parser as no keyword, which
+  // refuses it; the temporary pool is released all the same.
+  text = "NOT_A_KEYWORD 1";
+  cursor = text.data();
+  EXPECT_EQ(run(o.h, p, &cursor, "CALLPROT"), nullptr);
+  EXPECT_NE(o.last_error(), "");
+}
+
+TEST(ParserAccess, KeywordsWhoseParsersAreMissingSaySo) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  for (const char *keyword : {"PNOTE", "POOL_LIST", "PROPERTY"}) {
+    std::string text = "1";
+    char *cursor = text.data();
+    EXPECT_EQ(run(o.h, p, &cursor, keyword), nullptr) << keyword;
+    EXPECT_EQ(o.last_error(), std::string("ocmo_parser keyword ") + keyword +
+                                  " is not supported yet");
+  }
 }
