@@ -43,8 +43,9 @@ constexpr int32_t kDummyIndex = -999;
 constexpr int kMacrosExpanded = 3;
 constexpr int kMacrosKept = 0;
 
-// Results written into the work area, which the returned pointer then points at. The work area
-// lies at an 8-byte boundary of the slot, so every value a caller reads through it is aligned.
+// Results written into the work area, which the returned pointer then points at (only STRING and
+// CASESTR return their string itself). The work area lies at an 8-byte boundary of the slot, so
+// every value a caller reads through it is aligned.
 template <class T> void *put(const cmo_parser_request &r, T value) {
   std::memcpy(r.work, &value, sizeof value);
   return r.work;
@@ -78,7 +79,7 @@ struct temporary_pool {
 };
 
 // The prepayment-penalty items of the text, each one a collateral-line keyword and its value;
-// the caller gets the pool's prepayment-penalty record.
+// the work area gets the pool's prepayment-penalty record, which is the caller's from then on.
 void *callprot(const cmo_parser_request &r) {
   const temporary_pool t(r.deal);
   if (!t.pip) return nullptr;
@@ -86,7 +87,7 @@ void *callprot(const cmo_parser_request &r) {
     cm_pars_yieldmaint(r.deal, t.pip, cm_pool_keyword_code(r.deal));
   ymp *y = t.pip->pi_ymp;
   t.pip->pi_ymp = nullptr;
-  return y;
+  return put(r, y);
 }
 
 void *cda_pos(const cmo_parser_request &r) {

@@ -250,12 +250,14 @@ TEST(ParserAccess, TenSlotsAndTheirNumbers) {
   EXPECT_EQ(run(o.h, 4, nullptr, "INT"), nullptr) << "a free slot";
   EXPECT_EQ(ocmo_parser_open(o.h, kRecords.c_str(), 200, nullptr), 4);
   EXPECT_EQ(ocmo_parser_fseek(o.h, 4, 0), 0);
+  EXPECT_EQ(ocmo_parser_fseek(o.h, 4, -1), -1) << "a seek that fails is no success";
+  EXPECT_EQ(o.last_error(), "ocmo_parser_fseek: cannot seek to offset -1");
   for (int32_t number : {10, 11, -5}) {
     EXPECT_EQ(run(o.h, number, nullptr, "INT"), nullptr) << number;
+    EXPECT_EQ(ocmo_errinfo(o.h), nullptr) << number << ": no slot is no error";
     EXPECT_EQ(ocmo_parser_fseek(o.h, number, 0), -2) << number;
     EXPECT_EQ(ocmo_parser_close(o.h, number == -5 ? 99 : number), 0) << number;
   }
-  EXPECT_EQ(ocmo_errinfo(o.h), nullptr);
   // A negative number closes every slot and releases the table.
   EXPECT_EQ(ocmo_parser_close(o.h, -1), 0);
   EXPECT_EQ(o.deal()->pfiles, nullptr);
@@ -333,8 +335,10 @@ TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
   const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
   std::string text = "YM_FLAG LOCKOUT FOR 6 YM FOR 6 0";
   char *cursor = text.data();
-  auto *y = static_cast<ymp *>(run(o.h, p, &cursor, "CALLPROT"));
-  ASSERT_NE(y, nullptr) << o.last_error();
+  void *result = run(o.h, p, &cursor, "CALLPROT");
+  ASSERT_NE(result, nullptr) << o.last_error();
+  auto *y = result_as<ymp *>(result);
+  ASSERT_NE(y, nullptr);
   EXPECT_EQ(y->ym_n, 13);
   ASSERT_NE(y->ym_flags, nullptr);
   EXPECT_EQ(y->ym_flags[1], CMO_YM_LOCKOUT);
