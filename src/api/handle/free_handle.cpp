@@ -10,6 +10,7 @@
 #include "api/support/block_info.h"
 #include "api/tax/tax_statistics.h"
 #include "api/ocmo_deal.h"
+#include "api/ocmo_parser.h"
 #include "api/portfolio/dummy_handle.h"
 #include "api/recorder/call_recorder.h"
 #include "collateral/prepaymodels/model_teardown.h"
@@ -24,10 +25,6 @@ constexpr const char *kRumpFreeMsg =
     "OCMO_FREE: attempt to free \"rump\" ocmo;  you only may free topmost deal.";
 
 using outsourced_free_fcn = void (*)(OCMO **handlep);
-
-// The parsers a caller opens on a handle: no entry point opens one yet, so there is nothing to
-// close.
-void ocmo_parser_close(OCMO *, int32_t) {}
 
 void release_index_forecast(cmop deal, OCMO *h) {
   if (!h->ocmo_index_fcastp) return;

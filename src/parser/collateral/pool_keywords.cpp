@@ -40,22 +40,6 @@ constexpr int32_t kXrsSlotIO = 3;
 constexpr int32_t kXrsSlotMax = 10;
 constexpr const char *kAfterNextstage = "after NEXTSTAGE";
 
-// The code of the whole word at the cursor (consumed), or -1 with the cursor left.
-int32_t keyword_code(cmop deal) {
-  cmoenv *env = cm_thread_get_cmoenvp(deal);
-  if (env && env->hash_tables && env->hash_tables[CMO_ENV_POOL_KEYWORD_HASH_SLOT])
-    return pars_name_from_hash(deal, env->hash_tables[CMO_ENV_POOL_KEYWORD_HASH_SLOT], 0,
-                               kNoKeyword);
-  pars_skip_blanks(deal);
-  const int32_t n = cm_scan_word(deal);
-  for (int32_t code = 0; pi_addl_list[code]; ++code)
-    if (static_cast<int32_t>(std::strlen(pi_addl_list[code])) == n &&
-        std::strncmp(deal->rec_cursor, pi_addl_list[code], static_cast<size_t>(n)) == 0) {
-      deal->rec_cursor += n;
-      return code;
-    }
-  return kNoKeyword;
-}
 
 // The one capital letter after "FULL_", which a blank or the end of the record must follow.
 char pars_full_prefix_letter(cmop deal) {
@@ -141,7 +125,7 @@ bool one_item(cmop deal, cm_pool_kw_line &l) {
   pars_skip_blanks(deal);
   l.unmodified = pars_maybe_len(deal, "UNMODIFIED") > 0;
   l.kw_start = deal->rec_cursor;
-  int32_t code = keyword_code(deal);
+  int32_t code = cm_pool_keyword_code(deal);
   if (code == kNoKeyword && l.mode == CMO_PK_MODE_FULL) {
     if (cm_pars_maybe_loanattrp(deal, l.pip)) return true;
     if (pars_maybe_len(deal, "XRS_")) {
@@ -173,6 +157,22 @@ bool one_item(cmop deal, cm_pool_kw_line &l) {
 }
 
 } // namespace
+
+int32_t cm_pool_keyword_code(cmop deal) {
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  if (env && env->hash_tables && env->hash_tables[CMO_ENV_POOL_KEYWORD_HASH_SLOT])
+    return pars_name_from_hash(deal, env->hash_tables[CMO_ENV_POOL_KEYWORD_HASH_SLOT], 0,
+                               kNoKeyword);
+  pars_skip_blanks(deal);
+  const int32_t n = cm_scan_word(deal);
+  for (int32_t code = 0; pi_addl_list[code]; ++code)
+    if (static_cast<int32_t>(std::strlen(pi_addl_list[code])) == n &&
+        std::strncmp(deal->rec_cursor, pi_addl_list[code], static_cast<size_t>(n)) == 0) {
+      deal->rec_cursor += n;
+      return code;
+    }
+  return kNoKeyword;
+}
 
 int32_t cm_pool_line_late_level(cmop deal) {
   return deal->rec_file_kind == CMO_PARSE_DEAL_FILE || !deal->hdr.generic_instr_desc.empty()

@@ -19,6 +19,10 @@ enum : int32_t {
 // a generic instrument's input string is read, LIGHT otherwise.
 int32_t cm_pool_line_late_level(cmop deal);
 
+// The code in pi_addl_list of the whole word at the cursor (consumed), or -1 with the cursor
+// left.
+int32_t cm_pool_keyword_code(cmop deal);
+
 // Reads keyword items into the pool record in *pipp. `allowed`: the permitted keyword codes
 // ended by -1, or NULL for every keyword; `prev_pip`: the record as it stood before an update
 // line, or NULL; `prefund_kind`: 2 until PREFUND (0) or XPREFUND (1) is seen.

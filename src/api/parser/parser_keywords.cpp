@@ -1,0 +1,246 @@
+// The keywords of the public parser access. Each keyword runs one primitive of the deal language
+// at the deal's reader cursor and leaves its result in the parser's work area; the table below
+// is tried in its order with a whole, case-sensitive compare of the command word, and the first
+// entry that matches runs.
+#include "api/parser/parser_keywords.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "api/ocmo_parser.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/input/record_reader.h"
+#include "deal/items/pool_record.h"
+#include "deal/threads/thread_access.h"
+#include "expr/parseval.h"
+#include "parser/collateral/pool_keywords.h"
+#include "parser/driver/update_frames.h"
+#include "parser/features/yield_maintenance.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/front/expr_wrappers.h"
+#include "parser/lexer/integers_dates.h"
+#include "parser/lexer/keywords.h"
+#include "parser/lexer/numbers.h"
+#include "parser/lexer/parse_cursor.h"
+#include "parser/lexer/quoted_strings.h"
+#include "parser/records/loan_location.h"
+#include "parser/records/prepayment_history.h"
+#include "parser/reference/index_refs.h"
+#include "parser/sections/group_refs.h"
+#include "symbols/functions/deal_callbacks.h"
+
+namespace {
+
+constexpr char kUnknownFmt[] = "ocmo_parser: parse type unknown - %s";
+constexpr char kNameLabel[] = "OCMO_PARSE_NAME ";
+constexpr char kCasestrLabel[] = "parsing CASESTR ";
+constexpr int32_t kNameMax = 100;
+// INDEX at this word gives the placeholder index number.
+constexpr int32_t kDummyIndex = -999;
+// NEXT's macro modes of the record reader: expanded, or left as written with KEEP_MACRO.
+constexpr int kMacrosExpanded = 3;
+constexpr int kMacrosKept = 0;
+
+// Results written into the work area, which the returned pointer then points at (only STRING and
+// CASESTR return their string itself). The work area lies at an 8-byte boundary of the slot, so
+// every value a caller reads through it is aligned.
+template <class T> void *put(const cmo_parser_request &r, T value) {
+  std::memcpy(r.work, &value, sizeof value);
+  return r.work;
+}
+
+[[noreturn]] void raise_unknown(cmop deal, const char *command) {
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  std::snprintf(e->msgbuf, CMO_MSGBUF_SIZE, kUnknownFmt, command);
+  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, e->msgbuf, "", "");
+  // A fatal error never comes back unless a trap took it; the call still fails.
+  cm_errdie_leave(deal, CMO_JUMP_RUNTIME);
+}
+
+// A keyword whose feature parser is not part of the engine yet.
+void *not_built(const cmo_parser_request &r) {
+  cm_not_supported(r.deal, "ocmo_parser keyword", r.work);
+  return nullptr;
+}
+
+void *agency(const cmo_parser_request &r) { return put(r, pars_agency(r.deal)); }
+
+// A zeroed pool record that a feature parser fills for the caller, released with whatever it
+// still owns on every way out, a failed parse included.
+struct temporary_pool {
+  cmop deal;
+  pool *pip;
+  explicit temporary_pool(cmop d) : deal(d), pip(cm_new_pip(d)) {}
+  ~temporary_pool() { cm_free_pip(deal, pip); }
+  temporary_pool(const temporary_pool &) = delete;
+  temporary_pool &operator=(const temporary_pool &) = delete;
+};
+
+// The prepayment-penalty items of the text, each one a collateral-line keyword and its value;
+// the work area gets the pool's prepayment-penalty record, which is the caller's from then on.
+void *callprot(const cmo_parser_request &r) {
+  const temporary_pool t(r.deal);
+  if (!t.pip) return nullptr;
+  while (pars_data_remains(r.deal))
+    cm_pars_yieldmaint(r.deal, t.pip, cm_pool_keyword_code(r.deal));
+  ymp *y = t.pip->pi_ymp;
+  t.pip->pi_ymp = nullptr;
+  return put(r, y);
+}
+
+void *cda_pos(const cmo_parser_request &r) {
+  const auto date = static_cast<int32_t>(std::strtol(r.argument, nullptr, 10));
+  return put(r, cm_position_cda(r.deal, 1, date, nullptr));
+}
+
+// The text is compared where the cursor stands after its blanks, and left unconsumed.
+void *check(const cmo_parser_request &r) {
+  pars_skip_blanks(r.deal);
+  const size_t n = std::strlen(r.argument);
+  return put(r, static_cast<int32_t>(std::strncmp(r.deal->rec_cursor, r.argument, n) == 0));
+}
+
+void *date(const cmo_parser_request &r) { return put(r, pars_date_chk_errlevel(r.deal, 0)); }
+
+void *dbl(const cmo_parser_request &r) { return put(r, pars_dbl(r.deal)); }
+
+// Blanks count as text here: only the end of the text itself is the end of the record.
+void *eor(const cmo_parser_request &r) {
+  return put(r, static_cast<int32_t>(*r.deal->rec_cursor == '\0'));
+}
+
+void *errdie(const cmo_parser_request &r) {
+  cm_errdie(r.deal, CMO_ERRCHK_FATAL, nullptr, r.argument, "", "");
+  cm_errdie_leave(r.deal, CMO_JUMP_RUNTIME);
+}
+
+void *exact(const cmo_parser_request &r) {
+  pars_exact(r.deal, r.argument);
+  return r.work;
+}
+
+// PARS prepares the formula names unless the caller brings function names of its own; the
+// formula is never folded, so that a caller's symbols are evaluated at every EVAL.
+void *expr_pars(const cmo_parser_request &r, OCMO_PARSER_EXPR *pe) {
+  const char *const *fcns = pe->pe_fcnnames;
+  const bool own_fcns = fcns && fcns != cm_deal_names(r.deal).fcn_names;
+  exprp e = cm_pars_expr_full(r.deal, pe->pe_symnames, fcns, own_fcns ? 0 : 1, 0, 1);
+  cm_pars_end_expr(r.deal);
+  return put(r, static_cast<void *>(e));
+}
+
+void *expr_eval(const cmo_parser_request &r, OCMO_PARSER_EXPR *pe) {
+  if (!pe->pe_symfcn) pe->pe_symfcn = cmo_eval_symnames;
+  if (!pe->pe_userfcn) pe->pe_userfcn = cmo_eval_userfuncs;
+  return put(r, eval_expr_full(r.deal, static_cast<exprp>(pe->pe_expr), pe->pe_symfcn,
+                               pe->pe_userfcn, 1, nullptr, nullptr, 0.0));
+}
+
+void *expr_free(const cmo_parser_request &r, OCMO_PARSER_EXPR *pe) {
+  free_expr_unlink(static_cast<exprp>(pe->pe_expr));
+  pe->pe_expr = nullptr;
+  return put(r, int32_t{0});
+}
+
+// The command is an OCMO_PARSER_EXPR record; the word after EXPR in its command text selects
+// the request.
+void *expr(const cmo_parser_request &r) {
+  auto *pe = reinterpret_cast<OCMO_PARSER_EXPR *>(r.command);
+  if (std::strcmp(r.argument, "PARS") == 0) return expr_pars(r, pe);
+  if (std::strcmp(r.argument, "EVAL") == 0) return expr_eval(r, pe);
+  if (std::strcmp(r.argument, "FREE") == 0) return expr_free(r, pe);
+  raise_unknown(r.deal, r.command);
+}
+
+void *group(const cmo_parser_request &r) { return put(r, cm_pars_group(r.deal)); }
+
+void *index(const cmo_parser_request &r) {
+  if (pars_maybe_len(r.deal, "DUMMY")) return put(r, kDummyIndex);
+  return put(r, cm_pars_index_force(r.deal, nullptr, 1, nullptr));
+}
+
+void *longint(const cmo_parser_request &r) { return put(r, pars_longint(r.deal)); }
+
+void *maybe(const cmo_parser_request &r) {
+  return put(r, static_cast<int32_t>(pars_maybe_len(r.deal, r.argument) > 0));
+}
+
+void *name(const cmo_parser_request &r) {
+  pars_name_expand(r.deal, r.work, ' ', 0, kNameMax, kNameLabel);
+  return r.work;
+}
+
+void *next(const cmo_parser_request &r) {
+  const int macros = std::strcmp(r.argument, "KEEP_MACRO") == 0 ? kMacrosKept : kMacrosExpanded;
+  return put(r, static_cast<int32_t>(cm_rdrec_v3(r.deal, 1, macros, nullptr)));
+}
+
+// Six values of a prepayment history, written with decimals.
+void *prephist(const cmo_parser_request &r) {
+  float values[CMO_PREPHIST_N] = {};
+  pars_prephist(r.deal, values, 1);
+  std::memcpy(r.work, values, sizeof values);
+  return r.work;
+}
+
+void *string(const cmo_parser_request &r) {
+  if (char *s = pars_maybe_string(r.deal)) return s;
+  if (pars_peek_char(r.deal, '\'')) return pars_string2(r.deal, '\'');
+  return nullptr;
+}
+
+// The text as written: from the record's as-read copy when the cursor lies in the record.
+void *casestr(const cmo_parser_request &r) {
+  if (!pars_peek_char(r.deal, '"')) return nullptr;
+  char *out = nullptr;
+  cm_pars_quoted_string(r.deal, &out, 1, 1, kCasestrLabel, "");
+  return out;
+}
+
+void *wala(const cmo_parser_request &r) { return put(r, cm_pars_wala(r.deal, nullptr)); }
+
+void *freq(const cmo_parser_request &r) { return put(r, pars_freq_mos(r.deal, 0)); }
+
+struct keyword {
+  const char *name;
+  void *(*run)(const cmo_parser_request &r);
+};
+
+// In the order in which they are tried.
+constexpr keyword kKeywords[] = {
+    {"AGENCY", agency},     // int agency code
+    {"CALLPROT", callprot},  // the prepayment-penalty record of a temporary pool
+    {"CDA_POS", cda_pos},   // int status of positioning the update history at a date
+    {"CHECK", check},       // int 1 when the text follows, not consumed
+    {"DATE", date},         // int date YYYYMMDD
+    {"DBL", dbl},           // double
+    {"EOR", eor},           // int 1 at the end of the text
+    {"ERRDIE", errdie},     // raises the argument as the error
+    {"EXACT", exact},       // requires the text
+    {"EXPR", expr},         // the expression requests
+    {"GROUP", group},       // int group number
+    {"INDEX", index},       // int index number
+    {"INT", longint},       // int
+    {"LONG", longint},      // int
+    {"MAYBE", maybe},       // int 1 when the text followed and was consumed
+    {"NAME", name},         // the name text
+    {"NEXT", next},         // int 1 at the end of the input
+    {"PNOTE", not_built},   // the promissory-note record of a temporary pool
+    {"POOL_LIST", not_built}, // the pools of collateral lines
+    {"PREPHIST", prephist}, // six floats
+    {"PROPERTY", not_built}, // the property list of a temporary pool
+    {"STRING", string},     // a new string, or NULL
+    {"CASESTR", casestr},   // a new string as written, or NULL
+    {"WALA", wala},         // int loan age
+    {"FREQ", freq},         // int payments per year
+};
+
+} // namespace
+
+void *cm_parser_run_keyword(const cmo_parser_request &r) {
+  for (const keyword &k : kKeywords)
+    if (std::strcmp(r.work, k.name) == 0) return k.run(r);
+  raise_unknown(r.deal, r.command);
+}

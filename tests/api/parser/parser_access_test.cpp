@@ -1,0 +1,366 @@
+// The public parser access on an opened fixture deal: a caller's text parsed keyword by keyword
+// on a parser without a file, the records of a file read with NEXT, moved back with fseek and read
+// again, expressions parsed and evaluated with a caller's symbol, the ten slots, and the
+// refusals with their messages and the caller's error callback.
+#include "api/ocmo_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_deal.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
+#include "symbols/functions/deal_callbacks.h"
+
+namespace {
+
+const std::string kParserDir = std::string(OCMO_TEST_DATA) + "/api/parser";
+const std::string kRecords = kParserDir + "/records.txt";
+
+// The fixture deal PARSDEAL (a plain deal that defines the macro #RATE).
+struct ParsDeal : OpenedDeal {
+  ParsDeal() : OpenedDeal("PARSDEAL", kParserDir + " " + kParserDir) {}
+};
+
+// What the caller's error callback was told, call by call.
+struct Reported {
+  int32_t recno;
+  int32_t column;
+  std::string fname, text1, text2, text3;
+};
+std::vector<Reported> g_reported;
+
+int32_t record_error(OCMO *, int32_t recno, int32_t column, char *fname, char *t1, char *t2,
+                     char *t3) {
+  g_reported.push_back({recno, column, fname, t1, t2, t3});
+  return 0;
+}
+
+// One keyword at a cursor into a caller's text, the command copied so that it may be written.
+void *run(OCMO *h, int32_t parser, char **cursor, const std::string &command) {
+  std::vector<char> text(command.begin(), command.end());
+  text.push_back('\0');
+  return ocmo_parser(h, parser, cursor, text.data(), 0, 0);
+}
+
+// The value a keyword left in the parser's work area.
+template <class T> T result_as(void *result) {
+  T v{};
+  std::memcpy(&v, result, sizeof v);
+  return v;
+}
+
+int32_t as_int(void *result) { return result_as<int32_t>(result); }
+
+} // namespace
+
+TEST(ParserAccess, CallerTextsParsedKeywordByKeyword) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  ASSERT_EQ(p, 0);
+  struct Case {
+    const char *text;
+    const char *command;
+    int32_t value;     // the int result
+    const char *rest;  // the text left after the cursor
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"12 34", "INT", 12, " 34", "the cursor stops at the blank after the number"},
+      {"  -7,", "LONG", -7, ",", "LONG reads as INT does"},
+      {"20240115 X", "DATE", 20240115, " X", "a date YYYYMMDD"},
+      {"1/15/2024", "DATE", 20240115, "", "month/day/year"},
+      {"Q 1", "FREQ", 4, " 1", "a quarterly frequency letter"},
+      {"QUARTERLY", "FREQ", 4, "", "the word"},
+      {"SEMIANNUAL", "FREQ", 2, "", "two payments a year"},
+      {"MTG", "AGENCY", 10, "", "MTG is agency 10"},
+      {"DUMMY", "INDEX", -999, "", "the placeholder index"},
+      {":SEASONED", "WALA", 30, "", "a seasoned loan age"},
+      {":17 Y", "WALA", 17, " Y", "a loan age"},
+      {"17", "WALA", -999, "17", "no colon, no age"},
+      {"  ", "EOR", 0, "  ", "blanks are still text"},
+      {"", "EOR", 1, "", "the end of the text"},
+      {"  KEY 1", "CHECK KEY", 1, "KEY 1", "the text follows; only the blanks are passed"},
+      {"KEX", "CHECK KEY", 0, "KEX", "the text does not follow"},
+      {"KEY 1", "MAYBE KEY", 1, " 1", "consumed when it follows"},
+      {"KEX", "MAYBE KEY", 0, "KEX", "left when it does not"},
+  };
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    char *cursor = text.data();
+    void *result = run(o.h, p, &cursor, c.command);
+    ASSERT_NE(result, nullptr) << c.reason << ": " << o.last_error();
+    EXPECT_EQ(as_int(result), c.value) << c.reason;
+    EXPECT_STREQ(cursor, c.rest) << c.reason;
+  }
+}
+
+TEST(ParserAccess, NumbersNamesAndStringsAtACallersCursor) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  std::string text = "6.25 ABC_1 next \"Quoted\" 'single' plain 1.5 2 NA 3 4 5";
+  char *cursor = text.data();
+  EXPECT_DOUBLE_EQ(result_as<double>(run(o.h, p, &cursor, "DBL")), 6.25);
+  EXPECT_STREQ(static_cast<char *>(run(o.h, p, &cursor, "NAME")), "ABC_1");
+  EXPECT_NE(run(o.h, p, &cursor, "EXACT next"), nullptr);
+  auto *quoted = static_cast<char *>(run(o.h, p, &cursor, "STRING"));
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_STREQ(quoted, "Quoted");
+  auto *single = static_cast<char *>(run(o.h, p, &cursor, "STRING"));
+  ASSERT_NE(single, nullptr);
+  EXPECT_STREQ(single, "single");
+  // No quote follows: no string and no error.
+  EXPECT_EQ(run(o.h, p, &cursor, "STRING"), nullptr);
+  EXPECT_EQ(run(o.h, p, &cursor, "CASESTR"), nullptr);
+  EXPECT_EQ(ocmo_errinfo(o.h), nullptr);
+  EXPECT_STREQ(static_cast<char *>(run(o.h, p, &cursor, "NAME")), "plain");
+  float hist[6] = {};
+  std::memcpy(hist, run(o.h, p, &cursor, "PREPHIST"), sizeof hist);
+  const float expected[6] = {1.5f, 2.0f, 99999.0f, 3.0f, 4.0f, 5.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(hist[i], expected[i]) << "value " << i;
+  cmop deal = o.deal();
+  orvexsys_free(quoted, 0, &deal->ctx);
+  orvexsys_free(single, 0, &deal->ctx);
+}
+
+TEST(ParserAccess, RecordsOfAFileReadAgainAfterASeek) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, kRecords.c_str(), 16384, nullptr);
+  ASSERT_GE(p, 0);
+  // Reads the records up to the end of the input; `command` is NEXT with or without KEEP_MACRO.
+  const auto read_all = [&](const char *command) {
+    std::vector<std::string> records;
+    char *rec = nullptr;
+    for (int guard = 0; guard < 10; ++guard) {
+      void *end = run(o.h, p, &rec, command);
+      if (!end) {
+        ADD_FAILURE() << o.last_error();
+        break;
+      }
+      if (as_int(end)) break;
+      records.emplace_back(rec);
+    }
+    return records;
+  };
+  const std::vector<std::string> expanded = {
+      "! A CALLER'S RECORDS FOR THE PARSER ACCESS.", "COUPON \"MIXED CASE\" 6.25", "RATE 6.5",
+      "DATED 20240115 Q"};
+  EXPECT_EQ(read_all("NEXT"), expanded);
+  // At the end the input stays at its end.
+  char *rec = nullptr;
+  EXPECT_EQ(as_int(run(o.h, p, &rec, "NEXT")), 1);
+
+  // Back to the start: the same records again, the macro reference now as written.
+  ASSERT_EQ(ocmo_parser_fseek(o.h, p, 0), 0);
+  std::vector<std::string> kept = expanded;
+  kept[2] = "RATE {#RATE}";
+  EXPECT_EQ(read_all("NEXT KEEP_MACRO"), kept);
+
+  // On a record read by NEXT, CASESTR keeps the letters as written, STRING has them upper-cased;
+  // with the cursor NULL the parser's own cursor is used.
+  ASSERT_EQ(ocmo_parser_fseek(o.h, p, 0), 0);
+  run(o.h, p, &rec, "NEXT");
+  run(o.h, p, &rec, "NEXT");
+  EXPECT_STREQ(static_cast<char *>(run(o.h, p, nullptr, "NAME")), "COUPON");
+  char *at_string = nullptr;
+  char *cased = static_cast<char *>(run(o.h, p, &at_string, "CASESTR"));
+  ASSERT_NE(cased, nullptr) << o.last_error();
+  EXPECT_STREQ(cased, "Mixed Case");
+  char *again = rec + std::strlen("COUPON");
+  char *upper = static_cast<char *>(run(o.h, p, &again, "STRING"));
+  ASSERT_NE(upper, nullptr);
+  EXPECT_STREQ(upper, "MIXED CASE");
+  EXPECT_DOUBLE_EQ(result_as<double>(run(o.h, p, nullptr, "DBL")), 6.25);
+  cmop deal = o.deal();
+  orvexsys_free(cased, 0, &deal->ctx);
+  orvexsys_free(upper, 0, &deal->ctx);
+}
+
+namespace {
+
+std::vector<int32_t> g_symbols_asked;
+
+double caller_symbol(void *, int32_t symno, int32_t) {
+  g_symbols_asked.push_back(symno);
+  return 2.5;
+}
+
+// An EXPR request of one word, the rest of the record as given.
+void *expr(OCMO *h, int32_t parser, char **cursor, OCMO_PARSER_EXPR &pe, const char *word) {
+  std::snprintf(pe.pe_command, sizeof pe.pe_command, "EXPR %s", word);
+  return ocmo_parser(h, parser, cursor, pe.pe_command, 0, 0);
+}
+
+} // namespace
+
+TEST(ParserAccess, ExpressionsParsedEvaluatedAndFreed) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+
+  // A symbol of the caller's, valued by the caller's callback; the terminator is consumed.
+  const char *symbols[] = {"MYSYM", nullptr};
+  OCMO_PARSER_EXPR pe{};
+  pe.pe_symnames = symbols;
+  std::string text = "MYSYM * 2 + 1, REST";
+  char *cursor = text.data();
+  void *parsed = expr(o.h, p, &cursor, pe, "PARS");
+  ASSERT_NE(parsed, nullptr) << o.last_error();
+  pe.pe_expr = result_as<void *>(parsed);
+  ASSERT_NE(pe.pe_expr, nullptr);
+  EXPECT_STREQ(cursor, " REST");
+  pe.pe_symfcn = caller_symbol;
+  g_symbols_asked.clear();
+  EXPECT_DOUBLE_EQ(result_as<double>(expr(o.h, p, nullptr, pe, "EVAL")), 6.0);
+  EXPECT_EQ(g_symbols_asked.size(), 1u);
+  EXPECT_EQ(as_int(expr(o.h, p, nullptr, pe, "FREE")), 0);
+  EXPECT_EQ(pe.pe_expr, nullptr);
+
+  // The deal's own lists and callbacks; EVAL leaves the two defaults in the record.
+  OCMO_PARSER_EXPR own{};
+  text = "3 * 4 + MAX(1, 2)";
+  cursor = text.data();
+  own.pe_expr = result_as<void *>(expr(o.h, p, &cursor, own, "PARS"));
+  ASSERT_NE(own.pe_expr, nullptr) << o.last_error();
+  EXPECT_DOUBLE_EQ(result_as<double>(expr(o.h, p, nullptr, own, "EVAL")), 14.0);
+  EXPECT_EQ(own.pe_symfcn, &cmo_eval_symnames);
+  EXPECT_EQ(own.pe_userfcn, &cmo_eval_userfuncs);
+  EXPECT_EQ(as_int(expr(o.h, p, nullptr, own, "FREE")), 0);
+}
+
+TEST(ParserAccess, TenSlotsAndTheirNumbers) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  // No table yet: nothing to seek, nothing to parse, nothing to close, no error.
+  EXPECT_EQ(ocmo_parser_fseek(o.h, 0, 0), 0);
+  EXPECT_EQ(run(o.h, 0, nullptr, "INT"), nullptr);
+  EXPECT_EQ(ocmo_parser_close(o.h, 3), 0);
+  EXPECT_EQ(ocmo_parser_open(o.h, (kParserDir + "/missing.txt").c_str(), 200, nullptr), -2);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(ocmo_parser_open(o.h, nullptr, 200, nullptr), i);
+  EXPECT_EQ(ocmo_parser_open(o.h, kRecords.c_str(), 200, nullptr), -1);
+  EXPECT_EQ(ocmo_parser_fseek(o.h, 4, 0), -2) << "a parser without a file";
+  EXPECT_EQ(ocmo_parser_close(o.h, 4), 0);
+  EXPECT_EQ(run(o.h, 4, nullptr, "INT"), nullptr) << "a free slot";
+  EXPECT_EQ(ocmo_parser_open(o.h, kRecords.c_str(), 200, nullptr), 4);
+  EXPECT_EQ(ocmo_parser_fseek(o.h, 4, 0), 0);
+  EXPECT_EQ(ocmo_parser_fseek(o.h, 4, -1), -1) << "a seek that fails is no success";
+  EXPECT_EQ(o.last_error(), "ocmo_parser_fseek: cannot seek to offset -1");
+  for (int32_t number : {10, 11, -5}) {
+    EXPECT_EQ(run(o.h, number, nullptr, "INT"), nullptr) << number;
+    EXPECT_EQ(ocmo_errinfo(o.h), nullptr) << number << ": no slot is no error";
+    EXPECT_EQ(ocmo_parser_fseek(o.h, number, 0), -2) << number;
+    EXPECT_EQ(ocmo_parser_close(o.h, number == -5 ? 99 : number), 0) << number;
+  }
+  // A negative number closes every slot and releases the table.
+  EXPECT_EQ(ocmo_parser_close(o.h, -1), 0);
+  EXPECT_EQ(o.deal()->pfiles, nullptr);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(run(o.h, i, nullptr, "INT"), nullptr) << i;
+  EXPECT_EQ(ocmo_parser_open(o.h, nullptr, 200, nullptr), 0);
+}
+
+TEST(ParserAccess, RefusalsAndTheirMessages) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  OCMO_PARSER_EXPR pe{};
+  std::strcpy(pe.pe_command, "EXPR WHAT");
+  struct Case {
+    const char *text;
+    std::string command;
+    const char *message; // the start of the message
+    const char *reason;
+  };
+  const std::string long_name(101, 'N');
+  const Case cases[] = {
+      {"1", "BOGUS some words", "ocmo_parser: parse type unknown - BOGUS some words",
+       "no keyword: the whole command text"},
+      {"1", "int", "ocmo_parser: parse type unknown - int", "keywords are case-sensitive"},
+      {"1", "INTEGER", "ocmo_parser: parse type unknown - INTEGER", "the whole word compares"},
+      {long_name.c_str(), "NAME", " OCMO_PARSE_NAME  \"", "a name of 101 characters"},
+      {"1", std::string(200, 'W'), " Impossible \"", "a command word that overfills the work area"},
+      {"", "NEXT", "Attempt to read from null file pointer", "a parser without a file"},
+      {"1", "ERRDIE the caller's own message", "the caller's own message", "ERRDIE"},
+      {"X", "EXACT Y", "Incorrect syntax at \"X\". Expecting: \"Y\"", "EXACT"},
+  };
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    char *cursor = text.data();
+    EXPECT_EQ(run(o.h, p, &cursor, c.command), nullptr) << c.reason;
+    EXPECT_EQ(o.last_error().rfind(c.message, 0), 0u) << c.reason << ": " << o.last_error();
+    EXPECT_EQ(cursor, text.data()) << c.reason << ": the cursor is not moved by a failure";
+  }
+  EXPECT_EQ(ocmo_parser(o.h, p, nullptr, pe.pe_command, 0, 0), nullptr);
+  EXPECT_EQ(o.last_error(), "ocmo_parser: parse type unknown - EXPR WHAT");
+  // The parser still works after its failures.
+  std::string text = "42";
+  char *cursor = text.data();
+  ASSERT_NE(run(o.h, p, &cursor, "INT"), nullptr);
+  EXPECT_EQ(ocmo_errinfo(o.h), nullptr);
+}
+
+TEST(ParserAccess, TheCallersErrorCallbackHearsOfFailures) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, kRecords.c_str(), 16384, record_error);
+  ASSERT_GE(p, 0);
+  char *rec = nullptr;
+  run(o.h, p, &rec, "NEXT");
+  run(o.h, p, &rec, "NEXT"); // COUPON "MIXED CASE" 6.25
+  g_reported.clear();
+  EXPECT_EQ(run(o.h, p, nullptr, "EXACT RATE"), nullptr);
+  ASSERT_EQ(g_reported.size(), 1u);
+  const Reported &r = g_reported[0];
+  EXPECT_EQ(r.recno, 2);
+  EXPECT_EQ(r.fname, kRecords);
+  // The syntax error leaves the cursor past the word it names, in column 7 of the record. The
+  // deal is parsed, so the error is a run-time one: its message and two empty texts.
+  EXPECT_EQ(r.column, 7);
+  EXPECT_EQ(r.text1.rfind("Incorrect syntax at \"COUPON\". Expecting: \"RATE\"", 0), 0u) << r.text1;
+  EXPECT_EQ(r.text2, "");
+  EXPECT_EQ(r.text3, "");
+  // The saved cursor is as before the failed call: the record is still there to parse.
+  EXPECT_STREQ(static_cast<char *>(run(o.h, p, nullptr, "NAME")), "COUPON");
+}
+
+TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  std::string text = "YM_FLAG LOCKOUT FOR 6 YM FOR 6 0";
+  char *cursor = text.data();
+  void *result = run(o.h, p, &cursor, "CALLPROT");
+  ASSERT_NE(result, nullptr) << o.last_error();
+  auto *y = result_as<ymp *>(result);
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->ym_n, 13);
+  ASSERT_NE(y->ym_flags, nullptr);
+  EXPECT_EQ(y->ym_flags[1], CMO_YM_LOCKOUT);
+  EXPECT_EQ(*cursor, '\0');
+  cm_free_ymp(o.deal(), y);
+  // A word that is no collateral-line keyword reaches the penalty parser as no keyword, which
+  // refuses it; the temporary pool is released all the same.
+  text = "NOT_A_KEYWORD 1";
+  cursor = text.data();
+  EXPECT_EQ(run(o.h, p, &cursor, "CALLPROT"), nullptr);
+  EXPECT_NE(o.last_error(), "");
+}
+
+TEST(ParserAccess, KeywordsWhoseParsersAreMissingSaySo) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  for (const char *keyword : {"PNOTE", "POOL_LIST", "PROPERTY"}) {
+    std::string text = "1";
+    char *cursor = text.data();
+    EXPECT_EQ(run(o.h, p, &cursor, keyword), nullptr) << keyword;
+    EXPECT_EQ(o.last_error(), std::string("ocmo_parser keyword ") + keyword +
+                                  " is not supported yet");
+  }
+}
