@@ -112,7 +112,7 @@ struct loop_request {
   std::string name;
 };
 
-// Step 5: the deal pointed at the first pool.
+// The master deal pointed at the first pool.
 void point_deal(cmop deal, cmo_mbspool &s, const OCMOMBSLOOP *options, const loop_agency &a,
                 const loop_request &r) {
   deal->deal_name = r.name;
@@ -131,7 +131,7 @@ void point_deal(cmop deal, cmo_mbspool &s, const OCMOMBSLOOP *options, const loo
   }
 }
 
-// Step 7: the pools, one connection read each, until the caller or the data stop. `count`
+// The pools, one connection read each, until the caller or the data stop. `count`
 // counts the pools delivered as they go, so that an error that ends the walk keeps them.
 void walk(cmop deal, cmo_mbspool &s, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn,
           const loop_request &r, int32_t *stop, int32_t &count) {
@@ -173,7 +173,7 @@ loop_request request_of(const OCMOMBSLOOP *options, const char *path, const loop
   return r;
 }
 
-// Step 6 and the walk, inside the master deal's entry shell.
+// The connection's set-up and the walk, inside the master deal's entry shell.
 int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const loop_agency &a,
                  loop_request &r, int32_t *stop) {
   cmop deal = handle->ocmo_cmop;

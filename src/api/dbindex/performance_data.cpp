@@ -163,7 +163,8 @@ bool cmodb_pd_load_spec(cmodb_desc &desc) {
   dp_closer file{open_own_format(path)};
   const dataval *count = file.dp ? dp_get_envval(file.dp, "N_FILE_TYPES") : nullptr;
   const double n = count && count->kind == DPV_DOUBLE ? count->v.d : 0.0;
-  if (n <= 0 || !read_file_types(file.dp, static_cast<int32_t>(n), *pd.pd_spec)) {
+  // A count past any file's size is as bad as none.
+  if (n <= 0 || n > 1e6 || !read_file_types(file.dp, static_cast<int32_t>(n), *pd.pd_spec)) {
     pd.pd_msg = cmodb_pd_format(CMODB_PD_MSG_UNKNOWN_PARSING, path.c_str());
     cmodb_pd_free_spec(pd);
     return false;

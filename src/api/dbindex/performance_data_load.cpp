@@ -2,6 +2,7 @@
 // its own format or the shared one of PD_FIELD.INF) is read line by line into history records,
 // one per entity and item, each holding the item's dated values. DEALSTAT files hold one
 // statistic per row and make up to three items of it (the number, its balance, its percentage).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "util/case_files.h"
 
 namespace {
+
+constexpr double kMaxFormatLines = 100000.0;
 
 constexpr const char kPerfDataHeader[] = "! PERFDATA";
 constexpr size_t kHeaderLength = sizeof kPerfDataHeader - 1;
@@ -53,7 +56,8 @@ bool read_format_lines(cmodb_pd_spec &spec) {
                                             nullptr, cmodb_ctx())};
   if (!file.dp) return false;
   const dataval *n = dp_get_envval(file.dp, "N_FORMAT_LINES");
-  const bool sized = n && n->kind == DPV_DOUBLE && n->v.d > 0;
+  // The count only sizes the first allocation; a count no file can hold is taken as absent.
+  const bool sized = n && n->kind == DPV_DOUBLE && n->v.d > 0 && n->v.d < kMaxFormatLines;
   spec.spec_fmt_lines.reserve(sized ? static_cast<size_t>(n->v.d) + 2 : 9999);
   const int32_t fld = dp_fldname_to_fldno(file.dp, "PD_FORMAT_LINE");
   while (fld >= 0 && dp_read_datapipe(file.dp) == 0) {
@@ -179,7 +183,7 @@ void find_items(file_load &fl) {
 int32_t line_date(const file_load &fl) {
   if (fl.f_asof >= 0) {
     const double v = dp_fld_dblval(fl.dp, fl.f_asof, nullptr);
-    if (v != DP_NA_DBL && v != 0) return static_cast<int32_t>(v);
+    if (v != DP_NA_DBL && v != 0 && std::fabs(v) < 1e9) return static_cast<int32_t>(v);
   }
   if (fl.f_yymm < 0) return 0;
   const dataval &y = fl.dp->vals[fl.f_yymm];

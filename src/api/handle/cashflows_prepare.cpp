@@ -40,7 +40,7 @@ bool refuse(cmop deal, const char *message) {
   return true;
 }
 
-// Steps 1 and 2. The recursive-reference mark is set by the parse of child deals, which no deal
+// Runs refused before anything changes. The recursive-reference mark is set by the parse of child deals, which no deal
 // reaches yet: a deal that names child deals does not open.
 bool refused_at_start(cmo_cf_run &r) {
   if (cm_deal_collat_not_parsed(r.deal) && cm_cf_caller_collateral(r.deal) == 0) {
@@ -51,7 +51,7 @@ bool refused_at_start(cmo_cf_run &r) {
   return false;
 }
 
-// Step 3: the hook sees marker callbacks in the handle; what it leaves there, or the handle's
+// The caller's start hook: it sees marker callbacks in the handle; what it leaves there, or the handle's
 // previous callbacks when it left the markers, become the run's.
 void call_start_hook(cmo_cf_run &r) {
   if (!r.top || !r.deal->altu || !r.deal->altu->altu_call_start_fcn) return;
@@ -81,7 +81,7 @@ bool defined_pseudo_tranche(const tranche *t) {
   return t->t_kind == CMO_TK_PSEUDO && t->t_blocks != nullptr;
 }
 
-// Steps 4 to 7.
+// The saved state of a top deal's run and the storage of its cash flows.
 bool save_and_choose_storage(cmo_cf_run &r) {
   if (r.top) {
     std::memcpy(r.saved_credit_words, r.h->ocmo_cfassum.cfa_words2, sizeof r.saved_credit_words);
@@ -102,7 +102,7 @@ bool taxable(const cmo_cf_run &r) {
          r.end_period != OCMO_CASHFLOWS_TAXABLE_PRICING_RUN;
 }
 
-// Steps 9 to 15.
+// The run's assumptions adjusted and stored.
 bool adjust_and_store_assumptions(cmo_cf_run &r) {
   if (!r.deal->store.in_child_run && r.h->ocmo_parent_ocmop) {
     refuse(r.deal, CMO_MSG_CF_RUMP);
@@ -123,7 +123,7 @@ bool adjust_and_store_assumptions(cmo_cf_run &r) {
   return true;
 }
 
-// Step 16: the call's settings, its speed vector and its CALL record. The vector is recorded
+// The recording of the call: its settings, its speed vector and its CALL record. The vector is recorded
 // from a copy of at most kMaxRecordedSpeeds speeds whose entry 0 is 0, and the CALL names that
 // copy; a null vector is recorded as absent.
 bool record_call(cmo_cf_run &r) {
@@ -142,7 +142,7 @@ bool record_call(cmo_cf_run &r) {
   return true;
 }
 
-// Step 17.
+// The handle's copies of the run's assumptions refreshed.
 void refresh_assumption_copies(cmo_cf_run &r) {
   if (!r.top) return;
   cmo_update_cfassum_ptrs(r.deal, 0);

@@ -21,7 +21,7 @@ constexpr int32_t kSettingsKind = 0; // the settings record's kind of the struct
 // What isr_orvexsys_errdie throws: an allocation of the player failed.
 struct isr_alloc_failure {};
 
-// Steps 3 to 13.
+// The player's settings record and play context, then the recording played.
 int set_up_and_play(isr_play_ctx *ctx, const char *fn, ocmo_isr_play_fcn callback) {
   ctx->settings = ocmo_setup_ocmomiscp(nullptr, OCMOMISC_SETUP_MINIMAL);
   if (!ctx->settings) throw isr_alloc_failure{};
@@ -40,7 +40,7 @@ int set_up_and_play(isr_play_ctx *ctx, const char *fn, ocmo_isr_play_fcn callbac
   return isr_play_one_level(ISR_WALK_PLAY, ctx, ctx->settings, &ctx->handle);
 }
 
-// Steps 14 to 16: the end message, the deal still open, what set mode and the deal's open left
+// The end of a play: the end message, the deal still open, what set mode and the deal's open left
 // in the settings record, the commands and the vector variables.
 void end_play(isr_play_ctx *ctx) {
   if (ctx->callback) isr_play_send(ctx, OCMO_ISR_PLAY_END, 0);

@@ -98,7 +98,7 @@ struct reading {
   }
 };
 
-// Steps 7 to 12 on an open file.
+// The records of an open recording file, played one by one.
 int read_records(isr_play_ctx *ctx, dpp dp, const char *fn) {
   const int32_t fld[3] = {dp_fldname_to_fldno(dp, "FUNCTION"), dp_fldname_to_fldno(dp, "KEYWORD"),
                           dp_fldname_to_fldno(dp, "VALUE")};

@@ -145,6 +145,7 @@ TEST(PerformanceDataSpec, BadSpecificationsFailTheOpenWithTheirMessage) {
       {"=ENV N_FILE_TYPES 0\n", true, "a count that is not positive"},
       {"", true, "no count at all"},
       {"=ENV N_FILE_TYPES 5\n", true, "fewer records than the count"},
+      {"=ENV N_FILE_TYPES 3e9\n", true, "a count past any file (no conversion out of range)"},
   };
   for (const Case &c : cases) {
     PerfDb p;
