@@ -36,7 +36,7 @@ void copy_trimmed(char (&to)[CMO_PI_NAME_SIZE], const char *from) {
 
 bool is_cash(const pool *pip) { return pip->pi_agency == CMO_AGENCY_CASH; }
 
-// Steps 1 and 2: the name, agency, pool type, terms, rates, factor and balance.
+// The name, agency, pool type, terms, rates, factor and balance.
 void terms_and_rates(mpl *m, pool *pip, double factor) {
   copy_trimmed(pip->pi_pnum, m->mpl_poolnum);
   pip->pi_agency = m->mpl_agency;
@@ -63,7 +63,7 @@ void terms_and_rates(mpl *m, pool *pip, double factor) {
   pip->pi_curbal = pip->pi_origbal == 0.0 && !is_cash(pip) ? factor : factor * pip->pi_origbal;
 }
 
-// Step 5: terms and ages bounded by the original term, an unknown age from the terms, and a
+// Terms and ages bounded by the original term, an unknown age from the terms, and a
 // pool without an original balance counted as one unit.
 void clamps(pool *pip) {
   pip->pi_remterm = std::min(pip->pi_remterm, pip->pi_origterm);
@@ -78,7 +78,7 @@ void clamps(pool *pip) {
   pip->pi_wala = pip->pi_pars_wala;
 }
 
-// Step 6: the delay: the agency's, 75 days for an FHLMC pool numbered from a digit, or the
+// The delay: the agency's, 75 days for an FHLMC pool numbered from a digit, or the
 // master record's own.
 int32_t pool_delay(cmop deal, const mpl *m, const pool *pip) {
   if (m->mpl_payment_delay > 0) return m->mpl_payment_delay;

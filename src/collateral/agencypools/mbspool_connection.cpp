@@ -152,7 +152,7 @@ void free_histories(mpl *m) {
   }
 }
 
-// Step 7: the six optional history items, 2 to read one, 1 not to.
+// The six optional history items, 2 to read one, 1 not to.
 void set_history_items(mpl *m, uint8_t bits) {
   int32_t mpl::*const items[] = {&mpl::want_arm, &mpl::want_geo, &mpl::want_hd3,
                                  &mpl::want_qtl, &mpl::want_bo,  &mpl::want_prg};
@@ -176,7 +176,7 @@ void widen(int32_t &latest, int32_t &earliest, int32_t y) {
   if (!earliest || after(earliest, y)) earliest = y;
 }
 
-// Steps 9 and 10: the month ranges and the 'C' tape rule.
+// The month ranges and the 'C' tape rule.
 void apply_tape_rule(cmop deal, cmo_mbspool &s, int32_t agency, int32_t yymm, bool history,
                      int32_t what_for) {
   if (tape_of(s) != 'C' || !gnma_agency(agency)) return;
@@ -198,7 +198,7 @@ void take_reported_months(cmop deal, cmo_mbspool &s, const mpl *m, int32_t yymm,
   }
 }
 
-// Step 11: the results that end the read.
+// The results that end the read.
 int32_t refuse(cmop deal, cmo_mbspool &s, mpl *m, int32_t R, int32_t yymm, const std::string &pnum) {
   switch (R) {
   case kNotInHeader:
@@ -226,7 +226,7 @@ int32_t refuse(cmop deal, cmo_mbspool &s, mpl *m, int32_t R, int32_t yymm, const
   }
 }
 
-// Step 12: the deal's single pool record, built from the connection with its factor history.
+// The deal's single pool record, built from the connection with its factor history.
 void build_pool(cmop deal, cmo_mbspool &s, mpl *m, int32_t yymm, int32_t M, bool speeds) {
   cm_free_pool_list(deal, deal->run.pools);
   pool *pip = cm_new_pip(deal);
