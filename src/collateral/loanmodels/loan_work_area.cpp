@@ -112,6 +112,8 @@ void cm_apply_coupon_limits(mb_work *w) {
   for (const wad_ratemod *n = m.wad_ratemod_list; n && n->method != WAD_RATEMOD_END; n = n->next) {
     if (n->rate == kNodeOff) continue;
     const bool restore = n->rate == kNodeRestore;
+    // The first restore is judged on the flags as the node found them.
+    const uint8_t flags_before = m.wad_ratemod_flags;
     double base;
     if (n->basis == 0) {
       base = restore ? m.wad_alt_rate1 : coupon;
@@ -124,7 +126,7 @@ void cm_apply_coupon_limits(mb_work *w) {
     }
     double next = base;
     if (restore) {
-      if (m.wad_ratemod_flags == 0) first_restore = true;
+      if (flags_before == 0) first_restore = true;
       m.wad_ratemod_flags |= CM_LIMIT_ACTED;
       last_restore = true;
     } else {

@@ -16,6 +16,7 @@
 #include "deal/runstate/groups.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/loan_work_balance.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void allowance(const period &c) {
 void consolidation_fee(const period &c) {
   wstl &w = c.ws;
   double fee = c.p > w.wstl_shift
-                   ? (c.f.w_balance + c.f.w_accrued_int) * c.stl.pistl_cons_fee / 1200.0
+                   ? (c.f.w_balance + cm_work_nonpbal(c.f) + c.f.w_accrued_int) * c.stl.pistl_cons_fee / 1200.0
                    : 0.0;
   const int32_t tper = w.wstl_trunc_per[CMO_STL_TRUNC_CONSFEE];
   const double tfrac = w.wstl_trunc_frac[CMO_STL_TRUNC_CONSFEE];

@@ -18,6 +18,7 @@
 #include "parser/features/loan_conventions.h"
 #include "symbols/functions/stdvar_eval.h"
 #include "util/calendar.h"
+#include "deal/runstate/loan_work_balance.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ double cm_stl_calc_sap(cmop deal, pool *pip, mb *, mb_work *workp, pistl &stl, i
            stl.pistl_sap_margin[status] - (f.w_gross_rate + w.wstl_ratered) + int_reduce_rate(deal);
     if (rate < 0 && !stl.pistl_sap_rebate) rate = 0.0;
   }
-  double sap = rate / 1200.0 * f.w_balance;
+  double sap = rate / 1200.0 * (f.w_balance + cm_work_nonpbal(f));
   if (status == CMO_STL_IN_IBR) sap += rate / 1200.0 * f.w_accrued_int;
   const int32_t tper = w.wstl_trunc_per[CMO_STL_TRUNC_SAP];
   const double tfrac = w.wstl_trunc_frac[CMO_STL_TRUNC_SAP];

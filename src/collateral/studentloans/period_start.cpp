@@ -24,6 +24,7 @@
 #include "parser/features/student_loan_timeline.h"
 #include "symbols/functions/stdvar_eval.h"
 #include "util/calendar.h"
+#include "deal/runstate/loan_work_balance.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void nonrepay_payment(period &c) {
       f.w_new_accrued_int = std::max(f.w_new_accrued_int, -f.w_accrued_int);
     }
   }
-  const double b = f.w_balance + f.w_accrued_int + f.w_new_accrued_int;
+  const double b = f.w_balance + cm_work_nonpbal(f) + f.w_accrued_int + f.w_new_accrued_int;
   f.w_bal_plus_accrued = b > 0 ? b : kTinyBalance;
 }
 
@@ -192,7 +193,8 @@ bool recast_due(period &c, int32_t repay_start, int32_t io_end, bool *renew) {
 }
 
 void set_bal_plus_accrued(mb_work_fixed &f) {
-  f.w_bal_plus_accrued = f.w_balance > 0 ? f.w_balance : kTinyBalance;
+  const double b = f.w_balance + cm_work_nonpbal(f);
+  f.w_bal_plus_accrued = b > 0 ? b : kTinyBalance;
 }
 
 // REPAY, and the IBR statuses while they recast: nothing before repayment starts, interest in

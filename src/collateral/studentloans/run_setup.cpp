@@ -14,6 +14,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "parser/features/student_loan_timeline.h"
+#include "deal/runstate/loan_work_balance.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int32_t lag_months(cmop deal, const pool *pip, int32_t type) {
 void prefill_consfee(cmop deal, const pistl &stl, wstl &w, const mb_work_fixed &f) {
   const int32_t lag = w.wstl_consfee_lag_n;
   const int32_t months = std::min(lag, deal->clock.startper - 1);
-  const double fee = (f.w_balance + f.w_accrued_int) * stl.pistl_cons_fee / 1200.0;
+  const double fee = (f.w_balance + cm_work_nonpbal(f) + f.w_accrued_int) * stl.pistl_cons_fee / 1200.0;
   for (int32_t k = 1; k <= months; ++k) w.wstl_consfee_lag[static_cast<size_t>(lag - k)] = fee;
 }
 

@@ -19,6 +19,7 @@
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/children/child_validation.h"
+#include "parser/define/define_queries.h"
 #include "parser/collateral/group_accumulation.h"
 #include "util/calendar.h"
 
@@ -51,17 +52,6 @@ bool seeks_collat_assumption(const cmo *deal) {
 
 int32_t keep_independent(const cmo *deal) {
   return deal->alteropt ? deal->alteropt->alto_keep_independent_groups : 0;
-}
-
-// A child deal's pool gets the servicing record that carries the marks the collateral run reads
-// for child-backed pools: the engine set its payment fields.
-cmpiserv *engine_set_servicing(cmop deal, pool *pip) {
-  cm_malloc_piservp(deal, pip);
-  cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return nullptr;
-  s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
-  s->cmpiserv_flags |= CMO_SERV_INFO;
-  return s;
 }
 
 // The pool takes the child; the parent's first pool becomes the child's up-link
@@ -138,22 +128,17 @@ void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
   if (t->t_pass_thru) cm_not_supported(deal, "PASS_THRU tranche backing a pool, of child deal", name);
 }
 
-// The backing tranche's payments on or before the parent's cutoff date, and the
-// holding's factor at the update the child's history reaches.
+// The backing tranche's payments on or before the parent's cutoff date: refused until the
+// servicing record holds their count (with it the holding's factor moves to the update the
+// child's history reaches).
 void payments_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t) {
   int32_t n_pays = 0;
   int32_t shift = 0;
   cm_child_nextpay_shift(deal, child, t, 1, &n_pays, &shift);
   if (n_pays <= 0) return;
-  // The servicing record has no place for the payments' count yet.
+  // Under a trap that takes the refusal the pool keeps its factor and balance.
   cm_not_supported(deal, "Payments before the cutoff date of the tranche backing pool",
                    pip->pi_pooltype);
-  if (!engine_set_servicing(deal, pip) || shift <= 0) return;
-  const double bal =
-      t->t_hist_bals && shift < t->t_nhist_entries ? t->t_hist_bals[3 * shift] : t->t_bal;
-  pip->pi_factor = t->t_origbal > 0.0 ? bal / t->t_origbal : bal;
-  const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
-  pip->pi_curbal = pip->pi_origbal == 0.0 && !cash ? pip->pi_factor : pip->pi_origbal * pip->pi_factor;
 }
 
 // The child's history must reach back to the parent's collateral cutoff; every copy of
@@ -194,6 +179,11 @@ void refuse_unbuilt_detail(cmop deal, cmop child, const tranche *t) {
   if (t->t_no_writedown) cm_not_supported(deal, "Writedown-exempt tranche backing a pool, of child deal", name);
   if (tranche_has_couponcap(child, t))
     cm_not_supported(deal, "COUPONCAP tranche backing a pool, of child deal", name);
+  if (cm_t_princshort_payback_as_int(child, const_cast<trp>(t)))
+    cm_not_supported(deal,
+                     "Principal-shortfall paybacks paid as interest by the tranche backing a pool, "
+                     "of child deal",
+                     name);
 }
 
 bool in_v_picmop(const cmo *deal, const pool *pip) {

@@ -111,6 +111,8 @@ TEST(CouponLimits, NodesActOnTheCouponInTurn) {
       {"a reduction after a restore", {{0, 0, kRestore}, {0, 0, 1}}, 5, 0,
        CM_LIMIT_ACTED | CM_LIMIT_FIRST_RESTORE},
       {"relative to the original coupon", {{1, 2, 3}}, 3, 2, CM_LIMIT_ACTED},
+      {"a restore of the original coupon first is the first restore", {{1, 0, kRestore}}, 8, -3,
+       CM_LIMIT_ACTED | CM_LIMIT_FIRST_RESTORE | CM_LIMIT_LAST_RESTORE},
       {"an original-coupon cap above it still flags", {{1, 3, 9}}, 8, -3, CM_LIMIT_ACTED},
   };
   for (const Case &c : cases) {

@@ -57,6 +57,23 @@ TEST_F(StudentLoanPeriodStart, NonRepayStatuses) {
   }
 }
 
+// The extra balance (the defaulted amounts a record keeps in its balance) counts with the
+// balance in what a payment recast amortises; a record that leaves them out counts none.
+TEST_F(StudentLoanPeriodStart, TheExtraBalanceCountsWithTheBalance) {
+  for (const uint8_t leave_out : {0, 1}) {
+    repaying(1000.0, 6.0, 120);
+    stl->pistl_status = CMO_STL_SCHOOL;
+    stl->pistl_int_defer[CMO_STL_SCHOOL] = 1;
+    stl->pistl_prn_defer[CMO_STL_SCHOOL] = 1;
+    w.fx.w_def_bal[0] = 60.0;
+    w.fx.w_def_bal[1] = 40.0;
+    w.fx.w_def_leave_out = leave_out;
+    start(1);
+    EXPECT_DOUBLE_EQ(w.fx.w_bal_plus_accrued, 1000.0 + (leave_out ? 0.0 : 100.0) + 5.0)
+        << "leave out " << int{leave_out};
+  }
+}
+
 // The loan callback runs the student-loan set-up at its set-up code and the period start at
 // its period-start code: a loan in school with its interest deferred pays nothing and accrues
 // the month's interest.
