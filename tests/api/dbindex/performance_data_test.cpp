@@ -1,4 +1,4 @@
-// Performance data of the deal-database index: the specification files and their failures, a
+// Performance data of the deal-database index: the file-description files and their failures, a
 // deal's data files (own format, the shared PD_FIELD.INF format, entities, DEALSTAT rows, the
 // STANDARD_VARS display types, dates from CDU_ASOF_DATE or CDU_YYMM, the USER sentinels), the
 // growth of a history, the search over deal and entity-type scopes and its messages, and the
@@ -135,7 +135,7 @@ std::vector<std::string> keys(const std::vector<Found> &found) {
 
 using Strings = std::vector<std::string>;
 
-TEST(PerformanceDataSpec, BadSpecificationsFailTheOpenWithTheirMessage) {
+TEST(PerformanceDataSpec, BadFileDescriptionsFailTheOpenWithTheirMessage) {
   struct Case {
     const char *pd_file; // NULL: no PD_FILE.INF
     bool with_path;      // the message names the file
