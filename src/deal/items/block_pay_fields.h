@@ -33,6 +33,9 @@ struct cmo_block_pay {
   double blk_ppen_paid = 0.0;          // prepayment penalty paid this period
   double blk_intshort_as_bal = 0.0;    // interest shortfall paid back as balance this period
   double blk_negam_int = 0.0;          // the period's interest lowered by NEGAM
+  // A deal reset that sets the balance in its month subtracts the change here, so that the
+  // moved balance is told apart from principal paid.
+  double blk_per_adj_amt = 0.0;
   uint8_t blk_wd_flags = 0;            // bit 0: a rule wrote the block down this period
   uint8_t blk_int_paid_by_rule = 0;    // a rule paid the block interest this period
   uint8_t blk_paydown_state = CMO_PAYDOWN_NOT;

@@ -71,6 +71,12 @@ struct wtrledger {
   std::vector<wtrledger *> subledgers; // CLASS: its SUBACCOUNT sub-ledgers in order; not owned
   // CLASS: the class is split (its sub-ledgers are active); other kinds: not active.
   uint8_t inactive = 0;
+  // Ledger-transfer forecasts: a CLASS ledger whose ledger action moves the forecast amount
+  // between two of its sub-ledgers carries the mark; its SUBACCOUNT sub-ledgers are numbered
+  // from 1 and take the fund kind of their name (1 INTEREST FUNDS, 2 PRINCIPAL FUNDS, else 0).
+  uint8_t xfer_fcast_mark = 0;
+  int32_t subledger_no = 0;
+  int32_t fund_kind = 0;
 };
 
 // Kinds of the implicit action tables.

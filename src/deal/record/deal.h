@@ -518,4 +518,8 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t cmo_holdbacks_on = 0;
   cmodrfp_owner cmo_drf_list;
   cmodrfqp_owner cmo_cmodrfqp;
+  // The CCP holdback of a whole-deal optional redemption (request 227) and the transfers between
+  // two sub-ledgers of the root class's ledger (request 237); NULL until the caller sets one.
+  cmoccphbp_owner cmo_ccphb;
+  cmo_ledger_xferp_owner cmo_ledger_xfer;
 };
