@@ -288,6 +288,11 @@ typedef struct OCMO {
   int32_t ocmo_deal_category;
   int32_t ocmo_asset_type; /* primary asset type (position in the asset-key list), 0 none */
   int8_t ocmo_asset_subcategory;
+  /* The asset family and asset class of the deal: the pool data conversions give whole-loan
+     deals of family 2 their asset-class records (class 7 student loans, 9, 16 whole business,
+     28 reverse mortgages). 0 none. */
+  int32_t ocmo_asset_family;
+  uint8_t ocmo_asset_class;
   int32_t ocmo_settle_type;
   int32_t ocmo_pricing_speed_type;
   double ocmo_pricing_speed;

@@ -71,6 +71,7 @@ struct indexidl;   // index record of an environment (deal/record/environment.h)
 struct definevar;  // define-variable record (deal/items/definevar.h)
 struct xenv;       // extended environment (deal/record/environment.h)
 struct cm_drive_slots; // handler table of the parse driver (parser/driver/drive_slots.h)
+struct cmo_mbspool; // agency-pool state of a deal (collateral/agencypools/mbspool_connection.h)
 
 // The error function of every deal's allocation context (its argument is the deal): raises the
 // message as a fatal error of the deal.
@@ -324,6 +325,10 @@ struct cmo : cmo_reader, cmo_lasting {
   uint8_t extend_coll_vects = 0;
   std::unique_ptr<cmo_currency> currency;
   int32_t paid_down_date = 0; // DEAL_PAID_DOWN of the deal file's first line; 0 when none
+  // The agency-pool state of a deal that stands for one agency pool (MBSPOOL code, month
+  // ranges, factor history, connection); on a top deal also its shared connection. Made on
+  // first use; owned by the deal and freed by its teardown (cm_free_mbspool).
+  cmo_mbspool *mbspool = nullptr;
 
   uint8_t info_only = CMO_INFO_ONLY_UNDECODED;
   uint8_t cmo_no_payrules = 0; // the deal has no payment rules

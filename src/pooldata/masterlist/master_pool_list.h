@@ -297,6 +297,11 @@ struct mpl {
   int32_t mpl_mbspool_asof_mm;
   int32_t mpl_mbspool_encrypted;
   int32_t mpl_mbspool_format_version;
+  // Marks of the pool history header's loan data: the pool's paid-down date (yyyymmdd, 0 while
+  // alive), its multifamily mark and its UMBS (super-pool) mark.
+  int32_t paiddown_date;
+  int32_t multifamily;
+  int32_t umbs;
   int32_t mpl_asset_type;
   int32_t mpl_servdaycount;
   int32_t mpl_businessday_pmt;
