@@ -111,6 +111,29 @@ struct cmpiserv_arrearage {
   double arr_curpmt;           // CURPMT
   double arr_orig_pi;          // ORIG_PI: original payment of principal and interest
   int32_t arr_remterm;         // REMTERM, months
+  // The arrears' run (collateral/loanmodels): the given fields above are its starting balance,
+  // scheduled payment, pay base and term. A pipeline entry (defaulted arrears awaiting their
+  // liquidation) is a record of this type too; its last period is its default period.
+  int32_t arr_active;
+  int32_t arr_prepay_on;       // the loan prepays, so the arrears do
+  int32_t arr_default_on;      // the loan defaults, so the arrears do
+  int32_t arr_recov_lag;       // months from default to liquidation, at most 60
+  int32_t arr_last_per;        // last period computed
+  cmpiserv_arrearage **arr_pipe; // arr_recov_lag + 1 entries by months since default (owned,
+                                 // with the entries)
+  double arr_bal;              // balance per unit surviving
+  double arr_per_pmt;          // scheduled payment of the period
+  double arr_surv_frac;        // surviving fraction; the next three are cumulative
+  double arr_prep_frac;
+  double arr_liq_frac;
+  double arr_pipe_frac;
+  double arr_sched_pmt;        // the period's SCHED_PMT, PREP_PMT, LIQUIDATE, RECOVER
+  double arr_prep_pmt;
+  double arr_liquidate;
+  double arr_recover;
+  double arr_pipe_bal;         // balance held in the pipeline entries
+  double arr_tot_pmt;          // TOT_PMT
+  double arr_cur_bal;          // CURBAL
 };
 
 // Deferred interest of a loan (DEFERINT): interest that accrues now and is repaid later.

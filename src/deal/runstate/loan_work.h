@@ -38,6 +38,9 @@ struct wad_ratemod {
   double rate;
 };
 
+// Cash-flow adjustment kinds of a loan's period, indexed like cfa_v_cfadj (CMO_N_CFADJ).
+constexpr int32_t CMO_WAD_NCFADJ = 7;
+
 // The per-loan work record: its entry vector and its rate-modification list.
 struct wad {
   wad_ratemod *wad_ratemod_list;
@@ -116,6 +119,13 @@ struct wad {
   // A re-securitised pool's unrealized writedowns accumulated so far (filled from its child's
   // block each period); what the pool's redemption leaves unsold.
   double wad_unrealized_writedown_accum;
+  // The period's cash-flow adjustments (codes 20, 25 and 29, and the period end that posts them):
+  // the amounts by adjustment kind, the forborne balance on which negative ADDL_FORB fractions
+  // act (it follows the period's balance factor), the period's interest-reduction rate and the
+  // part of the scheduled principal that belongs to the additional payment.
+  double wad_cfadj[CMO_WAD_NCFADJ];
+  double wad_adj_base;
+  double wad_addl_pmt_parts[2];
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {
@@ -412,7 +422,6 @@ struct mb_work_fixed {
   int16_t w_period_shift;     // months of the loan's life run ahead of the projection
   double w_survfrac;          // share of the period's opening balance left after its prepayments
                               // and defaults
-  double w_remterm_frac;      // fractional remaining term; above 0 it stands for w_remterm
   double w_accrued_int;       // interest accrued and not yet capitalised (or paid)
   double w_new_accrued_int;   // interest accrued in the period
   double w_capint;            // interest capitalised at the period's end
@@ -427,6 +436,10 @@ struct mb_work_fixed {
   uint8_t w_forb_method;      // forbearance method of the loan: 0 none, 1 AS_LOSS, 2 AS_NONPBAL
   uint8_t w_forb_as_loss;     // the per-method forbearance flags
   uint8_t w_forb_as_nonpbal;
+  // Set with the forbearance of the loan at the run's set-up: AS_LOSS forbearance is taken in the
+  // payment rules, and the severity method of forborne amounts (cfa_loss_severity_forb_method).
+  uint8_t w_forb_loss_in_rules;
+  uint8_t w_forb_severity_method;
   double w_forb_nonpbal[2];   // the two accumulated AS_NONPBAL forbearance amounts
   uint8_t w_non_performing;
   uint8_t w_draw_line;        // the loan has a draw line
@@ -494,6 +507,8 @@ struct mb_work {
   cfassum *w_cfassump;
   mbs_ppc *w_ppc_ext;        // the pool's own prepayment-curve record
   mbs_ppc *w_draw_ppcp;      // the loan's draw curve (owned; freed and copied with the record)
+  double *w_draw_vec;        // the draw curve's values, w_draw_ppcp->ppc_n of them (owned; the
+                             // curve's ppc_vec views them, so a copy re-points it)
 };
 
 // The bond-calculation record: 17 per-period vectors (kinds in record order: 2 reals, 1 int,

@@ -95,6 +95,12 @@ struct cmo_run_fields {
   // ---- Flags the per-period loan callback set-up reads ----
   uint8_t loanlevel_sym_flags = 0;    // loan-level symbol variables or swap assets
   cmo_deal_balloonext balloonext{};   // the deal's balloon-extension entry
+  // The balloon-extension table that the loan being run consumes (code 1 chooses it, code 7
+  // extends by it): its entries (borrowed from the run's assumptions), their count and the entry
+  // in force.
+  const struct cfa_balloonext *balloonext_table = nullptr;
+  int32_t balloonext_table_n = 0;
+  const struct cfa_balloonext *balloonext_cur = nullptr;
   uint8_t matured_balloon = 0;        // a loan is at or past its balloon term
   uint8_t has_prepay_script = 0;
   void *govern_loancf_fcn = nullptr;  // the caller's loan cash-flow callback for the run
