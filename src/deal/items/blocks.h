@@ -198,6 +198,11 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   double blk_int_paid = 0.0;  // interest paid this period
   double blk_prin_paid = 0.0; // principal paid this period
   double blk_from_accrual = 0.0; // what the block received FROM ACCRUAL this period
+  // What the accrual pay actions book on the block in the period: the cash paid to it (an
+  // accretion takes its amount away, a returned accrual gives it back), and the accrual rate
+  // of the last period of a closing-schedule run.
+  double blk_cash = 0.0;
+  double blk_accrue_rate = 0.0;
   double blk_notional_bal = 0.0; // used when the current balance is below 0.0005
   double blk_curcpn = 0.0;
   double blk_first_coupon = CMO_UNSET_AMOUNT; // coupon of the first period computed

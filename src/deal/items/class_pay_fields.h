@@ -23,6 +23,7 @@ enum : uint8_t { CMO_PENDING_NONE = 0, CMO_PENDING_QUEUED = 1, CMO_PENDING_PASSE
 struct cmo_class_pay {
   double class_int_recv = 0.0;          // interest-type amounts received this period
   double class_prin_recv = 0.0;         // principal-type amounts received this period
+  double class_accreted = 0.0;          // interest accreted to the class's balance this period
   double class_alloc_princ_saved = 0.0; // the allocation as last set by the allocation steps
   double class_alloc_princ_sum = 0.0;   // changed by the same amounts as the allocation
   double class_pending[CMO_N_PAYWHAT_KINDS] = {}; // queued for pass-down, by pay-what kind

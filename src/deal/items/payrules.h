@@ -107,6 +107,8 @@ struct payrule {
   uint8_t pb_after_ignore_sched = 0;
   uint8_t pb_writedown_pay = 0;
   uint8_t pb_notional_pay = 0;
+  uint8_t pb_exchange = 0;    // the rule pays EXCHANGE tranches (set by the rule validation):
+                              // its accretions credit no cash
 };
 
 // Section holder: a chain of rule blocks.

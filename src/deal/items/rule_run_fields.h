@@ -50,6 +50,9 @@ struct cmo_rule_run {
   double cmo_accrual = 0.0;
   double cmo_spread = 0.0;
   double cmo_from_amt = 0.0;
+  // The interest the rules are to pay in the period (the blocks' interest left due): the spread
+  // of a deal whose rules pay coupons leaves it out.
+  double rule_int_due = 0.0;
   uint8_t nowhere_default = 0;    // rules without FROM take their payments from NOWHERE
   uint8_t classic_subaccount = 0; // a SUBACCOUNT list counts its first subaccount alone
   uint8_t alloc_pct_on = 0;       // class allocation percentages are in force
