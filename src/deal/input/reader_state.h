@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "api/ocmo_parser.h"
 #include "util/alloc.h"
 #include "util/hash_table.h"
 #include "util/lz4_input.h"
@@ -104,10 +105,9 @@ struct rdrec_capture {
 
 constexpr int32_t CMO_MAX_PFILE_NUMBER = 10;
 
-// The parser-access error callback installed with a slot: (deal, record number, column, input
-// name, message).
-using cmo_pfile_errfcn = void (*)(cmo *deal, int32_t recno, int32_t column, const char *fname,
-                                  const char *message);
+// The parser-access error callback installed with a slot: the caller's own callback (handle,
+// record number, column, input name, three message texts), kept in its public type.
+using cmo_pfile_errfcn = ocmo_parser_errfcn_t;
 
 // Slot kinds.
 enum : int32_t {

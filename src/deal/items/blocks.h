@@ -499,6 +499,7 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   uint8_t t_wl_nonpart = 0;
   int8_t t_collar_speed_type = 13; // prepayment unit of the alternative collar bands (PSA)
   uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
+  struct cmo_pnote *t_pnote = nullptr; // the promissory note tied to it by ASSOC_TR (a reference)
   uint8_t t_paid_sameas = 0;      // a PAY SAMEAS rule pays it as a tranche of another deal
   uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
   uint8_t t_wac_io = 0;           // the type contains "WAC_IO"

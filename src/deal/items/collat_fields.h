@@ -58,6 +58,8 @@ struct cmo_collat_fields {
   uint8_t cmo_coll_has_arm = 0;   // a regular ARM or STEPUP record was made in an ordinary section
   uint8_t cmo_coll_has_stl = 0;   // some loan carries a STUDENT_LOAN record
   uint8_t cmo_coll_has_rml = 0;   // some loan carries a REVERSE_MORTGAGE record
+  uint8_t has_properties = 0;     // some loan has a PROPERTY record
+  int32_t n_pnote_assoc = 0;      // promissory notes tied to a tranche (ASSOC_TR)
   uint8_t no_index = 0;           // the deal's no-index switch: ARM indexes are not registered
   uint8_t index_used = 0;         // some ARM step registered its index
   // Reinvestment collateral: the list in order, and the vector of the same pools (count + 1

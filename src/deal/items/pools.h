@@ -302,6 +302,35 @@ constexpr uint32_t CMO_SERV_UNFUNDED = 0x4000000;   // an unfunded CDS or TRS
 constexpr uint32_t CMO_SERV_REFERENCED = 0x8000000; // the asset is a derivative's reference
 constexpr uint32_t CMO_SERV_FEATURES = CMO_SERV_INFO; // loan-level servicing features given
 
+// A property that secures a commercial loan (PROPERTY record), in the loan's property list in
+// order of first appearance; a later record with the same id updates it. Texts are owned.
+struct cmo_property {
+  cmo_property *next;
+  cmo_loandata_item *loandata; // the property's COMMERCIAL_OP loan-data list (owned)
+  char *name;                  // the quoted property name
+  char *address;               // full address: quoted after STATE, or street and city joined
+  char *street;                // ADDRESS
+  char *city;                  // CITY
+  char state[3];
+  char zipcode[6];
+  char id[21];
+  char proptype[21];
+  double origbal;
+  double curbal;               // CURBAL; starts equal to the original balance
+};
+
+// A promissory note of a commercial loan (PNOTE record), in the loan's note list in order of
+// definition. The note's pool record is its own (owned); that pool's loan attributes point back
+// at the note through the same field that heads the loan's list.
+struct cmo_pnote {
+  cmo_pnote *next;
+  char *tag;                // unique per loan (owned)
+  pool *pip;                // the note's own pool record
+  pool *loan;               // the loan's pool record
+  int32_t trno;             // the associated tranche (ASSOC_TR); 0 none
+  int32_t used_as_collat;   // the note pool stands in the collateral for its loan
+};
+
 // Loan attributes read here.
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
@@ -335,6 +364,8 @@ struct loanattr {
   double la_accrual_days[14];
   cmo_loandata_item *la_loandata; // the loan's loan-data list (owned), or its packed block
   pi_loandata_value *la_attr2;    // the second attribute list (owned chain), or NULL
+  cmo_property *la_property_list; // the loan's properties (owned)
+  cmo_pnote *la_pnote_list;       // the loan's notes (owned); of a note pool, its own note
 };
 constexpr double CMO_ACCRUAL_DAYS_FROM_START_DATE = 3;
 

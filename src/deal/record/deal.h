@@ -167,6 +167,11 @@ struct cmoenv {
   struct cmo_indexes_idl *indexes_idl = nullptr; // the INDEXES.IDL table (deal/items/index_table.h)
   struct cmo_footnote_table *footnotes = nullptr; // the FOOTNOTE.IDL table (deal/items/footnotes.h)
   struct cmo_area_tables *area_tables = nullptr; // ZIP and MSA tables (deal/items/area_tables.h)
+  // The pools' unique-id verification table (api/addlinfo/pool_unique_id.h), built on first
+  // use: id text to index, the plain id of each index (owned copies) and their count.
+  orvexsys_hash_table *pip_unique_id_hash = nullptr;
+  char **pip_unique_ids = nullptr;
+  int32_t n_pip_unique_ids = 0;
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.
@@ -516,6 +521,10 @@ struct cmo : cmo_reader, cmo_lasting {
   struct cmo_absi_link **cmo_v_absi_refs = nullptr; // ABS summary store (deal/items/abssum_records.h)
   struct cmo_abssum_lists *abssum = nullptr; // the other ABS summary lists and marks (same header)
   cmo_retval_buffs retval_buffs; // additional-info result buffers (deal/record/retval_buffs.h)
+  // The deal's loan-data file (pooldata/cdl/cdl_file.h): its open `cdl` record (NULL when none)
+  // and the pool-number hash table (pool number to pool index); `cm_cdl_close` frees both.
+  struct cdl *cdl = nullptr;
+  struct cdl_poolnum_table *poolnum_hash_table = nullptr;
   // Caller-driven forecast items (deal/record/caller_forecast_owners.h): the account holdbacks
   // by group and kind with the flag that has the period step run them, the reset forecasts by
   // month and the query record of what a reset forecast may modify.
