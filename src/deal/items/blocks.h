@@ -272,6 +272,13 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   double blk_accrete_rate = 0.0;        // ACCRETING rate
   double blk_accum_int_on_balred = 0.0; // accumulated interest on balance reduction
   double blk_auw = 0.0;                 // AUW amount (0 reported is 1e-20)
+  // What a SAMEAS rule takes over from the child tranche's period record: the current
+  // unrealized writedown and its reported change, the mark that a rule paid the block, and the
+  // date its principal was first paid (99999999 until then).
+  double blk_auw_cur = 0.0;
+  double blk_auw_change_rep = 0.0;
+  uint8_t blk_paid_by_rule = 0;
+  int32_t blk_princ_start_date = 99999999;
   double blk_cdu_coupon = 0.0;          // COUPON (0 reported is 1e-20)
   double blk_cdu_couponcap_rate = 0.0;  // COUPONCAPRATE
   int32_t blk_cdu_idx_date = 0;         // date of the index behind blk_cdu_coupon
@@ -658,6 +665,7 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   // A SAMEAS tranche's copy of its source's period record (108 fields), which replaces the
   // computed record when written; empty while the tranche has none.
   std::vector<double> t_sameas_rec;
+  int8_t t_level = 0; // level the tranche raises its pool's group to when it backs a parent
   // The tranche whose writedowns this tranche takes (0 none), the child deal that holds it (NULL
   // this deal), and nonzero to scale them by the two tranches' start balances.
   int32_t t_ref_trno = 0;

@@ -134,6 +134,8 @@ struct cmo_traverse_guard {
   int32_t mark[CMO_TRAVERSE_NLEVELS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; // deal-side mark pair used
   uint8_t in_use[CMO_TRAVERSE_NLEVELS] = {}; // lent to a worker's record
   int32_t depth = 0;                         // current nesting depth
+  // The walk that opened each level (any address unique to the operation); NULL when free.
+  const void *owner[CMO_TRAVERSE_NLEVELS] = {};
   int32_t nlevels = CMO_TRAVERSE_NLEVELS;    // levels this record owns
 };
 

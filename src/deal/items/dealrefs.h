@@ -37,6 +37,10 @@ struct cmo_dealref {
   int32_t dr_curper_offset = 0;        // the child's period offset, stored when it is linked
   pool *dr_pools[CMO_DEALREF_MAX_POOLS] = {}; // ends at the first empty slot
   cmo *dr_child = nullptr;             // the parsed child deal (not owned: the deal tree holds it)
+  // The referencing deal (not owned), and the mark that the child was detached from this record
+  // with its pools cleared: the record is not parsed again until a new tranche name arrives.
+  cmo *owner = nullptr;
+  uint8_t unlinked = 0;
   cmo *dr_kept_child = nullptr;        // a worker copy after its move to the worker-copy list
   // Child deals allocated for this record whose parse is not linked yet (not owned): a slot is
   // emptied when its child is linked or detached; n_pending counts the slots ever opened.

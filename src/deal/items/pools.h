@@ -192,6 +192,7 @@ struct cmpiserv {
   std::unique_ptr<daycount> cmpiserv_daycount_servfee; // day count of the servicing fee
   cmo_intrate_owner cmpiserv_intratep; // interest-rate record
   int32_t cmpiserv_accrual_lag;     // ACCRUAL_LAG
+  int32_t cmpiserv_pays_before_cutoff; // payments of the backing child tranche before the cutoff
   int32_t serv_maturity_date;       // yyyymmdd, when the remaining term was given as a date
   void *cmpiserv_static_loanvalp;   // static LOANVAL values (made by the LOANVAL stores)
   void *cmpiserv_loanvalp;          // LOANVAL define-variable values (made by the LOANVAL stores)
@@ -633,4 +634,8 @@ struct pool {
   // In a child deal: the largest share of the deal that a parent's linked pool carries.
   double deal_share;
   pool_run run;
+  // A pool backed by a child tranche: its remaining life term (months) and the per-pool byte
+  // taken over from the child's weighted-average pool.
+  int32_t pi_lifeterm;
+  uint8_t pi_deal_byte;
 };

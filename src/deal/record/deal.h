@@ -295,6 +295,19 @@ struct cmo : cmo_reader, cmo_lasting {
   std::vector<cmop> parents;
   std::vector<cmop> children;
   struct cmo_dealref *own_dealref = nullptr;
+  // Deal-tree walks: per traversal slot, the generation of the last walk that finished this deal
+  // and of the walk visiting it now (0 none); a deal reached twice in one walk is passed over.
+  int32_t traverse_done_gen[CMO_TRAVERSE_NLEVELS] = {};
+  int32_t traverse_inprog_gen[CMO_TRAVERSE_NLEVELS] = {};
+  // Child-deal marks: the child's settlement was taken from its parent's determined settlement
+  // date; its cash flows may be read per scenario (bit 128 of altu_allow_child_cf_access); the
+  // deal has PIK tranches (class-tree validation); on the top deal, the children's maximum
+  // collateral terms must be brought up to date, and some pool needs a child's cash flows.
+  uint8_t child_settle_priced = 0;
+  uint8_t cf_access_scen = 0;
+  uint8_t has_pik = 0;
+  uint8_t child_terms_update_pending = 0;
+  uint8_t collat_cf_needed = 0;
   // Tree-wide marks kept on the top deal: one child is referenced by more than one collateral
   // line; a child was made for a recursive reference (bit 1) or a parsed copy misfit its
   // reference's CDO plug level (bit 2).

@@ -82,6 +82,9 @@ struct cmo_stats_fields {
   int8_t stats_method = CMO_STATS_PV;
   int8_t stats_py_mode = 0;
   int8_t in_stats_call = 0; // 1 while ocmo_stats runs
+  // 1 while a parent prices the child tranche that backs its pool: the face is taken as a part
+  // of the tranche's original balance instead of its price/yield basis amount.
+  int32_t face_basis = 0;
   int32_t stats_settle_date = 0;
   int8_t stats_year_basis = 0;
   int8_t stats_force_daycount = -1;      // -1 none

@@ -70,6 +70,27 @@ struct cmo_collat_run {
   uint8_t running_for_parent = 0;
   uint8_t known_cf = 0;
   int32_t known_cf_per = 0;
+  // Runs of a child deal for its parents: the period through which its cash flows are run
+  // (9999: the whole time series), the period through which it may pay period by period, the
+  // prepared switch, the time-series run's in-progress and done switches, the run-past-end flags
+  // (1 pay beyond the payable range, 2 the asset cash flows may run to the end, 4 a period
+  // beyond the payable range is being paid), the period-alignment switch (its end period follows
+  // the top deal's), the asset-run switch (the handle's ocmo_run_asset_cf_till_end applies), the
+  // second payment-by-payment switch and the per-pool prepayment function of payment-by-payment
+  // mode (NULL: the child runs as a time series).
+  int32_t cmo_cf_run_per = 0;
+  int32_t payable_thru_per = 0;
+  uint8_t child_run_prepared = 0;
+  uint8_t ts_child_run_in_progress = 0;
+  uint8_t ts_child_run_done = 0;
+  uint8_t run_past_end = 0;
+  uint8_t align_periods = 0;
+  uint8_t asset_run_till_end = 0;
+  uint8_t pmt_to_pmt_switch2 = 0;
+  void (*cmo_pmt_prepay_fcn)() = nullptr;
+  // Set while the engine itself runs this child's cash flows (for a pool of its parent, a
+  // time-series child run): ocmo_stats then accepts the child's reduced handle.
+  uint8_t internal_child_run = 0;
   // The interface changed the collateral list without replacing it.
   uint8_t collat_list_changed = 0;
   // The deal period of the run's first redemption of a pool; 0 none yet.

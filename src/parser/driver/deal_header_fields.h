@@ -177,6 +177,7 @@ struct cmo_deal_header {
   int32_t settlement_terminate_date = 0; // TERMINATE as written (before adjustment)
 
   uint8_t use_child_firstpay_date = 0; // DEAL_CLOCK_INFO USE_CHILD_FIRSTPAY_DATE
+  int32_t child_firstpay_date = 0;     // its date, yyyymmdd; 0 not given
 
   // Prepayment units of the pricing record (cm_pars_prepay_units codes).
   int32_t pricing_prepay_unit = -1;
