@@ -200,6 +200,9 @@ typedef struct OCMOMISC {
   char *ocmomisc_err_msg2;
   char *ocmomisc_err_msg3;
   char *ocmomisc_err_report;
+  /* The input file the parse error was met in (library-owned text), or NULL: with
+   * ocmomisc_err_recno it locates the error of a failed open. */
+  char *ocmomisc_err_filename;
   struct OCMO *ocmomisc_opening_ocmop;
   int32_t ocmomisc_deal_settle_date;
   int32_t ocmomisc_tranche_fdate;
@@ -493,7 +496,6 @@ typedef struct OCMO {
   int32_t ocmo_stats_ignore_abpd_cfs;
   int32_t ocmo_stats_access_known_cf_nmon;
   int32_t ocmot_delay_days; /* the payment delay of the latest statistics call */
-  void *ocmo_statsparamp; /* the caller's statistics parameter record (ocmot_statsparam) */
   int32_t ocmo_stats_keep_py_aux;
   int32_t ocmo_stats_keep_dm_aux;
   int32_t ocmo_stats_unscaled;
@@ -534,6 +536,8 @@ typedef struct OCMO {
   int32_t ocmot_start_lag;
   double *ocmot_py_aux;
   double *ocmot_dm_aux;
+  /* The first record of the handle's chain of statistics parameter records (ocmot_statsparam):
+   * the caller's own, or the deal's after mode 10 (not owned by the handle); NULL when none. */
   void *ocmot_statsparam;
   double *ocmot_vprincipal;
   double *ocmot_vinterest;

@@ -21,6 +21,7 @@ constexpr double kNotComputable = 9999999.0;
 // The caller's stream: the deal's own record carries the method and frequency for the core.
 double caller_stream(cmop deal, double rate, int32_t freq) {
   cmo_stats_fields &s = deal->stats;
+  const OCMO *h = deal->ocmop;
   if (!s.statsparamp) s.statsparamp = std::make_unique<ocmot_statsparam>();
   ocmot_statsparam &own = *s.statsparamp;
   own.sp_method = s.stats_method;
@@ -32,12 +33,11 @@ double caller_stream(cmop deal, double rate, int32_t freq) {
     own.sp_ocmop = deal->ocmop;
   }
   if (s.stats_method == CMO_STATS_DISC_MARGIN) {
-    const OCMO *h = deal->ocmop;
     own.sp_freq = s.dm_freq > 0 ? s.dm_freq
                   : (h && s.in_stats_call == 1 && h->ocmo_stats_yld_freq > 0) ? h->ocmo_stats_yld_freq
                                                                                : 12;
   }
-  auto *rec = static_cast<ocmot_statsparam *>(deal->ocmop ? deal->ocmop->ocmo_statsparamp : nullptr);
+  auto *rec = static_cast<ocmot_statsparam *>(h ? h->ocmot_statsparam : nullptr);
   return cm_stats_calc(deal, &own, rec, rate);
 }
 

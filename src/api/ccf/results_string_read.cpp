@@ -204,7 +204,7 @@ int cm_spstr_read(OCMO *h, SPSTR_INFO *info) {
   const std::string text = info->text;
   ocmot_statsparam *rec = cm_fill_statsparam(deal, nullptr, settle ? 1 : 0);
   ocmot_statsparam &own = *deal->stats.statsparamp;
-  h->ocmo_statsparamp = &own;
+  h->ocmot_statsparam = &own;
   dp_closer dp{dp_open_datapipe(text.c_str(), DP_READ_MEMSTR, text.c_str(), DP_FMT_IN_DATA,
                                 nullptr, nullptr)};
   if (!dp.dp) return 1;

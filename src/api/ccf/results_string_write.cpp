@@ -103,7 +103,7 @@ void put_record(spstr_text &text, const ocmot_statsparam &rec, int32_t flags, in
 } // namespace
 
 int cm_spstr_write(OCMO *h, SPSTR_INFO *info) {
-  const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
+  const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmot_statsparam);
   if (!rec) return 1;
   cmop deal = h->ocmo_cmop;
   // The buffer is the deal's: a caller's own record as the current one still writes there.

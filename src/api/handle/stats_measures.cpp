@@ -268,7 +268,7 @@ void fill_statsparam(ocmo_stats_call &c) {
   OCMO *h = c.h;
   c.done = true;
   ocmot_statsparam *rec = cm_fill_statsparam(c.deal, c.block, 0);
-  h->ocmo_statsparamp = rec;
+  h->ocmot_statsparam = rec;
   rec->sp_pybasis = c.basis;
   rec->sp_accruedint = h->ocmot_accrued;
   rec->sp_pseudotype = h->ocmo_tr_kind && c.trno >= 0 && c.trno <= h->ocmo_max_trancheno

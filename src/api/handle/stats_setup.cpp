@@ -175,7 +175,7 @@ void statsparam_cashflows(ocmo_stats_call &c) {
     m->hd.mb_delay_days = 0;
     m->hd.mb_balance = 0.0;
   }
-  auto *chain = static_cast<ocmot_statsparam *>(h->ocmo_statsparamp);
+  auto *chain = static_cast<ocmot_statsparam *>(h->ocmot_statsparam);
   if (!chain) {
     c.mode = OCMOPY_CASHFLOWS;
     return;
@@ -223,7 +223,7 @@ void dm_setup(ocmo_stats_call &c) {
   if (calc == 9999) {
     c.dm_index = 9999;
   } else if (calc != 0) {
-    const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
+    const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmot_statsparam);
     if (c.trno == OCMO_TRANCHE_STATSPARAM) c.dm_index = calc >= 10000 ? calc - 10000 : rec ? rec->sp_dm_indextype : -1;
     else if (c.trno >= 0 || calc >= 10000)
       c.dm_index = ocmo_disc_margin_over_which_index(h, c.trno);

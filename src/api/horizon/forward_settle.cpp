@@ -99,7 +99,7 @@ constexpr const char *kNoStatsparamAt =
 
 int32_t ocmo_select_statsparam(OCMO *h, int32_t date) {
   cmop deal = h->ocmo_cmop;
-  auto *chain = static_cast<ocmot_statsparam *>(h->ocmo_statsparamp);
+  auto *chain = static_cast<ocmot_statsparam *>(h->ocmot_statsparam);
   if (!chain) {
     cm_errdie(deal, 0, nullptr, kNoStatsparam, "", "");
     return 0;

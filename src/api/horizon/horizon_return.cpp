@@ -54,7 +54,7 @@ bool refused_record(OCMO *h, cmop deal, const ochrc *r) {
   if (r->ochrc_return_mode < OCMOTOTRET_ANNUAL || r->ochrc_return_mode > OCMOTOTRET_DOLLARS)
     return refuse(deal, kIllegalMode);
   if (r->ochrc_trno == OCMO_TRANCHE_STATSPARAM) {
-    if (!h->ocmo_statsparamp) return refuse(deal, kMissingStatsparam);
+    if (!h->ocmot_statsparam) return refuse(deal, kMissingStatsparam);
   } else {
     if (h->ocmo_run_stage < 4) return refuse(deal, kNeedsCashflows);
     const int32_t lowest = h->ocmo_has_residual ? 0 : 1;
@@ -71,7 +71,7 @@ bool caller_chain(const ochrc *r) { return r->ochrc_trno == OCMO_TRANCHE_STATSPA
 
 // The head of the handle's statistics parameter chain.
 const ocmot_statsparam *chain_head(const OCMO *h) {
-  return static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
+  return static_cast<const ocmot_statsparam *>(h->ocmot_statsparam);
 }
 
 // The record of the chain the statistics use now: the one a forward date chose, else the head.
@@ -167,7 +167,7 @@ settlement_point stats_at(OCMO *h, const ochrc *r, int32_t date, int32_t mode, d
 // rate, three or more give values 2, 3, ... as rates 1, 2, ...
 std::vector<double> index_rates(OCMO *h, const ochrc *r) {
   std::vector<double> rates;
-  const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmo_statsparamp);
+  const auto *rec = static_cast<const ocmot_statsparam *>(h->ocmot_statsparam);
   if (!rec || r->ochrc_reinv_index < 10000) return rates;
   for (const ocmot_index_values *v = rec->sp_index_list.get(); v; v = v->iv_next.get()) {
     if (v->iv_index != r->ochrc_reinv_index - 10000) continue;

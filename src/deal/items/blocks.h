@@ -619,6 +619,9 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   double *t_hist_bals = nullptr;     // 3 per entry (owned)
   uint8_t *t_hist_dist = nullptr;    // 1 per entry (owned)
   int32_t t_nhist_entries = 0;
+  // Per history entry as above, the tranche's period record saved with it: CMO_DSKIO_NFLDS
+  // fields an entry (field 85 the tax present value at that update); empty until saved.
+  std::vector<double> t_hist_recs;
 
   // Indexes its cash flows depend on (deal/items/tranche_index_deps.h).
   int32_t *t_idx_deps = nullptr; // each index once, in the order met (owned)

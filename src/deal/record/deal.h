@@ -172,6 +172,9 @@ struct cmoenv {
   orvexsys_hash_table *pip_unique_id_hash = nullptr;
   char **pip_unique_ids = nullptr;
   int32_t n_pip_unique_ids = 0;
+  // The result list of the latest pool-support query on this environment (pool pointers, the
+  // last NULL): the caller reads it in place, and the next query overwrites it.
+  std::vector<pool *> pool_support_list;
 };
 
 // Prepayment, default and delinquency settings switched off for a call and saved to be put back.

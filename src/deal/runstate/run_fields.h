@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct pool;
 struct cfassum;
@@ -150,6 +151,17 @@ struct cmo_run_fields {
   uint8_t treas_lookup = 0;           // a Treasury look-up is running
   int32_t index_date = 0;             // the date index values are looked up for
   uint8_t class_pv_needed = 0;
+
+  // ---- Collateral trading ----
+  // The longest remaining term (months) of a loan bought through an RBC_PIP_NEW entry: the
+  // caller's ocmo_buy_collat_max_remterm at a run's start, raised by the run's collateral
+  // set-up to the longest pi_remterm of the deal's pools.
+  int32_t cmo_buy_max_remterm = 0;
+  // While a reinvestment template is parsed for a caller with a replacement callback, the
+  // collateral parser keeps its error in cmo_deferred_msg (empty: none) instead of raising it,
+  // so that the callback still runs; only a list that buys the template itself fails with it.
+  uint8_t cmo_defer_errors = 0;
+  std::string cmo_deferred_msg;
 };
 
 struct cmihist;

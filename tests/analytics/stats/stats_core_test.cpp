@@ -29,7 +29,7 @@ struct CallerStream : StatsDeal {
     int32_t date = 20240215;
     for (int32_t i = 1; i <= n; ++i, date = date % 10000 / 100 == 12 ? date + 10000 - 1100 : date + 100)
       rec.sp_vdates[static_cast<size_t>(i)] = date;
-    handle.ocmo_statsparamp = &rec;
+    handle.ocmot_statsparam = &rec;
     deal.stats.stats_trno = CMO_STATS_TRNO_STATSPARAM;
   }
   double hand(int32_t method, double y, int32_t f, int32_t n) const {
@@ -98,7 +98,7 @@ TEST(StatsCore, CallerStreamGuards) {
   zero.deal.stats.stats_method = CMO_STATS_PV;
 
   CallerStream none(3);
-  none.handle.ocmo_statsparamp = nullptr;
+  none.handle.ocmot_statsparam = nullptr;
   EXPECT_EQ(cmo_stats_docalc(&none.deal, 5.0), NC);
 
   CallerStream big(3, 1e20);

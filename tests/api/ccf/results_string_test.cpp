@@ -105,7 +105,7 @@ TEST(ResultsString, WrittenAfterTheStatisticsItemByItem) {
   ASSERT_EQ(d.h->ocmot_trancheno, 1) << d.last_error();
   const OCMO &h = *d.h;
   const ocmot_statsparam &rec = *d.own();
-  ASSERT_EQ(h.ocmo_statsparamp, &rec);
+  ASSERT_EQ(h.ocmot_statsparam, &rec);
   // The fill stops at the discount-margin index of the tranche, which is not built yet; the
   // record is filled by then, and the caller's margin setting is back.
   EXPECT_NE(d.last_error().find("cmoi_best_indexdep is not supported yet"), std::string::npos);
@@ -217,7 +217,7 @@ TEST(ResultsString, LagPeriodsIndexColumnsAndTheSettlementVariant) {
   SpstrDeal d(false);
   ASSERT_NE(d.h, nullptr);
   HandRecord hand(10, 3, 2);
-  d.h->ocmo_statsparamp = &hand.rec;
+  d.h->ocmot_statsparam = &hand.rec;
   const ParsedText t(write(d.h, SPSTR_PRINCIPAL | SPSTR_INDEX_VALUES));
   EXPECT_EQ(t.items.at("N_IDXVALP"), "2");
   EXPECT_EQ(t.items.at("IDXVAL_1_TYPE"), "3");
@@ -246,7 +246,7 @@ TEST(ResultsString, IndexFieldLinesKeepTheNameColumnWidth) {
   SpstrDeal d(false);
   ASSERT_NE(d.h, nullptr);
   HandRecord hand(1, 0, 100);
-  d.h->ocmo_statsparamp = &hand.rec;
+  d.h->ocmot_statsparam = &hand.rec;
   const ParsedText t(write(d.h, SPSTR_INDEX_VALUES));
   const std::vector<std::pair<int, std::string>> cases = {
       {9, " IDXVAL_9   :"}, {10, " IDXVAL_10  :"}, {99, " IDXVAL_99  :"}, {100, " IDXVAL_100 :"}};
@@ -265,7 +265,7 @@ TEST(ResultsString, ReadBackIntoAnotherDeal) {
   ASSERT_EQ(read(b.h, flags, text), 0) << b.last_error();
   // The reading deal's own record is the handle's, and the text it writes is the one it read.
   ASSERT_NE(b.own(), nullptr);
-  EXPECT_EQ(b.h->ocmo_statsparamp, b.own());
+  EXPECT_EQ(b.h->ocmot_statsparam, b.own());
   EXPECT_EQ(write(b.h, flags), text);
   EXPECT_EQ(b.h->ocmot_factor_date, 20240101);
   EXPECT_DOUBLE_EQ(b.h->ocmot_orig_face, a.h->ocmot_orig_face);
@@ -308,7 +308,7 @@ TEST(ResultsString, LagPeriodsReadBackAsZeros) {
   ASSERT_NE(d.h, nullptr);
   ASSERT_NE(other.h, nullptr);
   HandRecord hand(10, 3, 2);
-  d.h->ocmo_statsparamp = &hand.rec;
+  d.h->ocmot_statsparam = &hand.rec;
   const int flags = SPSTR_PRINCIPAL | SPSTR_INDEX_VALUES;
   ASSERT_EQ(read(other.h, flags, write(d.h, flags)), 0);
   const ocmot_statsparam &r = *other.own();
@@ -358,7 +358,7 @@ TEST(ResultsString, SettlementVariantSharesTheLoadedCashFlows) {
   EXPECT_EQ(added.sp_vprincipal, own.sp_vprincipal + 2);
   ASSERT_EQ(added.sp_vdates.size(), static_cast<size_t>(n - 1));
   EXPECT_EQ(added.sp_vdates[1], own.sp_vdates[3]);
-  EXPECT_EQ(d.h->ocmo_statsparamp, &own);
+  EXPECT_EQ(d.h->ocmot_statsparam, &own);
 
   // The same date again replaces the record; another date adds one.
   ASSERT_EQ(read(d.h, flags, settle_text(d.h, 20240315, n - 1, 8)), 0);
@@ -463,7 +463,7 @@ TEST(ResultsString, RecordsLongerThanTheSizingGrowTheBuffer) {
   for (double &v : hand.cf) v = -1.2345678901234e+100;
   for (double &v : hand.pr) v = -1.2345678901234e-100;
   for (int32_t &v : hand.rec.sp_vdaycount) v = -2147483647;
-  d.h->ocmo_statsparamp = &hand.rec;
+  d.h->ocmot_statsparam = &hand.rec;
   const std::string text = write(d.h, SPSTR_PRINCIPAL);
   const ocmot_statsparam &own = *d.own();
   EXPECT_GT(text.size(), static_cast<size_t>(3000 + 60 * 1001));

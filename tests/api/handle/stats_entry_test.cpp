@@ -216,7 +216,7 @@ TEST(OcmoStats, ParameterRecordStream) {
   rec.sp_vcashflow = flows.data();
   rec.sp_vdates = {0, 20240215, 20240315, 20240415};
   rec.sp_pybasis = 300.0;
-  d.handle.ocmo_statsparamp = &rec;
+  d.handle.ocmot_statsparam = &rec;
   d.handle.ocmo_stats_force_daycount_method = -2;
   d.handle.ocmo_stats_force_businessday_method = -2;
   ASSERT_EQ(ocmo_stats(&d.handle, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_YIELD, 8.0), 0) << d.msg();
@@ -226,7 +226,7 @@ TEST(OcmoStats, ParameterRecordStream) {
   EXPECT_NEAR(d.handle.ocmot_full_price, pv / 3.0, 1e-9);
   EXPECT_EQ(d.handle.ocmot_balance, 300.0);
   // Without a record the call falls back to the cash-flow mode.
-  d.handle.ocmo_statsparamp = nullptr;
+  d.handle.ocmot_statsparam = nullptr;
   ASSERT_EQ(ocmo_stats(&d.handle, OCMO_TRANCHE_STATSPARAM, 0.0, OCMOPY_YIELD, 8.0), 0);
   EXPECT_EQ(d.handle.ocmot_price, 0.0);
   EXPECT_EQ(d.handle.ocmot_full_amount, NC);

@@ -34,7 +34,7 @@ struct StatsparamChain {
     at_later = head->sp_next.get();
     fill(*at_later, later, kLater, kPeriods - kLater);
     at_later->sp_days_till_nxtpayp = std::make_unique<int32_t>(25);
-    h->ocmo_statsparamp = head;
+    h->ocmot_statsparam = head;
   }
 
   // The stream from period `from` + 1 on, as of `date`.
