@@ -88,7 +88,8 @@ void ocmo_settings_clear_error_area(OCMOMISC *s) {
   // copied byte for byte they are the original's, and releasing them would free them twice.
   const bool own_texts = s->ocmomisc_err_textsp == s;
   for (char **slot : {&s->ocmomisc_err_msg1, &s->ocmomisc_err_msg2, &s->ocmomisc_err_msg3,
-                      &s->ocmomisc_err_report, &s->ocmomisc_err_record}) {
+                      &s->ocmomisc_err_report, &s->ocmomisc_err_record,
+                      &s->ocmomisc_err_filename}) {
     if (own_texts) orvexsys_errmsg_free(slot, nullptr);
     *slot = nullptr;
   }

@@ -32,6 +32,7 @@ void cm_free_t_hist_vreported(cmo *deal, tranche *t) {
   // The history entries are made with the store (clock/reported_history.h).
   cmo_release(deal, t->t_hist_bals);
   cmo_release(deal, t->t_hist_dist);
+  t->t_hist_recs = {};
   t->t_nhist_entries = 0;
   if (!t->t_hist_vreported) return;
   for (int32_t i = 0; i < t->t_nhist_vreported; ++i) {

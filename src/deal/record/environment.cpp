@@ -231,8 +231,8 @@ void cmo_free_xenvp(cmop deal, xenv **slot) {
   cmo_release(deal, *slot);
 }
 
-// The order follows the environment's build; the reader's and the conventions' parts go with
-// the record's destructor at the end.
+// The order follows the environment's build; the reader's and the conventions' parts and the
+// pool-support result list go with the record's destructor at the end.
 void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   if (!env) return;
   free_expr_unlink(env->expr);

@@ -7,6 +7,7 @@
 
 #include "api/handle/settings_record.h"
 #include "api/ocmo.h"
+#include "deal/errors/parse_errors.h"
 
 namespace {
 
@@ -234,6 +235,25 @@ TEST(SettingsRecord, CopyOfARefusedRecordLeavesTheOriginalsTexts) {
       << "the original's text is intact";
   ocmo_settings_clear_error_area(&copy);
   ocmo_settings_clear_error_area(&s);
+}
+
+// The error file of a failed open is one of the library's error texts: the next check releases
+// it with the others, and a byte copy of the record forgets it without releasing it.
+TEST(SettingsRecord, ErrorFileGoesWithTheOtherErrorTexts) {
+  OCMOMISC s{};
+  ocmo_setup_ocmomiscp(&s, OCMOMISC_SETUP_MINIMAL);
+  ocmo_settings_report(&s, "OCMO_DEAL: parse failed", 3);
+  s.ocmomisc_err_filename = try_cpymalloc("DEAL.CDI");
+  ASSERT_NE(s.ocmomisc_err_filename, nullptr);
+
+  OCMOMISC copy = s;
+  ocmo_settings_clear_error_area(&copy);
+  EXPECT_EQ(copy.ocmomisc_err_filename, nullptr);
+  EXPECT_EQ(text(s.ocmomisc_err_filename), "DEAL.CDI") << "the original keeps its text";
+
+  EXPECT_EQ(ocmo_check_ocmomiscp(&s), &s);
+  EXPECT_EQ(s.ocmomisc_err_filename, nullptr) << "released with the earlier failure's texts";
+  EXPECT_EQ(s.ocmomisc_err_msg1, nullptr);
 }
 
 TEST(SettingsRecord, FactoryMakesAndFreesSettingsRecordsOnly) {
