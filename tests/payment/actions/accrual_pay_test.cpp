@@ -147,6 +147,54 @@ TEST(Accrue, TheCashGoesToTheClassOrStaysWithTheDeal) {
   }
 }
 
+// Under a FROM class list the list's first class takes the accrual cash, past a percentage
+// written before it; a list that ends among such leading arguments names no class and is
+// refused.
+TEST(Accrue, AFromClassListsFirstClassTakesTheCash) {
+  struct Case {
+    int32_t leading; // arguments before the class number that name no class
+    bool refused;
+  } cases[] = {{0, false}, {1, false}, {2, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.leading);
+    AccrualDeal d("PAY: ACCRUE ( \"B\" )");
+    ASSERT_EQ(d.parsed, 0) << d.msg();
+    cmo_class own, listed;
+    own.class_no = 1;
+    listed.class_no = 2;
+    own.class_next = &listed;
+    own.class_named_by_rule = 1;
+    d.deal.items.cmo_classp_list = &own;
+    d.deal.items.cmo_nclasses = 2;
+    d.blk(3)->blk_classp = &own;
+    prap pct[2], cls;
+    pct[0].pra_code = pct[1].pra_code = PRA_CODE_AMOUNT;
+    cls.pra_code = listed.class_no;
+    pct[0].pra_next = c.leading > 1 ? &pct[1] : &cls;
+    pct[1].pra_next = c.refused ? nullptr : &cls;
+    prap *first = c.leading > 0 ? &pct[0] : &cls;
+    prp from;
+    from.pr_nsegs = 1;
+    from.pr_segs = &first;
+    d.blk(3)->blk_int_paid = 70;
+    d.period_funds(100, 100);
+    d.run().src.src_class_clause = &from;
+    const int value = d.accrue();
+    d.run().src.src_class_clause = nullptr;
+    from.pr_segs = nullptr;
+    d.blk(3)->blk_classp = nullptr;
+    d.deal.items.cmo_classp_list = nullptr;
+    if (c.refused) {
+      EXPECT_NE(value, 0);
+      EXPECT_NE(d.msg().find("Expecting Class name after"), std::string::npos) << d.msg();
+      continue;
+    }
+    ASSERT_EQ(value, 0) << d.msg();
+    EXPECT_NEAR(listed.class_account, 70, kTol);
+    EXPECT_NEAR(own.class_account, 0, kTol) << "not the block's own class";
+  }
+}
+
 // RETURN_ACCRUAL gives what the blocks accreted back, within the period's accrual and the
 // rule's available amount, pro rata to what each accreted.
 TEST(ReturnAccrual, ReturnsTheAccretionsProRata) {
