@@ -131,6 +131,8 @@ EXCEPTIONS = {
         "REFRESH_CLASS_TREE recomputes the class trees",
     ('parser/children/child_pool_link.cpp', 'collateral/run/run_setup.h'):
         "a child deal's collateral cash-flow structures are set up when it first backs a pool",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/actions/accrual_pay.h'):
+        "an ACCRETE statement books its accretion as the accrual pay actions do",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

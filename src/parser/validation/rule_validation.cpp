@@ -108,7 +108,9 @@ void check_blocks(cmop deal, cmo_rule_walk &walk) {
 void default_from_rules(cmop deal) {
   for_each_block(deal, [&](paysect *, payrule *b) {
     if (b->pb_from) return;
-    cm_build_default_from_rule(deal, b, validate_pay_exchange_rules(deal, b));
+    // Only a block without FROM may pay EXCHANGE tranches; its accruals then credit no cash.
+    b->pb_exchange = static_cast<uint8_t>(validate_pay_exchange_rules(deal, b));
+    cm_build_default_from_rule(deal, b, b->pb_exchange);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "deal/items/rule_args.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_arg_read.h"
+#include "payment/actions/from_class_share.h"
 #include "payment/actions/pay_block.h"
 #include "payment/classes/class_payments.h"
 #include "payment/interest/block_earnings.h"
@@ -46,25 +47,12 @@ const char *argument_name(const prap *a) {
   return a->pra_longname ? a->pra_longname : cm_longname(&a->pra_trname);
 }
 
-// The class share of the FROM CLASS list that the swapped cash stands in: the list's first
-// argument, or past up to two leading arguments that are no class number (a percentage). NULL
-// when the list has none (the error was reported).
+// The class share of the FROM CLASS list that the swapped cash stands in; NULL when the list
+// has none (the error was reported).
 prap *from_class_share(cmop deal, const prp *from) {
-  prap *a = cm_clause_section(from, 0);
-  if (!a) {
-    cm_errdief(deal, 0, "%s", CMO_MSG_COUPON_MOTHER);
-    return nullptr;
-  }
-  const auto is_class = [&](const prap *x) {
-    return x->pra_code >= 1 && x->pra_code <= deal->items.cmo_nclasses;
-  };
-  for (int32_t steps = 0; steps < 2 && !is_class(a); ++steps) {
-    a = a->pra_next;
-    if (!a) {
-      cm_errdief(deal, 0, "%s", CMO_MSG_COUPON_BAD_FROM);
-      return nullptr;
-    }
-  }
+  bool ran_out = false;
+  prap *a = cm_from_class_first_share(deal, from, &ran_out);
+  if (!a) cm_errdief(deal, 0, "%s", ran_out ? CMO_MSG_COUPON_BAD_FROM : CMO_MSG_COUPON_MOTHER);
   return a;
 }
 

@@ -10,6 +10,7 @@
 #include "deal/items/pay_whats.h"
 #include "deal/items/symvar_table.h"
 #include "parser/rules/rule_records.h"
+#include "payment/actions/accrual_pay.h"
 #include "payment/actions/block_actions.h"
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/coupon_pay.h"
@@ -72,6 +73,8 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   const int32_t type = clause->pr_subtype;
   switch (type) {
   case CMO_PAY_CONSTANT_RATIO: cmo_constant_ratio(deal, clause); break;
+  case CMO_PAY_ACCRUE: cmo_accrue(deal, rule, clause); break;
+  case CMO_PAY_RETURN_ACCRUAL: cmo_return_accrual(deal, rule, clause); break;
   case CMO_PAY_SEQUENTIAL: cmo_sequential_pay(deal, clause); break;
   case CMO_PAY_PRO_RATA: pro_rata(deal, clause); break;
   case CMO_PAY_ORIGINAL_RATIO: cmo_simple_concurrent_pay(deal, clause, CMO_CONCURRENT_ORIGINAL_RATIO); break;
@@ -106,7 +109,7 @@ void class_action(cmop deal, prp *clause) {
   case CMO_PAY_SEQUENTIAL: class_sequential_pay(deal, clause); break;
   case CMO_PAY_PRO_RATA: class_prorata_pay(deal, clause); break;
   case CMO_PAY_CONCURRENT: class_concurrent_pay(deal, clause); break;
-  case CMO_PAY_ACCRUE:
+  case CMO_PAY_ACCRUE: class_accrue_pay(deal, clause); break;
   case CMO_PAY_DECREMENT:
   case CMO_PAY_INCREMENT: cm_pay_action_not_built(deal, clause, type, 1); break;
   default: cm_errdieno(deal, CMO_MSG_CLASS_MODIFIER, type); break;

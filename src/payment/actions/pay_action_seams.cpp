@@ -11,9 +11,9 @@ namespace {
 // The function each pay type runs, by its code in pay_list (empty for those built here).
 const char *const kActionNames[] = {
     "",                 // 0 CONSTANT_RATIO
-    "cmo_accrue",       // 1 ACCRUE
+    "",                 // 1 ACCRUE
     "",                 // 2 SEQUENTIAL
-    "cmo_return_accrual", // 3 RETURN_ACCRUAL
+    "",                 // 3 RETURN_ACCRUAL
     "",                 // 4 PRO_RATA
     "",                 // 5 ORIGINAL_RATIO
     "",                 // 6 REDUCE
@@ -42,9 +42,6 @@ const char *const kActionNames[] = {
 void cm_pay_action_not_built(cmop deal, const prp *, int32_t paytype, int32_t with_class) {
   constexpr int32_t n = static_cast<int32_t>(sizeof kActionNames / sizeof kActionNames[0]);
   const std::string what = std::string(with_class ? "CLASS " : "") + pay_list[paytype] + " pay action";
-  constexpr int32_t kAccrue = 1;
-  const char *name = with_class && paytype == kAccrue ? "class_accrue_pay"
-                     : paytype >= 0 && paytype < n ? kActionNames[paytype]
-                                                    : "";
+  const char *name = paytype >= 0 && paytype < n ? kActionNames[paytype] : "";
   cm_not_supported(deal, what.c_str(), name);
 }

@@ -1,7 +1,6 @@
-// The pay actions of later work: accrual and accretion, coupons, interest and increments, fees
-// and expenses, credit enhancements, hedges, shortfall redistribution, same-as payments, added
-// entities and class accrual. The dispatcher hands each of their records here, which raises
-// "<KEYWORD> pay action <function> is not supported yet".
+// The pay actions of later work: interest and increments, fees and expenses, and added
+// entities. The dispatcher hands each of their records here, which raises "<KEYWORD> pay action
+// <function> is not supported yet".
 #pragma once
 
 #include <cstdint>

@@ -105,15 +105,10 @@ bool rule_of(const cmo_class *c, int32_t kind, kind_rule &r) {
   }
 }
 
-void trace_paid(cmop deal, double paid, const cmo_class *c, const char *as) {
-  if (cm_dbg_window_open(deal))
-    cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", paid, name_of(c), as);
-}
-
 // Moves `amount` of account from the class to its paying parent.
 void move_to_parent(cmop deal, classp c, classp parent, double amount) {
   parent->class_account += amount;
-  trace_paid(deal, amount, parent, paywhat_list[CMO_PW_NEGAM]);
+  cm_trace_class_paid(deal, amount, parent, paywhat_list[CMO_PW_NEGAM]);
   c->class_account -= amount;
   cm_trace_class_deducted(deal, amount, c);
 }
@@ -161,7 +156,7 @@ void book(cmop deal, classp c, int32_t kind, const kind_rule &r, double paid) {
       c->class_compound_paid += paid;
     }
     c->class_account += paid;
-    trace_paid(deal, paid, c, paywhat_list[kind]);
+    cm_trace_class_paid(deal, paid, c, paywhat_list[kind]);
     return;
   case CMO_PW_WRITEDOWN:
     c->class_princ_loss += paid;
@@ -182,7 +177,7 @@ void book(cmop deal, classp c, int32_t kind, const kind_rule &r, double paid) {
   }
   (r.book == kBookInterest ? p.class_int_recv : p.class_prin_recv) += paid;
   c->class_account += paid;
-  trace_paid(deal, paid, c, paywhat_list[kind]);
+  cm_trace_class_paid(deal, paid, c, paywhat_list[kind]);
   // A principal-loss payback paid as interest: what exceeds the class's principal loss counts
   // as interest received.
   if (kind == CMO_PW_PRINCSHORT_LOSS &&
@@ -220,6 +215,18 @@ double pay_in_turn(cmop deal, const prp *clause, classp c, double amount,
 int32_t cleanup_flag(cmop deal) { return deal->items.rules.classes.rules_cleanup_phase; }
 
 } // namespace
+
+void cm_clear_class_receipts(cmop deal) {
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
+    cmo_class_pay &p = c->class_pay;
+    p.class_int_recv = p.class_prin_recv = p.class_accreted = 0.0;
+  }
+}
+
+void cm_trace_class_paid(cmop deal, double paid, const cmo_class *c, const char *as) {
+  if (cm_dbg_window_open(deal))
+    cm_rule_trace(deal, "---- Paid %.2f to class %s as %s\n", paid, name_of(c), as);
+}
 
 void cm_trace_class_deducted(cmop deal, double amount, const cmo_class *c) {
   if (amount >= kCent && cm_dbg_window_open(deal))
@@ -339,7 +346,7 @@ void distr_rootlist(cmop deal, classp root) {
     cm_trace_class_deducted(deal, cash, root);
     classp sub = root->class_vsub[i];
     sub->class_account += cash;
-    trace_paid(deal, cash, sub, "Group cash");
+    cm_trace_class_paid(deal, cash, sub, "Group cash");
     sub->class_alloc_princ = 0.0;
   }
   const double tol = cm_deal_tolerance(deal, CMO_TOL_WRITEDOWN_0LOSS);

@@ -22,6 +22,12 @@ extern const char CMO_MSG_DISTR_CLASSES_BAD[];     // "DISTR_TO_CLASSES: class (
 extern const char CMO_MSG_COLLECTION_CASH[];  // "CASH in collection account != sum from ..."
 extern const char CMO_MSG_NEGAM_LEFT[];       // "Deal %.200s class %s has $%.2f of NEGAM left ..."
 
+// At the start of a period's rules: no class has received interest or principal, nor accreted
+// anything, in the period yet.
+void cm_clear_class_receipts(cmop deal);
+
+// The rule trace of an amount paid into a class's account, and what it was paid as.
+void cm_trace_class_paid(cmop deal, double paid, const cmo_class *c, const char *as);
 // The rule trace of an amount of at least 0.01 taken out of a class's account (its new account
 // shown).
 void cm_trace_class_deducted(cmop deal, double amount, const cmo_class *c);

@@ -39,6 +39,7 @@ void clear_period_amounts(block *b) {
   b->blk_prin_paid = 0.0;
   b->blk_accrual = 0.0;
   b->blk_from_accrual = 0.0;
+  b->blk_cash = 0.0;
   b->blk_cpcap_paidback = 0.0;
   b->blk_princshort_paidback = 0.0;
   b->blk_intshort_as_bal = 0.0;

@@ -240,6 +240,13 @@ void pay_block_int(cmop deal, blkp block, int32_t optimal) {
       cm_get_block_paydd(deal, block, cm_deal_paydate_to_curper(deal, deal->curdate)));
 }
 
+double cm_rules_interest_due(cmop deal) {
+  double due = 0.0;
+  for (const block *b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (draws_interest(deal, b)) due += b->blk_int_due;
+  return due;
+}
+
 void cm_collat_int_errchk(cmop deal, double cash_at_start) {
   const cmo_interest_step &s = deal->intstep;
   classp root = deal->items.cmo_root_classp;

@@ -31,6 +31,11 @@ void pay_blocks_int(cmop deal, int32_t repeat);
 // (optimal nonzero, with the INTSHORT_CAP amount and the coupon-cap shortfall taken out).
 void pay_block_int(cmop deal, blkp block, int32_t optimal);
 
+// The interest the interest step left due on the blocks that draw their interest from the
+// collection account: what the payment rules of a deal whose rules pay coupons still have to pay
+// out of the period's cash (rule_int_due).
+double cm_rules_interest_due(cmop deal);
+
 // The collection-account check against the cash as it stood before the period's interest was
 // drawn. Raises "PAY_BLOCKS_INT: For deal %.200s $ %.2f insufficient collateral interest of %.2f
 // to pay bonds interest of %.2f (tol $%.2f)" through the whole-loan reporter.

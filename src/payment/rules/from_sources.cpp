@@ -238,15 +238,9 @@ double hedge_source(from_step &s, const prp *clause) {
   return s.src.src_hedge_amt;
 }
 
-// FROM SPREAD: the part of the period's spread. In a deal whose rules pay coupons the spread
-// also leaves out the interest the rules are to pay (rule_int_due), which is not kept yet.
-double spread_source(from_step &s, double pct) {
-  if (s.deal->items.rules.classes.int_by_rules) {
-    cm_not_supported(s.deal, "FROM SPREAD of a deal whose rules pay coupons", "rule_int_due");
-    return 0.0;
-  }
-  return s.src.src_spread = pct * s.run.cmo_spread;
-}
+// FROM SPREAD: the part of the period's spread (which, in a deal whose rules pay coupons, the
+// start of the rules has already cut by the interest they are to pay).
+double spread_source(from_step &s, double pct) { return s.src.src_spread = pct * s.run.cmo_spread; }
 
 // The amount one clause adds to the running total.
 double clause_amount(from_step &s, const prp *clause) {

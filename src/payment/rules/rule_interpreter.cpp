@@ -15,9 +15,11 @@
 #include "payment/support/class_tree_refresh.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_sources.h"
+#include "payment/interest/interest_paid.h"
 #include "payment/interest/paid_down.h"
 #include "payment/credit/class_support.h"
 #include "payment/classes/class_interest.h"
+#include "payment/classes/class_payments.h"
 #include "payment/classes/default_section_end.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"
@@ -144,7 +146,10 @@ void init_payrules(cmop deal) {
   run.eval_context = kEvalContext;
   cm_refresh_class_trees(deal, nullptr, kRefreshPeriodStart);
   cm_setup_class_inttopays(deal);
-  run.cmo_spread = run.cmo_deal_cash - run.cmo_bv;
+  cm_clear_class_receipts(deal);
+  // The spread of a deal whose rules pay coupons leaves out the interest they are still to pay.
+  run.rule_int_due = deal->items.rules.classes.int_by_rules ? cm_rules_interest_due(deal) : 0.0;
+  run.cmo_spread = run.cmo_deal_cash - run.cmo_bv - run.rule_int_due;
   run.cmo_accrual = 0.0;
   run.ignore_sched = 0;
   run.alloc_pct_on = 0;

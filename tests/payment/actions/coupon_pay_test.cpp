@@ -190,15 +190,23 @@ TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
       << d.msg();
 }
 
-// In a deal whose rules pay coupons the spread leaves out the interest the rules are to pay,
-// which is not kept yet: FROM SPREAD stops with its name.
-TEST(CouponPay, SpreadOfADealPayingCouponsIsNotBuiltYet) {
+// In a deal whose rules pay coupons the spread leaves out the interest the rules are to pay: of
+// 1,000 of cash with 200 of bond value, the 700 of coupons due leave a spread of 100, all that
+// FROM SPREAD(100) gives the COUPON; the first block listed takes it. (The end of the rules pays
+// the cash left to the residual, so the test reads what stays due.)
+TEST(CouponPay, TheSpreadLeavesOutTheCouponsDue) {
   CouponDeal d("---- INTEREST\nFROM: SPREAD(100)\nPAY: COUPON ( \"A\" )\n");
   ASSERT_EQ(d.parsed, 0) << d.msg();
-  d.period(1, 100);
-  EXPECT_NE(d.msg().find("FROM SPREAD of a deal whose rules pay coupons rule_int_due is not supported yet"),
-            std::string::npos)
-      << d.msg();
+  d.start_period(1, 1000);
+  cmo_rule_run &run = d.deal.items.rules.run;
+  run.cmo_bv = 200;
+  ASSERT_EQ(d.land([&] {
+    for (int i = 1; i <= 2; ++i) pay_block_int(&d.deal, d.blk(i), d.deal.intstep.pay_optimal_int);
+    pay_block_princ(&d.deal, 1, nullptr, d.main()->ps_blocks);
+  }), 0) << d.msg();
+  EXPECT_NEAR(run.rule_int_due, kDue[0] + kDue[1], kTol);
+  EXPECT_NEAR(d.blk(1)->blk_int_due, kDue[0] - 100, kTol);
+  EXPECT_NEAR(d.blk(2)->blk_int_due, kDue[1], kTol);
 }
 
 // Each period starts with no block marked as reached by a COUPON; a block the COUPON reaches is

@@ -199,7 +199,7 @@ TEST(PayActions, RefusalsPayNothing) {
       {"PAY: CONSTANT_RATIO(\"A#1\", \"A#2\" OVER \"A#1\", \"A#2\")", "CONSTANT_RATIO origbal = $0",
        [](PayDeal &d) { d.blk(1)->blk_origbal = 0; }},
       {"PAY: CLASS COUPON(\"A#1\", \"A#2\")", "Can't use payrule with CLASS modifier (7)", nullptr},
-      {"PAY: ACCRUE(\"A#1\", \"A#2\")", "ACCRUE pay action cmo_accrue is not supported yet", nullptr},
+      {"PAY: AS_INTEREST(\"A#1\")", "AS_INTEREST pay action interest_pay is not supported yet", nullptr},
   };
   for (const Refusal &c : cases) {
     PayDeal d(c.rules);
@@ -224,14 +224,16 @@ TEST(PayActions, RefusalsPayNothing) {
   }
 }
 
-// The pay types that accrue or change balances run even below 5e-5 of funds: ACCRUE reaches
-// its action (not built yet, which says so).
+// The pay types that accrue or change balances run even below 5e-5 of funds: ACCRUE accretes
+// A#1's 10 of interest of the period all the same.
 TEST(PayActions, SmallCashStillRunsAccrual) {
   PayDeal d("PAY: ACCRUE(\"A#1\", \"A#2\")");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   d.funds(0.00004);
-  EXPECT_NE(d.pay(), 0);
-  EXPECT_NE(d.msg().find("ACCRUE pay action cmo_accrue is not supported yet"), std::string::npos) << d.msg();
+  d.blk(1)->blk_int_paid = 10;
+  EXPECT_EQ(d.pay(), 0) << d.msg();
+  EXPECT_NEAR(d.blk(1)->blk_curbal, 110, kTol);
+  EXPECT_NEAR(d.prin(1), -10, kTol);
 }
 
 // A RATIO whose last section is 0% needs no 100% total and cleans nothing up.

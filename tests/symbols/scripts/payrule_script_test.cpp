@@ -1,6 +1,6 @@
 // PAYRULE scripts: a deal whose payment rules are a script pays exactly as the same deal paid by
 // its classic rules; the statements' parse (target groups, sources, names) and its messages;
-// the listing of the kind's statements; the refusals of statements that cannot run yet.
+// the listing of the kind's statements; ACCRETE of blocks and classes; the debug-mode hand-over.
 #include "symbols/scripts/payrule_script.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "api/ocmo_speeds.h"
 #include "deal/errors/error_frame.h"
 #include "deal/items/lookups.h"
+#include "parser/lexer/item_names.h"
 #include "payment/classes/class_allocations.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -383,8 +384,9 @@ TEST(PayruleParse, DefaultSourceIsTheTargetsParentClass) {
   }
 }
 
-// The hand-over of the debug mode with the deal debugger off: the script's mode is cleared, and
-// the mode handed back switches the debugger on unless it is 0.
+// The hand-over of the debug mode with the deal debugger off, or on but suspended: the script's
+// mode is cleared; the mode handed back switches the debugger on unless it is 0, and its trace
+// (running on without stops) on for the script's trace mode 7 alone.
 TEST(PayruleRun, DebugModeHandOverWithTheDebuggerOff) {
   PayruleText t;
   ASSERT_NE(t.d.h, nullptr);
@@ -394,14 +396,21 @@ TEST(PayruleRun, DebugModeHandOverWithTheDebuggerOff) {
   t.h->dbg_mode = 5;
   cm_payrule_dbg_cmop_to_scrhdlp(deal, t.h);
   EXPECT_EQ(t.h->dbg_mode, 0);
+  deal->hdr.predefined.dbg_on = 1;
+  deal->cmo_dbginfop->dbg_suppressed = 1;
+  t.h->dbg_mode = 5;
+  cm_payrule_dbg_cmop_to_scrhdlp(deal, t.h);
+  EXPECT_EQ(t.h->dbg_mode, 0) << "a suspended debugger has no window";
+  deal->cmo_dbginfop->dbg_suppressed = 0;
   struct Case {
     int32_t mode;
-    uint8_t on;
-  } cases[] = {{0, 0}, {1, 1}, {5, 1}};
+    uint8_t on, trace;
+  } cases[] = {{0, 0, 0}, {1, 1, 0}, {5, 1, 0}, {7, 1, 1}, {5, 1, 0}};
   for (const Case &c : cases) {
     t.h->dbg_mode = c.mode;
     cm_payrule_dbg_scrhdlp_to_cmop(deal, t.h);
     EXPECT_EQ(deal->hdr.predefined.dbg_on, c.on) << c.mode;
+    EXPECT_EQ(deal->hdr.predefined.dbg_nostop, c.trace) << c.mode;
   }
   // A section run by a script that is not being debugged runs with the debugger off, and the
   // debugger's switch is as before once the section is done.
@@ -413,20 +422,98 @@ TEST(PayruleRun, DebugModeHandOverWithTheDebuggerOff) {
   deal->hdr.predefined.dbg_on = 0;
 }
 
-// ACCRETE parses but cannot run yet: the interest fields of blocks and classes that it reads
-// come with the accrual pay actions.
-TEST(PayruleRun, AccreteIsRefusedUntilTheAccrualActionsExist) {
-  PayruleText t;
-  ASSERT_NE(t.d.h, nullptr);
-  ASSERT_TRUE(t.parse("{\n ACCRETE ( A ) ;\n}\n"));
+// A script being debugged writes its section lines through the debugger's output, which a muted
+// debugger leaves out. (The suspended debugger takes the mode back as 0 after the section.)
+TEST(PayruleRun, AMutedDebuggerWritesNoScriptTrace) {
+  for (const uint8_t muted : {1, 0}) {
+    SCOPED_TRACE(muted ? "muted" : "not muted");
+    PayruleText t;
+    ASSERT_NE(t.d.h, nullptr);
+    ASSERT_TRUE(t.parse("{\n REFRESH_CLASS_TREE ;\n}\n"));
+    cmop deal = t.d.deal();
+    deal->cmo_dbginfop->dbg_silent = muted;
+    deal->cmo_dbginfop->dbg_suppressed = 1;
+    t.h->dbg_mode = 5;
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    e->msgbuf[0] = '\0';
+    const int value = cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); });
+    if (muted) {
+      EXPECT_EQ(value, 0) << e->msgbuf;
+      EXPECT_EQ(t.h->dbg_mode, 0);
+    } else {
+      EXPECT_NE(std::string(e->msgbuf).find("cmo_dbg_io is not supported yet"), std::string::npos)
+          << e->msgbuf;
+    }
+    EXPECT_EQ(deal->hdr.predefined.dbg_on, 0) << "as before the section";
+  }
+}
+
+// ACCRETE of block A of SEQFOUR (no classes), which was credited 1,000 of interest this period
+// and accreted 300 of it: it accretes what is left, at most an AMOUNT given and never less than
+// nothing. A block that accrues gives the deal's cash what it accretes; any other block keeps it.
+TEST(PayruleRun, AccreteOfABlock) {
+  struct Case {
+    const char *statement;
+    uint8_t accrues;
+    double accretes, cash;
+    const char *reason;
+  } cases[] = {
+      {"ACCRETE ( A ) ;", 1, 700, 700, "the interest not accreted yet, as cash of the deal"},
+      {"ACCRETE ( A ) ;", 0, 700, 0, "a block that does not accrue credits no cash"},
+      {"ACCRETE ( A ) AMOUNT 500 ;", 1, 500, 500, "an AMOUNT below the available interest"},
+      {"ACCRETE ( A ) AMOUNT 5000 ;", 1, 700, 700, "an AMOUNT above it accretes what is there"},
+      {"ACCRETE ( A ) AMOUNT 0 - 5 ;", 1, 0, 0, "a negative AMOUNT accretes nothing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    PayruleText t;
+    ASSERT_NE(t.d.h, nullptr);
+    ASSERT_TRUE(t.parse(std::string("{\n ") + c.statement + "\n}\n")) << t.messages().size();
+    cmop deal = t.d.deal();
+    blkp a = cmo_blockno_p(deal, 1);
+    const double balance = a->blk_curbal;
+    a->blk_int_paid = 1000;
+    a->blk_accrual = 300;
+    a->blk_prin_paid = a->blk_cash = 0;
+    a->blk_rule_accrual = c.accrues;
+    cmo_rule_run &run = deal->items.rules.run;
+    run.cmo_deal_cash = run.cmo_accrual = run.src.src_accrual = 0;
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    ASSERT_EQ(cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); }), 0) << e->msgbuf;
+    EXPECT_NEAR(a->blk_curbal, balance + c.accretes, 1e-9);
+    EXPECT_NEAR(a->blk_accrual, 300 + c.accretes, 1e-9);
+    EXPECT_NEAR(a->blk_prin_paid, -c.accretes, 1e-9);
+    EXPECT_NEAR(run.cmo_accrual, c.accretes, 1e-9);
+    EXPECT_NEAR(run.src.src_accrual, c.accretes, 1e-9) << "the source COLLECTION: no class";
+    EXPECT_NEAR(run.cmo_deal_cash, c.cash, 1e-9);
+    a->blk_rule_accrual = 0;
+  }
+}
+
+// ACCRETE of class SEN of SEQCLASS into ROOT: SEN still has 200 of interest to pay, received 300
+// and holds 100, so it may accrete 200 + 300, at most 300 + 100. The 400 accreted turns 200 of
+// interest to pay negative; SEN's account gives back the 100 it holds to ROOT.
+TEST(PayruleRun, AccreteOfAClassGivesItsInterestCashBack) {
+  PayruleText t("SEQCLASS", kScripts);
+  ASSERT_NE(t.d.h, nullptr) << (t.d.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_TRUE(t.parse("{\n ACCRETE CLASS ( SEN ) INTO CLASS ROOT ;\n}\n"));
   cmop deal = t.d.deal();
+  classp sen = get_class_classp_choice(deal, "SEN"), root = get_class_classp_choice(deal, "ROOT");
+  ASSERT_TRUE(sen && root);
+  const double balance = sen->class_curbal;
+  sen->class_alloc_int = 200;
+  sen->class_pay.class_int_recv = 300;
+  sen->class_pay.class_accreted = 0;
+  sen->class_account = 100;
+  root->class_account = 0;
   cmoerrp e = cm_thread_get_cmoerrp(deal);
-  e->msgbuf[0] = '\0';
-  const int value = cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); });
-  EXPECT_NE(value, 0);
-  const std::string message = e->msgbuf;
-  EXPECT_EQ(message.rfind("PAYRULE script ACCRETE cm_accrete_block is not supported yet", 0), 0u)
-      << message;
+  ASSERT_EQ(cm_run_in_frame(e, [&] { cm_exec_script(deal, t.h); }), 0) << e->msgbuf;
+  EXPECT_NEAR(sen->class_curbal, balance + 400, 1e-9);
+  EXPECT_NEAR(sen->class_pay.class_accreted, 400, 1e-9);
+  EXPECT_NEAR(root->class_account, 100, 1e-9);
+  EXPECT_NEAR(sen->class_account, 0, 1e-9);
+  EXPECT_NEAR(sen->class_alloc_int, 200 - 400 + 100, 1e-9);
+  EXPECT_NEAR(sen->class_pay.class_int_recv, 300 + 400 - 100, 1e-9);
 }
 
 } // namespace
