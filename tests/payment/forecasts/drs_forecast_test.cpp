@@ -427,25 +427,18 @@ TEST(DrsForecastSetup, SetUpAppliesAndRemovalTakesBack) {
   EXPECT_EQ(date, d.optr.date);
 }
 
-TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyChange) {
-  struct Case {
-    ocmodrf_mod mod;
-    const char *message;
-  } cases[] = {
-      {tranche_mod(1, 100), "Applying a reset forecast's tranche balances in its month "
-                            "cm_handle_possible_deal_reset is not supported yet"},
-      {collat_mod(5), "Reset forecasts of the collateral balance cm_setup_drs_fcast_collat is not "
-                      "supported yet"},
-  };
-  for (const Case &c : cases) {
-    CdoDeal d;
-    TakingTrap trap(&d.t.deal);
-    ocmodrf rec = d.record({optr_mod(1, 20280115), c.mod});
-    std::string message;
-    EXPECT_EQ(cm_setup_drs_fcast(&d.t.deal, &rec, message), 0);
-    EXPECT_TRUE(trap.took(c.message)) << c.message;
-    EXPECT_FALSE(d.t.deal.cmo_drf_list) << c.message;
-  }
+// A tranche's new balance is kept for the reset month, in the entry's own copy.
+TEST(DrsForecastSetup, ATrancheBalanceIsKeptForItsMonth) {
+  CdoDeal d;
+  TakingTrap trap(&d.t.deal);
+  ocmodrf rec = d.record({optr_mod(1, 20280115), tranche_mod(1, 100)});
+  std::string message;
+  ASSERT_EQ(cm_setup_drs_fcast(&d.t.deal, &rec, message), 1) << message;
+  ASSERT_TRUE(d.t.deal.cmo_drf_list);
+  const cmodrfp &entry = *d.t.deal.cmo_drf_list;
+  ASSERT_EQ(entry.drf_n_mod, 2);
+  EXPECT_EQ(entry.drf_v_mod[1]->u.ocmodrf_mod_tranche.ocmodrfm_tr_balance, 100.0);
+  EXPECT_FALSE(entry.drf_collat_rules) << "no collateral modification";
 }
 
 // The items of the CDO deal: one each of the deal and collateral items, tranche 1 (tranche 2 has
