@@ -10,6 +10,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "payment/forecasts/drs_forecast_query.h"
 #include "payment/forecasts/drs_forecast_setup.h"
+#include "payment/forecasts/ledger_transfer.h"
 #include "payment/holdbacks/holdback_setup.h"
 
 namespace {
@@ -146,14 +147,43 @@ int terminate_date(cmop deal, OCMO_ADDL_INFO *info) {
 
 bool optr_exists(cmop deal, int32_t number) { return cm_optrno_to_optrp(deal, number) != nullptr; }
 
-// Code 237 reports its own failures through retval_int and returns 0, except a bad mode.
+// Code 237 reports its own failures through retval_int and returns 0, except a bad mode: item 0
+// hands out the forecast's copy for the caller to fill, 1 sets the forecast up from the caller's
+// record, 2 takes the caller's target of the current period, 3 clears the forecast.
 int ledger_xfer_fcast(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   info->retval_int = 1;
   info->retval_ptr2 = nullptr;
   if (no < 0 || no > 3) return cm_addlinfo_fail_text(deal, info, "unknown addl_info_no");
+  if (no == 1 && cm_period_run(deal).info_1period_phase != 0)
+    return cm_addlinfo_fail_text(deal, info, "could not be called within ocmo_info_1period_fcn");
   const int32_t mask = no == 0 || no == 3 ? kAll : kInt | kStr | kDate | kDbl | kPip;
   if (cm_addlinfo_inputs_zero(deal, info, mask)) return 1;
-  return pending(deal, info, "The ledger transfer forecast", "OCMOADDLINFO_LEDGER_XFER_FCAST");
+  std::string pending_text;
+  const auto *rec = static_cast<const ocmolxf *>(info->inpval_ptr);
+  if (no == 0) {
+    cmo_ledger_xferp &r = cm_create_cmo_ledger_xferp(deal);
+    if (r.lxf_copy) {
+      *r.lxf_copy = *r.lxf_settings;
+      info->retval_ptr2 = r.lxf_copy.get();
+    }
+  } else if (no == 3) {
+    info->retval_int = cm_ledger_xfer_fcast_setup(deal, nullptr, pending_text);
+  } else if (no == 2 && (!deal->cmo_ledger_xfer || !deal->cmo_ledger_xfer->lxf_settings)) {
+    info->retval_int = 0;
+    pending_text = "LEDGER_XFER_FCAST not initailized";
+  } else if (!rec) {
+    info->retval_int = 0;
+    pending_text = "inpval_ptr can't be NULL";
+  } else if (no == 1) {
+    info->retval_int = cm_ledger_xfer_fcast_setup(deal, rec, pending_text);
+  } else {
+    deal->cmo_ledger_xfer->lxf_settings->ocmolxf_cur_target = rec->ocmolxf_cur_target;
+  }
+  if (info->retval_int == 0 && !pending_text.empty()) {
+    cm_addlinfo_fail_text(deal, info, pending_text.c_str());
+    info->retval_int = 0;
+  }
+  return 0;
 }
 
 // Code 230: item 0 sets up a reset forecast from the record, or without one asks which items

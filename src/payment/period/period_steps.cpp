@@ -45,6 +45,7 @@
 #include "payment/enhancement/masttrust_fees.h"
 #include "payment/enhancement/rounding_shortfalls.h"
 #include "payment/forecasts/drs_deal_reset.h"
+#include "payment/forecasts/ledger_transfer.h"
 #include "payment/holdbacks/holdback_period.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -303,6 +304,7 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_reset_credit_rule_paid(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
     if (reinvests(deal)) collection_acct_earns_interest3(deal);
+    if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_START);
     // The redemptions before the payment rules; one that ends the payments goes straight on to
     // the redemptions after them.
     const int32_t redeem_per = deal->clock.optredeem_per;
@@ -333,6 +335,7 @@ int32_t cm_pay_1_period(cmop deal) {
     last_payrules(deal, s, payrule_period);
   }
   if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);
+  if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
   if (result == 1)
     stop = 1;
