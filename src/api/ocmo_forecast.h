@@ -1,7 +1,8 @@
 /* The caller's forecast records that the additional-info service takes in: the account
  * holdback of a collateral group (request 183), the reset forecast of a deal from a given
- * month on (request 230) with its list of modifications, and the transfers between two
- * sub-ledgers of the root class's ledger (request 237). The deal copies each record on set-up
+ * month on (request 230) with its list of modifications, the transfers between two
+ * sub-ledgers of the root class's ledger (request 237) and the CCP holdback of an optional
+ * redemption of the whole deal (request 227). The deal copies each record on set-up
  * and owns the copy from then on. Integers are 32-bit; "not available" is -999 for integers and
  * dates and -1e-20 for doubles. */
 #ifndef OCMO_FORECAST_H
@@ -123,6 +124,17 @@ typedef struct ocmolxf {
   int32_t ocmolxf_n_ledgers;
   void **ocmolxf_v_ledgers;
 } ocmolxf;
+
+/* A CCP holdback: part of the proceeds of an optional redemption of the whole deal is kept back
+ * (ocmoccphb_type 1: ocmoccphb_amount is a fraction of the redemption's PRICE_P value; 2: an
+ * amount; any other kind holds back nothing), and the fraction ocmoccphb_recov_frac of it is
+ * paid back ocmoccphb_delay periods after the redemption period (a negative delay counts as 0). */
+typedef struct ocmoccphb {
+  int32_t ocmoccphb_type;
+  double ocmoccphb_amount;
+  double ocmoccphb_recov_frac;
+  int32_t ocmoccphb_delay;
+} ocmoccphb;
 
 #ifdef __cplusplus
 }

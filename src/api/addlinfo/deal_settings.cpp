@@ -11,6 +11,7 @@
 #include "payment/forecasts/drs_forecast_query.h"
 #include "payment/forecasts/drs_forecast_setup.h"
 #include "payment/forecasts/ledger_transfer.h"
+#include "payment/holdbacks/ccp_holdback.h"
 #include "payment/holdbacks/holdback_setup.h"
 
 namespace {
@@ -234,6 +235,15 @@ int account_holdback(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   return 0;
 }
 
+// Code 227: item 0 and no input but the record (NULL removes the holdback); the answer tells
+// whether some optional redemption of the deal can carry it.
+int ccp_holdback(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
+  if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
+  if (cm_addlinfo_inputs_zero(deal, info, kInt | kStr | kDate | kDbl | kPip)) return 1;
+  info->retval_int = cm_setup_ccp_holdback(deal, static_cast<const ocmoccphb *>(info->inpval_ptr));
+  return 0;
+}
+
 // Checks of the settings whose services are not built yet; 1 when a check failed.
 int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
   switch (type) {
@@ -250,9 +260,6 @@ int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t
                                    "inpval_int must be OCMO_REPAYMDR_BASIS_ORIGBAL or "
                                    "OCMO_REPAYMDR_BASIS_STARTBAL");
     return 0;
-  case OCMOADDLINFO_SET_CCP_HOLDBACK:
-    if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
-    return cm_addlinfo_inputs_zero(deal, info, kInt | kStr | kDate | kDbl | kPip);
   case OCMOADDLINFO_OPTR_INFO:
     if (!optr_exists(deal, info->inpval_int)) return cm_addlinfo_fail_text(deal, info, kBadOptrNo);
     if (no != 1 && no != 2) return cm_addlinfo_fail_text(deal, info, kUnknownInpval);
@@ -273,7 +280,6 @@ const char *pending_service(int32_t type) {
   case OCMOADDLINFO_SET_FORB_TREATMENT: return "OCMOADDLINFO_SET_FORB_TREATMENT";
   case OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS: return "OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS";
   case OCMOADDLINFO_SET_REPAYMDR_BASIS: return "OCMOADDLINFO_SET_REPAYMDR_BASIS";
-  case OCMOADDLINFO_SET_CCP_HOLDBACK: return "OCMOADDLINFO_SET_CCP_HOLDBACK";
   case OCMOADDLINFO_OPTR_INFO: return "OCMOADDLINFO_OPTR_INFO";
   case OCMOADDLINFO_SET_OPTR_TODO_DATE: return "OCMOADDLINFO_SET_OPTR_TODO_DATE";
   default: return "OCMOADDLINFO_STANDARDIZE_TEXT";
@@ -293,6 +299,7 @@ int cm_addlinfo_deal_settings(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t t
   case OCMOADDLINFO_DRS_FCAST: return drs_fcast(deal, info, no);
   case OCMOADDLINFO_DRS_FCAST_ACTIVE: return drs_fcast_active(deal, info, no);
   case OCMOADDLINFO_LEDGER_XFER_FCAST: return ledger_xfer_fcast(deal, info, no);
+  case OCMOADDLINFO_SET_CCP_HOLDBACK: return ccp_holdback(deal, info, no);
   default:
     if (check_pending_setting(deal, info, type, no)) return 1;
     return pending(deal, info, "Request", pending_service(type));
