@@ -1,6 +1,8 @@
 /* The caller's forecast records that the additional-info service takes in: the account
- * holdback of a collateral group (request 183) and the reset forecast of a deal from a given
- * month on (request 230) with its list of modifications. The deal copies each record on set-up
+ * holdback of a collateral group (request 183), the reset forecast of a deal from a given
+ * month on (request 230) with its list of modifications, the transfers between two
+ * sub-ledgers of the root class's ledger (request 237) and the CCP holdback of an optional
+ * redemption of the whole deal (request 227). The deal copies each record on set-up
  * and owns the copy from then on. Integers are 32-bit; "not available" is -999 for integers and
  * dates and -1e-20 for doubles. */
 #ifndef OCMO_FORECAST_H
@@ -103,6 +105,36 @@ typedef struct ocmodrf {
   int32_t ocmodrf_n_modp;
   ocmodrf_mod **ocmodrf_v_modp;
 } ocmodrf;
+
+/* A ledger-transfer forecast. The caller fills the first four fields: the sub-ledgers (numbered
+ * from 1) to transfer from and to, and the target amounts, entry p (1..n) for collateral period
+ * p (entry 0 not used; the vector may be NULL). The amounts are cumulated and moved when the
+ * deal's rules run the ledger action on the root ledger. The rest is the forecast's state as the
+ * deal hands it back: the amount still to transfer in the current period (a caller may replace
+ * it), the amount transferred since the run started, the previous period's untransferred amount,
+ * and the sub-ledger records by number (entry 0 not used). */
+typedef struct ocmolxf {
+  int32_t ocmolxf_from_ledgerno;
+  int32_t ocmolxf_to_ledgerno;
+  int32_t ocmolxf_n_targetamts;
+  double *ocmolxf_v_targetamts;
+  double ocmolxf_cur_target;
+  double ocmolxf_cum_xfer;
+  double ocmolxf_prev_remain;
+  int32_t ocmolxf_n_ledgers;
+  void **ocmolxf_v_ledgers;
+} ocmolxf;
+
+/* A CCP holdback: part of the proceeds of an optional redemption of the whole deal is kept back
+ * (ocmoccphb_type 1: ocmoccphb_amount is a fraction of the redemption's PRICE_P value; 2: an
+ * amount; any other kind holds back nothing), and the fraction ocmoccphb_recov_frac of it is
+ * paid back ocmoccphb_delay periods after the redemption period (a negative delay counts as 0). */
+typedef struct ocmoccphb {
+  int32_t ocmoccphb_type;
+  double ocmoccphb_amount;
+  double ocmoccphb_recov_frac;
+  int32_t ocmoccphb_delay;
+} ocmoccphb;
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,8 @@
 #include "deal/runstate/period_run_fields.h"
 #include "payment/forecasts/drs_forecast_query.h"
 #include "payment/forecasts/drs_forecast_setup.h"
+#include "payment/forecasts/ledger_transfer.h"
+#include "payment/holdbacks/ccp_holdback.h"
 #include "payment/holdbacks/holdback_setup.h"
 
 namespace {
@@ -146,14 +148,43 @@ int terminate_date(cmop deal, OCMO_ADDL_INFO *info) {
 
 bool optr_exists(cmop deal, int32_t number) { return cm_optrno_to_optrp(deal, number) != nullptr; }
 
-// Code 237 reports its own failures through retval_int and returns 0, except a bad mode.
+// Code 237 reports its own failures through retval_int and returns 0, except a bad mode: item 0
+// hands out the forecast's copy for the caller to fill, 1 sets the forecast up from the caller's
+// record, 2 takes the caller's target of the current period, 3 clears the forecast.
 int ledger_xfer_fcast(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   info->retval_int = 1;
   info->retval_ptr2 = nullptr;
   if (no < 0 || no > 3) return cm_addlinfo_fail_text(deal, info, "unknown addl_info_no");
+  if (no == 1 && cm_period_run(deal).info_1period_phase != 0)
+    return cm_addlinfo_fail_text(deal, info, "could not be called within ocmo_info_1period_fcn");
   const int32_t mask = no == 0 || no == 3 ? kAll : kInt | kStr | kDate | kDbl | kPip;
   if (cm_addlinfo_inputs_zero(deal, info, mask)) return 1;
-  return pending(deal, info, "The ledger transfer forecast", "OCMOADDLINFO_LEDGER_XFER_FCAST");
+  std::string pending_text;
+  const auto *rec = static_cast<const ocmolxf *>(info->inpval_ptr);
+  if (no == 0) {
+    cmo_ledger_xferp &r = cm_create_cmo_ledger_xferp(deal);
+    if (r.lxf_copy) {
+      *r.lxf_copy = *r.lxf_settings;
+      info->retval_ptr2 = r.lxf_copy.get();
+    }
+  } else if (no == 3) {
+    info->retval_int = cm_ledger_xfer_fcast_setup(deal, nullptr, pending_text);
+  } else if (no == 2 && (!deal->cmo_ledger_xfer || !deal->cmo_ledger_xfer->lxf_settings)) {
+    info->retval_int = 0;
+    pending_text = "LEDGER_XFER_FCAST not initailized";
+  } else if (!rec) {
+    info->retval_int = 0;
+    pending_text = "inpval_ptr can't be NULL";
+  } else if (no == 1) {
+    info->retval_int = cm_ledger_xfer_fcast_setup(deal, rec, pending_text);
+  } else {
+    deal->cmo_ledger_xfer->lxf_settings->ocmolxf_cur_target = rec->ocmolxf_cur_target;
+  }
+  if (info->retval_int == 0 && !pending_text.empty()) {
+    cm_addlinfo_fail_text(deal, info, pending_text.c_str());
+    info->retval_int = 0;
+  }
+  return 0;
 }
 
 // Code 230: item 0 sets up a reset forecast from the record, or without one asks which items
@@ -204,6 +235,15 @@ int account_holdback(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   return 0;
 }
 
+// Code 227: item 0 and no input but the record (NULL removes the holdback); the answer tells
+// whether some optional redemption of the deal can carry it.
+int ccp_holdback(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
+  if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
+  if (cm_addlinfo_inputs_zero(deal, info, kInt | kStr | kDate | kDbl | kPip)) return 1;
+  info->retval_int = cm_setup_ccp_holdback(deal, static_cast<const ocmoccphb *>(info->inpval_ptr));
+  return 0;
+}
+
 // Checks of the settings whose services are not built yet; 1 when a check failed.
 int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
   switch (type) {
@@ -220,9 +260,6 @@ int check_pending_setting(cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t
                                    "inpval_int must be OCMO_REPAYMDR_BASIS_ORIGBAL or "
                                    "OCMO_REPAYMDR_BASIS_STARTBAL");
     return 0;
-  case OCMOADDLINFO_SET_CCP_HOLDBACK:
-    if (no != 0) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_NO_ZERO, no);
-    return cm_addlinfo_inputs_zero(deal, info, kInt | kStr | kDate | kDbl | kPip);
   case OCMOADDLINFO_OPTR_INFO:
     if (!optr_exists(deal, info->inpval_int)) return cm_addlinfo_fail_text(deal, info, kBadOptrNo);
     if (no != 1 && no != 2) return cm_addlinfo_fail_text(deal, info, kUnknownInpval);
@@ -243,7 +280,6 @@ const char *pending_service(int32_t type) {
   case OCMOADDLINFO_SET_FORB_TREATMENT: return "OCMOADDLINFO_SET_FORB_TREATMENT";
   case OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS: return "OCMOADDLINFO_CREATE_DEALTREE_PARTITIONS";
   case OCMOADDLINFO_SET_REPAYMDR_BASIS: return "OCMOADDLINFO_SET_REPAYMDR_BASIS";
-  case OCMOADDLINFO_SET_CCP_HOLDBACK: return "OCMOADDLINFO_SET_CCP_HOLDBACK";
   case OCMOADDLINFO_OPTR_INFO: return "OCMOADDLINFO_OPTR_INFO";
   case OCMOADDLINFO_SET_OPTR_TODO_DATE: return "OCMOADDLINFO_SET_OPTR_TODO_DATE";
   default: return "OCMOADDLINFO_STANDARDIZE_TEXT";
@@ -263,6 +299,7 @@ int cm_addlinfo_deal_settings(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t t
   case OCMOADDLINFO_DRS_FCAST: return drs_fcast(deal, info, no);
   case OCMOADDLINFO_DRS_FCAST_ACTIVE: return drs_fcast_active(deal, info, no);
   case OCMOADDLINFO_LEDGER_XFER_FCAST: return ledger_xfer_fcast(deal, info, no);
+  case OCMOADDLINFO_SET_CCP_HOLDBACK: return ccp_holdback(deal, info, no);
   default:
     if (check_pending_setting(deal, info, type, no)) return 1;
     return pending(deal, info, "Request", pending_service(type));

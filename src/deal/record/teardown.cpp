@@ -273,12 +273,15 @@ void stage_lookup_vectors(cmop deal, int32_t) {
 }
 void stage_assumption_overrides(cmop, int32_t) {}
 // 28. Forecasts and amendments: the account holdbacks, the reset forecasts and their query
-// record, each freed by the release it was stored with.
+// record, the ledger-transfer forecast and the CCP holdback, each freed by the release it was
+// stored with.
 void stage_forecasts_and_amendments(cmop deal, int32_t) {
   deal->cmo_holdback_slots.reset();
   deal->cmo_holdbacks_on = 0;
   deal->cmo_drf_list.reset();
   deal->cmo_cmodrfqp.reset();
+  deal->cmo_ledger_xfer.reset();
+  deal->cmo_ccphb.reset();
 }
 
 void free_altu_copy(cmop deal) {

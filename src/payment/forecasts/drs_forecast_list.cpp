@@ -4,6 +4,7 @@
 #include <new>
 
 #include "deal/items/deal_items.h"
+#include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
 #include "util/alloc.h"
 
@@ -65,6 +66,8 @@ void release_list(cmodrfp *head) {
 }
 
 } // namespace
+
+cm_drf_collat_rules::~cm_drf_collat_rules() { cm_free_paysect(deal, &section); }
 
 cmodrfp *cm_find_cmodrfp(cmodrfp_list &list, int32_t period, int create) {
   cmodrfp_list *slot = &list;

@@ -20,6 +20,9 @@ constexpr int32_t CM_DRF_INT_NA = -999;
 constexpr double CM_DRF_DBL_NA = -1e-20;
 // The STANDARDIZE type of the reinvestment end date (REINVEST_END).
 constexpr int32_t CM_STD_REINVEST_END = 37;
+// The STANDARDIZE types of a group's reinvestment price and share (REINVEST_PRICE, REINVEST_PCT).
+constexpr int32_t CM_STD_REINVEST_PRICE = 25;
+constexpr int32_t CM_STD_REINVEST_PCT = 28;
 
 // The deal's copy of one modification with the storage its pointers refer to.
 struct cm_drf_mod_copy {
@@ -39,6 +42,19 @@ struct cm_drf_expense_row {
   const double *payments = nullptr; // the modification copy's payments
 };
 
+struct paysect;
+
+// The pay-rule section parsed from a collateral modification's text, released with the deal's
+// rule release (its rules hold expressions and arguments of the deal's allocation context).
+struct cm_drf_collat_rules {
+  cmop deal = nullptr;
+  paysect *section = nullptr;
+  explicit cm_drf_collat_rules(cmop d) : deal(d) {}
+  ~cm_drf_collat_rules();
+  cm_drf_collat_rules(const cm_drf_collat_rules &) = delete;
+  cm_drf_collat_rules &operator=(const cm_drf_collat_rules &) = delete;
+};
+
 struct cmodrfp {
   cmodrfp_owner drf_next;
   int32_t drf_reset_date = 0;
@@ -52,7 +68,7 @@ struct cmodrfp {
   std::vector<double> drf_trig_targetvals; // by trigger number; -1e-20 where not set
   std::vector<int32_t> drf_optrw_dates;    // by redemption number; -999 where not set
   std::vector<cm_drf_expense_row> drf_expenses; // by expense number
-  void *drf_collat_rules = nullptr; // pay-rule section parsed from the collateral text
+  std::unique_ptr<cm_drf_collat_rules> drf_collat_rules; // from the collateral text; NULL none
   int32_t drf_in_progress = 0;      // 1 while the period step applies this entry
 };
 

@@ -1,21 +1,28 @@
 // The set-up and removal of reset forecasts (see payment/forecasts/drs_forecast_setup.h).
 #include "payment/forecasts/drs_forecast_setup.h"
 
+#include <optional>
+#include <vector>
+
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
-#include "deal/errors/not_supported.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
+#include "deal/items/lookups.h"
+#include "deal/items/payrules.h"
+#include "deal/items/pools.h"
 #include "deal/items/expenses.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/triggers.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/record_vectors.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/record/index_registry.h"
 #include "deal/record/teardown.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/rules/rule_sections.h"
 #include "parser/tranches/block_hist_stages.h"
 #include "parser/tranches/block_stages.h"
 #include "payment/forecasts/drs_forecast_info.h"
@@ -26,60 +33,27 @@
 
 namespace {
 
-
 int32_t reinvest_end_slot(cmop deal) {
   return deal->stdvar_slots ? deal->stdvar_slots[CM_STD_REINVEST_END] : 0;
 }
 
-// The modifications whose application is not built: what they change reaches the deal through
-// generated deal-language text or DRSF_INFO wrappers, and the period step's reset step that
-// applies them in their month. Such a record is refused before anything changes.
-struct unbuilt_kind {
-  int32_t type;
-  const char *what, *name;
-};
-constexpr unbuilt_kind kUnbuilt[] = {
-    {OCMODRF_MOD_TYPE_COLLAT, "Reset forecasts of the collateral balance",
-     "cm_setup_drs_fcast_collat"},
-};
-
-// A tranche's new balance, and any modification of an IRR tranche, is applied by the period
-// step's reset step in the reset month; its coupon comes with a stage of its own.
-bool needs_deal_reset(cmop deal, const ocmodrf_mod_tranche &m) {
-  const tranche *t = cm_drsf_find_tranche(deal, m.ocmodrfm_tr_trno);
-  return (t && t->t_irrp) || m.ocmodrfm_tr_balance != CM_DRF_DBL_NA;
-}
-
-// True when every modification of the record can be applied; raises the seam otherwise.
-bool all_built(cmop deal, const ocmodrf &rec) {
-  for (int32_t i = 0; i < rec.ocmodrf_n_modp; ++i) {
-    const ocmodrf_mod &m = *rec.ocmodrf_v_modp[i];
-    if (m.ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRANCHE &&
-        needs_deal_reset(deal, m.u.ocmodrf_mod_tranche)) {
-      cm_not_supported(deal, "Applying a reset forecast's tranche balances in its month",
-                       "cm_handle_possible_deal_reset");
-      return false;
-    }
-    for (const unbuilt_kind &k : kUnbuilt)
-      if (m.ocmodrf_mod_type == k.type) {
-        cm_not_supported(deal, k.what, k.name);
-        return false;
-      }
+// The generated text as the deal's input while it is parsed. The interrupted reading is put back
+// however the parse is left, so that a parse error reaches the caller after it.
+struct internal_text {
+  cmop deal;
+  cmo_intstr_state *state = nullptr;
+  internal_text(cmop d, const std::string &text) : deal(d) {
+    cm_start_internal_string_parsing(deal, &state, text.c_str());
+    deal->rec_maxlen = CMO_REC_MAXLEN;
   }
-  return true;
-}
+  ~internal_text() { cmo_finish_internal_string_parsing(deal, &state); }
+  internal_text(const internal_text &) = delete;
+  internal_text &operator=(const internal_text &) = delete;
+};
 
-// Parses the generated NEXTSTAGE line into a forecast stage of the block, inserted by date. The
-// interrupted reading is put back however the parse is left, so that a parse error reaches the
-// caller after it.
+// Parses the generated NEXTSTAGE line into a forecast stage of the block, inserted by date.
 void parse_forecast_stage(cmop deal, blkp b, trp t, const std::string &line) {
-  struct intstr_guard {
-    cmop deal;
-    cmo_intstr_state *state = nullptr;
-    ~intstr_guard() { cmo_finish_internal_string_parsing(deal, &state); }
-  } guard{deal};
-  cm_start_internal_string_parsing(deal, &guard.state, line.c_str());
-  deal->rec_maxlen = CMO_REC_MAXLEN;
+  const internal_text input(deal, line);
   if (cm_rdrec_v3(deal, 1, 0, nullptr) != 0) return;
   stagep head = &b->blk_base_stage;
   cmo_pars_blk_stages(deal, b, t, &head, STAGES_FORECAST);
@@ -97,6 +71,20 @@ void drop_forecast_stages(cmop deal, blkp b) {
     if (b->blk_cur_stage == s) cm_init_current_stagep(deal, b);
     cm_free_stage(deal, &s);
   }
+}
+
+// A group that reinvests toward a collateral balance: it has a REINVEST_PCT variable and one of
+// the deal's reinvestment templates belongs to it in the current collateral period (the first
+// such template is bought).
+std::optional<cm_drsf_reinv_group> reinvesting_group(cmop deal, int32_t g) {
+  const definevar *pct = cm_find_stdvar(deal, CM_STD_REINVEST_PCT, g);
+  if (!pct) return std::nullopt;
+  for (pool *p : deal->coll.v_reinv) {
+    if (!p || !cm_pool_is_in_group_collatper(deal, p, g, deal->clock.collatper)) continue;
+    const definevar *price = cm_find_stdvar(deal, CM_STD_REINVEST_PRICE, g);
+    return cm_drsf_reinv_group{g, pct->std_name, price ? price->std_name : "1", p->pi_pnum};
+  }
+  return std::nullopt;
 }
 
 // The deal dates the first set-up changes, kept in the list's head entry.
@@ -137,6 +125,22 @@ void cm_setup_drs_fcast_tr(cmop deal, const cmodrfp &entry, const ocmodrf_mod_tr
   if (!b->blk_hist_stages) cm_init_block_hist_stages(deal, b);
 }
 
+void cm_setup_drs_fcast_collat(cmop deal, cmodrfp &entry, const ocmodrf_mod_collat &m) {
+  const double B = m.ocmodrfm_collat_balance;
+  if (B == CM_DRF_DBL_NA) return;
+  std::vector<cm_drsf_reinv_group> groups;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (cm_group_at(deal, g))
+      if (std::optional<cm_drsf_reinv_group> x = reinvesting_group(deal, g)) groups.push_back(*x);
+  entry.drf_collat_rules = std::make_unique<cm_drf_collat_rules>(deal);
+  paysect *&section = entry.drf_collat_rules->section;
+  section = cmo_alloc_record<paysect>(deal);
+  if (!section) return;
+  const std::string text = cm_drsf_collat_rules_text(B, groups);
+  const internal_text input(deal, text);
+  cm_pars_rules(deal, section, 0, nullptr);
+}
+
 void cm_set_drs_reinv_end_date(cmop deal, int32_t date) {
   const int32_t slot = reinvest_end_slot(deal);
   if (slot <= 0) return;
@@ -150,7 +154,6 @@ void cm_set_drs_reinv_end_date(cmop deal, int32_t date) {
 
 int cm_setup_drs_fcast(cmop deal, const ocmodrf *rec, std::string &message) {
   if (cm_validate_user_ocmodrfp(deal, deal->cmo_drf_list.get(), rec, message, 0)) return 0;
-  if (!all_built(deal, *rec)) return 0;
   const bool was_empty = !deal->cmo_drf_list;
   const int32_t per = cm_deal_paydate_to_curper(deal, rec->ocmodrf_reset_date);
   cmodrfp &entry = *cm_find_cmodrfp(deal->cmo_drf_list, per, 1);
@@ -163,6 +166,8 @@ int cm_setup_drs_fcast(cmop deal, const ocmodrf *rec, std::string &message) {
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_DEAL) apply_deal(deal, m->u.ocmodrf_mod_deal);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRANCHE)
       cm_setup_drs_fcast_tr(deal, entry, m->u.ocmodrf_mod_tranche);
+    if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_COLLAT)
+      cm_setup_drs_fcast_collat(deal, entry, m->u.ocmodrf_mod_collat);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_TRIGGER)
       cm_setup_drs_fcast_trigger(deal, entry, m->u.ocmodrf_mod_trigger);
     if (m->ocmodrf_mod_type == OCMODRF_MOD_TYPE_EXPENSE)

@@ -21,6 +21,10 @@ struct cmodrfp;
 // after the reset month, parsed into a forecast stage inserted by date.
 void cm_setup_drs_fcast_tr(cmop deal, const cmodrfp &entry, const ocmodrf_mod_tranche &m);
 
+// A collateral modification to balance B: the pay rules that bring the collateral balance to B in
+// the reset month, parsed into the entry's rule section; the period step's deal reset runs them.
+void cm_setup_drs_fcast_collat(cmop deal, cmodrfp &entry, const ocmodrf_mod_collat &m);
+
 // Takes back every reset forecast: the deal dates saved before the first one, and the list.
 void cm_remove_drs_fcast(cmop deal);
 

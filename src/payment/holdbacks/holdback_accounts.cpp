@@ -5,6 +5,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/memory_blocks.h"
+#include "payment/holdbacks/xrs_holdback.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ double cm_get_acct_amt(cmop deal, int32_t kind, const group *g, int honour_skip)
   return 0.0;
 }
 
-void cm_addto_acct_amt(cmop, int32_t kind, group *g, int32_t p, double amount, double loss) {
+void cm_addto_acct_amt(cmop deal, int32_t kind, group *g, int32_t p, double amount, double loss,
+                       int band) {
   mb &b = g->run.gp_mb;
   if (kind == OCMO_ACCOUNT_INTEREST) {
     add_at(b.mb_vinterest, p, amount);
@@ -47,6 +49,11 @@ void cm_addto_acct_amt(cmop, int32_t kind, group *g, int32_t p, double amount, d
     add_at(b.mb_vcashflow, p, amount);
     add_at(b.mb_vdefaultamt, p, loss);
     add_at(b.mb_vlossprincipal, p, loss);
+    // An XRS group strips one band of its real group: the band moves with it.
+    if (band && g->gp_kind == CMO_GROUP_XRS && cm_holdback_is_subset(g) && g->gp_nxrs > 0) {
+      const xrs_band &own = *g->gp_vxrs[0];
+      cm_addto_xrs_band_acct(deal, own.xrs_groupno, own.xrs_bandno, p, amount, loss);
+    }
   }
 }
 
@@ -56,7 +63,7 @@ double cm_process_release_holdback_group(cmop deal, cm_holdback_slots &slots, gr
   if (!r) return 0.0;
   const cm_ahb_movement m = cm_ahb_release(*r, empty_all);
   if (m.amount != 0.0 || m.loss != 0.0)
-    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
+    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss, 1);
   return m.amount;
 }
 
@@ -94,5 +101,5 @@ void cm_process_new_holdback_one_group(cmop deal, cm_holdback_slots &slots, grou
   if (!r) return;
   const cm_ahb_movement m = cm_ahb_book_new(*r);
   if (m.amount != 0.0 || m.loss != 0.0)
-    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss);
+    cm_addto_acct_amt(deal, kind, g, collatper(deal), m.amount, m.loss, 1);
 }

@@ -17,8 +17,11 @@ double cm_get_acct_amt(cmop deal, int32_t kind, const group *g, int honour_skip)
 
 // Adds `amount` to the group's account of the kind in collateral period p (interest or
 // principal, and the cash flow), and for principal `loss` to the default-amount and
-// principal-loss vectors where the block has them. Kind 0 changes nothing.
-void cm_addto_acct_amt(cmop deal, int32_t kind, group *g, int32_t p, double amount, double loss);
+// principal-loss vectors where the block has them. With `band`, an XRS group's principal
+// movement also reaches the band it strips (its PRINC_TOT and PREPAID, the loss its LIQUIDATED
+// and NET_LOSS). Kind 0 changes nothing.
+void cm_addto_acct_amt(cmop deal, int32_t kind, group *g, int32_t p, double amount, double loss,
+                       int band);
 
 // The release step of g's own record (the scheduled part falling due, or with `empty_all`
 // everything still scheduled), applied to its account; returns the release.

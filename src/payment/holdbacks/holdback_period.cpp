@@ -9,6 +9,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/forex.h"
 #include "payment/holdbacks/holdback_accounts.h"
+#include "payment/holdbacks/xrs_holdback.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void cm_calc_account_holdbacks_all_groups(cmop deal, cm_holdback_slots &slots, i
       cm_errdie(deal, 0, nullptr, kMsgAllocation, "", "");
     if (cm_holdback_is_subset(g)) cm_calc_account_holdbacks_subset_group(deal, slots, g, kind);
   });
+  cm_calc_xrs_holdbacks(deal, slots, kind);
 }
 
 // Adds sign x (released less new holdback) to every aggregate-only group's account, with sign x
@@ -95,18 +97,28 @@ void cm_process_new_holdback_dummy_groups(cmop deal, cm_holdback_slots &slots, i
     const double amount = sign * (r->ahb_released - r->ahb_new);
     const double loss = sign * r->ahb_lost;
     if (amount != 0.0 || loss != 0.0)
-      cm_addto_acct_amt(deal, kind, g, collatper(deal), amount, loss);
+      cm_addto_acct_amt(deal, kind, g, collatper(deal), amount, loss, 1);
   });
 }
 
 void cm_process_new_holdback_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
   cm_each_holdback_group(
       deal, [&](group *g) { cm_process_new_holdback_one_group(deal, slots, g, kind); });
+  cm_process_new_xrs_holdbacks(deal, slots, kind);
 }
 
 void cm_process_release_holdback_all_groups(cmop deal, cm_holdback_slots &slots, int32_t kind) {
   cm_each_holdback_group(
       deal, [&](group *g) { cm_process_release_holdback_group(deal, slots, g, kind, true); });
+  cm_process_release_xrs_holdbacks(deal, slots, kind, true);
+}
+
+// Runs `step` on every record of the kind: the groups' and the XRS_HOLDBACK groups'.
+template <typename Step> void each_record(cm_holdback_slots &slots, int32_t kind, Step step) {
+  for (auto &kinds : slots.by_group)
+    if (kinds[kind]) step(*kinds[kind]);
+  for (auto &[band, x] : slots.xrs_groups)
+    if (x.kinds[kind]) step(*x.kinds[kind]);
 }
 
 // The deal's paid-down and reinvestment state says the run has nothing more to hold for.
@@ -154,9 +166,7 @@ void cm_refresh_holdback_dummy_groups(cmop deal, cm_holdback_slots &slots, int32
 
 void cm_handle_one_account_holdback(cmop deal, int32_t kind) {
   cm_holdback_slots &slots = cm_holdback_slots_of(deal);
-  cm_each_holdback_group(deal, [&](const group *g) {
-    if (ahbp *r = slots.at(g->gp_no, kind)) cm_ahb_start_period(*r);
-  });
+  each_record(slots, kind, &cm_ahb_start_period);
   cm_calc_account_holdbacks_all_groups(deal, slots, kind);
   cm_process_new_holdback_all_groups(deal, slots, kind);
   if (cm_holdback_release_cleanup_per(deal))
@@ -188,7 +198,6 @@ void cm_cleanup_release_account_holdbacks(cmop deal) {
 
 void cm_init_holdback_status(cmop deal) {
   if (!deal->cmo_holdback_slots) return;
-  for (auto &kinds : deal->cmo_holdback_slots->by_group)
-    for (auto &r : kinds)
-      if (r) cm_ahb_init_status(*r);
+  for (int32_t kind = 0; kind < CM_HOLDBACK_KINDS; ++kind)
+    each_record(*deal->cmo_holdback_slots, kind, &cm_ahb_init_status);
 }

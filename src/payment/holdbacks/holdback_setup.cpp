@@ -2,30 +2,12 @@
 #include "payment/holdbacks/holdback_setup.h"
 
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/groups.h"
+#include "payment/holdbacks/xrs_holdback.h"
 
 namespace {
-
-
-// A leaf group's band without a group of its own holds its holdback in a pseudo group of the
-// band (XRS_HOLDBACK); an XRS group's holdback moves its source band. Neither is built: such a
-// deal is refused before anything changes. Returns true when the deal can be served.
-bool xrs_bands_served(cmop deal) {
-  bool served = true;
-  cm_each_holdback_group(deal, [&](const group *g) {
-    if (g->gp_kind == CMO_GROUP_XRS) served = false;
-    if (g->gp_kind != CMO_GROUP_ORDINARY || !cm_group_is_ground(g)) return;
-    for (int32_t b = 0; b < cm_group_nbands(g); ++b)
-      if (g->gp_vxrs[b] && g->gp_vxrs[b]->xrs_subgroupno < 1) served = false;
-  });
-  if (!served)
-    cm_not_supported(deal, "Account holdbacks on pass-thru (XRS) bands",
-                     "cm_setup_xrs_holdback_group");
-  return served;
-}
 
 // The flag that has the period step run the holdbacks: some root slot is set.
 void refresh_active_flag(cmop deal, const cm_holdback_slots &slots, const group *root) {
@@ -34,14 +16,35 @@ void refresh_active_flag(cmop deal, const cm_holdback_slots &slots, const group 
     if (slots.at(root->gp_no, kind)) deal->cmo_holdbacks_on = 1;
 }
 
+// A subset group's record shares its members' release fractions, which belong to their named
+// group's record. Once no member carries them any more, the subset group keeps no schedule (an
+// aggregate-only record), so that it never reads freed fractions.
+void drop_orphaned_subset_schedules(cmop deal, cm_holdback_slots &slots, int32_t kind) {
+  cm_each_holdback_group(deal, [&](const group *g) {
+    if (!cm_holdback_is_subset(g)) return;
+    std::unique_ptr<ahbp> &r = slots.slot(g->gp_no, kind);
+    if (!r || !r->ahb_v_release) return;
+    for (int16_t i = 0; i < g->gp_nsubgroups; ++i) {
+      const ahbp *m = slots.at(g->gp_vsubgroups[i], kind);
+      if (m && m->ahb_v_release == r->ahb_v_release) return;
+    }
+    r = std::make_unique<ahbp>();
+  });
+}
+
 } // namespace
 
 void cm_free_all_group_ahbps(cmop, cm_holdback_slots &slots, int32_t kind) {
   for (auto &kinds : slots.by_group) kinds[kind].reset();
+  for (auto &[band, x] : slots.xrs_groups) x.kinds[kind].reset();
 }
 
 void cm_free_group_ahbps_tree(cmop deal, cm_holdback_slots &slots, const group *g, int32_t kind) {
   slots.slot(g->gp_no, kind).reset();
+  // The XRS_HOLDBACK groups of g's bands go with g's record.
+  for (int32_t b = 1; b <= cm_group_nbands(g); ++b)
+    if (auto it = slots.xrs_groups.find({g->gp_no, b}); it != slots.xrs_groups.end())
+      it->second.kinds[kind].reset();
   if (cm_holdback_is_subset(g)) return;
   for (int16_t i = 0; i < g->gp_nsubgroups; ++i)
     if (const group *sub = cm_group_at(deal, g->gp_vsubgroups[i]))
@@ -54,6 +57,7 @@ void cm_setup_account_holdback_dummy_groups(cmop deal, cm_holdback_slots &slots,
     if (!r) r = std::make_unique<ahbp>();
     if (cm_holdback_is_subset(g)) cm_setup_account_holdback_subset_group(deal, slots, g, kind);
   });
+  cm_setup_xrs_holdback_groups(deal, slots, kind);
 }
 
 void cm_setup_account_holdback(cmop deal, int32_t groupno, int32_t kind, const ocmoahb *settings) {
@@ -64,7 +68,6 @@ void cm_setup_account_holdback(cmop deal, int32_t groupno, int32_t kind, const o
   }
   group *root = cm_holdback_root_group(deal);
   if (!root || !cm_group_in_group_tree(deal, root->gp_no, groupno)) return;
-  if (settings && !xrs_bands_served(deal)) return;
   cm_holdback_slots &slots = cm_holdback_slots_of(deal);
   if (g == root) {
     if (slots.at(root->gp_no, kind)) cm_free_all_group_ahbps(deal, slots, kind);
@@ -77,6 +80,7 @@ void cm_setup_account_holdback(cmop deal, int32_t groupno, int32_t kind, const o
     // A record without settings but with a schedule lies in another named group's tree.
     if (!old->ahb_settings && old->ahb_v_release) return;
     cm_free_group_ahbps_tree(deal, slots, g, kind);
+    drop_orphaned_subset_schedules(deal, slots, kind);
   }
   if (!settings) return;
   std::unique_ptr<ahbp> named = cm_ahb_from_settings(deal, *settings);

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "deal/items/group_record.h"
@@ -14,9 +16,27 @@
 #include "deal/record/deal.h"
 #include "payment/holdbacks/account_holdback.h"
 
+// The account kinds a group has slots for.
+constexpr int32_t CM_HOLDBACK_KINDS = 3;
+
+using cm_holdback_kinds = std::array<std::unique_ptr<ahbp>, CM_HOLDBACK_KINDS>;
+
+// The holdback group of a leaf group's pass-thru band that has no group of its own
+// (XRS_HOLDBACK): a subset group whose one member is the leaf group and whose principal account
+// is the band's. It is not in the deal's group list; the holdback steps reach it through the
+// band, and it goes with the leaf group's records.
+struct cm_xrs_holdback {
+  int32_t xrs_source_groupno = 0; // the leaf group
+  int32_t xrs_source_bandno = 0;  // the band's position in the leaf group's band list, from 1
+  double xrs_source_rate = 0.0;   // the band's pass-thru rate
+  cm_holdback_kinds kinds;
+};
+
 // The deal's holdback records by group number and account kind (OCMO_ACCOUNT_xxx).
 struct cm_holdback_slots {
-  std::vector<std::array<std::unique_ptr<ahbp>, 3>> by_group;
+  std::vector<cm_holdback_kinds> by_group;
+  // The XRS_HOLDBACK groups by leaf group number and band number (from 1), made once.
+  std::map<std::pair<int32_t, int32_t>, cm_xrs_holdback> xrs_groups;
   int32_t refresh_kind = 0; // the account kind the group-tree refresh steps work on
   // The slot of the group and kind, made (empty) when the table is short.
   std::unique_ptr<ahbp> &slot(int32_t groupno, int32_t kind);
@@ -27,14 +47,12 @@ struct cm_holdback_slots {
 // The deal's holdback table, made empty on first use.
 cm_holdback_slots &cm_holdback_slots_of(cmop deal);
 
-// The account kinds a group has slots for.
-constexpr int32_t CM_HOLDBACK_KINDS = 3;
-
 // The deal's root group: the ROOT group, else group 0; NULL when the deal has neither.
 group *cm_holdback_root_group(cmop deal);
 
-// A subset group: its members stand in its subgroup list, and no tree walk descends into it.
-inline bool cm_holdback_is_subset(const group *g) { return g->gp_kind == CMO_GROUP_SUBSET; }
+// A subset group (one with a membership expression, whatever its pseudo-group type): its members
+// stand in its subgroup list, and no tree walk descends into it.
+inline bool cm_holdback_is_subset(const group *g) { return g->gp_formula != nullptr; }
 
 // Runs `step` on every group of the deal list, in number order.
 template <typename Step> void cm_each_holdback_group(cmop deal, Step step) {

@@ -44,6 +44,8 @@
 #include "payment/enhancement/expenses.h"
 #include "payment/enhancement/masttrust_fees.h"
 #include "payment/enhancement/rounding_shortfalls.h"
+#include "payment/forecasts/drs_deal_reset.h"
+#include "payment/forecasts/ledger_transfer.h"
 #include "payment/holdbacks/holdback_period.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -202,8 +204,8 @@ void carry_hedge_shortfalls(cmop deal) {
 }
 
 // The non-payment month: the monthly expenses, the non-payment-month section when the deal names
-// one, else the support figures; the credits' excess draws and the hedges' shortfalls; then the
-// posting, whose answer does not end the run.
+// one, else the support figures; the credits' excess draws, the hedges' shortfalls and a reset
+// forecast of the month; then the posting, whose answer does not end the run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_NON_PAYRULE);
   cm_period_run(deal).int_paid_phase = 1;
@@ -221,12 +223,14 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
   }
   cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
+  if (deal->cmo_drf_list) cm_handle_possible_deal_reset(deal);
   s.pay_tranches(deal);
 }
 
 // The payment month: the expenses paid first, the debug report, interest to blocks, the period's
 // other expenses, the bond-value check, the main rules, the period's loss writedowns, the shortfall
-// trees, the credits' excess draws, the hedges' shortfalls and the posting.
+// trees, the credits' excess draws, the hedges' shortfalls, a reset forecast of the month and the
+// posting.
 int32_t payment_month(cmop deal, const cm_period_services &s) {
   cm_pay_period_expenses(deal, CMO_EXPENSES_BEFORE_INTEREST);
   s.get_pda(deal);
@@ -251,6 +255,7 @@ int32_t payment_month(cmop deal, const cm_period_services &s) {
   if (deal->items.credit.cmo_has_cred_rounding) cm_payout_roundings(deal);
   cm_credits_after_rules(deal);
   carry_hedge_shortfalls(deal);
+  if (deal->cmo_drf_list) cm_handle_possible_deal_reset(deal);
   return s.pay_tranches(deal);
 }
 
@@ -299,6 +304,7 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_reset_credit_rule_paid(deal);
     if (deal->losses_flag) cm_update_group_loanstat(deal);
     if (reinvests(deal)) collection_acct_earns_interest3(deal);
+    if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_START);
     // The redemptions before the payment rules; one that ends the payments goes straight on to
     // the redemptions after them.
     const int32_t redeem_per = deal->clock.optredeem_per;
@@ -329,6 +335,7 @@ int32_t cm_pay_1_period(cmop deal) {
     last_payrules(deal, s, payrule_period);
   }
   if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);
+  if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
   if (result == 1)
     stop = 1;

@@ -25,6 +25,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/expenses.h"
+#include "payment/forecasts/ledger_transfer.h"
 #include "payment/holdbacks/holdback_period.h"
 #include "payment/period/debt_service_report.h"
 #include "payment/period/group_loan_status.h"
@@ -209,6 +210,7 @@ void cm_init_status(cmop deal, int32_t known) {
   cm_reset_collection_account(deal);
   cm_init_group_loanstat(deal, known && from_latest_update(deal));
   if (deal->cmo_holdbacks_on) cm_init_holdback_status(deal);
+  cm_handle_ledger_xfer_fcast(deal, CM_LXF_RUN_START);
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
   cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);

@@ -21,6 +21,7 @@
 #include "deal/runstate/groups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/front/expr_eval.h"
+#include "payment/holdbacks/ccp_holdback.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/redemption/optredeem_distribution.h"
 #include "payment/rules/debugger_seams.h"
@@ -206,6 +207,8 @@ void cm_calc_optredeem_price(cmop deal, optrp o) {
   o->price_p_paid = o->as_termination ? 0.0 : eval_or_zero(deal, o->price_p);
   o->price_i_paid = eval_or_zero(deal, o->price_i);
   o->price_fee_paid = eval_or_zero(deal, o->price_fee);
+  // The caller's CCP holdback keeps part of the principal price back.
+  if (deal->cmo_ccphb) cm_handle_ccp_holdback(deal, CM_CCPHB_ARM, o);
 }
 
 void cm_optredeem_zero_out_group_vects_per(cmop deal, optrp, group *g, mb *block, int32_t period) {

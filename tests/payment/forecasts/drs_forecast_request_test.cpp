@@ -21,7 +21,13 @@
 #include "deal/items/triggers.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_eval.h"
+#include "deal/items/record_vectors.h"
+#include "deal/items/symvar_table.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/forecasts/drs_deal_reset.h"
 #include "payment/forecasts/drs_forecast_list.h"
+#include "payment/forecasts/drs_forecast_setup.h"
+#include "payment/forecasts/drs_forecast_validation.h"
 
 namespace {
 
@@ -207,6 +213,105 @@ TEST(DrsForecastRequest, ExpenseFormulaReplacedFromTheMonthAfterTheReset) {
   EXPECT_EQ(d.msg(), "invalid ocmodrfm_expense_miscval_name (RATE)");
   ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
   EXPECT_EQ(fee->exp_formula, parsed);
+}
+
+// Tranche A's balance set to 2,000,000 in June 2025: its block ends June at that balance (the
+// rules have paid it before), the change going into the block's period adjustment; later
+// periods pay it down from there. Removal gives back the run without it.
+TEST(DrsForecastRequest, TrancheBalanceTakesEffectInTheResetMonth) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  const auto balances = [&] {
+    std::map<int32_t, std::pair<double, double>> by_date; // A's balance and period adjustment
+    run_watching_periods(d, 6.0, [&](cmop deal, int32_t) {
+      const blkp a = deal->items.cmo_blkp_list;
+      by_date[deal->curdate / 100] = {a->blk_curbal, a->blk_per_adj_amt};
+    });
+    EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    return by_date;
+  };
+  const auto base = balances();
+  ocmodrf_mod m{OCMODRF_MOD_TYPE_TRANCHE, {}};
+  m.u.ocmodrf_mod_tranche = {1, 2000000.0, OCMODRFM_TR_COUPON_TYPE_CURRENT, -1e-20, -999,
+                             -1e-20, -1e-20, 0, nullptr};
+  ASSERT_EQ(d.reset(m, 20250600), 1) << d.msg();
+  const auto reset = balances();
+  ASSERT_TRUE(base.count(202506) && base.count(202507));
+  for (const auto &[month, bal] : reset) {
+    SCOPED_TRACE(month);
+    if (month < 202506) EXPECT_EQ(bal.first, base.at(month).first);
+    if (month == 202506) {
+      EXPECT_DOUBLE_EQ(bal.first, 2000000.0);
+      EXPECT_NEAR(bal.second, base.at(month).first - 2000000.0, 1e-6)
+          << "the adjustment takes the change with the opposite sign";
+    }
+  }
+  EXPECT_LT(reset.at(202507).first, 2000000.0) << "paid down from the new balance";
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
+  for (const auto &[month, bal] : balances()) EXPECT_EQ(bal.first, base.at(month).first) << month;
+}
+
+// The tranche item of a deal reset, case by case on tranche B's block.
+TEST(DrsForecastRequest, TrancheItemsOfADealReset) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  cmop deal = d.deal();
+  const trp b = cm_drsf_find_tranche(deal, 2);
+  blkp block = cmo_link_blockp(deal, b->t_blocks);
+  struct Case {
+    double before, balance, adjustment;
+    int32_t paid_down_after;
+    const char *why;
+  } cases[] = {
+      {500.0, -1e-20, 0.0, 7, "a balance not given changes nothing"},
+      {0.0, 500.0, -500.0, 1200, "a rise opens the tranche again"},
+      {500.0, 200.0, 300.0, 7, "a fall leaves the paid-down period alone"},
+  };
+  for (const Case &c : cases) {
+    block->blk_curbal = c.before;
+    block->blk_per_adj_amt = 0.0;
+    cm_tranche_marks(deal, b).paiddown_per = 7;
+    ocmodrf_mod_tranche m{2, c.balance, OCMODRFM_TR_COUPON_TYPE_CURRENT, -1e-20, -999,
+                          -1e-20, -1e-20, 0, nullptr};
+    ASSERT_EQ(ocmo_entry(d.h, "OCMO_TEST", [&] { cm_handle_ocmodrfm_tranche(deal, m); }), 0)
+        << d.last_error();
+    EXPECT_DOUBLE_EQ(block->blk_curbal, c.balance == -1e-20 ? c.before : c.balance) << c.why;
+    EXPECT_DOUBLE_EQ(block->blk_per_adj_amt, c.adjustment) << c.why;
+    EXPECT_EQ(cm_tranche_marks(deal, b).paiddown_per, c.paid_down_after) << c.why;
+  }
+  ocmodrf_mod_tranche bad{9, 100.0, 0, -1e-20, -999, -1e-20, -1e-20, 0, nullptr};
+  EXPECT_NE(ocmo_entry(d.h, "OCMO_TEST", [&] { cm_handle_ocmodrfm_tranche(deal, bad); }), 0);
+  EXPECT_NE(d.last_error().find("Bad tranche# 9"), std::string::npos) << d.last_error();
+}
+
+// A collateral balance of 1,000,000,000 in June 2025 on a deal without reinvestment variables:
+// nothing lies above it to sell, and the whole amount needed to reach it is held, so that the
+// cash June's posting finds is that amount; the flag of request 231 is down again afterwards.
+TEST(DrsForecastRequest, CollateralBalanceHoldsTheAmountNeededInTheResetMonth) {
+  CdoReset d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  ocmodrf_mod m{OCMODRF_MOD_TYPE_COLLAT, {}};
+  m.u.ocmodrf_mod_collat = {1e9};
+  ASSERT_EQ(d.reset(m, 20250600), 1) << d.msg();
+  const cmodrfp &entry = *d.deal()->cmo_drf_list;
+  ASSERT_TRUE(entry.drf_collat_rules);
+  ASSERT_NE(entry.drf_collat_rules->section, nullptr);
+  std::map<int32_t, std::pair<double, double>> june; // cash and the held amount
+  run_watching_periods(d, 6.0, [&](cmop deal, int32_t) {
+    if (deal->curdate / 100 != 202506) return;
+    const int32_t hold = cm_symvar_lookup(deal, "#DRS___HOLD_AMT");
+    june[0] = {deal->items.rules.run.cmo_deal_cash,
+               hold >= 0 ? cm_symvar_entry(deal, hold)->sv_value : -1.0};
+    EXPECT_EQ(cm_drs_fcast_in_progress(deal), 0);
+  });
+  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_EQ(june.size(), 1u);
+  const auto [cash, held] = june[0];
+  EXPECT_GT(held, 1e9 - 1e7) << "the collateral is well below the target";
+  EXPECT_LT(held, 1e9);
+  EXPECT_DOUBLE_EQ(cash, held);
+  ASSERT_EQ(d.ask(OCMOADDLINFO_DRS_FCAST, 1), 0) << d.msg();
+  EXPECT_FALSE(d.deal()->cmo_drf_list);
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 #include "deal/items/optredeem.h"
 #include "deal/record/test_deal.h"
 #include "parser/lexer/keywords.h"
-#include "support/taking_trap.h"
+#include "deal/items/irr_records.h"
+#include "payment/forecasts/drs_deal_reset.h"
 #include "payment/forecasts/drs_forecast_list.h"
 #include "payment/forecasts/drs_forecast_query.h"
 #include "payment/forecasts/drs_forecast_setup.h"
@@ -427,24 +428,28 @@ TEST(DrsForecastSetup, SetUpAppliesAndRemovalTakesBack) {
   EXPECT_EQ(date, d.optr.date);
 }
 
-TEST(DrsForecastSetup, ModificationsWithoutTheirApplicationAreRefusedBeforeAnyChange) {
+// An IRR tranche takes a deal reset's fixed rate as its IRR's rate and block coupon, and its
+// balance, each only when given.
+TEST(DrsDealReset, IrrTranches) {
   struct Case {
-    ocmodrf_mod mod;
-    const char *message;
+    double rate, balance, rate_after, balance_after;
+    const char *why;
   } cases[] = {
-      {tranche_mod(1, 100), "Applying a reset forecast's tranche balances in its month "
-                            "cm_handle_possible_deal_reset is not supported yet"},
-      {collat_mod(5), "Reset forecasts of the collateral balance cm_setup_drs_fcast_collat is not "
-                      "supported yet"},
+      {6.5, -1e-20, 6.5, 1000.0, "a rate alone"},
+      {-1e-20, 400.0, 5.0, 400.0, "a balance alone"},
+      {-1e-20, -1e-20, 5.0, 1000.0, "nothing given"},
   };
   for (const Case &c : cases) {
-    CdoDeal d;
-    TakingTrap trap(&d.t.deal);
-    ocmodrf rec = d.record({optr_mod(1, 20280115), c.mod});
-    std::string message;
-    EXPECT_EQ(cm_setup_drs_fcast(&d.t.deal, &rec, message), 0);
-    EXPECT_TRUE(trap.took(c.message)) << c.message;
-    EXPECT_FALSE(d.t.deal.cmo_drf_list) << c.message;
+    cmo_irr irr;
+    irr.irr_rate = irr.irr_blk.blk_origcpn = 5.0;
+    irr.irr_blk.blk_curbal = 1000.0;
+    tranche t;
+    t.t_irrp = &irr;
+    const ocmodrf_mod_tranche m{1, c.balance, 0, c.rate, -999, -1e-20, -1e-20, 0, nullptr};
+    cm_handle_ocmodrfm_irr_tranche(nullptr, m, &t);
+    EXPECT_EQ(irr.irr_rate, c.rate_after) << c.why;
+    EXPECT_EQ(irr.irr_blk.blk_origcpn, c.rate_after) << c.why;
+    EXPECT_EQ(irr.irr_blk.blk_curbal, c.balance_after) << c.why;
   }
 }
 

@@ -11,6 +11,8 @@
 #include "collateral/groups/quarterly_deal.h"
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/front/expr_prepare.h"
+#include "payment/holdbacks/holdback_setup.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ struct HoldbackTree : QuarterlyDeal {
     QuarterlyDeal::SetUp();
     ASSERT_EQ(d.run([&] {
       for (int32_t k = 0; k < 6; ++k) g[k] = cm_setup_group(deal, k);
+      g[5]->gp_formula = cm_pars_expr_str(deal, "1");
     }), 0) << d.msg();
     subgroups(0, {3, 4});
     subgroups(3, {1, 2});
@@ -97,6 +100,25 @@ TEST_F(HoldbackTree, EmptyAccountsLeaveAllToTheFirstSubgroup) {
   EXPECT_DOUBLE_EQ(slots.at(1, OCMO_ACCOUNT_PRINCIPAL)->ahb_new, 40.0);
   EXPECT_DOUBLE_EQ(slots.at(2, OCMO_ACCOUNT_PRINCIPAL)->ahb_new, 0.0);
   EXPECT_DOUBLE_EQ(slots.at(1, OCMO_ACCOUNT_PRINCIPAL)->ahb_ratio, 0.0);
+}
+
+// Group 5 shares group 3's fractions through its members 1 and 2. Removing group 3's holdback
+// frees those fractions: group 5 keeps no schedule that would read them.
+TEST_F(HoldbackTree, RemovalLeavesNoSubsetGroupOnTheRemovedSchedule) {
+  ocmoahb s{1, 1, holdback.data(), 2, release.data()};
+  ASSERT_EQ(d.run([&] { cm_setup_account_holdback(deal, 3, OCMO_ACCOUNT_PRINCIPAL, &s); }), 0)
+      << d.msg();
+  cm_holdback_slots &own = cm_holdback_slots_of(deal);
+  const ahbp *subset = own.at(5, OCMO_ACCOUNT_PRINCIPAL);
+  ASSERT_NE(subset, nullptr);
+  ASSERT_NE(subset->ahb_v_release, nullptr);
+  EXPECT_EQ(subset->ahb_v_release, own.at(1, OCMO_ACCOUNT_PRINCIPAL)->ahb_v_release);
+  ASSERT_EQ(d.run([&] { cm_setup_account_holdback(deal, 3, OCMO_ACCOUNT_PRINCIPAL, nullptr); }),
+            0)
+      << d.msg();
+  EXPECT_EQ(own.at(1, OCMO_ACCOUNT_PRINCIPAL), nullptr);
+  ASSERT_NE(own.at(5, OCMO_ACCOUNT_PRINCIPAL), nullptr);
+  EXPECT_EQ(own.at(5, OCMO_ACCOUNT_PRINCIPAL)->ahb_v_release, nullptr);
 }
 
 } // namespace
