@@ -228,7 +228,7 @@ private:
     va_end(args);
   }
 
-  // Steps 1 to 4: cut-off date, QA list path, open, fields, the list's own signature.
+  // Cut-off date, QA list path, open, fields, the list's own signature.
   int32_t open_qa_list() {
     const int32_t months_back =
         std::clamp(s_->vscan_check_n_months_back, -kMonthsBackBound, kMonthsBackBound);
@@ -261,7 +261,7 @@ private:
     return 0;
   }
 
-  // Step 5: both directories trimmed, without a trailing "/", lower-cased unless the case is
+  // Both directories trimmed, without a trailing "/", lower-cased unless the case is
   // kept, and present.
   int32_t prepare_directories() {
     for (WorkText *dir : {&cdi_, &cdu_}) {
@@ -281,7 +281,7 @@ private:
     return 0;
   }
 
-  // Steps 6 to 8: the report with its header and banner, the screen banner, the version lines.
+  // The report with its header and banner, the screen banner, the version lines.
   // An empty (or blank) report directory is the current directory, as NULL is: joined as it
   // stands it would put the report at the root of the file system.
   int32_t open_report() {
@@ -313,7 +313,7 @@ private:
     return 0;
   }
 
-  // Steps 9 to 12: every record of the QA list, then the closing checks and the summary.
+  // Every record of the QA list, then the closing checks and the summary.
   int32_t examine_records() {
     dp_seek_datapipe(qa_, 0, 0);
     const size_t longest_dir = std::max(std::strlen(cdi_.get()), std::strlen(cdu_.get()));
@@ -345,7 +345,7 @@ private:
     return result;
   }
 
-  // Steps 10.2 to 10.9: the entry of the current record and its full path in full_.
+  // The entry of the current record and its full path in full_.
   Step read_entry(Entry *entry, bool *complete) {
     const char *fname = field_text(qa_, fname_fld_);
     if (!fname) {
@@ -393,7 +393,7 @@ private:
       if (*p == '\\') *p = '/';
   }
 
-  // Step 10.7: true when the update file lies in a month folder before the cut-off. Directly
+  // True when the update file lies in a month folder before the cut-off. Directly
   // below "mbspools" a four-digit folder is a year, which counts as its December.
   bool before_cutoff(const char *name) const {
     int32_t mbspools_separators = -1;
@@ -416,7 +416,7 @@ private:
     return first_day < cutoff_;
   }
 
-  // Step 10.9: size, time and signature of the record; false (after the message) when a field
+  // Size, time and signature of the record; false (after the message) when a field
   // is malformed.
   bool read_values(Entry *entry) {
     const char *size = field_text(qa_, size_fld_);
@@ -447,7 +447,7 @@ private:
     return true;
   }
 
-  // Steps 10.10 and 10.11: the file's status and the tests, at most one report line.
+  // The file's status and the tests, at most one report line.
   void examine(const Entry &entry) {
     struct stat status {};
     if (locase_stat(full_.get(), &status) == -1) {

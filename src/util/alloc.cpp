@@ -50,7 +50,7 @@ int64_t vector_capacity(int32_t count, int32_t start_size) {
   return cap;
 }
 
-// The shared steps 1 to 3 of the array copy family; returns false when nothing is to be copied.
+// The shared start of the array copy family: returns false when nothing is to be copied.
 template <typename T>
 bool prepare_array_copy(T *&buffer, const T *src, int32_t count, int32_t *capacity,
                         orvexsysp ctx, orvexsys_plain_errfcn plain) {

@@ -165,7 +165,7 @@ struct Walk {
   }
 };
 
-// The search of step 6: from the current day, `pass` further business days are passed in the
+// The search: from the current day, `pass` further business days are passed in the
 // direction; MFOLLOWING turns back from `remembered` when a forward step reaches a 1st.
 void search(Walk &w, int32_t dir, int32_t pass, bool modified, int32_t remembered) {
   auto reached = [&] {

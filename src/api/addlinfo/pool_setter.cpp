@@ -58,7 +58,7 @@ const cm_pi_setter_fcn kFields[SET_PI_CLUSTER_INDEPENDENT + 1] = {
 };
 // clang-format on
 
-// Step 4 of the frame: the pools the request refuses; 0 when the pool may be set.
+// The pools the request refuses; 0 when the pool may be set.
 int refused(cmop deal, OCMO_ADDL_INFO *info, const pool *pip) {
   if (cm_addlinfo_has_underlying_deal(pip))
     return cm_addlinfo_fail_text(

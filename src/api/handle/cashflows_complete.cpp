@@ -13,7 +13,7 @@
 
 namespace {
 
-// Step 5: the handle's tranche information again where the run's stages or interest conditions
+// The handle's tranche information again where the run's stages or interest conditions
 // changed it. The texts the entry holds from the open are released before they are made again.
 void refresh_tranche_info(cmo_cf_run &r) {
   const cmo_block_fields &b = r.deal->blocks;

@@ -47,7 +47,7 @@ bool set_up_by_library(const OCMOMISC *s) {
   return s->ocmomisc_selfp != nullptr || s->ocmomisc_setup_kind != 0;
 }
 
-// Step 4 of the check: a record the library never set up may not use fields added later.
+// A record the library never set up may not use fields added later.
 const char *never_set_up_refusal(const OCMOMISC *s) {
   if (s->ocmomisc_alteropt.alto_explode_contribution_min != 0.0 ||
       s->ocmomisc_alteruse.altu_accept_partial_cdu || s->ocmomisc_alteruse.altu_limit_hist_lookback)

@@ -84,7 +84,7 @@ void ensure_work(ocmo_solve_ctx &c, int32_t len) {
   c.work_len = len;
 }
 
-// Step 5 and 6 of the set-up: the working vector, the kind's types and counts, the defaults of
+// The set-up of a flat kind: the working vector, the kind's types and counts, the defaults of
 // the range and the speed callback in place of the caller's.
 void set_up_flat_kind(ocmo_solve_ctx &c, double &xmin, double &xmax, double &xtol) {
   OCMO *h = handle_of(c.rec);

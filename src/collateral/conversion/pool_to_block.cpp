@@ -59,7 +59,7 @@ int16_t start_after(int32_t months) {
   return months < 1 ? kNever : static_cast<int16_t>(months + 1);
 }
 
-// Steps 1 and 2: remaining term, ages, balance and factor. Returns the remaining term.
+// Remaining term, ages, balance and factor. Returns the remaining term.
 int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
   const bool bv = deal->run.bondval_terms;
   const int32_t R = bv ? pip->pi_bv_remterm : pip->pi_remterm;
@@ -81,7 +81,7 @@ int32_t terms_and_balance(cmop deal, const pool *pip, mb_head &h) {
   return R;
 }
 
-// Step 3: the plain copies and the fields every conversion starts from.
+// The plain copies and the fields every conversion starts from.
 void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa) {
   mb_head &h = block->hd;
   const bool credit = deal->run.credit_flag;
@@ -144,7 +144,7 @@ template <class N> void by_loan_month(double *vect, int32_t len, N &count, doubl
   values = present ? vect : nullptr;
 }
 
-// Step 7 for the scheduled types: the servicing record's schedule, else a deal schedule.
+// The amortisation of the scheduled types: the servicing record's schedule, else a deal schedule.
 void scheduled_amortisation(cmop deal, pool *pip, mb_head &h) {
   const cmpiserv *s = pip->pi_cmpiservp;
   if (s && s->serv_amort_sched && s->serv_amort_sched_len > 0) {
@@ -165,7 +165,7 @@ void scheduled_amortisation(cmop deal, pool *pip, mb_head &h) {
   h.mb_vsched = nullptr;
 }
 
-// Step 7: the calculator's amortisation type and what each type brings with it.
+// The calculator's amortisation type and what each type brings with it.
 void amortisation_type(cmop deal, pool *pip, uint8_t A, const amort_info *am, mb_head &h) {
   if (A < std::size(kAmortTable)) {
     h.mb_amort_type = kAmortTable[A].mb_amort_type;
@@ -182,7 +182,7 @@ void amortisation_type(cmop deal, pool *pip, uint8_t A, const amort_info *am, mb
   if (A == CMO_AMORT_SCHEDULE || A == CMO_AMORT_PMT_SCHEDULE) scheduled_amortisation(deal, pip, h);
 }
 
-// Step 8: principal paid every P months (AMORT ... (FREQ)), counting down from the remaining
+// Principal paid every P months (AMORT ... (FREQ)), counting down from the remaining
 // term.
 void principal_interval(const amort_info *am, int32_t R, mb_head &h) {
   const int32_t P = am ? am->freq_mos : 0;
@@ -190,7 +190,7 @@ void principal_interval(const amort_info *am, int32_t R, mb_head &h) {
   if (P > 0) h.mb_amort_countdown = static_cast<int16_t>(R % P == 0 ? P : R % P);
 }
 
-// Steps 5 to 9: forced amortisation, the forced schedule, the amortisation type, the principal
+// Forced amortisation, the forced schedule, the amortisation type, the principal
 // interval and the coupon schedule (interest amounts, or a stepped loan's stage vector).
 void amortisation(cmop deal, pool *pip, mb *block, int32_t R) {
   mb_head &h = block->hd;
@@ -225,7 +225,7 @@ template <class N, class V> void advance_schedule(N &count, V *&values, int32_t 
   values += shift;
 }
 
-// Step 10, a prefunded loan: its prefund months (the servicing record's) lead the run; the
+// A prefunded loan: its prefund months (the servicing record's) lead the run; the
 // ages move back by the loan's kind months, a loan that has not started yet keeps the months
 // to its start as the age offset. While prefunding, a given prefund coupon and rate replace the
 // loan's, and schedules by loan month move on by the months the deal has aged past the
@@ -258,7 +258,7 @@ int32_t prefunded_loan(cmop deal, const pool *pip, mb_head &h) {
   return needed;
 }
 
-// Step 10: graduated, tiered and prefunded loans. Returns whether the callback is needed.
+// Graduated, tiered and prefunded loans. Returns whether the callback is needed.
 int32_t loan_kind(cmop deal, const pool *pip, mb_head &h) {
   h.mb_arm_reset_int = 0;
   h.mb_grad_type = 0;
@@ -280,7 +280,7 @@ int32_t loan_kind(cmop deal, const pool *pip, mb_head &h) {
   }
 }
 
-// Step 11: the pay frequency, and a bond's coupons.
+// The pay frequency, and a bond's coupons.
 void pay_frequency(cmop deal, pool *pip, mb_head &h, int32_t R) {
   int16_t since = 0, to_pay = 0;
   h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, R, &since, &to_pay));
@@ -339,7 +339,7 @@ void deferred_interest_terms(cmop deal, const pool *pip, const cmpiserv_deferint
   if (G > 0 && d.di_vsched) advance_schedule(d.di_nsched, d.di_vsched, G);
 }
 
-// Step 14, with a servicing record: a later first payment starts the amortisation later (and
+// A loan with a servicing record: a later first payment starts the amortisation later (and
 // needs the callback), a servicing-fee formula seeds the rate vectors, the penalty options of
 // balloons, a default lock-out formula asks the callback, a given constant payment becomes the
 // payment, and the deferred-interest terms. Returns whether the callback is needed.
@@ -364,7 +364,7 @@ int32_t servicing_extras(cmop deal, const pool *pip, mb *block) {
   return needed;
 }
 
-// Steps 13 to 15: swaps, credit-off clearing, the servicing record's extras, the callback's
+// Swaps, credit-off clearing, the servicing record's extras, the callback's
 // reasons and rate seeding.
 // Returns whether the callback is needed.
 int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
@@ -394,7 +394,7 @@ int32_t run_modes(cmop deal, const pool *pip, mb *block, const cfassum *cfa) {
   return needed;
 }
 
-// Step 16: a first payment truncated at a date accrues a fraction of its period.
+// A first payment truncated at a date accrues a fraction of its period.
 void truncate_first(cmop deal, pool *pip, mb_head &h) {
   const int32_t date = deal->run.truncate_first_pmt;
   if (!date) return;
@@ -410,7 +410,7 @@ void truncate_first(cmop deal, pool *pip, mb_head &h) {
   cm_not_supported(deal, "Collateral accrual", "TRUNCATE_FIRST_PAYMENT");
 }
 
-// Step 18: a balance left at maturity is paid off below half a per cent of the original
+// A balance left at maturity is paid off below half a per cent of the original
 // balance when the deal checks errors at level 12 or above.
 void paydown_tolerance(cmop deal, const pool *pip, mb_head &h) {
   h.mb_end_bal = 0;

@@ -25,7 +25,7 @@ void clear_block_cell(double *v, const mb *block, int32_t p) {
   if (v && p >= 0 && p <= block->hd.mb_lastidx) v[p] = 0.0;
 }
 
-// Steps 1 to 4: the rate amounts, with cell p + 1 of those the END rate items read.
+// The rate amounts, with cell p + 1 of those the END rate items read.
 void clear_rate_amounts(cmop deal, group_run &r, int32_t p, int32_t last) {
   const uint32_t flags = deal->items.coll_need_flags;
   clear(deal, r.GP_vexcessintcash, p);
@@ -48,7 +48,7 @@ void clear_rate_amounts(cmop deal, group_run &r, int32_t p, int32_t last) {
   }
 }
 
-// Steps 5 to 12: bond values, WAL and due-basis vectors, additional bond values, negative
+// Bond values, WAL and due-basis vectors, additional bond values, negative
 // amortisation, draws and loan-callback values, reinvestment, life cap and remaining term.
 void clear_run_values(cmop deal, group_run &r, int32_t p) {
   const uint32_t flags = deal->items.coll_need_flags;
@@ -75,7 +75,7 @@ void clear_run_values(cmop deal, group_run &r, int32_t p) {
   if (flags & CMO_COLL_SYM_REMTERM) clear(deal, r.GP_vremterm_amt, p);
 }
 
-// Steps 13 to 18: reductions and gains, the cash pool's vector, forbearance and units, the
+// Reductions and gains, the cash pool's vector, forbearance and units, the
 // student-loan and reverse-mortgage sets, the loan callbacks, delinquencies, defeasance.
 void clear_collateral_sets(cmop deal, group *g, int32_t p) {
   group_run &r = g->run;

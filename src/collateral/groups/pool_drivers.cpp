@@ -25,7 +25,7 @@ bool small_flow(double v) { return v > -kSmall && v < kSmall; }
 bool small_balance(double v) { return v < kSmall; }
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 
-// Step 6: the END rate items of a pool reaching past the run's last period start from 0 in the
+// The END rate items of a pool reaching past the run's last period start from 0 in the
 // cell after it; returns whether the last period adds the next period's amounts.
 int32_t end_rate_flag(cmop deal, group *g, int32_t n, int32_t end_per) {
   int32_t flag = 0;

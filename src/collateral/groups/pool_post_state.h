@@ -79,7 +79,7 @@ inline void cm_post_add(const cmo_pool_post &st, double *v, int32_t p, double am
 // Appends a group to the target list with a membership code; false (after the error) when the
 // list is full.
 bool cm_post_add_target(cmo_pool_post &st, group *g, int8_t member);
-// Rate amounts of the period (steps 2 to 5 and 7 of the posting).
+// Rate amounts of the period: rates, premodification amounts, penalty expiry, servicing.
 void cm_post_rate_amounts(cmo_pool_post &st);
 // The reinvestment amount by a cash-flow reinvestment type.
 double cm_post_reinv_amount(const cmo_pool_post &st, int32_t type);
@@ -88,6 +88,6 @@ void cm_post_xrs_io_amounts(cmo_pool_post &st);
 // The rate accumulators, next-period amounts and yield-maintenance expiry of one entry with
 // weight w.
 void cm_post_accumulate(cmo_pool_post &st, const cmo_post_target &t, double w);
-// Step 15: the shortfalls, mortgage-due amounts and strip penalties of the period, handed to
+// The shortfalls, mortgage-due amounts and strip penalties of the period, handed to
 // each entry's group, then the release of the period's band fractions.
 void cm_post_period_end(cmo_pool_post &st);

@@ -40,7 +40,7 @@ constexpr int32_t kRecPrevloss = 0; // GP_vp_misc slot of principal item 12
 
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 
-// Step 1.
+// The start balance of the period and its monthly interest base.
 void balances(cmo_pool_post &st) {
   const mb *b = st.block;
   const pool *pip = st.pip;
@@ -51,7 +51,7 @@ void balances(cmo_pool_post &st) {
   if (on_balance && pip->pi_pct != 0.0) st.monthly *= pip->pi_int_pct / pip->pi_pct;
 }
 
-// Step 9.
+// The end balance of the period and the bond-value balance.
 void end_balances(cmo_pool_post &st) {
   st.end_bal = at(st.deal->deal_pure_io ? st.balv : st.block->mb_vbalance, st.p);
   st.bv_bal = st.end_bal;
@@ -70,7 +70,7 @@ bool arm_step(cmo_pool_post &st) {
   return true;
 }
 
-// Step 6: a pure-IO group takes notional collateral without principal.
+// A pure-IO group takes notional collateral without principal.
 void pure_io_checks(const cmo_pool_post &st) {
   const group *own = st.own;
   if (!own->gp_pure_io || st.pseudo || st.pip->pi_category == CMO_POOL_CAT_CASH ||
@@ -109,7 +109,7 @@ bool reinv_type(cmo_pool_post &st, const group *g) {
   return true;
 }
 
-// Step 8: the pool's own group, then its subset groups in this period.
+// The pool's own group, then its subset groups in this period.
 bool target_list(cmo_pool_post &st) {
   cmop deal = st.deal;
   st.ntargets = 0;
@@ -140,7 +140,7 @@ bool target_list(cmo_pool_post &st) {
   return ok;
 }
 
-// The weight of entry i in step 14, or false when the entry is passed over.
+// The weight of target entry i, or false when the entry is passed over.
 bool entry_weight(cmo_pool_post &st, int32_t i, double &w) {
   const cmo_post_target &t = st.targets[i];
   const int8_t kind = t.g->gp_kind;
@@ -311,7 +311,7 @@ bool supported_source(cmop deal, const pool *pip) {
   return true;
 }
 
-// Step 13: the strip rate of the own group: its last band's rate, else its pass-through rate.
+// The strip rate of the own group: its last band's rate, else its pass-through rate.
 double own_strip(const group *own) {
   const int32_t n = cm_group_nbands(own);
   if (n > 0 && own->gp_kind == CMO_GROUP_ORDINARY && own->gp_vxrs)

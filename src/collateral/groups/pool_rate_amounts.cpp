@@ -30,7 +30,7 @@ bool per_period_rates(const cmo_pool_post &st) {
   return st.rate_block->hd.mb_rec_coupons && st.p > 0;
 }
 
-// Step 2 for a pool that is not backed by a child deal.
+// The rates of a pool that is not backed by a child deal.
 void plain_rates(cmo_pool_post &st) {
   cmop deal = st.deal;
   if (per_period_rates(st) || st.pseudo) {
@@ -49,7 +49,7 @@ void plain_rates(cmo_pool_post &st) {
   // yet, so it stays 0.
 }
 
-// Step 3: margin and net life cap of an ARM step.
+// Margin and net life cap of an ARM step.
 void arm_amounts(cmo_pool_post &st) {
   st.lifecap_amt = st.int_amt;
   const pi_arm *step = st.arm_step;
@@ -78,7 +78,7 @@ void optimal_interest(cmo_pool_post &st) {
   }
 }
 
-// Step 4.
+// The coupon and interest before rate modifications.
 void premod_amounts(cmo_pool_post &st) {
   st.premod_rate = st.coupon;
   st.premod_amt = st.int_amt;
@@ -91,7 +91,7 @@ void premod_amounts(cmo_pool_post &st) {
 
 bool ym_never_ends(const ymp *y) { return y->ym_n < 1 || !y->ym_flags || y->ym_flags[y->ym_n] != 0; }
 
-// Step 5.
+// The period in which the yield-maintenance penalty ends.
 int32_t ym_expiry(const cmo_pool_post &st) {
   const ymp *y = st.pip->pi_ymp;
   if (!y || at(st.balv, st.p) < kPaidDown) return 0;

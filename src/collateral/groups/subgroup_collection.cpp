@@ -120,7 +120,7 @@ void collect_prev_loss(cmop deal, group *parent, group *sub, int32_t q, double f
   add(deal, p, s, q, f);
 }
 
-// The group vectors of steps 1 to 19.
+// The group vectors a parent collects from one subgroup.
 void collect_group_vectors(cmop deal, group *parent, const group *sub, int32_t q, double f) {
   group_run &p = parent->run;
   const group_run &s = sub->run;

@@ -65,7 +65,7 @@ int32_t take_slot(cmop deal, xenv *x, int32_t free_slot) {
   return x->n_idl_dpps - 1;
 }
 
-// Step 6 of the open: another occupied slot whose datapipe opened the same path (two names the
+// Another occupied slot whose datapipe opened the same path (two names the
 // opener resolves to one file) is an internal error at the EXTENDED level.
 void check_open_twice(cmop deal, const xenv *x, int32_t slot) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;

@@ -51,7 +51,7 @@ struct row_reader {
   int32_t count = 0;
 };
 
-// Step 7 for one record: false when the row would take the table past its 16-bit count.
+// One record of the table: false when the row would take the table past its 16-bit count.
 bool take_row(row_reader &r) {
   std::string level, grp_calc, name, datatype;
   cm_idl_field_text(r.dp, r.fields[F_LEVEL], level);

@@ -93,7 +93,7 @@ bool po_or_xrs_io(const cmo_class *c) { return cm_class_is_po(c) || cm_class_is_
 
 const char *name_of(const cmo_class *c) { return cm_longname(&c->class_name); }
 
-// Step 4 of the subtree model: the next junior named by SUPPORT_CLASSES.
+// The subtree model's next junior named by SUPPORT_CLASSES.
 void support_classes_junior(classp c) {
   if (c->class_nsupport_classes < 1) return;
   classp last = c->class_vsupport_classes[c->class_nsupport_classes - 1];
@@ -103,7 +103,7 @@ void support_classes_junior(classp c) {
   j->class_flags |= CMO_CLF_IS_NEXT_JUNIOR;
 }
 
-// Step 6.2: the pro rata head of subclass s of c.
+// The pro rata head of subclass s of c.
 void prorata_head(classp c, classp s) {
   if ((s->class_flags & kPlainSupportBal) && (c->class_flags & kSupportBal)) {
     s->class_prorata_head = s;
@@ -114,7 +114,7 @@ void prorata_head(classp c, classp s) {
   }
 }
 
-// Step 6.3: flags and next junior of subclass s of c (the i-th, with r the running sibling).
+// Flags and next junior of subclass s of c (the i-th, with r the running sibling).
 void subclass_junior(classp c, classp s, bool last, classp r) {
   if (s->class_flags & kNoSupport) return;
   if (prorata(c) || last) s->class_flags |= c->class_flags & (kSupportBal | kSupportClasses);
@@ -165,7 +165,7 @@ bool tagged_subclass(cmop deal, classp s) {
   return bearing && !cm_xrs_class_promote_to_class(deal, s, 0);
 }
 
-// Step 8.4: the group tags of the subclasses (their support groups); the first time they become
+// The group tags of the subclasses (their support groups); the first time they become
 // the group's CREDIT_OCY_GROUPS list.
 void check_group_tags(cmop deal, classp c, group *g) {
   if (g->gp_credit_ocy_groups && !cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) return;
@@ -185,7 +185,7 @@ void check_group_tags(cmop deal, classp c, group *g) {
   }
 }
 
-// Step 8 of the subtree model, for a PRORATA_BY_GROUP class.
+// The subtree model of a PRORATA_BY_GROUP class.
 void prorata_by_group(cmop deal, classp c) {
   for (classp k = c, under; (under = cm_class_find_prorata_by_group_class(deal, k));
        k = under->class_parent) {
@@ -209,7 +209,7 @@ void prorata_by_group(cmop deal, classp c) {
     cm_validate_ocy_groups_strv(deal, c, g);
 }
 
-// Step 9: the support group, and the subordinate mark of a next junior in another group.
+// The support group, and the subordinate mark of a next junior in another group.
 void support_group(cmop deal, classp c) {
   if (deal->credit_model.cmo_credit_support_basis & CMO_CSB_CROSSED) {
     c->class_support_groupno = static_cast<int16_t>(cm_get_support_groupno(deal, c->class_groupno));
@@ -232,7 +232,7 @@ void support_group(cmop deal, classp c) {
   for (int32_t i = 0; i < n->class_nsub; ++i) n->class_vsub[i]->class_is_subordinate = 1;
 }
 
-// Step 1 of the tree model: the reporting marks of a combine class.
+// The tree model's reporting marks of a combine class.
 void reporting_marks(classp t) {
   if (t->class_ncombine < 1) return;
   const uint8_t type = t->class_combine_type;
@@ -248,7 +248,7 @@ void reporting_marks(classp t) {
   if (type != CMO_COMBINE_PNOTE) t->class_prorata_head = t->class_vcombine[0]->class_prorata_head;
 }
 
-// Step 3 of the tree model: the source group and next junior common to the combined classes,
+// The tree model's source group and next junior common to the combined classes,
 // handed down the combine class's own subclasses.
 void combined_junior(classp t) {
   bool first = true;
@@ -290,7 +290,7 @@ void combined_junior(classp t) {
   }
 }
 
-// Step 3, last: a combine class of one block that combines one class of at most one block lends
+// A combine class of one block that combines one class of at most one block lends
 // its block's tranche the credit-support settings of the combined class's tranche.
 void combined_source_tranche(cmop deal, classp t) {
   if (t->class_ncombine != 1 || t->class_nsub > 1 || t->class_nblocks != 1 ||
@@ -311,7 +311,7 @@ void combined_source_tranche(cmop deal, classp t) {
   tr->t_cs_flags |= src->t_cs_flags & kLentTrancheFlags;
 }
 
-// Step 4.1: relations among the subclasses of C.
+// Relations among the subclasses of C.
 void sibling_relations(cmop deal, classp c) {
   const int32_t r = prorata(c) ? CMO_REL_TOGETHER : CMO_REL_SENIOR;
   classp anchor = nullptr;
@@ -336,7 +336,7 @@ void sibling_relations(cmop deal, classp c) {
   }
 }
 
-// Step 4.2: SUPPORT_CLASSES of C itself, and the classes with the same support list.
+// SUPPORT_CLASSES of C itself, and the classes with the same support list.
 void support_class_relations(cmop deal, classp c) {
   if (c->class_nsupport_classes < 1) return;
   for (int16_t k = 0; k < c->class_nsupport_classes; ++k)
@@ -348,7 +348,7 @@ void support_class_relations(cmop deal, classp c) {
       set_class_support_matrix_relation(deal, c, d, CMO_REL_TOGETHER);
 }
 
-// Step 4.3: explicit support under a PRORATA_BY_GROUP class.
+// Explicit support under a PRORATA_BY_GROUP class.
 void explicit_support_under_pbg(cmop deal, classp c) {
   if ((c->class_nsupport_classes < 1 && c->class_nsupport_credits < 1) ||
       !cm_class_belongs_prorata_by_group(deal, c))
@@ -394,7 +394,7 @@ int32_t tag_of(const cmo_class *c) {
   return c->class_support_groupno ? c->class_support_groupno : c->class_support_basis_group;
 }
 
-// Step 4 of the promotion: the candidate senior under parent p for target group g.
+// The promotion's candidate senior under parent p for target group g.
 classp promotion_candidate(cmop deal, classp p, int32_t g) {
   classp cand = nullptr;
   for (int32_t i = 0; i < p->class_nsub; ++i) {

@@ -117,7 +117,7 @@ int cm_block_is_in_class(cmop deal, int32_t blockno, int32_t classno) {
 
 namespace {
 
-// Step 4 of the group test: A is a subset-kind group that B (not a subset group) may hold.
+// The group test when A is a subset-kind group that B (not a subset group) may hold.
 int subset_a_in_b(cmop deal, const group *ga, const group *gb, int32_t a, int32_t b) {
   for (int16_t i = 0; i < ga->gp_nsubgroups; ++i) {
     if (cm_group_is_in_groupX(deal, ga->gp_vsubgroups[i], b, 0)) continue;
@@ -183,7 +183,7 @@ int cm_block_is_in_group(cmop deal, blkp block, int32_t groupno) {
 
 namespace {
 
-// Step 3 of the expansion: the tranches of K's own member blocks.
+// The expansion of the tranches of K's own member blocks.
 int expand_member_blocks(const classp k, int32_t **cursor, int32_t room, int select) {
   int32_t last = -1;
   for (int16_t i = 0; i < k->class_nblocks; ++i) {

@@ -113,7 +113,7 @@ void release_unfinished(cmop deal) {
 
 uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
 
-// Steps 2 to 4: the environment, shared with an open deal named by the settings when the deal
+// The environment, shared with an open deal named by the settings when the deal
 // has no thread control block.
 void setup_environment(cmop deal, const OCMOMISC *settings) {
   cmoenv *share = nullptr;
@@ -132,7 +132,7 @@ void setup_environment(cmop deal, const OCMOMISC *settings) {
   deal->envp->rdenv.char_types_ready = 1;
 }
 
-// Steps 8 and 19: the history use and the settlement date by open mode.
+// The history use and the settlement date by open mode.
 void setup_history(cmop deal, const OCMOMISC *s, int32_t open_mode, int32_t settle_date) {
   int32_t hist = s->ocmomisc_use_hist;
   if (open_mode == 0 || open_mode == 5) {
@@ -157,7 +157,7 @@ void setup_history(cmop deal, const OCMOMISC *s, int32_t open_mode, int32_t sett
   deal->use_hist = hist;
 }
 
-// Step 9: the plain switches and callbacks.
+// The plain switches and callbacks.
 void copy_switches(cmop deal, const OCMOMISC *s) {
   deal->idx_directory = cmo_copy_text(deal, s->ocmomisc_idx_directory);
   deal->idx_filename = cmo_copy_text(deal, s->ocmomisc_idx_filename);
@@ -212,7 +212,7 @@ void setup_vectsize(cmop deal, const OCMOMISC *s) {
     deal->vectsize_extra = -v;
 }
 
-// Step 13: the deal's copies of the settings blocks.
+// The deal's copies of the settings blocks.
 void copy_blocks(cmop deal, const OCMOMISC *s) {
   deal->cmo_altercollatp = cmo_alloc_record<OCMOMISC_ALTERCOLLAT>(deal);
   *deal->cmo_altercollatp = s->ocmomisc_altercollat;
@@ -252,7 +252,7 @@ void setup_cluster_lists(cmop deal, int32_t ngrossrates, int32_t nremterms, doub
   }
 }
 
-// Steps 17, 18, 20 and 21.
+// The settings the deal derives from the caller's settings record.
 void derive_settings(cmop deal, const OCMOMISC *s) {
   if (s->ocmomisc_setup_kind == 0) {
     if (deal->alteropt->alto_explode_contribution_min == 0.0)

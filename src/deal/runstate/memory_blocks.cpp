@@ -101,7 +101,7 @@ void grow_field(cmop deal, mb *block, double *mb::*field) {
 
 bool is_child(cmop deal) { return deal->parent != nullptr; }
 
-// The vectors of steps 6 to 9 of the allocation; `passed` is the block given by the caller
+// The vectors of the allocation; `passed` is the block given by the caller
 // (the template in shape mode), whose vectors keep switched vectors on.
 void alloc_vectors(cmop deal, mb *block, const mb *passed, int32_t type) {
   auto has = [passed](double *mb::*field) { return passed && passed->*field; };
@@ -155,7 +155,7 @@ void alloc_vectors(cmop deal, mb *block, const mb *passed, int32_t type) {
   cmo_release(deal, block->mb_vpaydates);
 }
 
-// Steps 3 to 5: the work record, the capacity and the type-0 assumption vectors.
+// The work record, the capacity and the type-0 assumption vectors.
 void size_block(cmop deal, mb *block, const mb *templ, bool shape, int32_t type) {
   if (!block->mb_workp) block->mb_workp = cmo_alloc_record<mb_work>(deal);
   block->hd.mb_ready = 1;

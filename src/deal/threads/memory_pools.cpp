@@ -43,7 +43,7 @@ cmoth_mem_table *table_of(cmoth_envp slot, int32_t cls) {
   return cls < 0 ? nullptr : slot->mem.tables[cls].load(std::memory_order_acquire);
 }
 
-// Step 2 of taking a block: the current array is used up; swap in the refill array, waiting for
+// Taking a block when the current array is used up: swap in the refill array, waiting for
 // the refill thread to fill it while it runs.
 void swap_in_refill(cmop deal, cmoth_ctrlp ctrl, cmoth_envp slot, cmoth_mem_table *t) {
   cmoth_refill_state &rf = ctrl->refill;
@@ -95,7 +95,7 @@ void hand_over_released(cmop deal, cmoth_ctrlp ctrl, cmoth_envp slot, cmoth_mem_
   cm_thread_set_ctrl_env_mem_need_refill(deal, ctrl);
 }
 
-// Step 1 of the hook: the calling thread's slot when the hook may serve it, else NULL.
+// The calling thread's slot when the hook may serve it, else NULL.
 cmoth_envp serving_slot(cmoth_ctrlp ctrl) {
   if (!ctrl || !ctrl->refill.running.load()) return nullptr;
   if (!cmoth_key_get(ctrl->deal_key)) return nullptr;

@@ -46,7 +46,7 @@ int32_t list_length(const cmoth_mem_node *node) {
   return n;
 }
 
-// Step 3b/3c of a table visit: the refill array filled with recycled blocks, resized to the class
+// A table visit's refill array filled with recycled blocks, resized to the class
 // size, or with new heap blocks. False when the heap failed.
 bool fill_refill_array(cmoth_refill_state &rf, cmoth_mem_table *t, int32_t cls) {
   void **refill = t->refill.load();

@@ -79,7 +79,7 @@ void thlock_init(cmop deal, thlock &lock) {
   if (orvexsys_init_thlock(&lock) != 0) cm_errdie(deal, 0, nullptr, kInitThlockFailedMsg, "", "");
 }
 
-// Step 3 of the build: the stored counts from the caller's four.
+// The stored counts from the caller's four.
 void derive_counts(cmoth_ctrl *ctrl, const int32_t *counts) {
   int32_t stored[4] = {};
   for (int32_t i = 0; i < 4; ++i) {

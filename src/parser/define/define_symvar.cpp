@@ -120,7 +120,7 @@ void read_init_val(statement &st) {
   st.deal->define.symvar_init_flag = 1; // loan periods start their PHASEVAL variables from 0
 }
 
-// Step 2: the options read before the record exists.
+// The options read before the record exists.
 void first_options(statement &st) {
   cmop deal = st.deal;
   pars_skip_blanks(deal);
@@ -152,7 +152,7 @@ uint8_t subkind_of(const statement &st) {
   return 0xff; // -1: no sub-kind
 }
 
-// Step 3: the record of every variable but a plain STATIC one.
+// The record of every variable but a plain STATIC one.
 void make_record(statement &st) {
   cmop deal = st.deal;
   if (st.kind == CMO_DEFVAR_STATIC && !st.loanval_static) return;
@@ -212,7 +212,7 @@ void collat_options(statement &st) {
   read_init_val(st);
 }
 
-// Step 5: the options read once the record exists.
+// The options read once the record exists.
 void second_options(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
@@ -238,7 +238,7 @@ void second_options(statement &st) {
   if (st.kind == CMO_DEFVAR_COLLAT) collat_options(st);
 }
 
-// Step 6: the variable's name, linked with the record.
+// The variable's name, linked with the record.
 void read_name(statement &st) {
   cmop deal = st.deal;
   pars_skip_blanks(deal);
@@ -303,7 +303,7 @@ void import_value(statement &st) {
   cm_addto_dealref(deal, dv->dv_import_deal, nullptr, nullptr, kDealrefImport);
 }
 
-// Step 7: the value or formula after the name.
+// The value or formula after the name.
 void read_value(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
@@ -348,7 +348,7 @@ void read_value(statement &st) {
   }
 }
 
-// Step 8: LOAN() in a PERIOD_STICKY formula or in that of a variable a symbol-variable tranche
+// LOAN() in a PERIOD_STICKY formula or in that of a variable a symbol-variable tranche
 // bears the name of.
 void check_loan_use(statement &st) {
   cmop deal = st.deal;
@@ -371,7 +371,7 @@ void check_loan_use(statement &st) {
                       cm_longname(&t->t_name), found.c_str());
 }
 
-// Step 9: the starting value within the hard range.
+// The starting value within the hard range.
 void clip_to_range(statement &st) {
   cmop deal = st.deal;
   if (!st.dv || !st.dv->dv_ranges) return;
@@ -390,7 +390,7 @@ void set_value(cmop deal, int32_t slot, double v) {
   if (symvar *e = cm_symvar_entry(deal, slot)) e->sv_value = e->sv_init_value = v;
 }
 
-// Step 10: the end of the record.
+// The end of the record.
 void finish_record(statement &st) {
   cmop deal = st.deal;
   set_value(deal, st.slot, st.start);
@@ -421,7 +421,7 @@ void orig_coll_bal(statement &st) {
   g->gp_orig_bal = st.start;
 }
 
-// Step 11: what each kind needs once the record is read.
+// What each kind needs once the record is read.
 void finish_kind(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
@@ -438,7 +438,7 @@ void finish_kind(statement &st) {
   if (st.kind == CMO_DEFVAR_CONSTANT && st.clauses.type == CMO_STD_ORIG_COLL_BAL) orig_coll_bal(st);
 }
 
-// Step 12: the index references of the formulas, and the registration.
+// The index references of the formulas, and the registration.
 void close_statement(statement &st, cmo_zone_indref_frame &zone) {
   cmop deal = st.deal;
   definevar *dv = st.dv;

@@ -81,7 +81,7 @@ struct terms {
   int32_t R, L, Q;
 };
 
-// Steps 1 to 6: the remaining and life terms the vectors must reach.
+// The remaining and life terms the vectors must reach.
 terms run_terms(cmop deal) {
   const cmo_collat_fields &c = deal->coll;
   const cmo_clock &k = deal->clock;
@@ -200,7 +200,7 @@ void free_student_loan_blocks(cmop deal) {
     cmo_mb_free_record(deal, &deal->stltsf_pool_mbps[i]);
 }
 
-// Step 3c: the calling worker's own blocks where they are not the deal's.
+// The calling worker's own blocks where they are not the deal's.
 void grow_thread_blocks(cmop deal) {
   if (!cm_thread_threads_active(deal)) return;
   mb *util = cm_thread_get_util_mbp(deal);

@@ -81,7 +81,7 @@ bool any_pool(const cmo *deal, bool (*test)(const pool *)) {
   return false;
 }
 
-// Step 16: the N_UNITS attribute is used by a formula (the front end's mark) while no pool
+// The N_UNITS attribute is used by a formula (the front end's mark) while no pool
 // carries N_UNITS (a deal whose collateral section was skipped has no pools to carry it and is
 // not checked).
 void check_n_units(cmop deal) {
@@ -94,7 +94,7 @@ void check_n_units(cmop deal) {
   cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_N_UNITS_UNUSED);
 }
 
-// Step 6: a loan that the deal's formulas compare LOAN("ID") with stays a loan of its own when
+// A loan that the deal's formulas compare LOAN("ID") with stays a loan of its own when
 // the pools are clustered; the mark that a seasoned-loan default made its record goes.
 void keep_named_loans_apart(cmop deal) {
   const cmo_items &it = deal->items;
@@ -117,7 +117,7 @@ void cluster_collat(cmop deal) {
     pending(deal, "cm_cluster_collat");
 }
 
-// Step 12: the caller's parse control at stage 2, with the pools it may look at in the deal's
+// The caller's parse control at stage 2, with the pools it may look at in the deal's
 // handle (the pool fill of the reduced handle); the mode it answers is the mode the pools are
 // clustered in.
 void ask_parse_control_after_collat(cmop deal) {
@@ -156,7 +156,7 @@ void cm_pars_process_collat_info(cmop deal) {
 
 namespace {
 
-// Step 3: without a SURPLUS declaration the first block of the deal's first tranche, the
+// Without a SURPLUS declaration the first block of the deal's first tranche, the
 // residual, is the surplus block, so that the surplus is paid to the residual; a residual
 // without blocks leaves the deal without one (the surplus then only counts as residual cash).
 void default_surplus_block(cmop deal) {
@@ -175,7 +175,7 @@ bool any_block(const cmo *deal, bool (*test)(const block *)) {
   return false;
 }
 
-// Steps 4 to 6: the deal balances as of issue, the floaters clamped, the original balances
+// The deal balances as of issue, the floaters clamped, the original balances
 // filled in, and for a block notional on the deal the balances issued by now. A block's coupon
 // is a number in the deal language (AT takes a number or PASS_THRU): no block has a coupon
 // expression to evaluate after parse. A loan-level deal gets no further mark here: the WRITEDOWN,
@@ -194,7 +194,7 @@ void balances_after_parse(cmop deal) {
     cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_ISSUED_BY_NOW, nullptr, nullptr);
 }
 
-// Step 8: the REINVEST_AT AS_COLLECTION group of each credit enhancement in a ROOT_LIST deal. A
+// The REINVEST_AT AS_COLLECTION group of each credit enhancement in a ROOT_LIST deal. A
 // missing GROUP becomes group 0 whatever the check level, also after the check came back.
 void check_ece_groups(cmop deal) {
   const bool root_list = cm_is_rootlist_root(deal, deal->items.cmo_root_classp);
@@ -212,7 +212,7 @@ void check_ece_groups(cmop deal) {
   }
 }
 
-// Step 9: a hedge paying both ways whose legs carry neither flag 4 nor flag 8 allocates a
+// A hedge paying both ways whose legs carry neither flag 4 nor flag 8 allocates a
 // negative optimal payment to the opposite legs.
 void default_hedge_leg_flags(cmop deal) {
   for (hedgep h = deal->items.records.hedges; h; h = h->hg_next) {
@@ -257,7 +257,7 @@ const char *symvar_name(const cmo *deal, const definevar *dv) {
   return v ? v->sv_name.c_str() : "";
 }
 
-// Step 6: DEFINE IMPORT variables bind to the EXPORT variables of child deals, which are never
+// DEFINE IMPORT variables bind to the EXPORT variables of child deals, which are never
 // parsed yet. A deal importing nothing still has its define-variables checked at level 12: a
 // name with a double quote is reported; a DEFINE COLLAT variable that nothing uses would be
 // reported at level 20 (or for the closing-schedule case 8), which needs the symbol scan of the
@@ -283,7 +283,7 @@ void setup_import_symvars(cmop deal) {
   }
 }
 
-// Step 10: the no-negative mode of the surplus block.
+// The no-negative mode of the surplus block.
 void check_no_neg_mode(cmop deal) {
   const char mode = deal->blocks.cmo_no_neg_mode;
   if (mode == 'A' && !deal->hdr.cash_basis)
@@ -292,7 +292,7 @@ void check_no_neg_mode(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_NEG_WHOLE_LOANS);
 }
 
-// Step 11: a deal that names no currency is a US-dollar deal; one that names currencies but has
+// A deal that names no currency is a US-dollar deal; one that names currencies but has
 // no deal currency is refused.
 void default_currency(cmop deal) {
   cmo_run_fields &r = deal->run;
@@ -307,7 +307,7 @@ void default_currency(cmop deal) {
     cmo_add_int_to_vector(deal, usd->index, &r.cmo_vcurrencies[i], &r.cmo_ncurrencies[i], 4);
 }
 
-// Step 15: the level-12 checks of what the deal declares and never uses.
+// The level-12 checks of what the deal declares and never uses.
 void check_unused_declarations(cmop deal) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
   if (deal->run.has_prepay_script) {
@@ -327,8 +327,8 @@ void check_unused_declarations(cmop deal) {
 
 } // namespace
 
-// The settlement date saved in step 3 has no reader, and step 5's coupon expressions do not
-// exist (a block's coupon is a number).
+// The settlement date saved with the deal information has no reader, and blocks have no coupon
+// expressions to evaluate (a block's coupon is a number).
 void cm_pars_process_deal_info(cmop deal) {
   int32_t &cursor = deal->blocks.cmo_cdu_blocks_read;
   if (cursor != 0) --cursor;

@@ -20,7 +20,7 @@ extern const char CMO_MSG_NO_NEG_ACCOUNT[];    // "Use NO_NEG_ACCOUNT only with 
 extern const char CMO_MSG_NO_NEG_WHOLE_LOANS[]; // "Don't use NO_NEG_SPREAD or NO_NEG_COLL_I ..."
 extern const char CMO_MSG_N_UNITS_UNUSED[];    // "COLL(\"N_UNITS\") or LOAN(\"N_UNITS\") used ..."
 
-// Step 11: the built-in CDO test kinds (0 to 9) of a deal whose groups carry a test, evaluated on
+// The built-in CDO test kinds (0 to 9) of a deal whose groups carry a test, evaluated on
 // the parsed collateral.
 void cm_do_cdo_tests(cmop deal);
 

@@ -146,7 +146,7 @@ std::string without_arguments(const char *format) {
   return out;
 }
 
-// Step 1: which indexes are used; each used one goes to the collateral tranche and its block.
+// Which indexes are used; each used one goes to the collateral tranche and its block.
 // Returns whether any was.
 bool mark_used_indexes(cmop deal, trp collat) {
   const blkp collat_block =
@@ -171,7 +171,7 @@ bool mark_used_indexes(cmop deal, trp collat) {
   return any;
 }
 
-// Step 3: the coupons of floating blocks (and of the collateral's block).
+// The coupons of floating blocks (and of the collateral's block).
 void block_coupon_dependencies(cmop deal, const block *collat_block) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
     each_block(deal, t, [&](blkp b, trblk *) {
@@ -191,7 +191,7 @@ trp symvar_tranche(cmop deal, const definevar *v) {
   return nullptr;
 }
 
-// Step 5: DEFINE variables.
+// DEFINE variables.
 void definevar_dependencies(cmop deal) {
   for (const definevar *v = deal->definevars; v; v = v->next) {
     for (int32_t i = 0; i < v->dv_n_indrefs; ++i)
@@ -206,7 +206,7 @@ void definevar_dependencies(cmop deal) {
   }
 }
 
-// Step 6: credit enhancements.
+// Credit enhancements.
 void credit_dependencies(cmop deal) {
   for (int32_t c = 0; c < deal->items.n_credits && deal->items.credits[c]; ++c) {
     const cmo_credit *cr = deal->items.credits[c];
@@ -215,7 +215,7 @@ void credit_dependencies(cmop deal) {
   }
 }
 
-// Step 7: collateral groups, into every tranche with a block not independent of the group.
+// Collateral groups, into every tranche with a block not independent of the group.
 void group_dependencies(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g) {
     const group *gp = cm_group_at(deal, g);
@@ -237,7 +237,7 @@ void group_dependencies(cmop deal) {
   }
 }
 
-// Step 8: notional balances and blocks whose coupon formulas read other blocks.
+// Notional balances and blocks whose coupon formulas read other blocks.
 void notional_dependencies(cmop deal) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
     each_block(deal, t, [&](blkp b, trblk *) {
@@ -263,7 +263,7 @@ void push_both(cmop deal, trp a, trp b, int32_t index, const char *subname) {
   cmo_push_index_dependency(deal, b, index, subname);
 }
 
-// Step 9: hedges: a leg's indexes, and those of the tranche it follows, go to the leg's tranche
+// Hedges: a leg's indexes, and those of the tranche it follows, go to the leg's tranche
 // and the hedge's.
 void hedge_dependencies(cmop deal) {
   for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) {
@@ -313,7 +313,7 @@ bool reached_through_groups(cmop deal, trp t, trp collat, int32_t x) {
   return reached;
 }
 
-// Step 10: the collateral's indexes reach the other tranches, when the caller or the deal asks.
+// The collateral's indexes reach the other tranches, when the caller or the deal asks.
 void spread_collateral_indexes(cmop deal, trp collat) {
   const bool asked = deal->nuservals != 0 || deal->define.tr_indexdeps_all;
   if (!asked || !collat) return;

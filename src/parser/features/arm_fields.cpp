@@ -212,7 +212,7 @@ void reset_terms(pi_arm *arm) {
       arm->piarm_pmtreset_freq = arm->piarm_lookback = arm->piarm_init_resetper = CMO_PI_UNSET_INT;
 }
 
-// Step 1: the stage's start month, with NEXTARM and NEXTSTAGE kept apart on one loan; NEXTSTAGE
+// The stage's start month, with NEXTARM and NEXTSTAGE kept apart on one loan; NEXTSTAGE
 // ARM switches the mode to 3.
 int32_t stage_start(cmop deal, pool *pip, int32_t &mode) {
   cm_malloc_piservp(deal, pip);
@@ -230,7 +230,7 @@ int32_t stage_start(cmop deal, pool *pip, int32_t &mode) {
   return start;
 }
 
-// Step 3: ARM terms cannot follow a gross-rate formula of the loan (NEXTSTAGE without ARM
+// ARM terms cannot follow a gross-rate formula of the loan (NEXTSTAGE without ARM
 // carries none).
 void check_grossrate_formula(cmop deal, const pool *pip, int32_t mode) {
   const cmpiserv *serv = pip->pi_cmpiservp;
@@ -238,7 +238,7 @@ void check_grossrate_formula(cmop deal, const pool *pip, int32_t mode) {
     cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_ARM_GROSSRATE_FORMULA);
 }
 
-// Step 2: the last stage so far: of the internal block's chain when it has one, else of the
+// The last stage so far: of the internal block's chain when it has one, else of the
 // pool's ARM chain.
 pi_arm *last_stage(const pool *pip) {
   pi_arm *last = pip->pi_internalp ? pip->pi_internalp->pint_stages : nullptr;
@@ -281,7 +281,7 @@ void inherit_frequency(cmop deal, pool *pip, pi_arm *prev, pi_arm *arm) {
   own->cmpiserv_businessday2 = cm_cpymalloc_businessday(deal, source->cmpiserv_businessday2.get());
 }
 
-// Step 6: the stage's place among the loan's stages; false for NEXTSTAGE without ARM terms,
+// The stage's place among the loan's stages; false for NEXTSTAGE without ARM terms,
 // which reads nothing more.
 bool place_stage(cmop deal, pool *pip, pi_arm *prev, pi_arm *arm, int32_t start, int32_t mode) {
   arm->piarm_stage_start = start;
@@ -296,7 +296,7 @@ bool place_stage(cmop deal, pool *pip, pi_arm *prev, pi_arm *arm, int32_t start,
   return mode != CMO_ARM_MODE_NEXTSTAGE;
 }
 
-// Step 7 to 9: index, margin, rate resets and payment resets.
+// Index, margin, rate resets and payment resets.
 void index_and_resets(cmop deal, pool *pip, pi_arm *arm, int32_t level, int32_t mode) {
   if (pars_dummy_index(deal)) {
     arm->piarm_index_code = CMO_ARM_DUMMY_INDEX;
@@ -344,7 +344,7 @@ struct cap_text {
   ~cap_text() { cm_free_tmpbuff(deal, &copy); }
 };
 
-// Step 10: caps and floors.
+// Caps and floors.
 void caps_and_floors(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "NO_CAPFLRS")) {

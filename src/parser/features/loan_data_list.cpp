@@ -173,7 +173,7 @@ struct list_reader {
       cm_load_rating_agency_idl_info_TS(cm_thread_get_cmoenvp(deal), deal);
   }
 
-  // Step 1: an item must be separated from what stands before it.
+  // An item must be separated from what stands before it.
   void check_space() {
     const char *c = deal->rec_cursor;
     const bool blank_before = c > deal->rec_buf && cm_is_blank(c[-1]);
@@ -243,7 +243,7 @@ struct list_reader {
     return true;
   }
 
-  // Step 9.1: the name's rows in the map legend, looked up once per name.
+  // The name's rows in the map legend, looked up once per name.
   void map_legend(int32_t number, cmo_loandata *v) {
     const std::string &legend = deal->loandata.map_legend;
     const std::vector<cmo_maplegnd_row> &rows = cm_thread_get_cmoenvp(deal)->maplegnd_rows;
@@ -271,7 +271,7 @@ struct list_reader {
     if (r->ld_legend_first > 0) v->ld_flags |= CMO_LD_IN_MAP_LEGEND;
   }
 
-  // Steps 9.6 and 9.7: the deal-wide marks of rating-agency, tenant and industry data.
+  // The deal-wide marks of rating-agency, tenant and industry data.
   void deal_marks(const std::string &name) {
     if (required_only) return;
     cmo_loandata_table &t = deal->loandata;
@@ -289,7 +289,7 @@ struct list_reader {
       t.has_industry_ld = 1;
   }
 
-  // Step 9.8: a defaulted loan ("F") is locked out of prepayment and default in every period.
+  // A defaulted loan ("F") is locked out of prepayment and default in every period.
   void default_lockout() {
     if (ymp *y = cm_pars_make_ymp(deal, pip)) {
       free_expr_slot(y->lockout_when);
@@ -305,7 +305,7 @@ struct list_reader {
     deal->items.coll_need_flags |= kLoanDataLockouts;
   }
 
-  // Step 9.9: the index of a pre-modification ARM is registered for the deal.
+  // The index of a pre-modification ARM is registered for the deal.
   void register_index(char *text_at) {
     char *saved = deal->rec_cursor;
     deal->rec_cursor = text_at;
@@ -411,7 +411,7 @@ struct list_reader {
   }
 };
 
-// Step 5 of the slot: the value about to be read compared with the one the slot holds.
+// Whether the value about to be read differs from the one the slot holds.
 bool value_differs(cmop deal, const cmo_loandata &held) {
   char *saved = deal->rec_cursor;
   bool differs = false;

@@ -105,7 +105,7 @@ void roll_reset(int32_t &till, int32_t period, int32_t months) {
   till = static_cast<int32_t>(value);
 }
 
-// Step 1 of the finalisation: resets and months without amortisation moved to the purchase.
+// The finalisation first moves resets and months without amortisation to the purchase.
 void move_to_purchase(cmop deal, pool *pip, int32_t p) {
   pi_arm *arm = pip->pi_armp;
   if (arm && !arm->arm_stepup) {
@@ -124,7 +124,7 @@ void move_to_purchase(cmop deal, pool *pip, int32_t p) {
     cm_not_supported(deal, "Prefund shift of the yield-maintenance schedule of loan", pip->pi_pnum);
 }
 
-// Step 3: the first inconsistency left by the shift, reported at SERIOUS.
+// The first inconsistency left by the shift, reported at SERIOUS.
 void check_shifted(cmop deal, pool *pip) {
   const bool tba = tba_loan(pip);
   if (!tba && !(pip->pi_factor > 0.0)) return;

@@ -81,7 +81,7 @@ int32_t syntax_error(cmop deal, char *at, const char *message) {
   return 0;
 }
 
-// Step 7 of the date reader: a result that could not be read gives 0 with the cursor back at
+// The date reader's result: one that could not be read gives 0 with the cursor back at
 // the start; an invalid one is an error when the check applies, else returned as read.
 int32_t finish_date(cmop deal, char *start, int32_t r, bool applies) {
   if (r < 0) {

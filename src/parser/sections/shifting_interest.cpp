@@ -94,7 +94,7 @@ template <class F> void for_class_blocks(classp c, F f) {
   for (int32_t i = 0; i < c->class_nblocks; ++i) f(c->class_vblocks[i]);
 }
 
-// The part of the clause that depends on its allocation kind (step 4); false when refused.
+// The part of the clause that depends on its allocation kind; false when refused.
 bool kind_part(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *calc, classp c, int32_t kind) {
   switch (kind) {
   case ALLOC_PRINCIPAL:
@@ -131,7 +131,7 @@ bool kind_part(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *calc, classp c, int32_
   }
 }
 
-// The entry of a record (step 6): number kind, LIMIT, calculation variable, "=" and formula;
+// The entry of a record: number kind, LIMIT, calculation variable, "=" and formula;
 // false when refused.
 bool entry(cmop deal, cmo_pr_calc *calc, int32_t kind) {
   const std::string word = next_word(deal);
@@ -269,7 +269,7 @@ void pars_shiftint_info(cmop deal, cmo_pr_rule *rule, cmo_pr_calc *first) {
   const int32_t kind =
       pars_ith_name_from_list2(deal, kAllocKinds, 0, 0, kPrefixToken, ALLOC_PRINCIPAL);
   cmo_pr_calc *calc = first;
-  bool items = true; // the next record reads its item list (step 4)
+  bool items = true; // the next record reads its item list
   int32_t group = 0;
   for (;;) {
     if (items && !kind_part(deal, rule, calc, c, kind)) return;

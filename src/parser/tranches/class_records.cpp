@@ -361,7 +361,7 @@ void reown_members(cmop deal, classp c) {
   }
 }
 
-// Step 2 of the header: the class of that name, a new one, or the placeholder of the explicit
+// The class a header names: the class of that name, a new one, or the placeholder of the explicit
 // number. NULL when an error came back.
 classp find_or_make(cmop deal, const char *name, bool numbered, int32_t explicit_no) {
   classp c = get_class_classp_choice(deal, name);
@@ -391,7 +391,7 @@ classp find_or_make(cmop deal, const char *name, bool numbered, int32_t explicit
   return c;
 }
 
-// Step 4: the declaration's vectors and reset settings.
+// The declaration's vectors and reset settings.
 bool start_declaration(declaration &d) {
   classp c = d.c;
   c->class_vblocks = cmo_alloc_vector<blkp>(d.deal, d.size);

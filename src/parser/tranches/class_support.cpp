@@ -88,7 +88,7 @@ classp declared_class(cmop deal, classp c) {
   return named;
 }
 
-// Step 1 of SUPPORT_CLASSES: a principal-only XRS class with a writedown limit.
+// SUPPORT_CLASSES first checks a principal-only XRS class with a writedown limit.
 void check_xrs_po(cmop deal, classp c) {
   if (c->class_writedown_limit != CMO_WDLIMIT_OPTIMAL &&
       c->class_writedown_limit != CMO_WDLIMIT_BALANCE)

@@ -58,7 +58,7 @@ void set_basis_codes(block *b, int16_t code) {
   b->blk_credit_basis_3 = code;
 }
 
-// Step 7: each PO or XRS-IO class rides with its senior class.
+// Each PO or XRS-IO class rides with its senior class.
 void promote_po_classes(cmop deal) {
   cmo_relation_matrix &m = deal->credit_model.cmo_class_relations;
   for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
@@ -94,7 +94,7 @@ void promote_po_classes(cmop deal) {
   }
 }
 
-// Step 8 for one block: its class marks, source and support groups; true when it is crossed.
+// One block's class marks, source and support groups; true when it is crossed.
 bool model_block(cmop deal, block *b) {
   const classp c = b->blk_classp;
   if (!c) {
@@ -151,7 +151,7 @@ void set_cs_codes(trp t, int32_t first, int32_t code) {
     if (t->t_cs_records[i]) t->t_cs_records[i]->cs_groupno = code;
 }
 
-// Step 13.2: the code of the tranche's credit-bearing blocks; sets `crossed` when one of them
+// The code of the tranche's credit-bearing blocks; sets `crossed` when one of them
 // is crossed.
 int32_t tranche_block_code(cmop deal, trp t, bool *crossed) {
   int32_t code = kNoCreditBlock;
@@ -177,7 +177,7 @@ int32_t tranche_block_code(cmop deal, trp t, bool *crossed) {
   return code;
 }
 
-// Step 13.3: a class pseudo tranche of an OC-Y or group-loss code keeps it only for a class
+// A class pseudo tranche of an OC-Y or group-loss code keeps it only for a class
 // that draws on more than its own single group.
 int32_t class_tranche_code(cmop deal, trp t, int32_t code) {
   if (t->t_kind != CMO_TK_CLASS || (code != -3 && code != -4)) return code;
@@ -190,7 +190,7 @@ int32_t class_tranche_code(cmop deal, trp t, int32_t code) {
   return code;
 }
 
-// Step 13.6: the settings a tranche takes from its source tranche.
+// The settings a tranche takes from its source tranche.
 void take_from_source(cmop deal, trp t) {
   if (t->t_cs_src_trancheno == 0) return;
   const tranche *s = cmo_trancheno_p(deal, t->t_cs_src_trancheno);
@@ -201,7 +201,7 @@ void take_from_source(cmop deal, trp t) {
   if (s->t_cs_records[4] && !t->t_cs_records[3]) alloc_cs_records(deal, t, 3);
 }
 
-// Step 13 for one tranche.
+// The credit model of one tranche.
 void model_tranche(cmop deal, trp t) {
   if (!cm_credit_modelled_tranche(t)) return;
   const int8_t k = t->t_kind;
@@ -220,7 +220,7 @@ void model_tranche(cmop deal, trp t) {
     t->t_cs_flags |= kTrNotModelled;
 }
 
-// Step 11: the tranche relations follow the relations of the tranches' classes.
+// The tranche relations follow the relations of the tranches' classes.
 void tranche_relations(cmop deal) {
   cmo_relation_matrix &tm = deal->credit_model.cmo_tranche_relations;
   const cmo_relation_matrix &cm = deal->credit_model.cmo_class_relations;
@@ -248,7 +248,7 @@ void crossed_checks(cmop deal, bool crossed_seen) {
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_CROSSED_NO_ROOTLIST, "NONE");
 }
 
-// Step 14.1: whether the block's source group has to be one of the support basis groups: a
+// Whether the block's source group has to be one of the support basis groups: a
 // modelled, credit-bearing, non-notional block of a declared tranche in a class that is no PO
 // class and takes its support from neither a balance nor an expression.
 bool support_group_checked(const block *b) {
@@ -283,7 +283,7 @@ void check_support_basis_groups(cmop deal) {
   }
 }
 
-// Step 14.2 for one MACR class: its non-notional combined classes, in order, go from the most
+// One MACR class: its non-notional combined classes, in order, go from the most
 // senior to the most subordinate, with one kind of relation between neighbours.
 void check_macr_order(cmop deal, const cmo_class *macr) {
   const cmo_relation_matrix &r = deal->credit_model.cmo_class_relations;

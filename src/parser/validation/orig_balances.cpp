@@ -66,7 +66,7 @@ double balance_of(const std::vector<double> &bals, const tranche *t) {
   return t->t_trno >= 0 && n < bals.size() ? bals[n] : 0.0;
 }
 
-// Step 1: a BALANCE test value must be the tranche's balance within 0.001.
+// A BALANCE test value must be the tranche's balance within 0.001.
 void check_test_balances(cmop deal, const std::vector<double> &bals) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     const double test = t->t_balance_keyword;
@@ -77,7 +77,7 @@ void check_test_balances(cmop deal, const std::vector<double> &bals) {
   }
 }
 
-// Step 2: a SYMVAR tranche whose variable was not known when it was declared must name one now.
+// A SYMVAR tranche whose variable was not known when it was declared must name one now.
 void check_symvars(cmop deal) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (t->t_kind != CMO_TK_SYMVAR || t->t_symvar_bucket >= 0) continue;
@@ -86,7 +86,7 @@ void check_symvars(cmop deal) {
   }
 }
 
-// Steps 3a and 4: the first block's COUPONCAP is shared when every later block has the same
+// The first block's COUPONCAP is shared when every later block has the same
 // formula text, coupon-cap day count and business day, and accrues like the first.
 bool same_coupon_cap(const block *ref, const block *b) {
   if (!b->blk_cpncap_expr || !same_text(ref->blk_cpncap_expr, b->blk_cpncap_expr)) return false;
@@ -119,7 +119,7 @@ void mark_shared_coupon_caps(cmop deal) {
   }
 }
 
-// Step 7: the modeling code of the pseudo and collateral tranche kinds: 4 for class and IRR
+// The modeling code of the pseudo and collateral tranche kinds: 4 for class and IRR
 // pseudo tranches, 1 for collateral, XRS-group, credit, expense and hedge ones and kinds 6, 7
 // and above 99; other kinds keep theirs.
 int8_t modeling_code(int8_t kind, int8_t kept) {
@@ -146,7 +146,7 @@ void set_modeling_codes(cmop deal) {
     t->t_modeling = modeling_code(t->t_kind, t->t_modeling);
 }
 
-// Step 9: two tranches with the same FULL_NAME, both SYMVAR tranches or neither.
+// Two tranches with the same FULL_NAME, both SYMVAR tranches or neither.
 void check_full_names(cmop deal) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) return;
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
@@ -192,7 +192,7 @@ constexpr uint16_t kClassBasisExpr = CMO_CLF_BASIS_EXPR;     // class flag bit 1
 // Notional kinds (blk_notional): on tranches, on blocks, and 7 + g on collateral group g.
 constexpr uint8_t kNotionalOnTranches = 2, kNotionalOnBlocks = 3, kNotionalGroupBase = 7;
 
-// Step 3d, the climb: from the block's class up while a parent exists that is not the root of a
+// The climb from the block's class up while a parent exists that is not the root of a
 // root-list tree. The class reached needs an explicit group when the deal has several
 // CREDIT_SUPPORT_BASIS groups or the class hangs right under the root-list root, unless the
 // support basis is CROSSED or the class's SUPPORT_BASIS is a formula.
@@ -208,7 +208,7 @@ bool has_combined_classes(const cmo_class *c) {
   return c->class_ncombine > 0 || (c->class_parent && c->class_parent->class_ncombine > 0);
 }
 
-// Step 3d: a block with a balance that sits in a class whose credit support is by group must
+// A block with a balance that sits in a class whose credit support is by group must
 // name its group. A block counts in the balance sums unless it is outside of the deal.
 bool needs_explicit_group(cmop deal, const tranche *t, const block *b) {
   if (b->blk_groupno > 0 || b->blk_outside_of_deal || b->blk_curbal == 0.0) return false;
@@ -227,7 +227,7 @@ void check_explicit_group(cmop deal, const tranche *t, const block *b) {
                     dbgname_from_blockno(deal, b->blk_no).c_str(), name_of(t));
 }
 
-// Steps 3b to 3e for every block of the tranche: the rule marks, the block's group, the
+// For every block of the tranche: the rule marks, the block's group, the
 // explicit-group check and the optional-redemption mark. False when a bad group number was
 // reported and the error came back.
 bool mark_from_blocks(cmop deal, tranche *t) {
@@ -247,7 +247,7 @@ bool mark_from_blocks(cmop deal, tranche *t) {
   return true;
 }
 
-// Step 5's first rule: tranches that never count as paid down with a balance (`bal` the
+// Tranches that never count as paid down with a balance (`bal` the
 // tranche's balance from its blocks).
 bool never_paid_down_with_bal(cmop deal, const tranche *t, double bal) {
   const blkp surplus = deal->blocks.cmo_surplus_blkno > 0
@@ -263,7 +263,7 @@ bool collateral_kind(int32_t kind) {
   return kind == CMO_TK_COLLATERAL || kind == CMO_TK_XRS_GROUP || kind > 99;
 }
 
-// Step 5: the paid-down-with-balance state and its second value.
+// The paid-down-with-balance state and its second value.
 void set_paid_down_states(cmop deal, tranche *t, double bal) {
   int8_t state = 0;
   if (never_paid_down_with_bal(deal, t, bal)) {
@@ -280,7 +280,7 @@ void set_paid_down_states(cmop deal, tranche *t, double bal) {
   t->t_pd_with_bal = t->t_pd_with_bal2 = state;
 }
 
-// Steps 3 to 8 for each tranche. A deal with INDEPENDENT groups builds each tranche's
+// The marks and states of each tranche. A deal with INDEPENDENT groups builds each tranche's
 // associated groups, which is not built yet.
 void derive_tranche_states(cmop deal, const std::vector<double> &bals) {
   bool independent = false;
@@ -296,7 +296,7 @@ void derive_tranche_states(cmop deal, const std::vector<double> &bals) {
   }
 }
 
-// Steps 10 and 11: a group's ORIG_COLL_BAL variable checked against its collateral, and an
+// A group's ORIG_COLL_BAL variable checked against its collateral, and an
 // original balance of 0.0 filled in from the collateral.
 void complete_group_balances(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g) {

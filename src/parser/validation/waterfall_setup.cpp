@@ -171,7 +171,7 @@ void credit_action(cmop deal, cmo_credit *c, int32_t slot, int32_t k, const std:
   cm_access_credit_impwtr_action(deal, c, slot, k, &a);
 }
 
-// Step 1 of one rule block: a script block runs the blocks of its sections.
+// A script block runs the blocks of its sections.
 int script_blocks(cmop deal, const payrule *block) {
   for (paysect *s = deal->items.rules.main; s; s = s->ps_next) {
     if (s->ps_script != block->pb_script) continue;
@@ -181,7 +181,7 @@ int script_blocks(cmop deal, const payrule *block) {
   return 0;
 }
 
-// Steps 4 and 5 of the set-up: the non-payment-month section first, then every other block,
+// The rule blocks in set-up order: the non-payment-month section first, then every other block,
 // with the call proceeds of each named section at its start.
 int rule_blocks(cmop deal) {
   paysect *main = deal->items.rules.main;

@@ -250,7 +250,7 @@ std::string expense_name(cmop deal, int32_t no) {
   return std::string();
 }
 
-// Step 4 of the to and what texts: the pay types that name a destination of their own.
+// The to and what texts of the pay types that name a destination of their own.
 int destination(cmop deal, const payrule *block, const prp *pay, std::string &to, std::string &what) {
   const int32_t type = pay->pr_subtype;
   switch (type) {

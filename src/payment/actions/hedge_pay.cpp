@@ -146,7 +146,7 @@ void floor_amount(cmop deal, const hedge *h, hleg *leg) {
   leg->hleg_amt = 0.0;
 }
 
-// Step 7 onwards of the amount: computed once a period.
+// The leg's amount, computed once a period.
 double compute_amount(cmop deal, hedge *h, hleg *leg, int32_t mode, bool active, bool compute) {
   leg->hleg_state |= kComputed;
   leg->hleg_amt = 0.0;

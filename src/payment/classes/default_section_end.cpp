@@ -167,7 +167,7 @@ bool non_monthly_interest(cmop deal) {
   return true;
 }
 
-// Steps 3 to 11: the class accounts, checks, clean-up and surplus; false when a step that is not
+// The class accounts, checks, clean-up and surplus; false when a step that is not
 // built yet stopped the run.
 bool close_rules(cmop deal) {
   cmo_class_run &k = deal->items.rules.classes;

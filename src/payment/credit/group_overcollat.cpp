@@ -88,7 +88,7 @@ void add_cur(cmop deal, const block *b, const trblk *node, const block_amounts &
   if (a.cross_tagged) credit(cm_group_cs(deal, a.basis));
 }
 
-// Step 2: the blocks' balances by group.
+// The blocks' balances by group.
 void block_balances(cmop deal, int32_t mode) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (t->t_kind != CMO_TK_ORDINARY && t->t_kind != CMO_TK_EXCHANGE) continue;
@@ -108,7 +108,7 @@ void block_balances(cmop deal, int32_t mode) {
   }
 }
 
-// Step 3: the group's own collateral, before the blocks of its contained groups come off.
+// The group's own collateral, before the blocks of its contained groups come off.
 void collateral(cmop deal, const group *g, int32_t mode, cm_group_oc &oc) {
   const uint16_t code = deal->credit_model.cmo_credit_support_basis;
   if (g->gp_no == 0 && code == (CMO_CSB_FORMULA | CMO_CSB_WITH_OC)) {

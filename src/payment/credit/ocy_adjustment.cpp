@@ -47,7 +47,7 @@ bool in_pro_rata_by_group(cmop deal, classp c) {
   return false;
 }
 
-// Step 3.3: the group-directed record measures the block against its class's senior group.
+// The group-directed record measures the block against its class's senior group.
 void fill_group_directed(cmop deal, classp c, int32_t s, int32_t mode, const cmo_credsupp &own,
                          cmo_credsupp &grp) {
   const bool orig = cm_cs_orig_mode(mode);
@@ -64,7 +64,7 @@ void fill_group_directed(cmop deal, classp c, int32_t s, int32_t mode, const cmo
                 grp.cs_reserve_fund + grp.cs_oc;
 }
 
-// Step 3.5: the block's OC cut to its share of the senior group's deficit.
+// The block's OC cut to its share of the senior group's deficit.
 bool ocy_correction(cmop deal, int32_t s, int32_t g, int32_t mode, double sub_b, double basis_s,
                     cmo_credsupp &r, const cmo_credsupp &grp) {
   double x = 0.0;
@@ -91,7 +91,7 @@ bool ocy_correction(cmop deal, int32_t s, int32_t g, int32_t mode, double sub_b,
   return applied;
 }
 
-// Step 3.6: the basis-share correction of an OC_Y block whose own OC covers its subordinates.
+// The basis-share correction of an OC_Y block whose own OC covers its subordinates.
 void basis_share_correction(double oc_r, double sub_b, cmo_credsupp &r, const cmo_credsupp &grp) {
   double y =
       r.cs_basis >= kMinAmount ? grp.cs_oc - (sub_b + oc_r) * (grp.cs_basis / r.cs_basis) : 0.0;

@@ -57,7 +57,7 @@ bool group_stop(const cmo_class *p, int32_t group_flag) {
   return group_flag && p->class_support_basis_group == p->class_support_groupno;
 }
 
-// Step 6.5: the scale of a SUBORD or RULES parent's amounts over the child's.
+// The scale of a SUBORD or RULES parent's amounts over the child's.
 void scale_by_parent(cmop deal, const cmo_class *k, const cmo_class *p, double s[kN]) {
   double cv[kN], pv[kN];
   support_vector(deal, k, true, cv);
@@ -76,7 +76,7 @@ void scale_by_parent(cmop deal, const cmo_class *k, const cmo_class *p, double s
   }
 }
 
-// Step 8 and the senior amount's step 5: the amounts the support computation stored replace
+// The amounts the support computation stored replace
 // index 0 and 1 where the class has a total.
 void stored_amounts(cmop deal, const cmo_class *c, double v[kN], double cm_class_support::*orig,
                     double cm_class_support::*latest, double cm_class_support::*cur) {
@@ -98,7 +98,7 @@ bool in_list(const int32_t *list, int32_t n, int32_t trno) {
   return std::find(list, list + n, trno) != list + n;
 }
 
-// Step 5: a class with a SUPER_SUPPORT_BALANCE is measured from its nearest SUBORD or RULES
+// A class with a SUPER_SUPPORT_BALANCE is measured from its nearest SUBORD or RULES
 // ancestor (moved up toward the class where pro-rata scaling stops), its amounts scaled by its
 // support balance over the part the expression does not cover. Without such an ancestor the walk
 // starts from the class itself.

@@ -37,7 +37,7 @@ bool answerable(const tranche *t, int32_t depth, int32_t group_flag) {
   return !group_flag || t->t_cs_records[3] || t->t_cs_records[5];
 }
 
-// The zero and late flags of step 7.
+// The zero and late flags of a related-tranche slot.
 struct slot_flags {
   bool zero_cur = false, zero_orig = false, late = false;
 };

@@ -199,7 +199,7 @@ void crossed_term(formula_text &f, const cmo_class *c, int32_t numeric, int32_t 
   put(f, term, CMO_MSG_FORMULA_CLASS_OVERFLOW, class_name(c));
 }
 
-// Step 3.7 and 3.8: the support terms and the OC and credit terms; false when a support-balance
+// The support terms and the OC and credit terms; false when a support-balance
 // expression ended the walk.
 void support_part(formula_text &f, trp t, blkp b, classp c, int32_t g, int32_t expand,
                   int32_t numeric, int32_t orig) {
@@ -324,7 +324,7 @@ void basis_part(formula_text &f, trp t, classp c, int32_t g, int32_t numeric, in
 std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
                        int32_t orig, int32_t *pbg);
 
-// Step 3.3: the weakest of several blocks' formulas, each written once.
+// The weakest of several blocks' formulas, each written once.
 std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric, int32_t orig,
                      int32_t *pbg) {
   std::vector<std::string> items;

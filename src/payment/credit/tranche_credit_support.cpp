@@ -115,7 +115,7 @@ int32_t block_group(cmop deal, const block *b) {
   return g;
 }
 
-// Steps 3 to 10 of one block.
+// The credit-support record of one block.
 void block_record(cmop deal, blkp b, int32_t mode) {
   cmo_blk_credsupp &part = block_part(deal, b);
   const int32_t slot = cmo_credsupp_slot(mode);
@@ -154,7 +154,7 @@ void block_record(cmop deal, blkp b, int32_t mode) {
                                   mode, ocy_applied, 0.0, cm_credsupp(deal).cmo_credsupp_per);
 }
 
-// Step 3 of the tranche pass for one tranche and one record set.
+// The tranche pass for one tranche and one record set.
 void tranche_record(cmop deal, trp t, int32_t mode, int32_t which) {
   cmo_credsupp *rec = cm_tranche_credsupp_rec(t, mode, which);
   if (!rec || ((rec->cs_flags & kGivenRecord) && rec->cs_flags != kNotApplicable)) return;
@@ -172,7 +172,7 @@ void tranche_record(cmop deal, trp t, int32_t mode, int32_t which) {
   rec->cs_fully_insured = insured;
 }
 
-// Step 1 of the tranche pass with bit 16: the period's full computation, at most once a period
+// With bit 16 the tranche pass starts with the period's full computation, at most once a period
 // (no optional redemption executes within a run, which would ask for it again).
 bool period_computation(cmop deal, int32_t mode) {
   cm_credsupp_state &s = cm_credsupp(deal);

@@ -69,7 +69,7 @@ double latest_balance(cmop deal, const tranche *t) {
   return sum;
 }
 
-// Step 2: the reason, cached on the tranche as its eligible mark when there is none.
+// The reason, cached on the tranche as its eligible mark when there is none.
 int32_t reason_of(cmop deal, trp t, int32_t slot) {
   if (t->t_cs_flags & kEligible) return kReasonNone;
   int32_t reason = kReasonNone;

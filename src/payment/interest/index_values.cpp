@@ -147,7 +147,7 @@ struct lookup {
 double index_val2(cmop deal, int32_t index, const char *subname, const char *asset, blkp block,
                   int32_t lag);
 
-// Step 1: the period, the cell and the entry's forecast.
+// The period, the cell and the entry's forecast.
 void period_and_cell(lookup &q) {
   cmo_clock &c = q.deal->clock;
   q.P = c.idx_curper;
@@ -171,13 +171,13 @@ void period_and_cell(lookup &q) {
   q.fc = view_of(q.entry->fc.ix_vect, q.entry->fc.ix_vect_len, &q.entry->fc.ix_sched_pos);
 }
 
-// Step 3: a forecast record of the forecast sub-name replaces the entry's vector.
+// A forecast record of the forecast sub-name replaces the entry's vector.
 void take_forecast_record(lookup &q) {
   cmifcast *f = forecast_record(q.deal, q.entry, q.index, q.subname, q.asset);
   if (f && f->fc_vect) q.fc = view_of(f->fc_vect, f->fc_vect_len, &f->fc_sched_pos);
 }
 
-// Step 5.2: whether the period still lies before the deal's index history starts.
+// Whether the period still lies before the deal's index history starts.
 bool before_history(const lookup &q, cmop D, const cmo_vindex_info *E2) {
   const cmo_clock &c = q.deal->clock;
   if (c.latest_idx_date == 0) return false;
@@ -202,7 +202,7 @@ bool before_history(const lookup &q, cmop D, const cmo_vindex_info *E2) {
   return months_from(E2->fc.ix_first_need_date, X) - q.lag < 1;
 }
 
-// Step 5.3: in a child deal whose top deal has no INITIAL INDEX for the index, the child's own
+// In a child deal whose top deal has no INITIAL INDEX for the index, the child's own
 // serves when the top deal's blocks are dated in the child's month, or in the top deal's first
 // pay month one month after the child's.
 bool own_initial_serves(cmop deal, cmop top) {
@@ -213,7 +213,7 @@ bool own_initial_serves(cmop deal, cmop top) {
           same_month(top_dated, addmo_yyyymmdd(own_dated, 1)));
 }
 
-// Step 5: the INITIAL INDEX values of a new deal. True when it answered.
+// The INITIAL INDEX values of a new deal. True when it answered.
 bool new_deal_value(lookup &q, double &value) {
   const cmo_clock &c = q.deal->clock;
   const cmop top = top_of(q.deal);
@@ -245,7 +245,7 @@ bool new_deal_value(lookup &q, double &value) {
   return true;
 }
 
-// Step 6: whether the history serves the period rather than the forecast.
+// Whether the history serves the period rather than the forecast.
 bool prefers_history(const lookup &q) {
   const cmo_clock &c = q.deal->clock;
   if (q.K > c.idx_hist_months_ahead || q.deal->master_kind != 0) return false;
@@ -256,7 +256,7 @@ bool prefers_history(const lookup &q) {
          h->cmihist_last_date >= month_of(cm_curper_to_deal_paydate(q.deal, q.P));
 }
 
-// Step 7: the forecast's value for the cell.
+// The forecast's value for the cell.
 double forecast_value(lookup &q) {
   const cmo_clock &c = q.deal->clock;
   if (q.K >= q.fc.n) q.K = q.fc.n - 1;
@@ -275,7 +275,7 @@ double forecast_value(lookup &q) {
   return q.fc.cell(q.K);
 }
 
-// Step 8: with no forecast, the period the history read takes; false when the default answers.
+// With no forecast, the period the history read takes; false when the default answers.
 bool history_period(lookup &q) {
   const cmo_clock &c = q.deal->clock;
   const cmihist *h = history_record(q.deal, q.entry, q.index, q.subname);
@@ -294,7 +294,7 @@ bool history_period(lookup &q) {
   return m >= h->cmihist_first_date && m <= h->cmihist_last_date;
 }
 
-// Steps 10 to 12: the initial value before the history, else the history of the month.
+// The initial value before the history, else the history of the month.
 double history_value(lookup &q) {
   const cmo_clock &c = q.deal->clock;
   if (c.curper_anchor_date == 0) return q.default_value();
@@ -312,7 +312,7 @@ double history_value(lookup &q) {
   return value < -1000.0 ? q.default_value() : value;
 }
 
-// Steps 2 to 12 after the period and cell are known.
+// The index value once the period and cell are known.
 double choose_value(lookup &q) {
   const cmo_index_fcast_fields &fx = q.entry->fc;
   if (fx.ix_has_proxy && (!fx.ix_vect || fx.ix_vect->iv_proxy_ok)) {

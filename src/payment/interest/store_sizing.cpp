@@ -60,7 +60,7 @@ int32_t stl_horizon_months(const cfassum *a) {
   return 0;
 }
 
-// The extra periods of the deal's frequencies and features (step 7 of the horizon).
+// The extra periods of the deal's frequencies and features.
 int32_t extra_periods(cmop deal) {
   const cmo_store_fields &s = deal->store;
   int32_t a = s.deal_freq_mos > 1 ? s.deal_freq_mos : 0;
@@ -71,7 +71,7 @@ int32_t extra_periods(cmop deal) {
   return a + 1;
 }
 
-// The horizon's loss periods (step 4): the recovery lag, and the scenario's pool lags when the
+// The horizon's loss periods: the recovery lag, and the scenario's pool lags when the
 // loss settings or the run mode ask for them.
 int32_t loss_periods(cmop deal, cmop top) {
   cmo_store_fields &s = deal->store;
@@ -86,7 +86,7 @@ int32_t loss_periods(cmop deal, cmop top) {
   return add;
 }
 
-// The vector levels the engine needs (steps 1 to 12 of the sizing).
+// The vector levels the engine needs.
 void raise_vector_levels(cmop deal, cmop top) {
   cmo_store_fields &s = deal->store;
   int32_t d = s.vect_default;

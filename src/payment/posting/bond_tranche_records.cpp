@@ -231,8 +231,8 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
 // Field 86: without a credit model every bond tranche is fully supported, an EXCHANGE tranche
 // not at all; shown in payment-rule periods.
 void fill_support(cmop deal, const tranche *t, double *rec) {
-  // A credit-model deal's support comes from the tranche credit support, which step 5 of the
-  // posting asks for where these fields are wanted.
+  // A credit-model deal's support comes from the tranche credit support, which the posting
+  // asks for where these fields are wanted.
   if (deal->run.cmo_credit_deal) return;
   const int8_t k = t->t_kind;
   if (!t->t_blocks || (k != CMO_TK_ORDINARY && k != 2 && k != CMO_TK_CLASS && k != CMO_TK_EXCHANGE))

@@ -57,7 +57,7 @@ double credit_cash_released(cmop deal) {
   return released;
 }
 
-// Step 1: whether the deal's collateral as a whole is paid down. The collateral test counts
+// Whether the deal's collateral as a whole is paid down. The collateral test counts
 // cash left in the collection account as collateral still to pay out; the cash the reserve
 // funds released into it is set aside for the test. Released after the rules, it reaches the
 // residual only in the next period, so a capped fund earning interest would otherwise refill
@@ -74,7 +74,7 @@ int32_t deal_collat_paiddown(cmop deal) {
   return cm_pay_tranche_collat_paiddown(deal, nullptr) ? 1 : 0;
 }
 
-// Step 3: the collateral is gone in a payment-rule period. In a credit-model deal every block
+// The collateral is gone in a payment-rule period. In a credit-model deal every block
 // whose collateral is gone is first paid what the enhancements covering its maturity balance
 // release, then written off to a zero balance; the credit enhancements are closed out once the
 // whole collateral is.
@@ -103,7 +103,7 @@ void pay_off_collateral(cmop deal, int32_t collat_paiddown) {
   if (deal->items.rules.args.sameas) cm_QA_pay_sameas_tranches_endbal(deal, 0);
 }
 
-// Step 5: credit support or excess interest; true when either ran.
+// Credit support or excess interest; true when either ran.
 bool support_and_excess(cmop deal) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
   if (!cm_is_payrule_per(deal, deal->curper, nullptr) || p.post_collat_only || p.post_collat_only2)
@@ -121,7 +121,7 @@ bool support_and_excess(cmop deal) {
   return false;
 }
 
-// Step 6.1: whether the tranche is posted in this pass.
+// Whether the tranche is posted in this pass.
 bool selected(cmop deal, const tranche *t, bool support_ran) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
   const bool collat = cm_is_collat_tranche(t);
@@ -135,7 +135,7 @@ bool selected(cmop deal, const tranche *t, bool support_ran) {
   return bond && support_ran;
 }
 
-// Step 6.2: the sticky collateral-paid-down mark of the tranche.
+// The sticky collateral-paid-down mark of the tranche.
 int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   if (m.collat_paiddown) return 1;
@@ -149,7 +149,7 @@ int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
   return m.collat_paiddown;
 }
 
-// Step 6.4: the notional blocks of a notional tranche carry their notional balances, and a
+// The notional blocks of a notional tranche carry their notional balances, and a
 // tranche whose every block is notional shows their sum by the links' principal shares. A block
 // whose notional balance follows a formula may leave earlier periods unpaid, whose records are
 // then rewritten; that walk back is not built.
@@ -168,7 +168,7 @@ void refresh_notional(cmop deal, trp t) {
   }
 }
 
-// Step 6.5: the price/yield basis formula and the plain block sum of a tranche whose links give
+// The price/yield basis formula and the plain block sum of a tranche whose links give
 // it no principal.
 void refresh_balance(cmop deal, trp t) {
   if (t->t_py_formula)
@@ -180,7 +180,7 @@ void refresh_balance(cmop deal, trp t) {
   t->t_bal = sum;
 }
 
-// Step 6.9 for a tranche that is not a collateral tranche: a watched tranche without a balance
+// A tranche that is not a collateral tranche: a watched tranche without a balance
 // ends its principal in this period; one with a balance stays open into the next period while
 // the run goes on and its collateral lasts. True when it stays open.
 bool open_rule(cmop deal, trp t, int32_t collat_paiddown) {
@@ -194,7 +194,7 @@ bool open_rule(cmop deal, trp t, int32_t collat_paiddown) {
   return m.last_prin_per > per;
 }
 
-// Step 6.12: a tranche the latest update file reported paid down shows a balance.
+// A tranche the latest update file reported paid down shows a balance.
 void check_paiddown_in_cdu(cmop deal, const tranche *t) {
   if (!t->t_paiddown_in_cdu || t->t_bal < kPaidDown || t->t_pd_mode == 3) return;
   cm_graded_errdief(deal, cm_posting_check_grade(deal), CMO_MSG_PAIDDOWN_IN_CDU_HAS_BAL,
@@ -202,7 +202,7 @@ void check_paiddown_in_cdu(cmop deal, const tranche *t) {
                     static_cast<long>(deal->curdate));
 }
 
-// Step 8: whether the stop-on-pay-down option marks this paid-down tranche.
+// Whether the stop-on-pay-down option marks this paid-down tranche.
 bool stop_applies(cmop deal, const tranche *t) {
   const cmo_posting_fields &p = cm_period_run(deal).posting;
   if (t->t_stop_mark < kWatched) return false;
@@ -212,7 +212,7 @@ bool stop_applies(cmop deal, const tranche *t) {
   return watched_one && p.stop_mode <= 1 && caller_lets && p.run_kind != 2 && p.run_kind != 3;
 }
 
-// Steps 6.13 and 6.14: a paid-down tranche keeps its paid-down period (the earliest); one that
+// A paid-down tranche keeps its paid-down period (the earliest); one that
 // paid down earlier and holds a balance again is reported. True when the stop marked it.
 bool paid_down_state(cmop deal, trp t, bool kept_open) {
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
@@ -239,7 +239,7 @@ struct period_back {
   period_back &operator=(const period_back &) = delete;
 };
 
-// Step 6.7 for a tranche with deferred-claim support in the first collateral period: the
+// A tranche with deferred-claim support in the first collateral period: the
 // accumulated claims before the first period go into the record of the period before, each
 // where the update file gave no accumulated amount for some bucket.
 void rewrite_previous_claims(cmop deal, trp t) {
@@ -261,7 +261,7 @@ void rewrite_previous_claims(cmop deal, trp t) {
   cm_rewrite_one_tranche_per(deal, t, codes, values, 0, 0);
 }
 
-// Step 6 for one tranche; true when the stop marked it.
+// The period's posting of one tranche; true when the stop marked it.
 bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   const int32_t c = collat_paiddown_of(deal, t, collat_paiddown);
   const bool written = cm_posting_writes(deal, t);

@@ -97,7 +97,7 @@ double amount_to_take(cmop deal, const cmo_class *c, double a, const walk &k) {
   }
 }
 
-// Step 5: a leaf class splits w over its blocks pro rata by its writedown basis.
+// A leaf class splits w over its blocks pro rata by its writedown basis.
 void writedown_blocks(cmop deal, cmo_class *c, double *a, double w, const walk &k,
                       cm_class_writedown &cw) {
   const int32_t n = c->class_nblocks;
@@ -210,7 +210,7 @@ void writedown_rootlist(cmop deal, cmo_class *c, double *a, const walk &k, cm_cl
   }
 }
 
-// Step 6: the method by which the class passes w to its subclasses; in the measuring modes
+// The method by which the class passes w to its subclasses; in the measuring modes
 // ROOTLIST and PRORATA_BY_RULES act as PRORATA and RULES as SUBORD.
 void writedown_subclasses(cmop deal, cmo_class *c, double *a, double w, const walk &k,
                           cm_class_writedown &cw) {

@@ -87,7 +87,7 @@ void writedown_class(cmop deal, cmo_class *c, double amount, int32_t grp) {
   cm_writedown_class(deal, c, &amount, grp, &measure);
 }
 
-// Step 5.3 for one exchange: its result tranches' blocks take the components' writedowns in
+// One exchange: its result tranches' blocks take the components' writedowns in
 // proportion to their balances.
 void carry_through_exchange(cmop deal, const cmo_exchange &x, int32_t mode) {
   double rep = 0.0, change = 0.0, cur = 0.0;
