@@ -80,7 +80,7 @@ void hand_back(wad &m, double balred, double forb_part) {
 } // namespace
 
 int32_t cm_loan_cb_princ_adj(loan_call &c) {
-  wad &m = *c.w->w_wadp;
+  wad &m = cm_loan_cb_work_area(c);
   const mb_work_fixed &f = c.w->fx;
   const bool loss_on = loss_adjustments_on(c.deal);
   for (int32_t i = 0; i < CMO_WAD_NCFADJ; ++i) {
@@ -108,7 +108,7 @@ int32_t cm_loan_cb_princ_adj(loan_call &c) {
 }
 
 int32_t cm_loan_cb_cfadj_reduce(loan_call &c) {
-  wad &m = *c.w->w_wadp;
+  wad &m = cm_loan_cb_work_area(c);
   const mb_work_fixed &f = c.w->fx;
   const double keep = 1.0 - c.io[0];
   const double avail = c.io[1];
@@ -132,7 +132,7 @@ int32_t cm_loan_cb_cfadj_reduce(loan_call &c) {
 }
 
 int32_t cm_loan_cb_cfadj_scale(loan_call &c) {
-  wad &m = *c.w->w_wadp;
+  wad &m = cm_loan_cb_work_area(c);
   for (int32_t i = 0; i < CMO_WAD_NCFADJ && c.cfa; ++i)
     if (c.cfa->cfa_v_cfadj[i].cfadj_basis == 5) m.wad_cfadj[i] *= c.io[0];
   return 0;

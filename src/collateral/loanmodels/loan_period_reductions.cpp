@@ -36,7 +36,7 @@ void cash_reduction(loan_call &c, group &g) {
   mb &b = *c.block;
   const int32_t p = c.per;
   const double i = f * interest_base(b, p);
-  const double s = (at(b.mb_vschedprincipal, p) - c.w->w_wadp->wad_addl_pmt_parts[1]) * f;
+  const double s = (at(b.mb_vschedprincipal, p) - cm_loan_cb_work_area(c).wad_addl_pmt_parts[1]) * f;
   b.mb_vcashflow[p] -= i + s;
   if (g.run.GP_vcash_reduction) g.run.GP_vcash_reduction[p] += i + s;
 }
@@ -46,7 +46,7 @@ void interest_reduction(loan_call &c, group &g) {
   const int32_t p = c.per;
   double cut = 0;
   const double r = cm_calc_cfa_int_reduce_rate(c.deal, c.cfa, c.pip, c.block, c.w, p, &cut);
-  c.w->w_wadp->wad_addl_pmt_parts[0] = r;
+  cm_loan_cb_work_area(c).wad_addl_pmt_parts[0] = r;
   b.mb_vinterest[p] -= cut;
   b.mb_vcashflow[p] -= cut;
   if (g.run.GP_vint_reduction) g.run.GP_vint_reduction[p] += cut;
@@ -60,7 +60,7 @@ void interest_reduction(loan_call &c, group &g) {
 
 void cm_loan_cb_period_reductions(loan_call &c) {
   const cfassum *a = c.cfa;
-  if (!a || !c.w->w_wadp) return;
+  if (!a) return;
   const bool cash = a->cfa_cash_reduce_nfrac > 0 && a->cfa_cash_reduce_vfrac;
   const bool interest = a->cfa_int_reduce_nrate > 0 && a->cfa_int_reduce_vrate;
   if (!cash && !interest) return;
@@ -71,10 +71,10 @@ void cm_loan_cb_period_reductions(loan_call &c) {
 }
 
 void cm_loan_cb_period_adjustments(loan_call &c) {
-  wad *m = c.w->w_wadp;
   // The loan's cash-flow vectors that the host reads per loan are not kept by this build, so a
   // loan without adjustments has nothing to clear.
-  if (!m || !(c.w->fx.w_cb_flags & kCallsAdjustments)) return;
+  if (!(c.w->fx.w_cb_flags & kCallsAdjustments)) return;
+  wad *m = &cm_loan_cb_work_area(c);
   mb &b = *c.block;
   const int32_t p = c.per;
   const cfa_cfadj *misc = c.cfa ? &c.cfa->cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT] : nullptr;

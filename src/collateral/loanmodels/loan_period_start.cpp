@@ -188,9 +188,8 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   if (!c.pip) return cm_loan_cb_unbuilt(c.deal, "A loan period without its pool record");
   if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
   // The work area is made at the run's set-up; a period started without one makes it.
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
+  wad &m = cm_loan_cb_work_area(c);
   mb_work_fixed &f = c.w->fx;
-  wad &m = *c.w->w_wadp;
   // The deal keeps no per-loan cash-flow vectors (their allocation is not supported yet), so
   // no accrual days are counted for them.
   c.deal->curdate = f.w_cur_date = cm_loan_cb_paydate(c.deal, c.per);

@@ -172,6 +172,11 @@ void arm_draws(loan_call &c) {
 
 wad *cm_alloc_wadp(cmop deal) { return cmo_alloc_record<wad>(deal); }
 
+wad &cm_loan_cb_work_area(loan_call &c) {
+  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
+  return *c.w->w_wadp;
+}
+
 // The work area is made on the first run of a work record and kept for its later runs.
 int32_t cm_loan_cb_init(loan_call &c) {
   mb_work_fixed &f = c.w->fx;
@@ -183,8 +188,7 @@ int32_t cm_loan_cb_init(loan_call &c) {
   if (cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr; s && s->cmpiserv_arrearagep)
     cm_init_arr_cfs(c.deal, c.w, s->cmpiserv_arrearagep);
   if (c.cfa) f.w_spec_fee_base = static_cast<uint8_t>(c.cfa->cfa_spserv_balance_basis);
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
-  clear_work_area(f, *c.w->w_wadp);
+  clear_work_area(f, cm_loan_cb_work_area(c));
   arm_draws(c);
   cm_loan_cb_balloonext_setup(c);
   // A PIK loan's rate fraction comes from code 19 each period, from its own start balance.

@@ -213,3 +213,5 @@ void cm_mb_user_stepup_loan_setup(cmop deal, const pool *pip, mb_work *w, int32_
 
 // Allocates a loan work area (zeroed) through the deal's allocation context.
 struct wad *cm_alloc_wadp(cmop deal);
+// The loan's work area, made when a step reaches a work record that has none yet.
+struct wad &cm_loan_cb_work_area(loan_call &c);

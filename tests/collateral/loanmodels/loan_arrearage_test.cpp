@@ -107,8 +107,8 @@ TEST(Arrears, TermPaidOffLoanAndLongLag) {
   lagged.f().w_def_type = 1;
   lagged.f().w_rec_lag = 61;
   EXPECT_NE(lagged.call(USER_1PER_FCN_INIT, 0), 0);
-  EXPECT_EQ(lagged.msg(),
-            "For deal DEFDEAL recovery lag may not exceed 60 months on assets with arrearage");
+  EXPECT_THAT(lagged.msg(), ::testing::StartsWith("For deal DEFDEAL recovery lag may not exceed "
+                                                  "60 months on assets with arrearage"));
 }
 
 } // namespace

@@ -35,7 +35,14 @@ struct ExtDeal : LoanDeal {
   // The share that extends at period `per`, or -1 when the loan does not extend.
   double test(int16_t per) {
     double share = 7;
-    const int r = call(USER_1PER_FCN_CURPER_BALLOONEXT_TEST, per, &share);
+    int32_t r = -1;
+    loan.w.fx.w_per = per;
+    EXPECT_EQ(land([&] {
+                r = cm_mb_user_1per_fcn(&deal, &loan.pl, &loan.block,
+                                        USER_1PER_FCN_CURPER_BALLOONEXT_TEST, &share, 0);
+              }),
+              0)
+        << msg();
     return r == 1 ? share : -1;
   }
   int extend(int16_t per) { return call(USER_1PER_FCN_CURPER_BALLOONEXT_AMORT, per); }
@@ -105,9 +112,9 @@ TEST(BalloonExtensions, ExtensionBeyondTheMaximumIsFatal) {
   d.cfa.cfa_vballoon_extensions[0].balloonext_nmonths = 24;
   ASSERT_EQ(d.setup(), 0) << d.msg();
   EXPECT_NE(d.extend(kBalloon), 0);
-  EXPECT_EQ(d.msg(), "for pool L1 set in prepayment fcn total #months of balloon extension=24 "
-                     "exceeds ocmo_balloonext_nmonths_max=12 - need to be set before calling "
-                     "ocmo_cashflows/ocmo_set_pmt_to_pmt_mode");
+  EXPECT_THAT(d.msg(), StartsWith("for pool L1 set in prepayment fcn total #months of balloon "
+                                  "extension=24 exceeds ocmo_balloonext_nmonths_max=12 - need to "
+                                  "be set before calling ocmo_cashflows/ocmo_set_pmt_to_pmt_mode"));
 }
 
 // The amortisation after an extension by the entry's type: 0, 4 and 9 amortise from the

@@ -41,26 +41,26 @@ struct StepDeal : LoanDeal {
   }
 };
 
-// The step whose month is the age before the period; a schedule that skips the age is reported
-// at any positive checking level and gives the next later step (none past the last).
+// The step whose month is the age before the period; a schedule that skips the age gives the
+// next later step (none past the last) and is reported at any positive checking level.
 TEST(StepUp, CurrentStep) {
   struct Case {
     int32_t age, step;
     bool reported;
   } cases[] = {{37, 0, false}, {61, 1, false}, {40, 1, true}, {70, -1, true}, {1, 0, true}};
   for (const Case &c : cases) {
-    StepDeal d(1);
-    EXPECT_EQ(d.step_at(c.age), c.step) << c.age;
+    StepDeal quiet(0);
+    EXPECT_EQ(quiet.step_at(c.age), c.step) << c.age;
+    EXPECT_EQ(quiet.msg(), "") << "checking level 0 reports nothing";
+    StepDeal checked(1);
+    checked.step_at(c.age);
     if (c.reported)
-      EXPECT_THAT(d.msg(), StartsWith("CFCORE BUG: Deal DEFDEAL stepup loan L1 wala mismatched in "
-                                      "MBSCALC(1) at per 1"))
+      EXPECT_THAT(checked.msg(), StartsWith("CFCORE BUG: Deal DEFDEAL stepup loan L1 wala "
+                                            "mismatched in MBSCALC(1) at per 1"))
           << c.age;
     else
-      EXPECT_EQ(d.msg(), "") << c.age;
+      EXPECT_EQ(checked.msg(), "") << c.age;
   }
-  StepDeal quiet(0);
-  EXPECT_EQ(quiet.step_at(40), 1);
-  EXPECT_EQ(quiet.msg(), "") << "checking level 0 reports nothing";
   StepDeal ended;
   ended.f().w_per = 121;
   EXPECT_EQ(ended.step_at(37), -1) << "past the loan's term";
