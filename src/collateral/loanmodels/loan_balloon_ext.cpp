@@ -88,7 +88,7 @@ bool cm_loan_cb_balloonext_on(cmop deal) { return deal->coll.max_balloonext_mont
 int32_t cm_reset_balloon_extensions(cmop deal, pool *pip) {
   cmo_run_fields &r = deal->run;
   const cfassum *cfa = cm_active_cfassump(deal);
-  r.balloonext_table = &kNoExtension;
+  r.balloonext_table = r.balloonext_cur = &kNoExtension;
   r.balloonext_table_n = 0;
   if (cfa && !cfa->cfa_apply_contracted_balloon_extensions) {
     r.balloonext_table = cfa->cfa_vballoon_extensions;
