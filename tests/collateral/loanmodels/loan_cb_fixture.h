@@ -60,8 +60,10 @@ struct LoanDeal : DefineDeal {
     loan.block.*field = v;
     return v;
   }
-  // A per-period vector of a group, zero-filled, in `slot` (freed with the group).
+  // A zero-filled per-period vector of the loan's periods in the group vector `slot`, in place
+  // of the one the group set-up sized for no periods (freed with the group).
   double *group_vector(double *&slot) {
+    cmo_release(&deal, slot);
     slot = cmo_alloc_vector<double>(&deal, kLoanPers + 1);
     return slot;
   }
