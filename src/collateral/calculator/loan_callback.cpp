@@ -23,4 +23,9 @@ void cmbs_hand_state_to_model(mb_work *w) {
   m->wad_forb_total = m->wad_forb_amt[0];
   m->wad_perf_frac = f.w_perf_frac;
   m->wad_first_reset = f.w_rate_reset_per == 1 && f.w_arm_first_flag ? 1 : 0;
+  // The period's adjustment amounts start afresh; the forborne base of the recoveries follows
+  // the balance.
+  for (double &v : m->wad_cfadj) v = 0;
+  m->wad_addl_pmt_parts[0] = m->wad_addl_pmt_parts[1] = 0;
+  m->wad_adj_base *= f.w_pmt_factor;
 }

@@ -55,7 +55,8 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
 // set-up and before each period's start: the balance, the pipeline with the transition's
 // delinquent principal and the forbearance taken out of the balance (0 for a swap asset), the
 // forbearance amounts of the parts switched on and their total, the performing fraction, and
-// whether the first coupon reset of an adjustable loan falls in the coming period.
+// whether the first coupon reset of an adjustable loan falls in the coming period; the period's
+// adjustment amounts are cleared and the forborne base of their recoveries follows the balance.
 void cmbs_hand_state_to_model(mb_work *w);
 
 // Raises the work record's callback with `code` and `value`; returns its result, or 0 when no

@@ -1054,16 +1054,16 @@ void addl_pmt_hand_back(mb *block, mb_work *w, const period_amts &a) {
     cmbs_raise_cb(block, w, CMBS_CB_ADDL_PMT, nullptr);
 }
 
-// Code 25, for a defaulting loan: the model sees the balance left after prepayments and
-// defaults (with its code-20 amount) and may revise that amount; the ending balance moves by
-// the change.
+// Code 25, for a defaulting loan: the model sees the period's loss share (the defaulted share
+// of the opening balance) and the balance left after prepayments and defaults (with its code-20
+// amount), and may revise that amount; the ending balance moves by the change.
 void revise_hand_back(mb *block, mb_work *w, period_amts &a) {
   wad *m = hand_back_record(w);
   if (!m || a.D == 0) return;
   const double before = a.liq_add;
-  double left = a.end_bal + before;
+  double io[2] = {a.B > 0 ? a.D / a.B : 0.0, a.end_bal + before};
   m->wad_liq_add = before;
-  cmbs_raise_cb(block, w, CMBS_CB_REVISE, &left);
+  cmbs_raise_cb(block, w, CMBS_CB_REVISE, io);
   a.liq_add = std::clamp(m->wad_liq_add, 0.0, a.end_bal + before);
   a.end_bal -= a.liq_add - before;
 }
@@ -1094,7 +1094,8 @@ void period_end_hand_backs(mb_work *w, period_amts &a) {
 void draws(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   const double d = a.B > 0 ? a.D / a.B : 0.0;
-  f.w_limit_factor *= 1.0 - d;
+  // A line that does not revolve also shrinks with the period's prepayments.
+  f.w_limit_factor *= 1.0 - d - (f.w_draw_net_of_prepay ? a.s : 0.0);
   const bool started = f.w_fwd_pers < 1 || a.p > f.w_fwd_pers;
   if (!started) return;
   double draw_rate = 0;
@@ -1209,6 +1210,8 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   write_period<true>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
+  // The period end reads whether the loan's cash flow ended in the period.
+  if (wad *m = w->w_wadp) m->wad_per_result = a.result;
   cmbs_raise_cb(block, w, CMBS_CB_PER_END, &noact.saved);
   return a.result;
 }

@@ -58,8 +58,7 @@ int32_t cm_loan_cb_addl_pmt(loan_call &c) {
   if (!s || !s->cmpiserv_expr_addl_pmt) return 0;
   const double v = eval(c, s->cmpiserv_expr_addl_pmt);
   const mb_work_fixed &f = c.w->fx;
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
-  c.w->w_wadp->wad_addl_pmt = v * f.w_pmt_scale;
+  cm_loan_cb_work_area(c).wad_addl_pmt = v * f.w_pmt_scale;
   if (std::fabs(v) > 1e-200 && f.w_balance <= 1e-200 && c.per > f.w_min_remterm_per)
     cm_graded_errdief(c.deal, kZeroBalanceCheck, kAddlPmtNoBalance, c.deal->deal_name.c_str(),
                       c.pip->pi_pnum, v, c.per);

@@ -1,11 +1,16 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
-// stored, as a fixed sequence of steps. The steps that post into groups or run a loan model are
+// stored, as a fixed sequence of steps: group items, the loan models' period ends, interest
+// held before the first payment, non-performing treatment, reductions and adjustments
+// (loan_period_reductions.cpp), then the arrearage and the no-activity restore. The steps that post into groups or run a loan model are
 // served only where the loan carries the feature; a feature that is not built stops the run
 // with a message naming it, so that no period closes without it.
 #include "api/ocmo_cfassum.h"
+#include "collateral/loanmodels/loan_arrearage.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/studentloans/period_end.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -14,6 +19,9 @@
 namespace {
 
 constexpr int32_t kSwapCategory = 8; // "SWAP" of pool_category_namelist
+constexpr uint32_t kNeedUnits = 0x8000; // coll_need_flags: the groups count N_UNITS
+constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
+constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
 
 // The first feature of the loan's period close, before the pool-to-collateral shift, that is
 // not built yet, or NULL.
@@ -28,11 +36,46 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->cmpiserv_firstpay_mos > 0) return "Odd first period of a loan";
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
   }
-  if (c.cfa && (c.cfa->cfa_cash_reduce_nfrac > 0 || c.cfa->cfa_int_reduce_nrate > 0))
-    return "Cash and interest reductions of a loan period";
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
   if (c.deal->run.pool_to_coll_shift) return "Pool-to-collateral shift of a loan period";
   return nullptr;
+}
+
+// The loan's group when the period has amounts for it; a group number that does not resolve is
+// reported.
+group *loan_group(const loan_call &c) {
+  const mb_work_fixed &f = c.w->fx;
+  const bool draws = f.w_draw_mode && c.deal->items.cmo_whole_loan && c.block->mb_vdraws;
+  const bool fee = f.w_exit_fee_per > 0 && f.w_exit_fee_pct > 0;
+  const bool units = c.deal->items.coll_need_flags & kNeedUnits;
+  if (!draws && !fee && !units) return nullptr;
+  return cm_resolve_groupno(c.deal, c.pip->pi_groupno);
+}
+
+// A whole-loan deal counts the loan's draws in its group, and as negative amortisation when the
+// deal handles that itself.
+void post_draws(const loan_call &c, group &g) {
+  const mb_work_fixed &f = c.w->fx;
+  if (!f.w_draw_mode || !c.deal->items.cmo_whole_loan || !c.block->mb_vdraws) return;
+  double *draws = g.run.GP_vdraws;
+  if (!draws) return;
+  const double d = c.block->mb_vdraws[c.per];
+  draws[c.per] += d;
+  if (c.deal->settings.deal_handles_negam && g.run.GP_vnegam) g.run.GP_vnegam[c.per] += d;
+}
+
+// The period's group items: the balloon-extension fee the calculator charged, and the loan's
+// units while it is outstanding. Forborne new defaults come from the calculator's forbearance,
+// which is not built (the set-up refuses forbearance), so there are none to post.
+void post_group_items(const loan_call &c, group &g) {
+  const mb_work_fixed &f = c.w->fx;
+  group_run &r = g.run;
+  if (f.w_exit_fee_per > 0 && f.w_exit_fee_pct > 0 && r.GP_vblnext_fee)
+    r.GP_vblnext_fee[c.per] += f.w_exit_fee_amt;
+  const cmpiserv *s = c.pip->pi_cmpiservp;
+  if ((c.deal->items.coll_need_flags & kNeedUnits) && r.GP_vn_units && s &&
+      f.w_balance >= kLiveBalance)
+    r.GP_vn_units[c.per] += s->cmpiserv_n_units * f.w_pmt_scale;
 }
 
 // A loan whose next payment lies some periods ahead pays no interest in cash before it (the
@@ -50,10 +93,25 @@ void interest_before_next_payment(loan_call &c) {
     if (v) v[p] = 0;
 }
 
+// The arrears of the period at the loan's rates; what the arrears pay joins the period's
+// interest and cash flow (and its deferred interest, when the block keeps that).
+void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
+  const mb_work_fixed &f = c.w->fx;
+  const double severity = f.w_sev_type == 2 ? 0.0
+                          : f.w_sev_type == 3 || f.w_sev_type == 4 ? 1.0
+                                                                   : f.w_severity;
+  const int32_t final_pay = c.w->w_wadp && c.w->w_wadp->wad_beg_bal <= kArrearsBalance ? 1 : 0;
+  cm_calc_arr_cfs(c.deal, c.pip, arr, c.per, f.w_smm, f.w_mdr, severity, final_pay);
+  mb &b = *c.block;
+  if (b.mb_vdeferint) b.mb_vdeferint[c.per] = arr->arr_tot_pmt;
+  b.mb_vinterest[c.per] += arr->arr_tot_pmt;
+  b.mb_vcashflow[c.per] += arr->arr_tot_pmt;
+}
+
 // The tail that code 14 shares: arrearage, define-variable accumulation, no-activity restore.
 int32_t period_end_tail(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
-  if (s && s->cmpiserv_arrearagep) return cm_loan_cb_unbuilt(c.deal, "ARREARAGE cash flows");
+  if (s && s->cmpiserv_arrearagep) arrearage(c, s->cmpiserv_arrearagep);
   if (cm_has_collat_definevars(c.deal))
     return cm_loan_cb_unbuilt(c.deal, "Collateral define-variable accumulation");
   return cm_loan_cb_exit(c);
@@ -68,8 +126,18 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (s && s->serv_phase_loan) return cm_loan_cb_unbuilt(c.deal, "Phase values of a phase loan");
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  // A paid-off loan whose arrears still run stays alive for them.
+  if (s && s->cmpiserv_arrearagep && c.w->fx.w_balance == 0.0 &&
+      s->cmpiserv_arrearagep->arr_cur_bal != 0)
+    c.w->fx.w_balance = kArrearsBalance;
+  if (group *g = loan_group(c)) {
+    post_draws(c, *g);
+    post_group_items(c, *g);
+  }
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   interest_before_next_payment(c);
   cm_loan_cb_nonperf_end(c);
+  if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
+  cm_loan_cb_period_adjustments(c);
   return period_end_tail(c);
 }

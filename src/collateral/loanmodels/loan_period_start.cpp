@@ -133,12 +133,15 @@ bool staged(const loan_call &c) {
   return c.pip->pi_armp || (c.pip->pi_internalp && c.pip->pi_internalp->pint_stages);
 }
 
-// A reset of a step-up loan in its first stage takes the step's rate and servicing step.
-int32_t stepup(loan_call &c, const pi_arm *stage) {
+// The step of a step-up loan in its first stage whose reset falls in the period, or -1; with
+// the step's servicing increment in `serv_step` (0 without one).
+int32_t due_stepup(loan_call &c, const pi_arm *stage, double &serv_step) {
+  serv_step = 0;
   const pi_arm *arm = c.pip->pi_armp;
-  if (c.reset_due && arm && arm->arm_stepup && stage == arm)
-    return cm_loan_cb_unbuilt(c.deal, "STEPUP schedules of a loan period");
-  return 0;
+  if (!c.reset_due || !arm || !arm->arm_stepup || stage != arm) return -1;
+  const int32_t step = cm_mb_user_cur_stepup(c.deal, c.pip, c.w, c.age);
+  if (step >= 0 && arm->arm_step_servs) serv_step = arm->arm_step_servs[step];
+  return step;
 }
 
 // The terms the formulas of the stage in force give (the loan's own record in its first
@@ -176,8 +179,6 @@ const char *unbuilt_feature(const loan_call &c) {
   // The forecast is the interface layer's (cm_property_to_loan_forecast), out of this one's reach.
   if (c.deal->coll.noi_flag) return "NOI forecasts of a loan period";
   if (c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep) return "PHASE loans";
-  if (c.w->fx.w_balloon_per > 0 && cm_loan_cb_balloonext_on(c.deal))
-    return "Balloon extensions";
   return nullptr;
 }
 
@@ -187,9 +188,8 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   if (!c.pip) return cm_loan_cb_unbuilt(c.deal, "A loan period without its pool record");
   if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
   // The work area is made at the run's set-up; a period started without one makes it.
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
+  wad &m = cm_loan_cb_work_area(c);
   mb_work_fixed &f = c.w->fx;
-  wad &m = *c.w->w_wadp;
   // The deal keeps no per-loan cash-flow vectors (their allocation is not supported yet), so
   // no accrual days are counted for them.
   c.deal->curdate = f.w_cur_date = cm_loan_cb_paydate(c.deal, c.per);
@@ -203,13 +203,19 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   }
   benefit_programs(c);
   after_frozen_lead(c);
-  if (staged(c)) stepup(c, cm_mb_user_nextstage_loan(c.deal, c.pip, c.block, c.w, c.age, 1));
+  double serv_step = 0;
+  const int32_t step =
+      staged(c) ? due_stepup(c, cm_mb_user_nextstage_loan(c.deal, c.pip, c.block, c.w, c.age, 1),
+                             serv_step)
+                : -1;
   cm_calc_gross_serv_fracpers(c.deal, c.pip, c.block, c.deal->curdate, c.age, c.deal->curper,
-                              0.0, c.adays, 0);
+                              serv_step, c.adays, 0);
   premod_coupon(c);
   defaults_without_history(c);
   draws(c);
   stage_terms(c);
+  if (step >= 0) cm_mb_user_stepup_loan_setup(c.deal, c.pip, c.w, step);
+  cm_loan_cb_balloonext_entry(c);
   const cmpiserv *s = c.pip->pi_cmpiservp;
   if (s && s->cmpiserv_arrearagep && s->cmpiserv_arrearagep->arr_curbal != 0 && f.w_balance == 0)
     f.w_balance = kArrearsBalance;

@@ -1,8 +1,7 @@
 // The loan's answers to the calculator's prepayment and default questions of a period: whether
 // prepayments (code 10) or defaults (code 18) are locked out, the prepayment limits (code 11),
-// the yield-maintenance and rule-of-78 penalties (codes 12 and 17), and the draw rate (code 3).
+// the yield-maintenance and rule-of-78 penalties (codes 12 and 17).
 // Amounts that formulas give are per unit of the loan's formula scale (w_pmt_scale).
-#include "api/ocmo_cfassum.h"
 #include "collateral/conversion/prepay_penalties.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/errors/errdie.h"
@@ -64,15 +63,4 @@ int32_t cm_loan_cb_default_lockout(loan_call &c) {
   if (s && s->cmpiserv_expr_default_lockout && eval(c, s->cmpiserv_expr_default_lockout) != 0)
     *c.io = 0;
   return 0;
-}
-
-// Without draws or a draw vector the rate is 0; the draw curve that converts a draw speed is
-// not built.
-int32_t cm_loan_cb_draw_rate(loan_call &c) {
-  const cfassum *cfa = c.cfa;
-  if (!c.w->fx.w_draw_mode || !cfa || cfa->cfa_draw_n_rates < 1 || !cfa->cfa_draw_vrates) {
-    *c.io = 0;
-    return 0;
-  }
-  return cm_loan_cb_unbuilt(c.deal, "Draw rates of a loan period");
 }

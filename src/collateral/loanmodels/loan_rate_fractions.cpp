@@ -88,8 +88,7 @@ int32_t cm_loan_cb_coupon_calc(loan_call &c) {
     return 0;
   }
   f.w_gross_rate = cm_eval_pool_expr_collatper(c.deal, c.pip, c.w, s->cmpiserv_expr_grossrate, -1);
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
-  wad &m = *c.w->w_wadp;
+  wad &m = cm_loan_cb_work_area(c);
   m.wad_ratemod_flags = 0;
   m.wad_ratemod_total = 0;
   cm_apply_coupon_limits(c.w);

@@ -2,6 +2,8 @@
 // features of the run. The features whose per-run state the work record does not carry yet stop
 // the run with a message naming the feature, rather than projecting the loan without them.
 #include "api/ocmo_cfassum.h"
+#include "collateral/loanmodels/loan_arrearage.h"
+#include "collateral/loanmodels/loan_draws.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/studentloans/run_setup.h"
 #include "deal/items/pik_terms.h"
@@ -22,26 +24,19 @@ constexpr uint8_t kAmortAdjustable = 2;
 constexpr uint8_t kAmortSchedule = 5;
 constexpr uint8_t kAmortPaymentByFormula = 6;  // the callback sets the payment (code 15)
 constexpr uint8_t kAmortPrincipalByFormula = 7; // the callback sets the principal (code 16)
+constexpr uint8_t kAmortLevelWithDraws = 8;
 // Steps the one-period step raises for the loan (w_cb_flags).
 constexpr uint8_t kCallBalanceReduction = 1;   // code 20 for ADDL_BALRED
 constexpr uint8_t kCallAddlPayment = 2;        // code 21
-
-// The assumptions arm a cash-flow adjustment of the loan: a kind with fractions, or one of basis 5.
-bool adjustments_armed(const cfassum *cfa) {
-  if (!cfa) return false;
-  for (const cfa_cfadj &a : cfa->cfa_v_cfadj)
-    if (a.cfadj_nfrac > 0 || a.cfadj_basis == kCfadjBasisScale) return true;
-  return false;
-}
+constexpr uint8_t kCallAdjustments = 4;        // code 20 for the other adjustment kinds
+constexpr uint8_t kCallScale = 8;              // code 29: an adjustment follows the payment
+constexpr int32_t kWholeLoanCategory = 2;      // WL in the deal category list
 
 // The first loan-level feature of the loan that the set-up cannot arm yet, or NULL.
 const char *unbuilt_feature(const loan_call &c) {
   const pool *pip = c.pip;
   const cmpiserv *s = pip ? pip->pi_cmpiservp : nullptr;
-  const loanattr *la = pip ? pip->pi_loanattrp : nullptr;
   if (s) {
-    if (s->cmpiserv_arrearagep) return "ARREARAGE cash flows";
-    if (s->serv_forb_amount > 0 && s->serv_forb_factor > 0) return "Forbearance amounts";
     if (s->serv_unmodified_pip) return "Rate-modification tracking";
     if (s->cmpiserv_non_performing) return "NON_PERFORMING treatment";
     if (s->cmpiserv_phasep) return "PHASE loans";
@@ -51,11 +46,6 @@ const char *unbuilt_feature(const loan_call &c) {
     if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
   }
   if (pip && pip->pi_category == kSwapCategory) return "Swap assets";
-  if (adjustments_armed(c.cfa)) return "Cash-flow adjustments (cfa_v_cfadj)";
-  if (la && la->la_draw_term > 0 && (la->la_max_draw > 0 || (s && s->cmpiserv_expr_draw)))
-    return "Draws (DRAW_TERM)";
-  if (c.w->fx.w_balloon_per > 0 && cm_loan_cb_balloonext_on(c.deal))
-    return "Balloon extensions";
   return nullptr;
 }
 
@@ -91,9 +81,101 @@ void clear_work_area(mb_work_fixed &f, wad &m) {
   m.wad_pending_coupon = m.wad_pending_rate_frac = m.wad_pending_payment = 0;
 }
 
+// An adjustment kind with fractions asks for code 20 through `bit`; one of basis 5 asks for
+// code 29 whatever its fractions.
+void arm_kind(mb_work_fixed &f, const cfa_cfadj &adj, uint8_t bit) {
+  if (adj.cfadj_nfrac > 0) f.w_cb_flags |= bit;
+  if (adj.cfadj_basis == kCfadjBasisScale) f.w_cb_flags |= kCallScale;
+}
+
+// The forbearance amounts of the loan (its servicing record's, times the record's scale) and
+// their treatment: the method the record gives, else the deal's default (as non-principal
+// balance when the deal gives none).
+void arm_forbearance(loan_call &c) {
+  mb_work_fixed &f = c.w->fx;
+  const cmpiserv *s = c.pip->pi_cmpiservp;
+  int32_t t = c.deal->coll.forb_default_treatment;
+  for (int32_t k = 0; k < 3; ++k) {
+    f.w_cb_amt[k] = 0;
+    f.w_cb_on[k] = 0;
+  }
+  if (s && s->serv_forb_treatment == 0) {
+    if (t != 1) t = 2;
+    const double amt = s->serv_forb_amount * s->serv_forb_factor;
+    f.w_cb_amt[0] = f.w_cb_amt[t] = amt;
+    f.w_cb_on[t] = 1;
+  } else if (s) {
+    const double given[3] = {s->serv_forb_amount, s->serv_forb_loss, s->serv_forb_nonpbal};
+    for (int32_t k = 0; k < 3; ++k) {
+      f.w_cb_amt[k] = given[k] * s->serv_forb_factor;
+      if (f.w_cb_amt[k] != 0) f.w_cb_on[k] = 1;
+    }
+    t = s->serv_forb_treatment;
+  }
+  // The first switch is the mode itself: 1 forbearance as a loss, 2 as a non-principal balance.
+  if (t == 1) {
+    f.w_cb_on[0] = f.w_cb_on[1] = 1;
+  } else {
+    f.w_cb_on[0] = 2;
+    f.w_cb_on[2] = 1;
+  }
+  f.w_forb_method = f.w_cb_on[0];
+  f.w_forb_as_loss = f.w_cb_on[1];
+  f.w_forb_as_nonpbal = f.w_cb_on[2];
+  f.w_forb_loss_in_rules = 0; // the deal keeps no forbearance-in-rules setting
+  f.w_forb_severity_method = c.cfa ? static_cast<uint8_t>(c.cfa->cfa_loss_severity_forb_method) : 0;
+}
+
+// The scenario's adjustments and the loan's forbearance arm the steps that carry them. The loss
+// and forbearance adjustments, and forbearance itself, belong to loan-level (whole-loan) deals.
+void arm_adjustments(loan_call &c) {
+  mb_work_fixed &f = c.w->fx;
+  const cfa_cfadj *adj = c.cfa ? c.cfa->cfa_v_cfadj : nullptr;
+  const cmpiserv *s = c.pip->pi_cmpiservp;
+  if (c.deal->run.deal_category == kWholeLoanCategory) {
+    if (adj && !(f.w_cb_flags & kCallBalanceReduction))
+      arm_kind(f, adj[OCMOCFADJ_ADDL_LOSS], kCallBalanceReduction);
+    f.w_cb_on[0] = 0;
+    const bool forb_adj = adj && adj[OCMOCFADJ_ADDL_FORB].cfadj_nfrac > 0;
+    if (forb_adj || (s && s->serv_forb_amount > 0 && s->serv_forb_factor > 0)) {
+      if (adj && !(f.w_cb_flags & kCallBalanceReduction))
+        arm_kind(f, adj[OCMOCFADJ_ADDL_FORB], kCallBalanceReduction);
+      arm_forbearance(c);
+    }
+  }
+  if (!adj) return;
+  for (int32_t kind : {OCMOCFADJ_ADDL_MISCINT, OCMOCFADJ_ADDL_PRINC, OCMOCFADJ_ADDL_ADVANCE,
+                       OCMOCFADJ_ADDL_INTLOSS})
+    if (!(f.w_cb_flags & kCallAdjustments)) arm_kind(f, adj[kind], kCallAdjustments);
+}
+
+// A loan with a draw term and a credit line (MAX_DRAW or a draw formula) draws in this run
+// through its draw curve of the deal's draw-rate type.
+void arm_draws(loan_call &c) {
+  mb_work_fixed &f = c.w->fx;
+  f.w_draw_mode = 0;
+  const loanattr *la = c.pip ? c.pip->pi_loanattrp : nullptr;
+  const cmpiserv *s = c.pip->pi_cmpiservp;
+  const bool formula = s && s->cmpiserv_expr_draw;
+  if (!la || la->la_draw_term <= 0 || (la->la_max_draw <= 0 && !formula)) return;
+  f.w_draw_mode = f.w_draws_seen = 1;
+  if (!formula) f.w_draw_factor = la->la_max_draw;
+  if (f.w_amort_type == kAmortLevel) f.w_amort_type = kAmortLevelWithDraws;
+  const int32_t id = c.cfa ? c.cfa->cfa_draw_type : 0;
+  cm_setup_w_draw_ppc(c.deal, c.pip, c.w, id);
+  f.w_draw_curve_id = static_cast<uint8_t>(id);
+  // A NON_REVOLVING line shrinks with prepayments as well as defaults.
+  f.w_draw_net_of_prepay = s && (s->cmpiserv_flags2 & CMO_SERV2_NON_REVOLVING) ? 1 : 0;
+}
+
 } // namespace
 
 wad *cm_alloc_wadp(cmop deal) { return cmo_alloc_record<wad>(deal); }
+
+wad &cm_loan_cb_work_area(loan_call &c) {
+  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
+  return *c.w->w_wadp;
+}
 
 // The work area is made on the first run of a work record and kept for its later runs.
 int32_t cm_loan_cb_init(loan_call &c) {
@@ -102,9 +184,13 @@ int32_t cm_loan_cb_init(loan_call &c) {
   f.w_min_remterm_per = 0;
   if (const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr) formula_modes(f, *s);
   if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  if (c.pip) arm_adjustments(c);
+  if (cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr; s && s->cmpiserv_arrearagep)
+    cm_init_arr_cfs(c.deal, c.w, s->cmpiserv_arrearagep);
   if (c.cfa) f.w_spec_fee_base = static_cast<uint8_t>(c.cfa->cfa_spserv_balance_basis);
-  if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);
-  clear_work_area(f, *c.w->w_wadp);
+  clear_work_area(f, cm_loan_cb_work_area(c));
+  arm_draws(c);
+  cm_loan_cb_balloonext_setup(c);
   // A PIK loan's rate fraction comes from code 19 each period, from its own start balance.
   if (const cmo_pik *pik = c.pip ? cm_pool_pik(c.pip->pi_cmpiservp) : nullptr) {
     f.w_rate_frac_on = 1;

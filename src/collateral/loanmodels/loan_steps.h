@@ -136,11 +136,23 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
-// The run allows balloon extensions (the caller's longest extension, or the deal's table).
+// Balloon extensions. The run allows them when the deal's longest total extension
+// (ocmo_balloonext_nmonths_max) is positive. The extension table the loan consumes is the
+// scenario's (cfa_vballoon_extensions); a loan's contracted table is not supported yet.
 bool cm_loan_cb_balloonext_on(cmop deal);
-// Balloon-extension test of the balloon period: the share that extends in io, result 1 when
-// the loan extends.
+// Sets the deal's extension table for the loan, its first entry in force; returns 0.
+int32_t cm_reset_balloon_extensions(cmop deal, pool *pip);
+// Set-up: the run starts without extensions, the first one of the first entry's months (a loan
+// past its balloon: the months of it still to run).
+void cm_loan_cb_balloonext_setup(loan_call &c);
+// Period start: the entry of the extensions made so far is in force (the last one past them).
+void cm_loan_cb_balloonext_entry(loan_call &c);
+// Balloon-extension test of the balloon period (code 6): the share that extends in io, result 1
+// when the loan extends.
 int32_t cm_loan_cb_balloonext_test(loan_call &c);
+// The extension (code 7): the balloon moves by the entry's months (the run's longest total
+// bounds them), the coupon steps up, the payment follows the entry's amortisation type.
+int32_t cm_loan_cb_balloonext_amort(loan_call &c);
 // Loan-model hooks: default exemption, student-loan negative-amortisation cap,
 // reverse-mortgage amortisation, the exit of a no-activity period.
 int32_t cm_loan_cb_default_exempt(loan_call &c);
@@ -159,8 +171,20 @@ int32_t cm_loan_cb_curpmt(loan_call &c);
 int32_t cm_loan_cb_amort(loan_call &c);
 int32_t cm_loan_cb_addl_pmt(loan_call &c);
 int32_t cm_loan_cb_minpmt_pct(loan_call &c);
+// The scenario's cash-flow adjustments: the period's amounts and the balance reduction they
+// make (code 20), reduced by the period's loss share (code 25, io: the share and the principal
+// available), rescaled where they follow the payment (code 29); and the forbearance recovery
+// fractions of a matured, prepaid and defaulted loan (code 26, io: five fractions).
+int32_t cm_loan_cb_princ_adj(loan_call &c);
+int32_t cm_loan_cb_cfadj_reduce(loan_call &c);
+int32_t cm_loan_cb_cfadj_scale(loan_call &c);
+int32_t cm_loan_cb_forb_recov(loan_call &c);
 // Period end; `code` 14 runs only its tail (arrearage, define-variables, no-activity restore).
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code);
+// The period end's scenario cash and interest reductions (not for swap assets), and its
+// cash-flow adjustment amounts into interest, cash flow and the loan's group.
+void cm_loan_cb_period_reductions(loan_call &c);
+void cm_loan_cb_period_adjustments(loan_call &c);
 // The period end's non-performing treatment: a non-performing loan's interest withheld and its
 // principal taken out, a cured loan's withheld interest paid back.
 void cm_loan_cb_nonperf_end(loan_call &c);
@@ -177,5 +201,17 @@ struct pi_arm;
 pi_arm *cm_mb_user_nextstage_loan(cmop deal, pool *pip, mb *block, mb_work *w, int32_t age,
                                   int32_t probe);
 
+// The step of a step-up loan (its ARM record's step schedule) that begins at `age` (a step
+// month is the age before the step's first period), or -1 past the loan's term. A schedule that
+// skips the age is reported (at any positive error-check level) and gives the next later step,
+// or -1 when none is later.
+int32_t cm_mb_user_cur_stepup(cmop deal, const pool *pip, const mb_work *w, int32_t age);
+// Sets the coupon reset of the period to the rate step `step`: the reset moves the coupon by the
+// step exactly (a margin of +-999 capped by the step both ways, no life cap in reach, no first
+// reset cap), and the next reset falls on the next step's month (never after the last step).
+void cm_mb_user_stepup_loan_setup(cmop deal, const pool *pip, mb_work *w, int32_t step);
+
 // Allocates a loan work area (zeroed) through the deal's allocation context.
 struct wad *cm_alloc_wadp(cmop deal);
+// The loan's work area, made when a step reaches a work record that has none yet.
+struct wad &cm_loan_cb_work_area(loan_call &c);

@@ -125,6 +125,7 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_PIK_RATE_FRAC: return cm_loan_cb_pik_rate_frac(c);
   case USER_1PER_FCN_CURPER_DRAW_RATE: return cm_loan_cb_draw_rate(c);
   case USER_1PER_FCN_CURPER_BALLOONEXT_TEST: return cm_loan_cb_balloonext_test(c);
+  case USER_1PER_FCN_CURPER_BALLOONEXT_AMORT: return cm_loan_cb_balloonext_amort(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
   case USER_1PER_FCN_CURPER_PREPAY_LOCKOUT: return cm_loan_cb_prepay_lockout(c);
   case USER_1PER_FCN_CURPER_PREPAY_LIMIT: return cm_loan_cb_prepay_limit(c);
@@ -139,6 +140,10 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_EXIT: return cm_loan_cb_exit(c);
   case USER_1PER_FCN_CURPER_DEFAULT_EXEMPT: return cm_loan_cb_default_exempt(c);
   case USER_1PER_FCN_CURPER_NEGAM_CAP: return cm_loan_cb_negam_cap(c);
+  case USER_1PER_FCN_CURPER_PRINC_ADJ: return cm_loan_cb_princ_adj(c);
+  case USER_1PER_FCN_CURPER_CFADJ_REDUCE: return cm_loan_cb_cfadj_reduce(c);
+  case USER_1PER_FCN_CURPER_CFADJ_SCALE: return cm_loan_cb_cfadj_scale(c);
+  case USER_1PER_FCN_CURPER_FORB_RECOV: return cm_loan_cb_forb_recov(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
   default: return unbuilt_step(deal, pip, code);

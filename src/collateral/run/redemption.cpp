@@ -106,17 +106,20 @@ void split_whole_loan(const mb *block, const mb_work *w, int32_t i, parts &x) {
 
 // The PIK balance is not sold: its performing part comes off the performing balance and the
 // part defaults took comes off the defaulted balance. A child-backed pool sells without its
-// whole PIK balance.
+// whole PIK balance. The work record keeps the PIK balance as the calculator's capitalised
+// rate-fraction balance (w_rate_frac_bal, performing) and its defaulted part (w_rate_frac_def).
 void take_off_pik(const mb *block, const mb_work *w, int32_t p, int32_t i, bool own, parts &x) {
   if (own) {
     // The defaulted PIK part is read at cell p, whatever the kind of the termination.
-    const double a = block ? cell(block->mb_vpikdefbal, p) : w ? w->fx.w_addl_rate_defbal : 0.0;
-    const double b = block ? cell(block->mb_vpikcurbal, i) - a : w ? w->fx.w_addl_rate_bal : 0.0;
+    const double a = block ? cell(block->mb_vpikdefbal, p) : w ? w->fx.w_rate_frac_def : 0.0;
+    const double b = block ? cell(block->mb_vpikcurbal, i) - a : w ? w->fx.w_rate_frac_bal : 0.0;
     x.performing -= b;
     x.defaulted -= a;
     return;
   }
-  x.performing -= block ? cell(block->mb_vpikcurbal, i) : w ? w->fx.w_addl_rate_bal : 0.0;
+  x.performing -= block ? cell(block->mb_vpikcurbal, i)
+                  : w   ? w->fx.w_rate_frac_bal + w->fx.w_rate_frac_def
+                        : 0.0;
 }
 
 // A re-securitised pool's unrealized writedowns are not sold.

@@ -2,6 +2,7 @@
 #include "deal/items/pool_side_records.h"
 
 #include "deal/items/amort_info.h"
+#include "deal/items/arrearage_pipe.h"
 #include "deal/items/loan_data.h"
 #include "deal/items/loanval_store.h"
 #include "deal/items/loanstat_buckets.h"
@@ -68,6 +69,12 @@ cmpiserv *cmo_current_pi_stage_cmpiservp(cmop, const pool *pip, int32_t month) {
   return found;
 }
 
+void cm_free_arrearage_pipe(cmop deal, cmpiserv_arrearage *arr) {
+  if (!arr || !arr->arr_pipe) return;
+  for (int32_t k = 0; k <= arr->arr_recov_lag; ++k) cmo_release(deal, arr->arr_pipe[k]);
+  cmo_release(deal, arr->arr_pipe);
+}
+
 void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmpiserv *s = slot;
   if (!s) return;
@@ -79,6 +86,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->serv_amort_vect);
   cmo_release(deal, s->serv_amort_sched);
   cm_free_piwb(deal, s->cmpiserv_piwbp);
+  cm_free_arrearage_pipe(deal, s->cmpiserv_arrearagep);
   cmo_release(deal, s->cmpiserv_arrearagep);
   if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
   cmo_release(deal, s->cmpiserv_deferintp);

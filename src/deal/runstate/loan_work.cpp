@@ -113,6 +113,17 @@ template <class T> void copy_owned(cmop deal, T *&dst, const T *src) {
   *dst = *src;
 }
 
+// The draw curve with the values it owns: the copy's curve views the copy's own values.
+void copy_draw_curve(cmop deal, mb_work *dst, const mb_work *src) {
+  copy_owned(deal, dst->w_draw_ppcp, src->w_draw_ppcp);
+  cmo_release(deal, dst->w_draw_vec);
+  if (!src->w_draw_vec || !dst->w_draw_ppcp) return;
+  const int32_t n = std::max<int32_t>(src->w_draw_ppcp->ppc_n, 1);
+  dst->w_draw_vec = alloc_doubles(deal, n);
+  std::memcpy(dst->w_draw_vec, src->w_draw_vec, static_cast<size_t>(n) * 8);
+  dst->w_draw_ppcp->ppc_vec = dst->w_draw_vec;
+}
+
 void copy_wad(cmop deal, mb_work *dst, const mb_work *src, bool fresh) {
   if (!src->w_wadp) {
     cm_free_wadp(deal, &dst->w_wadp, 0);
@@ -182,7 +193,7 @@ mb_work *cmo_cpymalloc_mbworkp(cmop deal, mb_work *dst, const mb_work *src, int 
   dst->w_vcoupvec = repoint(src->w_vcoupvec, src, dst);
   copy_wad(deal, dst, src, fresh);
   copy_owned(deal, dst->w_savemp, src->w_savemp);
-  copy_owned(deal, dst->w_draw_ppcp, src->w_draw_ppcp);
+  copy_draw_curve(deal, dst, src);
   if (with_cfassum) {
     if (src->w_cfassump)
       dst->w_cfassump = cm_cpymalloc_cfassump_length(
@@ -330,6 +341,7 @@ void cmombwork_free(cmop deal, mb_work **slot) {
   cm_free_wadp(deal, &w->w_wadp, 0);
   cmo_release(deal, w->w_savemp);
   cmo_release(deal, w->w_draw_ppcp);
+  cmo_release(deal, w->w_draw_vec);
   cmo_mbwork_cfassum_free(deal, w);
   cmo_release(deal, *slot);
 }

@@ -327,6 +327,32 @@ TEST(LoanCallback, DrawModeUnderItsLimit) {
   }
 }
 
+// The same model on a line that does not revolve: the line shrinks with the loan's own 2% SMM
+// prepayment (factor 0.98 after period 1), so period 1's limit is 1015 x 0.98 = 994.70: the
+// draw of 10 is prepaid again with 5.30 more, and the balance ends at 994.70.
+int32_t drawing_non_revolving(cmop deal, pool *pip, mb *block, int32_t code, double *value,
+                              int32_t zero) {
+  if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_draw_net_of_prepay = 1;
+  return drawing(deal, pip, block, code, value, zero);
+}
+
+TEST(LoanCallback, NonRevolvingLineShrinksWithPrepayments) {
+  for (bool revolving : {true, false}) {
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    h.mb_balance = h.mb_orig_bal = loan.block.mb_vbalance[0] = 1000.0;
+    h.mb_amort_start_age = 9999;
+    h.mb_prp_type = 1; // SMM
+    h.mb_prp_rate = 2.0;
+    loan.block.mb_vdraws = loan.vect();
+    h.mb_user_1per_fcn = revolving ? drawing : drawing_non_revolving;
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, 1), 1);
+    EXPECT_NEAR(loan.work.fx.w_limit_factor, revolving ? 1.0 : 0.98, 1e-15) << revolving;
+    EXPECT_NEAR(loan.block.mb_vbalance[1], revolving ? 1010.0 : 994.7, 1e-9) << revolving;
+    EXPECT_NEAR(loan.block.mb_vdraws[1], revolving ? 10.0 : 0.0, 1e-9) << revolving;
+  }
+}
+
 int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
   if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
   return 0;

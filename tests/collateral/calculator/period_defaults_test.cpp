@@ -224,10 +224,12 @@ TEST(PeriodDefaults, ModelRestatesTheDefaultRate) {
   EXPECT_NEAR(loan.block.mb_vlossprincipal[13], 10.0, 1e-12);
 }
 
-// Code 25 on a defaulting loan: the model sees the balance left after prepayments and
-// defaults (990 of the interest-only 1000 after its 1% default) and raises its code-20 amount
-// from 0 to 20: the ending balance falls by 20 and the 20 is liquidated in the period.
+// Code 25 on a defaulting loan: the model sees the period's loss share (the 1% default) and the
+// balance left after prepayments and defaults (990 of the interest-only 1000) and raises its
+// code-20 amount from 0 to 20: the ending balance falls by 20 and the 20 is liquidated in the
+// period.
 struct Revision {
+  double share = -1;
   double seen = -1;
 };
 int32_t revising(cmop deal, pool *, mb *block, int32_t code, double *value, int32_t) {
@@ -235,7 +237,8 @@ int32_t revising(cmop deal, pool *, mb *block, int32_t code, double *value, int3
   mb_work *w = block->mb_workp;
   if (code == 0) w->fx.w_cb_flags = 1;
   if (code == 25 && value) {
-    r->seen = *value;
+    r->share = value[0];
+    r->seen = value[1];
     w->w_wadp->wad_liq_add = 20.0;
   }
   return 0;
@@ -249,6 +252,7 @@ TEST(PeriodDefaults, ModelRevisesItsAmountForADefaultingLoan) {
   loan.block.hd.mb_user_1per_fcn = revising;
   loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&r);
   ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(r.share, 0.01, 1e-15);
   EXPECT_NEAR(r.seen, 990.0, 1e-9);
   EXPECT_NEAR(loan.block.mb_vlossprincipal[1], 20.0, 1e-9);
   EXPECT_NEAR(loan.block.mb_vbalance[1], 970.0 + 10.0, 1e-9) << "ending balance and pipeline";

@@ -75,6 +75,34 @@ const Month kModified[] = {
     {31, 4295.190450, 1073.025780, 996519.594932, 1661.855930, 725.220547, 497831.558465},
 };
 
+// A scenario cash reduction of 10 % in every period: the collateral's cash flow of each of the
+// first three periods falls short by 10 % of the loans' gross interest and scheduled principal,
+// the interest and principal themselves are reported in full, and the group records the cut.
+TEST(LoanCallbackRun, CashReductionTakesItsShareOfTheCashFlow) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  double frac[2] = {0.0, 0.1};
+  cfassum &cfa = d.h->ocmo_cfassum;
+  cfa.cfa_cash_reduce_nfrac = 1;
+  cfa.cfa_cash_reduce_vfrac = frac;
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  cfa.cfa_cash_reduce_nfrac = 0;
+  cfa.cfa_cash_reduce_vfrac = nullptr;
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const group_run &r = d.deal()->v_groups[0]->run;
+  const mb &g = r.gp_mb;
+  ASSERT_NE(r.GP_vcash_reduction, nullptr);
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = kMonths[p - 1];
+    const double cut = 0.1 * (m.l1_int + m.l2_int + m.l1_sched + m.l2_sched);
+    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
+    EXPECT_NEAR(g.mb_vcashflow[p], g.mb_vprincipal[p] + g.mb_vinterest[p] - cut, 1e-4);
+    EXPECT_NEAR(r.GP_vcash_reduction[p], cut, 1e-4);
+  }
+}
+
 TEST(LoanCallbackRun, ScenarioRateModificationRecastsThePayments) {
   double cut[2] = {0.0, 1.0};
   const cfaratemod_rec rm{255, 0, 0, 1, cut};

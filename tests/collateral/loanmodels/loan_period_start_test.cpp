@@ -702,8 +702,8 @@ TEST(ModelHooks, ExemptionExitAndCap) {
   EXPECT_EQ(call(6, &share), 0);
   EXPECT_DOUBLE_EQ(share, 0);
   d.deal.coll.max_balloonext_months = 12;
-  call(6, &share);
-  EXPECT_THAT(d.msg(), StartsWith("Balloon extensions of the per-period"));
+  EXPECT_EQ(call(6, &share), 0) << "a run that allows extensions, with none to take";
+  EXPECT_DOUBLE_EQ(share, 0);
 }
 
 // Features the period start does not serve yet stop the run by name.

@@ -62,8 +62,7 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
 
 // A step that is not built stops with its code and loan, and the clock it borrowed comes back.
 TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_BALLOONEXT_AMORT, USER_1PER_FCN_CURPER_GOVERN_LOANCF,
-                       USER_1PER_FCN_CURPER_CFADJ_SCALE}) {
+  for (int32_t code : {USER_1PER_FCN_CURPER_GOVERN_LOANCF, USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ}) {
     CallbackDeal d;
     EXPECT_NE(d.call(code, 3), 0);
     EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
@@ -128,9 +127,14 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
       {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
-      {"Balloon extensions", [](CallbackDeal &d) {
+      {"Contracted balloon extensions of a loan", [](CallbackDeal &d) {
+         static cfassum cfa{};
+         cfa.cfa_apply_contracted_balloon_extensions = 1;
+         d.deal.run.ocmo_cfassump = &cfa;
          d.loan.w.fx.w_balloon_per = 60;
-         d.deal.run.balloonext.balloonext_nmonths = 12;
+         d.deal.coll.max_balloonext_months = 12;
+         d.loan.pl.pi_loanattrp = cmo_alloc_record<loanattr>(&d.deal);
+         d.loan.pl.pi_loanattrp->la_n_balloonext = 1;
        }},
   };
   for (const Case &c : cases) {
@@ -142,6 +146,8 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     EXPECT_THAT(d.msg(), StartsWith(std::string(c.what) +
                                      " of the per-period loan callback is not supported yet"));
     d.loan.pl.pi_cmpiservp = nullptr;
+    d.deal.run.ocmo_cfassump = nullptr;
+    cmo_release(&d.deal, d.loan.pl.pi_loanattrp);
   }
 }
 

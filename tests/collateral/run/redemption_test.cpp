@@ -255,12 +255,13 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
   work.fx.w_def_leave_out = 1;
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 270.0)
       << "defaulted amounts left out of the balance: nothing defaulted to recover";
-  // PIK balance 20, 5 of it defaulted: performing 300 - 20, defaulted 80 - 5 recovers
-  // min(60, 67.5). Child-backed with writedowns: the whole PIK balance and the unrealized
-  // writedowns of 15 (on the per-loan record) come off the performing balance.
+  // PIK balance 25 (the calculator's capitalised rate-fraction balance: 20 performing, 5
+  // defaulted): performing 300 - 20, defaulted 80 - 5 recovers min(60, 67.5). Child-backed
+  // with writedowns: the whole PIK balance of 25 and the unrealized writedowns of 15 (on the
+  // per-loan record) come off the performing balance.
   work.fx.w_def_leave_out = 0;
-  work.fx.w_addl_rate_bal = 20.0;
-  work.fx.w_addl_rate_defbal = 5.0;
+  work.fx.w_rate_frac_bal = 20.0;
+  work.fx.w_rate_frac_def = 5.0;
   serv.cmpiserv_flags = 0x1;
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 252.0 + 60.0);
   wad loan{};
@@ -268,7 +269,7 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
   work.w_wadp = &loan;
   serv.cmpiserv_flags = 0x201;
   pip.pi_cmop = deal;
-  EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 238.5 + 60.0);
+  EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 234.0 + 60.0);
   pip.pi_cmop = nullptr;
   work.w_wadp = nullptr;
 }

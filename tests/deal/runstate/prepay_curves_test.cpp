@@ -135,8 +135,8 @@ TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
   EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 13, &value, 0); }), 0);
   EXPECT_EQ(d.msg(), "CM_MB_USER_1PER_FCN: NULL mbp->mb_workp");
   block.mb_workp = &work;
-  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 20, &value, 0); }), 0);
-  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 20, loan LN-7)");
+  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 22, &value, 0); }), 0);
+  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 22, loan LN-7)");
 }
 
 TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {
