@@ -66,6 +66,13 @@ void report(OCMOMISC *caller, const char *msg) {
   caller->ocmomisc_opening_ocmop = nullptr;
 }
 
+// A copy of a text that is left out when memory runs short, rather than standing in the
+// shared out-of-memory message for it.
+char *copy_or_null(const char *text) {
+  char *copy = try_cpymalloc(text);
+  return copy == ORVEX_OUT_OF_MEMORY_MSG ? nullptr : copy;
+}
+
 // The deal's parse-error information into the caller's error area.
 void cmoi_parserr_info(cmop deal, OCMOMISC *caller) {
   ocmo_settings_clear_error_area(caller);
@@ -76,7 +83,11 @@ void cmoi_parserr_info(cmop deal, OCMOMISC *caller) {
   caller->ocmomisc_err_msg2 = try_cpymalloc(deal->cmo_pars_errmsg2 ? deal->cmo_pars_errmsg2 : "");
   caller->ocmomisc_err_msg3 = try_cpymalloc(deal->cmo_pars_errmsg3 ? deal->cmo_pars_errmsg3 : "");
   if (deal->cmo_pars_errrecord)
-    caller->ocmomisc_err_record = try_cpymalloc(deal->cmo_pars_errrecord);
+    caller->ocmomisc_err_record = copy_or_null(deal->cmo_pars_errrecord);
+  // The input file only while one was being read: after the parse the name still stands, but
+  // an error then is not at a line of it.
+  if (deal->cur_filename && deal->cur_filename[0] != '\0' && deal->parse_status != CMO_PARSED)
+    caller->ocmomisc_err_filename = copy_or_null(deal->cur_filename);
   caller->ocmomisc_err_textsp = caller;
   caller->ocmomisc_deal_settle_date = deal->bond_settle_date;
   caller->ocmomisc_tranche_fdate = 0;

@@ -2,10 +2,12 @@
 // stores, and the callback blocks it plays when the engine asks for an index.
 #include "api/recorder/call_player.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/ocmo_index_set.h"
 #include "api/recorder/call_matcher.h"
@@ -31,6 +33,7 @@ constexpr const char *kParamCountFmt =
 constexpr const char *kNoCallbackFmt =
     "OCMO_ISR_PLAY: Unable to find matching CALLBACK for for CALL=%s. Looking for: ";
 constexpr const char *kLookingForFmt = "CALLBACK_MATCH=%s=%s, ";
+constexpr const char *kOpenErrorAtFmt = " (error at line %d in file %s)";
 constexpr size_t kMaxParams = 30;
 constexpr double kFlatForecast = 5.0;
 constexpr int32_t kPlayingState = 1; // the deal's recorder state while a player drives it
@@ -84,6 +87,18 @@ int report_at(isr_play_ctx *ctx, int call, const isr_cmd &cmd) {
   return isr_play_report(ctx, call, cmd.line);
 }
 
+// Why the played open failed: the message the open left, then where in the input it stopped
+// when it names a file. The message is taken as text: it may hold a "%".
+std::string failed_open_reason(const OCMOMISC *settings) {
+  if (!settings) return "";
+  std::string reason = settings->ocmomisc_err_msg1 ? settings->ocmomisc_err_msg1 : "";
+  if (!settings->ocmomisc_err_filename) return reason;
+  const char *file = settings->ocmomisc_err_filename;
+  std::vector<char> where(std::strlen(file) + 64);
+  std::snprintf(where.data(), where.size(), kOpenErrorAtFmt, settings->ocmomisc_err_recno, file);
+  return reason + where.data();
+}
+
 // ocmo_deal: a deal only when none is open; its missing handle is an error of the play.
 int open_played_deal(isr_play_ctx *ctx, OCMOMISC *settings, OCMO **handlep, const isr_cmd &at,
                      std::vector<char *> &texts) {
@@ -93,8 +108,7 @@ int open_played_deal(isr_play_ctx *ctx, OCMOMISC *settings, OCMO **handlep, cons
   }
   OCMO *h = isr_perform_deal(ctx, settings, texts.data(), static_cast<int>(texts.size()));
   if (!h) {
-    // The settings record carries no error file name: the reason stands alone.
-    ctx->message = settings && settings->ocmomisc_err_msg1 ? settings->ocmomisc_err_msg1 : "";
+    ctx->message = failed_open_reason(settings);
     return report_at(ctx, ISR_CALL_DEAL, at);
   }
   *handlep = h;

@@ -315,6 +315,14 @@ TEST(OpenDeal, ParseErrorReportsItsRecord) {
   EXPECT_EQ(s.ocmomisc_err_recno, 5) << "the second TRANCHE record is line 5";
   EXPECT_EQ(text(s.ocmomisc_err_record).rfind("TRANCHE \"A\"", 0), 0u)
       << text(s.ocmomisc_err_record);
+  EXPECT_EQ(text(s.ocmomisc_err_filename), kOpenDir + "/BADRECORD.CDI") << "the name it opened";
+  ocmo_settings_clear_error_area(&s);
+  EXPECT_EQ(s.ocmomisc_err_filename, nullptr);
+  // Failures before any input is read name no file: a bad settlement date, a missing deal file.
+  ASSERT_EQ(open_fixture(&s, "PLAINDEAL", 1, 12345), nullptr);
+  EXPECT_EQ(s.ocmomisc_err_filename, nullptr) << text(s.ocmomisc_err_msg1);
+  ASSERT_EQ(open_fixture(&s, "NODEAL"), nullptr);
+  EXPECT_EQ(s.ocmomisc_err_filename, nullptr) << text(s.ocmomisc_err_msg1);
   ocmo_settings_clear_error_area(&s);
 }
 

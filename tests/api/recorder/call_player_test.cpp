@@ -331,6 +331,37 @@ TEST(CallPlayer, RefusedRecordings) {
   }
 }
 
+// An open that fails on a parse error: the recording ends the open's call with the reason, and
+// the player reports that reason with the line and file of the input where the open stopped,
+// then the line of the recorded CALL.
+TEST(CallPlayer, FailedOpenReportsItsInputFile) {
+  TempDir tmp("ocmo_call_player_failed_open");
+  const std::string file = tmp.path("failed.isr");
+  std::string reason;
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    ASSERT_EQ(open_fixture(&s, "BADRECORD"), nullptr);
+    ASSERT_NE(s.ocmomisc_err_msg1, nullptr);
+    reason = s.ocmomisc_err_msg1;
+    ocmo_settings_clear_error_area(&s);
+  }
+  EXPECT_NE(read_file_text(file).find("\n  ===PARSING ERROR===" + reason +
+                                      "===\nEND_CALL===ocmo_deal======\n"),
+            std::string::npos)
+      << read_file_text(file);
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 2);
+  EXPECT_EQ(log.errors, std::vector<std::string>{
+                            reason + " (error at line 5 in file " + kOpenDir +
+                            "/BADRECORD.CDI)" +
+                            at_line(line_of(file, "CALL===ocmo_deal"), file)});
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "3/1", "4/0"}));
+}
+
 // A second open without a free in between is refused; after a free, an open opens a new deal.
 TEST(CallPlayer, OneDealAtATime) {
   TempDir tmp("ocmo_call_player_deals");
