@@ -7,7 +7,6 @@
 #include "clock/child_clock.h"
 #include "collateral/run/child_runs.h"
 #include "clock/deal_clock.h"
-#include "clock/tranche_dates.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
@@ -81,6 +80,13 @@ bool child_update_there(cmop deal, cmop child, int32_t cp) {
   return false;
 }
 
+// The child tranche of that number; NULL when the child has none.
+const tranche *child_tranche(const cmo *child, int32_t trno) {
+  for (const tranche *t = child->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_trno == trno) return t;
+  return nullptr;
+}
+
 // The child has its cash flows through child period cp: run payment by payment as far as cp,
 // or as a whole time series once. False when the run is not available.
 bool child_run_through(cmop deal, cmop child, int32_t child_trno, int32_t cp) {
@@ -92,7 +98,7 @@ bool child_run_through(cmop deal, cmop child, int32_t child_trno, int32_t cp) {
   const cmo_collat_run &run = cm_collat_run(child);
   const int32_t end = child->clock.endper;
   if (run.cmo_cf_run_per < cp && (run.cmo_cf_run_per < end || end <= 0)) {
-    const trp ct = cm_tr_lookup(child, child_trno);
+    const tranche *ct = child_tranche(child, child_trno);
     cm_run_timeseries_child_cf(deal, child, ct ? cm_longname(&ct->t_name) : "*");
   }
   return true;
@@ -161,7 +167,7 @@ void sameas_pay(cmop deal, const prp *clause, int32_t from_thread) {
   cm_read_tranche_extended(child, args.child_tranche->pra_code, cp, 1.0, 0);
   const double *r = child->store.dskio_rec;
   blkp blk = own_block(deal, t);
-  check_first_interest(deal, child, blk, cm_tr_lookup(child, args.child_tranche->pra_code), r);
+  check_first_interest(deal, child, blk, child_tranche(child, args.child_tranche->pra_code), r);
   take_over(deal, blk, r);
   std::vector<double> &copy = const_cast<tranche *>(t)->t_sameas_rec;
   copy.assign(r, r + CMO_DSKIO_NFLDS);

@@ -1,6 +1,7 @@
 // A re-REMIC deal opened through the public interface: its collateral line names a tranche of a
 // child deal, whose deal file sits beside it. The open parses the child, links the pool to the
 // child's tranche and finishes the parent's parse; the tree's checks and stages run on the way.
+// A run of the parent runs the child for it and takes the child tranche's flows for the pool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +38,8 @@ PAYMENT_RULES
 PAY: SEQUENTIAL ( "A" , "B" )
 )";
 
-// The parent holds half of tranche A; its own head lines come before the collateral line.
+// The parent holds half of tranche A; its own head lines come before the collateral line, its
+// rule pays the collateral principal to R, then S.
 std::string parent_text(const std::string &line) {
   return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
          "! Settlement date: 20240130\n"
