@@ -11,6 +11,7 @@
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/override_assets.h"
 #include "collateral/run/override_vectors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -67,9 +68,6 @@ enum : int32_t {
   K_COLLAT_OPTIMALINTEREST = 65,
 };
 
-constexpr uint32_t kServPik = 1;         // first servicing flag word: PIK data
-constexpr uint32_t kServWritedown = 0x200; // first servicing flag word: writedown data
-constexpr uint32_t kServ2CouponCap = 1;  // second servicing flag word: coupon-cap shortfall data
 
 // What one call works with.
 struct child_flows {
@@ -113,12 +111,6 @@ double face_of(const pool *pip) {
   const double bal = pip->pi_curbal;
   if (bal == kZeroBalance) return 0.0;
   return bal > kLeastFace ? bal : kLeastFace + 1e-15;
-}
-
-uint32_t serv_flags(const pool *pip, bool second) {
-  const cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return 0;
-  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
 }
 
 // The net interest shortfall of each period: what was put to the accumulated shortfall less
@@ -197,16 +189,16 @@ void hand_over(child_flows &f, int32_t t) {
     give(f, OCMOOVRDCF_VPREPAYPENALTY, kind(f, K_PREPAYPENALTY));
     if (f.d->run.pool_to_coll_shift) give(f, OCMOOVRDCF_VPAYDATES, pay_dates(f));
   }
-  if ((serv_flags(f.pip, false) & kServPik) || pseudo) {
+  if ((cm_override_serv_flags(f.pip, false) & CMO_OVRD_SERV_PIK) || pseudo) {
     give(f, OCMOOVRDCF_VPIKCURBAL, kind_or_zeros(f, K_PIKCURBAL));
     give(f, OCMOOVRDCF_VPIKCURPMT, kind_or_zeros(f, K_PIKCURPMT));
     give(f, OCMOOVRDCF_VPIKCURAMT, kind_or_zeros(f, K_PIKCURAMT));
   }
-  if ((serv_flags(f.pip, false) & kServWritedown) || pseudo) {
+  if ((cm_override_serv_flags(f.pip, false) & CMO_OVRD_SERV_WRITEDOWN) || pseudo) {
     give(f, OCMOOVRDCF_VUNREALIZED_WRITEDOWNACCUM, kind_or_zeros(f, K_UNREALIZED_WRITEDOWNACCUM));
     give(f, OCMOOVRDCF_VIMPLIED_WRITEDOWN, kind_or_zeros(f, K_IMPLIED_WRITEDOWN));
   }
-  if (serv_flags(f.pip, true) & kServ2CouponCap) {
+  if (cm_override_serv_flags(f.pip, true) & CMO_OVRD_SERV2_COUPONCAP) {
     give(f, OCMOOVRDCF_VCOUPONCAPSHORT, kind_or_zeros(f, K_COUPONCAPSHORT));
     give(f, OCMOOVRDCF_VPAYBACKCPCAPSHORT, kind_or_zeros(f, K_PAYBACKCPCAPSHORT));
   }

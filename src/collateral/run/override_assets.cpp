@@ -36,15 +36,6 @@ const char CMO_MSG_OVRD_FLAG[] =
 
 namespace {
 
-constexpr uint32_t kServPik = 0x1;        // first flag word: the pool pays in kind
-constexpr uint32_t kServWritedown = 0x200; // first flag word: the pool carries writedowns
-constexpr uint32_t kServ2CouponCap = 0x1;  // second flag word: coupon-cap shortfalls
-
-uint32_t serv_flags(const pool *pip, bool second) {
-  const cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return 0;
-  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
-}
 
 constexpr int32_t kKindsTakenElsewhere = 4 | 8 | 64; // IMPORT, pay rules, tranche lines
 
@@ -109,12 +100,12 @@ void required_codes(cmop deal, const pool *pip, ocmo_ovrd_asset_cf_ctrl &c) {
   if (deal->losses_flag) {
     require(c, {OCMOOVRDCF_VLOSSPRINCIPAL, OCMOOVRDCF_VRECOVPRINCIPAL, OCMOOVRDCF_VLOSSINTEREST,
                 OCMOOVRDCF_VPERFORMING_BAL, OCMOOVRDCF_VDEFINTBAL});
-    if (pseudo || (serv_flags(pip, false) & kServPik))
+    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_PIK))
       require(c, {OCMOOVRDCF_VPIKCURBAL, OCMOOVRDCF_VPIKCURPMT, OCMOOVRDCF_VPIKCURAMT});
-    if (pseudo || (serv_flags(pip, false) & kServWritedown))
+    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_WRITEDOWN))
       require(c, {OCMOOVRDCF_VUNREALIZED_WRITEDOWNACCUM, OCMOOVRDCF_VIMPLIED_WRITEDOWN});
   }
-  if (serv_flags(pip, true) & kServ2CouponCap)
+  if (cm_override_serv_flags(pip, true) & CMO_OVRD_SERV2_COUPONCAP)
     require(c, {OCMOOVRDCF_VCOUPONCAPSHORT, OCMOOVRDCF_VPAYBACKCPCAPSHORT});
   if (cm_collat_run(deal).ovrd.nsint_carried) require(c, {OCMOOVRDCF_VNSINTSHORT});
 }
@@ -184,6 +175,12 @@ int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
   int32_t answer = 0;
   cm_call_user_callback(handle->ocmo_cmop, [&] { answer = host(handle, asset); });
   return answer;
+}
+
+uint32_t cm_override_serv_flags(const pool *pip, bool second) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s) return 0;
+  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
 }
 
 mb *cm_get_override_asset_mbp(cmop deal, pool *) {
