@@ -94,6 +94,7 @@ void cmoi_make_tree_rump_ocmops(cmop deal) {
     if (child->ocmop && child->ocmop->ocmo_cmop == child) continue;
     OCMO *h = cmoi_init_rump_ocmop(child);
     if (!h) return;
+    child->remove_child_handle = &cmoi_remove_rump_ocmop; // the child's teardown removes it
     // The engine runs and prices the child through this handle: it starts from the handle
     // defaults (no forced conventions, the whole of a holding's principal and interest).
     ocmo_setup_ocmo_defaults(h, child);
