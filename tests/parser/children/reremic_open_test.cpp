@@ -10,7 +10,10 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
+#include "api/foundation/entry_shell.h"
+#include "collateral/run/child_runs.h"
 #include "deal/items/dealrefs.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "parser/children/deal_tree_links.h"
@@ -119,6 +122,36 @@ TEST(ReremicOpen, LinesThatCannotOpenYet) {
     Opened o(c.line, c.depth);
     EXPECT_EQ(o.h, nullptr);
     EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
+  }
+}
+
+// The time-series run of the child for its parent (as a SAMEAS rule asks for it): the child runs
+// with the top deal's speeds over its whole horizon and keeps its tranches' records; its whole
+// series is then available.
+TEST(ReremicOpen, TheTimeSeriesChildRunLeavesTheChildsRecords) {
+  Opened o("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(o.h, nullptr) << o.error();
+  o.h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  cfassum &a = o.h->ocmo_cfassum;
+  a.cfa_speed_type = OCMOSPDT_CPR;
+  a.cfa_n_speeds = 1;
+  a.cfa_vspeeds = speeds;
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  for (const char *name : {"A", "*"}) {
+    SCOPED_TRACE(name);
+    const int rc = ocmo_entry(o.h, "OCMO_TEST", [&] { cm_run_timeseries_child_cf(deal, child, name); });
+    ASSERT_EQ(rc, 0) << handle_last_error(o.h);
+    const cmo_collat_run &run = cm_collat_run(child);
+    EXPECT_EQ(run.cmo_cf_run_per, CMO_CHILD_CF_ALL_RUN);
+    EXPECT_EQ(run.ts_child_run_done, 1);
+    EXPECT_EQ(run.ts_child_run_in_progress, 0);
+    EXPECT_EQ(run.internal_child_run, 0) << "the mark goes with the run";
+    cm_read_tranche_extended(child, ocmo_tranchenum(child->ocmop, "A"), child->clock.startper, 1.0, 0);
+    EXPECT_NEAR(child->store.dskio_rec[DSKIOFLD_INTEREST], 2500.0, 1e-9) << "600,000 x 5 / 1200";
+    cm_read_tranche_extended(child, ocmo_tranchenum(child->ocmop, "B"), child->clock.startper, 1.0, 0);
+    EXPECT_NEAR(child->store.dskio_rec[DSKIOFLD_INTEREST], 400000.0 * 5.5 / 1200.0, 1e-9);
   }
 }
 
