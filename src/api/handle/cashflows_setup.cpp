@@ -134,7 +134,7 @@ void apply_run_settings(cmo_cf_run &r) {
   if (r.top) cmo_iset_cf_stuff_from_handle(r.deal, r.h);
 }
 
-// Step 25 for a child run: the child keeps the period records of all its tranches in memory
+// The results store of a child run: the child keeps the period records of all its tranches in memory
 // for its parents (the choice of one backing tranche alone is not made), and its handle runs
 // scenario 0. Every deal keeps scenarios (cm_run_scenario), so the child's store is set up again
 // for every run.

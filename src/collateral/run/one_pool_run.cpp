@@ -496,7 +496,7 @@ struct restore_pool {
   }
 };
 
-// Step 12.3: the host's override-asset function, when it has one, may supply the pool's flows
+// A child-backed pool: the host's override-asset function, when it has one, may supply the pool's flows
 // itself; else, or when it asks for them, the child's standard flows fill the block.
 void child_flows(one_pool &s, int32_t run_child) {
   const OCMO *h = top_handle(s.deal);
@@ -507,7 +507,7 @@ void child_flows(one_pool &s, int32_t run_child) {
   if (standard) cmoi_standard_override_child_cf(s.deal, s.pip, run_child);
 }
 
-// Step 12.5 to 12.9: the parts of a child's flows that later services handle.
+// The parts of a child's flows that later services handle.
 bool child_flows_supported(one_pool &s, int32_t n) {
   const cfassum *cfa = cm_active_cfassump(s.deal);
   if (n > 0 && s.mbp->mb_vnotional)
@@ -521,7 +521,7 @@ bool child_flows_supported(one_pool &s, int32_t n) {
   return true;
 }
 
-// Step 12: a pool backed by a child tranche takes its flows from the child's run; the deal then
+// A pool backed by a child tranche takes its flows from the child's run; the deal then
 // holds its shares of them. The child runs unless its known flows already reach its end.
 int32_t child_road(one_pool &s) {
   cmop child = s.pip->pi_cmop;
