@@ -496,8 +496,8 @@ struct restore_pool {
   }
 };
 
-// A child-backed pool: the host's override-asset function, when it has one, may supply the pool's flows
-// itself; else, or when it asks for them, the child's standard flows fill the block.
+// A child-backed pool: the host's override-asset function, when it has one, may supply the
+// pool's flows itself; else, or when it asks for them, the child's standard flows fill the block.
 void child_flows(one_pool &s, int32_t run_child) {
   const OCMO *h = top_handle(s.deal);
   int32_t standard = 1;
