@@ -202,6 +202,7 @@ TEST(ReremicOpen, TheParentRunsOnItsShareOfTheChildTranche) {
       EXPECT_NEAR(r_int, 833.33, 0.005);
     }
   }
+  EXPECT_EQ(child->run.run_prp_type, deal->run.run_prp_type) << "the tree's speeds";
   EXPECT_LT(a_bal, 0.005) << "A is paid off";
   EXPECT_LT(r_bal + s_bal, 0.005) << "so are R and S";
 }
