@@ -134,13 +134,25 @@ void apply_run_settings(cmo_cf_run &r) {
   if (r.top) cmo_iset_cf_stuff_from_handle(r.deal, r.h);
 }
 
+// The results store of a child run: the child keeps the period records of all its tranches in memory
+// for its parents (the choice of one backing tranche alone is not made), and its handle runs
+// scenario 0. Every deal keeps scenarios (cm_run_scenario), so the child's store is set up again
+// for every run.
+void set_up_child_store(cmo_cf_run &r) {
+  set_pay_tranches_where_to_diskio(r.deal);
+  cm_init_cmoio(r.deal, 0, nullptr);
+  r.h->ocmo_ith_scenario = 0;
+}
+
 // Step 25: collateral set-up, the results store and the run's scenario.
 bool set_up_store(cmo_cf_run &r) {
   r.h->ocmo_ncfper = cmo_setup_collat_cf(r.deal, 1);
-  if (!r.top) return cm_cf_missing(r.deal, "Results store of a child deal",
-                                      "cmo_set_pay_tranches_for_child");
-  cm_ocmoio_set(r.h, r.storage);
-  cm_init_cmoio(r.deal, 0, nullptr);
+  if (r.top) {
+    cm_ocmoio_set(r.h, r.storage);
+    cm_init_cmoio(r.deal, 0, nullptr);
+  } else {
+    set_up_child_store(r);
+  }
   // Without a closing schedule the run pays up to the last period its store holds: the horizon
   // the store sizing worked out from the collateral's lives, lags and frequencies.
   if (!(r.top && r.deal->closing_sched_flag)) r.deal->clock.endper = r.deal->store.store_lastper;

@@ -5,6 +5,7 @@
 #include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/cdotests/cdo_test_driver.h"
 #include "api/instruct/instruct_install.h"
+#include "api/support/standard_child_cf.h"
 #include "api/tax/tax_validation.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/prepaymodels/model_setup.h"
@@ -20,5 +21,6 @@ void cm_install_engine_services() {
     cm_install_pi_bond_calc();
     cm_install_tax_services();
     cm_install_instruct_services();
+    cm_install_standard_child_cf();
   });
 }

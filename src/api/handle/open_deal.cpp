@@ -171,6 +171,7 @@ bool open_in_frame(OCMO *h, open_settings &s, const char *dirs, const char *name
   OCMOMISC_ALTERUSE *use = s.caller ? &s.caller->ocmomisc_alteruse : nullptr;
   if (use && use->altu_use_mbspool_cache) use->altu_mbspool_cache = deal->altu->altu_mbspool_cache;
   ocmo_deal_fill_ocmop(h, deal);
+  cmoi_make_tree_rump_ocmops(deal);
   int32_t index = 0;
   for (OCMO *p = h; p; p = p->ocmo_next_ocmop) p->ocmo_handle_index = index++;
   if (s.caller)

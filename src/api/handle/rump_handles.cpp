@@ -6,6 +6,7 @@
 #include "api/handle/open_deal.h"
 #include "api/handle/tranche_info.h"
 #include "deal/errors/errdie.h"
+#include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_control.h"
 
@@ -85,4 +86,22 @@ void cmoi_remove_rump_ocmop(cmop child) {
   ocmo_release_handle_parts(h);
   child->ocmop = nullptr;
   cmo_free_record(child, h);
+}
+
+void cmoi_make_tree_rump_ocmops(cmop deal) {
+  for (cmop child : deal->children) {
+    // A child parsed for its parent starts on the parent's handle.
+    if (child->ocmop && child->ocmop->ocmo_cmop == child) continue;
+    OCMO *h = cmoi_init_rump_ocmop(child);
+    if (!h) return;
+    child->remove_child_handle = &cmoi_remove_rump_ocmop; // the child's teardown removes it
+    // The engine runs and prices the child through this handle: it starts from the handle
+    // defaults (no forced conventions, the whole of a holding's principal and interest).
+    ocmo_setup_ocmo_defaults(h, child);
+    cmoi_fill_rump_ocmop(child, CMOI_FILL_RUMP_TRANCHES);
+    cmoi_make_tree_rump_ocmops(child);
+  }
+  for (pool *p = deal->run.pools; p; p = p->pi_next)
+    if (p->pi_cmop && p->pi_cmop->ocmop && p->pi_cmop->ocmop->ocmo_cmop == p->pi_cmop)
+      p->pi_ocmop_child = p->pi_cmop->ocmop;
 }

@@ -23,3 +23,8 @@ void cmoi_fill_rump_ocmop(cmop child, int32_t kind);
 // parent, and frees the handle with everything it owns. A top deal is refused ("Can't remove top
 // most ocmop").
 void cmoi_remove_rump_ocmop(cmop child);
+
+// Gives every child deal of the tree below `deal` that has no handle yet its reduced handle,
+// with the handle defaults and filled with its tranche information, parents before their children; each pool backed by a
+// child deal then refers to that handle. Called once the tree is parsed.
+void cmoi_make_tree_rump_ocmops(cmop deal);

@@ -9,6 +9,7 @@
 #include "api/handle/stats_call.h"
 #include "api/tax/tax_statistics.h"
 #include "api/ocmo_stats.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_checking.h"
 
@@ -32,7 +33,8 @@ bool refuse(cmop deal, const char *message) {
 
 // The refusals of steps 2 to 4, which run whatever the check level.
 bool refused_early(ocmo_stats_call &c) {
-  if (c.h->ocmo_parent_ocmop) return refuse(c.deal, kRump);
+  // The engine prices a child's tranches through the child's handle while it runs the child.
+  if (c.h->ocmo_parent_ocmop && !cm_collat_run(c.deal).internal_child_run) return refuse(c.deal, kRump);
   if (c.mode == OCMOPY_FILL_STATSPARAM) {
     if (c.trno < 0) return refuse(c.deal, kFillNeedsTranche);
     c.h->ocmot_statsparam = nullptr;

@@ -14,6 +14,7 @@
 #include "api/support/tranche_results.h"
 #include "clock/tranche_dates.h"
 #include "clock/update_history.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/items/blocks.h"
 #include "deal/items/expenses.h"
 #include "deal/runstate/currencies.h"
@@ -79,7 +80,8 @@ void check_override(ocmo_stats_call &c) {
 void check_tranche(ocmo_stats_call &c) {
   OCMO *h = c.h;
   OCMO *top = cm_thread_get_matriarch_cmop(c.deal)->ocmop;
-  if (checks_run(c.deal) && (!top || top->ocmo_run_stage < 4) &&
+  // While the engine runs a child for its parent the top deal's own run is not complete yet.
+  if (checks_run(c.deal) && !cm_collat_run(c.deal).internal_child_run && (!top || top->ocmo_run_stage < 4) &&
       refuse(c.deal, kNeedsCashflows))
     c.done = true;
   cmoerrp e = cm_thread_get_cmoerrp(c.deal);

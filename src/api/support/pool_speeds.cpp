@@ -6,7 +6,6 @@
 #include "collateral/run/run_losses.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/collat_fields.h"
-#include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -27,10 +26,6 @@ bool needs_pool_scenario_info(const cmo *deal) {
 } // namespace
 
 bool cm_cf_set_pool_speeds(cmop deal) {
-  if (cm_tree_has_child_deals(deal)) {
-    cm_not_supported(deal, "Speeds of the deal tree", "cmo_ispeeds");
-    return false;
-  }
   if (deal->ocmop && needs_pool_scenario_info(deal)) {
     cm_not_supported(deal, "Scenario information for pool cash flows",
                      "cmoi_set_misc_scenario_info_for_poolcf");

@@ -2,7 +2,7 @@
 //
 // The pool is converted into its engine block, projected from its source, scaled by the deal's
 // shares, moved onto collateral periods, redeemed at the deal's termination and posted into its
-// groups. Sources that are not built yet (child deals, override assets, bond-data deals) and the
+// groups. Sources that are not built yet (override assets without a child deal) and the
 // pool-by-pool features that need later services raise "... is not supported yet" before any
 // cash flow is posted.
 #include "collateral/run/one_pool_run.h"
@@ -20,7 +20,10 @@
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/cash_collateral.h"
+#include "collateral/run/child_runs.h"
+#include "collateral/run/deal_curbal.h"
 #include "collateral/run/group_delinq_marking.h"
+#include "collateral/run/override_assets.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/redemption.h"
@@ -493,12 +496,63 @@ struct restore_pool {
   }
 };
 
+// A child-backed pool: the host's override-asset function, when it has one, may supply the
+// pool's flows itself; else, or when it asks for them, the child's standard flows fill the block.
+void child_flows(one_pool &s, int32_t run_child) {
+  const OCMO *h = top_handle(s.deal);
+  int32_t standard = 1;
+  if (h && h->ocmo_override_asset_cf_fcn)
+    standard = cm_call_override_asset_cf_fcn(s.deal, s.pip, cm_callbk_ocmo_override_asset_cf_fcn,
+                                             h->ocmo_override_asset_cf_userp, 0);
+  if (standard) cmoi_standard_override_child_cf(s.deal, s.pip, run_child);
+}
+
+// The parts of a child's flows that later services handle.
+bool child_flows_supported(one_pool &s, int32_t n) {
+  const cfassum *cfa = cm_active_cfassump(s.deal);
+  if (n > 0 && s.mbp->mb_vnotional)
+    return cm_not_supported(s.deal, "Notional child tranche backing pool", s.pip->pi_pnum) != 0;
+  if (cfa && (cfa->cfa_reremic_cfs_special & 1) && !s.deal->parent && !cm_is_pseudo_pool(s.pip))
+    return cm_not_supported(s.deal, "Saved child schedules cm_init_saved_child_sched of pool",
+                            s.pip->pi_pnum) != 0;
+  if (s.deal->run.pool_to_coll_shift)
+    return cm_not_supported(s.deal, "Pool-to-collateral shift of child-backed pool",
+                            s.pip->pi_pnum) != 0;
+  return true;
+}
+
+// A pool backed by a child tranche takes its flows from the child's run; the deal then
+// holds its shares of them. The child runs unless its known flows already reach its end.
+int32_t child_road(one_pool &s) {
+  cmop child = s.pip->pi_cmop;
+  cmo_collat_run &crun = cm_collat_run(child);
+  const int32_t run_child = !(crun.known_cf && crun.known_cf_per >= child->clock.endper);
+  crun.running_for_parent = 1;
+  if (run_child) cm_zero_deal_vcurbal(child);
+  cm_setup_for_run_child_deal_cf(child);
+  {
+    cm_internal_child_run mark(child);
+    child_flows(s, run_child);
+  }
+  crun.running_for_parent = 0;
+  int32_t n = cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
+  mb *b = s.mbp;
+  if (n == 0)
+    for (double *v : {b->mb_vbalance, b->mb_vcashflow, b->mb_vinterest, b->mb_vprincipal}) v[0] = 0.0;
+  if (!child_flows_supported(s, n)) return -1;
+  apply_shares(s, n);
+  s.pip->pi_remterm = n;
+  b->hd.mb_last_cf_per = static_cast<int16_t>(n);
+  return n;
+}
+
 // Steps 8 to 12: the pool's periods from its source; -1 when nothing is to be posted.
 int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
   // A pseudo pool posts its stored term, held to the vectors like every other source.
   if (cm_is_pseudo_pool(s.pip)) return std::clamp(n, 0, s.deal->vect_len);
-  if (s.pip->pi_cmop || s.pip->pi_cmop_override) {
-    cm_not_supported(s.deal, "Child-deal and override-asset collateral of pool", s.pip->pi_pnum);
+  if (s.pip->pi_cmop) return child_road(s);
+  if (s.pip->pi_cmop_override) {
+    cm_not_supported(s.deal, "Override-asset collateral of pool", s.pip->pi_pnum);
     return -1;
   }
   if (s.deal->hdr.pool_cf_override) {
@@ -544,7 +598,7 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   handover_run(s, n);
   post_redemption(s, n);
   horizon_balance(s, n);
-  cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper);
+  cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper, restore.child && !s.skip);
   handover_redemption(s);
   return progress(s, n);
 }

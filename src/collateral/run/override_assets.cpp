@@ -1,6 +1,9 @@
 // Override assets (see collateral/run/override_assets.h).
 #include "collateral/run/override_assets.h"
 
+#include <cstring>
+#include <string>
+
 #include "api/ocmo.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/pool_terms.h"
@@ -8,6 +11,11 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
+#include "deal/items/credit_support.h"
+#include "deal/items/deal_settings.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
@@ -28,24 +36,51 @@ const char CMO_MSG_OVRD_FLAG[] =
 
 namespace {
 
-constexpr uint32_t kServPik = 0x1;        // first flag word: the pool pays in kind
-constexpr uint32_t kServWritedown = 0x200; // first flag word: the pool carries writedowns
-constexpr uint32_t kServ2CouponCap = 0x1;  // second flag word: coupon-cap shortfalls
 
-uint32_t serv_flags(const pool *pip, bool second) {
-  const cmpiserv *s = pip->pi_cmpiservp;
-  if (!s) return 0;
-  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
+constexpr int32_t kKindsTakenElsewhere = 4 | 8 | 64; // IMPORT, pay rules, tranche lines
+
+// The child's values reach the deal by another road than the pool (imported, paid by SAMEAS,
+// named by a tranche line): the pool's flows must then be the child's own.
+bool child_used_elsewhere(const cmo *deal, const pool *pip) {
+  for (const auto &r : deal->coll.dealrefs)
+    if (!r->dr_inactive && (r->dr_kinds & kKindsTakenElsewhere) && r->dr_name == pip->pi_pnum)
+      return true;
+  return false;
 }
 
-// Whether the pool may take the host's cash flows: a pool that names no child deal (parsed, or
-// taken over by the parse-time override) may not; for one that does, the deal's settings
-// decide, which are not read yet.
+// A text merged into the child's deal file leaves the child's flows to the engine, unless it is
+// the CDO collateral plug.
+bool child_text_merged(const cmo *deal, const pool *pip) {
+  for (const cmo_child_merge_text &m : deal->child_merge_texts)
+    if (m.dealname == pip->pi_pnum || m.dealname == "*")
+      return m.text.find("#CDOCOLLAT_PLUG") == std::string::npos;
+  return false;
+}
+
+bool group_takes_child_data(cmop deal, const pool *pip) {
+  if (!deal->define.deal_data_from_child_mode) return false;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g) {
+    const group *gp = deal->v_groups ? deal->v_groups[g] : nullptr;
+    if (gp && gp->gp_child_dealname && std::strcmp(gp->gp_child_dealname, pip->pi_pnum) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Whether the pool may take the host's cash flows: only a pool that names a child deal (parsed,
+// or taken over by the parse-time override), and only where nothing else of the deal needs the
+// child's own flows: another road to the child, a merged text, credit support worked out from
+// pools or child deals, the deal's NO_OVERRIDE_ASSET setting, a whole-tranche holding, or
+// groups that take their data from the child.
 bool override_allowed(cmop deal, const pool *pip) {
   if (!pip->pi_cmop && !pip->pi_cmop_override) return false;
-  cm_not_supported(deal, "Override-asset permission cm_is_override_asset_cf_allowed of pool",
-                   pip->pi_pnum);
-  return false;
+  if (child_used_elsewhere(deal, pip) || child_text_merged(deal, pip)) return false;
+  if ((deal->credit_model.cmo_credit_support_basis & CMO_CSB_POOL_REMIC) ||
+      deal->settings.no_override_asset || deal->blocks.cmo_has_cs_from_child ||
+      pip->pi_origbal < 0.0)
+    return false;
+  if (!cm_resolve_groupno(deal, pip->pi_groupno)) return false;
+  return !group_takes_child_data(deal, pip);
 }
 
 void require(ocmo_ovrd_asset_cf_ctrl &c, std::initializer_list<int32_t> codes) {
@@ -65,12 +100,12 @@ void required_codes(cmop deal, const pool *pip, ocmo_ovrd_asset_cf_ctrl &c) {
   if (deal->losses_flag) {
     require(c, {OCMOOVRDCF_VLOSSPRINCIPAL, OCMOOVRDCF_VRECOVPRINCIPAL, OCMOOVRDCF_VLOSSINTEREST,
                 OCMOOVRDCF_VPERFORMING_BAL, OCMOOVRDCF_VDEFINTBAL});
-    if (pseudo || (serv_flags(pip, false) & kServPik))
+    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_PIK))
       require(c, {OCMOOVRDCF_VPIKCURBAL, OCMOOVRDCF_VPIKCURPMT, OCMOOVRDCF_VPIKCURAMT});
-    if (pseudo || (serv_flags(pip, false) & kServWritedown))
+    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_WRITEDOWN))
       require(c, {OCMOOVRDCF_VUNREALIZED_WRITEDOWNACCUM, OCMOOVRDCF_VIMPLIED_WRITEDOWN});
   }
-  if (serv_flags(pip, true) & kServ2CouponCap)
+  if (cm_override_serv_flags(pip, true) & CMO_OVRD_SERV2_COUPONCAP)
     require(c, {OCMOOVRDCF_VCOUPONCAPSHORT, OCMOOVRDCF_VPAYBACKCPCAPSHORT});
   if (cm_collat_run(deal).ovrd.nsint_carried) require(c, {OCMOOVRDCF_VNSINTSHORT});
 }
@@ -127,7 +162,7 @@ int32_t use_std_calc(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, boo
 }
 
 void reset_state(cmop deal, cmo_override_asset_state &st) {
-  st.ovrd_cf_base_date = deal->clock.coll_per1_paydate;
+  st.ovrd_cf_base_date = deal->clock.coll_base_paydate;
   st.ovrd_cf_month_offset = -999;
   st.ovrd_cf_n_vals = 0;
   st.ovrd_cf_vect_set.fill(0);
@@ -140,6 +175,12 @@ int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
   int32_t answer = 0;
   cm_call_user_callback(handle->ocmo_cmop, [&] { answer = host(handle, asset); });
   return answer;
+}
+
+uint32_t cm_override_serv_flags(const pool *pip, bool second) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!s) return 0;
+  return second ? s->cmpiserv_flags2 : s->cmpiserv_flags;
 }
 
 mb *cm_get_override_asset_mbp(cmop deal, pool *) {

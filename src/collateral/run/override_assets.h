@@ -27,6 +27,14 @@ extern const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[];
 extern const char CMO_MSG_OVRD_UNPARSED[];
 extern const char CMO_MSG_OVRD_FLAG[];
 
+// The servicing-record flags that decide which vectors an override asset carries: payment in
+// kind and writedowns in the first word, coupon-cap shortfalls in the second (`second`). 0
+// without a servicing record.
+constexpr uint32_t CMO_OVRD_SERV_PIK = 0x1;
+constexpr uint32_t CMO_OVRD_SERV_WRITEDOWN = 0x200;
+constexpr uint32_t CMO_OVRD_SERV2_COUPONCAP = 0x1;
+uint32_t cm_override_serv_flags(const pool *pip, bool second);
+
 // The block that receives an override pool's vectors: the calling thread's pool block on
 // threads, else the deal's.
 mb *cm_get_override_asset_mbp(cmop deal, pool *pip);

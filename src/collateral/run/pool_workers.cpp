@@ -594,9 +594,9 @@ void cm_thread_poolscf_main(cmo_poolscf *rec) {
 }
 
 void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
-                         int32_t maxper) {
+                         int32_t maxper, int32_t from_child) {
   if (!deal->th.worker_parent || !t_turn.order) {
-    cm_pool_to_coll(deal, n, pip, block, rate_block, 1, 0, maxper);
+    cm_pool_to_coll(deal, n, pip, block, rate_block, 1, from_child, maxper);
     return;
   }
   cmop owner = deal->th.worker_parent;
@@ -609,5 +609,5 @@ void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_bl
     return;
   }
   if (!take_turn(t_turn)) return;
-  cm_pool_to_coll(owner, n, pip, block, rate_block, 1, 0, t_turn.order->pool_max);
+  cm_pool_to_coll(owner, n, pip, block, rate_block, 1, from_child, t_turn.order->pool_max);
 }

@@ -105,8 +105,10 @@ void cm_thread_create_pools_cfrun(cmop copy, cmo_poolscf *record, cmoth_envp slo
 void cm_thread_poolscf_main(cmo_poolscf *record);
 
 // Posts a projected pool into its group: on a worker, into the owner deal's group in pool-list
-// order; otherwise into the deal's own (cm_pool_to_coll).
-void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t maxper);
+// order; otherwise into the deal's own (cm_pool_to_coll). A pool whose flows came from a child
+// deal (`from_child`) sets its group's paid-down period to its last period.
+void cm_thread_post_pool(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block, int32_t maxper,
+                         int32_t from_child);
 
 // Test seam: which pools' postings may be recorded, among those the posting allows (NULL:
 // every one); the others are posted at their turn.

@@ -2,10 +2,12 @@
 #include "collateral/run/run_speeds.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "deal/threads/tree_traversal.h"
 
 double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v) {
   if (!m.mb_owns_assumvects) return v;
@@ -25,6 +27,15 @@ void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v) {
 }
 
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {
-  deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
-  if (mb *block = cm_thread_get_pool_mbp(deal)) cm_load_block_speeds(deal, *block, n, v);
+  static const char owner = 0; // the address that tags the walks of this operation
+  // The deals of a tree share their top deal's pool block: it is loaded once, sized by the
+  // deal that loads it.
+  std::vector<const mb *> loaded;
+  cm_traverse_recursion(deal, &owner, [&](cmop d) {
+    d->run.run_prp_type = static_cast<uint8_t>(speed_type);
+    mb *block = cm_thread_get_pool_mbp(d);
+    if (!block || std::find(loaded.begin(), loaded.end(), block) != loaded.end()) return;
+    loaded.push_back(block);
+    cm_load_block_speeds(d, *block, n, v);
+  });
 }

@@ -8,8 +8,9 @@
 
 struct mb;
 
-// The run's speeds of a deal: its speed type, and the count and vector of the calling thread's
-// pool block (a pool worker's own block on a worker's thread).
+// The run's speeds of every deal of the tree below `deal`, each once: its speed type, and the
+// count and vector of the calling thread's pool block (a pool worker's own block on a worker's
+// thread).
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
 
 // One assumption vector for a block: the caller's vector when the block does not own its

@@ -106,9 +106,25 @@ void stage_child_cluster_settings(cmop deal, int32_t) {
   deal->cluster = top->cluster;
 }
 
-// 5. Deal references: every child is unlinked, those no other deal references freed (as
+// A child deal's own reduced handle (a child parsed for its parent may still point at the
+// parent's, which is not its to remove).
+bool own_child_handle(const cmo *child) {
+  return child->remove_child_handle && child->ocmop && child->parent &&
+         child->ocmop->ocmo_cmop == child;
+}
+
+// The reduced handles of the tree's child deals go while their parent links still stand: the
+// handle chain is rewired through them.
+void remove_tree_handles(cmop top) {
+  for (cmop d = top->next_in_tree; d; d = d->next_in_tree)
+    if (own_child_handle(d)) d->remove_child_handle(d);
+}
+
+// 5. Deal references: the top deal first removes the child deals' reduced handles; every child
+// is unlinked, those no other deal references freed (as
 // free_orphans allows), then the references and the list of children go.
 void stage_deal_references(cmop deal, int32_t free_orphans) {
+  if (is_top(deal)) remove_tree_handles(deal);
   cm_free_dealref_list(deal, free_orphans);
 }
 
@@ -427,8 +443,7 @@ void cm_free(cmop deal, int32_t free_orphans) {
 void cm_free_pi_cmop(cmop, cmop child, int32_t free_orphans) {
   if (!child || child->being_freed) return;
   child->being_freed = 1;
-  if (child->remove_child_handle && child->ocmop && child->parent)
-    child->remove_child_handle(child);
+  if (own_child_handle(child)) child->remove_child_handle(child);
   cm_free(child, free_orphans);
   child->~cmo();
   orvexsys_free(child, 0, nullptr);

@@ -55,10 +55,12 @@ int32_t keep_independent(const cmo *deal) {
 }
 
 // The pool takes the child; the parent's first pool becomes the child's up-link
-// and prepares the child as collateral. The child has no reduced public handle of its own yet,
-// so the pool keeps none.
+// and prepares the child as collateral. The child's reduced public handle is made once the tree
+// is parsed (the interface then hands it to the pool). The pool knows its deal: the child's
+// flows are handed to it there.
 void attach(cmop deal, pool *pip, cmop child) {
   pip->pi_cmop = child;
+  pip->pi_owner = deal;
   pip->pi_ocmop_child = child->ocmop && child->ocmop->ocmo_cmop == child ? child->ocmop : nullptr;
   if (child->up_pip || child->parent != deal) return;
   child->up_pip = pip;

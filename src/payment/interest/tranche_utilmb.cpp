@@ -148,7 +148,8 @@ bool set_first(utilmb_build &b) {
 // period on is the face.
 double holding_fraction(const utilmb_build &b, double face) {
   if (has(b, CMO_UTILMB_WHOLE)) return 1.0;
-  if (face > kFaceFloor) return cmo_face_to_frac_of_tranche(b.deal, b.t, face, 0);
+  // A parent pricing the child tranche behind its pool holds a part of the original balance.
+  if (face > kFaceFloor) return cmo_face_to_frac_of_tranche(b.deal, b.t, face, b.deal->stats.face_basis);
   if (b.t->t_pbbr_kind == 0 || !cm_tr_reduced_to_zero_start(b.deal, b.t)) return 1.0;
   double last_face = 0.0;
   for (int32_t k = 0; k <= b.last - b.first; ++k) {

@@ -4,9 +4,14 @@
 // (collateral/run/rundeal_fixture.h).
 #include "collateral/run/override_assets.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/credit_support.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/deal_settings.h"
 #include "deal/items/pool_side_records.h"
 #include "support/taking_trap.h"
 
@@ -74,23 +79,47 @@ TEST_F(DealRun, ControlRecordListsTheRequiredCodes) {
   p->pi_category = category;
 }
 
-// A pool backed by a child deal asks the deal's settings, which are not read yet: the refusal,
-// and, when a trap takes it, a record that forbids the override.
-TEST_F(DealRun, ChildBackedPoolPermissionIsRefused) {
+// A pool backed by a child deal may take the host's flows unless something else of the deal
+// needs the child's own: another road to the child, a text merged into its deal file (the CDO
+// collateral plug excepted), credit support from pools or child deals, NO_OVERRIDE_ASSET, a
+// whole-tranche holding, or a group that takes its data from the child.
+TEST_F(DealRun, ChildBackedPoolPermission) {
   pool *p = pools[0];
   p->pi_cmop = deal; // any deal record stands for the child
+  const std::string child = p->pi_pnum;
+  struct Case {
+    const char *why;
+    std::function<void()> set, undo;
+    int32_t not_allowed;
+  };
+  const Case cases[] = {
+      {"nothing else needs the child", [] {}, [] {}, 0},
+      {"a SAMEAS rule pays from it",
+       [&] { cm_addto_dealref(deal, child.c_str(), nullptr, nullptr, CMO_DEALREF_KIND_SAMEAS); },
+       [&] { deal->coll.dealrefs.clear(); }, 1},
+      {"a text merged into its file",
+       [&] { deal->child_merge_texts.push_back({"*", "DEFINE X"}); },
+       [&] { deal->child_merge_texts.clear(); }, 1},
+      {"the CDO collateral plug merged",
+       [&] { deal->child_merge_texts.push_back({child, "#CDOCOLLAT_PLUG"}); },
+       [&] { deal->child_merge_texts.clear(); }, 0},
+      {"NO_OVERRIDE_ASSET", [&] { deal->settings.no_override_asset = 1; },
+       [&] { deal->settings.no_override_asset = 0; }, 1},
+      {"credit support from the child", [&] { deal->blocks.cmo_has_cs_from_child = 1; },
+       [&] { deal->blocks.cmo_has_cs_from_child = 0; }, 1},
+      {"credit support on pools",
+       [&] { deal->credit_model.cmo_credit_support_basis = CMO_CSB_POOL_REMIC; },
+       [&] { deal->credit_model.cmo_credit_support_basis = 0; }, 1},
+      {"the whole tranche held (USE_ALL)", [&] { p->pi_origbal = -1.0; },
+       [&, face = p->pi_origbal] { p->pi_origbal = face; }, 1},
+  };
   std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> ctrl;
-  EXPECT_NE(run([&] { cm_set_ocmo_ovrd_asset_cf_ctrlp(deal, p, ctrl); }), 0);
-  EXPECT_NE(msg().find("Override-asset permission cm_is_override_asset_cf_allowed of pool L1 is "
-                       "not supported yet"),
-            std::string::npos)
-      << msg();
-  {
-    TakingTrap trap(deal);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    c.set();
     ASSERT_EQ(run([&] { cm_set_ocmo_ovrd_asset_cf_ctrlp(deal, p, ctrl); }), 0) << msg();
-    EXPECT_TRUE(trap.took("cm_is_override_asset_cf_allowed"));
-    EXPECT_EQ(ctrl->oactl_override_not_allowed, 1);
-    EXPECT_EQ(ctrl->oactl_n_req_vects, 9);
+    EXPECT_EQ(ctrl->oactl_override_not_allowed, c.not_allowed);
+    c.undo();
   }
   p->pi_cmop = nullptr;
 }
@@ -185,7 +214,7 @@ TEST_F(OverrideCall, HostSeesTheResetState) {
   EXPECT_EQ(Host::shown.oactl_userp, &userp);
   EXPECT_EQ(Host::shown.ovrdcf_ctrl_flag, OCMOOVRDCF_USE_OVERRIDE);
   EXPECT_EQ(Host::shown.oactl_n_req_vects, 9);
-  EXPECT_EQ(Host::state.ovrd_cf_base_date, deal->clock.coll_per1_paydate);
+  EXPECT_EQ(Host::state.ovrd_cf_base_date, deal->clock.coll_base_paydate);
   EXPECT_EQ(Host::state.ovrd_cf_month_offset, -999);
   EXPECT_EQ(Host::state.ovrd_cf_n_vals, 0);
   for (int32_t code = 0; code < OCMOOVRDCF_NCODES; ++code) EXPECT_EQ(Host::state.ovrd_cf_vect_set[code], 0);

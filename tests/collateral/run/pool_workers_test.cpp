@@ -121,7 +121,7 @@ TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
   for (int i = 1; i < 100; ++i) bad = bad->pi_next;
   bad->pi_cmop_override = 1;
   EXPECT_EQ(w.run(), -1);
-  const std::string msg = std::string("Child-deal and override-asset collateral of pool ") +
+  const std::string msg = std::string("Override-asset collateral of pool ") +
                           bad->pi_pnum + " is not supported yet";
   EXPECT_NE(w.error().find(msg), std::string::npos) << w.error();
   EXPECT_EQ(w.deal()->thctrl->threads, nullptr);

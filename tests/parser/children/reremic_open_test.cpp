@@ -1,6 +1,7 @@
 // A re-REMIC deal opened through the public interface: its collateral line names a tranche of a
 // child deal, whose deal file sits beside it. The open parses the child, links the pool to the
 // child's tranche and finishes the parent's parse; the tree's checks and stages run on the way.
+// A run of the parent runs the child for it and takes the child tranche's flows for the pool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +9,16 @@
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "api/ocmo_tranchenum.h"
+#include "api/foundation/entry_shell.h"
+#include "collateral/run/child_runs.h"
 #include "deal/items/dealrefs.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "parser/children/deal_tree_links.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "parser/children/underlying_collat_line.h"
 #include "support/temp_dir.h"
 
@@ -29,9 +37,12 @@ GNMA 20240101 1 0
 M F1 FNMA 00 5 1 600000 0.25 0.25 360 358 GROUP 1
 M F2 FNMA 00 6 1 400000 0.25 0.25 240 236 GROUP 1
 PAYMENT_RULES
+---- PRINCIPAL
+PAY: SEQUENTIAL ( "A" , "B" )
 )";
 
-// The parent holds half of tranche A; its own head lines come before the collateral line.
+// The parent holds half of tranche A; its own head lines come before the collateral line, its
+// rule pays the collateral principal to R, then S.
 std::string parent_text(const std::string &line) {
   return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
          "! Settlement date: 20240130\n"
@@ -42,7 +53,7 @@ std::string parent_text(const std::string &line) {
          "GROUP 0\n"
          "COLLATERAL\n"
          "GNMA 20240101 1 0\n" +
-         line + "\nPAYMENT_RULES\n";
+         line + "\nPAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"R\" , \"S\" )\n";
 }
 
 struct Opened {
@@ -114,16 +125,86 @@ TEST(ReremicOpen, LinesThatCannotOpenYet) {
   }
 }
 
-// The run of such a tree stops where the speeds would be handed to the child deals.
-TEST(ReremicOpen, CashflowsOfTheTreeStopAtTheChildSpeeds) {
+// The time-series run of the child for its parent (as a SAMEAS rule asks for it): the child runs
+// with the top deal's speeds over its whole horizon and keeps its tranches' records; its whole
+// series is then available.
+TEST(ReremicOpen, TheTimeSeriesChildRunLeavesTheChildsRecords) {
   Opened o("C KIDDEAL FNMA A 300000");
   ASSERT_NE(o.h, nullptr) << o.error();
   o.h->ocmo_return_if_error = 1;
   double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_NOWHERE, nullptr);
-  EXPECT_NE(handle_last_error(o.h).find("Speeds of the deal tree cmo_ispeeds is not supported yet"),
-            std::string::npos)
-      << handle_last_error(o.h);
+  cfassum &a = o.h->ocmo_cfassum;
+  a.cfa_speed_type = OCMOSPDT_CPR;
+  a.cfa_n_speeds = 1;
+  a.cfa_vspeeds = speeds;
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  for (const char *name : {"A", "*"}) {
+    SCOPED_TRACE(name);
+    const int rc = ocmo_entry(o.h, "OCMO_TEST", [&] { cm_run_timeseries_child_cf(deal, child, name); });
+    ASSERT_EQ(rc, 0) << handle_last_error(o.h);
+    const cmo_collat_run &run = cm_collat_run(child);
+    EXPECT_EQ(run.cmo_cf_run_per, CMO_CHILD_CF_ALL_RUN);
+    EXPECT_EQ(run.ts_child_run_done, 1);
+    EXPECT_EQ(run.ts_child_run_in_progress, 0);
+    EXPECT_EQ(run.internal_child_run, 0) << "the mark goes with the run";
+    cm_read_tranche_extended(child, ocmo_tranchenum(child->ocmop, "A"), child->clock.startper, 1.0, 0);
+    EXPECT_NEAR(child->store.dskio_rec[DSKIOFLD_INTEREST], 2500.0, 1e-9) << "600,000 x 5 / 1200";
+    cm_read_tranche_extended(child, ocmo_tranchenum(child->ocmop, "B"), child->clock.startper, 1.0, 0);
+    EXPECT_NEAR(child->store.dskio_rec[DSKIOFLD_INTEREST], 400000.0 * 5.5 / 1200.0, 1e-9);
+  }
+}
+
+// The parent runs on its share of the child tranche: the child is run for it with the parent's
+// speeds, and in every period the parent's pool pays half of what child tranche A pays (the
+// parent holds 300,000 of its 600,000); the parent's own tranches then take that principal in
+// order and earn their coupons on it. Hand check of the first period: A earns 600,000 x 5 / 1200
+// = 2,500.00, so the pool's interest is 1,250.00; R earns 200,000 x 5 / 1200 = 833.33.
+TEST(ReremicOpen, TheParentRunsOnItsShareOfTheChildTranche) {
+  Opened o("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(o.h, nullptr) << o.error();
+  o.h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  const group *g0 = deal->v_groups[0];
+  const int32_t first = deal->clock.startper;
+  const int32_t a = ocmo_tranchenum(child->ocmop, "A");
+  const int32_t r = ocmo_tranchenum(o.h, "R"), s = ocmo_tranchenum(o.h, "S");
+  double r_bal = 200000.0, s_bal = 100000.0, a_bal = 600000.0;
+  for (int32_t per = first; per <= deal->clock.endper; ++per) {
+    SCOPED_TRACE(per);
+    const int32_t p = per - first + 1;
+    cm_read_tranche_extended(child, a, per, 1.0, 0);
+    const double a_prin = child->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+    const double a_int = child->store.dskio_rec[DSKIOFLD_INTEREST];
+    EXPECT_NEAR(a_int, a_bal * 5.0 / 1200.0, 1e-6) << "child tranche A";
+    a_bal -= a_prin;
+    EXPECT_NEAR(g0->run.gp_mb.mb_vprincipal[p], a_prin / 2, 1e-6);
+    EXPECT_NEAR(g0->run.gp_mb.mb_vinterest[p], a_int / 2, 1e-6);
+    cm_read_tranche_extended(deal, r, per, 1.0, 0);
+    const double r_prin = deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+    const double r_int = deal->store.dskio_rec[DSKIOFLD_INTEREST];
+    EXPECT_NEAR(r_int, r_bal * 5.0 / 1200.0, 1e-6) << "R";
+    cm_read_tranche_extended(deal, s, per, 1.0, 0);
+    const double s_prin = deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_INTEREST], s_bal * 5.0 / 1200.0, 1e-6) << "S";
+    if (r_bal - r_prin >= 0.005) {
+      EXPECT_EQ(s_prin, 0.0) << "S waits for R";
+    }
+    EXPECT_NEAR(r_prin + s_prin, a_prin / 2, 1e-6);
+    r_bal -= r_prin;
+    s_bal -= s_prin;
+    if (per == first) {
+      EXPECT_NEAR(g0->run.gp_mb.mb_vinterest[p], 1250.0, 1e-9);
+      EXPECT_NEAR(r_int, 833.33, 0.005);
+    }
+  }
+  EXPECT_EQ(child->run.run_prp_type, deal->run.run_prp_type) << "the tree's speeds";
+  EXPECT_LT(a_bal, 0.005) << "A is paid off";
+  EXPECT_LT(r_bal + s_bal, 0.005) << "so are R and S";
 }
 
 } // namespace

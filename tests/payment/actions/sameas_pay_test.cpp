@@ -1,7 +1,8 @@
 // The SAMEAS pay action on the rules fixture: tranche B (block 3) pays like tranche X of the
-// child deal D2, both deals on a monthly clock from 2024-01-25. Child runs are not built, so a
-// period that reaches the child stops with the seam's name; the cases show everything decided
-// before it.
+// child deal D2, both deals on a monthly clock from 2024-01-25. A period that reaches the child
+// runs it as a time series; this fixture's child has no reduced handle and the interface's
+// standard child flows are not installed here, so the run stops there with the seam's name. The
+// cases show everything decided before it.
 #include "payment/actions/sameas_pay.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr char kChildRunSeam[] =
-    "SAMEAS run of the child deal cm_run_timeseries_child_cf is not supported yet";
+    "Standard child cash flows ocmo_standard_override_child_cf_fcn of pool D2 is not supported yet";
 
 void monthly_clock(cmo &d) {
   d.clock.clock_first_paydate = 20240125;
