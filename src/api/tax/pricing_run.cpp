@@ -9,6 +9,7 @@
 #include "api/ocmo_queries.h"
 #include "api/ocmo_speeds.h"
 #include "api/tax/work_vector.h"
+#include "api/utility/pool_support.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
@@ -35,8 +36,10 @@ constexpr int32_t kMemstore = OCMOCFS_MEMSTORE;
 // Below this an index value counts as not given.
 constexpr double kLeastTaxIndex = 0.001;
 
+// The deal of the pool, for its messages: the handle's when the pool names none.
 cmop deal_of(OCMO *handle, const pool *p) {
-  return p->pi_ocmop && p->pi_ocmop->ocmo_cmop ? p->pi_ocmop->ocmo_cmop : handle->ocmo_cmop;
+  const cmop d = cm_pip_deal(p);
+  return d ? d : handle->ocmo_cmop;
 }
 
 // The pools of the handle's deal that the pool supports: the pool itself when it is one of the
