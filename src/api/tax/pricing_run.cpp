@@ -1,6 +1,7 @@
 #include "api/tax/pricing_run.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/foundation/entry_shell.h"
@@ -16,6 +17,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
 #include "parser/driver/deal_header_fields.h"
 
 const char CMO_MSG_TAX_POOL_GROUPS[] =
@@ -44,10 +46,18 @@ cmop deal_of(OCMO *handle, const pool *p) {
 
 // The pools of the handle's deal that the pool supports: the pool itself when it is one of the
 // deal's own, else the re-securitised pools that draw cash from it through the child deals.
-// False when the query failed.
+// False when the query failed. Inside the run's callback bracket the query is an outermost call
+// that keeps its error to itself; the error is raised again as the callback's own, so that the
+// run stops on it once the callback returns instead of going on at zero speeds.
 bool parent_pools(OCMO *handle, pool *p, std::vector<pool *> &parents) {
   pool **list = ocmo_parent_pips_supported_by_child_pip(handle, p, 0);
-  if (!list) return false;
+  if (!list) {
+    std::string text = cm_thread_get_cmoerrp(handle->ocmo_cmop)->msgbuf;
+    ERRINFO info{};
+    info.errmsg = text.data();
+    ocmo_raise_errdie(handle, &info);
+    return false;
+  }
   for (pool **q = list; *q; ++q) parents.push_back(*q);
   return true;
 }
