@@ -137,6 +137,7 @@ class tree_hold {
   thlock *lock_;
 };
 
+// Whether the pool is one of the deal's own (in its pool list).
 bool holds_pool(const cmo *deal, const pool *pip) {
   for (const pool *p = deal->run.pools; p; p = p->pi_next)
     if (p == pip) return true;
