@@ -1,6 +1,7 @@
 #include "api/tax/pricing_run.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/foundation/entry_shell.h"
@@ -9,12 +10,14 @@
 #include "api/ocmo_queries.h"
 #include "api/ocmo_speeds.h"
 #include "api/tax/work_vector.h"
+#include "api/utility/pool_support.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
 #include "parser/driver/deal_header_fields.h"
 
 const char CMO_MSG_TAX_POOL_GROUPS[] =
@@ -35,16 +38,26 @@ constexpr int32_t kMemstore = OCMOCFS_MEMSTORE;
 // Below this an index value counts as not given.
 constexpr double kLeastTaxIndex = 0.001;
 
+// The deal of the pool, for its messages: the handle's when the pool names none.
 cmop deal_of(OCMO *handle, const pool *p) {
-  return p->pi_ocmop && p->pi_ocmop->ocmo_cmop ? p->pi_ocmop->ocmo_cmop : handle->ocmo_cmop;
+  const cmop d = cm_pip_deal(p);
+  return d ? d : handle->ocmo_cmop;
 }
 
 // The pools of the handle's deal that the pool supports: the pool itself when it is one of the
 // deal's own, else the re-securitised pools that draw cash from it through the child deals.
-// False when the query failed.
+// False when the query failed. Inside the run's callback bracket the query is an outermost call
+// that keeps its error to itself; the error is raised again as the callback's own, so that the
+// run stops on it once the callback returns instead of going on at zero speeds.
 bool parent_pools(OCMO *handle, pool *p, std::vector<pool *> &parents) {
   pool **list = ocmo_parent_pips_supported_by_child_pip(handle, p, 0);
-  if (!list) return false;
+  if (!list) {
+    std::string text = cm_thread_get_cmoerrp(handle->ocmo_cmop)->msgbuf;
+    ERRINFO info{};
+    info.errmsg = text.data();
+    ocmo_raise_errdie(handle, &info);
+    return false;
+  }
   for (pool **q = list; *q; ++q) parents.push_back(*q);
   return true;
 }

@@ -8,9 +8,14 @@
 // re-securitised pools decide.
 //
 // The answers of one query are memoised per deal and tranche number in a record of the query
-// itself, so a deal reached through several paths is searched once per tranche and no state is
-// left in the shared deal records: a query on a worker thread needs no lock.
+// itself, so a deal reached through several paths is searched once per tranche and no memo is
+// left in the shared deal records. The group test evaluates subset-group formulas in those
+// records all the same, so the workers of a threaded cash-flow run ask one at a time.
+//
+// The result list belongs to the environment the query runs in (a worker's own copy, else the
+// deal's), which frees it; the next query on that environment overwrites it.
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +27,8 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
 #include "parser/lexer/item_names.h"
 
 namespace {
@@ -43,10 +50,6 @@ struct support_query {
   int32_t all_pools;
   std::unordered_map<const cmo *, std::vector<uint8_t>> memo;
 };
-
-// The result list of the calling thread: NULL-terminated pool pointers, overwritten by the next
-// query on the thread, which also frees it at its end.
-thread_local std::vector<pool *> t_support_list;
 
 // The deal's references that the walk follows: parsed children, neither inactive worker copies
 // nor the pool workers' copies of the deal itself.
@@ -113,18 +116,54 @@ int32_t supports(support_query &q, cmop deal, trp t) {
   return yes ? 1 : 0;
 }
 
-// The deal of a pool: that of its handle, NULL when it has none.
-cmop deal_of(const pool *pip) { return pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : nullptr; }
+// Holds the child-deal lock of the deal's thread control block for a scope while child deals
+// are parsed on other threads (which change the tree's deal chain under it); takes nothing
+// otherwise.
+class tree_hold {
+ public:
+  explicit tree_hold(cmop deal)
+      : lock_(deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE
+                  ? &deal->thctrl->locks[CMOTH_LOCK_CHILD_PARSE]
+                  : nullptr) {
+    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
+  }
+  ~tree_hold() {
+    if (lock_) cm_thread_release_thlock(lock_);
+  }
+  tree_hold(const tree_hold &) = delete;
+  tree_hold &operator=(const tree_hold &) = delete;
 
-// The result list holding just the pool (or nothing), terminated.
-pool **list_of(pool *only) {
-  t_support_list.clear();
-  if (only) t_support_list.push_back(only);
-  t_support_list.push_back(nullptr);
-  return t_support_list.data();
+ private:
+  thlock *lock_;
+};
+
+// Whether the pool is one of the deal's own (in its pool list).
+bool holds_pool(const cmo *deal, const pool *pip) {
+  for (const pool *p = deal->run.pools; p; p = p->pi_next)
+    if (p == pip) return true;
+  return false;
+}
+
+// The result list of the environment the calling thread uses, set to the found pools and a
+// terminating NULL. Assigned rather than moved, so that the array stays where it is while it
+// has room.
+pool **set_list(cmop deal, const std::vector<pool *> &found) {
+  std::vector<pool *> &list = cm_thread_get_cmoenvp(deal)->pool_support_list;
+  list.assign(found.begin(), found.end());
+  list.push_back(nullptr);
+  return list.data();
 }
 
 } // namespace
+
+cmop cm_pip_deal(const pool *pip) {
+  cmop named = pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : nullptr;
+  if (!named || !cm_thread_get_matriarch_cmop(named)->next_in_tree) return named;
+  const tree_hold hold(named);
+  for (cmop d = cm_thread_get_matriarch_cmop(named); d; d = d->next_in_tree)
+    if (holds_pool(d, pip)) return d;
+  return named;
+}
 
 int32_t cm_pip_support_tranche_direct(cmop deal, trp t, pool *pip, int32_t all_pools, int32_t,
                                       int32_t) {
@@ -147,9 +186,9 @@ int32_t cm_pip_support_tranche(cmop deal, trp t, cmop target, pool *pip, int32_t
 }
 
 pool **cm_parent_pips_supported_by_child_pip(cmop deal, pool *pip, int32_t all_pools) {
-  const cmop target = deal_of(pip);
-  if (!target) return list_of(nullptr);
-  if (target == deal) return list_of(pip);
+  const cmop target = cm_pip_deal(pip);
+  if (!target) return set_list(deal, {});
+  if (target == deal) return set_list(deal, {pip});
   std::vector<pool *> found;
   support_query q{deal, target, pip, all_pools, {}};
   for (const auto &ref : deal->coll.dealrefs) {
@@ -160,10 +199,22 @@ pool **cm_parent_pips_supported_by_child_pip(cmop deal, pool *pip, int32_t all_p
       if (child_t && supports(q, ref->dr_child, child_t)) found.push_back(resec);
     }
   }
-  found.push_back(nullptr);
-  // Assigned rather than moved, so that the thread's array stays where it is while it has room.
-  t_support_list.assign(found.begin(), found.end());
-  return t_support_list.data();
+  return set_list(deal, found);
+}
+
+pool **cm_thread_parent_pips_supported_by_child_pip(cmop deal, pool *pip, int32_t all_pools) {
+  std::mutex *m = deal->thctrl ? deal->thctrl->parent_pool_mutex : nullptr;
+  cm_thread_mutex_lock(deal, m);
+  pool **list = nullptr;
+  try {
+    list = cm_parent_pips_supported_by_child_pip(deal, pip, all_pools);
+  } catch (...) {
+    // The raise goes on to the entry point in progress once the mutex is free again.
+    m->unlock();
+    throw;
+  }
+  cm_thread_mutex_unlock(deal, m);
+  return list;
 }
 
 pool **ocmo_parent_pips_supported_by_child_pip(OCMO *handle, pool *pip,
@@ -178,14 +229,18 @@ pool **ocmo_parent_pips_supported_by_child_pip(OCMO *handle, pool *pip,
     if (handle->ocmo_outsrc) {
       // An outsourced deal has no tree to walk: the pool stands for itself.
       if (!pip->pi_internalp) pip->pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
-      result = list_of(pip);
+      result = set_list(deal, {pip});
       return;
     }
     if (all_pools != 0 && all_pools != 1) {
       cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kBadFlag, "", "");
       return;
     }
-    result = cm_parent_pips_supported_by_child_pip(deal, pip, all_pools);
+    // A worker of a threaded cash-flow run shares the deal records with the other workers.
+    const bool worker = deal->thctrl && deal->thctrl->mode == CMOTH_MODE_CASHFLOW &&
+                        cm_thread_bound_slot(deal);
+    result = worker ? cm_thread_parent_pips_supported_by_child_pip(deal, pip, all_pools)
+                    : cm_parent_pips_supported_by_child_pip(deal, pip, all_pools);
   });
   return status == 0 ? result : nullptr;
 }
