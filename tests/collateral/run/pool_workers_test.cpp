@@ -104,8 +104,15 @@ TEST(PoolWorkers, GroupsHaveTheBitsOfTheRunOnOneThread) {
       const int32_t last = w.run();
       ASSERT_GT(last, 0) << w.error();
       EXPECT_TRUE(bits_of(w.deal(), last) == expected) << "round " << round;
-      for (cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next)
-        EXPECT_EQ(r->state, CMO_POOLSCF_COLLECTED);
+      // A copy whose worker would start after the queue ran dry stays idle: the workers
+      // already running may take every pool first on a loaded machine.
+      int32_t collected = 0;
+      for (cmo_poolscf *r = w.deal()->pw.copies; r; r = r->next) {
+        EXPECT_TRUE(r->state == CMO_POOLSCF_COLLECTED || r->state == CMO_POOLSCF_IDLE)
+            << "state " << static_cast<int>(r->state);
+        collected += r->state == CMO_POOLSCF_COLLECTED;
+      }
+      EXPECT_GT(collected, 0);
       EXPECT_EQ(w.deal()->thctrl->threads, nullptr) << "every worker joined";
     }
   }
