@@ -131,6 +131,8 @@ EXCEPTIONS = {
         "REFRESH_CLASS_TREE recomputes the class trees",
     ('parser/children/child_pool_link.cpp', 'collateral/run/run_setup.h'):
         "a child deal's collateral cash-flow structures are set up when it first backs a pool",
+    ('deal/record/teardown.cpp', 'pooldata/cdl/cdl_file.h'):
+        "a deal's loan-data file and its pool-number table are released with the deal",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
