@@ -133,6 +133,8 @@ EXCEPTIONS = {
         "a child deal's collateral cash-flow structures are set up when it first backs a pool",
     ('symbols/scripts/payrule_exec.cpp', 'payment/actions/accrual_pay.h'):
         "an ACCRETE statement books its accretion as the accrual pay actions do",
+    ('deal/record/teardown.cpp', 'pooldata/cdl/cdl_file.h'):
+        "a deal's loan-data file and its pool-number table are released with the deal",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

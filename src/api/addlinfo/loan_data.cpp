@@ -1,13 +1,15 @@
 // The loan-data requests (see api/addlinfo/loan_data.h). Code 181 works on the deal's CDL
 // record: the record's own message, names and data are handed out as they are, without copies;
-// they live until the file is closed.
+// they live until the file is closed. The other codes have files of their own.
 #include "api/addlinfo/loan_data.h"
 
 #include <cstring>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
+#include "api/addlinfo/loan_data_items.h"
 #include "api/addlinfo/pool_input.h"
+#include "api/addlinfo/pool_unique_id.h"
 #include "pooldata/cdl/cdl_file.h"
 
 namespace {
@@ -73,15 +75,11 @@ int cdl_loandata(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int
 } // namespace
 
 int cm_addlinfo_loan_data(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
+  const cm_addlinfo_request r{ocmop, deal, info, type, no};
   switch (type) {
   case OCMOADDLINFO_CDL_LOANDATA: return cdl_loandata(ocmop, deal, info, type, no);
-  case OCMOADDLINFO_LOANDATA_NAMES:
-    return cm_addlinfo_not_supported(deal, info, "Loan-data request", "OCMOADDLINFO_LOANDATA_NAMES");
-  case OCMOADDLINFO_LOANDATA_ITEM:
-    return cm_addlinfo_not_supported(deal, info, "Loan-data request", "OCMOADDLINFO_LOANDATA_ITEM");
-  case OCMOADDLINFO_PIP_UNIQUE_ID:
-    return cm_addlinfo_not_supported(deal, info, "Loan-data request", "OCMOADDLINFO_PIP_UNIQUE_ID");
-  default:
-    return cm_addlinfo_not_supported(deal, info, "Loan-data request", "OCMOADDLINFO_GET_LOANDATA");
+  case OCMOADDLINFO_LOANDATA_ITEM: return cm_addlinfo_loandata_item(r);
+  case OCMOADDLINFO_PIP_UNIQUE_ID: return cm_addlinfo_pip_unique_id(r);
+  default: return cm_addlinfo_loandata_names(r); // OCMOADDLINFO_LOANDATA_NAMES, _GET_LOANDATA
   }
 }

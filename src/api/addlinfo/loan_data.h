@@ -1,6 +1,6 @@
 // The loan-data requests of the additional-info service: the deal's loan-data (CDL) file opened,
 // read by pool and closed (code 181), and the named loan-data items and pool ids (codes 78, 79,
-// 112, 160), which are not built yet.
+// 112, 160).
 #pragma once
 
 #include <cstdint>

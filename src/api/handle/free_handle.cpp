@@ -16,7 +16,6 @@
 #include "collateral/prepaymodels/model_teardown.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
-#include "pooldata/cdl/cdl_file.h"
 
 namespace {
 
@@ -83,9 +82,6 @@ void ocmo_release_handle_parts(OCMO *h) {
   blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
   cmo_free_tranche_block_list(deal, &blocks);
   h->ocmo_blockinfo_list = nullptr;
-  // The deal record has no slot for its loan-data file, so the file goes with the handle, while
-  // the deal (whose allocation context the file's datapipe draws on) is still whole.
-  cm_cdl_close(deal);
 }
 
 void ocmo_deal_free_ocmop(OCMO *h) {

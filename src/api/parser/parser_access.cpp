@@ -25,19 +25,6 @@ constexpr uint8_t kParsingForInterface = 1;
 static_assert(offsetof(pfile, name) % alignof(double) == 0,
               "results read through the work area need its 8-byte alignment");
 
-// The slot's callback field carries the caller's callback of the public type: stored through
-// the generic function type and cast back before every call, it is never called through the
-// reader's own type.
-using any_fcn = void (*)();
-
-ocmo_parser_errfcn_t caller_errfcn(const pfile &slot) {
-  return reinterpret_cast<ocmo_parser_errfcn_t>(reinterpret_cast<any_fcn>(slot.errfcn));
-}
-
-cmo_pfile_errfcn stored_errfcn(ocmo_parser_errfcn_t fcn) {
-  return reinterpret_cast<cmo_pfile_errfcn>(reinterpret_cast<any_fcn>(fcn));
-}
-
 // The slot of a parser in use, or NULL when the deal has no table, the number names no slot or
 // the slot is free.
 pfile *slot_in_use(cmop deal, int32_t number) {
@@ -87,7 +74,7 @@ char *start_request(cmop deal, pfile *slot, char **cursor, char *command, char *
 // Reports a failed keyword to the slot's callback: a parse error with the three parts of its
 // message, any other with the message and two empty texts.
 void report_to_callback(cmop deal, const pfile &slot, int value, int32_t recno, int32_t column) {
-  ocmo_parser_errfcn_t fcn = caller_errfcn(slot);
+  ocmo_parser_errfcn_t fcn = slot.errfcn;
   if (!fcn) return;
   char empty[1] = "";
   char *fname = const_cast<char *>(slot.rec_fname ? slot.rec_fname : "");
@@ -174,7 +161,7 @@ extern "C" OCMO_API int32_t ocmo_parser_open(OCMO *handle, const char *fname, in
     number = cm_pfile_open_input(deal, fname, maxreclen);
     if (number < 0) return;
     pfile &slot = deal->pfiles[number];
-    slot.errfcn = stored_errfcn(errfcn);
+    slot.errfcn = errfcn;
     // With a callback the caller gets the parts of a parse error instead of the printed report.
     slot.hide_errmsgs = errfcn ? 1 : 0;
   });

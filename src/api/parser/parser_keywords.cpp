@@ -11,12 +11,15 @@
 #include "api/ocmo_parser.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/driver/update_frames.h"
+#include "parser/features/commercial_property.h"
+#include "parser/features/promissory_notes.h"
 #include "parser/features/yield_maintenance.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/expr_wrappers.h"
@@ -88,6 +91,55 @@ void *callprot(const cmo_parser_request &r) {
   ymp *y = t.pip->pi_ymp;
   t.pip->pi_ymp = nullptr;
   return put(r, y);
+}
+
+// A tranche the notes of a failed PNOTE request were tied to lets go of them again before the
+// notes are released with the temporary pool: the deal keeps no pointer to a freed note.
+struct note_ties {
+  cmop deal;
+  const pool *pip;
+  bool kept = false;
+  note_ties(cmop d, const pool *p) : deal(d), pip(p) {}
+  ~note_ties() {
+    if (kept || !pip->pi_loanattrp) return;
+    for (const cmo_pnote *n = pip->pi_loanattrp->la_pnote_list; n; n = n->next)
+      for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+        if (t->t_pnote == n) {
+          t->t_pnote = nullptr;
+          --deal->coll.n_pnote_assoc;
+        }
+  }
+  note_ties(const note_ties &) = delete;
+  note_ties &operator=(const note_ties &) = delete;
+};
+
+// A PNOTE record ("PNOTE" first) read as a deal file's: the work area gets the note record, its
+// note pool with it, which are the caller's from then on. The temporary pool the note belongs
+// to is released, so the note names no loan.
+void *pnote(const cmo_parser_request &r) {
+  const temporary_pool t(r.deal);
+  if (!t.pip) return nullptr;
+  note_ties ties{r.deal, t.pip};
+  pars_exact(r.deal, "PNOTE");
+  pars_pnote_info(r.deal, t.pip, 1);
+  loanattr *a = t.pip->pi_loanattrp;
+  cmo_pnote *notes = a ? a->la_pnote_list : nullptr;
+  if (a) a->la_pnote_list = nullptr;
+  for (cmo_pnote *n = notes; n; n = n->next) n->loan = nullptr;
+  ties.kept = true;
+  return put(r, notes);
+}
+
+// A PROPERTY record (its keyword not written): the work area gets the property list, which is
+// the caller's from then on.
+void *property(const cmo_parser_request &r) {
+  const temporary_pool t(r.deal);
+  if (!t.pip) return nullptr;
+  pars_commercial_property(r.deal, t.pip);
+  loanattr *a = t.pip->pi_loanattrp;
+  cmo_property *properties = a ? a->la_property_list : nullptr;
+  if (a) a->la_property_list = nullptr;
+  return put(r, properties);
 }
 
 void *cda_pos(const cmo_parser_request &r) {
@@ -227,10 +279,10 @@ constexpr keyword kKeywords[] = {
     {"MAYBE", maybe},       // int 1 when the text followed and was consumed
     {"NAME", name},         // the name text
     {"NEXT", next},         // int 1 at the end of the input
-    {"PNOTE", not_built},   // the promissory-note record of a temporary pool
+    {"PNOTE", pnote},       // the promissory-note record of a temporary pool
     {"POOL_LIST", not_built}, // the pools of collateral lines
     {"PREPHIST", prephist}, // six floats
-    {"PROPERTY", not_built}, // the property list of a temporary pool
+    {"PROPERTY", property}, // the property list of a temporary pool
     {"STRING", string},     // a new string, or NULL
     {"CASESTR", casestr},   // a new string as written, or NULL
     {"WALA", wala},         // int loan age

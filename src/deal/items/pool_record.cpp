@@ -8,6 +8,7 @@
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pool_userdata.h"
+#include "deal/items/property_note_lists.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/items/pool_bond.h"
@@ -115,6 +116,8 @@ double cm_pool_balance(const pool *pip) {
 
 void cm_free_pip(cmop deal, pool *&pip) {
   if (!pip) return;
+  // A note pool, and the main pool of a note association, are released with what holds them.
+  if (cm_is_pnote_pool(pip)) return;
   if (pip->pi_loanattrp && pip->pi_loanattrp->la_note_main_pool == pip) return;
   if (pip->pi_cmop) cm_dealrefs_drop_pool(deal, pip);
   pip->pi_cmop = nullptr;

@@ -9,6 +9,7 @@
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/property_note_lists.h"
 #include "deal/items/reverse_mortgage.h"
 #include "deal/items/serv_formulas.h"
 #include "deal/items/stage_chain.h"
@@ -163,6 +164,8 @@ void cm_free_pool_side_records(cmop deal, pool *pip) {
     cmo_release(deal, a->la_full_address);
     cm_free_la_loandata(deal, pip, a);
     cm_free_pi_loandata_chain(deal, a->la_attr2);
+    cmo_free_property_list(deal, a, a->la_property_list);
+    cm_free_pnote_list(deal, a->la_pnote_list);
     cmo_release(deal, a->la_comm_name);
     cmo_release(deal, pip->pi_loanattrp);
   }

@@ -251,6 +251,9 @@ void cmo_free_cmoenvp(cmop deal, cmoenv *env) {
   cmo_free_area_tables(deal, env);
   cmo_free_assetinf_idl(deal, env);
   cmo_free_indexes_idl(deal, env->indexes_idl);
+  Orvexsys_free_hash_table(&env->pip_unique_id_hash, &deal->ctx);
+  free_string_vector(deal, env->pip_unique_ids, env->n_pip_unique_ids);
+  env->n_pip_unique_ids = 0;
   if (env->hash_tables) {
     for (int32_t i = 0; i < CMO_ENV_N_HASH_TABLES; ++i)
       Orvexsys_free_hash_table(&env->hash_tables[i], &deal->ctx);

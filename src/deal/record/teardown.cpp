@@ -50,6 +50,7 @@
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 #include "expr/parseval.h"
+#include "pooldata/cdl/cdl_file.h"
 #include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
 #include "util/alt_paths.h"
@@ -355,9 +356,10 @@ void stage_update_and_currency(cmop deal, int32_t) {
 }
 // 32. The LOANVAL stores, with every row of every period.
 void stage_loan_values(cmop deal, int32_t) { cm_free_loanval_anchors(deal); }
-// 33 and 34: further parts, results buffers: not built.
+// 33: further parts: not built.
 void stage_further_parts(cmop, int32_t) {}
-void stage_results_buffers(cmop, int32_t) {}
+// 34. Results buffers: of them, the loan-data file with its pool-number table.
+void stage_results_buffers(cmop deal, int32_t) { cm_cdl_close(deal); }
 
 // 35. The record's own thread objects.
 void stage_thread_objects(cmop deal, int32_t) { cm_free_cmop_with_thread(deal); }

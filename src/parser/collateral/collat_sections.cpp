@@ -25,6 +25,7 @@
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
 #include "parser/features/loan_schedules.h"
+#include "parser/features/promissory_notes.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/parse_cursor.h"
@@ -209,11 +210,13 @@ void property_record(collat_section &s) {
   cmop deal = s.deal;
   if (pars_maybe_word(deal, "PROPERTY")) {
     if (ignore_descriptive(deal) & kIgnorePropertyBit) return;
-    cm_not_supported(deal, "Collateral record", "PROPERTY");
+    // The record marks the loan's group as carrying property information, which the group
+    // record has no field for yet.
+    cm_not_supported(deal, "Collateral record PROPERTY: the group's", "property mark");
     return;
   }
   if (pars_maybe_word(deal, "PNOTE")) {
-    cm_not_supported(deal, "Collateral record", "PNOTE");
+    pars_pnote_info(deal, s.cur, s.new_pool);
     return;
   }
   fatal(deal, CMO_MSG_PROPERTY_OR_PNOTE);

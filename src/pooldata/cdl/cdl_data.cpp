@@ -73,22 +73,22 @@ void fill_result(cmop deal, cdl &rec, int32_t pool_index, int32_t item) {
 } // namespace
 
 void cm_create_poolnum_hash_table(cmop deal, int32_t include_cluster_members) {
-  auto table = std::make_unique<cdl_poolnum_table>();
+  cdl_poolnum_table &table = cm_cdl_new_poolnum_table(deal);
   for (const pool *p = deal->run.pools; p; p = p->pi_next) {
     if (p->pi_cmop) continue; // a re-REMIC pool (or its placeholder) carries no loan data
-    table->add(p->pi_pnum);
+    table.add(p->pi_pnum);
     if (include_cluster_members && p->pi_clusterp)
-      for (const pool *m = p->pi_clusterp->picl_members; m; m = m->pi_next) table->add(m->pi_pnum);
-    // Participation-note records (PNOTE) are not hung on a pool's loan attributes in this
-    // engine, so there are no note pools to add.
+      for (const pool *m = p->pi_clusterp->picl_members; m; m = m->pi_next) table.add(m->pi_pnum);
+    if (p->pi_loanattrp)
+      for (const cmo_pnote *n = p->pi_loanattrp->la_pnote_list; n; n = n->next)
+        if (n->pip) table.add(n->pip->pi_pnum);
   }
-  cm_cdl_set_poolnum_table(deal, std::move(table));
 }
 
 void cm_cdl_load_all_data(cmop deal, cdl *rec) {
-  if (!cm_cdl_poolnum_table_of(deal))
+  if (!deal->poolnum_hash_table)
     cm_create_poolnum_hash_table(deal, deal->cluster ? deal->cluster->cluster_with_details : 0);
-  const cdl_poolnum_table &table = *cm_cdl_poolnum_table_of(deal);
+  const cdl_poolnum_table &table = *deal->poolnum_hash_table;
   if (!rec->slots_loaded) {
     rec->nslots = rec->nitems * table.size();
     rec->slots.resize(static_cast<size_t>(rec->nslots));
@@ -127,7 +127,7 @@ cdl *cm_cdl_getdata(cmop deal, pool *pip, const char *name, cdl_result **result)
       if (rec->item_names[static_cast<size_t>(i)] == name) first = last = i;
     if (first < 0) return rec;
   }
-  const cdl_poolnum_table *table = cm_cdl_poolnum_table_of(deal);
+  const cdl_poolnum_table *table = deal->poolnum_hash_table;
   const int32_t pool_index = table && pip ? table->find(pip->pi_pnum) : -1;
   for (int32_t i = first; i <= last; ++i) fill_result(deal, *rec, pool_index, i);
   if (name) *result = rec->results[static_cast<size_t>(first)].get();

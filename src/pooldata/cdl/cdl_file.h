@@ -3,9 +3,9 @@
 // first date on. This header holds the deal's `cdl` record, its slots and result records, and
 // the operations that open, load, decode, hand out, write and close it.
 //
-// The deal record has no slot for its `cdl` record nor for the pool-number hash table that
-// goes with it, so this module keeps both, keyed by the deal, and the handle's release closes
-// them (api/handle/free_handle.cpp).
+// The record and the pool-number hash table that goes with it hang on the deal (`cdl`,
+// `poolnum_hash_table`), both made through the deal's allocation context; `cm_cdl_close`
+// releases them, at the latest when the deal is torn down.
 #pragma once
 
 #include <cstdint>
@@ -81,12 +81,8 @@ struct cdl_poolnum_table {
   int32_t size() const { return static_cast<int32_t>(index.size()); }
 };
 
-// The deal's record, or NULL when no file is open.
-cdl *cm_cdl_of(const cmo *deal);
-// The deal's pool-number table, or NULL.
-cdl_poolnum_table *cm_cdl_poolnum_table_of(const cmo *deal);
-// Replaces the deal's pool-number table.
-void cm_cdl_set_poolnum_table(const cmo *deal, std::unique_ptr<cdl_poolnum_table> table);
+// Gives the deal a new, empty pool-number table in place of the one it has.
+cdl_poolnum_table &cm_cdl_new_poolnum_table(cmop deal);
 
 // The deal's record, opening the file when the deal has none (an existing record comes back
 // unchanged, whatever the flag). With `use_file_pools` the pool-number table is rebuilt from
@@ -101,7 +97,7 @@ cdl *cm_cdl_open(cmop deal, int32_t use_file_pools);
 cdl *cm_cdl_getdata(cmop deal, pool *pip, const char *name, cdl_result **result);
 
 // Releases the deal's record and pool-number table; a deal without a record is not touched.
-void cm_cdl_close(const cmo *deal);
+void cm_cdl_close(cmop deal);
 
 // Writes the record to the file at `path`: pack mode 0 plain values, 1 with repeat prefixes and
 // differences, 2 and more also packs every DBL text. "can't open ouput CDL file" when the file

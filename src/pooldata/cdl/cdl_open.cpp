@@ -1,13 +1,14 @@
-// Opening and closing a deal's loan-data (CDL) file: the per-deal store of the `cdl` record and
-// the pool-number table, the header checks of the open, and the release.
+// Opening and closing a deal's loan-data (CDL) file: the deal's `cdl` record and pool-number
+// table, the header checks of the open, and the release.
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "datapipe/datapipe.h"
 #include "deal/input/file_location.h"
+#include "deal/errors/errdie.h"
 #include "deal/input/idl_fields.h"
+#include "deal/record/deal_alloc.h"
 #include "pooldata/cdl/cdl_file.h"
 #include "util/alloc.h"
 #include "util/lists.h"
@@ -27,22 +28,6 @@ constexpr const char *kBadMaxHist = "bad CDL file: bad MAX_N_HIST value";
 constexpr const char *kListMismatch = "bad CDL file: INFONAME_LIST/INFOTYPE_LIST mismatch";
 constexpr const char *kUnknownType = "bad CDL file: unknown keyword in INFOTYPE_LIST";
 constexpr const char *kMissingField = "bad CDL file: missing field %s";
-
-// The record and pool-number table of each deal that has them. The deal record has no slot for
-// either; requests come from the caller's thread, but deals of several threads may open files,
-// so the map itself is guarded.
-struct deal_cdl {
-  std::unique_ptr<cdl> record;
-  std::unique_ptr<cdl_poolnum_table> poolnums;
-};
-
-std::mutex g_lock;
-std::unordered_map<const cmo *, deal_cdl> g_deals;
-
-deal_cdl &state_of(const cmo *deal) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  return g_deals[deal];
-}
 
 std::string formatted(const char *fmt, const char *name) {
   char buf[200];
@@ -141,17 +126,16 @@ bool read_header(cmop deal, cdl &rec, std::string &msg) {
 // Rebuilds the pool-number table from the file's own pool numbers, in file order, and fills the
 // file pool list with them; leaves the file at its first record.
 void take_file_pools(cmop deal, cdl &rec) {
-  auto table = std::make_unique<cdl_poolnum_table>();
+  cdl_poolnum_table &table = cm_cdl_new_poolnum_table(deal);
   rec.has_file_pool_list = true;
   rec.file_pool_list.clear();
   rec.file_pool_list.reserve(10);
   dpp dp = rec.datapipe.dp;
   std::string pnum;
   while (dp_read_datapipe(dp) == 0)
-    if (cm_idl_field_text(dp, rec.poolnum_fldno, pnum) && table->add(pnum))
+    if (cm_idl_field_text(dp, rec.poolnum_fldno, pnum) && table.add(pnum))
       rec.file_pool_list.push_back(pnum);
   dp_seek_datapipe(dp, 0, 0);
-  cm_cdl_set_poolnum_table(deal, std::move(table));
 }
 
 // Opens and reads the file into the new record; a file that cannot be used leaves its message in
@@ -184,29 +168,20 @@ int32_t cdl_poolnum_table::find(const char *pnum) const {
   return it == index.end() ? -1 : it->second;
 }
 
-cdl *cm_cdl_of(const cmo *deal) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto it = g_deals.find(deal);
-  return it == g_deals.end() ? nullptr : it->second.record.get();
-}
-
-cdl_poolnum_table *cm_cdl_poolnum_table_of(const cmo *deal) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  const auto it = g_deals.find(deal);
-  return it == g_deals.end() ? nullptr : it->second.poolnums.get();
-}
-
-void cm_cdl_set_poolnum_table(const cmo *deal, std::unique_ptr<cdl_poolnum_table> table) {
-  state_of(deal).poolnums = std::move(table);
+cdl_poolnum_table &cm_cdl_new_poolnum_table(cmop deal) {
+  cmo_free_record(deal, deal->poolnum_hash_table);
+  deal->poolnum_hash_table = cmo_alloc_record<cdl_poolnum_table>(deal);
+  if (!deal->poolnum_hash_table) cm_errdie_leave(deal, CMO_JUMP_RUNTIME);
+  return *deal->poolnum_hash_table;
 }
 
 cdl *cm_cdl_open(cmop deal, int32_t use_file_pools) {
-  if (cdl *rec = cm_cdl_of(deal)) return rec;
+  if (deal->cdl) return deal->cdl;
   // The record hangs on the deal at once, so that an error raised while the file is read finds
   // it there and the release below takes everything made so far.
-  deal_cdl &state = state_of(deal);
-  state.record = std::make_unique<cdl>();
-  cdl *rec = state.record.get();
+  deal->cdl = cmo_alloc_record<cdl>(deal);
+  if (!deal->cdl) cm_errdie_leave(deal, CMO_JUMP_RUNTIME);
+  cdl *rec = deal->cdl;
   try {
     open_into(deal, *rec, use_file_pools);
   } catch (...) {
@@ -216,15 +191,10 @@ cdl *cm_cdl_open(cmop deal, int32_t use_file_pools) {
   return rec;
 }
 
-void cm_cdl_close(const cmo *deal) {
-  deal_cdl gone;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    const auto it = g_deals.find(deal);
-    if (it == g_deals.end()) return;
-    gone = std::move(it->second);
-    g_deals.erase(it);
-  }
+void cm_cdl_close(cmop deal) {
+  if (!deal->cdl) return;
   // The record's datapipe draws on the deal's allocation context: it is closed here, while the
-  // deal is still whole, when `gone` goes.
+  // deal is still whole.
+  cmo_free_record(deal, deal->cdl);
+  cmo_free_record(deal, deal->poolnum_hash_table);
 }

@@ -64,7 +64,7 @@ void cm_cdl_write_file(cmop deal, cdl *rec, const char *path, int32_t pack_mode)
     for (const pool *p = deal->run.pools; p; p = p->pi_next) rec->file_pool_list.emplace_back(p->pi_pnum);
     rec->has_file_pool_list = true;
   }
-  const cdl_poolnum_table *table = cm_cdl_poolnum_table_of(deal);
+  const cdl_poolnum_table *table = deal->poolnum_hash_table;
   if (!table) return;
   for (const std::string &pnum : rec->file_pool_list) {
     const int32_t pool_index = table->find(pnum.c_str());

@@ -12,7 +12,9 @@
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_deal.h"
+#include "deal/items/blocks.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/property_note_lists.h"
 #include "deal/items/pools.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -352,11 +354,55 @@ TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
   EXPECT_NE(o.last_error(), "");
 }
 
+// PNOTE and PROPERTY read into a temporary pool and hand over what it made: the note with its
+// own pool (naming no loan, the temporary pool being gone), the property list.
+TEST(ParserAccess, NotesAndPropertiesOfATemporaryPool) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  cmop deal = o.deal();
+  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  std::string text = "PNOTE \"T1\" N1 FNMA 00 6.5 1 600 0.25 0.25 300 290";
+  char *cursor = text.data();
+  void *result = run(o.h, p, &cursor, "PNOTE");
+  ASSERT_NE(result, nullptr) << o.last_error();
+  cmo_pnote *note = result_as<cmo_pnote *>(result);
+  ASSERT_NE(note, nullptr);
+  EXPECT_STREQ(note->tag, "T1");
+  EXPECT_EQ(note->loan, nullptr);
+  ASSERT_NE(note->pip, nullptr);
+  EXPECT_STREQ(note->pip->pi_pnum, "N1");
+  EXPECT_DOUBLE_EQ(note->pip->pi_origbal, 600);
+  EXPECT_EQ(*cursor, '\0');
+  cm_free_pnote_list(deal, note);
+
+  text = "P1 \"Elm Plaza\" OFFICE 1000 CURBAL 900";
+  cursor = text.data();
+  result = run(o.h, p, &cursor, "PROPERTY");
+  ASSERT_NE(result, nullptr) << o.last_error();
+  cmo_property *props = result_as<cmo_property *>(result);
+  ASSERT_NE(props, nullptr);
+  EXPECT_STREQ(props->id, "P1");
+  EXPECT_DOUBLE_EQ(props->curbal, 900);
+  cmo_free_property_list(deal, nullptr, props);
+
+  // A PNOTE text must start with the keyword; a failed note lets go of the tranche it was tied
+  // to, so the deal keeps no pointer to the released note.
+  text = "\"T2\" N2";
+  cursor = text.data();
+  EXPECT_EQ(run(o.h, p, &cursor, "PNOTE"), nullptr);
+  EXPECT_NE(o.last_error().find("Expecting: \"PNOTE\""), std::string::npos) << o.last_error();
+  text = "PNOTE \"T3\" ASSOC_TR A N3 FNMA 00 6.5 1 600 0.25 0.25 300 NOT_A_TERM";
+  cursor = text.data();
+  EXPECT_EQ(run(o.h, p, &cursor, "PNOTE"), nullptr);
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) EXPECT_EQ(t->t_pnote, nullptr);
+  EXPECT_EQ(deal->coll.n_pnote_assoc, 0);
+}
+
 TEST(ParserAccess, KeywordsWhoseParsersAreMissingSaySo) {
   ParsDeal o;
   ASSERT_NE(o.h, nullptr);
   const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
-  for (const char *keyword : {"PNOTE", "POOL_LIST", "PROPERTY"}) {
+  for (const char *keyword : {"POOL_LIST"}) {
     std::string text = "1";
     char *cursor = text.data();
     EXPECT_EQ(run(o.h, p, &cursor, keyword), nullptr) << keyword;

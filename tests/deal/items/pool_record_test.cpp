@@ -8,6 +8,7 @@
 
 #include "deal/items/pool_side_records.h"
 #include "deal/items/loanstat_buckets.h"
+#include "deal/items/property_note_lists.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/test_deal.h"
 
@@ -122,6 +123,35 @@ TEST(PoolRecord, MainPoolOfItsNoteAssociationIsNotFreed) {
   EXPECT_GT(d.outstanding(), 0u);
   pip->pi_loanattrp->la_note_main_pool = nullptr;
   cm_free_pip(&d.deal, slot);
+  EXPECT_EQ(d.outstanding(), 0u);
+}
+
+// A loan's notes and properties go with the loan: each note's own pool (which on its own is not
+// freed, belonging to its note), tag and record, each property's texts and record.
+TEST(PoolRecord, NotesAndPropertiesGoWithTheirLoan) {
+  PoolDeal d;
+  cmop deal = &d.deal;
+  pool *loan = cm_new_pip(deal);
+  loanattr *attr = cm_pars_make_loanattrp(deal, loan);
+  cmo_pnote **tail = &attr->la_pnote_list;
+  for (const char *tag : {"A", "B"}) {
+    cmo_pnote *n = cmo_alloc_record<cmo_pnote>(deal);
+    n->tag = cmo_copy_text(deal, tag);
+    n->loan = loan;
+    n->pip = cm_new_pip(deal);
+    cm_pars_make_loanattrp(deal, n->pip)->la_pnote_list = n;
+    *tail = n;
+    tail = &n->next;
+  }
+  cmo_property *p = cmo_alloc_record<cmo_property>(deal);
+  p->name = cmo_copy_text(deal, "Elm Plaza");
+  p->city = cmo_copy_text(deal, "Akron");
+  attr->la_property_list = p;
+
+  pool *note_pool = attr->la_pnote_list->pip;
+  cm_free_pip(deal, note_pool);
+  EXPECT_EQ(note_pool, attr->la_pnote_list->pip); // a note pool stays with its note
+  cm_free_pip(deal, loan);
   EXPECT_EQ(d.outstanding(), 0u);
 }
 

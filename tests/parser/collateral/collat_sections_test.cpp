@@ -68,13 +68,35 @@ TEST(CollatSection, RefusedRecordsEndTheParse) {
       {"COLLATERAL\nGNMA 20200101 1 0\n! COLLAT_CONTEXSEN NOKEY\n",
        "Must have context sensitive keyword after COLLAT_CONTEXSEN"},
       {"COLLATERAL\nGNMA 20200101 1 0\nPNOTE \"A\" M 1\n",
-       "Collateral record PNOTE is not supported yet"},
+       "PNOTE record not allowed before main asset info line"},
+      {"COLLATERAL\nGNMA 20200101 1 0\nM L1 FNMA 00 6.5 1 1000 0.25 0.25 300 290\n"
+       "PROPERTY P1 X 1\n",
+       "Collateral record PROPERTY: the group's property mark is not supported yet"},
   };
   for (const auto &c : cases) {
     CollatDeal d;
     EXPECT_EQ(d.parse(c.text), CMO_JUMP_PARSE) << c.text;
     EXPECT_EQ(d.text(), c.message) << c.text;
   }
+}
+
+// PNOTE records belong to the loan of the line before them: their pools are kept under the
+// loan, not in the deal's pool list.
+TEST(CollatSection, NotesStayUnderTheirLoan) {
+  CollatDeal d;
+  const std::string text = "COLLATERAL\nGNMA 20200101 1 0\n" + line("M L1") + "PNOTE \"A\" " +
+                           line("N1") + "PNOTE \"B\" " + line("N2") + line("M L2");
+  ASSERT_EQ(d.parse(text), 0) << d.msg();
+  const auto pools = d.pools();
+  ASSERT_EQ(pools.size(), 2u);
+  ASSERT_NE(pools[0]->pi_loanattrp, nullptr);
+  const cmo_pnote *a = pools[0]->pi_loanattrp->la_pnote_list;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->next, nullptr);
+  EXPECT_STREQ(a->pip->pi_pnum, "N1");
+  EXPECT_STREQ(a->next->pip->pi_pnum, "N2");
+  EXPECT_EQ(a->next->loan, pools[0]);
+  EXPECT_EQ(pools[1]->pi_loanattrp, nullptr);
 }
 
 // Refusals that an error trap takes leave the section reading on: the refused records change

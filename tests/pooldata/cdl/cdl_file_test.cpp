@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "deal/threads/thread_access.h"
 #include "pooldata/cdl/cdl_file.h"
 #include "support/temp_dir.h"
+#include "support/tracking_hook.h"
 
 namespace {
 
@@ -137,20 +139,20 @@ TEST(CdlFile, OpensAndDecodesTwoPoolsThroughTheRequest) {
   EXPECT_EQ(c.info().retval_vptr[1], nullptr);
 
   ASSERT_EQ(c.ask(3), 0) << c.msg();
-  EXPECT_EQ(cm_cdl_of(c.d->deal()), nullptr);
+  EXPECT_EQ(c.d->deal()->cdl, nullptr);
 }
 
 TEST(CdlFile, FilePoolListKeepsFileOrderAndLoadsAtOnce) {
   CdlDeal c(&kGoodFile);
   ASSERT_EQ(c.ask(1, nullptr, "OPTION:CDL_PIP_LIST"), 0) << c.msg();
-  const cdl *rec = cm_cdl_of(c.d->deal());
+  const cdl *rec = c.d->deal()->cdl;
   EXPECT_EQ(rec->file_pool_list, (std::vector<std::string>{"L1", "X9", "L2"}));
   EXPECT_TRUE(rec->slots_loaded);
   EXPECT_EQ(rec->datapipe.dp, nullptr);
   EXPECT_EQ(rec->nslots, 12);
   // A second open, with the other flag, returns the same record.
   ASSERT_EQ(c.ask(1), 0);
-  EXPECT_EQ(cm_cdl_of(c.d->deal()), rec);
+  EXPECT_EQ(c.d->deal()->cdl, rec);
 }
 
 TEST(CdlFile, UnusableFilesKeepTheirMessage) {
@@ -220,22 +222,26 @@ TEST(CdlFile, RequestInputChecks) {
   c.info().inpval_dbl = 1.0;
   EXPECT_EQ(ocmo_addl_info(c.d->h, kCdl, 1), 1);
   EXPECT_EQ(c.msg(), "inpval_dbl must be 0");
-  EXPECT_EQ(cm_cdl_of(c.d->deal()), nullptr); // nothing was opened
+  EXPECT_EQ(c.d->deal()->cdl, nullptr); // nothing was opened
 }
 
-TEST(CdlFile, OtherLoanDataRequestsAreNotSupportedYet) {
+// The record and the pool-number table hang on the deal and go with it: the deal's teardown
+// releases a file that is still open, every block the open made included.
+TEST(CdlFile, DealTeardownReleasesAnOpenFile) {
   CdlDeal c(&kGoodFile);
-  const std::pair<int, const char *> cases[] = {
-      {OCMOADDLINFO_LOANDATA_NAMES, "OCMOADDLINFO_LOANDATA_NAMES"},
-      {OCMOADDLINFO_LOANDATA_ITEM, "OCMOADDLINFO_LOANDATA_ITEM"},
-      {OCMOADDLINFO_PIP_UNIQUE_ID, "OCMOADDLINFO_PIP_UNIQUE_ID"},
-      {OCMOADDLINFO_GET_LOANDATA, "OCMOADDLINFO_GET_LOANDATA"},
-  };
-  for (const auto &[code, name] : cases) {
-    EXPECT_EQ(ocmo_addl_info(c.d->h, code, 0), 1) << name;
-    EXPECT_EQ(c.msg().rfind(std::string("Loan-data request ") + name + " is not supported yet", 0), 0u)
-        << c.msg();
-  }
+  cmop deal = c.d->deal();
+  TrackingHook hook;
+  orvexsys_hooks hooks{&TrackingHook::fcn, &hook};
+  deal->ctx.hooks = &hooks; // kept through the release, which then goes through it too
+  ASSERT_EQ(c.ask(1, nullptr, "OPTION:CDL_PIP_LIST"), 0) << c.msg();
+  ASSERT_NE(deal->cdl, nullptr);
+  ASSERT_NE(deal->poolnum_hash_table, nullptr);
+  EXPECT_EQ(deal->poolnum_hash_table->size(), 3); // L1, X9, L2: the file's own pools
+  const std::map<void *, int32_t> opened = hook.live;
+  EXPECT_EQ(opened.count(deal->cdl), 1u);
+  EXPECT_EQ(opened.count(deal->poolnum_hash_table), 1u);
+  ocmo_free(&c.d->h);
+  for (const auto &[block, size] : opened) EXPECT_EQ(hook.live.count(block), 0u) << size;
 }
 
 // The DBL text a written record carries for loan L1, with the file read back.
