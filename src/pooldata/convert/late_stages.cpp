@@ -427,9 +427,18 @@ void convert_loan_data(rpi_conversion &c) {
 }
 
 void convert_asset_classes(rpi_conversion &c) {
-  // Whole-business, student-loan, reverse-mortgage and arrearage records hang on the deal.
-  if (c.m->mpl_ocmop)
-    mpl_not_supported("The asset-class records of POOLPIPE pools through the deal handle");
+  // Whole-business, student-loan, reverse-mortgage and arrearage records hang on the deal; the
+  // deals of other asset classes have none of them.
+  const mpl *m = c.m;
+  const rpi *r = c.raw;
+  if (rpi_deal_asset_class(m, RPI_CLASS_WHOLE_BUSINESS))
+    mpl_not_supported("The whole-business records of POOLPIPE pools");
+  if (rpi_deal_asset_class(m, RPI_CLASS_STUDENT_LOAN, true))
+    mpl_not_supported("The student-loan records of POOLPIPE pools");
+  if (rpi_deal_asset_class(m, RPI_CLASS_REVERSE_MORTGAGE, true) && r->rm_type[0])
+    mpl_not_supported("The reverse-mortgage records of POOLPIPE pools");
+  if (m->mpl_ocmop && m->mpl_pip && (r->arrearage_bal > 0 || r->arrearage_pmt > 0))
+    mpl_not_supported("The arrearage of POOLPIPE pools through the deal handle");
 }
 
 void convert_accrual_days(rpi_conversion &c) {
