@@ -181,11 +181,6 @@ int32_t pool_get_poolpipe(mpl *m, mplfile *slot) {
   return result;
 }
 
-void pool_mplarm_to_piarm(mpl *m, pool *) {
-  // The steps belong to the deal's allocation context, which the connection does not carry.
-  if (m->mpl_armp) mpl_not_supported("Handing ARM entries to the pool record");
-}
-
 void pool_adjust_gnma_const_proj(mpl *m) {
   if (is_gnma_prefix(m, gnma_construction_types)) {
     m->mpl_curwac = 0;
