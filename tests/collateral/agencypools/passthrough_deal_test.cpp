@@ -164,4 +164,34 @@ TEST_F(PassThroughDeal, PaidDownDealKeepsNoPoolsInThePreParse) {
   EXPECT_EQ(deal->run.n_pools, 0);
 }
 
+// A pool set up before: the factors of the deal's current date come from the factor history,
+// one month after the update-file date here; tranches of the factor kinds follow the factor.
+TEST_F(PassThroughDeal, PoolSetUpBeforeTakesItsFactorsFromTheHistory) {
+  struct Case {
+    int8_t kind;
+    bool follows;
+  } cases[] = {{0, false}, {4, true}, {14, true}, {100, true}};
+  for (const Case &c : cases) {
+    s->pool_set_up = 1;
+    s->mbspool_vfactor = {0.9, 0.8, 0.7};
+    deal->clock.latest_cdu_date = 20230501;
+    deal->clock.cur_cdu_date = 20230601;
+    const trp t = first_tranche();
+    const blkp b = first_block();
+    t->t_kind = c.kind;
+    t->t_bal = 123.0;
+    b->blk_origbal = 1000.0;
+    ASSERT_EQ(pars(1), "") << int(c.kind);
+    EXPECT_DOUBLE_EQ(b->blk_factor, 0.8) << int(c.kind);
+    EXPECT_DOUBLE_EQ(b->blk_upd_factor, 0.8) << int(c.kind);
+    EXPECT_DOUBLE_EQ(t->t_bal, c.follows ? 800.0 : 123.0) << int(c.kind);
+  }
+  // A current date beyond the history leaves the factors as they are.
+  deal->clock.cur_cdu_date = 20231201;
+  first_block()->blk_factor = 0.5;
+  ASSERT_EQ(pars(1), "");
+  EXPECT_DOUBLE_EQ(first_block()->blk_factor, 0.5);
+  first_tranche()->t_kind = 0;
+}
+
 } // namespace
