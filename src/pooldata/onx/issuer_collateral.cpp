@@ -66,11 +66,15 @@ std::string columns(const char *line, size_t len, int32_t first, int32_t width) 
   return std::string(line + first, std::min(static_cast<size_t>(width), len - first));
 }
 
+int32_t to_int(const std::string &text) {
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
 void read_field(char *member, coll_kind kind, const std::string &text, int32_t width) {
   switch (kind) {
   case TEXT: std::snprintf(member, static_cast<size_t>(width) + 1, "%s", text.c_str()); break;
   case NUM: *reinterpret_cast<double *>(member) = std::strtod(text.c_str(), nullptr); break;
-  case INT: *reinterpret_cast<int32_t *>(member) = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); break;
+  case INT: *reinterpret_cast<int32_t *>(member) = to_int(text); break;
   }
 }
 
@@ -93,12 +97,13 @@ int32_t phm_read_coll_record(phm_coll_rec *rec, const mpl *m, const char *line) 
   rec->balloon_flag = column_is(text(130, 1), 'B');
   rec->negam_flag = column_is(text(282, 1), '1');
   rec->convertible = column_is(text(299, 1), '1');
-  rec->reset_per = static_cast<int32_t>(std::strtol(text(layout_a ? 226 : 225, layout_a ? 2 : 4).c_str(), nullptr, 10));
+  rec->reset_per = layout_a ? to_int(text(226, 2)) : to_int(text(225, 4));
   if (layout_a) return 0;
   std::snprintf(rec->feature, sizeof rec->feature, "%s", text(129, 1).c_str());
   std::snprintf(rec->text1, sizeof rec->text1, "%s", text(502, 8).c_str());
   std::snprintf(rec->text2, sizeof rec->text2, "%s", text(511, 6).c_str());
-  for (int32_t i = 0; i < 6; ++i) rec->amounts7_12[i] = std::strtod(text(518 + 6 * i, 5).c_str(), nullptr);
+  for (int32_t i = 0; i < 6; ++i)
+    rec->amounts7_12[i] = std::strtod(text(518 + 6 * i, 5).c_str(), nullptr);
   return 0;
 }
 

@@ -85,9 +85,15 @@ void decode(const char *record, int32_t at, const wl_field &f, char *member) {
     onx_text(record, at, f.iw, member);
     trim_text(member);
     break;
-  case INT: *reinterpret_cast<int32_t *>(member) = static_cast<int32_t>(onx_long(record, at, f.iw)); break;
-  case INT8: *reinterpret_cast<int8_t *>(member) = static_cast<int8_t>(onx_long(record, at, f.iw)); break;
-  case FLAG: *reinterpret_cast<uint8_t *>(member) = static_cast<uint8_t>(onx_flag(record, at)); break;
+  case INT:
+    *reinterpret_cast<int32_t *>(member) = static_cast<int32_t>(onx_long(record, at, f.iw));
+    break;
+  case INT8:
+    *reinterpret_cast<int8_t *>(member) = static_cast<int8_t>(onx_long(record, at, f.iw));
+    break;
+  case FLAG:
+    *reinterpret_cast<uint8_t *>(member) = static_cast<uint8_t>(onx_flag(record, at));
+    break;
   case DBL: *reinterpret_cast<double *>(member) = onx_dbl(record, at, f.iw, f.dw); break;
   case DIGITS:
     for (int32_t i = 0; i < f.iw; ++i)
@@ -96,7 +102,9 @@ void decode(const char *record, int32_t at, const wl_field &f, char *member) {
   }
 }
 
-bool rfc_deal(const mpl *m) { return m->mpl_deal_name && std::strncmp(m->mpl_deal_name, "RFC", 3) == 0; }
+bool rfc_deal(const mpl *m) {
+  return m->mpl_deal_name && std::strncmp(m->mpl_deal_name, "RFC", 3) == 0;
+}
 
 } // namespace
 

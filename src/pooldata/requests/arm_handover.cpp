@@ -106,7 +106,8 @@ void gross_and_net(const mpl *m, const mpl_arm_entry &e, const pool *pip, pi_arm
 
 void fill_step(cmop deal, mpl *m, mpl_arm_entry &e, pool *pip, pi_arm *a) {
   if (e.arm_stage_month) a->piarm_stage_start = e.arm_stage_month;
-  else if (e.arm_first_reset_month) a->piarm_stage_start = e.arm_first_reset_month - m->mpl_issue_month;
+  else if (e.arm_first_reset_month)
+    a->piarm_stage_start = e.arm_first_reset_month - m->mpl_issue_month;
   a->piarm_index_code = m->mpl_index_override >= 0 ? m->mpl_index_override : e.arm_index_code;
   if (e.arm_index_subname) {
     std::strncpy(a->piarm_index_name, e.arm_index_subname, sizeof a->piarm_index_name - 1);
@@ -122,7 +123,8 @@ void fill_step(cmop deal, mpl *m, mpl_arm_entry &e, pool *pip, pi_arm *a) {
   }
   copy_values(e, a);
   if (e.arm_stepup) take_stepup(deal, *e.arm_stepup, a);
-  if (e.ROUND_WAC_UNIT != 0.0) set_rounding(deal, a, kRoundCoupon, e.ROUND_WAC_UNIT, e.ROUND_WAC_METHOD);
+  if (e.ROUND_WAC_UNIT != 0.0)
+    set_rounding(deal, a, kRoundCoupon, e.ROUND_WAC_UNIT, e.ROUND_WAC_METHOD);
   if (e.ROUND_INDEX_UNIT != 0.0)
     set_rounding(deal, a, kRoundIndex, e.ROUND_INDEX_UNIT, e.ROUND_INDEX_METHOD);
   if (e.RESETFLR > 0.0) a->piarm_reset_floor = e.RESETFLR;

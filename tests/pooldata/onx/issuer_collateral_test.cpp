@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pooldata/connection_fixture.h"
+#include "pooldata/fixed_width_record.h"
 #include "pooldata/history/whole_loan_history.h"
 #include "support/temp_dir.h"
 
@@ -17,22 +18,15 @@ namespace {
 
 constexpr int32_t kMay2023 = 2023 * 12 + 4;
 
-// A blank line of the layout-B file width with fields written at their columns.
-struct line {
-  std::string text = std::string(618, ' ') + "\n";
-  line &put(size_t at, const std::string &field) {
-    text.replace(at, field.size(), field);
-    return *this;
-  }
-};
-
-// A layout-B line of loan L0000001 held by the deal of the year and series.
-line loan_line(const char *curbal, const char *year, const char *series) {
-  return line().put(4, "L0000001").put(34, "  100000.00").put(45, curbal).put(438, year).put(443, series);
+// A line of the layout-B file width of loan L0000001 held by the deal of the year and series.
+fixed_record loan_line(const char *curbal, const char *year, const char *series) {
+  return fixed_record(619).put(4, "L0000001").put(34, "  100000.00").put(45, curbal)
+      .put(438, year)
+      .put(443, series);
 }
 
 TEST(IssuerCollateral, LayoutsByTheAsofMonth) {
-  line l = loan_line("   25000.00", "1994", "002");
+  fixed_record l = loan_line("   25000.00", "1994", "002");
   l.put(0, "ABCDL0000001").put(118, "  A ").put(225, "  12").put(159, " 0");
   test_connection b;
   b->mpl_asof_month = kMay2023;

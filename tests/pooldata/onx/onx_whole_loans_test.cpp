@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pooldata/connection_fixture.h"
+#include "pooldata/fixed_width_record.h"
 #include "pooldata/history/whole_loan_history.h"
 #include "support/temp_dir.h"
 
@@ -19,23 +20,15 @@ constexpr int32_t kFeb1995 = 1995 * 12 + 1;
 constexpr int32_t kMar1995 = 1995 * 12 + 2;
 constexpr int32_t kMay2023 = 2023 * 12 + 4;
 
-// A blank record of the current layout's file width with fields written at their offsets.
-struct record {
-  std::string text = std::string(499, ' ') + "\n";
-  record &put(size_t at, const std::string &field) {
-    text.replace(at, field.size(), field);
-    return *this;
-  }
-};
-
-// Original balance 100,000.00 and current balance 25,000.00 in the current layout.
-record current_loan(const char *id, const char *origbal = "0000010000000") {
-  return record().put(0, id).put(96, origbal).put(228, "0000002500000");
+// A loan of the current layout's file width: original balance 100,000.00 unless given, current
+// balance 25,000.00.
+fixed_record current_loan(const char *id, const char *origbal = "0000010000000") {
+  return fixed_record(500).put(0, id).put(96, origbal).put(228, "0000002500000");
 }
 
 TEST(OnxWholeLoans, LayoutByTheAsofMonth) {
   // The same text: the current layout's balances at 96 and 228, the earlier one's at 30 and 173.
-  record r = current_loan("L000000001");
+  fixed_record r = current_loan("L000000001");
   r.put(30, "0000020000000").put(173, "0000005000000").put(82, "CA");
   struct Case {
     int32_t month;
@@ -60,12 +53,13 @@ TEST(OnxWholeLoans, EarlyRfcNegativeAmortisationReadsAsFull) {
     const char *deal;
     int32_t month;
     double want;
-  } cases[] = {{"RFC#X", kMar1995, 100.0}, {"RFC#X", 1995 * 12 + 6, 25.0}, {"NMB#X", kMar1995, 25.0}};
+  } cases[] = {
+      {"RFC#X", kMar1995, 100.0}, {"RFC#X", 1995 * 12 + 6, 25.0}, {"NMB#X", kMar1995, 25.0}};
   for (const Case &c : cases) {
     test_connection conn;
     conn->mpl_asof_month = c.month;
     conn->mpl_deal_name = c.deal;
-    pool_read_onxwl_raw(conn.m, record().put(217, "025000").text.c_str());
+    pool_read_onxwl_raw(conn.m, fixed_record(500).put(217, "025000").text.c_str());
     EXPECT_DOUBLE_EQ(static_cast<const wl_raw *>(conn->mpl_wl_raw)->max_negam, c.want)
         << c.deal << " " << c.month;
   }
