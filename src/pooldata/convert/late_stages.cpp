@@ -59,20 +59,6 @@ bool loss_not_carried(int32_t agency) {
   }
 }
 
-// The pool's whole-loan status record, created zero-filled.
-mpl_wl_status *wl_status(mpl *m) {
-  if (!m->mpl_wlrec) {
-    m->mpl_wlrec = static_cast<mpl_wl_status *>(std::calloc(1, sizeof(mpl_wl_status)));
-    if (!m->mpl_wlrec) std::abort(); // nothing of a half-built pool could be used
-  }
-  return m->mpl_wlrec;
-}
-
-void free_wl_status(mpl *m) {
-  std::free(m->mpl_wlrec);
-  m->mpl_wlrec = nullptr;
-}
-
 int32_t months_delinquent(const mpl *m, const rpi *r) {
   if (rpi_given(r->mosdelinq)) return r->mosdelinq;
   if (!r->lastpaydt) return 1;

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "deal/record/environment.h"
+#include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/history/found_records.h"
+#include "pooldata/masterlist/connection_life.h"
+#include "pooldata/masterlist/pool_types.h"
 #include "pooldata/search/record_search.h"
 #include "util/calendar.h"
 
@@ -80,6 +84,128 @@ void read_field(char *member, coll_kind kind, const std::string &text, int32_t w
 
 bool column_is(const std::string &text, char c) { return !text.empty() && text[0] == c; }
 
+// Before September 1997 the paid-through month counts one month more of delinquency.
+constexpr int32_t kLastExtraDelinquentYymm = 9709;
+constexpr int32_t kArmLookback = 45;
+
+void copy_text(char *to, size_t room, const char *from) {
+  if (to) std::snprintf(to, room, "%s", from);
+}
+
+void take_rates_and_terms(mpl *m, const phm_coll_rec &R) {
+  m->mpl_cusip[0] = '\0';
+  copy_text(m->mpl_prefix, sizeof m->mpl_prefix, R.prefix);
+  m->mpl_origbal = R.origbal;
+  const double f = R.origbal > 0.0 ? R.curbal / R.origbal : 0.0;
+  m->mpl_factors[0] = f < kLeastFactor ? kLeastFactor : f;
+  double net = R.cur_rate - R.serv_rate;
+  if (net <= 0.0) net = R.orig_rate - R.serv_rate;
+  m->mpl_curnet = net < 0.0 ? 0.0 : net;
+  m->mpl_origwac = R.orig_rate;
+  m->mpl_curwac = R.curbal == 0.0 && R.cur_rate == 0.0 ? m->mpl_origwac : R.cur_rate;
+  m->mpl_issue_month = month_calc(R.first_pay_date) - 1;
+  m->mpl_matur_month = month_calc(R.maturity_date);
+  m->mpl_origwam = R.origterm;
+  m->mpl_curpmt = R.curpmt;
+  pool_wlutil_set_update_wam_etc(m, R.balloon_flag);
+}
+
+void take_attributes(mpl *m, const phm_coll_rec &R) {
+  copy_text(m->mpl_state, 6, R.state);
+  copy_text(m->mpl_zip, 11, R.zip);
+  copy_text(m->mpl_property, sizeof m->mpl_property, R.prefix);
+  copy_text(m->mpl_occupancy, sizeof m->mpl_occupancy, R.occupancy);
+  copy_text(m->mpl_loantype, sizeof m->mpl_loantype, R.loantype);
+  copy_text(m->mpl_purpose, sizeof m->mpl_purpose, R.purpose);
+  copy_text(m->mpl_doc, sizeof m->mpl_doc, R.doc);
+  copy_text(m->mpl_insurcode, sizeof m->mpl_insurcode, R.insurance);
+  copy_text(m->mpl_feature, sizeof m->mpl_feature, R.feature);
+  m->mpl_actfactor = R.origbal > 0.0 ? R.actbal / R.origbal : 0.0;
+}
+
+// The loan's ARM terms, gross rates indexed to the one-year CMT.
+void take_arm(mpl *m, const phm_coll_rec &R) {
+  m->mpl_arm_state = 1;
+  mpl_arm_entry *e = pool_mpl_armp(m);
+  e->GROSSUSED = 1;
+  e->arm_index_code = pool_type_position(index_list, "CMT_1YR");
+  e->MARGIN = R.margin;
+  e->MONTHTORESET = month_calc(R.first_rate_change) - m->mpl_asof_month + 1;
+  e->RESETPER = R.reset_per;
+  e->MONTHTOPAYMRESET = month_calc(R.first_pmt_change) - m->mpl_asof_month;
+  e->PAYMRESETPER = R.pay_reset_per;
+  e->RESETCAP = e->RESETFLR = R.periodic_cap;
+  e->LIFECAP = R.life_cap;
+  e->LIFEFLR = R.life_floor;
+  e->PAYMRESETCAP = R.pmt_cap;
+  e->MAXNEGAM = R.max_negam;
+  e->NEXTWAC = R.next_rate;
+  e->arm_negam_flag = R.negam_flag;
+  e->CONVERTABLE = R.convertible;
+  e->INTEASER = 0;
+  e->LOOKBACK = kArmLookback;
+  e->ROUNDINGMETH = 0;
+  e->ARMORIGRATE = R.orig_rate;
+  if (e->MONTHTORESET <= 0) e->MONTHTORESET += e->RESETPER;
+  if (e->MONTHTOPAYMRESET <= 0) e->MONTHTOPAYMRESET += e->PAYMRESETPER;
+}
+
+// Months from the month of an MMYYDD date to the as-of month; -1 without a date.
+int32_t months_since(const mpl *m, int32_t mmyydd) {
+  return mmyydd ? m->mpl_asof_month - month_calc(mmyydd / 100) : -1;
+}
+
+void take_loan_status(mpl *m, const phm_coll_rec &R) {
+  int32_t a = months_since(m, R.paid_through);
+  if (R.paid_through) {
+    if (m->mpl_asof_month < month_calc_yymm(kLastExtraDelinquentYymm)) --a;
+    if (a < 0) a = 0;
+  }
+  const int32_t b = months_since(m, R.payoff_date);
+  mpl_wl_status *w = wl_status(m);
+  w->wl_present = 1;
+  w->wl_mos_delinq = a;
+  w->wl_balance = R.actbal;
+  int32_t state = 0;
+  if (R.actbal <= 0.0) {
+    w->wl_mos_since_payoff = b;
+    if (R.liq_loss != 0.0) {
+      state = 7;
+      w->wl_balance = R.liq_loss;
+    } else if (a >= 0 && b >= 0 && a - b + 1 > 3) {
+      state = 6;
+    }
+  } else if (std::strcmp(R.status, "RE") == 0) {
+    state = 5;
+  } else if (std::strcmp(R.status, "FF") == 0) {
+    state = 4;
+  } else if (std::strcmp(R.status, "BB") == 0) {
+    state = 9;
+  } else if (a >= 1) {
+    state = a >= 3 ? 3 : a;
+  }
+  if (state) w->wl_loan_state = state;
+  else free_wl_status(m);
+}
+
+void take_amounts(mpl *m, const phm_coll_rec &R) {
+  m->mpl_n_factors = 1;
+  const bool base = R.origbal > 0.0;
+  m->mpl_prepamt = base ? (R.prepay_a + R.prepay_b) / R.origbal : 0.0;
+  m->mpl_netloss = base ? R.liq_loss / R.origbal : 0.0;
+  m->mpl_orig_ltv = R.orig_ltv;
+  if (R.property_value > 0.0) m->mpl_cur_ltv = R.curbal / R.property_value * 100.0;
+  m->mpl_intshort_rate = R.prepay_a * m->mpl_curnet / 1200.0;
+  const bool paid_off_last_month = R.payoff_date &&
+                                   month_calc(R.payoff_date / 100) == m->mpl_asof_month - 1 &&
+                                   R.curbal == 0.0;
+  if (paid_off_last_month) pool_calc_fullprep_intshort(m, R.payoff_date % 100);
+  else if (m->mpl_intshort_rate != 0.0)
+    m->mpl_intshort_rate = base ? m->mpl_intshort_rate / (R.origbal * m->mpl_curnet / 1200.0) : 0.0;
+  m->mpl_wam_pi = 0;
+  m->mpl_wala_pi2 = 0;
+}
+
 } // namespace
 
 int32_t phm_read_coll_record(phm_coll_rec *rec, const mpl *m, const char *line) {
@@ -146,5 +272,16 @@ int32_t pool_get_phm_hist(mpl *m, mplfile *slot, double *factor) {
   const auto *rec = static_cast<const phm_coll_rec *>(m->mpl_wl_raw);
   const double f = rec->origbal > 0.0 ? rec->curbal / rec->origbal : 0.0;
   *factor = f < kLeastFactor ? kLeastFactor : f;
+  return 0;
+}
+
+int32_t pool_get_phmcoll(mpl *m, mplfile *slot) {
+  if (const int32_t r = pool_get_phm_raw(m, slot)) return r;
+  const phm_coll_rec &R = *static_cast<const phm_coll_rec *>(m->mpl_wl_raw);
+  take_rates_and_terms(m, R);
+  take_attributes(m, R);
+  if (R.arm_flag) take_arm(m, R);
+  take_loan_status(m, R);
+  take_amounts(m, R);
   return 0;
 }

@@ -69,6 +69,11 @@ int32_t phm_read_coll_record(phm_coll_rec *rec, const mpl *m, const char *line);
 // and series compose the deal's name. 1 takes the line.
 int32_t phm_loan_choice(mpl *m, mplfile *slot, const char *line, int32_t ordinal);
 
+// Reads the issuer loan of the pool from the open data file into the connection: balances and
+// factor, rates, terms, loan attributes, the ARM entry, the whole-loan status, prepayment, loss
+// and shortfall fractions. 0, or the code of pool_get_phm_raw (the connection keeps what it had).
+int32_t pool_get_phmcoll(mpl *m, mplfile *slot);
+
 // The pool's collateral line of the requesting deal parsed into a fresh `mpl_wl_raw`: 0, or 2
 // when the file has no line of the pool.
 int32_t pool_get_phm_raw(mpl *m, mplfile *slot);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pooldata/connection_fixture.h"
+#include "pooldata/files/file_slots.h"
 #include "pooldata/fixed_width_record.h"
 #include "pooldata/history/whole_loan_history.h"
 #include "support/temp_dir.h"
@@ -82,6 +83,52 @@ TEST(IssuerCollateral, WholeLoanHistoryTakesTheRequestingDealsLine) {
     EXPECT_DOUBLE_EQ(c->mpl_xfactors[1], k.factor) << k.deal << ": " << k.why << "; " << c.msg();
     EXPECT_STREQ(poolnum, "L0000001") << "the pool number is put back";
   }
+}
+
+// An ARM loan of the May 2023 file read into the connection: 7.0 % less 0.5 servicing, half
+// paid down, two months behind with its payments.
+TEST(IssuerCollateral, LoanReadIntoTheConnection) {
+  TempDir dir("issuer_collateral_loan");
+  fixed_record l = loan_line("   50000.00", "1994", "002");
+  l.put(24, "  7.00").put(66, "0194").put(70, "0124").put(82, " 0.50").put(87, "360")
+      .put(111, "032301")
+      .put(118, "A   ")
+      .put(209, "  2.50")
+      .put(225, "  12")
+      .put(229, "12")
+      .put(232, " 1.00")
+      .put(459, "   50000.00");
+  dir.put("phm2305.dat", l.text);
+  test_connection c;
+  char poolnum[] = "L0000001";
+  const std::string path = dir.dir.string();
+  c->mpl_agency = MPL_PHM;
+  c->mpl_request_kind = 3;
+  c->mpl_poolnum = poolnum;
+  c->mpl_data_path = path.c_str();
+  c->mpl_asof_month = kMay2023;
+  c->mpl_asof_date = 20230501;
+  mplfile *slot = pool_get_mplfile(c.m, 1);
+  ASSERT_NE(slot, nullptr) << c.msg();
+  ASSERT_EQ(pool_get_phmcoll(c.m, slot), 0) << c.msg();
+  EXPECT_DOUBLE_EQ(c->mpl_factors[0], 0.5);
+  EXPECT_DOUBLE_EQ(c->mpl_origbal, 100000.0);
+  EXPECT_DOUBLE_EQ(c->mpl_curnet, 6.5);
+  EXPECT_DOUBLE_EQ(c->mpl_actfactor, 0.5);
+  EXPECT_EQ(c->mpl_issue_month, 1993 * 12 + 11) << "the month before the first payment";
+  EXPECT_EQ(c->mpl_arm_state, 1);
+  ASSERT_NE(c->mpl_armp, nullptr);
+  EXPECT_EQ(c->mpl_armp->GROSSUSED, 1);
+  EXPECT_EQ(c->mpl_armp->arm_index_code, 5) << "CMT_1YR";
+  EXPECT_DOUBLE_EQ(c->mpl_armp->MARGIN, 2.5);
+  EXPECT_DOUBLE_EQ(c->mpl_armp->RESETCAP, 1.0);
+  EXPECT_DOUBLE_EQ(c->mpl_armp->RESETFLR, 1.0);
+  EXPECT_EQ(c->mpl_armp->RESETPER, 12);
+  EXPECT_EQ(c->mpl_armp->LOOKBACK, 45);
+  ASSERT_NE(c->mpl_wlrec, nullptr);
+  EXPECT_EQ(c->mpl_wlrec->wl_mos_delinq, 2);
+  EXPECT_EQ(c->mpl_wlrec->wl_loan_state, 2);
+  EXPECT_DOUBLE_EQ(c->mpl_wlrec->wl_balance, 50000.0);
 }
 
 } // namespace
