@@ -177,6 +177,8 @@ loop_request request_of(const OCMOMBSLOOP *options, const char *path, const loop
 int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const loop_agency &a,
                  loop_request &r, int32_t *stop) {
   cmop deal = handle->ocmo_cmop;
+  // Each loop starts from a fresh agency-pool state, also on a master deal kept from before.
+  cm_free_mbspool(deal);
   cmo_mbspool &s = cm_deal_mbspool(deal);
   int32_t count = 0;
   put_back<int32_t> quiet{handle->ocmo_return_if_error, handle->ocmo_return_if_error};
