@@ -47,24 +47,25 @@ constexpr int32_t kNoDataFile = 15;
 // given number.
 constexpr int32_t kNextPool = 3;
 constexpr int32_t kPoolAtOrAfter = 4;
+// A named pool is searched by its key.
+constexpr int32_t kNamedPool = 0;
 constexpr uint8_t kBondCode = 6;
 // The name the connection gives the requesting deal.
 constexpr const char kRequestName[] = "#99";
 
-// The request that an MBSPOOL code makes.
+// The request that an MBSPOOL code makes; how the file is searched follows the request mode.
 struct mbspool_request {
   uint8_t code;
   int32_t kind;     // 3 ONX files, 4 pool history files, 5 issuer files
   int32_t agency;
   bool history;     // purposes 1 and 2 ask for at least 13 months
-  int32_t conn_mode;
 };
 
 const mbspool_request kRequests[] = {
-    {2, 4, MPL_FHLMC, true, 2},  {3, 4, MPL_FNMA, true, 2},  {4, 4, MPL_GNMA, true, 2},
-    {5, 4, MPL_GNM2, true, 2},   {6, 3, MPL_BDC, false, 0},  {7, 5, MPL_PHM, false, 4},
-    {8, 3, MPL_RFC, false, 4},   {9, 3, MPL_NMB, false, 4},  {11, 4, MPL_FHEY, true, 2},
-    {12, 4, MPL_FNEY, true, 2},
+    {2, 4, MPL_FHLMC, true}, {3, 4, MPL_FNMA, true},  {4, 4, MPL_GNMA, true},
+    {5, 4, MPL_GNM2, true},  {6, 3, MPL_BDC, false},  {7, 5, MPL_PHM, false},
+    {8, 3, MPL_RFC, false},  {9, 3, MPL_NMB, false},  {11, 4, MPL_FHEY, true},
+    {12, 4, MPL_FNEY, true},
 };
 
 // The request of the deal's code; null after the error of an unknown code came back.
@@ -75,13 +76,14 @@ const mbspool_request *request_of(cmop deal, const cmo_mbspool &s) {
   return nullptr;
 }
 
-// The access mode of the request: a loop walks the master file, taking the next pool (mode 3),
-// or first the pool at or after its start pool (mode 4), after which it goes on with the next.
-int32_t request_mode(cmo_mbspool &s, const mbspool_request &r) {
+// The access mode of the request: a named pool is searched by its key (mode 0); a loop walks
+// the master file, taking the next pool (mode 3), or first the pool at or after its start pool
+// (mode 4), after which it goes on with the next.
+int32_t request_mode(cmo_mbspool &s) {
   switch (s.mbspool_loop_mode) {
   case 1: return kNextPool;
   case 2: s.mbspool_loop_mode = 1; return kPoolAtOrAfter;
-  default: return r.conn_mode;
+  default: return kNamedPool;
   }
 }
 
@@ -491,7 +493,7 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   if (!m->mpl_xfactors || p.months > 12) free_histories(m);
   m->mpl_n_hist_req = p.months;
   if (m->mpl_want_hist) set_history_items(m, s.mbspool_hist_items);
-  const int32_t mode = request_mode(s, r);
+  const int32_t mode = request_mode(s);
   m->mpl_altpath_fcn = cm_mbspool_altpath_fcn;
   m->mpl_altpath_arg = deal;
   std::vector<char> poolnum(pnum.begin(), pnum.end());

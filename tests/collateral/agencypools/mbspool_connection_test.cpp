@@ -11,6 +11,7 @@
 #include "deal/record/opened_deal.h"
 #include "api/ocmo_pibond.h"
 #include "pooldata/bond_data_fixture.h"
+#include "pooldata/fixed_width_record.h"
 #include "support/agency_history_tree.h"
 #include "support/taking_trap.h"
 
@@ -230,6 +231,23 @@ TEST_F(MbspoolDeal, TopDealSharesItsConnection) {
   EXPECT_EQ(cs.mbspool_conn, nullptr) << "the child made none of its own";
   EXPECT_EQ(top.mbspool_shared_conn.get(), shared) << "the shared one stays open";
   child->parent = nullptr;
+}
+
+// A PHM issuer loan of the month's issuer file below "<dir>/mbspools": the connection reads
+// the line of the loan with a balance (its request name is "#99").
+TEST_F(MbspoolDeal, IssuerLoanOfThePhmShelf) {
+  fixed_record paid = fixed_record(619).put(4, "L0000001").put(34, "  100000.00");
+  fixed_record held = paid;
+  held.put(45, "   40000.00").put(459, "   40000.00");
+  data.put("mbspools/phm2305.dat", paid.text + held.text);
+  s.mbspool_code = 7;
+  s.mbspool_single_month = 1;
+  int32_t r = -1;
+  ASSERT_EQ(read("PHM#L0000001", 2305, CMO_MBSPOOL_FOR_LOOP, &r), 0) << d.msg();
+  ASSERT_EQ(r, 0);
+  ASSERT_NE(deal->run.pools, nullptr);
+  EXPECT_STREQ(deal->run.pools->pi_pnum, "L0000001");
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_factor, 0.4);
 }
 
 } // namespace
