@@ -1,7 +1,7 @@
 // The FNMA history tree of the pool data tests copied below "<dir>/mbspools" of a scratch
-// directory, where the agency pool connection looks for it. The tree's pools 123457 (type CL)
-// and 200001 (type CI) have types whose terms need pool-number lists that the pool data do not
-// come with; the copy types both CT, a 20-year pool.
+// directory, where the agency pool connection looks for it, and a small FNMA master deal beside
+// it. The tree's pools 123457 (type CL) and 200001 (type CI) have types whose terms need
+// pool-number lists that the pool data do not come with; the copy types both CT, a 20-year pool.
 #pragma once
 
 #include <filesystem>
@@ -20,4 +20,22 @@ inline void put_fnma_history_tree(const TempDir &data) {
   text.replace(text.find("31400ABC1CL"), 11, "31400ABC1CT");
   text.replace(text.find("31400XYZ9CI"), 11, "31400XYZ9CT");
   data.put("mbspools/fnma.hdr", text);
+}
+
+// A small FNMA master deal "M#MASTER" beside the tree: one tranche of one block, settling on
+// 30 May 2023 without an update file.
+inline void put_fnma_master_deal(const TempDir &data) {
+  data.put("m#master.cdi",
+           "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
+           "! Settlement date: 20230530\n"
+           "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
+           "TRANCHE \"A\" SEN_SEQ\n"
+           "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
+           "GROUP 0\n"
+           "COLLATERAL\n"
+           "FNMA 20230501 1 0\n"
+           "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
+           "PAYMENT_RULES\n"
+           "---- PRINCIPAL\n"
+           "PAY: SEQUENTIAL ( \"A\" )\n");
 }

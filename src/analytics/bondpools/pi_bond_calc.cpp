@@ -159,12 +159,12 @@ int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interes
                         double *balance, double *sched_principal) {
   pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
   if (!block) {
-    // The agency pool connection hands the block that the bond data reader filled to the pool
-    // record; the pass-through deal set-up that points a bond-data deal at that connection is
-    // not built.
+    // The pass-through set-up reads a bond-data deal's pool through the agency pool connection,
+    // which hands the bond reader's block to the pool record; the record dispatcher that would
+    // call it while the deal opens, in place of the deal file's collateral, is not built.
     cm_not_supported(deal,
-                     "The pass-through deal set-up (cm_pars_mbspool) reading the bond data of "
-                     "pool",
+                     "The record dispatcher's pass-through set-up (cm_pars_mbspool) reading the "
+                     "bond data of pool",
                      pip->pi_pnum);
     return -1;
   }

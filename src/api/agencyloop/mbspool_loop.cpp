@@ -177,7 +177,9 @@ loop_request request_of(const OCMOMBSLOOP *options, const char *path, const loop
 int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const loop_agency &a,
                  loop_request &r, int32_t *stop) {
   cmop deal = handle->ocmo_cmop;
-  cmo_mbspool s;
+  // Each loop starts from a fresh agency-pool state, also on a master deal kept from before.
+  cm_free_mbspool(deal);
+  cmo_mbspool &s = cm_deal_mbspool(deal);
   int32_t count = 0;
   put_back<int32_t> quiet{handle->ocmo_return_if_error, handle->ocmo_return_if_error};
   handle->ocmo_return_if_error = 1;
@@ -230,8 +232,8 @@ int32_t cm_mbsloop_fix_pool(OCMOMBSLOOP *, cmop deal) {
   return 0;
 }
 
-void cm_mbsloop_optional_output(OCMOMBSLOOP *options, cmop, const cmo_mbspool &s) {
-  const mpl *m = s.mbspool_conn.get();
+void cm_mbsloop_optional_output(OCMOMBSLOOP *options, cmop deal, const cmo_mbspool &s) {
+  const mpl *m = cm_mbspool_conn(deal, s);
   if (!m) return;
   if (options->mbsloop_cusip) std::strcpy(options->mbsloop_cusip, m->mpl_cusip);
   int32_t N = m->mpl_n_hist_req - 1;

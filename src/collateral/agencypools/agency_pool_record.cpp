@@ -100,6 +100,9 @@ bool fhlmc_numbered_deal(cmop deal) {
 
 void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor) {
   terms_and_rates(m, pip, factor);
+  // The pool belongs to the deal's handle from the start: its ARM steps and side records come
+  // from the deal's allocation context.
+  pip->pi_ocmop = deal->ocmop;
   if (m->mpl_daycount > 0) pip->pi_daycount = static_cast<int8_t>(m->mpl_daycount);
   cm_take_pibond(deal, pip, m->mpl_pibond);
   clamps(pip);

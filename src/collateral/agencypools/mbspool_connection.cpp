@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "collateral/agencypools/agency_pool_arms.h"
@@ -13,8 +14,10 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/input/file_location.h"
+#include "deal/items/blocks.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
+#include "deal/record/teardown_hooks.h"
 #include "deal/runstate/memory_blocks.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
@@ -44,21 +47,25 @@ constexpr int32_t kNoDataFile = 15;
 // given number.
 constexpr int32_t kNextPool = 3;
 constexpr int32_t kPoolAtOrAfter = 4;
+// A named pool is searched by its key.
+constexpr int32_t kNamedPool = 0;
+constexpr uint8_t kBondCode = 6;
+// The name the connection gives the requesting deal.
+constexpr const char kRequestName[] = "#99";
 
-// The request that an MBSPOOL code makes.
+// The request that an MBSPOOL code makes; how the file is searched follows the request mode.
 struct mbspool_request {
   uint8_t code;
   int32_t kind;     // 3 ONX files, 4 pool history files, 5 issuer files
   int32_t agency;
   bool history;     // purposes 1 and 2 ask for at least 13 months
-  int32_t conn_mode;
 };
 
 const mbspool_request kRequests[] = {
-    {2, 4, MPL_FHLMC, true, 2},  {3, 4, MPL_FNMA, true, 2},  {4, 4, MPL_GNMA, true, 2},
-    {5, 4, MPL_GNM2, true, 2},   {6, 3, MPL_BDC, false, 0},  {7, 5, MPL_PHM, false, 4},
-    {8, 3, MPL_RFC, false, 4},   {9, 3, MPL_NMB, false, 4},  {11, 4, MPL_FHEY, true, 2},
-    {12, 4, MPL_FNEY, true, 2},
+    {2, 4, MPL_FHLMC, true}, {3, 4, MPL_FNMA, true},  {4, 4, MPL_GNMA, true},
+    {5, 4, MPL_GNM2, true},  {6, 3, MPL_BDC, false},  {7, 5, MPL_PHM, false},
+    {8, 3, MPL_RFC, false},  {9, 3, MPL_NMB, false},  {11, 4, MPL_FHEY, true},
+    {12, 4, MPL_FNEY, true},
 };
 
 // The request of the deal's code; null after the error of an unknown code came back.
@@ -69,13 +76,14 @@ const mbspool_request *request_of(cmop deal, const cmo_mbspool &s) {
   return nullptr;
 }
 
-// The access mode of the request: a loop walks the master file, taking the next pool (mode 3),
-// or first the pool at or after its start pool (mode 4), after which it goes on with the next.
-int32_t request_mode(cmo_mbspool &s, const mbspool_request &r) {
+// The access mode of the request: a named pool is searched by its key (mode 0); a loop walks
+// the master file, taking the next pool (mode 3), or first the pool at or after its start pool
+// (mode 4), after which it goes on with the next.
+int32_t request_mode(cmo_mbspool &s) {
   switch (s.mbspool_loop_mode) {
   case 1: return kNextPool;
   case 2: s.mbspool_loop_mode = 1; return kPoolAtOrAfter;
-  default: return r.conn_mode;
+  default: return kNamedPool;
   }
 }
 
@@ -212,7 +220,7 @@ int32_t refuse(cmop deal, cmo_mbspool &s, mpl *m, int32_t R, int32_t yymm, const
       return R;
     }
     switch (s.mbspool_code) {
-    case 6: cm_errdief(deal, 0, "Bond data not available %s", pnum.c_str()); break;
+    case kBondCode: cm_errdief(deal, 0, "Bond data not available %s", pnum.c_str()); break;
     case 7: cm_errdief(deal, 0, "PHM loan data not available %s", pnum.c_str()); break;
     case 8: cm_errdief(deal, 0, "RFC loan data not available %s", pnum.c_str()); break;
     default: cm_errdief(deal, 0, "Loan data not available"); break;
@@ -253,6 +261,11 @@ void build_pool(cmop deal, cmo_mbspool &s, mpl *m, int32_t yymm, int32_t M, bool
   deal->coll.max_origterm = std::max(deal->coll.max_origterm, pip->pi_origterm);
   deal->coll.max_remterm =
       std::max({deal->coll.max_remterm, pip->pi_remterm, pip->pi_bv_remterm});
+  // The pass-through tranche is known by the pool's CUSIP.
+  if (tranche *t = cm_mbspool_first_tranche(deal)) {
+    std::strncpy(t->t_cusip, m->mpl_cusip, sizeof t->t_cusip - 1);
+    t->t_cusip[sizeof t->t_cusip - 1] = '\0';
+  }
   f.resize(static_cast<size_t>(M));
   s.mbspool_vfactor = std::move(f);
   const auto take = [M, m](const double *v) {
@@ -261,6 +274,36 @@ void build_pool(cmop deal, cmo_mbspool &s, mpl *m, int32_t yymm, int32_t M, bool
   s.mbspool_vextra_a = take(m->mpl_xhist_curnet);
   s.mbspool_vextra_b = take(m->mpl_xhist_curwac);
 }
+
+cmop top_deal(cmop deal) {
+  cmop top = deal;
+  while (top->parent) top = top->parent;
+  return top;
+}
+
+// The deal's connection; else the top deal's shared one; else a new one, which becomes the
+// shared one when the top deal keeps connections and the deal's own otherwise.
+mpl *connection_of(cmop deal, cmo_mbspool &s) {
+  if (mpl *m = cm_mbspool_conn(deal, s)) return m;
+  mpl *m = pool_init_conn(nullptr);
+  cmop top = top_deal(deal);
+  cmo_mbspool &ts = top == deal ? s : cm_deal_mbspool(top);
+  if (ts.keep_conn) ts.mbspool_shared_conn.reset(m);
+  else s.mbspool_conn.reset(m);
+  return m;
+}
+
+// What the connector tells of the pool besides its terms: the paid-down date (0 while the pool
+// is alive) and the multifamily and super-pool marks.
+void take_pool_marks(cmop deal, cmo_mbspool &s, const mpl *m, bool with_marks) {
+  deal->paid_down_date = m->paiddown_date;
+  if (!with_marks) return;
+  s.mbspool_multifamily = m->multifamily > 0 ? 1 : 0;
+  s.mbspool_super_pool = m->umbs > 0 ? 1 : 0;
+}
+
+// The teardown's release of the deal's agency-pool state.
+void release_mbspool(cmo *deal) { cm_free_mbspool(deal); }
 
 // Releases the path and the connection however the read ends.
 struct read_end {
@@ -275,6 +318,35 @@ struct read_end {
 
 void cmo_mpl_release::operator()(mpl *m) const { pool_fini_conn(&m); }
 
+cmo_mbspool &cm_deal_mbspool(cmop deal) {
+  // The teardown frees the record through a hook that this layer installs with the first one.
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { cm_set_mbspool_release_hook(&release_mbspool); });
+  if (!deal->mbspool) {
+    deal->mbspool = new cmo_mbspool;
+    deal->mbspool->deal = deal;
+  }
+  return *deal->mbspool;
+}
+
+void cm_free_mbspool(cmop deal) {
+  delete deal->mbspool;
+  deal->mbspool = nullptr;
+}
+
+tranche *cm_mbspool_first_tranche(cmop deal) {
+  if (deal->items.cmo_first_trp) return deal->items.cmo_first_trp;
+  tranche *head = deal->items.cmo_trp_list;
+  return head && head->t_trno == 0 ? head->t_next : head;
+}
+
+mpl *cm_mbspool_conn(cmop deal, const cmo_mbspool &s) {
+  if (s.mbspool_conn) return s.mbspool_conn.get();
+  const cmop top = top_deal(deal);
+  const cmo_mbspool *ts = top == deal ? &s : top->mbspool;
+  return ts ? ts->mbspool_shared_conn.get() : nullptr;
+}
+
 cmo_mbspool::~cmo_mbspool() {
   if (temp_block) cmo_mb_free_record(deal, &temp_block);
 }
@@ -288,7 +360,7 @@ std::string cm_mbspool_path(cmop deal, const cmo_mbspool &s, const char *dir, in
     }
     return dir ? dir : "";
   }
-  const char *entry = s.mbspool_code == 6 ? "bonds" : "mbspools";
+  const char *entry = s.mbspool_code == kBondCode ? "bonds" : "mbspools";
   char *copy = dir ? orvexsys_cpymalloc(dir, &deal->ctx) : nullptr;
   char *built = orvexsys_make_filename(&copy, "", "", entry, 0, 0, &deal->ctx);
   std::string path = built ? built : "";
@@ -300,7 +372,8 @@ std::string cm_mbspool_path(cmop deal, const cmo_mbspool &s, const char *dir, in
 
 int32_t cm_mbspool_free(cmop, cmo_mbspool &s, int32_t result, int32_t) {
   if (s.mbspool_busy || !s.mbspool_conn) return 0;
-  const bool end = s.mbspool_loop_mode ? result == kNoHeaderFile : !s.keep_conn;
+  // The top deal's shared connection is never the deal's own: it outlives the read.
+  const bool end = s.mbspool_loop_mode ? result == kNoHeaderFile : true;
   if (end) s.mbspool_conn.reset();
   return 0;
 }
@@ -393,8 +466,7 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   if (!p.valid) return POOL_NOT_SERVED;
   // The purpose decides whether the pool record is built; the latest month reads one month.
   const bool builds_pool = p.history;
-  if (!s.mbspool_conn) s.mbspool_conn.reset(pool_init_conn(nullptr));
-  mpl *m = s.mbspool_conn.get();
+  mpl *m = connection_of(deal, s);
   pool_clean_mpl_all(m);
   if (s.mbspool_loop_mode) {
     m->mpl_ocmop = deal->ocmop;
@@ -411,6 +483,9 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   const std::string path =
       cm_mbspool_path(deal, s, deal->cdi_dir, deal->deal_name[0] == '%' ? yymm : 0);
   m->mpl_file_letter = tape_of(s);
+  m->mpl_deal_name = kRequestName;
+  // The bond reader dates the bond's terms at the deal's settlement.
+  if (s.mbspool_code == kBondCode) m->mpl_deal_date = deal->bond_settle_date;
   if (yymm == kLatestMonth) p = purpose_months{};
   const bool history = p.history || s.mbspool_nhist > 0;
   m->mpl_want_hist = history && yymm != kLatestMonth ? 1 : 0;
@@ -418,7 +493,7 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   if (!m->mpl_xfactors || p.months > 12) free_histories(m);
   m->mpl_n_hist_req = p.months;
   if (m->mpl_want_hist) set_history_items(m, s.mbspool_hist_items);
-  const int32_t mode = request_mode(s, r);
+  const int32_t mode = request_mode(s);
   m->mpl_altpath_fcn = cm_mbspool_altpath_fcn;
   m->mpl_altpath_arg = deal;
   std::vector<char> poolnum(pnum.begin(), pnum.end());
@@ -429,7 +504,7 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   if (R == POOL_READ || R == kFoundNoCurrent || R == kFoundWithGaps) {
     // The connector cuts the months of a young pool to its age.
     const int32_t M = std::max(1, std::min(p.months, m->mpl_n_hist_req));
-    if (R != POOL_READ && s.mbspool_code == 6)
+    if (R != POOL_READ && s.mbspool_code == kBondCode)
       cm_errdief(deal, 0, "BOND data not available %s", pnum.c_str());
     s.data_date = conv_yymm_to_yyyymmdd(yymm);
     if (R == POOL_READ) take_reported_months(deal, s, m, yymm, M, what_for);
@@ -439,6 +514,7 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
       widen(s.mbspool_latest_month, s.mbspool_earliest_month, yymm);
     }
     apply_tape_rule(deal, s, r.agency, yymm, history, what_for);
+    take_pool_marks(deal, s, m, R == POOL_READ);
     if (builds_pool) build_pool(deal, s, m, yymm, M, p.speeds);
     return R;
   }

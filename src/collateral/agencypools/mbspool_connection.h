@@ -17,9 +17,9 @@ struct cmo_mpl_release {
   void operator()(mpl *m) const;
 };
 
-// The agency-pool state of a deal. The deal record has no room for it, so the caller that
-// points a deal at agency pools (the pass-through set-up, the agency pool loop) owns one beside
-// the deal and hands it to every call. Months are yymm; 0 is "none yet".
+// The agency-pool state of a deal, kept by the deal (`mbspool`, made on first use by
+// cm_deal_mbspool and freed with the deal); the calls below take it beside the deal, so that a
+// caller may also keep one of its own. Months are yymm; 0 is "none yet".
 struct cmo_mbspool {
   uint8_t mbspool_code = 0;         // the MBSPOOL code: which agency file family holds the pool
   uint8_t mbspool_single_month = 0; // 1: only one month of data is read (bond and issuer files)
@@ -45,8 +45,20 @@ struct cmo_mbspool {
   int32_t data_date = 0;              // yyyymmdd, the first day of the data month
   int32_t exact_data_date = 0;        // yyyymmdd
   int32_t tape_retries = 0;           // cleared when a GNMA tape other than 'C' is chosen
-  // The connection stays open between calls (a top deal that keeps its connection).
+  // On a top deal: it keeps connections, so a connection made for a deal of its family becomes
+  // the shared one, kept until the top deal is freed.
   uint8_t keep_conn = 0;
+  std::unique_ptr<mpl, cmo_mpl_release> mbspool_shared_conn;
+  // The pool-already-set-up byte: the pass-through set-up only moves the factors of the pool
+  // the deal holds to its current date.
+  uint8_t pool_set_up = 0;
+  // What the pass-through set-up writes on the deal: the delay offset (delay days less 31), the
+  // pay day, the delay days, the month-end switch and the new-issue flag.
+  int32_t delay_offset = 0;
+  int32_t pay_day = 0;
+  int32_t delay_days = 0;
+  uint8_t month_end = 1;
+  uint8_t new_issue = 0;
   // A top deal reads the month it is asked for instead of the latest data (the agency loop's
   // months other than 0).
   uint8_t read_asof_month = 0;
@@ -55,6 +67,16 @@ struct cmo_mbspool {
   cmop deal = nullptr;
   ~cmo_mbspool();
 };
+
+// The deal's agency-pool state, made on first use.
+cmo_mbspool &cm_deal_mbspool(cmop deal);
+// Frees the deal's agency-pool state (the teardown's release).
+void cm_free_mbspool(cmop deal);
+// The connection the deal reads through: its own, else its top deal's shared one; or null.
+mpl *cm_mbspool_conn(cmop deal, const cmo_mbspool &s);
+
+// The pass-through tranche: tranche 1 of the deal (the one after the residual); or null.
+tranche *cm_mbspool_first_tranche(cmop deal);
 
 // Purposes of a read (`what_for`).
 enum : int32_t {

@@ -69,6 +69,8 @@ namespace {
 
 // Installed once by the INSTRUCT layer; read by every teardown.
 std::atomic<cm_teardown_hook> g_instruct_release{nullptr};
+// Installed by the agency pool layer with the first agency-pool state it makes.
+std::atomic<cm_teardown_release> g_mbspool_release{nullptr};
 
 constexpr const char *kUnendedErrorCheckingMsg =
     "Internal error: BEGIN_ERROR_CHECKING without END_ERROR_CHECKING ";
@@ -179,8 +181,11 @@ void stage_working_vectors(cmop deal, int32_t) {
   cmo_free_retval_buffs(deal);
 }
 
-// 13. Agency pool-data connection: not built yet.
-void stage_pool_data_connection(cmop, int32_t) {}
+// 13. Agency pool-data connection: the deal's agency-pool state with its connections.
+void stage_pool_data_connection(cmop deal, int32_t) {
+  if (!deal->mbspool) return;
+  if (cm_teardown_release hook = g_mbspool_release.load()) hook(deal);
+}
 
 // 14. Debugging and reader records: the rule debugger's record and the side records.
 void stage_debug_and_reader_records(cmop deal, int32_t) {
@@ -836,3 +841,5 @@ void cmo_free_tranche(cmop deal, trp *slot) {
 }
 
 void cm_set_instruct_release_hook(cm_teardown_hook hook) { g_instruct_release = hook; }
+
+void cm_set_mbspool_release_hook(cm_teardown_release hook) { g_mbspool_release = hook; }

@@ -26,6 +26,18 @@ void copy_fixed_text(char *to, const char *from, int32_t width);
 // `mpl_msg` and the message flag is set.
 void conversion_error(mpl *m, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Asset classes of the requesting deal's handle that the conversion treats apart; each counts
+// only in asset family 2 (whole-loan deals).
+enum : uint8_t {
+  RPI_CLASS_STUDENT_LOAN = 7,
+  RPI_CLASS_NO_STATE = 9,
+  RPI_CLASS_WHOLE_BUSINESS = 16,
+  RPI_CLASS_REVERSE_MORTGAGE = 28,
+};
+// True when the request carries a deal handle of asset family 2 and asset class `asset_class`;
+// `with_addl_info` also asks for the handle's additional-information record.
+bool rpi_deal_asset_class(const mpl *m, uint8_t asset_class, bool with_addl_info = false);
+
 void convert_identity(rpi_conversion &c);  // stage A
 void convert_given_flags(rpi_conversion &c); // stage B
 void convert_terms(rpi_conversion &c);     // stage C

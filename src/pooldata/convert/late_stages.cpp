@@ -59,20 +59,6 @@ bool loss_not_carried(int32_t agency) {
   }
 }
 
-// The pool's whole-loan status record, created zero-filled.
-mpl_wl_status *wl_status(mpl *m) {
-  if (!m->mpl_wlrec) {
-    m->mpl_wlrec = static_cast<mpl_wl_status *>(std::calloc(1, sizeof(mpl_wl_status)));
-    if (!m->mpl_wlrec) std::abort(); // nothing of a half-built pool could be used
-  }
-  return m->mpl_wlrec;
-}
-
-void free_wl_status(mpl *m) {
-  std::free(m->mpl_wlrec);
-  m->mpl_wlrec = nullptr;
-}
-
 int32_t months_delinquent(const mpl *m, const rpi *r) {
   if (rpi_given(r->mosdelinq)) return r->mosdelinq;
   if (!r->lastpaydt) return 1;
@@ -427,9 +413,18 @@ void convert_loan_data(rpi_conversion &c) {
 }
 
 void convert_asset_classes(rpi_conversion &c) {
-  // Whole-business, student-loan, reverse-mortgage and arrearage records hang on the deal.
-  if (c.m->mpl_ocmop)
-    mpl_not_supported("The asset-class records of POOLPIPE pools through the deal handle");
+  // Whole-business, student-loan, reverse-mortgage and arrearage records hang on the deal; the
+  // deals of other asset classes have none of them.
+  const mpl *m = c.m;
+  const rpi *r = c.raw;
+  if (rpi_deal_asset_class(m, RPI_CLASS_WHOLE_BUSINESS))
+    mpl_not_supported("The whole-business records of POOLPIPE pools");
+  if (rpi_deal_asset_class(m, RPI_CLASS_STUDENT_LOAN, true))
+    mpl_not_supported("The student-loan records of POOLPIPE pools");
+  if (rpi_deal_asset_class(m, RPI_CLASS_REVERSE_MORTGAGE, true) && r->rm_type[0])
+    mpl_not_supported("The reverse-mortgage records of POOLPIPE pools");
+  if (m->mpl_ocmop && m->mpl_pip && (r->arrearage_bal > 0 || r->arrearage_pmt > 0))
+    mpl_not_supported("The arrearage of POOLPIPE pools through the deal handle");
 }
 
 void convert_accrual_days(rpi_conversion &c) {

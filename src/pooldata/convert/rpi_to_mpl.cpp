@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/ocmo.h"
 #include "deal/items/pools.h"
 #include "parser/lexer/keywords.h"
 #include "pooldata/convert/conversion_steps.h"
@@ -35,6 +36,14 @@ void fhlmc_prefix(mpl *m) {
 }
 
 } // namespace
+
+bool rpi_deal_asset_class(const mpl *m, uint8_t asset_class, bool with_addl_info) {
+  // Asset family of the whole-loan deals, whose classes the conversion tells apart.
+  constexpr int32_t kWholeLoanFamily = 2;
+  const auto *h = static_cast<const OCMO *>(m->mpl_ocmop);
+  return h && h->ocmo_asset_family == kWholeLoanFamily && h->ocmo_asset_class == asset_class &&
+         (!with_addl_info || h->ocmo_addl_infop);
+}
 
 bool rpi_given(double v) { return v != -1e29; }
 bool rpi_given(int32_t v) { return v != -32761; }
@@ -128,9 +137,10 @@ void convert_identity(rpi_conversion &c) {
   copy_if(m->mpl_payment_delay, r->payment_delay);
   if (m->mpl_agency == MPL_FHLMC) fhlmc_prefix(m);
   copy_fixed_text(m->mpl_state, r->state, 2);
-  // Emptying the state of a whole-loan deal needs the deal handle's asset family and class.
-  if (!c.override_flag && m->mpl_request_kind == 3 && m->mpl_ocmop)
-    mpl_not_supported("The deal handle's asset class in the POOLPIPE conversion");
+  // Deals of this asset class keep no state with the ONX records of their base file.
+  if (!c.override_flag && m->mpl_request_kind == 3 && m->mpl_state &&
+      rpi_deal_asset_class(m, RPI_CLASS_NO_STATE))
+    m->mpl_state[0] = '\0';
   if (r->cmxcode) {
     m->mpl_property[0] = r->cmxcode;
     m->mpl_property[1] = '\0';

@@ -9,7 +9,9 @@
 #include "pooldata/files/file_slots.h"
 #include "pooldata/history/saved_request.h"
 #include "pooldata/masterlist/connection_life.h"
+#include "pooldata/onx/issuer_collateral.h"
 #include "pooldata/onx/onx_records.h"
+#include "pooldata/onx/onx_whole_loans.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "util/calendar.h"
 
@@ -42,11 +44,10 @@ std::string month_dir(const char *dir, const std::string &from, const std::strin
 // The factor of the month whose data file is open, into `slot`.
 void read_month(mpl *m, mplfile *file, double &slot) {
   switch (m->mpl_agency) {
-  case MPL_PHM: mpl_not_supported("The monthly factor of a PHM issuer loan in the whole-loan history");
+  case MPL_PHM: pool_get_phm_hist(m, file, &slot); break;
   case MPL_NMB: pool_get_onx_hist(m, file, &slot); break;
   default: // RFC: only an ONX request reads the month
-    if (m->mpl_request_kind == 3)
-      mpl_not_supported("The monthly factor of an RFC whole loan in the whole-loan history");
+    if (m->mpl_request_kind == 3) pool_get_onxwl_hist(m, file, &slot);
   }
 }
 

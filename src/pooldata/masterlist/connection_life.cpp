@@ -229,6 +229,19 @@ int32_t pool_fini_conn(mpl **ref) {
   return 0;
 }
 
+mpl_wl_status *wl_status(mpl *m) {
+  if (!m->mpl_wlrec) {
+    m->mpl_wlrec = static_cast<mpl_wl_status *>(std::calloc(1, sizeof(mpl_wl_status)));
+    if (!m->mpl_wlrec) std::abort(); // nothing of a half-built pool could be used
+  }
+  return m->mpl_wlrec;
+}
+
+void free_wl_status(mpl *m) {
+  std::free(m->mpl_wlrec);
+  m->mpl_wlrec = nullptr;
+}
+
 mpl_arm_entry *pool_mpl_armp(mpl *m) {
   if (!m->mpl_armp) {
     m->mpl_armp = zeroed<mpl_arm_entry>(1);

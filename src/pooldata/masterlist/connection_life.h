@@ -20,6 +20,9 @@ void pool_clean_mpl_all(mpl *m);
 int32_t pool_fini_conn(mpl **ref);
 // The head of the ARM list, creating its first entry (MARGIN not given) when the list is empty.
 mpl_arm_entry *pool_mpl_armp(mpl *m);
+// The pool's whole-loan status record, created zero-filled; and its release.
+mpl_wl_status *wl_status(mpl *m);
+void free_wl_status(mpl *m);
 
 // A copy of the text from the C heap (null for null); running out of memory ends the program.
 char *mpl_copy_text(const char *text);

@@ -11,6 +11,7 @@
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/onx/onx_fields.h"
+#include "pooldata/onx/issuer_collateral.h"
 #include "pooldata/onx/onx_records.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "pooldata/requests/pool_requests.h"
@@ -81,7 +82,7 @@ int32_t pool_get_onx(mpl *m, mplfile *slot) {
   const int32_t agency = m->mpl_agency;
   if (agency == MPL_BDC) return bond_get_bdc(m, slot);
   if (agency == MPL_PHM || agency == MPL_NMB) {
-    if (!slot->mplfile_is_poolpipe) mpl_not_supported("Reading PHM and NMB issuer collateral files");
+    if (!slot->mplfile_is_poolpipe) return pool_get_phmcoll(m, slot);
     if (agency == MPL_PHM) m->mpl_cur_ltv = 96723670000.0;
     return pool_get_poolpipe(m, slot);
   }

@@ -10,6 +10,7 @@
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/masterlist/pool_types.h"
+#include "pooldata/onx/issuer_collateral.h"
 #include "pooldata/onx/onx_records.h"
 #include "pooldata/pipe/poolpipe_reader.h"
 #include "pooldata/requests/multi_substitution.h"
@@ -75,7 +76,7 @@ int32_t dispatch(mpl *m, mplfile *slot, bool &done) {
   case 5: {
     int32_t r;
     if (poolpipe_agency(m->mpl_agency)) r = pool_get_poolpipe(m, slot);
-    else if (m->mpl_agency == MPL_PHM) mpl_not_supported("Reading PHM issuer collateral files");
+    else if (m->mpl_agency == MPL_PHM) r = pool_get_phmcoll(m, slot);
     else {
       done = true;
       return POOL_NOT_SERVED;
@@ -179,11 +180,6 @@ int32_t pool_get_poolpipe(mpl *m, mplfile *slot) {
     update_property_info(m);
   }
   return result;
-}
-
-void pool_mplarm_to_piarm(mpl *m, pool *) {
-  // The steps belong to the deal's allocation context, which the connection does not carry.
-  if (m->mpl_armp) mpl_not_supported("Handing ARM entries to the pool record");
 }
 
 void pool_adjust_gnma_const_proj(mpl *m) {

@@ -27,8 +27,9 @@ int32_t pool_get_data(mpl *m, mb *block, int32_t kind, int32_t agency, const cha
 // Reads the pool from the open POOLPIPE file: 0 found and converted, 1 the file is not in
 // POOLPIPE form, 2 not found or not converted.
 int32_t pool_get_poolpipe(mpl *m, mplfile *slot);
-// Copies the ARM entries into the ARM steps of the deal's pool record; not built yet: it stops
-// with "Handing ARM entries to the pool record is not supported yet" when there are entries.
+// Copies the ARM entries into the ARM steps of the deal's pool record, refilling the steps it
+// has and appending new ones; a next-stage margin formula moves to the step. The pool record
+// must be linked to its deal's handle (pi_ocmop), whose allocation context the steps take.
 void pool_mplarm_to_piarm(mpl *m, pool *pip);
 // Blanks the terms of a GNMA construction pool and the prefunding type of a GNMA project pool.
 void pool_adjust_gnma_const_proj(mpl *m);

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pooldata/files/search_tree.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/pipe/poolpipe_reader.h"
+#include "util/fatal_stop.h"
 
 namespace {
 
@@ -192,4 +194,54 @@ char *pool_ffsearch_mplfile(mpl *m, mplfile *slot) {
   }
   buf[lrecl] = '\0';
   return buf;
+}
+
+char *pool_ffsearch_mplfile_choice(mpl *m, mplfile *slot, mpl_record_chooser chooser) {
+  constexpr int32_t kKeyed = 0, kNext = 3, kAtOrAfter = 4;
+  const int32_t flag = m->mpl_access_flag;
+  const std::string pool = m->mpl_poolnum ? m->mpl_poolnum : "";
+  // The sequential reads write each record's key over the pool number: it is put back.
+  const auto restore = [&] {
+    m->mpl_access_flag = flag;
+    if (m->mpl_poolnum) std::memcpy(m->mpl_poolnum, pool.c_str(), pool.size() + 1);
+  };
+  const auto same_pool = [&] { return m->mpl_poolnum && pool == m->mpl_poolnum; };
+  bool choosing = false;
+  if (flag == kKeyed) {
+    m->mpl_access_flag = kAtOrAfter;
+    choosing = true;
+  } else if (flag != kNext && flag != kAtOrAfter) {
+    errdie("POOL_FFSEARCH_MPLFILE_CHOICE: bad mplp->mpl_access_flag");
+  }
+  char *r = pool_ffsearch_mplfile(m, slot);
+  if (!r || !choosing) {
+    restore();
+    return r;
+  }
+  if (!same_pool()) {
+    std::free(r);
+    restore();
+    return nullptr;
+  }
+  m->mpl_access_flag = kNext;
+  for (int32_t k = 1; r && same_pool(); ++k) {
+    if (chooser(m, slot, r, k)) {
+      restore();
+      return r;
+    }
+    std::free(r);
+    r = pool_ffsearch_mplfile(m, slot);
+  }
+  std::free(r);
+  // No record taken: the pool's first record.
+  restore();
+  m->mpl_access_flag = kAtOrAfter;
+  r = pool_ffsearch_mplfile(m, slot);
+  if (!r || !same_pool()) {
+    std::free(r);
+    restore();
+    errdie("POOL_FFSEARCH_MPLFILE_CHOICE: system error or data file changed during access");
+  }
+  restore();
+  return r;
 }

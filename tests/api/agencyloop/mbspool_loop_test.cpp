@@ -88,19 +88,7 @@ struct MbspoolMasterLoop : MbspoolLoop {
   char cusip[16] = "";
   void SetUp() override {
     MbspoolLoop::SetUp();
-    data.put("m#master.cdi",
-             "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
-             "! Settlement date: 20230530\n"
-             "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
-             "TRANCHE \"A\" SEN_SEQ\n"
-             "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
-             "GROUP 0\n"
-             "COLLATERAL\n"
-             "FNMA 20230501 1 0\n"
-             "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
-             "PAYMENT_RULES\n"
-             "---- PRINCIPAL\n"
-             "PAY: SEQUENTIAL ( \"A\" )\n");
+    put_fnma_master_deal(data);
     put_fnma_history_tree(data);
     options.mbsloop_cusip = cusip;
   }
@@ -150,17 +138,13 @@ TEST_F(MbspoolMasterLoop, WalkDeliversEachPoolOfTheMasterFile) {
   }
 }
 
-// Past the header file the walk goes on into the new-issue POOLPIPE file, whose conversion does
-// not yet take the deal handle's asset class: both header pools reach the caller first.
-TEST_F(MbspoolMasterLoop, WalkIntoTheNewIssueFileStopsAtTheAssetClassRecords) {
+// Past the header file the walk goes on into the new-issue POOLPIPE file, to its end: its pools
+// 123457 (also a header pool) and 300001 come after the header's.
+TEST_F(MbspoolMasterLoop, WalkGoesOnThroughTheNewIssueFile) {
   const int32_t n = ocmo_run_mbspool_loop(&options, data.dir.c_str(), 1, 20230531, record);
-  EXPECT_EQ(n, 2) << "the error ends the loop; the pools delivered count";
-  EXPECT_EQ(t.pools, (std::vector<std::string>{"123457", "200001"}));
-  ASSERT_EQ(t.errors.size(), 1u);
-  EXPECT_NE(t.errors[0].find("The asset-class records of POOLPIPE pools through the deal handle "
-                             "is not supported yet"),
-            std::string::npos)
-      << t.errors[0];
+  EXPECT_TRUE(t.errors.empty()) << first_error();
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(t.pools, (std::vector<std::string>{"123457", "200001", "123457", "300001"}));
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // The ARM steps of agency pools: indexes beyond the standard list mapped to MISC_1 under the
 // agency's index name, an ARM list split into sub-pools with their balances scaled, an ARM list
 // without sub-pools kept on the first pool, and the ARM-by-type note of a pool without ARM
-// information.
+// information; the connector's ARM entries handed over to the pool's steps.
 #include "collateral/agencypools/agency_pool_arms.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "collateral/agencypools/agency_pool_fixture.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
+#include "pooldata/requests/pool_requests.h"
 
 namespace {
 
@@ -101,6 +104,124 @@ TEST_F(AgencyArmDeal, ArmTypeWithoutArmInformationIsNoted) {
       << d.msg();
   EXPECT_EQ(d.msg(), "Pool 123456 is ARM by type(AS) but we could not find ARM info for 2305 ");
   EXPECT_EQ(pip->pi_armp, nullptr);
+}
+
+// Three ARM entries of the connector for a pool that has one step: the step is refilled and
+// two are appended, each taking its entry's terms.
+struct ArmHandover : AgencyArmDeal {
+  mpl_arm_entry *entries[3] = {};
+  void SetUp() override {
+    AgencyArmDeal::SetUp();
+    pip->pi_ocmop = deal->ocmop;
+    add_step(7, 0.0, 0.0, 0.0, 5)->piarm_life_cap = 77.0;
+    c->mpl_issue_month = 24000;
+    c->mpl_curserv = 0.5;
+    c->mpl_index_override = -1;
+    mpl_arm_entry **slot = &c->mpl_armp;
+    for (mpl_arm_entry *&e : entries) {
+      e = static_cast<mpl_arm_entry *>(std::calloc(1, sizeof(mpl_arm_entry)));
+      e->MARGIN = 2.0;
+      e->LIFECAP = 11.0;
+      e->RESETCAP = 1.0;
+      e->arm_index_code = 3;
+      *slot = e;
+      slot = &e->next;
+    }
+  }
+  int hand_over() { return d.run([&] { pool_mplarm_to_piarm(c.m, pip); }); }
+  std::vector<pi_arm *> steps() const {
+    std::vector<pi_arm *> v;
+    for (pi_arm *a = pip->pi_armp; a; a = a->piarm_next) v.push_back(a);
+    return v;
+  }
+};
+
+TEST_F(ArmHandover, EntriesRefillTheStepsAndAppendNewOnes) {
+  entries[0]->arm_stage_month = 0;
+  entries[0]->arm_first_reset_month = 24012; // a year after issue
+  entries[1]->arm_stage_month = 60;
+  entries[1]->MAXNEGAM = 110.0; // without the negative-amortisation flag: none
+  entries[2]->MAXNEGAM = 125.0;
+  entries[2]->arm_negam_flag = 1;
+  entries[2]->arm_sub_pct = 40.0;
+  entries[2]->RESETFLR = 0.5;
+  ASSERT_EQ(hand_over(), 0) << d.msg();
+  const std::vector<pi_arm *> v = steps();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0]->piarm_stage_start, 12) << "first reset month less the issue month";
+  EXPECT_DOUBLE_EQ(v[0]->piarm_life_cap, 11.0) << "the old step is refilled";
+  EXPECT_EQ(v[1]->piarm_stage_start, 60);
+  EXPECT_DOUBLE_EQ(v[1]->piarm_max_negam, 0.0);
+  EXPECT_DOUBLE_EQ(v[2]->piarm_max_negam, 125.0);
+  EXPECT_DOUBLE_EQ(v[2]->piarm_subpool_frac, 0.4);
+  EXPECT_EQ(v[2]->piarm_index_kind, 'c') << "a new step's defaults";
+  EXPECT_DOUBLE_EQ(v[2]->piarm_minpmt_pct, 100.0);
+  EXPECT_DOUBLE_EQ(v[2]->piarm_reset_floor, 0.5) << "a given reset floor";
+  EXPECT_DOUBLE_EQ(v[1]->piarm_reset_floor, 1.0) << "no reset floor: the reset cap";
+  for (pi_arm *a : v) EXPECT_EQ(a->piarm_index_code, 3);
+  EXPECT_DOUBLE_EQ(v[0]->piarm_orig_rate, 0.0) << "FNMA rates stay net";
+}
+
+TEST_F(ArmHandover, GrossAndNetRatesByTheServicingRate) {
+  struct Case {
+    int32_t agency;
+    int32_t gross;
+    double margin, orig_rate;
+    double want_margin, want_life_cap, want_orig_rate;
+    const char *reason;
+  } cases[] = {
+      {CMO_AGENCY_FNMA, 1, 2.0, 0.0, 1.5, 10.5, 0.0, "gross rates lose the servicing rate"},
+      {CMO_AGENCY_FNMA, 1, 8888888.0, 0.0, 8888888.0, 10.5, 0.0, "a margin not given stays"},
+      {CMO_AGENCY_GNMA, 0, 2.0, 6.0, 2.0, 11.0, 6.5, "other agencies gross up the first rate"},
+      {CMO_AGENCY_FNMA, 0, 2.0, 6.0, 2.0, 11.0, 6.0, "FNMA first rates stay net"},
+  };
+  for (const Case &k : cases) {
+    cm_free_arm_chain(deal, pip->pi_armp);
+    pip->pi_agency = k.agency;
+    entries[0]->GROSSUSED = k.gross;
+    entries[0]->MARGIN = k.margin;
+    entries[0]->ARMORIGRATE = k.orig_rate;
+    ASSERT_EQ(hand_over(), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(pip->pi_armp->piarm_margin, k.want_margin) << k.reason;
+    EXPECT_DOUBLE_EQ(pip->pi_armp->piarm_life_cap, k.want_life_cap) << k.reason;
+    EXPECT_DOUBLE_EQ(pip->pi_armp->piarm_orig_rate, k.want_orig_rate) << k.reason;
+  }
+}
+
+TEST_F(ArmHandover, OverrideIndexRoundingAndStepUp) {
+  c->mpl_index_override = 7;
+  entries[0]->ROUND_WAC_UNIT = 0.125;
+  entries[0]->ROUND_WAC_METHOD = 3;
+  entries[0]->ROUND_INDEX_UNIT = 0.01;
+  entries[0]->ROUND_INDEX_METHOD = 1;
+  auto *up = static_cast<mpl_arm_stepup *>(std::calloc(1, sizeof(mpl_arm_stepup)));
+  up->n = 2;
+  up->months = static_cast<int32_t *>(std::calloc(2, sizeof(int32_t)));
+  up->rates = static_cast<double *>(std::calloc(2, sizeof(double)));
+  up->months[0] = 12;
+  up->months[1] = 24;
+  up->rates[0] = 0.5;
+  up->rates[1] = 1.0;
+  entries[1]->arm_stepup = up;
+  ASSERT_EQ(hand_over(), 0) << d.msg();
+  const std::vector<pi_arm *> v = steps();
+  for (pi_arm *a : v) EXPECT_EQ(a->piarm_index_code, 7) << "the connection's index override";
+  const pi_arm_rounding *r = v[0]->piarm_rounding;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rnd_target, 3);
+  EXPECT_DOUBLE_EQ(r->rnd_precision, 0.125);
+  ASSERT_NE(r->rnd_next, nullptr);
+  EXPECT_EQ(r->rnd_next->rnd_target, 1);
+  EXPECT_EQ(r->rnd_next->rnd_method, 1);
+  ASSERT_EQ(v[1]->arm_nsteps, 2);
+  EXPECT_EQ(v[1]->arm_step_months[1], 24);
+  EXPECT_DOUBLE_EQ(v[1]->arm_step_coupons[0], 0.5);
+  // Handed over again, the rules are updated in place.
+  entries[0]->ROUND_WAC_UNIT = 0.25;
+  ASSERT_EQ(hand_over(), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(pip->pi_armp->piarm_rounding->rnd_precision, 0.25);
+  EXPECT_NE(pip->pi_armp->piarm_rounding->rnd_next, nullptr);
+  EXPECT_EQ(pip->pi_armp->piarm_rounding->rnd_next->rnd_next, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The agency pool data connection: a pool of a small FNMA history tree read into the deal's
 // pool record with its factor history, the refusals of deal names, codes and purposes, the
-// connector's error line, the data paths and the rule of which factors count as reported.
+// connector's error line, the data paths and the rule of which factors count as reported; a
+// bond read with its bond block, and the shared connection of a top deal that keeps them.
 #include "collateral/agencypools/mbspool_connection.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <string>
 
 #include "deal/record/opened_deal.h"
+#include "api/ocmo_pibond.h"
+#include "pooldata/bond_data_fixture.h"
+#include "pooldata/fixed_width_record.h"
 #include "support/agency_history_tree.h"
 #include "support/taking_trap.h"
 
@@ -172,6 +176,78 @@ TEST(MbspoolConnection, FactorExistsWithinTheKnownMonths) {
     s.mbspool_earliest_month = 2206;
     EXPECT_EQ(cm_mbspool_factor_exist(nullptr, s, c.y, 0), c.exists) << c.why;
   }
+}
+
+// A bond of the month's bond data file below "<dir>/bonds": the pool record takes the bond
+// reader's block over, dated at the deal's settlement.
+TEST_F(MbspoolDeal, BondPoolTakesTheBondBlock) {
+  data.put("bonds/bdc2501.dat",
+           bdc_file(bdc_us_bond("912828AB", 6.0, "20240215", "20240815", "20330815", "20340215")));
+  deal->bond_settle_date = 20250115;
+  s.mbspool_code = 6;
+  int32_t r = -1;
+  ASSERT_EQ(read("BDC#912828AB5", 2501, CMO_MBSPOOL_FOR_LOOP, &r), 0) << d.msg();
+  ASSERT_EQ(r, 0);
+  const pool *pip = deal->run.pools;
+  ASSERT_NE(pip, nullptr);
+  ASSERT_NE(pip->pi_bondp, nullptr);
+  ASSERT_NE(pip->pi_bondp->pib, nullptr);
+  EXPECT_EQ(pip->pi_bondp->pib->pib_maturity, 20340215);
+  EXPECT_DOUBLE_EQ(pip->pi_wac, 6.0);
+  EXPECT_EQ(pip->pi_ocmop, deal->ocmop) << "the pool belongs to the deal's handle";
+}
+
+// A top deal that keeps connections: its reads and those of its child deals go through one
+// shared connection, which outlives each read and goes with the top deal.
+TEST_F(MbspoolDeal, TopDealSharesItsConnection) {
+  cmo_mbspool &top = cm_deal_mbspool(deal);
+  EXPECT_EQ(&top, deal->mbspool);
+  top.keep_conn = 1;
+  top.mbspool_code = 3;
+  top.read_asof_month = 1;
+  deal->deal_name = "FNM#123457";
+  ASSERT_EQ(d.run([&] { cm_dataconn_mbspool(deal, top, 2305, CMO_MBSPOOL_FOR_LOOP); }), 0)
+      << d.msg();
+  const mpl *shared = top.mbspool_shared_conn.get();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(top.mbspool_conn, nullptr);
+  EXPECT_EQ(cm_mbspool_conn(deal, top), shared);
+
+  OpenedDeal child_deal;
+  ASSERT_EQ(child_deal.setup(&settings), 0) << child_deal.msg();
+  cmop child = child_deal.deal;
+  orvexsys_free(child->cdi_dir, 0, &child->ctx);
+  child->cdi_dir = orvexsys_cpymalloc(data.dir.c_str(), &child->ctx);
+  child->parent = deal;
+  child->deal_name = "FNM#123457";
+  cmo_mbspool cs;
+  cs.mbspool_code = 3;
+  EXPECT_EQ(cm_mbspool_conn(child, cs), shared) << "a child reads through the top's connection";
+  int32_t r = -1;
+  EXPECT_EQ(child_deal.run([&] { r = cm_dataconn_mbspool(child, cs, 2305, CMO_MBSPOOL_FOR_LOOP); }),
+            0)
+      << child_deal.msg();
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(cs.mbspool_conn, nullptr) << "the child made none of its own";
+  EXPECT_EQ(top.mbspool_shared_conn.get(), shared) << "the shared one stays open";
+  child->parent = nullptr;
+}
+
+// A PHM issuer loan of the month's issuer file below "<dir>/mbspools": the connection reads
+// the line of the loan with a balance (its request name is "#99").
+TEST_F(MbspoolDeal, IssuerLoanOfThePhmShelf) {
+  fixed_record paid = fixed_record(619).put(4, "L0000001").put(34, "  100000.00");
+  fixed_record held = paid;
+  held.put(45, "   40000.00").put(459, "   40000.00");
+  data.put("mbspools/phm2305.dat", paid.text + held.text);
+  s.mbspool_code = 7;
+  s.mbspool_single_month = 1;
+  int32_t r = -1;
+  ASSERT_EQ(read("PHM#L0000001", 2305, CMO_MBSPOOL_FOR_LOOP, &r), 0) << d.msg();
+  ASSERT_EQ(r, 0);
+  ASSERT_NE(deal->run.pools, nullptr);
+  EXPECT_STREQ(deal->run.pools->pi_pnum, "L0000001");
+  EXPECT_DOUBLE_EQ(deal->run.pools->pi_factor, 0.4);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "api/ocmo.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -157,7 +159,7 @@ TEST(RawPoolToMasterList, ServicingIncludingFeesNeedsTheDealsFeeRecords) {
 
   raw_pool dealt(fields, {"123456|6.5|0.5|1"});
   ASSERT_TRUE(dealt.read());
-  int handle = 0;
+  OCMO handle{};
   dealt.c->mpl_ocmop = &handle;
   try {
     pool_rpi_to_mpl_maybe_ovr(dealt.c.m, dealt.r(), 0);

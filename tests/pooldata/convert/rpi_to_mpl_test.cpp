@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "api/ocmo.h"
+#include "api/ocmo_addl_info.h"
 #include "pooldata/connection_fixture.h"
 #include "pooldata/pipe/poolpipe_files.h"
 #include "pooldata/requests/pool_requests.h"
@@ -360,11 +362,56 @@ TEST(RawPoolToMasterList, UnbuiltPathsAreRefused) {
   EXPECT_THROW(kind8.convert({{"POOLNUM", "CHAR", 8}}, "A12345",
                              [](mpl *m) { m->mpl_request_kind = 8; }),
                std::runtime_error);
-  single_pool deal;
-  int handle = 0;
-  EXPECT_THROW(deal.convert({{"POOLNUM", "CHAR", 8}}, "A12345",
-                            [&](mpl *m) { m->mpl_ocmop = &handle; }),
-               std::runtime_error);
+}
+
+// The requesting deal's asset family and class: whole-loan deals of class 9 keep no state with
+// the records of their ONX base file; classes 7, 16 and 28 have records of their own on the
+// deal, which the conversion does not fill yet; other deals convert as without a deal.
+TEST(RawPoolToMasterList, DealAssetClasses) {
+  const std::vector<PpField> fields = {{"POOLNUM", "CHAR", 8}, {"STATE", "CHAR", 2},
+                                       {"RM_TYPE", "CHAR", 8}};
+  struct Case {
+    int32_t family;
+    uint8_t asset_class;
+    int32_t kind, override_flag;
+    bool addl_info;
+    const char *state;   // null: refused
+    const char *refusal;
+  } cases[] = {
+      {2, 9, 3, 0, false, "", nullptr},
+      {2, 9, 3, 1, false, "CA", nullptr},
+      {2, 9, 37, 0, false, "CA", nullptr},
+      {1, 9, 3, 0, false, "CA", nullptr},
+      {2, 3, 3, 0, true, "CA", nullptr},
+      {2, 16, 3, 0, false, nullptr, "The whole-business records of POOLPIPE pools"},
+      {2, 7, 3, 0, true, nullptr, "The student-loan records of POOLPIPE pools"},
+      {2, 7, 3, 0, false, "CA", nullptr},
+      {2, 28, 3, 0, true, nullptr, "The reverse-mortgage records of POOLPIPE pools"},
+  };
+  OCMO_ADDL_INFO addl{};
+  for (const Case &k : cases) {
+    OCMO handle{};
+    handle.ocmo_asset_family = k.family;
+    handle.ocmo_asset_class = k.asset_class;
+    if (k.addl_info) handle.ocmo_addl_infop = &addl;
+    single_pool p;
+    const auto setup = [&](mpl *m) {
+      m->mpl_ocmop = &handle;
+      m->mpl_request_kind = k.kind;
+    };
+    const std::string why = std::to_string(k.family) + "/" + std::to_string(k.asset_class);
+    if (!k.state) {
+      try {
+        p.convert(fields, "A12345|CA|HECM", setup, k.override_flag);
+        ADD_FAILURE() << why;
+      } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), std::string(k.refusal) + " is not supported yet") << why;
+      }
+      continue;
+    }
+    ASSERT_EQ(p.convert(fields, "A12345|CA|HECM", setup, k.override_flag), 0) << why;
+    EXPECT_STREQ(p.c->mpl_state, k.state) << why << " kind " << k.kind;
+  }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "deal/items/pools.h"
 #include "pooldata/connection_fixture.h"
 #include "support/temp_dir.h"
 #include "util/calendar.h"
@@ -112,7 +113,7 @@ TEST(PoolDataRequests, TheReaderRefusesFixedRecordFilesForPoolpipeKinds) {
   EXPECT_EQ(r.get(37, 0, "1"), POOL_FILE_NOT_OPENED);
 }
 
-TEST(PoolDataRequests, GnmaConstructionTermsAreBlankedAndUnbuiltHandOversRefused) {
+TEST(PoolDataRequests, GnmaConstructionTermsAreBlankedAndArmsNeedTheDealHandle) {
   test_connection c;
   c->mpl_agency = 0;
   std::strcpy(c->mpl_prefix, "CS");
@@ -128,9 +129,13 @@ TEST(PoolDataRequests, GnmaConstructionTermsAreBlankedAndUnbuiltHandOversRefused
   std::strcpy(c->mpl_prefix, "PN");
   pool_adjust_gnma_const_proj(c.m);
   EXPECT_EQ(c->mpl_prefundtype, 0);
-  EXPECT_THROW(pool_mplarm_to_piarm(c.m, nullptr), std::runtime_error);
+  // The steps come from the allocation context of the pool's deal, reached through its handle.
+  pool orphan{};
+  pool_mpl_armp(c.m);
+  EXPECT_THROW(pool_mplarm_to_piarm(c.m, &orphan), std::runtime_error);
+  EXPECT_EQ(orphan.pi_armp, nullptr);
   pool_free_armp(&c->mpl_armp);
-  EXPECT_NO_THROW(pool_mplarm_to_piarm(c.m, nullptr));
+  EXPECT_NO_THROW(pool_mplarm_to_piarm(c.m, &orphan)) << "no entries, nothing to hand over";
 }
 
 } // namespace
