@@ -131,6 +131,8 @@ EXCEPTIONS = {
         "REFRESH_CLASS_TREE recomputes the class trees",
     ('parser/children/child_pool_link.cpp', 'collateral/run/run_setup.h'):
         "a child deal's collateral cash-flow structures are set up when it first backs a pool",
+    ('analytics/stats/dm_index.cpp', 'api/support/index_dependency.h'):
+        "the discount margin's index lag is the lag the tranche's first floating block reports",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
