@@ -102,6 +102,15 @@ TEST(HistoryTaxpv, TaxableRunShowsTheHistoryValue) {
   }
 }
 
+// A pricing run of the tax deal that fails fails the open with its message.
+TEST(HistoryTaxpv, FailedPricingRunFailsTheOpen) {
+  const std::string without_speed = kRecords.substr(std::string("PRICING SPEED PSA 150\n").size());
+  TaxDeal d(without_speed, with_updates(true));
+  EXPECT_EQ(d.h, nullptr);
+  EXPECT_TRUE(tax_fixture::contains(d.open_error(), "Can't find pricing speed for pool L1"))
+      << d.open_error();
+}
+
 // A deal not opened for taxable cash flows saves the records without present values; an entry
 // where one taxed tranche already holds a value is left alone, and an emptied one is refilled.
 TEST(HistoryTaxpv, FillsOnlyMissingValues) {
