@@ -135,6 +135,8 @@ EXCEPTIONS = {
         "an ACCRETE statement books its accretion as the accrual pay actions do",
     ('deal/record/teardown.cpp', 'pooldata/cdl/cdl_file.h'):
         "a deal's loan-data file and its pool-number table are released with the deal",
+    ('analytics/stats/dm_index.cpp', 'api/support/index_dependency.h'):
+        "the discount margin's index lag is the lag the tranche's first floating block reports",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

@@ -6,6 +6,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/tranche_store_fields.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void set_values(cmo_hist_reported &e, const double values[6]) {
 namespace {
 
 // Grows the tranche's history entries to one per history month and one for the latest update,
-// keeping those it holds.
+// keeping those it holds; each entry has its saved period record, zero until saved.
 void reach_hist_entries(cmop deal, trp t) {
   const int32_t n = static_cast<int32_t>(deal->clock.hist_cdu_dates.size()) + 1;
   if (n <= t->t_nhist_entries) return;
@@ -62,6 +63,7 @@ void reach_hist_entries(cmop deal, trp t) {
   t->t_hist_bals = bals;
   t->t_hist_dist = dist;
   t->t_nhist_entries = n;
+  t->t_hist_recs.resize(static_cast<size_t>(n) * CMO_DSKIO_NFLDS, 0.0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "deal/items/pools.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/tranche_store_fields.h"
 #include "deal/runstate/engine_services.h"
 #include "util/alloc.h"
 #include "util/calendar.h"
@@ -122,6 +123,29 @@ double notional_balance(const tranche &t) {
   return sum;
 }
 
+// Fields of the tranche period record (the store's layout) that a history entry knows.
+constexpr size_t kRecPrincipal = 0, kRecInterest = 1, kRecCashflow = 2, kRecBalance = 3,
+                 kRecNotionalBal = 11, kRecPyBasisBal = 91;
+
+// The entry's saved period record: the balances and price/yield basis of the update and the
+// payments it reported. Other fields are left as they stand, so that a tax present value
+// already found for the entry survives a second save of the same update.
+void save_hist_record(trp t, int32_t e) {
+  const size_t first = static_cast<size_t>(e) * CMO_DSKIO_NFLDS;
+  if (t->t_hist_recs.size() < first + CMO_DSKIO_NFLDS) return;
+  double *rec = t->t_hist_recs.data() + first;
+  rec[kRecBalance] = t->t_hist_bals[3 * e];
+  rec[kRecNotionalBal] = t->t_hist_bals[3 * e + 1];
+  rec[kRecPyBasisBal] = t->t_hist_bals[3 * e + 2];
+  const auto paid = [&](int32_t which) {
+    const double v = t->t_reported[which];
+    return v == CMO_NOT_REPORTED ? 0.0 : v;
+  };
+  rec[kRecPrincipal] = paid(1);
+  rec[kRecInterest] = paid(0);
+  rec[kRecCashflow] = rec[kRecPrincipal] + rec[kRecInterest];
+}
+
 bool reported_any(const tranche &t) {
   for (double v : t.t_reported)
     if (v != CMO_NOT_REPORTED) return true;
@@ -154,6 +178,7 @@ int32_t cm_save_hist_tr_info(cmop deal, trp t) {
     t->t_hist_bals[3 * e + 1] = notional_balance(*t);
     t->t_hist_bals[3 * e + 2] = t->t_py_basis;
     t->t_hist_dist[e] = t->t_has_dist;
+    save_hist_record(t, e);
   }
   // Reported payments are kept by period, which needs the clock's anchor.
   if (reported_any(*t) && c.curper_anchor_date) {

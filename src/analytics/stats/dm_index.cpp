@@ -1,6 +1,6 @@
 #include "analytics/stats/dm_index.h"
 
-#include "deal/errors/not_supported.h"
+#include "api/support/index_dependency.h"
 #include "util/calendar.h"
 
 namespace {
@@ -31,12 +31,9 @@ double coupon_limit(blkp b, const stage &s) {
 
 int32_t cm_calc_index_lag_for_dm(cmop deal, trp t) {
   if (!t) return 0;
-  for (const trblk *l = t->t_blocks; l; l = l->next)
-    if (l->blk && l->blk->blk_float) {
-      cm_not_supported(deal, "Index lag of the discount margin", "cmoi_best_indexdep");
-      return 0;
-    }
-  return 0;
+  int32_t lag = 0;
+  cmoi_best_indexdep(deal, t->t_trno, &lag);
+  return lag;
 }
 
 double cm_index_floor_for_dm(cmop, blkp b) {

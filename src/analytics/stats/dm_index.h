@@ -7,10 +7,8 @@
 
 #include "deal/record/deal.h"
 
-// The index lag in months of the tranche: 0 for a NULL tranche or a tranche without a floating
-// block. The lag of a floating block comes from the tranche's index dependencies, whose look-up
-// is not built yet: such a tranche raises "Index lag of the discount margin cmoi_best_indexdep is
-// not supported yet" (0 should the error come back).
+// The index lag in months of the tranche: the lag cmoi_best_indexdep reports for its first
+// floating block; 0 for a NULL tranche or a tranche without a floating block.
 int32_t cm_calc_index_lag_for_dm(cmop deal, trp t);
 
 // The index level below which the block's coupon floor (or an inverse floater's cap) binds:

@@ -5,7 +5,8 @@
 #include "clock/update_history.h"
 #include "deal/record/deal.h"
 
-// The history services of an opened deal: the excess interest and the tranche credit support.
+// The history services of an opened deal: the excess interest, the tranche credit support and
+// the tax present values of the history entries.
 extern const cm_history_services ocmo_open_history_services;
 
 // The credit support of the original and latest slots for every deal of the tree at open.

@@ -59,12 +59,15 @@ OCMO *cm_get_tax_issue_ocmop(cmop deal) {
   // Its errors come back to this deal, which raises them as its own.
   h->ocmo_return_if_error = 1;
   if (cm_run_pricing_cf(h)) return h;
+  cm_raise_tax_deal_error(deal, h, "Pricing run of the tax issue deal failed");
+  return nullptr;
+}
+
+void cm_raise_tax_deal_error(cmop deal, OCMO *h, const char *fallback) {
   const ERRINFO *info = ocmo_errinfo(h);
-  std::string message =
-      info && info->errmsg ? info->errmsg : "Pricing run of the tax issue deal failed";
+  std::string message = info && info->errmsg ? info->errmsg : fallback;
   if (info) std::free(info->errfile);
   cm_errdie(deal, 0, nullptr, message.c_str(), "", "");
-  return nullptr;
 }
 
 OCMO *ocm_get_tax_issue_ocmop(OCMO *handle) {

@@ -11,6 +11,8 @@
 // The handle of the tax deal at settlement yyyymmdd; the caller frees it with ocmo_free. NULL
 // after "Failed to pars deal for TAX PV calc" came back.
 OCMO *cm_pars_tax_deal(cmop deal, int32_t yyyymmdd);
+// Raises the tax deal's last error on `deal` as its own ("fallback" when it kept no text).
+void cm_raise_tax_deal_error(cmop deal, OCMO *h, const char *fallback);
 // The tax issue deal's handle, opened and run on first use and cached in `tax_issue_ocmop`.
 OCMO *cm_get_tax_issue_ocmop(cmop deal);
 // The cached tax issue deal of the handle's deal; opens nothing.

@@ -72,12 +72,18 @@ void settlement_balances(cmop deal, trp t, double *rec) {
       rec[DSKIOFLD_NOTIONAL_BAL] += b->blk_curbal * l->prin_share;
 }
 
+// The tax present value saved with the tranche's history entry; 0 when none was saved.
+double saved_taxpv(const tranche &t, int32_t e) {
+  const size_t at = static_cast<size_t>(e) * CMO_DSKIO_NFLDS + DSKIOFLD_TAXPV;
+  return at < t.t_hist_recs.size() ? t.t_hist_recs[at] : 0.0;
+}
+
 // The tranche's history record of index i in the working record: the payments the updates
-// reported for the current period and the balances kept at the update. A history index past
-// the tranche's entries (the collateral lag's periods after the latest update) carries the
-// balances of the last entry and no payments; a tranche without entries carries its balances at
-// settlement, so that the record before the first projected period shows what the run starts
-// from.
+// reported for the current period, the balances kept at the update and its saved tax present
+// value. A history index past the tranche's entries (the collateral lag's periods after the
+// latest update) carries the balances and present value of the last entry and no payments; a
+// tranche without entries carries its balances at settlement, so that the record before the
+// first projected period shows what the run starts from.
 void load_history_record(cmop deal, trp t, int32_t i, double *rec) {
   std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
   const int32_t last = t->t_nhist_entries - 1;
@@ -88,6 +94,7 @@ void load_history_record(cmop deal, trp t, int32_t i, double *rec) {
   const int32_t e = std::min(i, last);
   rec[3] = t->t_hist_bals[3 * e];
   rec[11] = t->t_hist_bals[3 * e + 1];
+  rec[DSKIOFLD_TAXPV] = saved_taxpv(*t, e);
   if (i > last) return;
   rec[0] = reported(t, deal->curper, 1);
   rec[1] = reported(t, deal->curper, 0);

@@ -67,14 +67,16 @@ TEST(DmIndexForecast, MonthOfTheDateClampedToTheForecast) {
   d.handle.ocmo_index_fcastp = nullptr;
 }
 
-TEST(DmIndexLag, FixedTrancheHasNoLagAndAFloaterWaitsForTheIndexLookup) {
+// A fixed tranche has no lag; a floater has its block's lag as reported (a declared lag of 3
+// months is 2 less the deal's index offset).
+TEST(DmIndexLag, FloatingBlockGivesTheLag) {
   StatsDeal d;
   EXPECT_EQ(cm_calc_index_lag_for_dm(&d.deal, nullptr), 0);
   EXPECT_EQ(cm_calc_index_lag_for_dm(&d.deal, d.tr), 0);
   d.blk->blk_float = 1;
-  TakingTrap trap(&d.deal);
-  EXPECT_EQ(cm_calc_index_lag_for_dm(&d.deal, d.tr), 0);
-  EXPECT_TRUE(trap.took("Index lag of the discount margin cmoi_best_indexdep is not supported yet"));
+  d.blk->blk_index_lag = 3;
+  EXPECT_EQ(cm_calc_index_lag_for_dm(&d.deal, d.tr),
+            2 - (1 - d.deal.clock.dci.dci_idx_deal_offset));
 }
 
 } // namespace

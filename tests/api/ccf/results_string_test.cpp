@@ -106,9 +106,9 @@ TEST(ResultsString, WrittenAfterTheStatisticsItemByItem) {
   const OCMO &h = *d.h;
   const ocmot_statsparam &rec = *d.own();
   ASSERT_EQ(h.ocmot_statsparam, &rec);
-  // The fill stops at the discount-margin index of the tranche, which is not built yet; the
-  // record is filled by then, and the caller's margin setting is back.
-  EXPECT_NE(d.last_error().find("cmoi_best_indexdep is not supported yet"), std::string::npos);
+  // The fixed pass-through depends on no index; the caller's margin setting is back.
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_EQ(rec.sp_dm_indextype, -1);
   EXPECT_EQ(h.ocmo_calc_disc_margin, 0);
   ASSERT_GT(rec.sp_nper, 12);
   // The statistics date the factors by the update the deal stands at.

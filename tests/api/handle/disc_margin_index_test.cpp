@@ -24,7 +24,7 @@ TEST(DiscMarginIndex, IndexNamedBySetting) {
        "ocmop->ocmo_calc_disc_margin(" + std::to_string(10001 + last) +
            ") > OCMO_DISC_MARGIN_OVER(0)+ocmo_max_n_index_info(" + std::to_string(10000 + last) +
            ") "},
-      {1, 0, "Discount-margin index of a tranche cmoi_best_indexdep is not supported yet"},
+      {1, -1, ""}, // the fixed tranche depends on no index
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.setting);

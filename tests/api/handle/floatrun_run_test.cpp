@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/handle/float_deal.h"
 #include "api/handle/index_fcn_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_index_set.h"
@@ -24,16 +25,7 @@ namespace {
 constexpr double kInitialIndex = 5.25;
 constexpr double kMargin = 0.5;
 
-struct FloatRun : IndexFcnDeal {
-  FloatRun() : IndexFcnDeal("FLOATRUN") {}
-  blkp block_of(int32_t trno) const {
-    return cmo_link_blockp(deal(), cmo_trancheno_p(deal(), trno)->t_blocks);
-  }
-  int32_t libor() const { return block_of(1)->blk_base_stage.stage_index; }
-  void run() {
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  }
+struct FloatRun : FloatDeal {
   // Tranche A's records from the first period on: its interest checked against the previous
   // balance at the coupon the index gives plus the margin; the number of periods checked.
   size_t check_interest(double (*index_at)(int32_t p)) {

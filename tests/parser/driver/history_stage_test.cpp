@@ -16,6 +16,7 @@
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
+#include "deal/record/tranche_store_fields.h"
 #include "parser/driver/drive_fixture.h"
 #include "parser/driver/history_stage.h"
 #include "parser/lexer/integers_dates.h"
@@ -118,6 +119,14 @@ struct HistoryDeal {
       out.push_back(std::round(t->t_hist_bals[3 * e] * 100.0) / 100.0);
     return out;
   }
+  // The balance field of the period record saved with each history entry, rounded the same way.
+  std::vector<double> saved_records(int32_t trno) {
+    trp t = tranche_no(trno);
+    std::vector<double> out;
+    for (size_t at = 3; at < t->t_hist_recs.size(); at += CMO_DSKIO_NFLDS)
+      out.push_back(std::round(t->t_hist_recs[at] * 100.0) / 100.0);
+    return out;
+  }
 };
 
 TEST(HistoryStage, StepsThroughTheHistoryInDateOrderBothWays) {
@@ -136,6 +145,8 @@ TEST(HistoryStage, StepsThroughTheHistoryInDateOrderBothWays) {
     EXPECT_EQ(h.entries(1), (std::vector<double>{900.0, 800.0, 700.0}));
     EXPECT_EQ(h.entries(2), (std::vector<double>{400.0, 500.0, 250.0}))
         << "February starts from the deal file's values: tranche 2 keeps its 500";
+    EXPECT_EQ(h.saved_records(1), h.entries(1)) << "one saved record per entry";
+    EXPECT_EQ(h.saved_records(2), h.entries(2));
     EXPECT_DOUBLE_EQ(h.tranche_no(1)->t_factor, 0.7) << "left as the latest update left it";
     EXPECT_DOUBLE_EQ(h.tranche_no(2)->t_bal, 250.0);
     EXPECT_EQ(c.cdu_date, 20050301);

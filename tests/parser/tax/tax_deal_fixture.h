@@ -37,6 +37,12 @@ struct TaxDealOptions {
   std::vector<std::pair<std::string, std::string>> edits = {};
   // The caller's index function, through which a floating coupon's deal reads no index file.
   ocmo_callback_fcn index_fcn = nullptr;
+  // Update files by their path under the deal directory ("2402/taxdeal.cdu"), the settlement
+  // date of the open (0: the deal file's, open mode 0; else open mode 1) and the history months
+  // it reads.
+  std::vector<std::pair<std::string, std::string>> updates = {};
+  int32_t settle = 0;
+  int32_t use_hist = 0;
 };
 
 // The fixture deal with `records` in place of its marker line, opened through the public
@@ -56,11 +62,14 @@ struct TaxDeal {
     if (o.no_residual) text.erase(text.find(residual), residual.size());
     for (const auto &[from, to] : o.edits) text.replace(text.find(from), from.size(), to);
     dir.put("taxdeal.cdi", text);
+    for (const auto &[path, update] : o.updates) dir.put(path, update);
+    settings.ocmomisc_use_hist = o.use_hist;
     settings.ocmomisc_make_collat_tranche = o.no_collat ? 0 : 1;
     settings.ocmomisc_alteruse.altu_run_taxable_cf = o.taxable ? 1 : 0;
     settings.ocmomisc_instruct_index_fcn = o.index_fcn;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
-    h = ocmo_deal(&settings, dirs.c_str(), "TAXDEAL", 0, 0, 0, 0, nullptr, nullptr);
+    h = ocmo_deal(&settings, dirs.c_str(), "TAXDEAL", o.settle ? 1 : 0, o.settle, 0, 0, nullptr,
+                  nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
   ~TaxDeal() {
