@@ -4,11 +4,14 @@
 //
 // Built for records of ordinary collateral: the two additional fee rates (MASTER_SERV and
 // TRUSTEE), the servicing balance, the months to the next payment, the flag word, the
-// amortisation records and schedules (collateral/clustering/amort_record_sums.h) and the first
-// member's frequency, business-day letter, deal words, day counts and business-day conventions.
-// A member whose record carries formulas, arrears, a
-// student-loan or reverse-mortgage record, forbearance, define-variable values, or pays less
-// often than monthly stops with "<feature> for deal <name> is not supported yet".
+// amortisation records and schedules (collateral/clustering/amort_record_sums.h), the first
+// member's frequency, business-day letter, deal words, day counts and business-day conventions,
+// the arrears (the three amounts of the members in arrears summed, their longest remaining
+// term) and the forbearance amounts (summed: each is an amount of the loan, so the cluster's is
+// the members' total; the treatments joined, 3 when both occur).
+// A member whose record carries formulas, a student-loan or reverse-mortgage record,
+// define-variable values, or pays less often than monthly stops with "<feature> for deal
+// <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,13 @@ struct pcl_servicing {
   std::unique_ptr<businessday> ps_businessday;
   std::unique_ptr<businessday> ps_businessday2;
   pcl_amort_sums ps_amort;      // amortisation records and schedules
+  // The arrears, made with the first member in arrears (owned until handed over).
+  cmpiserv_arrearage *ps_arrearage = nullptr;
+  // The forbearance: the members' treatments joined and their amounts summed.
+  uint8_t ps_forb_treatment = 0;
+  double ps_forb_amount = 0.0;
+  double ps_forb_loss = 0.0;
+  double ps_forb_nonpbal = 0.0;
 };
 
 // The top deal of the tree has a public handle.
