@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "api/ocmo.h"
 #include "collateral/clustering/arm_sums.h"
@@ -130,6 +131,10 @@ struct pcl {
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).
   pcl_servicing *pcl_serv = nullptr;
+  // The sums of the STATIC and the COLLAT LOANVAL variables by variable slot, made with the
+  // first member that keeps loan values (collateral/clustering/loanval_sums.h).
+  std::vector<double> pcl_dv_serv;
+  std::vector<double> pcl_dv_coll;
   // The cluster user callback's data word and its release function.
   void *pcl_user_data = nullptr;
   ocmo_callback_fcn pcl_user_free = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/loanval_sums.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/serv_formulas.h"
 #include "deal/record/deal_alloc.h"
@@ -21,8 +22,6 @@ const char *unbuilt_part(const cmpiserv *s) {
   if (const char *what = cm_cluster_amort_unbuilt(s)) return what;
   if (s->cmpiserv_pistlp) return "Student-loan sums of cluster members";
   if (s->cmpiserv_pirmlp) return "Reverse-mortgage sums of cluster members";
-  if (s->cmpiserv_loanvalp || s->cmpiserv_static_loanvalp)
-    return "Define-variable sums of cluster members";
   if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
     return "Clusters of members paying less often than monthly";
   return nullptr;
@@ -111,6 +110,7 @@ void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double 
   cm_cluster_accum_amort(deal, pip, ps->ps_amort, w);
   arrearage_sums(deal, s->cmpiserv_arrearagep, ps);
   forbearance_sums(s, ps);
+  cm_cluster_accum_loanvals(deal, pip, w, acc);
 }
 
 void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
@@ -144,6 +144,7 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
     ps->ps_arrearage = nullptr;
   }
   hand_over_forbearance(ps, s);
+  cm_cluster_waccum_loanvals(deal, acc, Wb, rep);
   if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0) {
     const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
     if (n > kMonthly / ps->ps_pmts_per_year) s->cmpiserv_nextpay_mos = n;

@@ -9,9 +9,9 @@
 // the arrears (the three amounts of the members in arrears summed, their longest remaining
 // term) and the forbearance amounts (summed: each is an amount of the loan, so the cluster's is
 // the members' total; the treatments joined, 3 when both occur).
-// A member whose record carries formulas, a student-loan or reverse-mortgage record,
-// define-variable values, or pays less often than monthly stops with "<feature> for deal
-// <name> is not supported yet".
+// the loan-value define-variables (collateral/clustering/loanval_sums.h).
+// A member whose record carries formulas, a student-loan or reverse-mortgage record, or pays
+// less often than monthly stops with "<feature> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
