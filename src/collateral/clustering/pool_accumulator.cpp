@@ -197,7 +197,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
   cm_cluster_accum_loanstat(pip, w, acc);
-  cm_cluster_accum_ym(deal, pip, acc);
+  cm_cluster_accum_ym(deal, pip, w, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
 }
 

@@ -124,9 +124,11 @@ struct pcl {
   double pcl_la_maxdraw = 0.0;
   // ARM steps and the first-step rate schedule.
   pcl_arm_sums pcl_armsums;
-  // A copy of the first member's penalty record, kept for penalty detail (owned;
-  // collateral/clustering/penalty_sums.h).
+  // A copy of the first member's penalty record (owned; collateral/clustering/penalty_sums.h):
+  // whole, or, for a balance-weighted schedule, without vectors and with the summed vectors in
+  // their place; then `pcl_ym_type` holds the schedules' penalty type.
   ymp *pcl_ymp = nullptr;
+  int32_t pcl_ym_type = 0;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).

@@ -182,7 +182,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
   cm_cluster_waccum_piserv(deal, acc, rep);
   cm_cluster_waccum_arm(deal, acc->pcl_armsums, W, rep);
   cm_cluster_waccum_loanstat(deal, acc, W, rep);
-  cm_cluster_waccum_ym(deal, acc, rep);
+  cm_cluster_waccum_ym(deal, acc, W, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
     cm_free_pi_bond(deal, rep->pi_bondp);
