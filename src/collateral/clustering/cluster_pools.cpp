@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "collateral/clustering/cluster_build.h"
+#include "collateral/clustering/cluster_strids.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/feature_keys.h"
+#include "collateral/clustering/penalty_keys.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -50,14 +53,12 @@ double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
 const char *unbuilt_feature(const pool *p) {
   if (p->pi_armp) return "cm_cluster_pools of ARM pools";
   if (p->pi_cmpiservp) return "cm_cluster_pools of pools with servicing records";
-  if (p->pi_loanattrp) return "cm_cluster_pools of pools with loan attributes";
-  if (p->pi_ymp) return "cm_cluster_pools of pools with prepayment penalties";
-  return nullptr;
+  return cm_cluster_feature_unbuilt(p);
 }
 
 bool clusterable(cmop deal, const pool *p) {
   if (p->pi_cmop || p->pi_noamort_mos < 0 || p->pi_amort_type == kAmortNotClustered ||
-      p->pi_category == kCategoryNotClustered)
+      p->pi_category == kCategoryNotClustered || !cm_cluster_feature_clusterable(deal, p))
     return false;
   if (const char *what = unbuilt_feature(p)) {
     cm_cluster_unbuilt(deal, what);
@@ -227,6 +228,18 @@ void balloon_and_sign_keys(splitter &s) {
     s.by_int([](const pool *p) { return p->pi_factor >= 0.0 ? 1 : 0; });
 }
 
+// The penalty schedules and the draw periods.
+void penalty_and_draw_keys(splitter &s, const std::vector<pool *> &pools) {
+  cmop deal = s.deal;
+  if (cm_cluster_keys_penalties(deal)) {
+    cm_cluster_drop_expired_ym(deal, pools);
+    cluster_strid ids;
+    s.by_int([deal, &ids](const pool *p) { return ym_clusterid(deal, ids, p); });
+  }
+  if (cm_cluster_keys_draws(deal))
+    s.by_int([deal](const pool *p) { return cm_cluster_draw_key(deal, p); });
+}
+
 // Takes the clusterable pools out of the deal's list, in order; the rest stay in it.
 std::vector<pool *> take_clusterable(cmop deal, rate_span &span) {
   std::vector<pool *> taken;
@@ -279,6 +292,7 @@ void cm_cluster_pools(cmop deal) {
       rate_and_term_keys(s, span);
       balloon_and_sign_keys(s);
     }
+    if (!s.all_single()) penalty_and_draw_keys(s, pools);
     s.final_order();
     std::vector<int32_t> counters(static_cast<size_t>(deal->top_groupno) + 1, 0);
     for (const std::vector<pool *> &run : s.clusters())

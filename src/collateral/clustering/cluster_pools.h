@@ -10,14 +10,16 @@
 // the interest-only months of type 2, category 11, the principal and interest percentages (with
 // the percentage detail), the gross rate (by count or break points), the remaining term (by count,
 // by break points given from the top, or by a width), the loan age clamped for averaging, the net
-// rate, the default gross-rate bands, the months to the balloon and, in a deal with a negative
-// factor, the factor's sign; finally the pools' list order within each cluster.
+// rate, the default gross-rate bands, the months to the balloon, in a deal with a negative
+// factor the factor's sign, and the penalty schedules and draw periods
+// (collateral/clustering/feature_keys.h); finally the pools' list order within each cluster.
 //
 // A pool is clusterable unless it stands for a child deal, has negative interest-only months,
-// amortisation type 13 or category 13. The keys of ARM steps, servicing records, loan
-// attributes, prepayment penalties, loan data and subset groups are not built yet: such a pool
-// stops the clustering with "cm_cluster_pools of <what> for deal <name> is not supported yet"
-// and, when that error comes back, stays as it is.
+// amortisation type 13 or category 13, or the settings keep its draw period, balloon
+// extensions or penalty apart. The keys of ARM steps, servicing records, loan data, subset
+// groups and the loan attributes named in feature_keys.h are not built yet: such a pool stops
+// the clustering with "cm_cluster_pools of <what> for deal <name> is not supported yet" and,
+// when that error comes back, stays as it is.
 #pragma once
 
 #include "deal/record/deal.h"

@@ -20,10 +20,6 @@ bool keeps_detail(const cmo *deal) {
   return deal->clus.wavg_in_progress || (deal->cluster && deal->cluster->cluster_prepaypenalty);
 }
 
-bool summable_type(int32_t t) {
-  return t == CMO_YM_PCT || t == CMO_YM_ORIGBAL_PCT || t == CMO_YM_YM;
-}
-
 template <typename T> T *copy_vector(cmop deal, const T *from, int32_t n) {
   if (!from) return nullptr;
   T *to = cmo_alloc_vector<T>(deal, n);
@@ -119,7 +115,7 @@ void cm_cluster_accum_ym(cmop deal, const pool *pip, double w, pclp acc) {
   // A penalty that has run out by the member's age adds nothing.
   if (y->free_from > 0 && y->free_from <= pip->pi_wala + 1) return;
   const int32_t t = ym_vecttype(y, pip->pi_wala);
-  if (y->ym_n <= 0 || !y->ym_flags || !summable_type(t)) {
+  if (y->ym_n <= 0 || !y->ym_flags || !cm_ym_plain_type(t)) {
     if (!acc->pcl_ymp) acc->pcl_ymp = cm_cpymalloc_ym(deal, y);
     return;
   }

@@ -13,6 +13,8 @@
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "deal/items/pool_cluster.h"
+#include "deal/items/pool_side_records.h"
+#include "parser/collateral/prefund_keywords.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
 
@@ -137,6 +139,98 @@ TEST_F(ClusterDeal, PoolsThatCannotBeClusteredFollowInTheirOrder) {
   add_rate("P2", 6.0);
   cluster();
   EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "NEG1:", "NEG2:"}));
+}
+
+// A loan two months old with a penalty schedule of periods 0 to 6, free from period 6: every
+// period of type `type` at `pct` percent, the free last period 0.
+pool *with_penalty(cmop deal, pool *p, int32_t type, double pct, int32_t free_from = 6) {
+  ymp *y = p->pi_ymp = cmo_alloc_record<ymp>(deal);
+  y->ym_n = 6;
+  y->free_from = free_from;
+  y->ym_flags = cmo_alloc_vector<int32_t>(deal, 7);
+  y->ym_penalties = cmo_alloc_vector<double>(deal, 7);
+  for (int32_t i = 0; i < 6; ++i) {
+    y->ym_flags[i] = type;
+    y->ym_penalties[i] = pct;
+  }
+  y->ym_flags[6] = 0;
+  y->ym_penalties[6] = 0.0;
+  return p;
+}
+
+TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
+  struct Case {
+    const char *what;
+    int32_t setting;
+    Clusters expected;
+  };
+  const Case cases[] = {
+      // By type from the loan's age: percentages of any size share a key, yield maintenance has
+      // its own, and a schedule that ran out (free from 3 at age 2) keys as none.
+      {"types", 0, {"WA010001:ENDED NONE", "WA010002:PCT2 PCT1", "WA010003:YM"}},
+      // The whole schedule: every schedule is its own. ENDED's periods before its end read as
+      // PCT1's (the same id), and its earlier end puts it first.
+      {"detail", 1,
+       {"WA010001:NONE", "WA010002:ENDED", "WA010003:PCT1", "WA010004:YM", "WA010005:PCT2"}},
+      // Kept apart: the loans with penalties follow unclustered.
+      {"apart", 2, {"WA010001:NONE", "PCT1:", "YM:", "PCT2:", "ENDED:"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->cluster->cluster_prepaypenalty = c.setting;
+    deal->coll.has_ym_penalty = 1;
+    with_penalty(deal, add_rate("PCT1", 6.0, 358), CMO_YM_PCT, 5.0);
+    with_penalty(deal, add_rate("YM", 6.0, 358), CMO_YM_YM, 0.0);
+    add_rate("NONE", 6.0, 358);
+    with_penalty(deal, add_rate("PCT2", 6.0, 358), CMO_YM_PCT, 9.0);
+    with_penalty(deal, add_rate("ENDED", 6.0, 358), CMO_YM_PCT, 5.0, 3);
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
+  struct Case {
+    const char *what;
+    int32_t setting;
+    Clusters expected;
+  };
+  const Case cases[] = {
+      // Whether the loan still draws at its age 2 (draw terms 10 and 20; 1 has ended).
+      {"drawing", 0, {"WA010001:ENDED NONE", "WA010002:D20 D10"}},
+      // Exactly by age and end of the draw period.
+      {"exact", 1, {"WA010001:ENDED NONE", "WA010002:D10", "WA010003:D20"}},
+      // Kept apart: every loan with a draw period follows unclustered.
+      {"apart", 2, {"WA010001:NONE", "D10:", "D20:", "ENDED:"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->cluster->cluster_draw = c.setting;
+    deal->coll.draw_marks |= CMO_DRAW_AT_SETUP;
+    const struct {
+      const char *name;
+      int32_t draw_term;
+    } loans[] = {{"D10", 10}, {"NONE", 0}, {"D20", 20}, {"ENDED", 1}};
+    for (const auto &l : loans) {
+      pool *p = add_rate(l.name, 6.0, 358);
+      if (l.draw_term == 0) continue;
+      ASSERT_EQ(d.run([&] { cm_pars_make_loanattrp(deal, p)->la_draw_term = l.draw_term; }), 0)
+          << d.msg();
+    }
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+TEST_F(ClusterDeal, LoanAttributesWithoutKeysStopTheClustering) {
+  pool *p = add_rate("P1", 6.0);
+  add_rate("P2", 6.0);
+  ASSERT_EQ(d.run([&] { cm_pars_make_loanattrp(deal, p)->la_payday = 15; }), 0) << d.msg();
+  EXPECT_NE(d.run([&] { cm_cluster_pools(deal); }), 0);
+  EXPECT_EQ(d.msg(),
+            "cm_cluster_pools of pools with a pay day for deal TESTDEAL is not supported yet");
 }
 
 TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {
