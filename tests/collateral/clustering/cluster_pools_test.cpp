@@ -141,7 +141,14 @@ TEST_F(ClusterDeal, PoolsThatCannotBeClusteredFollowInTheirOrder) {
   EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "NEG1:", "NEG2:"}));
 }
 
-// A loan two months old with a penalty schedule of periods 0 to 6, free from period 6: every
+// The clusters of one value of a setting.
+struct SettingCase {
+  const char *what;
+  int32_t setting;
+  Clusters expected;
+};
+
+// Gives the pool a penalty schedule of periods 0 to 6, free from period 6: every
 // period of type `type` at `pct` percent, the free last period 0.
 pool *with_penalty(cmop deal, pool *p, int32_t type, double pct, int32_t free_from = 6) {
   ymp *y = p->pi_ymp = cmo_alloc_record<ymp>(deal);
@@ -159,12 +166,7 @@ pool *with_penalty(cmop deal, pool *p, int32_t type, double pct, int32_t free_fr
 }
 
 TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
-  struct Case {
-    const char *what;
-    int32_t setting;
-    Clusters expected;
-  };
-  const Case cases[] = {
+  const SettingCase cases[] = {
       // By type from the loan's age: percentages of any size share a key, yield maintenance has
       // its own, and a schedule that ran out (free from 3 at age 2) keys as none.
       {"types", 0, {"WA010001:ENDED NONE", "WA010002:PCT2 PCT1", "WA010003:YM"}},
@@ -175,7 +177,7 @@ TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
       // Kept apart: the loans with penalties follow unclustered.
       {"apart", 2, {"WA010001:NONE", "PCT1:", "YM:", "PCT2:", "ENDED:"}},
   };
-  for (const Case &c : cases) {
+  for (const SettingCase &c : cases) {
     SCOPED_TRACE(c.what);
     deal->cluster->cluster_prepaypenalty = c.setting;
     deal->coll.has_ym_penalty = 1;
@@ -191,12 +193,7 @@ TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
 }
 
 TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
-  struct Case {
-    const char *what;
-    int32_t setting;
-    Clusters expected;
-  };
-  const Case cases[] = {
+  const SettingCase cases[] = {
       // Whether the loan still draws at its age 2 (draw terms 10 and 20; 1 has ended).
       {"drawing", 0, {"WA010001:ENDED NONE", "WA010002:D20 D10"}},
       // Exactly by age and end of the draw period.
@@ -204,7 +201,7 @@ TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
       // Kept apart: every loan with a draw period follows unclustered.
       {"apart", 2, {"WA010001:NONE", "D10:", "D20:", "ENDED:"}},
   };
-  for (const Case &c : cases) {
+  for (const SettingCase &c : cases) {
     SCOPED_TRACE(c.what);
     deal->cluster->cluster_draw = c.setting;
     deal->coll.draw_marks |= CMO_DRAW_AT_SETUP;
