@@ -14,9 +14,12 @@
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/feature_keys.h"
 #include "collateral/clustering/penalty_keys.h"
+#include "collateral/clustering/servicing_keys.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/definevar.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 #include "util/clusters.h"
@@ -52,13 +55,14 @@ double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
 // What the keys not built yet would have to tell apart.
 const char *unbuilt_feature(const pool *p) {
   if (p->pi_armp) return "cm_cluster_pools of ARM pools";
-  if (p->pi_cmpiservp) return "cm_cluster_pools of pools with servicing records";
+  if (const char *what = cm_cluster_serv_unbuilt(p)) return what;
   return cm_cluster_feature_unbuilt(p);
 }
 
 bool clusterable(cmop deal, const pool *p) {
   if (p->pi_cmop || p->pi_noamort_mos < 0 || p->pi_amort_type == kAmortNotClustered ||
-      p->pi_category == kCategoryNotClustered || !cm_cluster_feature_clusterable(deal, p))
+      p->pi_category == kCategoryNotClustered || !cm_cluster_feature_clusterable(deal, p) ||
+      !cm_cluster_serv_clusterable(p))
     return false;
   if (const char *what = unbuilt_feature(p)) {
     cm_cluster_unbuilt(deal, what);
@@ -172,11 +176,33 @@ void amortisation_keys(splitter &s) {
     if (p->pi_noamort_mos >= 1) return (std::min(p->pi_noamort_mos, p->pi_remterm) + 5) / 12 - 1000;
     return p->pi_balloon == 0 ? (p->pi_remterm + 5) / 12 : -1;
   });
+  s.by_int(cm_cluster_constant_pmt_key);
+  s.by_int(cm_cluster_amort_sched_key);
   s.by_int([](const pool *p) { return p->pi_category == kCategory11 ? 1 : 0; });
   if (s.deal->cluster->cluster_pct_detail) {
     s.by_double([](const pool *p) { return p->pi_pct; }, 0, 1e-6, nullptr, 1e-6);
     s.by_double([](const pool *p) { return p->pi_int_pct; }, 0, 1e-6, nullptr, 1e-6);
   }
+}
+
+// The values of the LOANVAL variables declared CLUSTER SEPARATE, and the servicing records.
+void loanval_and_servicing_keys(splitter &s) {
+  cmop deal = s.deal;
+  for (const definevar *v = deal->definevars; v; v = v->next)
+    if (v->kind == CMO_DEFVAR_STATIC && v->subkind == CMO_STATIC_LOANVAL &&
+        v->cluster_method == CMO_LOANVAL_CLUSTER_SEPARATE)
+      s.by_double([deal, v](const pool *p) {
+        return cm_get_static_loanval_definevar(deal, p, v->dv_count);
+      }, 0, 9e-32, nullptr, 0.0);
+  for (const definevar *v = deal->definevars; v; v = v->next)
+    if (v->kind == CMO_DEFVAR_COLLAT && v->subkind == CMO_COLLAT_LOANVAL &&
+        v->cluster_method == CMO_LOANVAL_CLUSTER_SEPARATE)
+      s.by_double([deal, v](const pool *p) {
+        return cm_access_pip_collat_loanval_definevar(deal, p, 0, v->dv_count);
+      }, 0, 9e-32, nullptr, 0.0);
+  if (s.all_single() || !deal->coll.cmo_coll_has_piserv_info) return;
+  s.by_int(cm_cluster_serv_presence_key);
+  s.by_int(cm_cluster_serv_nonperforming_key);
 }
 
 // The rate, term and age keys of the settings, the default bands, balloons and the factor sign.
@@ -288,6 +314,7 @@ void cm_cluster_pools(cmop deal) {
     splitter s(deal, pools);
     identity_keys(s);
     if (!s.all_single()) amortisation_keys(s);
+    if (!s.all_single()) loanval_and_servicing_keys(s);
     if (!s.all_single()) {
       rate_and_term_keys(s, span);
       balloon_and_sign_keys(s);

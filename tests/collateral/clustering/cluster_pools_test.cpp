@@ -221,13 +221,58 @@ TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
   }
 }
 
-TEST_F(ClusterDeal, LoanAttributesWithoutKeysStopTheClustering) {
-  pool *p = add_rate("P1", 6.0);
-  add_rate("P2", 6.0);
-  ASSERT_EQ(d.run([&] { cm_pars_make_loanattrp(deal, p)->la_payday = 15; }), 0) << d.msg();
-  EXPECT_NE(d.run([&] { cm_cluster_pools(deal); }), 0);
-  EXPECT_EQ(d.msg(),
-            "cm_cluster_pools of pools with a pay day for deal TESTDEAL is not supported yet");
+TEST_F(ClusterDeal, ServicingRecordsAreKeyedByWhatTheyHold) {
+  deal->coll.cmo_coll_has_piserv_info = 1;
+  const struct {
+    const char *name;
+    bool record;
+    int32_t non_performing;
+    uint32_t flags2;
+  } loans[] = {{"S1", true, 0, 0},
+               {"BARE", false, 0, 0},
+               {"NP", true, 1, 0},
+               {"S2", true, 0, 0},
+               // A record that only the seasoning made counts as none.
+               {"SEASONED", true, 0, CMO_SERV_MADE_BY_SEASONED},
+               {"APART", true, 0, CMO_SERV2_CLUSTER_INDEPENDENT}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    if (!l.record) continue;
+    cmpiserv *s = nullptr;
+    ASSERT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    s->cmpiserv_non_performing = l.non_performing;
+    s->cmpiserv_flags2 = l.flags2;
+  }
+  cluster();
+  EXPECT_EQ(clusters(),
+            (Clusters{"WA010001:SEASONED BARE", "WA010002:S2 S1", "WA010003:NP", "APART:"}));
+}
+
+TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
+  struct Case {
+    const char *what;
+    void (*fill)(cmop, pool *);
+  };
+  const Case cases[] = {
+      {"cm_cluster_pools of pools with a pay day",
+       [](cmop owner, pool *p) { cm_pars_make_loanattrp(owner, p)->la_payday = 15; }},
+      {"cm_cluster_pools of pools with deferred interest",
+       [](cmop owner, pool *p) {
+         cm_malloc_piservp(owner, p)->cmpiserv_deferintp =
+             cmo_alloc_record<cmpiserv_deferint>(owner);
+       }},
+      {"cm_cluster_pools of pools paying less often than monthly",
+       [](cmop owner, pool *p) { cm_malloc_piservp(owner, p)->cmpiserv_pmts_per_year = 4; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *p = add_rate("P1", 6.0);
+    add_rate("P2", 6.0);
+    ASSERT_EQ(d.run([&] { c.fill(deal, p); }), 0) << d.msg();
+    EXPECT_NE(d.run([&] { cm_cluster_pools(deal); }), 0);
+    EXPECT_EQ(d.msg(), std::string(c.what) + " for deal TESTDEAL is not supported yet");
+    clear();
+  }
 }
 
 TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {
