@@ -42,10 +42,10 @@ void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
   acc->pcl_pmt_kind = pip->pi_gtpm_kind;
   acc->pcl_balloon_flag = pip->pi_balloon_io;
   acc->pcl_coupon_formula = pip->pi_coupon_type;
+  // The representative's day-count codes match the day counts it is handed.
   const cmpiserv *s = pip->pi_cmpiservp;
-  acc->pcl_dc_kind1 = s && s->cmpiserv_daycount ? static_cast<int8_t>(s->cmpiserv_daycount->method) : 0;
-  acc->pcl_dc_kind2 =
-      s && s->cmpiserv_daycount_servfee ? static_cast<int8_t>(s->cmpiserv_daycount_servfee->method) : 0;
+  acc->pcl_dc_kind1 = s ? cm_cluster_daycount_kind(s->cmpiserv_daycount.get()) : 0;
+  acc->pcl_dc_kind2 = s ? cm_cluster_daycount_kind(s->cmpiserv_daycount_servfee.get()) : 0;
   acc->pcl_attr1 = pip->pi_businessday;
   acc->pcl_attr2 = pip->pi_serv_businessday;
   if (pip->pi_bondp && !acc->pcl_pibond) acc->pcl_pibond = cm_copy_pi_bond(deal, pip->pi_bondp);

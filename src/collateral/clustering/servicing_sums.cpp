@@ -40,14 +40,18 @@ template <typename T> std::unique_ptr<T> copy_of(const std::unique_ptr<T> &from)
   return from ? std::make_unique<T>(*from) : nullptr;
 }
 
+std::unique_ptr<daycount> reduced_copy(const std::unique_ptr<daycount> &from) {
+  return cm_cluster_set_pclp_piserv_daycountp(from.get());
+}
+
 void first_member_copies(const cmpiserv *s, pcl_servicing *ps) {
   ps->ps_pmts_per_year = s->cmpiserv_pmts_per_year;
   ps->ps_freqmos = s->cmpiserv_freqmos;
   ps->ps_mast_bdconv = s->cmpiserv_mast_bdconv;
   for (int i = 0; i < 3; ++i) ps->ps_deal_words[i] = s->cmpiserv_deal_words[i];
-  ps->ps_daycount_mast = copy_of(s->cmpiserv_daycount_mast);
-  ps->ps_daycount = copy_of(s->cmpiserv_daycount);
-  ps->ps_daycount_servfee = copy_of(s->cmpiserv_daycount_servfee);
+  ps->ps_daycount_mast = reduced_copy(s->cmpiserv_daycount_mast);
+  ps->ps_daycount = reduced_copy(s->cmpiserv_daycount);
+  ps->ps_daycount_servfee = reduced_copy(s->cmpiserv_daycount_servfee);
   ps->ps_businessday = copy_of(s->cmpiserv_businessday);
   ps->ps_businessday2 = copy_of(s->cmpiserv_businessday2);
 }
@@ -85,6 +89,19 @@ void hand_over_forbearance(const pcl_servicing *ps, cmpiserv *s) {
 }
 
 } // namespace
+
+std::unique_ptr<daycount> cm_cluster_set_pclp_piserv_daycountp(const daycount *dc) {
+  if (!dc) return nullptr;
+  auto copy = std::make_unique<daycount>();
+  copy->method = cm_cluster_daycount_kind(dc);
+  copy->bond = dc->bond;
+  return copy;
+}
+
+int8_t cm_cluster_daycount_kind(const daycount *dc) {
+  if (!dc) return 0;
+  return static_cast<int8_t>(dc->method == DC_VECTOR ? DC_30360 : dc->method);
+}
 
 bool cm_cluster_top_has_handle(const cmo *deal) {
   const cmo *top = deal->matriarch ? deal->matriarch : deal;

@@ -47,6 +47,12 @@ struct pcl_servicing {
   double ps_forb_nonpbal = 0.0;
 };
 
+// The representative's copy of a member's day count: its method, a VECTOR day count (whose
+// per-period methods follow the member's own periods) read as 30/360; NULL for none.
+std::unique_ptr<daycount> cm_cluster_set_pclp_piserv_daycountp(const daycount *dc);
+// The method of that copy; 0 for none.
+int8_t cm_cluster_daycount_kind(const daycount *dc);
+
 // The top deal of the tree has a public handle.
 bool cm_cluster_top_has_handle(const cmo *deal);
 

@@ -95,6 +95,23 @@ TEST_F(ServicingSums, FlagsAreJoinedAndFirstMemberConventionsHandedOver) {
   release({a, b, rep});
 }
 
+TEST_F(ServicingSums, AVectorDayCountIsHandedOverAs30360) {
+  // The per-period methods follow the first member's own periods, not the representative's.
+  pool *a = member({1e6, 100, 0.0, 0.0, 0, 0});
+  a->pi_daycount = DC_VECTOR;
+  a->pi_cmpiservp->cmpiserv_daycount = std::make_unique<daycount>();
+  a->pi_cmpiservp->cmpiserv_daycount->method = DC_VECTOR;
+  a->pi_cmpiservp->cmpiserv_daycount->vector = {DC_ACTUAL360, DC_ACTUAL365};
+  a->pi_cmpiservp->cmpiserv_daycount->last = 1;
+  pool *rep = cluster({a});
+  ASSERT_NE(rep->pi_cmpiservp, nullptr);
+  ASSERT_NE(rep->pi_cmpiservp->cmpiserv_daycount, nullptr);
+  EXPECT_EQ(rep->pi_cmpiservp->cmpiserv_daycount->method, DC_30360);
+  EXPECT_TRUE(rep->pi_cmpiservp->cmpiserv_daycount->vector.empty());
+  EXPECT_EQ(rep->pi_daycount, DC_30360);
+  release({a, rep});
+}
+
 TEST_F(ServicingSums, MembersWithoutRecordsGiveNoServicingRecord) {
   pool *a = make({"L", 1, 1e6, 1.0, 6.0, 0.5, 360, 360, 0, 100.0, 100.0});
   pool *rep = cluster({a});
