@@ -15,6 +15,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/children/child_tranche_lookup.h"
+#include "parser/features/prefunding.h"
 
 namespace {
 
@@ -23,13 +24,31 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
+  if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND && pip->pi_cmpiservp &&
+      pip->pi_cmpiservp->cmpiserv_prefund_nmos > 0)
+    cm_cluster_unbuilt(deal, "Prefunded cluster members with servicing prefund months");
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
       pip->pi_groupno != acc->pcl_groupno)
     cm_cluster_unbuilt(deal, "Currency conversion of cluster members");
   if (deal->cluster && deal->cluster->cluster_user_fcn)
     cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
 }
+
+// A prefunding member is summed with its terms and ages before the prefunding months, and put
+// back however the accumulation ends.
+struct prefund_moved_back {
+  cmop deal;
+  pool *pip;
+  prefund_moved_back(cmop d, pool *p)
+      : deal(d), pip(p->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND ? p : nullptr) {
+    if (pip) cm_adjust_pi_for_prefund(deal, pip, 1);
+  }
+  ~prefund_moved_back() {
+    if (pip) cm_adjust_pi_for_prefund(deal, pip, 0);
+  }
+  prefund_moved_back(const prefund_moved_back &) = delete;
+  prefund_moved_back &operator=(const prefund_moved_back &) = delete;
+};
 
 void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
   acc->pcl_contrib_type = acc->pcl_contrib_type < 0 ? 0 : acc->pcl_contrib_type;
@@ -174,6 +193,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   acc->pcl_sum_actfactor += actfactor * o;
   acc->pcl_sum_factor2 += pip->pi_factor_pars * o;
   acc->pcl_sum_factor3 += pip->pi_factor_prev * w;
+  prefund_moved_back moved(deal, pip);
   term_sums(deal, pip, w, first, acc);
   acc->pcl_npools += 1;
   if (first)

@@ -8,10 +8,11 @@
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
 // The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
-// loanstat_sums.h, the penalty records penalty_sums.h. Built for pools of ordinary collateral
-// and ARM loans: a member with a child deal behind it, a prefunding period, or of another
-// currency, and the note-pool redirection and the cluster user callback, stop with
-// "<function> for deal <name> is not supported yet".
+// loanstat_sums.h, the penalty records penalty_sums.h. A prefunding member's terms and ages
+// are summed as they were before its prefunding months (cm_adjust_pi_for_prefund). Built for
+// pools of ordinary collateral and ARM loans: a prefunding member with prefund months of its
+// servicing record, a member of another currency, and the note-pool redirection and the
+// cluster user callback, stop with "<function> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,8 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/pool_bond.h"
+#include "collateral/clustering/cluster_pools.h"
+#include "parser/features/prefunding.h"
 
 namespace {
 
@@ -188,6 +190,11 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
     cm_free_pi_bond(deal, rep->pi_bondp);
     rep->pi_bondp = acc->pcl_pibond;
     acc->pcl_pibond = nullptr;
+  }
+  // A prefunding representative is moved on by its prefunding months, as its members were.
+  if (rep->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND) {
+    cm_adjust_pi_for_prefund(deal, rep, 0);
+    rep->pi_pars_wala = cm_clamp_loan_age(deal, rep);
   }
   cap_terms(deal, rep);
   // A representative without subset groups of its own is marked as set up without any.

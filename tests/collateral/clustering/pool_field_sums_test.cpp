@@ -133,4 +133,25 @@ TEST_F(PoolFieldSums, CodesComeFromTheFirstMemberWithABalance) {
   release(pools);
 }
 
+TEST_F(PoolFieldSums, PrefundingMembersAreSummedBeforeTheirPrefundingMonths) {
+  // Before their prefunding months of 7 and 6 the ages are 5 and 4: (5 x 2e6 + 4 x 3e6) / 5e6 =
+  // 4.4 gives 4, the prefunding months (7 x 2e6 + 6 x 3e6) / 5e6 = 6.4 give 6, so the
+  // representative is 4 + 6 = 10 months old; the ages themselves would average 10.8, or 11.
+  pool *a = make({"A", 1, 2e6, 1.0, 5.0, 0.25, 360, 348, 12, 100.0, 100.0});
+  pool *b = make({"B", 1, 3e6, 1.0, 5.0, 0.25, 360, 350, 10, 100.0, 100.0});
+  a->pi_prefund_mos = 7;
+  b->pi_prefund_mos = 6;
+  a->pi_gtpm_kind = b->pi_gtpm_kind = 4;
+  std::vector<pool *> pools = {a, b};
+  pool *rep = cluster(pools);
+  EXPECT_EQ(rep->pi_gtpm_kind, 4);
+  EXPECT_EQ(rep->pi_prefund_mos, 6);
+  EXPECT_EQ(rep->pi_wala, 10);
+  EXPECT_EQ(rep->pi_pars_wala, 10);
+  EXPECT_EQ(a->pi_wala, 12) << "the members are put back";
+  EXPECT_EQ(b->pi_origterm, 360);
+  pools.push_back(rep);
+  release(pools);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "collateral/clustering/wavg_pools.h"
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
+#include "deal/items/pool_side_records.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "support/taking_trap.h"
 
@@ -203,10 +204,12 @@ TEST_F(WavgDeal, ASyntheticGroupIsAveragedFromItsComponentsSums) {
 
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
   pool *p = add({"LST", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
-  p->pi_gtpm_kind = 4; // prefunded
+  p->pi_gtpm_kind = 4; // prefunded, with prefund months of its servicing record
+  ASSERT_EQ(d.run([&] { cm_malloc_piservp(deal, p)->cmpiserv_prefund_nmos = 3; }), 0) << d.msg();
   TakingTrap trap(deal);
   ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
-  EXPECT_TRUE(trap.took("cm_adjust_pi_for_prefund for deal TESTDEAL is not supported yet"));
+  EXPECT_TRUE(trap.took(
+      "Prefunded cluster members with servicing prefund months for deal TESTDEAL is not supported yet"));
   EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
 }
 
