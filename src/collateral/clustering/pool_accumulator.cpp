@@ -7,6 +7,7 @@
 
 #include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/cluster_user_calls.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
@@ -30,8 +31,6 @@ void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
       pip->pi_groupno != acc->pcl_groupno)
     cm_cluster_unbuilt(deal, "Currency conversion of cluster members");
-  if (deal->cluster && deal->cluster->cluster_user_fcn)
-    cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
 }
 
 // A prefunding member is summed with its terms and ages before the prefunding months, and put
@@ -196,6 +195,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   prefund_moved_back moved(deal, pip);
   term_sums(deal, pip, w, first, acc);
   acc->pcl_npools += 1;
+  cm_cluster_user_call(deal, pip, w, acc);
   if (first)
     first_member_fields(deal, pip, acc);
   else if (pip->pi_amort_type != acc->pcl_amort_type)

@@ -11,8 +11,9 @@
 // loanstat_sums.h, the penalty records penalty_sums.h. A prefunding member's terms and ages
 // are summed as they were before its prefunding months (cm_adjust_pi_for_prefund). Built for
 // pools of ordinary collateral and ARM loans: a prefunding member with prefund months of its
-// servicing record, a member of another currency, and the note-pool redirection and the
-// cluster user callback, stop with "<function> for deal <name> is not supported yet".
+// servicing record, a member of another currency and the note-pool redirection stop with
+// "<function> for deal <name> is not supported yet". The cluster user callback is called for
+// every member (collateral/clustering/cluster_user_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/cluster_user_calls.h"
 #include "collateral/clustering/wavg_pools.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/group_record.h"
@@ -119,7 +119,6 @@ void cm_cluster_accum_synthetic_pseudogroup(cmop deal, group *g, pclp *accs) {
     const pcl *b = accs[no];
     if (!b) continue;
     add_component(*b, *a);
-    if (deal->cluster && deal->cluster->cluster_user_fcn)
-      cm_cluster_unbuilt(deal, "Cluster user callback of synthetic groups");
+    cm_cluster_user_call(deal, c->gp_wavg_pip, b->pcl_sum_bal, a);
   }
 }

@@ -10,10 +10,9 @@
 // sums merged (a slot that met an unknown speed in a component stays unknown); the loan-status
 // mark once a component has it. The other sums (the
 // current payments, pay days, day lags, interest-only months, delay days, excess spreads and
-// the servicing, penalty and ARM step sums) are not carried over.
-//
-// Not built yet: the cluster user callback on the components' sums stops with
-// "Cluster user callback of synthetic groups for deal <name> is not supported yet".
+// the servicing, penalty and ARM step sums) are not carried over. The cluster user callback
+// (collateral/clustering/cluster_user_calls.h) is called once per component with the
+// component's pool and balance.
 #pragma once
 
 #include "collateral/clustering/pool_accumulator.h"

@@ -275,6 +275,38 @@ TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
   }
 }
 
+// What the cluster user callback saw: the pools and weights, and the data words released.
+struct UserCalls {
+  std::vector<std::string> pools;
+  std::vector<double> weights;
+  int32_t released = 0;
+};
+UserCalls *user_calls = nullptr;
+
+TEST_F(ClusterDeal, TheClusterUserCallbackSeesEveryMemberAndItsDataGoesWithTheCluster) {
+  UserCalls calls;
+  user_calls = &calls;
+  deal->cluster->cluster_user_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](OCMO *, pool *p, int32_t, double w, void **data) {
+        user_calls->pools.push_back(p->pi_pnum);
+        user_calls->weights.push_back(w);
+        *data = user_calls;
+      });
+  deal->cluster->cluster_user_free_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](void *data, int32_t) { ++static_cast<UserCalls *>(data)->released; });
+  add_rate("P1", 6.0);
+  add_rate("P2", 6.0)->pi_factor = 0.5;
+  cluster();
+  EXPECT_EQ(calls.pools, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_EQ(calls.weights, (std::vector<double>{100000.0, 50000.0}));
+  ASSERT_NE(deal->run.pools->pi_clusterp, nullptr);
+  EXPECT_EQ(deal->run.pools->pi_clusterp->picl_user_data, &calls);
+  EXPECT_EQ(calls.released, 0);
+  clear();
+  EXPECT_EQ(calls.released, 1) << "released once, with the representative";
+  user_calls = nullptr;
+}
+
 TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {
   add_rate("NEG1", 6.0)->pi_noamort_mos = -1;
   add_rate("NEG2", 6.0)->pi_amort_type = 13;
