@@ -83,6 +83,17 @@ struct WavgDeal : PoolDeal {
   }
 };
 
+// The pool's histories are the balance-weighted ones; a slot some pool had no value for has none.
+void expect_histories(const pool *w, const Means &m) {
+  for (int k = 0; k < 6; ++k) {
+    if (m.psa_none[k])
+      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
+    else
+      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
+    EXPECT_NEAR(w->pi_cpr_hist[k], m.cpr_w[k] / m.balance, 1e-4) << "slot " << k;
+  }
+}
+
 void expect_means(const pool *w, const group *g, int32_t groupno, const char *pnum) {
   SCOPED_TRACE("group " + std::to_string(groupno));
   const Means m(groupno);
@@ -104,13 +115,7 @@ void expect_means(const pool *w, const group *g, int32_t groupno, const char *pn
   EXPECT_EQ(w->pi_remterm2, int_dbldiv(m.rem_w, m.balance));
   EXPECT_EQ(w->pi_origterm, int_dbldiv(m.orig_w, m.balance));
   EXPECT_EQ(w->pi_wala, int_dbldiv(m.wala_w, m.balance));
-  for (int k = 0; k < 6; ++k) {
-    if (m.psa_none[k])
-      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
-    else
-      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
-    EXPECT_NEAR(w->pi_cpr_hist[k], m.cpr_w[k] / m.balance, 1e-4) << "slot " << k;
-  }
+  expect_histories(w, m);
 }
 
 TEST_F(WavgDeal, TheDriverBuildsBalanceWeightedPoolsOfEveryGroupAndTheDeal) {
@@ -194,12 +199,7 @@ TEST_F(WavgDeal, ASyntheticGroupIsAveragedFromItsComponentsSums) {
   EXPECT_DOUBLE_EQ(synthetic->gp_wavg_coupon, w->pi_wac);
   EXPECT_EQ(w->pi_remterm, int_dbldiv(m.rem_w, m.balance));
   EXPECT_EQ(w->pi_wala, int_dbldiv(m.wala_w, m.balance));
-  for (int k = 0; k < 6; ++k) {
-    if (m.psa_none[k])
-      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
-    else
-      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
-  }
+  expect_histories(w, m);
 }
 
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
