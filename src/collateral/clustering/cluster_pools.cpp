@@ -13,6 +13,7 @@
 #include "collateral/clustering/cluster_strids.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/feature_keys.h"
+#include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/penalty_keys.h"
 #include "collateral/clustering/servicing_keys.h"
 #include "collateral/clustering/pool_liveness.h"
@@ -166,6 +167,11 @@ void identity_keys(splitter &s) {
     return t == 27 || t == 28 || t == 29 ? 45 : t;
   });
   s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_gtpm_kind); });
+  for (int32_t no = 0; no < deal->loandata.n && !s.all_single(); ++no) {
+    if (!cm_cluster_loandata_item(deal, no)) continue;
+    cluster_strid ids;
+    s.by_int([deal, &ids, no](const pool *p) { return cm_cluster_loandata_id(deal, ids, p, no); });
+  }
 }
 
 // The amortisation keys.

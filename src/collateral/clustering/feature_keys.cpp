@@ -38,7 +38,6 @@ const char *loanattr_unbuilt(const loanattr *la) {
   if (la->la_lstat_bal_factor != CMO_LSTAT_NO_FACTOR)
     return "cm_cluster_pools of loans with a loan-status balance factor";
   if (la->la_orig_balloon) return "cm_cluster_pools of loans with an original balloon";
-  if (la->la_loandata) return "cm_cluster_pools of loans with loan data";
   if (la->la_firstn_accrual_days != 0.0 || la->la_accrual_days[0] != 0.0 ||
       la->la_accrual_start_date)
     return "cm_cluster_pools of loans with first accrual days";

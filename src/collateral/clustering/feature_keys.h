@@ -14,7 +14,7 @@
 // Not built yet, each stopping the pool with "cm_cluster_pools of <what> for deal <name> is not
 // supported yet": the pay-day key, and loan attributes the representative would not carry (TBA
 // marks, cross-links, a non-GNMA actual factor, loan-status balance factors, the balloon before
-// extension, loan data, first accrual days, note associations); penalty formulas.
+// extension, first accrual days, note associations); penalty formulas.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/cluster_user_calls.h"
+#include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
@@ -219,6 +220,7 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   cm_cluster_accum_loanstat(pip, w, acc);
   cm_cluster_accum_ym(deal, pip, w, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
+  cm_cluster_accum_pclp_loandata(deal, pip, acc, w);
 }
 
 void cm_cluster_accum_prephist(const float *hist, float *sums, double w) {

@@ -21,6 +21,7 @@
 
 #include "api/ocmo.h"
 #include "collateral/clustering/arm_sums.h"
+#include "deal/items/loan_data_values.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -139,6 +140,12 @@ struct pcl {
   // first member that keeps loan values (collateral/clustering/loanval_sums.h).
   std::vector<double> pcl_dv_serv;
   std::vector<double> pcl_dv_coll;
+  // The loan-data sums by name number: the value, the weight sum and whether a member gave the
+  // item, made with the first member that gives a value (collateral/clustering/loandata_sums.h).
+  std::vector<cmo_loandata> pcl_ld_vals;
+  std::vector<double> pcl_ld_wts;
+  std::vector<uint8_t> pcl_ld_held;
+  int32_t pcl_ld_n = 0;
   // The cluster user callback's data word and its release function.
   void *pcl_user_data = nullptr;
   ocmo_callback_fcn pcl_user_free = nullptr;

@@ -5,6 +5,7 @@
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
@@ -200,5 +201,6 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
   // A representative without subset groups of its own is marked as set up without any.
   if (!cm_pi_internal_is_private(rep))
     rep->pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+  cm_cluster_waccum_loandata(deal, acc, rep);
   return acc->pcl_npools;
 }
