@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collateral/clustering/arm_keys.h"
 #include "collateral/clustering/cluster_build.h"
 #include "collateral/clustering/cluster_strids.h"
 #include "collateral/clustering/cluster_unbuilt.h"
@@ -36,6 +37,9 @@ constexpr int8_t kCategoryNotClustered = 13;
 constexpr int8_t kCategory11 = 11;
 constexpr uint8_t kAmortNotClustered = 13;
 constexpr uint8_t kAmortInterestFirst = 2;
+constexpr int32_t kDummyIndex = -999;
+// Steps after the first that are keyed one by one (the count is a signed byte).
+constexpr int32_t kMaxFurtherArmSteps = 127;
 
 // The default gross-rate bands: k squared over 2 for k = 0 to 6, below a first point -1.
 const double kDefaultBands[] = {-1.0, 0.0, 0.5, 2.0, 4.5, 8.0, 12.5, 18.0};
@@ -55,7 +59,6 @@ double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
 
 // What the keys not built yet would have to tell apart.
 const char *unbuilt_feature(const pool *p) {
-  if (p->pi_armp) return "cm_cluster_pools of ARM pools";
   if (const char *what = cm_cluster_serv_unbuilt(p)) return what;
   return cm_cluster_feature_unbuilt(p);
 }
@@ -174,6 +177,52 @@ void identity_keys(splitter &s) {
   }
 }
 
+// The ARM step keys, step position by step position, and the current-payment mark.
+void arm_keys(splitter &s) {
+  cmop deal = s.deal;
+  if (!deal->coll.cmo_coll_has_arm) return;
+  const OCMOMISC_CLUSTER &c = *deal->cluster;
+  if (c.cluster_arm_reset_detail) cm_cluster_unbuilt(deal, "cm_cluster_pools ARM reset-detail key");
+  int32_t further = 1;
+  for (const cluster_item &it : s.items)
+    further = std::max(further, cm_cluster_further_arm_steps(it.pip));
+  further = std::min(further, kMaxFurtherArmSteps);
+  for (int32_t i = 0; i <= further; ++i) {
+    // A step the pool's chain does not reach keys as -i.
+    const auto step = [i](auto field) {
+      return [i, field](const pool *p) {
+        const pi_arm *a = nextarm(p, i);
+        return a ? static_cast<int32_t>(field(p, a)) : -i;
+      };
+    };
+    // The reset periods of a lone first step without an index do not count.
+    const auto lone = [](const pool *p, const pi_arm *a) {
+      return a == p->pi_armp && a->piarm_index_code == kDummyIndex && !a->piarm_next;
+    };
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_index_code; }));
+    if (c.cluster_arm_reset_detail)
+      s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_ntill_intreset; }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_intreset_freq;
+    }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_ntill_pmtreset;
+    }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_pmtreset_freq;
+    }));
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_index_kind; }));
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_negam_limit_action; }));
+    if (c.cluster_narmmargins > 1)
+      s.by_double([i](const pool *p) {
+        const pi_arm *a = nextarm(p, i);
+        return a ? a->piarm_margin : -100.0 * i;
+      }, c.cluster_narmmargins, 0.0, nullptr, 5e-5);
+    if (i > 0) s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_stage_start; }));
+  }
+  s.by_int([](const pool *p) { return p->pi_curpmt > 0.0 ? 1 : 0; });
+}
+
 // The amortisation keys.
 void amortisation_keys(splitter &s) {
   s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_amort_type); });
@@ -206,9 +255,12 @@ void loanval_and_servicing_keys(splitter &s) {
       s.by_double([deal, v](const pool *p) {
         return cm_access_pip_collat_loanval_definevar(deal, p, 0, v->dv_count);
       }, 0, 9e-32, nullptr, 0.0);
-  if (s.all_single() || !deal->coll.cmo_coll_has_piserv_info) return;
-  s.by_int(cm_cluster_serv_presence_key);
-  s.by_int(cm_cluster_serv_nonperforming_key);
+  if (s.all_single()) return;
+  if (deal->coll.cmo_coll_has_piserv_info) {
+    s.by_int(cm_cluster_serv_presence_key);
+    s.by_int(cm_cluster_serv_nonperforming_key);
+  }
+  s.by_int([](const pool *p) { return p->pi_armp && p->pi_armp->arm_stepup ? 1 : 0; });
 }
 
 // The rate, term and age keys of the settings, the default bands, balloons and the factor sign.
@@ -319,6 +371,7 @@ void cm_cluster_pools(cmop deal) {
   if (!pools.empty()) {
     splitter s(deal, pools);
     identity_keys(s);
+    if (!s.all_single()) arm_keys(s);
     if (!s.all_single()) amortisation_keys(s);
     if (!s.all_single()) loanval_and_servicing_keys(s);
     if (!s.all_single()) {

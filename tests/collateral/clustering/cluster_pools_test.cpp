@@ -15,6 +15,7 @@
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/prefund_keywords.h"
+#include "parser/features/arm_stages.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
 
@@ -219,6 +220,36 @@ TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
     EXPECT_EQ(clusters(), c.expected);
     clear();
   }
+}
+
+TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
+  deal->coll.cmo_coll_has_arm = 1;
+  const struct {
+    const char *name;
+    int32_t steps;       // 0: a fixed-rate pool
+    int32_t reset_freq;  // of the first step
+  } loans[] = {{"F1", 0, 0}, {"A1", 1, 12}, {"A3", 1, 6},
+               {"A4", 2, 12}, {"A2", 1, 12}, {"F2", 0, 0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    pi_arm **link = &p->pi_armp;
+    for (int32_t i = 0; i < l.steps; ++i) {
+      pi_arm *a = cmo_alloc_record<pi_arm>(deal);
+      cm_init_armp(a);
+      a->piarm_index_code = 5;
+      a->piarm_margin = 2.5;
+      a->piarm_index_mult = 1.0;
+      a->piarm_ntill_intreset = a->piarm_ntill_pmtreset = 3;
+      a->piarm_intreset_freq = a->piarm_pmtreset_freq = i == 0 ? l.reset_freq : 12;
+      a->piarm_stage_start = i == 0 ? 0 : 120;
+      *link = a;
+      link = &a->piarm_next;
+    }
+  }
+  cluster();
+  // The index (0 for a fixed-rate pool) first, then the first step's reset period, then the
+  // second step's index (-1 for a pool without one).
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
 }
 
 TEST_F(ClusterDeal, ServicingRecordsAreKeyedByWhatTheyHold) {
