@@ -100,7 +100,8 @@ std::unique_ptr<daycount> cm_cluster_set_pclp_piserv_daycountp(const daycount *d
 
 int8_t cm_cluster_daycount_kind(const daycount *dc) {
   if (!dc) return 0;
-  return static_cast<int8_t>(dc->method == DC_VECTOR ? DC_30360 : dc->method);
+  if (dc->method == DC_VECTOR) return DC_30360;
+  return static_cast<int8_t>(dc->method);
 }
 
 bool cm_cluster_top_has_handle(const cmo *deal) {
