@@ -12,6 +12,7 @@
 
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/pool_deal_fixture.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/prefund_keywords.h"
@@ -250,6 +251,34 @@ TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
   // The index (0 for a fixed-rate pool) first, then the first step's reset period, then the
   // second step's index (-1 for a pool without one).
   EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
+}
+
+TEST_F(ClusterDeal, ConstantPaymentLoansAreKeyedByNoNegamAndSchedulesByLength) {
+  const struct {
+    const char *name;
+    uint8_t amort_type;
+    int32_t no_negam, sched_len;
+  } loans[] = {{"CP1", 11, 0, 0}, {"CPN", 11, 1, 0}, {"CP2", 11, 0, 0},
+               {"S12", 0, 0, 12}, {"S24", 0, 0, 24}, {"R", 0, 0, 0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    p->pi_amort_type = l.amort_type;
+    cmpiserv *s = nullptr;
+    ASSERT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    if (l.amort_type == 11) {
+      s->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+      s->cmpiserv_amortp->constant_pmt = 1000.0;
+      s->cmpiserv_amortp->constant_pmt_remterm = -1;
+      s->cmpiserv_amortp->no_negam = l.no_negam;
+    }
+    if (l.sched_len) {
+      s->serv_amort_sched = cmo_alloc_vector<double>(deal, l.sched_len + 1);
+      s->serv_amort_sched_len = l.sched_len;
+    }
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:R", "WA010002:S12", "WA010003:S24", "WA010004:CP2 CP1",
+                                  "WA010005:CPN"}));
 }
 
 TEST_F(ClusterDeal, ServicingRecordsAreKeyedByWhatTheyHold) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "deal/items/definevar.h"
@@ -12,7 +14,9 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/pool_deal_fixture.h"
+#include "deal/items/pool_cluster.h"
 
 namespace {
 
@@ -72,6 +76,33 @@ TEST_F(LoanvalSums, ValuesFollowEachVariablesClusterMethod) {
   EXPECT_DOUBLE_EQ(own, 7.0);
   pools.push_back(rep);
   release(pools);
+}
+
+TEST_F(LoanvalSums, TheClusteringKeepsApartLoansWhoseSeparateValuesDiffer) {
+  // The third STATIC variable is declared CLUSTER SEPARATE: 7, 9 and 7 give two clusters; the
+  // summed and weighted ones do not part loans.
+  deal->cluster->cluster_with_details = 1;
+  pool *loans[] = {member(1e6, {2.0, 4.0, 7.0}, 10.0), member(1e6, {3.0, 8.0, 9.0}, 30.0),
+                   member(1e6, {5.0, 1.0, 7.0}, 20.0)};
+  const char *names[] = {"A", "B", "C"};
+  pool *tail = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    std::strcpy(loans[i]->pi_pnum, names[i]);
+    (tail ? tail->pi_next : deal->run.pools) = loans[i];
+    tail = loans[i];
+  }
+  ASSERT_EQ(d.run([&] { cm_cluster_pools(deal); }), 0) << d.msg();
+  std::vector<std::string> members;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) {
+    std::string m;
+    for (const pool *q = p->pi_clusterp->picl_members; q; q = q->pi_next) m += q->pi_pnum;
+    members.push_back(m);
+  }
+  EXPECT_EQ(members, (std::vector<std::string>{"CA", "B"}));
+  while (pool *p = deal->run.pools) {
+    deal->run.pools = p->pi_next;
+    cm_free_pip(deal, p);
+  }
 }
 
 TEST_F(LoanvalSums, MembersWithoutValuesGiveTheRepresentativeNone) {
