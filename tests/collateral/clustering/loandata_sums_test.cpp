@@ -83,17 +83,8 @@ TEST_F(LoandataSums, TheClusteringKeysMembersByTheirTexts) {
   append(loan("B", 1e6, 200.0, 6.0, "OTHER"));
   append(loan("C", 1e6, 300.0, 8.0, "ACME"));
   ASSERT_EQ(d.run([&] { cm_cluster_pools(deal); }), 0) << d.msg();
-  std::vector<std::string> members;
-  for (const pool *p = deal->run.pools; p; p = p->pi_next) {
-    std::string names;
-    for (const pool *m = p->pi_clusterp->picl_members; m; m = m->pi_next) names += m->pi_pnum;
-    members.push_back(names);
-  }
-  EXPECT_EQ(members, (std::vector<std::string>{"CA", "B"}));
-  while (pool *p = deal->run.pools) {
-    deal->run.pools = p->pi_next;
-    cm_free_pip(deal, p);
-  }
+  EXPECT_EQ(cluster_members(), (std::vector<std::string>{"CA", "B"}));
+  free_pool_list();
 }
 
 } // namespace

@@ -92,17 +92,8 @@ TEST_F(LoanvalSums, TheClusteringKeepsApartLoansWhoseSeparateValuesDiffer) {
     tail = loans[i];
   }
   ASSERT_EQ(d.run([&] { cm_cluster_pools(deal); }), 0) << d.msg();
-  std::vector<std::string> members;
-  for (const pool *p = deal->run.pools; p; p = p->pi_next) {
-    std::string m;
-    for (const pool *q = p->pi_clusterp->picl_members; q; q = q->pi_next) m += q->pi_pnum;
-    members.push_back(m);
-  }
-  EXPECT_EQ(members, (std::vector<std::string>{"CA", "B"}));
-  while (pool *p = deal->run.pools) {
-    deal->run.pools = p->pi_next;
-    cm_free_pip(deal, p);
-  }
+  EXPECT_EQ(cluster_members(), (std::vector<std::string>{"CA", "B"}));
+  free_pool_list();
 }
 
 TEST_F(LoanvalSums, MembersWithoutValuesGiveTheRepresentativeNone) {
