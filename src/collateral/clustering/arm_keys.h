@@ -14,9 +14,8 @@
 
 #include <cstdint>
 
+#include "collateral/clustering/arm_steps.h"
 #include "deal/items/pools.h"
 
-// The i-th step of the pool's ARM chain (the first for i <= 0); NULL past the chain's end.
-const pi_arm *nextarm(const pool *pip, int32_t i);
 // The number of steps after the first.
 int32_t cm_cluster_further_arm_steps(const pool *pip);
