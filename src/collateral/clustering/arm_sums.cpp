@@ -251,6 +251,7 @@ void schedule_of(cmop deal, const pcl_arm_sums &acc, double Ws, pool *rep) {
     a->piarm_intreset_freq = a->piarm_pmtreset_freq = kNoReset;
     a->piarm_life_cap = a->piarm_reset_cap = a->piarm_reset_floor = kNoValue;
     rep->pi_armp = a;
+    if (rep->pi_pars_wala == CMO_PI_UNSET_INT) rep->pi_pars_wala = 0;
   }
   int32_t count = 0;
   bool second = false;

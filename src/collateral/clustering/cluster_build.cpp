@@ -52,6 +52,18 @@ void release_members(cmop deal, pi_cluster *c) {
   }
 }
 
+// The cluster user callback's data goes with the representative, released with its cluster
+// record.
+void hand_over_user_data(cmop deal, pcl *acc, pool *rep) {
+  if (!acc->pcl_user_data) return;
+  pi_cluster *c = cm_pi_cluster_of(deal, rep);
+  if (!c) return;
+  cm_release_picluster_userdata(c);
+  c->picl_user_data = acc->pcl_user_data;
+  c->picl_user_free = deal->cluster ? deal->cluster->cluster_user_free_fcn : nullptr;
+  acc->pcl_user_data = nullptr;
+}
+
 } // namespace
 
 void cm_cluster_addto_pi_cluster(cmop deal, pool *rep, pool *member) {
@@ -87,6 +99,7 @@ void cm_build_pool_from_cluster(cmop deal, const std::vector<pool *> &members, p
     }
   }
   cm_cluster_waccum(deal, acc, rep);
+  hand_over_user_data(deal, acc, rep);
   if (deal->closing_sched_case != 2) name_pool(rep, counters);
   cap_terms(deal, rep, warning);
   rep->pi_next = nullptr;

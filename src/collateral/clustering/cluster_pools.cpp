@@ -9,11 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "collateral/clustering/arm_keys.h"
 #include "collateral/clustering/cluster_build.h"
+#include "collateral/clustering/cluster_strids.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/feature_keys.h"
+#include "collateral/clustering/loandata_sums.h"
+#include "collateral/clustering/penalty_keys.h"
+#include "collateral/clustering/servicing_keys.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/definevar.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 #include "util/clusters.h"
@@ -29,6 +37,9 @@ constexpr int8_t kCategoryNotClustered = 13;
 constexpr int8_t kCategory11 = 11;
 constexpr uint8_t kAmortNotClustered = 13;
 constexpr uint8_t kAmortInterestFirst = 2;
+constexpr int32_t kDummyIndex = -999;
+// Steps after the first that are keyed one by one (the count is a signed byte).
+constexpr int32_t kMaxFurtherArmSteps = 127;
 
 // The default gross-rate bands: k squared over 2 for k = 0 to 6, below a first point -1.
 const double kDefaultBands[] = {-1.0, 0.0, 0.5, 2.0, 4.5, 8.0, 12.5, 18.0};
@@ -48,16 +59,14 @@ double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
 
 // What the keys not built yet would have to tell apart.
 const char *unbuilt_feature(const pool *p) {
-  if (p->pi_armp) return "cm_cluster_pools of ARM pools";
-  if (p->pi_cmpiservp) return "cm_cluster_pools of pools with servicing records";
-  if (p->pi_loanattrp) return "cm_cluster_pools of pools with loan attributes";
-  if (p->pi_ymp) return "cm_cluster_pools of pools with prepayment penalties";
-  return nullptr;
+  if (const char *what = cm_cluster_serv_unbuilt(p)) return what;
+  return cm_cluster_feature_unbuilt(p);
 }
 
 bool clusterable(cmop deal, const pool *p) {
   if (p->pi_cmop || p->pi_noamort_mos < 0 || p->pi_amort_type == kAmortNotClustered ||
-      p->pi_category == kCategoryNotClustered)
+      p->pi_category == kCategoryNotClustered || !cm_cluster_feature_clusterable(deal, p) ||
+      !cm_cluster_serv_clusterable(p))
     return false;
   if (const char *what = unbuilt_feature(p)) {
     cm_cluster_unbuilt(deal, what);
@@ -161,6 +170,57 @@ void identity_keys(splitter &s) {
     return t == 27 || t == 28 || t == 29 ? 45 : t;
   });
   s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_gtpm_kind); });
+  for (int32_t no = 0; no < deal->loandata.n && !s.all_single(); ++no) {
+    if (!cm_cluster_loandata_item(deal, no)) continue;
+    cluster_strid ids;
+    s.by_int([deal, &ids, no](const pool *p) { return cm_cluster_loandata_id(deal, ids, p, no); });
+  }
+}
+
+// The ARM step keys, step position by step position, and the current-payment mark.
+void arm_keys(splitter &s) {
+  cmop deal = s.deal;
+  if (!deal->coll.cmo_coll_has_arm) return;
+  const OCMOMISC_CLUSTER &c = *deal->cluster;
+  if (c.cluster_arm_reset_detail) cm_cluster_unbuilt(deal, "cm_cluster_pools ARM reset-detail key");
+  int32_t further = 1;
+  for (const cluster_item &it : s.items)
+    further = std::max(further, cm_cluster_further_arm_steps(it.pip));
+  further = std::min(further, kMaxFurtherArmSteps);
+  for (int32_t i = 0; i <= further; ++i) {
+    // A step the pool's chain does not reach keys as -i.
+    const auto step = [i](auto field) {
+      return [i, field](const pool *p) {
+        const pi_arm *a = nextarm(p, i);
+        return a ? static_cast<int32_t>(field(p, a)) : -i;
+      };
+    };
+    // The reset periods of a lone first step without an index do not count.
+    const auto lone = [](const pool *p, const pi_arm *a) {
+      return a == p->pi_armp && a->piarm_index_code == kDummyIndex && !a->piarm_next;
+    };
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_index_code; }));
+    if (c.cluster_arm_reset_detail)
+      s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_ntill_intreset; }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_intreset_freq;
+    }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_ntill_pmtreset;
+    }));
+    s.by_int(step([lone](const pool *p, const pi_arm *a) {
+      return lone(p, a) ? kDummyIndex : a->piarm_pmtreset_freq;
+    }));
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_index_kind; }));
+    s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_negam_limit_action; }));
+    if (c.cluster_narmmargins > 1)
+      s.by_double([i](const pool *p) {
+        const pi_arm *a = nextarm(p, i);
+        return a ? a->piarm_margin : -100.0 * i;
+      }, c.cluster_narmmargins, 0.0, nullptr, 5e-5);
+    if (i > 0) s.by_int(step([](const pool *, const pi_arm *a) { return a->piarm_stage_start; }));
+  }
+  s.by_int([](const pool *p) { return p->pi_curpmt > 0.0 ? 1 : 0; });
 }
 
 // The amortisation keys.
@@ -171,11 +231,36 @@ void amortisation_keys(splitter &s) {
     if (p->pi_noamort_mos >= 1) return (std::min(p->pi_noamort_mos, p->pi_remterm) + 5) / 12 - 1000;
     return p->pi_balloon == 0 ? (p->pi_remterm + 5) / 12 : -1;
   });
+  s.by_int(cm_cluster_constant_pmt_key);
+  s.by_int(cm_cluster_amort_sched_key);
   s.by_int([](const pool *p) { return p->pi_category == kCategory11 ? 1 : 0; });
   if (s.deal->cluster->cluster_pct_detail) {
     s.by_double([](const pool *p) { return p->pi_pct; }, 0, 1e-6, nullptr, 1e-6);
     s.by_double([](const pool *p) { return p->pi_int_pct; }, 0, 1e-6, nullptr, 1e-6);
   }
+}
+
+// The values of the LOANVAL variables declared CLUSTER SEPARATE, and the servicing records.
+void loanval_and_servicing_keys(splitter &s) {
+  cmop deal = s.deal;
+  for (const definevar *v = deal->definevars; v; v = v->next)
+    if (v->kind == CMO_DEFVAR_STATIC && v->subkind == CMO_STATIC_LOANVAL &&
+        v->cluster_method == CMO_LOANVAL_CLUSTER_SEPARATE)
+      s.by_double([deal, v](const pool *p) {
+        return cm_get_static_loanval_definevar(deal, p, v->dv_count);
+      }, 0, 9e-32, nullptr, 0.0);
+  for (const definevar *v = deal->definevars; v; v = v->next)
+    if (v->kind == CMO_DEFVAR_COLLAT && v->subkind == CMO_COLLAT_LOANVAL &&
+        v->cluster_method == CMO_LOANVAL_CLUSTER_SEPARATE)
+      s.by_double([deal, v](const pool *p) {
+        return cm_access_pip_collat_loanval_definevar(deal, p, 0, v->dv_count);
+      }, 0, 9e-32, nullptr, 0.0);
+  if (s.all_single()) return;
+  if (deal->coll.cmo_coll_has_piserv_info) {
+    s.by_int(cm_cluster_serv_presence_key);
+    s.by_int(cm_cluster_serv_nonperforming_key);
+  }
+  s.by_int([](const pool *p) { return p->pi_armp && p->pi_armp->arm_stepup ? 1 : 0; });
 }
 
 // The rate, term and age keys of the settings, the default bands, balloons and the factor sign.
@@ -227,6 +312,18 @@ void balloon_and_sign_keys(splitter &s) {
     s.by_int([](const pool *p) { return p->pi_factor >= 0.0 ? 1 : 0; });
 }
 
+// The penalty schedules and the draw periods.
+void penalty_and_draw_keys(splitter &s, const std::vector<pool *> &pools) {
+  cmop deal = s.deal;
+  if (cm_cluster_keys_penalties(deal)) {
+    cm_cluster_drop_expired_ym(deal, pools);
+    cluster_strid ids;
+    s.by_int([deal, &ids](const pool *p) { return ym_clusterid(deal, ids, p); });
+  }
+  if (cm_cluster_keys_draws(deal))
+    s.by_int([deal](const pool *p) { return cm_cluster_draw_key(deal, p); });
+}
+
 // Takes the clusterable pools out of the deal's list, in order; the rest stay in it.
 std::vector<pool *> take_clusterable(cmop deal, rate_span &span) {
   std::vector<pool *> taken;
@@ -274,11 +371,14 @@ void cm_cluster_pools(cmop deal) {
   if (!pools.empty()) {
     splitter s(deal, pools);
     identity_keys(s);
+    if (!s.all_single()) arm_keys(s);
     if (!s.all_single()) amortisation_keys(s);
+    if (!s.all_single()) loanval_and_servicing_keys(s);
     if (!s.all_single()) {
       rate_and_term_keys(s, span);
       balloon_and_sign_keys(s);
     }
+    if (!s.all_single()) penalty_and_draw_keys(s, pools);
     s.final_order();
     std::vector<int32_t> counters(static_cast<size_t>(deal->top_groupno) + 1, 0);
     for (const std::vector<pool *> &run : s.clusters())

@@ -6,18 +6,26 @@
 // and the pools that cannot be clustered follow them unchanged, in their order.
 //
 // Keys, in order: the group (when the deal has several), paid-down pools apart, category,
-// agency, cash-flow type (27, 28 and 29 as 45), the prefunding kind, the amortisation type and
+// agency, cash-flow type (27, 28 and 29 as 45), the prefunding kind, the texts of the loan-data
+// items required for clustering (collateral/clustering/loandata_sums.h), the ARM steps
+// (collateral/clustering/arm_keys.h), the amortisation type and
 // the interest-only months of type 2, category 11, the principal and interest percentages (with
 // the percentage detail), the gross rate (by count or break points), the remaining term (by count,
 // by break points given from the top, or by a width), the loan age clamped for averaging, the net
-// rate, the default gross-rate bands, the months to the balloon and, in a deal with a negative
-// factor, the factor's sign; finally the pools' list order within each cluster.
+// rate, the default gross-rate bands, the months to the balloon, in a deal with a negative
+// factor the factor's sign, and the penalty schedules and draw periods
+// (collateral/clustering/feature_keys.h); finally the pools' list order within each cluster.
+// Between the amortisation and the rate keys: the constant-payment NO_NEGAM mark and the
+// SCHEDULE AMORT length, the values of the LOANVAL variables declared CLUSTER SEPARATE, the
+// servicing records (collateral/clustering/servicing_keys.h) and the first ARM step's step-up
+// mark.
 //
 // A pool is clusterable unless it stands for a child deal, has negative interest-only months,
-// amortisation type 13 or category 13. The keys of ARM steps, servicing records, loan
-// attributes, prepayment penalties, loan data and subset groups are not built yet: such a pool
-// stops the clustering with "cm_cluster_pools of <what> for deal <name> is not supported yet"
-// and, when that error comes back, stays as it is.
+// amortisation type 13 or category 13, its servicing record keeps it apart, or the settings
+// keep its draw period, balloon extensions or penalty apart. The keys of subset groups, the ARM
+// reset detail and the servicing features and loan attributes named in servicing_keys.h and
+// feature_keys.h are not built yet: such a pool stops the clustering with "cm_cluster_pools of
+// <what> for deal <name> is not supported yet" and, when that error comes back, stays as it is.
 #pragma once
 
 #include "deal/record/deal.h"

@@ -3,19 +3,29 @@
 // accumulator keeps a copy of the first member's penalty schedule (`pcl_ymp`), and the
 // representative gets a copy of that.
 //
-// Not built yet, each stopping with "<feature> for deal <name> is not supported yet": penalty
+// Without detail, a schedule still running at the member's age is summed when its penalty type
+// from the age on (ym_vecttype) is one plain type: a percentage (4), a percentage of the
+// original balance (5) or yield maintenance (8). The sums run from the member's age: a
+// percentage adds its value x w, yield maintenance adds w for each period it applies. The
+// representative's schedule starts at its own age: its periods up to that age take the first
+// sum, the later ones the sums that follow, each over the cluster's balance (yield maintenance:
+// 1 up to the age, then the share of the balance it applies to); every period has the summed
+// type, and the schedule is free from its last period. A running schedule of another type keeps
+// a copy of the first such member's.
+//
+// Not built yet, stopping with "<feature> for deal <name> is not supported yet": penalty
 // formulas (YM_FORMULA, PREPAY_LOCKOUT_WHEN, PREPAY_LIMIT) of a member, whose copy needs the
-// formula copy of the expression layer, and the balance-weighted penalty schedules of a
-// clustering without penalty detail.
+// formula copy of the expression layer.
 #pragma once
 
 #include "collateral/clustering/pool_accumulator.h"
 
-// Adds the member's penalty record.
-void cm_cluster_accum_ym(cmop deal, const pool *pip, pclp acc);
-// Gives the representative a copy of the kept record.
-void cm_cluster_waccum_ym(cmop deal, const pcl *acc, pool *rep);
+// Adds the member's penalty record with its balance weight w.
+void cm_cluster_accum_ym(cmop deal, const pool *pip, double w, pclp acc);
+// Gives the representative its penalty record from what the accumulator kept; nothing when the
+// cluster's balance W is 0.
+void cm_cluster_waccum_ym(cmop deal, const pcl *acc, double W, pool *rep);
 // A copy of the record with its restriction and percentage vectors (a shared zero vector stays
-// shared); NULL when the allocation fails and the context returns. The run's yield-maintenance
-// record is not copied: the conversion makes the copy's own.
-ymp *cm_cpymalloc_ym(cmop deal, const ymp *from);
+// shared), or without them (no periods); NULL when the allocation fails and the context
+// returns. The run's yield-maintenance record is not copied: the conversion makes the copy's own.
+ymp *cm_cpymalloc_ym(cmop deal, const ymp *from, bool with_vectors = true);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/cluster_user_calls.h"
+#include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
@@ -14,6 +17,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/children/child_tranche_lookup.h"
+#include "parser/features/prefunding.h"
 
 namespace {
 
@@ -22,13 +26,29 @@ constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
 void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
-  if (pip->pi_gtpm_kind == 4) cm_cluster_unbuilt(deal, "cm_adjust_pi_for_prefund");
+  if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND && pip->pi_cmpiservp &&
+      pip->pi_cmpiservp->cmpiserv_prefund_nmos > 0)
+    cm_cluster_unbuilt(deal, "Prefunded cluster members with servicing prefund months");
   if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
       pip->pi_groupno != acc->pcl_groupno)
     cm_cluster_unbuilt(deal, "Currency conversion of cluster members");
-  if (deal->cluster && deal->cluster->cluster_user_fcn)
-    cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
 }
+
+// A prefunding member is summed with its terms and ages before the prefunding months, and put
+// back however the accumulation ends.
+struct prefund_moved_back {
+  cmop deal;
+  pool *pip;
+  prefund_moved_back(cmop d, pool *p)
+      : deal(d), pip(p->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND ? p : nullptr) {
+    if (pip) cm_adjust_pi_for_prefund(deal, pip, 1);
+  }
+  ~prefund_moved_back() {
+    if (pip) cm_adjust_pi_for_prefund(deal, pip, 0);
+  }
+  prefund_moved_back(const prefund_moved_back &) = delete;
+  prefund_moved_back &operator=(const prefund_moved_back &) = delete;
+};
 
 void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
   acc->pcl_contrib_type = acc->pcl_contrib_type < 0 ? 0 : acc->pcl_contrib_type;
@@ -38,16 +58,30 @@ void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
   acc->pcl_agency = static_cast<uint8_t>(pip->pi_agency & 0xFF);
   acc->pcl_cftype = pip->pi_cftype;
   acc->pcl_amort_type = pip->pi_amort_type;
+  acc->pcl_pmt_kind = pip->pi_gtpm_kind;
+  acc->pcl_balloon_flag = pip->pi_balloon_io;
+  acc->pcl_coupon_formula = pip->pi_coupon_type;
+  // The representative's day-count codes match the day counts it is handed.
+  const cmpiserv *s = pip->pi_cmpiservp;
+  acc->pcl_dc_kind1 = s ? cm_cluster_daycount_kind(s->cmpiserv_daycount.get()) : 0;
+  acc->pcl_dc_kind2 = s ? cm_cluster_daycount_kind(s->cmpiserv_daycount_servfee.get()) : 0;
+  acc->pcl_attr1 = pip->pi_businessday;
+  acc->pcl_attr2 = pip->pi_serv_businessday;
   if (pip->pi_bondp && !acc->pcl_pibond) acc->pcl_pibond = cm_copy_pi_bond(deal, pip->pi_bondp);
 }
 
-// Terms, ages, the balloon and the interest-only months, all x w.
-void term_sums(const pool *pip, double w, bool first, pcl *acc) {
+// Terms, ages, the graduation terms, the balloon and the interest-only months, all x w.
+void term_sums(const cmo *deal, const pool *pip, double w, bool first, pcl *acc) {
   acc->pcl_sum_origterm += pip->pi_origterm * w;
   acc->pcl_sum_remterm += pip->pi_remterm * w;
   acc->pcl_sum_remterm2 += pip->pi_remterm2 * w;
   acc->pcl_sum_wala += pip->pi_wala * w;
+  acc->pcl_sum_age += pip->pi_bv_wala * w;
+  acc->pcl_sum_avg_age += cm_clamp_loan_age(deal, pip) * w;
   acc->pcl_sum_delay_days += pip->pi_delay_days * w;
+  acc->pcl_sum_pmt_months += pip->pi_prefund_mos * w;
+  acc->pcl_sum_pmt_rate1 += pip->pi_cftype32_val * w;
+  acc->pcl_sum_pmt_rate2 += pip->pi_gtpm_val2 * w;
   acc->pcl_sum_balterm += (pip->pi_balloon != 0 ? pip->pi_balloon : pip->pi_origterm) * w;
   if (pip->pi_balloon != 0) {
     // The first member with a balloon gives the type; a later one replaces a "no balloon" type.
@@ -80,6 +114,20 @@ void loanattr_sums(const pool *pip, double w, pcl *acc) {
   }
 }
 
+// The three LTVs, each with the balance of the members that have one.
+void ltv_sums(const pool *pip, double w, pcl *acc) {
+  const auto add = [w](double v, double &sum, double &bal) {
+    if (v == 0.0) return;
+    sum += v * w;
+    bal += w;
+  };
+  add(pip->pi_ltv, acc->pcl_sum_origltv, acc->pcl_bal_origltv);
+  add(pip->pi_ltv2, acc->pcl_sum_ltv, acc->pcl_bal_ltv);
+  const float cur =
+      pip->pi_cur_ltv != 0.0f ? pip->pi_cur_ltv : pip->pi_ltv2 != 0.0f ? pip->pi_ltv2 : pip->pi_ltv;
+  add(cur, acc->pcl_sum_curltv, acc->pcl_bal_curltv);
+}
+
 void rate_sums(const pool *pip, double w, double p, pcl *acc) {
   const double net = pip->pi_wac;
   const double fee = pip->pi_servfee;
@@ -91,6 +139,8 @@ void rate_sums(const pool *pip, double w, double p, pcl *acc) {
   acc->pcl_sum_io += io * w;
   acc->pcl_sum_servfee += fee * w;
   acc->pcl_sum_servfee_io += fee * io * w;
+  acc->pcl_sum_servfee2 += pip->pi_gdi_servfee * w;
+  acc->pcl_sum_servfee2_io += pip->pi_gdi_servfee * io * w;
   if (pip->pi_xrs_frac)
     for (int32_t i = 0; i < CMO_PCL_NXRS; ++i) acc->pcl_xrs[i] += pip->pi_xrs_frac[i] * p * w;
 }
@@ -141,13 +191,18 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   acc->pcl_sum_bal += w;
   const double actfactor = pip->pi_actfactor >= kZeroBalance ? pip->pi_actfactor : pip->pi_factor;
   acc->pcl_sum_actfactor += actfactor * o;
-  term_sums(pip, w, first, acc);
+  acc->pcl_sum_factor2 += pip->pi_factor_pars * o;
+  acc->pcl_sum_factor3 += pip->pi_factor_prev * w;
+  prefund_moved_back moved(deal, pip);
+  term_sums(deal, pip, w, first, acc);
   acc->pcl_npools += 1;
+  cm_cluster_user_call(deal, pip, w, acc);
   if (first)
     first_member_fields(deal, pip, acc);
   else if (pip->pi_amort_type != acc->pcl_amort_type)
     acc->pcl_amort_differs = 1;
   acc->pcl_sum_origbal += o;
+  acc->pcl_sum_aux += pip->pi_init_percap * w;
   if (w > 0.0 && !acc->pcl_curpmt_stopped) {
     if (pip->pi_curpmt > 0.0) {
       acc->pcl_sum_curpmt += pip->pi_curpmt;
@@ -156,14 +211,16 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
       acc->pcl_curpmt_stopped = 1;
     }
   }
+  ltv_sums(pip, w, acc);
   loanattr_sums(pip, w, acc);
   rate_sums(pip, w, p, acc);
   cm_cluster_accum_arm(deal, pip, w, acc->pcl_armsums);
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
   cm_cluster_accum_loanstat(pip, w, acc);
-  cm_cluster_accum_ym(deal, pip, acc);
+  cm_cluster_accum_ym(deal, pip, w, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
+  cm_cluster_accum_pclp_loandata(deal, pip, acc, w);
 }
 
 void cm_cluster_accum_prephist(const float *hist, float *sums, double w) {

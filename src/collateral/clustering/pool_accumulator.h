@@ -8,16 +8,20 @@
 // weight o (the original balance). Sums marked "x w" add the member's value times w.
 //
 // The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
-// loanstat_sums.h, the penalty records penalty_sums.h. Built for pools of ordinary collateral
-// and ARM loans: a member with a child deal behind it, a prefunding period, or of another
-// currency, and the note-pool redirection and the cluster user callback, stop with
-// "<function> for deal <name> is not supported yet".
+// loanstat_sums.h, the penalty records penalty_sums.h. A prefunding member's terms and ages
+// are summed as they were before its prefunding months (cm_adjust_pi_for_prefund). Built for
+// pools of ordinary collateral and ARM loans: a prefunding member with prefund months of its
+// servicing record, a member of another currency and the note-pool redirection stop with
+// "<function> for deal <name> is not supported yet". The cluster user callback is called for
+// every member (collateral/clustering/cluster_user_calls.h).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "api/ocmo.h"
 #include "collateral/clustering/arm_sums.h"
+#include "deal/items/loan_data_values.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
@@ -45,12 +49,29 @@ struct pcl {
   uint8_t pcl_amort_differs = 0;    // a later member's pi_amort_type differs
   int8_t pcl_contrib_type = 0;      // contribution type; -1: the first member's
   uint8_t pcl_has_po = 0;           // a member that is not CASH has a principal percentage
+  // The first member's payment kind (pi_gtpm_kind), BALLOON IO mark (pi_balloon_io), coupon
+  // type (pi_coupon_type), the methods of its servicing record's interest and servicing-fee day
+  // counts (0 without them) and its two business-day codes (pi_businessday and
+  // pi_serv_businessday).
+  uint8_t pcl_pmt_kind = 0;
+  int8_t pcl_balloon_flag = 0;
+  int8_t pcl_coupon_formula = 0;
+  int8_t pcl_dc_kind1 = 0;
+  int8_t pcl_dc_kind2 = 0;
+  int8_t pcl_attr1 = 0;
+  int8_t pcl_attr2 = 0;
   // Balance sums.
   double pcl_sum_bal = 0.0;         // w
   double pcl_sum_origbal = 0.0;     // o
   double pcl_sum_actfactor = 0.0;   // (pi_actfactor when at least 0.0005, else pi_factor) x o
   double pcl_sum_curpmt = 0.0;      // pi_curpmt of members with positive w, while all have one
   uint8_t pcl_curpmt_stopped = 0;   // a member with positive w had no positive payment
+  double pcl_sum_factor2 = 0.0;     // pi_factor_pars x o
+  double pcl_sum_factor3 = 0.0;     // pi_factor_prev x w
+  // w of the members whose LTV (pi_ltv), second LTV (pi_ltv2) or current LTV is not 0.
+  double pcl_bal_origltv = 0.0;
+  double pcl_bal_ltv = 0.0;
+  double pcl_bal_curltv = 0.0;
   double pcl_sum_payday = 0.0;      // loan pay day x w; w without loan attributes
   double pcl_sum_daylag = 0.0;      // (pay day - interest-reset day, +30 below 0) x w
   // Rate, term and age sums (x w).
@@ -61,6 +82,9 @@ struct pcl {
   double pcl_xrs[CMO_PCL_NXRS] = {};  // XRS fraction i x pi_pct x w
   double pcl_sum_servfee = 0.0;
   double pcl_sum_servfee_io = 0.0;  // pi_servfee x pi_int_pct x w
+  double pcl_sum_servfee2 = 0.0;    // the second fee field (pi_gdi_servfee) x w
+  double pcl_sum_servfee2_io = 0.0; // that x pi_int_pct
+  double pcl_sum_aux = 0.0;         // pi_init_percap x w
   double pcl_sum_origterm = 0.0;
   double pcl_sum_remterm = 0.0;
   double pcl_sum_remterm2 = 0.0;
@@ -68,7 +92,19 @@ struct pcl {
   double pcl_sum_noamort = 0.0;     // pi_noamort_mos between 0 and 9998
   int32_t pcl_noamort_neg = 0;      // a negative pi_noamort_mos common to all members
   double pcl_sum_wala = 0.0;
+  double pcl_sum_age = 0.0;         // book-value age (pi_bv_wala)
+  double pcl_sum_avg_age = 0.0;     // the clamped age (cm_clamp_loan_age)
   double pcl_sum_delay_days = 0.0;
+  // The graduation or prefund term (pi_prefund_mos) and the two graduation numbers
+  // (pi_cftype32_val, pi_gtpm_val2).
+  double pcl_sum_pmt_months = 0.0;
+  double pcl_sum_pmt_rate1 = 0.0;
+  double pcl_sum_pmt_rate2 = 0.0;
+  // LTV (pi_ltv), second LTV (pi_ltv2) and current LTV (pi_cur_ltv, else the second, else the
+  // first), each x w when not 0.
+  double pcl_sum_origltv = 0.0;
+  double pcl_sum_ltv = 0.0;
+  double pcl_sum_curltv = 0.0;
   // Excess-spread sums (per rate band of the group, and above the group's threshold).
   double pcl_xrs_bal[CMO_PCL_NXRS] = {};
   double pcl_xrs_gross[CMO_PCL_NXRS] = {};
@@ -91,13 +127,25 @@ struct pcl {
   double pcl_la_maxdraw = 0.0;
   // ARM steps and the first-step rate schedule.
   pcl_arm_sums pcl_armsums;
-  // A copy of the first member's penalty record, kept for penalty detail (owned;
-  // collateral/clustering/penalty_sums.h).
+  // A copy of the first member's penalty record (owned; collateral/clustering/penalty_sums.h):
+  // whole, or, for a balance-weighted schedule, without vectors and with the summed vectors in
+  // their place; then `pcl_ym_type` holds the schedules' penalty type.
   ymp *pcl_ymp = nullptr;
+  int32_t pcl_ym_type = 0;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).
   pcl_servicing *pcl_serv = nullptr;
+  // The sums of the STATIC and the COLLAT LOANVAL variables by variable slot, made with the
+  // first member that keeps loan values (collateral/clustering/loanval_sums.h).
+  std::vector<double> pcl_dv_serv;
+  std::vector<double> pcl_dv_coll;
+  // The loan-data sums by name number: the value, the weight sum and whether a member gave the
+  // item, made with the first member that gives a value (collateral/clustering/loandata_sums.h).
+  std::vector<cmo_loandata> pcl_ld_vals;
+  std::vector<double> pcl_ld_wts;
+  std::vector<uint8_t> pcl_ld_held;
+  int32_t pcl_ld_n = 0;
   // The cluster user callback's data word and its release function.
   void *pcl_user_data = nullptr;
   ocmo_callback_fcn pcl_user_free = nullptr;

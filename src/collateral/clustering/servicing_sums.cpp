@@ -1,9 +1,11 @@
 // The servicing sums of a pool cluster (see collateral/clustering/servicing_sums.h).
 #include "collateral/clustering/servicing_sums.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/loanval_sums.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/serv_formulas.h"
 #include "deal/record/deal_alloc.h"
@@ -18,12 +20,8 @@ constexpr int32_t kMonthly = 12;
 const char *unbuilt_part(const cmpiserv *s) {
   if (cm_serv_has_formula(s)) return "Formulas of cluster members' servicing records";
   if (const char *what = cm_cluster_amort_unbuilt(s)) return what;
-  if (s->cmpiserv_arrearagep) return "Arrearage sums of cluster members";
   if (s->cmpiserv_pistlp) return "Student-loan sums of cluster members";
   if (s->cmpiserv_pirmlp) return "Reverse-mortgage sums of cluster members";
-  if (s->serv_forb_treatment != 0) return "Forbearance sums of cluster members";
-  if (s->cmpiserv_loanvalp || s->cmpiserv_static_loanvalp)
-    return "Define-variable sums of cluster members";
   if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
     return "Clusters of members paying less often than monthly";
   return nullptr;
@@ -42,19 +40,69 @@ template <typename T> std::unique_ptr<T> copy_of(const std::unique_ptr<T> &from)
   return from ? std::make_unique<T>(*from) : nullptr;
 }
 
+std::unique_ptr<daycount> reduced_copy(const std::unique_ptr<daycount> &from) {
+  return cm_cluster_set_pclp_piserv_daycountp(from.get());
+}
+
 void first_member_copies(const cmpiserv *s, pcl_servicing *ps) {
   ps->ps_pmts_per_year = s->cmpiserv_pmts_per_year;
   ps->ps_freqmos = s->cmpiserv_freqmos;
   ps->ps_mast_bdconv = s->cmpiserv_mast_bdconv;
   for (int i = 0; i < 3; ++i) ps->ps_deal_words[i] = s->cmpiserv_deal_words[i];
-  ps->ps_daycount_mast = copy_of(s->cmpiserv_daycount_mast);
-  ps->ps_daycount = copy_of(s->cmpiserv_daycount);
-  ps->ps_daycount_servfee = copy_of(s->cmpiserv_daycount_servfee);
+  ps->ps_daycount_mast = reduced_copy(s->cmpiserv_daycount_mast);
+  ps->ps_daycount = reduced_copy(s->cmpiserv_daycount);
+  ps->ps_daycount_servfee = reduced_copy(s->cmpiserv_daycount_servfee);
   ps->ps_businessday = copy_of(s->cmpiserv_businessday);
   ps->ps_businessday2 = copy_of(s->cmpiserv_businessday2);
 }
 
+// A member in arrears (a positive current balance of arrears) adds its three amounts and may
+// lengthen the arrears' term.
+void arrearage_sums(cmop deal, const cmpiserv_arrearage *a, pcl_servicing *ps) {
+  if (!a || a->arr_curbal <= 0.0) return;
+  if (!ps->ps_arrearage) {
+    ps->ps_arrearage = cmo_alloc_record<cmpiserv_arrearage>(deal);
+    if (!ps->ps_arrearage) return;
+  }
+  cmpiserv_arrearage *sum = ps->ps_arrearage;
+  sum->arr_curbal += a->arr_curbal;
+  sum->arr_curpmt += a->arr_curpmt;
+  sum->arr_orig_pi += a->arr_orig_pi;
+  sum->arr_remterm = std::max(sum->arr_remterm, a->arr_remterm);
+}
+
+void forbearance_sums(const cmpiserv *s, pcl_servicing *ps) {
+  if (s->serv_forb_treatment == 0 && s->serv_forb_amount == 0.0) return;
+  ps->ps_forb_treatment |= s->serv_forb_treatment;
+  ps->ps_forb_amount += s->serv_forb_amount;
+  ps->ps_forb_loss += s->serv_forb_loss;
+  ps->ps_forb_nonpbal += s->serv_forb_nonpbal;
+}
+
+void hand_over_forbearance(const pcl_servicing *ps, cmpiserv *s) {
+  if (ps->ps_forb_treatment == 0 && ps->ps_forb_amount == 0.0) return;
+  s->serv_forb_treatment = ps->ps_forb_treatment;
+  s->serv_forb_amount = ps->ps_forb_amount;
+  s->serv_forb_loss = ps->ps_forb_loss;
+  s->serv_forb_nonpbal = ps->ps_forb_nonpbal;
+  s->serv_forb_factor = 1.0;
+}
+
 } // namespace
+
+std::unique_ptr<daycount> cm_cluster_set_pclp_piserv_daycountp(const daycount *dc) {
+  if (!dc) return nullptr;
+  auto copy = std::make_unique<daycount>();
+  copy->method = cm_cluster_daycount_kind(dc);
+  copy->bond = dc->bond;
+  return copy;
+}
+
+int8_t cm_cluster_daycount_kind(const daycount *dc) {
+  if (!dc) return 0;
+  if (dc->method == DC_VECTOR) return DC_30360;
+  return static_cast<int8_t>(dc->method);
+}
 
 bool cm_cluster_top_has_handle(const cmo *deal) {
   const cmo *top = deal->matriarch ? deal->matriarch : deal;
@@ -78,6 +126,9 @@ void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double 
     ps->ps_nextpay_sum += static_cast<float>(w * s->cmpiserv_nextpay_mos);
   ps->ps_flags |= s->cmpiserv_flags;
   cm_cluster_accum_amort(deal, pip, ps->ps_amort, w);
+  arrearage_sums(deal, s->cmpiserv_arrearagep, ps);
+  forbearance_sums(s, ps);
+  cm_cluster_accum_loanvals(deal, pip, w, acc);
 }
 
 void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
@@ -105,6 +156,13 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
   s->cmpiserv_flags |= ps->ps_flags;
   const bool one_type = !acc->pcl_amort_differs || acc->pcl_npools == 1;
   cm_cluster_waccum_amort(deal, ps->ps_amort, rep, s, Wb, one_type);
+  if (ps->ps_arrearage) {
+    cmo_release(deal, s->cmpiserv_arrearagep);
+    s->cmpiserv_arrearagep = ps->ps_arrearage;
+    ps->ps_arrearage = nullptr;
+  }
+  hand_over_forbearance(ps, s);
+  cm_cluster_waccum_loanvals(deal, acc, Wb, rep);
   if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0) {
     const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
     if (n > kMonthly / ps->ps_pmts_per_year) s->cmpiserv_nextpay_mos = n;
@@ -112,6 +170,9 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
 }
 
 void cm_free_cluster_serv(cmop deal, pcl_servicing *&slot) {
-  if (slot) cm_cluster_free_amort(deal, slot->ps_amort);
+  if (slot) {
+    cm_cluster_free_amort(deal, slot->ps_amort);
+    cmo_release(deal, slot->ps_arrearage);
+  }
   cmo_free_record(deal, slot);
 }

@@ -4,11 +4,14 @@
 //
 // Built for records of ordinary collateral: the two additional fee rates (MASTER_SERV and
 // TRUSTEE), the servicing balance, the months to the next payment, the flag word, the
-// amortisation records and schedules (collateral/clustering/amort_record_sums.h) and the first
-// member's frequency, business-day letter, deal words, day counts and business-day conventions.
-// A member whose record carries formulas, arrears, a
-// student-loan or reverse-mortgage record, forbearance, define-variable values, or pays less
-// often than monthly stops with "<feature> for deal <name> is not supported yet".
+// amortisation records and schedules (collateral/clustering/amort_record_sums.h), the first
+// member's frequency, business-day letter, deal words, day counts and business-day conventions,
+// the arrears (the three amounts of the members in arrears summed, their longest remaining
+// term) and the forbearance amounts (summed: each is an amount of the loan, so the cluster's is
+// the members' total; the treatments joined, 3 when both occur).
+// the loan-value define-variables (collateral/clustering/loanval_sums.h).
+// A member whose record carries formulas, a student-loan or reverse-mortgage record, or pays
+// less often than monthly stops with "<feature> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,20 @@ struct pcl_servicing {
   std::unique_ptr<businessday> ps_businessday;
   std::unique_ptr<businessday> ps_businessday2;
   pcl_amort_sums ps_amort;      // amortisation records and schedules
+  // The arrears, made with the first member in arrears (owned until handed over).
+  cmpiserv_arrearage *ps_arrearage = nullptr;
+  // The forbearance: the members' treatments joined and their amounts summed.
+  uint8_t ps_forb_treatment = 0;
+  double ps_forb_amount = 0.0;
+  double ps_forb_loss = 0.0;
+  double ps_forb_nonpbal = 0.0;
 };
+
+// The representative's copy of a member's day count: its method, a VECTOR day count (whose
+// per-period methods follow the member's own periods) read as 30/360; NULL for none.
+std::unique_ptr<daycount> cm_cluster_set_pclp_piserv_daycountp(const daycount *dc);
+// The method of that copy; 0 for none.
+int8_t cm_cluster_daycount_kind(const daycount *dc);
 
 // The top deal of the tree has a public handle.
 bool cm_cluster_top_has_handle(const cmo *deal);

@@ -7,6 +7,7 @@
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/synthetic_group_sums.h"
 #include "collateral/clustering/weighted_average.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/blocks.h"
@@ -23,12 +24,8 @@ constexpr double kZeroBalance = 0.0005;
 // The group number of a tranche whose blocks lie in different groups.
 constexpr int32_t kTrancheAcrossGroups = -999;
 
-bool is_subset(const group *g) { return g->gp_kind != CMO_GROUP_ORDINARY; }
-
 // The group kinds whose pools are not built yet.
 void refuse_unbuilt_group(cmop deal, const group *g) {
-  if (g->gp_synthetic && is_subset(g) && !g->gp_formula)
-    cm_cluster_unbuilt(deal, "cm_cluster_accum_synthetic_pseudogroup");
   if (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO ||
       g->gp_kind == CMO_GROUP_HMBS)
     cm_cluster_unbuilt(deal, "cm_calc_contrib_frac");
@@ -181,6 +178,7 @@ void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
   pool *rep = cm_new_pip(deal);
   if (!rep) return;
   g->gp_wavg_pip = rep;
+  cm_cluster_accum_synthetic_pseudogroup(deal, g, accs);
   cm_cluster_waccum(deal, a, rep);
   rep->pi_groupno = g->gp_no;
   // The update file's history of the group replaces the averaged speeds it has.
@@ -193,7 +191,13 @@ void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
     if (psa) rep->pi_psa_hist[i] = g->group_psa[i];
     if (cpr) rep->pi_cpr_hist[i] = g->group_cpr[i];
   }
-  cm_cluster_wavg(deal, g, deal->run.pools, rep, 1);
+  // A synthetic group's coupon fields are its pool's own: its pools are its components'.
+  if (a->pcl_from_components) {
+    g->gp_wavg_coupon = rep->pi_wac;
+    g->gp_wavg_servfee = rep->pi_servfee;
+  } else {
+    cm_cluster_wavg(deal, g, deal->run.pools, rep, 1);
+  }
   for (int32_t i = 0; i < cm_group_nbands(g); ++i)
     if (a->pcl_xrs_bal[i] > 0.0) g->gp_xrs_coupon[i] = a->pcl_xrs_gross[i] / a->pcl_xrs_bal[i];
   g->gp_wacio_wt = a->pcl_xs_bal;
@@ -212,7 +216,7 @@ void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools) {
   each_pool(deal, vpools, [&](pool *p) {
     for (group *g : groups)
       if (pclp a = accs.v[static_cast<size_t>(g->gp_no)];
-          a && cm_need_to_accum_pool_in_group(deal, p, g->gp_no))
+          a && !cm_group_is_synthetic(g) && cm_need_to_accum_pool_in_group(deal, p, g->gp_no))
         cm_cluster_accum(deal, p, a);
   });
   if (!groupno) deal->clus.cmo_wavg_pip = nullptr;

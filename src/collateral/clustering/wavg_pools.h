@@ -3,8 +3,11 @@
 // prepayment history), group 0's being the deal's. Each group's pools are added into one pool
 // cluster accumulator and averaged into the group's pool; the group's coupon fields follow.
 //
-// Not built yet (each stops with "<function> for deal <name> is not supported yet"): synthetic
-// subset groups, the XRS, WACIO and HMBS subset groups and the PNOTE groups, the excess-spread
+// A synthetic subset group's pool is averaged from its component groups' sums
+// (collateral/clustering/synthetic_group_sums.h).
+//
+// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the XRS,
+// WACIO and HMBS subset groups and the PNOTE groups, the excess-spread
 // sums of groups with rate bands, the agency pool deals' history speeds and the tranche pools of
 // a child deal.
 #pragma once

@@ -5,6 +5,7 @@
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
 #include "collateral/clustering/servicing_sums.h"
@@ -14,6 +15,8 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/pool_bond.h"
+#include "collateral/clustering/cluster_pools.h"
+#include "parser/features/prefunding.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ void always_fields(cmop deal, const pcl *acc, double W, pool *rep) {
   rep->pi_cftype = acc->pcl_cftype;
   rep->pi_groupno = acc->pcl_groupno;
   rep->pi_balloon_sched = acc->pcl_balloon_type;
+  rep->pi_gtpm_kind = acc->pcl_pmt_kind;
+  rep->pi_balloon_io = acc->pcl_balloon_flag;
+  rep->pi_coupon_type = acc->pcl_coupon_formula;
+  rep->pi_daycount = acc->pcl_dc_kind1;
+  rep->pi_serv_daycount = acc->pcl_dc_kind2;
+  rep->pi_businessday = acc->pcl_attr1;
+  rep->pi_serv_businessday = acc->pcl_attr2;
   if (acc->pcl_amort_type == kAmortKeptAlways || !acc->pcl_amort_differs || acc->pcl_npools == 1)
     rep->pi_amort_type = acc->pcl_amort_type;
   cm_cluster_copy_name(rep->pi_pooltype, acc->pcl_pooltype);
@@ -43,6 +53,11 @@ void term_fields(const pcl *acc, double W, pool *rep) {
   rep->pi_remterm = int_dbldiv(acc->pcl_sum_remterm, W);
   rep->pi_remterm2 = int_dbldiv(acc->pcl_sum_remterm2, W);
   rep->pi_wala = int_dbldiv(acc->pcl_sum_wala, W);
+  rep->pi_pars_wala = int_dbldiv(acc->pcl_sum_avg_age, W);
+  rep->pi_bv_wala = int_dbldiv(acc->pcl_sum_age, W + 0.499999);
+  rep->pi_prefund_mos = int_dbldiv(acc->pcl_sum_pmt_months, W);
+  rep->pi_cftype32_val = acc->pcl_sum_pmt_rate1 / W;
+  rep->pi_gtpm_val2 = acc->pcl_sum_pmt_rate2 / W;
   rep->pi_origterm = int_dbldiv(acc->pcl_sum_origterm, W);
   rep->pi_noamort_mos =
       acc->pcl_noamort_neg < 0 ? acc->pcl_noamort_neg : int_dbldiv(acc->pcl_sum_noamort, W);
@@ -66,8 +81,12 @@ void rate_fields(const pcl *acc, double W, pool *rep) {
   // The interest percentage carries the gross coupon the interest strips are paid from.
   if (g > 1e-10 && acc->pcl_sum_io >= kZeroBalance)
     rep->pi_int_pct *= (acc->pcl_sum_gross_io / acc->pcl_sum_io) / g;
-  rep->pi_servfee = rep->pi_int_pct <= 1e-15 ? acc->pcl_sum_servfee / W
-                                             : acc->pcl_sum_servfee_io / W / rep->pi_int_pct;
+  const bool no_interest = rep->pi_int_pct <= 1e-15;
+  rep->pi_servfee = no_interest ? acc->pcl_sum_servfee / W
+                                : acc->pcl_sum_servfee_io / W / rep->pi_int_pct;
+  rep->pi_gdi_servfee = no_interest ? acc->pcl_sum_servfee2 / W
+                                    : acc->pcl_sum_servfee2_io / W / rep->pi_int_pct;
+  rep->pi_init_percap = acc->pcl_sum_aux / W;
   rep->pi_wac = g - rep->pi_servfee;
   if (std::fabs(rep->pi_wac) < kNear) rep->pi_wac = 0.0;
 }
@@ -78,6 +97,18 @@ void factor_fields(const pcl *acc, double W, pool *rep) {
   rep->pi_actfactor = 0.0;
   if (ob != 0.0 && std::fabs(acc->pcl_sum_actfactor - W) >= 0.01)
     rep->pi_actfactor = acc->pcl_sum_actfactor / ob;
+  rep->pi_factor_pars = ob == 0.0 ? 0.0 : acc->pcl_sum_factor2 / ob;
+  rep->pi_factor_prev = acc->pcl_sum_factor3 / W;
+}
+
+// Each LTV is the mean over the members that have one.
+void ltv_fields(const pcl *acc, pool *rep) {
+  const auto mean = [](double sum, double bal, float &to) {
+    if (bal != 0.0) to = static_cast<float>(sum / bal);
+  };
+  mean(acc->pcl_sum_origltv, acc->pcl_bal_origltv, rep->pi_ltv);
+  mean(acc->pcl_sum_ltv, acc->pcl_bal_ltv, rep->pi_ltv2);
+  mean(acc->pcl_sum_curltv, acc->pcl_bal_curltv, rep->pi_cur_ltv);
 }
 
 // The XRS fractions of a representative of an ordinary group with rate bands.
@@ -146,6 +177,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
     term_fields(acc, W, rep);
     rate_fields(acc, W, rep);
     factor_fields(acc, W, rep);
+    ltv_fields(acc, rep);
     loanattr_fields(deal, acc, W, rep);
     cm_cluster_waccum_prephist(rep->pi_psa_hist, acc->pcl_prephist1, W);
     cm_cluster_waccum_prephist(rep->pi_cpr_hist, acc->pcl_prephist2, W);
@@ -153,16 +185,22 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
   cm_cluster_waccum_piserv(deal, acc, rep);
   cm_cluster_waccum_arm(deal, acc->pcl_armsums, W, rep);
   cm_cluster_waccum_loanstat(deal, acc, W, rep);
-  cm_cluster_waccum_ym(deal, acc, rep);
+  cm_cluster_waccum_ym(deal, acc, W, rep);
   xrs_fields(deal, acc, W, rep);
   if (acc->pcl_pibond) {
     cm_free_pi_bond(deal, rep->pi_bondp);
     rep->pi_bondp = acc->pcl_pibond;
     acc->pcl_pibond = nullptr;
   }
+  // A prefunding representative is moved on by its prefunding months, as its members were.
+  if (rep->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND) {
+    cm_adjust_pi_for_prefund(deal, rep, 0);
+    rep->pi_pars_wala = cm_clamp_loan_age(deal, rep);
+  }
   cap_terms(deal, rep);
   // A representative without subset groups of its own is marked as set up without any.
   if (!cm_pi_internal_is_private(rep))
     rep->pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+  cm_cluster_waccum_loandata(deal, acc, rep);
   return acc->pcl_npools;
 }

@@ -4,13 +4,15 @@
 //
 // With W the summed balance weight (0 below 0.0005 in absolute value), the representative gets
 // always: the current balance W, the summed original balance and current payment, the first
-// member's category, agency, cash-flow type, group and pool-type name, its pool number when the
+// member's category, agency, cash-flow type, group, payment kind, BALLOON IO mark, coupon type,
+// day-count and business-day codes and pool-type name, its pool number when the
 // cluster has one member (or the closing-schedule case is 2; else "000000"), the amortisation
 // type when no member's differed (or it is 2, or there is one member). With W not 0 also: terms,
 // ages and delay days as rounded quotients (int_dbldiv) of their sums by W, the balloon (not
-// above age plus remaining term when the sums allow it), the principal and interest
-// percentages, the servicing fee (interest-weighted when the interest percentage is positive),
-// the net coupon, the factors, the XRS fractions and the prepayment histories; the ARM steps
+// above age plus remaining term when the sums allow it), the graduation term and numbers, the
+// principal and interest percentages, the two fee fields (interest-weighted when the interest
+// percentage is positive), the initial periodic cap, the net coupon, the factors, each LTV over
+// the members that have one, the XRS fractions and the prepayment histories; the ARM steps
 // follow collateral/clustering/arm_sums.h. With W 0 both
 // percentages are 100 when a member had principal.
 #pragma once

@@ -12,7 +12,11 @@
 
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/pool_deal_fixture.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_cluster.h"
+#include "deal/items/pool_side_records.h"
+#include "parser/collateral/prefund_keywords.h"
+#include "parser/features/arm_stages.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
 
@@ -137,6 +141,230 @@ TEST_F(ClusterDeal, PoolsThatCannotBeClusteredFollowInTheirOrder) {
   add_rate("P2", 6.0);
   cluster();
   EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "NEG1:", "NEG2:"}));
+}
+
+// The clusters of one value of a setting.
+struct SettingCase {
+  const char *what;
+  int32_t setting;
+  Clusters expected;
+};
+
+// Gives the pool a penalty schedule of periods 0 to 6, free from period 6: every
+// period of type `type` at `pct` percent, the free last period 0.
+pool *with_penalty(cmop deal, pool *p, int32_t type, double pct, int32_t free_from = 6) {
+  ymp *y = p->pi_ymp = cmo_alloc_record<ymp>(deal);
+  y->ym_n = 6;
+  y->free_from = free_from;
+  y->ym_flags = cmo_alloc_vector<int32_t>(deal, 7);
+  y->ym_penalties = cmo_alloc_vector<double>(deal, 7);
+  for (int32_t i = 0; i < 6; ++i) {
+    y->ym_flags[i] = type;
+    y->ym_penalties[i] = pct;
+  }
+  y->ym_flags[6] = 0;
+  y->ym_penalties[6] = 0.0;
+  return p;
+}
+
+TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
+  const SettingCase cases[] = {
+      // By type from the loan's age: percentages of any size share a key, yield maintenance has
+      // its own, and a schedule that ran out (free from 3 at age 2) keys as none.
+      {"types", 0, {"WA010001:ENDED NONE", "WA010002:PCT2 PCT1", "WA010003:YM"}},
+      // The whole schedule: every schedule is its own. ENDED's periods before its end read as
+      // PCT1's (the same id), and its earlier end puts it first.
+      {"detail", 1,
+       {"WA010001:NONE", "WA010002:ENDED", "WA010003:PCT1", "WA010004:YM", "WA010005:PCT2"}},
+      // Kept apart: the loans with penalties follow unclustered.
+      {"apart", 2, {"WA010001:NONE", "PCT1:", "YM:", "PCT2:", "ENDED:"}},
+  };
+  for (const SettingCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->cluster->cluster_prepaypenalty = c.setting;
+    deal->coll.has_ym_penalty = 1;
+    with_penalty(deal, add_rate("PCT1", 6.0, 358), CMO_YM_PCT, 5.0);
+    with_penalty(deal, add_rate("YM", 6.0, 358), CMO_YM_YM, 0.0);
+    add_rate("NONE", 6.0, 358);
+    with_penalty(deal, add_rate("PCT2", 6.0, 358), CMO_YM_PCT, 9.0);
+    with_penalty(deal, add_rate("ENDED", 6.0, 358), CMO_YM_PCT, 5.0, 3);
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
+  const SettingCase cases[] = {
+      // Whether the loan still draws at its age 2 (draw terms 10 and 20; 1 has ended).
+      {"drawing", 0, {"WA010001:ENDED NONE", "WA010002:D20 D10"}},
+      // Exactly by age and end of the draw period.
+      {"exact", 1, {"WA010001:ENDED NONE", "WA010002:D10", "WA010003:D20"}},
+      // Kept apart: every loan with a draw period follows unclustered.
+      {"apart", 2, {"WA010001:NONE", "D10:", "D20:", "ENDED:"}},
+  };
+  for (const SettingCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->cluster->cluster_draw = c.setting;
+    deal->coll.draw_marks |= CMO_DRAW_AT_SETUP;
+    const struct {
+      const char *name;
+      int32_t draw_term;
+    } loans[] = {{"D10", 10}, {"NONE", 0}, {"D20", 20}, {"ENDED", 1}};
+    for (const auto &l : loans) {
+      pool *p = add_rate(l.name, 6.0, 358);
+      if (l.draw_term == 0) continue;
+      ASSERT_EQ(d.run([&] { cm_pars_make_loanattrp(deal, p)->la_draw_term = l.draw_term; }), 0)
+          << d.msg();
+    }
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
+  deal->coll.cmo_coll_has_arm = 1;
+  const struct {
+    const char *name;
+    int32_t steps;       // 0: a fixed-rate pool
+    int32_t reset_freq;  // of the first step
+  } loans[] = {{"F1", 0, 0}, {"A1", 1, 12}, {"A3", 1, 6},
+               {"A4", 2, 12}, {"A2", 1, 12}, {"F2", 0, 0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    pi_arm **link = &p->pi_armp;
+    for (int32_t i = 0; i < l.steps; ++i) {
+      pi_arm *a = cmo_alloc_record<pi_arm>(deal);
+      cm_init_armp(a);
+      a->piarm_index_code = 5;
+      a->piarm_margin = 2.5;
+      a->piarm_index_mult = 1.0;
+      a->piarm_ntill_intreset = a->piarm_ntill_pmtreset = 3;
+      a->piarm_intreset_freq = a->piarm_pmtreset_freq = i == 0 ? l.reset_freq : 12;
+      a->piarm_stage_start = i == 0 ? 0 : 120;
+      *link = a;
+      link = &a->piarm_next;
+    }
+  }
+  cluster();
+  // The index (0 for a fixed-rate pool) first, then the first step's reset period, then the
+  // second step's index (-1 for a pool without one).
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
+}
+
+TEST_F(ClusterDeal, ConstantPaymentLoansAreKeyedByNoNegamAndSchedulesByLength) {
+  const struct {
+    const char *name;
+    uint8_t amort_type;
+    int32_t no_negam, sched_len;
+  } loans[] = {{"CP1", 11, 0, 0}, {"CPN", 11, 1, 0}, {"CP2", 11, 0, 0},
+               {"S12", 0, 0, 12}, {"S24", 0, 0, 24}, {"R", 0, 0, 0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    p->pi_amort_type = l.amort_type;
+    cmpiserv *s = nullptr;
+    ASSERT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    if (l.amort_type == 11) {
+      s->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+      s->cmpiserv_amortp->constant_pmt = 1000.0;
+      s->cmpiserv_amortp->constant_pmt_remterm = -1;
+      s->cmpiserv_amortp->no_negam = l.no_negam;
+    }
+    if (l.sched_len) {
+      s->serv_amort_sched = cmo_alloc_vector<double>(deal, l.sched_len + 1);
+      s->serv_amort_sched_len = l.sched_len;
+    }
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:R", "WA010002:S12", "WA010003:S24", "WA010004:CP2 CP1",
+                                  "WA010005:CPN"}));
+}
+
+TEST_F(ClusterDeal, ServicingRecordsAreKeyedByWhatTheyHold) {
+  deal->coll.cmo_coll_has_piserv_info = 1;
+  const struct {
+    const char *name;
+    bool record;
+    int32_t non_performing;
+    uint32_t flags2;
+  } loans[] = {{"S1", true, 0, 0},
+               {"BARE", false, 0, 0},
+               {"NP", true, 1, 0},
+               {"S2", true, 0, 0},
+               // A record that only the seasoning made counts as none.
+               {"SEASONED", true, 0, CMO_SERV_MADE_BY_SEASONED},
+               {"APART", true, 0, CMO_SERV2_CLUSTER_INDEPENDENT}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    if (!l.record) continue;
+    cmpiserv *s = nullptr;
+    ASSERT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    s->cmpiserv_non_performing = l.non_performing;
+    s->cmpiserv_flags2 = l.flags2;
+  }
+  cluster();
+  EXPECT_EQ(clusters(),
+            (Clusters{"WA010001:SEASONED BARE", "WA010002:S2 S1", "WA010003:NP", "APART:"}));
+}
+
+TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
+  struct Case {
+    const char *what;
+    void (*fill)(cmop, pool *);
+  };
+  const Case cases[] = {
+      {"cm_cluster_pools of pools with a pay day",
+       [](cmop owner, pool *p) { cm_pars_make_loanattrp(owner, p)->la_payday = 15; }},
+      {"cm_cluster_pools of pools with deferred interest",
+       [](cmop owner, pool *p) {
+         cm_malloc_piservp(owner, p)->cmpiserv_deferintp =
+             cmo_alloc_record<cmpiserv_deferint>(owner);
+       }},
+      {"cm_cluster_pools of pools paying less often than monthly",
+       [](cmop owner, pool *p) { cm_malloc_piservp(owner, p)->cmpiserv_pmts_per_year = 4; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *p = add_rate("P1", 6.0);
+    add_rate("P2", 6.0);
+    ASSERT_EQ(d.run([&] { c.fill(deal, p); }), 0) << d.msg();
+    EXPECT_NE(d.run([&] { cm_cluster_pools(deal); }), 0);
+    EXPECT_EQ(d.msg(), std::string(c.what) + " for deal TESTDEAL is not supported yet");
+    clear();
+  }
+}
+
+// What the cluster user callback saw: the pools and weights, and the data words released.
+struct UserCalls {
+  std::vector<std::string> pools;
+  std::vector<double> weights;
+  int32_t released = 0;
+};
+UserCalls *user_calls = nullptr;
+
+TEST_F(ClusterDeal, TheClusterUserCallbackSeesEveryMemberAndItsDataGoesWithTheCluster) {
+  UserCalls calls;
+  user_calls = &calls;
+  deal->cluster->cluster_user_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](OCMO *, pool *p, int32_t, double w, void **data) {
+        user_calls->pools.push_back(p->pi_pnum);
+        user_calls->weights.push_back(w);
+        *data = user_calls;
+      });
+  deal->cluster->cluster_user_free_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      +[](void *data, int32_t) { ++static_cast<UserCalls *>(data)->released; });
+  add_rate("P1", 6.0);
+  add_rate("P2", 6.0)->pi_factor = 0.5;
+  cluster();
+  EXPECT_EQ(calls.pools, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_EQ(calls.weights, (std::vector<double>{100000.0, 50000.0}));
+  ASSERT_NE(deal->run.pools->pi_clusterp, nullptr);
+  EXPECT_EQ(deal->run.pools->pi_clusterp->picl_user_data, &calls);
+  EXPECT_EQ(calls.released, 0);
+  clear();
+  EXPECT_EQ(calls.released, 1) << "released once, with the representative";
+  user_calls = nullptr;
 }
 
 TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {

@@ -68,12 +68,69 @@ TEST_F(PenaltySums, DetailCopiesTheFirstMembersSchedule) {
   }
 }
 
-TEST_F(PenaltySums, WithoutDetailARunningScheduleIsNotSummedYet) {
-  pool *running = member(1e6, 0, 0, 5.0);
+TEST_F(PenaltySums, WithoutDetailPlainSchedulesAreSummedFromEachAge) {
+  struct Member {
+    double balance;
+    int32_t wala, free_from;
+    int32_t flags[4];
+    double pcts[4];
+  };
+  struct Case {
+    const char *what;
+    std::vector<Member> members;
+    int32_t n, type, free_from;
+    std::vector<double> pcts;
+  };
+  const Case cases[] = {
+      // Sums from each age: A at 0 adds 1e6 x (5, 5, 4, 3), B at 1 adds 3e6 x (9, 4, 3), giving
+      // (32, 17, 13, 3)e6 over W = 4e6. The representative's age is 0.75 rounded to 1: periods 0
+      // and 1 take 32 / 4, periods 2 and 3 take 17 / 4 and 13 / 4, its last period 4 is free.
+      {"percentages",
+       {{1e6, 0, 3, {4, 4, 4, 4}, {5, 5, 4, 3}}, {3e6, 1, 3, {4, 4, 4, 4}, {9, 9, 4, 3}}},
+       4, CMO_YM_PCT, 4, {8.0, 8.0, 4.25, 3.25, 0.0}},
+      // Yield maintenance counts the balance it applies to: (2, 2, 1, 0)e6 over W = 2e6 at age
+      // 0, the age's period 1.
+      {"yield maintenance",
+       {{1e6, 0, 3, {8, 8, 8, 0}, {0, 0, 0, 0}}, {1e6, 0, 2, {8, 8, 0, 0}, {0, 0, 0, 0}}},
+       3, CMO_YM_YM, 3, {1.0, 1.0, 0.5, 0.0}},
+      // Without a free tail the first member's schedule is copied as it is.
+      {"no free tail",
+       {{1e6, 0, 0, {4, 4, 4, 4}, {5, 5, 4, 3}}, {3e6, 0, 0, {4, 4, 4, 4}, {9, 9, 9, 9}}},
+       3, CMO_YM_PCT, 0, {5.0, 5.0, 4.0, 3.0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pool *> pools;
+    for (const Member &m : c.members) {
+      pool *p = member(m.balance, m.wala, m.free_from, 0.0);
+      for (int32_t i = 0; i <= 3; ++i) {
+        p->pi_ymp->ym_flags[i] = m.flags[i];
+        p->pi_ymp->ym_penalties[i] = m.pcts[i];
+      }
+      pools.push_back(p);
+    }
+    pool *rep = nullptr;
+    EXPECT_EQ(run_cluster(pools, rep), "");
+    ASSERT_NE(rep->pi_ymp, nullptr);
+    const ymp *y = rep->pi_ymp;
+    ASSERT_EQ(y->ym_n, c.n);
+    EXPECT_EQ(y->free_from, c.free_from);
+    for (int32_t i = 0; i <= c.n; ++i) {
+      EXPECT_EQ(y->ym_flags[i], c.type) << "period " << i;
+      EXPECT_DOUBLE_EQ(y->ym_penalties[i], c.pcts[static_cast<size_t>(i)]) << "period " << i;
+    }
+    pools.push_back(rep);
+    release(pools);
+  }
+}
+
+TEST_F(PenaltySums, PenaltyFormulasAreNotSummedYet) {
+  pool *running = member(1e6, 0, 3, 5.0);
+  ASSERT_EQ(d.run([&] { running->pi_ymp->ym_formula = expr_dummy_parser("(1)"); }), 0) << d.msg();
   pool *rep = nullptr;
   TakingTrap trap(deal);
   EXPECT_EQ(run_cluster({running}, rep), "");
-  EXPECT_TRUE(trap.took("Prepayment-penalty sums of cluster members for deal TESTDEAL is not supported yet"));
+  EXPECT_TRUE(trap.took("Prepayment-penalty formulas of cluster members for deal TESTDEAL is not supported yet"));
   EXPECT_EQ(rep->pi_ymp, nullptr);
   release({running, rep});
 }

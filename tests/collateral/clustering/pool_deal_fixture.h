@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "collateral/clustering/pool_accumulator.h"
@@ -12,6 +13,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/pool_cluster.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
@@ -98,5 +100,24 @@ struct PoolDeal : RunFixture {
   }
   void release(std::vector<pool *> pools) {
     for (pool *&p : pools) cm_free_pip(deal, p);
+  }
+  // The member names of each pool of the deal's list that is a cluster, newest first.
+  std::vector<std::string> cluster_members() const {
+    std::vector<std::string> out;
+    for (const pool *p = deal->run.pools; p; p = p->pi_next) {
+      std::string names;
+      if (p->pi_clusterp)
+        for (const pool *m = p->pi_clusterp->picl_members; m; m = m->pi_next) names += m->pi_pnum;
+      out.push_back(names);
+    }
+    return out;
+  }
+  // Frees every pool of the deal's list.
+  void free_pool_list() {
+    while (pool *p = deal->run.pools) {
+      deal->run.pools = p->pi_next;
+      cm_free_pip(deal, p);
+    }
+    last = nullptr;
   }
 };

@@ -95,11 +95,72 @@ TEST_F(ServicingSums, FlagsAreJoinedAndFirstMemberConventionsHandedOver) {
   release({a, b, rep});
 }
 
+TEST_F(ServicingSums, AVectorDayCountIsHandedOverAs30360) {
+  // The per-period methods follow the first member's own periods, not the representative's.
+  pool *a = member({1e6, 100, 0.0, 0.0, 0, 0});
+  a->pi_daycount = DC_VECTOR;
+  a->pi_cmpiservp->cmpiserv_daycount = std::make_unique<daycount>();
+  a->pi_cmpiservp->cmpiserv_daycount->method = DC_VECTOR;
+  a->pi_cmpiservp->cmpiserv_daycount->vector = {DC_ACTUAL360, DC_ACTUAL365};
+  a->pi_cmpiservp->cmpiserv_daycount->last = 1;
+  pool *rep = cluster({a});
+  ASSERT_NE(rep->pi_cmpiservp, nullptr);
+  ASSERT_NE(rep->pi_cmpiservp->cmpiserv_daycount, nullptr);
+  EXPECT_EQ(rep->pi_cmpiservp->cmpiserv_daycount->method, DC_30360);
+  EXPECT_TRUE(rep->pi_cmpiservp->cmpiserv_daycount->vector.empty());
+  EXPECT_EQ(rep->pi_daycount, DC_30360);
+  release({a, rep});
+}
+
 TEST_F(ServicingSums, MembersWithoutRecordsGiveNoServicingRecord) {
   pool *a = make({"L", 1, 1e6, 1.0, 6.0, 0.5, 360, 360, 0, 100.0, 100.0});
   pool *rep = cluster({a});
   EXPECT_EQ(rep->pi_cmpiservp, nullptr);
   release({a, rep});
+}
+
+TEST_F(ServicingSums, ArrearsAndForbearanceAreSummed) {
+  struct Loan {
+    double arr_curbal, arr_curpmt, arr_orig_pi;
+    int32_t arr_remterm;
+    uint8_t forb_treatment;
+    double forb_loss, forb_nonpbal;
+  };
+  // The second loan's arrears record holds no arrears balance: it is not in arrears and adds
+  // nothing, not even its payment of 99 or its term of 20.
+  const Loan loans[] = {{100.0, 10.0, 12.0, 5, 1, 1000.0, 0.0},
+                        {0.0, 99.0, 99.0, 20, 0, 0.0, 0.0},
+                        {50.0, 5.0, 6.0, 8, 2, 0.0, 300.0}};
+  std::vector<pool *> pools;
+  for (const Loan &l : loans) {
+    pool *p = member({1e6, 100, 0.0, 0.0, 0, 0});
+    cmpiserv *s = p->pi_cmpiservp;
+    s->cmpiserv_arrearagep = cmo_alloc_record<cmpiserv_arrearage>(deal);
+    *s->cmpiserv_arrearagep = {l.arr_curbal, l.arr_curpmt, l.arr_orig_pi, l.arr_remterm};
+    s->serv_forb_treatment = l.forb_treatment;
+    s->serv_forb_loss = l.forb_loss;
+    s->serv_forb_nonpbal = l.forb_nonpbal;
+    s->serv_forb_amount = l.forb_loss + l.forb_nonpbal;
+    s->serv_forb_factor = l.forb_treatment ? 1.0 : 0.0;
+    pools.push_back(p);
+  }
+  pool *rep = cluster(pools);
+  const cmpiserv *s = rep->pi_cmpiservp;
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->cmpiserv_arrearagep, nullptr);
+  EXPECT_NE(s->cmpiserv_arrearagep, pools[0]->pi_cmpiservp->cmpiserv_arrearagep);
+  EXPECT_DOUBLE_EQ(s->cmpiserv_arrearagep->arr_curbal, 150.0);
+  EXPECT_DOUBLE_EQ(s->cmpiserv_arrearagep->arr_curpmt, 15.0);
+  EXPECT_DOUBLE_EQ(s->cmpiserv_arrearagep->arr_orig_pi, 18.0);
+  EXPECT_EQ(s->cmpiserv_arrearagep->arr_remterm, 8);
+  // One loss amount and one non-principal amount: the cluster holds both treatments.
+  EXPECT_EQ(s->serv_forb_treatment, 3);
+  EXPECT_DOUBLE_EQ(s->serv_forb_amount, 1300.0);
+  EXPECT_DOUBLE_EQ(s->serv_forb_loss, 1000.0);
+  EXPECT_DOUBLE_EQ(s->serv_forb_nonpbal, 300.0);
+  EXPECT_DOUBLE_EQ(s->serv_forb_factor, 1.0);
+  pools.push_back(rep);
+  release(pools);
 }
 
 TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
@@ -123,8 +184,6 @@ TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
          s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
          s->cmpiserv_amortp->post_io_curpmt_given = 1;
        }},
-      {"Forbearance sums of cluster members",
-       [](cmop, cmpiserv *s) { s->serv_forb_treatment = 1; }},
       {"Clusters of members paying less often than monthly",
        [](cmop, cmpiserv *s) { s->cmpiserv_pmts_per_year = 4; }},
   };

@@ -13,6 +13,7 @@
 #include "collateral/clustering/wavg_pools.h"
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
+#include "deal/items/pool_side_records.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "support/taking_trap.h"
 
@@ -82,6 +83,17 @@ struct WavgDeal : PoolDeal {
   }
 };
 
+// The pool's histories are the balance-weighted ones; a slot some pool had no value for has none.
+void expect_histories(const pool *w, const Means &m) {
+  for (int k = 0; k < 6; ++k) {
+    if (m.psa_none[k])
+      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
+    else
+      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
+    EXPECT_NEAR(w->pi_cpr_hist[k], m.cpr_w[k] / m.balance, 1e-4) << "slot " << k;
+  }
+}
+
 void expect_means(const pool *w, const group *g, int32_t groupno, const char *pnum) {
   SCOPED_TRACE("group " + std::to_string(groupno));
   const Means m(groupno);
@@ -103,13 +115,7 @@ void expect_means(const pool *w, const group *g, int32_t groupno, const char *pn
   EXPECT_EQ(w->pi_remterm2, int_dbldiv(m.rem_w, m.balance));
   EXPECT_EQ(w->pi_origterm, int_dbldiv(m.orig_w, m.balance));
   EXPECT_EQ(w->pi_wala, int_dbldiv(m.wala_w, m.balance));
-  for (int k = 0; k < 6; ++k) {
-    if (m.psa_none[k])
-      EXPECT_EQ(w->pi_psa_hist[k], kNoValue) << "slot " << k;
-    else
-      EXPECT_NEAR(w->pi_psa_hist[k], m.psa_w[k] / m.balance, 1e-2) << "slot " << k;
-    EXPECT_NEAR(w->pi_cpr_hist[k], m.cpr_w[k] / m.balance, 1e-4) << "slot " << k;
-  }
+  expect_histories(w, m);
 }
 
 TEST_F(WavgDeal, TheDriverBuildsBalanceWeightedPoolsOfEveryGroupAndTheDeal) {
@@ -166,12 +172,44 @@ TEST_F(PoolDeal, PaidDownPoolsCountUnlessIgnored) {
   }
 }
 
+// A synthetic subset group over groups 1 and 2 takes their sums, so its pool is averaged over all
+// four pools as group 0's is; its coupon fields are its own pool's interest-weighted pair.
+TEST_F(WavgDeal, ASyntheticGroupIsAveragedFromItsComponentsSums) {
+  group *synthetic = nullptr;
+  ASSERT_EQ(d.run([&] { synthetic = cm_setup_group(deal, 3); }), 0) << d.msg();
+  synthetic->gp_kind = CMO_GROUP_SUBSET;
+  synthetic->gp_synthetic = 1;
+  synthetic->gp_nsubgroups = 2;
+  synthetic->gp_vsubgroups = cmo_alloc_vector<int16_t>(deal, 2);
+  synthetic->gp_vsubgroups[0] = 1;
+  synthetic->gp_vsubgroups[1] = 2;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  const pool *w = synthetic->gp_wavg_pip;
+  const Means m(0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->pi_groupno, 3);
+  EXPECT_STREQ(w->pi_pnum, "000000");
+  EXPECT_DOUBLE_EQ(w->pi_curbal, m.balance);
+  EXPECT_DOUBLE_EQ(w->pi_origbal, m.origbal);
+  EXPECT_NEAR(w->pi_pct, m.po_w / m.balance, 1e-12);
+  EXPECT_NEAR(w->pi_int_pct, m.io_pct(), 1e-9);
+  EXPECT_NEAR(w->pi_servfee, m.fee_io(), 1e-9);
+  EXPECT_NEAR(w->pi_wac, m.gross_w / m.balance - m.fee_io(), 1e-9);
+  EXPECT_DOUBLE_EQ(synthetic->gp_wavg_servfee, w->pi_servfee);
+  EXPECT_DOUBLE_EQ(synthetic->gp_wavg_coupon, w->pi_wac);
+  EXPECT_EQ(w->pi_remterm, int_dbldiv(m.rem_w, m.balance));
+  EXPECT_EQ(w->pi_wala, int_dbldiv(m.wala_w, m.balance));
+  expect_histories(w, m);
+}
+
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
   pool *p = add({"LST", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
-  p->pi_gtpm_kind = 4; // prefunded
+  p->pi_gtpm_kind = 4; // prefunded, with prefund months of its servicing record
+  ASSERT_EQ(d.run([&] { cm_malloc_piservp(deal, p)->cmpiserv_prefund_nmos = 3; }), 0) << d.msg();
   TakingTrap trap(deal);
   ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
-  EXPECT_TRUE(trap.took("cm_adjust_pi_for_prefund for deal TESTDEAL is not supported yet"));
+  EXPECT_TRUE(trap.took(
+      "Prefunded cluster members with servicing prefund months for deal TESTDEAL is not supported yet"));
   EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
 }
 

@@ -1,0 +1,93 @@
+// The loan-attribute and prepayment-penalty keys of the clustering (see
+// collateral/clustering/feature_keys.h).
+#include "collateral/clustering/feature_keys.h"
+
+#include "deal/items/loanstat_buckets.h"
+#include "deal/items/pool_side_records.h"
+#include "parser/collateral/prefund_keywords.h"
+
+namespace {
+
+constexpr int32_t kKeepApart = 2;
+constexpr int32_t kDrawEndScale = 4096;
+
+int32_t setting(const cmo *deal, int32_t OCMOMISC_CLUSTER::*field) {
+  return deal->cluster ? deal->cluster->*field : 0;
+}
+
+bool drawing(const pool *p) {
+  const loanattr *la = p->pi_loanattrp;
+  return la && la->la_draw_term > p->pi_wala;
+}
+
+bool has_formula(const ymp *y) {
+  return y->ym_formula || y->lockout_when || y->limit_balance || y->limit_amount;
+}
+
+bool expired(const pool *p) {
+  const ymp *y = p->pi_ymp;
+  return y && y->free_from > 0 && y->free_from <= p->pi_wala + 1;
+}
+
+const char *loanattr_unbuilt(const loanattr *la) {
+  if (la->la_payday > 0 || la->la_cash_day || la->la_int_reset_day > 0)
+    return "cm_cluster_pools of pools with a pay day";
+  if (la->la_tba) return "cm_cluster_pools of TBA loans";
+  if (la->la_xlink) return "cm_cluster_pools of cross-linked loans";
+  if (la->la_actfactor != 0.0) return "cm_cluster_pools of loans with an actual factor";
+  if (la->la_lstat_bal_factor != CMO_LSTAT_NO_FACTOR)
+    return "cm_cluster_pools of loans with a loan-status balance factor";
+  if (la->la_orig_balloon) return "cm_cluster_pools of loans with an original balloon";
+  if (la->la_firstn_accrual_days != 0.0 || la->la_accrual_days[0] != 0.0 ||
+      la->la_accrual_start_date)
+    return "cm_cluster_pools of loans with first accrual days";
+  if (la->la_note_main_pool) return "cm_cluster_pools of loans in a note association";
+  return nullptr;
+}
+
+} // namespace
+
+const char *cm_cluster_feature_unbuilt(const pool *pip) {
+  if (const loanattr *la = pip->pi_loanattrp)
+    if (const char *what = loanattr_unbuilt(la)) return what;
+  if (pip->pi_ymp && has_formula(pip->pi_ymp))
+    return "cm_cluster_pools of pools with prepayment-penalty formulas";
+  return nullptr;
+}
+
+bool cm_cluster_feature_clusterable(const cmo *deal, const pool *pip) {
+  if (const loanattr *la = pip->pi_loanattrp) {
+    if (setting(deal, &OCMOMISC_CLUSTER::cluster_draw) == kKeepApart &&
+        (deal->coll.draw_marks & CMO_DRAW_AT_SETUP) && la->la_draw_term > 0)
+      return false;
+    if (la->la_n_balloonext >= 1) return false;
+  }
+  const bool penalties_in =
+      deal->cmo_altercollatp && deal->cmo_altercollatp->altc_include_prepaypenalty == kKeepApart;
+  return !(pip->pi_ymp && deal->coll.has_ym_penalty && !penalties_in &&
+           setting(deal, &OCMOMISC_CLUSTER::cluster_prepaypenalty) == kKeepApart);
+}
+
+void cm_cluster_drop_expired_ym(cmop deal, const std::vector<pool *> &pools) {
+  if (setting(deal, &OCMOMISC_CLUSTER::cluster_prepaypenalty) != 0 ||
+      setting(deal, &OCMOMISC_CLUSTER::cluster_with_details) != 0)
+    return;
+  for (pool *p : pools)
+    if (expired(p) && !has_formula(p->pi_ymp)) cm_free_ymp(deal, p->pi_ymp);
+}
+
+bool cm_cluster_keys_draws(const cmo *deal) {
+  return (deal->coll.draw_marks & CMO_DRAW_AT_SETUP) &&
+         setting(deal, &OCMOMISC_CLUSTER::cluster_draw) != kKeepApart;
+}
+
+int32_t cm_cluster_draw_key(const cmo *deal, const pool *pip) {
+  if (!drawing(pip)) return 0;
+  if (setting(deal, &OCMOMISC_CLUSTER::cluster_draw) != 1) return 1;
+  return pip->pi_wala + kDrawEndScale * pip->pi_loanattrp->la_draw_term;
+}
+
+bool cm_cluster_keys_penalties(const cmo *deal) {
+  return deal->coll.has_ym_penalty &&
+         setting(deal, &OCMOMISC_CLUSTER::cluster_prepaypenalty) != kKeepApart;
+}
