@@ -1,12 +1,16 @@
 // Pools the rules buy during a run (see bought_pools.h).
 #include "payment/trading/bought_pools.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -45,6 +49,13 @@ void cm_set_pi_start_bal(cmop deal, pool *pip, double balance, int32_t convert) 
   cmpiserv *s = pip->pi_cmpiservp;
   cmpiserv_deferint *di = s ? s->cmpiserv_deferintp : nullptr;
   if (di && di->di_curamt != kDeferintUnset) di->di_curamt *= ratio;
+}
+
+void cm_trade_name_for_month(cmop deal, pool *pip, const char *base) {
+  char id[sizeof pip->pi_pnum];
+  std::snprintf(id, sizeof id, "%.*s[%04d]", static_cast<int>(sizeof id) - 7, base,
+                conv_yyyymmdd_to_yymm(deal->curdate));
+  std::memcpy(pip->pi_pnum, id, sizeof id);
 }
 
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {

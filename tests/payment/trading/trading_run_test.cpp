@@ -762,3 +762,172 @@ TEST(TradingRun, ReplacementRecordsComeFromTheFactory) {
 }
 
 } // namespace
+
+namespace {
+
+// What the caller hands back for TRADETBA's purchase of 1,000,000 of T1 in the third period.
+struct NewPoolReply {
+  const char *text = nullptr; // a pool the callback makes from internal text, or none
+  int32_t type = RBC_PIP_NEW;
+  bool deal_pool = false;     // the entry names the deal's first pool, L1, instead
+  const char *deferred = nullptr; // stands for a parse error of the template kept for the list
+};
+NewPoolReply g_reply;
+pool *g_made = nullptr; // the pool the callback made, freed by the test unless the deal took it
+std::string g_deferred_seen;
+
+RBC_INFO *replace_with_new(OCMO *h, void *reinv, long, double, int32_t) {
+  cmop deal = h->ocmo_cmop;
+  g_deferred_seen = deal->run.cmo_deferred_msg;
+  if (g_reply.deferred) deal->run.cmo_deferred_msg = g_reply.deferred;
+  void *target = reinv;
+  if (g_reply.text) {
+    cm_pars_internal_string_to_pip(deal, &g_made, g_reply.text, 1);
+    target = g_made;
+  }
+  if (g_reply.deal_pool) target = deal->run.pools;
+  return entry(h, g_reply.type, target, 1'000'000.0);
+}
+
+struct NewPoolRun {
+  GroupFlows group0;
+  std::vector<std::string> names; // of the deal's pools after the run
+  std::string error;
+};
+
+// Runs TRADETBA at 6 CPR; with a reply the caller's callback answers the purchase.
+NewPoolRun run_new_pool(const NewPoolReply *reply, int32_t last, int32_t max_remterm = 0) {
+  NewPoolRun r;
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  EXPECT_NE(d.h, nullptr);
+  if (!d.h) return r;
+  if (reply) {
+    g_reply = *reply;
+    d.h->ocmo_replace_buy_collat_fcn = reinterpret_cast<ocmo_callback_fcn>(&replace_with_new);
+  }
+  d.h->ocmo_buy_collat_max_remterm = max_remterm;
+  g_made = nullptr;
+  g_deferred_seen = "unset";
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  r.error = d.h->ocmo_run_stage == 4 ? "" : d.last_error();
+  r.group0 = group_flows(d.deal()->v_groups[0], last);
+  bool taken = false;
+  for (const pool *p = d.deal()->run.pools; p; p = p->pi_next) {
+    r.names.emplace_back(p->pi_pnum);
+    if (p == g_made) taken = true;
+  }
+  if (g_made && !taken) cm_free_pip(d.deal(), g_made);
+  return r;
+}
+
+// The caller answers the purchase with a pool of T1's terms that it made itself (RBC_PIP_NEW),
+// or with the new pool it was shown (RBC_PIP_SAME): either way the deal ends as if it had bought
+// T1 itself, period by period, and the pool bought carries the template pool's identifier. The
+// template's parse kept no error for the list.
+TEST(TradingRun, CallersOwnPoolBuysAsTheTemplateWould) {
+  const NewPoolReply own{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 TBA"};
+  const NewPoolReply half{"M N1 FNMA 00 6.0 1 500000 0.25 0.25 360 360 TBA"};
+  NewPoolReply same;
+  same.type = RBC_PIP_SAME;
+  const struct {
+    const NewPoolReply *reply;
+    const char *what;
+  } cases[] = {
+      {&own, "a pool of its own at T1's balance"},
+      {&half, "a pool of its own written for half the par: its balance follows the par bought"},
+      {&same, "the new pool it was shown"},
+  };
+  OpenedDeal probe("TRADETBA", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const NewPoolRun plain = run_new_pool(nullptr, last);
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(plain.names, (std::vector<std::string>{"L1", "L2", "T1[2404]"}));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const NewPoolRun r = run_new_pool(c.reply, last);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(g_deferred_seen, "");
+    EXPECT_EQ(r.names, plain.names);
+    ASSERT_EQ(r.group0.balance.size(), plain.group0.balance.size());
+    for (int32_t q = 1; q <= last; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_NEAR(r.group0.balance[q], plain.group0.balance[q], 1e-6);
+      EXPECT_NEAR(r.group0.principal[q], plain.group0.principal[q], 1e-6);
+      EXPECT_NEAR(r.group0.interest[q], plain.group0.interest[q], 1e-6);
+    }
+  }
+}
+
+// A pool the caller made may not mature later than the longest term of the deal's own pools
+// (L1's 360 months) or the caller's ocmo_buy_collat_max_remterm, whichever is longer. The
+// purchase is in period 3, and the pool's term counts from the deal's start.
+TEST(TradingRun, CallersOwnPoolMaturesWithinTheLongestTerm) {
+  const NewPoolReply longer{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 361 361 TBA"};
+  const struct {
+    int32_t max_remterm;
+    const char *error;
+  } cases[] = {
+      {0, "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode loan's N1 maturity in 361 months "
+          "exceeds default maximum 360. To fix this you may set ocmo_buy_collat_max_remterm to "
+          "a higher value 361"},
+      {361, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.max_remterm);
+    const NewPoolRun r = run_new_pool(&longer, 4, c.max_remterm);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.names.size(), c.error[0] ? 2u : 3u);
+  }
+}
+
+// Replies the purchase refuses, each with its message; the run stops and the deal keeps its own
+// pools.
+TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
+  NewPoolReply not_made;
+  not_made.deal_pool = true;
+  NewPoolReply deferred;
+  deferred.type = RBC_PIP_SAME;
+  deferred.deferred = "Unknown keyword NOSUCH";
+  const struct {
+    NewPoolReply reply;
+    const char *message;
+  } cases[] = {
+      {not_made,
+       "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode should return pip created by "
+       "ocmo_make_struct() "},
+      {NewPoolReply{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360"},
+       "OCMO_REPLACE_BUY_COLLAT_FCN requires loan \"N1\" (set by ocmo_make_struct) to be marked "
+       "as TBA"},
+      {deferred, "Error for RBC_PIP_SAME mode: Unknown keyword NOSUCH "},
+  };
+  for (const auto &c : cases) {
+    const NewPoolRun r = run_new_pool(&c.reply, 4);
+    EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"L1", "L2"})) << c.message;
+  }
+}
+
+// While the parse errors of a template are deferred, a faulty collateral line leaves its error
+// in cmo_deferred_msg, the parse goes on to its end and the pool is made; the error record is
+// clean.
+TEST(TradingRun, DeferredParseErrorsWaitInTheDeal) {
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  const char *text = "M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 NOSUCHWORD";
+  deal->run.cmo_defer_errors = 1;
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(deal, &pip, text, 1);
+  deal->run.cmo_defer_errors = 0;
+  ASSERT_NE(pip, nullptr);
+  EXPECT_STREQ(pip->pi_pnum, "N1");
+  const std::string kept = deal->run.cmo_deferred_msg;
+  EXPECT_NE(kept.find("NOSUCHWORD"), std::string::npos) << kept;
+  EXPECT_EQ(d.last_error(), "");
+  cm_free_pip(deal, pip);
+  deal->run.cmo_deferred_msg.clear();
+}
+
+} // namespace
