@@ -28,6 +28,7 @@
 #include "deal/items/pool_record.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
+#include "payment/trading/trade_projection.h"
 #include "support/taking_trap.h"
 #include "payment/trading/trading_state.h"
 #include "util/error_record.h"
@@ -928,6 +929,88 @@ TEST(TradingRun, DeferredParseErrorsWaitInTheDeal) {
   EXPECT_EQ(d.last_error(), "");
   cm_free_pip(deal, pip);
   deal->run.cmo_deferred_msg.clear();
+}
+
+} // namespace
+
+namespace {
+
+constexpr int32_t kLossTypeCdr = 12;
+
+struct LossFlows {
+  GroupFlows group0;
+  std::vector<double> performing;
+  double pipeline = 0.0; // the pools' defaults awaiting liquidation at the end of period 3
+  std::string error;
+};
+
+// Runs the deal at 6 CPR with a 12 % CDR at 40 % severity, liquidated a year after default, and
+// keeps group 0's vectors of collateral periods 0 .. n and the pools' pipeline of period 3 as
+// their projections hold it.
+LossFlows run_losses(const char *name, int32_t n) {
+  LossFlows f;
+  OpenedDeal d(name, kTradeDirs);
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return f;
+  double defaults[2] = {0.0, 12.0}, severity[2] = {0.0, 40.0};
+  cfassum &a = d.h->ocmo_cfassum;
+  a.cfa_loss_type = kLossTypeCdr;
+  a.cfa_loss_n_defaults = 1;
+  a.cfa_loss_vdefaults = defaults;
+  a.cfa_loss_n_severity = 1;
+  a.cfa_loss_vseverity = severity;
+  a.cfa_loss_recov_lag = 12;
+  const bool ran = run_6cpr(d);
+  f.error = ran ? "" : d.last_error();
+  if (ran) {
+    const mb &m = d.deal()->v_groups[0]->run.gp_mb;
+    f.group0 = group_flows(d.deal()->v_groups[0], n);
+    EXPECT_NE(m.mb_vperforming_bal, nullptr);
+    if (m.mb_vperforming_bal) f.performing.assign(m.mb_vperforming_bal, m.mb_vperforming_bal + n + 1);
+    for (pool *p = d.deal()->run.pools; p; p = p->pi_next) {
+      const cmo_trade_projection proj = cm_trade_project(d.deal(), p);
+      f.pipeline += proj.balance(3) - proj.performing(3);
+    }
+  }
+  a.cfa_loss_vdefaults = a.cfa_loss_vseverity = nullptr;
+  a.cfa_loss_n_defaults = a.cfa_loss_n_severity = 0;
+  return f;
+}
+
+// Selling half of every pool in period 3 sells half of the defaults awaiting liquidation too:
+// the group's balance halves at once, the proceeds (98 % of half the whole balance) join the
+// period's principal, and every later period, the liquidations a year on included, is half the
+// base run's. The change record tells the group that half the pipeline went with the sale, so
+// its performing balance falls by the performing half only.
+TEST(TradingRun, SaleTakesTheDefaultPipelineAlong) {
+  constexpr int32_t p = 3, kLast = 20;
+  const LossFlows base = run_losses("TRADELOSS", kLast);
+  const LossFlows sold = run_losses("TRADELOSSSELL", kLast);
+  ASSERT_EQ(base.error, "");
+  ASSERT_EQ(sold.error, "");
+  ASSERT_EQ(sold.performing.size(), base.performing.size());
+  ASSERT_GT(base.pipeline, 1000.0) << "defaults await liquidation";
+  EXPECT_NEAR(sold.performing[p], base.performing[p] - 0.5 * (base.group0.balance[p] - base.pipeline),
+              1e-6);
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : 0.5;
+    EXPECT_NEAR(sold.group0.balance[q], base.group0.balance[q] * k, 1e-6);
+    if (q == p) {
+      const double proceeds = 0.98 * 0.5 * base.group0.balance[p];
+      EXPECT_NEAR(sold.group0.principal[q], base.group0.principal[q] + proceeds, 1e-6);
+      continue;
+    }
+    EXPECT_NEAR(sold.group0.principal[q], base.group0.principal[q] * k, 1e-6);
+    EXPECT_NEAR(sold.group0.interest[q], base.group0.interest[q] * k, 1e-6);
+  }
+}
+
+// Buying more of a loan grows its performing balance only, which the projection of its later
+// periods cannot separate from the recoveries of its pipeline yet: the run stops and says so.
+TEST(TradingRun, PurchaseIntoADefaultPipelineIsRefused) {
+  const LossFlows r = run_losses("TRADELOSSBUY", 4);
+  EXPECT_EQ(r.error, "Buying into a pool with defaults awaiting liquidation L1 is not supported yet");
 }
 
 } // namespace
