@@ -19,6 +19,7 @@
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -1011,6 +1012,54 @@ TEST(TradingRun, SaleTakesTheDefaultPipelineAlong) {
 TEST(TradingRun, PurchaseIntoADefaultPipelineIsRefused) {
   const LossFlows r = run_losses("TRADELOSSBUY", 4);
   EXPECT_EQ(r.error, "Buying into a pool with defaults awaiting liquidation L1 is not supported yet");
+}
+
+} // namespace
+
+namespace {
+
+// A pool whose terms are as of the deal's issue is aged by the months from the issue update to
+// the latest one: five months here, from January to June 2024. Its ages grow and its remaining
+// terms shrink by five, and the reset counters of its adjustable-rate step in force (the first
+// of two, the second starting at month 60) roll down, each raised by whole reset periods to at
+// least 1; the later step keeps its counters. With the latest update the issue update, nothing
+// moves.
+TEST(TradingRun, PoolDatedAtIssueIsAgedToTheLatestUpdate) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  deal->hdr.deal_file_settle_date = 20240115;
+  deal->clock.issue_cdu_date = 20240101;
+  for (const int32_t latest : {20240601, 20240101}) {
+    SCOPED_TRACE(latest);
+    deal->clock.latest_cdu_date = latest;
+    pool *pip = nullptr;
+    cm_pars_internal_string_to_pip(deal, &pip, "M T9 FNMA 00 6.0 1 1000000 0.25 0.25 360 360", 1);
+    ASSERT_NE(pip, nullptr) << d.last_error();
+    pi_arm *first = cmo_alloc_record<pi_arm>(deal);
+    pi_arm *later = cmo_alloc_record<pi_arm>(deal);
+    first->piarm_next = later;
+    later->piarm_stage_start = 60;
+    for (pi_arm *a : {first, later}) {
+      a->piarm_ntill_intreset = 3;
+      a->piarm_intreset_freq = 12;
+      a->piarm_ntill_pmtreset = 8;
+      a->piarm_pmtreset_freq = 12;
+    }
+    pip->pi_armp = first;
+    const pool before = *pip;
+    cm_trade_age_to_latest_update(deal, pip);
+    const int32_t m = latest == 20240601 ? 5 : 0;
+    EXPECT_EQ(pip->pi_wala, before.pi_wala + m);
+    EXPECT_EQ(pip->pi_bv_wala, before.pi_bv_wala + m);
+    EXPECT_EQ(pip->pi_remterm, before.pi_remterm - m);
+    EXPECT_EQ(pip->pi_bv_remterm, before.pi_bv_remterm - m);
+    EXPECT_EQ(first->piarm_ntill_intreset, m ? 10 : 3) << "3 - 5, raised by 12";
+    EXPECT_EQ(first->piarm_ntill_pmtreset, m ? 3 : 8) << "8 - 5";
+    EXPECT_EQ(later->piarm_ntill_intreset, 3);
+    EXPECT_EQ(later->piarm_ntill_pmtreset, 8);
+    cm_free_pip(deal, pip);
+  }
 }
 
 } // namespace
