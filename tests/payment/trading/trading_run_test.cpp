@@ -24,6 +24,7 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/trading/bought_pools.h"
+#include "payment/trading/buy_lists.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
@@ -1059,6 +1060,86 @@ TEST(TradingRun, PoolDatedAtIssueIsAgedToTheLatestUpdate) {
     EXPECT_EQ(later->piarm_ntill_intreset, 3);
     EXPECT_EQ(later->piarm_ntill_pmtreset, 8);
     cm_free_pip(deal, pip);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Buys the caller's pool of `text` as the one RBC_PIP_NEW entry of an interface-mode list into
+// its group at collateral period 3 of a run of TRADEGRP (April 2024), under an entry frame;
+// returns the error text (the message, then where it arose), empty when the list went through.
+std::string buy_in_interface_mode(cmop deal, const char *text, int32_t type, pool **made) {
+  deal->clock.collatper = 3;
+  deal->curdate = 20240425;
+  *made = nullptr;
+  cm_pars_internal_string_to_pip(deal, made, text, 1);
+  if (!*made) return "not parsed";
+  cmoerrp e = deal->errp;
+  e->hide_errmsgs = 1;
+  e->msgbuf[0] = '\0';
+  cmo_entry_frame frame;
+  e->jmpbuf = &frame;
+  double held = -1.0;
+  try {
+    cmo_buy_collat_rbc_list(deal, entry(deal->ocmop, type, *made, 1'000'000.0),
+                            CMO_BUY_LIST_INTERFACE, nullptr, (*made)->pi_groupno, 0.0, 0.0, &held);
+  } catch (const cmo_jump &) {
+  }
+  e->jmpbuf = nullptr;
+  EXPECT_TRUE(held == 0.0 || e->msgbuf[0]);
+  return e->msgbuf;
+}
+
+// Handed in from the caller's per-period callback, a pool the caller made joins its ground group
+// under its own identifier with the purchase month: the group and its parent take the par in the
+// purchase period, and from then on the extra balance amortises by the extra principal. A pool
+// of a group that holds no collateral itself, and an RBC_PIP_SAME entry, are refused.
+TEST(TradingRun, InterfaceListBuysTheCallersPoolIntoItsGroundGroup) {
+  constexpr int32_t p = 3, kLast = 12;
+  const std::vector<GroupFlows> base = run_groups("TRADEGRP", kLast, 3);
+  ASSERT_EQ(base.size(), 3u);
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  pool *made = nullptr;
+  EXPECT_EQ(buy_in_interface_mode(
+                deal, "M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 1 TBA", RBC_PIP_NEW, &made),
+            "");
+  ASSERT_EQ(cm_trade_pool_position(deal, made), 3);
+  EXPECT_STREQ(made->pi_pnum, "N1[2404]");
+  const GroupFlows g1 = group_flows(deal->v_groups[1], kLast);
+  const GroupFlows g0 = group_flows(deal->v_groups[0], kLast);
+  EXPECT_NEAR(g1.balance[p], base[1].balance[p] + 1e6, 1e-6);
+  EXPECT_NEAR(g0.balance[p], base[0].balance[p] + 1e6, 1e-6);
+  double extra = 1e6;
+  for (int32_t q = p + 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = g1.principal[q] - base[1].principal[q];
+    EXPECT_GT(princ, 0.0);
+    EXPECT_NEAR(g1.balance[q] - base[1].balance[q], extra - princ, 1e-5);
+    extra -= princ;
+  }
+  const struct {
+    const char *text;
+    int32_t type;
+    const char *error;
+  } refused[] = {
+      {"M N2 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 TBA", RBC_PIP_NEW,
+       "OCMO_BUY_COLLAT: loan N2 group 0 is not a ground group  "},
+      {"M N3 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 1 TBA", RBC_PIP_SAME,
+       "OCMO_BUY_COLLAT is not supporting RBC_PIP_SAME mode "},
+  };
+  for (const auto &c : refused) {
+    pool *other = nullptr;
+    const std::string error = buy_in_interface_mode(deal, c.text, c.type, &other);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    if (other) {
+      EXPECT_EQ(cm_trade_pool_position(deal, other), 0) << c.error;
+      cm_free_pip(deal, other);
+    }
   }
 }
 
