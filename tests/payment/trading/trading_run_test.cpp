@@ -798,11 +798,12 @@ struct NewPoolRun {
   std::string error;
 };
 
-// Runs TRADETBA at 6 CPR; with a reply the caller's callback answers the purchase.
-NewPoolRun run_new_pool(const NewPoolReply *reply, int32_t last, int32_t max_remterm = 0) {
+// Runs the deal at 6 CPR; with a reply the caller's callback answers the purchase.
+NewPoolRun run_new_pool(const NewPoolReply *reply, int32_t last, int32_t max_remterm = 0,
+                        const char *name = "TRADETBA") {
   NewPoolRun r;
-  OpenedDeal d("TRADETBA", kTradeDirs);
-  EXPECT_NE(d.h, nullptr);
+  OpenedDeal d(name, kTradeDirs);
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   if (!d.h) return r;
   if (reply) {
     g_reply = *reply;
@@ -886,7 +887,7 @@ TEST(TradingRun, CallersOwnPoolMaturesWithinTheLongestTerm) {
 }
 
 // Replies the purchase refuses, each with its message; the run stops and the deal keeps its own
-// pools.
+// pools. In TBAGROUP the purchase funds group 1, T1's.
 TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
   NewPoolReply not_made;
   not_made.deal_pool = true;
@@ -896,6 +897,7 @@ TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
   const struct {
     NewPoolReply reply;
     const char *message;
+    const char *deal = "TRADETBA";
   } cases[] = {
       {not_made,
        "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode should return pip created by "
@@ -904,9 +906,13 @@ TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
        "OCMO_REPLACE_BUY_COLLAT_FCN requires loan \"N1\" (set by ocmo_make_struct) to be marked "
        "as TBA"},
       {deferred, "Error for RBC_PIP_SAME mode: Unknown keyword NOSUCH "},
+      {NewPoolReply{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 2 TBA"},
+       "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode set loan N1 as group 2 (should be group "
+       "1 ) ",
+       "TBAGROUP"},
   };
   for (const auto &c : cases) {
-    const NewPoolRun r = run_new_pool(&c.reply, 4);
+    const NewPoolRun r = run_new_pool(&c.reply, 4, 0, c.deal);
     EXPECT_EQ(r.error, c.message);
     EXPECT_EQ(r.names, (std::vector<std::string>{"L1", "L2"})) << c.message;
   }
