@@ -12,12 +12,15 @@ cmo_cf_settings cmo_cf_settings_of(const OCMO *h) {
   s.force_daycount_method = h->ocmo_cashflows_force_daycount_method;
   s.force_businessday_method = h->ocmo_cashflows_force_businessday_method;
   s.balloonext_nmonths_max = h->ocmo_balloonext_nmonths_max;
+  s.buy_collat_max_remterm = h->ocmo_buy_collat_max_remterm;
   return s;
 }
 
 int32_t cmo_iset_cf_stuff(cmop deal, int32_t, const cmo_cf_settings &s) {
   const OCMO *top = deal->parent ? nullptr : deal->ocmop;
   if (top && top->ocmo_run_stage > 1) cm_reset_collat_to_step_parse(deal);
+  // The collateral set-up of the run raises it to the longest remaining term of the pools.
+  deal->run.cmo_buy_max_remterm = s.buy_collat_max_remterm;
   int32_t &longest = deal->coll.max_balloonext_months;
   longest = std::max(longest, s.balloonext_nmonths_max);
   if (deal->ocmop) {

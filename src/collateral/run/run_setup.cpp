@@ -47,6 +47,13 @@ const OCMO *top_handle(cmop deal) {
 
 bool is_top(cmop deal) { return !deal->parent; }
 
+// A loan the caller buys in the run may run as long as the longest of the deal's own pools.
+void raise_buy_max_remterm(cmop deal) {
+  int32_t &longest = deal->run.cmo_buy_max_remterm;
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    longest = std::max(longest, pip->pi_remterm);
+}
+
 void restore_limits(cmop deal, cmo_collat_run &run) {
   run.max_remterm_per = run.init_max_remterm_per;
   run.max_lifeterm_per = run.init_max_lifeterm_per;
@@ -192,6 +199,7 @@ int32_t cmo_setup_collat_cf(cmop deal, int32_t reset) {
   cmo_reset_definevar_flags(deal, CMO_STICKY_CLEAR);
   override_or_parsed_terms(deal, run);
   reinvestment_end(deal, run);
+  raise_buy_max_remterm(deal);
   int32_t result = setup_last_period(deal, run);
   run.last_collper = result;
   if (!run.horizon_limited) result = extend_to_paying_periods(deal, run, result, reset);

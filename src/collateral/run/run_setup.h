@@ -19,8 +19,9 @@ constexpr int32_t CMO_PAYRULE_SEARCH_LIMIT = 1200;
 constexpr int32_t CMO_BLOCK_WAIT_LIMIT = 12;
 
 // Sets the deal's period limits and run state before a cash-flow run (with `reset` also the
-// run's last period), and those of the deals below a top deal. Returns the number of collateral
-// periods the run needs.
+// run's last period), and those of the deals below a top deal; raises cmo_buy_max_remterm to the
+// longest remaining term of the deal's pools. Returns the number of collateral periods the run
+// needs.
 int32_t cmo_setup_collat_cf(cmop deal, int32_t reset);
 // Copies a parent deal's index forecasts into a child deal: "Index forecast hand-down to child
 // deal <name> is not supported yet" when the parent holds a forecast of an index both use.

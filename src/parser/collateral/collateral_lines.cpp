@@ -252,6 +252,30 @@ struct line_call {
   }
 };
 
+// Parses the line while the caller defers parse errors (a purchase template read for a caller
+// with a replacement callback): an error is kept in cmo_deferred_msg, the line's state is undone
+// and the parse goes on with the next record; the error record is left as it was. The first
+// error of the parse is kept. A quiet stop is not deferred.
+template <class Undo> void parse_deferring_errors(cmop deal, line_call &call, const Undo &undo) {
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  const int32_t error_set = e->error_set;
+  int value = 0;
+  try {
+    value = cm_run_in_frame(e, [&] { call.run(); });
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (value == 0) return;
+  undo();
+  if (value == CMO_JUMP_QUIET_STOP) {
+    cm_errdie_leave(deal, value);
+    return;
+  }
+  if (deal->run.cmo_deferred_msg.empty()) deal->run.cmo_deferred_msg = e->msgbuf;
+  e->error_set = error_set;
+}
+
 } // namespace
 
 void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
@@ -270,14 +294,16 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
   line_copies copies(deal);
   cmo_zone_indref_frame zone(deal);
   line_call call{deal, pipp, with_phase, is_new, line_kind, tailpp, phasepp, copies};
-  cm_with_error_frame(
-      deal, [&] { call.run(); },
-      [&] {
-        if (call.preset_line_at) deal->rec_cursor = call.preset_line_at;
-        copies.release();
-        front.cur_pip = saved_cur;
-        deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED;
-      });
+  const auto undo = [&] {
+    if (call.preset_line_at) deal->rec_cursor = call.preset_line_at;
+    copies.release();
+    front.cur_pip = saved_cur;
+    deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED;
+  };
+  if (deal->run.cmo_defer_errors)
+    parse_deferring_errors(deal, call, undo);
+  else
+    cm_with_error_frame(deal, [&] { call.run(); }, undo);
   zone.close();
   copies.release();
   front.cur_pip = saved_cur;

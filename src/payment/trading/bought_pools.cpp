@@ -1,12 +1,19 @@
 // Pools the rules buy during a run (see bought_pools.h).
 #include "payment/trading/bought_pools.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "collateral/conversion/arm_conversion.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "parser/collateral/cur_age_at_pars.h"
+#include "parser/features/loan_dates.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -47,6 +54,29 @@ void cm_set_pi_start_bal(cmop deal, pool *pip, double balance, int32_t convert) 
   if (di && di->di_curamt != kDeferintUnset) di->di_curamt *= ratio;
 }
 
+void cm_trade_name_for_month(cmop deal, pool *pip, const char *base) {
+  char id[sizeof pip->pi_pnum];
+  std::snprintf(id, sizeof id, "%.*s[%04d]", static_cast<int>(sizeof id) - 7, base,
+                conv_yyyymmdd_to_yymm(deal->curdate));
+  std::memcpy(pip->pi_pnum, id, sizeof id);
+}
+
+void cm_trade_age_to_latest_update(cmop deal, pool *pip) {
+  const int32_t m = modiff_yyyymmdd(deal->clock.latest_cdu_date, deal->clock.issue_cdu_date);
+  if (m == 0) return;
+  pip->pi_wala += m;
+  pip->pi_bv_wala += m;
+  pip->pi_remterm -= m;
+  pip->pi_bv_remterm -= m;
+  if (!pip->pi_armp) return;
+  // The reset counters of the step in force at the pool's age as parsed count from the issue.
+  pi_arm *arm = pip->pi_armp->piarm_next
+                    ? cm_get_current_armp(deal, pip->pi_armp, cm_cur_age_at_pars(deal, pip), 0)
+                    : pip->pi_armp;
+  arm->piarm_ntill_intreset = roll_down_ntill(deal, arm->piarm_ntill_intreset, arm->piarm_intreset_freq);
+  arm->piarm_ntill_pmtreset = roll_down_ntill(deal, arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq);
+}
+
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
   cmo_collat_run &run = cm_collat_run(deal);
   pool *last = deal->run.pools;
@@ -58,8 +88,7 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
   if (!run.traded_after) run.traded_after = last;
   pip->pi_next = nullptr;
   last->pi_next = pip;
-  if (dating == CMO_TRADE_DATED_AT_ISSUE && deal->clock.latest_cdu_date != deal->clock.issue_cdu_date)
-    cm_not_supported(deal, "Ageing a bought pool to the latest update", "cmo_trade_pip");
+  if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
   const OCMO *h = deal->ocmop;
   if (h && (h->ocmo_get_collat_cf_mode & 2))
     cm_not_supported(deal, "Transactions of a bought pool", "cm_provide_transact_pool_cashflows");

@@ -31,6 +31,14 @@ void cm_conv_pip_amort_frac_sched(cmop deal, pool *pip, double factor, int32_t f
 void cm_scale_pip_amort_io_amt(cmop deal, pool *pip, double factor);
 // Recomputes the interest-only amount of the pool's amortisation terms from their formula.
 void cm_recalc_aminf_io_amt(cmop deal, pool *pip);
+// Names a pool bought in this month: `base` (which may be the pool's own identifier) followed by
+// the current date as yymm in brackets, as "%s[%04d]".
+void cm_trade_name_for_month(cmop deal, pool *pip, const char *base);
+// Ages a pool whose terms are as of the deal's issue to the latest update file: by the months
+// from the issue update to the latest, its ages (pi_wala and the bond-value age) grow and its
+// remaining terms shrink, and the reset counters of its adjustable-rate step in force roll down.
+// Nothing changes while the latest update is the issue update.
+void cm_trade_age_to_latest_update(cmop deal, pool *pip);
 // Brings the bought pool into the deal's collateral at the current collateral period; `cash` is
 // what the deal paid for it.
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash);

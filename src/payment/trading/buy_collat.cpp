@@ -1,7 +1,6 @@
 // BUY_COLLAT: buying more of a loan of the collateral (see trading_actions.h).
 #include "payment/trading/trading_actions.h"
 
-#include <cstdio>
 #include <string>
 
 #include "collateral/groups/coll_queries.h"
@@ -28,7 +27,6 @@
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
-#include "util/calendar.h"
 
 const char CMO_MSG_BUY_SYNTAX[] =
     "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"[, ( formula for price100) ]) ";
@@ -46,6 +44,10 @@ namespace {
 
 constexpr double kDefaultPrice = 100.0;
 constexpr uint32_t kServFlag128 = 128;
+
+bool has_replacement(cmop deal) {
+  return deal->ocmop && deal->ocmop->ocmo_replace_buy_collat_fcn;
+}
 
 // The bought pool joins the collateral and the groups take its par and the cash paid.
 void join(cmop deal, pool *pip, int32_t dating, double cash, double par) {
@@ -87,14 +89,25 @@ pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
   }
   pool *pip = cm_new_pip(deal);
   if (!pip) return nullptr;
+  // A caller with a replacement callback may not buy the template itself: its parse errors
+  // wait in cmo_deferred_msg for an RBC_PIP_SAME entry.
+  const bool defer = tba && has_replacement(deal);
+  cmo_run_fields &run = deal->run;
+  if (defer) {
+    run.cmo_defer_errors = 1;
+    run.cmo_deferred_msg.clear();
+  }
   cm_with_error_frame(
       deal, [&] { cm_pars_internal_string_to_pip(deal, &pip, text->c_str(), 1); },
-      [&] { cm_free_pip(deal, pip); });
+      [&] {
+        run.cmo_defer_errors = 0;
+        run.cmo_deferred_msg.clear();
+        cm_trading_free_pip(deal, pip);
+      });
+  run.cmo_defer_errors = 0;
   cm_set_pi_start_bal(deal, pip, par, tba);
   if (tba) {
-    std::snprintf(pip->pi_pnum, sizeof pip->pi_pnum, "%.*s[%04d]",
-                  static_cast<int>(sizeof pip->pi_pnum) - 7, tmpl->pi_pnum,
-                  conv_yyyymmdd_to_yymm(deal->curdate));
+    cm_trade_name_for_month(deal, pip, tmpl->pi_pnum);
     cm_pars_make_loanattrp(deal, pip);
   }
   return pip;
@@ -129,9 +142,11 @@ double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
                                        bought->pi_groupno, cash, 0.0, &held);
       },
       [&] {
-        if (cm_trade_pool_position(deal, bought) == 0) cm_free_pip(deal, bought);
+        deal->run.cmo_deferred_msg.clear();
+        if (cm_trade_pool_position(deal, bought) == 0) cm_trading_free_pip(deal, bought);
       });
-  if (!used) cm_free_pip(deal, bought);
+  deal->run.cmo_deferred_msg.clear();
+  if (!used) cm_trading_free_pip(deal, bought);
   return cm_trading_state(deal).cmo_hold_flag ? held / fx : 0.0;
 }
 
@@ -173,7 +188,7 @@ void buy_collat_pay(cmop deal, const prp *clause) {
     pool *bought = from_template(deal, pip, par, tba);
     if (!bought) return;
     if (synthetic) cash_fx = 0.0;
-    if (tba && deal->ocmop && deal->ocmop->ocmo_replace_buy_collat_fcn) {
+    if (tba && has_replacement(deal)) {
       held = replace_purchase(deal, bought, cash_fx, f);
       cm_trading_state(deal).cmo_held_cash += held;
     } else {

@@ -1,6 +1,8 @@
 // Buying the entries of a trade list (see buy_lists.h).
 #include "payment/trading/buy_lists.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/ocmo_deal.h"
@@ -8,7 +10,10 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/forex.h"
 #include "payment/trading/bought_pools.h"
@@ -26,6 +31,22 @@ const char CMO_MSG_RBC_SAME_INTERFACE[] = "%s is not supporting RBC_PIP_SAME mod
 const char CMO_MSG_RBC_SAME_TWICE[] =
     "Must not reinvest in RBC_PIP_SAME mode more than once in an RBC_INFO list.";
 const char CMO_MSG_RBC_BUY_TYPE[] = "%s returns RBC_INFO with incorrect rbc_pip_type %d ";
+const char CMO_MSG_RBC_NEW_NOT_MADE[] =
+    "%s in RBC_PIP_NEW mode should return pip created by ocmo_make_struct() ";
+const char CMO_MSG_RBC_NEW_NOT_GROUND[] = "OCMO_BUY_COLLAT: loan %s group %d is not a ground group  ";
+const char CMO_MSG_RBC_NEW_GROUP[] =
+    "%s in RBC_PIP_NEW mode set loan %s as group %d (should be group %d ) ";
+const char CMO_MSG_RBC_NEW_SWAP_RATE[] =
+    "%s in RBC_PIP_NEW mode loan %s with CURRENCY swap rate should be replaced with loan(s) with "
+    "CURRENCY swap rate(s)";
+const char CMO_MSG_RBC_NEW_SWAP_ASSET[] =
+    "%s in RBC_PIP_NEW mode swap asset %s could not replace or be replaced by regular asset ";
+const char CMO_MSG_RBC_NEW_MATURITY[] =
+    "%s in RBC_PIP_NEW mode loan's %s maturity in %d months exceeds default maximum %d. To fix "
+    "this you may set ocmo_buy_collat_max_remterm to a higher value %d";
+const char CMO_MSG_RBC_NEW_NOT_TBA[] =
+    "%s requires loan \"%s\" (set by ocmo_make_struct) to be marked as TBA";
+const char CMO_MSG_RBC_SAME_DEFERRED[] = "Error for RBC_PIP_SAME mode: %s ";
 
 namespace {
 
@@ -65,13 +86,21 @@ void tell_groups(cmop deal, pool *pip, int32_t groupno, double cash, double par,
   cm_update_groups_after_recollat(deal, CMO_COLL_P_PRINC_TOT, groupno, pip, chg);
 }
 
-// RBC_PIP_SAME: the new pool, at the entry's par, joins the deal.
-void buy_same(cmop deal, const rbc_info *e, const char *prefix, int32_t mode, int &used,
-              double cash, double setaside) {
+// The pool names a child deal (a re-REMIC), its placeholder included.
+bool has_child_reference(const pool *pip) { return pip->pi_cmop || pip->pi_cmop_override; }
+
+// The entry's pool joins the deal at the entry's par, bought for `cash`.
+void join_at_par(cmop deal, const rbc_info *e, double cash, double setaside) {
   pool *pip = rbc_pool(e);
-  if (pip->pi_cmop) cm_errdief(deal, 0, CMO_MSG_RBC_REREMIC, prefix);
-  if (mode != CMO_BUY_LIST_CALLBACK) cm_errdief(deal, 0, CMO_MSG_RBC_SAME_INTERFACE, prefix);
-  if (used) cm_errdief(deal, 0, "%s", CMO_MSG_RBC_SAME_TWICE);
+  pip->pi_curbal = e->rbc_amt;
+  cmo_trade_pip(deal, pip, CMO_TRADE_DATED_NOW, cash);
+  tell_groups(deal, pip, pip->pi_groupno, cash, cm_trade_participation(pip, e->rbc_amt), setaside,
+              0.0);
+}
+
+// The RBC_PIP_SAME entry's pool joins the deal.
+void buy_same_pool(cmop deal, const rbc_info *e, int &used, double cash, double setaside) {
+  pool *pip = rbc_pool(e);
   used = 1;
   // The new pool's terms were read for its own balance: its amounts follow the par bought.
   if (pip->pi_curbal > 0.0) {
@@ -79,10 +108,88 @@ void buy_same(cmop deal, const rbc_info *e, const char *prefix, int32_t mode, in
     cm_conv_pip_amort_frac_sched(deal, pip, factor, 1);
     cm_scale_pip_amort_io_amt(deal, pip, factor);
   }
-  pip->pi_curbal = e->rbc_amt;
-  cmo_trade_pip(deal, pip, CMO_TRADE_DATED_NOW, cash);
-  tell_groups(deal, pip, pip->pi_groupno, cash, cm_trade_participation(pip, e->rbc_amt), setaside,
-              0.0);
+  join_at_par(deal, e, cash, setaside);
+}
+
+// RBC_PIP_SAME: the entry's checks, then its pool joins the deal.
+void buy_same(cmop deal, const rbc_info *e, const char *prefix, int32_t mode, int &used,
+              double cash, double setaside) {
+  const std::string &deferred = deal->run.cmo_deferred_msg;
+  if (has_child_reference(rbc_pool(e))) {
+    cm_errdief(deal, 0, CMO_MSG_RBC_REREMIC, prefix);
+  } else if (mode != CMO_BUY_LIST_CALLBACK) {
+    cm_errdief(deal, 0, CMO_MSG_RBC_SAME_INTERFACE, prefix);
+  } else if (used) {
+    cm_errdief(deal, 0, "%s", CMO_MSG_RBC_SAME_TWICE);
+  } else if (!deferred.empty()) {
+    // The template's parse error waited for the callback: buying the template itself needs it.
+    const std::string reason = deferred;
+    cm_errdief(deal, 0, CMO_MSG_RBC_SAME_DEFERRED, reason.c_str());
+  } else {
+    return buy_same_pool(deal, e, used, cash, setaside);
+  }
+}
+
+// The pool carries a currency swap rate (its contribution multiplier).
+bool has_swap_rate(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  return s && s->cmpiserv_swap_currency > 0;
+}
+
+bool is_swap(const pool *pip) { return pip->pi_category == CMO_POOL_CAT_SWAP; }
+
+// The checks of a pool the caller made, against the funding group `groupno` and, in callback
+// mode, the reinvestment pool it replaces. False when one failed and the error came back.
+bool new_pool_fits(cmop deal, const pool *pip, const char *prefix, int32_t mode,
+                   const pool *reinv, int32_t groupno) {
+  if (has_child_reference(pip)) return cm_errdief(deal, 0, CMO_MSG_RBC_REREMIC, prefix), false;
+  if (!cm_trading_made_by_interface(deal, pip))
+    return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_NOT_MADE, prefix), false;
+  if (mode != CMO_BUY_LIST_CALLBACK) {
+    const group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+    if (!g || !cm_group_is_ground(g))
+      return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_NOT_GROUND, pip->pi_pnum, pip->pi_groupno), false;
+  } else {
+    if (pip->pi_groupno != groupno)
+      return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_GROUP, prefix, pip->pi_pnum, pip->pi_groupno,
+                        groupno),
+             false;
+    if (reinv && has_swap_rate(reinv) && !has_swap_rate(pip))
+      return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_SWAP_RATE, prefix, reinv->pi_pnum), false;
+  }
+  if (reinv && is_swap(reinv) != is_swap(pip))
+    return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_SWAP_ASSET, prefix, reinv->pi_pnum), false;
+  const int32_t months = pip->pi_remterm - cm_trading_state(deal).cmo_buy_per;
+  const int32_t longest = deal->run.cmo_buy_max_remterm;
+  if (months > longest)
+    return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_MATURITY, prefix, pip->pi_pnum, months, longest,
+                      months),
+           false;
+  if (!pip->pi_loanattrp || pip->pi_loanattrp->la_tba == 0)
+    return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_NOT_TBA, prefix, pip->pi_pnum), false;
+  return true;
+}
+
+// The identifier of a pool the caller made: in callback mode the reinvestment pool's, in
+// interface mode the pool's own with the purchase month. The pool gets its loan-attribute record.
+void name_new_pool(cmop deal, pool *pip, int32_t mode, const pool *reinv) {
+  if (mode == CMO_BUY_LIST_CALLBACK && reinv)
+    std::memcpy(pip->pi_pnum, reinv->pi_pnum, sizeof pip->pi_pnum);
+  else
+    cm_trade_name_for_month(deal, pip, pip->pi_pnum);
+  cm_pars_make_loanattrp(deal, pip);
+}
+
+// RBC_PIP_NEW: a pool the caller made, at the entry's par, joins the deal.
+void buy_new(cmop deal, rbc_info *e, const char *prefix, int32_t mode, pool *reinv,
+             int32_t groupno, double cash, double setaside) {
+  pool *pip = rbc_pool(e);
+  if (!new_pool_fits(deal, pip, prefix, mode, reinv, groupno)) return;
+  name_new_pool(deal, pip, mode, reinv);
+  // The caller's terms are for its own balance and its schedule holds fractions of the par.
+  if (pip->pi_curbal > 0.0) cm_scale_pip_amort_io_amt(deal, pip, e->rbc_amt / pip->pi_curbal);
+  cm_conv_pip_amort_frac_sched(deal, pip, e->rbc_amt, 1);
+  join_at_par(deal, e, cash, setaside);
 }
 
 // RBC_HOLD: the entry's amount stays as held cash of its group.
@@ -94,7 +201,7 @@ void hold(cmop deal, rbc_info *e, pool *reinv, double amount, double setaside, d
   // A pool of the caller's own goes with the entry; the new pool and the deal's pools stay.
   pool *own = rbc_pool(e);
   if (own && own != reinv && cm_trade_pool_position(deal, own) == 0) {
-    cm_free_pip(deal, own);
+    cm_trading_free_pip(deal, own);
     e->rbc_pip = nullptr;
   }
 }
@@ -159,11 +266,7 @@ int cmo_buy_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, pool *reinv
     if (type != RBC_RECOLLAT_GROUP && type != RBC_HOLD) check_pool_kind(deal, rbc_pool(e), prefix);
     switch (type) {
     case RBC_PIP_SAME: buy_same(deal, e, prefix, mode, used, cash_share, setaside_share); break;
-    case RBC_PIP_NEW:
-      // Pools of the caller's own come from the structure factory's pool kinds.
-      cm_not_supported(deal, "Buying a pool made by the caller (RBC_PIP_NEW)",
-                       "cmo_buy_collat_rbc_list");
-      return used;
+    case RBC_PIP_NEW: buy_new(deal, e, prefix, mode, reinv, groupno, cash_share, setaside_share); break;
     case RBC_PIP_FROM_COLLAT:
       cm_buy_more_of_pool(deal, rbc_pool(e), e->rbc_amt, 100.0, cash_share, setaside_share);
       break;

@@ -1,7 +1,9 @@
 // Buying the entries of a trade list: the list the caller's replacement callback returns for a
 // TBA purchase (callback mode) or hands in from its per-period callback (interface mode). The
 // cash is split over the entries by their amounts in the funding group's currency; each entry
-// buys the new pool (RBC_PIP_SAME), more of a collateral pool (RBC_PIP_FROM_COLLAT), a group
+// buys the new pool (RBC_PIP_SAME), a pool the caller made from internal text (RBC_PIP_NEW: it
+// joins the deal under the reinvestment pool's identifier, or in interface mode its own with the
+// purchase month), more of a collateral pool (RBC_PIP_FROM_COLLAT), a group
 // pro rata (RBC_RECOLLAT_GROUP) or holds its amount (RBC_HOLD); every record is freed.
 #pragma once
 
@@ -21,6 +23,14 @@ extern const char CMO_MSG_RBC_REREMIC[];        // "%s: re-remic as rbc_pip in R
 extern const char CMO_MSG_RBC_SAME_INTERFACE[]; // "%s is not supporting RBC_PIP_SAME mode "
 extern const char CMO_MSG_RBC_SAME_TWICE[];     // "Must not reinvest in RBC_PIP_SAME mode more ..."
 extern const char CMO_MSG_RBC_BUY_TYPE[];       // "%s returns RBC_INFO with incorrect rbc_pip_type %d "
+extern const char CMO_MSG_RBC_SAME_DEFERRED[];  // "Error for RBC_PIP_SAME mode: %s "
+extern const char CMO_MSG_RBC_NEW_NOT_MADE[];   // "%s in RBC_PIP_NEW mode should return pip ..."
+extern const char CMO_MSG_RBC_NEW_NOT_GROUND[]; // "OCMO_BUY_COLLAT: loan %s group %d is not ..."
+extern const char CMO_MSG_RBC_NEW_GROUP[];      // "%s in RBC_PIP_NEW mode set loan %s as group ..."
+extern const char CMO_MSG_RBC_NEW_SWAP_RATE[];  // "%s in RBC_PIP_NEW mode loan %s with CURRENCY ..."
+extern const char CMO_MSG_RBC_NEW_SWAP_ASSET[]; // "%s in RBC_PIP_NEW mode swap asset %s could ..."
+extern const char CMO_MSG_RBC_NEW_MATURITY[];   // "%s in RBC_PIP_NEW mode loan's %s maturity in ..."
+extern const char CMO_MSG_RBC_NEW_NOT_TBA[];    // "%s requires loan \"%s\" (set by ocmo_make_struct) ..."
 
 // Buys the list into group `groupno` with `cash` and the set-aside amount; `reinv` is the new
 // pool of a callback purchase (NULL in interface mode). `held` receives the RBC_HOLD amounts.

@@ -178,4 +178,6 @@ void cm_pars_internal_string_to_pip(cmop deal, pool **pipp, const char *text, in
       [&] {
         if (owned) cm_free_pool_list(deal, *pipp);
       });
+  // Every pool the text made carries the made-by-interface mark; a given record takes it too.
+  for (pool *pip = *pipp; pip; pip = owned ? pip->pi_next : nullptr) cm_trading_mark_made(deal, pip);
 }

@@ -27,4 +27,5 @@ std::string cm_trade_purchase_text(const char *text, int32_t collatper);
 // Parses the text into *pipp; with *pipp NULL the call makes the pool records itself (a chain
 // when the text holds several collateral lines) and returns the first through *pipp, which is
 // NULL again when the parse fails. `not_threaded` 0 lets a threaded deal parse under its lock.
+// The pools parsed carry the made-by-interface mark (cm_trading_made_by_interface).
 void cm_pars_internal_string_to_pip(cmop deal, pool **pipp, const char *text, int not_threaded);

@@ -23,6 +23,8 @@ const char CMO_MSG_BUY_SELL_ZERO_ORIG[] = "BUY_SELL_RECOLLAT_PIP: original balan
 namespace {
 
 constexpr double kWholePct = 99.999999;
+// A pipeline below this is empty (rounding of the balance less the performing balance).
+constexpr double kEmptyPipeline = 0.0005;
 
 } // namespace
 
@@ -58,18 +60,26 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
     cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_UNKNOWN_FACTOR, "", "");
     return 0.0;
   }
-  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
-    // The default pipeline is scaled with the pool: nothing to scale while it is empty.
-    if (deal->losses_flag)
-      cm_not_supported(deal, "Default pipeline of a traded pool", "cm_negative_recollat_fac_default");
-  }
   const cmo_trade_projection proj = cm_trade_project(deal, pip);
-  const double old = proj.balance(deal->clock.collatper);
-  const double now = old * factor;
+  const int32_t p = deal->clock.collatper;
+  const double total = proj.balance(p), performing = proj.performing(p);
+  const double pipeline = total - performing;
+  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
+    cm_negative_recollat_fac_default(factor, pipeline, chg);
+  } else if (pipeline > kEmptyPipeline) {
+    // Only the performing balance grows here, while the projection's later periods carry the
+    // pipeline's recoveries too.
+    cm_not_supported(deal, "Buying into a pool with defaults awaiting liquidation", pip->pi_pnum);
+    return 0.0;
+  }
   cm_trade_post_later_periods(deal, pip, proj, factor - 1.0);
   cm_trading_set_pool_scale(deal, pip, proj.scale * factor);
-  pip->pi_curbal = now;
-  return now - old;
+  pip->pi_curbal = performing * factor;
+  return total * (factor - 1.0);
+}
+
+void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg) {
+  chg.chg_dflt = pipeline * (factor - 1.0);
 }
 
 double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amount,

@@ -39,9 +39,16 @@ double cm_trade_participation(const pool *pip, double amount);
 // The pool's balance at the current collateral period.
 double cm_trade_pool_balance(cmop deal, pool *pip);
 // Scales the pool by `factor` on base `kind`; returns its balance change. Clears and writes
-// chg_int and chg_dflt of the change record.
+// chg_int and chg_dflt of the change record. A sale and a negative re-collateralisation scale
+// the pool's defaults awaiting liquidation with it (they count in the balance change); the
+// other modes grow its performing balance only.
 double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
                               cmo_collat_change &chg, int32_t kind);
+// The default pipeline of a pool scaled by `factor` in a sale or negative re-collateralisation:
+// the defaults awaiting liquidation (`pipeline`, at the current collateral period) scale with
+// the pool, and their change goes into chg_dflt. Their later liquidations and recoveries are in
+// the projection's later periods, which the scaler posts at the same factor.
+void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg);
 // Mode 2 buys `amount` of cash at `price` (per 100 of par); any other mode sells `percentage`
 // percent. Returns the pool's balance change.
 double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amount,

@@ -21,6 +21,11 @@ double cmo_trade_projection::balance(int32_t p) const {
   return block->mb_vbalance[p] * scale;
 }
 
+double cmo_trade_projection::performing(int32_t p) const {
+  if (!block || !block->mb_vperforming_bal || p < 0 || p > n) return balance(p);
+  return block->mb_vperforming_bal[p] * scale;
+}
+
 int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
   int32_t i = 0;
   for (const pool *q = deal->run.pools; q; q = q->pi_next) {

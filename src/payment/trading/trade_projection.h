@@ -19,8 +19,12 @@ struct cmo_trade_projection {
   mb *block = nullptr;
   int32_t n = 0;      // its last collateral period; 0 without cash flows
   double scale = 1.0; // the pool's figures are the block's times this
-  // The pool's balance at the end of collateral period p (0 outside the projection).
+  // The pool's balance at the end of collateral period p (0 outside the projection); it holds
+  // the defaults awaiting liquidation.
   double balance(int32_t p) const;
+  // The performing part of that balance: without the defaults awaiting liquidation (the whole
+  // balance when the run keeps no loss vectors).
+  double performing(int32_t p) const;
 };
 
 // The 1-based position of the pool in the deal's pool list; 0 when it is not in it.

@@ -1,6 +1,9 @@
 // The collateral-trading state of a run (see trading_state.h).
 #include "payment/trading/trading_state.h"
 
+#include <algorithm>
+
+#include "deal/items/pool_record.h"
 #include "deal/runstate/period_run_fields.h"
 
 void cmo_trading_release::operator()(cmo_trading_state *state) const { delete state; }
@@ -54,6 +57,23 @@ void cm_trading_rbc_give(cmop deal, rbc_info *r) {
   cmo_trading_state &s = cm_trading_state(deal);
   r->rbc_next = s.cmo_rbc_free;
   s.cmo_rbc_free = r;
+}
+
+void cm_trading_mark_made(cmop deal, const pool *pip) {
+  if (!cm_trading_made_by_interface(deal, pip))
+    cm_trading_state(deal).made_by_interface.push_back(pip);
+}
+
+bool cm_trading_made_by_interface(cmop deal, const pool *pip) {
+  const auto &v = cm_trading_state(deal).made_by_interface;
+  return std::find(v.begin(), v.end(), pip) != v.end();
+}
+
+void cm_trading_free_pip(cmop deal, pool *&pip) {
+  cmo_trading_state &s = cm_trading_state(deal);
+  std::erase(s.made_by_interface, pip);
+  std::erase_if(s.pool_scales, [p = pip](const auto &e) { return e.first == p; });
+  cm_free_pip(deal, pip);
 }
 
 void cm_trading_run_reset(cmop deal) { cm_period_run(deal).trading.reset(); }

@@ -39,6 +39,9 @@ struct cmo_trading_state {
   // The pools traded in this run with the factor on their projection that the trades so far
   // applied (a pool bought in the run: its bought balance over its projected one).
   std::vector<std::pair<const pool *, double>> pool_scales;
+  // The pools made from internal text in this run: the made-by-interface mark an RBC_PIP_NEW
+  // entry's pool must carry. Kept here by address; a pool the trades free loses its mark first.
+  std::vector<const pool *> made_by_interface;
 };
 
 // The deal's trading state, made on first use.
@@ -52,5 +55,10 @@ void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale);
 rbc_info *cm_trading_rbc_take(cmop deal);
 // Puts a record back on the free list.
 void cm_trading_rbc_give(cmop deal, rbc_info *r);
+// Marks the pool as made from internal text by the interface; tells whether it is marked.
+void cm_trading_mark_made(cmop deal, const pool *pip);
+bool cm_trading_made_by_interface(cmop deal, const pool *pip);
+// Frees a pool of the trades (cm_free_pip) after dropping its marks.
+void cm_trading_free_pip(cmop deal, pool *&pip);
 // At the start of a run: the state starts empty.
 void cm_trading_run_reset(cmop deal);

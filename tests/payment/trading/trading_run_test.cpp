@@ -19,15 +19,18 @@
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/trading/bought_pools.h"
+#include "payment/trading/buy_lists.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
+#include "payment/trading/trade_projection.h"
 #include "support/taking_trap.h"
 #include "payment/trading/trading_state.h"
 #include "util/error_record.h"
@@ -759,6 +762,391 @@ TEST(TradingRun, ReplacementRecordsComeFromTheFactory) {
   EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &cp), 2) << "not made by the factory";
   EXPECT_EQ(ocmo_free_struct(d.h, OCMO_STRUCT_RBC_INFO, &p), 0);
   EXPECT_EQ(p, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// What the caller hands back for TRADETBA's purchase of 1,000,000 of T1 in the third period.
+struct NewPoolReply {
+  const char *text = nullptr; // a pool the callback makes from internal text, or none
+  int32_t type = RBC_PIP_NEW;
+  bool deal_pool = false;     // the entry names the deal's first pool, L1, instead
+  const char *deferred = nullptr; // stands for a parse error of the template kept for the list
+};
+NewPoolReply g_reply;
+pool *g_made = nullptr; // the pool the callback made, freed by the test unless the deal took it
+std::string g_deferred_seen;
+
+RBC_INFO *replace_with_new(OCMO *h, void *reinv, long, double, int32_t) {
+  cmop deal = h->ocmo_cmop;
+  g_deferred_seen = deal->run.cmo_deferred_msg;
+  if (g_reply.deferred) deal->run.cmo_deferred_msg = g_reply.deferred;
+  void *target = reinv;
+  if (g_reply.text) {
+    cm_pars_internal_string_to_pip(deal, &g_made, g_reply.text, 1);
+    target = g_made;
+  }
+  if (g_reply.deal_pool) target = deal->run.pools;
+  return entry(h, g_reply.type, target, 1'000'000.0);
+}
+
+struct NewPoolRun {
+  GroupFlows group0;
+  std::vector<std::string> names; // of the deal's pools after the run
+  std::string error;
+};
+
+// Runs the deal at 6 CPR; with a reply the caller's callback answers the purchase.
+NewPoolRun run_new_pool(const NewPoolReply *reply, int32_t last, int32_t max_remterm = 0,
+                        const char *name = "TRADETBA") {
+  NewPoolRun r;
+  OpenedDeal d(name, kTradeDirs);
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return r;
+  if (reply) {
+    g_reply = *reply;
+    d.h->ocmo_replace_buy_collat_fcn = reinterpret_cast<ocmo_callback_fcn>(&replace_with_new);
+  }
+  d.h->ocmo_buy_collat_max_remterm = max_remterm;
+  g_made = nullptr;
+  g_deferred_seen = "unset";
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  r.error = d.h->ocmo_run_stage == 4 ? "" : d.last_error();
+  r.group0 = group_flows(d.deal()->v_groups[0], last);
+  bool taken = false;
+  for (const pool *p = d.deal()->run.pools; p; p = p->pi_next) {
+    r.names.emplace_back(p->pi_pnum);
+    if (p == g_made) taken = true;
+  }
+  if (g_made && !taken) cm_free_pip(d.deal(), g_made);
+  return r;
+}
+
+// The caller answers the purchase with a pool of T1's terms that it made itself (RBC_PIP_NEW),
+// or with the new pool it was shown (RBC_PIP_SAME): either way the deal ends as if it had bought
+// T1 itself, period by period, and the pool bought carries the template pool's identifier. The
+// template's parse kept no error for the list.
+TEST(TradingRun, CallersOwnPoolBuysAsTheTemplateWould) {
+  const NewPoolReply own{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 TBA"};
+  const NewPoolReply half{"M N1 FNMA 00 6.0 1 500000 0.25 0.25 360 360 TBA"};
+  NewPoolReply same;
+  same.type = RBC_PIP_SAME;
+  const struct {
+    const NewPoolReply *reply;
+    const char *what;
+  } cases[] = {
+      {&own, "a pool of its own at T1's balance"},
+      {&half, "a pool of its own written for half the par: its balance follows the par bought"},
+      {&same, "the new pool it was shown"},
+  };
+  OpenedDeal probe("TRADETBA", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const int32_t last = probe.deal()->vect_len - 1;
+  const NewPoolRun plain = run_new_pool(nullptr, last);
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(plain.names, (std::vector<std::string>{"L1", "L2", "T1[2404]"}));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const NewPoolRun r = run_new_pool(c.reply, last);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(g_deferred_seen, "");
+    EXPECT_EQ(r.names, plain.names);
+    ASSERT_EQ(r.group0.balance.size(), plain.group0.balance.size());
+    for (int32_t q = 1; q <= last; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_NEAR(r.group0.balance[q], plain.group0.balance[q], 1e-6);
+      EXPECT_NEAR(r.group0.principal[q], plain.group0.principal[q], 1e-6);
+      EXPECT_NEAR(r.group0.interest[q], plain.group0.interest[q], 1e-6);
+    }
+  }
+}
+
+// A pool the caller made may not mature later than the longest term of the deal's own pools
+// (L1's 360 months) or the caller's ocmo_buy_collat_max_remterm, whichever is longer. The
+// purchase is in period 3, and the pool's term counts from the deal's start.
+TEST(TradingRun, CallersOwnPoolMaturesWithinTheLongestTerm) {
+  const NewPoolReply longer{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 361 361 TBA"};
+  const struct {
+    int32_t max_remterm;
+    const char *error;
+  } cases[] = {
+      {0, "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode loan's N1 maturity in 361 months "
+          "exceeds default maximum 360. To fix this you may set ocmo_buy_collat_max_remterm to "
+          "a higher value 361"},
+      {361, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.max_remterm);
+    const NewPoolRun r = run_new_pool(&longer, 4, c.max_remterm);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.names.size(), c.error[0] ? 2u : 3u);
+  }
+}
+
+// Replies the purchase refuses, each with its message; the run stops and the deal keeps its own
+// pools. In TBAGROUP the purchase funds group 1, T1's.
+TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
+  NewPoolReply not_made;
+  not_made.deal_pool = true;
+  NewPoolReply deferred;
+  deferred.type = RBC_PIP_SAME;
+  deferred.deferred = "Unknown keyword NOSUCH";
+  const struct {
+    NewPoolReply reply;
+    const char *message;
+    const char *deal = "TRADETBA";
+  } cases[] = {
+      {not_made,
+       "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode should return pip created by "
+       "ocmo_make_struct() "},
+      {NewPoolReply{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360"},
+       "OCMO_REPLACE_BUY_COLLAT_FCN requires loan \"N1\" (set by ocmo_make_struct) to be marked "
+       "as TBA"},
+      {deferred, "Error for RBC_PIP_SAME mode: Unknown keyword NOSUCH "},
+      {NewPoolReply{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 2 TBA"},
+       "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode set loan N1 as group 2 (should be group "
+       "1 ) ",
+       "TBAGROUP"},
+  };
+  for (const auto &c : cases) {
+    const NewPoolRun r = run_new_pool(&c.reply, 4, 0, c.deal);
+    EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"L1", "L2"})) << c.message;
+  }
+}
+
+// While the parse errors of a template are deferred, a faulty collateral line leaves its error
+// in cmo_deferred_msg, the parse goes on to its end and the pool is made; the error record is
+// clean.
+TEST(TradingRun, DeferredParseErrorsWaitInTheDeal) {
+  OpenedDeal d("TRADETBA", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  const char *text = "M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 NOSUCHWORD";
+  deal->run.cmo_defer_errors = 1;
+  pool *pip = nullptr;
+  cm_pars_internal_string_to_pip(deal, &pip, text, 1);
+  deal->run.cmo_defer_errors = 0;
+  ASSERT_NE(pip, nullptr);
+  EXPECT_STREQ(pip->pi_pnum, "N1");
+  const std::string kept = deal->run.cmo_deferred_msg;
+  EXPECT_NE(kept.find("NOSUCHWORD"), std::string::npos) << kept;
+  EXPECT_EQ(d.last_error(), "");
+  cm_free_pip(deal, pip);
+  deal->run.cmo_deferred_msg.clear();
+}
+
+} // namespace
+
+namespace {
+
+constexpr int32_t kLossTypeCdr = 12;
+
+struct LossFlows {
+  GroupFlows group0;
+  std::vector<double> performing;
+  double pipeline = 0.0; // the pools' defaults awaiting liquidation at the end of period 3
+  std::string error;
+};
+
+// Runs the deal at 6 CPR with a 12 % CDR at 40 % severity, liquidated a year after default, and
+// keeps group 0's vectors of collateral periods 0 .. n and the pools' pipeline of period 3 as
+// their projections hold it.
+LossFlows run_losses(const char *name, int32_t n) {
+  LossFlows f;
+  OpenedDeal d(name, kTradeDirs);
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return f;
+  double defaults[2] = {0.0, 12.0}, severity[2] = {0.0, 40.0};
+  cfassum &a = d.h->ocmo_cfassum;
+  a.cfa_loss_type = kLossTypeCdr;
+  a.cfa_loss_n_defaults = 1;
+  a.cfa_loss_vdefaults = defaults;
+  a.cfa_loss_n_severity = 1;
+  a.cfa_loss_vseverity = severity;
+  a.cfa_loss_recov_lag = 12;
+  const bool ran = run_6cpr(d);
+  f.error = ran ? "" : d.last_error();
+  if (ran) {
+    const mb &m = d.deal()->v_groups[0]->run.gp_mb;
+    f.group0 = group_flows(d.deal()->v_groups[0], n);
+    EXPECT_NE(m.mb_vperforming_bal, nullptr);
+    if (m.mb_vperforming_bal) f.performing.assign(m.mb_vperforming_bal, m.mb_vperforming_bal + n + 1);
+    for (pool *p = d.deal()->run.pools; p; p = p->pi_next) {
+      const cmo_trade_projection proj = cm_trade_project(d.deal(), p);
+      f.pipeline += proj.balance(3) - proj.performing(3);
+    }
+  }
+  a.cfa_loss_vdefaults = a.cfa_loss_vseverity = nullptr;
+  a.cfa_loss_n_defaults = a.cfa_loss_n_severity = 0;
+  return f;
+}
+
+// Selling half of every pool in period 3 sells half of the defaults awaiting liquidation too:
+// the group's balance halves at once, the proceeds (98 % of half the whole balance) join the
+// period's principal, and every later period, the liquidations a year on included, is half the
+// base run's. The change record tells the group that half the pipeline went with the sale, so
+// its performing balance falls by the performing half only.
+TEST(TradingRun, SaleTakesTheDefaultPipelineAlong) {
+  constexpr int32_t p = 3, kLast = 20;
+  const LossFlows base = run_losses("TRADELOSS", kLast);
+  const LossFlows sold = run_losses("TRADELOSSSELL", kLast);
+  ASSERT_EQ(base.error, "");
+  ASSERT_EQ(sold.error, "");
+  ASSERT_EQ(sold.performing.size(), base.performing.size());
+  ASSERT_GT(base.pipeline, 1000.0) << "defaults await liquidation";
+  EXPECT_NEAR(sold.performing[p], base.performing[p] - 0.5 * (base.group0.balance[p] - base.pipeline),
+              1e-6);
+  for (int32_t q = 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double k = q < p ? 1.0 : 0.5;
+    EXPECT_NEAR(sold.group0.balance[q], base.group0.balance[q] * k, 1e-6);
+    if (q == p) {
+      const double proceeds = 0.98 * 0.5 * base.group0.balance[p];
+      EXPECT_NEAR(sold.group0.principal[q], base.group0.principal[q] + proceeds, 1e-6);
+      continue;
+    }
+    EXPECT_NEAR(sold.group0.principal[q], base.group0.principal[q] * k, 1e-6);
+    EXPECT_NEAR(sold.group0.interest[q], base.group0.interest[q] * k, 1e-6);
+  }
+}
+
+// Buying more of a loan grows its performing balance only, which the projection of its later
+// periods cannot separate from the recoveries of its pipeline yet: the run stops and says so.
+TEST(TradingRun, PurchaseIntoADefaultPipelineIsRefused) {
+  const LossFlows r = run_losses("TRADELOSSBUY", 4);
+  EXPECT_EQ(r.error, "Buying into a pool with defaults awaiting liquidation L1 is not supported yet");
+}
+
+} // namespace
+
+namespace {
+
+// A pool whose terms are as of the deal's issue is aged by the months from the issue update to
+// the latest one: five months here, from January to June 2024. Its ages grow and its remaining
+// terms shrink by five, and the reset counters of its adjustable-rate step in force (the first
+// of two, the second starting at month 60) roll down, each raised by whole reset periods to at
+// least 1; the later step keeps its counters. With the latest update the issue update, nothing
+// moves.
+TEST(TradingRun, PoolDatedAtIssueIsAgedToTheLatestUpdate) {
+  OpenedDeal d("TRADEBUY", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  deal->hdr.deal_file_settle_date = 20240115;
+  deal->clock.issue_cdu_date = 20240101;
+  for (const int32_t latest : {20240601, 20240101}) {
+    SCOPED_TRACE(latest);
+    deal->clock.latest_cdu_date = latest;
+    pool *pip = nullptr;
+    cm_pars_internal_string_to_pip(deal, &pip, "M T9 FNMA 00 6.0 1 1000000 0.25 0.25 360 360", 1);
+    ASSERT_NE(pip, nullptr) << d.last_error();
+    pi_arm *first = cmo_alloc_record<pi_arm>(deal);
+    pi_arm *later = cmo_alloc_record<pi_arm>(deal);
+    first->piarm_next = later;
+    later->piarm_stage_start = 60;
+    for (pi_arm *a : {first, later}) {
+      a->piarm_ntill_intreset = 3;
+      a->piarm_intreset_freq = 12;
+      a->piarm_ntill_pmtreset = 8;
+      a->piarm_pmtreset_freq = 12;
+    }
+    pip->pi_armp = first;
+    const pool before = *pip;
+    cm_trade_age_to_latest_update(deal, pip);
+    const int32_t m = latest == 20240601 ? 5 : 0;
+    EXPECT_EQ(pip->pi_wala, before.pi_wala + m);
+    EXPECT_EQ(pip->pi_bv_wala, before.pi_bv_wala + m);
+    EXPECT_EQ(pip->pi_remterm, before.pi_remterm - m);
+    EXPECT_EQ(pip->pi_bv_remterm, before.pi_bv_remterm - m);
+    EXPECT_EQ(first->piarm_ntill_intreset, m ? 10 : 3) << "3 - 5, raised by 12";
+    EXPECT_EQ(first->piarm_ntill_pmtreset, m ? 3 : 8) << "8 - 5";
+    EXPECT_EQ(later->piarm_ntill_intreset, 3);
+    EXPECT_EQ(later->piarm_ntill_pmtreset, 8);
+    cm_free_pip(deal, pip);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Buys the caller's pool of `text` as the one RBC_PIP_NEW entry of an interface-mode list into
+// its group at collateral period 3 of a run of TRADEGRP (April 2024), under an entry frame;
+// returns the error text (the message, then where it arose), empty when the list went through.
+std::string buy_in_interface_mode(cmop deal, const char *text, int32_t type, pool **made) {
+  deal->clock.collatper = 3;
+  deal->curdate = 20240425;
+  *made = nullptr;
+  cm_pars_internal_string_to_pip(deal, made, text, 1);
+  if (!*made) return "not parsed";
+  cmoerrp e = deal->errp;
+  e->hide_errmsgs = 1;
+  e->msgbuf[0] = '\0';
+  cmo_entry_frame frame;
+  e->jmpbuf = &frame;
+  double held = -1.0;
+  try {
+    cmo_buy_collat_rbc_list(deal, entry(deal->ocmop, type, *made, 1'000'000.0),
+                            CMO_BUY_LIST_INTERFACE, nullptr, (*made)->pi_groupno, 0.0, 0.0, &held);
+  } catch (const cmo_jump &) {
+  }
+  e->jmpbuf = nullptr;
+  EXPECT_TRUE(held == 0.0 || e->msgbuf[0]);
+  return e->msgbuf;
+}
+
+// Handed in from the caller's per-period callback, a pool the caller made joins its ground group
+// under its own identifier with the purchase month: the group and its parent take the par in the
+// purchase period, and from then on the extra balance amortises by the extra principal. A pool
+// of a group that holds no collateral itself, and an RBC_PIP_SAME entry, are refused.
+TEST(TradingRun, InterfaceListBuysTheCallersPoolIntoItsGroundGroup) {
+  constexpr int32_t p = 3, kLast = 12;
+  const std::vector<GroupFlows> base = run_groups("TRADEGRP", kLast, 3);
+  ASSERT_EQ(base.size(), 3u);
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  pool *made = nullptr;
+  EXPECT_EQ(buy_in_interface_mode(
+                deal, "M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 1 TBA", RBC_PIP_NEW, &made),
+            "");
+  ASSERT_EQ(cm_trade_pool_position(deal, made), 3);
+  EXPECT_STREQ(made->pi_pnum, "N1[2404]");
+  const GroupFlows g1 = group_flows(deal->v_groups[1], kLast);
+  const GroupFlows g0 = group_flows(deal->v_groups[0], kLast);
+  EXPECT_NEAR(g1.balance[p], base[1].balance[p] + 1e6, 1e-6);
+  EXPECT_NEAR(g0.balance[p], base[0].balance[p] + 1e6, 1e-6);
+  double extra = 1e6;
+  for (int32_t q = p + 1; q <= kLast; ++q) {
+    SCOPED_TRACE(q);
+    const double princ = g1.principal[q] - base[1].principal[q];
+    EXPECT_GT(princ, 0.0);
+    EXPECT_NEAR(g1.balance[q] - base[1].balance[q], extra - princ, 1e-5);
+    extra -= princ;
+  }
+  const struct {
+    const char *text;
+    int32_t type;
+    const char *error;
+  } refused[] = {
+      {"M N2 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 TBA", RBC_PIP_NEW,
+       "OCMO_BUY_COLLAT: loan N2 group 0 is not a ground group  "},
+      {"M N3 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 1 TBA", RBC_PIP_SAME,
+       "OCMO_BUY_COLLAT is not supporting RBC_PIP_SAME mode "},
+  };
+  for (const auto &c : refused) {
+    pool *other = nullptr;
+    const std::string error = buy_in_interface_mode(deal, c.text, c.type, &other);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    if (other) {
+      EXPECT_EQ(cm_trade_pool_position(deal, other), 0) << c.error;
+      cm_free_pip(deal, other);
+    }
+  }
 }
 
 } // namespace
