@@ -18,11 +18,20 @@ constexpr int32_t kLastCode = 255;
 
 } // namespace
 
+const char CMO_MSG_MBSPOOL_BEFORE_TRANCHE[] =
+    "MBSPOOL record needs the TRANCHE and BLOCK it fills, declared before it";
+
 int cm_pars_mbspool_record(cmop deal, int32_t) {
   pars_skip_blanks(deal);
   const int32_t code = pars_longint(deal);
   if (code < kFirstPoolCode || code > kLastCode) {
     cm_errdief(deal, 0, CMO_MSG_UNKNOWN_MBSPOOL_CODE, deal->deal_name.c_str());
+    return 0;
+  }
+  // The set-up fills the first tranche and block; declared after the record they would keep the
+  // deal file's balances and coupon beside the pool.
+  if (!cm_mbspool_first_tranche(deal) || !deal->items.cmo_blkp_list) {
+    cm_errdief(deal, 0, "%s", CMO_MSG_MBSPOOL_BEFORE_TRANCHE);
     return 0;
   }
   cm_deal_mbspool(deal).mbspool_code = static_cast<uint8_t>(code);

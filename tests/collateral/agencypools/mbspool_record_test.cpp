@@ -57,8 +57,9 @@ struct MbspoolRecord : ::testing::Test {
   std::string open_error() const {
     return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
   }
-  OCMO *open(const std::string &record) {
-    data.put("mbs#123457.cdi", pool_deal(record));
+  OCMO *open(const std::string &record) { return open_text(pool_deal(record)); }
+  OCMO *open_text(const std::string &text) {
+    data.put("mbs#123457.cdi", text);
     const std::string dirs = data.dir.string() + " " + data.dir.string();
     h = ocmo_deal(&settings, dirs.c_str(), "MBS#123457", 0, 0, 0, 0, nullptr, nullptr);
     return h;
@@ -104,19 +105,29 @@ TEST_F(MbspoolRecord, TheOpenedDealRuns) {
   EXPECT_DOUBLE_EQ(cm_mbspool_first_tranche(deal)->t_bal, pip->pi_curbal);
 }
 
-TEST_F(MbspoolRecord, CodesOfNoAgencyFamilyFailTheOpen) {
+TEST_F(MbspoolRecord, RecordsThatCannotMakeThePoolDealFailTheOpen) {
+  const std::string before_tranche = "! MBS#123457.CDI REVISED 20230101 #CMOVER_3.4E\n"
+                                     "! Settlement date: 20230530\n"
+                                     "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
+                                     "GROUP 0\n"
+                                     "MBSPOOL 3\n"
+                                     "TRANCHE \"MBSPOOL\" SEN_SEQ\n"
+                                     "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n";
   struct Case {
-    const char *record;
+    std::string text;
+    const char *message;
     const char *why;
   } cases[] = {
-      {"MBSPOOL 1\n", "codes below 2 are no agency pool deals"},
-      {"MBSPOOL 10\n", "code 10 has no request of the connection"},
+      {pool_deal("MBSPOOL 1\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
+       "codes below 2 are no agency pool deals"},
+      {pool_deal("MBSPOOL 10\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
+       "code 10 has no request of the connection"},
+      {before_tranche, CMO_MSG_MBSPOOL_BEFORE_TRANCHE,
+       "a tranche declared after the record would keep the deal file's balance"},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(open(c.record), nullptr) << c.why;
-    EXPECT_NE(open_error().find("Unknown CMO_MBSPOOL_xxx code for deal MBS#123457"),
-              std::string::npos)
-        << c.why << ": " << open_error();
+    EXPECT_EQ(open_text(c.text), nullptr) << c.why;
+    EXPECT_NE(open_error().find(c.message), std::string::npos) << c.why << ": " << open_error();
     ocmo_settings_clear_error_area(&settings);
   }
 }
