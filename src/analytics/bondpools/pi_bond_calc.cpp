@@ -159,12 +159,12 @@ int32_t cm_pi_bond_calc(cmop deal, pool *pip, double *principal, double *interes
                         double *balance, double *sched_principal) {
   pibond *block = pip->pi_bondp ? pip->pi_bondp->pib : nullptr;
   if (!block) {
-    // The pass-through set-up reads a bond-data deal's pool through the agency pool connection,
-    // which hands the bond reader's block to the pool record; the record dispatcher that would
-    // call it while the deal opens, in place of the deal file's collateral, is not built.
+    // A bond-data deal's pool comes through the agency pool connection, which hands the bond
+    // reader's block to the pool record; the pass-through set-up of such a deal stops before it
+    // at the bond's coupon stages, which are not built.
     cm_not_supported(deal,
-                     "The record dispatcher's pass-through set-up (cm_pars_mbspool) reading the "
-                     "bond data of pool",
+                     "The coupon stages of a bond pool in the pass-through deal set-up, reading "
+                     "the bond data of pool",
                      pip->pi_pnum);
     return -1;
   }

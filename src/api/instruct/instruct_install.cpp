@@ -7,6 +7,7 @@
 #include "api/instruct/schedule_writer.h"
 #include "api/instruct/tranche_writer.h"
 #include "api/instruct/update_writer.h"
+#include "collateral/agencypools/mbspool_record.h"
 #include "deal/record/teardown_hooks.h"
 #include "payment/interest/index_values.h"
 
@@ -19,6 +20,8 @@ cm_drive_slots make_slots() {
   s.wrmem_tranches = &cm_wrmem_tranches;
   s.wrmem_one_schedule = &cm_wrmem_one_schedule;
   s.wrmem_one_pool = &cm_wrmem_one_pool;
+  // A deal of one agency pool has an MBSPOOL record in place of its collateral section.
+  s.record[CMO_RT_MBSPOOL] = &cm_pars_mbspool_record;
   return s;
 }
 

@@ -25,6 +25,8 @@
 #include "util/calendar.h"
 #include "util/paths.h"
 
+const char CMO_MSG_UNKNOWN_MBSPOOL_CODE[] = "Unknown CMO_MBSPOOL_xxx code for deal %.200s";
+
 namespace {
 
 // The month that asks the connector for the latest data it has.
@@ -72,7 +74,7 @@ const mbspool_request kRequests[] = {
 const mbspool_request *request_of(cmop deal, const cmo_mbspool &s) {
   for (const mbspool_request &r : kRequests)
     if (r.code == s.mbspool_code) return &r;
-  cm_errdief(deal, 0, "Unknown CMO_MBSPOOL_xxx code for deal %.200s", deal->deal_name.c_str());
+  cm_errdief(deal, 0, CMO_MSG_UNKNOWN_MBSPOOL_CODE, deal->deal_name.c_str());
   return nullptr;
 }
 

@@ -12,6 +12,9 @@
 #include "deal/record/deal.h"
 #include "pooldata/masterlist/master_pool_list.h"
 
+// The error of a deal whose MBSPOOL code names no agency file family (the deal name follows).
+extern const char CMO_MSG_UNKNOWN_MBSPOOL_CODE[];
+
 // Releases the connection with pool_fini_conn.
 struct cmo_mpl_release {
   void operator()(mpl *m) const;

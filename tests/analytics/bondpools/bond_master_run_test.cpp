@@ -23,17 +23,17 @@ constexpr double kFace = 1000000.0;
 // five flows remain, 30,000 of interest on 15 February and 15 August of 2024 and 2025 and on
 // 15 February 2026, with the million on the last.
 
-// A pool that has no bond block: the record dispatcher that would have the pass-through set-up
-// read a bond-data deal's pools through the agency pool connection is not built.
-TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingDispatch) {
+// A pool that has no bond block: its block comes with the bond data that the pass-through set-up
+// reads through the agency pool connection, and that set-up stops at the bond's coupon stages.
+TEST(BondMasterRun, PoolWithoutBondBlockNamesTheMissingCouponStages) {
   OpenedDeal d("B#MASTER", std::string(OCMO_TEST_DATA) + "/bondpools");
   ASSERT_NE(d.h, nullptr);
   ASSERT_EQ(d.last_error(), "");
   double speeds[2] = {0.0, 0.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_EQ(d.last_error(),
-            "The record dispatcher's pass-through set-up (cm_pars_mbspool) reading the bond data "
-            "of pool BOND1 is not supported yet");
+            "The coupon stages of a bond pool in the pass-through deal set-up, reading the bond "
+            "data of pool BOND1 is not supported yet");
 }
 
 // The service itself on the opened deal: the deal's settlement date and the handle's switches
