@@ -158,4 +158,19 @@ TEST(GetIdxVal, NoHistoryKept) {
   EXPECT_EQ(d.last_error(), "");
 }
 
+// An outsourced handle cannot give index history: the call is refused with its error value.
+TEST(GetIdxVal, RefusedOnAnOutsourcedHandle) {
+  HistoryDeal d;
+  ASSERT_NE(d.h, nullptr);
+  OUTSRC_FCNS table{};
+  d.h->ocmo_outsrc = 1;
+  d.h->ocmo_outsrc_fcns = &table;
+  EXPECT_DOUBLE_EQ(ocmo_get_idx_val(d.h, kLibor1mo, nullptr, 20231215, 0), 0.0);
+  EXPECT_EQ(handle_last_error(d.h),
+            "OUTSRC_FCNS: this Orvex function (ocmo_get_idx_val) is presently not outsourced");
+  d.h->ocmo_outsrc = 0;
+  d.h->ocmo_outsrc_fcns = nullptr;
+  EXPECT_DOUBLE_EQ(ocmo_get_idx_val(d.h, kLibor1mo, nullptr, 20231215, 0), 5.20);
+}
+
 } // namespace
