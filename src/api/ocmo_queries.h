@@ -19,6 +19,15 @@ OCMO_API const char *ocmo_tr_used_cusip(OCMO *handle, int32_t trancheno);
 /* The index's name, or its long name when `long_name` is set and it has one; -1 "STEPUP",
  * -999 "DUMMY". */
 OCMO_API const char *ocmo_index_name(OCMO *handle, int32_t indexno, int32_t long_name);
+/* The index's historical value for the first of the month of `date` (yyyymmdd) moved back by the
+ * deal's IDX_DEAL_OFFSET months, from sub-series `subname` (NULL none; compared in upper case; an
+ * unknown one reads the index's first sub-series unless `strict` is set). Instead of a value:
+ * -1001.0 bad index number or empty index record; -1002.0 no usable history; -1003.0 a sub-name
+ * of 30 characters or more, or under `strict` a NULL or unknown one; -1004.0 under `strict` a
+ * sub-series without a history of its own; -1005.0 a month before the history; -1006.0 a month
+ * after it. The error value is 0.0. */
+OCMO_API double ocmo_get_idx_val(OCMO *handle, int32_t indexno, const char *subname,
+                                 int32_t date, int32_t strict);
 /* 1 when the pool belongs to the group at collateral period 0, else 0. */
 OCMO_API int32_t ocmo_pool_is_in_group(OCMO *handle, struct pool *pip, int32_t groupno);
 /* 1 when group a is group b or lies inside it (group 0 holds every group), else 0. */

@@ -22,14 +22,6 @@ int32_t block_index(const block &b) {
   return b.blk_nindex_deps > 0 && b.blk_index_deps ? b.blk_index_deps[0] : kNoIndex;
 }
 
-// The deal's record of the index, the list first brought up to the environment for a number
-// beyond it; NULL when the deal has none.
-const cmo_vindex_info *index_record(cmop deal, int32_t index) {
-  if (index > deal->cmo_nindex_info) cm_fill_deal_extended_index_info(deal);
-  if (index < 0 || index > deal->cmo_nindex_info || !deal->vindex_info) return nullptr;
-  return deal->vindex_info[index];
-}
-
 } // namespace
 
 int32_t cmoi_best_indexdep(cmop deal, int32_t trno, int32_t *lag) {
@@ -52,9 +44,15 @@ int32_t cmo_maybe_change_index_to_proxy(cmop deal, int32_t index) {
   if (index == kNoIndex || index == kNoIndexYet) return index;
   const OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
   if (!top || top->ocmo_run_stage < kRunComplete) return index;
-  const cmo_vindex_info *rec = index_record(deal, index);
+  const cmo_vindex_info *rec = cm_deal_index_record(deal, index);
   if (!rec || !rec->fc.ix_has_proxy) return index;
   // The deal keeps one forecast entry per index, that of the scenario in force.
   const cmo_index_vector *entry = rec->fc.ix_vect;
   return entry && entry->iv_proxy_ok == 1 ? rec->fc.ix_proxy.ixp_index : index;
+}
+
+const cmo_vindex_info *cm_deal_index_record(cmop deal, int32_t index) {
+  if (index > deal->cmo_nindex_info) cm_fill_deal_extended_index_info(deal);
+  if (index < 0 || index > deal->cmo_nindex_info || !deal->vindex_info) return nullptr;
+  return deal->vindex_info[index];
 }

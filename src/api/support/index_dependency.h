@@ -18,3 +18,7 @@ int32_t cmoi_best_indexdep(cmop deal, int32_t trno, int32_t *lag);
 // scenario switches it on; otherwise the index itself. -1 and -2 pass, and so does every index
 // before the top handle's run is complete (`ocmo_run_stage` below 4).
 int32_t cmo_maybe_change_index_to_proxy(cmop deal, int32_t index);
+
+// The deal's record of the index, the list first brought up to the environment for a number
+// beyond it; NULL for a number still outside the list or an empty record.
+const cmo_vindex_info *cm_deal_index_record(cmop deal, int32_t index);

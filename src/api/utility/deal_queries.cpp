@@ -1,6 +1,7 @@
-// Small public questions about an opened deal: a tranche's used CUSIP, an index's name, and the
-// membership and independence tests of pools and collateral groups.
+// Small public questions about an opened deal: a tranche's used CUSIP, an index's name and
+// historical values, and the membership and independence tests of pools and collateral groups.
 #include "api/foundation/entry_shell.h"
+#include "api/support/index_history_value.h"
 #include "api/ocmo_queries.h"
 #include "collateral/groups/group_associations.h"
 #include "deal/errors/entity_errors.h"
@@ -65,6 +66,17 @@ const char *ocmo_index_name(OCMO *handle, int32_t indexno, int32_t long_name) {
         reinterpret_cast<index_name_provider_fcn>(f)(handle, indexno, long_name, &text);
       });
   return rc == 0 ? text : nullptr;
+}
+
+double ocmo_get_idx_val(OCMO *handle, int32_t indexno, const char *subname, int32_t date,
+                        int32_t strict) {
+  double value = 0.0;
+  const ocmo_entry_spec spec{"OCMO_GET_IDX_VAL", "ocmo_get_idx_val", ocmo_outsrc_rule::refused};
+  const int rc = ocmo_entry(
+      handle, spec,
+      [&] { value = cmoi_get_idx_val(handle->ocmo_cmop, indexno, subname, date, strict); },
+      [](ocmo_callback_fcn) {});
+  return rc == 0 ? value : 0.0;
 }
 
 int32_t ocmo_pool_is_in_group(OCMO *handle, pool *pip, int32_t groupno) {
