@@ -263,6 +263,14 @@ bool crossover_block(const payrule *block) {
   return second && second->pra_code == kCrossover;
 }
 
+// A SAMEAS rule pays the principal of its own tranche's one block. Its arguments hold no block
+// items (the own tranche's argument carries the tranche's number), so the block is taken from
+// the tranche; reading the arguments as blocks would leave the paid block unmarked, and mark
+// the block that happens to bear the tranche's number.
+void mark_sameas_block(cmop deal, const prp *r) {
+  if (blkp b = cm_sameas_paid_block(deal, cm_sameas_args(r))) b->blk_princ_paid_by_rules = 1;
+}
+
 // PRINCIPAL rules: the principal-paid marks, CONSTANT_RATIO tolerances, RATIO amounts and the
 // CASH_ACCOUNT and BUY_COLLAT arguments.
 void mark_principal(pay_state &s, prp *r) {
@@ -274,7 +282,9 @@ void mark_principal(pay_state &s, prp *r) {
   const int32_t nsegs = kind == CMO_PAY_CONSTANT_RATIO ? std::min<int32_t>(1, r->pr_nsegs)
                                                        : r->pr_nsegs;
   for (int32_t i = 0; i < nsegs; ++i) {
-    if (!r->pr_class)
+    if (!r->pr_class && kind == kPaySameas)
+      mark_sameas_block(deal, r);
+    else if (!r->pr_class)
       for_blocks(deal, r, i, i + 1, false, [&](blkp b, const prap *) {
         b->blk_princ_paid_by_rules = 1;
         if (kind == CMO_PAY_CONSTANT_RATIO) b->blk_paydown_tol = 0.0;

@@ -1,0 +1,120 @@
+// A parent deal whose tranches pay SAMEAS the tranches of a child deal, opened from deal files
+// in a scratch directory through the public interface and run as a time series: R pays like
+// child tranche A, S like child tranche B, and the parent holds both child tranches whole as
+// its collateral. The child is run for the parent with the parent's speeds, and each parent
+// tranche's stored record is the child tranche's, period by period.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/handle/open_fixture.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "api/ocmo_tranchenum.h"
+#include "deal/items/dealrefs.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kChild[] = R"(! KIDDEAL.CDI REVISED 20240101 #CMOVER_3.4E
+! Settlement date: 20240130
+TRANCHE "A" SEN_SEQ
+BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
+TRANCHE "B" SEN_SEQ
+BLOCK 400000 AT 5.5
+GROUP 0
+GROUP 1
+COLLATERAL
+GNMA 20240101 1 0
+M F1 FNMA 00 5 1 600000 0.25 0.25 360 358 GROUP 1
+M F2 FNMA 00 6 1 400000 0.25 0.25 240 236 GROUP 1
+PAYMENT_RULES
+---- PRINCIPAL
+PAY: SEQUENTIAL ( "A" , "B" )
+)";
+
+const char kParent[] = R"(! SAMEDEAL.CDI REVISED 20240101 #CMOVER_3.4E
+! Settlement date: 20240130
+TRANCHE "R" SEN_SEQ
+BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
+TRANCHE "S" SEN_SEQ
+BLOCK 400000 AT 5.5
+GROUP 0
+COLLATERAL
+GNMA 20240101 1 0
+C KIDDEAL FNMA A 600000
+C KIDDEAL FNMA B 400000
+PAYMENT_RULES
+---- R
+PAY: SAMEAS ( "R" BY "A" OF "KIDDEAL" )
+---- S
+PAY: SAMEAS ( "S" BY "B" OF "KIDDEAL" )
+)";
+
+struct Opened {
+  OpenSlots slots;
+  TempDir dir{"sameas_run"};
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  Opened() {
+    dir.put("kiddeal.cdi", kChild);
+    dir.put("samedeal.cdi", kParent);
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    h = ocmo_deal(&s, dirs.c_str(), "SAMEDEAL", 0, 0, 0, 0, nullptr, nullptr);
+  }
+  ~Opened() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
+  std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+};
+
+// The stored record of tranche trno for period per.
+std::vector<double> record(cmop deal, int32_t trno, int32_t per) {
+  cm_read_tranche_extended(deal, trno, per, 1.0, 0);
+  return {deal->store.dskio_rec, deal->store.dskio_rec + CMO_DSKIO_NFLDS};
+}
+
+// Hand check of the first period: A earns 600,000 x 5 / 1200 = 2,500.00 and B 400,000 x 5.5 /
+// 1200 = 1,833.33. A pays off well before the end (B, paid after it, runs to the last
+// period); from then on R shows nothing, like A.
+TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  o.h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  ASSERT_NE(child, nullptr);
+  const int32_t first = deal->clock.startper, last = deal->clock.endper;
+  struct Pair {
+    const char *own, *theirs;
+    double first_interest;
+    bool pays_off_early;
+  } pairs[] = {{"R", "A", 2500.0, true}, {"S", "B", 400000.0 * 5.5 / 1200.0, false}};
+  // The fields the parent's store keeps (this run asks for no optional field).
+  const int32_t fields[] = {DSKIOFLD_PRINCIPAL, DSKIOFLD_INTEREST, DSKIOFLD_CASHFLOW,
+                            DSKIOFLD_BALANCE, DSKIOFLD_WRITEDOWN};
+  for (const Pair &p : pairs) {
+    const int32_t own = ocmo_tranchenum(o.h, p.own);
+    const int32_t theirs = ocmo_tranchenum(child->ocmop, p.theirs);
+    EXPECT_NEAR(record(deal, own, first)[DSKIOFLD_INTEREST], p.first_interest, 1e-9) << p.own;
+    int32_t paid_off = 0;
+    for (int32_t per = first; per <= last; ++per) {
+      SCOPED_TRACE(std::string(p.own) + " period " + std::to_string(per));
+      const std::vector<double> mine = record(deal, own, per), src = record(child, theirs, per);
+      for (int32_t f : fields) EXPECT_EQ(mine[f], src[f]) << "field " << f;
+      if (paid_off) EXPECT_EQ(mine[DSKIOFLD_CASHFLOW], 0.0) << "paid off in " << paid_off;
+      if (!paid_off && src[DSKIOFLD_BALANCE] < 0.005) paid_off = per;
+    }
+    EXPECT_GT(paid_off, first) << p.own;
+    EXPECT_EQ(paid_off < last - 1, p.pays_off_early) << p.own << " paid off in " << paid_off;
+  }
+}
+
+} // namespace
