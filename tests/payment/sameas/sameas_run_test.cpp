@@ -13,6 +13,7 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
 #include "deal/items/dealrefs.h"
+#include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/temp_dir.h"
@@ -36,10 +37,12 @@ PAYMENT_RULES
 PAY: SEQUENTIAL ( "A" , "B" )
 )";
 
-const char kParent[] = R"(! SAMEDEAL.CDI REVISED 20240101 #CMOVER_3.4E
+// The parent; R's coupon is given (the child's A pays 5).
+std::string parent_text(const char *r_coupon) {
+  return std::string(R"(! SAMEDEAL.CDI REVISED 20240101 #CMOVER_3.4E
 ! Settlement date: 20240130
 TRANCHE "R" SEN_SEQ
-BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
+BLOCK 600000 AT )") + r_coupon + R"( DELAY 24 NEXT 20240325
 TRANCHE "S" SEN_SEQ
 BLOCK 400000 AT 5.5
 GROUP 0
@@ -53,15 +56,17 @@ PAY: SAMEAS ( "R" BY "A" OF "KIDDEAL" )
 ---- S
 PAY: SAMEAS ( "S" BY "B" OF "KIDDEAL" )
 )";
+}
 
 struct Opened {
   OpenSlots slots;
   TempDir dir{"sameas_run"};
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  Opened() {
+  explicit Opened(const char *r_coupon = "5") {
     dir.put("kiddeal.cdi", kChild);
-    dir.put("samedeal.cdi", kParent);
+    dir.put("samedeal.cdi", parent_text(r_coupon));
+    s.ocmomisc_accept_extended_index_list = 1;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "SAMEDEAL", 0, 0, 0, 0, nullptr, nullptr);
   }
@@ -114,6 +119,55 @@ TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
     }
     EXPECT_GT(paid_off, first) << p.own;
     EXPECT_EQ(paid_off < last - 1, p.pays_off_early) << p.own << " paid off in " << paid_off;
+  }
+}
+
+// A second run at another speed runs the child again: the parent's tranche follows the child's
+// new flows, not those the child kept from the first run.
+TEST(SameasRun, ASecondRunFollowsTheChildsNewFlows) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  o.h->ocmo_return_if_error = 1;
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  const int32_t own = ocmo_tranchenum(o.h, "R"), theirs = ocmo_tranchenum(child->ocmop, "A");
+  double principal[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    double speeds[2] = {0.0, run ? 25.0 : 6.0};
+    ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+    const int32_t per = deal->clock.startper + 2;
+    principal[run] = record(deal, own, per)[DSKIOFLD_PRINCIPAL];
+    EXPECT_EQ(principal[run], record(child, theirs, per)[DSKIOFLD_PRINCIPAL]) << "run " << run;
+  }
+  EXPECT_GT(principal[1], principal[0] * 2) << "25 CPR pays A faster than 6 CPR";
+}
+
+// In the run's first period the parent works out its own interest for R and compares it with
+// the child's A: at the highest error-checking level a difference above a dollar is reported.
+// R at 5.5 earns 600,000 x 5.5 / 1200 = 2,750.00 against A's 2,500.00.
+TEST(SameasRun, TheFirstPeriodInterestCheck) {
+  struct Case {
+    const char *r_coupon;
+    int32_t level;
+    bool reported;
+  } cases[] = {{"5.5", 12, true}, {"5", 12, false}, {"5.5", 10, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.r_coupon) + " at level " + std::to_string(c.level));
+    Opened o(c.r_coupon);
+    ASSERT_NE(o.h, nullptr) << o.error();
+    o.h->ocmo_return_if_error = 1;
+    // Raised after the open, whose checks at that level need the tranche-type tables.
+    cm_thread_get_cmoerrp(o.h->ocmo_cmop)->errchk_level = c.level;
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    const std::string error = c.reported ? handle_last_error(o.h) : "";
+    EXPECT_EQ(o.h->ocmo_run_stage == 4, !c.reported) << handle_last_error(o.h);
+    if (c.reported)
+      EXPECT_NE(error.find("For deal SAMEDEAL first period interest calculation (2750.00) for PAY "
+                           "SAMEAS R is not the same as for \"A\" OF \"KIDDEAL\" (2500.00)"),
+                std::string::npos)
+          << error;
   }
 }
 
