@@ -1,6 +1,6 @@
 // A parent deal whose tranches pay SAMEAS the tranches of a child deal, opened from deal files
-// in a scratch directory through the public interface and run as a time series: R pays like
-// child tranche A, S like child tranche B, and the parent holds both child tranches whole as
+// in a scratch directory through the public interface and run as a time series: P pays like
+// child tranche A, Q like child tranche B, and the parent holds both child tranches whole as
 // its collateral. The child is run for the parent with the parent's speeds, and each parent
 // tranche's stored record is the child tranche's, period by period.
 #include <gtest/gtest.h>
@@ -37,13 +37,13 @@ PAYMENT_RULES
 PAY: SEQUENTIAL ( "A" , "B" )
 )";
 
-// The parent; R's coupon is given (the child's A pays 5).
-std::string parent_text(const char *r_coupon) {
+// The parent; P's coupon is given (the child's A pays 5).
+std::string parent_text(const char *p_coupon) {
   return std::string(R"(! SAMEDEAL.CDI REVISED 20240101 #CMOVER_3.4E
 ! Settlement date: 20240130
-TRANCHE "R" SEN_SEQ
-BLOCK 600000 AT )") + r_coupon + R"( DELAY 24 NEXT 20240325
-TRANCHE "S" SEN_SEQ
+TRANCHE "P" SEN_SEQ
+BLOCK 600000 AT )") + p_coupon + R"( DELAY 24 NEXT 20240325
+TRANCHE "Q" SEN_SEQ
 BLOCK 400000 AT 5.5
 GROUP 0
 COLLATERAL
@@ -51,10 +51,10 @@ GNMA 20240101 1 0
 C KIDDEAL FNMA A 600000
 C KIDDEAL FNMA B 400000
 PAYMENT_RULES
----- R
-PAY: SAMEAS ( "R" BY "A" OF "KIDDEAL" )
----- S
-PAY: SAMEAS ( "S" BY "B" OF "KIDDEAL" )
+---- P
+PAY: SAMEAS ( "P" BY "A" OF "KIDDEAL" )
+---- Q
+PAY: SAMEAS ( "Q" BY "B" OF "KIDDEAL" )
 )";
 }
 
@@ -63,9 +63,9 @@ struct Opened {
   TempDir dir{"sameas_run"};
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  explicit Opened(const char *r_coupon = "5") {
+  explicit Opened(const char *p_coupon = "5") {
     dir.put("kiddeal.cdi", kChild);
-    dir.put("samedeal.cdi", parent_text(r_coupon));
+    dir.put("samedeal.cdi", parent_text(p_coupon));
     s.ocmomisc_accept_extended_index_list = 1;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "SAMEDEAL", 0, 0, 0, 0, nullptr, nullptr);
@@ -85,7 +85,7 @@ std::vector<double> record(cmop deal, int32_t trno, int32_t per) {
 
 // Hand check of the first period: A earns 600,000 x 5 / 1200 = 2,500.00 and B 400,000 x 5.5 /
 // 1200 = 1,833.33. A pays off well before the end (B, paid after it, runs to the last
-// period); from then on R shows nothing, like A.
+// period); from then on P shows nothing, like A.
 TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
   Opened o;
   ASSERT_NE(o.h, nullptr) << o.error();
@@ -101,7 +101,7 @@ TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
     const char *own, *theirs;
     double first_interest;
     bool pays_off_early;
-  } pairs[] = {{"R", "A", 2500.0, true}, {"S", "B", 400000.0 * 5.5 / 1200.0, false}};
+  } pairs[] = {{"P", "A", 2500.0, true}, {"Q", "B", 400000.0 * 5.5 / 1200.0, false}};
   // The fields the parent's store keeps (this run asks for no optional field).
   const int32_t fields[] = {DSKIOFLD_PRINCIPAL, DSKIOFLD_INTEREST, DSKIOFLD_CASHFLOW,
                             DSKIOFLD_BALANCE, DSKIOFLD_WRITEDOWN};
@@ -130,7 +130,7 @@ TEST(SameasRun, ASecondRunFollowsTheChildsNewFlows) {
   o.h->ocmo_return_if_error = 1;
   cmop deal = o.h->ocmo_cmop;
   cmop child = deal->coll.dealrefs.front()->dr_child;
-  const int32_t own = ocmo_tranchenum(o.h, "R"), theirs = ocmo_tranchenum(child->ocmop, "A");
+  const int32_t own = ocmo_tranchenum(o.h, "P"), theirs = ocmo_tranchenum(child->ocmop, "A");
   double principal[2] = {};
   for (int run = 0; run < 2; ++run) {
     double speeds[2] = {0.0, run ? 25.0 : 6.0};
@@ -143,18 +143,18 @@ TEST(SameasRun, ASecondRunFollowsTheChildsNewFlows) {
   EXPECT_GT(principal[1], principal[0] * 2) << "25 CPR pays A faster than 6 CPR";
 }
 
-// In the run's first period the parent works out its own interest for R and compares it with
+// In the run's first period the parent works out its own interest for P and compares it with
 // the child's A: at the highest error-checking level a difference above a dollar is reported.
-// R at 5.5 earns 600,000 x 5.5 / 1200 = 2,750.00 against A's 2,500.00.
+// P at 5.5 earns 600,000 x 5.5 / 1200 = 2,750.00 against A's 2,500.00.
 TEST(SameasRun, TheFirstPeriodInterestCheck) {
   struct Case {
-    const char *r_coupon;
+    const char *p_coupon;
     int32_t level;
     bool reported;
   } cases[] = {{"5.5", 12, true}, {"5", 12, false}, {"5.5", 10, false}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.r_coupon) + " at level " + std::to_string(c.level));
-    Opened o(c.r_coupon);
+    SCOPED_TRACE(std::string(c.p_coupon) + " at level " + std::to_string(c.level));
+    Opened o(c.p_coupon);
     ASSERT_NE(o.h, nullptr) << o.error();
     o.h->ocmo_return_if_error = 1;
     // Raised after the open, whose checks at that level need the tranche-type tables.
@@ -165,7 +165,7 @@ TEST(SameasRun, TheFirstPeriodInterestCheck) {
     EXPECT_EQ(o.h->ocmo_run_stage == 4, !c.reported) << handle_last_error(o.h);
     if (c.reported)
       EXPECT_NE(error.find("For deal SAMEDEAL first period interest calculation (2750.00) for PAY "
-                           "SAMEAS R is not the same as for \"A\" OF \"KIDDEAL\" (2500.00)"),
+                           "SAMEAS P is not the same as for \"A\" OF \"KIDDEAL\" (2500.00)"),
                 std::string::npos)
           << error;
   }
