@@ -5,13 +5,16 @@
 // tranche's stored record is the child tranche's, period by period.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
+#include "clock/child_clock.h"
 #include "deal/items/dealrefs.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
@@ -36,6 +39,16 @@ PAYMENT_RULES
 ---- PRINCIPAL
 PAY: SEQUENTIAL ( "A" , "B" )
 )";
+
+// The same child a month earlier: settled 20231230, paying first on 20240225, so that each
+// parent period is the child's next one.
+std::string earlier_child() {
+  std::string t = kChild;
+  for (auto [from, to] : {std::pair{"20240130", "20231230"}, std::pair{"20240325", "20240225"},
+                          std::pair{"GNMA 20240101", "GNMA 20231201"}})
+    t.replace(t.find(from), std::strlen(from), to);
+  return t;
+}
 
 // The parent; P's coupon is given (the child's A pays 5).
 std::string parent_text(const char *p_coupon) {
@@ -63,8 +76,8 @@ struct Opened {
   TempDir dir{"sameas_run"};
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  explicit Opened(const char *p_coupon = "5") {
-    dir.put("kiddeal.cdi", kChild);
+  explicit Opened(const char *p_coupon = "5", const std::string &child = kChild) {
+    dir.put("kiddeal.cdi", child);
     dir.put("samedeal.cdi", parent_text(p_coupon));
     s.ocmomisc_accept_extended_index_list = 1;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
@@ -119,6 +132,30 @@ TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
     }
     EXPECT_GT(paid_off, first) << p.own;
     EXPECT_EQ(paid_off < last - 1, p.pays_off_early) << p.own << " paid off in " << paid_off;
+  }
+}
+
+// A child a month ahead of its parent: parent period n pays what the child pays in its period
+// n + 1, through to the child's last period.
+TEST(SameasRun, AChildAheadOfItsParentIsReadAtItsOwnPeriod) {
+  Opened o("5", earlier_child());
+  ASSERT_NE(o.h, nullptr) << o.error();
+  o.h->ocmo_return_if_error = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+  cmop deal = o.h->ocmo_cmop;
+  cmop child = deal->coll.dealrefs.front()->dr_child;
+  ASSERT_EQ(cmo_diff_curper_to_child(deal, child), 1);
+  const int32_t own = ocmo_tranchenum(o.h, "P"), theirs = ocmo_tranchenum(child->ocmop, "A");
+  EXPECT_LT(record(deal, own, deal->clock.startper)[DSKIOFLD_INTEREST], 2500.0 - 1.0)
+      << "P's first period is A's second, on a balance A has begun to pay down";
+  for (int32_t per = deal->clock.startper; per + 1 <= child->clock.endper; ++per) {
+    SCOPED_TRACE(per);
+    const std::vector<double> mine = record(deal, own, per), src = record(child, theirs, per + 1);
+    EXPECT_EQ(mine[DSKIOFLD_PRINCIPAL], src[DSKIOFLD_PRINCIPAL]);
+    EXPECT_EQ(mine[DSKIOFLD_INTEREST], src[DSKIOFLD_INTEREST]);
+    EXPECT_EQ(mine[DSKIOFLD_BALANCE], src[DSKIOFLD_BALANCE]);
   }
 }
 
