@@ -128,9 +128,22 @@ classp class_no(cmop deal, int32_t no) {
   return cmo_classno_p(deal, no);
 }
 
-// Every block item of the segments [first, last), up to a HOLD code when asked.
+// A SAMEAS rule's one block item is the block it pays, its own tranche's: none of its
+// arguments holds a block number (the own tranche's carries the tranche's number), and reading
+// them as blocks would pass over the paid block and take the one bearing the tranche's number.
+template <typename Fn> void for_sameas_block(cmop deal, const prp *r, int32_t first, Fn fn) {
+  if (first > 0) return;
+  const cmo_sameas_args args = cm_sameas_args(r);
+  if (blkp b = cm_sameas_paid_block(deal, args)) fn(b, args.own);
+}
+
+// Every block item of the PAY rule's segments [first, last), up to a HOLD code when asked.
 template <typename Fn> void for_blocks(cmop deal, const prp *r, int32_t first, int32_t last,
                                        bool stop_at_hold, Fn fn) {
+  if (r->pr_subtype == kPaySameas) {
+    for_sameas_block(deal, r, first, fn);
+    return;
+  }
   for (int32_t i = first; i < last && i < r->pr_nsegs; ++i)
     for (const prap *a = r->pr_segs[i]; a; a = a->pra_next) {
       if (stop_at_hold && is_hold(a->pra_code)) break;
@@ -263,14 +276,6 @@ bool crossover_block(const payrule *block) {
   return second && second->pra_code == kCrossover;
 }
 
-// A SAMEAS rule pays the principal of its own tranche's one block. Its arguments hold no block
-// items (the own tranche's argument carries the tranche's number), so the block is taken from
-// the tranche; reading the arguments as blocks would leave the paid block unmarked, and mark
-// the block that happens to bear the tranche's number.
-void mark_sameas_block(cmop deal, const prp *r) {
-  if (blkp b = cm_sameas_paid_block(deal, cm_sameas_args(r))) b->blk_princ_paid_by_rules = 1;
-}
-
 // PRINCIPAL rules: the principal-paid marks, CONSTANT_RATIO tolerances, RATIO amounts and the
 // CASH_ACCOUNT and BUY_COLLAT arguments.
 void mark_principal(pay_state &s, prp *r) {
@@ -282,9 +287,7 @@ void mark_principal(pay_state &s, prp *r) {
   const int32_t nsegs = kind == CMO_PAY_CONSTANT_RATIO ? std::min<int32_t>(1, r->pr_nsegs)
                                                        : r->pr_nsegs;
   for (int32_t i = 0; i < nsegs; ++i) {
-    if (!r->pr_class && kind == kPaySameas)
-      mark_sameas_block(deal, r);
-    else if (!r->pr_class)
+    if (!r->pr_class)
       for_blocks(deal, r, i, i + 1, false, [&](blkp b, const prap *) {
         b->blk_princ_paid_by_rules = 1;
         if (kind == CMO_PAY_CONSTANT_RATIO) b->blk_paydown_tol = 0.0;

@@ -10,6 +10,7 @@
 #include "deal/items/item_model.h"
 #include "deal/items/lookups.h"
 #include "parser/rules/rules_fixture.h"
+#include "parser/validation/rule_pay_checks.h"
 #include "parser/validation/rule_validation.h"
 #include "support/taking_trap.h"
 
@@ -79,6 +80,17 @@ TEST(SameasChecks, TheValidationMarksThePaidBlocksPrincipal) {
   const int32_t marked[] = {0, 0, 0, 1};
   for (int32_t no = 1; no <= 3; ++no)
     EXPECT_EQ(cmo_blockno_p(&d.deal, no)->blk_princ_paid_by_rules, marked[no]) << "block " << no;
+}
+
+// The EXCHANGE test of the rule's block takes the same block: with tranche A an EXCHANGE
+// tranche, the rule paying B pays no EXCHANGE tranche (A's second block bears B's number).
+TEST(SameasChecks, TheExchangeTestTakesThePaidBlock) {
+  SameasDeal d("B");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.tranches[0].t_kind = CMO_TK_EXCHANGE;
+  TakingTrap trap(&d.deal, true);
+  EXPECT_EQ(validate_pay_exchange_rules(&d.deal, d.main()->ps_blocks), 0);
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
 }
 
 } // namespace
