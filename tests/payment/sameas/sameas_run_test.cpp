@@ -82,6 +82,13 @@ struct Opened {
     s.ocmomisc_accept_extended_index_list = 1;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "SAMEDEAL", 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  // A time-series run at a flat CPR into the memory store; true when it completed.
+  bool run(double cpr) {
+    double speeds[2] = {0.0, cpr};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    return h->ocmo_run_stage == 4;
   }
   ~Opened() {
     ocmo_free(&h);
@@ -102,10 +109,7 @@ std::vector<double> record(cmop deal, int32_t trno, int32_t per) {
 TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
   Opened o;
   ASSERT_NE(o.h, nullptr) << o.error();
-  o.h->ocmo_return_if_error = 1;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+  ASSERT_TRUE(o.run(6.0)) << handle_last_error(o.h);
   cmop deal = o.h->ocmo_cmop;
   cmop child = deal->coll.dealrefs.front()->dr_child;
   ASSERT_NE(child, nullptr);
@@ -140,10 +144,7 @@ TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
 TEST(SameasRun, AChildAheadOfItsParentIsReadAtItsOwnPeriod) {
   Opened o("5", earlier_child());
   ASSERT_NE(o.h, nullptr) << o.error();
-  o.h->ocmo_return_if_error = 1;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+  ASSERT_TRUE(o.run(6.0)) << handle_last_error(o.h);
   cmop deal = o.h->ocmo_cmop;
   cmop child = deal->coll.dealrefs.front()->dr_child;
   ASSERT_EQ(cmo_diff_curper_to_child(deal, child), 1);
@@ -164,15 +165,12 @@ TEST(SameasRun, AChildAheadOfItsParentIsReadAtItsOwnPeriod) {
 TEST(SameasRun, ASecondRunFollowsTheChildsNewFlows) {
   Opened o;
   ASSERT_NE(o.h, nullptr) << o.error();
-  o.h->ocmo_return_if_error = 1;
   cmop deal = o.h->ocmo_cmop;
   cmop child = deal->coll.dealrefs.front()->dr_child;
   const int32_t own = ocmo_tranchenum(o.h, "P"), theirs = ocmo_tranchenum(child->ocmop, "A");
   double principal[2] = {};
   for (int run = 0; run < 2; ++run) {
-    double speeds[2] = {0.0, run ? 25.0 : 6.0};
-    ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    ASSERT_EQ(o.h->ocmo_run_stage, 4) << handle_last_error(o.h);
+    ASSERT_TRUE(o.run(run ? 25.0 : 6.0)) << handle_last_error(o.h);
     const int32_t per = deal->clock.startper + 2;
     principal[run] = record(deal, own, per)[DSKIOFLD_PRINCIPAL];
     EXPECT_EQ(principal[run], record(child, theirs, per)[DSKIOFLD_PRINCIPAL]) << "run " << run;
@@ -193,13 +191,11 @@ TEST(SameasRun, TheFirstPeriodInterestCheck) {
     SCOPED_TRACE(std::string(c.p_coupon) + " at level " + std::to_string(c.level));
     Opened o(c.p_coupon);
     ASSERT_NE(o.h, nullptr) << o.error();
-    o.h->ocmo_return_if_error = 1;
     // Raised after the open, whose checks at that level need the tranche-type tables.
     cm_thread_get_cmoerrp(o.h->ocmo_cmop)->errchk_level = c.level;
-    double speeds[2] = {0.0, 6.0};
-    ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    const std::string error = c.reported ? handle_last_error(o.h) : "";
-    EXPECT_EQ(o.h->ocmo_run_stage == 4, !c.reported) << handle_last_error(o.h);
+    const bool completed = o.run(6.0);
+    const std::string error = handle_last_error(o.h);
+    EXPECT_EQ(completed, !c.reported) << error;
     if (c.reported)
       EXPECT_NE(error.find("For deal SAMEDEAL first period interest calculation (2750.00) for PAY "
                            "SAMEAS P is not the same as for \"A\" OF \"KIDDEAL\" (2500.00)"),
