@@ -79,6 +79,7 @@ struct Opened {
   explicit Opened(const char *p_coupon = "5", const std::string &child = kChild) {
     dir.put("kiddeal.cdi", child);
     dir.put("samedeal.cdi", parent_text(p_coupon));
+    // The first-period interest check looks only at deals that accept the extended index list.
     s.ocmomisc_accept_extended_index_list = 1;
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "SAMEDEAL", 0, 0, 0, 0, nullptr, nullptr);
