@@ -128,9 +128,22 @@ classp class_no(cmop deal, int32_t no) {
   return cmo_classno_p(deal, no);
 }
 
-// Every block item of the segments [first, last), up to a HOLD code when asked.
+// A SAMEAS rule's one block item is the block it pays, its own tranche's: none of its
+// arguments holds a block number (the own tranche's carries the tranche's number), and reading
+// them as blocks would pass over the paid block and take the one bearing the tranche's number.
+template <typename Fn> void for_sameas_block(cmop deal, const prp *r, int32_t first, Fn fn) {
+  if (first > 0) return;
+  const cmo_sameas_args args = cm_sameas_args(r);
+  if (blkp b = cm_sameas_paid_block(deal, args)) fn(b, args.own);
+}
+
+// Every block item of the PAY rule's segments [first, last), up to a HOLD code when asked.
 template <typename Fn> void for_blocks(cmop deal, const prp *r, int32_t first, int32_t last,
                                        bool stop_at_hold, Fn fn) {
+  if (r->pr_subtype == kPaySameas) {
+    for_sameas_block(deal, r, first, fn);
+    return;
+  }
   for (int32_t i = first; i < last && i < r->pr_nsegs; ++i)
     for (const prap *a = r->pr_segs[i]; a; a = a->pra_next) {
       if (stop_at_hold && is_hold(a->pra_code)) break;

@@ -6,6 +6,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/rule_args.h"
 #include "parser/lexer/item_names.h"
+#include "parser/rules/rule_arg_read.h"
 #include "parser/validation/rule_check_gates.h"
 
 const char CMO_MSG_SAMEAS_SINGLE_BLOCK[] = "pay:SAMEAS expect single block tranche - %s";
@@ -28,6 +29,13 @@ cmo_sameas_args cm_sameas_args(const prp *rule) {
     if (n == kChildDeal) out.child_ref = static_cast<cmo_dealref *>(a->pra_objp);
   }
   return out;
+}
+
+blkp cm_sameas_paid_block(cmop deal, const cmo_sameas_args &args) {
+  const tranche *t = args.own ? static_cast<const tranche *>(args.own->pra_objp) : nullptr;
+  const trblk *link = t ? t->t_blocks : nullptr;
+  if (!link) return nullptr;
+  return link->blk ? link->blk : pra_block(deal, link->blk_no);
 }
 
 void validate_pay_sameas_rules(cmop deal, prp *rule) {

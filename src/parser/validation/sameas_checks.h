@@ -19,6 +19,10 @@ struct cmo_sameas_args {
 };
 cmo_sameas_args cm_sameas_args(const prp *rule);
 
+// The block the rule pays: the own tranche's (first) block, from its link or by its number.
+// NULL without an own tranche or block; a bad block number raises the block error.
+blkp cm_sameas_paid_block(cmop deal, const cmo_sameas_args &args);
+
 // The own tranche must have exactly one block; when the child deal is parsed, the child
 // tranche's name is looked up in it and its number stored in the third argument. Both fail
 // fatally with the rule's line; an unparsed child leaves the name unresolved.

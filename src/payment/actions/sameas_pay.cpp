@@ -17,7 +17,6 @@
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
-#include "parser/rules/rule_arg_read.h"
 #include "parser/validation/sameas_checks.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/interest/tranche_record.h"
@@ -43,14 +42,6 @@ constexpr int32_t kAuwCur = 87;
 constexpr int32_t kAuwChangeRep = 88;
 constexpr int32_t kNoPrincipalYet = 99999999;
 constexpr double kPrincipalPaid = 0.05;
-
-// The paid tranche's one block (validation made sure it has exactly one): its link's block, or
-// the block of the link's number. NULL when the block error came back.
-blkp own_block(cmop deal, const tranche *t) {
-  const trblk *link = t ? t->t_blocks : nullptr;
-  if (link && link->blk) return link->blk;
-  return pra_block(deal, link ? link->blk_no : 0);
-}
 
 bool paid_down(cmop deal, const tranche *t) {
   const int32_t per = cm_tranche_marks(deal, t).paiddown_per;
@@ -146,7 +137,8 @@ void take_over(cmop deal, blkp b, const double *r) {
 void sameas_pay(cmop deal, const prp *clause, int32_t from_thread) {
   const cmo_sameas_args args = cm_sameas_args(clause);
   const tranche *t = args.own ? static_cast<const tranche *>(args.own->pra_objp) : nullptr;
-  if (!own_block(deal, t) || !args.child_ref) return;
+  blkp blk = cm_sameas_paid_block(deal, args);
+  if (!blk || !args.child_ref) return;
   cmop child = args.child_ref->dr_child;
   if (!child) {
     const char *name = args.child_ref->dr_name.c_str();
@@ -166,7 +158,6 @@ void sameas_pay(cmop deal, const prp *clause, int32_t from_thread) {
   if (!child_run_through(deal, child, args.child_tranche->pra_code, cp)) return;
   cm_read_tranche_extended(child, args.child_tranche->pra_code, cp, 1.0, 0);
   const double *r = child->store.dskio_rec;
-  blkp blk = own_block(deal, t);
   check_first_interest(deal, child, blk, child_tranche(child, args.child_tranche->pra_code), r);
   take_over(deal, blk, r);
   std::vector<double> &copy = const_cast<tranche *>(t)->t_sameas_rec;

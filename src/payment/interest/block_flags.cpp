@@ -127,6 +127,13 @@ bool kept_alive(cmop deal, blkp given) {
   return false;
 }
 
+// A SAMEAS tranche's copy of its source's record belongs to one period: a period in which the
+// action does not copy (the tranche is paid down) must not post the copy of an earlier one.
+void free_sameas_copies(cmop deal) {
+  if (!deal->items.rules.args.sameas) return;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) t->t_sameas_rec.clear();
+}
+
 }  // namespace
 
 void cm_init_block_flags(cmop deal) {
@@ -145,6 +152,7 @@ void cm_init_block_flags(cmop deal) {
   for (cmo_irr *irr = it.irrs; irr; irr = irr->irr_next)
     cm_init_one_block_flags(deal, &irr->irr_blk);
   cm_reset_credit_period_amounts(deal);
+  free_sameas_copies(deal);
   reset_expenses(deal);
   reset_hedge_legs(deal);
 }

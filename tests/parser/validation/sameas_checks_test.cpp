@@ -8,7 +8,9 @@
 
 #include "deal/items/dealrefs.h"
 #include "deal/items/item_model.h"
+#include "deal/items/lookups.h"
 #include "parser/rules/rules_fixture.h"
+#include "parser/validation/rule_pay_checks.h"
 #include "parser/validation/rule_validation.h"
 #include "support/taking_trap.h"
 
@@ -65,6 +67,30 @@ TEST(SameasChecks, RunByTheRuleValidation) {
   ASSERT_EQ(d.parsed, 0) << d.msg();
   EXPECT_NE(d.land([&] { cm_validate_rules(&d.deal, 0); }), 0);
   EXPECT_NE(d.msg().find("pay:SAMEAS expect single block tranche - A"), std::string::npos) << d.msg();
+}
+
+// A SAMEAS rule pays its own tranche's block principal: the validation marks that block (3, of
+// tranche 2) and no other. The own tranche's argument carries the tranche's number, which here
+// is also the number of A's second block; that block stays unmarked.
+TEST(SameasChecks, TheValidationMarksThePaidBlocksPrincipal) {
+  SameasDeal d("B");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.ref()->dr_child = &d.child.deal;
+  EXPECT_EQ(d.land([&] { cm_validate_rules(&d.deal, 0); }), 0) << d.msg();
+  const int32_t marked[] = {0, 0, 0, 1};
+  for (int32_t no = 1; no <= 3; ++no)
+    EXPECT_EQ(cmo_blockno_p(&d.deal, no)->blk_princ_paid_by_rules, marked[no]) << "block " << no;
+}
+
+// The EXCHANGE test of the rule's block takes the same block: with tranche A an EXCHANGE
+// tranche, the rule paying B pays no EXCHANGE tranche (A's second block bears B's number).
+TEST(SameasChecks, TheExchangeTestTakesThePaidBlock) {
+  SameasDeal d("B");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.tranches[0].t_kind = CMO_TK_EXCHANGE;
+  TakingTrap trap(&d.deal, true);
+  EXPECT_EQ(validate_pay_exchange_rules(&d.deal, d.main()->ps_blocks), 0);
+  EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
 }
 
 } // namespace

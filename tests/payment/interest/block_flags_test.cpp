@@ -117,6 +117,16 @@ TEST(BlockFlags, ExpensesAndHedgeLegsAreReset) {
   d.deal.items.cmo_expenses = nullptr;
 }
 
+// The copy a SAMEAS tranche took of its source's record is gone at the next period's start, so
+// a period in which the action copies nothing (a paid-down tranche) posts no stale record.
+TEST(BlockFlags, ASameasCopyLastsOnePeriod) {
+  FlagsDeal d(2);
+  d.deal.items.rules.args.sameas = 1;
+  d.a.t_sameas_rec.assign(CMO_DSKIO_NFLDS, 7.0);
+  cm_init_block_flags(&d.deal);
+  EXPECT_TRUE(d.a.t_sameas_rec.empty());
+}
+
 TEST(BlockFlags, CollateralPaidDown) {
   struct Case {
     double cash;
