@@ -2,7 +2,8 @@
 // principal price is paid less the unrecovered part of a holdback. When the recovery falls due
 // in a later period, the redemption period is paid a second time, from a snapshot of its start,
 // with the whole holdback kept back, and the difference of the two passes becomes the tranches'
-// cash flows of the release period, where the run ends.
+// cash flows of the release period, where the run ends. The replay stops with an error until
+// the deal-state snapshot keeps the tranches, blocks, classes and redemptions.
 #pragma once
 
 #include <cstdint>
