@@ -46,6 +46,7 @@
 #include "payment/enhancement/rounding_shortfalls.h"
 #include "payment/forecasts/drs_deal_reset.h"
 #include "payment/forecasts/ledger_transfer.h"
+#include "payment/holdbacks/ccp_holdback.h"
 #include "payment/holdbacks/holdback_period.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
@@ -280,6 +281,10 @@ int32_t cm_pay_1_period(cmop deal) {
   deal->reinv_income = 0.0;
   cm_reset_triggers_curper(deal, 0, nullptr);
   if (!pr.onlycollat) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_PERIOD);
+  // The CCP holdback's replay of a period tells the caller nothing of it.
+  if (deal->cmo_ccphb && cm_handle_ccp_holdback(deal, CM_CCPHB_PERIOD_START, nullptr) ==
+                             CM_CCPHB_IS_REPLAY)
+    pr.info_suppressed = 1;
   const cmo_clock &c = deal->clock;
   if (c.paiddown_cdu_date && c.paiddown_cdu_date <= c.latest_cdu_date) return 1;
   pr.optr.due_acct_paid_per = 0.0;
@@ -336,6 +341,11 @@ int32_t cm_pay_1_period(cmop deal) {
   }
   if (cm_exchange_check_on(deal)) cm_check_exchange_cf(deal);
   if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
+  if (deal->cmo_ccphb) {
+    const int held = cm_handle_ccp_holdback(deal, CM_CCPHB_PERIOD_END, nullptr);
+    if (held == CM_CCPHB_RUN_ENDS) return 1;
+    if (held == CM_CCPHB_REPLAY_ENDS) pr.info_suppressed = 0;
+  }
   const int result = call_info_1period(deal, OCMOINFO_1PER_WHEN_END);
   if (result == 1)
     stop = 1;

@@ -204,6 +204,8 @@ void recompute_principal_loss_shortfalls(cmop deal) {
 } // namespace
 
 void cm_calc_optredeem_price(cmop deal, optrp o) {
+  // The CCP holdback's replay pays the prices it kept.
+  if (deal->cmo_ccphb && cm_handle_ccp_holdback(deal, CM_CCPHB_PRICE_RESTORE, o)) return;
   o->price_p_paid = o->as_termination ? 0.0 : eval_or_zero(deal, o->price_p);
   o->price_i_paid = eval_or_zero(deal, o->price_i);
   o->price_fee_paid = eval_or_zero(deal, o->price_fee);

@@ -12,6 +12,7 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/collateral/pool_paydate.h"
+#include "payment/holdbacks/ccp_holdback.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/redemption/optredeem_distribution.h"
 #include "payment/redemption/optredeem_execution.h"
@@ -123,6 +124,8 @@ int32_t cm_optredeem_condition(cmop deal, optrp o, int32_t before) {
   // file reports it partly exercised (EXCDATE PARTIAL), whatever its conditions say.
   if (deal->closing_sched_flag) return o->first_exec_date > 0 && deal->curdate == o->first_exec_date;
   if (o->exec_date) return 0;
+  // The CCP holdback's replay exercises the redemption it pays again.
+  if (deal->cmo_ccphb && cm_handle_ccp_holdback(deal, CM_CCPHB_CONDITION, o)) return 1;
   cmo_optredeem_run &run = cm_period_run(deal).optr;
   if (cm_optr_is_termination(o) && o->requested_date) {
     if (o->target_type == CMO_OPTR_TARGET_DEAL && deal->clock.optredeem_per == deal->curper) return 0;

@@ -11,6 +11,7 @@
 #include "parser/sections/symvar_names.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
+#include "payment/rules/ledger_actions.h"
 #include "payment/rules/rule_trace.h"
 
 const char CMO_MSG_BAD_CALC_VAR_A[] = "Bad/A Calculate Var#";
@@ -76,8 +77,12 @@ void cm_store_pr_calcvars(cmop deal, const prp *record, double value, int accumu
 
 void cmo_calc(cmop deal, const prp *first) {
   for (const prp *e = first; e; e = e->pr_next) {
+    // An action takes the rest of the list as its operands.
+    if (e->pr_marker == '!') {
+      cm_exec_action_rule(deal, e);
+      break;
+    }
     switch (e->pr_marker) {
-    case '!': cm_not_supported(deal, "CALCULATE ACTION ledger rules", "cm_exec_action_rule"); return;
     case 'A':
     case 'F':
     case 'P': cm_calc_class_allocation(deal, e); continue;

@@ -1,18 +1,25 @@
 // The CCP holdback of a call of the whole deal (request 227) on CCPCALL (called in January 2025
 // at the collateral balance, proceeds to the tranches): which redemptions can carry it, and the
 // principal price paid less the unrecovered part of the holdback when the recovery is due in
-// the call's own period.
+// the call's own period; the pieces of the replay of the call's period when it is due later.
 #include "payment/holdbacks/ccp_holdback.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/handle/opened_deal.h"
 #include "api/handle/period_watch.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/optredeem.h"
+#include "payment/interest/tranche_store.h"
+#include "payment/holdbacks/ccp_holdback_replay.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/groups.h"
+#include "deal/runstate/memory_blocks.h"
 
 namespace {
 
@@ -96,17 +103,108 @@ TEST(CcpHoldback, TheRecoveryDueAtOnceReducesThePrice) {
   EXPECT_DOUBLE_EQ(d.called_price(), P);
 }
 
-TEST(CcpHoldback, ARecoveryInALaterPeriodIsNotBuilt) {
+// A tranche's stored record of a period: principal, interest, cash flow, balance.
+struct Flows {
+  double principal, interest, cashflow, balance;
+};
+
+Flows flows_of(cmop deal, int32_t trno, int32_t period) {
+  cm_read_tranche_extended(deal, trno, period, 1.0, 0);
+  const double *r = deal->store.dskio_rec;
+  return {r[0], r[1], r[2], r[3]};
+}
+
+// Both tranches' records of a period, A then B.
+struct Period {
+  Flows a, b;
+  double principal() const { return a.principal + b.principal; }
+};
+
+Period period_of(cmop deal, int32_t period) { return {flows_of(deal, 1, period), flows_of(deal, 2, period)}; }
+
+// A recovery due later arms the holdback; the replay of the call's period needs a snapshot
+// that also keeps the tranches, blocks, classes and redemptions: the run stops in the call's
+// period with the error. The next run
+// starts idle and, without the holdback, pays the plain call.
+TEST(CcpHoldback, TheReplayNeedsTheTranchesInTheSnapshot) {
   CcpCall d;
   ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  const double P = d.called_price();
   ocmoccphb rec{1, 0.1, 0.5, 3};
   ASSERT_EQ(d.set(&rec), 0) << d.last_error();
   d.run();
-  EXPECT_NE(d.h->ocmo_run_stage, 4);
-  EXPECT_NE(d.last_error().find("The recovery of a CCP holdback in a later period "
-                                "cm_ccphb_calc_recov_cfs is not supported yet"),
+  EXPECT_EQ(d.deal()->curper, d.deal()->clock.optredeem_per) << "no release period";
+  EXPECT_NE(d.last_error().find("Replaying a period from a snapshot of the tranches, blocks, "
+                                "classes and optional redemptions cmcpy_thaw is not supported "
+                                "yet"),
             std::string::npos)
       << d.last_error();
+  EXPECT_EQ(d.deal()->cmo_ccphb->ccphb_state, CM_CCPHB_IDLE);
+  ASSERT_EQ(d.set(nullptr), 0);
+  EXPECT_DOUBLE_EQ(d.called_price(), P);
+}
+
+// The release period from two passes of the call's period T: the replay's records at T, the
+// first pass's parked at R. Here the first pass is the plain call's record with 1000 more
+// principal and cash flow and a balance 1000 lower; R gets the 1000 with the first pass's
+// balance, the periods between nothing with the replay's balance, and the clock moves to R.
+TEST(CcpHoldback, TheReleasePeriodIsTheDifferenceOfTheTwoPasses) {
+  CcpCall d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  d.called_price();
+  cmop deal = d.deal();
+  const int32_t T = deal->curper, R = T + 3;
+  ASSERT_EQ(T, deal->clock.optredeem_per) << "the run ends in the call's period";
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    cm_read_tranche_extended(deal, t->t_trno, T, 1.0, 0);
+    double *rec = deal->store.dskio_rec;
+    rec[0] += 1000.0;
+    rec[2] += 1000.0;
+    rec[3] -= 1000.0;
+    cm_write_tranche(deal, t->t_trno, R);
+  }
+  const Period replay = period_of(deal, T);
+  cmoccphbp r;
+  r.ccphb_release_per = R;
+  cm_ccphb_calc_recov_cfs(deal, r);
+  EXPECT_EQ(deal->curper, R);
+  EXPECT_EQ(deal->clock.collatper, R - deal->clock.startper + 1);
+  const Period release = period_of(deal, R);
+  for (const auto &[got, was, name] : {std::tuple{release.a, replay.a, "A"},
+                                       std::tuple{release.b, replay.b, "B"}}) {
+    EXPECT_NEAR(got.principal, 1000.0, 1e-9) << name;
+    EXPECT_NEAR(got.cashflow, 1000.0, 1e-9) << name;
+    EXPECT_NEAR(got.interest, 0.0, 1e-9) << name;
+    EXPECT_NEAR(got.balance, was.balance - 1000.0, 1e-9) << name << ": the first pass's";
+  }
+  for (int32_t p = T + 1; p < R; ++p) {
+    const Period between = period_of(deal, p);
+    EXPECT_EQ(between.a.principal + between.a.interest + between.a.cashflow, 0.0) << p;
+    EXPECT_EQ(between.b.principal + between.b.interest + between.b.cashflow, 0.0) << p;
+    EXPECT_DOUBLE_EQ(between.a.balance, replay.a.balance) << p;
+    EXPECT_DOUBLE_EQ(between.b.balance, replay.b.balance) << p;
+  }
+}
+
+// The group entries of the collateral period come back as saved, whatever the pass changed.
+TEST(CcpHoldback, TheGroupEntriesComeBackAsSaved) {
+  CcpCall d;
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  d.called_price();
+  cmop deal = d.deal();
+  mb &m = cm_group_at(deal, 0)->run.gp_mb;
+  const int32_t p = deal->curper - deal->clock.startper + 1;
+  double *vectors[] = {m.mb_vinterest, m.mb_vprincipal, m.mb_vcashflow, m.mb_vbalance};
+  std::vector<double> before;
+  for (double *v : vectors) {
+    ASSERT_NE(v, nullptr);
+    before.push_back(v[p]);
+  }
+  cmoccphbp r;
+  cm_ccphb_save_restore_group_cfs(deal, r, 0);
+  for (double *v : vectors) v[p] = -1.0;
+  cm_ccphb_save_restore_group_cfs(deal, r, 1);
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(vectors[k][p], before[k]) << k;
 }
 
 } // namespace
