@@ -97,7 +97,7 @@ void collateral_checks(cmop deal, const pool *p, coupon_check &c) {
                       deal->deal_name.c_str(), p->pi_pnum, coupon, c.pnum.c_str(), c.coupon);
 }
 
-// Steps 3 and 4: every group cleared and given its first mark from its weighted-average pool.
+// Every group cleared and given its first mark from its weighted-average pool.
 void reset_groups(cmop deal) {
   const bool declared = deal->clus.io_groups_declared != 0;
   for (int32_t n = 0; n <= deal->top_groupno; ++n) {
@@ -148,7 +148,7 @@ void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
   collateral_checks(deal, p, check);
 }
 
-// Step 13: subset groups follow the groups they subset; every group gets its level word.
+// Subset groups follow the groups they subset; every group gets its level word.
 void subset_marks_and_levels(cmop deal) {
   const bool extended = deal->altu && deal->altu->altu_extended_callable_flag;
   for (int32_t n = 0; n <= deal->top_groupno; ++n) {

@@ -32,7 +32,7 @@ bool uses_bv_collateral(cmop deal) {
   return h && h->ocmo_bv_coll_mode != 0;
 }
 
-// Steps 6 and 12: an error a worker recorded is raised on this thread.
+// An error a worker recorded is raised on this thread.
 void raise_worker_error(cmop deal) {
   if (!deal->thctrl || !deal->thctrl->error_raised) return;
   cm_errdie_leave(deal, cm_thread_get_cmoth_ctrl_errmsg(deal, 0));
@@ -54,21 +54,21 @@ void drop_traded_pools(cmop deal) {
   }
 }
 
-// Step 4: the groups and the collateral define-variables start empty.
+// The groups and the collateral define-variables start empty.
 void reset(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (group *gp = deal->v_groups[g]) cm_cleanup_grp(deal, gp, deal->vect_len + 1);
   cm_init_definevar(deal);
 }
 
-// Step 9: one pool into its groups; the pool maximum rises with a non-pseudo pool's periods.
+// One pool into its groups; the pool maximum rises with a non-pseudo pool's periods.
 void run_pool(cmop deal, cmo_pool_speed_fcn fcn, pool *pip, mb *block, int32_t aggregate,
               int32_t &count, int32_t &pool_max) {
   const int32_t n = cmo_collat_cf_1pool(deal, fcn, ++count, pip, block, aggregate, pool_max);
   if (n > pool_max && !cm_is_pseudo_pool(pip)) pool_max = n;
 }
 
-// Step 9 on the caller's thread: the pools in list order, those backed by child deals after
+// On the caller's thread: the pools in list order, those backed by child deals after
 // the others; or on the deal's pool workers. An error stops the run and tells the other threads
 // of the deal.
 int32_t run_pools(cmop deal, cmo_pool_speed_fcn fcn, int32_t aggregate) {
@@ -88,7 +88,7 @@ int32_t run_pools(cmop deal, cmo_pool_speed_fcn fcn, int32_t aggregate) {
   return pool_max;
 }
 
-// Step 15.1: the run's last period reaches the pools and the next paying period after it.
+// The run's last period reaches the pools and the next paying period after it.
 void extend_last_period(cmop deal, int32_t pool_max) {
   cmo_collat_run &run = cm_collat_run(deal);
   if (run.horizon_limited) return;
@@ -99,7 +99,7 @@ void extend_last_period(cmop deal, int32_t pool_max) {
   }
 }
 
-// Step 15.2.
+// The deal's last collateral period after the run.
 int32_t last_collateral_period(cmop deal) {
   cmo_collat_run &run = cm_collat_run(deal);
   run.last_collper = run.max_remterm_per;

@@ -79,13 +79,13 @@ struct one_pool {
   int32_t a = 0, b = 0; // the pre-redemption periods handed to the host's hook
 };
 
-// Step 2.
+// The pool's current balance from its factor.
 void current_balance(pool *pip) {
   const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
   pip->pi_curbal = pip->pi_factor != 0.0 || cash ? pip->pi_origbal * pip->pi_factor : pip->pi_origbal;
 }
 
-// Step 3.
+// The deal's principal and interest shares of the pool.
 void shares(one_pool &s) {
   if (cm_is_pseudo_pool(s.pip)) return;
   s.pshare = s.pip->pi_pct * 0.01;
@@ -99,7 +99,7 @@ bool uses_bv_collateral(cmop deal) {
   return h && h->ocmo_bv_coll_mode != 0;
 }
 
-// Step 5: the pool of a skipped group that still runs (at 100 % SMM, as a plain loan: its
+// The pool of a skipped group that still runs (at 100 % SMM, as a plain loan: its
 // child reference is set aside for the call), and the saved-schedule mode, which the child-deal
 // services provide.
 bool special_modes(one_pool &s) {
@@ -120,7 +120,7 @@ int32_t stored_term(cmop deal, const pool *pip) {
   return uses_bv_collateral(deal) ? pip->pi_bv_remterm : pip->pi_remterm;
 }
 
-// Step 6: the penalty record of the run starts empty (its own length: the record is sized by
+// The penalty record of the run starts empty (its own length: the record is sized by
 // its schedule, not by the deal's vectors).
 void clear_penalties(const pool *pip) {
   const ymp *y = pip->pi_ymp;
@@ -142,7 +142,7 @@ struct speed_settings {
   int32_t vlen;
 };
 
-// Step 9.3 in skip mode: a single monthly mortality of 100 % pays the pool off at once; an
+// In skip mode a single monthly mortality of 100 % pays the pool off at once; an
 // interest-only pool also earns no coupon (that change is kept).
 speed_settings pay_off_at_once(one_pool &s) {
   mb_head &h = s.mbp->hd;
@@ -161,7 +161,7 @@ void restore_speed(one_pool &s, const speed_settings &v) {
   h.mb_prp_vlen = v.vlen;
 }
 
-// Step 9.3 otherwise: the caller's speed function for an ordinary pool with a balance.
+// Otherwise the caller's speed function for an ordinary pool with a balance.
 void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
   const pool *pip = s.pip;
   if (!fcn || pip->pi_bondp || pip->pi_category == CMO_POOL_CAT_REVENUE || pip->pi_curbal <= 0.0)
@@ -173,7 +173,7 @@ void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
   if (!s.mbp->hd.mb_user_1per_fcn) cm_check_to_setup_mb_user_1per_fcn(s.deal, s.pip, s.mbp, &zero);
 }
 
-// Steps 9.1 to 9.5: the features of an engine run that later services provide.
+// The features of an engine run that later services provide.
 bool engine_features_supported(one_pool &s) {
   pool *pip = s.pip;
   const bool wal = (s.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !pip->pi_bondp &&
@@ -190,7 +190,7 @@ bool engine_features_supported(one_pool &s) {
   return true;
 }
 
-// Step 9.6: the projection itself; a negative engine result counts as no period.
+// The projection itself; a negative engine result counts as no period.
 int32_t project(one_pool &s, int32_t n) {
   cmop deal = s.deal;
   pool *pip = s.pip;
@@ -214,7 +214,7 @@ int32_t project(one_pool &s, int32_t n) {
   return std::max(got, 0);
 }
 
-// Step 9.8: the pool's periods onto collateral periods, in the deal's shifted block.
+// The pool's periods onto collateral periods, in the deal's shifted block.
 int32_t shift_periods(one_pool &s, int32_t n) {
   if (!s.deal->run.pool_to_coll_shift || n <= 0) return n;
   for (int32_t p = 1; p <= n; ++p) cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, p, 0, 0, nullptr, 0);
@@ -222,7 +222,7 @@ int32_t shift_periods(one_pool &s, int32_t n) {
   return std::max(cm_pool_per_to_coll_per(s.deal, s.pip, n, nullptr, 0), 1);
 }
 
-// Steps 9.7 and 9.9: a pool that does not pay down and a projection past the vectors are
+// A pool that does not pay down and a projection past the vectors are
 // reported (graded); the count is held to the vectors in every case.
 int32_t checked_count(one_pool &s, int32_t n, bool engine) {
   cmop deal = s.deal;
@@ -237,7 +237,7 @@ int32_t checked_count(one_pool &s, int32_t n, bool engine) {
   return n;
 }
 
-// Step 9: the loan calculator's road (cash collateral and bond data included).
+// The loan calculator's road (cash collateral and bond data included).
 int32_t engine_road(one_pool &s, cmo_pool_speed_fcn fcn, int32_t n) {
   if (!engine_features_supported(s)) return 0;
   cmo_collat_run &run = cm_collat_run(s.deal);
@@ -261,7 +261,7 @@ int32_t engine_road(one_pool &s, cmo_pool_speed_fcn fcn, int32_t n) {
   return n;
 }
 
-// Step 10: a pool without a balance has nothing to post (-1 returned: go straight to the end);
+// A pool without a balance has nothing to post (-1 returned: go straight to the end);
 // a negative balance of a cent or more is paid back as principal in period 1.
 int32_t no_balance_road(one_pool &s) {
   const double bal = s.pip->pi_curbal;
@@ -277,7 +277,7 @@ int32_t no_balance_road(one_pool &s) {
   return 1;
 }
 
-// Step 11: the caller's override pool function fills the block.
+// The caller's override pool function fills the block.
 int32_t host_road(one_pool &s, ocmo_override_pool_cf_t fcn, int32_t n) {
   mb *b = s.mbp;
   b->mb_vbalance[0] = s.pip->pi_curbal;
@@ -299,7 +299,7 @@ void scale(double *v, int32_t last, double f) {
   for (int32_t p = 0; p <= last; ++p) v[p] *= f;
 }
 
-// Step 12.8 for the host road: the deal's shares of the host's principal and interest.
+// The host road: the deal's shares of the host's principal and interest.
 void apply_shares(one_pool &s, int32_t n) {
   mb *b = s.mbp;
   const bool princ = s.pshare < kWholeShare, inter = std::fabs(s.ishare - 1.0) > kShareTol;
@@ -339,7 +339,7 @@ void take_share_of_sale(one_pool &s) {
   s.work.def_proceeds *= s.pshare;
 }
 
-// Step 14: termination inside the pool's periods cuts it there and values what is left. The
+// Termination inside the pool's periods cuts it there and values what is left. The
 // termination period is a deal period; the pool's cells count from the run's first period.
 int32_t terminate(one_pool &s, int32_t n) {
   cmop deal = s.deal;
@@ -359,7 +359,7 @@ int32_t terminate(one_pool &s, int32_t n) {
   return n;
 }
 
-// Step 15: an interest-only pool carries its balance times the interest share as notional; an
+// An interest-only pool carries its balance times the interest share as notional; an
 // ordinary pool carries none.
 void notional(one_pool &s, int32_t m0) {
   cmop deal = s.deal;
@@ -374,7 +374,7 @@ void notional(one_pool &s, int32_t m0) {
   for (int32_t p = 0; p <= m0; ++p) b->mb_vnotional[p] = b->mb_vbalance[p] * s.ishare;
 }
 
-// Step 16: the deal holds its principal share of the balances.
+// The deal holds its principal share of the balances.
 void balance_share(one_pool &s, int32_t m0) {
   if (s.pshare >= kWholeShare || cm_is_pseudo_pool(s.pip)) return;
   for (mb *b : {s.shifted, s.mbp}) {
@@ -389,7 +389,7 @@ void balance_share(one_pool &s, int32_t m0) {
   }
 }
 
-// Step 17: the host's hook takes the pool's whole run. When the host asks for the periods of a
+// The host's hook takes the pool's whole run. When the host asks for the periods of a
 // redeemed pool one by one (mode bit value 2, the deal not run as a child in modes 4 or 8), it
 // first sees the run up to the period before the redemption; that period is handed after the
 // posting (`handover_redemption`).
@@ -432,7 +432,7 @@ void handover_run(one_pool &s, int32_t n) {
   cm_provide_pool_cashflows(s.deal, s.pip, s.mbp, s.ith, 0, s.a, 1);
 }
 
-// Step 20's end: the redemption redone on the pool's own block at the pair's periods, and its
+// At the end of the run: the redemption redone on the pool's own block at the pair's periods, and its
 // period handed to the hook.
 void handover_redemption(one_pool &s) {
   if (!s.redeemed || !has_hook(s) || !handover_periods_wanted(s.deal)) return;
@@ -446,7 +446,7 @@ void handover_redemption(one_pool &s) {
   cm_provide_pool_cashflows(s.deal, s.pip, own, s.ith, s.b, s.b, 1);
 }
 
-// Step 18: the redemption posted at the termination period.
+// The redemption posted at the termination period.
 void post_redemption(one_pool &s, int32_t n) {
   if (!s.redeemed) return;
   if (s.shifted == s.mbp && s.r != n) cm_cleanup_mb_1per(s.deal, s.shifted, n);
@@ -455,7 +455,7 @@ void post_redemption(one_pool &s, int32_t n) {
   if (s.shifted->mb_vnotional) s.shifted->mb_vnotional[n] = 0.0;
 }
 
-// Step 19: a deal run to a horizon leaves the pool with its balance there.
+// A deal run to a horizon leaves the pool with its balance there.
 void horizon_balance(one_pool &s, int32_t n) {
   const cmo_collat_run &run = cm_collat_run(s.deal);
   if (!run.horizon_limited) return;
@@ -463,7 +463,7 @@ void horizon_balance(one_pool &s, int32_t n) {
   s.pip->pi_curbal = n < at || at < 0 ? 0.0 : s.shifted->mb_vbalance[at];
 }
 
-// Step 22: the caller's progress function; a nonzero answer makes the result -1.
+// The caller's progress function; a nonzero answer makes the result -1.
 int32_t progress(one_pool &s, int32_t n) {
   cmop deal = s.deal;
   const cmop top = cm_thread_get_matriarch_cmop(deal);
@@ -485,7 +485,7 @@ ocmo_override_pool_cf_t override_fcn(cmop deal) {
 }
 
 // Puts back what the call changed for its length: the pool's child reference and the pool-run
-// flag (steps 4, 9.9 and 21).
+// flag.
 struct restore_pool {
   cmop deal;
   pool *pip;
@@ -546,7 +546,7 @@ int32_t child_road(one_pool &s) {
   return n;
 }
 
-// Steps 8 to 12: the pool's periods from its source; -1 when nothing is to be posted.
+// The pool's periods from its source; -1 when nothing is to be posted.
 int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
   // A pseudo pool posts its stored term, held to the vectors like every other source.
   if (cm_is_pseudo_pool(s.pip)) return std::clamp(n, 0, s.deal->vect_len);

@@ -265,7 +265,7 @@ cmo_poolscf *idle_record(cmop deal) {
   return cm_thread_get_poolscfp(deal, CMO_POOLSCF_IDLE);
 }
 
-// Steps 4 to 7: every idle copy gets a worker while pools remain.
+// Every idle copy gets a worker while pools remain.
 void hand_out(worker_run &r) {
   cmop deal = r.deal;
   set_up_free_slots(r);
@@ -331,7 +331,7 @@ std::optional<std::string> progress_report(cmop deal) {
   return stop;
 }
 
-// Step 9: until every handed-out copy has finished, with a progress report after each wake-up
+// Until every handed-out copy has finished, with a progress report after each wake-up
 // of a full run; then the threads are joined. A stop asked in a report raises the error-raised
 // flag outside the mutex, so that no worker takes another pool, and the wait goes on without
 // reports until the handed-out workers have ended; the stop's message is returned.
@@ -353,7 +353,7 @@ std::optional<std::string> wait_for_workers(cmop deal, bool reports) {
   return stop;
 }
 
-// Steps 12 and 14: the caller's thread has a slot bound again; the finished copies are
+// The caller's thread has a slot bound again; the finished copies are
 // collected (their pools were posted into the deal as they ran).
 void finish(worker_run &r) {
   cmoth_envp slot = cmo_thread_get_envp(r.deal, r.ctrl, 1);
@@ -362,7 +362,7 @@ void finish(worker_run &r) {
     rec->state = CMO_POOLSCF_COLLECTED;
 }
 
-// Step 1: a copy whose period capacity is below the deal's grows its vectors to it.
+// A copy whose period capacity is below the deal's grows its vectors to it.
 void size_copies(cmop deal) {
   for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) {
     if (p->copy->vect_len >= deal->vect_len) continue;

@@ -61,7 +61,7 @@ void restore_limits(cmop deal, cmo_collat_run &run) {
   run.base_month = run.ovrd_base_month;
 }
 
-// Step 3: an overridden collateral runs for its count of periods; else the terms start again
+// An overridden collateral runs for its count of periods; else the terms start again
 // from the deal as parsed.
 void override_or_parsed_terms(cmop deal, cmo_collat_run &run) {
   if (run.override_nper < 1) {
@@ -76,7 +76,7 @@ void override_or_parsed_terms(cmop deal, cmo_collat_run &run) {
   cm_set_max_pools_lifeterm(deal);
 }
 
-// Steps 4 and 5.
+// The run's reinvestment end and the longest reinvestment term.
 void reinvestment_end(cmop deal, cmo_collat_run &run) {
   const bool pmt_mode = deal->ocmop && deal->ocmop->ocmo_pmt_to_pmt_mode;
   if (deal->clock.reinv_end_date > 0 || (pmt_mode && run.pmt_run_reinv_end_date > 0)) {
@@ -88,7 +88,7 @@ void reinvestment_end(cmop deal, cmo_collat_run &run) {
     if (pip) run.max_reinv_remterm = std::max(run.max_reinv_remterm, pip->pi_remterm);
 }
 
-// Steps 6 and 8.
+// The run's last collateral period as set up.
 int32_t setup_last_period(cmop deal, const cmo_collat_run &run) {
   int32_t last = run.max_remterm_per;
   const bool bv_mode = deal->ocmop && deal->ocmop->ocmo_bv_coll_mode;
@@ -103,7 +103,7 @@ bool nonmonthly(cmop deal) {
   return deal->max_payrule_freq != 1 || deal->clock.has_nonmonthly_blocks;
 }
 
-// Step 11: the pay-rule and block pay-period extensions.
+// The pay-rule and block pay-period extensions.
 int32_t extend_to_paying_periods(cmop deal, cmo_collat_run &run, int32_t result,
                                  int32_t reset) {
   int32_t q = deal->clock.startper + result - 1;
@@ -121,7 +121,7 @@ int32_t extend_to_paying_periods(cmop deal, cmo_collat_run &run, int32_t result,
   return result;
 }
 
-// Step 13: a child deal that reuses its previous results knows all its cash flows.
+// A child deal that reuses its previous results knows all its cash flows.
 void known_results(cmop deal, cmo_collat_run &run) {
   const OCMO *h = top_handle(deal);
   const bool reuse = h && h->ocmo_use_reremic_prev_cf_run_results;
@@ -139,7 +139,7 @@ void known_results(cmop deal, cmo_collat_run &run) {
   run.known_cf = 0;
 }
 
-// Step 14: every other deal of the tree is set up from the top deal.
+// Every other deal of the tree is set up from the top deal.
 bool setup_tree(cmop deal, int32_t reset) {
   for (cmop d = deal->next_in_tree; d; d = d->next_in_tree) {
     if (d == deal) continue;
@@ -161,7 +161,7 @@ bool same_delays(cmop deal) {
   return true;
 }
 
-// Step 15.
+// The run's reinvestment state.
 uint8_t reinvestment_state(cmop deal, const cmo_collat_run &run) {
   const OCMO *h = deal->ocmop;
   const bool run_rates =

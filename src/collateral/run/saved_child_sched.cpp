@@ -37,7 +37,7 @@ double rescaled_last_principal(cmop deal, const pool *pip, cmop child, double la
   return base >= kZeroBase ? last_principal * pip->pi_factor / base : last_principal;
 }
 
-// Step 1: with shifted pool periods the pool takes the child tranche's business-day convention.
+// With shifted pool periods the pool takes the child tranche's business-day convention.
 void take_child_business_days(cmop deal, const pool *pip, cmop child) {
   if (child && deal->run.pool_to_coll_shift)
     cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);

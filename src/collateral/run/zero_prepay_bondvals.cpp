@@ -104,7 +104,7 @@ struct daily_discount {
   }
 };
 
-// The valuation walk of step 19 over the run's cash flows, from the top period down.
+// The valuation walk over the run's cash flows, from the top period down.
 struct valuation {
   cmop deal;
   const pool *pip;
@@ -146,7 +146,7 @@ struct valuation {
   }
 };
 
-// Step 11: a pool's own current payment, restated for the unit run.
+// A pool's own current payment, restated for the unit run.
 bool restate_payment(cmop deal, pool *pip, mb *block) {
   const double m = (block->hd.mb_coupon + block->hd.mb_serv_rate) / 1200.0;
   const double remterm = cm_calc_pool_remterm(deal, pip->pi_curbal, m, pip->pi_curpmt);

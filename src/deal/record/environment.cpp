@@ -48,7 +48,7 @@ const char *index_kind(int32_t i) {
   return i < kUnknownIndex ? kIndexKindDefined : kIndexKindUnknown;
 }
 
-// Step 2 of the build: the extended environment, borrowed from the caller's cross-deal cache
+// The extended environment, borrowed from the caller's cross-deal cache
 // when there is one. A cache taken over from an earlier environment has its cached files marked
 // for a re-check.
 void attach_xenv(cmop deal, const OCMOMISC *settings, cmoenv *env) {

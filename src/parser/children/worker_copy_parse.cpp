@@ -42,7 +42,7 @@ bool deal_gets_copies(cmop deal) {
   return true;
 }
 
-// Step 10: the deal's tranche selection when it names one tranche; several names select none.
+// The deal's tranche selection when it names one tranche; several names select none.
 bool single_selection(cmop deal) {
   if (!deal->single_tranche || !*deal->single_tranche) return false;
   int32_t n = 0;

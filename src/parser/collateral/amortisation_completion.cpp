@@ -72,7 +72,7 @@ cmpiserv *written_serv(cmop deal, pool *pip) {
   return s;
 }
 
-// Step 1: a CONSTANT_PMT loan takes its payment from its amortisation record only, and gets the
+// A CONSTANT_PMT loan takes its payment from its amortisation record only, and gets the
 // term of that payment when the record leaves it to be computed.
 void constant_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
   if (pip->pi_amort_type != CMO_AMORT_CONSTANT_PMT) return;
@@ -93,7 +93,7 @@ void constant_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
   if (a->constant_pmt_remterm <= 0) a->constant_pmt_remterm = pip->pi_remterm;
 }
 
-// Step 2: a student loan's benefit programs are its own, not the generic list.
+// A student loan's benefit programs are its own, not the generic list.
 void student_loan(cmop deal, const pool *pip) {
   const cmpiserv *s = pip->pi_cmpiservp;
   if (s && s->cmpiserv_pistlp && s->cmpiserv_bpp)
@@ -101,7 +101,7 @@ void student_loan(cmop deal, const pool *pip) {
                pip->pi_pnum);
 }
 
-// Step 3: the minimum payment of an ARM loan and MINPMT_PCT go together.
+// The minimum payment of an ARM loan and MINPMT_PCT go together.
 void minimum_payment(cmop deal, const cm_pool_completion &c, const pool *pip) {
   if (!pip->pi_armp) return;
   const bool minpmt = pip->pi_amort_type == CMO_AMORT_MINPMT;
@@ -125,7 +125,7 @@ char *glue_strings(cmop deal, const char *a, const char *b, const char *sep) {
   return cmo_copy_text(deal, joined.c_str());
 }
 
-// Step 4: the balloon before extensions (ORIG_BALLOON) and the full address.
+// The balloon before extensions (ORIG_BALLOON) and the full address.
 void balloon_extension(cmop deal, const cm_pool_completion &c, pool *pip) {
   if (pip->pi_balloon > 0 && !pip->pi_loanattrp && deal_file(deal) && deal->hdr.real_collat)
     cm_pars_make_loanattrp(deal, pip);
@@ -153,7 +153,7 @@ bool penalty_code(int32_t code) {
          code == CMO_YM_RULE78;
 }
 
-// Step 5: yield-maintenance codes need YM_FORMULA, which in turn cannot follow stages of their
+// Yield-maintenance codes need YM_FORMULA, which in turn cannot follow stages of their
 // own frequency or day count; a penalty in the balloon periods needs one of the two penalty
 // options.
 void prepayment_penalties(cmop deal, const cm_pool_completion &c, const pool *pip) {
@@ -188,7 +188,7 @@ void prepayment_penalties(cmop deal, const cm_pool_completion &c, const pool *pi
     }
 }
 
-// Step 6: with the deal's age ignored, the book-value age follows from the terms.
+// With the deal's age ignored, the book-value age follows from the terms.
 void book_value_age(cmop deal, pool *pip) {
   if (!deal->cmo_altercollatp || !deal->cmo_altercollatp->altc_ignore_age) return;
   if (pip->pi_origterm == CMO_PI_UNSET_INT) pip->pi_origterm = 0;
@@ -234,7 +234,7 @@ void cash_fractions(cmop deal, pool *pip) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CASH_FRAC_ABOVE_1, pip->pi_pnum, sum);
 }
 
-// Step 7: the pool joins its group; a CASH pool also the group's CASH record.
+// The pool joins its group; a CASH pool also the group's CASH record.
 void group_and_cash(cmop deal, pool *pip) {
   group *g = cmo_update_group_from_pip(deal, pip);
   if (pip->pi_category != CMO_POOL_CAT_CASH) return;
@@ -242,14 +242,14 @@ void group_and_cash(cmop deal, pool *pip) {
   cash_fractions(deal, pip);
 }
 
-// Step 8: in the old XRS syntax the middle strip is what the PO and IO strips leave.
+// In the old XRS syntax the middle strip is what the PO and IO strips leave.
 void xrs_complement(const cm_pool_completion &c, pool *pip) {
   if (!c.xrs_old || !pip->pi_xrs_frac) return;
   double *f = pip->pi_xrs_frac;
   f[1] = 1.0 - f[0] - f[2];
 }
 
-// Steps 9 and 10: a non-performing asset keeps its next payment; another loan without a next
+// A non-performing asset keeps its next payment; another loan without a next
 // payment of its own takes the first one after the deal's cut-off date, and a loan paying less
 // often than monthly also the second.
 void next_payment(cmop deal, pool *pip) {
@@ -271,7 +271,7 @@ void next_payment(cmop deal, pool *pip) {
   if (second > 0) r->serv_next_pay_month2 = second;
 }
 
-// Step 11: a prefunded loan is finished after its line, except in a REAL_COLLAT deal file whose
+// A prefunded loan is finished after its line, except in a REAL_COLLAT deal file whose
 // update merge is still to come (the cash-flow type is then derived without its check).
 void prefunded_loan(cmop deal, cm_pool_completion &c, pool *pip) {
   if (pip->pi_gtpm_kind != 4) return;
@@ -308,7 +308,7 @@ double carry_io_curpmt(cmop deal, pool *pip, double curpmt) {
   return deal_file(deal) ? CMO_PI_UNSET_DBL : curpmt;
 }
 
-// Step 12: the current payment; a given 0 is kept as 1e-20, so that it stays distinguishable
+// The current payment; a given 0 is kept as 1e-20, so that it stays distinguishable
 // from none.
 void current_payment(cmop deal, const cm_pool_completion &c, pool *pip) {
   double curpmt = c.curpmt;

@@ -33,7 +33,7 @@ double formula_now(cmop deal, pool *pip, exprp formula) {
   return cm_eval_pool_expr_collatper(deal, pip, nullptr, formula, kCurrentPeriod);
 }
 
-// Steps 1 to 4: defaults of the terms left unset; an unset margin takes the loan's margin
+// Defaults of the terms left unset; an unset margin takes the loan's margin
 // formula when it has one.
 void unset_defaults(cmop deal, pool *pip, pi_arm *arm) {
   const cmpiserv *serv = pip->pi_cmpiservp;
@@ -65,7 +65,7 @@ int32_t reset_lower_limit(cmop deal, pool *pip) {
   return 0;
 }
 
-// Step 5: a rate reset that follows the pay date (SYNC_PAYDATE) gets its months and frequency
+// A rate reset that follows the pay date (SYNC_PAYDATE) gets its months and frequency
 // from the loan's payments.
 void derive_reset(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm) {
   int32_t months = cm_pi_nextpay(deal, pip, nullptr) + 1;
@@ -88,7 +88,7 @@ void derive_reset(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm
   }
 }
 
-// Steps 6 to 11.
+// The ARM's reset countdowns and rate limits, with their defaults.
 void reset_markers_and_limits(cmop deal, cm_pool_completion &c, const pool *pip, pi_arm *arm) {
   if (arm->piarm_ntill_intreset == CMO_PI_UNSET_INT) arm->piarm_ntill_intreset = 0;
   if (arm->piarm_ntill_pmtreset == CMO_PI_UNSET_INT) arm->piarm_ntill_pmtreset = arm->piarm_ntill_intreset;
@@ -126,7 +126,7 @@ void check_against_deal_file(cmop deal, const cm_pool_completion &c, const pool 
                       pip->pi_pnum, before->piarm_index_name, arm->piarm_index_name);
 }
 
-// Step 12: the step's index is registered with the deal, except while a REAL_COLLAT deal file
+// The step's index is registered with the deal, except while a REAL_COLLAT deal file
 // waits for its update merge, for a paid-down pool that can no longer draw, and when the
 // settings or the deal switch indexes off.
 void register_index(cmop deal, const cm_pool_completion &c, const pool *pip, const pi_arm *arm) {
@@ -156,7 +156,7 @@ const cmpiserv *step_servicing(const pool *pip, const pi_arm *arm) {
   return arm == pip->pi_armp ? pip->pi_cmpiservp : arm->piarm_cmpiservp;
 }
 
-// Steps 13 and 14: the completion works on net rates; a gross coupon's step has its margin and
+// The completion works on net rates; a gross coupon's step has its margin and
 // limits taken net of the servicing fee. A minimum payment formula of the step gives its
 // percentage.
 void net_rates(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm, double fee) {

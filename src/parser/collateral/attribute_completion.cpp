@@ -88,7 +88,7 @@ void varying_frequency(cmop deal, pool *pip) {
   (void)deal;
 }
 
-// Step 9: a loan whose day count varies by stage takes the conventions of the stage in force at
+// A loan whose day count varies by stage takes the conventions of the stage in force at
 // its age (copies, so that the stage keeps its own; none when that stage has no servicing record
 // of its own), and the pool's method codes follow them.
 void stage_conventions(cmop deal, pool *pip) {

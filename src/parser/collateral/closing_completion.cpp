@@ -69,7 +69,7 @@ int32_t closing_deal_age(const cmo *deal) {
   return deal_file(deal) || generic_instrument(deal) ? 0 : deal->curper - 1;
 }
 
-// Step 1.2: the terms of a pool with a balance against each other and against 1200 months.
+// The terms of a pool with a balance against each other and against 1200 months.
 void term_checks(cmop deal, const pool *pip, int32_t age) {
   const int32_t rem = set_or_zero(pip->pi_remterm), orig = set_or_zero(pip->pi_origterm);
   const int32_t wala = set_or_zero(pip->pi_pars_wala), bv_rem = set_or_zero(pip->pi_bv_remterm);
@@ -102,7 +102,7 @@ bool fee_set_above(const cmo *deal, const pool *pip, bool master) {
 // The first deal-file version whose TBA loans may carry CURRENCY AT.
 constexpr const char *kTbaCurrencyVersion = "3.1f4";
 
-// Step 1.3: a fee at pool level and at deal or group level; term loans amortise by NONE or
+// A fee at pool level and at deal or group level; term loans amortise by NONE or
 // SCHEDULE; CURRENCY AT of a TBA loan needs a recent deal file; an interest-only amortisation
 // needs a balloon.
 void servicing_checks(cmop deal, const pool *pip) {
@@ -126,7 +126,7 @@ void servicing_checks(cmop deal, const pool *pip) {
                       pip->pi_pnum);
 }
 
-// Step 1.
+// The term checks and fees of the loan at the deal's closing age.
 void terms_and_fees(cmop deal, const pool *pip) {
   if (tba_loan(pip) && deal->coll.buy_collat_start != 0 && !deal->coll.term_limit_exempt)
     cm_not_supported(deal, "Bought-collateral term check of TBA loan", pip->pi_pnum);
@@ -139,7 +139,7 @@ const char *businessday_name(int32_t code) {
   return code <= BD_COMBINATION ? blk_businessday_list[code] : "?";
 }
 
-// Step 2 for one method: a servicing method of its own must be NONE or the day-count one.
+// One servicing method: a servicing method of its own must be NONE or the day-count one.
 template <class T> void align_serv_method(cmop deal, const pool *pip, T &serv_code) {
   if (serv_code <= 0) return;
   if (serv_code == pip->pi_businessday && !cm_pi_conventions_by_stage(pip)) return;
@@ -156,7 +156,7 @@ void set_centre(cmop deal, cmpiserv *s, const char *centre) {
       bd->calendar = cm_setup_bdcenter_TS(nullptr, deal, centre, SETUP_BDCENTER_ALLOW_NEW);
 }
 
-// Step 3: the business-day conventions of the servicing record hold the centre's holidays.
+// The business-day conventions of the servicing record hold the centre's holidays.
 void business_centres(cmop deal, const cm_pool_completion &c, pool *pip) {
   // The line's BUSINESS_CENTER name, else the deal's centre.
   const char *line_centre = c.business_center && *c.business_center ? c.business_center : nullptr;
@@ -183,7 +183,7 @@ int32_t year_before_today() {
   return (t.tm_year + 1900 - 1) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
 
-// Step 4: a balloon beyond the original term is dropped; the deal learns of balloons.
+// A balloon beyond the original term is dropped; the deal learns of balloons.
 void balloon_against_term(cmop deal, pool *pip) {
   if (pip->pi_balloon <= 0 || pip->pi_factor <= 0) return;
   if (pip->pi_balloon > pip->pi_origterm) {
@@ -203,7 +203,7 @@ int32_t pool_paydate(cmop deal, const pool *pip, int32_t k) {
   return cm_coll_paydate_to_bd_adj_pool_paydate(deal, pip, cm_coll_paydate_after_base(deal, k));
 }
 
-// Step 5: ACCRUAL_START_DATE gives the accrual days of the periods up to the next payment:
+// ACCRUAL_START_DATE gives the accrual days of the periods up to the next payment:
 // none before the start, the days from the start to the first pay date on or after it.
 void accrual_start(cmop deal, pool *pip) {
   loanattr *a = pip->pi_loanattrp;
@@ -240,7 +240,7 @@ void accrual_start(cmop deal, pool *pip) {
   }
 }
 
-// Step 6: the minimum original term is at most the original term and a positive balloon.
+// The minimum original term is at most the original term and a positive balloon.
 void min_origterm(cmop deal, pool *pip) {
   cmpiserv *s = pip->pi_cmpiservp;
   if (!s || s->serv_min_origterm <= 0) return;
@@ -257,7 +257,7 @@ void min_origterm(cmop deal, pool *pip) {
   }
 }
 
-// Step 7: an update line keeps the ARM of the deal file's loan.
+// An update line keeps the ARM of the deal file's loan.
 void arm_presence(cmop deal, const cm_pool_completion &c, const pool *pip) {
   if (c.is_new == 0 && pip->pi_armp && !c.cur_arm)
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_ARM_DROPPED, pip->pi_pnum,

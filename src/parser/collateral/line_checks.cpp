@@ -63,7 +63,7 @@ bool has_extended_agency_data(int32_t agency) {
   return agency == 0 || agency == 1 || agency == 2 || agency == 7 || agency == 94 || agency == 95;
 }
 
-// Step 1: a deal whose formulas read the UNMODIFIED loan information of a group takes no indexed
+// A deal whose formulas read the UNMODIFIED loan information of a group takes no indexed
 // ARM loan into that group (the ARM terms of the modification would not be seen there).
 void unmodified_groups(cmop deal, pool *pip) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) || !deal->items.uses_coll_um) return;
@@ -77,7 +77,7 @@ void unmodified_groups(cmop deal, pool *pip) {
   }
 }
 
-// Step 2: a reverse mortgage pays principal and interest at one percentage; a second one is
+// A reverse mortgage pays principal and interest at one percentage; a second one is
 // replaced by the first.
 void reverse_mortgage_pct(cmop deal, pool *pip) {
   const cmpiserv *s = pip->pi_cmpiservp;
@@ -88,7 +88,7 @@ void reverse_mortgage_pct(cmop deal, pool *pip) {
   pip->pi_int_pct = pip->pi_pct;
 }
 
-// Step 3: an update line of a scheduled loan must age from the deal file's age; the line's age
+// An update line of a scheduled loan must age from the deal file's age; the line's age
 // is only reported, not changed.
 void scheduled_update_age(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
@@ -105,7 +105,7 @@ bool partial_mode_counts(const cmo *deal, int32_t groupno) {
          cm_group_in_partial_groups_list(deal, groupno);
 }
 
-// Step 4: live mega pools are counted; mega pools and R lines are offered for conversion into a
+// Live mega pools are counted; mega pools and R lines are offered for conversion into a
 // reference to their underlying deal. Returns true when one was converted.
 bool mega_and_r_lines(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
@@ -128,7 +128,7 @@ bool optimized_parse_skips_agency_data(cmop deal) {
   return cm_thread_get_matriarch_cmop(deal)->open_mode == 1 && (mode == 3 || mode == 7);
 }
 
-// Step 5: the extended agency data of an agency pool, when the settings ask for them.
+// The extended agency data of an agency pool, when the settings ask for them.
 void extended_agency_data(cmop deal, const cm_line_check_args &a) {
   const OCMOMISC_ALTEROPT *o = deal->alteropt;
   if (!o || !(o->alto_use_mbspool_addl_files & kExtendedAgencyDataBit)) return;
@@ -136,7 +136,7 @@ void extended_agency_data(cmop deal, const cm_line_check_args &a) {
   if (has_extended_agency_data(a.pip->pi_agency)) cm_pars_extended_agency_data(deal, a.pip);
 }
 
-// Step 6: a loan that can amortise negatively in a deal without rules for negative
+// A loan that can amortise negatively in a deal without rules for negative
 // amortisation is reported, unless the deal's NEGAM tolerance takes all of it.
 void negam_without_rules(cmop deal, const pool *pip) {
   const pi_arm *arm = pip->pi_armp;
@@ -149,7 +149,7 @@ void negam_without_rules(cmop deal, const pool *pip) {
                     arm->piarm_ntill_pmtreset, arm->piarm_pmt_cap);
 }
 
-// Steps 7 and 8: ARM step records that the settings clear, and the first ARM pool of the deal,
+// ARM step records that the settings clear, and the first ARM pool of the deal,
 // which sets the groups up again.
 void arm_records(cmop deal, pool *pip) {
   const OCMOMISC_ALTERCOLLAT *c = deal->cmo_altercollatp;
@@ -162,7 +162,7 @@ void arm_records(cmop deal, pool *pip) {
 
 bool tba_loan(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba != 0; }
 
-// Step 9: a TBA loan or a structured deal without an original balance gets 1.0; otherwise a
+// A TBA loan or a structured deal without an original balance gets 1.0; otherwise a
 // factor without an original balance is cleared (a C line's USE_ALL is no balance).
 void zero_origbal(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
@@ -184,7 +184,7 @@ int32_t loan_maturity_date(cmop deal, const pool *pip) {
   return e && e->ld.ld_numeric ? static_cast<int32_t>(e->ld.ld_value) : 0;
 }
 
-// Step 10: an update line of a loan at its end whose MAT_DATE lies before the update ages from
+// An update line of a loan at its end whose MAT_DATE lies before the update ages from
 // that date: the months since maturity are added to the line's WALA.
 void matured_update_line(cmop deal, const cm_line_check_args &a) {
   pool *pip = a.pip;
@@ -216,14 +216,14 @@ bool remterm_exempt(const pool *pip) {
   return pip->pi_cmpiservp && pip->pi_cmpiservp->serv_no_remterm_check != 0;
 }
 
-// Step 11.2: the student-loan record's extension periods lengthen the deal's horizon; the
+// The student-loan record's extension periods lengthen the deal's horizon; the
 // record's fields come with the STUDENT_LOAN keyword's reader.
 void cm_set_max_pools_remterm_stl(cmop deal, const pool *pip) {
   cm_not_supported(deal, "Student-loan term maximum cm_set_max_pools_remterm_stl of loan",
                    pip->pi_pnum);
 }
 
-// Step 11.4: the servicing record's arrearage term, and a prefunded balloon loan's horizon
+// The servicing record's arrearage term, and a prefunded balloon loan's horizon
 // (unless an update file will restate the loan).
 void servicing_maxima(cmop deal, const pool *pip, int32_t to_balloon) {
   const cmpiserv *s = pip->pi_cmpiservp;
@@ -237,7 +237,7 @@ void servicing_maxima(cmop deal, const pool *pip, int32_t to_balloon) {
   c.max_mos_to_balloon = std::max(c.max_mos_to_balloon, to_balloon + prefund);
 }
 
-// Step 11: the deal-wide maxima of a live pool, then the two limits of the remaining term.
+// The deal-wide maxima of a live pool, then the two limits of the remaining term.
 void term_maxima(cmop deal, pool *pip) {
   if (!cm_pool_live_final(pip)) return;
   cmo_collat_fields &c = deal->coll;

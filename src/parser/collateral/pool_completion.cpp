@@ -26,7 +26,7 @@ constexpr int32_t kUAssumedAge = 30; // a U line that gives only a remaining ter
 
 bool generic_instrument(const cmo *deal) { return !deal->hdr.generic_instr_desc.empty(); }
 
-// Step 1: the data a generic instrument must give.
+// The data a generic instrument must give.
 void gdi_error_check(cmop deal, const cm_pool_completion &c, const pool *pip) {
   std::string missing;
   if (c.gi_remterm == CMO_PI_UNSET_INT) missing += " Remaining Term ";
@@ -50,7 +50,7 @@ void instrument_check(cmop deal, const cm_pool_completion &c, const pool *pip) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GDI_PREFUND, pip->pi_pnum);
 }
 
-// Step 2 and 4 for one field: default for a new line; for an update line the snapshot's value
+// One field: default for a new line; for an update line the snapshot's value
 // when unset, and the snapshot's value after the late-or-twice report when the field holds its
 // default while the snapshot differs.
 template <class T>
@@ -92,7 +92,7 @@ void check_terms(cmop deal, const cm_pool_completion &c, int32_t &value, int32_t
   value = expected;
 }
 
-// Step 3: the terms of a U line.
+// The terms of a U line.
 void u_line_terms(cmop deal, const cm_pool_completion &c, pool *pip) {
   const int32_t unset = CMO_PI_UNSET_INT;
   if (!c.is_new && c.prev_pip) {
@@ -113,7 +113,7 @@ void u_line_terms(cmop deal, const cm_pool_completion &c, pool *pip) {
   else check_terms(deal, c, pip->pi_pars_wala, pip->pi_origterm - pip->pi_remterm);
 }
 
-// Step 5.
+// The terms derived from others when the line leaves them unset.
 void derived_terms(pool *pip) {
   const int32_t unset = CMO_PI_UNSET_INT;
   if (pip->pi_origterm == unset) pip->pi_origterm = pip->pi_remterm + pip->pi_pars_wala;
@@ -125,7 +125,7 @@ void derived_terms(pool *pip) {
   pip->pi_curbal = pip->pi_origbal * pip->pi_factor;
 }
 
-// Step 6: the servicing of a U line.
+// The servicing of a U line.
 void u_line_servicing(cmop deal, cm_pool_completion &c, pool *pip) {
   c.cftype_flags |= 1;
   const bool by_formula =

@@ -56,7 +56,7 @@ template <typename Fn> void for_each_block(cmop deal, Fn fn) {
     for (payrule *b = s->ps_blocks; b; b = b->pb_next) fn(s, b);
 }
 
-// Step 3: the item names of the WHEN, FROM, SUBJECT TO and PAY lists (not CALCULATE).
+// The item names of the WHEN, FROM, SUBJECT TO and PAY lists (not CALCULATE).
 void expand_names(cmop deal) {
   for_each_block(deal, [&](paysect *, payrule *b) {
     expand_pra_trname(deal, b->pb_when, kRuleTypeWhen);
@@ -67,7 +67,7 @@ void expand_names(cmop deal) {
   });
 }
 
-// Step 4: a credit deal leaves the writedown of some blocks to its rules: the first class up
+// A credit deal leaves the writedown of some blocks to its rules: the first class up
 // from the block that writes down by rules marks it.
 void no_writedown_marks(cmop deal) {
   if (!deal->hdr.credit_deal) return;
@@ -87,7 +87,7 @@ void no_writedown_marks(cmop deal) {
   }
 }
 
-// Step 5: the checks of every block in order.
+// The checks of every block in order.
 void check_blocks(cmop deal, cmo_rule_walk &walk) {
   for_each_block(deal, [&](paysect *, payrule *b) {
     walk.one_subacct = false;
@@ -104,7 +104,7 @@ void check_blocks(cmop deal, cmo_rule_walk &walk) {
   });
 }
 
-// Step 7: blocks without FROM records get their source.
+// Blocks without FROM records get their source.
 void default_from_rules(cmop deal) {
   for_each_block(deal, [&](paysect *, payrule *b) {
     if (b->pb_from) return;
@@ -120,7 +120,7 @@ bool unpaid(cmop deal, const block *b) {
          b->blk_notional == 0 && !b->blk_classp && !deal->hdr.swap_debenture_deal;
 }
 
-// Step 9b: a notional block follows the resurrection of what its balance follows: always for
+// A notional block follows the resurrection of what its balance follows: always for
 // the deal's balance, else when a source tranche (2) or source block (3) may resurrect.
 bool notional_may_resurrect(cmop deal, const block *b) {
   constexpr uint8_t kDeal = 1, kTranches = 2, kBlocks = 3;
@@ -138,7 +138,7 @@ bool notional_may_resurrect(cmop deal, const block *b) {
   return false;
 }
 
-// Step 9: blocks whose principal no rule pays.
+// Blocks whose principal no rule pays.
 void unpaid_principal(cmop deal, const cmo_rule_walk &walk) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (unpaid(deal, b))
@@ -149,7 +149,7 @@ void unpaid_principal(cmop deal, const cmo_rule_walk &walk) {
   }
 }
 
-// Step 10: coupon-cap shortfalls that a class pays back need a rule paying them.
+// Coupon-cap shortfalls that a class pays back need a rule paying them.
 void couponcap_payback(cmop deal, const cmo_rule_walk &walk) {
   if (!deal->blocks.cmo_has_cpncap || !cm_errchk_applies(deal, CMO_CHECK_LIGHT)) return;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
@@ -165,7 +165,7 @@ void couponcap_payback(cmop deal, const cmo_rule_walk &walk) {
   }
 }
 
-// Step 11: schedules no rule uses, and the factor form of a schedule starting at 100.
+// Schedules no rule uses, and the factor form of a schedule starting at 100.
 void schedule_marks(cmop deal) {
   for (schedp s = deal->items.schedules; s; s = s->s_next) {
     if (!s->s_referenced && !deal->parent)
@@ -183,7 +183,7 @@ bool in_for_list(const credp c, int32_t kind, int32_t blockno) {
   return false;
 }
 
-// Step 12c for one block an enhancement is on: a shortfall it covers for a block that can be
+// One block an enhancement is on: a shortfall it covers for a block that can be
 // paid down must be paid back by the block's class.
 void check_covered_block(cmop deal, const credp c, const block *b) {
   if (!b->blk_paid_down_when_expr || !b->blk_classp) return;
@@ -198,7 +198,7 @@ void check_covered_block(cmop deal, const credp c, const block *b) {
   }
 }
 
-// Step 12c: credit enhancements that cover shortfalls of paid-down tranches never paid back.
+// Credit enhancements that cover shortfalls of paid-down tranches never paid back.
 void credit_paid_down_covers(cmop deal) {
   if (!cm_errchk_applies(deal, CMO_CHECK_EXTENDED)) return;
   for (int32_t i = 0; i < deal->items.n_credits; ++i) {
@@ -219,7 +219,7 @@ void credit_paid_down_covers(cmop deal) {
   }
 }
 
-// Steps 13 and 14: forbearance recoveries treated as RPL need the default RPL method record,
+// Forbearance recoveries treated as RPL need the default RPL method record,
 // which the deal record does not hold yet.
 void rpl_method(cmop deal) {
   if (deal->coll.forb_recovery_rpl && deal->coll.forb_rpl_as_loss)

@@ -100,7 +100,7 @@ bool terminate_reached(cmop deal) {
   return deal->clock.collatper >= collat;
 }
 
-// Step 2 of the collateral test for a block's groups.
+// The collateral test for a block's groups.
 int32_t block_groups_paid_down(cmop deal, const group *g) {
   if (!g) return 0;
   if (g->gp_paiddown_cap <= 0 && deal->clock.collatper < cm_group_second_paiddown_per(g)) return 0;
