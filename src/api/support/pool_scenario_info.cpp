@@ -39,7 +39,8 @@ struct unbuilt_setting {
 };
 
 const unbuilt_setting kUnbuiltSettings[] = {
-    {"cfa_loss_servicer_advances", true, [](const cfassum &a) { return a.cfa_loss_servicer_advances != 0; }},
+    {"cfa_loss_servicer_advances", true,
+     [](const cfassum &a) { return a.cfa_loss_servicer_advances != 0; }},
     {"cfa_loss_servicer_advance_p_frac", true,
      [](const cfassum &a) { return a.cfa_loss_servicer_advance_p_frac != 1.0; }},
     {"cfa_loss_servicer_advance_i_frac", true,
@@ -49,20 +50,26 @@ const unbuilt_setting kUnbuiltSettings[] = {
        return a.cfa_loss_n_servicer_advance_frac > 0 || a.cfa_loss_vservicer_advance_p_frac ||
               a.cfa_loss_vservicer_advance_i_frac;
      }},
-    {"cfa_total_repayment_rate", false, [](const cfassum &a) { return a.cfa_total_repayment_rate != 0; }},
-    {"cfa_loss_balloon_special", true, [](const cfassum &a) { return a.cfa_loss_balloon_special != 0; }},
+    {"cfa_total_repayment_rate", false,
+     [](const cfassum &a) { return a.cfa_total_repayment_rate != 0; }},
+    {"cfa_loss_balloon_special", true,
+     [](const cfassum &a) { return a.cfa_loss_balloon_special != 0; }},
     {"cfa_loss_vinit_defaults", true,
      [](const cfassum &a) { return a.cfa_loss_vinit_defaults || a.cfa_loss_vinit_severity; }},
-    {"cfa_loss_severity_method", true, [](const cfassum &a) { return a.cfa_loss_severity_method != 0; }},
+    {"cfa_loss_severity_method", true,
+     [](const cfassum &a) { return a.cfa_loss_severity_method != 0; }},
     {"cfa_allow_monthly_prepay", false,
      [](const cfassum &a) { return a.cfa_allow_monthly_prepay || a.cfa_allow_monthly_default; }},
     {"cfa_n_prepaypenalty_haircut_rates", false,
      [](const cfassum &a) { return a.cfa_n_prepaypenalty_haircut_rates > 0; }},
-    {"cfa_loss_vintseverity", true, [](const cfassum &a) { return a.cfa_loss_vintseverity != nullptr; }},
+    {"cfa_loss_vintseverity", true,
+     [](const cfassum &a) { return a.cfa_loss_vintseverity != nullptr; }},
     {"cfa_loss_n_delayrec_frac", true,
      [](const cfassum &a) { return a.cfa_loss_n_delayrec_frac > 0 || a.cfa_loss_vdelayrec_frac; }},
-    {"cfa_loss_vpartliq_frac", true, [](const cfassum &a) { return a.cfa_loss_vpartliq_frac != nullptr; }},
-    {"cfa_loss_vrecov_lags", true, [](const cfassum &a) { return a.cfa_loss_vrecov_lags != nullptr; }},
+    {"cfa_loss_vpartliq_frac", true,
+     [](const cfassum &a) { return a.cfa_loss_vpartliq_frac != nullptr; }},
+    {"cfa_loss_vrecov_lags", true,
+     [](const cfassum &a) { return a.cfa_loss_vrecov_lags != nullptr; }},
     {"cfa_n_delinq_recov_frac", false,
      [](const cfassum &a) { return a.cfa_n_delinq_recov_frac > 0 || a.cfa_vdelinq_recov_frac; }},
     {"cfa_vdelinqmon_rates", false,
@@ -70,7 +77,8 @@ const unbuilt_setting kUnbuiltSettings[] = {
        return std::any_of(std::begin(a.cfa_vdelinqmon_rates), std::end(a.cfa_vdelinqmon_rates),
                           [](const double *v) { return v != nullptr; });
      }},
-    {"cfa_cure_non_performing", false, [](const cfassum &a) { return a.cfa_cure_non_performing != 0; }},
+    {"cfa_cure_non_performing", false,
+     [](const cfassum &a) { return a.cfa_cure_non_performing != 0; }},
 };
 
 bool refuse_unbuilt(cmop deal, const cfassum &a) {
@@ -97,7 +105,8 @@ void set_deal_settings(cmop deal, const cfassum &a) {
 bool check_pool_level(cmop deal, const mb &block, const cfassum &a) {
   const char *fault = nullptr;
   if (a.cfa_loss_type != 0 && !block.hd.mb_vdefrate) fault = kNoDefaultsInPrepayFcn;
-  else if (a.cfa_loss_type == kLossTypeMixed && !block.hd.mb_vdeftype) fault = kNoDeftypesInPrepayFcn;
+  else if (a.cfa_loss_type == kLossTypeMixed && !block.hd.mb_vdeftype)
+    fault = kNoDeftypesInPrepayFcn;
   if (fault) cm_errdie(deal, 0, nullptr, fault, "", "");
   return !fault;
 }

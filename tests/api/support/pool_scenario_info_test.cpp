@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "api/handle/open_fixture.h"
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cfassum.h"
@@ -26,16 +27,32 @@ namespace {
 
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/api/support";
 
-// Runs a fixture deal of tests/data/api/support at no prepayments after `set` changed the
-// handle's assumptions; the caller checks the stage and reads group 0's cash flows.
+// A fixture deal of tests/data/api/support, opened with `workers` pool workers forced on (0: no
+// threads) and run at no prepayments; the caller checks the stage and reads group 0's cash
+// flows.
 struct ScenarioRun {
-  OpenedDeal d;
-  explicit ScenarioRun(const char *name) : d(name, kDir + " " + kDir) {}
-  cfassum &cfa() { return d.h->ocmo_cfassum; }
-  const mb &group() const { return d.deal()->v_groups[0]->run.gp_mb; }
-  void go() {
+  OpenSlots slots;
+  OCMOMISC settings = quiet_settings();
+  OCMO *h = nullptr;
+  explicit ScenarioRun(const char *name, int32_t workers = 0) {
+    if (workers > 0) {
+      settings.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
+      settings.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
+    }
+    const std::string dirs = kDir + " " + kDir;
+    h = ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~ScenarioRun() { ocmo_free(&h); }
+  ScenarioRun(const ScenarioRun &) = delete;
+  ScenarioRun &operator=(const ScenarioRun &) = delete;
+  std::string last_error() const { return handle_last_error(h); }
+  cfassum &cfa() { return h->ocmo_cfassum; }
+  const mb &group() const { return h->ocmo_cmop->v_groups[0]->run.gp_mb; }
+  bool go() {
     double speeds[2] = {0.0, 0.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    return h->ocmo_run_stage == 4;
   }
 };
 
@@ -45,7 +62,7 @@ struct ScenarioRun {
 // 593,262.918286 after 11, 592,631.929726 after 12 and 589,429.346107 after 17. Without an
 // extension the balloon pays the balance after 11 in period 12; extended by 6 months the loan
 // goes on paying its level payment (630.988559 of principal in period 12) and the balloon pays
-// the balance after 17 in period 18.
+// the balance after 17 in period 18. The same holds with two pool workers forced on.
 TEST(PoolScenarioInfo, ScenarioBalloonExtensionMovesTheBalloon) {
   struct Case {
     int32_t months;
@@ -53,20 +70,22 @@ TEST(PoolScenarioInfo, ScenarioBalloonExtensionMovesTheBalloon) {
     double balloon;
   } cases[] = {{0, 12, 593262.918286}, {6, 18, 589429.346107}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.months);
-    ScenarioRun r("BALLOON");
-    ASSERT_NE(r.d.h, nullptr) << r.d.last_error();
-    r.cfa().cfa_vballoon_extensions[0].balloonext_nmonths = c.months;
-    r.go();
-    ASSERT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
-    const mb &g = r.group();
-    EXPECT_NEAR(g.mb_vprincipal[c.balloon_per], c.balloon, 1e-4);
-    EXPECT_NEAR(g.mb_vbalance[c.balloon_per], 0.0, 1e-6);
-    EXPECT_GT(g.mb_vbalance[c.balloon_per - 1], c.balloon - 1.0);
-    EXPECT_NEAR(g.mb_vprincipal[c.balloon_per + 1], 0.0, 1e-6);
-    if (c.months > 0) {
-      EXPECT_NEAR(g.mb_vprincipal[12], 630.988559, 1e-5);
-      EXPECT_NEAR(g.mb_vbalance[12], 592631.929726, 1e-4);
+    for (int32_t workers : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << c.months << " months, " << workers << " workers");
+      ScenarioRun r("BALLOON", workers);
+      ASSERT_NE(r.h, nullptr) << r.last_error();
+      r.cfa().cfa_vballoon_extensions[0].balloonext_nmonths = c.months;
+      r.go();
+      ASSERT_EQ(r.h->ocmo_run_stage, 4) << r.last_error();
+      const mb &g = r.group();
+      EXPECT_NEAR(g.mb_vprincipal[c.balloon_per], c.balloon, 1e-4);
+      EXPECT_NEAR(g.mb_vbalance[c.balloon_per], 0.0, 1e-6);
+      EXPECT_GT(g.mb_vbalance[c.balloon_per - 1], c.balloon - 1.0);
+      EXPECT_NEAR(g.mb_vprincipal[c.balloon_per + 1], 0.0, 1e-6);
+      if (c.months > 0) {
+        EXPECT_NEAR(g.mb_vprincipal[12], 630.988559, 1e-5);
+        EXPECT_NEAR(g.mb_vbalance[12], 592631.929726, 1e-4);
+      }
     }
   }
 }
@@ -80,7 +99,7 @@ TEST(PoolScenarioInfo, ScenarioBalloonExtensionMovesTheBalloon) {
 // after it, 6,412.288368 drawn, a balance of 611,559.750189.
 TEST(PoolScenarioInfo, ScenarioDrawRateDrawsOnTheLine) {
   ScenarioRun r("REVOLVER");
-  ASSERT_NE(r.d.h, nullptr) << r.d.last_error();
+  ASSERT_NE(r.h, nullptr) << r.last_error();
   double rates[2] = {0.0, 12.0};
   r.cfa().cfa_draw_type = OCMOSPDT_CPR;
   r.cfa().cfa_draw_n_rates = 1;
@@ -88,7 +107,7 @@ TEST(PoolScenarioInfo, ScenarioDrawRateDrawsOnTheLine) {
   r.go();
   r.cfa().cfa_draw_n_rates = 0;
   r.cfa().cfa_draw_vrates = nullptr;
-  ASSERT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
+  ASSERT_EQ(r.h->ocmo_run_stage, 4) << r.last_error();
   const mb &g = r.group();
   const struct {
     double sched, principal, balance, interest;
@@ -163,15 +182,15 @@ TEST(PoolScenarioInfo, UnbuiltSettingsAreNamed) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ScenarioRun r("BALLOON");
-    ASSERT_NE(r.d.h, nullptr);
+    ASSERT_NE(r.h, nullptr);
     r.cfa().cfa_vballoon_extensions[0].balloonext_nmonths = 6;
     c.set(r.cfa());
     r.go();
     if (c.refused) {
-      EXPECT_EQ(r.d.last_error(), std::string("Scenario setting for pool cash flows ") + c.name +
+      EXPECT_EQ(r.last_error(), std::string("Scenario setting for pool cash flows ") + c.name +
                                       " is not supported yet");
     } else {
-      EXPECT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
+      EXPECT_EQ(r.h->ocmo_run_stage, 4) << r.last_error();
     }
   }
 }
