@@ -3,39 +3,44 @@
 
 #include "api/handle/speed_types.h"
 #include "api/ocmo_speeds.h"
+#include "api/support/pool_scenario_info.h"
 #include "collateral/run/run_losses.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "deal/threads/slot_binding.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
 
-// The scenario information the pools need beyond their speeds (the conditions under which the
-// run hands it to them).
-bool needs_pool_scenario_info(const cmo *deal) {
-  const cfassum *a = &deal->ocmop->ocmo_cfassum;
-  const cfa_balloonext &ext = a->cfa_vballoon_extensions[0];
-  return deal->run.balloonext.balloonext_nmonths >= 1 || ext.balloonext_nmonths >= 1 ||
-         ext.balloonext_matured_nmonths >= 1 || a->cfa_reremic_cfs_special != 0 ||
-         a->cfa_draw_n_rates >= 1;
+// The deal's prepayment-penalty terms (its own, or taken over from pool information it links).
+bool has_prepay_penalties(const cmo *deal) {
+  return deal->coll.has_prepay_penalties || deal->coll.has_ym_penalty;
+}
+
+// A pool block rebound on a worker of a threaded run takes the scenario's per-pool settings.
+void rebind_scenario(cmop deal, mb *block, const cfassum *a) {
+  if (!block || !a) return;
+  if (has_prepay_penalties(deal))
+    cmoi_set_misc_scenario_info_for_poolcf_prepaypenalty(deal, nullptr, block, a);
+  if (cm_needs_pool_scenario_info(deal, *a))
+    cmoi_set_misc_scenario_info_for_poolcf(deal, nullptr, block, a);
 }
 
 } // namespace
 
 bool cm_cf_set_pool_speeds(cmop deal) {
-  if (deal->ocmop && needs_pool_scenario_info(deal)) {
-    cm_not_supported(deal, "Scenario information for pool cash flows",
-                     "cmoi_set_misc_scenario_info_for_poolcf");
-    return false;
-  }
-  if (const OCMO *h = deal->ocmop) {
-    const cfassum &a = h->ocmo_cfassum;
-    cmo_ispeeds(deal, a.cfa_speed_type, a.cfa_n_speeds, a.cfa_vspeeds);
-    cmo_iloss_assumptions(deal, a);
-  }
+  cm_thread_set_rebind_scenario_fcn(rebind_scenario);
+  const OCMO *h = deal->ocmop;
+  if (!h) return true;
+  const cfassum &a = h->ocmo_cfassum;
+  cmo_ispeeds(deal, a.cfa_speed_type, a.cfa_n_speeds, a.cfa_vspeeds);
+  if (has_prepay_penalties(deal))
+    cmoi_set_misc_scenario_info_for_poolcf_prepaypenalty(deal, nullptr, nullptr, &a);
+  if (cm_needs_pool_scenario_info(deal, a))
+    return cmoi_set_misc_scenario_info_for_poolcf(deal, nullptr, nullptr, &a);
+  cmo_iloss_assumptions(deal, a);
   return true;
 }
 

@@ -8,13 +8,12 @@
 #include "collateral/run/run_speeds.h"
 #include "deal/record/deal.h"
 
-// The speeds and pool scenario information of the deal tree for a run. The pools of a deal read
-// their speeds from the run's assumptions (the handle's cfassum, where the run has stored them),
-// so a deal without child deals and without scenario information for its pools takes the speeds
-// and the default and loss assumptions (cmo_iloss_assumptions) of the run's assumptions; the
-// speeds of child deals and the pool scenario information (balloon extensions,
-// re-securitisation specials, draw rates) raise "... is not supported yet". Returns false when
-// such an error came back.
+// The speeds and pool scenario information of the deal tree for a run, from the run's
+// assumptions (the handle's cfassum, where the run has stored them): the speeds; the
+// prepayment-penalty setting for a deal with penalty terms; the scenario's per-pool settings
+// when the deal or the scenario calls for them (cm_needs_pool_scenario_info), else the default
+// and loss assumptions alone (cmo_iloss_assumptions). It also installs the per-pool settings of
+// the blocks that workers of a threaded run rebind. Returns false when an error came back.
 bool cm_cf_set_pool_speeds(cmop deal);
 
 // The pool speed function of a run: asks the caller's speed callback for the pool, then loads

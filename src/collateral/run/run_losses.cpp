@@ -34,21 +34,24 @@ void check_vectors(cmop deal, const cfassum &a) {
 
 void cmo_iloss_assumptions(cmop deal, const cfassum &a) {
   check_vectors(deal, a);
-  const bool on = a.cfa_loss_type != 0;
   deal->run.run_def_type = static_cast<uint8_t>(a.cfa_loss_type & 0xff);
   deal->run.loss_recov_lag = a.cfa_loss_recov_lag;
-  mb *block = cm_thread_get_pool_mbp(deal);
-  if (!block) return;
-  mb_head &h = block->hd;
+  if (mb *block = cm_thread_get_pool_mbp(deal)) cm_loss_assumptions_to_block(deal, *block, a, true);
+}
+
+void cm_loss_assumptions_to_block(cmop deal, mb &block, const cfassum &a, bool vectors) {
+  const bool on = a.cfa_loss_type != 0;
+  mb_head &h = block.hd;
   h.mb_def_vlen = on ? a.cfa_loss_n_defaults : 0;
   h.mb_sev_vlen = on ? a.cfa_loss_n_severity : 0;
   h.mb_rec_lag = static_cast<int16_t>(a.cfa_loss_recov_lag);
   h.mb_n_vdefault = h.mb_def_vlen;
   h.mb_n_vseverity = h.mb_sev_vlen;
+  if (!vectors) return;
   // A block that owns its vectors keeps the default vector in its own mb_vdefault.
-  h.mb_vdefrate = cm_load_block_vector(deal, *block, block->mb_vdefault, h.mb_def_vlen,
+  h.mb_vdefrate = cm_load_block_vector(deal, block, block.mb_vdefault, h.mb_def_vlen,
                                        on ? a.cfa_loss_vdefaults : nullptr);
-  block->mb_vseverity = cm_load_block_vector(deal, *block, block->mb_vseverity, h.mb_sev_vlen,
-                                             on ? a.cfa_loss_vseverity : nullptr);
+  block.mb_vseverity = cm_load_block_vector(deal, block, block.mb_vseverity, h.mb_sev_vlen,
+                                            on ? a.cfa_loss_vseverity : nullptr);
   h.mb_vdeftype = on ? a.cfa_loss_vdeftypes : nullptr;
 }

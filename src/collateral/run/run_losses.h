@@ -5,6 +5,7 @@
 #include "deal/record/deal.h"
 
 struct cfassum;
+struct mb;
 
 extern const char CMO_MSG_NO_VDEFAULTS[];  // " ocmop->ocmo_cfassum.cfa_loss_vdefaults  vector ..."
 extern const char CMO_MSG_NO_VSEVERITY[];  // " ocmop->ocmo_cfassum.cfa_loss_vseverity  vector ..."
@@ -17,3 +18,8 @@ extern const char CMO_MSG_NO_VDEFTYPES[];  // " for ... = OCMODEFAULT_VMIX  ...c
 // lag. A loss type other than 0 without its default or severity vector (or, for the mixed type
 // 92, without its default-type vector) is fatal. A deal that models no losses keeps them off.
 void cmo_iloss_assumptions(cmop deal, const cfassum &a);
+
+// The block's part of the loss assumptions: the default and severity counts and the recovery
+// lag, and, with `vectors`, the default, severity and default-type vectors as
+// cmo_iloss_assumptions loads them.
+void cm_loss_assumptions_to_block(cmop deal, mb &block, const cfassum &a, bool vectors);

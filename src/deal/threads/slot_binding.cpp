@@ -2,6 +2,7 @@
 #include "deal/threads/slot_binding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -340,6 +341,8 @@ void cm_thread_realloc_addlvects_for_env_pool_mbp(cmop deal) {
 
 namespace {
 
+std::atomic<cmoth_rebind_scenario_fcn> g_rebind_scenario{nullptr};
+
 // The scenario settings that a rebound pool block would take over from the assumptions:
 // balloon extensions, re-REMIC cash flows and draw rates.
 bool needs_pool_scenario_info(const cfassum *cfa) {
@@ -359,6 +362,8 @@ void refuse_loancf_view(cmop own) {
 }
 
 } // namespace
+
+void cm_thread_set_rebind_scenario_fcn(cmoth_rebind_scenario_fcn fcn) { g_rebind_scenario = fcn; }
 
 void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa) {
   if (!block || !cfa) return;
@@ -410,7 +415,9 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   if (keep == 1 && ctrl->mode == CMOTH_MODE_CASHFLOW) {
     const cfassum *cfa = cm_active_cfassump(own);
     cm_thread_rebind_pool_mbp_speeds(own, slot->pool_mbp, cfa);
-    if (needs_pool_scenario_info(cfa))
+    if (const cmoth_rebind_scenario_fcn fcn = g_rebind_scenario)
+      fcn(own, slot->pool_mbp, cfa);
+    else if (needs_pool_scenario_info(cfa))
       cm_not_supported(own, "Scenario information of a rebound pool block",
                        "cmoi_set_misc_scenario_info_for_poolcf");
   }

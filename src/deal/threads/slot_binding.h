@@ -64,6 +64,13 @@ void cm_thread_realloc_addlvects_for_env_pool_mbp(cmop deal);
 struct cfassum;
 void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa);
 
+// The scenario's per-pool settings for the pool block of a slot rebound during a threaded
+// cash-flow run (the slot's deal, its block, the active assumptions). The interface layer, which
+// builds them, installs the function when a cash-flow run starts; a rebound block whose
+// scenario needs them while none is installed stops the run with "... is not supported yet".
+using cmoth_rebind_scenario_fcn = void (*)(cmop deal, mb *block, const cfassum *cfa);
+void cm_thread_set_rebind_scenario_fcn(cmoth_rebind_scenario_fcn fcn);
+
 // Grows the pool, utility and shifted pool blocks of the deal's bound slot to the deal's own
 // where those are larger, and drops the slot's student-loan-status blocks.
 void cm_thread_realloc_pool_mbp_etc(cmop deal);

@@ -259,10 +259,12 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
        [](OpenedRun &r) { r.deal()->altu->altu_run_taxable_cf = 1; },
        "OCMO_CASHFLOWS: currently, taxable CF must be run with settings: speed_type = "
        "OCMOSPDT_PPMDL_PRICING, n_speeds = 0, index_fcn = NULL"},
-      {"balloon extension",
-       [](OpenedRun &r) { r.h->ocmo_cfassum.cfa_vballoon_extensions[0].balloonext_nmonths = 6; },
-       "Scenario information for pool cash flows cmoi_set_misc_scenario_info_for_poolcf is not "
-       "supported yet"},
+      {"balloon extension with cured non-performing loans",
+       [](OpenedRun &r) {
+         r.h->ocmo_cfassum.cfa_vballoon_extensions[0].balloonext_nmonths = 6;
+         r.h->ocmo_cfassum.cfa_cure_non_performing = 1;
+       },
+       "Scenario setting for pool cash flows cfa_cure_non_performing is not supported yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
