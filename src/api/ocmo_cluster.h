@@ -11,8 +11,8 @@ extern "C" {
 
 /* Clusters the pools of the deal (and of its child deals unless ocmo_cluster_toplevel_only is
  * set): 2 by the deal's cluster settings, 3 one pool per combination of the exact keys, 6
- * optimal clustering when the collateral is plain enough (otherwise nothing is done). A run made before is undone
- * first: the collateral goes back to its state after parsing. */
+ * optimal clustering when the collateral is plain enough (otherwise nothing is done). A run
+ * made before is undone first: the collateral goes back to its state after parsing. */
 OCMO_API void ocmo_cluster_pools(OCMO *handle, int cluster_mode);
 
 /* Puts back the pools that a clustering replaced. Needs cluster_with_details in the deal's
