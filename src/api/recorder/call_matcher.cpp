@@ -9,6 +9,7 @@
 
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cluster.h"
+#include "api/ocmo_collat_utility.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_stats.h"
@@ -71,7 +72,7 @@ constexpr param kRows[14][10] = {
 bool known_call(int call) { return call >= 1 && call <= 13; }
 
 // The recorded calls whose public entry is not built: check mode refuses them by name.
-bool playable(int call) { return call != 5 && call != 10 && call != 11; }
+bool playable(int call) { return call != 5 && call != 10; }
 
 const char *call_name(int call) { return ocmo_isr_steps_namelist[call]; }
 
@@ -159,6 +160,9 @@ void perform(int call, converted &v) {
   case 7: ocmo_decluster_pools(v.handle); break;
   case 8: ocmo_tranchenum(v.handle, v.texts[1]); break;
   case 9: ocmo_forward_settle_date(v.handle, v.ints[1], v.ints[2], v.ints[3]); break;
+  case 11:
+    ocmo_apply_collat_transact_set(v.handle, v.texts[1], nullptr, v.ints[3], v.ints[4], nullptr);
+    break;
   case 12: ocmo_free(v.handlep); break;
   case 13: ocmo_callback_index_fcn(v.handle, v.ints[1]); break;
   default: break; // the calls without an entry here are refused by check mode
