@@ -12,6 +12,7 @@
 
 #include "api/handle/plain_runs.h"
 #include "api/ocmo_cluster.h"
+#include "api/ocmo_collat_utility.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_isr_play.h"
 #include "api/ocmo_stats.h"
@@ -38,7 +39,14 @@ struct PlayLog {
   double wal_after_stats = 0.0;
   int pools_after_cluster = 0;
   int pools_after_decluster = 0;
+  double l2_after_transact = 0.0;
 };
+
+double pool_balance(const OCMO *h, const char *name) {
+  for (const pool *p = h->ocmo_cmop->run.pools; p; p = p->pi_next)
+    if (name == std::string(p->pi_pnum)) return p->pi_curbal;
+  return -1.0;
+}
 
 int pool_count(const OCMO *h) {
   int n = 0;
@@ -60,6 +68,7 @@ int logging_callback(OCMO_ISR_PLAY_MSG *msg, int) {
     if (msg->isrmsg_call == 2) log.records_after_run = stored_records(h->ocmo_cmop);
     if (msg->isrmsg_call == 6) log.pools_after_cluster = pool_count(h);
     if (msg->isrmsg_call == 7) log.pools_after_decluster = pool_count(h);
+    if (msg->isrmsg_call == 11) log.l2_after_transact = pool_balance(h, "L2");
     if (msg->isrmsg_call == 3) {
       log.yield_after_stats = h->ocmot_yield;
       log.wal_after_stats = h->ocmot_wal;
@@ -203,6 +212,38 @@ TEST(CallPlayer, RecordedClusteringPlaysBack) {
                                                  "1/12", "2/12", "4/0"}));
   EXPECT_EQ(log.pools_after_cluster, 1);
   EXPECT_EQ(log.pools_after_decluster, 2);
+}
+
+// A transaction set applied to CASHDEAL's collateral, recorded and played back: the player
+// reads the same CDX file and changes loan L2 the same way.
+TEST(CallPlayer, RecordedTransactionSetPlaysBack) {
+  TempDir tmp("ocmo_call_player_transact");
+  const std::string file = tmp.path("transact.isr");
+  const std::string cdx =
+      tmp.put("set1.cdx", "TRANS CHANGE DATE 20240115 AMOUNT 3000000 PRICE 100 LOAN_ID L2 REF C\n");
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    OCMO *h = open_fixture(&s, "CASHDEAL");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    EXPECT_EQ(ocmo_apply_collat_transact_set(h, cdx.c_str(), nullptr, 0, 1, nullptr), 0)
+        << handle_last_error(h);
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_NE(text.find("\nCALL===ocmo_apply_collat_transact_set===0x"), std::string::npos) << text;
+  EXPECT_NE(text.find("," + cdx + ",0,0,1,0===\n  ===OPEN FILE===" + cdx),
+            std::string::npos)
+      << text;
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/11", "2/11", "1/12",
+                                                 "2/12", "4/0"}));
+  EXPECT_DOUBLE_EQ(log.l2_after_transact, 3000000.0);
 }
 
 // The caller's index callback of the floating session: a flat 4.0 forecast through the
