@@ -1,7 +1,8 @@
 // ocmo_cluster_pools and ocmo_decluster_pools on PLAINDEAL (two fixed-rate loans, L1 and L2,
 // 6e6 and 4e6): clustering into one representative pool and back, the refused modes, the
 // declustering that needs cluster details and the one that has nothing to undo, the undoing of
-// a run before the pools change.
+// a run before the pools change; on a re-securitisation, the child deal regrouped with its
+// parent or left alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +12,11 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cluster.h"
 #include "api/ocmo_speeds.h"
+#include "api/support/cluster_tree.h"
 #include "collateral/clustering/cluster_collat.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -128,6 +132,100 @@ TEST(ClusterPools, OptimalClusteringOfCollateralThatIsNotPlainDoesNothing) {
   EXPECT_EQ(pool_names(t.h), (std::vector<std::string>{"L1", "L2"}));
   EXPECT_EQ(t.deal()->cluster->cluster_nnetrates, 1);
   EXPECT_EQ(t.deal()->grp.cmo_cluster_mode, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A re-securitisation: REREMD holds half of tranche A of KIDDEAL, whose two loans F1 and F2
+// sit in group 1. Every deal of the tree clusters all its pools into one (one band of each key)
+// and keeps the cluster details.
+const char kKidDeal[] = R"(! KIDDEAL.CDI REVISED 20240101 #CMOVER_3.4E
+! Settlement date: 20240130
+TRANCHE "A" SEN_SEQ
+BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
+TRANCHE "B" SEN_SEQ
+BLOCK 400000 AT 5.5
+GROUP 0
+GROUP 1
+COLLATERAL
+GNMA 20240101 1 0
+M F1 FNMA 00 5 1 600000 0.25 0.25 360 358 GROUP 1
+M F2 FNMA 00 6 1 400000 0.25 0.25 240 236 GROUP 1
+PAYMENT_RULES
+---- PRINCIPAL
+PAY: SEQUENTIAL ( "A" , "B" )
+)";
+
+const char kParentDeal[] = R"(! REREMD.CDI REVISED 20240101 #CMOVER_3.4E
+! Settlement date: 20240130
+TRANCHE "R" SEN_SEQ
+BLOCK 200000 AT 5 DELAY 24 NEXT 20240325
+TRANCHE "S" SEN_SEQ
+BLOCK 100000 AT 5
+GROUP 0
+COLLATERAL
+GNMA 20240101 1 0
+C KIDDEAL FNMA A 300000
+PAYMENT_RULES
+---- PRINCIPAL
+PAY: SEQUENTIAL ( "R" , "S" )
+)";
+
+struct TreeDeal {
+  OpenSlots slots;
+  TempDir dir{"ocmo_cluster_tree"};
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  TreeDeal() {
+    dir.put("kiddeal.cdi", kKidDeal);
+    dir.put("reremd.cdi", kParentDeal);
+    s.ocmomisc_cluster.cluster_ngrossrates = 1;
+    s.ocmomisc_cluster.cluster_nremterms = 1;
+    s.ocmomisc_cluster.cluster_nwalas = 1;
+    s.ocmomisc_cluster.cluster_nnetrates = 1;
+    s.ocmomisc_cluster.cluster_with_details = 1;
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~TreeDeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
+  cmop child() const { return h->ocmo_cmop->coll.dealrefs.front()->dr_child; }
+  int child_pools() const {
+    int n = 0;
+    for (const pool *p = child()->run.pools; p; p = p->pi_next) ++n;
+    return n;
+  }
+};
+
+// The child deal is regrouped with its parent unless the handle asks for the top deal only;
+// the child's own handle shows its new list, and declustering finds the clustered child below
+// a parent whose own pools were never clustered.
+TEST(ClusterPools, ChildDealsFollowUnlessTheTopDealOnlyIsAsked) {
+  for (int32_t top_only : {1, 0}) {
+    SCOPED_TRACE(top_only);
+    TreeDeal t;
+    ASSERT_NE(t.h, nullptr) << (t.s.ocmomisc_err_msg1 ? t.s.ocmomisc_err_msg1 : "");
+    ASSERT_EQ(t.child_pools(), 2);
+    t.h->ocmo_cluster_toplevel_only = top_only;
+    ocmo_cluster_pools(t.h, CM_CLUSTER_MODE_AS_SET);
+    ASSERT_EQ(handle_last_error(t.h), "");
+    EXPECT_EQ(t.child_pools(), top_only ? 2 : 1);
+    EXPECT_EQ(cmoi_pools_clustered(t.child()), top_only == 0);
+    const OCMO *kid = t.child()->ocmop;
+    ASSERT_NE(kid, nullptr);
+    ASSERT_NE(kid, t.h) << "the child has a reduced handle of its own";
+    if (!top_only) EXPECT_EQ(kid->ocmo_poolsp, t.child()->run.pools);
+
+    ocmo_decluster_pools(t.h);
+    ASSERT_EQ(handle_last_error(t.h), "");
+    EXPECT_EQ(t.child_pools(), 2);
+    EXPECT_FALSE(cmoi_pools_clustered(t.child()));
+  }
 }
 
 } // namespace
