@@ -33,17 +33,21 @@ double total_balance(const OCMO *h) {
   return sum;
 }
 
+// Settings that put all pools of a group in one cluster: one band of each key.
+void one_cluster(OCMOMISC_CLUSTER &c, int32_t with_details) {
+  c.cluster_ngrossrates = 1;
+  c.cluster_nremterms = 1;
+  c.cluster_nwalas = 1;
+  c.cluster_nnetrates = 1;
+  c.cluster_with_details = with_details;
+}
+
 // Opens PLAINDEAL after the cluster settings are given; the open itself does not cluster.
 struct Opened : OpenedDeal {
   explicit Opened(int32_t with_details) : OpenedDeal("PLAINDEAL") {
     cmop deal = h ? h->ocmo_cmop : nullptr;
     if (!deal || !deal->cluster) return;
-    OCMOMISC_CLUSTER *c = deal->cluster;
-    c->cluster_ngrossrates = 1;
-    c->cluster_nremterms = 1;
-    c->cluster_nwalas = 1;
-    c->cluster_nnetrates = 1;
-    c->cluster_with_details = with_details;
+    one_cluster(*deal->cluster, with_details);
   }
 };
 
@@ -138,21 +142,20 @@ TEST(ClusterPools, OptimalClusteringOfCollateralThatIsNotPlainDoesNothing) {
 
 namespace {
 
-// A re-securitisation: REREMD holds half of tranche A of KIDDEAL, whose two loans F1 and F2
-// sit in group 1. Every deal of the tree clusters all its pools into one (one band of each key)
+// A re-securitisation: REREMD holds half of tranche A of KIDDEAL, whose two loans K1 and K2
+// sit in group 0. Every deal of the tree clusters all its pools into one (one band of each key)
 // and keeps the cluster details.
 const char kKidDeal[] = R"(! KIDDEAL.CDI REVISED 20240101 #CMOVER_3.4E
 ! Settlement date: 20240130
 TRANCHE "A" SEN_SEQ
-BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
+BLOCK 700000 AT 5 DELAY 24 NEXT 20240325
 TRANCHE "B" SEN_SEQ
-BLOCK 400000 AT 5.5
+BLOCK 300000 AT 5.5
 GROUP 0
-GROUP 1
 COLLATERAL
 GNMA 20240101 1 0
-M F1 FNMA 00 5 1 600000 0.25 0.25 360 358 GROUP 1
-M F2 FNMA 00 6 1 400000 0.25 0.25 240 236 GROUP 1
+M K1 FNMA 00 5.5 1 700000 0.25 0.25 360 350
+M K2 FNMA 00 6.5 1 300000 0.25 0.25 300 290
 PAYMENT_RULES
 ---- PRINCIPAL
 PAY: SEQUENTIAL ( "A" , "B" )
@@ -167,7 +170,7 @@ BLOCK 100000 AT 5
 GROUP 0
 COLLATERAL
 GNMA 20240101 1 0
-C KIDDEAL FNMA A 300000
+C KIDDEAL FNMA A 350000
 PAYMENT_RULES
 ---- PRINCIPAL
 PAY: SEQUENTIAL ( "R" , "S" )
@@ -181,11 +184,7 @@ struct TreeDeal {
   TreeDeal() {
     dir.put("kiddeal.cdi", kKidDeal);
     dir.put("reremd.cdi", kParentDeal);
-    s.ocmomisc_cluster.cluster_ngrossrates = 1;
-    s.ocmomisc_cluster.cluster_nremterms = 1;
-    s.ocmomisc_cluster.cluster_nwalas = 1;
-    s.ocmomisc_cluster.cluster_nnetrates = 1;
-    s.ocmomisc_cluster.cluster_with_details = 1;
+    one_cluster(s.ocmomisc_cluster, 1);
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
