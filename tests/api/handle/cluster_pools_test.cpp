@@ -5,10 +5,12 @@
 // parent or left alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/handle/plain_runs.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cluster.h"
 #include "api/ocmo_speeds.h"
@@ -73,6 +75,32 @@ TEST(ClusterPools, ClustersIntoOnePoolAndBack) {
   EXPECT_EQ(t.deal()->grp.cmo_cluster_mode, 0);
   EXPECT_EQ(t.deal()->clus.n_pools, 2);
   EXPECT_EQ(t.h->ocmo_poolsp, t.deal()->run.pools);
+}
+
+std::vector<double> run_records(OpenedDeal &t) {
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(t.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(t.h->ocmo_run_stage, 4) << t.last_error();
+  return stored_records(t.deal());
+}
+
+// Declustered pools run as if they had never been clustered: the run's horizon and every
+// tranche record follow the members, not the cluster's averages (only the order of the pools,
+// and so of their sums, differs).
+TEST(ClusterPools, DeclusteredPoolsRunAsNeverClustered) {
+  Opened plain(1);
+  ASSERT_NE(plain.h, nullptr);
+  const std::vector<double> expected = run_records(plain);
+  Opened t(1);
+  ASSERT_NE(t.h, nullptr);
+  ocmo_cluster_pools(t.h, CM_CLUSTER_MODE_AS_SET);
+  ocmo_decluster_pools(t.h);
+  ASSERT_EQ(t.last_error(), "");
+  const std::vector<double> got = run_records(t);
+  ASSERT_EQ(got.size(), expected.size());
+  ASSERT_GT(largest_balance(got), 0.0);
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], expected[i], 1e-6 * (1.0 + std::fabs(expected[i]))) << "field " << i;
 }
 
 // A run made before the call is undone first: the deal's pools are clustered as parsed and
