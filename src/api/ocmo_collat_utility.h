@@ -24,6 +24,16 @@ OCMO_API void *ocmo_get_collat_userdata(OCMO *handle, struct pool *pip);
  * bit value 2 keeps the weighted-average pools as they are. */
 OCMO_API void ocmo_replace_collat_list(OCMO *ocmop, struct pool *new_collat_list,
                                        int free_old_list, char replace_flags);
+/* Applies collateral transaction set `transact_set_num` read from the CDX file `cdx_fn`
+ * (process_type 0: the next set number, at most 50), or undoes the sets from the latest down to
+ * `transact_set_num` (process_type 1), then installs the deal's changed pool list as
+ * ocmo_replace_collat_list does. `cdx_mem` (CDX text in memory) cannot be read yet;
+ * `transact_opt` is only written into the call recording. Returns 0 when the set was applied or
+ * the sets undone, 1 when no transaction file was given (no set is kept), 2 on an error. The
+ * number of the latest set applied stays in the deal. */
+OCMO_API int ocmo_apply_collat_transact_set(OCMO *ocmop, const char *cdx_fn, const char *cdx_mem,
+                                            int process_type, int transact_set_num,
+                                            void *transact_opt);
 
 /* Room of the text outputs of ocmo_zipcode_to_msa (longer texts are cut). */
 #define OCMO_ZIPCODE_TEXT_SIZE 200

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_cluster.h"
+#include "api/ocmo_collat_utility.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_stats.h"
@@ -70,7 +72,7 @@ constexpr param kRows[14][10] = {
 bool known_call(int call) { return call >= 1 && call <= 13; }
 
 // The recorded calls whose public entry is not built: check mode refuses them by name.
-bool playable(int call) { return call != 5 && call != 6 && call != 7 && call != 10 && call != 11; }
+bool playable(int call) { return call != 5 && call != 10; }
 
 const char *call_name(int call) { return ocmo_isr_steps_namelist[call]; }
 
@@ -154,8 +156,13 @@ void perform(int call, converted &v) {
     break;
   case 3: ocmo_stats(v.handle, v.ints[1], v.dbls[2], v.ints[3], v.dbls[4]); break;
   case 4: ocmo_set_index_forecast(v.handle, v.ints[1]); break;
+  case 6: ocmo_cluster_pools(v.handle, v.ints[1]); break;
+  case 7: ocmo_decluster_pools(v.handle); break;
   case 8: ocmo_tranchenum(v.handle, v.texts[1]); break;
   case 9: ocmo_forward_settle_date(v.handle, v.ints[1], v.ints[2], v.ints[3]); break;
+  case 11:
+    ocmo_apply_collat_transact_set(v.handle, v.texts[1], nullptr, v.ints[3], v.ints[4], nullptr);
+    break;
   case 12: ocmo_free(v.handlep); break;
   case 13: ocmo_callback_index_fcn(v.handle, v.ints[1]); break;
   default: break; // the calls without an entry here are refused by check mode

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/handle/plain_runs.h"
+#include "api/ocmo_cluster.h"
+#include "api/ocmo_collat_utility.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_isr_play.h"
 #include "api/ocmo_stats.h"
@@ -20,6 +22,7 @@
 #include "api/recorder/recording_format.h"
 #include "datapipe/datapipe.h"
 #include "datapipe/dp_internal.h"
+#include "deal/items/pools.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,7 +37,22 @@ struct PlayLog {
   std::vector<double> records_after_run;
   double yield_after_stats = 0.0;
   double wal_after_stats = 0.0;
+  int pools_after_cluster = 0;
+  int pools_after_decluster = 0;
+  double l2_after_transact = 0.0;
 };
+
+double pool_balance(const OCMO *h, const char *name) {
+  for (const pool *p = h->ocmo_cmop->run.pools; p; p = p->pi_next)
+    if (name == std::string(p->pi_pnum)) return p->pi_curbal;
+  return -1.0;
+}
+
+int pool_count(const OCMO *h) {
+  int n = 0;
+  for (const pool *p = h->ocmo_cmop->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
 PlayLog *g_log = nullptr;
 
 int logging_callback(OCMO_ISR_PLAY_MSG *msg, int) {
@@ -48,6 +66,9 @@ int logging_callback(OCMO_ISR_PLAY_MSG *msg, int) {
   OCMO *h = msg->isrmsg_ocmop;
   if (msg->isrmsg_kind == OCMO_ISR_PLAY_AFTER_CALL && h) {
     if (msg->isrmsg_call == 2) log.records_after_run = stored_records(h->ocmo_cmop);
+    if (msg->isrmsg_call == 6) log.pools_after_cluster = pool_count(h);
+    if (msg->isrmsg_call == 7) log.pools_after_decluster = pool_count(h);
+    if (msg->isrmsg_call == 11) log.l2_after_transact = pool_balance(h, "L2");
     if (msg->isrmsg_call == 3) {
       log.yield_after_stats = h->ocmot_yield;
       log.wal_after_stats = h->ocmot_wal;
@@ -150,6 +171,79 @@ TEST(CallPlayer, RecordedSessionPlaysBackToTheSameResults) {
   EXPECT_EQ(log.yield_after_stats, yield);
   EXPECT_EQ(log.wal_after_stats, wal);
   EXPECT_GT(yield, 0.0);
+}
+
+// A session on PLAINDEAL that clusters its two loans into one pool and puts them back: both
+// calls are recorded with their END_CALL records, and played back they regroup the player's deal
+// the same way (the cluster settings travel with the open's settings).
+TEST(CallPlayer, RecordedClusteringPlaysBack) {
+  TempDir tmp("ocmo_call_player_cluster");
+  const std::string file = tmp.path("cluster.isr");
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    s.ocmomisc_cluster.cluster_ngrossrates = 1;
+    s.ocmomisc_cluster.cluster_nremterms = 1;
+    s.ocmomisc_cluster.cluster_nwalas = 1;
+    s.ocmomisc_cluster.cluster_nnetrates = 1;
+    s.ocmomisc_cluster.cluster_with_details = 1;
+    OCMO *h = open_fixture(&s, "PLAINDEAL");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    ocmo_cluster_pools(h, 2);
+    EXPECT_EQ(pool_count(h), 1) << handle_last_error(h);
+    ocmo_decluster_pools(h);
+    EXPECT_EQ(pool_count(h), 2) << handle_last_error(h);
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nCALL===ocmo_cluster_pools===0x[0-9a-f]+,2===\n"
+                                                 "END_CALL===ocmo_cluster_pools======\n")))
+      << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nCALL===ocmo_decluster_pools===0x[0-9a-f]+===\n"
+                                                 "END_CALL===ocmo_decluster_pools======\n")))
+      << text;
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/6", "2/6", "1/7", "2/7",
+                                                 "1/12", "2/12", "4/0"}));
+  EXPECT_EQ(log.pools_after_cluster, 1);
+  EXPECT_EQ(log.pools_after_decluster, 2);
+}
+
+// A transaction set applied to CASHDEAL's collateral, recorded and played back: the player
+// reads the same CDX file and changes loan L2 the same way.
+TEST(CallPlayer, RecordedTransactionSetPlaysBack) {
+  TempDir tmp("ocmo_call_player_transact");
+  const std::string file = tmp.path("transact.isr");
+  const std::string cdx =
+      tmp.put("set1.cdx", "TRANS CHANGE DATE 20240115 AMOUNT 3000000 PRICE 100 LOAN_ID L2 REF C\n");
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    OCMO *h = open_fixture(&s, "CASHDEAL");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    EXPECT_EQ(ocmo_apply_collat_transact_set(h, cdx.c_str(), nullptr, 0, 1, nullptr), 0)
+        << handle_last_error(h);
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_NE(text.find("\nCALL===ocmo_apply_collat_transact_set===0x"), std::string::npos) << text;
+  EXPECT_NE(text.find("," + cdx + ",0,0,1,0===\n  ===OPEN FILE===" + cdx),
+            std::string::npos)
+      << text;
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/11", "2/11", "1/12",
+                                                 "2/12", "4/0"}));
+  EXPECT_DOUBLE_EQ(log.l2_after_transact, 3000000.0);
 }
 
 // The caller's index callback of the floating session: a flat 4.0 forecast through the
@@ -306,9 +400,9 @@ TEST(CallPlayer, RefusedRecordings) {
       {"count", {"CALL|ocmo_tranchenum|0,B,C", "END_CALL|ocmo_tranchenum|"},
        "OCMO_ISR_PLAY: Incorrect number of parameters=3 ( should be 2)  for CALL=ocmo_tranchenum",
        "CALL===ocmo_tranchenum", 0, 8},
-      {"not built", {"CALL|ocmo_decluster_pools|0", "END_CALL|ocmo_decluster_pools|"},
-       "Call playback of ocmo_decluster_pools is not supported yet", "CALL===ocmo_decluster",
-       0, 7},
+      {"not built", {"CALL|ocmo_use_bv_coll|0,1", "END_CALL|ocmo_use_bv_coll|"},
+       "Call playback of ocmo_use_bv_coll is not supported yet", "CALL===ocmo_use_bv_coll", 0,
+       10},
       {"callback", {"CALL|ocmo_cashflows|0,0,1,1,#ocmo_cashflows_arg_5(0x2),0x9,0,0,0",
                     "END_CALL|ocmo_cashflows|"},
        "OCMO_ISR_PLAY: Non NULL parameter 6 (0x9) for CALL=ocmo_cashflows= is not supported by "
