@@ -5,6 +5,9 @@
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
+#include "deal/items/entity_names.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_subset_lists.h"
@@ -14,6 +17,8 @@
 
 const char CMO_MSG_XRS_MULTIPLE_GROUPS[] =
     "XRS_INTEREST_SEQUENTIAL does not allow pool %s to be stripped into multiple groups %s and %s";
+const char CMO_MSG_LOAN_IN_SUBSET_GROUP[] =
+    "For deal %.200s loan %s could not be marked explicitly with subset group %s";
 
 namespace {
 
@@ -137,4 +142,42 @@ int8_t cm_subset_membership_code(cmop deal, pool *pip, pi_subset_list &list, int
   list.sl_groupnos[0] = CMO_SUBSET_LIST_CHANGED;
   stored = static_cast<int8_t>(cm_eval_subset_group_exclude(deal, pip, s, per, prev));
   return stored;
+}
+
+namespace {
+
+bool has_collat_definevars(const cmo *deal) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT) return true;
+  return false;
+}
+
+// One pool of the pass; false when its group is missing or refused.
+bool join_pool(cmop deal, pool *pip) {
+  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!g) return false;
+  if (g->gp_nsubsetgroups == 0 && g->gp_nsubgroups == 0) return true;
+  if (g->gp_kind != CMO_GROUP_ORDINARY) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_LOAN_IN_SUBSET_GROUP, deal->deal_name.c_str(),
+               pip->pi_pnum, cm_entity_name(deal, CMO_ENTITY_GROUP, g->gp_no).c_str());
+    return false;
+  }
+  cmo_setup_pip_subset_groups(deal, g, pip, 0, 0);
+  return true;
+}
+
+} // namespace
+
+void cm_init_collat_definevars_and_subset_groups(cmop deal) {
+  if (has_collat_definevars(deal)) {
+    cm_not_supported(deal, "Post-parse step", "collateral define-variables of the pools");
+    return;
+  }
+  if (deal->grp.cmo_nsubset_groups == 0) return;
+  if (deal->coll.n_pnote_assoc > 0) {
+    cm_not_supported(deal, "Post-parse step", "note associations of the pools");
+    return;
+  }
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (pip->pi_category != CMO_POOL_CAT_PSEUDO && !join_pool(deal, pip)) return;
 }

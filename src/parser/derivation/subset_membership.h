@@ -8,6 +8,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_XRS_MULTIPLE_GROUPS[]; // "XRS_INTEREST_SEQUENTIAL does not allow ..."
+extern const char CMO_MSG_LOAN_IN_SUBSET_GROUP[]; // "For deal %.200s loan %s could not be ..."
 
 // Puts the pool into every subset group of the tree below `g` (callers pass the pool's own
 // group) whose formula it meets, with code 1; returns 1 when it joined one, else 0.
@@ -26,3 +27,9 @@ int cmo_setup_pip_subset_groups(cmop deal, group *g, pool *pip, int make_record,
 // the period before: entry 0 is cleared before each evaluation.
 int8_t cm_subset_membership_code(cmop deal, pool *pip, pi_subset_list &list, int32_t k, group *s,
                                  int32_t per);
+
+// The post-parse pass over the deal's pools, in list order, pseudo pools left out: each pool of
+// a group with subset groups or subgroups joins its subset groups. A pool whose own group is a
+// subset group is refused (fatal). The pass's define-variable start-up and note associations
+// are not built yet and raise their seams.
+void cm_init_collat_definevars_and_subset_groups(cmop deal);

@@ -615,6 +615,32 @@ TEST(TradingRun, TradeMovesAPoolIntoASubsetGroup) {
   own->gp_vsubsetgroups = nullptr;
 }
 
+// TRADESUBSET's subset groups 3 (of group 1) and 4 (of group 2) hold the pools older than 3
+// months: L1 (aged 4) joins group 3 when the deal is opened, so group 3 runs as L1's group 1
+// period by period; L2 (new) joins nothing and group 4 stays empty.
+TEST(TradingRun, SubsetGroupRunsAsItsMember) {
+  OpenedDeal d("TRADESUBSET", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  const pi_subset_list *l1 = cm_pip_subset_list(deal->run.pools);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(l1->sl_count, 1);
+  EXPECT_EQ(l1->sl_groupnos[1], 3);
+  EXPECT_EQ(cm_pip_subset_list(deal->run.pools->pi_next), nullptr) << "L2 joined nothing";
+  const GroupFlows own = group_flows(deal->v_groups[1], 12);
+  const GroupFlows sub = group_flows(deal->v_groups[3], 12);
+  const GroupFlows none = group_flows(deal->v_groups[4], 12);
+  EXPECT_GT(own.balance[1], 5'000'000.0);
+  for (int32_t p = 0; p <= 12; ++p) {
+    EXPECT_EQ(none.balance[p], 0.0);
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(sub.balance[p], own.balance[p], 1e-6);
+    EXPECT_NEAR(sub.principal[p], own.principal[p], 1e-6);
+    EXPECT_NEAR(sub.interest[p], own.interest[p], 1e-6);
+  }
+}
+
 } // namespace
 
 namespace {
