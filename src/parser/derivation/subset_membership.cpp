@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
@@ -65,19 +64,13 @@ bool join(cmop deal, group *s, pool *pip, int make_record, int no_accumulate) {
 bool walk(cmop deal, group *g, pool *pip, int make_record, int no_accumulate) {
   bool joined = false;
   for (int32_t i = 0; i < g->gp_nsubsetgroups; ++i) {
-    group *s = cm_group_at(deal, g->gp_vsubsetgroups[i]);
-    if (!s) {
-      cm_group_errdieno(deal, g->gp_vsubsetgroups[i]);
-      return joined;
-    }
+    group *s = cm_resolve_groupno(deal, g->gp_vsubsetgroups[i]);
+    if (!s) return joined;
     joined = join(deal, s, pip, make_record, no_accumulate) || joined;
   }
   for (int32_t i = 0; i < g->gp_nsubgroups; ++i) {
-    group *sub = cm_group_at(deal, g->gp_vsubgroups[i]);
-    if (!sub) {
-      cm_group_errdieno(deal, g->gp_vsubgroups[i]);
-      return joined;
-    }
+    group *sub = cm_resolve_groupno(deal, g->gp_vsubgroups[i]);
+    if (!sub) return joined;
     joined = walk(deal, sub, pip, make_record, no_accumulate) || joined;
   }
   return joined;

@@ -164,6 +164,32 @@ TEST(SubsetMembership, StripsOfTwoGroupsRefused) {
   d.pip.pi_xrs_frac = nullptr;
 }
 
+// The post-parse pass: every pool but a pseudo one joins its groups' subset groups, and a pool
+// whose own group is a subset group with groups below it is refused.
+TEST(SubsetMembership, PostParsePass) {
+  MemberDeal d;
+  pool pseudo{};
+  pseudo.pi_category = CMO_POOL_CAT_PSEUDO;
+  pseudo.pi_groupno = 1;
+  pseudo.pi_wala = 12;
+  pseudo.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
+  d.pip.pi_next = &pseudo;
+  d.deal.run.pools = &d.pip;
+  ASSERT_EQ(d.land([&] { cm_init_collat_definevars_and_subset_groups(&d.deal); }), 0) << d.msg();
+  EXPECT_EQ(d.groups(), std::vector<int16_t>{5});
+  EXPECT_EQ(pseudo.pi_internalp, &CMO_PI_INTERNAL_DUMMY_NOT_SETUP) << "left alone";
+  d.pip.pi_next = nullptr;
+  d.deal.deal_name = "SUBDEAL";
+  cm_addto_vsubsetgroups(&d.deal, cm_group_at(&d.deal, 5), 6);
+  d.pip.pi_groupno = 5;
+  EXPECT_NE(d.land([&] { cm_init_collat_definevars_and_subset_groups(&d.deal); }), 0);
+  EXPECT_NE(d.msg().find("For deal SUBDEAL loan P1 could not be marked explicitly with subset "
+                         "group GROUP 5"),
+            std::string::npos)
+      << d.msg();
+  d.deal.run.pools = nullptr;
+}
+
 TEST(SubsetLists, AddUpdateRemoveClear) {
   MemberDeal d;
   group *g5 = cm_group_at(&d.deal, 5), *g6 = cm_group_at(&d.deal, 6), *g7 = cm_group_at(&d.deal, 7);
