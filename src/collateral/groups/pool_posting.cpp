@@ -14,9 +14,11 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
+#include "parser/derivation/subset_membership.h"
 #include "parser/front/expr_eval.h"
 #include "parser/tranches/group_pool_amounts.h"
 
@@ -116,14 +118,14 @@ bool target_list(cmo_pool_post &st) {
   cm_post_add_target(st, st.own, 1);
   if (!st.subset || (st.own->gp_formula && !st.pseudo) || deal->grp.cmo_nsubset_groups == 0) return true;
   pool *pip = st.pip;
-  pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
   const bool created = pip->pi_internalp == nullptr;
-  if (!list || list->sl_count < 0) {
+  if (cm_pip_subsets_need_setup(pip)) {
     group *own = cm_resolve_groupno(deal, pip->pi_groupno);
     if (!own) return false;
-    list = cmo_setup_pip_subset_groups(deal, own, pip, created ? kCreatedList : 0, 0);
-    if (!list) return false;
+    cmo_setup_pip_subset_groups(deal, own, pip, created ? kCreatedList : 0, 0);
   }
+  pi_subset_list *list = cm_pip_subset_list(pip);
+  if (!list) return true;
   bool ok = true;
   for (int32_t i = 1; ok && i <= list->sl_count; ++i) {
     group *g = cm_resolve_groupno(deal, list->sl_groupnos[i]);
@@ -132,11 +134,7 @@ bool target_list(cmo_pool_post &st) {
     if (code != 0) ok = cm_post_add_target(st, g, code) && reinv_type(st, g);
   }
   if (ok && list->sl_count >= 1 && st.p >= 0) list->sl_groupnos[0] = static_cast<int16_t>(st.p);
-  if (created) {
-    cmo_release(deal, list->sl_groupnos);
-    cmo_release(deal, list->sl_codes);
-    cmo_release(deal, list);
-  }
+  if (created) cm_release_temporary_subset_list(deal, pip);
   return ok;
 }
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "api/ocmo_cfassum.h"
+#include "collateral/groups/subset_shares.h"
 #include "collateral/loanmodels/gross_serv_fractions.h"
 #include "collateral/loanmodels/loan_steps.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
@@ -90,6 +90,11 @@ void cm_loan_cb_period_adjustments(loan_call &c) {
   if (!open) return;
   for (int32_t i = 0; i < CMO_WAD_NCFADJ; ++i)
     if (double *v = g->GP_vloancb[i]) v[p] += m->wad_cfadj[i];
+  // The subset groups count the loan as it stood at the period's start.
   if (c.deal->grp.cmo_nsubset_groups > 0)
-    cm_not_supported(c.deal, "Cash-flow adjustments of subset groups of pool", c.pip->pi_pnum);
+    cm_walk_loan_subset_shares(c.deal, c.pip, c.block, p, cmo_subset_convention::period_start,
+                               [&](group &s, double share) {
+                                 for (int32_t i = 0; i < CMO_WAD_NCFADJ; ++i)
+                                   if (double *v = s.GP_vloancb[i]) v[p] += m->wad_cfadj[i] * share;
+                               });
 }

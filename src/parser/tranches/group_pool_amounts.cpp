@@ -7,8 +7,10 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/derivation/subset_membership.h"
 #include "parser/front/expr_eval.h"
 #include "util/error_record.h"
 
@@ -61,12 +63,6 @@ double strip_share(cmop deal, pool *pip, const group *strip) {
   return rate <= band->xrs_rate ? 0.0 : (rate - band->xrs_rate) / band->xrs_rate;
 }
 
-void free_list(cmop deal, pi_subset_list *&list) {
-  cmo_release(deal, list->sl_groupnos);
-  cmo_release(deal, list->sl_codes);
-  cmo_release(deal, list);
-}
-
 // Entry i of the list: the membership code, refreshed from the exclusion formula while the
 // list's state asks for it, then the amounts. Returns 1 when the pool left the group (the entry
 // now holds the next one).
@@ -106,27 +102,17 @@ void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second)
   if (!own) return;
   add_amounts(deal, own, x, y);
   if (deal->grp.cmo_nsubset_groups == 0) return;
-  pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
-  const bool temporary = list == nullptr;
-  if (!list || list->sl_count < 0) list = cmo_setup_pip_subset_groups(deal, own, pip, temporary, 0);
+  const bool temporary = pip->pi_internalp == nullptr;
+  if (cm_pip_subsets_need_setup(pip)) cmo_setup_pip_subset_groups(deal, own, pip, temporary, 0);
+  pi_subset_list *list = cm_pip_subset_list(pip);
   if (!list) return;
   for (int32_t i = 1; i <= list->sl_count; ++i)
     if (add_to_subset(deal, pip, *list, i, x, y)) --i; // the entry now holds the next group
   if (list->sl_count >= 1) list->sl_groupnos[0] = 0;
-  if (temporary) free_list(deal, list);
-}
-
-pi_subset_list *cmo_setup_pip_subset_groups(cmop deal, group *, pool *pip, int, int) {
-  cm_not_supported(deal, "cmo_setup_pip_subset_groups for pool", pip->pi_pnum);
-  return nullptr;
+  if (temporary) cm_release_temporary_subset_list(deal, pip);
 }
 
 double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int) {
   cm_not_supported(deal, "cm_eval_pool_rate for pool", pip->pi_pnum);
   return 0.0;
-}
-
-int cm_remove_pip_from_subset_group(cmop deal, pool *pip, group *) {
-  cm_not_supported(deal, "cm_remove_pip_from_subset_group for pool", pip->pi_pnum);
-  return 0;
 }

@@ -15,8 +15,6 @@ struct pi_subset_list;
 // second. With participation weighting both are scaled by the pool's sign and fraction.
 void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second);
 
-// The pool calls the additions rely on, not built yet: each raises "<name> is not supported
-// yet" and answers as if nothing were there (no list, rate 0, nothing removed).
-pi_subset_list *cmo_setup_pip_subset_groups(cmop deal, group *g, pool *pip, int temporary, int);
+// The pool rate the WACIO strip share needs, not built yet: raises "cm_eval_pool_rate for pool
+// <name> is not supported yet" and answers 0.
 double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int rate_kind);
-int cm_remove_pip_from_subset_group(cmop deal, pool *pip, group *g);

@@ -6,8 +6,10 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/forex.h"
+#include "parser/derivation/subset_membership.h"
 #include "parser/front/expr_eval.h"
 #include "payment/trading/trading_state.h"
 
@@ -78,42 +80,40 @@ void proportional_subsets(cmop deal, int32_t category, group *g, const cmo_colla
   }
 }
 
-// The pool's membership code in the subset group at list position i for collateral period p.
-// A group with an exclusion formula is evaluated once per period: the list's first slot holds
-// the period of its last evaluation, and only the first group evaluated in a period may take
-// its stored code as the one of the period before (the slot is cleared before each call).
-int32_t membership_code(cmop deal, pool *pip, pi_subset_list &list, int32_t i, group *s,
-                        int32_t p) {
-  int8_t *stored = list.sl_codes ? &list.sl_codes[i] : nullptr;
-  if (!s->gp_exclude_when || list.sl_groupnos[0] == p) return stored ? *stored : 1;
-  if (!stored) {
-    cm_not_supported(deal, "Subset exclusion of a traded pool without membership codes",
-                     "cm_eval_subset_group_exclude");
-    return 0;
-  }
-  const int32_t prev = list.sl_groupnos[0] == p - 1 ? *stored : -1;
-  list.sl_groupnos[0] = -1;
-  *stored = static_cast<int8_t>(cm_eval_subset_group_exclude(deal, pip, s, p, prev));
-  return *stored;
+// The pool's memberships, worked out when it has none yet; `temporary` tells that the list was
+// made for this change only and goes with it.
+pi_subset_list *memberships(cmop deal, pool *pip, bool &temporary) {
+  temporary = pip->pi_internalp == nullptr;
+  if (!cm_pip_subsets_need_setup(pip)) return cm_pip_subset_list(pip);
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!own) return nullptr;
+  cmo_setup_pip_subset_groups(deal, own, pip, temporary, 0);
+  return cm_pip_subset_list(pip);
 }
 
-// Step 9: the pool's subset groups take the change by their membership codes: 0 none, 2 (newly
+// A pool whose terms changed meets the membership formulas afresh. Groups a caller adds at run
+// time cannot be made in this system, so every listed group is one the formulas decide. The
+// groups' parse-time totals describe the deal as read and stay as they are.
+void reevaluate(cmop deal, pool *pip) {
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!own) return;
+  cm_clear_pip_subset_list(deal, pip);
+  cmo_setup_pip_subset_groups(deal, own, pip, 0, 1);
+}
+
+// The pool's subset groups take the change by their membership codes: 0 none, 2 (newly
 // excluded) the cash only, 3 (newly included) the balance only, 1 all of it.
 void pool_subsets(cmop deal, pool *pip, int32_t category, const cmo_collat_change &c,
                   int32_t p) {
-  pi_subset_list *list = pip->pi_internalp ? pip->pi_internalp->pint_subset_groups : nullptr;
-  if (!list || list->sl_count < 0) {
-    cm_not_supported(deal, "Subset groups of a traded pool", "cmo_setup_pip_subset_groups");
-    return;
-  }
-  if (!c.chg_keep_subsets && list->sl_count > 0) {
-    cm_not_supported(deal, "Subset re-evaluation of a traded pool", "cmo_setup_pip_subset_groups");
-    return;
-  }
+  const pi_subset_list *before = cm_pip_subset_list(pip);
+  if (!c.chg_keep_subsets && before && before->sl_count > 0) reevaluate(deal, pip);
+  bool temporary = false;
+  pi_subset_list *list = memberships(deal, pip, temporary);
+  if (!list) return;
   for (int32_t i = 1; i <= list->sl_count; ++i) {
     group *s = cm_group_at(deal, list->sl_groupnos[i]);
     if (!s) continue;
-    const int32_t code = membership_code(deal, pip, *list, i, s, p);
+    const int8_t code = cm_subset_membership_code(deal, pip, *list, i, s, p);
     if (code == 0) continue;
     cmo_collat_change part = c;
     if (code == 2) part.chg_bal = part.chg_hold = part.chg_dflt = 0.0;
@@ -121,6 +121,7 @@ void pool_subsets(cmop deal, pool *pip, int32_t category, const cmo_collat_chang
     cm_update_one_group_after_recollat(deal, pip, category, s, part);
   }
   if (list->sl_count > 0) list->sl_groupnos[0] = static_cast<int16_t>(p);
+  if (temporary) cm_release_temporary_subset_list(deal, pip);
 }
 
 // The group is not paid down before the next period. The run has found its paid-down periods

@@ -8,10 +8,9 @@
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
+#include "parser/tranches/group_declarations.h"
 
 namespace {
-
-using ::testing::StartsWith;
 
 constexpr int32_t kWholeLoan = 2;
 
@@ -266,13 +265,28 @@ TEST(PeriodEndReductions, AdjustmentAmountsIntoInterestAndTheGroup) {
   }
 }
 
-// Subset groups would take their shares of the adjustments; that walk is not built.
-TEST(PeriodEndReductions, AdjustmentsOfSubsetGroupsAreNotSupported) {
+// The loan's subset groups take the adjustment amounts by its membership: group 2's formula
+// holds, group 3's does not. The loan had no internal block, so the list made for the walk goes
+// with it.
+TEST(PeriodEndReductions, AdjustmentsOfSubsetGroups) {
   EndDeal d;
+  d.interest[3] = 40;
+  d.serv_fee[3] = 0;
+  d.frac[1] = 0.05;
+  d.cfa.cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT] = {1, d.frac.data(), 4};
   d.f().w_cb_flags = 4;
-  d.deal.grp.cmo_nsubset_groups = 1;
-  EXPECT_NE(d.end(3), 0);
-  EXPECT_THAT(d.msg(), StartsWith("Cash-flow adjustments of subset groups of pool L1"));
+  double *in[2] = {};
+  for (int32_t no : {2, 3}) {
+    group *s = d.add_group(no, "", CMO_GROUP_SUBSET);
+    s->gp_formula = cm_pars_expr_str(&d.deal, no == 2 ? "1" : "0");
+    cm_addto_vsubsetgroups(&d.deal, &d.grp(0), no);
+    in[no - 2] = d.group_vector(s->GP_vloancb[OCMOCFADJ_ADDL_MISCINT]);
+  }
+  d.deal.grp.cmo_nsubset_groups = 2;
+  ASSERT_EQ(d.end(3), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(in[0][3], 2);
+  EXPECT_DOUBLE_EQ(in[1][3], 0);
+  EXPECT_EQ(d.loan.pl.pi_internalp, nullptr);
 }
 
 } // namespace

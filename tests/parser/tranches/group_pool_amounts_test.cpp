@@ -1,6 +1,6 @@
 // Pool amounts into groups: the pool's own group, the subset groups of its list, XRS strips by
-// their band share, participation weighting, the update-file amount, exclusion codes, and the
-// pool calls that are not built yet.
+// their band share, participation weighting, the update-file amount, exclusion codes, the
+// clustering's removal from unused subset groups, and the pool rate that is not built yet.
 #include "parser/tranches/group_pool_amounts.h"
 
 #include <gtest/gtest.h>
@@ -129,33 +129,42 @@ TEST(GroupPoolAmounts, StripsAndCodes) {
   }
 }
 
-// The pool calls that are not built yet stop with their names.
-TEST(GroupPoolAmounts, PoolCallsNotBuilt) {
-  struct Case {
-    const char *message;
-    const char *why;
-  } cases[] = {
-      {"cm_eval_pool_rate for pool LOAN7 is not supported yet", "a WACIO strip's pool rate"},
-      {"cmo_setup_pip_subset_groups for pool LOAN7 is not supported yet", "a pool without list"},
-      {"cm_remove_pip_from_subset_group for pool LOAN7 is not supported yet",
-       "clustering takes a pool out of an unused subset group"},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].why);
-    AmountDeal d;
-    OCMOMISC_ALTEROPT opt{};
-    if (i == 0) d.member_of({5}, {1});
-    if (i == 1) d.internal.pint_subset_groups = nullptr;
-    if (i == 2) {
-      d.member_of({3}, {1});
-      opt.alto_ignore_descriptive_info = 8;
-      d.deal.alteropt = &opt;
-      d.deal.grp.cmo_cluster_mode = 3;
-    }
-    EXPECT_NE(d.add(100, 100), 0);
-    EXPECT_NE(d.msg().find(cases[i].message), std::string::npos) << d.msg();
-    d.deal.alteropt = nullptr;
-  }
+// The WACIO strip share needs the pool rate, which is not built yet.
+TEST(GroupPoolAmounts, PoolRateNotBuilt) {
+  AmountDeal d;
+  d.member_of({5}, {1});
+  EXPECT_NE(d.add(100, 100), 0);
+  EXPECT_NE(d.msg().find("cm_eval_pool_rate for pool LOAN7 is not supported yet"),
+            std::string::npos)
+      << d.msg();
+}
+
+// Clustering takes a pool out of an unused subset group once it has counted there; the next
+// group moves into its place and still counts.
+TEST(GroupPoolAmounts, ClusteringDropsUnusedSubsets) {
+  AmountDeal d;
+  OCMOMISC_ALTEROPT opt{};
+  opt.alto_ignore_descriptive_info = 8;
+  d.deal.alteropt = &opt;
+  d.deal.grp.cmo_cluster_mode = 3;
+  d.member_of({3, 2}, {1, 1});
+  ASSERT_EQ(d.add(100, 100), 0) << d.msg();
+  EXPECT_EQ(d.list.sl_count, 1);
+  EXPECT_EQ(d.list.sl_groupnos[1], 2);
+  EXPECT_EQ(d.cells(3), Cells(100, 100));
+  EXPECT_EQ(d.cells(2), Cells(100, 100));
+  d.deal.alteropt = nullptr;
+}
+
+// A pool without a list has its memberships worked out first: group 1 declares no subset
+// groups, so it is set up with none and only its own group counts.
+TEST(GroupPoolAmounts, PoolWithoutListIsSetUp) {
+  AmountDeal d;
+  d.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
+  ASSERT_EQ(d.add(100, 100), 0) << d.msg();
+  EXPECT_EQ(d.pip.pi_internalp, &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP);
+  EXPECT_EQ(d.cells(1), Cells(100, 100));
+  EXPECT_EQ(d.cells(2), Cells(0, 0));
 }
 
 // An exclusion formula refreshes the code while the list's state asks for it: a formula that

@@ -28,6 +28,8 @@
 #include "payment/trading/collat_change.h"
 #include "payment/trading/internal_pool_text.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_subset_lists.h"
+#include "parser/front/expr_prepare.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
 #include "payment/trading/trade_projection.h"
@@ -562,6 +564,80 @@ TEST(TradingRun, TradeReachesASubsetGroupByTheMembershipCode) {
     EXPECT_EQ(member.groupnos[0], st.per);
     EXPECT_NEAR(m.mb_vprincipal[st.per], princ - (st.cash ? 100.0 : 0.0), 1e-9);
     EXPECT_NEAR(m.mb_vbalance[st.per], bal + (st.balance ? 300.0 : 0.0), 1e-9);
+  }
+}
+
+// TRADEGRP's group 2 made a subset group of group 1 with the membership formula CURMONTH > 3
+// (the pool's age). The first change on L1 (group 1) works its memberships out: at age 5 it is
+// in group 2. A change that keeps them leaves it there at age 1; one that does not works them
+// out again and L1 leaves. A pool in no subset group is not looked at again.
+TEST(TradingRun, TradeMovesAPoolIntoASubsetGroup) {
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  group *own = deal->v_groups[1], *subset = deal->v_groups[2];
+  int16_t subsets[1] = {2};
+  own->gp_nsubsetgroups = 1;
+  own->gp_vsubsetgroups = subsets;
+  subset->gp_formula = cm_pars_expr_str(deal, "CURMONTH > 3");
+  deal->grp.cmo_nsubset_groups = 1;
+  pool *l1 = deal->run.pools;
+  ASSERT_STREQ(l1->pi_pnum, "L1");
+  const pi_internal *before = l1->pi_internalp;
+  l1->pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
+  const mb &m = subset->run.gp_mb;
+  const struct {
+    int32_t wala;
+    int32_t keep;
+    bool member;
+  } steps[] = {{5, 0, true}, {1, 1, true}, {1, 0, false}, {5, 0, false}};
+  int32_t per = 2;
+  for (const auto &st : steps) {
+    SCOPED_TRACE(testing::Message() << "age " << st.wala << " keep " << st.keep);
+    deal->clock.collatper = per;
+    l1->pi_wala = st.wala;
+    const double bal = m.mb_vbalance[per], princ = m.mb_vprincipal[per];
+    cmo_collat_change chg;
+    chg.chg_cash = 100.0;
+    chg.chg_bal = 300.0;
+    chg.chg_keep_subsets = st.keep;
+    cm_update_groups_after_recollat(deal, 2, 1, l1, chg);
+    EXPECT_NEAR(m.mb_vbalance[per], bal + (st.member ? 300.0 : 0.0), 1e-9);
+    EXPECT_NEAR(m.mb_vprincipal[per], princ - (st.member ? 100.0 : 0.0), 1e-9);
+    ++per;
+  }
+  if (cm_pi_internal_is_private(l1)) cm_release_temporary_subset_list(deal, l1);
+  l1->pi_internalp = before;
+  deal->grp.cmo_nsubset_groups = 0;
+  free_expr_slot(subset->gp_formula);
+  own->gp_nsubsetgroups = 0;
+  own->gp_vsubsetgroups = nullptr;
+}
+
+// TRADESUBSET's subset groups 3 (of group 1) and 4 (of group 2) hold the pools older than 3
+// months: L1 (aged 4) joins group 3 when the deal is opened, so group 3 runs as L1's group 1
+// period by period; L2 (new) joins nothing and group 4 stays empty.
+TEST(TradingRun, SubsetGroupRunsAsItsMember) {
+  OpenedDeal d("TRADESUBSET", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  const pi_subset_list *l1 = cm_pip_subset_list(deal->run.pools);
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(l1->sl_count, 1);
+  EXPECT_EQ(l1->sl_groupnos[1], 3);
+  EXPECT_EQ(cm_pip_subset_list(deal->run.pools->pi_next), nullptr) << "L2 joined nothing";
+  const GroupFlows own = group_flows(deal->v_groups[1], 12);
+  const GroupFlows sub = group_flows(deal->v_groups[3], 12);
+  const GroupFlows none = group_flows(deal->v_groups[4], 12);
+  EXPECT_GT(own.balance[1], 5'000'000.0);
+  for (int32_t p = 0; p <= 12; ++p) {
+    EXPECT_EQ(none.balance[p], 0.0);
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(sub.balance[p], own.balance[p], 1e-6);
+    EXPECT_NEAR(sub.principal[p], own.principal[p], 1e-6);
+    EXPECT_NEAR(sub.interest[p], own.interest[p], 1e-6);
   }
 }
 
