@@ -57,8 +57,11 @@ void add_from_age(cmop deal, const ymp *y, int32_t wala, double w, int32_t t, pc
   const int32_t age = std::max(wala, 0);
   const int32_t n = y->ym_n - age;
   if (!acc->pcl_ymp) acc->pcl_ymp = cm_cpymalloc_ym(deal, y, false);
-  if (!acc->pcl_ymp || n < 0 || !grow(deal, acc->pcl_ymp, n)) return;
+  if (!acc->pcl_ymp) return;
+  // The type is kept even when this member's penalty is shorter than its age, so that the
+  // copy counts as sums and later members still add to it.
   acc->pcl_ym_type = t;
+  if (n < 0 || !grow(deal, acc->pcl_ymp, n)) return;
   double *sums = acc->pcl_ymp->ym_penalties;
   for (int32_t k = 0; k <= n; ++k) {
     if (t == CMO_YM_YM)

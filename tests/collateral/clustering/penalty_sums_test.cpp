@@ -124,6 +124,25 @@ TEST_F(PenaltySums, WithoutDetailPlainSchedulesAreSummedFromEachAge) {
   }
 }
 
+TEST_F(PenaltySums, AFirstMemberPastItsScheduleStillLetsTheOthersAddTheirSums) {
+  // A one-period schedule at age 3 is still running (free from 9) but has nothing left to add;
+  // the cluster must still count as sums, so B's 3e6 x (9, 9, 4, 3) reaches the representative
+  // over W = 4e6 at the representative's age 1 (0.75 rounded).
+  pool *a = member(1e6, 3, 9, 5.0);
+  a->pi_ymp->ym_n = 1;
+  pool *b = member(3e6, 0, 3, 9.0);
+  pool *rep = nullptr;
+  EXPECT_EQ(run_cluster({a, b}, rep), "");
+  ASSERT_NE(rep->pi_ymp, nullptr);
+  const ymp *y = rep->pi_ymp;
+  ASSERT_NE(y->ym_penalties, nullptr);
+  ASSERT_EQ(y->ym_n, 4);
+  const double expected[] = {6.75, 6.75, 6.75, 3.0};
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_DOUBLE_EQ(y->ym_penalties[i], expected[i]) << "period " << i;
+  release({a, b, rep});
+}
+
 TEST_F(PenaltySums, PenaltyFormulasAreNotSummedYet) {
   pool *running = member(1e6, 0, 3, 5.0);
   ASSERT_EQ(d.run([&] { running->pi_ymp->ym_formula = expr_dummy_parser("(1)"); }), 0) << d.msg();
