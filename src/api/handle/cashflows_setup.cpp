@@ -44,7 +44,7 @@ bool aggregate_loss_type(int32_t type) {
          type == OCMODEFAULT_VFWDAGGMDR;
 }
 
-// Step 20 of the preparation: what makes the run go payment by payment. Setting the handle's
+// What makes the run go payment by payment. Setting the handle's
 // conversion switch here is put back by the run's clean-up or completion.
 bool needs_pmt_to_pmt(cmo_cf_run &r) {
   const cfassum &a = r.h->ocmo_cfassum;
@@ -63,7 +63,7 @@ const OCMO *top_handle(const cmo_cf_run &r) {
   return top->ocmop ? top->ocmop : r.h;
 }
 
-// Step 20.7 and 20.8: the run's first-speed offset, the signed whole months from the date
+// The run's first-speed offset, the signed whole months from the date
 // through which a child deal applies its top deal's first speed to the first speed forecast
 // date, and its copy in the pool memory block. A date after the forecast is reported at any
 // error-checking level above 0; when the report is skipped the negative offset stands, and
@@ -88,7 +88,7 @@ void set_first_speed_offset(cmo_cf_run &r) {
     deal->pool_mbp->hd.mb_1st_speed_offset = static_cast<int16_t>(deal->first_speed_offset);
 }
 
-// Step 17 of the set-up: the pools' loan-engine work records of the previous run.
+// The pools' loan-engine work records of the previous run.
 void release_work_records(cmop deal) {
   for (cmop d = deal; d; d = deal->parent ? nullptr : d->next_in_tree) {
     if (d->run.cmo_pi_workp_made)
@@ -97,7 +97,7 @@ void release_work_records(cmop deal) {
   }
 }
 
-// Step 18.2: the index callback is asked only when a stored tranche depends on an index.
+// The index callback is asked only when a stored tranche depends on an index.
 bool tranche_needs_index(const tranche *t) { return t->t_nidx_deps > 0; }
 
 void drop_index_callback(cmo_cf_run &r) {
@@ -116,7 +116,7 @@ void drop_index_callback(cmo_cf_run &r) {
   if (t && !tranche_needs_index(t) && !collateral) r.index_fcn = nullptr;
 }
 
-// Step 23: the caller's progress callback before the collateral run; non-zero stops the run.
+// The caller's progress callback before the collateral run; non-zero stops the run.
 void ask_progress(cmo_cf_run &r) {
   if (!r.top || !r.h->ocmo_loan_progress_fcn) return;
   const auto fcn = reinterpret_cast<ocmo_loan_progress_fcn_t>(r.h->ocmo_loan_progress_fcn);
@@ -127,7 +127,7 @@ void ask_progress(cmo_cf_run &r) {
   if (answer != 0) cm_cf_stop(r.deal);
 }
 
-// Step 24 of the set-up: the handle's settings into the deal tree, the tranche information
+// The handle's settings into the deal tree, the tranche information
 // refreshed when they changed the deal's settlement.
 void apply_run_settings(cmo_cf_run &r) {
   r.h->ocmo_run_stage = 3;
@@ -144,7 +144,7 @@ void set_up_child_store(cmo_cf_run &r) {
   r.h->ocmo_ith_scenario = 0;
 }
 
-// Step 25: collateral set-up, the results store and the run's scenario.
+// Collateral set-up, the results store and the run's scenario.
 bool set_up_store(cmo_cf_run &r) {
   r.h->ocmo_ncfper = cmo_setup_collat_cf(r.deal, 1);
   if (r.top) {

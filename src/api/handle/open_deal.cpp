@@ -93,7 +93,7 @@ void cmoi_parserr_info(cmop deal, OCMOMISC *caller) {
   caller->ocmomisc_tranche_fdate = 0;
 }
 
-// Steps 5 to 8: the handle and the internal deal, linked; NULL when either cannot be made.
+// The handle and the internal deal, linked; NULL when either cannot be made.
 OCMO *make_handle(OCMOMISC *caller, int32_t mode) {
   auto *h = static_cast<OCMO *>(std::calloc(1, sizeof(OCMO)));
   if (!h) return nullptr;
@@ -153,7 +153,7 @@ void open_dummy(OCMO *h, cmop deal, const char *name) {
   h->ocmo_dealname = cmo_copy_text(deal, name);
 }
 
-// Steps 10 to 22, inside the open's error frame; false when the parse stopped early.
+// The open from the deal record to the parsed deal, inside the open's error frame; false when the parse stopped early.
 bool open_in_frame(OCMO *h, open_settings &s, const char *dirs, const char *name,
                    int32_t mode, long settle, int32_t ngross, int32_t nrem, double *vgross,
                    int32_t *vrem) {

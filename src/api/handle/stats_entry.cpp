@@ -31,7 +31,7 @@ bool refuse(cmop deal, const char *message) {
   return true;
 }
 
-// The refusals of steps 2 to 4, which run whatever the check level.
+// The first refusals, which run whatever the check level.
 bool refused_early(ocmo_stats_call &c) {
   // The engine prices a child's tranches through the child's handle while it runs the child.
   if (c.h->ocmo_parent_ocmop && !cm_collat_run(c.deal).internal_child_run) return refuse(c.deal, kRump);

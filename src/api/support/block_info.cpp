@@ -147,7 +147,7 @@ blockinfo_stage *stage_transition(cmop deal, const block &b, const stage &s, int
   return t;
 }
 
-// Step 1: the transitions of the stages behind the base stage, with the stage in force at the
+// The transitions of the stages behind the base stage, with the stage in force at the
 // next pay date (current terms) or the first pay date made current.
 void fill_stage_transitions(cmop deal, blkp b, int32_t current, blockinfo *info) {
   cmo_set_current_stagep(deal, b, current ? b->b_settle_paydate : b->b_first_paydate, 1);
@@ -165,7 +165,7 @@ void fill_stage_transitions(cmop deal, blkp b, int32_t current, blockinfo *info)
   info->bi_nstages = k;
 }
 
-// Steps 3 and 4: the frequencies under the stage in force at settlement (current terms) or at
+// The frequencies under the stage in force at settlement (current terms) or at
 // the dated date; the current stage is put back afterwards.
 void fill_frequencies(cmop deal, blkp b, int32_t current, blockinfo *info) {
   stagep saved = b->blk_cur_stage;
@@ -179,7 +179,7 @@ void fill_frequencies(cmop deal, blkp b, int32_t current, blockinfo *info) {
   if (staged) cm_restore_stagep(deal, b, saved);
 }
 
-// Step 5: the coupon terms of the stage in force.
+// The coupon terms of the stage in force.
 void fill_coupon_terms(cmop deal, blkp b, blockinfo *info) {
   const stage &s = *b->blk_cur_stage;
   info->bi_delay = b->blk_delay >= 0 ? b->blk_delay : (b->blk_trp ? b->blk_trp->t_delay : 0);
@@ -196,7 +196,7 @@ void fill_coupon_terms(cmop deal, blkp b, blockinfo *info) {
       s.stage_index_floor == 0.0 ? OCMO_BLOCKINFO_NO_INDEX_FLOOR : s.stage_index_floor;
 }
 
-// Step 6: what a notional block's balance follows and its ratio to it.
+// What a notional block's balance follows and its ratio to it.
 void fill_notional(cmop deal, blkp b, blockinfo *info) {
   info->bi_notional_ratio = 1.0;
   info->bi_notional_sched = b->blk_notional_sched;
@@ -236,7 +236,7 @@ void fill_notional(cmop deal, blkp b, blockinfo *info) {
   info->bi_notional_ratio = base > 0.0 ? b->blk_origbal / base : 0.0;
 }
 
-// Step 12: the effective cap and floor.
+// The effective cap and floor.
 void fill_caps_floors(const block &b, const stage &s, blockinfo *info) {
   if (b.blk_capflr) {
     if (b.blk_n_capflr > 0) {
@@ -261,7 +261,7 @@ void fill_caps_floors(const block &b, const stage &s, blockinfo *info) {
   // schedule of keyword floaters is read by the runs and is not written here.
 }
 
-// Steps 13 and 14: the coupon cap, dates and groups.
+// The coupon cap, dates and groups.
 void fill_clock_and_groups(cmop deal, blkp b, blockinfo *info) {
   info->bi_couponcap = b->blk_cpncap_expr;
   info->bi_couponcap_daycount = b->blk_cpncap_daycount ? b->blk_cpncap_daycount->method : 0;

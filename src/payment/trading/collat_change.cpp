@@ -29,7 +29,7 @@ void add(double *v, int32_t p, double amount) {
   if (v) v[p] += amount;
 }
 
-// Steps 3 to 7 on the group's own vectors.
+// The change applied to the group's own vectors.
 void apply_vectors(cmop deal, pool *pip, int32_t category, group *g, const cmo_collat_change &c,
                    int32_t p) {
   mb &m = g->run.gp_mb;
@@ -50,7 +50,7 @@ void apply_vectors(cmop deal, pool *pip, int32_t category, group *g, const cmo_c
   t.grp_gain_v[p] += c.chg_gain;
 }
 
-// Step 8: the group's subset groups take the change in proportion to their own amounts.
+// The group's subset groups take the change in proportion to their own amounts.
 void proportional_subsets(cmop deal, int32_t category, group *g, const cmo_collat_change &c,
                           int32_t p) {
   double a = 0.0, r_cash = 0.0, r_bal = 0.0, r_perf = 0.0;
