@@ -127,6 +127,7 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_BALLOONEXT_TEST: return cm_loan_cb_balloonext_test(c);
   case USER_1PER_FCN_CURPER_BALLOONEXT_AMORT: return cm_loan_cb_balloonext_amort(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_GOVERN_LOANCF: return cm_loan_cb_govern_loancf(c);
   case USER_1PER_FCN_CURPER_PREPAY_LOCKOUT: return cm_loan_cb_prepay_lockout(c);
   case USER_1PER_FCN_CURPER_PREPAY_LIMIT: return cm_loan_cb_prepay_limit(c);
   case USER_1PER_FCN_CURPER_YM_PENALTY: return cm_loan_cb_ym_penalty(c);
