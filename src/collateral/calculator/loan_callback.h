@@ -36,6 +36,7 @@ enum : int32_t {
   CMBS_CB_ADDL_PMT = 21,    // after the prepayment rate: an additional payment
   CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known
   CMBS_CB_REVISE = 25,      // after the prepaid amount of a defaulting loan: revised amounts
+  CMBS_CB_FORB_RECOV = 26,  // forbearance leaves the loan: the recovery fraction of each event
   CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
   CMBS_CB_DEFAULT_RATE = 29, // the period's default rate in and out (w_cb_flags bit 8)
   CMBS_CB_FEE_BAL = 30,     // after the prepayment treatment of a loan with a fee balance
