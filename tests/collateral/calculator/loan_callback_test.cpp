@@ -385,6 +385,11 @@ int32_t forbearing(cmop deal, pool *, mb *block, int32_t code, double *io, int32
   return 0;
 }
 
+void install(Loan &loan, Forbearer &fb) {
+  loan.block.hd.mb_user_1per_fcn = forbearing;
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+}
+
 // Forbearance taken out of the balance (part 2) on the level loan at CPR 12, against the same
 // loan of 99,000 without forbearance: each period the forborne 1,000 x (1 - SMM)^(p - 1) leaves
 // with the prepayments at SMM, half of it is recovered as principal, and the balance vector
@@ -395,8 +400,7 @@ TEST(LoanCallback, ForbearanceOutOfTheBalanceLeavesWithPrepayments) {
   Loan forborne;
   Forbearer fb;
   fb.prepaid = 0.5;
-  forborne.block.hd.mb_user_1per_fcn = forbearing;
-  forborne.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+  install(forborne, fb);
   for (Loan *l : {&plain, &forborne}) {
     l->block.hd.mb_prp_type = CMBS_PRP_CPR;
     l->block.hd.mb_prp_rate = 12;
@@ -417,15 +421,14 @@ TEST(LoanCallback, ForbearanceOutOfTheBalanceLeavesWithPrepayments) {
 
 // Forbearance that stays in the balance (part 1) of a balloon loan without prepayments leaves
 // whole with the balloon in period 84, where the model recovers a quarter of it; no period
-// before asks for fractions, and the balance and interest are the plain loan's.
+// before asks for fractions, and the balance is the plain loan's.
 TEST(LoanCallback, ForbearanceInTheBalanceLeavesWithTheBalloon) {
   Loan plain;
   Loan forborne;
   Forbearer fb;
   fb.mode = 1;
   fb.paid_off = 0.25;
-  forborne.block.hd.mb_user_1per_fcn = forbearing;
-  forborne.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+  install(forborne, fb);
   forborne.block.mb_vforb_recov1 = forborne.vect();
   for (Loan *l : {&plain, &forborne}) {
     l->block.hd.mb_balloon_age = 84;
