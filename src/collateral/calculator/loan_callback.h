@@ -43,12 +43,8 @@ enum : int32_t {
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
 
-// The message of a step whose loan-level model is not built (collateral/loanmodels/).
-extern const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[]; // "Per-period loan callback is not ..."
-
 // The callback the deal installs in a block whose pool needs the loan-level models (built in
-// collateral/loanmodels/). A step not built raises "Per-period loan callback is not supported
-// yet (code <code>, loan <pool number>)" on the deal and returns 0 when an error trap takes it.
+// collateral/loanmodels/).
 int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, double *value,
                             int32_t zero);
 

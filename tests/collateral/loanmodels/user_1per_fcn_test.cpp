@@ -62,17 +62,6 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
   }
 }
 
-// A step that is not built stops with its code and loan, and the clock it borrowed comes back.
-TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ}) {
-    CallbackDeal d;
-    EXPECT_NE(d.call(code, 3), 0);
-    EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
-                           std::to_string(code) + ", loan L1)"));
-    d.expect_clock_unmoved();
-  }
-}
-
 // The override table (entries 1 to 13) indexed by mode: 1 the loan's age, 2 the deal period,
 // 3 the collateral period. The deal period is the borrowed one: start 30 + loan period - 1.
 TEST(LoanCallback, AccrualDaysOverrideOfTheAttributeTable) {
