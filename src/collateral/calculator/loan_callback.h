@@ -36,18 +36,15 @@ enum : int32_t {
   CMBS_CB_ADDL_PMT = 21,    // after the prepayment rate: an additional payment
   CMBS_CB_TRANSITION_DONE = 22, // the period's delinquency-transition amounts are known
   CMBS_CB_REVISE = 25,      // after the prepaid amount of a defaulting loan: revised amounts
+  CMBS_CB_FORB_RECOV = 26,  // forbearance leaves the loan: the recovery fraction of each event
   CMBS_CB_TRANSITION = 28,  // a transition rate above 0; a nonzero result: no transition
   CMBS_CB_DEFAULT_RATE = 29, // the period's default rate in and out (w_cb_flags bit 8)
   CMBS_CB_FEE_BAL = 30,     // after the prepayment treatment of a loan with a fee balance
   CMBS_CB_END_HOOK = 27,    // asked for at the period start: raised on every return
 };
 
-// The message of a step whose loan-level model is not built (collateral/loanmodels/).
-extern const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[]; // "Per-period loan callback is not ..."
-
 // The callback the deal installs in a block whose pool needs the loan-level models (built in
-// collateral/loanmodels/). A step not built raises "Per-period loan callback is not supported
-// yet (code <code>, loan <pool number>)" on the deal and returns 0 when an error trap takes it.
+// collateral/loanmodels/).
 int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, double *value,
                             int32_t zero);
 

@@ -13,6 +13,7 @@
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/delinquency.h"
+#include "collateral/calculator/forbearance.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/period_defaults.h"
@@ -56,6 +57,7 @@ struct period_amts {
   double total;      // total principal
   double end_bal;    // ending balance
   double balloon;    // unscheduled part of the balloon
+  double balloon_out; // the share of the balance the balloon paid off (1 - extended share)
   double penalty;    // prepayment penalty (yield maintenance and points)
   double points;     // its points part
   double defer_cash; // deferred interest paid in cash
@@ -758,6 +760,7 @@ void balloon(mb *block, mb_work *w, period_amts &a) {
   double e = 0.0;
   const int32_t ext = cmbs_raise_cb(block, w, CMBS_CB_BALLOON, &e);
   const double d = 1.0 - e;
+  a.balloon_out = d;
   const double s_before = a.S;
   const double end0 = a.end_bal;
   const double b = (end0 + a.P) * d;
@@ -899,6 +902,8 @@ template <bool General>
   block->mb_vprincipal[p] = principal;
   block->mb_vcashflow[p] = interest + principal;
   block->mb_vbalance[p] = a.end_bal + f.w_pipe_def + f.w_pipe_def2;
+  // Forbearance taken out of the balance is still owed: the balance counts it.
+  if (General && f.w_cb_on[2]) block->mb_vbalance[p] += f.w_cb_amt[2] + f.w_cb_def[2];
   if (block->mb_vschedprincipal) block->mb_vschedprincipal[p] = a.S;
   if (block->mb_vballoon) block->mb_vballoon[p] = a.balloon;
   const double n = f.w_gross_mrate - f.w_serv_mrate;
@@ -1137,6 +1142,19 @@ void transition(mb *block, mb_work *w, period_amts &a) {
   a.trans_def = t.defaults;
 }
 
+// The forbearance that leaves the loan with its prepayments, balloon and maturity, and its
+// recovery.
+int32_t forbearance(mb *block, mb_work *w, period_amts &a) {
+  if (const char *what = cmbs_forbearance_change_unbuilt(w)) return cmbs_not_built(w, what);
+  const bool matured = std::floor(a.maturity + 0.99) <= a.p;
+  period_forbearance t{a.p, a.s, a.balloon_out, matured, a.total, a.R, a.L};
+  cmbs_forbearance_period(block, w, t);
+  a.total = t.total;
+  a.R = t.R;
+  a.L = t.L;
+  return 0;
+}
+
 // Step 11: the loan-level model gives a monthly rate (code 19) whose interest on the
 // beginning balance, on the payment basis, the loan capitalises. It runs on monthly loans
 // without a credit side.
@@ -1174,7 +1192,9 @@ int32_t deferred_supported(const mb_work *w) {
 int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noact) {
   mb_work_fixed &f = w->fx;
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);
-  if (f.w_cb_on[0]) return cmbs_not_built(w, "forbearance");
+  if (f.w_cb_on[0]) {
+    if (const char *what = cmbs_forbearance_unbuilt(block, w)) return cmbs_not_built(w, what);
+  }
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
   if (const int32_t r = deferred_supported(w)) return r;
@@ -1206,6 +1226,9 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
     if (f.w_nonmonthly)
       return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
     transition(block, w, a);
+  }
+  if (f.w_cb_on[0]) {
+    if (const int32_t r = forbearance(block, w, a)) return r;
   }
   write_period<true>(block, f, a);
   f.w_balance = a.end_bal;

@@ -1,7 +1,8 @@
-// Balloon extensions of a loan: the extension table the loan consumes (the scenario's), the
-// run's first extension at set-up, the entry in force at each period start, the test of the
-// balloon period (code 6: does the loan extend, and what share of it) and the extension itself
-// (code 7: the balloon moves, the coupon steps up, the amortisation follows the entry's type).
+// Balloon extensions of a loan: the extension table the loan consumes (the scenario's, or the
+// loan's contracted one less the extensions a seasoned loan has used), the run's first extension
+// at set-up, the entry in force at each period start, the test of the balloon period (code 6:
+// does the loan extend, and what share of it) and the extension itself (code 7: the balloon
+// moves, the coupon steps up, the amortisation follows the entry's type).
 //
 // The calculator keeps the extension state under its own names: the months extended so far are
 // w_balloon_ext, the extension fee's period, option, percent and amount w_exit_fee_per,
@@ -81,6 +82,53 @@ bool extension_amortisation(loan_call &c, int32_t type, double stepup, bool &rec
   }
 }
 
+// The loan's contracted table, in the scenario's entry form, for the loan being run on this
+// thread: the fields of an entry are the same in the same order (months, amortisation type,
+// percent extended, coupon step-up, fee percent, fee option, matured months); a contracted entry
+// has no matured anchor.
+struct contracted_table {
+  cfa_balloonext entries[OCMO_MAX_BALLOON_EXTENSIONS];
+  int32_t n = 0;
+};
+thread_local contracted_table tls_contracted;
+
+void load_contracted(const loanattr &la) {
+  contracted_table &t = tls_contracted;
+  t.n = std::clamp<int32_t>(la.la_n_balloonext, 0, OCMO_MAX_BALLOON_EXTENSIONS);
+  for (int32_t i = 0; i < t.n; ++i) {
+    const cm_balloonext &b = la.la_balloonext[i];
+    t.entries[i] = {b.be_months, b.be_amort_type, b.be_pct,    b.be_value,
+                    b.be_extfee_pct, b.be_nolag,  b.be_spare, 0};
+  }
+}
+
+// A seasoned loan skips the contracted extensions it has already run through: the walk starts
+// at the table's anchor (the loan's original balloon) and passes every extension that ends by
+// the loan's balloon (or, once the balloon is reached, by the coming month). Of a loan past its
+// balloon, the extension it is in keeps only the months still to run.
+void skip_used_extensions(cmo_run_fields &r, const pool &pl, const loanattr &la) {
+  contracted_table &t = tls_contracted;
+  const int32_t anchor = la.la_orig_balloon != 0 ? la.la_orig_balloon : pl.pi_balloon;
+  const int32_t d = pl.pi_wala - pl.pi_balloon;
+  if (t.n <= 0 || (pl.pi_balloon == anchor && d < 0)) return;
+  const int32_t q = d < 0 ? pl.pi_balloon : pl.pi_wala + 1;
+  int32_t start = anchor, used = 0;
+  while (r.balloonext_table_n > 0 && start + t.entries[used].balloonext_nmonths <= q) {
+    start += t.entries[used].balloonext_nmonths;
+    ++used;
+    --r.balloonext_table_n;
+  }
+  if (r.balloonext_table_n == 0) {
+    r.balloonext_table = &kNoExtension;
+    return;
+  }
+  r.balloonext_table = t.entries + used;
+  if (d >= 0) {
+    t.entries[used].balloonext_matured_anchor = 0;
+    t.entries[used].balloonext_matured_nmonths = t.entries[used].balloonext_nmonths - (q - start) + 1;
+  }
+}
+
 } // namespace
 
 bool cm_loan_cb_balloonext_on(cmop deal) { return deal->coll.max_balloonext_months > 0; }
@@ -93,8 +141,12 @@ int32_t cm_reset_balloon_extensions(cmop deal, pool *pip) {
   if (cfa && !cfa->cfa_apply_contracted_balloon_extensions) {
     r.balloonext_table = cfa->cfa_vballoon_extensions;
     r.balloonext_table_n = std::min<int32_t>(cfa->cfa_n_balloon_extensions, OCMO_MAX_BALLOON_EXTENSIONS);
-  } else if (pip && pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0) {
-    return cm_loan_cb_unbuilt(deal, "Contracted balloon extensions of a loan");
+  } else if (pip && pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0 &&
+             pip->pi_loanattrp->la_balloonext) {
+    load_contracted(*pip->pi_loanattrp);
+    r.balloonext_table = tls_contracted.entries;
+    r.balloonext_table_n = tls_contracted.n;
+    skip_used_extensions(r, *pip, *pip->pi_loanattrp);
   }
   r.balloonext_cur = r.balloonext_table;
   return 0;

@@ -65,8 +65,8 @@ void post_draws(const loan_call &c, group &g) {
 }
 
 // The period's group items: the balloon-extension fee the calculator charged, and the loan's
-// units while it is outstanding. Forborne new defaults come from the calculator's forbearance,
-// which is not built (the set-up refuses forbearance), so there are none to post.
+// units while it is outstanding. Forborne new defaults come from the calculator's forbearance
+// of a defaulting loan, which the calculator refuses, so there are none to post.
 void post_group_items(const loan_call &c, group &g) {
   const mb_work_fixed &f = c.w->fx;
   group_run &r = g.run;

@@ -136,6 +136,8 @@ int32_t cm_loan_cb_serv_frac(loan_call &c);
 int32_t cm_loan_cb_period_start(loan_call &c);
 void cm_loan_cb_period_activity(loan_call &c);
 int32_t cm_loan_cb_prepayscript(loan_call &c);
+int32_t cm_loan_cb_govern_loancf(loan_call &c);
+int32_t cm_loan_cb_subset_group_delinq(loan_call &c);
 // Balloon extensions. The run allows them when the deal's longest total extension
 // (ocmo_balloonext_nmonths_max) is positive. The extension table the loan consumes is the
 // scenario's (cfa_vballoon_extensions); a loan's contracted table is not supported yet.

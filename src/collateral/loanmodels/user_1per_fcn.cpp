@@ -1,8 +1,6 @@
 // The per-period loan callback: it checks the step code, borrows the deal clock for the loan's
 // period, works out the call context every step shares, and hands the step to its handler.
-// Steps whose handlers are not built stop with a message that names the code and the loan.
-#include <cstdio>
-
+// Every code in the table has its handler.
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/errors/errdie.h"
@@ -11,9 +9,6 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
-
-const char CMO_MSG_LOAN_CB_NOT_SUPPORTED[] =
-    "Per-period loan callback is not supported yet (code %d, loan %s)";
 
 namespace {
 
@@ -43,14 +38,6 @@ private:
   cmop deal_;
   int32_t curper_, collatper_, curdate_;
 };
-
-int32_t unbuilt_step(cmop deal, const pool *pip, int32_t code) {
-  char msg[200];
-  std::snprintf(msg, sizeof msg, CMO_MSG_LOAN_CB_NOT_SUPPORTED, static_cast<int>(code),
-                pip ? pip->pi_pnum : "");
-  cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
-  return 0;
-}
 
 constexpr int32_t kTermloanCategory = 11; // "TERMLOAN" of pool_category_namelist
 
@@ -127,6 +114,8 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_BALLOONEXT_TEST: return cm_loan_cb_balloonext_test(c);
   case USER_1PER_FCN_CURPER_BALLOONEXT_AMORT: return cm_loan_cb_balloonext_amort(c);
   case USER_1PER_FCN_CURPER_PREPAYSCRIPT: return cm_loan_cb_prepayscript(c);
+  case USER_1PER_FCN_CURPER_GOVERN_LOANCF: return cm_loan_cb_govern_loancf(c);
+  case USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ: return cm_loan_cb_subset_group_delinq(c);
   case USER_1PER_FCN_CURPER_PREPAY_LOCKOUT: return cm_loan_cb_prepay_lockout(c);
   case USER_1PER_FCN_CURPER_PREPAY_LIMIT: return cm_loan_cb_prepay_limit(c);
   case USER_1PER_FCN_CURPER_YM_PENALTY: return cm_loan_cb_ym_penalty(c);
@@ -146,6 +135,6 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   case USER_1PER_FCN_CURPER_FORB_RECOV: return cm_loan_cb_forb_recov(c);
   case USER_1PER_FCN_CURPER_END:
   case USER_1PER_FCN_CURPER_ARREARAGE: return cm_loan_cb_period_end(c, code);
-  default: return unbuilt_step(deal, pip, code);
   }
+  return 0; // not reached: the code was checked against the table
 }

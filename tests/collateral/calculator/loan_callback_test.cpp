@@ -1,7 +1,8 @@
 // The per-period loan callback as the calculator raises it: the codes at their places for a
 // fixed, an interest-only-then-level, a balloon and an adjustable loan; a do-nothing callback
 // changes nothing; the period-start answer 3 ends the loan; the end flag asked for at the
-// period start brings code 27 on every return.
+// period start brings code 27 on every return; forbearance leaves the loan with its
+// prepayments and its balloon, recovered at the model's fractions.
 #include "collateral/calculator/loan_callback.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/ocmo_cfassum.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
 #include "collateral/calculator/period_flow.h"
@@ -353,23 +355,130 @@ TEST(LoanCallback, NonRevolvingLineShrinksWithPrepayments) {
   }
 }
 
-int32_t forbearing(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
-  if (code == CMBS_CB_SETUP) block->mb_workp->fx.w_cb_on[0] = 1;
+// A model that forbears 1,000 of the loan: `mode` 2 takes it out of the balance (part 2), mode
+// 1 keeps it in (part 1). It answers code 26 with a recovery fraction of `paid_off` for the
+// balloon and maturity and `prepaid` for prepayments, and may make the loan a defaulting one.
+struct Forbearer {
+  uint8_t mode = 2;
+  double paid_off = 1, prepaid = 1;
+  bool defaulting = false;
+  std::vector<int> asked; // periods of code 26
+};
+
+int32_t forbearing(cmop deal, pool *, mb *block, int32_t code, double *io, int32_t) {
+  auto *fb = reinterpret_cast<Forbearer *>(deal);
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_SETUP) {
+    const int part = fb->mode == 2 ? 2 : 1;
+    f.w_cb_on[0] = fb->mode;
+    f.w_cb_on[part] = 1;
+    f.w_cb_amt[0] = f.w_cb_amt[part] = 1000;
+    f.w_forb_opts[0] = 1;
+    if (fb->defaulting) f.w_def_type = CMBS_DEF_CDR;
+  }
+  if (code == CMBS_CB_FORB_RECOV) {
+    fb->asked.push_back(f.w_per);
+    EXPECT_EQ(io[3], 0.0) << "the remaining total is not recovered unless the model says so";
+    io[0] = fb->paid_off;
+    io[1] = fb->prepaid;
+  }
   return 0;
 }
 
-// Forbearance switched on by a model stops the run with a message instead of a projection
-// that leaves the forborne amounts out.
-TEST(LoanCallback, ForbearanceIsRefused) {
-  OCMOMISC settings = zero_settings();
-  OpenedDeal d;
-  ASSERT_EQ(d.setup(&settings), 0) << d.msg();
-  Loan loan;
+void install(Loan &loan, Forbearer &fb) {
   loan.block.hd.mb_user_1per_fcn = forbearing;
-  loan.block.hd.mb_user_cmop = d.deal;
-  int32_t n = 0;
-  EXPECT_NE(d.run([&] { n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm); }), 0);
-  EXPECT_EQ(d.msg(), "Loan calculator forbearance is not supported yet");
+  loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+}
+
+// Forbearance taken out of the balance (part 2) on the level loan at CPR 12, against the same
+// loan of 99,000 without forbearance: each period the forborne 1,000 x (1 - SMM)^(p - 1) leaves
+// with the prepayments at SMM, half of it is recovered as principal, and the balance vector
+// keeps what is still forborne, 1,000 x (1 - SMM)^p.
+TEST(LoanCallback, ForbearanceOutOfTheBalanceLeavesWithPrepayments) {
+  Loan plain;
+  plain.block.hd.mb_balance = plain.block.mb_vbalance[0] = kBalance - 1000;
+  Loan forborne;
+  Forbearer fb;
+  fb.prepaid = 0.5;
+  install(forborne, fb);
+  for (Loan *l : {&plain, &forborne}) {
+    l->block.hd.mb_prp_type = CMBS_PRP_CPR;
+    l->block.hd.mb_prp_rate = 12;
+    ASSERT_EQ(cmbs__calcflows_limited(&l->block, kTerm, 24), 24);
+  }
+  const double smm = smm_of_cpr(12);
+  for (int p = 1; p <= 24; ++p) {
+    const double left = 1000 * std::pow(1 - smm, p - 1);
+    EXPECT_NEAR(forborne.block.mb_vprincipal[p], plain.block.mb_vprincipal[p] + 0.5 * left * smm,
+                1e-8)
+        << p;
+    EXPECT_NEAR(forborne.block.mb_vinterest[p], plain.block.mb_vinterest[p], 1e-8) << p;
+    EXPECT_NEAR(forborne.block.mb_vbalance[p], plain.block.mb_vbalance[p] + left * (1 - smm), 1e-8)
+        << p;
+  }
+  EXPECT_EQ(fb.asked.size(), 24u) << "asked once a period";
+}
+
+// Forbearance that stays in the balance (part 1) of a balloon loan without prepayments leaves
+// whole with the balloon in period 84, where the model recovers a quarter of it; no period
+// before asks for fractions, and the balance is the plain loan's.
+TEST(LoanCallback, ForbearanceInTheBalanceLeavesWithTheBalloon) {
+  Loan plain;
+  Loan forborne;
+  Forbearer fb;
+  fb.mode = 1;
+  fb.paid_off = 0.25;
+  install(forborne, fb);
+  forborne.block.mb_vforb_recov1 = forborne.vect();
+  for (Loan *l : {&plain, &forborne}) {
+    l->block.hd.mb_balloon_age = 84;
+    cmbs__calcflows_limited(&l->block, kTerm, 85);
+  }
+  for (int p = 1; p <= 84; ++p) {
+    const double recovered = p == 84 ? 250.0 : 0.0;
+    EXPECT_NEAR(forborne.block.mb_vprincipal[p], plain.block.mb_vprincipal[p] + recovered, 1e-8)
+        << p;
+    EXPECT_EQ(forborne.block.mb_vforb_recov1[p], recovered) << p;
+    EXPECT_EQ(forborne.block.mb_vbalance[p], plain.block.mb_vbalance[p]) << p;
+  }
+  EXPECT_EQ(fb.asked, std::vector<int>{84});
+}
+
+// Forbearance the calculator cannot project yet stops the run with a message instead of a
+// projection that leaves forborne amounts out: a defaulting loan, and a change of the
+// forbearance that the model reports after scheduled principal (code 20).
+Forbearer refused_model;
+
+int32_t refused_forbearing(cmop, pool *pip, mb *block, int32_t code, double *io, int32_t zero) {
+  mb_work *w = block->mb_workp;
+  if (code == CMBS_CB_SETUP && !refused_model.defaulting) w->fx.w_cb_flags = 1;
+  if (code == CMBS_CB_AFTER_SCHED) w->w_wadp->wad_cfadj[OCMOCFADJ_ADDL_FORB] = 10;
+  return forbearing(reinterpret_cast<cmop>(&refused_model), pip, block, code, io, zero);
+}
+
+TEST(LoanCallback, ForbearanceNotBuiltIsRefused) {
+  const struct {
+    bool defaulting;
+    const char *msg;
+  } cases[] = {
+      {true, "Loan calculator forbearance of a defaulting loan is not supported yet"},
+      {false, "Loan calculator forbearance changes of a loan period is not supported yet"},
+  };
+  for (const auto &c : cases) {
+    OCMOMISC settings = zero_settings();
+    OpenedDeal d;
+    ASSERT_EQ(d.setup(&settings), 0) << d.msg();
+    Loan loan;
+    wad record{};
+    loan.work.w_wadp = &record;
+    refused_model = Forbearer{};
+    refused_model.defaulting = c.defaulting;
+    loan.block.hd.mb_user_1per_fcn = refused_forbearing;
+    loan.block.hd.mb_user_cmop = d.deal;
+    int32_t n = 0;
+    EXPECT_NE(d.run([&] { n = cmbs__calcflows_limited(&loan.block, kTerm, kTerm); }), 0);
+    EXPECT_EQ(d.msg(), c.msg);
+  }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Balloon extensions of a loan through the per-period loan callback: the run's first extension
 // at set-up (code 0), the test of the balloon period (code 6) and the extension (code 7), under
-// the deal's longest total extension, with the scenario's extension table.
+// the deal's longest total extension, with the scenario's or the loan's contracted table.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -172,3 +172,66 @@ TEST(BalloonExtensions, MaturedLoanAtSetUp) {
 }
 
 } // namespace
+
+// The loan's contracted extensions (12 then 6 months from its original balloon at 60) under a
+// scenario that applies them: a seasoned loan starts past the extensions it has used, and of the
+// one it is in keeps the months still to run.
+struct ContractedDeal : ExtDeal {
+  loanattr la{};
+  cm_balloonext table[2] = {{12, 2, 100.0, 0.5, 1.0, 1, -1}, {6, 99, 50.0, 0.0, 0.0, 0, -1}};
+  ContractedDeal(int32_t balloon, int32_t age) {
+    cfa.cfa_apply_contracted_balloon_extensions = 1;
+    la.la_n_balloonext = 2;
+    la.la_balloonext = table;
+    la.la_orig_balloon = 60;
+    loan.pl.pi_loanattrp = &la;
+    loan.pl.pi_balloon = balloon;
+    loan.pl.pi_wala = age;
+  }
+  ~ContractedDeal() { loan.pl.pi_loanattrp = nullptr; }
+};
+
+TEST(BalloonExtensions, ContractedTableOfASeasonedLoan) {
+  struct Case {
+    const char *what;
+    int32_t balloon, age;
+    int32_t count, months, matured;
+  } cases[] = {
+      {"balloon ahead at the anchor: the full table", 60, 40, 2, 12, -1},
+      {"5 months past the balloon: 12 - 6 + 1 months left", 60, 65, 2, 12, 7},
+      {"balloon already moved by the first extension", 72, 50, 1, 6, -1},
+      {"4 months into the second extension", 60, 75, 1, 6, 6 - 4 + 1},
+      {"past all extensions: none left", 60, 80, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    ContractedDeal d(c.balloon, c.age);
+    ASSERT_EQ(d.land([&] { cm_reset_balloon_extensions(&d.deal, &d.loan.pl); }), 0) << d.msg();
+    const cmo_run_fields &r = d.deal.run;
+    EXPECT_EQ(r.balloonext_table_n, c.count) << c.what;
+    EXPECT_EQ(r.balloonext_cur, r.balloonext_table) << c.what;
+    EXPECT_EQ(r.balloonext_table->balloonext_nmonths, c.months) << c.what;
+    EXPECT_EQ(r.balloonext_table->balloonext_matured_nmonths, c.matured) << c.what;
+    EXPECT_EQ(r.balloonext_table->balloonext_matured_anchor, 0) << c.what;
+  }
+}
+
+// The contracted entries drive the extension as the scenario's do: the first (12 months, 0.5
+// step-up, 1 percent fee) moves the balloon; a loan 5 months past its balloon starts with the 6
+// months still to run. The scenario's own table is not read.
+TEST(BalloonExtensions, ContractedEntriesDriveTheExtension) {
+  ContractedDeal d(60, 40);
+  d.cfa.cfa_vballoon_extensions[0].balloonext_nmonths = 3;
+  ASSERT_EQ(d.setup(), 0) << d.msg();
+  EXPECT_EQ(d.f().w_balloonext_months, 12);
+  EXPECT_DOUBLE_EQ(d.test(kBalloon), 1.0);
+  ASSERT_EQ(d.extend(kBalloon), 0) << d.msg();
+  EXPECT_EQ(d.f().w_balloon_per, kBalloon + 12);
+  EXPECT_DOUBLE_EQ(d.f().w_gross_rate, 6.5);
+  EXPECT_DOUBLE_EQ(d.f().w_exit_fee_pct, 1.0);
+  EXPECT_EQ(d.f().w_balloonext_months, 6);
+
+  ContractedDeal matured(60, 65);
+  matured.f().w_balloon_marker = 9999 - 5;
+  ASSERT_EQ(matured.setup(), 0) << matured.msg();
+  EXPECT_EQ(matured.f().w_balloonext_months, 6);
+}

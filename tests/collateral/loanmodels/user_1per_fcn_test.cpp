@@ -1,10 +1,12 @@
 // The per-period loan callback as the calculator calls it: the step-code check, the deal clock
 // borrowed for the loan's period and given back on every way out, the accrual-days override of
 // the loan's attribute table, the set-up of the loan work area and the features it cannot arm
-// yet, the deal's PREPAY script at code 8 and the period end of code 13.
+// yet, the deal's PREPAY script at code 8, the host's governance at code 9 and the period end of
+// code 13.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,17 +58,6 @@ TEST(LoanCallback, CodesOutsideTheTableAreABadStep) {
     EXPECT_NE(d.call(code), 0) << code;
     EXPECT_THAT(d.msg(), HasSubstr("CM_MB_USER_1PER_FCN: bad step")) << code;
     EXPECT_THAT(d.msg(), HasSubstr(std::to_string(code)));
-    d.expect_clock_unmoved();
-  }
-}
-
-// A step that is not built stops with its code and loan, and the clock it borrowed comes back.
-TEST(LoanCallback, UnbuiltStepsNameTheirCodeAndGiveTheClockBack) {
-  for (int32_t code : {USER_1PER_FCN_CURPER_GOVERN_LOANCF, USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ}) {
-    CallbackDeal d;
-    EXPECT_NE(d.call(code, 3), 0);
-    EXPECT_THAT(d.msg(), StartsWith("Per-period loan callback is not supported yet (code " +
-                           std::to_string(code) + ", loan L1)"));
     d.expect_clock_unmoved();
   }
 }
@@ -127,15 +118,6 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
       {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
-      {"Contracted balloon extensions of a loan", [](CallbackDeal &d) {
-         static cfassum cfa{};
-         cfa.cfa_apply_contracted_balloon_extensions = 1;
-         d.deal.run.ocmo_cfassump = &cfa;
-         d.loan.w.fx.w_balloon_per = 60;
-         d.deal.coll.max_balloonext_months = 12;
-         d.loan.pl.pi_loanattrp = cmo_alloc_record<loanattr>(&d.deal);
-         d.loan.pl.pi_loanattrp->la_n_balloonext = 1;
-       }},
   };
   for (const Case &c : cases) {
     CallbackDeal d;
@@ -263,6 +245,87 @@ TEST(LoanCallback, PeriodEndHoldsInterestBeforeTheNextPayment) {
     d.loan.block.mb_vinterest = d.loan.block.mb_vcashflow = d.loan.block.mb_vservfeeamt = nullptr;
     d.loan.pl.pi_cmpiservp = nullptr;
   }
+}
+
+// The host's governance function (code 9) sets the loan's rates for the period. A rate it leaves
+// at -999999 is converted from the unit and speed it set: 12 CPR is 1 - 0.88^(1/12) a month and
+// 6 CDR 1 - 0.94^(1/12); the converted prepayment becomes a given rate ('F'), the default a
+// given monthly rate ('^').
+struct HostCall {
+  static inline int calls = 0;
+  static inline bool leave_rates = false;
+  static void govern(OCMO *, pool *, mb_work *w) {
+    ++calls;
+    if (leave_rates) {
+      w->fx.w_prp_type = CMO_PRP_CPR;
+      w->fx.w_prp_rate = 12.0;
+      w->fx.w_smm = -999999.0;
+      w->fx.w_def_type = 2; // CDR
+      w->fx.w_def_rate = 6.0;
+      w->fx.w_mdr = -999999.0;
+    } else {
+      w->fx.w_prp_type = 'F';
+      w->fx.w_smm = 0.02;
+    }
+  }
+};
+
+TEST(LoanCallback, HostGovernanceSetsThePeriodRates) {
+  struct Case {
+    bool leave_rates;
+    uint8_t prp_type, def_type;
+    double smm, mdr;
+  } cases[] = {
+      {false, 'F', 0, 0.02, 0.0},
+      {true, 'F', '^', 1 - std::pow(0.88, 1 / 12.0), 1 - std::pow(0.94, 1 / 12.0)},
+  };
+  for (const Case &c : cases) {
+    CallbackDeal d;
+    HostCall::calls = 0;
+    HostCall::leave_rates = c.leave_rates;
+    d.deal.run.govern_loancf_fcn = reinterpret_cast<void *>(&HostCall::govern);
+    d.loan.w.fx.w_prp_type = 100;
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_GOVERN_LOANCF, 3), 0) << d.msg();
+    EXPECT_EQ(HostCall::calls, 1);
+    EXPECT_EQ(d.loan.w.fx.w_prp_type, c.prp_type);
+    EXPECT_EQ(d.loan.w.fx.w_def_type, c.def_type);
+    EXPECT_NEAR(d.loan.w.fx.w_smm, c.smm, 1e-15);
+    EXPECT_NEAR(d.loan.w.fx.w_mdr, c.mdr, 1e-15);
+    d.expect_clock_unmoved();
+  }
+}
+
+// The host is not asked for a phase loan without a balance or a payment of at least 0.01, nor
+// inside a nested present-value run; without a governance function the step is fatal.
+TEST(LoanCallback, HostGovernanceSkippedOrMissing) {
+  struct Case {
+    const char *what;
+    double balance, pmt;
+    uint8_t pv_mode;
+  } cases[] = {
+      {"phase loan with a balance of 0.005", 0.005, 100.0, 0},
+      {"phase loan without a payment", 1000.0, 0.0, 0},
+      {"nested present-value run", 1000.0, 100.0, 2},
+  };
+  for (const Case &c : cases) {
+    CallbackDeal d;
+    cmpiserv serv{};
+    int phases = 0;
+    serv.cmpiserv_phasep = c.pv_mode ? nullptr : &phases;
+    d.loan.pl.pi_cmpiservp = &serv;
+    d.loan.w.fx.w_balance = c.balance;
+    d.loan.w.fx.w_pmt = c.pmt;
+    d.deal.run.class_pv_mode = c.pv_mode;
+    HostCall::calls = 0;
+    d.deal.run.govern_loancf_fcn = reinterpret_cast<void *>(&HostCall::govern);
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_GOVERN_LOANCF, 3), 0) << d.msg();
+    EXPECT_EQ(HostCall::calls, 0) << c.what;
+    d.loan.pl.pi_cmpiservp = nullptr;
+  }
+  CallbackDeal d;
+  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_GOVERN_LOANCF, 3), 0);
+  EXPECT_THAT(d.msg(), HasSubstr("CM_MB_USER_1PER_FCN: Null cmo_opinfo_govern_loancf_fcn"));
+  d.expect_clock_unmoved();
 }
 
 } // namespace

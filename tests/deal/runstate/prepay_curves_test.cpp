@@ -123,10 +123,9 @@ TEST_F(PrepayCurves, ChildDealPoolCurve) {
   deal->parent = nullptr;
 }
 
-// The per-period callback is installed for the calculator to call; a step whose loan-level
-// model is missing says so, with the code and the loan; a block without its work record is
-// refused rather than read.
-TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
+// The per-period callback is installed for the calculator to call; a block without its work
+// record is refused rather than read, and with it the step runs.
+TEST_F(PrepayCurves, PerPeriodCallbackNeedsTheWorkRecord) {
   pool p{};
   std::snprintf(p.pi_pnum, sizeof p.pi_pnum, "%s", "LN-7");
   mb block{};
@@ -135,8 +134,8 @@ TEST_F(PrepayCurves, PerPeriodCallbackIsNotBuilt) {
   EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 13, &value, 0); }), 0);
   EXPECT_EQ(d.msg(), "CM_MB_USER_1PER_FCN: NULL mbp->mb_workp");
   block.mb_workp = &work;
-  EXPECT_NE(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 22, &value, 0); }), 0);
-  EXPECT_EQ(d.msg(), "Per-period loan callback is not supported yet (code 22, loan LN-7)");
+  EXPECT_EQ(d.run([&] { cm_mb_user_1per_fcn(deal, &p, &block, 22, &value, 0); }), 0) << d.msg();
+  cm_free_wadp(deal, &work.w_wadp, 0);
 }
 
 TEST_F(PrepayCurves, CallbackInstalledOnlyWhenNeeded) {
