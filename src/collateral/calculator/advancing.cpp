@@ -49,7 +49,7 @@ double loss_after_advance(const mb_work_fixed &f, double loss, double m, double 
   }
 }
 
-// Step 2: the advanced principal of the period and the interest advanced on
+// The advanced principal of the period and the interest advanced on
 // what is pending.
 void advance_principal(mb *block, mb_work_fixed &f, const pending_liq &pend, period_credit &c,
                        int32_t last) {
@@ -82,7 +82,7 @@ void advance_principal(mb *block, mb_work_fixed &f, const pending_liq &pend, per
   }
 }
 
-// Step 3: the interest and servicing on the pipeline and the period's default.
+// The interest and servicing on the pipeline and the period's default.
 void advance_interest(mb_work_fixed &f, period_credit &c) {
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   const double XD = c.X + c.D;

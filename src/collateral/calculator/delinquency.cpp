@@ -55,7 +55,7 @@ struct delinquent {
   double P, I, S;
 };
 
-// Step 4: the servicer advances part of the delinquent principal and interest, and keeps
+// The servicer advances part of the delinquent principal and interest, and keeps
 // its fee on the part of the servicing it advances.
 void advance_delinquent(mb_work_fixed &f, period_transition &t, delinquent &dq) {
   if (!f.w_curve_on) return;
@@ -72,7 +72,7 @@ void advance_delinquent(mb_work_fixed &f, period_transition &t, delinquent &dq) 
   }
 }
 
-// Steps 1 and 6: the buckets move one month on and receive the period's amounts by the
+// The buckets move one month on and receive the period's amounts by the
 // curve. Returns the curve's sum; *marker and *mark_at receive the marker that ended it.
 double shift_buckets(const mb *block, mb_work *w, const delinquent &dq, double *marker,
                      int32_t *mark_at) {
@@ -107,7 +107,7 @@ bool may_capitalise(const mb_work_fixed &f, const period_transition &t, double r
          std::fabs(t.end_bal) >= 1e-9;
 }
 
-// Step 7: the delinquent principal the curve does not bring back.
+// The delinquent principal the curve does not bring back.
 void place_rest(mb_work *w, period_transition &t, delinquent &dq, double v, double sum,
                 double marker, int32_t mark_at) {
   mb_work_fixed &f = w->fx;
@@ -137,7 +137,7 @@ void place_rest(mb_work *w, period_transition &t, delinquent &dq, double v, doub
   }
 }
 
-// Steps 8 and 9: what reaches month 0 comes back (or defaults); the delinquent balances; a
+// What reaches month 0 comes back (or defaults); the delinquent balances; a
 // bucket due after the term extends it.
 void settle_month0(mb_work *w, period_transition &t, delinquent &dq) {
   mb_work_fixed &f = w->fx;

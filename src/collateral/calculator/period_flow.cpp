@@ -73,7 +73,7 @@ constexpr double kInterestAsked = -9999.0;
 
 bool scaled_first(const mb_work_fixed &f) { return cmbs_first_frac_on(f); }
 
-// Step 8: the coupon of the period; returns nonzero to refuse the period.
+// The coupon of the period; returns nonzero to refuse the period.
 int32_t period_coupon(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   switch (f.w_coupon_type) {
@@ -123,7 +123,7 @@ double payment_basis(const mb_work_fixed &f, double accrued) {
   return accrued;
 }
 
-// Step 9: gross and payment-basis interest.
+// Gross and payment-basis interest.
 void period_interest(const mb_work_fixed &f, period_amts &a) {
   a.Ig = a.B * f.w_gross_mrate;
   a.Ip = payment_basis(f, a.Ig);
@@ -134,7 +134,7 @@ double interval_interest(const mb_work_fixed &f, const period_amts &a) {
   return f.w_int_carry != 0 ? f.w_int_carry : a.Ip * f.w_months_per_pay;
 }
 
-// Step 12, rule 1: an interest-only period.
+// An interest-only period.
 void interest_only_payment(mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   if (f.w_amort_interval > 0) f.w_pmt = a.Ip * f.w_amort_interval;
@@ -170,7 +170,7 @@ int32_t payment_by_callback(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Step 12, rule 4: the payment by the amortisation type; nonzero refuses the period.
+// Otherwise the payment by the amortisation type; nonzero refuses the period.
 int32_t payment_by_type(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   switch (f.w_amort_type) {
@@ -242,7 +242,7 @@ constexpr double kSchedInterestOnly = 9999999.0;
 constexpr double kSchedNoPayment = 50000, kSchedPctOrig = 40000, kSchedStraight = 30000,
                  kSchedType13 = 20000, kSchedPaymentFrac = 10000;
 
-// Step 12, rule 3: the schedule vector drives the payment; its entry decides the period's
+// With a schedule, the schedule vector drives the payment; its entry decides the period's
 // kind, and a payment count makes the payment be recomputed, before the kind's rule applies.
 int32_t payment_by_schedule(mb *block, mb_work *w, period_amts &a, int32_t age) {
   mb_work_fixed &f = w->fx;
@@ -349,7 +349,7 @@ void defer_kind2(mb *block, mb_work *w, period_amts &a) {
   a.Ig = a.Ip;
 }
 
-// Step 10: a deferred balance that bears interest adds it to the period's deferred amount
+// A deferred balance that bears interest adds it to the period's deferred amount
 // (on the payment basis); at the end of the hold period the payment is recomputed.
 void accrue_deferred(mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
@@ -361,7 +361,7 @@ void accrue_deferred(mb_work *w, period_amts &a) {
   if (a.p == d.di_hold_per) f.w_pmt = cmbs__calc_pi_more(w, a.Ip, 0, 0, 0);
 }
 
-// Steps 12 and 13: scheduled payment and scheduled principal.
+// Scheduled payment and scheduled principal.
 int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   const int32_t age = f.w_loan_age + a.p;
@@ -387,7 +387,7 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Steps 14 and 15: balance after scheduled principal (with the interest the period
+// Balance after scheduled principal (with the interest the period
 // capitalises), servicing and net interest.
 [[gnu::always_inline]] inline void balance_after_sched(const mb_work_fixed &f, period_amts &a,
                                                        double capitalised) {
@@ -621,7 +621,7 @@ void prepaid_amount(const mb_work_fixed &f, period_amts &a) {
   }
 }
 
-// Step 19: total principal and ending balance; a tiny remainder is paid off.
+// Total principal and ending balance; a tiny remainder is paid off.
 void close_principal(const mb_work_fixed &f, period_amts &a) {
   // Advanced principal comes out of the pipeline, not the balance: it is paid as scheduled
   // principal without lowering the balance after scheduled principal.
@@ -660,7 +660,7 @@ bool type_allows(const mb_work_fixed &f, int32_t k) {
   return true;
 }
 
-// Step 18 with a penalty schedule: the lockout of the penalty age, the type-bound lockouts,
+// The prepayment lockout with a penalty schedule: the lockout of the penalty age, the type-bound lockouts,
 // the callback's limits, and the penalties of the prepaid amount E x s (per unit of prepayment
 // when the block only records them).
 void lockouts_and_penalties(mb *block, mb_work *w, period_amts &a) {
@@ -682,7 +682,7 @@ void lockouts_and_penalties(mb *block, mb_work *w, period_amts &a) {
   a.points = points;
 }
 
-// Step 20, bases 1 and 2: the payment stays and the term shortens to what pays the ending
+// Prepayment bases 1 and 2: the payment stays and the term shortens to what pays the ending
 // balance off: from the payment for the level kinds (basis 2), from the scheduled principal
 // for straight-line loans.
 int32_t shorten_term(mb *block, mb_work *w, period_amts &a) {
@@ -707,7 +707,7 @@ int32_t shorten_term(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Step 20: how the prepayment changes the schedule; nonzero refuses the period.
+// How the prepayment changes the schedule; nonzero refuses the period.
 // The deferred balance prepays with the loan; it is paid in cash once its repayment has
 // started (or when it has no start).
 void prepay_deferred(mb_work_fixed &f, period_amts &a) {
@@ -753,7 +753,7 @@ int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Step 21: the balloon of the period, with the extension fraction the callback may give.
+// The balloon of the period, with the extension fraction the callback may give.
 void balloon(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
   if (f.w_balloon_per <= 0 || a.p != f.w_balloon_per) return;
@@ -803,7 +803,7 @@ void balloon(mb *block, mb_work *w, period_amts &a) {
   }
 }
 
-// Step 22: the exit fee of a loan with a balloon.
+// The exit fee of a loan with a balloon.
 void exit_fee(mb_work_fixed &f, period_amts &a) {
   if (f.w_balloon_per <= 0) return;
   f.w_exit_fee_amt = 0;
@@ -815,7 +815,7 @@ void exit_fee(mb_work_fixed &f, period_amts &a) {
   a.maturity = f.w_old_remterm > 0 ? f.w_old_remterm : f.w_remterm;
 }
 
-// Step 23: a loan paying less often than monthly carries its interest and servicing to the
+// A loan paying less often than monthly carries its interest and servicing to the
 // payment month; between payments it pays only the share of principal that left the loan.
 void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   if (!f.w_nonmonthly) return;
@@ -839,7 +839,7 @@ void carry_between_payments(mb_work_fixed &f, period_amts &a) {
   serv_carry -= a.F;
 }
 
-// Step 25: the loan pays off its balance at maturity; a balance that stays marks the end. The
+// The loan pays off its balance at maturity; a balance that stays marks the end. The
 // plain level-pay period (`General` false) carries no capitalised rate fraction.
 template <bool General>
 [[gnu::always_inline]] inline void maturity_payoff(mb *block, mb_work_fixed &f, period_amts &a) {
@@ -887,7 +887,7 @@ void write_rate_fraction(mb *block, const mb_work_fixed &f, const period_amts &a
   if (block->mb_vratefrac_int) block->mb_vratefrac_int[p] = on ? a.rf : 0.0;
 }
 
-// Step 27: the period's vector entries. The plain level-pay period (`General` false) has no
+// The period's vector entries. The plain level-pay period (`General` false) has no
 // deferred interest.
 template <bool General>
 [[gnu::always_inline]] inline void write_period(mb *block, mb_work_fixed &f, const period_amts &a) {
@@ -955,7 +955,7 @@ bool exhausted(mb *block, mb_work *w, const period_amts &a) {
          mbs_maybe_cf_endcoup(block, w, a.p, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Steps 2 to 6: the period start; returns -1 to go on, else the call's result.
+// The period start; returns -1 to go on, else the call's result.
 int32_t period_start(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noact) {
   mb_work_fixed &f = w->fx;
   a.p = ++f.w_per;
@@ -988,7 +988,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noac
   return -1;
 }
 
-// Step 17, the credit side: defaults, liquidations, losses and recoveries of the period.
+// The credit side: defaults, liquidations, losses and recoveries of the period.
 int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   if (!w->fx.w_def_type) return 0;
   period_credit c{a.p, a.B, a.X, a.S, a.E, a.s, a.N, a.F, 0, 0, 0, 0, 0, 0};
@@ -1010,7 +1010,7 @@ int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Step 7: the advance fractions of the period from the block's fraction vectors (the entry
+// The advance fractions of the period from the block's fraction vectors (the entry
 // for p, at least the first, at most the last): the principal fraction within 0..1, the
 // interest fraction at most 1 and not below 0. Fractions the advancing mode fixed stay.
 void period_fractions(const mb *block, mb_work_fixed &f, int32_t p) {
@@ -1035,7 +1035,7 @@ wad *hand_back_record(const mb_work *w) {
   return f.w_cb_flags && f.w_user_1per_fcn ? w->w_wadp : nullptr;
 }
 
-// Step 14, code 20: the model takes an amount out of the balance after scheduled principal
+// Code 20: the model takes an amount out of the balance after scheduled principal
 // (it is reported as liquidated) and may shrink the next payment.
 void after_sched_hand_back(mb *block, mb_work *w, period_amts &a) {
   wad *m = hand_back_record(w);
@@ -1073,7 +1073,7 @@ void revise_hand_back(mb *block, mb_work *w, period_amts &a) {
   a.end_bal -= a.liq_add - before;
 }
 
-// Step 24: the period-end hand-backs: the code-20 amount is liquidated, the additional
+// The period-end hand-backs: the code-20 amount is liquidated, the additional
 // payment joins the interest, and a curtailment (at most the ending balance) is prepaid and
 // shrinks the next payment.
 void period_end_hand_backs(mb_work *w, period_amts &a) {
@@ -1127,7 +1127,7 @@ void draws(mb *block, mb_work *w, period_amts &a) {
   a.draws = std::max(drawn > 0 && forced > 0 ? drawn - forced : drawn, 0.0);
 }
 
-// Step 26: the delinquency transition takes what goes delinquent out of the period's cash.
+// The delinquency transition takes what goes delinquent out of the period's cash.
 void transition(mb *block, mb_work *w, period_amts &a) {
   period_transition t{a.p, a.B, a.D, a.E, a.s, a.maturity, a.S, a.N, a.F, a.total, a.end_bal,
                       a.L, a.lost_int, a.adv_prin, a.adv_int, a.adv_serv};
@@ -1155,7 +1155,7 @@ int32_t forbearance(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
-// Step 11: the loan-level model gives a monthly rate (code 19) whose interest on the
+// The loan-level model gives a monthly rate (code 19) whose interest on the
 // beginning balance, on the payment basis, the loan capitalises. It runs on monthly loans
 // without a credit side.
 int32_t rate_fraction(mb *block, mb_work *w, period_amts &a) {
@@ -1188,7 +1188,7 @@ int32_t deferred_supported(const mb_work *w) {
   return 0;
 }
 
-// Steps 7 to 28 after the period start.
+// The rest of the period after its start.
 int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noact) {
   mb_work_fixed &f = w->fx;
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);

@@ -55,7 +55,7 @@ void copy_callback(const mb_head &h, mb_work_fixed &f) {
   f.w_user_pip = h.mb_user_pip;
 }
 
-// Steps 2 and 3: the fields every run starts from.
+// The fields every run starts from.
 void clear_run_state(const mb_head &h, mb_work *w) {
   mb_work_fixed &f = w->fx;
   copy_callback(h, f);
@@ -75,7 +75,7 @@ void clear_run_state(const mb_head &h, mb_work *w) {
   f.w_daycount = h.mb_daycount;
 }
 
-// Step 7: forbearance, optimal interest and the transition state of an earlier run.
+// Forbearance, optimal interest and the transition state of an earlier run.
 void clear_forbearance(mb_work_fixed &f) {
   std::fill(std::begin(f.w_cb_on), std::end(f.w_cb_on), uint8_t{0});
   std::fill(std::begin(f.w_cb_amt), std::end(f.w_cb_amt), 0.0);
@@ -86,7 +86,7 @@ void clear_forbearance(mb_work_fixed &f) {
   f.w_pipe_recov = f.w_smm_cut = f.w_mdr_cut = 0;
 }
 
-// Steps 9 to 11: balances, ages, options and assumption counts from the block.
+// Balances, ages, options and assumption counts from the block.
 void copy_block_terms(const mb *block, mb_work_fixed &f) {
   const mb_head &h = block->hd;
   f.w_balance = f.w_balance0 = block->mb_vbalance[f.w_per];
@@ -126,7 +126,7 @@ void copy_block_terms(const mb *block, mb_work_fixed &f) {
   f.w_lag_vlen = static_cast<int16_t>(h.mb_lag_vlen);
 }
 
-// Step 12: the deferred-interest terms, aligned with the schedule age.
+// The deferred-interest terms, aligned with the schedule age.
 void copy_deferint(const mb_head &h, mb_work_fixed &f) {
   const mb_deferint_terms &d = h.mb_deferint;
   f.w_deferint.di_kind = d.di_kind;
@@ -141,7 +141,7 @@ void copy_deferint(const mb_head &h, mb_work_fixed &f) {
   f.w_deferint.di_bal = std::max(d.di_bal, 0.0);
 }
 
-// Steps 13 to 15: the coupon kind, the leading periods and the stepped-loan term.
+// The coupon kind, the leading periods and the stepped-loan term.
 void set_coupon_kind(const mb_head &h, mb_work *w) {
   mb_work_fixed &f = w->fx;
   f.w_rate_reset_int = 0;
@@ -177,7 +177,7 @@ void set_coupon_kind(const mb_head &h, mb_work *w) {
   }
 }
 
-// Step 16: the amortisation kind.
+// The amortisation kind.
 void set_amort_kind(const mb_head &h, mb_work_fixed &f) {
   if (!h.mb_vsched) {
     switch (h.mb_amort_type) {
@@ -198,7 +198,7 @@ void set_amort_kind(const mb_head &h, mb_work_fixed &f) {
   if (h.mb_amort_type == 17) f.w_sched_variant = 2;
 }
 
-// Steps 19 and 20: the balloon, or the yearly step of a graduated or tiered loan.
+// The balloon, or the yearly step of a graduated or tiered loan.
 void set_balloon(const mb_head &h, mb_work_fixed &f) {
   f.w_balloon_per = f.w_ppen_balloon_only = 0;
   f.w_balloon_ext = f.w_exit_fee_per = 0;
@@ -220,7 +220,7 @@ void set_balloon(const mb_head &h, mb_work_fixed &f) {
   }
 }
 
-// Steps 21 to 23: payment frequency, principal interval and schedule. More than 12
+// Payment frequency, principal interval and schedule. More than 12
 // payments a year would make 12 / frequency 0 months and divide by it later: a payment
 // interval is at least one month.
 void set_pay_cycle(const mb_head &h, mb_work *w) {
@@ -248,7 +248,7 @@ void set_pay_cycle(const mb_head &h, mb_work *w) {
   f.w_nsched = static_cast<int16_t>(h.mb_nsched - shift);
 }
 
-// Step 24: the first payment, given or computed.
+// The first payment, given or computed.
 void set_first_payment(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   f.w_pmt_given = f.w_pmt_given2 = block->hd.mb_pmt;
@@ -259,7 +259,7 @@ void set_first_payment(mb *block, mb_work *w) {
   if (f.w_resid_bal > 0) f.w_pmt_given2 = f.w_pmt;
 }
 
-// Steps 26 and 27: losses on or off, and the advancing mode.
+// Losses on or off, and the advancing mode.
 void set_loss_modes(const mb *block, mb_work_fixed &f) {
   const mb_head &h = block->hd;
   f.w_def_type = cmbs_losses_on(block) ? h.mb_def_type : 0;
@@ -297,7 +297,7 @@ void set_loss_modes(const mb *block, mb_work_fixed &f) {
   }
 }
 
-// Step 29: the default rate by the default type. An amount spread over a window that ends
+// The default rate by the default type. An amount spread over a window that ends
 // before it starts would divide by a count of 0 or less: it gives no default amount.
 void set_default_rate(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
@@ -326,7 +326,7 @@ void set_default_rate(mb *block, mb_work *w) {
   cmbs_def_conv(w, block);
 }
 
-// Steps 30 to 33: severity, interest-loss fraction, lag and a balloon whose liquidations
+// Severity, interest-loss fraction, lag and a balloon whose liquidations
 // run past the term.
 void set_severity_and_lag(const mb *block, mb_work_fixed &f) {
   const mb_head &h = block->hd;
@@ -363,7 +363,7 @@ void clear_pending_losses(mb *block, const mb_work_fixed &f) {
     if (v) std::fill(v + f.w_rec_lag + 1, v + last + 1, 0.0);
 }
 
-// Step 35: the loss pipeline's vectors cleared and the lagged buffers sized, or every
+// The loss pipeline's vectors cleared and the lagged buffers sized, or every
 // loss-side count cleared when losses are off.
 void set_lagged(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
@@ -399,7 +399,7 @@ void set_lagged(mb *block, mb_work *w) {
     if (bucket && f.w_curve_n > 0) std::fill(bucket, bucket + f.w_curve_n + 1, 0.0);
 }
 
-// Step 37: code 0, then the forbearance the loan-level model switched on.
+// Code 0, then the forbearance the loan-level model switched on.
 int32_t apply_setup_callback(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   if (!f.w_user_1per_fcn) return 0;
@@ -416,7 +416,7 @@ int32_t apply_setup_callback(mb *block, mb_work *w) {
   return 0;
 }
 
-// Step 39: the defaults already in the recovery pipeline, as percentages of the balance by
+// The defaults already in the recovery pipeline, as percentages of the balance by
 // lag, become pending liquidations and recoveries; the pipeline never exceeds the balance.
 void prefill_pipeline(mb *block, mb_work_fixed &f) {
   const mb_head &h = block->hd;
@@ -439,7 +439,7 @@ void prefill_pipeline(mb *block, mb_work_fixed &f) {
   if (all > 0) f.w_perf_frac = f.w_pmt_factor = f.w_balance / all;
 }
 
-// Step 41: a loan paying less often than monthly accrues the months since its last payment.
+// A loan paying less often than monthly accrues the months since its last payment.
 void accrue_since_last_payment(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   const mb_head &h = block->hd;
