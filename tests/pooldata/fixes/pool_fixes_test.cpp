@@ -163,7 +163,7 @@ TEST(PoolDataFixes, DateChecksWarnAndUnusableDatesOnlyHandOver) {
   mb paid_block{};
   pool_fix_data(paid.c.m, &paid_block);
   EXPECT_EQ(paid.c.msg(), "");
-  EXPECT_DOUBLE_EQ(paid_block.hd.mb_coupon, 6.0); // the net coupon of step 2, handed over
+  EXPECT_DOUBLE_EQ(paid_block.hd.mb_coupon, 6.0); // the net coupon, handed over
 }
 
 TEST(PoolDataFixes, MegaPoolsByAgencyPrefixAndNumber) {
