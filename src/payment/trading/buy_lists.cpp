@@ -33,6 +33,9 @@ const char CMO_MSG_RBC_SAME_TWICE[] =
 const char CMO_MSG_RBC_BUY_TYPE[] = "%s returns RBC_INFO with incorrect rbc_pip_type %d ";
 const char CMO_MSG_RBC_NEW_NOT_MADE[] =
     "%s in RBC_PIP_NEW mode should return pip created by ocmo_make_struct() ";
+const char CMO_MSG_RBC_NEW_IN_DEAL[] =
+    "%s in RBC_PIP_NEW mode returned loan %s, which is already in the deal or is the loan it "
+    "replaces ";
 const char CMO_MSG_RBC_NEW_NOT_GROUND[] = "OCMO_BUY_COLLAT: loan %s group %d is not a ground group  ";
 const char CMO_MSG_RBC_NEW_GROUP[] =
     "%s in RBC_PIP_NEW mode set loan %s as group %d (should be group %d ) ";
@@ -145,6 +148,10 @@ bool new_pool_fits(cmop deal, const pool *pip, const char *prefix, int32_t mode,
   if (has_child_reference(pip)) return cm_errdief(deal, 0, CMO_MSG_RBC_REREMIC, prefix), false;
   if (!cm_trading_made_by_interface(deal, pip))
     return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_NOT_MADE, prefix), false;
+  // A pool of the deal (or the one being replaced) joining it again would be freed while listed
+  // or link the pool list into a cycle.
+  if (pip == reinv || cm_trade_pool_position(deal, pip) != 0)
+    return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_IN_DEAL, prefix, pip->pi_pnum), false;
   if (mode != CMO_BUY_LIST_CALLBACK) {
     const group *g = cm_resolve_groupno(deal, pip->pi_groupno);
     if (!g || !cm_group_is_ground(g))

@@ -25,6 +25,7 @@ extern const char CMO_MSG_RBC_SAME_TWICE[];     // "Must not reinvest in RBC_PIP
 extern const char CMO_MSG_RBC_BUY_TYPE[];       // "%s returns RBC_INFO with incorrect rbc_pip_type %d "
 extern const char CMO_MSG_RBC_SAME_DEFERRED[];  // "Error for RBC_PIP_SAME mode: %s "
 extern const char CMO_MSG_RBC_NEW_NOT_MADE[];   // "%s in RBC_PIP_NEW mode should return pip ..."
+extern const char CMO_MSG_RBC_NEW_IN_DEAL[];    // "%s in RBC_PIP_NEW mode returned loan %s, which ..."
 extern const char CMO_MSG_RBC_NEW_NOT_GROUND[]; // "OCMO_BUY_COLLAT: loan %s group %d is not ..."
 extern const char CMO_MSG_RBC_NEW_GROUP[];      // "%s in RBC_PIP_NEW mode set loan %s as group ..."
 extern const char CMO_MSG_RBC_NEW_SWAP_RATE[];  // "%s in RBC_PIP_NEW mode loan %s with CURRENCY ..."

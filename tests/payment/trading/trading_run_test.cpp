@@ -982,6 +982,9 @@ TEST(TradingRun, FaultyCallerPoolsFailWithTheirMessages) {
        "OCMO_REPLACE_BUY_COLLAT_FCN requires loan \"N1\" (set by ocmo_make_struct) to be marked "
        "as TBA"},
       {deferred, "Error for RBC_PIP_SAME mode: Unknown keyword NOSUCH "},
+      {NewPoolReply{},
+       "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode returned loan T1[2404], which is already in "
+       "the deal or is the loan it replaces "},
       {NewPoolReply{"M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 2 TBA"},
        "OCMO_REPLACE_BUY_COLLAT_FCN in RBC_PIP_NEW mode set loan N1 as group 2 (should be group "
        "1 ) ",
