@@ -45,7 +45,11 @@ void check_ledger_balance(cmop deal, const prp *e) {
   const prap *arg = first_arg(e);
   const int32_t classno = arg ? arg->pra_code : 0;
   const cmo_class *c = cm_resolve_classno(deal, classno);
-  const wtrledger *ledger = c ? cm_get_ledger_p(deal, CMO_LEDGER_CLASS, classno) : nullptr;
+  if (!c) {
+    cm_class_errdieno(deal, classno);
+    return;
+  }
+  const wtrledger *ledger = cm_get_ledger_p(deal, CMO_LEDGER_CLASS, classno);
   if (!ledger) return;
   double sum = 0.0;
   for (const wtrledger *sub : ledger->subledgers)

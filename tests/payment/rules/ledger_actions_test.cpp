@@ -125,3 +125,21 @@ TEST(LedgerActions, TheLedgerVectorOfLedgerInitializeIsNotBuilt) {
 }
 
 } // namespace
+
+namespace {
+
+// A split or combine whose class number the deal does not have reports it, instead of passing
+// the check by.
+TEST(LedgerActions, AnUnknownClassOfTheCheckIsReported) {
+  LedgerRules d(CMO_ERRCHK_MODERATE);
+  d.ledgers();
+  ASSERT_EQ(d.rules("ACTION: LEDGER_COMBINE ( \"ROOT\" )"), 0) << d.msg();
+  prp *e = d.block(0)->pb_calc;
+  ASSERT_GT(e->pr_nsegs, 0);
+  e->pr_segs[0]->pra_code = 9;
+  TakingTrap trap(&d.deal, true);
+  d.land([&] { cm_exec_action_rule(&d.deal, e); });
+  EXPECT_TRUE(trap.took("Bad class# 9")) << d.msg();
+}
+
+} // namespace
