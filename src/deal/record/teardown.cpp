@@ -91,17 +91,17 @@ void free_string_list(cmop deal, char **&list) {
 
 // ---- The stages of cm_free ----
 
-// 2. Marks: every deal of the chain unmarked, the top deal itself marked.
+// Marks: every deal of the chain unmarked, the top deal itself marked.
 void stage_being_freed_marks(cmop deal, int32_t) {
   if (!is_top(deal)) return;
   for (cmop d = top_of(deal); d; d = d->next_in_tree) d->being_freed = 0;
   deal->being_freed = 1;
 }
 
-// 3. The pool workers' deal copies, before anything they refer to.
+// The pool workers' deal copies, before anything they refer to.
 void stage_worker_copies(cmop deal, int32_t) { cm_thread_free_poolscf_list(deal); }
 
-// 4. A child deal's own cluster settings give way to its top deal's.
+// A child deal's own cluster settings give way to its top deal's.
 void stage_child_cluster_settings(cmop deal, int32_t) {
   if (is_top(deal)) return;
   cmop top = top_of(deal);
@@ -123,7 +123,7 @@ void remove_tree_handles(cmop top) {
     if (own_child_handle(d)) d->remove_child_handle(d);
 }
 
-// 5. Deal references: the top deal first removes the child deals' reduced handles; every child
+// Deal references: the top deal first removes the child deals' reduced handles; every child
 // is unlinked, those no other deal references freed (as
 // free_orphans allows), then the references and the list of children go.
 void stage_deal_references(cmop deal, int32_t free_orphans) {
@@ -131,7 +131,7 @@ void stage_deal_references(cmop deal, int32_t free_orphans) {
   cm_free_dealref_list(deal, free_orphans);
 }
 
-// 6. Child deals: the top deal drops any parent links and frees every deal of its chain, then its
+// Child deals: the top deal drops any parent links and frees every deal of its chain, then its
 // recursive bullets; a child drops its links in every parent and leaves the chain.
 void stage_child_deals(cmop deal, int32_t) {
   if (!is_top(deal)) {
@@ -146,25 +146,25 @@ void stage_child_deals(cmop deal, int32_t) {
   if (deal->recursive_bullets) cm_free_cmo_recursive_bullet_list(deal);
 }
 
-// 7. Loan phases: not built yet.
+// Loan phases: not built yet.
 void stage_loan_phases(cmop, int32_t) {}
-// 8. REMIC tax information: each tranche's tax record, the trust list and the tax issue deal.
+// REMIC tax information: each tranche's tax record, the trust list and the tax issue deal.
 void stage_tax_trusts(cmop deal, int32_t) { cm_free_deal_taxinfo(deal); }
-// 9. Alternative identifiers and rating-agency vectors: not built yet.
+// Alternative identifiers and rating-agency vectors: not built yet.
 void stage_altids(cmop, int32_t) {}
 
-// 10. Saved states and files: the reader's record context with its parse-file slots, buffers,
+// Saved states and files: the reader's record context with its parse-file slots, buffers,
 // macros and macro stack, released while the environment that lent its read-ahead buffers is
 // still there. The INSTRUCT echo file and the alternate-path table that the reader uses belong
 // to the lasting part (a child deal reads with its top deal's): cmo_ifini releases them.
 void stage_saved_states_and_files(cmop deal, int32_t) { cm_free_rdrec_state(deal); }
 
-// 11. Results stores and asset expressions.
+// Results stores and asset expressions.
 void stage_results_stores(cmop deal, int32_t) {
   Orvexsys_free_hash_table(&deal->asset_exprs, &deal->ctx);
 }
 
-// 12. Working vectors and buffers.
+// Working vectors and buffers.
 void stage_working_vectors(cmop deal, int32_t) {
   cmo_release(deal, deal->onevect1);
   cmo_release(deal, deal->onevect2);
@@ -181,13 +181,13 @@ void stage_working_vectors(cmop deal, int32_t) {
   cmo_free_retval_buffs(deal);
 }
 
-// 13. Agency pool-data connection: the deal's agency-pool state with its connections.
+// Agency pool-data connection: the deal's agency-pool state with its connections.
 void stage_pool_data_connection(cmop deal, int32_t) {
   if (!deal->mbspool) return;
   if (cm_teardown_release hook = g_mbspool_release.load()) hook(deal);
 }
 
-// 14. Debugging and reader records: the rule debugger's record and the side records.
+// Debugging and reader records: the rule debugger's record and the side records.
 void stage_debug_and_reader_records(cmop deal, int32_t) {
   if (cmo_prdebug *dbg = deal->prdebug) {
     while (cmo_prdebug_node *node = dbg->expr_list) {
@@ -204,11 +204,11 @@ void stage_debug_and_reader_records(cmop deal, int32_t) {
   cmo_release(deal, deal->cdotest_triggers);
 }
 
-// 15. Waterfall report and ledgers: the action records, the implicit and credit action
+// Waterfall report and ledgers: the action records, the implicit and credit action
 // tables, the window and the ledgers.
 void stage_waterfall_report(cmop deal, int32_t) { cm_free_waterfall_report(deal); }
 
-// 16. Blocks: every block of the list, its next link read first; the zone list of index
+// Blocks: every block of the list, its next link read first; the zone list of index
 // references; the shared empty cap/floor schedule of the deal's block fields; the payment-rule
 // holders with their blocks and the per-segment work vectors.
 void stage_blocks_and_rules(cmop deal, int32_t) {
@@ -229,7 +229,7 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   cm_free_deal_payrules(deal);
 }
 
-// 17. Tranches: every tranche of the list, its next link read first; the loan-data name table.
+// Tranches: every tranche of the list, its next link read first; the loan-data name table.
 void stage_tranches(cmop deal, int32_t) {
   trp t = deal->items.cmo_trp_list;
   while (t) {
@@ -253,9 +253,9 @@ void stage_tranches(cmop deal, int32_t) {
   cmo_free_loandata_table(deal);
 }
 
-// 18. Schedules: the records with their names and values. 19. Scripts: the PREPAY scripts with
-// their text and debug file. 20: the pending INSTRUCT records, through the INSTRUCT layer's
-// hook. 21: class trees: not built yet.
+// Schedules: the records with their names and values. Scripts: the PREPAY scripts with
+// their text and debug file. The pending INSTRUCT records, through the INSTRUCT layer's
+// hook. Class trees: not built yet.
 void stage_schedules(cmop deal, int32_t) { cm_free_schedules(deal); }
 void stage_scripts(cmop deal, int32_t) { cm_free_prepay_scripts(deal); }
 void stage_instruct_pending(cmop deal, int32_t) {
@@ -263,7 +263,7 @@ void stage_instruct_pending(cmop deal, int32_t) {
 }
 void stage_class_tree(cmop, int32_t) {}
 
-// 22. Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
+// Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
 // the exchange records.
 void stage_deal_sections(cmop deal, int32_t) {
   cm_free_collat_transact_sets(deal); // before the pools: its entries refer to them
@@ -281,8 +281,8 @@ void stage_deal_sections(cmop deal, int32_t) {
 
 void stage_update_rules(cmop deal, int32_t) { cm_free_update_rules(deal); }
 
-// 24. More sections: the expenses. 25. Expressions and tolerances: the tolerance records.
-// 26. Lookup vectors: those of the classes and schedules. 27: assumption overrides, not built
+// More sections: the expenses. Expressions and tolerances: the tolerance records.
+// Lookup vectors: those of the classes and schedules. Assumption overrides, not built
 // yet.
 void stage_more_sections(cmop deal, int32_t) {
   cm_free_expenses(deal, &deal->items.cmo_expenses);
@@ -294,7 +294,7 @@ void stage_lookup_vectors(cmop deal, int32_t) {
   cm_free_credit_model(deal);
 }
 void stage_assumption_overrides(cmop, int32_t) {}
-// 28. Forecasts and amendments: the account holdbacks, the reset forecasts and their query
+// Forecasts and amendments: the account holdbacks, the reset forecasts and their query
 // record, the ledger-transfer forecast and the CCP holdback, each freed by the release it was
 // stored with.
 void stage_forecasts_and_amendments(cmop deal, int32_t) {
@@ -327,7 +327,7 @@ void free_child_setup_copies(cmop deal) {
   if (own_copy(deal, &cmo_lasting::dirpair)) cmo_release(deal, deal->dirpair);
 }
 
-// 29. The alternate-option copy; for the top deal also the settings copies it made at set-up and
+// The alternate-option copy; for the top deal also the settings copies it made at set-up and
 // the recording file name (a child shares its top deal's unless its set-up made its own).
 void stage_files_and_handle(cmop deal, int32_t) {
   cmo_release(deal, deal->alteropt);
@@ -340,7 +340,7 @@ void stage_files_and_handle(cmop deal, int32_t) {
   deal->isr_filename.clear();
 }
 
-// 30. Remaining parts: the collateral-sum vector, the index table with its sub-series and the
+// Remaining parts: the collateral-sum vector, the index table with its sub-series and the
 // deal-name alias. The Treasury curve belongs to the environment's rate-curve list.
 void stage_remaining_parts(cmop deal, int32_t) {
   if (deal->collat_sum) cmo_release(deal, deal->collat_sum->v);
@@ -350,7 +350,7 @@ void stage_remaining_parts(cmop deal, int32_t) {
   cmo_release(deal, deal->run.alias_dealname);
 }
 
-// 31. Currency data: the deal's lists of exchange rates from its files, and the run copies of
+// Currency data: the deal's lists of exchange rates from its files, and the run copies of
 // the cash-flow assumptions.
 void stage_update_and_currency(cmop deal, int32_t) {
   cm_free_forex_deal_lists(deal);
@@ -359,17 +359,17 @@ void stage_update_and_currency(cmop deal, int32_t) {
   cm_cfassum_free(deal, &deal->run.top_cfassump);
   cm_free_assumption_copies(deal);
 }
-// 32. The LOANVAL stores, with every row of every period.
+// The LOANVAL stores, with every row of every period.
 void stage_loan_values(cmop deal, int32_t) { cm_free_loanval_anchors(deal); }
 // 33: further parts: not built.
 void stage_further_parts(cmop, int32_t) {}
-// 34. Results buffers: of them, the loan-data file with its pool-number table.
+// Results buffers: of them, the loan-data file with its pool-number table.
 void stage_results_buffers(cmop deal, int32_t) { cm_cdl_close(deal); }
 
-// 35. The record's own thread objects.
+// The record's own thread objects.
 void stage_thread_objects(cmop deal, int32_t) { cm_free_cmop_with_thread(deal); }
 
-// 36. The deal's share of the environment, released with the last share. An environment that
+// The deal's share of the environment, released with the last share. An environment that
 // outlives the deal no longer names it as the host of its built-in expression (the deal that
 // shares it next points the host at itself), so nothing is left pointing at the freed record.
 void stage_environment(cmop deal, int32_t) {
@@ -390,7 +390,7 @@ void stage_environment(cmop deal, int32_t) {
   if (locked) cm_thread_mutex_unlock(deal, mutex);
 }
 
-// 37. The deal-specific part reset.
+// The deal-specific part reset.
 void stage_clear_deal_specific(cmop deal, int32_t) { cmo_clear_deal_specific(deal); }
 
 // One step of cm_free: what it releases, and the function that does it.
