@@ -9,13 +9,13 @@
 // reads); blk_princ_paid is blk_prin_paid; blk_ndays is b_ndays_accrue; the first value of the
 // rate record blk_rate, the rate its earnings run at, is blk_curcpn (reset by every period's
 // coupon read); blk_class is blk_classp; blk_int_paid, blk_cash and blk_accrue_rate are the
-// block's own. Class: class_int, the
-// interest of the period, is class_pay.class_int_recv; class_princ is class_pay.class_prin_recv;
-// class_inttopay, what an INTEREST payment expects of the class, is class_alloc_int;
-// class_accreted is class_pay.class_accreted. Deal: cmo_from_accrual, the accrual part of the
-// rule's FROM amount, is run.src.src_accrual; cmo_from_class_rec, the FROM class list, is
-// run.src.src_class_clause; cmo_root_class is items.cmo_root_classp; the rule's FROM fraction
-// is its PAYOUT_PCT fraction (run.payout_frac while run.payout_pct_on).
+// block's own. Class: class_int, the interest of the period, is class_pay.class_int_recv;
+// class_princ is class_pay.class_prin_recv; class_inttopay, what an INTEREST payment expects of
+// the class, is class_alloc_int; class_accreted is class_pay.class_accreted. Deal:
+// cmo_from_accrual, the accrual part of the rule's FROM amount, is run.src.src_accrual;
+// cmo_from_class_rec, the FROM class list, is run.src.src_class_clause; cmo_root_class is
+// items.cmo_root_classp; the rule's FROM fraction is its PAYOUT_PCT fraction (run.payout_frac
+// while run.payout_pct_on).
 #pragma once
 
 #include "deal/items/classes.h"

@@ -109,7 +109,8 @@ adjusted_field field_of(cmop deal, const prp *clause, const incdec_target &t) {
 // A balance change: a decrement past minus the tolerance takes the balance to 0, reported when
 // the check level asks for it.
 double balance_change(cmop deal, const prp *clause, const adjusted_field &f, double amount) {
-  const double tolerance = deal->closing_sched_case == kClosingCase ? kClosingTolerance : kTolerance;
+  const double tolerance =
+      deal->closing_sched_case == kClosingCase ? kClosingTolerance : kTolerance;
   const double balance = *f.value;
   if (balance + amount >= -tolerance) return amount;
   const int32_t grade = deal->parent ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE;

@@ -41,7 +41,8 @@ TEST(IncrementPay, AdjustsTheNamedField) {
     double after;
     const char *reason;
   } cases[] = {
-      {"PAY: INCREMENT ( \"B\" BY 100 )", 3, &::block::blk_curbal, 140, "a plain block is its balance"},
+      {"PAY: INCREMENT ( \"B\" BY 100 )", 3, &::block::blk_curbal, 140,
+       "a plain block is its balance"},
       {"PAY: DECREMENT ( BALANCE \"B\" BY 15 )", 3, &::block::blk_curbal, 25, "BALANCE"},
       {"PAY: INCREMENT ( \"B\" INTPMT \"A#1\" , \"A#2\" )", 3, &::block::blk_curbal, 50,
        "INTPMT adds the listed blocks' interest of the period"},
