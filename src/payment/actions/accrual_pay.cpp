@@ -2,16 +2,18 @@
 #include "payment/actions/accrual_pay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rule_args.h"
 #include "payment/actions/from_class_share.h"
+#include "payment/actions/pay_record_amounts.h"
 #include "payment/actions/section_args.h"
 #include "payment/classes/class_payments.h"
 #include "payment/interest/block_earnings.h"
-#include "payment/rules/calc_variables.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/from_share_sources.h"
@@ -19,7 +21,6 @@
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/source_deduction.h"
 #include "payment/support/pay_rule_class.h"
-#include "payment/support/waterfall_report.h"
 
 const char CMO_MSG_CLASS_ACCRUE_NEED_FROM[] = "CLASS_ACCRUE_PAY: need from: CLASS ...";
 
@@ -32,31 +33,9 @@ constexpr int32_t kBy = PRA_CODE_ARGKEY_FIRST + ARGKEY_BY;
 constexpr int32_t kMax = PRA_CODE_ARGKEY_FIRST + ARGKEY_MAX;
 constexpr int32_t kInterest = PRA_CODE_ARGKEY_FIRST + ARGKEY_INTEREST;
 constexpr double kMonthsPerYearPct = 1200.0; // a month's amount over a balance, as percent a year
+constexpr double kSameRate = 1e-9;             // rates closer than this are the same rate
 
 bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
-
-// The record's waterfall-report entry of the current period; NULL without a report vector.
-double *wtr_entry(cmop deal, double *vector) {
-  const int32_t i = deal->curper - deal->clock.startper + 1;
-  return vector && i >= 0 ? &vector[i] : nullptr;
-}
-
-// Before the booking: the period's source balance of the record's report action is the largest
-// from-amount seen in the period.
-void note_wtr_source(cmop deal, const prp *clause) {
-  const wtrap *w = clause->pr_wtrap;
-  double *entry = w ? wtr_entry(deal, w->from_bals) : nullptr;
-  if (!entry) return;
-  const double from = cm_calc_wtra_from_list(deal, w);
-  if (from > *entry) *entry = from;
-}
-
-// After the booking: the amount goes into the record's variables and its report action.
-void record_amount(cmop deal, const prp *clause, double amount) {
-  if (clause->pr_var > 0) cm_store_pr_calcvars(deal, clause, amount, 1);
-  if (double *entry = clause->pr_wtrap ? wtr_entry(deal, clause->pr_wtrap->amounts) : nullptr)
-    *entry += amount;
-}
 
 // The period's funds still to distribute, as the accrual traces end with them.
 struct remaining {
@@ -127,9 +106,18 @@ accrue_options read_accrue_options(cmop deal, const prap *a) {
   return o;
 }
 
+// An AT rate is to stay the block's rate for the rest of the run. The block keeps no rate record
+// that outlasts the period: each period's coupon read puts it back on its coupon, so its own
+// interest would run at the coupon again from the next period on. Only a rate equal to the rate
+// the block earns at now can be taken without that record.
+bool at_rate_kept(cmop deal, const block *b, double at) {
+  if (std::fabs(at - b->blk_curcpn) <= kSameRate) return true;
+  cm_not_supported(deal, "ACCRUE AT", "a rate other than the block's coupon");
+  return false;
+}
+
 // The block's accrual of the period and the rate it stands for: BY a given amount, AT a given
-// rate (the block's rate from now on), else the interest of the period not yet accreted at the
-// block's known coupon.
+// rate, else the interest of the period not yet accreted at the block's known coupon.
 double accrual_amount(cmop deal, const accrue_options &o, blkp b, double &rate) {
   if (o.by != 0.0) {
     const int32_t months = deal->clock.clock_months;
@@ -138,8 +126,8 @@ double accrual_amount(cmop deal, const accrue_options &o, blkp b, double &rate) 
     return o.by;
   }
   if (o.at != 0.0) {
+    if (!at_rate_kept(deal, b, o.at)) return 0.0;
     rate = o.at;
-    b->blk_curcpn = o.at;
     return cmo_earnings_on_block(deal, b, b->b_ndays_accrue, 0);
   }
   rate = b->blk_known_coupon;
@@ -174,7 +162,7 @@ bool accrue_block(cmop deal, const payrule *rule, const prp *clause, const accru
   cm_accrete_block(deal, b, amount, c, rule->pb_exchange);
   if (closing_schedule_end(deal)) b->blk_accrue_rate = rate;
   if (traced(deal)) trace_block_accrual(deal, b, amount);
-  record_amount(deal, clause, amount);
+  cm_record_pay_amount(deal, clause, amount);
   return true;
 }
 
@@ -238,7 +226,7 @@ void cm_accrete_class(cmop deal, classp c, double amount, classp paying) {
 }
 
 void cmo_accrue(cmop deal, const payrule *rule, const prp *clause) {
-  note_wtr_source(deal, clause);
+  cm_note_wtr_source(deal, clause);
   const accrue_options o = read_accrue_options(deal, cm_clause_section(clause, 0));
   cm_for_each_section_block(deal, o.blocks, [&](const prap *, blkp b) {
     return accrue_block(deal, rule, clause, o, b);
@@ -246,7 +234,7 @@ void cmo_accrue(cmop deal, const payrule *rule, const prp *clause) {
 }
 
 void class_accrue_pay(cmop deal, const prp *clause) {
-  note_wtr_source(deal, clause);
+  cm_note_wtr_source(deal, clause);
   const prap *first = cm_clause_section(clause, 0);
   if (!first) return;
   const classp c = cmo_classno_p(deal, first->pra_code);
@@ -271,11 +259,11 @@ void class_accrue_pay(cmop deal, const prp *clause) {
                   cm_longname(&c->class_name), before, -amount, c->class_curbal, r.pda, r.bv,
                   r.accrual, r.spread);
   }
-  record_amount(deal, clause, amount);
+  cm_record_pay_amount(deal, clause, amount);
 }
 
 void cmo_return_accrual(cmop deal, const payrule *rule, const prp *clause) {
-  note_wtr_source(deal, clause);
+  cm_note_wtr_source(deal, clause);
   cmo_rule_run &run = deal->items.rules.run;
   if (run.cmo_accrual < kNothing) return;
   const prap *blocks = cm_clause_section(clause, 0);
@@ -302,7 +290,7 @@ void cmo_return_accrual(cmop deal, const payrule *rule, const prp *clause) {
     if (closing_schedule_end(deal)) b->blk_accrue_rate = 0.0;
     return true;
   });
-  record_amount(deal, clause, amount);
+  cm_record_pay_amount(deal, clause, amount);
   if (!traced(deal)) return;
   const remaining r = funds_left(deal);
   cm_rule_trace(deal,

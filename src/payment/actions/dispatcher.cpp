@@ -15,6 +15,7 @@
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/coupon_pay.h"
 #include "payment/actions/hedge_pay.h"
+#include "payment/actions/increment_pay.h"
 #include "payment/actions/nsis_pay.h"
 #include "payment/actions/pay_action_seams.h"
 #include "payment/actions/sameas_pay.h"
@@ -92,6 +93,8 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_RECOLLAT: recollat_pay(deal, clause); break;
   case CMO_PAY_BUY_COLLAT: buy_collat_pay(deal, clause); break;
   case CMO_PAY_SELL_COLLAT: sell_collat_pay(deal, clause); break;
+  case CMO_PAY_DECREMENT:
+  case CMO_PAY_INCREMENT: increment_pay(deal, clause, type == CMO_PAY_INCREMENT); break;
   default:
     if (type == CMO_PAY_REDUCE || type > CMO_PAY_TEST_PAY) {
       cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");
@@ -111,7 +114,7 @@ void class_action(cmop deal, prp *clause) {
   case CMO_PAY_CONCURRENT: class_concurrent_pay(deal, clause); break;
   case CMO_PAY_ACCRUE: class_accrue_pay(deal, clause); break;
   case CMO_PAY_DECREMENT:
-  case CMO_PAY_INCREMENT: cm_pay_action_not_built(deal, clause, type, 1); break;
+  case CMO_PAY_INCREMENT: increment_pay(deal, clause, type == CMO_PAY_INCREMENT); break;
   default: cm_errdieno(deal, CMO_MSG_CLASS_MODIFIER, type); break;
   }
 }

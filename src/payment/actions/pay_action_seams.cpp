@@ -22,8 +22,8 @@ const char *const kActionNames[] = {
     "",                 // 9 CONCURRENT
     "",                 // 10 RATIO
     "interest_pay",     // 11 AS_INTEREST
-    "increment_pay",    // 12 DECREMENT
-    "increment_pay",    // 13 INCREMENT
+    "",                 // 12 DECREMENT
+    "",                 // 13 INCREMENT
     "servfee_pay",      // 14 SERVFEE
     "",                 // 15 NONSUP_INTSHORT
     "",                 // 16 SAMEAS

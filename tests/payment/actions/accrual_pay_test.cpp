@@ -47,8 +47,8 @@ TEST(Accrue, AccretesTheBlocksInterest) {
        "BY 500 on 100,000 paid quarterly records 2 percent"},
       {"PAY: ACCRUE ( BY 500 , \"B\" )", 0, 0, 0, 1, 500, 0,
        "BY on a block without balance records no rate"},
-      {"PAY: ACCRUE ( AT 12 , \"B\" )", 1000, 0, 0, 1, 10, 12,
-       "AT 12 earns 1,000 x 12 % x 30/360 and the rate stays the block's"},
+      {"PAY: ACCRUE ( AT 7.5 , \"B\" )", 1000, 0, 0, 1, 6.25, 7.5,
+       "AT its own rate earns 1,000 x 7.5 % x 30/360"},
       {"PAY: ACCRUE ( MAX 100010 , \"B\" )", 100000, 1000, 0, 1, 10, 7.5,
        "MAX caps the accretion at the room left under the ceiling"},
       {"PAY: ACCRUE ( \"B\" )", 100000, 200, 300, 1, 0,  7.5,
@@ -63,6 +63,7 @@ TEST(Accrue, AccretesTheBlocksInterest) {
     b.blk_int_paid = c.int_paid;
     b.blk_accrual = c.accreted;
     b.blk_known_coupon = 7.5;
+    b.blk_curcpn = 7.5;
     b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
     b.b_ndays_accrue = 30;
     d.deal.clock.clock_months = c.months;
@@ -82,9 +83,10 @@ TEST(Accrue, AccretesTheBlocksInterest) {
   }
 }
 
-// A rate given with AT is the block's rate from then on; outside the last period of a
-// closing-schedule run no accrual rate is recorded.
-TEST(Accrue, AtRateStaysTheBlocksRate) {
+// An AT rate would stay the block's rate for the rest of the run, which the block has no record
+// for: a rate other than the one it earns at is refused before anything is booked, and the
+// block keeps its rate.
+TEST(Accrue, AnAtRateOtherThanTheBlocksIsNotSupported) {
   AccrualDeal d("PAY: ACCRUE ( AT 12 , \"B\" )");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   ::block &b = *d.blk(3);
@@ -93,10 +95,13 @@ TEST(Accrue, AtRateStaysTheBlocksRate) {
   b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
   b.b_ndays_accrue = 30;
   d.period_funds(0, 0);
-  ASSERT_EQ(d.accrue(), 0) << d.msg();
-  EXPECT_EQ(b.blk_curcpn, 12);
-  EXPECT_NEAR(b.blk_curbal, 1010, kTol);
-  EXPECT_EQ(b.blk_accrue_rate, 0) << "not the end of a closing-schedule run";
+  EXPECT_NE(d.accrue(), 0);
+  EXPECT_NE(d.msg().find("ACCRUE AT a rate other than the block's coupon is not supported yet"),
+            std::string::npos)
+      << d.msg();
+  EXPECT_EQ(b.blk_curcpn, 7.5);
+  EXPECT_EQ(b.blk_curbal, 1000) << "nothing accreted";
+  EXPECT_EQ(d.run().cmo_accrual, 0);
 }
 
 // A ceiling already reached ends the action at that block: the blocks after it are left alone.

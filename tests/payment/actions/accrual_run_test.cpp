@@ -67,4 +67,26 @@ TEST(AccrualRun, TheZBondAccretesAndItsCashPaysTheSeniorTranche) {
   }
 }
 
+// ACCRUE AT the Z bond's own coupon accretes as ACCRUE does. AT another rate, which would have
+// to stay the bond's rate for the rest of the run, stops the run with the missing part named,
+// and so does the deal's next run.
+TEST(AccrualRun, AccrueAtTheCouponOnlyAndAnotherRateIsNamed) {
+  RunDeal z("ZACCRUE", kActions), own("ZACCAT75", kActions), other("ZACCAT9", kActions);
+  ASSERT_NE(own.h, nullptr) << (own.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_NE(other.h, nullptr) << (other.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_TRUE(z.run(6.0)) << z.last_error();
+  ASSERT_TRUE(own.run(6.0)) << own.last_error();
+  for (int32_t m = 1; m <= 3; ++m) {
+    SCOPED_TRACE(m);
+    for (int32_t f : {DSKIOFLD_BALANCE, DSKIOFLD_PRINCIPAL})
+      EXPECT_NEAR(own.field(kTrancheD, m, f), z.field(kTrancheD, m, f), 1e-6);
+  }
+  const char *seam = "ACCRUE AT a rate other than the block's coupon is not supported yet";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_FALSE(other.run(6.0));
+    EXPECT_NE(other.last_error().find(seam), std::string::npos) << other.last_error();
+  }
+}
+
 } // namespace
