@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "api/ocmo_parser.h"
+#include "api/parser/caller_pool_list.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/input/record_reader.h"
 #include "deal/items/pool_record.h"
@@ -60,12 +60,6 @@ template <class T> void *put(const cmo_parser_request &r, T value) {
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, e->msgbuf, "", "");
   // A fatal error never comes back unless a trap took it; the call still fails.
   cm_errdie_leave(deal, CMO_JUMP_RUNTIME);
-}
-
-// A keyword whose feature parser is not part of the engine yet.
-void *not_built(const cmo_parser_request &r) {
-  cm_not_supported(r.deal, "ocmo_parser keyword", r.work);
-  return nullptr;
 }
 
 void *agency(const cmo_parser_request &r) { return put(r, pars_agency(r.deal)); }
@@ -141,6 +135,10 @@ void *property(const cmo_parser_request &r) {
   if (a) a->la_property_list = nullptr;
   return put(r, properties);
 }
+
+// Collateral lines read from the parser's input: the work area gets the list of their pools,
+// which is the caller's from then on.
+void *pool_list(const cmo_parser_request &r) { return put(r, cm_parser_pool_list(r.deal)); }
 
 void *cda_pos(const cmo_parser_request &r) {
   const auto date = static_cast<int32_t>(std::strtol(r.argument, nullptr, 10));
@@ -280,7 +278,7 @@ constexpr keyword kKeywords[] = {
     {"NAME", name},         // the name text
     {"NEXT", next},         // int 1 at the end of the input
     {"PNOTE", pnote},       // the promissory-note record of a temporary pool
-    {"POOL_LIST", not_built}, // the pools of collateral lines
+    {"POOL_LIST", pool_list}, // the pools of collateral lines
     {"PREPHIST", prephist}, // six floats
     {"PROPERTY", property}, // the property list of a temporary pool
     {"STRING", string},     // a new string, or NULL

@@ -322,6 +322,28 @@ bool pass_over_section(cmop deal) {
   return false;
 }
 
+// The section's records up to its end. Returns true when a record ended the section: that
+// record is current and has not been dispatched.
+bool read_section(cmop deal, int new_pool) {
+  collat_section s{deal, new_pool};
+  if (new_pool) cm_free_pool_list(deal, deal->run.pools);
+  if (!section_start(s)) return false;
+  int pending = 0;
+  while (!s.end) {
+    if (!pending && (s.instruct_pools ? cm_drive_next_record_past_merge(deal)
+                                      : cm_drive_next_record(deal)))
+      break;
+    pending = 0;
+    const int32_t rectype = cm_test_rectype(deal);
+    if (rectype == -2) dispatch_first_char(s);
+    else if (rectype >= 0) pending = keyword_record(s, rectype);
+  }
+  // The section is complete before the dispatcher reads on: a later section makes a list of its
+  // own, and this section's checks must not reach into it.
+  section_end(s);
+  return s.handover;
+}
+
 } // namespace
 
 int cm_pars_collat_contexsen(cmop deal) {
@@ -382,23 +404,16 @@ void cm_pars_collat(cmop deal, int new_pool) {
     if (handover) cm_pars_cdiu_events(deal, CMO_CDIU_COLLAT_END);
     return;
   }
-  collat_section s{deal, new_pool};
-  if (new_pool) cm_free_pool_list(deal, deal->run.pools);
-  if (!section_start(s)) return;
-  int pending = 0;
-  while (!s.end) {
-    if (!pending && (s.instruct_pools ? cm_drive_next_record_past_merge(deal)
-                                      : cm_drive_next_record(deal)))
-      break;
-    pending = 0;
-    const int32_t rectype = cm_test_rectype(deal);
-    if (rectype == -2) dispatch_first_char(s);
-    else if (rectype >= 0) pending = keyword_record(s, rectype);
+  if (read_section(deal, new_pool)) cm_pars_cdiu_events(deal, CMO_CDIU_COLLAT_END);
+}
+
+void cm_pars_collat_lines(cmop deal) {
+  // Skipped collateral would replace the deal's own groups' placeholder pools and terms.
+  if (deal->pars_skip_collat == 1) {
+    cm_not_supported(deal, "Caller collateral lines with", "PARS_SKIP_COLLAT");
+    return;
   }
-  // The section is complete before the dispatcher reads on: a later section makes a list of its
-  // own, and this section's checks must not reach into it.
-  section_end(s);
-  if (s.handover) cm_pars_cdiu_events(deal, CMO_CDIU_COLLAT_END);
+  read_section(deal, 1);
 }
 
 int cm_drive_collateral(cmop deal, int32_t) {

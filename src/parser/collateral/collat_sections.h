@@ -64,3 +64,9 @@ int cm_pars_collat_contexsen(cmop deal);
 // dispatched).
 int cm_drive_collateral(cmop deal, int32_t rectype);
 int cm_drive_reinv_collateral(cmop deal, int32_t rectype);
+
+// A caller's collateral lines read as a new-pool section of the deal (the parser access's
+// POOL_LIST): the pools become the deal's pool list, as cm_pars_collat(deal, 1) makes it, but a
+// record that ends the section stays current instead of going to the dispatcher, which would
+// read the rest of the caller's input into the deal.
+void cm_pars_collat_lines(cmop deal);

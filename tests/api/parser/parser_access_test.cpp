@@ -1,7 +1,8 @@
 // The public parser access on an opened fixture deal: a caller's text parsed keyword by keyword
 // on a parser without a file, the records of a file read with NEXT, moved back with fseek and read
 // again, expressions parsed and evaluated with a caller's symbol, the ten slots, and the
-// refusals with their messages and the caller's error callback.
+// refusals with their messages and the caller's error callback; the records that a keyword
+// hands over, pool lists among them, leave the deal's own collateral as it was.
 #include "api/ocmo_parser.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include "deal/items/blocks.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/property_note_lists.h"
+#include "deal/items/pool_lists.h"
 #include "deal/items/pools.h"
+#include "parser/collateral/group_accumulation.h"
 #include "symbols/functions/deal_callbacks.h"
 
 namespace {
@@ -398,15 +401,98 @@ TEST(ParserAccess, NotesAndPropertiesOfATemporaryPool) {
   EXPECT_EQ(deal->coll.n_pnote_assoc, 0);
 }
 
-TEST(ParserAccess, KeywordsWhoseParsersAreMissingSaySo) {
+namespace {
+
+// What a collateral section changes on the deal: its pool list, counts, term maxima and the
+// totals of group 0 (the fixture's only group).
+struct CollateralState {
+  const pool *pools;
+  int32_t n_pools, n_live_pools, max_origterm, max_remterm, max_mos_to_balloon;
+  cmo_group_parse_totals group0;
+
+  explicit CollateralState(const cmo *d)
+      : pools(d->run.pools), n_pools(d->run.n_pools), n_live_pools(d->coll.n_live_pools),
+        max_origterm(d->coll.max_origterm), max_remterm(d->coll.max_remterm),
+        max_mos_to_balloon(d->coll.max_mos_to_balloon), group0(cm_group_parse_totals(d, 0)) {}
+};
+
+void expect_same(const CollateralState &before, const cmo *deal) {
+  const CollateralState after(deal);
+  EXPECT_EQ(after.pools, before.pools);
+  EXPECT_EQ(after.n_pools, before.n_pools);
+  EXPECT_EQ(after.n_live_pools, before.n_live_pools);
+  EXPECT_EQ(after.max_origterm, before.max_origterm);
+  EXPECT_EQ(after.max_remterm, before.max_remterm);
+  EXPECT_EQ(after.max_mos_to_balloon, before.max_mos_to_balloon);
+  EXPECT_EQ(after.group0.n_pools, before.group0.n_pools);
+  EXPECT_DOUBLE_EQ(after.group0.balance, before.group0.balance);
+  EXPECT_DOUBLE_EQ(after.group0.wac_sum, before.group0.wac_sum);
+  EXPECT_DOUBLE_EQ(after.group0.wam_sum, before.group0.wam_sum);
+}
+
+std::vector<std::string> tranche_names(const cmo *deal) {
+  std::vector<std::string> names;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) names.emplace_back(t->t_name.text);
+  return names;
+}
+
+} // namespace
+
+// The caller's pool lines become pools of the caller's own: the deal keeps its two pools (360
+// and 300 months) with their counts, maxima and group totals, which a section of shorter lines
+// would otherwise have cleared and raised again. The record that ends the lines (a TRANCHE) is
+// not read into the deal: the rest of the file is still the caller's to read.
+TEST(ParserAccess, PoolListsOfTheCallersLines) {
   ParsDeal o;
   ASSERT_NE(o.h, nullptr);
-  const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
-  for (const char *keyword : {"POOL_LIST"}) {
-    std::string text = "1";
-    char *cursor = text.data();
-    EXPECT_EQ(run(o.h, p, &cursor, keyword), nullptr) << keyword;
-    EXPECT_EQ(o.last_error(), std::string("ocmo_parser keyword ") + keyword +
-                                  " is not supported yet");
+  cmop deal = o.deal();
+  const CollateralState before(deal);
+  ASSERT_NE(before.pools, nullptr);
+  EXPECT_EQ(before.max_remterm, 360);
+  const std::vector<std::string> tranches = tranche_names(deal);
+  const int32_t p = ocmo_parser_open(o.h, (kParserDir + "/pools.txt").c_str(), 16384, nullptr);
+  ASSERT_GE(p, 0);
+  void *result = run(o.h, p, nullptr, "POOL_LIST");
+  ASSERT_NE(result, nullptr) << o.last_error();
+  pool *pools = result_as<pool *>(result);
+  struct Expected {
+    const char *pnum;
+    double wac, origbal;
+    int32_t remterm;
+  };
+  const Expected expected[] = {{"P1", 7.0, 1000000, 240}, {"P2", 5.5, 2000000, 120}};
+  const pool *pip = pools;
+  for (const Expected &e : expected) {
+    ASSERT_NE(pip, nullptr) << e.pnum;
+    EXPECT_STREQ(pip->pi_pnum, e.pnum);
+    EXPECT_DOUBLE_EQ(pip->pi_wac, e.wac);
+    EXPECT_DOUBLE_EQ(pip->pi_origbal, e.origbal);
+    EXPECT_EQ(pip->pi_remterm, e.remterm);
+    pip = pip->pi_next;
   }
+  EXPECT_EQ(pip, nullptr);
+  expect_same(before, deal);
+  EXPECT_STREQ(deal->run.pools->pi_pnum, "L1");
+  EXPECT_EQ(tranche_names(deal), tranches);
+  char *rec = nullptr;
+  void *end = run(o.h, p, &rec, "NEXT");
+  ASSERT_NE(end, nullptr) << o.last_error();
+  EXPECT_EQ(as_int(end), 0);
+  EXPECT_STREQ(rec, "BLOCK 1000 AT 5");
+  cm_free_pool_list(deal, pools);
+}
+
+// A line that is no collateral record fails the call with the section's message; the pool made
+// before it is released and the deal's collateral is as it was.
+TEST(ParserAccess, PoolListsOfABadLineFail) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  cmop deal = o.deal();
+  const CollateralState before(deal);
+  const int32_t p =
+      ocmo_parser_open(o.h, (kParserDir + "/pools_bad.txt").c_str(), 16384, nullptr);
+  ASSERT_GE(p, 0);
+  EXPECT_EQ(run(o.h, p, nullptr, "POOL_LIST"), nullptr);
+  EXPECT_NE(o.last_error().find("Bad collateral record"), std::string::npos) << o.last_error();
+  expect_same(before, deal);
 }
