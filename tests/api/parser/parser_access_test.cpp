@@ -483,7 +483,7 @@ TEST(ParserAccess, PoolListsOfTheCallersLines) {
 }
 
 // A line that is no collateral record fails the call with the section's message; the pool made
-// before it is released and the deal's collateral is as it was.
+// before it is released and the deal's collateral is as it was. Skipped collateral is refused.
 TEST(ParserAccess, PoolListsOfABadLineFail) {
   ParsDeal o;
   ASSERT_NE(o.h, nullptr);
@@ -494,5 +494,14 @@ TEST(ParserAccess, PoolListsOfABadLineFail) {
   ASSERT_GE(p, 0);
   EXPECT_EQ(run(o.h, p, nullptr, "POOL_LIST"), nullptr);
   EXPECT_NE(o.last_error().find("Bad collateral record"), std::string::npos) << o.last_error();
+  expect_same(before, deal);
+  // With collateral parsing switched off the section would put placeholder pools and terms into
+  // the deal: the lines are refused instead.
+  deal->pars_skip_collat = 1;
+  ASSERT_EQ(ocmo_parser_fseek(o.h, p, 0), 0);
+  EXPECT_EQ(run(o.h, p, nullptr, "POOL_LIST"), nullptr);
+  const std::string refused = "Caller collateral lines with PARS_SKIP_COLLAT is not supported yet";
+  EXPECT_NE(o.last_error().find(refused), std::string::npos) << o.last_error();
+  deal->pars_skip_collat = 0;
   expect_same(before, deal);
 }
