@@ -108,7 +108,6 @@ TEST(PoolCount, IdentifierCheckCoversTheWholeTree) {
     info.inpval_pip = nullptr;
     info.inpval_str = const_cast<char *>(c.id);
     info.inpval_int = OCMOADDLINFO_INPVAL_PIP_UNIQUE_ID_VERIFY;
-    info.retval_ptr = nullptr;
     ASSERT_EQ(ocmo_addl_info(tree.h, OCMOADDLINFO_PIP_UNIQUE_ID, 0), 0) << c.id;
     const char *plain = static_cast<const char *>(info.retval_ptr);
     if (c.known) {
