@@ -7,6 +7,7 @@
 
 #include "api/addlinfo/pool_input.h"
 #include "api/support/pool_count.h"
+#include "api/utility/pool_support.h"
 #include "collateral/conversion/pool_identifiers.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
@@ -30,19 +31,6 @@ void add_id(cmop deal, cmoenv *env, const std::string &id, const std::string &pl
                   cmo_copy_text(deal, plain.c_str()), 1);
 }
 
-// The pool counter's callback: the pool's plain identifier and, when it differs, its CUSIP form,
-// both leading to the plain one. The pool reaches its own deal through its handle.
-void cmoi_make_hash_table_pip_unique_id_fcn(OCMO *handle, const char *, pool *pip, int32_t,
-                                            int32_t, int32_t) {
-  OCMO *owner = pip->pi_ocmop ? pip->pi_ocmop : handle;
-  cmop deal = owner->ocmo_cmop;
-  cmoenv *env = cm_thread_get_cmoenvp(deal);
-  const std::string plain = cm_gen_unique_pip_id(deal, pip, 0);
-  add_id(deal, env, plain, plain);
-  const std::string with_cusip = cm_gen_unique_pip_id(deal, pip, 1);
-  if (with_cusip != plain) add_id(deal, env, with_cusip, plain);
-}
-
 int verify(const cm_addlinfo_request &r) {
   if (r.info->inpval_int != OCMOADDLINFO_INPVAL_PIP_UNIQUE_ID_VERIFY)
     return cm_addlinfo_fail_text(r.deal, r.info, kIncorrectInput);
@@ -64,6 +52,20 @@ int verify(const cm_addlinfo_request &r) {
 }
 
 } // namespace
+
+// The pool's identifiers are made with the deal it belongs to (a child deal's pools carry the top
+// deal's handle); the table's entries are the top deal's, as the table is.
+void cmoi_make_hash_table_pip_unique_id_fcn(OCMO *handle, const char *, pool *pip, int32_t,
+                                            int32_t, int32_t) {
+  const cmop own = cm_pip_deal(pip);
+  const cmop deal = own ? own : handle->ocmo_cmop;
+  const cmop top = cm_thread_get_matriarch_cmop(deal);
+  cmoenv *env = cm_thread_get_cmoenvp(top);
+  const std::string plain = cm_gen_unique_pip_id(deal, pip, 0);
+  add_id(top, env, plain, plain);
+  const std::string with_cusip = cm_gen_unique_pip_id(deal, pip, 1);
+  if (with_cusip != plain) add_id(top, env, with_cusip, plain);
+}
 
 int cm_addlinfo_pip_unique_id(const cm_addlinfo_request &r) {
   if (!r.info->inpval_pip) return verify(r);

@@ -4,6 +4,7 @@
 
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_speeds.h"
+#include "api/utility/pool_support.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -26,9 +27,11 @@ constexpr int32_t kStageSettingsApplied = 3;
 
 bool level_gated(cmop deal) { return cm_thread_get_cmoerrp(deal)->errchk_level >= 0; }
 
-// The deal of the pool's own handle (a pool of a child deal answers for that deal).
+// The deal the pool belongs to (a pool of a child deal answers for that child, though it carries
+// the top deal's handle); the handle's deal for a pool without a handle.
 cmop deal_of_pool(OCMO *handle, const pool *p) {
-  return p->pi_ocmop && p->pi_ocmop->ocmo_cmop ? p->pi_ocmop->ocmo_cmop : handle->ocmo_cmop;
+  const cmop own = cm_pip_deal(p);
+  return own ? own : handle->ocmo_cmop;
 }
 
 // The conversion of the rate for the pool (the loan engine's prepayment-rate conversion).

@@ -200,7 +200,7 @@ char *pool_ffsearch_mplfile_choice(mpl *m, mplfile *slot, mpl_record_chooser cho
   constexpr int32_t kKeyed = 0, kNext = 3, kAtOrAfter = 4;
   const int32_t flag = m->mpl_access_flag;
   const std::string pool = m->mpl_poolnum ? m->mpl_poolnum : "";
-  // The sequential reads write each record's key over the pool number: it is put back.
+  // The walk writes each record's key over the pool number: it is put back when it ends.
   const auto restore = [&] {
     m->mpl_access_flag = flag;
     if (m->mpl_poolnum) std::memcpy(m->mpl_poolnum, pool.c_str(), pool.size() + 1);
@@ -214,10 +214,12 @@ char *pool_ffsearch_mplfile_choice(mpl *m, mplfile *slot, mpl_record_chooser cho
     errdie("POOL_FFSEARCH_MPLFILE_CHOICE: bad mplp->mpl_access_flag");
   }
   char *r = pool_ffsearch_mplfile(m, slot);
-  if (!r || !choosing) {
+  if (!r) {
     restore();
-    return r;
+    return nullptr;
   }
+  // Flags 3 and 4 read as they say: the caller keeps the key of the record found.
+  if (!choosing) return r;
   if (!same_pool()) {
     std::free(r);
     restore();

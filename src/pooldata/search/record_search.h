@@ -19,8 +19,9 @@ char *pool_ffsearch_mplfile(mpl *m, mplfile *slot);
 using mpl_record_chooser = int32_t (*)(mpl *m, mplfile *slot, const char *record, int32_t ordinal);
 // The record of `mpl_poolnum` that the chooser takes among the pool's records read in sequence;
 // the pool's first record when it takes none (also whenever the access flag is 3 or 4 on entry:
-// those searches take the record they find). Null when the pool is missing. Access flags other
-// than 0, 3 and 4 stop fatally.
+// those searches take the record they find and leave its key in `mpl_poolnum`). Null, with the
+// pool number and flag put back, when the pool is missing. Access flags other than 0, 3 and 4
+// stop fatally.
 char *pool_ffsearch_mplfile_choice(mpl *m, mplfile *slot, mpl_record_chooser chooser);
 // The text of the POOLPIPE reader's current record when the pool was read (owned by the
 // reader), else null; a null reader means the slot's reader.

@@ -9,6 +9,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_speeds.h"
+#include "api/utility/reremic_tree.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fields.h"
 #include "deal/threads/thread_access.h"
@@ -142,6 +143,37 @@ TEST(SpeedTypes, PoolSpeedCallbackOnlyWithinARun) {
   EXPECT_EQ(seen.converted, 9999999.0);
   EXPECT_NE(o.last_error().find("cm_convert_prep_rate is not supported yet"), std::string::npos);
   o.h->ocmo_run_stage = stage;
+  gSeen = nullptr;
+}
+
+// The pools of a child deal carry the top deal's handle; the callback still answers for the
+// pool's own deal, whose assumptions the top deal's adjusted copy then holds.
+TEST(SpeedTypes, PoolSpeedCallbackAnswersForThePoolsOwnDeal) {
+  ReremicTree tree;
+  ASSERT_NE(tree.h, nullptr) << tree.error();
+  Seen seen;
+  gSeen = &seen;
+  tree.h->ocmo_cfassum.cfa_prepay_fcn = speeds_fcn;
+  tree.h->ocmo_run_stage = 3;
+  tree.top()->run.deal_determined_assumptions = 1;
+  struct Case {
+    const char *deal;
+    int k;
+  } cases[] = {{"TOPDEAL", 0}, {"MIDDEAL", 1}, {"BOTDEAL", 0}, {"BOTDEAL", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.deal) + " pool " + std::to_string(c.k));
+    pool *p = tree.pool_of(c.deal, c.k);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->pi_ocmop, tree.h);
+    tree.top()->run.adjusted_for = nullptr;
+    const int calls = seen.calls;
+    ocmo_pool_speed_fcn(tree.h, p, 1);
+    EXPECT_EQ(seen.calls, calls + 1);
+    EXPECT_EQ(seen.handle, tree.h);
+    EXPECT_EQ(seen.pool, p);
+    EXPECT_EQ(tree.top()->run.adjusted_for, tree.deal(c.deal));
+  }
+  tree.h->ocmo_run_stage = 0;
   gSeen = nullptr;
 }
 

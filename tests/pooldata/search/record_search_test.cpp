@@ -134,4 +134,66 @@ TEST(PoolRecordSearch, NumericKeysReadInSequenceGiveSixDigits) {
   std::fclose(fp);
 }
 
+std::vector<int32_t> g_ordinals;
+int32_t g_take = 0; // the ordinal the chooser takes, 0 for none
+
+int32_t choose(mpl *, mplfile *, const char *, int32_t ordinal) {
+  g_ordinals.push_back(ordinal);
+  return ordinal == g_take;
+}
+
+std::string choose_in(search_file &f, const std::string &pool) {
+  f.poolnum = pool;
+  f.c->mpl_poolnum = f.poolnum.data();
+  g_ordinals.clear();
+  char *rec = pool_ffsearch_mplfile_choice(f.c.m, f.slot, choose);
+  const std::string text = rec ? rec : "<none>";
+  std::free(rec);
+  return text;
+}
+
+TEST(PoolRecordSearch, ChoiceWalksThePoolsRecordsAndPutsThePoolNumberBack) {
+  search_file f("ocmo_pooldata_choice", records_of(kRows), 0);
+  struct Case {
+    const char *pool;
+    int32_t take;
+    const char *record;
+    std::vector<int32_t> ordinals;
+  };
+  const Case cases[] = {
+      {"100005", 2, "100005DDDD", {1, 2}},
+      {"100005", 0, "100005CCCC", {1, 2}}, // none taken: the pool's first record
+      {"100001", 0, "100001AAAA", {1}},
+      {"100003", 1, "<none>", {}}, // missing: the next pool is not offered
+      {"300001", 1, "<none>", {}},
+  };
+  for (const Case &c : cases) {
+    g_take = c.take;
+    EXPECT_EQ(choose_in(f, c.pool), c.record) << c.pool;
+    EXPECT_EQ(g_ordinals, c.ordinals) << c.pool;
+    EXPECT_EQ(f.poolnum.c_str(), std::string(c.pool)) << c.pool;
+    EXPECT_EQ(f.c->mpl_access_flag, 0) << c.pool;
+  }
+}
+
+TEST(PoolRecordSearch, ChoiceWithoutChoosingLeavesTheKeyFound) {
+  g_take = 1;
+  search_file after("ocmo_pooldata_choice_after", records_of(kRows), 4);
+  EXPECT_EQ(choose_in(after, "100003"), "100005CCCC");
+  EXPECT_EQ(after.poolnum.c_str(), std::string("100005"));
+  EXPECT_EQ(after.c->mpl_access_flag, 4);
+  EXPECT_TRUE(g_ordinals.empty());
+  // Not found: the pool number stays as it was.
+  EXPECT_EQ(choose_in(after, "300001"), "<none>");
+  EXPECT_EQ(after.poolnum.c_str(), std::string("300001"));
+
+  search_file seq("ocmo_pooldata_choice_seq", records_of(kRows), 3);
+  EXPECT_EQ(choose_in(seq, "xxxxxx"), "100001AAAA");
+  EXPECT_EQ(seq.poolnum.c_str(), std::string("100001"));
+  // The next sequential read goes on from the key the caller now holds.
+  EXPECT_EQ(choose_in(seq, seq.poolnum), "100002BBBB");
+  EXPECT_EQ(seq.poolnum.c_str(), std::string("100002"));
+  EXPECT_EQ(seq.c->mpl_access_flag, 3);
+}
+
 } // namespace
