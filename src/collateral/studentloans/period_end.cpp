@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collateral/groups/subset_shares.h"
 #include "collateral/studentloans/loan_step.h"
 #include "collateral/studentloans/period_rates.h"
 #include "collateral/studentloans/status_schedule.h"
@@ -276,6 +277,30 @@ void add_status(const period &c, group_run &r, int32_t status, double bal, doubl
   if (pair[1]) pair[1][c.p] += accrued;
 }
 
+// Whether a plain subset group takes amount k from a loan of membership code `code`: a loan in
+// the group in both periods gives all nine, one leaving it the seven flows of the period, one
+// joining it only the two stocks it brings (ACCUM_DEFERINT and N_UNITS).
+bool plain_member_takes(int8_t code, int32_t k) {
+  const bool stock = k == 0 || k == 7;
+  return code == 1 || (code == 2 && !stock) || (code == 3 && stock);
+}
+
+// The period's amounts into the loan's subset groups: a strip the nine amounts times its share,
+// a plain group those its membership change lets in.
+void add_to_subset_groups(const period &c) {
+  if (c.ws.wstl_tsf_state == 2)
+    cm_not_supported(c.deal, "Student-loan transfer cohort amounts of subset groups of pool",
+                     c.pip->pi_pnum);
+  cm_walk_loan_subset_codes(
+      c.deal, c.pip, c.mbp, c.p, cmo_subset_convention::any_member,
+      [&](group &s, double f, int8_t code) {
+        const bool strip = s.gp_kind == CMO_GROUP_XRS || s.gp_kind == CMO_GROUP_XRS_WACIO;
+        for (int32_t k = 0; k < CMO_GP_NSTL; ++k)
+          if (s.run.GP_vstl[k] && (strip || plain_member_takes(code, k)))
+            s.run.GP_vstl[k][c.p] += amount(c.ws, k) * f;
+      });
+}
+
 // The period's amounts into the pool's group, and its balance and accrued interest into the
 // vectors of the status it enters next (with transfers, each cohort's under its own status).
 void add_to_groups(const period &c) {
@@ -284,8 +309,7 @@ void add_to_groups(const period &c) {
   group_run &r = g->run;
   for (int32_t k = 0; k < CMO_GP_NSTL; ++k)
     if (r.GP_vstl[k]) r.GP_vstl[k][c.p] += amount(c.ws, k);
-  if (c.deal->grp.cmo_nsubset_groups > 0)
-    cm_not_supported(c.deal, "Student-loan amounts of subset groups of pool", c.pip->pi_pnum);
+  if (c.deal->grp.cmo_nsubset_groups > 0) add_to_subset_groups(c);
   if (c.ws.wstl_tsf_state == 2) {
     for (const std::unique_ptr<wstltsf> &t : *c.ws.wstl_v_tsfp)
       if (t) add_status(c, r, t->wstl_status, t->wstltsf_bal, t->wstl_accrued_end);

@@ -1,17 +1,21 @@
 // Status transfers of a student loan: the set-up that prepares the cohorts and, for a loan
 // already repaying, starts the transfers (schedule collapsed to REPAY, accrued interest
 // capitalised, one maturity bucket); the shares of a period (REPAY takes what the scenarios
-// leave, no IBR share without FFELP); and a period in which the whole loan is in deferral.
+// leave, no IBR share without FFELP); a period in which the whole loan is in deferral; and the
+// subset groups of a loan in transfer mode, not posted yet.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
+#include <string>
 
 #include "api/ocmo_cfassum.h"
+#include "collateral/studentloans/period_end.h"
 #include "collateral/studentloans/run_setup.h"
 #include "collateral/studentloans/transfer_periods.h"
 #include "collateral/studentloans/transfer_start.h"
 #include "stl_loan_fixture.h"
+#include "stl_subset_groups.h"
 
 namespace {
 
@@ -135,6 +139,25 @@ TEST_F(StudentLoanTransfers, WholeLoanInDeferralPaysNothing) {
   EXPECT_NEAR(buckets, 1206.0, 1e-9) << "the buckets hold the balance";
   EXPECT_GT(s.wstl_bucket_last, 12) << "and reach past the original term";
   EXPECT_GE(s.wstl_bucket_first, 2);
+}
+
+// Each cohort of a loan in transfer mode evaluates its own memberships, which the period end
+// cannot post yet: it stops by name once the loan's own group has its amounts.
+TEST_F(StudentLoanTransfers, CohortAmountsOfSubsetGroupsAreNotSupportedYet) {
+  repaying(1200.0, 6.0, 12);
+  scenario(CFASSUM_STL_TSF_STATUS_DEFERRAL, 1.0);
+  set_up();
+  w.fx.w_per = 1;
+  ASSERT_EQ(d.run([&] { cm_stl_tsf_start(deal, &pip, &w, *stl, stl->pistl_wstl, 1); }), 0) << d.msg();
+  w.fx.w_balance = blk.mb_vbalance[0] = blk.mb_vbalance[1] = 1200.0;
+  w.fx.w_survfrac = 1.0;
+  StlSubsetGroups subsets;
+  subsets.list(*this, pip);
+  EXPECT_NE(d.run([&] { cm_stl_curper_end(deal, &pip, &blk, &w); }), 0);
+  EXPECT_NE(d.msg().find("Student-loan transfer cohort amounts of subset groups of pool L1 is "
+                         "not supported yet"),
+            std::string::npos)
+      << d.msg();
 }
 
 // Half the loan in deferral, which may not default while the deal's all-status setting is
