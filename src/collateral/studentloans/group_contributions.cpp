@@ -3,7 +3,6 @@
 #include "collateral/studentloans/group_contributions.h"
 
 #include "collateral/groups/subset_shares.h"
-
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"

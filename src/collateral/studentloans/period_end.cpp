@@ -18,8 +18,8 @@
 #include "deal/runstate/groups.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
-#include "parser/derivation/subset_membership.h"
 #include "deal/runstate/loan_work_balance.h"
+#include "parser/derivation/subset_membership.h"
 
 namespace {
 
@@ -287,7 +287,9 @@ bool plain_member_takes(int8_t code, int32_t k) {
   return code == 1 || (code == 2 && !stock) || (code == 3 && stock);
 }
 
-bool is_strip(const group &s) { return s.gp_kind == CMO_GROUP_XRS || s.gp_kind == CMO_GROUP_XRS_WACIO; }
+bool is_strip(const group &s) {
+  return s.gp_kind == CMO_GROUP_XRS || s.gp_kind == CMO_GROUP_XRS_WACIO;
+}
 
 // Walks the loan's subset groups at the period and adds the record's amounts into the strips
 // and the plain groups when asked: a strip the nine amounts times its share, a plain group

@@ -1,7 +1,8 @@
 // The period end of a student loan on a hand-made work record and block: the per-unit
 // servicing fee set against the engine's by method, the repayment fee, the IBR forgiveness,
 // a loan kept alive while its subsidy is owed, a balance reduction that pays the loan off,
-// the amounts added into the group and its subset groups, and the balloon and negative-amortisation callbacks.
+// the amounts added into the group and its subset groups, and the balloon and
+// negative-amortisation callbacks.
 #include <gtest/gtest.h>
 
 #include "collateral/calculator/loan_callback.h"

@@ -169,8 +169,10 @@ TEST_F(StudentLoanTransfers, CohortAmountsIntoTheSubsetGroups) {
   }
   ASSERT_GE(cohorts, 2);
   ASSERT_GT(accrued, 0.0);
-  const group_run &in = cm_resolve_groupno(deal, 2)->run, &leaving = cm_resolve_groupno(deal, 3)->run,
-                  &joining = cm_resolve_groupno(deal, 4)->run, &strip = cm_resolve_groupno(deal, 5)->run;
+  const group_run &in = cm_resolve_groupno(deal, 2)->run;
+  const group_run &leaving = cm_resolve_groupno(deal, 3)->run;
+  const group_run &joining = cm_resolve_groupno(deal, 4)->run;
+  const group_run &strip = cm_resolve_groupno(deal, 5)->run;
   EXPECT_DOUBLE_EQ(in.GP_vstl[0][1], accrued) << "ACCUM_DEFERINT of every cohort";
   EXPECT_DOUBLE_EQ(in.GP_vstl[7][1], units);
   EXPECT_DOUBLE_EQ(joining.GP_vstl[0][1], accrued) << "joining: the stocks";
