@@ -36,6 +36,7 @@ double share(cmop deal, pool *pip, const mb *block, const group &s, int8_t code,
     cm_not_supported(deal, "Pass-through-note group shares of pool", pip->pi_pnum);
     return 0.0;
   }
+  if (conv == cmo_subset_convention::any_member) return 1.0;
   const int8_t moved = conv == cmo_subset_convention::period_start ? 2 : 3;
   return code == 1 || code == moved ? 1.0 : 0.0;
 }
@@ -45,6 +46,13 @@ double share(cmop deal, pool *pip, const mb *block, const group &s, int8_t code,
 void cm_walk_loan_subset_shares(cmop deal, pool *pip, const mb *block, int32_t per,
                                 cmo_subset_convention conv,
                                 const std::function<void(group &, double)> &post) {
+  cm_walk_loan_subset_codes(deal, pip, block, per, conv,
+                            [&](group &s, double f, int8_t) { post(s, f); });
+}
+
+void cm_walk_loan_subset_codes(cmop deal, pool *pip, const mb *block, int32_t per,
+                               cmo_subset_convention conv,
+                               const std::function<void(group &, double, int8_t)> &post) {
   const bool created = pip->pi_internalp == nullptr;
   if (cm_pip_subsets_need_setup(pip)) {
     group *own = cm_resolve_groupno(deal, pip->pi_groupno);
@@ -63,7 +71,7 @@ void cm_walk_loan_subset_shares(cmop deal, pool *pip, const mb *block, int32_t p
     const int8_t code = cm_subset_membership_code(deal, pip, *list, k, s, per);
     if (code == 0) continue;
     const double f = share(deal, pip, block, *s, code, conv);
-    if (f != 0.0) post(*s, f);
+    if (f != 0.0) post(*s, f, code);
   }
   if (whole && n >= 1 && per >= 0) list->sl_groupnos[0] = static_cast<int16_t>(per);
   if (created) cm_release_temporary_subset_list(deal, pip);

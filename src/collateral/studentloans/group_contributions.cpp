@@ -2,7 +2,7 @@
 // collateral/studentloans/group_contributions.h).
 #include "collateral/studentloans/group_contributions.h"
 
-#include "deal/errors/not_supported.h"
+#include "collateral/groups/subset_shares.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
@@ -19,18 +19,23 @@ void add_at0(double *v, double amount) {
   if (v) v[0] += amount;
 }
 
+void add_stocks(group &g, const pistl &s, double f) {
+  add_at0(g.run.GP_vstl[kAccumDeferint], s.pistl_accruedint * f);
+  add_at0(g.run.GP_vstl[kNUnits], s.pistl_units_exact * f);
+}
+
 } // namespace
 
-void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *) {
+void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *mbp) {
   const cmpiserv *serv = pip->pi_cmpiservp;
   const pistl *s = serv ? serv->cmpiserv_pistlp : nullptr;
   if (!s) return;
   if (s->pistl_isp && s->pistl_status != CMO_STL_FORBEARANCE) return;
   group *g = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!g) return;
-  add_at0(g->run.GP_vstl[kAccumDeferint], s->pistl_accruedint);
-  add_at0(g->run.GP_vstl[kNUnits], s->pistl_units_exact);
+  add_stocks(*g, *s, 1.0);
+  // A loan brings its stocks into the subset groups it is in at period 0 (codes 1 and 3).
   if (deal->grp.cmo_nsubset_groups > 0)
-    cm_not_supported(deal, "Student-loan amounts of subset groups cmo_setup_pip_subset_groups of pool",
-                     pip->pi_pnum);
+    cm_walk_loan_subset_shares(deal, pip, mbp, 0, cmo_subset_convention::period_end,
+                               [&](group &sub, double f) { add_stocks(sub, *s, f); });
 }

@@ -1,6 +1,6 @@
 // What a student loan adds into its groups before the first projected period: the accrued
 // interest it carries into the run (ACCUM_DEFERINT) and its units (N_UNITS) at period 0 of its
-// group's student-loan vectors.
+// group's and its subset groups' student-loan vectors.
 #pragma once
 
 #include "deal/record/deal.h"
@@ -10,6 +10,6 @@ struct pool;
 
 // Adds the loan's ACCRUEDINT and UNITS to period 0 of its group's ACCUM_DEFERINT and N_UNITS
 // vectors. A loan whose accrued interest the subsidy owes (ISP outside FORBEARANCE) adds
-// nothing. A deal with subset groups needs their membership set-up, which is not built yet.
-// Nothing for a pool without a student-loan record.
+// nothing. The loan's subset groups take the same amounts times their share, a plain group
+// only when the loan is in it at period 0. Nothing for a pool without a student-loan record.
 void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *mbp);

@@ -4,19 +4,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collateral/groups/subset_shares.h"
 #include "collateral/studentloans/loan_step.h"
 #include "collateral/studentloans/period_rates.h"
 #include "collateral/studentloans/status_schedule.h"
+#include "collateral/studentloans/subset_membership.h"
 #include "collateral/studentloans/subsidy_payments.h"
 #include "collateral/studentloans/transfer_periods.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/loan_work_balance.h"
+#include "parser/derivation/subset_membership.h"
 
 namespace {
 
@@ -276,6 +279,84 @@ void add_status(const period &c, group_run &r, int32_t status, double bal, doubl
   if (pair[1]) pair[1][c.p] += accrued;
 }
 
+// Whether a plain subset group takes amount k from a loan of membership code `code`: a loan in
+// the group in both periods gives all nine, one leaving it the seven flows of the period, one
+// joining it only the two stocks it brings (ACCUM_DEFERINT and N_UNITS).
+bool plain_member_takes(int8_t code, int32_t k) {
+  const bool stock = k == 0 || k == 7;
+  return code == 1 || (code == 2 && !stock) || (code == 3 && stock);
+}
+
+bool is_strip(const group &s) {
+  return s.gp_kind == CMO_GROUP_XRS || s.gp_kind == CMO_GROUP_XRS_WACIO;
+}
+
+// Walks the loan's subset groups at the period and adds the record's amounts into the strips
+// and the plain groups when asked: a strip the nine amounts times its share, a plain group
+// those its membership change lets in.
+void post_subset_amounts(const period &c, const wstl &amounts, bool strips, bool plain) {
+  cm_walk_loan_subset_codes(
+      c.deal, c.pip, c.mbp, c.p, cmo_subset_convention::any_member,
+      [&](group &s, double f, int8_t code) {
+        const bool strip = is_strip(s);
+        if (strip ? !strips : !plain) return;
+        for (int32_t k = 0; k < CMO_GP_NSTL; ++k)
+          if (s.run.GP_vstl[k] && (strip || plain_member_takes(code, k)))
+            s.run.GP_vstl[k][c.p] += amount(amounts, k) * f;
+      });
+}
+
+// The loan's own membership list for the cohort loop, made for it when the loan has none and
+// released again when the loop ends.
+struct cohort_memberships {
+  const period &c;
+  bool created = false;
+  pi_subset_list *list = nullptr;
+  int16_t own_period = -1;
+  std::vector<uint8_t> own_flags;
+  wstl *kept_state;
+
+  explicit cohort_memberships(const period &cp)
+      : c(cp), kept_state(cp.deal->front.cur_loan_wstlp) {
+    created = c.pip->pi_internalp == nullptr;
+    if (cm_pip_subsets_need_setup(c.pip)) {
+      group *own = cm_resolve_groupno(c.deal, c.pip->pi_groupno);
+      if (own) cmo_setup_pip_subset_groups(c.deal, own, c.pip, created, 0);
+    }
+    list = cm_pip_subset_list(c.pip);
+    cm_save_subsetg_belong(c.deal, c.pip, list, &own_period, own_flags);
+  }
+  ~cohort_memberships() {
+    c.deal->front.cur_loan_wstlp = kept_state;
+    cm_restore_subsetg_belong(c.deal, c.pip, list, &own_period, own_flags);
+    if (created) cm_release_temporary_subset_list(c.deal, c.pip);
+  }
+  cohort_memberships(const cohort_memberships &) = delete;
+  cohort_memberships &operator=(const cohort_memberships &) = delete;
+};
+
+// In transfer mode the strips take the loan's summed amounts; each cohort then evaluates its
+// own memberships (the exclusion formulas read the cohort as the current student-loan state)
+// and the plain groups take the cohort's amounts by its membership change.
+void add_cohorts_to_subset_groups(const period &c) {
+  post_subset_amounts(c, c.ws, true, false);
+  cohort_memberships m(c);
+  for (const std::unique_ptr<wstltsf> &t : *c.ws.wstl_v_tsfp) {
+    if (!t) continue;
+    cm_restore_subsetg_belong(c.deal, c.pip, m.list, &t->wstltsf_sg_period, t->wstltsf_sg_flags);
+    c.deal->front.cur_loan_wstlp = t.get();
+    post_subset_amounts(c, *t, false, true);
+    cm_save_subsetg_belong(c.deal, c.pip, m.list, &t->wstltsf_sg_period, t->wstltsf_sg_flags);
+  }
+}
+
+void add_to_subset_groups(const period &c) {
+  if (c.ws.wstl_tsf_state == 2)
+    add_cohorts_to_subset_groups(c);
+  else
+    post_subset_amounts(c, c.ws, true, true);
+}
+
 // The period's amounts into the pool's group, and its balance and accrued interest into the
 // vectors of the status it enters next (with transfers, each cohort's under its own status).
 void add_to_groups(const period &c) {
@@ -284,8 +365,7 @@ void add_to_groups(const period &c) {
   group_run &r = g->run;
   for (int32_t k = 0; k < CMO_GP_NSTL; ++k)
     if (r.GP_vstl[k]) r.GP_vstl[k][c.p] += amount(c.ws, k);
-  if (c.deal->grp.cmo_nsubset_groups > 0)
-    cm_not_supported(c.deal, "Student-loan amounts of subset groups of pool", c.pip->pi_pnum);
+  if (c.deal->grp.cmo_nsubset_groups > 0) add_to_subset_groups(c);
   if (c.ws.wstl_tsf_state == 2) {
     for (const std::unique_ptr<wstltsf> &t : *c.ws.wstl_v_tsfp)
       if (t) add_status(c, r, t->wstl_status, t->wstltsf_bal, t->wstl_accrued_end);

@@ -49,6 +49,7 @@ TEST(SubsetShares, Conventions) {
   } cases[] = {
       {3, cmo_subset_convention::period_start, {{2, 1}, {3, 1}}, "in at the start: 1 and 2"},
       {3, cmo_subset_convention::period_end, {{2, 1}, {4, 1}}, "in at the end: 1 and 3"},
+      {3, cmo_subset_convention::any_member, {{2, 1}, {3, 1}, {4, 1}}, "every code but 0"},
       {-1, cmo_subset_convention::period_start, {{2, 1}, {3, 1}, {4, 1}, {5, 1}},
        "before the first period every listed group counts"},
   };

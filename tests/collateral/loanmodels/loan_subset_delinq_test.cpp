@@ -1,11 +1,15 @@
 // The period's payment delinquencies of a loan (code 22) reach the vectors of its collateral
 // group at the loan period: added to what the group holds, a vector the group lacks made on
-// first use; a missing group and subset groups stop the run by name.
+// first use; a missing group stops the run by name. In a deal with subset groups the amounts
+// reach every group the loan is a member of, whatever its change of membership, a band strip
+// only its fraction of the band.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pool_subset_lists.h"
+#include "parser/tranches/xrs_groups.h"
 
 namespace {
 
@@ -40,17 +44,71 @@ TEST(PaymentDelinquencies, AddedIntoTheLoansGroup) {
   EXPECT_DOUBLE_EQ(v[0][3], 1000) << "a second loan period call adds again";
 }
 
-TEST(PaymentDelinquencies, MissingGroupAndSubsetGroupsStop) {
+TEST(PaymentDelinquencies, MissingGroupStops) {
   DelinqDeal missing;
   missing.loan.pl.pi_groupno = 7;
   EXPECT_NE(missing.post(3), 0);
   EXPECT_THAT(missing.msg(), HasSubstr("can't find GROUP# 7"));
+}
 
-  DelinqDeal subsets;
-  subsets.deal.grp.cmo_nsubset_groups = 1;
-  EXPECT_NE(subsets.post(3), 0);
-  EXPECT_THAT(subsets.msg(), StartsWith("Payment delinquencies of subset groups of pool L1"));
-  EXPECT_DOUBLE_EQ(subsets.grp(0).run.GP_vpmt_delinq[0][3], 500) << "the own group is posted first";
+// The loan (group 0) listed in plain subset groups 2, 3, 4 and 5 with codes 1, 2, 3 and 0, and
+// in the band-2 strip 6 with band fractions (0.3, 0.7).
+struct SubsetDelinqDeal : DelinqDeal {
+  double frac[CMO_PI_XRS_SLOTS] = {0.3, 0.7};
+  SubsetDelinqDeal() {
+    loan.pl.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
+    const int8_t codes[] = {1, 2, 3, 0};
+    for (int32_t no = 2; no <= 5; ++no)
+      cm_add_pip_to_subset_group(&deal, &loan.pl, add_group(no, "", CMO_GROUP_SUBSET),
+                                 codes[no - 2]);
+    group *strip = add_group(6, "", CMO_GROUP_XRS);
+    cm_add_group_band(&deal, strip, 6.0)->xrs_bandno = 2;
+    cm_add_pip_to_subset_group(&deal, &loan.pl, strip, 1);
+    loan.pl.pi_xrs_frac = frac;
+    deal.grp.cmo_nsubset_groups = 5;
+  }
+  ~SubsetDelinqDeal() {
+    loan.pl.pi_xrs_frac = nullptr;
+    cm_release_temporary_subset_list(&deal, &loan.pl);
+  }
+};
+
+TEST(PaymentDelinquencies, SubsetGroupsByMembershipAndBand) {
+  SubsetDelinqDeal d;
+  ASSERT_EQ(d.post(3), 0) << d.msg();
+  const double whole[CMO_GP_NPMT_DELINQ] = {500, 4, 6, 1.5, 2.5, 0};
+  const double band2[CMO_GP_NPMT_DELINQ] = {350, 2.8, 4.2, 1.05, 1.75, 0};
+  struct Case {
+    int32_t no;
+    const double *expected;
+    const char *why;
+  } cases[] = {
+      {0, whole, "the own group"},
+      {2, whole, "in both periods"},
+      {3, whole, "excluded this period, still posted"},
+      {4, whole, "newly included"},
+      {6, band2, "the strip takes 0.7 of every amount"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    double *(&v)[CMO_GP_NPMT_DELINQ] = d.grp(c.no).run.GP_vpmt_delinq;
+    for (int k = 0; k < CMO_GP_NPMT_DELINQ; ++k) {
+      ASSERT_NE(v[k], nullptr) << k;
+      EXPECT_DOUBLE_EQ(v[k][3], c.expected[k]) << k;
+    }
+  }
+  for (double *v : d.grp(5).run.GP_vpmt_delinq)
+    EXPECT_EQ(v, nullptr) << "excluded in both periods: nothing posted";
+  EXPECT_EQ(cm_pip_subset_list(&d.loan.pl)->sl_groupnos[0], 3) << "the period stamped";
+}
+
+TEST(PaymentDelinquencies, NoSubsetGroupsTouchesOnlyTheOwnGroup) {
+  SubsetDelinqDeal d;
+  d.deal.grp.cmo_nsubset_groups = 0;
+  ASSERT_EQ(d.post(3), 0) << d.msg();
+  EXPECT_DOUBLE_EQ(d.grp(0).run.GP_vpmt_delinq[0][3], 500);
+  for (int32_t no : {2, 6})
+    EXPECT_EQ(d.grp(no).run.GP_vpmt_delinq[0], nullptr) << no;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The first-period contribution of a student loan to its group: accrued interest into
 // ACCUM_DEFERINT and units into N_UNITS at period 0, none for a loan whose accrued interest the
-// subsidy owes, and the subset-group set-up it needs but cannot have yet.
+// subsidy owes, and the share of them its subset groups take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "deal/items/student_loan.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/run_fixture.h"
+#include "stl_subset_groups.h"
 
 namespace {
 
@@ -54,21 +55,38 @@ TEST_F(StudentLoanGroups, AccruedInterestAndUnitsAtPeriodZero) {
   }
 }
 
-TEST_F(StudentLoanGroups, SubsetGroupsAreNotSupportedYet) {
+// Accrued interest 150 and 2.5 units: a plain group takes them when the loan is in it at
+// period 0 (codes 1 and 3), the band-1 strip 0.4 of them.
+TEST_F(StudentLoanGroups, SubsetGroupsAtPeriodZero) {
   pistl stl{};
+  stl.pistl_status = CMO_STL_SCHOOL;
+  stl.pistl_accruedint = 150.0;
+  stl.pistl_units_exact = 2.5;
   cmpiserv serv{};
   serv.cmpiserv_pistlp = &stl;
   pool pip{};
-  std::snprintf(pip.pi_pnum, sizeof pip.pi_pnum, "SL1");
   pip.pi_groupno = 1;
   pip.pi_cmpiservp = &serv;
-  deal->grp.cmo_nsubset_groups = 1;
-  EXPECT_NE(d.run([&] { cm_set_init_pool_info_stl(deal, &pip, nullptr); }), 0);
-  EXPECT_NE(d.msg().find("Student-loan amounts of subset groups cmo_setup_pip_subset_groups of pool "
-                         "SL1 is not supported yet"),
-            std::string::npos)
-      << d.msg();
-  deal->grp.cmo_nsubset_groups = 0;
+  StlSubsetGroups subsets;
+  subsets.list(*this, pip);
+  ASSERT_EQ(d.run([&] { cm_set_init_pool_info_stl(deal, &pip, nullptr); }), 0) << d.msg();
+  struct Case {
+    int32_t no;
+    double accum, units;
+    const char *why;
+  } cases[] = {
+      {1, 150.0, 2.5, "the own group"},
+      {2, 150.0, 2.5, "in both periods"},
+      {3, 0.0, 0.0, "leaving the group"},
+      {4, 150.0, 2.5, "joining the group"},
+      {5, 60.0, 1.0, "the strip's band fraction 0.4"},
+  };
+  for (const Case &c : cases) {
+    const group_run &r = cm_resolve_groupno(deal, c.no)->run;
+    EXPECT_DOUBLE_EQ(r.GP_vstl[0][0], c.accum) << c.why;
+    EXPECT_DOUBLE_EQ(r.GP_vstl[7][0], c.units) << c.why;
+  }
+  EXPECT_EQ(cm_pip_subset_list(&pip)->sl_groupnos[0], 0) << "memberships valid for period 0";
 }
 
 } // namespace

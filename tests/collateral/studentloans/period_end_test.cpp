@@ -1,13 +1,15 @@
 // The period end of a student loan on a hand-made work record and block: the per-unit
 // servicing fee set against the engine's by method, the repayment fee, the IBR forgiveness,
 // a loan kept alive while its subsidy is owed, a balance reduction that pays the loan off,
-// the amounts added into the group, and the balloon and negative-amortisation callbacks.
+// the amounts added into the group and its subset groups, and the balloon and
+// negative-amortisation callbacks.
 #include <gtest/gtest.h>
 
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/runstate/groups.h"
 #include "stl_loan_fixture.h"
+#include "stl_subset_groups.h"
 
 namespace {
 
@@ -114,6 +116,36 @@ TEST_F(StudentLoanPeriodEnd, AmountsIntoTheGroup) {
   EXPECT_DOUBLE_EQ(r.GP_vstl[8][kPer], 4.0) << "DEFERINT";
   EXPECT_DOUBLE_EQ(r.GP_vstl_pairs[CMO_STL_REPAY][0][kPer], 1000.0) << "the REPAY balance";
   EXPECT_DOUBLE_EQ(r.GP_vstl_pairs[CMO_STL_REPAY][1][kPer], 24.0);
+}
+
+// ACCUM_DEFERINT 24, N_UNITS 1.5 and DEFERINT 4 (a flow): a plain group in both periods takes
+// all, one the loan leaves only the flows, one it joins only the two stocks; the band-1 strip
+// 0.4 of all.
+TEST_F(StudentLoanPeriodEnd, AmountsIntoTheSubsetGroups) {
+  StlSubsetGroups subsets;
+  subsets.list(*this, pip);
+  stl->pistl_units_exact = 3.0;
+  w.fx.w_unit_factor = 0.5;
+  w.fx.w_accrued_int = 24.0;
+  stl->pistl_wstl.wstl_deferint = 4.0;
+  end();
+  struct Case {
+    int32_t no;
+    double accum, units, deferint;
+    const char *why;
+  } cases[] = {
+      {2, 24.0, 1.5, 4.0, "in both periods"},
+      {3, 0.0, 0.0, 4.0, "leaving: the flows"},
+      {4, 24.0, 1.5, 0.0, "joining: the stocks"},
+      {5, 9.6, 0.6, 1.6, "the strip's band fraction 0.4"},
+  };
+  for (const Case &c : cases) {
+    const group_run &r = cm_resolve_groupno(deal, c.no)->run;
+    EXPECT_DOUBLE_EQ(r.GP_vstl[0][kPer], c.accum) << c.why;
+    EXPECT_DOUBLE_EQ(r.GP_vstl[7][kPer], c.units) << c.why;
+    EXPECT_DOUBLE_EQ(r.GP_vstl[8][kPer], c.deferint) << c.why;
+  }
+  EXPECT_EQ(cm_pip_subset_list(&pip)->sl_groupnos[0], kPer) << "memberships valid for the period";
 }
 
 // 1000 opening, 100 scheduled, 90 prepaid: 0.9 of the balance after scheduled principal

@@ -1,17 +1,21 @@
 // Status transfers of a student loan: the set-up that prepares the cohorts and, for a loan
 // already repaying, starts the transfers (schedule collapsed to REPAY, accrued interest
 // capitalised, one maturity bucket); the shares of a period (REPAY takes what the scenarios
-// leave, no IBR share without FFELP); and a period in which the whole loan is in deferral.
+// leave, no IBR share without FFELP); a period in which the whole loan is in deferral; and the
+// amounts of a loan in transfer mode in its subset groups, cohort by cohort.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "api/ocmo_cfassum.h"
+#include "collateral/studentloans/period_end.h"
 #include "collateral/studentloans/run_setup.h"
 #include "collateral/studentloans/transfer_periods.h"
 #include "collateral/studentloans/transfer_start.h"
 #include "stl_loan_fixture.h"
+#include "stl_subset_groups.h"
 
 namespace {
 
@@ -135,6 +139,47 @@ TEST_F(StudentLoanTransfers, WholeLoanInDeferralPaysNothing) {
   EXPECT_NEAR(buckets, 1206.0, 1e-9) << "the buckets hold the balance";
   EXPECT_GT(s.wstl_bucket_last, 12) << "and reach past the original term";
   EXPECT_GE(s.wstl_bucket_first, 2);
+}
+
+// A loan in transfer mode, 0.6 of it in deferral: the strip takes 0.4 of the loan's summed
+// amounts, each plain group the cohorts' amounts by the cohort's membership change, and each
+// cohort keeps the memberships it was evaluated with.
+TEST_F(StudentLoanTransfers, CohortAmountsIntoTheSubsetGroups) {
+  repaying(1200.0, 6.0, 12);
+  scenario(CFASSUM_STL_TSF_STATUS_DEFERRAL, 0.6);
+  set_up();
+  w.fx.w_per = 1;
+  w.fx.w_pmt = 100.0;
+  ASSERT_EQ(d.run([&] { cm_stl_tsf_start(deal, &pip, &w, *stl, stl->pistl_wstl, 1); }), 0) << d.msg();
+  w.fx.w_balance = blk.mb_vbalance[0] = blk.mb_vbalance[1] = 1200.0;
+  w.fx.w_survfrac = 1.0;
+  w.fx.w_accrued_int = 12.0;
+  blk.mb_vinterest[1] = 6.0;
+  StlSubsetGroups subsets;
+  subsets.list(*this, pip);
+  ASSERT_EQ(d.run([&] { cm_stl_curper_end(deal, &pip, &blk, &w); }), 0) << d.msg();
+  double accrued = 0.0, units = 0.0;
+  int32_t cohorts = 0;
+  for (const std::unique_ptr<wstltsf> &t : *stl->pistl_wstl.wstl_v_tsfp) {
+    if (!t) continue;
+    ++cohorts;
+    accrued += t->wstl_accrued_end;
+    units += t->wstl_units;
+    EXPECT_EQ(t->wstltsf_sg_period, 1) << "the cohort's memberships saved for the period";
+  }
+  ASSERT_GE(cohorts, 2);
+  ASSERT_GT(accrued, 0.0);
+  const group_run &in = cm_resolve_groupno(deal, 2)->run;
+  const group_run &leaving = cm_resolve_groupno(deal, 3)->run;
+  const group_run &joining = cm_resolve_groupno(deal, 4)->run;
+  const group_run &strip = cm_resolve_groupno(deal, 5)->run;
+  EXPECT_DOUBLE_EQ(in.GP_vstl[0][1], accrued) << "ACCUM_DEFERINT of every cohort";
+  EXPECT_DOUBLE_EQ(in.GP_vstl[7][1], units);
+  EXPECT_DOUBLE_EQ(joining.GP_vstl[0][1], accrued) << "joining: the stocks";
+  EXPECT_EQ(leaving.GP_vstl[0][1], 0.0) << "leaving: no stocks";
+  EXPECT_DOUBLE_EQ(strip.GP_vstl[0][1], 0.4 * stl->pistl_wstl.wstl_accrued_end)
+      << "the strip: the loan's summed amount";
+  EXPECT_EQ(cm_pip_subset_list(&pip)->sl_groupnos[0], 1) << "the loan's own memberships back";
 }
 
 // Half the loan in deferral, which may not default while the deal's all-status setting is
