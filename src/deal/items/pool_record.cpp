@@ -7,6 +7,7 @@
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pool_userdata.h"
 #include "deal/items/property_note_lists.h"
 #include "deal/record/deal_alloc.h"
@@ -33,7 +34,7 @@ void release_block(cmop deal, void *&slot) {
 }
 
 // A private internal block with what it owns: the asset information with its names, the stage
-// chain and the pricing accrual. The user-data word belongs to the caller.
+// chain, the pricing accrual and the subset-group list. The user-data word belongs to the caller.
 void free_private_internal(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
@@ -46,6 +47,7 @@ void free_private_internal(cmop deal, pool *pip) {
   cmo_release(deal, block->pint_pricing_accrual);
   cm_free_piinternal_bvinfo(deal, pip);
   cm_free_pi_loandata(deal, pip, block);
+  cm_free_pip_subset_list(deal, *block);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }

@@ -102,11 +102,15 @@ void cm_clear_pip_subset_list(cmop deal, pool *pip) {
   block->pint_subset_state = CMO_PI_SUBSETS_NOT_SETUP;
 }
 
+void cm_free_pip_subset_list(cmop deal, pi_internal &block) {
+  if (block.pint_subset_groups) free_vectors(deal, *block.pint_subset_groups);
+  cmo_release(deal, block.pint_subset_groups);
+}
+
 void cm_release_temporary_subset_list(cmop deal, pool *pip) {
   if (!cm_pi_internal_is_private(pip)) return;
   auto *block = const_cast<pi_internal *>(pip->pi_internalp);
-  if (block->pint_subset_groups) free_vectors(deal, *block->pint_subset_groups);
-  cmo_release(deal, block->pint_subset_groups);
+  cm_free_pip_subset_list(deal, *block);
   cmo_release(deal, block);
   pip->pi_internalp = nullptr;
 }

@@ -28,6 +28,9 @@ int cm_remove_pip_from_subset_group(cmop deal, pool *pip, const group *g);
 // Empties the pool's private list and marks its memberships as not set up (count -1), so that
 // the next set-up builds them afresh.
 void cm_clear_pip_subset_list(cmop deal, pool *pip);
+// Releases the subset list a private internal block owns, with its vectors; the block keeps no
+// list after it.
+void cm_free_pip_subset_list(cmop deal, pi_internal &block);
 // Releases a list that a set-up made only for one use on a pool without an internal block: the
 // list, and the block made to hold it; the pool is left without one again.
 void cm_release_temporary_subset_list(cmop deal, pool *pip);

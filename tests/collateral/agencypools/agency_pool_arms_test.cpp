@@ -117,6 +117,7 @@ struct ArmHandover : AgencyArmDeal {
     c->mpl_issue_month = 24000;
     c->mpl_curserv = 0.5;
     c->mpl_index_override = -1;
+    pool_free_armp(&c->mpl_armp); // the connection's own entry gives way to the three
     mpl_arm_entry **slot = &c->mpl_armp;
     for (mpl_arm_entry *&e : entries) {
       e = static_cast<mpl_arm_entry *>(std::calloc(1, sizeof(mpl_arm_entry)));

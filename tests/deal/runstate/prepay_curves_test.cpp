@@ -9,6 +9,7 @@
 
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
+#include "deal/runstate/group_copies.h"
 #include "collateral/calculator/loan_callback.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -28,6 +29,8 @@ struct PrepayCurves : RunFixture {
     deal->run.ocmo_cfassump = &cfa;
   }
   void TearDown() override {
+    // A loan step may have given the groups period vectors (code 22 posts into them).
+    for (group *g : table) cm_free_group_run(deal, g->run);
     deal->v_groups = nullptr;
     deal->top_groupno = deal->max_groupno = -1;
     deal->run.ocmo_cfassump = nullptr;
